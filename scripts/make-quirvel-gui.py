@@ -132,6 +132,11 @@ class Page:
         self.dests = []
         # Each control's top left corner, by its parameter.
         self.where = {}
+        # The controls that take a matrix source dropped on them, with their
+        # destination index among the matrix cells.
+        self.drops = {}
+        # Decimals of a value line where the parameter's own are too few.
+        self.precision = {}
 
     def dest(self, name, x, y, w, h):
         """A hidden button over the control of `name` when the matrix can modulate it."""
@@ -159,6 +164,18 @@ class Page:
         return w, h
 
     def place(self, name, x, y, label, width):
+        drop = self.drops.get(name)
+        if drop is not None:
+            # A destination of the matrix's sources: dropping a source on the
+            # control modulates it; the control itself keeps its place.
+            self.add('<modulation_drag_dest %s>' % a(title="Drop " + name, x=x, y=y, w=KNOB_W, h=KNOB_H,
+                                                      dest_index=drop, source_editor_name=QUICK_EDIT))
+            size = self.place_control(name, 0, 0, label, width)
+            self.add('</modulation_drag_dest>')
+            return size
+        return self.place_control(name, x, y, label, width)
+
+    def place_control(self, name, x, y, label, width):
         k = kind(name)
         if width == "button":
             self.add('<template:button %s/>' % a(QP=name, QL=label, QX=x, QY=y))
@@ -188,7 +205,8 @@ class Page:
                 self.add('<textslider %s/>' % a(
                     title=name + " Value", param=name, x=x, y=y + 63, w=KNOB_W, h=16, predefined_style="value-line",
                     mapping_min=info["min"] or 0, mapping_max=info["max"] or 1,
-                    precision_displayed=info["precision"] or (2 if info["max"] is None else 0), display_mapping=1,
+                    precision_displayed=self.precision.get(name) or info["precision"] or (2 if info["max"] is None else 0),
+                    display_mapping=1,
                     **extra))
             return KNOB_W, KNOB_H
         if k == "toggle":
@@ -494,12 +512,36 @@ def page_filter():
 
 
 MX_SOURCES = ["Envelope", "Cyc Env", "LFO 1", "LFO 2", "Velo/AT", "Wheel", "Key/Seq"]
-MX_FIXED = ["Pitch", "Cutoff", "Volume", "Osc Mix"]
+# The fixed columns: the oscillators' pitch, oscillator 1's first two type
+# parameters and the filter's cutoff.
+MX_FIXED = ["Pitch", "Osc1 P1", "Osc1 P2", "Cutoff"]
+# The matrix as cells of one amount per source and destination: destination
+# 0 is the pitch column, destination d > 0 item d of the columns'
+# destinations; the other fixed columns stand for their items.
+MX_CELL_DESTS = ["Pitch"] + PARAMS["GUI_Mx_ColId_0"]["items"][1:]
+MX_FIXED_DESTS = [0] + [MX_CELL_DESTS.index(MX_DEST_ITEMS[n]) for n in ("Osc1_Param1", "Osc1_Param2", "Vcf_Cutoff")]
+QUICK_EDIT = "Matrix Quick Edit"
+# The sources' colours in the quick edit, one per row.
+MX_SOURCE_COLOURS = ["FFE8A33D", "FFB58CFF", "FF3DC8E8", "FF4FD67A", "FFE86A6A", "FFE8D24F", "FF8FA3B8"]
 
 
 def page_modulation():
     pg = Page("Modulation", "page-modulation.xml")
     pg.holes += [(12, 206, 280, 44), (312, 206, 280, 44)]
+    # The matrix's cells, kept equal to its amounts, before anything that
+    # reads them.
+    pg.add('<qrv_matrix_cells %s>%s</qrv_matrix_cells>' % (
+        a(title="Matrix Cells", x=0, y=0, w=1, h=1, nb_src=len(MX_SOURCES), nb_dest=len(MX_CELL_DESTS), nb_columns=9,
+          fixed_dests=",".join(str(d) for d in MX_FIXED_DESTS)),
+        "".join('<multiple_params %s/>' % a(param=q, title=t) for q, t in (
+            ("Mx_Cell_0", "first-cell"), ("Mx_Dot_0", "first-fixed-amount"), ("Mx_AssignDot_0", "first-assign-amount"),
+            ("GUI_Mx_ColId_0", "first-column")))))
+    # The LFO rates start below one hertz.
+    pg.precision.update({"LFO1_Rate": 2, "LFO2_Rate": 2})
+    # The knobs of this page that a matrix source can be dropped on.
+    for name in ("LFO1_Rate", "LFO2_Rate", "MxDst_LFO1_Amp", "MxDst_LFO2_Amp", "MxDst_CycEnv_Amp", "Macro1_Value",
+                 "Macro2_Value"):
+        pg.drops[name] = MX_CELL_DESTS.index(MX_DEST_ITEMS[name])
     for n in (1, 2):
         p = "LFO%d_" % n
         pg.section("LFO %d" % n, 4 + (n - 1) * 300, 4, 296, 250, [
@@ -560,10 +602,26 @@ def page_modulation():
               text_color="C_TEXT", text_color_active="C_ACCENT", fontsize=9),
             "".join('<multiple_params %s/>' % a(param=q) for q in [own] + others), DEST_MARK))
         pg.bound.append(own)
+    # The rows' sources: a click shows a source's routes in the panel right
+    # of the matrix, a drag onto a knob of this page modulates that knob.
+    pg.add('<draggable_modulation_container %s>%s</draggable_modulation_container>' % (
+        a(title="Matrix Sources", x=x0 + 4, y=gy, w=74, h=7 * step),
+        "".join('<modulation_drag_source %s/>' % a(
+            title="Matrix Row %s" % src, source_index=r, x=4, y=r * step, w=70, h=DOT, text=src,
+            predefined_style="matrix-source") for r, src in enumerate(MX_SOURCES))))
+    # The routes of the first source once the cells hold the matrix; a
+    # click on a source, or the start of its drag, shows its routes under
+    # its name.
+    pg.actions.append('<connect %s/>' % a(src="Matrix Cells", signal="Synced", dest="Matrix Routes",
+                                           slot="SetSourceIndex(0)"))
+    for r, src in enumerate(MX_SOURCES):
+        for signal in ("MouseUpVoid", "StartDragging"):
+            pg.actions.append('<connect %s/>' % a(src="Matrix Row %s" % src, signal=signal, dest="Matrix Routes",
+                                                   slot="SetSourceIndex(%d)" % r))
+            pg.actions.append('<connect %s/>' % a(src="Matrix Row %s" % src, signal=signal,
+                                                   dest="Matrix Routes Heading", slot="SetText('%s to')" % src))
     for r, src in enumerate(MX_SOURCES):
         ry = gy + r * step
-        pg.add('<label %s/>' % a(title="Matrix Row %s" % src, x=x0 + 8, y=ry, w=70, h=DOT, text=src,
-                                  predefined_style="matrix-row"))
         for c in range(4):
             i = r * 4 + c
             name = "Mx_Dot_%s" % ("Last" if i == 27 else i)
@@ -577,8 +635,48 @@ def page_modulation():
             pg.add('<template:dot %s/>' % a(QP=name, QX=gx + (4 + c) * step + 10, QY=ry))
             pg.dest(name, gx + (4 + c) * step + 10, ry, DOT, DOT)
     pg.add('<label %s/>' % a(title="Matrix Hint", x=x0 + 8, y=gy + 7 * step + 8, w=576, h=18,
-                              text="Drag a dot up or down to set the amount of a source on a destination.",
+                              text="Drag a dot to set an amount; drag a source onto a knob to modulate it.",
                               predefined_style="hint"))
+    # The routes of the source last clicked, one row per destination it
+    # modulates: its name, its amount and a button that clears it.
+    px, py, pw = gx + 13 * step + 14, gy - 34, 1196 - 6 - (gx + 13 * step + 14)
+    pg.add('<label %s/>' % a(title="Matrix Routes Heading", x=px, y=py, w=pw, h=14, text="%s to" % MX_SOURCES[0],
+                              predefined_style="control-label-left", text_color="C_ACCENT"))
+    # A flex container measures its rows in units of the largest size (150 %):
+    # a row 38 high at 100 % is 57 high here, and its parts' heights follow.
+    u = 1.5
+    row = ('<smartcomponent %s><ibutton %s/><label %s/>'
+           '<softknob %s/><button %s/></smartcomponent>') % (
+        a(title="Matrix Routes Dest Container", x=0, y=0, w=pw, h=38 * u),
+        # The matrix has no switch per cell: the panel's on/off part is a
+        # point that shows nothing.
+        a(title="Matrix Routes Dest OnOff", x=0, y=0, w=1, h=1 * u, intercept_mouse=0),
+        a(title="Matrix Routes Dest Name", x=0, y=0, w=pw, h=14 * u, text_color="C_TEXT", fontsize=12, text_justify=33,
+          intercept_mouse=0),
+        a(title="Matrix Routes Dest Amount", param="Mx_Cell_0", x=0, y=14 * u, w=24, h=24 * u, predefined_style="dot"),
+        a(title="Matrix Routes Dest Clear", x=pw - 22, y=18 * u, w=20, h=18 * u, text="x", predefined_style="push",
+          fontsize=14))
+    pg.add('<source-panel %s>%s%s</source-panel>' % (
+        # Its height is the room for its rows; it takes that of its rows.
+        a(title="Matrix Routes", x=px, y=py + 16, w=pw, h=gy + 7 * step - py - 16, source_index=0, nb_dest=len(MX_CELL_DESTS),
+          nb_src=len(MX_SOURCES), source_editor_name=QUICK_EDIT),
+        "".join('<multiple_params %s/>' % a(param=q, title=t) for q, t in (
+            ("Mx_Cell_0", "first-amount"), ("Mx_Cell_Dests", "dest-names"), ("PresetLoading", "preset-loading"),
+            ("Mx_Cell_0", "__internal-param-getter__"))), row))
+    # The quick edit beside a knob a source is dragged onto or that the
+    # pointer rests on: one amount per source that modulates it. Its sizes
+    # are in units of the largest size (150 %): knobs 36 high at 100 %.
+    knobs = "".join('<softknob %s/>' % a(title="%s Amount %d" % (QUICK_EDIT, n), param="Mx_Cell_0", x=0, y=0, w=36,
+                                          h=36, predefined_style="dot") for n in range(1, len(MX_SOURCES) + 1))
+    pg.add('<source-editor-with-matrix %s><multiple_params %s/><smartcomponent %s>%s</smartcomponent>'
+           '</source-editor-with-matrix>' % (
+               a(title=QUICK_EDIT, x=0, y=0, w=200, h=60, nb_src=len(MX_SOURCES), nb_dest=len(MX_CELL_DESTS),
+                 src_colors=",".join(MX_SOURCE_COLOURS), src_tooltips=",".join(MX_SOURCES), knob_size=54,
+                 space_between_knobs=9, margin=9, bg_margin=9, max_knob_per_row=4, fade_in_ms=80, fade_out_ms=120),
+               a(param="Mx_Cell_0", title="first-amount"),
+               a(title=QUICK_EDIT + " Background", x=0, y=0, w=200, h=60, bg_color="C_PANEL", border_color="C_EDGE",
+                 border_thickness=1, rounded_corners_size=6),
+               knobs))
     return pg
 
 

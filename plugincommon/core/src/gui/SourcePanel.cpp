@@ -502,7 +502,10 @@ void SourcePanel::AddDest(uint32_t destIndex, bool checkDuplicate)
     row.name = destIndex < mDestNames.size() ? mDestNames[destIndex] : std::string();
     CloneTemplateComponent(row, *this, *mTemplate[kContainer]);
     if (auto* button = dynamic_cast<IButton*>(row.onOffButton)) {
-        button->UpdateViewFromModel(row.onOffId);
+        // A matrix without a switch per cell leaves the button without
+        // parameter: nothing to show.
+        if (row.onOffId != -1)
+            button->UpdateViewFromModel(row.onOffId);
         button->InitAfterAllGUILoaded();
     }
     if (mHideEmptySidechain && row.sidechainSourceBox != nullptr && row.sidechainAmountSlider != nullptr &&

@@ -26,6 +26,7 @@
 #include "ui/QuirvelDestChooser.h"
 #include "ui/QuirvelLFOShapeScreen.h"
 #include "ui/QuirvelLFOShaper.h"
+#include "ui/QuirvelMatrixCells.h"
 #include "ui/QuirvelOscilloscope.h"
 #include "ui/QuirvelFXTypeContrainer.h"
 #include "ui/QuirvelParamConverters.h"
@@ -243,6 +244,9 @@ void QuirvelUIBuilder::RegisterProductElements()
         r.buildChildren = false;
         return JuceKorvaneLib::QuirvelDestChooser::Create(r.node, r.title, r.builder.GetMidiAssignmentManager(),
                                                           r.builder.GetShared());
+    });
+    GetElementRegistry().Register("qrv_matrix_cells", [](const ElementRequest& r) -> SmartComponent* {
+        return JuceKorvaneLib::QuirvelMatrixCells::Create(r.node, r.title, r.builder.GetShared());
     });
     GetElementRegistry().Register("QuirvelOscilloscope", [](const ElementRequest& r) -> SmartComponent* {
         return JuceKorvaneLib::QuirvelOscilloscope::Create(r.node, r.title, r.builder.GetShared(),

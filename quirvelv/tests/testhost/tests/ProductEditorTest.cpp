@@ -923,6 +923,105 @@ TEST_F(ProductEditor, TheMatrixColumnsAssigningModeAssignsAControlOfAnotherPage)
     EXPECT_EQ(plain(Ask("get GUI_Mx_ColId_0")), 2.0) << "leaving the assigning mode changed the destination";
 }
 
+// A matrix source dragged from its row onto a knob of the modulation page
+// modulates the knob's parameter: while the source hovers the knob the
+// quick edit shows beside it, a knob it only passes over keeps nothing, and
+// the drop leaves the new modulation's
+// amount (+25 %) in the free assignable column that it takes: the host reads
+// the amount ("Mx_AssignDot_18": LFO 1 on the first column) and the
+// column's destination ("GUI_Mx_ColId_0" on "LFO2 Rate"), and the engine's
+// own column follows. The routes panel shows the first source's routes
+// from the start (the envelope on the cutoff, set before the editor opened)
+// and then lists LFO 1's new destination.
+TEST_F(ProductEditor, ASourceDroppedOnAKnobModulatesItsParameter)
+{
+    std::map<std::string, juce::AudioProcessorParameter*> byName;
+    for (auto* p : instance->getParameters())
+        byName[p->getName(100).toStdString()] = p;
+    ASSERT_EQ(byName.count("Mx AssignDot 18"), 1u);
+    ASSERT_EQ(byName.count("Mx Dot 3"), 1u);
+    byName["Mx Dot 3"]->setValueNotifyingHost(0.9f);
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(OpenConsole());
+    ASSERT_NO_FATAL_FAILURE(SelectSize(kSizes[1]));
+    juce::AudioProcessorParameter* amount = byName["Mx AssignDot 18"];
+    ASSERT_NEAR(amount->getValue(), 0.5f, 1e-4f) << "LFO 1 modulates the first column already";
+    const auto plain = [&](const std::string& reply) {
+        const std::size_t colon = reply.find(": ");
+        return colon == std::string::npos ? -1.0 : std::atof(reply.c_str() + colon + 2);
+    };
+    const auto normalized = [&](const std::string& reply) {
+        const std::size_t open = reply.find('(');
+        return open == std::string::npos ? -1.0 : std::atof(reply.c_str() + open + 1);
+    };
+    ASSERT_EQ(plain(Ask("get GUI_Mx_ColId_0")), 0.0) << "the column holds a destination already";
+
+    // At 100 %: LFO 1's row name in the matrix, LFO 2's rate knob, the
+    // routes panel right of the matrix.
+    const juce::Point<int> source{640, 102 + 132 + 12};
+    const juce::Point<int> knob{310 + 33, 102 + 72 + 38};
+    const juce::Rectangle<int> routeName{1114, 102 + 50, 60, 14}, routeAmount{1114, 102 + 64, 24, 24};
+    const juce::Image modulation = ShowPage(2, kSizes[1], Settled(kPageArea));
+    EXPECT_GT(Colours(modulation, routeAmount), 2u) << "the envelope's route to the cutoff is not shown";
+    const auto moveTo = [&](juce::Point<int> at) {
+        x.MoveTo(x.ToScreen(window->GetWindow(), at.x, at.y));
+        x.WakeWindowsAt(window->GetWindow(), at);
+        testhost::PumpMessages(40);
+    };
+    moveTo(source);
+    x.Button(true);
+    testhost::PumpMessages(60);
+    // A drag starts once the pointer has dragged a moment; then it travels
+    // to the knob in steps and rests there.
+    for (int step = 1; step <= 8; ++step)
+        moveTo({source.x + step * 2, source.y});
+    testhost::PumpMessages(300);
+    // On its way it rests on LFO 1's rate knob, which it leaves again: the
+    // column it took there for the moment is free again for the drop.
+    const juce::Point<int> passed{10 + 33, 102 + 72 + 38};
+    for (int step = 1; step <= 12; ++step)
+        moveTo(source + (passed - source) * step / 12);
+    for (int attempt = 0; attempt < 6; ++attempt)
+        moveTo(passed + juce::Point<int>(attempt % 2, 0));
+    for (int step = 1; step <= 12; ++step)
+        moveTo(passed + (knob - passed) * step / 12);
+    juce::Image hovering;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        moveTo(knob + juce::Point<int>(attempt % 2, 0));
+        testhost::PumpMessages(100);
+        hovering = x.Snapshot(window->GetWindow(), 1200, 800);
+    }
+    Korvane::TestSupport::SaveArtefactPng(hovering, "screens/qv-37-100-modulation-dragging.png");
+    x.Button(false);
+    x.WakeWindowsAt(window->GetWindow(), knob);
+    // As a hand does: a little further over the knob, then away.
+    moveTo(knob + juce::Point<int>(3, 3));
+    moveTo({600, 700});
+
+    for (int attempt = 0; attempt < 60 && std::abs(amount->getValue() - 0.625f) > 1e-3f; ++attempt)
+        testhost::PumpMessages(50);
+    EXPECT_NEAR(amount->getValue(), 0.625f, 1e-3f) << "the host reads no new amount of LFO 1 on the column";
+    std::string gui;
+    for (int attempt = 0; attempt < 40 && plain(gui) != 27.0; ++attempt) {
+        testhost::PumpMessages(50);
+        gui = Ask("get GUI_Mx_ColId_0");
+    }
+    EXPECT_EQ(plain(gui), 27.0) << "\"LFO2 Rate\" is the column's 28th destination: " << gui;
+    std::string engine;
+    for (int attempt = 0; attempt < 40 && std::lround(normalized(engine) * 65535.0) <= 32768; ++attempt) {
+        testhost::RenderJuce(*instance, 2048, 256);
+        testhost::PumpMessages(50);
+        engine = Ask("get Mx_ColId_0");
+    }
+    EXPECT_GT(std::lround(normalized(engine) * 65535.0), 32768) << "the engine's column did not follow: " << engine;
+    EXPECT_EQ(plain(Ask("get GUI_Mx_ColId_1")), 0.0) << "a knob the source only passed over kept a column";
+
+    const juce::Image dropped = Settled(kPageArea);
+    Korvane::TestSupport::SaveArtefactPng(dropped, "screens/qv-37-100-modulation-dropped.png");
+    EXPECT_FALSE(Same(dropped, modulation, routeName)) << "the routes panel names no destination of LFO 1";
+    EXPECT_FALSE(Same(dropped, modulation, routeAmount)) << "the routes panel shows no amount of LFO 1";
+}
+
 // The chord editor's octave buttons: a chord note an octave up lights the
 // "+1" button while octave 0 is shown; a click on "+1" shows that octave,
 // where the note's key (C) is filled in place of the root, and "0" brings

@@ -247,6 +247,41 @@ TEST_F(SourcePanelFixture, ClearRemovesTheRowAfterItsMessage)
     EXPECT_EQ(last.changes[0]->GetName(), "Removed modulation assignation");
 }
 
+// A matrix with nothing but amounts: no switch, range or sidechain per
+// cell. A row still comes with the amount, its switch bound to nothing, and
+// its Clear button still centres the amount and takes the row away.
+TEST_F(SourcePanelFixture, AMatrixOfAmountsAloneGivesRowsWithoutSwitch)
+{
+    const std::string panelXml =
+        "<source-panel title=\"Panel\" source-index=\"1\" nb-dest=\"6\" nb-src=\"4\" "
+        "source-editor-name=\"SrcEd\" x=\"700\" y=\"0\" w=\"280\" h=\"120\">"
+        "<multiple_params param=\"Amount_0\" title=\"first-amount\"/>"
+        "<multiple_params param=\"DestNames\" title=\"dest-names\"/>"
+        "<multiple_params param=\"Loading\" title=\"preset-loading\"/>"
+        "<multiple_params param=\"Amount_0\" title=\"__internal-param-getter__\"/>"
+        "<smartcomponent title=\"Panel Dest Container\" x=\"0\" y=\"0\" w=\"280\" h=\"30\">"
+        "<ibutton title=\"Panel Dest OnOff\" x=\"2\" y=\"5\" w=\"1\" h=\"1\"/>"
+        "<label title=\"Panel Dest Name\" x=\"24\" y=\"0\" w=\"70\" h=\"30\"/>"
+        "<softbar title=\"Panel Dest Amount\" param=\"Amount_0\" x=\"96\" y=\"8\" w=\"80\" h=\"14\"/>"
+        "<ibutton title=\"Panel Dest Clear\" x=\"250\" y=\"5\" w=\"20\" h=\"20\" bg-color=\"ffa00000\"/>"
+        "</smartcomponent></source-panel>";
+    ASSERT_TRUE(Build(MatrixPage() + panelXml)) << Error();
+    panel = As<SourcePanel>("Panel");
+    ASSERT_NE(panel, nullptr);
+    store.Set(AmountOf(2), 0.7f);
+    ASSERT_EQ(RowDests(), (std::vector<uint32_t>{2}));
+    const SourcePanel::DestRow& row = panel->GetRows()[0];
+    EXPECT_EQ(row.onOffId, -1);
+    EXPECT_EQ(row.minId, -1);
+    ASSERT_NE(row.onOffButton, nullptr);
+    auto* clear = dynamic_cast<IButton*>(row.clearButton);
+    ASSERT_NE(clear, nullptr);
+    Click(*clear);
+    EXPECT_FLOAT_EQ(store.Value(AmountOf(2)), 0.5f);
+    RunMessages();
+    EXPECT_TRUE(panel->GetRows().empty());
+}
+
 // A message still on its way when the panel goes is dropped.
 TEST_F(SourcePanelFixture, APendingRemovalDiesWithThePanel)
 {

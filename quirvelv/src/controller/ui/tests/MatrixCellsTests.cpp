@@ -1,0 +1,139 @@
+// The matrix cells over a small matrix (2 sources, 4 destinations, 2
+// assignable columns, destination 0 on fixed column 0): the cells follow the
+// matrix, an edited cell writes the amount it stands for, takes a free
+// column and gives it back, and never takes a column a user chose.
+#include "BuilderTestSupport.h"
+#include "ui/QuirvelMatrixCells.h"
+
+namespace MatrixCellsTest {
+namespace {
+
+using Korvane::JuceKorvaneLib::QuirvelMatrixCells;
+using Korvane::JuceKorvaneLib::DeclarativeUI::ElementRequest;
+using Korvane::JuceKorvaneLib::DeclarativeUI::SmartComponent;
+
+constexpr int kCell = 100, kFixed = 200, kAssign = 300, kColumn = 400;
+// Destination d of a column is its item d.
+const std::vector<std::string> kColumnItems = {"None", "D1", "D2", "D3"};
+
+class CellsFixture : public BuilderTest::BuilderFixture
+{
+protected:
+    void SetUp() override
+    {
+        BuilderFixture::SetUp();
+        for (int k = 0; k < 8; ++k)
+            builder->AddParam(kCell + k, "Cell" + std::to_string(k), {}, 0.5f);
+        for (int k = 0; k < 8; ++k)
+            builder->AddParam(kFixed + k, "Fixed" + std::to_string(k), {}, 0.5f);
+        for (int k = 0; k < 4; ++k)
+            builder->AddParam(kAssign + k, "Assign" + std::to_string(k), {}, 0.5f);
+        for (int c = 0; c < 2; ++c)
+            builder->AddParam(kColumn + c, "Column" + std::to_string(c), kColumnItems, 0.0f);
+        builder->GetElementRegistry().Register("qrv_matrix_cells", [](const ElementRequest& r) -> SmartComponent* {
+            return QuirvelMatrixCells::Create(r.node, r.title, r.builder.GetShared());
+        });
+    }
+    bool BuildCells(const std::string& params = kParams)
+    {
+        return Build("<rootnode><components><qrv_matrix_cells title=\"Cells\" x=\"0\" y=\"0\" w=\"1\" h=\"1\" "
+                     "nb-src=\"2\" nb-dest=\"4\" nb-columns=\"2\" fixed-dests=\"0\">" +
+                     params + "</qrv_matrix_cells></components></rootnode>");
+    }
+    static constexpr const char* kParams = R"(<multiple_params param="Cell0" title="first-cell"/>)"
+                                           R"(<multiple_params param="Fixed0" title="first-fixed-amount"/>)"
+                                           R"(<multiple_params param="Assign0" title="first-assign-amount"/>)"
+                                           R"(<multiple_params param="Column0" title="first-column"/>)";
+    QuirvelMatrixCells* Cells() { return dynamic_cast<QuirvelMatrixCells*>(Comp("Cells")); }
+    float& V(int id) { return builder->params[id].value; }
+    float Cell(int s, int d) { return V(kCell + s + 2 * d); }
+    // The host or a widget moves a parameter; the cells hear of it.
+    void Set(int id, float value)
+    {
+        V(id) = value;
+        Cells()->UpdateViewFromModel(id);
+    }
+    // The quick edit or the panel writes a cell.
+    void EditCell(int s, int d, float value) { Set(kCell + s + 2 * d, value); }
+    int ColumnIndex(int c) { return static_cast<int>(std::lround(V(kColumn + c) * 3.0f)); }
+};
+
+TEST_F(CellsFixture, CellsFollowTheMatrix)
+{
+    V(kFixed + 4) = 0.8f;    // source 1, fixed column 0
+    V(kColumn + 1) = 2.0f / 3.0f;  // column 1 holds destination 2
+    V(kAssign + 1) = 0.3f;   // source 0 on column 1
+    V(kAssign + 0) = 0.9f;   // source 0 on column 0, which has no destination
+    ASSERT_TRUE(BuildCells()) << Error();
+    ASSERT_NE(Cells(), nullptr);
+    struct Case { int s, d; float cell; };
+    for (const Case c : {Case{1, 0, 0.8f}, Case{0, 0, 0.5f}, Case{0, 2, 0.3f}, Case{1, 2, 0.5f}, Case{0, 1, 0.5f},
+                         Case{0, 3, 0.5f}})
+        EXPECT_FLOAT_EQ(Cell(c.s, c.d), c.cell) << "source " << c.s << " destination " << c.d;
+
+    // The host moves the column to destination 3: the cells move with it.
+    Set(kColumn + 1, 1.0f);
+    EXPECT_FLOAT_EQ(Cell(0, 2), 0.5f);
+    EXPECT_FLOAT_EQ(Cell(0, 3), 0.3f);
+    Set(kFixed + 4, 0.25f);
+    EXPECT_FLOAT_EQ(Cell(1, 0), 0.25f);
+}
+
+TEST_F(CellsFixture, AnEditedCellWritesItsAmount)
+{
+    V(kColumn + 0) = 1.0f / 3.0f;  // column 0 holds destination 1
+    ASSERT_TRUE(BuildCells()) << Error();
+    EditCell(1, 0, 0.7f);
+    EXPECT_FLOAT_EQ(V(kFixed + 4), 0.7f) << "the fixed column";
+    EditCell(1, 1, 0.6f);
+    EXPECT_FLOAT_EQ(V(kAssign + 2), 0.6f) << "the column holding the destination";
+    EXPECT_FLOAT_EQ(V(kColumn + 1), 0.0f) << "another column taken";
+}
+
+TEST_F(CellsFixture, ACellWithoutColumnTakesAFreeOneAndGivesItBack)
+{
+    V(kColumn + 0) = 1.0f / 3.0f;
+    V(kAssign + 3) = 0.9f;  // left in column 1 (no destination) by source 1
+    ASSERT_TRUE(BuildCells()) << Error();
+    EditCell(0, 3, 0.625f);
+    EXPECT_EQ(ColumnIndex(1), 3) << "the free column takes the destination";
+    EXPECT_FLOAT_EQ(V(kAssign + 1), 0.625f);
+    EXPECT_FLOAT_EQ(V(kAssign + 3), 0.5f) << "an amount left in the free column would modulate the destination";
+    EXPECT_FLOAT_EQ(Cell(1, 3), 0.5f);
+
+    EditCell(0, 3, 0.5f);
+    EXPECT_FLOAT_EQ(V(kAssign + 1), 0.5f);
+    EXPECT_EQ(ColumnIndex(1), 0) << "the column taken for the cell is not given back";
+    EXPECT_EQ(ColumnIndex(0), 1) << "the column the user chose went";
+}
+
+TEST_F(CellsFixture, AColumnChosenMeanwhileStaysAndAFullMatrixRefusesTheCell)
+{
+    ASSERT_TRUE(BuildCells()) << Error();
+    EditCell(0, 2, 0.7f);
+    ASSERT_EQ(ColumnIndex(0), 2);
+    // The user picks that column's destination again in its chooser.
+    Set(kColumn + 0, 1.0f / 3.0f);
+    EXPECT_FLOAT_EQ(Cell(0, 1), 0.7f);
+    EditCell(0, 1, 0.5f);
+    EXPECT_EQ(ColumnIndex(0), 1) << "a column chosen meanwhile is the user's";
+
+    Set(kColumn + 1, 1.0f);  // both columns hold destinations now
+    EditCell(1, 2, 0.8f);
+    EXPECT_FLOAT_EQ(Cell(1, 2), 0.5f) << "a cell with no column to take goes back to the centre";
+    EXPECT_EQ(ColumnIndex(0), 1);
+    EXPECT_EQ(ColumnIndex(1), 3);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_FLOAT_EQ(V(kAssign + k), 0.5f) << "amount " << k;
+}
+
+TEST_F(CellsFixture, EveryFamilyIsRequired)
+{
+    std::string params = kParams;
+    params.erase(params.find("<multiple_params param=\"Column0\""));
+    EXPECT_FALSE(BuildCells(params));
+    EXPECT_NE(Error().find("Cells: Missing required parameter ."), std::string::npos) << Error();
+}
+
+}  // namespace
+}  // namespace MatrixCellsTest
