@@ -177,6 +177,14 @@ BrowseDisplay DatabaseBrowserController::GetDisplay() const
     return display;
 }
 
+bool DatabaseBrowserController::IsSelectedPresetLiked() const
+{
+    const auto& entries = mModel.GetEntries();
+    const int32_t index = GetSelectedPresetIndex();
+    return index >= 0 && index < static_cast<int32_t>(entries.size()) &&
+           entries[static_cast<size_t>(index)].identity.mIsFavorite;
+}
+
 // ---- moving through the tree ----
 
 void DatabaseBrowserController::PressWidget(Visitable* node)

@@ -445,6 +445,8 @@ public:
     bool IsKeyboardBrowsing() const override { return mKeyboardBrowsing; }
     bool IsAtPresetLevel() const override { return mBrowseCurrent != nullptr && mBrowseCurrent->children.empty(); }
     BrowseDisplay GetDisplay() const override;
+    bool IsSelectedPresetLiked() const override;
+    bool ToggleSelectedPresetLike() override { return ToggleFavoriteOfSelectedPreset(); }
     // In playlist mode: the current item under its song's name.
     BrowseDisplay PlaylistDisplay() const;
     void SetCurrentFilterCategory(int32_t category) override;

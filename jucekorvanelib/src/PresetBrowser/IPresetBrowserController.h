@@ -62,6 +62,9 @@ public:
     virtual int32_t GetSelectedPresetIndex() const = 0;
     // Loads the entry stepped to.
     virtual void LoadSelectedPreset() = 0;
+    // The like of the entry stepped to, and its toggle.
+    virtual bool IsSelectedPresetLiked() const { return false; }
+    virtual bool ToggleSelectedPresetLike() { return false; }
 };
 
 class IPresetBrowserController

@@ -736,6 +736,48 @@ void OutputHWManager::OnPartSelectedFromHardware()
     UpdatePartLEDState();
 }
 
+void OutputHWManager::StepParam(const std::string& name, int32_t steps, int32_t delta)
+{
+    if (mHost == nullptr || delta == 0)
+        return;
+    const std::optional<uint32_t> id = mHost->FindInternalParam(name);
+    if (!id)
+        return;
+    const auto current = static_cast<int32_t>(std::floor(mHost->GetParamValue(*id) * static_cast<float>(steps)));
+    const int32_t next = std::clamp(current + delta, 0, steps - 1);
+    mHost->WriteParam(*id, ParamValue((static_cast<float>(next) + 0.5f) / static_cast<float>(steps)));
+}
+
+void OutputHWManager::ChangeRangeValue(int32_t item, int32_t delta)
+{
+    static const char* const kNames[] = {"Slot1_LowNote", "Slot1_HighNote", "Slot2_LowNote", "Slot2_HighNote"};
+    if (item >= 0 && item <= 3)
+        StepParam(kNames[item], 128, delta);
+}
+
+void OutputHWManager::ChangePartOctave(int32_t part, int32_t delta)
+{
+    if (part == 1 || part == 2)
+        StepParam("Slot" + std::to_string(part) + "_TransposeOctave", 8, delta);
+}
+
+void OutputHWManager::ChangePartMidiChannel(int32_t part, int32_t delta)
+{
+    if (part == 1 || part == 2)
+        StepParam("Slot" + std::to_string(part) + "_MidiChannel", 16, delta);
+}
+
+bool OutputHWManager::TSE3Actions::IsBrowsedPresetLiked() const
+{
+    return mOwner.mHost != nullptr && mOwner.mHost->IsBrowsedPresetLiked();
+}
+
+void OutputHWManager::TSE3Actions::ToggleBrowsedPresetLike()
+{
+    if (mOwner.mHost != nullptr)
+        mOwner.mHost->ToggleBrowsedPresetLike();
+}
+
 int32_t OutputHWManager::TSE3Actions::GetSelectedPart() const
 {
     return mOwner.mHost != nullptr ? mOwner.mHost->GetBrowserSelectedPart() : 0;

@@ -118,6 +118,9 @@ public:
         // The output port is opened again when it is closed (not in the
         // maker's stand-alone host).
         virtual void ReopenOutputPort() {}
+        // The like of the preset selected in the browser, and its toggle.
+        virtual bool IsBrowsedPresetLiked() const { return false; }
+        virtual void ToggleBrowsedPresetLike() {}
     };
 
     // Timers of the display and the browsing (one-shot).
@@ -248,6 +251,11 @@ public:
     const std::string& GetPartActionText() const { return mPartActionText; }
     void SelectPartFromHardware(int32_t part);
     void OnPartSelectedFromHardware();
+    // Steps a key-range item (0-3) by notes, a part's octave or its MIDI
+    // channel, each within its range.
+    void ChangeRangeValue(int32_t item, int32_t delta);
+    void ChangePartOctave(int32_t part, int32_t delta);
+    void ChangePartMidiChannel(int32_t part, int32_t delta);
 
     // ------------------------------------------------ browsing
     // Steps the preset browser's selection and shows it; with loadLater the
@@ -304,6 +312,9 @@ private:
     std::optional<float> ValueOf(const std::string& name) const;
     // The part of the preset manager's part selection (0-2).
     int32_t SelectedManagerPart() const;
+    // Moves a parameter read as floor(value x steps) by delta steps within
+    // 0..steps-1 and writes the middle of the new step.
+    void StepParam(const std::string& name, int32_t steps, int32_t delta);
     // A "Tastrel Essential mk3" part screen with the "Editing part N" header.
     void ShowPartEditScreen(int32_t part, const std::string& title, const std::string& value);
     void WriteInternal(const std::string& name, const ParamValue& value);
@@ -341,6 +352,15 @@ private:
         void ShowPartMidiChannel(int32_t part) override { mOwner.ShowPartMidiChannel(part); }
         void ShowRemovePart2() override { mOwner.ShowRemovePart2(); }
         void ResetSelectedPart() override { mOwner.SelectPart(0); }
+        bool IsBrowsedPresetLiked() const override;
+        void ToggleBrowsedPresetLike() override;
+        void ShowLastPreset() override { mOwner.DisplayPresetTexts(mOwner.mPresetTexts); }
+        void ChangeRangeValue(int32_t item, int32_t delta) override { mOwner.ChangeRangeValue(item, delta); }
+        void ChangePartOctave(int32_t part, int32_t delta) override { mOwner.ChangePartOctave(part, delta); }
+        void ChangePartMidiChannel(int32_t part, int32_t delta) override
+        {
+            mOwner.ChangePartMidiChannel(part, delta);
+        }
 
     private:
         OutputHWManager& mOwner;

@@ -807,6 +807,16 @@ public:
         return true;
     }
     void SlotSelectedFromHardware() override { mController.mParamMappingMgr.SelectSlotFromHardwareEvent(0, 0); }
+    bool IsBrowsedPresetLiked() const override
+    {
+        const JuceKorvaneLib::IKeyboardBrowseTree* tree = Tree();
+        return tree != nullptr && tree->IsSelectedPresetLiked();
+    }
+    void ToggleBrowsedPresetLike() override
+    {
+        if (JuceKorvaneLib::IKeyboardBrowseTree* tree = Tree())
+            tree->ToggleSelectedPresetLike();
+    }
     void ReopenOutputPort() override
     {
         if (!mController.mOutputMidi || mController.IsStandaloneHost() || mController.mOutputMidi->HasOpenPort())

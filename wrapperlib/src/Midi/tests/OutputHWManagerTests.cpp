@@ -100,6 +100,13 @@ struct KeyboardHost : OutputHWManager::Host
     }
     void SlotSelectedFromHardware() override { calls.push_back("slot from hardware"); }
     void ReopenOutputPort() override { calls.push_back("reopen port"); }
+    bool liked = false;
+    bool IsBrowsedPresetLiked() const override { return liked; }
+    void ToggleBrowsedPresetLike() override
+    {
+        liked = !liked;
+        calls.push_back("toggle like");
+    }
     std::string controller = "Tastrel Essential mk3";
     std::vector<std::pair<uint32_t, ParamValue>> writes;
     bool canUndo = true;
@@ -673,6 +680,42 @@ TEST_F(OutputHWManagerTest, PartsAreSelectedAddedAndReplaced)
     ASSERT_FALSE(shown.empty());
     EXPECT_EQ(shown[0], Raw({31, 1}) + "Split Keys" + Raw({0, 2}) + "Controlling Part 1" + Raw({0, 3}) + "\t" +
                             Raw({0}));
+}
+
+TEST_F(OutputHWManagerTest, TheEncoderEditsRangesOctavesAndChannelsWithinTheirSteps)
+{
+    // The octave of part 1 at 0 (step 4 of 8), turned up twice, then far down.
+    mHost.values[144] = 4.5f / 8.0f;
+    mKeyboard.GetTSE3Browser().GoTo(TSE3Browser::kEditingPart1);
+    mHost.writes.clear();
+    EXPECT_TRUE(mKeyboard.OfferBrowse({1, 0.0f}));
+    mHost.values[144] = mHost.Floats(144).back();
+    EXPECT_TRUE(mKeyboard.OfferBrowse({1, 0.0f}));
+    mHost.values[144] = mHost.Floats(144).back();
+    EXPECT_TRUE(mKeyboard.OfferBrowse({-20, 0.0f}));
+    EXPECT_EQ(mHost.Floats(144), (std::vector<float>{5.5f / 8.0f, 6.5f / 8.0f, 0.5f / 8.0f}));
+    // The MIDI channel after switching the part's target (button 3).
+    mHost.values[146] = 15.5f / 16.0f;
+    mKeyboard.ScreenButton(3, true);
+    mKeyboard.ScreenButton(3, false);
+    EXPECT_TRUE(mKeyboard.OfferBrowse({1, 0.0f}));  // already the last channel
+    EXPECT_EQ(mHost.Floats(146), (std::vector<float>{15.5f / 16.0f}));
+    // A key range while editing them: part 1's start by notes.
+    mHost.values[140] = Note(36);
+    mKeyboard.ChangeRangeValue(0, -12);
+    EXPECT_EQ(mHost.Floats(140), (std::vector<float>{Note(24)}));
+}
+
+TEST_F(OutputHWManagerTest, TheLikeButtonTogglesTheBrowsedPreset)
+{
+    mKeyboard.GetTSE3Browser().GoTo(TSE3Browser::kBrowsingPresets);
+    mHost.calls.clear();
+    mKeyboard.ScreenButton(1, true);
+    EXPECT_EQ(mHost.calls, (std::vector<std::string>{"toggle like"}));
+    EXPECT_TRUE(mHost.liked);
+    // The button shows the new state: the liked icon.
+    mKeyboard.GetTSE3Browser().RefreshButtons();
+    EXPECT_EQ(mKeyboard.GetTSE3Browser().GetButtons()[1].icon, 28);
 }
 
 TEST_F(OutputHWManagerTest, ASoftDisconnectOpensThePortAgain)
