@@ -137,6 +137,39 @@ protected:
         ASSERT_EQ(plugintests::SendHostData(visitor.component, 2), Steinberg::kResultOk);
     }
 
+    // The plain and normalized values of a console "get" reply,
+    // "<name>: <plain>(<normalized>)"; -1 when the reply has none.
+    static double plain(const std::string& reply)
+    {
+        const std::size_t colon = reply.find(": ");
+        return colon == std::string::npos ? -1.0 : std::atof(reply.c_str() + colon + 2);
+    }
+    static double normalized(const std::string& reply)
+    {
+        const std::size_t open = reply.find('(');
+        return open == std::string::npos ? -1.0 : std::atof(reply.c_str() + open + 1);
+    }
+
+    // The first assignable matrix column reaches destination index
+    // `destination` in the editor's chooser, and the engine's column follows:
+    // it then holds a destination code, (code + 32768) / 65535, above "none".
+    void ExpectFirstColumnDestination(double destination, const std::string& what)
+    {
+        std::string gui;
+        for (int attempt = 0; attempt < 40 && plain(gui) != destination; ++attempt) {
+            testhost::PumpMessages(50);
+            gui = Ask("get GUI_Mx_ColId_0");
+        }
+        EXPECT_EQ(plain(gui), destination) << what << ": " << gui;
+        std::string engine;
+        for (int attempt = 0; attempt < 40 && std::lround(normalized(engine) * 65535.0) <= 32768; ++attempt) {
+            testhost::RenderJuce(*instance, 2048, 256);
+            testhost::PumpMessages(50);
+            engine = Ask("get Mx_ColId_0");
+        }
+        EXPECT_GT(std::lround(normalized(engine) * 65535.0), 32768) << "the engine's column did not follow: " << engine;
+    }
+
     // A console line and its reply, the host's messages pumped meanwhile
     // (the console runs its lines on this thread).
     std::string Ask(const std::string& line)
@@ -871,15 +904,6 @@ TEST_F(ProductEditor, TheMatrixColumnsAssigningModeAssignsAControlOfAnotherPage)
         }
         return now;
     };
-    const auto plain = [&](const std::string& reply) {
-        // "<name>: <plain>(<normalized>)"
-        const std::size_t colon = reply.find(": ");
-        return colon == std::string::npos ? -1.0 : std::atof(reply.c_str() + colon + 2);
-    };
-    const auto normalized = [&](const std::string& reply) {
-        const std::size_t open = reply.find('(');
-        return open == std::string::npos ? -1.0 : std::atof(reply.c_str() + open + 1);
-    };
     ASSERT_EQ(plain(Ask("get GUI_Mx_ColId_0")), 0.0) << "the column holds a destination already";
 
     const juce::Image first = Settled(kPageArea);
@@ -896,20 +920,7 @@ TEST_F(ProductEditor, TheMatrixColumnsAssigningModeAssignsAControlOfAnotherPage)
     const juce::Image assigned = waitUntil([&](const juce::Image& s) { return Same(s, first, param1); });
     EXPECT_TRUE(Same(assigned, first, param1)) << "the destination buttons stayed";
 
-    std::string gui;
-    for (int attempt = 0; attempt < 40 && plain(gui) != 2.0; ++attempt) {
-        testhost::PumpMessages(50);
-        gui = Ask("get GUI_Mx_ColId_0");
-    }
-    EXPECT_EQ(plain(gui), 2.0) << "\"Osc1 Param1\" is the third destination: " << gui;
-    // The engine's column holds the destination's code, (code + 32768) / 65535.
-    std::string engine;
-    for (int attempt = 0; attempt < 40 && std::lround(normalized(engine) * 65535.0) <= 32768; ++attempt) {
-        testhost::RenderJuce(*instance, 2048, 256);
-        testhost::PumpMessages(50);
-        engine = Ask("get Mx_ColId_0");
-    }
-    EXPECT_GT(std::lround(normalized(engine) * 65535.0), 32768) << "the engine's column did not follow: " << engine;
+    ExpectFirstColumnDestination(2.0, "\"Osc1 Param1\" is the third destination");
 
     // Back on the modulation page: a click shows the buttons, the next one
     // hides them without assigning.
@@ -946,14 +957,6 @@ TEST_F(ProductEditor, ASourceDroppedOnAKnobModulatesItsParameter)
     ASSERT_NO_FATAL_FAILURE(SelectSize(kSizes[1]));
     juce::AudioProcessorParameter* amount = byName["Mx AssignDot 18"];
     ASSERT_NEAR(amount->getValue(), 0.5f, 1e-4f) << "LFO 1 modulates the first column already";
-    const auto plain = [&](const std::string& reply) {
-        const std::size_t colon = reply.find(": ");
-        return colon == std::string::npos ? -1.0 : std::atof(reply.c_str() + colon + 2);
-    };
-    const auto normalized = [&](const std::string& reply) {
-        const std::size_t open = reply.find('(');
-        return open == std::string::npos ? -1.0 : std::atof(reply.c_str() + open + 1);
-    };
     ASSERT_EQ(plain(Ask("get GUI_Mx_ColId_0")), 0.0) << "the column holds a destination already";
 
     // At 100 %: LFO 1's row name in the matrix, LFO 2's rate knob, the
@@ -1001,19 +1004,7 @@ TEST_F(ProductEditor, ASourceDroppedOnAKnobModulatesItsParameter)
     for (int attempt = 0; attempt < 60 && std::abs(amount->getValue() - 0.625f) > 1e-3f; ++attempt)
         testhost::PumpMessages(50);
     EXPECT_NEAR(amount->getValue(), 0.625f, 1e-3f) << "the host reads no new amount of LFO 1 on the column";
-    std::string gui;
-    for (int attempt = 0; attempt < 40 && plain(gui) != 27.0; ++attempt) {
-        testhost::PumpMessages(50);
-        gui = Ask("get GUI_Mx_ColId_0");
-    }
-    EXPECT_EQ(plain(gui), 27.0) << "\"LFO2 Rate\" is the column's 28th destination: " << gui;
-    std::string engine;
-    for (int attempt = 0; attempt < 40 && std::lround(normalized(engine) * 65535.0) <= 32768; ++attempt) {
-        testhost::RenderJuce(*instance, 2048, 256);
-        testhost::PumpMessages(50);
-        engine = Ask("get Mx_ColId_0");
-    }
-    EXPECT_GT(std::lround(normalized(engine) * 65535.0), 32768) << "the engine's column did not follow: " << engine;
+    ExpectFirstColumnDestination(27.0, "\"LFO2 Rate\" is the column's 28th destination");
     EXPECT_EQ(plain(Ask("get GUI_Mx_ColId_1")), 0.0) << "a knob the source only passed over kept a column";
 
     const juce::Image dropped = Settled(kPageArea);
