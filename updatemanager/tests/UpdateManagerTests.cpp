@@ -88,6 +88,13 @@ public:
             target += c == ';' ? std::string("%3B") : std::string(1, c);
         server.Set(target + "/linux/latest", HttpsReply::File(body + "]}"));
     }
+    // Release 2.0.0 of "QV" with an installer script served beside it.
+    void PublishInstaller(const std::string& script)
+    {
+        server.Set("/files/setup.sh", HttpsReply::File(script));
+        Publish("soft", "QV", {Resource("QV", "2.0.0", server.BaseUrl() + "/files/setup.sh", Md5Of(script),
+                                        script.size())});
+    }
     // Passes of the state machine until status is reached (or many passes).
     bool PassUntil(UpdateManager& m, const ProductKey& key, uint32_t status)
     {
@@ -111,9 +118,7 @@ public:
 TEST_F(Manager, DownloadsVerifiesAndInstallsARelease)
 {
     const std::string script = "#!/bin/sh\ntouch '" + dir / "installed" + "'\n";
-    server.Set("/files/setup.sh", HttpsReply::File(script));
-    Publish("soft", "QV", {Resource("QV", "2.0.0", server.BaseUrl() + "/files/setup.sh", Md5Of(script),
-                                    script.size())});
+    PublishInstaller(script);
     UpdateManager m("", server.BaseUrl(), {});
     EventLog events(m);
     const ProductKey key{"QV", "soft"};
@@ -150,9 +155,7 @@ TEST_F(Manager, DownloadsVerifiesAndInstallsARelease)
 TEST_F(Manager, AFailedInstallEndsInInstallError)
 {
     const std::string script = "#!/bin/sh\nexit 2\n";
-    server.Set("/files/setup.sh", HttpsReply::File(script));
-    Publish("soft", "QV", {Resource("QV", "2.0.0", server.BaseUrl() + "/files/setup.sh", Md5Of(script),
-                                    script.size())});
+    PublishInstaller(script);
     UpdateManager m("", server.BaseUrl(), {});
     EventLog events(m);
     const ProductKey key{"QV", "soft"};
@@ -345,9 +348,7 @@ TEST_F(Manager, AnAvailableInstallerIsHandedToTheInstallThreadOnce)
 {
     // The installer counts its runs.
     const std::string script = "#!/bin/sh\necho run >> '" + dir / "runs" + "'\n";
-    server.Set("/files/setup.sh", HttpsReply::File(script));
-    Publish("soft", "QV", {Resource("QV", "2.0.0", server.BaseUrl() + "/files/setup.sh", Md5Of(script),
-                                    script.size())});
+    PublishInstaller(script);
     UpdateManager m("", server.BaseUrl(), {});
     EventLog events(m);
     const ProductKey key{"QV", "soft"};
@@ -560,9 +561,7 @@ TEST_F(Manager, DumpProductsListsEveryProductAtDebugLevel)
 TEST_F(Manager, AnInstallerOfAnUnknownProductHoldsUpNoOther)
 {
     const std::string script = "#!/bin/sh\nexit 0\n";
-    server.Set("/files/setup.sh", HttpsReply::File(script));
-    Publish("soft", "QV", {Resource("QV", "2.0.0", server.BaseUrl() + "/files/setup.sh", Md5Of(script),
-                                    script.size())});
+    PublishInstaller(script);
     UpdateManager m("", server.BaseUrl(), {});
     const ProductKey key{"QV", "soft"};
     m.AddProduct(Model("QV"));
@@ -594,9 +593,7 @@ TEST_F(Manager, DestroyingTheManagerEndsTheInstallThreadOnceItsRunIsOver)
     // The installer waits for "go" once it has started.
     const std::string script = "#!/bin/sh\ntouch '" + dir / "started" + "'\nwhile [ ! -e '" + dir / "go" +
                                "' ]; do sleep 0.05; done\ntouch '" + dir / "ended" + "'\n";
-    server.Set("/files/setup.sh", HttpsReply::File(script));
-    Publish("soft", "QV", {Resource("QV", "2.0.0", server.BaseUrl() + "/files/setup.sh", Md5Of(script),
-                                    script.size())});
+    PublishInstaller(script);
     auto m = std::make_unique<UpdateManager>("", server.BaseUrl(), std::map<std::string, std::string>{});
     const ProductKey key{"QV", "soft"};
     m->AddProduct(Model("QV"));
