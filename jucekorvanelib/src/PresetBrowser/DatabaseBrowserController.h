@@ -7,6 +7,7 @@
 // stepping through the result list, and the loads it asks of the preset
 // manager. Everything runs on the message thread; every text from a user,
 // a preset file or the database reaches SQLite as a bound value.
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -242,6 +243,13 @@ public:
 
     // ---- the result list ----
     virtual void UpdatePresetList(bool refilter, bool showCurrentPreset);
+    // Preset rows were written on another thread (a save, an import): the
+    // filter lists and the result list are read again on the browser's
+    // thread before its next read of them, step or tick. Any thread.
+    void MarkPresetRowsWritten() { mPresetRowsWritten.store(true); }
+    // Reads the lists again when rows were written elsewhere since they
+    // were last read; only on the message thread (or with none).
+    void CatchUpWrittenPresetRows();
     void FilterPresetList(const std::string& text, int32_t listMode, bool favoritesFirst, bool featuredFirst,
                           int32_t sortColumn, bool sortDescending, int32_t secondarySortColumn,
                           bool secondarySortDescending);
@@ -422,7 +430,11 @@ public:
                                                         bool list) const override;
     bool DeleteUserBank(const std::string& name) override;
     void SaveCurrentPreset(int32_t slot) override;
-    IKeyboardBrowseTree* GetBrowseTree() override { return this; }
+    IKeyboardBrowseTree* GetBrowseTree() override
+    {
+        CatchUpWrittenPresetRows();
+        return this;
+    }
 
     // ---- the browse tree of controller keyboards ----
     void SetKeyboardOptions(const KeyboardOptions& options) { mKeyboardOptions = options; }
@@ -567,6 +579,7 @@ protected:
     SqlPiece mCurrentWhereClause;
     std::string mLastQuery;
     bool mUpdatingPresetList = false;
+    std::atomic<bool> mPresetRowsWritten{false};
     bool mRandomOrder = false;
     std::string mCurrentTag;
     std::string mMetadataCondition;
