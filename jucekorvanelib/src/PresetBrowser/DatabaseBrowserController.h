@@ -70,6 +70,18 @@ public:
     // The result list takes the keyboard focus (after a click in a filter
     // list that hands the focus on).
     virtual void FocusResultList() {}
+    // The description of a filter item a previewing list was clicked on:
+    // its category, the item's centre on the screen, its table and shown
+    // names, description, image file, the list's size value and the item's
+    // place in its row.
+    virtual void ShowItemDescription(SmartFilledController& category, juce::Point<int> centre,
+                                     const std::string& name, const std::string& shownName,
+                                     const std::string& description, const std::string& imagePath, float size,
+                                     bool firstInRow, bool lastInRow)
+    {
+        (void)category, (void)centre, (void)name, (void)shownName, (void)description, (void)imagePath, (void)size,
+            (void)firstInRow, (void)lastInRow;
+    }
     // The search bar takes the keyboard focus, its text selected or not.
     virtual void FocusSearchBar(bool selectAll) { (void)selectAll; }
     // The result list shows its first row.
