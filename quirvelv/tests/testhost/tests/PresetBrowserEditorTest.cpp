@@ -2,8 +2,8 @@
 // JUCE opens it: a copy of the real bundle whose GUI file shows a preset
 // browser (search bar, banks and types lists, result list), over a user bank
 // of the product's presets folder (in the test's own program-data folder)
-// that the instance's database takes in when it starts. The keys and the
-// pointer of the X server's test extension type a search and pick a type;
+// that the instance's database takes in when it starts. The pointer and the
+// keys of the X server's test extension pick a type and type a search;
 // the result list must then show the rows of the browser's query, and a
 // click on a row must load that preset: the instance then plays at the
 // preset's pitch. A GUI file whose browser lacks the banks or the types list
@@ -252,12 +252,11 @@ TEST_F(PresetBrowserEditor, ATypedSearchAndATypeGiveTheQuerysRowsAndAClickedRowL
     // The database's first scan lists the bank's four presets.
     ASSERT_TRUE(PumpUntil([&] { return RowsShown() == 4; }, 20000)) << RowsShown() << " rows";
 
-    // The type "Pad" (the lists sort Bass, Keys, Pad), clicked through the
-    // remote console's click on a filled list's item: its two presets.
-    ASSERT_EQ(testhost::OpenConsole(*instance), Steinberg::kResultOk);
-    EXPECT_EQ(testhost::AskConsole(client, "click smartfilled \"List Types Filter\" 2"),
-              "MouseClick List Types Filter filters button 2");
-    EXPECT_TRUE(PumpUntil([&] { return RowsShown() == 2; })) << RowsShown() << " rows";
+    // The type "Pad" (the lists sort Bass, Keys, Pad) picked with the
+    // pointer: its two presets.
+    EXPECT_TRUE(ClickUntil(kTypesX, kTypesY + 2 * kTypeStep + kTypeStep / 2,
+                           [&] { return RowsShown() == 2; }))
+        << RowsShown() << " rows";
 
     // "warm" typed into the search bar: one row left once the search ran.
     // The first click activates the editor's window, the second puts the
@@ -273,6 +272,7 @@ TEST_F(PresetBrowserEditor, ATypedSearchAndATypeGiveTheQuerysRowsAndAClickedRowL
 
     // A click on that row loads it: the instance names it and plays it two
     // octaves up.
+    ASSERT_EQ(testhost::OpenConsole(*instance), Steinberg::kResultOk);
     const std::string expected = std::string(kHigh) + "\n" + kBank;
     EXPECT_TRUE(ClickUntil(kRowsX + 100, kRowsY + kRowHeight / 2,
                            [&] { return testhost::AskConsole(client, "get_preset") == expected; }))
