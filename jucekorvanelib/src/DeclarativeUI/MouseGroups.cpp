@@ -18,13 +18,13 @@ bool MakeGroupSignal(SmartComponent& c, const std::string& name, std::unique_ptr
 
 MouseEnterGroup::MouseEnterGroup(juce::Component& component) : mComponent(component)
 {
-    mComponent.addMouseListener(this, true);
+    mComponent.addMouseListener(&mListener, true);
 }
 
 MouseEnterGroup::~MouseEnterGroup()
 {
     cancelPendingUpdate();
-    mComponent.removeMouseListener(this);
+    mComponent.removeMouseListener(&mListener);
 }
 
 void MouseEnterGroup::mouseEnter(const juce::MouseEvent& e)

@@ -46,10 +46,23 @@ public:
 private:
     void handleAsyncUpdate() override;
 
+    // What listens to the component in the group's place: the component
+    // may be the group's own derived class, whose mouse handlers would
+    // otherwise run a second time for each event (a release toggling a
+    // button twice). Only the entries and exits reach the group.
+    struct Listener : juce::MouseListener
+    {
+        explicit Listener(MouseEnterGroup& g) : group(g) {}
+        void mouseEnter(const juce::MouseEvent& e) override { group.MouseEnterGroup::mouseEnter(e); }
+        void mouseExit(const juce::MouseEvent& e) override { group.MouseEnterGroup::mouseExit(e); }
+        MouseEnterGroup& group;
+    };
+
     juce::Component& mComponent;
     bool mInside = false;
     bool mWanted = false;
     std::unique_ptr<juce::MouseEvent> mEvent;
+    Listener mListener{*this};
 };
 
 // "smartcomponentmousegroup": "MouseEnterVoid", "MouseExitVoid" and

@@ -271,6 +271,19 @@ void DatabaseBrowserController::UpdatePresetList(bool refilter, bool showCurrent
     mUpdatingPresetList = false;
 }
 
+void DatabaseBrowserController::CatchUpWrittenPresetRows()
+{
+    if (!mPresetRowsWritten.load())
+        return;
+    const juce::MessageManager* messages = juce::MessageManager::getInstanceWithoutCreating();
+    if (messages != nullptr && !messages->isThisTheMessageThread())
+        return;
+    if (!mPresetRowsWritten.exchange(false))
+        return;
+    UpdateSmartFilledControllers(false);
+    UpdatePresetList(true, false);
+}
+
 // ---- filter clauses ----
 
 std::string DatabaseBrowserController::GetHiddenCondition(bool listsOnly) const
@@ -511,6 +524,7 @@ void DatabaseBrowserController::OnTick()
 void DatabaseBrowserController::TimerTick()
 {
     StartTicking(kTimerPeriodMs);
+    CatchUpWrittenPresetRows();
     FollowPopulation();
     const bool scanning = IsOwnPopulationRunning();
     if (!mPopulationSeenFinished && !scanning) {

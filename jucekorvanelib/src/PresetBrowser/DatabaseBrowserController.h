@@ -7,6 +7,7 @@
 // stepping through the result list, and the loads it asks of the preset
 // manager. Everything runs on the message thread; every text from a user,
 // a preset file or the database reaches SQLite as a bound value.
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -69,6 +70,18 @@ public:
     // The result list takes the keyboard focus (after a click in a filter
     // list that hands the focus on).
     virtual void FocusResultList() {}
+    // The description of a filter item a previewing list was clicked on:
+    // its category, the item's centre on the screen, its table and shown
+    // names, description, image file, the list's size value and the item's
+    // place in its row.
+    virtual void ShowItemDescription(SmartFilledController& category, juce::Point<int> centre,
+                                     const std::string& name, const std::string& shownName,
+                                     const std::string& description, const std::string& imagePath, float size,
+                                     bool firstInRow, bool lastInRow)
+    {
+        (void)category, (void)centre, (void)name, (void)shownName, (void)description, (void)imagePath, (void)size,
+            (void)firstInRow, (void)lastInRow;
+    }
     // The search bar takes the keyboard focus, its text selected or not.
     virtual void FocusSearchBar(bool selectAll) { (void)selectAll; }
     // The result list shows its first row.
@@ -242,6 +255,13 @@ public:
 
     // ---- the result list ----
     virtual void UpdatePresetList(bool refilter, bool showCurrentPreset);
+    // Preset rows were written on another thread (a save, an import): the
+    // filter lists and the result list are read again on the browser's
+    // thread before its next read of them, step or tick. Any thread.
+    void MarkPresetRowsWritten() { mPresetRowsWritten.store(true); }
+    // Reads the lists again when rows were written elsewhere since they
+    // were last read; only on the message thread (or with none).
+    void CatchUpWrittenPresetRows();
     void FilterPresetList(const std::string& text, int32_t listMode, bool favoritesFirst, bool featuredFirst,
                           int32_t sortColumn, bool sortDescending, int32_t secondarySortColumn,
                           bool secondarySortDescending);
@@ -425,7 +445,11 @@ public:
                                                         bool list) const override;
     bool DeleteUserBank(const std::string& name) override;
     void SaveCurrentPreset(int32_t slot) override;
-    IKeyboardBrowseTree* GetBrowseTree() override { return this; }
+    IKeyboardBrowseTree* GetBrowseTree() override
+    {
+        CatchUpWrittenPresetRows();
+        return this;
+    }
 
     // ---- the browse tree of controller keyboards ----
     void SetKeyboardOptions(const KeyboardOptions& options) { mKeyboardOptions = options; }
@@ -574,6 +598,7 @@ protected:
     SqlPiece mCurrentWhereClause;
     std::string mLastQuery;
     bool mUpdatingPresetList = false;
+    std::atomic<bool> mPresetRowsWritten{false};
     bool mRandomOrder = false;
     std::string mCurrentTag;
     std::string mMetadataCondition;

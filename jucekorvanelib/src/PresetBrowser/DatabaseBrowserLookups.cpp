@@ -714,6 +714,7 @@ void DatabaseBrowserController::SendLoadRequest(const PresetLoadRequest& request
 
 bool DatabaseBrowserController::LoadPreset(int32_t index)
 {
+    CatchUpWrittenPresetRows();
     const auto& entries = mModel.GetEntries();
     if (entries.empty() || index < 0 || index >= static_cast<int32_t>(entries.size()))
         return false;
@@ -769,6 +770,7 @@ bool DatabaseBrowserController::LoadPresetFromPath(bool asynchronous, int32_t sl
 
 PresetDataId DatabaseBrowserController::StepPreset(int32_t steps, float fraction)
 {
+    CatchUpWrittenPresetRows();
     mStepRemainder += fraction;
     if (mStepRemainder >= 0.55f) {
         mStepRemainder -= 1.0f;
@@ -880,6 +882,8 @@ void DatabaseBrowserController::NotifyPresetLoaded(bool partOnly)
 
 std::vector<PresetDataId> DatabaseBrowserController::GetResultList() const
 {
+    // The browser itself is never const: a read catches up with rows written elsewhere.
+    const_cast<DatabaseBrowserController*>(this)->CatchUpWrittenPresetRows();
     std::vector<PresetDataId> list;
     list.reserve(mModel.GetEntries().size());
     for (const PresetListEntry& entry : mModel.GetEntries())

@@ -714,9 +714,19 @@ int64_t PresetBrowserModel::WritePreset(const PresetDataId& identity, const std:
     keys.artist = AddArtist(identity.mArtist);
     keys.type = AddTypeV2(identity.mType);
     keys.subtype = AddSubtypeV2(identity.mSubtype, identity.mType);
-    keys.variation = GetOrAddVariation(identity.mVariationIndex, identity.mInstrumentId, false);
-    keys.variationPart1 = GetOrAddVariation(identity.mInstrumentPart1VariationIdx, identity.mInstrumentPart1, false);
-    keys.variationPart2 = GetOrAddVariation(identity.mInstrumentPart2VariationIdx, identity.mInstrumentPart2, false);
+    // A variation row the population has not made yet (the first saves of
+    // a fresh database race the start's scan) is made here: a row pointing
+    // at no variation would stay out of every list.
+    const auto variationKey = [this](int32_t index, int32_t productId) {
+        const int64_t found = GetOrAddVariation(index, productId, false);
+        if (found != 0)
+            return found;
+        GetOrAddVariation(index, productId, true);
+        return GetOrAddVariation(index, productId, false);
+    };
+    keys.variation = variationKey(identity.mVariationIndex, identity.mInstrumentId);
+    keys.variationPart1 = variationKey(identity.mInstrumentPart1VariationIdx, identity.mInstrumentPart1);
+    keys.variationPart2 = variationKey(identity.mInstrumentPart2VariationIdx, identity.mInstrumentPart2);
 
     Readers::PresetIdAndHidden stored;
     Rows("SELECT key_id, hide_in_browser FROM Preset_Id WHERE file_path=?", {Text(path)},

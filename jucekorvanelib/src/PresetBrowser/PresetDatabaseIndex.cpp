@@ -90,16 +90,10 @@ void PresetDatabaseIndex::AddOrUpdatePreset(const PresetDataId& id, const std::f
     UseThreadConnection();
     mScanner.AddOrUpdatePreset(id, GetNormalizedPath(path.string(), true), time);
     // A preset just saved is in the browser's lists at once (the next step
-    // of the host or a keyboard may ask for it); from another thread the
-    // browser's next tick refreshes them.
-    const juce::MessageManager* messages = juce::MessageManager::getInstanceWithoutCreating();
-    if (messages == nullptr || messages->isThisTheMessageThread())
-    {
-        mBrowser.UpdateSmartFilledControllers(false);
-        mBrowser.UpdatePresetList(true, false);
-    }
-    else
-        mScanner.MarkDatabaseChanged();
+    // of the host or a keyboard may ask for it): read again here on the
+    // browser's thread, else before the browser's next read, step or tick.
+    mBrowser.MarkPresetRowsWritten();
+    mBrowser.CatchUpWrittenPresetRows();
 }
 
 bool PresetDatabaseIndex::Exists(const PresetDataId& id)

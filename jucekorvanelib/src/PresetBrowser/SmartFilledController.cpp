@@ -9,6 +9,7 @@
 #include "basictools/Log.h"
 #include "jucekorvanelib/Preset/PresetTaxonomy.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
+#include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
 #include "jucekorvanelib/PresetBrowser/DatabaseBrowserController.h"
 
 namespace Korvane::JuceKorvaneLib {
@@ -308,6 +309,24 @@ void SmartFilledController::CommitAddedItem(const std::string& name)
     mItems.push_back(name);
     SetMatchingItems({mItems.begin(), mItems.end()});
     RefreshComponents();
+}
+
+void SmartFilledController::ShowItemDescription(DeclarativeUI::SmartComponent* item, float size, bool firstInRow,
+                                               bool lastInRow)
+{
+    if (item == nullptr)
+        return;
+    const std::string shown = item->GetText();
+    std::string name = shown;
+    if (const uint32_t product = GetProductIdFromDisplayName(shown); product != 0)
+        name = GetProductTableName(product);
+    const auto found = mDescriptions.find(name);
+    const std::string description = found != mDescriptions.end() ? found->second : std::string();
+    const std::string image = GetItemImagePath(name);
+    IPresetBrowserView* view = mOwner != nullptr ? mOwner->GetBrowserView() : nullptr;
+    if (view != nullptr)
+        view->ShowItemDescription(*this, item->getScreenBounds().getCentre(), name, shown, description, image, size,
+                                  firstInRow, lastInRow);
 }
 
 void SmartFilledController::SetOpen(bool open)

@@ -18,6 +18,9 @@ namespace Korvane::JuceKorvaneLib {
 
 class DatabaseBrowserController;
 class SmartFilledController;
+namespace DeclarativeUI {
+class SmartComponent;
+}
 
 // A list, grid or home-panel widget bound to a filter category.
 class IFilterListView
@@ -109,6 +112,13 @@ public:
     // every widget is filled again.
     void CommitAddedItem(const std::string& name);
     DatabaseBrowserController* GetOwner() const { return mOwner; }
+    // A list that previews its items instead of selecting them: the clicked
+    // item's table name (a product's display name mapped back to its table
+    // name), description and image go to the browser's description view,
+    // with the item's place on the screen and in its row. Nothing for a
+    // null item.
+    virtual void ShowItemDescription(DeclarativeUI::SmartComponent* item, float size, bool firstInRow,
+                                     bool lastInRow);
     void SetHomeView(IFilterListView* view) { mHomeComponent = view; }
     void SetOpen(bool open);
     void SetShowAllItem(bool show, bool outsideList);

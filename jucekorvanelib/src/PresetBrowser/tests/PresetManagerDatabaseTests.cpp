@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <juce_events/juce_events.h>
 
 #include "PresetTestSupport.h"
 #include "basictools/Resources.h"
@@ -182,6 +183,86 @@ TEST(PresetManagerDatabase, AWorkersPresetStaysOutOfTheMessageThreadsTransaction
     EXPECT_EQ(reader.ExecuteInt("SELECT count(*) FROM Preset_Id WHERE name = 'Worker'"), 1);
 }
 
+
+// Presets written into a fresh database before its population filled the
+// instruments' variations (the first saves racing the start's scan) are
+// listed like any other.
+TEST(PresetManagerDatabase, PresetsWrittenBeforeThePopulationAreListed)
+{
+    PresetTest::TempDir dir;
+    fs::create_directories(dir / "preset");
+    PresetDatabaseIndex index(dir / "preset" / "db.db3", {"Quirvel V"});
+    for (const char* name : {"One", "Two", "Three"})
+        index.AddOrUpdatePreset(Identity(name, "Mine", "Keys"), dir / "preset" / name, 5);
+    EXPECT_EQ(index.GetPresetCount(), 3u);
+    EXPECT_EQ(index.GetBrowser().GetResultList().size(), 3u);
+    EXPECT_EQ(index.GetModel().QueryInt("SELECT count(*) FROM Preset_Id WHERE instrument_variation_key_id NOT IN "
+                                        "(SELECT key_id FROM Variations)"),
+              0);
+}
+
+// Presets saved through the manager are rows of the browser's result list
+// before any later read or step, with no tick of the browser in between:
+// saved on the thread that reads (no message loop yet, the first saves of a
+// fresh database beating the start's scan) or on a worker while the message
+// thread reads.
+TEST(PresetManagerDatabase, SavedPresetsAreListedAndSteppedToAtOnce)
+{
+    struct Case
+    {
+        const char* name;
+        bool fromWorker;
+    };
+    for (const Case& c : {Case{"same thread", false}, Case{"worker", true}}) {
+        SCOPED_TRACE(c.name);
+        PresetTest::TempDir dir;
+        const fs::path root = dir / "preset";
+        fs::create_directories(root);
+        // The reading thread is the message thread when there is one.
+        std::unique_ptr<juce::ScopedJuceInitialiser_GUI> messages;
+        if (c.fromWorker)
+            messages = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+        {
+            Instance instance(root);
+            auto* index = dynamic_cast<PresetDatabaseIndex*>(instance.browser->GetPresetIndex());
+            ASSERT_NE(index, nullptr);
+            const auto save = [&](const std::vector<std::string>& names) {
+                const auto run = [&] {
+                    for (const std::string& name : names) {
+                        PresetData preset;
+                        preset.mId = Identity(name, "Mine", "Keys");
+                        EXPECT_TRUE(instance.manager->SavePreset(preset, 0, false)) << name;
+                    }
+                };
+                if (!c.fromWorker) {
+                    run();
+                    return;
+                }
+                std::thread worker([&] {
+                    run();
+                    index->GetModel().GetDatabase()->CloseThreadConnection();
+                });
+                worker.join();
+            };
+            save({"Gamma", "Alpha", "Beta"});
+            EXPECT_EQ(instance.browser->GetDatabaseSize(), 3u);
+            DatabaseBrowserController& database = index->GetBrowser();
+            std::vector<std::string> listed;
+            for (const PresetDataId& id : database.GetResultList())
+                listed.push_back(id.mName);
+            std::sort(listed.begin(), listed.end());
+            EXPECT_EQ(listed, (std::vector<std::string>{"Alpha", "Beta", "Gamma"}));
+
+            // One more, and the host's next steps reach it.
+            save({"Delta"});
+            std::vector<std::string> stepped;
+            for (int i = 0; i < 4; ++i)
+                stepped.push_back(instance.browser->BrowseResults(1).mName);
+            EXPECT_TRUE(Contains(stepped, "Delta")) << ::testing::PrintToString(stepped);
+            EXPECT_EQ(database.GetResultList().size(), 4u);
+        }
+    }
+}
 }  // namespace
 
 namespace {

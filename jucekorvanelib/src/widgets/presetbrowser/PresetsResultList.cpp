@@ -12,6 +12,8 @@
 #include "jucekorvanelib/PresetBrowser/DatabaseBrowserController.h"
 #include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
 #include "jucekorvanelib/UserPresets/PlaylistController.h"
+#include "jucekorvanelib/dialogs/TextInputPopup.h"
+#include "jucekorvanelib/widgets/text/TextBox.h"
 #include "jucekorvanelib/Utils/XMLUtils.h"
 #include "jucekorvanelib/graphics/AFont.h"
 #include "jucekorvanelib/widgets/buttons/Button.h"
@@ -277,6 +279,21 @@ void PresetsResultList::ShowContextMenu(const juce::MouseEvent& e)
         sub.addItem(kNewPlaylistId, "+ New Playlist");
         menu.addSubMenu("Add To Playlist", sub);
     }
+    // The controller's bank sub-menus over the paths taken now ("Copy To
+    // Bank"), each shown when it holds an item that can be chosen.
+    if (DatabaseBrowserController* c = mController->GetController()) {
+        const std::weak_ptr<bool> alive = mAlive;
+        PresetMenuSection banks = c->BuildCopyToBankMenu(
+            paths, [this, alive](DatabaseBrowserController::BankNameValidation validate) {
+                if (!alive.expired())
+                    AskNewBankName(std::move(validate));
+            });
+        if (!banks.subMenus.empty())
+            menu.addSeparator();
+        for (const auto& [name, sub] : banks.subMenus)
+            if (sub.containsAnyActiveItems())
+                menu.addSubMenu(juce::String::fromUTF8(name.c_str()), sub);
+    }
     const int chosen = DeclarativeUI::RunPopupMenu(menu);
     // What the menu acts on was taken when it was built.
     if (chosen == kDeleteId) {
@@ -289,6 +306,37 @@ void PresetsResultList::ShowContextMenu(const juce::MouseEvent& e)
                                                   : nullptr)
             controller->AddPresetFilesToPlaylist(paths, playlists[static_cast<size_t>(chosen - kPlaylistId)]);
     }
+}
+
+bool PresetsResultList::AskNewBankName(std::function<bool(const std::string& name, std::string& message)> validate)
+{
+    TextInputPopup* popup = GetTextInputPopup();
+    if (popup == nullptr || !validate)
+        return false;
+    // The folder glyph of the icon font on the message line.
+    constexpr const char* kBankGlyph = "\xEE\xA8\x92";
+    constexpr int kMaxBankNameLength = 256;
+    constexpr const char* kBankNameCharacters =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._- (){}[]&'";
+    popup->SetTitleText("New bank");
+    popup->SetMessageText(kBankGlyph);
+    if (TextBox* entry = popup->GetTextEntry()) {
+        entry->SetInputRestrictions(kMaxBankNameLength, kBankNameCharacters);
+        entry->SetTextBoxText("New bank");
+    }
+    popup->SetCancelCallback({});
+    popup->SetTextCallback([popup, validate = std::move(validate)](const std::string& name) {
+        std::string message;
+        if (validate(name, message))
+            return true;
+        popup->SetTitleText("Cannot create bank");
+        popup->SetMessageText(message);
+        popup->ResizeToFitMessage(message);
+        popup->OpenComponent();
+        return false;
+    });
+    popup->OpenComponent();
+    return true;
 }
 
 bool PresetsResultList::ShowDeleteConfirmation(size_t count)

@@ -7,6 +7,7 @@
 // controller's result entries and listens to both.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -107,6 +108,10 @@ public:
     // The confirmation before the selected presets are deleted; false
     // without a message popup (nothing is deleted then).
     bool ShowDeleteConfirmation(size_t count);
+    // The name of a new bank asked in the text-input popup; `validate` makes
+    // the bank (true) or says why it cannot (false: the popup stays open
+    // with that message). False without a text-input popup.
+    bool AskNewBankName(std::function<bool(const std::string& name, std::string& message)> validate);
     void UpdateScreenReaderTexts(const std::string& context, bool force);
 
     // ---- ISRows ----
@@ -151,6 +156,8 @@ protected:
     boost::signals2::signal<void()> mEscapePressed;
     boost::signals2::signal<void()> mCreateNewPlaylist;
     boost::signals2::signal<void(const std::string&)> mNbPresetsChanged;
+    // Menu actions run after the menu closed: they check the list still lives.
+    std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
 };
 
 // The list the GUI description makes ("presetbrowserresultlist").

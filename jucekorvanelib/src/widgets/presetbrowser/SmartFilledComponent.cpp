@@ -106,8 +106,12 @@ void SmartFilledComponent::onSmartComponentClicked(DeclarativeUI::SmartComponent
                                                    const juce::MouseEvent& e)
 {
     Guard("clicked", [&] {
-        if (mOptions.previewPanel)
-            return;  // a click shows the item's description, it selects nothing
+        if (mOptions.previewPanel) {
+            // A click shows the item's description; it selects nothing.
+            if (mController != nullptr)
+                ShowItemDescription(component);
+            return;
+        }
         auto* item = dynamic_cast<EditableButton*>(component);
         if (mController != nullptr && (item == nullptr || item->GetText() != GetAddElementName()))
             mController->OnItemClicked(mOptions.closeOnClick, e.mods.isCtrlDown());
@@ -116,6 +120,33 @@ void SmartFilledComponent::onSmartComponentClicked(DeclarativeUI::SmartComponent
             if (IPresetBrowserView* view = mController->GetOwner()->GetBrowserView())
                 view->FocusResultList();
     });
+}
+
+void SmartFilledComponent::ShowItemDescription(DeclarativeUI::SmartComponent* item)
+{
+    int index = -1;
+    if (item != nullptr)
+        for (size_t i = 0; i < GetItemCount(); ++i)
+            if (GetItemButton(i) != nullptr && GetItemButton(i)->GetText() == item->GetText()) {
+                index = static_cast<int>(i);
+                break;
+            }
+    // Where the item sits in its grid row, for the description to open
+    // towards the inside of the list.
+    const int perRow = mOptions.elemByRow;
+    bool firstInRow = false;
+    bool lastInRow = false;
+    if (perRow > 0) {
+        if (GetFirstVisibleIndex() == -1 || IsShowingAll()) {
+            firstInRow = index == 0 || index % perRow == 0;
+            lastInRow = (index + 1) % perRow == 0;
+        } else {
+            firstInRow = index == GetFirstVisibleIndex();
+            lastInRow = index + 1 == perRow + GetFirstVisibleIndex();
+        }
+    }
+    const float size = mOptions.elementResize ? 100.0f : 10.0f * GetListScale();
+    mController->ShowItemDescription(item, size, firstInRow, lastInRow);
 }
 
 // ------------------------------------------------------------ editable list

@@ -48,6 +48,10 @@ public:
     void onSmartComponentClicked(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e) override;
 
 protected:
+    // With "preview-panel": the bound category shows the clicked item's
+    // description (never null controller here).
+    void ShowItemDescription(DeclarativeUI::SmartComponent* item);
+
     SmartFilledController* mController = nullptr;
     bool mFocusResultsAfterClick = false;
 };

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -39,6 +40,10 @@ public:
         internAtom = Sym<Atom (*)(Display*, const char*, Bool)>(x11, "XInternAtom");
         changeProperty = Sym<int (*)(Display*, Window, Atom, Atom, int, int, const unsigned char*, int)>(
             x11, "XChangeProperty");
+        // Keys are optional: a test that types checks TypeText's answer.
+        keysymToKeycode = Sym<KeyCode (*)(Display*, KeySym)>(x11, "XKeysymToKeycode");
+        stringToKeysym = Sym<KeySym (*)(const char*)>(x11, "XStringToKeysym");
+        key = Sym<int (*)(Display*, unsigned, Bool, unsigned long)>(xtst, "XTestFakeKeyEvent");
         if (openDisplay == nullptr || closeDisplay == nullptr || sync == nullptr || getImage == nullptr ||
             translate == nullptr || defaultRoot == nullptr || motion == nullptr || button == nullptr ||
             internAtom == nullptr || changeProperty == nullptr)
@@ -86,6 +91,27 @@ public:
         button(display, 1, press ? True : False, 0);
         sync(display, False);
     }
+    // Presses and releases the keys of a text of lower-case letters, digits
+    // and spaces, one after the other, on the window that has the keyboard
+    // focus; false when the server cannot type one of them.
+    bool TypeText(const std::string& text)
+    {
+        if (keysymToKeycode == nullptr || stringToKeysym == nullptr || key == nullptr)
+            return false;
+        KeepGoingOnErrors();
+        for (const char c : text) {
+            const std::string name = c == ' ' ? std::string("space") : std::string(1, c);
+            const KeySym sym = stringToKeysym(name.c_str());
+            const KeyCode code = sym != NoSymbol ? keysymToKeycode(display, sym) : 0;
+            if (code == 0)
+                return false;
+            key(display, code, True, 0);
+            key(display, code, False, 0);
+            sync(display, False);
+        }
+        return true;
+    }
+
     // Gives every window under a point of `window` (the host's and the
     // plug-in's) a property change. A toolkit reads its events when its
     // connection turns readable; events that Xlib took in while it waited
@@ -202,6 +228,9 @@ private:
     Atom (*internAtom)(Display*, const char*, Bool) = nullptr;
     int (*changeProperty)(Display*, Window, Atom, Atom, int, int, const unsigned char*, int) = nullptr;
     XErrorHandler (*setErrorHandler)(XErrorHandler) = nullptr;
+    KeyCode (*keysymToKeycode)(Display*, KeySym) = nullptr;
+    KeySym (*stringToKeysym)(const char*) = nullptr;
+    int (*key)(Display*, unsigned, Bool, unsigned long) = nullptr;
 };
 
 }  // namespace testhost

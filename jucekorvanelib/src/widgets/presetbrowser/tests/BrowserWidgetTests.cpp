@@ -20,6 +20,7 @@
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
 #include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
 #include "jucekorvanelib/dialogs/MessagePopup.h"
+#include "jucekorvanelib/dialogs/TextInputPopup.h"
 #include "jucekorvanelib/widgets/presetbrowser/EditableButton.h"
 #include "jucekorvanelib/widgets/presetbrowser/ProductLinks.h"
 #include "jucekorvanelib/widgets/presetbrowser/SmartFilledComponent.h"
@@ -45,6 +46,13 @@ std::string Layout(bool packs = true)
            "<smartcomponent title=\"MessagePopup Title\" x=\"0\" y=\"0\" w=\"300\" h=\"20\"/>"
            "<smartcomponent title=\"MessagePopup Message\" x=\"0\" y=\"20\" w=\"300\" h=\"60\"/>"
            "</message-popup>"
+           "<text-input-popup title=\"TextInputPopup\" x=\"0\" y=\"0\" w=\"300\" h=\"160\">"
+           "<smartcomponent title=\"TextInputPopup Title\" x=\"10\" y=\"5\" w=\"280\" h=\"30\"/>"
+           "<smartcomponent title=\"TextInputPopup Message\" x=\"10\" y=\"40\" w=\"280\" h=\"30\"/>"
+           "<textbox title=\"TextInputPopup Text Entry\" x=\"10\" y=\"80\" w=\"280\" h=\"30\" editable=\"1\"/>"
+           "<ibutton title=\"TextInputPopup Buttons 1\" x=\"20\" y=\"120\" w=\"80\" h=\"30\"/>"
+           "<ibutton title=\"TextInputPopup Buttons 2\" x=\"110\" y=\"120\" w=\"80\" h=\"30\"/>"
+           "</text-input-popup>"
            "<presetbrowser title=\"Browser\" x=\"0\" y=\"0\" w=\"800\" h=\"600\">"
            "<smartsearchbar title=\"searchbar\" x=\"0\" y=\"0\" w=\"300\" h=\"30\" editable=\"1\"/>"
            "<activefilterscomponent title=\"Active Filters\" x=\"0\" y=\"35\" w=\"800\" h=\"20\" item-h=\"20\" "
@@ -543,7 +551,8 @@ TEST_F(BrowserWidgetTest, TheContextMenuOffersDeletionAndThePlaylists)
         const int y = list.GetRowPosition(1) + list.GetRowHeight() / 2;
         list.ShowContextMenu(ClickAt(list, 400, y, juce::ModifierKeys::rightButtonModifier));
         EXPECT_EQ(texts, (std::vector<std::string>{"Delete Preset", "Tags... (off)", "Add To Playlist", "Live Set",
-                                                   "+ New Playlist"}));
+                                                   "+ New Playlist", "Copy To Bank", "Factory", "Keys Bank",
+                                                   "+ New Bank"}));
         // The right-clicked row alone is the selection.
         EXPECT_EQ(list.GetSelection(), (std::vector<int>{1}));
         EXPECT_EQ(created, k.created);
@@ -551,6 +560,74 @@ TEST_F(BrowserWidgetTest, TheContextMenuOffersDeletionAndThePlaylists)
     auto* popup = dynamic_cast<MessagePopup*>(Comp("MessagePopup"));
     ASSERT_NE(popup, nullptr);
     EXPECT_EQ(popup->mTitle->GetText(), "Delete Preset");
+}
+
+
+// "Copy To Bank" of the context menu copies the right-clicked presets into
+// the user bank chosen, or into a new bank whose name the text-input popup
+// asks and checks: a refused name keeps the popup open with the reason.
+TEST_F(BrowserWidgetTest, CopyToBankCopiesTheRightClickedPresetIntoAUserBankOrANewOne)
+{
+    ASSERT_TRUE(BuildBrowser()) << Error();
+    PresetBrowserResultList& list = *browser->GetResultList();
+    const std::vector<std::string> names = RowNames();
+    const auto found = std::find(names.begin(), names.end(), "Deep Sub");
+    ASSERT_NE(found, names.end());
+    const int row = static_cast<int>(found - names.begin());
+    auto* popup = dynamic_cast<TextInputPopup*>(Comp("TextInputPopup"));
+    ASSERT_NE(popup, nullptr);
+    ASSERT_NE(popup->GetTextEntry(), nullptr);
+    namespace fs = std::filesystem;
+    const fs::path user = db.dir.Path() / "Quirvel V" / "User";
+
+    // Right-clicks the row and runs the item of the "Copy To Bank" sub-menu
+    // named `choice` as the toolkit does once the menu closed.
+    const auto copyTo = [&](const std::string& choice) {
+        std::function<void()> action;
+        std::vector<std::string> items;
+        DeclarativeUI::ScopedMenuRunner runner([&](const juce::PopupMenu& menu, const juce::PopupMenu::Options&) {
+            for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
+                if (it.getItem().text == "Copy To Bank" && it.getItem().subMenu != nullptr)
+                    for (juce::PopupMenu::MenuItemIterator sub(*it.getItem().subMenu); sub.next();) {
+                        items.push_back(sub.getItem().text.toStdString());
+                        if (sub.getItem().text.toStdString() == choice)
+                            action = sub.getItem().action;
+                    }
+            return 0;
+        });
+        const int y = list.GetRowPosition(row) + list.GetRowHeight() / 2;
+        list.ShowContextMenu(ClickAt(list, 400, y, juce::ModifierKeys::rightButtonModifier));
+        EXPECT_TRUE(action) << "no item " << choice << " among " << ::testing::PrintToString(items);
+        if (action)
+            action();
+    };
+
+    copyTo("Keys Bank");
+    EXPECT_TRUE(fs::exists(user / "Keys Bank" / "Deep Sub"));
+
+    copyTo("+ New Bank");
+    ASSERT_TRUE(popup->isVisible());
+    EXPECT_EQ(popup->mTitle->GetText(), "New bank");
+    EXPECT_EQ(popup->GetTextEntry()->GetText(), "New bank");
+    struct Refused
+    {
+        const char* name;
+    };
+    for (const Refused& r : {Refused{".."}, Refused{"nul"}, Refused{" lead"}}) {
+        SCOPED_TRACE(r.name);
+        popup->GetTextEntry()->SetTextBoxText(r.name);
+        popup->GetTextEntry()->textEditorReturnKeyPressed(popup->GetTextEntry()->GetEditor());
+        EXPECT_TRUE(popup->isVisible());
+        EXPECT_EQ(popup->mTitle->GetText(), "Cannot create bank");
+        EXPECT_FALSE(popup->mMessage->GetText().empty());
+        EXPECT_FALSE(fs::exists(user / r.name / "Deep Sub"));
+    }
+    popup->GetTextEntry()->SetTextBoxText("Fresh");
+    popup->GetTextEntry()->textEditorReturnKeyPressed(popup->GetTextEntry()->GetEditor());
+    EXPECT_FALSE(popup->isVisible());
+    EXPECT_TRUE(fs::exists(user / "Fresh" / "Deep Sub"));
+    // The new bank is offered at the next right click.
+    copyTo("Fresh");
 }
 
 }  // namespace

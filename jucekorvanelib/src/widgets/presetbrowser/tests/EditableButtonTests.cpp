@@ -210,4 +210,36 @@ TEST_F(EditableButtonTest, ARowOfFilterButtonsPaints)
 }
 
 }  // namespace
+
+// A click as the toolkit dispatches a pointer on a window (the button's own
+// handlers, then its mouse listeners) toggles a filter button once.
+TEST_F(EditableButtonTest, APointerClickOnTheWindowTogglesTheButtonOnce)
+{
+    EditableButton* b = BuildButton("");
+    ASSERT_NE(b, nullptr);
+    juce::Component window;
+    window.setBounds(0, 0, 200, 40);
+    if (root->getParentComponent() != nullptr)
+        root->getParentComponent()->removeChildComponent(root.get());
+    window.addAndMakeVisible(root.get());
+    window.addToDesktop(juce::ComponentPeer::windowIsTemporary);
+    window.setVisible(true);
+    juce::ComponentPeer* peer = window.getPeer();
+    ASSERT_NE(peer, nullptr);
+    const auto click = [&](juce::int64 at) {
+        const juce::Point<float> p(10.0f, 10.0f);
+        peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, p, {}, 0.0f, 0.0f, at);
+        peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, p,
+                               juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier), 0.0f, 0.0f, at + 10);
+        peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, p, {}, 0.0f, 0.0f, at + 20);
+    };
+    const juce::int64 now = juce::Time::currentTimeMillis();
+    click(now);
+    EXPECT_TRUE(b->GetToggleState());
+    click(now + 2000);
+    EXPECT_FALSE(b->GetToggleState());
+    window.removeChildComponent(root.get());
+    window.removeFromDesktop();
+}
+
 }  // namespace BuilderTest

@@ -539,5 +539,44 @@ TEST_F(BoundListTest, TheDefaultSelectionIsOneWholeName)
     Korvane::TestSupport::PaintAndSave(*list, "widgets/filled_list_bound.png");
 }
 
+
+// The browser's view of item descriptions, as a previewing list reaches it.
+struct DescriptionView : Korvane::JuceKorvaneLib::IPresetBrowserView
+{
+    void ShowItemDescription(Korvane::JuceKorvaneLib::SmartFilledController&, juce::Point<int>,
+                             const std::string& name, const std::string& shownName, const std::string& description,
+                             const std::string&, float size, bool firstInRow, bool lastInRow) override
+    {
+        shown.push_back(name + "|" + shownName + "|" + description + "|" + std::to_string(size) + "|" +
+                        (firstInRow ? "first" : "") + (lastInRow ? "last" : ""));
+    }
+    std::vector<std::string> shown;
+};
+
+TEST_F(BoundListTest, APreviewingListShowsTheItemsDescriptionAndSelectsNothing)
+{
+    db.model->Run("INSERT INTO Descriptions (table_display_name, name, description) VALUES ('Types', 'Keys', "
+                  "'Electric pianos and organs')");
+    controller = db.MakeController();
+    controller->UpdateSmartFilledControllers(true);
+    DescriptionView view;
+    controller->SetBrowserView(&view);
+    SmartFilledComponent* list = BindTypes(R"(preview-panel="1" elem-by-row="2")");
+    ASSERT_NE(list, nullptr);
+    for (const char* name : {"Bass", "Keys", "Pad"}) {
+        EditableButton* item = list->FindItem(name);
+        ASSERT_NE(item, nullptr) << name;
+        ClickItem(*item);
+        EXPECT_FALSE(item->GetToggleState()) << name;
+    }
+    // Two a row: the first and the last of each row.
+    EXPECT_EQ(view.shown, (std::vector<std::string>{"Bass|Bass||10.000000|first",
+                                                    "Keys|Keys|Electric pianos and organs|10.000000|last",
+                                                    "Pad|Pad||10.000000|first"}));
+    EXPECT_TRUE(controller->GetTypesController().GetSelectedItems().empty());
+    EXPECT_EQ(BrowserTest::Fixture::Names(*controller).size(), 3u);
+    controller->SetBrowserView(nullptr);
+}
+
 }  // namespace
 }  // namespace BuilderTest
