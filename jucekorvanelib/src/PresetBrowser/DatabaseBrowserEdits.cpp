@@ -501,7 +501,7 @@ bool DatabaseBrowserController::ApplyPresetInfoChanges(const PresetEntry& edited
         target = fs::weakly_canonical(workingPath);
     } else {
         const fs::path folder = GetPresetsRoot() /
-                                GetProductDisplayName(ProductTableId(id.mInstrumentId) % kProductCount, true) /
+                                GetProductDisplayName(ProductTableId(id.mInstrumentId), true) /
                                 (id.mIsFactory ? kFactoryFolderName : kUserFolderName) / id.mPack;
         std::error_code error;
         fs::create_directories(folder, error);
@@ -689,7 +689,7 @@ void DatabaseBrowserController::DeletePackPresetsAndFiles(const std::string& nam
         if (preset.instrument != instrumentKey && instrumentKey != kInstrumentSet)
             continue;
         const std::string product =
-            GetProductDisplayName(ProductTableId(preset.instrument) % kProductCount, true);
+            GetProductDisplayName(ProductTableId(preset.instrument), true);
         if (std::find(products.begin(), products.end(), product) == products.end())
             products.push_back(product);
         DeletePreset(preset.key, preset.path);
@@ -758,7 +758,7 @@ void DatabaseBrowserController::MovePackFiles(const std::string& oldName, const 
     const fs::path images = GetPacksImagesFolder();
     for (const Row& preset : presets) {
         const std::string product =
-            GetProductDisplayName(ProductTableId(preset.instrument) % kProductCount, true);
+            GetProductDisplayName(ProductTableId(preset.instrument), true);
         std::error_code error;
         const fs::path oldImage = images / (oldName + ".png");
         if (fs::exists(oldImage, error)) {

@@ -844,7 +844,7 @@ PresetDataId DatabaseBrowserController::GetSelectedPresetId() const
 std::string DatabaseBrowserController::GetPresetPathFor(const PresetDataId& id) const
 {
     const fs::path folder =
-        GetPresetsRoot() / GetProductDisplayName(ProductTableId(id.mInstrumentId) % kProductCount, true);
+        GetPresetsRoot() / GetProductDisplayName(ProductTableId(id.mInstrumentId), true);
     const fs::path path = fs::absolute(JuceKorvaneLib::GetPresetFilePath(id, folder, id.mIsFactory));
     return path.generic_string();
 }
