@@ -710,7 +710,7 @@ void DatabaseBrowserController::DeletePackPresetsAndFiles(const std::string& nam
     const fs::path picture = GetPacksImagesFolder() / (name + ".png");
     juce::ImageCache::releaseUnusedImages();
     removeIfThere(picture, false);
-    removeIfThere(root.parent_path() / "Shared" / name, true);
+    removeIfThere(root.parent_path() / kSharedFolderName / name, true);
     for (const std::string& product : products) {
         removeIfThere(root / product / kFactoryFolderName / name, false);
         removeIfThere(root / product / kUserFolderName / name, false);

@@ -27,7 +27,8 @@ using Value = Database::Value;
 // Folders of the presets folder that hold no product's presets.
 bool IsSkippedProductFolder(const std::string& name)
 {
-    return name == GetOwnProductDisplayName() || name == "FactoryEdit" || name == "tmp" || name == "Shared";
+    return name == GetOwnProductDisplayName() || name == kFactoryEditFolderName || name == kTmpFolderName ||
+           name == kSharedFolderName;
 }
 
 bool EqualsIgnoringCase(const std::string& a, const std::string& b)
@@ -494,7 +495,7 @@ bool PresetDatabaseScanner::ProcessPresetsFiles(const fs::path& folderGiven, Pat
 
     std::vector<FolderPlaylist> playlists;
     for (const auto& group : directories(folder)) {
-        if (group.path().filename() == "Playlists") {
+        if (group.path().filename() == kPlaylistsFolderName) {
             // Folder playlists: playlist / song / item folder; the first
             // preset accepted in each item folder is listed, hidden. Files
             // lying loose in the folder belong to no playlist.

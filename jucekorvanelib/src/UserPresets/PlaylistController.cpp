@@ -10,6 +10,7 @@
 
 #include "basictools/Log.h"
 #include "basictools/StringTools.h"
+#include "jucekorvanelib/Preset/PresetData.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
 #include "jucekorvanelib/PresetBrowser/IPresetBrowserController.h"
 #include "jucekorvanelib/UserPresets/PlaylistArchive.h"
@@ -65,7 +66,7 @@ fs::path PlaylistController::GetPlaylistsFolder() const
     return fs::path(LibraryFolderText(mFiles.GetModel())) / mInstrumentName / PlaylistFile::kFolderName;
 }
 
-fs::path PlaylistController::GetWorkFolder() const { return fs::path(LibraryFolderText(mFiles.GetModel())) / "tmp"; }
+fs::path PlaylistController::GetWorkFolder() const { return fs::path(LibraryFolderText(mFiles.GetModel())) / kTmpFolderName; }
 
 bool PlaylistController::IsPresetRow(int32_t row) const
 {
