@@ -12,6 +12,7 @@
 #include "fwupdate/FlashingToolWords.h"
 #include "fwupdate/Progression.h"
 #include "jucekorvanelib/graphics/ShadowEffectNames.h"
+#include "jucekorvanelib/Midi/MidiNoteNames.h"
 #include "jucekorvanelib/Preset/PresetData.h"
 #include "jucekorvanelib/Preset/PresetTaxonomy.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
@@ -192,6 +193,16 @@ void FlashingToolTables(TableDump& fixed)
         fixed.Line("ImageFileWords", word);
 }
 
+void NoteTables(TableDump& fixed)
+{
+    int index = 0;
+    for (const char* name : kPitchClassNames)
+        fixed.Line("PitchClassNames", index++, name);
+    // the notes whose names are given with the naming rule
+    for (int note : {0, 59, 60, 61, 127})
+        fixed.Line("MidiNoteNames", note, MidiNoteName(note));
+}
+
 } // namespace
 
 TEST(ConstantTables, DumpMatchesTheGoldenFiles)
@@ -207,6 +218,7 @@ TEST(ConstantTables, DumpMatchesTheGoldenFiles)
     EditorTables(fixed);
     DatabaseTables(fixed);
     FlashingToolTables(fixed);
+    NoteTables(fixed);
     ExpectMatchesGolden(fixed.Text(), "fixed.txt");
     ExpectMatchesGolden(authored.Text(), "authored.txt");
 }
