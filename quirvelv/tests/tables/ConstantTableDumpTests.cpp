@@ -17,6 +17,7 @@
 #include "jucekorvanelib/Preset/PresetTaxonomy.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
 #include "jucekorvanelib/PresetBrowser/PresetDatabaseSchema.h"
+#include "jucekorvanelib/PresetBrowser/PresetListQuery.h"
 #include "jucekorvanelib/widgets/sliders/views/TextSlider.h"
 
 using namespace Korvane::JuceKorvaneLib;
@@ -203,6 +204,18 @@ void NoteTables(TableDump& fixed)
         fixed.Line("MidiNoteNames", note, MidiNoteName(note));
 }
 
+void BrowserTables(TableDump& fixed)
+{
+    // the join pieces of the browser's queries, numbered as the query texts are
+    namespace Q = PresetListQuery;
+    const std::pair<int, const char*> joins[] = {
+        {5, Q::kTypesJoin},     {6, Q::kSubtypesJoin},  {7, Q::kInstrumentsJoin}, {8, Q::kPacksJoin},
+        {9, Q::kVariationsJoin}, {10, Q::kDesignersJoin}, {11, Q::kArtistsJoin},   {12, Q::kFeaturedJoin},
+        {14, Q::kTagsJoin},     {19, Q::kMetadataJoin}};
+    for (const auto& [number, text] : joins)
+        fixed.Line("BrowserQueryPieces", number, text);
+}
+
 } // namespace
 
 TEST(ConstantTables, DumpMatchesTheGoldenFiles)
@@ -219,6 +232,7 @@ TEST(ConstantTables, DumpMatchesTheGoldenFiles)
     DatabaseTables(fixed);
     FlashingToolTables(fixed);
     NoteTables(fixed);
+    BrowserTables(fixed);
     ExpectMatchesGolden(fixed.Text(), "fixed.txt");
     ExpectMatchesGolden(authored.Text(), "authored.txt");
 }

@@ -229,3 +229,42 @@ TEST(ProductTable, InstrumentVersionOfAFileIdStaysInsideTheTable)
     for (const auto& [id, version] : cases)
         EXPECT_EQ(wrapper.GetInstrumentVersion(id), version) << id;
 }
+
+TEST(ProductTable, VariationNamesByProductAndIndex)
+{
+    struct Case
+    {
+        uint32_t product;
+        size_t index;
+        const char* name; // null: outside the list
+    };
+    const Case cases[] = {{0, 0, "Undefined"},   {0, 1, nullptr},        {64, 0, "Stereo"}, {64, 1, "Mono"},
+                          {64, 2, nullptr},      {79, 1, "MonoToStereo"}, {79, 2, "Mono"},   {95, 1, "MonoToStereo"},
+                          {95, 2, nullptr},      {20, 1, "Mono"}};
+    for (const Case& c : cases)
+    {
+        const VariationInfo& v = GetVariationTable().at(c.product);
+        if (c.name == nullptr)
+            EXPECT_GE(c.index, v.names.size()) << c.product;
+        else
+        {
+            ASSERT_LT(c.index, v.names.size()) << c.product;
+            EXPECT_EQ(v.names[c.index], c.name) << c.product << " " << c.index;
+        }
+    }
+    EXPECT_EQ(GetVariationTable().at(0).parameter, "");
+    EXPECT_EQ(GetVariationTable().count(kOwnProductId), 0u);
+    // every effect entry selects by "Variations" and starts with "Stereo"; the sampler's names are its own
+    for (const auto& [id, v] : GetVariationTable())
+    {
+        if (id == 0 || id == 26)
+            continue;
+        EXPECT_TRUE(IsEffectProduct(id)) << id;
+        EXPECT_EQ(v.parameter, "Variations") << id;
+        EXPECT_EQ(v.names.front(), "Stereo") << id;
+    }
+    EXPECT_EQ(GetProductRow(26).kind, 7);
+    const VariationInfo& sampler = GetVariationTable().at(26);
+    ASSERT_EQ(sampler.names.size(), 3u);
+    EXPECT_TRUE(sampler.names[0] == sampler.names[1] && sampler.names[1] == sampler.names[2]);
+}
