@@ -19,6 +19,8 @@
 #include "jucekorvanelib/PresetBrowser/PresetDatabaseSchema.h"
 #include "jucekorvanelib/PresetBrowser/PresetListQuery.h"
 #include "jucekorvanelib/widgets/sliders/views/TextSlider.h"
+#include "korvaneusblib/connection/DeviceDescriptions.h"
+#include "platform/LocalIpc.h"
 
 using namespace Korvane::JuceKorvaneLib;
 using Korvane::TableDumpSupport::ExpectMatchesGolden;
@@ -216,6 +218,33 @@ void BrowserTables(TableDump& fixed)
         fixed.Line("BrowserQueryPieces", number, text);
 }
 
+template <class... Leading>
+void Description(TableDump& out, const std::string& table, const Korvane::Pansync::DeviceDescription& d,
+                 Leading... leading)
+{
+    out.Line(table, leading..., std::string(d.name), std::string(d.usbName), std::string(d.productKey),
+             std::string(d.firmwareFilePatterns), std::string(d.mdnsService), d.transferChunkSize,
+             d.usbPollCeilingMs, static_cast<int>(d.writeProtocol), static_cast<int>(d.readProtocol),
+             d.checksApiVersion ? 1 : 0, d.rebootDetection);
+}
+
+void ConnectionTables(TableDump& fixed)
+{
+    for (const auto& [key, description] : Korvane::Pansync::kDeviceDescriptions)
+        Description(fixed, "DeviceDescriptions", description, static_cast<int>(key),
+                    static_cast<int>(description.productId));
+    Description(fixed, "FallbackDeviceDescription", Korvane::Pansync::kFallbackDeviceDescription,
+                static_cast<int>(Korvane::Pansync::kFallbackDeviceDescription.productId));
+    namespace I = Korvane::IPC;
+    const std::pair<const char*, const std::string*> names[] = {{"kIpcDomainPrefix", &I::kIpcDomainPrefix},
+                                                                {"kIpcPipePrefix", &I::kIpcPipePrefix},
+                                                                {"kIpcSocketPrefix", &I::kIpcSocketPrefix},
+                                                                {"kIpcSourceKey", &I::kIpcSourceKey},
+                                                                {"kIpcMessageKey", &I::kIpcMessageKey}};
+    for (const auto& [name, text] : names)
+        fixed.Line(std::string("IpcNames\t") + name, *text);
+}
+
 } // namespace
 
 TEST(ConstantTables, DumpMatchesTheGoldenFiles)
@@ -233,6 +262,7 @@ TEST(ConstantTables, DumpMatchesTheGoldenFiles)
     FlashingToolTables(fixed);
     NoteTables(fixed);
     BrowserTables(fixed);
+    ConnectionTables(fixed);
     ExpectMatchesGolden(fixed.Text(), "fixed.txt");
     ExpectMatchesGolden(authored.Text(), "authored.txt");
 }
