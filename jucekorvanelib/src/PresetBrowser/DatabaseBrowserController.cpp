@@ -276,7 +276,7 @@ void DatabaseBrowserController::UpdatePresetList(bool refilter, bool showCurrent
 std::string DatabaseBrowserController::GetHiddenCondition(bool listsOnly) const
 {
     (void)listsOnly;
-    return "(pi.hide_in_browser = 0)";
+    return Q::kVisiblePresets;
 }
 
 std::pair<std::string, std::string> DatabaseBrowserController::GetInstrumentCondition(
@@ -409,9 +409,7 @@ void DatabaseBrowserController::UpdateSmartFilledMatchingNames()
     SqlPiece base;
     FilterClauses c;
     BuildWhereClauses(searchText, base, c, false);
-    SqlPiece joins(std::string(Q::kTypesJoin) + Q::kSubtypesJoin + Q::kInstrumentsJoin + Q::kPacksJoin +
-                   Q::kVariationsJoin + Q::kArtistsJoin + Q::kDesignersJoin + Q::kFeaturedJoin +
-                   std::to_string(mInstrumentId) + " ");
+    SqlPiece joins(Q::PresetListJoins() + std::to_string(mInstrumentId) + " ");
     joins += c.extraJoins;
     const SqlPiece extra = Q::BuildSearchFoundColumn(searchText);
     const auto where = [&base](std::initializer_list<const SqlPiece*> conditions) {

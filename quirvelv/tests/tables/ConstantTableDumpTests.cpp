@@ -245,6 +245,21 @@ void ConnectionTables(TableDump& fixed)
         fixed.Line(std::string("IpcNames\t") + name, *text);
 }
 
+void BrowserQueryTables(TableDump& fixed)
+{
+    namespace Q = PresetListQuery;
+    const std::pair<int, const char*> pieces[] = {
+        {4, Q::kFromPresets},          {16, Q::kPresetsColumns},        {17, Q::kPresetsJoins},
+        {20, Q::kCharacteristicsJoin}, {21, Q::kVisiblePresets},        {22, Q::kCharacteristicsHead},
+        {23, Q::kCharacteristicsJoins}, {25, Q::kCharacteristicsOfPresets}, {26, Q::kPresetsByKeys}};
+    for (const auto& [number, text] : pieces)
+        fixed.Line("BrowserQueryPieces", number, text);
+    // joined at start-up
+    fixed.Line("BrowserQueryPieces", 13, Q::PresetListJoins());
+    fixed.Line("BrowserQueryPieces", 18, Q::PresetsQuery());
+    fixed.Line("BrowserQueryPieces", 24, Q::CharacteristicsOfOnePreset());
+}
+
 } // namespace
 
 TEST(ConstantTables, DumpMatchesTheGoldenFiles)
@@ -263,6 +278,7 @@ TEST(ConstantTables, DumpMatchesTheGoldenFiles)
     NoteTables(fixed);
     BrowserTables(fixed);
     ConnectionTables(fixed);
+    BrowserQueryTables(fixed);
     ExpectMatchesGolden(fixed.Text(), "fixed.txt");
     ExpectMatchesGolden(authored.Text(), "authored.txt");
 }

@@ -12,6 +12,10 @@ TEST(ConstantTables, ReadDuringStaticInitialisationTheyAreComplete)
     EXPECT_EQ(early.shadowNames.at(7), "dual-inner-shadow-allow-approximation");
     EXPECT_EQ(early.presetIdStatement, now.presetIdStatement);
     EXPECT_NE(early.presetIdStatement.find("`featured_idx` INTEGER DEFAULT 10000, "), std::string::npos);
+    EXPECT_EQ(early.browserPieces, now.browserPieces);
+    ASSERT_EQ(early.browserPieces.size(), 3u);
+    EXPECT_TRUE(early.browserPieces[0].ends_with("f.instrument_key = "));
+    EXPECT_TRUE(early.browserPieces[2].ends_with(" WHERE pc.preset_key = "));
     EXPECT_EQ(early.statementCount, 38u);
     EXPECT_EQ(early.productRows, 111u);
     EXPECT_EQ(early.ownProductDisplayName, "Quirvel V");

@@ -6,6 +6,7 @@
 #include "cobwire/Result.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
 #include "jucekorvanelib/PresetBrowser/PresetDatabaseSchema.h"
+#include "jucekorvanelib/PresetBrowser/PresetListQuery.h"
 #include "jucekorvanelib/graphics/ShadowEffectNames.h"
 #include "jucekorvanelib/widgets/sliders/views/TextSlider.h"
 
@@ -22,6 +23,8 @@ StartupSnapshot TakeSnapshot()
     const std::vector<std::string>& statements = PresetDatabaseSchema::TableStatements();
     s.statementCount = statements.size();
     s.presetIdStatement = statements.size() > 11 ? statements[11] : std::string();
+    s.browserPieces = {PresetListQuery::PresetListJoins(), PresetListQuery::PresetsQuery(),
+                       PresetListQuery::CharacteristicsOfOnePreset()};
     s.productRows = GetProductTable().size();
     s.ownProductDisplayName = GetOwnProductDisplayName();
     s.variationEntries = GetVariationTable().size();
