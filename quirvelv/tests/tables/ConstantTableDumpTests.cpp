@@ -12,6 +12,7 @@
 #include "fwupdate/FlashingToolWords.h"
 #include "fwupdate/Progression.h"
 #include "jucekorvanelib/graphics/ShadowEffectNames.h"
+#include "jucekorvanelib/Json/TagFile.h"
 #include "jucekorvanelib/Midi/MidiNoteNames.h"
 #include "jucekorvanelib/Preset/PresetData.h"
 #include "jucekorvanelib/Preset/PresetTaxonomy.h"
@@ -260,6 +261,14 @@ void BrowserQueryTables(TableDump& fixed)
     fixed.Line("BrowserQueryPieces", 24, Q::CharacteristicsOfOnePreset());
 }
 
+void TagTable(TableDump& fixed)
+{
+    // the last field counts the presets a built-in tag starts with
+    for (const JsonData::Tag& tag : TagFile::BuiltInTags())
+        fixed.Line("BuiltInTags", tag.version, tag.idx, tag.name, tag.display_name, tag.color,
+                   tag.show_in_menu ? 1 : 0, tag.presets.size());
+}
+
 } // namespace
 
 TEST(ConstantTables, DumpMatchesTheGoldenFiles)
@@ -279,6 +288,7 @@ TEST(ConstantTables, DumpMatchesTheGoldenFiles)
     BrowserTables(fixed);
     ConnectionTables(fixed);
     BrowserQueryTables(fixed);
+    TagTable(fixed);
     ExpectMatchesGolden(fixed.Text(), "fixed.txt");
     ExpectMatchesGolden(authored.Text(), "authored.txt");
 }
