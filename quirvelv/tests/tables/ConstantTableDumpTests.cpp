@@ -14,6 +14,7 @@
 #include "jucekorvanelib/graphics/ShadowEffectNames.h"
 #include "jucekorvanelib/Json/TagFile.h"
 #include "jucekorvanelib/Midi/MidiNoteNames.h"
+#include "jucekorvanelib/MultiColumnBrowser/SearchFilterType.h"
 #include "jucekorvanelib/Preset/PresetData.h"
 #include "jucekorvanelib/Preset/PresetTaxonomy.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
@@ -269,6 +270,12 @@ void TagTable(TableDump& fixed)
                    tag.show_in_menu ? 1 : 0, tag.presets.size());
 }
 
+void FilterTypeTable(TableDump& fixed)
+{
+    for (uint64_t type = 0; type < 9; ++type)
+        fixed.Line("SearchFilterTypes", type, SearchFilterTypeToString(type));
+}
+
 } // namespace
 
 TEST(ConstantTables, DumpMatchesTheGoldenFiles)
@@ -289,6 +296,7 @@ TEST(ConstantTables, DumpMatchesTheGoldenFiles)
     ConnectionTables(fixed);
     BrowserQueryTables(fixed);
     TagTable(fixed);
+    FilterTypeTable(fixed);
     ExpectMatchesGolden(fixed.Text(), "fixed.txt");
     ExpectMatchesGolden(authored.Text(), "authored.txt");
 }

@@ -4,6 +4,7 @@
 #include "StartupSnapshot.h"
 
 #include "cobwire/Result.h"
+#include "jucekorvanelib/MultiColumnBrowser/SearchFilterType.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
 #include "jucekorvanelib/PresetBrowser/PresetDatabaseSchema.h"
 #include "jucekorvanelib/PresetBrowser/PresetListQuery.h"
@@ -25,6 +26,7 @@ StartupSnapshot TakeSnapshot()
     s.presetIdStatement = statements.size() > 11 ? statements[11] : std::string();
     s.browserPieces = {PresetListQuery::PresetListJoins(), PresetListQuery::PresetsQuery(),
                        PresetListQuery::CharacteristicsOfOnePreset()};
+    s.lastFilterType = SearchFilterTypeToString(8);
     s.productRows = GetProductTable().size();
     s.ownProductDisplayName = GetOwnProductDisplayName();
     s.variationEntries = GetVariationTable().size();
