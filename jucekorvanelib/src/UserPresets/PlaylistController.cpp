@@ -526,8 +526,8 @@ bool PlaylistController::ImportInNewThread(const fs::path& path)
     fs::path unpacked = work / name;
     if (!PlaylistLegacyImporter::IsPlainName(name) || !fs::is_directory(unpacked))
     {
-        if (PlaylistLegacyImporter::IsPlainName(name) && fs::is_directory(work / (name + ".kplst")))
-            return ImportLegacy(name, work / (name + ".kplst"));
+        if (PlaylistLegacyImporter::IsPlainName(name) && fs::is_directory(work / (name + JsonData::kPlaylistFileExtension)))
+            return ImportLegacy(name, work / (name + JsonData::kPlaylistFileExtension));
         unpacked = work / top;
         if (!PlaylistLegacyImporter::IsPlainName(top) || !fs::is_directory(unpacked))
         {
@@ -537,7 +537,7 @@ bool PlaylistController::ImportInNewThread(const fs::path& path)
         KLOG_LOC(kControllerChannel, kLogWarning, "[PlaylistController::Import] Playlist filename has been changed from ", top,
                  " to ", name);
         name = top;
-        if (GetExtension(top) == ".kplst")
+        if (GetExtension(top) == JsonData::kPlaylistFileExtension)
             return ImportLegacy(RemoveExtension(top), unpacked);
     }
     const fs::path json = unpacked / (name + PlaylistFile::kExtension);

@@ -292,7 +292,7 @@ bool PlaylistLegacyImporter::GetAvailableProjectsVTX(const fs::path& folder, std
     for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
     {
         const std::string file = it->path().filename().string();
-        if (it->path().extension() == ".kplst")
+        if (it->path().extension() == JsonData::kPlaylistFileExtension)
             names.push_back(file.substr(0, file.size() - 6));
     }
     if (ec)
@@ -322,7 +322,7 @@ bool PlaylistLegacyImporter::UnzipAndRenameProject(const std::string& name, cons
     std::error_code ec;
     std::vector<fs::path> found;
     for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
-        if (it->path().extension() == ".kplst" || it->path().extension() == ".vxconcert")
+        if (it->path().extension() == JsonData::kPlaylistFileExtension || it->path().extension() == ".vxconcert")
             found.push_back(it->path());
     for (const fs::path& old : found)
     {

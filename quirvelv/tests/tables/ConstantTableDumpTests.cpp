@@ -276,6 +276,15 @@ void FilterTypeTable(TableDump& fixed)
         fixed.Line("SearchFilterTypes", type, SearchFilterTypeToString(type));
 }
 
+void FileKeyTable(TableDump& fixed)
+{
+    namespace K = JsonData::Keys;
+    for (const char* key : {K::kVersion, K::kName, K::kDisplayName, K::kPath, K::kIdx, K::kUuid, K::kColor,
+                            K::kShowInMenu, K::kDateAdded, K::kInstrument, K::kPresets, K::kSongs, K::kIsPreview})
+        fixed.Line("FileKeys", key);
+    fixed.Line("PlaylistFileExtension", JsonData::kPlaylistFileExtension);
+}
+
 } // namespace
 
 TEST(ConstantTables, DumpMatchesTheGoldenFiles)
@@ -297,6 +306,7 @@ TEST(ConstantTables, DumpMatchesTheGoldenFiles)
     BrowserQueryTables(fixed);
     TagTable(fixed);
     FilterTypeTable(fixed);
+    FileKeyTable(fixed);
     ExpectMatchesGolden(fixed.Text(), "fixed.txt");
     ExpectMatchesGolden(authored.Text(), "authored.txt");
 }
