@@ -527,11 +527,11 @@ void DatabaseBrowserController::TimerTick()
     std::string counter;
     uint64_t stamp = 0;
     const bool counterChanged =
-        mModel.GetStatus("UpdateCounter", counter, stamp) == Database::kOk && counter != mLastUpdateCounter;
+        mModel.GetStatus(kUpdateCounterStatusKey, counter, stamp) == Database::kOk && counter != mLastUpdateCounter;
     bool populationEnded = false;
     if (mWaitingForPopulation) {
         std::string update;
-        populationEnded = mModel.GetStatus("DBUpdate", update, stamp) == Database::kOk && update == "0";
+        populationEnded = mModel.GetStatus(kDatabaseUpdateStatusKey, update, stamp) == Database::kOk && update == "0";
     }
     if (!counterChanged && !populationEnded)
         return;

@@ -464,12 +464,12 @@ int PresetBrowserModel::ExchangeUpdateStatus(std::string& value, uint64_t& times
     {
         ScopedTransaction transaction(*mDatabase);
         std::string previous;
-        rc = GetStatus("DBUpdate", previous, timestamp);
+        rc = GetStatus(kDatabaseUpdateStatusKey, previous, timestamp);
         if (rc != Database::kOk) {
             transaction.Commit();
             return rc;
         }
-        rc = SetStatus("DBUpdate", value, now);
+        rc = SetStatus(kDatabaseUpdateStatusKey, value, now);
         value = previous;
         if (!transaction.Commit() && rc == Database::kOk)
             rc = Database::kBusy;

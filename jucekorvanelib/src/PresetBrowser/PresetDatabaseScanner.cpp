@@ -192,7 +192,7 @@ PresetDatabaseScanner::Decision PresetDatabaseScanner::Initialize(bool asynchron
     if (decision == Decision::Wait) {
         KLOG(kScanLog, kLogNotice, "Another instance updates the preset database; this one waits for it");
         if (rc == Database::kOk && previous == "0") {
-            mModel.SetStatus("DBUpdate", "0", now);
+            mModel.SetStatus(kDatabaseUpdateStatusKey, "0", now);
             mScanning = false;
         }
         if (rc != Database::kOk)
@@ -307,8 +307,8 @@ void PresetDatabaseScanner::PopulateDatabase()
     } catch (...) {
         KLOG(kScanLog, kLogError, "Unknown exception caught while populating the preset database");
     }
-    mModel.SetStatus("DBUpdate", "0", Now());
-    mModel.SetStatus("UpdateCounter", "0", Now());
+    mModel.SetStatus(kDatabaseUpdateStatusKey, "0", Now());
+    mModel.SetStatus(kUpdateCounterStatusKey, "0", Now());
     if (Database* db = mModel.GetDatabase())
         db->WalCheckpoint(db->GetConnection());
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
@@ -319,7 +319,7 @@ void PresetDatabaseScanner::BumpUpdateCounter()
 {
     std::string value;
     uint64_t stamp = 0;
-    if (mModel.GetStatus("UpdateCounter", value, stamp) == Database::kOk) {
+    if (mModel.GetStatus(kUpdateCounterStatusKey, value, stamp) == Database::kOk) {
         std::string next = "0";
         if (!value.empty()) {
             try {
@@ -330,7 +330,7 @@ void PresetDatabaseScanner::BumpUpdateCounter()
                 next = "0";
             }
         }
-        mModel.SetStatus("UpdateCounter", next, Now());
+        mModel.SetStatus(kUpdateCounterStatusKey, next, Now());
     }
     if (Database* db = mModel.GetDatabase())
         db->WalCheckpoint(db->GetConnection());

@@ -19,6 +19,7 @@
 #include "jucekorvanelib/Preset/PresetTaxonomy.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
 #include "jucekorvanelib/PresetBrowser/PresetDatabaseSchema.h"
+#include "jucekorvanelib/PresetBrowser/PresetBrowserModel.h"
 #include "jucekorvanelib/PresetBrowser/PresetListQuery.h"
 #include "jucekorvanelib/widgets/sliders/views/TextSlider.h"
 #include "korvaneusblib/connection/DeviceDescriptions.h"
@@ -285,6 +286,12 @@ void FileKeyTable(TableDump& fixed)
     fixed.Line("PlaylistFileExtension", JsonData::kPlaylistFileExtension);
 }
 
+void StatusKeyTable(TableDump& fixed)
+{
+    fixed.Line("DatabaseStatusKeys", kDatabaseUpdateStatusKey);
+    fixed.Line("DatabaseStatusKeys", kUpdateCounterStatusKey);
+}
+
 } // namespace
 
 TEST(ConstantTables, DumpMatchesTheGoldenFiles)
@@ -307,6 +314,7 @@ TEST(ConstantTables, DumpMatchesTheGoldenFiles)
     TagTable(fixed);
     FilterTypeTable(fixed);
     FileKeyTable(fixed);
+    StatusKeyTable(fixed);
     ExpectMatchesGolden(fixed.Text(), "fixed.txt");
     ExpectMatchesGolden(authored.Text(), "authored.txt");
 }
