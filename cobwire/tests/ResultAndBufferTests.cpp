@@ -33,6 +33,8 @@ TEST(CobwireResult, TextFormsAndSuccessRule)
         {1, "", "ignore", true},
         {-1, "", "error", false},
         {-21, "", "communication timeout", false},
+        {-21, "no answer", "communication timeout (no answer)", false},
+        {-22, "", "incompatible version", false},
         {-10, "failed to decode", "codec error (failed to decode)", false},
         {-2, "", "invalid parameter(s)", false},
         {-127, "", "API is deprecated", false},

@@ -10,6 +10,7 @@
 
 #include "basictools/Log.h"
 #include "basictools/Resources.h"
+#include "fwupdate/FlashingToolWords.h"
 #include "fwupdate/HardwareInfosCollector.h"
 #include "fwupdate/UpdateReport.h"
 #include "korvaneusblib/DeviceManager.h"
@@ -346,7 +347,8 @@ void FirmwareUpdateController::InstallImages(Result& out)
 {
     if (mUpdateType != Production)
     {
-        static const std::regex kLoaderImages(".*(boot|trust|loader).*\\.(img|ext4|bin)", std::regex::ECMAScript);
+        static const std::regex kLoaderImages(FwUpdate::FlashingToolWords::kBootLoaderImagePattern,
+                                              std::regex::ECMAScript);
         std::vector<FwUpdate::ImageInfo> kept;
         for (auto& image : mPackage.images)
             if (!std::regex_match(image.fileName, kLoaderImages))

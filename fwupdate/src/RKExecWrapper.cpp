@@ -13,6 +13,7 @@
 
 #include "basictools/Log.h"
 #include "basictools/Resources.h"
+#include "fwupdate/FlashingToolWords.h"
 #include "platform/PathConversion.h"
 #include "fwupdate/Package.h"
 #include "fwupdate/UpdateSettings.h"
@@ -29,7 +30,7 @@ constexpr const char* kToolCategory = "usb.update";
 
 const std::regex& ProgressPattern()
 {
-    static const std::regex pattern(R"(\((\d+)%\))", std::regex::ECMAScript);
+    static const std::regex pattern(FlashingToolWords::kProgressPattern, std::regex::ECMAScript);
     return pattern;
 }
 } // namespace
@@ -192,7 +193,7 @@ int32_t RKExecWrapper::Run(const std::vector<std::string>& given, std::string& o
 std::optional<RKDeviceInfo> RKExecWrapper::GetDevice(const USB::UniqueDeviceIdentifier& unit)
 {
     std::string output;
-    if (Run({"ld"}, output, true) != 0)
+    if (Run({FlashingToolWords::kListDevices}, output, true) != 0)
         return std::nullopt;
     CLog::Log(kToolCategory, kLogNotice, "RKExecWrapper::GetDevice: ", output);
     static const std::regex device(
@@ -230,7 +231,7 @@ std::optional<RKDeviceInfo> RKExecWrapper::GetDevice(const USB::UniqueDeviceIden
 bool RKExecWrapper::ResetDevice()
 {
     std::string output;
-    std::vector<std::string> arguments{"rd", "0"};
+    std::vector<std::string> arguments{FlashingToolWords::kResetDevice, "0"};
     for (auto& a : DeviceArguments())
         arguments.push_back(a);
     return Run(arguments, output, true) == 0 && output.find("Reset Device OK.") != std::string::npos;
@@ -239,7 +240,7 @@ bool RKExecWrapper::ResetDevice()
 bool RKExecWrapper::WriteLba(const std::string& file, uint64_t offset)
 {
     std::string output;
-    std::vector<std::string> arguments{"wl", std::to_string(offset), file};
+    std::vector<std::string> arguments{FlashingToolWords::kWriteAtOffset, std::to_string(offset), file};
     for (auto& a : DeviceArguments())
         arguments.push_back(a);
     return Run(arguments, output, false) == 0;
@@ -248,7 +249,7 @@ bool RKExecWrapper::WriteLba(const std::string& file, uint64_t offset)
 bool RKExecWrapper::WritePartition(const std::string& partition, const std::string& file)
 {
     std::string output;
-    std::vector<std::string> arguments{"wlx", partition, file};
+    std::vector<std::string> arguments{FlashingToolWords::kWritePartition, partition, file};
     for (auto& a : DeviceArguments())
         arguments.push_back(a);
     return Run(arguments, output, false) == 0;
@@ -257,7 +258,7 @@ bool RKExecWrapper::WritePartition(const std::string& partition, const std::stri
 bool RKExecWrapper::ReadFlashInfo()
 {
     std::string output;
-    std::vector<std::string> arguments{"rfi"};
+    std::vector<std::string> arguments{FlashingToolWords::kReadFlashInfo};
     for (auto& a : DeviceArguments())
         arguments.push_back(a);
     return Run(arguments, output, true) == 0;
@@ -266,7 +267,7 @@ bool RKExecWrapper::ReadFlashInfo()
 bool RKExecWrapper::WriteGpt(const std::string& parameterFile)
 {
     std::string output;
-    std::vector<std::string> arguments{"gpt", parameterFile};
+    std::vector<std::string> arguments{FlashingToolWords::kWritePartitionTable, parameterFile};
     for (auto& a : DeviceArguments())
         arguments.push_back(a);
     return Run(arguments, output, true) == 0;

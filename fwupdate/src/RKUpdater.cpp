@@ -7,6 +7,7 @@
 
 #include "basictools/Log.h"
 #include "fwupdate/CommunicationHelper.h"
+#include "fwupdate/FlashingToolWords.h"
 #include "korvaneusblib/DeviceManager.h"
 
 namespace fs = std::filesystem;
@@ -206,8 +207,8 @@ Result RKUpdater::UpdateFW(UpdateParameters* parameters)
     const fs::path file = fs::u8path(parameters->imagePath);
     const std::string extension = file.extension().string();
     std::string partition = file.stem().string();
-    if (extension == ".ext4")
-        partition = "rootfs";
+    if (extension == FlashingToolWords::kFileSystemImageExtension)
+        partition = FlashingToolWords::kFileSystemPartition;
     else if (const size_t underscore = partition.find('_'); underscore != std::string::npos)
         partition = partition.substr(0, underscore);
     int64_t offset = 0;
@@ -218,7 +219,7 @@ Result RKUpdater::UpdateFW(UpdateParameters* parameters)
 
     const std::string& path = parameters->imagePath;
     bool written = false;
-    if (extension == ".parameter")
+    if (extension == FlashingToolWords::kPartitionTableExtension)
         written = mTool.WriteGpt(path);
     else if (offset != 0)
         written = mTool.WriteLba(path, static_cast<uint64_t>(offset));
@@ -227,7 +228,7 @@ Result RKUpdater::UpdateFW(UpdateParameters* parameters)
     if (!written)
     {
         mTool.ResetDevice();
-        if (extension != ".parameter" && offset != 0)
+        if (extension != FlashingToolWords::kPartitionTableExtension && offset != 0)
             CLog::Log(kRkCategory, kLogError, "Image ", n, " (", path, ") failed to be sent to the device, with offset ",
                       offset, ".");
         else

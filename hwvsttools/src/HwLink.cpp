@@ -386,8 +386,8 @@ bool HwLink::Ping()
         return false;
     std::string out;
     std::string err;
-    const Result result = transferer->ExecuteRemoteCommand("[sync].Ping", {}, out, err, 1, 10, 1000);
-    if (result.IsOk() && err.empty() && out == "[sync].Pong")
+    const Result result = transferer->ExecuteRemoteCommand(SyncNames::kPing, {}, out, err, 1, 10, 1000);
+    if (result.IsOk() && err.empty() && out == SyncNames::kPong)
     {
         if (!mRemoteAppRunning.load())
             SetRemoteAppRunning(true);
@@ -419,7 +419,7 @@ void HwLink::CheckRemoteVersion()
         std::string out;
         std::string err;
         const Result result =
-            transferer->ExecuteRemoteCommand("[sync].VersionRequest", {kInterfaceVersion}, out, err, 1, 1, 1000);
+            transferer->ExecuteRemoteCommand(SyncNames::kVersionRequest, {kInterfaceVersion}, out, err, 1, 1, 1000);
         std::vector<std::string> words;
         std::istringstream is(out);
         for (std::string w; is >> w;)
@@ -437,7 +437,7 @@ void HwLink::CheckRemoteVersion()
             KLOG(kSync, kLogInfo, "CheckRemoteVersion: unknown remote hwvst api version. ", words[1]);
             return;
         }
-        compatible = err.empty() && words[0] == "[sync].VersionResponse" && *remote == *local;
+        compatible = err.empty() && words[0] == SyncNames::kVersionResponse && *remote == *local;
     }
     if (!compatible)
     {
@@ -1066,7 +1066,7 @@ Result HwLink::SendParameterBatch(const std::vector<ParamEntry>& batch)
 void HwLink::RegisterVersionCommand()
 {
     RegisterCommand(
-        "[sync].VersionRequest",
+        SyncNames::kVersionRequest,
         [](const std::vector<std::string>& args, std::string& out, std::string& err) {
             if (args.empty())
             {
@@ -1075,7 +1075,7 @@ void HwLink::RegisterVersionCommand()
                 return false;
             }
             KLOG(kComm, kLogInfo, "Received version request from remote version ", args[0]);
-            out = std::string("[sync].VersionResponse ") + kInterfaceVersion;
+            out = std::string(SyncNames::kVersionResponse) + " " + kInterfaceVersion;
             return true;
         },
         HwCommand::kCallingThread);

@@ -25,6 +25,7 @@
 #include "ParamQueue.h"
 #include "PinPrompt.h"
 #include "ResourceTransferer.h"
+#include "SyncNames.h"
 #include "cobwire/Semaphore.h"
 #include "korvaneusblib/connection/ConnectionManager.h"
 
@@ -106,7 +107,7 @@ class HwLink : public ResourceTransferer::IResourceXferListener,
                public ICommandExecutor
 {
 public:
-    static constexpr const char* kInterfaceVersion = "1.5.0";
+    static constexpr const char* kInterfaceVersion = SyncNames::kInterfaceVersion;
     static constexpr uint32_t kPinWaitLimitMs = 120000;
     static constexpr int kPingAttempts = 99;
     // Longest sleep of an idle parameter thread. Every producer, the stop and

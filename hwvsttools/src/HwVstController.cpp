@@ -14,10 +14,7 @@ namespace Korvane::HwVstTools {
 
 using WrapperLib::ParamValue;
 
-namespace {
-constexpr const char* kControlNames[] = {"Instance State", "Sync Instance", "SyncAttemptInProgress",
-                                         "FW Update State", "Sync Mode"};
-}
+using SyncNames::kControlNames;
 
 HwVstController::HwVstController(std::vector<ModelRecord> models) : HwLink(models)
 {

@@ -18,11 +18,7 @@ LibusbHotplugHandler* gHandler = nullptr;
 
 std::atomic<bool> LibusbHotplugHandler::sMakerDevicesOnly{true};
 
-std::mutex& HotplugHandler::RegistryMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
+std::mutex& HotplugHandler::RegistryMutex() { return ProcessLocks::DeviceManagerList(); }
 
 std::list<HotplugHandler::HotplugListener*>& HotplugHandler::Registry()
 {
@@ -127,7 +123,7 @@ int LIBUSB_CALL LibusbHotplugHandler::OnHotplug(libusb_context* ctx, libusb_devi
 
 void LibusbHotplugHandler::QueueEvent(libusb_device* device, const libusb_device_descriptor& descriptor, bool arrived)
 {
-    std::lock_guard<std::mutex> lock(mQueueMutex);
+    std::lock_guard<std::mutex> lock(ProcessLocks::HotplugQueue());
     mQueue.push_back(HotplugEvent{arrived, descriptor, device});
 }
 
@@ -144,7 +140,7 @@ void LibusbHotplugHandler::HandleEvents()
     while (!mStop.load())
     {
         {
-            std::lock_guard<std::mutex> lock(LibusbWrapper::GetInstance().GetMutex());
+            std::lock_guard<std::mutex> lock(ProcessLocks::UsbLibrary());
             timeval wait = tv;
             Usb().HandleEventsTimeout(nullptr, &wait);
         }
@@ -152,7 +148,7 @@ void LibusbHotplugHandler::HandleEvents()
         {
             HotplugEvent event;
             {
-                std::lock_guard<std::mutex> lock(mQueueMutex);
+                std::lock_guard<std::mutex> lock(ProcessLocks::HotplugQueue());
                 if (mQueue.empty())
                     break;
                 event = mQueue.front();

@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 #include "FakeLibusb.h"
 #include "korvaneusblib/DeviceManager.h"
+#include "korvaneusblib/ProcessLocks.h"
 #include "korvaneusblib/testsupport/LinkTestHelpers.h"
 
 using namespace Korvane::USB;
@@ -265,6 +268,65 @@ TEST(DeviceManager, HotplugOrderAndListenerRules)
         manager->RemoveListener(&b);
     }
     EXPECT_FALSE(HotplugHandler::HasHotplugHandler()) << "the last manager takes the handler with it";
+}
+
+namespace {
+// Told of every hot-plug event; while it is told, it asks from another
+// thread which of the process-wide locks are free.
+struct LockProbe : HotplugHandler::HotplugListener
+{
+    void OnHotplugEvent(libusb_device*, const libusb_device_descriptor&, bool) override
+    {
+        auto tryFrom = [](std::mutex& m) {
+            bool free = false;
+            std::thread([&] {
+                free = m.try_lock();
+                if (free)
+                    m.unlock();
+            }).join();
+            return free;
+        };
+        listFree = tryFrom(ProcessLocks::DeviceManagerList());
+        libraryFree = tryFrom(ProcessLocks::UsbLibrary());
+        calls++;
+    }
+    std::atomic<int> calls{0};
+    std::atomic<bool> listFree{true};
+    std::atomic<bool> libraryFree{false};
+};
+
+size_t Listed(HotplugHandler::HotplugListener* listener)
+{
+    std::lock_guard<std::mutex> lock(ProcessLocks::DeviceManagerList());
+    const auto& list = HotplugHandler::Registry();
+    return static_cast<size_t>(std::count(list.begin(), list.end(), listener));
+}
+} // namespace
+
+TEST(DeviceManager, TheHotplugListAndLocksAreSharedByTheProcess)
+{
+    FakeLibusb* fake = InstallFake();
+    {
+        auto manager = CreateDeviceManager(Settings({{0x61, "", 6}}, true, true));
+        EXPECT_EQ(&HotplugHandler::RegistryMutex(), &ProcessLocks::DeviceManagerList());
+        EXPECT_EQ(&LibusbWrapper::GetInstance().GetMutex(), &ProcessLocks::UsbLibrary());
+
+        LockProbe probe;
+        HotplugHandler::AddHotplugListener(&probe);
+        HotplugHandler::AddHotplugListener(&probe);
+        EXPECT_EQ(Listed(&probe), 2u);
+        HotplugHandler::RemoveHotplugListener(&probe);
+        EXPECT_EQ(Listed(&probe), 0u) << "one removal takes every entry";
+
+        HotplugHandler::AddHotplugListener(&probe);
+        FakeDevice* unit = fake->Add(kMakerVendorId, 0x61, "SN-L", kRunTime);
+        fake->FireHotplug({{unit, true}});
+        ASSERT_TRUE(WaitFor([&] { return probe.calls.load() >= 1; }));
+        EXPECT_FALSE(probe.listFree.load()) << "registering waits while an event is delivered";
+        EXPECT_TRUE(probe.libraryFree.load()) << "the library lock is not held while events are delivered";
+        HotplugHandler::RemoveHotplugListener(&probe);
+    }
+    EXPECT_FALSE(HotplugHandler::HasHotplugHandler());
 }
 
 namespace {

@@ -10,6 +10,8 @@
 
 namespace Korvane::JuceKorvaneLib {
 
+namespace Names = ShadowEffectNames;
+
 namespace {
 
 constexpr const char* kComponentEffectsSource = "jucekorvanelib/src/DeclarativeUI/ComponentEffects";
@@ -406,7 +408,7 @@ std::unique_ptr<ComponentFXStack> ComponentFXStack::CreateFromXML(DeclarativeUI:
             drop->mShadow.ReadFromXML(node, style, shared, p);
             drop->mShadow.enabled = true;
             drop->mAllowApproximation =
-                GetBoolAttribute(p + "drop-shadow-allow-approximation", node, style, true, numbers);
+                GetBoolAttribute(p + Names::kDropShadowAllowApproximation, node, style, true, numbers);
             effect = std::move(drop);
         }
         else if (type == ComponentInnerShadow::kTypeName)
@@ -414,24 +416,24 @@ std::unique_ptr<ComponentFXStack> ComponentFXStack::CreateFromXML(DeclarativeUI:
             auto inner = std::make_unique<ComponentInnerShadow>(component);
             inner->mShadow.ReadFromXML(node, style, shared, p);
             inner->mShadow.enabled = true;
-            inner->SetLayer(GetBoolAttribute(p + "inner-shadow-over-children", node, style, false, numbers)
+            inner->SetLayer(GetBoolAttribute(p + Names::kInnerShadowOverChildren, node, style, false, numbers)
                                 ? IComponentFX::kOverChildren
                                 : IComponentFX::kAboveContent);
             inner->mAllowApproximation =
-                GetBoolAttribute(p + "inner-shadow-allow-approximation", node, style, true, numbers);
+                GetBoolAttribute(p + Names::kInnerShadowAllowApproximation, node, style, true, numbers);
             effect = std::move(inner);
         }
         else if (type == ComponentDualInnerShadow::kTypeName)
         {
             auto dual = std::make_unique<ComponentDualInnerShadow>(component);
-            dual->mFirstShadow.ReadFromXML(node, style, shared, p + "dual-");
+            dual->mFirstShadow.ReadFromXML(node, style, shared, p + Names::kDualPrefix);
             dual->mFirstShadow.enabled = true;
-            dual->SetLayer(GetBoolAttribute(p + "dual-inner-shadow-over-children", node, style, false, numbers)
+            dual->SetLayer(GetBoolAttribute(p + Names::kDualInnerShadowOverChildren, node, style, false, numbers)
                                ? IComponentFX::kOverChildren
                                : IComponentFX::kAboveContent);
             dual->UpdateSecondShadow();
             dual->mAllowApproximation =
-                GetBoolAttribute(p + "dual-inner-shadow-allow-approximation", node, style, true, numbers);
+                GetBoolAttribute(p + Names::kDualInnerShadowAllowApproximation, node, style, true, numbers);
             effect = std::move(dual);
         }
         else
@@ -440,8 +442,8 @@ std::unique_ptr<ComponentFXStack> ComponentFXStack::CreateFromXML(DeclarativeUI:
         }
         if (!effect)
             throw CException("[ComponentFXStack] Error when creating fx : " + type, kComponentEffectsSource, __LINE__);
-        effect->SetUseCache(GetBoolAttribute(p + "use-cache", node, style, true, numbers));
-        effect->SetOn(GetBoolAttribute(p + "on", node, style, true, numbers));
+        effect->SetUseCache(GetBoolAttribute(p + Names::kUseCache, node, style, true, numbers));
+        effect->SetOn(GetBoolAttribute(p + Names::kOn, node, style, true, numbers));
         if (!stack)
             stack = std::make_unique<ComponentFXStack>();
         stack->Add(std::move(effect));

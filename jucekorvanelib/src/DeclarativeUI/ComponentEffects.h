@@ -13,6 +13,7 @@
 
 #include "jucekorvanelib/Utils/BasicShared.h"
 #include "jucekorvanelib/graphics/ShadowEffect.h"
+#include "jucekorvanelib/graphics/ShadowEffectNames.h"
 
 namespace Korvane::JuceKorvaneLib {
 
@@ -77,7 +78,7 @@ protected:
 class ComponentDropShadow : public IComponentFX
 {
 public:
-    static constexpr const char* kTypeName = "drop-shadow";
+    static constexpr const char* kTypeName = ShadowEffectNames::kDropShadow;
     explicit ComponentDropShadow(DeclarativeUI::SmartComponent& component);
     juce::Rectangle<int> GetEffectBounds() const override;
     std::string GetTypeName() const override { return kTypeName; }
@@ -91,7 +92,7 @@ public:
 class ComponentInnerShadow : public IComponentFX
 {
 public:
-    static constexpr const char* kTypeName = "inner-shadow";
+    static constexpr const char* kTypeName = ShadowEffectNames::kInnerShadow;
     explicit ComponentInnerShadow(DeclarativeUI::SmartComponent& component);
     juce::Rectangle<int> GetEffectBounds() const override;
     std::string GetTypeName() const override { return kTypeName; }
@@ -108,7 +109,7 @@ public:
 class ComponentDualInnerShadow : public IComponentFX
 {
 public:
-    static constexpr const char* kTypeName = "dual-inner-shadow";
+    static constexpr const char* kTypeName = ShadowEffectNames::kDualInnerShadow;
     explicit ComponentDualInnerShadow(DeclarativeUI::SmartComponent& component);
     juce::Rectangle<int> GetEffectBounds() const override;
     std::string GetTypeName() const override { return kTypeName; }

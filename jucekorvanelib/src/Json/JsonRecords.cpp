@@ -102,32 +102,33 @@ nlohmann::json ToJson(const Playlist& playlist)
     {
         json presets = json::array();
         for (const PlaylistPreset& p : song.presets)
-            presets.push_back({{"name", p.name}, {"uuid", p.uuid}, {"path", p.path}, {"idx", p.idx}});
-        songs.push_back({{"name", song.name}, {"idx", song.idx}, {"presets", std::move(presets)}});
+            presets.push_back({{Keys::kName, p.name}, {Keys::kUuid, p.uuid}, {Keys::kPath, p.path}, {Keys::kIdx, p.idx}});
+        songs.push_back({{Keys::kName, song.name}, {Keys::kIdx, song.idx}, {Keys::kPresets, std::move(presets)}});
     }
-    return {{"version", playlist.version},
-            {"name", playlist.name},
-            {"instrument", playlist.instrument},
-            {"idx", playlist.idx},
-            {"songs", std::move(songs)}};
+    return {{Keys::kVersion, playlist.version},
+            {Keys::kName, playlist.name},
+            {Keys::kInstrument, playlist.instrument},
+            {Keys::kIdx, playlist.idx},
+            {Keys::kSongs, std::move(songs)}};
 }
 
 void FromJson(const nlohmann::json& value, Playlist& playlist)
 {
     Playlist out;
-    out.version = ReadInt(value, "version");
-    out.name = ReadText(value, "name");
-    out.instrument = ReadText(value, "instrument");
+    out.version = ReadInt(value, Keys::kVersion);
+    out.name = ReadText(value, Keys::kName);
+    out.instrument = ReadText(value, Keys::kInstrument);
     // Files of version 1 have no position of their own.
     if (out.version > 1)
-        out.idx = ReadInt(value, "idx");
-    for (const json& s : ReadArray(value, "songs"))
+        out.idx = ReadInt(value, Keys::kIdx);
+    for (const json& s : ReadArray(value, Keys::kSongs))
     {
         Song song;
-        song.name = ReadText(s, "name");
-        song.idx = ReadInt(s, "idx");
-        for (const json& p : ReadArray(s, "presets"))
-            song.presets.push_back({ReadText(p, "name"), ReadText(p, "uuid"), ReadText(p, "path"), ReadInt(p, "idx")});
+        song.name = ReadText(s, Keys::kName);
+        song.idx = ReadInt(s, Keys::kIdx);
+        for (const json& p : ReadArray(s, Keys::kPresets))
+            song.presets.push_back(
+                {ReadText(p, Keys::kName), ReadText(p, Keys::kUuid), ReadText(p, Keys::kPath), ReadInt(p, Keys::kIdx)});
         out.songs.push_back(std::move(song));
     }
     playlist = std::move(out);
@@ -137,27 +138,27 @@ nlohmann::json ToJson(const Tag& tag)
 {
     json presets = json::array();
     for (const TagPreset& p : tag.presets)
-        presets.push_back({{"name", p.name}, {"path", p.path}, {"date_added", p.date_added}});
-    return {{"version", 1},
-            {"idx", tag.idx},
-            {"name", tag.name},
-            {"display_name", tag.display_name},
-            {"color", tag.color},
-            {"show_in_menu", tag.show_in_menu},
-            {"presets", std::move(presets)}};
+        presets.push_back({{Keys::kName, p.name}, {Keys::kPath, p.path}, {Keys::kDateAdded, p.date_added}});
+    return {{Keys::kVersion, 1},
+            {Keys::kIdx, tag.idx},
+            {Keys::kName, tag.name},
+            {Keys::kDisplayName, tag.display_name},
+            {Keys::kColor, tag.color},
+            {Keys::kShowInMenu, tag.show_in_menu},
+            {Keys::kPresets, std::move(presets)}};
 }
 
 void FromJson(const nlohmann::json& value, Tag& tag)
 {
     Tag out;
-    out.version = ReadInt(value, "version");
-    out.idx = ReadInt(value, "idx");
-    out.name = ReadText(value, "name");
-    out.display_name = ReadText(value, "display_name");
-    out.color = ReadText(value, "color");
-    out.show_in_menu = ReadBool(value, "show_in_menu");
-    for (const json& p : ReadArray(value, "presets"))
-        out.presets.push_back({ReadText(p, "name"), ReadText(p, "path"), ReadUnsigned(p, "date_added")});
+    out.version = ReadInt(value, Keys::kVersion);
+    out.idx = ReadInt(value, Keys::kIdx);
+    out.name = ReadText(value, Keys::kName);
+    out.display_name = ReadText(value, Keys::kDisplayName);
+    out.color = ReadText(value, Keys::kColor);
+    out.show_in_menu = ReadBool(value, Keys::kShowInMenu);
+    for (const json& p : ReadArray(value, Keys::kPresets))
+        out.presets.push_back({ReadText(p, Keys::kName), ReadText(p, Keys::kPath), ReadUnsigned(p, Keys::kDateAdded)});
     tag = std::move(out);
 }
 

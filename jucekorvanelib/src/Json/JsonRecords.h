@@ -13,6 +13,25 @@
 
 namespace Korvane::JuceKorvaneLib::JsonData {
 
+// The keys of tag, playlist and preset-pack files (case and underscores as
+// written), and the extension of exported playlist files.
+namespace Keys {
+inline constexpr char kVersion[] = "version";
+inline constexpr char kName[] = "name";
+inline constexpr char kDisplayName[] = "display_name";
+inline constexpr char kPath[] = "path";
+inline constexpr char kIdx[] = "idx";
+inline constexpr char kUuid[] = "uuid";
+inline constexpr char kColor[] = "color";
+inline constexpr char kShowInMenu[] = "show_in_menu";
+inline constexpr char kDateAdded[] = "date_added";
+inline constexpr char kInstrument[] = "instrument";
+inline constexpr char kPresets[] = "presets";
+inline constexpr char kSongs[] = "songs";
+inline constexpr char kIsPreview[] = "is_preview";
+} // namespace Keys
+inline constexpr char kPlaylistFileExtension[] = ".kplst";
+
 class JsonRecordError : public std::runtime_error
 {
 public:

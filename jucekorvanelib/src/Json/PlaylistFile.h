@@ -12,13 +12,14 @@
 #include <vector>
 
 #include "jucekorvanelib/Json/JsonFile.h"
+#include "jucekorvanelib/Preset/PresetData.h"
 
 namespace Korvane::JuceKorvaneLib {
 
 class PlaylistFile : public JsonFile<JsonData::Playlist>
 {
 public:
-    static constexpr const char* kFolderName = "Playlists";
+    static constexpr const char* kFolderName = kPlaylistsFolderName;
     static constexpr const char* kExtension = ".json";
     static constexpr const char* kUuidPattern = "%%%%-%%%%-%%%%-%%%%";
 

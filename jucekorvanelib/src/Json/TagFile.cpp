@@ -5,6 +5,7 @@
 
 #include "basictools/CException.h"
 #include "basictools/Log.h"
+#include "jucekorvanelib/Preset/PresetData.h"
 
 namespace Korvane::JuceKorvaneLib {
 
@@ -52,7 +53,7 @@ TagFile::TagFile(const std::string& name, IRecordFileHost& host) : JsonFile(host
 {
     mLibraryText = LibraryFolderText(*mModel);
     std::error_code error;
-    const fs::path file = fs::path(mLibraryText) / "Shared" / "Tags" / (name + ".json");
+    const fs::path file = fs::path(mLibraryText) / kSharedFolderName / kTagsFolderName / (name + ".json");
     const fs::path absolute = fs::absolute(file, error);
     mPath = (error ? file : absolute).lexically_normal().generic_string();
     mName = name;
@@ -190,7 +191,7 @@ void TagFile::SetDisplayName(const std::string& displayName)
 
 void SyncBuiltInTagFiles(IRecordFileHost& host)
 {
-    const fs::path folder = fs::path(LibraryFolderText(host.GetModel())) / "Shared" / "Tags";
+    const fs::path folder = fs::path(LibraryFolderText(host.GetModel())) / kSharedFolderName / kTagsFolderName;
     std::error_code error;
     if (!fs::is_directory(folder, error))
         fs::create_directories(folder, error);

@@ -825,7 +825,7 @@ bool IPresetManager::WriteTempPresetFile(std::string& out, const PresetData& pre
 {
     // The names become path components below "tmp": only names that could be
     // saved as presets may, so none leads outside the folder.
-    fs::path path = GetPresetFilesRoot() / "tmp";
+    fs::path path = GetPresetFilesRoot() / kTmpFolderName;
     for (const std::string& name : names)
     {
         if (GetNameValidity(name) != kNameValid || CheckFileNameCharacters(name) != kFileNameCharactersValid ||
@@ -946,7 +946,7 @@ PresetModeFlags ReadPresetModeFiles()
 bool RemoveTempPresetFolder()
 {
     std::error_code ec;
-    const auto removed = fs::remove_all(fs::path(GetPresetsRootFolder()) / "tmp", ec);
+    const auto removed = fs::remove_all(fs::path(GetPresetsRootFolder()) / kTmpFolderName, ec);
     return !ec && removed != static_cast<std::uintmax_t>(-1) && removed > 0;
 }
 

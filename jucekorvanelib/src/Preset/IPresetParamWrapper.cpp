@@ -29,9 +29,8 @@ std::string IPresetParamWrapper::GetInstrumentVersion(int32_t productId)
 {
     if (productId == static_cast<int32_t>(kOwnProductId))
         return kOwnInstrumentVersion;
-    if (productId >= 0 && productId < static_cast<int32_t>(kProductCount))
-        return std::to_string(GetProductTable()[static_cast<size_t>(productId)].version);
-    return "0";
+    // An id outside the table reads the empty row, version 0.
+    return std::to_string(GetProductRow(productId).version);
 }
 
 PresetData IPresetParamWrapper::GetCurrentPresetData(int32_t slot)

@@ -14,6 +14,8 @@
 
 namespace Korvane::JuceKorvaneLib {
 
+namespace Keys = PresetIdentityKeys;
+
 namespace {
 
 constexpr uint32_t kFileToImportVersion = 1;
@@ -196,14 +198,14 @@ std::string FormatCharacteristics(const std::map<std::string, std::vector<std::s
     for (const auto& [group, values] : characteristics)
     {
         text += group;
-        text += ',';
+        text += Keys::kCharacteristicsGroupSeparator;
         for (size_t i = 0; i < values.size(); ++i)
         {
             if (i)
-                text += '|';
+                text += Keys::kCharacteristicsTagSeparator;
             text += values[i];
         }
-        text += ';';
+        text += Keys::kCharacteristicsEntryTerminator;
     }
     return text;
 }
@@ -229,14 +231,14 @@ std::vector<std::string> SplitNonEmpty(const std::string& text, char separator)
 std::map<std::string, std::vector<std::string>> ParseCharacteristics(const std::string& text)
 {
     std::map<std::string, std::vector<std::string>> result;
-    for (const std::string& piece : SplitNonEmpty(text, ';'))
+    for (const std::string& piece : SplitNonEmpty(text, Keys::kCharacteristicsEntryTerminator))
     {
-        const std::vector<std::string> parts = SplitNonEmpty(piece, ',');
+        const std::vector<std::string> parts = SplitNonEmpty(piece, Keys::kCharacteristicsGroupSeparator);
         if (parts.empty())
             continue;
         std::vector<std::string> values;
         if (parts.size() > 1)
-            values = SplitNonEmpty(parts[1], '|');
+            values = SplitNonEmpty(parts[1], Keys::kCharacteristicsTagSeparator);
         result.emplace(parts[0], std::move(values)); // a group named twice keeps its first values
     }
     return result;
@@ -253,27 +255,27 @@ void PresetDataId::RefreshMetadata()
         else
             m.erase(key);
     };
-    m.erase("Tags");
-    setOrErase("PlaylistPreset", mPlaylistPreset > 0, std::to_string(mPlaylistPreset));
-    setOrErase("InstrumentPart1", mInstrumentPart1 != 0, std::to_string(mInstrumentPart1));
-    setOrErase("InstVersionPart1", mInstrumentPart1 != 0, mInstVersionPart1);
-    setOrErase("InstrumentPart2", mInstrumentPart2 != 0, std::to_string(mInstrumentPart2));
-    setOrErase("InstVersionPart2", mInstrumentPart2 != 0, mInstVersionPart2);
-    setOrErase("InstrumentPart1VariationIdx", mInstrumentPart1VariationIdx != -1,
+    m.erase(Keys::kTags);
+    setOrErase(Keys::kPlaylistPreset, mPlaylistPreset > 0, std::to_string(mPlaylistPreset));
+    setOrErase(Keys::kInstrumentPart1, mInstrumentPart1 != 0, std::to_string(mInstrumentPart1));
+    setOrErase(Keys::kInstVersionPart1, mInstrumentPart1 != 0, mInstVersionPart1);
+    setOrErase(Keys::kInstrumentPart2, mInstrumentPart2 != 0, std::to_string(mInstrumentPart2));
+    setOrErase(Keys::kInstVersionPart2, mInstrumentPart2 != 0, mInstVersionPart2);
+    setOrErase(Keys::kInstrumentPart1VariationIdx, mInstrumentPart1VariationIdx != -1,
                std::to_string(mInstrumentPart1VariationIdx));
-    setOrErase("InstrumentPart2VariationIdx", mInstrumentPart2VariationIdx != -1,
+    setOrErase(Keys::kInstrumentPart2VariationIdx, mInstrumentPart2VariationIdx != -1,
                std::to_string(mInstrumentPart2VariationIdx));
-    setOrErase("VintrixVersionFirst", !mVintrixVersionFirst.empty(), mVintrixVersionFirst);
-    setOrErase("VintrixVersionLast", !mVintrixVersionLast.empty(), mVintrixVersionLast);
-    setOrErase("OriginalPackName", !mOriginalPackName.empty(), mOriginalPackName);
-    setOrErase("OriginalPresetName", !mOriginalPresetName.empty(), mOriginalPresetName);
-    setOrErase("OriginalFactory", mOriginalFactory, "1");
-    setOrErase("Artist", !mArtist.empty(), mArtist);
-    setOrErase("Subtype", !mSubtype.empty(), mSubtype);
-    setOrErase("Type", !mType.empty(), mType);
-    setOrErase("Characteristics", !mCharacteristics.empty(), FormatCharacteristics(mCharacteristics));
-    setOrErase("HardwareVersion", mHardwareVersion != -1, std::to_string(mHardwareVersion));
-    setOrErase("IsInitPreset", mIsInitPreset != -1, std::to_string(mIsInitPreset));
+    setOrErase(Keys::kHostVersionFirst, !mVintrixVersionFirst.empty(), mVintrixVersionFirst);
+    setOrErase(Keys::kHostVersionLast, !mVintrixVersionLast.empty(), mVintrixVersionLast);
+    setOrErase(Keys::kOriginalPackName, !mOriginalPackName.empty(), mOriginalPackName);
+    setOrErase(Keys::kOriginalPresetName, !mOriginalPresetName.empty(), mOriginalPresetName);
+    setOrErase(Keys::kOriginalFactory, mOriginalFactory, "1");
+    setOrErase(Keys::kArtist, !mArtist.empty(), mArtist);
+    setOrErase(Keys::kSubtype, !mSubtype.empty(), mSubtype);
+    setOrErase(Keys::kType, !mType.empty(), mType);
+    setOrErase(Keys::kCharacteristics, !mCharacteristics.empty(), FormatCharacteristics(mCharacteristics));
+    setOrErase(Keys::kHardwareVersion, mHardwareVersion != -1, std::to_string(mHardwareVersion));
+    setOrErase(Keys::kIsInitPreset, mIsInitPreset != -1, std::to_string(mIsInitPreset));
 }
 
 void PresetDataId::TakeMetadata()
@@ -290,26 +292,26 @@ void PresetDataId::TakeMetadata()
         const std::string* t = text(key);
         return t ? *t : std::string();
     };
-    mPlaylistPreset = integer("PlaylistPreset", 0);
-    mInstrumentPart1 = integer("InstrumentPart1", 0);
-    mInstrumentPart2 = integer("InstrumentPart2", 0);
-    mInstrumentPart1VariationIdx = integer("InstrumentPart1VariationIdx", -1);
-    mInstrumentPart2VariationIdx = integer("InstrumentPart2VariationIdx", -1);
-    mInstVersionPart1 = string("InstVersionPart1");
-    mInstVersionPart2 = string("InstVersionPart2");
-    mVintrixVersionFirst = string("VintrixVersionFirst");
-    mVintrixVersionLast = string("VintrixVersionLast");
-    mOriginalPackName = string("OriginalPackName");
-    mOriginalPresetName = string("OriginalPresetName");
-    mOriginalFactory = integer("OriginalFactory", 0) > 0;
-    mArtist = string("Artist");
-    mSubtype = string("Subtype");
-    mType = string("Type");
-    const std::string* characteristics = text("Characteristics");
+    mPlaylistPreset = integer(Keys::kPlaylistPreset, 0);
+    mInstrumentPart1 = integer(Keys::kInstrumentPart1, 0);
+    mInstrumentPart2 = integer(Keys::kInstrumentPart2, 0);
+    mInstrumentPart1VariationIdx = integer(Keys::kInstrumentPart1VariationIdx, -1);
+    mInstrumentPart2VariationIdx = integer(Keys::kInstrumentPart2VariationIdx, -1);
+    mInstVersionPart1 = string(Keys::kInstVersionPart1);
+    mInstVersionPart2 = string(Keys::kInstVersionPart2);
+    mVintrixVersionFirst = string(Keys::kHostVersionFirst);
+    mVintrixVersionLast = string(Keys::kHostVersionLast);
+    mOriginalPackName = string(Keys::kOriginalPackName);
+    mOriginalPresetName = string(Keys::kOriginalPresetName);
+    mOriginalFactory = integer(Keys::kOriginalFactory, 0) > 0;
+    mArtist = string(Keys::kArtist);
+    mSubtype = string(Keys::kSubtype);
+    mType = string(Keys::kType);
+    const std::string* characteristics = text(Keys::kCharacteristics);
     mCharacteristics = characteristics ? ParseCharacteristics(*characteristics)
                                        : std::map<std::string, std::vector<std::string>>();
-    mHardwareVersion = integer("HardwareVersion", -1);
-    mIsInitPreset = integer("IsInitPreset", -1);
+    mHardwareVersion = integer(Keys::kHardwareVersion, -1);
+    mIsInitPreset = integer(Keys::kIsInitPreset, -1);
 }
 
 void PresetDataId::Save(TextArchiveWriter& ar)
@@ -352,7 +354,7 @@ void PresetDataId::Load(TextArchiveReader& ar)
         mSoundDesigner = ar.ReadString();
         mLegacyType = ar.ReadString();
         mIsFactory = ar.ReadBool();
-        mPack = mIsFactory ? "Factory" : "User";
+        mPack = mIsFactory ? kFactoryFolderName : kUserFolderName;
         return;
     }
     mName = ar.ReadString();
@@ -386,7 +388,7 @@ void PresetDataId::Load(TextArchiveReader& ar)
     {
         const uint64_t duration = ar.ReadU64();
         if (duration != 0)
-            mMetadata.emplace("SampleDuration", std::to_string(duration));
+            mMetadata.emplace(Keys::kSampleDuration, std::to_string(duration));
     }
     if (version >= 7)
     {

@@ -28,6 +28,48 @@ extern const char* const kFactoryFolderName;     // "Factory"
 extern const char* const kUserFolderName;        // "User"
 extern const char* const kFactoryEditFolderName; // "FactoryEdit"
 extern const char* const kHardwarePresetsFolderName; // "HardwarePresets"
+// Beside them: the shared folder of the browser's data root with its tag
+// files, the playlists, and the working folder.
+inline constexpr char kSharedFolderName[] = "Shared";
+inline constexpr char kTagsFolderName[] = "Tags";
+inline constexpr char kPlaylistsFolderName[] = "Playlists";
+inline constexpr char kTmpFolderName[] = "tmp";
+// Appended, with no blank, to the name of a preset changed since it was loaded.
+inline constexpr char kModifiedPresetMarker[] = "*";
+
+// The instrument's four macro names when nothing else names them, in macro order.
+inline constexpr const char* kDefaultMacroNames[4] = {"Brightness", "Timbre", "Time", "Movement"};
+
+// Keys of the identity's metadata map in preset files.
+namespace PresetIdentityKeys {
+inline constexpr char kPlaylistPreset[] = "PlaylistPreset";
+inline constexpr char kInstrumentPart1[] = "InstrumentPart1";
+inline constexpr char kInstrumentPart2[] = "InstrumentPart2";
+inline constexpr char kInstrumentPart1VariationIdx[] = "InstrumentPart1VariationIdx";
+inline constexpr char kInstrumentPart2VariationIdx[] = "InstrumentPart2VariationIdx";
+inline constexpr char kInstVersionPart1[] = "InstVersionPart1";
+inline constexpr char kInstVersionPart2[] = "InstVersionPart2";
+inline constexpr char kHostVersionFirst[] = "VintrixVersionFirst";
+inline constexpr char kHostVersionLast[] = "VintrixVersionLast";
+inline constexpr char kOriginalPackName[] = "OriginalPackName";
+inline constexpr char kOriginalPresetName[] = "OriginalPresetName";
+inline constexpr char kOriginalFactory[] = "OriginalFactory";
+inline constexpr char kArtist[] = "Artist";
+inline constexpr char kSubtype[] = "Subtype";
+inline constexpr char kType[] = "Type";
+inline constexpr char kCharacteristics[] = "Characteristics";
+inline constexpr char kHardwareVersion[] = "HardwareVersion";
+inline constexpr char kIsInitPreset[] = "IsInitPreset";
+// Erased whenever an identity is written.
+inline constexpr char kTags[] = "Tags";
+// The extra integer of an identity of class version 6.
+inline constexpr char kSampleDuration[] = "SampleDuration";
+// The text form of the grouped characteristics:
+// "<group>,<tag>|<tag>;<group>,<tag>;" with no blanks.
+inline constexpr char kCharacteristicsGroupSeparator = ',';
+inline constexpr char kCharacteristicsTagSeparator = '|';
+inline constexpr char kCharacteristicsEntryTerminator = ';';
+} // namespace PresetIdentityKeys
 
 // The largest preset text read from a file or an archive member: the host
 // state chunk has the same cap.

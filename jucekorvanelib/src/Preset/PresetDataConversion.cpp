@@ -45,7 +45,7 @@ std::string IntBytes(int32_t value)
 std::string HostVersion(const char* file, int line, const char* function)
 {
     ::CLog::LogWithLocation(file, line, function, kPresetDataConversionChannel, kLogError, "VERSION_STRING not defined !");
-    return std::to_string(GetProductTable()[kHostId].version);
+    return std::to_string(GetProductRow(kHostId).version);
 }
 
 // Slot 1 or 2 of a host preset; logs the refusal of any other.

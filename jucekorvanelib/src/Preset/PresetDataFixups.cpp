@@ -211,7 +211,8 @@ private:
             break;
         case 59: Factory59(); break;
         case 109: {
-            const std::string names[4] = {"Brightness", "Timbre", "Time", "Movement"};
+            const std::string names[4] = {kDefaultMacroNames[0], kDefaultMacroNames[1], kDefaultMacroNames[2],
+                                          kDefaultMacroNames[3]};
             mPreset.SetMacroNames(std::nullopt, names);
             break;
         }

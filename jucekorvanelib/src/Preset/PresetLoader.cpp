@@ -34,8 +34,7 @@ bool IsLibraryHost(int32_t id)
 
 std::string ProductNameOf(int32_t id)
 {
-    return id > 0 && static_cast<uint32_t>(id) < kProductCount ? GetProductTable()[static_cast<size_t>(id)].name
-                                                               : std::string();
+    return GetProductRow(id).name;
 }
 
 // The manager learns that a slot was (re)loaded.
@@ -116,9 +115,7 @@ int32_t PresetLoader::InitPresetToLoad(const PresetLoadRequest& request, PresetD
         {
             const int major = std::stoi(version.substr(0, dot));
             const int32_t id = out.mId.mInstrumentId;
-            const int32_t known = id >= 0 && static_cast<uint32_t>(id) < kProductCount
-                                      ? GetProductTable()[static_cast<size_t>(id)].version
-                                      : 0;
+            const int32_t known = GetProductRow(id).version;
             if (known < major)
             {
                 out = PresetData();

@@ -28,7 +28,7 @@ struct Row
 // marks the effects.
 constexpr std::array<Row, kProductCount> kRows{{
     {"", 0, 0, ""},                 // 0
-    {"Vintrix", 4, 10, ""},         // 1  preset-library host, first edition
+    {"Vintrix", 4, 8, ""},          // 1  preset-library host, first edition
     {"Orvel", 1, 1, " V"},          // 2
     {"Talmo", 1, 1, " V"},          // 3
     {"Brisca", 1, 1, " V"},         // 4
@@ -46,27 +46,27 @@ constexpr std::array<Row, kProductCount> kRows{{
     {"Norvik", 1, 3, " V"},         // 16
     {"Olmet", 1, 3, " V"},          // 17
     {"Pravo", 1, 4, " V"},          // 18
-    {"Quennel", 1, 1, " V"},        // 19
-    {"Rastel", 1, 2, " V"},         // 20
-    {"Sorvin", 1, 1, " V"},         // 21
+    {"Quennel", 1, 0, " V"},        // 19
+    {"Rast Delay", 1, 9, ""},       // 20
+    {"Sorvin", 1, 0, " V"},         // 21
     {"Chromel", 1, 1, ""},          // 22
     {"Tavern", 1, 3, " V"},         // 23
     {"Ulmo Filter", 1, 9, ""},      // 24
     {"Vespra", 1, 2, " V"},         // 25
-    {"Wendal", 1, 1, " V"},         // 26
-    {"Xarno", 1, 2, " V"},          // 27
+    {"Wendal", 1, 7, " V"},         // 26
+    {"Xarn Chorus", 1, 9, ""},      // 27
     {"Norvik", 2, 3, " V"},         // 28
     {"Ardel EQ", 1, 9, ""},         // 29
     {"Bromm EQ", 1, 9, ""},         // 30
     {"Cavel Filter", 1, 9, ""},     // 31
     {"Drisk Filter", 1, 9, ""},     // 32
     {"Elmar EQ", 1, 9, ""},         // 33
-    {"Yarrow", 1, 2, " V"},         // 34
-    {"Zennet", 1, 2, " V"},         // 35
+    {"Yarr Verb", 1, 9, ""},        // 34
+    {"Zenn Limiter", 1, 9, ""},     // 35
     {"Arkon", 1, 2, " V"},          // 36
-    {"Belvan", 1, 1, " V"},         // 37
+    {"Belvan", 1, 0, " V"},         // 37
     {"Pravo", 2, 4, " V"},          // 38
-    {"Corlin", 1, 8, " V"},         // 39
+    {"Corlin", 1, 7, " V"},         // 39
     {"Fendt Comp", 1, 9, ""},       // 40
     {"Garro Comp", 1, 9, ""},       // 41
     {"Holm Comp", 1, 9, ""},        // 42
@@ -78,26 +78,26 @@ constexpr std::array<Row, kProductCount> kRows{{
     {"Dravox", 1, 7, ""},           // 48
     {"Nesk Plate", 1, 9, ""},       // 49
     {"Solvane", 1, 10, ""},         // 50 multi-part host
-    {"Dolvet", 1, 2, " V"},         // 51
+    {"Dolv Saturator", 1, 9, ""},   // 51
     {"Ferrin", 1, 1, " V"},         // 52
-    {"Gaskel", 1, 8, " V"},         // 53
+    {"Gaskel", 1, 7, " V"},         // 53
     {"Orsk Chorus", 1, 9, ""},      // 54
     {"Pell Flanger", 1, 9, ""},     // 55
     {"Quist Phaser", 1, 9, ""},     // 56
-    {"Hembrel", 1, 4, " V"},        // 57
+    {"Hembrel", 1, 7, " V"},        // 57
     {"Esvan", 2, 1, " V"},          // 58
     {"Ilvar", 1, 3, " V"},          // 59
-    {"Vintrix", 5, 10, ""},         // 60 preset-library host, current edition
+    {"Vintrix", 5, 8, ""},          // 60 preset-library host, current edition
     {"Rusk Chorus", 1, 9, ""},      // 61
-    {"Jandro", 1, 1, " V"},         // 62
+    {"Jand Flanger", 1, 9, ""},     // 62
     {"Sarn Drive", 1, 9, ""},       // 63
     {"Tolk Crush", 1, 9, ""},       // 64
-    {"Kelmer", 1, 2, " V"},         // 65
+    {"Kelm Widener", 1, 9, ""},     // 65
     {"Quirvel", 5, 2, " V"},        // 66 this instrument
     {"Lonvar", 1, 1, " V"},         // 67
     {"Darnel", 2, 1, " V"},         // 68
-    {"Merrit", 1, 8, ""},           // 69
-    {"Nalvo", 1, 2, " V"},          // 70
+    {"Merrit", 1, 7, ""},           // 69
+    {"Nalv Filter", 1, 9, ""},      // 70
     {"Osker", 1, 1, ""},            // 71
     {"Brisca", 2, 1, " V"},         // 72
     {"Norvik", 3, 3, " V"},         // 73
@@ -107,28 +107,28 @@ constexpr std::array<Row, kProductCount> kRows{{
     {"Exalto", 1, 2, ""},           // 77
     {"Exalto", 2, 2, ""},           // 78
     {"Ulk Stereo", 1, 9, ""},       // 79
-    {"Selvo", 1, 1, " V"},          // 80
-    {"Tirrel", 1, 2, " V"},         // 81
-    {"Umbar", 1, 10, ""},           // 82
-    {"Varnet", 1, 6, " V"},         // 83
+    {"Selvo", 1, 0, " V"},          // 80
+    {"Tirr Tremolo", 1, 9, ""},     // 81
+    {"Umbar", 1, 7, ""},            // 82
+    {"Varn Gate", 1, 9, ""},        // 83
     {"Wistro", 1, 10, ""},          // 84
-    {"Yelm", 1, 2, " V"},           // 85
-    {"Zorvel", 1, 10, ""},          // 86
-    {"Astrin", 1, 4, " V"},         // 87
+    {"Yelm Phaser", 1, 9, ""},      // 85
+    {"Zorvel", 1, 7, ""},           // 86
+    {"Astrin", 1, 7, " V"},         // 87
     {"Gemrow", 2, 3, " V"},         // 88
     {"Bolvan", 1, 1, " V"},         // 89
     {"Vask Reverb", 1, 9, ""},      // 90
     {"Crennit", 1, 2, " V"},        // 91
     {"Dolmar", 1, 1, " V"},         // 92
-    {"Eskel", 1, 2, " V"},          // 93
+    {"Esk Transient", 1, 9, ""},    // 93
     {"Talmo", 2, 1, " V"},          // 94
     {"Wend Gate", 1, 9, ""},        // 95
-    {"Farrow", 1, 10, ""},          // 96
-    {"Gollin", 1, 1, " V"},         // 97
-    {"Hasken", 1, 4, " V"},         // 98
+    {"Farrow", 1, 7, ""},           // 96
+    {"Goll Crusher", 1, 9, ""},     // 97
+    {"Hasken", 1, 7, " V"},         // 98
     {"Yorr Pitch", 1, 9, ""},       // 99
     {"Zeld Shift", 1, 9, ""},       // 100
-    {"Irnel", 1, 10, ""},           // 101
+    {"Irnel", 1, 7, ""},            // 101
     {"Jeskar", 1, 2, " V"},         // 102
     {"Folva", 2, 1, " V"},          // 103
     {"Kavrin", 1, 2, " V"},         // 104
@@ -137,7 +137,7 @@ constexpr std::array<Row, kProductCount> kRows{{
     {"Nerrow", 1, 2, " V"},         // 107
     {"Amb Texture", 1, 9, ""},      // 108
     {"Olvar", 1, 2, " V"},          // 109
-    {"Pessan", 1, 10, ""},          // 110
+    {"Pessan", 1, 7, ""},           // 110
 }};
 
 // Name and suffix in small letters, each blank replaced by blank (dropped when 0).
@@ -181,7 +181,7 @@ std::vector<ProductInfo> BuildTable()
 std::map<uint32_t, std::string> BuildNameOverrides()
 {
     return {
-        {11, "Istra"},  {60, "VTX"},    {69, "Merrit"}, {77, "Exalto"}, {78, "Exalto 2"}, {82, "Umbar"},
+        {11, "Istra"},  {60, "Multi"},  {69, "Sampler"}, {77, "Exalto"}, {78, "Exalto 2"}, {82, "Umbar"},
         {84, "Wistro"}, {86, "Zorvel"}, {96, "Farrow"}, {101, "Irnel"}, {110, "Pessan"},
     };
 }
@@ -204,13 +204,19 @@ std::map<uint32_t, uint32_t> BuildSuccessors()
 
 std::map<uint32_t, VariationInfo> BuildVariations()
 {
-    const std::vector<std::string> stereo{"Stereo", "Mono", "MonoToStereo"};
+    const std::vector<std::string> stereoMono{"Stereo", "Mono"};
+    const std::vector<std::string> threeWays{"Stereo", "MonoToStereo", "Mono"};
+    const std::vector<std::string> stereoWidened{"Stereo", "MonoToStereo"};
     std::map<uint32_t, VariationInfo> table;
-    for (uint32_t id : {0u, 29u, 30u, 33u, 40u, 41u, 42u, 44u, 45u, 46u, 54u, 55u, 56u, 61u, 63u, 64u, 79u, 90u,
-                        95u, 99u, 100u, 108u})
-        table[id] = {"Variations", stereo};
-    table[20] = {"Variations", {"Stereo", "Mono"}};
-    table[26] = {"Variations", {"Mono", "Stereo", "MonoToStereo"}};
+    table[0] = {"", {"Undefined"}};
+    // the sampler's voice edit modes all carry its short name
+    table[26] = {"Voice Edit Mode", {"Wendal", "Wendal", "Wendal"}};
+    for (uint32_t id : {30u, 29u, 33u, 40u, 41u, 42u, 44u, 45u, 46u, 54u, 55u, 56u, 20u, 61u, 63u, 64u})
+        table[id] = {"Variations", stereoMono};
+    for (uint32_t id : {79u, 90u, 99u, 108u})
+        table[id] = {"Variations", threeWays};
+    for (uint32_t id : {95u, 100u})
+        table[id] = {"Variations", stereoWidened};
     return table;
 }
 
@@ -243,26 +249,39 @@ const std::map<uint32_t, VariationInfo>& GetVariationTable()
     static const std::map<uint32_t, VariationInfo> table = BuildVariations();
     return table;
 }
+const std::map<std::string, std::string>& GetFormerProductNames()
+{
+    static const std::map<std::string, std::string> table{
+        {"Chromel 7", "Chromel"}, {"Dravox 12", "Dravox"}, {"Quirvel 5", "Quirvel V"}};
+    return table;
+}
 const std::vector<std::pair<std::string, std::string>>& GetFormerProductFolders()
 {
-    static const std::vector<std::pair<std::string, std::string>> table{
-        {"Quirvel 5", "Quirvel V"}, {"Chromel 7", "Chromel"}, {"Dravox 12", "Dravox"}};
+    static const std::vector<std::pair<std::string, std::string>> table(GetFormerProductNames().begin(),
+                                                                         GetFormerProductNames().end());
     return table;
+}
+
+const ProductInfo& GetProductRow(int64_t id)
+{
+    const std::vector<ProductInfo>& table = GetProductTable();
+    return IsProductId(id) ? table[static_cast<size_t>(id)] : table[0];
 }
 
 namespace {
 [[maybe_unused]] const bool kTablesBuilt = (GetProductTable(), GetProductNameOverrides(), GetProductCategoryNames(),
-                                            GetProductSuccessorMap(), GetVariationTable(), true);
+                                            GetProductSuccessorMap(), GetVariationTable(), GetFormerProductNames(),
+                                            GetFormerProductFolders(), true);
 } // namespace
 
 bool IsEffectProduct(uint32_t id)
 {
-    return id < kProductCount && GetProductTable()[id].kind == kEffectKind;
+    return IsProductId(id) && GetProductRow(id).kind == kEffectKind;
 }
 
 std::string GetProductTableName(uint32_t id)
 {
-    return id < kProductCount ? GetProductTable()[id].name : std::string();
+    return GetProductRow(id).name;
 }
 
 std::string GetProductName(uint32_t id)
@@ -281,9 +300,9 @@ std::string GetCanonicalProductName(const std::string& name)
 
 std::string GetProductDisplayName(uint32_t id, bool withVersion)
 {
-    if (id == 0 || id >= kProductCount)
+    if (id == 0 || !IsProductId(id))
         return {};
-    const ProductInfo& p = GetProductTable()[id];
+    const ProductInfo& p = GetProductRow(id);
     std::string text = p.name + p.suffix;
     if (!NeverShowsVersion(id) && withVersion && p.version > 1)
         text += std::to_string(p.version);
@@ -293,7 +312,7 @@ std::string GetProductDisplayName(uint32_t id, bool withVersion)
 uint32_t GetProductIdFromName(const std::string& name)
 {
     for (uint32_t id = 0; id < kProductCount; ++id)
-        if (GetProductTable()[id].name == name)
+        if (GetProductRow(id).name == name)
             return id;
     return 0;
 }
@@ -311,7 +330,7 @@ std::vector<std::string> GetEffectProductIds()
     std::vector<std::string> ids;
     ids.reserve(50);
     for (uint32_t id = 0; id < kProductCount; ++id)
-        if (GetProductTable()[id].kind == kEffectKind)
+        if (GetProductRow(id).kind == kEffectKind)
             ids.push_back(std::to_string(id));
     return ids;
 }
@@ -333,6 +352,6 @@ std::pair<size_t, std::string> FindProductInIdList(const std::vector<std::string
 
 std::string GetOwnProductDisplayName() { return GetProductDisplayName(kOwnProductId, true); }
 
-int32_t GetOwnProductKind() { return GetProductTable()[kOwnProductId].kind; }
+int32_t GetOwnProductKind() { return GetProductRow(kOwnProductId).kind; }
 
 } // namespace Korvane::JuceKorvaneLib

@@ -24,8 +24,14 @@ constexpr uint32_t kProductCount = 111;
 constexpr uint32_t kOwnProductId = 66;
 constexpr int32_t kEffectKind = 9;
 
-// The whole table, indexed by id.
+// The whole table, indexed by id, for readers that walk every row. A reader
+// of one id goes through GetProductRow, which checks the id.
 const std::vector<ProductInfo>& GetProductTable();
+// True for the ids of the table, 0 to 110.
+constexpr bool IsProductId(int64_t id) { return id >= 0 && id < static_cast<int64_t>(kProductCount); }
+// The row of an id; the empty row (row 0) for any id outside 0 to 110, so an
+// id read from a file or a database never reaches outside the table.
+const ProductInfo& GetProductRow(int64_t id);
 // Short names replacing the table name in GetProductName.
 const std::map<uint32_t, std::string>& GetProductNameOverrides();
 // Category number to its name ("No Category" ... "Companion").
@@ -41,9 +47,12 @@ struct VariationInfo
 };
 const std::map<uint32_t, VariationInfo>& GetVariationTable();
 
-// Folders below the presets folder that a product's presets had in earlier
-// versions: (former folder name, the product's display name), in the order
-// the repair of the preset database reads them.
+// Former product names that still stand as folders below the presets folder
+// ("<presets>/<former name>/Factory/..."), each to the product's current
+// display name.
+const std::map<std::string, std::string>& GetFormerProductNames();
+// The same entries as (former folder name, display name) pairs, in the order
+// of the map, as the repair of the preset database reads them.
 const std::vector<std::pair<std::string, std::string>>& GetFormerProductFolders();
 
 // The table id of a preset's instrument id; kProductCount (no product) when

@@ -289,7 +289,7 @@ void DatabaseBrowserController::CatchUpWrittenPresetRows()
 std::string DatabaseBrowserController::GetHiddenCondition(bool listsOnly) const
 {
     (void)listsOnly;
-    return "(pi.hide_in_browser = 0)";
+    return Q::kVisiblePresets;
 }
 
 std::pair<std::string, std::string> DatabaseBrowserController::GetInstrumentCondition(
@@ -422,9 +422,7 @@ void DatabaseBrowserController::UpdateSmartFilledMatchingNames()
     SqlPiece base;
     FilterClauses c;
     BuildWhereClauses(searchText, base, c, false);
-    SqlPiece joins(std::string(Q::kTypesJoin) + Q::kSubtypesJoin + Q::kInstrumentsJoin + Q::kPacksJoin +
-                   Q::kVariationsJoin + Q::kArtistsJoin + Q::kDesignersJoin + Q::kFeaturedJoin +
-                   std::to_string(mInstrumentId) + " ");
+    SqlPiece joins(Q::PresetListJoins() + std::to_string(mInstrumentId) + " ");
     joins += c.extraJoins;
     const SqlPiece extra = Q::BuildSearchFoundColumn(searchText);
     const auto where = [&base](std::initializer_list<const SqlPiece*> conditions) {
@@ -543,11 +541,11 @@ void DatabaseBrowserController::TimerTick()
     std::string counter;
     uint64_t stamp = 0;
     const bool counterChanged =
-        mModel.GetStatus("UpdateCounter", counter, stamp) == Database::kOk && counter != mLastUpdateCounter;
+        mModel.GetStatus(kUpdateCounterStatusKey, counter, stamp) == Database::kOk && counter != mLastUpdateCounter;
     bool populationEnded = false;
     if (mWaitingForPopulation) {
         std::string update;
-        populationEnded = mModel.GetStatus("DBUpdate", update, stamp) == Database::kOk && update == "0";
+        populationEnded = mModel.GetStatus(kDatabaseUpdateStatusKey, update, stamp) == Database::kOk && update == "0";
     }
     if (!counterChanged && !populationEnded)
         return;

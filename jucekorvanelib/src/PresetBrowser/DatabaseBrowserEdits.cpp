@@ -33,19 +33,6 @@ using Value = Database::Value;
 
 constexpr const char* kEditLog = "preset";
 
-const char* const kSelectionInformationQuery =
-    "SELECT pi.key_id AS pID, pi.comment, pi.name AS pName, pack AS pack_id, i.key_id AS iName, sd.name AS sdName, "
-    "COALESCE(a.name, '') AS artist, pi.type_v2 AS type_id, t.name AS typeName, p.name AS pkName, pi.favorite AS "
-    "pFav, pi.file_path AS pPath, pi.subtype_v2 AS subtype_id, st.name AS subtype_name, p.factory FROM Preset_Id pi "
-    "INNER JOIN Types_V2 t ON t.key_id = pi.type_v2 INNER JOIN Subtypes_V2 st ON st.key_id = pi.subtype_v2 INNER "
-    "JOIN Instruments i ON i.key_id = pi.instrument_key INNER JOIN Sound_Designers sd ON sd.key_id = "
-    "pi.sound_designer LEFT JOIN Artists a ON a.key_id = pi.artist INNER JOIN Packs p ON p.key_id = pi.pack WHERE "
-    "pi.key_id IN (";
-
-const char* const kPresetCharacteristicsQuery =
-    "SELECT DISTINCT c.name, ct.name FROM Characteristics c INNER JOIN Characteristics_Types ct ON ct.key_id = "
-    "c.type_key INNER JOIN Preset_Characteristics pc ON pc.characteristic_key = c.key_id INNER JOIN Preset_Id pi ON "
-    "pi.key_id = pc.preset_key INNER JOIN Instruments i ON i.key_id = pi.instrument_key  WHERE pc.preset_key = ?";
 
 uint64_t EditNowSeconds()
 {
@@ -174,7 +161,7 @@ void PresetEntry::Load(const std::vector<int32_t>& ids, const DatabaseBrowserCon
     Clear();
     if (ids.empty())
         return;
-    SqlPiece query(kSelectionInformationQuery);
+    SqlPiece query(PresetListQuery::kPresetsByKeys);
     for (size_t i = 0; i < ids.size(); ++i) {
         query.text += i == 0 ? "?" : ",?";
         query.values.emplace_back(int64_t{ids[i]});
@@ -214,9 +201,7 @@ bool PresetInfoEditor::FindKeyId(const PresetEntry& entry)
 
 void PresetInfoEditor::LoadCharacteristics(Characteristics& out, int32_t index) const
 {
-    SqlPiece query("SELECT DISTINCT c.name, ct.name FROM Characteristics c INNER JOIN Characteristics_Types ct ON "
-                   "ct.key_id = c.type_key INNER JOIN Preset_Characteristics pc ON pc.characteristic_key = c.key_id "
-                   "WHERE pc.preset_key IN (");
+    SqlPiece query(std::string(PresetListQuery::kCharacteristicsOfPresets) + "(");
     const auto add = [&query](const std::string& key, bool first) {
         int64_t value = 0;
         ParseKeyText(key, value);
@@ -319,7 +304,7 @@ std::string DatabaseBrowserController::GetPresetFilePath(const PresetDataId& id)
 
 std::string DatabaseBrowserController::GetCharacteristicsOfPresetQuery() const
 {
-    return kPresetCharacteristicsQuery;
+    return PresetListQuery::CharacteristicsOfOnePreset() + "?";
 }
 
 fs::path DatabaseBrowserController::GetPacksImagesFolder() const
@@ -446,7 +431,7 @@ bool DatabaseBrowserController::ApplyPresetInfoChanges(const PresetEntry& edited
     const fs::path oldPath = fs::canonical(fs::path(current.filePath));
 
     std::map<std::string, std::vector<std::string>> stored;
-    mModel.Run(kPresetCharacteristicsQuery, {Value{key}}, [&stored](const Database::Row& row) {
+    mModel.Run(PresetListQuery::CharacteristicsOfOnePreset() + "?", {Value{key}}, [&stored](const Database::Row& row) {
         if (!row.IsNull(0) && !row.IsNull(1))
             stored[row.GetText(1)].push_back(row.GetText(0));
         return true;
@@ -501,7 +486,7 @@ bool DatabaseBrowserController::ApplyPresetInfoChanges(const PresetEntry& edited
         target = fs::weakly_canonical(workingPath);
     } else {
         const fs::path folder = GetPresetsRoot() /
-                                GetProductDisplayName(ProductTableId(id.mInstrumentId) % kProductCount, true) /
+                                GetProductDisplayName(ProductTableId(id.mInstrumentId), true) /
                                 (id.mIsFactory ? kFactoryFolderName : kUserFolderName) / id.mPack;
         std::error_code error;
         fs::create_directories(folder, error);
@@ -689,7 +674,7 @@ void DatabaseBrowserController::DeletePackPresetsAndFiles(const std::string& nam
         if (preset.instrument != instrumentKey && instrumentKey != kInstrumentSet)
             continue;
         const std::string product =
-            GetProductDisplayName(ProductTableId(preset.instrument) % kProductCount, true);
+            GetProductDisplayName(ProductTableId(preset.instrument), true);
         if (std::find(products.begin(), products.end(), product) == products.end())
             products.push_back(product);
         DeletePreset(preset.key, preset.path);
@@ -710,7 +695,7 @@ void DatabaseBrowserController::DeletePackPresetsAndFiles(const std::string& nam
     const fs::path picture = GetPacksImagesFolder() / (name + ".png");
     juce::ImageCache::releaseUnusedImages();
     removeIfThere(picture, false);
-    removeIfThere(root.parent_path() / "Shared" / name, true);
+    removeIfThere(root.parent_path() / kSharedFolderName / name, true);
     for (const std::string& product : products) {
         removeIfThere(root / product / kFactoryFolderName / name, false);
         removeIfThere(root / product / kUserFolderName / name, false);
@@ -758,7 +743,7 @@ void DatabaseBrowserController::MovePackFiles(const std::string& oldName, const 
     const fs::path images = GetPacksImagesFolder();
     for (const Row& preset : presets) {
         const std::string product =
-            GetProductDisplayName(ProductTableId(preset.instrument) % kProductCount, true);
+            GetProductDisplayName(ProductTableId(preset.instrument), true);
         std::error_code error;
         const fs::path oldImage = images / (oldName + ".png");
         if (fs::exists(oldImage, error)) {

@@ -27,15 +27,6 @@ using Value = Database::Value;
 
 constexpr const char* kPresetLog = "preset";
 
-constexpr const char* kRecordSelect =
-    "SELECT pi.key_id, pi.name AS presetName, i.key_id AS instruID, pi.instrument_version AS instruVers, sd.name "
-    "AS sdName, t.name AS typeName, p.name AS pkName, pi.favorite AS pFav, p.factory as pkFactory, pi.comment, "
-    "pi.mode, pi.time_last_save, pi.instrument_variation_key_id,pi.hide_in_browser, st.name AS subtypeName, "
-    "COALESCE(a.name, '') AS artistName,pi.instrument_key_part1, pi.instrument_key_part2";
-constexpr const char* kRecordJoins =
-    "INNER JOIN Instruments i ON i.key_id = pi.instrument_key INNER JOIN Types_V2 t ON t.key_id = pi.type_v2 INNER "
-    "JOIN Subtypes_V2 st ON st.key_id = pi.subtype_v2 INNER JOIN Sound_Designers sd ON sd.key_id = "
-    "pi.sound_designer INNER JOIN Packs p ON p.key_id = pi.pack LEFT JOIN Artists a ON a.key_id = pi.artist ";
 
 int32_t RecordInt(const std::string& text)
 {
@@ -133,7 +124,7 @@ std::vector<PresetData> DatabaseBrowserController::GetPresets(int32_t mode, int3
     AppendInstrumentCondition(where, instrument, true, prefix);
     const std::string orderBy = Q::BuildOrderByClause(state.flag1, false, state.sortColumn, state.sortFlag,
                                                       state.secondSortColumn, state.secondSortFlag, false);
-    SqlPiece query(prefix + kRecordSelect + " FROM Preset_Id pi " + kRecordJoins);
+    SqlPiece query(prefix + Q::PresetsQuery());
     if (state.sortColumn == 4 || state.secondSortColumn == 4)
         query.text += Q::kVariationsJoin;
     if (!mMetadataCondition.empty())
@@ -179,18 +170,17 @@ std::vector<PresetData> DatabaseBrowserController::GetPresetRecords(
     SqlPiece body;
     if (!characteristics.empty())
         body.text += ", COUNT(DISTINCT c.name) AS nbCharacs ";
-    body.text += std::string(" FROM Preset_Id pi ") + kRecordJoins;
+    body.text += std::string(Q::kFromPresets) + Q::kPresetsJoins;
     if (!mMetadataCondition.empty())
         body.text += Q::kMetadataJoin;
     if (!characteristics.empty())
-        body.text += " JOIN Preset_Characteristics pc ON pi.key_id = pc.preset_key JOIN Characteristics c ON "
-                     "pc.characteristic_key = c.key_id ";
+        body.text += Q::kCharacteristicsJoin;
     if (state.sortColumn == 4 || state.secondSortColumn == 4)
         body.text += Q::kVariationsJoin;
     body += where;
     if (!characteristics.empty())
         body.text += " GROUP BY pi.name HAVING nbCharacs = " + std::to_string(characteristics.size());
-    SqlPiece query(prefix + kRecordSelect);
+    SqlPiece query(prefix + Q::kPresetsColumns);
     query += body;
     query.text += Q::BuildOrderByClause(state.flag1, false, state.sortColumn, state.sortFlag, state.secondSortColumn,
                                         state.secondSortFlag, false);
@@ -259,10 +249,7 @@ void DatabaseBrowserController::GetCharacteristicsByType(std::map<std::string, s
     std::string effects;
     for (const std::string& id : GetEffectProductIds())
         effects += (effects.empty() ? "" : ",") + std::to_string(std::atoi(id.c_str()));
-    SqlPiece query("SELECT DISTINCT c.name, ct.name FROM Characteristics c INNER JOIN Characteristics_Types ct ON "
-                   "ct.key_id = c.type_key INNER JOIN Preset_Characteristics pc ON pc.characteristic_key = c.key_id "
-                   "INNER JOIN Preset_Id pi ON pi.key_id = pc.preset_key INNER JOIN Instruments i ON i.key_id = "
-                   "pi.instrument_key  WHERE i.key_id " +
+    SqlPiece query(std::string(Q::kCharacteristicsHead) + Q::kCharacteristicsJoins + " WHERE i.key_id " +
                    std::string(effect ? "" : " NOT") + " IN (" + effects +
                    ") ORDER BY c.name == 'Vintage Factory' DESC, LOWER(c.name) ASC");
     RunQuery(query, [&groups](const Database::Row& row) {
@@ -294,7 +281,7 @@ PresetDataId DatabaseBrowserController::GetPresetDataIdWhere(const SqlPiece& con
 {
     PresetDataId id;
     std::string key;
-    SqlPiece query(std::string(kRecordSelect) + " FROM Preset_Id pi " + kRecordJoins);
+    SqlPiece query(Q::PresetsQuery());
     if (!condition.empty()) {
         query.text += " WHERE ";
         query += condition;
@@ -846,7 +833,7 @@ PresetDataId DatabaseBrowserController::GetSelectedPresetId() const
 std::string DatabaseBrowserController::GetPresetPathFor(const PresetDataId& id) const
 {
     const fs::path folder =
-        GetPresetsRoot() / GetProductDisplayName(ProductTableId(id.mInstrumentId) % kProductCount, true);
+        GetPresetsRoot() / GetProductDisplayName(ProductTableId(id.mInstrumentId), true);
     const fs::path path = fs::absolute(JuceKorvaneLib::GetPresetFilePath(id, folder, id.mIsFactory));
     return path.generic_string();
 }

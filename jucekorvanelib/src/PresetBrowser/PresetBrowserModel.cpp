@@ -43,9 +43,9 @@ Value Flag(bool v) { return Value{int64_t{v ? 1 : 0}}; }
 
 const ProductInfo* ProductOf(int32_t id)
 {
-    if (id <= 0 || static_cast<uint32_t>(id) >= kProductCount)
+    if (id <= 0 || !IsProductId(id))
         return nullptr;
-    return &GetProductTable()[static_cast<size_t>(id)];
+    return &GetProductRow(id);
 }
 
 std::string ProductName(int32_t id)
@@ -275,11 +275,11 @@ void PresetBrowserModel::RegisterInstruments(const std::vector<std::string>& pro
         uint32_t id = GetProductIdFromDisplayName(name);
         if (id == 0)
             id = GetProductIdFromName(name);
-        if (id == 0 || id >= kProductCount) {
+        if (id == 0 || !IsProductId(id)) {
             KLOG(kModelLog, kLogNotice, "No valid instrument id found for instrument: ", name);
             continue;
         }
-        const ProductInfo& info = GetProductTable()[id];
+        const ProductInfo& info = GetProductRow(id);
         if (info.version == 0)
             throw CException("ERROR: Instrument major version will never be 0", __FILE__, __LINE__);
         Run("INSERT OR REPLACE INTO Instruments (key_id, name, display_name, version, category_id) VALUES (?, ?, ?, ?, ?)",
@@ -464,12 +464,12 @@ int PresetBrowserModel::ExchangeUpdateStatus(std::string& value, uint64_t& times
     {
         ScopedTransaction transaction(*mDatabase);
         std::string previous;
-        rc = GetStatus("DBUpdate", previous, timestamp);
+        rc = GetStatus(kDatabaseUpdateStatusKey, previous, timestamp);
         if (rc != Database::kOk) {
             transaction.Commit();
             return rc;
         }
-        rc = SetStatus("DBUpdate", value, now);
+        rc = SetStatus(kDatabaseUpdateStatusKey, value, now);
         value = previous;
         if (!transaction.Commit() && rc == Database::kOk)
             rc = Database::kBusy;

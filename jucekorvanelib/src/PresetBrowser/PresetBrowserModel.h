@@ -74,6 +74,11 @@ struct PresetTag
     std::string colour;
 };
 
+// Keys of the database's status table: the state of a database update ("0":
+// none pending) and the counter of content changes.
+inline constexpr char kDatabaseUpdateStatusKey[] = "DBUpdate";
+inline constexpr char kUpdateCounterStatusKey[] = "UpdateCounter";
+
 class PresetBrowserModel
 {
 public:

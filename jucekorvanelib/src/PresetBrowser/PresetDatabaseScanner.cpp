@@ -27,7 +27,8 @@ using Value = Database::Value;
 // Folders of the presets folder that hold no product's presets.
 bool IsSkippedProductFolder(const std::string& name)
 {
-    return name == GetOwnProductDisplayName() || name == "FactoryEdit" || name == "tmp" || name == "Shared";
+    return name == GetOwnProductDisplayName() || name == kFactoryEditFolderName || name == kTmpFolderName ||
+           name == kSharedFolderName;
 }
 
 bool EqualsIgnoringCase(const std::string& a, const std::string& b)
@@ -191,7 +192,7 @@ PresetDatabaseScanner::Decision PresetDatabaseScanner::Initialize(bool asynchron
     if (decision == Decision::Wait) {
         KLOG(kScanLog, kLogNotice, "Another instance updates the preset database; this one waits for it");
         if (rc == Database::kOk && previous == "0") {
-            mModel.SetStatus("DBUpdate", "0", now);
+            mModel.SetStatus(kDatabaseUpdateStatusKey, "0", now);
             mScanning = false;
         }
         if (rc != Database::kOk)
@@ -306,8 +307,8 @@ void PresetDatabaseScanner::PopulateDatabase()
     } catch (...) {
         KLOG(kScanLog, kLogError, "Unknown exception caught while populating the preset database");
     }
-    mModel.SetStatus("DBUpdate", "0", Now());
-    mModel.SetStatus("UpdateCounter", "0", Now());
+    mModel.SetStatus(kDatabaseUpdateStatusKey, "0", Now());
+    mModel.SetStatus(kUpdateCounterStatusKey, "0", Now());
     if (Database* db = mModel.GetDatabase())
         db->WalCheckpoint(db->GetConnection());
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
@@ -318,7 +319,7 @@ void PresetDatabaseScanner::BumpUpdateCounter()
 {
     std::string value;
     uint64_t stamp = 0;
-    if (mModel.GetStatus("UpdateCounter", value, stamp) == Database::kOk) {
+    if (mModel.GetStatus(kUpdateCounterStatusKey, value, stamp) == Database::kOk) {
         std::string next = "0";
         if (!value.empty()) {
             try {
@@ -329,7 +330,7 @@ void PresetDatabaseScanner::BumpUpdateCounter()
                 next = "0";
             }
         }
-        mModel.SetStatus("UpdateCounter", next, Now());
+        mModel.SetStatus(kUpdateCounterStatusKey, next, Now());
     }
     if (Database* db = mModel.GetDatabase())
         db->WalCheckpoint(db->GetConnection());
@@ -494,7 +495,7 @@ bool PresetDatabaseScanner::ProcessPresetsFiles(const fs::path& folderGiven, Pat
 
     std::vector<FolderPlaylist> playlists;
     for (const auto& group : directories(folder)) {
-        if (group.path().filename() == "Playlists") {
+        if (group.path().filename() == kPlaylistsFolderName) {
             // Folder playlists: playlist / song / item folder; the first
             // preset accepted in each item folder is listed, hidden. Files
             // lying loose in the folder belong to no playlist.

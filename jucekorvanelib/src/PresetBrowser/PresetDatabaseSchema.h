@@ -6,6 +6,7 @@
 // of the file that moves a damaged one aside and starts afresh.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "jucekorvanelib/PresetBrowser/Database.h"
 
@@ -14,6 +15,12 @@ namespace Korvane::JuceKorvaneLib::PresetDatabaseSchema {
 constexpr int kVersion = 51;
 constexpr int kTableCount = 38;
 constexpr int kIndexCount = 7;
+
+// Tells whether the file holds any table: one count.
+inline constexpr char kEmptyDatabaseQuery[] = "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'";
+
+// The kTableCount texts that create the tables, in the order they run.
+const std::vector<std::string>& TableStatements();
 
 // Creates every table and index that is missing, seeds the two Booleans
 // rows, sets the version and commits, all in one transaction.

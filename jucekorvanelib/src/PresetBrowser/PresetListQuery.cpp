@@ -37,7 +37,62 @@ const char* const kMetadataJoin = " LEFT OUTER JOIN Preset_Metadata metadata ON 
 const char* const kTagsJoin =
     " LEFT JOIN Preset_Tags_V2 pt ON pt.preset_key = pi.key_id LEFT JOIN Tags_V2 tags ON tags.key_id = pt.tag_key ";
 
+const char* const kFromPresets = " FROM Preset_Id pi ";
+const char* const kPresetsColumns =
+    "SELECT pi.key_id, pi.name AS presetName, i.key_id AS instruID, pi.instrument_version AS instruVers, sd.name "
+    "AS sdName, t.name AS typeName, p.name AS pkName, pi.favorite AS pFav, p.factory as pkFactory, pi.comment, "
+    "pi.mode, pi.time_last_save, pi.instrument_variation_key_id,pi.hide_in_browser, st.name AS subtypeName, "
+    "COALESCE(a.name, '') AS artistName,pi.instrument_key_part1, pi.instrument_key_part2";
+const char* const kPresetsJoins =
+    "INNER JOIN Instruments i ON i.key_id = pi.instrument_key INNER JOIN Types_V2 t ON t.key_id = pi.type_v2 INNER "
+    "JOIN Subtypes_V2 st ON st.key_id = pi.subtype_v2 INNER JOIN Sound_Designers sd ON sd.key_id = "
+    "pi.sound_designer INNER JOIN Packs p ON p.key_id = pi.pack LEFT JOIN Artists a ON a.key_id = pi.artist ";
+const char* const kCharacteristicsJoin =
+    " JOIN Preset_Characteristics pc ON pi.key_id = pc.preset_key JOIN Characteristics c ON pc.characteristic_key = "
+    "c.key_id ";
+const char* const kVisiblePresets = "(pi.hide_in_browser = 0)";
+const char* const kCharacteristicsHead =
+    "SELECT DISTINCT c.name, ct.name FROM Characteristics c INNER JOIN Characteristics_Types ct ON ct.key_id = "
+    "c.type_key ";
+const char* const kCharacteristicsJoins =
+    "INNER JOIN Preset_Characteristics pc ON pc.characteristic_key = c.key_id INNER JOIN Preset_Id pi ON pi.key_id = "
+    "pc.preset_key INNER JOIN Instruments i ON i.key_id = pi.instrument_key ";
+const char* const kCharacteristicsOfPresets =
+    "SELECT DISTINCT c.name, ct.name FROM Characteristics c INNER JOIN Characteristics_Types ct ON ct.key_id = "
+    "c.type_key INNER JOIN Preset_Characteristics pc ON pc.characteristic_key = c.key_id WHERE pc.preset_key IN ";
+const char* const kPresetsByKeys =
+    "SELECT pi.key_id AS pID, pi.comment, pi.name AS pName, pack AS pack_id, i.key_id AS iName, sd.name AS sdName, "
+    "COALESCE(a.name, '') AS artist, pi.type_v2 AS type_id, t.name AS typeName, p.name AS pkName, pi.favorite AS "
+    "pFav, pi.file_path AS pPath, pi.subtype_v2 AS subtype_id, st.name AS subtype_name, p.factory FROM Preset_Id pi "
+    "INNER JOIN Types_V2 t ON t.key_id = pi.type_v2 INNER JOIN Subtypes_V2 st ON st.key_id = pi.subtype_v2 INNER "
+    "JOIN Instruments i ON i.key_id = pi.instrument_key INNER JOIN Sound_Designers sd ON sd.key_id = "
+    "pi.sound_designer LEFT JOIN Artists a ON a.key_id = pi.artist INNER JOIN Packs p ON p.key_id = pi.pack WHERE "
+    "pi.key_id IN (";
+
+// The joined pieces are function-local statics: complete whenever they are
+// first read, whatever the order in which units start.
+const std::string& PresetListJoins()
+{
+    static const std::string text = std::string(kTypesJoin) + kSubtypesJoin + kInstrumentsJoin + kPacksJoin +
+                                    kVariationsJoin + kArtistsJoin + kDesignersJoin + kFeaturedJoin;
+    return text;
+}
+
+const std::string& PresetsQuery()
+{
+    static const std::string text = std::string(kPresetsColumns) + kFromPresets + kPresetsJoins;
+    return text;
+}
+
+const std::string& CharacteristicsOfOnePreset()
+{
+    static const std::string text = std::string(kCharacteristicsHead) + kCharacteristicsJoins + " WHERE pc.preset_key = ";
+    return text;
+}
+
 namespace {
+
+[[maybe_unused]] const bool kJoinedPiecesBuilt = (PresetListJoins(), PresetsQuery(), CharacteristicsOfOnePreset(), true);
 
 // Instruments whose presets are only taken in multi mode.
 bool IsMultiOnly(int32_t key)
@@ -164,14 +219,13 @@ SqlPiece BuildPresetSelect(const std::string& searchText)
         " a.name AS artistName";
     SqlPiece select("SELECT DISTINCT(pi.key_id)," + columns);
     select += BuildSearchFoundColumn(searchText);
-    select.text += " FROM Preset_Id pi ";
+    select.text += kFromPresets;
     return select;
 }
 
 std::string BuildPresetJoins(int32_t instrumentId)
 {
-    return std::string(kTypesJoin) + kSubtypesJoin + kInstrumentsJoin + kPacksJoin + kVariationsJoin +
-           kArtistsJoin + kDesignersJoin + kFeaturedJoin + std::to_string(instrumentId) + " ";
+    return PresetListJoins() + std::to_string(instrumentId) + " ";
 }
 
 std::string GetSortExpression(int32_t code, bool descending)

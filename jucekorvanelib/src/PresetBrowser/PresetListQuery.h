@@ -96,6 +96,28 @@ extern const char* const kArtistsJoin;
 extern const char* const kFeaturedJoin;
 extern const char* const kMetadataJoin;
 extern const char* const kTagsJoin;
+// The join chain of the preset list: types, subtypes, instruments, packs,
+// variations, artists, designers and featured, ending with
+// "f.instrument_key = " (the caller appends the instrument's key id).
+const std::string& PresetListJoins();
+
+// The presets query: its columns, " FROM Preset_Id pi " and its joins.
+extern const char* const kFromPresets;
+extern const char* const kPresetsColumns;
+extern const char* const kPresetsJoins;
+const std::string& PresetsQuery();
+extern const char* const kCharacteristicsJoin;
+// The condition of the presets the browser shows.
+extern const char* const kVisiblePresets;
+
+// Characteristics: the head and joins of the filter list, the statement for
+// one preset (ending with "pc.preset_key = "), the statement for several
+// presets (ending with "IN "), and the presets of a key list (ending "IN (").
+extern const char* const kCharacteristicsHead;
+extern const char* const kCharacteristicsJoins;
+const std::string& CharacteristicsOfOnePreset();
+extern const char* const kCharacteristicsOfPresets;
+extern const char* const kPresetsByKeys;
 
 }  // namespace PresetListQuery
 

@@ -106,7 +106,7 @@ SqlPiece SmartFilledController::BuildItemsQuery(const SqlPiece& joins, const Sql
 {
     SqlPiece sql(prefix + "SELECT DISTINCT " + alias + "." + (useDisplayName ? "display_name" : "name") + " ");
     sql += extraColumns;
-    sql.text += " FROM Preset_Id pi ";
+    sql.text += PresetListQuery::kFromPresets;
     sql += joins;
     sql += where;
     if (!mInfo.conditionColumn.empty()) {
@@ -668,7 +668,7 @@ SqlPiece FilterCharacteristicsController::BuildItemsQuery(const SqlPiece& joins,
     SqlPiece sql(prefix + "SELECT DISTINCT " + alias +
                  ".name, ct.name FROM (SELECT pi.Name AS pName, pi.key_id AS pKey ");
     sql += extraColumns;
-    sql.text += " FROM Preset_Id pi ";
+    sql.text += PresetListQuery::kFromPresets;
     sql += joins;
     sql += where;
     sql.text += ") AS res JOIN Preset_Characteristics pc ON res.pKey = pc.preset_key JOIN Characteristics " + alias +
@@ -810,7 +810,7 @@ SqlPiece FilterVariationsController::BuildItemsQuery(const SqlPiece& joins, cons
 {
     SqlPiece sql(prefix + "SELECT DISTINCT " + alias + ".display_name as name0 ");
     sql += extraColumns;
-    sql.text += " FROM Preset_Id pi ";
+    sql.text += PresetListQuery::kFromPresets;
     sql += joins;
     sql += where;
     std::string keys;
@@ -870,7 +870,7 @@ SqlPiece PacksController::BuildItemsQuery(const SqlPiece& joins, const SqlPiece&
 {
     SqlPiece sql(prefix + "SELECT DISTINCT p.name AS packname ");
     sql += extraColumns;
-    sql.text += " FROM Preset_Id pi ";
+    sql.text += PresetListQuery::kFromPresets;
     sql += joins;
     sql += where;
     sql.text += " ORDER BY packname = 'Factory' ASC, LOWER(" + alias + ".factory) DESC, LOWER(p.name) ASC";

@@ -10,6 +10,7 @@
 
 #include "basictools/Log.h"
 #include "basictools/StringTools.h"
+#include "jucekorvanelib/Preset/PresetData.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
 #include "jucekorvanelib/PresetBrowser/IPresetBrowserController.h"
 #include "jucekorvanelib/UserPresets/PlaylistArchive.h"
@@ -65,7 +66,7 @@ fs::path PlaylistController::GetPlaylistsFolder() const
     return fs::path(LibraryFolderText(mFiles.GetModel())) / mInstrumentName / PlaylistFile::kFolderName;
 }
 
-fs::path PlaylistController::GetWorkFolder() const { return fs::path(LibraryFolderText(mFiles.GetModel())) / "tmp"; }
+fs::path PlaylistController::GetWorkFolder() const { return fs::path(LibraryFolderText(mFiles.GetModel())) / kTmpFolderName; }
 
 bool PlaylistController::IsPresetRow(int32_t row) const
 {
@@ -534,8 +535,8 @@ bool PlaylistController::ImportInNewThread(const fs::path& path)
     fs::path unpacked = work / name;
     if (!PlaylistLegacyImporter::IsPlainName(name) || !fs::is_directory(unpacked))
     {
-        if (PlaylistLegacyImporter::IsPlainName(name) && fs::is_directory(work / (name + ".kplst")))
-            return ImportLegacy(name, work / (name + ".kplst"));
+        if (PlaylistLegacyImporter::IsPlainName(name) && fs::is_directory(work / (name + JsonData::kPlaylistFileExtension)))
+            return ImportLegacy(name, work / (name + JsonData::kPlaylistFileExtension));
         unpacked = work / top;
         if (!PlaylistLegacyImporter::IsPlainName(top) || !fs::is_directory(unpacked))
         {
@@ -545,7 +546,7 @@ bool PlaylistController::ImportInNewThread(const fs::path& path)
         KLOG_LOC(kControllerChannel, kLogWarning, "[PlaylistController::Import] Playlist filename has been changed from ", top,
                  " to ", name);
         name = top;
-        if (GetExtension(top) == ".kplst")
+        if (GetExtension(top) == JsonData::kPlaylistFileExtension)
             return ImportLegacy(RemoveExtension(top), unpacked);
     }
     const fs::path json = unpacked / (name + PlaylistFile::kExtension);

@@ -49,7 +49,7 @@ PlaylistLegacyImporter::PlaylistLegacyImporter(fs::path presetsRoot, fs::path re
 {
 }
 
-fs::path PlaylistLegacyImporter::PlaylistsFolder() const { return mPresetsRoot / kInstrument / "Playlists"; }
+fs::path PlaylistLegacyImporter::PlaylistsFolder() const { return mPresetsRoot / kInstrument / kPlaylistsFolderName; }
 
 bool PlaylistLegacyImporter::IsPlainName(const std::string& name)
 {
@@ -134,7 +134,7 @@ void PlaylistLegacyImporter::MakeUniquePlaylistName(std::string& name) const
         for (uint32_t id = 0; id <= 110; ++id)
         {
             const std::string product = GetProductDisplayName(id, true);
-            const fs::path folder = product.empty() ? fs::path("Playlists") : fs::path(product) / "Playlists";
+            const fs::path folder = product.empty() ? fs::path(kPlaylistsFolderName) : fs::path(product) / kPlaylistsFolderName;
             if (!ExistsInPresetsFolder(folder / name))
                 continue;
             clash = true;
@@ -199,7 +199,7 @@ bool PlaylistLegacyImporter::CopyPlaylists(const PresetsToMove& moves) const
     if (moves.presets.empty())
         return true;
     const fs::path target = PlaylistsFolder() / moves.name;
-    const fs::path staging = mPresetsRoot / "tmp" / ("legacy-" + FillRandomHex("%%%%%%%%"));
+    const fs::path staging = mPresetsRoot / kTmpFolderName / ("legacy-" + FillRandomHex("%%%%%%%%"));
     const auto staged = [&](const std::string& path) {
         return staging / fs::path(path).lexically_relative(target);
     };
@@ -292,7 +292,7 @@ bool PlaylistLegacyImporter::GetAvailableProjectsVTX(const fs::path& folder, std
     for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
     {
         const std::string file = it->path().filename().string();
-        if (it->path().extension() == ".kplst")
+        if (it->path().extension() == JsonData::kPlaylistFileExtension)
             names.push_back(file.substr(0, file.size() - 6));
     }
     if (ec)
@@ -322,7 +322,7 @@ bool PlaylistLegacyImporter::UnzipAndRenameProject(const std::string& name, cons
     std::error_code ec;
     std::vector<fs::path> found;
     for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
-        if (it->path().extension() == ".kplst" || it->path().extension() == ".vxconcert")
+        if (it->path().extension() == JsonData::kPlaylistFileExtension || it->path().extension() == ".vxconcert")
             found.push_back(it->path());
     for (const fs::path& old : found)
     {

@@ -72,7 +72,7 @@ public:
     virtual std::string GetPlaylistLabel(bool plural) const { return plural ? "Playlists" : "Playlist"; }
     virtual std::string GetSongLabel(bool plural) const { return plural ? "Songs" : "Song"; }
     static std::string GetPresetLabel(bool plural) { return plural ? "Presets" : "Preset"; }
-    virtual std::string GetPlaylistExtension() const { return ".kplst"; }
+    virtual std::string GetPlaylistExtension() const { return JsonData::kPlaylistFileExtension; }
     virtual bool IsLayoutFixed() const { return false; }
 
     // ---- reading ----

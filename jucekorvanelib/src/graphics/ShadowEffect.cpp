@@ -1,4 +1,5 @@
 #include "jucekorvanelib/graphics/ShadowEffect.h"
+#include "jucekorvanelib/graphics/ShadowEffectNames.h"
 
 #include <cmath>
 #include <vector>
@@ -17,7 +18,7 @@ constexpr const char* kShadowEffectSource = "jucekorvanelib/src/widgets/ShadowEf
 void ShadowEffect::ReadFromXML(const XmlNode* node, const XmlNode* style, BasicShared& shared,
                                std::string_view prefix)
 {
-    const std::string p = std::string(prefix) + (inner ? "inner-" : "drop-");
+    const std::string p = std::string(prefix) + (inner ? ShadowEffectNames::kInnerPrefix : ShadowEffectNames::kDropPrefix);
     enabled = GetBoolAttribute(p + "shadow", node, style, false, shared.mNumericConstants);
     if (const XmlAttribute* a = FindAttribute(p + "shadow-color", node, style))
         colour = AColour::GetColourFromAttribute(a, shared);

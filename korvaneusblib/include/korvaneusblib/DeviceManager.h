@@ -46,7 +46,8 @@ public:
     static bool HasHotplugHandler();
     static int32_t GetLiveCount();
 
-    // The registry (guarded by its mutex, held while events are delivered).
+    // The registry of device managers (guarded by ProcessLocks::DeviceManagerList(),
+    // held while events are delivered).
     static std::mutex& RegistryMutex();
     static std::list<HotplugListener*>& Registry();
 };
@@ -80,8 +81,7 @@ private:
 
     std::thread mThread;
     std::atomic<bool> mStop{false};
-    std::mutex mQueueMutex;
-    std::deque<HotplugEvent> mQueue;
+    std::deque<HotplugEvent> mQueue; // guarded by ProcessLocks::HotplugQueue()
     // The thread stops when the process ends with the handler alive: the
     // library it waits in may be torn down by then.
     std::unique_ptr<ProcessEnd::Step> mProcessEnd;

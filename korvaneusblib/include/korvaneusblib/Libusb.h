@@ -13,6 +13,7 @@
 
 #include "basictools/Singleton.h"
 #include "basictools/SystemTools.h"
+#include "korvaneusblib/ProcessLocks.h"
 
 namespace Korvane::USB {
 
@@ -284,7 +285,8 @@ public:
     void Init(int32_t kind);
     void Release();
     int32_t GetUseCount() const { return mUseCount.load(); }
-    std::mutex& GetMutex() { return mMutex; }
+    // The process-wide USB library lock.
+    std::mutex& GetMutex() { return ProcessLocks::UsbLibrary(); }
     // Makes another implementation current (a device manager created with
     // library kind 2 then keeps it). Only while nobody uses the library.
     void Install(std::unique_ptr<ILibusb> implementation);
@@ -292,7 +294,6 @@ public:
 private:
     std::unique_ptr<ILibusb> mLibusb;
     std::atomic<int32_t> mUseCount{0};
-    std::mutex mMutex;
 };
 
 inline ILibusb& Usb() { return LibusbWrapper::GetInstance().GetLibusb(); }

@@ -93,6 +93,17 @@ std::unique_ptr<juce::InputStream> PositionableURLStreamFactory::createStream(co
 
 // ------------------------------------------------------------ streamer
 
+std::mutex& UrlAudioStreamer::SharedLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+namespace {
+// Built while the module loads, before the first streamer exists.
+[[maybe_unused]] const bool kSharedLockBuilt = (UrlAudioStreamer::SharedLock(), true);
+} // namespace
+
 UrlAudioStreamer::UrlAudioStreamer(std::unique_ptr<IAudioEffect> crossfader, std::unique_ptr<IStreamFactory> factory)
     : mStreamingThread(std::make_unique<juce::TimeSliceThread>("Streaming Thread")),
       mCrossfader(crossfader ? std::move(crossfader) : std::make_unique<AudioCrossfader>()),
@@ -137,7 +148,7 @@ void UrlAudioStreamer::Prepare(int32_t blockSize, double)
     mCrossfader->Prepare(kSampleRate, blockSize);
     {
         // The host does not process while it sets up: the active source is ours here.
-        std::lock_guard<std::mutex> lock(mSourcesMutex);
+        std::lock_guard<std::mutex> lock(SharedLock());
         if (mActive != nullptr)
             mActive->prepareToPlay(blockSize, kSampleRate);
         if (Source* incoming = mIncoming.load())
@@ -151,7 +162,7 @@ void UrlAudioStreamer::SetUrl(const juce::String& address)
     const juce::URL url(address);
     bool changed = false;
     {
-        std::lock_guard<std::mutex> lock(mUrlMutex);
+        std::lock_guard<std::mutex> lock(SharedLock());
         if (url.toString(true) != mUrl.toString(true))
         {
             mUrl = url;
@@ -165,10 +176,14 @@ void UrlAudioStreamer::SetUrl(const juce::String& address)
 void UrlAudioStreamer::StopLoader()
 {
     mStopRequested.store(true);
-    std::lock_guard<std::mutex> lock(mLoaderMutex);
-    if (mLoader != nullptr && mLoader->joinable())
-        mLoader->join();
-    mLoader.reset();
+    std::unique_ptr<std::thread> loader;
+    {
+        std::lock_guard<std::mutex> lock(SharedLock());
+        loader = std::move(mLoader);
+    }
+    // Joined without the lock: the loader takes it to hand over its source.
+    if (loader != nullptr && loader->joinable())
+        loader->join();
 }
 
 void UrlAudioStreamer::Play()
@@ -182,7 +197,7 @@ void UrlAudioStreamer::Play()
     });
     // A source loaded but not yet taken by the audio thread will never play.
     {
-        std::lock_guard<std::mutex> lock(mSourcesMutex);
+        std::lock_guard<std::mutex> lock(SharedLock());
         if (Source* unplayed = mIncoming.exchange(nullptr))
         {
             unplayed->releaseResources();
@@ -191,11 +206,11 @@ void UrlAudioStreamer::Play()
     }
     juce::URL url;
     {
-        std::lock_guard<std::mutex> lock(mUrlMutex);
+        std::lock_guard<std::mutex> lock(SharedLock());
         url = mUrl;
     }
     mStopRequested.store(false);
-    std::lock_guard<std::mutex> lock(mLoaderMutex);
+    std::lock_guard<std::mutex> lock(SharedLock());
     mLoader = std::make_unique<std::thread>([this, url] { LoadUrlAsync(url); });
 }
 
@@ -255,7 +270,7 @@ void UrlAudioStreamer::LoadUrlAsync(juce::URL url)
         return;
     auto source = std::make_unique<Source>(new juce::AudioFormatReaderSource(reader.release(), true),
                                            *mStreamingThread, true, kReadAheadSamples, 2);
-    std::lock_guard<std::mutex> lock(mSourcesMutex);
+    std::lock_guard<std::mutex> lock(SharedLock());
     source->prepareToPlay(mBlockSize.load(), kSampleRate);
     KLOG(kChannel, kLogInfo, "BufferingAudioSource created with ", kReadAheadSamples, " samples buffer (~",
          static_cast<int>(kReadAheadSamples / kSampleRate), " seconds at ", static_cast<int>(kSampleRate), " Hz)");

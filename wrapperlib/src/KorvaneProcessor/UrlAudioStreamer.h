@@ -81,6 +81,12 @@ public:
     UrlAudioStreamer& operator=(const UrlAudioStreamer&) = delete;
 
     // Host set-up thread, never while Process runs.
+    // The one lock of every streamer of the process: preparation, the switch
+    // of the source to play and the loading of an address take it, so two
+    // instances' streamers never run them at the same time. The audio thread
+    // never takes it.
+    static std::mutex& SharedLock();
+
     void Prepare(int32_t blockSize, double sampleRate);
     // Audio thread: adds the streamed audio to the given channels.
     void Process(float* const* outputs, int32_t numChannels, int32_t numSamples);
@@ -148,11 +154,10 @@ private:
     std::atomic<int32_t> mBlockSize{0};
     std::atomic<double> mSampleRate{0.0};
 
-    std::mutex mUrlMutex;
+    // Guarded by SharedLock(): the address, the loader thread object, and the
+    // preparation of sources (set-up thread and loader).
     juce::URL mUrl;
-    std::mutex mLoaderMutex;  // the loader thread object
     std::unique_ptr<std::thread> mLoader;
-    std::mutex mSourcesMutex; // preparing sources (set-up thread and loader)
     std::atomic<bool> mStopRequested{false};
 
     std::mutex mQueueMutex;

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <stdexcept>
 
 #include "wrapperlib/Macros/ParamMappingInternal.h"
 #include "wrapperlib/Macros/ParamMappingMgr.h"
 #include "wrapperlib/Params/BaseParameter.h"
+#include "jucekorvanelib/Preset/PresetData.h"
 #include "basictools/Log.h"
 
 namespace Korvane::WrapperLib {
@@ -29,8 +31,8 @@ int32_t PointParam(const MappingEnvelopeParams& e, bool x, uint32_t k)
 
 std::string ParamMappingMgr::DefaultMacroName(std::size_t macroIndex)
 {
-    static const char* const kNames[] = {"Brightness", "Timbre", "Time", "Movement"};
-    return macroIndex < 4 ? kNames[macroIndex] : "Macro " + std::to_string(macroIndex + 1);
+    return macroIndex < std::size(JuceKorvaneLib::kDefaultMacroNames) ? JuceKorvaneLib::kDefaultMacroNames[macroIndex]
+                                                                      : "Macro " + std::to_string(macroIndex + 1);
 }
 
 void ParamMappingMgr::WriteMacroName(int32_t nameParam, std::string name)

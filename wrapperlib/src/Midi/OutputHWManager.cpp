@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "basictools/Log.h"
+#include "jucekorvanelib/Midi/MidiNoteNames.h"
 #include "wrapperlib/Midi/ControllerItemWriters.h"
 
 namespace Korvane::WrapperLib {
@@ -87,10 +88,7 @@ std::string OutputHWManager::BuildParameterText(const std::string& name, const s
 
 std::string OutputHWManager::NoteName(int32_t note)
 {
-    static const char* const kNames[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
-    if (note < 0 || note >= 128)
-        return {};
-    return std::string(kNames[note % 12]) + std::to_string(note / 12 - 2);
+    return JuceKorvaneLib::MidiNoteName(note);
 }
 
 // ------------------------------------------------------------ display

@@ -197,7 +197,6 @@ private:
     std::unique_ptr<IConsoleHost> mHost;
     IPC::IPCServer mServer;
     std::array<std::set<std::string, NoCaseLess>, 3> mParamNames;
-    std::unordered_map<std::string, int> mNoteNames;
 
 public:
     std::array<std::atomic<bool>, 128> mPlayedNotes{};

@@ -5,11 +5,13 @@
 #include <charconv>
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <stdexcept>
 
 #include "wrapperlib/Remote/RemoteController.h"
 #include "basictools/Log.h"
 #include "basictools/Singleton.h"
+#include "jucekorvanelib/Midi/MidiNoteNames.h"
 
 namespace Korvane::WrapperLib {
 
@@ -159,17 +161,12 @@ std::string RemoteController::Note(const Tokens& tokens)
     }
     if (tokens.size() < 5 || tokens.size() % 2 == 0)
         return UsageError(*this, "note");
-    if (mNoteNames.empty()) {
-        static const char* kPitchClasses[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
-        for (int n = 0; n < 128; ++n)
-            mNoteNames.emplace(std::string(kPitchClasses[n % 12]) + std::to_string(n / 12 - 2), n);
-    }
     const auto status = static_cast<uint8_t>((on ? 0x90 : 0x80) + channel);
     std::vector<uint8_t> bytes;
     try {
         for (std::size_t i = 3; i + 1 < tokens.size(); i += 2) {
-            const auto named = mNoteNames.find(tokens[i]);
-            const int note = named != mNoteNames.end() ? named->second : ParseIntInRange(tokens[i], 127);
+            const std::optional<int> named = JuceKorvaneLib::MidiNoteFromName(tokens[i]);
+            const int note = named ? *named : ParseIntInRange(tokens[i], 127);
             const int velocity = ParseIntInRange(tokens[i + 1], 127);
             bytes.insert(bytes.end(), {status, static_cast<uint8_t>(note), static_cast<uint8_t>(velocity)});
         }

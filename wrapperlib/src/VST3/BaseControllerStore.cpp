@@ -31,7 +31,7 @@ struct StoreState
     // the content service when it replaces the offers.
     std::mutex mutex;
     std::vector<JuceKorvaneLib::PurchasableContent> offers;
-    std::string storeKey = JuceKorvaneLib::GetProductTable()[JuceKorvaneLib::kOwnProductId].key;
+    std::string storeKey = JuceKorvaneLib::GetProductRow(JuceKorvaneLib::kOwnProductId).key;
     std::atomic<bool> previewMode{false};
 
     // Message thread only. The service's worker is joined when the state

@@ -138,8 +138,8 @@ TEST(PresetFileChecks, Samples)
 
 TEST(PresetFileChecks, VariationIndexes)
 {
-    // Product 26 has three variations.
-    PresetData p = Named("Voices", 26);
+    // Product 79 has three variations.
+    PresetData p = Named("Voices", 79);
     p.mParameters["Variations"] = 1.f;
     EXPECT_TRUE(UpdateSlotVariationIndex(p, 0));
     EXPECT_EQ(p.mId.mVariationIndex, 2);
@@ -153,7 +153,7 @@ TEST(PresetFileChecks, VariationIndexes)
     PresetData m = Named("Multi", 60);
     m.mId.mMode = PresetDataId::eMode_Multi;
     m.mId.mInstrumentPart1 = 20;
-    m.mId.mInstrumentPart2 = 26;
+    m.mId.mInstrumentPart2 = 79;
     m.mParameters["_Slot1_Variations"] = 0.9f;
     m.mParameters["_Slot2_Variations"] = 0.5f;
     EXPECT_TRUE(UpdateSlotVariationIndex(m, 1)); // no children yet: none written

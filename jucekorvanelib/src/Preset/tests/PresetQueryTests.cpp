@@ -163,10 +163,10 @@ TEST(PresetQueries, VariationIndexUpdate)
         bool result;
         int32_t index;
     };
-    // product 29 has the three variations "Stereo", "Mono", "MonoToStereo"
+    // product 79 has the three variations "Stereo", "MonoToStereo", "Mono"
     const Case cases[] = {
-        {29, true, 0.f, true, 0},   {29, true, 0.34f, true, 1}, {29, true, 0.99f, true, 2},
-        {29, true, 1.f, true, 2},   {29, true, -0.5f, true, 0}, {29, false, 0.f, false, 0},
+        {79, true, 0.f, true, 0},   {79, true, 0.34f, true, 1}, {79, true, 0.99f, true, 2},
+        {79, true, 1.f, true, 2},   {79, true, -0.5f, true, 0}, {79, false, 0.f, false, 0},
         {66, false, 0.f, true, 0},
     };
     for (const Case& c : cases)

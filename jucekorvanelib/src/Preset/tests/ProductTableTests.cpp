@@ -1,6 +1,12 @@
 // Product ids, names and slot names.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
+#include <map>
+#include <set>
+
+#include "jucekorvanelib/Preset/IPresetParamWrapper.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
 #include "jucekorvanelib/Preset/SlotParamNames.h"
 
@@ -57,7 +63,7 @@ TEST(ProductTable, RowsKeepTheIdsOtherTablesRelyOn)
         EXPECT_FALSE(IsEffectProduct(id)) << id;
     std::vector<std::string> effects = GetEffectProductIds();
     ASSERT_FALSE(effects.empty());
-    EXPECT_EQ(effects.front(), "24");
+    EXPECT_EQ(effects.front(), "20");
     EXPECT_EQ(GetProductSuccessorMap().size(), 11u);
     EXPECT_EQ(GetProductSuccessorMap().at(28), 73u);
     EXPECT_EQ(GetProductNameOverrides().size(), 11u);
@@ -111,4 +117,154 @@ TEST(SlotParamNames, PrefixesLabelsAndCounts)
                                                     {105, 1}, {4, 0}, {66, 0}, {500, 0}};
     for (const auto& [id, count] : counts)
         EXPECT_EQ(GetSlotCount(id), count) << id;
+}
+
+TEST(ProductTable, IdsOutsideTheTableReadTheEmptyRow)
+{
+    // ids as they come from preset files and database rows, valid or not
+    struct Case
+    {
+        int64_t id;
+        bool inside;
+    };
+    const Case cases[] = {{0, true},     {66, true},     {110, true},         {111, false},
+                          {150, false},  {-1, false},    {INT32_MAX, false},  {INT32_MIN, false},
+                          {4294967296 + 66, false}};
+    const ProductInfo& empty = GetProductTable()[0];
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(IsProductId(c.id), c.inside) << c.id;
+        const ProductInfo& row = GetProductRow(c.id);
+        if (c.inside)
+            EXPECT_EQ(&row, &GetProductTable()[static_cast<size_t>(c.id)]) << c.id;
+        else
+            EXPECT_EQ(&row, &empty) << c.id;
+    }
+    for (uint32_t id : {111u, 150u, UINT32_MAX})
+    {
+        EXPECT_EQ(GetProductName(id), "") << id;
+        EXPECT_EQ(GetProductTableName(id), "") << id;
+        EXPECT_EQ(GetProductDisplayName(id, true), "") << id;
+        EXPECT_FALSE(IsEffectProduct(id)) << id;
+    }
+    // an id that wraps round the table names no other product
+    EXPECT_EQ(GetProductDisplayName(ProductTableId(111 + 39), true), "");
+    EXPECT_EQ(GetProductDisplayName(ProductTableId(-1), true), "");
+}
+
+TEST(ProductTable, CategoriesCountAsTheCatalogueGives)
+{
+    std::map<int32_t, int> counts;
+    for (const ProductInfo& row : GetProductTable())
+        ++counts[row.kind];
+    // the analog synthesizers hold the one row the other totals leave over
+    const std::map<int32_t, int> expected{{0, 5}, {1, 21}, {2, 13}, {3, 9},  {4, 4}, {5, 1},
+                                          {6, 1}, {7, 13}, {8, 2},  {9, 40}, {10, 2}};
+    EXPECT_EQ(counts, expected);
+    EXPECT_EQ(GetProductRow(60).kind, 8);
+    EXPECT_EQ(GetProductRow(66).kind, 2);
+    EXPECT_EQ(GetOwnProductKind(), 2);
+    EXPECT_EQ(GetEffectProductIds().size(), 40u);
+    for (const ProductInfo& row : GetProductTable())
+        EXPECT_TRUE(row.version >= 0 && row.version <= 7) << row.name;
+}
+
+TEST(ProductTable, SuccessorsOverridesAndFormerNamesPointAtRows)
+{
+    const std::map<uint32_t, uint32_t> successors{{1, 60},  {18, 38}, {4, 72},  {7, 58},  {3, 94}, {8, 103},
+                                                  {16, 28}, {28, 73}, {6, 68},  {17, 59}, {9, 88}};
+    EXPECT_EQ(GetProductSuccessorMap(), successors);
+    // one step only: 16 is followed by 28, and 73 by nothing
+    EXPECT_EQ(GetProductSuccessorMap().at(16), 28u);
+    EXPECT_EQ(GetProductSuccessorMap().count(73), 0u);
+    for (const auto& [from, to] : GetProductSuccessorMap())
+        EXPECT_TRUE(!GetProductTableName(from).empty() && !GetProductTableName(to).empty()) << from;
+
+    std::vector<uint32_t> overrideIds;
+    for (const auto& [id, name] : GetProductNameOverrides())
+    {
+        overrideIds.push_back(id);
+        EXPECT_FALSE(GetProductTableName(id).empty()) << id;
+        EXPECT_EQ(GetProductName(id), name) << id;
+        EXPECT_EQ(GetCanonicalProductName(name), GetProductTableName(id)) << id;
+    }
+    EXPECT_EQ(overrideIds, (std::vector<uint32_t>{11, 60, 69, 77, 78, 82, 84, 86, 96, 101, 110}));
+    // listed under another name while the table keeps its own
+    EXPECT_EQ(GetProductName(60), "Multi");
+    EXPECT_EQ(GetProductName(69), "Sampler");
+    EXPECT_NE(GetProductTableName(60), "Multi");
+    EXPECT_NE(GetProductTableName(69), "Sampler");
+    EXPECT_EQ(GetProductRow(69).kind, 7);
+
+    ASSERT_EQ(GetFormerProductNames().size(), 3u);
+    for (const auto& [former, display] : GetFormerProductNames())
+    {
+        EXPECT_NE(GetProductIdFromDisplayName(display), 0u) << former;
+        EXPECT_NE(former, display);
+    }
+    const std::vector<std::pair<std::string, std::string>> folders(GetFormerProductNames().begin(),
+                                                                   GetFormerProductNames().end());
+    EXPECT_EQ(GetFormerProductFolders(), folders);
+}
+
+namespace {
+class VersionOnlyWrapper : public IPresetParamWrapper
+{
+public:
+    VersionOnlyWrapper() : IPresetParamWrapper(nullptr) {}
+    void ApplyParamValue(PresetData&, int32_t, int32_t) override {}
+    void StoreParamValue(PresetData&, int32_t, int32_t) override {}
+    std::string GetParamDisplayName(int32_t) override { return {}; }
+    std::string GetParamName(int32_t) override { return {}; }
+    int32_t GetParamPart(int32_t) override { return 0; }
+    std::vector<int32_t> GetPresetParamIds(int32_t, int32_t) override { return {}; }
+};
+} // namespace
+
+TEST(ProductTable, InstrumentVersionOfAFileIdStaysInsideTheTable)
+{
+    VersionOnlyWrapper wrapper;
+    const std::pair<int32_t, std::string> cases[] = {
+        {60, std::to_string(GetProductRow(60).version)}, {28, "2"}, {0, "0"}, {111, "0"}, {-5, "0"}, {INT32_MAX, "0"}};
+    for (const auto& [id, version] : cases)
+        EXPECT_EQ(wrapper.GetInstrumentVersion(id), version) << id;
+}
+
+TEST(ProductTable, VariationNamesByProductAndIndex)
+{
+    struct Case
+    {
+        uint32_t product;
+        size_t index;
+        const char* name; // null: outside the list
+    };
+    const Case cases[] = {{0, 0, "Undefined"},   {0, 1, nullptr},        {64, 0, "Stereo"}, {64, 1, "Mono"},
+                          {64, 2, nullptr},      {79, 1, "MonoToStereo"}, {79, 2, "Mono"},   {95, 1, "MonoToStereo"},
+                          {95, 2, nullptr},      {20, 1, "Mono"}};
+    for (const Case& c : cases)
+    {
+        const VariationInfo& v = GetVariationTable().at(c.product);
+        if (c.name == nullptr)
+            EXPECT_GE(c.index, v.names.size()) << c.product;
+        else
+        {
+            ASSERT_LT(c.index, v.names.size()) << c.product;
+            EXPECT_EQ(v.names[c.index], c.name) << c.product << " " << c.index;
+        }
+    }
+    EXPECT_EQ(GetVariationTable().at(0).parameter, "");
+    EXPECT_EQ(GetVariationTable().count(kOwnProductId), 0u);
+    // every effect entry selects by "Variations" and starts with "Stereo"; the sampler's names are its own
+    for (const auto& [id, v] : GetVariationTable())
+    {
+        if (id == 0 || id == 26)
+            continue;
+        EXPECT_TRUE(IsEffectProduct(id)) << id;
+        EXPECT_EQ(v.parameter, "Variations") << id;
+        EXPECT_EQ(v.names.front(), "Stereo") << id;
+    }
+    EXPECT_EQ(GetProductRow(26).kind, 7);
+    const VariationInfo& sampler = GetVariationTable().at(26);
+    ASSERT_EQ(sampler.names.size(), 3u);
+    EXPECT_TRUE(sampler.names[0] == sampler.names[1] && sampler.names[1] == sampler.names[2]);
 }

@@ -348,13 +348,14 @@ TEST_F(PresetDatabaseScannerTest, APresetLeftOnTheDefaultVariationTakesTheOneIts
         float parameter;
         const char* variation;
     };
-    const Case cases[] = {{0.5f, "Stereo"}, {0.0f, "Mono"}, {0.99f, "MonoToStereo"}};
+    // product 79's variations: "Stereo", "MonoToStereo", "Mono"
+    const Case cases[] = {{0.5f, "MonoToStereo"}, {0.0f, "Stereo"}, {0.99f, "Mono"}};
     int n = 0;
     for (const Case& c : cases) {
         PresetData data;
         data.mId.mName = "Variant " + std::to_string(n++);
         data.mId.mPack = "Bank";
-        data.mId.mInstrumentId = 26;
+        data.mId.mInstrumentId = 79;
         data.mId.mVariationIndex = 7;  // names no variation: the default row
         data.mId.mType = "Bass";
         data.mParameters["Variations"] = c.parameter;
@@ -366,7 +367,7 @@ TEST_F(PresetDatabaseScannerTest, APresetLeftOnTheDefaultVariationTakesTheOneIts
     n = 0;
     for (const Case& c : cases)
         EXPECT_EQ(Text(*db, "SELECT v.name FROM Variations v JOIN Preset_Id pi ON pi.instrument_variation_key_id = v.key_id "
-                            "WHERE pi.name = ? AND v.instrument_id = 26",
+                            "WHERE pi.name = ? AND v.instrument_id = 79",
                        {"Variant " + std::to_string(n++)}),
                   c.variation)
             << c.parameter;

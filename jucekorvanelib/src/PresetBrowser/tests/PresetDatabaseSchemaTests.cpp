@@ -1,5 +1,6 @@
 // The schema's version check and the opening of damaged files, over real
 // database files in temporary folders read back through a second connection.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -227,3 +228,72 @@ TEST_F(PresetDatabaseSchemaTest, ASoundFileIsOpenedAsItIsAndAFolderWithoutRights
 }
 
 }  // namespace
+
+namespace {
+
+// Numbers (from 1) of the statements that fail on a database that has them.
+std::vector<int> FailingStatements(Database& db)
+{
+    std::vector<int> failed;
+    const std::vector<std::string>& texts = Schema::TableStatements();
+    for (size_t n = 0; n < texts.size(); ++n)
+        if (db.Execute(texts[n]) != Database::kOk)
+            failed.push_back(static_cast<int>(n + 1));
+    return failed;
+}
+
+std::vector<int> Booleans(Database& db)
+{
+    std::vector<int> values;
+    db.Execute("SELECT value FROM Booleans ORDER BY value", {},
+               [&values](const Database::Row& row) {
+                   values.push_back(static_cast<int>(row.GetInt(0)));
+                   return true;
+               });
+    return values;
+}
+
+} // namespace
+
+TEST_F(PresetDatabaseSchemaTest, TheTableTextsRunOnAnEmptyFileAndOnlyThePlainCreatesFailTheSecondTime)
+{
+    Database db(path);
+    ASSERT_TRUE(db.IsOpen());
+    EXPECT_EQ(Count(db, Schema::kEmptyDatabaseQuery), 0);
+    ASSERT_EQ(Schema::TableStatements().size(), static_cast<size_t>(Schema::kTableCount));
+
+    EXPECT_EQ(FailingStatements(db), std::vector<int>{});
+    EXPECT_EQ(Count(db, Schema::kEmptyDatabaseQuery), Schema::kTableCount);
+    EXPECT_EQ(Booleans(db), (std::vector<int>{0, 1}));
+
+    // the sound store's catalogue and the older tag links have no "IF NOT EXISTS"
+    EXPECT_EQ(FailingStatements(db), (std::vector<int>{18, 19, 20, 21, 22, 23, 24, 25, 28}));
+    EXPECT_EQ(Booleans(db), (std::vector<int>{0, 1}));
+    EXPECT_EQ(Count(db, Schema::kEmptyDatabaseQuery), Schema::kTableCount);
+
+    // names in single quotes are table names like the others
+    for (const char* table : {"Purchasable_Packs_Presets", "Purchasable_Packs_SubGenres", "Demo_Songs",
+                              "Purchasable_Packs_DemoSongs"})
+        EXPECT_EQ(Count(db, std::string("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = '") +
+                                table + "'"),
+                  1)
+            << table;
+}
+
+TEST_F(PresetDatabaseSchemaTest, ThePresetRowsTakeTheirDefaultsFromTheAssembledText)
+{
+    Database db(path);
+    ASSERT_TRUE(db.IsOpen());
+    Schema::CreateTables(db);
+    const std::string& text = Schema::TableStatements()[11];
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\t'), 9);
+    // a row that gives only the required columns
+    ASSERT_EQ(db.Execute("INSERT INTO Preset_Id (name, instrument_key, sound_designer, pack, file_path, "
+                         "time_last_save) VALUES ('a', 66, 1, 1, '/a', '0')"),
+              Database::kOk);
+    EXPECT_EQ(Count(db, "SELECT instrument_variation_key_id FROM Preset_Id"), 1);
+    EXPECT_EQ(Count(db, "SELECT featured_idx FROM Preset_Id"), 10000);
+    EXPECT_EQ(Count(db, "SELECT instrument_variation_part1_key_id FROM Preset_Id"), 1);
+    EXPECT_EQ(Count(db, "SELECT instrument_variation_part2_key_id FROM Preset_Id"), 1);
+    EXPECT_EQ(Count(db, "SELECT mode FROM Preset_Id"), 0);
+}

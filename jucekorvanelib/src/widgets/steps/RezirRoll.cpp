@@ -9,6 +9,7 @@
 #include "MappingTools/MappingTools.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
+#include "jucekorvanelib/Midi/MidiNoteNames.h"
 #include "jucekorvanelib/DeclarativeUI/ParametersAttributes.h"
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "jucekorvanelib/DeclarativeUI/UIBuilderUtils.h"
@@ -1118,10 +1119,7 @@ bool RezirRoll::keyPressed(const juce::KeyPress& key)
 
 std::string RezirRoll::NoteName(int note)
 {
-    static const char* const kNames[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
-    if (note < 0 || note > 127)
-        return {};
-    return std::string(kNames[note % 12]) + std::to_string(note / 12 - 2);
+    return MidiNoteName(note);
 }
 
 void RezirRoll::PaintNote(juce::Graphics& g, int row, int column, float length, float param2,

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <map>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -704,4 +705,30 @@ TEST(UrlAudioStreamer, RetiredSourcesAreDeletedOnTheMessageThreadOnly)
     EXPECT_EQ(deaths.threads.size(), 2u);
     for (const std::thread::id& id : deaths.threads)
         EXPECT_NE(id, audioId);
+}
+
+// Two instances' streamers share one lock: while another streamer holds it,
+// a second streamer's preparation waits, and goes on once it is free.
+TEST(UrlAudioStreamer, StreamersOfTwoInstancesShareOneLock)
+{
+    UrlAudioStreamer first(nullptr, nullptr);
+    UrlAudioStreamer second(nullptr, nullptr);
+    first.Prepare(256, 48000.0);
+    std::unique_lock<std::mutex> held(UrlAudioStreamer::SharedLock());
+    std::promise<void> prepared;
+    std::future<void> done = prepared.get_future();
+    std::thread setUp([&] {
+        second.Prepare(256, 48000.0);
+        prepared.set_value();
+    });
+    EXPECT_EQ(done.wait_for(200ms), std::future_status::timeout) << "prepared while the lock was held";
+    held.unlock();
+    EXPECT_EQ(done.wait_for(30s), std::future_status::ready);
+    setUp.join();
+    // the playing side never takes it
+    held.lock();
+    Host host(2, 256);
+    host.Block(second);
+    held.unlock();
+    EXPECT_FALSE(second.IsPlaying());
 }

@@ -56,10 +56,16 @@ const std::string& TextSlider::DefaultArrowIcon()
     return icon;
 }
 
-std::string TextSlider::ShortenedUnit(const std::string& unit)
+const std::map<std::string, std::string>& TextSlider::UnitAbbreviations()
 {
     static const std::map<std::string, std::string> table = {
         {"semitones", "st"}, {"cents", "ct"}, {"Hertz", "Hz"}};
+    return table;
+}
+
+std::string TextSlider::ShortenedUnit(const std::string& unit)
+{
+    const auto& table = UnitAbbreviations();
     const auto it = table.find(unit);
     return it == table.end() ? std::string() : it->second;
 }

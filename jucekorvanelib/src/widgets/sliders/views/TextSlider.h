@@ -19,6 +19,8 @@ public:
     static constexpr const char* kViewName = "textslider";
     // The glyph of the icon font drawn by default (U+EA4A).
     static const std::string& DefaultArrowIcon();
+    // Unit words (full names, matched exactly) and their short forms.
+    static const std::map<std::string, std::string>& UnitAbbreviations();
     // The short form of a unit word; empty when it has none.
     static std::string ShortenedUnit(const std::string& unit);
 

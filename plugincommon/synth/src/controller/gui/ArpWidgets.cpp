@@ -6,6 +6,7 @@
 
 #include "MappingTools/MappingTools.h"
 #include "basictools/CException.h"
+#include "jucekorvanelib/Midi/MidiNoteNames.h"
 #include "jucekorvanelib/DeclarativeUI/ParametersAttributes.h"
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "jucekorvanelib/Utils/XMLUtils.h"
@@ -150,8 +151,7 @@ bool ArpKeyboard::ShowsArp(std::size_t arp) const
 
 std::string ArpKeyboard::NoteName(int note)
 {
-    static const char* const kNames[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
-    return std::string(kNames[((note % 12) + 12) % 12]) + std::to_string(note / 12 - 2);
+    return JuceKorvaneLib::MidiNoteName(note);
 }
 
 float ArpKeyboard::KeyWidth() const

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 
 #include "wrapperlib/Params/ParamDescriptor.h"
@@ -182,6 +183,43 @@ TEST_F(PresetConverterTest, AuthorAbbreviationsBothWays)
     PresetData back;
     ASSERT_TRUE(withTable.ConvertPresetFromDataToSDK(bytes, back));
     EXPECT_EQ(back.mId.mSoundDesigner, "Jordan Example-Longname");
+}
+
+TEST_F(PresetConverterTest, TheShippedDesignerNamesComeBackWhole)
+{
+    const std::vector<AuthorAbbreviation>& table = AuthorAbbreviations();
+    ASSERT_EQ(table.size(), 11u);
+    std::set<std::string> keys;
+    std::set<std::string> names;
+    for (const AuthorAbbreviation& entry : table)
+    {
+        SCOPED_TRACE(entry.fullName);
+        EXPECT_LE(entry.shortName.size(), 13u);
+        if (entry.fullName.size() <= 13)
+        {
+            EXPECT_EQ(entry.shortName, entry.fullName);
+        }
+        keys.insert(entry.shortName);
+        names.insert(entry.fullName);
+        // through the converter the product builds by default
+        PresetData p = Named("A");
+        p.mId.mSoundDesigner = entry.fullName;
+        const Data r = ToRecord(p);
+        EXPECT_EQ(r.GetText(Preset::kAuthorOffset, 14), entry.shortName);
+        PresetData back;
+        ASSERT_TRUE(converter.ConvertPresetFromDataToSDK(Bytes(r), back));
+        EXPECT_EQ(back.mId.mSoundDesigner, entry.fullName);
+    }
+    EXPECT_EQ(keys.size(), table.size());
+    EXPECT_EQ(names.size(), table.size());
+    // a long name of nobody in the table is cut and stays cut
+    PresetData p = Named("A");
+    p.mId.mSoundDesigner = "Marisol Fenwhistle Jr";
+    const Data r = ToRecord(p);
+    EXPECT_EQ(r.GetText(Preset::kAuthorOffset, 14), "Marisol Fenwh");
+    PresetData back;
+    ASSERT_TRUE(converter.ConvertPresetFromDataToSDK(Bytes(r), back));
+    EXPECT_EQ(back.mId.mSoundDesigner, "Marisol Fenwh");
 }
 
 TEST_F(PresetConverterTest, SequencerAutomationTurnsOnEveryModState)

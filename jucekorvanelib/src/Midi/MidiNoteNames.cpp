@@ -1,0 +1,40 @@
+#include "jucekorvanelib/Midi/MidiNoteNames.h"
+
+#include <algorithm>
+#include <map>
+
+namespace Korvane::JuceKorvaneLib {
+
+const std::array<std::string, 128>& MidiNoteNames()
+{
+    static const std::array<std::string, 128> names = [] {
+        std::array<std::string, 128> all;
+        for (int n = 0; n < 128; ++n)
+            all[static_cast<size_t>(n)] = std::string(kPitchClassNames[n % 12]) + std::to_string(n / 12 - 2);
+        return all;
+    }();
+    return names;
+}
+
+std::string MidiNoteName(long long note)
+{
+    return note >= 0 && note < 128 ? MidiNoteNames()[static_cast<size_t>(note)] : std::string();
+}
+
+std::optional<int> MidiNoteFromName(const std::string& name)
+{
+    static const std::map<std::string, int> notes = [] {
+        std::map<std::string, int> all;
+        for (int n = 0; n < 128; ++n)
+            all.emplace(MidiNoteNames()[static_cast<size_t>(n)], n);
+        return all;
+    }();
+    const auto it = notes.find(name);
+    return it == notes.end() ? std::nullopt : std::optional<int>(it->second);
+}
+
+namespace {
+[[maybe_unused]] const bool kNoteNamesBuilt = (MidiNoteNames(), MidiNoteFromName(std::string()), true);
+} // namespace
+
+} // namespace Korvane::JuceKorvaneLib

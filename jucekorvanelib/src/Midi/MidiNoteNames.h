@@ -1,0 +1,20 @@
+#pragma once
+// The names of the 128 MIDI notes: the pitch class (sharps only) followed by
+// the octave, note 60 being "C3" and note 0 "C-2". Built once at start-up.
+#include <array>
+#include <optional>
+#include <string>
+
+namespace Korvane::JuceKorvaneLib {
+
+// The twelve pitch classes, from C.
+inline constexpr const char* kPitchClassNames[12] = {"C",  "C#", "D",  "D#", "E",  "F",
+                                                     "F#", "G",  "G#", "A",  "A#", "B"};
+
+const std::array<std::string, 128>& MidiNoteNames();
+// The name of a note; empty for anything outside 0 to 127.
+std::string MidiNoteName(long long note);
+// The note a name stands for, compared exactly (no lower case, no flats).
+std::optional<int> MidiNoteFromName(const std::string& name);
+
+} // namespace Korvane::JuceKorvaneLib

@@ -1,0 +1,19 @@
+#pragma once
+// The locks that every plug-in instance of the process shares in the USB
+// layer. They exist before the first instance and outlive the last one;
+// each is a plain, non-recursive mutex.
+#include <mutex>
+
+namespace Korvane::USB::ProcessLocks {
+
+// The USB library instance: its creation and release, and each round of
+// event handling by the hot-plug thread.
+std::mutex& UsbLibrary();
+// The queue of hot-plug events the library's callback appends to and the
+// hot-plug thread takes from.
+std::mutex& HotplugQueue();
+// The list of device managers told of hot-plug events: registering,
+// unregistering, and the delivery of each event to the listed managers.
+std::mutex& DeviceManagerList();
+
+} // namespace Korvane::USB::ProcessLocks

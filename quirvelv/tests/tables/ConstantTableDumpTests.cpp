@@ -1,0 +1,320 @@
+// Every start-up constant table of the plug-in module written in one text
+// form and compared with two golden files: the names that other
+// installations share with us (fixed.txt) and the catalogue content that we
+// author ourselves (authored.txt).
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "SyncNames.h"
+#include "TableDump.h"
+#include "cobwire/Result.h"
+#include "fwupdate/FlashingToolWords.h"
+#include "fwupdate/Progression.h"
+#include "jucekorvanelib/graphics/ShadowEffectNames.h"
+#include "jucekorvanelib/Json/TagFile.h"
+#include "jucekorvanelib/Midi/MidiNoteNames.h"
+#include "jucekorvanelib/MultiColumnBrowser/SearchFilterType.h"
+#include "jucekorvanelib/Preset/PresetData.h"
+#include "jucekorvanelib/Preset/PresetTaxonomy.h"
+#include "jucekorvanelib/Preset/ProductTable.h"
+#include "jucekorvanelib/PresetBrowser/PresetDatabaseSchema.h"
+#include "jucekorvanelib/PresetBrowser/PresetBrowserModel.h"
+#include "jucekorvanelib/PresetBrowser/PresetListQuery.h"
+#include "jucekorvanelib/widgets/sliders/views/TextSlider.h"
+#include "korvaneusblib/connection/DeviceDescriptions.h"
+#include "platform/LocalIpc.h"
+
+using namespace Korvane::JuceKorvaneLib;
+using Korvane::TableDumpSupport::ExpectMatchesGolden;
+using Korvane::TableDumpSupport::TableDump;
+
+namespace {
+
+// Rows whose every field is shared with other installations: the empty
+// product and this instrument.
+const std::set<uint32_t> kFixedRows{0, kOwnProductId};
+// Name overrides whose texts are shared (the host and the sample engine).
+const std::set<uint32_t> kFixedOverrideTexts{60, 69};
+// The one variation entry that names a product of ours.
+constexpr uint32_t kAuthoredVariation = 26;
+
+void Row(TableDump& out, uint32_t id)
+{
+    const ProductInfo& r = GetProductRow(id);
+    out.Line("ProductTable", id, r.name, r.version, r.key, r.kind, r.suffix, r.slug);
+}
+
+void ProductTables(TableDump& fixed, TableDump& authored)
+{
+    fixed.Line("ProductTable.size", GetProductTable().size());
+    for (uint32_t id = 0; id < GetProductTable().size(); ++id)
+        Row(kFixedRows.count(id) ? fixed : authored, id);
+    fixed.Line("OwnProductId", kOwnProductId);
+    for (const auto& [from, to] : GetProductSuccessorMap())
+        fixed.Line("ProductSuccessorMap", from, to);
+    for (const auto& [id, name] : GetProductNameOverrides())
+    {
+        if (kFixedOverrideTexts.count(id))
+            fixed.Line("ProductNameOverrides", id, name);
+        else
+        {
+            fixed.Line("ProductNameOverrides", id);
+            authored.Line("ProductNameOverrides", id, name);
+        }
+    }
+    fixed.Line("FormerProductNames.size", GetFormerProductNames().size());
+    for (const auto& [former, current] : GetFormerProductNames())
+        authored.Line("FormerProductNames", former, current);
+}
+
+void ClassificationTables(TableDump& fixed)
+{
+    for (const auto& [from, to] : GetLegacyTypeMap())
+        fixed.Line("LegacyTypeRenames", from, to);
+    for (const auto& [type, renames] : GetLegacySubtypeMap())
+        for (const auto& [from, to] : renames)
+            fixed.Line("LegacySubtypeRenames", type, from, to);
+    for (const auto& [from, to] : GetLegacyTagMap())
+        fixed.Line("LegacyCharacteristicRenames", from, to);
+    for (const auto& [id, name] : GetProductCategoryNames())
+        fixed.Line("ProductCategoryNames", id, name);
+}
+
+void VariationLine(TableDump& out, uint32_t id, const VariationInfo& v)
+{
+    // the names go one field each, as many as the entry has
+    switch (v.names.size())
+    {
+    case 1: out.Line("ProductVariationTable", id, v.parameter, v.names[0]); break;
+    case 2: out.Line("ProductVariationTable", id, v.parameter, v.names[0], v.names[1]); break;
+    case 3: out.Line("ProductVariationTable", id, v.parameter, v.names[0], v.names[1], v.names[2]); break;
+    default: out.Line("ProductVariationTable", id, v.parameter, "<" + std::to_string(v.names.size()) + " names>");
+    }
+}
+
+void VariationTable(TableDump& fixed, TableDump& authored)
+{
+    fixed.Line("ProductVariationTable.size", GetVariationTable().size());
+    for (const auto& [id, v] : GetVariationTable())
+        VariationLine(id == kAuthoredVariation ? authored : fixed, id, v);
+}
+
+void PresetFilesTables(TableDump& fixed)
+{
+    const std::pair<const char*, std::string> folders[] = {
+        {"FactoryFolderName", kFactoryFolderName},   {"UserFolderName", kUserFolderName},
+        {"FactoryEditFolderName", kFactoryEditFolderName}, {"SharedFolderName", kSharedFolderName},
+        {"TagsFolderName", kTagsFolderName},         {"PlaylistsFolderName", kPlaylistsFolderName},
+        {"HardwarePresetsFolderName", kHardwarePresetsFolderName}, {"TmpFolderName", kTmpFolderName}};
+    for (const auto& [name, text] : folders)
+        fixed.Line(std::string("PresetFolderNames\t") + name, text);
+    fixed.Line("ModifiedPresetMarker", kModifiedPresetMarker);
+    namespace K = PresetIdentityKeys;
+    const std::pair<const char*, std::string> keys[] = {
+        {"PlaylistPresetKey", K::kPlaylistPreset},
+        {"InstrumentPart1Key", K::kInstrumentPart1},
+        {"InstrumentPart2Key", K::kInstrumentPart2},
+        {"InstrumentPart1VariationIdxKey", K::kInstrumentPart1VariationIdx},
+        {"InstrumentPart2VariationIdxKey", K::kInstrumentPart2VariationIdx},
+        {"InstVersionPart1Key", K::kInstVersionPart1},
+        {"InstVersionPart2Key", K::kInstVersionPart2},
+        {"VTVersionFirstKey", K::kHostVersionFirst},
+        {"VTVersionLastKey", K::kHostVersionLast},
+        {"OriginalPackNameKey", K::kOriginalPackName},
+        {"OriginalPresetNameKey", K::kOriginalPresetName},
+        {"OriginalFactoryKey", K::kOriginalFactory},
+        {"ArtistKey", K::kArtist},
+        {"SubtypeKey", K::kSubtype},
+        {"TypeKey", K::kType},
+        {"CharacteristicsKey", K::kCharacteristics},
+        {"HardwareVersionKey", K::kHardwareVersion},
+        {"IsInitPresetKey", K::kIsInitPreset},
+        {"TagsKey", K::kTags},
+        {"SampleDurationKey", K::kSampleDuration},
+        {"CharacteristicsGroupSeparator", std::string(1, K::kCharacteristicsGroupSeparator)},
+        {"CharacteristicsTagSeparator", std::string(1, K::kCharacteristicsTagSeparator)},
+        {"CharacteristicsEntryTerminator", std::string(1, K::kCharacteristicsEntryTerminator)}};
+    for (const auto& [name, text] : keys)
+        fixed.Line(std::string("PresetIdentityKeys\t") + name, text);
+}
+
+void DeviceTables(TableDump& fixed)
+{
+    for (int32_t status = Korvane::FwUpdate::kStatusChecking; status <= Korvane::FwUpdate::kStatusUnknown; ++status)
+        fixed.Line("UpdateStatusNames", status, Korvane::FwUpdate::ProgressionStatusName(status));
+    for (const auto& [code, text] : Korvane::Cobwire::Result::CodeTable())
+        fixed.Line("ResultNames", code, text);
+}
+
+void SyncTables(TableDump& fixed)
+{
+    namespace S = Korvane::HwVstTools::SyncNames;
+    for (const char* command : {S::kPing, S::kPong, S::kVersionRequest, S::kVersionResponse})
+        fixed.Line("SyncCommands", command);
+    fixed.Line("SyncInterfaceVersion", S::kInterfaceVersion);
+    int order = 0;
+    for (const char* name : S::kControlNames)
+        fixed.Line("SyncControlNames", ++order, name);
+}
+
+void EditorTables(TableDump& fixed)
+{
+    namespace N = ShadowEffectNames;
+    const std::pair<const char*, std::string> types[] = {
+        {N::kDropShadow, std::string(N::kDropPrefix) + N::kShadow},
+        {N::kInnerShadow, std::string(N::kInnerPrefix) + N::kShadow},
+        {N::kDualInnerShadow, std::string(N::kDualPrefix) + N::kInnerPrefix + N::kShadow}};
+    for (const auto& [type, words] : types)
+        fixed.Line("ShadowEffectTypes", type, words);
+    for (const char* attribute : {static_cast<const char*>(N::kUseCache), static_cast<const char*>(N::kOn),
+                                  N::kDropShadowAllowApproximation, N::kInnerShadowOverChildren,
+                                  N::kInnerShadowAllowApproximation, N::kDualInnerShadowOverChildren,
+                                  N::kDualInnerShadowAllowApproximation})
+        fixed.Line("ShadowEffectAttributes", attribute);
+    int macro = 0;
+    for (const char* name : kDefaultMacroNames)
+        fixed.Line("DefaultMacroNames", ++macro, name);
+    for (const auto& [unit, shortForm] : TextSlider::UnitAbbreviations())
+        fixed.Line("UnitAbbreviations", unit, shortForm);
+}
+
+void DatabaseTables(TableDump& fixed)
+{
+    fixed.Line("EmptyDatabaseQuery", PresetDatabaseSchema::kEmptyDatabaseQuery);
+    int n = 0;
+    for (const std::string& text : PresetDatabaseSchema::TableStatements())
+        fixed.Line("SchemaStatements", ++n, text);
+}
+
+void FlashingToolTables(TableDump& fixed)
+{
+    namespace W = Korvane::FwUpdate::FlashingToolWords;
+    for (const char* word : {W::kListDevices, W::kResetDevice, W::kWriteAtOffset, W::kWritePartition,
+                             W::kReadFlashInfo, W::kWritePartitionTable})
+        fixed.Line("FlashingToolCommands", word);
+    fixed.Line("FlashingToolProgressPattern", W::kProgressPattern);
+    fixed.Line("BootLoaderImagePattern", W::kBootLoaderImagePattern);
+    for (const char* word : {W::kFileSystemImageExtension, W::kFileSystemPartition, W::kPartitionTableExtension})
+        fixed.Line("ImageFileWords", word);
+}
+
+void NoteTables(TableDump& fixed)
+{
+    int index = 0;
+    for (const char* name : kPitchClassNames)
+        fixed.Line("PitchClassNames", index++, name);
+    // the notes whose names are given with the naming rule
+    for (int note : {0, 59, 60, 61, 127})
+        fixed.Line("MidiNoteNames", note, MidiNoteName(note));
+}
+
+void BrowserTables(TableDump& fixed)
+{
+    // the join pieces of the browser's queries, numbered as the query texts are
+    namespace Q = PresetListQuery;
+    const std::pair<int, const char*> joins[] = {
+        {5, Q::kTypesJoin},     {6, Q::kSubtypesJoin},  {7, Q::kInstrumentsJoin}, {8, Q::kPacksJoin},
+        {9, Q::kVariationsJoin}, {10, Q::kDesignersJoin}, {11, Q::kArtistsJoin},   {12, Q::kFeaturedJoin},
+        {14, Q::kTagsJoin},     {19, Q::kMetadataJoin}};
+    for (const auto& [number, text] : joins)
+        fixed.Line("BrowserQueryPieces", number, text);
+}
+
+template <class... Leading>
+void Description(TableDump& out, const std::string& table, const Korvane::Pansync::DeviceDescription& d,
+                 Leading... leading)
+{
+    out.Line(table, leading..., std::string(d.name), std::string(d.usbName), std::string(d.productKey),
+             std::string(d.firmwareFilePatterns), std::string(d.mdnsService), d.transferChunkSize,
+             d.usbPollCeilingMs, static_cast<int>(d.writeProtocol), static_cast<int>(d.readProtocol),
+             d.checksApiVersion ? 1 : 0, d.rebootDetection);
+}
+
+void ConnectionTables(TableDump& fixed)
+{
+    for (const auto& [key, description] : Korvane::Pansync::kDeviceDescriptions)
+        Description(fixed, "DeviceDescriptions", description, static_cast<int>(key),
+                    static_cast<int>(description.productId));
+    Description(fixed, "FallbackDeviceDescription", Korvane::Pansync::kFallbackDeviceDescription,
+                static_cast<int>(Korvane::Pansync::kFallbackDeviceDescription.productId));
+    namespace I = Korvane::IPC;
+    const std::pair<const char*, const std::string*> names[] = {{"kIpcDomainPrefix", &I::kIpcDomainPrefix},
+                                                                {"kIpcPipePrefix", &I::kIpcPipePrefix},
+                                                                {"kIpcSocketPrefix", &I::kIpcSocketPrefix},
+                                                                {"kIpcSourceKey", &I::kIpcSourceKey},
+                                                                {"kIpcMessageKey", &I::kIpcMessageKey}};
+    for (const auto& [name, text] : names)
+        fixed.Line(std::string("IpcNames\t") + name, *text);
+}
+
+void BrowserQueryTables(TableDump& fixed)
+{
+    namespace Q = PresetListQuery;
+    const std::pair<int, const char*> pieces[] = {
+        {4, Q::kFromPresets},          {16, Q::kPresetsColumns},        {17, Q::kPresetsJoins},
+        {20, Q::kCharacteristicsJoin}, {21, Q::kVisiblePresets},        {22, Q::kCharacteristicsHead},
+        {23, Q::kCharacteristicsJoins}, {25, Q::kCharacteristicsOfPresets}, {26, Q::kPresetsByKeys}};
+    for (const auto& [number, text] : pieces)
+        fixed.Line("BrowserQueryPieces", number, text);
+    // joined at start-up
+    fixed.Line("BrowserQueryPieces", 13, Q::PresetListJoins());
+    fixed.Line("BrowserQueryPieces", 18, Q::PresetsQuery());
+    fixed.Line("BrowserQueryPieces", 24, Q::CharacteristicsOfOnePreset());
+}
+
+void TagTable(TableDump& fixed)
+{
+    // the last field counts the presets a built-in tag starts with
+    for (const JsonData::Tag& tag : TagFile::BuiltInTags())
+        fixed.Line("BuiltInTags", tag.version, tag.idx, tag.name, tag.display_name, tag.color,
+                   tag.show_in_menu ? 1 : 0, tag.presets.size());
+}
+
+void FilterTypeTable(TableDump& fixed)
+{
+    for (uint64_t type = 0; type < 9; ++type)
+        fixed.Line("SearchFilterTypes", type, SearchFilterTypeToString(type));
+}
+
+void FileKeyTable(TableDump& fixed)
+{
+    namespace K = JsonData::Keys;
+    for (const char* key : {K::kVersion, K::kName, K::kDisplayName, K::kPath, K::kIdx, K::kUuid, K::kColor,
+                            K::kShowInMenu, K::kDateAdded, K::kInstrument, K::kPresets, K::kSongs, K::kIsPreview})
+        fixed.Line("FileKeys", key);
+    fixed.Line("PlaylistFileExtension", JsonData::kPlaylistFileExtension);
+}
+
+void StatusKeyTable(TableDump& fixed)
+{
+    fixed.Line("DatabaseStatusKeys", kDatabaseUpdateStatusKey);
+    fixed.Line("DatabaseStatusKeys", kUpdateCounterStatusKey);
+}
+
+} // namespace
+
+TEST(ConstantTables, DumpMatchesTheGoldenFiles)
+{
+    TableDump fixed;
+    TableDump authored;
+    ProductTables(fixed, authored);
+    ClassificationTables(fixed);
+    VariationTable(fixed, authored);
+    PresetFilesTables(fixed);
+    DeviceTables(fixed);
+    SyncTables(fixed);
+    EditorTables(fixed);
+    DatabaseTables(fixed);
+    FlashingToolTables(fixed);
+    NoteTables(fixed);
+    BrowserTables(fixed);
+    ConnectionTables(fixed);
+    BrowserQueryTables(fixed);
+    TagTable(fixed);
+    FilterTypeTable(fixed);
+    FileKeyTable(fixed);
+    StatusKeyTable(fixed);
+    ExpectMatchesGolden(fixed.Text(), "fixed.txt");
+    ExpectMatchesGolden(authored.Text(), "authored.txt");
+}

@@ -1,0 +1,43 @@
+// Compiled as a unit of its own (outside the unity group): its namespace-scope
+// snapshot is built while the program's static objects are initialised, in
+// an order the test cannot choose.
+#include "StartupSnapshot.h"
+
+#include "cobwire/Result.h"
+#include "jucekorvanelib/MultiColumnBrowser/SearchFilterType.h"
+#include "jucekorvanelib/Preset/ProductTable.h"
+#include "jucekorvanelib/PresetBrowser/PresetDatabaseSchema.h"
+#include "jucekorvanelib/PresetBrowser/PresetListQuery.h"
+#include "jucekorvanelib/graphics/ShadowEffectNames.h"
+#include "jucekorvanelib/widgets/sliders/views/TextSlider.h"
+
+using namespace Korvane::JuceKorvaneLib;
+
+StartupSnapshot TakeSnapshot()
+{
+    namespace N = ShadowEffectNames;
+    StartupSnapshot s;
+    for (const char* name : {N::kDropShadow, N::kInnerShadow, N::kDualInnerShadow, N::kDropShadowAllowApproximation,
+                             N::kInnerShadowOverChildren, N::kInnerShadowAllowApproximation,
+                             N::kDualInnerShadowOverChildren, N::kDualInnerShadowAllowApproximation})
+        s.shadowNames.emplace_back(name);
+    const std::vector<std::string>& statements = PresetDatabaseSchema::TableStatements();
+    s.statementCount = statements.size();
+    s.presetIdStatement = statements.size() > 11 ? statements[11] : std::string();
+    s.browserPieces = {PresetListQuery::PresetListJoins(), PresetListQuery::PresetsQuery(),
+                       PresetListQuery::CharacteristicsOfOnePreset()};
+    s.lastFilterType = SearchFilterTypeToString(8);
+    s.productRows = GetProductTable().size();
+    s.ownProductDisplayName = GetOwnProductDisplayName();
+    s.variationEntries = GetVariationTable().size();
+    s.formerFolders = GetFormerProductFolders().size();
+    s.resultNames = Korvane::Cobwire::Result::CodeTable().size();
+    s.unitAbbreviations = TextSlider::UnitAbbreviations().size();
+    return s;
+}
+
+namespace {
+const StartupSnapshot kTakenAtStartup = TakeSnapshot();
+} // namespace
+
+const StartupSnapshot& SnapshotTakenAtStartup() { return kTakenAtStartup; }
