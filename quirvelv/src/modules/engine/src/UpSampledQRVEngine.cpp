@@ -409,6 +409,22 @@ bool UpSampledQRVEngine::AnyWordWritten() noexcept
     return wordWrites_ != wordWritesTaken_;
 }
 
+bool UpSampledQRVEngine::FilterHolds(QuirvelDualVCF& filter, std::uint32_t own, std::uint32_t variant,
+                                     float value) noexcept
+{
+    // A normalized store of the same bits into a record whose normalized
+    // form is the newer one leaves the record and its changed flag as they
+    // are. The filter's own record forwards to the same parameter of both
+    // variants; the upsampled variant's record is only written while its
+    // upsampler is enabled (otherwise the value waits in its list).
+    auto holds = [value](const dsp::ModuleParam& p) {
+        return p.state == dsp::ModuleParam::kNormalizedNewer &&
+               std::bit_cast<std::uint32_t>(p.normalizedValue) == std::bit_cast<std::uint32_t>(value);
+    };
+    return filter.GetUpsampler().IsEnabled() && holds(filter.additionalParams[own - QuirvelDualVCF::kNumChildParams]) &&
+           holds(filter.GetFilter37().params[variant]) && holds(filter.GetFilter49().params[variant]);
+}
+
 // ---------------------------------------------------------------------------
 // Parameter pass
 
@@ -580,10 +596,16 @@ bool UpSampledQRVEngine::Process(dsp::ProcessContext& context)
 
     // 3. Per-voice filter settings.
     const float filterMode = std::min(PlainOf(SynthId(eSynthParams::Vcf_Type)), 2.0f);
+    // A cutoff or resonance already held by the filter and by both of its
+    // variants is not sent again: that store would change nothing.
     for (int j = 0; j < kVoices; ++j) {
         QuirvelDualVCF& clone = cloner.GetClone(j);
-        clone.SetParameterNormalized(QuirvelDualVCF::kCutoff, Clamp01(voiceOutput.voices[j].cutoff));
-        clone.SetParameterNormalized(QuirvelDualVCF::kResonance, Clamp01(voiceOutput.voices[j].resonance));
+        const float cutoff = Clamp01(voiceOutput.voices[j].cutoff);
+        const float resonance = Clamp01(voiceOutput.voices[j].resonance);
+        if (!FilterHolds(clone, QuirvelDualVCF::kCutoff, QuirvelVCF::kCutoff, cutoff))
+            clone.SetParameterNormalized(QuirvelDualVCF::kCutoff, cutoff);
+        if (!FilterHolds(clone, QuirvelDualVCF::kResonance, QuirvelVCF::kResonance, resonance))
+            clone.SetParameterNormalized(QuirvelDualVCF::kResonance, resonance);
         clone.SetParameterValue(QuirvelDualVCF::kFilterMode, filterMode);
     }
 
