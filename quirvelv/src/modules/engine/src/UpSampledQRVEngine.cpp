@@ -409,6 +409,36 @@ bool UpSampledQRVEngine::AnyWordWritten() noexcept
     return wordWrites_ != wordWritesTaken_;
 }
 
+bool UpSampledQRVEngine::FilterHolds(QuirvelDualVCF& filter, std::uint32_t own, std::uint32_t variant,
+                                     float value) noexcept
+{
+    // A normalized store of the same bits into a record whose normalized
+    // form is the newer one leaves the record and its changed flag as they
+    // are. The filter's own record forwards to the same parameter of both
+    // variants; the upsampled variant's record is only written while its
+    // upsampler is enabled (otherwise the value waits in its list).
+    auto holds = [value](const dsp::ModuleParam& p) {
+        return p.state == dsp::ModuleParam::kNormalizedNewer &&
+               std::bit_cast<std::uint32_t>(p.normalizedValue) == std::bit_cast<std::uint32_t>(value);
+    };
+    return filter.GetUpsampler().IsEnabled() && holds(filter.additionalParams[own - QuirvelDualVCF::kNumChildParams]) &&
+           holds(filter.GetFilter37().params[variant]) && holds(filter.GetFilter49().params[variant]);
+}
+
+void UpSampledQRVEngine::StoreShown(std::uint32_t id, float value)
+{
+    // The same bits stored again into a record whose normalized form is the
+    // newer one, with no target to forward to and no counter to count into,
+    // would leave the record and its changed flag as they are.
+    const std::uint32_t k = id - kNumChildParams;
+    const ModuleParam& p = additionalParams[k];
+    if (p.state == ModuleParam::kNormalizedNewer &&
+        std::bit_cast<std::uint32_t>(p.normalizedValue) == std::bit_cast<std::uint32_t>(value) && targets[k].empty() &&
+        p.WriteCounter() == nullptr)
+        return;
+    SetParameterNormalized(id, value);
+}
+
 // ---------------------------------------------------------------------------
 // Parameter pass
 
@@ -580,10 +610,16 @@ bool UpSampledQRVEngine::Process(dsp::ProcessContext& context)
 
     // 3. Per-voice filter settings.
     const float filterMode = std::min(PlainOf(SynthId(eSynthParams::Vcf_Type)), 2.0f);
+    // A cutoff or resonance already held by the filter and by both of its
+    // variants is not sent again: that store would change nothing.
     for (int j = 0; j < kVoices; ++j) {
         QuirvelDualVCF& clone = cloner.GetClone(j);
-        clone.SetParameterNormalized(QuirvelDualVCF::kCutoff, Clamp01(voiceOutput.voices[j].cutoff));
-        clone.SetParameterNormalized(QuirvelDualVCF::kResonance, Clamp01(voiceOutput.voices[j].resonance));
+        const float cutoff = Clamp01(voiceOutput.voices[j].cutoff);
+        const float resonance = Clamp01(voiceOutput.voices[j].resonance);
+        if (!FilterHolds(clone, QuirvelDualVCF::kCutoff, QuirvelVCF::kCutoff, cutoff))
+            clone.SetParameterNormalized(QuirvelDualVCF::kCutoff, cutoff);
+        if (!FilterHolds(clone, QuirvelDualVCF::kResonance, QuirvelVCF::kResonance, resonance))
+            clone.SetParameterNormalized(QuirvelDualVCF::kResonance, resonance);
         clone.SetParameterValue(QuirvelDualVCF::kFilterMode, filterMode);
     }
 
@@ -648,22 +684,22 @@ bool UpSampledQRVEngine::Process(dsp::ProcessContext& context)
         if (frames >= 4)
             g.ProcessBlock(buffers.gain[j], frames & ~3u);
         if (state.level > 0.0f) {
-            SetParameterNormalized(kVoiceUsedFirst + j, 1.0f);
+            StoreShown(kVoiceUsedFirst + j, 1.0f);
             activeVoices_[activeCount_++] = static_cast<std::uint8_t>(j);
         } else {
-            SetParameterNormalized(kVoiceUsedFirst + j, 0.0f);
+            StoreShown(kVoiceUsedFirst + j, 0.0f);
             cloner.GetClone(j).Reset(false);
             if (float* out = output(static_cast<std::uint32_t>(j)))
                 std::fill(out, out + frames, 0.0f);
         }
-        SetParameterNormalized(kEnvelopeFirst + j, state.level);
-        SetParameterNormalized(kPanningFirst + j, (state.panning + 32768.0f) * (1.0f / 65535.0f));
+        StoreShown(kEnvelopeFirst + j, state.level);
+        StoreShown(kPanningFirst + j, (state.panning + 32768.0f) * (1.0f / 65535.0f));
     }
 
     // 10. Slots 7..12 in the note mode that uses them.
     if (PlainOf(SynthId(eSynthParams::Gen_NoteMode)) == 3.0f) {
         for (int s = 6; s < kSlots; ++s)
-            SetParameterNormalized(kVoiceUsedFirst + s, voiceSlots[s].gate > 0 ? 1.0f : 0.0f);
+            StoreShown(kVoiceUsedFirst + s, voiceSlots[s].gate > 0 ? 1.0f : 0.0f);
     }
 
     // 11. Pre-filter gain.
@@ -756,14 +792,14 @@ void UpSampledQRVEngine::PublishDisplays()
     const std::uint32_t layer = d / kVoices;
 
     SetParameterValue(kEnv1Phase, static_cast<float>(Clamp(shown.envStage - 1, 0, 4)));
-    SetParameterNormalized(kEnv1Value, Clamp01(shown.envLevel / 32768.0f));
+    StoreShown(kEnv1Value, Clamp01(shown.envLevel / 32768.0f));
 
     const bool cycFromVoice0 = PlainOf(SynthId(eSynthParams::CycEnv_Mode)) == 2.0f &&
                                PlainOf(SynthId(eSynthParams::CycEnv_RetrigSrc)) == 1.0f;
     auto& env2 = cycFromVoice0 ? voiceEngine_.Voice(0) : shown;
     if (env2.cycMode == 0) {
         SetParameterValue(kEnv2AdsrPhase, static_cast<float>(Clamp(env2.cycStage - 1, 0, 4)));
-        SetParameterNormalized(kEnv2AdsrValue, Clamp01(env2.cycLevel / 32768.0f));
+        StoreShown(kEnv2AdsrValue, Clamp01(env2.cycLevel / 32768.0f));
     } else {
         const int s = env2.cycStage;
         const float order = PlainOf(SynthId(eSynthParams::CycEnv_StageOrder));
@@ -786,7 +822,7 @@ void UpSampledQRVEngine::PublishDisplays()
             shownPos = 3.0f * (pos - 1.0f / 3.0f);
         else
             shownPos = 3.0f * pos;
-        SetParameterNormalized(kEnv2CycPos, Clamp01(shownPos));
+        StoreShown(kEnv2CycPos, Clamp01(shownPos));
     }
 
     const std::uint32_t retrig[2] = {SynthId(eSynthParams::LFO1_Retrig), SynthId(eSynthParams::LFO2_Retrig)};

@@ -528,3 +528,149 @@ TEST(UpSampledQRVEngine, FeedbackRingMatchesAWriteOnEveryPass)
     }
     e.Shutdown();
 }
+
+// After every block each filter copy and both of its variants hold the
+// cutoff and resonance of that block's voice, also when something else
+// stored another value (or the same value in the other form) into one of
+// those records since the last block.
+TEST(UpSampledQRVEngine, FilterCopiesHoldTheirVoiceCutoffAndResonanceAfterEveryBlock)
+{
+    using Korvane::Processor::QuirvelDualVCF;
+    using Korvane::Processor::QuirvelVCF;
+    Fixture f;
+    auto& e = *f.engine;
+    e.Init(96000.0f, 32);
+    std::vector<float> in(32, 0.0f);
+    std::vector<std::vector<float>> out(9, std::vector<float>(32, 0.0f));
+    float* ins[2] = {in.data(), in.data()};
+    float* outs[9];
+    for (int j = 0; j < 9; ++j)
+        outs[j] = out[j].data();
+    dsp::ProcessContext ctx;
+    ctx.inputs = ins;
+    ctx.numInputs = 2;
+    ctx.outputs = outs;
+    ctx.numOutputs = 9;
+    ctx.numFrames = 32;
+    auto block = [&] {
+        e.ProcessParams(ctx);
+        e.Process(ctx);
+        e.SetParametersChanged(false);
+    };
+    auto clamp01 = [](float t) { return !(t >= 0.0f) ? 0.0f : (t > 1.0f ? 1.0f : t); };
+    auto own = [](QuirvelDualVCF& c, std::uint32_t id) -> dsp::ModuleParam& {
+        return c.additionalParams[id - QuirvelDualVCF::kNumChildParams];
+    };
+    struct Step {
+        const char* what;
+        std::function<void(QuirvelDualVCF&)> store;
+    } steps[] = {
+        {"nothing stored", [](QuirvelDualVCF&) {}},
+        {"the plain variant's cutoff",
+         [](QuirvelDualVCF& c) { c.GetFilter37().params[QuirvelVCF::kCutoff].SetNormalizedValue(0.123f); }},
+        {"the upsampled variant's cutoff",
+         [](QuirvelDualVCF& c) { c.GetFilter49().params[QuirvelVCF::kCutoff].SetNormalizedValue(0.456f); }},
+        {"the upsampled variant's resonance",
+         [](QuirvelDualVCF& c) { c.GetFilter49().params[QuirvelVCF::kResonance].SetNormalizedValue(0.789f); }},
+        {"the copy's own cutoff, another value",
+         [&](QuirvelDualVCF& c) { own(c, QuirvelDualVCF::kCutoff).SetNormalizedValue(0.25f); }},
+        {"the copy's own resonance, the same value as a plain value",
+         [&](QuirvelDualVCF& c) {
+             auto& p = own(c, QuirvelDualVCF::kResonance);
+             p.SetPlainValue(p.GetPlainValue());
+         }},
+        {"the plain variant's resonance as a plain value",
+         [](QuirvelDualVCF& c) { c.GetFilter37().params[QuirvelVCF::kResonance].SetPlainValue(37.0f); }},
+    };
+    for (int b = 0; b < 4; ++b)
+        block();
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        for (int j = 0; j < 6; ++j)
+            step.store(e.Filters().GetClone(static_cast<std::size_t>(j)));
+        block();
+        for (int j = 0; j < 6; ++j) {
+            SCOPED_TRACE(j);
+            QuirvelDualVCF& c = e.Filters().GetClone(static_cast<std::size_t>(j));
+            const float cutoff = clamp01(e.voiceOutput.voices[j].cutoff);
+            const float resonance = clamp01(e.voiceOutput.voices[j].resonance);
+            for (dsp::ModuleParam* p : {&own(c, QuirvelDualVCF::kCutoff), &c.GetFilter37().params[QuirvelVCF::kCutoff],
+                                        &c.GetFilter49().params[QuirvelVCF::kCutoff]})
+                EXPECT_EQ(std::bit_cast<std::uint32_t>(p->GetNormalizedValue()), std::bit_cast<std::uint32_t>(cutoff));
+            for (dsp::ModuleParam* p :
+                 {&own(c, QuirvelDualVCF::kResonance), &c.GetFilter37().params[QuirvelVCF::kResonance],
+                  &c.GetFilter49().params[QuirvelVCF::kResonance]})
+                EXPECT_EQ(std::bit_cast<std::uint32_t>(p->GetNormalizedValue()), std::bit_cast<std::uint32_t>(resonance));
+        }
+    }
+}
+
+// The voices in use, levels and pannings the engine shows are those of the
+// block after every block, also when their records were written in between;
+// a value put back by the block raises its changed flag.
+TEST(UpSampledQRVEngine, ShownVoiceValuesFollowEveryBlock)
+{
+    Fixture f;
+    auto& e = *f.engine;
+    e.Init(96000.0f, 32);
+    std::vector<float> in(32, 0.0f);
+    std::vector<std::vector<float>> out(9, std::vector<float>(32, 0.0f));
+    float* ins[2] = {in.data(), in.data()};
+    float* outs[9];
+    for (int j = 0; j < 9; ++j)
+        outs[j] = out[j].data();
+    dsp::ProcessContext ctx;
+    ctx.inputs = ins;
+    ctx.numInputs = 2;
+    ctx.outputs = outs;
+    ctx.numOutputs = 9;
+    ctx.numFrames = 32;
+    auto block = [&] {
+        e.ProcessParams(ctx);
+        e.Process(ctx);
+    };
+    const std::uint32_t firsts[3] = {UpSampledQRVEngine::kVoiceUsedFirst, UpSampledQRVEngine::kEnvelopeFirst,
+                                     UpSampledQRVEngine::kPanningFirst};
+    auto record = [&](std::uint32_t id) -> dsp::ModuleParam& { return e.additionalParams[id - 17]; };
+    struct Step {
+        const char* what;
+        bool flagged;  // the block puts a value back
+        std::function<void(std::uint32_t id)> store;
+    } steps[] = {
+        {"nothing stored", false, [](std::uint32_t) {}},
+        {"another normalized value into the record", true,
+         [&](std::uint32_t id) { record(id).SetNormalizedValue(0.375f); }},
+        {"another value through the engine", true, [&](std::uint32_t id) { e.SetParameterNormalized(id, 0.625f); }},
+        {"nothing stored again", false, [](std::uint32_t) {}},
+        {"the same value as a plain value", false,
+         [&](std::uint32_t id) {
+             dsp::ModuleParam& p = record(id);
+             p.SetPlainValue(p.GetPlainValue());
+         }},
+    };
+    for (int b = 0; b < 3; ++b) {
+        block();
+        e.SetParametersChanged(false);
+    }
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        for (std::uint32_t first : firsts)
+            for (std::uint32_t j = 0; j < 6; ++j)
+                step.store(first + j);
+        block();
+        for (std::uint32_t j = 0; j < 6; ++j) {
+            SCOPED_TRACE(j);
+            const auto& v = e.voiceOutput.voices[j];
+            const float want[3] = {v.level > 0.0f ? 1.0f : 0.0f, v.level, (v.panning + 32768.0f) * (1.0f / 65535.0f)};
+            for (int n = 0; n < 3; ++n) {
+                const std::uint32_t id = firsts[n] + j;
+                EXPECT_EQ(std::bit_cast<std::uint32_t>(record(id).GetNormalizedValue()), std::bit_cast<std::uint32_t>(want[n]))
+                    << id;
+                if (step.flagged) {
+                    EXPECT_NE(e.additionalChangedFlags[id - 17], 0) << id;
+                }
+            }
+        }
+        e.SetParametersChanged(false);
+    }
+}

@@ -221,6 +221,12 @@ private:
     // Records that no longer count into it (the table was rebuilt) are
     // given it again and count as written.
     bool AnyWordWritten() noexcept;
+    // True when storing `value` into the filter's own parameter `own` (and so
+    // into parameter `variant` of both its variants) would change nothing.
+    static bool FilterHolds(QuirvelDualVCF& filter, std::uint32_t own, std::uint32_t variant, float value) noexcept;
+    // Stores a normalized value the engine shows (voices in use, levels,
+    // pannings, envelope values) unless the record already holds it.
+    void StoreShown(std::uint32_t id, float value);
     void CountWordWrites() noexcept;
     void PublishDisplays();
     void WriteFeedbackSlot();

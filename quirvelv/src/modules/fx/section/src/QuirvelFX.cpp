@@ -95,19 +95,41 @@ void QuirvelFX::Set(eFXParams index, short value)
     selfChanged.Set(i);
 }
 
+bool QuirvelFX::AnyRowWritten() noexcept
+{
+    // A rebuilt table holds records made by copying or moving, which count
+    // nowhere until they are given the counter again.
+    bool recounted = false;
+    for (std::uint32_t i = 0; i < kTableRows; ++i) {
+        if (params[i].WriteCounter() != &rowWrites_) {
+            params[i].CountWritesIn(&rowWrites_);
+            recounted = true;
+        }
+    }
+    return recounted || rowWrites_ != rowWritesTaken_;
+}
+
 void QuirvelFX::ConvertParameters() noexcept
 {
+    // While no row record was written (every store into a record counts),
+    // each model value is the one of the last pass; the global words are
+    // written again all the same, as the voice engine adds its modulation
+    // into them every block.
+    const bool valuesKept = rowsKept_ && !AnyRowWritten();
+    rowsKept_ = true;
+    rowWritesTaken_ = rowWrites_;
     for (std::uint32_t i = 0; i < kTableRows; ++i) {
         ModuleParam& p = params[i];
-        std::int16_t word;
-        if (p.IsStepped())
-            word = conv::SSigned(p.GetPlainValue(), p.low, p.high);
-        else
-            word = conv::UNearest(p.GetNormalizedValue());
-        const std::int16_t model = conv::Half(word);
-        modelValues_[i] = model;
+        if (!valuesKept) {
+            std::int16_t word;
+            if (p.IsStepped())
+                word = conv::SSigned(p.GetPlainValue(), p.low, p.high);
+            else
+                word = conv::UNearest(p.GetNormalizedValue());
+            modelValues_[i] = conv::Half(word);
+        }
         if (globalModel_ != nullptr)
-            globalModel_[i] = model;
+            globalModel_[i] = modelValues_[i];
         if (changeReceiver_ != nullptr && IsParamChanged(i))
             changeReceiver_(changeContext_, static_cast<std::uint16_t>(i), conv::UNearest(p.GetNormalizedValue()));
     }

@@ -138,6 +138,11 @@ private:
     }
     void BuildParameters();
     void ForwardTempoUnits() noexcept;
+    // Whether any of the 31 row records was written since the last
+    // conversion took its values: one comparison of their shared write
+    // counter. Records that no longer count into it are given it again and
+    // count as written.
+    bool AnyRowWritten() noexcept;
 
     std::unique_ptr<quirvel_fx::FXPool<16, 48000>> pool_;
     bool prepared_ = false;
@@ -147,6 +152,9 @@ private:
     void* changeContext_ = nullptr;
     ChangeReceiver changeReceiver_ = nullptr;
     std::uint8_t appliedMono_ = 0xFF;
+    std::uint32_t rowWrites_ = 0;
+    std::uint32_t rowWritesTaken_ = 0;
+    bool rowsKept_ = false;
 };
 
 }  // namespace Korvane::Processor
