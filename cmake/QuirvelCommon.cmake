@@ -77,7 +77,7 @@ function(qv_add_poco_units)
   target_link_libraries(${P_TARGET} PRIVATE $<TARGET_LINKER_FILE:Poco::Foundation>)
 endfunction()
 
-# qv_add_test(NAME name SOURCES ... LIBS ... [EACH_TEST] [COST seconds])
+# qv_add_test(NAME name SOURCES ... LIBS ... [EACH_TEST] [COST seconds] [LOCK name])
 # One GoogleTest executable registered with CTest, in one of two ways:
 # - By default the program is ONE CTest entry that runs all its tests in one
 #   process, in GoogleTest's order (time-out 600 s). Starting a test program
@@ -98,7 +98,7 @@ endfunction()
 # program counts 1 and a test of an EACH_TEST program 2: a program's single
 # entry before the tests that wait, the quick programs last to fill the gaps.
 function(qv_add_test)
-  cmake_parse_arguments(T "EACH_TEST" "NAME;COST" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "EACH_TEST" "NAME;COST;LOCK" "SOURCES;LIBS" ${ARGN})
   if(NOT QV_BUILD_TESTS)
     return()
   endif()
@@ -129,7 +129,14 @@ function(qv_add_test)
     if(NOT T_COST)
       set(T_COST 2)
     endif()
-    gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 COST ${T_COST})
+    # LOCK names what the entries of one program share on disk (a bundle's
+    # presets folder and its database): CTest then runs them one at a time.
+    if(T_LOCK)
+      gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 COST ${T_COST}
+                           RESOURCE_LOCK ${T_LOCK})
+    else()
+      gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 COST ${T_COST})
+    endif()
   else()
     if(NOT T_COST)
       set(T_COST 1)
