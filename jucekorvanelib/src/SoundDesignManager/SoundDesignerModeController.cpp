@@ -74,12 +74,17 @@ SoundDesignerModeController::SoundDesignerModeController(IPresetManager* presetM
 
 SoundDesignerModeController::~SoundDesignerModeController()
 {
+    StopTask();
+    *mAlive = nullptr;
+}
+
+void SoundDesignerModeController::StopTask()
+{
     mClosing = true;
     mTaskState = kTaskStopRequested;
     mUiLock.abort();
     if (mWorker.joinable())
         mWorker.join();
-    *mAlive = nullptr;
 }
 
 // ------------------------------------------------------------ task model
@@ -93,7 +98,7 @@ void SoundDesignerModeController::RunTask(std::function<void()> task)
         RefreshBottomInfoBar();
         return;
     }
-    if (state != kTaskIdle)
+    if (state != kTaskIdle || mClosing)
         return;
     if (mWorker.joinable())
         mWorker.join();

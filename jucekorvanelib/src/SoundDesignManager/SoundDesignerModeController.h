@@ -77,6 +77,10 @@ public:
     // or waits to be reported. An exception that leaves the task becomes the
     // status line (kind 0); the run state still reaches 3.
     void RunTask(std::function<void()> task);
+    // Asks the running task to stop and waits for its thread (a task waiting
+    // for the message-manager lock gives up); the controller takes no task
+    // afterwards.
+    void StopTask();
     // The bottom bar's report of a finished task (state 3): the observers
     // are told and the state returns to 0. Message thread.
     void ReportTaskEnded();

@@ -85,11 +85,7 @@ SoundDesignerWindow::~SoundDesignerWindow()
 {
     // The task stops and its thread ends before the controls go.
     if (mController)
-    {
-        mController->mTaskState = kTaskStopRequested;
-        if (mController->mWorker.joinable())
-            mController->mWorker.join();
-    }
+        mController->StopTask();
     clearContentComponent();
     mContent.reset();
     mBottomInfoBar.reset();

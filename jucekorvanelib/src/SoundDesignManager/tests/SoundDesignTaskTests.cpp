@@ -259,6 +259,30 @@ TEST(SoundDesignTasks, DestructorStopsAndJoinsTheRunningTask)
     EXPECT_TRUE(ended->load());
 }
 
+TEST(SoundDesignTasks, DestructorReleasesATaskWaitingForTheMessageLock)
+{
+    // The task wants the message-manager lock while the message thread,
+    // which never runs its loop here, destroys the controller.
+    PresetLibrary library;
+    auto started = std::make_shared<Gate>();
+    auto saved = std::make_shared<std::atomic<int>>(-1);
+    {
+        SoundDesignerModeController controller(&library.Manager(), 66);
+        controller.RunTask([&controller, started, saved] {
+            started->Open();
+            PresetData preset;
+            preset.mId.mName = "Held";
+            preset.mId.mPack = "My Pack";
+            preset.mId.mInstrumentId = 66;
+            saved->store(controller.SavePreset(preset) ? 1 : 0);
+        });
+        started->Wait();
+    }
+    // The save gave up: the task ended with the error status, nothing saved.
+    EXPECT_EQ(saved->load(), -1);
+    EXPECT_FALSE(fs::exists(library.FileOf({.name = "Held"})));
+}
+
 TEST(SoundDesignStatusBar, CancelThenReportOnTheDrivenClock)
 {
     PresetLibrary library;
