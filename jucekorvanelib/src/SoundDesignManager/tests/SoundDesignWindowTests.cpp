@@ -8,6 +8,7 @@
 
 #include "SoundDesignTestSupport.h"
 #include "jucekorvanelib/DeclarativeUI/ActionClock.h"
+#include "jucekorvanelib/DeclarativeUI/SimulatedMouseEvent.h"
 #include "jucekorvanelib/SoundDesignManager/SoundDesignerWindow.h"
 #include "testsupport/Artefacts.h"
 
@@ -327,6 +328,116 @@ TEST(SoundDesignWindow, OpenerFollowsTheModes)
     second->closeButtonPressed();
     PresetLibrary::PumpUntil([&] { return opener.GetWindow() == nullptr; });
     EXPECT_EQ(opener.GetWindow(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The tab over issue lists that the test fills.
+struct ValidationTabFixture
+{
+    ValidationTabFixture()
+    {
+        // Narrow: half of a 2,000 wide user area is more than the tab.
+        tab.SetWideThreshold(1000);
+        tab.setSize(680, 835);
+    }
+    void AddIssues(PresetIssueList& list, int code, int count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            PresetIssue& issue = list.AddPlainIssue(code, "Issue " + std::to_string(i));
+            issue.mPreset.mId.mName = "Preset " + std::to_string(i);
+            issue.mPreset.mId.mPack = "My Pack";
+        }
+    }
+    GroupPresetToValidate& Group(PresetValidatorContainer& container, int code)
+    {
+        for (const auto& group : container.GetGroups())
+            if (group->GetCode() == code)
+                return *group;
+        throw std::runtime_error("no group " + std::to_string(code));
+    }
+    PresetLibrary library;
+    SoundDesignerModeController controller{&library.Manager(), 66};
+    BottomInfoBar bar{controller, &controller.mProgress, &controller.mTaskState};
+    TabPresetValidator tab{controller, 680, 835};
+};
+
+TEST(SoundDesignValidationTab, GroupSizesCollapseSelectionAndHelp)
+{
+    ValidationTabFixture f;
+    f.AddIssues(f.controller.mErrors, kIssueStyles, 1);
+    f.AddIssues(f.controller.mErrors, kIssueGuideline, 30);
+    f.AddIssues(f.controller.mWarnings, kIssueModWheel, 2);
+    f.controller.NotifyTaskEnded();
+    GroupPresetToValidate& styles = f.Group(f.tab.GetErrors(), kIssueStyles);
+    GroupPresetToValidate& guidelines = f.Group(f.tab.GetErrors(), kIssueGuideline);
+    GroupPresetToValidate& wheel = f.Group(f.tab.GetWarnings(), kIssueModWheel);
+    EXPECT_EQ(styles.getHeight(), 50);
+    EXPECT_EQ(styles.GetTitle().getText(), "Invalid Styles (1) ");
+    EXPECT_EQ(guidelines.getHeight(), 5 + 835 / 4);
+    EXPECT_TRUE(styles.IsFixOffered());
+    EXPECT_FALSE(guidelines.IsFixOffered());
+    EXPECT_EQ(styles.getWidth(), 650);
+    EXPECT_EQ(guidelines.getY(), 50);
+
+    // Collapsing and expanding.
+    const int expanded = guidelines.getHeight();
+    guidelines.GetToggle().triggerClick();
+    Deliver();
+    EXPECT_EQ(guidelines.getHeight(), 20);
+    EXPECT_FALSE(guidelines.GetList().isVisible());
+    guidelines.GetToggle().triggerClick();
+    Deliver();
+    EXPECT_EQ(guidelines.getHeight(), expanded);
+    EXPECT_TRUE(guidelines.GetList().isVisible());
+    styles.GetToggle().triggerClick();
+    Deliver();
+    styles.GetToggle().triggerClick();
+    Deliver();
+    // One row does not fit below the 50 high group less 30: the group keeps
+    // its height, and its layout gives the list its row and the outline.
+    EXPECT_EQ(styles.getHeight(), 50);
+    EXPECT_EQ(styles.GetList().getHeight(), 27);
+
+    // A selection in one group clears every other group's.
+    wheel.GetList().selectRow(1);
+    guidelines.GetList().selectRow(3);
+    EXPECT_EQ(wheel.GetList().getNumSelectedRows(), 0);
+    EXPECT_EQ(guidelines.GetList().getSelectedRow(), 3);
+
+    // The help of "Fix All" while the pointer is over it.
+    f.bar.SetStatus(1, "Done");
+    styles.mouseEnter(Korvane::JuceKorvaneLib::MakeSimulatedMouseEvent({.eventComponent = &styles.GetFixAll()}));
+    EXPECT_EQ(f.bar.GetLabel().getText(), "[HELP] Remove characteristics not authorized.");
+    EXPECT_TRUE(f.bar.IsHelpShown());
+    styles.mouseExit(Korvane::JuceKorvaneLib::MakeSimulatedMouseEvent({.eventComponent = &styles.GetFixAll()}));
+    EXPECT_EQ(f.bar.GetLabel().getText(), "Done");
+
+    // A notification of another tab leaves the groups as they are.
+    f.controller.mErrors.Clear();
+    f.controller.mCurrentTab = 1;
+    f.controller.NotifyTaskEnded();
+    EXPECT_EQ(f.tab.GetErrors().GetGroups().size(), 2u);
+}
+
+TEST(SoundDesignValidationTab, OnlyErrorsFillTheWholeArea)
+{
+    ValidationTabFixture f;
+    f.AddIssues(f.controller.mErrors, kIssueNameWordCapital, 2);
+    f.controller.NotifyTaskEnded();
+    EXPECT_TRUE(f.tab.GetErrorsFrame().isVisible());
+    EXPECT_FALSE(f.tab.GetWarningsFrame().isVisible());
+    EXPECT_EQ(f.tab.GetErrorsFrame().getBounds(), juce::Rectangle<int>(0, 0, 680, 835 - 94));
+    EXPECT_EQ(f.tab.GetErrorsViewport().getBounds(), juce::Rectangle<int>(15, 15, 665, 835 - 94 - 30));
+    const int a = (680 - 16) / 6;
+    EXPECT_EQ(f.tab.GetCheck(5).getBounds(), juce::Rectangle<int>(8 + 5 * a, 18, a, 24));
+    // Both lists empty: the cleared tab keeps its layout.
+    f.controller.mErrors.Clear();
+    f.controller.NotifyTaskEnded();
+    EXPECT_TRUE(f.tab.GetErrors().GetGroups().empty());
 }
 
 }  // namespace
