@@ -161,7 +161,7 @@ void TypeaheadEditor::UpdateSuggestions()
         mPopup->addKeyListener(this);
         mPopup->GetListBox().addKeyListener(this);
         juce::Desktop::getInstance().addGlobalMouseListener(this);
-        startTimer(kTimerMs);
+        StartTicking(kTimerMs);
     }
     const juce::Point<int> origin = getScreenPosition();
     const int rows = std::min(static_cast<int>(mMatches.size()), TypeaheadPopupMenu::kMaxRows);
@@ -173,7 +173,7 @@ void TypeaheadEditor::UpdateSuggestions()
 void TypeaheadEditor::CloseSuggestions()
 {
     mPopup.reset();
-    stopTimer();
+    StopTicking();
     juce::Desktop::getInstance().removeGlobalMouseListener(this);
 }
 
@@ -207,7 +207,7 @@ void TypeaheadEditor::textEditorFocusLost(juce::TextEditor&)
         mPopup.reset();
 }
 
-void TypeaheadEditor::timerCallback()
+void TypeaheadEditor::OnTick()
 {
     if (!juce::Process::isForegroundProcess())
         CloseSuggestions();

@@ -9,6 +9,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "jucekorvanelib/DeclarativeUI/ClockedTimer.h"
 #include "jucekorvanelib/SoundDesignManager/SoundDesignerModeController.h"
 
 namespace Korvane::JuceKorvaneLib::SoundDesignManager {
@@ -44,7 +45,7 @@ private:
 class TypeaheadEditor : public juce::Component,
                         public juce::TextEditor::Listener,
                         public juce::KeyListener,
-                        public juce::Timer,
+                        public DeclarativeUI::ClockedTimer,
                         public ObserverSoundDesigner
 {
 public:
@@ -67,7 +68,7 @@ public:
     void textEditorFocusLost(juce::TextEditor& editor) override;
     using juce::Component::keyPressed;
     bool keyPressed(const juce::KeyPress& key, juce::Component* origin) override;
-    void timerCallback() override;
+    void OnTick() override;
     void resized() override;
     void OnTaskEnded(const int& currentTab) override;
 

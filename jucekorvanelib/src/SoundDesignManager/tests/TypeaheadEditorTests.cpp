@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "SoundDesignTestSupport.h"
+#include "jucekorvanelib/DeclarativeUI/ActionClock.h"
 #include "jucekorvanelib/DeclarativeUI/SimulatedMouseEvent.h"
 #include "jucekorvanelib/SoundDesignManager/TypeaheadEditor.h"
 #include "testsupport/Artefacts.h"
@@ -29,6 +30,8 @@ struct Field
 {
     Field()
     {
+        // The list's timer ticks only when the test moves the clock.
+        Korvane::JuceKorvaneLib::DeclarativeUI::ActionClock::SetSource([this] { return now; });
         for (int i = 1; i <= 18; ++i)
             manager.names.push_back("Env Attack " + std::to_string(i));
         editor.setBounds(100, 100, 200, 24);
@@ -37,7 +40,16 @@ struct Field
         window.addToDesktop(0);
         window.setVisible(true);
     }
-    ~Field() { editor.CloseSuggestions(); }
+    ~Field()
+    {
+        editor.CloseSuggestions();
+        Korvane::JuceKorvaneLib::DeclarativeUI::ActionClock::Reset();
+    }
+    void Tick()
+    {
+        now += int64_t{TypeaheadEditor::kTimerMs} * 1000000;
+        editor.timerCallback();
+    }
     void Press()
     {
         editor.mouseDown(Korvane::JuceKorvaneLib::MakeSimulatedMouseEvent({.eventComponent = &editor.GetTextField()}));
@@ -49,6 +61,7 @@ struct Field
         juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
     }
 
+    int64_t now = 1000000000;
     PresetLibrary library{false};
     NamedParameters manager;
     SoundDesignerModeController controller{&manager, 66};
@@ -97,18 +110,25 @@ TEST(TypeaheadEditor, SuggestionsContainTheTypedTextInAnyCase)
         EXPECT_EQ(popup->getWidth(), 500);
         EXPECT_EQ(popup->getScreenPosition(),
                   field.editor.getScreenPosition() + juce::Point<int>(0, field.editor.getHeight()));
-        EXPECT_TRUE(field.editor.isTimerRunning());
+        EXPECT_EQ(field.editor.GetTickPeriodMs(), 200);
         if (c.typed == "cUT")
         {
             Korvane::TestSupport::PaintAndSave(*popup, "widgets/sounddesign-parameter-suggestions.png");
         }
     }
-    EXPECT_FALSE(field.editor.isTimerRunning());
+    EXPECT_FALSE(field.editor.IsTicking());
     // Choosing a row puts it into the field.
     field.Type("lfo");
     ASSERT_NE(field.editor.GetPopup(), nullptr);
     field.editor.GetPopup()->returnKeyPressed(0);
     EXPECT_EQ(field.editor.GetTextField().getText(), "LFO Rate");
+    // With the focus neither in the field nor in the list the next tick
+    // closes the list.
+    field.Type("lfo");
+    ASSERT_NE(field.editor.GetPopup(), nullptr);
+    field.Tick();
+    EXPECT_EQ(field.editor.GetPopup(), nullptr);
+    EXPECT_FALSE(field.editor.IsTicking());
 }
 
 TEST(TypeaheadEditor, BeforeTheInstrumentCheckTheFieldWarns)
