@@ -2,7 +2,9 @@
 // reports a finished task, on the action clock.
 #include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
@@ -162,6 +164,46 @@ TEST(SoundDesignSelection, NoBrowserControllerIsAnErrorOfEveryQuery)
     // Through the handler border the error becomes the status line.
     EXPECT_FALSE(controller.Guarded([&] { controller.LoadPack("Alpha"); }));
     EXPECT_EQ(controller.GetMessage(), std::make_pair(0, std::string(kNoBrowserControllerText)));
+}
+
+TEST(SoundDesignSelection, ExportFolderDefaultsToTheDesktop)
+{
+    PresetLibrary library;
+    const auto saved = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+    };
+    const std::optional<std::string> desk = saved("XDG_DESKTOP_DIR");
+    const std::optional<std::string> home = saved("HOME");
+    const std::string root = library.Root().parent_path().string();
+    struct Case
+    {
+        std::optional<std::string> desktopVariable;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {root + "/Desk", root + "/Desk"},
+        {std::nullopt, root + "/Desktop"},
+        {std::string("relative/desk"), root + "/Desktop"},
+    };
+    setenv("HOME", root.c_str(), 1);
+    for (const Case& c : cases)
+    {
+        if (c.desktopVariable)
+            setenv("XDG_DESKTOP_DIR", c.desktopVariable->c_str(), 1);
+        else
+            unsetenv("XDG_DESKTOP_DIR");
+        SoundDesignerModeController controller(&library.Manager(), 66);
+        EXPECT_EQ(controller.mExportFolder, c.expected);
+    }
+    const auto restore = [](const char* name, const std::optional<std::string>& value) {
+        if (value)
+            setenv(name, value->c_str(), 1);
+        else
+            unsetenv(name);
+    };
+    restore("XDG_DESKTOP_DIR", desk);
+    restore("HOME", home);
 }
 
 TEST(SoundDesignTasks, OneTaskAtATime)
