@@ -67,12 +67,14 @@ void SoundDesignerModeController::ValidatePack()
             RefreshBottomInfoBar();
             return;
         }
-        const std::lock_guard<std::mutex> lock(mMutex);
+        // The browser is asked before the lists are locked: a fix on the
+        // message thread may hold the message-manager lock and wait for them.
         std::string file;
         {
             UiLock uiLock(*this);
             file = browser.GetPresetFilePath(id);
         }
+        const std::lock_guard<std::mutex> lock(mMutex);
         PresetData preset;
         const bool read = !file.empty() && PresetData::ReadPresetFile(file, preset, kReadNormalize);
         const int32_t instrument = read ? preset.mId.mInstrumentId : id.mInstrumentId;
