@@ -31,6 +31,7 @@
 #include "hwstorage/HardwareFilesystem.h"
 #include "hwcontent/ContentHost.h"
 #include "ui/DeviceSelectorComponent.h"
+#include "jucekorvanelib/SoundDesignManager/SoundDesignerWindow.h"
 
 namespace Korvane::Quirvel {
 
@@ -176,6 +177,22 @@ QuirvelPresetBrowserController& QuirvelController::GetPresetBrowserController()
     if (browser == nullptr)
         throw std::runtime_error("The preset Browser Controller hasn't been created yet");
     return dynamic_cast<QuirvelPresetBrowserController&>(*browser);
+}
+
+JuceKorvaneLib::SoundDesignManager::SoundDesignerWindow* QuirvelController::OpenSoundDesignWindow(
+    JuceKorvaneLib::IPresetManager* presetManager)
+{
+    JuceKorvaneLib::IPresetManager* manager = presetManager != nullptr ? presetManager : GetPresetManagerInterface();
+    if (manager == nullptr)
+        return nullptr;
+    if (!mSoundDesignWindow)
+        mSoundDesignWindow = std::make_unique<JuceKorvaneLib::SoundDesignManager::SoundDesignWindowOpener>();
+    return mSoundDesignWindow->Open(*manager);
+}
+
+JuceKorvaneLib::SoundDesignManager::SoundDesignerWindow* QuirvelController::GetSoundDesignWindow() const
+{
+    return mSoundDesignWindow ? mSoundDesignWindow->GetWindow() : nullptr;
 }
 
 QuirvelPresetBrowserController* QuirvelController::FindPresetBrowserController() const

@@ -52,6 +52,11 @@ namespace Korvane::WrapperLib {
 class ControllerActionHost;
 } // namespace Korvane::WrapperLib
 
+namespace Korvane::JuceKorvaneLib::SoundDesignManager {
+class SoundDesignerWindow;
+class SoundDesignWindowOpener;
+} // namespace Korvane::JuceKorvaneLib::SoundDesignManager
+
 namespace Korvane::Quirvel {
 
 class QuirvelController : public HwVstTools::HwVstController, public IHwPresetHost, public Hardware::IStorageHost
@@ -121,6 +126,13 @@ public:
     bool ImportHardwareBackup(const std::filesystem::path& file);
 
     // --- the editor ---
+    // The "Sound Design Manager" window that the preset toolbar's menu opens:
+    // over the given preset manager (the controller's own when none), only in
+    // the sound-design or the validator-only mode; a new opening replaces the
+    // window, its close button ends it. Null when it does not open.
+    JuceKorvaneLib::SoundDesignManager::SoundDesignerWindow* OpenSoundDesignWindow(
+        JuceKorvaneLib::IPresetManager* presetManager = nullptr);
+    JuceKorvaneLib::SoundDesignManager::SoundDesignerWindow* GetSoundDesignWindow() const;
     // The product's UI builder, with "SHOW_FW_BUTTONS" = 1 and the skin chosen.
     std::unique_ptr<WrapperLib::GuiBuilder> CreateUIBuilder(uint32_t slot, WrapperLib::GuiViewComp* viewComp) override;
     // Always the product's browser controller; the sound-store flag is not used.
@@ -289,6 +301,7 @@ private:
         void operator()(WrapperLib::ControllerActionHost* host) const;
     };
     std::unique_ptr<WrapperLib::ControllerActionHost, ActionHostDeleter> mActionHost;
+    std::unique_ptr<JuceKorvaneLib::SoundDesignManager::SoundDesignWindowOpener> mSoundDesignWindow;
 };
 
 } // namespace Korvane::Quirvel

@@ -13,7 +13,9 @@
 #include <unistd.h>
 
 #include "jucekorvanelib/DeclarativeUI/UIBuilder.h"
+#include "jucekorvanelib/Preset/BasicPresetManager.h"
 #include "jucekorvanelib/Preset/PresetRegistration.h"
+#include "jucekorvanelib/SoundDesignManager/SoundDesignerWindow.h"
 #include "QuirvelController.h"
 #include "QuirvelPresetBrowserController.h"
 #include "wrapperlib/VST3/PresetManager.h"
@@ -83,6 +85,36 @@ TEST_F(ProductBrowserTest, TheProductAloneUntilTheDatabaseNamesOthers)
 
     kept->SetInstrumentNames({"Quirvel", "12", "30"});
     EXPECT_EQ(Counts(), std::make_pair(4.0, 3.0));  // variations 0, 12 and 30
+}
+
+// The window that the preset toolbar's menu opens through the controller.
+TEST_F(ProductBrowserTest, SoundDesignWindowOpensInTheDesignModesOnly)
+{
+    struct ModeManager : JuceKorvaneLib::BasicPresetManager
+    {
+        bool IsSoundDesignMode() override { return soundDesign; }
+        bool IsValidatorMode() override { return validator; }
+        bool soundDesign = false;
+        bool validator = false;
+    };
+    ModeManager modes;
+    EXPECT_EQ(mController->OpenSoundDesignWindow(&modes), nullptr);
+    EXPECT_EQ(mController->GetSoundDesignWindow(), nullptr);
+    modes.validator = true;
+    auto* first = mController->OpenSoundDesignWindow(&modes);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->getName(), "Sound Design Manager");
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(first->GetTab().getNumTabs(), 1);
+    modes.validator = false;
+    modes.soundDesign = true;
+    auto* second = mController->OpenSoundDesignWindow(&modes);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(mController->GetSoundDesignWindow(), second);
+    second->closeButtonPressed();
+    for (int i = 0; i < 200 && mController->GetSoundDesignWindow() != nullptr; ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+    EXPECT_EQ(mController->GetSoundDesignWindow(), nullptr);
 }
 
 } // namespace

@@ -1,0 +1,117 @@
+#include "SoundDesignTestSupport.h"
+
+#include <chrono>
+#include <fstream>
+
+#include "basictools/Resources.h"
+#include "jucekorvanelib/Preset/PresetBrowserController.h"
+#include "jucekorvanelib/Preset/ProductTable.h"
+#include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
+
+namespace SoundDesignTest {
+
+PresetLibrary::PresetLibrary(bool withBrowser)
+{
+    mOldResources = Korvane::Resources::GetInstance().GetResourcesFolder();
+    fs::create_directories(Root());
+    Korvane::Resources::GetInstance().SetResourcesFolder(mDir.Path().string() + "/");
+    mManager = std::make_unique<TestPresetManager>();
+    mManager->SetSaveRoot(Root());
+    if (!withBrowser)
+        return;
+    auto controller = std::make_unique<PresetBrowserController>(*mManager, Root() / GetOwnProductDisplayName());
+    controller->SetPresetIndex(std::make_unique<PresetDatabaseIndex>(PresetDatabaseIndex::DatabaseFileOf(Root()),
+                                                                     std::vector<std::string>{GetOwnProductDisplayName()}));
+    auto* index = static_cast<PresetDatabaseIndex*>(controller->GetPresetIndex());
+    mManager->SetPresetBrowserController(std::move(controller));
+    // The start-up population of the empty folder ends before the test
+    // writes its presets.
+    index->GetScanner().WaitForScan();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
+    DatabaseBrowserController& browser = Browser();
+    browser.GetModel().AddInstruments({66});
+    browser.InitFilters();
+    browser.SetBrowserView(&mResultList);
+}
+
+PresetLibrary::~PresetLibrary()
+{
+    mManager.reset();
+    Korvane::Resources::GetInstance().SetResourcesFolder(mOldResources);
+}
+
+DatabaseBrowserController& PresetLibrary::Browser() const
+{
+    auto* index = dynamic_cast<PresetDatabaseIndex*>(mManager->FindPresetBrowserController()->GetPresetIndex());
+    return index->GetBrowser();
+}
+
+fs::path PresetLibrary::FileOf(const PresetSpec& spec) const
+{
+    PresetDataId id;
+    id.mName = spec.name;
+    id.mPack = spec.pack;
+    return GetPresetFilePath(id, Root() / GetProductDisplayName(ProductTableId(spec.instrument), true), spec.factory);
+}
+
+std::string PresetLibrary::Add(const PresetSpec& spec)
+{
+    PresetData data;
+    PresetDataId& id = data.mId;
+    id.mName = spec.name;
+    id.mPack = spec.pack;
+    id.mIsFactory = spec.factory;
+    id.mInstrumentId = spec.instrument;
+    id.mInstrumentVersion = "1.0.0";
+    id.mVariationIndex = 0;
+    id.mSoundDesigner = spec.designer;
+    id.mType = spec.type;
+    id.mSubtype = spec.subtype;
+    id.mComment = spec.comment;
+    id.mIsFavorite = spec.favorite;
+    id.mProductIds = {spec.instrument};
+    if (!spec.styles.empty())
+        id.mCharacteristics = {{"Styles", spec.styles}};
+    data.mParameters["Cutoff"] = 0.5f;
+    const fs::path file = FileOf(spec);
+    PresetData::WritePresetFile(file, data);
+    mManager->FindPresetBrowserController()->GetPresetIndex()->AddOrUpdatePreset(id, file, 1700000000);
+    return file.string();
+}
+
+std::string PresetLibrary::AddUnreadable(const std::string& name, const std::string& pack)
+{
+    PresetSpec spec;
+    spec.name = name;
+    spec.pack = pack;
+    const std::string path = Add(spec);
+    std::ofstream(path, std::ios::trunc) << "not a preset";
+    return path;
+}
+
+void PresetLibrary::ShowAll()
+{
+    Browser().UpdatePresetList(true, false);
+}
+
+std::vector<std::string> PresetLibrary::ResultNames()
+{
+    std::vector<std::string> names;
+    for (const PresetDataId& id : Browser().GetResultList())
+        names.push_back(id.mName);
+    return names;
+}
+
+bool PresetLibrary::PumpUntil(const std::function<bool()>& done)
+{
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done())
+    {
+        if (std::chrono::steady_clock::now() > limit)
+            return false;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(2);
+    }
+    return true;
+}
+
+}  // namespace SoundDesignTest

@@ -1,0 +1,95 @@
+#pragma once
+// A small preset library for the sound-design tests: packs of preset files
+// in a temporary presets root (the resources folder points at it), the real
+// preset database over them reached through a preset manager, and a double
+// of the browser's result list whose selection the test sets.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <juce_events/juce_events.h>
+
+#include "PresetTestSupport.h"
+#include "jucekorvanelib/Preset/BasicPresetManager.h"
+#include "jucekorvanelib/Preset/PresetData.h"
+#include "jucekorvanelib/PresetBrowser/DatabaseBrowserController.h"
+
+namespace SoundDesignTest {
+
+namespace fs = std::filesystem;
+using namespace Korvane::JuceKorvaneLib;
+
+// A preset of the library; the defaults pass every release check.
+struct PresetSpec
+{
+    std::string name = "Warm Lead";
+    std::string pack = "My Pack";
+    bool factory = true;
+    std::string type = "Lead";
+    std::string subtype = "Solo Lead";
+    std::string designer = "Korvane";
+    std::string comment = "A warm lead with a slow filter sweep.";
+    std::vector<std::string> styles{"Warm"};
+    int32_t instrument = 66;
+    bool favorite = false;
+};
+
+// The browser's result list: the rows the test selected.
+struct ResultListDouble : IPresetBrowserView
+{
+    std::vector<int32_t> GetSelectedRows() const override { return selected; }
+    int32_t GetSelectedRowCount() const override { return static_cast<int32_t>(selected.size()); }
+    std::vector<int32_t> selected;
+};
+
+// The plug-in's preset manager with switchable modes and a save that can
+// be made to fail.
+struct TestPresetManager : BasicPresetManager
+{
+    bool IsSoundDesignMode() override { return soundDesign; }
+    bool IsValidatorMode() override { return validator; }
+    bool soundDesign = true;
+    bool validator = false;
+};
+
+class PresetLibrary
+{
+public:
+    // withBrowser false: the preset manager has no browser controller.
+    explicit PresetLibrary(bool withBrowser = true);
+    ~PresetLibrary();
+    PresetLibrary(const PresetLibrary&) = delete;
+    PresetLibrary& operator=(const PresetLibrary&) = delete;
+
+    // The presets root (<temp>/preset).
+    fs::path Root() const { return mDir.Path() / "preset"; }
+    // Where a preset of the spec lies.
+    fs::path FileOf(const PresetSpec& spec) const;
+    // Writes the preset file and its database row; answers the file path.
+    std::string Add(const PresetSpec& spec);
+    // Writes a file that is no preset, with a database row naming it.
+    std::string AddUnreadable(const std::string& name, const std::string& pack);
+    // The result list shows every preset of the database.
+    void ShowAll();
+    // The result list's names in order.
+    std::vector<std::string> ResultNames();
+
+    DatabaseBrowserController& Browser() const;
+    TestPresetManager& Manager() { return *mManager; }
+    ResultListDouble& ResultList() { return mResultList; }
+
+    // Runs the message loop until `done` or about a minute has passed.
+    static bool PumpUntil(const std::function<bool()>& done);
+
+private:
+    juce::ScopedJuceInitialiser_GUI mJuce;
+    PresetTest::TempDir mDir;
+    std::string mOldResources;
+    std::unique_ptr<TestPresetManager> mManager;
+    ResultListDouble mResultList;
+};
+
+}  // namespace SoundDesignTest
