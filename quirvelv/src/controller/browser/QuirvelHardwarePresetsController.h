@@ -64,6 +64,14 @@ public:
     void RefreshSlots();
     // One slot downloaded into the mirror and its summary rebuilt (worker).
     void RefreshSlotFromHardware(uint16_t slot, bool metadataOnly);
+    // The slot's summary rebuilt from the shown set.
+    void RefreshSummary(uint16_t slot);
+    // The index of the unit's samples and wavetables read again.
+    void RescanResources();
+
+    // Where the next import's file chooser starts (the last import's folder).
+    std::filesystem::path GetLastImportFolder() const;
+    void SetLastImportFolder(std::filesystem::path folder);
 
     // Shows a bank, or the unit with an empty name.
     void LoadBank(const std::string& name);
@@ -119,6 +127,7 @@ private:
 
     std::vector<std::string> mBankNames;
     std::string mBankName;
+    std::filesystem::path mLastImportFolder;
     IHardwarePresetsView* mView = nullptr;
 };
 

@@ -77,6 +77,7 @@
 #include "jucekorvanelib/widgets/steps/StepsRegistration.h"
 #include "jucekorvanelib/widgets/text/TextRegistration.h"
 #include "jucekorvanelib/widgets/presetbrowser/PresetBrowserRegistration.h"
+#include "browser/QuirvelHardwarePresetsView.h"
 #include "jucekorvanelib/widgets/presetsave/PresetSaveRegistration.h"
 #include "jucekorvanelib/dialogs/DialogRegistration.h"
 #include "jucekorvanelib/dialogs/PopupRegistration.h"
@@ -94,8 +95,9 @@ namespace {
 // and the hardware preset browser's views): built as plain components until
 // those land.
 constexpr const char* kLaterComponents[] = {
-    "quirvel-button",    "qv_hw_storage_view",
-    "qv_hw_folder_list", "hardwarepresetscomponent",
+    "quirvel-button",
+    "qv_hw_storage_view",
+    "qv_hw_folder_list",
     "qv-hw-dnd-target",
 };
 
@@ -247,6 +249,10 @@ void QuirvelUIBuilder::RegisterProductElements()
     GetElementRegistry().Register("QuirvelOscilloscope", [](const ElementRequest& r) -> SmartComponent* {
         return JuceKorvaneLib::QuirvelOscilloscope::Create(r.node, r.title, r.builder.GetShared(),
                                                            r.builder.GetFeedbackStreamLookup());
+    });
+    GetElementRegistry().Register("hardwarepresetscomponent", [this](const ElementRequest& r) -> SmartComponent* {
+        return QuirvelHardwarePresetsView::Create(r.node, r.title, mProductController.GetPresetManager(),
+                                                  r.builder.GetShared());
     });
     for (const char* name : kLaterComponents)
         GetElementRegistry().Register(
