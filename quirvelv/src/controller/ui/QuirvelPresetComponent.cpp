@@ -22,6 +22,8 @@ void QuirvelPresetComponent::SetSlot(bool isInit, uint16_t slot, std::string pre
 void QuirvelPresetComponent::SetHighlightColour(uint32_t colour)
 {
     SetTextColorInactive(colour);
+    // A selected row's texts stand out of its background in that colour.
+    SetTextColorActive(juce::Colour(colour).contrasting(1.0f).getARGB());
     SetColour((colour & 0x00FFFFFFu) | (204u << 24));
 }
 

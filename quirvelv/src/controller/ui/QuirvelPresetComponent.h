@@ -27,7 +27,7 @@ public:
     uint32_t GetNumberColour() const { return mNumberColour; }
 
     // The text colour of the row and its selected background (the colour at
-    // alpha 204).
+    // alpha 204), where the texts take the colour's contrast.
     void SetHighlightColour(uint32_t colour);
 
     // The number column and the three text columns of the current size.
