@@ -28,6 +28,8 @@
 #include "testhost/TestEnv.h"
 #include "testsupport/Artefacts.h"
 #include "testsupport/WaitFor.h"
+#include "ui/QuirvelHardwareDragAndDropTarget.h"
+#include "ui/QuirvelHardwareStorageView.h"
 #include "ui/QuirvelPresetComponent.h"
 #include "unitsim/testsupport/UnitSimProcess.h"
 #include "jucekorvanelib/DeclarativeUI/SimulatedMouseEvent.h"
@@ -56,6 +58,15 @@ constexpr const char* kPage = R"(<?xml version="1.0" encoding="UTF-8"?>
   <components x="0" y="0" w="600" h="400">
     <hardwarepresetscomponent title="HW Presets" x="0" y="0" w="600" h="400" item-h="24"
       quirvel-text-color="FFFF8A3C" backups-text-color="FF3CB4FF" text-color="FFD8D8E0"/>
+    <qv_hw_storage_view title="Storage" x="0" y="0" w="100" h="200">
+      <label title="Storage Samples Label" x="0" y="0" w="100" h="20" text="Samples"/>
+      <label title="Storage Samples Bar" x="0" y="20" w="100" h="20"/>
+      <label title="Storage Wavetables Label" x="0" y="40" w="100" h="20" text="Wavetables"/>
+      <label title="Storage Wavetables Bar" x="0" y="60" w="100" h="20"/>
+      <label title="Storage Temporary Label" x="0" y="80" w="100" h="20"/>
+      <label title="Storage Temporary Bar" x="0" y="100" w="100" h="20"/>
+    </qv_hw_storage_view>
+    <qv-hw-dnd-target title="Drop Zone" x="0" y="0" w="100" h="40"/>
   </components>
 </rootnode>
 )";
@@ -241,7 +252,16 @@ TEST_F(HardwarePresetsViewTest, TheElementBuildsTheRealViewOfFiveHundredTwelveRo
     stubengine::LogLines log({{"gui", kLogInfo}});
     ASSERT_EQ(BuildPage(), "");
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(log.Count("hardwarepresetscomponent is shown as a plain component"), 0);
+    EXPECT_EQ(log.Count("is shown as a plain component"), 0);
+    stubengine::OnMessageThread([&] {
+        auto* storage = dynamic_cast<Quirvel::QuirvelHardwareStorageView*>(root->GetChild("Storage", true));
+        ASSERT_NE(storage, nullptr);
+        EXPECT_TRUE(storage->AreChildrenLoaded());
+        EXPECT_NE(dynamic_cast<Quirvel::QuirvelHardwareDragAndDropTarget*>(root->GetChild("Drop Zone", true)), nullptr);
+        // Without a synchronised unit a recompute asks nothing: the texts stay.
+        storage->RecomputeData();
+        EXPECT_EQ(storage->GetLabel(Quirvel::QuirvelHardwareStorageView::kSamples)->GetText(), "Samples");
+    });
     ShowBank("Live", {0, 1, 2, 3});
     stubengine::OnMessageThread([&] {
         ASSERT_EQ(view->GetItemCount(), 512u);

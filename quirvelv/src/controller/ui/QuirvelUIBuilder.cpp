@@ -78,6 +78,8 @@
 #include "jucekorvanelib/widgets/text/TextRegistration.h"
 #include "jucekorvanelib/widgets/presetbrowser/PresetBrowserRegistration.h"
 #include "browser/QuirvelHardwarePresetsView.h"
+#include "ui/QuirvelHardwareDragAndDropTarget.h"
+#include "ui/QuirvelHardwareStorageView.h"
 #include "jucekorvanelib/widgets/presetsave/PresetSaveRegistration.h"
 #include "jucekorvanelib/dialogs/DialogRegistration.h"
 #include "jucekorvanelib/dialogs/PopupRegistration.h"
@@ -96,9 +98,7 @@ namespace {
 // those land.
 constexpr const char* kLaterComponents[] = {
     "quirvel-button",
-    "qv_hw_storage_view",
     "qv_hw_folder_list",
-    "qv-hw-dnd-target",
 };
 
 } // namespace
@@ -253,6 +253,14 @@ void QuirvelUIBuilder::RegisterProductElements()
     GetElementRegistry().Register("hardwarepresetscomponent", [this](const ElementRequest& r) -> SmartComponent* {
         return QuirvelHardwarePresetsView::Create(r.node, r.title, mProductController.GetPresetManager(),
                                                   r.builder.GetShared());
+    });
+    GetElementRegistry().Register("qv_hw_storage_view", [this](const ElementRequest& r) -> SmartComponent* {
+        QuirvelController& controller = mProductController;
+        return new QuirvelHardwareStorageView(r.title, &controller.GetStorageController(),
+                                              [&controller] { return controller.IsHardwareReady(); });
+    });
+    GetElementRegistry().Register("qv-hw-dnd-target", [](const ElementRequest& r) -> SmartComponent* {
+        return new QuirvelHardwareDragAndDropTarget(r.title);
     });
     for (const char* name : kLaterComponents)
         GetElementRegistry().Register(
