@@ -112,12 +112,16 @@ void QuirvelHardwarePresetsController::LoadBank(const std::string& name)
         mView->SelectSlot(-1);
         mView->ShowBank(name);
     }
+    if (mBackupsList)
+        mBackupsList->RebuildItems(false);
     RefreshSlots();
 }
 
-void QuirvelHardwarePresetsController::RefreshBankNames()
+void QuirvelHardwarePresetsController::RefreshBankNames(bool notifyList)
 {
     mBankNames = mBrowser.ListBanks();
+    if (notifyList && mBackupsList)
+        mBackupsList->RebuildItems(true);
 }
 
 void QuirvelHardwarePresetsController::MakeUniqueBankName(std::string& name) const

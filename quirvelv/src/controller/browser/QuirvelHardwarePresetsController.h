@@ -46,6 +46,15 @@ public:
     virtual void ShowMessage(const std::string& title, const std::string& text) = 0;
 };
 
+// What the model tells the backups list (on the message thread).
+class IHardwareBackupsList
+{
+public:
+    virtual ~IHardwareBackupsList() = default;
+    // One row per saved bank again (rebuild), and the highlights refreshed.
+    virtual void RebuildItems(bool rebuild) = 0;
+};
+
 class QuirvelHardwarePresetsController
 {
 public:
@@ -57,6 +66,8 @@ public:
 
     void SetView(IHardwarePresetsView* view) { mView = view; }
     IHardwarePresetsView* GetView() const { return mView; }
+    void SetBackupsList(IHardwareBackupsList* list) { mBackupsList = list; }
+    IHardwareBackupsList* GetBackupsList() const { return mBackupsList; }
 
     HardwarePresetSummary GetSummary(uint16_t slot) const;
     void SetSummary(const HardwarePresetSummary& summary);
@@ -76,7 +87,9 @@ public:
     // Shows a bank, or the unit with an empty name.
     void LoadBank(const std::string& name);
     const std::string& GetBankName() const { return mBankName; }
-    void RefreshBankNames();
+    // The saved banks read again; with notifyList the backups list rebuilds
+    // its rows.
+    void RefreshBankNames(bool notifyList = false);
     const std::vector<std::string>& GetBankNames() const { return mBankNames; }
     // name, else "name (1)", "name (2)"... the first not saved.
     void MakeUniqueBankName(std::string& name) const;
@@ -129,6 +142,7 @@ private:
     std::string mBankName;
     std::filesystem::path mLastImportFolder;
     IHardwarePresetsView* mView = nullptr;
+    IHardwareBackupsList* mBackupsList = nullptr;
 };
 
 } // namespace Korvane::Quirvel

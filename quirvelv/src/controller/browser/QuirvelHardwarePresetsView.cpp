@@ -386,7 +386,7 @@ bool QuirvelHardwarePresetsView::RegisterSlotImpl(const std::string& name)
         RegisterSlot(name, std::function<void()>([this] {
                          mController.LoadBank({});
                          Emit(mToggleQVButton.get(), 0);
-                         mController.RefreshBankNames();
+                         mController.RefreshBankNames(true);
                      }));
     else if (name == "PresetBrowserOpened")
         RegisterSlot(name, std::function<void(int)>([this](int count) {
@@ -528,7 +528,7 @@ void QuirvelHardwarePresetsView::BackupHardware()
             ShowMessage("Error", "Failed to backup the Quirvel bank");
             return;
         }
-        mController.RefreshBankNames();
+        mController.RefreshBankNames(true);
     });
 }
 

@@ -21,6 +21,7 @@
 #include "QuirvelController.h"
 #include "QuirvelPresetBrowserController.h"
 #include "browser/QuirvelHardwarePresetsController.h"
+#include "browser/QuirvelHardwareBackupsList.h"
 #include "browser/QuirvelHardwarePresetsView.h"
 #include "hwstorage/CommandQueue.h"
 #include "stubengine/ControllerRig.h"
@@ -67,6 +68,8 @@ constexpr const char* kPage = R"(<?xml version="1.0" encoding="UTF-8"?>
       <label title="Storage Temporary Bar" x="0" y="100" w="100" h="20"/>
     </qv_hw_storage_view>
     <qv-hw-dnd-target title="Drop Zone" x="0" y="0" w="100" h="40"/>
+    <hardwarebanksmenu title="Backups" x="0" y="0" w="200" h="100" item-h="20"/>
+    <quirvel-button title="Unit Button" x="0" y="0" w="100" h="20" text="QUIRVEL"/>
   </components>
 </rootnode>
 )";
@@ -136,6 +139,12 @@ protected:
             if (!builder->BuildUI())
                 error = builder->GetErrorText().empty() ? "build failed" : builder->GetErrorText();
             view = dynamic_cast<QuirvelHardwarePresetsView*>(root->GetChild("HW Presets", true));
+            backups = dynamic_cast<Quirvel::QuirvelHardwareBackupsList*>(root->GetChild("Backups", true));
+            if (backups != nullptr)
+                backups->SetMessageSink([this](const std::string& title, const std::string& text) {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    messages.push_back(title + ": " + text);
+                });
             if (view != nullptr)
                 view->SetMessageSink([this](const std::string& title, const std::string& text) {
                     std::lock_guard<std::mutex> lock(mutex);
@@ -219,6 +228,7 @@ protected:
     std::unique_ptr<WrapperLib::GuiViewComp> root;
     std::unique_ptr<WrapperLib::GuiBuilder> builder;
     QuirvelHardwarePresetsView* view = nullptr;
+    Quirvel::QuirvelHardwareBackupsList* backups = nullptr;
     std::mutex mutex;
     std::vector<std::string> messages;
 };
@@ -258,6 +268,8 @@ TEST_F(HardwarePresetsViewTest, TheElementBuildsTheRealViewOfFiveHundredTwelveRo
         ASSERT_NE(storage, nullptr);
         EXPECT_TRUE(storage->AreChildrenLoaded());
         EXPECT_NE(dynamic_cast<Quirvel::QuirvelHardwareDragAndDropTarget*>(root->GetChild("Drop Zone", true)), nullptr);
+        EXPECT_NE(backups, nullptr);
+        EXPECT_NE(dynamic_cast<Quirvel::QuirvelButton*>(root->GetChild("Unit Button", true)), nullptr);
         // Without a synchronised unit a recompute asks nothing: the texts stay.
         storage->RecomputeData();
         EXPECT_EQ(storage->GetLabel(Quirvel::QuirvelHardwareStorageView::kSamples)->GetText(), "Samples");
@@ -488,4 +500,84 @@ TEST_F(HardwarePresetsViewUnitTest, TheRowsFollowTheUnitAfterAReadAndAClickLoads
             return !lines.empty() && lines.front() == expected;
         },
         10000ms));
+}
+
+// The names of the backups list's rows, "*" before the highlighted one.
+static std::string Rows(Quirvel::QuirvelHardwareBackupsList& list)
+{
+    std::string text;
+    for (std::size_t row = 0; row < list.GetRowCount(); ++row)
+        text += std::string(row ? "," : "") + (list.IsRowHighlighted(row) ? "*" : "") + list.GetRow(row)->GetBank();
+    return text;
+}
+
+TEST_F(HardwarePresetsViewTest, BackupRowsFollowTheBanksAndTheirNamesAreChecked)
+{
+    auto& store = browser->GetBankStore();
+    Quirvel::HardwarePresetSet set;
+    set.Set(0, {NamedPreset("Keys"), false});
+    ASSERT_TRUE(store.SaveBank("Live", set));
+    ASSERT_TRUE(store.SaveBank("Factory", set));
+    ASSERT_TRUE(store.SaveBank("Studio", set));
+    ASSERT_EQ(BuildPage(), "");
+    ASSERT_NE(backups, nullptr);
+    stubengine::OnMessageThread([&] {
+        ASSERT_EQ(backups->GetRowCount(), 3u);
+        EXPECT_EQ(backups->GetRow(1)->getY(), 20);
+        // A click shows the bank in the presets view.
+        backups->SelectRow(1);
+        EXPECT_EQ(browser->GetHardwarePresetsController().GetBankName(), backups->GetRow(1)->GetBank());
+    });
+    EXPECT_EQ(ItemName(0), "Keys");
+    stubengine::OnMessageThread([&] {
+        // Without the unit "Factory" offers no menu entry but the import.
+        EXPECT_EQ(MenuEntries(backups->BuildMenu("Factory")), "Import Presets from files+");
+        EXPECT_EQ(MenuEntries(backups->BuildMenu("Live")),
+                  "Rename+,Duplicate+,Delete+,Export Backup+,Import Presets from files+");
+
+        const struct
+        {
+            bool duplicate;
+            const char* name;
+            bool accepted;
+            const char* error;
+        } cases[] = {
+            {false, "Live", true, ""},
+            {false, "", false, "Error: The backup name cannot be empty."},
+            {false, "Studio", false, "Error: This backup already exists."},
+            {true, "Live", false, "Error: The new backup cannot have the same name as the old one."},
+            {true, "Studio", false, "Error: This backup already exists."},
+            {true, "Live (1)", true, ""},
+            {false, "Stage", true, ""},
+        };
+        for (const auto& c : cases)
+        {
+            messages.clear();
+            const bool accepted =
+                c.duplicate ? backups->ValidateDuplicate("Live", c.name) : backups->ValidateRename("Live", c.name);
+            EXPECT_EQ(accepted, c.accepted) << c.name;
+            EXPECT_EQ(messages, c.error[0] ? std::vector<std::string>{c.error} : std::vector<std::string>{})
+                << c.name;
+        }
+        // Renamed and shown; the duplicate beside it.
+        EXPECT_EQ(Rows(*backups), "Factory,Live (1),*Stage,Studio");
+        EXPECT_TRUE(std::filesystem::exists(store.BankJson("Live (1)")));
+        EXPECT_FALSE(std::filesystem::exists(store.BankJson("Live")));
+
+        // Deleting another bank keeps the highlight; the shown one leaves none.
+        backups->DeleteBackup("Studio");
+        EXPECT_EQ(Rows(*backups), "Factory,Live (1),*Stage");
+        backups->DeleteBackup("Stage");
+        EXPECT_EQ(Rows(*backups), "Factory,Live (1)");
+        EXPECT_FALSE(std::filesystem::exists(store.BankFolder("Stage")));
+    });
+
+    std::tm at{};
+    at.tm_year = 2024 - 1900;
+    at.tm_mon = 2;
+    at.tm_mday = 2;
+    at.tm_hour = 9;
+    at.tm_min = 5;
+    EXPECT_EQ(Quirvel::QuirvelHardwareBackupsList::ProposedExportName("Live", at, "x"),
+              "Quirvel V_Backup_Live_20240302_09h05.x");
 }

@@ -77,6 +77,7 @@
 #include "jucekorvanelib/widgets/steps/StepsRegistration.h"
 #include "jucekorvanelib/widgets/text/TextRegistration.h"
 #include "jucekorvanelib/widgets/presetbrowser/PresetBrowserRegistration.h"
+#include "browser/QuirvelHardwareBackupsList.h"
 #include "browser/QuirvelHardwarePresetsView.h"
 #include "ui/QuirvelHardwareDragAndDropTarget.h"
 #include "ui/QuirvelHardwareStorageView.h"
@@ -97,7 +98,6 @@ namespace {
 // and the hardware preset browser's views): built as plain components until
 // those land.
 constexpr const char* kLaterComponents[] = {
-    "quirvel-button",
     "qv_hw_folder_list",
 };
 
@@ -259,6 +259,9 @@ void QuirvelUIBuilder::RegisterProductElements()
         return new QuirvelHardwareStorageView(r.title, &controller.GetStorageController(),
                                               [&controller] { return controller.IsHardwareReady(); });
     });
+    GetElementRegistry().Register("quirvel-button", [this](const ElementRequest& r) -> SmartComponent* {
+        return QuirvelButton::Create(r.node, r.title, mProductController.GetPresetManager(), r.builder.GetShared());
+    });
     GetElementRegistry().Register("qv-hw-dnd-target", [](const ElementRequest& r) -> SmartComponent* {
         return new QuirvelHardwareDragAndDropTarget(r.title);
     });
@@ -326,14 +329,7 @@ SmartComponent* QuirvelUIBuilder::CreateCustomComponent(const XmlNode* node, con
     }
     if (hash == Djb2Hash("hardwarebanksmenu"))
     {
-        static constexpr const char* kListSource = "Korvane::Quirvel::QuirvelHardwareBackupsList::Create";
-        auto* manager = mProductController.GetPresetManager();
-        auto* browser = manager != nullptr ? manager->FindPresetBrowserController() : nullptr;
-        if (browser == nullptr)
-            throw CException("No QuirvelPresetBrowserController attached", kListSource, __LINE__);
-        if (dynamic_cast<QuirvelPresetBrowserController*>(browser) == nullptr)
-            throw CException("Invalid QuirvelPresetBrowserController", kListSource, __LINE__);
-        return StandInComponent(elementName, title);
+        return QuirvelHardwareBackupsList::Create(node, title, mProductController.GetPresetManager(), mShared);
     }
     // The shared synth screens, then the shared effect screens; null for any
     // other name.
