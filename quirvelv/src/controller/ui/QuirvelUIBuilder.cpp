@@ -78,6 +78,7 @@
 #include "jucekorvanelib/widgets/text/TextRegistration.h"
 #include "jucekorvanelib/widgets/presetbrowser/PresetBrowserRegistration.h"
 #include "browser/QuirvelHardwareBackupsList.h"
+#include "browser/QuirvelHardwareFolderList.h"
 #include "browser/QuirvelHardwarePresetsView.h"
 #include "ui/QuirvelHardwareDragAndDropTarget.h"
 #include "ui/QuirvelHardwareStorageView.h"
@@ -91,17 +92,6 @@ using JuceKorvaneLib::DeclarativeUI::ActionRequest;
 using JuceKorvaneLib::DeclarativeUI::ElementRequest;
 using JuceKorvaneLib::DeclarativeUI::ISmartComponentListener;
 using JuceKorvaneLib::DeclarativeUI::SmartComponent;
-
-namespace {
-
-// The product's components of later parts of the editor (product widgets
-// and the hardware preset browser's views): built as plain components until
-// those land.
-constexpr const char* kLaterComponents[] = {
-    "qv_hw_folder_list",
-};
-
-} // namespace
 
 namespace {
 
@@ -265,22 +255,25 @@ void QuirvelUIBuilder::RegisterProductElements()
     GetElementRegistry().Register("qv-hw-dnd-target", [](const ElementRequest& r) -> SmartComponent* {
         return new QuirvelHardwareDragAndDropTarget(r.title);
     });
-    for (const char* name : kLaterComponents)
-        GetElementRegistry().Register(
-            name, [this](const ElementRequest& r) { return StandInComponent(r.elementName, r.title); });
+    GetElementRegistry().Register("qv_hw_folder_list", [this](const ElementRequest& r) -> SmartComponent* {
+        QuirvelController& controller = mProductController;
+        FolderListHost host{controller.GetHardwareFilesystem(),
+                            controller.GetCommandQueue(),
+                            controller.GetPresetResourceIndex(),
+                            [&controller](std::function<void()> f) { controller.PostStorageCall(std::move(f)); },
+                            &controller.HardwareContentChanged,
+                            [&controller](Hardware::ContentKind kind) {
+                                controller.GetStorageController().RecomputeStorage(kind);
+                            },
+                            [&controller] { controller.ScanHardwareContent(); }};
+        return QuirvelHardwareFolderList::Create(r.node, r.title, std::move(host), r.builder.GetShared());
+    });
     // The product's actions, by title.
     RegisterTitledAction<&JuceKorvaneLib::QuirvelFXTypeContrainer::Create>("qrv_fx_type_forcer");
     RegisterTitledAction<&LFOSyncConverter::Create>("lfo_sync_converter");
     RegisterTitledAction<&FilterTypeParamConverter::Create>("filter_type_param_converter");
     RegisterTitledAction<&JuceKorvaneLib::QuirvelFXSyncedRates::Create>("qrv_fx_rates");
     RegisterTitledAction<&JuceKorvaneLib::QuirvelOscDisableReso::Create>("qrv_osc_filter_reso_enable");
-}
-
-SmartComponent* QuirvelUIBuilder::StandInComponent(const std::string& elementName, const std::string& title)
-{
-    if (mStandInsLogged.insert(elementName).second)
-        CLog::Log("gui", kLogInfo, "[QuirvelUIBuilder] ", elementName, " is shown as a plain component");
-    return new SmartComponent(title);
 }
 
 SmartComponent* QuirvelUIBuilder::CreateCustomComponent(const XmlNode* node, const std::string& elementName,
