@@ -707,13 +707,29 @@ def page_settings():
         ("SDNamePreserve", "Keep Names"), ("HW_UI", "Unit UI"), None,
         ("Kbd_Global_Scale", "Scale", 120), ("Kbd_Global_Root", "Root", 64), ("Sync Mode", "Sync Mode", 120),
         ("GUI Size", "Editor Size", 100)])
-    # The unit's firmware: the update panel shows the version and the steps of an update.
+    # The unit's firmware: the update panel shows the installed and the latest
+    # version, offers the update from the update service or from a file, and
+    # shows the steps of an update; in a plug-in host it says where updates run.
     pg.add('<label %s/>' % a(title="Settings Heading Firmware", x=420, y=384, w=300, h=18, text="FIRMWARE",
                               predefined_style="heading"))
-    pg.add('<qrv-firmware-updater %s><statusbar %s/><label %s/></qrv-firmware-updater>' % (
-        a(title="Firmware Update Panel", x=420, y=404, w=772, h=66),
-        a(title="Upgrade Status Bar", x=0, y=6, w=772, h=14, bg_color="C_TRACK"),
-        a(title="Info Message", x=0, y=26, w=772, h=36, text_color="C_TEXT", fontsize=12, text_justify=33)))
+    firmware = [
+        '<label %s/>' % a(title="Upgrade FW Window Title", x=0, y=0, w=150, h=22, text="FIRMWARE UPDATE",
+                          predefined_style="control-label-left"),
+        '<label %s/>' % a(title="Firmware Version Textbox", x=150, y=0, w=140, h=22, predefined_style="value-line"),
+        '<label %s/>' % a(title="Firmware Latest Textbox", x=290, y=0, w=140, h=22, predefined_style="value-line"),
+        '<button %s/>' % a(title="Firmware Upgrade Latest", x=436, y=0, w=210, h=22,
+                           text="Download & Install latest", predefined_style="push"),
+        '<button %s/>' % a(title="Firmware Upgrade Button", x=652, y=0, w=120, h=22, text="From file...",
+                           predefined_style="push"),
+        '<statusbar %s/>' % a(title="Upgrade Status Bar", x=0, y=28, w=772, h=10, bg_color="C_TRACK"),
+        '<label %s/>' % a(title="Info Message", x=0, y=40, w=772, h=24, text_color="C_TEXT", fontsize=12,
+                          text_justify=33),
+        '<label %s/>' % a(title="FW Update Disable in DAWs Error Message", x=0, y=40, w=772, h=24, hide=1,
+                          text="Firmware updates run in the Quirvel V stand-alone application.",
+                          predefined_style="hint"),
+    ]
+    pg.add('<qrv-firmware-updater %s>%s</qrv-firmware-updater>' % (
+        a(title="Firmware Update Panel", x=420, y=404, w=772, h=66), "".join(firmware)))
     return pg
 
 

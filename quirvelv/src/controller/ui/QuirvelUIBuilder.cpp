@@ -78,6 +78,7 @@
 #include "jucekorvanelib/widgets/text/TextRegistration.h"
 #include "jucekorvanelib/widgets/presetbrowser/PresetBrowserRegistration.h"
 #include "browser/QuirvelHardwareBackupsList.h"
+#include "fwupdate/FirmwareUpdateController.h"
 #include "browser/QuirvelHardwareFolderList.h"
 #include "browser/QuirvelHardwarePresetsView.h"
 #include "ui/QuirvelHardwareDragAndDropTarget.h"
@@ -293,7 +294,21 @@ SmartComponent* QuirvelUIBuilder::CreateCustomComponent(const XmlNode* node, con
     const uint64_t hash = Djb2Hash(elementName);
     if (hash == Djb2Hash("qrv-firmware-updater"))
     {
-        auto* panel = new QuirvelFirmwareUpdateComponent(title, mProductController.GetUpdateController());
+        Brindle::IUpdateController* update = mProductController.GetUpdateController();
+        auto* firmware = dynamic_cast<Brindle::FirmwareUpdateController*>(update);
+        QuirvelFirmwareUpdateComponent::Versions versions;
+        QuirvelFirmwareUpdateComponent::RunUpdate run;
+        if (firmware != nullptr)
+        {
+            versions = [firmware] { return std::make_pair(firmware->GetCurrentVersion(), firmware->GetLatestVersion()); };
+            run = [firmware](std::optional<std::string> file) {
+                Brindle::Result result;
+                const Brindle::UpdateType type = file ? Brindle::FromFile : Brindle::FromServer;
+                firmware->RunUpdate(result, type, std::move(file));
+            };
+        }
+        auto* panel = new QuirvelFirmwareUpdateComponent(title, update, mProductController.GetHostName() == "Standalone Korvane",
+                                                         std::move(versions), std::move(run));
         if (node != nullptr)
             SmartComponent::GetSmartComponentAttribute(node, panel, mShared);
         return panel;
