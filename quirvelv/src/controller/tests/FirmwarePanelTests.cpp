@@ -109,6 +109,7 @@ TEST_F(Panel, InAPluginHostOnlyTheHostMessageShows)
     auto panel = Make(false, {1, 2, 3}, {1, 10, 0});
     EXPECT_TRUE(panel->GetChild(QuirvelFirmwareUpdateComponent::kHostMessage, true)->isVisible());
     for (const char* hidden : {QuirvelFirmwareUpdateComponent::kUpdateContainer,
+                               QuirvelFirmwareUpdateComponent::kLatestButton,
                                QuirvelFirmwareUpdateComponent::kFileButton, "Info Message"})
         EXPECT_FALSE(panel->GetChild(hidden, true)->isVisible()) << hidden;
 }

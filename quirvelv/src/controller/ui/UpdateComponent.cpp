@@ -230,7 +230,9 @@ void QuirvelFirmwareUpdateComponent::Refresh()
                                                                : Brindle::VersionToString(installed));
     if (!mStandalone)
     {
+        // Nothing to press here: the stand-alone application offers them.
         Show(Child(kUpdateContainer), false);
+        Show(mLatest, false);
         Show(mFile, false);
         Show(GetInfoMessage(), false);
         Show(Child(kNewerMessage), false);
