@@ -112,9 +112,17 @@ void QuirvelHardwareBackupsList::InitAfterAllGUILoaded()
     RebuildItems(true);
 }
 
+float QuirvelHardwareBackupsList::Zoom() const
+{
+    // The editor's current width over the declared one, as the result lists
+    // scale their rows.
+    const int declared = GetDeclaredBounds().getWidth();
+    return declared > 0 && getWidth() > 0 ? static_cast<float>(getWidth()) / static_cast<float>(declared) : 1.0f;
+}
+
 int QuirvelHardwareBackupsList::GetItemHeight() const
 {
-    return std::max(1, static_cast<int>(static_cast<float>(mItemHeight) * GetScaleFactor()));
+    return std::max(1, static_cast<int>(static_cast<float>(mItemHeight) * Zoom()));
 }
 
 void QuirvelHardwareBackupsList::RebuildItems(bool rebuild)

@@ -106,6 +106,8 @@ public:
     QuirvelHwBankDetailComponent* GetRow(std::size_t row) const { return row < mRows.size() ? mRows[row] : nullptr; }
     bool IsRowHighlighted(std::size_t row) const;
     int GetItemHeight() const;
+    // The width ratio of the editor's size to the declared one.
+    float Zoom() const;
 
     // ---- component ----
     void InitAfterAllGUILoaded() override;

@@ -121,13 +121,25 @@ void QuirvelHardwarePresetsView::InitAfterAllGUILoaded()
     BuildItems();
 }
 
+float QuirvelHardwarePresetsView::Zoom() const
+{
+    // The editor's current width over the declared one, as the result lists
+    // scale their rows.
+    const int declared = GetDeclaredBounds().getWidth();
+    return declared > 0 && getWidth() > 0 ? static_cast<float>(getWidth()) / static_cast<float>(declared) : 1.0f;
+}
+
 int QuirvelHardwarePresetsView::GetItemHeight() const
 {
-    return std::max(1, static_cast<int>(static_cast<float>(mItemHeight) * GetScaleFactor()));
+    return std::max(1, static_cast<int>(static_cast<float>(mItemHeight) * Zoom()));
 }
 
 void QuirvelHardwarePresetsView::BuildItems()
 {
+    // The rows start from the set shown now (the unit's placeholders before
+    // a read).
+    for (uint16_t slot = 0; slot < kHardwareSlotCount; ++slot)
+        mController.RefreshSummary(slot);
     for (QuirvelPresetComponent* item : mItems)
     {
         removeChildComponent(item);
@@ -158,11 +170,13 @@ QuirvelPresetComponent* QuirvelHardwarePresetsView::GetItem(uint16_t slot) const
 void QuirvelHardwarePresetsView::UpdateChildrenBounds()
 {
     const int height = GetItemHeight();
+    const float zoom = Zoom();
     int y = 0;
     for (QuirvelPresetComponent* item : mItems)
     {
         if (!item->isVisible())
             continue;
+        item->SetZoom(zoom);
         item->setBounds(0, y, getWidth(), height);
         y += height;
     }

@@ -138,6 +138,8 @@ public:
     std::size_t GetItemCount() const { return mItems.size(); }
     uint32_t GetHighlightColour() const { return mHighlightColour; }
     int GetItemHeight() const;
+    // The width ratio of the editor's size to the declared one.
+    float Zoom() const;
     QuirvelHardwarePresetsController& GetController() { return mController; }
 
     // ---- component ----

@@ -34,7 +34,7 @@ int QuirvelPresetComponent::Inset() const
 
 juce::Rectangle<int> QuirvelPresetComponent::GetNumberColumn() const
 {
-    const int width = static_cast<int>(kNumberColumnWidth * GetScaleFactor());
+    const int width = static_cast<int>(kNumberColumnWidth * GetZoom());
     return {Inset(), 0, width, getHeight()};
 }
 

@@ -30,6 +30,11 @@ public:
     // alpha 204), where the texts take the colour's contrast.
     void SetHighlightColour(uint32_t colour);
 
+    // The zoom of the columns: the list's own when it sets one, else the
+    // root's scale.
+    void SetZoom(float zoom) { mZoom = zoom; }
+    float GetZoom() const { return mZoom > 0.0f ? mZoom : GetScaleFactor(); }
+
     // The number column and the three text columns of the current size.
     juce::Rectangle<int> GetNumberColumn() const;
     juce::Rectangle<int> GetTextColumn(int index) const;
@@ -46,6 +51,7 @@ private:
     std::string mType;
     std::string mSoundDesigner;
     uint32_t mNumberColour;
+    float mZoom = -1.0f;
 };
 
 } // namespace Korvane::Quirvel
