@@ -23,6 +23,7 @@
 #include "browser/QuirvelHardwarePresetsController.h"
 #include "browser/QuirvelHardwareBackupsList.h"
 #include "browser/QuirvelHardwarePresetsView.h"
+#include "jucekorvanelib/widgets/presetbrowser/IPresetDragSource.h"
 #include "hwstorage/CommandQueue.h"
 #include "stubengine/ControllerRig.h"
 #include "stubengine/RigTestSupport.h"
@@ -580,4 +581,60 @@ TEST_F(HardwarePresetsViewTest, BackupRowsFollowTheBanksAndTheirNamesAreChecked)
     at.tm_min = 5;
     EXPECT_EQ(Quirvel::QuirvelHardwareBackupsList::ProposedExportName("Live", at, "x"),
               "Quirvel V_Backup_Live_20240302_09h05.x");
+}
+
+// A drag source of presets, as the preset browser's result rows are.
+class PresetRows : public juce::Component, public JuceKorvaneLib::IPresetDragSource
+{
+public:
+    std::string GetFirstPresetPath() override { return {}; }
+    std::vector<std::pair<JuceKorvaneLib::PresetData, std::string>> GetDraggedPresets() override
+    {
+        std::vector<std::pair<JuceKorvaneLib::PresetData, std::string>> out;
+        for (const auto& name : names)
+            out.emplace_back(NamedPreset(name), "/presets/" + name + ".qvpreset");
+        return out;
+    }
+    int GetDraggedPresetCount() override { return static_cast<int>(names.size()); }
+    std::vector<std::string> names;
+};
+
+TEST_F(HardwarePresetsViewTest, ABackupRowTakesOnlyPresetsItCanReadFromTheDrop)
+{
+    Quirvel::HardwarePresetSet set;
+    set.Set(0, {NamedPreset("Keys"), false});
+    ASSERT_TRUE(browser->GetBankStore().SaveBank("Live", set));
+    ASSERT_EQ(BuildPage(), "");
+    PresetRows rows;
+    rows.names = {"Dropped A", "Dropped B"};
+    const struct
+    {
+        const char* description;
+        bool written;
+    } cases[] = {
+        // Another description and nothing dragged out of the slot list: refused.
+        {"DRAG_PRESETS_FROM_PLAYLISTS", false},
+        {"ROW_PRESET_DRAG", true},
+    };
+    for (const auto& c : cases)
+    {
+        messages.clear();
+        stubengine::OnMessageThread([&] {
+            const juce::DragAndDropTarget::SourceDetails details(juce::var(c.description), &rows,
+                                                                 backups->GetRow(0)->getBounds().getCentre());
+            ASSERT_TRUE(backups->isInterestedInDragSource(details));
+            backups->itemDragEnter(details);
+            backups->itemDragMove(details);
+            EXPECT_EQ(Rows(*backups), "*Live") << c.description;
+            backups->itemDropped(details);
+        });
+        Settle();
+        EXPECT_EQ(ItemName(1), c.written ? "Dropped A" : "Init") << c.description;
+        EXPECT_EQ(ItemName(2), c.written ? "Dropped B" : "Init") << c.description;
+        EXPECT_EQ(ItemName(0), "Keys") << c.description;
+        EXPECT_EQ(Messages(), c.written ? std::vector<std::string>{}
+                                        : std::vector<std::string>{"Incomplete copy: Only presets can be dropped here"})
+            << c.description;
+    }
+    EXPECT_TRUE(std::filesystem::exists(browser->GetBankStore().BankFolder("Live") / "2_Dropped A.qrvx"));
 }
