@@ -402,6 +402,10 @@ bool QuirvelHardwarePresetsView::RegisterSlotImpl(const std::string& name)
                          Emit(mToggleQVButton.get(), 0);
                          mController.RefreshBankNames(true);
                      }));
+    else if (name == "ImportPresets")
+        RegisterSlot(name, std::function<void()>([this] { ChooseImportFiles(0); }));
+    else if (name == "InitHardwareBackup")
+        RegisterSlot(name, std::function<void()>([this] { AskInitBackup(); }));
     else if (name == "PresetBrowserOpened")
         RegisterSlot(name, std::function<void(int)>([this](int count) {
                          if (count > 0 && mBrowser.IsHardwareSynchronised())
@@ -863,6 +867,45 @@ void QuirvelHardwarePresetsView::AskRename(uint16_t slot)
             RenameSlot(slot, text);
         return true;
     });
+    popup->OpenComponent();
+}
+
+bool QuirvelHardwarePresetsView::InitBackup(const std::string& name)
+{
+    bool created = false;
+    if (!name.empty())
+    {
+        std::string unique = name;
+        mController.MakeUniqueBankName(unique);
+        created = mBrowser.GetBankStore().CreateBank(unique);
+        mController.RefreshBankNames(true);
+    }
+    if (!created)
+        ShowMessage("Error", "Failed to initialize a Quirvel backup");
+    return created;
+}
+
+void QuirvelHardwarePresetsView::AskInitBackup()
+{
+    JuceKorvaneLib::TextInputPopup* popup = nullptr;
+    if (mShared != nullptr)
+        if (auto it = mShared->mComponents.find("TextInputPopup"); it != mShared->mComponents.end())
+            popup = dynamic_cast<JuceKorvaneLib::TextInputPopup*>(it->second);
+    if (popup == nullptr)
+    {
+        CLog::Log("gui", kLogError, "[QuirvelHardwarePresetsView] no TextInputPopup for a new backup");
+        return;
+    }
+    popup->Reset(JuceKorvaneLib::IMessagePopup::Info);
+    popup->SetTitleText("Initialize new Quirvel Backup");
+    if (JuceKorvaneLib::TextBox* entry = popup->GetTextEntry())
+    {
+        entry->SetText("My Backup");
+        entry->SetInputRestrictions(256, kAllowedNameCharacters);
+    }
+    popup->SetCancelCallback([] {});
+    auto alive = mAlive;
+    popup->SetTextCallback([this, alive](const std::string& text) { return *alive ? InitBackup(text) : true; });
     popup->OpenComponent();
 }
 

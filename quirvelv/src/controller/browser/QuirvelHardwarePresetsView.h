@@ -127,6 +127,9 @@ public:
     // The slot's preset renamed (its first 13 bytes), on the unit or in the
     // bank.
     void RenameSlot(uint16_t slot, const std::string& name);
+    // A new empty backup named uniquely after `name` ("My Backup (1)"...);
+    // false, with the error popup, for an empty name or a failed creation.
+    bool InitBackup(const std::string& name);
     // The acted slots written to the unit.
     void SendToHardware(const std::set<uint16_t>& slots);
 
@@ -166,6 +169,7 @@ private:
     void CloseProgress();
     void BackupHardware();
     void ChooseImportFiles(uint16_t first);
+    void AskInitBackup();
     void HideMessage();
     // Runs on the message thread later, unless the view is gone by then;
     // callable from any thread (jobs hold `alive`, never the view).

@@ -638,3 +638,16 @@ TEST_F(HardwarePresetsViewTest, ABackupRowTakesOnlyPresetsItCanReadFromTheDrop)
     }
     EXPECT_TRUE(std::filesystem::exists(browser->GetBankStore().BankFolder("Live") / "2_Dropped A.qrvx"));
 }
+
+TEST_F(HardwarePresetsViewTest, ANewBackupIsNamedUniquelyAndAnEmptyNameIsRefused)
+{
+    ASSERT_TRUE(browser->GetBankStore().CreateBank("My Backup"));
+    ASSERT_EQ(BuildPage(), "");
+    stubengine::OnMessageThread([&] {
+        EXPECT_TRUE(view->InitBackup("My Backup"));
+        EXPECT_TRUE(view->InitBackup("My Backup"));
+        EXPECT_FALSE(view->InitBackup(""));
+        EXPECT_EQ(Rows(*backups), "My Backup,My Backup (1),My Backup (2)");
+    });
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Error: Failed to initialize a Quirvel backup"});
+}
