@@ -902,13 +902,29 @@ def page_settings():
         ("SDNamePreserve", "Keep Names"), ("HW_UI", "Unit UI"), None,
         ("Kbd_Global_Scale", "Scale", 120), ("Kbd_Global_Root", "Root", 64), ("Sync Mode", "Sync Mode", 120),
         ("GUI Size", "Editor Size", 100)])
-    # The unit's firmware: the update panel shows the version and the steps of an update.
+    # The unit's firmware: the update panel shows the installed and the latest
+    # version, offers the update from the update service or from a file, and
+    # shows the steps of an update; in a plug-in host it says where updates run.
     pg.add('<label %s/>' % a(title="Settings Heading Firmware", x=420, y=384, w=300, h=18, text="FIRMWARE",
                               predefined_style="heading"))
-    pg.add('<qrv-firmware-updater %s><statusbar %s/><label %s/></qrv-firmware-updater>' % (
-        a(title="Firmware Update Panel", x=420, y=404, w=772, h=66),
-        a(title="Upgrade Status Bar", x=0, y=6, w=772, h=14, bg_color="C_TRACK"),
-        a(title="Info Message", x=0, y=26, w=772, h=36, text_color="C_TEXT", fontsize=12, text_justify=33)))
+    firmware = [
+        '<label %s/>' % a(title="Upgrade FW Window Title", x=0, y=0, w=150, h=22, text="FIRMWARE UPDATE",
+                          predefined_style="control-label-left"),
+        '<label %s/>' % a(title="Firmware Version Textbox", x=150, y=0, w=140, h=22, predefined_style="value-line"),
+        '<label %s/>' % a(title="Firmware Latest Textbox", x=290, y=0, w=140, h=22, predefined_style="value-line"),
+        '<button %s/>' % a(title="Firmware Upgrade Latest", x=436, y=0, w=210, h=22,
+                           text="Download & Install latest", predefined_style="push"),
+        '<button %s/>' % a(title="Firmware Upgrade Button", x=652, y=0, w=120, h=22, text="From file...",
+                           predefined_style="push"),
+        '<statusbar %s/>' % a(title="Upgrade Status Bar", x=0, y=28, w=772, h=10, bg_color="C_TRACK"),
+        '<label %s/>' % a(title="Info Message", x=0, y=40, w=772, h=24, text_color="C_TEXT", fontsize=12,
+                          text_justify=33),
+        '<label %s/>' % a(title="FW Update Disable in DAWs Error Message", x=0, y=40, w=772, h=24, hide=1,
+                          text="Firmware updates run in the Quirvel V stand-alone application.",
+                          predefined_style="hint"),
+    ]
+    pg.add('<qrv-firmware-updater %s>%s</qrv-firmware-updater>' % (
+        a(title="Firmware Update Panel", x=420, y=404, w=772, h=66), "".join(firmware)))
     return pg
 
 
@@ -961,9 +977,60 @@ def page_browser():
     return pg
 
 
+SLOT_COLUMNS = (("#", 75), ("Name", None), ("Type", None), ("Designer", None))
+
+
+def page_hardware():
+    """The unit's presets: the button of the unit and the banks kept on the
+    computer on the left, the 512 slots of the one shown in the middle, the
+    unit's storage on the right; the views find their parts by name."""
+    pg = Page("Hardware", "page-hardware.xml")
+    pg.section("Banks", 4, 4, 300, 470, [])
+    pg.section("Slots", 308, 4, 588, 470, [])
+    pg.section("Unit Storage", 900, 4, 296, 470, [])
+    pg.add('<quirvel-button %s/>' % a(title="Hardware Unit Button", x=12, y=28, w=284, h=30, text="QUIRVEL",
+                                      predefined_style="tab"))
+    pg.add('<label %s/>' % a(title="Hardware Backups Heading", x=12, y=64, w=284, h=18, text="Backups",
+                             predefined_style="hint"))
+    pg.add('<zoomablecomponent %s><hardwarebanksmenu %s/></zoomablecomponent>' % (
+        a(title="Hardware Backups Zoomable", x=12, y=84, w=284, h=340, zooming=0, show_scrollbar="vertical") +
+        ' attached_comp="Hardware Backups"',
+        a(title="Hardware Backups", x=0, y=0, w=278, h=340, item_h=26, text_color="C_TEXT", fontsize=12,
+          text_justify=33, bg_color="C_PANEL", bg_active_color="C_ACCENT_DARK", text_color_on="C_TEXT_BRIGHT")))
+    pg.add('<button %s/>' % a(title="Hardware Backup Button", x=12, y=432, w=284, h=30, text="Back up the unit",
+                              predefined_style="push"))
+    pg.add('<label %s/>' % a(title="Hardware Bank Name", x=560, y=6, w=328, h=18, text="Quirvel",
+                             predefined_style="strip-value"))
+    x = 316
+    width = (572 - 6 - 75) // 3
+    for text, w in SLOT_COLUMNS:
+        w = w or width
+        pg.add('<label %s/>' % a(title="Hardware Slots Column " + text, x=x, y=28, w=w, h=18, text=text,
+                                 predefined_style="control-label"))
+        x += w
+    pg.add('<zoomablecomponent %s><hardwarepresetscomponent %s/></zoomablecomponent>' % (
+        a(title="Hardware Presets Zoomable", x=316, y=48, w=572, h=418, zooming=0, show_scrollbar="vertical") +
+        ' attached_comp="HW Presets"',
+        a(title="HW Presets", x=0, y=0, w=566, h=418, item_h=22, quirvel_text_color="C_ACCENT",
+          backups_text_color="C_VALUE", text_color="C_TEXT", fontsize=12)))
+    storage = []
+    for n, (kind, text) in enumerate((("Samples", "Samples"), ("Wavetables", "Wavetables"), ("Temporary", ""))):
+        storage.append('<label %s/>' % a(title="Hardware Storage %s Label" % kind, x=0, y=n * 60, w=280, h=18,
+                                         text=text, predefined_style="control-label-left"))
+        storage.append('<label %s/>' % a(title="Hardware Storage %s Bar" % kind, x=0, y=n * 60 + 22, w=280, h=1,
+                                         bg_color="C_ACCENT"))
+    pg.add('<qv_hw_storage_view %s>%s</qv_hw_storage_view>' % (
+        a(title="Hardware Storage", x=908, y=28, w=280, h=200), "".join(storage)))
+    pg.actions += [
+        '<connect src="Hardware Backup Button" signal="MouseUpVoid" dest="HW Presets" slot="BackupHardware"/>',
+        '<connect src="Hardware Unit Button" signal="MouseUpVoid" dest="Hardware Storage" slot="RecomputeData"/>',
+    ]
+    return pg
+
+
 def main():
     pages = [page_oscillators(), page_filter(), page_modulation(), page_sequencer(), page_effects(), page_settings(),
-             page_browser()]
+             page_browser(), page_hardware()]
     dests = "".join('<dest %s/>' % a(item=item, comp=title) for pg in pages for item, title, _ in pg.dests)
     bound = set()
     for pg in pages:

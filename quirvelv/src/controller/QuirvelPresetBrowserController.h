@@ -141,6 +141,8 @@ public:
     void ResetHardwarePresets() { mState.mirror.Reset(); }
     void ResetBankPresets() { mState.bank.Reset(); }
     int32_t GetLoadingState() const { return mState.loadingState.load(); }
+    // 0 not read, 1 being read, 2 read.
+    void SetLoadingState(int32_t state) { mState.loadingState = state; }
 
     // --- single slots ---
     // True when the link is synchronised (false, at once, when its state

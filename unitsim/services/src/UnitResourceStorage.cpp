@@ -45,6 +45,10 @@ std::string Unhex(const std::string& text)
 
 uint64_t Number(const std::string& text) { return std::stoull(text, nullptr, 0); }
 
+// The bytes of a preset record that make its metadata (name, pack, type,
+// designer and the resource it plays).
+constexpr std::size_t kPresetMetadataBytes = 128;
+
 // Presets and their metadata are named by their slot index, two raw bytes
 // (low byte first): any byte may occur, also a zero byte or a separator,
 // which no file name can hold. Those bytes, and '%' itself, are kept as "%XX";
@@ -102,14 +106,26 @@ Protobuf::ResourceResult UnitResourceStorage::OnStoreRequest(const std::string& 
                                                              uint32_t totalSize)
 {
     Trip(mStoreCountdown);
-    return ResourceControl::OnStoreRequest(SlotFileName(name, location), location, isStartOfResource, content,
-                                           totalSize);
+    const Protobuf::ResourceResult result = ResourceControl::OnStoreRequest(
+        SlotFileName(name, location), location, isStartOfResource, content, totalSize);
+    // As on the unit, the head of a stored preset is that slot's metadata:
+    // a listing of the slots reads what was stored, not an older record.
+    if (location == Protobuf::RESOURCE_LOCATION_PRESET && isStartOfResource &&
+        result == Protobuf::RESOURCE_RESULT_SUCCESS && content.size() >= kPresetMetadataBytes)
+        (void)ResourceControl::OnStoreRequest(SlotFileName(name, Protobuf::RESOURCE_LOCATION_METADATA),
+                                              Protobuf::RESOURCE_LOCATION_METADATA, true,
+                                              content.substr(0, kPresetMetadataBytes), kPresetMetadataBytes);
+    return result;
 }
 
 Protobuf::ResourceResult UnitResourceStorage::OnRemoveRequest(const std::string& name,
                                                               Protobuf::ResourceLocation location)
 {
-    return ResourceControl::OnRemoveRequest(SlotFileName(name, location), location);
+    const Protobuf::ResourceResult result = ResourceControl::OnRemoveRequest(SlotFileName(name, location), location);
+    if (location == Protobuf::RESOURCE_LOCATION_PRESET)
+        (void)ResourceControl::OnRemoveRequest(SlotFileName(name, Protobuf::RESOURCE_LOCATION_METADATA),
+                                               Protobuf::RESOURCE_LOCATION_METADATA);
+    return result;
 }
 
 Protobuf::ResourceResult UnitResourceStorage::OnRetrieveRequest(Channel& channel, const Channel::Options& options,

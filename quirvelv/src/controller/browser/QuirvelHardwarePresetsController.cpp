@@ -10,6 +10,8 @@
 #include "browser/HardwareBankStore.h"
 #include "hwpresets/PresetResourceIndex.h"
 
+#include <juce_core/juce_core.h>
+
 namespace Korvane::Quirvel {
 
 QuirvelHardwarePresetsController::QuirvelHardwarePresetsController(QuirvelPresetBrowserController& browser,
@@ -20,6 +22,8 @@ QuirvelHardwarePresetsController::QuirvelHardwarePresetsController(QuirvelPreset
     for (uint16_t slot = 0; slot < kHardwareSlotCount; ++slot)
         mSummaries[slot].slot = slot;
     mBankNames = mBrowser.ListBanks();
+    mLastImportFolder =
+        juce::File::getSpecialLocation(juce::File::userDocumentsDirectory).getFullPathName().toStdString();
 }
 
 QuirvelHardwarePresetsController::~QuirvelHardwarePresetsController()
@@ -69,6 +73,35 @@ void QuirvelHardwarePresetsController::RefreshSlotFromHardware(uint16_t slot, bo
     SetSummary(SummaryOf(slot, mBrowser.DownloadPresetToMirror(slot, metadataOnly)));
 }
 
+void QuirvelHardwarePresetsController::RefreshSummary(uint16_t slot)
+{
+    SetSummary(SummaryOf(slot, mBrowser.GetSlot(slot)));
+}
+
+void QuirvelHardwarePresetsController::RescanResources()
+{
+    try
+    {
+        mIndex.Rescan();
+    }
+    catch (const std::exception& e)
+    {
+        KLOG_LOC("controller", kLogError, e.what());
+    }
+}
+
+std::filesystem::path QuirvelHardwarePresetsController::GetLastImportFolder() const
+{
+    std::lock_guard<std::mutex> lock(mLock);
+    return mLastImportFolder;
+}
+
+void QuirvelHardwarePresetsController::SetLastImportFolder(std::filesystem::path folder)
+{
+    std::lock_guard<std::mutex> lock(mLock);
+    mLastImportFolder = std::move(folder);
+}
+
 void QuirvelHardwarePresetsController::LoadBank(const std::string& name)
 {
     mBankName = name;
@@ -79,12 +112,16 @@ void QuirvelHardwarePresetsController::LoadBank(const std::string& name)
         mView->SelectSlot(-1);
         mView->ShowBank(name);
     }
+    if (mBackupsList)
+        mBackupsList->RebuildItems(false);
     RefreshSlots();
 }
 
-void QuirvelHardwarePresetsController::RefreshBankNames()
+void QuirvelHardwarePresetsController::RefreshBankNames(bool notifyList)
 {
     mBankNames = mBrowser.ListBanks();
+    if (notifyList && mBackupsList)
+        mBackupsList->RebuildItems(true);
 }
 
 void QuirvelHardwarePresetsController::MakeUniqueBankName(std::string& name) const

@@ -46,6 +46,15 @@ public:
     virtual void ShowMessage(const std::string& title, const std::string& text) = 0;
 };
 
+// What the model tells the backups list (on the message thread).
+class IHardwareBackupsList
+{
+public:
+    virtual ~IHardwareBackupsList() = default;
+    // One row per saved bank again (rebuild), and the highlights refreshed.
+    virtual void RebuildItems(bool rebuild) = 0;
+};
+
 class QuirvelHardwarePresetsController
 {
 public:
@@ -57,6 +66,8 @@ public:
 
     void SetView(IHardwarePresetsView* view) { mView = view; }
     IHardwarePresetsView* GetView() const { return mView; }
+    void SetBackupsList(IHardwareBackupsList* list) { mBackupsList = list; }
+    IHardwareBackupsList* GetBackupsList() const { return mBackupsList; }
 
     HardwarePresetSummary GetSummary(uint16_t slot) const;
     void SetSummary(const HardwarePresetSummary& summary);
@@ -64,11 +75,21 @@ public:
     void RefreshSlots();
     // One slot downloaded into the mirror and its summary rebuilt (worker).
     void RefreshSlotFromHardware(uint16_t slot, bool metadataOnly);
+    // The slot's summary rebuilt from the shown set.
+    void RefreshSummary(uint16_t slot);
+    // The index of the unit's samples and wavetables read again.
+    void RescanResources();
+
+    // Where the next import's file chooser starts (the last import's folder).
+    std::filesystem::path GetLastImportFolder() const;
+    void SetLastImportFolder(std::filesystem::path folder);
 
     // Shows a bank, or the unit with an empty name.
     void LoadBank(const std::string& name);
     const std::string& GetBankName() const { return mBankName; }
-    void RefreshBankNames();
+    // The saved banks read again; with notifyList the backups list rebuilds
+    // its rows.
+    void RefreshBankNames(bool notifyList = false);
     const std::vector<std::string>& GetBankNames() const { return mBankNames; }
     // name, else "name (1)", "name (2)"... the first not saved.
     void MakeUniqueBankName(std::string& name) const;
@@ -119,7 +140,9 @@ private:
 
     std::vector<std::string> mBankNames;
     std::string mBankName;
+    std::filesystem::path mLastImportFolder;
     IHardwarePresetsView* mView = nullptr;
+    IHardwareBackupsList* mBackupsList = nullptr;
 };
 
 } // namespace Korvane::Quirvel

@@ -78,6 +78,12 @@
 #include "jucekorvanelib/widgets/steps/StepsRegistration.h"
 #include "jucekorvanelib/widgets/text/TextRegistration.h"
 #include "jucekorvanelib/widgets/presetbrowser/PresetBrowserRegistration.h"
+#include "browser/QuirvelHardwareBackupsList.h"
+#include "fwupdate/FirmwareUpdateController.h"
+#include "browser/QuirvelHardwareFolderList.h"
+#include "browser/QuirvelHardwarePresetsView.h"
+#include "ui/QuirvelHardwareDragAndDropTarget.h"
+#include "ui/QuirvelHardwareStorageView.h"
 #include "jucekorvanelib/widgets/presetsave/PresetSaveRegistration.h"
 #include "jucekorvanelib/dialogs/DialogRegistration.h"
 #include "jucekorvanelib/dialogs/PopupRegistration.h"
@@ -88,19 +94,6 @@ using JuceKorvaneLib::DeclarativeUI::ActionRequest;
 using JuceKorvaneLib::DeclarativeUI::ElementRequest;
 using JuceKorvaneLib::DeclarativeUI::ISmartComponentListener;
 using JuceKorvaneLib::DeclarativeUI::SmartComponent;
-
-namespace {
-
-// The product's components of later parts of the editor (product widgets
-// and the hardware preset browser's views): built as plain components until
-// those land.
-constexpr const char* kLaterComponents[] = {
-    "quirvel-button",    "qv_hw_storage_view",
-    "qv_hw_folder_list", "hardwarepresetscomponent",
-    "qv-hw-dnd-target",
-};
-
-} // namespace
 
 namespace {
 
@@ -252,22 +245,40 @@ void QuirvelUIBuilder::RegisterProductElements()
         return JuceKorvaneLib::QuirvelOscilloscope::Create(r.node, r.title, r.builder.GetShared(),
                                                            r.builder.GetFeedbackStreamLookup());
     });
-    for (const char* name : kLaterComponents)
-        GetElementRegistry().Register(
-            name, [this](const ElementRequest& r) { return StandInComponent(r.elementName, r.title); });
+    GetElementRegistry().Register("hardwarepresetscomponent", [this](const ElementRequest& r) -> SmartComponent* {
+        return QuirvelHardwarePresetsView::Create(r.node, r.title, mProductController.GetPresetManager(),
+                                                  r.builder.GetShared());
+    });
+    GetElementRegistry().Register("qv_hw_storage_view", [this](const ElementRequest& r) -> SmartComponent* {
+        QuirvelController& controller = mProductController;
+        return new QuirvelHardwareStorageView(r.title, &controller.GetStorageController(),
+                                              [&controller] { return controller.IsHardwareReady(); });
+    });
+    GetElementRegistry().Register("quirvel-button", [this](const ElementRequest& r) -> SmartComponent* {
+        return QuirvelButton::Create(r.node, r.title, mProductController.GetPresetManager(), r.builder.GetShared());
+    });
+    GetElementRegistry().Register("qv-hw-dnd-target", [](const ElementRequest& r) -> SmartComponent* {
+        return new QuirvelHardwareDragAndDropTarget(r.title);
+    });
+    GetElementRegistry().Register("qv_hw_folder_list", [this](const ElementRequest& r) -> SmartComponent* {
+        QuirvelController& controller = mProductController;
+        FolderListHost host{controller.GetHardwareFilesystem(),
+                            controller.GetCommandQueue(),
+                            controller.GetPresetResourceIndex(),
+                            [&controller](std::function<void()> f) { controller.PostStorageCall(std::move(f)); },
+                            &controller.HardwareContentChanged,
+                            [&controller](Hardware::ContentKind kind) {
+                                controller.GetStorageController().RecomputeStorage(kind);
+                            },
+                            [&controller] { controller.ScanHardwareContent(); }};
+        return QuirvelHardwareFolderList::Create(r.node, r.title, std::move(host), r.builder.GetShared());
+    });
     // The product's actions, by title.
     RegisterTitledAction<&JuceKorvaneLib::QuirvelFXTypeContrainer::Create>("qrv_fx_type_forcer");
     RegisterTitledAction<&LFOSyncConverter::Create>("lfo_sync_converter");
     RegisterTitledAction<&FilterTypeParamConverter::Create>("filter_type_param_converter");
     RegisterTitledAction<&JuceKorvaneLib::QuirvelFXSyncedRates::Create>("qrv_fx_rates");
     RegisterTitledAction<&JuceKorvaneLib::QuirvelOscDisableReso::Create>("qrv_osc_filter_reso_enable");
-}
-
-SmartComponent* QuirvelUIBuilder::StandInComponent(const std::string& elementName, const std::string& title)
-{
-    if (mStandInsLogged.insert(elementName).second)
-        CLog::Log("gui", kLogInfo, "[QuirvelUIBuilder] ", elementName, " is shown as a plain component");
-    return new SmartComponent(title);
 }
 
 SmartComponent* QuirvelUIBuilder::CreateCustomComponent(const XmlNode* node, const std::string& elementName,
@@ -287,7 +298,21 @@ SmartComponent* QuirvelUIBuilder::CreateCustomComponent(const XmlNode* node, con
     const uint64_t hash = Djb2Hash(elementName);
     if (hash == Djb2Hash("qrv-firmware-updater"))
     {
-        auto* panel = new QuirvelFirmwareUpdateComponent(title, mProductController.GetUpdateController());
+        Brindle::IUpdateController* update = mProductController.GetUpdateController();
+        auto* firmware = dynamic_cast<Brindle::FirmwareUpdateController*>(update);
+        QuirvelFirmwareUpdateComponent::Versions versions;
+        QuirvelFirmwareUpdateComponent::RunUpdate run;
+        if (firmware != nullptr)
+        {
+            versions = [firmware] { return std::make_pair(firmware->GetCurrentVersion(), firmware->GetLatestVersion()); };
+            run = [firmware](std::optional<std::string> file) {
+                Brindle::Result result;
+                const Brindle::UpdateType type = file ? Brindle::FromFile : Brindle::FromServer;
+                firmware->RunUpdate(result, type, std::move(file));
+            };
+        }
+        auto* panel = new QuirvelFirmwareUpdateComponent(title, update, mProductController.GetHostName() == "Standalone Korvane",
+                                                         std::move(versions), std::move(run));
         if (node != nullptr)
             SmartComponent::GetSmartComponentAttribute(node, panel, mShared);
         return panel;
@@ -316,14 +341,7 @@ SmartComponent* QuirvelUIBuilder::CreateCustomComponent(const XmlNode* node, con
     }
     if (hash == Djb2Hash("hardwarebanksmenu"))
     {
-        static constexpr const char* kListSource = "Korvane::Quirvel::QuirvelHardwareBackupsList::Create";
-        auto* manager = mProductController.GetPresetManager();
-        auto* browser = manager != nullptr ? manager->FindPresetBrowserController() : nullptr;
-        if (browser == nullptr)
-            throw CException("No QuirvelPresetBrowserController attached", kListSource, __LINE__);
-        if (dynamic_cast<QuirvelPresetBrowserController*>(browser) == nullptr)
-            throw CException("Invalid QuirvelPresetBrowserController", kListSource, __LINE__);
-        return StandInComponent(elementName, title);
+        return QuirvelHardwareBackupsList::Create(node, title, mProductController.GetPresetManager(), mShared);
     }
     // The shared synth screens, then the shared effect screens; null for any
     // other name.

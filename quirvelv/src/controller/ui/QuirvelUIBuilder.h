@@ -48,9 +48,8 @@ public:
     QuirvelController& GetProductController() const { return mProductController; }
 
 private:
-    // The product's own element names and action titles: for now the
-    // components and actions of later parts of the editor, which stand in
-    // for them.
+    // The product's own element names and action titles: its widgets, the
+    // hardware preset browser's views and the product's actions.
     void RegisterProductElements();
     // Registers the action made by `create` for elements of that title.
     template <auto create>
@@ -60,13 +59,8 @@ private:
             return create(r.node, r.title, GetShared());
         });
     }
-    // A component of a later part of the editor: a plain component named
-    // after the element, logged once per element.
-    JuceKorvaneLib::DeclarativeUI::SmartComponent* StandInComponent(const std::string& elementName,
-                                                                    const std::string& title);
 
     QuirvelController& mProductController;
-    std::set<std::string> mStandInsLogged;
     // The product's actions, chosen by the title of their element.
     JuceKorvaneLib::DeclarativeUI::NameRegistry<JuceKorvaneLib::DeclarativeUI::ActionCreator> mTitledActions;
 };

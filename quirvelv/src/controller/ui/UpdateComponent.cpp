@@ -1,8 +1,14 @@
 #include "ui/UpdateComponent.h"
 
+#include <atomic>
+#include <thread>
+#include <tuple>
+
 #include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include "basictools/CException.h"
+#include "jucekorvanelib/widgets/buttons/Button.h"
 
 namespace Korvane::HwVstTools {
 
@@ -112,3 +118,267 @@ void UpdateComponent::ResetMessage()
 }
 
 } // namespace Korvane::HwVstTools
+
+namespace Korvane::Quirvel {
+
+using JuceKorvaneLib::DeclarativeUI::SmartComponent;
+
+namespace {
+
+// Runs the call on a background thread while the message loop goes on in
+// steps of 100 ms (on the message thread); elsewhere at once.
+void RunDispatching(const std::function<void()>& call)
+{
+    auto* manager = juce::MessageManager::getInstanceWithoutCreating();
+    if (manager == nullptr || !manager->isThisTheMessageThread())
+    {
+        call();
+        return;
+    }
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        call();
+        done = true;
+    });
+    while (!done.load())
+        manager->runDispatchLoopUntil(100);
+    worker.join();
+}
+
+} // namespace
+
+QuirvelFirmwareUpdateComponent::QuirvelFirmwareUpdateComponent(const std::string& name,
+                                                               Brindle::IUpdateController* updateController,
+                                                               bool standalone, Versions versions, RunUpdate run)
+    : UpdateComponent(name, updateController), mStandalone(standalone), mVersions(std::move(versions)),
+      mRun(std::move(run))
+{
+}
+
+std::string QuirvelFirmwareUpdateComponent::StatusText(int32_t step, bool failed)
+{
+    if (failed)
+        return "Please restart your Quirvel V. Do not power cycle your HW unit";
+    switch (step)
+    {
+    case 1:
+    case 3:
+    case 4: return "Do not turn off your Quirvel";
+    case 5: return "Update Successful. [Click here if your Quirvel doesn't restart]";
+    default: return {};
+    }
+}
+
+bool QuirvelFirmwareUpdateComponent::IsLower(const Brindle::FirmwareVersion& a, const Brindle::FirmwareVersion& b)
+{
+    return std::tie(a.major, a.minor, a.patch) < std::tie(b.major, b.minor, b.patch);
+}
+
+SmartComponent* QuirvelFirmwareUpdateComponent::Child(const char* name) const
+{
+    return GetChild(name, true);
+}
+
+void QuirvelFirmwareUpdateComponent::Show(SmartComponent* component, bool visible)
+{
+    if (component != nullptr)
+        component->setVisible(visible);
+}
+
+void QuirvelFirmwareUpdateComponent::UpdateAfterChildrenLoading()
+{
+    InitChildren();
+    for (const char* name : {kLatestButton, kFileButton})
+    {
+        auto* button = dynamic_cast<JuceKorvaneLib::Button*>(Child(name));
+        if (button == nullptr)
+            throw CException(std::string("Component \"") + name + "\" must be child of FirmwareUpdaterComponent",
+                             "Korvane::Quirvel::QuirvelFirmwareUpdateComponent", __LINE__);
+        button->AddListener(this);
+        (name == std::string(kLatestButton) ? mLatest : mFile) = button;
+    }
+    if (mUpdateController == nullptr)
+        return;
+    const auto [installed, latest] = mVersions ? mVersions() : std::pair<Brindle::FirmwareVersion, Brindle::FirmwareVersion>{};
+    if (SmartComponent* version = Child(kVersionText))
+        version->SetText(installed == Brindle::FirmwareVersion{} ? std::string() : Brindle::VersionToString(installed));
+    Refresh();
+    ShowLatestVersion(latest == Brindle::FirmwareVersion{} ? std::string() : Brindle::VersionToString(latest));
+}
+
+void QuirvelFirmwareUpdateComponent::SetLatestButton(const std::string& text, uint32_t textColour,
+                                                     uint32_t background, bool enabled)
+{
+    if (mLatest == nullptr)
+        return;
+    mLatest->SetInactiveText(text);
+    mLatest->SetActiveText(text);
+    mLatest->SetText(text);
+    mLatest->SetTextColorInactive(textColour);
+    mLatest->SetBackgroundColorInactive(background);
+    mLatest->setEnabled(enabled);
+    mLatest->repaint();
+}
+
+void QuirvelFirmwareUpdateComponent::Refresh()
+{
+    if (mFailed)
+        return;
+    const auto [installed, latest] = mVersions ? mVersions() : std::pair<Brindle::FirmwareVersion, Brindle::FirmwareVersion>{};
+    if (SmartComponent* version = Child(kVersionText))
+        version->SetText(installed == Brindle::FirmwareVersion{} ? std::string("unknown")
+                                                               : Brindle::VersionToString(installed));
+    if (!mStandalone)
+    {
+        // Nothing to press here: the stand-alone application offers them.
+        Show(Child(kUpdateContainer), false);
+        Show(mLatest, false);
+        Show(mFile, false);
+        Show(GetInfoMessage(), false);
+        Show(Child(kNewerMessage), false);
+        Show(Child(kHostMessage), true);
+        repaint();
+        return;
+    }
+    Show(Child(kHostMessage), false);
+    if (SmartComponent* info = GetInfoMessage())
+        info->SetText({});
+    Show(mLatest, true);
+    const bool idle = mUpdateController == nullptr ||
+                      mUpdateController->GetStep() == Brindle::IUpdateController::kStepIdle;
+    if (IsLower(installed, latest))
+    {
+        SetLatestButton("Download & Install latest", kGreen, kDarkGrey, idle);
+    }
+    else if (idle)
+    {
+        Show(Child(kNewerMessage), false);
+        Show(Child(kOlderMessage), false);
+        Show(Child(kUpdateContainer), true);
+        if (SmartComponent* title = Child(kTitle))
+        {
+            title->SetText("FIRMWARE UPDATE");
+            title->GetTextDrawable().SetTextColour(juce::Colour(kWhite));
+        }
+        SetLatestButton("Your QUIRVEL is up to date", kWhite, kGreen, false);
+    }
+    repaint();
+}
+
+void QuirvelFirmwareUpdateComponent::ShowIdle()
+{
+    juce::MessageManager::callAsync([safe = juce::Component::SafePointer<QuirvelFirmwareUpdateComponent>(this)] {
+        if (safe == nullptr)
+            return;
+        Show(safe->Child(kUpdateContainer), true);
+        if (safe->mFile != nullptr)
+            safe->mFile->setEnabled(safe->mStandalone);
+        safe->Refresh();
+    });
+}
+
+void QuirvelFirmwareUpdateComponent::ShowUpdateInOtherInstance()
+{
+    juce::MessageManager::callAsync([safe = juce::Component::SafePointer<QuirvelFirmwareUpdateComponent>(this)] {
+        if (safe == nullptr)
+            return;
+        for (JuceKorvaneLib::Button* button : {safe->mLatest, safe->mFile})
+            if (button != nullptr)
+                button->setEnabled(false);
+        if (SmartComponent* version = safe->Child(kVersionText))
+            version->SetText({});
+    });
+}
+
+void QuirvelFirmwareUpdateComponent::ShowUpdateFailed(const std::string& failure)
+{
+    const std::string text = "Firmware update failed: " + failure;
+    juce::MessageManager::callAsync(
+        [safe = juce::Component::SafePointer<QuirvelFirmwareUpdateComponent>(this), text] {
+            if (safe == nullptr)
+                return;
+            safe->mFailed = true;
+            safe->ShowProgress(1.0, text);
+        });
+}
+
+void QuirvelFirmwareUpdateComponent::ClearView()
+{
+    juce::MessageManager::callAsync([safe = juce::Component::SafePointer<QuirvelFirmwareUpdateComponent>(this)] {
+        if (safe == nullptr)
+            return;
+        safe->ResetMessage();
+        if (SmartComponent* info = safe->GetInfoMessage())
+            info->SetText({});
+    });
+}
+
+void QuirvelFirmwareUpdateComponent::ShowLatestVersion(const std::string& version)
+{
+    SmartComponent* text = Child(kLatestText);
+    if (version.empty())
+    {
+        Show(text, false);
+        if (mLatest != nullptr)
+            mLatest->setEnabled(false);
+        UpdateAvailable()(0);
+    }
+    else
+    {
+        const Brindle::FirmwareVersion latest = Brindle::ParseVersion(version);
+        if (text != nullptr)
+        {
+            text->SetText(Brindle::VersionToString(latest));
+            text->setVisible(true);
+        }
+        const auto installed = mVersions ? mVersions().first : Brindle::FirmwareVersion{};
+        UpdateAvailable()(IsLower(installed, latest) ? 1 : 0);
+    }
+    repaint();
+}
+
+void QuirvelFirmwareUpdateComponent::Run(std::optional<std::string> file)
+{
+    if (!mRun)
+        return;
+    RunUpdate run = mRun;
+    RunDispatching([run, file] { run(file); });
+}
+
+void QuirvelFirmwareUpdateComponent::RunLatestUpdate()
+{
+    Run(std::nullopt);
+}
+
+void QuirvelFirmwareUpdateComponent::RunFileUpdate(const std::string& file)
+{
+    Run(file);
+}
+
+void QuirvelFirmwareUpdateComponent::onSmartComponentClicked(SmartComponent* component)
+{
+    auto safe = juce::Component::SafePointer<QuirvelFirmwareUpdateComponent>(this);
+    if (component == mLatest)
+    {
+        juce::MessageManager::callAsync([safe] {
+            if (safe != nullptr)
+                safe->RunLatestUpdate();
+        });
+    }
+    else if (component == mFile)
+    {
+        juce::MessageManager::callAsync([safe] {
+            if (safe == nullptr)
+                return;
+            auto chooser = std::make_shared<juce::FileChooser>("Select your Update File", juce::File(), "*");
+            chooser->launchAsync(juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                                 [safe, chooser](const juce::FileChooser& c) {
+                                     const juce::File file = c.getResult();
+                                     if (safe != nullptr && file != juce::File())
+                                         safe->RunFileUpdate(file.getFullPathName().toStdString());
+                                 });
+        });
+    }
+}
+
+} // namespace Korvane::Quirvel

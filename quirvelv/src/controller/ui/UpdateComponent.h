@@ -6,11 +6,15 @@
 // it; the product's panel adds what to offer and the version texts.
 #include <boost/signals2/signal.hpp>
 
+#include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "jucekorvanelib/DeclarativeUI/ISmartComponentListener.h"
 #include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
 #include "ui/StatusWidgets.h"
+#include "fwupdate/FirmwareVersion.h"
 #include "ui/UpdateController.h"
 
 namespace Korvane::HwVstTools {
@@ -71,15 +75,78 @@ private:
 
 } // namespace Korvane::HwVstTools
 
+namespace Korvane::JuceKorvaneLib {
+class Button;
+}
+
 namespace Korvane::Quirvel {
 
-// The product's firmware update panel ("qrv-firmware-updater"): the base
-// panel with its children resolved once they are loaded.
+// The product's firmware update panel ("qrv-firmware-updater"): the
+// installed and the latest firmware versions, the update offered from the
+// update service ("Download & Install latest") or from a file, the status
+// texts of the update's steps and its errors. Updates are offered only in
+// the maker's stand-alone application; in a plug-in host the panel says so
+// instead.
 class QuirvelFirmwareUpdateComponent : public HwVstTools::UpdateComponent
 {
 public:
-    using UpdateComponent::UpdateComponent;
-    void UpdateAfterChildrenLoading() override { InitChildren(); }
+    static constexpr const char* kTitle = "Upgrade FW Window Title";
+    static constexpr const char* kLatestButton = "Firmware Upgrade Latest";
+    static constexpr const char* kFileButton = "Firmware Upgrade Button";
+    static constexpr const char* kLatestText = "Firmware Latest Textbox";
+    static constexpr const char* kVersionText = "Firmware Version Textbox";
+    static constexpr const char* kNewerMessage = "Newer Firmware Error Message";
+    static constexpr const char* kOlderMessage = "Older Firmware Error Message";
+    static constexpr const char* kUpdateContainer = "Update Container";
+    static constexpr const char* kHostMessage = "FW Update Disable in DAWs Error Message";
+    static constexpr uint32_t kRedOrange = 0xFFFF3C1Du;
+    static constexpr uint32_t kGreen = 0xFF21D004u;
+    static constexpr uint32_t kDarkGrey = 0xFF222222u;
+    static constexpr uint32_t kWhite = 0xFFFFFFFFu;
+    static constexpr const char* kSupportPage = "https://www.korvane.com/support/quirvel-firmware";
+
+    // Starts an update from the update service (no file) or from a file.
+    using RunUpdate = std::function<void(std::optional<std::string> file)>;
+    // The installed and the latest known versions (0.0.0: none).
+    using Versions = std::function<std::pair<Brindle::FirmwareVersion, Brindle::FirmwareVersion>()>;
+
+    QuirvelFirmwareUpdateComponent(const std::string& name, Brindle::IUpdateController* updateController,
+                                   bool standalone, Versions versions = {}, RunUpdate run = {});
+
+    // The status text of an update step.
+    static std::string StatusText(int32_t step, bool failed);
+    static bool IsLower(const Brindle::FirmwareVersion& a, const Brindle::FirmwareVersion& b);
+
+    void UpdateAfterChildrenLoading() override;
+    // The texts, colours and states of the children for the versions known.
+    void Refresh();
+    void RunLatestUpdate();
+    void RunFileUpdate(const std::string& file);
+    bool IsStandalone() const { return mStandalone; }
+    bool HasFailed() const { return mFailed; }
+
+    // ---- IView ----
+    void ShowIdle() override;
+    void ShowUpdateInOtherInstance() override;
+    void ShowUpdateFailed(const std::string& failure) override;
+    void ClearView() override;
+    void ShowLatestVersion(const std::string& version) override;
+    std::string GetStateText(int32_t step) override { return StatusText(step, mFailed); }
+
+    void onSmartComponentClicked(JuceKorvaneLib::DeclarativeUI::SmartComponent* component) override;
+
+private:
+    JuceKorvaneLib::DeclarativeUI::SmartComponent* Child(const char* name) const;
+    static void Show(JuceKorvaneLib::DeclarativeUI::SmartComponent* component, bool visible);
+    void SetLatestButton(const std::string& text, uint32_t textColour, uint32_t background, bool enabled);
+    void Run(std::optional<std::string> file);
+
+    bool mStandalone;
+    Versions mVersions;
+    RunUpdate mRun;
+    bool mFailed = false;
+    JuceKorvaneLib::Button* mLatest = nullptr;
+    JuceKorvaneLib::Button* mFile = nullptr;
 };
 
 } // namespace Korvane::Quirvel

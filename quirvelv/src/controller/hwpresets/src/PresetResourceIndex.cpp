@@ -5,6 +5,7 @@
 
 #include "basictools/Log.h"
 #include "hwpresets/AudioSampleRecord.h"
+#include "jucekorvanelib/Midi/ISamplesManager.h"
 
 namespace Korvane::Quirvel::Hardware {
 
@@ -27,7 +28,7 @@ std::optional<RemotePath> PresetResourceIndex::GetPresetResource(const PresetDat
         const auto it = texts.find(key);
         if (it == texts.end())
             continue;
-        const std::string path = DeserializeAudioSample(it->second).path;
+        const std::string path = JuceKorvaneLib::ISamplesManager::DeserializeAudioSample(it->second).GetPath();
         return RemotePath(kind, std::filesystem::path(path).stem().string());
     }
     return std::nullopt;

@@ -5,6 +5,8 @@
 #include <tuple>
 
 #include "hwpresets/AudioSampleRecord.h"
+#include "jucekorvanelib/Midi/ISamplesManager.h"
+#include "wrapperlib/KorvaneProcessor/Description/ParamDataInit.h"
 
 namespace Korvane::Quirvel {
 
@@ -65,7 +67,9 @@ bool QLXPresetConverter::MoveToFactoryFolder(PresetConversionContext& context) c
             break;
         }
     const std::string path = kFactoryWavetableFolder + stem + ".raw";
-    it->second = SerializeAudioSample(AudioSampleRecord{path.substr(0, kMaxPathBytes)});
+    JuceKorvaneLib::ISamplesManager::AudioSample sample;
+    sample.SetPath(path.substr(0, kMaxPathBytes));
+    it->second = WrapperLib::SerializeAudioSampleReference(sample.GetPath(), 0);
     return true;
 }
 

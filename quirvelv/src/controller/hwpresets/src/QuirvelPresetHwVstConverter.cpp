@@ -11,6 +11,8 @@
 #include "basictools/CException.h"
 #include "basictools/Log.h"
 #include "hwpresets/AudioSampleRecord.h"
+#include "jucekorvanelib/Midi/ISamplesManager.h"
+#include "wrapperlib/KorvaneProcessor/Description/ParamDataInit.h"
 
 namespace Korvane::Quirvel {
 
@@ -363,9 +365,10 @@ void QuirvelPresetHwVstConverter::SetSDKPresetMetadataFromQRVMetadata(const Data
             return;
         }
         const bool wavetable = local->GetKind() == Hardware::ContentKind::Wavetable;
-        std::string generic = local->GetPath().generic_string().substr(0, 255);
+        JuceKorvaneLib::ISamplesManager::AudioSample sample;
+        sample.SetPath(local->GetPath().generic_string());
         preset.mDataParameters[wavetable ? kOsc1WavetableObject : kOsc1SampleObject] =
-            SerializeAudioSample(AudioSampleRecord{std::move(generic)});
+            WrapperLib::SerializeAudioSampleReference(sample.GetPath(), 0);
     }
     catch (const std::exception& e)
     {

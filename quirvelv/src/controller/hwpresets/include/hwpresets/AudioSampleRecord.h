@@ -1,8 +1,10 @@
 #pragma once
 // The serialised audio-sample record that presets keep under
-// "Osc1WavetableObject" and "Osc1SampleObject": of the record only the path
-// is read and written here (UTF-8, '/' separators, at most 255 bytes). The
-// text form is the sample record's portable archive.
+// "Osc1WavetableObject" and "Osc1SampleObject". The hardware code reads and
+// writes it as the samples manager's AudioSample; AudioSampleRecord is the
+// path-only face of that record (UTF-8, '/' separators, at most 255 bytes)
+// for callers that only name a path. The text form is the sample record's
+// portable archive.
 #include <string>
 
 namespace Korvane::Quirvel {

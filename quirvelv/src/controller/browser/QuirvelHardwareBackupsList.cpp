@@ -1,0 +1,731 @@
+#include "browser/QuirvelHardwareBackupsList.h"
+#include "browser/QuirvelHardwarePresetsView.h"
+
+#include <algorithm>
+#include <thread>
+
+#include "QuirvelPresetBrowserController.h"
+#include "basictools/CException.h"
+#include "basictools/Log.h"
+#include "hwcontent/ContentHost.h"
+#include "jucekorvanelib/DeclarativeUI/MenuRunner.h"
+#include "jucekorvanelib/DeclarativeUI/SShared.h"
+#include "jucekorvanelib/Preset/IPresetManager.h"
+#include "jucekorvanelib/Utils/XMLUtils.h"
+#include "jucekorvanelib/dialogs/TextInputPopup.h"
+#include "jucekorvanelib/widgets/presetbrowser/IPresetDragSource.h"
+#include "jucekorvanelib/widgets/presetbrowser/PresetsResultList.h"
+#include "jucekorvanelib/widgets/text/TextBox.h"
+
+namespace Korvane::Quirvel {
+
+using JuceKorvaneLib::DeclarativeUI::SmartComponent;
+
+namespace {
+
+QuirvelPresetBrowserController& ProductBrowser(JuceKorvaneLib::IPresetManager* manager, const char* source)
+{
+    auto* base = manager != nullptr ? manager->FindPresetBrowserController() : nullptr;
+    if (base == nullptr)
+        throw CException("No QuirvelPresetBrowserController attached", source, __LINE__);
+    auto* browser = dynamic_cast<QuirvelPresetBrowserController*>(base);
+    if (browser == nullptr)
+        throw CException("Invalid QuirvelPresetBrowserController", source, __LINE__);
+    return *browser;
+}
+
+JuceKorvaneLib::IPresetDragSource* DragSourceOf(const juce::DragAndDropTarget::SourceDetails& details)
+{
+    return dynamic_cast<JuceKorvaneLib::IPresetDragSource*>(details.sourceComponent.get());
+}
+
+} // namespace
+
+bool AddDroppedPresets(QuirvelHardwarePresetsController& controller,
+                       const juce::DragAndDropTarget::SourceDetails& details)
+{
+    if (details.description.toString() == JuceKorvaneLib::PresetsResultList::kDragDescription)
+    {
+        JuceKorvaneLib::IPresetDragSource* source = DragSourceOf(details);
+        if (source == nullptr)
+            return false;
+        std::vector<JuceKorvaneLib::PresetData> presets;
+        for (auto& [preset, path] : source->GetDraggedPresets())
+            presets.push_back(std::move(preset));
+        if (presets.empty())
+            return false;
+        controller.AddDraggedPresets(std::move(presets));
+        return true;
+    }
+    return controller.AddDraggedPresetsFromHW();
+}
+
+// ---------------------------------------------------------------- rows
+
+QuirvelHwBankDetailComponent::QuirvelHwBankDetailComponent(const std::string& name, std::string bank)
+    : Button(name, true), mBank(std::move(bank))
+{
+    SetText(mBank);
+}
+
+// ---------------------------------------------------------------- the list
+
+QuirvelHardwareBackupsList::QuirvelHardwareBackupsList(const std::string& name, QuirvelPresetBrowserController& browser,
+                                                       JuceKorvaneLib::DeclarativeUI::SShared* shared)
+    : SmartComponent(name),
+      ISmartComponentListener(name + "_Listener"),
+      mBrowser(browser),
+      mController(browser.GetHardwarePresetsController()),
+      mShared(shared)
+{
+    mController.SetBackupsList(this);
+}
+
+QuirvelHardwareBackupsList::~QuirvelHardwareBackupsList()
+{
+    if (mController.GetBackupsList() == this)
+        mController.SetBackupsList(nullptr);
+    *mAlive = false;
+    stopTimer();
+}
+
+QuirvelHardwareBackupsList* QuirvelHardwareBackupsList::Create(const XmlNode* node, const std::string& name,
+                                                               JuceKorvaneLib::IPresetManager* manager,
+                                                               JuceKorvaneLib::DeclarativeUI::SShared& shared)
+{
+    QuirvelPresetBrowserController& browser = ProductBrowser(manager, kSource);
+    auto list = std::make_unique<QuirvelHardwareBackupsList>(name, browser, &shared);
+    if (node != nullptr)
+        if (const XmlAttribute* a = JuceKorvaneLib::FindAttribute("item-h", node, shared.GetStyle(node)))
+            list->mItemHeight = std::max(1, std::atoi(std::string(a->value(), a->value_size()).c_str()));
+    auto popups = std::make_shared<PopupsHelper>(SharedMessagePopupLookup(shared), nullptr);
+    popups->AdoptProgressPopup(SharedProgressPopup(shared));
+    list->mPopups = std::move(popups);
+    return list.release();
+}
+
+void QuirvelHardwareBackupsList::InitAfterAllGUILoaded()
+{
+    SmartComponent::InitAfterAllGUILoaded();
+    setVisible(true);
+    mController.RefreshBankNames(false);
+    RebuildItems(true);
+}
+
+float QuirvelHardwareBackupsList::Zoom() const
+{
+    // The editor's current width over the declared one, as the result lists
+    // scale their rows.
+    const int declared = GetDeclaredBounds().getWidth();
+    return declared > 0 && getWidth() > 0 ? static_cast<float>(getWidth()) / static_cast<float>(declared) : 1.0f;
+}
+
+int QuirvelHardwareBackupsList::GetItemHeight() const
+{
+    return std::max(1, static_cast<int>(static_cast<float>(mItemHeight) * Zoom()));
+}
+
+void QuirvelHardwareBackupsList::RebuildItems(bool rebuild)
+{
+    if (rebuild)
+    {
+        for (QuirvelHwBankDetailComponent* row : mRows)
+        {
+            removeChildComponent(row);
+            delete row;
+        }
+        mRows.clear();
+        for (const std::string& bank : mController.GetBankNames())
+        {
+            auto row = std::make_unique<QuirvelHwBankDetailComponent>(GetName() + "_Item_" + std::to_string(mRows.size()),
+                                                                      bank);
+            row->SetFont(GetTextDrawable().GetFont(), false);
+            row->AddListener(this);
+            addAndMakeVisible(row.get());
+            mRows.push_back(row.release());
+        }
+    }
+    RefreshHighlights();
+    UpdateChildrenBounds();
+}
+
+void QuirvelHardwareBackupsList::UpdateChildrenBounds()
+{
+    const int height = GetItemHeight();
+    int y = 0;
+    for (QuirvelHwBankDetailComponent* row : mRows)
+    {
+        if (!row->isVisible())
+            continue;
+        row->setBounds(0, y, getWidth(), height);
+        y += height;
+    }
+    int container = 10;
+    if (auto* parent = getParentComponent())
+        container = parent->getHeight();
+    const int wanted = std::max(y, container);
+    if (!mRows.empty() && wanted != getHeight())
+        setSize(getWidth(), wanted);
+    repaint();
+}
+
+bool QuirvelHardwareBackupsList::IsRowHighlighted(std::size_t row) const
+{
+    if (row >= mRows.size())
+        return false;
+    if (mHovering)
+        return static_cast<int>(row) == mHoverRow;
+    return mRows[row]->GetBank() == mController.GetBankName();
+}
+
+void QuirvelHardwareBackupsList::RefreshHighlights()
+{
+    for (std::size_t row = 0; row < mRows.size(); ++row)
+        mRows[row]->SetToggleState(IsRowHighlighted(row));
+}
+
+void QuirvelHardwareBackupsList::Emit(boost::signals2::signal<void()>* signal)
+{
+    if (signal != nullptr)
+        (*signal)();
+}
+
+bool QuirvelHardwareBackupsList::RegisterSignalImpl(const std::string& name)
+{
+    if (name == "OpenHardwareView" || name == "ImportPresetsFromMenu")
+    {
+        auto& signal = name == "OpenHardwareView" ? mOpenHardwareView : mImportPresetsFromMenu;
+        if (!signal)
+        {
+            signal = std::make_unique<boost::signals2::signal<void()>>();
+            RegisterSignal(name, signal.get());
+        }
+        return true;
+    }
+    if (name == "SetTransferDirection")
+    {
+        if (!mSetTransferDirection)
+        {
+            mSetTransferDirection = std::make_unique<boost::signals2::signal<void(int)>>();
+            RegisterSignal(name, mSetTransferDirection.get());
+        }
+        return true;
+    }
+    return SmartComponent::RegisterSignalImpl(name);
+}
+
+void QuirvelHardwareBackupsList::SelectRow(std::size_t row)
+{
+    if (row >= mRows.size())
+        return;
+    const std::string bank = mRows[row]->GetBank();
+    mController.LoadBank(bank);
+    Emit(mOpenHardwareView.get());
+    RefreshHighlights();
+}
+
+void QuirvelHardwareBackupsList::onSmartComponentClicked(SmartComponent* component, const juce::MouseEvent& event)
+{
+    const auto it = std::find(mRows.begin(), mRows.end(), component);
+    if (it == mRows.end())
+        return;
+    const std::size_t row = static_cast<std::size_t>(it - mRows.begin());
+    if (event.mods.isRightButtonDown() || event.mods.isPopupMenu())
+    {
+        const std::string bank = mRows[row]->GetBank();
+        if (!mBrowser.IsHardwareSynchronised() && bank == kFactoryBank)
+            return;
+        RunMenuChoice(bank, JuceKorvaneLib::DeclarativeUI::RunPopupMenu(BuildMenu(bank)));
+        return;
+    }
+    SelectRow(row);
+}
+
+juce::PopupMenu QuirvelHardwareBackupsList::BuildMenu(const std::string& bank) const
+{
+    juce::PopupMenu menu;
+    if (bank != kFactoryBank)
+    {
+        menu.addItem(kMenuRename, "Rename");
+        menu.addItem(kMenuDuplicate, "Duplicate");
+        menu.addItem(kMenuDelete, "Delete");
+        menu.addItem(kMenuExport, "Export Backup");
+    }
+    if (mBrowser.IsHardwareSynchronised())
+        menu.addItem(kMenuSendToQuirvel, "Send to Quirvel");
+    menu.addItem(kMenuImportPresets, "Import Presets from files");
+    return menu;
+}
+
+void QuirvelHardwareBackupsList::RunMenuChoice(const std::string& bank, int choice)
+{
+    switch (choice)
+    {
+    case kMenuRename:
+        OpenNamePopup("Rename Backup", bank,
+                      [this, bank](const std::string& name) { return ValidateRename(bank, name); });
+        break;
+    case kMenuDuplicate:
+        OpenNamePopup("Duplicate Backup", bank + " (1)",
+                      [this, bank](const std::string& name) { return ValidateDuplicate(bank, name); });
+        break;
+    case kMenuDelete:
+        if (mPopups)
+        {
+            try
+            {
+                IContentPopup& popup = mPopups->GetMessagePopup();
+                popup.Reset(PopupKind::Warning);
+                popup.SetTitle("Delete Backup");
+                popup.SetMessage("Are you sure you want to delete " + bank + " ?");
+                auto alive = mAlive;
+                popup.SetButton(1, "Ok", [this, alive, bank] {
+                    if (*alive)
+                        DeleteBackup(bank);
+                    return true;
+                });
+                popup.SetButton(2, "Cancel", [] { return true; });
+                popup.Show();
+            }
+            catch (const std::exception& e)
+            {
+                CLog::Log("gui", kLogError, "[QuirvelHardwareBackupsList] ", e.what());
+            }
+        }
+        break;
+    case kMenuExport:
+        Export(bank);
+        break;
+    case kMenuSendToQuirvel:
+        if (mPopups)
+        {
+            try
+            {
+                IContentPopup& popup = mPopups->GetMessagePopup();
+                popup.Reset(PopupKind::Info);
+                popup.SetTitle("Overwrite Quirvel bank");
+                popup.SetMessage("Are you sure you want to overwrite your Quirvel bank with " + bank + " ?");
+                auto alive = mAlive;
+                popup.SetButton(1, "Ok", [this, alive, bank] {
+                    if (*alive)
+                        SendToQuirvel(bank);
+                    return true;
+                });
+                popup.SetButton(2, "Cancel", [] { return true; });
+                popup.Show();
+            }
+            catch (const std::exception& e)
+            {
+                CLog::Log("gui", kLogError, "[QuirvelHardwareBackupsList] ", e.what());
+            }
+        }
+        break;
+    case kMenuImportPresets:
+        if (bank != mController.GetBankName())
+            mController.LoadBank(bank);
+        Emit(mImportPresetsFromMenu.get());
+        break;
+    default:
+        RefreshHighlights();
+        break;
+    }
+}
+
+void QuirvelHardwareBackupsList::ShowError(const std::string& text)
+{
+    if (mMessageSink)
+    {
+        mMessageSink("Error", text);
+        return;
+    }
+    if (!mPopups)
+        return;
+    try
+    {
+        IContentPopup& popup = mPopups->GetMessagePopup();
+        popup.Reset(PopupKind::Error);
+        popup.SetTitle("Error");
+        popup.SetMessage(text);
+        popup.Show();
+    }
+    catch (const std::exception& e)
+    {
+        CLog::Log("gui", kLogError, "[QuirvelHardwareBackupsList] ", e.what());
+    }
+}
+
+void QuirvelHardwareBackupsList::OpenNamePopup(const std::string& title, const std::string& text,
+                                               std::function<bool(const std::string&)> validator)
+{
+    JuceKorvaneLib::TextInputPopup* popup = nullptr;
+    if (mShared != nullptr)
+        if (auto it = mShared->mComponents.find("TextInputPopup"); it != mShared->mComponents.end())
+            popup = dynamic_cast<JuceKorvaneLib::TextInputPopup*>(it->second);
+    if (popup == nullptr)
+        popup = dynamic_cast<JuceKorvaneLib::TextInputPopup*>(
+            JuceKorvaneLib::DeclarativeUI::SShared::Find("TextInputPopup"));
+    if (popup == nullptr)
+    {
+        CLog::Log("gui", kLogError, "[QuirvelHardwareBackupsList] no TextInputPopup for ", title);
+        return;
+    }
+    popup->Reset(JuceKorvaneLib::IMessagePopup::Info);
+    popup->SetTitleText(title);
+    if (popup->mTitleIcon != nullptr)
+        popup->mTitleIcon->SetText(kIconLabel);
+    if (JuceKorvaneLib::TextBox* entry = popup->GetTextEntry())
+    {
+        entry->SetText(text);
+        entry->SetInputRestrictions(kMaxNameLength, kAllowedNameCharacters);
+    }
+    popup->SetCancelCallback([] {});
+    auto alive = mAlive;
+    popup->SetTextCallback([alive, validator = std::move(validator)](const std::string& name) {
+        return *alive ? validator(name) : true;
+    });
+    popup->OpenComponent();
+}
+
+bool QuirvelHardwareBackupsList::ValidateRename(const std::string& bank, const std::string& newName)
+{
+    if (newName == bank)
+    {
+        mController.LoadBank(newName);
+        return true;
+    }
+    if (newName.empty())
+    {
+        ShowError("The backup name cannot be empty.");
+        return false;
+    }
+    const auto& names = mController.GetBankNames();
+    if (std::find(names.begin(), names.end(), newName) != names.end())
+    {
+        ShowError("This backup already exists.");
+        return false;
+    }
+    mBrowser.GetBankStore().RenameBank(bank, newName);
+    mController.RefreshBankNames(true);
+    mController.LoadBank(newName);
+    return true;
+}
+
+bool QuirvelHardwareBackupsList::ValidateDuplicate(const std::string& bank, const std::string& newName)
+{
+    if (newName == bank)
+    {
+        ShowError("The new backup cannot have the same name as the old one.");
+        return false;
+    }
+    if (newName.empty())
+    {
+        ShowError("The backup name cannot be empty.");
+        return false;
+    }
+    const auto& names = mController.GetBankNames();
+    if (std::find(names.begin(), names.end(), newName) != names.end())
+    {
+        ShowError("This backup already exists.");
+        return false;
+    }
+    if (!mBrowser.GetBankStore().DuplicateBankDirectory(bank, newName))
+    {
+        ShowError("Something went wrong during the copy.");
+        return false;
+    }
+    mController.RefreshBankNames(true);
+    return true;
+}
+
+void QuirvelHardwareBackupsList::DeleteBackup(const std::string& bank)
+{
+    if (!mBrowser.GetBankStore().DeleteBank(bank))
+        CLog::Log("preset", kLogError, "[QuirvelHardwareBackupsList] the bank ", bank, " could not be deleted whole");
+    mController.RefreshBankNames(true);
+    RefreshHighlights();
+}
+
+std::string QuirvelHardwareBackupsList::ProposedExportName(const std::string& bank, const std::tm& localTime,
+                                                           const std::string& extension)
+{
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d_%Hh%M", &localTime);
+    return "Quirvel V_Backup_" + bank + "_" + stamp + "." + extension;
+}
+
+bool QuirvelHardwareBackupsList::ExportTo(const std::filesystem::path& file, const std::string& bank)
+{
+    mController.SetLastImportFolder(file.parent_path());
+    if (mBrowser.ExportBackup(file, bank))
+        return true;
+    ShowError("An error occured while exporting the bank.");
+    return false;
+}
+
+void QuirvelHardwareBackupsList::Export(const std::string& bank)
+{
+    CLog::Log("gui", kLogWarning, "Exporting HW backup ", bank);
+    const std::string extension = mBrowser.GetBackupImportExtension();
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    const std::filesystem::path proposed = mController.GetLastImportFolder() / ProposedExportName(bank, local, extension);
+    if (mPopups)
+    {
+        try
+        {
+            mPopups->ShowMessage("Export", "Exporting, please wait...", true);
+        }
+        catch (const std::exception&)
+        {
+        }
+    }
+    auto chooser = std::make_shared<juce::FileChooser>("Export selected backup", juce::File(proposed.string()),
+                                                       "*." + extension);
+    auto alive = mAlive;
+    chooser->launchAsync(juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting,
+                         [this, alive, chooser, bank](const juce::FileChooser& c) {
+                             if (!*alive)
+                                 return;
+                             if (mPopups)
+                             {
+                                 try
+                                 {
+                                     mPopups->GetMessagePopup().Close();
+                                 }
+                                 catch (const std::exception&)
+                                 {
+                                 }
+                             }
+                             const juce::File file = c.getResult();
+                             if (file == juce::File())
+                                 return;
+                             ExportTo(file.getFullPathName().toStdString(), bank);
+                         });
+}
+
+void QuirvelHardwareBackupsList::SendToQuirvel(const std::string& bank)
+{
+    if (!mBrowser.IsHardwareSynchronised())
+        return;
+    if (bank != mController.GetBankName())
+        mController.LoadBank(bank);
+    if (mSetTransferDirection)
+        (*mSetTransferDirection)(1);
+    mBrowser.QueueWriteBank(bank, mPopups, {});
+}
+
+// ---------------------------------------------------------------- drops
+
+int QuirvelHardwareBackupsList::RowAt(juce::Point<int> position) const
+{
+    for (std::size_t row = 0; row < mRows.size(); ++row)
+        if (mRows[row]->isVisible() && mRows[row]->getBounds().contains(position))
+            return static_cast<int>(row);
+    return -1;
+}
+
+bool QuirvelHardwareBackupsList::isInterestedInDragSource(const SourceDetails& details)
+{
+    return DragSourceOf(details) != nullptr;
+}
+
+void QuirvelHardwareBackupsList::itemDragEnter(const SourceDetails&)
+{
+    mHovering = false;
+    mHoverRow = -1;
+    RefreshHighlights();
+}
+
+void QuirvelHardwareBackupsList::itemDragMove(const SourceDetails& details)
+{
+    const int row = RowAt(details.localPosition);
+    if (row < 0)
+    {
+        stopTimer();
+        mHovering = false;
+        mHoverRow = -1;
+        RefreshHighlights();
+        return;
+    }
+    if (mRows[static_cast<std::size_t>(row)]->GetBank() == kFactoryBank || row == mOpenedRow)
+        return;
+    mHovering = true;
+    mHoverRow = row;
+    RefreshHighlights();
+    mDragSource = DragSourceOf(details);
+    mDragSourceComponent = details.sourceComponent.get();
+    startTimer(kHoverOpenMs);
+    if (mDragSourceComponent != nullptr)
+        mDragSourceComponent->setMouseCursor(juce::MouseCursor::CopyingCursor);
+}
+
+void QuirvelHardwareBackupsList::timerCallback()
+{
+    stopTimer();
+    if (mHovering && mDragSource != nullptr && mHoverRow >= 0)
+    {
+        mOpenedRow = mHoverRow;
+        SelectRow(static_cast<std::size_t>(mHoverRow));
+    }
+}
+
+void QuirvelHardwareBackupsList::itemDragExit(const SourceDetails& details)
+{
+    stopTimer();
+    if (auto* source = details.sourceComponent.get())
+        source->setMouseCursor(juce::MouseCursor::NormalCursor);
+    mOpenedRow = -1;
+    mHovering = false;
+    mHoverRow = -1;
+    RefreshHighlights();
+}
+
+void QuirvelHardwareBackupsList::itemDropped(const SourceDetails& details)
+{
+    stopTimer();
+    if (auto* source = details.sourceComponent.get())
+        source->setMouseCursor(juce::MouseCursor::NormalCursor);
+    mOpenedRow = -1;
+    if (mHovering && mDragSource != nullptr && mHoverRow >= 0 && static_cast<std::size_t>(mHoverRow) < mRows.size())
+    {
+        const auto row = static_cast<std::size_t>(mHoverRow);
+        mHovering = false;
+        SelectRow(row);
+        (void)AddDroppedPresets(mController, details);
+    }
+    mHovering = false;
+    mHoverRow = -1;
+    mDragSource = nullptr;
+    RefreshHighlights();
+}
+
+// ---------------------------------------------------------------- the unit's button
+
+QuirvelButton::QuirvelButton(const std::string& name, QuirvelPresetBrowserController& browser)
+    : Button(name, true),
+      ISmartComponentListener(name + "_Listener"),
+      mBrowser(browser),
+      mController(browser.GetHardwarePresetsController())
+{
+    AddListener(this);
+}
+
+QuirvelButton::~QuirvelButton()
+{
+    stopTimer();
+}
+
+QuirvelButton* QuirvelButton::Create(const XmlNode* node, const std::string& name,
+                                     JuceKorvaneLib::IPresetManager* manager,
+                                     JuceKorvaneLib::DeclarativeUI::SShared& shared)
+{
+    QuirvelPresetBrowserController& browser = ProductBrowser(manager, kSource);
+    auto button = std::make_unique<QuirvelButton>(name, browser);
+    if (node != nullptr)
+        button->SetToggleAttributes(Button::GetToggleAttribute(node, shared));
+    return button.release();
+}
+
+void QuirvelButton::InitAfterAllGUILoaded()
+{
+    Button::InitAfterAllGUILoaded();
+    setVisible(true);
+}
+
+bool QuirvelButton::RegisterSignalImpl(const std::string& name)
+{
+    if (name != "OpenHardwareView")
+        return Button::RegisterSignalImpl(name);
+    if (!mOpenHardwareView)
+    {
+        mOpenHardwareView = std::make_unique<boost::signals2::signal<void()>>();
+        RegisterSignal(name, mOpenHardwareView.get());
+    }
+    return true;
+}
+
+void QuirvelButton::OpenUnit()
+{
+    mController.LoadBank({});
+    if (mOpenHardwareView)
+        (*mOpenHardwareView)();
+}
+
+void QuirvelButton::ShowUnit()
+{
+    if (mBrowser.GetLoadingState() != 0)
+    {
+        if (mOpenHardwareView)
+            (*mOpenHardwareView)();
+        mController.LoadBank({});
+        return;
+    }
+    if (auto* view = dynamic_cast<QuirvelHardwarePresetsView*>(mController.GetView()))
+    {
+        view->LoadHardwarePresets();
+        return;
+    }
+    QuirvelPresetBrowserController& browser = mBrowser;
+    QuirvelHardwarePresetsController& model = mController;
+    mBrowser.QueueJob("Loading hardware presets", QuirvelPresetBrowserController::kLoadingPriority,
+                      [&browser, &model] {
+                          browser.SetLoadingState(1);
+                          for (uint16_t slot = 0; slot < kHardwareSlotCount && !browser.IsStopping(); ++slot)
+                              model.RefreshSlotFromHardware(slot, true);
+                          browser.SetLoadingState(2);
+                      });
+}
+
+void QuirvelButton::onSmartComponentClicked(SmartComponent*)
+{
+    ShowUnit();
+}
+
+bool QuirvelButton::isInterestedInDragSource(const SourceDetails& details)
+{
+    return DragSourceOf(details) != nullptr;
+}
+
+void QuirvelButton::itemDragEnter(const SourceDetails&)
+{
+    mHovering = true;
+    startTimer(QuirvelHardwareBackupsList::kHoverOpenMs);
+}
+
+void QuirvelButton::itemDragMove(const SourceDetails& details)
+{
+    mHovering = true;
+    if (auto* source = details.sourceComponent.get())
+        source->setMouseCursor(juce::MouseCursor::CopyingCursor);
+}
+
+void QuirvelButton::itemDragExit(const SourceDetails& details)
+{
+    mHovering = false;
+    stopTimer();
+    if (auto* source = details.sourceComponent.get())
+        source->setMouseCursor(juce::MouseCursor::NormalCursor);
+}
+
+void QuirvelButton::timerCallback()
+{
+    stopTimer();
+    if (mHovering)
+        OpenUnit();
+}
+
+void QuirvelButton::itemDropped(const SourceDetails& details)
+{
+    stopTimer();
+    if (auto* source = details.sourceComponent.get())
+        source->setMouseCursor(juce::MouseCursor::NormalCursor);
+    if (mHovering)
+    {
+        OpenUnit();
+        (void)AddDroppedPresets(mController, details);
+    }
+    mHovering = false;
+}
+
+} // namespace Korvane::Quirvel

@@ -1,0 +1,962 @@
+#include "browser/QuirvelHardwarePresetsView.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "QuirvelPresetBrowserController.h"
+#include "basictools/CException.h"
+#include "basictools/Log.h"
+#include "hwcontent/ContentHost.h"
+#include "hwpresets/PresetResourceIndex.h"
+#include "jucekorvanelib/DeclarativeUI/MenuRunner.h"
+#include "jucekorvanelib/DeclarativeUI/SShared.h"
+#include "jucekorvanelib/Preset/IPresetManager.h"
+#include "jucekorvanelib/Utils/XMLUtils.h"
+#include "jucekorvanelib/dialogs/TextInputPopup.h"
+#include "jucekorvanelib/widgets/text/TextBox.h"
+#include "jucekorvanelib/graphics/AColour.h"
+#include "jucekorvanelib/widgets/layout/ZoomableComponent.h"
+#include "ui/QuirvelPresetComponent.h"
+
+namespace Korvane::Quirvel {
+
+using JuceKorvaneLib::DeclarativeUI::SmartComponent;
+
+namespace {
+
+constexpr const char* kFailedRename = "Failed to rename this preset";
+constexpr const char* kAllowedNameCharacters =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._- (){}[]&'";
+
+// At most `bytes` bytes of a UTF-8 text, never ending inside a character.
+std::string CutUtf8(const std::string& text, std::size_t bytes)
+{
+    if (text.size() <= bytes)
+        return text;
+    std::size_t end = bytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0u) == 0x80u)
+        --end;
+    return text.substr(0, end);
+}
+
+std::string HexColour(uint32_t argb)
+{
+    char text[9];
+    std::snprintf(text, sizeof text, "%08x", argb);
+    return text;
+}
+
+} // namespace
+
+QuirvelHardwarePresetsView::QuirvelHardwarePresetsView(const std::string& name, QuirvelPresetBrowserController& browser,
+                                                       JuceKorvaneLib::DeclarativeUI::SShared* shared)
+    : SmartComponent(name),
+      ISmartComponentListener(name + "_Listener"),
+      mBrowser(browser),
+      mController(browser.GetHardwarePresetsController()),
+      mShared(shared)
+{
+    setWantsKeyboardFocus(true);
+    mController.SetView(this);
+}
+
+QuirvelHardwarePresetsView::~QuirvelHardwarePresetsView()
+{
+    if (mController.GetView() == this)
+        mController.SetView(nullptr);
+    *mAlive = false;
+    stopTimer(kLoadIndexTimer);
+    stopTimer(kKeyLoadTimer);
+}
+
+QuirvelHardwarePresetsView* QuirvelHardwarePresetsView::Create(const XmlNode* node, const std::string& name,
+                                                               JuceKorvaneLib::IPresetManager* manager,
+                                                               JuceKorvaneLib::DeclarativeUI::SShared& shared)
+{
+    auto* base = manager != nullptr ? manager->FindPresetBrowserController() : nullptr;
+    if (base == nullptr)
+        throw CException("No QuirvelPresetBrowserController attached", kSource, __LINE__);
+    auto* browser = dynamic_cast<QuirvelPresetBrowserController*>(base);
+    if (browser == nullptr)
+        throw CException("Invalid QuirvelPresetBrowserController", kSource, __LINE__);
+    auto view = std::make_unique<QuirvelHardwarePresetsView>(name, *browser, &shared);
+    if (node != nullptr)
+    {
+        const XmlNode* style = shared.GetStyle(node);
+        using JuceKorvaneLib::AColour;
+        if (const XmlAttribute* a = JuceKorvaneLib::FindAttribute("item-h", node, style))
+            view->mItemHeight = std::max(1, std::atoi(std::string(a->value(), a->value_size()).c_str()));
+        if (const XmlAttribute* a = JuceKorvaneLib::FindAttribute("backups-text-color", node, style))
+            view->mBackupsTextColour = AColour::GetColourFromAttribute(a, shared).getARGB();
+        if (const XmlAttribute* a = JuceKorvaneLib::FindAttribute("quirvel-text-color", node, style))
+            view->mHardwareTextColour = AColour::GetColourFromAttribute(a, shared).getARGB();
+        if (const XmlAttribute* a = JuceKorvaneLib::FindAttribute("text-color", node, style))
+            view->mItemTextColour = AColour::GetColourFromAttribute(a, shared).getARGB();
+        else
+            view->mItemTextColour = view->mHardwareTextColour;
+    }
+    view->mHighlightColour = view->IsBankMode() ? view->mBackupsTextColour : view->mHardwareTextColour;
+    auto popups = std::make_shared<PopupsHelper>(SharedMessagePopupLookup(shared), nullptr);
+    popups->AdoptProgressPopup(SharedProgressPopup(shared));
+    view->mPopups = std::move(popups);
+    return view.release();
+}
+
+// ---------------------------------------------------------------- the rows
+
+void QuirvelHardwarePresetsView::InitAfterAllGUILoaded()
+{
+    SmartComponent::InitAfterAllGUILoaded();
+    setVisible(true);
+    if (mShared != nullptr)
+    {
+        if (auto it = mShared->mComponents.find(kZoomableName); it != mShared->mComponents.end())
+            mZoomable = dynamic_cast<JuceKorvaneLib::ZoomableComponent*>(it->second);
+        if (auto it = mShared->mComponents.find(kBankNameText); it != mShared->mComponents.end())
+            mBankNameText = it->second;
+    }
+    BuildItems();
+}
+
+float QuirvelHardwarePresetsView::Zoom() const
+{
+    // The editor's current width over the declared one, as the result lists
+    // scale their rows.
+    const int declared = GetDeclaredBounds().getWidth();
+    return declared > 0 && getWidth() > 0 ? static_cast<float>(getWidth()) / static_cast<float>(declared) : 1.0f;
+}
+
+int QuirvelHardwarePresetsView::GetItemHeight() const
+{
+    return std::max(1, static_cast<int>(static_cast<float>(mItemHeight) * Zoom()));
+}
+
+void QuirvelHardwarePresetsView::BuildItems()
+{
+    // The rows start from the set shown now (the unit's placeholders before
+    // a read).
+    for (uint16_t slot = 0; slot < kHardwareSlotCount; ++slot)
+        mController.RefreshSummary(slot);
+    for (QuirvelPresetComponent* item : mItems)
+    {
+        removeChildComponent(item);
+        delete item;
+    }
+    mItems.clear();
+    for (uint16_t slot = 0; slot < kHardwareSlotCount; ++slot)
+    {
+        auto item = std::make_unique<QuirvelPresetComponent>(GetName() + "_Item_" + std::to_string(mItems.size()),
+                                                             mItemTextColour);
+        item->SetToggleMode(false);
+        const HardwarePresetSummary summary = mController.GetSummary(slot);
+        item->SetSlot(summary.isInit, summary.slot, summary.name, summary.type, summary.soundDesigner);
+        item->SetFont(GetTextDrawable().GetFont(), false);
+        item->AddListener(this);
+        addAndMakeVisible(item.get());
+        mItems.push_back(item.release());
+    }
+    RefreshItems();
+    UpdateChildrenBounds();
+}
+
+QuirvelPresetComponent* QuirvelHardwarePresetsView::GetItem(uint16_t slot) const
+{
+    return slot < mItems.size() ? mItems[slot] : nullptr;
+}
+
+void QuirvelHardwarePresetsView::UpdateChildrenBounds()
+{
+    const int height = GetItemHeight();
+    const float zoom = Zoom();
+    int y = 0;
+    for (QuirvelPresetComponent* item : mItems)
+    {
+        if (!item->isVisible())
+            continue;
+        item->SetZoom(zoom);
+        item->setBounds(0, y, getWidth(), height);
+        y += height;
+    }
+    int container = 10;
+    if (auto* parent = getParentComponent())
+        container = parent->getHeight();
+    const int wanted = std::max(y, container);
+    if (!mItems.empty() && wanted != getHeight())
+        setSize(getWidth(), wanted);
+}
+
+void QuirvelHardwarePresetsView::RefreshSlotItem(uint16_t slot)
+{
+    QuirvelPresetComponent* item = GetItem(slot);
+    if (item == nullptr)
+        return;
+    const HardwarePresetSummary summary = mController.GetSummary(slot);
+    item->SetSlot(summary.isInit, summary.slot, summary.name, summary.type, summary.soundDesigner);
+    item->SetHighlightColour(mHighlightColour);
+    item->SetToggleState(mSelection.count(slot) != 0);
+    item->repaint();
+}
+
+void QuirvelHardwarePresetsView::RefreshItems()
+{
+    for (uint16_t slot = 0; slot < mItems.size(); ++slot)
+        RefreshSlotItem(slot);
+}
+
+void QuirvelHardwarePresetsView::SelectSlot(int32_t slot)
+{
+    mSelection.clear();
+    if (slot < 0 || slot >= static_cast<int32_t>(kHardwareSlotCount))
+    {
+        mCurrentItem = -1;
+        RefreshItems();
+        return;
+    }
+    mCurrentItem = slot;
+    mSelection.insert(static_cast<uint16_t>(slot));
+    RefreshItems();
+    ScrollToItem(static_cast<uint16_t>(slot));
+}
+
+void QuirvelHardwarePresetsView::ScrollToItem(uint16_t slot)
+{
+    QuirvelPresetComponent* item = GetItem(slot);
+    if (mZoomable == nullptr || item == nullptr)
+        return;
+    juce::Viewport& viewport = mZoomable->GetViewport();
+    const juce::Rectangle<int> visible = viewport.getViewArea();
+    const juce::Rectangle<int> bounds = item->getBounds() + getPosition();
+    if (visible.contains(bounds))
+        return;
+    const int y = std::max(0, bounds.getCentreY() - visible.getHeight() / 2);
+    viewport.setViewPosition(visible.getX(), y);
+}
+
+void QuirvelHardwarePresetsView::ShowBank(const std::string& bankName)
+{
+    const bool bank = !bankName.empty();
+    if (mBankNameText != nullptr)
+    {
+        mBankNameText->SetText(bank ? bankName : std::string("Quirvel"));
+        mBankNameText->repaint();
+    }
+    mHighlightColour = bank ? mBackupsTextColour : mHardwareTextColour;
+    Emit(mToggleQVButton.get(), bank ? 0 : 1);
+    mSelection.clear();
+    mCurrentItem = -1;
+    RefreshItems();
+}
+
+void QuirvelHardwarePresetsView::UpdateToolbarColor()
+{
+    if (mBrowser.IsLoadedFromHardware())
+    {
+        if (mSetToolbarColor)
+            (*mSetToolbarColor)(HexColour(IsBankMode() ? mBackupsTextColour : mHardwareTextColour));
+    }
+    else
+    {
+        Emit(mResetToolbarColor.get());
+    }
+}
+
+// ---------------------------------------------------------------- mouse and keys
+
+void QuirvelHardwarePresetsView::LoadSlot(uint16_t slot)
+{
+    mBrowser.SetCurrentHardwareIndex(slot);
+    if (IsBankMode())
+        mBrowser.LoadHardwarePreset(slot);
+    else
+        mBrowser.AskUnitToLoadPreset(slot);
+}
+
+void QuirvelHardwarePresetsView::onSmartComponentClicked(SmartComponent* component, const juce::MouseEvent& event)
+{
+    auto* item = dynamic_cast<QuirvelPresetComponent*>(component);
+    if (item == nullptr)
+        return;
+    const uint16_t s = item->GetSlot();
+    const bool shift = event.mods.isShiftDown();
+    const bool ctrl = event.mods.isCtrlDown() || event.mods.isCommandDown();
+    const bool right = event.mods.isPopupMenu();
+    if (shift && mCurrentItem >= 0)
+    {
+        if (!ctrl)
+            mSelection.clear();
+        const uint16_t from = static_cast<uint16_t>(std::min<int32_t>(mCurrentItem, s));
+        const uint16_t to = static_cast<uint16_t>(std::max<int32_t>(mCurrentItem, s));
+        for (uint16_t slot = from; slot <= to; ++slot)
+            mSelection.insert(slot);
+    }
+    else if (ctrl && !shift)
+    {
+        if (mSelection.count(s) != 0 && !right)
+        {
+            mSelection.erase(s);
+            mCurrentItem = -1;
+            RefreshItems();
+            return;
+        }
+        mSelection.insert(s);
+    }
+    else if (right)
+    {
+        if (mSelection.empty())
+            mSelection.insert(s);
+        mCurrentItem = s;
+        RefreshItems();
+        RunMenuChoice(s, JuceKorvaneLib::DeclarativeUI::RunPopupMenu(BuildMenu(s)));
+        return;
+    }
+    else if (!shift)
+    {
+        if (mSelection.size() > 1 || mSelection.count(s) == 0)
+        {
+            mSelection.clear();
+            mSelection.insert(s);
+        }
+        mCurrentItem = s;
+        RefreshItems();
+        if (!event.mouseWasDraggedSinceMouseDown())
+        {
+            SelectSlot(s);
+            LoadSlot(s);
+        }
+        return;
+    }
+    mCurrentItem = s;
+    RefreshItems();
+    if (right)
+        RunMenuChoice(s, JuceKorvaneLib::DeclarativeUI::RunPopupMenu(BuildMenu(s)));
+}
+
+bool QuirvelHardwarePresetsView::keyPressed(const juce::KeyPress& key)
+{
+    const bool down = key.getKeyCode() == juce::KeyPress::downKey;
+    const bool up = key.getKeyCode() == juce::KeyPress::upKey;
+    if (!down && !up)
+        return SmartComponent::keyPressed(key);
+    const uint16_t current = mBrowser.GetCurrentHardwareIndex();
+    const bool none = current >= kHardwareSlotCount;
+    uint16_t next = 0;
+    if (down)
+        next = none || current == kHardwareSlotCount - 1 ? 0 : static_cast<uint16_t>(current + 1);
+    else
+        next = none || current == 0 ? static_cast<uint16_t>(kHardwareSlotCount - 1) : static_cast<uint16_t>(current - 1);
+    mBrowser.SetCurrentHardwareIndex(next);
+    startTimer(kKeyLoadTimer, kKeyLoadDelayMs);
+    SelectSlot(next);
+    return true;
+}
+
+void QuirvelHardwarePresetsView::timerCallback(int timerId)
+{
+    stopTimer(timerId);
+    if (timerId != kKeyLoadTimer)
+        return;
+    const uint16_t slot = mBrowser.GetCurrentHardwareIndex();
+    if (slot >= kHardwareSlotCount)
+        return;
+    if (IsBankMode())
+        mBrowser.LoadHardwarePreset(slot);
+    else
+        mBrowser.AskUnitToLoadPreset(slot);
+}
+
+// ---------------------------------------------------------------- signals, slots, popups
+
+bool QuirvelHardwarePresetsView::RegisterSignalImpl(const std::string& name)
+{
+    const auto make = [this, &name](auto& signal) {
+        if (!signal)
+        {
+            signal = std::make_unique<typename std::decay_t<decltype(signal)>::element_type>();
+            RegisterSignal(name, signal.get());
+        }
+        return true;
+    };
+    if (name == "ToggleQVButton")
+        return make(mToggleQVButton);
+    if (name == "ResetToolbarColor")
+        return make(mResetToolbarColor);
+    if (name == "SetToolbarColor")
+        return make(mSetToolbarColor);
+    if (name == "SetTransferDirection")
+        return make(mSetTransferDirection);
+    if (name == "HardwareBankLoaded")
+        return make(mHardwareBankLoaded);
+    return SmartComponent::RegisterSignalImpl(name);
+}
+
+bool QuirvelHardwarePresetsView::RegisterSlotImpl(const std::string& name)
+{
+    if (name == "BackupHardware")
+        RegisterSlot(name, std::function<void()>([this] { BackupHardware(); }));
+    else if (name == "HardwareViewIsInactive")
+        RegisterSlot(name, std::function<void()>([this] {
+                         mController.LoadBank({});
+                         Emit(mToggleQVButton.get(), 0);
+                         mController.RefreshBankNames(true);
+                     }));
+    else if (name == "ImportPresets")
+        RegisterSlot(name, std::function<void()>([this] { ChooseImportFiles(0); }));
+    else if (name == "InitHardwareBackup")
+        RegisterSlot(name, std::function<void()>([this] { AskInitBackup(); }));
+    else if (name == "PresetBrowserOpened")
+        RegisterSlot(name, std::function<void(int)>([this](int count) {
+                         if (count > 0 && mBrowser.IsHardwareSynchronised())
+                             LoadHardwarePresets();
+                     }));
+    else
+        return SmartComponent::RegisterSlotImpl(name);
+    return true;
+}
+
+void QuirvelHardwarePresetsView::Emit(boost::signals2::signal<void(int)>* signal, int value)
+{
+    if (signal != nullptr)
+        (*signal)(value);
+}
+
+void QuirvelHardwarePresetsView::Emit(boost::signals2::signal<void()>* signal)
+{
+    if (signal != nullptr)
+        (*signal)();
+}
+
+void QuirvelHardwarePresetsView::PostWhileAlive(const std::shared_ptr<bool>& alive, std::function<void()> function)
+{
+    juce::MessageManager::callAsync([alive, function = std::move(function)] {
+        if (*alive)
+            function();
+    });
+}
+
+void QuirvelHardwarePresetsView::ShowMessage(const std::string& title, const std::string& text)
+{
+    if (mMessageSink)
+    {
+        mMessageSink(title, text);
+        return;
+    }
+    if (!mPopups)
+        return;
+    try
+    {
+        IContentPopup& popup = mPopups->GetMessagePopup();
+        popup.Reset(PopupKind::Info);
+        popup.SetTitle(title);
+        popup.SetMessage(text);
+        popup.Show();
+    }
+    catch (const std::exception& e)
+    {
+        CLog::Log("gui", kLogError, "[QuirvelHardwarePresetsView] ", e.what());
+    }
+}
+
+void QuirvelHardwarePresetsView::ShowProgress(const std::string& text, std::function<void()> cancel)
+{
+    if (mPopups)
+        mPopups->ShowSynchronizationProgress(text, std::move(cancel));
+}
+
+void QuirvelHardwarePresetsView::SetProgress(float fraction)
+{
+    if (mPopups)
+        mPopups->SetProgress(fraction);
+}
+
+void QuirvelHardwarePresetsView::CloseProgress()
+{
+    if (mPopups)
+        mPopups->CloseProgress();
+}
+
+// ---------------------------------------------------------------- the unit read and backed up
+
+void QuirvelHardwarePresetsView::LoadHardwarePresets()
+{
+    if (mBrowser.GetLoadingState() != 0)
+        return;
+    mBrowser.SetLoadingState(1);
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    Emit(mSetTransferDirection.get(), 0);
+    ShowProgress(kReadingText, [this, cancel] {
+        cancel->store(true);
+        mBrowser.ClearHardwarePresets();
+        Emit(mHardwareBankLoaded.get());
+    });
+    QuirvelPresetBrowserController& browser = mBrowser;
+    QuirvelHardwarePresetsController& model = mController;
+    mBrowser.QueueJob("Loading hardware presets", QuirvelPresetBrowserController::kLoadingPriority,
+                      [this, alive = mAlive, &browser, &model, cancel] {
+                          const auto complete = [this, alive, &model] {
+                              PostWhileAlive(alive, [this, &model] {
+                                  CloseProgress();
+                                  model.RescanResources();
+                                  RefreshItems();
+                                  Emit(mHardwareBankLoaded.get());
+                              });
+                          };
+                          for (uint16_t slot = 0; slot < kHardwareSlotCount; ++slot)
+                          {
+                              if (cancel->load() || browser.IsStopping())
+                              {
+                                  browser.SetLoadingState(0);
+                                  complete();
+                                  return;
+                              }
+                              try
+                              {
+                                  model.RefreshSlotFromHardware(slot, true);
+                              }
+                              catch (...)
+                              {
+                                  complete();
+                                  throw;
+                              }
+                              const float progress = static_cast<float>(slot) / kHardwareSlotCount;
+                              PostWhileAlive(alive, [this, progress] { SetProgress(progress); });
+                          }
+                          browser.SetLoadingState(2);
+                          complete();
+                      });
+}
+
+void QuirvelHardwarePresetsView::BackupHardware()
+{
+    if (IsBankMode())
+    {
+        if (!mBrowser.GetBankStore().SaveBank(mController.GetBankName(), mBrowser.GetBankPresets()))
+            ShowMessage("Error", "Failed to save the bank");
+        return;
+    }
+    Emit(mSetTransferDirection.get(), 0);
+    auto alive = mAlive;
+    mBrowser.QueueBackupUnit(mPopups, [this, alive](std::optional<std::string> name) {
+        if (!*alive)
+            return;
+        if (!name)
+        {
+            ShowMessage("Error", "Failed to backup the Quirvel bank");
+            return;
+        }
+        mController.RefreshBankNames(true);
+    });
+}
+
+// ---------------------------------------------------------------- the slot menu
+
+std::set<uint16_t> QuirvelHardwarePresetsView::ActedSlots() const
+{
+    if (mCurrentItem < 0)
+        return mSelection;
+    const auto current = static_cast<uint16_t>(mCurrentItem);
+    if (mSelection.count(current) != 0)
+        return mSelection;
+    return {current};
+}
+
+juce::PopupMenu QuirvelHardwarePresetsView::BuildMenu(uint16_t slot) const
+{
+    const bool notFactory = mController.GetBankName() != kFactoryBank;
+    const bool init = mController.GetSummary(slot).isInit;
+    const bool one = mSelection.size() == 1;
+    juce::PopupMenu menu;
+    menu.addItem(kMenuInit, "Init", notFactory);
+    menu.addItem(kMenuCopy, "Copy");
+    menu.addItem(kMenuPaste, "Paste", notFactory && !mController.GetClipboard().empty());
+    menu.addItem(kMenuAddToBank, "Add To Bank");
+    menu.addItem(kMenuSaveToLibrary, "Save To Library", one && !init && mSaveToLibrary != nullptr);
+    menu.addSeparator();
+    menu.addItem(kMenuImportHere, "Import here", notFactory && init);
+    if (notFactory && !init)
+    {
+        const bool currentSelected = mCurrentItem >= 0 && mSelection.count(static_cast<uint16_t>(mCurrentItem)) != 0;
+        menu.addItem(kMenuRename, "Rename", one || !currentSelected);
+        menu.addSeparator();
+    }
+    if (mBrowser.IsHardwareSynchronised())
+        menu.addItem(kMenuSendToQuirvel, "Send to Quirvel");
+    return menu;
+}
+
+void QuirvelHardwarePresetsView::RunMenuChoice(uint16_t slot, int choice)
+{
+    switch (choice)
+    {
+    case kMenuInit:
+        ResetSlots(ActedSlots());
+        break;
+    case kMenuCopy:
+        Copy(ActedSlots());
+        break;
+    case kMenuPaste:
+        Paste(slot);
+        break;
+    case kMenuAddToBank:
+        if (mAddToBank)
+            mAddToBank(ActedSlots());
+        break;
+    case kMenuSaveToLibrary:
+        if (mSaveToLibrary)
+            mSaveToLibrary(slot);
+        break;
+    case kMenuImportHere:
+        ChooseImportFiles(slot);
+        break;
+    case kMenuRename:
+        AskRename(slot);
+        break;
+    case kMenuSendToQuirvel:
+        SendToHardware(ActedSlots());
+        break;
+    default:
+        RefreshItems();
+        break;
+    }
+}
+
+void QuirvelHardwarePresetsView::Copy(const std::set<uint16_t>& slots)
+{
+    if (IsBankMode())
+    {
+        mController.CopySlots(slots);
+        return;
+    }
+    if (mPopups)
+    {
+        try
+        {
+            mPopups->ShowMessage("Copy selected slots", "Retrieving presets from the Quirvel, please wait...", true);
+        }
+        catch (const std::exception& e)
+        {
+            CLog::Log("gui", kLogError, "[QuirvelHardwarePresetsView] ", e.what());
+        }
+    }
+    QuirvelHardwarePresetsController& model = mController;
+    mBrowser.QueueJob("Copying presets", 0, [this, alive = mAlive, &model, slots] {
+        model.CopySlots(slots);
+        PostWhileAlive(alive, [this] { HideMessage(); });
+    });
+}
+
+void QuirvelHardwarePresetsView::HideMessage()
+{
+    if (!mPopups)
+        return;
+    try
+    {
+        mPopups->GetMessagePopup().Close();
+    }
+    catch (const std::exception&)
+    {
+    }
+}
+
+void QuirvelHardwarePresetsView::Paste(uint16_t first)
+{
+    const std::vector<HardwarePresetSlot> clipboard = mController.GetClipboard();
+    if (!IsBankMode())
+    {
+        Emit(mSetTransferDirection.get(), 1);
+        ShowProgress(kWritingText, {});
+    }
+    QuirvelPresetBrowserController& browser = mBrowser;
+    QuirvelHardwarePresetsController& model = mController;
+    mBrowser.QueueJob("Uploading presets", 0, [this, alive = mAlive, &browser, &model, clipboard, first] {
+        std::size_t written = 0;
+        for (const HardwarePresetSlot& entry : clipboard)
+        {
+            const std::size_t slot = first + written;
+            if (slot >= kHardwareSlotCount || browser.IsStopping())
+                break;
+            browser.UpdatePreset(static_cast<uint16_t>(slot), entry);
+            model.RefreshSummary(static_cast<uint16_t>(slot));
+            ++written;
+            const float progress = static_cast<float>(written) / static_cast<float>(clipboard.size());
+            PostWhileAlive(alive, [this, progress] { SetProgress(progress); });
+        }
+        model.SetClipboard({});
+        PostWhileAlive(alive, [this, first, written] {
+            for (std::size_t k = 0; k < written; ++k)
+                RefreshSlotItem(static_cast<uint16_t>(first + k));
+            CloseProgress();
+        });
+    });
+}
+
+void QuirvelHardwarePresetsView::ResetSlots(const std::set<uint16_t>& slots)
+{
+    if (slots.empty())
+        return;
+    const bool one = slots.size() == 1;
+    const std::string title = "Reset " + std::to_string(slots.size()) + (one ? " preset" : " presets");
+    const std::string message = std::string("You will replace ") + (one ? "this preset" : "these presets") +
+                                " with an init state. You will not be able to recover your preset. Do you want to "
+                                "continue?";
+    if (!mPopups)
+        return;
+    try
+    {
+        IContentPopup& popup = mPopups->GetMessagePopup();
+        popup.Reset(PopupKind::Warning);
+        popup.SetTitle(title);
+        popup.SetMessage(message);
+        auto alive = mAlive;
+        popup.SetButton(1, "Yes", [this, alive, slots] {
+            if (*alive)
+                ReinitializeSlots(slots);
+            return true;
+        });
+        popup.SetButton(2, "Cancel", [] { return true; });
+        popup.Show();
+    }
+    catch (const std::exception& e)
+    {
+        CLog::Log("gui", kLogError, "[QuirvelHardwarePresetsView] ", e.what());
+    }
+}
+
+void QuirvelHardwarePresetsView::ReinitializeSlots(const std::set<uint16_t>& slots)
+{
+    const bool hardware = !IsBankMode();
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    if (hardware)
+    {
+        Emit(mSetTransferDirection.get(), 1);
+        ShowProgress(kWritingText, [cancel] { cancel->store(true); });
+    }
+    QuirvelPresetBrowserController& browser = mBrowser;
+    QuirvelHardwarePresetsController& model = mController;
+    const std::string name = "Reinitializing " + std::to_string(slots.size()) + " slots";
+    mBrowser.QueueJob(name, 0, [this, alive = mAlive, &browser, &model, slots, hardware, cancel] {
+        std::size_t k = 0;
+        for (const uint16_t slot : slots)
+        {
+            if (hardware && (cancel->load() || browser.IsStopping()))
+                return;
+            model.InitSlot(slot);
+            ++k;
+            if (hardware)
+            {
+                const float progress = static_cast<float>(k) / static_cast<float>(slots.size());
+                PostWhileAlive(alive, [this, progress] { SetProgress(progress); });
+            }
+        }
+        PostWhileAlive(alive, [this, slots] {
+            for (const uint16_t slot : slots)
+                RefreshSlotItem(slot);
+            CloseProgress();
+            // The slot shown in the instance is loaded again (slot 0 excepted,
+            // as no current slot).
+            if (mCurrentItem > 0)
+                mBrowser.LoadHardwarePreset(static_cast<uint16_t>(mCurrentItem));
+        });
+    });
+}
+
+void QuirvelHardwarePresetsView::ChooseImportFiles(uint16_t first)
+{
+    if (mPopups)
+    {
+        try
+        {
+            mPopups->ShowMessage("Import", "Importing, please wait...", true);
+        }
+        catch (const std::exception&)
+        {
+        }
+    }
+    auto chooser = std::make_shared<juce::FileChooser>(
+        "Import", juce::File(mController.GetLastImportFolder().string()), "*.qrvx,*.qrvdump");
+    auto alive = mAlive;
+    chooser->launchAsync(juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles |
+                             juce::FileBrowserComponent::canSelectMultipleItems,
+                         [this, alive, chooser, first](const juce::FileChooser& c) {
+                             if (!*alive)
+                                 return;
+                             std::vector<std::filesystem::path> files;
+                             for (const juce::File& file : c.getResults())
+                                 files.emplace_back(file.getFullPathName().toStdString());
+                             if (files.empty())
+                             {
+                                 HideMessage();
+                                 return;
+                             }
+                             ImportFiles(first, files);
+                         });
+}
+
+void QuirvelHardwarePresetsView::ImportFiles(uint16_t first, const std::vector<std::filesystem::path>& files)
+{
+    if (!files.empty())
+        mController.SetLastImportFolder(files.front().parent_path());
+    std::vector<JuceKorvaneLib::PresetData> presets;
+    for (const auto& file : files)
+    {
+        JuceKorvaneLib::PresetData preset;
+        try
+        {
+            if (mController.ReadHardwarePresetFile(file, preset))
+                presets.push_back(std::move(preset));
+        }
+        catch (const std::exception& e)
+        {
+            CLog::Log("preset", kLogError, "An error occured while importing ", file.string(), " : ", e.what());
+        }
+    }
+    QuirvelPresetBrowserController& browser = mBrowser;
+    QuirvelHardwarePresetsController& model = mController;
+    mBrowser.QueueJob("Importing presets", 0, [this, alive = mAlive, &browser, &model, presets, first] {
+        bool complete = true;
+        std::size_t slot = first;
+        for (const auto& preset : presets)
+        {
+            while (slot < kHardwareSlotCount && !browser.GetSlot(static_cast<uint16_t>(slot)).isInit)
+                ++slot;
+            if (slot >= kHardwareSlotCount)
+            {
+                complete = false;
+                break;
+            }
+            browser.UpdatePreset(static_cast<uint16_t>(slot), HardwarePresetSlot{preset, false});
+            model.RefreshSummary(static_cast<uint16_t>(slot));
+            ++slot;
+        }
+        PostWhileAlive(alive, [this, complete] {
+            RefreshItems();
+            if (complete)
+                HideMessage();
+            else
+                ShowMessage(QuirvelHardwarePresetsController::kIncompleteCopyTitle,
+                            QuirvelHardwarePresetsController::kNotEnoughSlotsText);
+        });
+    });
+}
+
+void QuirvelHardwarePresetsView::AskRename(uint16_t slot)
+{
+    auto* popup = dynamic_cast<JuceKorvaneLib::TextInputPopup*>(
+        JuceKorvaneLib::DeclarativeUI::SShared::Find("TextInputPopup"));
+    if (popup == nullptr && mShared != nullptr)
+        if (auto it = mShared->mComponents.find("TextInputPopup"); it != mShared->mComponents.end())
+            popup = dynamic_cast<JuceKorvaneLib::TextInputPopup*>(it->second);
+    if (popup == nullptr)
+    {
+        CLog::Log("gui", kLogError, "[QuirvelHardwarePresetsView] no TextInputPopup to rename a preset in");
+        return;
+    }
+    popup->Reset(JuceKorvaneLib::IMessagePopup::PopupType::Info);
+    popup->SetTitleText("Rename Preset");
+    if (JuceKorvaneLib::TextBox* entry = popup->GetTextEntry())
+    {
+        entry->SetText(mController.GetSummary(slot).name);
+        entry->SetInputRestrictions(256, kAllowedNameCharacters);
+    }
+    popup->SetCancelCallback([] {});
+    auto alive = mAlive;
+    popup->SetTextCallback([this, alive, slot](const std::string& text) {
+        if (*alive)
+            RenameSlot(slot, text);
+        return true;
+    });
+    popup->OpenComponent();
+}
+
+bool QuirvelHardwarePresetsView::InitBackup(const std::string& name)
+{
+    bool created = false;
+    if (!name.empty())
+    {
+        std::string unique = name;
+        mController.MakeUniqueBankName(unique);
+        created = mBrowser.GetBankStore().CreateBank(unique);
+        mController.RefreshBankNames(true);
+    }
+    if (!created)
+        ShowMessage("Error", "Failed to initialize a Quirvel backup");
+    return created;
+}
+
+void QuirvelHardwarePresetsView::AskInitBackup()
+{
+    JuceKorvaneLib::TextInputPopup* popup = nullptr;
+    if (mShared != nullptr)
+        if (auto it = mShared->mComponents.find("TextInputPopup"); it != mShared->mComponents.end())
+            popup = dynamic_cast<JuceKorvaneLib::TextInputPopup*>(it->second);
+    if (popup == nullptr)
+    {
+        CLog::Log("gui", kLogError, "[QuirvelHardwarePresetsView] no TextInputPopup for a new backup");
+        return;
+    }
+    popup->Reset(JuceKorvaneLib::IMessagePopup::Info);
+    popup->SetTitleText("Initialize new Quirvel Backup");
+    if (JuceKorvaneLib::TextBox* entry = popup->GetTextEntry())
+    {
+        entry->SetText("My Backup");
+        entry->SetInputRestrictions(256, kAllowedNameCharacters);
+    }
+    popup->SetCancelCallback([] {});
+    auto alive = mAlive;
+    popup->SetTextCallback([this, alive](const std::string& text) { return *alive ? InitBackup(text) : true; });
+    popup->OpenComponent();
+}
+
+void QuirvelHardwarePresetsView::RenameSlot(uint16_t slot, const std::string& name)
+{
+    const bool bank = IsBankMode();
+    QuirvelPresetBrowserController& browser = mBrowser;
+    QuirvelHardwarePresetsController& model = mController;
+    mBrowser.QueueJob("Renaming preset", 0, [this, alive = mAlive, &browser, &model, slot, name, bank] {
+        if (name.empty())
+        {
+            PostWhileAlive(alive, [this] { ShowMessage("Error", kFailedRename); });
+            return;
+        }
+        HardwarePresetSlot value = bank ? browser.GetSlot(slot) : browser.DownloadPresetToMirror(slot, false);
+        if (value.isInit)
+        {
+            PostWhileAlive(alive, [this] { ShowMessage("Error", kFailedRename); });
+            return;
+        }
+        value.preset.mId.mName = CutUtf8(name, kNameBytes);
+        browser.UpdatePreset(slot, value);
+        model.RefreshSummary(slot);
+        if (browser.GetCurrentHardwareIndex() == slot)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            browser.AskUnitToLoadPreset(slot);
+        }
+        PostWhileAlive(alive, [this, slot] { RefreshSlotItem(slot); });
+    });
+}
+
+void QuirvelHardwarePresetsView::SendToHardware(const std::set<uint16_t>& slots)
+{
+    Emit(mSetTransferDirection.get(), 1);
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    ShowProgress(kWritingText, [cancel] { cancel->store(true); });
+    QuirvelPresetBrowserController& browser = mBrowser;
+    const int32_t current = mCurrentItem;
+    mBrowser.QueueJob("Sending presets", 0, [this, alive = mAlive, &browser, slots, cancel, current] {
+        std::size_t k = 0;
+        for (const uint16_t slot : slots)
+        {
+            if (cancel->load() || browser.IsStopping())
+                break;
+            (void)browser.WritePresetToQuirvel(slot, slot == current);
+            const float progress = static_cast<float>(k++) / static_cast<float>(slots.size());
+            PostWhileAlive(alive, [this, progress] { SetProgress(progress); });
+        }
+        PostWhileAlive(alive, [this] { CloseProgress(); });
+    });
+}
+
+} // namespace Korvane::Quirvel

@@ -1,0 +1,178 @@
+// The product's firmware update panel over an update controller of the
+// test's own: what it offers for the installed and latest versions, the
+// plug-in host rule, the status and error texts, and an update started
+// from its buttons.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "basictools/CException.h"
+#include "jucekorvanelib/widgets/buttons/Button.h"
+#include "jucekorvanelib/widgets/panels/StatusBars.h"
+#include "testsupport/Artefacts.h"
+#include "ui/UpdateComponent.h"
+
+namespace FirmwarePanelTest {
+namespace {
+
+using Korvane::Brindle::FirmwareVersion;
+using Korvane::JuceKorvaneLib::Button;
+using Korvane::JuceKorvaneLib::DeclarativeUI::SmartComponent;
+using Korvane::Quirvel::QuirvelFirmwareUpdateComponent;
+namespace Brindle = Korvane::Brindle;
+
+class Updates : public Brindle::IUpdateController
+{
+public:
+    int32_t GetStep() const override { return step; }
+    int32_t GetMode() const override { return 0; }
+    void SetView(IView* v) override { view = v; }
+    IView* GetView() const override { return view; }
+    int32_t step = 0;
+    IView* view = nullptr;
+};
+
+struct Panel : ::testing::Test
+{
+    void SetUp() override { (void)juce::MessageManager::getInstance(); }
+
+    std::unique_ptr<QuirvelFirmwareUpdateComponent> Make(bool standalone, FirmwareVersion installed,
+                                                         FirmwareVersion latest)
+    {
+        auto panel = std::make_unique<QuirvelFirmwareUpdateComponent>(
+            "Firmware", &updates, standalone, [installed, latest] { return std::make_pair(installed, latest); },
+            [this](std::optional<std::string> file) { runs.push_back(file.value_or("<service>")); });
+        panel->setBounds(0, 0, 600, 80);
+        const auto add = [&panel](SmartComponent* child, int y) {
+            child->setBounds(0, y, 300, 20);
+            panel->addAndMakeVisible(child);
+            panel->AddSmartChild(child);
+        };
+        add(new Korvane::JuceKorvaneLib::StatusBar(HwVstTools_kStatusBar()), 0);
+        add(new SmartComponent("Info Message"), 20);
+        add(new Button(QuirvelFirmwareUpdateComponent::kLatestButton, false), 40);
+        add(new Button(QuirvelFirmwareUpdateComponent::kFileButton, false), 40);
+        for (const char* name : {QuirvelFirmwareUpdateComponent::kTitle, QuirvelFirmwareUpdateComponent::kVersionText,
+                                 QuirvelFirmwareUpdateComponent::kLatestText,
+                                 QuirvelFirmwareUpdateComponent::kUpdateContainer,
+                                 QuirvelFirmwareUpdateComponent::kHostMessage})
+            add(new SmartComponent(name), 60);
+        panel->UpdateAfterChildrenLoading();
+        return panel;
+    }
+    static const char* HwVstTools_kStatusBar() { return Korvane::HwVstTools::UpdateComponent::kStatusBarName; }
+    static std::string Text(QuirvelFirmwareUpdateComponent& panel, const char* child)
+    {
+        return panel.GetChild(child, true)->GetText();
+    }
+
+    juce::ScopedJuceInitialiser_GUI gui;
+    Updates updates;
+    std::vector<std::string> runs;
+};
+
+TEST_F(Panel, TheVersionsDecideWhatIsOffered)
+{
+    const struct
+    {
+        FirmwareVersion installed, latest;
+        const char* button;
+        bool enabled;
+        const char* version;
+        const char* latestText;
+    } cases[] = {
+        {{1, 2, 3}, {1, 10, 0}, "Download & Install latest", true, "1.2.3", "1.10.0"},
+        {{2, 0, 0}, {1, 9, 9}, "Your QUIRVEL is up to date", false, "2.0.0", "1.9.9"},
+        {{0, 0, 0}, {0, 0, 0}, "Your QUIRVEL is up to date", false, "unknown", ""},
+    };
+    for (const auto& c : cases)
+    {
+        auto panel = Make(true, c.installed, c.latest);
+        auto* latest = dynamic_cast<Button*>(panel->GetChild(QuirvelFirmwareUpdateComponent::kLatestButton, true));
+        EXPECT_EQ(latest->GetText(), c.button) << c.version;
+        EXPECT_EQ(latest->isEnabled(), c.enabled) << c.version;
+        EXPECT_EQ(Text(*panel, QuirvelFirmwareUpdateComponent::kVersionText), c.version);
+        EXPECT_EQ(Text(*panel, QuirvelFirmwareUpdateComponent::kLatestText), c.latestText) << c.version;
+        EXPECT_FALSE(panel->GetChild(QuirvelFirmwareUpdateComponent::kHostMessage, true)->isVisible());
+        if (!c.enabled)
+        {
+            EXPECT_EQ(Text(*panel, QuirvelFirmwareUpdateComponent::kTitle), "FIRMWARE UPDATE");
+        }
+        Korvane::TestSupport::PaintAndSave(*panel, std::string("widgets/firmware-panel-") + c.version + ".png");
+    }
+}
+
+TEST_F(Panel, InAPluginHostOnlyTheHostMessageShows)
+{
+    auto panel = Make(false, {1, 2, 3}, {1, 10, 0});
+    EXPECT_TRUE(panel->GetChild(QuirvelFirmwareUpdateComponent::kHostMessage, true)->isVisible());
+    for (const char* hidden : {QuirvelFirmwareUpdateComponent::kUpdateContainer,
+                               QuirvelFirmwareUpdateComponent::kLatestButton,
+                               QuirvelFirmwareUpdateComponent::kFileButton, "Info Message"})
+        EXPECT_FALSE(panel->GetChild(hidden, true)->isVisible()) << hidden;
+}
+
+TEST_F(Panel, StatusAndErrorTexts)
+{
+    const struct
+    {
+        int32_t step;
+        bool failed;
+        const char* text;
+    } cases[] = {
+        {0, false, ""},
+        {1, false, "Do not turn off your Quirvel"},
+        {2, false, ""},
+        {4, false, "Do not turn off your Quirvel"},
+        {5, false, "Update Successful. [Click here if your Quirvel doesn't restart]"},
+        {3, true, "Please restart your Quirvel V. Do not power cycle your HW unit"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(QuirvelFirmwareUpdateComponent::StatusText(c.step, c.failed), c.text) << c.step;
+
+    // A failure reaches the bar as its text; after it the panel stays as it is.
+    auto panel = Make(true, {1, 2, 3}, {1, 10, 0});
+    panel->ShowUpdateFailed(Korvane::FwUpdate::ResultText(99));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    EXPECT_TRUE(panel->HasFailed());
+    EXPECT_EQ(panel->GetStateText(0), "Please restart your Quirvel V. Do not power cycle your HW unit");
+    EXPECT_EQ(std::string(Korvane::FwUpdate::ResultText(99)), "Unknown error code");
+}
+
+TEST_F(Panel, TheButtonsStartTheUpdates)
+{
+    auto panel = Make(true, {1, 2, 3}, {1, 10, 0});
+    panel->RunLatestUpdate();
+    panel->RunFileUpdate("/tmp/quirvel-5.1.0.pkg");
+    EXPECT_EQ(runs, (std::vector<std::string>{"<service>", "/tmp/quirvel-5.1.0.pkg"}));
+}
+
+TEST_F(Panel, BothButtonsAreRequired)
+{
+    QuirvelFirmwareUpdateComponent panel("Firmware", &updates, true);
+    for (const char* name : {Korvane::HwVstTools::UpdateComponent::kStatusBarName, "Info Message"})
+    {
+        SmartComponent* child = std::string(name) == "Info Message"
+                                    ? new SmartComponent(name)
+                                    : new Korvane::JuceKorvaneLib::StatusBar(name);
+        panel.addAndMakeVisible(child);
+        panel.AddSmartChild(child);
+    }
+    try
+    {
+        panel.UpdateAfterChildrenLoading();
+        ADD_FAILURE() << "no error";
+    }
+    catch (const CException& e)
+    {
+        EXPECT_NE(std::string(e.what()).find(
+                      "Component \"Firmware Upgrade Latest\" must be child of FirmwareUpdaterComponent"),
+                  std::string::npos)
+            << e.what();
+    }
+}
+
+} // namespace
+} // namespace FirmwarePanelTest

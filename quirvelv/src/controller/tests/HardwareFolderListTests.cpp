@@ -1,0 +1,165 @@
+// The list of a folder of the unit over a filesystem of the test's own and a
+// real command queue: the loading row at once, the files in byte order with
+// the number of presets that use them, one listing for two refreshes in a
+// row, and a refresh after each scan of the unit's content.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "BuilderTestSupport.h"
+#include "browser/QuirvelHardwareFolderList.h"
+#include "hwpresets/PresetResourceIndex.h"
+#include "hwstorage/CommandQueue.h"
+#include "hwstorage/HardwareFilesystem.h"
+
+namespace HardwareFolderListTest {
+namespace {
+
+using namespace Korvane::Quirvel;
+using Hardware::RemotePath;
+
+bool DispatchUntil(const std::function<bool()>& condition)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!condition())
+    {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+    }
+    return true;
+}
+
+// A folder's files; listing waits at the gate while it is closed.
+class FakeFilesystem : public Hardware::IFilesystemProvider
+{
+public:
+    uint64_t MaxSize() override { return 0; }
+    std::optional<Hardware::FilesystemEntry> Stat(const RemotePath&) override { return std::nullopt; }
+    Hardware::DirectoryListing ListDirectory(const RemotePath& folder) override
+    {
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            ++listings;
+            opened.wait(lock, [this] { return open; });
+        }
+        auto files = std::make_shared<std::vector<std::string>>(names);
+        auto at = std::make_shared<std::size_t>(0);
+        Hardware::DirectoryListing listing;
+        listing.count = files->size();
+        listing.next = [files, at, folder]() -> std::optional<Hardware::FilesystemEntry> {
+            if (*at >= files->size())
+                return std::nullopt;
+            Hardware::FilesystemEntry entry;
+            entry.type = Hardware::EntryType::File;
+            entry.path = RemotePath(folder, (*files)[(*at)++]);
+            return entry;
+        };
+        return listing;
+    }
+    uint64_t DirSize(const RemotePath&) override { return 0; }
+    bool IsSizeAvailable(int32_t) override { return true; }
+    void Download(const RemotePath&, const Hardware::LocalPath&) override {}
+    void Upload(const RemotePath&, const Hardware::LocalPath&) override {}
+    void Remove(const RemotePath&) override {}
+
+    void Open()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        open = true;
+        opened.notify_all();
+    }
+    int Listings()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return listings;
+    }
+
+    std::vector<std::string> names;
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool open = true;
+    int listings = 0;
+};
+
+class NoPresets : public Hardware::IPresetBank
+{
+public:
+    View GetPresets() const override { return {}; }
+    const Korvane::JuceKorvaneLib::PresetData& GetPreset(uint16_t) const override { return preset; }
+    Korvane::JuceKorvaneLib::PresetData preset;
+};
+
+class FolderListFixture : public WidgetTest::ToolkitTest
+{
+protected:
+    void SetUp() override
+    {
+        ToolkitTest::SetUp();
+        queue = std::make_unique<Hardware::CommandQueue>();
+        index = std::make_unique<Hardware::PresetResourceIndex>(bank);
+        FolderListHost host{filesystem, *queue, *index,
+                            [](std::function<void()> f) { juce::MessageManager::callAsync(std::move(f)); },
+                            &scanned, {}, {}};
+        list = std::make_unique<QuirvelHardwareFolderList>("Samples HW List", std::move(host),
+                                                           RemotePath(std::filesystem::path("fsp/")), nullptr);
+        list->setBounds(0, 0, 200, 300);
+        auto* look = new Korvane::JuceKorvaneLib::DeclarativeUI::SmartComponent("Row Look");
+        look->setSize(200, 20);
+        list->addAndMakeVisible(look);
+        list->AddSmartChild(look);
+        list->UpdateAfterChildrenLoading();
+        list->InitAfterAllGUILoaded();
+    }
+    void TearDown() override
+    {
+        filesystem.Open();
+        queue.reset();
+        list.reset();
+        ToolkitTest::TearDown();
+    }
+
+    FakeFilesystem filesystem;
+    NoPresets bank;
+    boost::signals2::signal<void()> scanned;
+    std::unique_ptr<Hardware::CommandQueue> queue;
+    std::unique_ptr<Hardware::PresetResourceIndex> index;
+    std::unique_ptr<QuirvelHardwareFolderList> list;
+};
+
+TEST_F(FolderListFixture, FilesAreListedInByteOrderWithTheirPresetCount)
+{
+    filesystem.names = {"b.wav", "A.wav", "a.wav"};
+    filesystem.open = false;
+    list->Refresh();
+    // At once: the loading row; a second refresh while listing is dropped.
+    EXPECT_EQ(list->GetRowTexts(), std::vector<std::string>{"Loading..."});
+    list->Refresh();
+    ASSERT_TRUE(DispatchUntil([&] { return filesystem.Listings() == 1; }));
+    filesystem.Open();
+    ASSERT_TRUE(DispatchUntil([&] { return list->GetRowTexts().size() == 3; }));
+    EXPECT_EQ(list->GetRowTexts(), (std::vector<std::string>{"A.wav (0)", "a.wav (0)", "b.wav (0)"}));
+    EXPECT_EQ(filesystem.Listings(), 1);
+    // The rows take the look of the declared child.
+    EXPECT_EQ(list->GetChildAt(0)->getHeight(), 20);
+}
+
+TEST_F(FolderListFixture, AScanOfTheUnitsContentListsTheFolderAgain)
+{
+    filesystem.names = {"kick.wav"};
+    scanned();
+    ASSERT_TRUE(DispatchUntil([&] { return list->GetRowTexts() == std::vector<std::string>{"kick.wav (0)"}; }));
+    filesystem.names = {"kick.wav", "snare.wav"};
+    scanned();
+    ASSERT_TRUE(DispatchUntil([&] { return list->GetRowTexts().size() == 2; }));
+    EXPECT_GE(filesystem.Listings(), 2);
+}
+
+} // namespace
+} // namespace HardwareFolderListTest

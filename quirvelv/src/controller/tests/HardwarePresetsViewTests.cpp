@@ -1,0 +1,653 @@
+// The hardware presets view built by the product's UI builder from a page of
+// the editor, over the product's browser of a controller built in this
+// program: its 512 rows, the arrow keys and clicks, the slot menu's rules,
+// paste, import, rename on a bank saved on disk, and the rows after a read of
+// the simulated unit on the virtual USB link.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "InProcessTestSupport.h"
+#include "MultiInstanceManagerImpl.h"
+#include "QuirvelController.h"
+#include "QuirvelPresetBrowserController.h"
+#include "browser/QuirvelHardwarePresetsController.h"
+#include "browser/QuirvelHardwareBackupsList.h"
+#include "browser/QuirvelHardwarePresetsView.h"
+#include "jucekorvanelib/widgets/presetbrowser/IPresetDragSource.h"
+#include "hwstorage/CommandQueue.h"
+#include "stubengine/ControllerRig.h"
+#include "stubengine/RigTestSupport.h"
+#include "testhost/TestEnv.h"
+#include "testsupport/Artefacts.h"
+#include "testsupport/WaitFor.h"
+#include "ui/QuirvelHardwareDragAndDropTarget.h"
+#include "ui/QuirvelHardwareStorageView.h"
+#include "ui/QuirvelPresetComponent.h"
+#include "unitsim/testsupport/UnitSimProcess.h"
+#include "jucekorvanelib/DeclarativeUI/SimulatedMouseEvent.h"
+#include "wrapperlib/VST3/VuvivGuiBase.h"
+
+using namespace Korvane;
+using Korvane::HwVstTools::MultiInstanceManagerImpl;
+using Korvane::Quirvel::HardwarePresetSlot;
+using Korvane::Quirvel::QuirvelController;
+using Korvane::Quirvel::QuirvelHardwarePresetsView;
+using Korvane::Quirvel::QuirvelPresetBrowserController;
+using Korvane::TestSupport::WaitFor;
+using Korvane::UnitSim::Testing::UnitSimProcess;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr uint16_t kViewUnitProductId = 0x0602;
+constexpr uint32_t kUnitColour = 0xFFFF8A3Cu;
+constexpr uint32_t kBankColour = 0xFF3CB4FFu;
+constexpr int32_t kAfterEveryJob = -1000000;
+
+constexpr const char* kPage = R"(<?xml version="1.0" encoding="UTF-8"?>
+<rootnode syntax_version="2">
+  <resolutions><resolution name="100%" w="600" h="400"/></resolutions>
+  <components x="0" y="0" w="600" h="400">
+    <hardwarepresetscomponent title="HW Presets" x="0" y="0" w="600" h="400" item-h="24"
+      quirvel-text-color="FFFF8A3C" backups-text-color="FF3CB4FF" text-color="FFD8D8E0"/>
+    <qv_hw_storage_view title="Storage" x="0" y="0" w="100" h="200">
+      <label title="Storage Samples Label" x="0" y="0" w="100" h="20" text="Samples"/>
+      <label title="Storage Samples Bar" x="0" y="20" w="100" h="20"/>
+      <label title="Storage Wavetables Label" x="0" y="40" w="100" h="20" text="Wavetables"/>
+      <label title="Storage Wavetables Bar" x="0" y="60" w="100" h="20"/>
+      <label title="Storage Temporary Label" x="0" y="80" w="100" h="20"/>
+      <label title="Storage Temporary Bar" x="0" y="100" w="100" h="20"/>
+    </qv_hw_storage_view>
+    <qv-hw-dnd-target title="Drop Zone" x="0" y="0" w="100" h="40"/>
+    <hardwarebanksmenu title="Backups" x="0" y="0" w="200" h="100" item-h="20"/>
+    <quirvel-button title="Unit Button" x="0" y="0" w="100" h="20" text="QUIRVEL"/>
+  </components>
+</rootnode>
+)";
+
+JuceKorvaneLib::PresetData NamedPreset(const std::string& name)
+{
+    JuceKorvaneLib::PresetData preset = Quirvel::MakeInitPreset();
+    preset.mId.mName = name;
+    preset.mId.mPack = "Unit";
+    preset.mId.mType = "Lead";
+    preset.mId.mSoundDesigner = "Ada";
+    preset.mParameters["Osc1_Type"] = 0.1f;
+    return preset;
+}
+
+class HardwarePresetsViewTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { Quirvel::Testing::UseInProcessEnvironment(); }
+
+    // The simulated unit runs before the controller starts.
+    virtual bool WithUnit() const { return false; }
+
+    void SetUp() override
+    {
+        if (WithUnit())
+        {
+            UnitSimProcess::Options options;
+            options.productId = kViewUnitProductId;
+            options.serialNumber = "QVHWVIEW" + std::to_string(::getpid());
+            options.extraArguments = {"--firmware", "5.0.7"};
+            unit = std::make_unique<UnitSimProcess>(options);
+            ASSERT_TRUE(unit->Start());
+            unitId = {kViewUnitProductId, options.serialNumber, Pansync::ConnectionType::USB};
+        }
+        controller = new QuirvelController();
+        rig = std::make_unique<stubengine::ControllerRig>(controller);
+        ASSERT_TRUE(rig->Start(48000.0, 512));
+        browser = controller->FindPresetBrowserController();
+        ASSERT_NE(browser, nullptr);
+        std::error_code error;
+        std::filesystem::remove_all(browser->GetBankStore().GetBanksFolder(), error);
+    }
+    void TearDown() override
+    {
+        if (builder)
+            stubengine::OnMessageThread([&] {
+                builder.reset();
+                root.reset();
+            });
+        rig.reset();
+        if (unit)
+            unit->Stop();
+        unit.reset();
+    }
+
+    // The fixture page, built on the message thread; the build's error.
+    std::string BuildPage()
+    {
+        const auto path = std::filesystem::path(testhost::MakeTempFolder("hwpresets-view")) / "page_gui.xml";
+        std::ofstream(path) << kPage;
+        std::string error;
+        stubengine::OnMessageThread([&] {
+            root = std::make_unique<WrapperLib::GuiViewComp>("Root");
+            builder = controller->CreateUIBuilder(0, root.get());
+            builder->SetGuiFile(path.string());
+            if (!builder->BuildUI())
+                error = builder->GetErrorText().empty() ? "build failed" : builder->GetErrorText();
+            view = dynamic_cast<QuirvelHardwarePresetsView*>(root->GetChild("HW Presets", true));
+            backups = dynamic_cast<Quirvel::QuirvelHardwareBackupsList*>(root->GetChild("Backups", true));
+            if (backups != nullptr)
+                backups->SetMessageSink([this](const std::string& title, const std::string& text) {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    messages.push_back(title + ": " + text);
+                });
+            if (view != nullptr)
+                view->SetMessageSink([this](const std::string& title, const std::string& text) {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    messages.push_back(title + ": " + text);
+                });
+        });
+        return error;
+    }
+
+    std::vector<std::string> Messages()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return messages;
+    }
+
+    // A bank on disk, shown in the view; `taken` slots hold presets "P<slot>".
+    void ShowBank(const std::string& name, const std::vector<uint16_t>& taken)
+    {
+        Quirvel::HardwarePresetSet set;
+        for (const uint16_t slot : taken)
+            set.Set(slot, {NamedPreset("P" + std::to_string(slot)), false});
+        ASSERT_TRUE(browser->GetBankStore().SaveBank(name, set));
+        stubengine::OnMessageThread([&] { browser->GetHardwarePresetsController().LoadBank(name); });
+        Settle();
+    }
+
+    // Waits until the queue's commands so far and the messages they posted
+    // have run: the queue runs larger priorities first, so the marker comes
+    // after every job of the view.
+    void Settle()
+    {
+        for (int round = 0; round < 2; ++round)
+        {
+            auto done = std::make_shared<std::promise<void>>();
+            auto future = done->get_future();
+            controller->GetCommandQueue().Add(
+                "Test", [done](Quirvel::Hardware::CommandQueue&) { done->set_value(); }, kAfterEveryJob);
+            ASSERT_EQ(future.wait_for(120s), std::future_status::ready);
+            stubengine::OnMessageThread([] {});
+        }
+    }
+
+    std::string ItemName(uint16_t slot)
+    {
+        std::string name;
+        stubengine::OnMessageThread([&] { name = view->GetItem(slot)->GetPresetName(); });
+        return name;
+    }
+
+    void Click(uint16_t slot, int modifiers)
+    {
+        stubengine::OnMessageThread([&] {
+            Quirvel::QuirvelPresetComponent* item = view->GetItem(slot);
+            JuceKorvaneLib::SimulatedMouseParams p;
+            p.x = 5.0f;
+            p.y = 5.0f;
+            p.mouseDownX = 5.0f;
+            p.mouseDownY = 5.0f;
+            p.eventComponent = item;
+            p.modifiers = modifiers;
+            view->onSmartComponentClicked(item, JuceKorvaneLib::MakeSimulatedMouseEvent(p));
+        });
+    }
+
+    bool Sync()
+    {
+        auto& manager = MultiInstanceManagerImpl::GetInstance();
+        if (!WaitFor([&] { return manager.GetConnections().count(unitId) != 0; }, 10000ms))
+            return false;
+        controller->SetCurrentConnection(unitId);
+        if (manager.RequestConnection(controller, unitId).expired())
+            return false;
+        return WaitFor([&] { return browser->IsHardwareSynchronised(); }, 20000ms);
+    }
+
+    std::unique_ptr<UnitSimProcess> unit;
+    Pansync::ConnectionId unitId;
+    QuirvelController* controller = nullptr;
+    QuirvelPresetBrowserController* browser = nullptr;
+    std::unique_ptr<stubengine::ControllerRig> rig;
+    std::unique_ptr<WrapperLib::GuiViewComp> root;
+    std::unique_ptr<WrapperLib::GuiBuilder> builder;
+    QuirvelHardwarePresetsView* view = nullptr;
+    Quirvel::QuirvelHardwareBackupsList* backups = nullptr;
+    std::mutex mutex;
+    std::vector<std::string> messages;
+};
+
+// "Text+" for an enabled entry, "Text-" for a disabled one.
+std::string MenuEntries(const juce::PopupMenu& menu)
+{
+    std::string text;
+    for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
+    {
+        const auto& item = it.getItem();
+        if (item.isSeparator)
+            continue;
+        if (!text.empty())
+            text += ",";
+        text += item.text.toStdString() + (item.isEnabled ? "+" : "-");
+    }
+    return text;
+}
+
+class HardwarePresetsViewUnitTest : public HardwarePresetsViewTest
+{
+protected:
+    bool WithUnit() const override { return true; }
+};
+
+} // namespace
+
+TEST_F(HardwarePresetsViewTest, TheElementBuildsTheRealViewOfFiveHundredTwelveRows)
+{
+    stubengine::LogLines log({{"gui", kLogInfo}});
+    ASSERT_EQ(BuildPage(), "");
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(log.Count("is shown as a plain component"), 0);
+    stubengine::OnMessageThread([&] {
+        auto* storage = dynamic_cast<Quirvel::QuirvelHardwareStorageView*>(root->GetChild("Storage", true));
+        ASSERT_NE(storage, nullptr);
+        EXPECT_TRUE(storage->AreChildrenLoaded());
+        EXPECT_NE(dynamic_cast<Quirvel::QuirvelHardwareDragAndDropTarget*>(root->GetChild("Drop Zone", true)), nullptr);
+        EXPECT_NE(backups, nullptr);
+        EXPECT_NE(dynamic_cast<Quirvel::QuirvelButton*>(root->GetChild("Unit Button", true)), nullptr);
+        // Without a synchronised unit a recompute asks nothing: the texts stay.
+        storage->RecomputeData();
+        EXPECT_EQ(storage->GetLabel(Quirvel::QuirvelHardwareStorageView::kSamples)->GetText(), "Samples");
+    });
+    ShowBank("Live", {0, 1, 2, 3});
+    stubengine::OnMessageThread([&] {
+        ASSERT_EQ(view->GetItemCount(), 512u);
+        EXPECT_EQ(view->GetItem(0)->GetName(), "HW Presets_Item_0");
+        EXPECT_EQ(view->GetItem(511)->GetName(), "HW Presets_Item_511");
+        EXPECT_EQ(view->GetItem(511)->GetSlot(), 511);
+        // One row under the other, the list as tall as its rows.
+        EXPECT_EQ(view->GetItem(1)->getY(), 24);
+        EXPECT_EQ(view->getHeight(), 512 * 24);
+        EXPECT_EQ(view->GetHighlightColour(), kBankColour);
+        EXPECT_EQ(view->GetItem(2)->GetPresetName(), "P2");
+        EXPECT_TRUE(view->GetItem(4)->IsInit());
+        view->SelectSlot(1);
+        juce::Image image(juce::Image::ARGB, 600, 24 * 6, true);
+        {
+            juce::Graphics g(image);
+            g.fillAll(juce::Colour(0xFF202024));
+            for (uint16_t slot = 0; slot < 6; ++slot)
+            {
+                juce::Graphics::ScopedSaveState state(g);
+                g.setOrigin(0, slot * 24);
+                view->GetItem(slot)->paintEntireComponent(g, false);
+            }
+        }
+        TestSupport::SaveArtefactPng(image, "widgets/hardware-presets-bank.png");
+    });
+}
+
+TEST_F(HardwarePresetsViewTest, ArrowKeysWrapAroundTheSlots)
+{
+    ASSERT_EQ(BuildPage(), "");
+    const struct
+    {
+        uint16_t from;
+        int key;
+        uint16_t to;
+    } cases[] = {
+        {511, juce::KeyPress::downKey, 0},
+        {0, juce::KeyPress::upKey, 511},
+        {0xFFFF, juce::KeyPress::upKey, 511},
+        {0xFFFF, juce::KeyPress::downKey, 0},
+        {10, juce::KeyPress::downKey, 11},
+        {10, juce::KeyPress::upKey, 9},
+    };
+    for (const auto& c : cases)
+    {
+        stubengine::OnMessageThread([&] {
+            browser->SetCurrentHardwareIndex(c.from);
+            EXPECT_TRUE(view->keyPressed(juce::KeyPress(c.key)));
+            EXPECT_EQ(browser->GetCurrentHardwareIndex(), c.to) << c.from;
+            EXPECT_EQ(view->GetCurrentItem(), c.to) << c.from;
+            EXPECT_EQ(view->GetSelection(), std::set<uint16_t>{c.to}) << c.from;
+        });
+    }
+    stubengine::OnMessageThread([&] { EXPECT_FALSE(view->keyPressed(juce::KeyPress('a'))); });
+}
+
+TEST_F(HardwarePresetsViewTest, ClicksSelectRangesAndToggleSlots)
+{
+    ASSERT_EQ(BuildPage(), "");
+    ShowBank("Live", {5, 6, 7, 8, 9, 10});
+    Click(10, 0);
+    stubengine::OnMessageThread([&] {
+        EXPECT_EQ(view->GetSelection(), std::set<uint16_t>{10});
+        EXPECT_EQ(browser->GetCurrentHardwareIndex(), 10);
+    });
+    Click(5, juce::ModifierKeys::shiftModifier);
+    stubengine::OnMessageThread([&] {
+        EXPECT_EQ(view->GetSelection(), (std::set<uint16_t>{5, 6, 7, 8, 9, 10}));
+        EXPECT_EQ(view->ActedSlots(), (std::set<uint16_t>{5, 6, 7, 8, 9, 10}));
+    });
+    Click(7, juce::ModifierKeys::ctrlModifier);
+    stubengine::OnMessageThread([&] {
+        EXPECT_EQ(view->GetSelection(), (std::set<uint16_t>{5, 6, 8, 9, 10}));
+        EXPECT_EQ(view->GetCurrentItem(), -1);
+        // The highlighted rows are the selected ones.
+        EXPECT_TRUE(view->GetItem(6)->GetToggleState());
+        EXPECT_FALSE(view->GetItem(7)->GetToggleState());
+    });
+}
+
+TEST_F(HardwarePresetsViewTest, TheSlotMenuFollowsTheBankTheSlotAndTheClipboard)
+{
+    ASSERT_EQ(BuildPage(), "");
+    const struct
+    {
+        const char* bank;
+        uint16_t slot;
+        bool clipboard;
+        const char* entries;
+    } cases[] = {
+        {"Factory", 0, true,
+         "Init-,Copy+,Paste-,Add To Bank+,Save To Library-,Import here-"},
+        {"Factory", 3, true,
+         "Init-,Copy+,Paste-,Add To Bank+,Save To Library-,Import here-"},
+        {"Live", 0, false,
+         "Init+,Copy+,Paste-,Add To Bank+,Save To Library-,Import here-,Rename+"},
+        {"Live", 3, true,
+         "Init+,Copy+,Paste+,Add To Bank+,Save To Library-,Import here+"},
+    };
+    for (const auto& c : cases)
+    {
+        ShowBank(c.bank, {0});
+        stubengine::OnMessageThread([&] {
+            browser->GetHardwarePresetsController().SetClipboard(
+                c.clipboard ? std::vector<JuceKorvaneLib::PresetData>{NamedPreset("C")}
+                            : std::vector<JuceKorvaneLib::PresetData>{});
+            view->SelectSlot(c.slot);
+            EXPECT_EQ(MenuEntries(view->BuildMenu(c.slot)), c.entries) << c.bank << " " << c.slot;
+        });
+    }
+}
+
+TEST_F(HardwarePresetsViewTest, PasteAtSlot510WritesTheLastTwoSlotsOnly)
+{
+    ASSERT_EQ(BuildPage(), "");
+    ShowBank("Live", {});
+    stubengine::OnMessageThread([&] {
+        browser->GetHardwarePresetsController().SetClipboard(
+            {NamedPreset("A"), NamedPreset("B"), NamedPreset("C"), NamedPreset("D")});
+        view->Paste(510);
+    });
+    Settle();
+    EXPECT_TRUE(ItemName(509).empty() || browser->GetBankPresets().IsInit(509));
+    EXPECT_EQ(ItemName(510), "A");
+    EXPECT_EQ(ItemName(511), "B");
+    EXPECT_TRUE(browser->GetHardwarePresetsController().GetClipboard().empty());
+    // Written into the bank's files.
+    const auto folder = browser->GetBankStore().BankFolder("Live");
+    EXPECT_TRUE(std::filesystem::exists(folder / "511_A.qrvx"));
+    EXPECT_TRUE(std::filesystem::exists(folder / "512_B.qrvx"));
+}
+
+TEST_F(HardwarePresetsViewTest, ImportFillsTheFreeSlotsFromTheFirstOnAndReportsTheRest)
+{
+    ASSERT_EQ(BuildPage(), "");
+    std::vector<uint16_t> taken;
+    for (uint16_t slot = 0; slot < 512; ++slot)
+        if (slot != 5 && slot != 300)
+            taken.push_back(slot);
+    ShowBank("Full", taken);
+    const auto folder = std::filesystem::path(testhost::MakeTempFolder("hwpresets-import"));
+    std::vector<std::filesystem::path> files;
+    for (const char* name : {"One", "Two", "Three"})
+    {
+        files.push_back(folder / (std::string(name) + ".qrvx"));
+        ASSERT_TRUE(JuceKorvaneLib::PresetData::WritePresetFile(files.back(), NamedPreset(name)));
+    }
+    stubengine::OnMessageThread([&] { view->ImportFiles(0, files); });
+    Settle();
+    EXPECT_EQ(ItemName(5), "One");
+    EXPECT_EQ(ItemName(300), "Two");
+    EXPECT_EQ(ItemName(4), "P4");
+    EXPECT_EQ(Messages(),
+              std::vector<std::string>{"Incomplete copy: There were not enough free slots to copy all the presets"});
+    EXPECT_EQ(browser->GetHardwarePresetsController().GetLastImportFolder(), folder);
+}
+
+TEST_F(HardwarePresetsViewTest, RenameKeepsThirteenBytesAndRefusesEmptyNamesAndFreeSlots)
+{
+    ASSERT_EQ(BuildPage(), "");
+    ShowBank("Live", {1, 2, 3});
+    const struct
+    {
+        uint16_t slot;
+        const char* name;
+        const char* shown;
+        bool refused;
+    } cases[] = {
+        {1, "Warm Strings Pad", "Warm Strings ", false},
+        {2, "Bass", "Bass", false},
+        {3, "", "P3", true},
+        {7, "Lead", "Init", true},
+    };
+    for (const auto& c : cases)
+    {
+        messages.clear();
+        stubengine::OnMessageThread([&] { view->RenameSlot(c.slot, c.name); });
+        Settle();
+        EXPECT_EQ(ItemName(c.slot), c.shown) << c.name;
+        EXPECT_EQ(Messages().size(), c.refused ? 1u : 0u) << c.name;
+        if (c.refused && !Messages().empty())
+        {
+            EXPECT_EQ(Messages().front(), "Error: Failed to rename this preset");
+        }
+    }
+    EXPECT_EQ(browser->GetBankPresets().Get(1).preset.mId.mName, "Warm Strings ");
+}
+
+TEST_F(HardwarePresetsViewUnitTest, TheRowsFollowTheUnitAfterAReadAndAClickLoadsTheSlotOnTheUnit)
+{
+    ASSERT_TRUE(Sync());
+    ASSERT_EQ(BuildPage(), "");
+    {
+        auto done = std::make_shared<std::promise<bool>>();
+        auto future = done->get_future();
+        controller->GetCommandQueue().Add(
+            "Test",
+            [this, done](Quirvel::Hardware::CommandQueue&) {
+                done->set_value(browser->TransferPresetToHardwareAsync(3, NamedPreset("Pad")));
+            },
+            -100);
+        ASSERT_EQ(future.wait_for(120s), std::future_status::ready);
+        ASSERT_TRUE(future.get());
+    }
+    stubengine::OnMessageThread([&] { view->LoadHardwarePresets(); });
+    ASSERT_TRUE(WaitFor([&] { return browser->GetLoadingState() == 2; }, 120000ms));
+    Settle();
+    EXPECT_EQ(ItemName(3), "Pad");
+    stubengine::OnMessageThread([&] {
+        EXPECT_FALSE(view->GetItem(3)->IsInit());
+        EXPECT_TRUE(view->GetItem(4)->IsInit());
+        EXPECT_EQ(view->GetHighlightColour(), kUnitColour);
+    });
+    // A second read waits for the first to be forgotten.
+    stubengine::OnMessageThread([&] { view->LoadHardwarePresets(); });
+    EXPECT_EQ(browser->GetLoadingState(), 2);
+
+    Click(3, 0);
+    const std::string expected = "int " + std::to_string(std::lround(3 / 511.0 * 32767.0));
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            const auto lines = unit->Command("param-get 0x7014");
+            return !lines.empty() && lines.front() == expected;
+        },
+        10000ms));
+}
+
+// The names of the backups list's rows, "*" before the highlighted one.
+static std::string Rows(Quirvel::QuirvelHardwareBackupsList& list)
+{
+    std::string text;
+    for (std::size_t row = 0; row < list.GetRowCount(); ++row)
+        text += std::string(row ? "," : "") + (list.IsRowHighlighted(row) ? "*" : "") + list.GetRow(row)->GetBank();
+    return text;
+}
+
+TEST_F(HardwarePresetsViewTest, BackupRowsFollowTheBanksAndTheirNamesAreChecked)
+{
+    auto& store = browser->GetBankStore();
+    Quirvel::HardwarePresetSet set;
+    set.Set(0, {NamedPreset("Keys"), false});
+    ASSERT_TRUE(store.SaveBank("Live", set));
+    ASSERT_TRUE(store.SaveBank("Factory", set));
+    ASSERT_TRUE(store.SaveBank("Studio", set));
+    ASSERT_EQ(BuildPage(), "");
+    ASSERT_NE(backups, nullptr);
+    stubengine::OnMessageThread([&] {
+        ASSERT_EQ(backups->GetRowCount(), 3u);
+        EXPECT_EQ(backups->GetRow(1)->getY(), 20);
+        // A click shows the bank in the presets view.
+        backups->SelectRow(1);
+        EXPECT_EQ(browser->GetHardwarePresetsController().GetBankName(), backups->GetRow(1)->GetBank());
+    });
+    EXPECT_EQ(ItemName(0), "Keys");
+    stubengine::OnMessageThread([&] {
+        // Without the unit "Factory" offers no menu entry but the import.
+        EXPECT_EQ(MenuEntries(backups->BuildMenu("Factory")), "Import Presets from files+");
+        EXPECT_EQ(MenuEntries(backups->BuildMenu("Live")),
+                  "Rename+,Duplicate+,Delete+,Export Backup+,Import Presets from files+");
+
+        const struct
+        {
+            bool duplicate;
+            const char* name;
+            bool accepted;
+            const char* error;
+        } cases[] = {
+            {false, "Live", true, ""},
+            {false, "", false, "Error: The backup name cannot be empty."},
+            {false, "Studio", false, "Error: This backup already exists."},
+            {true, "Live", false, "Error: The new backup cannot have the same name as the old one."},
+            {true, "Studio", false, "Error: This backup already exists."},
+            {true, "Live (1)", true, ""},
+            {false, "Stage", true, ""},
+        };
+        for (const auto& c : cases)
+        {
+            messages.clear();
+            const bool accepted =
+                c.duplicate ? backups->ValidateDuplicate("Live", c.name) : backups->ValidateRename("Live", c.name);
+            EXPECT_EQ(accepted, c.accepted) << c.name;
+            EXPECT_EQ(messages, c.error[0] ? std::vector<std::string>{c.error} : std::vector<std::string>{})
+                << c.name;
+        }
+        // Renamed and shown; the duplicate beside it.
+        EXPECT_EQ(Rows(*backups), "Factory,Live (1),*Stage,Studio");
+        EXPECT_TRUE(std::filesystem::exists(store.BankJson("Live (1)")));
+        EXPECT_FALSE(std::filesystem::exists(store.BankJson("Live")));
+
+        // Deleting another bank keeps the highlight; the shown one leaves none.
+        backups->DeleteBackup("Studio");
+        EXPECT_EQ(Rows(*backups), "Factory,Live (1),*Stage");
+        backups->DeleteBackup("Stage");
+        EXPECT_EQ(Rows(*backups), "Factory,Live (1)");
+        EXPECT_FALSE(std::filesystem::exists(store.BankFolder("Stage")));
+    });
+
+    std::tm at{};
+    at.tm_year = 2024 - 1900;
+    at.tm_mon = 2;
+    at.tm_mday = 2;
+    at.tm_hour = 9;
+    at.tm_min = 5;
+    EXPECT_EQ(Quirvel::QuirvelHardwareBackupsList::ProposedExportName("Live", at, "x"),
+              "Quirvel V_Backup_Live_20240302_09h05.x");
+}
+
+// A drag source of presets, as the preset browser's result rows are.
+class PresetRows : public juce::Component, public JuceKorvaneLib::IPresetDragSource
+{
+public:
+    std::string GetFirstPresetPath() override { return {}; }
+    std::vector<std::pair<JuceKorvaneLib::PresetData, std::string>> GetDraggedPresets() override
+    {
+        std::vector<std::pair<JuceKorvaneLib::PresetData, std::string>> out;
+        for (const auto& name : names)
+            out.emplace_back(NamedPreset(name), "/presets/" + name + ".qvpreset");
+        return out;
+    }
+    int GetDraggedPresetCount() override { return static_cast<int>(names.size()); }
+    std::vector<std::string> names;
+};
+
+TEST_F(HardwarePresetsViewTest, ABackupRowTakesOnlyPresetsItCanReadFromTheDrop)
+{
+    Quirvel::HardwarePresetSet set;
+    set.Set(0, {NamedPreset("Keys"), false});
+    ASSERT_TRUE(browser->GetBankStore().SaveBank("Live", set));
+    ASSERT_EQ(BuildPage(), "");
+    PresetRows rows;
+    rows.names = {"Dropped A", "Dropped B"};
+    const struct
+    {
+        const char* description;
+        bool written;
+    } cases[] = {
+        // Another description and nothing dragged out of the slot list: refused.
+        {"DRAG_PRESETS_FROM_PLAYLISTS", false},
+        {"ROW_PRESET_DRAG", true},
+    };
+    for (const auto& c : cases)
+    {
+        messages.clear();
+        stubengine::OnMessageThread([&] {
+            const juce::DragAndDropTarget::SourceDetails details(juce::var(c.description), &rows,
+                                                                 backups->GetRow(0)->getBounds().getCentre());
+            ASSERT_TRUE(backups->isInterestedInDragSource(details));
+            backups->itemDragEnter(details);
+            backups->itemDragMove(details);
+            EXPECT_EQ(Rows(*backups), "*Live") << c.description;
+            backups->itemDropped(details);
+        });
+        Settle();
+        EXPECT_EQ(ItemName(1), c.written ? "Dropped A" : "Init") << c.description;
+        EXPECT_EQ(ItemName(2), c.written ? "Dropped B" : "Init") << c.description;
+        EXPECT_EQ(ItemName(0), "Keys") << c.description;
+        EXPECT_EQ(Messages(), c.written ? std::vector<std::string>{}
+                                        : std::vector<std::string>{"Incomplete copy: Only presets can be dropped here"})
+            << c.description;
+    }
+    EXPECT_TRUE(std::filesystem::exists(browser->GetBankStore().BankFolder("Live") / "2_Dropped A.qrvx"));
+}
+
+TEST_F(HardwarePresetsViewTest, ANewBackupIsNamedUniquelyAndAnEmptyNameIsRefused)
+{
+    ASSERT_TRUE(browser->GetBankStore().CreateBank("My Backup"));
+    ASSERT_EQ(BuildPage(), "");
+    stubengine::OnMessageThread([&] {
+        EXPECT_TRUE(view->InitBackup("My Backup"));
+        EXPECT_TRUE(view->InitBackup("My Backup"));
+        EXPECT_FALSE(view->InitBackup(""));
+        EXPECT_EQ(Rows(*backups), "My Backup,My Backup (1),My Backup (2)");
+    });
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Error: Failed to initialize a Quirvel backup"});
+}

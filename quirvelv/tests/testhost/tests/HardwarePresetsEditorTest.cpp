@@ -1,0 +1,151 @@
+// The hardware preset browser in the editor of an instance hosted as a DAW
+// hosts it, linked with a simulated unit on the virtual USB link: the unit's
+// button reads the unit's slots into the slot list, a click on a slot row
+// with the X test pointer makes the unit load that slot and shows the row
+// selected.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "ConsoleDriveSupport.h"
+#include "EditorDriveSupport.h"
+#include "RuntimeFolder.h"
+#include "testsupport/Artefacts.h"
+#include "unitsim/testsupport/UnitSimProcess.h"
+#include "unitsim/usb/VirtualUsbWire.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testhost::EditorWindow;
+
+const auto* const displayEnvironment = Korvane::TestSupport::AddDisplayEnvironment(
+    Korvane::TestSupport::DisplayOptions().PrivateServer().BeforeStop(testhost::ShutdownJuce));
+
+constexpr const char* kSerial = "QVHWEDIT";
+// The slot rows, 20 high under the two buttons.
+constexpr int kListY = 40;
+constexpr int kRowHeight = 20;
+
+constexpr const char* kGui = R"(<?xml version="1.0" encoding="UTF-8"?>
+<rootnode syntax_version="2">
+  <resolutions>
+    <resolution name="100%" w="600" h="300"/>
+  </resolutions>
+  <components x="0" y="0" w="600" h="300" bg-color="FF000000">
+    <quirvel-button title="Unit Button" x="0" y="0" w="200" h="30" text="QUIRVEL" bg-color="FF303030"/>
+    <zoomablecomponent title="Hardware Presets Zoomable" x="0" y="40" w="400" h="240" attached_comp="HW Presets" zooming="0">
+      <hardwarepresetscomponent title="HW Presets" x="0" y="0" w="390" h="240" item-h="20"
+        quirvel-text-color="FFFF8A3C" backups-text-color="FF3CB4FF" text-color="FFFFFFFF"/>
+    </zoomablecomponent>
+    <progressbar-popup title="ProgressBarPopup" x="420" y="40" w="170" h="120" bg-color="FF202020" hide="1">
+      <smartcomponent title="ProgressBarPopup Title" x="4" y="4" w="160" h="20"/>
+      <progressbar title="ProgressBarPopup ProgressBar" x="4" y="28" w="160" h="14"/>
+      <smartcomponent title="ProgressBarPopup Message" x="4" y="46" w="160" h="40"/>
+      <ibutton title="ProgressBarPopup Buttons 1" x="40" y="90" w="80" h="24"/>
+    </progressbar-popup>
+  </components>
+</rootnode>
+)";
+
+class HardwarePresetsEditor : public testhost::EditorDrive {
+protected:
+    HardwarePresetsEditor() : EditorDrive({"hwpresets", kGui, "Osc1 Type", {300, 280}, QV_TEST_BUNDLE_DIR}) {}
+
+    static void SetUpTestSuite()
+    {
+        usbFolder = new fs::path(fs::temp_directory_path() / ("qv_hwpresets_vusb_" + std::to_string(::getpid())));
+        fs::create_directories(*usbFolder);
+        ::setenv(Korvane::UnitSim::VirtualUsb::kFolderVariable, usbFolder->c_str(), 1);
+    }
+    static void TearDownTestSuite()
+    {
+        std::error_code ec;
+        fs::remove_all(*usbFolder, ec);
+        delete usbFolder;
+        usbFolder = nullptr;
+    }
+    void SetUp() override
+    {
+        Korvane::UnitSim::Testing::UnitSimProcess::Options options;
+        options.productId = 0x0602;
+        options.serialNumber = kSerial;
+        options.extraArguments = {"--firmware", "5.0.7"};
+        unit = std::make_unique<Korvane::UnitSim::Testing::UnitSimProcess>(options);
+        ASSERT_TRUE(unit->Start());
+        EditorDrive::SetUp();
+    }
+    void TearDown() override
+    {
+        EditorDrive::TearDown();
+        if (unit)
+            unit->Stop();
+    }
+
+    std::string Ask(const std::string& line) { return testhost::AskConsole(client, line); }
+    std::string UnitParam(const char* id) const
+    {
+        const auto lines = unit->Command(std::string("param-get ") + id);
+        return lines.empty() ? std::string() : lines.front();
+    }
+    static std::string SlotValue(int slot) { return "int " + std::to_string(std::lround(slot / 511.0 * 32767.0)); }
+
+    void Click(juce::Point<int> at)
+    {
+        x.MoveTo(x.ToScreen(window->GetWindow(), at.x, at.y));
+        testhost::PumpMessages(50);
+        x.Button(true);
+        testhost::PumpMessages(50);
+        x.Button(false);
+        testhost::PumpMessages(50);
+    }
+
+    static fs::path* usbFolder;
+    std::unique_ptr<Korvane::UnitSim::Testing::UnitSimProcess> unit;
+    remotetests::RuntimeFolder runtime;
+    Korvane::IPC::IPCClient client{"hwpresets-test", nullptr};
+};
+
+fs::path* HardwarePresetsEditor::usbFolder = nullptr;
+
+TEST_F(HardwarePresetsEditor, TheUnitsSlotsAreReadAndAClickedRowIsLoadedOnTheUnit)
+{
+    ASSERT_EQ(testhost::OpenConsole(*instance), Steinberg::kResultOk);
+    ASSERT_TRUE(PumpUntil([&] { return Ask("ld").find("1538-" + std::string(kSerial) + "-USB") != std::string::npos; },
+                          20000))
+        << Ask("ld");
+    EXPECT_EQ(Ask("link 1538-QVHWEDIT-USB"), "Link with connection: 1538-QVHWEDIT-USB Status: OK");
+    // The link synchronises with the unit meanwhile; the clicks below are
+    // made again until the unit answers.
+
+    window = std::make_unique<EditorWindow>(*instance);
+    ASSERT_TRUE(window->IsOpen());
+    x.KeepGoingOnErrors();
+    // The unit's button reads the slots; then a click on the fourth row makes
+    // the unit load slot 3.
+    const juce::Point<int> row{150, kListY + 3 * kRowHeight + kRowHeight / 2};
+    bool loaded = false;
+    for (int attempt = 0; attempt < 10 && !loaded; ++attempt) {
+        Click({100, 15});
+        Click(row);
+        loaded = PumpUntil([&] { return UnitParam("0x7014") == SlotValue(3); }, 6000);
+    }
+    EXPECT_TRUE(loaded) << UnitParam("0x7014");
+    Korvane::TestSupport::SaveArtefactPng(x.Snapshot(window->GetWindow(), 600, 300),
+                                          "screens/testhost_hwpresets_slots.png");
+
+    // The clicked row shows selected in the unit's colour (at alpha 204 over
+    // the black page).
+    const juce::Colour selected(x.PixelAt(window->GetWindow(), 385, row.y));
+    EXPECT_GT(selected.getRed(), 0xA0) << selected.toDisplayString(true);
+    EXPECT_LT(selected.getBlue(), 0x60) << selected.toDisplayString(true);
+}
+
+}  // namespace
