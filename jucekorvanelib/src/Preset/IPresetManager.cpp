@@ -98,6 +98,11 @@ IPresetManager::IPresetManager(std::unique_ptr<PresetLoader> loader)
 
 IPresetManager::~IPresetManager()
 {
+    // The listeners that outlive the manager forget it before anything goes.
+    const std::set<IListener*> listeners = std::move(mListeners);
+    mListeners.clear();
+    for (IListener* listener : listeners)
+        listener->OnPresetManagerDestroyed();
     // The loader may still call into the manager from its worker: stop it first.
     if (mLoader)
         mLoader->StopWorker();

@@ -101,6 +101,9 @@ public:
             (void)slot;
             (void)part;
         }
+        // The manager goes away (an editor may outlive it): the listener
+        // forgets it and does not remove itself.
+        virtual void OnPresetManagerDestroyed() {}
     };
 
     explicit IPresetManager(std::unique_ptr<PresetLoader> loader);

@@ -14,24 +14,8 @@
 
 namespace Korvane::JuceKorvaneLib {
 
-void BrowserToolbarPreset::ShowPresetLoadResult(int32_t code)
-{
-    mLastResult = code;
-    ++mResultCount;
-}
-
-std::string BrowserToolbarPreset::GetLoadResultMessage(int32_t code)
-{
-    switch (code)
-    {
-    case 0: return {};
-    case 1: return "The preset can't be found.";
-    default: return "The preset can't be loaded.";
-    }
-}
-
 PresetBrowserController::PresetBrowserController(IPresetManager& manager, std::filesystem::path presetLocation)
-    : mManager(manager), mPresetLocation(std::move(presetLocation)), mToolbar(std::make_unique<BrowserToolbarPreset>())
+    : mManager(manager), mPresetLocation(std::move(presetLocation))
 {
 }
 

@@ -3,8 +3,7 @@
 // preset database of the presets folder) that the plug-in controller gives
 // it; without one it keeps the presets saved through the preset manager in
 // memory. The view mode is 1 while the browser shows the liked presets (the
-// host's state keeps it); no stage view, and a preset toolbar that only
-// remembers the last load result.
+// host's state keeps it); no stage view.
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -28,42 +27,15 @@ class SmartComponent;
 class UIBuilder;
 }
 
-// The preset toolbar's reaction to a finished asynchronous load, and the
-// settings that the creation of a toolbar element gives it.
-class BrowserToolbarPreset
+// The editor's preset toolbar as the asynchronous loader reaches it: the
+// result of a finished load, on the message thread (0 loaded, 1 file
+// missing, 2 unreadable or not applied). The toolbar belongs to the editor's
+// component tree and registers itself while it lives.
+class IPresetLoadResultView
 {
 public:
-    struct Settings
-    {
-        bool inlineDelete = false;
-        bool playlists = true;
-        // The save entries of the main menu.
-        bool saveEntries = true;
-        bool refreshFiltersAfterImport = true;
-        // The save popup.
-        bool popupShowSubtype = false;
-        bool popupPreserveTypeOrder = true;
-        std::string popupShownCharacteristics;
-        std::vector<std::string> popupSubtypeTypes;
-        // The product's UI builder (not owned).
-        DeclarativeUI::UIBuilder* builder = nullptr;
-        // Between a previous or next step and the load of the preset stepped to.
-        int32_t presetLoadDelayMs = 10;
-    };
-
-    virtual ~BrowserToolbarPreset() = default;
-    Settings& GetSettings() { return mSettings; }
-    const Settings& GetSettings() const { return mSettings; }
-    // 0 loaded, 1 file missing, 2 unreadable or not applied.
-    virtual void ShowPresetLoadResult(int32_t code);
-    int32_t GetLastLoadResult() const { return mLastResult; }
-    int32_t GetLoadResultCount() const { return mResultCount; }
-    static std::string GetLoadResultMessage(int32_t code);
-
-private:
-    Settings mSettings;
-    int32_t mLastResult = -1;
-    int32_t mResultCount = 0;
+    virtual ~IPresetLoadResultView() = default;
+    virtual void ShowPresetLoadResult(int32_t code) = 0;
 };
 
 class PresetBrowserController
@@ -139,7 +111,9 @@ public:
     // restored); false without a playlist controller or such an item.
     virtual bool RestorePlaylistItem(const std::string& uuid);
 
-    BrowserToolbarPreset* GetPresetToolbar() { return mToolbar.get(); }
+    // The editor's preset toolbar while one is shown (none without an editor).
+    IPresetLoadResultView* GetPresetToolbar() const { return mToolbar; }
+    void SetPresetToolbar(IPresetLoadResultView* toolbar) { mToolbar = toolbar; }
 
     // The preset and the backup extensions of the import; setting them
     // rebuilds the import's file filters, "*." followed by each extension.
@@ -364,7 +338,7 @@ protected:
     std::map<std::string, Entry> mDatabase;
     std::unique_ptr<IPresetIndex> mIndex;
     std::shared_ptr<IPlaylistController> mPlaylists;
-    std::unique_ptr<BrowserToolbarPreset> mToolbar;
+    IPresetLoadResultView* mToolbar = nullptr;
     std::vector<std::string> mTypeSelection;
     std::vector<std::string> mSubtypeSelection;
     bool mTextFilter = false;

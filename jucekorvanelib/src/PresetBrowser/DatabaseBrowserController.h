@@ -229,6 +229,18 @@ public:
     // Throws std::runtime_error "Failed to load toolbar browser" for none.
     void setToolbarComponent(BrowserToolbarPreset* toolbar);
     BrowserToolbarPreset* GetToolbarComponent() const { return mToolbar; }
+    // The toolbar went away (nothing when another one is kept); its save
+    // action goes with it.
+    void clearToolbarComponent(BrowserToolbarPreset* toolbar)
+    {
+        if (mToolbar != toolbar)
+            return;
+        mToolbar = nullptr;
+        mSaveAction = nullptr;
+    }
+    // The save control of the editor's toolbar (slot 0 the whole preset),
+    // which SaveCurrentPreset runs.
+    void SetSaveAction(std::function<void(int32_t slot)> action) { mSaveAction = std::move(action); }
     // Keeps the browser (its component and its view) and binds the filter
     // lists of its layout to the categories by name. Throws
     // std::runtime_error "Failed to load preset browser" for none, and
@@ -620,6 +632,7 @@ protected:
     Announcer mAnnouncer;
     std::function<void(bool)> mFavoriteButton;
     TagPathMover mTagPathMover;
+    std::function<void(int32_t)> mSaveAction;
     std::filesystem::path mPacksImagesFolder;
     int32_t mBrowseNodeKind = 0;
     std::string mLastBrowseAnnouncement;

@@ -995,10 +995,15 @@ bool DatabaseBrowserController::DeleteUserBank(const std::string& name)
 
 void DatabaseBrowserController::SaveCurrentPreset(int32_t slot)
 {
-    // The save goes through the preset toolbar, which the browser of the
-    // editor brings; without it there is nothing to save with.
-    (void)slot;
-    KLOG(kPresetLog, kLogNotice, "No preset toolbar to save the current preset with");
+    // The save goes through the preset toolbar of the editor, as its own
+    // save control does; without one there is nothing to save with.
+    if (!mSaveAction) {
+        KLOG(kPresetLog, kLogNotice, "No preset toolbar to save the current preset with");
+        return;
+    }
+    if (!AllowsSave() || mUpdatingPresetList)
+        return;
+    mSaveAction(slot);
 }
 
 }  // namespace Korvane::JuceKorvaneLib

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "basictools/Log.h"
 #include "basictools/Resources.h"
 #include "jucekorvanelib/Json/PlaylistFile.h"
 #include "jucekorvanelib/Json/TagFile.h"
@@ -130,6 +131,20 @@ std::shared_ptr<PlaylistController> MakeBrowserPlaylistController(PresetBrowserC
                     file.AddExistingPresets(entry, song.items);
                 }
                 file.Save(true);
+            }
+        });
+    // A preset file that an information edit moves keeps its tags: every tag
+    // file that names it names its new path (the rows keep their keys).
+    index->GetBrowser().SetTagPathMover(
+        [&model = index->GetModel()](const std::string& tag, const std::string& from, const std::string& to) {
+            try {
+                ModelRecordFileHost host(model);
+                TagFile file(tag, host);
+                file.ReplacePresetPath(from, to);
+                if (!file.Save(false))
+                    KLOG("preset", kLogError, "the tag file of ", tag, " keeps the path ", from);
+            } catch (const std::exception& e) {
+                KLOG("preset", kLogError, "the tag file of ", tag, " cannot follow ", from, ": ", e.what());
             }
         });
     auto bundle = std::make_shared<Bundle>(index->GetModel(), browser, manager);

@@ -109,7 +109,7 @@ void AsyncPresetLoader::ReportResult(int32_t code)
     JuceKorvaneLib::IPresetManager* manager = mManager;
     auto report = [manager, code] {
         if (JuceKorvaneLib::PresetBrowserController* browser = manager->FindPresetBrowserController())
-            if (JuceKorvaneLib::BrowserToolbarPreset* toolbar = browser->GetPresetToolbar())
+            if (JuceKorvaneLib::IPresetLoadResultView* toolbar = browser->GetPresetToolbar())
                 toolbar->ShowPresetLoadResult(code);
     };
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();

@@ -106,6 +106,14 @@ std::string ElementOf(const std::string& name, const std::string& strip)
             xml += child("ibutton", title + button);
         return xml + "</preset-save-popup>";
     }
+    if (name == "browser_toolbar_preset" || name == "simple_browser_toolbar_preset") {
+        // The toolbar's mandatory buttons.
+        std::string xml = open + ">";
+        for (const char* button : {"Toolbar_Preset_Preset", "Toolbar_Settings_Button", "Toolbar_Preset_Previous",
+                                   "Toolbar_Preset_Next", "Toolbar_Preset_Favorite"})
+            xml += child("button", button);
+        return xml + "</" + name + ">";
+    }
     if (name == "sample-missing-popup")
         return open + ">" + child("smartcomponent", "SampleMissingPopup Top") +
                child("smartcomponent", "SampleMissingPopup Bottom") +
@@ -397,6 +405,7 @@ TEST_F(RegistryTest, EveryRegisteredNameGetsItsWidgetAndAnUnregisteredNameAPlain
                      "statusbar", "progressbar", "circularstatusbar", "logger_output", "shadower", "glower",
                      "combobox", "combobox-custom", "message-popup", "progressbar-popup",
                      "text-input-popup", "combobox-popup", "browsercombobox", "sample-missing-popup", "preset-save-popup",
+                     "browser_toolbar_preset", "simple_browser_toolbar_preset",
                      "paramdata-functioneditor",
                      "adsrenvelope", "envelopeeditor", "envelopemixer", "joystick-path", "modulation-curve",
                      "keyboard", "soft-keyboard", "eight-positions-keyboard", "rangeselector", "keyboardselector",
@@ -423,9 +432,13 @@ TEST_F(RegistryTest, EveryRegisteredNameGetsItsWidgetAndAnUnregisteredNameAPlain
     // test's capture hears the log, and the capture is put back after it.
     const std::string logView = "logger_output";
     ASSERT_EQ(std::count(registered.begin(), registered.end(), logView), 1);
+    // The preset toolbars' buttons carry fixed names, unique in a GUI: the
+    // simple toolbar is built in a GUI of its own, checked the same way.
+    const std::string apart = "simple_browser_toolbar_preset";
+    ASSERT_EQ(std::count(registered.begin(), registered.end(), apart), 1);
     std::string gui = "<rootnode><components>";
     for (const std::string& name : registered)
-        if (name != logView)
+        if (name != logView && name != apart)
             gui += ElementOf(name, strip);
     gui += "<" + unregistered + " title=\"unregistered\" x=\"0\" y=\"0\" w=\"40\" h=\"40\"/>";
     gui += ElementOf(logView, strip);
@@ -440,6 +453,8 @@ TEST_F(RegistryTest, EveryRegisteredNameGetsItsWidgetAndAnUnregisteredNameAPlain
     CLog::Log("gui", kLogInfo, "[RegistryTest] capture back");
     EXPECT_EQ(log.Count("[RegistryTest] capture back"), 1);
     for (const std::string& name : registered) {
+        if (name == apart)
+            continue;
         SCOPED_TRACE(name);
         SmartComponent* made = Comp(TitleOf(name));
         ASSERT_NE(made, nullptr);
@@ -451,6 +466,18 @@ TEST_F(RegistryTest, EveryRegisteredNameGetsItsWidgetAndAnUnregisteredNameAPlain
     EXPECT_EQ(typeid(*standIn), typeid(SmartComponent));
     // Logged once in the program: an earlier test may have made it already.
     EXPECT_LE(log.Count(StandInLine(unregistered)), 1);
+    {
+        SCOPED_TRACE(apart);
+        NewBuilder();
+        builder->GetShared().mPresetManager = &presets;
+        CLog::GetInstance().SetOutput(&log);
+        ASSERT_TRUE(Build("<rootnode><components>" + ElementOf(apart, strip) + "</components></rootnode>"))
+            << Error();
+        SmartComponent* made = Comp(TitleOf(apart));
+        ASSERT_NE(made, nullptr);
+        EXPECT_NE(typeid(*made), typeid(SmartComponent));
+        EXPECT_EQ(log.Count(StandInLine(apart)), 0);
+    }
     builder.reset();
     SShared::Unregister("PresetSavePopup");
 }

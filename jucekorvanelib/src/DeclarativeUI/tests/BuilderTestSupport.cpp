@@ -39,6 +39,7 @@
 #include "jucekorvanelib/widgets/text/TextRegistration.h"
 #include "jucekorvanelib/widgets/presetbrowser/PresetBrowserRegistration.h"
 #include "jucekorvanelib/widgets/presetsave/PresetSaveRegistration.h"
+#include "jucekorvanelib/widgets/presettoolbar/PresetToolbarRegistration.h"
 #include "jucekorvanelib/dialogs/DialogRegistration.h"
 #include "jucekorvanelib/dialogs/PopupRegistration.h"
 #include "jucekorvanelib/Tutorials/TutorialRegistration.h"
@@ -116,6 +117,7 @@ TestBuilder::TestBuilder(IGuiMacroStore* macros, SmartComponent* rootComponent, 
     RegisterTextElements(GetElementRegistry());
     RegisterPresetBrowserElements(GetElementRegistry());
     RegisterPresetSaveElements(GetElementRegistry());
+    RegisterPresetToolbarElements(GetElementRegistry());
     RegisterDisplayElements(GetElementRegistry());
     RegisterDebugViewElements(GetElementRegistry());
     RegisterHelpElements(GetElementRegistry());

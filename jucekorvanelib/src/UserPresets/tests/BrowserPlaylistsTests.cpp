@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,10 +15,14 @@
 
 #include "PresetTestSupport.h"
 #include "jucekorvanelib/Json/PlaylistFile.h"
+#include "jucekorvanelib/Json/RecordFileHost.h"
+#include "jucekorvanelib/Json/TagFile.h"
 #include "jucekorvanelib/Preset/BasicPresetManager.h"
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
 #include "jucekorvanelib/PresetBrowser/Database.h"
 #include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
+#include "jucekorvanelib/PresetBrowser/PresetEntry.h"
+#include "jucekorvanelib/PresetBrowser/PresetPaths.h"
 #include "jucekorvanelib/UserPresets/BrowserPlaylists.h"
 #include "jucekorvanelib/UserPresets/PlaylistController.h"
 
@@ -94,6 +100,59 @@ TEST(BrowserPlaylists, APopulationTurnsFolderPlaylistsIntoPlaylistFiles)
     // Every built-in tag has its file after the population.
     for (const char* tag : {"Gray", "Purple", "Blue", "Green", "Yellow", "Orange", "Red"})
         EXPECT_TRUE(fs::exists(root / "Shared" / "Tags" / (std::string(tag) + ".json"))) << tag;
+}
+
+}  // namespace
+
+namespace {
+
+std::string ReadFile(const std::filesystem::path& file)
+{
+    std::ifstream in(file);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A preset moved to another bank by an information edit stays tagged: its
+// tag file names the new path, and the tag still lists it.
+TEST(BrowserPlaylists, AMovedPresetKeepsItsTagFiles)
+{
+    PresetTest::TempDir dir;
+    const fs::path root = dir / "Presets";
+    const fs::path file = WritePreset(root / "Quirvel V" / "User" / "Bank" / "Listed", "Listed");
+
+    BasicPresetManager manager;
+    manager.SetSaveRoot(root);
+    auto controller = std::make_unique<PresetBrowserController>(manager, root / "db");
+    controller->SetPresetIndex(MakePresetDatabaseIndex(root / "db"));
+    auto playlists = MakeBrowserPlaylistController(*controller, &manager, dir / "Resources");
+    ASSERT_NE(playlists, nullptr);
+    auto* index = dynamic_cast<PresetDatabaseIndex*>(controller->GetPresetIndex());
+    ASSERT_NE(index, nullptr);
+    manager.SetPresetBrowserController(std::move(controller));
+    index->GetScanner().WaitForScan();
+    index->GetBrowser().FinishPopulation();
+
+    PresetBrowserModel& model = index->GetModel();
+    const std::string path = GetNormalizedPath(file.string(), true);
+    const std::string key = model.GetKeyIdFromFilePath(path);
+    ASSERT_FALSE(key.empty());
+    {
+        ModelRecordFileHost host(model);
+        TagFile red("Red", host);
+        red.AddPreset(path);
+        ASSERT_TRUE(red.Save(true));
+    }
+    const fs::path tagFile = root / "Shared" / "Tags" / "Red.json";
+    ASSERT_NE(ReadFile(tagFile).find("Bank/Listed"), std::string::npos);
+
+    PresetEntry move;
+    move.bankName = "Other";
+    ASSERT_TRUE(index->GetBrowser().ApplyPresetInfoChanges(move, key, false));
+    const std::string text = ReadFile(tagFile);
+    EXPECT_NE(text.find("Other/Listed"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Bank/Listed"), std::string::npos) << text;
+    const fs::path moved = root / "Quirvel V" / "User" / "Other" / "Listed";
+    EXPECT_EQ(model.GetTagsOfPresets({GetNormalizedPath(moved.string(), true)}), (std::set<std::string>{"Red"}));
 }
 
 }  // namespace

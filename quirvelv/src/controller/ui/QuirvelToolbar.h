@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "basictools/XmlTools.h"
 #include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
@@ -38,10 +39,28 @@ public:
     virtual bool IsRunning(int id) const = 0;
 };
 
-class QuirvelToolbar : public JuceKorvaneLib::DeclarativeUI::SmartComponent,
-                       public JuceKorvaneLib::BrowserToolbarPreset
+class QuirvelToolbar : public JuceKorvaneLib::DeclarativeUI::SmartComponent
 {
 public:
+    // The settings that the creation of a toolbar element gives it.
+    struct Settings
+    {
+        bool inlineDelete = false;
+        bool playlists = true;
+        // The save entries of the main menu.
+        bool saveEntries = true;
+        bool refreshFiltersAfterImport = true;
+        // The preset popup.
+        bool popupShowSubtype = false;
+        bool popupPreserveTypeOrder = true;
+        std::string popupShownCharacteristics;
+        std::vector<std::string> popupSubtypeTypes;
+        // The product's UI builder (not owned).
+        JuceKorvaneLib::DeclarativeUI::UIBuilder* builder = nullptr;
+        // Between a previous or next step and the load of the preset stepped to.
+        int32_t presetLoadDelayMs = 10;
+    };
+
     static constexpr int kLoadTimer = 0;
     static constexpr int kHardwareStepTimer = 1;
     static constexpr int kHardwareStepSettleMs = 400;
@@ -79,6 +98,8 @@ public:
     void ShowOptionsMenu();
     void timerCallback(int timerId);
 
+    Settings& GetSettings() { return mSettings; }
+    const Settings& GetSettings() const { return mSettings; }
     IToolbarTimers& GetTimers() { return *mTimers; }
     IHardwarePresetBrowser* GetBrowser() const { return mBrowser; }
 
@@ -89,6 +110,7 @@ private:
     MessageShower mShowMessage;
     ModelSelector mSelectModel;
     std::unique_ptr<IToolbarTimers> mTimers;
+    Settings mSettings;
 };
 
 } // namespace Korvane::Quirvel

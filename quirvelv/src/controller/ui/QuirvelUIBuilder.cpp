@@ -85,6 +85,7 @@
 #include "ui/QuirvelHardwareDragAndDropTarget.h"
 #include "ui/QuirvelHardwareStorageView.h"
 #include "jucekorvanelib/widgets/presetsave/PresetSaveRegistration.h"
+#include "jucekorvanelib/widgets/presettoolbar/PresetToolbarRegistration.h"
 #include "jucekorvanelib/dialogs/DialogRegistration.h"
 #include "jucekorvanelib/dialogs/PopupRegistration.h"
 
@@ -144,6 +145,7 @@ QuirvelUIBuilder::QuirvelUIBuilder(QuirvelController& controller, WrapperLib::Gu
     JuceKorvaneLib::RegisterTextElements(GetElementRegistry());
     JuceKorvaneLib::RegisterPresetBrowserElements(GetElementRegistry());
     JuceKorvaneLib::RegisterPresetSaveElements(GetElementRegistry());
+    JuceKorvaneLib::RegisterPresetToolbarElements(GetElementRegistry());
     JuceKorvaneLib::RegisterDisplayElements(GetElementRegistry());
     JuceKorvaneLib::RegisterDebugViewElements(GetElementRegistry());
     // The developer's debug window (Shift+D while the debug mode is on).

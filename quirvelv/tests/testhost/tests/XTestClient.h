@@ -48,6 +48,9 @@ public:
             translate == nullptr || defaultRoot == nullptr || motion == nullptr || button == nullptr ||
             internAtom == nullptr || changeProperty == nullptr)
             return;
+        key = Sym<int (*)(Display*, unsigned, Bool, unsigned long)>(xtst, "XTestFakeKeyEvent");
+        keysymToKeycode = Sym<KeyCode (*)(Display*, KeySym)>(x11, "XKeysymToKeycode");
+        stringToKeysym = Sym<KeySym (*)(const char*)>(x11, "XStringToKeysym");
         // Two toolkit copies share this process (the host's and the
         // plug-in's), and each sets and restores the process-wide X error
         // handler; a window closed while another thread asks about it must
@@ -91,27 +94,41 @@ public:
         button(display, 1, press ? True : False, 0);
         sync(display, False);
     }
-    // Presses and releases the keys of a text of lower-case letters, digits
-    // and spaces, one after the other, on the window that has the keyboard
-    // focus; false when the server cannot type one of them.
+    // Presses and releases the keys of a text (letters, digits and blanks),
+    // with Shift for capitals, as the keyboard would; false when the test
+    // extension gives no key events.
     bool TypeText(const std::string& text)
     {
-        if (keysymToKeycode == nullptr || stringToKeysym == nullptr || key == nullptr)
+        if (key == nullptr || keysymToKeycode == nullptr || stringToKeysym == nullptr)
             return false;
-        KeepGoingOnErrors();
         for (const char c : text) {
-            const std::string name = c == ' ' ? std::string("space") : std::string(1, c);
-            const KeySym sym = stringToKeysym(name.c_str());
-            const KeyCode code = sym != NoSymbol ? keysymToKeycode(display, sym) : 0;
-            if (code == 0)
+            const bool upper = c >= 'A' && c <= 'Z';
+            const std::string name = c == ' ' ? std::string("space") : std::string(1, upper ? static_cast<char>(c - 'A' + 'a') : c);
+            if (!PressKey(name, upper ? "Shift_L" : nullptr))
                 return false;
-            key(display, code, True, 0);
-            key(display, code, False, 0);
-            sync(display, False);
         }
         return true;
     }
-
+    // One key by its X name ("Return", "a"), with a modifier key held
+    // ("Control_L", "Shift_L") or none.
+    bool PressKey(const std::string& name, const char* modifier)
+    {
+        if (key == nullptr || keysymToKeycode == nullptr || stringToKeysym == nullptr)
+            return false;
+        KeepGoingOnErrors();
+        const unsigned code = keysymToKeycode(display, stringToKeysym(name.c_str()));
+        const unsigned held = modifier != nullptr ? keysymToKeycode(display, stringToKeysym(modifier)) : 0;
+        if (code == 0)
+            return false;
+        if (held != 0)
+            key(display, held, True, 0);
+        key(display, code, True, 0);
+        key(display, code, False, 0);
+        if (held != 0)
+            key(display, held, False, 0);
+        sync(display, False);
+        return true;
+    }
     // Gives every window under a point of `window` (the host's and the
     // plug-in's) a property change. A toolkit reads its events when its
     // connection turns readable; events that Xlib took in while it waited
@@ -224,6 +241,9 @@ private:
     Bool (*translate)(Display*, Window, Window, int, int, int*, int*, Window*) = nullptr;
     Window (*defaultRoot)(Display*) = nullptr;
     int (*motion)(Display*, int, int, int, unsigned long) = nullptr;
+    int (*key)(Display*, unsigned, Bool, unsigned long) = nullptr;
+    KeyCode (*keysymToKeycode)(Display*, KeySym) = nullptr;
+    KeySym (*stringToKeysym)(const char*) = nullptr;
     int (*button)(Display*, unsigned, Bool, unsigned long) = nullptr;
     Atom (*internAtom)(Display*, const char*, Bool) = nullptr;
     int (*changeProperty)(Display*, Window, Atom, Atom, int, int, const unsigned char*, int) = nullptr;

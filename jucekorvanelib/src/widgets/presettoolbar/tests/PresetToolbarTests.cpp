@@ -1,0 +1,660 @@
+// The preset toolbars built from fixture GUI descriptions by the real
+// builder, over a preset manager whose browser controller reads a real preset
+// database in a temporary folder. Menus are answered by an installed menu
+// runner; the deferred load's timer is fired by hand.
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <boost/any.hpp>
+#include <gtest/gtest.h>
+
+#include "BrowserTestSupport.h"
+#include "BuilderTestSupport.h"
+#include "jucekorvanelib/DeclarativeUI/MenuRunner.h"
+#include "jucekorvanelib/Preset/PresetBrowserController.h"
+#include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
+#include "jucekorvanelib/dialogs/MessagePopup.h"
+#include "jucekorvanelib/widgets/buttons/Button.h"
+#include "jucekorvanelib/widgets/presetsave/PresetSavePopup.h"
+#include "jucekorvanelib/widgets/presettoolbar/SimpleBrowserToolbarPreset.h"
+#include "testsupport/Artefacts.h"
+
+namespace BuilderTest::PresetToolbar {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace Korvane::JuceKorvaneLib;
+using BrowserTest::Spec;
+
+struct ToolbarManager : BasicPresetManager
+{
+    void RequestPresetLoad(const PresetLoadRequest& request) override { loads.push_back(request); }
+    bool SavePreset(const PresetData& preset, int32_t slot, bool) override
+    {
+        saved.push_back(preset.mId);
+        (void)slot;
+        return saveSucceeds;
+    }
+    bool IsSoundDesignMode() override { return soundDesign; }
+    std::vector<PresetLoadRequest> loads;
+    std::vector<PresetDataId> saved;
+    bool saveSucceeds = true;
+    bool soundDesign = false;
+};
+
+// One entry of a shown menu, with the path of sub-menu names leading to it.
+struct MenuEntry
+{
+    std::string text;
+    int id = 0;
+    bool enabled = true;
+    bool ticked = false;
+    bool separator = false;
+};
+
+void Flatten(const juce::PopupMenu& menu, const std::string& prefix, std::vector<MenuEntry>& out)
+{
+    for (juce::PopupMenu::MenuItemIterator it(menu); it.next();) {
+        const juce::PopupMenu::Item& item = it.getItem();
+        if (item.isSeparator) {
+            out.push_back({prefix + "---", 0, false, false, true});
+            continue;
+        }
+        const std::string text = prefix + item.text.toStdString();
+        out.push_back({text, item.itemID, item.isEnabled, item.isTicked, false});
+        if (item.subMenu != nullptr)
+            Flatten(*item.subMenu, text + " > ", out);
+    }
+}
+
+// Records every menu shown and answers the item of the given text (0: none).
+struct MenuAnswer
+{
+    std::vector<std::vector<MenuEntry>> shown;
+    std::string choose;
+    DeclarativeUI::ScopedMenuRunner runner{[this](const juce::PopupMenu& menu, const juce::PopupMenu::Options&) {
+        std::vector<MenuEntry> entries;
+        Flatten(menu, "", entries);
+        shown.push_back(entries);
+        for (const MenuEntry& e : entries)
+            if (!choose.empty() && e.text == choose)
+                return e.id;
+        return 0;
+    }};
+    const MenuEntry* Find(const std::string& text) const
+    {
+        for (const MenuEntry& e : shown.back())
+            if (e.text == text)
+                return &e;
+        return nullptr;
+    }
+    std::vector<std::string> TopLevel() const
+    {
+        std::vector<std::string> texts;
+        for (const MenuEntry& e : shown.back())
+            if (e.text.find(" > ") == std::string::npos)
+                texts.push_back(e.text);
+        return texts;
+    }
+};
+
+std::string Button(const std::string& title, int x, int w, const std::string& text, bool toggle = false)
+{
+    return "<button title=\"" + title + "\" x=\"" + std::to_string(x) + "\" y=\"4\" w=\"" + std::to_string(w) +
+           "\" h=\"24\" text=\"" + text + "\" bg-color=\"ff30303a\" text-color=\"ffe0e0e8\"" +
+           (toggle ? "" : " monostable=\"1\"") + "/>";
+}
+
+std::string ToolbarXml(const std::string& element, const std::string& attributes, bool favourite = true,
+                       bool extras = false)
+{
+    std::string xml = "<" + element + " title=\"Toolbar\" x=\"0\" y=\"0\" w=\"600\" h=\"32\" bg-color=\"ff18181c\" " +
+                      attributes + ">";
+    xml += Button("Toolbar_Preset_Previous", 8, 28, "<") + Button("Toolbar_Preset_Preset", 40, 220, "") +
+           Button("Toolbar_Preset_Next", 264, 28, ">");
+    if (favourite)
+        xml += Button("Toolbar_Preset_Favorite", 300, 28, "L", true);
+    xml += Button("Toolbar_Settings_Button", 340, 80, "Settings", true);
+    if (extras)
+        xml += Button("Toolbar_Preset_Lib", 430, 60, "Lib") +
+               "<smartcomponent title=\"Toolbar_banner\" x=\"500\" y=\"4\" w=\"90\" h=\"24\"/>";
+    return xml + "</" + element + ">";
+}
+
+std::string SavePopupXml()
+{
+    const auto box = [](const std::string& title, int y) {
+        return "<textbox title=\"PresetSavePopup " + title + "\" x=\"120\" y=\"" + std::to_string(y) +
+               "\" w=\"260\" h=\"26\" editable=\"1\"/>";
+    };
+    const auto selector = [](const std::string& title, int y) {
+        return "<browsercombobox title=\"PresetSavePopup " + title + "\" x=\"120\" y=\"" + std::to_string(y) +
+               "\" w=\"260\" h=\"26\"><textbox title=\"" + title + " Field\" x=\"0\" y=\"0\" w=\"260\" h=\"26\" "
+               "editable=\"1\"/></browsercombobox>";
+    };
+    return "<preset-save-popup title=\"PresetSavePopup\" x=\"50\" y=\"40\" w=\"400\" h=\"330\" hide=\"1\">"
+           "<smartcomponent title=\"PresetSavePopup Toolbar_Save Title\" x=\"10\" y=\"5\" w=\"380\" h=\"30\"/>" +
+           box("Save Preset Name Editor", 45) + box("Save Author Name Editor", 80) +
+           box("Save Artist Name Editor", 115) + selector("Save Pack Selector", 150) +
+           selector("Save Type Selector", 185) + box("Save Comment Name Editor", 220) +
+           "<ibutton title=\"PresetSavePopup Save Buttons Cancel\" x=\"120\" y=\"280\" w=\"120\" h=\"30\"/>"
+           "<ibutton title=\"PresetSavePopup Save Buttons Ok\" x=\"260\" y=\"280\" w=\"120\" h=\"30\"/>"
+           "</preset-save-popup>";
+}
+
+std::string MessagePopupXml()
+{
+    return "<message-popup title=\"MessagePopup\" x=\"100\" y=\"100\" w=\"300\" h=\"200\" hide=\"1\">"
+           "<smartcomponent title=\"MessagePopup Title\" x=\"10\" y=\"5\" w=\"280\" h=\"30\"/>"
+           "<smartcomponent title=\"MessagePopup Message\" x=\"10\" y=\"50\" w=\"280\" h=\"50\"/>"
+           "<ibutton title=\"MessagePopup Buttons 1\" x=\"20\" y=\"150\" w=\"80\" h=\"30\"/>"
+           "<ibutton title=\"MessagePopup Buttons 2\" x=\"110\" y=\"150\" w=\"80\" h=\"30\"/>"
+           "<ibutton title=\"MessagePopup Buttons 3\" x=\"200\" y=\"150\" w=\"80\" h=\"30\"/></message-popup>";
+}
+
+std::string Gui(const std::string& toolbar, const std::string& styles = "")
+{
+    return "<rootnode>" + styles + "<components><smartcomponent title=\"editor\" w=\"600\" h=\"420\" "
+           "bg-color=\"ff101010\">" + toolbar + SavePopupXml() + MessagePopupXml() +
+           "</smartcomponent></components></rootnode>";
+}
+
+class PresetToolbarTest : public BuilderFixture
+{
+protected:
+    void SetUp() override
+    {
+        BuilderFixture::SetUp();
+        db = std::make_unique<BrowserTest::Fixture>();
+        paths.push_back(db->Add({.name = "Alpha", .pack = "A", .type = "Bass"}));
+        paths.push_back(db->Add({.name = "Bravo", .pack = "A", .type = "Keys"}));
+        paths.push_back(db->Add({.name = "Charlie", .pack = "B", .type = "Bass"}));
+        paths.push_back(db->Add({.name = "Delta", .pack = "B", .factory = true, .type = "Keys"}));
+        auto controller = std::make_unique<PresetBrowserController>(manager);
+        auto index = std::make_unique<PresetDatabaseIndex>(db->DatabasePath(), std::vector<std::string>{"Quirvel V"});
+        index->GetModel().AddInstruments({66});
+        index->AttachPresetManager(&manager);
+        database = &index->GetBrowser();
+        database->InitFilters();
+        database->UpdateSmartFilledControllers(true);
+        database->UpdatePresetList(true, false);
+        controller->SetPresetIndex(std::move(index));
+        manager.SetPresetBrowserController(std::move(controller));
+        NewBuilder();
+        builder->GetShared().mPresetManager = &manager;
+    }
+    void TearDown() override
+    {
+        builder.reset();
+        db.reset();
+        BuilderFixture::TearDown();
+    }
+    template <class T = BrowserToolbarPreset>
+    T* BuildToolbar(const std::string& element = "browser_toolbar_preset", const std::string& attributes = "")
+    {
+        if (!Build(Gui(ToolbarXml(element, attributes)))) {
+            ADD_FAILURE() << Error();
+            return nullptr;
+        }
+        auto* toolbar = dynamic_cast<T*>(Comp("Toolbar"));
+        EXPECT_NE(toolbar, nullptr);
+        return toolbar;
+    }
+    void MakeCurrent(const std::string& name, bool factory, const std::string& pack)
+    {
+        PresetData& current = manager.GetCurrentPreset();
+        current.mId.mName = name;
+        current.mId.mPack = pack;
+        current.mId.mIsFactory = factory;
+        current.mId.mInstrumentId = 66;
+        current.mId.mType = "Bass";
+    }
+    std::vector<std::string> LoadedPaths() const
+    {
+        std::vector<std::string> out;
+        for (const PresetLoadRequest& r : manager.loads)
+            out.push_back(fs::path(r.path).generic_string());
+        return out;
+    }
+
+    template <class Sig, class F>
+    boost::signals2::connection Listen(DeclarativeUI::SmartComponent& c, const char* name, F f)
+    {
+        DeclarativeUI::SignalSlotEntry entry;
+        EXPECT_TRUE(c.GetSignal(name, entry)) << name;
+        return boost::any_cast<boost::signals2::signal<Sig>*>(entry.mValue)->connect(f);
+    }
+
+    ToolbarManager manager;
+    std::unique_ptr<BrowserTest::Fixture> db;
+    std::vector<std::string> paths;
+    DatabaseBrowserController* database = nullptr;
+};
+
+// A burst of steps shows every name at once but loads only the last preset,
+// once, when the toolbar's load timer fires.
+TEST_F(PresetToolbarTest, ABurstOfNextStepsLoadsOnlyTheLastPresetOnce)
+{
+    BrowserToolbarPreset* toolbar = BuildToolbar();
+    ASSERT_NE(toolbar, nullptr);
+    ASSERT_EQ(database->GetModel().GetEntries().size(), 4u);
+    const std::vector<std::string> names = {database->GetModel().GetEntries()[0].identity.mName,
+                                            database->GetModel().GetEntries()[1].identity.mName,
+                                            database->GetModel().GetEntries()[2].identity.mName};
+    for (const std::string& name : names) {
+        toolbar->onSmartComponentClicked(toolbar->GetNextButton());
+        EXPECT_EQ(toolbar->GetPresetButton()->GetText(), name);
+        EXPECT_TRUE(toolbar->isTimerRunning(BrowserToolbarPreset::kLoadTimer));
+        EXPECT_EQ(toolbar->getTimerInterval(BrowserToolbarPreset::kLoadTimer), 10);
+    }
+    EXPECT_TRUE(manager.loads.empty());
+    // Other timers do nothing.
+    toolbar->timerCallback(1);
+    EXPECT_TRUE(manager.loads.empty());
+    toolbar->timerCallback(BrowserToolbarPreset::kLoadTimer);
+    ASSERT_EQ(manager.loads.size(), 1u);
+    EXPECT_EQ(fs::path(manager.loads[0].path).generic_string(),
+              fs::path(database->GetModel().GetEntries()[2].path).generic_string());
+    EXPECT_EQ(manager.loads[0].slot, 0);
+    EXPECT_FALSE(toolbar->isTimerRunning(BrowserToolbarPreset::kLoadTimer));
+}
+
+// Stepping wraps at both ends of the result list; no step while the save
+// popup is open.
+TEST_F(PresetToolbarTest, StepsWrapAndWaitForTheSavePopup)
+{
+    BrowserToolbarPreset* toolbar = BuildToolbar();
+    ASSERT_NE(toolbar, nullptr);
+    const auto& entries = database->GetModel().GetEntries();
+    toolbar->LoadPreviousPreset();  // nothing selected: the first entry
+    toolbar->LoadPreviousPreset();  // wraps to the last
+    EXPECT_EQ(toolbar->GetPresetButton()->GetText(), entries.back().identity.mName);
+    toolbar->LoadNextPreset();  // wraps to the first
+    EXPECT_EQ(toolbar->GetPresetButton()->GetText(), entries.front().identity.mName);
+
+    Comp("PresetSavePopup")->setVisible(true);
+    const std::string before = database->GetModel().GetCurrentPath();
+    toolbar->Invoke<void(int)>("LoadPreviousOrNextPreset", 1);
+    EXPECT_EQ(database->GetModel().GetCurrentPath(), before);
+    EXPECT_EQ(toolbar->GetPresetButton()->GetText(), entries.front().identity.mName);
+}
+
+TEST_F(PresetToolbarTest, BackgroundFoldersFollowTheNameHash)
+{
+    // Reference values of the 64-bit FNV-1a hash.
+    EXPECT_EQ(BrowserToolbarPreset::Fnv1a64(""), 0xcbf29ce484222325ull);
+    EXPECT_EQ(BrowserToolbarPreset::Fnv1a64("a"), 0xaf63dc4c8601ec8cull);
+    EXPECT_EQ(BrowserToolbarPreset::Fnv1a64("foobar"), 0x85944171f73967e8ull);
+
+    struct Counted : BrowserToolbarPreset
+    {
+        using BrowserToolbarPreset::BrowserToolbarPreset;
+        void SetCount(const std::string& type, int n) { mBackgroundCounts[type] = n; }
+    };
+    Counted toolbar("t", &manager, false, 0, 0);
+    toolbar.SetCount("Bass", 3);
+    toolbar.SetCount("Pad", 0);
+    const std::string sep(1, static_cast<char>(fs::path::preferred_separator));
+    struct Case
+    {
+        std::string type, name, expected;
+    };
+    const Case cases[] = {
+        {"Bass", "foobar", "Bass" + sep + std::to_string(0x85944171f73967e8ull % 3 + 1) + sep},
+        {"Bass", "a", "Bass" + sep + std::to_string(0xaf63dc4c8601ec8cull % 3 + 1) + sep},
+        {"Pad", "a", ""},
+        {"Lead", "a", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type + "/" + c.name);
+        PresetDataId id;
+        id.mType = c.type;
+        id.mName = c.name;
+        EXPECT_EQ(toolbar.GetBackgroundSubfolder(id), c.expected);
+        EXPECT_EQ(toolbar.GetBackgroundSubfolder(id), c.expected);  // the same at every call
+    }
+}
+
+TEST_F(PresetToolbarTest, ALongNameIsCutBeforeTheModifiedMark)
+{
+    BrowserToolbarPreset* toolbar = BuildToolbar();
+    ASSERT_NE(toolbar, nullptr);
+    Korvane::JuceKorvaneLib::Button& button = *toolbar->GetPresetButton();
+    const juce::Font font = button.GetCurrentDrawable().GetTextDrawable().GetFont();
+    const auto width = [&font](const std::string& s) {
+        return static_cast<int>(std::ceil(font.getStringWidthFloat(juce::String(s))));
+    };
+    struct Case
+    {
+        std::string name;
+        bool modified;
+    };
+    const Case cases[] = {{"Short", false}, {"Short", true},
+                          {"A very long preset name that cannot fit the toolbar button at all", true},
+                          {"A very long preset name that cannot fit the toolbar button at all", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name + (c.modified ? " *" : ""));
+        manager.SetModified(c.modified);
+        const std::string shown = toolbar->FitNameToWidth(button, c.name);
+        const std::string mark = c.modified ? "*" : "";
+        if (width(c.name) <= button.getWidth()) {
+            EXPECT_EQ(shown, c.name + mark);
+            continue;
+        }
+        ASSERT_GE(shown.size(), 3 + mark.size());
+        EXPECT_EQ(shown.substr(shown.size() - 3 - mark.size()), "..." + mark);
+        EXPECT_LE(width(shown), button.getWidth());
+        const std::string prefix = shown.substr(0, shown.size() - 3 - mark.size());
+        EXPECT_EQ(c.name.rfind(prefix, 0), 0u);
+        // One character more would not fit.
+        EXPECT_GT(width(c.name.substr(0, prefix.size() + 1) + "..." + mark), button.getWidth());
+        if (c.modified) {
+            button.SetText(shown);
+            Korvane::TestSupport::PaintAndSave(*toolbar, "widgets/presettoolbar-long-name.png");
+        }
+    }
+    manager.SetModified(false);
+}
+
+// The settings menu: which entries there are and which are enabled.
+TEST_F(PresetToolbarTest, SettingsMenuEntriesFollowTheRules)
+{
+    struct Case
+    {
+        const char* label;
+        std::string attributes;
+        bool factory;
+        bool soundDesign;
+        std::vector<std::string> topLevel;
+        bool saveEnabled;
+    };
+    const std::vector<std::string> full = {"Save Preset", "Save Preset As...", "Save as Opening Preset", "Import...",
+                                           "Export", "---", "Resize Window", "---", "Tutorials", "Help", "About",
+                                           "---"};
+    const Case cases[] = {
+        {"user preset", "", false, false, full, true},
+        {"factory preset", "", true, false, full, false},
+        {"factory preset, sound design", "", true, true,
+         {"Save (SD)", "Save Preset As...", "Save as Opening Preset", "Import...", "Export", "---", "Resize Window",
+          "---", "Tutorials", "Help", "About", "---"},
+         true},
+        {"no save", "enable-save=\"0\"", false, false, {"Resize Window", "---", "Tutorials", "Help", "About", "---"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        NewBuilder();
+        builder->GetShared().mPresetManager = &manager;
+        BrowserToolbarPreset* toolbar = BuildToolbar("browser_toolbar_preset", c.attributes);
+        ASSERT_NE(toolbar, nullptr);
+        MakeCurrent("Alpha", c.factory, "A");
+        manager.soundDesign = c.soundDesign;
+        MenuAnswer answer;
+        toolbar->Invoke<void()>("OpenSettingsMenu");
+        ASSERT_EQ(answer.shown.size(), 1u);
+        EXPECT_EQ(answer.TopLevel(), c.topLevel);
+        if (const MenuEntry* save = answer.Find(c.soundDesign ? "Save (SD)" : "Save Preset")) {
+            EXPECT_EQ(save->enabled, c.saveEnabled);
+        }
+        if (const MenuEntry* saveAs = answer.Find("Save Preset As...")) {
+            EXPECT_TRUE(saveAs->enabled);
+        }
+        // The bank entries: user banks, all of them in sound design.
+        if (c.attributes.empty()) {
+            std::vector<std::string> banks;
+            for (const MenuEntry& e : answer.shown.back())
+                if (e.text.rfind("Export > Export Bank > ", 0) == 0)
+                    banks.push_back(e.text.substr(std::string("Export > Export Bank > ").size()));
+            EXPECT_EQ(banks, (std::vector<std::string>{"A", "B"}));
+        }
+        EXPECT_NE(answer.Find("Resize Window > Zoom Out"), nullptr);
+        manager.soundDesign = false;
+    }
+}
+
+// A click on the settings button opens the menu only while its toggle is on;
+// "Tutorials" emits its signal.
+TEST_F(PresetToolbarTest, SettingsButtonOpensTheMenuWhenToggledOn)
+{
+    BrowserToolbarPreset* toolbar = BuildToolbar();
+    ASSERT_NE(toolbar, nullptr);
+    int tutorials = 0;
+    const boost::signals2::scoped_connection connection_TutoClicked(Listen<void()>(*toolbar, "TutoClicked", [&tutorials] { ++tutorials; }));
+    MenuAnswer answer;
+    answer.choose = "Tutorials";
+    toolbar->GetSettingsButton()->SetToggleState(false);
+    toolbar->onSmartComponentClicked(toolbar->GetSettingsButton());
+    EXPECT_TRUE(answer.shown.empty());
+    toolbar->GetSettingsButton()->SetToggleState(true);
+    toolbar->onSmartComponentClicked(toolbar->GetSettingsButton());
+    EXPECT_EQ(answer.shown.size(), 1u);
+    EXPECT_EQ(tutorials, 1);
+    EXPECT_FALSE(toolbar->GetSettingsButton()->GetToggleState());
+}
+
+// Saving: a factory preset goes to the save popup, a user preset is written
+// with the current time and "SaveDone" follows.
+TEST_F(PresetToolbarTest, SaveOverwritesUserPresetsAndAsksForFactoryOnes)
+{
+    BrowserToolbarPreset* toolbar = BuildToolbar();
+    ASSERT_NE(toolbar, nullptr);
+    int done = 0;
+    const boost::signals2::scoped_connection connection_SaveDone(Listen<void()>(*toolbar, "SaveDone", [&done] { ++done; }));
+    auto* popup = dynamic_cast<PresetSavePopup*>(Comp("PresetSavePopup"));
+    ASSERT_NE(popup, nullptr);
+
+    MakeCurrent("Delta", true, "B");
+    toolbar->Invoke<void()>("Save");
+    EXPECT_TRUE(manager.saved.empty());
+    EXPECT_TRUE(popup->isVisible());
+    EXPECT_EQ(popup->GetListener(), static_cast<SavePopupListener*>(toolbar));
+    popup->Hide();
+
+    MakeCurrent("Alpha", false, "A");
+    const auto before = static_cast<uint64_t>(juce::Time::currentTimeMillis() / 1000);
+    toolbar->Invoke<void()>("Save");
+    ASSERT_EQ(manager.saved.size(), 1u);
+    EXPECT_EQ(manager.saved[0].mName, "Alpha");
+    EXPECT_GE(manager.saved[0].mLastSaveTime, before);
+    EXPECT_EQ(done, 1);
+    EXPECT_FALSE(popup->isVisible());
+
+    // The browser's save action (the console's "save") is the toolbar's.
+    database->SaveCurrentPreset(0);
+    ASSERT_EQ(manager.saved.size(), 2u);
+    EXPECT_EQ(done, 2);
+
+    manager.saveSucceeds = false;
+    toolbar->Invoke<void()>("Save");
+    EXPECT_EQ(done, 2);
+}
+
+TEST_F(PresetToolbarTest, LoadResultsShowTheirMessage)
+{
+    BrowserToolbarPreset* toolbar = BuildToolbar();
+    ASSERT_NE(toolbar, nullptr);
+    auto* message = dynamic_cast<MessagePopup*>(Comp("MessagePopup"));
+    ASSERT_NE(message, nullptr);
+    // The asynchronous loader reaches the toolbar through the controller.
+    ASSERT_EQ(manager.FindPresetBrowserController()->GetPresetToolbar(), static_cast<IPresetLoadResultView*>(toolbar));
+    int started = 0;
+    const boost::signals2::scoped_connection connection_StartLoadPreset(Listen<void()>(*toolbar, "StartLoadPreset", [&started] { ++started; }));
+    manager.FindPresetBrowserController()->GetPresetToolbar()->ShowPresetLoadResult(0);
+    EXPECT_EQ(started, 1);
+    EXPECT_FALSE(message->isVisible());
+    toolbar->ShowLoadResult(1);
+    EXPECT_TRUE(message->isVisible());
+    EXPECT_EQ(message->GetPopupMessage(), "The preset can't be found.");
+    Korvane::TestSupport::PaintAndSave(*Comp("editor"), "widgets/presettoolbar-load-error.png");
+    message->Hide();
+    toolbar->setVisible(false);
+    toolbar->ShowLoadResult(2);
+    EXPECT_FALSE(message->isVisible());
+    toolbar->setVisible(true);
+    toolbar->ShowLoadResult(2);
+    EXPECT_TRUE(message->isVisible());
+    EXPECT_EQ(message->GetPopupMessage(),
+              "This preset can't be opened in this version of Quirvel V.\nPlease update to the latest version.");
+}
+
+TEST_F(PresetToolbarTest, MandatoryButtonsAndTheToolbarsLife)
+{
+    struct Case
+    {
+        bool favourite;
+        bool extras;
+        bool builds;
+    };
+    for (const Case& c : {Case{true, false, true}, Case{true, true, true}, Case{false, true, false}}) {
+        SCOPED_TRACE(std::to_string(c.favourite) + std::to_string(c.extras));
+        NewBuilder();
+        builder->GetShared().mPresetManager = &manager;
+        EXPECT_EQ(Build(Gui(ToolbarXml("browser_toolbar_preset", "", c.favourite, c.extras))), c.builds) << Error();
+        if (!c.builds) {
+            EXPECT_NE(Error().find("Missing at least one mandatory button"), std::string::npos) << Error();
+        }
+    }
+    // The controller forgets a toolbar that went away.
+    NewBuilder();
+    root->deleteAllChildren();
+    EXPECT_EQ(manager.FindPresetBrowserController()->GetPresetToolbar(), nullptr);
+    EXPECT_EQ(database->GetToolbarComponent(), nullptr);
+    MakeCurrent("Alpha", false, "A");
+    database->SaveCurrentPreset(0);
+    EXPECT_TRUE(manager.saved.empty());
+}
+
+TEST_F(PresetToolbarTest, ElementAttributesGiveTheOptions)
+{
+    const std::string style =
+        "<predefined-styles><predefined-style title=\"tb\" inline-delete=\"1\" enable-save=\"0\" preset-load-delay=\"25\"/>"
+        "</predefined-styles>";
+    struct Case
+    {
+        const char* label;
+        std::string attributes;
+        bool inlineDelete, enableSave, updateFilters;
+        int delay;
+        std::vector<std::string> types;
+        bool preserveOrder;
+    };
+    const Case cases[] = {
+        {"defaults", "", false, true, true, 10, {}, true},
+        {"own", "inline-delete=\"true\" update-filters-after-import=\"0\" preset-load-delay=\"250\" "
+                "popup-show-subtype-for-types=\"Bass,,Lead\" popup-preserve-type-order=\"0\"",
+         true, true, false, 250, {"Bass", "Lead"}, false},
+        // "inline-delete" is read from the element itself only.
+        {"style", "predefined-style=\"tb\"", false, false, true, 25, {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        NewBuilder();
+        builder->GetShared().mPresetManager = &manager;
+        ASSERT_TRUE(Build(Gui(ToolbarXml("browser_toolbar_preset", c.attributes), style))) << Error();
+        auto* toolbar = dynamic_cast<BrowserToolbarPreset*>(Comp("Toolbar"));
+        ASSERT_NE(toolbar, nullptr);
+        const BrowserToolbarPreset::Options& o = toolbar->GetOptions();
+        EXPECT_EQ(o.inlineDelete, c.inlineDelete);
+        EXPECT_EQ(o.enableSave, c.enableSave);
+        EXPECT_EQ(o.updateFiltersAfterImport, c.updateFilters);
+        EXPECT_EQ(o.presetLoadDelay, c.delay);
+        EXPECT_EQ(o.popupSubtypeTypes, c.types);
+        EXPECT_EQ(o.popupPreserveTypeOrder, c.preserveOrder);
+        EXPECT_FALSE(o.popupShowSubtype);
+        EXPECT_EQ(o.uiBuilder, builder.get());
+    }
+    NewBuilder();
+    builder->GetShared().mPresetManager = &manager;
+    EXPECT_FALSE(Build(Gui(ToolbarXml("browser_toolbar_preset", "preset-load-delay=\"2147483648\""))));
+}
+
+// The simple toolbar's menu: "ALL" 1, the banks, then the types.
+TEST_F(PresetToolbarTest, SimpleToolbarFiltersByBankOrType)
+{
+    // Banks A and B, types Bass and Keys.
+    auto* toolbar = BuildToolbar<SimpleBrowserToolbarPreset>("simple_browser_toolbar_preset", "inline-delete=\"1\"");
+    ASSERT_NE(toolbar, nullptr);
+    MenuAnswer answer;
+    struct Step
+    {
+        std::string choose;
+        std::vector<std::string> packs, types;
+        int mode;
+    };
+    const Step steps[] = {
+        {"Types > Bass", {}, {"Bass"}, SimpleBrowserToolbarPreset::kType},
+        {"Banks > B", {"B"}, {}, SimpleBrowserToolbarPreset::kBank},
+        {"ALL", {}, {}, SimpleBrowserToolbarPreset::kAll},
+        {"Types > Keys", {}, {"Keys"}, SimpleBrowserToolbarPreset::kType},
+        // "Delete current" starts the deletion and leaves the filters as they are.
+        {"Delete current", {}, {"Keys"}, SimpleBrowserToolbarPreset::kType},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.choose);
+        answer.choose = s.choose;
+        toolbar->onSmartComponentClicked(toolbar->GetPresetButton());
+        EXPECT_EQ(database->GetPacksController().GetSelectedItems(), s.packs);
+        EXPECT_EQ(database->GetTypesController().GetSelectedItems(), s.types);
+        EXPECT_EQ(toolbar->GetFilterMode(), s.mode);
+    }
+    ASSERT_EQ(answer.shown.size(), 5u);
+    const std::vector<MenuEntry>& first = answer.shown[0];
+    const auto id = [&first](const std::string& text) {
+        for (const MenuEntry& e : first)
+            if (e.text == text)
+                return e.id;
+        return 0;
+    };
+    EXPECT_EQ(id("ALL"), 1);
+    EXPECT_EQ(id("Banks > A"), 2);
+    EXPECT_EQ(id("Banks > B"), 3);
+    EXPECT_EQ(id("Types > Bass"), 4);
+    EXPECT_EQ(id("Types > Keys"), 5);
+    EXPECT_LT(id("Delete current"), 0);
+    // The second menu ticks the type chosen in the first; the fourth "ALL".
+    const auto ticked = [](const std::vector<MenuEntry>& menu) {
+        std::vector<std::string> out;
+        for (const MenuEntry& e : menu)
+            if (e.ticked)
+                out.push_back(e.text);
+        return out;
+    };
+    EXPECT_EQ(ticked(answer.shown[0]), std::vector<std::string>{"ALL"});
+    EXPECT_EQ(ticked(answer.shown[1]), std::vector<std::string>{"Types > Bass"});
+    EXPECT_EQ(ticked(answer.shown[2]), std::vector<std::string>{"Banks > B"});
+    EXPECT_EQ(ticked(answer.shown[3]), std::vector<std::string>{"ALL"});
+}
+
+TEST_F(PresetToolbarTest, SimpleToolbarDeletesOnlyWhatItMay)
+{
+    auto* toolbar = BuildToolbar<SimpleBrowserToolbarPreset>("simple_browser_toolbar_preset", "inline-delete=\"1\"");
+    ASSERT_NE(toolbar, nullptr);
+    auto* message = dynamic_cast<MessagePopup*>(Comp("MessagePopup"));
+    ASSERT_NE(message, nullptr);
+    const std::size_t count = database->GetModel().GetEntries().size();
+
+    MakeCurrent("Delta", true, "B");
+    toolbar->StartDeletion();
+    EXPECT_TRUE(message->isVisible());
+    EXPECT_EQ(message->GetPopupMessage(), "You are not allowed to delete the selected preset");
+    message->ClickPopupButton(1);
+    EXPECT_TRUE(fs::exists(fs::path(paths[3])));
+
+    MakeCurrent("Bravo", false, "A");
+    manager.GetCurrentPreset().mId.mType = "Keys";
+    toolbar->StartDeletion();
+    EXPECT_EQ(message->GetPopupMessage(), "Are you sure you want to delete preset Bravo?");
+    message->ClickPopupButton(2);  // Cancel
+    EXPECT_TRUE(fs::exists(fs::path(paths[1])));
+    EXPECT_EQ(database->GetModel().GetEntries().size(), count);
+
+    toolbar->StartDeletion();
+    message->ClickPopupButton(1);  // Ok
+    EXPECT_FALSE(fs::exists(fs::path(paths[1])));
+    EXPECT_EQ(database->GetModel().GetEntries().size(), count - 1);
+}
+
+}  // namespace
+}  // namespace BuilderTest::PresetToolbar

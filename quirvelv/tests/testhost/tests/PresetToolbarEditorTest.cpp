@@ -1,0 +1,201 @@
+// The preset toolbar of the product's editor end to end, as a DAW built on
+// JUCE opens the real bundle: the toolbar's Save of a preset that cannot be
+// saved in place opens the save popup, the pointer and the keyboard of the X
+// server's test extension give it a name, a designer and a new bank and
+// confirm it, the preset
+// file appears in that bank and the database lists it, the heart likes it,
+// and once another value is set, loading the saved preset gives the host
+// the saved value back and shows the heart liked.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "ConsoleDriveSupport.h"
+#include "PluginTestSupport.h"
+#include "RuntimeFolder.h"
+#include "XTestClient.h"
+#include "testhost/EditorWindow.h"
+#include "testhost/JuceHost.h"
+#include "testhost/TestEnv.h"
+#include "testsupport/Artefacts.h"
+#include "testsupport/DisplayEnvironment.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testhost::EditorWindow;
+
+const auto* const displayEnvironment = Korvane::TestSupport::AddDisplayEnvironment(
+    Korvane::TestSupport::DisplayOptions().PrivateServer().BeforeStop(testhost::ShutdownJuce));
+
+// Where the product's GUI file puts things at 100 %: the toolbar's Save
+// button and heart, and the save popup's name, designer and bank fields
+// and Ok.
+const juce::Point<int> kSaveButton{733, 18};
+const juce::Point<int> kHeart{679, 18};
+const juce::Point<int> kNameField{650, 288};
+const juce::Point<int> kDesignerField{650, 322};
+const juce::Point<int> kBankField{650, 390};
+const juce::Point<int> kOkButton{720, 538};
+const juce::Rectangle<int> kPopupArea{400, 225, 400, 350};
+constexpr const char* kParameter = "Osc1 Type";
+constexpr float kSavedValue = 5.0f / 23.0f;
+constexpr float kOtherValue = 12.0f / 23.0f;
+
+class PresetToolbarEditor : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Korvane::TestSupport::DisplayEnvironment::Ready()) << "no X display and no Xvfb";
+        ASSERT_TRUE(x.Valid()) << "no X test extension";
+        programData = testhost::UseTempProgramData();
+        bundle = testhost::CopyBundle(plugintests::RealBundle(), testhost::MakeTempFolder("presettoolbar"));
+        std::string error;
+        instance = host.Create(bundle, 48000.0, 256, error);
+        ASSERT_NE(instance, nullptr) << error;
+        for (auto* p : instance->getParameters())
+            if (p->getName(100) == kParameter)
+                parameter = p;
+        ASSERT_NE(parameter, nullptr) << kParameter;
+    }
+    void TearDown() override
+    {
+        x.KeepGoingOnErrors();
+        window.reset();
+        instance.reset();
+        testhost::PumpMessages(100);
+    }
+
+    bool PumpUntil(const std::function<bool()>& done, int limitMs = 10000)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+        int round = 0;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() >= end)
+                return false;
+            if (++round % 50 == 0 && window != nullptr)
+                x.WakeWindowsAt(window->GetWindow(), {600, 400});
+            testhost::KeepGoingOnXErrors();
+            testhost::PumpMessages(10);
+        }
+        return true;
+    }
+    void Click(juce::Point<int> at)
+    {
+        x.MoveTo(x.ToScreen(window->GetWindow(), at.x, at.y));
+        testhost::PumpMessages(80);
+        x.Button(true);
+        testhost::PumpMessages(80);
+        x.Button(false);
+        testhost::PumpMessages(150);
+    }
+    // Clicks a text field, selects its text and types over it.
+    void TypeInto(juce::Point<int> at, const std::string& text)
+    {
+        Click(at);
+        ASSERT_TRUE(x.PressKey("a", "Control_L")) << "no key events";
+        testhost::PumpMessages(80);
+        ASSERT_TRUE(x.TypeText(text));
+        testhost::PumpMessages(200);
+    }
+    juce::Image Shot() const
+    {
+        return x.Snapshot(window->GetWindow(), window->GetWindow().getWidth(), window->GetWindow().getHeight());
+    }
+    static bool Same(const juce::Image& a, const juce::Image& b, const juce::Rectangle<int>& area)
+    {
+        for (int py = area.getY(); py < area.getBottom(); py += 4)
+            for (int px = area.getX(); px < area.getRight(); px += 4)
+                if (a.getPixelAt(px, py) != b.getPixelAt(px, py))
+                    return false;
+        return true;
+    }
+    // The saved preset's file, looked for below the bundle's and the
+    // program data's folders; empty while there is none.
+    fs::path FindSaved() const
+    {
+        for (const fs::path& root : {fs::path(bundle), fs::path(programData)}) {
+            std::error_code error;
+            for (auto it = fs::recursive_directory_iterator(root, error); !error && it != fs::recursive_directory_iterator();
+                 it.increment(error))
+                if (it->path().filename() == "Saved Tone" && it->path().parent_path().filename() == "Fresh Bank" &&
+                    fs::is_regular_file(it->path()))
+                    return it->path();
+        }
+        return {};
+    }
+    std::string AskUntil(const std::string& line, const std::function<bool(const std::string&)>& good)
+    {
+        std::string reply;
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            reply = testhost::AskConsole(client, line);
+            if (good(reply))
+                break;
+            testhost::PumpMessages(100);
+        }
+        return reply;
+    }
+
+    testhost::XClient x;
+    testhost::JuceHost host;
+    std::string programData;
+    std::string bundle;
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    juce::AudioProcessorParameter* parameter = nullptr;
+    std::unique_ptr<EditorWindow> window;
+    remotetests::RuntimeFolder runtime;
+    Korvane::IPC::IPCClient client{"presettoolbar-test", nullptr};
+};
+
+TEST_F(PresetToolbarEditor, SaveAsIntoANewBankThroughTheToolbarThenLikeAndReloadIt)
+{
+    parameter->setValueNotifyingHost(kSavedValue);
+    testhost::KeepGoingOnXErrors();
+    window = std::make_unique<EditorWindow>(*instance);
+    ASSERT_TRUE(window->IsOpen());
+    x.KeepGoingOnErrors();
+    ASSERT_EQ(testhost::OpenConsole(*instance), Steinberg::kResultOk);
+    ASSERT_EQ(testhost::AskConsole(client, "set \"GUI Size\" 1").rfind("\"GUI Size\" -> ", 0), 0u);
+    ASSERT_TRUE(PumpUntil([&] { return window->GetWindow().getWidth() == 1200; })) << "not at 100 %";
+    testhost::PumpMessages(500);
+
+    // The preset the instance starts with has no bank: Save asks for one.
+    const juce::Image before = Shot();
+    const uint32_t heartOff = x.PixelAt(window->GetWindow(), kHeart.x - 9, kHeart.y);
+    Click(kSaveButton);
+    ASSERT_TRUE(PumpUntil([&] { return !Same(Shot(), before, kPopupArea); }, 5000)) << "no save popup";
+    ASSERT_NO_FATAL_FAILURE(TypeInto(kNameField, "Saved Tone"));
+    ASSERT_NO_FATAL_FAILURE(TypeInto(kDesignerField, "Tester"));
+    ASSERT_NO_FATAL_FAILURE(TypeInto(kBankField, "Fresh Bank"));
+    Korvane::TestSupport::SaveArtefactPng(Shot(), "screens/testhost_presettoolbar_saveas.png");
+    Click(kOkButton);
+    const bool saved = PumpUntil([&] { return !FindSaved().empty(); }, 10000);
+    Korvane::TestSupport::SaveArtefactPng(Shot(), "screens/testhost_presettoolbar_saved.png");
+    ASSERT_TRUE(saved) << "no preset file in the new bank";
+
+    // The database lists it in its bank.
+    const std::string listed = AskUntil("list_presets user \"Fresh Bank\"", [](const std::string& reply) {
+        return reply.find("Saved Tone") != std::string::npos;
+    });
+    EXPECT_NE(listed.find("Saved Tone"), std::string::npos) << listed;
+    EXPECT_EQ(testhost::AskConsole(client, "get_preset"), "Saved Tone\nFresh Bank");
+
+    // Liked with the heart, then another value, then the saved preset again.
+    Click(kHeart);
+    testhost::PumpMessages(300);
+    parameter->setValueNotifyingHost(kOtherValue);
+    ASSERT_TRUE(PumpUntil([&] { return std::abs(parameter->getValue() - kOtherValue) < 1e-4f; }, 3000));
+    // A repaint of the heart shows it liked only once the loaded file says so.
+    EXPECT_EQ(AskUntil("load \"Saved Tone\" \"Fresh Bank\"", [](const std::string& r) { return r.empty(); }), "");
+    EXPECT_TRUE(PumpUntil([&] { return std::abs(parameter->getValue() - kSavedValue) < 1e-4f; }, 10000))
+        << "the host reads " << parameter->getValue();
+    EXPECT_TRUE(PumpUntil([&] { return x.PixelAt(window->GetWindow(), kHeart.x - 9, kHeart.y) != heartOff; }, 5000))
+        << "the heart does not show the reloaded preset liked";
+    Korvane::TestSupport::SaveArtefactPng(Shot(), "screens/testhost_presettoolbar_reloaded.png");
+}
+
+}  // namespace
