@@ -15,6 +15,7 @@
 #include "jucekorvanelib/Preset/IPresetManager.h"
 #include "jucekorvanelib/PresetBrowser/Database.h"
 #include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
+#include "jucekorvanelib/PresetBrowser/PresetDatabaseScanner.h"
 
 namespace Korvane::JuceKorvaneLib {
 
@@ -54,7 +55,11 @@ class SoundStoreController::Timers : public juce::MultiTimer
 {
 public:
     explicit Timers(SoundStoreController& owner) : mOwner(owner) {}
-    ~Timers() override { stopTimer(kCloseTimer), stopTimer(kRetryTimer), stopTimer(kInstallQueueTimer); }
+    ~Timers() override
+    {
+        for (int id : {kCloseTimer, kRetryTimer, kInstallQueueTimer, kSyncRetryTimer})
+            stopTimer(id);
+    }
     void timerCallback(int timerId) override { mOwner.TimerCallback(timerId); }
 
     std::map<int, int> running; // timer id -> interval in ms
@@ -101,11 +106,23 @@ void SoundStoreController::SetPurchasablePacks(std::vector<PurchasablePackInfo> 
 {
     mPacks = std::move(packs);
     ++mStoreViewUpdates;
-    if (GetDatabase() != nullptr)
+    SynchronisePackTable();
+}
+
+void SoundStoreController::SynchronisePackTable()
+{
+    if (GetDatabase() == nullptr)
+        return;
+    PresetDatabaseIndex* index = GetDatabaseIndex();
+    if (index->GetScanner().IsScanning() || !SyncPurchasablePacks(mPacks))
     {
-        SyncPurchasablePacks(mPacks);
-        OnPacksUpdated();
+        // The population of the database holds it: the table is written
+        // once it is done.
+        StartTimer(kSyncRetryTimer, 250);
+        return;
     }
+    StopTimer(kSyncRetryTimer);
+    OnPacksUpdated();
 }
 
 const PurchasablePackInfo* SoundStoreController::FindPurchasablePack(int32_t packId) const
@@ -138,7 +155,10 @@ void SoundStoreController::UpdateStoreLists()
     }
     UpdateCartTotal();
     if (mView != nullptr)
+    {
         mView->OnPacksChanged();
+        mView->OnPackPresetsChanged();
+    }
 }
 
 void SoundStoreController::RefreshResults()
@@ -268,9 +288,9 @@ void SoundStoreController::SelectPurchasablePack(const std::string& name)
         UpdateCurrentPackStatus();
     }
     mInstallPending = false;
+    AdvanceStoreState();
     if (mView != nullptr)
         mView->OnCurrentPackChanged();
-    AdvanceStoreState();
 }
 
 void SoundStoreController::LeaveState(int32_t oldState)
@@ -529,6 +549,9 @@ void SoundStoreController::TimerCallback(int timerId)
     {
     case kCloseTimer:
         CloseStore();
+        break;
+    case kSyncRetryTimer:
+        SynchronisePackTable();
         break;
     case kRetryTimer:
         StopTimer(kRetryTimer);

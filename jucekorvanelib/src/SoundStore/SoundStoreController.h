@@ -59,6 +59,19 @@ struct StorePackRecord : PurchasablePackShortInfo
     bool owned = false;
 };
 
+// One preset of the shown pack in the store's preset list.
+struct StorePresetRow
+{
+    std::string presetName;
+    std::string packName;
+    std::string typeName;
+    std::string soundDesigner;
+    std::string instrumentName;
+    std::string filePath;
+    int32_t presetKey = 0;
+    bool allowed = false; // may be loaded
+};
+
 // What the store's widgets are told by the controller. Every call comes on
 // the message thread; the default does nothing.
 class ISoundStoreView
@@ -77,6 +90,8 @@ public:
     // The store's pack table or the selected pack changed.
     virtual void OnPacksChanged() {}
     virtual void OnCurrentPackChanged() {}
+    // The presets of the shown pack in the preset database changed.
+    virtual void OnPackPresetsChanged() {}
 };
 
 class SoundStoreController : public PresetBrowserController
@@ -107,6 +122,9 @@ public:
         kCloseTimer = 1,
         kRetryTimer = 2,
         kInstallQueueTimer = 4,
+        // The store tables are written again while the preset database is
+        // busy with its population.
+        kSyncRetryTimer = 6,
     };
     static constexpr int32_t kInstrumentId = 66;
 
@@ -160,6 +178,21 @@ public:
 
     void RefreshResults() override;
     int32_t GetStoreViewUpdateCount() const { return mStoreViewUpdates; }
+
+    // The pack names of a list of the store, newest first: kind 0 every
+    // pack, 1 owned packs, 2 promotions, 4 the cart (by name), 5 free packs;
+    // narrowed to names, baselines or designers holding the search text.
+    enum ListKind : int32_t
+    {
+        kListAll = 0,
+        kListOwned = 1,
+        kListPromotions = 2,
+        kListCart = 4,
+        kListFree = 5,
+    };
+    std::vector<std::string> GetPackNames(int32_t kind, const std::string& search = {}) const;
+    // The presets of the shown pack that the preset database holds.
+    std::vector<StorePresetRow> GetCurrentPackPresetRows() const;
 
     // ---- cart and actions ----
     std::vector<int32_t> GetCartProductIds() const;
@@ -271,6 +304,8 @@ private:
     void StopTimer(int timerId);
     // After the pack table changed: the lists, then the selected pack's flow.
     void OnPacksUpdated();
+    // Synchronises the pack table, or retries soon when the database is busy.
+    void SynchronisePackTable();
     // The short records, the pack statuses and the cart total again.
     void UpdateStoreLists();
     void CloseStore();

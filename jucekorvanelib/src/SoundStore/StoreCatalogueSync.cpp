@@ -7,6 +7,7 @@
 #include <boost/date_time/gregorian/gregorian.hpp>
 
 #include "basictools/Log.h"
+#include "jucekorvanelib/Preset/ProductTable.h"
 #include "jucekorvanelib/PresetBrowser/Database.h"
 #include "jucekorvanelib/SoundStore/SoundStoreController.h"
 
@@ -389,6 +390,71 @@ void SoundStoreController::InitCurrentPresetPackInfo()
                     return true;
                 });
     mCurrentPack.state = mPackStates[mCurrentPack.productId];
+}
+
+std::vector<std::string> SoundStoreController::GetPackNames(int32_t kind, const std::string& search) const
+{
+    std::vector<std::string> names;
+    Database* db = GetDatabase();
+    if (db == nullptr)
+        return names;
+    std::string sql = "SELECT DISTINCT pp.name FROM Purchasable_Packs pp WHERE pp.instrument_id = ?";
+    std::vector<Value> values{Int(kInstrumentId)};
+    switch (kind)
+    {
+    case kListOwned: sql += " AND pp.owned=1"; break;
+    case kListPromotions:
+        sql += " AND (pp.is_currently_free=1 OR NOT pp.discount='' OR pp.price != pp.base_price)";
+        break;
+    case kListCart: sql += " AND pp.in_cart=1"; break;
+    case kListFree: sql += " AND pp.is_free=1"; break;
+    default: break;
+    }
+    if (!search.empty())
+    {
+        std::string pattern = "%";
+        for (char c : search)
+        {
+            if (c == '%' || c == '_' || c == '\\')
+                pattern += '\\';
+            pattern += c;
+        }
+        pattern += "%";
+        sql += " AND (pp.name LIKE ? ESCAPE '\\' OR pp.baseline LIKE ? ESCAPE '\\' OR pp.sound_designer LIKE ? "
+               "ESCAPE '\\')";
+        values.insert(values.end(), 3, Value{pattern});
+    }
+    sql += kind == kListCart ? " ORDER BY pp.name, date(pp.issued_on) DESC" : " ORDER BY date(pp.issued_on) DESC, pp.name";
+    db->Execute(sql, values, [&names](const Database::Row& row) {
+        names.push_back(row.GetText(0));
+        return true;
+    });
+    return names;
+}
+
+std::vector<StorePresetRow> SoundStoreController::GetCurrentPackPresetRows() const
+{
+    std::vector<StorePresetRow> rows;
+    Database* db = GetDatabase();
+    if (db == nullptr || mCurrentPackName.empty())
+        return rows;
+    db->Execute("SELECT pi.name, p.name, t.name, sd.name, pi.file_path, pi.key_id FROM Preset_Id pi JOIN Packs p ON "
+                "p.key_id = pi.pack LEFT JOIN Types_V2 t ON t.key_id = pi.type_v2 LEFT JOIN Sound_Designers sd ON "
+                "sd.key_id = pi.sound_designer WHERE p.name = ? ORDER BY pi.name",
+                {Value{mCurrentPackName}}, [&rows](const Database::Row& row) {
+                    StorePresetRow r;
+                    r.presetName = row.GetText(0);
+                    r.packName = row.GetText(1);
+                    r.typeName = row.GetText(2);
+                    r.soundDesigner = row.GetText(3);
+                    r.instrumentName = GetOwnProductDisplayName();
+                    r.filePath = row.GetText(4);
+                    r.presetKey = static_cast<int32_t>(row.GetInt(5));
+                    r.allowed = !r.filePath.empty();
+                    rows.push_back(std::move(r));
+                    return true;
+                });
+    return rows;
 }
 
 } // namespace Korvane::JuceKorvaneLib

@@ -124,6 +124,19 @@ TEST_F(StoreTables, NothingIsWrittenWithoutATransactionOfItsOwnOrWhenAStatementF
     }
 }
 
+TEST_F(StoreTables, APackTableThatCannotBeWrittenNowIsWrittenAtTheRetryTick)
+{
+    auto busy = std::make_unique<ScopedTransaction>(Db());
+    store->SetPurchasablePacks(Records({Offer(1), Offer(2)}));
+    busy.reset();
+    EXPECT_EQ(Packs(), 0);
+    ASSERT_EQ(store->GetTimerInterval(SoundStoreController::kSyncRetryTimer), 250);
+    store->TimerCallback(SoundStoreController::kSyncRetryTimer);
+    EXPECT_EQ(Packs(), 2);
+    EXPECT_FALSE(store->IsTimerRunning(SoundStoreController::kSyncRetryTimer));
+    EXPECT_EQ(store->GetPackProductId("Pack 2"), 2) << "the short records follow the written table";
+}
+
 TEST_F(StoreTables, ShortRecordsCountTheInstalledPresetsOfFactoryPacks)
 {
     store->SyncPurchasablePacks(Records({Offer(1), Offer(2)}));
