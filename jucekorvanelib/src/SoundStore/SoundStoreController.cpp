@@ -72,7 +72,6 @@ SoundStoreController::SoundStoreController(IPresetManager& manager, std::filesys
     : PresetBrowserController(manager), mPackFolder(std::move(packFolder)), mDownloadFolder(ChooseDownloadFolder()),
       mTimers(std::make_unique<Timers>(*this))
 {
-    SetStoreMode(true);
 }
 
 SoundStoreController::~SoundStoreController()
@@ -239,6 +238,7 @@ void SoundStoreController::SetStoreOpened(bool open)
     }
     StopTimer(kCloseTimer);
     mStoreShown = true;
+    SetStoreMode(true);
     if (!mStoreOpenedOnce)
     {
         mStoreOpenedOnce = true;
@@ -256,6 +256,7 @@ void SoundStoreController::CloseStore()
     if (mViewerState != kStateNone)
         SetStoreState(kStateNone);
     mStoreShown = false;
+    SetStoreMode(false);
 }
 
 void SoundStoreController::SelectPurchasablePack(const std::string& name)
@@ -290,7 +291,29 @@ void SoundStoreController::SelectPurchasablePack(const std::string& name)
     mInstallPending = false;
     AdvanceStoreState();
     if (mView != nullptr)
+    {
         mView->OnCurrentPackChanged();
+        PlayCurrentPackDemoSong();
+    }
+}
+
+std::string SoundStoreController::GetCurrentPackDemoSongUrl() const
+{
+    std::string url;
+    if (Database* db = GetDatabase())
+        db->Execute("SELECT d.url FROM Purchasable_Packs_DemoSongs p JOIN Demo_Songs d ON p.song_id = d.key_id WHERE "
+                    "p.product_id = ? LIMIT 1",
+                    {Database::Value{int64_t{mCurrentPack.productId}}}, [&url](const Database::Row& row) {
+                        url = row.GetText(0);
+                        return true;
+                    });
+    return url;
+}
+
+bool SoundStoreController::PlayCurrentPackDemoSong()
+{
+    const std::string url = GetCurrentPackDemoSongUrl();
+    return !url.empty() && mDemoSongPlayer && mDemoSongPlayer(url);
 }
 
 void SoundStoreController::LeaveState(int32_t oldState)

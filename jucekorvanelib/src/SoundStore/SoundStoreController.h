@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -194,6 +195,14 @@ public:
     // The presets of the shown pack that the preset database holds.
     std::vector<StorePresetRow> GetCurrentPackPresetRows() const;
 
+    // The player of demo songs (the plug-in's preview player); it answers
+    // whether it took the address.
+    void SetDemoSongPlayer(std::function<bool(const std::string&)> player) { mDemoSongPlayer = std::move(player); }
+    // The first demo song of the shown pack, handed to the player; false
+    // when the pack has none or the player refused it.
+    bool PlayCurrentPackDemoSong();
+    std::string GetCurrentPackDemoSongUrl() const;
+
     // ---- cart and actions ----
     std::vector<int32_t> GetCartProductIds() const;
     void RemoveFromCart(int32_t productId);
@@ -335,6 +344,7 @@ private:
     int32_t mDownloadRetries = 1;
     std::map<int32_t, PackMarks> mPackMarks;
     std::deque<int32_t> mInstallQueue;
+    std::function<bool(const std::string&)> mDemoSongPlayer;
     std::unique_ptr<Timers> mTimers;
 };
 

@@ -579,6 +579,10 @@ public:
     // starts and stops (null: none); a new one replaces the previous one.
     UrlAudioStreamer* GetUrlAudioStreamer() const { return mUrlAudioStreamer.get(); }
     void SetUrlAudioStreamer(std::unique_ptr<UrlAudioStreamer> streamer);
+    // Plays a store preview (a pack's demo song) from an https address
+    // through that player, made when first needed; an address that is not
+    // https is refused, as every other request of the store is.
+    bool PlayStorePreview(const std::string& url);
     bool IsMidiLearnActive() const { return mMidiLearn.load(); }
     bool SetMidiLearnActive(bool on);
     void SelectParamForLearn(int32_t id, bool flag);
@@ -886,6 +890,12 @@ protected:
     std::unique_ptr<OutputHWManager::Host> mKeyboardLink;
     std::unique_ptr<OutputMidiManager> mOutputMidi;
     std::unique_ptr<UrlAudioStreamer, UrlAudioStreamerDeleter> mUrlAudioStreamer;
+    // The player as the audio thread mixes it: cleared (and its use waited
+    // for on the message thread) before the player is replaced.
+    std::atomic<UrlAudioStreamer*> mPreviewForAudio{nullptr};
+    std::atomic<bool> mPreviewInUse{false};
+    int32_t mPreviewBlockSize = 0;
+    double mPreviewSampleRate = 0.0;
     std::unique_ptr<OutputHWManager> mOutputHW;
     std::unique_ptr<IParamListener> mReservedReactions;
     float mKeyboardAccumulator = 0.0f;

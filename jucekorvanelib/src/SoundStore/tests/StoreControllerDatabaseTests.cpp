@@ -212,6 +212,7 @@ TEST_F(StoreCart, OpeningTheStoreEmptiesTheCartAndLoadsTheCatalogueOnce)
     EXPECT_EQ(manager.CountEvents("Open"), 1u);
     EXPECT_EQ(manager.catalogueLoads, 1);
     EXPECT_TRUE(fs::is_directory(store->GetDownloadFolder()));
+    EXPECT_TRUE(store->IsStoreMode());
 
     // Closing takes effect at the close timer's tick; the second opening
     // does not load the catalogue again.
@@ -220,6 +221,7 @@ TEST_F(StoreCart, OpeningTheStoreEmptiesTheCartAndLoadsTheCatalogueOnce)
     EXPECT_EQ(store->GetTimerInterval(SoundStoreController::kCloseTimer), 20);
     store->TimerCallback(SoundStoreController::kCloseTimer);
     EXPECT_FALSE(store->IsStoreShown());
+    EXPECT_FALSE(store->IsStoreMode()) << "the browser leaves the store with it";
     Db().Execute("UPDATE Purchasable_Packs SET in_cart=1 WHERE product_id=2");
     store->SetStoreOpened(true);
     EXPECT_EQ(manager.catalogueLoads, 1);

@@ -205,6 +205,31 @@ TEST_F(StoreFlow, ContentAlreadyDeliveredShowsInstallAtOnce)
     EXPECT_EQ(store->GetStoreState(), Ctrl::kStateDownloading);
 }
 
+TEST_F(StoreFlow, TheSelectedPacksDemoSongGoesToThePreviewPlayer)
+{
+    PurchasableContent offer = TestOffers::Offer(7);
+    offer.mName = kPack;
+    offer.mDemoSongs = {DemoSong{{"https://store/night.mp3", "Night", "", ""}},
+                        DemoSong{{"https://store/second.mp3", "Second", "", ""}}};
+    store->SetPurchasablePacks(MakePurchasablePacks({offer}, "quirvelv"));
+    std::vector<std::string> played;
+    store->SetDemoSongPlayer([&played](const std::string& url) {
+        played.push_back(url);
+        return true;
+    });
+    ISoundStoreView view;
+    store->SetSoundStoreView(&view);
+    store->SelectPurchasablePack(kPack);
+    EXPECT_EQ(played, (std::vector<std::string>{"https://store/night.mp3"}));
+    // A pack without a demo song plays nothing.
+    store->SelectPurchasablePack({});
+    store->SetPurchasablePacks(MakePurchasablePacks({TestOffers::Offer(3)}, "quirvelv"));
+    store->SelectPurchasablePack("Pack 3");
+    EXPECT_FALSE(store->PlayCurrentPackDemoSong());
+    EXPECT_EQ(played.size(), 1u);
+    store->SetSoundStoreView(nullptr);
+}
+
 TEST_F(StoreFlow, InstallPressedDuringTheDeliveryInstallsWhenItEnds)
 {
     manager.request = [](int32_t, const std::string&, const std::string&) { return true; };
