@@ -205,6 +205,71 @@ TEST_F(StoreFlow, ContentAlreadyDeliveredShowsInstallAtOnce)
     EXPECT_EQ(store->GetStoreState(), Ctrl::kStateDownloading);
 }
 
+TEST_F(StoreFlow, InstallingKeepsTheUsersSamplesAndReplacesPresets)
+{
+    const fs::path download = store->GetDownloadFolder() / kPack;
+    const Ctrl::InstallFolders to = store->GetInstallFolders();
+    Deliver(kPack, false);
+    // A preset of a former instrument folder, a sample the user has already
+    // and a preset of the pack the user's folder holds an older copy of.
+    PresetTest::WriteAll(download / "Presets" / "Quirvel IV" / "Factory" / kPack / "Old", "old instrument");
+    PresetTest::WriteAll(to.samples / "one.wav", "the user's own");
+    PresetDataId id;
+    id.mPack = kPack;
+    id.mName = "One";
+    const fs::path installedPreset = to.presets / GetOwnProductDisplayName() / GetPresetFilePath(id, "", true);
+    PresetTest::WriteAll(installedPreset, "older copy");
+
+    ASSERT_TRUE(store->InstallPackFiles(kPack));
+    struct Case
+    {
+        const char* what;
+        fs::path path;
+        std::string content; // empty: must not exist
+    };
+    const Case cases[] = {
+        {"sample kept", to.samples / "one.wav", "the user's own"},
+        {"preset replaced", installedPreset, StoreTest::PresetFileBytes(kPack, "One", dir.Path())},
+        {"former instrument merged", to.presets / GetOwnProductDisplayName() / "Factory" / kPack / "Old",
+         "old instrument"},
+        {"no former instrument folder", to.presets / "Quirvel IV", ""},
+        {"marker", to.presets / (kPack + ".json"), "{\"version\":\"1\",\"is_preview\":false}"},
+        {"delivery's presets removed", download / "Presets", ""},
+        {"delivery's samples removed", download / "Samples", ""},
+    };
+    for (const Case& c : cases)
+    {
+        if (c.content.empty())
+            EXPECT_FALSE(fs::exists(c.path)) << c.what;
+        else
+            EXPECT_EQ(PresetTest::ReadAll(c.path), c.content) << c.what;
+    }
+    // The marker of a pack none of whose presets the database holds is stale.
+    EXPECT_FALSE(store->IsPackInstalled(kPack));
+    EXPECT_FALSE(fs::exists(to.presets / (kPack + ".json")));
+    // Nothing to install: no presets folder, or a name that is no plain name.
+    EXPECT_FALSE(store->InstallPackFiles(kPack));
+    EXPECT_FALSE(store->InstallPackFiles(".."));
+}
+
+TEST(StoreDownloadFolder, EachControllerHasItsOwnAndRemovesItOnDestruction)
+{
+    StoreTest::StorePresetManager manager;
+    auto first = std::make_unique<Ctrl>(manager, "/packs");
+    auto second = std::make_unique<Ctrl>(manager, "/packs");
+    ASSERT_TRUE(first->CreateDownloadFolder());
+    ASSERT_TRUE(second->CreateDownloadFolder());
+    const fs::path a = first->GetDownloadFolder();
+    const fs::path b = second->GetDownloadFolder();
+    EXPECT_NE(a, b);
+    PresetTest::WriteAll(a / "Pack" / "Presets" / "x", "x");
+    first.reset();
+    EXPECT_FALSE(fs::exists(a));
+    EXPECT_TRUE(fs::is_directory(b));
+    second.reset();
+    EXPECT_FALSE(fs::exists(b));
+}
+
 TEST_F(StoreFlow, TheSelectedPacksDemoSongGoesToThePreviewPlayer)
 {
     PurchasableContent offer = TestOffers::Offer(7);
