@@ -239,6 +239,8 @@ void SoundStoreController::SetStoreOpened(bool open)
     StopTimer(kCloseTimer);
     mStoreShown = true;
     SetStoreMode(true);
+    if (mStoreShownListener)
+        mStoreShownListener(true);
     if (!mStoreOpenedOnce)
     {
         mStoreOpenedOnce = true;
@@ -257,6 +259,8 @@ void SoundStoreController::CloseStore()
         SetStoreState(kStateNone);
     mStoreShown = false;
     SetStoreMode(false);
+    if (mStoreShownListener)
+        mStoreShownListener(false);
 }
 
 void SoundStoreController::SelectPurchasablePack(const std::string& name)

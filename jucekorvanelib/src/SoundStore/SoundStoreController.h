@@ -167,6 +167,9 @@ public:
     // effect at the close timer's tick.
     void SetStoreOpened(bool open);
     bool IsStoreShown() const { return mStoreShown; }
+    // Told when the store page opens (before the catalogue is asked for) and
+    // when it has closed.
+    void SetStoreShownListener(std::function<void(bool)> listener) { mStoreShownListener = std::move(listener); }
     // Makes the pack of that name the selected pack (empty: none) and runs
     // its install flow.
     void SelectPurchasablePack(const std::string& name);
@@ -345,6 +348,7 @@ private:
     std::map<int32_t, PackMarks> mPackMarks;
     std::deque<int32_t> mInstallQueue;
     std::function<bool(const std::string&)> mDemoSongPlayer;
+    std::function<void(bool)> mStoreShownListener;
     std::unique_ptr<Timers> mTimers;
 };
 

@@ -588,7 +588,7 @@ void BaseController::CreatePresetBrowserController(const std::string& databaseFo
     if (soundStore)
     {
         auto store = std::make_unique<JuceKorvaneLib::SoundStoreController>(*mPresetManager, databaseFolder);
-        store->SetDemoSongPlayer([this](const std::string& url) { return PlayStorePreview(url); });
+        ConnectSoundStore(*store);
         browser = std::move(store);
     }
     else

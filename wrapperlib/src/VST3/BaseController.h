@@ -47,6 +47,7 @@
 namespace Korvane::JuceKorvaneLib {
 struct PurchasableContent;
 class PresetBrowserController;
+class SoundStoreController;
 namespace DeclarativeUI {
 class SShared;
 }
@@ -488,6 +489,9 @@ public:
     // is created: the sound store's controller when soundStore is set, else
     // the generic browser controller, both over the database folder.
     virtual void CreatePresetBrowserController(const std::string& databaseFolder, bool soundStore);
+    // Gives the store controller its preview player and lets the preset
+    // manager know while the store page is open.
+    void ConnectSoundStore(JuceKorvaneLib::SoundStoreController& store);
     // The browser over the preset database speaks its browsing through this
     // controller's announcements, while the accessibility setting is on.
     void GiveBrowserAnnouncer(JuceKorvaneLib::PresetBrowserController& browser);

@@ -164,6 +164,15 @@ void BaseController::RequestStoreCatalogue()
     ContentService(*this, *mStore, mStore, [this] { return mPresetManager.get(); }).RequestCatalogue();
 }
 
+void BaseController::ConnectSoundStore(JuceKorvaneLib::SoundStoreController& store)
+{
+    store.SetDemoSongPlayer([this](const std::string& url) { return PlayStorePreview(url); });
+    store.SetStoreShownListener([this](bool shown) {
+        if (mPresetManager)
+            mPresetManager->SetSoundStoreOpen(shown);
+    });
+}
+
 bool BaseController::PlayStorePreview(const std::string& url)
 {
     // The store speaks https only: a preview from any other address is not

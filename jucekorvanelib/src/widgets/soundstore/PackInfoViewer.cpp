@@ -64,9 +64,11 @@ void PackInfoViewer::UpdateAfterChildrenLoading()
     mStatusBar = dynamic_cast<IStatusBar*>(child("Pack Status Bar"));
     if (mActionButton != nullptr)
         mActionButton->AddListener(this);
-    // Busy only while a status says so.
+    // Busy only while a status says so; the bar only while a download runs.
     if (mBusyIndicator != nullptr)
         mBusyIndicator->setVisible(false);
+    if (auto* bar = dynamic_cast<juce::Component*>(mStatusBar))
+        bar->setVisible(false);
 }
 
 void PackInfoViewer::UpdatePackInfo(const StorePackRecord& pack)
@@ -118,10 +120,9 @@ void PackInfoViewer::ShowProgress(float progress)
 {
     if (mStatusBar == nullptr)
         return;
-    if (progress != 0.0f)
-        mStatusBar->SetProgress(progress, false);
-    else
-        mStatusBar->SetProgress(0.0, false);
+    mStatusBar->SetProgress(progress, false);
+    if (auto* bar = dynamic_cast<juce::Component*>(mStatusBar))
+        bar->setVisible(progress > 0.0f && progress < 1.0f);
 }
 
 void PackInfoViewer::onSmartComponentClicked(DeclarativeUI::SmartComponent* component)

@@ -63,6 +63,9 @@ SoundStore::~SoundStore()
         mPresetList->RemoveListener(static_cast<ResultList::IListener*>(this));
     if (mPresetListHeader != nullptr)
         mPresetListHeader->RemoveListener(static_cast<ResultListHeader::IListener*>(this));
+    for (auto& holder : mHolders)
+        if (holder != nullptr)
+            holder->removeComponentListener(this);
     if (mAttached)
         mController.SetSoundStoreView(nullptr);
 }
@@ -82,10 +85,47 @@ void SoundStore::InitAfterAllGUILoaded()
             mPackLists.push_back(list);
     mCartBankCount = GetChild("Store Cart Nb Banks", true);
     mCartTotal = GetChild("Store Cart Total", true);
+    if (mPackInfoViewer != nullptr)
+        mPackInfoViewer->setVisible(!mController.GetCurrentPackName().empty());
     mAttached = true;
     mController.SetSoundStoreView(this);
+    for (juce::Component* c = getParentComponent(); c != nullptr; c = c->getParentComponent())
+    {
+        c->addComponentListener(this);
+        mHolders.emplace_back(c);
+    }
+    FollowVisibility();
     OnPacksChanged();
     mController.UpdateCartTotal();
+}
+
+bool SoundStore::IsVisibleInTree() const
+{
+    for (const juce::Component* c = this; c != nullptr; c = c->getParentComponent())
+        if (!c->isVisible())
+            return false;
+    return true;
+}
+
+void SoundStore::visibilityChanged()
+{
+    SmartComponent::visibilityChanged();
+    FollowVisibility();
+}
+
+void SoundStore::componentVisibilityChanged(juce::Component&)
+{
+    FollowVisibility();
+}
+
+void SoundStore::FollowVisibility()
+{
+    if (!mAttached)
+        return;
+    const bool shown = IsVisibleInTree();
+    const bool closing = mController.IsTimerRunning(SoundStoreController::kCloseTimer);
+    if (shown ? (!mController.IsStoreShown() || closing) : (mController.IsStoreShown() && !closing))
+        mController.SetStoreOpened(shown);
 }
 
 PurchasablePacksFilter* SoundStore::FindPackList(const std::string& name) const
@@ -182,7 +222,11 @@ void SoundStore::OnPackPresetsChanged()
 void SoundStore::OnCurrentPackChanged()
 {
     if (mPackInfoViewer != nullptr)
+    {
+        // The pack page shows only while a pack is chosen.
+        mPackInfoViewer->setVisible(!mController.GetCurrentPackName().empty());
         mPackInfoViewer->UpdatePackInfo(mController.GetCurrentPack());
+    }
     ResetPackPresetList();
 }
 

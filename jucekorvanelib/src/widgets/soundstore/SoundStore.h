@@ -25,6 +25,7 @@ class StoreResultListHeader;
 
 class SoundStore : public DeclarativeUI::SmartComponent,
                    public ISoundStoreView,
+                   private juce::ComponentListener,
                    public ResultList::IListener,
                    public ResultListHeader::IListener
 {
@@ -38,6 +39,10 @@ public:
     ~SoundStore() override;
 
     void InitAfterAllGUILoaded() override;
+    // The store page opens and closes with the visibility of the view and
+    // of the components that hold it (the page a tab shows).
+    void visibilityChanged() override;
+    bool IsVisibleInTree() const;
 
     // ---- what the controller tells ----
     void OnStoreStateChanged(int32_t state) override;
@@ -63,7 +68,11 @@ public:
     PurchasablePacksFilter* FindPackList(const std::string& name) const;
 
 private:
+    void componentVisibilityChanged(juce::Component& component) override;
+    void FollowVisibility();
+
     SoundStoreController& mController;
+    std::vector<juce::Component::SafePointer<juce::Component>> mHolders;
     bool mAttached = false;
     PackInfoViewer* mPackInfoViewer = nullptr;
     StoreResultList* mPresetList = nullptr;

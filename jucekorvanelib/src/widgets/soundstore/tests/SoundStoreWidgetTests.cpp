@@ -165,11 +165,27 @@ TEST_F(StoreWidgetTest, TheStoreElementsAreTheStoresWidgetsBoundToTheController)
     EXPECT_NE(dynamic_cast<StoreResultList*>(Comp("Store PRL Body")), nullptr);
     EXPECT_NE(dynamic_cast<StoreResultListHeader*>(Comp("Store PRL Header")), nullptr);
     EXPECT_EQ(view->GetPackInfoViewer(), &Page());
+    EXPECT_FALSE(Page().isVisible()) << "no pack chosen yet";
+    EXPECT_FALSE(Comp("Pack Status Bar")->isVisible());
     ASSERT_EQ(view->GetPackLists().size(), 2u);
     // Newest first; the library lists the owned pack only.
     EXPECT_EQ(Tiles().GetTileNames(), (std::vector<std::string>{"Pack 7", "Pack 5", "Pack 3"}));
     EXPECT_EQ(view->FindPackList("My Library List")->GetTileNames(), (std::vector<std::string>{"Pack 5"}));
     EXPECT_EQ(Comp("Store Cart Total")->GetText(), "----");
+
+    // The store page closes and opens again with the component holding it
+    // (the page a tab shows).
+    ASSERT_TRUE(ctrl->IsStoreShown());
+    juce::Component* page = view->getParentComponent();
+    ASSERT_NE(page, nullptr);
+    page->setVisible(false);
+    ASSERT_TRUE(ctrl->IsTimerRunning(Ctrl::kCloseTimer));
+    ctrl->TimerCallback(Ctrl::kCloseTimer);
+    EXPECT_FALSE(ctrl->IsStoreShown());
+    const size_t opened = manager.CountEvents("Open");
+    page->setVisible(true);
+    EXPECT_TRUE(ctrl->IsStoreShown());
+    EXPECT_EQ(manager.CountEvents("Open"), opened + 1);
 
     // Without a store controller behind the preset manager the store's
     // elements fail the build.
@@ -212,6 +228,7 @@ TEST_F(StoreWidgetTest, TilesShowTheirPacksStatusAndDownload)
     EXPECT_EQ(manager.requests[0].productId, 7);
     ctrl->SetPackDownloadProgress(7, 0.6f);
     EXPECT_FLOAT_EQ(tiles.GetTileProgress("Pack 7"), 0.6f);
+    EXPECT_FALSE(Comp("Pack Status Bar")->isVisible()) << "not the shown pack's download";
     Korvane::TestSupport::PaintAndSave(*view, "widgets/soundstore-tiles.png");
     Deliver("Pack 7");
     ctrl->PackDownloadFinished(7, true, "");
@@ -258,6 +275,7 @@ TEST_F(StoreWidgetTest, ThePackPageFollowsTheSelectedPackAndInstallsIt)
         boost::any_cast<boost::signals2::signal<void()>*>(entry.mValue)->connect([&] { ++pageShown; });
     ASSERT_TRUE(view->Invoke<void(const std::string&)>("OpenPackPage", std::string("Pack 7")));
     EXPECT_EQ(pageShown, 1);
+    EXPECT_TRUE(Page().isVisible());
     EXPECT_EQ(ctrl->GetStoreState(), Ctrl::kStateReadyToInstall);
     EXPECT_EQ(Comp("Pack Info Name")->GetText(), "Pack 7");
     EXPECT_EQ(Comp("Pack Info Baseline")->GetText(), "Warm pads for long nights");
