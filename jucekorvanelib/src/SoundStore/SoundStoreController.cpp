@@ -162,6 +162,9 @@ void SoundStoreController::UpdateStoreLists()
 
 void SoundStoreController::RefreshResults()
 {
+    // The browser's own results are refreshed as well: the product's browser
+    // is the store's controller.
+    PresetBrowserController::RefreshResults();
     ++mStoreViewUpdates;
 }
 
