@@ -122,7 +122,9 @@ void SoundStore::FollowVisibility()
 {
     if (!mAttached)
         return;
-    const bool shown = IsVisibleInTree();
+    // On screen: a page built visible but not shown yet (the tabs choose
+    // one only once the editor is complete) does not open the store.
+    const bool shown = isShowing();
     const bool closing = mController.IsTimerRunning(SoundStoreController::kCloseTimer);
     if (shown ? (!mController.IsStoreShown() || closing) : (mController.IsStoreShown() && !closing))
         mController.SetStoreOpened(shown);

@@ -47,8 +47,9 @@ using testhost::WindowPixels;
 
 // The pages in the order of their tabs, by the name their files and
 // screenshots carry.
-constexpr const char* kPages[] = {"oscillators", "filter", "modulation", "sequencer", "effects", "settings", "browser"};
-constexpr int kPageCount = 7;
+constexpr const char* kPages[] = {"oscillators", "filter", "modulation", "sequencer", "effects", "settings", "browser",
+                                  "store"};
+constexpr int kPageCount = 8;
 
 // The element names that the editor still builds as plain components while
 // their widgets are made elsewhere; the build of the editor may log these,

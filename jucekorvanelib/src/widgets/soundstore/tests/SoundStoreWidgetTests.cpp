@@ -176,6 +176,9 @@ TEST_F(StoreWidgetTest, TheStoreElementsAreTheStoresWidgetsBoundToTheController)
     // The store page closes and opens again with the component holding it
     // (the page a tab shows).
     ASSERT_TRUE(ctrl->IsStoreShown());
+    // Only a view on screen follows its page.
+    root->setVisible(true);
+    root->addToDesktop(0);
     juce::Component* page = view->getParentComponent();
     ASSERT_NE(page, nullptr);
     page->setVisible(false);
@@ -186,6 +189,15 @@ TEST_F(StoreWidgetTest, TheStoreElementsAreTheStoresWidgetsBoundToTheController)
     page->setVisible(true);
     EXPECT_TRUE(ctrl->IsStoreShown());
     EXPECT_EQ(manager.CountEvents("Open"), opened + 1);
+    // The editor going off screen closes the store; coming back with the
+    // page hidden does not open it.
+    root->removeFromDesktop();
+    page->setVisible(false);
+    EXPECT_TRUE(ctrl->IsTimerRunning(Ctrl::kCloseTimer));
+    ctrl->TimerCallback(Ctrl::kCloseTimer);
+    root->addToDesktop(0);
+    EXPECT_FALSE(ctrl->IsStoreShown());
+    root->removeFromDesktop();
 
     // Without a store controller behind the preset manager the store's
     // elements fail the build.
