@@ -283,6 +283,7 @@ PackCatalogue ParseCatalogue(const std::string& text)
                     offer.mDemoSongs.push_back(demo);
                 }
             entry.contentHash = pack.get<std::string>("content_hash", "");
+            entry.offer.mContentHash = entry.contentHash;
             bool archivesGood = true;
             if (const auto archives = pack.get_child_optional("archives"))
                 for (const auto& [kind, item] : *archives)

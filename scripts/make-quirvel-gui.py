@@ -1028,9 +1028,52 @@ def page_hardware():
     return pg
 
 
+def page_store():
+    """The sound store: the packs as tiles with a search, the owned packs, the
+    shown pack's page with its action button and download bar, and the pack's
+    presets to audition; the store view finds them by name."""
+    pg = Page("Store", "page-store.xml")
+    pg.section("Packs", 4, 4, 588, 470, [])
+    pg.section("Pack", 596, 4, 600, 470, [])
+    text = dict(text_color="C_TEXT", bg_color="00000000", intercept_mouse=0)
+    tiles = dict(tile_w=180, tile_h=118, tile_padding=8)
+    children = [
+        '<smartsearchbar %s/>' % a(title="SearchBar SoundStore", x=12, y=28, w=300, h=26, editable=1,
+                                   predefined_style="menu"),
+        '<purchasablepacksfilter %s/>' % a(title="Sound Banks List", x=8, y=60, w=580, h=290, **tiles),
+        '<label %s/>' % a(title="Store Library Heading", x=12, y=352, w=300, h=18, text="MY LIBRARY",
+                          predefined_style="heading"),
+        '<purchasablepacksfilter %s/>' % a(title="My Library List", x=8, y=372, w=580, h=100, list_kind=1, **tiles),
+        '<pack-info-viewer %s>%s</pack-info-viewer>' % (
+            a(title="Pack Info Viewer", x=604, y=26, w=584, h=176, bg_color="C_PANEL"), "".join([
+                '<label %s/>' % a(title="Pack Info Name", x=8, y=4, w=568, h=26, fontsize=18, text_justify=33,
+                                  **text),
+                '<label %s/>' % a(title="Pack Info Baseline", x=8, y=30, w=568, h=18, text_justify=33, **text),
+                '<label %s/>' % a(title="Pack Info Description", x=8, y=50, w=568, h=54, text_justify=9, **text),
+                '<label %s/>' % a(title="Pack Info Price", x=8, y=108, w=4, h=18, text_justify=33, **text),
+                '<label %s/>' % a(title="Pack Info Count", x=16, y=108, w=200, h=18, text_justify=33, **text),
+                '<button %s/>' % a(title="Pack Action Button", x=8, y=132, w=160, h=28, text="Install",
+                                   predefined_style="tab"),
+                '<label %s/>' % a(title="Pack Action Busy", x=8, y=132, w=28, h=28, text="...", **text),
+                '<statusbar %s/>' % a(title="Pack Status Bar", x=180, y=144, w=396, h=6, bg_color="C_TRACK",
+                                      fg_color="C_ACCENT"),
+            ])),
+        '<storeresultlistheader %s/>' % a(title="Store PRL Header", x=604, y=208, w=584, h=26, **RESULT_LIST_LOOK),
+        '<label %s><storeresultlist %s/></label>' % (
+            a(title="Store PRL Frame", x=604, y=236, w=584, h=232, intercept_mouse=1),
+            a(title="Store PRL Body", x=0, y=0, w=584, h=22, **RESULT_LIST_LOOK)),
+    ]
+    pg.add('<soundstore %s>%s</soundstore>' % (a(title="Sound Store", x=0, y=0, w=PAGE_W, h=PAGE_H),
+                                               "".join(children)))
+    pg.actions += [
+        '<connect src="SearchBar SoundStore" signal="SearchChangedString" dest="Sound Store" slot="FilterBanks"/>',
+    ]
+    return pg
+
+
 def main():
     pages = [page_oscillators(), page_filter(), page_modulation(), page_sequencer(), page_effects(), page_settings(),
-             page_browser(), page_hardware()]
+             page_browser(), page_hardware(), page_store()]
     dests = "".join('<dest %s/>' % a(item=item, comp=title) for pg in pages for item, title, _ in pg.dests)
     bound = set()
     for pg in pages:

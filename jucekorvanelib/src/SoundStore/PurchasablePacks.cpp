@@ -83,6 +83,7 @@ void PurchasablePackInfo::ComputeChangeHash()
     for (const DemoSong& song : mDemoSongs)
         for (const std::string& text : song.mTexts)
             hash.Text(text);
+    hash.Text(mContentHash);
     mChangeHash = hash.h;
 }
 
@@ -136,6 +137,7 @@ std::vector<PurchasablePackInfo> MakePurchasablePacks(
             pack.mGenres[genre].insert(subGenres.begin(), subGenres.end());
         pack.mDate = offer.mDate;
         pack.mDemoSongs = offer.mDemoSongs;
+        pack.mContentHash = offer.mContentHash;
         pack.ComputeChangeHash();
         packs.push_back(std::move(pack));
     }

@@ -42,6 +42,8 @@ struct PurchasableContent
     std::map<std::string, std::vector<std::string>> mGenres;
     boost::gregorian::date mDate;
     std::vector<DemoSong> mDemoSongs;
+    // The catalogue's content hash: it changes whenever the pack changes.
+    std::string mContentHash;
 };
 
 struct PurchasablePackInfo
@@ -64,6 +66,7 @@ struct PurchasablePackInfo
     std::map<std::string, std::set<std::string>> mGenres;
     boost::gregorian::date mDate;
     std::vector<DemoSong> mDemoSongs;
+    std::string mContentHash;
     std::optional<uint64_t> mChangeHash;
 
     // 64-bit hash of the record (h = h * 33 + x, wrapping), stored in mChangeHash.

@@ -1,21 +1,127 @@
 #include "jucekorvanelib/SoundStore/SoundStoreController.h"
 
+#include <algorithm>
+#include <cmath>
+#include <iomanip>
+#include <random>
+#include <sstream>
 #include <system_error>
 #include <utility>
 
+#include <juce_events/juce_events.h>
+#include <nlohmann/json.hpp>
+
 #include "basictools/Log.h"
+#include "jucekorvanelib/Preset/IPresetManager.h"
+#include "jucekorvanelib/PresetBrowser/Database.h"
+#include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
+#include "jucekorvanelib/PresetBrowser/PresetDatabaseScanner.h"
 
 namespace Korvane::JuceKorvaneLib {
 
+namespace {
+
+constexpr const char* kStoreLog = "soundstore";
+
+// "<temp>/quirvelv-store/xxxx-xxxx-xxxx-xxxx", a name not in use yet.
+std::filesystem::path ChooseDownloadFolder()
+{
+    std::error_code ec;
+    const std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
+    if (ec)
+    {
+        CLog::Log(kStoreLog, kLogError, "SoundStoreController: failed to get temporary directory path: ", ec.message());
+        return {};
+    }
+    std::random_device random;
+    std::uniform_int_distribution<int> digit(0, 15);
+    for (;;)
+    {
+        std::string name = "%%%%-%%%%-%%%%-%%%%";
+        for (char& c : name)
+            if (c == '%')
+                c = "0123456789abcdef"[digit(random)];
+        const std::filesystem::path path = temp / "quirvelv-store" / name;
+        if (!std::filesystem::exists(path, ec))
+            return path;
+    }
+}
+
+} // namespace
+
+// The toolkit's timers of the controller; their ticks come on the message
+// thread.
+class SoundStoreController::Timers : public juce::MultiTimer
+{
+public:
+    explicit Timers(SoundStoreController& owner) : mOwner(owner) {}
+    ~Timers() override
+    {
+        for (int id : {kCloseTimer, kRetryTimer, kInstallQueueTimer, kSyncRetryTimer})
+            stopTimer(id);
+    }
+    void timerCallback(int timerId) override { mOwner.TimerCallback(timerId); }
+
+    std::map<int, int> running; // timer id -> interval in ms
+
+private:
+    SoundStoreController& mOwner;
+};
+
 SoundStoreController::SoundStoreController(IPresetManager& manager, std::filesystem::path packFolder)
-    : PresetBrowserController(manager), mPackFolder(std::move(packFolder))
+    : PresetBrowserController(manager), mPackFolder(std::move(packFolder)), mDownloadFolder(ChooseDownloadFolder()),
+      mTimers(std::make_unique<Timers>(*this))
 {
 }
+
+SoundStoreController::~SoundStoreController()
+{
+    mTimers.reset();
+    RemoveFolder(mDownloadFolder);
+}
+
+Database* SoundStoreController::GetDatabase() const
+{
+    PresetDatabaseIndex* index = GetDatabaseIndex();
+    if (index == nullptr)
+        return nullptr;
+    Database* db = index->GetModel().GetDatabase();
+    return db != nullptr && db->IsOpen() ? db : nullptr;
+}
+
+PresetDatabaseIndex* SoundStoreController::GetDatabaseIndex() const
+{
+    return dynamic_cast<PresetDatabaseIndex*>(GetPresetIndex());
+}
+
+void SoundStoreController::ReportStoreEvent(const std::string& action, const std::string& packName)
+{
+    mManager.AddUsageEvent("Store", action, nlohmann::json(packName), 0);
+}
+
+// ---------------------------------------------------------------- the pack table
 
 void SoundStoreController::SetPurchasablePacks(std::vector<PurchasablePackInfo> packs)
 {
     mPacks = std::move(packs);
     ++mStoreViewUpdates;
+    SynchronisePackTable();
+}
+
+void SoundStoreController::SynchronisePackTable()
+{
+    if (GetDatabase() == nullptr)
+        return;
+    PresetDatabaseIndex* index = GetDatabaseIndex();
+    if (index->GetScanner().IsScanning() || !SyncPurchasablePacks(mPacks))
+    {
+        // The population of the database holds it: the table is written
+        // once it is done.
+        StartTimer(kSyncRetryTimer, 250);
+        return;
+    }
+    StopTimer(kSyncRetryTimer);
+    OnPacksUpdated();
 }
 
 const PurchasablePackInfo* SoundStoreController::FindPurchasablePack(int32_t packId) const
@@ -26,26 +132,409 @@ const PurchasablePackInfo* SoundStoreController::FindPurchasablePack(int32_t pac
     return nullptr;
 }
 
-std::string SoundStoreController::GetPackName(int32_t packId) const
+void SoundStoreController::OnPacksUpdated()
 {
-    const PurchasablePackInfo* pack = FindPurchasablePack(packId);
-    return pack == nullptr ? std::string() : pack->mName;
+    UpdateStoreLists();
+    if (mViewerState != kStateNone)
+    {
+        AdvanceStoreState();
+        if (mView != nullptr)
+            mView->OnStoreStateChanged(mViewerState);
+    }
+}
+
+void SoundStoreController::UpdateStoreLists()
+{
+    LoadPresetPackShortInfos();
+    for (auto& [name, info] : mShortInfos)
+    {
+        UpdatePackStatus(info.productId);
+        if (const auto it = mPackStates.find(info.productId); it != mPackStates.end())
+            info.state = it->second;
+    }
+    UpdateCartTotal();
+    if (mView != nullptr)
+    {
+        mView->OnPacksChanged();
+        mView->OnPackPresetsChanged();
+    }
 }
 
 void SoundStoreController::RefreshResults()
 {
+    // The browser's own results are refreshed as well: the product's browser
+    // is the store's controller.
+    PresetBrowserController::RefreshResults();
     ++mStoreViewUpdates;
 }
+
+// ---------------------------------------------------------------- lookups
+
+std::string SoundStoreController::GetPackName(int32_t packId) const
+{
+    if (mUpdatingShortInfos)
+    {
+        CLog::Log("database", kLogWarning, "GetPackName called during update for productid ", packId);
+        return {};
+    }
+    for (const auto& [name, info] : mShortInfos)
+        if (info.productId == packId)
+            return name;
+    if (const PurchasablePackInfo* pack = FindPurchasablePack(packId))
+        return pack->mName;
+    CLog::Log(kStoreLog, kLogError, "[GetPackName] Cannot find pack ", packId);
+    return {};
+}
+
+int32_t SoundStoreController::GetPackProductId(const std::string& name) const
+{
+    if (mUpdatingShortInfos)
+    {
+        CLog::Log("database", kLogWarning, "GetPackProductId during update for pack ", name);
+        return -1;
+    }
+    if (const auto it = mShortInfos.find(name); it != mShortInfos.end())
+        return it->second.productId;
+    for (const PurchasablePackInfo& pack : mPacks)
+        if (pack.mName == name)
+            return pack.mPackId;
+    CLog::Log(kStoreLog, kLogError, "[GetPackProductId] Cannot find pack ", name);
+    return -1;
+}
+
+bool SoundStoreController::PackIsFree(int32_t packId) const
+{
+    if (mUpdatingShortInfos)
+    {
+        CLog::Log("database", kLogWarning, "PackIsFree called during update for productid ", packId);
+        return false;
+    }
+    for (const auto& [name, info] : mShortInfos)
+        if (info.productId == packId)
+            return info.isFree;
+    CLog::Log(kStoreLog, kLogError, "[PackIsFree] Cannot find pack ", packId);
+    return false;
+}
+
+bool SoundStoreController::PackIsInCart(int32_t packId) const
+{
+    if (mUpdatingShortInfos)
+    {
+        CLog::Log("database", kLogWarning, "PackIsInCart called during update for productid ", packId);
+        return false;
+    }
+    for (const auto& [name, info] : mShortInfos)
+        if (info.productId == packId)
+            return info.inCart;
+    CLog::Log(kStoreLog, kLogError, "[PackIsInCart] Cannot find pack ", packId);
+    return false;
+}
+
+// ---------------------------------------------------------------- store page and selection
+
+void SoundStoreController::SetStoreOpened(bool open)
+{
+    if (!open)
+    {
+        StartTimer(kCloseTimer, 20);
+        return;
+    }
+    StopTimer(kCloseTimer);
+    mStoreShown = true;
+    SetStoreMode(true);
+    if (mStoreShownListener)
+        mStoreShownListener(true);
+    if (!mStoreOpenedOnce)
+    {
+        mStoreOpenedOnce = true;
+        CreateDownloadFolder();
+        mManager.UpdatePurchasablePacks();
+    }
+    PurgeCart();
+    UpdateStoreLists();
+    ReportStoreEvent("Open", {});
+}
+
+void SoundStoreController::CloseStore()
+{
+    StopTimer(kCloseTimer);
+    if (mViewerState != kStateNone)
+        SetStoreState(kStateNone);
+    mStoreShown = false;
+    SetStoreMode(false);
+    if (mStoreShownListener)
+        mStoreShownListener(false);
+}
+
+void SoundStoreController::SelectPurchasablePack(const std::string& name)
+{
+    if (name.empty())
+    {
+        if (mViewerState == kStateNone)
+            return;
+        const int32_t old = mViewerState;
+        mViewerState = kStateNone;
+        mCurrentPack = StorePackRecord();
+        mCurrentPackName.clear();
+        mCurrentPackId = -1;
+        LeaveState(old);
+        if (mView != nullptr)
+            mView->OnCurrentPackChanged();
+        return;
+    }
+    if (!mStoreShown || name == mCurrentPackName)
+        return;
+    mCurrentPackName = name;
+    ReportStoreEvent("Selected", name);
+    InitCurrentPresetPackInfo();
+    mCurrentPackId = mCurrentPack.productId;
+    if (mViewerState != kStateEvaluate)
+    {
+        const int32_t old = mViewerState;
+        mViewerState = kStateEvaluate;
+        LeaveState(old);
+        UpdateCurrentPackStatus();
+    }
+    mInstallPending = false;
+    AdvanceStoreState();
+    if (mView != nullptr)
+    {
+        mView->OnCurrentPackChanged();
+        PlayCurrentPackDemoSong();
+    }
+}
+
+std::string SoundStoreController::GetCurrentPackDemoSongUrl() const
+{
+    std::string url;
+    if (Database* db = GetDatabase())
+        db->Execute("SELECT d.url FROM Purchasable_Packs_DemoSongs p JOIN Demo_Songs d ON p.song_id = d.key_id WHERE "
+                    "p.product_id = ? LIMIT 1",
+                    {Database::Value{int64_t{mCurrentPack.productId}}}, [&url](const Database::Row& row) {
+                        url = row.GetText(0);
+                        return true;
+                    });
+    return url;
+}
+
+bool SoundStoreController::PlayCurrentPackDemoSong()
+{
+    const std::string url = GetCurrentPackDemoSongUrl();
+    return !url.empty() && mDemoSongPlayer && mDemoSongPlayer(url);
+}
+
+void SoundStoreController::LeaveState(int32_t oldState)
+{
+    if (oldState == kStateDownloading || oldState == kStateContentComplete || oldState == kStatePresetsPreview)
+        ShowPackDownloading(false);
+    if (mView != nullptr)
+        mView->OnStoreStateChanged(mViewerState);
+}
+
+void SoundStoreController::ShowPackDownloading(bool shown)
+{
+    if (mView != nullptr)
+        mView->ShowPackDownloading(shown);
+}
+
+// ---------------------------------------------------------------- cart and actions
+
+std::vector<int32_t> SoundStoreController::GetCartProductIds() const
+{
+    std::vector<int32_t> ids;
+    if (Database* db = GetDatabase())
+        db->Execute("SELECT product_id FROM Purchasable_Packs WHERE in_cart=1 AND instrument_id=?",
+                    {Database::Value{int64_t{kInstrumentId}}}, [&ids](const Database::Row& row) {
+                        ids.push_back(static_cast<int32_t>(row.GetInt(0)));
+                        return true;
+                    });
+    return ids;
+}
+
+void SoundStoreController::RemoveFromCart(int32_t productId)
+{
+    RemovePacksFromCart({productId});
+}
+
+void SoundStoreController::RemovePacksFromCart(std::vector<int32_t> productIds)
+{
+    if (Database* db = GetDatabase())
+    {
+        // One statement for all of them: the ids are bound, one placeholder each.
+        std::string sql = "UPDATE Purchasable_Packs SET in_cart=0 WHERE instrument_id=? AND product_id IN (";
+        std::vector<Database::Value> values{Database::Value{int64_t{kInstrumentId}}};
+        for (size_t i = 0; i < productIds.size(); ++i)
+        {
+            sql += i == 0 ? "?" : ",?";
+            values.emplace_back(int64_t{productIds[i]});
+        }
+        sql += ")";
+        db->Execute(sql, values);
+    }
+    UpdateStoreLists();
+    for (int32_t id : productIds)
+        ReportStoreEvent("Removed from cart", GetPackName(id));
+}
+
+void SoundStoreController::PurgeCart()
+{
+    std::vector<int32_t> ids = GetCartProductIds();
+    if (!ids.empty())
+        RemovePacksFromCart(std::move(ids));
+}
+
+namespace {
+
+// The amount of a price text ("€ 12,99", "10 $"): the text has its commas
+// made points and its blanks removed; the number starts at the first digit.
+// The currency is the text before the number, or else the text after it.
+struct ParsedPrice
+{
+    double amount = 0.0;
+    std::string currency;
+    bool currencyFirst = true;
+};
+
+ParsedPrice ParsePrice(std::string text)
+{
+    std::replace(text.begin(), text.end(), ',', '.');
+    text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+    ParsedPrice price;
+    const size_t first = text.find_first_of("0123456789");
+    if (first == std::string::npos)
+    {
+        price.currency = text;
+        return price;
+    }
+    size_t end = first;
+    while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end])))
+        ++end;
+    if (end + 1 < text.size() && text[end] == '.' && std::isdigit(static_cast<unsigned char>(text[end + 1])))
+    {
+        ++end;
+        while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end])))
+            ++end;
+    }
+    price.amount = std::stod(text.substr(first, end - first));
+    if (first > 0)
+        price.currency = text.substr(0, first);
+    else
+    {
+        price.currency = text.substr(end);
+        price.currencyFirst = false;
+    }
+    return price;
+}
+
+} // namespace
+
+std::pair<int32_t, std::string> SoundStoreController::UpdateCartTotal()
+{
+    int32_t count = 0;
+    double total = 0.0;
+    std::optional<ParsedPrice> currency;
+    if (Database* db = GetDatabase())
+        db->Execute("SELECT price FROM Purchasable_Packs WHERE in_cart=1 AND instrument_id=? ORDER BY name",
+                    {Database::Value{int64_t{kInstrumentId}}}, [&](const Database::Row& row) {
+                        ++count;
+                        const ParsedPrice price = ParsePrice(row.GetText(0));
+                        total += price.amount;
+                        if (!currency && !price.currency.empty())
+                            currency = price;
+                        return true;
+                    });
+    std::string text = "----";
+    if (count > 0)
+    {
+        std::ostringstream amount;
+        amount << static_cast<float>(std::round(total * 100.0) * 0.01);
+        if (!currency)
+            text = amount.str();
+        else if (currency->currencyFirst)
+            text = currency->currency + " " + amount.str();
+        else
+            text = amount.str() + " " + currency->currency;
+    }
+    if (mView != nullptr)
+        mView->SetCartSummary(count, text);
+    return {count, text};
+}
+
+void SoundStoreController::PackInfoViewerAction()
+{
+    const int32_t id = mCurrentPack.productId;
+    if (GetPackStatus(id) == kStatusInstall)
+    {
+        SetPackStatus(id, kStatusInstalling);
+        InstallCurrentPack();
+    }
+}
+
+void SoundStoreController::PackTileAction(const std::string& name)
+{
+    const int32_t id = GetPackProductId(name);
+    if (id > 0 && !IsPackInstalled(name))
+        InstallPack(id, name);
+}
+
+// ---------------------------------------------------------------- download events
 
 void SoundStoreController::SetPackDownloadProgress(int32_t packId, float progress)
 {
     mDownloadProgress[packId] = progress;
+    if (mView != nullptr)
+        mView->OnPackProgress(packId, progress);
 }
 
 void SoundStoreController::PackDownloadFinished(int32_t packId, bool success, const std::string& component)
 {
     mDownloadProgress[packId] = success ? 1.0f : 0.0f;
     mFinishedDownloads.push_back({packId, success, component});
+    if (!IsPackDownloading(packId))
+    {
+        SetPackDownloadProgress(packId, success ? 1.0f : 0.0f);
+        return;
+    }
+    const std::string name = GetPackName(packId);
+    CLog::Log("timing", kLogNotice,
+              component.empty() ? "[SoundStore] Download full for pack " + name
+                                : "[SoundStore] Download component " + component + " for pack " + name,
+              success ? " OK" : " NOK");
+    const bool whole = component.empty() || component == "samples";
+    const bool current = packId == mCurrentPack.productId && mViewerState != kStateNone;
+    if (!success)
+    {
+        // Nothing arrived: the pack is offered for installation again (a
+        // new request starts a new delivery).
+        SetPackDownloading(packId, false);
+        mPackMarks[packId].installRequested = false;
+        mInstallPending = false;
+        if (current && mViewerState != kStateEvaluate)
+            SetStoreState(kStateEvaluate);
+        UpdatePackStatus(packId);
+        return;
+    }
+    SetPreviewFlag(name, !whole);
+    if (current)
+    {
+        SetStoreState(whole ? kStateContentComplete : kStatePresetsPreview);
+        AddPackPresetsToDB(packId, false);
+        SetPackDownloading(packId, false);
+        AdvanceStoreState();
+        return;
+    }
+    AddPackPresetsToDB(packId, false);
+    if (whole)
+    {
+        SetPackDownloading(packId, false);
+        SetPackDownloadProgress(packId, 1.0f);
+        if (IsInstallRequested(packId))
+        {
+            if (!IsTimerRunning(kInstallQueueTimer))
+                StartTimer(kInstallQueueTimer, 50);
+            InstallPack(packId, name);
+        }
+    }
 }
 
 float SoundStoreController::GetPackDownloadProgress(int32_t packId) const
@@ -53,6 +542,74 @@ float SoundStoreController::GetPackDownloadProgress(int32_t packId) const
     const auto it = mDownloadProgress.find(packId);
     return it == mDownloadProgress.end() ? 0.0f : it->second;
 }
+
+// ---------------------------------------------------------------- timers
+
+void SoundStoreController::StartTimer(int timerId, int intervalMs)
+{
+    mTimers->running[timerId] = intervalMs;
+    // Without a message manager (a test driving the ticks itself) nothing
+    // would deliver them.
+    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        mTimers->startTimer(timerId, intervalMs);
+}
+
+void SoundStoreController::StopTimer(int timerId)
+{
+    mTimers->running.erase(timerId);
+    mTimers->stopTimer(timerId);
+}
+
+bool SoundStoreController::IsTimerRunning(int timerId) const
+{
+    return mTimers->running.count(timerId) != 0;
+}
+
+int SoundStoreController::GetTimerInterval(int timerId) const
+{
+    const auto it = mTimers->running.find(timerId);
+    return it == mTimers->running.end() ? 0 : it->second;
+}
+
+void SoundStoreController::TimerCallback(int timerId)
+{
+    if (!IsTimerRunning(timerId))
+        return;
+    switch (timerId)
+    {
+    case kCloseTimer:
+        CloseStore();
+        break;
+    case kSyncRetryTimer:
+        SynchronisePackTable();
+        break;
+    case kRetryTimer:
+        StopTimer(kRetryTimer);
+        if (mViewerState == kStateEvaluate)
+            DownloadPack(mCurrentPack.productId, mCurrentPack.name, mDownloadRetries);
+        break;
+    case kInstallQueueTimer:
+        for (const auto& [id, marks] : mPackMarks)
+            if (marks.installRequested &&
+                std::find(mInstallQueue.begin(), mInstallQueue.end(), id) == mInstallQueue.end())
+                mInstallQueue.push_back(id);
+        if (!mInstallQueue.empty())
+        {
+            const int32_t id = mInstallQueue.front();
+            mInstallQueue.pop_front();
+            InstallPack(id, GetPackName(id));
+            if (!mInstallQueue.empty())
+                return;
+        }
+        StopTimer(kInstallQueueTimer);
+        break;
+    default:
+        StopTimer(timerId);
+        break;
+    }
+}
+
+// ---------------------------------------------------------------- file operations
 
 bool SoundStoreController::CopyEntry(const std::filesystem::path& source,
                                     const std::filesystem::path& destinationFolder, bool overwrite)

@@ -1,12 +1,24 @@
 #pragma once
-// The preset browser controller of the in-plug-in sound store, reduced to
-// what the plug-in's controller uses until the store is built: the table of
-// purchasable packs, the pack that the store shows, the folder where packs
-// are installed, and a count of the store view's refreshes.
+// The preset browser controller of the in-plug-in sound store. It keeps the
+// store tables of the preset database in step with the pack catalogue (by
+// content hash), holds the cart, the selected pack and its install flow, and
+// installs delivered packs into the user's preset, shared and sample folders.
+// All of it runs on the message thread; the slow steps run from the
+// controller's timers (1 closing, 2 content request retry, 4 install queue).
+//
+// The store tables live in the preset database of the browser's preset index
+// (a PresetDatabaseIndex); without one the controller keeps the pack table in
+// memory only and every database step does nothing.
 #include <cstdint>
+#include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
@@ -14,19 +26,156 @@
 
 namespace Korvane::JuceKorvaneLib {
 
+class Database;
+class PresetDatabaseIndex;
+
+// One row of the store's pack table as the lists and tiles need it.
+struct PurchasablePackShortInfo
+{
+    int32_t productId = 0;
+    std::string name;
+    std::string price;
+    std::string basePrice;
+    bool isFree = false;
+    bool isCurrentlyFree = false;
+    bool isNew = false;
+    bool inCart = false;
+    std::string discount;
+    int32_t presetCount = 0;
+    // Factory presets of this pack that the preset database holds.
+    int32_t installedPresetCount = 0;
+    std::string iconsFolder;
+    std::string baseline;
+    int32_t state = 0; // pack status
+};
+
+// The record of the pack shown in the pack page, read from the database.
+struct StorePackRecord : PurchasablePackShortInfo
+{
+    std::vector<std::pair<int32_t, std::string>> parents; // sorted by product id
+    std::string soundDesigner;
+    std::string description;
+    std::vector<std::string> previewPresetNames;
+    boost::gregorian::date issuedOn;
+    bool owned = false;
+};
+
+// One preset of the shown pack in the store's preset list.
+struct StorePresetRow
+{
+    std::string presetName;
+    std::string packName;
+    std::string typeName;
+    std::string soundDesigner;
+    std::string instrumentName;
+    std::string filePath;
+    int32_t presetKey = 0;
+    bool allowed = false; // may be loaded
+};
+
+// What the store's widgets are told by the controller. Every call comes on
+// the message thread; the default does nothing.
+class ISoundStoreView
+{
+public:
+    virtual ~ISoundStoreView() = default;
+    // The install-flow state of the selected pack changed.
+    virtual void OnStoreStateChanged(int32_t state) { (void)state; }
+    // A pack's status (Install, Installed, Installing) changed.
+    virtual void OnPackStatusChanged(int32_t productId, int32_t status) { (void)productId, (void)status; }
+    // Download progress of a pack (0 to 1; 0 also when none runs).
+    virtual void OnPackProgress(int32_t productId, float progress) { (void)productId, (void)progress; }
+    // The content indicator of the selected pack.
+    virtual void ShowPackDownloading(bool shown) { (void)shown; }
+    virtual void SetCartSummary(int32_t count, const std::string& total) { (void)count, (void)total; }
+    // The store's pack table or the selected pack changed.
+    virtual void OnPacksChanged() {}
+    virtual void OnCurrentPackChanged() {}
+    // The presets of the shown pack in the preset database changed.
+    virtual void OnPackPresetsChanged() {}
+};
+
 class SoundStoreController : public PresetBrowserController
 {
 public:
-    SoundStoreController(IPresetManager& manager, std::filesystem::path packFolder);
+    // Install-flow states of the selected pack.
+    enum StoreState : int32_t
+    {
+        kStateNone = 0,
+        kStateEvaluate = 1,
+        kStateDownloading = 2,
+        kStateContentComplete = 3,
+        kStateReadyToInstall = 7,
+        kStateInstalling = 8,
+        kStateInstalled = 9,
+        kStatePresetsPreview = 10,
+    };
+    // Pack statuses (the texts of the pack page's button).
+    enum PackStatus : int32_t
+    {
+        kStatusInstall = 2,
+        kStatusInstalled = 3,
+        kStatusInstalling = 5,
+    };
+    // The controller's timers.
+    enum Timer : int
+    {
+        kCloseTimer = 1,
+        kRetryTimer = 2,
+        kInstallQueueTimer = 4,
+        // The store tables are written again while the preset database is
+        // busy with its population.
+        kSyncRetryTimer = 6,
+    };
+    static constexpr int32_t kInstrumentId = 66;
 
-    // Replaces the table of purchasable packs and updates the store view.
+    // packFolder: where the store's deliveries are auditioned from (the
+    // samples folder of the shown pack lies below it).
+    SoundStoreController(IPresetManager& manager, std::filesystem::path packFolder);
+    ~SoundStoreController() override;
+
+    // ---- the pack table ----
+    // Replaces the table of purchasable packs, synchronises the store tables
+    // with it and updates the store view.
     void SetPurchasablePacks(std::vector<PurchasablePackInfo> packs);
     const std::vector<PurchasablePackInfo>& GetPurchasablePacks() const { return mPacks; }
     // The stored record of a pack, or null.
     const PurchasablePackInfo* FindPurchasablePack(int32_t packId) const;
-    // The name of a pack from the table; empty when the pack is unknown.
-    std::string GetPackName(int32_t packId) const;
 
+    // Brings the store tables of this instrument up to date with the records,
+    // in one transaction whose values are all bound: packs gone from the
+    // records are deleted, packs whose hash changed are rewritten with their
+    // previews, preset names, genres and demo songs, new ones are added. False
+    // (nothing written) when the transaction cannot begin or a statement
+    // fails.
+    bool SyncPurchasablePacks(const std::vector<PurchasablePackInfo>& packs);
+    // Rebuilds the short records of the packs of this instrument.
+    void LoadPresetPackShortInfos();
+    // A copy of a pack's short record; a default record when unknown.
+    PurchasablePackShortInfo GetPresetPackShortInfo(const std::string& name) const;
+    const std::unordered_map<std::string, PurchasablePackShortInfo>& GetShortInfos() const { return mShortInfos; }
+
+    // ---- lookups (neutral values and a log line when the pack is unknown) ----
+    std::string GetPackName(int32_t packId) const;
+    int32_t GetPackProductId(const std::string& name) const;
+    bool PackIsFree(int32_t packId) const;
+    bool PackIsInCart(int32_t packId) const;
+
+    // ---- the store page and the selected pack ----
+    void SetSoundStoreView(ISoundStoreView* view) { mView = view; }
+    // The view tells when the store page opens or closes; closing takes
+    // effect at the close timer's tick.
+    void SetStoreOpened(bool open);
+    bool IsStoreShown() const { return mStoreShown; }
+    // Told when the store page opens (before the catalogue is asked for) and
+    // when it has closed.
+    void SetStoreShownListener(std::function<void(bool)> listener) { mStoreShownListener = std::move(listener); }
+    // Makes the pack of that name the selected pack (empty: none) and runs
+    // its install flow.
+    void SelectPurchasablePack(const std::string& name);
+    const std::string& GetCurrentPackName() const { return mCurrentPackName; }
+    const StorePackRecord& GetCurrentPack() const { return mCurrentPack; }
+    void InitCurrentPresetPackInfo();
     int32_t GetCurrentPackId() const { return mCurrentPackId; }
     void SetCurrentPackId(int32_t packId) { mCurrentPackId = packId; }
     const std::filesystem::path& GetPackFolder() const { return mPackFolder; }
@@ -34,7 +183,41 @@ public:
     void RefreshResults() override;
     int32_t GetStoreViewUpdateCount() const { return mStoreViewUpdates; }
 
-    // Download events of the content service, on the message thread.
+    // The pack names of a list of the store, newest first: kind 0 every
+    // pack, 1 owned packs, 2 promotions, 4 the cart (by name), 5 free packs;
+    // narrowed to names, baselines or designers holding the search text.
+    enum ListKind : int32_t
+    {
+        kListAll = 0,
+        kListOwned = 1,
+        kListPromotions = 2,
+        kListCart = 4,
+        kListFree = 5,
+    };
+    std::vector<std::string> GetPackNames(int32_t kind, const std::string& search = {}) const;
+    // The presets of the shown pack that the preset database holds.
+    std::vector<StorePresetRow> GetCurrentPackPresetRows() const;
+
+    // The player of demo songs (the plug-in's preview player); it answers
+    // whether it took the address.
+    void SetDemoSongPlayer(std::function<bool(const std::string&)> player) { mDemoSongPlayer = std::move(player); }
+    // The first demo song of the shown pack, handed to the player; false
+    // when the pack has none or the player refused it.
+    bool PlayCurrentPackDemoSong();
+    std::string GetCurrentPackDemoSongUrl() const;
+
+    // ---- cart and actions ----
+    std::vector<int32_t> GetCartProductIds() const;
+    void RemoveFromCart(int32_t productId);
+    void RemovePacksFromCart(std::vector<int32_t> productIds);
+    void PurgeCart();
+    // Count of the packs in the cart and their total ("----" when empty).
+    std::pair<int32_t, std::string> UpdateCartTotal();
+    // The pack page's button for the selected pack, and a tile's button.
+    void PackInfoViewerAction();
+    void PackTileAction(const std::string& name);
+
+    // ---- download events of the content service, on the message thread ----
     struct FinishedDownload
     {
         int32_t packId = 0;
@@ -47,7 +230,60 @@ public:
     float GetPackDownloadProgress(int32_t packId) const;
     const std::vector<FinishedDownload>& GetFinishedDownloads() const { return mFinishedDownloads; }
 
-    // File operations of a pack's installation (no controller state).
+    // ---- pack content and installation ----
+    // The store's private folder of deliveries, one per controller, removed
+    // with it. Chosen at construction below the system's temporary folder;
+    // SetDownloadFolder replaces it before first use.
+    const std::filesystem::path& GetDownloadFolder() const { return mDownloadFolder; }
+    void SetDownloadFolder(std::filesystem::path folder);
+    bool CreateDownloadFolder();
+    // Where an installation copies a pack: the browser's presets folder, the
+    // "Shared" folder beside it and the user samples folder.
+    struct InstallFolders
+    {
+        std::filesystem::path presets;
+        std::filesystem::path shared;
+        std::filesystem::path samples;
+    };
+    InstallFolders GetInstallFolders() const;
+    void SetSamplesFolder(std::filesystem::path folder) { mSamplesFolder = std::move(folder); }
+
+    bool IsPackInstalled(const std::string& name);
+    bool HasDownloadedPresets(const std::string& name) const;
+    bool HasPreviewFlag(const std::string& name, bool value) const;
+    bool SetPreviewFlag(const std::string& name, bool value);
+    bool InstallPackFiles(const std::string& name);
+    void InstallPack(int32_t productId, const std::string& name);
+    void CleanUpInstalledPack(int32_t productId, const std::string& name);
+    void AddPackPresetsToDB(int32_t productId, bool keepList);
+
+    // ---- install flow of the selected pack ----
+    int32_t GetStoreState() const { return mViewerState; }
+    void SetStoreState(int32_t state);
+    void AdvanceStoreState();
+    void UpdatePackStatus(int32_t productId);
+    void UpdateCurrentPackStatus();
+    void SetPackStatus(int32_t productId, int32_t status);
+    // The last status sent for a pack (0 when none).
+    int32_t GetPackStatus(int32_t productId) const;
+    void SetPackDownloading(int32_t productId, bool on);
+    bool IsPackDownloading(int32_t productId) const;
+    bool IsInstallRequested(int32_t productId) const;
+    bool IsInstallPending() const { return mInstallPending; }
+    void DownloadPack(int32_t productId, const std::string& name, int32_t retries);
+    void InstallCurrentPack();
+    bool HasPreviewPresetsOnly();
+    bool HasCompleteContent();
+    const std::deque<int32_t>& GetInstallQueue() const { return mInstallQueue; }
+
+    // ---- timers ----
+    // One tick of a timer (the toolkit's timer calls it; tests call it to
+    // run a tick without waiting).
+    void TimerCallback(int timerId);
+    bool IsTimerRunning(int timerId) const;
+    int GetTimerInterval(int timerId) const;
+
+    // ---- file operations of an installation (no controller state) ----
     // CopyEntry copies source into destinationFolder, merging folders; with
     // overwrite an existing file is replaced by a file. It never removes
     // anything else to make room: a file meeting a folder (or the reverse),
@@ -61,13 +297,59 @@ public:
     // Removes path with its content; true when it does not exist.
     static bool RemoveFolder(const std::filesystem::path& path);
 
+    // Former instrument folder names of the packs and the folder their
+    // presets now belong in.
+    static const std::vector<std::pair<std::string, std::string>>& SupersededInstrumentFolders();
+
 private:
+    class Timers;
+    struct PackMarks
+    {
+        bool downloading = false;
+        bool installRequested = false;
+    };
+
+    Database* GetDatabase() const;
+    PresetDatabaseIndex* GetDatabaseIndex() const;
+    void ReportStoreEvent(const std::string& action, const std::string& packName);
+    void StartTimer(int timerId, int intervalMs);
+    void StopTimer(int timerId);
+    // After the pack table changed: the lists, then the selected pack's flow.
+    void OnPacksUpdated();
+    // Synchronises the pack table, or retries soon when the database is busy.
+    void SynchronisePackTable();
+    // The short records, the pack statuses and the cart total again.
+    void UpdateStoreLists();
+    void CloseStore();
+    void LeaveState(int32_t oldState);
+    void ShowPackDownloading(bool shown);
+    std::filesystem::path PackFileOf(const std::filesystem::path& presetsFolder, const std::string& name) const;
+
     std::filesystem::path mPackFolder;
     std::vector<PurchasablePackInfo> mPacks;
     int32_t mCurrentPackId = -1;
     int32_t mStoreViewUpdates = 0;
     std::map<int32_t, float> mDownloadProgress;
     std::vector<FinishedDownload> mFinishedDownloads;
+
+    ISoundStoreView* mView = nullptr;
+    bool mStoreShown = false;
+    bool mStoreOpenedOnce = false;
+    std::string mCurrentPackName;
+    StorePackRecord mCurrentPack;
+    std::unordered_map<std::string, PurchasablePackShortInfo> mShortInfos;
+    bool mUpdatingShortInfos = false;
+    int32_t mViewerState = kStateNone;
+    std::map<int32_t, int32_t> mPackStates;
+    std::filesystem::path mDownloadFolder;
+    std::filesystem::path mSamplesFolder;
+    bool mInstallPending = false;
+    int32_t mDownloadRetries = 1;
+    std::map<int32_t, PackMarks> mPackMarks;
+    std::deque<int32_t> mInstallQueue;
+    std::function<bool(const std::string&)> mDemoSongPlayer;
+    std::function<void(bool)> mStoreShownListener;
+    std::unique_ptr<Timers> mTimers;
 };
 
 } // namespace Korvane::JuceKorvaneLib

@@ -208,6 +208,8 @@ void QuirvelController::CreatePresetBrowserController(const std::string& databas
     if (manager == nullptr)
         return;
     auto browser = std::make_unique<QuirvelPresetBrowserController>(*manager, databaseFolder, *this);
+    // The product's browser is also the sound store's controller.
+    ConnectSoundStore(*browser);
     // The presets come from the database file of the presets root.
     browser->SetPresetIndex(JuceKorvaneLib::MakePresetDatabaseIndex(databaseFolder));
     browser->SetPlaylistController(JuceKorvaneLib::MakeBrowserPlaylistController(*browser, manager));

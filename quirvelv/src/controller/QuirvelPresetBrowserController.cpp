@@ -46,7 +46,7 @@ bool HardwarePresetState::HasSelectedBank() const
 QuirvelPresetBrowserController::QuirvelPresetBrowserController(JuceKorvaneLib::IPresetManager& manager,
                                                                std::filesystem::path presetLocation,
                                                                QuirvelController& controller)
-    : PresetBrowserController(manager, std::move(presetLocation)), mController(controller),
+    : SoundStoreController(manager, std::move(presetLocation)), mController(controller),
       mState(controller.GetHardwarePresetState()),
       mBankStore(std::filesystem::path(JuceKorvaneLib::GetHardwarePresetsFolder()) /
                  HardwarePresetFiles::kBanksFolderName),

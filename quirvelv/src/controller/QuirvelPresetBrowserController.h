@@ -26,6 +26,7 @@
 #include "jucekorvanelib/DeclarativeUI/IBrowserInstrumentList.h"
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
 #include "jucekorvanelib/Preset/PresetData.h"
+#include "jucekorvanelib/SoundStore/SoundStoreController.h"
 #include "hwcontent/ContentHost.h"
 #include "hwpresets/PresetResourceIndex.h"
 #include "ui/IHardwarePresetBrowser.h"
@@ -92,7 +93,7 @@ struct SlotJobProgress
     std::function<bool()> cancelled;
 };
 
-class QuirvelPresetBrowserController : public JuceKorvaneLib::PresetBrowserController,
+class QuirvelPresetBrowserController : public JuceKorvaneLib::SoundStoreController,
                                        public IHardwarePresetBrowser,
                                        public JuceKorvaneLib::DeclarativeUI::IBrowserInstrumentList,
                                        public HwVstTools::IStateListener

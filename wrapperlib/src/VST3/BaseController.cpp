@@ -1,4 +1,5 @@
 #include "wrapperlib/VST3/BaseController.h"
+#include "wrapperlib/KorvaneProcessor/UrlAudioStreamer.h"
 
 #include <algorithm>
 #include <chrono>
@@ -592,7 +593,11 @@ void BaseController::CreatePresetBrowserController(const std::string& databaseFo
         return;
     std::unique_ptr<JuceKorvaneLib::PresetBrowserController> browser;
     if (soundStore)
-        browser = std::make_unique<JuceKorvaneLib::SoundStoreController>(*mPresetManager, databaseFolder);
+    {
+        auto store = std::make_unique<JuceKorvaneLib::SoundStoreController>(*mPresetManager, databaseFolder);
+        ConnectSoundStore(*store);
+        browser = std::move(store);
+    }
     else
         browser = std::make_unique<JuceKorvaneLib::PresetBrowserController>(*mPresetManager, databaseFolder);
     // The presets come from the database file of the presets root.
@@ -885,6 +890,15 @@ tresult BaseController::setupProcessing(Vst::ProcessSetup& setup)
                       " [setupProcessing] No plugin mixer at this stage ");
         }
         const size_t maxBlock = static_cast<size_t>(std::clamp<int32>(setup.maxSamplesPerBlock, 0, 1 << 20));
+        // The preview player follows the host's block size (processing is
+        // stopped while the set-up changes).
+        mPreviewBlockSize = static_cast<int32_t>(maxBlock);
+        mPreviewSampleRate = rate;
+        if (mUrlAudioStreamer && mPreviewBlockSize > 0)
+        {
+            mUrlAudioStreamer->Prepare(mPreviewBlockSize, mPreviewSampleRate);
+            mPreviewForAudio.store(mUrlAudioStreamer.get());
+        }
         mInPlaceScratch[0].assign(maxBlock, 0.0f);
         mInPlaceScratch[1].assign(maxBlock, 0.0f);
         mSlotTransitionState.mFastFadeStep = 200.0f / rate;
@@ -991,7 +1005,15 @@ tresult BaseController::process(Vst::ProcessData& data)
     try
     {
         if (data.numSamples >= 1 && data.numOutputs >= 1)
+        {
             ProcessCore(data);
+            // The store's preview is added to the instrument's output.
+            mPreviewInUse.store(true);
+            if (UrlAudioStreamer* preview = mPreviewForAudio.load();
+                preview != nullptr && data.outputs != nullptr && data.outputs[0].channelBuffers32 != nullptr)
+                preview->Process(data.outputs[0].channelBuffers32, data.outputs[0].numChannels, data.numSamples);
+            mPreviewInUse.store(false);
+        }
         else if (data.inputParameterChanges != nullptr && mProcessorsMixer)
             FlushParameterChanges(data);
         // The first note of the block pulses "MidiEvent".

@@ -47,6 +47,7 @@
 namespace Korvane::JuceKorvaneLib {
 struct PurchasableContent;
 class PresetBrowserController;
+class SoundStoreController;
 namespace DeclarativeUI {
 class SShared;
 }
@@ -488,6 +489,9 @@ public:
     // is created: the sound store's controller when soundStore is set, else
     // the generic browser controller, both over the database folder.
     virtual void CreatePresetBrowserController(const std::string& databaseFolder, bool soundStore);
+    // Gives the store controller its preview player and lets the preset
+    // manager know while the store page is open.
+    void ConnectSoundStore(JuceKorvaneLib::SoundStoreController& store);
     // The browser over the preset database speaks its browsing through this
     // controller's announcements, while the accessibility setting is on.
     void GiveBrowserAnnouncer(JuceKorvaneLib::PresetBrowserController& browser);
@@ -579,6 +583,10 @@ public:
     // starts and stops (null: none); a new one replaces the previous one.
     UrlAudioStreamer* GetUrlAudioStreamer() const { return mUrlAudioStreamer.get(); }
     void SetUrlAudioStreamer(std::unique_ptr<UrlAudioStreamer> streamer);
+    // Plays a store preview (a pack's demo song) from an https address
+    // through that player, made when first needed; an address that is not
+    // https is refused, as every other request of the store is.
+    bool PlayStorePreview(const std::string& url);
     bool IsMidiLearnActive() const { return mMidiLearn.load(); }
     bool SetMidiLearnActive(bool on);
     void SelectParamForLearn(int32_t id, bool flag);
@@ -892,6 +900,12 @@ protected:
     std::unique_ptr<OutputHWManager::Host> mKeyboardLink;
     std::unique_ptr<OutputMidiManager> mOutputMidi;
     std::unique_ptr<UrlAudioStreamer, UrlAudioStreamerDeleter> mUrlAudioStreamer;
+    // The player as the audio thread mixes it: cleared (and its use waited
+    // for on the message thread) before the player is replaced.
+    std::atomic<UrlAudioStreamer*> mPreviewForAudio{nullptr};
+    std::atomic<bool> mPreviewInUse{false};
+    int32_t mPreviewBlockSize = 0;
+    double mPreviewSampleRate = 0.0;
     std::unique_ptr<OutputHWManager> mOutputHW;
     std::unique_ptr<IParamListener> mReservedReactions;
     float mKeyboardAccumulator = 0.0f;

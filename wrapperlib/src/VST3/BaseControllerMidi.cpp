@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <fstream>
+#include <thread>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -255,7 +256,16 @@ void UrlAudioStreamerDeleter::operator()(UrlAudioStreamer* streamer) const { del
 
 void BaseController::SetUrlAudioStreamer(std::unique_ptr<UrlAudioStreamer> streamer)
 {
+    // The audio thread lets go of the previous player first; it never waits.
+    mPreviewForAudio.store(nullptr);
+    while (mPreviewInUse.load())
+        std::this_thread::yield();
     mUrlAudioStreamer.reset(streamer.release());
+    if (mUrlAudioStreamer && mPreviewBlockSize > 0)
+    {
+        mUrlAudioStreamer->Prepare(mPreviewBlockSize, mPreviewSampleRate);
+        mPreviewForAudio.store(mUrlAudioStreamer.get());
+    }
 }
 
 void BaseController::SetOutputHWManager(std::unique_ptr<OutputHWManager> manager)

@@ -22,6 +22,7 @@
 #include "basictools/Log.h"
 #include "jucekorvanelib/debug/ScopedTimer.h"
 #include "platform/PackContentService.h"
+#include "wrapperlib/KorvaneProcessor/UrlAudioStreamer.h"
 
 namespace Korvane::WrapperLib {
 
@@ -161,6 +162,31 @@ void BaseController::RequestStoreCatalogue()
 {
     mStore->catalogueRequested = true;
     ContentService(*this, *mStore, mStore, [this] { return mPresetManager.get(); }).RequestCatalogue();
+}
+
+void BaseController::ConnectSoundStore(JuceKorvaneLib::SoundStoreController& store)
+{
+    store.SetDemoSongPlayer([this](const std::string& url) { return PlayStorePreview(url); });
+    store.SetStoreShownListener([this](bool shown) {
+        if (mPresetManager)
+            mPresetManager->SetSoundStoreOpen(shown);
+    });
+}
+
+bool BaseController::PlayStorePreview(const std::string& url)
+{
+    // The store speaks https only: a preview from any other address is not
+    // played.
+    if (juce::URL(url).getScheme() != "https")
+    {
+        CLog::Log("soundstore", kLogError, "Store preview refused: not an https address: ", url);
+        return false;
+    }
+    if (!mUrlAudioStreamer)
+        SetUrlAudioStreamer(std::make_unique<UrlAudioStreamer>(nullptr, nullptr));
+    mUrlAudioStreamer->SetUrl(url);
+    mUrlAudioStreamer->Play();
+    return true;
 }
 
 void BaseController::UpdatePurchasablePacks(bool reload, bool refresh)

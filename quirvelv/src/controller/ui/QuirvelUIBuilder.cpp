@@ -72,6 +72,7 @@
 #include "jucekorvanelib/widgets/dispersion/DispersionRegistration.h"
 #include "jucekorvanelib/widgets/files/FileRegistration.h"
 #include "jucekorvanelib/widgets/routing/RoutingRegistration.h"
+#include "jucekorvanelib/widgets/soundstore/SoundStoreRegistration.h"
 #include "jucekorvanelib/widgets/builderwidgets/BuilderWidgetRegistration.h"
 #include "jucekorvanelib/widgets/sliders/SliderRegistration.h"
 #include "jucekorvanelib/widgets/web/WebRegistration.h"
@@ -182,6 +183,7 @@ QuirvelUIBuilder::QuirvelUIBuilder(QuirvelController& controller, WrapperLib::Gu
     JuceKorvaneLib::RegisterScopeElements(GetElementRegistry());
     JuceKorvaneLib::RegisterModulationElements(GetElementRegistry());
     JuceKorvaneLib::RegisterRoutingElements(GetElementRegistry());
+    JuceKorvaneLib::RegisterSoundStoreElements(GetElementRegistry());
     JuceKorvaneLib::RegisterBuilderWidgetElements(GetElementRegistry());
     JuceKorvaneLib::RegisterVisualElements(GetElementRegistry());
     JuceKorvaneLib::RegisterHighlightElements(GetElementRegistry());

@@ -49,9 +49,9 @@ using testhost::WindowPixels;
 
 // The pages in the order of their tabs, by the name their files and
 // screenshots carry.
-constexpr const char* kPages[] = {"oscillators", "filter",   "modulation", "sequencer",
-                                 "effects",     "settings", "browser",    "hardware"};
-constexpr int kPageCount = 8;
+constexpr const char* kPages[] = {"oscillators", "filter",   "modulation", "sequencer", "effects",
+                                  "settings",    "browser",  "hardware",   "store"};
+constexpr int kPageCount = 9;
 
 // The element names that the editor still builds as plain components while
 // their widgets are made elsewhere; the build of the editor may log these,

@@ -22,6 +22,7 @@
 #include "jucekorvanelib/Preset/ProductTable.h"
 #include "jucekorvanelib/SoundStore/SoundStoreController.h"
 #include "jucekorvanelib/SoundStore/tests/OfferFixtures.h"
+#include "wrapperlib/KorvaneProcessor/UrlAudioStreamer.h"
 #include "wrapperlib/VST3/BaseController.h"
 #include "wrapperlib/VST3/PresetManager.h"
 #include "wrapperlib/VST3/VuvivGuiBase.h"
@@ -29,6 +30,7 @@
 #include "wrapperlib/actions/SamplesManager.h"
 #include "testsupport/HttpsTestServer.h"
 #include "testsupport/ScopedEnv.h"
+#include "testsupport/WaitFor.h"
 
 namespace juce {
 bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
@@ -568,6 +570,51 @@ TEST_F(StoreControllerTest, WithoutAStoreAddressTheOffersStayAsGiven)
     Pump(100);
     ASSERT_EQ(Store().GetPurchasablePacks().size(), 1u);
     EXPECT_FALSE(mController->GetPresetManager()->RequestPackContent(7, "/tmp", ""));
+}
+
+// The addresses the preview player was asked to open (it opens none).
+class AddressRecorder : public IStreamFactory
+{
+public:
+    std::unique_ptr<juce::InputStream> createStream(const juce::URL& url, int) override
+    {
+        std::lock_guard lock(mutex);
+        addresses.push_back(url.toString(true).toStdString());
+        return nullptr;
+    }
+    std::vector<std::string> Addresses()
+    {
+        std::lock_guard lock(mutex);
+        return addresses;
+    }
+    std::mutex mutex;
+    std::vector<std::string> addresses;
+};
+
+// Store previews are played from https addresses only, as every other
+// request of the store is made.
+TEST_F(StoreControllerTest, StorePreviewsArePlayedFromHttpsAddressesOnly)
+{
+    auto recorder = std::make_unique<AddressRecorder>();
+    AddressRecorder& asked = *recorder;
+    auto player = std::make_unique<UrlAudioStreamer>(nullptr, std::move(recorder));
+    player->Prepare(512, 48000.0);
+    mController->SetUrlAudioStreamer(std::move(player));
+    struct Case
+    {
+        const char* url;
+        bool played;
+    };
+    const Case cases[] = {
+        {"http://127.0.0.1:8080/demo.mp3", false},
+        {"ftp://127.0.0.1/demo.mp3", false},
+        {"file:///tmp/demo.mp3", false},
+        {"https://127.0.0.1:8443/demo.mp3", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(mController->PlayStorePreview(c.url), c.played) << c.url;
+    ASSERT_TRUE(TestSupport::WaitFor([&] { return !asked.Addresses().empty(); }));
+    EXPECT_EQ(asked.Addresses(), (std::vector<std::string>{"https://127.0.0.1:8443/demo.mp3"}));
 }
 
 } // namespace

@@ -1,0 +1,460 @@
+// The store tables of the preset database, written from the pack records and
+// read back as the short records of the lists and the record of the shown pack.
+#include <algorithm>
+#include <set>
+#include <sstream>
+
+#include <boost/date_time/gregorian/gregorian.hpp>
+
+#include "basictools/Log.h"
+#include "jucekorvanelib/Preset/ProductTable.h"
+#include "jucekorvanelib/PresetBrowser/Database.h"
+#include "jucekorvanelib/SoundStore/SoundStoreController.h"
+
+namespace Korvane::JuceKorvaneLib {
+
+namespace {
+
+using Value = Database::Value;
+
+constexpr const char* kSyncLog = "soundstore";
+
+Value Int(int64_t value)
+{
+    return Value{value};
+}
+
+std::string JoinIds(const std::vector<int32_t>& ids)
+{
+    std::string text;
+    for (int32_t id : ids)
+        text += (text.empty() ? "" : " ") + std::to_string(id);
+    return text;
+}
+
+// The columns of one pack row, in the order of kPackColumns.
+std::vector<Value> PackValues(const PurchasablePackInfo& pack)
+{
+    const int64_t hash = pack.mChangeHash ? static_cast<int64_t>(*pack.mChangeHash) : 0;
+    return {Int(pack.mPackId),
+            Int(SoundStoreController::kInstrumentId),
+            Value{pack.mName},
+            Value{pack.mText1},
+            Value{pack.mDescription},
+            Value{boost::gregorian::to_iso_extended_string(pack.mDate)},
+            Value{pack.mPrice},
+            Value{pack.mSecondPrice},
+            Int((pack.mFlag1 & 1) != 0 ? 1 : 0),
+            Int((pack.mFlag1 & 2) != 0 ? 1 : 0),
+            Int(pack.mPresetCount),
+            Value{std::string()},
+            Value{std::string()},
+            Value{pack.mText2},
+            Int(pack.mFlag2 != 0 ? 1 : 0),
+            Value{pack.mSoundDesigner},
+            Int(hash)};
+}
+
+constexpr const char* kPackColumns[] = {"product_id", "instrument_id", "name",          "baseline",
+                                        "description", "issued_on",    "price",         "base_price",
+                                        "is_free",     "is_currently_free", "preset_count", "icons_folder",
+                                        "parents",     "discount",     "owned",         "sound_designer",
+                                        "hash"};
+
+// Runs every statement of one synchronisation and remembers the first
+// failure, after which nothing more is run.
+class Writer
+{
+public:
+    explicit Writer(Database& db) : mDb(db) {}
+    bool Run(const std::string& sql, const std::vector<Value>& values, const Database::RowReader& reader = {})
+    {
+        if (mFailed)
+            return false;
+        if (mDb.Execute(sql, values, reader) != Database::kOk)
+        {
+            CLog::Log(kSyncLog, kLogError, "Store tables not synchronised: ", mDb.GetLastErrorMessage());
+            mFailed = true;
+        }
+        return !mFailed;
+    }
+    bool Failed() const { return mFailed; }
+
+    // The key of the row whose column holds value, inserted with the given
+    // columns when there is none; an existing row is never updated. Empty
+    // when there is still none.
+    std::string GetOrInsertKeyId(const std::string& table, const std::string& column, const std::string& value,
+                                 const std::vector<std::pair<std::string, std::string>>& columns)
+    {
+        std::string key;
+        const std::string select = "SELECT key_id FROM " + table + " WHERE " + column + " = ?";
+        const auto read = [&key](const Database::Row& row) {
+            key = row.GetText(0);
+            return true;
+        };
+        Run(select, {Value{value}}, read);
+        if (key.empty() && !columns.empty())
+        {
+            std::string names;
+            std::string marks;
+            std::vector<Value> values;
+            for (const auto& [name, text] : columns)
+            {
+                names += (names.empty() ? "" : ", ") + name;
+                marks += marks.empty() ? "?" : ", ?";
+                values.emplace_back(text);
+            }
+            Run("INSERT OR IGNORE INTO " + table + " (" + names + ") VALUES (" + marks + ")", values);
+            Run(select, {Value{value}}, read);
+        }
+        return key;
+    }
+
+private:
+    Database& mDb;
+    bool mFailed = false;
+};
+
+void WriteCompanions(Writer& writer, const PurchasablePackInfo& pack, bool updated)
+{
+    const Value id = Int(pack.mPackId);
+    const Value iid = Int(SoundStoreController::kInstrumentId);
+    writer.Run("DELETE FROM Purchasable_Packs_Preview WHERE product_id=? AND instrument_id=?", {id, iid});
+    for (const std::string& name : pack.mPreviewablePresets)
+        writer.Run("INSERT OR IGNORE INTO Purchasable_Packs_Preview (product_id, instrument_id, name) VALUES (?, ?, ?)",
+                   {id, iid, Value{name}});
+    writer.Run("DELETE FROM Purchasable_Packs_Presets WHERE product_id=?", {id});
+    for (const std::string& name : pack.mAllPresets)
+        writer.Run("INSERT OR IGNORE INTO Purchasable_Packs_Presets (product_id, name) VALUES (?, ?)", {id, Value{name}});
+    if (updated)
+        writer.Run("DELETE FROM Purchasable_Packs_SubGenres WHERE product_id=?", {id});
+
+    if (pack.mGenres.empty())
+        CLog::Log("database", kLogWarning, "No genre found for the preset pack ", pack.mName, " (product ID: ",
+                  pack.mPackId, ")");
+    for (const auto& [genre, subGenres] : pack.mGenres)
+    {
+        if (subGenres.empty())
+        {
+            CLog::Log("database", kLogWarning, "No subgenre found for the genre ", genre, " from the preset pack ",
+                      pack.mName, " (product ID : ", pack.mPackId, ")");
+            continue;
+        }
+        const std::string genreId = writer.GetOrInsertKeyId("Genres", "name", genre, {{"name", genre}});
+        if (genreId.empty())
+            continue;
+        for (const std::string& sub : subGenres)
+        {
+            const std::string subId =
+                writer.GetOrInsertKeyId("SubGenres", "name", sub, {{"name", sub}, {"genre_id", genreId}});
+            if (!subId.empty())
+                writer.Run("INSERT OR IGNORE INTO Purchasable_Packs_SubGenres (product_id, subgenre_id) VALUES (?, ?)",
+                           {id, Int(std::stoll(subId))});
+        }
+    }
+
+    if (pack.mDemoSongs.empty())
+        CLog::Log("database", kLogWarning, "No demo song found for the preset pack ", pack.mName, " (product ID: ",
+                  pack.mPackId, ")");
+    for (const DemoSong& song : pack.mDemoSongs)
+    {
+        // The texts of a song: its address, title, file and description.
+        const std::string& url = song.mTexts[0];
+        const std::string songId = writer.GetOrInsertKeyId(
+            "Demo_Songs", "url", url,
+            {{"title", song.mTexts[1]}, {"file", song.mTexts[2]}, {"description", song.mTexts[3]}, {"url", url}});
+        if (!songId.empty())
+            writer.Run("INSERT OR IGNORE INTO Purchasable_Packs_DemoSongs (product_id, song_id) VALUES (?, ?)",
+                       {id, Int(std::stoll(songId))});
+    }
+}
+
+} // namespace
+
+bool SoundStoreController::SyncPurchasablePacks(const std::vector<PurchasablePackInfo>& packs)
+{
+    Database* db = GetDatabase();
+    if (db == nullptr)
+        return false;
+    ScopedTransaction transaction(*db);
+    if (!transaction.IsActive())
+    {
+        CLog::Log(kSyncLog, kLogError, "Store tables not synchronised: no transaction could begin");
+        return false;
+    }
+    Writer writer(*db);
+    const Value iid = Int(kInstrumentId);
+
+    std::map<int32_t, int64_t> stored;
+    writer.Run("SELECT product_id, hash FROM Purchasable_Packs WHERE instrument_id=?", {iid},
+               [&stored](const Database::Row& row) {
+                   stored[static_cast<int32_t>(row.GetInt(0))] = row.GetInt(1);
+                   return true;
+               });
+
+    std::vector<const PurchasablePackInfo*> updates;
+    std::vector<const PurchasablePackInfo*> additions;
+    std::set<int32_t> listed;
+    for (const PurchasablePackInfo& pack : packs)
+    {
+        if (!listed.insert(pack.mPackId).second)
+            continue; // a pack listed twice is written once
+        if (!pack.mChangeHash)
+            CLog::Log(kSyncLog, kLogWarning, "Hash not computed for Preset Pack ", pack.mName);
+        const auto found = stored.find(pack.mPackId);
+        if (found == stored.end())
+            additions.push_back(&pack);
+        else if (!pack.mChangeHash || static_cast<int64_t>(*pack.mChangeHash) != found->second)
+            updates.push_back(&pack);
+    }
+
+    std::vector<int32_t> deleted;
+    for (const auto& [id, hash] : stored)
+        if (listed.count(id) == 0)
+            deleted.push_back(id);
+    if (!deleted.empty())
+    {
+        CLog::Log(kSyncLog, kLogNotice, "Delete packs ", JoinIds(deleted));
+        for (int32_t id : deleted)
+        {
+            writer.Run("DELETE FROM Purchasable_Packs_Preview WHERE instrument_id=? AND product_id=?", {iid, Int(id)});
+            writer.Run("DELETE FROM Purchasable_Packs WHERE instrument_id=? AND product_id=?", {iid, Int(id)});
+        }
+    }
+
+    std::string assignments;
+    std::string marks;
+    for (const char* column : kPackColumns)
+    {
+        assignments += std::string(assignments.empty() ? "" : ",") + column + "=?";
+        marks += marks.empty() ? "?" : ",?";
+    }
+    std::vector<int32_t> ids;
+    for (const PurchasablePackInfo* pack : updates)
+        ids.push_back(pack->mPackId);
+    if (!ids.empty())
+        CLog::Log(kSyncLog, kLogNotice, "Update packs ", JoinIds(ids));
+    for (const PurchasablePackInfo* pack : updates)
+    {
+        std::vector<Value> values = PackValues(*pack);
+        values.push_back(Int(pack->mPackId));
+        values.push_back(iid);
+        writer.Run("UPDATE Purchasable_Packs SET " + assignments + " WHERE product_id=? AND instrument_id=?", values);
+    }
+    ids.clear();
+    for (const PurchasablePackInfo* pack : additions)
+        ids.push_back(pack->mPackId);
+    if (!ids.empty())
+        CLog::Log(kSyncLog, kLogNotice, "Add packs ", JoinIds(ids));
+    std::string columns;
+    for (const char* column : kPackColumns)
+        columns += std::string(columns.empty() ? "" : ",") + column;
+    for (const PurchasablePackInfo* pack : additions)
+        writer.Run("INSERT OR IGNORE INTO Purchasable_Packs (" + columns + ",buy_url) VALUES (" + marks + ",'')",
+                   PackValues(*pack));
+
+    for (const PurchasablePackInfo* pack : updates)
+        WriteCompanions(writer, *pack, true);
+    for (const PurchasablePackInfo* pack : additions)
+        WriteCompanions(writer, *pack, false);
+
+    if (writer.Failed())
+        return false; // the transaction rolls back
+    return transaction.Commit();
+}
+
+void SoundStoreController::LoadPresetPackShortInfos()
+{
+    mUpdatingShortInfos = true;
+    mShortInfos.clear();
+    if (Database* db = GetDatabase())
+    {
+        const Value iid = Int(kInstrumentId);
+        mShortInfos.reserve(static_cast<size_t>(
+            std::max(0, db->ExecuteInt("SELECT COUNT(*) FROM Purchasable_Packs WHERE instrument_id = ?", {iid}))));
+        db->Execute("SELECT name, price, base_price, is_free, is_currently_free, preset_count, icons_folder, "
+                    "product_id, baseline, discount, is_new, in_cart FROM Purchasable_Packs WHERE instrument_id = ?",
+                    {iid}, [this](const Database::Row& row) {
+                        PurchasablePackShortInfo info;
+                        info.name = row.GetText(0);
+                        info.price = row.GetText(1);
+                        info.basePrice = row.GetText(2);
+                        info.isFree = row.GetText(3) == "1";
+                        info.isCurrentlyFree = row.GetText(4) == "1";
+                        info.presetCount = static_cast<int32_t>(row.GetInt(5));
+                        info.iconsFolder = row.GetText(6);
+                        info.productId = static_cast<int32_t>(row.GetInt(7));
+                        info.baseline = row.GetText(8);
+                        info.discount = row.GetText(9);
+                        info.isNew = row.GetText(10) == "1";
+                        info.inCart = row.GetText(11) == "1";
+                        mShortInfos.emplace(info.name, std::move(info));
+                        return true;
+                    });
+        db->Execute("SELECT COUNT(preset.key_id), pack.name FROM Preset_Id preset INNER JOIN Packs pack ON "
+                    "pack.key_id = preset.pack INNER JOIN Purchasable_Packs pp ON pp.name = pack.name WHERE "
+                    "pack.factory = 1 GROUP BY preset.pack",
+                    {}, [this](const Database::Row& row) {
+                        if (const auto it = mShortInfos.find(row.GetText(1)); it != mShortInfos.end())
+                            it->second.installedPresetCount = static_cast<int32_t>(row.GetInt(0));
+                        return true;
+                    });
+    }
+    mUpdatingShortInfos = false;
+}
+
+PurchasablePackShortInfo SoundStoreController::GetPresetPackShortInfo(const std::string& name) const
+{
+    if (mUpdatingShortInfos)
+    {
+        CLog::Log("database", kLogWarning, "GetPresetPackShortInfo during update for pack ", name);
+        return {};
+    }
+    if (const auto it = mShortInfos.find(name); it != mShortInfos.end())
+        return it->second;
+    CLog::Log("database", kLogWarning, "No short info found for the preset pack ", name);
+    return {};
+}
+
+void SoundStoreController::InitCurrentPresetPackInfo()
+{
+    mCurrentPack = StorePackRecord();
+    Database* db = GetDatabase();
+    if (db == nullptr || mCurrentPackName.empty())
+    {
+        // Without the store tables the pack table stands in.
+        for (const PurchasablePackInfo& pack : mPacks)
+            if (pack.mName == mCurrentPackName)
+            {
+                mCurrentPack.productId = pack.mPackId;
+                mCurrentPack.name = pack.mName;
+                mCurrentPack.price = pack.mPrice;
+            }
+        return;
+    }
+    db->Execute("SELECT name, description, price, base_price, is_free, preset_count, icons_folder, product_id, "
+                "parents, baseline, is_currently_free, discount, owned, sound_designer, issued_on FROM "
+                "Purchasable_Packs WHERE name=? AND instrument_id = ?",
+                {Value{mCurrentPackName}, Int(kInstrumentId)}, [this](const Database::Row& row) {
+                    StorePackRecord& pack = mCurrentPack;
+                    pack.name = row.GetText(0);
+                    pack.description = row.GetText(1);
+                    pack.price = row.GetText(2);
+                    pack.basePrice = row.GetText(3);
+                    pack.isFree = row.GetText(4) == "1";
+                    pack.presetCount = static_cast<int32_t>(row.GetInt(5));
+                    pack.iconsFolder = row.GetText(6);
+                    pack.productId = static_cast<int32_t>(row.GetInt(7));
+                    pack.baseline = row.GetText(9);
+                    pack.isCurrentlyFree = row.GetText(10) == "1";
+                    pack.discount = row.GetText(11);
+                    pack.owned = row.GetText(12) == "1";
+                    pack.soundDesigner = row.GetText(13);
+                    const std::string date = row.GetText(14);
+                    try
+                    {
+                        pack.issuedOn = boost::gregorian::from_simple_string(date);
+                    }
+                    catch (const std::exception&)
+                    {
+                        if (date == "not-a-date-time")
+                            pack.issuedOn = boost::gregorian::date(boost::date_time::not_a_date_time);
+                        else
+                            CLog::Log("database", kLogError, "Invalid value for the field 'issued_on' of the pack ",
+                                      pack.productId, ": ", date, " is not a date.");
+                    }
+                    pack.parents.clear();
+                    std::stringstream parts(row.GetText(8));
+                    for (std::string part; std::getline(parts, part, ';');)
+                    {
+                        if (part.empty())
+                            continue;
+                        const size_t comma = part.find(',');
+                        try
+                        {
+                            pack.parents.emplace_back(std::stoi(part.substr(0, comma)),
+                                                      comma == std::string::npos ? std::string()
+                                                                                 : part.substr(comma + 1));
+                        }
+                        catch (const std::exception&)
+                        {
+                        }
+                    }
+                    std::sort(pack.parents.begin(), pack.parents.end());
+                    return true;
+                });
+    db->Execute("SELECT DISTINCT name FROM Purchasable_Packs_Preview WHERE product_id=?", {Int(mCurrentPack.productId)},
+                [this](const Database::Row& row) {
+                    if (!row.IsNull(0))
+                        mCurrentPack.previewPresetNames.push_back(row.GetText(0));
+                    return true;
+                });
+    mCurrentPack.state = mPackStates[mCurrentPack.productId];
+}
+
+std::vector<std::string> SoundStoreController::GetPackNames(int32_t kind, const std::string& search) const
+{
+    std::vector<std::string> names;
+    Database* db = GetDatabase();
+    if (db == nullptr)
+        return names;
+    std::string sql = "SELECT DISTINCT pp.name FROM Purchasable_Packs pp WHERE pp.instrument_id = ?";
+    std::vector<Value> values{Int(kInstrumentId)};
+    switch (kind)
+    {
+    case kListOwned: sql += " AND pp.owned=1"; break;
+    case kListPromotions:
+        sql += " AND (pp.is_currently_free=1 OR NOT pp.discount='' OR pp.price != pp.base_price)";
+        break;
+    case kListCart: sql += " AND pp.in_cart=1"; break;
+    case kListFree: sql += " AND pp.is_free=1"; break;
+    default: break;
+    }
+    if (!search.empty())
+    {
+        std::string pattern = "%";
+        for (char c : search)
+        {
+            if (c == '%' || c == '_' || c == '\\')
+                pattern += '\\';
+            pattern += c;
+        }
+        pattern += "%";
+        sql += " AND (pp.name LIKE ? ESCAPE '\\' OR pp.baseline LIKE ? ESCAPE '\\' OR pp.sound_designer LIKE ? "
+               "ESCAPE '\\')";
+        values.insert(values.end(), 3, Value{pattern});
+    }
+    sql += kind == kListCart ? " ORDER BY pp.name, date(pp.issued_on) DESC" : " ORDER BY date(pp.issued_on) DESC, pp.name";
+    db->Execute(sql, values, [&names](const Database::Row& row) {
+        names.push_back(row.GetText(0));
+        return true;
+    });
+    return names;
+}
+
+std::vector<StorePresetRow> SoundStoreController::GetCurrentPackPresetRows() const
+{
+    std::vector<StorePresetRow> rows;
+    Database* db = GetDatabase();
+    if (db == nullptr || mCurrentPackName.empty())
+        return rows;
+    db->Execute("SELECT pi.name, p.name, t.name, sd.name, pi.file_path, pi.key_id FROM Preset_Id pi JOIN Packs p ON "
+                "p.key_id = pi.pack LEFT JOIN Types_V2 t ON t.key_id = pi.type_v2 LEFT JOIN Sound_Designers sd ON "
+                "sd.key_id = pi.sound_designer WHERE p.name = ? ORDER BY pi.name",
+                {Value{mCurrentPackName}}, [&rows](const Database::Row& row) {
+                    StorePresetRow r;
+                    r.presetName = row.GetText(0);
+                    r.packName = row.GetText(1);
+                    r.typeName = row.GetText(2);
+                    r.soundDesigner = row.GetText(3);
+                    r.instrumentName = GetOwnProductDisplayName();
+                    r.filePath = row.GetText(4);
+                    r.presetKey = static_cast<int32_t>(row.GetInt(5));
+                    r.allowed = !r.filePath.empty();
+                    rows.push_back(std::move(r));
+                    return true;
+                });
+    return rows;
+}
+
+} // namespace Korvane::JuceKorvaneLib

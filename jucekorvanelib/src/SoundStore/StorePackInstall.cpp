@@ -1,0 +1,552 @@
+// The store's pack content and installation: the download folder, the pack
+// file "<pack>.json", the copy of a delivered pack into the user's folders,
+// its presets in the preset database, and the install flow of the selected
+// pack with its content requests and install queue.
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include <nlohmann/json.hpp>
+
+#include "basictools/Log.h"
+#include "jucekorvanelib/Preset/IPresetManager.h"
+#include "jucekorvanelib/Preset/ProductTable.h"
+#include "jucekorvanelib/PresetBrowser/Database.h"
+#include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
+#include "jucekorvanelib/SoundStore/SoundStoreController.h"
+#include "platform/PackContentService.h"
+
+namespace Korvane::JuceKorvaneLib {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kInstallLog = "soundstore";
+
+bool Exists(const fs::path& path)
+{
+    std::error_code ec;
+    return !path.empty() && fs::exists(path, ec);
+}
+
+// The pack file's record; an unreadable file reads as {"", false}.
+nlohmann::json ReadPackFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    const nlohmann::json json = nlohmann::json::parse(in, nullptr, false);
+    if (!json.is_object())
+    {
+        CLog::Log(kInstallLog, kLogError, "Cannot read the pack file ", path.string());
+        return nlohmann::json{{"version", ""}, {"is_preview", false}};
+    }
+    return json;
+}
+
+bool IsPreview(const nlohmann::json& record)
+{
+    const auto it = record.find("is_preview");
+    return it != record.end() && it->is_boolean() && it->get<bool>();
+}
+
+} // namespace
+
+const std::vector<std::pair<std::string, std::string>>& SoundStoreController::SupersededInstrumentFolders()
+{
+    static const std::vector<std::pair<std::string, std::string>> table = {
+        {"Quirvel", "Quirvel V"},
+        {"Quirvel IV", "Quirvel V"},
+        {"Quirvel 4", "Quirvel V"},
+    };
+    return table;
+}
+
+void SoundStoreController::SetDownloadFolder(fs::path folder)
+{
+    RemoveFolder(mDownloadFolder);
+    mDownloadFolder = std::move(folder);
+}
+
+bool SoundStoreController::CreateDownloadFolder()
+{
+    if (mDownloadFolder.empty())
+        return false;
+    std::error_code ec;
+    fs::create_directories(mDownloadFolder, ec);
+    if (ec)
+    {
+        CLog::Log("init", kLogError, "SoundStoreController: failed to create temporary directory: ", ec.message());
+        return false;
+    }
+    return true;
+}
+
+SoundStoreController::InstallFolders SoundStoreController::GetInstallFolders() const
+{
+    InstallFolders folders;
+    if (const PresetDatabaseIndex* index = GetDatabaseIndex())
+        folders.presets = const_cast<PresetDatabaseIndex*>(index)->GetModel().GetPresetsFolder();
+    if (!folders.presets.empty())
+        folders.shared = folders.presets.parent_path() / "Shared";
+    folders.samples = mSamplesFolder;
+    if (folders.samples.empty() && !GetUserContentFolder().empty())
+        folders.samples = GetUserContentFolder() / GetOwnProductDisplayName();
+    return folders;
+}
+
+fs::path SoundStoreController::PackFileOf(const fs::path& presetsFolder, const std::string& name) const
+{
+    if (presetsFolder.empty() || !Platform::IsPlainPackName(name))
+        return {};
+    return presetsFolder / (name + ".json");
+}
+
+bool SoundStoreController::IsPackInstalled(const std::string& name)
+{
+    const fs::path marker = PackFileOf(GetInstallFolders().presets, name);
+    if (!Exists(marker))
+        return false;
+    if (GetPresetPackShortInfo(name).installedPresetCount != 0)
+        return true;
+    // The marker of a pack none of whose presets the database holds is stale.
+    std::error_code ec;
+    fs::remove(marker, ec);
+    return false;
+}
+
+bool SoundStoreController::HasDownloadedPresets(const std::string& name) const
+{
+    if (!Platform::IsPlainPackName(name))
+        return false;
+    return Exists(PackFileOf(mDownloadFolder / name / "Presets", name));
+}
+
+bool SoundStoreController::HasPreviewFlag(const std::string& name, bool value) const
+{
+    if (!HasDownloadedPresets(name))
+        return false;
+    return IsPreview(ReadPackFile(PackFileOf(mDownloadFolder / name / "Presets", name))) == value;
+}
+
+bool SoundStoreController::SetPreviewFlag(const std::string& name, bool value)
+{
+    if (!HasDownloadedPresets(name))
+        return false;
+    const fs::path path = PackFileOf(mDownloadFolder / name / "Presets", name);
+    nlohmann::json record = ReadPackFile(path);
+    const nlohmann::json written{{"version", record.value("version", std::string())}, {"is_preview", value}};
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << written.dump();
+    return static_cast<bool>(out);
+}
+
+bool SoundStoreController::InstallPackFiles(const std::string& name)
+{
+    if (!Platform::IsPlainPackName(name))
+    {
+        CLog::Log(kInstallLog, kLogError, "Error when installing preset pack: \"", name, "\" is not a plain name.");
+        return false;
+    }
+    const InstallFolders to = GetInstallFolders();
+    const fs::path pack = mDownloadFolder / name;
+    const fs::path presets = pack / "Presets";
+    const fs::path samples = pack / "Samples";
+    const fs::path shared = pack / "Shared";
+    std::error_code ec;
+    if (!fs::is_directory(fs::symlink_status(presets, ec)))
+    {
+        CLog::Log(kInstallLog, kLogError, "Error when installing preset pack: folder \"", presets.string(), "\" not found.");
+        return false;
+    }
+    if (to.presets.empty())
+    {
+        CLog::Log(kInstallLog, kLogError, "Error when installing preset pack: no presets folder.");
+        return false;
+    }
+    // Presets of former instrument folders move into the current folder.
+    for (auto it = fs::directory_iterator(presets, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+    {
+        std::error_code entryError;
+        if (!it->is_directory(entryError))
+            continue;
+        const std::string folder = it->path().filename().string();
+        for (const auto& [former, current] : SupersededInstrumentFolders())
+            if (folder == former)
+            {
+                CLog::Log(kInstallLog, kLogWarning, "Deprecated instrument ", former, ", move presets into ", current);
+                fs::create_directories(presets / current, entryError);
+                if (CopyFolderContents(presets / former, presets / current, true))
+                    RemoveFolder(presets / former);
+            }
+    }
+    const bool hasShared = fs::is_directory(fs::symlink_status(shared, ec));
+    const bool hasSamples = fs::is_directory(fs::symlink_status(samples, ec));
+    fs::create_directories(to.presets, ec);
+    bool ok = CopyFolderContents(presets, to.presets, true);
+    if (hasShared)
+    {
+        fs::create_directories(to.shared, ec);
+        ok = CopyFolderContents(shared, to.shared, true) && ok;
+    }
+    if (hasSamples)
+    {
+        // The user's samples are never replaced.
+        fs::create_directories(to.samples, ec);
+        ok = !to.samples.empty() && CopyFolderContents(samples, to.samples, false) && ok;
+    }
+    if (!ok)
+    {
+        CLog::Log(kInstallLog, kLogError, "Error when installing downloaded preset pack.");
+        return false;
+    }
+    RemoveFolder(presets);
+    if (hasShared)
+        RemoveFolder(shared);
+    if (hasSamples)
+        RemoveFolder(samples);
+    return true;
+}
+
+void SoundStoreController::AddPackPresetsToDB(int32_t productId, bool keepList)
+{
+    PresetDatabaseIndex* index = GetDatabaseIndex();
+    Database* db = GetDatabase();
+    if (index != nullptr && db != nullptr)
+    {
+        std::string packName;
+        db->Execute("SELECT name FROM Purchasable_Packs WHERE product_id=? AND instrument_id = ?",
+                    {Database::Value{int64_t{productId}}, Database::Value{int64_t{kInstrumentId}}},
+                    [&packName](const Database::Row& row) {
+                        packName = row.GetText(0);
+                        return true;
+                    });
+        const std::string name = GetPackName(productId);
+        fs::path folder;
+        bool hidden = false;
+        if (Platform::IsPlainPackName(name) && Exists(mDownloadFolder / name / "Presets"))
+        {
+            // Presets delivered for listening are listed by the store only.
+            std::error_code ec;
+            folder = fs::weakly_canonical(mDownloadFolder / name / "Presets", ec);
+            hidden = true;
+        }
+        else
+            folder = GetInstallFolders().presets;
+        if (!packName.empty() && !folder.empty())
+        {
+            PathsAndStamps stamps;
+            PresetDatabaseScanner& scanner = index->GetScanner();
+            scanner.GetPathsAndStamps(stamps, PresetDatabaseScanner::kAllInstruments);
+            std::error_code ec;
+            for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator();
+                 it.increment(ec))
+            {
+                std::error_code entryError;
+                if (it->is_directory(entryError))
+                    scanner.ProcessPresetsFiles(it->path(), stamps, packName, hidden);
+            }
+            if (ec)
+                CLog::Log(kInstallLog, kLogError, "Error when adding presets from downloaded pack:", ec.message());
+        }
+    }
+    UpdateStoreLists();
+    if (!keepList)
+        UpdatePresetList(true, 0);
+}
+
+void SoundStoreController::CleanUpInstalledPack(int32_t productId, const std::string& name)
+{
+    if (HasDownloadedPresets(name))
+    {
+        RemoveFolder(mDownloadFolder / name / "Presets");
+        RemoveFolder(mDownloadFolder / name / "Samples");
+        RemoveFolder(mDownloadFolder / name / "Shared" / name);
+        if (PresetDatabaseIndex* index = GetDatabaseIndex())
+            index->GetScanner().RemoveMissingPresets();
+    }
+    mPackMarks[productId].installRequested = false;
+    if (productId == mCurrentPack.productId && mViewerState != kStateNone && mViewerState != kStateInstalled)
+        SetStoreState(kStateInstalled);
+    mInstallPending = false;
+    UpdatePackStatus(productId);
+}
+
+void SoundStoreController::InstallPack(int32_t productId, const std::string& name)
+{
+    if (!mPackMarks[productId].installRequested)
+    {
+        CLog::Log("timing", kLogNotice, "[SoundStore] Add pack ", name, " to install");
+        mPackMarks[productId].installRequested = true;
+    }
+    if (IsPackInstalled(name))
+        return;
+    SetPackStatus(productId, kStatusInstalling);
+    if (IsPackDownloading(productId))
+        return; // the end of the delivery brings the flow back here
+    if (!HasDownloadedPresets(name))
+    {
+        DownloadPack(productId, name, 1);
+        return;
+    }
+    const bool current = productId == mCurrentPack.productId && mViewerState != kStateNone;
+    if (current)
+        mViewerState = kStateInstalling;
+    if (InstallPackFiles(name))
+    {
+        if (current)
+            mInstallPending = false;
+        if (PresetDatabaseIndex* index = GetDatabaseIndex())
+            index->GetScanner().RemoveMissingPresets();
+        AddPackPresetsToDB(productId, false);
+        SetPackDownloading(productId, false);
+        CleanUpInstalledPack(productId, name);
+        UpdateStoreLists();
+        ReportStoreEvent("Install Pack", name);
+        CLog::Log("timing", kLogNotice, "[SoundStore] Install pack ", name, " OK");
+    }
+    else
+    {
+        CLog::Log(kInstallLog, kLogError, "Error when installing downloaded preset pack.");
+        ReportStoreEvent("Error Installing", name);
+        CLog::Log("timing", kLogNotice, "[SoundStore] Install pack ", name, " NOK");
+    }
+}
+
+// ---------------------------------------------------------------- install flow
+
+void SoundStoreController::SetStoreState(int32_t state)
+{
+    const int32_t old = mViewerState;
+    if (state == old)
+        return;
+    mViewerState = state;
+    if (old == kStateContentComplete || old == kStatePresetsPreview ||
+        (old == kStateDownloading && state != kStateContentComplete && state != kStatePresetsPreview))
+        ShowPackDownloading(false);
+    else if (state == kStateDownloading)
+    {
+        if (mView != nullptr)
+            mView->OnPackProgress(mCurrentPack.productId, 0.0f);
+        ShowPackDownloading(true);
+    }
+    if (state == kStateNone)
+    {
+        mCurrentPack = StorePackRecord();
+        mCurrentPackName.clear();
+        mCurrentPackId = -1;
+    }
+    if (mView != nullptr)
+        mView->OnStoreStateChanged(state);
+    UpdateCurrentPackStatus();
+}
+
+void SoundStoreController::AdvanceStoreState()
+{
+    const int32_t id = mCurrentPack.productId;
+    const std::string name = mCurrentPack.name;
+    for (int guard = 0; guard < 16 && mViewerState >= kStateEvaluate && mViewerState <= kStatePresetsPreview; ++guard)
+    {
+        switch (mViewerState)
+        {
+        case kStateEvaluate:
+            if (HasPreviewPresetsOnly())
+                SetStoreState(kStatePresetsPreview);
+            else if (HasCompleteContent())
+                SetStoreState(kStateContentComplete);
+            else
+            {
+                DownloadPack(id, name, 1);
+                return;
+            }
+            break;
+        case kStateContentComplete:
+            SetStoreState(kStateReadyToInstall);
+            break;
+        case kStateReadyToInstall:
+            if (HasPreviewPresetsOnly())
+                DownloadPack(id, name, 1);
+            else if (IsPackInstalled(name))
+                CleanUpInstalledPack(id, name);
+            else if (IsInstallRequested(id) || mInstallPending)
+            {
+                SetStoreState(kStateInstalling);
+                InstallCurrentPack();
+            }
+            return;
+        case kStateInstalling:
+            if (IsPackInstalled(name))
+                CleanUpInstalledPack(id, name);
+            else if (mInstallPending)
+                InstallCurrentPack();
+            return;
+        case kStatePresetsPreview:
+            DownloadPack(id, name, 1);
+            return;
+        default: // downloading, installed and the states between
+            return;
+        }
+    }
+}
+
+bool SoundStoreController::HasPreviewPresetsOnly()
+{
+    if (IsPackInstalled(mCurrentPack.name))
+        return false;
+    const bool preview = HasPreviewFlag(mCurrentPack.name, true);
+    if (preview && GetResultList().empty())
+        AddPackPresetsToDB(mCurrentPack.productId, true);
+    return preview;
+}
+
+bool SoundStoreController::HasCompleteContent()
+{
+    const bool complete = HasPreviewFlag(mCurrentPack.name, false);
+    const bool installed = IsPackInstalled(mCurrentPack.name);
+    if (!complete && !installed)
+        return false;
+    if (GetResultList().empty())
+        AddPackPresetsToDB(mCurrentPack.productId, complete);
+    return true;
+}
+
+void SoundStoreController::UpdatePackStatus(int32_t productId)
+{
+    if (productId == mCurrentPack.productId && mViewerState != kStateNone)
+    {
+        UpdateCurrentPackStatus();
+        return;
+    }
+    const std::string name = GetPackName(productId);
+    SetPackStatus(productId, IsPackInstalled(name)          ? kStatusInstalled
+                             : IsInstallRequested(productId) ? kStatusInstalling
+                                                             : kStatusInstall);
+}
+
+void SoundStoreController::UpdateCurrentPackStatus()
+{
+    const int32_t id = mCurrentPack.productId;
+    if (id == 0 || mViewerState == kStateNone)
+        return;
+    int32_t status = kStatusInstall;
+    if (mViewerState == kStateInstalling)
+        status = kStatusInstalling;
+    else if (mViewerState == kStateInstalled)
+        status = HasDownloadedPresets(mCurrentPackName) || IsPackInstalled(mCurrentPackName) ? kStatusInstalled
+                                                                                           : kStatusInstall;
+    else
+        status = IsPackInstalled(mCurrentPack.name) ? kStatusInstalled
+                 : IsInstallRequested(id)           ? kStatusInstalling
+                                                    : kStatusInstall;
+    SetPackStatus(id, status);
+}
+
+void SoundStoreController::SetPackStatus(int32_t productId, int32_t status)
+{
+    const auto previous = mPackStates.find(productId);
+    const bool changed = previous == mPackStates.end() || previous->second != status;
+    mPackStates[productId] = status;
+    if (productId == mCurrentPack.productId)
+        mCurrentPack.state = status;
+    for (auto& [name, info] : mShortInfos)
+        if (info.productId == productId)
+            info.state = status;
+    if (changed && mView != nullptr)
+        mView->OnPackStatusChanged(productId, status);
+}
+
+int32_t SoundStoreController::GetPackStatus(int32_t productId) const
+{
+    const auto it = mPackStates.find(productId);
+    return it == mPackStates.end() ? 0 : it->second;
+}
+
+void SoundStoreController::SetPackDownloading(int32_t productId, bool on)
+{
+    mPackMarks[productId].downloading = on;
+    SetPackDownloadProgress(productId, 0.0f);
+}
+
+bool SoundStoreController::IsPackDownloading(int32_t productId) const
+{
+    const auto it = mPackMarks.find(productId);
+    return it != mPackMarks.end() && it->second.downloading;
+}
+
+bool SoundStoreController::IsInstallRequested(int32_t productId) const
+{
+    const auto it = mPackMarks.find(productId);
+    return it != mPackMarks.end() && it->second.installRequested;
+}
+
+void SoundStoreController::DownloadPack(int32_t productId, const std::string& name, int32_t retries)
+{
+    const bool current = productId == mCurrentPack.productId && mViewerState != kStateNone;
+    if (productId <= 0 || !Platform::IsPlainPackName(name))
+    {
+        CLog::Log(kInstallLog, kLogError, "Can't download pack \"", name, "\" product id ", productId, " :",
+                  productId <= 0 ? " - bad product id" : "", !Platform::IsPlainPackName(name) ? " - bad name" : "");
+        if (current)
+            mInstallPending = false;
+        return;
+    }
+    const std::string kind = HasPreviewFlag(name, true) ? "samples" : "";
+    CLog::Log("timing", kLogNotice, "[SoundStore] Download pack ", name, " starting...");
+    mDownloadRetries = retries;
+    CreateDownloadFolder();
+    SetPackDownloading(productId, true);
+    if (mManager.RequestPackContent(productId, mDownloadFolder.string(), kind))
+    {
+        if (IsInstallRequested(productId))
+            SetPackStatus(productId, kStatusInstalling);
+        if (current && mViewerState != kStateDownloading)
+            SetStoreState(kStateDownloading);
+        return;
+    }
+    const int32_t left = mDownloadRetries--;
+    if (left <= 0)
+    {
+        SetPackDownloading(productId, false);
+        UpdatePackStatus(productId);
+    }
+    else
+        StartTimer(kRetryTimer, 500);
+}
+
+void SoundStoreController::InstallCurrentPack()
+{
+    const int32_t id = mCurrentPack.productId;
+    const std::string name = mCurrentPack.name;
+    if (!mPackMarks[id].installRequested)
+    {
+        CLog::Log("timing", kLogNotice, "[SoundStore] Add pack ", name, " to install");
+        mPackMarks[id].installRequested = true;
+    }
+    if (mViewerState == kStateDownloading || IsTimerRunning(kRetryTimer))
+    {
+        mInstallPending = true;
+        return;
+    }
+    if (!HasCompleteContent())
+    {
+        mInstallPending = true;
+        const fs::path marker = PackFileOf(GetInstallFolders().presets, name);
+        std::error_code ec;
+        if (Exists(marker) && !fs::remove(marker, ec))
+            CLog::Log("filesystem", kLogError, "Error when deleting file :", ec.message());
+        // The content has to come again first: the flow installs once it is
+        // there.
+        if (mViewerState == kStateReadyToInstall || mViewerState == kStateInstalling)
+            SetStoreState(kStateEvaluate);
+        AdvanceStoreState();
+        return;
+    }
+    if (mViewerState == kStateReadyToInstall || mViewerState == kStateInstalling)
+    {
+        if (IsPackInstalled(name))
+            CleanUpInstalledPack(id, name);
+        else
+            InstallPack(id, name);
+    }
+}
+
+} // namespace Korvane::JuceKorvaneLib

@@ -1,0 +1,241 @@
+// The store tables of the preset database follow the pack records by content
+// hash, in one transaction; the cart is read, emptied and totalled from them.
+#include <gtest/gtest.h>
+
+#include "OfferFixtures.h"
+#include "StoreTestSupport.h"
+
+namespace Korvane::JuceKorvaneLib {
+namespace {
+
+using StoreTest::StoreFixture;
+using TestOffers::Offer;
+using Value = Database::Value;
+
+PurchasableContent WithGenres(PurchasableContent offer, std::map<std::string, std::vector<std::string>> genres)
+{
+    offer.mGenres = std::move(genres);
+    return offer;
+}
+
+std::vector<PurchasablePackInfo> Records(const std::vector<PurchasableContent>& offers)
+{
+    return MakePurchasablePacks(offers, "quirvelv");
+}
+
+class StoreTables : public ::testing::Test, public StoreFixture
+{
+protected:
+    int Packs() { return Count("SELECT COUNT(*) FROM Purchasable_Packs WHERE instrument_id=66"); }
+    std::string Description(int32_t id)
+    {
+        return Text("SELECT description FROM Purchasable_Packs WHERE product_id=? AND instrument_id=66",
+                    {Value{int64_t{id}}});
+    }
+};
+
+TEST_F(StoreTables, PacksFollowTheRecordsByContentHash)
+{
+    // A pack of another instrument is neither compared nor deleted.
+    ASSERT_EQ(Db().Execute("INSERT INTO Purchasable_Packs (product_id, instrument_id, name, baseline, description) "
+                           "VALUES (1, 12, 'Other', '', 'theirs')"),
+              Database::kOk);
+    PurchasableContent quoted = Offer(1);
+    quoted.mName = "Rock'n'Roll";
+    quoted.mDescription = "It's 'warm'";
+    quoted.mContentHash = "h1";
+    quoted.mDemoSongs = {DemoSong{{"https://store/demo.wav", "Demo", "", ""}}};
+    PurchasableContent second = Offer(2);
+    second.mContentHash = "h1";
+    ASSERT_TRUE(store->SyncPurchasablePacks(Records({quoted, second})));
+    EXPECT_EQ(Packs(), 2);
+    EXPECT_EQ(Text("SELECT name FROM Purchasable_Packs WHERE product_id=1 AND instrument_id=66"), "Rock'n'Roll");
+    EXPECT_EQ(Description(1), "It's 'warm'");
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Purchasable_Packs_DemoSongs WHERE product_id=1"), 1);
+
+    // The same hash leaves the row alone, even when the record differs.
+    Db().Execute("UPDATE Purchasable_Packs SET description='kept' WHERE product_id=2 AND instrument_id=66");
+    PurchasableContent sameHash = second;
+    ASSERT_TRUE(store->SyncPurchasablePacks(Records({quoted, sameHash})));
+    EXPECT_EQ(Description(2), "kept");
+
+    // A changed content hash rewrites the pack.
+    PurchasableContent changed = second;
+    changed.mContentHash = "h2";
+    changed.mDescription = "New text";
+    ASSERT_TRUE(store->SyncPurchasablePacks(Records({quoted, changed})));
+    EXPECT_EQ(Description(2), "New text");
+
+    // An empty catalogue deletes this instrument's packs and nothing else.
+    ASSERT_TRUE(store->SyncPurchasablePacks({}));
+    EXPECT_EQ(Packs(), 0);
+    EXPECT_EQ(Text("SELECT description FROM Purchasable_Packs WHERE instrument_id=12"), "theirs");
+}
+
+TEST_F(StoreTables, GenresAreWrittenOnceAndSubGenresLinkThePacks)
+{
+    ASSERT_TRUE(store->SyncPurchasablePacks(Records({
+        WithGenres(Offer(1), {{"Ambient", {"Drone", "Space"}}}),
+        WithGenres(Offer(2), {{"Ambient", {"Drone"}}, {"Techno", {}}}),
+    })));
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Genres WHERE name='Ambient'"), 1);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM SubGenres WHERE name='Drone'"), 1);
+    // A genre without sub-genres gets no row and no link.
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Genres WHERE name='Techno'"), 0);
+    struct Case
+    {
+        int32_t pack;
+        int links;
+    };
+    for (const Case c : {Case{1, 2}, Case{2, 1}})
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM Purchasable_Packs_SubGenres WHERE product_id=?", {Value{int64_t{c.pack}}}),
+                  c.links)
+            << c.pack;
+}
+
+TEST_F(StoreTables, NothingIsWrittenWithoutATransactionOfItsOwnOrWhenAStatementFails)
+{
+    ASSERT_TRUE(store->SyncPurchasablePacks(Records({Offer(1)})));
+    struct Case
+    {
+        const char* what;
+        std::function<void()> before;
+        std::function<void()> after;
+    };
+    std::unique_ptr<ScopedTransaction> outer;
+    const Case cases[] = {
+        {"a transaction is open on the connection",
+         [&] { outer = std::make_unique<ScopedTransaction>(Db()); },
+         [&] { outer.reset(); }},
+        {"a companion table is missing",
+         [&] { Db().Execute("ALTER TABLE Purchasable_Packs_Presets RENAME TO Gone"); },
+         [&] { Db().Execute("ALTER TABLE Gone RENAME TO Purchasable_Packs_Presets"); }},
+    };
+    for (const Case& c : cases)
+    {
+        PurchasableContent withPresets = Offer(2);
+        withPresets.mMetadata.add_child("all_presets", TestOffers::Array({"A"}));
+        c.before();
+        EXPECT_FALSE(store->SyncPurchasablePacks(Records({withPresets}))) << c.what;
+        c.after();
+        // Pack 1 is still there and pack 2 was never added.
+        EXPECT_EQ(Text("SELECT group_concat(product_id) FROM Purchasable_Packs WHERE instrument_id=66"), "1")
+            << c.what;
+    }
+}
+
+TEST_F(StoreTables, APackTableThatCannotBeWrittenNowIsWrittenAtTheRetryTick)
+{
+    auto busy = std::make_unique<ScopedTransaction>(Db());
+    store->SetPurchasablePacks(Records({Offer(1), Offer(2)}));
+    busy.reset();
+    EXPECT_EQ(Packs(), 0);
+    ASSERT_EQ(store->GetTimerInterval(SoundStoreController::kSyncRetryTimer), 250);
+    store->TimerCallback(SoundStoreController::kSyncRetryTimer);
+    EXPECT_EQ(Packs(), 2);
+    EXPECT_FALSE(store->IsTimerRunning(SoundStoreController::kSyncRetryTimer));
+    EXPECT_EQ(store->GetPackProductId("Pack 2"), 2) << "the short records follow the written table";
+}
+
+TEST_F(StoreTables, ShortRecordsCountTheInstalledPresetsOfFactoryPacks)
+{
+    store->SyncPurchasablePacks(Records({Offer(1), Offer(2)}));
+    const int64_t pack = indexPtr->GetModel().AddPack("Pack 1", true);
+    ASSERT_GT(pack, 0);
+    PresetDataId id;
+    id.mName = "Warm";
+    id.mPack = "Pack 1";
+    id.mIsFactory = true;
+    id.mInstrumentId = 66;
+    ASSERT_GT(indexPtr->GetModel().WritePreset(id, (presets / "warm").string(), 1), 0);
+    store->LoadPresetPackShortInfos();
+    EXPECT_EQ(store->GetPresetPackShortInfo("Pack 1").installedPresetCount, 1);
+    EXPECT_EQ(store->GetPresetPackShortInfo("Pack 2").installedPresetCount, 0);
+    EXPECT_EQ(store->GetPresetPackShortInfo("Pack 2").productId, 2);
+    EXPECT_EQ(store->GetPresetPackShortInfo("Nothing").productId, 0);
+    EXPECT_EQ(store->GetPackProductId("Pack 2"), 2);
+    EXPECT_EQ(store->GetPackName(1), "Pack 1");
+}
+
+class StoreCart : public StoreTables
+{
+protected:
+    void Cart(std::initializer_list<std::pair<int32_t, std::string>> packs)
+    {
+        std::vector<PurchasableContent> offers;
+        for (const auto& [id, price] : packs)
+        {
+            PurchasableContent offer = Offer(id);
+            offer.mPrice = price;
+            offers.push_back(offer);
+        }
+        store->SetPurchasablePacks(Records(offers));
+        Db().Execute("UPDATE Purchasable_Packs SET in_cart=1");
+    }
+};
+
+TEST_F(StoreCart, TotalOfThePacksInTheCart)
+{
+    struct Case
+    {
+        std::vector<std::pair<int32_t, std::string>> packs;
+        int32_t count;
+        std::string text;
+    };
+    const Case cases[] = {
+        {{{1, "€ 12,99"}, {2, "€10"}}, 2, "€ 22.99"},
+        {{{1, "9.50 $"}, {2, "10 $"}}, 2, "19.5 $"},
+        {{{1, "free"}}, 1, "free 0"},
+        {{}, 0, "----"},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<PurchasableContent> offers;
+        for (const auto& [id, price] : c.packs)
+        {
+            PurchasableContent offer = Offer(id);
+            offer.mPrice = price;
+            offers.push_back(offer);
+        }
+        store->SetPurchasablePacks(Records(offers));
+        Db().Execute("UPDATE Purchasable_Packs SET in_cart=1");
+        EXPECT_EQ(store->UpdateCartTotal(), std::make_pair(c.count, c.text)) << c.text;
+    }
+}
+
+TEST_F(StoreCart, OpeningTheStoreEmptiesTheCartAndLoadsTheCatalogueOnce)
+{
+    Cart({{1, "1"}, {2, "2"}, {3, "3"}});
+    store->SetStoreOpened(true);
+    EXPECT_TRUE(store->GetCartProductIds().empty());
+    EXPECT_EQ(manager.CountEvents("Removed from cart"), 3u);
+    EXPECT_EQ(manager.CountEvents("Open"), 1u);
+    EXPECT_EQ(manager.catalogueLoads, 1);
+    EXPECT_TRUE(fs::is_directory(store->GetDownloadFolder()));
+    EXPECT_TRUE(store->IsStoreMode());
+
+    // Closing takes effect at the close timer's tick; the second opening
+    // does not load the catalogue again.
+    store->SetStoreOpened(false);
+    EXPECT_TRUE(store->IsStoreShown());
+    EXPECT_EQ(store->GetTimerInterval(SoundStoreController::kCloseTimer), 20);
+    store->TimerCallback(SoundStoreController::kCloseTimer);
+    EXPECT_FALSE(store->IsStoreShown());
+    EXPECT_FALSE(store->IsStoreMode()) << "the browser leaves the store with it";
+    Db().Execute("UPDATE Purchasable_Packs SET in_cart=1 WHERE product_id=2");
+    store->SetStoreOpened(true);
+    EXPECT_EQ(manager.catalogueLoads, 1);
+    EXPECT_EQ(manager.CountEvents("Removed from cart"), 4u);
+    EXPECT_EQ(manager.events.back().action, "Open");
+
+    // An empty removal reports nothing; one removal reports the pack's name.
+    store->RemovePacksFromCart({});
+    EXPECT_EQ(manager.CountEvents("Removed from cart"), 4u);
+    Db().Execute("UPDATE Purchasable_Packs SET in_cart=1 WHERE product_id=3");
+    store->RemoveFromCart(3);
+    EXPECT_EQ(manager.events.back().value, "Pack 3");
+    EXPECT_TRUE(store->GetCartProductIds().empty());
+}
+
+} // namespace
+} // namespace Korvane::JuceKorvaneLib

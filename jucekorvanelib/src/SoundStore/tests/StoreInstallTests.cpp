@@ -1,0 +1,373 @@
+// A pack's way from the loopback store into the user's folders and the preset
+// database: the install flow of the selected pack, the install queue, content
+// requests refused and retried, and deliveries that must install nothing.
+#include <gtest/gtest.h>
+
+#include "OfferFixtures.h"
+#include "StoreTestSupport.h"
+
+namespace Korvane::JuceKorvaneLib {
+namespace {
+
+using StoreTest::StoreFixture;
+using TestSupport::HttpsReply;
+using TestSupport::HttpsTestServer;
+using Value = Database::Value;
+using Ctrl = SoundStoreController;
+
+const std::string kPack = "Night Drive";
+
+std::string CatalogueJson(const std::string& base, const std::string& zip, const std::string& hash = "h1",
+                          int64_t size = -1)
+{
+    return "{\"catalogue_version\":1,\"packs\":[{\"pack_id\":7,\"name\":\"" + kPack +
+           "\",\"product_key\":\"quirvelv\",\"price\":\"€ 19\",\"flag2\":1,\"content_hash\":\"" + hash +
+           "\",\"genres\":{\"Ambient\":[\"Drone\"]},\"archives\":{\"pack\":{\"url\":\"" + base +
+           "/packs/night.zip\",\"size\":" + std::to_string(size < 0 ? static_cast<int64_t>(zip.size()) : size) +
+           ",\"sha256\":\"" + StoreTest::Sha256Hex(zip) + "\"}}}]}";
+}
+
+class StoreInstall : public ::testing::Test, public StoreFixture
+{
+protected:
+    void Serve(const std::string& zip, HttpsReply archive)
+    {
+        server.Set("/catalogue.json", HttpsReply::File(CatalogueJson(server.BaseUrl(), zip)));
+        server.Set("/packs/night.zip", std::move(archive));
+        UseStore(server.BaseUrl());
+        LoadCatalogue();
+        store->SetStoreOpened(true);
+    }
+    int InstalledRows()
+    {
+        return Count("SELECT COUNT(*) FROM Preset_Id pi JOIN Packs p ON p.key_id = pi.pack WHERE p.name=? AND "
+                     "pi.hide_in_browser=0 AND pi.file_path LIKE ?",
+                     {Value{kPack}, Value{GetNormalizedPath(presets.string(), true) + "%"}});
+    }
+    int HiddenRows() { return Count("SELECT COUNT(*) FROM Preset_Id WHERE hide_in_browser=1"); }
+    fs::path Sample() const { return dir / "samples" / kPack / "loop.wav"; }
+
+    HttpsTestServer server;
+    const std::string zip = StoreTest::PackArchive(kPack, {"Warm Pad", "Deep"}, dir.Path());
+};
+
+TEST_F(StoreInstall, ABoughtPackIsDownloadedAuditionedAndInstalled)
+{
+    Serve(zip, HttpsReply::File(zip));
+    EXPECT_EQ(Text("SELECT owned FROM Purchasable_Packs WHERE product_id=7"), "1");
+
+    store->SelectPurchasablePack(kPack);
+    EXPECT_EQ(store->GetCurrentPack().productId, 7);
+    EXPECT_EQ(store->GetStoreState(), Ctrl::kStateDownloading);
+    ASSERT_TRUE(tasks.RunUntil([&] { return store->GetStoreState() == Ctrl::kStateReadyToInstall; }));
+    // Delivered for listening: the presets are listed hidden from the
+    // download folder, nothing is in the user's folders yet.
+    EXPECT_EQ(store->GetPackStatus(7), Ctrl::kStatusInstall);
+    EXPECT_EQ(HiddenRows(), 2);
+    EXPECT_EQ(InstalledRows(), 0);
+    EXPECT_FALSE(fs::exists(presets / (kPack + ".json")));
+
+    store->PackInfoViewerAction();
+    EXPECT_EQ(store->GetStoreState(), Ctrl::kStateInstalled);
+    EXPECT_EQ(store->GetPackStatus(7), Ctrl::kStatusInstalled);
+    EXPECT_TRUE(store->IsPackInstalled(kPack));
+    EXPECT_EQ(InstalledRows(), 2);
+    EXPECT_EQ(HiddenRows(), 0) << "the listening copies are dropped";
+    EXPECT_TRUE(fs::exists(presets / (kPack + ".json")));
+    EXPECT_EQ(PresetTest::ReadAll(Sample()), StoreTest::WavBytes(4000));
+    EXPECT_FALSE(fs::exists(store->GetDownloadFolder() / kPack / "Presets"));
+    EXPECT_EQ(manager.CountEvents("Install Pack"), 1u);
+    EXPECT_EQ(manager.events.back().value, kPack);
+
+    // The page's button of an installed pack, and a tile's, do nothing.
+    const size_t requests = manager.requests.size();
+    store->PackInfoViewerAction();
+    store->PackTileAction(kPack);
+    EXPECT_EQ(manager.requests.size(), requests);
+    EXPECT_EQ(manager.CountEvents("Install Pack"), 1u);
+}
+
+TEST_F(StoreInstall, AChangedContentHashResynchronisesThePack)
+{
+    Serve(zip, HttpsReply::File(zip));
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Purchasable_Packs_SubGenres WHERE product_id=7"), 1);
+    const std::string before = Text("SELECT hash FROM Purchasable_Packs WHERE product_id=7");
+    std::string changed = CatalogueJson(server.BaseUrl(), zip, "h2");
+    changed.replace(changed.find("\"Drone\""), 7, "\"Drone\",\"Space\"");
+    server.Set("/catalogue.json", HttpsReply::File(changed));
+    LoadCatalogue();
+    EXPECT_NE(Text("SELECT hash FROM Purchasable_Packs WHERE product_id=7"), before);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Purchasable_Packs_SubGenres WHERE product_id=7"), 2);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Purchasable_Packs"), 1);
+}
+
+TEST_F(StoreInstall, DeliveriesThatFailTheirChecksInstallNothing)
+{
+    std::string flipped = zip;
+    flipped[flipped.size() / 2] = static_cast<char>(flipped[flipped.size() / 2] ^ 0x01);
+    HttpsReply cut = HttpsReply::File(zip);
+    cut.cutAfter = static_cast<int64_t>(zip.size() / 2);
+    HttpsReply shorter = HttpsReply::File(zip.substr(0, zip.size() - 10));
+    shorter.honourRange = false;
+    struct Case
+    {
+        const char* what;
+        HttpsReply reply;
+        bool installed;
+    };
+    const Case cases[] = {
+        {"whole", HttpsReply::File(zip), true},
+        {"cut at half, resumed", cut, true},
+        {"one flipped byte", HttpsReply::File(flipped), false},
+        {"wrong size", shorter, false},
+    };
+    for (const Case& c : cases)
+    {
+        StoreFixture fresh;
+        HttpsTestServer host;
+        host.Set("/catalogue.json", HttpsReply::File(CatalogueJson(host.BaseUrl(), zip)));
+        host.Set("/packs/night.zip", c.reply);
+        fresh.UseStore(host.BaseUrl());
+        fresh.LoadCatalogue();
+        fresh.store->SetStoreOpened(true);
+        // Installed from its tile: no pack page open.
+        fresh.store->PackTileAction(kPack);
+        EXPECT_TRUE(fresh.store->IsPackDownloading(7)) << c.what;
+        EXPECT_EQ(fresh.store->GetPackStatus(7), Ctrl::kStatusInstalling) << c.what;
+        ASSERT_TRUE(fresh.tasks.RunUntil([&] { return !fresh.store->IsPackDownloading(7); })) << c.what;
+        fresh.tasks.RunUntil([&] { return fresh.store->GetPackStatus(7) != Ctrl::kStatusInstalling; });
+        EXPECT_EQ(fresh.store->IsPackInstalled(kPack), c.installed) << c.what;
+        EXPECT_EQ(fresh.store->GetPackStatus(7), c.installed ? Ctrl::kStatusInstalled : Ctrl::kStatusInstall)
+            << c.what;
+        EXPECT_EQ(fs::exists(fresh.dir / "samples" / kPack / "loop.wav"), c.installed) << c.what;
+        EXPECT_EQ(fs::exists(fresh.presets / GetOwnProductDisplayName()), c.installed) << c.what;
+        if (std::string(c.what).rfind("cut", 0) == 0)
+        {
+            std::vector<std::string> ranges;
+            for (const auto& r : host.Requests())
+                if (r.target == "/packs/night.zip")
+                    ranges.push_back(r.headers.count("range") != 0 ? r.headers.at("range") : "");
+            ASSERT_GE(ranges.size(), 2u);
+            EXPECT_EQ(ranges[1], "bytes=" + std::to_string(zip.size() / 2) + "-");
+        }
+    }
+}
+
+// The install flow with content requests answered by the test itself.
+class StoreFlow : public ::testing::Test, public StoreFixture
+{
+protected:
+    void SetUp() override
+    {
+        std::vector<PurchasableContent> offers;
+        for (int32_t id : {3, 5, 7})
+        {
+            PurchasableContent offer = TestOffers::Offer(id);
+            offer.mName = id == 7 ? kPack : "Pack " + std::to_string(id);
+            offers.push_back(offer);
+        }
+        store->SetPurchasablePacks(MakePurchasablePacks(offers, "quirvelv"));
+        store->SetStoreOpened(true);
+    }
+    // Places a pack's content in the download folder, as the content service does.
+    void Deliver(const std::string& name, bool preview)
+    {
+        const fs::path pack = store->GetDownloadFolder() / name;
+        PresetTest::WriteAll(pack / "Presets" / (name + ".json"),
+                             std::string("{\"version\":\"1\",\"is_preview\":") + (preview ? "true" : "false") + "}");
+        PresetDataId id;
+        id.mPack = name;
+        id.mName = "One";
+        PresetTest::WriteAll(pack / "Presets" / GetOwnProductDisplayName() / GetPresetFilePath(id, "", true),
+                             StoreTest::PresetFileBytes(name, "One", dir.Path()));
+        if (!preview)
+            PresetTest::WriteAll(pack / "Samples" / "one.wav", StoreTest::WavBytes(100));
+    }
+};
+
+TEST_F(StoreFlow, ContentAlreadyDeliveredShowsInstallAtOnce)
+{
+    Deliver(kPack, false);
+    store->SelectPurchasablePack(kPack);
+    EXPECT_EQ(store->GetStoreState(), Ctrl::kStateReadyToInstall);
+    EXPECT_EQ(store->GetPackStatus(7), Ctrl::kStatusInstall);
+    EXPECT_TRUE(manager.requests.empty());
+
+    // Presets only: the flow asks for the samples.
+    store->SelectPurchasablePack({});
+    EXPECT_EQ(store->GetStoreState(), Ctrl::kStateNone);
+    Deliver("Pack 3", true);
+    manager.request = [](int32_t, const std::string&, const std::string&) { return true; };
+    store->SelectPurchasablePack("Pack 3");
+    ASSERT_EQ(manager.requests.size(), 1u);
+    EXPECT_EQ(manager.requests[0].kind, "samples");
+    EXPECT_EQ(manager.requests[0].folder, store->GetDownloadFolder().string());
+    EXPECT_EQ(store->GetStoreState(), Ctrl::kStateDownloading);
+}
+
+TEST_F(StoreFlow, InstallingKeepsTheUsersSamplesAndReplacesPresets)
+{
+    const fs::path download = store->GetDownloadFolder() / kPack;
+    const Ctrl::InstallFolders to = store->GetInstallFolders();
+    Deliver(kPack, false);
+    // A preset of a former instrument folder, a sample the user has already
+    // and a preset of the pack the user's folder holds an older copy of.
+    PresetTest::WriteAll(download / "Presets" / "Quirvel IV" / "Factory" / kPack / "Old", "old instrument");
+    PresetTest::WriteAll(to.samples / "one.wav", "the user's own");
+    PresetDataId id;
+    id.mPack = kPack;
+    id.mName = "One";
+    const fs::path installedPreset = to.presets / GetOwnProductDisplayName() / GetPresetFilePath(id, "", true);
+    PresetTest::WriteAll(installedPreset, "older copy");
+
+    ASSERT_TRUE(store->InstallPackFiles(kPack));
+    struct Case
+    {
+        const char* what;
+        fs::path path;
+        std::string content; // empty: must not exist
+    };
+    const Case cases[] = {
+        {"sample kept", to.samples / "one.wav", "the user's own"},
+        {"preset replaced", installedPreset, StoreTest::PresetFileBytes(kPack, "One", dir.Path())},
+        {"former instrument merged", to.presets / GetOwnProductDisplayName() / "Factory" / kPack / "Old",
+         "old instrument"},
+        {"no former instrument folder", to.presets / "Quirvel IV", ""},
+        {"marker", to.presets / (kPack + ".json"), "{\"version\":\"1\",\"is_preview\":false}"},
+        {"delivery's presets removed", download / "Presets", ""},
+        {"delivery's samples removed", download / "Samples", ""},
+    };
+    for (const Case& c : cases)
+    {
+        if (c.content.empty())
+            EXPECT_FALSE(fs::exists(c.path)) << c.what;
+        else
+            EXPECT_EQ(PresetTest::ReadAll(c.path), c.content) << c.what;
+    }
+    // The marker of a pack none of whose presets the database holds is stale.
+    EXPECT_FALSE(store->IsPackInstalled(kPack));
+    EXPECT_FALSE(fs::exists(to.presets / (kPack + ".json")));
+    // Nothing to install: no presets folder, or a name that is no plain name.
+    EXPECT_FALSE(store->InstallPackFiles(kPack));
+    EXPECT_FALSE(store->InstallPackFiles(".."));
+}
+
+TEST(StoreDownloadFolder, EachControllerHasItsOwnAndRemovesItOnDestruction)
+{
+    StoreTest::StorePresetManager manager;
+    auto first = std::make_unique<Ctrl>(manager, "/packs");
+    auto second = std::make_unique<Ctrl>(manager, "/packs");
+    ASSERT_TRUE(first->CreateDownloadFolder());
+    ASSERT_TRUE(second->CreateDownloadFolder());
+    const fs::path a = first->GetDownloadFolder();
+    const fs::path b = second->GetDownloadFolder();
+    EXPECT_NE(a, b);
+    PresetTest::WriteAll(a / "Pack" / "Presets" / "x", "x");
+    first.reset();
+    EXPECT_FALSE(fs::exists(a));
+    EXPECT_TRUE(fs::is_directory(b));
+    second.reset();
+    EXPECT_FALSE(fs::exists(b));
+}
+
+TEST_F(StoreFlow, TheSelectedPacksDemoSongGoesToThePreviewPlayer)
+{
+    PurchasableContent offer = TestOffers::Offer(7);
+    offer.mName = kPack;
+    offer.mDemoSongs = {DemoSong{{"https://store/night.mp3", "Night", "", ""}},
+                        DemoSong{{"https://store/second.mp3", "Second", "", ""}}};
+    store->SetPurchasablePacks(MakePurchasablePacks({offer}, "quirvelv"));
+    std::vector<std::string> played;
+    store->SetDemoSongPlayer([&played](const std::string& url) {
+        played.push_back(url);
+        return true;
+    });
+    ISoundStoreView view;
+    store->SetSoundStoreView(&view);
+    store->SelectPurchasablePack(kPack);
+    EXPECT_EQ(played, (std::vector<std::string>{"https://store/night.mp3"}));
+    // A pack without a demo song plays nothing.
+    store->SelectPurchasablePack({});
+    store->SetPurchasablePacks(MakePurchasablePacks({TestOffers::Offer(3)}, "quirvelv"));
+    store->SelectPurchasablePack("Pack 3");
+    EXPECT_FALSE(store->PlayCurrentPackDemoSong());
+    EXPECT_EQ(played.size(), 1u);
+    store->SetSoundStoreView(nullptr);
+}
+
+TEST_F(StoreFlow, InstallPressedDuringTheDeliveryInstallsWhenItEnds)
+{
+    manager.request = [](int32_t, const std::string&, const std::string&) { return true; };
+    store->SelectPurchasablePack(kPack);
+    ASSERT_EQ(store->GetStoreState(), Ctrl::kStateDownloading);
+    ASSERT_EQ(store->GetPackStatus(7), Ctrl::kStatusInstall);
+    store->PackInfoViewerAction();
+    EXPECT_TRUE(store->IsInstallPending());
+    EXPECT_EQ(store->GetPackStatus(7), Ctrl::kStatusInstalling);
+
+    Deliver(kPack, false);
+    store->PackDownloadFinished(7, true, "");
+    EXPECT_EQ(store->GetStoreState(), Ctrl::kStateInstalled);
+    EXPECT_EQ(store->GetPackStatus(7), Ctrl::kStatusInstalled);
+    EXPECT_FALSE(store->IsInstallPending());
+    EXPECT_TRUE(fs::exists(presets / (kPack + ".json")));
+
+    // Selected again later, the installed pack ends installed at once.
+    store->SelectPurchasablePack({});
+    store->SelectPurchasablePack(kPack);
+    EXPECT_EQ(store->GetStoreState(), Ctrl::kStateInstalled);
+    EXPECT_EQ(store->GetPackStatus(7), Ctrl::kStatusInstalled);
+    EXPECT_EQ(manager.requests.size(), 1u);
+}
+
+TEST_F(StoreFlow, ARefusedContentRequestIsTriedOnceMore)
+{
+    store->SelectPurchasablePack(kPack);
+    ASSERT_EQ(manager.requests.size(), 1u);
+    EXPECT_EQ(store->GetTimerInterval(Ctrl::kRetryTimer), 500);
+    EXPECT_EQ(store->GetStoreState(), Ctrl::kStateEvaluate);
+    store->TimerCallback(Ctrl::kRetryTimer);
+    EXPECT_EQ(manager.requests.size(), 2u);
+    EXPECT_FALSE(store->IsTimerRunning(Ctrl::kRetryTimer));
+    EXPECT_FALSE(store->IsPackDownloading(7));
+    EXPECT_EQ(store->GetPackStatus(7), Ctrl::kStatusInstall);
+    // A name that is not a plain name is never asked for.
+    store->DownloadPack(9, "../escape", 1);
+    EXPECT_EQ(manager.requests.size(), 2u);
+}
+
+TEST_F(StoreFlow, MarkedPacksAreInstalledOnePerTickInProductIdOrder)
+{
+    for (const char* name : {"Pack 3", "Pack 5", "Night Drive"})
+        Deliver(name, false);
+    // All three marked for installation while their content was on its way.
+    for (const auto& [id, name] : {std::pair{7, kPack}, {5, std::string("Pack 5")}, {3, std::string("Pack 3")}})
+    {
+        store->SetPackDownloading(id, true);
+        store->InstallPack(id, name);
+        EXPECT_EQ(store->GetPackStatus(id), Ctrl::kStatusInstalling) << name;
+    }
+    store->SetPackDownloading(3, false);
+    store->SetPackDownloading(5, false);
+    // The end of pack 7's delivery installs it and starts the queue.
+    store->PackDownloadFinished(7, true, "");
+    EXPECT_TRUE(store->IsPackInstalled(kPack));
+    ASSERT_EQ(store->GetTimerInterval(Ctrl::kInstallQueueTimer), 50);
+
+    struct Tick
+    {
+        bool pack3, pack5, running;
+    };
+    for (const Tick expected : {Tick{true, false, true}, Tick{true, true, false}})
+    {
+        store->TimerCallback(Ctrl::kInstallQueueTimer);
+        EXPECT_EQ(store->IsPackInstalled("Pack 3"), expected.pack3);
+        EXPECT_EQ(store->IsPackInstalled("Pack 5"), expected.pack5);
+        EXPECT_EQ(store->IsTimerRunning(Ctrl::kInstallQueueTimer), expected.running);
+    }
+    EXPECT_EQ(manager.CountEvents("Install Pack"), 3u);
+    EXPECT_TRUE(manager.requests.empty());
+}
+
+} // namespace
+} // namespace Korvane::JuceKorvaneLib

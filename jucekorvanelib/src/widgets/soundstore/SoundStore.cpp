@@ -1,0 +1,256 @@
+#include "jucekorvanelib/widgets/soundstore/SoundStore.h"
+
+#include "basictools/CException.h"
+#include "jucekorvanelib/Preset/IPresetManager.h"
+#include "jucekorvanelib/Preset/ProductTable.h"
+#include "jucekorvanelib/widgets/soundstore/PackInfoViewer.h"
+#include "jucekorvanelib/widgets/soundstore/PurchasablePacksFilter.h"
+#include "jucekorvanelib/widgets/soundstore/StoreResultList.h"
+
+namespace Korvane::JuceKorvaneLib {
+
+const std::vector<std::string>& SoundStore::PackListNames()
+{
+    static const std::vector<std::string> names = {"Sound Banks Promos List", "Sound Banks List", "My Library List",
+                                                   "Free Banks List", "Store Cart List"};
+    return names;
+}
+
+DeclarativeUI::SmartComponent* SoundStore::Create(const std::string& name, IPresetManager* manager)
+{
+    auto* store = manager == nullptr ? nullptr
+                                     : dynamic_cast<SoundStoreController*>(manager->FindPresetBrowserController());
+    if (store == nullptr)
+        throw CException("Can't use the SoundStore if there's no SoundStoreController !", __FILE__, __LINE__);
+    return new SoundStore(name, *store);
+}
+
+SoundStore::SoundStore(const std::string& name, SoundStoreController& controller)
+    : SmartComponent(name), mController(controller)
+{
+    RegisterSignal<void(int)>("PackDownloading", &mPackDownloading);
+    RegisterSignal<void(int)>("StoreInitializing", &mStoreInitializing);
+    RegisterSignal<void()>("ShowPackPage", &mShowPackPage);
+    RegisterSignal<void()>("ClosePackPage", &mClosePackPage);
+    RegisterSignal<void(int)>("ShowPromos", &mShowPromos);
+    RegisterSignal<void(int)>("ShowCollection", &mShowCollection);
+    RegisterSignal<void(const std::string&)>("CollectionTitle", &mCollectionTitle);
+    RegisterSignal<void(int)>("CartCount", &mCartCount);
+    RegisterSignal<void()>("OpenStore", &mOpenStore);
+    RegisterSignal<void()>("CloseStore", &mCloseStore);
+    RegisterSignal<void(int)>("ShowNoResults", &mShowNoResults);
+    RegisterSignal<void(const std::string&)>("NoResultsMessage", &mNoResultsMessage);
+
+    RegisterSlot<void(int)>("SoundStoreOpened", [this](int open) { mController.SetStoreOpened(open != 0); });
+    RegisterSlot<void(const std::string&)>("FilterBanks", [this](const std::string& text) {
+        for (PurchasablePacksFilter* list : mPackLists)
+            list->SetSearchText(text);
+        bool any = false;
+        for (PurchasablePacksFilter* list : mPackLists)
+            any = any || !list->GetTileNames().empty();
+        SetCollectionMode(any, !text.empty());
+        mShowNoResults(!text.empty() && !any ? 1 : 0);
+        mNoResultsMessage(!text.empty() && !any ? "No results found for \"" + text + "\"" : std::string());
+    });
+    RegisterSlot<void(const std::string&)>("OpenPackPage",
+                                           [this](const std::string& pack) { mController.SelectPurchasablePack(pack); });
+    RegisterSlot<void()>("StopPlayingAudioDemo", [] {});
+}
+
+SoundStore::~SoundStore()
+{
+    if (mPresetList != nullptr)
+        mPresetList->RemoveListener(static_cast<ResultList::IListener*>(this));
+    if (mPresetListHeader != nullptr)
+        mPresetListHeader->RemoveListener(static_cast<ResultListHeader::IListener*>(this));
+    for (auto& holder : mHolders)
+        if (holder != nullptr)
+            holder->removeComponentListener(this);
+    if (mAttached)
+        mController.SetSoundStoreView(nullptr);
+}
+
+void SoundStore::InitAfterAllGUILoaded()
+{
+    mPackInfoViewer = dynamic_cast<PackInfoViewer*>(GetChild("Pack Info Viewer", true));
+    mPresetList = dynamic_cast<StoreResultList*>(GetChild("Store PRL Body", true));
+    mPresetListHeader = dynamic_cast<StoreResultListHeader*>(GetChild("Store PRL Header", true));
+    if (mPresetList != nullptr)
+        mPresetList->AddListener(static_cast<ResultList::IListener*>(this));
+    if (mPresetListHeader != nullptr)
+        mPresetListHeader->AddListener(static_cast<ResultListHeader::IListener*>(this));
+    mPackLists.clear();
+    for (const std::string& name : PackListNames())
+        if (auto* list = dynamic_cast<PurchasablePacksFilter*>(GetChild(name, true)))
+            mPackLists.push_back(list);
+    mCartBankCount = GetChild("Store Cart Nb Banks", true);
+    mCartTotal = GetChild("Store Cart Total", true);
+    if (mPackInfoViewer != nullptr)
+        mPackInfoViewer->setVisible(!mController.GetCurrentPackName().empty());
+    mAttached = true;
+    mController.SetSoundStoreView(this);
+    for (juce::Component* c = getParentComponent(); c != nullptr; c = c->getParentComponent())
+    {
+        c->addComponentListener(this);
+        mHolders.emplace_back(c);
+    }
+    FollowVisibility();
+    OnPacksChanged();
+    mController.UpdateCartTotal();
+}
+
+bool SoundStore::IsVisibleInTree() const
+{
+    for (const juce::Component* c = this; c != nullptr; c = c->getParentComponent())
+        if (!c->isVisible())
+            return false;
+    return true;
+}
+
+void SoundStore::visibilityChanged()
+{
+    SmartComponent::visibilityChanged();
+    FollowVisibility();
+}
+
+void SoundStore::componentVisibilityChanged(juce::Component&)
+{
+    FollowVisibility();
+}
+
+void SoundStore::FollowVisibility()
+{
+    if (!mAttached)
+        return;
+    // On screen: a page built visible but not shown yet (the tabs choose
+    // one only once the editor is complete) does not open the store.
+    const bool shown = isShowing();
+    const bool closing = mController.IsTimerRunning(SoundStoreController::kCloseTimer);
+    if (shown ? (!mController.IsStoreShown() || closing) : (mController.IsStoreShown() && !closing))
+        mController.SetStoreOpened(shown);
+}
+
+PurchasablePacksFilter* SoundStore::FindPackList(const std::string& name) const
+{
+    for (PurchasablePacksFilter* list : mPackLists)
+        if (list->GetComponentName() == name)
+            return list;
+    return nullptr;
+}
+
+void SoundStore::OnStoreStateChanged(int32_t state)
+{
+    if (mPackInfoViewer != nullptr)
+        mPackInfoViewer->ShowInstallState(state);
+}
+
+void SoundStore::OnPackStatusChanged(int32_t productId, int32_t status)
+{
+    if (mPackInfoViewer != nullptr && productId == mController.GetCurrentPack().productId)
+        mPackInfoViewer->ShowPackStatus(status);
+    for (PurchasablePacksFilter* list : mPackLists)
+        list->repaint();
+}
+
+void SoundStore::OnPackProgress(int32_t productId, float progress)
+{
+    const std::string name = mController.GetPackName(productId);
+    for (PurchasablePacksFilter* list : mPackLists)
+        list->SetTileProgress(name, progress);
+    if (mPackInfoViewer != nullptr && productId == mController.GetCurrentPack().productId)
+        mPackInfoViewer->ShowProgress(progress);
+}
+
+void SoundStore::ShowPackDownloading(bool shown)
+{
+    mPackDownloading(shown ? 1 : 0);
+}
+
+void SoundStore::SetCartSummary(int32_t count, const std::string& total)
+{
+    if (mCartBankCount != nullptr)
+    {
+        mCartBankCount->SetText(std::to_string(count) + (count < 2 ? " bank" : " banks"));
+        mCartBankCount->repaint();
+    }
+    mCartCount(count);
+    if (mCartTotal != nullptr)
+    {
+        mCartTotal->SetText(total);
+        mCartTotal->repaint();
+    }
+}
+
+void SoundStore::OnPacksChanged()
+{
+    for (PurchasablePacksFilter* list : mPackLists)
+        list->Refresh();
+    int count = 0;
+    for (PurchasablePacksFilter* list : mPackLists)
+        count += static_cast<int>(list->GetTileNames().size());
+    mStoreInitializing(count == 0 ? 1 : 0);
+}
+
+void SoundStore::SetCollectionMode(bool hasResults, bool searching)
+{
+    mShowCollection(hasResults ? 1 : 0);
+    mCollectionTitle(searching ? "SEARCH RESULTS" : "LATEST BANKS");
+}
+
+void SoundStore::ResetPackPresetList()
+{
+    OnPackPresetsChanged();
+    if (mPresetList != nullptr)
+        mPresetList->SetSelection({}, true);
+    if (!mController.GetCurrentPackName().empty())
+        mShowPackPage();
+}
+
+void SoundStore::OnPackPresetsChanged()
+{
+    if (mPresetList != nullptr)
+    {
+        std::vector<StoreResultListRow> rows;
+        for (const StorePresetRow& row : mController.GetCurrentPackPresetRows())
+        {
+            StoreResultListRow r;
+            static_cast<StorePresetRow&>(r) = row;
+            rows.push_back(std::move(r));
+        }
+        mPresetList->SetRows(std::move(rows));
+    }
+}
+
+void SoundStore::OnCurrentPackChanged()
+{
+    if (mPackInfoViewer != nullptr)
+    {
+        // The pack page shows only while a pack is chosen.
+        mPackInfoViewer->setVisible(!mController.GetCurrentPackName().empty());
+        mPackInfoViewer->UpdatePackInfo(mController.GetCurrentPack());
+    }
+    ResetPackPresetList();
+}
+
+void SoundStore::OnRowAction(int row, int action)
+{
+    if (mPresetList == nullptr || action == ResultList::kDoubleClick)
+        return;
+    const StoreResultListRow r = mPresetList->GetRow(row);
+    if (r.allowed && !r.filePath.empty())
+        mController.LoadPreset(r.filePath, static_cast<int32_t>(kOwnProductId));
+}
+
+void SoundStore::OnSortChanged(int column, int64_t choice, bool descending)
+{
+    (void)choice;
+    if (mPresetList == nullptr)
+        return;
+    std::vector<StoreResultListRow> rows = mPresetList->GetRows();
+    std::stable_sort(rows.begin(), rows.end(), [column, descending](const auto& a, const auto& b) {
+        return descending ? a.GetCellText(column) > b.GetCellText(column) : a.GetCellText(column) < b.GetCellText(column);
+    });
+    mPresetList->SetRows(std::move(rows));
+}
+
+} // namespace Korvane::JuceKorvaneLib

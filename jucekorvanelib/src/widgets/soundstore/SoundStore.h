@@ -1,0 +1,98 @@
+#pragma once
+// The top component of the in-plug-in store of preset packs. Once the whole
+// GUI is loaded it finds its parts by name (the pack page "Pack Info
+// Viewer", the pack lists, the preset list "Store PRL Body" and its header
+// "Store PRL Header", the cart's texts) and attaches itself to the store
+// controller, whose news it hands on to them. The GUI description switches
+// its pages through its named signals and reaches the controller through
+// its slots.
+#include <string>
+#include <vector>
+
+#include <boost/signals2/signal.hpp>
+
+#include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
+#include "jucekorvanelib/SoundStore/SoundStoreController.h"
+#include "jucekorvanelib/widgets/lists/ResultList.h"
+#include "jucekorvanelib/widgets/lists/ResultListHeader.h"
+
+namespace Korvane::JuceKorvaneLib {
+
+class PackInfoViewer;
+class PurchasablePacksFilter;
+class StoreResultList;
+class StoreResultListHeader;
+
+class SoundStore : public DeclarativeUI::SmartComponent,
+                   public ISoundStoreView,
+                   private juce::ComponentListener,
+                   public ResultList::IListener,
+                   public ResultListHeader::IListener
+{
+public:
+    // The names of the pack lists the view looks for among its children.
+    static const std::vector<std::string>& PackListNames();
+
+    // "soundstore"; throws CException without a store controller.
+    static DeclarativeUI::SmartComponent* Create(const std::string& name, IPresetManager* manager);
+    SoundStore(const std::string& name, SoundStoreController& controller);
+    ~SoundStore() override;
+
+    void InitAfterAllGUILoaded() override;
+    // The store page opens and closes with the visibility of the view and
+    // of the components that hold it (the page a tab shows).
+    void visibilityChanged() override;
+    bool IsVisibleInTree() const;
+
+    // ---- what the controller tells ----
+    void OnStoreStateChanged(int32_t state) override;
+    void OnPackStatusChanged(int32_t productId, int32_t status) override;
+    void OnPackProgress(int32_t productId, float progress) override;
+    void ShowPackDownloading(bool shown) override;
+    void SetCartSummary(int32_t count, const std::string& total) override;
+    void OnPacksChanged() override;
+    void OnCurrentPackChanged() override;
+    void OnPackPresetsChanged() override;
+
+    // "SEARCH RESULTS" while searching, else "LATEST BANKS".
+    void SetCollectionMode(bool hasResults, bool searching);
+    void ResetPackPresetList();
+
+    // ---- the preset list and its header ----
+    void OnRowAction(int row, int action) override;
+    void OnSortChanged(int column, int64_t choice, bool descending) override;
+
+    PackInfoViewer* GetPackInfoViewer() const { return mPackInfoViewer; }
+    StoreResultList* GetPresetList() const { return mPresetList; }
+    const std::vector<PurchasablePacksFilter*>& GetPackLists() const { return mPackLists; }
+    PurchasablePacksFilter* FindPackList(const std::string& name) const;
+
+private:
+    void componentVisibilityChanged(juce::Component& component) override;
+    void FollowVisibility();
+
+    SoundStoreController& mController;
+    std::vector<juce::Component::SafePointer<juce::Component>> mHolders;
+    bool mAttached = false;
+    PackInfoViewer* mPackInfoViewer = nullptr;
+    StoreResultList* mPresetList = nullptr;
+    StoreResultListHeader* mPresetListHeader = nullptr;
+    std::vector<PurchasablePacksFilter*> mPackLists;
+    DeclarativeUI::SmartComponent* mCartBankCount = nullptr;
+    DeclarativeUI::SmartComponent* mCartTotal = nullptr;
+
+    boost::signals2::signal<void(int)> mPackDownloading;
+    boost::signals2::signal<void(int)> mStoreInitializing;
+    boost::signals2::signal<void()> mShowPackPage;
+    boost::signals2::signal<void()> mClosePackPage;
+    boost::signals2::signal<void(int)> mShowPromos;
+    boost::signals2::signal<void(int)> mShowCollection;
+    boost::signals2::signal<void(const std::string&)> mCollectionTitle;
+    boost::signals2::signal<void(int)> mCartCount;
+    boost::signals2::signal<void()> mOpenStore;
+    boost::signals2::signal<void()> mCloseStore;
+    boost::signals2::signal<void(int)> mShowNoResults;
+    boost::signals2::signal<void(const std::string&)> mNoResultsMessage;
+};
+
+} // namespace Korvane::JuceKorvaneLib

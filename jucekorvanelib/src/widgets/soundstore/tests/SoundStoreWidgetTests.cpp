@@ -1,0 +1,365 @@
+// The store's widgets built by the builder from a small store page over a
+// store controller on a real preset database: the five element names give
+// the real widgets, the tiles and the pack page follow the packs' statuses
+// and downloads, the preset list and the cart summary follow the controller.
+#include <gtest/gtest.h>
+
+#include "BuilderTestSupport.h"
+#include "OfferFixtures.h"
+#include "StoreTestSupport.h"
+#include "jucekorvanelib/DeclarativeUI/SimulatedMouseEvent.h"
+#include "jucekorvanelib/widgets/panels/StatusBars.h"
+#include "jucekorvanelib/widgets/soundstore/PackInfoViewer.h"
+#include "jucekorvanelib/widgets/soundstore/PurchasablePacksFilter.h"
+#include "jucekorvanelib/widgets/soundstore/SoundStore.h"
+#include "jucekorvanelib/widgets/soundstore/SoundStoreRegistration.h"
+#include "jucekorvanelib/widgets/soundstore/StoreResultList.h"
+#include "testsupport/Artefacts.h"
+
+namespace BuilderTest {
+namespace {
+
+using namespace Korvane::JuceKorvaneLib;
+using Ctrl = SoundStoreController;
+namespace fs = std::filesystem;
+
+const std::string kListLook =
+    "title-color=\"0xFFFFD060\" header-color=\"0xFF909090\" bar-color=\"0xFF3070C0\" font=\"&lt;Sans-Serif&gt;\" "
+    "fontsize-title=\"14\" fontsize=\"12\" scrollbar-width=\"6\" row-height=\"20\" padding-x=\"0.01\" "
+    "bg-hover-color=\"0xFF303840\" bg-active-color=\"0xFF2A5080\" text-hover-color=\"0xFFFFFFFF\" "
+    "text-active-color=\"0xFFFFFFFF\" text-color-grey=\"0xFF9A9A9A\" bg-color=\"0xFF101418\" "
+    "text-color=\"0xFFE8E8E8\"";
+
+std::string StorePage()
+{
+    const std::string text = " bg-color=\"0x00000000\" text-color=\"0xFFE8E8E8\"";
+    return "<rootnode><components x=\"0\" y=\"0\" w=\"720\" h=\"520\">"
+           "<soundstore title=\"Sound Store\" x=\"0\" y=\"0\" w=\"720\" h=\"520\" bg-color=\"0xFF15171A\">"
+           "<purchasablepacksfilter title=\"Sound Banks List\" x=\"0\" y=\"0\" w=\"360\" h=\"400\" tile-w=\"168\" "
+           "tile-h=\"118\"/>"
+           "<purchasablepacksfilter title=\"My Library List\" x=\"0\" y=\"400\" w=\"360\" h=\"120\" list-kind=\"1\" "
+           "tile-w=\"168\" tile-h=\"118\"/>"
+           "<pack-info-viewer title=\"Pack Info Viewer\" x=\"370\" y=\"0\" w=\"350\" h=\"250\" "
+           "bg-color=\"0xFF1E2126\">"
+           "<smartcomponent title=\"Pack Info Name\" x=\"10\" y=\"10\" w=\"330\" h=\"28\"" +
+           text +
+           "/>"
+           "<smartcomponent title=\"Pack Info Baseline\" x=\"10\" y=\"40\" w=\"330\" h=\"20\"" +
+           text +
+           "/>"
+           "<smartcomponent title=\"Pack Info Description\" x=\"10\" y=\"64\" w=\"330\" h=\"60\"" +
+           text +
+           "/>"
+           "<smartcomponent title=\"Pack Info Price\" x=\"10\" y=\"130\" w=\"10\" h=\"20\"" +
+           text +
+           "/>"
+           "<smartcomponent title=\"Pack Info Count\" x=\"20\" y=\"130\" w=\"150\" h=\"20\"" +
+           text +
+           "/>"
+           "<button title=\"Pack Action Button\" x=\"10\" y=\"160\" w=\"140\" h=\"30\" bg-color=\"0xFF3AA0FF\" "
+           "text-color=\"0xFFFFFFFF\"/>"
+           "<smartcomponent title=\"Pack Action Busy\" x=\"10\" y=\"160\" w=\"30\" h=\"30\" bg-color=\"0xFF888888\"/>"
+           "<statusbar title=\"Pack Status Bar\" x=\"10\" y=\"200\" w=\"330\" h=\"8\"/>"
+           "</pack-info-viewer>"
+           "<storeresultlistheader title=\"Store PRL Header\" x=\"370\" y=\"260\" w=\"350\" h=\"24\" " +
+           kListLook +
+           "/>"
+           "<storeresultlist title=\"Store PRL Body\" x=\"370\" y=\"284\" w=\"350\" h=\"200\" " +
+           kListLook +
+           "/>"
+           "<smartcomponent title=\"Store Cart Nb Banks\" x=\"370\" y=\"490\" w=\"100\" h=\"20\"" +
+           text +
+           "/>"
+           "<smartcomponent title=\"Store Cart Total\" x=\"480\" y=\"490\" w=\"100\" h=\"20\"" +
+           text +
+           "/>"
+           "</soundstore></components></rootnode>";
+}
+
+class StoreWidgetTest : public BuilderFixture, public StoreTest::StoreFixture
+{
+protected:
+    void SetUp() override
+    {
+        BuilderFixture::SetUp();
+        RegisterSoundStoreElements(builder->GetElementRegistry());
+        std::vector<PurchasableContent> offers;
+        for (int32_t id : {3, 5, 7})
+        {
+            PurchasableContent offer = TestOffers::Offer(id);
+            offer.mText1 = "Warm pads for long nights";
+            offer.mMetadata.put("preset_count", id * 4);
+            offer.mDate = boost::gregorian::date(2024, 1, id);
+            offers.push_back(offer);
+        }
+        offers[1].mFlag2 = 1; // pack 5 is owned
+        ctrl = store.get();
+        manager.SetPresetBrowserController(std::move(store));
+        // The manager starts the database's population on its own thread;
+        // the store tables are written once it is done.
+        indexPtr->GetScanner().WaitForScan();
+        ctrl->SetPurchasablePacks(MakePurchasablePacks(offers, "quirvelv"));
+        ctrl->SetStoreOpened(true);
+        builder->GetShared().mPresetManager = &manager;
+    }
+    void TearDown() override
+    {
+        BuilderFixture::TearDown();
+        manager.SetPresetBrowserController(nullptr);
+    }
+    bool BuildStore()
+    {
+        if (!Build(StorePage()))
+            return false;
+        view = dynamic_cast<SoundStore*>(Comp("Sound Store"));
+        return view != nullptr;
+    }
+    PurchasablePacksFilter& Tiles() { return *dynamic_cast<PurchasablePacksFilter*>(Comp("Sound Banks List")); }
+    PackInfoViewer& Page() { return *dynamic_cast<PackInfoViewer*>(Comp("Pack Info Viewer")); }
+    size_t TileOf(const std::string& name)
+    {
+        const auto& names = Tiles().GetTileNames();
+        return static_cast<size_t>(std::find(names.begin(), names.end(), name) - names.begin());
+    }
+    void Click(juce::Component& c, juce::Point<int> at)
+    {
+        SimulatedMouseParams p;
+        p.x = static_cast<float>(at.x);
+        p.y = static_cast<float>(at.y);
+        p.eventComponent = &c;
+        p.mouseDownX = p.x;
+        p.mouseDownY = p.y;
+        p.modifiers = juce::ModifierKeys::leftButtonModifier;
+        const juce::MouseEvent e = MakeSimulatedMouseEvent(p);
+        c.mouseDown(e);
+        c.mouseUp(e);
+    }
+    // Places a pack's whole content in the download folder.
+    void Deliver(const std::string& name)
+    {
+        const fs::path pack = ctrl->GetDownloadFolder() / name;
+        PresetTest::WriteAll(pack / "Presets" / (name + ".json"), "{\"version\":\"1\",\"is_preview\":false}");
+        for (const char* preset : {"Glass Pad", "Night Choir"})
+        {
+            PresetDataId id;
+            id.mPack = name;
+            id.mName = preset;
+            PresetTest::WriteAll(pack / "Presets" / GetOwnProductDisplayName() / GetPresetFilePath(id, "", true),
+                                 StoreTest::PresetFileBytes(name, preset, dir.Path()));
+        }
+    }
+
+    Ctrl* ctrl = nullptr;
+    SoundStore* view = nullptr;
+};
+
+TEST_F(StoreWidgetTest, TheStoreElementsAreTheStoresWidgetsBoundToTheController)
+{
+    ASSERT_TRUE(BuildStore()) << Error();
+    for (const char* name : {"soundstore", "pack-info-viewer", "purchasablepacksfilter", "storeresultlist",
+                             "storeresultlistheader"})
+    {
+        const std::vector<std::string> standIns = builder->StandInElementNames();
+        EXPECT_EQ(std::count(standIns.begin(), standIns.end(), name), 0) << name;
+    }
+    EXPECT_NE(dynamic_cast<StoreResultList*>(Comp("Store PRL Body")), nullptr);
+    EXPECT_NE(dynamic_cast<StoreResultListHeader*>(Comp("Store PRL Header")), nullptr);
+    EXPECT_EQ(view->GetPackInfoViewer(), &Page());
+    EXPECT_FALSE(Page().isVisible()) << "no pack chosen yet";
+    EXPECT_FALSE(Comp("Pack Status Bar")->isVisible());
+    ASSERT_EQ(view->GetPackLists().size(), 2u);
+    // Newest first; the library lists the owned pack only.
+    EXPECT_EQ(Tiles().GetTileNames(), (std::vector<std::string>{"Pack 7", "Pack 5", "Pack 3"}));
+    EXPECT_EQ(view->FindPackList("My Library List")->GetTileNames(), (std::vector<std::string>{"Pack 5"}));
+    EXPECT_EQ(Comp("Store Cart Total")->GetText(), "----");
+
+    // The store page closes and opens again with the component holding it
+    // (the page a tab shows).
+    ASSERT_TRUE(ctrl->IsStoreShown());
+    // Only a view on screen follows its page.
+    root->setVisible(true);
+    root->addToDesktop(0);
+    juce::Component* page = view->getParentComponent();
+    ASSERT_NE(page, nullptr);
+    page->setVisible(false);
+    ASSERT_TRUE(ctrl->IsTimerRunning(Ctrl::kCloseTimer));
+    ctrl->TimerCallback(Ctrl::kCloseTimer);
+    EXPECT_FALSE(ctrl->IsStoreShown());
+    const size_t opened = manager.CountEvents("Open");
+    page->setVisible(true);
+    EXPECT_TRUE(ctrl->IsStoreShown());
+    EXPECT_EQ(manager.CountEvents("Open"), opened + 1);
+    // The editor going off screen closes the store; coming back with the
+    // page hidden does not open it.
+    root->removeFromDesktop();
+    page->setVisible(false);
+    EXPECT_TRUE(ctrl->IsTimerRunning(Ctrl::kCloseTimer));
+    ctrl->TimerCallback(Ctrl::kCloseTimer);
+    root->addToDesktop(0);
+    EXPECT_FALSE(ctrl->IsStoreShown());
+    root->removeFromDesktop();
+
+    // Without a store controller behind the preset manager the store's
+    // elements fail the build.
+    StoreTest::StorePresetManager plain;
+    plain.SetPresetBrowserController(std::make_unique<PresetBrowserController>(plain));
+    builder->GetShared().mPresetManager = &plain;
+    for (const char* element : {"soundstore", "pack-info-viewer", "purchasablepacksfilter"})
+    {
+        NewBuilder();
+        RegisterSoundStoreElements(builder->GetElementRegistry());
+        builder->GetShared().mPresetManager = &plain;
+        EXPECT_FALSE(Build(std::string("<rootnode><components x=\"0\" y=\"0\" w=\"10\" h=\"10\"><") + element +
+                           " title=\"x\" x=\"0\" y=\"0\" w=\"10\" h=\"10\"/></components></rootnode>"))
+            << element;
+        EXPECT_NE(Error().find("SoundStoreController"), std::string::npos) << element << ": " << Error();
+    }
+}
+
+TEST_F(StoreWidgetTest, TilesShowTheirPacksStatusAndDownload)
+{
+    ASSERT_TRUE(BuildStore()) << Error();
+    PurchasablePacksFilter& tiles = Tiles();
+    struct Case
+    {
+        int32_t status;
+        std::string label;
+    };
+    for (const Case& c : {Case{2, "Owned"}, Case{5, "Owned"}, Case{3, "Syncing..."}, Case{8, "In Cart"}, Case{9, ""}})
+    {
+        ctrl->SetPackStatus(3, c.status);
+        EXPECT_EQ(tiles.GetTileButtonLabel(TileOf("Pack 3")), c.label) << c.status;
+    }
+    EXPECT_EQ(ctrl->GetPresetPackShortInfo("Pack 7").presetCount, 28);
+
+    // A click on a tile's download mark installs its pack; the delivery's
+    // progress turns the tile's ring.
+    manager.request = [](int32_t, const std::string&, const std::string&) { return true; };
+    Click(tiles, tiles.GetTileDownloadBounds(TileOf("Pack 7")).getCentre());
+    ASSERT_EQ(manager.requests.size(), 1u);
+    EXPECT_EQ(manager.requests[0].productId, 7);
+    ctrl->SetPackDownloadProgress(7, 0.6f);
+    EXPECT_FLOAT_EQ(tiles.GetTileProgress("Pack 7"), 0.6f);
+    EXPECT_FALSE(Comp("Pack Status Bar")->isVisible()) << "not the shown pack's download";
+    Korvane::TestSupport::PaintAndSave(*view, "widgets/soundstore-tiles.png");
+    Deliver("Pack 7");
+    ctrl->PackDownloadFinished(7, true, "");
+    EXPECT_TRUE(ctrl->IsPackInstalled("Pack 7"));
+    EXPECT_EQ(tiles.GetTileButtonLabel(TileOf("Pack 7")), "Installed");
+    // The ring is gone once the delivery ended.
+    EXPECT_FLOAT_EQ(tiles.GetTileProgress("Pack 7"), 0.0f);
+
+    // A search narrows the tiles; a click elsewhere on a tile opens its page.
+    tiles.SetSearchText("Pack 3");
+    EXPECT_EQ(tiles.GetTileNames(), (std::vector<std::string>{"Pack 3"}));
+    Click(tiles, tiles.GetTileBounds(0).getTopLeft() + juce::Point<int>(10, 10));
+    EXPECT_EQ(ctrl->GetCurrentPackName(), "Pack 3");
+}
+
+TEST_F(StoreWidgetTest, ThePackPageFollowsTheSelectedPackAndInstallsIt)
+{
+    ASSERT_TRUE(BuildStore()) << Error();
+    struct Sounds
+    {
+        int32_t count;
+        const char* text;
+    };
+    for (const Sounds c : {Sounds{0, "0 Sound"}, Sounds{1, "1 Sound"}, Sounds{2, "2 Sounds"}})
+        EXPECT_EQ(PackInfoViewer::SoundCountText(c.count), c.text);
+    struct Look
+    {
+        int32_t status;
+        const char* label;
+        bool enabled;
+    };
+    for (const Look l : {Look{2, "Install", true}, Look{3, "Installed", false}, Look{5, "Installing...", false},
+                         Look{6, "Syncing...", false}, Look{7, "Retry", true}})
+    {
+        EXPECT_EQ(PackInfoViewer::PageStatusLook(l.status).label, l.label);
+        EXPECT_EQ(PackInfoViewer::PageStatusLook(l.status).enabled, l.enabled) << l.status;
+    }
+
+    Deliver("Pack 7");
+    int pageShown = 0;
+    SignalSlotEntry entry;
+    ASSERT_TRUE(view->GetSignal("ShowPackPage", entry));
+    boost::signals2::scoped_connection shown =
+        boost::any_cast<boost::signals2::signal<void()>*>(entry.mValue)->connect([&] { ++pageShown; });
+    ASSERT_TRUE(view->Invoke<void(const std::string&)>("OpenPackPage", std::string("Pack 7")));
+    EXPECT_EQ(pageShown, 1);
+    EXPECT_TRUE(Page().isVisible());
+    EXPECT_EQ(ctrl->GetStoreState(), Ctrl::kStateReadyToInstall);
+    EXPECT_EQ(Comp("Pack Info Name")->GetText(), "Pack 7");
+    EXPECT_EQ(Comp("Pack Info Baseline")->GetText(), "Warm pads for long nights");
+    EXPECT_EQ(Comp("Pack Info Count")->GetText(), "28 Sounds");
+    SmartComponent* action = Comp("Pack Action Button");
+    EXPECT_EQ(action->GetText(), "Install");
+    EXPECT_TRUE(action->isEnabled());
+    // The delivered presets are listed for listening, each one loadable.
+    StoreResultList& presets = *view->GetPresetList();
+    ASSERT_EQ(presets.GetNumRows(), 2);
+    EXPECT_EQ(presets.GetCellText(0, 0), "Glass Pad");
+    EXPECT_EQ(presets.GetCellText(0, 4), "Pack 7");
+    EXPECT_TRUE(presets.IsRowEnabled(1));
+    EXPECT_FALSE(presets.IsRowEnabled(2));
+    Korvane::TestSupport::PaintAndSave(*view, "widgets/soundstore-pack-page.png");
+
+    Page().onSmartComponentClicked(action);
+    EXPECT_EQ(ctrl->GetStoreState(), Ctrl::kStateInstalled);
+    EXPECT_EQ(action->GetText(), "Installed");
+    EXPECT_FALSE(action->isEnabled());
+    EXPECT_EQ(manager.CountEvents("Install Pack"), 1u);
+
+    // Busy hides the button; the next status brings it back.
+    Page().ShowPackStatus(4);
+    EXPECT_FALSE(action->isVisible());
+    EXPECT_TRUE(Comp("Pack Action Busy")->isVisible());
+    Page().ShowPackStatus(2);
+    EXPECT_TRUE(action->isVisible());
+    EXPECT_FALSE(Comp("Pack Action Busy")->isVisible());
+}
+
+TEST_F(StoreWidgetTest, PresetListRowsAndCartSummary)
+{
+    ASSERT_TRUE(BuildStore()) << Error();
+    StoreResultList& list = *view->GetPresetList();
+    // Before the first pack: one empty row that cannot be loaded.
+    EXPECT_EQ(list.GetNumRows(), 1);
+    EXPECT_FALSE(list.IsRowEnabled(0));
+    StoreResultListRow row;
+    row.presetName = "A";
+    row.soundDesigner = "B";
+    row.instrumentName = "C";
+    row.typeName = "D";
+    row.packName = "E";
+    const int changes = list.GetListChangedCount();
+    list.SetRows({row});
+    EXPECT_EQ(list.GetListChangedCount(), changes + 1);
+    EXPECT_EQ(list.GetHoveredRow(), -1);
+    for (const auto& [column, text] : std::vector<std::pair<int, std::string>>{
+             {0, "A"}, {1, "B"}, {2, "C"}, {3, "D"}, {4, "E"}, {5, ""}})
+        EXPECT_EQ(list.GetCellText(0, column), text) << column;
+    EXPECT_EQ(list.GetCellText(-1, 0), "");
+    EXPECT_FALSE(list.IsRowEnabled(0)) << "a row not allowed is not enabled";
+
+    int cartCount = -1;
+    SignalSlotEntry entry;
+    ASSERT_TRUE(view->GetSignal("CartCount", entry));
+    boost::signals2::scoped_connection wire =
+        boost::any_cast<boost::signals2::signal<void(int)>*>(entry.mValue)->connect([&](int n) { cartCount = n; });
+    struct Case
+    {
+        int32_t count;
+        const char* text;
+    };
+    for (const Case c : {Case{0, "0 bank"}, Case{1, "1 bank"}, Case{2, "2 banks"}})
+    {
+        view->SetCartSummary(c.count, "€ 22.99");
+        EXPECT_EQ(Comp("Store Cart Nb Banks")->GetText(), c.text);
+        EXPECT_EQ(cartCount, c.count);
+    }
+    EXPECT_EQ(Comp("Store Cart Total")->GetText(), "€ 22.99");
+}
+
+} // namespace
+} // namespace BuilderTest
