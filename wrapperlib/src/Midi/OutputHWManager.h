@@ -25,6 +25,8 @@ struct PresetDataId;
 
 namespace Korvane::WrapperLib {
 
+class MidiControllerBrowser;
+
 // An entry of the browser's filter browsing as the keyboard shows it: the
 // item, the heading, a detail text and the mark of the item in use.
 struct BrowseEntry
@@ -282,6 +284,11 @@ public:
     // The buttons and states of a "Tastrel Essential mk3".
     TSE3Browser& GetTSE3Browser() { return mTSE3; }
 
+    // The browser component of the screen tree built from a description; it
+    // registers itself while it is built (none: no sysex browser).
+    MidiControllerBrowser* GetSysexBrowser() const { return mSysexBrowser; }
+    void SetSysexBrowser(MidiControllerBrowser* browser) { mSysexBrowser = browser; }
+
     // Payloads.
     static std::string BuildTypedScreen(uint8_t type, const std::map<int, std::string>& lines);
     // The pending parameter screen of a "Tastrel Essential mk3".
@@ -372,6 +379,7 @@ private:
     int32_t mFilterCategory = 0;
     TSE3Actions mTSE3Actions{*this};
     TSE3Browser mTSE3{mTSE3Actions};
+    MidiControllerBrowser* mSysexBrowser = nullptr;
 };
 
 } // namespace Korvane::WrapperLib
