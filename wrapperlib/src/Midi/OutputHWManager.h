@@ -288,6 +288,15 @@ public:
     // registers itself while it is built (none: no sysex browser).
     MidiControllerBrowser* GetSysexBrowser() const { return mSysexBrowser; }
     void SetSysexBrowser(MidiControllerBrowser* browser) { mSysexBrowser = browser; }
+    // What the screen tree reads and writes through this integration: the
+    // part selected in the preset browser (0 none), whether the loaded
+    // preset holds both parts, an internal parameter written by name, and
+    // whether a part shortcut is held.
+    int32_t GetBrowserSelectedPart() const { return mHost ? mHost->GetBrowserSelectedPart() : 0; }
+    bool IsLoadedPresetTwoPart() const { return mHost != nullptr && mHost->IsTwoPartPreset(); }
+    void WriteInternalValue(const std::string& name, float value) { WriteInternal(name, ParamValue(value)); }
+    void SetPartShortcutHeld(bool held) { mPartShortcutHeld = held; }
+    bool IsPartShortcutHeld() const { return mPartShortcutHeld; }
 
     // Payloads.
     static std::string BuildTypedScreen(uint8_t type, const std::map<int, std::string>& lines);
@@ -380,6 +389,7 @@ private:
     TSE3Actions mTSE3Actions{*this};
     TSE3Browser mTSE3{mTSE3Actions};
     MidiControllerBrowser* mSysexBrowser = nullptr;
+    bool mPartShortcutHeld = false;
 };
 
 } // namespace Korvane::WrapperLib

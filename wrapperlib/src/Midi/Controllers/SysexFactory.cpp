@@ -3,22 +3,32 @@
 #include "wrapperlib/Midi/Controllers/ISysexAction.h"
 #include "wrapperlib/Midi/Controllers/SysexComponent.h"
 #include "wrapperlib/Midi/Controllers/SysexShared.h"
+#include "wrapperlib/Midi/Controllers/SysexTabGroup.h"
 #include "wrapperlib/Midi/Controllers/SysexUIBuilder.h"
+#include "wrapperlib/Midi/Controllers/Tastrel3/TS3Browser.h"
 
 namespace Korvane::WrapperLib {
 
 std::unique_ptr<SysexComponent> CreateSysexDerivedComponent(SysexShared& shared, const XmlNode* element,
                                                             std::string_view elementName, const std::string& title)
 {
-    (void)shared, (void)element, (void)elementName, (void)title;
-    return nullptr;
+    (void)element;
+    switch (SysexUIBuilder::HashName(elementName)) {
+    case SysexUIBuilder::HashName("ts3_browser"):
+        return std::make_unique<TS3Browser>(title, shared.outputManager);
+    default:
+        return nullptr;
+    }
 }
 
 std::unique_ptr<ISysexAction> CreateSysexAction(SysexShared& shared, const XmlNode* element,
                                                 std::string_view elementName)
 {
-    (void)shared, (void)element, (void)elementName;
-    return nullptr;
+    if (SysexUIBuilder::HashName(elementName) != SysexUIBuilder::HashName("tab_group"))
+        return nullptr;
+    auto group = std::make_unique<SysexTabGroup>(JuceKorvaneLib::GetRequiredStringAttribute("title", element, nullptr, {}));
+    group->SetAttributes(element, shared);
+    return group;
 }
 
 } // namespace Korvane::WrapperLib

@@ -47,9 +47,10 @@ void SysexTabGroup::SetAttributes(const XmlNode* element, SysexShared& shared)
             continue;
         const std::string tag = TagOf(child);
         if (tag == "default") {
-            const int32_t index = JuceKorvaneLib::GetRequiredAttributeValue<int>(
-                "index", child, nullptr, shared.mNumericConstants, mName, std::numeric_limits<int>::max());
-            mDefault = static_cast<uint64_t>(static_cast<int64_t>(index));
+            // read wide so that a value above the 32-bit range is "too big"
+            const long long index = JuceKorvaneLib::GetRequiredAttributeValue<long long>(
+                "index", child, nullptr, shared.mNumericConstants, mName, std::numeric_limits<int32_t>::max());
+            mDefault = static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(index)));
         } else if (tag == "controller") {
             ParseControllerChild(child, shared);
         } else {
