@@ -6,6 +6,8 @@
 #include "wrapperlib/Midi/Controllers/SysexTabGroup.h"
 #include "wrapperlib/Midi/Controllers/SysexUIBuilder.h"
 #include "wrapperlib/Midi/Controllers/Tastrel3/TS3Browser.h"
+#include "wrapperlib/Midi/Controllers/Tastrel3/TS3Buttons.h"
+#include "wrapperlib/Midi/Controllers/Tastrel3/TS3Screens.h"
 
 namespace Korvane::WrapperLib {
 
@@ -16,6 +18,14 @@ std::unique_ptr<SysexComponent> CreateSysexDerivedComponent(SysexShared& shared,
     switch (SysexUIBuilder::HashName(elementName)) {
     case SysexUIBuilder::HashName("ts3_browser"):
         return std::make_unique<TS3Browser>(title, shared.outputManager);
+    case SysexUIBuilder::HashName("ts3_screen2l"):
+        return std::make_unique<TS3Screen2L>(title, shared.outputManager);
+    case SysexUIBuilder::HashName("ts3_popup"):
+        return std::make_unique<TS3Popup>(title, shared.outputManager);
+    case SysexUIBuilder::HashName("ts3_button"):
+        return std::make_unique<TS3SysexButton>(title);
+    case SysexUIBuilder::HashName("ts3_back_button"):
+        return std::make_unique<TS3BackButton>(title);
     default:
         return nullptr;
     }

@@ -15,6 +15,7 @@
 #include "jucekorvanelib/DeclarativeUI/Signals.h"
 #include "jucekorvanelib/DeclarativeUI/UIBuilderUtils.h"
 #include "jucekorvanelib/graphics/AColour.h"
+#include "wrapperlib/Midi/Controllers/SysexButton.h"
 #include "wrapperlib/Midi/Controllers/SysexComponent.h"
 #include "wrapperlib/Midi/Controllers/SysexFactory.h"
 #include "wrapperlib/Midi/Controllers/SysexShared.h"
@@ -162,6 +163,8 @@ void SysexUIBuilder::BuildSysexComponentNode(SysexShared& shared, const XmlNode*
     const std::string title = ResolvedRequired(shared, "title", element);
     std::unique_ptr<SysexComponent> created = CreateSysexComponent(shared, element, NameOf(element), title);
     SysexComponent* component = AddComponentToTree(shared, parent, std::move(created), element);
+    if (H(NameOf(element)) == H("ts3_back_button"))
+        static_cast<SysexButton*>(component)->SetMonostable(true);
     BuildChildComponents(shared, element, component, level + 1);
     component->MarkBuilt();
 }

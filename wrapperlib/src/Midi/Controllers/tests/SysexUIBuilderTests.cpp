@@ -9,6 +9,7 @@
 
 #include "SysexTestSupport.h"
 #include "wrapperlib/Midi/Controllers/SysexShared.h"
+#include "wrapperlib/Midi/Controllers/SysexTabGroup.h"
 #include "wrapperlib/Midi/Controllers/SysexUIBuilder.h"
 #include "wrapperlib/Midi/OutputHWManager.h"
 
@@ -62,6 +63,7 @@ TEST(SysexUIBuilder, RefusedDescriptionsAreLoggedAndNeverThrow)
         {"multi-connect-unknown-node.xml", "[SYXML][multi_connect] Unknown node target, or missing name attribute"},
         {"root-name-unresolvable.xml", "[SYXML] 'Tastrel mk3' not found in components and actions."},
         {"no-such-file.xml", ": [SYXML] File error: "},
+        {"screen-before-browser.xml", "[SYXML] Controller browser not initialized "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -134,6 +136,44 @@ TEST(SysexUIBuilder, MultiConnectJoinsEveryPairOfDifferentNames)
     EXPECT_TRUE(connections(b.Component("Solo")).empty());
     EXPECT_EQ(connections(b.Component("A")), std::vector<std::string>{"VisibilityChanged->B.ShowComponent"});
     EXPECT_EQ(connections(b.Component("B")), std::vector<std::string>{"VisibilityChanged->A.ShowComponent"});
+}
+
+TEST(SysexUIBuilder, ComponentsAreInitialisedInNameOrder)
+{
+    Build b;
+    ControllersLog log;
+    CLog::GetInstance().SetCategoryLevel("midi", kLogError);
+    ASSERT_TRUE(b.FromFile("name-order.xml")) << log.All();
+    const std::string all = log.All();
+    const size_t a = all.find("(title=A)");
+    const size_t bPos = all.find("(title=B)");
+    ASSERT_NE(a, std::string::npos) << all;
+    ASSERT_NE(bPos, std::string::npos) << all;
+    EXPECT_LT(a, bPos) << "A is initialised first although B is declared first";
+    EXPECT_EQ(log.Count("Index assignment must be within 1..8"), 2);
+}
+
+TEST(SysexUIBuilder, ATabGroupNamedLikeAComponentTakesTheNameInConnections)
+{
+    Build b;
+    ControllersLog log;
+    ASSERT_TRUE(b.FromFile("tab-group-named-like-component.xml")) << log.All();
+    ASSERT_EQ(b.shared.actions.count("Pages"), 1u);
+    ASSERT_EQ(b.shared.ownedActions.size(), 2u) << "the second group exists but is not registered";
+    auto* first = dynamic_cast<SysexTabGroup*>(b.shared.actions["Pages"]);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first, b.shared.ownedActions[0].get());
+    EXPECT_NE(b.Component("Pages"), nullptr) << "the component keeps its own map entry";
+    // only the registered group was initialised
+    EXPECT_EQ(first->GetCurrentIndex(), 0u);
+    EXPECT_EQ(static_cast<SysexTabGroup*>(b.shared.ownedActions[1].get())->GetCurrentIndex(), SysexTabGroup::kNone);
+    // the connection naming "Pages" reaches the tab group: holding tab B's key selects the next tab
+    b.root.DispatchEvent(SysexEvent::ScreenButton(1, true));
+    b.clock.AdvanceMs(500);
+    b.root.RunDueTimersRecursive();
+    EXPECT_EQ(first->GetCurrentIndex(), 1u);
+    EXPECT_TRUE(b.Component("Page B")->GetVisibleFlag());
+    EXPECT_FALSE(b.Component("Page A")->GetVisibleFlag());
 }
 
 TEST(SysexUIBuilder, TheHashOfElementNamesTakesBytesAsSigned)
