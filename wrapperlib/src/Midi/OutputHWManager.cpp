@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "basictools/Log.h"
+#include "basictools/Resources.h"
 #include "wrapperlib/Midi/ControllerItemWriters.h"
 
 namespace Korvane::WrapperLib {
@@ -274,6 +275,9 @@ bool Guarded(const char* what, F&& handle)
 
 void OutputHWManager::ScreenButton(int32_t index, bool pressed)
 {
+    // a screen tree that takes the button leaves nothing to do here
+    if (mSysexBrowser != nullptr && DeliverSysexEvent(SysexEvent::ScreenButton(index, pressed)))
+        return;
     if (!IsTSE3())
         return;
     Guarded("screen button", [&] { return mTSE3.OnButton(index, pressed); });
@@ -333,6 +337,59 @@ void OutputHWManager::OnSoftConnect()
 {
     CLog::Log("controllers", kLogDebug, "Received soft connect event");
     SendSoftConnect(true);
+    if (mSysexBrowser != nullptr)
+        DeliverSysexEvent(SysexEvent::SoftConnect());
+}
+
+// ------------------------------------------------------------ the screen tree
+
+bool OutputHWManager::DeliverSysexEvent(const SysexEvent& event)
+{
+    if (mSysexTree == nullptr || mSysexBrowser == nullptr)
+        return false;
+    return Guarded("screen tree", [&] { return mSysexTree->Dispatch(event); });
+}
+
+bool OutputHWManager::BuildSysexBrowser(const std::string& controllerName, bool rebuild)
+{
+    const std::string name = rebuild && mSysexTree ? mSysexTree->GetControllerName() : controllerName;
+    if (mSysexTree && !rebuild && mSysexTree->GetControllerName() == name)
+        return true;
+    mSysexBrowser = nullptr;
+    std::string folder;
+    const std::string file = "controllers/browser/" + name + "-generated.xml";
+    if (name.empty() || !mSysexTreeBuilder || !Resources::GetInstance().FindFile(file, folder))
+    {
+        mSysexTree.reset();
+        return true;
+    }
+    // the old tree goes before the new one registers its browser
+    mSysexTree.reset();
+    mSysexBrowser = nullptr;
+    std::string path = folder + file;
+#ifndef _WIN32
+    // the resource folders end in the Windows separator
+    std::replace(path.begin(), path.end(), '\\', '/');
+#endif
+    std::unique_ptr<SysexTree> tree;
+    try
+    {
+        tree = mSysexTreeBuilder(*this, name, path);
+    }
+    catch (const std::exception& e)
+    {
+        CLog::Log("controllers", kLogError, "The screen tree could not be built: ", e.what());
+    }
+    if (tree && mSysexBrowser != nullptr)
+    {
+        mSysexTree = std::move(tree);
+        return true;
+    }
+    if (tree)
+        CLog::Log("controllers", kLogError, ": Midi Controller Browser not created");
+    tree.reset();
+    mSysexBrowser = nullptr;
+    return false;
 }
 
 // ------------------------------------------------------------ browsing
@@ -790,11 +847,15 @@ bool OutputHWManager::IsPartEditing() const { return IsTSE3() && mTSE3.IsEditing
 
 bool OutputHWManager::OfferValidate(bool pressed)
 {
+    if (mSysexBrowser != nullptr)
+        return DeliverSysexEvent(SysexEvent::EncoderPush(pressed));
     return IsTSE3() && Guarded("encoder push", [&] { return mTSE3.OnValidate(pressed); });
 }
 
 bool OutputHWManager::OfferBrowse(const BrowseStep& step)
 {
+    if (mSysexBrowser != nullptr)
+        return DeliverSysexEvent(SysexEvent::EncoderTurn(step.step, step.amount));
     return Guarded("encoder turn", [&] {
         if (IsTSE3() && mTSE3.OnBrowse(step.step, step.amount))
             return true;

@@ -16,6 +16,7 @@
 #include <juce_events/juce_events.h>
 
 #include "jucekorvanelib/Utils/IUndoSystem.h"
+#include "wrapperlib/Midi/SysexTree.h"
 #include "wrapperlib/Midi/TSE3Browser.h"
 #include "wrapperlib/Params/ParamValue.h"
 
@@ -156,7 +157,12 @@ public:
     virtual bool OfferBrowse(const BrowseStep& step);
     virtual bool OfferValidate(bool pressed);
     virtual void ScreenButton(int32_t index, bool pressed);
-    virtual void BackButton(bool pressed) { (void)pressed; }
+    // The back button reaches the screen tree only.
+    virtual void BackButton(bool pressed)
+    {
+        if (mSysexBrowser != nullptr)
+            DeliverSysexEvent(SysexEvent::BackButton(pressed));
+    }
     virtual void SetSaveLight(bool on) { UpdateSaveLED(on); }
     virtual void SetUndoLight(bool redo, bool on);
     // Selects a part (0 none) in the preset browser and the preset manager.
@@ -298,6 +304,18 @@ public:
     void SetPartShortcutHeld(bool held) { mPartShortcutHeld = held; }
     bool IsPartShortcutHeld() const { return mPartShortcutHeld; }
 
+    // The keyboard's screen tree: built with the builder from
+    // "<controller name>-generated.xml" in "controllers/browser" of the
+    // resource folders when that file exists; true also when there is no
+    // file (then no sysex browser exists). With rebuild the tree is built
+    // again for the controller it was built for.
+    void SetSysexTreeBuilder(SysexTreeBuilder builder) { mSysexTreeBuilder = std::move(builder); }
+    bool BuildSysexBrowser(const std::string& controllerName, bool rebuild);
+    SysexTree* GetSysexTree() const { return mSysexTree.get(); }
+    // Offers an event to the sysex browser; false without one. No
+    // exception leaves it.
+    bool DeliverSysexEvent(const SysexEvent& event);
+
     // Payloads.
     static std::string BuildTypedScreen(uint8_t type, const std::map<int, std::string>& lines);
     // The pending parameter screen of a "Tastrel Essential mk3".
@@ -390,6 +408,9 @@ private:
     TSE3Browser mTSE3{mTSE3Actions};
     MidiControllerBrowser* mSysexBrowser = nullptr;
     bool mPartShortcutHeld = false;
+    SysexTreeBuilder mSysexTreeBuilder;
+    // Last: the tree goes first, while the manager it reports to still exists.
+    std::unique_ptr<SysexTree> mSysexTree;
 };
 
 } // namespace Korvane::WrapperLib
