@@ -176,6 +176,15 @@ void OutputHWManager::ShowSplitPointPrompt(const std::string& first, const std::
 
 void OutputHWManager::ShowSplitPoint(int32_t note, bool on)
 {
+    if (mSysexBrowser != nullptr)
+    {
+        SysexEvent event;
+        event.kind = SysexEvent::kSplitPoint;
+        event.index = note;
+        event.pressed = on;
+        DeliverSysexEvent(event);
+        return;
+    }
     const std::string name = on ? NoteName(note) : std::string("Off");
     if (IsTSE3())
         DisplayText(BuildTypedScreen(23, {{1, "Split Point : " + name}, {2, ""}, {3, std::string(1, '\0')}}), true);
@@ -201,6 +210,12 @@ void OutputHWManager::ShowParameterChange(int32_t paramId, const std::string& na
     mSourceCC = sourceCC;
     mParamId = paramId;
     const std::string text = takenOver ? valueText : valueText + "*";
+    // the screen tree draws the change from its record
+    mParamEvent.kind = SysexEvent::kParamChange;
+    mParamEvent.pressed = !knobTakeover;
+    mParamEvent.name = name;
+    mParamEvent.valueText = text;
+    mParamEvent.value = std::round(std::clamp(value, 0.0f, 1.0f) * 127.0f);
     if (!valueText.empty())
         mPendingParamScreen = IsTSE3() ? BuildParameterScreenTSE3(name, text, value, knobTakeover)
                                        : BuildParameterText(name, text, value, sourceCC);
@@ -215,6 +230,12 @@ void OutputHWManager::ShowParameterChange(int32_t paramId, const std::string& na
 
 void OutputHWManager::FlushParameterDisplay()
 {
+    if (mSysexBrowser != nullptr)
+    {
+        if (mParamEvent.kind == SysexEvent::kParamChange)
+            DeliverSysexEvent(mParamEvent);
+        return;
+    }
     if (!mPendingParamScreen.empty())
         DisplayText(mPendingParamScreen, false);
 }
@@ -730,7 +751,12 @@ void OutputHWManager::ShowPartMidiChannelText(int32_t part, const std::string& t
 void OutputHWManager::ShowPartOctaveOrTranspose(int32_t part, const std::string& valueText, bool transpose,
                                                 float value)
 {
-    (void)value;  // the value travels only to keyboards with a screen description
+    if (mSysexBrowser != nullptr)
+    {
+        DeliverSysexEvent({SysexEvent::kPartOctave, part, transpose, value, {}, valueText});
+        UpdateOctaveTransposeLEDColors();
+        return;
+    }
     DisplayText("Part " + std::to_string(part) + (transpose ? " Transp" : " Oct") + ":\n" + valueText, true);
 }
 

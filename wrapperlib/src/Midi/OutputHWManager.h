@@ -408,6 +408,8 @@ private:
     TSE3Browser mTSE3{mTSE3Actions};
     MidiControllerBrowser* mSysexBrowser = nullptr;
     bool mPartShortcutHeld = false;
+    // The last parameter change, as the screen tree receives it.
+    SysexEvent mParamEvent;
     SysexTreeBuilder mSysexTreeBuilder;
     // Last: the tree goes first, while the manager it reports to still exists.
     std::unique_ptr<SysexTree> mSysexTree;

@@ -3,6 +3,7 @@
 // its messages written into the display parameter; a broken description or
 // one without a browser leaves the keyboard on the plain screens.
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -122,6 +123,34 @@ TEST(OutputHWManagerSysexTree, KeyboardEventsDriveTheTreeAndItsMessagesReachTheD
     EXPECT_EQ(r.manager.GetSysexTree(), nullptr);
     EXPECT_EQ(r.manager.GetSysexBrowser(), nullptr);
     r.manager.ScreenButton(1, true);  // no tree: nothing to reach
+}
+
+TEST(OutputHWManagerSysexTree, SplitOctaveAndParameterChangesReachTheirPopups)
+{
+    ManagerRig r;
+    ASSERT_TRUE(r.manager.BuildSysexBrowser("Tastrel mk3", false));
+    struct Case
+    {
+        const char* what;
+        std::function<void(OutputHWManager&)> show;
+        Bytes sent;
+    };
+    const Case cases[] = {
+        {"split point", [](OutputHWManager& m) { m.ShowSplitPoint(60, true); },
+         {24, 0, 'S', 'p', 'l', 'i', 't', ' ', 'C', '3', 0, 1, 0, 0, 3, 'O', 'N', 0, 4, 0, 0}},
+        {"octave", [](OutputHWManager& m) { m.ShowPartOctaveOrTranspose(1, "+1", false, 1.0f); },
+         {27, 0, 'P', 'a', 'r', 't', ' ', '1', ' ', '-', ' ', 'O', 'c', 't', 0, 1, 0, 0, 3, '+', '1', 0, 4, 1, 0, 5,
+          127, 60, 24, 0, 6, 83, 0}},
+        {"parameter", [](OutputHWManager& m) { m.ShowParameterChange(7, "Cutoff", "440 Hz", 0.5f, 74, false, true); },
+         {29, 0, '4', '4', '0', ' ', 'H', 'z', 0, 1, 'C', 'u', 't', 'o', 'f', 'f', 0, 2, 64, 0, 3, 1, 0, 4, 1, 93, 124,
+          0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        r.host.display.clear();
+        c.show(r.manager);
+        EXPECT_EQ(r.host.display, std::vector<Bytes>{c.sent});
+    }
 }
 
 }  // namespace
