@@ -14,7 +14,6 @@ namespace Korvane::WrapperLib {
 std::unique_ptr<SysexComponent> CreateSysexDerivedComponent(SysexShared& shared, const XmlNode* element,
                                                             std::string_view elementName, const std::string& title)
 {
-    (void)element;
     switch (SysexUIBuilder::HashName(elementName)) {
     case SysexUIBuilder::HashName("ts3_browser"):
         return std::make_unique<TS3Browser>(title, shared.outputManager);
@@ -26,6 +25,9 @@ std::unique_ptr<SysexComponent> CreateSysexDerivedComponent(SysexShared& shared,
         return std::make_unique<TS3SysexButton>(title);
     case SysexUIBuilder::HashName("ts3_back_button"):
         return std::make_unique<TS3BackButton>(title);
+    case SysexUIBuilder::HashName("ts3_buttoncontrolled"):
+        return std::make_unique<TS3SysexButtonControlled>(
+            title, shared.ResolveParam(shared.GetRequiredAttribute("param", element, nullptr, {})), shared.params);
     default:
         return nullptr;
     }

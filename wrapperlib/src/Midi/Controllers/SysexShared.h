@@ -11,6 +11,7 @@
 
 #include "jucekorvanelib/Utils/BasicShared.h"
 #include "wrapperlib/Midi/Controllers/ISysexAction.h"
+#include "wrapperlib/Midi/Controllers/ISysexParamAccess.h"
 
 namespace Korvane::WrapperLib {
 
@@ -52,6 +53,8 @@ struct SysexShared : public JuceKorvaneLib::BasicShared
     BaseController* controller = nullptr;
     SysexComponent* rootComponent = nullptr;
     ParamResolver paramResolver;
+    // The parameters that controlled buttons bind to; none outside a controller.
+    ISysexParamAccess* params = nullptr;
 };
 
 } // namespace Korvane::WrapperLib

@@ -1,7 +1,10 @@
 #include "wrapperlib/Midi/Controllers/Tastrel3/TS3Buttons.h"
 
+#include <cmath>
+#include <cstdio>
 #include <sstream>
 
+#include "basictools/CException.h"
 #include "basictools/Log.h"
 #include "wrapperlib/Midi/Controllers/SysexShared.h"
 #include "wrapperlib/Midi/Controllers/Tastrel3/TS3Messages.h"
@@ -107,6 +110,129 @@ bool TS3BackButton::HandleEvent(const SysexEvent& event)
         return false;
     SetOn(event.pressed, true);
     return true;
+}
+
+} // namespace Korvane::WrapperLib
+
+namespace Korvane::WrapperLib {
+
+TS3SysexButtonControlled::TS3SysexButtonControlled(std::string name, int32_t paramId, ISysexParamAccess* params)
+    : TS3SysexButton(std::move(name)), mParams(params), mParamId(paramId)
+{
+    if (paramId == -1 || params == nullptr)
+        throw CException("TS3SysexButtonControlled - Unknown parameter for comp " + GetName(),
+                         "Korvane::WrapperLib::TS3SysexButtonControlled::TS3SysexButtonControlled", __LINE__);
+    mParams->AddWatcher(mParamId, this);
+    RegisterSignal<void(const std::string&, int)>("SendParamValueAndIndex", &mSendParamValueAndIndex);
+    RegisterSignal<void()>("ResetControl", &mResetControl);
+    RegisterSlot<void(int)>("ShowHideValue", [this](int v) {
+        mShowValue = v != 0;
+        if (!mParamControlState && mOn && !mValueText.empty())
+            SendValue();
+        Display(false);
+    });
+    JuceKorvaneLib::DeclarativeUI::SignalSlotEntry shown;
+    GetSignal("Shown", shown);
+    boost::any_cast<boost::signals2::signal<void()>*>(shown.mValue)->connect([this] {
+        if (!mParamControlState && mOn && !mValueText.empty())
+            SendValue();
+    });
+}
+
+TS3SysexButtonControlled::~TS3SysexButtonControlled()
+{
+    mParams->RemoveWatcher(mParamId, this);
+}
+
+void TS3SysexButtonControlled::SetAttributes(const XmlNode* element, SysexShared& shared)
+{
+    TS3SysexButton::SetAttributes(element, shared);
+    mWithUnit = JuceKorvaneLib::GetBoolAttribute("unit", element, nullptr, mWithUnit, shared.mNumericConstants);
+    mParamControlState = JuceKorvaneLib::GetBoolAttribute("param-control-state", element, nullptr,
+                                                          mParamControlState, shared.mNumericConstants);
+    mUseParamText = ResolvedText(shared, element, "display-value-type") != "pan";
+}
+
+void TS3SysexButtonControlled::InitAfterBuild(SysexShared& shared)
+{
+    TS3SysexButton::InitAfterBuild(shared);
+    mValueText = mParams->GetValueText(mParamId, mParams->GetValue(mParamId), mWithUnit);
+}
+
+void TS3SysexButtonControlled::SendValue()
+{
+    if (mButtonIndex)
+        mSendParamValueAndIndex(GetDisplayText(false), static_cast<int>(*mButtonIndex));
+}
+
+void TS3SysexButtonControlled::SetOn(bool on, bool notify)
+{
+    TS3SysexButton::SetOn(on, notify);
+    if (mParamControlState) {
+        if (on != (mParams->GetValue(mParamId) > 0.5f))
+            mParams->SetValue(mParamId, on ? 1.0f : 0.0f);
+    } else if (on && !mValueText.empty()) {
+        SendValue();
+    }
+}
+
+void TS3SysexButtonControlled::ParamChanged(int32_t id, float value)
+{
+    if (id != mParamId)
+        return;
+    if (mParamControlState) {
+        SetOn(value > 0.5f, true);
+        return;
+    }
+    const std::string text = mParams->GetValueText(mParamId, value, mWithUnit);
+    if (text == mValueText)
+        return;
+    mValueText = text;
+    SendValue();
+    Display(false);
+}
+
+void TS3SysexButtonControlled::MarkLongPress()
+{
+    SysexButton::MarkLongPress();
+    mParams->SetValue(mParamId, mParams->GetDefaultValue(mParamId));
+}
+
+std::string TS3SysexButtonControlled::PanText(float v)
+{
+    const double d = std::fabs(static_cast<double>(v) - 0.5);
+    if (d < 0.0001)
+        return "Center";
+    const double p = std::floor(d * 20000.0);
+    char text[32];
+    std::snprintf(text, sizeof text, "%.0f", p * 0.01);
+    return std::string(text) + (v >= 0.5f ? "% R" : "% L");
+}
+
+std::string TS3SysexButtonControlled::GetDisplayText(bool label) const
+{
+    if (label)
+        return TS3SysexButton::GetDisplayText(true);
+    if (!mShowValue || mParamControlState)
+        return {};
+    if (mUseParamText)
+        return mValueText;
+    return PanText(mParams->GetValue(mParamId));
+}
+
+bool TS3SysexButtonControlled::HandleEvent(const SysexEvent& event)
+{
+    if (IsVisible() && mOn && !mParamControlState) {
+        if (event.kind == SysexEvent::kEncoderTurn) {
+            mParams->ApplyEncoderTurn(mParamId, event.index, event.value);
+            return true;
+        }
+        if (event.kind == SysexEvent::kEncoderPush) {
+            mResetControl();
+            return true;
+        }
+    }
+    return SysexButton::HandleEvent(event);
 }
 
 } // namespace Korvane::WrapperLib

@@ -48,7 +48,7 @@ void CallSlot(DUI::Slots& slots, const std::string& name, Args&&... args)
 class SignalRecorder
 {
 public:
-    // Connects a signal of `from` to the recorder slot "Void", "Int" or "Text".
+    // Connects a signal of `from` to the recorder slot "Void", "Int", "Text" or "TextInt".
     void Listen(DUI::Signals& from, const std::string& signal, const std::string& slot, const std::string& label)
     {
         mLabels.push_back(std::make_unique<Labelled>(events, label));
@@ -69,6 +69,9 @@ private:
             RegisterSlot<void(int)>("Int", [this](int v) { mOut.push_back(mLabel + ":" + std::to_string(v)); });
             RegisterSlot<void(const std::string&)>(
                 "Text", [this](const std::string& v) { mOut.push_back(mLabel + ":" + v); });
+            RegisterSlot<void(const std::string&, int)>("TextInt", [this](const std::string& v, int i) {
+                mOut.push_back(mLabel + ":" + v + "@" + std::to_string(i));
+            });
         }
 
     private:

@@ -1,6 +1,8 @@
 // The Tastrel mk3 message builders and code tables, the two-line screens,
 // the pop-up and the screen buttons, as the bytes they send.
+#include <algorithm>
 #include <memory>
+#include <utility>
 #include <optional>
 #include <string>
 #include <vector>
@@ -260,6 +262,114 @@ TEST(TS3BackButton, FollowsTheBackButtonOnly)
     EXPECT_TRUE(r.root.DispatchEvent(SysexEvent::BackButton(true)));
     EXPECT_TRUE(r.root.DispatchEvent(SysexEvent::BackButton(false)));
     EXPECT_EQ(rec.events, (std::vector<std::string>{"back:1", "back:0"}));
+}
+
+// Parameter 7 of a fake instrument: its value, default and writes.
+struct FakeParams : ISysexParamAccess
+{
+    float GetValue(int32_t) const override { return value; }
+    void SetValue(int32_t, float v) override
+    {
+        writes.push_back(v);
+        value = v;
+        for (Watcher* w : watchers)
+            w->ParamChanged(7, v);
+    }
+    float GetDefaultValue(int32_t) const override { return 0.25f; }
+    std::string GetValueText(int32_t, float v, bool withUnit) const override
+    {
+        return std::to_string(static_cast<int>(v * 100)) + (withUnit ? " %" : "");
+    }
+    void ApplyEncoderTurn(int32_t, int32_t delta, float) override { turns.push_back(delta); }
+    void AddWatcher(int32_t, Watcher* w) override { watchers.push_back(w); }
+    void RemoveWatcher(int32_t, Watcher* w) override { watchers.erase(std::find(watchers.begin(), watchers.end(), w)); }
+    float value = 0.0f;
+    std::vector<float> writes;
+    std::vector<int32_t> turns;
+    std::vector<Watcher*> watchers;
+};
+
+TEST(TS3SysexButtonControlled, PanTexts)
+{
+    const std::pair<float, const char*> cases[] = {
+        {0.5f, "Center"}, {0.75f, "50% R"}, {0.25f, "50% L"}, {1.0f, "100% R"}, {0.0f, "100% L"}, {0.50004f, "Center"},
+    };
+    for (const auto& [value, text] : cases)
+        EXPECT_EQ(TS3SysexButtonControlled::PanText(value), text) << value;
+}
+
+struct ControlledRig
+{
+    explicit ControlledRig(const std::string& attributes)
+    {
+        doc = std::make_unique<Korvane::XmlDocument>("<b index=\"4\" text=\"GAIN\" " + attributes + "/>", false,
+                                                     "<button>");
+        button = static_cast<TS3SysexButtonControlled*>(
+            root.AddChild(std::make_unique<TS3SysexButtonControlled>("gain", 7, &params)));
+        button->SetAttributes(doc->mRoot, shared);
+        button->MarkBuilt();
+        button->InitAfterBuild(shared);
+        rec.Listen(*button, "SendParamValueAndIndex", "TextInt", "value");
+        rec.Listen(*button, "ResetControl", "Void", "reset");
+    }
+    void Click()
+    {
+        root.DispatchEvent(SysexEvent::ScreenButton(4, true));
+        root.DispatchEvent(SysexEvent::ScreenButton(4, false));
+    }
+    DrivenClock clock;
+    FakeParams params;
+    SysexShared shared;
+    SysexComponent root{"root"};
+    std::unique_ptr<Korvane::XmlDocument> doc;
+    TS3SysexButtonControlled* button = nullptr;
+    SignalRecorder rec;
+};
+
+TEST(TS3SysexButtonControlled, AButtonInParameterControlStateFollowsAndSwitchesItsParameter)
+{
+    ControlledRig r(R"(param-control-state="1")");
+    r.params.SetValue(7, 0.6f);
+    EXPECT_TRUE(r.button->IsOn());
+    r.Click();
+    EXPECT_FALSE(r.button->IsOn());
+    EXPECT_EQ(r.params.writes, (std::vector<float>{0.6f, 0.0f}));
+    EXPECT_TRUE(r.rec.events.empty()) << "no value text in parameter control state";
+}
+
+TEST(TS3SysexButtonControlled, ValueTextsTheEncoderAndTheLongPressReset)
+{
+    ControlledRig r(R"(unit="true")");
+    r.params.SetValue(7, 0.5f);  // a new text is sent
+    r.params.SetValue(7, 0.5f);  // the same text is not
+    r.Click();                   // turning on sends it again
+    EXPECT_TRUE(r.button->IsOn());
+    EXPECT_EQ(r.rec.events, (std::vector<std::string>{"value:50 %@4", "value:50 %@4"}));
+    r.rec.events.clear();
+
+    EXPECT_TRUE(r.root.DispatchEvent(SysexEvent::EncoderTurn(3, 0.0f)));
+    EXPECT_EQ(r.params.turns, std::vector<int32_t>{3});
+    r.root.DispatchEvent(SysexEvent::EncoderPush(true));
+    r.root.DispatchEvent(SysexEvent::EncoderPush(false));
+    EXPECT_EQ(r.rec.events, (std::vector<std::string>{"reset", "reset"}));
+
+    r.params.writes.clear();
+    r.root.DispatchEvent(SysexEvent::ScreenButton(4, true));
+    r.clock.AdvanceMs(500);
+    r.root.RunDueTimersRecursive();
+    EXPECT_EQ(r.params.writes, std::vector<float>{0.25f}) << "held 500 ms: back to the default";
+}
+
+TEST(TS3SysexButtonControlled, AnUnknownParameterIsRefused)
+{
+    FakeParams params;
+    try {
+        TS3SysexButtonControlled b("gain", -1, &params);
+        ADD_FAILURE() << "accepted";
+    } catch (const std::exception& e) {
+        EXPECT_NE(std::string(e.what()).find("TS3SysexButtonControlled - Unknown parameter for comp gain"),
+                  std::string::npos);
+    }
 }
 
 }  // namespace
