@@ -219,7 +219,9 @@ void SysexComponent::SetColourSlot(const std::string& text)
 void SysexComponent::StartTimer(int32_t id, int64_t ms)
 {
     mDue[id] = Due{ActionClock::NowNs() + ms * 1'000'000, ms};
-    mPump.startTimer(id, static_cast<int>(std::max<int64_t>(1, ms)));
+    // without a message loop (tests) the owner of the clock runs the timers
+    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        mPump.startTimer(id, static_cast<int>(std::max<int64_t>(1, ms)));
 }
 
 void SysexComponent::StopTimer(int32_t id)
