@@ -7,6 +7,7 @@
 
 #include "basictools/Log.h"
 #include "jucekorvanelib/Midi/MidiNoteNames.h"
+#include "basictools/Resources.h"
 #include "wrapperlib/Midi/ControllerItemWriters.h"
 
 namespace Korvane::WrapperLib {
@@ -173,6 +174,15 @@ void OutputHWManager::ShowSplitPointPrompt(const std::string& first, const std::
 
 void OutputHWManager::ShowSplitPoint(int32_t note, bool on)
 {
+    if (mSysexBrowser != nullptr)
+    {
+        SysexEvent event;
+        event.kind = SysexEvent::kSplitPoint;
+        event.index = note;
+        event.pressed = on;
+        DeliverSysexEvent(event);
+        return;
+    }
     const std::string name = on ? NoteName(note) : std::string("Off");
     if (IsTSE3())
         DisplayText(BuildTypedScreen(23, {{1, "Split Point : " + name}, {2, ""}, {3, std::string(1, '\0')}}), true);
@@ -198,6 +208,12 @@ void OutputHWManager::ShowParameterChange(int32_t paramId, const std::string& na
     mSourceCC = sourceCC;
     mParamId = paramId;
     const std::string text = takenOver ? valueText : valueText + "*";
+    // the screen tree draws the change from its record
+    mParamEvent.kind = SysexEvent::kParamChange;
+    mParamEvent.pressed = !knobTakeover;
+    mParamEvent.name = name;
+    mParamEvent.valueText = text;
+    mParamEvent.value = std::round(std::clamp(value, 0.0f, 1.0f) * 127.0f);
     if (!valueText.empty())
         mPendingParamScreen = IsTSE3() ? BuildParameterScreenTSE3(name, text, value, knobTakeover)
                                        : BuildParameterText(name, text, value, sourceCC);
@@ -212,6 +228,12 @@ void OutputHWManager::ShowParameterChange(int32_t paramId, const std::string& na
 
 void OutputHWManager::FlushParameterDisplay()
 {
+    if (mSysexBrowser != nullptr)
+    {
+        if (mParamEvent.kind == SysexEvent::kParamChange)
+            DeliverSysexEvent(mParamEvent);
+        return;
+    }
     if (!mPendingParamScreen.empty())
         DisplayText(mPendingParamScreen, false);
 }
@@ -272,6 +294,9 @@ bool Guarded(const char* what, F&& handle)
 
 void OutputHWManager::ScreenButton(int32_t index, bool pressed)
 {
+    // a screen tree that takes the button leaves nothing to do here
+    if (mSysexBrowser != nullptr && DeliverSysexEvent(SysexEvent::ScreenButton(index, pressed)))
+        return;
     if (!IsTSE3())
         return;
     Guarded("screen button", [&] { return mTSE3.OnButton(index, pressed); });
@@ -331,6 +356,59 @@ void OutputHWManager::OnSoftConnect()
 {
     CLog::Log("controllers", kLogDebug, "Received soft connect event");
     SendSoftConnect(true);
+    if (mSysexBrowser != nullptr)
+        DeliverSysexEvent(SysexEvent::SoftConnect());
+}
+
+// ------------------------------------------------------------ the screen tree
+
+bool OutputHWManager::DeliverSysexEvent(const SysexEvent& event)
+{
+    if (mSysexTree == nullptr || mSysexBrowser == nullptr)
+        return false;
+    return Guarded("screen tree", [&] { return mSysexTree->Dispatch(event); });
+}
+
+bool OutputHWManager::BuildSysexBrowser(const std::string& controllerName, bool rebuild)
+{
+    const std::string name = rebuild && mSysexTree ? mSysexTree->GetControllerName() : controllerName;
+    if (mSysexTree && !rebuild && mSysexTree->GetControllerName() == name)
+        return true;
+    mSysexBrowser = nullptr;
+    std::string folder;
+    const std::string file = "controllers/browser/" + name + "-generated.xml";
+    if (name.empty() || !mSysexTreeBuilder || !Resources::GetInstance().FindFile(file, folder))
+    {
+        mSysexTree.reset();
+        return true;
+    }
+    // the old tree goes before the new one registers its browser
+    mSysexTree.reset();
+    mSysexBrowser = nullptr;
+    std::string path = folder + file;
+#ifndef _WIN32
+    // the resource folders end in the Windows separator
+    std::replace(path.begin(), path.end(), '\\', '/');
+#endif
+    std::unique_ptr<SysexTree> tree;
+    try
+    {
+        tree = mSysexTreeBuilder(*this, name, path);
+    }
+    catch (const std::exception& e)
+    {
+        CLog::Log("controllers", kLogError, "The screen tree could not be built: ", e.what());
+    }
+    if (tree && mSysexBrowser != nullptr)
+    {
+        mSysexTree = std::move(tree);
+        return true;
+    }
+    if (tree)
+        CLog::Log("controllers", kLogError, ": Midi Controller Browser not created");
+    tree.reset();
+    mSysexBrowser = nullptr;
+    return false;
 }
 
 // ------------------------------------------------------------ browsing
@@ -671,7 +749,12 @@ void OutputHWManager::ShowPartMidiChannelText(int32_t part, const std::string& t
 void OutputHWManager::ShowPartOctaveOrTranspose(int32_t part, const std::string& valueText, bool transpose,
                                                 float value)
 {
-    (void)value;  // the value travels only to keyboards with a screen description
+    if (mSysexBrowser != nullptr)
+    {
+        DeliverSysexEvent({SysexEvent::kPartOctave, part, transpose, value, {}, valueText});
+        UpdateOctaveTransposeLEDColors();
+        return;
+    }
     DisplayText("Part " + std::to_string(part) + (transpose ? " Transp" : " Oct") + ":\n" + valueText, true);
 }
 
@@ -830,11 +913,15 @@ bool OutputHWManager::IsPartEditing() const { return IsTSE3() && mTSE3.IsEditing
 
 bool OutputHWManager::OfferValidate(bool pressed)
 {
+    if (mSysexBrowser != nullptr)
+        return DeliverSysexEvent(SysexEvent::EncoderPush(pressed));
     return IsTSE3() && Guarded("encoder push", [&] { return mTSE3.OnValidate(pressed); });
 }
 
 bool OutputHWManager::OfferBrowse(const BrowseStep& step)
 {
+    if (mSysexBrowser != nullptr)
+        return DeliverSysexEvent(SysexEvent::EncoderTurn(step.step, step.amount));
     return Guarded("encoder turn", [&] {
         if (IsTSE3() && mTSE3.OnBrowse(step.step, step.amount))
             return true;

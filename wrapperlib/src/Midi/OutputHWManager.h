@@ -16,6 +16,7 @@
 #include <juce_events/juce_events.h>
 
 #include "jucekorvanelib/Utils/IUndoSystem.h"
+#include "wrapperlib/Midi/SysexTree.h"
 #include "wrapperlib/Midi/TSE3Browser.h"
 #include "wrapperlib/Params/ParamValue.h"
 
@@ -24,6 +25,8 @@ struct PresetDataId;
 }
 
 namespace Korvane::WrapperLib {
+
+class MidiControllerBrowser;
 
 // An entry of the browser's filter browsing as the keyboard shows it: the
 // item, the heading, a detail text and the mark of the item in use.
@@ -157,7 +160,12 @@ public:
     virtual bool OfferBrowse(const BrowseStep& step);
     virtual bool OfferValidate(bool pressed);
     virtual void ScreenButton(int32_t index, bool pressed);
-    virtual void BackButton(bool pressed) { (void)pressed; }
+    // The back button reaches the screen tree only.
+    virtual void BackButton(bool pressed)
+    {
+        if (mSysexBrowser != nullptr)
+            DeliverSysexEvent(SysexEvent::BackButton(pressed));
+    }
     virtual void SetSaveLight(bool on) { UpdateSaveLED(on); }
     virtual void SetUndoLight(bool redo, bool on);
     // Selects a part (0 none) in the preset browser and the preset manager.
@@ -290,6 +298,32 @@ public:
     // The buttons and states of a "Tastrel Essential mk3".
     TSE3Browser& GetTSE3Browser() { return mTSE3; }
 
+    // The browser component of the screen tree built from a description; it
+    // registers itself while it is built (none: no sysex browser).
+    MidiControllerBrowser* GetSysexBrowser() const { return mSysexBrowser; }
+    void SetSysexBrowser(MidiControllerBrowser* browser) { mSysexBrowser = browser; }
+    // What the screen tree reads and writes through this integration: the
+    // part selected in the preset browser (0 none), whether the loaded
+    // preset holds both parts, an internal parameter written by name, and
+    // whether a part shortcut is held.
+    int32_t GetBrowserSelectedPart() const { return mHost ? mHost->GetBrowserSelectedPart() : 0; }
+    bool IsLoadedPresetTwoPart() const { return mHost != nullptr && mHost->IsTwoPartPreset(); }
+    void WriteInternalValue(const std::string& name, float value) { WriteInternal(name, ParamValue(value)); }
+    void SetPartShortcutHeld(bool held) { mPartShortcutHeld = held; }
+    bool IsPartShortcutHeld() const { return mPartShortcutHeld; }
+
+    // The keyboard's screen tree: built with the builder from
+    // "<controller name>-generated.xml" in "controllers/browser" of the
+    // resource folders when that file exists; true also when there is no
+    // file (then no sysex browser exists). With rebuild the tree is built
+    // again for the controller it was built for.
+    void SetSysexTreeBuilder(SysexTreeBuilder builder) { mSysexTreeBuilder = std::move(builder); }
+    bool BuildSysexBrowser(const std::string& controllerName, bool rebuild);
+    SysexTree* GetSysexTree() const { return mSysexTree.get(); }
+    // Offers an event to the sysex browser; false without one. No
+    // exception leaves it.
+    bool DeliverSysexEvent(const SysexEvent& event);
+
     // Payloads.
     static std::string BuildTypedScreen(uint8_t type, const std::map<int, std::string>& lines);
     // The pending parameter screen of a "Tastrel Essential mk3".
@@ -392,6 +426,13 @@ private:
     int32_t mFilterCategory = 0;
     TSE3Actions mTSE3Actions{*this};
     TSE3Browser mTSE3{mTSE3Actions};
+    MidiControllerBrowser* mSysexBrowser = nullptr;
+    bool mPartShortcutHeld = false;
+    // The last parameter change, as the screen tree receives it.
+    SysexEvent mParamEvent;
+    SysexTreeBuilder mSysexTreeBuilder;
+    // Last: the tree goes first, while the manager it reports to still exists.
+    std::unique_ptr<SysexTree> mSysexTree;
 };
 
 } // namespace Korvane::WrapperLib

@@ -29,6 +29,7 @@
 #include "wrapperlib/Remote/RemoteController.h"
 #include "wrapperlib/VST3/BaseController.h"
 #include "wrapperlib/actions/MidiParamNumberWriters.h"
+#include "wrapperlib/Midi/Controllers/SysexBrowserTree.h"
 #include "wrapperlib/VST3/BaseControllerMessageListener.h"
 #include "wrapperlib/VST3/MessageThread.h"
 #include "wrapperlib/VST3/MidiPortRetryDialog.h"
@@ -635,6 +636,8 @@ public:
         if (mController.mPresetManager)
             if (auto* browser = mController.mPresetManager->FindPresetBrowserController())
                 browser->SetMidiControllerName(name);
+        if (mController.mOutputHW)
+            mController.mOutputHW->BuildSysexBrowser(name, false);
     }
 
 private:
@@ -957,7 +960,20 @@ void BaseController::CreateOutputMidiManager(const std::string& controllersPath)
     if (!mKeyboardLink)
         mKeyboardLink = std::make_unique<KeyboardLink>(*this);
     if (!mOutputHW)
+    {
         SetOutputHWManager(std::make_unique<OutputHWManager>(mKeyboardLink.get()));
+        // A keyboard whose model has a screen description is served by the
+        // screen tree built from it.
+        mOutputHW->SetSysexTreeBuilder(SysexBrowserTree::MakeBuilder(this, [this](const std::string& name) {
+            const int32_t instrument = GetSlotInstrumentId(0);
+            if (!InstrumentParamDescArray::Get().HasInstrumentParamDesc(instrument))
+                return -1;
+            const auto id = InstrumentParamDescArray::Get().GetParamIdFromName(instrument, name);
+            return id ? static_cast<int32_t>(*id) : -1;
+        }));
+        if (mOutputMidi)
+            mOutputHW->BuildSysexBrowser(mOutputMidi->GetCurrentControllerName(), false);
+    }
     // The keyboard shows the part the mappings control.
     mParamMappingMgr.SetPartDisplay([this](uint32_t slot) {
         if (mPresetManager)

@@ -1,0 +1,57 @@
+// A keyboard's screen description built into its tree (root, context,
+// components, tab group and connections, then discarded), and a full
+// refresh of a seven-row list serialised into its title and row messages.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "basictools/XmlTools.h"
+#include "wrapperlib/Midi/Controllers/SysexComponent.h"
+#include "wrapperlib/Midi/Controllers/SysexShared.h"
+#include "wrapperlib/Midi/Controllers/SysexUIBuilder.h"
+#include "wrapperlib/Midi/Controllers/Tastrel3/TS3Format.h"
+#include "wrapperlib/Midi/OutputHWManager.h"
+
+using namespace Korvane::WrapperLib;
+
+static void BM_BuildKeyboardDescription(benchmark::State& state)
+{
+    const std::string text = Korvane::ReadFileToString(QV_KEYBOARD_DESCRIPTION);
+    if (text.empty()) {
+        state.SkipWithError("description not found");
+        return;
+    }
+    for (auto _ : state) {
+        OutputHWManager manager;
+        SysexComponent root("Tastrel mk3");
+        SysexShared shared(&manager, nullptr, &root);
+        const bool built = SysexUIBuilder::BuildSysexBrowserFromXML(shared, text, "Tastrel mk3-generated.xml");
+        benchmark::DoNotOptimize(built);
+        if (!built)
+            state.SkipWithError("the description was refused");
+    }
+}
+BENCHMARK(BM_BuildKeyboardDescription)->Unit(benchmark::kMicrosecond);
+
+static void BM_ListFullRefreshSevenRows(benchmark::State& state)
+{
+    TS3Format::ListScreen<std::monostate> list;
+    list.title = "Instruments";
+    list.sending = false;
+    for (int i = 0; i < 20; ++i)
+        list.AddRow({"Instrument " + std::to_string(i), i % 4 == 0 ? std::optional<uint8_t>(24) : std::nullopt, {}});
+    list.sending = true;
+    list.cursor = 5;
+    size_t bytes = 0;
+    list.send = [&bytes](const std::vector<uint8_t>& b) { bytes += b.size(); };
+    for (auto _ : state) {
+        list.FullRefresh();
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["bytes/refresh"] = static_cast<double>(bytes) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_ListFullRefreshSevenRows)->Unit(benchmark::kMicrosecond);

@@ -1,0 +1,144 @@
+#include "wrapperlib/Midi/Controllers/MidiControllerBrowser.h"
+
+#include "basictools/Log.h"
+#include "wrapperlib/Midi/OutputHWManager.h"
+
+namespace Korvane::WrapperLib {
+
+MidiControllerBrowser::MidiControllerBrowser(std::string name, OutputHWManager* manager)
+    : SysexComponent(std::move(name)), mManager(manager)
+{
+    KLOG("controllers", kLogInfo, "[OutputHWManager] inBrowser ", static_cast<const void*>(this));
+    if (mManager != nullptr)
+        mManager->SetSysexBrowser(this);
+
+    RegisterSignal<void(int)>("StateChanged", &mStateChanged);
+    RegisterSignal<void(int)>("LikeChanged", &mLikeChanged);
+    RegisterSignal<void(int)>("ControlledSlotChanged", &mControlledSlotChanged);
+    RegisterSignal<void(const std::string&)>("ControlledSlotColorChanged", &mControlledSlotColorChanged);
+    RegisterSignal<void(int)>("HotswappedSlotChanged", &mHotswappedSlotChanged);
+    RegisterSignal<void(const std::string&)>("LoadedPresetName", &mLoadedPresetName);
+    RegisterSignal<void(int)>("IsCurrentPresetHighlighted", &mIsCurrentPresetHighlighted);
+    RegisterSignal<void(int)>("PresetMultiChanged", &mPresetMultiChanged);
+    RegisterSignal<void(int)>("LikedModeChanged", &mLikedModeChanged);
+    RegisterSignal<void()>("RefreshFilters", &mRefreshFilters);
+    RegisterSignal<void(const std::string&)>("SetTextForAddOrReplaceSlot", &mSetTextForAddOrReplaceSlot);
+    RegisterSignal<void(const std::string&)>("SetTextAddPartButton", &mSetTextAddPartButton);
+
+    RegisterSlot<void()>("UndoState", [this] { (void)UndoState(); });
+    RegisterSlot<void(int)>("ChangeState", [this](int n) { SetState(static_cast<uint64_t>(static_cast<int64_t>(n)), false); });
+    RegisterSlot<void()>("SelectNextPreset", [this] {
+        if (mManager)
+            mManager->SelectPresetByDelta(+1, true);
+    });
+    RegisterSlot<void()>("SelectPreviousPreset", [this] {
+        if (mManager)
+            mManager->SelectPresetByDelta(-1, true);
+    });
+    RegisterSlot<void()>("OpenTypesFilter", [this] {
+        if (mManager)
+            mManager->SetFilterCategory(0);
+    });
+    RegisterSlot<void()>("OpenInstrumentsFilter", [this] {
+        if (mManager)
+            mManager->SetFilterCategory(3);
+    });
+    RegisterSlot<void()>("OpenGenresFilter", [this] {
+        if (mManager)
+            mManager->SetFilterCategory(1);
+    });
+    RegisterSlot<void()>("OpenBanksFilter", [this] {
+        if (mManager)
+            mManager->SetFilterCategory(2);
+    });
+    RegisterSlot<void(int)>("SetControlledSlot", [this](int slot) {
+        if (mManager)
+            mManager->SelectPart(slot);
+        SetControlledSlot(slot);
+    });
+    RegisterSlot<void(int)>("SetHotswappedSlot", [this](int slot) { SelectHotswappedSlot(slot); });
+    RegisterSlot<void(int)>("RemoveInstrumentFromSlot", [this](int slot) { RemoveInstrumentFromSlot(slot); });
+    RegisterSlot<void()>("ValidateHighlightedPreset", [this] {
+        if (mManager)
+            mManager->OfferValidate(false);
+    });
+
+    sendSignal.connect([this](const std::vector<uint8_t>& bytes) { SendToKeyboard(bytes); });
+}
+
+MidiControllerBrowser::~MidiControllerBrowser()
+{
+    // the manager never keeps a browser that is gone
+    if (mManager != nullptr && mManager->GetSysexBrowser() == this)
+        mManager->SetSysexBrowser(nullptr);
+}
+
+bool MidiControllerBrowser::HandleEvent(const SysexEvent& event)
+{
+    if (event.kind != SysexEvent::kSoftConnect)
+        return false;
+    ClearScreens(true);
+    Display(true);
+    return true;
+}
+
+void MidiControllerBrowser::SendMessage(const Message& bytes)
+{
+    sendSignal(bytes);
+}
+
+void MidiControllerBrowser::SendToKeyboard(const std::vector<uint8_t>& bytes)
+{
+    if (mManager != nullptr)
+        mManager->DisplayText(std::string(bytes.begin(), bytes.end()), false);
+}
+
+void MidiControllerBrowser::SelectHotswappedSlot(int32_t slot)
+{
+    if (mManager)
+        mManager->SelectPartFromHardware(slot);
+}
+
+void MidiControllerBrowser::RemoveInstrumentFromSlot(int32_t slot)
+{
+    if (mManager)
+        mManager->RemoveSlotOnCurrentPreset(slot);
+}
+
+void MidiControllerBrowser::TransitionState(uint64_t from, uint64_t to, bool back)
+{
+    if (from == to)
+        return;
+    if (to == 0 && !mUndoing)
+        mHistory.clear();
+    else if (!mUndoing)
+        mHistory.push_back(from);
+    mInTransition = true;
+    OnExitState(from, to, back);
+    OnEnterState(to);
+    mInTransition = false;
+    mStateChanged(static_cast<int>(to));
+}
+
+bool MidiControllerBrowser::UndoState()
+{
+    if (GetState() != 0) {
+        if (mHistory.empty())
+            return false;
+        const uint64_t previous = mHistory.back();
+        mHistory.pop_back();
+        struct Undoing
+        {
+            bool& flag;
+            explicit Undoing(bool& f) : flag(f) { flag = true; }
+            ~Undoing() { flag = false; }
+        } undoing(mUndoing);
+        SetState(previous, true);
+        return true;
+    }
+    if (mManager != nullptr)
+        mManager->SendSoftConnect(false);
+    return true;
+}
+
+} // namespace Korvane::WrapperLib

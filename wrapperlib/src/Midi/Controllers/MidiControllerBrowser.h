@@ -1,0 +1,85 @@
+#pragma once
+// The top component of a keyboard's screen tree: the output manager's
+// sysex browser. It sends every message of the tree to the keyboard, keeps
+// the history of browsing states for "back", and offers the slots through
+// which the screens drive preset browsing. Derived browsers supply the
+// states.
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "wrapperlib/Midi/Controllers/SysexComponent.h"
+
+namespace Korvane::WrapperLib {
+
+class OutputHWManager;
+
+class MidiControllerBrowser : public SysexComponent
+{
+public:
+    MidiControllerBrowser(std::string name, OutputHWManager* manager);
+    ~MidiControllerBrowser() override;
+
+    // A soft connect clears the screens and shows them again; every other
+    // event is left to the children.
+    bool HandleEvent(const SysexEvent& event) override;
+    // The one path to the keyboard: the send signal.
+    void SendMessage(const Message& bytes) override;
+
+    virtual uint64_t GetState() const = 0;
+    virtual void SetState(uint64_t state, bool back) = 0;
+    virtual int32_t GetStateCount() const = 0;
+    virtual void SetControlledSlot(int32_t slot) { (void)slot; }
+    virtual uint32_t GetSlotColour(int32_t slot) const { return (void)slot, 0x00FFFFFFu; }
+    virtual void GoToBrowsingPresets() {}
+    virtual void GoToAddingOrReplacingPart() {}
+    virtual void GoToRemovingPart2() {}
+    virtual void GoToEditingPreset() {}
+    virtual void SelectHotswappedSlot(int32_t slot);
+    virtual void RemoveInstrumentFromSlot(int32_t slot);
+    virtual bool CanShowPreset() const { return true; }
+    virtual void ClearScreens(bool force) { (void)force; }
+    virtual void OnExitState(uint64_t from, uint64_t to, bool back) { (void)from, (void)to, (void)back; }
+    virtual void OnEnterState(uint64_t to) { (void)to; }
+
+    // The common body of every state change.
+    void TransitionState(uint64_t from, uint64_t to, bool back);
+    // "back": the previous state, or in state 0 the loaded preset again or
+    // the soft connect; false only for an empty history outside state 0.
+    bool UndoState();
+    bool IsInTransition() const { return mInTransition; }
+    const std::deque<uint64_t>& GetHistory() const { return mHistory; }
+    OutputHWManager* GetOutputManager() const { return mManager; }
+
+    // Signals that screens connect to directly.
+    boost::signals2::signal<void()> presetShown;
+    boost::signals2::signal<void()> presetModified;
+    boost::signals2::signal<void(const std::vector<uint8_t>&)> sendSignal;
+
+protected:
+    OutputHWManager* mManager = nullptr;
+    bool mInTransition = false;
+
+    boost::signals2::signal<void(int)> mStateChanged;
+    boost::signals2::signal<void(int)> mLikeChanged;
+    boost::signals2::signal<void(int)> mControlledSlotChanged;
+    boost::signals2::signal<void(const std::string&)> mControlledSlotColorChanged;
+    boost::signals2::signal<void(int)> mHotswappedSlotChanged;
+    boost::signals2::signal<void(const std::string&)> mLoadedPresetName;
+    boost::signals2::signal<void(int)> mIsCurrentPresetHighlighted;
+    boost::signals2::signal<void(int)> mPresetMultiChanged;
+    boost::signals2::signal<void(int)> mLikedModeChanged;
+    boost::signals2::signal<void()> mRefreshFilters;
+    boost::signals2::signal<void(const std::string&)> mSetTextForAddOrReplaceSlot;
+    boost::signals2::signal<void(const std::string&)> mSetTextAddPartButton;
+
+private:
+    void SendToKeyboard(const std::vector<uint8_t>& bytes);
+
+    bool mUndoing = false;
+    std::deque<uint64_t> mHistory;
+};
+
+} // namespace Korvane::WrapperLib

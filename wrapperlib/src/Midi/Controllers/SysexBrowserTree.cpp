@@ -1,0 +1,41 @@
+#include "wrapperlib/Midi/Controllers/SysexBrowserTree.h"
+
+#include "wrapperlib/Midi/Controllers/MidiControllerBrowser.h"
+#include "wrapperlib/Midi/Controllers/SysexUIBuilder.h"
+#include "wrapperlib/Midi/OutputHWManager.h"
+
+namespace Korvane::WrapperLib {
+
+SysexBrowserTree::SysexBrowserTree(OutputHWManager& manager, BaseController* controller,
+                                   const std::string& controllerName)
+    : mManager(manager), mRoot(std::make_unique<SysexComponent>(controllerName)),
+      mShared(std::make_unique<SysexShared>(&manager, controller, mRoot.get()))
+{
+}
+
+SysexBrowserTree::~SysexBrowserTree()
+{
+    // the components before the context whose actions they may reach
+    mRoot.reset();
+    mShared.reset();
+}
+
+bool SysexBrowserTree::Dispatch(const SysexEvent& event)
+{
+    MidiControllerBrowser* browser = mManager.GetSysexBrowser();
+    return browser != nullptr && browser->DispatchEvent(event);
+}
+
+SysexTreeBuilder SysexBrowserTree::MakeBuilder(BaseController* controller, SysexShared::ParamResolver resolver)
+{
+    return [controller, resolver](OutputHWManager& manager, const std::string& name,
+                                  const std::string& path) -> std::unique_ptr<SysexTree> {
+        auto tree = std::make_unique<SysexBrowserTree>(manager, controller, name);
+        tree->GetShared().paramResolver = resolver;
+        if (!SysexUIBuilder::BuildSysexBrowserFromFile(tree->GetShared(), path))
+            return nullptr;
+        return tree;
+    };
+}
+
+} // namespace Korvane::WrapperLib

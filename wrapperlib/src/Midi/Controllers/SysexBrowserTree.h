@@ -1,0 +1,35 @@
+#pragma once
+// The screen tree the output manager owns: the root component named after
+// the controller and the build context of its description.
+#include <memory>
+#include <string>
+
+#include "wrapperlib/Midi/Controllers/SysexComponent.h"
+#include "wrapperlib/Midi/Controllers/SysexShared.h"
+#include "wrapperlib/Midi/SysexTree.h"
+
+namespace Korvane::WrapperLib {
+
+class SysexBrowserTree final : public SysexTree
+{
+public:
+    SysexBrowserTree(OutputHWManager& manager, BaseController* controller, const std::string& controllerName);
+    ~SysexBrowserTree() override;
+
+    const std::string& GetControllerName() const override { return mRoot->GetName(); }
+    bool Dispatch(const SysexEvent& event) override;
+
+    SysexComponent& GetRoot() { return *mRoot; }
+    SysexShared& GetShared() { return *mShared; }
+
+    // The builder the output manager is given: a tree from the description
+    // file, or none when its build fails.
+    static SysexTreeBuilder MakeBuilder(BaseController* controller, SysexShared::ParamResolver resolver);
+
+private:
+    OutputHWManager& mManager;
+    std::unique_ptr<SysexComponent> mRoot;
+    std::unique_ptr<SysexShared> mShared;
+};
+
+} // namespace Korvane::WrapperLib

@@ -1,0 +1,46 @@
+#include "wrapperlib/Midi/Controllers/SysexFactory.h"
+
+#include "wrapperlib/Midi/Controllers/ISysexAction.h"
+#include "wrapperlib/Midi/Controllers/SysexComponent.h"
+#include "wrapperlib/Midi/Controllers/SysexShared.h"
+#include "wrapperlib/Midi/Controllers/SysexTabGroup.h"
+#include "wrapperlib/Midi/Controllers/SysexUIBuilder.h"
+#include "wrapperlib/Midi/Controllers/Tastrel3/TS3Browser.h"
+#include "wrapperlib/Midi/Controllers/Tastrel3/TS3Buttons.h"
+#include "wrapperlib/Midi/Controllers/Tastrel3/TS3Screens.h"
+
+namespace Korvane::WrapperLib {
+
+std::unique_ptr<SysexComponent> CreateSysexDerivedComponent(SysexShared& shared, const XmlNode* element,
+                                                            std::string_view elementName, const std::string& title)
+{
+    switch (SysexUIBuilder::HashName(elementName)) {
+    case SysexUIBuilder::HashName("ts3_browser"):
+        return std::make_unique<TS3Browser>(title, shared.outputManager);
+    case SysexUIBuilder::HashName("ts3_screen2l"):
+        return std::make_unique<TS3Screen2L>(title, shared.outputManager);
+    case SysexUIBuilder::HashName("ts3_popup"):
+        return std::make_unique<TS3Popup>(title, shared.outputManager);
+    case SysexUIBuilder::HashName("ts3_button"):
+        return std::make_unique<TS3SysexButton>(title);
+    case SysexUIBuilder::HashName("ts3_back_button"):
+        return std::make_unique<TS3BackButton>(title);
+    case SysexUIBuilder::HashName("ts3_buttoncontrolled"):
+        return std::make_unique<TS3SysexButtonControlled>(
+            title, shared.ResolveParam(shared.GetRequiredAttribute("param", element, nullptr, {})), shared.params);
+    default:
+        return nullptr;
+    }
+}
+
+std::unique_ptr<ISysexAction> CreateSysexAction(SysexShared& shared, const XmlNode* element,
+                                                std::string_view elementName)
+{
+    if (SysexUIBuilder::HashName(elementName) != SysexUIBuilder::HashName("tab_group"))
+        return nullptr;
+    auto group = std::make_unique<SysexTabGroup>(JuceKorvaneLib::GetRequiredStringAttribute("title", element, nullptr, {}));
+    group->SetAttributes(element, shared);
+    return group;
+}
+
+} // namespace Korvane::WrapperLib

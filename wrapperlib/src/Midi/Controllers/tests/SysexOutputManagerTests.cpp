@@ -1,0 +1,156 @@
+// The output manager with a screen tree: built from the controller's
+// description found among the resource folders, events routed to it and
+// its messages written into the display parameter; a broken description or
+// one without a browser leaves the keyboard on the plain screens.
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "SysexTestSupport.h"
+#include "basictools/Resources.h"
+#include "wrapperlib/Midi/Controllers/MidiControllerBrowser.h"
+#include "wrapperlib/Midi/Controllers/SysexBrowserTree.h"
+#include "wrapperlib/Midi/OutputHWManager.h"
+
+using namespace Korvane::WrapperLib;
+using namespace Korvane::WrapperLib::Testing;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+struct KeyboardHost : OutputHWManager::Host
+{
+    std::string GetControllerName() const override { return name; }
+    std::optional<uint32_t> FindInternalParam(const std::string& n) const override
+    {
+        if (n == "Hardware Display")
+            return 100;
+        return std::nullopt;
+    }
+    int32_t GetItemCount(uint32_t) const override { return 0; }
+    uint64_t GetDataSize(uint32_t) const override { return 256; }
+    void WriteParam(uint32_t id, const ParamValue& value) override
+    {
+        if (id != 100)
+            return;
+        const void* bytes = nullptr;
+        uint32_t size = 0;
+        value.GetData(bytes, size);
+        const auto* data = static_cast<const uint8_t*>(bytes);
+        display.emplace_back(data, data + size);
+    }
+    void SetKeyboardBrowsing(bool on) override { browsing.push_back(on); }
+    std::string name = "Tastrel mk3";
+    std::vector<Bytes> display;
+    std::vector<bool> browsing;
+};
+
+struct ManagerRig
+{
+    ManagerRig()
+    {
+        Korvane::Resources::GetInstance().SetResourcesFolder(std::string(QV_SYSEX_RESOURCES) + "/");
+        manager.SetSysexTreeBuilder(SysexBrowserTree::MakeBuilder(nullptr, nullptr));
+    }
+    ~ManagerRig() { Korvane::Resources::GetInstance().SetResourcesFolder(""); }
+    DrivenClock clock;
+    KeyboardHost host;
+    OutputHWManager manager{&host};
+};
+
+TEST(OutputHWManagerSysexTree, DescriptionsDecideWhetherATreeServesTheKeyboard)
+{
+    struct Case
+    {
+        const char* controller;
+        bool built;
+        bool tree;
+        const char* log;
+    };
+    const Case cases[] = {
+        {"Generic MIDI Controller", true, false, nullptr},  // no description: no tree
+        {"Pocklet 3", false, false, "[SYXML] Component Browser already found."},
+        {"Browserless", false, false, ": Midi Controller Browser not created"},
+        {"Tastrel mk3", true, true, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.controller);
+        ManagerRig r;
+        ControllersLog log;
+        bool built = false;
+        EXPECT_NO_THROW(built = r.manager.BuildSysexBrowser(c.controller, false));
+        EXPECT_EQ(built, c.built) << log.All();
+        EXPECT_EQ(r.manager.GetSysexTree() != nullptr, c.tree);
+        EXPECT_EQ(r.manager.GetSysexBrowser() != nullptr, c.tree);
+        if (c.log) {
+            EXPECT_TRUE(log.Contains(c.log)) << log.All();
+        }
+    }
+}
+
+TEST(OutputHWManagerSysexTree, KeyboardEventsDriveTheTreeAndItsMessagesReachTheDisplay)
+{
+    ManagerRig r;
+    ASSERT_TRUE(r.manager.BuildSysexBrowser("Tastrel mk3", false));
+    MidiControllerBrowser* browser = r.manager.GetSysexBrowser();
+    ASSERT_NE(browser, nullptr);
+    EXPECT_TRUE(r.manager.BuildSysexBrowser("Tastrel mk3", false)) << "the same controller keeps its tree";
+    EXPECT_EQ(r.manager.GetSysexBrowser(), browser);
+
+    r.host.display.clear();
+    r.manager.ScreenButton(1, true);
+    r.manager.ScreenButton(1, false);
+    EXPECT_EQ(browser->GetState(), 1u) << "the filters key's tab changed the browser's state";
+    EXPECT_EQ(r.host.browsing, std::vector<bool>{true});
+    const Bytes filtersOn{2, 0, 7, 0, 1, 1, 0, 2, 1, 0, 4, 1, 93, 124, 0, 5, 'F', 'I', 'L', 'T', 'E', 'R', 'S', 0, 6, 0};
+    EXPECT_NE(std::find(r.host.display.begin(), r.host.display.end(), filtersOn), r.host.display.end());
+
+    r.manager.BackButton(true);
+    r.manager.BackButton(false);
+    EXPECT_EQ(browser->GetState(), 0u) << "back returns to the presets";
+    EXPECT_EQ(r.host.browsing, (std::vector<bool>{true, false}));
+
+    // a rebuild keeps the controller; a controller without a description drops the tree
+    EXPECT_TRUE(r.manager.BuildSysexBrowser("", true));
+    EXPECT_NE(r.manager.GetSysexBrowser(), nullptr);
+    EXPECT_TRUE(r.manager.BuildSysexBrowser("Generic MIDI Controller", false));
+    EXPECT_EQ(r.manager.GetSysexTree(), nullptr);
+    EXPECT_EQ(r.manager.GetSysexBrowser(), nullptr);
+    r.manager.ScreenButton(1, true);  // no tree: nothing to reach
+}
+
+TEST(OutputHWManagerSysexTree, SplitOctaveAndParameterChangesReachTheirPopups)
+{
+    ManagerRig r;
+    ASSERT_TRUE(r.manager.BuildSysexBrowser("Tastrel mk3", false));
+    struct Case
+    {
+        const char* what;
+        std::function<void(OutputHWManager&)> show;
+        Bytes sent;
+    };
+    const Case cases[] = {
+        {"split point", [](OutputHWManager& m) { m.ShowSplitPoint(60, true); },
+         {24, 0, 'S', 'p', 'l', 'i', 't', ' ', 'C', '3', 0, 1, 0, 0, 3, 'O', 'N', 0, 4, 0, 0}},
+        {"octave", [](OutputHWManager& m) { m.ShowPartOctaveOrTranspose(1, "+1", false, 1.0f); },
+         {27, 0, 'P', 'a', 'r', 't', ' ', '1', ' ', '-', ' ', 'O', 'c', 't', 0, 1, 0, 0, 3, '+', '1', 0, 4, 1, 0, 5,
+          127, 60, 24, 0, 6, 83, 0}},
+        {"parameter", [](OutputHWManager& m) { m.ShowParameterChange(7, "Cutoff", "440 Hz", 0.5f, 74, false, true); },
+         {29, 0, '4', '4', '0', ' ', 'H', 'z', 0, 1, 'C', 'u', 't', 'o', 'f', 'f', 0, 2, 64, 0, 3, 1, 0, 4, 1, 93, 124,
+          0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        r.host.display.clear();
+        c.show(r.manager);
+        EXPECT_EQ(r.host.display, std::vector<Bytes>{c.sent});
+    }
+}
+
+}  // namespace

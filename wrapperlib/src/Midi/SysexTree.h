@@ -1,0 +1,30 @@
+#pragma once
+// The screen tree of a keyboard built from its screen description, as the
+// output manager owns it: the tree delivers the keyboard's events to its
+// browser. The tree and its builder live in the controllers library; the
+// manager's owner hands the builder over.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "wrapperlib/Midi/Controllers/SysexEvent.h"
+
+namespace Korvane::WrapperLib {
+
+class OutputHWManager;
+
+class SysexTree
+{
+public:
+    virtual ~SysexTree() = default;
+    // The controller the tree was built for.
+    virtual const std::string& GetControllerName() const = 0;
+    // Offers an event to the browser's subtree; true when taken.
+    virtual bool Dispatch(const SysexEvent& event) = 0;
+};
+
+// Builds the tree of the description at `path`; none when the build failed.
+using SysexTreeBuilder = std::function<std::unique_ptr<SysexTree>(
+    OutputHWManager& manager, const std::string& controllerName, const std::string& path)>;
+
+} // namespace Korvane::WrapperLib
