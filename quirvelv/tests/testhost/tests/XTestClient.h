@@ -48,9 +48,6 @@ public:
             translate == nullptr || defaultRoot == nullptr || motion == nullptr || button == nullptr ||
             internAtom == nullptr || changeProperty == nullptr)
             return;
-        key = Sym<int (*)(Display*, unsigned, Bool, unsigned long)>(xtst, "XTestFakeKeyEvent");
-        keysymToKeycode = Sym<KeyCode (*)(Display*, KeySym)>(x11, "XKeysymToKeycode");
-        stringToKeysym = Sym<KeySym (*)(const char*)>(x11, "XStringToKeysym");
         // Two toolkit copies share this process (the host's and the
         // plug-in's), and each sets and restores the process-wide X error
         // handler; a window closed while another thread asks about it must
@@ -248,9 +245,6 @@ private:
     Atom (*internAtom)(Display*, const char*, Bool) = nullptr;
     int (*changeProperty)(Display*, Window, Atom, Atom, int, int, const unsigned char*, int) = nullptr;
     XErrorHandler (*setErrorHandler)(XErrorHandler) = nullptr;
-    KeyCode (*keysymToKeycode)(Display*, KeySym) = nullptr;
-    KeySym (*stringToKeysym)(const char*) = nullptr;
-    int (*key)(Display*, unsigned, Bool, unsigned long) = nullptr;
 };
 
 }  // namespace testhost
