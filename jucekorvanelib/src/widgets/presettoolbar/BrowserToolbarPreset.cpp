@@ -16,6 +16,8 @@
 #include "jucekorvanelib/Preset/PresetLoader.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
 #include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
+#include "jucekorvanelib/SoundDesignManager/SoundDesignerWindow.h"
+#include "jucekorvanelib/TutoEditor/TutoEditorLauncher.h"
 #include "jucekorvanelib/actions/ActionUtils.h"
 #include "jucekorvanelib/dialogs/TextInputPopup.h"
 #include "jucekorvanelib/graphics/KorvaneImageManager.h"
@@ -218,6 +220,10 @@ BrowserToolbarPreset::BrowserToolbarPreset(const std::string& name, IPresetManag
 
 BrowserToolbarPreset::~BrowserToolbarPreset()
 {
+    // The windows go first: the tutorial editor listens to the editor's
+    // components.
+    mTutorialEditorWindow.reset();
+    mSoundDesignWindow.reset();
     if (isTimerRunning(kLoadTimer))
         stopTimer(kLoadTimer);
     for (Button* b : {mPresetButton, mSettingsButton, mNextButton, mPreviousButton, mFavoriteButton})
@@ -1036,10 +1042,39 @@ void BrowserToolbarPreset::AddDebugItems(juce::PopupMenu& menu, MenuActions& act
         }),
                      "Sound Designer Mode ", true, on);
     }
+    if (mPresetManager->IsSoundDesignMode() || mPresetManager->IsValidatorMode())
+        menu.addItem(actions.Add([this] { OpenSoundDesignWindow(); }), "Open Sound Design Window ");
+    if (mOptions.uiBuilder != nullptr && TutoEditor::IsTutoEditorModeOn())
+        menu.addItem(actions.Add([this] { OpenTutorialEditorWindow(); }), "Open Tuto Editor Window ");
     if (mOptions.uiBuilder != nullptr && mOptions.uiBuilder->IsModeEnabled(mDebugModeName)) {
         DeclarativeUI::UIBuilder* builder = mOptions.uiBuilder;
         menu.addItem(actions.Add([builder] { builder->OpenDebugToolWindow(true); }), "Open Debug Window ");
     }
+}
+
+void BrowserToolbarPreset::OpenSoundDesignWindow()
+{
+    if (!mSoundDesignWindow)
+        mSoundDesignWindow = std::make_unique<SoundDesignManager::SoundDesignWindowOpener>();
+    mSoundDesignWindow->Open(*mPresetManager);
+}
+
+void BrowserToolbarPreset::OpenTutorialEditorWindow()
+{
+    if (mTutorialEditorWindow != nullptr || mOptions.uiBuilder == nullptr)
+        return;
+    // The close button ends the window from the message loop, once this
+    // toolbar is sure to be alive.
+    std::weak_ptr<BrowserToolbarPreset*> alive = mAlive;
+    mTutorialEditorWindow = TutoEditor::OpenTutoEditorWindow(
+        *mOptions.uiBuilder,
+        [alive] {
+            juce::MessageManager::callAsync([alive] {
+                if (auto toolbar = alive.lock())
+                    (*toolbar)->mTutorialEditorWindow.reset();
+            });
+        },
+        false, mPresetManager);
 }
 
 void BrowserToolbarPreset::AddDiscoverSimilarItem(juce::PopupMenu& menu, MenuActions& actions)

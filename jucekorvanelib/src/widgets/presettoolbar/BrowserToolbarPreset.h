@@ -28,6 +28,12 @@
 #include "jucekorvanelib/dialogs/MessagePopup.h"
 
 namespace Korvane::JuceKorvaneLib {
+namespace SoundDesignManager {
+class SoundDesignWindowOpener;
+}
+namespace TutoEditor {
+class TutoEditorWindow;
+}
 
 class ATopLevelComponent;
 class Button;
@@ -126,6 +132,12 @@ public:
     virtual void AddThemeMenu(juce::PopupMenu& menu, MenuActions& actions);
     virtual void AddAudioMidiSettingsItem(juce::PopupMenu& menu, MenuActions& actions);
     virtual void AddTutorialsItem(juce::PopupMenu& menu, MenuActions& actions);
+    // The sound design manager's window and the tutorial editor's window of
+    // the debug entries: a new opening replaces the sound design window; the
+    // tutorial editor opens once until it is closed.
+    void OpenSoundDesignWindow();
+    void OpenTutorialEditorWindow();
+    bool HasTutorialEditorWindow() const { return mTutorialEditorWindow != nullptr; }
     virtual void AddHelpMenu(juce::PopupMenu& menu, MenuActions& actions);
     virtual void AddAboutItem(juce::PopupMenu& menu, MenuActions& actions);
     virtual void AddDebugItems(juce::PopupMenu& menu, MenuActions& actions);
@@ -249,6 +261,10 @@ protected:
         mDeletePlaylistPreset;
     boost::signals2::signal<void(int)> mIsStandalone;
     boost::signals2::signal<void()> mCreateNewPlaylist, mPresetSelectedInToolbar, mDiscoverSimilarPresets;
+    // The windows the debug entries open, owned until they close.
+    std::unique_ptr<SoundDesignManager::SoundDesignWindowOpener> mSoundDesignWindow;
+    std::unique_ptr<TutoEditor::TutoEditorWindow> mTutorialEditorWindow;
+    std::shared_ptr<BrowserToolbarPreset*> mAlive = std::make_shared<BrowserToolbarPreset*>(this);
 };
 
 // Reads the attributes of a toolbar element into the toolbar's options.

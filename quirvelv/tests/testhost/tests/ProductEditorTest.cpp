@@ -67,7 +67,7 @@ struct Size {
 constexpr Size kSizes[] = {{"75", 0, 900, 600}, {"100", 1, 1200, 800}, {"125", 2, 1500, 1000}, {"150", 3, 1800, 1200}};
 
 // Where the GUI file puts a tab's middle and the pages, at 100 %.
-juce::Point<int> TabAt(int page) { return {8 + page * 154 + 75, 85}; }
+juce::Point<int> TabAt(int page) { return {8 + page * 132 + 64, 85}; }
 const juce::Rectangle<int> kPageArea{0, 102, 1200, 478};
 
 const auto* const displayEnvironment = Korvane::TestSupport::AddDisplayEnvironment(

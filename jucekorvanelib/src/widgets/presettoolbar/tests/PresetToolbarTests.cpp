@@ -379,7 +379,7 @@ TEST_F(PresetToolbarTest, SettingsMenuEntriesFollowTheRules)
         {"factory preset", "", true, false, full, false},
         {"factory preset, sound design", "", true, true,
          {"Save (SD)", "Save Preset As...", "Save as Opening Preset", "Import...", "Export", "---", "Resize Window",
-          "---", "Tutorials", "Help", "About", "---"},
+          "---", "Tutorials", "Help", "About", "---", "Open Sound Design Window "},
          true},
         {"no save", "enable-save=\"0\"", false, false, {"Resize Window", "---", "Tutorials", "Help", "About", "---"}, true},
     };
@@ -412,6 +412,32 @@ TEST_F(PresetToolbarTest, SettingsMenuEntriesFollowTheRules)
         EXPECT_NE(answer.Find("Resize Window > Zoom Out"), nullptr);
         manager.soundDesign = false;
     }
+}
+
+// In sound design mode the settings menu opens the sound design manager's
+// window, which the toolbar keeps; a second choice replaces it.
+TEST_F(PresetToolbarTest, TheSoundDesignEntryOpensTheManagersWindow)
+{
+    NewBuilder();
+    builder->GetShared().mPresetManager = &manager;
+    BrowserToolbarPreset* toolbar = BuildToolbar("browser_toolbar_preset", "");
+    ASSERT_NE(toolbar, nullptr);
+    MakeCurrent("Alpha", false, "A");
+    const auto windows = [] {
+        std::vector<std::string> titles;
+        for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+            titles.push_back(juce::TopLevelWindow::getTopLevelWindow(i)->getName().toStdString());
+        return std::count(titles.begin(), titles.end(), "Sound Design Manager");
+    };
+    EXPECT_EQ(windows(), 0);
+    manager.soundDesign = true;
+    for (int opening = 0; opening < 2; ++opening) {
+        MenuAnswer answer;
+        answer.choose = "Open Sound Design Window ";
+        toolbar->Invoke<void()>("OpenSettingsMenu");
+        EXPECT_EQ(windows(), 1) << "opening " << opening;
+    }
+    manager.soundDesign = false;
 }
 
 // A click on the settings button opens the menu only while its toggle is on;
