@@ -1,5 +1,7 @@
 #include "jucekorvanelib/debug/DebugWindow.h"
 
+#include "jucekorvanelib/debug/WidgetEditor.h"
+
 #include "basictools/Log.h"
 #include "jucekorvanelib/DeclarativeUI/BaseView.h"
 #include "jucekorvanelib/DeclarativeUI/DebugWindowFactory.h"
@@ -175,6 +177,9 @@ void DebugController::OpenWidgetEditor()
     if (mWidgetEditor != nullptr || !Opener())
         return;
     mWidgetEditor = Opener()(mPresetManager);
+    // Its close button ends it; the button opens a new one afterwards.
+    if (auto* window = dynamic_cast<WidgetEditorWindow*>(mWidgetEditor.get()))
+        window->SetCloseCallback([this] { mWidgetEditor.reset(); });
 }
 
 // ------------------------------------------------------------------ window
@@ -203,6 +208,9 @@ void DebugWindow::closeButtonPressed()
 
 void InstallDebugWindow()
 {
+    DebugController::SetWidgetEditorOpener([](IPresetManager* presetManager) -> std::unique_ptr<juce::DocumentWindow> {
+        return std::make_unique<WidgetEditorWindow>(true, presetManager);
+    });
     DeclarativeUI::SetDebugWindowFactory(
         [](DeclarativeUI::UIBuilder& builder, bool openWidgetEditor, std::function<void()> onClose) {
             DeclarativeUI::DebugWindowParts parts;
