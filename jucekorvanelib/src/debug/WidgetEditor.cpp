@@ -10,7 +10,9 @@
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "jucekorvanelib/DeclarativeUI/UIBuilder.h"
 #include "jucekorvanelib/basics/BasicModel.h"
+#include "jucekorvanelib/debug/WidgetEditorCatalogPanel.h"
 #include "jucekorvanelib/widgets/buttons/ButtonRegistration.h"
+#include "jucekorvanelib/widgets/layout/LayoutRegistration.h"
 #include "jucekorvanelib/widgets/text/TextRegistration.h"
 
 namespace Korvane::JuceKorvaneLib::Debug {
@@ -103,7 +105,7 @@ void WidgetEditor::InitAfterAllGUILoaded()
 
     mAdvanced = std::make_unique<WidgetEditorPanel>(mPresetManager, advancedPanel, *this);
     mAdvanced->Init(shared);
-    mCatalog = std::make_unique<WidgetEditorPanel>(mPresetManager, catalogPanel, *this);
+    mCatalog = std::make_unique<WidgetEditorCatalogPanel>(mPresetManager, catalogPanel, *this);
     mCatalog->Init(shared);
 
     mTemplatesButton = templatesButton;
@@ -128,6 +130,14 @@ void WidgetEditor::onSmartComponentClicked(SmartComponent* component, const juce
     }
 }
 
+void WidgetEditor::OpenTemplate(const TemplateTexts&)
+{
+    if (mCatalog == nullptr || mAdvanced == nullptr)
+        return;
+    mAdvanced->Show(true);
+    mCatalog->Show(false);
+}
+
 // ------------------------------------------------------------------ window
 
 std::string WidgetEditorWindow::DefaultGuiFilePath()
@@ -146,6 +156,7 @@ WidgetEditorWindow::WidgetEditorWindow(bool alwaysBehind, IPresetManager* preset
     mBuilder = std::make_unique<BasicUIBuilder>(mContent.get());
     RegisterButtonElements(mBuilder->GetElementRegistry());
     RegisterTextElements(mBuilder->GetElementRegistry());
+    RegisterLayoutElements(mBuilder->GetElementRegistry());
 
     const bool isGuiXmlOK = mBuilder->BuildUIFromXML(mGuiFilePath, nullptr);
     const int checkLine = __LINE__ + 1;

@@ -23,7 +23,9 @@ class SShared;
 namespace Korvane::JuceKorvaneLib::Debug {
 
 class WidgetEditor;
+class WidgetEditorCatalogPanel;
 class WidgetEditorWindow;
+struct TemplateTexts;
 
 // The base of both panels: the component of the window's GUI that holds the
 // panel's controls, and the side panel hidden whenever a panel changes.
@@ -62,7 +64,11 @@ public:
     void onSmartComponentClicked(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e) override;
 
     WidgetEditorWindow& GetWindow() const { return mWindow; }
-    WidgetEditorPanel* GetCatalogPanel() const { return mCatalog.get(); }
+    // Shows the component and style editor with a template picked in the
+    // catalog.
+    void OpenTemplate(const TemplateTexts& texts);
+
+    WidgetEditorCatalogPanel* GetCatalogPanel() const { return mCatalog.get(); }
     WidgetEditorPanel* GetAdvancedPanel() const { return mAdvanced.get(); }
     DeclarativeUI::SmartComponent* GetTemplatesButton() const { return mTemplatesButton; }
     DeclarativeUI::SmartComponent* GetAdvancedButton() const { return mAdvancedButton; }
@@ -75,7 +81,7 @@ private:
     // Destroyed in this order: the catalog, then the component and style
     // editor.
     std::unique_ptr<WidgetEditorPanel> mAdvanced;
-    std::unique_ptr<WidgetEditorPanel> mCatalog;
+    std::unique_ptr<WidgetEditorCatalogPanel> mCatalog;
 };
 
 class WidgetEditorWindow : public juce::DocumentWindow

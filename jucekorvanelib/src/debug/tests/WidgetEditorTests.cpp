@@ -14,6 +14,7 @@
 #include "jucekorvanelib/basics/BasicModel.h"
 #include "jucekorvanelib/debug/DebugWindow.h"
 #include "jucekorvanelib/debug/WidgetEditor.h"
+#include "jucekorvanelib/debug/WidgetEditorCatalogPanel.h"
 #include "testsupport/Artefacts.h"
 
 namespace WidgetEditorTest {
@@ -25,6 +26,8 @@ using Korvane::JuceKorvaneLib::SimulatedMouseParams;
 using Korvane::JuceKorvaneLib::Debug::DebugWindow;
 using Korvane::JuceKorvaneLib::Debug::WidgetEditor;
 using Korvane::JuceKorvaneLib::Debug::WidgetEditorWindow;
+
+const char* const kBoxTemplate = R"(<smartcomponent title="box" x="0" y="0" w="40" h="40"/>)";
 
 std::string ShippedGuiFile()
 {
@@ -50,7 +53,13 @@ protected:
         window.reset();
         Korvane::Resources::GetInstance().SetResourcesFolder("");
     }
-    void WriteGuiFile(const std::string& text) { folder->Write("gui_xml/gui-widget-editor-generated.xml", text); }
+    // The window's GUI file and one template (the catalog reads them when the
+    // window is built).
+    void WriteGuiFile(const std::string& text)
+    {
+        folder->Write("gui_xml/gui-widget-editor-generated.xml", text);
+        folder->Write("gui_xml/widgetEditorTemplatesGenerated/plain/box.xml", kBoxTemplate);
+    }
     SmartComponent* Comp(const std::string& title) const
     {
         const auto& components = window->GetBuilder()->GetShared().mComponents;
@@ -182,6 +191,7 @@ protected:
         BuilderFixture::SetUp();
         resources = std::make_unique<TempFolder>();
         resources->Write("gui_xml/gui-widget-editor-generated.xml", ShippedGuiFile());
+        resources->Write("gui_xml/widgetEditorTemplatesGenerated/plain/box.xml", kBoxTemplate);
         Korvane::Resources::GetInstance().SetResourcesFolder(resources->Path());
         Korvane::JuceKorvaneLib::Debug::InstallDebugWindow();
         ASSERT_TRUE(Build(R"(<rootnode><components><smartcomponent title="p" x="0" y="0" w="50" h="50"/>)"
