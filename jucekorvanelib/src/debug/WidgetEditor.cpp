@@ -10,6 +10,7 @@
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "jucekorvanelib/DeclarativeUI/UIBuilder.h"
 #include "jucekorvanelib/basics/BasicModel.h"
+#include "jucekorvanelib/debug/WidgetEditorAdvancedPanel.h"
 #include "jucekorvanelib/debug/WidgetEditorCatalogPanel.h"
 #include "jucekorvanelib/widgets/buttons/ButtonRegistration.h"
 #include "jucekorvanelib/widgets/layout/LayoutRegistration.h"
@@ -103,7 +104,7 @@ void WidgetEditor::InitAfterAllGUILoaded()
     SmartComponent* advancedPanel = lookUp("advanced-editor-panel");
     SmartComponent* catalogPanel = lookUp("catalog-panel");
 
-    mAdvanced = std::make_unique<WidgetEditorPanel>(mPresetManager, advancedPanel, *this);
+    mAdvanced = std::make_unique<WidgetEditorAdvancedPanel>(mPresetManager, advancedPanel, *this);
     mAdvanced->Init(shared);
     mCatalog = std::make_unique<WidgetEditorCatalogPanel>(mPresetManager, catalogPanel, *this);
     mCatalog->Init(shared);
@@ -130,12 +131,17 @@ void WidgetEditor::onSmartComponentClicked(SmartComponent* component, const juce
     }
 }
 
-void WidgetEditor::OpenTemplate(const TemplateTexts&)
+void WidgetEditor::OpenTemplate(const TemplateTexts& texts)
 {
     if (mCatalog == nullptr || mAdvanced == nullptr)
         return;
     mAdvanced->Show(true);
     mCatalog->Show(false);
+    // No file of an earlier component stays attached to a template.
+    mAdvanced->EraseAll();
+    mAdvanced->SetTexts(texts.component, texts.styles);
+    mAdvanced->RefreshFields();
+    mAdvanced->RenderPreview();
 }
 
 // ------------------------------------------------------------------ window

@@ -23,6 +23,7 @@ class SShared;
 namespace Korvane::JuceKorvaneLib::Debug {
 
 class WidgetEditor;
+class WidgetEditorAdvancedPanel;
 class WidgetEditorCatalogPanel;
 class WidgetEditorWindow;
 struct TemplateTexts;
@@ -69,7 +70,7 @@ public:
     void OpenTemplate(const TemplateTexts& texts);
 
     WidgetEditorCatalogPanel* GetCatalogPanel() const { return mCatalog.get(); }
-    WidgetEditorPanel* GetAdvancedPanel() const { return mAdvanced.get(); }
+    WidgetEditorAdvancedPanel* GetAdvancedPanel() const { return mAdvanced.get(); }
     DeclarativeUI::SmartComponent* GetTemplatesButton() const { return mTemplatesButton; }
     DeclarativeUI::SmartComponent* GetAdvancedButton() const { return mAdvancedButton; }
 
@@ -80,7 +81,7 @@ private:
     DeclarativeUI::SmartComponent* mAdvancedButton = nullptr;
     // Destroyed in this order: the catalog, then the component and style
     // editor.
-    std::unique_ptr<WidgetEditorPanel> mAdvanced;
+    std::unique_ptr<WidgetEditorAdvancedPanel> mAdvanced;
     std::unique_ptr<WidgetEditorCatalogPanel> mCatalog;
 };
 

@@ -14,6 +14,7 @@
 #include "jucekorvanelib/basics/BasicModel.h"
 #include "jucekorvanelib/debug/DebugWindow.h"
 #include "jucekorvanelib/debug/WidgetEditor.h"
+#include "jucekorvanelib/debug/WidgetEditorAdvancedPanel.h"
 #include "jucekorvanelib/debug/WidgetEditorCatalogPanel.h"
 #include "testsupport/Artefacts.h"
 
