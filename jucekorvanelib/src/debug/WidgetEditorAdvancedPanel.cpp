@@ -1,6 +1,10 @@
 #include "jucekorvanelib/debug/WidgetEditorAdvancedPanel.h"
 
+#include <set>
+
 #include "basictools/CException.h"
+#include "basictools/XmlTools.h"
+#include "jucekorvanelib/DeclarativeUI/GuiFileLookup.h"
 #include "basictools/Resources.h"
 #include "jucekorvanelib/debug/GuiFileSave.h"
 #include "jucekorvanelib/widgets/buttons/Button.h"
@@ -93,6 +97,54 @@ void WidgetEditorAdvancedPanel::EraseAll()
     mStyleIndex = 0;
     mPreview->DeleteAllChildren();
     mPreview->SetText(kNoWidgetToShow);
+}
+
+void WidgetEditorAdvancedPanel::LoadComponent(const std::string& title, BasicShared* shared)
+{
+    std::unique_ptr<XmlDocument> document;
+    const XMLUtils::FoundGuiNode found =
+        XMLUtils::FindNodeInGuiFile(Resources::GetInstance().GetResourcesFolder(), mProductName + "_gui.xml", title,
+                                    "components", document, shared, 0, true);
+    mComponentSource = {found.node != nullptr ? found.file : std::string(), found.loopVariables};
+    if (found.node == nullptr)
+        return;
+    mComponentText = XmlNodeToString(found.node);
+    // The element and every element nested in it, depth first.
+    std::vector<const XmlNode*> pending{found.node};
+    while (!pending.empty()) {
+        const XmlNode* element = pending.back();
+        pending.pop_back();
+        CollectStyles(element, shared);
+        std::vector<const XmlNode*> children;
+        for (const XmlNode* c = element->first_node(); c != nullptr; c = c->next_sibling())
+            if (c->type() == rapidxml::node_element)
+                children.push_back(c);
+        pending.insert(pending.end(), children.rbegin(), children.rend());
+    }
+}
+
+void WidgetEditorAdvancedPanel::CollectStyles(const XmlNode* element, BasicShared* shared)
+{
+    const XmlAttribute* reference = element->first_attribute("predefined-style");
+    std::string name = reference != nullptr ? std::string(reference->value(), reference->value_size()) : "";
+    // A parent chain that comes back to a style already taken stops there.
+    std::set<std::string> taken;
+    while (!name.empty() && taken.insert(name).second) {
+        std::unique_ptr<XmlDocument> document;
+        const XMLUtils::FoundGuiNode style =
+            XMLUtils::FindNodeInGuiFile(Resources::GetInstance().GetResourcesFolder(), mProductName + "_gui.xml",
+                                        name.substr(0, name.find(':')), "predefined-styles", document, shared, 0, true);
+        if (style.node != nullptr) {
+            mStyleTexts.push_back(XmlNodeToString(style.node));
+            mStyleSources.push_back({style.file, style.loopVariables});
+            const XmlAttribute* title = style.node->first_attribute("title");
+            name = title != nullptr ? std::string(title->value(), title->value_size()) : "";
+        }
+        const auto colon = name.find(':');
+        if (colon == std::string::npos)
+            break;
+        name = name.substr(colon + 1);
+    }
 }
 
 void WidgetEditorAdvancedPanel::SetTexts(const std::string& componentText, const std::vector<std::string>& styleTexts)

@@ -42,6 +42,11 @@ public:
     void textEditorReturnKeyPressed(juce::TextEditor& editor) override;
 
     void EraseAll();
+    // Loads the component of that title from the product's GUI file (and the
+    // files it includes), with every predefined style that it and its
+    // nested elements use; `shared` (the running editor's, may be null)
+    // resolves the titles.
+    void LoadComponent(const std::string& title, BasicShared* shared);
     void RefreshFields();
     // Loads texts that come from no file (a template).
     void SetTexts(const std::string& componentText, const std::vector<std::string>& styleTexts);
@@ -62,6 +67,7 @@ public:
 
 private:
     void ShowStyleAtIndex();
+    void CollectStyles(const XmlNode* element, BasicShared* shared);
 
     DeclarativeUI::SmartComponent* mPreview = nullptr;
     CodeBox* mComponentEditor = nullptr;

@@ -214,5 +214,74 @@ TEST_F(AdvancedPanel, SavesTheShownTextIntoItsFileAndARefusedSaveChangesNothing)
     EXPECT_EQ(ReadFile(path), styled);
 }
 
+// Loading a component of the product's GUI file by title: its text, the
+// styles it and its children use with their parents, and the file each came
+// from, also through an included file; a style loop stops at the repeat.
+TEST_F(AdvancedPanel, LoadComponentFindsTheElementAndItsStylesInTheProductFiles)
+{
+    const std::string product = panel->GetProductName();
+    ASSERT_FALSE(product.empty());
+    folder->Write(product + "_gui.xml", R"(<rootnode>
+  <predefined-styles>
+    <predefined-style title="big:base" w="80" h="80"/>
+    <predefined-style title="base" bg-color="FF336699"/>
+    <predefined-style title="ping:pong" w="1"/>
+    <predefined-style title="pong:ping" w="2"/>
+  </predefined-styles>
+  <components>
+    <smartcomponent title="knob" x="10" y="10" predefined-style="big">
+      <smartcomponent title="inner" x="1" y="1" predefined-style="base"/>
+    </smartcomponent>
+    <smartcomponent title="looped" predefined-style="ping"/>
+    <xmlfile_component filename="Page.xml"/>
+  </components>
+</rootnode>
+)");
+    folder->Write("Page.xml", R"(<rootnode><components>
+  <smartcomponent title="on-page" x="5" y="5"/>
+</components></rootnode>
+)");
+    struct Case
+    {
+        const char* title;
+        const char* file;
+        std::vector<std::string> styleTitles;
+    };
+    const std::string gui = product + "_gui.xml";
+    for (const Case& c : {Case{"knob", gui.c_str(), {"big:base", "base", "base"}},
+                          Case{"looped", gui.c_str(), {"ping:pong", "pong:ping"}},
+                          Case{"on-page", "Page.xml", {}}, Case{"absent", "", {}}})
+    {
+        panel->EraseAll();
+        panel->LoadComponent(c.title, nullptr);
+        EXPECT_EQ(panel->GetComponentSource().file, c.file) << c.title;
+        std::vector<std::string> titles;
+        for (const std::string& text : panel->GetStyleTexts()) {
+            const auto at = text.find("title=\"") + 7;
+            titles.push_back(text.substr(at, text.find('"', at) - at));
+        }
+        EXPECT_EQ(titles, c.styleTitles) << c.title;
+        if (std::string(c.file).empty())
+            EXPECT_EQ(panel->GetComponentText(), "") << c.title;
+        else
+            EXPECT_NE(panel->GetComponentText().find(std::string("title=\"") + c.title + "\""), std::string::npos)
+                << panel->GetComponentText();
+    }
+
+    // Loaded from a file: both save buttons, and the save goes there.
+    panel->EraseAll();
+    panel->LoadComponent("knob", nullptr);
+    panel->RefreshFields();
+    EXPECT_EQ(ShownButtons(), "component-editor-save style-editor-button-notifications style-editor-previous "
+                              "style-editor-next style-editor-save erase-all-button");
+    EXPECT_EQ(Comp("style-editor-filename")->GetText(), gui);
+    panel->GetComponentEditor()->GetEditor().setText(
+        R"(<smartcomponent title="knob" x="44" y="10" predefined-style="big">)"
+        R"(<smartcomponent title="inner" x="1" y="1" predefined-style="base"/></smartcomponent>)");
+    const auto result = panel->Save(true);
+    EXPECT_TRUE(result.saved) << result.message;
+    EXPECT_NE(ReadFile(folder->Path(gui)).find(R"(x="44")"), std::string::npos);
+}
+
 } // namespace
 } // namespace WidgetEditorAdvancedPanelTest
