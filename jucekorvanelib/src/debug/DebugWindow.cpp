@@ -1,6 +1,7 @@
 #include "jucekorvanelib/debug/DebugWindow.h"
 
 #include "jucekorvanelib/debug/WidgetEditor.h"
+#include "jucekorvanelib/debug/WidgetEditorAdvancedPanel.h"
 
 #include "basictools/Log.h"
 #include "jucekorvanelib/DeclarativeUI/BaseView.h"
@@ -125,6 +126,23 @@ void DebugController::onSmartComponentClicked(SmartComponent* component, const j
         return;
     }
     Select(component);
+    auto* editorWindow = dynamic_cast<WidgetEditorWindow*>(mWidgetEditor.get());
+    if (editorWindow == nullptr || editorWindow->GetEditor().GetAdvancedPanel() == nullptr)
+        return;
+    WidgetEditorAdvancedPanel& panel = *editorWindow->GetEditor().GetAdvancedPanel();
+    panel.EraseAll();
+    try
+    {
+        panel.LoadComponent(component->GetName(), mEditorShared);
+    }
+    catch (const std::exception& error)
+    {
+        CLog::Log("gui", kLogError, "Widget editor: ", component->GetName(), " not loaded: ", error.what());
+    }
+    panel.RefreshFields();
+    panel.RenderPreview();
+    if (panel.GetPanelComponent() != nullptr)
+        panel.GetPanelComponent()->repaint();
 }
 
 void DebugController::Select(SmartComponent* component)
@@ -209,7 +227,9 @@ void DebugWindow::closeButtonPressed()
 void InstallDebugWindow()
 {
     DebugController::SetWidgetEditorOpener([](IPresetManager* presetManager) -> std::unique_ptr<juce::DocumentWindow> {
-        return std::make_unique<WidgetEditorWindow>(true, presetManager);
+        auto window = std::make_unique<WidgetEditorWindow>(true, presetManager);
+        window->setUsingNativeTitleBar(true);
+        return window;
     });
     DeclarativeUI::SetDebugWindowFactory(
         [](DeclarativeUI::UIBuilder& builder, bool openWidgetEditor, std::function<void()> onClose) {
@@ -221,6 +241,7 @@ void InstallDebugWindow()
             window->setVisible(true);
             DebugController& controller = window->GetController();
             controller.SetRootView(builder.GetBaseView());
+            controller.SetEditorShared(&builder.GetShared());
             parts.controller = &controller;
             parts.window = std::move(window);
             return parts;

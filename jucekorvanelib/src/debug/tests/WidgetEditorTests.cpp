@@ -235,5 +235,31 @@ TEST_F(DebugWindowOpensEditor, TheButtonOpensTheEditorAndItsCloseButtonEndsIt)
     EXPECT_TRUE(second->IsBuilt());
 }
 
+// With the widget editor open, Alt+click on a component of the running
+// editor loads it from the product's GUI file into the component editor.
+TEST_F(DebugWindowOpensEditor, AltClickLoadsThePickedComponentIntoTheEditor)
+{
+    auto& controller = debugWindow->GetController();
+    controller.OpenWidgetEditor();
+    auto* editorWindow = dynamic_cast<WidgetEditorWindow*>(controller.GetWidgetEditorWindow());
+    ASSERT_NE(editorWindow, nullptr);
+    ASSERT_TRUE(editorWindow->IsBuilt());
+    auto* panel = editorWindow->GetEditor().GetAdvancedPanel();
+    const std::string gui = panel->GetProductName() + "_gui.xml";
+    resources->Write(gui, R"(<rootnode><predefined-styles><predefined-style title="look" bg-color="FF102030"/>)"
+                          R"(</predefined-styles><components>)"
+                          R"(<smartcomponent title="p" x="0" y="0" w="50" h="50" predefined-style="look"/>)"
+                          R"(</components></rootnode>)");
+    SmartComponent* picked = Comp("p");
+    const auto alt = MakeSimulatedMouseEvent(SimulatedMouseParams{5, 5, picked, 5, 5, juce::ModifierKeys::altModifier});
+    picked->mouseDown(alt);
+    picked->mouseUp(alt);
+    EXPECT_EQ(controller.GetSelected(), picked);
+    EXPECT_EQ(panel->GetComponentSource().file, gui);
+    EXPECT_NE(panel->GetComponentText().find(R"(title="p")"), std::string::npos) << panel->GetComponentText();
+    ASSERT_EQ(panel->GetStyleTexts().size(), 1u);
+    EXPECT_NE(panel->GetStyleTexts()[0].find(R"(title="look")"), std::string::npos);
+}
+
 } // namespace
 } // namespace WidgetEditorTest
