@@ -1,5 +1,8 @@
 #include "jucekorvanelib/debug/DebugWindow.h"
 
+#include "jucekorvanelib/debug/WidgetEditor.h"
+#include "jucekorvanelib/debug/WidgetEditorAdvancedPanel.h"
+
 #include "basictools/Log.h"
 #include "jucekorvanelib/DeclarativeUI/BaseView.h"
 #include "jucekorvanelib/DeclarativeUI/DebugWindowFactory.h"
@@ -123,6 +126,23 @@ void DebugController::onSmartComponentClicked(SmartComponent* component, const j
         return;
     }
     Select(component);
+    auto* editorWindow = dynamic_cast<WidgetEditorWindow*>(mWidgetEditor.get());
+    if (editorWindow == nullptr || editorWindow->GetEditor().GetAdvancedPanel() == nullptr)
+        return;
+    WidgetEditorAdvancedPanel& panel = *editorWindow->GetEditor().GetAdvancedPanel();
+    panel.EraseAll();
+    try
+    {
+        panel.LoadComponent(component->GetName(), mEditorShared);
+    }
+    catch (const std::exception& error)
+    {
+        CLog::Log("gui", kLogError, "Widget editor: ", component->GetName(), " not loaded: ", error.what());
+    }
+    panel.RefreshFields();
+    panel.RenderPreview();
+    if (panel.GetPanelComponent() != nullptr)
+        panel.GetPanelComponent()->repaint();
 }
 
 void DebugController::Select(SmartComponent* component)
@@ -175,6 +195,9 @@ void DebugController::OpenWidgetEditor()
     if (mWidgetEditor != nullptr || !Opener())
         return;
     mWidgetEditor = Opener()(mPresetManager);
+    // Its close button ends it; the button opens a new one afterwards.
+    if (auto* window = dynamic_cast<WidgetEditorWindow*>(mWidgetEditor.get()))
+        window->SetCloseCallback([this] { mWidgetEditor.reset(); });
 }
 
 // ------------------------------------------------------------------ window
@@ -203,6 +226,11 @@ void DebugWindow::closeButtonPressed()
 
 void InstallDebugWindow()
 {
+    DebugController::SetWidgetEditorOpener([](IPresetManager* presetManager) -> std::unique_ptr<juce::DocumentWindow> {
+        auto window = std::make_unique<WidgetEditorWindow>(true, presetManager);
+        window->setUsingNativeTitleBar(true);
+        return window;
+    });
     DeclarativeUI::SetDebugWindowFactory(
         [](DeclarativeUI::UIBuilder& builder, bool openWidgetEditor, std::function<void()> onClose) {
             DeclarativeUI::DebugWindowParts parts;
@@ -213,6 +241,7 @@ void InstallDebugWindow()
             window->setVisible(true);
             DebugController& controller = window->GetController();
             controller.SetRootView(builder.GetBaseView());
+            controller.SetEditorShared(&builder.GetShared());
             parts.controller = &controller;
             parts.window = std::move(window);
             return parts;

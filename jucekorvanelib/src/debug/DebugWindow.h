@@ -13,6 +13,7 @@
 #include "jucekorvanelib/debug/DebugComponentEditors.h"
 
 namespace Korvane::JuceKorvaneLib {
+class BasicShared;
 class Button;
 class IPresetManager;
 namespace DeclarativeUI {
@@ -38,6 +39,9 @@ public:
                                                     const std::string& name, const std::string& text);
 
     void SetRootView(DeclarativeUI::BaseView* view) { mRootView = view; }
+    // The running editor's builder context, which resolves the titles of a
+    // component loaded into the widget editor.
+    void SetEditorShared(BasicShared* shared) { mEditorShared = shared; }
     DeclarativeUI::BaseView* GetRootView() const { return mRootView; }
 
     void onSmartComponentClicked(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e) override;
@@ -75,6 +79,7 @@ private:
     std::unique_ptr<Button> mWidgetEditorButton;
     std::unique_ptr<juce::DocumentWindow> mWidgetEditor;
     IPresetManager* mPresetManager = nullptr;
+    BasicShared* mEditorShared = nullptr;
 };
 
 class DebugWindow : public juce::DocumentWindow
