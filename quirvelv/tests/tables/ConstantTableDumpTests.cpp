@@ -9,7 +9,9 @@
 
 #include "SyncNames.h"
 #include "TableDump.h"
+#include "UpdatePanelNames.h"
 #include "browser/HardwareBankStore.h"
+#include "hwstorage/DesignerNames.h"
 #include "cobwire/Result.h"
 #include "fwupdate/FlashingToolWords.h"
 #include "fwupdate/PackageKeys.h"
@@ -488,6 +490,24 @@ void OscViewTables(TableDump& fixed)
         fixed.Line("KnobCenterAttributes", attribute, std::string(K::kCenterPrefix) + word);
 }
 
+void DesignerTable(TableDump& authored)
+{
+    for (const Korvane::Quirvel::AuthorAbbreviation& entry : Korvane::Quirvel::AuthorAbbreviations())
+        authored.Line("SoundDesignerNames", entry.shortName, entry.fullName);
+}
+
+void UpdatePanelTables(TableDump& fixed, TableDump& authored)
+{
+    namespace U = Korvane::HwVstTools::UpdatePanelNames;
+    for (const char* title : U::kProductPanelTitles)
+        fixed.Line("UpdatePanelTitles", title);
+    fixed.Line("UpdatePanelMissingChild", U::kMissingChildHead, U::kMissingChildTail);
+    fixed.Line("UpdatePanelSignal", U::kUpdateAvailableSignal);
+    // the children and slot of the panel every product's panel builds on
+    for (const char* name : {U::kStatusBar, U::kInfoMessage, U::kResetMessageSlot})
+        authored.Line("UpdatePanelChildren", name);
+}
+
 } // namespace
 
 TEST(ConstantTables, DumpMatchesTheGoldenFiles)
@@ -522,6 +542,8 @@ TEST(ConstantTables, DumpMatchesTheGoldenFiles)
     NksAndSignalTables(fixed);
     RemainingBrowserQueryTables(fixed);
     OscViewTables(fixed);
+    DesignerTable(authored);
+    UpdatePanelTables(fixed, authored);
     ExpectMatchesGolden(fixed.Text(), "fixed.txt");
     ExpectMatchesGolden(authored.Text(), "authored.txt");
 }

@@ -25,7 +25,7 @@ void OnGuiThread(F&& function)
 
 std::string MissingChildText(const char* name)
 {
-    return std::string("Component \"") + name + "\" must be child of FirmwareUpdaterComponent";
+    return std::string(UpdatePanelNames::kMissingChildHead) + '"' + name + '"' + UpdatePanelNames::kMissingChildTail;
 }
 
 } // namespace
