@@ -31,6 +31,8 @@
 #include "jucekorvanelib/PresetBrowser/PresetBrowserModel.h"
 #include "jucekorvanelib/PresetBrowser/PresetListQuery.h"
 #include "jucekorvanelib/Tutorials/TutorialAction.h"
+#include "jucekorvanelib/widgets/filterscreens/FilterScreens.h"
+#include "jucekorvanelib/widgets/filterscreens/LfoShapeScreen.h"
 #include "jucekorvanelib/widgets/sliders/views/KnobAttributeNames.h"
 #include "jucekorvanelib/widgets/sliders/views/TextSlider.h"
 #include "korvaneusblib/connection/DeviceDescriptions.h"
@@ -508,6 +510,32 @@ void UpdatePanelTables(TableDump& fixed, TableDump& authored)
         authored.Line("UpdatePanelChildren", name);
 }
 
+void FilterScreenTables(TableDump& fixed)
+{
+    // each screen's own roles; the base's four stand in front of them
+    const std::pair<const char*, const std::vector<std::string>&> screens[] = {
+        {"IFilterScreen", IFilterScreen::CommonParamNames()},
+        {"CombFilterScreen", CombFilterScreen::OwnNames()},
+        {"FormantFilterScreen", FormantFilterScreen::OwnNames()},
+        {"MultiModeBiquadScreen", MultiModeBiquadScreen::OwnNames()},
+        {"PhaserFilterScreen", PhaserFilterScreen::OwnNames()},
+        {"RippleFilterScreen", RippleFilterScreen::OwnNames()},
+        {"ReverbFilterScreen", ReverbFilterScreen::OwnNames()},
+        {"ModeMorphFilterScreen", SvfMorphFilterScreen::OwnNames()},
+        {"HighPassLowPassFilterScreen", HpLpFilterScreen::OwnNames()},
+        {"SurgeonFilterScreen", SurgeonFilterScreen::OwnNames()},
+        {"RageFilterScreen", RageFilterScreen::OwnNames()},
+        {"ClusterFilterScreen", ClusterFilterScreen::OwnNames()}};
+    for (const auto& [screen, roles] : screens)
+        for (std::size_t i = 0; i < roles.size(); ++i)
+            fixed.Line(std::string("FilterScreenRoles\t") + screen, i, roles[i]);
+    // the LFO shape screen's slots by name and its waveform words
+    for (std::size_t i = 0; i < LfoShapeScreen::RoleNames().size(); ++i)
+        fixed.Line("LfoShapeScreenSlots", i, LfoShapeScreen::RoleNames()[i]);
+    for (std::size_t i = 0; i < LfoShapeScreen::ShapeNames().size(); ++i)
+        fixed.Line("LfoShapeScreenWaveforms", i, LfoShapeScreen::ShapeNames()[i]);
+}
+
 } // namespace
 
 TEST(ConstantTables, DumpMatchesTheGoldenFiles)
@@ -544,6 +572,7 @@ TEST(ConstantTables, DumpMatchesTheGoldenFiles)
     OscViewTables(fixed);
     DesignerTable(authored);
     UpdatePanelTables(fixed, authored);
+    FilterScreenTables(fixed);
     ExpectMatchesGolden(fixed.Text(), "fixed.txt");
     ExpectMatchesGolden(authored.Text(), "authored.txt");
 }
