@@ -31,8 +31,11 @@
 #include "jucekorvanelib/PresetBrowser/PresetBrowserModel.h"
 #include "jucekorvanelib/PresetBrowser/PresetListQuery.h"
 #include "jucekorvanelib/Tutorials/TutorialAction.h"
+#include "jucekorvanelib/widgets/envelopes/ADSREnvelope.h"
+#include "jucekorvanelib/widgets/eqscreens/MultiBandEQ.h"
 #include "jucekorvanelib/widgets/filterscreens/FilterScreens.h"
 #include "jucekorvanelib/widgets/filterscreens/LfoShapeScreen.h"
+#include "jucekorvanelib/widgets/routing/Stomps.h"
 #include "jucekorvanelib/widgets/sliders/views/KnobAttributeNames.h"
 #include "jucekorvanelib/widgets/sliders/views/TextSlider.h"
 #include "korvaneusblib/connection/DeviceDescriptions.h"
@@ -536,6 +539,16 @@ void FilterScreenTables(TableDump& fixed)
         fixed.Line("LfoShapeScreenWaveforms", i, LfoShapeScreen::ShapeNames()[i]);
 }
 
+void EnvelopeAndBandTables(TableDump& fixed)
+{
+    for (std::size_t i = 0; i < ADSREnvelope::RoleNames().size(); ++i)
+        fixed.Line("ADSREnvelopeRoles", i, ADSREnvelope::RoleNames()[i]);
+    for (std::size_t i = 0; i < MultiBandEQBand::kRoleNames.size(); ++i)
+        fixed.Line("EQBandSlots", i, MultiBandEQBand::kRoleNames[i]);
+    fixed.Line("StompsNames", Stomps::kStartLoadingName);
+    fixed.Line("StompsNames", Stomps::kStopLoadingName);
+}
+
 } // namespace
 
 TEST(ConstantTables, DumpMatchesTheGoldenFiles)
@@ -573,6 +586,7 @@ TEST(ConstantTables, DumpMatchesTheGoldenFiles)
     DesignerTable(authored);
     UpdatePanelTables(fixed, authored);
     FilterScreenTables(fixed);
+    EnvelopeAndBandTables(fixed);
     ExpectMatchesGolden(fixed.Text(), "fixed.txt");
     ExpectMatchesGolden(authored.Text(), "authored.txt");
 }
