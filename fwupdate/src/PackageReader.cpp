@@ -17,6 +17,7 @@
 #include <Poco/Path.h>
 
 #include "basictools/Log.h"
+#include "fwupdate/PackageKeys.h"
 
 namespace fs = std::filesystem;
 namespace pt = boost::property_tree;
@@ -240,20 +241,15 @@ Result ReadZipPackage(int32_t deviceProductId, PackageInfo& package, const std::
 
 UpdateMethod MethodFromText(const std::string& text)
 {
-    if (text == "dfu")
-        return kMethodDfu;
-    if (text == "cobwire" || text == "bulk")
-        return kMethodCobwire;
-    if (text == "rkupdate")
-        return kMethodRkUpdate;
+    for (const auto& [word, method] : PackageKeys::kMethodWords)
+        if (text == word)
+            return method;
     return kMethodUnknown;
 }
 
 bool KindFromText(const std::string& text, UpdateKind& kind)
 {
-    static const std::pair<const char*, UpdateKind> kKinds[] = {
-        {"OS", kKindOS}, {"OSv2", kKindOSv2}, {"SW", kKindSW}, {"FW", kKindFW}};
-    for (const auto& [name, value] : kKinds)
+    for (const auto& [name, value] : PackageKeys::kKindWords)
         if (text == name)
         {
             kind = value;
@@ -430,9 +426,9 @@ Result ParsePackageDescription(int32_t deviceProductId, const std::string& text,
 Result FillPackageInfoFromJson(int32_t deviceProductId, const pt::ptree& tree, PackageInfo& package)
 {
     int32_t packageProductId = -1;
-    if (const auto version = tree.get_child_optional("version_number"))
+    if (const auto version = tree.get_child_optional(PackageKeys::kVersionNumber))
         package.version = version->data();
-    if (const auto pid = tree.get_child_optional("productid"))
+    if (const auto pid = tree.get_child_optional(PackageKeys::kProductId))
     {
         packageProductId = ParseProductId(pid->data());
         package.productId = static_cast<int16_t>(packageProductId);
@@ -440,13 +436,13 @@ Result FillPackageInfoFromJson(int32_t deviceProductId, const pt::ptree& tree, P
     else if (deviceProductId == 536 || deviceProductId == 1030 || deviceProductId == 1537)
         packageProductId = deviceProductId;
 
-    const auto method = tree.get_child_optional("method");
+    const auto method = tree.get_child_optional(PackageKeys::kMethod);
     package.method = method ? MethodFromText(method->data()) : kMethodDfu;
 
-    for (const auto& [key, node] : tree.get_child("images"))
+    for (const auto& [key, node] : tree.get_child(PackageKeys::kImages))
     {
         ImageInfo image;
-        if (const auto pid = node.get_child_optional("productid"))
+        if (const auto pid = node.get_child_optional(PackageKeys::kProductId))
         {
             int32_t imageProductId = ParseProductId(pid->data());
             if (imageProductId == -1)
@@ -462,16 +458,16 @@ Result FillPackageInfoFromJson(int32_t deviceProductId, const pt::ptree& tree, P
         }
         for (const auto& [name, member] : node)
         {
-            if (name == "image_num")
+            if (name == PackageKeys::kImageNumber)
                 image.imageNumber = std::stoi(member.data());
-            else if (name == "file_name")
+            else if (name == PackageKeys::kFileName)
                 image.fileName = member.data();
-            else if (name == "offset")
+            else if (name == PackageKeys::kOffset)
                 image.offset = static_cast<int64_t>(std::stoi(member.data()));
             else if (image.attributes.count(name) == 0)
                 image.attributes.emplace(name, std::make_pair(name, member));
         }
-        if (const auto m = node.get_child_optional("method"))
+        if (const auto m = node.get_child_optional(PackageKeys::kMethod))
         {
             image.method = MethodFromText(m->data());
             if (image.method == kMethodUnknown)
@@ -483,7 +479,7 @@ Result FillPackageInfoFromJson(int32_t deviceProductId, const pt::ptree& tree, P
         }
         else
             image.method = package.method;
-        if (const auto k = node.get_child_optional("kind"))
+        if (const auto k = node.get_child_optional(PackageKeys::kKind))
         {
             if (!KindFromText(k->data(), image.kind))
             {

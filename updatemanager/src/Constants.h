@@ -20,6 +20,10 @@ inline constexpr const char* kNotInstalled = "not_installed";
 // chains to the system's trusted roots); tests point it at their own CA.
 inline constexpr const char* kTrustedCaFileSetting = "KORVANE_UPDATE_CA_FILE";
 
+// The option with which the updater starts its caller again: the caller
+// then checks for no update by itself.
+inline constexpr char kDisableAutoUpdateOption[] = "--disable-auto-update";
+
 // Bounds on what a service may send.
 inline constexpr int64_t kMaxReplyBytes = 16 * 1024 * 1024;   // one update-service reply
 inline constexpr std::size_t kMaxLoggedBodyBytes = 64 * 1024; // body of a refused answer kept for the log

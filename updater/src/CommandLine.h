@@ -5,11 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "updatemanager/Constants.h"
 #include "updatemanager/ServiceSettings.h"
 
 namespace Korvane::Updater {
 
-inline constexpr const char* kDisableAutoUpdateArgument = "--disable-auto-update";
+inline constexpr const char* kDisableAutoUpdateArgument = UpdateManager::kDisableAutoUpdateOption;
 inline constexpr const char* kUsageLine =
     "Usage: updater --product-sku SKU [--server URL] [--affinity AFFINITY] [-- RELAUNCH_ARG [RELAUNCH_ARG ...]]";
 inline constexpr const char* kExampleLine =

@@ -11,6 +11,7 @@
 
 #include "jucekorvanelib/DeclarativeUI/BaseView.h"
 #include "jucekorvanelib/DeclarativeUI/BasicMidiAssignmentManager.h"
+#include "jucekorvanelib/DeclarativeUI/BuilderNames.h"
 #include "jucekorvanelib/DeclarativeUI/TooltipManager.h"
 #include "jucekorvanelib/DeclarativeUI/UIBuilderUtils.h"
 #include "jucekorvanelib/DeclarativeUI/ViewComp.h"
@@ -146,7 +147,7 @@ void UIBuilder::RegisterRootComponent(SmartComponent* root)
 {
     if (root == nullptr)
         return;
-    mShared.mComponents["View Component"] = root;
+    mShared.mComponents[kViewComponentName] = root;
 }
 
 bool UIBuilder::IsModeEnabled(const std::string& mode) const
@@ -363,7 +364,7 @@ bool UIBuilder::BuildUIFromXML(const std::string& file, const XmlNode* component
                 ViewComp* view = nullptr;
                 if (mShared.mSlotIndex == 0)
                     view = dynamic_cast<ViewComp*>(mRootComponent);
-                else if (auto it = mShared.mComponents.find("View Component"); it != mShared.mComponents.end())
+                else if (auto it = mShared.mComponents.find(kViewComponentName); it != mShared.mComponents.end())
                     view = dynamic_cast<ViewComp*>(it->second);
                 const XmlAttribute* bg = FindAttribute("opengl-bg", components, mShared.GetStyle(components));
                 if (view != nullptr && bg != nullptr && bg->value_size() > 0) {

@@ -10,6 +10,7 @@
 #include "jucekorvanelib/DeclarativeUI/ActionClock.h"
 #include "jucekorvanelib/MultiColumnBrowser/IMCBBrowserItem.h"
 #include "jucekorvanelib/MultiColumnBrowser/MCBBrowserListContainer.h"
+#include "jucekorvanelib/MultiColumnBrowser/MCBKeys.h"
 #include "jucekorvanelib/MultiColumnBrowser/MCBSeparator.h"
 #include "jucekorvanelib/Utils/XMLUtils.h"
 #include "jucekorvanelib/actions/Easing.h"
@@ -84,8 +85,7 @@ const std::vector<std::string>& IMCBBrowser::ItemSignalNames()
 
 const std::vector<std::string>& IMCBBrowser::ExpectedParamNames()
 {
-    static const std::vector<std::string> names{"selected-item", "pre-selected-item", "selected-item-name",
-                                                "pre-selected-item-name", "legacy-activated"};
+    static const std::vector<std::string> names(kBrowserParamNames.begin(), kBrowserParamNames.end());
     return names;
 }
 

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "basictools/Log.h"
+#include "jucekorvanelib/MultiColumnBrowser/MCBKeys.h"
 
 namespace Korvane::JuceKorvaneLib {
 
@@ -61,7 +62,7 @@ MCBGroupList ReadReorderFile(const std::string& path, bool legacy)
             WarnIllFormed(path, line);
             return;
         }
-        if (legacy && fields[2] == "##LEGACY")
+        if (legacy && fields[2] == kLegacyEntryMarker)
             return;
         AddPair(list, fields[1], std::move(fields[0]), std::move(fields[2]));
     });

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "basictools/Log.h"
+#include "jucekorvanelib/MultiColumnBrowser/MCBKeys.h"
 
 namespace Korvane::JuceKorvaneLib {
 
@@ -398,7 +399,7 @@ void MCBTreeNode::Reorder(const MCBGroupList& list)
     if (IsLeaf())
         return;
     for (const MCBGroup& group : list) {
-        MCBTreeNode* node = group.key == "##ROOT" ? this : FindNodeByPath(group.key);
+        MCBTreeNode* node = group.key == kRootNodeName ? this : FindNodeByPath(group.key);
         if (node == nullptr)
             continue;
         for (const auto& [first, second] : group.pairs) {
@@ -465,7 +466,7 @@ MCBTreeNode* StepNode(MCBTreeNode* node, int count, int direction, bool cycleInP
 MCBTreeNode* MoveChild(MCBTreeNode& base, MCBTreeNode& source, const std::string& destination,
                        const std::string& name)
 {
-    if (destination == "##LEGACY") {
+    if (destination == kLegacyEntryMarker) {
         if (const MCBTreeNode* child = source.GetChildByName(name); child != nullptr && child->GetIndex())
             source.RemoveChildAt(*child->GetIndex());
         return nullptr;

@@ -6,6 +6,7 @@
 #include "basictools/Log.h"
 #include "jucekorvanelib/DeclarativeUI/ViewComp.h"
 #include "jucekorvanelib/Preset/IPresetManager.h"
+#include "jucekorvanelib/Preset/PreferenceKeys.h"
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
 #include "jucekorvanelib/dialogs/MessagePopup.h"
 #include "jucekorvanelib/widgets/buttons/Button.h"
@@ -146,7 +147,7 @@ PresetBrowser::PresetBrowser(const std::string& title, IPresetManager& manager)
     RegisterSlot<void(const std::string&)>("SetCurrentTag", [this](const std::string& tag) {
         Guard("SetCurrentTag", [&] {
             if (mTagTitle != nullptr) {
-                mTagTitle->SetText(tag + (tag == "Liked" ? " Presets" : ""));
+                mTagTitle->SetText(tag + (tag == kLikedPlaylistName ? " Presets" : ""));
                 mTagTitle->repaint();
             }
             if (mDatabase != nullptr) {

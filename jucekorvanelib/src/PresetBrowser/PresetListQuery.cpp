@@ -69,12 +69,29 @@ const char* const kPresetsByKeys =
     "pi.sound_designer LEFT JOIN Artists a ON a.key_id = pi.artist INNER JOIN Packs p ON p.key_id = pi.pack WHERE "
     "pi.key_id IN (";
 
+const char* const kPresetListColumns =
+    " pi.name AS pName, t.name AS typeName, p.name AS pkName, pi.key_id AS pKey, pi.file_path AS pPath, sd.name AS "
+    "sdName, p.name AS packName, st.name AS subtypeName, i.name AS iName, pi.key_id AS pID, pi.instrument_key, "
+    "pi.favorite, p.factory, pi.mode, f.featured_idx, is_allowed.value, v.variation_idx, pi.instrument_key_part1, "
+    "pi.instrument_key_part2, v1.variation_idx, v2.variation_idx, pi.instrument_version, pi.instrument_version_part1, "
+    "pi.instrument_version_part2, pi.vintrix_factory, a.name AS artistName";
+const char* const kInstrumentQueryHead = "SELECT v.instrument_id, pi.instrument_key_part1, pi.instrument_key_part2";
+const char* const kAvailabilityJoin = " LEFT OUTER JOIN Booleans is_allowed ON is_allowed.value = 1 ";
+const char* const kPackCount = "SELECT COUNT(DISTINCT pp.product_id) FROM Purchasable_Packs pp";
+const char* const kNewPackCount = "SELECT COUNT(DISTINCT pp.product_id) FROM Purchasable_Packs pp WHERE pp.is_new=1";
+
 // The joined pieces are function-local statics: complete whenever they are
 // first read, whatever the order in which units start.
 const std::string& PresetListJoins()
 {
     static const std::string text = std::string(kTypesJoin) + kSubtypesJoin + kInstrumentsJoin + kPacksJoin +
                                     kVariationsJoin + kArtistsJoin + kDesignersJoin + kFeaturedJoin;
+    return text;
+}
+
+const std::string& PresetListHead()
+{
+    static const std::string text = std::string("SELECT DISTINCT(pi.key_id),") + kPresetListColumns;
     return text;
 }
 
@@ -92,7 +109,8 @@ const std::string& CharacteristicsOfOnePreset()
 
 namespace {
 
-[[maybe_unused]] const bool kJoinedPiecesBuilt = (PresetListJoins(), PresetsQuery(), CharacteristicsOfOnePreset(), true);
+[[maybe_unused]] const bool kJoinedPiecesBuilt =
+    (PresetListHead(), PresetListJoins(), PresetsQuery(), CharacteristicsOfOnePreset(), true);
 
 // Instruments whose presets are only taken in multi mode.
 bool IsMultiOnly(int32_t key)

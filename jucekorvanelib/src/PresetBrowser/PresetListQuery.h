@@ -119,6 +119,19 @@ const std::string& CharacteristicsOfOnePreset();
 extern const char* const kCharacteristicsOfPresets;
 extern const char* const kPresetsByKeys;
 
+// The full preset list: its columns (two pairs of aliases name one column
+// each; results are read by position), its head "SELECT DISTINCT(pi.key_id),"
+// with those columns, the head of the instruments of the listed presets, and
+// the availability join that gives every row is_allowed.value = 1.
+extern const char* const kPresetListColumns;
+const std::string& PresetListHead();
+extern const char* const kInstrumentQueryHead;
+extern const char* const kAvailabilityJoin;
+
+// The store's pack counts; the new free packs append " AND pp.is_free=1".
+extern const char* const kPackCount;
+extern const char* const kNewPackCount;
+
 }  // namespace PresetListQuery
 
 }  // namespace Korvane::JuceKorvaneLib

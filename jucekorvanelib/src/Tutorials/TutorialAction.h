@@ -22,6 +22,7 @@
 #include "jucekorvanelib/DeclarativeUI/ISmartComponentListener.h"
 #include "jucekorvanelib/DeclarativeUI/IViewControlled.h"
 #include "jucekorvanelib/DeclarativeUI/Signals.h"
+#include "jucekorvanelib/Preset/PreferenceKeys.h"
 #include "jucekorvanelib/Tutorials/ITutorialHost.h"
 #include "jucekorvanelib/Tutorials/TutorialModel.h"
 #include "jucekorvanelib/Tutorials/TutorialReader.h"
@@ -34,6 +35,10 @@ class SShared;
 class SmartComponent;
 }  // namespace DeclarativeUI
 
+// The internal signals of a tutorial step's pre-action are named by this
+// prefix followed directly by their signature word ("void", "int_int", ...).
+inline constexpr char PreActionSignalPrefix[] = "__Internal_PreAction";
+
 class TutoFocusComponent;
 class TutoListComponent;
 class TutoTextDisplay;
@@ -45,11 +50,11 @@ class TutorialAction : public DeclarativeUI::ISmartComponentListener,
                        public DeclarativeUI::Signals
 {
 public:
-    static constexpr const char* kStartPreference = "StartTutoOnLaunch";
-    static constexpr const char* kNewsPreference = "StartNewsTuto";
+    static constexpr const char* kStartPreference = PreferenceKeys::kStartTutoOnLaunch;
+    static constexpr const char* kNewsPreference = PreferenceKeys::kStartNewsTuto;
     // The news offer is made until this value is stored.
     static constexpr int kNewsOfferDone = 5;
-    static constexpr const char* kPreActionPrefix = "__Internal_PreAction";
+    static constexpr const char* kPreActionPrefix = PreActionSignalPrefix;
     static constexpr std::size_t kPreSignalCount = 11;
     static constexpr const char* kSource = "jucekorvanelib/src/Tutorials/TutorialAction";
 

@@ -157,7 +157,9 @@ PreviewText MakePreviewText(const std::string& componentText, const std::vector<
         t = shared->ResolveText(t, table);
     }
 
-    out.text = std::string(kPreviewOpening) + (t.empty() ? std::string(kPreviewMessageElement) : t) + kPreviewClosing;
+    if (t.empty())
+        t = std::string(kPreviewMessageElement) + kPreviewMessageText + kPreviewElementClose;
+    out.text = std::string(kPreviewOpening) + t + kPreviewClosing;
     return out;
 }
 

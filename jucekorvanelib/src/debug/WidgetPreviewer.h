@@ -27,9 +27,12 @@ namespace Korvane::JuceKorvaneLib::Debug {
 inline constexpr const char* kPreviewOpening = R"(<components title="GUI" x="0" y="0" w="PW" h="PH">)";
 inline constexpr const char* kPreviewClosing =
     R"(<smartcomponent title="Toolbar_bottom_BG" x="0" y="0" w="PW" h="PH" hide="1" /> </components>)";
+// With nothing to preview the document holds one message: its element (left
+// open, ending with a blank), its text and the element's close, in that order.
 inline constexpr const char* kPreviewMessageElement =
-    R"(<smartcomponent title="message" center-x="PW/2" center-y="PH/2" w="FILL" h="20" text-color="BABABA" font-size="20" )"
-    R"(text="No widget to show"/>)";
+    R"(<smartcomponent title="message" center-x="PW/2" center-y="PH/2" w="FILL" h="20" text-color="BABABA" font-size="20" )";
+inline constexpr const char* kPreviewMessageText = R"(text="No widget to show")";
+inline constexpr const char* kPreviewElementClose = "/>";
 inline constexpr const char* kNoWidgetToShow = "No widget to show";
 inline constexpr const char* kPreviewNotAvailable = "Preview not available";
 

@@ -4,26 +4,55 @@
 // author ourselves (authored.txt).
 #include <gtest/gtest.h>
 
+#include <array>
 #include <set>
 
 #include "SyncNames.h"
 #include "TableDump.h"
+#include "UpdatePanelNames.h"
+#include "browser/HardwareBankStore.h"
+#include "hwstorage/DesignerNames.h"
 #include "cobwire/Result.h"
 #include "fwupdate/FlashingToolWords.h"
+#include "fwupdate/PackageKeys.h"
 #include "fwupdate/Progression.h"
+#include "jucekorvanelib/DeclarativeUI/BuilderNames.h"
+#include "jucekorvanelib/debug/WidgetPreviewer.h"
 #include "jucekorvanelib/graphics/ShadowEffectNames.h"
 #include "jucekorvanelib/Json/TagFile.h"
 #include "jucekorvanelib/Midi/MidiNoteNames.h"
+#include "jucekorvanelib/MultiColumnBrowser/MCBKeys.h"
 #include "jucekorvanelib/MultiColumnBrowser/SearchFilterType.h"
+#include "jucekorvanelib/Preset/PreferenceKeys.h"
 #include "jucekorvanelib/Preset/PresetData.h"
 #include "jucekorvanelib/Preset/PresetTaxonomy.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
 #include "jucekorvanelib/PresetBrowser/PresetDatabaseSchema.h"
 #include "jucekorvanelib/PresetBrowser/PresetBrowserModel.h"
 #include "jucekorvanelib/PresetBrowser/PresetListQuery.h"
+#include "jucekorvanelib/Tutorials/TutorialAction.h"
+#include "jucekorvanelib/widgets/envelopes/ADSREnvelope.h"
+#include "jucekorvanelib/widgets/eqscreens/MultiBandEQ.h"
+#include "jucekorvanelib/widgets/filterscreens/FilterScreens.h"
+#include "jucekorvanelib/widgets/filterscreens/LfoShapeScreen.h"
+#include "jucekorvanelib/widgets/routing/Stomps.h"
+#include "jucekorvanelib/widgets/sliders/views/KnobAttributeNames.h"
 #include "jucekorvanelib/widgets/sliders/views/TextSlider.h"
 #include "korvaneusblib/connection/DeviceDescriptions.h"
 #include "platform/LocalIpc.h"
+#include "plugincommon/core/gui/effects/CurveScreens.h"
+#include "plugincommon/core/gui/effects/DelayScreens.h"
+#include "plugincommon/core/gui/effects/EffectScreenFactory.h"
+#include "plugincommon/core/gui/effects/ModulationScreens.h"
+#include "plugincommon/core/gui/effects/SignalScreens.h"
+#include "plugincommon/core/gui/effects/SpatialScreens.h"
+#include "plugincommon/synth/controller/gui/OscViewNames.h"
+#include "ui/ProductScreenNames.h"
+#include "updatemanager/Constants.h"
+#include "wrapperlib/Midi/ControllerDisplayTexts.h"
+#include "wrapperlib/VST3/ControllerFrameTexts.h"
+#include "wrapperlib/VST3/HostStateChunk.h"
+#include "wrapperlib/VST3/NksNames.h"
 
 using namespace Korvane::JuceKorvaneLib;
 using Korvane::TableDumpSupport::ExpectMatchesGolden;
@@ -292,6 +321,234 @@ void StatusKeyTable(TableDump& fixed)
     fixed.Line("DatabaseStatusKeys", kUpdateCounterStatusKey);
 }
 
+void SharedKeyTables(TableDump& fixed)
+{
+    int index = 0;
+    for (const char* name : kBrowserParamNames)
+        fixed.Line("BrowserParamNames", index++, name);
+    const std::pair<const char*, const char*> keys[] = {
+        {"kLegacyEntryMarker", kLegacyEntryMarker},
+        {"kRootNodeName", kRootNodeName},
+        {"kViewComponentName", DeclarativeUI::kViewComponentName},
+        {"kDisableAutoUpdateOption", Korvane::UpdateManager::kDisableAutoUpdateOption}};
+    for (const auto& [name, text] : keys)
+        fixed.Line(std::string("BrowserViewKeys\t") + name, text);
+}
+
+void PackageKeyTables(TableDump& fixed)
+{
+    namespace K = Korvane::FwUpdate::PackageKeys;
+    for (const char* key : {K::kVersionNumber, K::kProductId, K::kMethod, K::kImages})
+        fixed.Line("PackageKeys", key);
+    for (const char* key : {K::kImageNumber, K::kFileName, K::kOffset, K::kProductId, K::kMethod, K::kKind})
+        fixed.Line("PackageImageKeys", key);
+    for (const auto& [word, method] : K::kMethodWords)
+        fixed.Line("PackageMethodWords", word, static_cast<int>(method));
+    for (const auto& [word, kind] : K::kKindWords)
+        fixed.Line("PackageKindWords", word, static_cast<int>(kind));
+}
+
+void HardwareBrowserTables(TableDump& fixed)
+{
+    namespace F = Korvane::Quirvel::HardwarePresetFiles;
+    namespace B = Korvane::Quirvel::HardwareBrowserNames;
+    for (const char* name : {F::kBanksFolderName, F::kBackupJsonMember, B::kFactoryBankName, B::kDragPresetsFromHwView})
+        fixed.Line("HardwareBrowserNames", name);
+    for (const auto& [kind, text] : B::TransferWaitingTexts())
+        fixed.Line("TransferWaitingTexts", kind, text);
+}
+
+void EffectScreenTables(TableDump& fixed)
+{
+    namespace P = Korvane::PluginCommon;
+    namespace N = P::EffectScreenNames;
+    // the multiband compressor builds its own list
+    const std::vector<std::string> none;
+    const std::pair<const char*, const std::vector<std::string>&> screens[] = {
+        {N::kDelayScreen, P::DelayScreen::ExpectedNames()},
+        {N::kPitchShiftDelayScreen, P::PitchShiftDelayScreen::ExpectedNames()},
+        {N::kReverbScreen, P::ReverbScreen::ExpectedNames()},
+        {N::kStereoPanScreen, P::StereoPanScreen::ExpectedNames()},
+        {N::kFlangerScreen, P::FlangerScreen::ExpectedNames()},
+        {N::kMarel6ChorusScreen, P::Marel6ChorusScreen::ExpectedNames()},
+        {N::kMultiDistScreen, P::MultiDistScreen::ExpectedNames()},
+        {N::kCompressorScreen, P::CompressorScreen::ExpectedNames()},
+        {N::kBitCrusherScreen, P::BitCrusherScreen::ExpectedNames()},
+        {N::kMultiBandCompScreen, none},
+        {N::kWaveFolderScreen, P::WaveFolderScreen::ExpectedNames()},
+        {N::kUnisonScreen, P::UnisonScreen::ExpectedNames()},
+        {N::kDriveScreen, P::DriveScreen::ExpectedNames()},
+        {N::kCorroderScreen, P::CorroderScreen::ExpectedNames()}};
+    for (const auto& [element, slots] : screens)
+    {
+        fixed.Line("EffectScreenNames", element);
+        for (std::size_t i = 0; i < slots.size(); ++i)
+            fixed.Line("EffectScreenSlots", element, i, slots[i]);
+    }
+}
+
+template <class Names>
+void NameList(TableDump& out, const std::string& table, const std::string& widget, const Names& names)
+{
+    int index = 0;
+    for (const char* name : names)
+        out.Line(table + "\t" + widget, index++, name);
+}
+
+void ProductScreenTables(TableDump& fixed)
+{
+    namespace N = Korvane::Quirvel::ProductScreenNames;
+    const std::string params = "ProductScreenParams";
+    const std::string signals = "ProductScreenSignals";
+    NameList(fixed, params, "QuirvelChord", N::kChordParams);
+    NameList(fixed, params, "QuirvelLFOShaper", N::kLFOShaperParams);
+    NameList(fixed, params, "QuirvelFXTypeContrainer", N::kFXTypeParams);
+    NameList(fixed, signals, "QuirvelFXTypeContrainer", N::kFXTypeSignals);
+    NameList(fixed, params, "QuirvelFXSyncedRates", N::kFXSyncedRatesParams);
+    NameList(fixed, signals, "QuirvelFXSyncedRates", std::array{static_cast<const char*>(N::kFXSyncedRatesSignal)});
+    NameList(fixed, params, "QuirvelOscDisableReso", N::kOscDisableResoParams);
+    NameList(fixed, signals, "QuirvelOscDisableReso", std::array{static_cast<const char*>(N::kOscDisableResoSignal)});
+    NameList(fixed, params, "LFOSyncConverter",
+             std::array<const char*, 7>{N::kRateType, N::kRateSyncedAll, N::kRateSyncedSpecific, N::kFreeSync,
+                                        N::kSyncFilter, N::kRateSyncedAllFeedback, N::kRateSyncedSpecificFeedback});
+    NameList(fixed, params, "FilterTypeParamConverter", N::kFilterTypeParams);
+    NameList(fixed, params, "QuirvelLFOShapeScreen", N::kLFOShapeScreenParams);
+    for (const char* attribute : {N::kDrawAlpha, N::kPrettyAlphaAmount, N::kDrawGlow, N::kFadeColor, N::kLineThickness})
+        fixed.Line("ProductScreenAttributes\tQuirvelLFOShapeScreen", attribute);
+    fixed.Line("ProductScreenMessages\tQuirvelLFOShapeScreen", N::kLFOShapeScreenTooManyParams);
+}
+
+void PreviewTables(TableDump& fixed)
+{
+    namespace D = Debug;
+    const std::pair<const char*, const char*> fragments[] = {{"head", D::kPreviewOpening},
+                                                             {"tail", D::kPreviewClosing},
+                                                             {"message element", D::kPreviewMessageElement},
+                                                             {"message text", D::kPreviewMessageText},
+                                                             {"close", D::kPreviewElementClose}};
+    for (const auto& [name, text] : fragments)
+        fixed.Line("PreviewFragments", name, text);
+    fixed.Line("PreviewPlaceholder", D::kNoWidgetToShow);
+}
+
+void ControllerFrameTables(TableDump& fixed)
+{
+    namespace W = Korvane::WrapperLib;
+    for (const char* text :
+         {W::HostStateChunk::kArchiveHeader, static_cast<const char*>(W::kUnsupportedSampleRateTitle),
+          static_cast<const char*>(W::kLikedPresetMarker)})
+        fixed.Line("ControllerFrameTexts", text);
+}
+
+void PreferenceTables(TableDump& fixed)
+{
+    namespace P = PreferenceKeys;
+    for (const char* key : {P::kStartTutoOnLaunch, P::kStartNewsTuto, P::kSoundDesignExportFolderPath,
+                            P::kSoundStorePacksViewedCount, P::kResultListColumn2Type, P::kResultListFavorites,
+                            P::kResultListFeatured, P::kMidiController})
+        fixed.Line("PreferenceKeys", key);
+    fixed.Line("LikedPlaylistName", kLikedPlaylistName);
+}
+
+void NksAndSignalTables(TableDump& fixed)
+{
+    namespace W = Korvane::WrapperLib;
+    int index = 0;
+    for (const char* name : W::NKSWaveformNames)
+        fixed.Line("NKSWaveformNames", index++, name);
+    index = 0;
+    for (const char* name : W::NKSFilterShapeNames)
+        fixed.Line("NKSFilterShapeNames", index++, name);
+    fixed.Line("PreActionSignalPrefix", PreActionSignalPrefix);
+}
+
+void RemainingBrowserQueryTables(TableDump& fixed)
+{
+    namespace Q = PresetListQuery;
+    const std::pair<int, const char*> pieces[] = {{1, Q::kPresetListColumns},
+                                                  {3, Q::kInstrumentQueryHead},
+                                                  {15, Q::kAvailabilityJoin},
+                                                  {27, Q::kPackCount},
+                                                  {28, Q::kNewPackCount}};
+    for (const auto& [number, text] : pieces)
+        fixed.Line("BrowserQueryPieces", number, text);
+    // joined at start-up
+    fixed.Line("BrowserQueryPieces", 2, Q::PresetListHead());
+}
+
+void OscViewTables(TableDump& fixed)
+{
+    namespace O = Korvane::PluginCommon::OscViewNames;
+    const std::string params = "OscViewParams";
+    NameList(fixed, params, "WT3DVisualizer", O::kWT3DParams);
+    NameList(fixed, params, "WTFrameVisualizer", O::kWTFrameParams);
+    NameList(fixed, params, "WTWarpedFrameVisualizer", O::kWTWarpedFrameParams);
+    NameList(fixed, params, "SampleGranularVisualizer", O::kSampleGranularParams);
+    NameList(fixed, params, "PolyrhythmicSequencerLine", O::kSequencerLineParams);
+    int index = 0;
+    for (const char* word : O::kFillModeWords)
+        fixed.Line("FillModeWords", index++, word);
+    namespace K = KnobAttributeNames;
+    const std::pair<const char*, const char*> centre[] = {
+        {K::kCenterNoise, "noise"}, {K::kCenterNoiseTexture, "noise-texture"}, {K::kCenterNoiseAlpha, "noise-alpha"}};
+    for (const auto& [attribute, word] : centre)
+        fixed.Line("KnobCenterAttributes", attribute, std::string(K::kCenterPrefix) + word);
+}
+
+void DesignerTable(TableDump& authored)
+{
+    for (const Korvane::Quirvel::AuthorAbbreviation& entry : Korvane::Quirvel::AuthorAbbreviations())
+        authored.Line("SoundDesignerNames", entry.shortName, entry.fullName);
+}
+
+void UpdatePanelTables(TableDump& fixed, TableDump& authored)
+{
+    namespace U = Korvane::HwVstTools::UpdatePanelNames;
+    for (const char* title : U::kProductPanelTitles)
+        fixed.Line("UpdatePanelTitles", title);
+    fixed.Line("UpdatePanelMissingChild", U::kMissingChildHead, U::kMissingChildTail);
+    fixed.Line("UpdatePanelSignal", U::kUpdateAvailableSignal);
+    // the children and slot of the panel every product's panel builds on
+    for (const char* name : {U::kStatusBar, U::kInfoMessage, U::kResetMessageSlot})
+        authored.Line("UpdatePanelChildren", name);
+}
+
+void FilterScreenTables(TableDump& fixed)
+{
+    // each screen's own roles; the base's four stand in front of them
+    const std::pair<const char*, const std::vector<std::string>&> screens[] = {
+        {"IFilterScreen", IFilterScreen::CommonParamNames()},
+        {"CombFilterScreen", CombFilterScreen::OwnNames()},
+        {"FormantFilterScreen", FormantFilterScreen::OwnNames()},
+        {"MultiModeBiquadScreen", MultiModeBiquadScreen::OwnNames()},
+        {"PhaserFilterScreen", PhaserFilterScreen::OwnNames()},
+        {"RippleFilterScreen", RippleFilterScreen::OwnNames()},
+        {"ReverbFilterScreen", ReverbFilterScreen::OwnNames()},
+        {"ModeMorphFilterScreen", SvfMorphFilterScreen::OwnNames()},
+        {"HighPassLowPassFilterScreen", HpLpFilterScreen::OwnNames()},
+        {"SurgeonFilterScreen", SurgeonFilterScreen::OwnNames()},
+        {"RageFilterScreen", RageFilterScreen::OwnNames()},
+        {"ClusterFilterScreen", ClusterFilterScreen::OwnNames()}};
+    for (const auto& [screen, roles] : screens)
+        for (std::size_t i = 0; i < roles.size(); ++i)
+            fixed.Line(std::string("FilterScreenRoles\t") + screen, i, roles[i]);
+    // the LFO shape screen's slots by name and its waveform words
+    for (std::size_t i = 0; i < LfoShapeScreen::RoleNames().size(); ++i)
+        fixed.Line("LfoShapeScreenSlots", i, LfoShapeScreen::RoleNames()[i]);
+    for (std::size_t i = 0; i < LfoShapeScreen::ShapeNames().size(); ++i)
+        fixed.Line("LfoShapeScreenWaveforms", i, LfoShapeScreen::ShapeNames()[i]);
+}
+
+void EnvelopeAndBandTables(TableDump& fixed)
+{
+    for (std::size_t i = 0; i < ADSREnvelope::RoleNames().size(); ++i)
+        fixed.Line("ADSREnvelopeRoles", i, ADSREnvelope::RoleNames()[i]);
+    for (std::size_t i = 0; i < MultiBandEQBand::kRoleNames.size(); ++i)
+        fixed.Line("EQBandSlots", i, MultiBandEQBand::kRoleNames[i]);
+    fixed.Line("StompsNames", Stomps::kStartLoadingName);
+    fixed.Line("StompsNames", Stomps::kStopLoadingName);
+}
+
 } // namespace
 
 TEST(ConstantTables, DumpMatchesTheGoldenFiles)
@@ -315,6 +572,21 @@ TEST(ConstantTables, DumpMatchesTheGoldenFiles)
     FilterTypeTable(fixed);
     FileKeyTable(fixed);
     StatusKeyTable(fixed);
+    SharedKeyTables(fixed);
+    PackageKeyTables(fixed);
+    HardwareBrowserTables(fixed);
+    EffectScreenTables(fixed);
+    ProductScreenTables(fixed);
+    PreviewTables(fixed);
+    ControllerFrameTables(fixed);
+    PreferenceTables(fixed);
+    NksAndSignalTables(fixed);
+    RemainingBrowserQueryTables(fixed);
+    OscViewTables(fixed);
+    DesignerTable(authored);
+    UpdatePanelTables(fixed, authored);
+    FilterScreenTables(fixed);
+    EnvelopeAndBandTables(fixed);
     ExpectMatchesGolden(fixed.Text(), "fixed.txt");
     ExpectMatchesGolden(authored.Text(), "authored.txt");
 }

@@ -16,6 +16,8 @@ TEST(ConstantTables, ReadDuringStaticInitialisationTheyAreComplete)
     ASSERT_EQ(early.browserPieces.size(), 3u);
     EXPECT_TRUE(early.browserPieces[0].ends_with("f.instrument_key = "));
     EXPECT_TRUE(early.browserPieces[2].ends_with(" WHERE pc.preset_key = "));
+    EXPECT_EQ(early.presetListHead, now.presetListHead);
+    EXPECT_TRUE(early.presetListHead.ends_with(", a.name AS artistName"));
     EXPECT_EQ(early.lastFilterType, "Artist");
     EXPECT_EQ(early.statementCount, 38u);
     EXPECT_EQ(early.productRows, 111u);

@@ -26,6 +26,7 @@ StartupSnapshot TakeSnapshot()
     s.presetIdStatement = statements.size() > 11 ? statements[11] : std::string();
     s.browserPieces = {PresetListQuery::PresetListJoins(), PresetListQuery::PresetsQuery(),
                        PresetListQuery::CharacteristicsOfOnePreset()};
+    s.presetListHead = PresetListQuery::PresetListHead();
     s.lastFilterType = SearchFilterTypeToString(8);
     s.productRows = GetProductTable().size();
     s.ownProductDisplayName = GetOwnProductDisplayName();

@@ -10,6 +10,7 @@ struct StartupSnapshot
     std::vector<std::string> shadowNames;
     std::string presetIdStatement;
     std::vector<std::string> browserPieces;
+    std::string presetListHead;
     std::string lastFilterType;
     std::size_t statementCount = 0;
     std::size_t productRows = 0;

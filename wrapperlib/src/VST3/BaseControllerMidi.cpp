@@ -22,6 +22,7 @@
 #include "wrapperlib/Params/ReservedParamNames.h"
 #include "wrapperlib/Params/VstParam.h"
 #include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
+#include "jucekorvanelib/Preset/PreferenceKeys.h"
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
 #include "jucekorvanelib/PresetBrowser/IPresetBrowserController.h"
 #include "wrapperlib/VST3/VuvivGuiBase.h"
@@ -641,7 +642,7 @@ public:
     }
 
 private:
-    static constexpr const char* kPreference = "MidiController";
+    static constexpr const char* kPreference = JuceKorvaneLib::PreferenceKeys::kMidiController;
     BaseController& mController;
 };
 

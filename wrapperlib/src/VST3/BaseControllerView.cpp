@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "wrapperlib/VST3/BaseController.h"
+#include "wrapperlib/VST3/ControllerFrameTexts.h"
 #include "wrapperlib/VST3/EditorThreads.h"
 #include "wrapperlib/VST3/HostWindowX11.h"
 #include "wrapperlib/VST3/PresetManager.h"
@@ -399,8 +400,6 @@ std::string BaseController::MakeUnsupportedSampleRateText(float lowest, float hi
 }
 
 namespace {
-
-constexpr const char* kUnsupportedSampleRateTitle = "Unsupported Sample Rate";
 
 JuceKorvaneLib::MessagePopup* EditorMessagePopup(GuiBuilder* builder)
 {

@@ -8,6 +8,8 @@
 
 #include <msgpack.hpp>
 
+#include "wrapperlib/VST3/NksNames.h"
+
 namespace Korvane::WrapperLib::Nks {
 
 namespace {
@@ -208,22 +210,22 @@ std::string WaveDisplayValue(const std::string& itemText)
     if (Contains(t, "rand"))
         return "Rand";
     if (Contains(t, "noise"))
-        return "noise";
+        return NKSWaveformNames[NksWaveform::kNoise];
     if (Contains(t, "square"))
-        return "square";
+        return NKSWaveformNames[NksWaveform::kSquare];
     if (Contains(t, "saw") && Contains(t, "up"))
-        return "saw";
+        return NKSWaveformNames[NksWaveform::kSaw];
     if (Contains(t, "saw") && Contains(t, "down"))
-        return "saw2";
+        return NKSWaveformNames[NksWaveform::kSaw2];
     if (Contains(t, "saw"))
-        return "saw3";
+        return NKSWaveformNames[NksWaveform::kSaw3];
     if (Contains(t, "sine"))
-        return "sine";
+        return NKSWaveformNames[NksWaveform::kSine];
     if (Contains(t, "tri"))
-        return "triangle";
+        return NKSWaveformNames[NksWaveform::kTriangle];
     if (Contains(t, "s & h") || Contains(t, "s&h") || Contains(t, "snh"))
         return "S&H";
-    return "default";
+    return NKSWaveformNames[NksWaveform::kDefault];
 }
 
 bool MakeAttributes(const AttributeInput& in, ParamAttributes& out)

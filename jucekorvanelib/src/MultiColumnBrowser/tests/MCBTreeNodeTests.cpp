@@ -300,6 +300,10 @@ TEST(MCBTreeNode, ReorderMovesDeletesAndEmptiesFolders)
         {"missing parent skipped", {{"Nowhere", {{"Keys", "##LEGACY"}}}}, "Bass(b1),Old(o1),Folder(f1,f2),Keys(k1)"},
         {"missing child ignored", {{"##ROOT", {{"Nobody", "Dest"}, {"Old", "##LEGACY"}}}},
          "Bass(b1),Folder(f1,f2),Keys(k1)"},
+        // the markers are compared exactly: in lower case they are names
+        {"##root names a node", {{"##root", {{"Keys", "Dest"}}}}, "Bass(b1),Old(o1),Folder(f1,f2),Keys(k1)"},
+        {"##legacy names a path", {{"##ROOT", {{"Old", "##legacy"}}}},
+         "Bass(b1),Folder(f1,f2),Keys(k1),##legacy(Old(o1))"},
     };
     for (const Case& c : cases) {
         auto root = Tree({"Bass/b1", "Old/o1", "Folder/f1", "Folder/f2", "Keys/k1"});

@@ -13,6 +13,7 @@
 
 #include "jucekorvanelib/PresetBrowser/Database.h"
 #include "jucekorvanelib/PresetBrowser/PresetDatabaseSchema.h"
+#include "jucekorvanelib/PresetBrowser/PresetListQuery.h"
 
 namespace {
 
@@ -161,6 +162,36 @@ TEST_F(PresetDatabaseSchemaTest, TheCreatedTablesCarryTheirKeysDefaultsAndConstr
                         "'charac_type_name')"),
               Schema::kIndexCount);
     EXPECT_EQ(Count(db, "SELECT count(*) FROM sqlite_master WHERE sql LIKE '%CONSTRAINT uc_Pack UNIQUE%'"), 1);
+}
+
+TEST_F(PresetDatabaseSchemaTest, TheQueryPiecesJoinIntoStatementsTheSchemaAccepts)
+{
+    namespace Q = Korvane::JuceKorvaneLib::PresetListQuery;
+    Database db(path);
+    Schema::EnsureCurrent(db);
+    // every piece carries its own blanks and the aliases agree across pieces
+    const std::string joins = Q::PresetListJoins() + "66" + Q::kAvailabilityJoin + Q::kTagsJoin + Q::kMetadataJoin +
+                              " WHERE " + Q::kVisiblePresets;
+    const std::string statements[] = {
+        Q::PresetListHead() + Q::kFromPresets + joins + " ORDER BY is_allowed.value",
+        std::string(Q::kInstrumentQueryHead) + Q::kFromPresets + joins,
+        Q::PresetsQuery() + Q::kAvailabilityJoin + " WHERE " + Q::kVisiblePresets,
+        std::string(Q::kCharacteristicsOfPresets) + "()",
+        Q::kPackCount,
+        Q::kNewPackCount,
+        std::string(Q::kNewPackCount) + " AND pp.is_free=1"};
+    for (const std::string& sql : statements)
+        EXPECT_EQ(db.Execute(sql), Database::kOk) << sql;
+    // the join chain needs its instrument key
+    EXPECT_NE(db.Execute(Q::PresetListHead() + Q::kFromPresets + Q::PresetListJoins()), Database::kOk);
+    EXPECT_EQ(Count(db, Q::kPackCount), 0);
+    ASSERT_EQ(db.Execute("INSERT INTO Purchasable_Packs (product_id, instrument_id, name, baseline, description, is_new, "
+                         "is_free) VALUES (7, 1, 'a', '', '', 1, 0), (7, 2, 'a', '', '', 1, 0), "
+                         "(8, 1, 'b', '', '', 1, 1), (9, 1, 'c', '', '', 0, 1)"),
+              Database::kOk);
+    EXPECT_EQ(Count(db, Q::kPackCount), 3);
+    EXPECT_EQ(Count(db, Q::kNewPackCount), 2);
+    EXPECT_EQ(Count(db, std::string(Q::kNewPackCount) + " AND pp.is_free=1"), 1);
 }
 
 TEST_F(PresetDatabaseSchemaTest, ADamagedFileIsMovedAsideAndAFreshOneTakesItsPlace)

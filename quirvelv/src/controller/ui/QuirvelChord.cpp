@@ -7,6 +7,7 @@
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "jucekorvanelib/graphics/AColour.h"
 #include "jucekorvanelib/widgets/buttons/Button.h"
+#include "ui/ProductScreenNames.h"
 
 namespace Korvane::Quirvel {
 
@@ -36,9 +37,8 @@ int Mod12(int a)
 
 const std::vector<std::string>& QuirvelChord::RoleNames()
 {
-    static const std::vector<std::string> names = {"ChordOffset_0", "ChordOffset_1", "ChordOffset_2",
-                                                   "ChordOffset_3", "ChordOffset_4", "ChordOffset_5",
-                                                   "ChordOffset_6", "Chord_Octave_Selected", "Chord_Length"};
+    static const std::vector<std::string> names(ProductScreenNames::kChordParams.begin(),
+                                                ProductScreenNames::kChordParams.end());
     return names;
 }
 

@@ -6,6 +6,7 @@
 #include "basictools/CException.h"
 #include "jucekorvanelib/DeclarativeUI/ParametersAttributes.h"
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
+#include "ui/ProductScreenNames.h"
 
 namespace Korvane::JuceKorvaneLib {
 
@@ -13,8 +14,12 @@ namespace {
 
 constexpr const char* kSource = "QuirvelFxTypeContrainer";
 
-const std::vector<std::string> kRoleNames{"Fx1Type", "Fx2Type", "Fx3Type"};
-const char* const kSignalNames[] = {"Fx1SetDisabled", "Fx2SetDisabled", "Fx3SetDisabled"};
+const std::vector<std::string>& RoleNames()
+{
+    static const std::vector<std::string> names(Quirvel::ProductScreenNames::kFXTypeParams.begin(),
+                                                Quirvel::ProductScreenNames::kFXTypeParams.end());
+    return names;
+}
 
 int32_t PositionOf(const std::vector<std::string>& texts, const std::string& item)
 {
@@ -34,11 +39,11 @@ ISmartComponentListener* QuirvelFXTypeContrainer::Create(const XmlNode* node, co
 QuirvelFXTypeContrainer::QuirvelFXTypeContrainer(const std::string& title,
                                                  DeclarativeUI::IParameterControllerGenerator* generator,
                                                  const DeclarativeUI::ParamList& list)
-    : IViewControlledWithParamList(generator, nullptr, list.WithParamNames(kRoleNames)),
+    : IViewControlledWithParamList(generator, nullptr, list.WithParamNames(RoleNames())),
       ISmartComponentListener(title)
 {
     for (std::size_t slot = 0; slot < kSlots; ++slot)
-        RegisterSignal<void(int, int)>(kSignalNames[slot], &mSetDisabled[slot]);
+        RegisterSignal<void(int, int)>(Quirvel::ProductScreenNames::kFXTypeSignals[slot], &mSetDisabled[slot]);
     FindItems();
 }
 

@@ -9,6 +9,7 @@
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "jucekorvanelib/Utils/XMLUtils.h"
 #include "jucekorvanelib/graphics/OpenGLGraphicalUtility.h"
+#include "ui/ProductScreenNames.h"
 
 namespace Korvane::JuceKorvaneLib {
 
@@ -52,8 +53,8 @@ float Sample(const std::vector<float>& t, int j)
 
 const std::vector<std::string>& QuirvelLFOShapeScreen::RoleNames()
 {
-    static const std::vector<std::string> names = {"Shape", "PhaseFeedback", "ValueFeedback", "Amplitude",
-                                                   "AmplitudeControl"};
+    static const std::vector<std::string> names(Quirvel::ProductScreenNames::kLFOShapeScreenParams.begin(),
+                                                Quirvel::ProductScreenNames::kLFOShapeScreenParams.end());
     return names;
 }
 
@@ -72,15 +73,15 @@ QuirvelLFOShapeScreen* QuirvelLFOShapeScreen::Create(const XmlNode* node, const 
 {
     ParamList list(DeclarativeUI::GetParametersAttributes(node, name, shared));
     if (list.ids.size() > kRoleCount)
-        throw CException("[KDLfoShapeScreen] Too many parameters.", kSource, 29);
+        throw CException(Quirvel::ProductScreenNames::kLFOShapeScreenTooManyParams, kSource, 29);
     auto screen = std::make_unique<QuirvelLFOShapeScreen>(name, shared.mControllerGenerator, list);
     const XmlNode* style = shared.GetStyle(node);
     const float largest = std::numeric_limits<float>::max();
-    screen->mDrawFill = GetBoolAttribute("draw-alpha", node, style, true, shared.mNumericConstants);
+    screen->mDrawFill = GetBoolAttribute(Quirvel::ProductScreenNames::kDrawAlpha, node, style, true, shared.mNumericConstants);
     screen->mFillAlphaAmount =
-        GetAttributeValue<float>("pretty-alpha-amount", node, style, 0.3f, shared.mNumericConstants, largest);
+        GetAttributeValue<float>(Quirvel::ProductScreenNames::kPrettyAlphaAmount, node, style, 0.3f, shared.mNumericConstants, largest);
     screen->mLineThickness =
-        GetAttributeValue<float>("line-thickness", node, style, 3.0f, shared.mNumericConstants, largest);
+        GetAttributeValue<float>(Quirvel::ProductScreenNames::kLineThickness, node, style, 3.0f, shared.mNumericConstants, largest);
     return screen.release();
 }
 

@@ -10,6 +10,7 @@
 #include "jucekorvanelib/Utils/XMLUtils.h"
 #include "jucekorvanelib/graphics/AColour.h"
 #include "jucekorvanelib/graphics/BaseLookAndFeel.h"
+#include "ui/ProductScreenNames.h"
 
 namespace Korvane::JuceKorvaneLib {
 
@@ -39,8 +40,8 @@ juce::MouseCursor GlyphCursor(juce::juce_wchar glyph, juce::LookAndFeel& lookAnd
 
 const std::vector<std::string>& QuirvelLFOShaper::RequiredNames()
 {
-    static const std::vector<std::string> names = {"Step0Enable", "Step0Slope",  "Step0Amplitude", "Step0Curve",
-                                                   "NbGridSteps", "WaveShape",   "WaveTension",    "HoveredStep"};
+    static const std::vector<std::string> names(Quirvel::ProductScreenNames::kLFOShaperParams.begin(),
+                                                Quirvel::ProductScreenNames::kLFOShaperParams.end());
     return names;
 }
 

@@ -6,6 +6,7 @@
 #include "jucekorvanelib/DeclarativeUI/ParametersAttributes.h"
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "jucekorvanelib/actions/ActionUtils.h"
+#include "ui/ProductScreenNames.h"
 
 namespace Korvane {
 
@@ -56,9 +57,10 @@ ParamList Checked(const ParamList& list, const std::vector<std::string>& roles)
 
 const std::vector<std::string>& LFOSyncConverter::RoleNames()
 {
-    static const std::vector<std::string> kNames{"RateType",   "RateSyncedAll", "RateSyncedSpecific",
-                                                 "FreeSync",   "SyncFilter",    "RateSyncedAllFeedback",
-                                                 "RateSyncedSpecificFeedback"};
+    namespace N = Quirvel::ProductScreenNames;
+    static const std::vector<std::string> kNames{N::kRateType,   N::kRateSyncedAll, N::kRateSyncedSpecific,
+                                                 N::kFreeSync,   N::kSyncFilter,    N::kRateSyncedAllFeedback,
+                                                 N::kRateSyncedSpecificFeedback};
     return kNames;
 }
 
@@ -167,7 +169,8 @@ void LFOSyncConverter::UpdateViewFromModel(int paramId)
 
 const std::vector<std::string>& FilterTypeParamConverter::RoleNames()
 {
-    static const std::vector<std::string> kNames{"VcfType", "FilterType"};
+    static const std::vector<std::string> kNames(Quirvel::ProductScreenNames::kFilterTypeParams.begin(),
+                                                 Quirvel::ProductScreenNames::kFilterTypeParams.end());
     return kNames;
 }
 

@@ -7,6 +7,7 @@
 #include "basictools/CException.h"
 #include "jucekorvanelib/DeclarativeUI/ParametersAttributes.h"
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
+#include "ui/ProductScreenNames.h"
 
 namespace Korvane::JuceKorvaneLib {
 
@@ -15,8 +16,11 @@ namespace {
 constexpr const char* kFxSource = "QuirvelFXSyncedRates";
 constexpr const char* kOscSource = "QuirvelOscDisableReso";
 
-const std::vector<std::string> kFxRoles{"FxType", "FxPresetPhaser", "FxPresetDelay", "FxPresetFlanger"};
-const std::vector<std::string> kOscRoles{"OscType", "MultiFilter_Type", "SurgeonFilter_Type"};
+template <std::size_t N>
+std::vector<std::string> Names(const std::array<const char*, N>& names)
+{
+    return {names.begin(), names.end()};
+}
 
 // The position of `item` among the value texts of the first bound parameter;
 // a missing text fails the build.
@@ -59,9 +63,9 @@ ISmartComponentListener* QuirvelFXSyncedRates::Create(const XmlNode* node, const
 QuirvelFXSyncedRates::QuirvelFXSyncedRates(const std::string& title,
                                            DeclarativeUI::IParameterControllerGenerator* generator,
                                            const DeclarativeUI::ParamList& list)
-    : IViewControlledWithParamList(generator, nullptr, list.WithParamNames(kFxRoles)), ISmartComponentListener(title)
+    : IViewControlledWithParamList(generator, nullptr, list.WithParamNames(Names(Quirvel::ProductScreenNames::kFXSyncedRatesParams))), ISmartComponentListener(title)
 {
-    RegisterSignal<void(int)>("FxIsSynced", &mFxIsSynced);
+    RegisterSignal<void(int)>(Quirvel::ProductScreenNames::kFXSyncedRatesSignal, &mFxIsSynced);
     mPhaser = FindItem(*this, "Phaser", "FX Type", kFxSource);
     mDelay = FindItem(*this, "Delay", "FX Type", kFxSource);
     mFlanger = FindItem(*this, "Flanger", "FX Type", kFxSource);
@@ -98,9 +102,9 @@ ISmartComponentListener* QuirvelOscDisableReso::Create(const XmlNode* node, cons
 QuirvelOscDisableReso::QuirvelOscDisableReso(const std::string& title,
                                              DeclarativeUI::IParameterControllerGenerator* generator,
                                              const DeclarativeUI::ParamList& list)
-    : IViewControlledWithParamList(generator, nullptr, list.WithParamNames(kOscRoles)), ISmartComponentListener(title)
+    : IViewControlledWithParamList(generator, nullptr, list.WithParamNames(Names(Quirvel::ProductScreenNames::kOscDisableResoParams))), ISmartComponentListener(title)
 {
-    RegisterSignal<void(int)>("EnableReso", &mEnableReso);
+    RegisterSignal<void(int)>(Quirvel::ProductScreenNames::kOscDisableResoSignal, &mEnableReso);
     mMultiFilter = FindItem(*this, "Multi Filter", "OscType", kOscSource);
     mSurgeonFilter = FindItem(*this, "Surgeon Filter", "OscType", kOscSource);
 }

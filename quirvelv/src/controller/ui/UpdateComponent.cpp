@@ -31,7 +31,7 @@ void OnGuiThread(F&& function)
 
 std::string MissingChildText(const char* name)
 {
-    return std::string("Component \"") + name + "\" must be child of FirmwareUpdaterComponent";
+    return std::string(UpdatePanelNames::kMissingChildHead) + '"' + name + '"' + UpdatePanelNames::kMissingChildTail;
 }
 
 } // namespace

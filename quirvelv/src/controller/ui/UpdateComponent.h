@@ -13,6 +13,7 @@
 
 #include "jucekorvanelib/DeclarativeUI/ISmartComponentListener.h"
 #include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
+#include "UpdatePanelNames.h"
 #include "ui/StatusWidgets.h"
 #include "fwupdate/FirmwareVersion.h"
 #include "ui/UpdateController.h"
@@ -24,10 +25,10 @@ class UpdateComponent : public Brindle::IUpdateController::IView,
                         public JuceKorvaneLib::DeclarativeUI::ISmartComponentListener
 {
 public:
-    static constexpr const char* kStatusBarName = "Upgrade Status Bar";
-    static constexpr const char* kInfoMessageName = "Info Message";
-    static constexpr const char* kResetMessageSlot = "ResetMessage";
-    static constexpr const char* kUpdateAvailableSignal = "UpdateAvailable";
+    static constexpr const char* kStatusBarName = UpdatePanelNames::kStatusBar;
+    static constexpr const char* kInfoMessageName = UpdatePanelNames::kInfoMessage;
+    static constexpr const char* kResetMessageSlot = UpdatePanelNames::kResetMessageSlot;
+    static constexpr const char* kUpdateAvailableSignal = UpdatePanelNames::kUpdateAvailableSignal;
     static constexpr const char* kSource = "hwvsttools/src/UpdateComponent";
 
     // The update controller may be absent; when present, this panel becomes

@@ -8,6 +8,7 @@
 #include "jucekorvanelib/graphics/AColour.h"
 #include "jucekorvanelib/graphics/AFont.h"
 #include "jucekorvanelib/graphics/ALookAndFeel.h"
+#include "jucekorvanelib/widgets/sliders/views/KnobAttributeNames.h"
 
 namespace Korvane::JuceKorvaneLib {
 
@@ -373,7 +374,7 @@ void SoftKnob::PaintCenter(juce::Graphics& g, bool centreHovered)
             g.setColour(fill);
         g.fillPath(disc);
         if (mCenterNoise) {
-            const juce::Image noise = GetImage("center-noise-texture");
+            const juce::Image noise = GetImage(KnobAttributeNames::kCenterNoiseTexture);
             if (noise.isValid()) {
                 juce::Graphics::ScopedSaveState state(g);
                 g.reduceClipRegion(disc);
@@ -1029,10 +1030,12 @@ void SoftKnob::SetViewAttributes(const XmlNode* node, SShared& shared)
     mHoverColorOnRing = r.Bool("hover-color-on-ring", mHoverColorOnRing);
     mMaxAngleColour = r.Colour("max-angle-color", mMaxAngleColour);
     mBipolarSideOpacity = r.Real("bipolar-side-opacity", mBipolarSideOpacity);
-    mCenterNoise = r.Bool("center-noise", mCenterNoise);
+    mCenterNoise = r.Bool(KnobAttributeNames::kCenterNoise, mCenterNoise);
     if (mCenterNoise) {
-        SetImage("center-noise-texture", shared.GetRequiredAttribute("center-noise-texture", node, style, getName().toStdString()));
-        mCenterNoiseAlpha = r.Real("center-noise-alpha", mCenterNoiseAlpha);
+        SetImage(KnobAttributeNames::kCenterNoiseTexture,
+                 shared.GetRequiredAttribute(KnobAttributeNames::kCenterNoiseTexture, node, style,
+                                             getName().toStdString()));
+        mCenterNoiseAlpha = r.Real(KnobAttributeNames::kCenterNoiseAlpha, mCenterNoiseAlpha);
     }
     mFeaturesInterceptCenter = r.Bool("features-intercept-center", mFeaturesInterceptCenter);
     mRingInnerShadowPosition = ReadShadowPosition(r.Text("ring-inner-shadow-position", "all"), element);

@@ -37,11 +37,11 @@ std::size_t CountOf(const XmlNode* node, const std::string& name, SShared& share
 JuceKorvaneLib::DeclarativeUI::SmartComponent* CreateEffectScreen(const std::string& elementName, const XmlNode* node,
                                                                   const std::string& name, SShared& shared)
 {
-    if (elementName == "delayscreen")
+    if (elementName == EffectScreenNames::kDelayScreen)
         return Make<DelayScreen>(node, name, shared);
-    if (elementName == "pitchshiftdelayscreen")
+    if (elementName == EffectScreenNames::kPitchShiftDelayScreen)
         return Make<PitchShiftDelayScreen>(node, name, shared);
-    if (elementName == "reverbscreen") {
+    if (elementName == EffectScreenNames::kReverbScreen) {
         if (CountOf(node, name, shared) != 4)
             throw CException("[ReverbScreen] reverbscreen should declare 4 parameter (no more no less). If there is "
                              "no decay modulation feedback, the same paramter can be used for eDecayView and "
@@ -49,9 +49,9 @@ JuceKorvaneLib::DeclarativeUI::SmartComponent* CreateEffectScreen(const std::str
                              "Korvane::PluginCommon::ReverbScreen::Create", 112);
         return Make<ReverbScreen>(node, name, shared);
     }
-    if (elementName == "stereopanscreen")
+    if (elementName == EffectScreenNames::kStereoPanScreen)
         return Make<StereoPanScreen>(node, name, shared);
-    if (elementName == "unison-screen") {
+    if (elementName == EffectScreenNames::kUnisonScreen) {
         if (CountOf(node, name, shared) != 5)
             throw CException("UnisonScreen now needs 5 params : Voice View, VoicesControl, DetuneView,  DetuneControl, "
                              "BlendView (in this order)",
@@ -59,25 +59,25 @@ JuceKorvaneLib::DeclarativeUI::SmartComponent* CreateEffectScreen(const std::str
         // The unison screen reads no attributes.
         return Make<UnisonScreen>(node, name, shared, false);
     }
-    if (elementName == "flangerscreen")
+    if (elementName == EffectScreenNames::kFlangerScreen)
         return Make<FlangerScreen>(node, name, shared);
-    if (elementName == "marel6chorusscreen")
+    if (elementName == EffectScreenNames::kMarel6ChorusScreen)
         return Make<Marel6ChorusScreen>(node, name, shared);
-    if (elementName == "multidistscreen")
+    if (elementName == EffectScreenNames::kMultiDistScreen)
         return Make<MultiDistScreen>(node, name, shared);
-    if (elementName == "drivescreen")
+    if (elementName == EffectScreenNames::kDriveScreen)
         return Make<DriveScreen>(node, name, shared);
-    if (elementName == "wavefolderscreen")
+    if (elementName == EffectScreenNames::kWaveFolderScreen)
         return Make<WaveFolderScreen>(node, name, shared);
-    if (elementName == "bitcrusherscreen")
+    if (elementName == EffectScreenNames::kBitCrusherScreen)
         return Make<BitCrusherScreen>(node, name, shared);
-    if (elementName == "corroderscreen")
+    if (elementName == EffectScreenNames::kCorroderScreen)
         return Make<CorroderScreen>(node, name, shared);
-    if (elementName == "multibandcompscreen")
+    if (elementName == EffectScreenNames::kMultiBandCompScreen)
         return MultiBandCompScreen::Create(node, name, shared);
     if (elementName == "source-panel")
         return SourcePanel::Create(node, name, shared);
-    if (elementName == "compressorscreen") {
+    if (elementName == EffectScreenNames::kCompressorScreen) {
         // Its ratio is read through the range of "RatioControl", the fourth
         // parameter: a description without it is refused here rather than
         // failing at the first ratio change.

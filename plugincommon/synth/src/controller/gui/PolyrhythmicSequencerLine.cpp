@@ -13,6 +13,7 @@
 #include "jucekorvanelib/graphics/ADrawable.h"
 #include "jucekorvanelib/widgets/sliders/views/SoftBar.h"
 #include "plugincommon/synth/controller/gui/ParamSteps.h"
+#include "plugincommon/synth/controller/gui/OscViewNames.h"
 
 namespace Korvane::PluginCommon {
 
@@ -28,7 +29,9 @@ constexpr const char* kLineSource = "PolyrhythmicSequencerLine";
 
 ParamList LineNames(const ParamList& list)
 {
-    return list.WithParamNames({"master-seq-length", "second-seq-length", "use-second-seq", "scale"});
+    static const std::vector<std::string> names(OscViewNames::kSequencerLineParams.begin(),
+                                                OscViewNames::kSequencerLineParams.end());
+    return list.WithParamNames(names);
 }
 
 // A copy of the event for another step, at `at` in that step's coordinates,

@@ -11,6 +11,7 @@
 #include "jucekorvanelib/graphics/AColour.h"
 #include "jucekorvanelib/graphics/OpenGLGraphicalUtility.h"
 #include "jucekorvanelib/Utils/XMLUtils.h"
+#include "plugincommon/synth/controller/gui/OscViewNames.h"
 
 namespace Korvane::PluginCommon {
 
@@ -35,10 +36,7 @@ void GrainVertex(float x, float y, juce::Colour c, float alpha)
 
 const std::vector<std::string>& SampleGranularVisualizer::ExpectedNames()
 {
-    static const std::vector<std::string> names{"trim-start",   "trim-end",        "loop-start",     "loop-end",
-                                                "loop-on",      "loop-crossfade",  "loop-mode",      "start-pos",
-                                                "start-pos-cont", "edit-mode",     "grains-feedback", "reverse",
-                                                "granular-on",  "displayed-slot"};
+    static const std::vector<std::string> names(OscViewNames::kSampleGranularParams.begin(), OscViewNames::kSampleGranularParams.end());
     return names;
 }
 

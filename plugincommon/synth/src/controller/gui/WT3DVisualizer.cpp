@@ -12,6 +12,7 @@
 #include "jucekorvanelib/graphics/RootRenderContext.h"
 #include "jucekorvanelib/Utils/XMLUtils.h"
 #include "jucekorvanelib/widgets/samples/ISampleViewer.h"
+#include "plugincommon/synth/controller/gui/OscViewNames.h"
 
 namespace Korvane::PluginCommon {
 
@@ -89,7 +90,7 @@ juce::uint8 LayerAlphaByte(float a)
 
 const std::vector<std::string>& WT3DVisualizer::ExpectedNames()
 {
-    static const std::vector<std::string> names{"frame-index", "frame-index-mod", "morph"};
+    static const std::vector<std::string> names(OscViewNames::kWT3DParams.begin(), OscViewNames::kWT3DParams.end());
     return names;
 }
 

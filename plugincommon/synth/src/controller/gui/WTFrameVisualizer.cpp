@@ -12,6 +12,7 @@
 #include "jucekorvanelib/graphics/RootRenderContext.h"
 #include "jucekorvanelib/Utils/XMLUtils.h"
 #include "jucekorvanelib/widgets/samples/ISampleViewer.h"
+#include "plugincommon/synth/controller/gui/OscViewNames.h"
 
 namespace Korvane::PluginCommon {
 
@@ -38,7 +39,7 @@ float FrameValue(const float* s, int64_t i, float x)
 
 const std::vector<std::string>& WTFrameVisualizer::ExpectedNames()
 {
-    static const std::vector<std::string> names{"wt-pos", "wt-pos-cont", "morph"};
+    static const std::vector<std::string> names(OscViewNames::kWTFrameParams.begin(), OscViewNames::kWTFrameParams.end());
     return names;
 }
 
@@ -60,11 +61,11 @@ WTFrameVisualizer::FillMode WTFrameVisualizer::ParseFillMode(const std::string& 
 {
     if (text.empty())
         return current;
-    if (text == "none")
+    if (text == OscViewNames::kFillModeWords[0])
         return FillMode::None;
-    if (text == "plain")
+    if (text == OscViewNames::kFillModeWords[1])
         return FillMode::Plain;
-    if (text == "gradient")
+    if (text == OscViewNames::kFillModeWords[2])
         return FillMode::Gradient;
     throw CException("WTFrameVisualizer : invalid fill-mode " + text, kFrameSource, __LINE__);
 }

@@ -6,6 +6,7 @@
 #include <juce_core/juce_core.h>
 
 #include "basictools/ArithmeticExpression.h"
+#include "plugincommon/synth/controller/gui/OscViewNames.h"
 
 namespace Korvane::PluginCommon {
 
@@ -31,10 +32,7 @@ int WarpLimited(float v, int scale, int top)
 
 const std::vector<std::string>& WTWarpedFrameVisualizer::WarpNames()
 {
-    static const std::vector<std::string> names{
-        "modosc-shape", "modosc-tuning", "modosc-coarse", "modosc-freq", "modosc-ratio", "modosc-fine", "coarse",
-        "fine", "freq-mod", "fm-type", "phase", "phase-mod", "phase-dist", "phase-dist-mod", "phase-dist-target",
-        "fold", "fold-mod", "fold-shape", "modulator-type"};
+    static const std::vector<std::string> names(OscViewNames::kWTWarpedFrameParams.begin(), OscViewNames::kWTWarpedFrameParams.end());
     return names;
 }
 

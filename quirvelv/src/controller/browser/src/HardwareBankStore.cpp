@@ -113,6 +113,20 @@ std::string QuotedPath(const fs::path& path)
 
 } // namespace HardwarePresetFiles
 
+namespace HardwareBrowserNames {
+
+const std::map<int, std::string>& TransferWaitingTexts()
+{
+    static const std::map<int, std::string> texts{
+        {kReadingPresets, "Reading presets from the Quirvel, please wait..."},
+        {kWritingPresets, "Writing presets to the Quirvel, please wait..."},
+        {kWritingFactoryWavetables, "Writing factory wavetables to the Quirvel, please wait..."},
+        {kWritingFactorySamples, "Writing factory samples to the Quirvel, please wait..."}};
+    return texts;
+}
+
+} // namespace HardwareBrowserNames
+
 using namespace HardwarePresetFiles;
 
 namespace {

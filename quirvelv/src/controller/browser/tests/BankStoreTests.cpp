@@ -3,6 +3,8 @@
 #include "BankTestSupport.h"
 #include "LogCapture.h"
 
+#include <stdexcept>
+
 namespace fs = std::filesystem;
 using namespace Korvane;
 using namespace Korvane::Quirvel;
@@ -176,3 +178,12 @@ TEST(HardwarePresetFilesTest, NamesAndExtensions)
 }
 
 } // namespace
+
+TEST(HardwareBrowserNames, TheWaitingTextsHoldTheFourTransferKindsOnly)
+{
+    using namespace HardwareBrowserNames;
+    EXPECT_EQ(TransferWaitingTexts().at(kReadingPresets), "Reading presets from the Quirvel, please wait...");
+    EXPECT_EQ(TransferWaitingTexts().at(kWritingPresets), "Writing presets to the Quirvel, please wait...");
+    for (int kind : {-1, 4})
+        EXPECT_THROW(TransferWaitingTexts().at(kind), std::out_of_range) << kind;
+}

@@ -43,28 +43,6 @@ uint32_t OscTypeOf(float value) { return static_cast<uint32_t>(std::clamp(static
 
 } // namespace
 
-const std::vector<AuthorAbbreviation>& AuthorAbbreviations()
-{
-    // The factory's sound designers: the name the unit stores (13 characters
-    // at most) and the full name of the plug-in's presets; a name that fits
-    // is stored whole. Any other author is stored as its first 13 characters
-    // and read back as it is stored.
-    static const std::vector<AuthorAbbreviation> kTable{
-        {"Orla Venmoor", "Orla Venmoor"},
-        {"T. Quillan", "Teodor Quillan"},
-        {"M. Fenwhistle", "Marisol Fenwhistle"},
-        {"I. Dretch", "Ingram Solvay-Dretch"},
-        {"Yuki Brannolt", "Yuki Brannolt"},
-        {"B. Corvelle", "Bastiaan Corvelle"},
-        {"P.Haldane-Rsk", "Perpetua Haldane-Rusk"},
-        {"Lev Marrowind", "Lev Marrowind"},
-        {"E. Quintavell", "Esmeralda Quintavell"},
-        {"Rune Oskarvik", "Rune Oskarvik"},
-        {"C. Wolderby", "Cassian Wolderby"},
-    };
-    return kTable;
-}
-
 QuirvelPresetHwVstConverter::QuirvelPresetHwVstConverter(HwVstTools::HwVstController* controller, IHwPresetHost& host,
                                                          std::vector<AuthorAbbreviation> authors)
     : IPresetHwVstConverter(controller), mHost(host), mAuthors(std::move(authors))

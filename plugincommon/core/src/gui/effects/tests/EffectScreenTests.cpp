@@ -77,6 +77,9 @@ TEST_F(EffectFixture, TheCreatorMakesItsScreensAndChecksTheirCounts)
                   .find("CompressorScreen fx needs its RatioControl parameter (the fourth)"),
               std::string::npos);
     EXPECT_EQ(Make("nosuchscreen", 1), nullptr) << "unknown names are left to other creators";
+    // names are compared exactly, hyphen and case included
+    for (const char* near : {"unisonscreen", "DelayScreen", "Reverbscreen"})
+        EXPECT_EQ(Make(near, 5), nullptr) << near;
     const std::string reverb = "[ReverbScreen] reverbscreen should declare 4 parameter (no more no less).";
     for (int n : {3, 5})
         EXPECT_NE(WidgetTest::ErrorOf([&] { (void)Make("reverbscreen", n); }).find(reverb), std::string::npos) << n;

@@ -16,6 +16,7 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -68,6 +69,22 @@ std::string BackupBankName(const std::tm& localTime);
 // The path in double quotes, '"' and '&' escaped with '&'.
 std::string QuotedPath(const std::filesystem::path& path);
 } // namespace HardwarePresetFiles
+
+// The hardware browser's fixed names, compared exactly.
+namespace HardwareBrowserNames {
+// The unit's factory bank, kept apart from the user's banks.
+inline constexpr const char* kFactoryBankName = "Factory";
+// The description of a drag of presets out of the hardware presets view.
+inline constexpr const char* kDragPresetsFromHwView = "DRAG_PRESETS_FROM_HW_VIEW";
+// Transfer kinds of the waiting popup's texts.
+inline constexpr int kReadingPresets = 0;
+inline constexpr int kWritingPresets = 1;
+inline constexpr int kWritingFactoryWavetables = 2;
+inline constexpr int kWritingFactorySamples = 3;
+// The waiting popup's text of each transfer kind; at() of another kind
+// throws std::out_of_range.
+const std::map<int, std::string>& TransferWaitingTexts();
+} // namespace HardwareBrowserNames
 
 class HardwareBankStore
 {

@@ -11,19 +11,10 @@
 #include "IPresetHwVstConverter.h"
 #include "hwpresets/IHwPresetHost.h"
 #include "hwpresets/PresetRecord.h"
+#include "hwstorage/DesignerNames.h"
 #include "hwstorage/StandardPaths.h"
 
 namespace Korvane::Quirvel {
-
-// A short author name as the unit stores it (at most 13 characters) and the
-// sound designer's full name.
-struct AuthorAbbreviation
-{
-    std::string shortName;
-    std::string fullName;
-};
-// The table shipped with the product.
-const std::vector<AuthorAbbreviation>& AuthorAbbreviations();
 
 class QuirvelPresetHwVstConverter : public HwVstTools::IPresetHwVstConverter
 {
