@@ -66,7 +66,7 @@ public:
 
     // The presets root (<temp>/preset).
     fs::path Root() const { return mDir.Path() / "preset"; }
-    // Where a preset of the spec lies.
+    // Where the file of the described preset lies.
     fs::path FileOf(const PresetSpec& spec) const;
     // Writes the preset file and its database row; answers the file path.
     std::string Add(const PresetSpec& spec);

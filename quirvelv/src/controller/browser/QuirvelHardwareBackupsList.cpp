@@ -270,55 +270,13 @@ void QuirvelHardwareBackupsList::RunMenuChoice(const std::string& bank, int choi
                       [this, bank](const std::string& name) { return ValidateDuplicate(bank, name); });
         break;
     case kMenuDelete:
-        if (mPopups)
-        {
-            try
-            {
-                IContentPopup& popup = mPopups->GetMessagePopup();
-                popup.Reset(PopupKind::Warning);
-                popup.SetTitle("Delete Backup");
-                popup.SetMessage("Are you sure you want to delete " + bank + " ?");
-                auto alive = mAlive;
-                popup.SetButton(1, "Ok", [this, alive, bank] {
-                    if (*alive)
-                        DeleteBackup(bank);
-                    return true;
-                });
-                popup.SetButton(2, "Cancel", [] { return true; });
-                popup.Show();
-            }
-            catch (const std::exception& e)
-            {
-                CLog::Log("gui", kLogError, "[QuirvelHardwareBackupsList] ", e.what());
-            }
-        }
+        AskAboutBank(PopupKind::Warning, "Delete Backup", "Are you sure you want to delete " + bank + " ?", bank, &QuirvelHardwareBackupsList::DeleteBackup);
         break;
     case kMenuExport:
         Export(bank);
         break;
     case kMenuSendToQuirvel:
-        if (mPopups)
-        {
-            try
-            {
-                IContentPopup& popup = mPopups->GetMessagePopup();
-                popup.Reset(PopupKind::Info);
-                popup.SetTitle("Overwrite Quirvel bank");
-                popup.SetMessage("Are you sure you want to overwrite your Quirvel bank with " + bank + " ?");
-                auto alive = mAlive;
-                popup.SetButton(1, "Ok", [this, alive, bank] {
-                    if (*alive)
-                        SendToQuirvel(bank);
-                    return true;
-                });
-                popup.SetButton(2, "Cancel", [] { return true; });
-                popup.Show();
-            }
-            catch (const std::exception& e)
-            {
-                CLog::Log("gui", kLogError, "[QuirvelHardwareBackupsList] ", e.what());
-            }
-        }
+        AskAboutBank(PopupKind::Info, "Overwrite Quirvel bank", "Are you sure you want to overwrite your Quirvel bank with " + bank + " ?", bank, &QuirvelHardwareBackupsList::SendToQuirvel);
         break;
     case kMenuImportPresets:
         if (bank != mController.GetBankName())
@@ -435,6 +393,25 @@ bool QuirvelHardwareBackupsList::ValidateDuplicate(const std::string& bank, cons
     }
     mController.RefreshBankNames(true);
     return true;
+}
+
+void QuirvelHardwareBackupsList::AskAboutBank(PopupKind kind, const std::string& title, const std::string& message,
+                                              const std::string& bank,
+                                              void (QuirvelHardwareBackupsList::*action)(const std::string&))
+{
+    if (!mPopups)
+        return;
+    try
+    {
+        mPopups->AskConfirmation(kind, title, message, "Ok", [this, alive = mAlive, bank, action] {
+            if (*alive)
+                (this->*action)(bank);
+        });
+    }
+    catch (const std::exception& e)
+    {
+        CLog::Log("gui", kLogError, "[QuirvelHardwareBackupsList] ", e.what());
+    }
 }
 
 void QuirvelHardwareBackupsList::DeleteBackup(const std::string& bank)

@@ -15,6 +15,7 @@
 #include <boost/signals2/signal.hpp>
 
 #include "browser/QuirvelHardwarePresetsController.h"
+#include "hwcontent/ContentHost.h"
 #include "jucekorvanelib/DeclarativeUI/ISmartComponentListener.h"
 #include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
 #include "jucekorvanelib/widgets/buttons/Button.h"
@@ -93,6 +94,9 @@ public:
     // The text input popup's validators: true accepts (closes the popup).
     bool ValidateRename(const std::string& bank, const std::string& newName);
     bool ValidateDuplicate(const std::string& bank, const std::string& newName);
+    // A question about a bank; Ok runs `action` on it while the list lives.
+    void AskAboutBank(PopupKind kind, const std::string& title, const std::string& message, const std::string& bank,
+                      void (QuirvelHardwareBackupsList::*action)(const std::string&));
     // The bank's folder and JSON removed.
     void DeleteBackup(const std::string& bank);
     // "Quirvel V_Backup_<bank>_<%Y%m%d_%Hh%M>.<extension>" in the export folder.

@@ -705,18 +705,10 @@ void QuirvelHardwarePresetsView::ResetSlots(const std::set<uint16_t>& slots)
         return;
     try
     {
-        IContentPopup& popup = mPopups->GetMessagePopup();
-        popup.Reset(PopupKind::Warning);
-        popup.SetTitle(title);
-        popup.SetMessage(message);
-        auto alive = mAlive;
-        popup.SetButton(1, "Yes", [this, alive, slots] {
+        mPopups->AskConfirmation(PopupKind::Warning, title, message, "Yes", [this, alive = mAlive, slots] {
             if (*alive)
                 ReinitializeSlots(slots);
-            return true;
         });
-        popup.SetButton(2, "Cancel", [] { return true; });
-        popup.Show();
     }
     catch (const std::exception& e)
     {

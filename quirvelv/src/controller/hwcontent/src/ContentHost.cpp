@@ -125,6 +125,22 @@ void PopupsHelper::ShowMessage(const std::string& title, const std::string& mess
     popup.Show();
 }
 
+void PopupsHelper::AskConfirmation(PopupKind kind, const std::string& title, const std::string& message,
+                                   const std::string& okText, std::function<void()> onOk)
+{
+    IContentPopup& popup = GetMessagePopup();
+    popup.Reset(kind);
+    popup.SetTitle(title);
+    popup.SetMessage(message);
+    popup.SetButton(1, okText, [onOk = std::move(onOk)] {
+        if (onOk)
+            onOk();
+        return true;
+    });
+    popup.SetButton(2, "Cancel", [] { return true; });
+    popup.Show();
+}
+
 void PopupsHelper::ShowSynchronizationProgress(const std::string& message, std::function<void()> cancel)
 {
     if (mProgress != nullptr)

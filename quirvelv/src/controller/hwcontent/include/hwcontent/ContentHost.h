@@ -129,6 +129,10 @@ public:
     // Information popup with one button, "Ok" (or "Please wait" when wait
     // is set), that closes it.
     void ShowMessage(const std::string& title, const std::string& message, bool wait = false);
+    // A question with "Ok" (or `okText`) and "Cancel"; `onOk` runs on Ok.
+    // Throws as GetMessagePopup does.
+    void AskConfirmation(PopupKind kind, const std::string& title, const std::string& message,
+                         const std::string& okText, std::function<void()> onOk);
     // The progress popup "Synchronization" with the message at 0.
     void ShowSynchronizationProgress(const std::string& message, std::function<void()> cancel);
     void SetProgress(float fraction);
