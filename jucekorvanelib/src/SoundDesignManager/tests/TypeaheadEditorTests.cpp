@@ -1,4 +1,5 @@
 // The parameter-name field and its suggestion list on the desktop.
+#include <memory>
 #include <gtest/gtest.h>
 
 #include "SoundDesignTestSupport.h"
@@ -54,11 +55,16 @@ struct Field
     {
         editor.mouseDown(Korvane::JuceKorvaneLib::MakeSimulatedMouseEvent({.eventComponent = &editor.GetTextField()}));
     }
-    // The field reports its change through the message loop.
+    // The field reports its change through the message loop: a message
+    // posted after it runs after it, so once that one ran the change is
+    // handled, however loaded the machine is.
     void Type(const std::string& text)
     {
         editor.GetTextField().setText(text, true);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+        auto handled = std::make_shared<bool>(false);
+        juce::MessageManager::callAsync([handled] { *handled = true; });
+        for (int wait = 0; wait < 1000 && !*handled; ++wait)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
     }
 
     int64_t now = 1000000000;
