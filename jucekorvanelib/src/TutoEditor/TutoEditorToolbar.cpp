@@ -1,5 +1,6 @@
 #include "jucekorvanelib/TutoEditor/TutoEditorToolbar.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "basictools/Log.h"
@@ -95,14 +96,20 @@ void TutoEditorToolbar::resized()
     mMigrationButton.setBounds(c + 5, 0, c, h);
     mTitleLabel.setBounds(c, 0, w - 2 * c, h);
     mSaveButton.setBounds(w - c, 0, c, h);
-    mNamingLabel.setBounds(10, 0, 200, h);
-    mNameEditor.setBounds(200, 0, 200, h);
-    mNamingSaveButton.setBounds(400, 0, c, h);
-    mCancelButton.setBounds(c + 400, 0, c, h);
-    mNameTakenLabel.setBounds(10, 0, 200, h);
-    mDeleteLabel.setBounds(10, 0, 200, h);
-    mYesButton.setBounds(200, 0, c, h);
-    mNoButton.setBounds(c + 200, 0, c, h);
+    // The naming and delete rows keep their places while their two buttons
+    // fit; in a narrower toolbar the buttons end at its right edge and the
+    // text before them gives up the room, so that both stay clickable.
+    const int namingButtons = std::max(0, std::min(400, w - 2 * c));
+    const int nameX = std::min(200, namingButtons / 2);
+    mNamingLabel.setBounds(10, 0, std::max(0, nameX - 10), h);
+    mNameEditor.setBounds(nameX, 0, namingButtons - nameX, h);
+    mNamingSaveButton.setBounds(namingButtons, 0, c, h);
+    mCancelButton.setBounds(namingButtons + c, 0, c, h);
+    mNameTakenLabel.setBounds(10, 0, std::max(0, nameX - 10), h);
+    const int deleteButtons = std::max(0, std::min(200, w - 2 * c));
+    mDeleteLabel.setBounds(10, 0, std::max(0, deleteButtons - 10), h);
+    mYesButton.setBounds(deleteButtons, 0, c, h);
+    mNoButton.setBounds(deleteButtons + c, 0, c, h);
 }
 
 void TutoEditorToolbar::ShowMenu()
@@ -212,6 +219,9 @@ void TutoEditorToolbar::buttonClicked(juce::Button* button)
         mController->Save();
     } else if (button == &mNamingSaveButton) {
         const juce::String name = mNameEditor.getText();
+        // No file is made without a name (it would be ".xml").
+        if (name.isEmpty())
+            return;
         if (!IsAllowedName(name)) {
             mNameEditor.setText("Wrong character in tutorial name !", juce::dontSendNotification);
             return;

@@ -224,6 +224,7 @@ TEST_F(EditorWindow, TheNamingRowRefusesForeignCharactersAndTakenNames)
         bool takenShown;
     };
     const std::vector<Case> cases = {
+        {"", false, "", false},
         {"a/b", false, "Wrong character in tutorial name !", false},
         {"intro: two", false, "Wrong character in tutorial name !", false},
         {"intro", false, "intro", true},
@@ -262,6 +263,33 @@ TEST_F(EditorWindow, TheNamingRowRefusesForeignCharactersAndTakenNames)
     EXPECT_EQ(bar.mTitleLabel.getText().toStdString(), "");
     EXPECT_FALSE(content->GetStepEditor().isVisible());
     EXPECT_TRUE(content->GetStepItems().empty());
+}
+
+// The naming and delete rows' buttons lie inside the toolbar at every
+// window width; where they fit they keep their places of a wide toolbar.
+TEST_F(EditorWindow, TheNamingAndDeleteButtonsStayInsideTheToolbar)
+{
+    TutoEditorToolbar& bar = content->GetToolbar();
+    struct Case
+    {
+        int toolbarWidth;
+        int namingSaveX;
+        int yesX;
+    };
+    const std::vector<Case> cases = {{300, 180, 180}, {450, 270, 200}, {700, 400, 200}, {900, 400, 200}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.toolbarWidth);
+        bar.setSize(c.toolbarWidth, 30);
+        const juce::Rectangle<int> inside = bar.getLocalBounds();
+        const std::vector<juce::Component*> children = {&bar.mNameEditor, &bar.mNamingSaveButton, &bar.mCancelButton,
+                                                        &bar.mYesButton, &bar.mNoButton};
+        for (juce::Component* child : children)
+            EXPECT_TRUE(inside.contains(child->getBounds())) << child->getBounds().toString();
+        EXPECT_EQ(bar.mNamingSaveButton.getX(), c.namingSaveX);
+        EXPECT_EQ(bar.mCancelButton.getX(), c.namingSaveX + c.toolbarWidth / 5);
+        EXPECT_EQ(bar.mYesButton.getX(), c.yesX);
+        EXPECT_GT(bar.mNameEditor.getWidth(), 60);
+    }
 }
 
 TEST_F(EditorWindow, AFailedSaveIsToldInTheToolbarAndKeepsTheFile)

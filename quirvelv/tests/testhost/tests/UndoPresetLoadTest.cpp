@@ -54,6 +54,7 @@ constexpr const char* kVolume = "Osc1_Volume";
 // unbound (and the block silent): only presets move it here.
 constexpr const char* kCutoff = "Vcf_Cutoff";
 constexpr float kEngineLevel = 0.5f;
+constexpr const char* kPresetB = "Dark Quiet Pad";
 
 // Key modifiers of a VST3 host: Ctrl (Command on a Mac) and Shift.
 constexpr Steinberg::int16 kCtrl = 1 << 2;
@@ -171,7 +172,7 @@ protected:
     JuceKorvaneLib::PresetDataId SavePresetB(float volume, float cutoff)
     {
         JuceKorvaneLib::PresetData preset = controller->GetCurrentPresetData();
-        preset.mId.mName = "Dark Quiet Pad";
+        preset.mId.mName = kPresetB;
         preset.mId.mPack = "Tests";
         preset.mParameters[kVolume] = volume;
         preset.mParameters[kCutoff] = cutoff;
@@ -188,6 +189,21 @@ protected:
     bool HostLoadsNextPreset()
     {
         auto& browser = controller->GetPresetBrowserController();
+        // The browser's lists take the saved preset in once its row is
+        // written and the lists are read again; a busy machine may still be
+        // scanning the library at start. The host presses only once the
+        // result view would show it.
+        const bool listed = WaitFor(
+            [&] {
+                bool found = false;
+                stubengine::OnMessageThread([&] {
+                    for (const auto& preset : browser.GetPresets(2, controller->GetSlotInstrumentId(0)))
+                        found = found || preset.mName == kPresetB;
+                });
+                return found;
+            },
+            10000ms, 20ms);
+        EXPECT_TRUE(listed) << "the browser never lists the saved preset";
         stubengine::OnMessageThread([&] {
             browser.SetResultList(browser.GetPresets(2, controller->GetSlotInstrumentId(0)));
             controller->setParamNormalized(nextPreset, 1.0);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -44,6 +45,12 @@ public:
         keysymToKeycode = Sym<KeyCode (*)(Display*, KeySym)>(x11, "XKeysymToKeycode");
         stringToKeysym = Sym<KeySym (*)(const char*)>(x11, "XStringToKeysym");
         key = Sym<int (*)(Display*, unsigned, Bool, unsigned long)>(xtst, "XTestFakeKeyEvent");
+        queryTree = Sym<Status (*)(Display*, Window, Window*, Window*, Window**, unsigned*)>(x11, "XQueryTree");
+        getAttributes = Sym<Status (*)(Display*, Window, XWindowAttributes*)>(x11, "XGetWindowAttributes");
+        getWMName = Sym<Status (*)(Display*, Window, XTextProperty*)>(x11, "XGetWMName");
+        freeX = Sym<int (*)(void*)>(x11, "XFree");
+        moveWindow = Sym<int (*)(Display*, Window, int, int)>(x11, "XMoveWindow");
+        setInputFocus = Sym<int (*)(Display*, Window, int, Time)>(x11, "XSetInputFocus");
         if (openDisplay == nullptr || closeDisplay == nullptr || sync == nullptr || getImage == nullptr ||
             translate == nullptr || defaultRoot == nullptr || motion == nullptr || button == nullptr ||
             internAtom == nullptr || changeProperty == nullptr)
@@ -131,11 +138,12 @@ public:
     // connection turns readable; events that Xlib took in while it waited
     // for the answer to a request wait in its queue until something else
     // arrives, and this is something else that has no effect of its own.
-    void WakeWindowsAt(juce::Component& window, juce::Point<int> local)
+    void WakeWindowsAt(juce::Component& window, juce::Point<int> local) { WakeWindowsAt(Handle(window), local); }
+    void WakeWindowsAt(Window top, juce::Point<int> local)
     {
         KeepGoingOnErrors();
         const Atom atom = internAtom(display, "QV_TEST_WAKE", False);
-        Window current = Handle(window);
+        Window current = top;
         int x = local.x;
         int y = local.y;
         for (int depth = 0; current != 0 && depth < 8; ++depth) {
@@ -210,6 +218,66 @@ public:
         return out;
     }
 
+    // A window straight under the root, as the server sees it.
+    struct TopWindow
+    {
+        Window id = 0;
+        std::string name;
+        juce::Rectangle<int> area;
+        bool mapped = false;
+    };
+    // The root's children, bottom to top (empty when the calls are missing).
+    std::vector<TopWindow> TopWindows() const
+    {
+        std::vector<TopWindow> found;
+        if (queryTree == nullptr || getAttributes == nullptr || getWMName == nullptr || freeX == nullptr)
+            return found;
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (queryTree(display, defaultRoot(display), &root, &parent, &children, &count) == 0)
+            return found;
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes attributes{};
+            if (getAttributes(display, children[i], &attributes) == 0)
+                continue;
+            TopWindow w;
+            w.id = children[i];
+            w.area = {attributes.x, attributes.y, attributes.width, attributes.height};
+            w.mapped = attributes.map_state == IsViewable;
+            // The toolkit writes the name as UTF-8 text.
+            XTextProperty name{};
+            if (getWMName(display, children[i], &name) != 0 && name.value != nullptr) {
+                w.name.assign(reinterpret_cast<const char*>(name.value), name.nitems);
+                freeX(name.value);
+            }
+            found.push_back(std::move(w));
+        }
+        if (children != nullptr)
+            freeX(children);
+        return found;
+    }
+    // Moves a top window (no window manager runs on the test's server).
+    void Move(Window id, juce::Point<int> to)
+    {
+        if (moveWindow == nullptr)
+            return;
+        KeepGoingOnErrors();
+        moveWindow(display, id, to.x, to.y);
+        sync(display, False);
+    }
+    // Gives a top window the keyboard, as a window manager does when the
+    // user clicks into it.
+    void Focus(Window id)
+    {
+        if (setInputFocus == nullptr)
+            return;
+        KeepGoingOnErrors();
+        setInputFocus(display, id, RevertToParent, CurrentTime);
+        sync(display, False);
+    }
+
     void KeepGoingOnErrors()
     {
         if (setErrorHandler != nullptr)
@@ -245,6 +313,12 @@ private:
     Atom (*internAtom)(Display*, const char*, Bool) = nullptr;
     int (*changeProperty)(Display*, Window, Atom, Atom, int, int, const unsigned char*, int) = nullptr;
     XErrorHandler (*setErrorHandler)(XErrorHandler) = nullptr;
+    Status (*queryTree)(Display*, Window, Window*, Window*, Window**, unsigned*) = nullptr;
+    Status (*getAttributes)(Display*, Window, XWindowAttributes*) = nullptr;
+    Status (*getWMName)(Display*, Window, XTextProperty*) = nullptr;
+    int (*freeX)(void*) = nullptr;
+    int (*moveWindow)(Display*, Window, int, int) = nullptr;
+    int (*setInputFocus)(Display*, Window, int, Time) = nullptr;
 };
 
 }  // namespace testhost

@@ -1,0 +1,287 @@
+// The tutorial editor of the product's editor end to end, as a DAW built on
+// JUCE opens the real bundle with the tutorial editor's marker file in the
+// program data: the preset toolbar's settings menu opens the "Tutorial
+// Editor" window; with the pointer and the keyboard of the X server's test
+// extension the author names a new tutorial, picks a knob of the editor for
+// its step, draws a zone over the editor, adds a second step and saves; the
+// file holds both steps as the tour player reads them, and "Run Tuto" shows
+// the tour's step box in the editor.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <string>
+
+#include "ConsoleDriveSupport.h"
+#include "PluginTestSupport.h"
+#include "RuntimeFolder.h"
+#include "XTestClient.h"
+#include "testhost/EditorWindow.h"
+#include "testhost/JuceHost.h"
+#include "testhost/TestEnv.h"
+#include "testhost/WindowPixels.h"
+#include "testsupport/Artefacts.h"
+#include "testsupport/DisplayEnvironment.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testhost::EditorWindow;
+
+const auto* const displayEnvironment = Korvane::TestSupport::AddDisplayEnvironment(
+    Korvane::TestSupport::DisplayOptions().PrivateServer().BeforeStop(testhost::ShutdownJuce));
+
+// The product's editor at 100 %: the toolbar's Settings button, the first
+// oscillator's volume knob, an area of the oscillators page for the zone,
+// and the step box of the tour.
+const juce::Point<int> kSettingsButton{300 + 474 + 45, 4 + 3 + 11};
+const juce::Point<int> kVolumeKnob{10 + 11 + 22, 102 + 116 + 16 + 22};
+const juce::Point<int> kZoneFrom{120, 140};
+const juce::Point<int> kZoneTo{300, 330};
+const juce::Rectangle<int> kStepBox{1200 - 430, 360, 420, 210};
+// The tutorial editor's window (1,350 x 700, no window manager to decorate
+// it), moved to the screen's lower right corner so that the editor's upper
+// left part stays visible: its toolbar's menu, name field, naming Ok and
+// Save; the step list's New Step; the step editor's Component Selection and
+// Zones Editor.
+const juce::Point<int> kTutoWindowAt{1920 - 1350, 1080 - 700};
+const juce::Point<int> kTutoMenu{45, 15};
+const juce::Point<int> kTutoNameField{200, 15};
+const juce::Point<int> kTutoNamingOk{315, 15};
+const juce::Point<int> kTutoSave{450 - 45, 15};
+const juce::Point<int> kNewStep{20 + 65, 700 - 15};
+const juce::Point<int> kComponentSelection{450 + 600 + 75, 700 - 15};
+const juce::Point<int> kZonesEditor{450 + 750 + 75, 700 - 15};
+
+class TutoEditorEditor : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Korvane::TestSupport::DisplayEnvironment::Ready()) << "no X display and no Xvfb";
+        ASSERT_TRUE(x.Valid()) << "no X test extension";
+        programData = testhost::UseTempProgramData();
+        fs::create_directories(fs::path(programData) / "Korvane");
+        std::ofstream(fs::path(programData) / "Korvane" / "tutoeditormode.txt") << "";
+        bundle = testhost::CopyBundle(plugintests::RealBundle(), testhost::MakeTempFolder("tutoeditor"));
+        std::string error;
+        instance = host.Create(bundle, 48000.0, 256, error);
+        ASSERT_NE(instance, nullptr) << error;
+    }
+    void TearDown() override
+    {
+        x.KeepGoingOnErrors();
+        window.reset();
+        instance.reset();
+        testhost::PumpMessages(100);
+    }
+
+    void Pump(int ms)
+    {
+        testhost::KeepGoingOnXErrors();
+        testhost::PumpMessages(ms);
+    }
+    bool PumpUntil(const std::function<bool()>& done, int limitMs = 10000)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+        int round = 0;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() >= end)
+                return false;
+            if (++round % 50 == 0 && window != nullptr)
+                x.WakeWindowsAt(window->GetWindow(), {600, 30});
+            Pump(10);
+        }
+        return true;
+    }
+    // A press and release of the first button at a point of the screen; the
+    // windows under it are woken so that their toolkit reads the events.
+    void ClickScreen(juce::Point<int> at)
+    {
+        x.MoveTo(at);
+        Pump(80);
+        x.Button(true);
+        Pump(80);
+        x.Button(false);
+        Pump(150);
+    }
+    juce::Point<int> InEditor(juce::Point<int> at) { return x.ToScreen(window->GetWindow(), at.x, at.y); }
+    juce::Point<int> InTuto(juce::Point<int> at) const { return kTutoWindowAt + at; }
+
+    std::set<Window> Mapped() const
+    {
+        std::set<Window> ids;
+        for (const auto& w : x.TopWindows())
+            if (w.mapped)
+                ids.insert(w.id);
+        return ids;
+    }
+    // The window a click opened (a popup menu): the topmost mapped window
+    // that was not mapped before.
+    juce::Rectangle<int> NewWindowSince(const std::set<Window>& before)
+    {
+        juce::Rectangle<int> area;
+        PumpUntil(
+            [&] {
+                for (const auto& w : x.TopWindows())
+                    if (w.mapped && before.count(w.id) == 0 && w.area.getWidth() > 20)
+                        area = w.area;
+                return !area.isEmpty();
+            },
+            5000);
+        return area;
+    }
+    const testhost::XClient::TopWindow* TutoWindow() const
+    {
+        static testhost::XClient::TopWindow found;
+        for (const auto& w : x.TopWindows())
+            if (w.mapped && w.name == "Tutorial Editor") {
+                found = w;
+                return &found;
+            }
+        return nullptr;
+    }
+    // Opens a menu with a click and clicks its first or last item.
+    bool ChooseFromMenu(juce::Point<int> opener, bool lastItem)
+    {
+        const std::set<Window> before = Mapped();
+        ClickScreen(opener);
+        const juce::Rectangle<int> menu = NewWindowSince(before);
+        if (menu.isEmpty())
+            return false;
+        lastMenu = x.ScreenSnapshot(menu);
+        ClickScreen({menu.getCentreX(), lastItem ? menu.getBottom() - 12 : menu.getY() + 12});
+        return true;
+    }
+    void Type(const std::string& text)
+    {
+        ASSERT_TRUE(x.PressKey("a", "Control_L")) << "no key events";
+        Pump(80);
+        ASSERT_TRUE(x.TypeText(text));
+        Pump(200);
+    }
+    fs::path FindTutorial(const std::string& file) const
+    {
+        std::error_code error;
+        for (auto it = fs::recursive_directory_iterator(bundle, error); !error && it != fs::recursive_directory_iterator();
+             it.increment(error))
+            if (it->path().filename() == file && fs::is_regular_file(it->path()))
+                return it->path();
+        return {};
+    }
+    // The files of the bundle's tutorial folder, for a failure's message.
+    std::string Tutorials() const
+    {
+        std::string names;
+        const fs::path example = FindTutorial("01_Editor_Tour.xml");
+        std::error_code error;
+        if (!example.empty())
+            for (const auto& entry : fs::directory_iterator(example.parent_path(), error))
+                names += "\"" + entry.path().filename().string() + "\" ";
+        return names;
+    }
+    static int Differing(const juce::Image& a, const juce::Image& b)
+    {
+        int count = 0;
+        for (int py = 0; py < a.getHeight(); py += 3)
+            for (int px = 0; px < a.getWidth(); px += 3)
+                count += a.getPixelAt(px, py) != b.getPixelAt(px, py) ? 1 : 0;
+        return count;
+    }
+
+    testhost::XClient x;
+    testhost::JuceHost host;
+    std::string programData;
+    std::string bundle;
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    std::unique_ptr<EditorWindow> window;
+    juce::Image lastMenu;
+    remotetests::RuntimeFolder runtime;
+    Korvane::IPC::IPCClient client{"tutoeditor-test", nullptr};
+};
+
+TEST_F(TutoEditorEditor, ATutorialAuthoredFromTheSettingsMenuIsSavedAndRun)
+{
+    testhost::KeepGoingOnXErrors();
+    window = std::make_unique<EditorWindow>(*instance);
+    ASSERT_TRUE(window->IsOpen());
+    x.KeepGoingOnErrors();
+    ASSERT_EQ(testhost::OpenConsole(*instance), Steinberg::kResultOk);
+    ASSERT_EQ(testhost::AskConsole(client, "set \"GUI Size\" 1").rfind("\"GUI Size\" -> ", 0), 0u);
+    ASSERT_TRUE(PumpUntil([&] { return window->GetWindow().getWidth() == 1200; })) << "not at 100 %";
+    Pump(500);
+
+    // The settings menu's last entry, there while the marker file is.
+    ASSERT_TRUE(ChooseFromMenu(InEditor(kSettingsButton), true)) << "no settings menu";
+    Korvane::TestSupport::SaveArtefactPng(lastMenu, "screens/testhost_tutoeditor_settings_menu.png");
+    ASSERT_TRUE(PumpUntil([&] { return TutoWindow() != nullptr; })) << "no \"Tutorial Editor\" window";
+    x.Move(TutoWindow()->id, kTutoWindowAt);
+    ASSERT_TRUE(PumpUntil([&] { return TutoWindow()->area.getPosition() == kTutoWindowAt; }, 3000));
+    EXPECT_EQ(TutoWindow()->area.getWidth(), 1350);
+    EXPECT_EQ(TutoWindow()->area.getHeight(), 700);
+    Pump(300);
+
+    // A new tutorial "tour": its first step takes the knob and a zone.
+    ASSERT_TRUE(ChooseFromMenu(InTuto(kTutoMenu), false)) << "no tutorial menu";
+    x.Focus(TutoWindow()->id);
+    ClickScreen(InTuto(kTutoNameField));
+    ASSERT_NO_FATAL_FAILURE(Type("tour"));
+    Korvane::TestSupport::SaveArtefactPng(x.ScreenSnapshot({0, 0, 1920, 1080}), "screens/testhost_tutoeditor_typed.png");
+    ClickScreen(InTuto(kTutoNamingOk));
+    const juce::Rectangle<int> tutoArea(kTutoWindowAt.x, kTutoWindowAt.y, 1350, 700);
+    const juce::Image named = x.ScreenSnapshot(tutoArea);
+    Korvane::TestSupport::SaveArtefactPng(named, "screens/testhost_tutoeditor_named.png");
+    ClickScreen(InTuto(kComponentSelection));
+    ClickScreen(InEditor(kVolumeKnob));
+    ClickScreen(InTuto(kZonesEditor));
+    x.MoveTo(InEditor(kZoneFrom));
+    Pump(80);
+    x.Button(true);
+    Pump(80);
+    for (int step = 1; step <= 10; ++step) {
+        x.MoveTo(InEditor(kZoneFrom + (kZoneTo - kZoneFrom) * step / 10));
+        Pump(30);
+    }
+    x.Button(false);
+    Pump(200);
+    Korvane::TestSupport::SaveArtefactPng(x.ScreenSnapshot({0, 0, 1920, 1080}), "screens/testhost_tutoeditor_zone.png");
+    ClickScreen(InTuto(kZonesEditor));
+    ClickScreen(InTuto(kNewStep));
+    Korvane::TestSupport::SaveArtefactPng(x.ScreenSnapshot(tutoArea), "screens/testhost_tutoeditor_two_steps.png");
+    ClickScreen(InTuto(kTutoSave));
+
+    // The file the tour player reads: two steps, the first with the knob and
+    // one zone of the drawn size, written at the editor's largest size (150 %).
+    fs::path saved;
+    ASSERT_TRUE(PumpUntil([&] { return !(saved = FindTutorial("tour.xml")).empty(); }))
+        << "no tour.xml in the bundle; its tutorials: " << Tutorials();
+    const auto document = juce::parseXML(juce::File(saved.string()));
+    ASSERT_NE(document, nullptr) << saved;
+    std::vector<juce::XmlElement*> screens;
+    for (auto* screen : document->getChildWithTagNameIterator("screen"))
+        screens.push_back(screen);
+    ASSERT_EQ(screens.size(), 2u) << document->toString();
+    EXPECT_EQ(screens[0]->getStringAttribute("components"), "Osc1_Volume Knob") << document->toString();
+    const auto* zone = screens[0]->getChildByName("zone");
+    ASSERT_NE(zone, nullptr) << document->toString();
+    const juce::Point<int> drawn = kZoneTo - kZoneFrom;
+    EXPECT_NEAR(zone->getIntAttribute("w"), drawn.x * 3 / 2, 12) << document->toString();
+    EXPECT_NEAR(zone->getIntAttribute("h"), drawn.y * 3 / 2, 12) << document->toString();
+
+    // "Run Tuto", the menu's last entry, plays it: the step box appears over
+    // the editor once the tutorial window is out of its way.
+    x.Move(TutoWindow()->id, {kTutoWindowAt.x, 1080 - 40});
+    Pump(300);
+    const juce::Rectangle<int> box(InEditor(kStepBox.getPosition()), InEditor(kStepBox.getBottomRight()));
+    const juce::Image before = x.ScreenSnapshot(box);
+    ASSERT_TRUE(ChooseFromMenu(InTuto({kTutoMenu.x, kTutoMenu.y}) + juce::Point<int>(0, 1080 - 40 - kTutoWindowAt.y),
+                               true));
+    EXPECT_TRUE(PumpUntil([&] { return Differing(x.ScreenSnapshot(box), before) > 200; }, 5000))
+        << "the tour's step box does not show";
+    Korvane::TestSupport::SaveArtefactPng(x.ScreenSnapshot({0, 0, 1920, 1080}), "screens/testhost_tutoeditor_run.png");
+}
+
+}  // namespace
