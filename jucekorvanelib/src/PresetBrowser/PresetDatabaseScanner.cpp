@@ -234,6 +234,7 @@ void PresetDatabaseScanner::PopulateDatabase()
     if (!mModel.IsOpen())
         return;
     const auto started = std::chrono::steady_clock::now();
+    bool whole = false;
     try {
         // A scan cancelled before it began (its instance is going away)
         // scans nothing, yet hands the status back below, so that the next
@@ -301,13 +302,17 @@ void PresetDatabaseScanner::PopulateDatabase()
                 mSyncBuiltInTags();
             mModel.DeleteNonDefaultTags();
             mModel.Run("UPDATE Types_V2 SET name = 'Lead' WHERE name = 'Synth Lead'");
+            whole = !mCancelScan;
         }
     } catch (const std::exception& exception) {
         KLOG(kScanLog, kLogError, "Exception caught while populating the preset database: ", exception.what());
     } catch (...) {
         KLOG(kScanLog, kLogError, "Unknown exception caught while populating the preset database");
     }
-    mModel.SetStatus(kDatabaseUpdateStatusKey, "0", Now());
+    // A scan that did not end (cancelled by its instance going away, or
+    // failed) hands the status back without a time: the next instance
+    // scans instead of taking the rows for a whole scan it just missed.
+    mModel.SetStatus(kDatabaseUpdateStatusKey, "0", whole ? Now() : 0);
     mModel.SetStatus(kUpdateCounterStatusKey, "0", Now());
     if (Database* db = mModel.GetDatabase())
         db->WalCheckpoint(db->GetConnection());

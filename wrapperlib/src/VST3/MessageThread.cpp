@@ -12,6 +12,7 @@
 
 #include <juce_events/juce_events.h>
 #include <juce_events/native/juce_linux_EventLoopInternal.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include "wrapperlib/VST3/EditorThreads.h"
 #include "basictools/Log.h"
@@ -262,8 +263,14 @@ void MessageThread::Release()
         else
         {
             s.stop.store(true, std::memory_order_release);
-            // Wake the loop: it returns after dispatching this message.
-            juce::MessageManager::callAsync([] {});
+            // Wake the loop: it returns after dispatching this message. A
+            // menu or dialog still open runs a loop of its own inside that
+            // dispatch, which would never return: the message closes them.
+            juce::MessageManager::callAsync([] {
+                juce::PopupMenu::dismissAllActiveMenus();
+                if (auto* modal = juce::ModalComponentManager::getInstanceWithoutCreating())
+                    modal->cancelAllModalComponents();
+            });
             s.thread.join();
         }
     }

@@ -131,6 +131,9 @@ tresult PLUGIN_API VuvivBaseView::attached(void* parent, FIDString type)
 tresult PLUGIN_API VuvivBaseView::removed()
 {
     RunOnGuiThread([&] { RunGuarded("VuvivBaseView::removed", [&] {
+        // A menu of the editor still open goes with its window: left on
+        // screen, its entries would act on an editor the host has closed.
+        juce::PopupMenu::dismissAllActiveMenus();
         const bool wasAttached = systemWindow != nullptr;
         systemWindow = nullptr;
         if (wasAttached)

@@ -574,6 +574,14 @@ TEST_F(PresetDatabaseScannerTest, DestroyingTheScannerCancelsTheBackgroundScanAn
     RecordProperty("rows_when_cancelled", rows);
     // The model's own connection goes on.
     EXPECT_EQ(model.QueryInt("SELECT count(*) FROM Preset_Id"), rows);
+    // The next instance, starting at once, scans what the cancelled one
+    // left, rather than taking it for a scan that has just ended.
+    PresetDatabaseScanner next(model);
+    if (rows < kFiles) {
+        ASSERT_EQ(next.Initialize(true), Decision::Scan);
+    }
+    next.WaitForScan();
+    EXPECT_EQ(model.QueryInt("SELECT count(*) FROM Preset_Id"), kFiles);
 }
 
 // Runs `body` in a child process and answers its exit code.

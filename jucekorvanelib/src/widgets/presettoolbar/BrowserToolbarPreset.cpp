@@ -220,6 +220,10 @@ BrowserToolbarPreset::BrowserToolbarPreset(const std::string& name, IPresetManag
 
 BrowserToolbarPreset::~BrowserToolbarPreset()
 {
+    // A menu of this toolbar still open (the host closed the editor under
+    // it) goes with it: its entries act on this toolbar.
+    if (mRunningMenu)
+        juce::PopupMenu::dismissAllActiveMenus();
     // The windows go first: the tutorial editor listens to the editor's
     // components.
     mTutorialEditorWindow.reset();
@@ -838,7 +842,13 @@ void BrowserToolbarPreset::ShowMessage(const std::string& title, const std::stri
 void BrowserToolbarPreset::RunMenu(const juce::PopupMenu& menu, const MenuActions& actions,
                                    const juce::PopupMenu::Options& options)
 {
-    actions.Run(DeclarativeUI::RunPopupMenu(menu, options));
+    const std::weak_ptr<BrowserToolbarPreset*> alive = mAlive;
+    mRunningMenu = true;
+    const int choice = DeclarativeUI::RunPopupMenu(menu, options);
+    if (alive.expired())
+        return;
+    mRunningMenu = false;
+    actions.Run(choice);
 }
 
 void BrowserToolbarPreset::OpenSettingsMenu()
@@ -868,7 +878,12 @@ void BrowserToolbarPreset::OpenSettingsMenu()
         mSettingsButton->SetToggleState(true);
         options = options.withTargetComponent(mSettingsButton).withMinimumWidth(mSettingsButton->getWidth());
     }
+    // The menu runs its own loop: the host may close the editor, and so
+    // destroy this toolbar, while it is open.
+    const std::weak_ptr<BrowserToolbarPreset*> alive = mAlive;
     RunMenu(menu, actions, options);
+    if (alive.expired())
+        return;
     if (mSettingsButton != nullptr)
         mSettingsButton->SetToggleState(false);
 }

@@ -242,6 +242,8 @@ protected:
     int32_t mIntegrationMode;
     std::string mDebugModeName = "debug";
     bool mAudioSettingsEnabled = false;
+    // A menu of this toolbar is open (its loop runs).
+    bool mRunningMenu = false;
     bool mNameAnnounced = false;
     std::unordered_map<std::string, int> mBackgroundCounts;
     std::string mImagesFolder;

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 
 #include "ConsoleDriveSupport.h"
@@ -37,6 +38,7 @@ const auto* const displayEnvironment = Korvane::TestSupport::AddDisplayEnvironme
 // and Ok.
 const juce::Point<int> kSaveButton{733, 18};
 const juce::Point<int> kHeart{679, 18};
+const juce::Point<int> kSettingsButton{819, 18};
 const juce::Point<int> kNameField{650, 288};
 const juce::Point<int> kDesignerField{650, 322};
 const juce::Point<int> kBankField{650, 390};
@@ -196,6 +198,37 @@ TEST_F(PresetToolbarEditor, SaveAsIntoANewBankThroughTheToolbarThenLikeAndReload
     EXPECT_TRUE(PumpUntil([&] { return x.PixelAt(window->GetWindow(), kHeart.x - 9, kHeart.y) != heartOff; }, 5000))
         << "the heart does not show the reloaded preset liked";
     Korvane::TestSupport::SaveArtefactPng(Shot(), "screens/testhost_presettoolbar_reloaded.png");
+}
+
+// A host that closes the editor while its settings menu is open, then the
+// instance: the menu goes with the editor, and the instance's message thread
+// ends although the menu ran a loop of its own on it.
+TEST_F(PresetToolbarEditor, ClosingTheEditorWhileItsSettingsMenuIsOpenEndsTheMenuAndTheInstance)
+{
+    testhost::KeepGoingOnXErrors();
+    window = std::make_unique<EditorWindow>(*instance);
+    ASSERT_TRUE(window->IsOpen());
+    x.KeepGoingOnErrors();
+    ASSERT_EQ(testhost::OpenConsole(*instance), Steinberg::kResultOk);
+    ASSERT_EQ(testhost::AskConsole(client, "set \"GUI Size\" 1").rfind("\"GUI Size\" -> ", 0), 0u);
+    ASSERT_TRUE(PumpUntil([&] { return window->GetWindow().getWidth() == 1200; })) << "not at 100 %";
+    testhost::PumpMessages(500);
+
+    const auto mapped = [&] {
+        std::set<Window> ids;
+        for (const auto& w : x.TopWindows())
+            if (w.mapped && w.area.getWidth() > 20)
+                ids.insert(w.id);
+        return ids;
+    };
+    const std::set<Window> before = mapped();
+    Click(kSettingsButton);
+    ASSERT_TRUE(PumpUntil([&] { return mapped().size() > before.size(); }, 5000)) << "no settings menu";
+    window.reset();
+    EXPECT_TRUE(PumpUntil([&] { return mapped().size() < before.size(); }, 5000)) << "the menu stays on screen";
+    instance.reset();
+    testhost::PumpMessages(200);
+    EXPECT_TRUE(mapped().empty());
 }
 
 }  // namespace

@@ -1,11 +1,16 @@
-// The tutorial editor of the product's editor end to end, as a DAW built on
-// JUCE opens the real bundle with the tutorial editor's marker file in the
-// program data: the preset toolbar's settings menu opens the "Tutorial
-// Editor" window; with the pointer and the keyboard of the X server's test
-// extension the author names a new tutorial, picks a knob of the editor for
-// its step, draws a zone over the editor, adds a second step and saves; the
-// file holds both steps as the tour player reads them, and "Run Tuto" shows
-// the tour's step box in the editor.
+// The authors' windows of the product's editor end to end, as a DAW built on
+// JUCE opens the real bundle with a mode's marker file in the program data,
+// driven with the pointer and the keyboard of the X server's test extension.
+//
+// The tutorial editor: the preset toolbar's settings menu opens the
+// "Tutorial Editor" window; the author names a new tutorial, picks a knob of
+// the editor for its step, draws a zone over the editor, adds a second step
+// and saves; the file holds both steps as the tour player reads them, and
+// "Run Tuto" shows the tour's step box in the editor.
+//
+// The sound-design manager in validator mode: the same menu opens the
+// "Sound Design Manager" window; choosing the bank of a preset in the user
+// library validates it on the worker thread and lists its issues.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +22,7 @@
 #include <string>
 
 #include "ConsoleDriveSupport.h"
+#include "jucekorvanelib/Preset/PresetData.h"
 #include "PluginTestSupport.h"
 #include "RuntimeFolder.h"
 #include "XTestClient.h"
@@ -57,19 +63,35 @@ const juce::Point<int> kNewStep{20 + 65, 700 - 15};
 const juce::Point<int> kComponentSelection{450 + 600 + 75, 700 - 15};
 const juce::Point<int> kZonesEditor{450 + 750 + 75, 700 - 15};
 
-class TutoEditorEditor : public ::testing::Test {
+class AuthoringWindows : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(Korvane::TestSupport::DisplayEnvironment::Ready()) << "no X display and no Xvfb";
         ASSERT_TRUE(x.Valid()) << "no X test extension";
+    }
+    // An instance of a copy of the real bundle whose program data holds the
+    // mode's marker file, its editor open at 100 % and the console open.
+    void Start(const char* marker)
+    {
         programData = testhost::UseTempProgramData();
         fs::create_directories(fs::path(programData) / "Korvane");
-        std::ofstream(fs::path(programData) / "Korvane" / "tutoeditormode.txt") << "";
-        bundle = testhost::CopyBundle(plugintests::RealBundle(), testhost::MakeTempFolder("tutoeditor"));
+        std::ofstream(fs::path(programData) / "Korvane" / marker) << "";
+        bundle = testhost::CopyBundle(plugintests::RealBundle(), testhost::MakeTempFolder("authoring"));
+        // Without presets of its own the instance takes the program data's.
+        std::error_code ec;
+        fs::remove_all(fs::path(bundle) / "Contents" / "Resources" / "preset", ec);
         std::string error;
         instance = host.Create(bundle, 48000.0, 256, error);
         ASSERT_NE(instance, nullptr) << error;
+        testhost::KeepGoingOnXErrors();
+        window = std::make_unique<EditorWindow>(*instance);
+        ASSERT_TRUE(window->IsOpen());
+        x.KeepGoingOnErrors();
+        ASSERT_EQ(testhost::OpenConsole(*instance), Steinberg::kResultOk);
+        ASSERT_EQ(testhost::AskConsole(client, "set \"GUI Size\" 1").rfind("\"GUI Size\" -> ", 0), 0u);
+        ASSERT_TRUE(PumpUntil([&] { return window->GetWindow().getWidth() == 1200; })) << "not at 100 %";
+        Pump(500);
     }
     void TearDown() override
     {
@@ -98,15 +120,26 @@ protected:
         return true;
     }
     // A press and release of the first button at a point of the screen; the
-    // windows under it are woken so that their toolkit reads the events.
+    // windows under it are woken after each step so that their toolkit reads
+    // the events.
     void ClickScreen(juce::Point<int> at)
     {
         x.MoveTo(at);
-        Pump(80);
+        WakeAt(at, 80);
         x.Button(true);
-        Pump(80);
+        WakeAt(at, 80);
         x.Button(false);
-        Pump(150);
+        WakeAt(at, 150);
+    }
+    void WakeAt(juce::Point<int> at, int ms)
+    {
+        const auto windows = x.TopWindows();
+        for (auto w = windows.rbegin(); w != windows.rend(); ++w)
+            if (w->mapped && w->area.contains(at)) {
+                x.WakeWindowsAt(w->id, at - w->area.getPosition());
+                break;
+            }
+        Pump(ms);
     }
     juce::Point<int> InEditor(juce::Point<int> at) { return x.ToScreen(window->GetWindow(), at.x, at.y); }
     juce::Point<int> InTuto(juce::Point<int> at) const { return kTutoWindowAt + at; }
@@ -120,41 +153,61 @@ protected:
         return ids;
     }
     // The window a click opened (a popup menu): the topmost mapped window
-    // that was not mapped before.
-    juce::Rectangle<int> NewWindowSince(const std::set<Window>& before)
+    // that was not mapped before; an empty one when none came.
+    testhost::XClient::TopWindow NewWindowSince(const std::set<Window>& before)
     {
-        juce::Rectangle<int> area;
+        testhost::XClient::TopWindow opened;
         PumpUntil(
             [&] {
                 for (const auto& w : x.TopWindows())
                     if (w.mapped && before.count(w.id) == 0 && w.area.getWidth() > 20)
-                        area = w.area;
-                return !area.isEmpty();
+                        opened = w;
+                return opened.id != 0;
             },
             5000);
-        return area;
+        return opened;
     }
-    const testhost::XClient::TopWindow* TutoWindow() const
+    // The mapped top window of that name, or null.
+    const testhost::XClient::TopWindow* Named(const std::string& name)
     {
-        static testhost::XClient::TopWindow found;
         for (const auto& w : x.TopWindows())
-            if (w.mapped && w.name == "Tutorial Editor") {
+            if (w.mapped && w.name == name) {
                 found = w;
                 return &found;
             }
         return nullptr;
     }
-    // Opens a menu with a click and clicks its first or last item.
+    const testhost::XClient::TopWindow* TutoWindow() { return Named("Tutorial Editor"); }
+    // Opens a menu with a click and clicks its first or last item; true once
+    // the menu has gone. The toolkit reads the pointer of an open menu on a
+    // timer and takes a release only 250 ms after the menu opened, so the
+    // button is held long enough to be seen, and pressed again when a busy
+    // machine made the toolkit miss it.
     bool ChooseFromMenu(juce::Point<int> opener, bool lastItem)
     {
         const std::set<Window> before = Mapped();
-        ClickScreen(opener);
-        const juce::Rectangle<int> menu = NewWindowSince(before);
-        if (menu.isEmpty())
+        testhost::XClient::TopWindow menu;
+        for (int attempt = 0; attempt < 3 && menu.id == 0; ++attempt) {
+            ClickScreen(opener);
+            menu = NewWindowSince(before);
+        }
+        if (menu.id == 0)
             return false;
-        lastMenu = x.ScreenSnapshot(menu);
-        ClickScreen({menu.getCentreX(), lastItem ? menu.getBottom() - 12 : menu.getY() + 12});
-        return true;
+        Pump(300);
+        lastMenu = x.ScreenSnapshot(menu.area);
+        const juce::Point<int> item{menu.area.getCentreX(),
+                                    lastItem ? menu.area.getBottom() - 12 : menu.area.getY() + 12};
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            x.MoveTo(item);
+            WakeAt(item, 150);
+            x.Button(true);
+            WakeAt(item, 250);
+            x.Button(false);
+            WakeAt(item, 150);
+            if (PumpUntil([&] { return Mapped().count(menu.id) == 0; }, 2000))
+                return true;
+        }
+        return false;
     }
     void Type(const std::string& text)
     {
@@ -199,20 +252,14 @@ protected:
     std::unique_ptr<juce::AudioPluginInstance> instance;
     std::unique_ptr<EditorWindow> window;
     juce::Image lastMenu;
+    testhost::XClient::TopWindow found;
     remotetests::RuntimeFolder runtime;
     Korvane::IPC::IPCClient client{"tutoeditor-test", nullptr};
 };
 
-TEST_F(TutoEditorEditor, ATutorialAuthoredFromTheSettingsMenuIsSavedAndRun)
+TEST_F(AuthoringWindows, ATutorialAuthoredFromTheSettingsMenuIsSavedAndRun)
 {
-    testhost::KeepGoingOnXErrors();
-    window = std::make_unique<EditorWindow>(*instance);
-    ASSERT_TRUE(window->IsOpen());
-    x.KeepGoingOnErrors();
-    ASSERT_EQ(testhost::OpenConsole(*instance), Steinberg::kResultOk);
-    ASSERT_EQ(testhost::AskConsole(client, "set \"GUI Size\" 1").rfind("\"GUI Size\" -> ", 0), 0u);
-    ASSERT_TRUE(PumpUntil([&] { return window->GetWindow().getWidth() == 1200; })) << "not at 100 %";
-    Pump(500);
+    ASSERT_NO_FATAL_FAILURE(Start("tutoeditormode.txt"));
 
     // The settings menu's last entry, there while the marker file is.
     ASSERT_TRUE(ChooseFromMenu(InEditor(kSettingsButton), true)) << "no settings menu";
@@ -238,15 +285,15 @@ TEST_F(TutoEditorEditor, ATutorialAuthoredFromTheSettingsMenuIsSavedAndRun)
     ClickScreen(InEditor(kVolumeKnob));
     ClickScreen(InTuto(kZonesEditor));
     x.MoveTo(InEditor(kZoneFrom));
-    Pump(80);
+    WakeAt(InEditor(kZoneFrom), 80);
     x.Button(true);
-    Pump(80);
+    WakeAt(InEditor(kZoneFrom), 80);
     for (int step = 1; step <= 10; ++step) {
         x.MoveTo(InEditor(kZoneFrom + (kZoneTo - kZoneFrom) * step / 10));
-        Pump(30);
+        WakeAt(InEditor(kZoneFrom + (kZoneTo - kZoneFrom) * step / 10), 30);
     }
     x.Button(false);
-    Pump(200);
+    WakeAt(InEditor(kZoneTo), 200);
     Korvane::TestSupport::SaveArtefactPng(x.ScreenSnapshot({0, 0, 1920, 1080}), "screens/testhost_tutoeditor_zone.png");
     ClickScreen(InTuto(kZonesEditor));
     ClickScreen(InTuto(kNewStep));
@@ -282,6 +329,48 @@ TEST_F(TutoEditorEditor, ATutorialAuthoredFromTheSettingsMenuIsSavedAndRun)
     EXPECT_TRUE(PumpUntil([&] { return Differing(x.ScreenSnapshot(box), before) > 200; }, 5000))
         << "the tour's step box does not show";
     Korvane::TestSupport::SaveArtefactPng(x.ScreenSnapshot({0, 0, 1920, 1080}), "screens/testhost_tutoeditor_run.png");
+}
+
+// Validator mode: the menu's window validates the bank of a user preset, on
+// its worker thread, and lists what it found.
+TEST_F(AuthoringWindows, TheSoundDesignManagerFromTheSettingsMenuValidatesASavedBank)
+{
+    // A user preset without a designer, as a pack in the making has them.
+    Korvane::JuceKorvaneLib::PresetData lead;
+    lead.mId.mName = "Lead One";
+    lead.mId.mPack = "Alpha Bank";
+    lead.mId.mInstrumentId = 66;
+    lead.mId.mInstrumentVersion = "1.0.0";
+    lead.mId.mType = "Lead";
+    ASSERT_TRUE(Korvane::JuceKorvaneLib::PresetData::WritePresetFile(
+        fs::path(testhost::UseTempProgramData()) / "Korvane" / "Presets" / "Quirvel V" / "User" / "Alpha Bank" /
+            "Lead One",
+        lead));
+    ASSERT_NO_FATAL_FAILURE(Start("validatormode.txt"));
+
+    ASSERT_TRUE(ChooseFromMenu(InEditor(kSettingsButton), true)) << "no settings menu";
+    ASSERT_TRUE(PumpUntil([&] { return Named("Sound Design Manager") != nullptr; }))
+        << "no \"Sound Design Manager\" window";
+    const juce::Rectangle<int> area = Named("Sound Design Manager")->area;
+    EXPECT_EQ(area.getWidth(), 720);
+    Pump(500);
+    // The content fills the window (its title bar is the window manager's,
+    // and none runs): the toolbar's bank selector on its left half, the
+    // tab's lists below it (read below the selector's drop-down), the
+    // status bar of 37 pixels at the bottom.
+    const juce::Point<int> content = area.getPosition();
+    const juce::Rectangle<int> tabs(content.x + 40, content.y + 120, 680, 600);
+    const juce::Image empty = x.ScreenSnapshot(area);
+    Korvane::TestSupport::SaveArtefactPng(empty, "screens/testhost_sounddesign_opened.png");
+    const juce::Image emptyTabs = x.ScreenSnapshot(tabs);
+
+    // The bank is the selector's first entry (banks come before the lists);
+    // choosing it starts the validation.
+    ASSERT_TRUE(ChooseFromMenu(content + juce::Point<int>(180, 14), false)) << "no bank list";
+    EXPECT_TRUE(PumpUntil([&] { return Differing(x.ScreenSnapshot(tabs), emptyTabs) > 100; }, 15000))
+        << "the validation lists nothing";
+    Pump(500);
+    Korvane::TestSupport::SaveArtefactPng(x.ScreenSnapshot(area), "screens/testhost_sounddesign_validated.png");
 }
 
 }  // namespace
