@@ -232,6 +232,9 @@ protected:
         std::string dialogTitle;
         std::string usageAction;
         nlohmann::json usageValue;
+        // The dialog's patterns; a chosen name without extension takes the
+        // first pattern's, as the systems' own save dialogs give it.
+        std::string filters;
         std::function<std::vector<PresetData>()> collect;
     };
     void RunExport(const std::string& popupTitle, const std::string& waitingText, const std::string& defaultError,

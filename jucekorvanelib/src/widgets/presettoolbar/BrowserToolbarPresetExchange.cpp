@@ -65,6 +65,17 @@ std::string AsFileName(std::string name)
     return name;
 }
 
+// The path, given the extension of the first "*.ext" pattern when it has none.
+std::string WithFirstPatternExtension(const std::string& path, const std::string& patterns)
+{
+    if (fs::path(path).has_extension())
+        return path;
+    const std::string first = patterns.substr(0, patterns.find(';'));
+    if (first.size() > 2 && first.compare(0, 2, "*.") == 0 && first.find_first_of("*?", 2) == std::string::npos)
+        return path + first.substr(1);
+    return path;
+}
+
 // A fresh folder for the bank picture an archive brings, so that a picture
 // left by an earlier import is never taken for this one's.
 fs::path MakeStagingFolder()
@@ -198,6 +209,7 @@ void BrowserToolbarPreset::RunExport(const std::string& popupTitle, const std::s
         if (filters.empty())
             filters = "*";
         ExportPlan plan = makePlan();
+        plan.filters = filters;
         const fs::path name(AsFileName(plan.proposedName));
         const std::string start = (fs::path(ChooserStartFolder()) / name).string();
         std::weak_ptr<BrowserToolbarPreset*> alive = mAlive;
@@ -223,7 +235,7 @@ void BrowserToolbarPreset::FinishExport(const std::vector<std::string>& paths, c
     try {
         if (mPresetManager == nullptr)
             throw std::runtime_error(kNoController);
-        const std::string& path = paths.front();
+        const std::string path = WithFirstPatternExtension(paths.front(), plan.filters);
         mLastChooserFolder = ParentFolder(path);
         mPresetManager->AddUsageEvent("Preset", plan.usageAction, plan.usageValue, 0);
         std::vector<PresetData> presets = plan.collect();
@@ -249,7 +261,9 @@ void BrowserToolbarPreset::ChooseFilesToImport(const std::string& wildcard, std:
         std::string filters;
         if (IPlaylistController* playlists = controller.FindPlaylists())
             filters = "*" + playlists->GetPlaylistFileExtension() + ";";
-        filters += wildcard + ";";
+        // Without patterns of their own (preset files without extension)
+        // presets and archives are any file.
+        filters += (boost::algorithm::trim_copy(wildcard).empty() ? std::string("*") : wildcard) + ";";
         if (mPresetManager->CanConvertSysex())
             filters += ";*.syx";
         if (boost::algorithm::trim_copy_if(filters, boost::algorithm::is_any_of("; \t")).empty())

@@ -844,12 +844,13 @@ TEST_F(ToolbarExchangeTest, ExportsProposeNamesAndTitlesAndWriteTheArchive)
         std::string wildcard;
         std::string filters, title, name, event;
         std::vector<std::string> exported;
+        std::string extension;  // given to a chosen name without one
     };
     const Case cases[] = {
         {"preset", "", "*", "Export Preset Factory\\Core\\Warm Pad", "^Quirvel_Preset_Warm Pad" + stamp,
-         "Preset/Export/", {"Warm Pad"}},
+         "Preset/Export/", {"Warm Pad"}, ""},
         {"bank", "qvpreset", "*.qvpreset", "Export Bank Factory\\B", "^Quirvel V_Bank_B" + stamp,
-         "Preset/Export Bank/\"B\"", {"Charlie"}},
+         "Preset/Export Bank/\"B\"", {"Charlie"}, ".qvpreset"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -857,8 +858,9 @@ TEST_F(ToolbarExchangeTest, ExportsProposeNamesAndTitlesAndWriteTheArchive)
         manager.events.clear();
         MakeCurrent("Warm Pad", true, "Core");
         database->SetImportExtensions(c.wildcard, "");
-        const std::string target = (outside / ("out_" + c.what + ".qvx")).string();
-        dialogs.paths = {target};
+        const std::string chosen = (outside / ("out_" + c.what)).string();
+        const std::string target = chosen + c.extension;
+        dialogs.paths = {chosen};
         toolbar->LastChooserFolder() = outside.Path().string();
         if (c.what == "preset")
             toolbar->ExportPreset();
@@ -993,6 +995,10 @@ TEST_F(ToolbarExchangeTest, SeveralFilesImportWithOneSuccessMessage)
     EXPECT_EQ(dialogs.asked[0].request.filters, "*.qvpreset;");
     EXPECT_EQ(dialogs.asked[0].flags & juce::FileBrowserComponent::canSelectMultipleItems, 0);
     EXPECT_FALSE(popup->isVisible());  // cancelled
+    // Without patterns (preset files without extension) any file may be chosen.
+    toolbar->ChooseFilesToImport(" ");
+    ASSERT_EQ(dialogs.asked.size(), 2u);
+    EXPECT_EQ(dialogs.asked[1].request.filters, "*;");
 }
 
 TEST_F(ToolbarExchangeTest, ImportDispatchesOnTheExtension)
