@@ -1,7 +1,8 @@
 // One "Save As" of the preset toolbar over a database of 20,000 presets: the
 // controller's save of a new preset into a user bank (the preset file, its
-// row, the filter lists and the result list refreshed by the manager), up to
-// the refreshed rows handed to the result list.
+// row, the filter lists and the result list refreshed once the row is
+// written), up to the refreshed rows handed to the result list. "listed" is
+// the list before the first save, "rows" the list after the last.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -90,6 +91,7 @@ void SaveAsToTheRefreshedResultList(benchmark::State& state)
         controller.InitFilters();
         controller.UpdateSmartFilledControllers(true);
         controller.UpdatePresetList(true, false);
+        state.counters["listed"] = static_cast<double>(index->GetModel().GetEntries().size());
         PresetsResultList results("results", ResultList::Attributes(), &manager, 2);
         results.setBounds(0, 0, 800, 20);
         int saved = 0;

@@ -543,6 +543,17 @@ TEST_F(ProductEditorTest, ThePresetToolbarHandsBackupsToTheUnitsBackups)
     const auto button = [](const std::string& title, int x) {
         return R"(<button title=")" + title + R"(" x=")" + std::to_string(x) + R"(" y="2" w="40" h="22" monostable="1"/>)";
     };
+    const auto box = [](const std::string& title, int y) {
+        return R"(<textbox title="PresetSavePopup )" + title + R"(" x="10" y=")" + std::to_string(y) +
+               R"(" w="200" h="24" editable="1"/>)";
+    };
+    const auto selector = [](const std::string& title, int y) {
+        return R"(<browsercombobox title="PresetSavePopup )" + title + R"(" x="10" y=")" + std::to_string(y) +
+               R"(" w="200" h="24"><textbox title=")" + title + R"( Field" x="0" y="0" w="200" h="24" editable="1"/>)" +
+               "</browsercombobox>";
+    };
+    // As the editor's builder: the instance's preset manager behind it.
+    built->GetShared().mPresetManager = mController->GetPresetManager();
     built->SetGuiFile(WriteGui(
         R"(<browser_toolbar_preset title="Preset Toolbar" x="0" y="0" w="600" h="28" extension="qvpreset" )"
         R"(backup-extension="qvbackup">)" +
@@ -550,7 +561,10 @@ TEST_F(ProductEditorTest, ThePresetToolbarHandsBackupsToTheUnitsBackups)
         button("Toolbar_Preset_Favorite", 150) + button("Toolbar_Settings_Button", 200) +
         R"(</browser_toolbar_preset>)"
         R"(<preset-save-popup title="PresetSavePopup" x="50" y="40" w="400" h="300" hide="1">)"
-        R"(<textbox title="PresetSavePopup Save Preset Name Editor" x="10" y="40" w="200" h="24" editable="1"/>)"
+        R"(<smartcomponent title="PresetSavePopup Toolbar_Save Title" x="10" y="5" w="380" h="30"/>)" +
+        box("Save Preset Name Editor", 40) + box("Save Author Name Editor", 70) + box("Save Artist Name Editor", 100) +
+        selector("Save Pack Selector", 130) + selector("Save Type Selector", 160) +
+        box("Save Comment Name Editor", 190) +
         R"(<ibutton title="PresetSavePopup Save Buttons Cancel" x="10" y="250" w="80" h="30"/>)"
         R"(<ibutton title="PresetSavePopup Save Buttons Ok" x="100" y="250" w="80" h="30"/></preset-save-popup>)"
         R"(<message-popup title="MessagePopup" x="100" y="100" w="300" h="200" hide="1">)"
