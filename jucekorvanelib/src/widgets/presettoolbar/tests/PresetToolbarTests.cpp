@@ -1122,7 +1122,6 @@ TEST_F(ToolbarExchangeTest, ABankPictureIsReplacedOnlyWhenComplete)
     // An archive without a picture leaves the bank's as it is.
     EXPECT_TRUE(toolbar->Import(Archive("p3.qvx", {"Third"}, "Pictured")));
     EXPECT_EQ(Read(picture), "new picture");
-    Korvane::TestSupport::PaintAndSave(*Comp("editor"), "widgets/presettoolbar-import-done.png");
 }
 
 }  // namespace
