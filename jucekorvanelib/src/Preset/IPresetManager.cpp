@@ -201,6 +201,10 @@ bool IPresetManager::CanImportSysexBank(const std::string&, std::vector<PresetDa
 {
     return false;
 }
+bool IPresetManager::CanConvertSysex()
+{
+    return false;
+}
 bool IPresetManager::QuerySlotHandleA(int32_t, int32_t, int32_t) { return false; }
 bool IPresetManager::QuerySlotHandleB(int32_t, int32_t, int32_t) { return false; }
 void IPresetManager::SetSlotHandleValueA(int32_t, int32_t, bool, int32_t) {}

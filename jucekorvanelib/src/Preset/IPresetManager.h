@@ -196,6 +196,9 @@ public:
                                  const std::string& bankName);
     virtual bool CanImportSysexBank(const std::string& sourcePath, std::vector<PresetData>& presets,
                                     const std::string& bankName);
+    // Whether the product converts hardware sysex dumps into presets
+    // (through ImportSysexBank); the import dialogs then offer "*.syx".
+    virtual bool CanConvertSysex();
     virtual bool QuerySlotHandleA(int32_t a, int32_t b, int32_t slot);
     virtual bool QuerySlotHandleB(int32_t a, int32_t b, int32_t slot);
     virtual void SetSlotHandleValueA(int32_t a, int32_t b, bool send, int32_t slot);

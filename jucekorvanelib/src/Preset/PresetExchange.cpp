@@ -113,6 +113,58 @@ private:
     fs::path mPath;
 };
 
+// Writes the bank image beside its staging name and renames it there only
+// once complete: a failed write leaves no staged image.
+void StageBankImage(const fs::path& staging, const std::string& content)
+{
+    std::error_code ec;
+    fs::create_directories(staging.parent_path(), ec);
+    ScopedTempFile temp(staging);
+    {
+        std::ofstream os(temp.Path(), std::ios::binary | std::ios::trunc);
+        os.write(content.data(), static_cast<std::streamsize>(content.size()));
+        os.close();
+        if (!os)
+        {
+            KLOG_LOC(kPresetExchangeChannel, kLogError, "Cannot write the bank image beside ", staging.string());
+            return;
+        }
+    }
+    if (!temp.CommitTo(staging, ec))
+        KLOG_LOC(kPresetExchangeChannel, kLogError, "Cannot stage the bank image ", staging.string(), " : ", ec.message());
+}
+
+// Exchange archives are zips; anything else is taken for one preset file.
+bool LooksLikeZip(const fs::path& path)
+{
+    std::ifstream is(path, std::ios::binary);
+    char magic[2] = {0, 0};
+    is.read(magic, 2);
+    return is.gcount() == 2 && magic[0] == 'P' && magic[1] == 'K';
+}
+
+// A single preset file: read as the preset reader reads it, with the names
+// checked as those of archive members.
+bool ImportPlainPresetFile(const fs::path& path, std::vector<PresetData>& presets)
+{
+    PresetData preset;
+    if (!PresetData::ReadPresetFile(path, preset, 0))
+        return false;
+    preset.mId.mPlaylistPreset = 0;
+    boost::algorithm::trim(preset.mId.mPack);
+    boost::algorithm::trim(preset.mId.mName);
+    if (preset.mId.mPack.size() > kMaxPackBytes)
+        preset.mId.mPack.resize(kMaxPackBytes);
+    if (!IsSafePathComponent(preset.mId.mPack) || !IsSafePathComponent(preset.mId.mName))
+    {
+        KLOG_LOC(kPresetExchangeChannel, kLogError, "Refused preset names in ", path.string());
+        return false;
+    }
+    preset.mId.MigrateTaxonomy();
+    presets.push_back(std::move(preset));
+    return true;
+}
+
 // Is inner (canonical) the folder itself or below it?
 bool IsWithin(const fs::path& inner, const fs::path& folder)
 {
@@ -399,6 +451,8 @@ bool Import(const fs::path& archivePath, std::vector<PresetData>& presets, std::
         KLOG_LOC(kPresetExchangeChannel, kLogError, "can only import regular files : ", archivePath.string());
         return false;
     }
+    if (!LooksLikeZip(archivePath))
+        return ImportPlainPresetFile(archivePath, presets);
     std::unique_ptr<zip::ZipFile> zip;
     try
     {
@@ -422,6 +476,9 @@ bool Import(const fs::path& archivePath, std::vector<PresetData>& presets, std::
     {
         KLOG(kPresetExchangeChannel, kLogDebug, "No folder for bank images: ", e.what());
     }
+    // A picture staged by an earlier import is not this archive's.
+    if (!staging.empty())
+        fs::remove(staging, ec);
 
     bool result = true;
     for (const auto& [name, content] : zip->mFiles)
@@ -436,11 +493,7 @@ bool Import(const fs::path& archivePath, std::vector<PresetData>& presets, std::
             {
                 std::vector<FileToImport> images;
                 if (ReadFilesToImport(is, images) && !images.empty() && !staging.empty())
-                {
-                    fs::create_directories(staging.parent_path(), ec);
-                    std::ofstream os(staging, std::ios::binary | std::ios::trunc);
-                    os.write(images.back().mContent.data(), static_cast<std::streamsize>(images.back().mContent.size()));
-                }
+                    StageBankImage(staging, images.back().mContent);
                 continue;
             }
             PresetData preset;

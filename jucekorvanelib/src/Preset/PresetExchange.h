@@ -47,7 +47,9 @@ ExportResult Export(const std::filesystem::path& archivePath, std::vector<Preset
                     const ExportCollector& collector, const std::filesystem::path& packImagesFolder = {});
 
 // Appends the imported presets to presets and the identities of presets whose
-// files could not be written to failed. False when a member could not be
+// files could not be written to failed. A file that is no zip is read as one
+// preset file. A bank image is staged completely or not at all, and a
+// staged image of an earlier import is dropped first. False when a member could not be
 // decoded, a preset's file list could not be read, or the archive itself is
 // unreadable. packImagesFolder: where the bank image is staged; empty = the
 // shared pack-images folder.

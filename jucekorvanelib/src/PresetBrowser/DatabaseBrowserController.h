@@ -410,6 +410,8 @@ public:
     void SetImportExtensions(const std::string& preset, const std::string& backup);
     void UpdateImportWildcard();
     const std::string& GetImportWildcard() const { return mImportWildcard; }
+    // The extension (without dot) of the product's preset backup files.
+    const std::string& GetBackupFileExtension() const { return mBackupFileExtension; }
 
     // ---- loading and stepping ----
     // Sends the load of a file; a relative path is taken below the presets

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <boost/algorithm/string/trim.hpp>
+
 #include "PresetTestSupport.h"
 #include "jucekorvanelib/Preset/IPresetManager.h"
 #include "jucekorvanelib/Preset/IPresetParamWrapper.h"
@@ -449,4 +451,63 @@ TEST(PresetExchange, ImportThroughTheManagerSavesUserPresets)
     EXPECT_FALSE(fs::exists(box.dir / "presets2"));
     EXPECT_FALSE(fs::exists(box.dir.Path().parent_path() / "b.wav"));
     EXPECT_FALSE(fs::exists(box.dir / "Elsewhere"));
+}
+
+// A file that is no zip is one preset file; names that cannot be a folder's
+// are refused there too.
+TEST(PresetExchange, PlainPresetFilesImportAsOnePreset)
+{
+    struct Case
+    {
+        const char* label;
+        std::string name, pack;
+        bool result;
+    };
+    const Case cases[] = {
+        {"plain", "Plain", "Loose", true},
+        {"trimmed", " Spaced ", " Bank ", true},
+        {"dot-dot pack", "Plain", "..", false},
+        {"slash name", "a/b", "Loose", false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        Sandbox box;
+        const fs::path file = box.dir / "single.qvpreset";
+        ASSERT_TRUE(PresetData::WritePresetFile(file, MakeExchangePreset(c.name, c.pack)));
+        std::vector<PresetData> imported;
+        std::vector<PresetDataId> failed;
+        EXPECT_EQ(Import(file, imported, failed, {}, box.folders, box.images), c.result);
+        EXPECT_TRUE(failed.empty());
+        ASSERT_EQ(imported.size(), c.result ? 1u : 0u);
+        if (c.result)
+        {
+            EXPECT_EQ(imported[0].mId.mName, boost::algorithm::trim_copy(c.name));
+            EXPECT_EQ(imported[0].mId.mPack, boost::algorithm::trim_copy(c.pack));
+            EXPECT_EQ(imported[0].mParameters.at("Cutoff"), 0.25f);
+        }
+    }
+    // Neither a zip nor a preset.
+    Sandbox box;
+    WriteAll(box.dir / "junk.qvpreset", "junk");
+    std::vector<PresetData> imported;
+    std::vector<PresetDataId> failed;
+    EXPECT_FALSE(Import(box.dir / "junk.qvpreset", imported, failed, {}, box.folders, box.images));
+    EXPECT_TRUE(imported.empty());
+}
+
+// The bank image staged by an import is this archive's or none: one left by
+// an earlier import is dropped, so that it never becomes another bank's.
+TEST(PresetExchange, AnArchiveWithoutImageDropsAnEarlierStagedOne)
+{
+    Sandbox box;
+    WriteAll(box.images / kStagedBankImageName, "EARLIER");
+    WriteZip(box.archive, {{"Quirvel/User/P/A", PresetMember(MakeExchangePreset("A", "P"))}});
+    std::vector<PresetData> imported;
+    std::vector<PresetDataId> failed;
+    ASSERT_TRUE(Import(box.archive, imported, failed, {}, box.folders, box.images));
+    EXPECT_EQ(imported.size(), 1u);
+    EXPECT_FALSE(fs::exists(box.images / kStagedBankImageName));
+    EXPECT_FALSE(CommitStagedBankImage("P", box.images));
+    EXPECT_FALSE(fs::exists(box.images / "P.png"));
 }

@@ -816,6 +816,7 @@ void BrowserToolbarPreset::ShowLoadResult(int32_t status)
     }
     if (!isVisible() || mMessagePopup == nullptr)
         return;
+    mWaitingShown = false;
     mMessagePopup->Reset(IMessagePopup::Error);
     if (status == 1) {
         mMessagePopup->SetMessageText("The preset can't be found.");
@@ -829,6 +830,7 @@ void BrowserToolbarPreset::ShowLoadResult(int32_t status)
 
 void BrowserToolbarPreset::ShowMessage(const std::string& title, const std::string& text)
 {
+    mWaitingShown = false;
     if (mMessagePopup == nullptr)
         return;
     mMessagePopup->Reset(IMessagePopup::Info);
@@ -969,8 +971,13 @@ void BrowserToolbarPreset::AddImportExportItems(juce::PopupMenu& menu, MenuActio
 {
     DatabaseBrowserController& controller = GetController();
     menu.addItem(actions.Add([this] {
-        ChooseFilesToImport(GetController().GetImportWildcard());
-        GetController().GetActiveFilterList().Refresh();
+        // The active filters are refreshed once the chosen files are in.
+        std::weak_ptr<BrowserToolbarPreset*> alive = mAlive;
+        ChooseFilesToImport(GetController().GetImportWildcard(), [alive] {
+            if (auto toolbar = alive.lock())
+                if (DatabaseBrowserController* controller = (*toolbar)->FindController())
+                    controller->GetActiveFilterList().Refresh();
+        });
     }),
                  "Import...");
     juce::PopupMenu exportMenu;

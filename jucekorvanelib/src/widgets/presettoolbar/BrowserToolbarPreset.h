@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <boost/signals2/signal.hpp>
+#include <nlohmann/json.hpp>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "basictools/XmlTools.h"
@@ -147,11 +148,25 @@ public:
     virtual void ShowPresetInfoMenu();
     virtual void FocusLibraryButton();
 
-    // The flows behind "Import..." and "Export"; the files chosen and the
-    // banks exported are handed to these.
-    virtual void ChooseFilesToImport(const std::string& wildcard) { (void)wildcard; }
-    virtual void ExportPreset() {}
-    virtual void ExportBank(const std::string& bank) { (void)bank; }
+    // ---- import and export ----
+    // The open dialog (several files in sound designer mode) over the
+    // patterns, then Import for each chosen file and, when all succeeded,
+    // the success message and a refresh of the result list. The dialog is
+    // asynchronous: `done` runs once the files were handled or the dialog
+    // was cancelled. A waiting popup stays up meanwhile and is hidden on
+    // every exit; any failure is shown as a message, never thrown.
+    virtual void ChooseFilesToImport(const std::string& wildcard, std::function<void()> done = {});
+    // Imports one file by its extension: a sysex dump, a playlist, a backup
+    // (handed to ImportBackupFile), else preset files and archives. True
+    // when imported (and, for a single preset, loaded); failures show their
+    // message here. Throws only without a browser controller.
+    virtual bool Import(const std::string& path);
+    // The current preset, or every preset of a bank, into an archive chosen
+    // in the save dialog, with the waiting and error popups.
+    virtual void ExportPreset();
+    virtual void ExportBank(const std::string& bank);
+    // The time stamp of proposed export names: 20240131_14h05.
+    static std::string ExportTimeStamp(const juce::Time& time);
 
     void OpenSettingsMenu();
     void LoadNextPreset();
@@ -210,6 +225,32 @@ public:
     static uint64_t Fnv1a64(const std::string& bytes);
 
 protected:
+    // What an export writes and how it is announced.
+    struct ExportPlan
+    {
+        std::string proposedName;
+        std::string dialogTitle;
+        std::string usageAction;
+        nlohmann::json usageValue;
+        // The dialog's patterns; a chosen name without extension takes the
+        // first pattern's, as the systems' own save dialogs give it.
+        std::string filters;
+        std::function<std::vector<PresetData>()> collect;
+    };
+    void RunExport(const std::string& popupTitle, const std::string& waitingText, const std::string& defaultError,
+                   const std::function<ExportPlan()>& makePlan);
+    void FinishExport(const std::vector<std::string>& paths, const ExportPlan& plan, const std::string& defaultError);
+    void FinishImport(const std::vector<std::string>& paths, const std::function<void()>& done);
+    bool ImportSysex(const std::string& path);
+    bool ImportPresetFiles(const std::string& path);
+    // The message popup as a waiting message (no button), hidden by
+    // HideWaitingMessage unless another message replaced it since.
+    void ShowWaitingMessage(const std::string& title, const std::string& text);
+    void HideWaitingMessage();
+    void ShowErrorMessage(const std::string& text);
+    // Where the dialogs start: the last chosen folder, else the documents.
+    std::string ChooserStartFolder() const;
+
     // Shows a menu built with its actions and runs the chosen one.
     void RunMenu(const juce::PopupMenu& menu, const MenuActions& actions, const juce::PopupMenu::Options& options);
     void ScanBackgroundFolders();
@@ -237,6 +278,7 @@ protected:
     std::string mSelectedPresetPath;
     int32_t mSaveSlot = 0;
     std::string mLastChooserFolder;
+    bool mWaitingShown = false;
     int32_t mSlotIndex;
     bool mStandalone;
     int32_t mIntegrationMode;

@@ -39,6 +39,7 @@
 #include "ui/QuirvelFXTypeContrainer.h"
 #include "ui/QuirvelParamConverters.h"
 #include "ui/QuirvelSignalActions.h"
+#include "ui/QuirvelPresetToolbar.h"
 #include "ui/QuirvelToolbar.h"
 #include "ui/QuirvelUIBuilder.h"
 #include "plugincommon/core/gui/effects/DelayScreens.h"
@@ -532,6 +533,56 @@ TEST_F(ProductEditorTest, TheToolbarNeedsTheProductsBrowserController)
     EXPECT_NE(built->GetErrorText().find("Invalid QuirvelPresetBrowserController"), std::string::npos)
         << built->GetErrorText();
     EXPECT_EQ(mRoot.GetChild("Toolbar", true), nullptr);
+}
+
+// The editor's preset toolbar is the product's: a backup chosen through its
+// import goes to the unit's backups, which tell their outcome.
+TEST_F(ProductEditorTest, ThePresetToolbarHandsBackupsToTheUnitsBackups)
+{
+    const auto built = MakeBuilder();
+    const auto button = [](const std::string& title, int x) {
+        return R"(<button title=")" + title + R"(" x=")" + std::to_string(x) + R"(" y="2" w="40" h="22" monostable="1"/>)";
+    };
+    const auto box = [](const std::string& title, int y) {
+        return R"(<textbox title="PresetSavePopup )" + title + R"(" x="10" y=")" + std::to_string(y) +
+               R"(" w="200" h="24" editable="1"/>)";
+    };
+    const auto selector = [](const std::string& title, int y) {
+        return R"(<browsercombobox title="PresetSavePopup )" + title + R"(" x="10" y=")" + std::to_string(y) +
+               R"(" w="200" h="24"><textbox title=")" + title + R"( Field" x="0" y="0" w="200" h="24" editable="1"/>)" +
+               "</browsercombobox>";
+    };
+    // As the editor's builder: the instance's preset manager behind it.
+    built->GetShared().mPresetManager = mController->GetPresetManager();
+    built->SetGuiFile(WriteGui(
+        R"(<browser_toolbar_preset title="Preset Toolbar" x="0" y="0" w="600" h="28" extension="qvpreset" )"
+        R"(backup-extension="qvbackup">)" +
+        button("Toolbar_Preset_Previous", 0) + button("Toolbar_Preset_Preset", 50) + button("Toolbar_Preset_Next", 100) +
+        button("Toolbar_Preset_Favorite", 150) + button("Toolbar_Settings_Button", 200) +
+        R"(</browser_toolbar_preset>)"
+        R"(<preset-save-popup title="PresetSavePopup" x="50" y="40" w="400" h="300" hide="1">)"
+        R"(<smartcomponent title="PresetSavePopup Toolbar_Save Title" x="10" y="5" w="380" h="30"/>)" +
+        box("Save Preset Name Editor", 40) + box("Save Author Name Editor", 70) + box("Save Artist Name Editor", 100) +
+        selector("Save Pack Selector", 130) + selector("Save Type Selector", 160) +
+        box("Save Comment Name Editor", 190) +
+        R"(<ibutton title="PresetSavePopup Save Buttons Cancel" x="10" y="250" w="80" h="30"/>)"
+        R"(<ibutton title="PresetSavePopup Save Buttons Ok" x="100" y="250" w="80" h="30"/></preset-save-popup>)"
+        R"(<message-popup title="MessagePopup" x="100" y="100" w="300" h="200" hide="1">)"
+        R"(<smartcomponent title="MessagePopup Title" x="10" y="5" w="280" h="30"/>)"
+        R"(<smartcomponent title="MessagePopup Message" x="10" y="50" w="280" h="50"/>)"
+        R"(<ibutton title="MessagePopup Buttons 1" x="20" y="150" w="80" h="30"/></message-popup>)"));
+    ASSERT_TRUE(built->BuildUI()) << built->GetErrorText();
+    auto* toolbar = dynamic_cast<Quirvel::QuirvelPresetToolbar*>(mRoot.GetChild("Preset Toolbar", true));
+    auto* popup = dynamic_cast<JuceKorvaneLib::MessagePopup*>(mRoot.GetChild("MessagePopup", true));
+    ASSERT_NE(toolbar, nullptr);
+    ASSERT_NE(popup, nullptr);
+    // Not a backup of the unit: the backups refuse it and say so.
+    const std::filesystem::path backup = mFolder / "Not A Backup.QVBACKUP";
+    std::ofstream(backup) << "no backup";
+    EXPECT_FALSE(toolbar->Import(backup.string()));
+    EXPECT_TRUE(popup->isVisible());
+    EXPECT_EQ(popup->GetPopupTitle(), "Import");
+    EXPECT_EQ(popup->GetPopupMessage(), "Could not import file Not A Backup.");
 }
 
 TEST_F(ProductEditorTest, TheFirmwareUpdaterNeedsItsChildren)

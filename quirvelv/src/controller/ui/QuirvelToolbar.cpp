@@ -102,17 +102,23 @@ std::unique_ptr<QuirvelToolbar> QuirvelToolbar::Create(const XmlNode* node, cons
     return toolbar;
 }
 
-void QuirvelToolbar::ImportFile(const std::filesystem::path& path)
+void ImportPresetsBackup(IHardwarePresetBrowser* browser, const std::filesystem::path& path,
+                         const QuirvelToolbar::MessageShower& showMessage)
 {
-    const bool imported = mBrowser != nullptr && mBrowser->ImportBackup(path);
+    const bool imported = browser != nullptr && browser->ImportBackup(path);
     if (imported)
-        mBrowser->ReloadBackups();
-    if (!mShowMessage)
+        browser->ReloadBackups();
+    if (!showMessage)
         return;
     if (imported)
-        mShowMessage("Import", "Presets backup imported successfully.");
+        showMessage("Import", "Presets backup imported successfully.");
     else
-        mShowMessage("Import", "Could not import file " + path.stem().string() + ".");
+        showMessage("Import", "Could not import file " + path.stem().string() + ".");
+}
+
+void QuirvelToolbar::ImportFile(const std::filesystem::path& path)
+{
+    ImportPresetsBackup(mBrowser, path, mShowMessage);
 }
 
 void QuirvelToolbar::Step(uint16_t index)

@@ -113,4 +113,10 @@ private:
     Settings mSettings;
 };
 
+// Imports a backup of the unit's presets through the browser (reloading its
+// backups on success) and shows the outcome: "Presets backup imported
+// successfully." or "Could not import file <name>.".
+void ImportPresetsBackup(IHardwarePresetBrowser* browser, const std::filesystem::path& path,
+                         const QuirvelToolbar::MessageShower& showMessage);
+
 } // namespace Korvane::Quirvel

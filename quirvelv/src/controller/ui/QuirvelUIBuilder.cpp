@@ -31,6 +31,7 @@
 #include "ui/QuirvelFXTypeContrainer.h"
 #include "ui/QuirvelParamConverters.h"
 #include "ui/QuirvelSignalActions.h"
+#include "ui/QuirvelPresetToolbar.h"
 #include "ui/QuirvelToolbar.h"
 #include "ui/UpdateComponent.h"
 #include "jucekorvanelib/widgets/buttons/ButtonRegistration.h"
@@ -147,6 +148,8 @@ QuirvelUIBuilder::QuirvelUIBuilder(QuirvelController& controller, WrapperLib::Gu
     JuceKorvaneLib::RegisterPresetBrowserElements(GetElementRegistry());
     JuceKorvaneLib::RegisterPresetSaveElements(GetElementRegistry());
     JuceKorvaneLib::RegisterPresetToolbarElements(GetElementRegistry());
+    // The product's preset toolbar also imports the unit's backups.
+    RegisterQuirvelPresetToolbar(GetElementRegistry());
     JuceKorvaneLib::RegisterDisplayElements(GetElementRegistry());
     JuceKorvaneLib::RegisterDebugViewElements(GetElementRegistry());
     // The developer's debug window (Shift+D while the debug mode is on).

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -34,7 +35,7 @@ const auto* const displayEnvironment = Korvane::TestSupport::AddDisplayEnvironme
     Korvane::TestSupport::DisplayOptions().PrivateServer().BeforeStop(testhost::ShutdownJuce));
 
 // Where the product's GUI file puts things at 100 %: the toolbar's Save
-// button and heart, and the save popup's name, designer and bank fields
+// button, heart and Settings button, and the save popup's name, designer and bank fields
 // and Ok.
 const juce::Point<int> kSaveButton{733, 18};
 const juce::Point<int> kHeart{679, 18};
@@ -44,6 +45,12 @@ const juce::Point<int> kDesignerField{650, 322};
 const juce::Point<int> kBankField{650, 390};
 const juce::Point<int> kOkButton{720, 538};
 const juce::Rectangle<int> kPopupArea{400, 225, 400, 350};
+// In the settings menu: "Import...", "Export" and its "Export Preset...".
+const juce::Point<int> kImportItem{830, 108};
+const juce::Point<int> kExportItem{830, 130};
+const juce::Point<int> kExportPresetItem{1067, 130};
+// The first file listed by the toolkit's file dialog over the editor.
+const juce::Point<int> kFirstFileOfDialog{860, 384};
 constexpr const char* kParameter = "Osc1 Type";
 constexpr float kSavedValue = 5.0f / 23.0f;
 constexpr float kOtherValue = 12.0f / 23.0f;
@@ -104,6 +111,24 @@ protected:
         ASSERT_TRUE(x.TypeText(text));
         testhost::PumpMessages(200);
     }
+    // The screen over the editor, with the menus and dialogs on top of it.
+    juce::Image Screen() const
+    {
+        const auto origin = x.ToScreen(window->GetWindow(), 0, 0);
+        return x.ScreenSnapshot({origin.x, origin.y, window->GetWindow().getWidth(), window->GetWindow().getHeight()});
+    }
+    // Save as through the save popup into a new bank, until the file is there.
+    void SaveAs(const std::string& name, const std::string& bank)
+    {
+        const juce::Image before = Shot();
+        Click(kSaveButton);
+        ASSERT_TRUE(PumpUntil([&] { return !Same(Shot(), before, kPopupArea); }, 5000)) << "no save popup";
+        ASSERT_NO_FATAL_FAILURE(TypeInto(kNameField, name));
+        ASSERT_NO_FATAL_FAILURE(TypeInto(kDesignerField, "Tester"));
+        ASSERT_NO_FATAL_FAILURE(TypeInto(kBankField, bank));
+        Click(kOkButton);
+        ASSERT_TRUE(PumpUntil([&] { return !FindSaved(name, bank).empty(); }, 10000)) << "no preset file in " << bank;
+    }
     juce::Image Shot() const
     {
         return x.Snapshot(window->GetWindow(), window->GetWindow().getWidth(), window->GetWindow().getHeight());
@@ -118,13 +143,13 @@ protected:
     }
     // The saved preset's file, looked for below the bundle's and the
     // program data's folders; empty while there is none.
-    fs::path FindSaved() const
+    fs::path FindSaved(const std::string& name = "Saved Tone", const std::string& bank = "Fresh Bank") const
     {
         for (const fs::path& root : {fs::path(bundle), fs::path(programData)}) {
             std::error_code error;
             for (auto it = fs::recursive_directory_iterator(root, error); !error && it != fs::recursive_directory_iterator();
                  it.increment(error))
-                if (it->path().filename() == "Saved Tone" && it->path().parent_path().filename() == "Fresh Bank" &&
+                if (it->path().filename() == name && it->path().parent_path().filename() == bank &&
                     fs::is_regular_file(it->path()))
                     return it->path();
         }
@@ -229,6 +254,74 @@ TEST_F(PresetToolbarEditor, ClosingTheEditorWhileItsSettingsMenuIsOpenEndsTheMen
     instance.reset();
     testhost::PumpMessages(200);
     EXPECT_TRUE(mapped().empty());
+}
+
+// Through the toolbar's menu: the current preset exported into an archive in
+// the save dialog, then the archive imported back in the open dialog; the
+// preset, already in its bank, comes back in a bank of its own and the
+// database lists it there.
+TEST_F(PresetToolbarEditor, ExportThroughTheMenuThenImportIntoAnotherBank)
+{
+    // The dialogs start in the documents folder of a home of the test's own.
+    const fs::path home = testhost::MakeTempFolder("presettoolbar-home");
+    const fs::path documents = home / "Documents";
+    fs::create_directories(documents);
+    const char* previousHome = std::getenv("HOME");
+    const std::string restoreHome = previousHome != nullptr ? previousHome : "";
+    setenv("HOME", home.c_str(), 1);
+    struct RestoreHome
+    {
+        std::string value;
+        ~RestoreHome() { setenv("HOME", value.c_str(), 1); }
+    } restore{restoreHome};
+
+    testhost::KeepGoingOnXErrors();
+    window = std::make_unique<EditorWindow>(*instance);
+    ASSERT_TRUE(window->IsOpen());
+    x.KeepGoingOnErrors();
+    ASSERT_EQ(testhost::OpenConsole(*instance), Steinberg::kResultOk);
+    ASSERT_EQ(testhost::AskConsole(client, "set \"GUI Size\" 1").rfind("\"GUI Size\" -> ", 0), 0u);
+    ASSERT_TRUE(PumpUntil([&] { return window->GetWindow().getWidth() == 1200; })) << "not at 100 %";
+    testhost::PumpMessages(500);
+    ASSERT_NO_FATAL_FAILURE(SaveAs("Export Me", "Out Bank"));
+
+    // Settings > Export > Export Preset..., and the save dialog's proposed
+    // name as it stands.
+    Click(kSettingsButton);
+    x.MoveTo(x.ToScreen(window->GetWindow(), kExportItem.x, kExportItem.y));
+    testhost::PumpMessages(500);
+    Click(kExportPresetItem);
+    testhost::PumpMessages(1000);
+    Korvane::TestSupport::SaveArtefactPng(Screen(), "screens/testhost_presettoolbar_export_dialog.png");
+    ASSERT_TRUE(x.PressKey("Return", nullptr));
+    fs::path archive;
+    const bool exported = PumpUntil([&] {
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(documents, error))
+            if (entry.path().filename().string().rfind("Quirvel_Preset_Export Me_", 0) == 0 && entry.file_size() > 0)
+                archive = entry.path();
+        return !archive.empty();
+    });
+    Korvane::TestSupport::SaveArtefactPng(Screen(), "screens/testhost_presettoolbar_exported.png");
+    ASSERT_TRUE(exported) << "no archive in " << documents;
+
+    // Settings > Import..., the archive chosen in the open dialog (the
+    // only file of the folder it starts in).
+    Click(kSettingsButton);
+    Click(kImportItem);
+    testhost::PumpMessages(1000);
+    Click(kFirstFileOfDialog);
+    Korvane::TestSupport::SaveArtefactPng(Screen(), "screens/testhost_presettoolbar_import_dialog.png");
+    ASSERT_TRUE(x.PressKey("Return", nullptr));
+    const std::string listed = AskUntil("list_presets user \"Out Bank_1\"", [](const std::string& reply) {
+        return reply.find("Export Me") != std::string::npos;
+    });
+    testhost::PumpMessages(500);
+    Korvane::TestSupport::SaveArtefactPng(Screen(), "screens/testhost_presettoolbar_imported.png");
+    EXPECT_NE(listed.find("Export Me"), std::string::npos) << listed;
+    // The bank it came from keeps its one preset.
+    const std::string original = testhost::AskConsole(client, "list_presets user \"Out Bank\"");
+    EXPECT_NE(original.find("Export Me"), std::string::npos) << original;
 }
 
 }  // namespace

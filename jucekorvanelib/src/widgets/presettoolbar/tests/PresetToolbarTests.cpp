@@ -3,6 +3,9 @@
 // database in a temporary folder. Menus are answered by an installed menu
 // runner; the deferred load's timer is fired by hand.
 #include <algorithm>
+#include <fstream>
+#include <regex>
+#include <stdexcept>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -16,7 +19,10 @@
 #include "jucekorvanelib/DeclarativeUI/MenuRunner.h"
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
 #include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
+#include "jucekorvanelib/Preset/PresetExchange.h"
+#include "jucekorvanelib/Preset/ProductTable.h"
 #include "jucekorvanelib/dialogs/MessagePopup.h"
+#include "jucekorvanelib/widgets/files/FileChooser.h"
 #include "jucekorvanelib/widgets/buttons/Button.h"
 #include "jucekorvanelib/widgets/presetsave/PresetSavePopup.h"
 #include "jucekorvanelib/widgets/presettoolbar/SimpleBrowserToolbarPreset.h"
@@ -39,10 +45,67 @@ struct ToolbarManager : BasicPresetManager
         return saveSucceeds;
     }
     bool IsSoundDesignMode() override { return soundDesign; }
+    // The sysex converter: one preset per call, named after the bank.
+    bool CanConvertSysex() override { return sysex; }
+    void ImportSysexBank(const std::string& path, std::vector<PresetData>& presets, const std::string& bank) override
+    {
+        sysexCalls.push_back(path + " -> " + bank);
+        PresetData preset;
+        preset.mId.mName = "01 Dump";
+        preset.mId.mPack = bank + "_Sysex";
+        presets.push_back(preset);
+    }
+    using BasicPresetManager::AddUsageEvent;
+    void AddUsageEvent(const std::string& category, const std::string& event, int32_t) override
+    {
+        events.push_back(category + "/" + event);
+    }
+    void AddUsageEvent(const std::string& category, const std::string& event, const nlohmann::json& value,
+                       int32_t) override
+    {
+        events.push_back(category + "/" + event + "/" + value.dump());
+    }
+    // What gathering the files of an exported preset throws (0: nothing).
+    void CollectPresetFilesForExport(PresetData&, std::vector<FileToExport>&, bool) override
+    {
+        if (exportThrows == 1)
+            throw std::runtime_error("the disk is full");
+        if (exportThrows == 2)
+            throw 42;
+    }
     std::vector<PresetLoadRequest> loads;
     std::vector<PresetDataId> saved;
+    std::vector<std::string> sysexCalls;
+    std::vector<std::string> events;
     bool saveSucceeds = true;
     bool soundDesign = false;
+    bool sysex = false;
+    int exportThrows = 0;
+};
+
+// Every file dialog of the toolbar, answered at once with the set paths.
+struct DialogAnswer
+{
+    struct Asked
+    {
+        FileChooserRequest request;
+        int flags = 0;
+    };
+    struct Chooser : IFileChooser
+    {
+        Chooser(DialogAnswer& owner, FileChooserRequest request) : owner(owner), request(std::move(request)) {}
+        void Launch(int flags, std::function<void(const std::vector<std::string>&)> done) override
+        {
+            owner.asked.push_back({request, flags});
+            done(owner.paths);
+        }
+        DialogAnswer& owner;
+        FileChooserRequest request;
+    };
+    std::vector<Asked> asked;
+    std::vector<std::string> paths;
+    ScopedFileChooserFactory factory{
+        [this](const FileChooserRequest& r) { return std::make_unique<Chooser>(*this, r); }};
 };
 
 // One entry of a shown menu, with the path of sub-menu names leading to it.
@@ -680,6 +743,385 @@ TEST_F(PresetToolbarTest, SimpleToolbarDeletesOnlyWhatItMay)
     message->ClickPopupButton(1);  // Ok
     EXPECT_FALSE(fs::exists(fs::path(paths[1])));
     EXPECT_EQ(database->GetModel().GetEntries().size(), count - 1);
+}
+
+
+// ------------------------------------------------------------------ import and export
+
+class ToolbarExchangeTest : public PresetToolbarTest
+{
+protected:
+    void SetUp() override
+    {
+        PresetToolbarTest::SetUp();
+        root = fs::path(db->DatabasePath()).parent_path();
+        manager.SetSaveRoot(root);
+        database->SetPacksImagesFolder(images.Path());
+        MakeCurrent("Alpha", false, "A");
+        toolbar = BuildToolbar();
+        popup = dynamic_cast<MessagePopup*>(Comp("MessagePopup"));
+    }
+    // An exchange archive of presets of that pack (bank image "pack.png" of
+    // `picture` when not empty).
+    std::string Archive(const std::string& file, const std::vector<std::string>& names, const std::string& pack,
+                        int32_t instrument = 66, const std::string& picture = {})
+    {
+        PresetTest::TempDir pictures;
+        if (!picture.empty())
+            std::ofstream(pictures / (pack + ".png"), std::ios::binary) << picture;
+        std::vector<PresetData> presets;
+        for (const std::string& name : names) {
+            PresetData p;
+            p.mId.mName = name;
+            p.mId.mPack = pack;
+            p.mId.mInstrumentId = instrument;
+            p.mId.mProductIds = {instrument};
+            p.mId.mType = "Keys";
+            presets.push_back(p);
+        }
+        const fs::path path = outside / file;
+        EXPECT_TRUE(Export(path, presets, {}, pictures.Path()).mSuccess) << file;
+        return path.string();
+    }
+    std::string Touch(const fs::path& path, const std::string& content = "not a preset")
+    {
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << content;
+        return path.string();
+    }
+    std::vector<std::string> UserFiles() const
+    {
+        std::vector<std::string> files;
+        for (const auto& e : fs::recursive_directory_iterator(root))
+            if (e.is_regular_file() && e.path().filename() != "db.db3" &&
+                e.path().filename().string().rfind("db.db3", 0) != 0)
+                files.push_back(fs::relative(e.path(), root).generic_string());
+        std::sort(files.begin(), files.end());
+        return files;
+    }
+    std::string Read(const fs::path& path) const
+    {
+        std::ifstream is(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(is), {});
+    }
+    // The preset rows of the database, of one bank or of all.
+    int64_t Rows(const std::string& pack = {}) const
+    {
+        int64_t count = -1;
+        std::string sql = "SELECT COUNT(*) FROM Preset_Id pi INNER JOIN Packs p ON p.key_id = pi.pack";
+        std::vector<Database::Value> values;
+        if (!pack.empty()) {
+            sql += " WHERE p.name = ?";
+            values.push_back(Database::Value{pack});
+        }
+        database->GetModel().Run(sql, values, [&count](const Database::Row& row) {
+            count = row.GetInt(0);
+            return true;
+        });
+        return count;
+    }
+    bool Shows(const std::string& message) const
+    {
+        return popup != nullptr && popup->isVisible() && popup->GetPopupMessage() == message;
+    }
+
+    fs::path root;
+    PresetTest::TempDir outside, images;
+    DialogAnswer dialogs;
+    BrowserToolbarPreset* toolbar = nullptr;
+    MessagePopup* popup = nullptr;
+};
+
+TEST_F(ToolbarExchangeTest, ExportsProposeNamesAndTitlesAndWriteTheArchive)
+{
+    ASSERT_NE(toolbar, nullptr);
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(BrowserToolbarPreset::ExportTimeStamp(juce::Time(2024, 0, 31, 14, 5)), "20240131_14h05");
+    const std::string stamp = "_[0-9]{8}_[0-9]{2}h[0-9]{2}$";
+    struct Case
+    {
+        std::string what;
+        std::string wildcard;
+        std::string filters, title, name, event;
+        std::vector<std::string> exported;
+        std::string extension;  // given to a chosen name without one
+    };
+    const Case cases[] = {
+        {"preset", "", "*", "Export Preset Factory\\Core\\Warm Pad", "^Quirvel_Preset_Warm Pad" + stamp,
+         "Preset/Export/", {"Warm Pad"}, ""},
+        {"bank", "qvpreset", "*.qvpreset", "Export Bank Factory\\B", "^Quirvel V_Bank_B" + stamp,
+         "Preset/Export Bank/\"B\"", {"Charlie"}, ".qvpreset"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dialogs.asked.clear();
+        manager.events.clear();
+        MakeCurrent("Warm Pad", true, "Core");
+        database->SetImportExtensions(c.wildcard, "");
+        const std::string chosen = (outside / ("out_" + c.what)).string();
+        const std::string target = chosen + c.extension;
+        dialogs.paths = {chosen};
+        toolbar->LastChooserFolder() = outside.Path().string();
+        if (c.what == "preset")
+            toolbar->ExportPreset();
+        else
+            toolbar->ExportBank("B");
+        ASSERT_EQ(dialogs.asked.size(), 1u);
+        const DialogAnswer::Asked& asked = dialogs.asked[0];
+        EXPECT_EQ(asked.request.title, c.title);
+        EXPECT_EQ(asked.request.filters, c.filters);
+        EXPECT_EQ(fs::path(asked.request.start).parent_path(), outside.Path());
+        EXPECT_TRUE(std::regex_search(fs::path(asked.request.start).filename().string(), std::regex(c.name)))
+            << asked.request.start;
+        EXPECT_NE(asked.flags & juce::FileBrowserComponent::saveMode, 0);
+        EXPECT_NE(asked.flags & juce::FileBrowserComponent::warnAboutOverwriting, 0);
+        ASSERT_EQ(manager.events.size(), 1u);
+        EXPECT_EQ(manager.events[0].rfind(c.event, 0), 0u) << manager.events[0];
+        // The archive holds the presets and reads back.
+        std::vector<PresetData> back;
+        std::vector<PresetDataId> failed;
+        ASSERT_TRUE(Import(target, back, failed, {}, {}, images.Path()));
+        std::vector<std::string> names;
+        for (const PresetData& p : back)
+            names.push_back(p.mId.mName);
+        EXPECT_EQ(names, c.exported);
+        EXPECT_FALSE(popup->isVisible());
+    }
+    // Cancelled: the folder stays and the waiting popup goes.
+    dialogs.paths.clear();
+    toolbar->LastChooserFolder() = "/nowhere";
+    toolbar->ExportBank("A");
+    EXPECT_EQ(toolbar->LastChooserFolder(), "/nowhere");
+    EXPECT_FALSE(popup->isVisible());
+}
+
+// Whatever fails during an export, the waiting popup gives way to the error.
+TEST_F(ToolbarExchangeTest, AFailingExportReplacesTheWaitingPopupWithItsError)
+{
+    ASSERT_NE(toolbar, nullptr);
+    ASSERT_NE(popup, nullptr);
+    struct Case
+    {
+        std::string what;
+        int throws;
+        std::string bank;  // empty: the current preset
+        std::string message;
+    };
+    const Case cases[] = {
+        {"std::exception", 1, "", "the disk is full"},
+        {"other exception", 2, "", "An error occured while exporting the preset(s)."},
+        {"other exception, bank", 2, "A", "An error occured while exporting the bank."},
+        {"empty bank", 0, "Nothing", "Cannot export an empty preset list"},
+    };
+    dialogs.paths = {(outside / "failed.qvx").string()};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        manager.exportThrows = c.throws;
+        popup->Hide();
+        if (c.bank.empty())
+            toolbar->ExportPreset();
+        else
+            toolbar->ExportBank(c.bank);
+        EXPECT_TRUE(popup->isVisible());
+        EXPECT_EQ(popup->GetPopupTitle(), "Error");
+        EXPECT_EQ(popup->GetPopupMessage(), c.message);
+        EXPECT_FALSE(fs::exists(outside / "failed.qvx"));
+    }
+    manager.exportThrows = 0;
+    // Without a browser controller nothing is asked and nothing stays waiting.
+    toolbar->LastChooserFolder().clear();
+    dialogs.asked.clear();
+    popup->Hide();
+    database = nullptr;
+    manager.SetPresetBrowserController(nullptr);
+    EXPECT_NO_THROW(toolbar->ExportPreset());
+    EXPECT_TRUE(dialogs.asked.empty());
+    EXPECT_TRUE(Shows(BrowserToolbarPreset::kNoController));
+    EXPECT_EQ(popup->GetPopupTitle(), "Error");
+    popup->Hide();
+    EXPECT_NO_THROW(toolbar->ChooseFilesToImport("*.qvpreset"));
+    EXPECT_TRUE(Shows(BrowserToolbarPreset::kNoController));
+}
+
+// The open dialog: its filters, several files only in sound designer mode,
+// one success message for all of them, and the result list refreshed.
+TEST_F(ToolbarExchangeTest, SeveralFilesImportWithOneSuccessMessage)
+{
+    ASSERT_NE(toolbar, nullptr);
+    ASSERT_NE(popup, nullptr);
+    manager.soundDesign = true;
+    manager.sysex = true;
+    // A plain preset file, as the editor saves them, imports as well.
+    PresetData plain;
+    plain.mId.mName = "Plain";
+    plain.mId.mPack = "Loose";
+    plain.mId.mInstrumentId = 66;
+    plain.mId.mProductIds = {66};
+    ASSERT_TRUE(PresetData::WritePresetFile(outside / "Plain.qvpreset", plain));
+    dialogs.paths = {Archive("one.qvx", {"One"}, "Three"), Archive("two.qvx", {"Two", "Too"}, "Three2"),
+                     (outside / "Plain.qvpreset").string()};
+    int successes = 0;
+    const boost::signals2::scoped_connection listening(
+        Listen<void()>(*toolbar, "ImportSuccessful", [&successes] { ++successes; }));
+    bool done = false;
+    toolbar->ChooseFilesToImport("*.qvpreset;*.qvx", [&done] { done = true; });
+    EXPECT_TRUE(done);
+    ASSERT_EQ(dialogs.asked.size(), 1u);
+    EXPECT_EQ(dialogs.asked[0].request.title, "Import");
+    EXPECT_EQ(dialogs.asked[0].request.filters, "*.qvpreset;*.qvx;;*.syx");
+    EXPECT_NE(dialogs.asked[0].flags & juce::FileBrowserComponent::canSelectMultipleItems, 0);
+    EXPECT_TRUE(Shows("Presets imported successfully."));
+    EXPECT_EQ(toolbar->LastChooserFolder(), outside.Path().string());
+    // The presets are files and rows of the database (factory ones in sound
+    // designer mode).
+    for (const auto& [pack, name] : std::vector<std::pair<std::string, std::string>>{
+             {"Three", "One"}, {"Three2", "Two"}, {"Three2", "Too"}, {"Loose", "Plain"}}) {
+        SCOPED_TRACE(pack + "/" + name);
+        EXPECT_TRUE(fs::exists(root / "Quirvel V" / "Factory" / pack / name));
+        EXPECT_EQ(Rows(pack), pack == "Three2" ? 2 : 1);
+    }
+    // Ok of the success message tells the editor.
+    popup->ClickPopupButton(1);
+    EXPECT_EQ(successes, 1);
+    EXPECT_FALSE(popup->isVisible());
+
+    // Out of sound designer mode: one file, and no sysex without a converter.
+    manager.soundDesign = false;
+    manager.sysex = false;
+    dialogs.asked.clear();
+    dialogs.paths.clear();
+    toolbar->ChooseFilesToImport("*.qvpreset");
+    ASSERT_EQ(dialogs.asked.size(), 1u);
+    EXPECT_EQ(dialogs.asked[0].request.filters, "*.qvpreset;");
+    EXPECT_EQ(dialogs.asked[0].flags & juce::FileBrowserComponent::canSelectMultipleItems, 0);
+    EXPECT_FALSE(popup->isVisible());  // cancelled
+    // Without patterns (preset files without extension) any file may be chosen.
+    toolbar->ChooseFilesToImport(" ");
+    ASSERT_EQ(dialogs.asked.size(), 2u);
+    EXPECT_EQ(dialogs.asked[1].request.filters, "*;");
+}
+
+TEST_F(ToolbarExchangeTest, ImportDispatchesOnTheExtension)
+{
+    ASSERT_NE(toolbar, nullptr);
+    ASSERT_NE(popup, nullptr);
+    database->SetImportExtensions("qvpreset", "qvbackup");
+    const fs::path bank = outside / "MyBank";
+    struct Case
+    {
+        std::string file;
+        bool imported;
+        std::string message;  // empty: no message
+        std::size_t sysexCalls;
+    };
+    const std::string syx2 = (bank / "dump.syx2").string();
+    const Case cases[] = {
+        {"dump.SYX", true, "", 1},
+        {"dump.syx", true, "", 1},
+        {"dump.syx2", false, "An error occured while importing " + syx2, 0},
+        {"missing.syx", false, "The Sysex file could not be converted.", 0},
+        {"save.QVBACKUP", false, "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        manager.sysexCalls.clear();
+        popup->Hide();
+        const fs::path file = bank / c.file;
+        if (c.file != "missing.syx")
+            Touch(file);
+        EXPECT_EQ(toolbar->Import(file.string()), c.imported);
+        ASSERT_EQ(manager.sysexCalls.size(), c.sysexCalls);
+        if (c.sysexCalls != 0) {
+            EXPECT_EQ(manager.sysexCalls[0], file.string() + " -> MyBank");
+        }
+        if (c.message.empty())
+            EXPECT_FALSE(popup->isVisible());
+        else
+            EXPECT_TRUE(Shows(c.message));
+    }
+}
+
+// Names become folders and files: hostile ones are refused with nothing
+// written, from sysex folders and from archives alike.
+TEST_F(ToolbarExchangeTest, HostileNamesAreRefusedWithNothingWritten)
+{
+    ASSERT_NE(toolbar, nullptr);
+    ASSERT_NE(popup, nullptr);
+    const std::vector<std::string> before = UserFiles();
+    fs::create_directories(outside / "sub");
+    const std::vector<fs::path> dumps = {outside / "sub" / ".." / "dump.syx", outside / "nul" / "dump.syx",
+                                         outside / "a\\b" / "dump.syx", outside / "Trailing " / "dump.syx"};
+    for (const fs::path& dump : dumps) {
+        SCOPED_TRACE(dump.string());
+        if (dump.parent_path().filename() != "..")
+            Touch(dump);
+        else
+            Touch(outside / "dump.syx");
+        popup->Hide();
+        EXPECT_FALSE(toolbar->Import(dump.string()));
+        EXPECT_TRUE(popup->isVisible());
+        EXPECT_EQ(popup->GetPopupMessage().rfind("The Sysex file could not be converted.\n", 0), 0u)
+            << popup->GetPopupMessage();
+    }
+    EXPECT_TRUE(manager.sysexCalls.empty());
+
+    const int64_t rows = Rows();
+    for (const auto& [pack, name] : std::vector<std::pair<std::string, std::string>>{
+             {"nul", "Fine"}, {"Fine", "NUL"}, {"Fine", "Dot."}, {"..", "Fine"}, {"a/b", "Fine"}, {"Fine", "a\\b"}}) {
+        SCOPED_TRACE(pack + "/" + name);
+        popup->Hide();
+        const std::string archive = Archive("hostile.qvx", {name}, pack);
+        EXPECT_FALSE(toolbar->Import(archive));
+        EXPECT_TRUE(popup->isVisible());
+        EXPECT_EQ(popup->GetPopupTitle(), "Error");
+    }
+    EXPECT_EQ(UserFiles(), before);
+    EXPECT_EQ(Rows(), rows);
+    EXPECT_TRUE(manager.loads.empty());
+}
+
+// One imported preset is loaded when it is of the current instrument; one
+// of another instrument is kept but reported.
+TEST_F(ToolbarExchangeTest, OnePresetIsLoadedOnlyForTheCurrentInstrument)
+{
+    ASSERT_NE(toolbar, nullptr);
+    ASSERT_NE(popup, nullptr);
+    const std::string own = Archive("own.qvx", {"Mine"}, "Single");
+    EXPECT_TRUE(toolbar->Import(own));
+    ASSERT_EQ(manager.loads.size(), 1u);
+    const fs::path loaded(manager.loads[0].path);
+    EXPECT_EQ(loaded, root / "Quirvel V" / "User" / "Single" / "Mine");
+    EXPECT_TRUE(fs::exists(loaded));
+    // The bank filter shows the imported bank.
+    EXPECT_EQ(database->GetPacksController().GetSelectedItems(), std::vector<std::string>{"Single"});
+
+    manager.loads.clear();
+    const std::string other = Archive("other.qvx", {"Theirs"}, "Elsewhere", 20);
+    EXPECT_FALSE(toolbar->Import(other));
+    EXPECT_TRUE(manager.loads.empty());
+    EXPECT_TRUE(Shows("An error occured while importing " + other));
+    EXPECT_TRUE(fs::exists(root / GetProductDisplayName(20, true) / "User" / "Elsewhere" / "Theirs"));
+}
+
+// The bank picture of an archive replaces the bank's only once it is
+// completely in place; a failure keeps the old one.
+TEST_F(ToolbarExchangeTest, ABankPictureIsReplacedOnlyWhenComplete)
+{
+    ASSERT_NE(toolbar, nullptr);
+    const fs::path picture = images / "Pictured.png";
+    std::ofstream(picture, std::ios::binary) << "old picture";
+    // The rename over the picture cannot happen: the name beside it is taken.
+    fs::create_directories(images / "Pictured.png.new" / "busy");
+    EXPECT_TRUE(toolbar->Import(Archive("p1.qvx", {"First"}, "Pictured", 66, "new picture")));
+    EXPECT_EQ(Read(picture), "old picture");
+    fs::remove_all(images / "Pictured.png.new");
+
+    EXPECT_TRUE(toolbar->Import(Archive("p2.qvx", {"Second"}, "Pictured", 66, "new picture")));
+    EXPECT_EQ(Read(picture), "new picture");
+    EXPECT_FALSE(fs::exists(images / "Pictured.png.new"));
+    // An archive without a picture leaves the bank's as it is.
+    EXPECT_TRUE(toolbar->Import(Archive("p3.qvx", {"Third"}, "Pictured")));
+    EXPECT_EQ(Read(picture), "new picture");
 }
 
 }  // namespace
