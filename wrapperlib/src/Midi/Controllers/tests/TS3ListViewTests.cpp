@@ -3,6 +3,7 @@
 // (playlists, the preset menu, the filter page) and the preset edit page, as
 // the bytes they send and what they ask of the browser.
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -124,19 +125,22 @@ struct Params : ISysexParamAccess
 
 int32_t ParamId(const std::string& name)
 {
-    static const std::map<std::string, int32_t> ids{{"Low 1", 1}, {"High 1", 2}, {"Low 2", 3}, {"High 2", 4}, {"Bass", 9}};
+    static const std::map<std::string, int32_t> ids{
+        {"Low 1", 1}, {"High 1", 2}, {"Low 2", 3}, {"High 2", 4}, {"Bass", 9},
+        // the product's
+        {"Slot1_LowNote", 1}, {"Slot1_HighNote", 2}, {"Slot2_LowNote", 3}, {"Slot2_HighNote", 4}, {"Preset_Volume", 9}};
     const auto it = ids.find(name);
     return it == ids.end() ? -1 : it->second;
 }
 
 struct TreeRig
 {
-    TreeRig()
+    explicit TreeRig(const std::string& resources = QV_SYSEX_RESOURCES, const std::string& controller = "TS3 Screens")
     {
-        Korvane::Resources::GetInstance().SetResourcesFolder(std::string(QV_SYSEX_RESOURCES) + "/");
+        Korvane::Resources::GetInstance().SetResourcesFolder(resources + "/");
         manager.SetClock([this] { return nowNs; });
         manager.SetSysexTreeBuilder(SysexBrowserTree::MakeBuilder(nullptr, ParamId, &params));
-        built = manager.BuildSysexBrowser("TS3 Screens", false);
+        built = manager.BuildSysexBrowser(controller, false);
         if (built) {
             browser = static_cast<TS3Browser*>(manager.GetSysexBrowser());
             browser->sendSignal.connect([this](const Bytes& b) { sent.push_back(b); });
@@ -582,6 +586,68 @@ TEST(TS3EditPresetScreen, AnEncoderTurnReachesTheParameterAndItsValueTheScreenOn
                                      .SetLineFields(0, {"10 dB", 0, false})
                                      .SetLineFields(3, {"BASS", 0xFF00FF00u, true})
                                      .Serialise());
+}
+
+bool Shown(TreeRig& r, const std::string& name) { return r.Shared().components.at(name)->IsVisible(); }
+
+TEST(ProductDescription, TheKeysWalkThePagesOfTheProductsDescription)
+{
+    ControllersLog log;
+    TreeRig r(QV_PRODUCT_RESOURCES, "Tastrel mk3");
+    ASSERT_TRUE(r.built) << log.All();
+    EXPECT_EQ(log.Count("[SYXML]"), 0) << log.All();
+    r.manager.DisplayPresetTexts({"Warm Pad", "Factory"});
+    r.Advance(100);
+    ASSERT_FALSE(r.Sent(16).empty());
+    EXPECT_EQ(r.Sent(16).back(), TwoLines(16, "Warm Pad", "Soft", kProductIcon));
+
+    struct Step
+    {
+        const char* what;
+        std::function<void(TreeRig&)> act;
+        const char* page;
+        uint64_t state;
+    };
+    auto key = [](int32_t index) {
+        return [index](TreeRig& r) {
+            r.manager.ScreenButton(index, true);
+            r.manager.ScreenButton(index, false);
+        };
+    };
+    auto back = [](TreeRig& r) {
+        r.manager.BackButton(true);
+        r.manager.BackButton(false);
+    };
+    const Step steps[] = {
+        {"start", [](TreeRig&) {}, "Presets screen", TS3Browser::kBrowsingPresets},
+        {"MORE", key(3), "More menu", TS3Browser::kBrowsingPresets},
+        {"back", back, "Presets screen", TS3Browser::kBrowsingPresets},
+        {"PLAYLISTS", key(2), "Playlists screen", TS3Browser::kBrowsingPresets},
+        {"FILTERS", key(1), "Filters screen", TS3Browser::kBrowsingFilters},
+        {"GENRES", key(5), "Filters screen", TS3Browser::kBrowsingFilters},
+        {"PRESETS", key(0), "Presets screen", TS3Browser::kBrowsingPresets},
+        {"MORE, then EDIT PRESET",
+         [key](TreeRig& r) {
+             key(3)(r);
+             r.Push();
+         },
+         "Edit screen", TS3Browser::kEditingPreset},
+        {"SPLIT on the edit page", key(5), "Edit screen", TS3Browser::kEditingPreset},
+        {"back", back, "Presets screen", TS3Browser::kBrowsingPresets},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.act(r);
+        r.Advance(100);
+        EXPECT_TRUE(Shown(r, s.page));
+        for (const char* other : {"Presets screen", "Filters screen", "Part screen", "Remove screen", "Edit screen",
+                                  "Playlists screen", "More menu"})
+            if (std::string(other) != s.page) {
+                EXPECT_FALSE(Shown(r, other)) << other;
+            }
+        EXPECT_EQ(r.browser->GetState(), s.state);
+    }
+    EXPECT_EQ(log.Count("[SYXML]"), 0) << log.All();
 }
 
 } // namespace
