@@ -641,7 +641,9 @@ public:
         if (mController.mPresetManager)
             if (auto* browser = mController.mPresetManager->FindPresetBrowserController())
                 browser->SetMidiControllerName(name);
-        if (mController.mOutputHW)
+        // the screens read the preset browser: built once the preset manager
+        // exists (the controller builds them then)
+        if (mController.mOutputHW && mController.mPresetManager)
             mController.mOutputHW->BuildSysexBrowser(name, false);
     }
 
@@ -1121,7 +1123,8 @@ void BaseController::CreateOutputMidiManager(const std::string& controllersPath)
             mSysexParams = std::make_unique<SysexParamLink>(*this);
         mOutputHW->SetSysexTreeBuilder(SysexBrowserTree::MakeBuilder(
             this, [this](const std::string& name) { return FindControllerParamId(name); }, mSysexParams.get()));
-        if (mOutputMidi)
+        // the screens read the preset browser: built once the preset manager exists
+        if (mOutputMidi && mPresetManager)
             mOutputHW->BuildSysexBrowser(mOutputMidi->GetCurrentControllerName(), false);
     }
     // The keyboard shows the part the mappings control.

@@ -128,7 +128,7 @@ int32_t ParamId(const std::string& name)
     static const std::map<std::string, int32_t> ids{
         {"Low 1", 1}, {"High 1", 2}, {"Low 2", 3}, {"High 2", 4}, {"Bass", 9},
         // the product's
-        {"Slot1_LowNote", 1}, {"Slot1_HighNote", 2}, {"Slot2_LowNote", 3}, {"Slot2_HighNote", 4}, {"Preset_Volume", 9}};
+        {"Kbd_Octave", 1}, {"Kbd_Root", 2}, {"Kbd_Scale", 3}, {"Kbd_Src", 4}, {"Preset_Volume", 9}};
     const auto it = ids.find(name);
     return it == ids.end() ? -1 : it->second;
 }
@@ -632,7 +632,7 @@ TEST(ProductDescription, TheKeysWalkThePagesOfTheProductsDescription)
              r.Push();
          },
          "Edit screen", TS3Browser::kEditingPreset},
-        {"SPLIT on the edit page", key(5), "Edit screen", TS3Browser::kEditingPreset},
+        {"VOLUME on the edit page", key(7), "Edit screen", TS3Browser::kEditingPreset},
         {"back", back, "Presets screen", TS3Browser::kBrowsingPresets},
     };
     for (const Step& s : steps) {
