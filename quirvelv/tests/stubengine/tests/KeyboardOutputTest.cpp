@@ -5,6 +5,9 @@
 // with the preset's name. The keyboard's port keeps the bytes it is given.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <variant>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -23,6 +26,7 @@
 #include "jucekorvanelib/PresetBrowser/DatabaseBrowserController.h"
 #include "wrapperlib/Midi/ControllerItemWriters.h"
 #include "wrapperlib/Midi/Controllers/MidiControllerBrowser.h"
+#include "wrapperlib/Midi/Controllers/Tastrel3/TS3Format.h"
 #include "wrapperlib/Midi/Controllers/Tastrel3/TS3Messages.h"
 #include "wrapperlib/Midi/OutputHWManager.h"
 #include "wrapperlib/Midi/OutputMidiManager.h"
@@ -317,6 +321,53 @@ TEST(KeyboardOutput, ATastrelMk3BrowsesWithItsScreensAndThePushLoadsThePresetSho
         // the loaded preset's screen
         EXPECT_TRUE(WaitFor([&] { return sent(TS3Frame(PresetScreen(shown.name, "Warm", instrument)), beforePush); },
                             kLongEnough));
+
+        // MORE (key 4) opens the preset menu: its title and every row reach
+        // the keyboard, one frame each
+        const auto keyId = static_cast<uint32_t>(controller->FindControllerParamId("HardwareDisplayControl1"));
+        auto key = [&](uint32_t index) {
+            for (float v : {1.0f, 0.0f})
+                stubengine::OnMessageThread([&] {
+                    ParamValue press(v);
+                    controller->SetParamValue(kMidiCC, keyId + index, press);
+                });
+        };
+        const size_t beforeMenu = wire->Get().size();
+        key(3);
+        std::string title = shown.name;
+        std::transform(title.begin(), title.end(), title.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+        TS3Format::ListScreen<std::monostate> menu;
+        menu.title = title;
+        for (const char* row : {"EDIT PRESET", "ADD PART 2", "KEYBOARD SETTINGS"})
+            menu.rows.push_back({row, std::nullopt, {}});
+        std::vector<std::vector<uint8_t>> menuFrames{TS3Frame(menu.TitleMsg())};
+        for (uint64_t i = 0; i < menu.rows.size(); ++i)
+            menuFrames.push_back(TS3Frame(menu.AppendMsg(i, menu.rows[i], uint16_t{0})));
+        for (const auto& frame : menuFrames)
+            EXPECT_TRUE(WaitFor([&] { return sent(frame, beforeMenu); }, kLongEnough));
+
+        // the push on EDIT PRESET opens the edit page; VOLUME (key 8) on, the
+        // encoder turns the preset's volume up
+        stubengine::OnMessageThread([&] {
+            for (float v : {1.0f, 0.0f}) {
+                ParamValue push(v);
+                controller->SetParamValue(kMidiCC, pushId, push);
+            }
+        });
+        uint64_t state = 0;
+        stubengine::OnMessageThread([&] { state = keyboard->GetSysexBrowser()->GetState(); });
+        EXPECT_EQ(state, 4u) << "the edit page";
+        key(7);
+        const double volumeBefore = controller->getParamNormalized(static_cast<Steinberg::Vst::ParamID>(volumeId));
+        stubengine::OnMessageThread([&] {
+            ParamValue step(65.0f / 127.0f);
+            controller->SetParamValue(kMidiCC, turnId, step);
+        });
+        double volumeAfter = 0.0;
+        stubengine::OnMessageThread([&] {
+            volumeAfter = controller->getParamNormalized(static_cast<Steinberg::Vst::ParamID>(volumeId));
+        });
+        EXPECT_GT(volumeAfter, volumeBefore) << "the encoder changed the preset's volume";
     }
     testhost::SetStubEngine("");
 }
