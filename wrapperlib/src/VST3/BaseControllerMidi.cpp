@@ -790,14 +790,21 @@ public:
         JuceKorvaneLib::DatabaseBrowserController* database = Database();
         if (database == nullptr)
             return {};
+        // the browser's lists as its filters fill them, else (no editor has
+        // filled them yet) the database's
+        using Database = JuceKorvaneLib::DatabaseBrowserController;
+        std::vector<std::string> items;
         switch (mode)
         {
         case 0:
-            return database->GetTypesController().GetItems();
+            items = database->GetTypesController().GetItems();
+            return !items.empty() ? items : database->GetAvailableTypes(2, "", 2, Database::kAnyInstrument);
         case 3:
-            return database->GetCharacteristicsController().GetItems();
+            items = database->GetCharacteristicsController().GetItems();
+            return !items.empty() ? items : database->GetCharacteristics();
         case 4:
-            return database->GetPacksController().GetItems();
+            items = database->GetPacksController().GetItems();
+            return !items.empty() ? items : database->GetPackNames(2);
         default:
             // a single-instrument product lists no instruments
             return {};
@@ -806,7 +813,10 @@ public:
     std::vector<std::string> GetSubtypes(const std::string& type) const override
     {
         JuceKorvaneLib::DatabaseBrowserController* database = Database();
-        return database != nullptr ? database->GetSubtypesController().GetSubtypesOfType(type) : std::vector<std::string>();
+        if (database == nullptr)
+            return {};
+        const std::vector<std::string> items = database->GetSubtypesController().GetSubtypesOfType(type);
+        return !items.empty() ? items : database->GetModel().GetSubtypesOfType(type, mController.GetSlotInstrumentId(0));
     }
     std::vector<std::string> GetPlaylistNames() const override
     {

@@ -26,6 +26,8 @@
 #include "jucekorvanelib/PresetBrowser/DatabaseBrowserController.h"
 #include "wrapperlib/Midi/ControllerItemWriters.h"
 #include "wrapperlib/Midi/Controllers/MidiControllerBrowser.h"
+#include "wrapperlib/Midi/Controllers/SysexBrowserTree.h"
+#include "wrapperlib/Midi/Controllers/Tastrel3/TS3ListViews.h"
 #include "wrapperlib/Midi/Controllers/Tastrel3/TS3Format.h"
 #include "wrapperlib/Midi/Controllers/Tastrel3/TS3Messages.h"
 #include "wrapperlib/Midi/OutputHWManager.h"
@@ -368,6 +370,27 @@ TEST(KeyboardOutput, ATastrelMk3BrowsesWithItsScreensAndThePushLoadsThePresetSho
             volumeAfter = controller->getParamNormalized(static_cast<Steinberg::Vst::ParamID>(volumeId));
         });
         EXPECT_GT(volumeAfter, volumeBefore) << "the encoder changed the preset's volume";
+
+        // FILTERS (key 2): the filter page lists the types of the presets
+        // folder, the type of ours among them
+        const size_t beforeFilters = wire->Get().size();
+        key(1);
+        std::vector<std::string> rows;
+        stubengine::OnMessageThread([&] {
+            state = keyboard->GetSysexBrowser()->GetState();
+            auto& shared = static_cast<SysexBrowserTree*>(keyboard->GetSysexTree())->GetShared();
+            for (const auto& row : dynamic_cast<TS3BrowseFiltersScreen&>(*shared.components.at("Filters screen"))
+                                       .GetList()
+                                       .rows)
+                rows.push_back(row.text);
+        });
+        EXPECT_EQ(state, 1u) << "browsing filters";
+        EXPECT_NE(std::find(rows.begin(), rows.end(), "Pads"), rows.end());
+        const std::vector<uint8_t> types = TS3Frame(TS3Message(40)
+                                                        .SetField(0, std::string_view("TYPES"))
+                                                        .SetField(2, TS3Message::Word{static_cast<uint16_t>(rows.size())})
+                                                        .Serialise());
+        EXPECT_TRUE(WaitFor([&] { return sent(types, beforeFilters); }, kLongEnough)) << "the filter page's title";
     }
     testhost::SetStubEngine("");
 }
