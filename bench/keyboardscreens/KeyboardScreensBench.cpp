@@ -1,5 +1,5 @@
-// A keyboard's screen description built into its tree (root, context,
-// components, tab group and connections, then discarded), and a full
+// The product's Tastrel mk3 screen description built into its tree (root,
+// context, components, tab groups and connections, then discarded), and a full
 // refresh of a seven-row list serialised into its title and row messages.
 #include <cstdint>
 #include <optional>
@@ -18,6 +18,34 @@
 
 using namespace Korvane::WrapperLib;
 
+namespace {
+
+// The keyboard side of the product's description: a browser with playlists
+// and parameters that answer every name.
+struct BenchHost : OutputHWManager::Host
+{
+    std::string GetControllerName() const override { return "Tastrel mk3"; }
+    std::optional<uint32_t> FindInternalParam(const std::string&) const override { return std::nullopt; }
+    int32_t GetItemCount(uint32_t) const override { return 0; }
+    uint64_t GetDataSize(uint32_t) const override { return 0; }
+    void WriteParam(uint32_t, const ParamValue&) override {}
+    bool HasPresetBrowser() const override { return true; }
+    std::vector<std::string> GetPlaylistNames() const override { return {"Gig", "Studio"}; }
+};
+
+struct BenchParams : ISysexParamAccess
+{
+    float GetValue(int32_t) const override { return 0.5f; }
+    void SetValue(int32_t, float) override {}
+    float GetDefaultValue(int32_t) const override { return 0.5f; }
+    std::string GetValueText(int32_t, float, bool) const override { return "0 dB"; }
+    void ApplyEncoderTurn(int32_t, int32_t, float) override {}
+    void AddWatcher(int32_t, Watcher*) override {}
+    void RemoveWatcher(int32_t, Watcher*) override {}
+};
+
+} // namespace
+
 static void BM_BuildKeyboardDescription(benchmark::State& state)
 {
     const std::string text = Korvane::ReadFileToString(QV_KEYBOARD_DESCRIPTION);
@@ -25,10 +53,14 @@ static void BM_BuildKeyboardDescription(benchmark::State& state)
         state.SkipWithError("description not found");
         return;
     }
+    BenchHost host;
+    BenchParams params;
     for (auto _ : state) {
-        OutputHWManager manager;
+        OutputHWManager manager(&host);
         SysexComponent root("Tastrel mk3");
         SysexShared shared(&manager, nullptr, &root);
+        shared.paramResolver = [](const std::string&) { return 1; };
+        shared.params = &params;
         const bool built = SysexUIBuilder::BuildSysexBrowserFromXML(shared, text, "Tastrel mk3-generated.xml");
         benchmark::DoNotOptimize(built);
         if (!built)

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <exception>
+#include <stdexcept>
 
 #include "basictools/Log.h"
 #include "jucekorvanelib/Midi/MidiNoteNames.h"
@@ -135,6 +136,14 @@ void OutputHWManager::DisplayPresetTexts(const std::vector<std::string>& texts)
     if (mHost == nullptr || texts.empty())
         return;
     mPresetTexts = texts;
+    if (mSysexBrowser != nullptr)
+    {
+        ShownPreset loaded = mHost->GetLoadedPreset();
+        if (loaded.name.empty())
+            loaded.name = texts[0];
+        ShowSysexPreset(loaded, true);
+        return;
+    }
     const std::string& name = texts[0];
     const std::string second = texts.size() > 1 ? texts[1] : std::string();
     if (IsTSE3())
@@ -336,7 +345,7 @@ void OutputHWManager::UndoHistoryChanged()
     // The first edit after a load lights the save button.
     if (!mPresetDirty && mHost != nullptr && mHost->IsPresetModified())
     {
-        mPresetDirty = true;
+        SetPresetDirty(true);
         UpdateSaveLED(false);
     }
 }
@@ -361,6 +370,90 @@ void OutputHWManager::OnSoftConnect()
 }
 
 // ------------------------------------------------------------ the screen tree
+
+void OutputHWManager::SetPresetDirty(bool dirty)
+{
+    mPresetDirty = dirty;
+    if (mSysexTree != nullptr && mSysexBrowser != nullptr)
+        Guarded("modified preset", [&] {
+            mSysexTree->PresetModified();
+            return true;
+        });
+}
+
+void OutputHWManager::ShowSysexPreset(const ShownPreset& preset, bool asLoaded)
+{
+    if (mSysexTree == nullptr || mSysexBrowser == nullptr)
+        return;
+    if (!Guarded("preset screen", [&] { return mSysexTree->CanShowPreset(); }))
+        return;
+    mLastPreset = preset;
+    mBrowsedDiffers = !asLoaded && mHost != nullptr && !preset.SameAs(mHost->GetLoadedPreset());
+    Guarded("preset screen", [&] {
+        mSysexTree->PresetShown();
+        return true;
+    });
+}
+
+void OutputHWManager::ValidatePreset(bool pressed)
+{
+    if (mHost == nullptr || pressed)
+        return;
+    StopTimer(kTimerDelayedLoad);
+    mHost->LoadSelectedEntry();
+}
+
+std::vector<std::string> OutputHWManager::GetFilterList(int32_t mode, const std::string& type) const
+{
+    if (mHost == nullptr || !mHost->HasPresetBrowser())
+        throw std::runtime_error("The preset Browser Controller hasn't been created yet");
+    if (mode == 1)
+        return mHost->GetSubtypes(type);
+    return mHost->GetFilterList(mode);
+}
+
+std::string OutputHWManager::GetRememberedFilter(int32_t category) const
+{
+    return category >= 0 && category < 5 ? mFilterEntries[static_cast<size_t>(category)] : std::string();
+}
+
+void OutputHWManager::SetRememberedFilter(int32_t category, const std::string& text)
+{
+    if (category >= 0 && category < 5)
+        mFilterEntries[static_cast<size_t>(category)] = text;
+}
+
+void OutputHWManager::BrowseFilter(int32_t delta, float value, bool flag)
+{
+    (void)flag;
+    if (mHost != nullptr)
+        mHost->BrowseFilter(delta, value);
+}
+
+void OutputHWManager::ValidateFilter(bool pressed)
+{
+    if (mHost != nullptr)
+        mHost->ValidateFilter(pressed);
+}
+
+void OutputHWManager::UpdatePresetList()
+{
+    if (mHost != nullptr)
+        mHost->UpdatePresetList();
+}
+
+std::vector<std::string> OutputHWManager::GetPlaylistNames() const
+{
+    if (mHost == nullptr || !mHost->HasPresetBrowser())
+        throw std::runtime_error("The preset Browser Controller hasn't been created yet");
+    return mHost->GetPlaylistNames();
+}
+
+void OutputHWManager::SetActivePlaylist(const std::string& name)
+{
+    CLog::Log("controllers", kLogWarning, "OutputHWManager - Playlist selection from the keyboard is not handled: ",
+              name);
+}
 
 bool OutputHWManager::DeliverSysexEvent(const SysexEvent& event)
 {
@@ -420,6 +513,16 @@ void OutputHWManager::SelectPresetByDelta(int32_t delta, bool loadLater)
     std::string name;
     if (!mHost->SelectEntryByDelta(std::clamp(delta, -1, 1), name))
         return;
+    if (mSysexBrowser != nullptr)
+    {
+        ShownPreset browsed = mHost->GetBrowsedPreset();
+        if (browsed.name.empty())
+            browsed.name = name;
+        ShowSysexPreset(browsed, false);
+        if (loadLater)
+            StartTimer(kTimerDelayedLoad, kDelayedLoadMs);
+        return;
+    }
     // A browsed preset is shown without the loaded preset's mark.
     if (IsTSE3())
         ShowScreen(BuildTypedScreen(28, {{1, name}, {2, ""}, {3, std::string(1, '\0')}}),
@@ -457,6 +560,15 @@ std::string OutputHWManager::BuildBrowseEntryText(const BrowseEntry& entry, bool
 
 void OutputHWManager::ShowBrowseEntry(const BrowseEntry& entry)
 {
+    if (mSysexBrowser != nullptr)
+    {
+        if (mSysexTree != nullptr)
+            Guarded("browse entry", [&] {
+                mSysexTree->BrowseEntryShown(entry);
+                return true;
+            });
+        return;
+    }
     if (IsTSE3())
     {
         // Only while filters are browsed, and only an entry with a text.

@@ -39,6 +39,26 @@ struct BrowseEntry
     bool operator==(const BrowseEntry&) const = default;
 };
 
+// A preset as the keyboard shows it: its texts, its instrument and the
+// instruments of its two parts, its two-part mode and its like.
+struct ShownPreset
+{
+    std::string name;
+    std::string pack;
+    std::string type;
+    std::string subtype;
+    int32_t instrumentId = 0;
+    int32_t part1Id = 0;
+    int32_t part2Id = 0;
+    bool multi = false;
+    bool liked = false;
+    // Two-part mode with both parts present in a multi instrument.
+    bool IsTwoPart() const { return multi && (instrumentId == 1 || instrumentId == 60) && part1Id != 0 && part2Id != 0; }
+    // The same preset: name and pack.
+    bool SameAs(const ShownPreset& other) const { return name == other.name && pack == other.pack; }
+    bool operator==(const ShownPreset&) const = default;
+};
+
 // A browse step: a move when either part is not 0.
 struct BrowseStep
 {
@@ -96,6 +116,26 @@ public:
         virtual void RemovePart(int32_t part) { (void)part; }
         // The option bits of the current controller's definition.
         virtual int32_t GetControllerFlags() const { return 0; }
+
+        // ---- what the screen tree shows of the browser ----
+        // The loaded preset, and the preset selected in the browser.
+        virtual ShownPreset GetLoadedPreset() const { return {}; }
+        virtual ShownPreset GetBrowsedPreset() const { return {}; }
+        // A preset browser controller exists.
+        virtual bool HasPresetBrowser() const { return false; }
+        // The entries of a filter list (0 types, 2 instruments, 3 genres,
+        // 4 banks) and the subtypes of a type.
+        virtual std::vector<std::string> GetFilterList(int32_t mode) const { return (void)mode, std::vector<std::string>(); }
+        virtual std::vector<std::string> GetSubtypes(const std::string& type) const
+        {
+            return (void)type, std::vector<std::string>();
+        }
+        // The instrument bearing that name (0 for none).
+        virtual int32_t GetInstrumentIdByName(const std::string& name) const { return (void)name, 0; }
+        // The names of the playlists, in the playlist model's order.
+        virtual std::vector<std::string> GetPlaylistNames() const { return {}; }
+        // The browser's result list is updated.
+        virtual void UpdatePresetList() {}
 
         // ---- parts, LEDs and the port ----
         // The normalised value and an item's text of a parameter found above.
@@ -234,7 +274,8 @@ public:
     // The colours of the octave and transpose buttons of a "Tastrel mk3"
     // with part shortcuts: lit differently at either end of the range.
     void UpdateOctaveTransposeLEDColors();
-    void SetPresetDirty(bool dirty) { mPresetDirty = dirty; }
+    // The screen tree hears of every update of the modified flag.
+    void SetPresetDirty(bool dirty);
     bool IsPresetDirty() const { return mPresetDirty; }
     void SetPartTwoActive(int32_t active) { mPartTwoActive = active; }
 
@@ -269,6 +310,16 @@ public:
     // Steps the preset browser's selection and shows it; with loadLater the
     // selection is loaded 300 ms after the last step.
     void SelectPresetByDelta(int32_t delta, bool loadLater);
+    // The validate button: the browsed preset loads when it is let go.
+    void ValidatePreset(bool pressed);
+    // The last preset shown and whether it is another than the loaded one.
+    const ShownPreset& GetLastPreset() const { return mLastPreset; }
+    ShownPreset GetLoadedPreset() const { return mHost ? mHost->GetLoadedPreset() : ShownPreset{}; }
+    bool IsBrowsedDiffers() const { return mBrowsedDiffers; }
+    static std::string GetPresetDisplayName(const ShownPreset& preset) { return preset.name; }
+    // Shows a preset on the screen tree: the loaded one (asLoaded) or the
+    // browsed one; nothing while the tree's browser keeps its own display.
+    void ShowSysexPreset(const ShownPreset& preset, bool asLoaded);
 
     // Filter browsing from the keyboard: entered and left, its category
     // (0 types, 1 genres, 2 banks, 3 instruments; 4 and 5 none), leaving it
@@ -279,6 +330,26 @@ public:
     int32_t GetFilterCategory() const { return mFilterCategory; }
     bool LeaveFilterBrowsing();
     void ShowBrowseEntry(const BrowseEntry& entry);
+    // The screen tree's filter page: the filter lists of its modes (0 types,
+    // 1 the subtypes of `type`, 2 instruments, 3 genres, 4 banks; throws
+    // without a preset browser controller), the remembered filter text of
+    // each category (0-4), the restore-pending flag, and the encoder on it.
+    std::vector<std::string> GetFilterList(int32_t mode, const std::string& type) const;
+    int32_t GetInstrumentIdByName(const std::string& name) const
+    {
+        return mHost ? mHost->GetInstrumentIdByName(name) : 0;
+    }
+    std::string GetRememberedFilter(int32_t category) const;
+    void SetRememberedFilter(int32_t category, const std::string& text);
+    bool IsFilterRestorePending() const { return mFilterRestorePending; }
+    void SetFilterRestorePending(bool pending) { mFilterRestorePending = pending; }
+    void BrowseFilter(int32_t delta, float value, bool flag);
+    void ValidateFilter(bool pressed);
+    void UpdatePresetList();
+    // The playlists' names (throws without a preset browser controller) and
+    // the choice of one, which this integration does not open.
+    std::vector<std::string> GetPlaylistNames() const;
+    void SetActivePlaylist(const std::string& name);
     // "Liked" or "Unliked" and the preset's name, for two seconds, then the
     // preset again; false (nothing shown) without a controller or on one
     // whose definition has the 0x40 option.
@@ -424,6 +495,10 @@ private:
     bool mRangeEditing = false;
     std::string mPartActionText;
     int32_t mFilterCategory = 0;
+    std::array<std::string, 5> mFilterEntries;
+    bool mFilterRestorePending = false;
+    ShownPreset mLastPreset;
+    bool mBrowsedDiffers = false;
     TSE3Actions mTSE3Actions{*this};
     TSE3Browser mTSE3{mTSE3Actions};
     MidiControllerBrowser* mSysexBrowser = nullptr;

@@ -12,6 +12,7 @@
 namespace Korvane::WrapperLib {
 
 class OutputHWManager;
+struct BrowseEntry;
 
 class SysexTree
 {
@@ -21,6 +22,14 @@ public:
     virtual const std::string& GetControllerName() const = 0;
     // Offers an event to the browser's subtree; true when taken.
     virtual bool Dispatch(const SysexEvent& event) = 0;
+    // The browser may show a preset now (false while a state of its own
+    // keeps the display).
+    virtual bool CanShowPreset() const { return true; }
+    // The output manager showed a preset (its last shown preset), the loaded
+    // preset's modified state was updated, or a filter entry is to be shown.
+    virtual void PresetShown() {}
+    virtual void PresetModified() {}
+    virtual void BrowseEntryShown(const BrowseEntry& entry) { (void)entry; }
 };
 
 // Builds the tree of the description at `path`; none when the build failed.

@@ -401,6 +401,10 @@ tresult BaseController::initialize(FUnknown* context)
         mParamMappingMgr.mReady = true;
         mTerminating.exchange(false);
         CreatePresetManager();
+        // A keyboard chosen before the preset manager existed gets the
+        // screens of its description now.
+        if (mOutputHW && mOutputMidi)
+            mOutputHW->BuildSysexBrowser(mOutputMidi->GetCurrentControllerName(), false);
         // The macros and controls take their default destinations, on the
         // message thread where the mapping manager works, after the default
         // preset's values. Hosts read values right after initialize: wait

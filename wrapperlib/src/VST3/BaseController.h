@@ -18,6 +18,7 @@
 
 #include "wrapperlib/KorvaneProcessor/SlotTransitionState.h"
 #include "wrapperlib/Params/IParamListener.h"
+#include "wrapperlib/Midi/Controllers/ISysexParamAccess.h"
 #include "wrapperlib/Params/ISlot.h"
 #include "wrapperlib/Params/MainSlot.h"
 #include "wrapperlib/Params/MidiRPN.h"
@@ -898,6 +899,9 @@ protected:
     // What the keyboard integration asks of this controller; outlives it.
     class KeyboardLink;
     std::unique_ptr<OutputHWManager::Host> mKeyboardLink;
+    // What the keyboard's screen tree reads and writes of the parameters.
+    class SysexParamLink;
+    std::unique_ptr<ISysexParamAccess> mSysexParams;
     std::unique_ptr<OutputMidiManager> mOutputMidi;
     std::unique_ptr<UrlAudioStreamer, UrlAudioStreamerDeleter> mUrlAudioStreamer;
     // The player as the audio thread mixes it: cleared (and its use waited

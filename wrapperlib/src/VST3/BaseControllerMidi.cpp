@@ -24,7 +24,11 @@
 #include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
 #include "jucekorvanelib/Preset/PreferenceKeys.h"
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
+#include "jucekorvanelib/PresetBrowser/DatabaseBrowserController.h"
 #include "jucekorvanelib/PresetBrowser/IPresetBrowserController.h"
+#include "jucekorvanelib/UserPresets/IPlaylistController.h"
+#include "wrapperlib/VST3/EditorValueText.h"
+#include "wrapperlib/Params/ParamValueText.h"
 #include "wrapperlib/VST3/VuvivGuiBase.h"
 #include "wrapperlib/KorvaneProcessor/UrlAudioStreamer.h"
 #include "wrapperlib/Remote/RemoteController.h"
@@ -637,7 +641,9 @@ public:
         if (mController.mPresetManager)
             if (auto* browser = mController.mPresetManager->FindPresetBrowserController())
                 browser->SetMidiControllerName(name);
-        if (mController.mOutputHW)
+        // the screens read the preset browser: built once the preset manager
+        // exists (the controller builds them then)
+        if (mController.mOutputHW && mController.mPresetManager)
             mController.mOutputHW->BuildSysexBrowser(name, false);
     }
 
@@ -765,6 +771,65 @@ public:
     {
         return mController.mOutputMidi ? static_cast<int32_t>(mController.mOutputMidi->GetCurrentController().mFlags) : 0;
     }
+
+    // The screen tree's view of the browser.
+    ShownPreset GetLoadedPreset() const override
+    {
+        if (!mController.mPresetManager)
+            return {};
+        return Shown(mController.mPresetManager->GetCurrentPreset().mId);
+    }
+    ShownPreset GetBrowsedPreset() const override
+    {
+        const auto* browser = Browser();
+        return browser != nullptr ? Shown(browser->GetSelectedPreset()) : ShownPreset{};
+    }
+    bool HasPresetBrowser() const override { return Browser() != nullptr; }
+    std::vector<std::string> GetFilterList(int32_t mode) const override
+    {
+        JuceKorvaneLib::DatabaseBrowserController* database = Database();
+        if (database == nullptr)
+            return {};
+        // the browser's lists as its filters fill them, else (no editor has
+        // filled them yet) the database's
+        using Database = JuceKorvaneLib::DatabaseBrowserController;
+        std::vector<std::string> items;
+        switch (mode)
+        {
+        case 0:
+            items = database->GetTypesController().GetItems();
+            return !items.empty() ? items : database->GetAvailableTypes(2, "", 2, Database::kAnyInstrument);
+        case 3:
+            items = database->GetCharacteristicsController().GetItems();
+            return !items.empty() ? items : database->GetCharacteristics();
+        case 4:
+            items = database->GetPacksController().GetItems();
+            return !items.empty() ? items : database->GetPackNames(2);
+        default:
+            // a single-instrument product lists no instruments
+            return {};
+        }
+    }
+    std::vector<std::string> GetSubtypes(const std::string& type) const override
+    {
+        JuceKorvaneLib::DatabaseBrowserController* database = Database();
+        if (database == nullptr)
+            return {};
+        const std::vector<std::string> items = database->GetSubtypesController().GetSubtypesOfType(type);
+        return !items.empty() ? items : database->GetModel().GetSubtypesOfType(type, mController.GetSlotInstrumentId(0));
+    }
+    std::vector<std::string> GetPlaylistNames() const override
+    {
+        const auto* browser = Browser();
+        const JuceKorvaneLib::IPlaylistController* playlists =
+            browser != nullptr ? browser->GetPlaylistController() : nullptr;
+        return playlists != nullptr ? playlists->GetPlaylistNames() : std::vector<std::string>();
+    }
+    void UpdatePresetList() override
+    {
+        if (auto* browser = Browser())
+            browser->UpdatePresetList(true, 1);
+    }
     void RemovePart(int32_t part) override
     {
         auto* browser = Browser();
@@ -854,8 +919,107 @@ private:
     {
         return {display.value, display.title, display.detail, display.isCurrent};
     }
+    JuceKorvaneLib::DatabaseBrowserController* Database() const
+    {
+        const auto* browser = Browser();
+        JuceKorvaneLib::IPresetIndex* index = browser != nullptr ? browser->GetPresetIndex() : nullptr;
+        return index != nullptr ? dynamic_cast<JuceKorvaneLib::DatabaseBrowserController*>(index->GetBrowserController())
+                                : nullptr;
+    }
+    static ShownPreset Shown(const JuceKorvaneLib::PresetDataId& id)
+    {
+        ShownPreset shown;
+        shown.name = id.mName;
+        shown.pack = id.mPack;
+        shown.type = id.mType;
+        shown.subtype = id.mSubtype;
+        shown.instrumentId = id.mInstrumentId;
+        shown.part1Id = id.mInstrumentPart1;
+        shown.part2Id = id.mInstrumentPart2;
+        shown.multi = id.mMode == JuceKorvaneLib::PresetDataId::eMode_Multi;
+        shown.liked = id.mIsFavorite;
+        return shown;
+    }
 
     BaseController& mController;
+};
+
+
+class BaseController::SysexParamLink final : public ISysexParamAccess
+{
+public:
+    explicit SysexParamLink(BaseController& controller) : mController(controller) {}
+
+    float GetValue(int32_t id) const override { return mController.GetFloatParamValue(static_cast<uint32_t>(id)); }
+    void SetValue(int32_t id, float value) override
+    {
+        ParamValue v(std::clamp(value, 0.0f, 1.0f));
+        mController.SetParamValue(kInternal, static_cast<uint32_t>(id), v);
+    }
+    float GetDefaultValue(int32_t id) const override
+    {
+        const BaseParameter* p = mController.FindParamInterface(static_cast<uint32_t>(id));
+        return p != nullptr ? p->GetDefaultValue() : 0.0f;
+    }
+    std::string GetValueText(int32_t id, float value, bool withUnit) const override
+    {
+        const ParamDescriptor& d = mController.GetParamDescriptor(static_cast<uint32_t>(id));
+        const std::vector<std::string>& items = d.GetItemList().mNames;
+        const std::string text = ParamValueText(d.mMapping, d.mIsDiscrete ? &items : nullptr, value);
+        if (!withUnit || d.mUnit.empty())
+            return text;
+        return d.mIsDiscrete ? text + " " + d.mUnit : FormatValueWithUnit(d.mUnit, text);
+    }
+    void ApplyEncoderTurn(int32_t id, int32_t delta, float value) override
+    {
+        const BaseParameter* p = mController.FindParamInterface(static_cast<uint32_t>(id));
+        if (p == nullptr)
+            return;
+        float step = (static_cast<float>(delta) + value) / 127.0f;
+        const uint64_t items = p->GetItemCount();
+        if (items > 1)
+        {
+            const float item = 1.0f / static_cast<float>(items - 1);
+            if (std::fabs(step) < item)
+                step = step < 0.0f ? -item : item;
+        }
+        SetValue(id, GetValue(id) + step);
+    }
+    void AddWatcher(int32_t id, Watcher* watcher) override
+    {
+        auto& relay = mRelays[{id, watcher}];
+        if (relay)
+            return;
+        relay = std::make_unique<Relay>(*watcher);
+        mController.RegisterController(id, relay.get());
+    }
+    void RemoveWatcher(int32_t id, Watcher* watcher) override
+    {
+        const auto found = mRelays.find({id, watcher});
+        if (found == mRelays.end())
+            return;
+        // the relay leaves its notifier as it goes
+        mRelays.erase(found);
+    }
+
+private:
+    // Hands a parameter change to one screen component.
+    class Relay final : public IParamListener
+    {
+    public:
+        explicit Relay(Watcher& watcher) : mWatcher(watcher) {}
+        void ParamChangedNotification(uint32_t id, const ParamValue& value, int32_t source) override
+        {
+            (void)source;
+            mWatcher.ParamChanged(static_cast<int32_t>(id), value.GetFloat());
+        }
+
+    private:
+        Watcher& mWatcher;
+    };
+
+    BaseController& mController;
+    std::map<std::pair<int32_t, Watcher*>, std::unique_ptr<Relay>> mRelays;
 };
 
 void BaseController::SendParamNumberAction(bool nrpn, IMidiOutputPort& port, const MidiControllerAction& action,
@@ -965,14 +1129,12 @@ void BaseController::CreateOutputMidiManager(const std::string& controllersPath)
         SetOutputHWManager(std::make_unique<OutputHWManager>(mKeyboardLink.get()));
         // A keyboard whose model has a screen description is served by the
         // screen tree built from it.
-        mOutputHW->SetSysexTreeBuilder(SysexBrowserTree::MakeBuilder(this, [this](const std::string& name) {
-            const int32_t instrument = GetSlotInstrumentId(0);
-            if (!InstrumentParamDescArray::Get().HasInstrumentParamDesc(instrument))
-                return -1;
-            const auto id = InstrumentParamDescArray::Get().GetParamIdFromName(instrument, name);
-            return id ? static_cast<int32_t>(*id) : -1;
-        }));
-        if (mOutputMidi)
+        if (!mSysexParams)
+            mSysexParams = std::make_unique<SysexParamLink>(*this);
+        mOutputHW->SetSysexTreeBuilder(SysexBrowserTree::MakeBuilder(
+            this, [this](const std::string& name) { return FindControllerParamId(name); }, mSysexParams.get()));
+        // the screens read the preset browser: built once the preset manager exists
+        if (mOutputMidi && mPresetManager)
             mOutputHW->BuildSysexBrowser(mOutputMidi->GetCurrentControllerName(), false);
     }
     // The keyboard shows the part the mappings control.

@@ -5,8 +5,12 @@
 // with the preset's name. The keyboard's port keeps the bytes it is given.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <variant>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -18,7 +22,15 @@
 #include "stubengine/RigTestSupport.h"
 #include "testhost/TestEnv.h"
 #include "testsupport/WaitFor.h"
+#include "jucekorvanelib/Preset/PresetBrowserController.h"
+#include "jucekorvanelib/PresetBrowser/DatabaseBrowserController.h"
 #include "wrapperlib/Midi/ControllerItemWriters.h"
+#include "wrapperlib/Midi/Controllers/MidiControllerBrowser.h"
+#include "wrapperlib/Midi/Controllers/SysexBrowserTree.h"
+#include "wrapperlib/Midi/Controllers/Tastrel3/TS3ListViews.h"
+#include "wrapperlib/Midi/Controllers/Tastrel3/TS3Format.h"
+#include "wrapperlib/Midi/Controllers/Tastrel3/TS3Messages.h"
+#include "wrapperlib/Midi/OutputHWManager.h"
 #include "wrapperlib/Midi/OutputMidiManager.h"
 #include "wrapperlib/VST3/BaseController.h"
 #include "wrapperlib/VST3/PresetManager.h"
@@ -78,6 +90,7 @@ private:
 class KeyboardController : public BaseController
 {
 public:
+    explicit KeyboardController(std::string device = "Tastrel Essential mk3 MIDI 1") : mDevice(std::move(device)) {}
     std::shared_ptr<Wire> wire = std::make_shared<Wire>();
 
     std::unique_ptr<OutputMidiManager> MakeOutputMidiManager(OutputMidiManager::Host* host) override
@@ -94,16 +107,20 @@ public:
         };
         struct Output : OutputMidiManager
         {
-            using OutputMidiManager::OutputMidiManager;
-            std::vector<std::string> GetAvailableOutputDevices() const override
+            Output(OutputMidiManager::Host* host, std::unique_ptr<IMidiOutputPortFactory> factory, std::string device)
+                : OutputMidiManager(host, std::move(factory)), mDevice(std::move(device))
             {
-                return {"Through", "Tastrel Essential mk3 MIDI 1"};
             }
+            std::vector<std::string> GetAvailableOutputDevices() const override { return {"Through", mDevice}; }
+            std::string mDevice;
         };
         auto factory = std::make_unique<Factory>();
         factory->wire = wire;
-        return std::make_unique<Output>(host, std::move(factory));
+        return std::make_unique<Output>(host, std::move(factory), mDevice);
     }
+
+private:
+    std::string mDevice;
 };
 
 TEST(KeyboardOutput, APresetLoadShowsItsNameInTheDisplayFramesThatReachTheKeyboard)
@@ -166,6 +183,214 @@ TEST(KeyboardOutput, APresetLoadShowsItsNameInTheDisplayFramesThatReachTheKeyboa
         EXPECT_EQ(frame[2], kSysexManufacturerId[1]);
         EXPECT_EQ(frame[3], kSysexManufacturerId[2]);
         EXPECT_EQ(frame.back(), 0xF7);
+    }
+    testhost::SetStubEngine("");
+}
+
+// The display frame of a "Tastrel mk3" that carries one screen message.
+std::vector<uint8_t> TS3Frame(const std::vector<uint8_t>& message)
+{
+    std::vector<uint8_t> frame{0xF0, kSysexManufacturerId[0], kSysexManufacturerId[1], kSysexManufacturerId[2],
+                               0x7F, 0x42, 0x00, 0x00, 0x04};
+    frame.insert(frame.end(), message.begin(), message.end());
+    frame.push_back(0xF7);
+    return frame;
+}
+
+std::vector<uint8_t> PresetScreen(const std::string& name, const std::string& second, int32_t instrument)
+{
+    const TS3Line line1{name, 0, false};
+    const TS3Line line2{second, 0, false};
+    TS3Message m(16);
+    m.SetLineFields(0, line1).SetLineFields(3, line2);
+    m.SetField(6, TS3Message::Byte{static_cast<uint8_t>(*TS3Messages::InstrumentIconFromId(instrument))});
+    return m.Serialise();
+}
+
+TEST(KeyboardOutput, ATastrelMk3BrowsesWithItsScreensAndThePushLoadsThePresetShown)
+{
+    namespace fs = std::filesystem;
+    const fs::path presets = fs::path(testhost::UseTempProgramData()) / "Korvane" / "Presets";
+    fs::remove_all(presets);
+    // without the presets folder an instance made beside the program, the
+    // instance takes the program-data one
+    fs::remove_all(fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "Resources" / "preset");
+    // two presets of the user's, one quiet and one loud
+    const std::map<std::string, float> volumes{{"Quiet Pad", 0.2f}, {"Loud Lead", 0.9f}};
+    for (const auto& [name, volume] : volumes) {
+        PresetData data;
+        data.mId.mName = name;
+        data.mId.mPack = "Mine";
+        data.mId.mInstrumentId = 66;
+        data.mId.mInstrumentVersion = "1.0.0";
+        data.mId.mVariationIndex = 0;
+        data.mId.mSoundDesigner = "Me";
+        data.mId.mType = "Pads";
+        data.mId.mSubtype = "Warm";
+        data.mParameters["Preset_Volume"] = volume;
+        ASSERT_TRUE(PresetData::WritePresetFile(presets / "Quirvel V" / "User" / "Mine" / name, data));
+    }
+    testhost::SetStubEngine("mode=constant;value=0.25;block=512");
+    auto* controller = new KeyboardController("Tastrel mk3 MIDI 1");
+    std::shared_ptr<Wire> wire = controller->wire;
+    {
+        stubengine::ControllerRig rig(controller);
+        ASSERT_TRUE(rig.Start(48000.0, 512));
+        ASSERT_EQ(rig.Process(512), Steinberg::kResultOk);
+        std::string current;
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                stubengine::OnMessageThread([&] {
+                    OutputMidiManager* out = controller->GetOutputMidiManager();
+                    current = out != nullptr && out->HasOpenPort() ? out->GetCurrentControllerName() : "";
+                });
+                return current == "Tastrel mk3";
+            },
+            kLongEnough))
+            << current;
+
+        // the installed description serves the keyboard
+        OutputHWManager* keyboard = controller->GetOutputHWManager();
+        bool tree = false;
+        stubengine::OnMessageThread([&] { tree = keyboard != nullptr && keyboard->GetSysexBrowser() != nullptr; });
+        ASSERT_TRUE(tree) << "the keyboard's screen tree was not built from the installed description";
+
+        // the presets are in the browser's list
+        PresetManager* manager = controller->GetPresetManager();
+        ASSERT_NE(manager, nullptr);
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                size_t found = 0;
+                stubengine::OnMessageThread([&] {
+                    auto* index = manager->GetPresetBrowserController().GetPresetIndex();
+                    auto* database = index != nullptr ? index->GetBrowserController() : nullptr;
+                    if (database == nullptr)
+                        return;
+                    dynamic_cast<Korvane::JuceKorvaneLib::DatabaseBrowserController&>(*database).UpdatePresetList(
+                        true, false);
+                    for (const auto& entry : database->GetResultList())
+                        found += volumes.count(entry.mName);
+                });
+                return found == volumes.size();
+            },
+            kLongEnough));
+
+        // the encoder turned as the keyboard's controller sends it: a preset
+        // is shown on the keyboard's screen and nothing is loaded
+        const auto turnId = static_cast<uint32_t>(controller->FindControllerParamId("Browse Preset"));
+        const auto pushId = static_cast<uint32_t>(controller->FindControllerParamId("Validate Preset"));
+        const int32_t volumeId = controller->FindControllerParamId("Preset_Volume");
+        ASSERT_NE(volumeId, -1);
+        const std::wstring loadedBefore = manager->GetCurrentPath();
+        const size_t before = wire->Get().size();
+        stubengine::OnMessageThread([&] {
+            ParamValue step(65.0f / 127.0f);
+            controller->SetParamValue(kMidiCC, turnId, step);
+        });
+        ShownPreset shown;
+        stubengine::OnMessageThread([&] { shown = keyboard->GetLastPreset(); });
+        ASSERT_EQ(volumes.count(shown.name), 1u) << shown.name;
+        const int32_t instrument = shown.instrumentId;
+        auto sent = [&](const std::vector<uint8_t>& frame, size_t from) {
+            const auto frames = wire->Get();
+            return std::find(frames.begin() + static_cast<std::ptrdiff_t>(std::min(from, frames.size())), frames.end(),
+                             frame) != frames.end();
+        };
+        const std::vector<uint8_t> browsed = TS3Frame(PresetScreen(shown.name, "Warm", instrument));
+        EXPECT_TRUE(WaitFor([&] { return sent(browsed, before); }, kLongEnough))
+            << "the browsed preset's screen did not reach the keyboard";
+        EXPECT_EQ(manager->GetCurrentPath(), loadedBefore) << "browsing loads nothing";
+
+        // the push (pressed, let go) loads the preset shown; the host reads its volume
+        const size_t beforePush = wire->Get().size();
+        for (float v : {1.0f, 0.0f})
+            stubengine::OnMessageThread([&] {
+                ParamValue push(v);
+                controller->SetParamValue(kMidiCC, pushId, push);
+            });
+        const std::wstring path = (presets / "Quirvel V" / "User" / "Mine" / shown.name).wstring();
+        ASSERT_TRUE(WaitFor([&] { return stubengine::IsLoaded(*manager, path); }, kLongEnough));
+        double read = -1.0;
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                stubengine::OnMessageThread([&] {
+                    read = controller->getParamNormalized(static_cast<Steinberg::Vst::ParamID>(volumeId));
+                });
+                return std::abs(read - volumes.at(shown.name)) < 1e-4;
+            },
+            kLongEnough))
+            << read;
+        // the loaded preset's screen
+        EXPECT_TRUE(WaitFor([&] { return sent(TS3Frame(PresetScreen(shown.name, "Warm", instrument)), beforePush); },
+                            kLongEnough));
+
+        // MORE (key 4) opens the preset menu: its title and every row reach
+        // the keyboard, one frame each
+        const auto keyId = static_cast<uint32_t>(controller->FindControllerParamId("HardwareDisplayControl1"));
+        auto key = [&](uint32_t index) {
+            for (float v : {1.0f, 0.0f})
+                stubengine::OnMessageThread([&] {
+                    ParamValue press(v);
+                    controller->SetParamValue(kMidiCC, keyId + index, press);
+                });
+        };
+        const size_t beforeMenu = wire->Get().size();
+        key(3);
+        std::string title = shown.name;
+        std::transform(title.begin(), title.end(), title.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+        TS3Format::ListScreen<std::monostate> menu;
+        menu.title = title;
+        for (const char* row : {"EDIT PRESET", "ADD PART 2", "KEYBOARD SETTINGS"})
+            menu.rows.push_back({row, std::nullopt, {}});
+        std::vector<std::vector<uint8_t>> menuFrames{TS3Frame(menu.TitleMsg())};
+        for (uint64_t i = 0; i < menu.rows.size(); ++i)
+            menuFrames.push_back(TS3Frame(menu.AppendMsg(i, menu.rows[i], uint16_t{0})));
+        for (const auto& frame : menuFrames)
+            EXPECT_TRUE(WaitFor([&] { return sent(frame, beforeMenu); }, kLongEnough));
+
+        // the push on EDIT PRESET opens the edit page; VOLUME (key 8) on, the
+        // encoder turns the preset's volume up
+        stubengine::OnMessageThread([&] {
+            for (float v : {1.0f, 0.0f}) {
+                ParamValue push(v);
+                controller->SetParamValue(kMidiCC, pushId, push);
+            }
+        });
+        uint64_t state = 0;
+        stubengine::OnMessageThread([&] { state = keyboard->GetSysexBrowser()->GetState(); });
+        EXPECT_EQ(state, 4u) << "the edit page";
+        key(7);
+        const double volumeBefore = controller->getParamNormalized(static_cast<Steinberg::Vst::ParamID>(volumeId));
+        stubengine::OnMessageThread([&] {
+            ParamValue step(65.0f / 127.0f);
+            controller->SetParamValue(kMidiCC, turnId, step);
+        });
+        double volumeAfter = 0.0;
+        stubengine::OnMessageThread([&] {
+            volumeAfter = controller->getParamNormalized(static_cast<Steinberg::Vst::ParamID>(volumeId));
+        });
+        EXPECT_GT(volumeAfter, volumeBefore) << "the encoder changed the preset's volume";
+
+        // FILTERS (key 2): the filter page lists the types of the presets
+        // folder, the type of ours among them
+        const size_t beforeFilters = wire->Get().size();
+        key(1);
+        std::vector<std::string> rows;
+        stubengine::OnMessageThread([&] {
+            state = keyboard->GetSysexBrowser()->GetState();
+            auto& shared = static_cast<SysexBrowserTree*>(keyboard->GetSysexTree())->GetShared();
+            for (const auto& row : dynamic_cast<TS3BrowseFiltersScreen&>(*shared.components.at("Filters screen"))
+                                       .GetList()
+                                       .rows)
+                rows.push_back(row.text);
+        });
+        EXPECT_EQ(state, 1u) << "browsing filters";
+        EXPECT_NE(std::find(rows.begin(), rows.end(), "Pads"), rows.end());
+        const std::vector<uint8_t> types = TS3Frame(TS3Message(40)
+                                                        .SetField(0, std::string_view("TYPES"))
+                                                        .SetField(2, TS3Message::Word{static_cast<uint16_t>(rows.size())})
+                                                        .Serialise());
+        EXPECT_TRUE(WaitFor([&] { return sent(types, beforeFilters); }, kLongEnough)) << "the filter page's title";
     }
     testhost::SetStubEngine("");
 }

@@ -60,7 +60,7 @@ MidiControllerBrowser::MidiControllerBrowser(std::string name, OutputHWManager* 
     RegisterSlot<void(int)>("RemoveInstrumentFromSlot", [this](int slot) { RemoveInstrumentFromSlot(slot); });
     RegisterSlot<void()>("ValidateHighlightedPreset", [this] {
         if (mManager)
-            mManager->OfferValidate(false);
+            mManager->ValidatePreset(false);
     });
 
     sendSignal.connect([this](const std::vector<uint8_t>& bytes) { SendToKeyboard(bytes); });
@@ -91,6 +91,42 @@ void MidiControllerBrowser::SendToKeyboard(const std::vector<uint8_t>& bytes)
 {
     if (mManager != nullptr)
         mManager->DisplayText(std::string(bytes.begin(), bytes.end()), false);
+}
+
+std::pair<int32_t, int32_t> MidiControllerBrowser::GetSlotInstruments() const
+{
+    if (mManager == nullptr)
+        return {0, 0};
+    const ShownPreset loaded = mManager->GetLoadedPreset();
+    if (mManager->IsBrowsedDiffers()) {
+        const ShownPreset& last = mManager->GetLastPreset();
+        const int32_t browsed = last.instrumentId == 60 ? last.part1Id : last.instrumentId;
+        switch (mManager->GetBrowserSelectedPart()) {
+        case 0:
+            return {browsed, last.part2Id};
+        case 1:
+            return {browsed, loaded.part2Id};
+        default:
+            return {loaded.part1Id, browsed};
+        }
+    }
+    if (loaded.instrumentId == 60)
+        return {loaded.part1Id, loaded.part2Id};
+    return {loaded.instrumentId, 0};
+}
+
+void MidiControllerBrowser::NotifyPresetShown()
+{
+    presetShown();
+    if (mManager != nullptr) {
+        const ShownPreset& shown = mManager->GetLastPreset();
+        mLikeChanged(shown.liked ? 1 : 0);
+        mIsCurrentPresetHighlighted(mManager->IsBrowsedDiffers() ? 1 : 0);
+        mLoadedPresetName(mManager->GetLoadedPreset().name);
+        mPresetMultiChanged(shown.IsTwoPart() ? 1 : 0);
+    }
+    if (!mInTransition)
+        Display(true);
 }
 
 void MidiControllerBrowser::SelectHotswappedSlot(int32_t slot)

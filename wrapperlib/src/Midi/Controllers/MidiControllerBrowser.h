@@ -15,6 +15,7 @@
 namespace Korvane::WrapperLib {
 
 class OutputHWManager;
+struct BrowseEntry;
 
 class MidiControllerBrowser : public SysexComponent
 {
@@ -51,11 +52,19 @@ public:
     bool UndoState();
     bool IsInTransition() const { return mInTransition; }
     const std::deque<uint64_t>& GetHistory() const { return mHistory; }
+    // The instruments of part 1 and part 2 on display: the browsed preset's
+    // in the part it would go to, else the loaded preset's.
+    std::pair<int32_t, int32_t> GetSlotInstruments() const;
+    // The output manager showed its last preset: the screens and the named
+    // signals hear of it, then the tree is drawn again unless a state
+    // change is under way.
+    void NotifyPresetShown();
     OutputHWManager* GetOutputManager() const { return mManager; }
 
     // Signals that screens connect to directly.
     boost::signals2::signal<void()> presetShown;
     boost::signals2::signal<void()> presetModified;
+    boost::signals2::signal<void(const BrowseEntry&)> browseEntry;
     boost::signals2::signal<void(const std::vector<uint8_t>&)> sendSignal;
 
 protected:

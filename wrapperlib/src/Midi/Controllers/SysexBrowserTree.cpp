@@ -26,12 +26,38 @@ bool SysexBrowserTree::Dispatch(const SysexEvent& event)
     return browser != nullptr && browser->DispatchEvent(event);
 }
 
-SysexTreeBuilder SysexBrowserTree::MakeBuilder(BaseController* controller, SysexShared::ParamResolver resolver)
+bool SysexBrowserTree::CanShowPreset() const
 {
-    return [controller, resolver](OutputHWManager& manager, const std::string& name,
+    MidiControllerBrowser* browser = mManager.GetSysexBrowser();
+    return browser != nullptr && browser->CanShowPreset();
+}
+
+void SysexBrowserTree::PresetShown()
+{
+    if (MidiControllerBrowser* browser = mManager.GetSysexBrowser())
+        browser->NotifyPresetShown();
+}
+
+void SysexBrowserTree::PresetModified()
+{
+    if (MidiControllerBrowser* browser = mManager.GetSysexBrowser())
+        browser->presetModified();
+}
+
+void SysexBrowserTree::BrowseEntryShown(const BrowseEntry& entry)
+{
+    if (MidiControllerBrowser* browser = mManager.GetSysexBrowser())
+        browser->browseEntry(entry);
+}
+
+SysexTreeBuilder SysexBrowserTree::MakeBuilder(BaseController* controller, SysexShared::ParamResolver resolver,
+                                               ISysexParamAccess* params)
+{
+    return [controller, resolver, params](OutputHWManager& manager, const std::string& name,
                                   const std::string& path) -> std::unique_ptr<SysexTree> {
         auto tree = std::make_unique<SysexBrowserTree>(manager, controller, name);
         tree->GetShared().paramResolver = resolver;
+        tree->GetShared().params = params;
         if (!SysexUIBuilder::BuildSysexBrowserFromFile(tree->GetShared(), path))
             return nullptr;
         return tree;

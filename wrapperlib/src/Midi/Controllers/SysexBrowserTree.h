@@ -18,13 +18,18 @@ public:
 
     const std::string& GetControllerName() const override { return mRoot->GetName(); }
     bool Dispatch(const SysexEvent& event) override;
+    bool CanShowPreset() const override;
+    void PresetShown() override;
+    void PresetModified() override;
+    void BrowseEntryShown(const BrowseEntry& entry) override;
 
     SysexComponent& GetRoot() { return *mRoot; }
     SysexShared& GetShared() { return *mShared; }
 
     // The builder the output manager is given: a tree from the description
     // file, or none when its build fails.
-    static SysexTreeBuilder MakeBuilder(BaseController* controller, SysexShared::ParamResolver resolver);
+    static SysexTreeBuilder MakeBuilder(BaseController* controller, SysexShared::ParamResolver resolver,
+                                        ISysexParamAccess* params = nullptr);
 
 private:
     OutputHWManager& mManager;

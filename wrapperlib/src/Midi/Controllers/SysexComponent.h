@@ -9,6 +9,7 @@
 // end of the window. The timers fall due on the ActionClock, so tests move
 // the clock and call RunDueTimers instead of waiting.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -87,6 +88,9 @@ public:
     void RunDueTimersRecursive();
 
 protected:
+    // Hears the node's own "Shown" signal.
+    boost::signals2::connection ConnectShown(std::function<void()> slot) { return mShown.connect(std::move(slot)); }
+
     bool mDisplaysChildren = true;
     bool mUpdateRequested = false;
 

@@ -6,7 +6,7 @@
 namespace Korvane::WrapperLib {
 
 SysexScreen::SysexScreen(std::string name, OutputHWManager* manager)
-    : SysexComponent(std::move(name)), mBrowser(manager ? manager->GetSysexBrowser() : nullptr)
+    : SysexComponent(std::move(name)), mManager(manager), mBrowser(manager ? manager->GetSysexBrowser() : nullptr)
 {
     if (mBrowser == nullptr)
         throw CException("[SYXML] Controller browser not initialized ", "wrapperlib/src/Midi/Controllers/SysexScreen",

@@ -21,8 +21,10 @@ public:
     virtual void UpdateContent(bool display) = 0;
 
     MidiControllerBrowser* GetBrowser() const { return mBrowser; }
+    OutputHWManager* GetOutputManager() const { return mManager; }
 
 protected:
+    OutputHWManager* mManager = nullptr;
     MidiControllerBrowser* mBrowser = nullptr;
 };
 

@@ -105,9 +105,14 @@ void TS3Browser::OnExitState(uint64_t from, uint64_t to, bool back)
 void TS3Browser::OnEnterState(uint64_t to)
 {
     if (to == kBrowsingFilters && mManager) {
+        mManager->SetFilterRestorePending(true);
         mManager->SetBrowsingMode(true);
         mManager->SetFilterCategory(mFilterCategory);
+        mManager->SetFilterRestorePending(false);
     }
+    // back on the presets: the last preset shown again
+    if (to == kBrowsingPresets && mManager)
+        mManager->ShowSysexPreset(mManager->GetLastPreset(), !mManager->IsBrowsedDiffers());
     mPendingTarget = kNoState;
     UpdateGlobalColor();
 }

@@ -115,6 +115,16 @@ TS3Line TS3Screen2L::GetLine(int32_t index) const
     return {};
 }
 
+void TS3Screen2L::ShowPresetName()
+{
+    if (mBrowser == nullptr || mManager == nullptr)
+        return;
+    std::string text = OutputHWManager::GetPresetDisplayName(mManager->GetLastPreset());
+    if (!mManager->IsBrowsedDiffers() && mManager->IsPresetDirty())
+        text += "*";
+    SetLineText(0, text);
+}
+
 void TS3Screen2L::DisplayImpl()
 {
     if (mLeftIcon && mRightIcon) {
@@ -134,6 +144,76 @@ void TS3Screen2L::DisplayImpl()
     } else {
         SendMessage(TS3Message(mValueMode ? 14 : 12).SetLineFields(0, mLine1).SetLineFields(3, mLine2).Serialise());
     }
+}
+
+// ------------------------------------------------------------------ TS3BrowsePresetsScreen
+
+TS3BrowsePresetsScreen::TS3BrowsePresetsScreen(std::string name, OutputHWManager* manager)
+    : TS3Screen2L(std::move(name), manager)
+{
+    mShownConnection = mBrowser->presetShown.connect([this] { UpdateContent(true); });
+    mModifiedConnection = mBrowser->presetModified.connect([this] {
+        ShowPresetName();
+        Display(false);
+    });
+    RegisterSlot<void(int)>("SetSelectedIcon", [this](int v) {
+        if (v == mSelectedIcon)
+            return;
+        mSelectedIcon = v >= 0 && v <= 2 ? static_cast<uint16_t>(v) : 0;
+        UpdateContent(true);
+    });
+}
+
+void TS3BrowsePresetsScreen::SetAttributes(const XmlNode* element, SysexShared& shared)
+{
+    TS3Screen2L::SetAttributes(element, shared);
+    mIsHotswapSlot = JuceKorvaneLib::GetBoolAttribute("is-hotswap-slot", element, nullptr, false,
+                                                      shared.mNumericConstants);
+}
+
+void TS3BrowsePresetsScreen::UpdateContent(bool display)
+{
+    if (mBrowser == nullptr || mManager == nullptr)
+        return;
+    ShowPresetName();
+    const auto [inst1, inst2] = mBrowser->GetSlotInstruments();
+    const std::optional<uint16_t> icon1 = TS3Messages::InstrumentIconFromId(inst1);
+    const std::optional<uint16_t> icon2 = TS3Messages::InstrumentIconFromId(inst2);
+    if (!mIsHotswapSlot || icon2) {
+        mLeftIcon = icon1;
+        mRightIcon = icon2;
+    }
+    if (!mIsHotswapSlot) {
+        const ShownPreset& shown = mManager->GetLastPreset();
+        SetLineText(1, mSplitShortcutShown ? std::string(kSplitPrompt)
+                                           : (shown.subtype.empty() ? shown.type : shown.subtype));
+    }
+    if (mIsHotswapSlot && !icon2) {
+        mLeftIcon = icon1;
+        mRightIcon = icon1;
+    }
+    if (display)
+        Display(true);
+}
+
+bool TS3BrowsePresetsScreen::HandleEvent(const SysexEvent& event)
+{
+    if (mBrowser == nullptr || mManager == nullptr)
+        return false;
+    if (event.kind == SysexEvent::kEncoderTurn) {
+        mManager->SelectPresetByDelta(event.index, false);
+        return true;
+    }
+    if (event.kind == SysexEvent::kEncoderPush) {
+        if (!event.pressed) {
+            if (mIsHotswapSlot)
+                mManager->ValidatePreset(false);
+            else
+                mManager->SelectPresetByDelta(0, true);
+        }
+        return true;
+    }
+    return false;
 }
 
 // ------------------------------------------------------------------ TS3Popup

@@ -30,6 +30,10 @@ public:
     void SetLineColour(int32_t index, uint32_t colour, bool hasColour);
     TS3Line GetLine(int32_t index) const;
     void SetValueMode(bool on) { mValueMode = on; }
+    // Line 1 becomes the name of the last preset shown, marked "*" when it
+    // is the loaded preset and that is modified.
+    void ShowPresetName();
+    uint16_t GetSelectedIcon() const { return mSelectedIcon; }
     bool IsSplitShortcutShown() const { return mSplitShortcutShown; }
 
 protected:
@@ -40,6 +44,29 @@ protected:
     std::optional<uint16_t> mRightIcon;
     uint16_t mSelectedIcon = 0;
     bool mValueMode = false;
+};
+
+// The preset browsing screen: the preset's name, the instrument icons of
+// the two parts, its subtype (or the split-point prompt); the encoder shows
+// the neighbouring presets and its push loads the one shown (or, on a
+// screen that picks a part's preset, validates it).
+class TS3BrowsePresetsScreen : public TS3Screen2L
+{
+public:
+    static constexpr const char* kSplitPrompt = "PRESS A KEY TO SET SPLIT POINT";
+
+    TS3BrowsePresetsScreen(std::string name, OutputHWManager* manager);
+
+    bool HandleEvent(const SysexEvent& event) override;
+    void UpdateContent(bool display) override;
+    // The line attributes, then "is-hotswap-slot".
+    void SetAttributes(const XmlNode* element, SysexShared& shared) override;
+    bool IsHotswapSlot() const { return mIsHotswapSlot; }
+
+private:
+    bool mIsHotswapSlot = false;
+    boost::signals2::scoped_connection mShownConnection;
+    boost::signals2::scoped_connection mModifiedConnection;
 };
 
 class TS3Popup : public TS3Screen2L

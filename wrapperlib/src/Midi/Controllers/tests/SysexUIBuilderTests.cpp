@@ -64,6 +64,7 @@ TEST(SysexUIBuilder, RefusedDescriptionsAreLoggedAndNeverThrow)
         {"root-name-unresolvable.xml", "[SYXML] 'Tastrel mk3' not found in components and actions."},
         {"no-such-file.xml", ": [SYXML] File error: "},
         {"screen-before-browser.xml", "[SYXML] Controller browser not initialized "},
+        {"edit-three-params.xml", "Invalid number of keyboard parameters"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
