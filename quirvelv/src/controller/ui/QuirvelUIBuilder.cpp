@@ -79,6 +79,7 @@
 #include "jucekorvanelib/widgets/steps/StepsRegistration.h"
 #include "jucekorvanelib/widgets/text/TextRegistration.h"
 #include "jucekorvanelib/widgets/presetbrowser/PresetBrowserRegistration.h"
+#include "jucekorvanelib/widgets/userpresets/UserPresetsRegistration.h"
 #include "browser/QuirvelHardwareBackupsList.h"
 #include "fwupdate/FirmwareUpdateController.h"
 #include "browser/QuirvelHardwareFolderList.h"
@@ -145,6 +146,7 @@ QuirvelUIBuilder::QuirvelUIBuilder(QuirvelController& controller, WrapperLib::Gu
     JuceKorvaneLib::RegisterListElements(GetElementRegistry());
     JuceKorvaneLib::RegisterTextElements(GetElementRegistry());
     JuceKorvaneLib::RegisterPresetBrowserElements(GetElementRegistry());
+    JuceKorvaneLib::RegisterUserPresetsElements(GetElementRegistry());
     JuceKorvaneLib::RegisterPresetSaveElements(GetElementRegistry());
     JuceKorvaneLib::RegisterPresetToolbarElements(GetElementRegistry());
     JuceKorvaneLib::RegisterDisplayElements(GetElementRegistry());
