@@ -317,7 +317,7 @@ bool PlaylistComponent::keyPressed(const juce::KeyPress& key)
     }
     if (mSelection.empty())
         return false;
-    if ((code == juce::KeyPress::deleteKey || code == juce::KeyPress::backspaceKey) && !mods.isShiftDown() &&
+    if (code == juce::KeyPress::deleteKey && !mods.isShiftDown() &&
         !mods.isCtrlDown() && !mods.isAltDown() && !mods.isCommandDown()) {
         AskDeleteSelection();
         return true;
