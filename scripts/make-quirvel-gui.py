@@ -98,6 +98,12 @@ def a(**kw):
     return " ".join("%s=%s" % (k.replace("_", "-"), quoteattr(str(v))) for k, v in kw.items())
 
 
+def zoomable(title, x, y, w, h, attached):
+    """The attributes of a zoomable view that scrolls `attached` (its attribute
+    keeps its underscore)."""
+    return "%s attached_comp=%s zooming=\"0\"" % (a(title=title, x=x, y=y, w=w, h=h), quoteattr(attached))
+
+
 def pieces(x, y, w, h, holes):
     """The rectangles of (x, y, w, h) that no hole covers, band by band."""
     holes = [hl for hl in holes if hl[0] < x + w and hl[0] + hl[2] > x and hl[1] < y + h and hl[1] + hl[3] > y]
@@ -983,8 +989,6 @@ def page_browser():
                                                      "".join(children)))
     # The playlists: a row opens its playlist, presets dropped on a row join it,
     # a preset held over a row opens it.
-    pg.add('<label %s/>' % a(title="Browser Heading Playlists", x=948, y=6, w=240, h=18, text="PLAYLISTS",
-                              predefined_style="heading"))
     pg.add('<newplaylistbutton %s/>' % a(title="New Playlist Button", x=948, y=28, w=240, h=26,
                                           text="+ New Playlist", predefined_style="push"))
     pg.add('<label %s><playlistsmenu %s/></label>' % (
@@ -1006,8 +1010,7 @@ def page_browser():
             '<button %s/>' % a(title="Playlist Editor New Song Button", x=512, y=4, w=100, h=26, text="+ Song",
                                 predefined_style="push", monostable=1),
             '<zoomablecomponent %s><playlistcomponent %s/></zoomablecomponent>' % (
-                a(title="Playlist Editor Zoomable", x=0, y=44, w=612, h=364, attached_comp="Playlist Editor",
-                  zooming=0),
+                zoomable("Playlist Editor Zoomable", 0, 44, 612, 364, "Playlist Editor"),
                 a(title="Playlist Editor", x=0, y=0, w=612, h=10, item_h=26, bg_color="C_PANEL",
                   minimum_height_component="Playlist Editor Zoomable", **PLAYLIST_LOOK)),
         ])))
@@ -1052,23 +1055,16 @@ def page_stage():
     (its "StageViewShown" signal); the host state keeps whether it is shown."""
     pg = Page("Stage", "page-stage.xml")
     pg.section("Songs", 4, 4, 300, 470, [])
-    pg.section("Song Presets", 308, 4, 420, 470, [])
-    pg.section("Now", 732, 4, 464, 470, [])
-    pg.add('<label %s/>' % a(title="Stage Heading Songs", x=12, y=6, w=284, h=18, text="SONGS",
-                              predefined_style="heading"))
+    pg.section("Presets of the Song", 308, 4, 420, 470, [])
+    pg.section("Now Playing", 732, 4, 464, 470, [])
     pg.add('<button %s/>' % a(title="Stage Choose Playlist Menu Button", x=12, y=28, w=284, h=30,
                                text="Choose Playlist \u25BE", predefined_style="menu", text_justify=36, monostable=1))
     pg.add('<zoomablecomponent %s><liveplaylistpanel %s/></zoomablecomponent>' % (
-        a(title="Playlist Live Viewport", x=12, y=66, w=284, h=400, attached_comp="Live Songs", zooming=0),
+        zoomable("Playlist Live Viewport", 12, 66, 284, 400, "Live Songs"),
         a(title="Live Songs", x=0, y=0, w=284, h=10, item_height=44, fontsize=16, **LIVE_LOOK)))
-    pg.add('<label %s/>' % a(title="Stage Heading Presets", x=316, y=6, w=404, h=18, text="PRESETS OF THE SONG",
-                              predefined_style="heading"))
     pg.add('<zoomablecomponent %s><liveplaylistcomponent %s/></zoomablecomponent>' % (
-        a(title="Playlist Content Viewport", x=316, y=28, w=404, h=438, attached_comp="Live Playlist Component",
-          zooming=0),
+        zoomable("Playlist Content Viewport", 316, 28, 404, 438, "Live Playlist Component"),
         a(title="Live Playlist Component", x=0, y=0, w=404, h=10, item_height=54, fontsize=20, **LIVE_LOOK)))
-    pg.add('<label %s/>' % a(title="Stage Heading Now", x=740, y=6, w=448, h=18, text="NOW PLAYING",
-                              predefined_style="heading"))
     pg.add('<label %s/>' % a(title="Stage Song Name", x=740, y=40, w=448, h=30, text_color="C_ACCENT", fontsize=20,
                               text_justify=33, intercept_mouse=0))
     pg.add('<label %s/>' % a(title="Stage Preset Name", x=740, y=74, w=448, h=70, text_color="C_TEXT_BRIGHT",
