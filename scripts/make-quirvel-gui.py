@@ -98,6 +98,12 @@ def a(**kw):
     return " ".join("%s=%s" % (k.replace("_", "-"), quoteattr(str(v))) for k, v in kw.items())
 
 
+def zoomable(title, x, y, w, h, attached):
+    """The attributes of a zoomable view that scrolls `attached` (its attribute
+    keeps its underscore)."""
+    return "%s attached_comp=%s zooming=\"0\"" % (a(title=title, x=x, y=y, w=w, h=h), quoteattr(attached))
+
+
 def pieces(x, y, w, h, holes):
     """The rectangles of (x, y, w, h) that no hole covers, band by band."""
     holes = [hl for hl in holes if hl[0] < x + w and hl[0] + hl[2] > x and hl[1] < y + h and hl[1] + hl[3] > y]
@@ -939,40 +945,147 @@ FILTER_LIST_LOOK = dict(item_h=24, padding=4, text_color="C_TEXT", text_color_ac
                         fontsize=12)
 
 
+PLAYLIST_LOOK = dict(text_color="C_TEXT", text_color_active="C_TEXT_BRIGHT", text_color_hover="C_TEXT_BRIGHT",
+                     text_color_grey="C_DIM", item_active_color="C_ACCENT_DARK", item_hover_color="C_TRACK",
+                     separator_color="C_EDGE", dragging_line_color="C_ACCENT", text_x=8, text_justify=33,
+                     fontsize=12)
+
+# The result area of the browser, where the playlist editor takes the place
+# of the result list while a playlist is open.
+RESULT_PARTS = ("Active Filters", "PRL Header", "PRL Frame")
+
+
 def page_browser():
     """The preset browser: search, pages, the bank and type filters, the active
-    filters and the result list with its header; the browser finds them by name."""
+    filters and the result list with its header; the browser finds them by name.
+    On the right the playlists, with the new-playlist button and the stage view's
+    button; a playlist opened there shows in the playlist editor, in the place of
+    the result list, until "All Sounds"."""
     pg = Page("Browser", "page-browser.xml")
     pg.section("Banks", 4, 4, 300, 226, [])
     pg.section("Types", 4, 234, 300, 240, [])
-    pg.section("Presets", 308, 4, 888, 470, [])
+    pg.section("Presets", 308, 4, 628, 470, [])
+    pg.section("Playlists", 940, 4, 256, 470, [])
     children = [
-        '<smartsearchbar %s/>' % a(title="searchbar", x=316, y=28, w=360, h=26, editable=1, predefined_style="menu"),
-        '<button %s/>' % a(title="All Sounds Button", x=690, y=28, w=120, h=26, text="All Sounds",
+        '<smartsearchbar %s/>' % a(title="searchbar", x=316, y=28, w=300, h=26, editable=1, predefined_style="menu"),
+        '<button %s/>' % a(title="All Sounds Button", x=624, y=28, w=148, h=26, text="All Sounds",
                            predefined_style="tab"),
-        '<button %s/>' % a(title="Liked Sounds Button", x=814, y=28, w=120, h=26, text="Liked",
+        '<button %s/>' % a(title="Liked Sounds Button", x=780, y=28, w=148, h=26, text="Liked",
                            predefined_style="tab"),
         '<smartfilledcomponent %s/>' % a(title="List Packs Filter", x=12, y=30, w=284, h=24, **FILTER_LIST_LOOK),
         '<smartfilledcomponent %s/>' % a(title="List Types Filter", x=12, y=258, w=284, h=24, **FILTER_LIST_LOOK),
-        '<activefilterscomponent %s/>' % a(title="Active Filters", x=316, y=60, w=872, h=24, last_element=1,
+        '<activefilterscomponent %s/>' % a(title="Active Filters", x=316, y=60, w=612, h=24, last_element=1,
                                            last_element_name="Clear all", cross=1, **FILTER_LIST_LOOK),
         '<presetbrowserresultlistheader %s><button %s/><button %s/></presetbrowserresultlistheader>' % (
-            a(title="PRL Header", x=316, y=88, w=872, h=26, **RESULT_LIST_LOOK),
+            a(title="PRL Header", x=316, y=88, w=612, h=26, **RESULT_LIST_LOOK),
             a(title="PRL Header Favorites Button", x=8, y=3, w=20, h=20, text="\u2665", predefined_style="push"),
             a(title="PRL Header Featured Button", x=280, y=3, w=20, h=20, text="\u2605", predefined_style="push")),
         # The rows grow with the results; the section clips them.
         '<label %s><presetbrowserresultlist %s/></label>' % (
-            a(title="PRL Frame", x=316, y=116, w=872, h=352, intercept_mouse=1),
-            a(title="PRL Body", x=0, y=0, w=872, h=22, **RESULT_LIST_LOOK)),
+            a(title="PRL Frame", x=316, y=116, w=612, h=352, intercept_mouse=1),
+            a(title="PRL Body", x=0, y=0, w=612, h=22, **RESULT_LIST_LOOK)),
     ]
     pg.add('<presetbrowser %s>%s</presetbrowser>' % (a(title="Preset Browser", x=0, y=0, w=PAGE_W, h=PAGE_H),
                                                      "".join(children)))
+    # The playlists: a row opens its playlist, presets dropped on a row join it,
+    # a preset held over a row opens it.
+    pg.add('<newplaylistbutton %s/>' % a(title="New Playlist Button", x=948, y=28, w=240, h=26,
+                                          text="+ New Playlist", predefined_style="push"))
+    pg.add('<label %s><playlistsmenu %s/></label>' % (
+        a(title="Playlists Frame", x=948, y=60, w=240, h=370, intercept_mouse=1),
+        a(title="Playlist Titles", x=0, y=0, w=240, h=28, item_h=28, item_spacing=2, item_rounded_corners_size=4,
+          bg_color="C_PANEL", **PLAYLIST_LOOK)))
+    pg.add('<button %s/>' % a(title="Stage View Button", x=948, y=438, w=240, h=30, text="Stage View",
+                               predefined_style="tab"))
+    # The playlist editor, hidden until a playlist opens.
+    pg.add('<label %s>%s</label>' % (
+        a(title="Playlist Editor Area", x=316, y=60, w=612, h=408, hide=1, intercept_mouse=0),
+        "".join([
+            '<label %s/>' % a(title="Playlist Editor Current Playlist Name", x=0, y=0, w=400, h=24,
+                               text_color="C_TEXT_BRIGHT", fontsize=16, text_justify=33, intercept_mouse=0),
+            '<label %s/>' % a(title="Playlist Editor Current Playlist Info", x=0, y=24, w=400, h=16,
+                               predefined_style="hint"),
+            '<button %s/>' % a(title="Playlist Editor Menu Button", x=408, y=4, w=100, h=26, text="Playlist \u25BE",
+                                predefined_style="push", monostable=1),
+            '<button %s/>' % a(title="Playlist Editor New Song Button", x=512, y=4, w=100, h=26, text="+ Song",
+                                predefined_style="push", monostable=1),
+            '<zoomablecomponent %s><playlistcomponent %s/></zoomablecomponent>' % (
+                zoomable("Playlist Editor Zoomable", 0, 44, 612, 364, "Playlist Editor"),
+                a(title="Playlist Editor", x=0, y=0, w=612, h=10, item_h=26, bg_color="C_PANEL",
+                  minimum_height_component="Playlist Editor Zoomable", **PLAYLIST_LOOK)),
+        ])))
+    show_editor = ['<connect src="Playlist Titles" signal="OpenPlaylistsView" dest="Playlist Editor Area" '
+                   'slot="OpenComponentVoid"/>'] + [
+        '<connect src="Playlist Titles" signal="OpenPlaylistsView" dest="%s" slot="CloseComponentVoid"/>' % part
+        for part in RESULT_PARTS]
+    show_results = []
+    for src, signal in (("All Sounds Button", "MouseUpVoid"), ("Playlist Titles", "OpenAllSoundsView")):
+        show_results.append('<connect src="%s" signal="%s" dest="Playlist Editor Area" slot="CloseComponentVoid"/>'
+                            % (src, signal))
+        show_results += ['<connect src="%s" signal="%s" dest="%s" slot="OpenComponentVoid"/>' % (src, signal, part)
+                         for part in RESULT_PARTS]
     pg.actions += [
         '<connect src="searchbar" signal="SearchChanged" dest="Preset Browser" slot="UpdateSearchBar"/>',
         '<connect src="Liked Sounds Button" signal="MouseUpVoid" dest="Preset Browser" slot="SetLikedMode"/>',
         '<connect src="All Sounds Button" signal="MouseUpVoid" dest="Preset Browser" slot="SetHomeMode"/>',
         '<connect src="Active Filters" signal="LastAdditionalElementClicked" dest="Preset Browser" '
         'slot="ClearAllFilters"/>',
+        '<connect src="All Sounds Button" signal="MouseUpVoid" dest="Playlist Titles" slot="ExitPlaylists"/>',
+        '<connect src="Playlist Editor Menu Button" signal="MouseUpVoid" dest="Playlist Editor" '
+        'slot="PlaylistMenuClicked"/>',
+        '<connect src="Playlist Editor New Song Button" signal="MouseUpVoid" dest="Playlist Editor" '
+        'slot="CreateNewSong"/>',
+        '<connect src="Playlist Editor" signal="RenamePlaylist" dest="Playlist Titles" slot="RenameCurrentPlaylist"/>',
+        '<connect src="Playlist Editor" signal="DeletePlaylist" dest="Playlist Titles" slot="DeleteCurrentPlaylist"/>',
+        '<connect src="Playlist Editor" signal="ExportPlaylist" dest="Playlist Titles" slot="ExportCurrentPlaylist"/>',
+        '<connect src="Stage View Button" signal="MouseUpVoid" dest="Preset Browser" slot="ShowStageView"/>',
+    ] + show_editor + show_results
+    return pg
+
+
+LIVE_LOOK = dict(item_text_color_active="C_BG", item_text_color_inactive="C_TEXT_BRIGHT",
+                 item_bg_color_active="C_ACCENT", item_hover_color="C_TRACK", item_text_x_pos=14,
+                 bg_color="C_PANEL")
+
+
+def page_stage():
+    """The stage view: the songs of the current playlist on the left, the presets of
+    the song shown in the middle, and on the right what plays now in large type with
+    the buttons that step through presets and songs. The browser shows and hides it
+    (its "StageViewShown" signal); the host state keeps whether it is shown."""
+    pg = Page("Stage", "page-stage.xml")
+    pg.section("Songs", 4, 4, 300, 470, [])
+    pg.section("Presets of the Song", 308, 4, 420, 470, [])
+    pg.section("Now Playing", 732, 4, 464, 470, [])
+    pg.add('<button %s/>' % a(title="Stage Choose Playlist Menu Button", x=12, y=28, w=284, h=30,
+                               text="Choose Playlist \u25BE", predefined_style="menu", text_justify=36, monostable=1))
+    pg.add('<zoomablecomponent %s><liveplaylistpanel %s/></zoomablecomponent>' % (
+        zoomable("Playlist Live Viewport", 12, 66, 284, 400, "Live Songs"),
+        a(title="Live Songs", x=0, y=0, w=284, h=10, item_height=44, fontsize=16, **LIVE_LOOK)))
+    pg.add('<zoomablecomponent %s><liveplaylistcomponent %s/></zoomablecomponent>' % (
+        zoomable("Playlist Content Viewport", 316, 28, 404, 438, "Live Playlist Component"),
+        a(title="Live Playlist Component", x=0, y=0, w=404, h=10, item_height=54, fontsize=20, **LIVE_LOOK)))
+    pg.add('<label %s/>' % a(title="Stage Song Name", x=740, y=40, w=448, h=30, text_color="C_ACCENT", fontsize=20,
+                              text_justify=33, intercept_mouse=0))
+    pg.add('<label %s/>' % a(title="Stage Preset Name", x=740, y=74, w=448, h=70, text_color="C_TEXT_BRIGHT",
+                              fontsize=40, text_justify=33, intercept_mouse=0))
+    pg.add('<label %s/>' % a(title="Stage Preset Comments", x=740, y=150, w=448, h=130, text_color="C_TEXT",
+                              fontsize=13, text_justify=9, text_multiline=1, intercept_mouse=0))
+    buttons = (("Stage Previous Preset", 740, 290, 70, "\u25C0  Preset", "previous-preset"),
+               ("Stage Next Preset", 968, 290, 70, "Preset  \u25B6", "next-preset"),
+               ("Stage Previous Song", 740, 368, 44, "\u25C0  Song", "previous-song"),
+               ("Stage Next Song", 968, 368, 44, "Song  \u25B6", "next-song"))
+    for title, x, y, h, text, slot in buttons:
+        pg.add('<button %s/>' % a(title=title, x=x, y=y, w=220, h=h, text=text, predefined_style="push",
+                                   fontsize=18 if h > 50 else 14, monostable=1))
+        pg.actions.append('<connect src="%s" signal="MouseUpVoid" dest="Live Songs" slot="%s"/>' % (title, slot))
+    pg.add('<button %s/>' % a(title="Stage Close Button", x=968, y=428, w=220, h=36, text="Close Stage View",
+                               predefined_style="tab", monostable=1))
+    pg.actions += [
+        '<connect src="Live Songs" signal="song-name-changed" dest="Stage Song Name" slot="SetText"/>',
+        '<connect src="Live Songs" signal="preset-name-changed" dest="Stage Preset Name" slot="SetText"/>',
+        '<connect src="Live Songs" signal="preset-comments-changed" dest="Stage Preset Comments" slot="SetText"/>',
+        '<connect src="Stage Close Button" signal="MouseUpVoid" dest="Preset Browser" slot="HideStageView"/>',
     ]
     return pg
 
@@ -1073,7 +1186,7 @@ def page_store():
 
 def main():
     pages = [page_oscillators(), page_filter(), page_modulation(), page_sequencer(), page_effects(), page_settings(),
-             page_browser(), page_hardware(), page_store()]
+             page_browser(), page_hardware(), page_store(), page_stage()]
     dests = "".join('<dest %s/>' % a(item=item, comp=title) for pg in pages for item, title, _ in pg.dests)
     bound = set()
     for pg in pages:

@@ -1,8 +1,11 @@
 // Playlists over a real library in a temporary folder: the import of an
 // exchange file of 200 presets in 10 songs (unpacking, checks, the move into
 // the playlists folder and the registration of every copy), and the step of
-// LoadNextPreset up to the browser controller's load request.
+// LoadNextPreset up to the browser controller's load request, and the
+// rebuild of the playlist editor's rows for a playlist of 500 rows.
 #include <benchmark/benchmark.h>
+
+#include <juce_events/juce_events.h>
 
 #include <filesystem>
 #include <functional>
@@ -16,6 +19,7 @@
 #include "jucekorvanelib/PresetBrowser/IPresetBrowserController.h"
 #include "jucekorvanelib/PresetBrowser/PresetBrowserModel.h"
 #include "jucekorvanelib/UserPresets/PlaylistController.h"
+#include "jucekorvanelib/widgets/userpresets/PlaylistComponent.h"
 
 using namespace Korvane::JuceKorvaneLib;
 namespace fs = std::filesystem;
@@ -141,5 +145,23 @@ void LoadNextPreset(benchmark::State& state)
     state.counters["loads"] = library.browser.loads;
 }
 BENCHMARK(LoadNextPreset)->Unit(benchmark::kMicrosecond);
+
+// The playlist editor's rebuild (rows made, styled, laid out) for 20 songs
+// of 24 presets: 500 rows.
+void RebuildPlaylistEditor(benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI toolkit;
+    Library library;
+    library.Fill("Big", 20, 24);
+    library.controller.SetCurrentPlaylist("Big");
+    PlaylistComponent editor("Editor", &library.controller);
+    editor.setBounds(0, 0, 600, 10);
+    if (library.controller.GetItems().size() != 500)
+        state.SkipWithError("the playlist has not 500 rows");
+    for (auto _ : state)
+        editor.RebuildItems();
+    state.counters["rows"] = static_cast<double>(editor.GetRowCount());
+}
+BENCHMARK(RebuildPlaylistEditor)->Unit(benchmark::kMillisecond);
 
 }  // namespace

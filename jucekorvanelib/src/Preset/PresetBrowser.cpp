@@ -160,10 +160,17 @@ PresetBrowser::PresetBrowser(const std::string& title, IPresetManager& manager)
     RegisterSlot<void(const std::string&)>("SelectMidiController", [this](const std::string& name) {
         Guard("SelectMidiController", [&] { mController->SetMidiControllerName(name); });
     });
+    // The stage view: shown and hidden through the controller, which keeps
+    // it for the host state and tells the GUI ("StageViewShown", 1 or 0).
+    RegisterSignal<void(int)>("StageViewShown", &mStageViewShown);
+    RegisterSlot<void()>("ShowStageView", guarded("ShowStageView", [this] { mController->ShowStageView(true); }));
+    RegisterSlot<void()>("HideStageView", guarded("HideStageView", [this] { mController->ShowStageView(false); }));
+    mController->SetStageViewListener(this, [this](bool shown) { mStageViewShown(shown ? 1 : 0); });
 }
 
 PresetBrowser::~PresetBrowser()
 {
+    mController->RemoveStageViewListener(this);
     if (mResultList != nullptr)
         mResultList->RemovePresetListener(this);
     if (mResultHeader != nullptr)
@@ -304,6 +311,8 @@ void PresetBrowser::InitAfterAllGUILoaded()
         mDatabase->UpdateSmartFilledMatchingNames();
     }
     mChangeMidiController(mController->GetMidiControllerName());
+    // A state restored with the stage view shown opens it in the new editor.
+    mStageViewShown(mController->IsStageViewShown() ? 1 : 0);
     mShowLinkMidiControllerBtn(0);
     mChangeMidiFocusBtnState(0);
 }

@@ -151,6 +151,7 @@ private:
     boost::signals2::signal<void()> mOpenGuiPageInstrument;
     boost::signals2::signal<void()> mOpenGuiPageLiked;
     boost::signals2::signal<void(int)> mShowHideResultButton;
+    boost::signals2::signal<void(int)> mStageViewShown;
     boost::signals2::signal<void()> mOpenSidePanelSettings;
     boost::signals2::signal<void()> mCloseSidePanelSettings;
     boost::signals2::signal<void(int)> mHideShowMidiAssignPanel;

@@ -245,6 +245,28 @@ void PresetBrowserController::SetViewMode(int32_t mode, bool)
     mViewMode = mode;
 }
 
+void PresetBrowserController::ShowStageView(bool show)
+{
+    const bool changed = show != mStageViewShown;
+    mStageViewShown = show;
+    if (changed && mStageViewListener)
+        mStageViewListener(show);
+}
+
+void PresetBrowserController::SetStageViewListener(const void* owner, std::function<void(bool)> listener)
+{
+    mStageViewOwner = owner;
+    mStageViewListener = std::move(listener);
+}
+
+void PresetBrowserController::RemoveStageViewListener(const void* owner)
+{
+    if (owner != mStageViewOwner)
+        return;
+    mStageViewOwner = nullptr;
+    mStageViewListener = nullptr;
+}
+
 // ------------------------------------------------------------ menu queries
 
 namespace {

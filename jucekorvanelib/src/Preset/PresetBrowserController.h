@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -98,8 +99,13 @@ public:
     // View state kept in the host state.
     virtual int32_t GetViewMode() const { return mViewMode; }
     virtual void SetViewMode(int32_t mode, bool refresh);
-    virtual bool IsStageViewShown() const { return false; }
-    virtual void ShowStageView(bool show) { (void)show; }
+    // The stage view (the playlist played live) shown instead of the
+    // browser; the host state keeps it, and the editor that shows it
+    // listens (one at a time; `owner` names it for the removal).
+    virtual bool IsStageViewShown() const { return mStageViewShown; }
+    virtual void ShowStageView(bool show);
+    void SetStageViewListener(const void* owner, std::function<void(bool)> listener);
+    void RemoveStageViewListener(const void* owner);
     // The playlist controller, given once the preset index is set (none
     // without a preset database).
     void SetPlaylistController(std::shared_ptr<IPlaylistController> playlists) { mPlaylists = std::move(playlists); }
@@ -326,6 +332,9 @@ protected:
     std::filesystem::path mPresetLocation;
     bool mInitialised = false;
     int32_t mViewMode = 0;
+    bool mStageViewShown = false;
+    const void* mStageViewOwner = nullptr;
+    std::function<void(bool)> mStageViewListener;
     int32_t mRefreshCount = 0;
     int32_t mRefreshRequestCount = 0;
     bool mBlocked = false;

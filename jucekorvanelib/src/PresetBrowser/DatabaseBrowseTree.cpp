@@ -149,6 +149,12 @@ BrowseDisplay DatabaseBrowserController::PlaylistDisplay() const
     return display;
 }
 
+bool DatabaseBrowserController::IsPlaylistActive() const
+{
+    const IPlaylistController* playlists = FindPlaylists();
+    return playlists != nullptr && playlists->IsPlaylistOpen();
+}
+
 BrowseDisplay DatabaseBrowserController::GetDisplay() const
 {
     BrowseDisplay display;

@@ -393,10 +393,9 @@ public:
     // 5 and 8 list nodes, 6 the favourites folder, 7 liked sounds).
     void SetCurrentBrowseNodeKind(int32_t kind) { mBrowseNodeKind = kind; }
     void AnnounceBrowsing(const std::string& category, const std::string& item);
-    // The browser shows a playlist (its playlist view is open): keyboard
-    // browsing steps the playlist's songs and items. No view of this
-    // browser opens one yet.
-    virtual bool IsPlaylistActive() const { return false; }
+    // The browser shows a playlist (a playlist view has one open): keyboard
+    // browsing steps the playlist's songs and items.
+    virtual bool IsPlaylistActive() const;
 
     // ---- name lookups ----
     void FindPresetFiles(std::vector<PresetFileMatch>& out, const std::string& name, const std::string& bank,

@@ -24,6 +24,9 @@ public:
     // Makes the playlist that holds the item current and the item its
     // current item, without loading it; false when no playlist holds it.
     virtual bool RestoreCurrentItem(const std::string& uuid) { return (void)uuid, false; }
+    // A playlist is open in a view the user sees (the browser's playlist
+    // mode).
+    virtual bool IsPlaylistOpen() const { return false; }
     // The preset file of the selected item; empty when none.
     virtual std::filesystem::path GetSelectedEntryPath() const { return {}; }
 

@@ -285,6 +285,12 @@ void PlaylistModel::AddView(IView* view)
 
 void PlaylistModel::RemoveView(IView* view) { std::erase(mViews, view); }
 
+bool PlaylistModel::IsPlaylistOpen() const
+{
+    return !mCurrentPlaylist.empty() &&
+           std::any_of(mViews.begin(), mViews.end(), [](const IView* view) { return view->IsOpen(); });
+}
+
 // ---------------------------------------------------------------- editing
 
 bool PlaylistModel::PlaylistExists(const std::string& name)

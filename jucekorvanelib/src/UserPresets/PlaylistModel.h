@@ -42,6 +42,7 @@ class IPlaylistsMenu
 public:
     virtual ~IPlaylistsMenu() = default;
     virtual void Refresh(bool rebuild) = 0;
+    virtual void SetHighlightedItem(int32_t row) = 0;
     virtual void OpenPlaylistsView() = 0;
 };
 
@@ -56,6 +57,8 @@ public:
         virtual void CurrentItemChanged(int32_t row) = 0;
         virtual void ShowItem(int32_t row) = 0;
         virtual void SelectedItemChanged(int32_t row) = 0;
+        // The view shows the open playlist to the user now.
+        virtual bool IsOpen() const { return true; }
     };
     // Runs a call later on the message thread.
     using Poster = std::function<void(std::function<void()>)>;
@@ -67,6 +70,8 @@ public:
     std::string GetPlaylistFileExtension() const override { return GetPlaylistExtension(); }
     std::string GetCurrentItemUuid() const override { return mCurrentPresetUuid; }
     bool HasItems() const override { return !mItems.empty(); }
+    // A playlist is open and one of the views shows it.
+    bool IsPlaylistOpen() const override;
 
     // ---- labels ----
     virtual std::string GetPlaylistLabel(bool plural) const { return plural ? "Playlists" : "Playlist"; }
@@ -98,7 +103,9 @@ public:
     void AddView(IView* view);
     void RemoveView(IView* view);
     void SetPlaylistsMenu(IPlaylistsMenu* menu) { mPlaylistsMenu = menu; }
+    IPlaylistsMenu* GetPlaylistsMenu() const { return mPlaylistsMenu; }
     void SetKeepCurrentPlaylist(bool keep) { mKeepCurrentPlaylist = keep; }
+    bool GetKeepCurrentPlaylist() const { return mKeepCurrentPlaylist; }
     void SetPoster(Poster poster) { mPost = std::move(poster); }
     std::set<int32_t>& GetSelection() { return mSelection; }
 

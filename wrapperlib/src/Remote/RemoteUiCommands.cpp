@@ -9,6 +9,7 @@
 #include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
 #include "jucekorvanelib/DeclarativeUI/UIBuilder.h"
 #include "jucekorvanelib/DeclarativeUI/ViewComp.h"
+#include "jucekorvanelib/widgets/userpresets/PlaylistsMenu.h"
 #include "wrapperlib/Remote/RemoteController.h"
 #include "jucekorvanelib/widgets/presetbrowser/EditableButton.h"
 #include "jucekorvanelib/widgets/presetbrowser/SmartFilledComponent.h"
@@ -114,9 +115,11 @@ std::string RemoteController::Click(const Tokens& tokens)
         int index = 0;
         if (!ReadIndex(tokens[2], index))
             return "Error: Wrong index";
-        // The playlists menu is a widget of the preset browser, which this
-        // build does not make yet: no built component can be that menu.
-        return "Error: Couldn't get [Playlist Titles] (playlistsmenu) component ";
+        auto* menu = dynamic_cast<JuceKorvaneLib::PlaylistsMenu*>(FindComponent("Playlist Titles"));
+        if (menu == nullptr)
+            return "Error: Couldn't get [Playlist Titles] (playlistsmenu) component ";
+        menu->SelectPlaylistAt(index);
+        return "Selected playlist " + std::to_string(index);
     }
     if (form == "smartfilled")
         return ClickSmartFilledItem(tokens);

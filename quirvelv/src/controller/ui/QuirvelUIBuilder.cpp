@@ -80,6 +80,7 @@
 #include "jucekorvanelib/widgets/steps/StepsRegistration.h"
 #include "jucekorvanelib/widgets/text/TextRegistration.h"
 #include "jucekorvanelib/widgets/presetbrowser/PresetBrowserRegistration.h"
+#include "jucekorvanelib/widgets/userpresets/UserPresetsRegistration.h"
 #include "browser/QuirvelHardwareBackupsList.h"
 #include "fwupdate/FirmwareUpdateController.h"
 #include "browser/QuirvelHardwareFolderList.h"
@@ -146,6 +147,7 @@ QuirvelUIBuilder::QuirvelUIBuilder(QuirvelController& controller, WrapperLib::Gu
     JuceKorvaneLib::RegisterListElements(GetElementRegistry());
     JuceKorvaneLib::RegisterTextElements(GetElementRegistry());
     JuceKorvaneLib::RegisterPresetBrowserElements(GetElementRegistry());
+    JuceKorvaneLib::RegisterUserPresetsElements(GetElementRegistry());
     JuceKorvaneLib::RegisterPresetSaveElements(GetElementRegistry());
     JuceKorvaneLib::RegisterPresetToolbarElements(GetElementRegistry());
     // The product's preset toolbar also imports the unit's backups.

@@ -580,6 +580,45 @@ TEST_F(ProductEditor, TheEditorTourShadesTheEditorAroundWhatItShows)
 
 // The presets page's filter lists, as the console finds them in the open
 // editor (a fresh program-data folder: no preset, so no item yet).
+// The Presets page's "Stage View" button shows the stage view over the pages;
+// its "Close Stage View" button brings the Presets page back.
+TEST_F(ProductEditor, TheStageViewOpensFromThePresetsPageAndCloses)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(OpenConsole());
+    ASSERT_NO_FATAL_FAILURE(SelectSize(kSizes[1]));
+    const juce::Rectangle<int> area = kPageArea;
+    const juce::Image presets = ShowPage(6, kSizes[1], Settled(area));
+    ASSERT_TRUE(presets.isValid());
+    const auto clickAt = [&](juce::Point<int> at, const juce::Image& before) {
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            x.MoveTo(x.ToScreen(window->GetWindow(), at.x, at.y));
+            testhost::PumpMessages(60);
+            x.Button(true);
+            testhost::PumpMessages(60);
+            x.Button(false);
+            x.WakeWindowsAt(window->GetWindow(), at);
+            for (int wait = 0; wait < 10; ++wait) {
+                testhost::PumpMessages(150);
+                const juce::Image now = x.Snapshot(window->GetWindow(), 1200, 800);
+                if (now.isValid() && !Same(now, before, area))
+                    return Settled(area);
+            }
+        }
+        return juce::Image();
+    };
+    // The button at the foot of the playlists column.
+    const juce::Image stage = clickAt({1068, 102 + 453}, presets);
+    ASSERT_TRUE(stage.isValid()) << "no stage view";
+    EXPECT_GT(Colours(stage, area), 12u);
+    Korvane::TestSupport::SaveArtefactPng(stage, "screens/qv-37-100-stage.png");
+    const juce::Image back = clickAt({1078, 102 + 446}, stage);
+    ASSERT_TRUE(back.isValid()) << "the stage view stays";
+    // The Presets page again, left of its playlists column (the pointer
+    // rests on that column's button).
+    EXPECT_TRUE(Same(back, presets, {0, 102, 936, 478}));
+}
+
 TEST_F(ProductEditor, TheConsoleFindsTheFilterListsOfThePresetsPage)
 {
     ASSERT_NO_FATAL_FAILURE(Open());

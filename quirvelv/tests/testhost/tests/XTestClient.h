@@ -113,6 +113,19 @@ public:
         }
         return true;
     }
+    // A key by its X name ("Shift_L") pressed or released, for the clicks
+    // made while it is held.
+    bool HoldKey(const std::string& name, bool down)
+    {
+        if (key == nullptr || keysymToKeycode == nullptr || stringToKeysym == nullptr)
+            return false;
+        const unsigned code = keysymToKeycode(display, stringToKeysym(name.c_str()));
+        if (code == 0)
+            return false;
+        key(display, code, down ? True : False, 0);
+        sync(display, False);
+        return true;
+    }
     // One key by its X name ("Return", "a"), with a modifier key held
     // ("Control_L", "Shift_L") or none.
     bool PressKey(const std::string& name, const char* modifier)

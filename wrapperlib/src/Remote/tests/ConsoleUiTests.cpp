@@ -14,6 +14,7 @@
 #include "jucekorvanelib/DeclarativeUI/ViewComp.h"
 #include "jucekorvanelib/widgets/presetbrowser/EditableButton.h"
 #include "jucekorvanelib/widgets/presetbrowser/SmartFilledComponent.h"
+#include "jucekorvanelib/widgets/userpresets/PlaylistsMenu.h"
 #include "wrapperlib/Remote/RemoteController.h"
 #include "RuntimeFolder.h"
 #include "WidgetTestSupport.h"
@@ -142,6 +143,21 @@ TEST_F(ConsoleUi, ClickAndMouseReplies)
         EXPECT_FALSE(button.IsHovered());
     }
     EXPECT_TRUE(playlist.events.empty());
+}
+
+TEST_F(ConsoleUi, ClickPlaylistNeedsThePlaylistsMenuUnderItsName)
+{
+    Built();
+    // A component of another class under the menu's name is no menu.
+    RecordingComponent impostor{"Playlist Titles"};
+    builder.GetShared().mComponents["Playlist Titles"] = &impostor;
+    EXPECT_EQ(Run("click playlist 0"), "Error: Couldn't get [Playlist Titles] (playlistsmenu) component ");
+    Korvane::JuceKorvaneLib::PlaylistsMenu menu("Playlist Titles", nullptr, nullptr);
+    builder.GetShared().mComponents["Playlist Titles"] = &menu;
+    EXPECT_EQ(Run("click playlist 0"), "Selected playlist 0");
+    EXPECT_EQ(Run("click playlist 7"), "Selected playlist 7");
+    builder.GetShared().mComponents.erase("Playlist Titles");
+    EXPECT_TRUE(impostor.events.empty());
 }
 
 TEST_F(ConsoleUi, HoverFollowsTheExactWordTrue)

@@ -109,6 +109,36 @@ TEST(HostStatePlaylist, TheCurrentPlaylistItemTravelsWithTheState)
     EXPECT_EQ(state.mDataParameters.count(HostStateChunk::kReservedPlaylistUuid), 0u);
 }
 
+// The stage view shown when the state is saved is shown again in a fresh
+// instance restored from it; a state saved without it hides it.
+TEST(HostStatePlaylist, TheStageViewTravelsWithTheState)
+{
+    Library library;
+    JuceKorvaneLib::PresetData shown;
+    JuceKorvaneLib::PresetData hidden;
+    {
+        Instance first(library);
+        first.controller.AddReservedStateKeys(hidden);
+        EXPECT_EQ(hidden.mDataParameters.count(HostStateChunk::kReservedStageView), 0u);
+        bool told = false;
+        first.browser->SetStageViewListener(&told, [&told](bool on) { told = on; });
+        first.browser->ShowStageView(true);
+        EXPECT_TRUE(told);
+        first.controller.AddReservedStateKeys(shown);
+        EXPECT_EQ(shown.mDataParameters[HostStateChunk::kReservedStageView], "1");
+        first.browser->RemoveStageViewListener(&told);
+    }
+    Instance second(library);
+    EXPECT_FALSE(second.browser->IsStageViewShown());
+    second.controller.setStateFromPresetData(shown, false);
+    EXPECT_TRUE(second.browser->IsStageViewShown());
+    EXPECT_EQ(shown.mDataParameters.count(HostStateChunk::kReservedStageView), 0u);
+    // A state without the entry leaves the restored instance's view as it is.
+    JuceKorvaneLib::PresetData again;
+    second.controller.AddReservedStateKeys(again);
+    EXPECT_EQ(again.mDataParameters[HostStateChunk::kReservedStageView], "1");
+}
+
 // Over a database with playlists, a bank select opens the playlist (MSB) and
 // the song (LSB) of its number and a program change loads the item of its
 // number counted from that song.
