@@ -472,6 +472,11 @@ void QuirvelPresetBrowserController::LoadHardwarePreset(uint16_t index)
     }
 }
 
+void QuirvelPresetBrowserController::RefreshCurrentHardwarePreset()
+{
+    mController.PullStateFromHardware();
+}
+
 JuceKorvaneLib::IPresetManager* QuirvelPresetBrowserController::GetLibraryManager() const
 {
     return mController.GetPresetManager();

@@ -380,7 +380,9 @@ void QuirvelHardwarePresetsView::timerCallback(int timerId)
     stopTimer(timerId);
     if (timerId == kLoadIndexTimer)
     {
-        // The unit settled on a slot: it becomes the current one.
+        // The unit settled on a slot: its preset comes into the instance and
+        // the slot becomes the current one.
+        mBrowser.RefreshCurrentHardwarePreset();
         if (mCurrentItem >= 0)
             mBrowser.SetCurrentHardwareIndex(static_cast<uint16_t>(mCurrentItem));
         SelectSlot(mCurrentItem);

@@ -728,6 +728,45 @@ TEST_F(HardwarePresetsViewTest, ASlotParameterCarriesItsSlotAsANormalizedValue)
     stubengine::OnMessageThread([&] { EXPECT_EQ(view->GetCurrentItem(), -1); });
 }
 
+// The unit settled on a slot: 200 ms later its edit buffer comes into the
+// instance.
+TEST_F(HardwarePresetsViewUnitTest, ALoadedSlotBringsTheUnitsEditBufferIntoTheInstance)
+{
+    ASSERT_TRUE(Sync());
+    ASSERT_EQ(BuildPage(PageWithSlotParams("load-preset-index")), "");
+    const JuceKorvaneLib::PresetData lead = NamedPreset("Lead");
+    auto done = std::make_shared<std::promise<bool>>();
+    auto future = done->get_future();
+    controller->GetCommandQueue().Add(
+        "Test",
+        [this, done, lead](Quirvel::Hardware::CommandQueue&) {
+            done->set_value(controller->StorePreset(static_cast<uint16_t>(QuirvelController::kEditBufferIndex), lead));
+        },
+        -100);
+    ASSERT_EQ(future.wait_for(60s), std::future_status::ready);
+    ASSERT_TRUE(future.get());
+    const uint32_t load = WrapperLib::InstrumentParamDescArray::Get()
+                              .GetParamIdFromName(controller->GetSlotInstrumentId(0), "Osc1_Param1")
+                              .value_or(0);
+    stubengine::OnMessageThread([&] { controller->setParamNormalized(load, 3.5 / 512); });
+    // The slot is selected at once; the edit buffer is read once the slot
+    // has settled.
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            int32_t current = -1;
+            stubengine::OnMessageThread([&] { current = view->GetCurrentItem(); });
+            return current == 3;
+        },
+        5000ms));
+    const auto loaded = [&] {
+        std::string name;
+        stubengine::OnMessageThread([&] { name = controller->GetCurrentPresetData().mId.mName; });
+        return name == "Lead";
+    };
+    EXPECT_TRUE(WaitFor(loaded, 20000ms));
+    EXPECT_TRUE(controller->WaitForStateRequest(10000));
+}
+
 TEST_F(HardwarePresetsViewTest, AnUnknownSlotParameterNameFailsTheBuild)
 {
     const std::string error = BuildPage(PageWithSlotParams("load-index"));
