@@ -967,16 +967,14 @@ void QuirvelHardwarePresetsView::OnSlotParam(std::size_t which, uint16_t slot)
     if (which == kNotifyPresetSaveIndex)
     {
         // The unit stored a preset into the slot: its row is read again.
-        QuirvelPresetBrowserController& browser = mBrowser;
         QuirvelHardwarePresetsController& model = mController;
-        mBrowser.QueueJob("Refreshing a saved slot", 0, [this, alive = mAlive, &browser, &model, slot] {
+        mBrowser.QueueJob("Refreshing a saved slot", 0, [this, alive = mAlive, &model, slot] {
             model.RefreshSlotFromHardware(slot, true);
             PostWhileAlive(alive, [this, slot] {
                 if (!IsBankMode())
                     RefreshSlotItem(slot);
                 mBrowser.AskUnitToLoadPreset(slot);
             });
-            (void)browser;
         });
     }
     else if (which == kLoadPresetIndex)

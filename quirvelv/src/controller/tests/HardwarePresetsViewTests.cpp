@@ -765,6 +765,32 @@ TEST_F(HardwarePresetsViewUnitTest, ALoadedSlotBringsTheUnitsEditBufferIntoTheIn
     };
     EXPECT_TRUE(WaitFor(loaded, 20000ms));
     EXPECT_TRUE(controller->WaitForStateRequest(10000));
+
+    // The unit saved into slot 7: the row reads the slot again and the unit
+    // is asked to load it.
+    auto stored = std::make_shared<std::promise<bool>>();
+    auto storedFuture = stored->get_future();
+    controller->GetCommandQueue().Add(
+        "Test",
+        [this, stored](Quirvel::Hardware::CommandQueue&) {
+            stored->set_value(browser->TransferPresetToHardwareAsync(7, NamedPreset("Saved")));
+        },
+        -100);
+    ASSERT_EQ(storedFuture.wait_for(60s), std::future_status::ready);
+    ASSERT_TRUE(storedFuture.get());
+    EXPECT_EQ(ItemName(7), "Init");
+    const uint32_t saved = WrapperLib::InstrumentParamDescArray::Get()
+                               .GetParamIdFromName(controller->GetSlotInstrumentId(0), "Osc1_Param3")
+                               .value_or(0);
+    stubengine::OnMessageThread([&] { controller->setParamNormalized(saved, 7.5 / 512); });
+    EXPECT_TRUE(WaitFor([&] { return ItemName(7) == "Saved"; }, 20000ms));
+    const std::string expected = "int " + std::to_string(std::lround(7 / 511.0 * 32767.0));
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            const auto lines = unit->Command("param-get 0x7014");
+            return !lines.empty() && lines.front() == expected;
+        },
+        10000ms));
 }
 
 TEST_F(HardwarePresetsViewTest, AnUnknownSlotParameterNameFailsTheBuild)
@@ -777,19 +803,23 @@ TEST_F(HardwarePresetsViewTest, AnUnknownSlotParameterNameFailsTheBuild)
 
 namespace {
 
-// The library bank's preset files, by name.
-std::set<std::string> LibraryBank(JuceKorvaneLib::IPresetManager& manager, const std::string& bank)
+// The library bank's folder, and its preset files by name.
+std::filesystem::path LibraryBankFolder(JuceKorvaneLib::IPresetManager& manager, const std::string& bank)
 {
     JuceKorvaneLib::PresetDataId id;
     id.mPack = bank;
     id.mName = "x";
     id.mInstrumentId = Quirvel::MakeInitPreset().mId.mInstrumentId;
-    const auto folder = JuceKorvaneLib::GetPresetFilePath(
-                            id,
-                            manager.GetSaveRoot() / JuceKorvaneLib::GetProductDisplayName(
-                                                        static_cast<uint32_t>(id.mInstrumentId), true),
-                            manager.IsSoundDesignMode())
-                            .parent_path();
+    return JuceKorvaneLib::GetPresetFilePath(id,
+                                             manager.GetSaveRoot() / JuceKorvaneLib::GetProductDisplayName(
+                                                                         static_cast<uint32_t>(id.mInstrumentId), true),
+                                             manager.IsSoundDesignMode())
+        .parent_path();
+}
+
+std::set<std::string> LibraryBank(JuceKorvaneLib::IPresetManager& manager, const std::string& bank)
+{
+    const auto folder = LibraryBankFolder(manager, bank);
     std::set<std::string> names;
     std::error_code error;
     for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
@@ -822,15 +852,21 @@ TEST_F(HardwarePresetsViewTest, AddToBankAsksAboutPresetsTheBankHasAndKeepsOrRep
         const char* bank;
         const char* choice;
         std::set<std::string> files;
+        // The new copy of P2 under a name of its own ("P2_<n>", the first
+        // that the library does not know).
+        bool keptCopy;
+        // The sound of the file P2: the library's (0.9) or the slot's (0.1).
+        float p2Type;
     } cases[] = {
-        // Kept: the one already there stays and the new copy takes a new name.
-        {"Keys", "Keep All", {"P1", "P2", "P2_1", "P3"}},
-        {"Pads", "Replace", {"P1", "P2", "P3"}},
-        {"Leads", "Stop", {"P2"}},
+        {"Keys", "Keep All", {"P1", "P2", "P3"}, true, 0.9f},
+        {"Pads", "Replace", {"P1", "P2", "P3"}, false, 0.1f},
+        {"Leads", "Stop", {"P2"}, false, 0.9f},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.bank);
+        std::error_code error;
+        std::filesystem::remove_all(LibraryBankFolder(*manager, c.bank), error);
         JuceKorvaneLib::PresetData there = NamedPreset("P2");
         there.mId.mPack = c.bank;
         there.mParameters["Osc1_Type"] = 0.9f;
@@ -852,7 +888,25 @@ TEST_F(HardwarePresetsViewTest, AddToBankAsksAboutPresetsTheBankHasAndKeepsOrRep
                     choice.second();
         });
         Settle();
-        EXPECT_EQ(LibraryBank(*manager, c.bank), c.files);
+        std::set<std::string> files = LibraryBank(*manager, c.bank);
+        std::size_t copies = 0;
+        for (auto it = files.begin(); it != files.end();)
+        {
+            if (it->rfind("P2_", 0) == 0)
+            {
+                ++copies;
+                it = files.erase(it);
+            }
+            else
+            {
+                ++it;
+            }
+        }
+        EXPECT_EQ(files, c.files);
+        EXPECT_EQ(copies, c.keptCopy ? 1u : 0u);
+        JuceKorvaneLib::PresetData p2;
+        ASSERT_TRUE(JuceKorvaneLib::PresetData::ReadPresetFile(LibraryBankFolder(*manager, c.bank) / "P2", p2, 0));
+        EXPECT_NEAR(p2.mParameters["Osc1_Type"], c.p2Type, 1e-4);
     }
 
     // No bank, or the factory bank: refused.
@@ -871,6 +925,8 @@ TEST_F(HardwarePresetsViewTest, SaveToLibraryOpensTheSaveFormOnTheSlotAndSavesWh
     JuceKorvaneLib::IPresetManager* manager = browser->GetLibraryManager();
     ASSERT_NE(manager, nullptr);
     ShowBank("Live", {4});
+    std::error_code error;
+    std::filesystem::remove_all(LibraryBankFolder(*manager, "Mine"), error);
     std::optional<JuceKorvaneLib::PresetDataId> opened;
     stubengine::OnMessageThread([&] {
         view->SetSaveForm([&](const JuceKorvaneLib::PresetDataId& identity, bool) { opened = identity; });
