@@ -1029,8 +1029,8 @@ def page_hardware():
                              text="On the computer", predefined_style="hint"))
     pg.add('<MCBFileBrowser %s>%s</MCBFileBrowser>' % (
         a(title="Samples", x=1052, y=204, w=136, h=262, list_container="Samples Strip",
-          list_template="Samples List", item_template="Samples Item", uses_sample_folder=1, root_folder="Samples",
-          extensions=".wav,.raw12b", animation_duration_ms=0),
+          list_template="Samples List", item_template="Samples Item", uses_sample_folder=1,
+          uses_factory_user_path=0, root_folder=".", extensions=".wav,.raw12b", animation_duration_ms=0),
         "".join([
             '<smartcomponent %s/>' % a(title="Samples Strip", x=0, y=0, w=136, h=262),
             '<MCBBrowserlistcontainer %s/>' % a(title="Samples List", x=0, y=0, w=136, h=262),

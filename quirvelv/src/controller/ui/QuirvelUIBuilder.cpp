@@ -12,7 +12,6 @@
 #include "basictools/CException.h"
 #include "basictools/Log.h"
 #include "hwcontent/ConverterBase.h"
-#include "hwstorage/StandardPaths.h"
 #include "hwcontent/FilePicker.h"
 #include "hwcontent/HardwareActions.h"
 #include "hwcontent/SampleConverter.h"
@@ -140,8 +139,6 @@ private:
 QuirvelUIBuilder::QuirvelUIBuilder(QuirvelController& controller, WrapperLib::GuiViewComp* root, int32_t slot)
     : VuvivUIBuilder(controller, root, slot), mProductController(controller)
 {
-    // The Unit page browses the computer's copy of the unit's content.
-    (void)Hardware::CreateLocalContentFolders();
     // The widgets and actions of the shared libraries that the editor is
     // made of, then the product's own.
     JuceKorvaneLib::RegisterButtonElements(GetElementRegistry());

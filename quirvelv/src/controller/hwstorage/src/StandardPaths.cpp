@@ -70,27 +70,6 @@ std::optional<fs::path> FindSamplesFolder()
     return fs::path(*folder);
 }
 
-bool CreateLocalContentFolders()
-{
-    const auto base = FindSamplesFolder();
-    if (!base)
-        return false;
-    bool made = true;
-    for (const ContentKind kind : {ContentKind::Sample, ContentKind::Wavetable})
-        for (const bool factory : {true, false})
-        {
-            std::error_code error;
-            const fs::path folder = *base / LocalFolder(kind, factory);
-            fs::create_directories(folder, error);
-            if (error)
-            {
-                KLOG("controller", kLogWarning, "Could not make the folder ", folder.string(), ": ", error.message());
-                made = false;
-            }
-        }
-    return made;
-}
-
 // --- Path ---
 
 std::string Path::GetName() const { return GetPath().stem().string(); }

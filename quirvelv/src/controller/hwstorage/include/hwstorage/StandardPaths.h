@@ -49,11 +49,6 @@ bool IsSafeItemName(std::string_view name);
 std::string QuotedText(std::string_view text);
 // The product's samples folder (the mirror's root), when it exists.
 std::optional<std::filesystem::path> FindSamplesFolder();
-// The folders of the computer's copy of the unit's content (samples and
-// wavetables, factory and user) made where they are missing, so that the
-// editor's browsers of that copy find them; false without a samples folder
-// or when one could not be made.
-bool CreateLocalContentFolders();
 
 class Path
 {
