@@ -1106,10 +1106,12 @@ def page_hardware():
     pg.add('<label %s/>' % a(title="Hardware Backups Heading", x=12, y=64, w=284, h=18, text="Backups",
                              predefined_style="hint"))
     pg.add('<zoomablecomponent %s><hardwarebanksmenu %s/></zoomablecomponent>' % (
-        a(title="Hardware Backups Zoomable", x=12, y=84, w=284, h=340, zooming=0, show_scrollbar="vertical") +
+        a(title="Hardware Backups Zoomable", x=12, y=84, w=284, h=300, zooming=0, show_scrollbar="vertical") +
         ' attached_comp="Hardware Backups"',
-        a(title="Hardware Backups", x=0, y=0, w=278, h=340, item_h=26, text_color="C_TEXT", fontsize=12,
+        a(title="Hardware Backups", x=0, y=0, w=278, h=300, item_h=26, text_color="C_TEXT", fontsize=12,
           text_justify=33, bg_color="C_PANEL", bg_active_color="C_ACCENT_DARK", text_color_on="C_TEXT_BRIGHT")))
+    pg.add('<button %s/>' % a(title="Hardware New Backup Button", x=12, y=392, w=284, h=30, text="New backup",
+                              predefined_style="push"))
     pg.add('<button %s/>' % a(title="Hardware Backup Button", x=12, y=432, w=284, h=30, text="Back up the unit",
                               predefined_style="push"))
     pg.add('<label %s/>' % a(title="Hardware Bank Name", x=560, y=6, w=328, h=18, text="Quirvel",
@@ -1133,8 +1135,30 @@ def page_hardware():
         storage.append('<label %s/>' % a(title="Hardware Storage %s Bar" % kind, x=0, y=n * 60 + 22, w=280, h=1,
                                          bg_color="C_ACCENT"))
     pg.add('<qv_hw_storage_view %s>%s</qv_hw_storage_view>' % (
-        a(title="Hardware Storage", x=908, y=28, w=280, h=200), "".join(storage)))
+        a(title="Hardware Storage", x=908, y=28, w=280, h=150), "".join(storage)))
+    # The unit's samples beside the computer's: the folder list pairs with
+    # the browser named as the list without " HW List", declared before it.
+    pg.add('<label %s/>' % a(title="Hardware Local Samples Heading", x=1052, y=184, w=136, h=18,
+                             text="On the computer", predefined_style="hint"))
+    pg.add('<MCBFileBrowser %s>%s</MCBFileBrowser>' % (
+        a(title="Samples", x=1052, y=204, w=136, h=262, list_container="Samples Strip",
+          list_template="Samples List", item_template="Samples Item", uses_sample_folder=1,
+          uses_factory_user_path=0, root_folder=".", extensions=".wav,.raw12b", animation_duration_ms=0),
+        "".join([
+            '<smartcomponent %s/>' % a(title="Samples Strip", x=0, y=0, w=136, h=262),
+            '<MCBBrowserlistcontainer %s/>' % a(title="Samples List", x=0, y=0, w=136, h=262),
+            '<MCBBrowsertextitem %s/>' % a(title="Samples Item", x=0, y=0, w=136, h=20, bg_color="C_PANEL",
+                                           bg_active_color="C_ACCENT_DARK", text_color="C_TEXT", fontsize=11),
+        ])))
+    pg.add('<label %s/>' % a(title="Hardware Unit Samples Heading", x=908, y=184, w=136, h=18,
+                             text="On the unit", predefined_style="hint"))
+    pg.add('<qv_hw_folder_list %s><label %s/></qv_hw_folder_list>' % (
+        a(title="Samples HW List", x=908, y=204, w=136, h=262, folder="fsp", bg_color="C_PANEL"),
+        a(title="Samples HW List Row", x=0, y=0, w=136, h=20, text_color="C_TEXT", fontsize=11,
+          text_justify=33, bg_color="C_PANEL")))
     pg.actions += [
+        '<connect src="Hardware New Backup Button" signal="MouseUpVoid" dest="HW Presets" '
+        'slot="InitHardwareBackup"/>',
         '<connect src="Hardware Backup Button" signal="MouseUpVoid" dest="HW Presets" slot="BackupHardware"/>',
         '<connect src="Hardware Unit Button" signal="MouseUpVoid" dest="Hardware Storage" slot="RecomputeData"/>',
     ]

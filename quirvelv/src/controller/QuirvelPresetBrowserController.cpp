@@ -423,8 +423,9 @@ void QuirvelPresetBrowserController::QueueBackupUnit(std::shared_ptr<PopupsHelpe
 {
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     if (popups)
-        popups->ShowSynchronizationProgress("Backing up the unit", [cancel] { cancel->store(true); });
-    QueueJob("Backing up the unit", kBankJobPriority, [this, popups, cancel, done = std::move(done)] {
+        popups->ShowSynchronizationProgress(HardwareBrowserNames::TransferWaitingTexts().at(HardwareBrowserNames::kReadingPresets),
+                                            [cancel] { cancel->store(true); });
+    QueueJob("Downloading presets", kBankJobPriority, [this, popups, cancel, done = std::move(done)] {
         auto name = BackupUnitToBank(PopupProgress(popups, cancel));
         mController.PostStorageCall([popups, done, name] {
             if (popups)
@@ -439,10 +440,11 @@ void QuirvelPresetBrowserController::QueueWriteBank(const std::string& bank, std
                                                     std::function<void(bool)> done)
 {
     auto cancel = std::make_shared<std::atomic<bool>>(false);
-    const std::string title = "Overwriting bank " + bank;
+    // The popup tells what happens; the command is named after the bank.
     if (popups)
-        popups->ShowSynchronizationProgress(title, [cancel] { cancel->store(true); });
-    QueueJob(title, kBankJobPriority, [this, bank, popups, cancel, done = std::move(done)] {
+        popups->ShowSynchronizationProgress(HardwareBrowserNames::TransferWaitingTexts().at(HardwareBrowserNames::kWritingPresets),
+                                            [cancel] { cancel->store(true); });
+    QueueJob("Overwriting bank " + bank, kBankJobPriority, [this, bank, popups, cancel, done = std::move(done)] {
         const bool written = WriteBankToUnit(bank, PopupProgress(popups, cancel));
         mState.loadingState = 0;
         mController.PostStorageCall([popups, done, written] {
@@ -468,6 +470,16 @@ void QuirvelPresetBrowserController::LoadHardwarePreset(uint16_t index)
         request.setIndex = 1;
         manager->LoadPreset(preset, request, 0);
     }
+}
+
+void QuirvelPresetBrowserController::RefreshCurrentHardwarePreset()
+{
+    mController.PullStateFromHardware();
+}
+
+JuceKorvaneLib::IPresetManager* QuirvelPresetBrowserController::GetLibraryManager() const
+{
+    return mController.GetPresetManager();
 }
 
 void QuirvelPresetBrowserController::AskUnitToLoadPreset(uint16_t index)

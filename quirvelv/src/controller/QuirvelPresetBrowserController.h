@@ -123,6 +123,11 @@ public:
     bool TransferPresetToHardwareAsync(uint16_t slot, const JuceKorvaneLib::PresetData& preset);
 
     void SetHardwareTransfer(bool busy) { mState.hardwareTransfer = busy; }
+    // The unit's edit buffer read and loaded into the instance (in the
+    // background, while the link is ready), as the unit settled on a slot.
+    void RefreshCurrentHardwarePreset();
+    // The instance's preset manager: the library that slots are saved into.
+    JuceKorvaneLib::IPresetManager* GetLibraryManager() const;
     bool IsHardwareTransfer() const { return mState.hardwareTransfer.load(); }
     // The two marks of a preset loaded from the unit.
     void MarkLoadedFromHardware();

@@ -12,7 +12,7 @@
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "jucekorvanelib/Preset/IPresetManager.h"
 #include "jucekorvanelib/Utils/XMLUtils.h"
-#include "jucekorvanelib/dialogs/TextInputPopup.h"
+#include "browser/NameInputPopup.h"
 #include "jucekorvanelib/widgets/presetbrowser/IPresetDragSource.h"
 #include "jucekorvanelib/widgets/presetbrowser/PresetsResultList.h"
 #include "jucekorvanelib/widgets/text/TextBox.h"
@@ -315,33 +315,10 @@ void QuirvelHardwareBackupsList::ShowError(const std::string& text)
 void QuirvelHardwareBackupsList::OpenNamePopup(const std::string& title, const std::string& text,
                                                std::function<bool(const std::string&)> validator)
 {
-    JuceKorvaneLib::TextInputPopup* popup = nullptr;
-    if (mShared != nullptr)
-        if (auto it = mShared->mComponents.find("TextInputPopup"); it != mShared->mComponents.end())
-            popup = dynamic_cast<JuceKorvaneLib::TextInputPopup*>(it->second);
-    if (popup == nullptr)
-        popup = dynamic_cast<JuceKorvaneLib::TextInputPopup*>(
-            JuceKorvaneLib::DeclarativeUI::SShared::Find("TextInputPopup"));
-    if (popup == nullptr)
-    {
-        CLog::Log("gui", kLogError, "[QuirvelHardwareBackupsList] no TextInputPopup for ", title);
-        return;
-    }
-    popup->Reset(JuceKorvaneLib::IMessagePopup::Info);
-    popup->SetTitleText(title);
-    if (popup->mTitleIcon != nullptr)
-        popup->mTitleIcon->SetText(kIconLabel);
-    if (JuceKorvaneLib::TextBox* entry = popup->GetTextEntry())
-    {
-        entry->SetText(text);
-        entry->SetInputRestrictions(kMaxNameLength, kAllowedNameCharacters);
-    }
-    popup->SetCancelCallback([] {});
     auto alive = mAlive;
-    popup->SetTextCallback([alive, validator = std::move(validator)](const std::string& name) {
+    (void)OpenNameInputPopup(mShared, title, text, [alive, validator = std::move(validator)](const std::string& name) {
         return *alive ? validator(name) : true;
     });
-    popup->OpenComponent();
 }
 
 bool QuirvelHardwareBackupsList::ValidateRename(const std::string& bank, const std::string& newName)

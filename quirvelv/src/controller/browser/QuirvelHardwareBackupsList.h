@@ -53,10 +53,6 @@ class QuirvelHardwareBackupsList : public JuceKorvaneLib::DeclarativeUI::SmartCo
 public:
     static constexpr const char* kSource = "Korvane::Quirvel::QuirvelHardwareBackupsList::Create";
     static constexpr const char* kFactoryBank = "Factory";
-    static constexpr const char* kAllowedNameCharacters =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._- (){}[]&'";
-    static constexpr int kMaxNameLength = 256;
-    static constexpr const char* kIconLabel = "\xEE\xA7\xBE"; // U+E9FE
     static constexpr int kDefaultItemHeight = 85;
     static constexpr int kHoverOpenMs = 400;
 

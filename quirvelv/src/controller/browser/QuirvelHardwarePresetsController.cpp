@@ -9,6 +9,8 @@
 #include "basictools/Log.h"
 #include "browser/HardwareBankStore.h"
 #include "hwpresets/PresetResourceIndex.h"
+#include "jucekorvanelib/Preset/IPresetManager.h"
+#include "jucekorvanelib/Preset/ProductTable.h"
 
 #include <juce_core/juce_core.h>
 
@@ -172,6 +174,105 @@ void QuirvelHardwarePresetsController::SetDraggedSlots(std::set<uint16_t> slots,
     std::lock_guard<std::mutex> lock(mLock);
     mDraggedSlots = std::move(slots);
     mDragFromHardware = fromHardware;
+}
+
+std::set<uint16_t> QuirvelHardwarePresetsController::GetDraggedSlots() const
+{
+    std::lock_guard<std::mutex> lock(mLock);
+    return mDraggedSlots;
+}
+
+bool QuirvelHardwarePresetsController::IsDragFromHardware() const
+{
+    std::lock_guard<std::mutex> lock(mLock);
+    return mDragFromHardware;
+}
+
+void QuirvelHardwarePresetsController::SplitByExistence(const std::set<uint16_t>& slots, const std::string& bankName,
+                                                        std::set<uint16_t>& newSlots,
+                                                        std::set<uint16_t>& existingSlots) const
+{
+    // The file a save into the bank writes (the library's save folder of the
+    // preset's product).
+    JuceKorvaneLib::IPresetManager* manager = mBrowser.GetLibraryManager();
+    for (const uint16_t slot : slots)
+    {
+        JuceKorvaneLib::PresetDataId id = mBrowser.GetSlot(slot).preset.mId;
+        id.mPack = bankName;
+        bool exists = false;
+        if (manager != nullptr)
+        {
+            const std::filesystem::path folder =
+                manager->GetSaveRoot() /
+                JuceKorvaneLib::GetProductDisplayName(static_cast<uint32_t>(std::max(id.mInstrumentId, 0)), true);
+            std::error_code error;
+            exists = std::filesystem::exists(
+                JuceKorvaneLib::GetPresetFilePath(id, folder, manager->IsSoundDesignMode()), error);
+        }
+        (exists ? existingSlots : newSlots).insert(slot);
+    }
+}
+
+bool QuirvelHardwarePresetsController::SavePresetsToBank(const std::string& bankName,
+                                                         const std::set<uint16_t>& slots, bool keepBoth, bool quiet,
+                                                         std::string& errorText)
+{
+    JuceKorvaneLib::IPresetManager* manager = mBrowser.GetLibraryManager();
+    for (const uint16_t slot : slots)
+    {
+        JuceKorvaneLib::PresetData preset = mBrowser.GetSlot(slot).preset;
+        preset.mId.mPack = bankName;
+        if (keepBoth && manager != nullptr)
+            manager->MakeUniquePresetName(preset.mId);
+        const bool saved = manager != nullptr && manager->SavePresetFileAndUpdatePresetList(preset, 0, false, 1).ok;
+        if (!saved)
+        {
+            if (!quiet)
+                errorText = "Could not save preset : " + preset.mId.mName + " into bank : " + preset.mId.mPack;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool QuirvelHardwarePresetsController::AddUniquePresetsToBank(const std::string& bankName,
+                                                              const std::set<uint16_t>& slots, bool keepBoth,
+                                                              std::string& errorText)
+{
+    if (!mBankName.empty())
+        return SavePresetsToBank(bankName, slots, keepBoth, false, errorText);
+    if (mView)
+        mView->ShowTransfer(0);
+    const std::string name = "Downloading " + std::to_string(slots.size()) + " presets";
+    mBrowser.QueueJob(name, 0, [this, bankName, slots, keepBoth] {
+        std::size_t done = 0;
+        try
+        {
+            for (const uint16_t slot : slots)
+            {
+                if (mBrowser.IsStopping())
+                    break;
+                (void)mBrowser.DownloadPresetToMirror(slot, false);
+                const float progress = static_cast<float>(++done) / static_cast<float>(slots.size());
+                OnMessageThread([this, progress] {
+                    if (mView)
+                        mView->SetTransferProgress(progress);
+                });
+            }
+        }
+        catch (const std::exception& e)
+        {
+            KLOG_LOC("controller", kLogError, e.what());
+        }
+        OnMessageThread([this, bankName, slots, keepBoth] {
+            std::string ignored;
+            if (!SavePresetsToBank(bankName, slots, keepBoth, true, ignored))
+                KLOG_LOC("preset", kLogError, "Could not save the presets into bank : ", bankName);
+            if (mView)
+                mView->EndTransfer();
+        });
+    });
+    return true;
 }
 
 void QuirvelHardwarePresetsController::WriteIntoFreeSlots(const std::vector<HardwarePresetSlot>& presets)

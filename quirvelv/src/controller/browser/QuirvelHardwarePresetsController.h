@@ -44,6 +44,11 @@ public:
     // The view now shows the bank (empty: the unit).
     virtual void ShowBank(const std::string& bankName) = 0;
     virtual void ShowMessage(const std::string& title, const std::string& text) = 0;
+    // The "Synchronization" popup of a transfer from (0) or to (1) the
+    // unit, its progress and its end.
+    virtual void ShowTransfer(int direction) { (void)direction; }
+    virtual void SetTransferProgress(float fraction) { (void)fraction; }
+    virtual void EndTransfer() {}
 };
 
 // What the model tells the backups list (on the message thread).
@@ -106,6 +111,23 @@ public:
 
     // The slots dragged out of the view, and whether they are the unit's.
     void SetDraggedSlots(std::set<uint16_t> slots, bool fromHardware);
+    std::set<uint16_t> GetDraggedSlots() const;
+    bool IsDragFromHardware() const;
+
+    // The slots whose preset, put into the library's bank `bankName`,
+    // already has a file there, and the others.
+    void SplitByExistence(const std::set<uint16_t>& slots, const std::string& bankName,
+                          std::set<uint16_t>& newSlots, std::set<uint16_t>& existingSlots) const;
+    // The slots' presets of the shown set saved into the library's bank
+    // (with keepBoth under names made unique); at the first failure false,
+    // and unless quiet the error text.
+    bool SavePresetsToBank(const std::string& bankName, const std::set<uint16_t>& slots, bool keepBoth, bool quiet,
+                           std::string& errorText);
+    // A bank shown: saved at once. The unit shown: the slots are read in
+    // full first ("Downloading %1% presets", under the view's popup), then
+    // saved on the message thread; true once queued.
+    bool AddUniquePresetsToBank(const std::string& bankName, const std::set<uint16_t>& slots, bool keepBoth,
+                                std::string& errorText);
 
     // Presets dragged from the preset browser's result rows, written into
     // the free slots in ascending order ("Sending %1% presets").

@@ -12,10 +12,13 @@
 #include "hwcontent/ContentHost.h"
 #include "hwpresets/PresetResourceIndex.h"
 #include "jucekorvanelib/DeclarativeUI/MenuRunner.h"
+#include "jucekorvanelib/DeclarativeUI/ParametersAttributes.h"
+#include "jucekorvanelib/Preset/PresetTaxonomy.h"
+#include "jucekorvanelib/dialogs/TextInputPopup.h"
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "jucekorvanelib/Preset/IPresetManager.h"
 #include "jucekorvanelib/Utils/XMLUtils.h"
-#include "jucekorvanelib/dialogs/TextInputPopup.h"
+#include "browser/NameInputPopup.h"
 #include "jucekorvanelib/widgets/text/TextBox.h"
 #include "jucekorvanelib/graphics/AColour.h"
 #include "jucekorvanelib/widgets/layout/ZoomableComponent.h"
@@ -28,8 +31,6 @@ using JuceKorvaneLib::DeclarativeUI::SmartComponent;
 namespace {
 
 constexpr const char* kFailedRename = "Failed to rename this preset";
-constexpr const char* kAllowedNameCharacters =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._- (){}[]&'";
 
 // At most `bytes` bytes of a UTF-8 text, never ending inside a character.
 std::string CutUtf8(const std::string& text, std::size_t bytes)
@@ -51,10 +52,26 @@ std::string HexColour(uint32_t argb)
 
 } // namespace
 
+const std::vector<std::string>& QuirvelHardwarePresetsView::SlotParamNames()
+{
+    static const std::vector<std::string> names{"load-preset-index", "highlight-preset-index",
+                                                "notify-preset-save-index"};
+    return names;
+}
+
+uint16_t QuirvelHardwarePresetsView::SlotOfValue(float value)
+{
+    const int slot = static_cast<int>(value * static_cast<float>(kHardwareSlotCount));
+    return static_cast<uint16_t>(std::clamp(slot, 0, static_cast<int>(kHardwareSlotCount) - 1));
+}
+
 QuirvelHardwarePresetsView::QuirvelHardwarePresetsView(const std::string& name, QuirvelPresetBrowserController& browser,
-                                                       JuceKorvaneLib::DeclarativeUI::SShared* shared)
+                                                       JuceKorvaneLib::DeclarativeUI::SShared* shared,
+                                                       JuceKorvaneLib::DeclarativeUI::IParameterControllerGenerator* generator,
+                                                       const JuceKorvaneLib::DeclarativeUI::ParamList& params)
     : SmartComponent(name),
       ISmartComponentListener(name + "_Listener"),
+      IViewControlledWithParamList(generator, this, params.WithParamNames(SlotParamNames()), SlotParamNames().size()),
       mBrowser(browser),
       mController(browser.GetHardwarePresetsController()),
       mShared(shared)
@@ -82,7 +99,12 @@ QuirvelHardwarePresetsView* QuirvelHardwarePresetsView::Create(const XmlNode* no
     auto* browser = dynamic_cast<QuirvelPresetBrowserController*>(base);
     if (browser == nullptr)
         throw CException("Invalid QuirvelPresetBrowserController", kSource, __LINE__);
-    auto view = std::make_unique<QuirvelHardwarePresetsView>(name, *browser, &shared);
+    JuceKorvaneLib::DeclarativeUI::ParamList params;
+    if (node != nullptr)
+        params = JuceKorvaneLib::DeclarativeUI::ParamList(
+            JuceKorvaneLib::DeclarativeUI::GetParametersAttributes(node, name, shared));
+    auto view = std::make_unique<QuirvelHardwarePresetsView>(name, *browser, &shared, shared.mControllerGenerator,
+                                                             params);
     if (node != nullptr)
     {
         const XmlNode* style = shared.GetStyle(node);
@@ -196,7 +218,7 @@ void QuirvelHardwarePresetsView::RefreshSlotItem(uint16_t slot)
     const HardwarePresetSummary summary = mController.GetSummary(slot);
     item->SetSlot(summary.isInit, summary.slot, summary.name, summary.type, summary.soundDesigner);
     item->SetHighlightColour(mHighlightColour);
-    item->SetToggleState(mSelection.count(slot) != 0);
+    item->SetToggleState(mDropHovering ? mDropSlots.count(slot) != 0 : mSelection.count(slot) != 0);
     item->repaint();
 }
 
@@ -356,6 +378,16 @@ bool QuirvelHardwarePresetsView::keyPressed(const juce::KeyPress& key)
 void QuirvelHardwarePresetsView::timerCallback(int timerId)
 {
     stopTimer(timerId);
+    if (timerId == kLoadIndexTimer)
+    {
+        // The unit settled on a slot: its preset comes into the instance and
+        // the slot becomes the current one.
+        mBrowser.RefreshCurrentHardwarePreset();
+        if (mCurrentItem >= 0)
+            mBrowser.SetCurrentHardwareIndex(static_cast<uint16_t>(mCurrentItem));
+        SelectSlot(mCurrentItem);
+        return;
+    }
     if (timerId != kKeyLoadTimer)
         return;
     const uint16_t slot = mBrowser.GetCurrentHardwareIndex();
@@ -572,7 +604,7 @@ juce::PopupMenu QuirvelHardwarePresetsView::BuildMenu(uint16_t slot) const
     menu.addItem(kMenuCopy, "Copy");
     menu.addItem(kMenuPaste, "Paste", notFactory && !mController.GetClipboard().empty());
     menu.addItem(kMenuAddToBank, "Add To Bank");
-    menu.addItem(kMenuSaveToLibrary, "Save To Library", one && !init && mSaveToLibrary != nullptr);
+    menu.addItem(kMenuSaveToLibrary, "Save To Library", one && !init);
     menu.addSeparator();
     menu.addItem(kMenuImportHere, "Import here", notFactory && init);
     if (notFactory && !init)
@@ -600,12 +632,10 @@ void QuirvelHardwarePresetsView::RunMenuChoice(uint16_t slot, int choice)
         Paste(slot);
         break;
     case kMenuAddToBank:
-        if (mAddToBank)
-            mAddToBank(ActedSlots());
+        AskAddToBank();
         break;
     case kMenuSaveToLibrary:
-        if (mSaveToLibrary)
-            mSaveToLibrary(slot);
+        SaveToLibrary(slot);
         break;
     case kMenuImportHere:
         ChooseImportFiles(slot);
@@ -835,31 +865,13 @@ void QuirvelHardwarePresetsView::ImportFiles(uint16_t first, const std::vector<s
 
 void QuirvelHardwarePresetsView::AskRename(uint16_t slot)
 {
-    auto* popup = dynamic_cast<JuceKorvaneLib::TextInputPopup*>(
-        JuceKorvaneLib::DeclarativeUI::SShared::Find("TextInputPopup"));
-    if (popup == nullptr && mShared != nullptr)
-        if (auto it = mShared->mComponents.find("TextInputPopup"); it != mShared->mComponents.end())
-            popup = dynamic_cast<JuceKorvaneLib::TextInputPopup*>(it->second);
-    if (popup == nullptr)
-    {
-        CLog::Log("gui", kLogError, "[QuirvelHardwarePresetsView] no TextInputPopup to rename a preset in");
-        return;
-    }
-    popup->Reset(JuceKorvaneLib::IMessagePopup::PopupType::Info);
-    popup->SetTitleText("Rename Preset");
-    if (JuceKorvaneLib::TextBox* entry = popup->GetTextEntry())
-    {
-        entry->SetText(mController.GetSummary(slot).name);
-        entry->SetInputRestrictions(256, kAllowedNameCharacters);
-    }
-    popup->SetCancelCallback([] {});
     auto alive = mAlive;
-    popup->SetTextCallback([this, alive, slot](const std::string& text) {
-        if (*alive)
-            RenameSlot(slot, text);
-        return true;
-    });
-    popup->OpenComponent();
+    (void)OpenNameInputPopup(mShared, "Rename Preset", mController.GetSummary(slot).name,
+                             [this, alive, slot](const std::string& text) {
+                                 if (*alive)
+                                     RenameSlot(slot, text);
+                                 return true;
+                             });
 }
 
 bool QuirvelHardwarePresetsView::InitBackup(const std::string& name)
@@ -879,26 +891,9 @@ bool QuirvelHardwarePresetsView::InitBackup(const std::string& name)
 
 void QuirvelHardwarePresetsView::AskInitBackup()
 {
-    JuceKorvaneLib::TextInputPopup* popup = nullptr;
-    if (mShared != nullptr)
-        if (auto it = mShared->mComponents.find("TextInputPopup"); it != mShared->mComponents.end())
-            popup = dynamic_cast<JuceKorvaneLib::TextInputPopup*>(it->second);
-    if (popup == nullptr)
-    {
-        CLog::Log("gui", kLogError, "[QuirvelHardwarePresetsView] no TextInputPopup for a new backup");
-        return;
-    }
-    popup->Reset(JuceKorvaneLib::IMessagePopup::Info);
-    popup->SetTitleText("Initialize new Quirvel Backup");
-    if (JuceKorvaneLib::TextBox* entry = popup->GetTextEntry())
-    {
-        entry->SetText("My Backup");
-        entry->SetInputRestrictions(256, kAllowedNameCharacters);
-    }
-    popup->SetCancelCallback([] {});
     auto alive = mAlive;
-    popup->SetTextCallback([this, alive](const std::string& text) { return *alive ? InitBackup(text) : true; });
-    popup->OpenComponent();
+    (void)OpenNameInputPopup(mShared, "Initialize new Quirvel Backup", "My Backup",
+                             [this, alive](const std::string& text) { return *alive ? InitBackup(text) : true; });
 }
 
 void QuirvelHardwarePresetsView::RenameSlot(uint16_t slot, const std::string& name)
@@ -948,6 +943,418 @@ void QuirvelHardwarePresetsView::SendToHardware(const std::set<uint16_t>& slots)
             PostWhileAlive(alive, [this, progress] { SetProgress(progress); });
         }
         PostWhileAlive(alive, [this] { CloseProgress(); });
+    });
+}
+
+// ---------------------------------------------------------------- the bound slot parameters
+
+void QuirvelHardwarePresetsView::UpdateViewFromModel(int paramId)
+{
+    if (paramId < 0)
+        return;
+    for (std::size_t which = 0; which < SlotParamNames().size(); ++which)
+    {
+        if (GetOrderedId(which) != paramId)
+            continue;
+        if (JuceKorvaneLib::DeclarativeUI::IParameterController* parameter = GetParameterController(paramId))
+            OnSlotParam(which, SlotOfValue(parameter->GetValue()));
+        return;
+    }
+}
+
+void QuirvelHardwarePresetsView::OnSlotParam(std::size_t which, uint16_t slot)
+{
+    if (which == kNotifyPresetSaveIndex)
+    {
+        // The unit stored a preset into the slot: its row is read again.
+        QuirvelHardwarePresetsController& model = mController;
+        mBrowser.QueueJob("Refreshing a saved slot", 0, [this, alive = mAlive, &model, slot] {
+            model.RefreshSlotFromHardware(slot, true);
+            PostWhileAlive(alive, [this, slot] {
+                if (!IsBankMode())
+                    RefreshSlotItem(slot);
+                mBrowser.AskUnitToLoadPreset(slot);
+            });
+        });
+    }
+    else if (which == kLoadPresetIndex)
+    {
+        startTimer(kLoadIndexTimer, kLoadIndexDelayMs);
+    }
+    if (!IsBankMode() && static_cast<int32_t>(slot) != mCurrentItem)
+        SelectSlot(slot);
+}
+
+// ---------------------------------------------------------------- the transfer popup of the model's jobs
+
+void QuirvelHardwarePresetsView::ShowTransfer(int direction)
+{
+    Emit(mSetTransferDirection.get(), direction);
+    ShowProgress(direction == 0 ? kReadingText : kWritingText, {});
+}
+
+void QuirvelHardwarePresetsView::SetTransferProgress(float fraction)
+{
+    SetProgress(fraction);
+}
+
+void QuirvelHardwarePresetsView::EndTransfer()
+{
+    CloseProgress();
+}
+
+// ---------------------------------------------------------------- Add To Bank
+
+void QuirvelHardwarePresetsView::AskAddToBank()
+{
+    const std::string proposed = IsBankMode() ? mController.GetBankName() : std::string("QUIRVEL");
+    auto alive = mAlive;
+    auto chosen = [this, alive](const std::string& name) {
+        if (*alive)
+            ImplAddToBank(name);
+    };
+    if (mBankChooser)
+    {
+        mBankChooser(proposed, chosen);
+        return;
+    }
+    JuceKorvaneLib::BrowserComboboxMessagePopup* popup = nullptr;
+    if (mShared != nullptr)
+        if (auto it = mShared->mComponents.find(kBankChooser); it != mShared->mComponents.end())
+            popup = dynamic_cast<JuceKorvaneLib::BrowserComboboxMessagePopup*>(it->second);
+    if (popup == nullptr)
+    {
+        CLog::Log("gui", kLogError, "[QuirvelHardwarePresetsView] no ", kBankChooser, " to choose a bank in");
+        return;
+    }
+    popup->Reset(JuceKorvaneLib::IMessagePopup::Save);
+    popup->Configure("Choose bank to add your presets", proposed, chosen);
+    popup->OpenComponent();
+}
+
+void QuirvelHardwarePresetsView::Ask(const std::string& title, const std::string& message,
+                                     std::vector<Choice> choices)
+{
+    if (mQuestionSink)
+    {
+        mQuestionSink(title, message, std::move(choices));
+        return;
+    }
+    if (!mPopups)
+        return;
+    try
+    {
+        IContentPopup& popup = mPopups->GetMessagePopup();
+        popup.Reset(PopupKind::Info);
+        popup.SetTitle(title);
+        popup.SetMessage(message);
+        for (std::size_t i = 0; i < choices.size() && i < 3; ++i)
+            popup.SetButton(static_cast<int32_t>(i + 1), choices[i].first, [action = choices[i].second] {
+                if (action)
+                    action();
+                return true;
+            });
+        popup.Show();
+    }
+    catch (const std::exception& e)
+    {
+        CLog::Log("gui", kLogError, "[QuirvelHardwarePresetsView] ", e.what());
+    }
+}
+
+void QuirvelHardwarePresetsView::ImplAddToBank(const std::string& bankName)
+{
+    JuceKorvaneLib::IPresetManager* manager = mBrowser.GetLibraryManager();
+    if (bankName == kFactoryBank && !(manager != nullptr && manager->CanWriteFactoryPresets()))
+    {
+        ShowMessage("Error", "You can not add presets to factory bank. Abort.");
+        return;
+    }
+    if (bankName.empty())
+    {
+        ShowMessage("Error", "You have to select a bank name. Abort.");
+        return;
+    }
+    const std::set<uint16_t> acted = ActedSlots();
+    std::set<uint16_t> fresh;
+    std::set<uint16_t> existing;
+    mController.SplitByExistence(acted, bankName, fresh, existing);
+    if (existing.empty())
+    {
+        std::string error;
+        if (!mController.AddUniquePresetsToBank(bankName, fresh, false, error) && !error.empty())
+            ShowMessage("Error", error);
+        return;
+    }
+    const std::size_t n = acted.size();
+    const std::size_t e = existing.size();
+    const std::string message = "Adding " + std::to_string(n) + " preset" + (n > 1 ? "s" : "") + " to bank : " +
+                                bankName + ". " + std::to_string(e) + " preset" + (e > 1 ? "s" : "") +
+                                " already exist" + (e > 1 ? "s" : "") + " in bank.";
+    QuirvelHardwarePresetsController& model = mController;
+    const auto add = [alive = mAlive, &model, bankName, fresh, existing](bool keepBoth) {
+        if (!*alive)
+            return;
+        std::string error;
+        if (!model.AddUniquePresetsToBank(bankName, fresh, false, error))
+            CLog::Log("preset", kLogError, error);
+        std::string second;
+        if (!model.AddUniquePresetsToBank(bankName, existing, keepBoth, second))
+            CLog::Log("preset", kLogError, second);
+    };
+    Ask("Add to bank", message,
+        {{"Keep All", [add] { add(true); }}, {"Replace", [add] { add(false); }}, {"Stop", {}}});
+}
+
+// ---------------------------------------------------------------- Save To Library
+
+std::pair<JuceKorvaneLib::PresetDataId, bool>
+QuirvelHardwarePresetsView::SaveIdentityOf(const JuceKorvaneLib::PresetData& preset)
+{
+    constexpr int32_t kLibraryHostInstrument = 60;
+    JuceKorvaneLib::PresetDataId identity = preset.mId;
+    bool onePart = false;
+    if (preset.mId.mInstrumentId == kLibraryHostInstrument && preset.mId.mMode == JuceKorvaneLib::PresetDataId::eMode_Single)
+    {
+        onePart = true;
+        if (!preset.mChildren.empty())
+            identity = preset.mChildren.front();
+    }
+    if (identity.mType == identity.mSubtype)
+    {
+        const std::string subtype = JuceKorvaneLib::GetDefaultSubtype(identity.mType);
+        if (!subtype.empty())
+            identity.mSubtype = subtype;
+    }
+    return {identity, onePart};
+}
+
+void QuirvelHardwarePresetsView::SaveToLibrary(uint16_t slot)
+{
+    mPendingSlot = slot;
+    QuirvelPresetBrowserController& browser = mBrowser;
+    const bool bank = IsBankMode();
+    mBrowser.QueueJob("Reading a preset to save", 0, [this, alive = mAlive, &browser, slot, bank] {
+        if (!bank)
+            (void)browser.DownloadPresetToMirror(slot, false);
+        PostWhileAlive(alive, [this, slot] {
+            const auto [identity, onePart] = SaveIdentityOf(mBrowser.GetSlot(slot).preset);
+            if (mSaveForm)
+            {
+                mSaveForm(identity, onePart);
+                return;
+            }
+            JuceKorvaneLib::IPresetSavePopup* popup = nullptr;
+            if (mShared != nullptr)
+                if (auto it = mShared->mComponents.find(kSavePopup); it != mShared->mComponents.end())
+                    popup = dynamic_cast<JuceKorvaneLib::IPresetSavePopup*>(it->second);
+            if (popup == nullptr)
+            {
+                CLog::Log("gui", kLogError, "[QuirvelHardwarePresetsView] no ", kSavePopup, " to save a slot in");
+                return;
+            }
+            popup->Open(identity, this, onePart ? 1 : 0);
+            popup->ShowSavePopup();
+        });
+    });
+}
+
+void QuirvelHardwarePresetsView::PopupSaveOk(const JuceKorvaneLib::PresetDataId& identity)
+{
+    constexpr int32_t kProductInstrument = 66;
+    if (mPendingSlot < 0 || mPendingSlot >= static_cast<int32_t>(kHardwareSlotCount))
+        return;
+    const JuceKorvaneLib::PresetData current = mBrowser.GetSlot(static_cast<uint16_t>(mPendingSlot)).preset;
+    // The edited identity over the slot's sound.
+    JuceKorvaneLib::PresetData preset =
+        JuceKorvaneLib::PresetData::MakePresetToSave(identity, current, 0, kProductInstrument);
+    preset.mParameters = current.mParameters;
+    preset.mDataParameters = current.mDataParameters;
+    JuceKorvaneLib::IPresetManager* manager = mBrowser.GetLibraryManager();
+    bool saved = false;
+    if (manager != nullptr && !preset.mParameters.empty() && !preset.mId.mPack.empty())
+        saved = manager->SavePresetFileAndUpdatePresetList(preset, 0, false, 1).ok;
+    if (!saved)
+        CLog::Log("preset", kLogError, "Could not save the slot's preset ", identity.ToString());
+}
+
+// ---------------------------------------------------------------- dragging out
+
+void QuirvelHardwarePresetsView::onSmartComponentMouseDrag(SmartComponent* component, const juce::MouseEvent& event)
+{
+    auto* item = dynamic_cast<QuirvelPresetComponent*>(component);
+    if (item == nullptr)
+        return;
+    const juce::Point<int> moved = event.getOffsetFromDragStart();
+    if (std::lround(moved.getDistanceFromOrigin()) <= kDragDistance)
+        return;
+    (void)MaybeStartDrag(item->GetSlot(), event.getMouseDownPosition(),
+                         event.mods.isCtrlDown() || event.mods.isCommandDown());
+}
+
+bool QuirvelHardwarePresetsView::MaybeStartDrag(uint16_t pressed, juce::Point<int> offset, bool ctrl)
+{
+    auto* container = juce::DragAndDropContainer::findParentDragContainerFor(this);
+    if (container != nullptr && container->isDragAndDropActive())
+        return false;
+    if (mSelection.count(pressed) == 0)
+    {
+        if (!ctrl)
+            mSelection.clear();
+        mSelection.insert(pressed);
+    }
+    const bool bank = IsBankMode();
+    mController.SetDraggedSlots(mSelection, !bank);
+    if (bank)
+        mController.CopySlots(mSelection);
+    RefreshItems();
+    if (container == nullptr)
+        return false;
+    // The selected rows one under another, at 0.7.
+    const int height = GetItemHeight();
+    const int width = std::max(1, getWidth());
+    juce::Image image(juce::Image::ARGB, width, std::max(1, height * static_cast<int>(mSelection.size())), true);
+    {
+        juce::Graphics g(image);
+        int y = 0;
+        for (const uint16_t slot : mSelection)
+        {
+            if (QuirvelPresetComponent* item = GetItem(slot))
+            {
+                juce::Graphics::ScopedSaveState state(g);
+                g.setOrigin(0, y);
+                item->paintEntireComponent(g, false);
+            }
+            y += height;
+        }
+    }
+    image.multiplyAllAlphas(0.7f);
+    container->startDragging(juce::String(kDragDescription), this, juce::ScaledImage(image), false, &offset);
+    return true;
+}
+
+std::vector<std::pair<JuceKorvaneLib::PresetData, std::string>> QuirvelHardwarePresetsView::GetDraggedPresets()
+{
+    std::vector<std::pair<JuceKorvaneLib::PresetData, std::string>> out;
+    for (const uint16_t slot : mSelection)
+        out.emplace_back(mBrowser.GetSlot(slot).preset, std::string());
+    return out;
+}
+
+// ---------------------------------------------------------------- dropping in
+
+int QuirvelHardwarePresetsView::SlotAt(juce::Point<int> position) const
+{
+    for (std::size_t slot = 0; slot < mItems.size(); ++slot)
+        if (mItems[slot]->isVisible() && mItems[slot]->getBounds().contains(position))
+            return static_cast<int>(slot);
+    return -1;
+}
+
+bool QuirvelHardwarePresetsView::isInterestedInDragSource(const SourceDetails& details)
+{
+    if (details.sourceComponent.get() == this)
+        return true;
+    return dynamic_cast<JuceKorvaneLib::IPresetDragSource*>(details.sourceComponent.get()) != nullptr &&
+           details.description.toString() != kDragDescription;
+}
+
+void QuirvelHardwarePresetsView::itemDragEnter(const SourceDetails& details)
+{
+    mDropSlots.clear();
+    mDropHovering = true;
+    itemDragMove(details);
+}
+
+void QuirvelHardwarePresetsView::itemDragMove(const SourceDetails& details)
+{
+    mDropHovering = true;
+    mDropSlots.clear();
+    const int first = SlotAt(details.localPosition);
+    if (first >= 0)
+    {
+        std::size_t count = 1;
+        if (details.sourceComponent.get() == this)
+            count = std::max<std::size_t>(1, mController.GetDraggedSlots().size());
+        else if (auto* source = dynamic_cast<JuceKorvaneLib::IPresetDragSource*>(details.sourceComponent.get()))
+            count = static_cast<std::size_t>(std::max(1, source->GetDraggedPresetCount()));
+        for (std::size_t k = 0; k < count && first + k < kHardwareSlotCount; ++k)
+            mDropSlots.insert(static_cast<uint16_t>(first + k));
+    }
+    if (mZoomable != nullptr)
+    {
+        const juce::Point<int> at = mZoomable->getLocalPoint(this, details.localPosition);
+        mZoomable->AutoScrollAt(at.x, at.y, 20, 10);
+    }
+    RefreshItems();
+}
+
+void QuirvelHardwarePresetsView::itemDragExit(const SourceDetails&)
+{
+    mDropHovering = false;
+    mDropSlots.clear();
+    RefreshItems();
+    repaint();
+}
+
+void QuirvelHardwarePresetsView::itemDropped(const SourceDetails& details)
+{
+    const int slot = SlotAt(details.localPosition);
+    mDropHovering = false;
+    mDropSlots.clear();
+    if (slot >= 0)
+        DropAt(static_cast<uint16_t>(slot), details);
+    RefreshItems();
+    repaint();
+}
+
+void QuirvelHardwarePresetsView::DropAt(uint16_t slot, const SourceDetails& details)
+{
+    if (mController.GetBankName() == kFactoryBank)
+        return;
+    if (details.sourceComponent.get() != this)
+    {
+        auto* source = dynamic_cast<JuceKorvaneLib::IPresetDragSource*>(details.sourceComponent.get());
+        if (source == nullptr)
+            return;
+        std::vector<JuceKorvaneLib::PresetData> presets;
+        for (auto& [preset, path] : source->GetDraggedPresets())
+            presets.push_back(std::move(preset));
+        if (presets.empty())
+            return;
+        mController.SetClipboard(presets);
+        Paste(slot);
+        return;
+    }
+    if (!mController.IsDragFromHardware())
+    {
+        Paste(slot);
+        return;
+    }
+    // Slots of the unit moved on the unit: read in full first, then written
+    // from the drop slot on.
+    const std::set<uint16_t> dragged = mController.GetDraggedSlots();
+    Emit(mSetTransferDirection.get(), 0);
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    ShowProgress(kReadingText, [cancel] { cancel->store(true); });
+    QuirvelPresetBrowserController& browser = mBrowser;
+    QuirvelHardwarePresetsController& model = mController;
+    mBrowser.QueueJob("Downloading dragged presets", 0, [this, alive = mAlive, &browser, &model, dragged, cancel, slot] {
+        std::vector<JuceKorvaneLib::PresetData> presets;
+        std::size_t k = 0;
+        for (const uint16_t from : dragged)
+        {
+            if (cancel->load() || browser.IsStopping())
+            {
+                PostWhileAlive(alive, [this] { CloseProgress(); });
+                return;
+            }
+            presets.push_back(browser.DownloadPreset(from, false).preset);
+            const float progress = static_cast<float>(++k) / static_cast<float>(dragged.size());
+            PostWhileAlive(alive, [this, progress] { SetProgress(progress); });
+        }
+        model.SetClipboard(presets);
+        PostWhileAlive(alive, [this, slot] { Paste(slot); });
     });
 }
 

@@ -20,9 +20,13 @@
 
 #include "browser/QuirvelHardwarePresetsController.h"
 #include "jucekorvanelib/DeclarativeUI/ISmartComponentListener.h"
+#include "jucekorvanelib/DeclarativeUI/IViewControlledWithParamList.h"
 #include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
+#include "jucekorvanelib/Preset/PresetLoaderWidgets.h"
+#include "jucekorvanelib/widgets/presetbrowser/IPresetDragSource.h"
 
 namespace Korvane::JuceKorvaneLib {
+class BrowserComboboxMessagePopup;
 class IPresetManager;
 class ZoomableComponent;
 namespace DeclarativeUI {
@@ -39,6 +43,10 @@ class QuirvelPresetComponent;
 class QuirvelHardwarePresetsView : public JuceKorvaneLib::DeclarativeUI::SmartComponent,
                                    public JuceKorvaneLib::DeclarativeUI::ISmartComponentListener,
                                    public IHardwarePresetsView,
+                                   public juce::DragAndDropTarget,
+                                   public JuceKorvaneLib::IPresetDragSource,
+                                   public JuceKorvaneLib::DeclarativeUI::IViewControlledWithParamList,
+                                   public JuceKorvaneLib::SavePopupListener,
                                    private juce::MultiTimer
 {
 public:
@@ -57,6 +65,22 @@ public:
     static constexpr const char* kFactoryBank = "Factory";
     // Names are cut to the unit's 13 bytes.
     static constexpr std::size_t kNameBytes = 13;
+    // What a drag of slots out of the view carries, and how far the mouse
+    // moves before a press becomes a drag.
+    static constexpr const char* kDragDescription = "DRAG_PRESETS_FROM_HW_VIEW";
+    static constexpr int kDragDistance = 6;
+    static constexpr const char* kBankChooser = "BrowserComboboxMessagePopup";
+    static constexpr const char* kSavePopup = "PresetSavePopup";
+    // The bound parameters, in this order; each carries a slot.
+    enum SlotParam : std::size_t
+    {
+        kLoadPresetIndex = 0,
+        kHighlightPresetIndex,
+        kNotifyPresetSaveIndex,
+    };
+    static const std::vector<std::string>& SlotParamNames();
+    // The slot of a normalized value: (int)(v * 512), within 0-511.
+    static uint16_t SlotOfValue(float value);
 
     // The menu entries, as their ids.
     enum MenuItem : int
@@ -72,7 +96,9 @@ public:
     };
 
     QuirvelHardwarePresetsView(const std::string& name, QuirvelPresetBrowserController& browser,
-                               JuceKorvaneLib::DeclarativeUI::SShared* shared);
+                               JuceKorvaneLib::DeclarativeUI::SShared* shared,
+                               JuceKorvaneLib::DeclarativeUI::IParameterControllerGenerator* generator = nullptr,
+                               const JuceKorvaneLib::DeclarativeUI::ParamList& params = {});
     ~QuirvelHardwarePresetsView() override;
 
     // The element's creation: the preset manager's browser must be the
@@ -88,16 +114,33 @@ public:
     {
         mMessageSink = std::move(sink);
     }
-    // What "Add To Bank" and "Save To Library" open (the bank chooser and
-    // the save popup of the editor); without them the entries do nothing.
-    void SetAddToBank(std::function<void(const std::set<uint16_t>&)> open) { mAddToBank = std::move(open); }
-    void SetSaveToLibrary(std::function<void(uint16_t)> open) { mSaveToLibrary = std::move(open); }
+    // Where "Add To Bank" and "Save To Library" ask (tests give their own):
+    // the bank chooser proposes a name and hands the chosen one on; the
+    // save form opens on an identity.
+    void SetBankChooser(std::function<void(const std::string& proposed, std::function<void(const std::string&)>)> ask)
+    {
+        mBankChooser = std::move(ask);
+    }
+    void SetSaveForm(std::function<void(const JuceKorvaneLib::PresetDataId&, bool onePart)> open)
+    {
+        mSaveForm = std::move(open);
+    }
+    // The three buttons of a question ("Keep All", "Replace", "Stop");
+    // tests give their own.
+    using Choice = std::pair<std::string, std::function<void()>>;
+    void SetQuestionSink(std::function<void(const std::string&, const std::string&, std::vector<Choice>)> sink)
+    {
+        mQuestionSink = std::move(sink);
+    }
 
     // ---- IHardwarePresetsView ----
     void RefreshSlotItem(uint16_t slot) override;
     void SelectSlot(int32_t slot) override;
     void ShowBank(const std::string& bankName) override;
     void ShowMessage(const std::string& title, const std::string& text) override;
+    void ShowTransfer(int direction) override;
+    void SetTransferProgress(float fraction) override;
+    void EndTransfer() override;
 
     // Reads every slot of the unit (metadata) into the mirror, as the job
     // "Loading hardware presets"; nothing while a read runs or is done.
@@ -132,6 +175,35 @@ public:
     bool InitBackup(const std::string& name);
     // The acted slots written to the unit.
     void SendToHardware(const std::set<uint16_t>& slots);
+    // "Add To Bank": the bank chooser, then the acted slots added to the
+    // library's bank of the chosen name, asking when some are there already.
+    void AskAddToBank();
+    void ImplAddToBank(const std::string& bankName);
+    // "Save To Library": the slot read in full, then the save form on its
+    // identity; its Ok saves the slot as a preset of the library.
+    void SaveToLibrary(uint16_t slot);
+    void PopupSaveOk(const JuceKorvaneLib::PresetDataId& identity) override;
+    // The identity the save form opens on, and whether it is a part's.
+    static std::pair<JuceKorvaneLib::PresetDataId, bool> SaveIdentityOf(const JuceKorvaneLib::PresetData& preset);
+
+    // ---- dragging presets out and in ----
+    // Starts a drag of the selection (the pressed slot joining it) once the
+    // mouse moved more than kDragDistance from the press.
+    bool MaybeStartDrag(uint16_t pressed, juce::Point<int> offset, bool ctrl);
+    std::string GetFirstPresetPath() override { return {}; }
+    std::vector<std::pair<JuceKorvaneLib::PresetData, std::string>> GetDraggedPresets() override;
+    int GetDraggedPresetCount() override { return static_cast<int>(mSelection.size()); }
+    bool isInterestedInDragSource(const SourceDetails& details) override;
+    void itemDragEnter(const SourceDetails& details) override;
+    void itemDragMove(const SourceDetails& details) override;
+    void itemDragExit(const SourceDetails& details) override;
+    void itemDropped(const SourceDetails& details) override;
+    const std::set<uint16_t>& GetDropSlots() const { return mDropSlots; }
+    // A drop on slot p: another source's presets, or the view's own slots.
+    void DropAt(uint16_t slot, const SourceDetails& details);
+
+    // ---- IViewControlled ----
+    void UpdateViewFromModel(int paramId) override;
 
     // ---- state read by the editor and tests ----
     bool IsBankMode() const { return !mController.GetBankName().empty(); }
@@ -155,6 +227,8 @@ public:
     // ---- ISmartComponentListener (the rows) ----
     void onSmartComponentClicked(JuceKorvaneLib::DeclarativeUI::SmartComponent* component,
                                  const juce::MouseEvent& event) override;
+    void onSmartComponentMouseDrag(JuceKorvaneLib::DeclarativeUI::SmartComponent* component,
+                                   const juce::MouseEvent& event) override;
 
 private:
     void timerCallback(int timerId) override;
@@ -171,6 +245,9 @@ private:
     void ChooseImportFiles(uint16_t first);
     void AskInitBackup();
     void HideMessage();
+    void Ask(const std::string& title, const std::string& message, std::vector<Choice> choices);
+    int SlotAt(juce::Point<int> position) const;
+    void OnSlotParam(std::size_t which, uint16_t slot);
     // Runs on the message thread later, unless the view is gone by then;
     // callable from any thread (jobs hold `alive`, never the view).
     static void PostWhileAlive(const std::shared_ptr<bool>& alive, std::function<void()> function);
@@ -180,14 +257,20 @@ private:
     JuceKorvaneLib::DeclarativeUI::SShared* mShared = nullptr;
     std::shared_ptr<PopupsHelper> mPopups;
     std::function<void(const std::string&, const std::string&)> mMessageSink;
-    std::function<void(const std::set<uint16_t>&)> mAddToBank;
-    std::function<void(uint16_t)> mSaveToLibrary;
+    std::function<void(const std::string&, std::function<void(const std::string&)>)> mBankChooser;
+    std::function<void(const JuceKorvaneLib::PresetDataId&, bool)> mSaveForm;
+    std::function<void(const std::string&, const std::string&, std::vector<Choice>)> mQuestionSink;
     std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
 
     std::vector<QuirvelPresetComponent*> mItems;
     std::set<uint16_t> mSelection;
     int32_t mCurrentItem = -1;
     int mItemHeight = kDefaultItemHeight;
+    // Slots highlighted under a hovering drag; the slot of the last "Save To
+    // Library" (-1: none).
+    std::set<uint16_t> mDropSlots;
+    bool mDropHovering = false;
+    int32_t mPendingSlot = -1;
 
     JuceKorvaneLib::ZoomableComponent* mZoomable = nullptr;
     JuceKorvaneLib::DeclarativeUI::SmartComponent* mBankNameText = nullptr;

@@ -38,12 +38,16 @@ struct Panel : ::testing::Test
 {
     void SetUp() override { (void)juce::MessageManager::getInstance(); }
 
+    // versionStatus: the link's comparison (2: the unit is not compatible);
+    // newerPlugin: the update service knows a newer plug-in.
     std::unique_ptr<QuirvelFirmwareUpdateComponent> Make(bool standalone, FirmwareVersion installed,
-                                                         FirmwareVersion latest)
+                                                         FirmwareVersion latest, int32_t versionStatus = 1,
+                                                         bool newerPlugin = false)
     {
         auto panel = std::make_unique<QuirvelFirmwareUpdateComponent>(
             "Firmware", &updates, standalone, [installed, latest] { return std::make_pair(installed, latest); },
             [this](std::optional<std::string> file) { runs.push_back(file.value_or("<service>")); });
+        panel->SetCompatibilityChecks([versionStatus] { return versionStatus; }, [newerPlugin] { return newerPlugin; });
         panel->setBounds(0, 0, 600, 80);
         const auto add = [&panel](SmartComponent* child, int y) {
             child->setBounds(0, y, 300, 20);
@@ -57,7 +61,9 @@ struct Panel : ::testing::Test
         for (const char* name : {QuirvelFirmwareUpdateComponent::kTitle, QuirvelFirmwareUpdateComponent::kVersionText,
                                  QuirvelFirmwareUpdateComponent::kLatestText,
                                  QuirvelFirmwareUpdateComponent::kUpdateContainer,
-                                 QuirvelFirmwareUpdateComponent::kHostMessage})
+                                 QuirvelFirmwareUpdateComponent::kHostMessage,
+                                 QuirvelFirmwareUpdateComponent::kNewerMessage,
+                                 QuirvelFirmwareUpdateComponent::kOlderMessage})
             add(new SmartComponent(name), 60);
         panel->UpdateAfterChildrenLoading();
         return panel;
@@ -102,6 +108,72 @@ TEST_F(Panel, TheVersionsDecideWhatIsOffered)
         }
         Korvane::TestSupport::PaintAndSave(*panel, std::string("widgets/firmware-panel-") + c.version + ".png");
     }
+}
+
+// A unit the plug-in cannot work with: the panel asks for the update that
+// fits them again, firmware or plug-in.
+TEST_F(Panel, AnIncompatibleUnitAsksForTheUpdateThatFitsThem)
+{
+    using P = QuirvelFirmwareUpdateComponent;
+    const struct
+    {
+        FirmwareVersion installed, latest;
+        int32_t versionStatus;
+        bool newerPlugin;
+        const char* title;
+        uint32_t titleColour;
+        const char* button;
+        bool newerMessage;
+        bool container;
+    } cases[] = {
+        // Older firmware: the firmware update, in red-orange.
+        {{1, 2, 3}, {1, 10, 0}, 2, false, "UPDATE REQUIRED", P::kRedOrange, "Download & Install latest", false, true},
+        // The newest firmware and a newer plug-in: the plug-in is to update.
+        {{2, 0, 0}, {2, 0, 0}, 2, true, "UPDATE REQUIRED", P::kWhite, "", true, false},
+        // Compatible: the ordinary up-to-date panel.
+        {{2, 0, 0}, {2, 0, 0}, 1, true, "FIRMWARE UPDATE", P::kWhite, "Your QUIRVEL is up to date", false, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.versionStatus) + (c.newerPlugin ? " newer plug-in" : ""));
+        auto panel = Make(true, c.installed, c.latest, c.versionStatus, c.newerPlugin);
+        SmartComponent* title = panel->GetChild(P::kTitle, true);
+        if (c.newerMessage)
+            title->GetTextDrawable().SetTextColour(juce::Colour(P::kWhite));
+        // The two messages start hidden, as the GUI declares them.
+        panel->GetChild(P::kNewerMessage, true)->setVisible(false);
+        panel->GetChild(P::kOlderMessage, true)->setVisible(false);
+        panel->Refresh();
+        EXPECT_EQ(title->GetText(), c.title);
+        EXPECT_EQ(title->GetTextDrawable().GetTextColour().getARGB(), c.titleColour);
+        EXPECT_EQ(panel->GetChild(P::kNewerMessage, true)->isVisible(), c.newerMessage);
+        EXPECT_EQ(panel->GetChild(P::kUpdateContainer, true)->isVisible(), c.container);
+        if (*c.button != 0)
+        {
+            EXPECT_EQ(Text(*panel, P::kLatestButton), c.button);
+        }
+    }
+}
+
+// The last step's status text links to the support page; a reset takes the
+// link away again.
+TEST_F(Panel, TheSuccessTextLinksToTheSupportPage)
+{
+    auto panel = Make(true, {1, 2, 3}, {1, 10, 0});
+    SmartComponent* info = panel->GetChild("Info Message", true);
+    for (const auto& [step, link] : {std::pair<int32_t, bool>{4, false}, {5, true}, {1, false}})
+    {
+        updates.step = step;
+        panel->ShowProgress(0.5, "Step");
+        EXPECT_EQ(info->GetUrl(), link ? QuirvelFirmwareUpdateComponent::kSupportPage : "") << step;
+        EXPECT_EQ(info->GetText(), QuirvelFirmwareUpdateComponent::StatusText(step, false)) << step;
+    }
+    updates.step = 5;
+    panel->ShowProgress(1.0, "Done");
+    panel->ClearView();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    EXPECT_EQ(info->GetUrl(), "");
+    EXPECT_EQ(info->GetText(), "");
 }
 
 TEST_F(Panel, InAPluginHostOnlyTheHostMessageShows)

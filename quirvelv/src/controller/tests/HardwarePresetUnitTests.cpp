@@ -290,6 +290,7 @@ TEST_F(HardwarePresetUnitTest, ABackupBankChangedAndWrittenBackUnderTheSynchroni
     ASSERT_TRUE(bank);
     EXPECT_EQ(bank->rfind("Backup ", 0), 0u);
     EXPECT_EQ(popup->title, "Synchronization");
+    EXPECT_EQ(popup->message, "Reading presets from the Quirvel, please wait...");
     EXPECT_FALSE(popup->open.load());
     EXPECT_LT(popup->highest, 1.0f);
 
@@ -304,7 +305,7 @@ TEST_F(HardwarePresetUnitTest, ABackupBankChangedAndWrittenBackUnderTheSynchroni
     auto writtenFuture = written.get_future();
     ASSERT_EQ(writtenFuture.wait_for(180s), std::future_status::ready);
     EXPECT_TRUE(writtenFuture.get());
-    EXPECT_EQ(popup->message, "Overwriting bank " + *bank);
+    EXPECT_EQ(popup->message, "Writing presets to the Quirvel, please wait...");
     EXPECT_FALSE(popup->open.load());
 
     EXPECT_EQ(browser->DownloadPreset(0, false).preset.mId.mName, "Lead");

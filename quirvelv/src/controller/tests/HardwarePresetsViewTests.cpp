@@ -36,6 +36,10 @@
 #include "unitsim/testsupport/UnitSimProcess.h"
 #include "jucekorvanelib/DeclarativeUI/SimulatedMouseEvent.h"
 #include "wrapperlib/VST3/VuvivGuiBase.h"
+#include "wrapperlib/Params/ParameterDescriptors.h"
+#include "wrapperlib/VST3/PresetManager.h"
+#include "jucekorvanelib/Preset/PresetTaxonomy.h"
+#include "jucekorvanelib/Preset/ProductTable.h"
 
 using namespace Korvane;
 using Korvane::HwVstTools::MultiInstanceManagerImpl;
@@ -128,10 +132,10 @@ protected:
     }
 
     // The fixture page, built on the message thread; the build's error.
-    std::string BuildPage()
+    std::string BuildPage(const std::string& page = kPage)
     {
         const auto path = std::filesystem::path(testhost::MakeTempFolder("hwpresets-view")) / "page_gui.xml";
-        std::ofstream(path) << kPage;
+        std::ofstream(path) << page;
         std::string error;
         stubengine::OnMessageThread([&] {
             root = std::make_unique<WrapperLib::GuiViewComp>("Root");
@@ -367,11 +371,11 @@ TEST_F(HardwarePresetsViewTest, TheSlotMenuFollowsTheBankTheSlotAndTheClipboard)
         const char* entries;
     } cases[] = {
         {"Factory", 0, true,
-         "Init-,Copy+,Paste-,Add To Bank+,Save To Library-,Import here-"},
+         "Init-,Copy+,Paste-,Add To Bank+,Save To Library+,Import here-"},
         {"Factory", 3, true,
          "Init-,Copy+,Paste-,Add To Bank+,Save To Library-,Import here-"},
         {"Live", 0, false,
-         "Init+,Copy+,Paste-,Add To Bank+,Save To Library-,Import here-,Rename+"},
+         "Init+,Copy+,Paste-,Add To Bank+,Save To Library+,Import here-,Rename+"},
         {"Live", 3, true,
          "Init+,Copy+,Paste+,Add To Bank+,Save To Library-,Import here+"},
     };
@@ -651,3 +655,398 @@ TEST_F(HardwarePresetsViewTest, ANewBackupIsNamedUniquelyAndAnEmptyNameIsRefused
     });
     EXPECT_EQ(Messages(), std::vector<std::string>{"Error: Failed to initialize a Quirvel backup"});
 }
+
+// ---------------------------------------------------------------- the bound slot parameters
+
+namespace {
+
+// The view bound to three of the instrument's parameters that a host sets.
+std::string PageWithSlotParams(const std::string& loadTitle)
+{
+    std::string page = kPage;
+    const std::string element = R"(text-color="FFD8D8E0"/>)";
+    const std::size_t at = page.find(element);
+    page.replace(at, element.size(),
+                 R"(text-color="FFD8D8E0">
+      <multiple_params param="Osc1_Param1" title=")" + loadTitle + R"("/>
+      <multiple_params param="Osc1_Param2" title="highlight-preset-index"/>
+      <multiple_params param="Osc1_Param3" title="notify-preset-save-index"/>
+    </hardwarepresetscomponent>)");
+    return page;
+}
+
+} // namespace
+
+TEST_F(HardwarePresetsViewTest, ASlotParameterCarriesItsSlotAsANormalizedValue)
+{
+    const struct
+    {
+        float value;
+        uint16_t slot;
+    } cases[] = {{1.0f, 511}, {0.5f, 256}, {0.0f, 0}, {-0.25f, 0}, {511.5f / 512.0f, 511}, {1.5f, 511}};
+    for (const auto& c : cases)
+        EXPECT_EQ(QuirvelHardwarePresetsView::SlotOfValue(c.value), c.slot) << c.value;
+
+    ASSERT_EQ(BuildPage(PageWithSlotParams("load-preset-index")), "");
+    const auto id = [&](const std::string& name) {
+        return WrapperLib::InstrumentParamDescArray::Get()
+            .GetParamIdFromName(controller->GetSlotInstrumentId(0), name)
+            .value_or(0);
+    };
+    stubengine::OnMessageThread([&] {
+        EXPECT_EQ(view->GetOrderedId(QuirvelHardwarePresetsView::kLoadPresetIndex),
+                  static_cast<int>(id("Osc1_Param1")));
+        EXPECT_EQ(view->GetOrderedId(QuirvelHardwarePresetsView::kNotifyPresetSaveIndex),
+                  static_cast<int>(id("Osc1_Param3")));
+    });
+    // The unit shown: the slot the unit highlights becomes the selected one.
+    const struct
+    {
+        const char* param;
+        double value;
+        int32_t slot;
+    } moves[] = {{"Osc1_Param2", 1.0, 511}, {"Osc1_Param2", 0.5, 256}, {"Osc1_Param1", 10.5 / 512, 10}};
+    for (const auto& m : moves)
+    {
+        stubengine::OnMessageThread([&] { controller->setParamNormalized(id(m.param), m.value); });
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                int32_t current = -1;
+                stubengine::OnMessageThread([&] { current = view->GetCurrentItem(); });
+                return current == m.slot;
+            },
+            5000ms))
+            << m.param << " " << m.value;
+    }
+    // The load settles after 200 ms: the slot becomes the browser's current one.
+    EXPECT_TRUE(WaitFor([&] { return browser->GetCurrentHardwareIndex() == 10; }, 5000ms));
+
+    // A bank shown: the unit's highlight moves nothing.
+    ShowBank("Live", {1});
+    stubengine::OnMessageThread([&] { controller->setParamNormalized(id("Osc1_Param2"), 0.25); });
+    Settle();
+    stubengine::OnMessageThread([&] { EXPECT_EQ(view->GetCurrentItem(), -1); });
+}
+
+// The unit settled on a slot: 200 ms later its edit buffer comes into the
+// instance.
+TEST_F(HardwarePresetsViewUnitTest, ALoadedSlotBringsTheUnitsEditBufferIntoTheInstance)
+{
+    ASSERT_TRUE(Sync());
+    ASSERT_EQ(BuildPage(PageWithSlotParams("load-preset-index")), "");
+    const JuceKorvaneLib::PresetData lead = NamedPreset("Lead");
+    auto done = std::make_shared<std::promise<bool>>();
+    auto future = done->get_future();
+    controller->GetCommandQueue().Add(
+        "Test",
+        [this, done, lead](Quirvel::Hardware::CommandQueue&) {
+            done->set_value(controller->StorePreset(static_cast<uint16_t>(QuirvelController::kEditBufferIndex), lead));
+        },
+        -100);
+    ASSERT_EQ(future.wait_for(60s), std::future_status::ready);
+    ASSERT_TRUE(future.get());
+    const uint32_t load = WrapperLib::InstrumentParamDescArray::Get()
+                              .GetParamIdFromName(controller->GetSlotInstrumentId(0), "Osc1_Param1")
+                              .value_or(0);
+    stubengine::OnMessageThread([&] { controller->setParamNormalized(load, 3.5 / 512); });
+    // The slot is selected at once; the edit buffer is read once the slot
+    // has settled.
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            int32_t current = -1;
+            stubengine::OnMessageThread([&] { current = view->GetCurrentItem(); });
+            return current == 3;
+        },
+        5000ms));
+    const auto loaded = [&] {
+        std::string name;
+        stubengine::OnMessageThread([&] { name = controller->GetCurrentPresetData().mId.mName; });
+        return name == "Lead";
+    };
+    EXPECT_TRUE(WaitFor(loaded, 20000ms));
+    EXPECT_TRUE(controller->WaitForStateRequest(10000));
+
+    // The unit saved into slot 7: the row reads the slot again and the unit
+    // is asked to load it.
+    auto stored = std::make_shared<std::promise<bool>>();
+    auto storedFuture = stored->get_future();
+    controller->GetCommandQueue().Add(
+        "Test",
+        [this, stored](Quirvel::Hardware::CommandQueue&) {
+            stored->set_value(browser->TransferPresetToHardwareAsync(7, NamedPreset("Saved")));
+        },
+        -100);
+    ASSERT_EQ(storedFuture.wait_for(60s), std::future_status::ready);
+    ASSERT_TRUE(storedFuture.get());
+    EXPECT_EQ(ItemName(7), "Init");
+    const uint32_t saved = WrapperLib::InstrumentParamDescArray::Get()
+                               .GetParamIdFromName(controller->GetSlotInstrumentId(0), "Osc1_Param3")
+                               .value_or(0);
+    stubengine::OnMessageThread([&] { controller->setParamNormalized(saved, 7.5 / 512); });
+    EXPECT_TRUE(WaitFor([&] { return ItemName(7) == "Saved"; }, 20000ms));
+    const std::string expected = "int " + std::to_string(std::lround(7 / 511.0 * 32767.0));
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            const auto lines = unit->Command("param-get 0x7014");
+            return !lines.empty() && lines.front() == expected;
+        },
+        10000ms));
+}
+
+TEST_F(HardwarePresetsViewTest, AnUnknownSlotParameterNameFailsTheBuild)
+{
+    const std::string error = BuildPage(PageWithSlotParams("load-index"));
+    EXPECT_NE(error.find("unsupported parameter load-index"), std::string::npos) << error;
+}
+
+// ---------------------------------------------------------------- Add To Bank and Save To Library
+
+namespace {
+
+// The library bank's folder, and its preset files by name.
+std::filesystem::path LibraryBankFolder(JuceKorvaneLib::IPresetManager& manager, const std::string& bank)
+{
+    JuceKorvaneLib::PresetDataId id;
+    id.mPack = bank;
+    id.mName = "x";
+    id.mInstrumentId = Quirvel::MakeInitPreset().mId.mInstrumentId;
+    return JuceKorvaneLib::GetPresetFilePath(id,
+                                             manager.GetSaveRoot() / JuceKorvaneLib::GetProductDisplayName(
+                                                                         static_cast<uint32_t>(id.mInstrumentId), true),
+                                             manager.IsSoundDesignMode())
+        .parent_path();
+}
+
+std::set<std::string> LibraryBank(JuceKorvaneLib::IPresetManager& manager, const std::string& bank)
+{
+    const auto folder = LibraryBankFolder(manager, bank);
+    std::set<std::string> names;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        names.insert(it->path().filename().string());
+    return names;
+}
+
+} // namespace
+
+TEST_F(HardwarePresetsViewTest, AddToBankAsksAboutPresetsTheBankHasAndKeepsOrReplacesThem)
+{
+    ASSERT_EQ(BuildPage(), "");
+    JuceKorvaneLib::IPresetManager* manager = browser->GetLibraryManager();
+    ASSERT_NE(manager, nullptr);
+    ShowBank("Live", {1, 2, 3});
+    std::string question;
+    std::vector<QuirvelHardwarePresetsView::Choice> choices;
+    stubengine::OnMessageThread([&] {
+        view->SetQuestionSink([&](const std::string& title, const std::string& message,
+                                  std::vector<QuirvelHardwarePresetsView::Choice> given) {
+            question = title + ": " + message;
+            choices = std::move(given);
+        });
+    });
+    Click(1, 0);
+    Click(3, juce::ModifierKeys::shiftModifier);
+
+    const struct
+    {
+        const char* bank;
+        const char* choice;
+        std::set<std::string> files;
+        // The new copy of P2 under a name of its own ("P2_<n>", the first
+        // that the library does not know).
+        bool keptCopy;
+        // The sound of the file P2: the library's (0.9) or the slot's (0.1).
+        float p2Type;
+    } cases[] = {
+        {"Keys", "Keep All", {"P1", "P2", "P3"}, true, 0.9f},
+        {"Pads", "Replace", {"P1", "P2", "P3"}, false, 0.1f},
+        {"Leads", "Stop", {"P2"}, false, 0.9f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.bank);
+        std::error_code error;
+        std::filesystem::remove_all(LibraryBankFolder(*manager, c.bank), error);
+        JuceKorvaneLib::PresetData there = NamedPreset("P2");
+        there.mId.mPack = c.bank;
+        there.mParameters["Osc1_Type"] = 0.9f;
+        stubengine::OnMessageThread([&] {
+            ASSERT_TRUE(manager->SavePresetFileAndUpdatePresetList(there, 0, false, 1).ok);
+            question.clear();
+            choices.clear();
+            view->ImplAddToBank(c.bank);
+        });
+        EXPECT_EQ(question, std::string("Add to bank: Adding 3 presets to bank : ") + c.bank +
+                                ". 1 preset already exist in bank.");
+        ASSERT_EQ(choices.size(), 3u);
+        EXPECT_EQ(choices[0].first, "Keep All");
+        EXPECT_EQ(choices[1].first, "Replace");
+        EXPECT_EQ(choices[2].first, "Stop");
+        stubengine::OnMessageThread([&] {
+            for (auto& choice : choices)
+                if (choice.first == c.choice && choice.second)
+                    choice.second();
+        });
+        Settle();
+        std::set<std::string> files = LibraryBank(*manager, c.bank);
+        std::size_t copies = 0;
+        for (auto it = files.begin(); it != files.end();)
+        {
+            if (it->rfind("P2_", 0) == 0)
+            {
+                ++copies;
+                it = files.erase(it);
+            }
+            else
+            {
+                ++it;
+            }
+        }
+        EXPECT_EQ(files, c.files);
+        EXPECT_EQ(copies, c.keptCopy ? 1u : 0u);
+        JuceKorvaneLib::PresetData p2;
+        ASSERT_TRUE(JuceKorvaneLib::PresetData::ReadPresetFile(LibraryBankFolder(*manager, c.bank) / "P2", p2, 0));
+        EXPECT_NEAR(p2.mParameters["Osc1_Type"], c.p2Type, 1e-4);
+    }
+
+    // No bank, or the factory bank: refused.
+    messages.clear();
+    stubengine::OnMessageThread([&] {
+        view->ImplAddToBank("");
+        view->ImplAddToBank("Factory");
+    });
+    EXPECT_EQ(Messages(), (std::vector<std::string>{"Error: You have to select a bank name. Abort.",
+                                                    "Error: You can not add presets to factory bank. Abort."}));
+}
+
+TEST_F(HardwarePresetsViewTest, SaveToLibraryOpensTheSaveFormOnTheSlotAndSavesWhatItGives)
+{
+    ASSERT_EQ(BuildPage(), "");
+    JuceKorvaneLib::IPresetManager* manager = browser->GetLibraryManager();
+    ASSERT_NE(manager, nullptr);
+    ShowBank("Live", {4});
+    std::error_code error;
+    std::filesystem::remove_all(LibraryBankFolder(*manager, "Mine"), error);
+    std::optional<JuceKorvaneLib::PresetDataId> opened;
+    stubengine::OnMessageThread([&] {
+        view->SetSaveForm([&](const JuceKorvaneLib::PresetDataId& identity, bool) { opened = identity; });
+        view->SelectSlot(4);
+        view->RunMenuChoice(4, QuirvelHardwarePresetsView::kMenuSaveToLibrary);
+    });
+    Settle();
+    ASSERT_TRUE(opened.has_value());
+    EXPECT_EQ(opened->mName, "P4");
+    JuceKorvaneLib::PresetDataId edited = *opened;
+    edited.mName = "Saved Slot";
+    edited.mPack = "Mine";
+    stubengine::OnMessageThread([&] { view->PopupSaveOk(edited); });
+    EXPECT_EQ(LibraryBank(*manager, "Mine"), std::set<std::string>{"Saved Slot"});
+
+    // A type given as its own subtype opens with the type's first subtype;
+    // a preset of the library host in single mode opens on its first part.
+    JuceKorvaneLib::PresetData same = NamedPreset("Same");
+    same.mId.mType = "Bass";
+    same.mId.mSubtype = "Bass";
+    const auto [sameIdentity, sameOnePart] = QuirvelHardwarePresetsView::SaveIdentityOf(same);
+    EXPECT_EQ(sameIdentity.mSubtype, JuceKorvaneLib::GetDefaultSubtype("Bass"));
+    EXPECT_FALSE(sameOnePart);
+    JuceKorvaneLib::PresetData host = NamedPreset("Host");
+    host.mId.mInstrumentId = 60;
+    JuceKorvaneLib::PresetDataId part;
+    part.mName = "Part One";
+    host.mChildren.push_back(part);
+    const auto [hostIdentity, hostOnePart] = QuirvelHardwarePresetsView::SaveIdentityOf(host);
+    EXPECT_EQ(hostIdentity.mName, "Part One");
+    EXPECT_TRUE(hostOnePart);
+}
+
+// ---------------------------------------------------------------- dragging presets out and in
+
+TEST_F(HardwarePresetsViewTest, DraggedSlotsLeaveWithTheirPresetsAndLandFromTheDropSlotOn)
+{
+    ASSERT_EQ(BuildPage(), "");
+    ShowBank("Live", {2, 3, 9});
+    const auto drag = [&](uint16_t slot, float distance, int modifiers) {
+        stubengine::OnMessageThread([&] {
+            Quirvel::QuirvelPresetComponent* item = view->GetItem(slot);
+            JuceKorvaneLib::SimulatedMouseParams p;
+            p.x = 5.0f + distance;
+            p.y = 5.0f;
+            p.mouseDownX = 5.0f;
+            p.mouseDownY = 5.0f;
+            p.eventComponent = item;
+            p.modifiers = modifiers;
+            view->onSmartComponentMouseDrag(item, JuceKorvaneLib::MakeSimulatedMouseEvent(p));
+        });
+    };
+    Click(2, 0);
+    Click(3, juce::ModifierKeys::ctrlModifier);
+    // Six pixels are a click that wobbled; seven start the drag, and with
+    // Ctrl held the pressed slot joins the selection.
+    drag(9, 6.0f, juce::ModifierKeys::ctrlModifier);
+    stubengine::OnMessageThread(
+        [&] { EXPECT_TRUE(browser->GetHardwarePresetsController().GetDraggedSlots().empty()); });
+    drag(9, 7.0f, juce::ModifierKeys::ctrlModifier);
+    stubengine::OnMessageThread([&] {
+        // The selection went into the clipboard at once (a bank's slots).
+        EXPECT_EQ(view->GetSelection(), (std::set<uint16_t>{2, 3, 9}));
+        EXPECT_EQ(browser->GetHardwarePresetsController().GetDraggedSlots(), (std::set<uint16_t>{2, 3, 9}));
+        EXPECT_FALSE(browser->GetHardwarePresetsController().IsDragFromHardware());
+        EXPECT_EQ(browser->GetHardwarePresetsController().GetClipboard().size(), 3u);
+        const auto dragged = view->GetDraggedPresets();
+        ASSERT_EQ(dragged.size(), 3u);
+        EXPECT_EQ(dragged[0].first.mId.mName, "P2");
+        EXPECT_EQ(dragged[2].first.mId.mName, "P9");
+        EXPECT_TRUE(dragged[0].second.empty());
+        EXPECT_EQ(view->GetDraggedPresetCount(), 3);
+    });
+
+    // Who may drop here.
+    PresetRows rows;
+    rows.names = {"Row A", "Row B"};
+    juce::Component plain;
+    const struct
+    {
+        juce::Component* source;
+        const char* description;
+        bool interested;
+    } sources[] = {
+        {nullptr, QuirvelHardwarePresetsView::kDragDescription, true},
+        {&rows, "ROW_PRESET_DRAG", true},
+        {&rows, QuirvelHardwarePresetsView::kDragDescription, false},
+        {&plain, "ROW_PRESET_DRAG", false},
+    };
+    stubengine::OnMessageThread([&] {
+        for (const auto& c : sources)
+        {
+            juce::Component* source = c.source != nullptr ? c.source : view;
+            const juce::DragAndDropTarget::SourceDetails details(juce::var(c.description), source, {});
+            EXPECT_EQ(view->isInterestedInDragSource(details), c.interested) << c.description;
+        }
+    });
+
+    // The view's own slots land from the drop slot on; another source's
+    // presets too; on "Factory" nothing lands.
+    const auto dropAt = [&](juce::Component* source, const char* description, uint16_t slot) {
+        stubengine::OnMessageThread([&] {
+            const juce::Point<int> at(5, view->GetItem(slot)->getY() + 5);
+            const juce::DragAndDropTarget::SourceDetails details(juce::var(description), source, at);
+            view->itemDragEnter(details);
+            EXPECT_EQ(view->GetDropSlots().count(slot), 1u);
+            view->itemDropped(details);
+            EXPECT_TRUE(view->GetDropSlots().empty());
+        });
+        Settle();
+    };
+    dropAt(view, QuirvelHardwarePresetsView::kDragDescription, 100);
+    EXPECT_EQ(ItemName(100), "P2");
+    EXPECT_EQ(ItemName(101), "P3");
+    EXPECT_EQ(ItemName(102), "P9");
+    dropAt(&rows, "ROW_PRESET_DRAG", 200);
+    EXPECT_EQ(ItemName(200), "Row A");
+    EXPECT_EQ(ItemName(201), "Row B");
+    ShowBank("Factory", {});
+    dropAt(&rows, "ROW_PRESET_DRAG", 5);
+    EXPECT_EQ(ItemName(5), "Init");
+}
+

@@ -33,6 +33,7 @@
 #include "ui/QuirvelSignalActions.h"
 #include "ui/QuirvelPresetToolbar.h"
 #include "ui/QuirvelToolbar.h"
+#include "PluginUpdateStatus.h"
 #include "ui/UpdateComponent.h"
 #include "jucekorvanelib/widgets/buttons/ButtonRegistration.h"
 #include "jucekorvanelib/debug/DebugWindow.h"
@@ -322,6 +323,9 @@ SmartComponent* QuirvelUIBuilder::CreateCustomComponent(const XmlNode* node, con
         }
         auto* panel = new QuirvelFirmwareUpdateComponent(title, update, mProductController.GetHostName() == "Standalone Korvane",
                                                          std::move(versions), std::move(run));
+        QuirvelController& product = mProductController;
+        panel->SetCompatibilityChecks([&product] { return product.GetVersionStatus(); },
+                                      [] { return HwVstTools::GetPluginUpdateStatus() == 2; });
         if (node != nullptr)
             SmartComponent::GetSmartComponentAttribute(node, panel, mShared);
         return panel;

@@ -1,6 +1,7 @@
 #include "ui/UpdateComponent.h"
 
 #include <atomic>
+#include <optional>
 #include <thread>
 #include <tuple>
 
@@ -246,7 +247,40 @@ void QuirvelFirmwareUpdateComponent::Refresh()
     Show(mLatest, true);
     const bool idle = mUpdateController == nullptr ||
                       mUpdateController->GetStep() == Brindle::IUpdateController::kStepIdle;
-    if (IsLower(installed, latest))
+    SmartComponent* title = Child(kTitle);
+    const auto setTitle = [title](const char* text, std::optional<uint32_t> colour) {
+        if (title == nullptr)
+            return;
+        title->SetText(text);
+        if (colour)
+            title->GetTextDrawable().SetTextColour(juce::Colour(*colour));
+        title->repaint();
+    };
+    if (mVersionStatus && mVersionStatus() == kIncompatible)
+    {
+        // The unit cannot work with this plug-in: the panel comes to the
+        // front with what would make them fit again.
+        if (JuceKorvaneLib::ATopLevelComponent* popup = GetTopLevelComponent())
+        {
+            popup->setVisible(false);
+            popup->setVisible(true);
+            popup->toFront(false);
+        }
+        if (IsLower(installed, latest))
+        {
+            setTitle("UPDATE REQUIRED", kRedOrange);
+            SetLatestButton("Download & Install latest", kGreen, kDarkGrey, idle);
+        }
+        else if (mNewerPlugin && mNewerPlugin() && latest != Brindle::FirmwareVersion{})
+        {
+            // The unit runs the newest firmware: the plug-in is the older one.
+            Show(Child(kOlderMessage), false);
+            Show(Child(kUpdateContainer), false);
+            Show(Child(kNewerMessage), true);
+            setTitle("UPDATE REQUIRED", std::nullopt);
+        }
+    }
+    else if (IsLower(installed, latest))
     {
         SetLatestButton("Download & Install latest", kGreen, kDarkGrey, idle);
     }
@@ -255,11 +289,7 @@ void QuirvelFirmwareUpdateComponent::Refresh()
         Show(Child(kNewerMessage), false);
         Show(Child(kOlderMessage), false);
         Show(Child(kUpdateContainer), true);
-        if (SmartComponent* title = Child(kTitle))
-        {
-            title->SetText("FIRMWARE UPDATE");
-            title->GetTextDrawable().SetTextColour(juce::Colour(kWhite));
-        }
+        setTitle("FIRMWARE UPDATE", kWhite);
         SetLatestButton("Your QUIRVEL is up to date", kWhite, kGreen, false);
     }
     repaint();
@@ -309,8 +339,42 @@ void QuirvelFirmwareUpdateComponent::ClearView()
             return;
         safe->ResetMessage();
         if (SmartComponent* info = safe->GetInfoMessage())
+        {
             info->SetText({});
+            info->SetUrl({});
+            info->setMouseCursor(juce::MouseCursor::NormalCursor);
+        }
     });
+}
+
+void QuirvelFirmwareUpdateComponent::ShowProgress(double value, const std::string& stepText)
+{
+    UpdateComponent::ShowProgress(value, stepText);
+    if (mUpdateController == nullptr)
+        return;
+    const bool done = mUpdateController->GetStep() == kLastStep && !mFailed;
+    const auto link = [safe = juce::Component::SafePointer<QuirvelFirmwareUpdateComponent>(this), done] {
+        if (safe == nullptr)
+            return;
+        SmartComponent* info = safe->GetInfoMessage();
+        if (info == nullptr)
+            return;
+        if (done)
+        {
+            info->SetUrl(kSupportPage);
+        }
+        else
+        {
+            info->SetUrl({});
+            info->setMouseCursor(juce::MouseCursor::NormalCursor);
+        }
+        info->repaint();
+    };
+    auto* manager = juce::MessageManager::getInstanceWithoutCreating();
+    if (manager != nullptr && manager->isThisTheMessageThread())
+        link();
+    else
+        juce::MessageManager::callAsync(link);
 }
 
 void QuirvelFirmwareUpdateComponent::ShowLatestVersion(const std::string& version)

@@ -105,14 +105,28 @@ public:
     static constexpr uint32_t kDarkGrey = 0xFF222222u;
     static constexpr uint32_t kWhite = 0xFFFFFFFFu;
     static constexpr const char* kSupportPage = "https://www.korvane.com/support/quirvel-firmware";
+    // The update's last step (its success) and the link's "not compatible".
+    static constexpr int32_t kLastStep = 5;
+    static constexpr int32_t kIncompatible = 2;
 
     // Starts an update from the update service (no file) or from a file.
     using RunUpdate = std::function<void(std::optional<std::string> file)>;
     // The installed and the latest known versions (0.0.0: none).
     using Versions = std::function<std::pair<Brindle::FirmwareVersion, Brindle::FirmwareVersion>()>;
 
+    // The link's comparison of the unit's interface version (0 none yet,
+    // 1 compatible, 2 not compatible), and whether the update service knows
+    // a newer plug-in.
+    using VersionStatus = std::function<int32_t()>;
+    using NewerPlugin = std::function<bool()>;
+
     QuirvelFirmwareUpdateComponent(const std::string& name, Brindle::IUpdateController* updateController,
                                    bool standalone, Versions versions = {}, RunUpdate run = {});
+    void SetCompatibilityChecks(VersionStatus versionStatus, NewerPlugin newerPlugin)
+    {
+        mVersionStatus = std::move(versionStatus);
+        mNewerPlugin = std::move(newerPlugin);
+    }
 
     // The status text of an update step.
     static std::string StatusText(int32_t step, bool failed);
@@ -132,6 +146,9 @@ public:
     void ShowUpdateFailed(const std::string& failure) override;
     void ClearView() override;
     void ShowLatestVersion(const std::string& version) override;
+    // The base's progress, and the status text a link to the support page
+    // once the update reached its last step.
+    void ShowProgress(double value, const std::string& stepText) override;
     std::string GetStateText(int32_t step) override { return StatusText(step, mFailed); }
 
     void onSmartComponentClicked(JuceKorvaneLib::DeclarativeUI::SmartComponent* component) override;
@@ -145,6 +162,8 @@ private:
     bool mStandalone;
     Versions mVersions;
     RunUpdate mRun;
+    VersionStatus mVersionStatus;
+    NewerPlugin mNewerPlugin;
     bool mFailed = false;
     JuceKorvaneLib::Button* mLatest = nullptr;
     JuceKorvaneLib::Button* mFile = nullptr;

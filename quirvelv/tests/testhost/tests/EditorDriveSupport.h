@@ -136,6 +136,9 @@ protected:
     std::unique_ptr<EditorWindow> window;
     Recorder recorder;
 
+    // The folder of the bundle's copy the instance was made from.
+    const std::string& BundleFolder() const { return BundleCopy(setup); }
+
 private:
     // One copy of the bundle per tag for the whole program, made by the first
     // test that asks (a repeated run opens it again): the plug-in code of a

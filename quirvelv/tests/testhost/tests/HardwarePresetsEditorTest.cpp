@@ -2,7 +2,8 @@
 // hosts it, linked with a simulated unit on the virtual USB link: the unit's
 // button reads the unit's slots into the slot list, a click on a slot row
 // with the X test pointer makes the unit load that slot and shows the row
-// selected.
+// selected; the backup button backs the unit up into a new bank under the
+// "Synchronization" popup.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ConsoleDriveSupport.h"
 #include "EditorDriveSupport.h"
@@ -45,15 +47,32 @@ constexpr const char* kGui = R"(<?xml version="1.0" encoding="UTF-8"?>
       <hardwarepresetscomponent title="HW Presets" x="0" y="0" w="390" h="240" item-h="20"
         quirvel-text-color="FFFF8A3C" backups-text-color="FF3CB4FF" text-color="FFFFFFFF"/>
     </zoomablecomponent>
+    <button title="Backup Button" x="420" y="0" w="170" h="30" text="Back up" bg-color="FF303030"/>
     <progressbar-popup title="ProgressBarPopup" x="420" y="40" w="170" h="120" bg-color="FF202020" hide="1">
-      <smartcomponent title="ProgressBarPopup Title" x="4" y="4" w="160" h="20"/>
+      <smartcomponent title="ProgressBarPopup Title" x="4" y="4" w="160" h="20" text-color="FFFFFFFF"/>
       <progressbar title="ProgressBarPopup ProgressBar" x="4" y="28" w="160" h="14"/>
-      <smartcomponent title="ProgressBarPopup Message" x="4" y="46" w="160" h="40"/>
+      <smartcomponent title="ProgressBarPopup Message" x="4" y="46" w="160" h="40" text-color="FFD0D0D0"
+        text-fontsize="11" text-multiline="1"/>
       <ibutton title="ProgressBarPopup Buttons 1" x="40" y="90" w="80" h="24"/>
     </progressbar-popup>
   </components>
+  <actions>
+    <connect src="Backup Button" signal="MouseUpVoid" dest="HW Presets" slot="BackupHardware"/>
+  </actions>
 </rootnode>
 )";
+
+// The banks of the bundle's copy: its "Quirvel Banks" folder, wherever the
+// copy keeps its hardware presets.
+std::vector<fs::path> BankFiles(const fs::path& bundle)
+{
+    std::vector<fs::path> found;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(bundle, ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().extension() == ".json" && it->path().parent_path().filename() == "Quirvel Banks")
+            found.push_back(it->path());
+    return found;
+}
 
 class HardwarePresetsEditor : public testhost::EditorDrive {
 protected:
@@ -146,6 +165,53 @@ TEST_F(HardwarePresetsEditor, TheUnitsSlotsAreReadAndAClickedRowIsLoadedOnTheUni
     const juce::Colour selected(x.PixelAt(window->GetWindow(), 385, row.y));
     EXPECT_GT(selected.getRed(), 0xA0) << selected.toDisplayString(true);
     EXPECT_LT(selected.getBlue(), 0x60) << selected.toDisplayString(true);
+}
+
+// The backup button: the unit read under the "Synchronization" popup, which
+// closes once the new bank is on disk.
+TEST_F(HardwarePresetsEditor, TheBackupButtonBacksTheUnitUpUnderTheProgressPopup)
+{
+    ASSERT_EQ(testhost::OpenConsole(*instance), Steinberg::kResultOk);
+    ASSERT_TRUE(PumpUntil([&] { return Ask("ld").find("1538-" + std::string(kSerial) + "-USB") != std::string::npos; },
+                          20000))
+        << Ask("ld");
+    EXPECT_EQ(Ask("link 1538-QVHWEDIT-USB"), "Link with connection: 1538-QVHWEDIT-USB Status: OK");
+    window = std::make_unique<EditorWindow>(*instance);
+    ASSERT_TRUE(window->IsOpen());
+    x.KeepGoingOnErrors();
+
+    const fs::path bundle = BundleFolder();
+    const std::size_t before = BankFiles(bundle).size();
+    // The popup's panel (0x202020) over the black page while it shows.
+    const auto popupShown = [&] { return juce::Colour(x.PixelAt(window->GetWindow(), 580, 150)).getRed() > 0x10; };
+    bool sawPopup = false;
+    juce::Image during;
+    bool backedUp = false;
+    // Pressed again until the link has synchronised (a backup of a unit not
+    // synchronised fails at once).
+    for (int attempt = 0; attempt < 10 && !backedUp; ++attempt) {
+        Click({500, 15});
+        backedUp = PumpUntil(
+            [&] {
+                if (popupShown() && !sawPopup) {
+                    sawPopup = true;
+                    during = x.Snapshot(window->GetWindow(), 600, 300);
+                }
+                return BankFiles(bundle).size() > before;
+            },
+            30000);
+    }
+    ASSERT_TRUE(backedUp) << "no new bank in " << bundle;
+    EXPECT_TRUE(sawPopup);
+    if (during.isValid())
+        Korvane::TestSupport::SaveArtefactPng(during, "screens/testhost_hwpresets_backup.png");
+    // The new bank is named after the date and the popup goes.
+    const auto banks = BankFiles(bundle);
+    bool dated = false;
+    for (const fs::path& bank : banks)
+        dated = dated || bank.stem().string().rfind("Backup ", 0) == 0;
+    EXPECT_TRUE(dated);
+    EXPECT_TRUE(PumpUntil([&] { return !popupShown(); }, 10000));
 }
 
 }  // namespace

@@ -636,6 +636,38 @@ TEST_F(ProductEditor, TheConsoleFindsTheFilterListsOfThePresetsPage)
         EXPECT_EQ(Ask(line), reply) << line;
 }
 
+// The Unit page's "New backup" opens the shared text input popup on a
+// proposed name, over the page.
+TEST_F(ProductEditor, TheUnitPagesNewBackupAsksForTheBackupsName)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(OpenConsole());
+    ASSERT_NO_FATAL_FAILURE(SelectSize(kSizes[1]));
+    constexpr int kHardwarePage = 7;
+    const juce::Image page = ShowPage(kHardwarePage, kSizes[1], Settled(kPageArea));
+    ASSERT_TRUE(page.isValid());
+    // The popup sits in the middle of the editor.
+    const juce::Rectangle<int> popup{1200 / 2 - 200, 800 / 2 - 90, 400, 180};
+    const juce::Point<int> button{12 + 142, kPageArea.getY() + 392 + 15};
+    juce::Image shown;
+    for (int attempt = 0; attempt < 5 && !shown.isValid(); ++attempt) {
+        x.MoveTo(x.ToScreen(window->GetWindow(), button.x, button.y));
+        testhost::PumpMessages(100);
+        x.Button(true);
+        testhost::PumpMessages(60);
+        x.Button(false);
+        x.WakeWindowsAt(window->GetWindow(), button);
+        const juce::Image now = Settled(popup);
+        if (now.isValid() && !Same(now, page, popup))
+            shown = now;
+    }
+    ASSERT_TRUE(shown.isValid()) << "no popup over the page";
+    EXPECT_GT(Colours(shown, popup), 4u);
+    Korvane::TestSupport::SaveArtefactPng(shown, "screens/qv-37-100-hardware-new-backup.png");
+    for (const std::string& line : LogLines("no TextInputPopup"))
+        ADD_FAILURE() << line;
+}
+
 TEST_F(ProductEditor, OpensAndClosesThreeTimes)
 {
     for (int cycle = 0; cycle < 3; ++cycle) {
