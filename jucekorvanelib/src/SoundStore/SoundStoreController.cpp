@@ -72,6 +72,22 @@ SoundStoreController::SoundStoreController(IPresetManager& manager, std::filesys
     : PresetBrowserController(manager), mPackFolder(std::move(packFolder)), mDownloadFolder(ChooseDownloadFolder()),
       mTimers(std::make_unique<Timers>(*this))
 {
+    FilterTableInfo genres;
+    genres.table = "Genres";
+    genres.displayName = "Genres";
+    genres.alias = "g";
+    genres.sortItems = false;
+    genres.multiSelect = true;
+    mGenresController.Init(genres, nullptr);
+    FilterTableInfo subgenres = genres;
+    subgenres.table = "SubGenres";
+    subgenres.displayName = "Subgenres";
+    subgenres.alias = "sg";
+    mSubgenresController.Init(subgenres, nullptr);
+    mGenresController.SetStoreController(this);
+    mGenresController.SetSubgenres(&mSubgenresController);
+    mSubgenresController.SetStoreController(this);
+    mSubgenresController.SetGenres(&mGenresController);
 }
 
 SoundStoreController::~SoundStoreController()
@@ -143,8 +159,14 @@ void SoundStoreController::OnPacksUpdated()
     }
 }
 
+void SoundStoreController::OnGenreFilterChanged()
+{
+    UpdateStoreLists();
+}
+
 void SoundStoreController::UpdateStoreLists()
 {
+    RefreshGenreFilters();
     LoadPresetPackShortInfos();
     for (auto& [name, info] : mShortInfos)
     {
@@ -157,6 +179,9 @@ void SoundStoreController::UpdateStoreLists()
     {
         mView->OnPacksChanged();
         mView->OnPackPresetsChanged();
+        // Before the store is first opened the badges tell what is new.
+        if (!mStoreOpenedOnce)
+            mView->UpdateNewPackCounts();
     }
 }
 

@@ -23,6 +23,7 @@
 
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
 #include "jucekorvanelib/SoundStore/PurchasablePacks.h"
+#include "jucekorvanelib/SoundStore/StoreGenreFilters.h"
 
 namespace Korvane::JuceKorvaneLib {
 
@@ -93,6 +94,8 @@ public:
     virtual void OnCurrentPackChanged() {}
     // The presets of the shown pack in the preset database changed.
     virtual void OnPackPresetsChanged() {}
+    // The number of new packs may have changed (the badges).
+    virtual void UpdateNewPackCounts() {}
 };
 
 class SoundStoreController : public PresetBrowserController
@@ -194,7 +197,31 @@ public:
         kListCart = 4,
         kListFree = 5,
     };
+    // The store's list (kind 0) and the promotions follow the genre and
+    // sub-genre filters as well.
     std::vector<std::string> GetPackNames(int32_t kind, const std::string& search = {}) const;
+
+    // ---- new packs ----
+    // Packs of every instrument not seen in the store yet; with freeOnly the
+    // free ones among them. 0 when the database cannot tell.
+    int32_t CountNewPacks(bool freeOnly) const;
+    // Every pack counts as seen from now on; the view's badges follow.
+    void MarkAllPacksAsSeen();
+
+    // ---- genre and sub-genre filters ----
+    // Their lists are attached by the store view ("Store Genres Filter",
+    // "Store Subgenres Filter").
+    FilterGenresController& GetGenresController() { return mGenresController; }
+    FilterSubgenresController& GetSubgenresController() { return mSubgenresController; }
+    // The genres of the packs (of every instrument) narrowed by the search
+    // text, and the sub-genres they offer; selections no longer offered go.
+    void RefreshGenreFilters(const std::string& search = {});
+    // The genre a sub-genre belongs to; none for an unknown sub-genre.
+    std::optional<std::string> GetGenreOfSubgenre(const std::string& subgenre) const;
+    // The sub-genres of a genre, in the table's order.
+    std::vector<std::string> GetSubgenresOfGenre(const std::string& genre) const;
+    // A genre or sub-genre was picked or dropped: the lists follow.
+    void OnGenreFilterChanged();
     // The presets of the shown pack that the preset database holds.
     std::vector<StorePresetRow> GetCurrentPackPresetRows() const;
 
@@ -349,6 +376,8 @@ private:
     std::deque<int32_t> mInstallQueue;
     std::function<bool(const std::string&)> mDemoSongPlayer;
     std::function<void(bool)> mStoreShownListener;
+    FilterGenresController mGenresController;
+    FilterSubgenresController mSubgenresController;
     std::unique_ptr<Timers> mTimers;
 };
 
