@@ -1051,7 +1051,7 @@ def page_store():
                           predefined_style="heading"),
         '<purchasablepacksfilter %s/>' % a(title="My Library List", x=8, y=360, w=580, h=110, list_kind=1, **tiles),
         '<label %s>%s</label>' % (
-            a(title="Store Promos Area", x=604, y=26, w=584, h=176, bg_color="C_PANEL", visible=0), "".join([
+            a(title="Store Promos Area", x=604, y=26, w=584, h=176, bg_color="C_PANEL", hide=1), "".join([
                 '<label %s/>' % a(title="Store Promos Heading", x=8, y=4, w=300, h=18, text="PROMOTIONS",
                                   predefined_style="heading"),
                 '<purchasablepacksfilter %s/>' % a(title="Sound Banks Promos List", x=0, y=24, w=584, h=152,
@@ -1076,10 +1076,10 @@ def page_store():
             a(title="Store PRL Frame", x=604, y=236, w=584, h=232, intercept_mouse=1),
             a(title="Store PRL Body", x=0, y=0, w=584, h=22, **RESULT_LIST_LOOK)),
         # The cart: its packs as tiles (a click on a tile's button takes the
-        # pack out), their number and their total; the Cart button opens and
-        # closes it over the packs.
+        # pack out), their number and their total; the Cart button opens it over
+        # the packs, its Close button shuts it.
         '<label %s>%s</label>' % (
-            a(title="Store Cart Popup", x=388, y=58, w=200, h=300, bg_color="C_PANEL", visible=0), "".join([
+            a(title="Store Cart Popup", x=388, y=58, w=200, h=300, bg_color="C_EDGE", hide=1), "".join([
                 '<label %s/>' % a(title="Store Cart Heading", x=8, y=4, w=184, h=18, text="CART",
                                   predefined_style="heading"),
                 '<purchasablepacksfilter %s/>' % a(title="Store Cart List", x=0, y=24, w=200, h=224, list_kind=4,
@@ -1097,7 +1097,7 @@ def page_store():
     pg.actions += [
         '<connect src="SearchBar SoundStore" signal="SearchChangedString" dest="Sound Store" slot="FilterBanks"/>',
         '<connect src="Sound Store" signal="ShowPromos" dest="Store Promos Area" slot="OpenOrClose"/>',
-        '<connect src="Store Cart Button" signal="MouseUpVoid" dest="Store Cart Popup" slot="OpenOrCloseVoid"/>',
+        '<connect src="Store Cart Button" signal="MouseUpVoid" dest="Store Cart Popup" slot="OpenComponentVoid"/>',
         '<connect src="Store Cart Close" signal="MouseUpVoid" dest="Store Cart Popup" slot="CloseComponentVoid"/>',
     ]
     return pg

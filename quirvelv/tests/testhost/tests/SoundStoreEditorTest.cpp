@@ -55,8 +55,11 @@ const auto* const displayEnvironment = Korvane::TestSupport::AddDisplayEnvironme
 constexpr int kWidth = 1200;
 constexpr int kHeight = 800;
 const juce::Point<int> kStoreTab{8 + 8 * 132 + 64, 85};
-const juce::Rectangle<int> kFirstTile{8 + 8, 102 + 60 + 8, 180, 118};
+const juce::Rectangle<int> kFirstTile{8 + 8, 102 + 114 + 8, 180, 100};
 const juce::Point<int> kActionButton{604 + 8 + 80, 102 + 26 + 132 + 14};
+// The Cart button above the packs and the cart popup's Close button.
+const juce::Point<int> kCartButton{476 + 54, 102 + 28 + 13};
+const juce::Point<int> kCartClose{388 + 100, 102 + 58 + 274 + 11};
 
 constexpr double kRate = 48000.0;
 constexpr int kNote = 60;  // C4
@@ -149,7 +152,8 @@ std::string PackArchive(const fs::path& scratch, const std::string& wav)
 std::string Catalogue(const std::string& base, const std::string& zip)
 {
     return std::string("{\"catalogue_version\":1,\"packs\":[{\"pack_id\":7,\"name\":\"") + kPack +
-           "\",\"product_key\":\"quirvelv\",\"description\":\"Warm pads\",\"price\":\"€ 19\",\"flag2\":1,"
+           "\",\"product_key\":\"quirvelv\",\"description\":\"Warm pads\",\"price\":\"€ 19\","
+           "\"second_price\":\"€ 19\",\"flag2\":1,"
            "\"text1\":\"Pads for the night\",\"content_hash\":\"h1\",\"genres\":{\"Ambient\":[\"Drone\"]},"
            "\"metadata\":{\"preset_count\":2,\"previewable\":[\"Warm Pad\"],\"all_presets\":[\"Warm Pad\",\"Deep\"]},"
            "\"archives\":{\"pack\":{\"url\":\"" +
@@ -326,6 +330,18 @@ TEST_F(SoundStoreEditor, TheStoreTabListsThePackWhichInstallsAndItsPresetsLoad)
     EXPECT_TRUE(PumpUntil([&] { return LightPixels(kFirstTile) > emptyTile + 40; }))
         << LightPixels(kFirstTile) << " light pixels, " << emptyTile << " before";
     Korvane::TestSupport::SaveArtefactPng(Shot(), "screens/testhost_soundstore_tiles.png");
+
+    // The Cart button opens the cart over the packs, its Close button shuts it.
+    // (Its corner shows the popup's colour of the default skin.)
+    constexpr uint32_t kCartColour = 0x3A3A46;
+    const auto cartShown = [&] {
+        return (x.PixelAt(window->GetWindow(), 388 + 2, 102 + 58 + 2) & 0xFFFFFFu) == kCartColour;
+    };
+    EXPECT_FALSE(cartShown());
+    EXPECT_TRUE(ClickUntil(kCartButton, cartShown))
+        << "the cart did not open: " << std::hex << x.PixelAt(window->GetWindow(), 388 + 2, 102 + 58 + 2);
+    Korvane::TestSupport::SaveArtefactPng(Shot(), "screens/testhost_soundstore_cart.png");
+    EXPECT_TRUE(ClickUntil(kCartClose, [&] { return !cartShown(); })) << "the cart did not close";
 
     // The tile opens the pack's page, which fetches the pack's content.
     EXPECT_TRUE(ClickUntil(kFirstTile.getCentre().translated(-30, -20),
