@@ -16,6 +16,7 @@
 #include "jucekorvanelib/PresetBrowser/Database.h"
 #include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
 #include "jucekorvanelib/PresetBrowser/PresetDatabaseScanner.h"
+#include "jucekorvanelib/Preset/ProductTable.h"
 
 namespace Korvane::JuceKorvaneLib {
 
@@ -57,7 +58,7 @@ public:
     explicit Timers(SoundStoreController& owner) : mOwner(owner) {}
     ~Timers() override
     {
-        for (int id : {kCloseTimer, kRetryTimer, kInstallQueueTimer, kSyncRetryTimer})
+        for (int id : {kCloseTimer, kRetryTimer, kInstallQueueTimer, kSyncRetryTimer, kPreviewLoadTimer})
             stopTimer(id);
     }
     void timerCallback(int timerId) override { mOwner.TimerCallback(timerId); }
@@ -183,6 +184,47 @@ void SoundStoreController::UpdateStoreLists()
         if (!mStoreOpenedOnce)
             mView->UpdateNewPackCounts();
     }
+}
+
+void SoundStoreController::PreviousPreset(int32_t mode)
+{
+    if (mStoreShown)
+        SelectPreviousPreviewPreset();
+    else
+        PresetBrowserController::PreviousPreset(mode);
+}
+
+void SoundStoreController::NextPreset(int32_t mode)
+{
+    if (mStoreShown)
+        SelectNextPreviewPreset();
+    else
+        PresetBrowserController::NextPreset(mode);
+}
+
+int32_t SoundStoreController::SelectNextPreviewPreset()
+{
+    if (mView == nullptr || !mView->HasPreviewList())
+        return -1;
+    const int32_t current = mView->GetSelectedPreviewRow();
+    const int32_t next = current < 0 ? 0 : current + 1;
+    if (next >= mView->GetPreviewRowCount())
+        return -1;
+    mView->SelectPreviewRow(next);
+    StartTimer(kPreviewLoadTimer, kPreviewLoadDelayMs);
+    return -1;
+}
+
+int32_t SoundStoreController::SelectPreviousPreviewPreset()
+{
+    if (mView == nullptr || !mView->HasPreviewList())
+        return -1;
+    const int32_t current = mView->GetSelectedPreviewRow();
+    if (current - 1 < 0)
+        return -1;
+    mView->SelectPreviewRow(current - 1);
+    StartTimer(kPreviewLoadTimer, kPreviewLoadDelayMs);
+    return -1;
 }
 
 void SoundStoreController::RefreshResults()
@@ -627,6 +669,19 @@ void SoundStoreController::TimerCallback(int timerId)
                 return;
         }
         StopTimer(kInstallQueueTimer);
+        break;
+    case kPreviewLoadTimer:
+        StopTimer(kPreviewLoadTimer);
+        if (mView != nullptr && mView->HasPreviewList())
+        {
+            const int32_t row = mView->GetSelectedPreviewRow();
+            if (row >= 0 && row < mView->GetPreviewRowCount())
+            {
+                const StorePresetRow preset = mView->GetPreviewRow(row);
+                if (preset.allowed && !preset.filePath.empty())
+                    LoadPreset(preset.filePath, static_cast<int32_t>(kOwnProductId));
+            }
+        }
         break;
     default:
         StopTimer(timerId);

@@ -96,6 +96,15 @@ public:
     virtual void OnPackPresetsChanged() {}
     // The number of new packs may have changed (the badges).
     virtual void UpdateNewPackCounts() {}
+    // ---- the preview preset list (the shown pack's presets) ----
+    virtual bool HasPreviewList() const { return false; }
+    virtual int32_t GetPreviewRowCount() const { return 0; }
+    // The selected row; -1 when none is.
+    virtual int32_t GetSelectedPreviewRow() const { return -1; }
+    // Selects that row alone (scrolled into view) and shows its comment.
+    virtual void SelectPreviewRow(int32_t row) { (void)row; }
+    // A row of the list; an empty row that may not be loaded beyond them.
+    virtual StorePresetRow GetPreviewRow(int32_t row) const { return (void)row, StorePresetRow(); }
 };
 
 class SoundStoreController : public PresetBrowserController
@@ -129,7 +138,10 @@ public:
         // The store tables are written again while the preset database is
         // busy with its population.
         kSyncRetryTimer = 6,
+        // The preview preset stepped to is loaded once the steps pause.
+        kPreviewLoadTimer = 5,
     };
+    static constexpr int kPreviewLoadDelayMs = 1000;
     static constexpr int32_t kInstrumentId = 66;
 
     // packFolder: where the store's deliveries are auditioned from (the
@@ -184,6 +196,15 @@ public:
     const std::filesystem::path& GetPackFolder() const { return mPackFolder; }
 
     void RefreshResults() override;
+    // While the store is shown the previous and next preset steps go
+    // through the shown pack's preview list: the row stepped to is selected
+    // at once and loaded when no other step came for a second. Else the
+    // browser's own steps.
+    void PreviousPreset(int32_t mode) override;
+    void NextPreset(int32_t mode) override;
+    // Always -1. The steps stop at either end of the list.
+    int32_t SelectNextPreviewPreset();
+    int32_t SelectPreviousPreviewPreset();
     int32_t GetStoreViewUpdateCount() const { return mStoreViewUpdates; }
 
     // The pack names of a list of the store, newest first: kind 0 every

@@ -329,6 +329,29 @@ void SoundStore::OnCurrentPackChanged()
     ResetPackPresetList();
 }
 
+int32_t SoundStore::GetPreviewRowCount() const
+{
+    return mPresetList == nullptr ? 0 : static_cast<int32_t>(mPresetList->GetRows().size());
+}
+
+int32_t SoundStore::GetSelectedPreviewRow() const
+{
+    if (mPresetList == nullptr || mPresetList->GetSelection().empty())
+        return -1;
+    return mPresetList->GetSelection().front();
+}
+
+void SoundStore::SelectPreviewRow(int32_t row)
+{
+    if (mPresetList != nullptr)
+        mPresetList->SetSelection({row}, true);
+}
+
+StorePresetRow SoundStore::GetPreviewRow(int32_t row) const
+{
+    return mPresetList == nullptr ? StorePresetRow() : static_cast<StorePresetRow>(mPresetList->GetRow(row));
+}
+
 void SoundStore::OnRowAction(int row, int action)
 {
     if (mPresetList == nullptr || action == ResultList::kDoubleClick)

@@ -58,6 +58,12 @@ public:
     // in its child "<badge>_Count" ("99+" from 100) and only while it is
     // above 0.
     void UpdateNewPackCounts() override;
+    // The preview list is "Store PRL Body".
+    bool HasPreviewList() const override { return mPresetList != nullptr; }
+    int32_t GetPreviewRowCount() const override;
+    int32_t GetSelectedPreviewRow() const override;
+    void SelectPreviewRow(int32_t row) override;
+    StorePresetRow GetPreviewRow(int32_t row) const override;
 
     // "SEARCH RESULTS" while searching, else "LATEST BANKS".
     void SetCollectionMode(bool hasResults, bool searching);

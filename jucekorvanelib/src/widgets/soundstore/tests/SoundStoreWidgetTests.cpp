@@ -365,6 +365,32 @@ TEST_F(StoreWidgetTest, PresetListRowsAndCartSummary)
     EXPECT_EQ(Comp("Store Cart Total")->GetText(), "€ 22.99");
 }
 
+// The host's next-preset steps walk the store's preview list while the store
+// is open: the row is selected in the list at once and loaded after the delay.
+TEST_F(StoreWidgetTest, NextPresetStepsWalkThePreviewListAndLoadAfterTheDelay)
+{
+    ASSERT_TRUE(BuildStore()) << Error();
+    StoreResultList& list = *view->GetPresetList();
+    std::vector<StoreResultListRow> rows(2);
+    rows[0].presetName = "Warm Pad";
+    rows[0].filePath = "/packs/Warm Pad";
+    rows[0].allowed = true;
+    rows[1].presetName = "Deep";
+    rows[1].filePath = "/packs/Deep";
+    rows[1].allowed = true;
+    list.SetRows(rows);
+    manager.loads.clear();
+    ctrl->NextPreset(1);
+    ctrl->NextPreset(1);
+    EXPECT_EQ(list.GetSelection(), (std::vector<int>{1}));
+    EXPECT_TRUE(manager.loads.empty()) << "no load while stepping";
+    ctrl->TimerCallback(Ctrl::kPreviewLoadTimer);
+    ASSERT_EQ(manager.loads.size(), 1u);
+    EXPECT_EQ(manager.loads[0], L"/packs/Deep");
+    ctrl->NextPreset(1);
+    EXPECT_EQ(list.GetSelection(), (std::vector<int>{1})) << "the last row stays";
+}
+
 // The store page with the parts beside the pack lists: the genre and
 // sub-genre lists, the promotions, the cart popup with its list, and a new-
 // packs badge outside the store (with its count) and one without a count.
