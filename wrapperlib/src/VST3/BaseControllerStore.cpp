@@ -177,6 +177,10 @@ void BaseController::RequestStoreCatalogue()
 void BaseController::ConnectSoundStore(JuceKorvaneLib::SoundStoreController& store)
 {
     store.SetDemoSongPlayer([this](const std::string& url) { return PlayStorePreview(url); });
+    store.SetDemoSongStopper([this] {
+        if (mUrlAudioStreamer)
+            mUrlAudioStreamer->Stop();
+    });
     store.SetStoreShownListener([this](bool shown) {
         if (mPresetManager)
             mPresetManager->SetSoundStoreOpen(shown);

@@ -391,6 +391,16 @@ TEST_F(StoreWidgetTest, NextPresetStepsWalkThePreviewListAndLoadAfterTheDelay)
     EXPECT_EQ(list.GetSelection(), (std::vector<int>{1})) << "the last row stays";
 }
 
+// The GUI's "stop the demo" reaches the player the controller was given.
+TEST_F(StoreWidgetTest, TheStopDemoSlotStopsTheDemoSong)
+{
+    ASSERT_TRUE(BuildStore()) << Error();
+    int stops = 0;
+    ctrl->SetDemoSongStopper([&stops] { ++stops; });
+    view->Invoke<void()>("StopPlayingAudioDemo");
+    EXPECT_EQ(stops, 1);
+}
+
 // The store page with the parts beside the pack lists: the genre and
 // sub-genre lists, the promotions, the cart popup with its list, and a new-
 // packs badge outside the store (with its count) and one without a count.
