@@ -322,9 +322,27 @@ void SoundStoreController::SetStoreOpened(bool open)
     ReportStoreEvent("Open", {});
 }
 
+void SoundStoreController::AuditionPreset(const std::filesystem::path& path)
+{
+    if (!mPreviewMode)
+    {
+        mPreviewMode = true;
+        if (mPreviewModeListener)
+            mPreviewModeListener(true);
+    }
+    LoadPreset(path, static_cast<int32_t>(kOwnProductId));
+}
+
 void SoundStoreController::CloseStore()
 {
     StopTimer(kCloseTimer);
+    StopTimer(kPreviewLoadTimer);
+    if (mPreviewMode)
+    {
+        mPreviewMode = false;
+        if (mPreviewModeListener)
+            mPreviewModeListener(false);
+    }
     if (mViewerState != kStateNone)
         SetStoreState(kStateNone);
     mStoreShown = false;
@@ -679,7 +697,7 @@ void SoundStoreController::TimerCallback(int timerId)
             {
                 const StorePresetRow preset = mView->GetPreviewRow(row);
                 if (preset.allowed && !preset.filePath.empty())
-                    LoadPreset(preset.filePath, static_cast<int32_t>(kOwnProductId));
+                    AuditionPreset(preset.filePath);
             }
         }
         break;

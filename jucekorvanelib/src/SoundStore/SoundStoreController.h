@@ -185,6 +185,12 @@ public:
     // Told when the store page opens (before the catalogue is asked for) and
     // when it has closed.
     void SetStoreShownListener(std::function<void(bool)> listener) { mStoreShownListener = std::move(listener); }
+    // Told when the store starts auditioning presets of its packs (the first
+    // preview preset loaded) and when that ends (the store closed).
+    void SetPreviewModeListener(std::function<void(bool)> listener) { mPreviewModeListener = std::move(listener); }
+    bool IsPreviewMode() const { return mPreviewMode; }
+    // Loads a preset of a store pack for listening, in preview mode.
+    void AuditionPreset(const std::filesystem::path& path);
     // Makes the pack of that name the selected pack (empty: none) and runs
     // its install flow.
     void SelectPurchasablePack(const std::string& name);
@@ -405,6 +411,8 @@ private:
     std::function<bool(const std::string&)> mDemoSongPlayer;
     std::function<void()> mDemoSongStopper;
     std::function<void(bool)> mStoreShownListener;
+    std::function<void(bool)> mPreviewModeListener;
+    bool mPreviewMode = false;
     FilterGenresController mGenresController;
     FilterSubgenresController mSubgenresController;
     std::unique_ptr<Timers> mTimers;

@@ -177,6 +177,7 @@ void BaseController::RequestStoreCatalogue()
 void BaseController::ConnectSoundStore(JuceKorvaneLib::SoundStoreController& store)
 {
     store.SetDemoSongPlayer([this](const std::string& url) { return PlayStorePreview(url); });
+    store.SetPreviewModeListener([this](bool on) { OnPreviewModeChanged(on); });
     store.SetDemoSongStopper([this] {
         if (mUrlAudioStreamer)
             mUrlAudioStreamer->Stop();

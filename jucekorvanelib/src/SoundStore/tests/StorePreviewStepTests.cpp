@@ -114,6 +114,27 @@ TEST_F(StorePreviewStep, FiveStepsInASecondLoadTheLastRowOnly)
     EXPECT_EQ(manager.loads.size(), 1u);
 }
 
+TEST_F(StorePreviewStep, AuditioningEntersPreviewModeUntilTheStoreCloses)
+{
+    std::vector<bool> modes;
+    store->SetPreviewModeListener([&modes](bool on) { modes.push_back(on); });
+    store->SelectNextPreviewPreset();
+    EXPECT_FALSE(store->IsPreviewMode()) << "a step alone loads nothing yet";
+    store->TimerCallback(Ctrl::kPreviewLoadTimer);
+    EXPECT_TRUE(store->IsPreviewMode());
+    store->AuditionPreset("/packs/C");
+    EXPECT_EQ(manager.loads.size(), 2u);
+    EXPECT_EQ(modes, (std::vector<bool>{true})) << "entered once";
+    // A step pending when the store closes loads nothing.
+    store->SelectNextPreviewPreset();
+    store->SetStoreOpened(false);
+    store->TimerCallback(Ctrl::kCloseTimer);
+    EXPECT_FALSE(store->IsPreviewMode());
+    EXPECT_EQ(modes, (std::vector<bool>{true, false}));
+    store->TimerCallback(Ctrl::kPreviewLoadTimer);
+    EXPECT_EQ(manager.loads.size(), 2u);
+}
+
 TEST_F(StorePreviewStep, WithTheStoreClosedTheBrowsersOwnStepsRun)
 {
     store->SetStoreOpened(false);

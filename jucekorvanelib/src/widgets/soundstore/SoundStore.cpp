@@ -358,7 +358,7 @@ void SoundStore::OnRowAction(int row, int action)
         return;
     const StoreResultListRow r = mPresetList->GetRow(row);
     if (r.allowed && !r.filePath.empty())
-        mController.LoadPreset(r.filePath, static_cast<int32_t>(kOwnProductId));
+        mController.AuditionPreset(r.filePath);
 }
 
 void SoundStore::OnSortChanged(int column, int64_t choice, bool descending)

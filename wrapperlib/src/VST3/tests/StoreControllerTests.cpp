@@ -609,6 +609,20 @@ TEST_F(StoreControllerTest, AStoreReopenedAfterAFailedCatalogueAsksAgain)
     EXPECT_EQ(catalogueRequests(), 2);
 }
 
+// The store's auditions put the instance into preview mode, and closing the
+// store ends it.
+TEST_F(StoreControllerTest, StoreAuditionsSwitchTheInstanceIntoPreviewMode)
+{
+    mController->ConnectStore();
+    Store().SetStoreOpened(true);
+    EXPECT_FALSE(mController->IsPreviewMode());
+    Store().AuditionPreset("/packs/Night Drive/Presets/Warm Pad");
+    EXPECT_TRUE(mController->IsPreviewMode());
+    Store().SetStoreOpened(false);
+    Store().TimerCallback(SoundStoreController::kCloseTimer);
+    EXPECT_FALSE(mController->IsPreviewMode());
+}
+
 // Without a store address the store asks nothing: the offers given stay.
 TEST_F(StoreControllerTest, WithoutAStoreAddressTheOffersStayAsGiven)
 {
