@@ -4,11 +4,14 @@
 // store address setting) serving a catalogue of one owned pack and the
 // pack's archive (real preset files of the product, a WAV sample written by
 // libsndfile). The Store tab clicked with the X test pointer asks for the
-// catalogue and shows the pack's tile; a click on the tile opens its page
+// catalogue and shows the pack's tile; the Cart button opens the cart popup
+// and its Close button shuts it; a click on the tile opens the pack's page
 // and fetches its content (checked against the catalogue's size and
-// SHA-256); the page's Install button puts it into the user's folders and
-// the preset database, where the instance finds its presets and loads them:
-// one of them plays two octaves up.
+// SHA-256); a click on one of its presets auditions it in the instance's
+// preview mode (it plays two octaves up); the page's Install button puts
+// the pack into the user's folders and the preset database; leaving the
+// store ends the preview mode, and the instance finds the installed presets
+// and loads them.
 #include <gtest/gtest.h>
 
 #include <openssl/evp.h>
@@ -55,8 +58,11 @@ const auto* const displayEnvironment = Korvane::TestSupport::AddDisplayEnvironme
 constexpr int kWidth = 1200;
 constexpr int kHeight = 800;
 const juce::Point<int> kStoreTab{8 + 8 * 132 + 64, 85};
+const juce::Point<int> kPresetsTab{8 + 6 * 132 + 64, 85};
 const juce::Rectangle<int> kFirstTile{8 + 8, 102 + 114 + 8, 180, 100};
 const juce::Point<int> kActionButton{604 + 8 + 80, 102 + 26 + 132 + 14};
+// The second row of the pack's preset list.
+const juce::Point<int> kSecondPresetRow{604 + 100, 102 + 236 + 22 + 11};
 // The Cart button above the packs and the cart popup's Close button.
 const juce::Point<int> kCartButton{476 + 54, 102 + 28 + 13};
 const juce::Point<int> kCartClose{388 + 100, 102 + 58 + 274 + 11};
@@ -350,6 +356,22 @@ TEST_F(SoundStoreEditor, TheStoreTabListsThePackWhichInstallsAndItsPresetsLoad)
     testhost::PumpMessages(1500);
     Korvane::TestSupport::SaveArtefactPng(Shot(), "screens/testhost_soundstore_pack.png");
 
+    // A click on the pack's "Warm Pad" (its presets by name: Deep, Warm Pad)
+    // auditions it from the download: the instance is in preview mode and
+    // plays it two octaves up.
+    // The instance's "Preview Mode" as its console reads it; -1 without one.
+    const auto previewMode = [&] {
+        const std::string reply = testhost::AskConsole(client, "get \"Preview Mode\"");
+        const std::string head = "Preview Mode: ";
+        return reply.rfind(head, 0) == 0 ? std::atof(reply.c_str() + head.size()) : -1.0;
+    };
+    EXPECT_EQ(previewMode(), 0.0);
+    EXPECT_TRUE(ClickUntil(kSecondPresetRow, [&] {
+        return testhost::AskConsole(client, "get_preset") == std::string("Warm Pad\n") + kPack;
+    })) << testhost::AskConsole(client, "get_preset");
+    EXPECT_EQ(previewMode(), 1.0) << "auditioning is the instance's preview mode";
+    EXPECT_NEAR(PitchHeard(*instance), before * 4.0, before * 4.0 * 0.03);
+
     // Install: the pack's file and its sample are in the user's folders,
     // the instance lists the presets and loads the one two octaves up.
     // The user's folders: the presets beside the plug-in's resources, the
@@ -376,6 +398,11 @@ TEST_F(SoundStoreEditor, TheStoreTabListsThePackWhichInstallsAndItsPresetsLoad)
     }
     Korvane::TestSupport::SaveArtefactPng(Shot(), "screens/testhost_soundstore_installed.png");
 
+    // Leaving the store for the Presets tab ends the preview mode.
+    EXPECT_TRUE(ClickUntil(kPresetsTab, [&] { return previewMode() == 0.0; })) << "still in preview mode";
+
+    testhost::AskConsole(client, "load \"Deep\" \"" + std::string(kPack) + "\"");
+    EXPECT_TRUE(PumpUntil([&] { return testhost::AskConsole(client, "get_preset") == std::string("Deep\n") + kPack; }));
     testhost::AskConsole(client, std::string("load \"Warm Pad\" \"") + kPack + "\"");
     EXPECT_TRUE(PumpUntil([&] {
         return testhost::AskConsole(client, "get_preset") == std::string("Warm Pad\n") + kPack;
