@@ -160,7 +160,9 @@ std::string Catalogue(const std::string& base, const std::string& zip)
     return std::string("{\"catalogue_version\":1,\"packs\":[{\"pack_id\":7,\"name\":\"") + kPack +
            "\",\"product_key\":\"quirvelv\",\"description\":\"Warm pads\",\"price\":\"€ 19\","
            "\"second_price\":\"€ 19\",\"flag2\":1,"
-           "\"text1\":\"Pads for the night\",\"content_hash\":\"h1\",\"genres\":{\"Ambient\":[\"Drone\"]},"
+           "\"text1\":\"Pads for the night\",\"content_hash\":\"h1\",\"demo_songs\":[[\"" + base +
+           "/demo.wav\",\"Night Drive Demo\",\"demo.wav\",\"\"]],"
+           "\"genres\":{\"Ambient\":[\"Drone\"]},"
            "\"metadata\":{\"preset_count\":2,\"previewable\":[\"Warm Pad\"],\"all_presets\":[\"Warm Pad\",\"Deep\"]},"
            "\"archives\":{\"pack\":{\"url\":\"" +
            base + "/packs/night.zip\",\"size\":" + std::to_string(zip.size()) + ",\"sha256\":\"" + Sha256Hex(zip) +
@@ -233,6 +235,7 @@ protected:
         ASSERT_FALSE(zip.empty());
         server.Set("/catalogue.json", HttpsReply::File(Catalogue(server.BaseUrl(), zip)));
         server.Set("/packs/night.zip", HttpsReply::File(zip));
+        server.Set("/demo.wav", HttpsReply::File(wav));
         ::setenv("KORVANE_STORE_URL", server.BaseUrl().c_str(), 1);
         std::string error;
         instance = host.Create(bundle, kRate, 256, error);
@@ -353,6 +356,12 @@ TEST_F(SoundStoreEditor, TheStoreTabListsThePackWhichInstallsAndItsPresetsLoad)
     EXPECT_TRUE(ClickUntil(kFirstTile.getCentre().translated(-30, -20),
                            [&] { return RequestsOf("/packs/night.zip") > 0; }))
         << "the pack's archive was not asked for";
+    // The pack's demo song goes to the instance's preview player, which
+    // connects to the store for it. (Its streams are the toolkit's over
+    // libcurl, which trusts the system's roots only: the test CA's server is
+    // refused at the handshake, so a connection is all that is seen here.)
+    EXPECT_TRUE(PumpUntil([&] { return RequestsOf("/demo.wav") > 0 || server.HandshakeFailures() > 0; }, 4000))
+        << "the demo song was not asked for";
     testhost::PumpMessages(1500);
     Korvane::TestSupport::SaveArtefactPng(Shot(), "screens/testhost_soundstore_pack.png");
 
