@@ -1043,7 +1043,8 @@ def page_store():
     children = [
         '<smartsearchbar %s/>' % a(title="SearchBar SoundStore", x=12, y=28, w=300, h=26, editable=1,
                                    predefined_style="menu"),
-        '<button %s/>' % a(title="Store Cart Button", x=476, y=28, w=108, h=26, text="CART", predefined_style="tab"),
+        '<button %s/>' % a(title="Store Cart Button", x=476, y=28, w=108, h=26, text="CART", predefined_style="push",
+                                   monostable=1),
         '<smartfilledcomponent %s/>' % a(title="Store Genres Filter", x=8, y=58, w=580, h=24, **chips),
         '<smartfilledcomponent %s/>' % a(title="Store Subgenres Filter", x=8, y=86, w=580, h=24, **chips),
         '<purchasablepacksfilter %s/>' % a(title="Sound Banks List", x=8, y=114, w=580, h=224, **tiles),
@@ -1089,7 +1090,7 @@ def page_store():
                 '<label %s/>' % a(title="Store Cart Total", x=100, y=252, w=92, h=18, text="----", text_justify=34,
                                   **text),
                 '<button %s/>' % a(title="Store Cart Close", x=8, y=274, w=184, h=22, text="Close",
-                                   predefined_style="tab"),
+                                   predefined_style="push", monostable=1),
             ])),
     ]
     pg.add('<soundstore %s>%s</soundstore>' % (a(title="Sound Store", x=0, y=0, w=PAGE_W, h=PAGE_H),
