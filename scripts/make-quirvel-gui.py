@@ -1166,21 +1166,35 @@ def page_hardware():
 
 
 def page_store():
-    """The sound store: the packs as tiles with a search, the owned packs, the
-    shown pack's page with its action button and download bar, and the pack's
-    presets to audition; the store view finds them by name."""
+    """The sound store: the packs as tiles with a search, genre and sub-genre
+    filters and a cart popup, the owned packs, the promotions beside them while
+    no pack is shown, the shown pack's page with its action button and
+    download bar, and the pack's presets to audition; the store view finds them
+    by name."""
     pg = Page("Store", "page-store.xml")
     pg.section("Packs", 4, 4, 588, 470, [])
     pg.section("Pack", 596, 4, 600, 470, [])
     text = dict(text_color="C_TEXT", bg_color="00000000", intercept_mouse=0)
-    tiles = dict(tile_w=180, tile_h=118, tile_padding=8)
+    tiles = dict(tile_w=180, tile_h=100, tile_padding=8)
+    chips = dict(FILTER_LIST_LOOK, elem_by_row=6)
     children = [
         '<smartsearchbar %s/>' % a(title="SearchBar SoundStore", x=12, y=28, w=300, h=26, editable=1,
                                    predefined_style="menu"),
-        '<purchasablepacksfilter %s/>' % a(title="Sound Banks List", x=8, y=60, w=580, h=290, **tiles),
-        '<label %s/>' % a(title="Store Library Heading", x=12, y=352, w=300, h=18, text="MY LIBRARY",
+        '<button %s/>' % a(title="Store Cart Button", x=476, y=28, w=108, h=26, text="CART", predefined_style="push",
+                                   monostable=1),
+        '<smartfilledcomponent %s/>' % a(title="Store Genres Filter", x=8, y=58, w=580, h=24, **chips),
+        '<smartfilledcomponent %s/>' % a(title="Store Subgenres Filter", x=8, y=86, w=580, h=24, **chips),
+        '<purchasablepacksfilter %s/>' % a(title="Sound Banks List", x=8, y=114, w=580, h=224, **tiles),
+        '<label %s/>' % a(title="Store Library Heading", x=12, y=342, w=300, h=18, text="MY LIBRARY",
                           predefined_style="heading"),
-        '<purchasablepacksfilter %s/>' % a(title="My Library List", x=8, y=372, w=580, h=100, list_kind=1, **tiles),
+        '<purchasablepacksfilter %s/>' % a(title="My Library List", x=8, y=360, w=580, h=110, list_kind=1, **tiles),
+        '<label %s>%s</label>' % (
+            a(title="Store Promos Area", x=604, y=26, w=584, h=176, bg_color="C_PANEL", hide=1), "".join([
+                '<label %s/>' % a(title="Store Promos Heading", x=8, y=4, w=300, h=18, text="PROMOTIONS",
+                                  predefined_style="heading"),
+                '<purchasablepacksfilter %s/>' % a(title="Sound Banks Promos List", x=0, y=24, w=584, h=152,
+                                                   list_kind=2, **tiles),
+            ])),
         '<pack-info-viewer %s>%s</pack-info-viewer>' % (
             a(title="Pack Info Viewer", x=604, y=26, w=584, h=176, bg_color="C_PANEL"), "".join([
                 '<label %s/>' % a(title="Pack Info Name", x=8, y=4, w=568, h=26, fontsize=18, text_justify=33,
@@ -1199,11 +1213,30 @@ def page_store():
         '<label %s><storeresultlist %s/></label>' % (
             a(title="Store PRL Frame", x=604, y=236, w=584, h=232, intercept_mouse=1),
             a(title="Store PRL Body", x=0, y=0, w=584, h=22, **RESULT_LIST_LOOK)),
+        # The cart: its packs as tiles (a click on a tile's button takes the
+        # pack out), their number and their total; the Cart button opens it over
+        # the packs, its Close button shuts it.
+        '<label %s>%s</label>' % (
+            a(title="Store Cart Popup", x=388, y=58, w=200, h=300, bg_color="C_EDGE", hide=1), "".join([
+                '<label %s/>' % a(title="Store Cart Heading", x=8, y=4, w=184, h=18, text="CART",
+                                  predefined_style="heading"),
+                '<purchasablepacksfilter %s/>' % a(title="Store Cart List", x=0, y=24, w=200, h=224, list_kind=4,
+                                                   tile_w=184, tile_h=100, tile_padding=8),
+                '<label %s/>' % a(title="Store Cart Nb Banks", x=8, y=252, w=90, h=18, text="0 bank",
+                                  text_justify=33, **text),
+                '<label %s/>' % a(title="Store Cart Total", x=100, y=252, w=92, h=18, text="----", text_justify=34,
+                                  **text),
+                '<button %s/>' % a(title="Store Cart Close", x=8, y=274, w=184, h=22, text="Close",
+                                   predefined_style="push", monostable=1),
+            ])),
     ]
     pg.add('<soundstore %s>%s</soundstore>' % (a(title="Sound Store", x=0, y=0, w=PAGE_W, h=PAGE_H),
                                                "".join(children)))
     pg.actions += [
         '<connect src="SearchBar SoundStore" signal="SearchChangedString" dest="Sound Store" slot="FilterBanks"/>',
+        '<connect src="Sound Store" signal="ShowPromos" dest="Store Promos Area" slot="OpenOrClose"/>',
+        '<connect src="Store Cart Button" signal="MouseUpVoid" dest="Store Cart Popup" slot="OpenComponentVoid"/>',
+        '<connect src="Store Cart Close" signal="MouseUpVoid" dest="Store Cart Popup" slot="CloseComponentVoid"/>',
     ]
     return pg
 

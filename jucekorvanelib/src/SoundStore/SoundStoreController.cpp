@@ -16,6 +16,7 @@
 #include "jucekorvanelib/PresetBrowser/Database.h"
 #include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
 #include "jucekorvanelib/PresetBrowser/PresetDatabaseScanner.h"
+#include "jucekorvanelib/Preset/ProductTable.h"
 
 namespace Korvane::JuceKorvaneLib {
 
@@ -57,7 +58,7 @@ public:
     explicit Timers(SoundStoreController& owner) : mOwner(owner) {}
     ~Timers() override
     {
-        for (int id : {kCloseTimer, kRetryTimer, kInstallQueueTimer, kSyncRetryTimer})
+        for (int id : {kCloseTimer, kRetryTimer, kInstallQueueTimer, kSyncRetryTimer, kPreviewLoadTimer})
             stopTimer(id);
     }
     void timerCallback(int timerId) override { mOwner.TimerCallback(timerId); }
@@ -72,6 +73,22 @@ SoundStoreController::SoundStoreController(IPresetManager& manager, std::filesys
     : PresetBrowserController(manager), mPackFolder(std::move(packFolder)), mDownloadFolder(ChooseDownloadFolder()),
       mTimers(std::make_unique<Timers>(*this))
 {
+    FilterTableInfo genres;
+    genres.table = "Genres";
+    genres.displayName = "Genres";
+    genres.alias = "g";
+    genres.sortItems = false;
+    genres.multiSelect = true;
+    mGenresController.Init(genres, nullptr);
+    FilterTableInfo subgenres = genres;
+    subgenres.table = "SubGenres";
+    subgenres.displayName = "Subgenres";
+    subgenres.alias = "sg";
+    mSubgenresController.Init(subgenres, nullptr);
+    mGenresController.SetStoreController(this);
+    mGenresController.SetSubgenres(&mSubgenresController);
+    mSubgenresController.SetStoreController(this);
+    mSubgenresController.SetGenres(&mGenresController);
 }
 
 SoundStoreController::~SoundStoreController()
@@ -143,8 +160,14 @@ void SoundStoreController::OnPacksUpdated()
     }
 }
 
+void SoundStoreController::OnGenreFilterChanged()
+{
+    UpdateStoreLists();
+}
+
 void SoundStoreController::UpdateStoreLists()
 {
+    RefreshGenreFilters();
     LoadPresetPackShortInfos();
     for (auto& [name, info] : mShortInfos)
     {
@@ -157,7 +180,51 @@ void SoundStoreController::UpdateStoreLists()
     {
         mView->OnPacksChanged();
         mView->OnPackPresetsChanged();
+        // Before the store is first opened the badges tell what is new.
+        if (!mStoreOpenedOnce)
+            mView->UpdateNewPackCounts();
     }
+}
+
+void SoundStoreController::PreviousPreset(int32_t mode)
+{
+    if (mStoreShown)
+        SelectPreviousPreviewPreset();
+    else
+        PresetBrowserController::PreviousPreset(mode);
+}
+
+void SoundStoreController::NextPreset(int32_t mode)
+{
+    if (mStoreShown)
+        SelectNextPreviewPreset();
+    else
+        PresetBrowserController::NextPreset(mode);
+}
+
+int32_t SoundStoreController::SelectNextPreviewPreset()
+{
+    if (mView == nullptr || !mView->HasPreviewList())
+        return -1;
+    const int32_t current = mView->GetSelectedPreviewRow();
+    const int32_t next = current < 0 ? 0 : current + 1;
+    if (next >= mView->GetPreviewRowCount())
+        return -1;
+    mView->SelectPreviewRow(next);
+    StartTimer(kPreviewLoadTimer, kPreviewLoadDelayMs);
+    return -1;
+}
+
+int32_t SoundStoreController::SelectPreviousPreviewPreset()
+{
+    if (mView == nullptr || !mView->HasPreviewList())
+        return -1;
+    const int32_t current = mView->GetSelectedPreviewRow();
+    if (current - 1 < 0)
+        return -1;
+    mView->SelectPreviewRow(current - 1);
+    StartTimer(kPreviewLoadTimer, kPreviewLoadDelayMs);
+    return -1;
 }
 
 void SoundStoreController::RefreshResults()
@@ -255,9 +322,27 @@ void SoundStoreController::SetStoreOpened(bool open)
     ReportStoreEvent("Open", {});
 }
 
+void SoundStoreController::AuditionPreset(const std::filesystem::path& path)
+{
+    if (!mPreviewMode)
+    {
+        mPreviewMode = true;
+        if (mPreviewModeListener)
+            mPreviewModeListener(true);
+    }
+    LoadPreset(path, static_cast<int32_t>(kOwnProductId));
+}
+
 void SoundStoreController::CloseStore()
 {
     StopTimer(kCloseTimer);
+    StopTimer(kPreviewLoadTimer);
+    if (mPreviewMode)
+    {
+        mPreviewMode = false;
+        if (mPreviewModeListener)
+            mPreviewModeListener(false);
+    }
     if (mViewerState != kStateNone)
         SetStoreState(kStateNone);
     mStoreShown = false;
@@ -602,6 +687,19 @@ void SoundStoreController::TimerCallback(int timerId)
                 return;
         }
         StopTimer(kInstallQueueTimer);
+        break;
+    case kPreviewLoadTimer:
+        StopTimer(kPreviewLoadTimer);
+        if (mView != nullptr && mView->HasPreviewList())
+        {
+            const int32_t row = mView->GetSelectedPreviewRow();
+            if (row >= 0 && row < mView->GetPreviewRowCount())
+            {
+                const StorePresetRow preset = mView->GetPreviewRow(row);
+                if (preset.allowed && !preset.filePath.empty())
+                    AuditionPreset(preset.filePath);
+            }
+        }
         break;
     default:
         StopTimer(timerId);

@@ -23,6 +23,7 @@
 
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
 #include "jucekorvanelib/SoundStore/PurchasablePacks.h"
+#include "jucekorvanelib/SoundStore/StoreGenreFilters.h"
 
 namespace Korvane::JuceKorvaneLib {
 
@@ -93,6 +94,17 @@ public:
     virtual void OnCurrentPackChanged() {}
     // The presets of the shown pack in the preset database changed.
     virtual void OnPackPresetsChanged() {}
+    // The number of new packs may have changed (the badges).
+    virtual void UpdateNewPackCounts() {}
+    // ---- the preview preset list (the shown pack's presets) ----
+    virtual bool HasPreviewList() const { return false; }
+    virtual int32_t GetPreviewRowCount() const { return 0; }
+    // The selected row; -1 when none is.
+    virtual int32_t GetSelectedPreviewRow() const { return -1; }
+    // Selects that row alone (scrolled into view) and shows its comment.
+    virtual void SelectPreviewRow(int32_t row) { (void)row; }
+    // A row of the list; an empty row that may not be loaded beyond them.
+    virtual StorePresetRow GetPreviewRow(int32_t row) const { return (void)row, StorePresetRow(); }
 };
 
 class SoundStoreController : public PresetBrowserController
@@ -126,7 +138,10 @@ public:
         // The store tables are written again while the preset database is
         // busy with its population.
         kSyncRetryTimer = 6,
+        // The preview preset stepped to is loaded once the steps pause.
+        kPreviewLoadTimer = 5,
     };
+    static constexpr int kPreviewLoadDelayMs = 1000;
     static constexpr int32_t kInstrumentId = 66;
 
     // packFolder: where the store's deliveries are auditioned from (the
@@ -170,6 +185,12 @@ public:
     // Told when the store page opens (before the catalogue is asked for) and
     // when it has closed.
     void SetStoreShownListener(std::function<void(bool)> listener) { mStoreShownListener = std::move(listener); }
+    // Told when the store starts auditioning presets of its packs (the first
+    // preview preset loaded) and when that ends (the store closed).
+    void SetPreviewModeListener(std::function<void(bool)> listener) { mPreviewModeListener = std::move(listener); }
+    bool IsPreviewMode() const { return mPreviewMode; }
+    // Loads a preset of a store pack for listening, in preview mode.
+    void AuditionPreset(const std::filesystem::path& path);
     // Makes the pack of that name the selected pack (empty: none) and runs
     // its install flow.
     void SelectPurchasablePack(const std::string& name);
@@ -181,6 +202,15 @@ public:
     const std::filesystem::path& GetPackFolder() const { return mPackFolder; }
 
     void RefreshResults() override;
+    // While the store is shown the previous and next preset steps go
+    // through the shown pack's preview list: the row stepped to is selected
+    // at once and loaded when no other step came for a second. Else the
+    // browser's own steps.
+    void PreviousPreset(int32_t mode) override;
+    void NextPreset(int32_t mode) override;
+    // Always -1. The steps stop at either end of the list.
+    int32_t SelectNextPreviewPreset();
+    int32_t SelectPreviousPreviewPreset();
     int32_t GetStoreViewUpdateCount() const { return mStoreViewUpdates; }
 
     // The pack names of a list of the store, newest first: kind 0 every
@@ -194,13 +224,44 @@ public:
         kListCart = 4,
         kListFree = 5,
     };
+    // The store's list (kind 0) and the promotions follow the genre and
+    // sub-genre filters as well.
     std::vector<std::string> GetPackNames(int32_t kind, const std::string& search = {}) const;
+
+    // ---- new packs ----
+    // Packs of every instrument not seen in the store yet; with freeOnly the
+    // free ones among them. 0 when the database cannot tell.
+    int32_t CountNewPacks(bool freeOnly) const;
+    // Every pack counts as seen from now on; the view's badges follow.
+    void MarkAllPacksAsSeen();
+
+    // ---- genre and sub-genre filters ----
+    // Their lists are attached by the store view ("Store Genres Filter",
+    // "Store Subgenres Filter").
+    FilterGenresController& GetGenresController() { return mGenresController; }
+    FilterSubgenresController& GetSubgenresController() { return mSubgenresController; }
+    // The genres of the packs (of every instrument) narrowed by the search
+    // text, and the sub-genres they offer; selections no longer offered go.
+    void RefreshGenreFilters(const std::string& search = {});
+    // The genre a sub-genre belongs to; none for an unknown sub-genre.
+    std::optional<std::string> GetGenreOfSubgenre(const std::string& subgenre) const;
+    // The sub-genres of a genre, in the table's order.
+    std::vector<std::string> GetSubgenresOfGenre(const std::string& genre) const;
+    // A genre or sub-genre was picked or dropped: the lists follow.
+    void OnGenreFilterChanged();
     // The presets of the shown pack that the preset database holds.
     std::vector<StorePresetRow> GetCurrentPackPresetRows() const;
 
     // The player of demo songs (the plug-in's preview player); it answers
     // whether it took the address.
     void SetDemoSongPlayer(std::function<bool(const std::string&)> player) { mDemoSongPlayer = std::move(player); }
+    // What stops the demo song playing (the preview player's stop).
+    void SetDemoSongStopper(std::function<void()> stopper) { mDemoSongStopper = std::move(stopper); }
+    void StopDemoSong()
+    {
+        if (mDemoSongStopper)
+            mDemoSongStopper();
+    }
     // The first demo song of the shown pack, handed to the player; false
     // when the pack has none or the player refused it.
     bool PlayCurrentPackDemoSong();
@@ -348,7 +409,12 @@ private:
     std::map<int32_t, PackMarks> mPackMarks;
     std::deque<int32_t> mInstallQueue;
     std::function<bool(const std::string&)> mDemoSongPlayer;
+    std::function<void()> mDemoSongStopper;
     std::function<void(bool)> mStoreShownListener;
+    std::function<void(bool)> mPreviewModeListener;
+    bool mPreviewMode = false;
+    FilterGenresController mGenresController;
+    FilterSubgenresController mSubgenresController;
     std::unique_ptr<Timers> mTimers;
 };
 

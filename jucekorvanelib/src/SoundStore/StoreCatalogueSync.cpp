@@ -392,6 +392,41 @@ void SoundStoreController::InitCurrentPresetPackInfo()
     mCurrentPack.state = mPackStates[mCurrentPack.productId];
 }
 
+namespace {
+
+// " AND (...)" narrowing the packs of alias pp to those whose name, baseline
+// or designer holds the text; nothing for an empty text.
+std::string SearchClause(const std::string& search, std::vector<Value>& values)
+{
+    if (search.empty())
+        return {};
+    std::string pattern = "%";
+    for (char c : search)
+    {
+        if (c == '%' || c == '_' || c == '\\')
+            pattern += '\\';
+        pattern += c;
+    }
+    pattern += "%";
+    values.insert(values.end(), 3, Value{pattern});
+    return " AND (pp.name LIKE ? ESCAPE '\\' OR pp.baseline LIKE ? ESCAPE '\\' OR pp.sound_designer LIKE ? "
+           "ESCAPE '\\')";
+}
+
+// "?,?,..." for the names, bound in order.
+std::string Placeholders(const std::vector<std::string>& names, std::vector<Value>& values)
+{
+    std::string text;
+    for (const std::string& name : names)
+    {
+        text += text.empty() ? "?" : ",?";
+        values.emplace_back(name);
+    }
+    return text;
+}
+
+} // namespace
+
 std::vector<std::string> SoundStoreController::GetPackNames(int32_t kind, const std::string& search) const
 {
     std::vector<std::string> names;
@@ -410,25 +445,103 @@ std::vector<std::string> SoundStoreController::GetPackNames(int32_t kind, const 
     case kListFree: sql += " AND pp.is_free=1"; break;
     default: break;
     }
-    if (!search.empty())
+    sql += SearchClause(search, values);
+    if (kind == kListAll || kind == kListPromotions)
     {
-        std::string pattern = "%";
-        for (char c : search)
+        std::vector<std::string> genres;
+        std::vector<std::string> subgenres;
+        mGenresController.GetEffectiveSelection(genres, subgenres);
+        if (!genres.empty() || !subgenres.empty())
         {
-            if (c == '%' || c == '_' || c == '\\')
-                pattern += '\\';
-            pattern += c;
+            sql += " AND pp.product_id IN (SELECT ppg.product_id FROM Purchasable_Packs_SubGenres ppg JOIN SubGenres "
+                   "sg ON sg.key_id = ppg.subgenre_id JOIN Genres g ON g.key_id = sg.genre_id WHERE ";
+            if (!genres.empty())
+                sql += "g.name IN (" + Placeholders(genres, values) + ")";
+            if (!genres.empty() && !subgenres.empty())
+                sql += " OR ";
+            if (!subgenres.empty())
+                sql += "sg.name IN (" + Placeholders(subgenres, values) + ")";
+            sql += ")";
         }
-        pattern += "%";
-        sql += " AND (pp.name LIKE ? ESCAPE '\\' OR pp.baseline LIKE ? ESCAPE '\\' OR pp.sound_designer LIKE ? "
-               "ESCAPE '\\')";
-        values.insert(values.end(), 3, Value{pattern});
     }
     sql += kind == kListCart ? " ORDER BY pp.name, date(pp.issued_on) DESC" : " ORDER BY date(pp.issued_on) DESC, pp.name";
     db->Execute(sql, values, [&names](const Database::Row& row) {
         names.push_back(row.GetText(0));
         return true;
     });
+    return names;
+}
+
+int32_t SoundStoreController::CountNewPacks(bool freeOnly) const
+{
+    Database* db = GetDatabase();
+    if (db == nullptr)
+        return 0;
+    const std::string sql = std::string("SELECT COUNT(DISTINCT pp.product_id) FROM Purchasable_Packs pp WHERE "
+                                        "pp.is_new=1") + (freeOnly ? " AND pp.is_free=1" : "");
+    return std::max(0, db->ExecuteInt(sql, {}));
+}
+
+void SoundStoreController::MarkAllPacksAsSeen()
+{
+    if (Database* db = GetDatabase())
+        db->Execute("UPDATE Purchasable_Packs SET is_new=0", {});
+    if (mView != nullptr)
+        mView->UpdateNewPackCounts();
+}
+
+void SoundStoreController::RefreshGenreFilters(const std::string& search)
+{
+    std::vector<std::string> genres;
+    if (Database* db = GetDatabase())
+    {
+        std::vector<Value> values;
+        std::string sql = "SELECT DISTINCT g.name FROM Purchasable_Packs pp JOIN Purchasable_Packs_SubGenres ppg ON "
+                          "pp.product_id = ppg.product_id JOIN SubGenres sg ON sg.key_id = ppg.subgenre_id JOIN Genres "
+                          "g ON sg.genre_id = g.key_id WHERE 1=1";
+        sql += SearchClause(search, values) + " ORDER BY g.name";
+        db->Execute(sql, values, [&genres](const Database::Row& row) {
+            genres.push_back(row.GetText(0));
+            return true;
+        });
+    }
+    // Sub-genres of genres no longer offered go with them.
+    std::vector<std::string> kept;
+    for (const std::string& subgenre : mSubgenresController.GetSelectedItems())
+        if (const auto genre = GetGenreOfSubgenre(subgenre);
+            genre && std::find(genres.begin(), genres.end(), *genre) != genres.end())
+            kept.push_back(subgenre);
+    if (kept.size() != mSubgenresController.GetSelectedCount())
+        mSubgenresController.SetSelectedItems(kept, false);
+    mGenresController.SetItems(std::move(genres), true);
+}
+
+std::optional<std::string> SoundStoreController::GetGenreOfSubgenre(const std::string& subgenre) const
+{
+    std::string genre;
+    if (Database* db = GetDatabase())
+        db->Execute("SELECT Genres.name FROM Genres JOIN SubGenres ON Genres.key_id = SubGenres.genre_id WHERE "
+                    "SubGenres.name = ?",
+                    {Value{subgenre}}, [&genre](const Database::Row& row) {
+                        if (genre.empty())
+                            genre = row.GetText(0);
+                        return true;
+                    });
+    if (genre.empty())
+        return std::nullopt;
+    return genre;
+}
+
+std::vector<std::string> SoundStoreController::GetSubgenresOfGenre(const std::string& genre) const
+{
+    std::vector<std::string> names;
+    if (Database* db = GetDatabase())
+        db->Execute("SELECT SubGenres.name FROM SubGenres JOIN Genres ON Genres.key_id = SubGenres.genre_id WHERE "
+                    "Genres.name = ?",
+                    {Value{genre}}, [&names](const Database::Row& row) {
+                        names.push_back(row.GetText(0));
+                        return true;
+                    });
     return names;
 }
 

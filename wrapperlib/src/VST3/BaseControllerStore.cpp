@@ -40,6 +40,9 @@ struct StoreState
     // staging folder is removed.
     std::unique_ptr<Platform::PackContentService> content;
     std::filesystem::path staging;
+    // Set when the catalogue is asked for; cleared again when the answer
+    // could not be read as a catalogue, so that the next opening of the
+    // store asks once more.
     bool catalogueRequested = false;
 
     ~StoreState()
@@ -142,7 +145,14 @@ Platform::PackContentService& ContentService(BaseController& controller, StoreSt
         if (auto* store = StoreControllerOf(presetManager()))
             store->PackDownloadFinished(packId, result == Platform::DeliveryResult::Delivered, kind);
     };
-    events.catalogue = [&controller](const Platform::PackCatalogue& catalogue) {
+    events.catalogue = [&controller, &state](const Platform::PackCatalogue& catalogue) {
+        if (!catalogue.valid)
+        {
+            // A store that could not be reached or answered no catalogue:
+            // the offers stay as they are and the next opening asks again.
+            state.catalogueRequested = false;
+            return;
+        }
         controller.SetPurchasableContent(catalogue.Offers());
         controller.UpdatePurchasablePacks(true, false);
     };
@@ -167,9 +177,18 @@ void BaseController::RequestStoreCatalogue()
 void BaseController::ConnectSoundStore(JuceKorvaneLib::SoundStoreController& store)
 {
     store.SetDemoSongPlayer([this](const std::string& url) { return PlayStorePreview(url); });
+    store.SetPreviewModeListener([this](bool on) { OnPreviewModeChanged(on); });
+    store.SetDemoSongStopper([this] {
+        if (mUrlAudioStreamer)
+            mUrlAudioStreamer->Stop();
+    });
     store.SetStoreShownListener([this](bool shown) {
         if (mPresetManager)
             mPresetManager->SetSoundStoreOpen(shown);
+        // A store opened again after its catalogue could not be fetched asks
+        // for it once more (the first opening asks through the reload).
+        if (shown && mStore->content && !mStore->catalogueRequested && !Platform::StoreAddressFromSettings().empty())
+            RequestStoreCatalogue();
     });
 }
 

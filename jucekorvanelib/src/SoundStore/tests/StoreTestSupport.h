@@ -149,6 +149,7 @@ public:
         return request ? request(productId, targetFolder, kind) : false;
     }
     void UpdatePurchasablePacks() override { ++catalogueLoads; }
+    void RequestPresetLoad(const PresetLoadRequest& request) override { loads.push_back(request.path); }
     void AddUsageEvent(const std::string& category, const std::string& event, const nlohmann::json& content,
                        int32_t) override
     {
@@ -171,6 +172,7 @@ public:
     std::function<bool(int32_t, const std::string&, const std::string&)> request;
     std::vector<Request> requests;
     std::vector<UsageEvent> events;
+    std::vector<std::wstring> loads; // the paths of the preset loads asked for
     int catalogueLoads = 0;
 };
 

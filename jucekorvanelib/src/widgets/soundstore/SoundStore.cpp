@@ -41,8 +41,11 @@ SoundStore::SoundStore(const std::string& name, SoundStoreController& controller
     RegisterSignal<void(int)>("ShowNoResults", &mShowNoResults);
     RegisterSignal<void(const std::string&)>("NoResultsMessage", &mNoResultsMessage);
 
-    RegisterSlot<void(int)>("SoundStoreOpened", [this](int open) { mController.SetStoreOpened(open != 0); });
+    RegisterSlot<void(int)>("SoundStoreOpened", [this](int open) { StoreOpened(open != 0); });
+    RegisterSlot<void()>("SoundStoreFreeTabOpened", [this] { HideBadge(mNewFreePacksBadge); });
     RegisterSlot<void(const std::string&)>("FilterBanks", [this](const std::string& text) {
+        mSearchText = text;
+        mController.RefreshGenreFilters(text);
         for (PurchasablePacksFilter* list : mPackLists)
             list->SetSearchText(text);
         bool any = false;
@@ -54,7 +57,7 @@ SoundStore::SoundStore(const std::string& name, SoundStoreController& controller
     });
     RegisterSlot<void(const std::string&)>("OpenPackPage",
                                            [this](const std::string& pack) { mController.SelectPurchasablePack(pack); });
-    RegisterSlot<void()>("StopPlayingAudioDemo", [] {});
+    RegisterSlot<void()>("StopPlayingAudioDemo", [this] { mController.StopDemoSong(); });
 }
 
 SoundStore::~SoundStore()
@@ -66,8 +69,76 @@ SoundStore::~SoundStore()
     for (auto& holder : mHolders)
         if (holder != nullptr)
             holder->removeComponentListener(this);
+    if (mGenresList != nullptr)
+        mController.GetGenresController().RemoveComponent(mGenresList);
+    if (mSubgenresList != nullptr)
+        mController.GetSubgenresController().RemoveComponent(mSubgenresList);
+    // Leaving an open store: what it showed counts as seen.
+    if (mAttached && mController.IsStoreShown())
+        mController.MarkAllPacksAsSeen();
     if (mAttached)
         mController.SetSoundStoreView(nullptr);
+}
+
+DeclarativeUI::SmartComponent* SoundStore::FindInEditor(const std::string& name) const
+{
+    const juce::Component* top = this;
+    while (top->getParentComponent() != nullptr)
+        top = top->getParentComponent();
+    std::vector<const juce::Component*> pending{top};
+    while (!pending.empty())
+    {
+        const juce::Component* c = pending.back();
+        pending.pop_back();
+        if (auto* smart = dynamic_cast<const DeclarativeUI::SmartComponent*>(c);
+            smart != nullptr && smart->GetComponentName() == name)
+            return const_cast<DeclarativeUI::SmartComponent*>(smart);
+        for (int i = c->getNumChildComponents() - 1; i >= 0; --i)
+            pending.push_back(c->getChildComponent(i));
+    }
+    return nullptr;
+}
+
+void SoundStore::StoreOpened(bool open)
+{
+    if (open)
+    {
+        HideBadge(mNewPacksPanelBadge);
+        HideBadge(mNewPacksToolbarBadge);
+    }
+    mController.SetStoreOpened(open);
+}
+
+void SoundStore::HideBadge(const Badge& badge)
+{
+    if (badge != nullptr && badge->isVisible())
+        badge->setVisible(false);
+}
+
+void SoundStore::ApplyCount(const Badge& badge, int32_t count)
+{
+    if (badge == nullptr)
+        return;
+    DeclarativeUI::SmartComponent* text = nullptr;
+    for (std::size_t i = 0; i < badge->GetChildCount() && text == nullptr; ++i)
+        if (DeclarativeUI::SmartComponent* child = badge->GetChildAt(i);
+            child != nullptr && child->GetComponentName() == badge->GetComponentName() + "_Count")
+            text = child;
+    if (text == nullptr)
+        return;
+    text->SetText(count >= 100 ? std::string("99+") : std::to_string(count));
+    text->repaint();
+    badge->setVisible(count > 0);
+}
+
+void SoundStore::UpdateNewPackCounts()
+{
+    if (!mAttached)
+        return;
+    const int32_t all = mController.CountNewPacks(false);
+    ApplyCount(mNewPacksPanelBadge, all);
+    ApplyCount(mNewPacksToolbarBadge, all);
+    ApplyCount(mNewFreePacksBadge, mController.CountNewPacks(true));
 }
 
 void SoundStore::InitAfterAllGUILoaded()
@@ -83,8 +154,25 @@ void SoundStore::InitAfterAllGUILoaded()
     for (const std::string& name : PackListNames())
         if (auto* list = dynamic_cast<PurchasablePacksFilter*>(GetChild(name, true)))
             mPackLists.push_back(list);
-    mCartBankCount = GetChild("Store Cart Nb Banks", true);
-    mCartTotal = GetChild("Store Cart Total", true);
+    // The genre lists show and pick the store's genre filters.
+    const auto bindFilter = [this](const char* name, SmartFilledController& filter) -> IFilterListView* {
+        auto* list = dynamic_cast<IFilterListView*>(GetChild(name, true));
+        if (list == nullptr || !list->BindController(&filter))
+            return nullptr;
+        filter.AddComponent(list);
+        return list;
+    };
+    mGenresList = bindFilter("Store Genres Filter", mController.GetGenresController());
+    mSubgenresList = bindFilter("Store Subgenres Filter", mController.GetSubgenresController());
+    mNewPacksPanelBadge = FindInEditor("Left_Panel_SoundStore_New_Packs");
+    mNewFreePacksBadge = FindInEditor("Store_New_Free_Packs");
+    mNewPacksToolbarBadge = FindInEditor("Toolbar_New_Packs");
+    // The cart's texts are in the cart popup, wherever the editor has it.
+    if (DeclarativeUI::SmartComponent* cart = FindInEditor("Store Cart Popup"))
+    {
+        mCartBankCount = cart->GetChild("Store Cart Nb Banks", true);
+        mCartTotal = cart->GetChild("Store Cart Total", true);
+    }
     if (mPackInfoViewer != nullptr)
         mPackInfoViewer->setVisible(!mController.GetCurrentPackName().empty());
     mAttached = true;
@@ -127,7 +215,7 @@ void SoundStore::FollowVisibility()
     const bool shown = isShowing();
     const bool closing = mController.IsTimerRunning(SoundStoreController::kCloseTimer);
     if (shown ? (!mController.IsStoreShown() || closing) : (mController.IsStoreShown() && !closing))
-        mController.SetStoreOpened(shown);
+        StoreOpened(shown);
 }
 
 PurchasablePacksFilter* SoundStore::FindPackList(const std::string& name) const
@@ -186,9 +274,18 @@ void SoundStore::OnPacksChanged()
     for (PurchasablePacksFilter* list : mPackLists)
         list->Refresh();
     int count = 0;
+    bool promotions = false;
     for (PurchasablePacksFilter* list : mPackLists)
+    {
         count += static_cast<int>(list->GetTileNames().size());
+        promotions = promotions || (list->GetListKind() == SoundStoreController::kListPromotions &&
+                                    !list->GetTileNames().empty());
+    }
     mStoreInitializing(count == 0 ? 1 : 0);
+    // The promotions show on the store's front only: no search, no genre.
+    const bool filtered = mController.GetGenresController().GetSelectedCount() != 0 ||
+                          mController.GetSubgenresController().GetSelectedCount() != 0;
+    mShowPromos(promotions && mSearchText.empty() && !filtered ? 1 : 0);
 }
 
 void SoundStore::SetCollectionMode(bool hasResults, bool searching)
@@ -232,13 +329,36 @@ void SoundStore::OnCurrentPackChanged()
     ResetPackPresetList();
 }
 
+int32_t SoundStore::GetPreviewRowCount() const
+{
+    return mPresetList == nullptr ? 0 : static_cast<int32_t>(mPresetList->GetRows().size());
+}
+
+int32_t SoundStore::GetSelectedPreviewRow() const
+{
+    if (mPresetList == nullptr || mPresetList->GetSelection().empty())
+        return -1;
+    return mPresetList->GetSelection().front();
+}
+
+void SoundStore::SelectPreviewRow(int32_t row)
+{
+    if (mPresetList != nullptr)
+        mPresetList->SetSelection({row}, true);
+}
+
+StorePresetRow SoundStore::GetPreviewRow(int32_t row) const
+{
+    return mPresetList == nullptr ? StorePresetRow() : static_cast<StorePresetRow>(mPresetList->GetRow(row));
+}
+
 void SoundStore::OnRowAction(int row, int action)
 {
     if (mPresetList == nullptr || action == ResultList::kDoubleClick)
         return;
     const StoreResultListRow r = mPresetList->GetRow(row);
     if (r.allowed && !r.filePath.empty())
-        mController.LoadPreset(r.filePath, static_cast<int32_t>(kOwnProductId));
+        mController.AuditionPreset(r.filePath);
 }
 
 void SoundStore::OnSortChanged(int column, int64_t choice, bool descending)

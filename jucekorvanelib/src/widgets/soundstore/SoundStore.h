@@ -53,6 +53,17 @@ public:
     void OnPacksChanged() override;
     void OnCurrentPackChanged() override;
     void OnPackPresetsChanged() override;
+    // The new-pack badges outside the store ("Left_Panel_SoundStore_New_Packs",
+    // "Toolbar_New_Packs" and "Store_New_Free_Packs"): each shows the count
+    // in its child "<badge>_Count" ("99+" from 100) and only while it is
+    // above 0.
+    void UpdateNewPackCounts() override;
+    // The preview list is "Store PRL Body".
+    bool HasPreviewList() const override { return mPresetList != nullptr; }
+    int32_t GetPreviewRowCount() const override;
+    int32_t GetSelectedPreviewRow() const override;
+    void SelectPreviewRow(int32_t row) override;
+    StorePresetRow GetPreviewRow(int32_t row) const override;
 
     // "SEARCH RESULTS" while searching, else "LATEST BANKS".
     void SetCollectionMode(bool hasResults, bool searching);
@@ -67,9 +78,17 @@ public:
     const std::vector<PurchasablePacksFilter*>& GetPackLists() const { return mPackLists; }
     PurchasablePacksFilter* FindPackList(const std::string& name) const;
 
+    // A component of the whole editor by its name (null without one).
+    DeclarativeUI::SmartComponent* FindInEditor(const std::string& name) const;
+
 private:
+    using Badge = juce::Component::SafePointer<DeclarativeUI::SmartComponent>;
     void componentVisibilityChanged(juce::Component& component) override;
     void FollowVisibility();
+    // The store page opens (the left-panel and toolbar badges go) or closes.
+    void StoreOpened(bool open);
+    static void HideBadge(const Badge& badge);
+    static void ApplyCount(const Badge& badge, int32_t count);
 
     SoundStoreController& mController;
     std::vector<juce::Component::SafePointer<juce::Component>> mHolders;
@@ -78,6 +97,12 @@ private:
     StoreResultList* mPresetList = nullptr;
     StoreResultListHeader* mPresetListHeader = nullptr;
     std::vector<PurchasablePacksFilter*> mPackLists;
+    IFilterListView* mGenresList = nullptr;
+    IFilterListView* mSubgenresList = nullptr;
+    Badge mNewPacksPanelBadge;
+    Badge mNewFreePacksBadge;
+    Badge mNewPacksToolbarBadge;
+    std::string mSearchText;
     DeclarativeUI::SmartComponent* mCartBankCount = nullptr;
     DeclarativeUI::SmartComponent* mCartTotal = nullptr;
 

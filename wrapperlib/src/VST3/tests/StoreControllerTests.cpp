@@ -103,6 +103,8 @@ public:
         mPresetManager = std::make_unique<PresetManager>(this);
         CreatePresetBrowserController((presetsRoot / "db").string(), hasSoundStore);
     }
+    // Links the store to this controller as the plug-in's browser creation does.
+    void ConnectStore() { ConnectSoundStore(*Store()); }
     SoundStoreController* Store()
     {
         return dynamic_cast<SoundStoreController*>(mPresetManager->FindPresetBrowserController());
@@ -559,6 +561,66 @@ TEST_F(StoreControllerTest, CatalogueAndPackContentComeFromTheStoreAddress)
     std::getline(preset, text);
     EXPECT_EQ(text, "a preset");
     std::filesystem::remove_all(target);
+}
+
+// A store that answers no catalogue when the store first opens leaves the
+// offers as they were; the next opening asks again and lists the packs.
+TEST_F(StoreControllerTest, AStoreReopenedAfterAFailedCatalogueAsksAgain)
+{
+    TestSupport::HttpsTestServer server;
+    const std::string key = JuceKorvaneLib::GetProductTable()[JuceKorvaneLib::kOwnProductId].key;
+    const auto catalogueRequests = [&server] {
+        int n = 0;
+        for (const auto& r : server.Requests())
+            n += r.target == "/catalogue.json" ? 1 : 0;
+        return n;
+    };
+    server.Set("/catalogue.json", TestSupport::HttpsReply::Status(503));
+    TestSupport::ScopedEnv address("KORVANE_STORE_URL", server.BaseUrl().c_str());
+    mController->ConnectStore();
+    mController->GetPresetManager()->SetSoundStoreOpen(false);
+    mController->SetPurchasableContent({Offer(7)});
+
+    Store().SetStoreOpened(true);
+    for (int i = 0; i < 200 && catalogueRequests() == 0; ++i)
+        Pump(20);
+    ASSERT_EQ(catalogueRequests(), 1);
+    Pump(300);
+    ASSERT_EQ(Store().GetPurchasablePacks().size(), 1u) << "a failed fetch keeps the offers";
+    EXPECT_EQ(OnlyPack().mPackId, 7);
+
+    server.Set("/catalogue.json",
+               TestSupport::HttpsReply::File("{\"catalogue_version\":1,\"packs\":[{\"pack_id\":9,\"name\":\"Dawn\","
+                                             "\"product_key\":\"" + key + "\"}]}"));
+    Store().SetStoreOpened(false);
+    Pump(200);
+    Store().SetStoreOpened(true);
+    for (int i = 0; i < 200 && (Store().GetPurchasablePacks().empty() || OnlyPack().mPackId != 9); ++i)
+        Pump(20);
+    EXPECT_EQ(catalogueRequests(), 2);
+    ASSERT_EQ(Store().GetPurchasablePacks().size(), 1u);
+    EXPECT_EQ(OnlyPack().mName, "Dawn");
+
+    // Once read, the catalogue is not asked for at every opening.
+    Store().SetStoreOpened(false);
+    Pump(200);
+    Store().SetStoreOpened(true);
+    Pump(300);
+    EXPECT_EQ(catalogueRequests(), 2);
+}
+
+// The store's auditions put the instance into preview mode, and closing the
+// store ends it.
+TEST_F(StoreControllerTest, StoreAuditionsSwitchTheInstanceIntoPreviewMode)
+{
+    mController->ConnectStore();
+    Store().SetStoreOpened(true);
+    EXPECT_FALSE(mController->IsPreviewMode());
+    Store().AuditionPreset("/packs/Night Drive/Presets/Warm Pad");
+    EXPECT_TRUE(mController->IsPreviewMode());
+    Store().SetStoreOpened(false);
+    Store().TimerCallback(SoundStoreController::kCloseTimer);
+    EXPECT_FALSE(mController->IsPreviewMode());
 }
 
 // Without a store address the store asks nothing: the offers given stay.

@@ -14,6 +14,8 @@
 #include "jucekorvanelib/widgets/soundstore/SoundStore.h"
 #include "jucekorvanelib/widgets/soundstore/SoundStoreRegistration.h"
 #include "jucekorvanelib/widgets/soundstore/StoreResultList.h"
+#include "jucekorvanelib/widgets/presetbrowser/PresetBrowserRegistration.h"
+#include "jucekorvanelib/widgets/presetbrowser/SmartFilledComponent.h"
 #include "testsupport/Artefacts.h"
 
 namespace BuilderTest {
@@ -67,12 +69,14 @@ std::string StorePage()
            "<storeresultlist title=\"Store PRL Body\" x=\"370\" y=\"284\" w=\"350\" h=\"200\" " +
            kListLook +
            "/>"
-           "<smartcomponent title=\"Store Cart Nb Banks\" x=\"370\" y=\"490\" w=\"100\" h=\"20\"" +
+           "<smartcomponent title=\"Store Cart Popup\" x=\"370\" y=\"490\" w=\"210\" h=\"20\">"
+           "<smartcomponent title=\"Store Cart Nb Banks\" x=\"0\" y=\"0\" w=\"100\" h=\"20\"" +
            text +
            "/>"
-           "<smartcomponent title=\"Store Cart Total\" x=\"480\" y=\"490\" w=\"100\" h=\"20\"" +
+           "<smartcomponent title=\"Store Cart Total\" x=\"110\" y=\"0\" w=\"100\" h=\"20\"" +
            text +
            "/>"
+           "</smartcomponent>"
            "</soundstore></components></rootnode>";
 }
 
@@ -359,6 +363,227 @@ TEST_F(StoreWidgetTest, PresetListRowsAndCartSummary)
         EXPECT_EQ(cartCount, c.count);
     }
     EXPECT_EQ(Comp("Store Cart Total")->GetText(), "€ 22.99");
+}
+
+// The host's next-preset steps walk the store's preview list while the store
+// is open: the row is selected in the list at once and loaded after the delay.
+TEST_F(StoreWidgetTest, NextPresetStepsWalkThePreviewListAndLoadAfterTheDelay)
+{
+    ASSERT_TRUE(BuildStore()) << Error();
+    StoreResultList& list = *view->GetPresetList();
+    std::vector<StoreResultListRow> rows(2);
+    rows[0].presetName = "Warm Pad";
+    rows[0].filePath = "/packs/Warm Pad";
+    rows[0].allowed = true;
+    rows[1].presetName = "Deep";
+    rows[1].filePath = "/packs/Deep";
+    rows[1].allowed = true;
+    list.SetRows(rows);
+    manager.loads.clear();
+    ctrl->NextPreset(1);
+    ctrl->NextPreset(1);
+    EXPECT_EQ(list.GetSelection(), (std::vector<int>{1}));
+    EXPECT_TRUE(manager.loads.empty()) << "no load while stepping";
+    ctrl->TimerCallback(Ctrl::kPreviewLoadTimer);
+    ASSERT_EQ(manager.loads.size(), 1u);
+    EXPECT_EQ(manager.loads[0], L"/packs/Deep");
+    ctrl->NextPreset(1);
+    EXPECT_EQ(list.GetSelection(), (std::vector<int>{1})) << "the last row stays";
+}
+
+// The GUI's "stop the demo" reaches the player the controller was given.
+TEST_F(StoreWidgetTest, TheStopDemoSlotStopsTheDemoSong)
+{
+    ASSERT_TRUE(BuildStore()) << Error();
+    int stops = 0;
+    ctrl->SetDemoSongStopper([&stops] { ++stops; });
+    view->Invoke<void()>("StopPlayingAudioDemo");
+    EXPECT_EQ(stops, 1);
+}
+
+// The store page with the parts beside the pack lists: the genre and
+// sub-genre lists, the promotions, the cart popup with its list, and a new-
+// packs badge outside the store (with its count) and one without a count.
+std::string FullStorePage()
+{
+    const std::string text = " bg-color=\"0x00000000\" text-color=\"0xFFE8E8E8\"";
+    const std::string chips = " item-h=\"22\" padding=\"2\" elem-by-row=\"4\" fontsize=\"12\" text-color=\"0xFFE8E8E8\" "
+                              "text-color-active=\"0xFFFFFFFF\" item-bg-color=\"0xFF303840\" "
+                              "item-active-color=\"0xFF2A5080\" item-hover-color=\"0xFF303840\"";
+    return "<rootnode><components x=\"0\" y=\"0\" w=\"720\" h=\"520\">"
+           "<smartcomponent title=\"Toolbar_New_Packs\" x=\"690\" y=\"0\" w=\"30\" h=\"16\" bg-color=\"0xFF3AA0FF\">"
+           "<smartcomponent title=\"Toolbar_New_Packs_Count\" x=\"0\" y=\"0\" w=\"30\" h=\"16\"" + text + "/>"
+           "</smartcomponent>"
+           "<smartcomponent title=\"Store_New_Free_Packs\" x=\"650\" y=\"0\" w=\"30\" h=\"16\"/>"
+           "<soundstore title=\"Sound Store\" x=\"0\" y=\"20\" w=\"720\" h=\"500\" bg-color=\"0xFF15171A\">"
+           "<smartfilledcomponent title=\"Store Genres Filter\" x=\"0\" y=\"0\" w=\"360\" h=\"24\"" + chips + "/>"
+           "<smartfilledcomponent title=\"Store Subgenres Filter\" x=\"0\" y=\"26\" w=\"360\" h=\"24\"" + chips + "/>"
+           "<purchasablepacksfilter title=\"Sound Banks List\" x=\"0\" y=\"52\" w=\"360\" h=\"228\" tile-w=\"168\" "
+           "tile-h=\"100\"/>"
+           "<purchasablepacksfilter title=\"Sound Banks Promos List\" x=\"370\" y=\"0\" w=\"350\" h=\"120\" "
+           "list-kind=\"2\" tile-w=\"168\" tile-h=\"100\"/>"
+           "<smartcomponent title=\"Store Cart Popup\" x=\"370\" y=\"130\" w=\"200\" h=\"300\" "
+           "bg-color=\"0xFF1E2126\">"
+           "<purchasablepacksfilter title=\"Store Cart List\" x=\"0\" y=\"0\" w=\"200\" h=\"240\" list-kind=\"4\" "
+           "tile-w=\"184\" tile-h=\"100\"/>"
+           "<smartcomponent title=\"Store Cart Nb Banks\" x=\"8\" y=\"250\" w=\"90\" h=\"20\"" + text + "/>"
+           "<smartcomponent title=\"Store Cart Total\" x=\"100\" y=\"250\" w=\"92\" h=\"20\"" + text + "/>"
+           "</smartcomponent>"
+           "</soundstore></components></rootnode>";
+}
+
+class FullStoreWidgetTest : public StoreWidgetTest
+{
+protected:
+    void SetUp() override
+    {
+        StoreWidgetTest::SetUp();
+        RegisterPresetBrowserElements(builder->GetElementRegistry());
+    }
+    bool BuildFullStore()
+    {
+        if (!Build(FullStorePage()))
+            return false;
+        view = dynamic_cast<SoundStore*>(Comp("Sound Store"));
+        return view != nullptr;
+    }
+    PurchasablePacksFilter& List(const char* name) { return *dynamic_cast<PurchasablePacksFilter*>(Comp(name)); }
+    // The store tables with exactly `count` packs not seen yet, `free` of
+    // them free (the packs added are of another catalogue).
+    void NewPacks(int count, int free)
+    {
+        Db().Execute("DELETE FROM Purchasable_Packs WHERE product_id >= 1000", {});
+        Db().Execute("UPDATE Purchasable_Packs SET is_new=0", {});
+        for (int i = 0; i < count; ++i)
+            Db().Execute("INSERT INTO Purchasable_Packs (product_id, instrument_id, name, baseline, description, "
+                         "is_free, is_new) VALUES (?, ?, ?, '', '', ?, 1)",
+                         {Database::Value{int64_t{1000 + i}}, Database::Value{int64_t{Ctrl::kInstrumentId}},
+                          Database::Value{"New " + std::to_string(i)}, Database::Value{int64_t{i < free ? 1 : 0}}});
+    }
+    template <class Sig>
+    boost::signals2::signal<Sig>* Signal(const char* name)
+    {
+        SignalSlotEntry entry;
+        if (!view->GetSignal(name, entry))
+            return nullptr;
+        return boost::any_cast<boost::signals2::signal<Sig>*>(entry.mValue);
+    }
+};
+
+TEST_F(FullStoreWidgetTest, NewPackBadgesShowTheirCountAndTheStoreHidesThem)
+{
+    ASSERT_TRUE(BuildFullStore()) << Error();
+    SmartComponent* toolbar = Comp("Toolbar_New_Packs");
+    SmartComponent* free = Comp("Store_New_Free_Packs");
+    free->setVisible(true);
+    struct Case
+    {
+        int count;
+        int free;
+        const char* text;
+    };
+    for (const Case c : {Case{0, 0, "0"}, Case{1, 1, "1"}, Case{99, 0, "99"}, Case{100, 3, "99+"}})
+    {
+        NewPacks(c.count, c.free);
+        view->UpdateNewPackCounts();
+        EXPECT_EQ(Comp("Toolbar_New_Packs_Count")->GetText(), c.text) << c.count;
+        EXPECT_EQ(toolbar->isVisible(), c.count > 0) << c.count;
+        EXPECT_TRUE(free->isVisible()) << "a badge without its count keeps its visibility";
+    }
+
+    // Opening the store hides the toolbar's badge, not the free packs' one;
+    // the free tab hides that one only; closing hides nothing.
+    view->Invoke<void(int)>("SoundStoreOpened", 0);
+    EXPECT_TRUE(toolbar->isVisible());
+    view->Invoke<void(int)>("SoundStoreOpened", 1);
+    EXPECT_FALSE(toolbar->isVisible());
+    EXPECT_TRUE(free->isVisible());
+    toolbar->setVisible(true);
+    view->Invoke<void()>("SoundStoreFreeTabOpened");
+    EXPECT_FALSE(free->isVisible());
+    EXPECT_TRUE(toolbar->isVisible());
+
+    // Every pack seen: the count goes to 0 and the badge with it.
+    ctrl->MarkAllPacksAsSeen();
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Purchasable_Packs WHERE is_new=1"), 0);
+    EXPECT_EQ(Comp("Toolbar_New_Packs_Count")->GetText(), "0");
+    EXPECT_FALSE(toolbar->isVisible());
+}
+
+TEST_F(FullStoreWidgetTest, GenreListsNarrowTheTilesAndPromotionsShowOnTheFrontOnly)
+{
+    std::vector<PurchasableContent> offers;
+    const std::pair<int32_t, std::pair<const char*, const char*>> genres[] = {
+        {3, {"Ambient", "Drone"}}, {5, {"Techno", "Acid"}}, {7, {"Ambient", "Space"}}};
+    for (const auto& [id, genre] : genres)
+    {
+        PurchasableContent offer = TestOffers::Offer(id);
+        offer.mDate = boost::gregorian::date(2024, 1, id);
+        offer.mSecondPrice = offer.mPrice; // at its regular price
+        offer.mGenres[genre.first] = {genre.second};
+        offers.push_back(offer);
+    }
+    offers[2].mText2 = "-30%"; // pack 7 is on promotion
+    ctrl->SetPurchasablePacks(MakePurchasablePacks(offers, "quirvelv"));
+    ASSERT_TRUE(BuildFullStore()) << Error();
+    int promos = -1;
+    boost::signals2::scoped_connection wire = Signal<void(int)>("ShowPromos")->connect([&](int on) { promos = on; });
+    view->OnPacksChanged();
+    auto* genreList = dynamic_cast<SmartFilledComponent*>(Comp("Store Genres Filter"));
+    auto* subgenreList = dynamic_cast<SmartFilledComponent*>(Comp("Store Subgenres Filter"));
+    ASSERT_NE(genreList, nullptr);
+    ASSERT_NE(subgenreList, nullptr);
+    EXPECT_EQ(genreList->GetAllNames(), (std::vector<std::string>{"Ambient", "Techno"}));
+    EXPECT_TRUE(subgenreList->GetAllNames().empty());
+    EXPECT_EQ(List("Sound Banks Promos List").GetTileNames(), (std::vector<std::string>{"Pack 7"}));
+    EXPECT_EQ(promos, 1);
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> pick;
+        std::vector<std::string> tiles;
+        std::vector<std::string> subgenres;
+        int promos;
+    };
+    const Step steps[] = {
+        {"a genre", [&] { genreList->SetNameSelected(true, "Ambient", false, true); }, {"Pack 7", "Pack 3"},
+         {"Drone", "Space"}, 0},
+        {"and one of its sub-genres", [&] { subgenreList->SetNameSelected(true, "Space", false, true); },
+         {"Pack 7"}, {"Drone", "Space"}, 0},
+        {"cleared", [&] { genreList->ClearSelection(true); }, {"Pack 7", "Pack 5", "Pack 3"}, {}, 1},
+    };
+    for (const Step& s : steps)
+    {
+        s.pick();
+        EXPECT_EQ(List("Sound Banks List").GetTileNames(), s.tiles) << s.what;
+        EXPECT_EQ(subgenreList->GetAllNames(), s.subgenres) << s.what;
+        EXPECT_EQ(promos, s.promos) << s.what;
+        if (std::string(s.what) == "a genre")
+            Korvane::TestSupport::PaintAndSave(*root, "widgets/soundstore-genres.png");
+    }
+}
+
+TEST_F(FullStoreWidgetTest, TheCartPopupListsTheCartAndItsTotal)
+{
+    ASSERT_TRUE(BuildFullStore()) << Error();
+    EXPECT_TRUE(List("Store Cart List").GetTileNames().empty());
+    EXPECT_EQ(Comp("Store Cart Total")->GetText(), "----");
+    Db().Execute("UPDATE Purchasable_Packs SET in_cart=1 WHERE product_id IN (3, 7)", {});
+    ctrl->UpdateCartTotal();
+    view->OnPacksChanged();
+    // The cart by name.
+    EXPECT_EQ(List("Store Cart List").GetTileNames(), (std::vector<std::string>{"Pack 3", "Pack 7"}));
+    EXPECT_EQ(Comp("Store Cart Nb Banks")->GetText(), "2 banks");
+    EXPECT_EQ(Comp("Store Cart Total")->GetText(), "$ 38");
+    Korvane::TestSupport::PaintAndSave(*root, "widgets/soundstore-cart.png");
+
+    // A click on a cart tile's button takes the pack out.
+    PurchasablePacksFilter& cart = List("Store Cart List");
+    Click(cart, cart.GetTileButtonBounds(0).getCentre());
+    EXPECT_EQ(cart.GetTileNames(), (std::vector<std::string>{"Pack 7"}));
+    EXPECT_EQ(Comp("Store Cart Nb Banks")->GetText(), "1 bank");
+    EXPECT_EQ(Comp("Store Cart Total")->GetText(), "$ 19");
 }
 
 } // namespace

@@ -1,0 +1,118 @@
+// The store's genre and sub-genre filters over the store tables of a real
+// preset database: the genres offered, the sub-genres a selection offers,
+// and the packs a selection of genres and sub-genres leaves in the store's
+// lists.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "OfferFixtures.h"
+#include "StoreTestSupport.h"
+
+namespace Korvane::JuceKorvaneLib {
+namespace {
+
+using StoreTest::StoreFixture;
+using Names = std::vector<std::string>;
+
+class CountingView : public ISoundStoreView
+{
+public:
+    void OnPacksChanged() override { ++packsChanged; }
+    int packsChanged = 0;
+};
+
+class StoreGenreFilter : public ::testing::Test, public StoreFixture
+{
+protected:
+    void SetUp() override
+    {
+        const std::pair<int32_t, std::pair<const char*, Names>> genres[] = {
+            {1, {"Ambient", {"Drone"}}}, {2, {"Ambient", {"Space"}}}, {3, {"Techno", {"Acid"}}},
+            {4, {"House", {"Deep"}}},   {5, {"It's Jazz", {"Bop's"}}}};
+        std::vector<PurchasableContent> offers;
+        for (const auto& [id, genre] : genres)
+        {
+            PurchasableContent offer = TestOffers::Offer(id);
+            offer.mGenres[genre.first] = genre.second;
+            offer.mDescription = "Pack " + std::to_string(id);
+            offers.push_back(offer);
+        }
+        // A pack that lists a genre but is on sale in no genre.
+        offers.push_back(TestOffers::Offer(6));
+        store->SetPurchasablePacks(MakePurchasablePacks(offers, "quirvelv"));
+    }
+    static Names Sorted(Names names)
+    {
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    FilterGenresController& Genres() { return store->GetGenresController(); }
+    FilterSubgenresController& Subgenres() { return store->GetSubgenresController(); }
+};
+
+TEST_F(StoreGenreFilter, GenresAndSubgenresNarrowTheStoresList)
+{
+    EXPECT_EQ(Genres().GetItems(), (Names{"Ambient", "House", "It's Jazz", "Techno"}));
+    struct Case
+    {
+        const char* what;
+        Names genres;
+        Names subgenres;
+        Names packs;         // of the store's list, sorted
+        Names subgenreItems; // in the list's order
+    };
+    const Case cases[] = {
+        {"nothing selected", {}, {}, {"Pack 1", "Pack 2", "Pack 3", "Pack 4", "Pack 5", "Pack 6"}, {}},
+        {"a genre", {"Ambient"}, {}, {"Pack 1", "Pack 2"}, {"Drone", "Space"}},
+        {"a genre and one of its sub-genres: the sub-genre only", {"Ambient"}, {"Drone"}, {"Pack 1"}, {"Drone", "Space"}},
+        {"two genres or a sub-genre of a third", {"Techno", "House"}, {"Drone"}, {"Pack 1", "Pack 3", "Pack 4"},
+         {"Deep", "Acid", "Drone", "Space"}},
+        {"a sub-genre alone offers its genre's sub-genres", {}, {"Space"}, {"Pack 2"}, {"Drone", "Space"}},
+        {"names with quotes", {"It's Jazz"}, {"Bop's"}, {"Pack 5"}, {"Bop's"}},
+    };
+    for (const Case& c : cases)
+    {
+        Genres().SetSelectedItems(c.genres, false);
+        Subgenres().SetSelectedItems(c.subgenres, false);
+        Genres().RefreshComponents();
+        EXPECT_EQ(Sorted(store->GetPackNames(SoundStoreController::kListAll)), c.packs) << c.what;
+        EXPECT_EQ(Subgenres().GetItems(), c.subgenreItems) << c.what;
+        // The library is not narrowed by genre.
+        EXPECT_EQ(store->GetPackNames(SoundStoreController::kListOwned).size(), 0u) << c.what;
+    }
+}
+
+TEST_F(StoreGenreFilter, LookupsOfGenresAndSubgenres)
+{
+    EXPECT_EQ(store->GetGenreOfSubgenre("Space"), std::optional<std::string>("Ambient"));
+    EXPECT_EQ(store->GetGenreOfSubgenre("Bop's"), std::optional<std::string>("It's Jazz"));
+    EXPECT_EQ(store->GetGenreOfSubgenre("Nothing"), std::nullopt);
+    EXPECT_EQ(Sorted(store->GetSubgenresOfGenre("Ambient")), (Names{"Drone", "Space"}));
+    EXPECT_TRUE(store->GetSubgenresOfGenre("Nothing").empty());
+}
+
+TEST_F(StoreGenreFilter, APickRefreshesTheListsAndTheSearchNarrowsTheGenres)
+{
+    CountingView view;
+    store->SetSoundStoreView(&view);
+    store->SetStoreOpened(true);
+    const int before = view.packsChanged;
+    Genres().ToggleItem("Techno", false, true);
+    EXPECT_GT(view.packsChanged, before) << "the lists follow a picked genre";
+    EXPECT_EQ(store->GetPackNames(SoundStoreController::kListAll), (Names{"Pack 3"}));
+
+    // A search that leaves no Techno pack drops the genre from the
+    // selection with its sub-genres.
+    Subgenres().SetSelectedItems({"Acid"}, false);
+    store->RefreshGenreFilters("Pack 4");
+    EXPECT_EQ(Genres().GetItems(), (Names{"House"}));
+    EXPECT_TRUE(Genres().GetSelectedItems().empty());
+    EXPECT_TRUE(Subgenres().GetSelectedItems().empty());
+    store->RefreshGenreFilters();
+    EXPECT_EQ(Genres().GetItems().size(), 4u);
+    store->SetSoundStoreView(nullptr);
+}
+
+} // namespace
+} // namespace Korvane::JuceKorvaneLib

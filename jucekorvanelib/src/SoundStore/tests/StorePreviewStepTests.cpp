@@ -1,0 +1,150 @@
+// Stepping through the shown pack's preview presets while the store is open:
+// the row stepped to is selected at once, and only the row the steps stop on
+// is loaded, when the delayed load's timer ticks; the steps stop at either
+// end, rows that may not be loaded are never loaded, and with the store
+// closed the browser's own steps run.
+#include <gtest/gtest.h>
+
+#include "StoreTestSupport.h"
+
+namespace Korvane::JuceKorvaneLib {
+namespace {
+
+using StoreTest::StoreFixture;
+using Ctrl = SoundStoreController;
+
+// A preview list of three rows; the second one may not be loaded.
+class PreviewList : public ISoundStoreView
+{
+public:
+    PreviewList()
+    {
+        for (const char* name : {"A", "B", "C"})
+        {
+            StorePresetRow row;
+            row.presetName = name;
+            row.filePath = std::string("/packs/") + name;
+            row.allowed = std::string(name) != "B";
+            rows.push_back(row);
+        }
+    }
+    bool HasPreviewList() const override { return true; }
+    int32_t GetPreviewRowCount() const override { return static_cast<int32_t>(rows.size()); }
+    int32_t GetSelectedPreviewRow() const override { return selected; }
+    void SelectPreviewRow(int32_t row) override
+    {
+        selected = row;
+        ++selections;
+    }
+    StorePresetRow GetPreviewRow(int32_t row) const override
+    {
+        return row >= 0 && row < GetPreviewRowCount() ? rows[static_cast<size_t>(row)] : StorePresetRow();
+    }
+    std::vector<StorePresetRow> rows;
+    int32_t selected = -1;
+    int selections = 0;
+};
+
+class StorePreviewStep : public ::testing::Test, public StoreFixture
+{
+protected:
+    void SetUp() override
+    {
+        store->SetSoundStoreView(&list);
+        store->SetStoreOpened(true);
+    }
+    void TearDown() override { store->SetSoundStoreView(nullptr); }
+    bool LoadPending() const { return store->IsTimerRunning(Ctrl::kPreviewLoadTimer); }
+    PreviewList list;
+};
+
+TEST_F(StorePreviewStep, StepsSelectAtOnceAndStopAtTheEnds)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t selected;
+        bool forward;
+        int32_t expected;
+        bool loadPending;
+    };
+    const Case cases[] = {
+        {"forward from no selection: the first row", -1, true, 0, true},
+        {"forward", 0, true, 1, true},
+        {"forward on the last row: nothing", 2, true, 2, false},
+        {"back", 2, false, 1, true},
+        {"back on the first row: nothing", 0, false, 0, false},
+        {"back from no selection: nothing", -1, false, -1, false},
+    };
+    for (const Case& c : cases)
+    {
+        store->TimerCallback(Ctrl::kPreviewLoadTimer);
+        manager.loads.clear();
+        list.selected = c.selected;
+        if (c.forward)
+            store->NextPreset(1);
+        else
+            store->PreviousPreset(1);
+        EXPECT_EQ(list.selected, c.expected) << c.what;
+        EXPECT_EQ(LoadPending(), c.loadPending) << c.what;
+        EXPECT_TRUE(manager.loads.empty()) << c.what << ": loaded before the delay";
+    }
+}
+
+TEST_F(StorePreviewStep, FiveStepsInASecondLoadTheLastRowOnly)
+{
+    // A, B, C, B, C: five steps, each restarting the delayed load.
+    for (bool forward : {true, true, true, false, true})
+    {
+        forward ? store->SelectNextPreviewPreset() : store->SelectPreviousPreviewPreset();
+        EXPECT_TRUE(LoadPending());
+        EXPECT_EQ(store->GetTimerInterval(Ctrl::kPreviewLoadTimer), Ctrl::kPreviewLoadDelayMs);
+    }
+    EXPECT_EQ(list.selections, 5);
+    EXPECT_TRUE(manager.loads.empty());
+    store->TimerCallback(Ctrl::kPreviewLoadTimer);
+    ASSERT_EQ(manager.loads.size(), 1u);
+    EXPECT_EQ(manager.loads[0], L"/packs/C");
+    EXPECT_FALSE(LoadPending()) << "the delayed load ticks once";
+
+    // A row that may not be loaded is selected but never loaded.
+    store->SelectPreviousPreviewPreset();
+    store->TimerCallback(Ctrl::kPreviewLoadTimer);
+    EXPECT_EQ(list.selected, 1);
+    EXPECT_EQ(manager.loads.size(), 1u);
+}
+
+TEST_F(StorePreviewStep, AuditioningEntersPreviewModeUntilTheStoreCloses)
+{
+    std::vector<bool> modes;
+    store->SetPreviewModeListener([&modes](bool on) { modes.push_back(on); });
+    store->SelectNextPreviewPreset();
+    EXPECT_FALSE(store->IsPreviewMode()) << "a step alone loads nothing yet";
+    store->TimerCallback(Ctrl::kPreviewLoadTimer);
+    EXPECT_TRUE(store->IsPreviewMode());
+    store->AuditionPreset("/packs/C");
+    EXPECT_EQ(manager.loads.size(), 2u);
+    EXPECT_EQ(modes, (std::vector<bool>{true})) << "entered once";
+    // A step pending when the store closes loads nothing.
+    store->SelectNextPreviewPreset();
+    store->SetStoreOpened(false);
+    store->TimerCallback(Ctrl::kCloseTimer);
+    EXPECT_FALSE(store->IsPreviewMode());
+    EXPECT_EQ(modes, (std::vector<bool>{true, false}));
+    store->TimerCallback(Ctrl::kPreviewLoadTimer);
+    EXPECT_EQ(manager.loads.size(), 2u);
+}
+
+TEST_F(StorePreviewStep, WithTheStoreClosedTheBrowsersOwnStepsRun)
+{
+    store->SetStoreOpened(false);
+    store->TimerCallback(Ctrl::kCloseTimer);
+    ASSERT_FALSE(store->IsStoreShown());
+    store->NextPreset(1);
+    store->PreviousPreset(1);
+    EXPECT_EQ(list.selections, 0);
+    EXPECT_FALSE(LoadPending());
+}
+
+} // namespace
+} // namespace Korvane::JuceKorvaneLib

@@ -1,0 +1,427 @@
+// The sound store of the product's editor end to end, as a DAW built on JUCE
+// opens it: a copy of the real bundle, a loopback HTTPS store (its test CA
+// trusted through the HTTPS client's CA-file setting, its address in the
+// store address setting) serving a catalogue of one owned pack and the
+// pack's archive (real preset files of the product, a WAV sample written by
+// libsndfile). The Store tab clicked with the X test pointer asks for the
+// catalogue and shows the pack's tile; the Cart button opens the cart popup
+// and its Close button shuts it; a click on the tile opens the pack's page
+// and fetches its content (checked against the catalogue's size and
+// SHA-256); a click on one of its presets auditions it in the instance's
+// preview mode (it plays two octaves up); the page's Install button puts
+// the pack into the user's folders and the preset database; leaving the
+// store ends the preview mode, and the instance finds the installed presets
+// and loads them.
+#include <gtest/gtest.h>
+
+#include <openssl/evp.h>
+#include <sndfile.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+// Before the X headers, whose macros clash with its names.
+#include "testsupport/HttpsTestServer.h"
+
+#include "ConsoleDriveSupport.h"
+#include "PluginTestSupport.h"
+#include "RuntimeFolder.h"
+#include "XTestClient.h"
+#include "jucekorvanelib/Preset/PresetData.h"
+#include "jucekorvanelib/Preset/ProductTable.h"
+#include "testhost/EditorWindow.h"
+#include "testhost/JuceHost.h"
+#include "testhost/Signal.h"
+#include "testhost/TestEnv.h"
+#include "testsupport/Artefacts.h"
+#include "testsupport/DisplayEnvironment.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Korvane::TestSupport::HttpsReply;
+using Korvane::TestSupport::HttpsTestServer;
+using testhost::EditorWindow;
+
+const auto* const displayEnvironment = Korvane::TestSupport::AddDisplayEnvironment(
+    Korvane::TestSupport::DisplayOptions().PrivateServer().BeforeStop(testhost::ShutdownJuce));
+
+// The editor at 100 %: the Store tab (the ninth) and, on the Store page
+// (from y = 102), the first tile of the packs list and the pack page's
+// action button.
+constexpr int kWidth = 1200;
+constexpr int kHeight = 800;
+const juce::Point<int> kStoreTab{8 + 8 * 132 + 64, 85};
+const juce::Point<int> kPresetsTab{8 + 6 * 132 + 64, 85};
+const juce::Rectangle<int> kFirstTile{8 + 8, 102 + 114 + 8, 180, 100};
+const juce::Point<int> kActionButton{604 + 8 + 80, 102 + 26 + 132 + 14};
+// The second row of the pack's preset list.
+const juce::Point<int> kSecondPresetRow{604 + 100, 102 + 236 + 22 + 11};
+// The Cart button above the packs and the cart popup's Close button.
+const juce::Point<int> kCartButton{476 + 54, 102 + 28 + 13};
+const juce::Point<int> kCartClose{388 + 100, 102 + 58 + 274 + 11};
+
+constexpr double kRate = 48000.0;
+constexpr int kNote = 60;  // C4
+
+constexpr const char* kPack = "Night Drive";
+struct PackPreset {
+    const char* name;
+    float coarseTune;  // 0.75: +24 semitones
+};
+constexpr PackPreset kPackPresets[] = {{"Warm Pad", 0.75f}, {"Deep", 0.5f}};
+
+std::string ReadText(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string Sha256Hex(const std::string& bytes)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
+    static const char* hex = "0123456789abcdef";
+    std::string text;
+    for (unsigned int i = 0; i < length; ++i) {
+        text += hex[digest[i] >> 4];
+        text += hex[digest[i] & 15];
+    }
+    return text;
+}
+
+// A short sine as a 16-bit WAV file, written by libsndfile.
+std::string WavBytes(const fs::path& scratch)
+{
+    const fs::path path = scratch / "loop.wav";
+    SF_INFO info{};
+    info.samplerate = 44100;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* file = sf_open(path.string().c_str(), SFM_WRITE, &info);
+    if (file == nullptr)
+        return {};
+    std::vector<float> tone(4000);
+    for (std::size_t i = 0; i < tone.size(); ++i)
+        tone[i] = 0.5f * static_cast<float>(std::sin(static_cast<double>(i) * 0.05));
+    sf_write_float(file, tone.data(), static_cast<sf_count_t>(tone.size()));
+    sf_close(file);
+    return ReadText(path);
+}
+
+// The pack's archive: its presets under the product's factory folder, its
+// pack file and one sample.
+std::string PackArchive(const fs::path& scratch, const std::string& wav)
+{
+    juce::ZipFile::Builder builder;
+    std::vector<std::string> keep;  // the entries' bytes live until the archive is written
+    keep.reserve(8);
+    const auto add = [&](const std::string& name, std::string bytes) {
+        keep.push_back(std::move(bytes));
+        builder.addEntry(new juce::MemoryInputStream(keep.back().data(), keep.back().size(), false), 9,
+                         juce::String(name), juce::Time());
+    };
+    for (const PackPreset& p : kPackPresets) {
+        Korvane::JuceKorvaneLib::PresetData data;
+        data.mId.mName = p.name;
+        data.mId.mPack = kPack;
+        data.mId.mIsFactory = true;
+        data.mId.mInstrumentId = 66;
+        data.mId.mInstrumentVersion = "1.0.0";
+        data.mId.mSoundDesigner = "Designer";
+        data.mId.mType = "Pad";
+        data.mId.mProductIds = {66};
+        data.mParameters["Osc1_CoarseTune"] = p.coarseTune;
+        const fs::path file = scratch / "presets" / p.name;
+        fs::create_directories(file.parent_path());
+        if (!Korvane::JuceKorvaneLib::PresetData::WritePresetFile(file, data))
+            return {};
+        add("Presets/" + Korvane::JuceKorvaneLib::GetOwnProductDisplayName() + "/" + Korvane::JuceKorvaneLib::GetPresetFilePath(data.mId, "", true).generic_string(),
+            ReadText(file));
+    }
+    add(std::string("Presets/") + kPack + ".json", "{\"version\":\"1\",\"is_preview\":false}");
+    add(std::string("Samples/") + kPack + "/loop.wav", wav);
+    juce::MemoryOutputStream out;
+    builder.writeToStream(out, nullptr);
+    return std::string(static_cast<const char*>(out.getData()), out.getDataSize());
+}
+
+std::string Catalogue(const std::string& base, const std::string& zip)
+{
+    return std::string("{\"catalogue_version\":1,\"packs\":[{\"pack_id\":7,\"name\":\"") + kPack +
+           "\",\"product_key\":\"quirvelv\",\"description\":\"Warm pads\",\"price\":\"€ 19\","
+           "\"second_price\":\"€ 19\",\"flag2\":1,"
+           "\"text1\":\"Pads for the night\",\"content_hash\":\"h1\",\"demo_songs\":[[\"" + base +
+           "/demo.wav\",\"Night Drive Demo\",\"demo.wav\",\"\"]],"
+           "\"genres\":{\"Ambient\":[\"Drone\"]},"
+           "\"metadata\":{\"preset_count\":2,\"previewable\":[\"Warm Pad\"],\"all_presets\":[\"Warm Pad\",\"Deep\"]},"
+           "\"archives\":{\"pack\":{\"url\":\"" +
+           base + "/packs/night.zip\",\"size\":" + std::to_string(zip.size()) + ",\"sha256\":\"" + Sha256Hex(zip) +
+           "\"}}}]}";
+}
+
+// The first file of that name below the folders (links not followed);
+// empty when there is none.
+fs::path FindFile(const std::vector<fs::path>& roots, const std::string& name)
+{
+    for (const fs::path& root : roots) {
+        std::error_code ec;
+        for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec))
+            if (it->path().filename() == name && it->is_regular_file())
+                return it->path();
+    }
+    return {};
+}
+
+// What a folder holds, one path a line, for a failure's message.
+std::string Listing(const fs::path& root)
+{
+    std::string text;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec))
+        text += it->path().string() + "\n";
+    if (ec)
+        text += "(" + ec.message() + ")\n";
+    return text;
+}
+
+// The pitch of a held C4.
+double PitchHeard(juce::AudioPluginInstance& instance)
+{
+    const int frames = static_cast<int>(kRate * 0.4);
+    const testhost::Channels out =
+        testhost::RenderJuce(instance, frames, 256, {{0, true, kNote, 1.0f}, {frames - 1, false, kNote, 0.0f}});
+    testhost::RenderJuce(instance, static_cast<int>(kRate * 0.5), 256);  // the release
+    const auto from = static_cast<std::size_t>(frames / 4);
+    const auto to = static_cast<std::size_t>(frames - 256);
+    if (testhost::Rms(out, from) < 1e-4)
+        return 0.0;
+    return testhost::Frequency(out[0], from, to, kRate);
+}
+
+class SoundStoreEditor : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        // The store's settings are read by the plug-in when it first needs
+        // them: set before the bundle is loaded.
+        ::setenv("KORVANE_UPDATE_CA_FILE", Korvane::TestSupport::TestCertificates().caCert.c_str(), 1);
+        testhost::UseTempProgramData();
+        const std::string folder = testhost::MakeTempFolder("soundstore");
+        bundle = testhost::CopyBundle(plugintests::RealBundle(), folder);
+        logFile = (fs::path(folder) / "gui.log").string();
+        std::ofstream(fs::path(bundle) / "Contents" / "Resources" / "log.conf")
+            << "OutputFile " << logFile << "\nExtendedFilename 0\ngui notice\nsoundstore debug\ninternal notice\n"
+            << "database notice\npreset notice\n";
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(Korvane::TestSupport::DisplayEnvironment::Ready()) << "no X display and no Xvfb";
+        ASSERT_TRUE(x.Valid()) << "no X test extension";
+        const fs::path scratch = testhost::MakeTempFolder("soundstore-pack");
+        wav = WavBytes(scratch);
+        ASSERT_FALSE(wav.empty());
+        zip = PackArchive(scratch, wav);
+        ASSERT_FALSE(zip.empty());
+        server.Set("/catalogue.json", HttpsReply::File(Catalogue(server.BaseUrl(), zip)));
+        server.Set("/packs/night.zip", HttpsReply::File(zip));
+        server.Set("/demo.wav", HttpsReply::File(wav));
+        ::setenv("KORVANE_STORE_URL", server.BaseUrl().c_str(), 1);
+        std::string error;
+        instance = host.Create(bundle, kRate, 256, error);
+        ASSERT_NE(instance, nullptr) << error;
+    }
+    void TearDown() override
+    {
+        x.KeepGoingOnErrors();
+        window.reset();
+        instance.reset();
+        testhost::PumpMessages(100);
+        ::unsetenv("KORVANE_STORE_URL");
+        if (HasFailure())
+            std::cout << "The plug-in's log:\n" << ReadText(logFile);
+    }
+
+    bool PumpUntil(const std::function<bool()>& done, int limitMs = 15000)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        while (!done()) {
+            if (std::chrono::steady_clock::now() >= start + std::chrono::milliseconds(limitMs))
+                return false;
+            testhost::KeepGoingOnXErrors();
+            testhost::PumpMessages(20);
+        }
+        return true;
+    }
+    void Click(juce::Point<int> at)
+    {
+        x.MoveTo(x.ToScreen(window->GetWindow(), at.x, at.y));
+        testhost::PumpMessages(60);
+        x.Button(true);
+        testhost::PumpMessages(60);
+        x.Button(false);
+        x.WakeWindowsAt(window->GetWindow(), at);
+    }
+    // Clicks again (a first click may only activate the window) until `done`.
+    bool ClickUntil(juce::Point<int> at, const std::function<bool()>& done)
+    {
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            Click(at);
+            if (PumpUntil(done, 4000))
+                return true;
+        }
+        return false;
+    }
+    int RequestsOf(const std::string& target) const
+    {
+        int n = 0;
+        for (const auto& r : server.Requests())
+            n += r.target == target ? 1 : 0;
+        return n;
+    }
+    juce::Image Shot() { return x.Snapshot(window->GetWindow(), kWidth, kHeight); }
+    // Light pixels (a tile's text) inside an area of the editor.
+    int LightPixels(const juce::Rectangle<int>& area)
+    {
+        const juce::Image shot = Shot();
+        if (!shot.isValid())
+            return -1;
+        int light = 0;
+        for (int py = area.getY(); py < area.getBottom(); ++py)
+            for (int px = area.getX(); px < area.getRight(); ++px)
+                if (shot.getPixelAt(px, py).getBrightness() > 0.8f)
+                    ++light;
+        return light;
+    }
+    std::string Log() const { return ReadText(logFile); }
+
+    testhost::XClient x;
+    testhost::JuceHost host;
+    HttpsTestServer server;
+    std::string wav;
+    std::string zip;
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    std::unique_ptr<EditorWindow> window;
+    remotetests::RuntimeFolder runtime;
+    Korvane::IPC::IPCClient client{"soundstore-test", nullptr};
+    static inline std::string bundle;
+    static inline std::string logFile;
+};
+
+TEST_F(SoundStoreEditor, TheStoreTabListsThePackWhichInstallsAndItsPresetsLoad)
+{
+    const double before = PitchHeard(*instance);
+    ASSERT_NEAR(before, 261.6, 261.6 * 0.03);
+
+    testhost::KeepGoingOnXErrors();
+    window = std::make_unique<EditorWindow>(*instance);
+    ASSERT_TRUE(window->IsOpen());
+    ASSERT_EQ(testhost::OpenConsole(*instance), Steinberg::kResultOk);
+    ASSERT_EQ(testhost::AskConsole(client, "set \"GUI Size\" 1").rfind("\"GUI Size\" -> ", 0), 0u);
+    ASSERT_TRUE(PumpUntil([&] { return window->GetEditor()->getWidth() == kWidth; }));
+    testhost::PumpMessages(500);
+    EXPECT_EQ(RequestsOf("/catalogue.json"), 0) << "the store is asked only once it is opened";
+
+    // The Store tab: the catalogue is asked for and its pack shows a tile.
+    const int emptyTile = LightPixels(kFirstTile);
+    ASSERT_TRUE(ClickUntil(kStoreTab, [&] { return RequestsOf("/catalogue.json") > 0; }))
+        << "no catalogue request reached the store";
+    EXPECT_TRUE(PumpUntil([&] { return LightPixels(kFirstTile) > emptyTile + 40; }))
+        << LightPixels(kFirstTile) << " light pixels, " << emptyTile << " before";
+    Korvane::TestSupport::SaveArtefactPng(Shot(), "screens/testhost_soundstore_tiles.png");
+
+    // The Cart button opens the cart over the packs, its Close button shuts it.
+    // (Its corner shows the popup's colour of the default skin.)
+    constexpr uint32_t kCartColour = 0x3A3A46;
+    const auto cartShown = [&] {
+        return (x.PixelAt(window->GetWindow(), 388 + 2, 102 + 58 + 2) & 0xFFFFFFu) == kCartColour;
+    };
+    EXPECT_FALSE(cartShown());
+    EXPECT_TRUE(ClickUntil(kCartButton, cartShown))
+        << "the cart did not open: " << std::hex << x.PixelAt(window->GetWindow(), 388 + 2, 102 + 58 + 2);
+    Korvane::TestSupport::SaveArtefactPng(Shot(), "screens/testhost_soundstore_cart.png");
+    EXPECT_TRUE(ClickUntil(kCartClose, [&] { return !cartShown(); })) << "the cart did not close";
+
+    // The tile opens the pack's page, which fetches the pack's content.
+    EXPECT_TRUE(ClickUntil(kFirstTile.getCentre().translated(-30, -20),
+                           [&] { return RequestsOf("/packs/night.zip") > 0; }))
+        << "the pack's archive was not asked for";
+    // The pack's demo song goes to the instance's preview player, which
+    // connects to the store for it. (Its streams are the toolkit's over
+    // libcurl, which trusts the system's roots only: the test CA's server is
+    // refused at the handshake, so a connection is all that is seen here.)
+    EXPECT_TRUE(PumpUntil([&] { return RequestsOf("/demo.wav") > 0 || server.HandshakeFailures() > 0; }, 4000))
+        << "the demo song was not asked for";
+    testhost::PumpMessages(1500);
+    Korvane::TestSupport::SaveArtefactPng(Shot(), "screens/testhost_soundstore_pack.png");
+
+    // A click on the pack's "Warm Pad" (its presets by name: Deep, Warm Pad)
+    // auditions it from the download: the instance is in preview mode and
+    // plays it two octaves up.
+    // The instance's "Preview Mode" as its console reads it; -1 without one.
+    const auto previewMode = [&] {
+        const std::string reply = testhost::AskConsole(client, "get \"Preview Mode\"");
+        const std::string head = "Preview Mode: ";
+        return reply.rfind(head, 0) == 0 ? std::atof(reply.c_str() + head.size()) : -1.0;
+    };
+    EXPECT_EQ(previewMode(), 0.0);
+    EXPECT_TRUE(ClickUntil(kSecondPresetRow, [&] {
+        return testhost::AskConsole(client, "get_preset") == std::string("Warm Pad\n") + kPack;
+    })) << testhost::AskConsole(client, "get_preset");
+    EXPECT_EQ(previewMode(), 1.0) << "auditioning is the instance's preview mode";
+    EXPECT_NEAR(PitchHeard(*instance), before * 4.0, before * 4.0 * 0.03);
+
+    // Install: the pack's file and its sample are in the user's folders,
+    // the instance lists the presets and loads the one two octaves up.
+    // The user's folders: the presets beside the plug-in's resources, the
+    // samples in the program-data folder.
+    const std::vector<fs::path> userFolders = {fs::path(bundle) / "Contents" / "Resources",
+                                               testhost::UseTempProgramData()};
+    const std::string packFile = std::string(kPack) + ".json";
+    EXPECT_TRUE(FindFile(userFolders, packFile).empty()) << "installed before its Install button";
+    EXPECT_TRUE(ClickUntil(kActionButton, [&] { return !FindFile(userFolders, packFile).empty(); }))
+        << "no " << packFile << " in the user's folders:\n"
+        << Listing(userFolders[0]) << Listing(userFolders[1]);
+    const fs::path sample = FindFile(userFolders, "loop.wav");
+    ASSERT_FALSE(sample.empty()) << "the pack's sample was not installed";
+    EXPECT_EQ(sample.parent_path().filename(), kPack);
+    EXPECT_EQ(ReadText(sample), wav) << sample;
+    const std::string listed = testhost::AskConsole(client, std::string("list_presets all \"") + kPack + "\"");
+    for (const PackPreset& p : kPackPresets) {
+        EXPECT_NE(listed.find(p.name), std::string::npos) << p.name << " not listed:\n" << listed;
+        Korvane::JuceKorvaneLib::PresetDataId id;
+        id.mName = p.name;
+        id.mPack = kPack;
+        const fs::path file = Korvane::JuceKorvaneLib::GetPresetFilePath(id, "", true).filename();
+        EXPECT_FALSE(FindFile(userFolders, file.string()).empty()) << file << " not in the user's folders";
+    }
+    Korvane::TestSupport::SaveArtefactPng(Shot(), "screens/testhost_soundstore_installed.png");
+
+    // Leaving the store for the Presets tab ends the preview mode.
+    EXPECT_TRUE(ClickUntil(kPresetsTab, [&] { return previewMode() == 0.0; })) << "still in preview mode";
+
+    testhost::AskConsole(client, "load \"Deep\" \"" + std::string(kPack) + "\"");
+    EXPECT_TRUE(PumpUntil([&] { return testhost::AskConsole(client, "get_preset") == std::string("Deep\n") + kPack; }));
+    testhost::AskConsole(client, std::string("load \"Warm Pad\" \"") + kPack + "\"");
+    EXPECT_TRUE(PumpUntil([&] {
+        return testhost::AskConsole(client, "get_preset") == std::string("Warm Pad\n") + kPack;
+    })) << testhost::AskConsole(client, "get_preset");
+    double after = 0.0;
+    for (int attempt = 0; attempt < 20 && std::abs(after - before * 4.0) > before * 0.1; ++attempt) {
+        testhost::PumpMessages(100);
+        after = PitchHeard(*instance);
+    }
+    EXPECT_NEAR(after, before * 4.0, before * 4.0 * 0.03);
+}
+
+}  // namespace
