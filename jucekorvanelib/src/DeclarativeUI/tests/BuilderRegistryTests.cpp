@@ -92,7 +92,8 @@ std::string ElementOf(const std::string& name, const std::string& strip)
         if (name == "text-input-popup")
             xml += child("textbox", "TextInputPopup Text Entry");
         if (name == "combobox-popup")
-            xml += child("browsercombobox", "BrowserComboboxMessagePopup Save Pack Selector");
+            xml += "<browsercombobox title=\"BrowserComboboxMessagePopup Save Pack Selector\" x=\"0\" y=\"0\" "
+                   "w=\"10\" h=\"10\" item-type=\"Packs\"/>";
         return xml + "</" + name + ">";
     }
     if (name == "preset-save-popup") {
@@ -101,7 +102,8 @@ std::string ElementOf(const std::string& name, const std::string& strip)
         for (const char* box : {" Save Preset Name Editor", " Save Author Name Editor", " Save Comment Name Editor"})
             xml += child("textbox", title + box);
         for (const char* selector : {" Save Pack Selector", " Save Type Selector"})
-            xml += child("browsercombobox", title + selector);
+            xml += "<browsercombobox title=\"" + title + selector + "\" x=\"0\" y=\"0\" w=\"10\" h=\"10\" "
+                   "item-type=\"Types\"/>";
         for (const char* button : {" Save Buttons Cancel", " Save Buttons Ok"})
             xml += child("ibutton", title + button);
         return xml + "</preset-save-popup>";
@@ -119,7 +121,7 @@ std::string ElementOf(const std::string& name, const std::string& strip)
                child("smartcomponent", "SampleMissingPopup Bottom") +
                child("ibutton", "SampleMissingPopup Ok Button") + "</sample-missing-popup>";
     if (name == "browsercombobox")
-        return open + "/>";
+        return open + " item-type=\"Packs\"/>";
     if (name == "presetbrowser" || name == "presetloader")
         return open + "/>";
     // The preset result list and its header need the list look; the header

@@ -132,7 +132,8 @@ std::string SavePopupXml()
     };
     const auto selector = [](const std::string& title, int y) {
         return "<browsercombobox title=\"PresetSavePopup " + title + "\" x=\"120\" y=\"" + std::to_string(y) +
-               "\" w=\"260\" h=\"26\"><textbox title=\"" + title + " Field\" x=\"0\" y=\"0\" w=\"260\" h=\"26\" "
+               "\" w=\"260\" h=\"26\" item-type=\"" + (title.find("Pack") != std::string::npos ? "Packs" : "Types") +
+           "\"><textbox title=\"" + title + " text\" x=\"0\" y=\"0\" w=\"260\" h=\"26\" "
                "editable=\"1\"/></browsercombobox>";
     };
     return "<preset-save-popup title=\"PresetSavePopup\" x=\"50\" y=\"40\" w=\"400\" h=\"330\" hide=\"1\">"
