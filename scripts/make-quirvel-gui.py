@@ -939,41 +939,95 @@ FILTER_LIST_LOOK = dict(item_h=24, padding=4, text_color="C_TEXT", text_color_ac
                         fontsize=12)
 
 
+INFO_FIELD_LOOK = dict(editable=1, bg_color="C_BUTTON", text_color="C_TEXT_BRIGHT", text_fontsize=13)
+
+
+def info_selector(title, kind, y):
+    """A browser combobox of the information panel: its text field and its menu button."""
+    return '<browsercombobox %s><textbox %s/><ibutton %s/></browsercombobox>' % (
+        a(title=title, x=80, y=y, w=232, h=24, item_type=kind),
+        a(title=title + " text", x=0, y=0, w=208, h=24, **INFO_FIELD_LOOK),
+        a(title=title + " button", x=208, y=0, w=24, h=24, text="\u25be", bg_color="C_BUTTON",
+          text_color="C_TEXT_BRIGHT", text_fontsize=13))
+
+
+def info_viewer():
+    """The information panel beside the result list: the fields of the current
+    or selected presets, their characteristics and the three sets offered."""
+    rows = []
+    y = 4
+    for label, child in (("Name", "Preset Name Editor"), ("Designer", "Preset Sound Designer Editor"),
+                         ("Artist", "Preset Artist Editor"), ("Type", "Preset Type Selector"),
+                         ("Bank", "Preset Pack Selector"), ("Comment", "Preset Comments Editor")):
+        rows.append('<label %s/>' % a(title="Info Label " + label, x=8, y=y, w=70, h=24, text=label,
+                                      predefined_style="control-label-left"))
+        if child.endswith("Selector"):
+            rows.append(info_selector(child, "Types" if "Type" in child else "Packs", y))
+        else:
+            rows.append('<textbox %s/>' % a(title=child, x=80, y=y, w=232, h=24, **INFO_FIELD_LOOK))
+        y += 28
+    rows.append('<smartfilledcomponent %s/>' % a(title="preset_viewer_characteristics", x=8, y=y + 2, w=304, h=24,
+                                                 **FILTER_LIST_LOOK))
+    y += 34
+    for group in ("Styles", "Genres", "Characteristics"):
+        rows.append('<label %s/>' % a(title="Info Label " + group, x=8, y=y, w=304, h=16, text=group.upper(),
+                                      predefined_style="heading"))
+        rows.append('<editablesmartfilledcomponent %s/>' % a(
+            title="Characteristics Set " + group, x=8, y=y + 18, w=304, h=56, elem_by_row=4, max_rows=2,
+            **FILTER_LIST_LOOK))
+        y += 78
+    rows.append('<button %s/>' % a(title="Info Delete Button", x=212, y=y, w=100, h=24, text="Delete",
+                                   predefined_style="push"))
+    return '<preset-viewer %s>%s</preset-viewer>' % (a(title="Preset Info Viewer", x=872, y=24, w=324, h=448),
+                                                      "".join(rows))
+
+
 def page_browser():
-    """The preset browser: search, pages, the bank and type filters, the active
-    filters and the result list with its header; the browser finds them by name."""
+    """The preset browser: search, pages, the bank lists and the type filter, the
+    active filters and the result list with its header, which the browser finds
+    by name; beside them the information panel of the presets shown."""
     pg = Page("Browser", "page-browser.xml")
     pg.section("Banks", 4, 4, 300, 226, [])
     pg.section("Types", 4, 234, 300, 240, [])
-    pg.section("Presets", 308, 4, 888, 470, [])
+    pg.section("Presets", 308, 4, 560, 470, [])
+    pg.section("Information", 872, 4, 324, 470, [])
     children = [
-        '<smartsearchbar %s/>' % a(title="searchbar", x=316, y=28, w=360, h=26, editable=1, predefined_style="menu"),
-        '<button %s/>' % a(title="All Sounds Button", x=690, y=28, w=120, h=26, text="All Sounds",
+        '<smartsearchbar %s/>' % a(title="searchbar", x=316, y=28, w=292, h=26, editable=1, predefined_style="menu"),
+        '<button %s/>' % a(title="All Sounds Button", x=616, y=28, w=120, h=26, text="All Sounds",
                            predefined_style="tab"),
-        '<button %s/>' % a(title="Liked Sounds Button", x=814, y=28, w=120, h=26, text="Liked",
+        '<button %s/>' % a(title="Liked Sounds Button", x=740, y=28, w=120, h=26, text="Liked",
                            predefined_style="tab"),
-        '<smartfilledcomponent %s/>' % a(title="List Packs Filter", x=12, y=30, w=284, h=24, **FILTER_LIST_LOOK),
+        # The banks as names and as pictures; both offer the bank menu.
+        '<smartfilledbanklist %s/>' % a(title="List Packs Filter", x=12, y=30, w=284, h=24, **FILTER_LIST_LOOK),
+        '<smartfilledbankimage %s/>' % a(title="Grid Packs Filter", x=12, y=128, w=284, h=96, elem_by_row=3,
+                                         max_rows=3, **FILTER_LIST_LOOK),
         '<smartfilledcomponent %s/>' % a(title="List Types Filter", x=12, y=258, w=284, h=24, **FILTER_LIST_LOOK),
-        '<activefilterscomponent %s/>' % a(title="Active Filters", x=316, y=60, w=872, h=24, last_element=1,
+        '<activefilterscomponent %s/>' % a(title="Active Filters", x=316, y=60, w=544, h=24, last_element=1,
                                            last_element_name="Clear all", cross=1, **FILTER_LIST_LOOK),
         '<presetbrowserresultlistheader %s><button %s/><button %s/></presetbrowserresultlistheader>' % (
-            a(title="PRL Header", x=316, y=88, w=872, h=26, **RESULT_LIST_LOOK),
+            a(title="PRL Header", x=316, y=88, w=544, h=26, **RESULT_LIST_LOOK),
             a(title="PRL Header Favorites Button", x=8, y=3, w=20, h=20, text="\u2665", predefined_style="push"),
             a(title="PRL Header Featured Button", x=280, y=3, w=20, h=20, text="\u2605", predefined_style="push")),
         # The rows grow with the results; the section clips them.
         '<label %s><presetbrowserresultlist %s/></label>' % (
-            a(title="PRL Frame", x=316, y=116, w=872, h=352, intercept_mouse=1),
-            a(title="PRL Body", x=0, y=0, w=872, h=22, **RESULT_LIST_LOOK)),
+            a(title="PRL Frame", x=316, y=116, w=544, h=352, intercept_mouse=1),
+            a(title="PRL Body", x=0, y=0, w=544, h=22, **RESULT_LIST_LOOK)),
     ]
     pg.add('<presetbrowser %s>%s</presetbrowser>' % (a(title="Preset Browser", x=0, y=0, w=PAGE_W, h=PAGE_H),
-                                                     "".join(children)))
+                                                     "".join(children) + info_viewer()))
     pg.actions += [
         '<connect src="searchbar" signal="SearchChanged" dest="Preset Browser" slot="UpdateSearchBar"/>',
         '<connect src="Liked Sounds Button" signal="MouseUpVoid" dest="Preset Browser" slot="SetLikedMode"/>',
         '<connect src="All Sounds Button" signal="MouseUpVoid" dest="Preset Browser" slot="SetHomeMode"/>',
         '<connect src="Active Filters" signal="LastAdditionalElementClicked" dest="Preset Browser" '
         'slot="ClearAllFilters"/>',
-    ]
+        # The panel follows the result list's selection and edits what it shows.
+        '<connect src="Preset Browser" signal="NewPresetToDisplay" dest="Preset Info Viewer" slot="component-event"/>',
+        '<connect src="Info Delete Button" signal="MouseUpVoid" dest="Preset Info Viewer" slot="delete-preset"/>',
+        '<connect src="preset_viewer_characteristics" signal="AddOrRemoveNames" dest="Preset Info Viewer" '
+        'slot="AddOrRemoveCharacteristicsView"/>',
+    ] + ['<connect src="Characteristics Set %s" signal="AddOrRemoveNames" dest="Preset Info Viewer" '
+         'slot="AddOrRemoveCharacteristicsSet"/>' % g for g in ("Styles", "Genres", "Characteristics")]
     return pg
 
 

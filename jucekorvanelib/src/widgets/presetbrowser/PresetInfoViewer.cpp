@@ -54,10 +54,8 @@ std::string TextOf(const BrowserCombobox* selector)
 PresetInfoViewer::PresetInfoViewer(const std::string& name, IPresetManager* manager)
     : SmartComponent(name), mPresetManager(manager)
 {
-    DatabaseBrowserController* controller = FindController();
-    if (controller == nullptr)
+    if (mPresetManager == nullptr || mPresetManager->FindPresetBrowserController() == nullptr)
         throw std::runtime_error(kNoController);
-    mInfoEditor = std::make_unique<PresetInfoEditor>(*controller);
     mPresetManager->AddListener(this);
     RegisterSignal<void()>("Save", &mSave);
     RegisterSignal<void()>("SaveAs", &mSaveAs);
@@ -109,6 +107,13 @@ DatabaseBrowserController& PresetInfoViewer::Controller() const
     if (controller == nullptr)
         throw std::runtime_error(kNoController);
     return *controller;
+}
+
+PresetInfoEditor& PresetInfoViewer::Editor() const
+{
+    if (mInfoEditor == nullptr)
+        mInfoEditor = std::make_unique<PresetInfoEditor>(Controller());
+    return *mInfoEditor;
 }
 
 bool PresetInfoViewer::HasBrowser() const
@@ -216,7 +221,8 @@ void PresetInfoViewer::InitAfterAllGUILoaded()
         mCharacteristicsSets.emplace_back(set[1], list);
     }
     mCharacteristicsByType.clear();
-    Controller().GetCharacteristicsByType(mCharacteristicsByType);
+    if (DatabaseBrowserController* controller = FindController())
+        controller->GetCharacteristicsByType(mCharacteristicsByType);
 }
 
 void PresetInfoViewer::InitAsynchronouslyAtTheEnd()
@@ -227,12 +233,20 @@ void PresetInfoViewer::InitAsynchronouslyAtTheEnd()
 
 // ---------------------------------------------------------------- showing
 
+void PresetInfoViewer::RequireBrowserController() const
+{
+    if (mPresetManager == nullptr || mPresetManager->FindPresetBrowserController() == nullptr)
+        throw std::runtime_error(kNoController);
+}
+
 void PresetInfoViewer::UpdateInfo()
 {
-    DatabaseBrowserController& controller = Controller();
-    if (controller.GetBrowserView() == nullptr)
+    RequireBrowserController();
+    // Without the database side there is no browser to follow.
+    if (!HasBrowser())
         return;
-    PresetEntry& info = mInfoEditor->GetEdited();
+    DatabaseBrowserController& controller = Controller();
+    PresetEntry& info = Editor().GetEdited();
     if (SelectedRowCount() <= 1) {
         const PresetDataId& id = mPresetManager->GetCurrentPreset().mId;
         PresetBrowserModel& model = controller.GetModel();
@@ -255,16 +269,16 @@ void PresetInfoViewer::UpdateInfo()
             for (const std::string& n : names)
                 entry.characteristics[set].emplace_back(n, true);
         entry.filePath = controller.GetPresetFilePath(id);
-        mInfoEditor->GetKeyIds().clear();
-        mInfoEditor->FindKeyId(entry);
+        Editor().GetKeyIds().clear();
+        Editor().FindKeyId(entry);
     } else {
         std::vector<int32_t> keys;
         for (const std::string& key : SelectedKeyIds())
             keys.push_back(std::atoi(key.c_str()));
         info.Load(keys, controller);
-        mInfoEditor->GetKeyIds().clear();
+        Editor().GetKeyIds().clear();
         for (int32_t key : keys)
-            mInfoEditor->GetKeyIds().push_back(std::to_string(key));
+            Editor().GetKeyIds().push_back(std::to_string(key));
     }
     ShowInfo();
     mEditMode = CanEdit();
@@ -281,9 +295,9 @@ void PresetInfoViewer::ShowCharacteristics()
 {
     PresetInfoEditor::Characteristics shown;
     if (GetPresetCount() >= 2)
-        mInfoEditor->LoadCharacteristics(shown, -1);
+        Editor().LoadCharacteristics(shown, -1);
     else
-        for (const auto& [set, names] : mInfoEditor->GetEdited().characteristics)
+        for (const auto& [set, names] : Editor().GetEdited().characteristics)
             for (const auto& [n, on] : names)
                 if (on)
                     shown[set].push_back(n);
@@ -293,7 +307,7 @@ void PresetInfoViewer::ShowCharacteristics()
 
 void PresetInfoViewer::ShowInfo()
 {
-    const PresetEntry& info = mInfoEditor->GetEdited();
+    const PresetEntry& info = Editor().GetEdited();
     const std::size_t count = GetPresetCount();
     std::vector<TextBox*> boxes = {mNameEditor, mSoundDesignerEditor, mArtistEditor, mCommentsEditor};
     if (count < 2) {
@@ -393,14 +407,16 @@ bool PresetInfoViewer::CanEdit() const
 {
     DatabaseBrowserController& controller = Controller();
     const bool soundDesign = mPresetManager->IsSoundDesignMode();
-    if (GetPresetCount() >= 2 && mInfoEditor->GetEdited().hasFactoryPreset && !soundDesign)
+    if (GetPresetCount() >= 2 && Editor().GetEdited().hasFactoryPreset && !soundDesign)
         return false;
     return controller.AllowsFactoryOverwrite();
 }
 
 void PresetInfoViewer::UpdateEditState()
 {
-    Controller();
+    RequireBrowserController();
+    if (FindController() == nullptr)
+        return;
     const PresetDataId& id = mPresetManager->GetCurrentPreset().mId;
     SetEditable(CanEdit() && !id.IsEditLocked());
     if (IsPlaylistPreset())
@@ -460,7 +476,7 @@ bool PresetInfoViewer::SaveChanges()
     DatabaseBrowserController& controller = Controller();
     if (controller.GetBrowserView() == nullptr || GetPresetCount() == 0)
         return false;
-    const PresetEntry& info = mInfoEditor->GetEdited();
+    const PresetEntry& info = Editor().GetEdited();
     PresetBrowserModel& model = controller.GetModel();
     const bool soundDesign = mPresetManager->IsSoundDesignMode();
 
@@ -571,7 +587,7 @@ bool PresetInfoViewer::SaveChanges()
             for (const std::string& n : list->GetSelectedNames())
                 if (n != list->GetAddElementName())
                     ticked[setName].push_back(n);
-        if (mInfoEditor->ApplyCharacteristics(ticked, changes)) {
+        if (Editor().ApplyCharacteristics(ticked, changes)) {
             characteristicsApplied = true;
             mCharacteristicsByType.clear();
             controller.GetCharacteristicsByType(mCharacteristicsByType);
@@ -580,7 +596,7 @@ bool PresetInfoViewer::SaveChanges()
 
     // 9: every preset rewritten; a failure keeps that preset as it was.
     bool allWritten = true;
-    for (const std::string& key : std::vector<std::string>(mInfoEditor->GetKeyIds()))
+    for (const std::string& key : std::vector<std::string>(Editor().GetKeyIds()))
         allWritten = controller.ApplyPresetInfoChanges(edited, key, characteristicsApplied) && allWritten;
 
     // 10-11: rows, lists, the current preset.

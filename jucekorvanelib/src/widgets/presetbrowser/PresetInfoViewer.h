@@ -72,8 +72,8 @@ public:
     bool IsEditMode() const { return mEditMode; }
     void SetEditableCharacteristics(bool on) { mEditableCharacteristics = on; }
     bool HasEditableCharacteristics() const { return mEditableCharacteristics; }
-    const PresetEntry& GetInfo() const { return mInfoEditor->GetEdited(); }
-    std::size_t GetPresetCount() const { return mInfoEditor->GetKeyIds().size(); }
+    const PresetEntry& GetInfo() const { return Editor().GetEdited(); }
+    std::size_t GetPresetCount() const { return mInfoEditor != nullptr ? mInfoEditor->GetKeyIds().size() : 0; }
     TextBox* GetNameEditor() const { return mNameEditor; }
     TextBox* GetSoundDesignerEditor() const { return mSoundDesignerEditor; }
     TextBox* GetArtistEditor() const { return mArtistEditor; }
@@ -96,8 +96,12 @@ public:
 
 private:
     DatabaseBrowserController& Controller() const;
+    // Made with the database side of the browser controller on first use.
+    PresetInfoEditor& Editor() const;
     DatabaseBrowserController* FindController() const;
     bool HasBrowser() const;
+    // Throws std::runtime_error when the manager has no browser controller.
+    void RequireBrowserController() const;
     std::vector<std::string> SelectedKeyIds() const;
     int32_t SelectedRowCount() const;
     bool IsPlaylistPreset() const;
@@ -120,7 +124,7 @@ private:
     SmartFilledComponent* mCharacteristicsView = nullptr;
     std::vector<std::pair<std::string, SmartFilledComponent*>> mCharacteristicsSets;
     MessagePopup* mMessagePopup = nullptr;
-    std::unique_ptr<PresetInfoEditor> mInfoEditor;
+    mutable std::unique_ptr<PresetInfoEditor> mInfoEditor;
     bool mEditMode = false;
     bool mEditableCharacteristics = true;
     bool mArtistCleared = false;

@@ -331,6 +331,14 @@ void SmartFilledBankImage::ReloadBankImage(const std::string& path)
     repaint();
 }
 
+std::string SmartFilledBankImage::GetItemImagePath(const std::string& name, bool hover, bool useDefault)
+{
+    if (mOptions.imagePath.empty())
+        if (DatabaseBrowserController* owner = Owner())
+            mOptions.imagePath = (owner->GetPacksImagesFolder() / "").string();
+    return ISmartFilledBank<SmartFilledWithImage>::GetItemImagePath(name, hover, useDefault);
+}
+
 void SmartFilledBankImage::UpdateItemExtras(EditableButton& button, const std::string& name, bool selected,
                                             bool matching)
 {

@@ -86,6 +86,10 @@ public:
     static DeclarativeUI::SmartComponent* Create(const XmlNode* node, const std::string& name,
                                                  DeclarativeUI::SShared& shared);
     void ReloadBankImage(const std::string& path) override;
+    // Without an "image-path" the pictures come from the banks' picture
+    // folder.
+    std::string GetItemImagePath(const std::string& name, bool hover, bool useDefault) override;
+    using ISmartFilledBank<SmartFilledWithImage>::GetItemImagePath;
     void UpdateItemExtras(EditableButton& button, const std::string& name, bool selected, bool matching) override;
 };
 

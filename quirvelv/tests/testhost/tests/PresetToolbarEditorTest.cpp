@@ -5,13 +5,18 @@
 // confirm it, the preset
 // file appears in that bank and the database lists it, the heart likes it,
 // and once another value is set, loading the saved preset gives the host
-// the saved value back and shows the heart liked.
+// the saved value back and shows the heart liked. On the Presets page the
+// information panel renames the preset shown: the file and the list follow.
+// The editor's toolbar, save popup, bank lists, combobox and information
+// panel are the real widgets (the GUI log names none as stood in for).
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 
 #include "ConsoleDriveSupport.h"
@@ -21,6 +26,7 @@
 #include "testhost/EditorWindow.h"
 #include "testhost/JuceHost.h"
 #include "testhost/TestEnv.h"
+#include "jucekorvanelib/Preset/PresetData.h"
 #include "testsupport/Artefacts.h"
 #include "testsupport/DisplayEnvironment.h"
 
@@ -42,7 +48,28 @@ const juce::Point<int> kDesignerField{650, 322};
 const juce::Point<int> kBankField{650, 390};
 const juce::Point<int> kOkButton{720, 538};
 const juce::Rectangle<int> kPopupArea{400, 225, 400, 350};
+// The Presets tab, and the information panel's name field on its page.
+const juce::Point<int> kPresetsTab{864, 85};
+const juce::Point<int> kInfoNameField{1068, 142};
+const juce::Rectangle<int> kInfoPanel{872, 106, 324, 470};
 constexpr const char* kParameter = "Osc1 Type";
+// The user preset the presets folder holds from the start.
+constexpr const char* kInfoBank = "Info Bank";
+constexpr const char* kInfoPreset = "Info Tone";
+constexpr const char* kRenamed = "Renamed Tone";
+
+fs::path PresetsFolder()
+{
+    return fs::path(testhost::UseTempProgramData()) / "Korvane" / "Presets";
+}
+
+std::string ReadText(const fs::path& path)
+{
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 constexpr float kSavedValue = 5.0f / 23.0f;
 constexpr float kOtherValue = 12.0f / 23.0f;
 
@@ -53,7 +80,21 @@ protected:
         ASSERT_TRUE(Korvane::TestSupport::DisplayEnvironment::Ready()) << "no X display and no Xvfb";
         ASSERT_TRUE(x.Valid()) << "no X test extension";
         programData = testhost::UseTempProgramData();
+        Korvane::JuceKorvaneLib::PresetData data;
+        data.mId.mName = kInfoPreset;
+        data.mId.mPack = kInfoBank;
+        data.mId.mInstrumentId = 66;
+        data.mId.mInstrumentVersion = "1.0.0";
+        data.mId.mSoundDesigner = "Me";
+        data.mId.mType = "Pad";
+        if (!fs::exists(PresetsFolder() / "Quirvel V" / "User" / kInfoBank / kRenamed))
+            ASSERT_TRUE(Korvane::JuceKorvaneLib::PresetData::WritePresetFile(
+                PresetsFolder() / "Quirvel V" / "User" / kInfoBank / kInfoPreset, data));
         bundle = testhost::CopyBundle(plugintests::RealBundle(), testhost::MakeTempFolder("presettoolbar"));
+        // The GUI's notices (a stood-in element logs one) go to a file.
+        log = fs::path(testhost::MakeTempFolder("presettoolbar-log")) / "gui.log";
+        std::ofstream(fs::path(bundle) / "Contents" / "Resources" / "log.conf", std::ios::trunc)
+            << "OutputFile " << log.string() << "\nExtendedFilename 0\ngui notice\npreset info\n";
         std::string error;
         instance = host.Create(bundle, 48000.0, 256, error);
         ASSERT_NE(instance, nullptr) << error;
@@ -144,6 +185,7 @@ protected:
     testhost::JuceHost host;
     std::string programData;
     std::string bundle;
+    fs::path log;
     std::unique_ptr<juce::AudioPluginInstance> instance;
     juce::AudioProcessorParameter* parameter = nullptr;
     std::unique_ptr<EditorWindow> window;
@@ -196,6 +238,50 @@ TEST_F(PresetToolbarEditor, SaveAsIntoANewBankThroughTheToolbarThenLikeAndReload
     EXPECT_TRUE(PumpUntil([&] { return x.PixelAt(window->GetWindow(), kHeart.x - 9, kHeart.y) != heartOff; }, 5000))
         << "the heart does not show the reloaded preset liked";
     Korvane::TestSupport::SaveArtefactPng(Shot(), "screens/testhost_presettoolbar_reloaded.png");
+}
+
+TEST_F(PresetToolbarEditor, TheInformationPanelRenamesThePresetShownAndTheBrowserWidgetsAreReal)
+{
+    ASSERT_EQ(testhost::OpenConsole(*instance), Steinberg::kResultOk);
+    const std::string listed = AskUntil("list_presets user \"Info Bank\"", [](const std::string& reply) {
+        return reply.find(kInfoPreset) != std::string::npos;
+    });
+    ASSERT_NE(listed.find(kInfoPreset), std::string::npos) << listed;
+    ASSERT_EQ(AskUntil("load \"Info Tone\" \"Info Bank\"", [](const std::string& r) { return r.empty(); }), "");
+    ASSERT_TRUE(PumpUntil([&] { return testhost::AskConsole(client, "get_preset") == "Info Tone\nInfo Bank"; }));
+
+    testhost::KeepGoingOnXErrors();
+    window = std::make_unique<EditorWindow>(*instance);
+    ASSERT_TRUE(window->IsOpen());
+    x.KeepGoingOnErrors();
+    ASSERT_EQ(testhost::AskConsole(client, "set \"GUI Size\" 1").rfind("\"GUI Size\" -> ", 0), 0u);
+    ASSERT_TRUE(PumpUntil([&] { return window->GetWindow().getWidth() == 1200; })) << "not at 100 %";
+    testhost::PumpMessages(500);
+
+    // None of the preset widgets is stood in for.
+    const std::string text = ReadText(log);
+    ASSERT_FALSE(text.empty()) << "no GUI log";
+    for (const char* element : {"browser_toolbar_preset", "preset-save-popup", "browsercombobox",
+                                "smartfilledbanklist", "smartfilledbankimage", "preset-viewer"})
+        EXPECT_EQ(text.find(std::string("'") + element + "' is not available yet"), std::string::npos) << element;
+
+    // The Presets page: the panel shows the loaded preset; its name typed
+    // over and confirmed renames the file, and the list follows.
+    const juce::Image before = Shot();
+    Click(kPresetsTab);
+    ASSERT_TRUE(PumpUntil([&] { return !Same(Shot(), before, kInfoPanel); }, 5000)) << "no Presets page";
+    Korvane::TestSupport::SaveArtefactPng(Shot(), "screens/testhost_presets_page.png");
+    ASSERT_NO_FATAL_FAILURE(TypeInto(kInfoNameField, kRenamed));
+    ASSERT_TRUE(x.PressKey("Return", nullptr));
+    const fs::path renamed = PresetsFolder() / "Quirvel V" / "User" / kInfoBank / kRenamed;
+    EXPECT_TRUE(PumpUntil([&] { return fs::exists(renamed); }, 5000)) << "no renamed file";
+    EXPECT_FALSE(fs::exists(PresetsFolder() / "Quirvel V" / "User" / kInfoBank / kInfoPreset));
+    const std::string after = AskUntil("list_presets user \"Info Bank\"", [](const std::string& reply) {
+        return reply.find(kRenamed) != std::string::npos;
+    });
+    EXPECT_NE(after.find(kRenamed), std::string::npos) << after;
+    EXPECT_EQ(after.find(kInfoPreset), std::string::npos) << after;
+    Korvane::TestSupport::SaveArtefactPng(Shot(), "screens/testhost_presets_page_renamed.png");
 }
 
 }  // namespace

@@ -574,6 +574,11 @@ TEST_F(BankListTest, PicturesAreImportedAsCentredSquaresAndDeleted)
     EXPECT_EQ(stored.getPixelAt(0, 100).getARGB(), juce::Colours::white.getARGB());
     EXPECT_EQ(stored.getPixelAt(199, 100).getARGB(), juce::Colours::white.getARGB());
     EXPECT_FALSE(fs::exists(Picture("A").string() + ".new"));
+    // The picture list shows it from the banks' picture folder.
+    auto* pictures = dynamic_cast<SmartFilledBankImage*>(Comp("Bank Images"));
+    ASSERT_NE(pictures, nullptr);
+    pictures->BindController(&database->GetPacksController());
+    EXPECT_EQ(fs::path(pictures->GetItemImagePath("A", false, false)), Picture("A"));
 
     // A file that is no picture writes nothing.
     std::ofstream(db->dir.Path() / "bad.png") << "text";
