@@ -973,9 +973,9 @@ def info_viewer():
         rows.append('<label %s/>' % a(title="Info Label " + group, x=8, y=y, w=304, h=16, text=group.upper(),
                                       predefined_style="heading"))
         rows.append('<editablesmartfilledcomponent %s/>' % a(
-            title="Characteristics Set " + group, x=8, y=y + 18, w=304, h=56, elem_by_row=4, max_rows=2,
+            title="Characteristics Set " + group, x=8, y=y + 18, w=304, h=52, elem_by_row=3, max_rows=2,
             **FILTER_LIST_LOOK))
-        y += 78
+        y += 72
     rows.append('<button %s/>' % a(title="Info Delete Button", x=212, y=y, w=100, h=24, text="Delete",
                                    predefined_style="push"))
     return '<preset-viewer %s>%s</preset-viewer>' % (a(title="Preset Info Viewer", x=872, y=24, w=324, h=448),

@@ -78,11 +78,20 @@ DatabaseBrowserController* ISmartFilledBank<T>::Owner() const
 template <class T>
 std::string ISmartFilledBank<T>::GetBankImagePath(const std::string& bank) const
 {
-    DatabaseBrowserController* owner = Owner();
-    const fs::path folder = owner != nullptr ? owner->GetPacksImagesFolder()
-                                             : fs::path(KorvaneImageManager::GetInstance().GetSharedFolder()) /
-                                                   "images" / "hx8_images" / "packs";
-    return (folder / (bank + ".png")).string();
+    // Without the shared folder (an installation without it) there is no
+    // picture, never an error.
+    try {
+        DatabaseBrowserController* owner = Owner();
+        const fs::path folder = owner != nullptr ? owner->GetPacksImagesFolder()
+                                                 : fs::path(KorvaneImageManager::GetInstance().GetSharedFolder()) /
+                                                       "images" / "hx8_images" / "packs";
+        if (folder.empty())
+            return {};
+        return (folder / (bank + ".png")).string();
+    } catch (const std::exception& e) {
+        CLog::Log("preset", kLogWarning, "No folder for the bank pictures: ", e.what());
+        return {};
+    }
 }
 
 template <class T>
@@ -115,7 +124,7 @@ void ISmartFilledBank<T>::OpenBankMenu(const std::string& bank, DeclarativeUI::S
         menu.addItem(juce::PopupMenu::Item("Rename bank " + bank).setID(kRenameBank).setImage(Glyph(kRenameGlyph)));
         menu.addItem(juce::PopupMenu::Item("Export bank " + bank).setID(kExportBank).setImage(Glyph(kExportGlyph)));
         menu.addItem(juce::PopupMenu::Item("Import image").setID(kImportImage).setImage(Glyph(kImportGlyph)));
-        if (fs::exists(fs::path(picture), error))
+        if (!picture.empty() && fs::exists(fs::path(picture), error))
             menu.addItem(juce::PopupMenu::Item("Delete image").setID(kDeleteImage).setImage(Glyph(kDeleteGlyph)));
     }
     juce::PopupMenu::Options options;
@@ -187,6 +196,8 @@ void ISmartFilledBank<T>::ImportImage(const std::string& bank, const std::string
 {
     (void)itemName;
     const std::string picture = GetBankImagePath(bank);
+    if (picture.empty())
+        return;
     juce::Component::SafePointer<juce::Component> self(this);
     LaunchFileChooser({"Import png Image", "*.png", {}},
                       juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
@@ -208,6 +219,8 @@ template <class T>
 bool ISmartFilledBank<T>::SetBankImageFile(const std::string& bank, const std::string& path,
                                            std::optional<juce::Image> image)
 {
+    if (path.empty())
+        return false;
     const fs::path target(path);
     std::error_code error;
     bool changed = false;
@@ -333,9 +346,11 @@ void SmartFilledBankImage::ReloadBankImage(const std::string& path)
 
 std::string SmartFilledBankImage::GetItemImagePath(const std::string& name, bool hover, bool useDefault)
 {
-    if (mOptions.imagePath.empty())
-        if (DatabaseBrowserController* owner = Owner())
-            mOptions.imagePath = (owner->GetPacksImagesFolder() / "").string();
+    if (mOptions.imagePath.empty() && Owner() != nullptr) {
+        const std::string picture = GetBankImagePath(name);
+        if (!picture.empty())
+            mOptions.imagePath = (fs::path(picture).parent_path() / "").string();
+    }
     return ISmartFilledBank<SmartFilledWithImage>::GetItemImagePath(name, hover, useDefault);
 }
 

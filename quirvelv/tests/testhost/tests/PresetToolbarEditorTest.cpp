@@ -87,9 +87,8 @@ protected:
         data.mId.mInstrumentVersion = "1.0.0";
         data.mId.mSoundDesigner = "Me";
         data.mId.mType = "Pad";
-        if (!fs::exists(PresetsFolder() / "Quirvel V" / "User" / kInfoBank / kRenamed))
-            ASSERT_TRUE(Korvane::JuceKorvaneLib::PresetData::WritePresetFile(
-                PresetsFolder() / "Quirvel V" / "User" / kInfoBank / kInfoPreset, data));
+        ASSERT_TRUE(Korvane::JuceKorvaneLib::PresetData::WritePresetFile(
+            PresetsFolder() / "Quirvel V" / "User" / kInfoBank / kInfoPreset, data));
         bundle = testhost::CopyBundle(plugintests::RealBundle(), testhost::MakeTempFolder("presettoolbar"));
         // The GUI's notices (a stood-in element logs one) go to a file.
         log = fs::path(testhost::MakeTempFolder("presettoolbar-log")) / "gui.log";
@@ -209,7 +208,9 @@ TEST_F(PresetToolbarEditor, SaveAsIntoANewBankThroughTheToolbarThenLikeAndReload
     const juce::Image before = Shot();
     const uint32_t heartOff = x.PixelAt(window->GetWindow(), kHeart.x - 9, kHeart.y);
     Click(kSaveButton);
-    ASSERT_TRUE(PumpUntil([&] { return !Same(Shot(), before, kPopupArea); }, 5000)) << "no save popup";
+    const bool opened = PumpUntil([&] { return !Same(Shot(), before, kPopupArea); }, 5000);
+    Korvane::TestSupport::SaveArtefactPng(Shot(), "screens/testhost_presettoolbar_popup.png");
+    ASSERT_TRUE(opened) << "no save popup";
     ASSERT_NO_FATAL_FAILURE(TypeInto(kNameField, "Saved Tone"));
     ASSERT_NO_FATAL_FAILURE(TypeInto(kDesignerField, "Tester"));
     ASSERT_NO_FATAL_FAILURE(TypeInto(kBankField, "Fresh Bank"));
@@ -243,9 +244,12 @@ TEST_F(PresetToolbarEditor, SaveAsIntoANewBankThroughTheToolbarThenLikeAndReload
 TEST_F(PresetToolbarEditor, TheInformationPanelRenamesThePresetShownAndTheBrowserWidgetsAreReal)
 {
     ASSERT_EQ(testhost::OpenConsole(*instance), Steinberg::kResultOk);
-    const std::string listed = AskUntil("list_presets user \"Info Bank\"", [](const std::string& reply) {
-        return reply.find(kInfoPreset) != std::string::npos;
-    });
+    // The database's first scan takes the preset in.
+    std::string listed;
+    EXPECT_TRUE(PumpUntil([&] {
+        listed = testhost::AskConsole(client, "list_presets user \"Info Bank\"");
+        return listed.find(kInfoPreset) != std::string::npos;
+    }, 30000));
     ASSERT_NE(listed.find(kInfoPreset), std::string::npos) << listed;
     ASSERT_EQ(AskUntil("load \"Info Tone\" \"Info Bank\"", [](const std::string& r) { return r.empty(); }), "");
     ASSERT_TRUE(PumpUntil([&] { return testhost::AskConsole(client, "get_preset") == "Info Tone\nInfo Bank"; }));
@@ -269,8 +273,9 @@ TEST_F(PresetToolbarEditor, TheInformationPanelRenamesThePresetShownAndTheBrowse
     // over and confirmed renames the file, and the list follows.
     const juce::Image before = Shot();
     Click(kPresetsTab);
-    ASSERT_TRUE(PumpUntil([&] { return !Same(Shot(), before, kInfoPanel); }, 5000)) << "no Presets page";
+    const bool shown = PumpUntil([&] { return !Same(Shot(), before, kInfoPanel); }, 5000);
     Korvane::TestSupport::SaveArtefactPng(Shot(), "screens/testhost_presets_page.png");
+    ASSERT_TRUE(shown) << "no Presets page";
     ASSERT_NO_FATAL_FAILURE(TypeInto(kInfoNameField, kRenamed));
     ASSERT_TRUE(x.PressKey("Return", nullptr));
     const fs::path renamed = PresetsFolder() / "Quirvel V" / "User" / kInfoBank / kRenamed;
@@ -281,6 +286,7 @@ TEST_F(PresetToolbarEditor, TheInformationPanelRenamesThePresetShownAndTheBrowse
     });
     EXPECT_NE(after.find(kRenamed), std::string::npos) << after;
     EXPECT_EQ(after.find(kInfoPreset), std::string::npos) << after;
+    testhost::PumpMessages(600);
     Korvane::TestSupport::SaveArtefactPng(Shot(), "screens/testhost_presets_page_renamed.png");
 }
 
