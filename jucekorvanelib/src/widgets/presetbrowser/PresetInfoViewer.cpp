@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "basictools/Log.h"
+
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
 #include "jucekorvanelib/Preset/PresetTaxonomy.h"
@@ -399,6 +401,16 @@ void PresetInfoViewer::ShowCurrentName()
 void PresetInfoViewer::OnCurrentPresetChanged()
 {
     ShowCurrentName();
+    // The panel stands for the loaded preset when at most one row is
+    // selected: its fields, key and edit state follow the load, so that an
+    // edit never reaches the preset shown before.
+    if (SelectedRowCount() > 1 || !HasBrowser())
+        return;
+    try {
+        UpdateInfo();
+    } catch (const std::exception& e) {
+        CLog::Log("gui", kLogError, "[PresetInfoViewer] ", GetComponentName(), ": ", e.what());
+    }
 }
 
 // ---------------------------------------------------------------- edit state

@@ -90,7 +90,11 @@ protected:
         ASSERT_TRUE(Korvane::JuceKorvaneLib::PresetData::WritePresetFile(
             PresetsFolder() / "Quirvel V" / "User" / kInfoBank / kInfoPreset, data));
         bundle = testhost::CopyBundle(plugintests::RealBundle(), testhost::MakeTempFolder("presettoolbar"));
-        // The GUI's notices (a stood-in element logs one) go to a file.
+        // No presets of the copy's own: the instance takes the program-data
+        // folder's in its first scan. The GUI's notices (a stood-in element
+        // logs one) go to a file.
+        std::error_code removed;
+        fs::remove_all(fs::path(bundle) / "Contents" / "Resources" / "preset", removed);
         log = fs::path(testhost::MakeTempFolder("presettoolbar-log")) / "gui.log";
         std::ofstream(fs::path(bundle) / "Contents" / "Resources" / "log.conf", std::ios::trunc)
             << "OutputFile " << log.string() << "\nExtendedFilename 0\ngui notice\npreset info\n";
@@ -243,23 +247,24 @@ TEST_F(PresetToolbarEditor, SaveAsIntoANewBankThroughTheToolbarThenLikeAndReload
 
 TEST_F(PresetToolbarEditor, TheInformationPanelRenamesThePresetShownAndTheBrowserWidgetsAreReal)
 {
+    testhost::KeepGoingOnXErrors();
+    window = std::make_unique<EditorWindow>(*instance);
+    ASSERT_TRUE(window->IsOpen());
+    x.KeepGoingOnErrors();
     ASSERT_EQ(testhost::OpenConsole(*instance), Steinberg::kResultOk);
-    // The database's first scan takes the preset in.
+    ASSERT_EQ(testhost::AskConsole(client, "set \"GUI Size\" 1").rfind("\"GUI Size\" -> ", 0), 0u);
+    ASSERT_TRUE(PumpUntil([&] { return window->GetWindow().getWidth() == 1200; })) << "not at 100 %";
+    // The database's first scan takes the preset in; then it is loaded.
     std::string listed;
     EXPECT_TRUE(PumpUntil([&] {
         listed = testhost::AskConsole(client, "list_presets user \"Info Bank\"");
         return listed.find(kInfoPreset) != std::string::npos;
     }, 30000));
-    ASSERT_NE(listed.find(kInfoPreset), std::string::npos) << listed;
+    ASSERT_NE(listed.find(kInfoPreset), std::string::npos)
+        << "listed: " << listed << "\nall: " << testhost::AskConsole(client, "list_presets") << "\nlog:\n"
+        << ReadText(log);
     ASSERT_EQ(AskUntil("load \"Info Tone\" \"Info Bank\"", [](const std::string& r) { return r.empty(); }), "");
     ASSERT_TRUE(PumpUntil([&] { return testhost::AskConsole(client, "get_preset") == "Info Tone\nInfo Bank"; }));
-
-    testhost::KeepGoingOnXErrors();
-    window = std::make_unique<EditorWindow>(*instance);
-    ASSERT_TRUE(window->IsOpen());
-    x.KeepGoingOnErrors();
-    ASSERT_EQ(testhost::AskConsole(client, "set \"GUI Size\" 1").rfind("\"GUI Size\" -> ", 0), 0u);
-    ASSERT_TRUE(PumpUntil([&] { return window->GetWindow().getWidth() == 1200; })) << "not at 100 %";
     testhost::PumpMessages(500);
 
     // None of the preset widgets is stood in for.

@@ -266,6 +266,25 @@ TEST_F(InfoViewerTest, OnePresetShowsItsValuesAndARenameMovesFileAndRow)
     EXPECT_EQ(std::find(names.begin(), names.end(), "Alpha"), names.end());
 }
 
+// A load makes another preset current: the panel follows it, and the next
+// edit reaches the loaded preset, not the one shown before.
+TEST_F(InfoViewerTest, ThePanelFollowsALoadAndItsEditReachesTheLoadedPreset)
+{
+    PresetInfoViewer* viewer = BuildViewer();
+    ASSERT_NE(viewer, nullptr);
+    MakeCurrent("A", "Alpha");
+    viewer->UpdateInfo();
+    ASSERT_EQ(viewer->GetNameEditor()->GetText(), "Alpha");
+    MakeCurrent("A", "Bravo");
+    manager.NotifyCurrentPresetChanged();
+    EXPECT_EQ(viewer->GetNameEditor()->GetText(), "Bravo");
+    EXPECT_EQ(viewer->GetSoundDesignerEditor()->GetText(), "Bob");
+    Type(viewer->GetCommentsEditor(), "after the load");
+    ASSERT_TRUE(viewer->SaveChanges());
+    EXPECT_EQ(ReadId(FileOf("A", "Bravo")).mComment, "after the load");
+    EXPECT_EQ(ReadId(FileOf("A", "Alpha")).mComment, "warm");
+}
+
 // Several presets: differing fields are empty with the "Multiple Selection"
 // placeholders; an edit of one field reaches every file and keeps the
 // others' own values; the name cannot be edited.
