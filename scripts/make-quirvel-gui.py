@@ -945,6 +945,49 @@ FILTER_LIST_LOOK = dict(item_h=24, padding=4, text_color="C_TEXT", text_color_ac
                         fontsize=12)
 
 
+INFO_FIELD_LOOK = dict(editable=1, bg_color="C_BUTTON", text_color="C_TEXT_BRIGHT", text_fontsize=13)
+
+
+def info_selector(title, kind, y):
+    """A browser combobox of the information panel: its text field and its menu button."""
+    return '<browsercombobox %s><textbox %s/><ibutton %s/></browsercombobox>' % (
+        a(title=title, x=80, y=y, w=232, h=24, item_type=kind),
+        a(title=title + " text", x=0, y=0, w=208, h=24, **INFO_FIELD_LOOK),
+        a(title=title + " button", x=208, y=0, w=24, h=24, text="\u25be", bg_color="C_BUTTON",
+          text_color="C_TEXT_BRIGHT", text_fontsize=13))
+
+
+def info_viewer():
+    """The information panel beside the result list: the fields of the current
+    or selected presets, their characteristics and the three sets offered."""
+    rows = []
+    y = 4
+    for label, child in (("Name", "Preset Name Editor"), ("Designer", "Preset Sound Designer Editor"),
+                         ("Artist", "Preset Artist Editor"), ("Type", "Preset Type Selector"),
+                         ("Bank", "Preset Pack Selector"), ("Comment", "Preset Comments Editor")):
+        rows.append('<label %s/>' % a(title="Info Label " + label, x=8, y=y, w=70, h=24, text=label,
+                                      predefined_style="control-label-left"))
+        if child.endswith("Selector"):
+            rows.append(info_selector(child, "Types" if "Type" in child else "Packs", y))
+        else:
+            rows.append('<textbox %s/>' % a(title=child, x=80, y=y, w=232, h=24, **INFO_FIELD_LOOK))
+        y += 28
+    rows.append('<smartfilledcomponent %s/>' % a(title="preset_viewer_characteristics", x=8, y=y + 2, w=304, h=24,
+                                                 **FILTER_LIST_LOOK))
+    y += 34
+    for group in ("Styles", "Genres", "Characteristics"):
+        rows.append('<label %s/>' % a(title="Info Label " + group, x=8, y=y, w=304, h=16, text=group.upper(),
+                                      predefined_style="heading"))
+        rows.append('<editablesmartfilledcomponent %s/>' % a(
+            title="Characteristics Set " + group, x=8, y=y + 18, w=304, h=52, elem_by_row=3, max_rows=2,
+            **FILTER_LIST_LOOK))
+        y += 72
+    rows.append('<button %s/>' % a(title="Info Delete Button", x=212, y=y, w=100, h=24, text="Delete",
+                                   predefined_style="push"))
+    return '<preset-viewer %s>%s</preset-viewer>' % (a(title="Preset Info Viewer", x=668, y=24, w=324, h=448),
+                                                      "".join(rows))
+
+
 PLAYLIST_LOOK = dict(text_color="C_TEXT", text_color_active="C_TEXT_BRIGHT", text_color_hover="C_TEXT_BRIGHT",
                      text_color_grey="C_DIM", item_active_color="C_ACCENT_DARK", item_hover_color="C_TRACK",
                      separator_color="C_EDGE", dragging_line_color="C_ACCENT", text_x=8, text_justify=33,
@@ -956,62 +999,67 @@ RESULT_PARTS = ("Active Filters", "PRL Header", "PRL Frame")
 
 
 def page_browser():
-    """The preset browser: search, pages, the bank and type filters, the active
-    filters and the result list with its header; the browser finds them by name.
-    On the right the playlists, with the new-playlist button and the stage view's
+    """The preset browser: search, pages, the bank lists and the type filter, the
+    active filters and the result list with its header, which the browser finds
+    by name; beside them the information panel of the presets shown. On the
+    right the playlists, with the new-playlist button and the stage view's
     button; a playlist opened there shows in the playlist editor, in the place of
     the result list, until "All Sounds"."""
     pg = Page("Browser", "page-browser.xml")
-    pg.section("Banks", 4, 4, 300, 226, [])
-    pg.section("Types", 4, 234, 300, 240, [])
-    pg.section("Presets", 308, 4, 628, 470, [])
-    pg.section("Playlists", 940, 4, 256, 470, [])
+    pg.section("Banks", 4, 4, 232, 226, [])
+    pg.section("Types", 4, 234, 232, 240, [])
+    pg.section("Presets", 240, 4, 424, 470, [])
+    pg.section("Information", 668, 4, 324, 470, [])
+    pg.section("Playlists", 996, 4, 200, 470, [])
     children = [
-        '<smartsearchbar %s/>' % a(title="searchbar", x=316, y=28, w=300, h=26, editable=1, predefined_style="menu"),
-        '<button %s/>' % a(title="All Sounds Button", x=624, y=28, w=148, h=26, text="All Sounds",
+        '<smartsearchbar %s/>' % a(title="searchbar", x=248, y=28, w=200, h=26, editable=1, predefined_style="menu"),
+        '<button %s/>' % a(title="All Sounds Button", x=452, y=28, w=100, h=26, text="All Sounds",
                            predefined_style="tab"),
-        '<button %s/>' % a(title="Liked Sounds Button", x=780, y=28, w=148, h=26, text="Liked",
+        '<button %s/>' % a(title="Liked Sounds Button", x=556, y=28, w=100, h=26, text="Liked",
                            predefined_style="tab"),
-        '<smartfilledcomponent %s/>' % a(title="List Packs Filter", x=12, y=30, w=284, h=24, **FILTER_LIST_LOOK),
-        '<smartfilledcomponent %s/>' % a(title="List Types Filter", x=12, y=258, w=284, h=24, **FILTER_LIST_LOOK),
-        '<activefilterscomponent %s/>' % a(title="Active Filters", x=316, y=60, w=612, h=24, last_element=1,
+        # The banks as names and as pictures; both offer the bank menu.
+        '<smartfilledbanklist %s/>' % a(title="List Packs Filter", x=12, y=30, w=216, h=24, **FILTER_LIST_LOOK),
+        '<smartfilledbankimage %s/>' % a(title="Grid Packs Filter", x=12, y=128, w=216, h=96, elem_by_row=3,
+                                         max_rows=3, **FILTER_LIST_LOOK),
+        '<smartfilledcomponent %s/>' % a(title="List Types Filter", x=12, y=258, w=216, h=24, **FILTER_LIST_LOOK),
+        '<activefilterscomponent %s/>' % a(title="Active Filters", x=248, y=60, w=408, h=24, last_element=1,
                                            last_element_name="Clear all", cross=1, **FILTER_LIST_LOOK),
         '<presetbrowserresultlistheader %s><button %s/><button %s/></presetbrowserresultlistheader>' % (
-            a(title="PRL Header", x=316, y=88, w=612, h=26, **RESULT_LIST_LOOK),
+            a(title="PRL Header", x=248, y=88, w=408, h=26, **RESULT_LIST_LOOK),
             a(title="PRL Header Favorites Button", x=8, y=3, w=20, h=20, text="\u2665", predefined_style="push"),
             a(title="PRL Header Featured Button", x=280, y=3, w=20, h=20, text="\u2605", predefined_style="push")),
         # The rows grow with the results; the section clips them.
         '<label %s><presetbrowserresultlist %s/></label>' % (
-            a(title="PRL Frame", x=316, y=116, w=612, h=352, intercept_mouse=1),
-            a(title="PRL Body", x=0, y=0, w=612, h=22, **RESULT_LIST_LOOK)),
+            a(title="PRL Frame", x=248, y=116, w=408, h=352, intercept_mouse=1),
+            a(title="PRL Body", x=0, y=0, w=408, h=22, **RESULT_LIST_LOOK)),
     ]
     pg.add('<presetbrowser %s>%s</presetbrowser>' % (a(title="Preset Browser", x=0, y=0, w=PAGE_W, h=PAGE_H),
-                                                     "".join(children)))
+                                                     "".join(children) + info_viewer()))
     # The playlists: a row opens its playlist, presets dropped on a row join it,
     # a preset held over a row opens it.
-    pg.add('<newplaylistbutton %s/>' % a(title="New Playlist Button", x=948, y=28, w=240, h=26,
+    pg.add('<newplaylistbutton %s/>' % a(title="New Playlist Button", x=1004, y=28, w=184, h=26,
                                           text="+ New Playlist", predefined_style="push"))
     pg.add('<label %s><playlistsmenu %s/></label>' % (
-        a(title="Playlists Frame", x=948, y=60, w=240, h=370, intercept_mouse=1),
-        a(title="Playlist Titles", x=0, y=0, w=240, h=28, item_h=28, item_spacing=2, item_rounded_corners_size=4,
+        a(title="Playlists Frame", x=1004, y=60, w=184, h=370, intercept_mouse=1),
+        a(title="Playlist Titles", x=0, y=0, w=184, h=28, item_h=28, item_spacing=2, item_rounded_corners_size=4,
           bg_color="C_PANEL", **PLAYLIST_LOOK)))
-    pg.add('<button %s/>' % a(title="Stage View Button", x=948, y=438, w=240, h=30, text="Stage View",
+    pg.add('<button %s/>' % a(title="Stage View Button", x=1004, y=438, w=184, h=30, text="Stage View",
                                predefined_style="tab"))
     # The playlist editor, hidden until a playlist opens.
     pg.add('<label %s>%s</label>' % (
-        a(title="Playlist Editor Area", x=316, y=60, w=612, h=408, hide=1, intercept_mouse=0),
+        a(title="Playlist Editor Area", x=248, y=60, w=408, h=408, hide=1, intercept_mouse=0),
         "".join([
-            '<label %s/>' % a(title="Playlist Editor Current Playlist Name", x=0, y=0, w=400, h=24,
+            '<label %s/>' % a(title="Playlist Editor Current Playlist Name", x=0, y=0, w=196, h=24,
                                text_color="C_TEXT_BRIGHT", fontsize=16, text_justify=33, intercept_mouse=0),
-            '<label %s/>' % a(title="Playlist Editor Current Playlist Info", x=0, y=24, w=400, h=16,
+            '<label %s/>' % a(title="Playlist Editor Current Playlist Info", x=0, y=24, w=196, h=16,
                                predefined_style="hint"),
-            '<button %s/>' % a(title="Playlist Editor Menu Button", x=408, y=4, w=100, h=26, text="Playlist \u25BE",
+            '<button %s/>' % a(title="Playlist Editor Menu Button", x=200, y=4, w=100, h=26, text="Playlist \u25BE",
                                 predefined_style="push", monostable=1),
-            '<button %s/>' % a(title="Playlist Editor New Song Button", x=512, y=4, w=100, h=26, text="+ Song",
+            '<button %s/>' % a(title="Playlist Editor New Song Button", x=304, y=4, w=100, h=26, text="+ Song",
                                 predefined_style="push", monostable=1),
             '<zoomablecomponent %s><playlistcomponent %s/></zoomablecomponent>' % (
-                zoomable("Playlist Editor Zoomable", 0, 44, 612, 364, "Playlist Editor"),
-                a(title="Playlist Editor", x=0, y=0, w=612, h=10, item_h=26, bg_color="C_PANEL",
+                zoomable("Playlist Editor Zoomable", 0, 44, 408, 364, "Playlist Editor"),
+                a(title="Playlist Editor", x=0, y=0, w=408, h=10, item_h=26, bg_color="C_PANEL",
                   minimum_height_component="Playlist Editor Zoomable", **PLAYLIST_LOOK)),
         ])))
     show_editor = ['<connect src="Playlist Titles" signal="OpenPlaylistsView" dest="Playlist Editor Area" '
@@ -1039,7 +1087,13 @@ def page_browser():
         '<connect src="Playlist Editor" signal="DeletePlaylist" dest="Playlist Titles" slot="DeleteCurrentPlaylist"/>',
         '<connect src="Playlist Editor" signal="ExportPlaylist" dest="Playlist Titles" slot="ExportCurrentPlaylist"/>',
         '<connect src="Stage View Button" signal="MouseUpVoid" dest="Preset Browser" slot="ShowStageView"/>',
-    ] + show_editor + show_results
+        # The panel follows the result list's selection and edits what it shows.
+        '<connect src="Preset Browser" signal="NewPresetToDisplay" dest="Preset Info Viewer" slot="component-event"/>',
+        '<connect src="Info Delete Button" signal="MouseUpVoid" dest="Preset Info Viewer" slot="delete-preset"/>',
+        '<connect src="preset_viewer_characteristics" signal="AddOrRemoveNames" dest="Preset Info Viewer" '
+        'slot="AddOrRemoveCharacteristicsView"/>',
+    ] + show_editor + show_results + ['<connect src="Characteristics Set %s" signal="AddOrRemoveNames" dest="Preset Info Viewer" '
+         'slot="AddOrRemoveCharacteristicsSet"/>' % g for g in ("Styles", "Genres", "Characteristics")]
     return pg
 
 

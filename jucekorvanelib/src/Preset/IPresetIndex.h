@@ -37,6 +37,13 @@ public:
     virtual std::vector<std::string> GetAvailablePacks(int32_t factoryKind, int32_t presetMode, int32_t productId) = 0;
     virtual std::vector<std::string> GetAvailableTypes(int32_t presetMode, const std::string& pack,
                                                        int32_t factoryKind, int32_t productId) = 0;
+    // The subtypes of a type for a product: those presets use and those of the
+    // product kind's vocabulary.
+    virtual std::vector<std::string> GetSubtypesOfType(const std::string& type, int32_t productId)
+    {
+        (void)type, (void)productId;
+        return {};
+    }
     virtual std::vector<PresetDataId> GetPresetsByTypesAndPacks(int32_t presetMode, const std::string& pack,
                                                                 int32_t factoryKind, const std::string& type,
                                                                 int32_t productId, const std::string& subtype,

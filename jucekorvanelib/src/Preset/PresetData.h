@@ -141,6 +141,11 @@ struct PresetDataId
     bool operator!=(const PresetDataId& other) const { return !(*this == other); }
 
     std::string ToString() const;
+    // The edit lock: set by the preset manager when it turns the edited
+    // single preset into a multi preset that has no file yet (run time only,
+    // never stored in files). Its information cannot be edited nor the
+    // preset deleted.
+    bool IsEditLocked() const { return mTransientFlag1; }
     // <display name with version>/<Factory|User>/<pack>/<name>
     std::filesystem::path GetBrowserPath() const;
     nlohmann::json ToJson() const;

@@ -41,6 +41,11 @@ public:
     bool HasPack(const std::string& pack) override;
     size_t GetPresetCount() override;
     std::vector<std::string> GetAvailablePacks(int32_t factoryKind, int32_t presetMode, int32_t productId) override;
+    std::vector<std::string> GetSubtypesOfType(const std::string& type, int32_t productId) override
+    {
+        UseThreadConnection();
+        return mModel.GetSubtypesOfType(type, productId);
+    }
     std::vector<std::string> GetAvailableTypes(int32_t presetMode, const std::string& pack, int32_t factoryKind,
                                                int32_t productId) override;
     std::vector<PresetDataId> GetPresetsByTypesAndPacks(int32_t presetMode, const std::string& pack,

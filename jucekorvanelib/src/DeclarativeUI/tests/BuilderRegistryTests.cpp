@@ -92,7 +92,8 @@ std::string ElementOf(const std::string& name, const std::string& strip)
         if (name == "text-input-popup")
             xml += child("textbox", "TextInputPopup Text Entry");
         if (name == "combobox-popup")
-            xml += child("browsercombobox", "BrowserComboboxMessagePopup Save Pack Selector");
+            xml += "<browsercombobox title=\"BrowserComboboxMessagePopup Save Pack Selector\" x=\"0\" y=\"0\" "
+                   "w=\"10\" h=\"10\" item-type=\"Packs\"/>";
         return xml + "</" + name + ">";
     }
     if (name == "preset-save-popup") {
@@ -101,7 +102,8 @@ std::string ElementOf(const std::string& name, const std::string& strip)
         for (const char* box : {" Save Preset Name Editor", " Save Author Name Editor", " Save Comment Name Editor"})
             xml += child("textbox", title + box);
         for (const char* selector : {" Save Pack Selector", " Save Type Selector"})
-            xml += child("browsercombobox", title + selector);
+            xml += "<browsercombobox title=\"" + title + selector + "\" x=\"0\" y=\"0\" w=\"10\" h=\"10\" "
+                   "item-type=\"Types\"/>";
         for (const char* button : {" Save Buttons Cancel", " Save Buttons Ok"})
             xml += child("ibutton", title + button);
         return xml + "</preset-save-popup>";
@@ -119,7 +121,7 @@ std::string ElementOf(const std::string& name, const std::string& strip)
                child("smartcomponent", "SampleMissingPopup Bottom") +
                child("ibutton", "SampleMissingPopup Ok Button") + "</sample-missing-popup>";
     if (name == "browsercombobox")
-        return open + "/>";
+        return open + " item-type=\"Packs\"/>";
     if (name == "presetbrowser" || name == "presetloader")
         return open + "/>";
     // The preset result list and its header need the list look; the header
@@ -138,8 +140,27 @@ std::string ElementOf(const std::string& name, const std::string& strip)
     // The filled lists need their item height.
     if (name == "simplefilledcomponent" || name == "smartfilledcomponent" || name == "editablesmartfilledcomponent" ||
         name == "activefilterscomponent" || name == "smartfilledtypes" || name == "smartfilledwithimage" ||
-        name == "smartfilledicon")
+        name == "smartfilledicon" || name == "smartfilledbanklist" || name == "smartfilledbankimage")
         return open + " item-h=\"20\"/>";
+    if (name == "preset-viewer") {
+        // The panel's fields, its characteristics and the three
+        // characteristic sets it needs (the GUI has a "MessagePopup").
+        auto list = [](const std::string& listTitle) {
+            return "<smartfilledcomponent title=\"" + listTitle + "\" x=\"0\" y=\"0\" w=\"10\" h=\"10\" item-h=\"20\"/>";
+        };
+        auto selector = [](const std::string& selectorTitle, const char* kind) {
+            return "<browsercombobox title=\"" + selectorTitle + "\" x=\"0\" y=\"0\" w=\"10\" h=\"10\" item-type=\"" +
+                   kind + "\"/>";
+        };
+        std::string xml = open + ">" + list("preset_viewer_characteristics");
+        for (const char* box : {"Preset Name Editor", "Preset Sound Designer Editor", "Preset Comments Editor"})
+            xml += child("textbox", box);
+        xml += selector("Preset Type Selector", "Types") + selector("Preset Pack Selector", "Packs");
+        for (const char* set : {"Characteristics Set Styles", "Characteristics Set Genres",
+                                "Characteristics Set Characteristics"})
+            xml += list(set);
+        return xml + "</preset-viewer>";
+    }
     if (name == "window")
         return open + " window-title=\"Window\"/>";
     if (name == "toplevel" || name == "opengl-smartcomponent")

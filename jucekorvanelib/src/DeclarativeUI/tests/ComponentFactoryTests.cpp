@@ -53,7 +53,8 @@ TEST_F(FactoryTest, EveryElementNameCreatesAComponent)
         // name and the quick-edit editors, sources and
         // destinations their counts, source index or source editor, and the
         // time rulers their time and ruler height, and the file browser its
-        // root folder, the filled lists their item height, the preset result
+        // root folder, the filled lists their item height, the browser
+        // combobox its item type, the preset result
         // list and header the browser controller and their buttons, and the
         // MIDI assignment list and its header their look (tested with their
         // widgets).
@@ -66,6 +67,9 @@ TEST_F(FactoryTest, EveryElementNameCreatesAComponent)
             "smartfilledtypes",
             "smartfilledwithimage",
             "smartfilledicon",
+            "smartfilledbanklist",
+            "smartfilledbankimage",
+            "browsercombobox",
             "presetbrowserresultlist",
             "presetbrowserresultlistheader",
             "param-label",

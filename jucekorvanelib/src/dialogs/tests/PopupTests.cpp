@@ -532,8 +532,8 @@ std::string ComboboxPopupXml()
         <smartcomponent title="BrowserComboboxMessagePopup Title" x="10" y="5" w="280" h="30"/>
         <smartcomponent title="BrowserComboboxMessagePopup Title Icon" x="260" y="5" w="30" h="30"/>
         <smartcomponent title="BrowserComboboxMessagePopup Message" x="10" y="40" w="280" h="30"/>
-        <browsercombobox title="BrowserComboboxMessagePopup Save Pack Selector" x="10" y="80" w="280" h="30">
-          <textbox title="Pack Name" x="0" y="0" w="280" h="30" editable="1"/>
+        <browsercombobox title="BrowserComboboxMessagePopup Save Pack Selector" x="10" y="80" w="280" h="30" item-type="Packs">
+          <textbox title="Pack Name text" x="0" y="0" w="280" h="30" editable="1"/>
         </browsercombobox>
         <ibutton title="BrowserComboboxMessagePopup Buttons 1" x="20" y="120" w="80" h="30"/>
         <ibutton title="BrowserComboboxMessagePopup Buttons 2" x="110" y="120" w="80" h="30"/>

@@ -4,8 +4,10 @@
 #include "jucekorvanelib/Preset/PresetBrowser.h"
 #include "jucekorvanelib/widgets/presetbrowser/ActiveFiltersComponent.h"
 #include "jucekorvanelib/widgets/presetbrowser/EditableButton.h"
+#include "jucekorvanelib/widgets/presetbrowser/PresetInfoViewer.h"
 #include "jucekorvanelib/widgets/presetbrowser/PresetsResultList.h"
 #include "jucekorvanelib/widgets/presetbrowser/SimpleFilledComponent.h"
+#include "jucekorvanelib/widgets/presetbrowser/SmartFilledBank.h"
 #include "jucekorvanelib/widgets/presetbrowser/SmartFilledComponent.h"
 #include "jucekorvanelib/widgets/presetbrowser/SmartFilledVariants.h"
 
@@ -51,6 +53,18 @@ void RegisterPresetBrowserElements(DeclarativeUI::ElementRegistry& registry)
     });
     registry.Register("presetbrowserresultlistheader", [](const ElementRequest& r) -> SmartComponent* {
         return PresetBrowserResultListHeader::Create(r.node, r.title, r.builder.GetShared());
+    });
+    registry.Register("smartfilledbanklist", [](const ElementRequest& r) -> SmartComponent* {
+        return SmartFilledBankList::Create(r.node, r.title, r.builder.GetShared());
+    });
+    registry.Register("smartfilledbankimage", [](const ElementRequest& r) -> SmartComponent* {
+        return SmartFilledBankImage::Create(r.node, r.title, r.builder.GetShared());
+    });
+    // Made for the main editor only, like the browser it sits beside.
+    registry.Register("preset-viewer", [](const ElementRequest& r) -> SmartComponent* {
+        if (r.builder.GetShared().mPresetManager == nullptr)
+            return r.builder.MakeStandInComponent(r.elementName, r.title);
+        return PresetInfoViewer::Create(r.node, r.title, r.builder.GetShared());
     });
     registry.Register("editablesmartfilledcomponent", [](const ElementRequest& r) -> SmartComponent* {
         return EditableSmartFilledComponent::Create(r.node, r.title, r.builder.GetShared());

@@ -18,6 +18,7 @@
 #include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
 #include "jucekorvanelib/SoundDesignManager/SoundDesignerWindow.h"
 #include "jucekorvanelib/TutoEditor/TutoEditorLauncher.h"
+#include "jucekorvanelib/UserPresets/PlaylistController.h"
 #include "jucekorvanelib/actions/ActionUtils.h"
 #include "jucekorvanelib/dialogs/TextInputPopup.h"
 #include "jucekorvanelib/graphics/KorvaneImageManager.h"
@@ -894,8 +895,10 @@ void BrowserToolbarPreset::ShowPresetInfoMenu()
 {
     juce::PopupMenu menu;
     MenuActions actions;
+    const PresetDataId id = mPresetManager->GetCurrentPreset().mId;
     AddSaveItems(menu, actions);
     AddDeleteItem(menu, actions);
+    AddPlaylistMenu(menu, actions, id);
     PresetMenuSection section = GetController().GetExtraMenuSection();
     if (section.menu.containsAnyActiveItems()) {
         menu.addSeparator();
@@ -933,10 +936,45 @@ void BrowserToolbarPreset::AddSaveItems(juce::PopupMenu& menu, MenuActions& acti
                  "Save Preset As...", controller.HasSingleSelection());
 }
 
+std::vector<std::string> BrowserToolbarPreset::GetTaggingTargets(const PresetDataId& id) const
+{
+    DatabaseBrowserController& controller = GetController();
+    IPresetBrowserView* view = controller.GetBrowserView();
+    if (view == nullptr || view->GetSelectedRowCount() <= 1) {
+        const std::string path = controller.GetPresetFilePath(id);
+        return path.empty() ? std::vector<std::string>{} : std::vector<std::string>{path};
+    }
+    return controller.GetModel().GetEntriesFromIndices(view->GetSelectedRows());
+}
+
+void BrowserToolbarPreset::AddPlaylistMenu(juce::PopupMenu& menu, MenuActions& actions, const PresetDataId& id)
+{
+    if (!mOptions.usingPlaylists || id.mPlaylistPreset != 0)
+        return;
+    DatabaseBrowserController& controller = GetController();
+    juce::PopupMenu playlists;
+    for (const std::string& name : controller.GetModel().GetPlaylistNames(kOwnProduct))
+        playlists.addItem(actions.Add([this, id, name] {
+            DatabaseBrowserController& c = GetController();
+            auto* playlistController = dynamic_cast<PlaylistController*>(c.FindPlaylists());
+            if (playlistController == nullptr)
+                return;
+            const std::vector<std::string> targets = GetTaggingTargets(id);
+            if (!targets.empty())
+                playlistController->AddPresetFilesToPlaylist(targets, name);
+        }),
+                          name);
+    playlists.addSeparator();
+    playlists.addItem(actions.Add([this] { mCreateNewPlaylist(); }), "+ New Playlist");
+    menu.addSeparator();
+    menu.addSubMenu("Add To Playlist", playlists);
+}
+
 void BrowserToolbarPreset::AddDeleteItem(juce::PopupMenu& menu, MenuActions& actions)
 {
     const PresetDataId id = mPresetManager->GetCurrentPreset().mId;
-    if (!GetController().AllowsFactoryOverwrite())
+    // A multi preset made from the edited single preset has no file yet.
+    if (!GetController().AllowsFactoryOverwrite() || id.IsEditLocked())
         return;
     menu.addItem(actions.Add([this, id] {
         if (id.mPlaylistPreset != 0)

@@ -144,6 +144,12 @@ public:
     virtual void AddDebugItems(juce::PopupMenu& menu, MenuActions& actions);
     virtual void AddSettingsMenuExtras(juce::PopupMenu& menu, MenuActions& actions) { (void)menu, (void)actions; }
     virtual void AddDiscoverSimilarItem(juce::PopupMenu& menu, MenuActions& actions);
+    // "Add To Playlist": one entry per playlist of the instrument, each adding
+    // the presets the menu acts on, then "+ New Playlist".
+    virtual void AddPlaylistMenu(juce::PopupMenu& menu, MenuActions& actions, const PresetDataId& id);
+    // The files the preset information menu acts on: the selected result
+    // rows, or the preset of `id` for at most one selected row.
+    std::vector<std::string> GetTaggingTargets(const PresetDataId& id) const;
     virtual void ShowPackInBrowser(const std::string& pack, bool flag);
     virtual void ShowPresetInfoMenu();
     virtual void FocusLibraryButton();

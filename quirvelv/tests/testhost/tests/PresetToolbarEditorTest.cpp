@@ -5,15 +5,20 @@
 // confirm it, the preset
 // file appears in that bank and the database lists it, the heart likes it,
 // and once another value is set, loading the saved preset gives the host
-// the saved value back and shows the heart liked.
+// the saved value back and shows the heart liked. On the Presets page the
+// information panel renames the preset shown: the file and the list follow.
+// The editor's toolbar, save popup, bank lists, combobox and information
+// panel are the real widgets (the GUI log names none as stood in for).
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "ConsoleDriveSupport.h"
@@ -23,6 +28,7 @@
 #include "testhost/EditorWindow.h"
 #include "testhost/JuceHost.h"
 #include "testhost/TestEnv.h"
+#include "jucekorvanelib/Preset/PresetData.h"
 #include "testsupport/Artefacts.h"
 #include "testsupport/DisplayEnvironment.h"
 
@@ -51,7 +57,28 @@ const juce::Point<int> kExportItem{830, 130};
 const juce::Point<int> kExportPresetItem{1067, 130};
 // The first file listed by the toolkit's file dialog over the editor.
 const juce::Point<int> kFirstFileOfDialog{860, 384};
+// The Presets tab, and the information panel's name field on its page.
+const juce::Point<int> kPresetsTab{864, 85};
+const juce::Point<int> kInfoNameField{864, 142};
+const juce::Rectangle<int> kInfoPanel{668, 106, 324, 470};
 constexpr const char* kParameter = "Osc1 Type";
+// The user preset the presets folder holds from the start.
+constexpr const char* kInfoBank = "Info Bank";
+constexpr const char* kInfoPreset = "Info Tone";
+constexpr const char* kRenamed = "Renamed Tone";
+
+fs::path PresetsFolder()
+{
+    return fs::path(testhost::UseTempProgramData()) / "Korvane" / "Presets";
+}
+
+std::string ReadText(const fs::path& path)
+{
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 constexpr float kSavedValue = 5.0f / 23.0f;
 constexpr float kOtherValue = 12.0f / 23.0f;
 
@@ -62,7 +89,24 @@ protected:
         ASSERT_TRUE(Korvane::TestSupport::DisplayEnvironment::Ready()) << "no X display and no Xvfb";
         ASSERT_TRUE(x.Valid()) << "no X test extension";
         programData = testhost::UseTempProgramData();
+        Korvane::JuceKorvaneLib::PresetData data;
+        data.mId.mName = kInfoPreset;
+        data.mId.mPack = kInfoBank;
+        data.mId.mInstrumentId = 66;
+        data.mId.mInstrumentVersion = "1.0.0";
+        data.mId.mSoundDesigner = "Me";
+        data.mId.mType = "Pad";
+        ASSERT_TRUE(Korvane::JuceKorvaneLib::PresetData::WritePresetFile(
+            PresetsFolder() / "Quirvel V" / "User" / kInfoBank / kInfoPreset, data));
         bundle = testhost::CopyBundle(plugintests::RealBundle(), testhost::MakeTempFolder("presettoolbar"));
+        // No presets of the copy's own: the instance takes the program-data
+        // folder's in its first scan. The GUI's notices (a stood-in element
+        // logs one) go to a file.
+        std::error_code removed;
+        fs::remove_all(fs::path(bundle) / "Contents" / "Resources" / "preset", removed);
+        log = fs::path(testhost::MakeTempFolder("presettoolbar-log")) / "gui.log";
+        std::ofstream(fs::path(bundle) / "Contents" / "Resources" / "log.conf", std::ios::trunc)
+            << "OutputFile " << log.string() << "\nExtendedFilename 0\ngui notice\npreset info\n";
         std::string error;
         instance = host.Create(bundle, 48000.0, 256, error);
         ASSERT_NE(instance, nullptr) << error;
@@ -171,6 +215,7 @@ protected:
     testhost::JuceHost host;
     std::string programData;
     std::string bundle;
+    fs::path log;
     std::unique_ptr<juce::AudioPluginInstance> instance;
     juce::AudioProcessorParameter* parameter = nullptr;
     std::unique_ptr<EditorWindow> window;
@@ -194,7 +239,9 @@ TEST_F(PresetToolbarEditor, SaveAsIntoANewBankThroughTheToolbarThenLikeAndReload
     const juce::Image before = Shot();
     const uint32_t heartOff = x.PixelAt(window->GetWindow(), kHeart.x - 9, kHeart.y);
     Click(kSaveButton);
-    ASSERT_TRUE(PumpUntil([&] { return !Same(Shot(), before, kPopupArea); }, 5000)) << "no save popup";
+    const bool opened = PumpUntil([&] { return !Same(Shot(), before, kPopupArea); }, 5000);
+    Korvane::TestSupport::SaveArtefactPng(Shot(), "screens/testhost_presettoolbar_popup.png");
+    ASSERT_TRUE(opened) << "no save popup";
     ASSERT_NO_FATAL_FAILURE(TypeInto(kNameField, "Saved Tone"));
     ASSERT_NO_FATAL_FAILURE(TypeInto(kDesignerField, "Tester"));
     ASSERT_NO_FATAL_FAILURE(TypeInto(kBankField, "Fresh Bank"));
@@ -322,6 +369,58 @@ TEST_F(PresetToolbarEditor, ExportThroughTheMenuThenImportIntoAnotherBank)
     // The bank it came from keeps its one preset.
     const std::string original = testhost::AskConsole(client, "list_presets user \"Out Bank\"");
     EXPECT_NE(original.find("Export Me"), std::string::npos) << original;
+}
+
+// The information panel on the Presets page renames the preset shown; the
+// preset widgets of the editor are the real ones.
+TEST_F(PresetToolbarEditor, TheInformationPanelRenamesThePresetShownAndTheBrowserWidgetsAreReal)
+{
+    testhost::KeepGoingOnXErrors();
+    window = std::make_unique<EditorWindow>(*instance);
+    ASSERT_TRUE(window->IsOpen());
+    x.KeepGoingOnErrors();
+    ASSERT_EQ(testhost::OpenConsole(*instance), Steinberg::kResultOk);
+    ASSERT_EQ(testhost::AskConsole(client, "set \"GUI Size\" 1").rfind("\"GUI Size\" -> ", 0), 0u);
+    ASSERT_TRUE(PumpUntil([&] { return window->GetWindow().getWidth() == 1200; })) << "not at 100 %";
+    // The database's first scan takes the preset in; then it is loaded.
+    std::string listed;
+    EXPECT_TRUE(PumpUntil([&] {
+        listed = testhost::AskConsole(client, "list_presets user \"Info Bank\"");
+        return listed.find(kInfoPreset) != std::string::npos;
+    }, 30000));
+    ASSERT_NE(listed.find(kInfoPreset), std::string::npos)
+        << "listed: " << listed << "\nall: " << testhost::AskConsole(client, "list_presets") << "\nlog:\n"
+        << ReadText(log);
+    ASSERT_EQ(AskUntil("load \"Info Tone\" \"Info Bank\"", [](const std::string& r) { return r.empty(); }), "");
+    ASSERT_TRUE(PumpUntil([&] { return testhost::AskConsole(client, "get_preset") == "Info Tone\nInfo Bank"; }));
+    testhost::PumpMessages(500);
+
+    // None of the preset widgets is stood in for.
+    const std::string text = ReadText(log);
+    ASSERT_FALSE(text.empty()) << "no GUI log";
+    for (const char* element : {"browser_toolbar_preset", "preset-save-popup", "browsercombobox",
+                                "smartfilledbanklist", "smartfilledbankimage", "preset-viewer"})
+        EXPECT_EQ(text.find(std::string("'") + element + "' is not available yet"), std::string::npos) << element;
+
+    // The Presets page: the panel shows the loaded preset; its name typed
+    // over and confirmed renames the file, and the list follows.
+    const juce::Image before = Shot();
+    Click(kPresetsTab);
+    const bool shown = PumpUntil([&] { return !Same(Shot(), before, kInfoPanel); }, 5000);
+    Korvane::TestSupport::SaveArtefactPng(Shot(), "screens/testhost_presets_page.png");
+    ASSERT_TRUE(shown) << "no Presets page";
+    ASSERT_NO_FATAL_FAILURE(TypeInto(kInfoNameField, kRenamed));
+    ASSERT_TRUE(x.PressKey("Return", nullptr));
+    const fs::path renamed = PresetsFolder() / "Quirvel V" / "User" / kInfoBank / kRenamed;
+    EXPECT_TRUE(PumpUntil([&] { return fs::exists(renamed); }, 5000)) << "no renamed file";
+    EXPECT_FALSE(fs::exists(PresetsFolder() / "Quirvel V" / "User" / kInfoBank / kInfoPreset));
+    const std::string after = AskUntil("list_presets user \"Info Bank\"", [](const std::string& reply) {
+        return reply.find(kRenamed) != std::string::npos;
+    });
+    EXPECT_NE(after.find(kRenamed), std::string::npos) << after;
+    EXPECT_EQ(after.find(kInfoPreset), std::string::npos) << after;
+    testhost::PumpMessages(600);
+    Korvane::TestSupport::SaveArtefactPng(Shot(), "screens/testhost_presets_page_renamed.png");
 }
 
 }  // namespace

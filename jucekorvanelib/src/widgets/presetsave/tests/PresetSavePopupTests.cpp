@@ -65,7 +65,8 @@ std::string Label(const std::string& text, int y)
 std::string Selector(const std::string& title, int y)
 {
     return "<browsercombobox title=\"PresetSavePopup " + title + "\" x=\"120\" y=\"" + std::to_string(y) +
-           "\" w=\"260\" h=\"26\"><textbox title=\"" + title + " Field\" x=\"0\" y=\"0\" w=\"260\" h=\"26\" "
+           "\" w=\"260\" h=\"26\" item-type=\"" + (title.find("Pack") != std::string::npos ? "Packs" : "Types") +
+           "\"><textbox title=\"" + title + " text\" x=\"0\" y=\"0\" w=\"260\" h=\"26\" "
            "editable=\"1\" bg-color=\"ff30303a\" text-color=\"ffffffff\"/></browsercombobox>";
 }
 

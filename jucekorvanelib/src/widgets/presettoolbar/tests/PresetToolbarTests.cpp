@@ -21,6 +21,8 @@
 #include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
 #include "jucekorvanelib/Preset/PresetExchange.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
+#include "jucekorvanelib/UserPresets/BrowserPlaylists.h"
+#include "jucekorvanelib/UserPresets/PlaylistController.h"
 #include "jucekorvanelib/dialogs/MessagePopup.h"
 #include "jucekorvanelib/widgets/files/FileChooser.h"
 #include "jucekorvanelib/widgets/buttons/Button.h"
@@ -195,7 +197,8 @@ std::string SavePopupXml()
     };
     const auto selector = [](const std::string& title, int y) {
         return "<browsercombobox title=\"PresetSavePopup " + title + "\" x=\"120\" y=\"" + std::to_string(y) +
-               "\" w=\"260\" h=\"26\"><textbox title=\"" + title + " Field\" x=\"0\" y=\"0\" w=\"260\" h=\"26\" "
+               "\" w=\"260\" h=\"26\" item-type=\"" + (title.find("Pack") != std::string::npos ? "Packs" : "Types") +
+           "\"><textbox title=\"" + title + " text\" x=\"0\" y=\"0\" w=\"260\" h=\"26\" "
                "editable=\"1\"/></browsercombobox>";
     };
     return "<preset-save-popup title=\"PresetSavePopup\" x=\"50\" y=\"40\" w=\"400\" h=\"330\" hide=\"1\">"
@@ -505,6 +508,67 @@ TEST_F(PresetToolbarTest, TheSoundDesignEntryOpensTheManagersWindow)
 
 // A click on the settings button opens the menu only while its toggle is on;
 // "Tutorials" emits its signal.
+// The preset information menu: "Add To Playlist" adds the current preset to
+// the playlist chosen; none for a playlist preset; no "Delete Preset" while
+// the edited preset is locked (a multi preset without a file yet).
+TEST_F(PresetToolbarTest, TheInformationMenuAddsToPlaylistsAndHonoursTheEditLock)
+{
+    BrowserToolbarPreset* toolbar = BuildToolbar();
+    ASSERT_NE(toolbar, nullptr);
+    std::shared_ptr<PlaylistController> playlists =
+        MakeBrowserPlaylistController(*manager.FindPresetBrowserController(), &manager, db->dir.Path() / "Resources");
+    ASSERT_NE(playlists, nullptr);
+    manager.FindPresetBrowserController()->SetPlaylistController(playlists);
+    std::string name = "Gig";
+    std::string error;
+    ASSERT_TRUE(playlists->CreatePlaylist(name, error, false, {})) << error;
+    int newPlaylist = 0;
+    auto connection = Listen<void()>(*toolbar, "CreateNewPlaylist", [&newPlaylist] { ++newPlaylist; });
+
+    MakeCurrent("Alpha", false, "A");
+    {
+        MenuAnswer answer;
+        answer.choose = "Add To Playlist > Gig";
+        toolbar->ShowPresetInfoMenu();
+        ASSERT_EQ(answer.shown.size(), 1u);
+        EXPECT_EQ(answer.TopLevel(), (std::vector<std::string>{"Save Preset", "Save Preset As...", "Delete Preset",
+                                                                "---", "Add To Playlist"}));
+        ASSERT_NE(answer.Find("Add To Playlist > + New Playlist"), nullptr);
+    }
+    playlists->SetCurrentPlaylist("Gig");
+    std::vector<std::string> inPlaylist;
+    for (const PlaylistItem& item : playlists->GetItems())
+        if (!item.isSong)
+            inPlaylist.push_back(item.preset.name);
+    EXPECT_EQ(inPlaylist, std::vector<std::string>{"Alpha"});
+    {
+        MenuAnswer answer;
+        answer.choose = "Add To Playlist > + New Playlist";
+        toolbar->ShowPresetInfoMenu();
+    }
+    EXPECT_EQ(newPlaylist, 1);
+
+    struct Case
+    {
+        const char* what;
+        int32_t playlistPreset;
+        bool locked;
+        bool deleteOffered;
+        bool playlistsOffered;
+    };
+    for (const Case c : {Case{"playlist preset", 1, false, true, false}, Case{"edit lock", 0, true, false, true}}) {
+        SCOPED_TRACE(c.what);
+        MakeCurrent("Alpha", false, "A");
+        manager.GetCurrentPreset().mId.mPlaylistPreset = c.playlistPreset;
+        manager.GetCurrentPreset().mId.mTransientFlag1 = c.locked;
+        MenuAnswer answer;
+        toolbar->ShowPresetInfoMenu();
+        EXPECT_EQ(answer.Find("Delete Preset") != nullptr, c.deleteOffered);
+        EXPECT_EQ(answer.Find("Add To Playlist") != nullptr, c.playlistsOffered);
+    }
+    manager.FindPresetBrowserController()->SetPlaylistController(nullptr);
+}
+
 TEST_F(PresetToolbarTest, SettingsButtonOpensTheMenuWhenToggledOn)
 {
     BrowserToolbarPreset* toolbar = BuildToolbar();

@@ -1,0 +1,691 @@
+// The preset information panel, the bank lists and the browser combobox
+// built by the real builder from a fixture GUI description, over a browser
+// controller that reads a real preset database and real preset files in a
+// temporary folder. Menus are answered by an installed menu runner, file
+// dialogs by an installed chooser factory.
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "BrowserTestSupport.h"
+#include "BuilderTestSupport.h"
+#include "jucekorvanelib/DeclarativeUI/MenuRunner.h"
+#include "jucekorvanelib/DeclarativeUI/SimulatedMouseEvent.h"
+#include "jucekorvanelib/Preset/PresetBrowserController.h"
+#include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
+#include "jucekorvanelib/dialogs/BrowserCombobox.h"
+#include "jucekorvanelib/dialogs/MessagePopup.h"
+#include "jucekorvanelib/dialogs/TextInputPopup.h"
+#include "jucekorvanelib/widgets/buttons/IButton.h"
+#include "jucekorvanelib/widgets/files/FileChooser.h"
+#include "jucekorvanelib/widgets/presetbrowser/EditableButton.h"
+#include "jucekorvanelib/widgets/presetbrowser/PresetInfoViewer.h"
+#include "jucekorvanelib/widgets/presetbrowser/SmartFilledBank.h"
+#include "jucekorvanelib/widgets/text/TextBox.h"
+#include "testsupport/Artefacts.h"
+
+namespace BuilderTest::InfoViewer {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace Korvane::JuceKorvaneLib;
+
+struct ViewerManager : BasicPresetManager
+{
+    void RequestPresetLoad(const PresetLoadRequest& request) override { loads.push_back(request); }
+    bool IsSoundDesignMode() override { return soundDesign; }
+    std::vector<PresetLoadRequest> loads;
+    bool soundDesign = false;
+};
+
+// The result list as the controller sees it: the rows the test selects.
+struct SelectingView : IPresetBrowserView
+{
+    int32_t GetSelectedRowCount() const override { return static_cast<int32_t>(rows.size()); }
+    std::vector<int32_t> GetSelectedRows() const override { return rows; }
+    void FocusResultList() override { ++focus; }
+    std::vector<int32_t> rows;
+    int focus = 0;
+};
+
+// Records the menus shown and answers the entry of the given text.
+struct MenuAnswer
+{
+    std::vector<std::vector<std::string>> shown;
+    std::string choose;
+    DeclarativeUI::ScopedMenuRunner runner{[this](const juce::PopupMenu& menu, const juce::PopupMenu::Options&) {
+        std::vector<std::string> texts;
+        int chosen = 0;
+        Walk(menu, "", texts, chosen);
+        shown.push_back(texts);
+        return chosen;
+    }};
+    void Walk(const juce::PopupMenu& menu, const std::string& prefix, std::vector<std::string>& texts, int& chosen)
+    {
+        for (juce::PopupMenu::MenuItemIterator it(menu); it.next();) {
+            const juce::PopupMenu::Item& item = it.getItem();
+            const std::string text = prefix + item.text.toStdString() + (item.isTicked ? " [x]" : "");
+            texts.push_back(text);
+            if (!choose.empty() && prefix + item.text.toStdString() == choose)
+                chosen = item.itemID;
+            if (item.subMenu != nullptr)
+                Walk(*item.subMenu, prefix + item.text.toStdString() + " > ", texts, chosen);
+        }
+    }
+};
+
+std::string Box(const std::string& title, int x, int y, int w, const std::string& extra = "")
+{
+    return "<textbox title=\"" + title + "\" x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) + "\" w=\"" +
+           std::to_string(w) + "\" h=\"24\" editable=\"1\" bg-color=\"ff26262e\" text-color=\"ffe8e8f0\" "
+           "text-fontsize=\"13\"" + extra + "/>";
+}
+
+std::string Label(const std::string& text, int y)
+{
+    return "<smartcomponent title=\"Label " + text + "\" x=\"10\" y=\"" + std::to_string(y) +
+           "\" w=\"90\" h=\"24\" text=\"" + text + "\" text-color=\"ff9a9aa8\" text-fontsize=\"12\"/>";
+}
+
+std::string Selector(const std::string& title, const std::string& kind, int y)
+{
+    return "<browsercombobox title=\"" + title + "\" x=\"100\" y=\"" + std::to_string(y) +
+           "\" w=\"240\" h=\"24\" item-type=\"" + kind + "\">" + Box(title + " text", 0, 0, 216) +
+           "<ibutton title=\"" + title + " button\" x=\"216\" y=\"0\" w=\"24\" h=\"24\" text=\"v\" "
+           "bg-color=\"ff3a3a46\" text-color=\"ffe8e8f0\"/></browsercombobox>";
+}
+
+std::string List(const std::string& element, const std::string& title, int x, int y, int w, int h,
+                 const std::string& extra = "")
+{
+    return "<" + element + " title=\"" + title + "\" x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) +
+           "\" w=\"" + std::to_string(w) + "\" h=\"" + std::to_string(h) +
+           "\" item-h=\"22\" padding=\"4\" item-bg-color=\"ff30303a\" item-active-color=\"ff3070c0\" "
+           "text-color-active=\"ffffffff\" text-color=\"ffc8c8d0\" text-fontsize=\"12\" " + extra + "/>";
+}
+
+std::string Gui(const std::string& viewerAttributes = "")
+{
+    return "<rootnode><components x=\"0\" y=\"0\" w=\"1000\" h=\"600\">"
+           "<smartcomponent title=\"Page\" x=\"0\" y=\"0\" w=\"1000\" h=\"600\" bg-color=\"ff18181e\">"
+           "<preset-viewer title=\"Viewer\" x=\"10\" y=\"10\" w=\"360\" h=\"300\" bg-color=\"ff1e1e26\" " +
+           viewerAttributes + ">" + Label("Name", 10) + Box("Preset Name Editor", 100, 10, 240) +
+           Label("Designer", 40) + Box("Preset Sound Designer Editor", 100, 40, 240) + Label("Artist", 70) +
+           Box("Preset Artist Editor", 100, 70, 240) + Label("Type", 100) +
+           Selector("Preset Type Selector", "Types", 100) + Label("Bank", 130) +
+           Selector("Preset Pack Selector", "Packs", 130) + Label("Comment", 160) +
+           Box("Preset Comments Editor", 100, 160, 240) +
+           List("smartfilledcomponent", "preset_viewer_characteristics", 10, 195, 340, 90) +
+           "</preset-viewer>" + List("smartfilledcomponent", "Characteristics Set Styles", 380, 10, 610, 84, "elem-by-row=\"7\" max-rows=\"3\"") +
+           List("smartfilledcomponent", "Characteristics Set Genres", 380, 104, 610, 84, "elem-by-row=\"7\" max-rows=\"3\"") +
+           List("smartfilledcomponent", "Characteristics Set Characteristics", 380, 198, 610, 84,
+                "elem-by-row=\"7\" max-rows=\"3\"") +
+           List("smartfilledbanklist", "Bank List", 10, 330, 360, 120) +
+           List("smartfilledbankimage", "Bank Images", 380, 330, 610, 120, "elem-by-row=\"4\"") +
+           "<message-popup title=\"MessagePopup\" x=\"300\" y=\"200\" w=\"300\" h=\"150\" hide=\"1\">"
+           "<smartcomponent title=\"MessagePopup Title\" x=\"0\" y=\"0\" w=\"300\" h=\"20\"/>"
+           "<smartcomponent title=\"MessagePopup Message\" x=\"0\" y=\"20\" w=\"300\" h=\"60\"/>"
+           "<ibutton title=\"MessagePopup Buttons 1\" x=\"20\" y=\"110\" w=\"80\" h=\"30\"/>"
+           "<ibutton title=\"MessagePopup Buttons 2\" x=\"110\" y=\"110\" w=\"80\" h=\"30\"/>"
+           "</message-popup>"
+           "<text-input-popup title=\"TextInputPopup\" x=\"300\" y=\"200\" w=\"300\" h=\"160\" hide=\"1\">"
+           "<smartcomponent title=\"TextInputPopup Title\" x=\"10\" y=\"5\" w=\"280\" h=\"30\"/>"
+           "<smartcomponent title=\"TextInputPopup Message\" x=\"10\" y=\"40\" w=\"280\" h=\"30\"/>"
+           "<textbox title=\"TextInputPopup Text Entry\" x=\"10\" y=\"80\" w=\"280\" h=\"30\" editable=\"1\"/>"
+           "<ibutton title=\"TextInputPopup Buttons 1\" x=\"20\" y=\"120\" w=\"80\" h=\"30\"/>"
+           "<ibutton title=\"TextInputPopup Buttons 2\" x=\"110\" y=\"120\" w=\"80\" h=\"30\"/>"
+           "</text-input-popup></smartcomponent></components></rootnode>";
+}
+
+class InfoViewerTest : public BuilderFixture
+{
+protected:
+    void SetUp() override
+    {
+        BuilderFixture::SetUp();
+        db = std::make_unique<BrowserTest::Fixture>();
+        db->Add({.name = "Alpha", .pack = "A", .type = "Bass", .designer = "Ann", .comment = "warm",
+                 .styles = {"Dark"}});
+        db->Add({.name = "Bravo", .pack = "A", .type = "Keys", .designer = "Bob", .styles = {"Bright"}});
+        db->Add({.name = "Charlie", .pack = "B", .type = "Bass", .designer = "Ann"});
+        db->Add({.name = "Delta", .pack = "Factory", .factory = true, .type = "Keys"});
+        db->Add({.name = "Echo", .pack = "Fact Only", .factory = true, .type = "Pad"});
+        auto controller = std::make_unique<PresetBrowserController>(manager);
+        auto index = std::make_unique<PresetDatabaseIndex>(db->DatabasePath(), std::vector<std::string>{"Quirvel V"});
+        index->GetModel().AddInstruments({66});
+        index->AttachPresetManager(&manager);
+        database = &index->GetBrowser();
+        database->InitFilters();
+        database->SetBrowserView(&view);
+        database->SetPacksImagesFolder(db->dir.Path() / "packs");
+        database->UpdateSmartFilledControllers(true);
+        database->UpdatePresetList(true, false);
+        controller->SetPresetIndex(std::move(index));
+        manager.SetPresetBrowserController(std::move(controller));
+        NewBuilder();
+        builder->GetShared().mPresetManager = &manager;
+    }
+    void TearDown() override
+    {
+        builder.reset();
+        db.reset();
+        BuilderFixture::TearDown();
+    }
+    PresetInfoViewer* BuildViewer()
+    {
+        if (!Build(Gui())) {
+            ADD_FAILURE() << Error();
+            return nullptr;
+        }
+        auto* viewer = dynamic_cast<PresetInfoViewer*>(Comp("Viewer"));
+        EXPECT_NE(viewer, nullptr);
+        return viewer;
+    }
+    int RowOf(const std::string& name) const
+    {
+        const auto& entries = database->GetModel().GetEntries();
+        for (size_t i = 0; i < entries.size(); ++i)
+            if (entries[i].identity.mName == name)
+                return static_cast<int>(i);
+        return -1;
+    }
+    fs::path FileOf(const std::string& pack, const std::string& name, bool factory = false) const
+    {
+        return db->dir.Path() / "Quirvel V" / (factory ? "Factory" : "User") / pack / name;
+    }
+    // The preset of that name becomes current (and the one selected row).
+    void MakeCurrent(const std::string& pack, const std::string& name)
+    {
+        PresetDataId id;
+        ASSERT_TRUE(PresetData::ReadPresetId(FileOf(pack, name), id, 0));
+        manager.GetCurrentPreset().mId = id;
+        view.rows = {RowOf(name)};
+    }
+    PresetDataId ReadId(const fs::path& file) const
+    {
+        PresetDataId id;
+        EXPECT_TRUE(PresetData::ReadPresetId(file, id, 0)) << file;
+        return id;
+    }
+    MessagePopup* Popup() { return dynamic_cast<MessagePopup*>(Comp("MessagePopup")); }
+    std::string PopupMessage() { return Comp("MessagePopup Message")->GetText(); }
+    std::vector<std::string> ListedNames()
+    {
+        std::vector<std::string> names;
+        for (const auto& e : database->GetModel().GetEntries())
+            names.push_back(e.identity.mName);
+        return names;
+    }
+    static void Type(TextBox* box, const std::string& text)
+    {
+        box->SetTextBoxText(text);
+        box->GetEditor().setText(juce::String(text), false);
+    }
+
+    ViewerManager manager;
+    SelectingView view;
+    std::unique_ptr<BrowserTest::Fixture> db;
+    DatabaseBrowserController* database = nullptr;
+};
+
+// One preset: its own values; a rename typed with a trailing asterisk and
+// blanks around the bank moves the file, the row and the list.
+TEST_F(InfoViewerTest, OnePresetShowsItsValuesAndARenameMovesFileAndRow)
+{
+    PresetInfoViewer* viewer = BuildViewer();
+    ASSERT_NE(viewer, nullptr);
+    MakeCurrent("A", "Alpha");
+    viewer->UpdateInfo();
+    EXPECT_EQ(viewer->GetPresetCount(), 1u);
+    EXPECT_EQ(viewer->GetNameEditor()->GetText(), "Alpha");
+    EXPECT_EQ(viewer->GetSoundDesignerEditor()->GetText(), "Ann");
+    EXPECT_EQ(viewer->GetCommentsEditor()->GetText(), "warm");
+    EXPECT_EQ(viewer->GetPackSelector()->GetText(), "A");
+    EXPECT_EQ(viewer->GetTypeSelector()->GetText(), "Bass");
+    EXPECT_EQ(viewer->GetCharacteristicsView()->GetAllNames(), std::vector<std::string>{"Dark"});
+    EXPECT_EQ(viewer->GetCharacteristicsSets().at(0).first, "Styles");
+    EXPECT_EQ(viewer->GetCharacteristicsSets().at(0).second->GetSelectedNames(), std::vector<std::string>{"Dark"});
+    EXPECT_TRUE(viewer->IsEditMode());
+    EXPECT_TRUE(viewer->GetNameEditor()->isEnabled());
+    // Not a sound designer: the artist cannot be typed into.
+    EXPECT_FALSE(viewer->GetArtistEditor()->IsEditable());
+    Korvane::TestSupport::PaintAndSave(*Comp("Page"), "widgets/preset-info-viewer-one.png");
+
+    Type(viewer->GetNameEditor(), "Alpha Two*");
+    Type(viewer->GetPackSelector()->GetTextBox(), "  B  ");
+    ASSERT_TRUE(viewer->SaveChanges());
+    EXPECT_FALSE(fs::exists(FileOf("A", "Alpha")));
+    ASSERT_TRUE(fs::exists(FileOf("B", "Alpha Two")));
+    EXPECT_EQ(ReadId(FileOf("B", "Alpha Two")).mComment, "warm");
+    const std::vector<std::string> names = ListedNames();
+    EXPECT_NE(std::find(names.begin(), names.end(), "Alpha Two"), names.end());
+    EXPECT_EQ(std::find(names.begin(), names.end(), "Alpha"), names.end());
+}
+
+// A load makes another preset current: the panel follows it, and the next
+// edit reaches the loaded preset, not the one shown before.
+TEST_F(InfoViewerTest, ThePanelFollowsALoadAndItsEditReachesTheLoadedPreset)
+{
+    PresetInfoViewer* viewer = BuildViewer();
+    ASSERT_NE(viewer, nullptr);
+    MakeCurrent("A", "Alpha");
+    viewer->UpdateInfo();
+    ASSERT_EQ(viewer->GetNameEditor()->GetText(), "Alpha");
+    MakeCurrent("A", "Bravo");
+    manager.NotifyCurrentPresetChanged();
+    EXPECT_EQ(viewer->GetNameEditor()->GetText(), "Bravo");
+    EXPECT_EQ(viewer->GetSoundDesignerEditor()->GetText(), "Bob");
+    Type(viewer->GetCommentsEditor(), "after the load");
+    ASSERT_TRUE(viewer->SaveChanges());
+    EXPECT_EQ(ReadId(FileOf("A", "Bravo")).mComment, "after the load");
+    EXPECT_EQ(ReadId(FileOf("A", "Alpha")).mComment, "warm");
+}
+
+// Several presets: differing fields are empty with the "Multiple Selection"
+// placeholders; an edit of one field reaches every file and keeps the
+// others' own values; the name cannot be edited.
+TEST_F(InfoViewerTest, SeveralPresetsShowMergedValuesAndAnEditReachesAll)
+{
+    PresetInfoViewer* viewer = BuildViewer();
+    ASSERT_NE(viewer, nullptr);
+    MakeCurrent("A", "Alpha");
+    view.rows = {RowOf("Alpha"), RowOf("Charlie")};
+    viewer->UpdateInfo();
+    ASSERT_EQ(viewer->GetPresetCount(), 2u);
+    EXPECT_EQ(viewer->GetNameEditor()->GetText(), "");
+    EXPECT_EQ(viewer->GetNameEditor()->GetEmptyText(), "Multiple Selection (2)");
+    EXPECT_EQ(viewer->GetCommentsEditor()->GetEmptyText(), "Multiple Selection");
+    EXPECT_EQ(viewer->GetSoundDesignerEditor()->GetText(), "Ann");  // the same in both
+    EXPECT_EQ(viewer->GetPackSelector()->GetText(), "");             // A and B
+    EXPECT_EQ(viewer->GetTypeSelector()->GetText(), "Bass");
+    EXPECT_TRUE(viewer->IsEditMode());
+    EXPECT_FALSE(viewer->GetNameEditor()->isEnabled());
+    Korvane::TestSupport::PaintAndSave(*Comp("Page"), "widgets/preset-info-viewer-several.png");
+
+    Type(viewer->GetSoundDesignerEditor(), "Cleo");
+    ASSERT_TRUE(viewer->SaveChanges());
+    const PresetDataId alpha = ReadId(FileOf("A", "Alpha"));
+    const PresetDataId charlie = ReadId(FileOf("B", "Charlie"));
+    EXPECT_EQ(alpha.mSoundDesigner, "Cleo");
+    EXPECT_EQ(charlie.mSoundDesigner, "Cleo");
+    // The empty bank and comment kept each preset's own.
+    EXPECT_EQ(alpha.mPack, "A");
+    EXPECT_EQ(charlie.mPack, "B");
+    EXPECT_EQ(alpha.mComment, "warm");
+    EXPECT_EQ(charlie.mComment, "");
+    EXPECT_EQ(alpha.mName, "Alpha");
+}
+
+// A name or bank that cannot become a file is refused before the disk: the
+// "Operation canceled" message, the file and the row stay. A separator never
+// reaches the checks: the fields keep it out.
+TEST_F(InfoViewerTest, HostileNamesAreRefusedWithNothingMoved)
+{
+    PresetInfoViewer* viewer = BuildViewer();
+    ASSERT_NE(viewer, nullptr);
+    struct Case
+    {
+        const char* name;
+        const char* bank;
+    };
+    for (const Case c : {Case{"..", "A"}, Case{"nul", "A"}, Case{"Alpha", ".."}, Case{"Alpha", "NUL"}}) {
+        SCOPED_TRACE(std::string(c.name) + " in " + c.bank);
+        MakeCurrent("A", "Alpha");
+        viewer->UpdateInfo();
+        Popup()->setVisible(false);
+        Type(viewer->GetNameEditor(), c.name);
+        Type(viewer->GetPackSelector()->GetTextBox(), c.bank);
+        EXPECT_FALSE(viewer->SaveChanges());
+        EXPECT_TRUE(Popup()->isVisible());
+        EXPECT_EQ(Comp("MessagePopup Title")->GetText(), "Operation canceled");
+        EXPECT_FALSE(PopupMessage().empty());
+        EXPECT_TRUE(fs::exists(FileOf("A", "Alpha")));
+        EXPECT_EQ(ReadId(FileOf("A", "Alpha")).mName, "Alpha");
+        EXPECT_GE(RowOf("Alpha"), 0);
+        // The fields show the preset again.
+        EXPECT_EQ(viewer->GetNameEditor()->GetText(), "Alpha");
+    }
+    MakeCurrent("A", "Alpha");
+    viewer->UpdateInfo();
+    Type(viewer->GetNameEditor(), "a/b");
+    Type(viewer->GetPackSelector()->GetTextBox(), "c\\d");
+    EXPECT_EQ(viewer->GetNameEditor()->GetText(), "ab");
+    EXPECT_EQ(viewer->GetPackSelector()->GetText(), "cd");
+    const std::vector<std::string> before = ListedNames();
+    EXPECT_EQ(std::find(before.begin(), before.end(), "nul"), before.end());
+    EXPECT_FALSE(fs::exists(db->dir.Path() / "Quirvel V" / "User" / ".."  / "Alpha"));
+}
+
+// A move whose target folder cannot be made (a plain file holds its place):
+// false, the old file, its row and its values stay.
+TEST_F(InfoViewerTest, AnEditWhoseTargetCannotBeWrittenKeepsTheOldFileAndRow)
+{
+    PresetInfoViewer* viewer = BuildViewer();
+    ASSERT_NE(viewer, nullptr);
+    std::ofstream(db->dir.Path() / "Quirvel V" / "User" / "Blocked") << "not a folder";
+    MakeCurrent("A", "Alpha");
+    viewer->UpdateInfo();
+    Type(viewer->GetPackSelector()->GetTextBox(), "Blocked");
+    Type(viewer->GetCommentsEditor(), "changed");
+    EXPECT_FALSE(viewer->SaveChanges());
+    ASSERT_TRUE(fs::exists(FileOf("A", "Alpha")));
+    const PresetDataId kept = ReadId(FileOf("A", "Alpha"));
+    EXPECT_EQ(kept.mPack, "A");
+    EXPECT_EQ(kept.mComment, "warm");
+    ASSERT_GE(RowOf("Alpha"), 0);
+    EXPECT_EQ(database->GetModel().GetEntries()[static_cast<size_t>(RowOf("Alpha"))].identity.mPack, "A");
+    EXPECT_TRUE(Popup()->isVisible());
+}
+
+// The delete question carries the count and the plural; a selection with a
+// factory preset may not be deleted by a user; Ok deletes the files.
+TEST_F(InfoViewerTest, DeleteAsksWithTheCountAndRefusesFactoryPresets)
+{
+    PresetInfoViewer* viewer = BuildViewer();
+    ASSERT_NE(viewer, nullptr);
+    struct Case
+    {
+        std::vector<std::string> names;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"Alpha"}, "Are you sure you want to delete 1 preset?"},
+        {{"Alpha", "Bravo"}, "Are you sure you want to delete 2 presets?"},
+        {{"Alpha", "Delta"}, "You are not allowed to delete the selected presets"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        MakeCurrent("A", "Alpha");
+        view.rows.clear();
+        for (const std::string& n : c.names)
+            view.rows.push_back(RowOf(n));
+        viewer->UpdateInfo();
+        viewer->DeleteSelectedPresetsWithConfirmation();
+        EXPECT_TRUE(Popup()->isVisible());
+        EXPECT_EQ(PopupMessage(), c.message);
+        Popup()->setVisible(false);
+    }
+    EXPECT_TRUE(fs::exists(FileOf("A", "Alpha")));
+
+    view.rows = {RowOf("Alpha"), RowOf("Bravo")};
+    viewer->UpdateInfo();
+    viewer->DeleteSelectedPresetsWithConfirmation();
+    auto* ok = dynamic_cast<IButton*>(Comp("MessagePopup Buttons 1"));
+    ASSERT_NE(ok, nullptr);
+    Popup()->onSmartComponentClicked(ok);
+    EXPECT_FALSE(fs::exists(FileOf("A", "Alpha")));
+    EXPECT_FALSE(fs::exists(FileOf("A", "Bravo")));
+    EXPECT_EQ(RowOf("Alpha"), -1);
+    EXPECT_TRUE(fs::exists(FileOf("B", "Charlie")));
+}
+
+// ---------------------------------------------------------------- bank lists
+
+class BankListTest : public InfoViewerTest
+{
+protected:
+    SmartFilledBankList* BuildList()
+    {
+        if (!Build(Gui())) {
+            ADD_FAILURE() << Error();
+            return nullptr;
+        }
+        auto* list = dynamic_cast<SmartFilledBankList*>(Comp("Bank List"));
+        EXPECT_NE(list, nullptr);
+        if (list != nullptr) {
+            list->BindController(&database->GetPacksController());
+            list->FillWithNames(database->GetPackNames(2), false, true);
+        }
+        return list;
+    }
+    fs::path Picture(const std::string& bank) const { return db->dir.Path() / "packs" / (bank + ".png"); }
+    static void WritePicture(const fs::path& file, int w, int h, juce::Colour colour)
+    {
+        fs::create_directories(file.parent_path());
+        juce::Image image(juce::Image::ARGB, w, h, true);
+        juce::Graphics(image).fillAll(colour);
+        juce::FileOutputStream out(juce::File(file.string()));
+        juce::PNGImageFormat().writeImageToStream(image, out);
+    }
+};
+
+TEST_F(BankListTest, TheMenuFollowsTheKindOfBank)
+{
+    SmartFilledBankList* list = BuildList();
+    ASSERT_NE(list, nullptr);
+    WritePicture(Picture("B"), 10, 10, juce::Colours::red);
+    struct Case
+    {
+        const char* bank;
+        std::vector<std::string> entries;  // empty: no menu at all
+    };
+    const Case cases[] = {
+        {"Factory", {}},
+        {"Quirvel 2.0", {}},
+        {"Vintrix Factory", {}},
+        {"A", {"Delete bank A", "Rename bank A", "Export bank A", "Import image"}},
+        {"B", {"Delete bank B", "Rename bank B", "Export bank B", "Import image", "Delete image"}},
+        {"Fact Only", {"Delete bank Fact Only"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bank);
+        MenuAnswer answer;
+        list->OpenBankMenu(c.bank, nullptr);
+        if (c.entries.empty()) {
+            EXPECT_TRUE(answer.shown.empty());
+            continue;
+        }
+        ASSERT_EQ(answer.shown.size(), 1u);
+        EXPECT_EQ(answer.shown[0], c.entries);
+    }
+    // A right click on an item opens the menu; a left click does not.
+    EditableButton* item = list->FindItem("A");
+    ASSERT_NE(item, nullptr);
+    MenuAnswer answer;
+    SimulatedMouseParams p;
+    p.eventComponent = item;
+    p.modifiers = juce::ModifierKeys::rightButtonModifier;
+    list->onSmartComponentClicked(item, MakeSimulatedMouseEvent(p));
+    ASSERT_EQ(answer.shown.size(), 1u);
+    EXPECT_EQ(answer.shown[0].front(), "Delete bank A");
+    p.modifiers = juce::ModifierKeys::leftButtonModifier;
+    list->onSmartComponentClicked(item, MakeSimulatedMouseEvent(p));
+    EXPECT_EQ(answer.shown.size(), 1u);
+    Korvane::TestSupport::PaintAndSave(*Comp("Page"), "widgets/bank-list.png");
+}
+
+// Rename moves the bank's folder, its picture and its rows; a refused name
+// keeps everything; delete asks first, then removes files, picture and rows.
+TEST_F(BankListTest, RenameAndDeleteCarryFilesPicturesAndRows)
+{
+    SmartFilledBankList* list = BuildList();
+    ASSERT_NE(list, nullptr);
+    WritePicture(Picture("A"), 10, 10, juce::Colours::red);
+    MakeCurrent("A", "Alpha");
+
+    EXPECT_TRUE(list->RenameBankEntered("A", "a/b"));
+    EXPECT_EQ(Comp("MessagePopup Title")->GetText(), "Operation canceled");
+    EXPECT_TRUE(fs::exists(FileOf("A", "Alpha")));
+    EXPECT_TRUE(fs::exists(Picture("A")));
+
+    {
+        MenuAnswer answer;
+        answer.choose = "Rename bank A";
+        list->OpenBankMenu("A", nullptr);
+    }
+    auto* rename = dynamic_cast<TextInputPopup*>(Comp("TextInputPopup"));
+    ASSERT_NE(rename, nullptr);
+    EXPECT_TRUE(rename->isVisible());
+    EXPECT_EQ(Comp("TextInputPopup Message")->GetText(), "Please choose a new name for this bank :");
+    EXPECT_EQ(rename->GetTextEntry()->GetText(), "A");
+    ASSERT_TRUE(list->RenameBankEntered("A", "Renamed"));
+    EXPECT_FALSE(fs::exists(FileOf("A", "Alpha")));
+    EXPECT_TRUE(fs::exists(FileOf("Renamed", "Alpha")));
+    EXPECT_TRUE(fs::exists(FileOf("Renamed", "Bravo")));
+    EXPECT_TRUE(fs::exists(Picture("Renamed")));
+    EXPECT_FALSE(fs::exists(Picture("A")));
+    database->UpdatePresetList(true, false);
+    EXPECT_EQ(database->GetModel().GetEntries()[static_cast<size_t>(RowOf("Alpha"))].identity.mPack, "Renamed");
+
+    WritePicture(Picture("B"), 10, 10, juce::Colours::blue);
+    {
+        MenuAnswer answer;
+        answer.choose = "Delete bank B";
+        list->OpenBankMenu("B", nullptr);
+    }
+    EXPECT_EQ(list->GetPendingBankName(), "B");
+    EXPECT_TRUE(Popup()->isVisible());
+    EXPECT_EQ(PopupMessage(), "Are you sure you want to delete bank B ? This will delete any presets it contains. "
+                              "This process cannot be undone.");
+    EXPECT_TRUE(fs::exists(FileOf("B", "Charlie")));  // nothing before Ok
+    Popup()->onSmartComponentClicked(dynamic_cast<IButton*>(Comp("MessagePopup Buttons 1")));
+    EXPECT_FALSE(fs::exists(FileOf("B", "Charlie")));
+    database->UpdatePresetList(true, false);
+    EXPECT_EQ(RowOf("Charlie"), -1);
+    const std::vector<std::string> users = database->GetPackNames(1);
+    EXPECT_EQ(std::find(users.begin(), users.end(), "B"), users.end());
+}
+
+// An imported picture is cut to its centred square; "Delete image" removes it.
+TEST_F(BankListTest, PicturesAreImportedAsCentredSquaresAndDeleted)
+{
+    SmartFilledBankList* list = BuildList();
+    ASSERT_NE(list, nullptr);
+    const fs::path source = db->dir.Path() / "wide.png";
+    {
+        fs::create_directories(source.parent_path());
+        juce::Image image(juce::Image::ARGB, 300, 200, true);
+        juce::Graphics g(image);
+        g.fillAll(juce::Colours::black);
+        g.setColour(juce::Colours::white);
+        g.fillRect(50, 0, 200, 200);  // the centred square is white
+        juce::FileOutputStream out(juce::File(source.string()));
+        juce::PNGImageFormat().writeImageToStream(image, out);
+    }
+    std::vector<FileChooserRequest> asked;
+    ScopedFileChooserFactory chooser([&](const FileChooserRequest& request) -> std::unique_ptr<IFileChooser> {
+        struct Answer : IFileChooser
+        {
+            std::string file;
+            void Launch(int, std::function<void(const std::vector<std::string>&)> done) override { done({file}); }
+        };
+        asked.push_back(request);
+        auto answer = std::make_unique<Answer>();
+        answer->file = source.string();
+        return answer;
+    });
+    {
+        MenuAnswer answer;
+        answer.choose = "Import image";
+        list->OpenBankMenu("A", nullptr);
+    }
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].title, "Import png Image");
+    EXPECT_EQ(asked[0].filters, "*.png");
+    ASSERT_TRUE(fs::exists(Picture("A")));
+    const juce::Image stored = juce::ImageFileFormat::loadFrom(juce::File(Picture("A").string()));
+    EXPECT_EQ(stored.getWidth(), 200);
+    EXPECT_EQ(stored.getHeight(), 200);
+    EXPECT_EQ(stored.getPixelAt(0, 100).getARGB(), juce::Colours::white.getARGB());
+    EXPECT_EQ(stored.getPixelAt(199, 100).getARGB(), juce::Colours::white.getARGB());
+    EXPECT_FALSE(fs::exists(Picture("A").string() + ".new"));
+    // The picture list shows it from the banks' picture folder.
+    auto* pictures = dynamic_cast<SmartFilledBankImage*>(Comp("Bank Images"));
+    ASSERT_NE(pictures, nullptr);
+    pictures->BindController(&database->GetPacksController());
+    EXPECT_EQ(fs::path(pictures->GetItemImagePath("A", false, false)), Picture("A"));
+
+    // A file that is no picture writes nothing.
+    std::ofstream(db->dir.Path() / "bad.png") << "text";
+    EXPECT_FALSE(SmartFilledBankList::LoadSquarePicture((db->dir.Path() / "bad.png").string()).has_value());
+
+    {
+        MenuAnswer answer;
+        answer.choose = "Delete image";
+        list->OpenBankMenu("A", nullptr);
+    }
+    EXPECT_FALSE(fs::exists(Picture("A")));
+}
+
+// ---------------------------------------------------------------- combobox
+
+TEST_F(InfoViewerTest, TheComboboxOffersPacksOrTypesWithNewSubtypes)
+{
+    ASSERT_NE(BuildViewer(), nullptr);
+    auto* packs = dynamic_cast<BrowserCombobox*>(Comp("Preset Pack Selector"));
+    auto* types = dynamic_cast<BrowserCombobox*>(Comp("Preset Type Selector"));
+    ASSERT_NE(packs, nullptr);
+    ASSERT_NE(types, nullptr);
+    ASSERT_NE(packs->GetTextBox(), nullptr);
+    ASSERT_NE(packs->GetButton(), nullptr);
+
+    // Packs: the user banks, the current one ticked; a choice fills the text.
+    packs->SetText("B");
+    {
+        MenuAnswer answer;
+        answer.choose = "A";
+        packs->OpenMenu();
+        ASSERT_EQ(answer.shown.size(), 1u);
+        EXPECT_EQ(answer.shown[0], (std::vector<std::string>{"A", "B [x]"}));
+    }
+    EXPECT_EQ(packs->GetText(), "A");
+    EXPECT_EQ(packs->GetChosenIndex(), 0);
+
+    // Types: a sub-menu per type, each ending with " + New".
+    types->SetChosenCategory("Keys");
+    {
+        MenuAnswer answer;
+        answer.choose = "Bass > " + std::string(BrowserCombobox::kNewSubtypeItem);
+        types->OpenMenu();
+        ASSERT_EQ(answer.shown.size(), 1u);
+        const auto& entries = answer.shown[0];
+        for (const std::string& type : types->GetItems()) {
+            const auto at = std::find(entries.begin(), entries.end(), type);
+            ASSERT_NE(at, entries.end()) << type;
+        }
+        size_t news = 0;
+        for (const std::string& e : entries)
+            news += e.size() > 6 && e.compare(e.size() - 6, 6, " + New") == 0 ? 1 : 0;
+        EXPECT_EQ(news, types->GetItems().size());
+    }
+    EXPECT_TRUE(types->IsNewSubtypeMode());
+    EXPECT_EQ(types->GetChosenCategory(), "Bass");
+    EXPECT_EQ(types->GetText(), "");
+    // Left empty: the category chosen before comes back.
+    types->GetTextBox()->NotifyEditEnded(true);
+    EXPECT_EQ(types->GetChosenCategory(), "Keys");
+    EXPECT_FALSE(types->IsNewSubtypeMode());
+
+    // Down opens the same menu as the button.
+    MenuAnswer answer;
+    EXPECT_TRUE(packs->keyPressed(juce::KeyPress(juce::KeyPress::downKey)));
+    EXPECT_EQ(answer.shown.size(), 1u);
+}
+
+TEST_F(InfoViewerTest, TheComboboxNeedsItsItemType)
+{
+    const std::string bad = "<rootnode><components x=\"0\" y=\"0\" w=\"300\" h=\"100\">"
+                            "<browsercombobox title=\"C\" x=\"0\" y=\"0\" w=\"200\" h=\"24\"/></components></rootnode>";
+    EXPECT_FALSE(Build(bad));
+    EXPECT_NE(Error().find("Attribute (item-type) required not defined"), std::string::npos) << Error();
+    NewBuilder();
+    builder->GetShared().mPresetManager = &manager;
+    const std::string other = "<rootnode><components x=\"0\" y=\"0\" w=\"300\" h=\"100\">"
+                              "<browsercombobox title=\"C\" x=\"0\" y=\"0\" w=\"200\" h=\"24\" item-type=\"Moods\">"
+                              "<ibutton title=\"C button\" x=\"0\" y=\"0\" w=\"20\" h=\"20\"/>"
+                              "</browsercombobox></components></rootnode>";
+    ASSERT_TRUE(Build(other)) << Error();
+    auto* combo = dynamic_cast<BrowserCombobox*>(Comp("C"));
+    ASSERT_NE(combo, nullptr);
+    MenuAnswer answer;
+    combo->OpenMenu();
+    ASSERT_EQ(answer.shown.size(), 1u);
+    EXPECT_TRUE(answer.shown[0].empty());
+}
+
+}  // namespace
+}  // namespace BuilderTest::InfoViewer
