@@ -548,9 +548,10 @@ TEST_F(ProductEditorTest, ThePresetToolbarHandsBackupsToTheUnitsBackups)
                R"(" w="200" h="24" editable="1"/>)";
     };
     const auto selector = [](const std::string& title, int y) {
+        const std::string kind = title.find("Type") != std::string::npos ? "Types" : "Packs";
         return R"(<browsercombobox title="PresetSavePopup )" + title + R"(" x="10" y=")" + std::to_string(y) +
-               R"(" w="200" h="24"><textbox title=")" + title + R"( Field" x="0" y="0" w="200" h="24" editable="1"/>)" +
-               "</browsercombobox>";
+               R"(" w="200" h="24" item-type=")" + kind + R"("><textbox title=")" + title +
+               R"( text" x="0" y="0" w="200" h="24" editable="1"/>)" + "</browsercombobox>";
     };
     // As the editor's builder: the instance's preset manager behind it.
     built->GetShared().mPresetManager = mController->GetPresetManager();
