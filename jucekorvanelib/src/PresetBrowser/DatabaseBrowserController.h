@@ -348,7 +348,8 @@ public:
                                              bool useInstrumentSet) const;
     std::vector<std::string> GetAvailableTypes(int32_t mode, const std::string& pack, int32_t factory,
                                                int32_t instrument) const;
-    // The names of one category's table that match a LIKE pattern (bound).
+    // The names of one category's table that match a LIKE pattern (bound;
+    // a backslash escapes a wildcard of the pattern).
     SqlPiece BuildDistinctNamesQuery(const std::string& pattern, const std::string& table,
                                      const std::string& column) const;
     virtual void GetCharacteristicsByType(std::map<std::string, std::vector<std::string>>& groups) const;
@@ -389,6 +390,8 @@ public:
     // only while its accessibility setting is on; none: nothing is said.
     using Announcer = std::function<void(const std::string&)>;
     void SetAnnouncer(Announcer announcer) { mAnnouncer = std::move(announcer); }
+    // Hands a short text to the announcer (the widgets' announcements).
+    void AnnounceText(const std::string& text) const { Announce(text); }
     // The kind of the open node of the banks and favourites tree (0: none;
     // 5 and 8 list nodes, 6 the favourites folder, 7 liked sounds).
     void SetCurrentBrowseNodeKind(int32_t kind) { mBrowseNodeKind = kind; }

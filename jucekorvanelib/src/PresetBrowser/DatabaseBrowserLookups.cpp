@@ -234,7 +234,8 @@ SqlPiece DatabaseBrowserController::BuildDistinctNamesQuery(const std::string& p
     query.text += "WHERE pi.hide_in_browser = 0  AND pi.instrument_key = " + std::to_string(kOwnInstrument);
     if (mVariationFilterActive)
         query.text += " AND pi.instrument_variation_key_id = " + std::to_string(mVariationKeyId);
-    query += SqlPiece(" AND LOWER(t.name) LIKE ?", {Value{pattern}});
+    // The pattern escapes its own wildcards with a backslash.
+    query += SqlPiece(" AND LOWER(t.name) LIKE ? ESCAPE '\\'", {Value{pattern}});
     return query;
 }
 
