@@ -5,6 +5,8 @@
 #include "jucekorvanelib/widgets/presetbrowser/ActiveFiltersComponent.h"
 #include "jucekorvanelib/widgets/presetbrowser/EditableButton.h"
 #include "jucekorvanelib/widgets/presetbrowser/PresetsResultList.h"
+#include "jucekorvanelib/widgets/presetbrowser/SearchResultDialog.h"
+#include "jucekorvanelib/widgets/presetbrowser/SmartSearchBarPresetBrowser.h"
 #include "jucekorvanelib/widgets/presetbrowser/SimpleFilledComponent.h"
 #include "jucekorvanelib/widgets/presetbrowser/SmartFilledComponent.h"
 #include "jucekorvanelib/widgets/presetbrowser/SmartFilledVariants.h"
@@ -51,6 +53,12 @@ void RegisterPresetBrowserElements(DeclarativeUI::ElementRegistry& registry)
     });
     registry.Register("presetbrowserresultlistheader", [](const ElementRequest& r) -> SmartComponent* {
         return PresetBrowserResultListHeader::Create(r.node, r.title, r.builder.GetShared());
+    });
+    registry.Register("smartsearchbarpresetbrowser", [](const ElementRequest& r) -> SmartComponent* {
+        return SmartSearchBarPresetBrowser::Create(r.node, r.title, r.builder.GetShared());
+    });
+    registry.Register("search-result-dialog", [](const ElementRequest& r) -> SmartComponent* {
+        return SearchResultDialog::Create(r.node, r.title, r.builder.GetShared());
     });
     registry.Register("editablesmartfilledcomponent", [](const ElementRequest& r) -> SmartComponent* {
         return EditableSmartFilledComponent::Create(r.node, r.title, r.builder.GetShared());
