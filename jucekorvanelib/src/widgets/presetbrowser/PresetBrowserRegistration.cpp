@@ -3,6 +3,7 @@
 #include "jucekorvanelib/DeclarativeUI/UIBuilder.h"
 #include "jucekorvanelib/Preset/PresetBrowser.h"
 #include "jucekorvanelib/widgets/presetbrowser/ActiveFiltersComponent.h"
+#include "jucekorvanelib/widgets/presetbrowser/DropPresetComponent.h"
 #include "jucekorvanelib/widgets/presetbrowser/EditableButton.h"
 #include "jucekorvanelib/widgets/presetbrowser/PresetsResultList.h"
 #include "jucekorvanelib/widgets/presetbrowser/SearchResultDialog.h"
@@ -59,6 +60,9 @@ void RegisterPresetBrowserElements(DeclarativeUI::ElementRegistry& registry)
     });
     registry.Register("search-result-dialog", [](const ElementRequest& r) -> SmartComponent* {
         return SearchResultDialog::Create(r.node, r.title, r.builder.GetShared());
+    });
+    registry.Register("droppresetcomponent", [](const ElementRequest& r) -> SmartComponent* {
+        return DropPresetComponent::Create(r.node, r.title, r.builder.GetShared());
     });
     registry.Register("editablesmartfilledcomponent", [](const ElementRequest& r) -> SmartComponent* {
         return EditableSmartFilledComponent::Create(r.node, r.title, r.builder.GetShared());
