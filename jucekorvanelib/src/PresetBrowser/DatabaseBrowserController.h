@@ -34,6 +34,7 @@ namespace Korvane::JuceKorvaneLib {
 
 class BrowserToolbarPreset;
 class PresetDatabaseScanner;
+class TagsModel;
 namespace DeclarativeUI {
 class SmartComponent;
 }
@@ -254,6 +255,11 @@ public:
     bool IsBrowserAttached() const { return mBrowserAttached; }
     void SetBrowserAttached(bool attached);
     ActiveFilterList& GetActiveFilterList() { return mActiveFilters; }
+    // The tags state of this browser, kept for its lifetime (the tags model
+    // makes and installs it on first use: TagsModel::Of).
+    void SetTagsModel(std::shared_ptr<TagsModel> model) { mTagsModel = std::move(model); }
+    TagsModel* GetTagsModel() const { return mTagsModel.get(); }
+    const std::shared_ptr<TagsModel>& GetSharedTagsModel() const { return mTagsModel; }
     PresetBrowserModel& GetModel() const { return mModel; }
     // Whether the sound store shows its own catalogue (the lists then keep
     // the user's own choices aside).
@@ -647,6 +653,8 @@ protected:
     BrowseButtons mBrowseButtons;
     // Calls posted to the message thread run only while this lives.
     std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
+    // Last: it goes first, while the rest of the controller still stands.
+    std::shared_ptr<TagsModel> mTagsModel;
 };
 
 }  // namespace Korvane::JuceKorvaneLib
