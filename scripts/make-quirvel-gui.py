@@ -940,20 +940,27 @@ FILTER_LIST_LOOK = dict(item_h=24, padding=4, text_color="C_TEXT", text_color_ac
 
 
 def page_browser():
-    """The preset browser: search, pages, the bank and type filters, the active
-    filters and the result list with its header; the browser finds them by name."""
+    """The preset browser: search with its suggestions, pages, the bank and type
+    filters, the colour tags, the active filters and the result list with its
+    header; the browser finds them by name."""
     pg = Page("Browser", "page-browser.xml")
-    pg.section("Banks", 4, 4, 300, 226, [])
-    pg.section("Types", 4, 234, 300, 240, [])
+    pg.section("Banks", 4, 4, 300, 170, [])
+    pg.section("Types", 4, 178, 300, 150, [])
+    pg.section("Tags", 4, 332, 300, 142, [])
     pg.section("Presets", 308, 4, 888, 470, [])
     children = [
-        '<smartsearchbar %s/>' % a(title="searchbar", x=316, y=28, w=360, h=26, editable=1, predefined_style="menu"),
+        '<smartsearchbarpresetbrowser %s/>' % a(title="searchbar", x=316, y=28, w=360, h=26, editable=1,
+                                                predefined_style="menu"),
         '<button %s/>' % a(title="All Sounds Button", x=690, y=28, w=120, h=26, text="All Sounds",
                            predefined_style="tab"),
         '<button %s/>' % a(title="Liked Sounds Button", x=814, y=28, w=120, h=26, text="Liked",
                            predefined_style="tab"),
         '<smartfilledcomponent %s/>' % a(title="List Packs Filter", x=12, y=30, w=284, h=24, **FILTER_LIST_LOOK),
-        '<smartfilledcomponent %s/>' % a(title="List Types Filter", x=12, y=258, w=284, h=24, **FILTER_LIST_LOOK),
+        '<smartfilledcomponent %s/>' % a(title="List Types Filter", x=12, y=202, w=284, h=24, **FILTER_LIST_LOOK),
+        # The menu's colour tags (all seven while edited), under the Liked button.
+        '<tagslistcomponent %s/>' % a(title="Tags List", x=12, y=356, w=284, h=112, item_h=16, item_spacing=2,
+                                       tag_icon_x=4, switch_color="C_ACCENT", text_color="C_TEXT",
+                                       font="<Sans-Serif>", fontsize=12, item_hover_color="C_TRACK"),
         '<activefilterscomponent %s/>' % a(title="Active Filters", x=316, y=60, w=872, h=24, last_element=1,
                                            last_element_name="Clear all", cross=1, **FILTER_LIST_LOOK),
         '<presetbrowserresultlistheader %s><button %s/><button %s/></presetbrowserresultlistheader>' % (
@@ -967,12 +974,24 @@ def page_browser():
     ]
     pg.add('<presetbrowser %s>%s</presetbrowser>' % (a(title="Preset Browser", x=0, y=0, w=PAGE_W, h=PAGE_H),
                                                      "".join(children)))
+    # The search field's suggestions, one zone per category; the field
+    # places the drop-down under itself, over the whole editor.
+    zones = "".join(
+        '<smartcomponent %s><smartcomponent %s/></smartcomponent>' % (
+            a(title="%s Filter Zone" % n, x=0, y=0, w=360, h=34, visible=0),
+            a(title="%s Filter Result" % n, x=6, y=3, w=348, h=28))
+        for n in ("Instrument", "Type", "Subtype", "Style", "Banks", "SoundStore", "Designer", "Artist"))
+    pg.add('<search-result-dialog %s>%s</search-result-dialog>' % (
+        a(title="SearchResultDialog", x=316, y=54, w=360, h=272, visible=0, bg_color="C_PANEL",
+          item_bg_color="C_BUTTON", item_text_color="C_TEXT", item_text_color_active="C_ACCENT"), zones))
     pg.actions += [
         '<connect src="searchbar" signal="SearchChanged" dest="Preset Browser" slot="UpdateSearchBar"/>',
         '<connect src="Liked Sounds Button" signal="MouseUpVoid" dest="Preset Browser" slot="SetLikedMode"/>',
         '<connect src="All Sounds Button" signal="MouseUpVoid" dest="Preset Browser" slot="SetHomeMode"/>',
         '<connect src="Active Filters" signal="LastAdditionalElementClicked" dest="Preset Browser" '
         'slot="ClearAllFilters"/>',
+        '<connect src="Tags List" signal="OpenFavoritesView" dest="Preset Browser" slot="SetLikedMode"/>',
+        '<connect src="Tags List" signal="OpenAllSoundsView" dest="Preset Browser" slot="SetHomeMode"/>',
     ]
     return pg
 
