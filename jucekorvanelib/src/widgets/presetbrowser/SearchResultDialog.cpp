@@ -42,7 +42,7 @@ juce::Colour Lightened(juce::Colour c)
 
 // ------------------------------------------------------------ the dialog
 
-SearchResultDialog::SearchResultDialog(const std::string& name, DatabaseBrowserController& controller,
+SearchResultDialog::SearchResultDialog(const std::string& name, DatabaseBrowserController* controller,
                                        SoundStoreController* store, const Colours& colours, int resultWidth)
     : SmartComponent(name), mController(controller), mStore(store), mColours(colours), mResultWidth(resultWidth)
 {
@@ -61,16 +61,16 @@ DeclarativeUI::SmartComponent* SearchResultDialog::Create(const XmlNode* node, c
 {
     IPresetManager* manager = shared.mPresetManager;
     PresetBrowserController* browser = manager != nullptr ? manager->FindPresetBrowserController() : nullptr;
-    DatabaseBrowserController* controller = PresetsResultList::FindDatabaseController(browser);
-    if (controller == nullptr)
+    if (browser == nullptr)
         throw std::runtime_error(kNoDialogController);
+    DatabaseBrowserController* controller = PresetsResultList::FindDatabaseController(browser);
     const XmlNode* style = shared.GetStyle(node);
     Colours colours;
     colours.itemBackground = AColour::GetColourAttribute("item-bg-color", node, style, {}, shared);
     colours.itemText = AColour::GetColourAttribute("item-text-color", node, style, {}, shared);
     colours.itemTextActive = AColour::GetColourAttribute("item-text-color-active", node, style, {}, shared);
     const int width = GetIntAttributeWithMax("search-result-width", node, style, 0, INT_MAX);
-    return new SearchResultDialog(name, *controller, dynamic_cast<SoundStoreController*>(browser), colours, width);
+    return new SearchResultDialog(name, controller, dynamic_cast<SoundStoreController*>(browser), colours, width);
 }
 
 void SearchResultDialog::UpdateAfterChildrenLoading()
@@ -104,6 +104,10 @@ void SearchResultDialog::ShowResults(const std::string& text, int x, int y, int 
 {
     if (!mLoaded)
         return;
+    if (mController == nullptr) {
+        Close();
+        return;
+    }
     for (DeclarativeUI::SmartComponent* container : mResults)
         container->DeleteAllChildren();
     mItems.clear();
@@ -122,10 +126,10 @@ void SearchResultDialog::ShowResults(const std::string& text, int x, int y, int 
     for (int64_t category : SearchSuggestions::kQueriedCategories) {
         const int slot = SearchSuggestions::GetResultSlot(category);
         DeclarativeUI::SmartComponent* container = mResults[static_cast<size_t>(slot)];
-        for (const std::string& name : SearchSuggestions::FindSuggestions(mController, category, text)) {
+        for (const std::string& name : SearchSuggestions::FindSuggestions(*mController, category, text)) {
             SmartSearchBarPresetBrowser* bar = mSearchBar;
             auto item = std::make_unique<SearchResultComponent>(
-                static_cast<FilterCategory>(category), name, created++, &mController, mStore,
+                static_cast<FilterCategory>(category), name, created++, mController, mStore,
                 [bar](int index) {
                     if (bar != nullptr)
                         bar->ApplySearchResult(index);
@@ -222,8 +226,9 @@ SearchResultComponent* SearchResultDialog::GetSelectedItem() const
 void SearchResultDialog::UpdateResultColours()
 {
     std::set<std::pair<int64_t, std::string>> active;
-    for (const ActiveFilter& f : mController.GetActiveFilterList().GetEntries())
-        active.emplace(static_cast<int64_t>(f.category), f.value);
+    if (mController != nullptr)
+        for (const ActiveFilter& f : mController->GetActiveFilterList().GetEntries())
+            active.emplace(static_cast<int64_t>(f.category), f.value);
     for (size_t i = 0; i < mItems.size(); ++i) {
         SearchResultComponent* item = mItems[i];
         if (mHasSelection && static_cast<int64_t>(i) == mSelectedIndex) {

@@ -42,7 +42,9 @@ public:
 
     // Throws std::runtime_error "The preset Browser Controller hasn't been
     // created yet" without a browser controller.
-    SearchResultDialog(const std::string& name, DatabaseBrowserController& controller, SoundStoreController* store,
+    // Without a database controller (a browser controller over no preset
+    // database) nothing is ever proposed.
+    SearchResultDialog(const std::string& name, DatabaseBrowserController* controller, SoundStoreController* store,
                        const Colours& colours, int resultWidth);
     ~SearchResultDialog() override;
 
@@ -92,7 +94,7 @@ private:
     static int SlotOf(const SearchResultComponent& item);
 
     bool mOpen = false;
-    DatabaseBrowserController& mController;
+    DatabaseBrowserController* mController = nullptr;
     SoundStoreController* mStore = nullptr;
     SmartSearchBarPresetBrowser* mSearchBar = nullptr;
     std::array<DeclarativeUI::SmartComponent*, SearchSuggestions::kResultSlotCount> mResults{};

@@ -31,7 +31,7 @@ bool IsPlain(const juce::KeyPress& key)
 }  // namespace
 
 SmartSearchBarPresetBrowser::SmartSearchBarPresetBrowser(const std::string& name, const TextBoxAttributes& attributes,
-                                                         DatabaseBrowserController& controller,
+                                                         DatabaseBrowserController* controller,
                                                          DeclarativeUI::SShared* shared)
     : SmartSearchBar(name, attributes), mController(controller), mShared(shared)
 {
@@ -51,11 +51,11 @@ DeclarativeUI::SmartComponent* SmartSearchBarPresetBrowser::Create(const XmlNode
                                                                    DeclarativeUI::SShared& shared)
 {
     IPresetManager* manager = shared.mPresetManager;
-    DatabaseBrowserController* controller =
-        PresetsResultList::FindDatabaseController(manager != nullptr ? manager->FindPresetBrowserController() : nullptr);
-    if (controller == nullptr)
+    PresetBrowserController* browser = manager != nullptr ? manager->FindPresetBrowserController() : nullptr;
+    if (browser == nullptr)
         throw std::runtime_error(kNoSearchController);
-    auto* bar = new SmartSearchBarPresetBrowser(name, GetTextBoxAttribute(node, shared), *controller,
+    auto* bar = new SmartSearchBarPresetBrowser(name, GetTextBoxAttribute(node, shared),
+                                                PresetsResultList::FindDatabaseController(browser),
                                                 &shared);
     bar->SetRefreshDelay(GetIntAttributeWithMax("refresh-delay", node, shared.GetStyle(node),
                                                 kDefaultRefreshDelayMs, INT_MAX));
@@ -68,7 +68,8 @@ void SmartSearchBarPresetBrowser::InitAfterAllGUILoaded()
     if (mShared == nullptr)
         return;
     mDialog = mShared->GetRequiredComponentAs<SearchResultDialog>("SearchResultDialog", GetName(), {});
-    mActiveFilters = dynamic_cast<SimpleFilledComponent*>(mController.GetActiveFilterList().GetComponent());
+    if (mController != nullptr)
+        mActiveFilters = dynamic_cast<SimpleFilledComponent*>(mController->GetActiveFilterList().GetComponent());
     // The drop-down lies over the whole GUI.
     juce::Component* top = mShared->mRootComponent;
     if (top != nullptr && mDialog->getParentComponent() != top)
@@ -79,7 +80,9 @@ void SmartSearchBarPresetBrowser::InitAfterAllGUILoaded()
 
 std::string SmartSearchBarPresetBrowser::GetActiveFiltersSummary() const
 {
-    const std::vector<std::string> names = mController.GetActiveFilterList().GetNames();
+    if (mController == nullptr)
+        return "Currently no active filters.";
+    const std::vector<std::string> names = mController->GetActiveFilterList().GetNames();
     const std::set<std::string> sorted(names.begin(), names.end());
     std::string text = "Currently ";
     if (sorted.empty())
@@ -120,7 +123,7 @@ void SmartSearchBarPresetBrowser::RefreshResults()
 
 DeclarativeUI::SmartComponent* SmartSearchBarPresetBrowser::ResultList() const
 {
-    auto* browser = dynamic_cast<PresetBrowser*>(mController.GetBrowserView());
+    auto* browser = mController != nullptr ? dynamic_cast<PresetBrowser*>(mController->GetBrowserView()) : nullptr;
     return browser != nullptr ? browser->GetResultList() : nullptr;
 }
 
@@ -141,8 +144,10 @@ void SmartSearchBarPresetBrowser::ValidateSearch()
         mDialog->Close();
     }
     Validated();
-    mController.SelectAndLoadFirstPreset();
-    if (IPresetBrowserView* view = mController.GetBrowserView(); view != nullptr && ResultList() != nullptr) {
+    if (mController == nullptr)
+        return;
+    mController->SelectAndLoadFirstPreset();
+    if (IPresetBrowserView* view = mController->GetBrowserView(); view != nullptr && ResultList() != nullptr) {
         view->SelectRow(0, true);
         view->FocusResultList();
     }
@@ -156,7 +161,8 @@ bool SmartSearchBarPresetBrowser::ApplySearchResult(int64_t index)
     if (item == nullptr)
         return false;
     ApplySearchResultItem(*item);
-    if (IPresetBrowserView* view = mController.GetBrowserView(); view != nullptr && ResultList() != nullptr) {
+    if (IPresetBrowserView* view = mController != nullptr ? mController->GetBrowserView() : nullptr;
+        view != nullptr && ResultList() != nullptr) {
         view->SelectRow(0, true);
         view->FocusResultList();
     }
@@ -228,11 +234,13 @@ bool SmartSearchBarPresetBrowser::IsEditingText() const
 
 void SmartSearchBarPresetBrowser::FocusActiveFilter(bool last)
 {
+    if (mController == nullptr)
+        return;
     if (mActiveFilters == nullptr)
-        mActiveFilters = dynamic_cast<SimpleFilledComponent*>(mController.GetActiveFilterList().GetComponent());
+        mActiveFilters = dynamic_cast<SimpleFilledComponent*>(mController->GetActiveFilterList().GetComponent());
     const size_t count = mActiveFilters != nullptr ? mActiveFilters->GetItemCount() : 0;
     if (count == 0) {
-        mController.AnnounceText("No active filter");
+        mController->AnnounceText("No active filter");
         return;
     }
     if (EditableButton* item = mActiveFilters->GetItemButton(last ? count - 1 : 0); item != nullptr && item->isShowing())
@@ -241,7 +249,7 @@ void SmartSearchBarPresetBrowser::FocusActiveFilter(bool last)
 
 bool SmartSearchBarPresetBrowser::keyPressed(const juce::KeyPress& key)
 {
-    if (mDialog == nullptr || ResultList() == nullptr) {
+    if (mController == nullptr || mDialog == nullptr || ResultList() == nullptr) {
         KLOG("gui", kLogError, "Missing components in SmartSearchBarPresetBrowser::keyPressed.");
         return false;
     }
@@ -280,7 +288,7 @@ bool SmartSearchBarPresetBrowser::keyPressed(const juce::KeyPress& key)
         if (mDialog->IsOpen())
             mDialog->SelectNextCategoryRow();
         else if (IsEditingText())
-            mController.AnnounceText("No filter found");
+            mController->AnnounceText("No filter found");
         return true;
     }
     if (plain && code == juce::KeyPress::upKey)

@@ -23,7 +23,7 @@ public:
     // Throws std::runtime_error "The preset Browser Controller hasn't been
     // created yet" without a browser controller.
     SmartSearchBarPresetBrowser(const std::string& name, const TextBoxAttributes& attributes,
-                                DatabaseBrowserController& controller, DeclarativeUI::SShared* shared);
+                                DatabaseBrowserController* controller, DeclarativeUI::SShared* shared);
     ~SmartSearchBarPresetBrowser() override;
 
     // "smartsearchbarpresetbrowser".
@@ -65,7 +65,8 @@ private:
     void Validated();
     DeclarativeUI::SmartComponent* ResultList() const;
 
-    DatabaseBrowserController& mController;
+    // Null for a browser controller over no preset database.
+    DatabaseBrowserController* mController = nullptr;
     DeclarativeUI::SShared* mShared = nullptr;
     SimpleFilledComponent* mActiveFilters = nullptr;
     SearchResultDialog* mDialog = nullptr;

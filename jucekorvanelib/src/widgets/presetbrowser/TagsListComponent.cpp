@@ -124,13 +124,15 @@ void TagDetailComponent::PaintContent(juce::Graphics& g)
 
 // ------------------------------------------------------------ the list
 
-TagsListComponent::TagsListComponent(const std::string& name, TagsModel& model, const Options& options)
+TagsListComponent::TagsListComponent(const std::string& name, TagsModel* model, const Options& options)
     : SmartComponent(name), mModel(model), mOptions(options)
 {
-    mModel.SetView(this);
-    if (!mModel.mSelectedTag.empty())
-        mModel.PostRefresh(false);
-    mModel.Reload();
+    if (mModel != nullptr) {
+        mModel->SetView(this);
+        if (!mModel->mSelectedTag.empty())
+            mModel->PostRefresh(false);
+        mModel->Reload();
+    }
     RegisterSignal<void(const std::string&)>("SelectTag", &mSelectTag);
     RegisterSignal<void()>("OpenTagsView", &mOpenTagsView);
     RegisterSignal<void()>("HideEditButton", &mHideEditButton);
@@ -140,15 +142,15 @@ TagsListComponent::TagsListComponent(const std::string& name, TagsModel& model, 
     RegisterSlot<void()>("ExitTagsMode", std::function<void()>([this] { ExitTagsMode(); }));
     RegisterSlot<void()>("ToggleEditMode", std::function<void()>([this] { ToggleEditMode(); }));
     RegisterSlot<void()>("ShouldHideEditButton", std::function<void()>([this] {
-        if (!mModel.mEditMode)
+        if (mModel == nullptr || !mModel->mEditMode)
             mHideEditButton();
     }));
 }
 
 TagsListComponent::~TagsListComponent()
 {
-    if (mModel.GetView() == this)
-        mModel.SetView(nullptr);
+    if (mModel != nullptr && mModel->GetView() == this)
+        mModel->SetView(nullptr);
     if (mLikedButton != nullptr)
         DeclarativeUI::SmartComponent::RemoveListener(mLikedButton, this);
     ClearItems();
@@ -158,10 +160,10 @@ DeclarativeUI::SmartComponent* TagsListComponent::Create(const XmlNode* node, co
                                                          DeclarativeUI::SShared& shared)
 {
     IPresetManager* manager = shared.mPresetManager;
-    DatabaseBrowserController* controller =
-        PresetsResultList::FindDatabaseController(manager != nullptr ? manager->FindPresetBrowserController() : nullptr);
-    if (controller == nullptr)
+    PresetBrowserController* browser = manager != nullptr ? manager->FindPresetBrowserController() : nullptr;
+    if (browser == nullptr)
         throw std::runtime_error(kNoTagsController);
+    DatabaseBrowserController* controller = PresetsResultList::FindDatabaseController(browser);
     const XmlNode* style = shared.GetStyle(node);
     Options options;
     options.itemHeight = static_cast<int>(std::trunc(GetDoubleAttribute(
@@ -171,7 +173,7 @@ DeclarativeUI::SmartComponent* TagsListComponent::Create(const XmlNode* node, co
     options.tagIconX = GetIntAttributeWithMax("tag-icon-x", node, style, 0, INT_MAX);
     if (FindAttribute("switch-color", node, style) != nullptr)
         options.switchColour = AColour::GetColourAttribute("switch-color", node, style, {}, shared).getARGB();
-    auto* list = new TagsListComponent(name, TagsModel::Of(*controller), options);
+    auto* list = new TagsListComponent(name, controller != nullptr ? &TagsModel::Of(*controller) : nullptr, options);
     list->InitPopups(shared);
     return list;
 }
@@ -179,7 +181,9 @@ DeclarativeUI::SmartComponent* TagsListComponent::Create(const XmlNode* node, co
 void TagsListComponent::InitAfterAllGUILoaded()
 {
     SmartComponent::InitAfterAllGUILoaded();
-    if (auto* browser = dynamic_cast<PresetBrowser*>(mModel.GetController().GetBrowserView()))
+    if (mModel == nullptr)
+        return;
+    if (auto* browser = dynamic_cast<PresetBrowser*>(mModel->GetController().GetBrowserView()))
         mLikedButton = browser->GetLikedButton();
     if (mLikedButton != nullptr) {
         mLikedButton->AddListener(this);
@@ -199,9 +203,11 @@ void TagsListComponent::ClearItems()
 
 void TagsListComponent::Refresh(bool rebuild)
 {
+    if (mModel == nullptr)
+        return;
     if (rebuild) {
         ClearItems();
-        for (const TagEntry& tag : mModel.GetTags()) {
+        for (const TagEntry& tag : mModel->GetTags()) {
             auto* item = new TagDetailComponent(GetName() + "_Item_" + std::to_string(mItems.size()), tag);
             item->SetAccessibilityTexts(tag.display_name, "Opens the " + tag.display_name + " preset tag", {},
                                         false);
@@ -213,17 +219,17 @@ void TagsListComponent::Refresh(bool rebuild)
             mItems.push_back(item);
         }
     }
-    const std::string shown = mModel.GetSelectedTagDisplayName();
+    const std::string shown = mModel->GetSelectedTagDisplayName();
     if (!shown.empty()) {
         if (shown == TagsModel::kLiked)
             mOpenFavoritesView();
         else
             mOpenTagsView();
         mSelectTag(shown);
-    } else if (!mModel.mSelectedTag.empty()) {
+    } else if (!mModel->mSelectedTag.empty()) {
         // The selected tag is gone from the list: back to all sounds.
-        mModel.mSelectedTag.clear();
-        mModel.PostRefresh(false);
+        mModel->mSelectedTag.clear();
+        mModel->PostRefresh(false);
         mOpenAllSoundsView();
     }
     UpdateChildrenBounds();
@@ -244,8 +250,8 @@ void TagsListComponent::UpdateChildrenBounds()
         PlaceChild(item, 0, y, getWidth(), h);
         item->SetText(item->GetTag().display_name);
         item->SetLabelStyle(GetTextDrawable().GetTextColour(), GetTextDrawable().GetFont());
-        item->SetLook(5.0f * s, item->GetTag().name == mModel.mSelectedTag,
-                      static_cast<int>(s * static_cast<float>(mOptions.tagIconX)), mModel.mEditMode,
+        item->SetLook(5.0f * s, item->GetTag().name == mModel->mSelectedTag,
+                      static_cast<int>(s * static_cast<float>(mOptions.tagIconX)), mModel->mEditMode,
                       mOptions.switchColour);
         y += h;
         if (i + 1 < mItems.size())
@@ -259,9 +265,9 @@ void TagsListComponent::UpdateChildrenBounds()
 
 bool TagsListComponent::IsItemHighlighted(size_t index) const
 {
-    if (index >= mItems.size())
+    if (index >= mItems.size() || mModel == nullptr)
         return false;
-    if (mItems[index]->GetTag().name == mModel.mSelectedTag)
+    if (mItems[index]->GetTag().name == mModel->mSelectedTag)
         return true;
     if (mDragHoverIndex)
         return *mDragHoverIndex == index;
@@ -297,10 +303,10 @@ void TagsListComponent::onSmartComponentClicked(DeclarativeUI::SmartComponent* c
 
 void TagsListComponent::SelectItem(int index)
 {
-    if (index < -1 || index >= static_cast<int>(mModel.GetTags().size()))
+    if (mModel == nullptr || index < -1 || index >= static_cast<int>(mModel->GetTags().size()))
         return;
-    DatabaseBrowserController& controller = mModel.GetController();
-    const std::weak_ptr<TagsModel> weak = mModel.weak_from_this();
+    DatabaseBrowserController& controller = mModel->GetController();
+    const std::weak_ptr<TagsModel> weak = mModel->weak_from_this();
     auto deferred = [weak] {
         const std::shared_ptr<TagsModel> model = weak.lock();
         if (model == nullptr || model->GetView() == nullptr)
@@ -310,16 +316,16 @@ void TagsListComponent::SelectItem(int index)
             view->FocusResultList();
     };
     if (index == -1) {
-        mModel.mSelectedTag = TagsModel::kLiked;
+        mModel->mSelectedTag = TagsModel::kLiked;
         juce::MessageManager::callAsync(deferred);
         return;
     }
     if (index >= static_cast<int>(mItems.size()))
         return;
     TagDetailComponent& item = *mItems[static_cast<size_t>(index)];
-    if (mModel.mEditMode) {
+    if (mModel->mEditMode) {
         try {
-            item.SetShownInMenu(mModel.ToggleShownInMenu(item.GetTag().name));
+            item.SetShownInMenu(mModel->ToggleShownInMenu(item.GetTag().name));
         } catch (const std::exception& error) {
             ShowError(error.what());
         }
@@ -333,23 +339,27 @@ void TagsListComponent::SelectItem(int index)
         controller.SetListMode(kTagsListMode, false);
     if (item.isShowing())
         item.grabKeyboardFocus();
-    mModel.mSelectedTag = item.GetTag().name;
+    mModel->mSelectedTag = item.GetTag().name;
     juce::MessageManager::callAsync(deferred);
 }
 
 void TagsListComponent::ExitTagsMode()
 {
-    mModel.mSelectedTag.clear();
-    mModel.PostRefresh(false);
+    if (mModel == nullptr)
+        return;
+    mModel->mSelectedTag.clear();
+    mModel->PostRefresh(false);
 }
 
 void TagsListComponent::ToggleEditMode()
 {
-    mModel.mEditMode = !mModel.mEditMode;
-    mSetEditButtonText(mModel.mEditMode ? "Done" : "Edit");
-    mModel.Reload();
-    mModel.PostRefresh(true);
-    mModel.GetController().BuildBrowseTree();
+    if (mModel == nullptr)
+        return;
+    mModel->mEditMode = !mModel->mEditMode;
+    mSetEditButtonText(mModel->mEditMode ? "Done" : "Edit");
+    mModel->Reload();
+    mModel->PostRefresh(true);
+    mModel->GetController().BuildBrowseTree();
 }
 
 void TagsListComponent::ShowError(const std::string& message)
@@ -364,8 +374,10 @@ bool TagsListComponent::RenameItem(TagDetailComponent& item, const std::string& 
 {
     std::string error;
     bool renamed = false;
+    if (mModel == nullptr)
+        return false;
     try {
-        renamed = mModel.RenameTag(item.GetTag().name, item.GetTag().display_name, newDisplay, error);
+        renamed = mModel->RenameTag(item.GetTag().name, item.GetTag().display_name, newDisplay, error);
     } catch (const std::exception& e) {
         error = e.what();
     }
@@ -378,7 +390,7 @@ bool TagsListComponent::RenameItem(TagDetailComponent& item, const std::string& 
 
 void TagsListComponent::ShowItemMenu(TagDetailComponent& item)
 {
-    if (mModel.mEditMode)
+    if (mModel == nullptr || mModel->mEditMode)
         return;
     juce::PopupMenu menu;
     menu.addItem(1, "Rename");
@@ -450,12 +462,12 @@ void TagsListComponent::itemDropped(const SourceDetails& details)
 {
     if (juce::Component* source = details.sourceComponent.get())
         source->setMouseCursor(juce::MouseCursor::NormalCursor);
-    if (mDragHoverIndex && mDragSource != nullptr && *mDragHoverIndex < mItems.size()) {
+    if (mModel != nullptr && mDragHoverIndex && mDragSource != nullptr && *mDragHoverIndex < mItems.size()) {
         std::vector<std::string> paths;
         for (const auto& [preset, path] : mDragSource->GetDraggedPresets())
             paths.push_back(path);
         try {
-            mModel.AddDroppedPresets(paths, mItems[*mDragHoverIndex]->GetTag().name);
+            mModel->AddDroppedPresets(paths, mItems[*mDragHoverIndex]->GetTag().name);
         } catch (const std::exception& error) {
             ShowError(error.what());
         }

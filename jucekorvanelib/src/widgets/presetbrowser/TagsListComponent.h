@@ -75,7 +75,9 @@ public:
         uint32_t switchColour = 0;
     };
 
-    TagsListComponent(const std::string& name, TagsModel& model, const Options& options);
+    // Without a model (a browser controller without a preset database) the
+    // list stays empty.
+    TagsListComponent(const std::string& name, TagsModel* model, const Options& options);
     ~TagsListComponent() override;
 
     // "tagslistcomponent"; throws std::runtime_error "The preset Browser
@@ -96,7 +98,7 @@ public:
     bool IsItemHighlighted(size_t index) const;
 
     const std::vector<TagDetailComponent*>& GetItems() const { return mItems; }
-    TagsModel& GetModel() const { return mModel; }
+    TagsModel* GetModel() const { return mModel; }
     Button* GetLikedButton() const { return mLikedButton; }
     std::optional<size_t> GetDragHoverIndex() const { return mDragHoverIndex; }
 
@@ -123,7 +125,7 @@ private:
     void ShowError(const std::string& message);
     int IndexOf(const juce::Component* c) const;
 
-    TagsModel& mModel;
+    TagsModel* mModel = nullptr;
     Options mOptions;
     std::vector<TagDetailComponent*> mItems;
     Button* mLikedButton = nullptr;

@@ -168,12 +168,12 @@ TEST_F(TagsListTest, EditModeShowsAllTagsAndASwitchedOffSelectionFallsBackToAllS
     Pump();
     EXPECT_EQ(ItemNames(), (std::vector<std::string>{"Orange", "Yellow"}));
     EXPECT_EQ(std::count(signals.begin(), signals.end(), "OpenAllSoundsView"), 1);
-    EXPECT_TRUE(list->GetModel().mSelectedTag.empty());
+    EXPECT_TRUE(list->GetModel()->mSelectedTag.empty());
 
     // No tag in the menu at all: the list is one pixel high.
     for (const char* tag : {"Orange", "Yellow"})
-        list->GetModel().ToggleShownInMenu(tag);
-    list->GetModel().Reload();
+        list->GetModel()->ToggleShownInMenu(tag);
+    list->GetModel()->Reload();
     list->Refresh(true);
     EXPECT_TRUE(list->GetItems().empty());
     EXPECT_EQ(list->getHeight(), 1);
@@ -194,7 +194,7 @@ TEST_F(TagsListTest, RenamesAreRefusedWithTheErrorPopupAndAHiddenTagComesBack)
     EXPECT_EQ(list->GetItems()[0]->GetText(), "Hot");
 
     // Green is hidden; its first preset brings it into the list.
-    list->GetModel().AddTagToPresets({paths[0]}, "Green");
+    list->GetModel()->AddTagToPresets({paths[0]}, "Green");
     Pump();
     EXPECT_EQ(ItemNames(), (std::vector<std::string>{"Red", "Orange", "Yellow", "Green"}));
 }
