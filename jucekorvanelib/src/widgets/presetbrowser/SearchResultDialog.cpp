@@ -95,6 +95,12 @@ void SearchResultDialog::UpdateAfterChildrenLoading()
     mLoaded = true;
 }
 
+void SearchResultDialog::InitAfterAllGUILoaded()
+{
+    SmartComponent::InitAfterAllGUILoaded();
+    Close();
+}
+
 int SearchResultDialog::SlotOf(const SearchResultComponent& item)
 {
     return SearchSuggestions::GetResultSlot(static_cast<int64_t>(item.GetFilter().category));

@@ -82,6 +82,8 @@ public:
 
     // ---- SmartComponent ----
     void UpdateAfterChildrenLoading() override;
+    // Hidden until there is something to propose.
+    void InitAfterAllGUILoaded() override;
     void UpdateChildrenBounds() override;
     void Hide() override { Close(); }
     bool keyPressed(const juce::KeyPress& key) override;

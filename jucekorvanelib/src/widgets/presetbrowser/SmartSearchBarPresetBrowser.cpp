@@ -75,6 +75,7 @@ void SmartSearchBarPresetBrowser::InitAfterAllGUILoaded()
     if (top != nullptr && mDialog->getParentComponent() != top)
         top->addChildComponent(mDialog);
     mDialog->SetSearchBar(this);
+    mDialog->Close();
     UpdateChildrenBounds();
 }
 

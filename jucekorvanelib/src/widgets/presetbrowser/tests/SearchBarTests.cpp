@@ -163,6 +163,8 @@ TEST_F(SearchBarTest, PadFillsEachRowWithinItsLimitAndTheRowsWidth)
     ASSERT_TRUE(BuildBar()) << Error();
     EXPECT_EQ(dialog->GetSearchBar(), bar);
     EXPECT_FALSE(dialog->IsOpen());
+    // Built hidden, whatever its layout says.
+    EXPECT_FALSE(dialog->isVisible());
     Type("pad");
     ASSERT_TRUE(dialog->IsOpen());
     const auto slots = ShownBySlot();
