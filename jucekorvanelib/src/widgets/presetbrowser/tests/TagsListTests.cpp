@@ -58,6 +58,8 @@ protected:
         index->GetModel().AddInstruments({66});
         index->AttachPresetManager(&manager);
         database = &index->GetBrowser();
+        // The start-up scan ends first: it rewrites the tag rows.
+        index->GetScanner().WaitForScan();
         database->InitFilters();
         controller->SetPresetIndex(std::move(index));
         manager.SetPresetBrowserController(std::move(controller));
