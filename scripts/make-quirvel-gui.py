@@ -999,29 +999,36 @@ RESULT_PARTS = ("Active Filters", "PRL Header", "PRL Frame")
 
 
 def page_browser():
-    """The preset browser: search, pages, the bank lists and the type filter, the
-    active filters and the result list with its header, which the browser finds
-    by name; beside them the information panel of the presets shown. On the
+    """The preset browser: search with its suggestions, pages, the bank lists, the
+    type filter and the colour tags, the active filters and the result list with
+    its header, which the browser finds by name; beside them the information
+    panel of the presets shown. On the
     right the playlists, with the new-playlist button and the stage view's
     button; a playlist opened there shows in the playlist editor, in the place of
     the result list, until "All Sounds"."""
     pg = Page("Browser", "page-browser.xml")
-    pg.section("Banks", 4, 4, 232, 226, [])
-    pg.section("Types", 4, 234, 232, 240, [])
+    pg.section("Banks", 4, 4, 232, 170, [])
+    pg.section("Types", 4, 178, 232, 150, [])
+    pg.section("Tags", 4, 332, 232, 142, [])
     pg.section("Presets", 240, 4, 424, 470, [])
     pg.section("Information", 668, 4, 324, 470, [])
     pg.section("Playlists", 996, 4, 200, 470, [])
     children = [
-        '<smartsearchbar %s/>' % a(title="searchbar", x=248, y=28, w=200, h=26, editable=1, predefined_style="menu"),
+        '<smartsearchbarpresetbrowser %s/>' % a(title="searchbar", x=248, y=28, w=200, h=26, editable=1,
+                                                predefined_style="menu"),
         '<button %s/>' % a(title="All Sounds Button", x=452, y=28, w=100, h=26, text="All Sounds",
                            predefined_style="tab"),
         '<button %s/>' % a(title="Liked Sounds Button", x=556, y=28, w=100, h=26, text="Liked",
                            predefined_style="tab"),
         # The banks as names and as pictures; both offer the bank menu.
         '<smartfilledbanklist %s/>' % a(title="List Packs Filter", x=12, y=30, w=216, h=24, **FILTER_LIST_LOOK),
-        '<smartfilledbankimage %s/>' % a(title="Grid Packs Filter", x=12, y=128, w=216, h=96, elem_by_row=3,
-                                         max_rows=3, **FILTER_LIST_LOOK),
-        '<smartfilledcomponent %s/>' % a(title="List Types Filter", x=12, y=258, w=216, h=24, **FILTER_LIST_LOOK),
+        '<smartfilledbankimage %s/>' % a(title="Grid Packs Filter", x=12, y=104, w=216, h=64, elem_by_row=3,
+                                         max_rows=2, **FILTER_LIST_LOOK),
+        '<smartfilledcomponent %s/>' % a(title="List Types Filter", x=12, y=202, w=216, h=24, **FILTER_LIST_LOOK),
+        # The menu's colour tags (all seven while edited), under the Liked button.
+        '<tagslistcomponent %s/>' % a(title="Tags List", x=12, y=356, w=216, h=112, item_h=16, item_spacing=2,
+                                       tag_icon_x=4, switch_color="C_ACCENT", text_color="C_TEXT",
+                                       font="<Sans-Serif>", fontsize=12, item_hover_color="C_TRACK"),
         '<activefilterscomponent %s/>' % a(title="Active Filters", x=248, y=60, w=408, h=24, last_element=1,
                                            last_element_name="Clear all", cross=1, **FILTER_LIST_LOOK),
         '<presetbrowserresultlistheader %s><button %s/><button %s/></presetbrowserresultlistheader>' % (
@@ -1035,6 +1042,16 @@ def page_browser():
     ]
     pg.add('<presetbrowser %s>%s</presetbrowser>' % (a(title="Preset Browser", x=0, y=0, w=PAGE_W, h=PAGE_H),
                                                      "".join(children) + info_viewer()))
+    # The search field's suggestions, one zone per category; the field
+    # places the drop-down under itself, over the whole editor.
+    zones = "".join(
+        '<smartcomponent %s><smartcomponent %s/></smartcomponent>' % (
+            a(title="%s Filter Zone" % n, x=0, y=0, w=360, h=34, visible=0),
+            a(title="%s Filter Result" % n, x=6, y=3, w=348, h=28))
+        for n in ("Instrument", "Type", "Subtype", "Style", "Banks", "SoundStore", "Designer", "Artist"))
+    pg.add('<search-result-dialog %s>%s</search-result-dialog>' % (
+        a(title="SearchResultDialog", x=248, y=54, w=360, h=272, visible=0, bg_color="C_PANEL",
+          item_bg_color="C_BUTTON", item_text_color="C_TEXT", item_text_color_active="C_ACCENT"), zones))
     # The playlists: a row opens its playlist, presets dropped on a row join it,
     # a preset held over a row opens it.
     pg.add('<newplaylistbutton %s/>' % a(title="New Playlist Button", x=1004, y=28, w=184, h=26,
@@ -1092,6 +1109,8 @@ def page_browser():
         '<connect src="Info Delete Button" signal="MouseUpVoid" dest="Preset Info Viewer" slot="delete-preset"/>',
         '<connect src="preset_viewer_characteristics" signal="AddOrRemoveNames" dest="Preset Info Viewer" '
         'slot="AddOrRemoveCharacteristicsView"/>',
+        '<connect src="Tags List" signal="OpenFavoritesView" dest="Preset Browser" slot="SetLikedMode"/>',
+        '<connect src="Tags List" signal="OpenAllSoundsView" dest="Preset Browser" slot="SetHomeMode"/>',
     ] + show_editor + show_results + ['<connect src="Characteristics Set %s" signal="AddOrRemoveNames" dest="Preset Info Viewer" '
          'slot="AddOrRemoveCharacteristicsSet"/>' % g for g in ("Styles", "Genres", "Characteristics")]
     return pg

@@ -17,6 +17,7 @@
 #include "jucekorvanelib/Preset/PresetData.h"
 #include "jucekorvanelib/PresetBrowser/DatabaseBrowserController.h"
 #include "jucekorvanelib/PresetBrowser/PresetBrowserModel.h"
+#include "jucekorvanelib/PresetBrowser/SearchSuggestions.h"
 
 using namespace Korvane::JuceKorvaneLib;
 namespace fs = std::filesystem;
@@ -171,5 +172,47 @@ void SaveAsToRefreshedList(benchmark::State& state)
     state.counters["entries"] = static_cast<double>(controller.GetModel().GetEntries().size());
 }
 BENCHMARK(SaveAsToRefreshedList)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// Every suggestion statement of one typed text, as the drop-down runs them.
+void SearchSuggestionsForOneText(benchmark::State& state)
+{
+    PresetBrowserModel& model = TheLibrary().model;
+    static const bool stocked = [&model] {
+        Database& db = *model.GetDatabase();
+        ScopedTransaction transaction(db);
+        for (int64_t pack = 0; pack < 200; ++pack) {
+            db.Execute("INSERT OR IGNORE INTO Purchasable_Packs (product_id, instrument_id, name, baseline, "
+                       "description, sound_designer) VALUES (?, 66, ?, 'a baseline', 'a longer description', ?)",
+                       {1000 + pack, "Store Pack " + std::to_string(pack), "Designer " + std::to_string(pack % 9)});
+            for (int64_t preset = 0; preset < 20; ++preset)
+                db.Execute("INSERT OR IGNORE INTO Purchasable_Packs_Presets (product_id, name) VALUES (?, ?)",
+                           {1000 + pack, "Store Preset " + std::to_string(pack * 20 + preset)});
+        }
+        transaction.Commit();
+        return true;
+    }();
+    (void)stocked;
+    DatabaseBrowserController controller(model, nullptr, nullptr);
+    controller.InitFilters();
+    size_t found = 0;
+    for (auto _ : state) {
+        found = 0;
+        for (int64_t category : SearchSuggestions::kQueriedCategories)
+            found += SearchSuggestions::FindSuggestions(controller, category, "pa").size();
+    }
+    state.counters["suggestions"] = static_cast<double>(found);
+}
+BENCHMARK(SearchSuggestionsForOneText)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// One category's statement alone (run after the whole set has stocked the
+// store tables).
+void SearchSuggestionsOfOneCategory(benchmark::State& state)
+{
+    DatabaseBrowserController controller(TheLibrary().model, nullptr, nullptr);
+    controller.InitFilters();
+    for (auto _ : state)
+        SearchSuggestions::FindSuggestions(controller, state.range(0), "pa");
+}
+BENCHMARK(SearchSuggestionsOfOneCategory)->DenseRange(1, 6)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace

@@ -54,6 +54,7 @@ public:
     PresetBrowserResultList* GetResultList() const { return mResultList; }
     PresetBrowserResultListHeader* GetResultHeader() const { return mResultHeader; }
     SmartSearchBar* GetSearchBar() const { return mSearchBar; }
+    Button* GetLikedButton() const { return mLikedButton; }
 
     // The rows of all result entries.
     void FillResultRows(std::vector<SBrowserRow>& rows) const;

@@ -34,6 +34,7 @@ namespace Korvane::JuceKorvaneLib {
 
 class BrowserToolbarPreset;
 class PresetDatabaseScanner;
+class TagsModel;
 namespace DeclarativeUI {
 class SmartComponent;
 }
@@ -254,6 +255,11 @@ public:
     bool IsBrowserAttached() const { return mBrowserAttached; }
     void SetBrowserAttached(bool attached);
     ActiveFilterList& GetActiveFilterList() { return mActiveFilters; }
+    // The tags state of this browser, kept for its lifetime (the tags model
+    // makes and installs it on first use: TagsModel::Of).
+    void SetTagsModel(std::shared_ptr<TagsModel> model) { mTagsModel = std::move(model); }
+    TagsModel* GetTagsModel() const { return mTagsModel.get(); }
+    const std::shared_ptr<TagsModel>& GetSharedTagsModel() const { return mTagsModel; }
     PresetBrowserModel& GetModel() const { return mModel; }
     // Whether the sound store shows its own catalogue (the lists then keep
     // the user's own choices aside).
@@ -348,7 +354,8 @@ public:
                                              bool useInstrumentSet) const;
     std::vector<std::string> GetAvailableTypes(int32_t mode, const std::string& pack, int32_t factory,
                                                int32_t instrument) const;
-    // The names of one category's table that match a LIKE pattern (bound).
+    // The names of one category's table that match a LIKE pattern (bound;
+    // a backslash escapes a wildcard of the pattern).
     SqlPiece BuildDistinctNamesQuery(const std::string& pattern, const std::string& table,
                                      const std::string& column) const;
     virtual void GetCharacteristicsByType(std::map<std::string, std::vector<std::string>>& groups) const;
@@ -389,6 +396,8 @@ public:
     // only while its accessibility setting is on; none: nothing is said.
     using Announcer = std::function<void(const std::string&)>;
     void SetAnnouncer(Announcer announcer) { mAnnouncer = std::move(announcer); }
+    // Hands a short text to the announcer (the widgets' announcements).
+    void AnnounceText(const std::string& text) const { Announce(text); }
     // The kind of the open node of the banks and favourites tree (0: none;
     // 5 and 8 list nodes, 6 the favourites folder, 7 liked sounds).
     void SetCurrentBrowseNodeKind(int32_t kind) { mBrowseNodeKind = kind; }
@@ -645,6 +654,8 @@ protected:
     BrowseButtons mBrowseButtons;
     // Calls posted to the message thread run only while this lives.
     std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
+    // Last: it goes first, while the rest of the controller still stands.
+    std::shared_ptr<TagsModel> mTagsModel;
 };
 
 }  // namespace Korvane::JuceKorvaneLib

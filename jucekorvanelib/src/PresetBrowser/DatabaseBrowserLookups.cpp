@@ -225,16 +225,19 @@ std::vector<std::string> DatabaseBrowserController::GetAvailableTypes(int32_t mo
 SqlPiece DatabaseBrowserController::BuildDistinctNamesQuery(const std::string& pattern, const std::string& table,
                                                             const std::string& column) const
 {
-    SqlPiece query("SELECT DISTINCT(t.name) FROM " + table + " t ");
+    // The names are matched first; each then needs one visible preset of
+    // this instrument (the search stops at the first).
+    SqlPiece query("SELECT DISTINCT(t.name) FROM " + table + " t WHERE LOWER(t.name) LIKE ? ESCAPE '\\' AND EXISTS (",
+                   {Value{pattern}});
     if (table != "Characteristics")
-        query.text += "LEFT JOIN Preset_Id pi ON pi." + column + " = t.key_id ";
+        query.text += "SELECT 1 FROM Preset_Id pi WHERE pi." + column + " = t.key_id";
     else
-        query.text += "INNER JOIN Preset_Characteristics pc ON pc." + column +
-                      " = t.key_id LEFT  JOIN Preset_Id pi ON pi.key_id = pc.preset_key ";
-    query.text += "WHERE pi.hide_in_browser = 0  AND pi.instrument_key = " + std::to_string(kOwnInstrument);
+        query.text += "SELECT 1 FROM Preset_Characteristics pc INNER JOIN Preset_Id pi ON pi.key_id = pc.preset_key "
+                      "WHERE pc." + column + " = t.key_id";
+    query.text += " AND pi.hide_in_browser = 0 AND pi.instrument_key = " + std::to_string(kOwnInstrument);
     if (mVariationFilterActive)
         query.text += " AND pi.instrument_variation_key_id = " + std::to_string(mVariationKeyId);
-    query += SqlPiece(" AND LOWER(t.name) LIKE ?", {Value{pattern}});
+    query.text += ")";
     return query;
 }
 

@@ -9,6 +9,7 @@
 #include "basictools/Resources.h"
 #include "jucekorvanelib/Json/PlaylistFile.h"
 #include "jucekorvanelib/Json/TagFile.h"
+#include "jucekorvanelib/UserPresets/TagsModel.h"
 #include "jucekorvanelib/Preset/IPresetManager.h"
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
 #include "jucekorvanelib/PresetBrowser/IPresetBrowserController.h"
@@ -147,6 +148,8 @@ std::shared_ptr<PlaylistController> MakeBrowserPlaylistController(PresetBrowserC
                 KLOG("preset", kLogError, "the tag file of ", tag, " cannot follow ", from, ": ", e.what());
             }
         });
+    // The browser's tags state is ready before its first list asks.
+    TagsModel::Of(index->GetBrowser());
     auto bundle = std::make_shared<Bundle>(index->GetModel(), browser, manager);
     bundle->controller.ReadPlaylists();
     // The older program's projects become playlists once, after the

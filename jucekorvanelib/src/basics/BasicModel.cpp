@@ -1,6 +1,8 @@
 #include "jucekorvanelib/basics/BasicModel.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <iomanip>
 #include <mutex>
 #include <sstream>
@@ -83,6 +85,34 @@ BasicParameterDescriptor& BasicParametersDescriptors::Get(int32_t id)
     return found != mDescriptors.end() ? found->second : mDefault;
 }
 
+void BasicParametersDescriptors::SetValue(int32_t id, float value, bool notify)
+{
+    if (!Has(id))
+        return;
+    Get(id).value = value;
+    if (notify)
+        NotifyViews(id);
+}
+
+void BasicParametersDescriptors::SetData(BasicParameterDescriptor& descriptor, const uint8_t* bytes, std::size_t size)
+{
+    descriptor.holdsData = true;
+    if (bytes == nullptr)
+        descriptor.data.assign(size, '\0');
+    else
+        descriptor.data.assign(reinterpret_cast<const char*>(bytes), size);
+}
+
+void BasicParametersDescriptors::NotifyViews(int32_t id)
+{
+    if (!Has(id))
+        return;
+    // A copy: a view may unregister while it updates.
+    const std::set<DeclarativeUI::IViewControlled*> views = Get(id).views;
+    for (DeclarativeUI::IViewControlled* view : views)
+        view->NotifyViewFromModel(id);
+}
+
 void BasicParametersDescriptors::RegisterView(int32_t id, DeclarativeUI::IViewControlled* view)
 {
     const auto found = mDescriptors.find(static_cast<uint32_t>(id));
@@ -110,27 +140,107 @@ DeclarativeUI::DataView BasicParameterController::GetData() const
     return {reinterpret_cast<const uint8_t*>(data.data()), static_cast<int32_t>(data.size())};
 }
 
-void BasicParameterController::NotifyViews()
+int BasicParameterController::GetDiscreteIndex() const
 {
-    // A copy: a view may unregister while it updates.
-    const std::set<DeclarativeUI::IViewControlled*> views = Descriptor().views;
-    for (DeclarativeUI::IViewControlled* view : views)
-        view->NotifyViewFromModel(mId);
+    const BasicParameterDescriptor& d = Descriptor();
+    const int count = static_cast<int>(d.valueNames.size());
+    if (count == 0)
+        return 0;
+    return std::clamp(static_cast<int>(static_cast<float>(count) * d.value), 0, count - 1);
+}
+
+std::string BasicParameterController::GetValueText() const
+{
+    const BasicParameterDescriptor& d = Descriptor();
+    std::string text = d.valueNames.empty() ? d.textValue : d.valueNames[static_cast<size_t>(GetDiscreteIndex())];
+    if (!d.unit.empty())
+        text += " " + d.unit;
+    return text;
+}
+
+uint32_t BasicParameterController::GetColour() const
+{
+    const std::string& data = Descriptor().data;
+    if (data.size() != 4)
+        return 0xFFFFFFu;
+    uint32_t colour = 0;
+    std::memcpy(&colour, data.data(), 4);
+    return colour;
 }
 
 void BasicParameterController::SetValueFromGui(float value, bool notify)
 {
-    Descriptor().value = value;
-    if (notify)
-        NotifyViews();
+    // An id without a descriptor reads the default one and keeps it.
+    BasicParametersDescriptors::Instance().SetValue(mId, value, notify);
 }
 
 void BasicParameterController::SetDataFromGui(DeclarativeUI::DataView data, bool notify)
 {
-    BasicParameterDescriptor& d = Descriptor();
-    d.data.assign(reinterpret_cast<const char*>(data.data), data.data != nullptr ? static_cast<std::size_t>(data.size) : 0u);
+    BasicParametersDescriptors& store = BasicParametersDescriptors::Instance();
+    if (!store.Has(mId))
+        return;
+    BasicParametersDescriptors::SetData(Descriptor(), data.data, data.data != nullptr ? static_cast<std::size_t>(data.size) : 0u);
     if (notify)
-        NotifyViews();
+        store.NotifyViews(mId);
+}
+
+// ------------------------------------------------------------------ preset wrapper
+
+void BasicPresetParamWrapper::ApplyParamValue(PresetData& preset, int32_t id, int32_t)
+{
+    BasicParametersDescriptors& store = BasicParametersDescriptors::Instance();
+    if (!store.Has(id))
+        return;
+    BasicParameterDescriptor& d = store.Get(id);
+    if (const auto text = preset.mDataParameters.find(d.name); text != preset.mDataParameters.end())
+        BasicParametersDescriptors::SetData(d, reinterpret_cast<const uint8_t*>(text->second.data()), text->second.size());
+    else if (const auto number = preset.mParameters.find(d.name); number != preset.mParameters.end())
+        d.value = number->second;
+}
+
+void BasicPresetParamWrapper::StoreParamValue(PresetData& preset, int32_t id, int32_t)
+{
+    BasicParametersDescriptors& store = BasicParametersDescriptors::Instance();
+    if (!store.Has(id))
+        return;
+    const BasicParameterDescriptor& d = store.Get(id);
+    if (d.holdsData)
+        preset.mDataParameters[d.name] = BasicParametersDescriptors::GetData(d);
+    else
+        preset.mParameters[d.name] = d.value;
+}
+
+std::string BasicPresetParamWrapper::GetParamDisplayName(int32_t id)
+{
+    return BasicParametersDescriptors::Instance().Get(id).displayName;
+}
+
+std::string BasicPresetParamWrapper::GetParamName(int32_t id)
+{
+    return BasicParametersDescriptors::Instance().Get(id).name;
+}
+
+int32_t BasicPresetParamWrapper::GetParamKind(int32_t id) const
+{
+    return BasicParametersDescriptors::Instance().Get(id).kind;
+}
+
+std::vector<int32_t> BasicPresetParamWrapper::GetPresetParamIds(int32_t, int32_t)
+{
+    std::vector<int32_t> ids;
+    for (const auto& [id, descriptor] : BasicParametersDescriptors::Instance().GetDescriptors())
+        ids.push_back(static_cast<int32_t>(id));
+    return ids;
+}
+
+std::string BasicPresetParamWrapper::GetInstrumentVersion(int32_t productId)
+{
+    switch (productId) {
+    case 3: return "2.2";
+    case 6: return "3.3";
+    case 60: return "1.1.1.1";
+    default: return {};
+    }
 }
 
 // ------------------------------------------------------------------ managers

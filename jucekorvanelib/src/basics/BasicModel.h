@@ -41,6 +41,9 @@ struct BasicParameterDescriptor
     std::set<DeclarativeUI::IViewControlled*> views;
     std::string data;
     uint32_t lastInteger = 0xFFFFFFFFu;
+    // Appended to the value texts.
+    std::string unit;
+    int32_t kind = 0;
 };
 
 class BasicParametersDescriptors
@@ -54,6 +57,16 @@ public:
     std::size_t GetCount() const { return mDescriptors.size(); }
     const std::map<uint32_t, BasicParameterDescriptor>& GetDescriptors() const { return mDescriptors; }
     const BasicParameterDescriptor& GetDefault() const { return mDefault; }
+
+    // The value of the id; its views are told when asked. Nothing for an id
+    // without a descriptor.
+    void SetValue(int32_t id, float value, bool notify);
+    // Stores bytes (none given: `size` zero bytes); the descriptor holds data
+    // from then on, also with size 0.
+    static void SetData(BasicParameterDescriptor& descriptor, const uint8_t* bytes, std::size_t size);
+    static const std::string& GetData(const BasicParameterDescriptor& descriptor) { return descriptor.data; }
+    // The views of the id are told of a change, in set order.
+    void NotifyViews(int32_t id);
 
     // Nothing happens for an id without a descriptor.
     void RegisterView(int32_t id, DeclarativeUI::IViewControlled* view);
@@ -79,7 +92,14 @@ public:
     float GetDefaultValue() const override { return Descriptor().defaultValue; }
     const std::string& GetName() const override { return Descriptor().name; }
     const std::string& GetDisplayName() const override { return Descriptor().displayName; }
-    std::string GetValueText() const override { return Descriptor().textValue; }
+    // The value name (and the unit) of a discrete parameter, else the text.
+    std::string GetValueText() const override;
+    std::string GetUnit() const override { return Descriptor().unit; }
+    // The value name's index: count x value, kept within the names; 0
+    // without names.
+    int GetDiscreteIndex() const;
+    // The colour of a 4-byte data parameter; 0xFFFFFF otherwise.
+    uint32_t GetColour() const;
     const std::vector<std::string>& GetItemList() const override { return Descriptor().valueNames; }
     bool IsData() const override { return Descriptor().holdsData; }
     int32_t GetDataSize() const override { return static_cast<int32_t>(Descriptor().data.size()); }
@@ -93,23 +113,28 @@ public:
 
 private:
     BasicParameterDescriptor& Descriptor() const { return BasicParametersDescriptors::Instance().Get(mId); }
-    void NotifyViews();
 
     int32_t mId;
     DeclarativeUI::IViewControlled* mView;
 };
 
-// The preset-parameter wrapper of the basic model: no parameters.
+// The preset-parameter wrapper of the basic model: a parameter's preset key
+// is its descriptor's name; data parameters travel as texts, the others as
+// their value.
 class BasicPresetParamWrapper : public IPresetParamWrapper
 {
 public:
     using IPresetParamWrapper::IPresetParamWrapper;
-    void ApplyParamValue(PresetData&, int32_t, int32_t) override {}
-    void StoreParamValue(PresetData&, int32_t, int32_t) override {}
-    std::string GetParamDisplayName(int32_t) override { return {}; }
-    std::string GetParamName(int32_t) override { return {}; }
+    // The listeners are not told.
+    void ApplyParamValue(PresetData& preset, int32_t id, int32_t set) override;
+    void StoreParamValue(PresetData& preset, int32_t id, int32_t set) override;
+    std::string GetParamDisplayName(int32_t id) override;
+    std::string GetParamName(int32_t id) override;
     int32_t GetParamPart(int32_t) override { return 0; }
-    std::vector<int32_t> GetPresetParamIds(int32_t, int32_t) override { return {}; }
+    std::vector<int32_t> GetPresetParamIds(int32_t, int32_t) override;
+    int32_t GetParamKind(int32_t id) const;
+    // 3: "2.2", 6: "3.3", 60: "1.1.1.1", others empty.
+    std::string GetInstrumentVersion(int32_t productId) override;
 };
 
 // The process-wide basic managers, made on first use and deleted by a basic

@@ -51,6 +51,9 @@ std::string TitleOf(const std::string& name)
         return "r_message-popup MessagePopup";
     if (name == "highlight_overlay")
         return "Highlight Overlay";
+    // The search field finds its suggestions under this name.
+    if (name == "search-result-dialog")
+        return "SearchResultDialog";
     if (name == "progressbar-popup")
         return "r_progressbar-popup ProgressBarPopup";
     if (name == "text-input-popup")
@@ -137,6 +140,17 @@ std::string ElementOf(const std::string& name, const std::string& strip)
         return open + look + ">" + child("button", title + " Favorites Button") +
                child("button", title + " Featured Button") + "</presetbrowserresultlistheader>";
     }
+    // The suggestions drop-down needs its eight rows (the search field finds
+    // it by its fixed title).
+    if (name == "search-result-dialog") {
+        std::string zones;
+        for (const char* n : {"Instrument", "Type", "Subtype", "Style", "Banks", "SoundStore", "Designer", "Artist"})
+            zones += "<smartcomponent title=\"" + std::string(n) + " Filter Zone\" x=\"0\" y=\"0\" w=\"10\" "
+                     "h=\"10\">" + child("smartcomponent", std::string(n) + " Filter Result") + "</smartcomponent>";
+        return open + ">" + zones + "</search-result-dialog>";
+    }
+    if (name == "smartsearchbarpresetbrowser")
+        return open + " editable=\"1\"/>";
     // The filled lists need their item height.
     if (name == "simplefilledcomponent" || name == "smartfilledcomponent" || name == "editablesmartfilledcomponent" ||
         name == "activefilterscomponent" || name == "smartfilledtypes" || name == "smartfilledwithimage" ||
@@ -419,7 +433,8 @@ TEST_F(RegistryTest, EveryRegisteredNameGetsItsWidgetAndAnUnregisteredNameAPlain
     std::set<std::string> expected(std::begin(kSliderNames), std::end(kSliderNames));
     expected.insert({"ibutton", "scales", "presetbrowser", "presetloader", "presetmultiloader", "textbox",
                      "data_message_textbox", "codebox", "param-label", "spinner", "paramtext", "text-layout", "led",
-                     "smartsearchbar", "editablebutton", "simplefilledcomponent", "smartfilledcomponent",
+                     "smartsearchbar", "smartsearchbarpresetbrowser", "search-result-dialog", "droppresetcomponent",
+                     "tagslistcomponent", "editablebutton", "simplefilledcomponent", "smartfilledcomponent",
                      "editablesmartfilledcomponent", "activefilterscomponent", "smartfilledtypes",
                      "smartfilledwithimage", "smartfilledicon", "presetbrowserresultlist",
                      "presetbrowserresultlistheader", "sclist", "opengl-smartcomponent", "toplevel", "window",

@@ -54,8 +54,10 @@ TEST_F(FactoryTest, EveryElementNameCreatesAComponent)
         // destinations their counts, source index or source editor, and the
         // time rulers their time and ruler height, and the file browser its
         // root folder, the filled lists their item height, the browser
-        // combobox its item type, the preset result
-        // list and header the browser controller and their buttons, and the
+        // combobox its item type, the preset result list and header the
+        // browser controller and their buttons, the search field, its
+        // suggestions and the tags list the browser controller (and the field
+        // its suggestions), and the
         // MIDI assignment list and its header their look (tested with their
         // widgets).
         static const std::set<std::string> needRequiredAttributes{
@@ -72,6 +74,9 @@ TEST_F(FactoryTest, EveryElementNameCreatesAComponent)
             "browsercombobox",
             "presetbrowserresultlist",
             "presetbrowserresultlistheader",
+            "smartsearchbarpresetbrowser",
+            "search-result-dialog",
+            "tagslistcomponent",
             "param-label",
             "spinner",
             "paramtext",

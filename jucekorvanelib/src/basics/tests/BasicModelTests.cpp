@@ -125,5 +125,100 @@ TEST_F(BasicModel, TheParameterDumpListsTheDescriptors)
     EXPECT_TRUE(log.Contains("Param: Volume               - Id:     0 - Val:    0.5")) << log.lines.size();
 }
 
+TEST_F(BasicModel, DiscreteValuesPickTheirNameWithinTheList)
+{
+    BasicParameterDescriptor mode;
+    mode.id = 5;
+    mode.name = "Mode";
+    mode.valueNames = {"Off", "Low", "Mid", "High"};
+    mode.unit = "dB";
+    BasicParametersDescriptors::Instance().AddDescriptor(mode);
+    BasicParameterController controller(5, nullptr);
+    struct Case
+    {
+        float value;
+        int index;
+    } cases[] = {{1.0f, 3}, {0.99f, 3}, {0.5f, 2}, {0.25f, 1}, {0.0f, 0}, {-0.5f, 0}, {2.0f, 3}};
+    for (const Case& c : cases) {
+        controller.SetValueFromGui(c.value, false);
+        EXPECT_EQ(controller.GetDiscreteIndex(), c.index) << c.value;
+        EXPECT_EQ(controller.GetValueText(), mode.valueNames[static_cast<size_t>(c.index)] + " dB") << c.value;
+    }
+    // Without names: index 0, the text and the unit.
+    BasicParameterController unknown(77, nullptr);
+    EXPECT_EQ(unknown.GetDiscreteIndex(), 0);
+    // Writes to an id without a descriptor leave the default one as it is.
+    const float before = BasicParametersDescriptors::Instance().GetDefault().value;
+    unknown.SetValueFromGui(0.9f, true);
+    EXPECT_FLOAT_EQ(BasicParametersDescriptors::Instance().GetDefault().value, before);
+    EXPECT_FLOAT_EQ(unknown.GetValue(), before);
+}
+
+TEST_F(BasicModel, DataParametersKeepTheirFlagAndGiveAColourOfFourBytes)
+{
+    BasicParameterDescriptor colour;
+    colour.id = 8;
+    colour.name = "Colour";
+    BasicParametersDescriptors::Instance().AddDescriptor(colour);
+    BasicParameterController controller(8, nullptr);
+    EXPECT_FALSE(controller.IsData());
+    const uint8_t bytes[] = {0x11, 0x22, 0x33, 0xFF};
+    controller.SetDataFromGui({bytes, 4}, false);
+    EXPECT_TRUE(controller.IsData());
+    EXPECT_EQ(controller.GetColour(), 0xFF332211u);
+    controller.SetDataFromGui({bytes, 3}, false);
+    EXPECT_EQ(controller.GetColour(), 0xFFFFFFu);
+    // Size 0 clears the bytes, the data flag stays.
+    controller.SetDataFromGui({bytes, 0}, false);
+    EXPECT_TRUE(controller.IsData());
+    EXPECT_EQ(controller.GetDataSize(), 0);
+    EXPECT_TRUE(BasicParametersDescriptors::GetData(BasicParametersDescriptors::Instance().Get(8)).empty());
+    // No bytes given: zero-filled.
+    BasicParametersDescriptors::SetData(BasicParametersDescriptors::Instance().Get(8), nullptr, 3);
+    EXPECT_EQ(BasicParametersDescriptors::GetData(BasicParametersDescriptors::Instance().Get(8)), std::string(3, '\0'));
+}
+
+TEST_F(BasicModel, ThePresetWrapperMovesValuesByTheParametersName)
+{
+    BasicParameterDescriptor cut;
+    cut.id = 1;
+    cut.name = "Cut";
+    cut.displayName = "Cutoff";
+    cut.kind = 4;
+    BasicParameterDescriptor label;
+    label.id = 2;
+    label.name = "Label";
+    label.holdsData = true;
+    label.data = "hello";
+    BasicParametersDescriptors::Instance().AddDescriptor(cut);
+    BasicParametersDescriptors::Instance().AddDescriptor(label);
+    Korvane::JuceKorvaneLib::BasicPresetParamWrapper wrapper(nullptr);
+    Korvane::JuceKorvaneLib::PresetData preset;
+    BasicParametersDescriptors::Instance().SetValue(1, 0.75f, false);
+    wrapper.StoreParamValue(preset, 1, 0);
+    wrapper.StoreParamValue(preset, 2, 0);
+    EXPECT_FLOAT_EQ(preset.mParameters.at("Cut"), 0.75f);
+    EXPECT_EQ(preset.mDataParameters.at("Label"), "hello");
+    EXPECT_EQ(preset.mParameters.count("Label"), 0u);
+
+    preset.mParameters["Cut"] = 0.125f;
+    preset.mDataParameters["Label"] = "world";
+    wrapper.ApplyParamValue(preset, 1, 0);
+    wrapper.ApplyParamValue(preset, 2, 0);
+    EXPECT_FLOAT_EQ(BasicParametersDescriptors::Instance().Get(1).value, 0.125f);
+    EXPECT_EQ(BasicParametersDescriptors::Instance().Get(2).data, "world");
+    EXPECT_EQ(wrapper.GetParamDisplayName(1), "Cutoff");
+    EXPECT_EQ(wrapper.GetParamName(1), "Cut");
+    EXPECT_EQ(wrapper.GetParamKind(1), 4);
+    EXPECT_EQ(wrapper.GetPresetParamIds(0, 0), (std::vector<int32_t>{1, 2}));
+    struct Version
+    {
+        int32_t product;
+        const char* text;
+    } versions[] = {{3, "2.2"}, {6, "3.3"}, {60, "1.1.1.1"}, {66, ""}, {0, ""}};
+    for (const Version& v : versions)
+        EXPECT_EQ(wrapper.GetInstrumentVersion(v.product), v.text) << v.product;
+}
+
 } // namespace
 } // namespace BasicModelTest

@@ -137,27 +137,64 @@ SearchResultComponent::SearchResultComponent(FilterCategory category, const std:
     GetTextDrawable().SetJustification(36);
 }
 
+void SearchResultComponent::Press()
+{
+    if (mApply)
+        mApply(mIndex);
+    else
+        mFilter.Run();
+}
+
 void SearchResultComponent::mouseDown(const juce::MouseEvent& e)
 {
     SmartComponent::mouseDown(e);
-    Guard("mouseDown", [&] {
-        if (mApply)
-            mApply(mIndex);
-        else
-            mFilter.Run();
-    });
+    Guard("mouseDown", [&] { Press(); });
+}
+
+bool SearchResultComponent::keyPressed(const juce::KeyPress& key)
+{
+    if (key.getKeyCode() == juce::KeyPress::returnKey && !key.getModifiers().isAnyModifierKeyDown()) {
+        Guard("keyPressed", [&] { Press(); });
+        return true;
+    }
+    return mKeys ? mKeys(key) : SmartComponent::keyPressed(key);
+}
+
+void SearchResultComponent::SetItemBackground(juce::Colour colour)
+{
+    if (mBackground != colour) {
+        mBackground = colour;
+        repaint();
+    }
+}
+
+void SearchResultComponent::SetItemTextColour(juce::Colour colour)
+{
+    if (GetTextDrawable().GetTextColour() != colour) {
+        GetTextDrawable().SetTextColour(colour);
+        repaint();
+    }
+}
+
+juce::Colour SearchResultComponent::GetItemTextColour() const
+{
+    return GetTextDrawable().GetTextColour();
+}
+
+void SearchResultComponent::PaintContent(juce::Graphics& g)
+{
+    if (!mBackground.isTransparent()) {
+        g.setColour(mBackground);
+        g.fillRoundedRectangle(getLocalBounds().toFloat(), mItemCornerSize);
+    }
+    SmartComponent::PaintContent(g);
 }
 
 std::unique_ptr<juce::AccessibilityHandler> SearchResultComponent::createAccessibilityHandler()
 {
     return std::make_unique<juce::AccessibilityHandler>(
         *this, juce::AccessibilityRole::button,
-        juce::AccessibilityActions().addAction(juce::AccessibilityActionType::press, [this] {
-            if (mApply)
-                mApply(mIndex);
-            else
-                mFilter.Run();
-        }));
+        juce::AccessibilityActions().addAction(juce::AccessibilityActionType::press, [this] { Press(); }));
 }
 
 }  // namespace Korvane::JuceKorvaneLib

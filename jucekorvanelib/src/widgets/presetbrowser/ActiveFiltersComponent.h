@@ -48,28 +48,49 @@ private:
     ActiveFilterList* mActiveFilterList = nullptr;
 };
 
-// One suggestion of the search bar: pressing it applies its filter.
+// One suggestion of the search bar: pressing it applies its filter. The
+// suggestions drop-down places it, numbers it and colours it.
 class SearchResultComponent : public DeclarativeUI::SmartComponent
 {
 public:
     // What a press does with the result's index (the search bar applies the
     // result); without one the filter runs itself.
     using Apply = std::function<void(int index)>;
+    // Keys the suggestion does not take itself (the drop-down's arrows).
+    using KeyHandler = std::function<bool(const juce::KeyPress& key)>;
 
     // Throws std::runtime_error for a category above 8.
     SearchResultComponent(FilterCategory category, const std::string& value, int index,
                           DatabaseBrowserController* controller, SoundStoreController* store, Apply apply = {});
 
     const ActiveFilter& GetFilter() const { return mFilter; }
+    const std::string& GetValue() const { return mFilter.value; }
     int GetIndex() const { return mIndex; }
+    void SetIndex(int index) { mIndex = index; }
+    void SetKeyHandler(KeyHandler keys) { mKeys = std::move(keys); }
+
+    // A rounded background under the text (transparent: none).
+    void SetItemBackground(juce::Colour colour);
+    juce::Colour GetItemBackground() const { return mBackground; }
+    void SetItemTextColour(juce::Colour colour);
+    juce::Colour GetItemTextColour() const;
+    void SetItemCornerSize(float size) { mItemCornerSize = size; }
 
     void mouseDown(const juce::MouseEvent& e) override;
+    // Return applies the suggestion; other keys go to the key handler.
+    bool keyPressed(const juce::KeyPress& key) override;
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+    void PaintContent(juce::Graphics& g) override;
 
 private:
+    void Press();
+
     ActiveFilter mFilter;
     int mIndex = 0;
     Apply mApply;
+    KeyHandler mKeys;
+    juce::Colour mBackground;
+    float mItemCornerSize = 0.0f;
 };
 
 }  // namespace Korvane::JuceKorvaneLib

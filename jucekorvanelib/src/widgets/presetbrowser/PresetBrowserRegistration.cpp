@@ -3,9 +3,13 @@
 #include "jucekorvanelib/DeclarativeUI/UIBuilder.h"
 #include "jucekorvanelib/Preset/PresetBrowser.h"
 #include "jucekorvanelib/widgets/presetbrowser/ActiveFiltersComponent.h"
+#include "jucekorvanelib/widgets/presetbrowser/DropPresetComponent.h"
 #include "jucekorvanelib/widgets/presetbrowser/EditableButton.h"
 #include "jucekorvanelib/widgets/presetbrowser/PresetInfoViewer.h"
 #include "jucekorvanelib/widgets/presetbrowser/PresetsResultList.h"
+#include "jucekorvanelib/widgets/presetbrowser/SearchResultDialog.h"
+#include "jucekorvanelib/widgets/presetbrowser/SmartSearchBarPresetBrowser.h"
+#include "jucekorvanelib/widgets/presetbrowser/TagsListComponent.h"
 #include "jucekorvanelib/widgets/presetbrowser/SimpleFilledComponent.h"
 #include "jucekorvanelib/widgets/presetbrowser/SmartFilledBank.h"
 #include "jucekorvanelib/widgets/presetbrowser/SmartFilledComponent.h"
@@ -65,6 +69,18 @@ void RegisterPresetBrowserElements(DeclarativeUI::ElementRegistry& registry)
         if (r.builder.GetShared().mPresetManager == nullptr)
             return r.builder.MakeStandInComponent(r.elementName, r.title);
         return PresetInfoViewer::Create(r.node, r.title, r.builder.GetShared());
+    });
+    registry.Register("smartsearchbarpresetbrowser", [](const ElementRequest& r) -> SmartComponent* {
+        return SmartSearchBarPresetBrowser::Create(r.node, r.title, r.builder.GetShared());
+    });
+    registry.Register("search-result-dialog", [](const ElementRequest& r) -> SmartComponent* {
+        return SearchResultDialog::Create(r.node, r.title, r.builder.GetShared());
+    });
+    registry.Register("droppresetcomponent", [](const ElementRequest& r) -> SmartComponent* {
+        return DropPresetComponent::Create(r.node, r.title, r.builder.GetShared());
+    });
+    registry.Register("tagslistcomponent", [](const ElementRequest& r) -> SmartComponent* {
+        return TagsListComponent::Create(r.node, r.title, r.builder.GetShared());
     });
     registry.Register("editablesmartfilledcomponent", [](const ElementRequest& r) -> SmartComponent* {
         return EditableSmartFilledComponent::Create(r.node, r.title, r.builder.GetShared());

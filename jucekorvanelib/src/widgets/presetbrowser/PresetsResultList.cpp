@@ -12,6 +12,8 @@
 #include "jucekorvanelib/PresetBrowser/DatabaseBrowserController.h"
 #include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
 #include "jucekorvanelib/UserPresets/PlaylistController.h"
+#include "jucekorvanelib/UserPresets/TagsModel.h"
+#include "jucekorvanelib/widgets/presetbrowser/TagsListComponent.h"
 #include "jucekorvanelib/dialogs/TextInputPopup.h"
 #include "jucekorvanelib/widgets/text/TextBox.h"
 #include "jucekorvanelib/Utils/XMLUtils.h"
@@ -222,9 +224,20 @@ bool PresetsResultList::keyPressed(const juce::KeyPress& key)
     if (ctrl && !GetSelection().empty()) {
         const bool digit = (code >= '1' && code <= '9') ||
                            (code >= juce::KeyPress::numberPad1 && code <= juce::KeyPress::numberPad9);
-        // The tags of the context menu come with the tags model; none yet.
-        if (digit)
+        // The n-th tag of the context menu, on the selection.
+        if (digit) {
+            const int d = code >= '1' && code <= '9' ? code - '1' : code - juce::KeyPress::numberPad1;
+            if (PresetBrowserModel* model = mController->GetModel()) {
+                const std::vector<PresetTag> tags = model->GetTags(true);
+                if (d >= 0 && d < static_cast<int>(tags.size())) {
+                    std::set<std::string> held;
+                    std::vector<std::string> paths;
+                    GetSelectionInfo(GetSelection(), held, paths);
+                    ToggleTag(tags[static_cast<size_t>(d)].name, held, paths);
+                }
+            }
             return true;
+        }
         if (code == 'L' || code == 'l') {
             const int first = GetSelection().front();
             if (first >= 0 && first < GetNumRows())
@@ -232,7 +245,63 @@ bool PresetsResultList::keyPressed(const juce::KeyPress& key)
             return true;
         }
     }
+    // Delete toggles the tag the browser shows on the selection.
+    if (code == juce::KeyPress::deleteKey && !GetSelection().empty() && mController->GetController() != nullptr) {
+        if (TagsModel* tags = mController->GetController()->GetTagsModel(); tags != nullptr && !tags->mSelectedTag.empty()) {
+            std::set<std::string> held;
+            std::vector<std::string> paths;
+            GetSelectionInfo(GetSelection(), held, paths);
+            ToggleTag(tags->mSelectedTag, held, paths);
+            return true;
+        }
+    }
     return ResultList::keyPressed(key);
+}
+
+void PresetsResultList::GetSelectionInfo(const std::vector<int>& rows, std::set<std::string>& tags,
+                                         std::vector<std::string>& paths) const
+{
+    PresetBrowserModel* model = mController->GetModel();
+    for (int row : rows) {
+        if (row < 0 || row >= GetNumRows())
+            continue;
+        const std::string path = EntryPath(row);
+        if (path.empty())
+            continue;
+        paths.push_back(path);
+        if (model != nullptr)
+            for (const std::string& tag : model->GetTagsOfPreset(path))
+                tags.insert(tag);
+    }
+}
+
+std::string PresetsResultList::ToggleTag(const std::string& tag, const std::set<std::string>& held,
+                                         const std::vector<std::string>& paths)
+{
+    DatabaseBrowserController* controller = mController->GetController();
+    if (paths.empty() || controller == nullptr)
+        return {};
+    const bool remove = held.count(tag) != 0;
+    try {
+        TagsModel& tags = TagsModel::Of(*controller);
+        if (remove)
+            tags.RemoveTagFromPresets(paths, tag);
+        else
+            tags.AddTagToPresets(paths, tag);
+    } catch (const std::exception& error) {
+        // "Liked" and any other name that is no tag end here.
+        ShowMessage("Error", error.what(), false);
+        return {};
+    }
+    std::string text = "Preset ";
+    for (size_t i = 0; i < paths.size(); ++i) {
+        std::string file = paths[i];
+        std::replace(file.begin(), file.end(), '\\', '/');
+        text += std::filesystem::path(file).filename().string() + (i + 1 < paths.size() ? "," : "") + " ";
+    }
+    text += std::string(remove ? "removed from" : "added to") + " tag " + tag;
+    controller->AnnounceText(text);
+    return text;
 }
 
 void PresetsResultList::ShowContextMenu(const juce::MouseEvent& e)
@@ -267,6 +336,26 @@ void PresetsResultList::ShowContextMenu(const juce::MouseEvent& e)
         menu.addSeparator();
     }
     menu.addItem(1, "Tags...", false);
+    // The menu tags, ticked when a working preset carries one.
+    constexpr int kFirstTagId = 2;
+    std::set<std::string> held;
+    {
+        std::vector<std::string> unused;
+        GetSelectionInfo(rows, held, unused);
+    }
+    PresetBrowserModel* tagsModel = mController->GetModel();
+    const std::vector<PresetTag> menuTags = tagsModel != nullptr ? tagsModel->GetTags(true) : std::vector<PresetTag>{};
+    for (size_t i = 0; i < menuTags.size(); ++i) {
+        const bool ticked = held.count(menuTags[i].name) != 0;
+        juce::Image icon;
+        try {
+            icon = CreateTagColourIcon(menuTags[i].colour, ticked);
+        } catch (const std::exception&) {
+            // A colour that does not convert: the item goes without its icon.
+        }
+        menu.addItem(kFirstTagId + static_cast<int>(i), juce::String::fromUTF8(menuTags[i].displayName.c_str()),
+                     true, ticked, icon);
+    }
     std::vector<std::string> playlists;
     if (mPlaylistsMenu) {
         if (PresetBrowserModel* model = mController->GetModel())
@@ -296,7 +385,13 @@ void PresetsResultList::ShowContextMenu(const juce::MouseEvent& e)
     }
     const int chosen = DeclarativeUI::RunPopupMenu(menu);
     // What the menu acts on was taken when it was built.
-    if (chosen == kDeleteId) {
+    if (chosen >= kFirstTagId && chosen < kFirstTagId + static_cast<int>(menuTags.size())) {
+        // The menu tags read again: the one at the chosen place.
+        const std::vector<PresetTag> now = tagsModel != nullptr ? tagsModel->GetTags(true) : std::vector<PresetTag>{};
+        const auto index = static_cast<size_t>(chosen - kFirstTagId);
+        if (index < now.size())
+            ToggleTag(now[index].name, held, paths);
+    } else if (chosen == kDeleteId) {
         ShowDeleteConfirmation(paths.size());
     } else if (chosen == kNewPlaylistId) {
         mCreateNewPlaylist();

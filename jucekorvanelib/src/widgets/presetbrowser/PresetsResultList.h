@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -108,6 +109,14 @@ public:
     // The confirmation before the selected presets are deleted; false
     // without a message popup (nothing is deleted then).
     bool ShowDeleteConfirmation(size_t count);
+    // The tags any of the rows' presets carry, and the rows' preset files.
+    void GetSelectionInfo(const std::vector<int>& rows, std::set<std::string>& tags,
+                          std::vector<std::string>& paths) const;
+    // Removes the tag from the presets when one of them carries it, else
+    // adds it to all; a refused change shows the "Error" popup. The text
+    // said to the screen reader is returned (empty: nothing done).
+    std::string ToggleTag(const std::string& tag, const std::set<std::string>& held,
+                          const std::vector<std::string>& paths);
     // The name of a new bank asked in the text-input popup; `validate` makes
     // the bank (true) or says why it cannot (false: the popup stays open
     // with that message). False without a text-input popup.

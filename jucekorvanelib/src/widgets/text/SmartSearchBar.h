@@ -62,6 +62,13 @@ protected:
     virtual void OnRefreshDelayElapsed() {}
     // The delay after Return elapsed.
     virtual void OnReturnDelayElapsed() {}
+    // The refresh runs now (the search signals fire) instead of after the
+    // delay.
+    void RefreshNow()
+    {
+        mRefresh.StopTicking();
+        RefreshElapsed();
+    }
 
 private:
     class OneShot : public DeclarativeUI::ClockedTimer

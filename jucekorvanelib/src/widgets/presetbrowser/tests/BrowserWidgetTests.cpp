@@ -15,6 +15,9 @@
 #include "BrowserTestSupport.h"
 #include "BuilderTestSupport.h"
 #include "jucekorvanelib/DeclarativeUI/MenuRunner.h"
+#include "jucekorvanelib/Json/RecordFileHost.h"
+#include "jucekorvanelib/Json/TagFile.h"
+#include "jucekorvanelib/UserPresets/TagsModel.h"
 #include "jucekorvanelib/DeclarativeUI/SimulatedMouseEvent.h"
 #include "jucekorvanelib/Preset/PresetBrowser.h"
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
@@ -562,6 +565,82 @@ TEST_F(BrowserWidgetTest, TheContextMenuOffersDeletionAndThePlaylists)
     EXPECT_EQ(popup->mTitle->GetText(), "Delete Preset");
 }
 
+// The context menu's tags: the menu tags after the heading, ticked when a
+// working preset carries one; choosing one tags or untags the presets
+// through the tags model, as Ctrl and the tag's digit do; Delete with the
+// liked presets shown (no tag) is refused with the Error popup.
+TEST_F(BrowserWidgetTest, TheContextMenusTagsTagAndUntagTheRows)
+{
+    {
+        ModelRecordFileHost host(database->GetModel());
+        SyncBuiltInTagFiles(host);
+    }
+    ASSERT_TRUE(BuildBrowser()) << Error();
+    std::vector<std::string> said;
+    database->SetAnnouncer([&said](const std::string& text) { said.push_back(text); });
+    PresetBrowserResultList& list = *browser->GetResultList();
+    const int y = list.GetRowPosition(1) + list.GetRowHeight() / 2;
+    const std::string rowName = RowNames()[1];
+    std::vector<std::pair<std::string, bool>> tagItems;
+    auto choose = [&](const std::string& choice) {
+        tagItems.clear();
+        DeclarativeUI::ScopedMenuRunner runner([&](const juce::PopupMenu& menu, const juce::PopupMenu::Options&) {
+            int id = 0;
+            bool inTags = false;
+            for (juce::PopupMenu::MenuItemIterator it(menu, false); it.next();) {
+                const juce::PopupMenu::Item& item = it.getItem();
+                if (item.text == "Tags...") {
+                    inTags = true;
+                    continue;
+                }
+                if (inTags && item.itemID >= 2 && item.itemID < 1000) {
+                    tagItems.emplace_back(item.text.toStdString(), item.isTicked);
+                    EXPECT_NE(item.image, nullptr) << item.text;
+                }
+                if (item.text.toStdString() == choice)
+                    id = item.itemID;
+            }
+            return id;
+        });
+        list.ShowContextMenu(ClickAt(list, 400, y, juce::ModifierKeys::rightButtonModifier));
+    };
+    PresetBrowserModel& model = database->GetModel();
+    choose("Orange");
+    EXPECT_EQ(tagItems, (std::vector<std::pair<std::string, bool>>{{"Red", false}, {"Orange", false},
+                                                                     {"Yellow", false}}));
+    ASSERT_EQ(list.GetSelection(), (std::vector<int>{1}));
+    std::set<std::string> held;
+    std::vector<std::string> paths;
+    list.GetSelectionInfo({1}, held, paths);
+    ASSERT_EQ(paths.size(), 1u);
+    EXPECT_EQ(held, (std::set<std::string>{"Orange"}));
+    ASSERT_FALSE(said.empty());
+    EXPECT_EQ(said.back(), "Preset " + std::filesystem::path(paths[0]).filename().string() + " added to tag Orange");
+    // Shown ticked; chosen again it goes.
+    choose("Orange");
+    EXPECT_EQ(tagItems[1], (std::pair<std::string, bool>{"Orange", true}));
+    EXPECT_TRUE(model.GetTagsOfPreset(paths[0]).empty());
+    EXPECT_NE(said.back().find("removed from tag Orange"), std::string::npos) << said.back();
+
+    // Ctrl+3 is the third menu tag; Ctrl+4 names none and is consumed.
+    EXPECT_TRUE(list.keyPressed(juce::KeyPress('3', juce::ModifierKeys::ctrlModifier, 0)));
+    EXPECT_EQ(model.GetTagsOfPreset(paths[0]), (std::vector<std::string>{"Yellow"}));
+    EXPECT_TRUE(list.keyPressed(juce::KeyPress('4', juce::ModifierKeys::ctrlModifier, 0)));
+    EXPECT_EQ(model.GetTagsOfPreset(paths[0]), (std::vector<std::string>{"Yellow"}));
+
+    // Delete with the liked presets shown: no tag of that name.
+    TagsModel::Of(*database).mSelectedTag = TagsModel::kLiked;
+    EXPECT_NO_THROW(EXPECT_TRUE(list.keyPressed(juce::KeyPress(juce::KeyPress::deleteKey))));
+    auto* popup = dynamic_cast<MessagePopup*>(Comp("MessagePopup"));
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->mTitle->GetText(), "Error");
+    EXPECT_EQ(model.GetTagsOfPreset(paths[0]), (std::vector<std::string>{"Yellow"}));
+    // With a tag shown, Delete takes it off the selection.
+    TagsModel::Of(*database).mSelectedTag = "Yellow";
+    EXPECT_TRUE(list.keyPressed(juce::KeyPress(juce::KeyPress::deleteKey)));
+    EXPECT_TRUE(model.GetTagsOfPreset(paths[0]).empty());
+    (void)rowName;
+}
 
 // "Copy To Bank" of the context menu copies the right-clicked presets into
 // the user bank chosen, or into a new bank whose name the text-input popup

@@ -1,0 +1,480 @@
+#include "jucekorvanelib/widgets/presetbrowser/TagsListComponent.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <set>
+#include <stdexcept>
+
+#include "basictools/CException.h"
+#include "basictools/Log.h"
+#include "jucekorvanelib/DeclarativeUI/MenuRunner.h"
+#include "jucekorvanelib/DeclarativeUI/SShared.h"
+#include "jucekorvanelib/Preset/IPresetManager.h"
+#include "jucekorvanelib/Preset/PresetBrowser.h"
+#include "jucekorvanelib/Preset/PresetBrowserController.h"
+#include "jucekorvanelib/PresetBrowser/DatabaseBrowserController.h"
+#include "jucekorvanelib/Utils/XMLUtils.h"
+#include "jucekorvanelib/dialogs/TextInputPopup.h"
+#include "jucekorvanelib/graphics/AColour.h"
+#include "jucekorvanelib/widgets/presetbrowser/IPresetDragSource.h"
+#include "jucekorvanelib/widgets/presetbrowser/PresetsResultList.h"
+#include "jucekorvanelib/widgets/text/TextBox.h"
+
+namespace Korvane::JuceKorvaneLib {
+
+namespace {
+
+constexpr const char* kNoTagsController = "The preset Browser Controller hasn't been created yet";
+// The tags mode of the browser's list.
+constexpr int32_t kTagsListMode = 2;
+// The rename glyph of the icon font (U+E9FE).
+constexpr const char* kRenameGlyph = "\xEE\xA7\xBE";
+constexpr int kMaxTagNameLength = 32;
+
+// Once per colour text: a malformed one is logged the first time it is met.
+void LogMalformedColourOnce(const std::string& text)
+{
+    static std::set<std::string> logged;
+    if (logged.insert(text).second)
+        KLOG("gui", kLogError, "tag colour malformed ", text, ": painted in a neutral colour");
+}
+
+}  // namespace
+
+juce::Image CreateTagColourIcon(const std::string& colour, bool filled)
+{
+    juce::Image image(juce::Image::ARGB, 100, 100, true);
+    const juce::Colour c = AColour::ParseColourOrThrow(colour);
+    juce::Graphics g(image);
+    g.setColour(c);
+    if (filled)
+        g.fillEllipse(0.0f, 0.0f, 100.0f, 100.0f);
+    else
+        g.drawEllipse(15.0f, 15.0f, 70.0f, 70.0f, 10.0f);
+    return image;
+}
+
+// ------------------------------------------------------------ one tag
+
+TagDetailComponent::TagDetailComponent(const std::string& name, const TagEntry& tag) : Button(name, true), mTag(tag)
+{
+    SetAccessibilityTexts(tag.display_name, {}, {}, false);
+}
+
+void TagDetailComponent::SetLook(float margin, bool selected, int iconX, bool editMode, uint32_t switchColour)
+{
+    mMargin = margin;
+    mSelected = selected;
+    mIconX = iconX;
+    mEditMode = editMode;
+    mSwitchColour = switchColour;
+    repaint();
+}
+
+juce::Colour TagDetailComponent::GetCircleColour() const
+{
+    if (mTag.color.empty())
+        return GetTextDrawable().GetTextColour();
+    if (const std::optional<juce::Colour> c = AColour::StringToColour(mTag.color))
+        return *c;
+    LogMalformedColourOnce(mTag.color);
+    return juce::Colour(kNeutralColour);
+}
+
+void TagDetailComponent::SetLabelStyle(juce::Colour colour, const juce::Font& font)
+{
+    mLabelColour = colour;
+    mLabelFont = font;
+}
+
+void TagDetailComponent::PaintContent(juce::Graphics& g)
+{
+    // The button's background and border; the name is drawn after the
+    // circle, left aligned.
+    ADrawable& d = GetCurrentDrawable();
+    d.FillBackground(g);
+    d.DrawBorder(g);
+    const float w = static_cast<float>(getWidth());
+    const float h = static_cast<float>(getHeight());
+    const int c = getHeight() / 3;
+    g.setColour(GetCircleColour());
+    const juce::Rectangle<float> circle(static_cast<float>(mIconX), static_cast<float>(c), static_cast<float>(c),
+                                        static_cast<float>(c));
+    if (mSelected)
+        g.fillEllipse(circle);
+    else
+        g.drawEllipse(circle, 1.0f);
+    const int textX = mIconX + c + static_cast<int>(2.0f * std::max(mMargin, 5.0f));
+    const int textRight = mEditMode ? static_cast<int>(0.8f * w) : getWidth();
+    g.setColour(mLabelColour);
+    g.setFont(mLabelFont);
+    g.drawFittedText(juce::String::fromUTF8(mTag.display_name.c_str()), textX, 0, std::max(0, textRight - textX),
+                     getHeight(), juce::Justification::centredLeft, 1);
+    if (!mEditMode)
+        return;
+    const float knob = 0.47f * h - 2.0f * mMargin;
+    g.setColour(juce::Colour(mTag.show_in_menu ? mSwitchColour : 0xFFC4C4C4u));
+    g.fillRoundedRectangle(0.8f * w, 0.3f * h, 0.12f * w, 0.47f * h, 0.25f * h);
+    g.setColour(juce::Colour(0xFFFFFFFFu));
+    const float x = 0.8f * w + (mTag.show_in_menu ? 0.12f * w - knob - mMargin : mMargin);
+    g.fillEllipse(x, 0.3f * h + mMargin, knob, knob);
+}
+
+// ------------------------------------------------------------ the list
+
+TagsListComponent::TagsListComponent(const std::string& name, TagsModel* model, const Options& options)
+    : SmartComponent(name), mModel(model), mOptions(options)
+{
+    if (mModel != nullptr) {
+        mModel->SetView(this);
+        if (!mModel->mSelectedTag.empty())
+            mModel->PostRefresh(false);
+        mModel->Reload();
+    }
+    RegisterSignal<void(const std::string&)>("SelectTag", &mSelectTag);
+    RegisterSignal<void()>("OpenTagsView", &mOpenTagsView);
+    RegisterSignal<void()>("HideEditButton", &mHideEditButton);
+    RegisterSignal<void(const std::string&)>("SetEditButtonText", &mSetEditButtonText);
+    RegisterSignal<void()>("OpenAllSoundsView", &mOpenAllSoundsView);
+    RegisterSignal<void()>("OpenFavoritesView", &mOpenFavoritesView);
+    RegisterSlot<void()>("ExitTagsMode", std::function<void()>([this] { ExitTagsMode(); }));
+    RegisterSlot<void()>("ToggleEditMode", std::function<void()>([this] { ToggleEditMode(); }));
+    RegisterSlot<void()>("ShouldHideEditButton", std::function<void()>([this] {
+        if (mModel == nullptr || !mModel->mEditMode)
+            mHideEditButton();
+    }));
+}
+
+TagsListComponent::~TagsListComponent()
+{
+    if (mModel != nullptr && mModel->GetView() == this)
+        mModel->SetView(nullptr);
+    if (mLikedButton != nullptr)
+        DeclarativeUI::SmartComponent::RemoveListener(mLikedButton, this);
+    ClearItems();
+}
+
+DeclarativeUI::SmartComponent* TagsListComponent::Create(const XmlNode* node, const std::string& name,
+                                                         DeclarativeUI::SShared& shared)
+{
+    IPresetManager* manager = shared.mPresetManager;
+    PresetBrowserController* browser = manager != nullptr ? manager->FindPresetBrowserController() : nullptr;
+    if (browser == nullptr)
+        throw std::runtime_error(kNoTagsController);
+    DatabaseBrowserController* controller = PresetsResultList::FindDatabaseController(browser);
+    const XmlNode* style = shared.GetStyle(node);
+    Options options;
+    options.itemHeight = static_cast<int>(std::trunc(GetDoubleAttribute(
+        "item-h", node, style, kDefaultItemHeight, shared.mNumericConstants, 2147483647.0)));
+    options.itemSpacing = static_cast<float>(
+        GetDoubleAttribute("item-spacing", node, style, 0.0, shared.mNumericConstants, FLT_MAX));
+    options.tagIconX = GetIntAttributeWithMax("tag-icon-x", node, style, 0, INT_MAX);
+    if (FindAttribute("switch-color", node, style) != nullptr)
+        options.switchColour = AColour::GetColourAttribute("switch-color", node, style, {}, shared).getARGB();
+    auto* list = new TagsListComponent(name, controller != nullptr ? &TagsModel::Of(*controller) : nullptr, options);
+    list->InitPopups(shared);
+    return list;
+}
+
+void TagsListComponent::InitAfterAllGUILoaded()
+{
+    SmartComponent::InitAfterAllGUILoaded();
+    if (mModel == nullptr)
+        return;
+    if (auto* browser = dynamic_cast<PresetBrowser*>(mModel->GetController().GetBrowserView()))
+        mLikedButton = browser->GetLikedButton();
+    if (mLikedButton != nullptr) {
+        mLikedButton->AddListener(this);
+        mLikedButton->setWantsKeyboardFocus(true);
+    }
+    setVisible(true);
+    Refresh(true);
+}
+
+void TagsListComponent::ClearItems()
+{
+    for (TagDetailComponent* item : mItems)
+        DeclarativeUI::SmartComponent::RemoveListener(item, this);
+    mItems.clear();
+    DeleteAllChildren();
+}
+
+void TagsListComponent::Refresh(bool rebuild)
+{
+    if (mModel == nullptr)
+        return;
+    if (rebuild) {
+        ClearItems();
+        for (const TagEntry& tag : mModel->GetTags()) {
+            auto* item = new TagDetailComponent(GetName() + "_Item_" + std::to_string(mItems.size()), tag);
+            item->SetAccessibilityTexts(tag.display_name, "Opens the " + tag.display_name + " preset tag", {},
+                                        false);
+            item->SetText(tag.display_name);
+            AddSmartChild(item);
+            addAndMakeVisible(item);
+            item->AddListener(this);
+            item->setWantsKeyboardFocus(true);
+            mItems.push_back(item);
+        }
+    }
+    const std::string shown = mModel->GetSelectedTagDisplayName();
+    if (!shown.empty()) {
+        if (shown == TagsModel::kLiked)
+            mOpenFavoritesView();
+        else
+            mOpenTagsView();
+        mSelectTag(shown);
+    } else if (!mModel->mSelectedTag.empty()) {
+        // The selected tag is gone from the list: back to all sounds.
+        mModel->mSelectedTag.clear();
+        mModel->PostRefresh(false);
+        mOpenAllSoundsView();
+    }
+    UpdateChildrenBounds();
+}
+
+void TagsListComponent::UpdateChildrenBounds()
+{
+    SmartComponent::UpdateChildrenBounds();
+    const float s = GetScaleFactor();
+    const int h = static_cast<int>(s * static_cast<float>(mOptions.itemHeight));
+    const int gap = static_cast<int>(s * mOptions.itemSpacing);
+    int y = 0;
+    for (size_t i = 0; i < mItems.size(); ++i) {
+        TagDetailComponent* item = mItems[i];
+        if (!item->isVisible())
+            continue;
+        item->setBounds(0, y, getWidth(), h);
+        PlaceChild(item, 0, y, getWidth(), h);
+        item->SetText(item->GetTag().display_name);
+        item->SetLabelStyle(GetTextDrawable().GetTextColour(), GetTextDrawable().GetFont());
+        item->SetLook(5.0f * s, item->GetTag().name == mModel->mSelectedTag,
+                      static_cast<int>(s * static_cast<float>(mOptions.tagIconX)), mModel->mEditMode,
+                      mOptions.switchColour);
+        y += h;
+        if (i + 1 < mItems.size())
+            y += gap;
+    }
+    const int height = mItems.empty() ? 1 : y;
+    if (height > 0 && height != getHeight())
+        setSize(getWidth(), height);
+    UpdateItemStates();
+}
+
+bool TagsListComponent::IsItemHighlighted(size_t index) const
+{
+    if (index >= mItems.size() || mModel == nullptr)
+        return false;
+    if (mItems[index]->GetTag().name == mModel->mSelectedTag)
+        return true;
+    if (mDragHoverIndex)
+        return *mDragHoverIndex == index;
+    return mHighlightedIndex && *mHighlightedIndex == index;
+}
+
+void TagsListComponent::UpdateItemStates()
+{
+    for (size_t i = 0; i < mItems.size(); ++i)
+        mItems[i]->SetToggleState(IsItemHighlighted(i));
+}
+
+int TagsListComponent::IndexOf(const juce::Component* c) const
+{
+    for (size_t i = 0; i < mItems.size(); ++i)
+        if (mItems[i] == c)
+            return static_cast<int>(i);
+    return -1;
+}
+
+void TagsListComponent::onSmartComponentClicked(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e)
+{
+    const int index = IndexOf(component);
+    if (e.mods.isRightButtonDown() && component != mLikedButton) {
+        if (index >= 0)
+            ShowItemMenu(*mItems[static_cast<size_t>(index)]);
+    } else if (!e.mouseWasDraggedSinceMouseDown()) {
+        SelectItem(index);
+    }
+    mHighlightedIndex.reset();
+    UpdateItemStates();
+}
+
+void TagsListComponent::SelectItem(int index)
+{
+    if (mModel == nullptr || index < -1 || index >= static_cast<int>(mModel->GetTags().size()))
+        return;
+    DatabaseBrowserController& controller = mModel->GetController();
+    const std::weak_ptr<TagsModel> weak = mModel->weak_from_this();
+    auto deferred = [weak] {
+        const std::shared_ptr<TagsModel> model = weak.lock();
+        if (model == nullptr || model->GetView() == nullptr)
+            return;
+        model->GetView()->Refresh(false);
+        if (IPresetBrowserView* view = model->GetController().GetBrowserView())
+            view->FocusResultList();
+    };
+    if (index == -1) {
+        mModel->mSelectedTag = TagsModel::kLiked;
+        juce::MessageManager::callAsync(deferred);
+        return;
+    }
+    if (index >= static_cast<int>(mItems.size()))
+        return;
+    TagDetailComponent& item = *mItems[static_cast<size_t>(index)];
+    if (mModel->mEditMode) {
+        try {
+            item.SetShownInMenu(mModel->ToggleShownInMenu(item.GetTag().name));
+        } catch (const std::exception& error) {
+            ShowError(error.what());
+        }
+        item.repaint();
+        return;
+    }
+    controller.SetCurrentTag(item.GetTag().name);
+    if (controller.GetModel().GetQueryState().mode == kTagsListMode)
+        controller.UpdatePresetList(true, true);
+    else
+        controller.SetListMode(kTagsListMode, false);
+    if (item.isShowing())
+        item.grabKeyboardFocus();
+    mModel->mSelectedTag = item.GetTag().name;
+    juce::MessageManager::callAsync(deferred);
+}
+
+void TagsListComponent::ExitTagsMode()
+{
+    if (mModel == nullptr)
+        return;
+    mModel->mSelectedTag.clear();
+    mModel->PostRefresh(false);
+}
+
+void TagsListComponent::ToggleEditMode()
+{
+    if (mModel == nullptr)
+        return;
+    mModel->mEditMode = !mModel->mEditMode;
+    mSetEditButtonText(mModel->mEditMode ? "Done" : "Edit");
+    mModel->Reload();
+    mModel->PostRefresh(true);
+    mModel->GetController().BuildBrowseTree();
+}
+
+void TagsListComponent::ShowError(const std::string& message)
+{
+    if (GetMessagePopup() != nullptr)
+        ShowMessage("Error", message, false);
+    else
+        KLOG("playlists", kLogError, "tags: ", message);
+}
+
+bool TagsListComponent::RenameItem(TagDetailComponent& item, const std::string& newDisplay)
+{
+    std::string error;
+    bool renamed = false;
+    if (mModel == nullptr)
+        return false;
+    try {
+        renamed = mModel->RenameTag(item.GetTag().name, item.GetTag().display_name, newDisplay, error);
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    if (renamed)
+        mSelectTag(newDisplay);
+    else
+        ShowError(error);
+    return renamed;
+}
+
+void TagsListComponent::ShowItemMenu(TagDetailComponent& item)
+{
+    if (mModel == nullptr || mModel->mEditMode)
+        return;
+    juce::PopupMenu menu;
+    menu.addItem(1, "Rename");
+    const std::string tag = item.GetTag().name;
+    const int chosen = DeclarativeUI::RunPopupMenu(menu);
+    TextInputPopup* popup = GetTextInputPopup();
+    if (chosen != 1 || popup == nullptr) {
+        UpdateItemStates();
+        return;
+    }
+    popup->SetTitleText("Rename Tag");
+    popup->SetMessageText(kRenameGlyph);
+    if (TextBox* entry = popup->GetTextEntry()) {
+        entry->SetInputRestrictions(kMaxTagNameLength, TextBox::kLimitedCharacters);
+        entry->SetTextBoxText(item.GetTag().display_name);
+    }
+    // The list may be rebuilt while the popup is open: the item is found
+    // again by its tag.
+    popup->SetTextCallback([this, tag](const std::string& text) {
+        for (TagDetailComponent* current : mItems)
+            if (current->GetTag().name == tag) {
+                RenameItem(*current, text);
+                break;
+            }
+        return true;
+    });
+    popup->SetCancelCallback({});
+    popup->OpenComponent();
+}
+
+// ------------------------------------------------------------ drops
+
+bool TagsListComponent::isInterestedInDragSource(const SourceDetails& details)
+{
+    return dynamic_cast<IPresetDragSource*>(details.sourceComponent.get()) != nullptr;
+}
+
+void TagsListComponent::itemDragEnter(const SourceDetails&)
+{
+    mDragHoverIndex.reset();
+}
+
+void TagsListComponent::itemDragMove(const SourceDetails& details)
+{
+    std::optional<size_t> found;
+    for (size_t i = 0; i < mItems.size(); ++i)
+        if (mItems[i]->isVisible() && mItems[i]->getBounds().contains(details.localPosition))
+            found = i;
+    if (found && found == mDragHoverIndex)
+        return;
+    mDragHoverIndex = found;
+    if (found) {
+        mDragSource = dynamic_cast<IPresetDragSource*>(details.sourceComponent.get());
+        if (juce::Component* source = details.sourceComponent.get())
+            source->setMouseCursor(juce::MouseCursor::CopyingCursor);
+    }
+    UpdateItemStates();
+}
+
+void TagsListComponent::itemDragExit(const SourceDetails& details)
+{
+    if (juce::Component* source = details.sourceComponent.get())
+        source->setMouseCursor(juce::MouseCursor::NormalCursor);
+    mDragHoverIndex.reset();
+    UpdateItemStates();
+}
+
+void TagsListComponent::itemDropped(const SourceDetails& details)
+{
+    if (juce::Component* source = details.sourceComponent.get())
+        source->setMouseCursor(juce::MouseCursor::NormalCursor);
+    if (mModel != nullptr && mDragHoverIndex && mDragSource != nullptr && *mDragHoverIndex < mItems.size()) {
+        std::vector<std::string> paths;
+        for (const auto& [preset, path] : mDragSource->GetDraggedPresets())
+            paths.push_back(path);
+        try {
+            mModel->AddDroppedPresets(paths, mItems[*mDragHoverIndex]->GetTag().name);
+        } catch (const std::exception& error) {
+            ShowError(error.what());
+        }
+    }
+    mDragHoverIndex.reset();
+    mDragSource = nullptr;
+    UpdateItemStates();
+}
+
+}  // namespace Korvane::JuceKorvaneLib

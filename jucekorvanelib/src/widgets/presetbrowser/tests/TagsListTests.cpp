@@ -1,0 +1,283 @@
+// The tags list built by the real builder over a real library with its tag
+// files: the items of the menu's tags and their layout, selecting a tag or
+// the liked presets, renaming (refused with the "Error" popup), a hidden tag
+// coming back, drops of presets, a malformed colour and a name that is no
+// built-in tag.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <boost/any.hpp>
+#include <gtest/gtest.h>
+
+#include "BrowserTestSupport.h"
+#include "BuilderTestSupport.h"
+#include "basictools/CException.h"
+#include "jucekorvanelib/Json/RecordFileHost.h"
+#include "jucekorvanelib/Json/TagFile.h"
+#include "jucekorvanelib/Preset/PresetBrowserController.h"
+#include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
+#include "jucekorvanelib/dialogs/MessagePopup.h"
+#include "jucekorvanelib/widgets/presetbrowser/IPresetDragSource.h"
+#include "jucekorvanelib/widgets/presetbrowser/TagsListComponent.h"
+#include "testsupport/Artefacts.h"
+
+namespace BuilderTest {
+namespace {
+
+using namespace Korvane::JuceKorvaneLib;
+
+struct Dragged : juce::Component, IPresetDragSource
+{
+    std::string GetFirstPresetPath() override { return paths.empty() ? std::string() : paths.front(); }
+    std::vector<std::pair<PresetData, std::string>> GetDraggedPresets() override
+    {
+        std::vector<std::pair<PresetData, std::string>> out;
+        for (const std::string& p : paths)
+            out.emplace_back(PresetData{}, p);
+        return out;
+    }
+    int GetDraggedPresetCount() override { return static_cast<int>(paths.size()); }
+    std::vector<std::string> paths;
+};
+
+class TagsListTest : public BuilderFixture
+{
+protected:
+    void SetUp() override
+    {
+        BuilderFixture::SetUp();
+        for (const char* name : {"One", "Two"})
+            paths.push_back(db.Add({.name = name}));
+        {
+            ModelRecordFileHost host(*db.model);
+            SyncBuiltInTagFiles(host);
+        }
+        auto controller = std::make_unique<PresetBrowserController>(manager);
+        auto index = std::make_unique<PresetDatabaseIndex>(db.DatabasePath(), std::vector<std::string>{"Quirvel V"});
+        index->GetModel().AddInstruments({66});
+        index->AttachPresetManager(&manager);
+        database = &index->GetBrowser();
+        // The start-up scan ends first: it rewrites the tag rows.
+        index->GetScanner().WaitForScan();
+        database->InitFilters();
+        controller->SetPresetIndex(std::move(index));
+        manager.SetPresetBrowserController(std::move(controller));
+        builder->GetShared().mPresetManager = &manager;
+    }
+    void TearDown() override
+    {
+        BuilderFixture::TearDown();
+        manager.SetPresetBrowserController(nullptr);
+    }
+    bool BuildList()
+    {
+        const std::string layout =
+            "<rootnode><components x=\"0\" y=\"0\" w=\"300\" h=\"400\" bg-color=\"0xFF181C20\">"
+            "<message-popup title=\"MessagePopup\" x=\"0\" y=\"200\" w=\"300\" h=\"150\">"
+            "<smartcomponent title=\"MessagePopup Title\" x=\"0\" y=\"0\" w=\"300\" h=\"20\"/>"
+            "<smartcomponent title=\"MessagePopup Message\" x=\"0\" y=\"20\" w=\"300\" h=\"60\"/>"
+            "</message-popup>"
+            "<tagslistcomponent title=\"Tags\" x=\"10\" y=\"10\" w=\"280\" h=\"200\" item-h=\"30\" "
+            "item-spacing=\"4\" tag-icon-x=\"8\" switch-color=\"0xFF30A0FF\" text-color=\"0xFFE0E0E0\" "
+            "font=\"&lt;Sans-Serif&gt;\" fontsize=\"14\"/></components></rootnode>";
+        if (!Build(layout))
+            return false;
+        list = dynamic_cast<TagsListComponent*>(Comp("Tags"));
+        popup = dynamic_cast<MessagePopup*>(Comp("MessagePopup"));
+        if (list == nullptr || popup == nullptr)
+            return false;
+        for (const char* name : {"OpenTagsView", "OpenFavoritesView", "OpenAllSoundsView"}) {
+            SignalSlotEntry entry;
+            EXPECT_TRUE(list->GetSignal(name, entry)) << name;
+            const std::string n = name;
+            connections.emplace_back(boost::any_cast<boost::signals2::signal<void()>*>(entry.mValue)->connect(
+                [this, n] { signals.push_back(n); }));
+        }
+        SignalSlotEntry entry;
+        EXPECT_TRUE(list->GetSignal("SelectTag", entry));
+        connections.emplace_back(boost::any_cast<boost::signals2::signal<void(const std::string&)>*>(entry.mValue)
+                                     ->connect([this](const std::string& t) { signals.push_back("SelectTag " + t); }));
+        return true;
+    }
+    std::vector<std::string> ItemNames() const
+    {
+        std::vector<std::string> names;
+        for (TagDetailComponent* item : list->GetItems())
+            names.push_back(item->GetTag().name);
+        return names;
+    }
+    static void Pump() { juce::MessageManager::getInstance()->runDispatchLoopUntil(30); }
+    std::string PopupTitle() const { return popup->mTitle->GetText(); }
+    std::string PopupMessage() const { return popup->mMessage->GetText(); }
+
+    BrowserTest::Fixture db;
+    BrowserTest::RecordingManager manager;
+    DatabaseBrowserController* database = nullptr;
+    TagsListComponent* list = nullptr;
+    MessagePopup* popup = nullptr;
+    std::vector<std::string> paths;
+    std::vector<std::string> signals;
+    std::vector<boost::signals2::scoped_connection> connections;
+};
+
+TEST_F(TagsListTest, TheMenuTagsAreLaidOutAndASelectionOpensTheirView)
+{
+    ASSERT_TRUE(BuildList()) << Error();
+    EXPECT_EQ(ItemNames(), (std::vector<std::string>{"Red", "Orange", "Yellow"}));
+    EXPECT_EQ(list->GetItems()[1]->GetComponentName(), "Tags_Item_1");
+    EXPECT_EQ(list->GetItems()[1]->getBounds(), juce::Rectangle<int>(0, 34, 280, 30));
+    EXPECT_EQ(list->getHeight(), 3 * 30 + 2 * 4);
+    EXPECT_EQ(list->GetItems()[0]->getTitle().toStdString(), "Red");
+
+    list->SelectItem(1);
+    Pump();
+    EXPECT_EQ(signals, (std::vector<std::string>{"OpenTagsView", "SelectTag Orange"}));
+    EXPECT_EQ(database->GetModel().GetQueryState().mode, 2);
+    EXPECT_TRUE(list->GetItems()[1]->IsSelected());
+    EXPECT_TRUE(list->GetItems()[1]->GetToggleState());
+    EXPECT_FALSE(list->GetItems()[0]->GetToggleState());
+    root->setVisible(true);
+    Korvane::TestSupport::PaintAndSave(*list, "widgets/tags_list.png");
+
+    signals.clear();
+    list->SelectItem(-1);
+    Pump();
+    EXPECT_EQ(signals, (std::vector<std::string>{"OpenFavoritesView", "SelectTag Liked"}));
+    // Out of range: nothing.
+    signals.clear();
+    list->SelectItem(3);
+    list->SelectItem(-2);
+    Pump();
+    EXPECT_TRUE(signals.empty());
+}
+
+TEST_F(TagsListTest, EditModeShowsAllTagsAndASwitchedOffSelectionFallsBackToAllSounds)
+{
+    ASSERT_TRUE(BuildList()) << Error();
+    list->SelectItem(0);
+    Pump();
+    ASSERT_TRUE(list->Invoke<void()>("ToggleEditMode"));
+    Pump();
+    EXPECT_EQ(ItemNames().size(), 7u);
+    root->setVisible(true);
+    Korvane::TestSupport::PaintAndSave(*root, "widgets/tags_list_edit.png");
+    // In edit mode a click switches the tag out of the menu.
+    list->SelectItem(0);
+    EXPECT_FALSE(list->GetItems()[0]->GetTag().show_in_menu);
+    signals.clear();
+    ASSERT_TRUE(list->Invoke<void()>("ToggleEditMode"));
+    Pump();
+    EXPECT_EQ(ItemNames(), (std::vector<std::string>{"Orange", "Yellow"}));
+    EXPECT_EQ(std::count(signals.begin(), signals.end(), "OpenAllSoundsView"), 1);
+    EXPECT_TRUE(list->GetModel()->mSelectedTag.empty());
+
+    // No tag in the menu at all: the list is one pixel high.
+    for (const char* tag : {"Orange", "Yellow"})
+        list->GetModel()->ToggleShownInMenu(tag);
+    list->GetModel()->Reload();
+    list->Refresh(true);
+    EXPECT_TRUE(list->GetItems().empty());
+    EXPECT_EQ(list->getHeight(), 1);
+}
+
+TEST_F(TagsListTest, RenamesAreRefusedWithTheErrorPopupAndAHiddenTagComesBack)
+{
+    ASSERT_TRUE(BuildList()) << Error();
+    EXPECT_FALSE(list->RenameItem(*list->GetItems()[0], "Orange"));
+    EXPECT_EQ(PopupTitle(), "Error");
+    EXPECT_EQ(PopupMessage(), "This tag already exists");
+    EXPECT_FALSE(list->RenameItem(*list->GetItems()[0], " Hot"));
+    EXPECT_EQ(PopupMessage(), "This Tag name cannot start or end with a space.");
+    signals.clear();
+    EXPECT_TRUE(list->RenameItem(*list->GetItems()[0], "Hot"));
+    EXPECT_EQ(signals, (std::vector<std::string>{"SelectTag Hot"}));
+    Pump();
+    EXPECT_EQ(list->GetItems()[0]->GetText(), "Hot");
+
+    // Green is hidden; its first preset brings it into the list.
+    list->GetModel()->AddTagToPresets({paths[0]}, "Green");
+    Pump();
+    EXPECT_EQ(ItemNames(), (std::vector<std::string>{"Red", "Orange", "Yellow", "Green"}));
+}
+
+TEST_F(TagsListTest, PresetsDroppedOnATagAreTagged)
+{
+    ASSERT_TRUE(BuildList()) << Error();
+    Dragged source;
+    source.paths = {paths[0], paths[1]};
+    const juce::DragAndDropTarget::SourceDetails outside("ROW_PRESET_DRAG", &source, {5, 300});
+    const juce::DragAndDropTarget::SourceDetails onYellow("ROW_PRESET_DRAG", &source, {5, 70});
+    EXPECT_TRUE(list->isInterestedInDragSource(onYellow));
+    juce::Component plain;
+    EXPECT_FALSE(list->isInterestedInDragSource({"ROW_PRESET_DRAG", &plain, {}}));
+    // A drop outside every item adds nothing.
+    list->itemDragEnter(outside);
+    list->itemDragMove(outside);
+    list->itemDropped(outside);
+    EXPECT_TRUE(database->GetModel().GetTagsOfPresets(paths).empty());
+
+    list->itemDragEnter(onYellow);
+    list->itemDragMove(onYellow);
+    EXPECT_EQ(list->GetDragHoverIndex(), std::optional<size_t>(2));
+    EXPECT_TRUE(list->GetItems()[2]->GetToggleState());
+    list->itemDropped(onYellow);
+    EXPECT_EQ(database->GetModel().GetTagsOfPresets({paths[1]}), (std::set<std::string>{"Yellow"}));
+    EXPECT_FALSE(list->GetItems()[2]->GetToggleState());
+    // The drop path sends no usage events.
+    EXPECT_TRUE(manager.events.empty());
+}
+
+TEST_F(TagsListTest, AMalformedColourOrANameThatIsNoTagNeverThrowsToTheToolkit)
+{
+    // A row the tag files do not know, with a colour that does not convert.
+    database->GetModel().InsertTag("Teal", "Teal", 9, true, "not-a-colour");
+    ASSERT_TRUE(BuildList()) << Error();
+    ASSERT_EQ(ItemNames().back(), "Teal");
+    TagDetailComponent& teal = *list->GetItems().back();
+    PresetTest::LogCapture log;
+    root->setVisible(true);
+    EXPECT_NO_THROW(Korvane::TestSupport::PaintAndSave(*list, "widgets/tags_list_malformed.png"));
+    EXPECT_NO_THROW(Korvane::TestSupport::PaintAndSave(*list, "widgets/tags_list_malformed.png"));
+    EXPECT_EQ(teal.GetCircleColour(), juce::Colour(TagDetailComponent::kNeutralColour));
+    EXPECT_EQ(log.Count("tag colour malformed not-a-colour"), 1u);
+
+    // Dropping on it or switching it from the edit list: refused with the
+    // popup, nothing thrown.
+    Dragged source;
+    source.paths = {paths[0]};
+    const juce::DragAndDropTarget::SourceDetails onTeal("ROW_PRESET_DRAG", &source, teal.getBounds().getCentre());
+    list->itemDragEnter(onTeal);
+    list->itemDragMove(onTeal);
+    EXPECT_NO_THROW(list->itemDropped(onTeal));
+    EXPECT_EQ(PopupTitle(), "Error");
+    EXPECT_NE(PopupMessage().find("Tag Teal not defined."), std::string::npos) << PopupMessage();
+    EXPECT_TRUE(database->GetModel().GetTagsOfPresets(paths).empty());
+
+    // The menus' icon of a tag.
+    EXPECT_THROW(CreateTagColourIcon("not-a-colour", true), Korvane::CException);
+    const juce::Image filled = CreateTagColourIcon("E41D1D", true);
+    EXPECT_EQ(filled.getWidth(), 100);
+    EXPECT_EQ(filled.getPixelAt(50, 50), juce::Colour(0xFFE41D1D));
+    const juce::Image ring = CreateTagColourIcon("E41D1D", false);
+    EXPECT_EQ(ring.getPixelAt(50, 50).getAlpha(), 0);
+    EXPECT_EQ(ring.getPixelAt(50, 17), juce::Colour(0xFFE41D1D));
+}
+
+TEST_F(TagsListTest, TheTagAndDropElementsBuildTheirWidgets)
+{
+    ASSERT_TRUE(BuildList()) << Error();
+    for (const std::string& standIn : builder->StandInElementNames())
+        for (const char* name : {"tagslistcomponent", "droppresetcomponent", "smartsearchbarpresetbrowser",
+                                 "search-result-dialog"})
+            EXPECT_NE(standIn, name);
+    NewBuilder();
+    BasicPresetManager bare;
+    builder->GetShared().mPresetManager = &bare;
+    EXPECT_FALSE(Build("<rootnode><components x=\"0\" y=\"0\" w=\"100\" h=\"100\"><tagslistcomponent title=\"t\" "
+                       "x=\"0\" y=\"0\" w=\"10\" h=\"10\"/></components></rootnode>"));
+    EXPECT_NE(Error().find("The preset Browser Controller hasn't been created yet"), std::string::npos) << Error();
+}
+
+}  // namespace
+}  // namespace BuilderTest
