@@ -62,6 +62,9 @@ QuirvelController::QuirvelController()
 QuirvelController::~QuirvelController()
 {
     mAlive->store(false);
+    // The editor's widgets listen to this controller's own services (the
+    // unit's storage, the link): they go while those still exist.
+    DestroyEditor();
     // The browser may outlive this part of the controller (it goes with the
     // preset manager): it leaves the link's listeners while the link exists.
     if (auto* browser = FindPresetBrowserController())

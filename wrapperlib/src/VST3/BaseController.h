@@ -752,6 +752,11 @@ public:
     bool IsMultiCore() const { return mMultiCore.load(); }
 
 protected:
+    // Destroys the editor's widgets (on the toolkit's thread) while the whole
+    // controller still exists: a derived controller whose widgets use its own
+    // members calls it first in its destructor, since the base would destroy
+    // them only after those members.
+    void DestroyEditor();
     // Serialises parameter writes and state calls that hosts may make from
     // several of their threads at once. Taken only on host threads, never by
     // the audio thread; recursive because a state load sets parameters.

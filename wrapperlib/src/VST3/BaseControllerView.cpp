@@ -68,6 +68,15 @@ void EditorStateDeleter::operator()(EditorState* state) const
     delete state;
 }
 
+void BaseController::DestroyEditor()
+{
+    if (mEditor == nullptr)
+        return;
+    RunOnGuiThread([this] { RunGuarded("BaseController::DestroyEditor", [this] { mEditor.reset(); }); });
+    // Without a message thread to run on (the process's end stopped it), here.
+    mEditor.reset();
+}
+
 EditorState& BaseController::Editor()
 {
     if (mEditor == nullptr)
