@@ -143,6 +143,19 @@ bool LooksLikeZip(const fs::path& path)
     return is.gcount() == 2 && magic[0] == 'P' && magic[1] == 'K';
 }
 
+// An imported preset's names as the library takes them: no playlist mark,
+// trimmed, the bank name cut to its limit; false when either could not name
+// a file.
+bool TakeImportedNames(PresetData& preset)
+{
+    preset.mId.mPlaylistPreset = 0;
+    boost::algorithm::trim(preset.mId.mPack);
+    boost::algorithm::trim(preset.mId.mName);
+    if (preset.mId.mPack.size() > kMaxPackBytes)
+        preset.mId.mPack.resize(kMaxPackBytes);
+    return IsSafePathComponent(preset.mId.mPack) && IsSafePathComponent(preset.mId.mName);
+}
+
 // A single preset file: read as the preset reader reads it, with the names
 // checked as those of archive members.
 bool ImportPlainPresetFile(const fs::path& path, std::vector<PresetData>& presets)
@@ -150,12 +163,7 @@ bool ImportPlainPresetFile(const fs::path& path, std::vector<PresetData>& preset
     PresetData preset;
     if (!PresetData::ReadPresetFile(path, preset, 0))
         return false;
-    preset.mId.mPlaylistPreset = 0;
-    boost::algorithm::trim(preset.mId.mPack);
-    boost::algorithm::trim(preset.mId.mName);
-    if (preset.mId.mPack.size() > kMaxPackBytes)
-        preset.mId.mPack.resize(kMaxPackBytes);
-    if (!IsSafePathComponent(preset.mId.mPack) || !IsSafePathComponent(preset.mId.mName))
+    if (!TakeImportedNames(preset))
     {
         KLOG_LOC(kPresetExchangeChannel, kLogError, "Refused preset names in ", path.string());
         return false;
@@ -498,12 +506,7 @@ bool Import(const fs::path& archivePath, std::vector<PresetData>& presets, std::
             }
             PresetData preset;
             ReadPresetArchive(preset, is);
-            preset.mId.mPlaylistPreset = 0;
-            boost::algorithm::trim(preset.mId.mPack);
-            boost::algorithm::trim(preset.mId.mName);
-            if (preset.mId.mPack.size() > kMaxPackBytes)
-                preset.mId.mPack.resize(kMaxPackBytes);
-            if (!IsSafePathComponent(preset.mId.mPack) || !IsSafePathComponent(preset.mId.mName))
+            if (!TakeImportedNames(preset))
                 continue;
             std::vector<FileToImport> files;
             const std::streamoff position = is.tellg();
