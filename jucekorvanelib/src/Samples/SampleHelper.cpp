@@ -42,12 +42,20 @@ int IntAttribute(const XmlNode* node, const char* name, bool& present)
 
 }  // namespace
 
-std::string GetSamplesParametersPath(const std::string& modulePath)
+std::string GetInstallRootFolder(const std::string& modulePath)
 {
     std::string folder = modulePath;
     for (int i = 0; i < 4; ++i)
         folder = GetDirectory(folder);
-    return folder + "/jucekorvanelib/data/resources/samples/SamplesParameters.xml";
+#if !defined(_WIN32)
+    std::replace(folder.begin(), folder.end(), '\\', '/');
+#endif
+    return folder;
+}
+
+std::string GetSamplesParametersPath(const std::string& modulePath)
+{
+    return GetInstallRootFolder(modulePath) + "/jucekorvanelib/data/resources/samples/SamplesParameters.xml";
 }
 
 bool GetSampleHelper(int productId, SampleParameterList& result)

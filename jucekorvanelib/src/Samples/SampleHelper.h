@@ -21,6 +21,10 @@ struct SampleParameterList
     bool mExportAll = false;
 };
 
+// The development (or install) tree of a plug-in module at `modulePath`: the
+// module's folder and three more levels up, '/' separators.
+std::string GetInstallRootFolder(const std::string& modulePath);
+
 // The list's file for a plug-in module at `modulePath`: four folders up from
 // the module, then "jucekorvanelib/data/resources/samples/SamplesParameters.xml".
 std::string GetSamplesParametersPath(const std::string& modulePath);

@@ -391,6 +391,7 @@ void SoundDesignerModeController::ExportToInApp()
                                   GetPresetFilePath(id, GetPresetsRootFolder(), id.mIsFactory).generic_string());
             continue;
         }
+        const int32_t fileInstrument = preset.mId.mInstrumentId;
         if (preset.mId.mInstrumentId == kHostProductId && preset.mId.mMode == PresetDataId::eMode_Single)
             preset.ConvertVintrixSlotToPluginSingle(1, true);
         const int version = ReadPresetArchiveVersion(mErrors, file);
@@ -405,7 +406,7 @@ void SoundDesignerModeController::ExportToInApp()
             }
         }
         collected.push_back(preset);
-        const fs::path presetsFolder = package / "presets" / FamilyKey(id.mInstrumentId);
+        const fs::path presetsFolder = package / "presets" / FamilyKey(fileInstrument);
         fs::create_directories(presetsFolder);
         CopyIfMissing(file, presetsFolder / id.mName);
 
@@ -414,7 +415,7 @@ void SoundDesignerModeController::ExportToInApp()
         mPresetManager->CollectPresetFilesForExport(probe, samples, true);
         for (const FileToExport& sample : samples)
         {
-            int32_t owner = id.mInstrumentId;
+            int32_t owner = fileInstrument;
             const std::string folderName = sample.mDiskPath.parent_path().stem().string();
             for (uint32_t product = 0; product < kProductCount; ++product)
                 if (GetProductDisplayName(product, true) == folderName)

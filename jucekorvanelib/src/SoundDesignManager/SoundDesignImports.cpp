@@ -186,12 +186,11 @@ std::string SoundDesignerModeController::CheckPresetSamples(PresetData& preset, 
         return {};
     const uint32_t product = ProductTableId(preset.mId.mInstrumentId);
     const std::string display = GetProductDisplayName(product, true);
-    std::string install = mModulePath;
-    for (int i = 0; i < 4; ++i)
-        install = GetDirectory(install);
-    install += "/" + (IsProductId(product) ? GetProductRow(product).key : std::string());
+    const std::string install =
+        GetInstallRootFolder(mModulePath) + "/" + (IsProductId(product) ? GetProductRow(product).key : std::string());
     const fs::path factoryFolder = fs::path(install) / "data" / "sample" / display;
-    const fs::path workingFolder = fs::path(ISamplesManager::GetSamplesFolder(display));
+    const fs::path workingFolder =
+        mWorkingSamplesFolder.empty() ? fs::path(ISamplesManager::GetSamplesFolder(display)) : fs::path(mWorkingSamplesFolder);
     std::error_code ec;
     if (!fs::is_directory(install, ec) || !fs::is_directory(factoryFolder, ec))
         return {};

@@ -145,6 +145,9 @@ public:
     // The plug-in module's full path, from which the install folder and the
     // sample-parameter list are found.
     std::string mModulePath;
+    // The working samples folder of a product display name: empty, the one
+    // the samples manager gives.
+    std::string mWorkingSamplesFolder;
 
     // ---- batch edits ----
     void SetAffix(bool prefix, bool add, const std::string& affix);
