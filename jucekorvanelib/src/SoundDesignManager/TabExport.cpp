@@ -114,6 +114,12 @@ void TabExport::resized()
     mActionsLabel.setBounds(0, 5 * u - (3 * u) / 4, w / 2, h / 32);
 }
 
+void TabExport::visibilityChanged()
+{
+    if (isVisible())
+        mFolderLabel.setText("Export Folder: " + mController->mExportFolder, juce::dontSendNotification);
+}
+
 std::string TabExport::Choose(const ChooserRequest& request)
 {
     return mChoose ? mChoose(request) : std::string();

@@ -38,6 +38,8 @@ public:
     void paint(juce::Graphics& g) override;
     void resized() override;
     void buttonClicked(juce::Button* button) override;
+    // Shows the export folder the controller has now.
+    void visibilityChanged() override;
 
     // The buttons in the order of their captions below.
     juce::TextButton& GetButton(const std::string& caption);

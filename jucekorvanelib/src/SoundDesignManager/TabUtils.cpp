@@ -142,21 +142,37 @@ TabUtils::TabUtils(SoundDesignerModeController& controller) : mController(contro
     mDesignersLabel = &AddLabel("Designers");
     mDesigners.addItem("ALL", 1);
     std::set<std::string> designers;
+    // The list is read quietly: the window's status stays as it was.
+    const auto [status, message] = controller.GetMessage();
     controller.Guarded([&controller, &designers] {
         for (const PresetDataId& id : controller.GetAllPresets())
             if (!id.mSoundDesigner.empty())
                 designers.insert(id.mSoundDesigner);
     });
+    controller.SetMessage(status, message);
     int itemId = 2;
     for (const std::string& designer : designers)
         mDesigners.addItem(designer, itemId++);
     mDesigners.addListener(this);
     addAndMakeVisible(mDesigners);
 
-    for (juce::ComboBox* box : {&mPosition, &mAddRemove, &mInstrument, &mOperator, &mDesigners})
-        box->setLookAndFeel(&mLookAndFeel);
+    // The boxes keep the toolkit's drawing in the tab's dark colours.
+    std::vector<juce::ComboBox*> boxes{&mPosition, &mAddRemove, &mInstrument, &mOperator, &mDesigners};
     if (mVariation)
-        mVariation->setLookAndFeel(&mLookAndFeel);
+        boxes.push_back(mVariation.get());
+    for (juce::ComboBox* box : boxes)
+    {
+        box->setColour(juce::ComboBox::backgroundColourId, juce::Colour(0xff1e1e22));
+        box->setColour(juce::ComboBox::outlineColourId, juce::Colour(0xff4a4a50));
+        box->setColour(juce::ComboBox::textColourId, juce::Colours::white);
+        box->setColour(juce::ComboBox::arrowColourId, juce::Colours::white);
+    }
+    for (juce::TextEditor* editor : {&mAffix, &mValue})
+    {
+        editor->setColour(juce::TextEditor::backgroundColourId, juce::Colour(0xff1e1e22));
+        editor->setColour(juce::TextEditor::outlineColourId, juce::Colour(0xff4a4a50));
+        editor->setColour(juce::TextEditor::textColourId, juce::Colours::white);
+    }
 
     controller.AddObserver(this);
 }
