@@ -7,6 +7,7 @@
 #include "basictools/Log.h"
 #include "basictools/Resources.h"
 #include "basictools/StringTools.h"
+#include "basictools/SystemTools.h"
 #include "jucekorvanelib/Preset/IPresetManager.h"
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
 #include "jucekorvanelib/Preset/PresetFileChecks.h"
@@ -54,6 +55,7 @@ SoundDesignerModeController::SoundDesignerModeController(IPresetManager* presetM
       mAlive(std::make_shared<SoundDesignerModeController*>(this))
 {
     mResourcesFolder = Korvane::Resources::GetInstance().GetResourcesFolder();
+    mModulePath = Korvane::GetDyLibFullPath();
     mExportFolder = DefaultExportFolder();
     const std::string aff = FindResource("dictionary/en_US.aff");
     const std::string dic = FindResource("dictionary/en_US.dic");
@@ -120,6 +122,25 @@ void SoundDesignerModeController::RunTask(std::function<void()> task)
         }
         mTaskState = kTaskFinished;
     });
+}
+
+void SoundDesignerModeController::RunTaskNow(const std::function<void()>& task)
+{
+    if (mTaskState.load() != kTaskIdle || mClosing)
+    {
+        if (mTaskState.load() == kTaskRunning)
+        {
+            SetMessage(kStatusWarning, "A task is running. Wait or cancel it");
+            RefreshBottomInfoBar();
+        }
+        return;
+    }
+    mProgress = 0.0;
+    mTaskState = kTaskRunning;
+    RefreshBottomInfoBar();
+    Guarded(task);
+    NotifyTaskEnded();
+    mTaskState = kTaskIdle;
 }
 
 void SoundDesignerModeController::ReportTaskEnded()
@@ -319,6 +340,19 @@ bool SoundDesignerModeController::SavePreset(const PresetData& preset)
         return false;
     UiLock lock(*this);
     return mPresetManager->SavePresetFileAndUpdatePresetList(preset, 0, true, 1).ok;
+}
+
+std::string SoundDesignerModeController::PresetFileOf(const PresetDataId& id)
+{
+    DatabaseBrowserController& browser = GetBrowser();
+    UiLock lock(*this);
+    return browser.GetPresetFilePath(id);
+}
+
+bool SoundDesignerModeController::ReplacePreset(const std::string& path, const PresetData& preset)
+{
+    DeletePresetFile(path);
+    return SavePreset(preset);
 }
 
 void SoundDesignerModeController::DeletePresetFile(const std::string& path)

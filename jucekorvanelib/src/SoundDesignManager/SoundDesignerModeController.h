@@ -3,8 +3,11 @@
 // result list, or its selection) that the tools work on, the validation
 // issues, the status line and progress that the window's bottom bar shows,
 // and the worker thread on which long operations run, one at a time.
+#include <array>
 #include <atomic>
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -77,6 +80,10 @@ public:
     // or waits to be reported. An exception that leaves the task becomes the
     // status line (kind 0); the run state still reaches 3.
     void RunTask(std::function<void()> task);
+    // Runs the task on the calling thread as the window's synchronous
+    // operations do: the observers are told at its end and the run state
+    // returns to idle, so that the next task can start.
+    void RunTaskNow(const std::function<void()>& task);
     // Asks the running task to stop and waits for its thread (a task waiting
     // for the message-manager lock gives up); the controller takes no task
     // afterwards.
@@ -109,7 +116,62 @@ public:
     bool FixIssues(std::vector<PresetIssue>& issues);
     virtual void ValidatePresetExtra(PresetIssueList& errors, PresetIssueList& warnings, PresetData& preset);
 
+    // ---- pack description and list exports ----
+    void ExportToYaml();
+    void ExportToCsv();
+    void ExportComments();
+    void ExportArtists();
+    void ExportSpellIssues();
+    std::vector<PresetDataId> GetAllPresets();
+    // Keeps the folder as the export folder (message thread, not a task).
+    void SetExportFolder(const std::string& folder);
+    // The export folder: the one set by SetExportFolder, else the Desktop.
+    void ApplyExportFolderRule();
+    // The spreadsheet dump (or comparison) of the presets selected in the
+    // result list.
+    void ExportPresetsToCsv(const std::string& path, bool compare);
+    std::string FormatDataParameterValue(const std::string& name, const std::string& data) const;
+
+    // ---- in-app package ----
+    void ExportToInApp();
+    bool GenerateRecommendations(const std::filesystem::path& folder, bool allPacks, bool checkOnly,
+                                 bool writeDataset, bool failOnReturn);
+
+    // ---- imports ----
+    void ImportAsDefault();
+    void ImportAsFactory();
+    void ImportComments();
+    std::string CheckPresetSamples(PresetData& preset, bool& modified);
+    // The plug-in module's full path, from which the install folder and the
+    // sample-parameter list are found.
+    std::string mModulePath;
+    // The working samples folder of a product display name: empty, the one
+    // the samples manager gives.
+    std::string mWorkingSamplesFolder;
+
+    // ---- batch edits ----
+    void SetAffix(bool prefix, bool add, const std::string& affix);
+    void FixNameCase();
+    void ConvertToMulti();
+    void ResetMacros(std::optional<int> macro);
+    void RenameMacros(std::optional<int> macro, const std::array<std::string, 4>& names);
+    void ReformatMacroNames();
+    void DuplicateFx(const std::string& baseName);
+    void ConvertToVariation(const std::string& variation);
+    void ChangeInstrumentId(int target);
+    void SetParameterInAllPresets(const std::string& name, const std::string& value, bool create);
+    void CheckCommonInstrument();
+    bool ResetPresetMacros(PresetData& preset, std::optional<int> macro);
+
+    // ---- filters ----
+    void FilterBySoundDesigner(const std::string& designer);
+    void FilterByParameter(const std::string& name, int comparison, float value);
+
     // ---- presets ----
+    // The preset file of a list entry (the browser's answer).
+    std::string PresetFileOf(const PresetDataId& id);
+    // Deletes the preset's row and file, then saves the edited preset.
+    bool ReplacePreset(const std::string& path, const PresetData& preset);
     bool SavePreset(const PresetData& preset);
     void DeletePresetFile(const std::string& path);
 
@@ -143,6 +205,8 @@ public:
     std::atomic<double> mProgress{0.0};
     std::string mResourcesFolder;
     std::string mExportFolder;
+    // The folder chosen through SetExportFolder; empty: the Desktop.
+    std::string mExportFolderChoice;
     int mCurrentTab = 0;
     std::unique_ptr<SpellChecker> mSpellChecker;
     bool mCheckMacros = false;

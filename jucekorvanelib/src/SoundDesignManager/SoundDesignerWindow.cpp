@@ -1,5 +1,8 @@
 #include "jucekorvanelib/SoundDesignManager/SoundDesignerWindow.h"
 
+#include "jucekorvanelib/SoundDesignManager/TabExport.h"
+#include "jucekorvanelib/SoundDesignManager/TabUtils.h"
+
 #include <algorithm>
 
 #include "jucekorvanelib/Preset/IPresetManager.h"
@@ -117,7 +120,17 @@ std::unique_ptr<Tab> SoundDesignerWindow::CreateTab()
 
 std::vector<TabMaker> SoundDesignerWindow::GetExtraTabs()
 {
-    return {};
+    const auto sized = [](std::unique_ptr<juce::Component> tab, int width, int height) {
+        tab->setSize(width, height);
+        return tab;
+    };
+    return {{"Utilities",
+             [sized](SoundDesignerModeController& controller, int width, int height) {
+                 return sized(std::make_unique<TabUtils>(controller), width, height);
+             }},
+            {"Export", [sized](SoundDesignerModeController& controller, int width, int height) {
+                 return sized(std::make_unique<TabExport>(controller), width, height);
+             }}};
 }
 
 void SoundDesignerWindow::Initialise()

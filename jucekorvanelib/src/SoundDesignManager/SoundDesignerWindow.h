@@ -93,7 +93,7 @@ protected:
     virtual std::unique_ptr<Tab> CreateTab();
     virtual std::unique_ptr<ToolbarSoundDesigner> CreateToolbar();
     virtual std::unique_ptr<BottomInfoBar> CreateBottomInfoBar();
-    // The tabs after "Validation" (none yet).
+    // The tabs after "Validation": "Utilities" and "Export".
     virtual std::vector<TabMaker> GetExtraTabs();
 
 private:

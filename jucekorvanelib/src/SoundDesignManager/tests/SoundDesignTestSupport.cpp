@@ -2,8 +2,11 @@
 
 #include <chrono>
 #include <fstream>
+#include <sstream>
+#include <stdexcept>
 
 #include "basictools/Resources.h"
+#include "jucekorvanelib/SoundDesignManager/SoundDesignerModeController.h"
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
 #include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
@@ -100,6 +103,40 @@ std::vector<std::string> PresetLibrary::ResultNames()
     for (const PresetDataId& id : Browser().GetResultList())
         names.push_back(id.mName);
     return names;
+}
+
+std::string ReadText(const fs::path& path)
+{
+    std::ifstream is(path, std::ios::binary);
+    std::ostringstream os;
+    os << is.rdbuf();
+    return os.str();
+}
+
+void EditPresetFile(const std::string& path, const std::function<void(PresetData&)>& edit)
+{
+    PresetData data;
+    if (!PresetData::ReadPresetFile(path, data, 0))
+        throw std::runtime_error("Cannot read " + path);
+    edit(data);
+    if (!PresetData::WritePresetFile(path, data))
+        throw std::runtime_error("Cannot write " + path);
+}
+
+std::string AddEdited(PresetLibrary& library, const PresetSpec& spec, const std::function<void(PresetData&)>& edit)
+{
+    const std::string path = library.Add(spec);
+    EditPresetFile(path, edit);
+    return path;
+}
+
+bool RunReported(SoundDesignManager::SoundDesignerModeController& controller, const std::function<void()>& task)
+{
+    controller.RunTask(task);
+    const bool ended = PresetLibrary::PumpUntil(
+        [&] { return controller.mTaskState.load() != SoundDesignManager::kTaskRunning; });
+    controller.ReportTaskEnded();
+    return ended;
 }
 
 bool PresetLibrary::PumpUntil(const std::function<bool()>& done)

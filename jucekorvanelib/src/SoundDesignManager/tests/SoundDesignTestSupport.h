@@ -17,6 +17,10 @@
 #include "jucekorvanelib/Preset/PresetData.h"
 #include "jucekorvanelib/PresetBrowser/DatabaseBrowserController.h"
 
+namespace Korvane::JuceKorvaneLib::SoundDesignManager {
+class SoundDesignerModeController;
+}
+
 namespace SoundDesignTest {
 
 namespace fs = std::filesystem;
@@ -51,8 +55,15 @@ struct TestPresetManager : BasicPresetManager
 {
     bool IsSoundDesignMode() override { return soundDesign; }
     bool IsValidatorMode() override { return validator; }
+    // The sample files a preset uses, as the test gives them.
+    void CollectPresetFilesForExport(PresetData& preset, std::vector<FileToExport>& files, bool) override
+    {
+        if (collectFiles)
+            collectFiles(preset, files);
+    }
     bool soundDesign = true;
     bool validator = false;
+    std::function<void(PresetData&, std::vector<FileToExport>&)> collectFiles;
 };
 
 class PresetLibrary
@@ -91,5 +102,16 @@ private:
     std::unique_ptr<TestPresetManager> mManager;
     ResultListDouble mResultList;
 };
+
+// Adds the preset, then rewrites its file after `edit`; answers its path.
+std::string AddEdited(PresetLibrary& library, const PresetSpec& spec, const std::function<void(PresetData&)>& edit);
+// Runs one operation as a task of the controller, waits for it and reports
+// it as the bottom bar does; false when it did not end in time.
+bool RunReported(SoundDesignManager::SoundDesignerModeController& controller, const std::function<void()>& task);
+
+// The whole content of a file.
+std::string ReadText(const fs::path& path);
+// Rewrites the preset file of `path` after `edit`.
+void EditPresetFile(const std::string& path, const std::function<void(PresetData&)>& edit);
 
 }  // namespace SoundDesignTest
