@@ -16,16 +16,12 @@
 #include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
 #include "jucekorvanelib/UserPresets/TagsModel.h"
 #include "jucekorvanelib/dialogs/MessagePopup.h"
+#include "jucekorvanelib/graphics/TagColourIcon.h"
 #include "jucekorvanelib/widgets/buttons/Button.h"
 
 namespace Korvane::JuceKorvaneLib {
 
 class IPresetDragSource;
-
-// The small image of a tag's colour that menus show: a filled disc, or a
-// ring. Throws CException "Attribute color malformed <text>" for a colour
-// text that does not convert.
-juce::Image CreateTagColourIcon(const std::string& colour, bool filled);
 
 class TagDetailComponent : public Button
 {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <set>
 #include <stdexcept>
 #include <system_error>
 
@@ -19,9 +20,11 @@
 #include "jucekorvanelib/SoundDesignManager/SoundDesignerWindow.h"
 #include "jucekorvanelib/TutoEditor/TutoEditorLauncher.h"
 #include "jucekorvanelib/UserPresets/PlaylistController.h"
+#include "jucekorvanelib/UserPresets/TagsModel.h"
 #include "jucekorvanelib/actions/ActionUtils.h"
 #include "jucekorvanelib/dialogs/TextInputPopup.h"
 #include "jucekorvanelib/graphics/KorvaneImageManager.h"
+#include "jucekorvanelib/graphics/TagColourIcon.h"
 #include "jucekorvanelib/widgets/buttons/Button.h"
 #include "jucekorvanelib/widgets/panels/ATopLevelComponent.h"
 
@@ -898,6 +901,7 @@ void BrowserToolbarPreset::ShowPresetInfoMenu()
     const PresetDataId id = mPresetManager->GetCurrentPreset().mId;
     AddSaveItems(menu, actions);
     AddDeleteItem(menu, actions);
+    AddTagItems(menu, actions, id);
     AddPlaylistMenu(menu, actions, id);
     PresetMenuSection section = GetController().GetExtraMenuSection();
     if (section.menu.containsAnyActiveItems()) {
@@ -945,6 +949,43 @@ std::vector<std::string> BrowserToolbarPreset::GetTaggingTargets(const PresetDat
         return path.empty() ? std::vector<std::string>{} : std::vector<std::string>{path};
     }
     return controller.GetModel().GetEntriesFromIndices(view->GetSelectedRows());
+}
+
+void BrowserToolbarPreset::AddTagItems(juce::PopupMenu& menu, MenuActions& actions, const PresetDataId& id)
+{
+    if (IsEffectProduct(kOwnProduct) || id.mPlaylistPreset != 0)
+        return;
+    menu.addSeparator();
+    PresetBrowserModel& model = GetController().GetModel();
+    const std::set<std::string> tagged = model.GetTagsOfPresets(GetTaggingTargets(id));
+    for (const PresetTag& tag : model.GetTags(false)) {
+        const bool ticked = tagged.count(tag.name) != 0;
+        juce::Image icon;
+        try {
+            icon = CreateTagColourIcon(tag.colour, ticked);
+        } catch (const std::exception&) {
+            // A colour that does not convert: the entry goes without its icon.
+        }
+        const std::string name = tag.name;
+        menu.addItem(actions.Add([this, id, name, ticked] {
+            const std::vector<std::string> targets = GetTaggingTargets(id);
+            if (targets.empty())
+                return;
+            TagsModel& tags = TagsModel::Of(GetController());
+            // A tag without its file (not a built-in one) is refused here:
+            // nothing of the change is made.
+            try {
+                if (ticked)
+                    tags.RemoveTagFromPresets(targets, name);
+                else
+                    tags.AddTagToPresets(targets, name);
+            } catch (const std::exception& e) {
+                KLOG("gui", kLogError, "tagging refused: ", e.what());
+                ShowErrorMessage(e.what());
+            }
+        }),
+                     juce::String::fromUTF8(tag.displayName.c_str()), true, ticked, icon);
+    }
 }
 
 void BrowserToolbarPreset::AddPlaylistMenu(juce::PopupMenu& menu, MenuActions& actions, const PresetDataId& id)

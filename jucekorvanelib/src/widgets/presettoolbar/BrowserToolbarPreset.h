@@ -144,6 +144,9 @@ public:
     virtual void AddDebugItems(juce::PopupMenu& menu, MenuActions& actions);
     virtual void AddSettingsMenuExtras(juce::PopupMenu& menu, MenuActions& actions) { (void)menu, (void)actions; }
     virtual void AddDiscoverSimilarItem(juce::PopupMenu& menu, MenuActions& actions);
+    // One entry per tag of the database, ticked when any of the presets the
+    // menu acts on carries it; choosing it removes or adds that tag.
+    virtual void AddTagItems(juce::PopupMenu& menu, MenuActions& actions, const PresetDataId& id);
     // "Add To Playlist": one entry per playlist of the instrument, each adding
     // the presets the menu acts on, then "+ New Playlist".
     virtual void AddPlaylistMenu(juce::PopupMenu& menu, MenuActions& actions, const PresetDataId& id);

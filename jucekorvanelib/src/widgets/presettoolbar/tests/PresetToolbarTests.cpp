@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <stdexcept>
 #include <filesystem>
 #include <memory>
@@ -23,6 +24,7 @@
 #include "jucekorvanelib/Preset/ProductTable.h"
 #include "jucekorvanelib/UserPresets/BrowserPlaylists.h"
 #include "jucekorvanelib/UserPresets/PlaylistController.h"
+#include "jucekorvanelib/UserPresets/TagsModel.h"
 #include "jucekorvanelib/dialogs/MessagePopup.h"
 #include "jucekorvanelib/widgets/files/FileChooser.h"
 #include "jucekorvanelib/widgets/buttons/Button.h"
@@ -243,6 +245,8 @@ protected:
         auto index = std::make_unique<PresetDatabaseIndex>(db->DatabasePath(), std::vector<std::string>{"Quirvel V"});
         index->GetModel().AddInstruments({66});
         index->AttachPresetManager(&manager);
+        // The start-up scan ends first: it rewrites the tag rows.
+        index->GetScanner().WaitForScan();
         database = &index->GetBrowser();
         database->InitFilters();
         database->UpdateSmartFilledControllers(true);
@@ -567,6 +571,105 @@ TEST_F(PresetToolbarTest, TheInformationMenuAddsToPlaylistsAndHonoursTheEditLock
         EXPECT_EQ(answer.Find("Add To Playlist") != nullptr, c.playlistsOffered);
     }
     manager.FindPresetBrowserController()->SetPlaylistController(nullptr);
+}
+
+// The preset information menu's tag entries: every tag of the database in
+// its order, ticked when any preset the menu acts on (the current one, or
+// the selected result rows) carries it; a choice adds or removes the tag on
+// all of them; a tag without its file is refused with the error popup.
+TEST_F(PresetToolbarTest, TheInformationMenuTagsTheCurrentOrSelectedPresets)
+{
+    struct Selection : IPresetBrowserView
+    {
+        int32_t GetSelectedRowCount() const override { return static_cast<int32_t>(rows.size()); }
+        std::vector<int32_t> GetSelectedRows() const override { return rows; }
+        std::vector<int32_t> rows;
+    };
+    BrowserToolbarPreset* toolbar = BuildToolbar();
+    ASSERT_NE(toolbar, nullptr);
+    TagsModel& tags = TagsModel::Of(*database);
+    tags.AddTagToPresets({paths[0]}, "Red");
+    tags.AddTagToPresets({paths[1]}, "Orange");
+    tags.AddTagToPresets({paths[2]}, "Yellow");
+    // A tag row that no tag file stands for.
+    database->GetModel().InsertTag("Teal", "Teal", 9, true, "not-a-colour");
+    const auto tagsOf = [this](const std::vector<std::string>& files) {
+        return database->GetModel().GetTagsOfPresets(files);
+    };
+    const auto rowOf = [this](const std::string& name) {
+        const auto& entries = database->GetModel().GetEntries();
+        for (size_t i = 0; i < entries.size(); ++i)
+            if (entries[i].identity.mName == name)
+                return static_cast<int32_t>(i);
+        ADD_FAILURE() << name;
+        return -1;
+    };
+    Selection selection;
+    MakeCurrent("Alpha", false, "A");
+
+    struct Case
+    {
+        const char* what;
+        std::vector<std::string> selected;  // result rows; at most one: the current preset
+        std::string choose;
+        std::set<std::string> ticked;       // among Red, Orange and Yellow
+        std::set<std::string> alphaAfter;
+        std::set<std::string> bravoAfter;
+    };
+    const Case cases[] = {
+        {"current preset, untagged entry", {}, "Yellow", {"Red"}, {"Red", "Yellow"}, {"Orange"}},
+        {"one selected row acts on the current preset", {"Bravo"}, "Red", {"Red", "Yellow"}, {"Yellow"},
+         {"Orange"}},
+        {"two rows, a tag either carries", {"Alpha", "Bravo"}, "Orange", {"Yellow", "Orange"}, {"Yellow"}, {}},
+        {"two rows, a tag neither carries", {"Bravo", "Alpha"}, "Red", {"Yellow"}, {"Red", "Yellow"}, {"Red"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        selection.rows.clear();
+        for (const std::string& name : c.selected)
+            selection.rows.push_back(rowOf(name));
+        database->SetBrowserView(c.selected.empty() ? nullptr : &selection);
+        MenuAnswer answer;
+        answer.choose = c.choose;
+        toolbar->ShowPresetInfoMenu();
+        ASSERT_EQ(answer.shown.size(), 1u);
+        std::vector<std::string> tagTexts;
+        std::set<std::string> ticked;
+        for (const MenuEntry& e : answer.shown.back())
+            for (const char* tag : {"Red", "Orange", "Yellow", "Teal"})
+                if (e.text == tag) {
+                    tagTexts.push_back(e.text);
+                    EXPECT_TRUE(e.enabled) << tag;
+                    if (e.ticked)
+                        ticked.insert(e.text);
+                }
+        // Database order; the tag with a broken colour is offered without its icon.
+        EXPECT_EQ(tagTexts, (std::vector<std::string>{"Red", "Orange", "Yellow", "Teal"}));
+        EXPECT_EQ(ticked, c.ticked);
+        EXPECT_EQ(tagsOf({paths[0]}), c.alphaAfter);
+        EXPECT_EQ(tagsOf({paths[1]}), c.bravoAfter);
+    }
+    database->SetBrowserView(nullptr);
+
+    // The tag without a file: nothing changes, the error popup says why.
+    auto* message = dynamic_cast<MessagePopup*>(Comp("MessagePopup"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_FALSE(message->isVisible());
+    {
+        MenuAnswer answer;
+        answer.choose = "Teal";
+        EXPECT_NO_THROW(toolbar->ShowPresetInfoMenu());
+    }
+    EXPECT_TRUE(message->isVisible());
+    EXPECT_EQ(message->GetPopupMessage().rfind("Tag Teal not defined.", 0), 0u) << message->GetPopupMessage();
+    EXPECT_EQ(tagsOf({paths[0]}), (std::set<std::string>{"Red", "Yellow"}));
+
+    // A playlist preset has no tag entries.
+    manager.GetCurrentPreset().mId.mPlaylistPreset = 1;
+    MenuAnswer answer;
+    toolbar->ShowPresetInfoMenu();
+    EXPECT_EQ(answer.Find("Red"), nullptr);
+    EXPECT_EQ(answer.Find("Teal"), nullptr);
 }
 
 TEST_F(PresetToolbarTest, SettingsButtonOpensTheMenuWhenToggledOn)
