@@ -705,15 +705,26 @@ int64_t PresetBrowserModel::WritePreset(const PresetDataId& identity, const std:
         return 0;
     ScopedTransaction transaction(*mDatabase);
     const uint64_t failuresBefore = GetFailureCount();
-    AddInstrument(identity.mInstrumentId);
-    AddInstrument(identity.mInstrumentPart1);
-    AddInstrument(identity.mInstrumentPart2);
+    // The row a scan of the written file would give: a preset saved with no
+    // type takes the one its file is read with, and one with no designer
+    // the empty designer's row, else the lists (which join on both) would
+    // never show it.
+    PresetDataId row = identity;
+    if (row.mType.empty())
+        row.MigrateTaxonomy();
+    AddInstrument(row.mInstrumentId);
+    AddInstrument(row.mInstrumentPart1);
+    AddInstrument(row.mInstrumentPart2);
     PresetRowKeys keys;
-    keys.pack = AddPack(identity.mPack, identity.mIsFactory);
-    keys.soundDesigner = AddSoundDesigner(identity.mSoundDesigner);
-    keys.artist = AddArtist(identity.mArtist);
-    keys.type = AddTypeV2(identity.mType);
-    keys.subtype = AddSubtypeV2(identity.mSubtype, identity.mType);
+    keys.pack = AddPack(row.mPack, row.mIsFactory);
+    keys.soundDesigner = AddSoundDesigner(row.mSoundDesigner);
+    if (keys.soundDesigner == 0) {
+        Run("INSERT OR IGNORE INTO Sound_Designers (name) VALUES ('')", {});
+        keys.soundDesigner = QueryInt("SELECT key_id FROM Sound_Designers WHERE name = ''", {});
+    }
+    keys.artist = AddArtist(row.mArtist);
+    keys.type = AddTypeV2(row.mType);
+    keys.subtype = AddSubtypeV2(row.mSubtype, row.mType);
     // A variation row the population has not made yet (the first saves of
     // a fresh database race the start's scan) is made here: a row pointing
     // at no variation would stay out of every list.
@@ -724,9 +735,9 @@ int64_t PresetBrowserModel::WritePreset(const PresetDataId& identity, const std:
         GetOrAddVariation(index, productId, true);
         return GetOrAddVariation(index, productId, false);
     };
-    keys.variation = variationKey(identity.mVariationIndex, identity.mInstrumentId);
-    keys.variationPart1 = variationKey(identity.mInstrumentPart1VariationIdx, identity.mInstrumentPart1);
-    keys.variationPart2 = variationKey(identity.mInstrumentPart2VariationIdx, identity.mInstrumentPart2);
+    keys.variation = variationKey(row.mVariationIndex, row.mInstrumentId);
+    keys.variationPart1 = variationKey(row.mInstrumentPart1VariationIdx, row.mInstrumentPart1);
+    keys.variationPart2 = variationKey(row.mInstrumentPart2VariationIdx, row.mInstrumentPart2);
 
     Readers::PresetIdAndHidden stored;
     Rows("SELECT key_id, hide_in_browser FROM Preset_Id WHERE file_path=?", {Text(path)},
@@ -734,14 +745,14 @@ int64_t PresetBrowserModel::WritePreset(const PresetDataId& identity, const std:
     int64_t key = 0;
     if (!stored.keyId.empty()) {
         key = std::atoll(stored.keyId.c_str());
-        UpdatePreset(key, identity, keys, path, time, stored.hidden, true, true, true);
-        SetPresetProductIds(key, identity.mProductIds);
+        UpdatePreset(key, row, keys, path, time, stored.hidden, true, true, true);
+        SetPresetProductIds(key, row.mProductIds);
     } else {
-        key = InsertPreset(identity, keys, path, time, hidden);
+        key = InsertPreset(row, keys, path, time, hidden);
     }
-    AddCharacteristics(identity.mCharacteristics);
+    AddCharacteristics(row.mCharacteristics);
     auto characteristicKeys = ReadCharacteristicKeys();
-    LinkPresetToCharacteristics(identity.mCharacteristics, key, characteristicKeys);
+    LinkPresetToCharacteristics(row.mCharacteristics, key, characteristicKeys);
     // The rows of one preset are all written or none: a failed statement
     // rolls back what this call wrote (inside a caller's transaction the
     // caller sees the failure count and rolls back its batch).

@@ -185,20 +185,45 @@ TEST(PresetManagerDatabase, AWorkersPresetStaysOutOfTheMessageThreadsTransaction
 
 
 // Presets written into a fresh database before its population filled the
-// instruments' variations (the first saves racing the start's scan) are
-// listed like any other.
+// instruments' variations and the taxonomy tables (the first saves racing
+// the start's scan) are listed like any other, also a fresh instance's
+// preset saved as it is, with no type and no sound designer.
 TEST(PresetManagerDatabase, PresetsWrittenBeforeThePopulationAreListed)
 {
-    PresetTest::TempDir dir;
-    fs::create_directories(dir / "preset");
-    PresetDatabaseIndex index(dir / "preset" / "db.db3", {"Quirvel V"});
-    for (const char* name : {"One", "Two", "Three"})
-        index.AddOrUpdatePreset(Identity(name, "Mine", "Keys"), dir / "preset" / name, 5);
-    EXPECT_EQ(index.GetPresetCount(), 3u);
-    EXPECT_EQ(index.GetBrowser().GetResultList().size(), 3u);
-    EXPECT_EQ(index.GetModel().QueryInt("SELECT count(*) FROM Preset_Id WHERE instrument_variation_key_id NOT IN "
-                                        "(SELECT key_id FROM Variations)"),
-              0);
+    const auto bare = [](const std::string& name) {
+        PresetDataId id;
+        id.mName = name;
+        id.mPack = "Mine";
+        id.mInstrumentId = 66;
+        return id;
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<PresetDataId> presets;
+    };
+    const Case cases[] = {
+        {"typed, with a designer",
+         {Identity("One", "Mine", "Keys"), Identity("Two", "Mine", "Keys"), Identity("Three", "Mine", "Keys")}},
+        {"no type, no designer", {bare("One"), bare("Two"), bare("Three")}},
+        {"both kinds", {Identity("One", "Mine", "Keys"), bare("Two"), bare("Three")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PresetTest::TempDir dir;
+        fs::create_directories(dir / "preset");
+        PresetDatabaseIndex index(dir / "preset" / "db.db3", {"Quirvel V"});
+        for (const PresetDataId& id : c.presets)
+            index.AddOrUpdatePreset(id, dir / "preset" / id.mName, 5);
+        EXPECT_EQ(index.GetPresetCount(), 3u);
+        EXPECT_EQ(index.GetBrowser().GetResultList().size(), 3u);
+        EXPECT_EQ(index.GetModel().QueryInt("SELECT count(*) FROM Preset_Id WHERE instrument_variation_key_id NOT IN "
+                                            "(SELECT key_id FROM Variations)"),
+                  0);
+        EXPECT_EQ(index.GetModel().QueryInt("SELECT count(*) FROM Preset_Id WHERE type_v2 NOT IN (SELECT key_id FROM "
+                                            "Types_V2) OR sound_designer NOT IN (SELECT key_id FROM Sound_Designers)"),
+                  0);
+    }
 }
 
 // Presets saved through the manager are rows of the browser's result list
