@@ -33,9 +33,19 @@ struct Size {
 constexpr Size kSizes[] = {{900, 600}, {1200, 800}, {1500, 1000}, {1800, 1200}};
 constexpr uint32_t kBackground = 0x1B1B20;
 
+// The program's own X server, even when a display is set: the tests read
+// the editor's pixels, and on the run's shared display the windows of tests
+// running at the same time lie on top of this one (there is no window
+// manager, every window opens at the same place). Its screen is that of the
+// run's display (1280 x 1024), where the editor opens at its 100 % size.
 class EditorEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override { displayReady = display.Ensure(); }
+    void SetUp() override
+    {
+        ::unsetenv("DISPLAY");
+        ::setenv("QV_TEST_SCREEN", "1280x1024x24", 0);
+        displayReady = display.Ensure();
+    }
     void TearDown() override
     {
         testhost::ShutdownJuce();

@@ -264,7 +264,13 @@ TEST_P(SliderViewDrag, OneDragIsOneGesture)
     Korvane::TestSupport::SaveArtefactPng(shot, std::string("screens/testhost_slider_views_") + GetParam().view + ".png");
     // The strip view shows one of its red frames, read from the resources.
     if (std::string(GetParam().view) == "imageslider") {
-        const uint32_t seen = x.PixelAt(window->GetWindow(), centre.x, centre.y);
+        // The frame of the new value is painted asynchronously after the
+        // release: a busy machine may show the window before it comes.
+        uint32_t seen = 0;
+        PumpUntil([&] {
+            seen = x.PixelAt(window->GetWindow(), centre.x, centre.y);
+            return ((seen >> 16) & 0xFF) > 0u;
+        }, 3000);
         EXPECT_GT((seen >> 16) & 0xFF, 0u) << std::hex << seen;
         EXPECT_EQ(seen & 0xFFFF, 0u) << std::hex << seen;
     }
