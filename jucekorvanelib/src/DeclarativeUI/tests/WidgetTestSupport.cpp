@@ -38,6 +38,11 @@ void EnsureToolkit()
         gToolkit->gui = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
 }
 
+void ShutdownToolkit()
+{
+    gToolkit->TearDown();
+}
+
 LogCapture::LogCapture(std::initializer_list<const char*> categories)
 {
     CLog& log = CLog::GetInstance();

@@ -25,6 +25,9 @@ using namespace Korvane::JuceKorvaneLib::DeclarativeUI;
 
 // The toolkit's GUI state for the whole program.
 void EnsureToolkit();
+// Ends it before the tests end (before a program's own X server stops); it
+// is made again by the next EnsureToolkit.
+void ShutdownToolkit();
 
 // Collects the log lines of the given categories, at debug level.
 struct LogCapture : CLog::Output

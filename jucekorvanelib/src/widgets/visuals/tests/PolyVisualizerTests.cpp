@@ -6,9 +6,17 @@
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "testsupport/Artefacts.h"
 #include "jucekorvanelib/widgets/visuals/PolyVisualizer.h"
+#include "testsupport/DisplayEnvironment.h"
 
 namespace VisualsTest::Poly {
 namespace {
+
+// The program's own X server, even when a display is set: OpenGL reads back
+// nothing defined where another test program's window lies over this one's
+// on a shared display.
+const auto* const displayEnvironment =
+    Korvane::TestSupport::AddDisplayEnvironment(
+        Korvane::TestSupport::DisplayOptions().PrivateServer().BeforeStop(WidgetTest::ShutdownToolkit));
 
 using Korvane::JuceKorvaneLib::PolyVisualizer;
 using Korvane::JuceKorvaneLib::DeclarativeUI::ParamList;
