@@ -113,8 +113,13 @@ protected:
         database->InitFilters();
         database->UpdateSmartFilledControllers(true);
         browserController = controller.get();
+        PresetDatabaseScanner& startScan = index->GetScanner();
         controller->SetPresetIndex(std::move(index));
+        // Handing the controller over starts the browser and its start-up
+        // scan on a worker; it ends first (it rewrites the tag rows, and
+        // would else do so behind a test's back on a busy machine).
         manager.SetPresetBrowserController(std::move(controller));
+        startScan.WaitForScan();
         builder->GetShared().mPresetManager = &manager;
     }
     bool BuildBrowser(bool packs = true)

@@ -164,8 +164,13 @@ protected:
         database->SetPacksImagesFolder(db->dir.Path() / "packs");
         database->UpdateSmartFilledControllers(true);
         database->UpdatePresetList(true, false);
+        PresetDatabaseScanner& startScan = index->GetScanner();
         controller->SetPresetIndex(std::move(index));
+        // Handing the controller over starts the browser and its start-up
+        // scan on a worker; it ends first (it rewrites the tag rows, and
+        // would else do so behind a test's back on a busy machine).
         manager.SetPresetBrowserController(std::move(controller));
+        startScan.WaitForScan();
         NewBuilder();
         builder->GetShared().mPresetManager = &manager;
     }

@@ -93,8 +93,13 @@ protected:
                                                                             {3, "Pad Six"}})
             sql.Execute("INSERT INTO Purchasable_Packs_Presets (key_id, product_id, name) VALUES (?, 100, ?)",
                         {id, name});
+        PresetDatabaseScanner& startScan = index->GetScanner();
         controller->SetPresetIndex(std::move(index));
+        // Handing the controller over starts the browser and its start-up
+        // scan on a worker; it ends first (it rewrites the tag rows, and
+        // would else do so behind a test's back on a busy machine).
         manager.SetPresetBrowserController(std::move(controller));
+        startScan.WaitForScan();
         builder->GetShared().mPresetManager = &manager;
     }
     void TearDown() override

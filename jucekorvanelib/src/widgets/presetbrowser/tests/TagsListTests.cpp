@@ -58,11 +58,14 @@ protected:
         index->GetModel().AddInstruments({66});
         index->AttachPresetManager(&manager);
         database = &index->GetBrowser();
-        // The start-up scan ends first: it rewrites the tag rows.
-        index->GetScanner().WaitForScan();
         database->InitFilters();
+        PresetDatabaseScanner& startScan = index->GetScanner();
         controller->SetPresetIndex(std::move(index));
+        // Handing the controller over starts the browser and its start-up
+        // scan on a worker; it ends first (it rewrites the tag rows, and
+        // would else do so behind a test's back on a busy machine).
         manager.SetPresetBrowserController(std::move(controller));
+        startScan.WaitForScan();
         builder->GetShared().mPresetManager = &manager;
     }
     void TearDown() override

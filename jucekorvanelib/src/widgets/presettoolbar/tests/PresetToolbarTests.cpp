@@ -245,14 +245,18 @@ protected:
         auto index = std::make_unique<PresetDatabaseIndex>(db->DatabasePath(), std::vector<std::string>{"Quirvel V"});
         index->GetModel().AddInstruments({66});
         index->AttachPresetManager(&manager);
-        // The start-up scan ends first: it rewrites the tag rows.
-        index->GetScanner().WaitForScan();
+        PresetDatabaseScanner& scanner = index->GetScanner();
         database = &index->GetBrowser();
         database->InitFilters();
         database->UpdateSmartFilledControllers(true);
         database->UpdatePresetList(true, false);
         controller->SetPresetIndex(std::move(index));
+        // Handing the controller over starts the browser and its start-up
+        // scan on a worker; it ends first: it rewrites the tag rows, and
+        // would else do so behind a test's back (on a busy machine, in the
+        // middle of a menu).
         manager.SetPresetBrowserController(std::move(controller));
+        scanner.WaitForScan();
         NewBuilder();
         builder->GetShared().mPresetManager = &manager;
     }
