@@ -76,6 +76,11 @@ void UserPresetsViewBase::ApplyItemStyle(Button& row)
 {
     const int justification = GetTextDrawable().GetJustification();
     row.GetTextDrawable().SetJustification(justification != 0 ? justification : juce::Justification::centred);
+    // A row made in code has no colour of its own for the off state: it
+    // gets its current background (transparent when none), so that a row
+    // switched off after a press or a highlight paints as before.
+    if (row.GetBackgroundColorInactive() == kNone)
+        row.SetBackgroundColorInactive(row.GetBackground().GetColour().getARGB());
     row.SetColour(mItemActiveColour);
     const uint32_t textColour = GetViewTextColour();
     if (mItemHoverColour != kNone)

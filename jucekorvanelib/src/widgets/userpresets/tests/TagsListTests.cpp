@@ -96,7 +96,7 @@ protected:
             "<smartcomponent title=\"MessagePopup Message\" x=\"0\" y=\"20\" w=\"300\" h=\"60\"/>"
             "</message-popup>"
             "<tagslistcomponent title=\"Tags\" x=\"10\" y=\"10\" w=\"280\" h=\"200\" item-h=\"30\" "
-            "item-spacing=\"4\" tag-icon-x=\"8\" switch-color=\"0xFF30A0FF\" text-color=\"0xFFE0E0E0\" "
+            "item-spacing=\"4\" tag-icon-x=\"8\" item-active-color=\"0xFF2A5080\" switch-color=\"0xFF30A0FF\" text-color=\"0xFFE0E0E0\" "
             "font=\"&lt;Sans-Serif&gt;\" fontsize=\"14\"/></components></rootnode>";
         if (!Build(layout))
             return false;
@@ -238,9 +238,17 @@ TEST_F(TagsListTest, PresetsDroppedOnATagAreTagged)
     list->itemDragMove(onYellow);
     EXPECT_EQ(list->GetDragHoverIndex(), std::optional<size_t>(2));
     EXPECT_TRUE(list->GetItems()[2]->GetToggleState());
+    // The item under the drag paints in the active colour, and no longer
+    // once the drag has gone.
+    const auto painted = [&] {
+        TagDetailComponent& yellow = *list->GetItems()[2];
+        return yellow.createComponentSnapshot(yellow.getLocalBounds()).getPixelAt(yellow.getWidth() - 5, 5);
+    };
+    EXPECT_EQ(painted(), juce::Colour(0xFF2A5080));
     list->itemDropped(onYellow);
     EXPECT_EQ(database->GetModel().GetTagsOfPresets({paths[1]}), (std::set<std::string>{"Yellow"}));
     EXPECT_FALSE(list->GetItems()[2]->GetToggleState());
+    EXPECT_EQ(painted().getAlpha(), 0);
     // The drop path sends no usage events.
     EXPECT_TRUE(manager.events.empty());
 }
