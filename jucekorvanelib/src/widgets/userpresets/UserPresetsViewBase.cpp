@@ -88,6 +88,10 @@ void UserPresetsViewBase::ApplyItemStyle(Button& row)
     row.SetToggleMode(false);
     row.SetTextColorInactive(textColour);
     row.SetTextColorActive(mTextActiveColour);
+    // An unset hover colour (0) would hide the text under the mouse: the
+    // row then keeps its own.
+    if (mTextHoverColour != 0)
+        row.SetTextColorHover(mTextHoverColour);
     row.UpdateTextColour(row.GetToggleState());
     if (mItemCornerSize > 0.0f) {
         row.SetRoundedCorners(ADrawable::AllSides);

@@ -393,5 +393,50 @@ TEST_F(TagsListTest, ArrowKeysWalkTheTagsAndTheLikedButtonAndReturnSelects)
     root->removeFromDesktop();
 }
 
+// The rows take the look of the view's node, else of its predefined style.
+TEST_F(TagsListTest, TheRowsTakeTheLookOfTheNodeOrItsStyle)
+{
+    const auto layout = [](const std::string& attributes) {
+        return "<rootnode><predefined-styles><predefined-style title=\"rows\" item-h=\"12*2\" "
+               "item-hover-color=\"0xFF303840\" text-color-hover=\"0xFFFFFF00\"/></predefined-styles>"
+               "<components x=\"0\" y=\"0\" w=\"300\" h=\"400\"><tagslistcomponent title=\"Tags\" x=\"0\" y=\"0\" "
+               "w=\"200\" h=\"100\" " +
+               attributes + "/></components></rootnode>";
+    };
+    ASSERT_TRUE(Build(layout("predefined-style=\"rows\" item-active-color=\"0xFF2A5080\" "
+                             "text-color-active=\"0xFF00FF00\" item-rounded-corners-size=\"4\"")))
+        << Error();
+    auto* styled = dynamic_cast<TagsListComponent*>(Comp("Tags"));
+    ASSERT_NE(styled, nullptr);
+    EXPECT_EQ(styled->GetItemHeight(), 24);
+    EXPECT_EQ(styled->GetItemCornerSize(), 4.0f);
+    ASSERT_FALSE(styled->GetItems().empty());
+    TagDetailComponent& row = *styled->GetItems()[0];
+    EXPECT_EQ(row.getHeight(), 24);
+    EXPECT_EQ(row.GetHoverDrawable().GetBackground().GetOwnColour(), std::optional(juce::Colour(0xFF303840)));
+    EXPECT_EQ(row.GetHoverDrawable().GetTextDrawable().GetTextColour(), juce::Colour(0xFFFFFF00));
+    row.SetToggleState(true);
+    EXPECT_EQ(row.GetBackground().GetColour(), juce::Colour(0xFF2A5080));
+    EXPECT_EQ(row.GetTextDrawable().GetTextColour(), juce::Colour(0xFF00FF00));
+
+    // Nothing set: rows 85 high, no gap, no rounded corners, colours 0.
+    NewBuilder();
+    builder->GetShared().mPresetManager = &manager;
+    ASSERT_TRUE(Build(layout(""))) << Error();
+    auto* plain = dynamic_cast<TagsListComponent*>(Comp("Tags"));
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->GetItemHeight(), 85);
+    EXPECT_EQ(plain->GetItemSpacing(), 0.0f);
+    EXPECT_EQ(plain->GetItemCornerSize(), 0.0f);
+    EXPECT_EQ(plain->GetItemHoverColour(), 0u);
+    EXPECT_EQ(plain->GetTextHoverColour(), 0u);
+
+    // A style that does not exist fails the build.
+    NewBuilder();
+    builder->GetShared().mPresetManager = &manager;
+    EXPECT_FALSE(Build(layout("predefined-style=\"nope\"")));
+    EXPECT_NE(Error().find("Style nope not existing"), std::string::npos) << Error();
+}
+
 }  // namespace
 }  // namespace BuilderTest
