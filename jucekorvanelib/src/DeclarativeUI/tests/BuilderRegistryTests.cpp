@@ -125,6 +125,20 @@ std::string ElementOf(const std::string& name, const std::string& strip)
                child("ibutton", "SampleMissingPopup Ok Button") + "</sample-missing-popup>";
     if (name == "browsercombobox")
         return open + " item-type=\"Packs\"/>";
+    // The playlist views scroll in viewports: the editor in its own, the
+    // stage view's lists in those of their fixed names; the stage view's
+    // song list also needs its preset list and its playlists button.
+    const auto inViewport = [&](const std::string& viewport) {
+        return "<zoomablecomponent title=\"" + viewport + "\" x=\"0\" y=\"0\" w=\"40\" h=\"40\" attached_comp=\"" +
+               title + "\" zooming=\"0\">" + open + "/></zoomablecomponent>";
+    };
+    if (name == "playlistcomponent")
+        return inViewport(title + " Zoomable");
+    if (name == "liveplaylistcomponent")
+        return inViewport("Playlist Content Viewport");
+    if (name == "liveplaylistpanel")
+        return inViewport("Playlist Live Viewport") + child("liveplaylistcomponent", "Live Playlist Component") +
+               child("button", "Stage Choose Playlist Menu Button");
     if (name == "presetbrowser" || name == "presetloader")
         return open + "/>";
     // The preset result list and its header need the list look; the header
@@ -434,7 +448,8 @@ TEST_F(RegistryTest, EveryRegisteredNameGetsItsWidgetAndAnUnregisteredNameAPlain
     expected.insert({"ibutton", "scales", "presetbrowser", "presetloader", "presetmultiloader", "textbox",
                      "data_message_textbox", "codebox", "param-label", "spinner", "paramtext", "text-layout", "led",
                      "smartsearchbar", "smartsearchbarpresetbrowser", "search-result-dialog", "droppresetcomponent",
-                     "tagslistcomponent", "editablebutton", "simplefilledcomponent", "smartfilledcomponent",
+                     "tagslistcomponent", "playlistsmenu", "newplaylistbutton", "playlistcomponent",
+                     "liveplaylistpanel", "liveplaylistcomponent", "editablebutton", "simplefilledcomponent", "smartfilledcomponent",
                      "editablesmartfilledcomponent", "activefilterscomponent", "smartfilledtypes",
                      "smartfilledwithimage", "smartfilledicon", "presetbrowserresultlist",
                      "presetbrowserresultlistheader", "sclist", "opengl-smartcomponent", "toplevel", "window",

@@ -40,6 +40,7 @@
 #include "jucekorvanelib/widgets/presetbrowser/PresetBrowserRegistration.h"
 #include "jucekorvanelib/widgets/presetsave/PresetSaveRegistration.h"
 #include "jucekorvanelib/widgets/presettoolbar/PresetToolbarRegistration.h"
+#include "jucekorvanelib/widgets/userpresets/UserPresetsRegistration.h"
 #include "jucekorvanelib/dialogs/DialogRegistration.h"
 #include "jucekorvanelib/dialogs/PopupRegistration.h"
 #include "jucekorvanelib/Tutorials/TutorialRegistration.h"
@@ -118,6 +119,7 @@ TestBuilder::TestBuilder(IGuiMacroStore* macros, SmartComponent* rootComponent, 
     RegisterPresetBrowserElements(GetElementRegistry());
     RegisterPresetSaveElements(GetElementRegistry());
     RegisterPresetToolbarElements(GetElementRegistry());
+    RegisterUserPresetsElements(GetElementRegistry());
     RegisterDisplayElements(GetElementRegistry());
     RegisterDebugViewElements(GetElementRegistry());
     RegisterHelpElements(GetElementRegistry());

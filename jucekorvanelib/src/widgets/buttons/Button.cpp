@@ -439,6 +439,13 @@ void Button::SetTextColorActive(uint32_t colour)
     repaint();
 }
 
+void Button::SetTextColorHover(uint32_t colour)
+{
+    mTextColourHover = colour;
+    UpdateTextColour(mState);
+    repaint();
+}
+
 void Button::SetBorderColorInactive(uint32_t colour)
 {
     mBorderColoursSet = true;
@@ -822,10 +829,7 @@ bool Button::RegisterSlotImpl(const std::string& name)
     if (name == "SetTextColorActive")
         return colour(&Button::SetTextColorActive);
     if (name == "SetTextColorHover")
-        return text([this](const std::string& v) {
-            mTextColourHover = ParseHexColour(v);
-            repaint();
-        });
+        return text([this](const std::string& v) { SetTextColorHover(ParseHexColour(v)); });
     if (name == "SetBackgroundColorInactive")
         return colour(&Button::SetBackgroundColorInactive);
     if (name == "SetBackgroundColorActive")

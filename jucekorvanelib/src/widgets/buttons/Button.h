@@ -121,6 +121,7 @@ public:
     void SetBackgroundColorHover(uint32_t colour);
     void SetTextColorInactive(uint32_t colour);
     void SetTextColorActive(uint32_t colour);
+    void SetTextColorHover(uint32_t colour);
     void SetBorderColorInactive(uint32_t colour);
     void SetBorderColorActive(uint32_t colour);
     void SetIconText(const std::string& text);

@@ -9,7 +9,6 @@
 #include "jucekorvanelib/widgets/presetbrowser/PresetsResultList.h"
 #include "jucekorvanelib/widgets/presetbrowser/SearchResultDialog.h"
 #include "jucekorvanelib/widgets/presetbrowser/SmartSearchBarPresetBrowser.h"
-#include "jucekorvanelib/widgets/presetbrowser/TagsListComponent.h"
 #include "jucekorvanelib/widgets/presetbrowser/SimpleFilledComponent.h"
 #include "jucekorvanelib/widgets/presetbrowser/SmartFilledBank.h"
 #include "jucekorvanelib/widgets/presetbrowser/SmartFilledComponent.h"
@@ -78,9 +77,6 @@ void RegisterPresetBrowserElements(DeclarativeUI::ElementRegistry& registry)
     });
     registry.Register("droppresetcomponent", [](const ElementRequest& r) -> SmartComponent* {
         return DropPresetComponent::Create(r.node, r.title, r.builder.GetShared());
-    });
-    registry.Register("tagslistcomponent", [](const ElementRequest& r) -> SmartComponent* {
-        return TagsListComponent::Create(r.node, r.title, r.builder.GetShared());
     });
     registry.Register("editablesmartfilledcomponent", [](const ElementRequest& r) -> SmartComponent* {
         return EditableSmartFilledComponent::Create(r.node, r.title, r.builder.GetShared());

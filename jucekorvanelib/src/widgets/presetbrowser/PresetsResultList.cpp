@@ -13,7 +13,7 @@
 #include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
 #include "jucekorvanelib/UserPresets/PlaylistController.h"
 #include "jucekorvanelib/UserPresets/TagsModel.h"
-#include "jucekorvanelib/widgets/presetbrowser/TagsListComponent.h"
+#include "jucekorvanelib/graphics/TagColourIcon.h"
 #include "jucekorvanelib/dialogs/TextInputPopup.h"
 #include "jucekorvanelib/widgets/text/TextBox.h"
 #include "jucekorvanelib/Utils/XMLUtils.h"

@@ -12,6 +12,7 @@
 #include "jucekorvanelib/widgets/userpresets/PlaylistPopups.h"
 #include "jucekorvanelib/widgets/userpresets/PlaylistLiveView.h"
 #include "jucekorvanelib/widgets/userpresets/PlaylistsMenu.h"
+#include "jucekorvanelib/widgets/userpresets/TagsListComponent.h"
 
 namespace Korvane::JuceKorvaneLib {
 
@@ -81,6 +82,9 @@ void RegisterUserPresetsElements(DeclarativeUI::ElementRegistry& registry)
         live->ReadAttributes(r.node, r.builder.GetShared());
         live->SetBuildContext(&r.builder.GetShared());
         return live.release();
+    });
+    registry.Register("tagslistcomponent", [](const ElementRequest& r) -> SmartComponent* {
+        return TagsListComponent::Create(r.node, r.title, r.builder.GetShared());
     });
 }
 

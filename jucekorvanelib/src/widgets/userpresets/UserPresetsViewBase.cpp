@@ -76,6 +76,11 @@ void UserPresetsViewBase::ApplyItemStyle(Button& row)
 {
     const int justification = GetTextDrawable().GetJustification();
     row.GetTextDrawable().SetJustification(justification != 0 ? justification : juce::Justification::centred);
+    // A row made in code has no colour of its own for the off state: it
+    // gets its current background (transparent when none), so that a row
+    // switched off after a press or a highlight paints as before.
+    if (row.GetBackgroundColorInactive() == kNone)
+        row.SetBackgroundColorInactive(row.GetBackground().GetColour().getARGB());
     row.SetColour(mItemActiveColour);
     const uint32_t textColour = GetViewTextColour();
     if (mItemHoverColour != kNone)
@@ -83,6 +88,10 @@ void UserPresetsViewBase::ApplyItemStyle(Button& row)
     row.SetToggleMode(false);
     row.SetTextColorInactive(textColour);
     row.SetTextColorActive(mTextActiveColour);
+    // An unset hover colour (0) would hide the text under the mouse: the
+    // row then keeps its own.
+    if (mTextHoverColour != 0)
+        row.SetTextColorHover(mTextHoverColour);
     row.UpdateTextColour(row.GetToggleState());
     if (mItemCornerSize > 0.0f) {
         row.SetRoundedCorners(ADrawable::AllSides);

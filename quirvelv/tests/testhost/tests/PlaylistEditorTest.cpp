@@ -6,7 +6,9 @@
 // turns into a playlist file. The pointer of the X server's test extension
 // selects three result rows, drags them onto the menu's "Gig" row: they join
 // the playlist's file and its rows; the stage view then shows the song's
-// four presets, and a click on each loads it into the instance.
+// four presets, and a click on each loads it into the instance. A result
+// row dragged onto a tag of the tags list is tagged; the keyboard walks the
+// tags and Return lists the chosen tag's presets.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -41,6 +43,10 @@ constexpr int kRowHeight = 22;
 // The playlists menu at (620, 40), rows 30 high.
 constexpr int kMenuX = 705;
 constexpr int kMenuY = 55;
+// The tags list at (0, 180), rows 24 high: Red, Orange, Yellow.
+constexpr int kTagsX = 40;
+constexpr int kTagsY = 180;
+constexpr int kTagRow = 24;
 // The stage view's preset buttons at (620, 220), 30 high.
 constexpr int kStageX = 705;
 constexpr int kStageY = 220;
@@ -75,6 +81,10 @@ std::string Gui()
       <smartfilledcomponent title="List Packs Filter" x="0" y="40" w="180" h="26" )" << kFilterLook << R"(/>
       <smartfilledcomponent title="List Types Filter" x="0" y="80" w="180" h="80" )" << kFilterLook << R"(/>
       <presetbrowserresultlist title="PRL Body" x="200" y="40" w="400" h="220" )" << kListLook << R"(/>
+      <tagslistcomponent title="Tags List" x="0" y="180" w="180" h="72" item-h="24" tag-icon-x="4"
+                         text-color="FFFFFFFF" font="&lt;Sans-Serif&gt;" fontsize="13" item-hover-color="FF303840"
+                         item-active-color="FF2A5080"/>
+      <button title="Liked Sounds Button" x="0" y="260" w="180" h="24" text="Liked"/>
     </presetbrowser>
     <playlistsmenu title="Playlist Titles" x="620" y="40" w="170" h="30" )" << kPlaylistLook << R"(/>
     <button title="Stage Choose Playlist Menu Button" x="620" y="90" w="170" h="26" text="Playlists"/>
@@ -128,6 +138,16 @@ void WriteLibrary()
         WritePreset(PresetsFolder() / "Quirvel V" / "User" / kBank / name, name);
     // "Gig" in the older folder form: Gig / Opener / item / preset.
     WritePreset(PresetsFolder() / "Quirvel V" / "Playlists" / "Gig" / "Opener" / "item-1" / "Warm Pad", "Warm Pad");
+}
+
+// The tag's file under the library's shared folder (empty path when none).
+fs::path TagFile(const std::string& tag)
+{
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(PresetsFolder(), ec), end; it != end; it.increment(ec))
+        if (it->path().filename() == tag + ".json" && it->path().parent_path().filename() == "Tags")
+            return it->path();
+    return {};
 }
 
 fs::path GigFile()
@@ -282,6 +302,45 @@ TEST_F(PlaylistEditor, ResultRowsDroppedOnAPlaylistJoinItAndTheStageViewLoadsEac
             [&] { return testhost::AskConsole(client, "get_preset").rfind(order[i] + "\n", 0) == 0; }, 5000))
             << testhost::AskConsole(client, "get_preset");
     }
+}
+
+TEST_F(PlaylistEditor, AResultRowDroppedOnATagIsTaggedAndTheKeyboardChoosesThatTag)
+{
+    window = std::make_unique<EditorWindow>(*instance);
+    ASSERT_TRUE(window->IsOpen());
+    x.KeepGoingOnErrors();
+    ASSERT_TRUE(PumpUntil([&] { return LightRows(kRowsX, kRowsY, kRowsWidth, kRowHeight, 10) == 4; }, 20000))
+        << LightRows(kRowsX, kRowsY, kRowsWidth, kRowHeight, 10) << " rows";
+    // The menu's three tags.
+    ASSERT_TRUE(PumpUntil([&] { return LightRows(0, kTagsY, 180, kTagRow, 4) == 3; }, 10000))
+        << LightRows(0, kTagsY, 180, kTagRow, 4) << " tags";
+    ASSERT_FALSE(TagFile("Orange").empty());
+
+    // "Bright Keys" (row 0) dragged onto "Orange" (tag 1).
+    Click(kRowsX + 100, kRowsY + kRowHeight / 2);
+    Drag({kRowsX + 100, kRowsY + kRowHeight / 2}, {kTagsX, kTagsY + kTagRow + kTagRow / 2}, 300);
+    EXPECT_TRUE(PumpUntil([&] { return ReadText(TagFile("Orange")).find("Bright Keys") != std::string::npos; },
+                          10000))
+        << ReadText(TagFile("Orange"));
+    EXPECT_EQ(ReadText(TagFile("Red")).find("Bright Keys"), std::string::npos);
+
+    // Pressed on "Red" and slid off: nothing is chosen, the keyboard is in
+    // the tags list (the list itself or "Red"; Up goes to the Liked button
+    // from either).
+    Drag({kTagsX, kTagsY + kTagRow / 2}, {kTagsX, 340}, 100);
+    EXPECT_EQ(LightRows(kRowsX, kRowsY, kRowsWidth, kRowHeight, 10), 4);
+    // Up: the Liked button; Down three times: "Yellow"; Up: "Orange"; Return
+    // lists its one preset. Each key wakes the window, so that the toolkit
+    // reads it at once.
+    for (const char* key : {"Up", "Down", "Down", "Down", "Up", "Return"}) {
+        ASSERT_TRUE(x.PressKey(key, nullptr)) << "the X server types no such key";
+        x.WakeWindowsAt(window->GetWindow(), {kTagsX, kTagsY});
+        testhost::PumpMessages(80);
+    }
+    EXPECT_TRUE(PumpUntil([&] { return LightRows(kRowsX, kRowsY, kRowsWidth, kRowHeight, 10) == 1; }, 5000))
+        << LightRows(kRowsX, kRowsY, kRowsWidth, kRowHeight, 10) << " rows";
+    Korvane::TestSupport::SaveArtefactPng(x.Snapshot(window->GetWindow(), kWidth, kHeight),
+                                          "screens/testhost_tags_list.png");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "jucekorvanelib/widgets/presetbrowser/TagsListComponent.h"
+#include "jucekorvanelib/widgets/userpresets/TagsListComponent.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -111,9 +111,27 @@ void TagDetailComponent::PaintContent(juce::Graphics& g)
 
 // ------------------------------------------------------------ the list
 
-TagsListComponent::TagsListComponent(const std::string& name, TagsModel* model, const Options& options)
-    : SmartComponent(name), mModel(model), mOptions(options)
+namespace {
+
+// A group for screen readers; a press acts like Return on the list.
+class TagsListAH : public juce::AccessibilityHandler
 {
+public:
+    explicit TagsListAH(TagsListComponent& list)
+        : juce::AccessibilityHandler(list, juce::AccessibilityRole::group,
+                                     juce::AccessibilityActions().addAction(
+                                         juce::AccessibilityActionType::press,
+                                         [&list] { list.keyPressed(juce::KeyPress(juce::KeyPress::returnKey)); }))
+    {
+    }
+};
+
+}  // namespace
+
+TagsListComponent::TagsListComponent(const std::string& name, TagsModel* model)
+    : UserPresetsViewBase(name), mModel(model)
+{
+    setWantsKeyboardFocus(true);
     if (mModel != nullptr) {
         mModel->SetView(this);
         if (!mModel->mSelectedTag.empty())
@@ -138,9 +156,10 @@ TagsListComponent::~TagsListComponent()
 {
     if (mModel != nullptr && mModel->GetView() == this)
         mModel->SetView(nullptr);
-    if (mLikedButton != nullptr)
-        DeclarativeUI::SmartComponent::RemoveListener(mLikedButton, this);
-    ClearItems();
+    // The Liked button may have gone first: it is only unhooked while the
+    // list still watches it.
+    if (mLikedButton != nullptr && IsWatching(mLikedButton))
+        mLikedButton->RemoveListener(this);
 }
 
 DeclarativeUI::SmartComponent* TagsListComponent::Create(const XmlNode* node, const std::string& name,
@@ -151,23 +170,18 @@ DeclarativeUI::SmartComponent* TagsListComponent::Create(const XmlNode* node, co
     if (browser == nullptr)
         throw std::runtime_error(kNoTagsController);
     DatabaseBrowserController* controller = PresetsResultList::FindDatabaseController(browser);
+    auto list = std::make_unique<TagsListComponent>(name, controller != nullptr ? &TagsModel::Of(*controller) : nullptr);
+    ReadUserPresetsListStyle(*list, node, shared);
     const XmlNode* style = shared.GetStyle(node);
-    Options options;
-    options.itemHeight = static_cast<int>(std::trunc(GetDoubleAttribute(
-        "item-h", node, style, kDefaultItemHeight, shared.mNumericConstants, 2147483647.0)));
-    options.itemSpacing = static_cast<float>(
-        GetDoubleAttribute("item-spacing", node, style, 0.0, shared.mNumericConstants, FLT_MAX));
-    options.tagIconX = GetIntAttributeWithMax("tag-icon-x", node, style, 0, INT_MAX);
+    list->mTagIconX = GetIntAttributeWithMax("tag-icon-x", node, style, 0, INT_MAX);
     if (FindAttribute("switch-color", node, style) != nullptr)
-        options.switchColour = AColour::GetColourAttribute("switch-color", node, style, {}, shared).getARGB();
-    auto* list = new TagsListComponent(name, controller != nullptr ? &TagsModel::Of(*controller) : nullptr, options);
-    list->InitPopups(shared);
-    return list;
+        list->mSwitchColour = AColour::GetColourAttribute("switch-color", node, style, {}, shared).getARGB();
+    return list.release();
 }
 
 void TagsListComponent::InitAfterAllGUILoaded()
 {
-    SmartComponent::InitAfterAllGUILoaded();
+    UserPresetsViewBase::InitAfterAllGUILoaded();
     if (mModel == nullptr)
         return;
     if (auto* browser = dynamic_cast<PresetBrowser*>(mModel->GetController().GetBrowserView()))
@@ -180,12 +194,19 @@ void TagsListComponent::InitAfterAllGUILoaded()
     Refresh(true);
 }
 
-void TagsListComponent::ClearItems()
+TagDetailComponent* TagsListComponent::GetItem(int32_t index) const
 {
-    for (TagDetailComponent* item : mItems)
-        DeclarativeUI::SmartComponent::RemoveListener(item, this);
-    mItems.clear();
-    DeleteAllChildren();
+    return dynamic_cast<TagDetailComponent*>(GetRow(index));
+}
+
+std::vector<TagDetailComponent*> TagsListComponent::GetItems() const
+{
+    std::vector<TagDetailComponent*> items;
+    items.reserve(mRows.size());
+    for (const auto& row : mRows)
+        if (auto* item = dynamic_cast<TagDetailComponent*>(row.get()))
+            items.push_back(item);
+    return items;
 }
 
 void TagsListComponent::Refresh(bool rebuild)
@@ -195,15 +216,11 @@ void TagsListComponent::Refresh(bool rebuild)
     if (rebuild) {
         ClearItems();
         for (const TagEntry& tag : mModel->GetTags()) {
-            auto* item = new TagDetailComponent(GetName() + "_Item_" + std::to_string(mItems.size()), tag);
+            auto item = std::make_unique<TagDetailComponent>(GetName() + "_Item_" + std::to_string(mRows.size()), tag);
             item->SetAccessibilityTexts(tag.display_name, "Opens the " + tag.display_name + " preset tag", {},
                                         false);
             item->SetText(tag.display_name);
-            AddSmartChild(item);
-            addAndMakeVisible(item);
-            item->AddListener(this);
-            item->setWantsKeyboardFocus(true);
-            mItems.push_back(item);
+            AddItem(item.release());
         }
     }
     const std::string shown = mModel->GetSelectedTagDisplayName();
@@ -226,66 +243,128 @@ void TagsListComponent::UpdateChildrenBounds()
 {
     SmartComponent::UpdateChildrenBounds();
     const float s = GetScaleFactor();
-    const int h = static_cast<int>(s * static_cast<float>(mOptions.itemHeight));
-    const int gap = static_cast<int>(s * mOptions.itemSpacing);
+    const int h = static_cast<int>(s * static_cast<float>(mItemHeight));
+    const int gap = static_cast<int>(s * mItemSpacing);
+    const std::string selected = mModel != nullptr ? mModel->mSelectedTag : std::string();
+    const bool editMode = mModel != nullptr && mModel->mEditMode;
     int y = 0;
-    for (size_t i = 0; i < mItems.size(); ++i) {
-        TagDetailComponent* item = mItems[i];
-        if (!item->isVisible())
+    for (size_t i = 0; i < mRows.size(); ++i) {
+        auto* item = dynamic_cast<TagDetailComponent*>(mRows[i].get());
+        if (item == nullptr || !item->isVisible())
             continue;
         item->setBounds(0, y, getWidth(), h);
-        PlaceChild(item, 0, y, getWidth(), h);
+        ApplyRowInset(*item);
         item->SetText(item->GetTag().display_name);
         item->SetLabelStyle(GetTextDrawable().GetTextColour(), GetTextDrawable().GetFont());
-        item->SetLook(5.0f * s, item->GetTag().name == mModel->mSelectedTag,
-                      static_cast<int>(s * static_cast<float>(mOptions.tagIconX)), mModel->mEditMode,
-                      mOptions.switchColour);
+        item->SetLook(5.0f * s, item->GetTag().name == selected, static_cast<int>(s * static_cast<float>(mTagIconX)),
+                      editMode, mSwitchColour);
         y += h;
-        if (i + 1 < mItems.size())
+        if (i + 1 < mRows.size())
             y += gap;
     }
-    const int height = mItems.empty() ? 1 : y;
+    const int height = mRows.empty() ? 1 : y;
     if (height > 0 && height != getHeight())
         setSize(getWidth(), height);
     UpdateItemStates();
 }
 
-bool TagsListComponent::IsItemHighlighted(size_t index) const
+bool TagsListComponent::IsItemHighlighted(int32_t row) const
 {
-    if (index >= mItems.size() || mModel == nullptr)
+    const TagDetailComponent* item = GetItem(row);
+    if (item == nullptr || mModel == nullptr)
         return false;
-    if (mItems[index]->GetTag().name == mModel->mSelectedTag)
+    const auto index = static_cast<size_t>(row);
+    if (item->GetTag().name == mModel->mSelectedTag)
         return true;
     if (mDragHoverIndex)
         return *mDragHoverIndex == index;
     return mHighlightedIndex && *mHighlightedIndex == index;
 }
 
-void TagsListComponent::UpdateItemStates()
-{
-    for (size_t i = 0; i < mItems.size(); ++i)
-        mItems[i]->SetToggleState(IsItemHighlighted(i));
-}
-
-int TagsListComponent::IndexOf(const juce::Component* c) const
-{
-    for (size_t i = 0; i < mItems.size(); ++i)
-        if (mItems[i] == c)
-            return static_cast<int>(i);
-    return -1;
-}
-
 void TagsListComponent::onSmartComponentClicked(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e)
 {
-    const int index = IndexOf(component);
-    if (e.mods.isRightButtonDown() && component != mLikedButton) {
+    const int32_t index = IndexOfRow(component);
+    const bool liked = mLikedButton != nullptr && component == mLikedButton.getComponent();
+    if (e.mods.isRightButtonDown() && !liked) {
         if (index >= 0)
-            ShowItemMenu(*mItems[static_cast<size_t>(index)]);
+            ShowItemMenu(component);
     } else if (!e.mouseWasDraggedSinceMouseDown()) {
-        SelectItem(index);
+        ActivateItem(index);
     }
     mHighlightedIndex.reset();
     UpdateItemStates();
+}
+
+void TagsListComponent::onSmartComponentFocusGained(DeclarativeUI::SmartComponent* component)
+{
+    // The anchor row follows the focus: the focused item, -1 for the Liked
+    // button.
+    if (mLikedButton != nullptr && component == mLikedButton.getComponent())
+        mAnchorRow = -1;
+    else if (const int32_t index = IndexOfRow(component); index >= 0)
+        mAnchorRow = index;
+}
+
+bool TagsListComponent::FocusItem(int32_t index)
+{
+    if (index < -1 || index >= GetRowCount())
+        return false;
+    mSelection = {index};
+    mAnchorRow = index;
+    juce::Component* target = index == -1 ? static_cast<juce::Component*>(mLikedButton.getComponent())
+                                          : static_cast<juce::Component*>(GetRow(index));
+    if (target != nullptr && target->isShowing())
+        target->grabKeyboardFocus();
+    return true;
+}
+
+bool TagsListComponent::MoveFocus(int32_t from, bool up)
+{
+    const int32_t count = GetRowCount();
+    if (from == -2)
+        return FocusItem(-1);
+    if (from == -1) {
+        // From the Liked button: Up to the last tag, Down to the first.
+        if (count == 0)
+            return false;
+        return FocusItem(up ? count - 1 : 0);
+    }
+    if (up)
+        return FocusItem(from - 1);
+    return FocusItem(from + 1 < count ? from + 1 : -1);
+}
+
+bool TagsListComponent::onSmartComponentArrowKey(DeclarativeUI::SmartComponent* component, bool up)
+{
+    if (mLikedButton != nullptr && component == mLikedButton.getComponent())
+        return MoveFocus(-1, up);
+    // An item's arrow keys reach the list's own key handler.
+    return false;
+}
+
+bool TagsListComponent::keyPressed(const juce::KeyPress& key)
+{
+    const int code = key.getKeyCode();
+    const bool listFocused = hasKeyboardFocus(false);
+    if (code == juce::KeyPress::tabKey) {
+        if (listFocused)
+            return UserPresetsViewBase::keyPressed(key);
+        grabKeyboardFocus();
+        return true;
+    }
+    if (code == juce::KeyPress::upKey || code == juce::KeyPress::downKey) {
+        const bool up = code == juce::KeyPress::upKey;
+        if (listFocused)
+            return MoveFocus(-2, up);
+        if (hasKeyboardFocus(true))
+            return MoveFocus(std::clamp(mAnchorRow, int32_t{-1}, GetRowCount() - 1), up);
+    }
+    return UserPresetsViewBase::keyPressed(key);
+}
+
+std::unique_ptr<juce::AccessibilityHandler> TagsListComponent::createAccessibilityHandler()
+{
+    return std::make_unique<TagsListAH>(*this);
 }
 
 void TagsListComponent::SelectItem(int index)
@@ -305,28 +384,29 @@ void TagsListComponent::SelectItem(int index)
     if (index == -1) {
         mModel->mSelectedTag = TagsModel::kLiked;
         juce::MessageManager::callAsync(deferred);
+        mAnchorRow = -1;
         return;
     }
-    if (index >= static_cast<int>(mItems.size()))
+    TagDetailComponent* item = GetItem(index);
+    if (item == nullptr)
         return;
-    TagDetailComponent& item = *mItems[static_cast<size_t>(index)];
     if (mModel->mEditMode) {
         try {
-            item.SetShownInMenu(mModel->ToggleShownInMenu(item.GetTag().name));
+            item->SetShownInMenu(mModel->ToggleShownInMenu(item->GetTag().name));
         } catch (const std::exception& error) {
             ShowError(error.what());
         }
-        item.repaint();
+        item->repaint();
         return;
     }
-    controller.SetCurrentTag(item.GetTag().name);
+    controller.SetCurrentTag(item->GetTag().name);
     if (controller.GetModel().GetQueryState().mode == kTagsListMode)
         controller.UpdatePresetList(true, true);
     else
         controller.SetListMode(kTagsListMode, false);
-    if (item.isShowing())
-        item.grabKeyboardFocus();
-    mModel->mSelectedTag = item.GetTag().name;
+    if (item->isShowing())
+        item->grabKeyboardFocus();
+    mModel->mSelectedTag = item->GetTag().name;
     juce::MessageManager::callAsync(deferred);
 }
 
@@ -375,13 +455,15 @@ bool TagsListComponent::RenameItem(TagDetailComponent& item, const std::string& 
     return renamed;
 }
 
-void TagsListComponent::ShowItemMenu(TagDetailComponent& item)
+void TagsListComponent::ShowItemMenu(DeclarativeUI::SmartComponent* row)
 {
-    if (mModel == nullptr || mModel->mEditMode)
+    auto* item = dynamic_cast<TagDetailComponent*>(row);
+    if (mModel == nullptr || mModel->mEditMode || item == nullptr)
         return;
     juce::PopupMenu menu;
     menu.addItem(1, "Rename");
-    const std::string tag = item.GetTag().name;
+    const std::string tag = item->GetTag().name;
+    const std::string display = item->GetTag().display_name;
     const int chosen = DeclarativeUI::RunPopupMenu(menu);
     TextInputPopup* popup = GetTextInputPopup();
     if (chosen != 1 || popup == nullptr) {
@@ -392,12 +474,12 @@ void TagsListComponent::ShowItemMenu(TagDetailComponent& item)
     popup->SetMessageText(kRenameGlyph);
     if (TextBox* entry = popup->GetTextEntry()) {
         entry->SetInputRestrictions(kMaxTagNameLength, TextBox::kLimitedCharacters);
-        entry->SetTextBoxText(item.GetTag().display_name);
+        entry->SetTextBoxText(display);
     }
     // The list may be rebuilt while the popup is open: the item is found
     // again by its tag.
     popup->SetTextCallback([this, tag](const std::string& text) {
-        for (TagDetailComponent* current : mItems)
+        for (TagDetailComponent* current : GetItems())
             if (current->GetTag().name == tag) {
                 RenameItem(*current, text);
                 break;
@@ -418,17 +500,19 @@ bool TagsListComponent::isInterestedInDragSource(const SourceDetails& details)
 void TagsListComponent::itemDragEnter(const SourceDetails&)
 {
     mDragHoverIndex.reset();
+    mDragOver = true;
 }
 
 void TagsListComponent::itemDragMove(const SourceDetails& details)
 {
     std::optional<size_t> found;
-    for (size_t i = 0; i < mItems.size(); ++i)
-        if (mItems[i]->isVisible() && mItems[i]->getBounds().contains(details.localPosition))
+    for (size_t i = 0; i < mRows.size(); ++i)
+        if (mRows[i]->isVisible() && mRows[i]->getBounds().contains(details.localPosition))
             found = i;
     if (found && found == mDragHoverIndex)
         return;
     mDragHoverIndex = found;
+    mDropHighlightRow = found ? static_cast<int32_t>(*found) : -1;
     if (found) {
         mDragSource = dynamic_cast<IPresetDragSource*>(details.sourceComponent.get());
         if (juce::Component* source = details.sourceComponent.get())
@@ -442,6 +526,8 @@ void TagsListComponent::itemDragExit(const SourceDetails& details)
     if (juce::Component* source = details.sourceComponent.get())
         source->setMouseCursor(juce::MouseCursor::NormalCursor);
     mDragHoverIndex.reset();
+    mDropHighlightRow = -1;
+    mDragOver = false;
     UpdateItemStates();
 }
 
@@ -449,17 +535,23 @@ void TagsListComponent::itemDropped(const SourceDetails& details)
 {
     if (juce::Component* source = details.sourceComponent.get())
         source->setMouseCursor(juce::MouseCursor::NormalCursor);
-    if (mModel != nullptr && mDragHoverIndex && mDragSource != nullptr && *mDragHoverIndex < mItems.size()) {
+    mDropInProgress = true;
+    TagDetailComponent* item =
+        mDragHoverIndex ? GetItem(static_cast<int32_t>(*mDragHoverIndex)) : nullptr;
+    if (mModel != nullptr && item != nullptr && mDragSource != nullptr) {
         std::vector<std::string> paths;
         for (const auto& [preset, path] : mDragSource->GetDraggedPresets())
             paths.push_back(path);
         try {
-            mModel->AddDroppedPresets(paths, mItems[*mDragHoverIndex]->GetTag().name);
+            mModel->AddDroppedPresets(paths, item->GetTag().name);
         } catch (const std::exception& error) {
             ShowError(error.what());
         }
     }
+    mDropInProgress = false;
+    mDragOver = false;
     mDragHoverIndex.reset();
+    mDropHighlightRow = -1;
     mDragSource = nullptr;
     UpdateItemStates();
 }

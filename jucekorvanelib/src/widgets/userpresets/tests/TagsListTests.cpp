@@ -2,7 +2,8 @@
 // files: the items of the menu's tags and their layout, selecting a tag or
 // the liked presets, renaming (refused with the "Error" popup), a hidden tag
 // coming back, drops of presets, a malformed colour and a name that is no
-// built-in tag.
+// built-in tag, and the keyboard's walk through the tags and the browser's
+// Liked button.
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,11 +16,12 @@
 #include "basictools/CException.h"
 #include "jucekorvanelib/Json/RecordFileHost.h"
 #include "jucekorvanelib/Json/TagFile.h"
+#include "jucekorvanelib/Preset/PresetBrowser.h"
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
 #include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
 #include "jucekorvanelib/dialogs/MessagePopup.h"
 #include "jucekorvanelib/widgets/presetbrowser/IPresetDragSource.h"
-#include "jucekorvanelib/widgets/presetbrowser/TagsListComponent.h"
+#include "jucekorvanelib/widgets/userpresets/TagsListComponent.h"
 #include "testsupport/Artefacts.h"
 
 namespace BuilderTest {
@@ -73,16 +75,31 @@ protected:
         BuilderFixture::TearDown();
         manager.SetPresetBrowserController(nullptr);
     }
-    bool BuildList()
+    // With `browser`, the list sits beside a preset browser whose Liked
+    // button is the list's item -1.
+    bool BuildList(bool browser = false)
     {
+        const std::string browserLayout =
+            "<presetbrowser title=\"Browser\" x=\"300\" y=\"0\" w=\"400\" h=\"400\">"
+            "<smartsearchbar title=\"searchbar\" x=\"0\" y=\"0\" w=\"200\" h=\"26\" editable=\"1\"/>"
+            "<smartfilledcomponent title=\"List Packs Filter\" x=\"0\" y=\"30\" w=\"400\" h=\"20\" item-h=\"20\"/>"
+            "<smartfilledcomponent title=\"List Types Filter\" x=\"0\" y=\"60\" w=\"400\" h=\"20\" item-h=\"20\"/>"
+            "<presetbrowserresultlist title=\"PRL Body\" x=\"0\" y=\"90\" w=\"400\" h=\"200\" row-height=\"20\" "
+            "title-color=\"0xFFFFD060\" header-color=\"0xFF909090\" bar-color=\"0xFF3070C0\" fontsize-title=\"14\" "
+            "font=\"&lt;Sans-Serif&gt;\" fontsize=\"12\" scrollbar-width=\"6\" padding-x=\"0.01\" bg-hover-color=\"0xFF303840\" "
+            "bg-active-color=\"0xFF2A5080\" text-hover-color=\"0xFFFFFFFF\" text-active-color=\"0xFFFFFFFF\" "
+            "text-color-grey=\"0xFF9A9A9A\" bg-color=\"0xFF101418\" text-color=\"0xFFE8E8E8\"/>"
+            "<button title=\"Liked Sounds Button\" x=\"0\" y=\"300\" w=\"80\" h=\"20\"/>"
+            "</presetbrowser>";
         const std::string layout =
-            "<rootnode><components x=\"0\" y=\"0\" w=\"300\" h=\"400\" bg-color=\"0xFF181C20\">"
+            "<rootnode><components x=\"0\" y=\"0\" w=\"" + std::string(browser ? "700" : "300") +
+            "\" h=\"400\" bg-color=\"0xFF181C20\">" + (browser ? browserLayout : std::string()) +
             "<message-popup title=\"MessagePopup\" x=\"0\" y=\"200\" w=\"300\" h=\"150\">"
             "<smartcomponent title=\"MessagePopup Title\" x=\"0\" y=\"0\" w=\"300\" h=\"20\"/>"
             "<smartcomponent title=\"MessagePopup Message\" x=\"0\" y=\"20\" w=\"300\" h=\"60\"/>"
             "</message-popup>"
             "<tagslistcomponent title=\"Tags\" x=\"10\" y=\"10\" w=\"280\" h=\"200\" item-h=\"30\" "
-            "item-spacing=\"4\" tag-icon-x=\"8\" switch-color=\"0xFF30A0FF\" text-color=\"0xFFE0E0E0\" "
+            "item-spacing=\"4\" tag-icon-x=\"8\" item-active-color=\"0xFF2A5080\" switch-color=\"0xFF30A0FF\" text-color=\"0xFFE0E0E0\" "
             "font=\"&lt;Sans-Serif&gt;\" fontsize=\"14\"/></components></rootnode>";
         if (!Build(layout))
             return false;
@@ -224,9 +241,17 @@ TEST_F(TagsListTest, PresetsDroppedOnATagAreTagged)
     list->itemDragMove(onYellow);
     EXPECT_EQ(list->GetDragHoverIndex(), std::optional<size_t>(2));
     EXPECT_TRUE(list->GetItems()[2]->GetToggleState());
+    // The item under the drag paints in the active colour, and no longer
+    // once the drag has gone.
+    const auto painted = [&] {
+        TagDetailComponent& yellow = *list->GetItems()[2];
+        return yellow.createComponentSnapshot(yellow.getLocalBounds()).getPixelAt(yellow.getWidth() - 5, 5);
+    };
+    EXPECT_EQ(painted(), juce::Colour(0xFF2A5080));
     list->itemDropped(onYellow);
     EXPECT_EQ(database->GetModel().GetTagsOfPresets({paths[1]}), (std::set<std::string>{"Yellow"}));
     EXPECT_FALSE(list->GetItems()[2]->GetToggleState());
+    EXPECT_EQ(painted().getAlpha(), 0);
     // The drop path sends no usage events.
     EXPECT_TRUE(manager.events.empty());
 }
@@ -280,6 +305,140 @@ TEST_F(TagsListTest, TheTagAndDropElementsBuildTheirWidgets)
     EXPECT_FALSE(Build("<rootnode><components x=\"0\" y=\"0\" w=\"100\" h=\"100\"><tagslistcomponent title=\"t\" "
                        "x=\"0\" y=\"0\" w=\"10\" h=\"10\"/></components></rootnode>"));
     EXPECT_NE(Error().find("The preset Browser Controller hasn't been created yet"), std::string::npos) << Error();
+}
+
+// The keys go through the window's peer, as the toolkit delivers them: to
+// the focused component first, then up through its parents.
+TEST_F(TagsListTest, ArrowKeysWalkTheTagsAndTheLikedButtonAndReturnSelects)
+{
+    ASSERT_TRUE(BuildList(true)) << Error();
+    Button* liked = list->GetLikedButton();
+    ASSERT_NE(liked, nullptr);
+    root->addToDesktop(0);
+    root->setVisible(true);
+    list->grabKeyboardFocus();
+    if (!list->hasKeyboardFocus(false))
+        GTEST_SKIP() << "this display gives no window the keyboard focus (run under xvfb-run)";
+    const auto focusedIndex = [&]() -> int {
+        const juce::Component* focused = juce::Component::getCurrentlyFocusedComponent();
+        if (focused == list)
+            return -2;
+        if (focused == liked)
+            return -1;
+        const std::vector<TagDetailComponent*> items = list->GetItems();
+        for (size_t i = 0; i < items.size(); ++i)
+            if (focused == items[i])
+                return static_cast<int>(i);
+        return -3;
+    };
+    const auto press = [&](int code) { return root->getPeer()->handleKeyPress(juce::KeyPress(code)); };
+
+    struct Step
+    {
+        int key;
+        int focused;  // -2: the list itself, -1: the Liked button, else the tag
+    };
+    const int up = juce::KeyPress::upKey, down = juce::KeyPress::downKey, tab = juce::KeyPress::tabKey;
+    const Step steps[] = {
+        // From the list itself either arrow goes to the Liked button.
+        {down, -1},
+        {down, 0}, {down, 1}, {down, 2},
+        // Past the last tag: the Liked button; from it Up reaches the last tag.
+        {down, -1}, {up, 2}, {up, 1}, {up, 0},
+        // Up from the first tag: the Liked button; Down from it the first tag.
+        {up, -1}, {down, 0},
+        // Tab on a tag gives the focus to the list itself.
+        {tab, -2}, {up, -1},
+    };
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        SCOPED_TRACE("step " + std::to_string(i));
+        EXPECT_TRUE(press(steps[i].key));
+        EXPECT_EQ(focusedIndex(), steps[i].focused);
+        if (steps[i].focused >= -1) {
+            EXPECT_EQ(list->GetAnchorRow(), steps[i].focused);
+            EXPECT_EQ(list->GetSelection(), std::set<int32_t>{steps[i].focused});
+        }
+    }
+
+    // Return on a focused tag selects it; on the Liked button the liked presets.
+    press(down);
+    press(down);
+    ASSERT_EQ(focusedIndex(), 1);
+    signals.clear();
+    EXPECT_TRUE(press(juce::KeyPress::returnKey));
+    Pump();
+    EXPECT_EQ(signals, (std::vector<std::string>{"OpenTagsView", "SelectTag Orange"}));
+    EXPECT_EQ(database->GetModel().GetQueryState().mode, 2);
+    list->FocusItem(-1);
+    signals.clear();
+    EXPECT_TRUE(press(juce::KeyPress::returnKey));
+    Pump();
+    EXPECT_EQ(signals, (std::vector<std::string>{"OpenFavoritesView", "SelectTag Liked"}));
+
+    // The screen reader's view: a group of tags, each titled with its name.
+    ASSERT_NE(list->getAccessibilityHandler(), nullptr);
+    EXPECT_EQ(list->getAccessibilityHandler()->getRole(), juce::AccessibilityRole::group);
+    EXPECT_EQ(list->GetItems()[2]->getTitle().toStdString(), "Yellow");
+    EXPECT_EQ(list->GetItems()[2]->getDescription().toStdString(), "Opens the Yellow preset tag");
+
+    // No tag in the menu: the arrows only reach the Liked button.
+    for (const char* tag : {"Red", "Orange", "Yellow"})
+        list->GetModel()->ToggleShownInMenu(tag);
+    list->GetModel()->Reload();
+    list->Refresh(true);
+    ASSERT_TRUE(list->GetItems().empty());
+    list->grabKeyboardFocus();
+    EXPECT_TRUE(press(up));
+    EXPECT_EQ(focusedIndex(), -1);
+    EXPECT_FALSE(list->FocusItem(0));
+    press(down);
+    EXPECT_EQ(focusedIndex(), -1);
+    root->removeFromDesktop();
+}
+
+// The rows take the look of the view's node, else of its predefined style.
+TEST_F(TagsListTest, TheRowsTakeTheLookOfTheNodeOrItsStyle)
+{
+    const auto layout = [](const std::string& attributes) {
+        return "<rootnode><predefined-styles><predefined-style title=\"rows\" item-h=\"12*2\" "
+               "item-hover-color=\"0xFF303840\" text-color-hover=\"0xFFFFFF00\"/></predefined-styles>"
+               "<components x=\"0\" y=\"0\" w=\"300\" h=\"400\"><tagslistcomponent title=\"Tags\" x=\"0\" y=\"0\" "
+               "w=\"200\" h=\"100\" " +
+               attributes + "/></components></rootnode>";
+    };
+    ASSERT_TRUE(Build(layout("predefined-style=\"rows\" item-active-color=\"0xFF2A5080\" "
+                             "text-color-active=\"0xFF00FF00\" item-rounded-corners-size=\"4\"")))
+        << Error();
+    auto* styled = dynamic_cast<TagsListComponent*>(Comp("Tags"));
+    ASSERT_NE(styled, nullptr);
+    EXPECT_EQ(styled->GetItemHeight(), 24);
+    EXPECT_EQ(styled->GetItemCornerSize(), 4.0f);
+    ASSERT_FALSE(styled->GetItems().empty());
+    TagDetailComponent& row = *styled->GetItems()[0];
+    EXPECT_EQ(row.getHeight(), 24);
+    EXPECT_EQ(row.GetHoverDrawable().GetBackground().GetOwnColour(), std::optional(juce::Colour(0xFF303840)));
+    EXPECT_EQ(row.GetHoverDrawable().GetTextDrawable().GetTextColour(), juce::Colour(0xFFFFFF00));
+    row.SetToggleState(true);
+    EXPECT_EQ(row.GetBackground().GetColour(), juce::Colour(0xFF2A5080));
+    EXPECT_EQ(row.GetTextDrawable().GetTextColour(), juce::Colour(0xFF00FF00));
+
+    // Nothing set: rows 85 high, no gap, no rounded corners, colours 0.
+    NewBuilder();
+    builder->GetShared().mPresetManager = &manager;
+    ASSERT_TRUE(Build(layout(""))) << Error();
+    auto* plain = dynamic_cast<TagsListComponent*>(Comp("Tags"));
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->GetItemHeight(), 85);
+    EXPECT_EQ(plain->GetItemSpacing(), 0.0f);
+    EXPECT_EQ(plain->GetItemCornerSize(), 0.0f);
+    EXPECT_EQ(plain->GetItemHoverColour(), 0u);
+    EXPECT_EQ(plain->GetTextHoverColour(), 0u);
+
+    // A style that does not exist fails the build.
+    NewBuilder();
+    builder->GetShared().mPresetManager = &manager;
+    EXPECT_FALSE(Build(layout("predefined-style=\"nope\"")));
+    EXPECT_NE(Error().find("Style nope not existing"), std::string::npos) << Error();
 }
 
 }  // namespace

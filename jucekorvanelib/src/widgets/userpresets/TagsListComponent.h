@@ -3,7 +3,9 @@
 // a click selects a tag (the browser then lists its presets) or, while the
 // list is edited, switches it in or out of the menu; a right click renames
 // it; presets dropped on a tag are tagged. Each tag is a TagDetailComponent
-// that draws its colour circle (and, in edit mode, its menu switch).
+// that draws its colour circle (and, in edit mode, its menu switch). The
+// keyboard walks the tags and the Liked button (the list's item -1) with
+// the arrow keys; Return selects the focused tag.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,12 +14,10 @@
 #include <boost/signals2/signal.hpp>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "jucekorvanelib/DeclarativeUI/ISmartComponentListener.h"
-#include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
 #include "jucekorvanelib/UserPresets/TagsModel.h"
-#include "jucekorvanelib/dialogs/MessagePopup.h"
 #include "jucekorvanelib/graphics/TagColourIcon.h"
 #include "jucekorvanelib/widgets/buttons/Button.h"
+#include "jucekorvanelib/widgets/userpresets/UserPresetsViewBase.h"
 
 namespace Korvane::JuceKorvaneLib {
 
@@ -54,26 +54,12 @@ private:
     juce::Font mLabelFont;
 };
 
-class TagsListComponent : public DeclarativeUI::SmartComponent,
-                          public PopupsHelper,
-                          public DeclarativeUI::ISmartComponentListener,
-                          public juce::DragAndDropTarget,
-                          public TagsModel::IView
+class TagsListComponent : public UserPresetsViewBase, public TagsModel::IView
 {
 public:
-    static constexpr int kDefaultItemHeight = 85;
-
-    struct Options
-    {
-        int itemHeight = kDefaultItemHeight;
-        float itemSpacing = 0.0f;
-        int tagIconX = 0;
-        uint32_t switchColour = 0;
-    };
-
     // Without a model (a browser controller without a preset database) the
     // list stays empty.
-    TagsListComponent(const std::string& name, TagsModel* model, const Options& options);
+    TagsListComponent(const std::string& name, TagsModel* model);
     ~TagsListComponent() override;
 
     // "tagslistcomponent"; throws std::runtime_error "The preset Browser
@@ -88,24 +74,36 @@ public:
     void ToggleEditMode();
     void ExitTagsMode();
     bool RenameItem(TagDetailComponent& item, const std::string& newDisplay);
-    void ShowItemMenu(TagDetailComponent& item);
     void SetHighlightedIndex(std::optional<size_t> index) { mHighlightedIndex = index; }
-    void UpdateItemStates();
-    bool IsItemHighlighted(size_t index) const;
+    // The keyboard's move: the selection becomes {index}, the anchor row
+    // the index, and that item (the Liked button for -1) takes the focus.
+    // False for an index outside -1 and the last item.
+    bool FocusItem(int32_t index);
 
-    const std::vector<TagDetailComponent*>& GetItems() const { return mItems; }
+    void SetTagIconX(int x) { mTagIconX = x; }
+    void SetSwitchColour(uint32_t colour) { mSwitchColour = colour; }
+    TagDetailComponent* GetItem(int32_t index) const;
+    std::vector<TagDetailComponent*> GetItems() const;
     TagsModel* GetModel() const { return mModel; }
-    Button* GetLikedButton() const { return mLikedButton; }
+    Button* GetLikedButton() const { return mLikedButton.getComponent(); }
     std::optional<size_t> GetDragHoverIndex() const { return mDragHoverIndex; }
+
+    // ---- UserPresetsViewBase ----
+    bool IsItemHighlighted(int32_t row) const override;
+    void ActivateItem(int32_t row) override { SelectItem(row); }
+    void ShowItemMenu(DeclarativeUI::SmartComponent* row) override;
 
     // ---- SmartComponent ----
     void InitAfterAllGUILoaded() override;
     void UpdateChildrenBounds() override;
-    void SetItemTextFont(const juce::Font& font) { mItemFont = font; }
+    bool keyPressed(const juce::KeyPress& key) override;
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
     // ---- ISmartComponentListener ----
     using DeclarativeUI::ISmartComponentListener::onSmartComponentClicked;
     void onSmartComponentClicked(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e) override;
+    void onSmartComponentFocusGained(DeclarativeUI::SmartComponent* component) override;
+    bool onSmartComponentArrowKey(DeclarativeUI::SmartComponent* component, bool up) override;
 
     // ---- juce::DragAndDropTarget ----
     bool isInterestedInDragSource(const SourceDetails& details) override;
@@ -116,19 +114,19 @@ public:
     bool shouldDrawDragImageWhenOver() override { return true; }
 
 private:
-    void ClearItems();
+    // An arrow key while the list itself (from -2), the Liked button (-1)
+    // or item `from` has the focus; true when it was used.
+    bool MoveFocus(int32_t from, bool up);
     // A change refused: the "Error" message popup with the reason.
     void ShowError(const std::string& message);
-    int IndexOf(const juce::Component* c) const;
 
     TagsModel* mModel = nullptr;
-    Options mOptions;
-    std::vector<TagDetailComponent*> mItems;
-    Button* mLikedButton = nullptr;
+    int mTagIconX = 0;
+    uint32_t mSwitchColour = 0;
+    juce::Component::SafePointer<Button> mLikedButton;
     std::optional<size_t> mHighlightedIndex;
     IPresetDragSource* mDragSource = nullptr;
     std::optional<size_t> mDragHoverIndex;
-    juce::Font mItemFont;
 
     boost::signals2::signal<void(const std::string&)> mSelectTag;
     boost::signals2::signal<void()> mOpenTagsView;
