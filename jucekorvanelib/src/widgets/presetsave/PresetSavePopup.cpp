@@ -159,7 +159,13 @@ void PresetSavePopup::Open(const PresetDataId& current, SavePopupListener* liste
         title = "Save As Vintrix Preset";
     mTitle->SetText(title);
 
+    // The type is derived again from the subtype when saving, unless the
+    // user picks one in the selector's menu.
+    if (mSourceId.mSubtype.empty())
+        mTypeSelector->SetPreviousCategory("Template");
     SetSelectorText(mTypeSelector, mSourceId.mSubtype.empty() ? "Default" : mSourceId.mSubtype);
+    mTypeSelector->LeaveNewSubtypeMode();
+    mTypeSelector->SetChosenCategory("");
     mCommentEditor->SetTextBoxText(mSourceId.mComment);
     mNameEditor->SetTextBoxText(mSourceId.mName);
     mNameEditor->SetEditMode(true);
@@ -213,7 +219,12 @@ PresetDataId PresetSavePopup::GetPresetDataIdFromForm()
         id.mArtist = Trimmed(mArtistEditor->GetText());
     id.mPack = Trimmed(SelectorText(mPackSelector));
     id.mSubtype = Trimmed(SelectorText(mTypeSelector));
-    id.mType.clear();
+    // The type the user picked the subtype under (or typed a new one under).
+    id.mType = mTypeSelector->GetChosenCategory();
+    if (!id.mType.empty()) {
+        id.mComment = mCommentEditor->GetText();
+        return id;
+    }
     const bool effect = IsEffectProduct(static_cast<uint32_t>(std::max(id.mInstrumentId, 0)));
     const TaxonomyMap& table = effect ? GetEffectTypeTable() : GetInstrumentTypeTable();
     const auto lists = [&id](const std::vector<std::string>& subtypes) {
@@ -234,8 +245,12 @@ PresetDataId PresetSavePopup::GetPresetDataIdFromForm()
             }
         }
     }
-    if (id.mType.empty())
+    if (id.mType.empty()) {
         id.mType = "Custom";
+    } else {
+        mTypeSelector->SetChosenCategory(id.mType);
+        mTypeSelector->SetPreviousCategory(id.mType);
+    }
     id.mComment = mCommentEditor->GetText();
     return id;
 }

@@ -259,6 +259,50 @@ TEST_F(PresetSavePopupTest, TheFormGivesATrimmedIdentityThatRemembersItsFactoryO
     EXPECT_EQ(popup->GetPresetDataIdFromForm().mType, "Custom");
 }
 
+// The type comes from the selector when the user picked the subtype under a
+// type in its menu (or typed a new subtype after " + New"); otherwise the
+// taxonomy's owner of the subtype, which the selector then keeps. Opening
+// again forgets the choice.
+TEST_F(PresetSavePopupTest, TheTypeIsTheChosenCategoryElseTheSubtypesOwner)
+{
+    Korvane::JuceKorvaneLib::BrowserCombobox* types = nullptr;
+    struct Case
+    {
+        const char* label;
+        std::string chosen;  // the category picked in the menu; empty: none
+        std::string subtype;
+        std::string type;    // empty: the taxonomy's owner, not "Custom"
+    };
+    const Case cases[] = {
+        {"a new subtype under Bass", "Bass", "Growl", "Bass"},
+        {"a listed subtype picked under Keys", "Keys", "Synth Bass", "Keys"},
+        {"a listed subtype typed", "", "Synth Bass", ""},
+        {"an unknown subtype typed", "", "Growl", "Custom"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        PresetDataId source = Source("Plain", "Mine");
+        source.mSubtype.clear();
+        popup->Open(source, &listener, 0);
+        types = popup->GetTypeSelector();
+        EXPECT_EQ(types->GetChosenCategory(), "");
+        EXPECT_EQ(types->GetPreviousCategory(), "Template");
+        EXPECT_FALSE(types->IsNewSubtypeMode());
+        types->SetChosenCategory(c.chosen);
+        Type(types->GetTextBox(), c.subtype);
+        const PresetDataId id = popup->GetPresetDataIdFromForm();
+        EXPECT_EQ(id.mSubtype, c.subtype);
+        if (c.type.empty()) {
+            EXPECT_NE(id.mType, "Custom");
+            EXPECT_NE(id.mType, "");
+            EXPECT_EQ(types->GetChosenCategory(), id.mType);
+            EXPECT_EQ(types->GetPreviousCategory(), id.mType);
+        } else {
+            EXPECT_EQ(id.mType, c.type);
+        }
+    }
+}
+
 TEST_F(PresetSavePopupTest, SaveChecksStopOrAskBeforeTheListenerHears)
 {
     Stored("Taken", "Mine", false);
