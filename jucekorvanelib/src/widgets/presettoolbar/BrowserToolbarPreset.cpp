@@ -117,6 +117,7 @@ BrowserToolbarPreset::Options ReadToolbarOptions(const XmlNode* node, Declarativ
 {
     BrowserToolbarPreset::Options o;
     o.inlineDelete = Actions::OwnLiteralBool(node, "inline-delete", false);
+    o.instrumentsImagePath = Actions::OwnText(node, "instruments-img-path", shared);
     o.enableSave = NodeOrStyleBool(node, "enable-save", true, shared);
     o.updateFiltersAfterImport = NodeOrStyleBool(node, "update-filters-after-import", true, shared);
     o.popupShowSubtype = NodeOrStyleBool(node, "popup-show-subtype", false, shared);
@@ -255,6 +256,8 @@ void BrowserToolbarPreset::SetOptions(const Options& options)
     mPresetPopupMenu.SetSubtypeTypes(options.popupSubtypeTypes);
     mPresetPopupMenu.SetPopupOptions(options.popupShownCharacteristics, options.popupShowSubtype,
                                      options.popupPreserveTypeOrder);
+    if (options.instrumentsImagePath)
+        SetInstrumentsImagePath(*options.instrumentsImagePath);
 }
 
 DatabaseBrowserController* BrowserToolbarPreset::FindController() const
