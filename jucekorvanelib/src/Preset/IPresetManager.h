@@ -141,6 +141,8 @@ public:
     virtual bool IsValidatorMode();
     virtual void CheckPresetSamples(PresetIssueList& issues, const PresetData& preset);
     virtual void SetReservedParam11(float value);
+    // Opens the manager's NKS2 viewer; this product has none.
+    virtual void OpenNks2Viewer() {}
     virtual void SetReservedParam12FromIndex(float index);
     virtual void SendToOutputHWManager(const std::string& message);
     virtual void SetReservedParam12(float value);

@@ -1150,6 +1150,8 @@ void BrowserToolbarPreset::AddDebugItems(juce::PopupMenu& menu, MenuActions& act
         menu.addItem(actions.Add([this] { OpenSoundDesignWindow(); }), "Open Sound Design Window ");
     if (mOptions.uiBuilder != nullptr && TutoEditor::IsTutoEditorModeOn())
         menu.addItem(actions.Add([this] { OpenTutorialEditorWindow(); }), "Open Tuto Editor Window ");
+    if (mOptions.uiBuilder != nullptr && mOptions.uiBuilder->IsModeEnabled("nks2"))
+        menu.addItem(actions.Add([this] { mPresetManager->OpenNks2Viewer(); }), "NKS2 Viewer ");
     if (mOptions.uiBuilder != nullptr && mOptions.uiBuilder->IsModeEnabled(mDebugModeName)) {
         DeclarativeUI::UIBuilder* builder = mOptions.uiBuilder;
         menu.addItem(actions.Add([builder] { builder->OpenDebugToolWindow(true); }), "Open Debug Window ");

@@ -81,7 +81,9 @@ struct ToolbarManager : BasicPresetManager
     std::vector<PresetLoadRequest> loads;
     std::vector<PresetDataId> saved;
     std::vector<std::string> sysexCalls;
+    void OpenNks2Viewer() override { ++nks2Openings; }
     std::vector<std::string> events;
+    int nks2Openings = 0;
     bool saveSucceeds = true;
     bool soundDesign = false;
     bool sysex = false;
@@ -488,6 +490,56 @@ TEST_F(PresetToolbarTest, SettingsMenuEntriesFollowTheRules)
         EXPECT_NE(answer.Find("Resize Window > Zoom Out"), nullptr);
         manager.soundDesign = false;
     }
+}
+
+// The debug entries follow the mode files the builder finds: "NKS2 Viewer "
+// asks the preset manager for its viewer, "Open Debug Window " comes after.
+TEST_F(PresetToolbarTest, DebugEntriesFollowTheModeFiles)
+{
+    struct ModesBuilder : TestBuilder
+    {
+        using TestBuilder::TestBuilder;
+        bool IsModeEnabled(const std::string& mode) const override { return modes.count(mode) != 0; }
+        std::set<std::string> modes;
+    };
+    BrowserToolbarPreset* toolbar = BuildToolbar();
+    ASSERT_NE(toolbar, nullptr);
+    MakeCurrent("Alpha", false, "A");
+    DeclarativeUI::SmartComponent modesRoot("modes root");
+    ModesBuilder modes(&macros, &modesRoot, 0);
+    BrowserToolbarPreset::Options options = toolbar->GetOptions();
+    options.uiBuilder = &modes;
+    toolbar->SetOptions(options);
+    struct Case
+    {
+        std::set<std::string> modes;
+        std::vector<std::string> debugEntries;
+    };
+    const Case cases[] = {
+        {{}, {}},
+        {{"nks2"}, {"NKS2 Viewer "}},
+        {{"nks2", "debug"}, {"NKS2 Viewer ", "Open Debug Window "}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.debugEntries.size());
+        modes.modes = c.modes;
+        MenuAnswer answer;
+        toolbar->Invoke<void()>("OpenSettingsMenu");
+        ASSERT_EQ(answer.shown.size(), 1u);
+        std::vector<std::string> top = answer.TopLevel();
+        const auto about = std::find(top.begin(), top.end(), "About");
+        ASSERT_NE(about, top.end());
+        // "About", its separator, then the debug entries.
+        EXPECT_EQ(std::vector<std::string>(about + std::min<std::ptrdiff_t>(2, top.end() - about), top.end()),
+                  c.debugEntries);
+    }
+    MenuAnswer answer;
+    answer.choose = "NKS2 Viewer ";
+    modes.modes = {"nks2"};
+    toolbar->Invoke<void()>("OpenSettingsMenu");
+    EXPECT_EQ(manager.nks2Openings, 1);
+    options.uiBuilder = builder.get();
+    toolbar->SetOptions(options);
 }
 
 // In sound design mode the settings menu opens the sound design manager's
