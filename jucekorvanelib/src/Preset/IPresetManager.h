@@ -141,6 +141,8 @@ public:
     virtual bool IsValidatorMode();
     virtual void CheckPresetSamples(PresetIssueList& issues, const PresetData& preset);
     virtual void SetReservedParam11(float value);
+    // Opens the manager's NKS2 viewer; this product has none.
+    virtual void OpenNks2Viewer() {}
     virtual void SetReservedParam12FromIndex(float index);
     virtual void SendToOutputHWManager(const std::string& message);
     virtual void SetReservedParam12(float value);
@@ -273,6 +275,14 @@ public:
     int32_t GetEditedSlot() const { return mEditedSlot; }
     bool IsModified() const { return mModified; }
     void SetModified(bool modified) { mModified = modified; }
+    // Set by the information panel only while its "Save" follows changes it
+    // has just written to the presets.
+    bool IsSavingFromInfoPanel() const { return mSavingFromInfoPanel; }
+    void SetSavingFromInfoPanel(bool saving) { mSavingFromInfoPanel = saving; }
+    // Set by the information panel while the result list is refreshed after
+    // it wrote one preset's information.
+    bool IsRefreshingPresetList() const { return mRefreshingPresetList; }
+    void SetRefreshingPresetList(bool refreshing) { mRefreshingPresetList = refreshing; }
     // The part chosen for editing and keyboard control, as part / 3 (0..1).
     float GetPartSelection() const { return mPartSelection; }
     void SetPartSelection(float value) { mPartSelection = value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value); }
@@ -308,6 +318,8 @@ protected:
     std::unique_ptr<PresetLoader> mLoader;
     PresetData mCurrentPreset;
     bool mModified = false;
+    bool mSavingFromInfoPanel = false;
+    bool mRefreshingPresetList = false;
     float mPartSelection = 0.0f;
     bool mCanWriteFactoryPresets = false;
     std::wstring mCurrentPath;

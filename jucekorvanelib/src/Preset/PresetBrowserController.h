@@ -117,6 +117,13 @@ public:
     // restored); false without a playlist controller or such an item.
     virtual bool RestorePlaylistItem(const std::string& uuid);
 
+    // The information panel may read the current preset and the selection
+    // again.
+    virtual bool AllowsInfoUpdate() const { return true; }
+    // The information of presets may not be edited at all for now (the
+    // panel's fields stay read-only); never in the base controller.
+    virtual bool IsEditLocked() const { return false; }
+
     // The editor's preset toolbar while one is shown (none without an editor).
     IPresetLoadResultView* GetPresetToolbar() const { return mToolbar; }
     void SetPresetToolbar(IPresetLoadResultView* toolbar) { mToolbar = toolbar; }

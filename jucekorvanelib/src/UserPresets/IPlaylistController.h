@@ -29,6 +29,9 @@ public:
     virtual bool IsPlaylistOpen() const { return false; }
     // The preset file of the selected item; empty when none.
     virtual std::filesystem::path GetSelectedEntryPath() const { return {}; }
+    // The preset file of the current item (the one loaded last); empty when
+    // none.
+    virtual std::filesystem::path GetCurrentEntryPath() const { return {}; }
 
     // ---- choosing by number (a MIDI bank select or program change) ----
     // The open playlist holds at least one item.

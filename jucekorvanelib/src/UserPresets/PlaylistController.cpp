@@ -90,6 +90,12 @@ fs::path PlaylistController::GetSelectedEntryPath() const
                                       : fs::path();
 }
 
+fs::path PlaylistController::GetCurrentEntryPath() const
+{
+    return IsPresetRow(mCurrentItem) ? fs::path(mItems[static_cast<size_t>(mCurrentItem)].preset.filePath)
+                                     : fs::path();
+}
+
 void PlaylistController::RefreshPlaylists() { PlaylistModel::RefreshPlaylists(); }
 
 void PlaylistController::SetCurrentPlaylist(const std::string& name)

@@ -30,6 +30,7 @@ public:
     bool ImportPlaylist(const std::filesystem::path& path) override { return Import(path); }
     bool RestoreCurrentItem(const std::string& uuid) override;
     std::filesystem::path GetSelectedEntryPath() const override;
+    std::filesystem::path GetCurrentEntryPath() const override;
 
     void RefreshPlaylists() override;
     void SetCurrentPlaylist(const std::string& name) override;

@@ -266,7 +266,8 @@ void BrowserCombobox::enablementChanged()
         }
         SetEllipsis(true);
     }
-    repaint();
+    // Tells the GUI description's connections and repaints.
+    SmartComponent::enablementChanged();
 }
 
 bool BrowserCombobox::keyPressed(const juce::KeyPress& key)

@@ -221,6 +221,10 @@ public:
     std::vector<std::string> GetInstrumentKeys() const override { return mInstrumentNames; }
     void SetInstrumentNames(std::vector<std::string> names) { mInstrumentNames = std::move(names); }
 
+    // While set, the information panel shows the presets read-only.
+    bool IsEditLocked() const override { return mEditLocked; }
+    void SetEditLocked(bool locked) { mEditLocked = locked; }
+
     // IStateListener
     void OnStateChanged(int32_t state) override;
     // Leaves the link's state listeners; the product controller calls it
@@ -262,6 +266,7 @@ private:
     HardwareBankStore mBankStore;
     std::unique_ptr<QuirvelHardwarePresetsController> mHardwarePresetsController;
     std::vector<std::string> mInstrumentNames;
+    bool mEditLocked = false;
 };
 
 } // namespace Korvane::Quirvel

@@ -1,6 +1,7 @@
 #include "jucekorvanelib/widgets/presetbrowser/PresetInfoViewer.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <stdexcept>
 
 #include "basictools/Log.h"
@@ -11,6 +12,8 @@
 #include "jucekorvanelib/Preset/ProductTable.h"
 #include "jucekorvanelib/PresetBrowser/DatabaseBrowserController.h"
 #include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
+#include "jucekorvanelib/PresetBrowser/PresetPaths.h"
+#include "jucekorvanelib/UserPresets/IPlaylistController.h"
 #include "jucekorvanelib/dialogs/BrowserCombobox.h"
 #include "jucekorvanelib/dialogs/MessagePopup.h"
 #include "jucekorvanelib/widgets/presetbrowser/SmartFilledComponent.h"
@@ -49,6 +52,29 @@ std::vector<std::string> Flatten(const PresetInfoEditor::Characteristics& groups
 std::string TextOf(const BrowserCombobox* selector)
 {
     return selector != nullptr ? selector->GetText() : std::string();
+}
+
+// Sets a flag of the preset manager for as long as it lives.
+class ScopedManagerFlag
+{
+public:
+    using Setter = void (IPresetManager::*)(bool);
+    ScopedManagerFlag(IPresetManager& manager, Setter setter) : mManager(manager), mSetter(setter)
+    {
+        (mManager.*mSetter)(true);
+    }
+    ~ScopedManagerFlag() { (mManager.*mSetter)(false); }
+    ScopedManagerFlag(const ScopedManagerFlag&) = delete;
+    ScopedManagerFlag& operator=(const ScopedManagerFlag&) = delete;
+
+private:
+    IPresetManager& mManager;
+    Setter mSetter;
+};
+
+bool SamePresetFile(const std::string& a, const std::string& b)
+{
+    return !a.empty() && !b.empty() && GetNormalizedPath(a, false) == GetNormalizedPath(b, false);
 }
 
 }  // namespace
@@ -245,7 +271,7 @@ void PresetInfoViewer::UpdateInfo()
 {
     RequireBrowserController();
     // Without the database side there is no browser to follow.
-    if (!HasBrowser())
+    if (!HasBrowser() || !mPresetManager->FindPresetBrowserController()->AllowsInfoUpdate())
         return;
     DatabaseBrowserController& controller = Controller();
     PresetEntry& info = Editor().GetEdited();
@@ -273,6 +299,7 @@ void PresetInfoViewer::UpdateInfo()
         entry.filePath = controller.GetPresetFilePath(id);
         Editor().GetKeyIds().clear();
         Editor().FindKeyId(entry);
+        ShowPlaylistTitle(entry.filePath);
     } else {
         std::vector<int32_t> keys;
         for (const std::string& key : SelectedKeyIds())
@@ -285,6 +312,26 @@ void PresetInfoViewer::UpdateInfo()
     ShowInfo();
     mEditMode = CanEdit();
     UpdateEditState();
+}
+
+void PresetInfoViewer::ShowPlaylistTitle(const std::string& presetFile)
+{
+    if (mPlaylistTitle == nullptr)
+        return;
+    // The title names the playlist's current song only while its current
+    // item is the preset shown; otherwise it would name another preset's.
+    std::string title;
+    DatabaseBrowserController* controller = FindController();
+    if (IPlaylistController* playlists = controller != nullptr ? controller->FindPlaylists() : nullptr) {
+        const std::string current = playlists->GetCurrentEntryPath().string();
+        const std::string loaded = std::filesystem::path(mPresetManager->GetCurrentPath()).string();
+        if (SamePresetFile(current, presetFile) || SamePresetFile(current, loaded)) {
+            const auto [song, item] = playlists->GetCurrentSongAndItemNames();
+            title = song + ": " + item;
+        }
+    }
+    mPlaylistTitle->SetText(title);
+    mPlaylistTitle->repaint();
 }
 
 void PresetInfoViewer::SetSelectorText(BrowserCombobox* selector, const std::string& text)
@@ -415,6 +462,12 @@ void PresetInfoViewer::OnCurrentPresetChanged()
 
 // ---------------------------------------------------------------- edit state
 
+bool PresetInfoViewer::IsEditLocked() const
+{
+    const PresetBrowserController* browser = mPresetManager->FindPresetBrowserController();
+    return mPresetManager->GetCurrentPreset().mId.IsEditLocked() || (browser != nullptr && browser->IsEditLocked());
+}
+
 bool PresetInfoViewer::CanEdit() const
 {
     DatabaseBrowserController& controller = Controller();
@@ -429,8 +482,7 @@ void PresetInfoViewer::UpdateEditState()
     RequireBrowserController();
     if (FindController() == nullptr)
         return;
-    const PresetDataId& id = mPresetManager->GetCurrentPreset().mId;
-    SetEditable(CanEdit() && !id.IsEditLocked());
+    SetEditable(CanEdit() && !IsEditLocked());
     if (IsPlaylistPreset())
         mPackSelector->setEnabled(false);
 }
@@ -617,12 +669,19 @@ bool PresetInfoViewer::SaveChanges()
     if (edited.IsVarying(PresetEntry::kName)) {
         controller.UpdatePresetList(true, SelectedRowCount() <= 1);
     } else {
-        controller.UpdatePresetList(true, true);
+        {
+            const ScopedManagerFlag refreshing(*mPresetManager, &IPresetManager::SetRefreshingPresetList);
+            controller.UpdatePresetList(true, true);
+        }
         mPresetManager->NotifyCurrentPresetChanged();
     }
-    // 12: a playlist preset is now modified.
-    if (IsPlaylistPreset())
+    // 12: a playlist preset is now modified; the manager announces the
+    // edited identity as the current one.
+    if (IsPlaylistPreset()) {
         mPresetManager->SetModified(true);
+        mPresetManager->SetNotified(mPresetManager->GetCurrentPreset().mId, 0, -1);
+        mPresetManager->SendPresetManagerMessage(IPresetManager::kMessagePresetSelected);
+    }
     if (!allWritten) {
         ShowOperationCanceled("The preset could not be written.");
         UpdateInfo();
@@ -646,11 +705,14 @@ void PresetInfoViewer::SavePreset(int save)
     if (save == 0)
         return;
     if (!mEditMode) {
+        mPresetManager->SetSavingFromInfoPanel(false);
         mSave();
         return;
     }
-    if (SaveChanges())
+    if (SaveChanges()) {
+        const ScopedManagerFlag saving(*mPresetManager, &IPresetManager::SetSavingFromInfoPanel);
         mSave();
+    }
 }
 
 void PresetInfoViewer::DeleteSelectedPresetsWithConfirmation()
@@ -665,7 +727,7 @@ void PresetInfoViewer::DeleteSelectedPresetsWithConfirmation()
         return;
     mMessagePopup->Reset(IMessagePopup::Delete);
     const std::size_t n = GetPresetCount();
-    if (CanEdit() && !mPresetManager->GetCurrentPreset().mId.IsEditLocked()) {
+    if (CanEdit() && !IsEditLocked()) {
         if (n == 0)
             return;
         const std::string message = "Are you sure you want to delete " + std::to_string(n) + " preset" +

@@ -81,6 +81,7 @@ public:
     BrowserCombobox* GetTypeSelector() const { return mTypeSelector; }
     BrowserCombobox* GetPackSelector() const { return mPackSelector; }
     SmartFilledComponent* GetCharacteristicsView() const { return mCharacteristicsView; }
+    DeclarativeUI::SmartComponent* GetPlaylistTitle() const { return mPlaylistTitle; }
     const std::vector<std::pair<std::string, SmartFilledComponent*>>& GetCharacteristicsSets() const
     {
         return mCharacteristicsSets;
@@ -105,6 +106,11 @@ private:
     std::vector<std::string> SelectedKeyIds() const;
     int32_t SelectedRowCount() const;
     bool IsPlaylistPreset() const;
+    // The current preset's own lock or the browser controller's.
+    bool IsEditLocked() const;
+    // "<song>: <item>" of the playlist's current item when it is that file
+    // (or the file loaded last); empty otherwise.
+    void ShowPlaylistTitle(const std::string& presetFile);
     void FillCharacteristicsView(const PresetInfoEditor::Characteristics& shown);
     void FillCharacteristicsSets(const PresetInfoEditor::Characteristics& shown);
     void ShowCharacteristics();

@@ -328,6 +328,11 @@ SmartFilledBankImage::SmartFilledBankImage(const std::string& name, const Option
     SetFocusResultsAfterClick(true);
 }
 
+std::unique_ptr<juce::AccessibilityHandler> SmartFilledBankImage::createAccessibilityHandler()
+{
+    return std::make_unique<SmartFilledBankImageAH>(*this);
+}
+
 DeclarativeUI::SmartComponent* SmartFilledBankImage::Create(const XmlNode* node, const std::string& name,
                                                             DeclarativeUI::SShared& shared)
 {

@@ -4,6 +4,7 @@
 // context menu on the right mouse button that deletes, renames and exports a
 // user bank and imports or removes its picture. The work itself (files,
 // pictures, rows, archives) is the browser controller's and the toolbar's.
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -81,6 +82,17 @@ public:
     static constexpr const char* kItemSuffix =
         ": preset bank. Navigate through banks with Tab, Press Enter to select one or Escape to stop browsing.";
 
+    // The picture list stays out of the accessibility tree (its items,
+    // reached with Tab, carry the texts), whatever its navigation.
+    class SmartFilledBankImageAH : public juce::AccessibilityHandler
+    {
+    public:
+        explicit SmartFilledBankImageAH(SmartFilledBankImage& list)
+            : juce::AccessibilityHandler(list, juce::AccessibilityRole::ignored)
+        {
+        }
+    };
+
     SmartFilledBankImage(const std::string& name, const Options& options, const ImageOptions& images);
     // "smartfilledbankimage".
     static DeclarativeUI::SmartComponent* Create(const XmlNode* node, const std::string& name,
@@ -91,6 +103,7 @@ public:
     std::string GetItemImagePath(const std::string& name, bool hover, bool useDefault) override;
     using ISmartFilledBank<SmartFilledWithImage>::GetItemImagePath;
     void UpdateItemExtras(EditableButton& button, const std::string& name, bool selected, bool matching) override;
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 };
 
 }  // namespace Korvane::JuceKorvaneLib

@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "jucekorvanelib/widgets/presetbrowser/SimpleFilledComponent.h"
+#include "jucekorvanelib/widgets/presetsave/ICharacteristicsList.h"
 
 namespace Korvane::JuceKorvaneLib {
 
-class SmartFilledComponent : public SimpleFilledComponent
+class SmartFilledComponent : public SimpleFilledComponent, public ICharacteristicsList
 {
 public:
     using SimpleFilledComponent::SimpleFilledComponent;
@@ -46,6 +47,16 @@ public:
 
     void InitAfterAllGUILoaded() override;
     void onSmartComponentClicked(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e) override;
+
+    // ---- ICharacteristicsList (the save popup's characteristic lists) ----
+    void ShowValues(const std::vector<std::string>& values) override
+    {
+        FillWithNames(values, false, true);
+        SelectNames({}, false);
+    }
+    void SelectValues(const std::vector<std::string>& values) override { SelectNames(values, false); }
+    std::vector<std::string> GetSelectedValues() const override { return GetSelectedNames(); }
+    std::string GetAddEntryLabel() const override { return GetAddElementName(); }
 
 protected:
     // With "preview-panel": the bound category shows the clicked item's

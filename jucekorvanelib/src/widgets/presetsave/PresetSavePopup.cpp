@@ -17,6 +17,7 @@
 #include "jucekorvanelib/Utils/XMLUtils.h"
 #include "jucekorvanelib/dialogs/BrowserCombobox.h"
 #include "jucekorvanelib/widgets/buttons/IButton.h"
+#include "jucekorvanelib/widgets/presetsave/ICharacteristicsList.h"
 #include "jucekorvanelib/widgets/text/TextBox.h"
 
 namespace Korvane::JuceKorvaneLib {
@@ -35,6 +36,29 @@ std::string Trimmed(const std::string& text)
     const auto first = std::find_if_not(text.begin(), text.end(), blank);
     const auto last = std::find_if_not(text.rbegin(), text.rend(), blank).base();
     return first < last ? std::string(first, last) : std::string();
+}
+
+// The first type, in the taxonomy's order, whose subtypes hold the subtype;
+// empty when none does.
+std::string FindTypeOfSubtype(const std::string& subtype, int32_t instrument)
+{
+    const bool effect = IsEffectProduct(static_cast<uint32_t>(std::max(instrument, 0)));
+    const TaxonomyMap& table = effect ? GetEffectTypeTable() : GetInstrumentTypeTable();
+    const auto lists = [&subtype](const std::vector<std::string>& subtypes) {
+        return std::find(subtypes.begin(), subtypes.end(), subtype) != subtypes.end();
+    };
+    if (effect) {
+        for (const auto& [type, subtypes] : table)
+            if (lists(subtypes))
+                return type;
+        return {};
+    }
+    for (const std::string& type : GetInstrumentTypeOrder()) {
+        const auto found = table.find(type);
+        if (found != table.end() && lists(found->second))
+            return type;
+    }
+    return {};
 }
 
 template <class T>
@@ -88,6 +112,10 @@ void PresetSavePopup::InitAfterAllGUILoaded()
         mTitle == nullptr)
         throw CException("Missing mandatory components in PresetSavePopup",
                          "jucekorvanelib/src/PresetBrowser/PresetSavePopup", 73);
+    mCharacteristicLists.clear();
+    for (const char* category : {"Styles", "Genres", "Characteristics"})
+        if (auto* list = Find<ICharacteristicsList>(*this, std::string(" Save Viewer Characteristics ") + category))
+            mCharacteristicLists.emplace_back(category, list);
     RestTypeSelector();
     mDesignerEditor->SetInputRestrictions(kDesignerLength, kNameCharacters);
     if (TextBox* type = mTypeSelector->GetTextBox())
@@ -159,9 +187,34 @@ void PresetSavePopup::Open(const PresetDataId& current, SavePopupListener* liste
         title = "Save As Vintrix Preset";
     mTitle->SetText(title);
 
+    // The type is derived again from the subtype when saving, unless the
+    // user picks one in the selector's menu.
+    if (mSourceId.mSubtype.empty())
+        mTypeSelector->SetPreviousCategory("Template");
     SetSelectorText(mTypeSelector, mSourceId.mSubtype.empty() ? "Default" : mSourceId.mSubtype);
+    mTypeSelector->LeaveNewSubtypeMode();
+    mTypeSelector->SetChosenCategory("");
     mCommentEditor->SetTextBoxText(mSourceId.mComment);
     mNameEditor->SetTextBoxText(mSourceId.mName);
+
+    // Each list offers its category's values and ticks the preset's own (of
+    // any category).
+    if (!mCharacteristicLists.empty()) {
+        const std::map<std::string, std::vector<std::string>> values = GetCharacteristicValues();
+        std::vector<std::string> own;
+        for (const auto& [category, names] : mSourceId.mCharacteristics)
+            own.insert(own.end(), names.begin(), names.end());
+        for (const auto& [category, list] : mCharacteristicLists) {
+            const auto offered = values.find(category);
+            if (offered == values.end())
+                continue;
+            std::vector<std::string> shown = offered->second;
+            if (mEditableCharacteristics)
+                shown.push_back(list->GetAddEntryLabel());
+            list->ShowValues(shown);
+            list->SelectValues(own);
+        }
+    }
     mNameEditor->SetEditMode(true);
 }
 
@@ -213,30 +266,29 @@ PresetDataId PresetSavePopup::GetPresetDataIdFromForm()
         id.mArtist = Trimmed(mArtistEditor->GetText());
     id.mPack = Trimmed(SelectorText(mPackSelector));
     id.mSubtype = Trimmed(SelectorText(mTypeSelector));
-    id.mType.clear();
-    const bool effect = IsEffectProduct(static_cast<uint32_t>(std::max(id.mInstrumentId, 0)));
-    const TaxonomyMap& table = effect ? GetEffectTypeTable() : GetInstrumentTypeTable();
-    const auto lists = [&id](const std::vector<std::string>& subtypes) {
-        return std::find(subtypes.begin(), subtypes.end(), id.mSubtype) != subtypes.end();
-    };
-    if (effect) {
-        for (const auto& [type, subtypes] : table)
-            if (lists(subtypes)) {
-                id.mType = type;
-                break;
-            }
-    } else {
-        for (const std::string& type : GetInstrumentTypeOrder()) {
-            const auto found = table.find(type);
-            if (found != table.end() && lists(found->second)) {
-                id.mType = type;
-                break;
-            }
+    // The type the user picked the subtype under (or typed a new one under),
+    // else the subtype's owner in the taxonomy.
+    id.mType = mTypeSelector->GetChosenCategory();
+    if (id.mType.empty()) {
+        id.mType = FindTypeOfSubtype(id.mSubtype, id.mInstrumentId);
+        if (id.mType.empty()) {
+            id.mType = "Custom";
+        } else {
+            mTypeSelector->SetChosenCategory(id.mType);
+            mTypeSelector->SetPreviousCategory(id.mType);
         }
     }
-    if (id.mType.empty())
-        id.mType = "Custom";
     id.mComment = mCommentEditor->GetText();
+    // The lists' ticks are the characteristics; without lists the preset
+    // keeps its own.
+    if (!mCharacteristicLists.empty()) {
+        id.mCharacteristics.clear();
+        for (const auto& [category, list] : mCharacteristicLists) {
+            std::vector<std::string> ticked = list->GetSelectedValues();
+            ticked.erase(std::remove(ticked.begin(), ticked.end(), list->GetAddEntryLabel()), ticked.end());
+            id.mCharacteristics[category] = std::move(ticked);
+        }
+    }
     return id;
 }
 

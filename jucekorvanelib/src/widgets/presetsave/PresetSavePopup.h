@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -20,6 +21,7 @@ namespace Korvane::JuceKorvaneLib {
 
 class BrowserCombobox;
 class IButton;
+class ICharacteristicsList;
 class IPresetManager;
 class TextBox;
 
@@ -95,6 +97,12 @@ public:
     bool HasEditableCharacteristics() const { return mEditableCharacteristics; }
     void SetEditableCharacteristics(bool editable) { mEditableCharacteristics = editable; }
     SavePopupListener* GetListener() const { return mListener; }
+    // The characteristic lists found, with their category, in the order
+    // Styles, Genres, Characteristics.
+    const std::vector<std::pair<std::string, ICharacteristicsList*>>& GetCharacteristicLists() const
+    {
+        return mCharacteristicLists;
+    }
 
 private:
     // The selector's text field committed and closed for editing.
@@ -114,6 +122,7 @@ private:
     IButton* mCancelButton = nullptr;
     IButton* mOkButton = nullptr;
     DeclarativeUI::SmartComponent* mTitle = nullptr;
+    std::vector<std::pair<std::string, ICharacteristicsList*>> mCharacteristicLists;
     bool mEditableCharacteristics = true;
 };
 

@@ -117,6 +117,7 @@ BrowserToolbarPreset::Options ReadToolbarOptions(const XmlNode* node, Declarativ
 {
     BrowserToolbarPreset::Options o;
     o.inlineDelete = Actions::OwnLiteralBool(node, "inline-delete", false);
+    o.instrumentsImagePath = Actions::OwnText(node, "instruments-img-path", shared);
     o.enableSave = NodeOrStyleBool(node, "enable-save", true, shared);
     o.updateFiltersAfterImport = NodeOrStyleBool(node, "update-filters-after-import", true, shared);
     o.popupShowSubtype = NodeOrStyleBool(node, "popup-show-subtype", false, shared);
@@ -255,6 +256,8 @@ void BrowserToolbarPreset::SetOptions(const Options& options)
     mPresetPopupMenu.SetSubtypeTypes(options.popupSubtypeTypes);
     mPresetPopupMenu.SetPopupOptions(options.popupShownCharacteristics, options.popupShowSubtype,
                                      options.popupPreserveTypeOrder);
+    if (options.instrumentsImagePath)
+        SetInstrumentsImagePath(*options.instrumentsImagePath);
 }
 
 DatabaseBrowserController* BrowserToolbarPreset::FindController() const
@@ -1147,6 +1150,8 @@ void BrowserToolbarPreset::AddDebugItems(juce::PopupMenu& menu, MenuActions& act
         menu.addItem(actions.Add([this] { OpenSoundDesignWindow(); }), "Open Sound Design Window ");
     if (mOptions.uiBuilder != nullptr && TutoEditor::IsTutoEditorModeOn())
         menu.addItem(actions.Add([this] { OpenTutorialEditorWindow(); }), "Open Tuto Editor Window ");
+    if (mOptions.uiBuilder != nullptr && mOptions.uiBuilder->IsModeEnabled("nks2"))
+        menu.addItem(actions.Add([this] { mPresetManager->OpenNks2Viewer(); }), "NKS2 Viewer ");
     if (mOptions.uiBuilder != nullptr && mOptions.uiBuilder->IsModeEnabled(mDebugModeName)) {
         DeclarativeUI::UIBuilder* builder = mOptions.uiBuilder;
         menu.addItem(actions.Add([builder] { builder->OpenDebugToolWindow(true); }), "Open Debug Window ");

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -210,6 +211,8 @@ public:
         bool popupPreserveTypeOrder = true;
         std::string popupShownCharacteristics;
         std::vector<std::string> popupSubtypeTypes;
+        // "instruments-img-path" of the element itself; none when absent.
+        std::optional<std::string> instrumentsImagePath;
         DeclarativeUI::UIBuilder* uiBuilder = nullptr;
     };
     const Options& GetOptions() const { return mOptions; }

@@ -5,10 +5,12 @@
 // dialogs by an installed chooser factory.
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <boost/any.hpp>
 #include <gtest/gtest.h>
 
 #include "BrowserTestSupport.h"
@@ -16,7 +18,10 @@
 #include "jucekorvanelib/DeclarativeUI/MenuRunner.h"
 #include "jucekorvanelib/DeclarativeUI/SimulatedMouseEvent.h"
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
+#include "jucekorvanelib/PresetBrowser/DatabaseBrowserController.h"
 #include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
+#include "jucekorvanelib/UserPresets/BrowserPlaylists.h"
+#include "jucekorvanelib/UserPresets/PlaylistController.h"
 #include "jucekorvanelib/dialogs/BrowserCombobox.h"
 #include "jucekorvanelib/dialogs/MessagePopup.h"
 #include "jucekorvanelib/dialogs/TextInputPopup.h"
@@ -48,8 +53,25 @@ struct SelectingView : IPresetBrowserView
     int32_t GetSelectedRowCount() const override { return static_cast<int32_t>(rows.size()); }
     std::vector<int32_t> GetSelectedRows() const override { return rows; }
     void FocusResultList() override { ++focus; }
+    void ShowResults(const std::vector<PresetListEntry>&) override
+    {
+        if (onResults)
+            onResults();
+    }
     std::vector<int32_t> rows;
     int focus = 0;
+    std::function<void()> onResults;
+};
+
+// The browser controller with its two hooks of the information panel set by
+// the test.
+struct HookedController : PresetBrowserController
+{
+    using PresetBrowserController::PresetBrowserController;
+    bool AllowsInfoUpdate() const override { return allowsInfo; }
+    bool IsEditLocked() const override { return locked; }
+    bool allowsInfo = true;
+    bool locked = false;
 };
 
 // Records the menus shown and answers the entry of the given text.
@@ -112,7 +134,7 @@ std::string Gui(const std::string& viewerAttributes = "")
 {
     return "<rootnode><components x=\"0\" y=\"0\" w=\"1000\" h=\"600\">"
            "<smartcomponent title=\"Page\" x=\"0\" y=\"0\" w=\"1000\" h=\"600\" bg-color=\"ff18181e\">"
-           "<preset-viewer title=\"Viewer\" x=\"10\" y=\"10\" w=\"360\" h=\"300\" bg-color=\"ff1e1e26\" " +
+           "<preset-viewer title=\"Viewer\" x=\"10\" y=\"10\" w=\"360\" h=\"315\" bg-color=\"ff1e1e26\" " +
            viewerAttributes + ">" + Label("Name", 10) + Box("Preset Name Editor", 100, 10, 240) +
            Label("Designer", 40) + Box("Preset Sound Designer Editor", 100, 40, 240) + Label("Artist", 70) +
            Box("Preset Artist Editor", 100, 70, 240) + Label("Type", 100) +
@@ -120,6 +142,8 @@ std::string Gui(const std::string& viewerAttributes = "")
            Selector("Preset Pack Selector", "Packs", 130) + Label("Comment", 160) +
            Box("Preset Comments Editor", 100, 160, 240) +
            List("smartfilledcomponent", "preset_viewer_characteristics", 10, 195, 340, 90) +
+           "<smartcomponent title=\"Preset Playlist Title\" x=\"10\" y=\"289\" w=\"340\" h=\"22\" "
+           "text-color=\"ffe0c080\" text-fontsize=\"12\"/>"
            "</preset-viewer>" + List("smartfilledcomponent", "Characteristics Set Styles", 380, 10, 610, 84, "elem-by-row=\"7\" max-rows=\"3\"") +
            List("smartfilledcomponent", "Characteristics Set Genres", 380, 104, 610, 84, "elem-by-row=\"7\" max-rows=\"3\"") +
            List("smartfilledcomponent", "Characteristics Set Characteristics", 380, 198, 610, 84,
@@ -154,7 +178,8 @@ protected:
         db->Add({.name = "Charlie", .pack = "B", .type = "Bass", .designer = "Ann"});
         db->Add({.name = "Delta", .pack = "Factory", .factory = true, .type = "Keys"});
         db->Add({.name = "Echo", .pack = "Fact Only", .factory = true, .type = "Pad"});
-        auto controller = std::make_unique<PresetBrowserController>(manager);
+        auto controller = std::make_unique<HookedController>(manager);
+        hooks = controller.get();
         auto index = std::make_unique<PresetDatabaseIndex>(db->DatabasePath(), std::vector<std::string>{"Quirvel V"});
         index->GetModel().AddInstruments({66});
         index->AttachPresetManager(&manager);
@@ -232,6 +257,7 @@ protected:
     }
 
     ViewerManager manager;
+    HookedController* hooks = nullptr;
     SelectingView view;
     std::unique_ptr<BrowserTest::Fixture> db;
     DatabaseBrowserController* database = nullptr;
@@ -428,6 +454,159 @@ TEST_F(InfoViewerTest, DeleteAsksWithTheCountAndRefusesFactoryPresets)
     EXPECT_TRUE(fs::exists(FileOf("B", "Charlie")));
 }
 
+// The playlist title names the playlist's current song and item while that
+// item is the preset shown, and nothing once another preset is loaded.
+TEST_F(InfoViewerTest, ThePlaylistTitleNamesTheCurrentSongOfTheShownPreset)
+{
+    PresetInfoViewer* viewer = BuildViewer();
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_NE(viewer->GetPlaylistTitle(), nullptr);
+    std::shared_ptr<PlaylistController> playlists =
+        MakeBrowserPlaylistController(*manager.FindPresetBrowserController(), &manager, db->dir.Path() / "Resources");
+    ASSERT_NE(playlists, nullptr);
+    manager.FindPresetBrowserController()->SetPlaylistController(playlists);
+    std::string playlist = "Gig";
+    std::string song = "Opener";
+    std::string error;
+    ASSERT_TRUE(playlists->CreatePlaylist(playlist, error, false, {})) << error;
+    ASSERT_TRUE(playlists->AddSong("Gig", song, error, false)) << error;
+    playlists->AddPresetFilesToSong({{FileOf("A", "Alpha").string(), -1}, {FileOf("A", "Bravo").string(), -1}},
+                                    "Gig", "Opener");
+    playlists->SetCurrentPlaylist("Gig");
+    ASSERT_EQ(playlists->GetItems().size(), 3u);  // the song row, then its two presets
+
+    // A load completes: the manager takes the file's preset as current.
+    const auto loaded = [this](const std::string& file) {
+        PresetData preset;
+        ASSERT_TRUE(PresetData::ReadPresetFile(file, preset, 0)) << file;
+        manager.SetCurrentPreset(preset, fs::path(file).wstring(), 0);
+    };
+    struct Case
+    {
+        const char* what;
+        int32_t item;        // the playlist item loaded; -1: a file of the browser
+        std::string title;
+    };
+    const Case cases[] = {
+        {"first item", 1, "Opener: Alpha"},
+        {"second item", 2, "Opener: Bravo"},
+        {"a preset of the browser", -1, ""},
+        {"the first item again", 1, "Opener: Alpha"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.item >= 0) {
+            ASSERT_TRUE(playlists->LoadItem(c.item, false));
+            loaded(playlists->GetItems()[static_cast<size_t>(c.item)].preset.filePath);
+        } else {
+            loaded(FileOf("B", "Charlie").string());
+        }
+        EXPECT_EQ(viewer->GetPlaylistTitle()->GetText(), c.title);
+    }
+    Korvane::TestSupport::PaintAndSave(*Comp("Page"), "widgets/preset-info-viewer-playlist.png");
+    manager.FindPresetBrowserController()->SetPlaylistController(nullptr);
+}
+
+// The browser controller's hooks: without its leave the panel keeps what it
+// shows; its edit lock, like the preset's own, leaves every field read-only
+// and refuses deletes.
+TEST_F(InfoViewerTest, TheControllersHooksGateUpdatesAndEditing)
+{
+    PresetInfoViewer* viewer = BuildViewer();
+    ASSERT_NE(viewer, nullptr);
+    MakeCurrent("A", "Alpha");
+    viewer->UpdateInfo();
+    hooks->allowsInfo = false;
+    MakeCurrent("A", "Bravo");
+    viewer->UpdateInfo();
+    EXPECT_EQ(viewer->GetNameEditor()->GetText(), "Alpha");
+    hooks->allowsInfo = true;
+    viewer->UpdateInfo();
+    EXPECT_EQ(viewer->GetNameEditor()->GetText(), "Bravo");
+
+    struct Case
+    {
+        const char* what;
+        bool presetLocked;
+        bool controllerLocked;
+        bool editable;
+    };
+    for (const Case c : {Case{"unlocked", false, false, true}, Case{"the preset's lock", true, false, false},
+                         Case{"the controller's lock", false, true, false}}) {
+        SCOPED_TRACE(c.what);
+        MakeCurrent("A", "Bravo");
+        manager.GetCurrentPreset().mId.mTransientFlag1 = c.presetLocked;
+        hooks->locked = c.controllerLocked;
+        viewer->UpdateEditState();
+        EXPECT_EQ(viewer->IsEditMode(), c.editable);
+        EXPECT_EQ(viewer->GetNameEditor()->isEnabled(), c.editable);
+        EXPECT_EQ(viewer->GetCommentsEditor()->isEnabled(), c.editable);
+        EXPECT_EQ(viewer->GetPackSelector()->isEnabled(), c.editable);
+        Popup()->setVisible(false);
+        viewer->DeleteSelectedPresetsWithConfirmation();
+        EXPECT_EQ(PopupMessage(), c.editable ? "Are you sure you want to delete 1 preset?"
+                                             : "You are not allowed to delete the selected presets");
+    }
+    hooks->locked = false;
+    EXPECT_TRUE(fs::exists(FileOf("A", "Bravo")));
+}
+
+// The preset manager hears why it is asked to save or refresh: "Save" after
+// the panel wrote its changes carries the save-from-panel flag, a "Save"
+// outside edit mode does not; the refresh after one preset's edit carries the
+// list-refresh flag, one after an edit of several presets does not; neither
+// flag outlives its call.
+TEST_F(InfoViewerTest, SavesAndRefreshesFromThePanelAreFlaggedForTheManager)
+{
+    PresetInfoViewer* viewer = BuildViewer();
+    ASSERT_NE(viewer, nullptr);
+    std::vector<bool> saves;
+    DeclarativeUI::SignalSlotEntry entry;
+    ASSERT_TRUE(viewer->GetSignal("Save", entry));
+    const boost::signals2::scoped_connection listening(
+        boost::any_cast<boost::signals2::signal<void()>*>(entry.mValue)->connect([&] {
+            saves.push_back(manager.IsSavingFromInfoPanel());
+        }));
+    std::vector<bool> refreshes;
+    view.onResults = [&] { refreshes.push_back(manager.IsRefreshingPresetList()); };
+    const auto anyFlagged = [&refreshes] { return std::find(refreshes.begin(), refreshes.end(), true) != refreshes.end(); };
+
+    MakeCurrent("A", "Alpha");
+    viewer->UpdateInfo();
+    viewer->SetEditable(false);
+    manager.SetSavingFromInfoPanel(true);  // left over: the plain save clears it
+    viewer->SavePreset(1);
+    EXPECT_EQ(saves, std::vector<bool>{false});
+    viewer->SavePreset(0);
+    EXPECT_EQ(saves.size(), 1u);
+
+    viewer->UpdateInfo();
+    ASSERT_TRUE(viewer->IsEditMode());
+    Type(viewer->GetCommentsEditor(), "flagged");
+    refreshes.clear();
+    viewer->SavePreset(1);
+    EXPECT_EQ(saves, (std::vector<bool>{false, true}));
+    EXPECT_EQ(ReadId(FileOf("A", "Alpha")).mComment, "flagged");
+    EXPECT_TRUE(anyFlagged());
+    EXPECT_FALSE(manager.IsSavingFromInfoPanel());
+    EXPECT_FALSE(manager.IsRefreshingPresetList());
+
+    // A refused change emits nothing.
+    Type(viewer->GetNameEditor(), "..");
+    viewer->SavePreset(1);
+    EXPECT_EQ(saves.size(), 2u);
+
+    view.rows = {RowOf("Alpha"), RowOf("Charlie")};
+    viewer->UpdateInfo();
+    ASSERT_EQ(viewer->GetPresetCount(), 2u);
+    Type(viewer->GetSoundDesignerEditor(), "Zed");
+    refreshes.clear();
+    ASSERT_TRUE(viewer->SaveChanges());
+    EXPECT_FALSE(refreshes.empty());
+    EXPECT_FALSE(anyFlagged());
+    view.onResults = nullptr;
+}
+
 // ---------------------------------------------------------------- bank lists
 
 class BankListTest : public InfoViewerTest
@@ -555,6 +734,28 @@ TEST_F(BankListTest, RenameAndDeleteCarryFilesPicturesAndRows)
     EXPECT_EQ(std::find(users.begin(), users.end(), "B"), users.end());
 }
 
+// The picture list is left out of the accessibility tree by a handler of its
+// own, whatever its navigation; the plain list keeps the toolkit's.
+TEST_F(BankListTest, ThePictureListHasItsOwnIgnoredAccessibilityHandler)
+{
+    ASSERT_NE(BuildList(), nullptr);
+    auto* pictures = dynamic_cast<SmartFilledBankImage*>(Comp("Bank Images"));
+    ASSERT_NE(pictures, nullptr);
+    for (bool arrows : {false, true}) {
+        SCOPED_TRACE(arrows ? "arrow keys" : "tab");
+        pictures->SetArrowKeysNavigation(arrows);
+        const std::unique_ptr<juce::AccessibilityHandler> handler = pictures->createAccessibilityHandler();
+        ASSERT_NE(handler, nullptr);
+        EXPECT_NE(dynamic_cast<SmartFilledBankImage::SmartFilledBankImageAH*>(handler.get()), nullptr);
+        EXPECT_EQ(handler->getRole(), juce::AccessibilityRole::ignored);
+    }
+    auto* list = dynamic_cast<SmartFilledBankList*>(Comp("Bank List"));
+    ASSERT_NE(list, nullptr);
+    const std::unique_ptr<juce::AccessibilityHandler> plain = list->createAccessibilityHandler();
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(dynamic_cast<SmartFilledBankImage::SmartFilledBankImageAH*>(plain.get()), nullptr);
+}
+
 // An imported picture is cut to its centred square; "Delete image" removes it.
 TEST_F(BankListTest, PicturesAreImportedAsCentredSquaresAndDeleted)
 {
@@ -669,6 +870,32 @@ TEST_F(InfoViewerTest, TheComboboxOffersPacksOrTypesWithNewSubtypes)
     MenuAnswer answer;
     EXPECT_TRUE(packs->keyPressed(juce::KeyPress(juce::KeyPress::downKey)));
     EXPECT_EQ(answer.shown.size(), 1u);
+}
+
+// Disabling the combobox hides its button and tells the GUI description's
+// connections through its enablement signal; enabling brings both back.
+TEST_F(InfoViewerTest, TheComboboxSignalsItsEnablement)
+{
+    ASSERT_NE(BuildViewer(), nullptr);
+    auto* packs = dynamic_cast<BrowserCombobox*>(Comp("Preset Pack Selector"));
+    ASSERT_NE(packs, nullptr);
+    ASSERT_NE(packs->GetButton(), nullptr);
+    std::vector<int> states;
+    DeclarativeUI::SignalSlotEntry entry;
+    ASSERT_TRUE(packs->GetSignal("EnablementChanged", entry));
+    const boost::signals2::scoped_connection listening(
+        boost::any_cast<boost::signals2::signal<void(int)>*>(entry.mValue)->connect([&](int s) {
+            states.push_back(s);
+        }));
+    packs->setEnabled(true);
+    states.clear();
+    packs->setEnabled(false);
+    EXPECT_FALSE(packs->GetButton()->isVisible());
+    EXPECT_FALSE(packs->GetTextBox()->GetEditor().isEnabled());
+    packs->setEnabled(true);
+    EXPECT_TRUE(packs->GetButton()->isVisible());
+    EXPECT_TRUE(packs->GetTextBox()->GetEditor().isEnabled());
+    EXPECT_EQ(states, (std::vector<int>{0, 1}));
 }
 
 TEST_F(InfoViewerTest, TheComboboxNeedsItsItemType)

@@ -3,7 +3,9 @@
 // database in a temporary folder; the overwrite questions are answered in
 // the shared message popup.
 #include <filesystem>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -11,6 +13,7 @@
 #include "BuilderTestSupport.h"
 #include "jucekorvanelib/Preset/BasicPresetManager.h"
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
+#include "jucekorvanelib/Preset/PresetTaxonomy.h"
 #include "jucekorvanelib/Preset/SlotParamNames.h"
 #include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
 #include "jucekorvanelib/dialogs/BrowserCombobox.h"
@@ -18,6 +21,7 @@
 #include "jucekorvanelib/widgets/buttons/IButton.h"
 #include "jucekorvanelib/dialogs/TextInputPopup.h"
 #include "jucekorvanelib/widgets/presetsave/NewBankPopup.h"
+#include "jucekorvanelib/widgets/presetbrowser/SmartFilledComponent.h"
 #include "jucekorvanelib/widgets/presetsave/PresetSavePopup.h"
 #include "jucekorvanelib/widgets/text/TextBox.h"
 #include "testsupport/Artefacts.h"
@@ -34,6 +38,7 @@ using Korvane::JuceKorvaneLib::PresetDataId;
 using Korvane::JuceKorvaneLib::PresetDatabaseIndex;
 using Korvane::JuceKorvaneLib::PresetSavePopup;
 using Korvane::JuceKorvaneLib::SavePopupListener;
+using Korvane::JuceKorvaneLib::SmartFilledComponent;
 using Korvane::JuceKorvaneLib::TextBox;
 
 struct DesignerManager : BasicPresetManager
@@ -70,10 +75,12 @@ std::string Selector(const std::string& title, int y)
            "editable=\"1\" bg-color=\"ff30303a\" text-color=\"ffffffff\"/></browsercombobox>";
 }
 
-std::string Gui()
+// With `lists`, the Styles and Genres lists of characteristics (no third).
+std::string Gui(bool lists = false, const std::string& popupAttributes = "")
 {
     std::string popup =
-        "<preset-save-popup title=\"PresetSavePopup\" x=\"50\" y=\"20\" w=\"400\" h=\"330\" bg-color=\"ff202028\">"
+        "<preset-save-popup title=\"PresetSavePopup\" x=\"" + std::string(lists ? "10" : "50") + "\" y=\"20\" w=\"" + std::string(lists ? "980" : "400") +
+        "\" h=\"330\" bg-color=\"ff202028\" " + popupAttributes + ">"
         "<smartcomponent title=\"PresetSavePopup Toolbar_Save Title\" x=\"10\" y=\"5\" w=\"380\" h=\"30\" "
         "text-color=\"ffffffff\" text-fontsize=\"18\"/>";
     popup += Label("Name", 45) + Box("Save Preset Name Editor", 45);
@@ -82,6 +89,12 @@ std::string Gui()
     popup += Label("Bank", 150) + Selector("Save Pack Selector", 150);
     popup += Label("Subtype", 185) + Selector("Save Type Selector", 185);
     popup += Label("Comment", 220) + Box("Save Comment Name Editor", 220);
+    if (lists)
+        for (const auto& [category, x] : {std::pair<std::string, int>{"Styles", 400}, {"Genres", 690}})
+            popup += "<smartfilledcomponent title=\"PresetSavePopup Save Viewer Characteristics " + category +
+                     "\" x=\"" + std::to_string(x) + "\" y=\"5\" w=\"280\" h=\"320\" item-h=\"20\" padding=\"2\" "
+                     "elem-by-row=\"3\" item-bg-color=\"ff30303a\" item-active-color=\"ff3070c0\" "
+                     "text-color=\"ffc8c8d0\" text-color-active=\"ffffffff\" text-fontsize=\"11\"/>";
     popup += "<ibutton title=\"PresetSavePopup Save Buttons Cancel\" x=\"120\" y=\"280\" w=\"120\" h=\"30\" "
              "text=\"Cancel\" bg-color=\"ff404048\" text-color=\"ffffffff\"/>"
              "<ibutton title=\"PresetSavePopup Save Buttons Ok\" x=\"260\" y=\"280\" w=\"120\" h=\"30\" text=\"Ok\" "
@@ -93,7 +106,8 @@ std::string Gui()
         "<ibutton title=\"MessagePopup Buttons 1\" x=\"20\" y=\"150\" w=\"80\" h=\"30\"/>"
         "<ibutton title=\"MessagePopup Buttons 2\" x=\"110\" y=\"150\" w=\"80\" h=\"30\"/>"
         "<ibutton title=\"MessagePopup Buttons 3\" x=\"200\" y=\"150\" w=\"80\" h=\"30\"/></message-popup>";
-    return "<rootnode><components><smartcomponent title=\"editor\" w=\"500\" h=\"380\" bg-color=\"ff101010\">" +
+    return "<rootnode><components><smartcomponent title=\"editor\" w=\"" + std::string(lists ? "1000" : "500") +
+           "\" h=\"380\" bg-color=\"ff101010\">" +
            popup + message + "</smartcomponent></components></rootnode>";
 }
 
@@ -257,6 +271,110 @@ TEST_F(PresetSavePopupTest, TheFormGivesATrimmedIdentityThatRemembersItsFactoryO
 
     Type(popup->GetTypeSelector()->GetTextBox(), "Nothing Lists This");
     EXPECT_EQ(popup->GetPresetDataIdFromForm().mType, "Custom");
+}
+
+// The type comes from the selector when the user picked the subtype under a
+// type in its menu (or typed a new subtype after " + New"); otherwise the
+// taxonomy's owner of the subtype, which the selector then keeps. Opening
+// again forgets the choice.
+TEST_F(PresetSavePopupTest, TheTypeIsTheChosenCategoryElseTheSubtypesOwner)
+{
+    Korvane::JuceKorvaneLib::BrowserCombobox* types = nullptr;
+    struct Case
+    {
+        const char* label;
+        std::string chosen;  // the category picked in the menu; empty: none
+        std::string subtype;
+        std::string type;    // empty: the taxonomy's owner, not "Custom"
+    };
+    const Case cases[] = {
+        {"a new subtype under Bass", "Bass", "Growl", "Bass"},
+        {"a listed subtype picked under Keys", "Keys", "Synth Bass", "Keys"},
+        {"a listed subtype typed", "", "Synth Bass", ""},
+        {"an unknown subtype typed", "", "Growl", "Custom"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        PresetDataId source = Source("Plain", "Mine");
+        source.mSubtype.clear();
+        popup->Open(source, &listener, 0);
+        types = popup->GetTypeSelector();
+        EXPECT_EQ(types->GetChosenCategory(), "");
+        EXPECT_EQ(types->GetPreviousCategory(), "Template");
+        EXPECT_FALSE(types->IsNewSubtypeMode());
+        types->SetChosenCategory(c.chosen);
+        Type(types->GetTextBox(), c.subtype);
+        const PresetDataId id = popup->GetPresetDataIdFromForm();
+        EXPECT_EQ(id.mSubtype, c.subtype);
+        if (c.type.empty()) {
+            EXPECT_NE(id.mType, "Custom");
+            EXPECT_NE(id.mType, "");
+            EXPECT_EQ(types->GetChosenCategory(), id.mType);
+            EXPECT_EQ(types->GetPreviousCategory(), id.mType);
+        } else {
+            EXPECT_EQ(id.mType, c.type);
+        }
+    }
+}
+
+// The characteristic lists found under the popup (here Styles and Genres)
+// offer their category's values and the add entry, tick the preset's own, and
+// give the identity to save what is ticked; without lists the preset keeps
+// its characteristics.
+TEST_F(PresetSavePopupTest, CharacteristicListsOfferTickAndGiveTheCharacteristics)
+{
+    const auto& table = Korvane::JuceKorvaneLib::GetInstrumentCharacteristicsTable();
+    ASSERT_TRUE(table.count("Styles") != 0 && table.count("Genres") != 0 && table.count("Characteristics") != 0);
+    const std::string style = table.at("Styles").front();
+    const std::string genre = table.at("Genres").front();
+    PresetDataId source = Source("Plain", "Mine");
+    source.mCharacteristics = {{"Styles", {style}}, {"Characteristics", {table.at("Characteristics").front()}}};
+    popup->Open(source, &listener, 0);
+    EXPECT_TRUE(popup->GetCharacteristicLists().empty());
+    EXPECT_EQ(popup->GetPresetDataIdFromForm().mCharacteristics, source.mCharacteristics);
+
+    struct Case
+    {
+        const char* label;
+        std::string attributes;
+        bool addEntry;
+    };
+    for (const Case& c : {Case{"editable", "", true}, Case{"not editable", "editable-characteristics=\"0\"", false}}) {
+        SCOPED_TRACE(c.label);
+        NewBuilder();
+        builder->GetShared().mPresetManager = &manager;
+        ASSERT_TRUE(Build(Gui(true, c.attributes))) << Error();
+        popup = dynamic_cast<PresetSavePopup*>(Comp("PresetSavePopup"));
+        ASSERT_NE(popup, nullptr);
+        std::vector<std::string> categories;
+        for (const auto& [category, list] : popup->GetCharacteristicLists())
+            categories.push_back(category);
+        EXPECT_EQ(categories, (std::vector<std::string>{"Styles", "Genres"}));
+        popup->Open(source, &listener, 0);
+        auto* styles = dynamic_cast<SmartFilledComponent*>(Comp("PresetSavePopup Save Viewer Characteristics Styles"));
+        auto* genres = dynamic_cast<SmartFilledComponent*>(Comp("PresetSavePopup Save Viewer Characteristics Genres"));
+        ASSERT_NE(styles, nullptr);
+        ASSERT_NE(genres, nullptr);
+        std::vector<std::string> offered = table.at("Styles");
+        if (c.addEntry)
+            offered.push_back(SmartFilledComponent::kAddElementName);
+        EXPECT_EQ(styles->GetAllNames(), offered);
+        EXPECT_EQ(styles->GetSelectedNames(), std::vector<std::string>{style});
+        EXPECT_TRUE(genres->GetSelectedNames().empty());
+        if (c.addEntry) {
+            popup->Show();
+            Korvane::TestSupport::PaintAndSave(*Comp("editor"), "widgets/preset-save-popup-characteristics.png");
+            popup->Hide();
+        }
+
+        genres->SelectNames({genre}, false);
+        // The category without a list is not kept: the lists are the record.
+        const std::map<std::string, std::vector<std::string>> expected{{"Styles", {style}}, {"Genres", {genre}}};
+        EXPECT_EQ(popup->GetPresetDataIdFromForm().mCharacteristics, expected);
+        // Opening again ticks the preset's own only.
+        popup->Open(source, &listener, 0);
+        EXPECT_TRUE(genres->GetSelectedNames().empty());
+    }
 }
 
 TEST_F(PresetSavePopupTest, SaveChecksStopOrAskBeforeTheListenerHears)

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -80,7 +81,9 @@ struct ToolbarManager : BasicPresetManager
     std::vector<PresetLoadRequest> loads;
     std::vector<PresetDataId> saved;
     std::vector<std::string> sysexCalls;
+    void OpenNks2Viewer() override { ++nks2Openings; }
     std::vector<std::string> events;
+    int nks2Openings = 0;
     bool saveSucceeds = true;
     bool soundDesign = false;
     bool sysex = false;
@@ -488,6 +491,56 @@ TEST_F(PresetToolbarTest, SettingsMenuEntriesFollowTheRules)
     }
 }
 
+// The debug entries follow the mode files the builder finds: "NKS2 Viewer "
+// asks the preset manager for its viewer, "Open Debug Window " comes after.
+TEST_F(PresetToolbarTest, DebugEntriesFollowTheModeFiles)
+{
+    struct ModesBuilder : TestBuilder
+    {
+        using TestBuilder::TestBuilder;
+        bool IsModeEnabled(const std::string& mode) const override { return modes.count(mode) != 0; }
+        std::set<std::string> modes;
+    };
+    BrowserToolbarPreset* toolbar = BuildToolbar();
+    ASSERT_NE(toolbar, nullptr);
+    MakeCurrent("Alpha", false, "A");
+    DeclarativeUI::SmartComponent modesRoot("modes root");
+    ModesBuilder modes(&macros, &modesRoot, 0);
+    BrowserToolbarPreset::Options options = toolbar->GetOptions();
+    options.uiBuilder = &modes;
+    toolbar->SetOptions(options);
+    struct Case
+    {
+        std::set<std::string> modes;
+        std::vector<std::string> debugEntries;
+    };
+    const Case cases[] = {
+        {{}, {}},
+        {{"nks2"}, {"NKS2 Viewer "}},
+        {{"nks2", "debug"}, {"NKS2 Viewer ", "Open Debug Window "}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.debugEntries.size());
+        modes.modes = c.modes;
+        MenuAnswer answer;
+        toolbar->Invoke<void()>("OpenSettingsMenu");
+        ASSERT_EQ(answer.shown.size(), 1u);
+        std::vector<std::string> top = answer.TopLevel();
+        const auto about = std::find(top.begin(), top.end(), "About");
+        ASSERT_NE(about, top.end());
+        // "About", its separator, then the debug entries.
+        EXPECT_EQ(std::vector<std::string>(about + std::min<std::ptrdiff_t>(2, top.end() - about), top.end()),
+                  c.debugEntries);
+    }
+    MenuAnswer answer;
+    answer.choose = "NKS2 Viewer ";
+    modes.modes = {"nks2"};
+    toolbar->Invoke<void()>("OpenSettingsMenu");
+    EXPECT_EQ(manager.nks2Openings, 1);
+    options.uiBuilder = builder.get();
+    toolbar->SetOptions(options);
+}
+
 // In sound design mode the settings menu opens the sound design manager's
 // window, which the toolbar keeps; a second choice replaces it.
 TEST_F(PresetToolbarTest, TheSoundDesignEntryOpensTheManagersWindow)
@@ -535,12 +588,20 @@ TEST_F(PresetToolbarTest, TheInformationMenuAddsToPlaylistsAndHonoursTheEditLock
 
     MakeCurrent("Alpha", false, "A");
     {
+        // The tags of the database (the built-in ones once the scan has
+        // synchronised them) come before the playlists.
+        std::vector<std::string> expected{"Save Preset", "Save Preset As...", "Delete Preset", "---"};
+        const std::vector<PresetTag> tags = database->GetModel().GetTags(false);
+        for (const PresetTag& tag : tags)
+            expected.push_back(tag.displayName);
+        if (!tags.empty())
+            expected.push_back("---");
+        expected.push_back("Add To Playlist");
         MenuAnswer answer;
         answer.choose = "Add To Playlist > Gig";
         toolbar->ShowPresetInfoMenu();
         ASSERT_EQ(answer.shown.size(), 1u);
-        EXPECT_EQ(answer.TopLevel(), (std::vector<std::string>{"Save Preset", "Save Preset As...", "Delete Preset",
-                                                                "---", "Add To Playlist"}));
+        EXPECT_EQ(answer.TopLevel(), expected);
         ASSERT_NE(answer.Find("Add To Playlist > + New Playlist"), nullptr);
     }
     playlists->SetCurrentPlaylist("Gig");
@@ -789,7 +850,8 @@ TEST_F(PresetToolbarTest, MandatoryButtonsAndTheToolbarsLife)
 TEST_F(PresetToolbarTest, ElementAttributesGiveTheOptions)
 {
     const std::string style =
-        "<predefined-styles><predefined-style title=\"tb\" inline-delete=\"1\" enable-save=\"0\" preset-load-delay=\"25\"/>"
+        "<predefined-styles><predefined-style title=\"tb\" inline-delete=\"1\" enable-save=\"0\" preset-load-delay=\"25\" "
+        "instruments-img-path=\"/from/style\"/>"
         "</predefined-styles>";
     struct Case
     {
@@ -799,14 +861,17 @@ TEST_F(PresetToolbarTest, ElementAttributesGiveTheOptions)
         int delay;
         std::vector<std::string> types;
         bool preserveOrder;
+        std::optional<std::string> images;
     };
     const Case cases[] = {
-        {"defaults", "", false, true, true, 10, {}, true},
+        {"defaults", "", false, true, true, 10, {}, true, std::nullopt},
         {"own", "inline-delete=\"true\" update-filters-after-import=\"0\" preset-load-delay=\"250\" "
-                "popup-show-subtype-for-types=\"Bass,,Lead\" popup-preserve-type-order=\"0\"",
-         true, true, false, 250, {"Bass", "Lead"}, false},
-        // "inline-delete" is read from the element itself only.
-        {"style", "predefined-style=\"tb\"", false, false, true, 25, {}, true},
+                "popup-show-subtype-for-types=\"Bass,,Lead\" popup-preserve-type-order=\"0\" "
+                "instruments-img-path=\"/instruments\"",
+         true, true, false, 250, {"Bass", "Lead"}, false, "/instruments"},
+        // "inline-delete" and "instruments-img-path" are read from the
+        // element itself only.
+        {"style", "predefined-style=\"tb\"", false, false, true, 25, {}, true, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -822,6 +887,7 @@ TEST_F(PresetToolbarTest, ElementAttributesGiveTheOptions)
         EXPECT_EQ(o.presetLoadDelay, c.delay);
         EXPECT_EQ(o.popupSubtypeTypes, c.types);
         EXPECT_EQ(o.popupPreserveTypeOrder, c.preserveOrder);
+        EXPECT_EQ(o.instrumentsImagePath, c.images);
         EXPECT_FALSE(o.popupShowSubtype);
         EXPECT_EQ(o.uiBuilder, builder.get());
     }
@@ -1210,6 +1276,66 @@ TEST_F(ToolbarExchangeTest, ImportDispatchesOnTheExtension)
         else
             EXPECT_TRUE(Shows(c.message));
     }
+}
+
+// A playlist file offered by the dialog comes back as a playlist with its
+// presets and the one success message; a file that is no playlist shows its
+// error and adds nothing.
+TEST_F(ToolbarExchangeTest, PlaylistFilesImportThroughTheDialog)
+{
+    ASSERT_NE(toolbar, nullptr);
+    ASSERT_NE(popup, nullptr);
+    std::shared_ptr<PlaylistController> playlists =
+        MakeBrowserPlaylistController(*manager.FindPresetBrowserController(), &manager, db->dir.Path() / "Resources");
+    ASSERT_NE(playlists, nullptr);
+    manager.FindPresetBrowserController()->SetPlaylistController(playlists);
+    std::string name = "Gig";
+    std::string song = "Opener";
+    std::string error;
+    ASSERT_TRUE(playlists->CreatePlaylist(name, error, false, {})) << error;
+    ASSERT_TRUE(playlists->AddSong("Gig", song, error, false)) << error;
+    playlists->AddPresetFilesToSong({{paths[0], -1}, {paths[2], -1}}, "Gig", "Opener");
+    const fs::path exported = outside / "Gig.kplst";
+    ASSERT_TRUE(playlists->Export("Gig", exported.string(), "Gig"));
+    ASSERT_TRUE(playlists->DeletePlaylist("Gig"));
+    ASSERT_TRUE(playlists->GetPlaylistNames().empty());
+    const std::string broken = Touch(outside / "Broken.kplst", "not an archive");
+
+    int successes = 0;
+    const boost::signals2::scoped_connection listening(
+        Listen<void()>(*toolbar, "ImportSuccessful", [&successes] { ++successes; }));
+    struct Case
+    {
+        std::string file;
+        std::string message;
+        std::vector<std::string> playlists;
+        int successes;  // after Ok of the message
+    };
+    const Case cases[] = {
+        {exported.string(), "Presets imported successfully.", {"Gig"}, 1},
+        {broken, "An error occured while importing " + broken, {"Gig"}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        popup->Hide();
+        dialogs.asked.clear();
+        dialogs.paths = {c.file};
+        bool done = false;
+        toolbar->ChooseFilesToImport("*.qvpreset", [&done] { done = true; });
+        EXPECT_TRUE(done);
+        ASSERT_EQ(dialogs.asked.size(), 1u);
+        EXPECT_EQ(dialogs.asked[0].request.filters, "*" + playlists->GetPlaylistFileExtension() + ";*.qvpreset;");
+        EXPECT_TRUE(Shows(c.message)) << popup->GetPopupMessage();
+        EXPECT_EQ(playlists->GetPlaylistNames(), c.playlists);
+        popup->ClickPopupButton(1);
+        EXPECT_EQ(successes, c.successes);
+    }
+    playlists->SetCurrentPlaylist("Gig");
+    std::vector<std::string> items;
+    for (const PlaylistItem& item : playlists->GetItems())
+        items.push_back(item.isSong ? "[" + item.song.name + "]" : item.preset.name);
+    EXPECT_EQ(items, (std::vector<std::string>{"[Opener]", "Alpha", "Charlie"}));
+    manager.FindPresetBrowserController()->SetPlaylistController(nullptr);
 }
 
 // Names become folders and files: hostile ones are refused with nothing
