@@ -375,10 +375,7 @@ void SoundStoreController::ReturnToUserSound(bool auditioned)
     // A preset of a pack the store has just installed is the user's choice:
     // it stays. Nothing was auditioned: the user's sound is still there.
     const PresetData& current = mManager.GetCurrentPreset();
-    const std::string loaded = GetNormalizedPath(std::filesystem::path(mManager.GetCurrentPath()).string(), true);
-    const std::string deliveries = GetNormalizedPath(mDownloadFolder.string(), true);
-    const bool fromDeliveries = !deliveries.empty() && loaded.rfind(deliveries, 0) == 0;
-    const bool installed = mInstalledPackNames.count(current.mId.mPack) != 0 && !fromDeliveries;
+    const bool installed = mInstalledPackNames.count(current.mId.mPack) != 0;
     if (auditioned && !installed && !mReturnPreset.empty())
     {
         PresetLoadRequest request;
@@ -535,6 +532,8 @@ void SoundStoreController::SelectPurchasablePack(const std::string& name)
             mView->OnCurrentPackChanged();
         return;
     }
+    if (!mStoreShown && mView != nullptr)
+        mView->OpenStore();
     if (!mStoreShown || name == mCurrentPackName)
         return;
     mCurrentPackName = name;

@@ -100,6 +100,9 @@ public:
     virtual void UpdateNewPackCounts() {}
     // The store has closed: its search is cleared.
     virtual void OnStoreClosed() {}
+    // A pack was chosen outside the store (the browser's preview of the
+    // store's packs): the store's page is to come up.
+    virtual void OpenStore() {}
     // ---- the preview preset list (the shown pack's presets) ----
     virtual bool HasPreviewList() const { return false; }
     virtual int32_t GetPreviewRowCount() const { return 0; }
@@ -196,7 +199,8 @@ public:
     // Loads a preset of a store pack for listening, in preview mode.
     void AuditionPreset(const std::filesystem::path& path);
     // Makes the pack of that name the selected pack (empty: none) and runs
-    // its install flow.
+    // its install flow. Chosen while the store is not shown, the store's
+    // page is brought up first.
     void SelectPurchasablePack(const std::string& name);
     const std::string& GetCurrentPackName() const { return mCurrentPackName; }
     const StorePackRecord& GetCurrentPack() const { return mCurrentPack; }

@@ -155,6 +155,9 @@ void SoundStore::InitAfterAllGUILoaded()
     for (const std::string& name : PackListNames())
         if (auto* list = dynamic_cast<PurchasablePacksFilter*>(GetChild(name, true)))
             mPackLists.push_back(list);
+    // The preset browser's home page previews the store's pack list.
+    if (auto* home = dynamic_cast<PurchasablePacksFilter*>(FindInEditor("Home Store Preview Banks List")))
+        mPackLists.push_back(home);
     // The genre lists show and pick the store's genre filters.
     const auto bindFilter = [this](const char* name, SmartFilledController& filter) -> IFilterListView* {
         auto* list = dynamic_cast<IFilterListView*>(GetChild(name, true));
@@ -251,6 +254,11 @@ void SoundStore::OnPackProgress(int32_t productId, float progress)
         list->SetTileProgress(name, progress);
     if (mPackInfoViewer != nullptr && productId == mController.GetCurrentPack().productId)
         mPackInfoViewer->ShowProgress(progress);
+}
+
+void SoundStore::OpenStore()
+{
+    mOpenStore();
 }
 
 void SoundStore::ShowPackDownloading(bool shown)

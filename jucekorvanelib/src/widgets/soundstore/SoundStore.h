@@ -62,6 +62,8 @@ public:
     // The search bar "SearchBar SoundStore" is emptied (and shown) and the
     // lists search no more.
     void OnStoreClosed() override;
+    // "OpenStore": the GUI brings the store's page up.
+    void OpenStore() override;
     // The comment box "Sound Store Preset Comments" shows the text; its
     // container "Sound Store Comments Container" shows only with a text.
     void ShowPresetComment(const std::string& text);
