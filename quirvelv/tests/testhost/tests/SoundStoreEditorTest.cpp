@@ -423,7 +423,11 @@ TEST_F(SoundStoreEditor, TheStoreTabListsThePackWhichInstallsAndItsPresetsLoad)
         << "the store did not come up";
     EXPECT_TRUE(PumpUntil([&] { return LightPixels(packName) > 20; })) << "the pack's page is not shown";
     Korvane::TestSupport::SaveArtefactPng(Shot(), "screens/testhost_soundstore_from_home.png");
-    EXPECT_TRUE(ClickUntil(kPresetsTab, [&] { return tabColour(800) == activeTab; }));
+    // Escape leaves the store for the page shown before it.
+    ASSERT_TRUE(x.PressKey("Escape", nullptr)) << "no key events";
+    EXPECT_TRUE(PumpUntil([&] { return tabColour(800) == activeTab; })) << "Escape did not leave the store";
+    if (tabColour(800) != activeTab)
+        ClickUntil(kPresetsTab, [&] { return tabColour(800) == activeTab; });
 
     testhost::AskConsole(client, "load \"Deep\" \"" + std::string(kPack) + "\"");
     EXPECT_TRUE(PumpUntil([&] { return testhost::AskConsole(client, "get_preset") == std::string("Deep\n") + kPack; }));
