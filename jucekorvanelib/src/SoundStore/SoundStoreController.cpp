@@ -556,6 +556,13 @@ void SoundStoreController::SelectPurchasablePack(const std::string& name)
     }
 }
 
+void SoundStoreController::ShowStorePack(const std::string& pack, const std::string& preset)
+{
+    SelectPurchasablePack(pack);
+    if (mView != nullptr && mStoreShown && mCurrentPackName == pack && !preset.empty())
+        mView->SelectPreviewPresetByName(preset);
+}
+
 std::string SoundStoreController::GetCurrentPackDemoSongUrl() const
 {
     std::string url;

@@ -112,6 +112,9 @@ public:
     virtual void SelectPreviewRow(int32_t row) { (void)row; }
     // A row of the list; an empty row that may not be loaded beyond them.
     virtual StorePresetRow GetPreviewRow(int32_t row) const { return (void)row, StorePresetRow(); }
+    // Chooses the first row of that preset name as a click would (nothing
+    // without one).
+    virtual void SelectPreviewPresetByName(const std::string& name) { (void)name; }
 };
 
 class SoundStoreController : public PresetBrowserController
@@ -202,6 +205,9 @@ public:
     // its install flow. Chosen while the store is not shown, the store's
     // page is brought up first.
     void SelectPurchasablePack(const std::string& name);
+    // A pack, and one of its presets (empty: none), found by the browser's
+    // search: the store comes up with the pack's page and the preset chosen.
+    virtual void ShowStorePack(const std::string& pack, const std::string& preset);
     const std::string& GetCurrentPackName() const { return mCurrentPackName; }
     const StorePackRecord& GetCurrentPack() const { return mCurrentPack; }
     void InitCurrentPresetPackInfo();

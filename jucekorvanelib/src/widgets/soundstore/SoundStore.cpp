@@ -372,6 +372,20 @@ StorePresetRow SoundStore::GetPreviewRow(int32_t row) const
     return mPresetList == nullptr ? StorePresetRow() : static_cast<StorePresetRow>(mPresetList->GetRow(row));
 }
 
+void SoundStore::SelectPreviewPresetByName(const std::string& name)
+{
+    if (mPresetList == nullptr)
+        return;
+    const std::vector<StoreResultListRow>& rows = mPresetList->GetRows();
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].presetName == name)
+        {
+            mPresetList->SetSelection({static_cast<int>(i)}, true);
+            OnRowAction(static_cast<int>(i), 1);
+            return;
+        }
+}
+
 void SoundStore::OnRowAction(int row, int action)
 {
     if (mPresetList == nullptr || action == ResultList::kDoubleClick)

@@ -73,6 +73,9 @@ public:
     int32_t GetSelectedPreviewRow() const override;
     void SelectPreviewRow(int32_t row) override;
     StorePresetRow GetPreviewRow(int32_t row) const override;
+    // The first row of that name, selected alone and chosen as a click
+    // chooses it (loaded when allowed, its comment shown).
+    void SelectPreviewPresetByName(const std::string& name) override;
 
     // "SEARCH RESULTS" while searching, else "LATEST BANKS".
     void SetCollectionMode(bool hasResults, bool searching);

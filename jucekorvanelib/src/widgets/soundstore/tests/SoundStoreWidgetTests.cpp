@@ -394,6 +394,41 @@ TEST_F(StoreWidgetTest, NextPresetStepsWalkThePreviewListAndLoadAfterTheDelay)
     EXPECT_EQ(list.GetSelection(), (std::vector<int>{1})) << "the last row stays";
 }
 
+// A preset found by the browser's search is chosen in the preview list by
+// its name: loaded when it may be, selected in any case.
+TEST_F(StoreWidgetTest, APresetChosenByNameIsSelectedAndLoadedWhenAllowed)
+{
+    ASSERT_TRUE(BuildStore()) << Error();
+    StoreResultList& list = *view->GetPresetList();
+    std::vector<StoreResultListRow> rows(3);
+    const char* names[] = {"Warm Pad", "Deep", "Deep"};
+    for (size_t i = 0; i < rows.size(); ++i)
+    {
+        rows[i].presetName = names[i];
+        rows[i].filePath = std::string("/packs/") + names[i] + std::to_string(i);
+        rows[i].allowed = i != 0;
+    }
+    list.SetRows(rows);
+    struct Case
+    {
+        const char* name;
+        std::vector<int> selection;
+        std::vector<std::wstring> loads;
+    };
+    const Case cases[] = {
+        {"Deep", {1}, {L"/packs/Deep1"}}, // the first of that name
+        {"Warm Pad", {0}, {}},            // may not be loaded
+        {"Unknown", {0}, {}},             // nothing changes
+    };
+    for (const Case& c : cases)
+    {
+        manager.loads.clear();
+        view->SelectPreviewPresetByName(c.name);
+        EXPECT_EQ(list.GetSelection(), c.selection) << c.name;
+        EXPECT_EQ(manager.loads, c.loads) << c.name;
+    }
+}
+
 // The GUI's "stop the demo" reaches the player the controller was given.
 TEST_F(StoreWidgetTest, TheStopDemoSlotStopsTheDemoSong)
 {
