@@ -1057,9 +1057,20 @@ def page_browser():
     pg.add('<newplaylistbutton %s/>' % a(title="New Playlist Button", x=1004, y=28, w=184, h=26,
                                           text="+ New Playlist", predefined_style="push"))
     pg.add('<label %s><playlistsmenu %s/></label>' % (
-        a(title="Playlists Frame", x=1004, y=60, w=184, h=370, intercept_mouse=1),
+        a(title="Playlists Frame", x=1004, y=60, w=184, h=236, intercept_mouse=1),
         a(title="Playlist Titles", x=0, y=0, w=184, h=28, item_h=28, item_spacing=2, item_rounded_corners_size=4,
           bg_color="C_PANEL", **PLAYLIST_LOOK)))
+    # The newest packs of the store; a click opens the pack in the store. The
+    # badge counts the packs the store has not shown yet.
+    pg.add('<label %s/>' % a(title="Home Store Preview Heading", x=1004, y=302, w=150, h=18,
+                             text="NEW IN THE STORE", predefined_style="heading"))
+    pg.add('<label %s><label %s/></label>' % (
+        a(title="Left_Panel_SoundStore_New_Packs", x=1166, y=303, w=22, h=16, bg_color="C_ACCENT",
+          intercept_mouse=0, hide=1),
+        a(title="Left_Panel_SoundStore_New_Packs_Count", x=0, y=0, w=22, h=16, text="", fontsize=10,
+          text_justify=36, text_color="C_TEXT_BRIGHT", bg_color="00000000", intercept_mouse=0)))
+    pg.add('<purchasablepacksfilter %s/>' % a(title="Home Store Preview Banks List", x=996, y=322, w=200, h=112,
+                                              tile_w=184, tile_h=100, tile_padding=8))
     pg.add('<button %s/>' % a(title="Stage View Button", x=1004, y=438, w=184, h=30, text="Stage View",
                                predefined_style="tab"))
     # The playlist editor, hidden until a playlist opens.
@@ -1255,9 +1266,19 @@ def page_store():
                                    predefined_style="menu"),
         '<button %s/>' % a(title="Store Cart Button", x=476, y=28, w=108, h=26, text="CART", predefined_style="push",
                                    monostable=1),
+        # Every pack or the free ones; the free tab carries the count of
+        # new free packs until it is opened.
+        '<button %s/>' % a(title="Store Tab All", x=318, y=28, w=74, h=26, text="ALL", predefined_style="tab"),
+        '<button %s/>' % a(title="Store Tab Free", x=396, y=28, w=74, h=26, text="FREE", predefined_style="tab"),
+        '<label %s><label %s/></label>' % (
+            a(title="Store_New_Free_Packs", x=450, y=24, w=22, h=14, bg_color="C_ACCENT", intercept_mouse=0, hide=1),
+            a(title="Store_New_Free_Packs_Count", x=0, y=0, w=22, h=14, text="", fontsize=10, text_justify=36,
+              text_color="C_TEXT_BRIGHT", bg_color="00000000", intercept_mouse=0)),
         '<smartfilledcomponent %s/>' % a(title="Store Genres Filter", x=8, y=58, w=580, h=24, **chips),
         '<smartfilledcomponent %s/>' % a(title="Store Subgenres Filter", x=8, y=86, w=580, h=24, **chips),
         '<purchasablepacksfilter %s/>' % a(title="Sound Banks List", x=8, y=114, w=580, h=224, **tiles),
+        '<purchasablepacksfilter %s/>' % a(title="Free Banks List", x=8, y=114, w=580, h=224, list_kind=5, hide=1,
+                                           **tiles),
         '<label %s/>' % a(title="Store Library Heading", x=12, y=342, w=300, h=18, text="MY LIBRARY",
                           predefined_style="heading"),
         '<purchasablepacksfilter %s/>' % a(title="My Library List", x=8, y=360, w=580, h=110, list_kind=1, **tiles),
@@ -1276,16 +1297,25 @@ def page_store():
                 '<label %s/>' % a(title="Pack Info Description", x=8, y=50, w=568, h=54, text_justify=9, **text),
                 '<label %s/>' % a(title="Pack Info Price", x=8, y=108, w=4, h=18, text_justify=33, **text),
                 '<label %s/>' % a(title="Pack Info Count", x=16, y=108, w=200, h=18, text_justify=33, **text),
+                '<label %s/>' % a(title="Pack Info Instruments", x=232, y=108, w=344, h=18, text_justify=34, **text),
                 '<button %s/>' % a(title="Pack Action Button", x=8, y=132, w=160, h=28, text="Install",
-                                   predefined_style="tab"),
+                                   predefined_style="tab", disable_color="00000000", bg_disable_color="C_EDGE",
+                                   text_disable_color="C_VALUE"),
                 '<label %s/>' % a(title="Pack Action Busy", x=8, y=132, w=28, h=28, text="...", **text),
                 '<statusbar %s/>' % a(title="Pack Status Bar", x=180, y=144, w=396, h=6, bg_color="C_TRACK",
                                       fg_color="C_ACCENT"),
             ])),
         '<storeresultlistheader %s/>' % a(title="Store PRL Header", x=604, y=208, w=584, h=26, **RESULT_LIST_LOOK),
         '<label %s><storeresultlist %s/></label>' % (
-            a(title="Store PRL Frame", x=604, y=236, w=584, h=232, intercept_mouse=1),
+            a(title="Store PRL Frame", x=604, y=236, w=584, h=196, intercept_mouse=1),
             a(title="Store PRL Body", x=0, y=0, w=584, h=22, **RESULT_LIST_LOOK)),
+        # The comment of the preset under the pointer (or of the chosen one),
+        # shown only when it has one.
+        '<label %s><label %s/></label>' % (
+            a(title="Sound Store Comments Container", x=604, y=436, w=584, h=32, bg_color="C_EDGE", hide=1,
+              intercept_mouse=0),
+            a(title="Sound Store Preset Comments", x=8, y=0, w=568, h=32, text="", text_justify=33,
+              text_color="C_TEXT", bg_color="00000000", intercept_mouse=0)),
         # The cart: its packs as tiles (a click on a tile's button takes the
         # pack out), their number and their total; the Cart button opens it over
         # the packs, its Close button shuts it.
@@ -1310,6 +1340,9 @@ def page_store():
         '<connect src="Sound Store" signal="ShowPromos" dest="Store Promos Area" slot="OpenOrClose"/>',
         '<connect src="Store Cart Button" signal="MouseUpVoid" dest="Store Cart Popup" slot="OpenComponentVoid"/>',
         '<connect src="Store Cart Close" signal="MouseUpVoid" dest="Store Cart Popup" slot="CloseComponentVoid"/>',
+        '<connect src="Store Tab Free" signal="MouseUpVoid" dest="Sound Store" slot="SoundStoreFreeTabOpened"/>',
+        '<tabbed_group title="Store Pack Tabs"><controller control="Store Tab All" component="Sound Banks List"/>'
+        '<controller control="Store Tab Free" component="Free Banks List"/><default idx="0"/></tabbed_group>',
     ]
     return pg
 

@@ -162,4 +162,18 @@ void FromJson(const nlohmann::json& value, Tag& tag)
     tag = std::move(out);
 }
 
+json ToJson(const PresetPack& pack)
+{
+    return json{{Keys::kVersion, pack.version}, {Keys::kIsPreview, pack.is_preview}};
+}
+
+void FromJson(const json& value, PresetPack& pack)
+{
+    PresetPack out;
+    out.version = ReadText(value, Keys::kVersion);
+    if (value.contains(Keys::kIsPreview))
+        out.is_preview = ReadBool(value, Keys::kIsPreview);
+    pack = std::move(out);
+}
+
 }  // namespace Korvane::JuceKorvaneLib::JsonData

@@ -87,10 +87,21 @@ struct Tag
     bool operator==(const Tag&) const = default;
 };
 
+// The file "<pack>.json" of a store pack: its content's version, and whether
+// its presets are preview copies ("is_preview", false when absent).
+struct PresetPack
+{
+    std::string version;
+    bool is_preview = false;
+    bool operator==(const PresetPack&) const = default;
+};
+
 nlohmann::json ToJson(const Playlist& playlist);
 nlohmann::json ToJson(const Tag& tag);
+nlohmann::json ToJson(const PresetPack& pack);
 // Fills the record from the value; throws JsonRecordError.
 void FromJson(const nlohmann::json& value, Playlist& playlist);
 void FromJson(const nlohmann::json& value, Tag& tag);
+void FromJson(const nlohmann::json& value, PresetPack& pack);
 
 }  // namespace Korvane::JuceKorvaneLib::JsonData

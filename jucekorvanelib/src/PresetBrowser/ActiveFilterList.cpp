@@ -33,12 +33,12 @@ void ToggleInCategory(const std::string& value, DatabaseBrowserController* contr
         category->ToggleItem(value, true, true);
 }
 
-void SelectStorePack(const std::string& name, SoundStoreController* store)
+// The store comes up with the pack's page (and the preset chosen in it).
+void SelectStorePack(const std::string& name, SoundStoreController* store, const std::string& preset = {})
 {
     for (const PurchasablePackInfo& pack : store->GetPurchasablePacks())
         if (pack.mName == name) {
-            store->SetCurrentPackId(pack.mPackId);
-            store->RefreshResults();
+            store->ShowStorePack(name, preset);
             return;
         }
 }
@@ -64,7 +64,7 @@ void StorePresetAction(const std::string& value, DatabaseBrowserController* cont
         return true;
     });
     if (!pack.empty())
-        SelectStorePack(pack, store);
+        SelectStorePack(pack, store, value);
 }
 
 }  // namespace

@@ -288,8 +288,7 @@ void DatabaseBrowserController::CatchUpWrittenPresetRows()
 
 std::string DatabaseBrowserController::GetHiddenCondition(bool listsOnly) const
 {
-    (void)listsOnly;
-    return Q::kVisiblePresets;
+    return mHiddenCondition ? mHiddenCondition(listsOnly) : std::string(Q::kVisiblePresets);
 }
 
 std::pair<std::string, std::string> DatabaseBrowserController::GetInstrumentCondition(

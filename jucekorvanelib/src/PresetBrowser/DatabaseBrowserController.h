@@ -304,6 +304,9 @@ public:
     void BuildWhereClauses(const std::string& searchText, SqlPiece& stream, FilterClauses& clauses,
                            bool listsOnly) const;
     virtual std::string GetHiddenCondition(bool listsOnly) const;
+    // What GetHiddenCondition answers from now on (none: the presets not
+    // hidden); the store widens it to its deliveries while it is shown.
+    void SetHiddenConditionSource(std::function<std::string(bool)> source) { mHiddenCondition = std::move(source); }
     virtual std::pair<std::string, std::string> GetInstrumentCondition(const std::vector<std::string>& keys,
                                                                        bool skipAliased) const;
     virtual void AddCustomConditions(SqlPiece& stream, const SqlPiece& instrumentCondition,
@@ -602,6 +605,7 @@ protected:
     IPresetManager* mManager;
     IPresetBrowserView* mBrowser = nullptr;
     std::function<bool()> mStoreView;
+    std::function<std::string(bool)> mHiddenCondition;
     int32_t mInstrumentId = kOwnInstrument;
 
     PacksController mPacks;

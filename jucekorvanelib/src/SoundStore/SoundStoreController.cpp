@@ -16,6 +16,8 @@
 #include "jucekorvanelib/PresetBrowser/Database.h"
 #include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
 #include "jucekorvanelib/PresetBrowser/PresetDatabaseScanner.h"
+#include "jucekorvanelib/PresetBrowser/PresetListQuery.h"
+#include "jucekorvanelib/PresetBrowser/PresetPaths.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
 
 namespace Korvane::JuceKorvaneLib {
@@ -94,7 +96,12 @@ SoundStoreController::SoundStoreController(IPresetManager& manager, std::filesys
 SoundStoreController::~SoundStoreController()
 {
     mTimers.reset();
+    {
+        const std::lock_guard<std::mutex> lock(mHiddenPresets->mutex);
+        mHiddenPresets->storeShown = false;
+    }
     RemoveFolder(mDownloadFolder);
+    RemoveTemporaryReturnPresets();
 }
 
 Database* SoundStoreController::GetDatabase() const
@@ -309,6 +316,19 @@ void SoundStoreController::SetStoreOpened(bool open)
     StopTimer(kCloseTimer);
     mStoreShown = true;
     SetStoreMode(true);
+    // The browser lists the store's deliveries while the store is shown
+    // (its queries may run on its worker: the state is locked).
+    if (PresetDatabaseIndex* index = GetDatabaseIndex(); index != nullptr && !mHiddenConditionInstalled)
+    {
+        mHiddenConditionInstalled = true;
+        index->GetBrowser().SetHiddenConditionSource(
+            [state = mHiddenPresets](bool listsOnly) { return HiddenPresetsCondition(*state, listsOnly); });
+    }
+    {
+        const std::lock_guard<std::mutex> lock(mHiddenPresets->mutex);
+        mHiddenPresets->storeShown = true;
+        mHiddenPresets->downloadFolder = mDownloadFolder;
+    }
     if (mStoreShownListener)
         mStoreShownListener(true);
     if (!mStoreOpenedOnce)
@@ -319,7 +339,139 @@ void SoundStoreController::SetStoreOpened(bool open)
     }
     PurgeCart();
     UpdateStoreLists();
+    RememberReturnPreset();
     ReportStoreEvent("Open", {});
+}
+
+void SoundStoreController::RememberReturnPreset()
+{
+    RemoveTemporaryReturnPresets();
+    mReturnPreset.clear();
+    mReturnPresetFromManager = false;
+    if (mManager.IsModified())
+    {
+        // The edited sound is kept as it is, in a file of its own.
+        std::string path;
+        try
+        {
+            if (mManager.WriteEditedToTempPresetFile(path) && !path.empty())
+            {
+                mReturnPreset = std::filesystem::u8path(path);
+                mReturnPresetFromManager = true;
+                mTemporaryReturnPresets.push_back(mReturnPreset);
+                return;
+            }
+        }
+        catch (const std::exception& e)
+        {
+            CLog::Log(kStoreLog, kLogError, "The edited sound could not be kept: ", e.what());
+        }
+    }
+    mReturnPreset = std::filesystem::path(mManager.GetCurrentPath());
+}
+
+void SoundStoreController::ReturnToUserSound(bool auditioned)
+{
+    // A preset of a pack the store has just installed is the user's choice:
+    // it stays. Nothing was auditioned: the user's sound is still there.
+    const PresetData& current = mManager.GetCurrentPreset();
+    const bool installed = mInstalledPackNames.count(current.mId.mPack) != 0;
+    if (auditioned && !installed && !mReturnPreset.empty())
+    {
+        PresetLoadRequest request;
+        request.path = mReturnPreset.wstring();
+        request.slot = 0;
+        request.targetProductId = static_cast<int32_t>(kOwnProductId);
+        request.readOption = 1;
+        // The edited sound comes back as an edit, not as a saved preset.
+        request.markModified = mReturnPresetFromManager;
+        request.setIndex = 1;
+        mManager.RequestPresetLoad(request);
+    }
+    // A temporary file is removed once its load is surely done: at the
+    // next opening, or with the controller.
+    if (!auditioned || installed)
+        RemoveTemporaryReturnPresets();
+    mReturnPreset.clear();
+    mReturnPresetFromManager = false;
+}
+
+void SoundStoreController::RemoveTemporaryReturnPresets()
+{
+    for (const std::filesystem::path& path : mTemporaryReturnPresets)
+    {
+        std::error_code ec;
+        std::filesystem::remove(path, ec);
+    }
+    mTemporaryReturnPresets.clear();
+}
+
+std::string SoundStoreController::HiddenPresetsCondition(HiddenPresetsState& state, bool listsOnly)
+{
+    std::filesystem::path downloadFolder;
+    {
+        const std::lock_guard<std::mutex> lock(state.mutex);
+        if (!state.storeShown || listsOnly)
+            return PresetListQuery::kVisiblePresets;
+        downloadFolder = state.downloadFolder;
+    }
+    if (downloadFolder.empty())
+        return PresetListQuery::kVisiblePresets;
+    std::error_code ec;
+    if (!std::filesystem::exists(downloadFolder, ec))
+    {
+        if (ec)
+            CLog::Log(kStoreLog, kLogError, "SoundStoreController: temporary directory error: ", ec.message());
+        return PresetListQuery::kVisiblePresets;
+    }
+    const std::filesystem::path folder = std::filesystem::canonical(downloadFolder, ec);
+    if (ec)
+    {
+        CLog::Log(kStoreLog, kLogError, "SoundStoreController: temporary directory error: ", ec.message());
+        return PresetListQuery::kVisiblePresets;
+    }
+    // The folder is written into the text: its quotes are doubled and the
+    // wildcards of LIKE escaped.
+    std::string pattern;
+    for (char c : GetNormalizedPath(folder.string(), true))
+    {
+        if (c == '%' || c == '_' || c == '\\')
+            pattern += '\\';
+        pattern += c;
+    }
+    return "(pi.hide_in_browser = 0 OR pi.file_path LIKE '" + Database::EscapeString(pattern) +
+           "%' ESCAPE '\\')";
+}
+
+std::string SoundStoreController::GetHiddenPresetsCondition(bool listsOnly) const
+{
+    return HiddenPresetsCondition(*mHiddenPresets, listsOnly);
+}
+
+std::string SoundStoreController::GetPresetComment(const std::string& path) const
+{
+    std::string comment;
+    if (Database* db = GetDatabase())
+        db->Execute("SELECT comment FROM Preset_Id WHERE file_path=?", {Database::Value{GetNormalizedPath(path, true)}},
+                    [&comment](const Database::Row& row) {
+                        if (!row.IsNull(0))
+                            comment = row.GetText(0);
+                        return true;
+                    });
+    return comment;
+}
+
+bool SoundStoreController::IsCurrentPackInCart() const
+{
+    std::string mark;
+    if (Database* db = GetDatabase())
+        db->Execute("SELECT in_cart FROM Purchasable_Packs WHERE product_id=? AND instrument_id = ?",
+                    {Database::Value{int64_t{mCurrentPack.productId}}, Database::Value{int64_t{kInstrumentId}}},
+                    [&mark](const Database::Row& row) {
+                        mark += row.GetText(0);
+                        return true;
+                    });
+    return mark == "1";
 }
 
 void SoundStoreController::AuditionPreset(const std::filesystem::path& path)
@@ -337,6 +489,7 @@ void SoundStoreController::CloseStore()
 {
     StopTimer(kCloseTimer);
     StopTimer(kPreviewLoadTimer);
+    const bool auditioned = mPreviewMode;
     if (mPreviewMode)
     {
         mPreviewMode = false;
@@ -344,9 +497,21 @@ void SoundStoreController::CloseStore()
             mPreviewModeListener(false);
     }
     if (mViewerState != kStateNone)
+    {
         SetStoreState(kStateNone);
+        if (mView != nullptr)
+            mView->OnCurrentPackChanged();
+    }
     mStoreShown = false;
+    {
+        const std::lock_guard<std::mutex> lock(mHiddenPresets->mutex);
+        mHiddenPresets->storeShown = false;
+    }
     SetStoreMode(false);
+    if (mView != nullptr)
+        mView->OnStoreClosed();
+    RefreshResults();
+    ReturnToUserSound(auditioned);
     if (mStoreShownListener)
         mStoreShownListener(false);
 }
@@ -367,6 +532,8 @@ void SoundStoreController::SelectPurchasablePack(const std::string& name)
             mView->OnCurrentPackChanged();
         return;
     }
+    if (!mStoreShown && mView != nullptr)
+        mView->OpenStore();
     if (!mStoreShown || name == mCurrentPackName)
         return;
     mCurrentPackName = name;
@@ -387,6 +554,13 @@ void SoundStoreController::SelectPurchasablePack(const std::string& name)
         mView->OnCurrentPackChanged();
         PlayCurrentPackDemoSong();
     }
+}
+
+void SoundStoreController::ShowStorePack(const std::string& pack, const std::string& preset)
+{
+    SelectPurchasablePack(pack);
+    if (mView != nullptr && mStoreShown && mCurrentPackName == pack && !preset.empty())
+        mView->SelectPreviewPresetByName(preset);
 }
 
 std::string SoundStoreController::GetCurrentPackDemoSongUrl() const

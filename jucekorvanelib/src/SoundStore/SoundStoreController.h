@@ -15,19 +15,21 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
+#include "jucekorvanelib/PresetBrowser/Database.h"
 #include "jucekorvanelib/SoundStore/PurchasablePacks.h"
 #include "jucekorvanelib/SoundStore/StoreGenreFilters.h"
 
 namespace Korvane::JuceKorvaneLib {
 
-class Database;
 class PresetDatabaseIndex;
 
 // One row of the store's pack table as the lists and tiles need it.
@@ -96,6 +98,11 @@ public:
     virtual void OnPackPresetsChanged() {}
     // The number of new packs may have changed (the badges).
     virtual void UpdateNewPackCounts() {}
+    // The store has closed: its search is cleared.
+    virtual void OnStoreClosed() {}
+    // A pack was chosen outside the store (the browser's preview of the
+    // store's packs): the store's page is to come up.
+    virtual void OpenStore() {}
     // ---- the preview preset list (the shown pack's presets) ----
     virtual bool HasPreviewList() const { return false; }
     virtual int32_t GetPreviewRowCount() const { return 0; }
@@ -105,6 +112,9 @@ public:
     virtual void SelectPreviewRow(int32_t row) { (void)row; }
     // A row of the list; an empty row that may not be loaded beyond them.
     virtual StorePresetRow GetPreviewRow(int32_t row) const { return (void)row, StorePresetRow(); }
+    // Chooses the first row of that preset name as a click would (nothing
+    // without one).
+    virtual void SelectPreviewPresetByName(const std::string& name) { (void)name; }
 };
 
 class SoundStoreController : public PresetBrowserController
@@ -192,8 +202,12 @@ public:
     // Loads a preset of a store pack for listening, in preview mode.
     void AuditionPreset(const std::filesystem::path& path);
     // Makes the pack of that name the selected pack (empty: none) and runs
-    // its install flow.
+    // its install flow. Chosen while the store is not shown, the store's
+    // page is brought up first.
     void SelectPurchasablePack(const std::string& name);
+    // A pack, and one of its presets (empty: none), found by the browser's
+    // search: the store comes up with the pack's page and the preset chosen.
+    virtual void ShowStorePack(const std::string& pack, const std::string& preset);
     const std::string& GetCurrentPackName() const { return mCurrentPackName; }
     const StorePackRecord& GetCurrentPack() const { return mCurrentPack; }
     void InitCurrentPresetPackInfo();
@@ -208,6 +222,10 @@ public:
     // browser's own steps.
     void PreviousPreset(int32_t mode) override;
     void NextPreset(int32_t mode) override;
+    // The browser's condition on hidden presets: while the store is shown
+    // (listsOnly false) the presets delivered into the download folder are
+    // listed as well, hidden as they are; else only those not hidden.
+    std::string GetHiddenPresetsCondition(bool listsOnly) const;
     // Always -1. The steps stop at either end of the list.
     int32_t SelectNextPreviewPreset();
     int32_t SelectPreviousPreviewPreset();
@@ -225,8 +243,15 @@ public:
         kListFree = 5,
     };
     // The store's list (kind 0) and the promotions follow the genre and
-    // sub-genre filters as well.
+    // sub-genre filters as well. A search ranks the packs by where the text
+    // is found (name, baseline, designer, description, parent packs); the
+    // cart is not searched.
     std::vector<std::string> GetPackNames(int32_t kind, const std::string& search = {}) const;
+    // The search rank of the packs of that alias: column ", CASE ... END
+    // search_found " (1 to 5, NULL when the text is nowhere) and condition
+    // " WHERE search_found ". The text is bound, once per rank, in values.
+    static void BuildPackSearchRanking(const std::string& search, const std::string& alias, std::string& column,
+                                       std::string& condition, std::vector<Database::Value>& values);
 
     // ---- new packs ----
     // Packs of every instrument not seen in the store yet; with freeOnly the
@@ -249,8 +274,23 @@ public:
     std::vector<std::string> GetSubgenresOfGenre(const std::string& genre) const;
     // A genre or sub-genre was picked or dropped: the lists follow.
     void OnGenreFilterChanged();
-    // The presets of the shown pack that the preset database holds.
+    // The presets of the shown pack that the preset database holds, in the
+    // order of the preset list's sort column (0 name, 1 designer, 2
+    // instrument, 3 type), loadable ones first when sorted by name. A preset
+    // of another instrument than this product's is listed but not allowed.
     std::vector<StorePresetRow> GetCurrentPackPresetRows() const;
+    void SetPresetSort(int32_t column, bool ascending)
+    {
+        mSortColumn = column;
+        mSortAscending = ascending;
+    }
+    int32_t GetSortColumn() const { return mSortColumn; }
+    bool IsSortAscending() const { return mSortAscending; }
+    // The comment of the preset at that path in the preset database (empty
+    // when none).
+    std::string GetPresetComment(const std::string& path) const;
+    // The database's cart mark of the shown pack.
+    bool IsCurrentPackInCart() const;
 
     // The player of demo songs (the plug-in's preview player); it answers
     // whether it took the address.
@@ -382,6 +422,13 @@ private:
     // The short records, the pack statuses and the cart total again.
     void UpdateStoreLists();
     void CloseStore();
+    // When the store opens: the sound to come back to when it closes (the
+    // edited sound in a temporary preset file when it was modified).
+    void RememberReturnPreset();
+    // When it closes: the remembered sound again, unless a preset of a pack
+    // the store installed is loaded.
+    void ReturnToUserSound(bool auditioned);
+    void RemoveTemporaryReturnPresets();
     void LeaveState(int32_t oldState);
     void ShowPackDownloading(bool shown);
     std::filesystem::path PackFileOf(const std::filesystem::path& presetsFolder, const std::string& name) const;
@@ -413,6 +460,24 @@ private:
     std::function<void(bool)> mStoreShownListener;
     std::function<void(bool)> mPreviewModeListener;
     bool mPreviewMode = false;
+    // What the browser's hidden-presets condition reads (shared with it: the
+    // browser may outlive the controller).
+    struct HiddenPresetsState
+    {
+        std::mutex mutex;
+        bool storeShown = false;
+        std::filesystem::path downloadFolder;
+    };
+    std::shared_ptr<HiddenPresetsState> mHiddenPresets = std::make_shared<HiddenPresetsState>();
+    static std::string HiddenPresetsCondition(HiddenPresetsState& state, bool listsOnly);
+    bool mHiddenConditionInstalled = false;
+    std::filesystem::path mReturnPreset;
+    bool mReturnPresetFromManager = false;
+    std::vector<std::filesystem::path> mTemporaryReturnPresets;
+    // The packs installed by the store in this instance.
+    std::set<std::string> mInstalledPackNames;
+    int32_t mSortColumn = 0;
+    bool mSortAscending = true;
     FilterGenresController mGenresController;
     FilterSubgenresController mSubgenresController;
     std::unique_ptr<Timers> mTimers;

@@ -1,6 +1,7 @@
 // The store tables of the preset database, written from the pack records and
 // read back as the short records of the lists and the record of the shown pack.
 #include <algorithm>
+#include <charconv>
 #include <set>
 #include <sstream>
 
@@ -9,7 +10,10 @@
 #include "basictools/Log.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
 #include "jucekorvanelib/PresetBrowser/Database.h"
+#include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
+#include "jucekorvanelib/PresetBrowser/PresetListQuery.h"
 #include "jucekorvanelib/SoundStore/SoundStoreController.h"
+#include "jucekorvanelib/SoundStore/StoreCatalogueText.h"
 
 namespace Korvane::JuceKorvaneLib {
 
@@ -48,7 +52,7 @@ std::vector<Value> PackValues(const PurchasablePackInfo& pack)
             Int((pack.mFlag1 & 2) != 0 ? 1 : 0),
             Int(pack.mPresetCount),
             Value{std::string()},
-            Value{std::string()},
+            Value{StoreCatalogueText::FormatParents(pack.mProducts)},
             Value{pack.mText2},
             Int(pack.mFlag2 != 0 ? 1 : 0),
             Value{pack.mSoundDesigner},
@@ -148,7 +152,7 @@ void WriteCompanions(Writer& writer, const PurchasablePackInfo& pack, bool updat
             const std::string subId =
                 writer.GetOrInsertKeyId("SubGenres", "name", sub, {{"name", sub}, {"genre_id", genreId}});
             if (!subId.empty())
-                writer.Run("INSERT OR IGNORE INTO Purchasable_Packs_SubGenres (product_id, subgenre_id) VALUES (?, ?)",
+                writer.Run(std::string(StoreCatalogueText::kInsertPackSubgenres) + " (?, ?)",
                            {id, Int(std::stoll(subId))});
         }
     }
@@ -164,7 +168,7 @@ void WriteCompanions(Writer& writer, const PurchasablePackInfo& pack, bool updat
             "Demo_Songs", "url", url,
             {{"title", song.mTexts[1]}, {"file", song.mTexts[2]}, {"description", song.mTexts[3]}, {"url", url}});
         if (!songId.empty())
-            writer.Run("INSERT OR IGNORE INTO Purchasable_Packs_DemoSongs (product_id, song_id) VALUES (?, ?)",
+            writer.Run(std::string(StoreCatalogueText::kInsertPackDemoSongs) + " (?, ?)",
                        {id, Int(std::stoll(songId))});
     }
 }
@@ -394,25 +398,6 @@ void SoundStoreController::InitCurrentPresetPackInfo()
 
 namespace {
 
-// " AND (...)" narrowing the packs of alias pp to those whose name, baseline
-// or designer holds the text; nothing for an empty text.
-std::string SearchClause(const std::string& search, std::vector<Value>& values)
-{
-    if (search.empty())
-        return {};
-    std::string pattern = "%";
-    for (char c : search)
-    {
-        if (c == '%' || c == '_' || c == '\\')
-            pattern += '\\';
-        pattern += c;
-    }
-    pattern += "%";
-    values.insert(values.end(), 3, Value{pattern});
-    return " AND (pp.name LIKE ? ESCAPE '\\' OR pp.baseline LIKE ? ESCAPE '\\' OR pp.sound_designer LIKE ? "
-           "ESCAPE '\\')";
-}
-
 // "?,?,..." for the names, bound in order.
 std::string Placeholders(const std::vector<std::string>& names, std::vector<Value>& values)
 {
@@ -427,14 +412,50 @@ std::string Placeholders(const std::vector<std::string>& names, std::vector<Valu
 
 } // namespace
 
+void SoundStoreController::BuildPackSearchRanking(const std::string& search, const std::string& alias,
+                                                 std::string& column, std::string& condition,
+                                                 std::vector<Database::Value>& values)
+{
+    // The text is matched as it was typed: the wildcards of LIKE are
+    // escaped; it is lowered as LOWER lowers the columns (ASCII letters).
+    std::string pattern = "%";
+    for (char c : search)
+    {
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        if (c == '%' || c == '_' || c == '\\')
+            pattern += '\\';
+        pattern += c;
+    }
+    pattern += "%";
+    condition = " WHERE search_found ";
+    column = ", CASE";
+    int rank = 1;
+    for (const char* field : {"name", "baseline", "sound_designer", "description", "parents"})
+    {
+        column += " WHEN LOWER(" + alias + "." + field + ") LIKE ? ESCAPE '\\' THEN " + std::to_string(rank++);
+        values.emplace_back(pattern);
+    }
+    column += " END search_found ";
+}
+
 std::vector<std::string> SoundStoreController::GetPackNames(int32_t kind, const std::string& search) const
 {
     std::vector<std::string> names;
     Database* db = GetDatabase();
     if (db == nullptr)
         return names;
-    std::string sql = "SELECT DISTINCT pp.name FROM Purchasable_Packs pp WHERE pp.instrument_id = ?";
-    std::vector<Value> values{Int(kInstrumentId)};
+    // The cart is never searched; the other lists keep the packs the text
+    // finds, best match first (the promotions newest first).
+    const bool searching = !search.empty() && kind != kListCart;
+    std::vector<Value> values;
+    std::string rankColumn;
+    std::string where;
+    if (searching)
+        BuildPackSearchRanking(search, "pp", rankColumn, where, values);
+    std::string sql = "SELECT DISTINCT pp.name" + rankColumn + " FROM Purchasable_Packs pp" + where;
+    sql += searching ? " AND " : " WHERE ";
+    sql += "pp.instrument_id = ?";
+    values.push_back(Int(kInstrumentId));
     switch (kind)
     {
     case kListOwned: sql += " AND pp.owned=1"; break;
@@ -445,7 +466,6 @@ std::vector<std::string> SoundStoreController::GetPackNames(int32_t kind, const 
     case kListFree: sql += " AND pp.is_free=1"; break;
     default: break;
     }
-    sql += SearchClause(search, values);
     if (kind == kListAll || kind == kListPromotions)
     {
         std::vector<std::string> genres;
@@ -464,7 +484,12 @@ std::vector<std::string> SoundStoreController::GetPackNames(int32_t kind, const 
             sql += ")";
         }
     }
-    sql += kind == kListCart ? " ORDER BY pp.name, date(pp.issued_on) DESC" : " ORDER BY date(pp.issued_on) DESC, pp.name";
+    sql += " ORDER BY ";
+    if (kind == kListCart)
+        sql += "pp.name, ";
+    else if (searching && kind != kListPromotions)
+        sql += "search_found, ";
+    sql += "date(pp.issued_on) DESC, pp.name";
     db->Execute(sql, values, [&names](const Database::Row& row) {
         names.push_back(row.GetText(0));
         return true;
@@ -495,11 +520,17 @@ void SoundStoreController::RefreshGenreFilters(const std::string& search)
     std::vector<std::string> genres;
     if (Database* db = GetDatabase())
     {
+        // The genres of the packs the search finds (of every instrument).
         std::vector<Value> values;
-        std::string sql = "SELECT DISTINCT g.name FROM Purchasable_Packs pp JOIN Purchasable_Packs_SubGenres ppg ON "
-                          "pp.product_id = ppg.product_id JOIN SubGenres sg ON sg.key_id = ppg.subgenre_id JOIN Genres "
-                          "g ON sg.genre_id = g.key_id WHERE 1=1";
-        sql += SearchClause(search, values) + " ORDER BY g.name";
+        std::string rankColumn;
+        std::string where;
+        if (!search.empty())
+            BuildPackSearchRanking(search, "pp", rankColumn, where, values);
+        const std::string sql = "SELECT DISTINCT g.name FROM (SELECT pp.product_id" + rankColumn +
+                                " FROM Purchasable_Packs pp" + where +
+                                ") AS res JOIN Purchasable_Packs_SubGenres ppg ON res.product_id = ppg.product_id JOIN "
+                                "SubGenres sg ON sg.key_id = ppg.subgenre_id JOIN Genres g ON sg.genre_id = g.key_id "
+                                "ORDER BY g.name";
         db->Execute(sql, values, [&genres](const Database::Row& row) {
             genres.push_back(row.GetText(0));
             return true;
@@ -549,24 +580,51 @@ std::vector<StorePresetRow> SoundStoreController::GetCurrentPackPresetRows() con
 {
     std::vector<StorePresetRow> rows;
     Database* db = GetDatabase();
-    if (db == nullptr || mCurrentPackName.empty())
+    PresetDatabaseIndex* index = GetDatabaseIndex();
+    if (db == nullptr || index == nullptr || mCurrentPackName.empty())
         return rows;
-    db->Execute("SELECT pi.name, p.name, t.name, sd.name, pi.file_path, pi.key_id FROM Preset_Id pi JOIN Packs p ON "
-                "p.key_id = pi.pack LEFT JOIN Types_V2 t ON t.key_id = pi.type_v2 LEFT JOIN Sound_Designers sd ON "
-                "sd.key_id = pi.sound_designer WHERE p.name = ? ORDER BY pi.name",
-                {Value{mCurrentPackName}}, [&rows](const Database::Row& row) {
-                    StorePresetRow r;
-                    r.presetName = row.GetText(0);
-                    r.packName = row.GetText(1);
-                    r.typeName = row.GetText(2);
-                    r.soundDesigner = row.GetText(3);
-                    r.instrumentName = GetOwnProductDisplayName();
-                    r.filePath = row.GetText(4);
-                    r.presetKey = static_cast<int32_t>(row.GetInt(5));
-                    r.allowed = !r.filePath.empty();
-                    rows.push_back(std::move(r));
-                    return true;
-                });
+    // Every preset of the pack (by its product id, or by its pack's name
+    // for files that name no product); those of this product's instruments
+    // may be loaded.
+    std::vector<int32_t> keyNumbers;
+    for (const std::string& key : index->GetModel().GetProductKeys())
+    {
+        int32_t number = 0;
+        const auto [end, error] = std::from_chars(key.data(), key.data() + key.size(), number);
+        if (error == std::errc() && end == key.data() + key.size())
+            keyNumbers.push_back(number);
+    }
+    std::string keys = StoreCatalogueText::JoinNumbers(keyNumbers);
+    if (keys.empty())
+        keys = "NULL";
+    std::string sql = PresetListQuery::PresetListHead() + PresetListQuery::kFromPresets +
+                      PresetListQuery::BuildPresetJoins(kInstrumentId) +
+                      " LEFT OUTER JOIN Preset_ProductIds prod_ids ON pi.key_id = prod_ids.preset_key "
+                      " LEFT OUTER JOIN Booleans is_allowed ON is_allowed.value = (pi.instrument_key IN (" +
+                      keys + ") ) WHERE (prod_ids.product_id = ? OR p.name = ?) AND " +
+                      GetHiddenPresetsCondition(false);
+    static const char* const kSortColumns[] = {"pi.name", "sd.name", "i.name", "t.name"};
+    const std::string column = mSortColumn >= 0 && mSortColumn < 4 ? kSortColumns[mSortColumn] : "pi.name";
+    const std::string direction = mSortAscending ? "ASC" : "DESC";
+    sql += mSortColumn != 0 ? " ORDER BY " + column + " " + direction + ", is_allowed.value DESC"
+                            : " ORDER BY is_allowed.value DESC, " + column + " " + direction;
+    db->Execute(sql, {Int(mCurrentPack.productId), Value{mCurrentPackName}}, [&rows](const Database::Row& row) {
+        if (row.ColumnCount() < 17)
+            return true;
+        StorePresetRow r;
+        r.presetName = row.GetText(1);
+        r.packName = row.GetText(3);
+        r.typeName = row.GetText(2);
+        r.soundDesigner = row.GetText(6);
+        r.instrumentName = row.GetText(9);
+        if (r.instrumentName.empty())
+            r.instrumentName = GetOwnProductDisplayName();
+        r.filePath = row.GetText(5);
+        r.presetKey = static_cast<int32_t>(row.GetInt(4));
+        r.allowed = (row.IsNull(16) || row.GetText(16) == "1") && !r.filePath.empty();
+        rows.push_back(std::move(r));
+        return true;
+    });
     return rows;
 }
 

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "basictools/Log.h"
+#include "jucekorvanelib/Json/JsonFile.h"
 #include "jucekorvanelib/Preset/IPresetManager.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
 #include "jucekorvanelib/PresetBrowser/Database.h"
@@ -31,22 +32,12 @@ bool Exists(const fs::path& path)
 }
 
 // The pack file's record; an unreadable file reads as {"", false}.
-nlohmann::json ReadPackFile(const fs::path& path)
+JsonData::PresetPack ReadPackFile(const fs::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    const nlohmann::json json = nlohmann::json::parse(in, nullptr, false);
-    if (!json.is_object())
-    {
-        CLog::Log(kInstallLog, kLogError, "Cannot read the pack file ", path.string());
-        return nlohmann::json{{"version", ""}, {"is_preview", false}};
-    }
-    return json;
-}
-
-bool IsPreview(const nlohmann::json& record)
-{
-    const auto it = record.find("is_preview");
-    return it != record.end() && it->is_boolean() && it->get<bool>();
+    JsonData::PresetPack record;
+    nlohmann::json document;
+    JsonFile<JsonData::PresetPack>::ParseJsonFile(path.string(), document, record);
+    return record;
 }
 
 } // namespace
@@ -125,7 +116,7 @@ bool SoundStoreController::HasPreviewFlag(const std::string& name, bool value) c
 {
     if (!HasDownloadedPresets(name))
         return false;
-    return IsPreview(ReadPackFile(PackFileOf(mDownloadFolder / name / "Presets", name))) == value;
+    return ReadPackFile(PackFileOf(mDownloadFolder / name / "Presets", name)).is_preview == value;
 }
 
 bool SoundStoreController::SetPreviewFlag(const std::string& name, bool value)
@@ -133,11 +124,9 @@ bool SoundStoreController::SetPreviewFlag(const std::string& name, bool value)
     if (!HasDownloadedPresets(name))
         return false;
     const fs::path path = PackFileOf(mDownloadFolder / name / "Presets", name);
-    nlohmann::json record = ReadPackFile(path);
-    const nlohmann::json written{{"version", record.value("version", std::string())}, {"is_preview", value}};
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << written.dump();
-    return static_cast<bool>(out);
+    JsonData::PresetPack record = ReadPackFile(path);
+    record.is_preview = value;
+    return JsonFile<JsonData::PresetPack>::SerializeJsonFile(path.string(), record);
 }
 
 bool SoundStoreController::InstallPackFiles(const std::string& name)
@@ -301,6 +290,7 @@ void SoundStoreController::InstallPack(int32_t productId, const std::string& nam
         SetPackDownloading(productId, false);
         CleanUpInstalledPack(productId, name);
         UpdateStoreLists();
+        mInstalledPackNames.insert(name);
         ReportStoreEvent("Install Pack", name);
         CLog::Log("timing", kLogNotice, "[SoundStore] Install pack ", name, " OK");
     }

@@ -361,6 +361,18 @@ bool VuvivBaseView::HandleKey(const juce::KeyPress& key)
             mUIBuilder->OpenDebugToolWindow(withWidgetEditor);
     };
     context.grabFocus = [this] { grabKeyboardFocus(); };
+    // Escape leaves the store's pack page and the store, when it is shown:
+    // the GUI description says where its two signals lead.
+    context.closeSoundStore = [this] {
+        if (mUIBuilder == nullptr)
+            return;
+        const auto& components = mUIBuilder->GetShared().mComponents;
+        const auto it = components.find("Sound Store");
+        if (it == components.end() || it->second == nullptr || !it->second->isShowing())
+            return;
+        it->second->Emit<void()>("ClosePackPage");
+        it->second->Emit<void()>("CloseStore");
+    };
     return HandleEditorShortcut(MakeEditorKey(key), context, EditorKeyCodes::FromToolkit());
 }
 

@@ -149,6 +149,42 @@ TEST(JsonFileTest, ParseLeavesTheRecordOnMissingOrBrokenFiles)
     }
 }
 
+TEST(JsonFileTest, StorePackFilesTakeAVersionTextAndAnOptionalPreviewMark)
+{
+    PresetTest::TempDir dir;
+    Log log;
+    const JsonData::PresetPack before{"keep", true};
+    struct Case
+    {
+        const char* label;
+        const char* text;
+        bool taken;
+        JsonData::PresetPack read;
+    };
+    const Case cases[] = {
+        {"complete", R"({"version":"2","is_preview":false})", true, {"2", false}},
+        {"no preview mark", R"({"version":"3"})", true, {"3", false}},
+        {"version a number", R"({"version":3,"is_preview":false})", false, before},
+        {"no version", R"({"is_preview":false})", false, before},
+        {"preview mark a number", R"({"version":"3","is_preview":1})", false, before},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        const fs::path path = dir / (std::string(c.label) + ".json");
+        WriteText(path, c.text);
+        log.Clear();
+        JsonData::PresetPack record = before;
+        nlohmann::json document;
+        JsonFile<JsonData::PresetPack>::ParseJsonFile(path.generic_string(), document, record);
+        EXPECT_EQ(record, c.read);
+        EXPECT_EQ(log.Contains("[INVALID JSON] The json file is not valid " + path.generic_string()), !c.taken);
+    }
+    const fs::path path = dir / "written.json";
+    ASSERT_TRUE(JsonFile<JsonData::PresetPack>::SerializeJsonFile(path.generic_string(), {"4", true}));
+    EXPECT_EQ(ReadText(path), R"({"is_preview":true,"version":"4"})");
+}
+
 TEST(JsonFileTest, AFailedSaveKeepsThePreviousFileAndLeavesNoTemporaryFile)
 {
     PresetTest::TempDir dir;

@@ -87,6 +87,65 @@ TEST_F(StoreInstall, ABoughtPackIsDownloadedAuditionedAndInstalled)
     EXPECT_EQ(manager.CountEvents("Install Pack"), 1u);
 }
 
+TEST_F(StoreInstall, TheShownPacksPresetsAreListedLoadableFirstInTheirSortOrder)
+{
+    Serve(zip, HttpsReply::File(zip));
+    store->SelectPurchasablePack(kPack);
+    ASSERT_TRUE(tasks.RunUntil([&] { return store->GetStoreState() == Ctrl::kStateReadyToInstall; }));
+    const auto names = [&] {
+        std::vector<std::string> list;
+        for (const StorePresetRow& row : store->GetCurrentPackPresetRows())
+            list.push_back(row.presetName + (row.allowed ? "" : " (not allowed)"));
+        return list;
+    };
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(names(), (Names{"Deep", "Warm Pad"}));
+    for (const StorePresetRow& row : store->GetCurrentPackPresetRows())
+    {
+        EXPECT_EQ(row.packName, kPack);
+        EXPECT_EQ(row.typeName, "Pad");
+        EXPECT_EQ(row.soundDesigner, "Designer");
+        EXPECT_TRUE(fs::exists(fs::u8path(row.filePath))) << row.filePath;
+    }
+    store->SetPresetSort(0, false);
+    EXPECT_EQ(names(), (Names{"Warm Pad", "Deep"}));
+
+    // A preset of another instrument is listed, after the loadable ones, but
+    // cannot be loaded.
+    ASSERT_EQ(Db().Execute("INSERT OR IGNORE INTO Instruments (key_id, name, version) VALUES (12, 'Other', '1')"),
+              Database::kOk);
+    Db().Execute("UPDATE Preset_Id SET instrument_key=12 WHERE name='Warm Pad'");
+    for (const bool ascending : {true, false})
+    {
+        store->SetPresetSort(0, ascending);
+        EXPECT_EQ(names(), (Names{"Deep", "Warm Pad (not allowed)"})) << ascending;
+    }
+}
+
+TEST_F(StoreInstall, APresetOfThePackJustInstalledStaysLoadedWhenTheStoreCloses)
+{
+    PresetData mine;
+    mine.mId.mName = "My Sound";
+    mine.mId.mPack = "User";
+    manager.SetCurrentPreset(mine, (presets / "My Sound").wstring(), 0);
+    Serve(zip, HttpsReply::File(zip));
+    store->SelectPurchasablePack(kPack);
+    ASSERT_TRUE(tasks.RunUntil([&] { return store->GetStoreState() == Ctrl::kStateReadyToInstall; }));
+    const std::vector<StorePresetRow> rows = store->GetCurrentPackPresetRows();
+    ASSERT_FALSE(rows.empty());
+    store->AuditionPreset(fs::u8path(rows.front().filePath));
+    store->PackInfoViewerAction();
+    ASSERT_TRUE(store->IsPackInstalled(kPack));
+    PresetData installed;
+    installed.mId.mName = rows.front().presetName;
+    installed.mId.mPack = kPack;
+    manager.SetCurrentPreset(installed, (presets / "Installed").wstring(), 0);
+    const size_t loads = manager.loadRequests.size();
+    store->SetStoreOpened(false);
+    store->TimerCallback(Ctrl::kCloseTimer);
+    EXPECT_EQ(manager.loadRequests.size(), loads) << "the installed pack's preset was replaced";
+}
+
 TEST_F(StoreInstall, AChangedContentHashResynchronisesThePack)
 {
     Serve(zip, HttpsReply::File(zip));

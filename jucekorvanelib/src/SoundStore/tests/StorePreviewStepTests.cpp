@@ -11,6 +11,7 @@ namespace Korvane::JuceKorvaneLib {
 namespace {
 
 using StoreTest::StoreFixture;
+namespace fs = std::filesystem;
 using Ctrl = SoundStoreController;
 
 // A preview list of three rows; the second one may not be loaded.
@@ -133,6 +134,62 @@ TEST_F(StorePreviewStep, AuditioningEntersPreviewModeUntilTheStoreCloses)
     EXPECT_EQ(modes, (std::vector<bool>{true, false}));
     store->TimerCallback(Ctrl::kPreviewLoadTimer);
     EXPECT_EQ(manager.loads.size(), 2u);
+}
+
+TEST(StoreClosing, TheUsersSoundComesBackUnlessNothingWasAuditioned)
+{
+    struct Case
+    {
+        const char* what;
+        bool edited;
+        bool audition;
+        const char* loaded; // the sound loaded at the close; "" none
+        bool markedModified;
+    };
+    const Case cases[] = {
+        {"nothing auditioned", false, false, "", false},
+        {"a saved preset", false, true, "user", false},
+        {"an edited sound", true, true, "edited", true},
+        {"an edited sound, nothing auditioned", true, false, "", false},
+    };
+    for (const Case& c : cases)
+    {
+        StoreFixture f;
+        PreviewList list;
+        const fs::path user = f.dir / "presets" / "My Sound";
+        const fs::path edited = f.dir / "edited-sound";
+        PresetData mine;
+        mine.mId.mName = "My Sound";
+        mine.mId.mPack = "User";
+        f.manager.SetCurrentPreset(mine, user.wstring(), 0);
+        if (c.edited)
+        {
+            f.manager.SetModified(true);
+            f.manager.editedSound = edited;
+        }
+        f.store->SetSoundStoreView(&list);
+        f.store->SetStoreOpened(true);
+        EXPECT_EQ(fs::exists(edited), c.edited) << c.what << ": the edited sound is kept in a file";
+        if (c.audition)
+            f.store->AuditionPreset("/packs/A");
+        const size_t before = f.manager.loadRequests.size();
+        f.store->SetStoreOpened(false);
+        f.store->TimerCallback(Ctrl::kCloseTimer);
+        const std::string expected = std::string(c.loaded) == "user" ? user.string()
+                                     : std::string(c.loaded) == "edited" ? edited.string() : "";
+        if (expected.empty())
+            EXPECT_EQ(f.manager.loadRequests.size(), before) << c.what;
+        else
+        {
+            ASSERT_EQ(f.manager.loadRequests.size(), before + 1) << c.what;
+            EXPECT_EQ(fs::path(f.manager.loadRequests.back().path).string(), expected) << c.what;
+            EXPECT_EQ(f.manager.loadRequests.back().markModified, c.markedModified) << c.what;
+        }
+        // The edited sound's file goes, at the latest with the controller.
+        f.store->SetSoundStoreView(nullptr);
+        f.store.reset();
+        EXPECT_FALSE(fs::exists(edited)) << c.what;
+    }
 }
 
 TEST_F(StorePreviewStep, WithTheStoreClosedTheBrowsersOwnStepsRun)

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -149,7 +150,20 @@ public:
         return request ? request(productId, targetFolder, kind) : false;
     }
     void UpdatePurchasablePacks() override { ++catalogueLoads; }
-    void RequestPresetLoad(const PresetLoadRequest& request) override { loads.push_back(request.path); }
+    void RequestPresetLoad(const PresetLoadRequest& request) override
+    {
+        loads.push_back(request.path);
+        loadRequests.push_back(request);
+    }
+    // With editedSound set, the edited sound is written there.
+    bool WriteEditedToTempPresetFile(std::string& out) override
+    {
+        if (editedSound.empty())
+            return false;
+        std::ofstream(editedSound) << "edited";
+        out = editedSound.string();
+        return true;
+    }
     void AddUsageEvent(const std::string& category, const std::string& event, const nlohmann::json& content,
                        int32_t) override
     {
@@ -173,6 +187,8 @@ public:
     std::vector<Request> requests;
     std::vector<UsageEvent> events;
     std::vector<std::wstring> loads; // the paths of the preset loads asked for
+    std::vector<PresetLoadRequest> loadRequests;
+    fs::path editedSound;
     int catalogueLoads = 0;
 };
 

@@ -509,6 +509,9 @@ void SimpleFilledComponent::ApplyItemColours(EditableButton& button)
         button.SetTextColorActive(mOptions.textColourActive);
     if (IsSet(mOptions.itemBgColour))
         button.SetBackgroundColorInactive(mOptions.itemBgColour);
+    // A selected item shows its active colour, however it was selected.
+    if (IsSet(mOptions.itemActiveColour))
+        button.SetColour(mOptions.itemActiveColour);
     if (IsSet(mOptions.itemHoverColour))
         button.SetBackgroundColorHover(mOptions.itemHoverColour);
     if (IsSet(mOptions.borderColourActive))

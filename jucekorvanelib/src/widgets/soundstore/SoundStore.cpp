@@ -6,6 +6,7 @@
 #include "jucekorvanelib/widgets/soundstore/PackInfoViewer.h"
 #include "jucekorvanelib/widgets/soundstore/PurchasablePacksFilter.h"
 #include "jucekorvanelib/widgets/soundstore/StoreResultList.h"
+#include "jucekorvanelib/widgets/text/SmartSearchBar.h"
 
 namespace Korvane::JuceKorvaneLib {
 
@@ -154,6 +155,9 @@ void SoundStore::InitAfterAllGUILoaded()
     for (const std::string& name : PackListNames())
         if (auto* list = dynamic_cast<PurchasablePacksFilter*>(GetChild(name, true)))
             mPackLists.push_back(list);
+    // The preset browser's home page previews the store's pack list.
+    if (auto* home = dynamic_cast<PurchasablePacksFilter*>(FindInEditor("Home Store Preview Banks List")))
+        mPackLists.push_back(home);
     // The genre lists show and pick the store's genre filters.
     const auto bindFilter = [this](const char* name, SmartFilledController& filter) -> IFilterListView* {
         auto* list = dynamic_cast<IFilterListView*>(GetChild(name, true));
@@ -164,6 +168,9 @@ void SoundStore::InitAfterAllGUILoaded()
     };
     mGenresList = bindFilter("Store Genres Filter", mController.GetGenresController());
     mSubgenresList = bindFilter("Store Subgenres Filter", mController.GetSubgenresController());
+    mSearchBar = dynamic_cast<SmartSearchBar*>(FindInEditor("SearchBar SoundStore"));
+    mPresetCommentContainer = GetChild("Sound Store Comments Container", true);
+    mPresetComment = GetChild("Sound Store Preset Comments", true);
     mNewPacksPanelBadge = FindInEditor("Left_Panel_SoundStore_New_Packs");
     mNewFreePacksBadge = FindInEditor("Store_New_Free_Packs");
     mNewPacksToolbarBadge = FindInEditor("Toolbar_New_Packs");
@@ -249,6 +256,11 @@ void SoundStore::OnPackProgress(int32_t productId, float progress)
         mPackInfoViewer->ShowProgress(progress);
 }
 
+void SoundStore::OpenStore()
+{
+    mOpenStore();
+}
+
 void SoundStore::ShowPackDownloading(bool shown)
 {
     mPackDownloading(shown ? 1 : 0);
@@ -296,9 +308,14 @@ void SoundStore::SetCollectionMode(bool hasResults, bool searching)
 
 void SoundStore::ResetPackPresetList()
 {
+    // A new pack's presets come by name, ascending.
+    if (mPresetListHeader != nullptr)
+        mPresetListHeader->SetSortColumn(0);
+    mController.SetPresetSort(0, true);
     OnPackPresetsChanged();
     if (mPresetList != nullptr)
         mPresetList->SetSelection({}, true);
+    ShowPresetComment({});
     if (!mController.GetCurrentPackName().empty())
         mShowPackPage();
 }
@@ -343,13 +360,30 @@ int32_t SoundStore::GetSelectedPreviewRow() const
 
 void SoundStore::SelectPreviewRow(int32_t row)
 {
-    if (mPresetList != nullptr)
-        mPresetList->SetSelection({row}, true);
+    if (mPresetList == nullptr)
+        return;
+    mPresetList->SetSelection({row}, true);
+    if (mPresetComment != nullptr)
+        ShowPresetComment(mController.GetPresetComment(mPresetList->GetRow(row).filePath));
 }
 
 StorePresetRow SoundStore::GetPreviewRow(int32_t row) const
 {
     return mPresetList == nullptr ? StorePresetRow() : static_cast<StorePresetRow>(mPresetList->GetRow(row));
+}
+
+void SoundStore::SelectPreviewPresetByName(const std::string& name)
+{
+    if (mPresetList == nullptr)
+        return;
+    const std::vector<StoreResultListRow>& rows = mPresetList->GetRows();
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].presetName == name)
+        {
+            mPresetList->SetSelection({static_cast<int>(i)}, true);
+            OnRowAction(static_cast<int>(i), 1);
+            return;
+        }
 }
 
 void SoundStore::OnRowAction(int row, int action)
@@ -359,18 +393,53 @@ void SoundStore::OnRowAction(int row, int action)
     const StoreResultListRow r = mPresetList->GetRow(row);
     if (r.allowed && !r.filePath.empty())
         mController.AuditionPreset(r.filePath);
+    if (mPresetComment != nullptr)
+        ShowPresetComment(mController.GetPresetComment(r.filePath));
 }
 
 void SoundStore::OnSortChanged(int column, int64_t choice, bool descending)
 {
     (void)choice;
-    if (mPresetList == nullptr)
+    mController.SetPresetSort(column, !descending);
+    OnPackPresetsChanged();
+}
+
+void SoundStore::OnHoveredRowChanged(int row)
+{
+    if (mPresetComment == nullptr || mPresetList == nullptr)
         return;
-    std::vector<StoreResultListRow> rows = mPresetList->GetRows();
-    std::stable_sort(rows.begin(), rows.end(), [column, descending](const auto& a, const auto& b) {
-        return descending ? a.GetCellText(column) > b.GetCellText(column) : a.GetCellText(column) < b.GetCellText(column);
-    });
-    mPresetList->SetRows(std::move(rows));
+    if (row >= 0)
+        ShowPresetComment(mController.GetPresetComment(mPresetList->GetRow(row).filePath));
+    else if (mPresetList->GetSelection().empty())
+        ShowPresetComment({});
+    else
+        ShowPresetComment(mController.GetPresetComment(mPresetList->GetRow(mPresetList->GetSelection().front()).filePath));
+}
+
+void SoundStore::ShowPresetComment(const std::string& text)
+{
+    if (mPresetComment != nullptr)
+    {
+        mPresetComment->SetText(text);
+        mPresetComment->repaint();
+    }
+    if (mPresetCommentContainer != nullptr)
+        mPresetCommentContainer->setVisible(!text.empty());
+}
+
+void SoundStore::OnStoreClosed()
+{
+    mSearchText.clear();
+    for (PurchasablePacksFilter* list : mPackLists)
+        list->SetSearchText({});
+    mController.RefreshGenreFilters();
+    if (mSearchBar != nullptr)
+    {
+        mSearchBar->SetText({});
+        mSearchBar->setVisible(true);
+    }
+    mShowNoResults(0);
+    mNoResultsMessage(std::string());
 }
 
 } // namespace Korvane::JuceKorvaneLib

@@ -22,6 +22,7 @@ class PackInfoViewer;
 class PurchasablePacksFilter;
 class StoreResultList;
 class StoreResultListHeader;
+class SmartSearchBar;
 
 class SoundStore : public DeclarativeUI::SmartComponent,
                    public ISoundStoreView,
@@ -58,12 +59,23 @@ public:
     // in its child "<badge>_Count" ("99+" from 100) and only while it is
     // above 0.
     void UpdateNewPackCounts() override;
+    // The search bar "SearchBar SoundStore" is emptied (and shown) and the
+    // lists search no more.
+    void OnStoreClosed() override;
+    // "OpenStore": the GUI brings the store's page up.
+    void OpenStore() override;
+    // The comment box "Sound Store Preset Comments" shows the text; its
+    // container "Sound Store Comments Container" shows only with a text.
+    void ShowPresetComment(const std::string& text);
     // The preview list is "Store PRL Body".
     bool HasPreviewList() const override { return mPresetList != nullptr; }
     int32_t GetPreviewRowCount() const override;
     int32_t GetSelectedPreviewRow() const override;
     void SelectPreviewRow(int32_t row) override;
     StorePresetRow GetPreviewRow(int32_t row) const override;
+    // The first row of that name, selected alone and chosen as a click
+    // chooses it (loaded when allowed, its comment shown).
+    void SelectPreviewPresetByName(const std::string& name) override;
 
     // "SEARCH RESULTS" while searching, else "LATEST BANKS".
     void SetCollectionMode(bool hasResults, bool searching);
@@ -72,6 +84,8 @@ public:
     // ---- the preset list and its header ----
     void OnRowAction(int row, int action) override;
     void OnSortChanged(int column, int64_t choice, bool descending) override;
+    // Over a row its comment shows; past the rows, the selected row's.
+    void OnHoveredRowChanged(int row) override;
 
     PackInfoViewer* GetPackInfoViewer() const { return mPackInfoViewer; }
     StoreResultList* GetPresetList() const { return mPresetList; }
@@ -105,6 +119,9 @@ private:
     std::string mSearchText;
     DeclarativeUI::SmartComponent* mCartBankCount = nullptr;
     DeclarativeUI::SmartComponent* mCartTotal = nullptr;
+    SmartSearchBar* mSearchBar = nullptr;
+    DeclarativeUI::SmartComponent* mPresetCommentContainer = nullptr;
+    DeclarativeUI::SmartComponent* mPresetComment = nullptr;
 
     boost::signals2::signal<void(int)> mPackDownloading;
     boost::signals2::signal<void(int)> mStoreInitializing;

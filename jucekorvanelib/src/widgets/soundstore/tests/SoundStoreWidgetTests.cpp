@@ -15,7 +15,10 @@
 #include "jucekorvanelib/widgets/soundstore/SoundStoreRegistration.h"
 #include "jucekorvanelib/widgets/soundstore/StoreResultList.h"
 #include "jucekorvanelib/widgets/presetbrowser/PresetBrowserRegistration.h"
+#include "jucekorvanelib/widgets/presetbrowser/EditableButton.h"
 #include "jucekorvanelib/widgets/presetbrowser/SmartFilledComponent.h"
+#include "jucekorvanelib/widgets/text/SmartSearchBar.h"
+#include "jucekorvanelib/widgets/text/TextRegistration.h"
 #include "testsupport/Artefacts.h"
 
 namespace BuilderTest {
@@ -391,6 +394,41 @@ TEST_F(StoreWidgetTest, NextPresetStepsWalkThePreviewListAndLoadAfterTheDelay)
     EXPECT_EQ(list.GetSelection(), (std::vector<int>{1})) << "the last row stays";
 }
 
+// A preset found by the browser's search is chosen in the preview list by
+// its name: loaded when it may be, selected in any case.
+TEST_F(StoreWidgetTest, APresetChosenByNameIsSelectedAndLoadedWhenAllowed)
+{
+    ASSERT_TRUE(BuildStore()) << Error();
+    StoreResultList& list = *view->GetPresetList();
+    std::vector<StoreResultListRow> rows(3);
+    const char* names[] = {"Warm Pad", "Deep", "Deep"};
+    for (size_t i = 0; i < rows.size(); ++i)
+    {
+        rows[i].presetName = names[i];
+        rows[i].filePath = std::string("/packs/") + names[i] + std::to_string(i);
+        rows[i].allowed = i != 0;
+    }
+    list.SetRows(rows);
+    struct Case
+    {
+        const char* name;
+        std::vector<int> selection;
+        std::vector<std::wstring> loads;
+    };
+    const Case cases[] = {
+        {"Deep", {1}, {L"/packs/Deep1"}}, // the first of that name
+        {"Warm Pad", {0}, {}},            // may not be loaded
+        {"Unknown", {0}, {}},             // nothing changes
+    };
+    for (const Case& c : cases)
+    {
+        manager.loads.clear();
+        view->SelectPreviewPresetByName(c.name);
+        EXPECT_EQ(list.GetSelection(), c.selection) << c.name;
+        EXPECT_EQ(manager.loads, c.loads) << c.name;
+    }
+}
+
 // The GUI's "stop the demo" reaches the player the controller was given.
 TEST_F(StoreWidgetTest, TheStopDemoSlotStopsTheDemoSong)
 {
@@ -416,6 +454,11 @@ std::string FullStorePage()
            "</smartcomponent>"
            "<smartcomponent title=\"Store_New_Free_Packs\" x=\"650\" y=\"0\" w=\"30\" h=\"16\"/>"
            "<soundstore title=\"Sound Store\" x=\"0\" y=\"20\" w=\"720\" h=\"500\" bg-color=\"0xFF15171A\">"
+           "<smartsearchbar title=\"SearchBar SoundStore\" x=\"0\" y=\"470\" w=\"200\" h=\"24\" editable=\"1\"/>"
+           "<storeresultlist title=\"Store PRL Body\" x=\"580\" y=\"130\" w=\"140\" h=\"200\" " + kListLook + "/>"
+           "<smartcomponent title=\"Sound Store Comments Container\" x=\"580\" y=\"340\" w=\"140\" h=\"30\">"
+           "<smartcomponent title=\"Sound Store Preset Comments\" x=\"0\" y=\"0\" w=\"140\" h=\"30\"" + text + "/>"
+           "</smartcomponent>"
            "<smartfilledcomponent title=\"Store Genres Filter\" x=\"0\" y=\"0\" w=\"360\" h=\"24\"" + chips + "/>"
            "<smartfilledcomponent title=\"Store Subgenres Filter\" x=\"0\" y=\"26\" w=\"360\" h=\"24\"" + chips + "/>"
            "<purchasablepacksfilter title=\"Sound Banks List\" x=\"0\" y=\"52\" w=\"360\" h=\"228\" tile-w=\"168\" "
@@ -439,6 +482,7 @@ protected:
     {
         StoreWidgetTest::SetUp();
         RegisterPresetBrowserElements(builder->GetElementRegistry());
+        RegisterTextElements(builder->GetElementRegistry());
     }
     bool BuildFullStore()
     {
@@ -560,7 +604,76 @@ TEST_F(FullStoreWidgetTest, GenreListsNarrowTheTilesAndPromotionsShowOnTheFrontO
         EXPECT_EQ(subgenreList->GetAllNames(), s.subgenres) << s.what;
         EXPECT_EQ(promos, s.promos) << s.what;
         if (std::string(s.what) == "a genre")
+        {
+            // The chip picked shows its active colour.
+            EditableButton* chip = genreList->GetItemButton(0);
+            ASSERT_NE(chip, nullptr);
+            EXPECT_EQ(chip->GetText(), "Ambient");
+            EXPECT_TRUE(chip->GetToggleState());
+            const juce::Image shot = chip->createComponentSnapshot(chip->getLocalBounds());
+            EXPECT_EQ(shot.getPixelAt(3, shot.getHeight() / 2).getARGB(), 0xFF2A5080u);
             Korvane::TestSupport::PaintAndSave(*root, "widgets/soundstore-genres.png");
+        }
+    }
+}
+
+TEST_F(FullStoreWidgetTest, ClosingTheStoreEmptiesItsSearch)
+{
+    ASSERT_TRUE(BuildFullStore()) << Error();
+    auto* bar = dynamic_cast<SmartSearchBar*>(Comp("SearchBar SoundStore"));
+    ASSERT_NE(bar, nullptr);
+    bar->SetText("Pack 3");
+    view->Invoke<void(const std::string&)>("FilterBanks", std::string("Pack 3"));
+    EXPECT_EQ(List("Sound Banks List").GetTileNames(), (std::vector<std::string>{"Pack 3"}));
+    bar->setVisible(false);
+    ctrl->SetStoreOpened(false);
+    ctrl->TimerCallback(Ctrl::kCloseTimer);
+    EXPECT_EQ(bar->GetText(), "");
+    EXPECT_TRUE(bar->isVisible());
+    // Opened again, every pack is offered.
+    ctrl->SetStoreOpened(true);
+    EXPECT_EQ(List("Sound Banks List").GetTileNames(), (std::vector<std::string>{"Pack 7", "Pack 5", "Pack 3"}));
+}
+
+TEST_F(FullStoreWidgetTest, TheCommentShowsForTheRowUnderThePointerOrElseTheChosenOne)
+{
+    ASSERT_TRUE(BuildFullStore()) << Error();
+    Db().Execute("INSERT OR IGNORE INTO Packs (key_id, name) VALUES (900, 'Pack 3')");
+    for (const auto& [name, comment] : std::vector<std::pair<std::string, std::string>>{
+             {"Warm Pad", "Slow attack"}, {"Deep", ""}})
+        ASSERT_EQ(Db().Execute("INSERT INTO Preset_Id (name, instrument_key, sound_designer, pack, file_path, "
+                               "time_last_save, comment) VALUES (?, 66, 0, 900, ?, '0', ?)",
+                               {Database::Value{name}, Database::Value{GetNormalizedPath("/packs/" + name, true)},
+                                Database::Value{comment}}),
+                  Database::kOk);
+    StoreResultList& list = *view->GetPresetList();
+    std::vector<StoreResultListRow> rows(2);
+    rows[0].presetName = "Warm Pad";
+    rows[0].filePath = "/packs/Warm Pad";
+    rows[1].presetName = "Deep";
+    rows[1].filePath = "/packs/Deep";
+    list.SetRows(rows);
+    DeclarativeUI::SmartComponent* box = Comp("Sound Store Comments Container");
+    DeclarativeUI::SmartComponent* comment = Comp("Sound Store Preset Comments");
+    struct Step
+    {
+        const char* what;
+        std::function<void()> act;
+        const char* text;
+    };
+    const Step steps[] = {
+        {"over the first row", [&] { view->OnHoveredRowChanged(0); }, "Slow attack"},
+        {"over a row without comment", [&] { view->OnHoveredRowChanged(1); }, ""},
+        {"past the rows, none chosen", [&] { view->OnHoveredRowChanged(-1); }, ""},
+        {"the first row chosen", [&] { view->SelectPreviewRow(0); }, "Slow attack"},
+        {"over the second row", [&] { view->OnHoveredRowChanged(1); }, ""},
+        {"past the rows again", [&] { view->OnHoveredRowChanged(-1); }, "Slow attack"},
+    };
+    for (const Step& s : steps)
+    {
+        s.act();
+        EXPECT_EQ(comment->GetText(), s.text) << s.what;
+        EXPECT_EQ(box->isVisible(), std::string(s.text) != "") << s.what;
     }
 }
 
