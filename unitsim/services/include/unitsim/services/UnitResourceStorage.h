@@ -68,6 +68,11 @@ public:
     void RegisterCommands(UnitSimulator& unit);
     std::vector<std::string> Control(const std::string& name, const std::vector<std::string>& args);
 
+    // As the unit does when asked to load a slot: the slot's preset and its
+    // metadata become the edit buffer's (0xFFFF). False when the slot holds
+    // no preset; the edit buffer is then left as it was.
+    bool LoadSlotIntoEditBuffer(uint16_t slot);
+
 private:
     struct Answer
     {
