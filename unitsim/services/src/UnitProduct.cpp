@@ -38,10 +38,10 @@ UnitProduct::~UnitProduct()
         mReporter.join();
 }
 
-void UnitProduct::SetSlotLoader(std::function<bool(uint16_t)> loader)
+void UnitProduct::SetPresetCopier(std::function<bool(uint16_t, uint16_t)> copier)
 {
     std::lock_guard<std::mutex> lock(mMutex);
-    mSlotLoader = std::move(loader);
+    mPresetCopier = std::move(copier);
 }
 
 uint16_t UnitProduct::SlotOfValue(int16_t value)
@@ -59,7 +59,7 @@ void UnitProduct::OnSet(uint32_t id, const Cobwire::DataParameterValue& value)
         if (raw == nullptr)
             return;
         std::lock_guard<std::mutex> lock(mMutex);
-        mReports.push_back({kNotifyPresetLoadIndex, *raw, SlotOfValue(*raw)});
+        mReports.push_back({kNotifyPresetLoadIndex, *raw, std::make_pair(SlotOfValue(*raw), kEditBuffer)});
         mChanged.notify_all();
         return;
     }
@@ -91,10 +91,10 @@ void UnitProduct::ReportLoop()
             return;
         const Report report = mReports.front();
         mReports.pop_front();
-        const std::function<bool(uint16_t)> loader = mSlotLoader;
+        const std::function<bool(uint16_t, uint16_t)> copier = mPresetCopier;
         lock.unlock();
-        if (report.loadSlot && loader)
-            (void)loader(*report.loadSlot);
+        if (report.copy && copier)
+            (void)copier(report.copy->first, report.copy->second);
         if (mServices.Notify(report.id, report.value) > 0 && report.id == kPing)
             ++mPingReports;
         lock.lock();
@@ -119,17 +119,20 @@ std::vector<std::string> UnitProduct::Control(const std::string& name, const std
         mChanged.notify_all();
         return {};
     }
-    if (name == "product-load-slot")
+    if (name == "product-load-slot" || name == "product-save-slot")
     {
-        // The unit's own panel loads a slot.
+        // The unit's own panel loads a slot, or saves the edit buffer into one.
         if (args.size() != 1)
-            throw std::invalid_argument("product-load-slot SLOT");
+            throw std::invalid_argument(name + " SLOT");
         const unsigned long slot = std::stoul(args[0]);
         if (slot > 511)
             throw std::invalid_argument("slots are 0 to 511");
         const auto value = static_cast<int16_t>(std::lround(static_cast<double>(slot) / 511.0 * 32767.0));
+        const bool load = name == "product-load-slot";
+        const auto index = static_cast<uint16_t>(slot);
         std::lock_guard<std::mutex> lock(mMutex);
-        mReports.push_back({kNotifyPresetLoadIndex, value, static_cast<uint16_t>(slot)});
+        mReports.push_back({load ? kNotifyPresetLoadIndex : kNotifyPresetSaveIndex, value,
+                            load ? std::make_pair(index, kEditBuffer) : std::make_pair(kEditBuffer, index)});
         mChanged.notify_all();
         return {};
     }
@@ -157,8 +160,8 @@ std::vector<std::string> UnitProduct::Control(const std::string& name, const std
 
 void UnitProduct::RegisterCommands(UnitSimulator& unit)
 {
-    unit.RegisterCommands({"product-ping-report", "product-name-audio", "product-load-slot", "product-stats",
-                           "product-stats-clear"},
+    unit.RegisterCommands({"product-ping-report", "product-name-audio", "product-load-slot", "product-save-slot",
+                           "product-stats", "product-stats-clear"},
                           [this](const std::string& name, const std::vector<std::string>& args) {
                               return Control(name, args);
                           });
