@@ -916,7 +916,7 @@ def page_settings():
     pg.add('<label %s/>' % a(title="Settings Heading Firmware", x=420, y=384, w=300, h=18, text="FIRMWARE",
                               predefined_style="heading"))
     pg.add('<button %s/>' % a(title="Firmware Update Open Button", x=420, y=406, w=210, h=26,
-                              text="Firmware update...", predefined_style="push"))
+                              text="Firmware update...", predefined_style="push", monostable=1))
     firmware = [
         '<label %s/>' % a(title="Upgrade FW Window Title", x=0, y=0, w=150, h=22, text="FIRMWARE UPDATE",
                           predefined_style="control-label-left"),
@@ -1226,12 +1226,13 @@ def page_hardware():
         a(title="Hardware Storage", x=908, y=28, w=280, h=150), "".join(storage)))
     # The unit's samples and wavetables, each beside the computer's: a folder
     # list pairs with the browser named as the list without " HW List",
-    # declared before it. The computer's samples are the samples folder as it
-    # is; its wavetables are the folder's factory and user "WT" folders.
+    # declared before it. Both computer lists show the samples folder as it is
+    # (the editor makes no folders in it): the samples as sound files and in
+    # the unit's format, the wavetables in the unit's format.
     pairs = (("Samples", "samples", "fsp", dict(uses_factory_user_path=0, root_folder=".",
                                                 extensions=".wav,.raw12b")),
-             ("Wavetables", "wavetables", "fwt", dict(uses_factory_user_path=1, root_folder="WT",
-                                                      extensions=".wav,.raw")))
+             ("Wavetables", "wavetables", "fwt", dict(uses_factory_user_path=0, root_folder=".",
+                                                      extensions=".raw")))
     for n, (kind, word, folder, local) in enumerate(pairs):
         y = 184 + n * 144
         pg.add('<label %s/>' % a(title="Hardware Local %s Heading" % kind, x=1052, y=y, w=136, h=18,
