@@ -908,11 +908,15 @@ def page_settings():
         ("SDNamePreserve", "Keep Names"), ("HW_UI", "Unit UI"), None,
         ("Kbd_Global_Scale", "Scale", 120), ("Kbd_Global_Root", "Root", 64), ("Sync Mode", "Sync Mode", 120),
         ("GUI Size", "Editor Size", 100)])
-    # The unit's firmware: the update panel shows the installed and the latest
-    # version, offers the update from the update service or from a file, and
-    # shows the steps of an update; in a plug-in host it says where updates run.
+    # The unit's firmware: the update panel, in the popup that its button
+    # opens (and that comes up by itself when the unit needs an update or an
+    # update runs), shows the installed and the latest version, offers the
+    # update from the update service or from a file, and shows the steps of
+    # an update; in a plug-in host it says where updates run.
     pg.add('<label %s/>' % a(title="Settings Heading Firmware", x=420, y=384, w=300, h=18, text="FIRMWARE",
                               predefined_style="heading"))
+    pg.add('<button %s/>' % a(title="Firmware Update Open Button", x=420, y=406, w=210, h=26,
+                              text="Firmware update...", predefined_style="push", monostable=1))
     firmware = [
         '<label %s/>' % a(title="Upgrade FW Window Title", x=0, y=0, w=150, h=22, text="FIRMWARE UPDATE",
                           predefined_style="control-label-left"),
@@ -929,8 +933,14 @@ def page_settings():
                           text="Firmware updates run in the Quirvel V stand-alone application.",
                           predefined_style="hint"),
     ]
-    pg.add('<qrv-firmware-updater %s>%s</qrv-firmware-updater>' % (
-        a(title="Firmware Update Panel", x=420, y=404, w=772, h=66), "".join(firmware)))
+    pg.add('<toplevel %s><qrv-firmware-updater %s>%s</qrv-firmware-updater></toplevel>' % (
+        a(title="Firmware Update Popup", x=200, y=180, w=800, h=94, predefined_style="section", close_on_click=1,
+          close_on_escape=1, hide=1),
+        a(title="Firmware Update Panel", x=14, y=14, w=772, h=66), "".join(firmware)))
+    pg.actions += [
+        '<connect src="Firmware Update Open Button" signal="MouseUpVoid" dest="Firmware Update Popup" '
+        'slot="OpenComponentVoid"/>',
+    ]
     return pg
 
 
@@ -1207,11 +1217,16 @@ def page_hardware():
         pg.add('<label %s/>' % a(title="Hardware Slots Column " + text, x=x, y=28, w=w, h=18, text=text,
                                  predefined_style="control-label"))
         x += w
-    pg.add('<zoomablecomponent %s><hardwarepresetscomponent %s/></zoomablecomponent>' % (
+    # The slot list follows the slots the unit reports: the one it loaded, the
+    # one its browser shows and the one it saved into.
+    pg.add('<zoomablecomponent %s><hardwarepresetscomponent %s>%s</hardwarepresetscomponent></zoomablecomponent>' % (
         a(title="Hardware Presets Zoomable", x=316, y=48, w=572, h=418, zooming=0, show_scrollbar="vertical") +
         ' attached_comp="HW Presets"',
         a(title="HW Presets", x=0, y=0, w=566, h=418, item_h=22, quirvel_text_color="C_ACCENT",
-          backups_text_color="C_VALUE", text_color="C_TEXT", fontsize=12)))
+          backups_text_color="C_VALUE", text_color="C_TEXT", fontsize=12),
+        "".join('<multiple_params %s/>' % a(param=p, title=t) for p, t in (
+            ("NotifyPresetLoadIndex", "load-preset-index"), ("NotifyPresetBrowseIndex", "highlight-preset-index"),
+            ("NotifyPresetSaveIndex", "notify-preset-save-index")))))
     storage = []
     for n, (kind, text) in enumerate((("Samples", "Samples"), ("Wavetables", "Wavetables"), ("Temporary", ""))):
         storage.append('<label %s/>' % a(title="Hardware Storage %s Label" % kind, x=0, y=n * 60, w=280, h=18,
@@ -1220,26 +1235,35 @@ def page_hardware():
                                          bg_color="C_ACCENT"))
     pg.add('<qv_hw_storage_view %s>%s</qv_hw_storage_view>' % (
         a(title="Hardware Storage", x=908, y=28, w=280, h=150), "".join(storage)))
-    # The unit's samples beside the computer's: the folder list pairs with
-    # the browser named as the list without " HW List", declared before it.
-    pg.add('<label %s/>' % a(title="Hardware Local Samples Heading", x=1052, y=184, w=136, h=18,
-                             text="On the computer", predefined_style="hint"))
-    pg.add('<MCBFileBrowser %s>%s</MCBFileBrowser>' % (
-        a(title="Samples", x=1052, y=204, w=136, h=262, list_container="Samples Strip",
-          list_template="Samples List", item_template="Samples Item", uses_sample_folder=1,
-          uses_factory_user_path=0, root_folder=".", extensions=".wav,.raw12b", animation_duration_ms=0),
-        "".join([
-            '<smartcomponent %s/>' % a(title="Samples Strip", x=0, y=0, w=136, h=262),
-            '<MCBBrowserlistcontainer %s/>' % a(title="Samples List", x=0, y=0, w=136, h=262),
-            '<MCBBrowsertextitem %s/>' % a(title="Samples Item", x=0, y=0, w=136, h=20, bg_color="C_PANEL",
-                                           bg_active_color="C_ACCENT_DARK", text_color="C_TEXT", fontsize=11),
-        ])))
-    pg.add('<label %s/>' % a(title="Hardware Unit Samples Heading", x=908, y=184, w=136, h=18,
-                             text="On the unit", predefined_style="hint"))
-    pg.add('<qv_hw_folder_list %s><label %s/></qv_hw_folder_list>' % (
-        a(title="Samples HW List", x=908, y=204, w=136, h=262, folder="fsp", bg_color="C_PANEL"),
-        a(title="Samples HW List Row", x=0, y=0, w=136, h=20, text_color="C_TEXT", fontsize=11,
-          text_justify=33, bg_color="C_PANEL")))
+    # The unit's samples and wavetables, each beside the computer's: a folder
+    # list pairs with the browser named as the list without " HW List",
+    # declared before it. Both computer lists show the samples folder as it is
+    # (the editor makes no folders in it): the samples as sound files and in
+    # the unit's format, the wavetables in the unit's format.
+    pairs = (("Samples", "samples", "fsp", dict(uses_factory_user_path=0, root_folder=".",
+                                                extensions=".wav,.raw12b")),
+             ("Wavetables", "wavetables", "fwt", dict(uses_factory_user_path=0, root_folder=".",
+                                                      extensions=".raw")))
+    for n, (kind, word, folder, local) in enumerate(pairs):
+        y = 184 + n * 144
+        pg.add('<label %s/>' % a(title="Hardware Local %s Heading" % kind, x=1052, y=y, w=136, h=18,
+                                 text="Computer " + word, predefined_style="hint"))
+        pg.add('<MCBFileBrowser %s>%s</MCBFileBrowser>' % (
+            a(title=kind, x=1052, y=y + 20, w=136, h=118, list_container=kind + " Strip",
+              list_template=kind + " List", item_template=kind + " Item", uses_sample_folder=1,
+              animation_duration_ms=0, **local),
+            "".join([
+                '<smartcomponent %s/>' % a(title=kind + " Strip", x=0, y=0, w=136, h=118),
+                '<MCBBrowserlistcontainer %s/>' % a(title=kind + " List", x=0, y=0, w=136, h=118),
+                '<MCBBrowsertextitem %s/>' % a(title=kind + " Item", x=0, y=0, w=136, h=20, bg_color="C_PANEL",
+                                               bg_active_color="C_ACCENT_DARK", text_color="C_TEXT", fontsize=11),
+            ])))
+        pg.add('<label %s/>' % a(title="Hardware Unit %s Heading" % kind, x=908, y=y, w=136, h=18,
+                                 text="Unit " + word, predefined_style="hint"))
+        pg.add('<qv_hw_folder_list %s><label %s/></qv_hw_folder_list>' % (
+            a(title=kind + " HW List", x=908, y=y + 20, w=136, h=118, folder=folder, bg_color="C_PANEL"),
+            a(title=kind + " HW List Row", x=0, y=0, w=136, h=20, text_color="C_TEXT", fontsize=11,
+              text_justify=33, bg_color="C_PANEL")))
     pg.actions += [
         '<connect src="Hardware New Backup Button" signal="MouseUpVoid" dest="HW Presets" '
         'slot="InitHardwareBackup"/>',

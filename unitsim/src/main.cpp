@@ -88,6 +88,12 @@ int main(int argc, char** argv)
         storage = Korvane::UnitSim::RegisterResourceStorage(unit, *services, config.storageFolder);
         filesystem = Korvane::UnitSim::RegisterUnitFilesystem(unit, *services, config.storageFolder);
         product = Korvane::UnitSim::RegisterProduct(unit, *services, config);
+        if (product && storage)
+            product->SetPresetCopier(
+                [weak = std::weak_ptr<Korvane::UnitSim::UnitResourceStorage>(storage)](uint16_t from, uint16_t to) {
+                    const auto held = weak.lock();
+                    return held != nullptr && held->CopyPreset(from, to);
+                });
         update = Korvane::UnitSim::RegisterUpdateCommands(unit, *services, usb, config);
         std::cout << "PORT " << unit.GetLinkPort() << "\n"
                   << "CONTROL " << unit.GetControlPort() << "\n"

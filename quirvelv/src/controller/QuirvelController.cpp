@@ -498,7 +498,7 @@ void QuirvelController::StartStateRequest(bool checkTwice)
             mHardwarePreset = retrieved;
             PostIfAlive([this] {
                 if (auto* browser = FindPresetBrowserController())
-                    browser->MarkLoadedFromHardware();
+                    browser->MarkLoadedFromHardware(false);
                 if (auto* manager = GetPresetManager())
                 {
                     // The current preset has no file any more: the load that

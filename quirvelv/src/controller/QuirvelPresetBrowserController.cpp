@@ -149,11 +149,47 @@ bool QuirvelPresetBrowserController::TransferPresetToHardwareAsync(uint16_t slot
     return false;
 }
 
-void QuirvelPresetBrowserController::MarkLoadedFromHardware()
+void QuirvelPresetBrowserController::MarkLoadedFromHardware(bool sendToUnit)
 {
     mState.hardwareTransfer = true;
     mState.loadedFromHardware = true;
     mState.shownAsHardware = true;
+    mState.sendLoadedPresetToHardware = sendToUnit;
+    mState.keepHardwareSlotSelection = true;
+}
+
+void QuirvelPresetBrowserController::OnSlotPresetLoaded(bool partOnly)
+{
+    SoundStoreController::OnSlotPresetLoaded(partOnly);
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        AfterPresetLoaded();
+        return;
+    }
+    // A load finished on the loader's thread: the rest runs on the message
+    // thread, unless the browser is gone by then.
+    juce::MessageManager::callAsync([this, guard = std::weak_ptr<JobGuard>(mJobs)] {
+        if (const auto held = guard.lock(); held && !held->stop.load())
+            AfterPresetLoaded();
+    });
+}
+
+void QuirvelPresetBrowserController::AfterPresetLoaded()
+{
+    // The link is tested again right before the preset is taken.
+    if (mState.sendLoadedPresetToHardware.load() && IsHardwareSynchronised() && IsHardwareSynchronised())
+    {
+        const JuceKorvaneLib::PresetData preset = mController.GetCurrentPresetData();
+        mState.transferToTemporaryArea = true;
+        TransferPresetToHardware(preset);
+    }
+    if (!mState.keepHardwareSlotSelection.load())
+        mState.loadedFromHardware = false;
+    if (mHardwarePresetsController)
+        if (IHardwarePresetsView* view = mHardwarePresetsController->GetView())
+            view->UpdateToolbarColor();
+    mState.sendLoadedPresetToHardware = true;
+    mState.keepHardwareSlotSelection = false;
 }
 
 HardwarePresetSlot QuirvelPresetBrowserController::GetSlot(uint16_t slot) const
@@ -463,7 +499,7 @@ void QuirvelPresetBrowserController::LoadHardwarePreset(uint16_t index)
     JuceKorvaneLib::PresetData preset = GetSlot(index).preset;
     if (auto* manager = mController.GetPresetManager())
     {
-        MarkLoadedFromHardware();
+        MarkLoadedFromHardware(true);
         if (auto* loader = manager->GetAsyncLoader())
             loader->ResetCurrentRequest();
         JuceKorvaneLib::PresetLoadRequest request;

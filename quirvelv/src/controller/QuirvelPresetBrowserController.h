@@ -73,6 +73,11 @@ public:
     // The sample of the next edit-buffer transfer goes to the unit's
     // temporary area.
     std::atomic<bool> transferToTemporaryArea{false};
+    // Whether the next preset loaded into the instance goes to the unit's
+    // edit buffer, and whether it keeps the marks of a preset from the unit;
+    // (true, false) at rest, changed for one load at a time.
+    std::atomic<bool> sendLoadedPresetToHardware{true};
+    std::atomic<bool> keepHardwareSlotSelection{false};
     // Cancels the preset transfer in progress; each new one replaces it.
     std::mutex transferCancelLock;
     std::shared_ptr<std::atomic<bool>> transferCancel;
@@ -129,8 +134,15 @@ public:
     // The instance's preset manager: the library that slots are saved into.
     JuceKorvaneLib::IPresetManager* GetLibraryManager() const;
     bool IsHardwareTransfer() const { return mState.hardwareTransfer.load(); }
-    // The two marks of a preset loaded from the unit.
-    void MarkLoadedFromHardware();
+    // The two marks of a preset loaded from the unit, kept by the load that
+    // follows; that load goes back to the unit's edit buffer when
+    // `sendToUnit` (a bank's slot), not when it came from there.
+    void MarkLoadedFromHardware(bool sendToUnit);
+    // After every load into the instance: the loaded preset goes to the
+    // unit's edit buffer while the link is up (unless it came from there),
+    // the marks of a preset from the unit go unless this load keeps them,
+    // and the toolbar takes the colour that says so.
+    void OnSlotPresetLoaded(bool partOnly) override;
     bool IsLoadedFromHardware() const { return mState.loadedFromHardware.load() && mState.shownAsHardware.load(); }
     // Transfers ended and the last one's result.
     uint64_t GetTransfersDone() const { return mState.transfersDone.load(); }
@@ -251,6 +263,9 @@ private:
     // The progress of a job shown in the popup, its Cancel in the flag.
     SlotJobProgress PopupProgress(const std::shared_ptr<PopupsHelper>& popups,
                                   const std::shared_ptr<std::atomic<bool>>& cancel);
+
+    // The part of OnSlotPresetLoaded that runs on the message thread.
+    void AfterPresetLoaded();
 
     struct JobGuard
     {

@@ -1,5 +1,7 @@
 #include "unitsim/services/UnitProduct.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <stdexcept>
 
@@ -20,7 +22,7 @@ UnitProduct::UnitProduct(UnitProtocolService& services) : mServices(services)
         mServices.AddParameters(id, id, static_cast<int16_t>(id - kGlobalsFirst));
     mServices.AddParameters(kAudioFileName, kAudioFileName, std::string());
     mReporter = std::thread([this] { ReportLoop(); });
-    mServices.SetParameterObservers([this](uint32_t id, const Cobwire::DataParameterValue&) { OnSet(id); },
+    mServices.SetParameterObservers([this](uint32_t id, const Cobwire::DataParameterValue& value) { OnSet(id, value); },
                                     [this](uint32_t id, const Cobwire::DataParameterValue&) { OnGet(id); });
 }
 
@@ -36,16 +38,38 @@ UnitProduct::~UnitProduct()
         mReporter.join();
 }
 
-void UnitProduct::OnSet(uint32_t id)
+void UnitProduct::SetPresetCopier(std::function<bool(uint16_t, uint16_t)> copier)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    mPresetCopier = std::move(copier);
+}
+
+uint16_t UnitProduct::SlotOfValue(int16_t value)
+{
+    const long slot = std::lround(static_cast<double>(value) / 32767.0 * 511.0);
+    return static_cast<uint16_t>(std::clamp(slot, 0L, 511L));
+}
+
+void UnitProduct::OnSet(uint32_t id, const Cobwire::DataParameterValue& value)
 {
     ++mSets;
+    if (id == kLoadPresetAt)
+    {
+        const auto* raw = boost::get<int16_t>(&value);
+        if (raw == nullptr)
+            return;
+        std::lock_guard<std::mutex> lock(mMutex);
+        mReports.push_back({kNotifyPresetLoadIndex, *raw, std::make_pair(SlotOfValue(*raw), kEditBuffer)});
+        mChanged.notify_all();
+        return;
+    }
     if (id != kPing)
         return;
     ++mPings;
     if (!mPingReport.load())
         return;
     std::lock_guard<std::mutex> lock(mMutex);
-    mReports.emplace_back(kPing, std::string());
+    mReports.push_back({kPing, int16_t{0}, std::nullopt});
     mChanged.notify_all();
 }
 
@@ -65,16 +89,14 @@ void UnitProduct::ReportLoop()
         mChanged.wait(lock, [this] { return mStop || !mReports.empty(); });
         if (mStop)
             return;
-        const auto [id, text] = mReports.front();
+        const Report report = mReports.front();
         mReports.pop_front();
+        const std::function<bool(uint16_t, uint16_t)> copier = mPresetCopier;
         lock.unlock();
-        if (id == kPing)
-        {
-            if (mServices.Notify(id, int16_t{0}) > 0)
-                ++mPingReports;
-        }
-        else
-            mServices.Notify(id, text);
+        if (report.copy && copier)
+            (void)copier(report.copy->first, report.copy->second);
+        if (mServices.Notify(report.id, report.value) > 0 && report.id == kPing)
+            ++mPingReports;
         lock.lock();
     }
 }
@@ -93,7 +115,24 @@ std::vector<std::string> UnitProduct::Control(const std::string& name, const std
         if (args.size() != 1)
             throw std::invalid_argument("product-name-audio PATH");
         std::lock_guard<std::mutex> lock(mMutex);
-        mReports.emplace_back(kAudioFileName, args[0]);
+        mReports.push_back({kAudioFileName, args[0], std::nullopt});
+        mChanged.notify_all();
+        return {};
+    }
+    if (name == "product-load-slot" || name == "product-save-slot")
+    {
+        // The unit's own panel loads a slot, or saves the edit buffer into one.
+        if (args.size() != 1)
+            throw std::invalid_argument(name + " SLOT");
+        const unsigned long slot = std::stoul(args[0]);
+        if (slot > 511)
+            throw std::invalid_argument("slots are 0 to 511");
+        const auto value = static_cast<int16_t>(std::lround(static_cast<double>(slot) / 511.0 * 32767.0));
+        const bool load = name == "product-load-slot";
+        const auto index = static_cast<uint16_t>(slot);
+        std::lock_guard<std::mutex> lock(mMutex);
+        mReports.push_back({load ? kNotifyPresetLoadIndex : kNotifyPresetSaveIndex, value,
+                            load ? std::make_pair(index, kEditBuffer) : std::make_pair(kEditBuffer, index)});
         mChanged.notify_all();
         return {};
     }
@@ -121,7 +160,8 @@ std::vector<std::string> UnitProduct::Control(const std::string& name, const std
 
 void UnitProduct::RegisterCommands(UnitSimulator& unit)
 {
-    unit.RegisterCommands({"product-ping-report", "product-name-audio", "product-stats", "product-stats-clear"},
+    unit.RegisterCommands({"product-ping-report", "product-name-audio", "product-load-slot", "product-save-slot",
+                           "product-stats", "product-stats-clear"},
                           [this](const std::string& name, const std::vector<std::string>& args) {
                               return Control(name, args);
                           });

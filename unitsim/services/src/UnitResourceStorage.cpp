@@ -118,6 +118,28 @@ Protobuf::ResourceResult UnitResourceStorage::OnStoreRequest(const std::string& 
     return result;
 }
 
+bool UnitResourceStorage::CopyPreset(uint16_t from, uint16_t to)
+{
+    const auto nameOf = [](uint16_t index) {
+        return std::string{static_cast<char>(index & 0xFF), static_cast<char>(index >> 8)};
+    };
+    boost::system::error_code ec;
+    bool copied = false;
+    for (const auto location : {Protobuf::RESOURCE_LOCATION_PRESET, Protobuf::RESOURCE_LOCATION_METADATA})
+    {
+        const auto source = LocalPath(SlotFileName(nameOf(from), location), location);
+        const auto target = LocalPath(SlotFileName(nameOf(to), location), location);
+        if (!source || !target || !bfs::is_regular_file(*source, ec))
+            return copied;
+        bfs::create_directories(target->parent_path(), ec);
+        bfs::copy_file(*source, *target, bfs::copy_options::overwrite_existing, ec);
+        if (ec)
+            return false;
+        copied = true;
+    }
+    return copied;
+}
+
 Protobuf::ResourceResult UnitResourceStorage::OnRemoveRequest(const std::string& name,
                                                               Protobuf::ResourceLocation location)
 {

@@ -49,6 +49,8 @@ public:
     virtual void ShowTransfer(int direction) { (void)direction; }
     virtual void SetTransferProgress(float fraction) { (void)fraction; }
     virtual void EndTransfer() {}
+    // The toolbar's colour after a load into the instance.
+    virtual void UpdateToolbarColor() {}
 };
 
 // What the model tells the backups list (on the message thread).

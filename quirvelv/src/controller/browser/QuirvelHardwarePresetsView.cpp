@@ -950,7 +950,9 @@ void QuirvelHardwarePresetsView::SendToHardware(const std::set<uint16_t>& slots)
 
 void QuirvelHardwarePresetsView::UpdateViewFromModel(int paramId)
 {
-    if (paramId < 0)
+    // Internal parameters carry the top bit and read negative: only -1 is
+    // no parameter.
+    if (paramId == -1)
         return;
     for (std::size_t which = 0; which < SlotParamNames().size(); ++which)
     {

@@ -147,7 +147,7 @@ public:
     void LoadHardwarePresets();
     // "SetToolbarColor" with the mode's colour after a load from a slot,
     // else "ResetToolbarColor".
-    void UpdateToolbarColor();
+    void UpdateToolbarColor() override;
 
     // ---- the slot operations behind the menu ----
     // The acted slots: the current slot alone, or the selection when the

@@ -10,6 +10,7 @@
 
 #include "basictools/CException.h"
 #include "jucekorvanelib/widgets/buttons/Button.h"
+#include "jucekorvanelib/widgets/panels/ATopLevelComponent.h"
 #include "jucekorvanelib/widgets/panels/StatusBars.h"
 #include "testsupport/Artefacts.h"
 #include "ui/UpdateComponent.h"
@@ -39,16 +40,19 @@ struct Panel : ::testing::Test
     void SetUp() override { (void)juce::MessageManager::getInstance(); }
 
     // versionStatus: the link's comparison (2: the unit is not compatible);
-    // newerPlugin: the update service knows a newer plug-in.
+    // newerPlugin: the update service knows a newer plug-in. The panel sits
+    // in the popup it belongs to unless `inPopup` is false.
     std::unique_ptr<QuirvelFirmwareUpdateComponent> Make(bool standalone, FirmwareVersion installed,
                                                          FirmwareVersion latest, int32_t versionStatus = 1,
-                                                         bool newerPlugin = false)
+                                                         bool newerPlugin = false, bool inPopup = true)
     {
         auto panel = std::make_unique<QuirvelFirmwareUpdateComponent>(
             "Firmware", &updates, standalone, [installed, latest] { return std::make_pair(installed, latest); },
             [this](std::optional<std::string> file) { runs.push_back(file.value_or("<service>")); });
         panel->SetCompatibilityChecks([versionStatus] { return versionStatus; }, [newerPlugin] { return newerPlugin; });
         panel->setBounds(0, 0, 600, 80);
+        if (inPopup)
+            popup.addAndMakeVisible(*panel);
         const auto add = [&panel](SmartComponent* child, int y) {
             child->setBounds(0, y, 300, 20);
             panel->addAndMakeVisible(child);
@@ -75,6 +79,7 @@ struct Panel : ::testing::Test
     }
 
     juce::ScopedJuceInitialiser_GUI gui;
+    Korvane::JuceKorvaneLib::ATopLevelComponent popup{"Firmware Popup"};
     Updates updates;
     std::vector<std::string> runs;
 };
@@ -174,6 +179,39 @@ TEST_F(Panel, TheSuccessTextLinksToTheSupportPage)
     juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
     EXPECT_EQ(info->GetUrl(), "");
     EXPECT_EQ(info->GetText(), "");
+}
+
+// Outside a popup the panel shows the installed version and changes
+// nothing else: no texts, colours or states of its buttons and messages.
+TEST_F(Panel, OutsideAPopupThePanelOnlyShowsTheInstalledVersion)
+{
+    using P = QuirvelFirmwareUpdateComponent;
+    const struct
+    {
+        bool standalone;
+        FirmwareVersion installed, latest;
+        int32_t versionStatus;
+        const char* version;
+    } cases[] = {
+        {true, {1, 2, 3}, {1, 10, 0}, 1, "1.2.3"},
+        {true, {2, 0, 0}, {1, 9, 9}, 1, "2.0.0"},
+        {true, {1, 2, 3}, {1, 10, 0}, 2, "1.2.3"},
+        {false, {0, 0, 0}, {1, 10, 0}, 1, "unknown"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.version) + (c.standalone ? " standalone" : " in a host"));
+        auto panel = Make(c.standalone, c.installed, c.latest, c.versionStatus, false, false);
+        EXPECT_EQ(panel->GetTopLevelComponent(), nullptr);
+        panel->Refresh();
+        EXPECT_EQ(Text(*panel, P::kVersionText), c.version);
+        EXPECT_EQ(Text(*panel, P::kLatestButton), "");
+        EXPECT_EQ(Text(*panel, P::kTitle), "");
+        for (const char* shown : {P::kLatestButton, P::kFileButton, P::kUpdateContainer, "Info Message"})
+            EXPECT_TRUE(panel->GetChild(shown, true)->isVisible()) << shown;
+        // The host message keeps the visibility it was given.
+        EXPECT_TRUE(panel->GetChild(P::kHostMessage, true)->isVisible());
+    }
 }
 
 TEST_F(Panel, InAPluginHostOnlyTheHostMessageShows)

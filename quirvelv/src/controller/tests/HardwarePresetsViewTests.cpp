@@ -660,7 +660,8 @@ TEST_F(HardwarePresetsViewTest, ANewBackupIsNamedUniquelyAndAnEmptyNameIsRefused
 
 namespace {
 
-// The view bound to three of the instrument's parameters that a host sets.
+// The view bound, as on the Unit page, to the instrument's three parameters
+// that carry the slots the unit reports.
 std::string PageWithSlotParams(const std::string& loadTitle)
 {
     std::string page = kPage;
@@ -668,11 +669,17 @@ std::string PageWithSlotParams(const std::string& loadTitle)
     const std::size_t at = page.find(element);
     page.replace(at, element.size(),
                  R"(text-color="FFD8D8E0">
-      <multiple_params param="Osc1_Param1" title=")" + loadTitle + R"("/>
-      <multiple_params param="Osc1_Param2" title="highlight-preset-index"/>
-      <multiple_params param="Osc1_Param3" title="notify-preset-save-index"/>
+      <multiple_params param="NotifyPresetLoadIndex" title=")" + loadTitle + R"("/>
+      <multiple_params param="NotifyPresetBrowseIndex" title="highlight-preset-index"/>
+      <multiple_params param="NotifyPresetSaveIndex" title="notify-preset-save-index"/>
     </hardwarepresetscomponent>)");
     return page;
+}
+
+// A slot as the unit's one-sided 16-bit value (slot / 511 of 32767).
+std::string UnitSlotValue(int slot)
+{
+    return std::to_string(std::lround(slot / 511.0 * 32767.0));
 }
 
 } // namespace
@@ -695,20 +702,29 @@ TEST_F(HardwarePresetsViewTest, ASlotParameterCarriesItsSlotAsANormalizedValue)
     };
     stubengine::OnMessageThread([&] {
         EXPECT_EQ(view->GetOrderedId(QuirvelHardwarePresetsView::kLoadPresetIndex),
-                  static_cast<int>(id("Osc1_Param1")));
+                  static_cast<int>(id("NotifyPresetLoadIndex")));
+        EXPECT_EQ(view->GetOrderedId(QuirvelHardwarePresetsView::kHighlightPresetIndex),
+                  static_cast<int>(id("NotifyPresetBrowseIndex")));
         EXPECT_EQ(view->GetOrderedId(QuirvelHardwarePresetsView::kNotifyPresetSaveIndex),
-                  static_cast<int>(id("Osc1_Param3")));
+                  static_cast<int>(id("NotifyPresetSaveIndex")));
     });
     // The unit shown: the slot the unit highlights becomes the selected one.
+    // The parameters hold the unit's 512 slots, slot / 511 each.
     const struct
     {
         const char* param;
         double value;
         int32_t slot;
-    } moves[] = {{"Osc1_Param2", 1.0, 511}, {"Osc1_Param2", 0.5, 256}, {"Osc1_Param1", 10.5 / 512, 10}};
+    } moves[] = {{"NotifyPresetBrowseIndex", 1.0, 511},
+                 {"NotifyPresetBrowseIndex", 256.0 / 511, 256},
+                 {"NotifyPresetBrowseIndex", 510.0 / 511, 510},
+                 {"NotifyPresetLoadIndex", 10.0 / 511, 10}};
     for (const auto& m : moves)
     {
-        stubengine::OnMessageThread([&] { controller->setParamNormalized(id(m.param), m.value); });
+        stubengine::OnMessageThread([&] {
+            WrapperLib::ParamValue value(static_cast<float>(m.value));
+            controller->SetParamValue(HwVstTools::kSourceMidiCC, id(m.param), value);
+        });
         EXPECT_TRUE(WaitFor(
             [&] {
                 int32_t current = -1;
@@ -723,74 +739,84 @@ TEST_F(HardwarePresetsViewTest, ASlotParameterCarriesItsSlotAsANormalizedValue)
 
     // A bank shown: the unit's highlight moves nothing.
     ShowBank("Live", {1});
-    stubengine::OnMessageThread([&] { controller->setParamNormalized(id("Osc1_Param2"), 0.25); });
+    stubengine::OnMessageThread([&] {
+        WrapperLib::ParamValue value(0.25f);
+        controller->SetParamValue(HwVstTools::kSourceMidiCC, id("NotifyPresetBrowseIndex"), value);
+    });
     Settle();
     stubengine::OnMessageThread([&] { EXPECT_EQ(view->GetCurrentItem(), -1); });
 }
 
-// The unit settled on a slot: 200 ms later its edit buffer comes into the
-// instance.
-TEST_F(HardwarePresetsViewUnitTest, ALoadedSlotBringsTheUnitsEditBufferIntoTheInstance)
+// The slots the unit reports over the link move the rows and bring the
+// unit's presets into the instance: the slot its browser shows is selected;
+// a slot it loaded, on its own or because a row was clicked, brings its
+// edit buffer (then that slot's preset) into the instance; a slot it saved
+// into is read again and loaded.
+TEST_F(HardwarePresetsViewUnitTest, TheSlotsTheUnitReportsMoveTheRowsAndBringItsPresetsIn)
 {
     ASSERT_TRUE(Sync());
     ASSERT_EQ(BuildPage(PageWithSlotParams("load-preset-index")), "");
-    const JuceKorvaneLib::PresetData lead = NamedPreset("Lead");
-    auto done = std::make_shared<std::promise<bool>>();
-    auto future = done->get_future();
-    controller->GetCommandQueue().Add(
-        "Test",
-        [this, done, lead](Quirvel::Hardware::CommandQueue&) {
-            done->set_value(controller->StorePreset(static_cast<uint16_t>(QuirvelController::kEditBufferIndex), lead));
-        },
-        -100);
-    ASSERT_EQ(future.wait_for(60s), std::future_status::ready);
-    ASSERT_TRUE(future.get());
-    const uint32_t load = WrapperLib::InstrumentParamDescArray::Get()
-                              .GetParamIdFromName(controller->GetSlotInstrumentId(0), "Osc1_Param1")
-                              .value_or(0);
-    stubengine::OnMessageThread([&] { controller->setParamNormalized(load, 3.5 / 512); });
-    // The slot is selected at once; the edit buffer is read once the slot
-    // has settled.
-    EXPECT_TRUE(WaitFor(
-        [&] {
-            int32_t current = -1;
-            stubengine::OnMessageThread([&] { current = view->GetCurrentItem(); });
-            return current == 3;
-        },
-        5000ms));
-    const auto loaded = [&] {
+    const auto store = [&](int32_t slot, const std::string& name) {
+        auto done = std::make_shared<std::promise<bool>>();
+        auto future = done->get_future();
+        controller->GetCommandQueue().Add(
+            "Test",
+            [this, done, slot, name](Quirvel::Hardware::CommandQueue&) {
+                done->set_value(controller->StorePreset(static_cast<uint16_t>(slot), NamedPreset(name)));
+            },
+            -100);
+        return future.wait_for(60s) == std::future_status::ready && future.get();
+    };
+    const auto current = [&] {
+        int32_t item = -1;
+        stubengine::OnMessageThread([&] { item = view->GetCurrentItem(); });
+        return item;
+    };
+    const auto instancePreset = [&] {
         std::string name;
         stubengine::OnMessageThread([&] { name = controller->GetCurrentPresetData().mId.mName; });
-        return name == "Lead";
+        return name;
     };
-    EXPECT_TRUE(WaitFor(loaded, 20000ms));
+    ASSERT_TRUE(store(3, "Lead"));
+    ASSERT_TRUE(store(9, "Pad"));
+    ASSERT_TRUE(store(static_cast<int32_t>(QuirvelController::kEditBufferIndex), "Buffer"));
+
+    // Browsing on the unit selects the row and loads nothing.
+    for (const int slot : {200, 511, 0})
+    {
+        const auto answer = unit->Command("param-set 0x7013 " + UnitSlotValue(slot));
+        ASSERT_FALSE(answer.empty());
+        EXPECT_EQ(answer.front(), "notified 1");
+        EXPECT_TRUE(WaitFor([&] { return current() == slot; }, 10000ms)) << slot << ": " << current();
+    }
+    EXPECT_NE(instancePreset(), "Buffer");
+
+    // The unit loaded slot 9 from its own panel: the row follows and the
+    // unit's edit buffer, now slot 9's preset, comes into the instance.
+    ASSERT_TRUE(unit->CommandOk("product-load-slot 9"));
+    EXPECT_TRUE(WaitFor([&] { return current() == 9; }, 10000ms)) << current();
+    EXPECT_TRUE(WaitFor([&] { return instancePreset() == "Pad"; }, 20000ms)) << instancePreset();
     EXPECT_TRUE(controller->WaitForStateRequest(10000));
+
+    // A click on row 3: the unit loads the slot and the instance gets its preset.
+    Click(3, 0);
+    EXPECT_TRUE(WaitFor([&] { return instancePreset() == "Lead"; }, 20000ms)) << instancePreset();
+    EXPECT_EQ(current(), 3);
 
     // The unit saved into slot 7: the row reads the slot again and the unit
     // is asked to load it.
-    auto stored = std::make_shared<std::promise<bool>>();
-    auto storedFuture = stored->get_future();
-    controller->GetCommandQueue().Add(
-        "Test",
-        [this, stored](Quirvel::Hardware::CommandQueue&) {
-            stored->set_value(browser->TransferPresetToHardwareAsync(7, NamedPreset("Saved")));
-        },
-        -100);
-    ASSERT_EQ(storedFuture.wait_for(60s), std::future_status::ready);
-    ASSERT_TRUE(storedFuture.get());
     EXPECT_EQ(ItemName(7), "Init");
-    const uint32_t saved = WrapperLib::InstrumentParamDescArray::Get()
-                               .GetParamIdFromName(controller->GetSlotInstrumentId(0), "Osc1_Param3")
-                               .value_or(0);
-    stubengine::OnMessageThread([&] { controller->setParamNormalized(saved, 7.5 / 512); });
+    ASSERT_TRUE(store(7, "Saved"));
+    ASSERT_TRUE(unit->CommandOk("param-set 0x7016 " + UnitSlotValue(7)));
     EXPECT_TRUE(WaitFor([&] { return ItemName(7) == "Saved"; }, 20000ms));
-    const std::string expected = "int " + std::to_string(std::lround(7 / 511.0 * 32767.0));
+    const std::string expected = "int " + UnitSlotValue(7);
     EXPECT_TRUE(WaitFor(
         [&] {
             const auto lines = unit->Command("param-get 0x7014");
             return !lines.empty() && lines.front() == expected;
         },
         10000ms));
+    EXPECT_TRUE(WaitFor([&] { return instancePreset() == "Saved"; }, 20000ms)) << instancePreset();
 }
 
 TEST_F(HardwarePresetsViewTest, AnUnknownSlotParameterNameFailsTheBuild)

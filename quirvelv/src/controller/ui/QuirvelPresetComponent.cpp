@@ -7,6 +7,8 @@ namespace Korvane::Quirvel {
 QuirvelPresetComponent::QuirvelPresetComponent(const std::string& name, uint32_t numberColour)
     : Button(name, true), mNumberColour(numberColour)
 {
+    // A row takes clicks anywhere on it, whatever its background shows.
+    mNoAlphaHitTest = true;
 }
 
 void QuirvelPresetComponent::SetSlot(bool isInit, uint16_t slot, std::string presetName, std::string type,
@@ -25,6 +27,10 @@ void QuirvelPresetComponent::SetHighlightColour(uint32_t colour)
     // A selected row's texts stand out of its background in that colour.
     SetTextColorActive(juce::Colour(colour).contrasting(1.0f).getARGB());
     SetColour((colour & 0x00FFFFFFu) | (204u << 24));
+    // Unselected, the row shows the list behind it: without a background of
+    // its own for that state, a row that was selected kept the highlight.
+    if (GetBackgroundColorInactive() == kNoColour)
+        SetBackgroundColorInactive(0x00000000u);
 }
 
 int QuirvelPresetComponent::Inset() const

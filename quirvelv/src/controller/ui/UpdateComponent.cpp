@@ -229,6 +229,13 @@ void QuirvelFirmwareUpdateComponent::Refresh()
     if (SmartComponent* version = Child(kVersionText))
         version->SetText(installed == Brindle::FirmwareVersion{} ? std::string("unknown")
                                                                : Brindle::VersionToString(installed));
+    // Outside the popup it belongs to, the panel offers nothing: it is only
+    // repainted.
+    if (GetTopLevelComponent() == nullptr)
+    {
+        repaint();
+        return;
+    }
     if (!mStandalone)
     {
         // Nothing to press here: the stand-alone application offers them.

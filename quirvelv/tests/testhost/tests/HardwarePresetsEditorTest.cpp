@@ -2,8 +2,9 @@
 // hosts it, linked with a simulated unit on the virtual USB link: the unit's
 // button reads the unit's slots into the slot list, a click on a slot row
 // with the X test pointer makes the unit load that slot and shows the row
-// selected; the backup button backs the unit up into a new bank under the
-// "Synchronization" popup.
+// selected; the slots the unit reports move the rows, and a clicked slot's
+// preset comes into the instance; the backup button backs the unit up into a
+// new bank under the "Synchronization" popup.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -45,7 +46,11 @@ constexpr const char* kGui = R"(<?xml version="1.0" encoding="UTF-8"?>
     <quirvel-button title="Unit Button" x="0" y="0" w="200" h="30" text="QUIRVEL" bg-color="FF303030"/>
     <zoomablecomponent title="Hardware Presets Zoomable" x="0" y="40" w="400" h="240" attached_comp="HW Presets" zooming="0">
       <hardwarepresetscomponent title="HW Presets" x="0" y="0" w="390" h="240" item-h="20"
-        quirvel-text-color="FFFF8A3C" backups-text-color="FF3CB4FF" text-color="FFFFFFFF"/>
+        quirvel-text-color="FFFF8A3C" backups-text-color="FF3CB4FF" text-color="FFFFFFFF">
+        <multiple_params param="NotifyPresetLoadIndex" title="load-preset-index"/>
+        <multiple_params param="NotifyPresetBrowseIndex" title="highlight-preset-index"/>
+        <multiple_params param="NotifyPresetSaveIndex" title="notify-preset-save-index"/>
+      </hardwarepresetscomponent>
     </zoomablecomponent>
     <button title="Backup Button" x="420" y="0" w="170" h="30" text="Back up" bg-color="FF303030"/>
     <progressbar-popup title="ProgressBarPopup" x="420" y="40" w="170" h="120" bg-color="FF202020" hide="1">
@@ -165,6 +170,75 @@ TEST_F(HardwarePresetsEditor, TheUnitsSlotsAreReadAndAClickedRowIsLoadedOnTheUni
     const juce::Colour selected(x.PixelAt(window->GetWindow(), 385, row.y));
     EXPECT_GT(selected.getRed(), 0xA0) << selected.toDisplayString(true);
     EXPECT_LT(selected.getBlue(), 0x60) << selected.toDisplayString(true);
+}
+
+// The slots the unit reports, as the list binds them: a slot the unit saved
+// into is read again, the slot its browser shows is selected, and a clicked
+// slot's preset comes from the unit into the instance.
+TEST_F(HardwarePresetsEditor, TheUnitsReportsMoveTheRowsAndAClickedSlotComesIntoTheInstance)
+{
+    ASSERT_EQ(testhost::OpenConsole(*instance), Steinberg::kResultOk);
+    ASSERT_TRUE(PumpUntil([&] { return Ask("ld").find("1538-" + std::string(kSerial) + "-USB") != std::string::npos; },
+                          20000))
+        << Ask("ld");
+    EXPECT_EQ(Ask("link 1538-QVHWEDIT-USB"), "Link with connection: 1538-QVHWEDIT-USB Status: OK");
+    window = std::make_unique<EditorWindow>(*instance);
+    ASSERT_TRUE(window->IsOpen());
+    x.KeepGoingOnErrors();
+    // Synchronised once a click on a row makes the unit load that slot.
+    const auto rowY = [](int slot) { return kListY + slot * kRowHeight + kRowHeight / 2; };
+    bool linked = false;
+    for (int attempt = 0; attempt < 10 && !linked; ++attempt) {
+        Click({100, 15});
+        Click({150, rowY(1)});
+        linked = PumpUntil([&] { return UnitParam("0x7014") == SlotValue(1); }, 6000);
+    }
+    ASSERT_TRUE(linked) << UnitParam("0x7014");
+
+    // A tone of the instance, loaded: the unit's edit buffer gets it.
+    const auto makeTone = [&](const std::string& name, const char* cutoff) {
+        EXPECT_EQ(Ask(std::string("set Vcf_Cutoff ") + cutoff).rfind("\"Vcf_Cutoff\"", 0), 0u);
+        Ask("saveas \"Unit Tones\" \"" + name + "\"");
+        const std::string load = "load \"" + name + "\" \"Unit Tones\"";
+        bool loaded = false;
+        for (int attempt = 0; attempt < 50 && !loaded; ++attempt) {
+            loaded = Ask(load).empty();
+            testhost::PumpMessages(100);
+        }
+        EXPECT_TRUE(loaded) << name;
+        EXPECT_TRUE(PumpUntil([&] { return Ask("get_preset").rfind(name, 0) == 0; }, 10000)) << Ask("get_preset");
+        testhost::PumpMessages(1500);
+    };
+    makeTone("Low Tone", "0.25n");
+    // The unit saves its edit buffer into slot 5: the row reads it again.
+    ASSERT_TRUE(unit->CommandOk("product-save-slot 5"));
+    makeTone("High Tone", "0.75n");
+
+    // The unit's browser shows slot 8: its row is selected, in the unit's
+    // colour.
+    ASSERT_TRUE(unit->CommandOk("param-set 0x7013 " + std::to_string(std::lround(8 / 511.0 * 32767.0))));
+    const auto selectedAt = [&](int slot) {
+        const juce::Colour c(x.PixelAt(window->GetWindow(), 385, rowY(slot)));
+        return c.getRed() > 0xA0 && c.getBlue() < 0x60;
+    };
+    EXPECT_TRUE(PumpUntil([&] { return selectedAt(8); }, 10000));
+    EXPECT_FALSE(selectedAt(5));
+    Korvane::TestSupport::SaveArtefactPng(x.Snapshot(window->GetWindow(), 600, 300),
+                                          "screens/testhost_hwpresets_unit_browse.png");
+
+    // A click on slot 5: the unit loads it and the instance gets its tone.
+    Click({150, rowY(5)});
+    EXPECT_TRUE(PumpUntil([&] { return Ask("get_preset").rfind("Low Tone", 0) == 0; }, 20000)) << Ask("get_preset");
+    // The tone's cutoff, through the unit's 16-bit record.
+    const auto cutoff = [&] {
+        const std::string reply = Ask("get Vcf_Cutoff");
+        const std::size_t open = reply.rfind('(');
+        return open == std::string::npos ? -1.0 : std::atof(reply.c_str() + open + 1);
+    };
+    EXPECT_TRUE(PumpUntil([&] { return std::abs(cutoff() - 0.25) < 1e-3; }, 10000)) << Ask("get Vcf_Cutoff");
+    EXPECT_TRUE(selectedAt(5));
+    Korvane::TestSupport::SaveArtefactPng(x.Snapshot(window->GetWindow(), 600, 300),
+                                          "screens/testhost_hwpresets_unit_loaded.png");
 }
 
 // The backup button: the unit read under the "Synchronization" popup, which

@@ -668,6 +668,37 @@ TEST_F(ProductEditor, TheUnitPagesNewBackupAsksForTheBackupsName)
         ADD_FAILURE() << line;
 }
 
+// The Settings page's "Firmware update..." opens the firmware panel's popup
+// over the page; in a plug-in host the panel says where updates run.
+TEST_F(ProductEditor, TheSettingsPagesFirmwareButtonOpensTheFirmwarePopup)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(OpenConsole());
+    ASSERT_NO_FATAL_FAILURE(SelectSize(kSizes[1]));
+    constexpr int kSettingsPage = 5;
+    const juce::Image page = ShowPage(kSettingsPage, kSizes[1], Settled(kPageArea));
+    ASSERT_TRUE(page.isValid());
+    // The popup comes up in the middle of the page.
+    const juce::Rectangle<int> popup{200, kPageArea.getY() + 180, 800, 110};
+    const juce::Point<int> button{420 + 105, kPageArea.getY() + 406 + 13};
+    juce::Image shown;
+    for (int attempt = 0; attempt < 5 && !shown.isValid(); ++attempt) {
+        x.MoveTo(x.ToScreen(window->GetWindow(), button.x, button.y));
+        testhost::PumpMessages(100);
+        x.Button(true);
+        testhost::PumpMessages(60);
+        x.Button(false);
+        x.WakeWindowsAt(window->GetWindow(), button);
+        const juce::Image now = Settled(popup);
+        if (now.isValid() && !Same(now, page, popup))
+            shown = now;
+    }
+    ASSERT_TRUE(shown.isValid()) << "no popup over the page";
+    EXPECT_GT(Colours(shown, popup), 4u);
+    Korvane::TestSupport::SaveArtefactPng(x.Snapshot(window->GetWindow(), 1200, 800),
+                                          "screens/qv-37-100-settings-firmware-popup.png");
+}
+
 TEST_F(ProductEditor, OpensAndClosesThreeTimes)
 {
     for (int cycle = 0; cycle < 3; ++cycle) {

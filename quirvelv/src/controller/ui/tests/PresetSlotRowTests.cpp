@@ -95,5 +95,22 @@ TEST_F(PresetSlotRow, AFreeSlotDimsItsTextsAndKeepsItsNumber)
     EXPECT_GT(Inked(selected, taken->GetTextColumn(0), background), 0);
 }
 
+// A row selected and then left shows the list behind it again, however
+// often its highlight colour was given in between.
+TEST_F(PresetSlotRow, ARowThatLosesTheSelectionLosesTheHighlight)
+{
+    auto row = Row(false, 3, "Warm Strings");
+    for (const bool on : {true, false, true, false})
+    {
+        row->SetHighlightColour(kHighlight);
+        row->SetToggleState(on);
+        const juce::Image image = Korvane::TestSupport::PaintAndSave(
+            *row, std::string("widgets/preset-slot-row-") + (on ? "on" : "off") + ".png");
+        EXPECT_EQ(image.getPixelAt(2, 2).getAlpha(), on ? 204 : 0) << on;
+        // Clear or not, the row takes the click.
+        EXPECT_TRUE(row->hitTest(2, 2)) << on;
+    }
+}
+
 } // namespace
 } // namespace PresetSlotRowTest

@@ -68,6 +68,12 @@ public:
     void RegisterCommands(UnitSimulator& unit);
     std::vector<std::string> Control(const std::string& name, const std::vector<std::string>& args);
 
+    // As the unit does when it loads a slot (to the edit buffer, 0xFFFF) or
+    // saves its edit buffer into one: the preset record and its metadata of
+    // `from` become those of `to`. False when `from` holds no preset; `to`
+    // is then left as it was.
+    bool CopyPreset(uint16_t from, uint16_t to);
+
 private:
     struct Answer
     {
