@@ -53,6 +53,20 @@ std::string GetHostFullPath()
     return path;
 }
 
+std::string ProductNameFromModulePath(std::string_view modulePath)
+{
+    std::string_view name = modulePath;
+    const size_t separator = name.find_last_of("/\\");
+    if (separator != std::string_view::npos)
+        name.remove_prefix(separator + 1);
+    if (name.rfind("lib", 0) == 0)
+        name.remove_prefix(3);
+    const size_t dot = name.find_last_of('.');
+    if (dot != std::string_view::npos)
+        name = name.substr(0, dot);
+    return std::string(name);
+}
+
 bool IsRunningInJuceKorvaneLibTests()
 {
     std::string stem = ModuleStem();

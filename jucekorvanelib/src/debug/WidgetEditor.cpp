@@ -7,7 +7,6 @@
 #include "basictools/Resources.h"
 #include "basictools/StringTools.h"
 #include "basictools/SystemTools.h"
-#include "platform/PathConversion.h"
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "jucekorvanelib/DeclarativeUI/UIBuilder.h"
 #include "jucekorvanelib/basics/BasicModel.h"
@@ -26,12 +25,6 @@ namespace {
 constexpr const char* kEditorSource = "jucekorvanelib/src/debug/WidgetEditor";
 constexpr const char* kPanelSource = "jucekorvanelib/src/debug/WidgetEditorPanel";
 
-// The module's file name without folder and extension (the module's path
-// may use either separator).
-std::string ModuleFileStem()
-{
-    return RemoveExtension(std::filesystem::path(Platform::ToNativePath(GetDyLibFullPath())).filename().string());
-}
 
 std::string NotFound(const std::string& title)
 {
@@ -44,7 +37,7 @@ std::string NotFound(const std::string& title)
 
 WidgetEditorPanel::WidgetEditorPanel(IPresetManager* presetManager, SmartComponent* panel, WidgetEditor& editor)
     : ISmartComponentListener("Widget Editor Catalog Listener"),
-      mProductName(ModuleFileStem()),
+      mProductName(ProductNameFromModulePath(GetDyLibFullPath())),
       mPresetManager(presetManager),
       mPanel(panel),
       mEditor(editor)

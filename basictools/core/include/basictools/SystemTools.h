@@ -9,6 +9,10 @@ namespace Korvane {
 
 std::string GetDyLibFullPath();
 std::string GetHostFullPath();
+// The product a module is named after: the module file's name, taken after
+// the last separator of either kind, without a "lib" prefix and without its
+// extension ("/a/libQuirvel V.so" and "C:\\x\\Quirvel V.vst3" give "Quirvel V").
+std::string ProductNameFromModulePath(std::string_view modulePath);
 bool IsRunningInJuceKorvaneLibTests();
 bool IsRunningInWrapperLibTests();
 bool GetFileVersion(const std::string& path, std::string& out);
