@@ -249,7 +249,7 @@ struct Page
                                                         0, &lookup),
                      {20, 20, 760, 300});
         ParamList remList;
-        remList.names = {"Frequencies", "Stream"};
+        remList.names = FreePhaseOscilloscopeBase::RoleNames();
         remList.ids = {5, 2};
         remanence = Add(new Measured<RemanenceOscilloscope>("remanence", &generator, remList, &lookup), {20, 340, 560, 300});
         oscilloscope = Add(new Measured<OpenGLOscilloscope>("oscilloscope", &generator, std::vector<int>{3, 4}, &lookup),

@@ -19,6 +19,7 @@
 #include "testsupport/AllocationCounter.h"
 #include "jucekorvanelib/DeclarativeUI/SimulatedMouseEvent.h"
 #include "jucekorvanelib/widgets/rolls/FreeRezirRoll.h"
+#include "jucekorvanelib/widgets/rolls/RollParams.h"
 
 
 namespace {
@@ -80,7 +81,7 @@ struct Bench
     Bench()
     {
         ParamList list;
-        list.names = {"IsRunning", "CurentPosition", "Data", "TrackLength", "Scale", "ScaleMode"};
+        list.names = RollParams::FreeRezirRollRoleNames();
         list.ids = {1, 2, 3, 4, 5, 6};
         list.generator = &generator;
         roll = std::make_unique<Roll>("roll", list, 128, 64, 0);

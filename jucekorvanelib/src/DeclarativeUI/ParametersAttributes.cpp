@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "jucekorvanelib/DeclarativeUI/BuilderNames.h"
 #include "jucekorvanelib/DeclarativeUI/IViewControlled.h"
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
@@ -116,12 +117,15 @@ ParametersAttributes GetParametersAttributes(const XmlNode* node, const std::str
             throw CException("Attribute (param-idx-max) required not defined", kParametersAttributesSource, __LINE__);
         const int first = RawInt(minAttribute);
         const int last = RawInt(maxAttribute);
-        shared.mNumericConstants["PARAM_MIN"] = first;
-        shared.mNumericConstants["PARAM_MAX"] = last;
-        if (shared.mStringConstants.count("PARAM_IDX") == 0)
-            throw CException("PARAM_IDX need to be defined as string when using multi-param", kParametersAttributesSource, __LINE__);
+        shared.mNumericConstants[MultiParamConstants::kMin] = first;
+        shared.mNumericConstants[MultiParamConstants::kMax] = last;
+        if (shared.mStringConstants.count(MultiParamConstants::kIndex) == 0)
+            throw CException(
+                std::string(MultiParamConstants::kIndex) + " need to be defined as string when using multi-param",
+                kParametersAttributesSource, __LINE__);
         for (int i = first; i <= last; ++i) {
-            shared.mStringConstants["PARAM_IDX"] = shared.ResolveText(std::to_string(i), shared.mStringConstants);
+            shared.mStringConstants[MultiParamConstants::kIndex] =
+                shared.ResolveText(std::to_string(i), shared.mStringConstants);
             ParameterNodeAttributes entry = GetParameterNodeAttributes(title, multi, shared);
             out.ids.push_back(entry.id);
             out.titles.push_back(std::move(entry.name));

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "jucekorvanelib/DeclarativeUI/BuilderNames.h"
 #include "jucekorvanelib/DeclarativeUI/ComponentEffects.h"
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
@@ -302,6 +303,7 @@ void SmartComponent::ReadWidgetAttributes(const XmlNode*, const XmlNode*, SShare
 
 void SmartComponent::GetSmartComponentAttribute(const XmlNode* node, SmartComponent* c, SShared& shared)
 {
+    namespace V = PositionVariables;
     const XmlNode* style = shared.GetStyle(node);
     const Reader r{node, style, shared};
     auto& vars = shared.mNumericConstants;
@@ -311,8 +313,8 @@ void SmartComponent::GetSmartComponentAttribute(const XmlNode* node, SmartCompon
     // Parent variables.
     if (parent != nullptr)
     {
-        vars["PW"] = parent->getWidth();
-        vars["PH"] = parent->getHeight();
+        vars[V::kParentWidth] = parent->getWidth();
+        vars[V::kParentHeight] = parent->getHeight();
         if (auto* sp = dynamic_cast<SmartComponent*>(parent); sp != nullptr && sp->GetChildCount() != 0)
         {
             SmartComponent* previous = nullptr;
@@ -324,12 +326,12 @@ void SmartComponent::GetSmartComponentAttribute(const XmlNode* node, SmartCompon
                 }
             if (previous == nullptr)
                 Fail("Error when getting previous component of component " + title);
-            vars["PXB"] = previous->getX();
-            vars["PXE"] = previous->getRight();
-            vars["PXC"] = previous->getX() + previous->getWidth() / 2;
-            vars["PYB"] = previous->getY();
-            vars["PYE"] = previous->getBottom();
-            vars["PYC"] = previous->getY() + previous->getHeight() / 2;
+            vars[V::kPreviousLeft] = previous->getX();
+            vars[V::kPreviousRight] = previous->getRight();
+            vars[V::kPreviousCentreX] = previous->getX() + previous->getWidth() / 2;
+            vars[V::kPreviousTop] = previous->getY();
+            vars[V::kPreviousBottom] = previous->getBottom();
+            vars[V::kPreviousCentreY] = previous->getY() + previous->getHeight() / 2;
         }
     }
 
@@ -374,10 +376,10 @@ void SmartComponent::GetSmartComponentAttribute(const XmlNode* node, SmartCompon
     // Offsets, centres, position.
     if (r.Has("offset-x") || r.Has("offset-y"))
     {
-        x = r.Has("offset-x") ? vars["PXE"] + r.Expr("offset-x") : vars["PXB"];
-        y = r.Has("offset-y") ? vars["PYE"] + r.Expr("offset-y") : vars["PYB"];
-        defW = vars["PXE"] - vars["PXB"];
-        defH = vars["PYE"] - vars["PYB"];
+        x = r.Has("offset-x") ? vars[V::kPreviousRight] + r.Expr("offset-x") : vars[V::kPreviousLeft];
+        y = r.Has("offset-y") ? vars[V::kPreviousBottom] + r.Expr("offset-y") : vars[V::kPreviousTop];
+        defW = vars[V::kPreviousRight] - vars[V::kPreviousLeft];
+        defH = vars[V::kPreviousBottom] - vars[V::kPreviousTop];
     }
     const bool centreX = r.Has("center-x") && !r.Has("offset-x") && !r.Has("x");
     const bool centreY = r.Has("center-y") && !r.Has("offset-y") && !r.Has("y");
@@ -396,7 +398,7 @@ void SmartComponent::GetSmartComponentAttribute(const XmlNode* node, SmartCompon
         Fail(TitlePrefix(title) + "Attribute (y) required not defined");
 
     // Sizes.
-    vars["FILL"] = centreX ? 2.0 * std::min(cx, vars["PW"] - cx) : vars["PW"] - x;
+    vars[V::kFill] = centreX ? 2.0 * std::min(cx, vars[V::kParentWidth] - cx) : vars[V::kParentWidth] - x;
     bool scaleW = false;
     if (r.Has("w"))
     {
@@ -411,7 +413,7 @@ void SmartComponent::GetSmartComponentAttribute(const XmlNode* node, SmartCompon
             Fail(TitlePrefix(title) + "Attribute (w) required not defined");
         w = defW;
     }
-    vars["FILL"] = centreY ? 2.0 * std::min(cy, vars["PH"] - cy) : vars["PH"] - y;
+    vars[V::kFill] = centreY ? 2.0 * std::min(cy, vars[V::kParentHeight] - cy) : vars[V::kParentHeight] - y;
     const std::string scaleMessage = TitlePrefix(title) + "'scale' is available only when using an image to deduce the size.";
     if (r.Has("h") && Text(r.Find("h")) == "scale")
     {
@@ -662,10 +664,12 @@ void SmartComponent::GetSmartComponentAttribute(const XmlNode* node, SmartCompon
     // Inline graphics.
     if (const XmlNode* graphics = node->first_node("graphics"))
     {
-        vars["PW"] = w;
-        vars["PH"] = h;
-        for (const char* v : {"PXB", "PXE", "PXC", "PYB", "PYE", "PYC", "FILL"})
-            vars.erase(v);
+        vars[V::kParentWidth] = w;
+        vars[V::kParentHeight] = h;
+        // the drawing's own frame has no previous component and nothing to fill
+        for (const std::string_view v : V::kAll)
+            if (v != V::kParentWidth && v != V::kParentHeight)
+                vars.erase(std::string(v));
         for (const XmlNode* item = graphics->first_node(); item != nullptr; item = item->next_sibling())
             c->AddGraphicItem(item, shared);
     }

@@ -21,6 +21,7 @@
 #include "basictools/Resources.h"
 #include "basictools/Timing.h"
 #include "jucekorvanelib/graphics/AColour.h"
+#include "jucekorvanelib/graphics/BuilderMacroNames.h"
 #include "jucekorvanelib/graphics/ALookAndFeel.h"
 #include "jucekorvanelib/graphics/KorvaneImageManager.h"
 #include "localization/RuntimeTextTranslation.h"
@@ -105,7 +106,7 @@ UIBuilder::UIBuilder(IGuiMacroStore* macros, SmartComponent* rootComponent, uint
     mShared.mControllerGenerator = this;
     mShared.mParamIdResolver = [this](const std::string& name) { return FindParamId(name); };
     mShared.mStandalone = juce::JUCEApplicationBase::isStandaloneApp();
-    for (const char* name : {"PW", "PH", "PXB", "PXE", "PYB", "PYE", "FILL"})
+    for (const char* name : PositionVariables::kReset)
         mShared.mNumericConstants[name] = 0.0;
     // The MIDI tables of the plug-in and of the editor must agree.
     if (mMidiAssignmentManager != nullptr && !mMidiAssignmentManager->CheckConfiguration(16, 130))
@@ -354,9 +355,9 @@ bool UIBuilder::BuildUIFromXML(const std::string& file, const XmlNode* component
             if (mRootComponent != nullptr) {
                 if (mRootComponent->getParentComponent() == nullptr) {
                     if (mRootComponent->getWidth() != 0)
-                        mShared.mNumericConstants["PW"] = mRootComponent->getWidth();
+                        mShared.mNumericConstants[PositionVariables::kParentWidth] = mRootComponent->getWidth();
                     if (mRootComponent->getHeight() != 0)
-                        mShared.mNumericConstants["PH"] = mRootComponent->getHeight();
+                        mShared.mNumericConstants[PositionVariables::kParentHeight] = mRootComponent->getHeight();
                 }
                 SmartComponent::GetSmartComponentAttribute(components, mRootComponent, mShared);
                 result = section(BuildComponentsNode(components, mRootComponent, 0), "components") && result;
@@ -606,7 +607,7 @@ void UIBuilder::BuildSkinsList()
 {
     mShared.mCurrentSkin.clear();
     mShared.mSkins.clear();
-    mShared.mStringConstants.erase("__SKIN__");
+    mShared.mStringConstants.erase(BuilderMacroNames::kSkin);
 
     const std::string skinsName = GetSkinsFolder();
     std::string folder;
@@ -657,7 +658,7 @@ void UIBuilder::BuildSkinsList()
     std::sort(skins.begin(), skins.end(), [](const SkinRecord& a, const SkinRecord& b) { return a.name < b.name; });
 
     std::string stored;
-    if (!GetStringMacro("__SKIN__", stored, 0))
+    if (!GetStringMacro(BuilderMacroNames::kSkin, stored, 0))
         return;
     auto match = std::find_if(skins.begin(), skins.end(),
                               [&](const SkinRecord& s) { return s.name == stored || s.file == stored; });
@@ -669,7 +670,7 @@ void UIBuilder::BuildSkinsList()
     } else {
         mShared.mCurrentSkin = skins.size() == 1 ? skins.front().name : std::string();
     }
-    mShared.mStringConstants.emplace("__SKIN__", mShared.mCurrentSkin);
+    mShared.mStringConstants.emplace(BuilderMacroNames::kSkin, mShared.mCurrentSkin);
 }
 
 void UIBuilder::SetSkin(const std::string& name)
@@ -679,7 +680,7 @@ void UIBuilder::SetSkin(const std::string& name)
     const auto& skins = mShared.mSkins;
     if (std::none_of(skins.begin(), skins.end(), [&](const SkinRecord& s) { return s.name == name; }))
         return;
-    SetStringMacro("__SKIN__", name, true, mShared.mSlotIndex);
+    SetStringMacro(BuilderMacroNames::kSkin, name, true, mShared.mSlotIndex);
     // The editor view shows the root; without one set, the root view that
     // this builder serves.
     if (BaseView* view = mEditorView != nullptr ? mEditorView : mBaseView)
@@ -691,7 +692,7 @@ void UIBuilder::SetSkin(const std::string& name)
 void UIBuilder::EnterBuiltinConstants()
 {
     auto& numeric = mShared.mNumericConstants;
-    for (const char* name : {"PW", "PH", "PXB", "PXE", "PYB", "PYE", "FILL"})
+    for (const char* name : PositionVariables::kReset)
         numeric[name] = 0.0;
     numeric.emplace("__HOSTED__", mShared.mHosted ? 1.0 : 0.0);
     numeric.emplace("__SIDEPANEL_ONLY__", 0.0);
@@ -742,7 +743,8 @@ void UIBuilder::BuildConstantItem(const XmlNode* node)
     const std::string name = AttributeText(nameA);
     if (name.empty() || name[0] == '-' || (name[0] >= '0' && name[0] <= '9'))
         throw CException("Constants can't begin with a '-' or a number: " + name, kUIBuilderSource, __LINE__);
-    const bool ignoreIfExists = AttributeText(node->first_attribute("ignore-if-exists")) == "1" || name == "__SKIN__";
+    const bool ignoreIfExists =
+        AttributeText(node->first_attribute("ignore-if-exists")) == "1" || name == BuilderMacroNames::kSkin;
 
     // The value of a parameter-bound constant: the "val" of the child at the
     // parameter's current discrete index.
@@ -797,7 +799,7 @@ void UIBuilder::BuildConstantItem(const XmlNode* node)
     } else if (name == "BLOCK_IDX") {
         throw CException("Constant " + name + " is reserved by ParamBlockSelector.", kUIBuilderSource, __LINE__);
     }
-    if (name == "__SKIN__") {
+    if (name == BuilderMacroNames::kSkin) {
         if (mShared.mSkins.empty()) {
             CLog::Log("gui", kLogNotice,
                       "[UIBuilder] Found __SKIN__ macro definition but no skins are available. Let's ignore it.");
@@ -809,24 +811,24 @@ void UIBuilder::BuildConstantItem(const XmlNode* node)
         if (v == nullptr)
             throw CException("Attribute (value) required not defined", kUIBuilderSource, __LINE__);
         mShared.mCurrentSkin = mShared.ResolveText(AttributeText(v), mShared.mStringConstants);
-        AddStringConstant(mShared, "__SKIN__", mShared.mCurrentSkin, true);
+        AddStringConstant(mShared, BuilderMacroNames::kSkin, mShared.mCurrentSkin, true);
         const auto& skins = mShared.mSkins;
         if (std::none_of(skins.begin(), skins.end(),
                          [&](const SkinRecord& s) { return s.name == mShared.mCurrentSkin; }))
             throw CException("[UIBuilder] Default value for __SKIN__ macro is not a valid skin (" + AttributeText(v) + ")",
                              kUIBuilderSource, __LINE__);
         std::string stored;
-        if (mShared.mSlotIndex == 0 && !GetStringMacro("__SKIN__", stored, 0))
-            SetStringMacro("__SKIN__", mShared.mCurrentSkin, true, 0);
+        if (mShared.mSlotIndex == 0 && !GetStringMacro(BuilderMacroNames::kSkin, stored, 0))
+            SetStringMacro(BuilderMacroNames::kSkin, mShared.mCurrentSkin, true, 0);
         return;
     }
-    if (name == "__LANGUAGE__") {
+    if (name == BuilderMacroNames::kLanguage) {
         if (node->first_attribute("param") != nullptr) {
             if (mLanguageParamController == nullptr)
                 mLanguageParamController = ControllerOfParamAttribute(node, mShared, name, nullptr).release();
             std::string stored;
             const std::vector<std::string>& items = mLanguageParamController->GetItemList();
-            if (GetStringMacro("__LANGUAGE__", stored, mShared.mSlotIndex) && !stored.empty()) {
+            if (GetStringMacro(BuilderMacroNames::kLanguage, stored, mShared.mSlotIndex) && !stored.empty()) {
                 SetLanguage(stored);
                 auto it = std::find(items.begin(), items.end(), stored);
                 if (it != items.end()) {
@@ -838,11 +840,12 @@ void UIBuilder::BuildConstantItem(const XmlNode* node)
                 SetLanguage(mLanguageParamController->GetValueText());
             }
         }
-        AddStringConstant(mShared, "__LANGUAGE__", RuntimeTextTranslation::GetInstance().GetDictionary().mLanguage,
+        AddStringConstant(mShared, BuilderMacroNames::kLanguage,
+                          RuntimeTextTranslation::GetInstance().GetDictionary().mLanguage,
                           ignoreIfExists);
         return;
     }
-    if (name == "__SIZE__") {
+    if (name == BuilderMacroNames::kSize) {
         if (!mShared.mSizeValue.empty())
             return;
         int32_t id = -1;
@@ -888,7 +891,7 @@ void UIBuilder::SetLanguage(const std::string& language)
     if (std::find(items.begin(), items.end(), language) == items.end())
         return;
     translation.GetDictionary().SetLanguage(language);
-    SetStringMacro("__LANGUAGE__", language, true, mShared.mSlotIndex);
+    SetStringMacro(BuilderMacroNames::kLanguage, language, true, mShared.mSlotIndex);
 }
 
 }  // namespace Korvane::JuceKorvaneLib::DeclarativeUI

@@ -10,6 +10,7 @@
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include "jucekorvanelib/DeclarativeUI/BaseView.h"
+#include "jucekorvanelib/DeclarativeUI/BuilderNames.h"
 #include "jucekorvanelib/DeclarativeUI/TooltipManager.h"
 #include "jucekorvanelib/DeclarativeUI/UIBuilder.h"
 #include "jucekorvanelib/DeclarativeUI/DebugWindowFactory.h"
@@ -35,23 +36,23 @@ const std::set<std::string>& SkippedNames()
 void SetPositionConstantsFromLastChild(SShared& shared, SmartComponent* parent)
 {
     auto& n = shared.mNumericConstants;
-    n["PW"] = parent->getWidth();
-    n["PH"] = parent->getHeight();
+    n[PositionVariables::kParentWidth] = parent->getWidth();
+    n[PositionVariables::kParentHeight] = parent->getHeight();
     SmartComponent* last = parent->GetChild(parent->GetLastChildName(), false);
     if (last == nullptr)
         return;
     const juce::Rectangle<int> b = last->getBounds();
-    n["PXB"] = b.getX();
-    n["PXE"] = b.getRight();
-    n["PYB"] = b.getY();
-    n["PYE"] = b.getBottom();
-    n["PXC"] = b.getWidth() / 2 + b.getX();
-    n["PYC"] = b.getHeight() / 2 + b.getY();
+    n[PositionVariables::kPreviousLeft] = b.getX();
+    n[PositionVariables::kPreviousRight] = b.getRight();
+    n[PositionVariables::kPreviousTop] = b.getY();
+    n[PositionVariables::kPreviousBottom] = b.getBottom();
+    n[PositionVariables::kPreviousCentreX] = b.getWidth() / 2 + b.getX();
+    n[PositionVariables::kPreviousCentreY] = b.getHeight() / 2 + b.getY();
 }
 
 void ResetPositionConstants(SShared& shared)
 {
-    for (const char* name : {"PW", "PH", "PXB", "PXE", "PYB", "PYE", "FILL"})
+    for (const char* name : PositionVariables::kReset)
         shared.mNumericConstants[name] = 0.0;
 }
 
@@ -112,8 +113,8 @@ void UIBuilder::ResolveGenericComponentTag(const XmlNode* node, std::string& ele
 
 bool UIBuilder::BuildComponentsNode(const XmlNode* node, SmartComponent* parent, int depth)
 {
-    mShared.mNumericConstants["PW"] = parent->getWidth();
-    mShared.mNumericConstants["PH"] = parent->getHeight();
+    mShared.mNumericConstants[PositionVariables::kParentWidth] = parent->getWidth();
+    mShared.mNumericConstants[PositionVariables::kParentHeight] = parent->getHeight();
     ForEachMacroItem(
         node, mShared,
         [&](const XmlNode* child) {

@@ -7,6 +7,7 @@
 #include "basictools/Log.h"
 #include "basictools/Resources.h"
 #include "jucekorvanelib/MultiColumnBrowser/MCBBrowserListContainer.h"
+#include "jucekorvanelib/graphics/BuilderMacroNames.h"
 #include "jucekorvanelib/Utils/XMLUtils.h"
 
 namespace Korvane::JuceKorvaneLib {
@@ -112,14 +113,15 @@ void MCBBrowserItem::UpdateAfterChildrenLoading()
     if (!mConversionFile.empty() && mImageNames.empty() && mIconNames.empty()) {
         std::string path = mConversionFile;
         std::string shared;
-        if (path.find("__SHARED__") != std::string::npos || path.find("IMG_SHARED_PATH_HX8") != std::string::npos) {
+        if (path.find(BuilderMacroNames::kShared) != std::string::npos ||
+            path.find("IMG_SHARED_PATH_HX8") != std::string::npos) {
             shared = Resources::GetInstance().GetSharedFolder();
             const auto replace = [&path](const std::string& key, const std::string& value) {
                 for (std::size_t p = path.find(key); p != std::string::npos; p = path.find(key, p + value.size()))
                     path.replace(p, key.size(), value);
             };
             replace("IMG_SHARED_PATH_HX8", Join(Join(shared, "hx8_images"), ""));
-            replace("__SHARED__", shared);
+            replace(BuilderMacroNames::kShared, shared);
         } else {
             std::string folder;
             if (Resources::GetInstance().FindFile(path, folder, false))

@@ -1,4 +1,5 @@
 #include "jucekorvanelib/MultiColumnBrowser/MCBDispatcher.h"
+#include "jucekorvanelib/MultiColumnBrowser/MCBKeys.h"
 
 #include <functional>
 
@@ -38,6 +39,12 @@ void LogError(const std::string& text)
 
 }  // namespace
 
+const std::vector<std::string>& MCBDispatcher::RoleNames()
+{
+    static const std::vector<std::string> names{kBrowserParamNames[0]};
+    return names;
+}
+
 MCBDispatcher* MCBDispatcher::Create(const XmlNode* node, const std::string& title, SShared& shared)
 {
     DeclarativeUI::ParametersAttributes attributes = DeclarativeUI::GetParametersAttributes(node, title, shared);
@@ -46,7 +53,7 @@ MCBDispatcher* MCBDispatcher::Create(const XmlNode* node, const std::string& tit
     if (attributes.ids.empty()) {
         if (attributes.mainId != -1) {
             params.ids = {attributes.mainId};
-            params.names = {"selected-item"};
+            params.names = RoleNames();
         }
     } else {
         params = ParamList(std::move(attributes));
@@ -56,7 +63,7 @@ MCBDispatcher* MCBDispatcher::Create(const XmlNode* node, const std::string& tit
 
 MCBDispatcher::MCBDispatcher(const XmlNode* node, const std::string& title, SShared& shared, const ParamList& params)
     : SmartComponent(title),
-      IViewControlledWithParamList(shared.mControllerGenerator, this, params.WithParamNames({"selected-item"}))
+      IViewControlledWithParamList(shared.mControllerGenerator, this, params.WithParamNames(RoleNames()))
 {
     if (const XmlAttribute* a = FindAttribute("default-browser", node, shared.GetStyle(node))) {
         const std::string text = DeclarativeUI::AttributeText(a);

@@ -22,6 +22,8 @@ class MCBDispatcher : public DeclarativeUI::SmartComponent,
                       public IMCBBrowser::Listener
 {
 public:
+    // The role of its one parameter slot: the browsers' selected item.
+    static const std::vector<std::string>& RoleNames();
     // Element "MCBDispatcher".
     static MCBDispatcher* Create(const XmlNode* node, const std::string& title, DeclarativeUI::SShared& shared);
 

@@ -38,6 +38,13 @@ class SmartComponent;
 // The internal signals of a tutorial step's pre-action are named by this
 // prefix followed directly by their signature word ("void", "int_int", ...).
 inline constexpr char PreActionSignalPrefix[] = "__Internal_PreAction";
+// The signature words, in the order the action looks a requested name up:
+// none, one integer, two integers, an integer and a float, one text, two
+// texts, a text and an integer, a text and two integers, one double, two
+// doubles, a double and an integer.
+inline constexpr std::array<const char*, 11> PreActionSignatureWords{
+    "void",       "int",            "int_int", "int_float",     "string",    "string_string",
+    "string_int", "string_int_int", "double",  "double_double", "double_int"};
 
 class TutoFocusComponent;
 class TutoListComponent;
@@ -55,7 +62,7 @@ public:
     // The news offer is made until this value is stored.
     static constexpr int kNewsOfferDone = 5;
     static constexpr const char* kPreActionPrefix = PreActionSignalPrefix;
-    static constexpr std::size_t kPreSignalCount = 11;
+    static constexpr std::size_t kPreSignalCount = PreActionSignatureWords.size();
     static constexpr const char* kSource = "jucekorvanelib/src/Tutorials/TutorialAction";
 
     // Reads the tutorials below "<resources>gui_xml/tutorials" and stores
@@ -118,7 +125,7 @@ public:
     std::size_t GetCurrentScreenIndex() const { return mCurrentScreenIndex; }
     const std::vector<int>& GetBoundParamIds() const { return mBoundIds; }
     ITutorialHost& GetHost() const { return mHost; }
-    // The pre-signal of a type suffix ("void", "int", ...); null until first used.
+    // The pre-signal of the signature word at that position; null until first used.
     const void* GetPreSignal(std::size_t index) const { return mPreSignals[index].get(); }
 
 private:
@@ -126,7 +133,7 @@ private:
                    std::vector<int> ids, std::string tutoFolder);
     void MakeStartOffer();
     template <class Sig>
-    bool Deliver(DeclarativeUI::Slots* receiver, const std::string& suffix, const std::string& slot, std::size_t index,
+    bool Deliver(DeclarativeUI::Slots* receiver, const std::string& slot, std::size_t index,
                  const std::function<void(boost::signals2::signal<Sig>&)>& emit);
 
     std::string mName;

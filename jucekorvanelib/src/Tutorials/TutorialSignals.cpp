@@ -19,25 +19,12 @@ using namespace DeclarativeUI;
 
 namespace {
 
-// The type suffixes in the order of the pre-signal table, with the
-// signature value of each.
-struct PreSignalType
-{
-    const char* suffix;
-    SignatureType type;
-};
-constexpr PreSignalType kPreSignalTypes[TutorialAction::kPreSignalCount] = {
-    {"void", e_void_void},
-    {"int", e_void_int},
-    {"int_int", e_void_int_int},
-    {"int_float", e_void_int_float},
-    {"string", e_void_string},
-    {"string_string", e_void_string_string},
-    {"string_int", e_void_string_int},
-    {"string_int_int", e_void_string_int_int},
-    {"double", e_void_double},
-    {"double_double", e_void_double_double},
-    {"double_int", e_void_double_int},
+// The signature of the slots that each pre-signal reaches, in the order of
+// the signature words.
+constexpr SignatureType kPreSignalTypes[TutorialAction::kPreSignalCount] = {
+    e_void_void,   e_void_int,           e_void_int_int,        e_void_int_float,
+    e_void_string, e_void_string_string, e_void_string_int,     e_void_string_int_int,
+    e_void_double, e_void_double_double, e_void_double_int,
 };
 
 int ToInt(const std::string& text)
@@ -58,10 +45,10 @@ bool TutorialAction::RegisterSignalImpl(const std::string& name)
 {
     const std::string prefix = kPreActionPrefix;
     for (std::size_t i = 0; i < kPreSignalCount; ++i) {
-        if (name != prefix + kPreSignalTypes[i].suffix)
+        if (name != prefix + PreActionSignatureWords[i])
             continue;
         bool made = false;
-        SignalConnector::CallWithSignature(kPreSignalTypes[i].type, [&](auto tag) {
+        SignalConnector::CallWithSignature(kPreSignalTypes[i], [&](auto tag) {
             using Sig = typename decltype(tag)::type;
             auto signal = std::make_shared<boost::signals2::signal<Sig>>();
             RegisterSignal<Sig>(name, signal.get());
@@ -75,10 +62,10 @@ bool TutorialAction::RegisterSignalImpl(const std::string& name)
 }
 
 template <class Sig>
-bool TutorialAction::Deliver(Slots* receiver, const std::string& suffix, const std::string& slot, std::size_t index,
+bool TutorialAction::Deliver(Slots* receiver, const std::string& slot, std::size_t index,
                              const std::function<void(boost::signals2::signal<Sig>&)>& emit)
 {
-    const std::string signalName = std::string(kPreActionPrefix) + suffix;
+    const std::string signalName = std::string(kPreActionPrefix) + PreActionSignatureWords[index];
     SignalConnector connector(this, receiver);
     if (!connector.Connect(signalName, slot)) {
         TUTO_ERROR("Tutorials - [SendPreSignal] Couldn't connect signal ", signalName);
@@ -107,42 +94,42 @@ bool TutorialAction::SendPreSignal(const TutoSignal& signal)
         bool delivered = false;
         switch (entry.mType) {
         case e_void_void:
-            delivered = Deliver<void()>(receiver, "void", slot, 0, [](auto& s) { s(); });
+            delivered = Deliver<void()>(receiver, slot, 0, [](auto& s) { s(); });
             break;
         case e_void_int:
             // An empty value has nothing to read: the delivery fails.
             if (n >= 1) {
                 const int a = ToInt(tokens[0]);
-                delivered = Deliver<void(int)>(receiver, "int", slot, 1, [a](auto& s) { s(a); });
+                delivered = Deliver<void(int)>(receiver, slot, 1, [a](auto& s) { s(a); });
             }
             break;
         case e_void_int_int:
             if (n == 2) {
                 const int a = ToInt(tokens[0]), b = ToInt(tokens[1]);
-                delivered = Deliver<void(int, int)>(receiver, "int_int", slot, 2, [a, b](auto& s) { s(a, b); });
+                delivered = Deliver<void(int, int)>(receiver, slot, 2, [a, b](auto& s) { s(a, b); });
             }
             break;
         case e_void_int_float:
             if (n == 2) {
                 const int a = ToInt(tokens[0]);
                 const float b = std::stof(tokens[1]);
-                delivered = Deliver<void(int, float)>(receiver, "int_float", slot, 3, [a, b](auto& s) { s(a, b); });
+                delivered = Deliver<void(int, float)>(receiver, slot, 3, [a, b](auto& s) { s(a, b); });
             }
             break;
         case e_void_string: {
             const std::string text = signal.value;
-            delivered = Deliver<void(const std::string&)>(receiver, "string", slot, 4, [&text](auto& s) { s(text); });
+            delivered = Deliver<void(const std::string&)>(receiver, slot, 4, [&text](auto& s) { s(text); });
             break;
         }
         case e_void_string_string:
             if (n == 2)
                 delivered = Deliver<void(const std::string&, const std::string&)>(
-                    receiver, "string_string", slot, 5, [&tokens](auto& s) { s(tokens[0], tokens[1]); });
+                    receiver, slot, 5, [&tokens](auto& s) { s(tokens[0], tokens[1]); });
             break;
         case e_void_string_int:
             if (n == 2) {
                 const int b = ToInt(tokens[1]);
-                delivered = Deliver<void(const std::string&, int)>(receiver, "string_int", slot, 6,
+                delivered = Deliver<void(const std::string&, int)>(receiver, slot, 6,
                                                                    [&tokens, b](auto& s) { s(tokens[0], b); });
             }
             break;
@@ -150,27 +137,27 @@ bool TutorialAction::SendPreSignal(const TutoSignal& signal)
             if (n == 3) {
                 const int b = ToInt(tokens[1]), c = ToInt(tokens[2]);
                 delivered = Deliver<void(const std::string&, int, int)>(
-                    receiver, "string_int_int", slot, 7, [&tokens, b, c](auto& s) { s(tokens[0], b, c); });
+                    receiver, slot, 7, [&tokens, b, c](auto& s) { s(tokens[0], b, c); });
             }
             break;
         case e_void_double:
             if (n >= 1) {
                 const double a = std::stod(tokens[0]);
-                delivered = Deliver<void(double)>(receiver, "double", slot, 8, [a](auto& s) { s(a); });
+                delivered = Deliver<void(double)>(receiver, slot, 8, [a](auto& s) { s(a); });
             }
             break;
         case e_void_double_double:
             if (n == 2) {
                 const double a = std::stod(tokens[0]), b = std::stod(tokens[1]);
                 delivered =
-                    Deliver<void(double, double)>(receiver, "double_double", slot, 9, [a, b](auto& s) { s(a, b); });
+                    Deliver<void(double, double)>(receiver, slot, 9, [a, b](auto& s) { s(a, b); });
             }
             break;
         case e_void_double_int:
             if (n == 2) {
                 const double a = std::stod(tokens[0]);
                 const int b = ToInt(tokens[1]);
-                delivered = Deliver<void(double, int)>(receiver, "double_int", slot, 10, [a, b](auto& s) { s(a, b); });
+                delivered = Deliver<void(double, int)>(receiver, slot, 10, [a, b](auto& s) { s(a, b); });
             }
             break;
         default:

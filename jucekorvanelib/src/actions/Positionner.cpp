@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "jucekorvanelib/DeclarativeUI/BuilderNames.h"
 #include "jucekorvanelib/DeclarativeUI/UIBuilderUtils.h"
 #include "basictools/ArithmeticExpression.h"
 #include "basictools/CException.h"
@@ -32,8 +33,8 @@ ISmartComponentListener* Positionner::Create(const XmlNode* node, const std::str
         throw CException(title + ": Component " + parentName + " not found.", kPositionnerSource, __LINE__);
     const double pw = parent->getWidth();
     const double ph = parent->getHeight();
-    shared.mNumericConstants["PW"] = pw;
-    shared.mNumericConstants["PH"] = ph;
+    shared.mNumericConstants[DeclarativeUI::PositionVariables::kParentWidth] = pw;
+    shared.mNumericConstants[DeclarativeUI::PositionVariables::kParentHeight] = ph;
 
     std::vector<Layout> layouts;
     for (const XmlNode* l : ChildrenNamed(node, "layout")) {

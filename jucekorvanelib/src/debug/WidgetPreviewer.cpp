@@ -9,6 +9,7 @@
 #include "basictools/Resources.h"
 #include "basictools/StringTools.h"
 #include "basictools/SystemTools.h"
+#include "jucekorvanelib/DeclarativeUI/BuilderNames.h"
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
 #include "jucekorvanelib/DeclarativeUI/UIBuilder.h"
@@ -157,7 +158,9 @@ PreviewText MakePreviewText(const std::string& componentText, const std::vector<
 
     if (shared != nullptr)
     {
-        t = FormatNamedArgs(t, shared->mNumericConstants, {"PW", "PH", "PXE", "PYE", "FILL"});
+        namespace V = DeclarativeUI::PositionVariables;
+        t = FormatNamedArgs(t, shared->mNumericConstants,
+                            {V::kParentWidth, V::kParentHeight, V::kPreviousRight, V::kPreviousBottom, V::kFill});
         stlutils::StringConstants table = shared->mStringConstants;
         for (const auto& [name, value] : loopVariables)
             table[name] = value;

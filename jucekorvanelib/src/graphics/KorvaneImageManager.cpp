@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "basictools/CException.h"
+#include "jucekorvanelib/graphics/BuilderMacroNames.h"
 #include "basictools/Log.h"
 #include "basictools/Resources.h"
 #include "basictools/StlUtils.h"
@@ -518,7 +519,7 @@ bool KorvaneImageManager::IsImageEmpty(const juce::Image& image)
 
 void KorvaneImageManager::SetSize(const std::string& size)
 {
-    mConstants["__SIZE__"] = size;
+    mConstants[BuilderMacroNames::kSize] = size;
     if (size == mCurrentSize)
         return;
     mCurrentSize = size;
@@ -537,14 +538,15 @@ void KorvaneImageManager::InitSharedFolder()
     }
     if (candidate != mSharedFolder) {
         mSharedFolder = candidate;
-        mConstants["__SHARED__"] = candidate;
+        mConstants[BuilderMacroNames::kShared] = candidate;
     }
 }
 
 void KorvaneImageManager::RefreshSizeDependentImages()
 {
     const auto dependent = [](const std::string& key) {
-        return key.find("__SIZE__") != std::string::npos || key.find("__SHARED__") != std::string::npos;
+        return key.find(BuilderMacroNames::kSize) != std::string::npos ||
+               key.find(BuilderMacroNames::kShared) != std::string::npos;
     };
     for (auto& [key, entry] : mImages) {
         if (!entry.image.isValid() || !dependent(key))

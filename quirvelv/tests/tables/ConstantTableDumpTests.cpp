@@ -17,10 +17,12 @@
 #include "fwupdate/PackageKeys.h"
 #include "fwupdate/Progression.h"
 #include "jucekorvanelib/DeclarativeUI/BuilderNames.h"
+#include "jucekorvanelib/graphics/BuilderMacroNames.h"
 #include "jucekorvanelib/debug/WidgetPreviewer.h"
 #include "jucekorvanelib/graphics/ShadowEffectNames.h"
 #include "jucekorvanelib/Json/TagFile.h"
 #include "jucekorvanelib/Midi/MidiNoteNames.h"
+#include "jucekorvanelib/MultiColumnBrowser/MCBDispatcher.h"
 #include "jucekorvanelib/MultiColumnBrowser/MCBKeys.h"
 #include "jucekorvanelib/MultiColumnBrowser/SearchFilterType.h"
 #include "jucekorvanelib/Preset/PreferenceKeys.h"
@@ -31,13 +33,29 @@
 #include "jucekorvanelib/PresetBrowser/PresetBrowserModel.h"
 #include "jucekorvanelib/PresetBrowser/PresetListQuery.h"
 #include "jucekorvanelib/Tutorials/TutorialAction.h"
+#include "jucekorvanelib/widgets/combobox/Combobox.h"
+#include "jucekorvanelib/widgets/curves/MiniFileBrowser.h"
 #include "jucekorvanelib/widgets/envelopes/ADSREnvelope.h"
 #include "jucekorvanelib/widgets/eqscreens/MultiBandEQ.h"
 #include "jucekorvanelib/widgets/filterscreens/FilterScreens.h"
 #include "jucekorvanelib/widgets/filterscreens/LfoShapeScreen.h"
+#include "jucekorvanelib/widgets/functions/FunctionEditor.h"
+#include "jucekorvanelib/widgets/highlight/HighlightContainer.h"
+#include "jucekorvanelib/widgets/highlight/HighlightMenu.h"
+#include "jucekorvanelib/widgets/keyboards/KeyboardSelector.h"
+#include "jucekorvanelib/widgets/layout/DynaList.h"
+#include "jucekorvanelib/widgets/meters/IVuMeter.h"
+#include "jucekorvanelib/widgets/pads/XYPad.h"
+#include "jucekorvanelib/widgets/rolls/RollParams.h"
 #include "jucekorvanelib/widgets/routing/Stomps.h"
+#include "jucekorvanelib/widgets/samples/DiscreteSampleViewer.h"
+#include "jucekorvanelib/widgets/samples/SampleLoader.h"
+#include "jucekorvanelib/widgets/scopes/Oscilloscopes.h"
+#include "jucekorvanelib/widgets/scopes/StreamFeedbackTracer.h"
 #include "jucekorvanelib/widgets/sliders/views/KnobAttributeNames.h"
 #include "jucekorvanelib/widgets/sliders/views/TextSlider.h"
+#include "jucekorvanelib/widgets/steps/RezirRoll.h"
+#include "jucekorvanelib/widgets/visuals/PolyVisualizer.h"
 #include "korvaneusblib/connection/DeviceDescriptions.h"
 #include "platform/LocalIpc.h"
 #include "plugincommon/core/gui/effects/CurveScreens.h"
@@ -50,6 +68,7 @@
 #include "ui/ProductScreenNames.h"
 #include "updatemanager/Constants.h"
 #include "wrapperlib/Midi/ControllerDisplayTexts.h"
+#include "wrapperlib/Remote/RemoteController.h"
 #include "wrapperlib/VST3/ControllerFrameTexts.h"
 #include "wrapperlib/VST3/HostStateChunk.h"
 #include "wrapperlib/VST3/NksNames.h"
@@ -549,6 +568,60 @@ void EnvelopeAndBandTables(TableDump& fixed)
     fixed.Line("StompsNames", Stomps::kStopLoadingName);
 }
 
+void BuilderNameTables(TableDump& fixed)
+{
+    for (const char* macro : {BuilderMacroNames::kSkin, BuilderMacroNames::kSize, BuilderMacroNames::kLanguage,
+                              BuilderMacroNames::kShared})
+        fixed.Line("BuilderMacroNames", macro);
+    for (const char* variable : DeclarativeUI::PositionVariables::kAll)
+        fixed.Line("PositionVariables", variable);
+    namespace M = DeclarativeUI::MultiParamConstants;
+    for (const char* constant : {M::kIndex, M::kMin, M::kMax})
+        fixed.Line("MultiParamConstants", constant);
+}
+
+void AttributeWordTables(TableDump& fixed)
+{
+    const std::string table = "AttributeValueWords";
+    NameList(fixed, table, "Combobox", Combobox::kRenamePolicyWords);
+    NameList(fixed, table, "DynaList", DynaListAttributes::kDisplayWords);
+    NameList(fixed, table, "IVuMeter", IVuMeter::kMappingWords);
+    NameList(fixed, table, "StreamFeedbackTracer", StreamFeedbackTracer::kComputingWords);
+}
+
+void RoleListTables(TableDump& fixed)
+{
+    // the function editor's list also serves the data-parameter editor
+    const std::pair<const char*, const std::vector<std::string>&> widgets[] = {
+        {"FunctionEditor", FunctionEditor::ExpectedParamNames()},
+        {"FreeRezirRoll", RollParams::FreeRezirRollRoleNames()},
+        {"FreeVelocityRoll", RollParams::FreeVelocityRollRoleNames()},
+        {"RezirRoll", RezirRoll::ExpectedNames()},
+        {"KeyboardSelector", KeyboardSelector::RoleNames()},
+        {"EnvFollowerVisualizer", EnvFollowerVisualizer::RoleNames()},
+        {"FreePhaseOscilloscopeBase", FreePhaseOscilloscopeBase::RoleNames()},
+        {"CreativeSamplerVisualizer", CreativeSamplerVisualizer::ParamNames()},
+        {"PolyVisualizer", PolyVisualizer::GetParamNames()},
+        {"HighlightMenu", HighlightMenu::RoleNames()},
+        {"HighlightContainer", HighlightContainer::RoleNames()},
+        {"SampleLoader", SampleLoader::RoleNames()},
+        {"XYPad", XYPad::RoleNames()},
+        {"MultiBandEQ", MultiBandEQ::RoleNames()},
+        {"MiniFileBrowserControlled", MiniFileBrowserControlled::RoleNames()},
+        {"MCBDispatcher", MCBDispatcher::RoleNames()}};
+    for (const auto& [widget, roles] : widgets)
+        for (std::size_t i = 0; i < roles.size(); ++i)
+            fixed.Line(std::string("WidgetRoles\t") + widget, i, roles[i]);
+}
+
+void PreActionTables(TableDump& fixed)
+{
+    int index = 0;
+    for (const char* word : PreActionSignatureWords)
+        fixed.Line("PreActionSignatureWords", index++, word);
+    fixed.Line("RemoteConsolePreActionSignal", Korvane::WrapperLib::RemoteController::kPreActionSignal);
+}
+
 } // namespace
 
 TEST(ConstantTables, DumpMatchesTheGoldenFiles)
@@ -587,6 +660,10 @@ TEST(ConstantTables, DumpMatchesTheGoldenFiles)
     UpdatePanelTables(fixed, authored);
     FilterScreenTables(fixed);
     EnvelopeAndBandTables(fixed);
+    BuilderNameTables(fixed);
+    AttributeWordTables(fixed);
+    RoleListTables(fixed);
+    PreActionTables(fixed);
     ExpectMatchesGolden(fixed.Text(), "fixed.txt");
     ExpectMatchesGolden(authored.Text(), "authored.txt");
 }

@@ -26,4 +26,17 @@ TEST(ConstantTables, ReadDuringStaticInitialisationTheyAreComplete)
     EXPECT_EQ(early.formerFolders, 3u);
     EXPECT_EQ(early.resultNames, 21u);
     EXPECT_EQ(early.unitAbbreviations, 3u);
+    EXPECT_EQ(early.highlightContainerRoles, now.highlightContainerRoles);
+    ASSERT_EQ(early.highlightContainerRoles.size(), 4u);
+    EXPECT_EQ(early.highlightContainerRoles.back(), "highlighted-region");
+    EXPECT_EQ(early.highlightMenuRoles, now.highlightMenuRoles);
+    ASSERT_EQ(early.highlightMenuRoles.size(), 3u);
+    EXPECT_EQ(early.highlightMenuRoles.front(), "highlight-on");
+    EXPECT_EQ(early.dispatcherRoles, std::vector<std::string>{"selected-item"});
+    EXPECT_EQ(early.polyVisualizerRoles, now.polyVisualizerRoles);
+    ASSERT_EQ(early.polyVisualizerRoles.size(), 62u);
+    EXPECT_EQ(early.polyVisualizerRoles[36], "VignetteAmount");
+    EXPECT_EQ(early.positionVariables, now.positionVariables);
+    ASSERT_EQ(early.positionVariables.size(), 9u);
+    EXPECT_EQ(early.positionVariables.back(), "FILL");
 }

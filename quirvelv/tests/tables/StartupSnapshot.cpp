@@ -8,7 +8,12 @@
 #include "jucekorvanelib/Preset/ProductTable.h"
 #include "jucekorvanelib/PresetBrowser/PresetDatabaseSchema.h"
 #include "jucekorvanelib/PresetBrowser/PresetListQuery.h"
+#include "jucekorvanelib/DeclarativeUI/BuilderNames.h"
+#include "jucekorvanelib/MultiColumnBrowser/MCBDispatcher.h"
 #include "jucekorvanelib/graphics/ShadowEffectNames.h"
+#include "jucekorvanelib/widgets/highlight/HighlightContainer.h"
+#include "jucekorvanelib/widgets/highlight/HighlightMenu.h"
+#include "jucekorvanelib/widgets/visuals/PolyVisualizer.h"
 #include "jucekorvanelib/widgets/sliders/views/TextSlider.h"
 
 using namespace Korvane::JuceKorvaneLib;
@@ -34,6 +39,12 @@ StartupSnapshot TakeSnapshot()
     s.formerFolders = GetFormerProductFolders().size();
     s.resultNames = Korvane::Cobwire::Result::CodeTable().size();
     s.unitAbbreviations = TextSlider::UnitAbbreviations().size();
+    s.highlightContainerRoles = HighlightContainer::RoleNames();
+    s.highlightMenuRoles = HighlightMenu::RoleNames();
+    s.dispatcherRoles = MCBDispatcher::RoleNames();
+    s.polyVisualizerRoles = PolyVisualizer::GetParamNames();
+    for (const char* name : DeclarativeUI::PositionVariables::kAll)
+        s.positionVariables.emplace_back(name);
     return s;
 }
 

@@ -19,6 +19,12 @@ struct StartupSnapshot
     std::size_t formerFolders = 0;
     std::size_t resultNames = 0;
     std::size_t unitAbbreviations = 0;
+    // role lists built from other constants
+    std::vector<std::string> highlightContainerRoles;
+    std::vector<std::string> highlightMenuRoles;
+    std::vector<std::string> dispatcherRoles;
+    std::vector<std::string> polyVisualizerRoles;
+    std::vector<std::string> positionVariables;
 };
 
 // Taken during the static initialisation of its own unit.

@@ -16,7 +16,6 @@ namespace Korvane::WrapperLib {
 namespace {
 
 constexpr const char* kLogCategory = "krc";
-constexpr const char* kPreActionKey = "__Internal_PreActionvoid";
 
 std::string NotFound(const std::string& name)
 {
@@ -315,13 +314,13 @@ std::string RemoteController::CompleteHelp(const Tokens& tokens, int index) cons
 
 bool RemoteController::RegisterSignalImpl(const std::string& key)
 {
-    if (key != kPreActionKey)
+    if (key != kPreActionSignal)
         return false;
     // The signal table keeps the first registration of a key: the signal is
     // made once and kept, so the table never points at a destroyed one.
     if (!mPreAction) {
         mPreAction = std::make_unique<boost::signals2::signal<void()>>();
-        RegisterSignal<void()>(kPreActionKey, mPreAction.get());
+        RegisterSignal<void()>(kPreActionSignal, mPreAction.get());
     }
     return true;
 }

@@ -36,6 +36,9 @@ class RemoteController : public JuceKorvaneLib::DeclarativeUI::Signals
 {
 public:
     static constexpr const char* kServerName = "Quirvel V.control";
+    // The console's one internal signal: the value-less pre-action signal,
+    // named as a tutorial step names its own ("void" after the prefix).
+    static constexpr const char* kPreActionSignal = "__Internal_PreActionvoid";
 
     // The tokens of one line; token 0 is the command name. Reading past the
     // end gives an empty text.

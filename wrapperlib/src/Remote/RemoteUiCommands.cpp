@@ -25,8 +25,6 @@ using JuceKorvaneLib::DeclarativeUI::SmartComponent;
 
 namespace {
 
-constexpr const char* kPreActionSignal = "__Internal_PreActionvoid";
-
 std::string WrongCount(const std::string& command)
 {
     return "Error: incorrect number of arguments in command '" + command + "'.\n";

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "jucekorvanelib/Preset/PresetData.h"
+#include "jucekorvanelib/graphics/BuilderMacroNames.h"
 #include "pluginterfaces/base/ibstream.h"
 
 namespace Korvane::WrapperLib::HostStateChunk {
@@ -31,7 +32,7 @@ constexpr const char* kReservedStageView = "__STATE__RESERVED__STAGE_VIEW";
 constexpr const char* kReservedMidiConfig = "__STATE__RESERVED__MIDICONFIG";
 // The entry of the editor's skin, the main slot's GUI macro of that name,
 // which the host keeps with its project.
-constexpr const char* kSkinMacro = "__SKIN__";
+constexpr const char* kSkinMacro = JuceKorvaneLib::BuilderMacroNames::kSkin;
 
 // The chunk text of a preset.
 std::string Write(JuceKorvaneLib::PresetData& preset);

@@ -27,6 +27,24 @@ protected:
     SlotTarget target;
 };
 
+TEST_F(SignalTest, APreSignalIsNamedByThePrefixAndOneSignatureWord)
+{
+    for (std::size_t i = 0; i < PreActionSignatureWords.size(); ++i) {
+        const std::string name = std::string(PreActionSignalPrefix) + PreActionSignatureWords[i];
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(action->RegisterSignalImpl(name));
+        const void* first = action->GetPreSignal(i);
+        EXPECT_NE(first, nullptr);
+        // asked for again, the name gets a fresh signal
+        ASSERT_TRUE(action->RegisterSignalImpl(name));
+        EXPECT_NE(action->GetPreSignal(i), first);
+    }
+    // the prefix alone, an unknown word, another case or a separator
+    for (const char* name : {"__Internal_PreAction", "__Internal_PreActionfloat", "__Internal_PreActionVoid",
+                             "__Internal_PreAction_int", "__internal_PreActionvoid", "void"})
+        EXPECT_FALSE(action->RegisterSignalImpl(name)) << name;
+}
+
 TEST_F(SignalTest, EverySignatureGetsItsArgumentsOrIsRefused)
 {
     struct Case

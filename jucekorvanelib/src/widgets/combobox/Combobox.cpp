@@ -10,6 +10,7 @@
 #include "jucekorvanelib/DeclarativeUI/MenuRunner.h"
 #include "jucekorvanelib/DeclarativeUI/ParametersAttributes.h"
 #include "jucekorvanelib/DeclarativeUI/UIBuilderUtils.h"
+#include "jucekorvanelib/Utils/AttributeWords.h"
 #include "jucekorvanelib/Utils/XMLUtils.h"
 #include "jucekorvanelib/graphics/AColour.h"
 
@@ -164,7 +165,7 @@ void Combobox::SetComboboxAttributes(const XmlNode* node, DeclarativeUI::SShared
         int policy = kRenameView;
         if (const XmlAttribute* p = FindAttribute("renamed-elements-policy", node, style)) {
             const std::string word = DeclarativeUI::AttributeText(p);
-            policy = word == "dropdown" ? kRenameDropDown : word == "full" ? kRenameFull : kRenameView;
+            policy = std::max(WordPosition(word, kRenamePolicyWords), static_cast<int>(kRenameView));
         }
         SetRenameMaps(renames, policy);
     }

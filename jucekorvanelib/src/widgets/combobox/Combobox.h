@@ -11,6 +11,7 @@
 // Value indices are 0..n-1 in the parameter's order; display positions are
 // the places of the entries in the combobox's own order (the main list
 // first, then the sub-menus).
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -34,6 +35,8 @@ class Combobox : public ComboboxView, public DeclarativeUI::IViewControlled, pub
 {
 public:
     enum RenamePolicy : int { kRenameView = 0, kRenameDropDown = 1, kRenameFull = 2 };
+    // The words of "renamed-elements-policy", by policy number.
+    static constexpr std::array<const char*, 3> kRenamePolicyWords{"view", "dropdown", "full"};
 
     struct SubMenu
     {

@@ -168,7 +168,7 @@ MiniFileBrowser* MiniFileBrowser::Create(const XmlNode* node, const std::string&
         list.generator = shared.mControllerGenerator;
         if (params.ids.empty()) {
             list.ids = {params.mainId};
-            list.names = {"file-path"};
+            list.names = {MiniFileBrowserControlled::RoleNames()[0]};
         } else {
             list = DeclarativeUI::ParamList(std::move(params));
         }
@@ -498,11 +498,17 @@ void MiniFileBrowser::SetFileByName(const std::string& text)
 
 // ---- the controlled browser ----
 
+const std::vector<std::string>& MiniFileBrowserControlled::RoleNames()
+{
+    static const std::vector<std::string> names{"file-path", "file-name"};
+    return names;
+}
+
 MiniFileBrowserControlled::MiniFileBrowserControlled(const std::string& name, DeclarativeUI::SShared* shared,
                                                      DeclarativeUI::IParameterControllerGenerator* generator,
                                                      const DeclarativeUI::ParamList& params)
     : MiniFileBrowser(name, shared),
-      IViewControlledWithParamList(generator, this, params.WithParamNames({"file-path", "file-name"}), 2)
+      IViewControlledWithParamList(generator, this, params.WithParamNames(RoleNames()), 2)
 {
     if (FilePathId() != -1 && !IsParamData(FilePathId()))
         throw CException("MiniFileBrowser : file path param must be a data.", kSource, 411);

@@ -117,6 +117,8 @@ private:
 class MiniFileBrowserControlled : public MiniFileBrowser, public DeclarativeUI::IViewControlledWithParamList
 {
 public:
+    // The roles of the parameter slots, in slot order.
+    static const std::vector<std::string>& RoleNames();
     MiniFileBrowserControlled(const std::string& name, DeclarativeUI::SShared* shared,
                               DeclarativeUI::IParameterControllerGenerator* generator,
                               const DeclarativeUI::ParamList& params);

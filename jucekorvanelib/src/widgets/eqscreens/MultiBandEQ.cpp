@@ -238,11 +238,17 @@ MultiBandEQ* MultiBandEQ::Create(const XmlNode* node, const std::string& title, 
     return eq.release();
 }
 
+const std::vector<std::string>& MultiBandEQ::RoleNames()
+{
+    static const std::vector<std::string> names{"EditedBand", "Scale"};
+    return names;
+}
+
 MultiBandEQ::MultiBandEQ(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator,
                          const DeclarativeUI::ParamList& list, float freqMin, float freqMax, float gainMin,
                          float gainMax)
     : SmartComponent(name),
-      IViewControlledWithParamList(generator, this, list.WithParamNames({"EditedBand", "Scale"})),
+      IViewControlledWithParamList(generator, this, list.WithParamNames(RoleNames())),
       mFrequencyScale(MappingTools::FrequencyScale::FromRange(freqMin, freqMax)),
       mGainMapping(gainMin, gainMax, 1, 1.0f)
 {

@@ -78,6 +78,8 @@ class MultiBandEQ : public DeclarativeUI::SmartComponent,
                     public MultiBandEQBand::Owner
 {
 public:
+    // The roles of the parameter slots, in slot order.
+    static const std::vector<std::string>& RoleNames();
     static MultiBandEQ* Create(const XmlNode* node, const std::string& title, DeclarativeUI::SShared& shared);
 
     MultiBandEQ(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator,

@@ -11,13 +11,13 @@
 #include "jucekorvanelib/Utils/XMLUtils.h"
 #include "jucekorvanelib/graphics/AColour.h"
 #include "jucekorvanelib/graphics/BaseLookAndFeel.h"
+#include "jucekorvanelib/widgets/sliders/features/HighlightParamNames.h"
 
 namespace Korvane::JuceKorvaneLib {
 
 namespace {
 
 constexpr const char* kSource = "jucekorvanelib/src/widgets/HighlightContainer";
-const std::vector<std::string> kRoleNames{"highlight-on", "highlight-edit", "highlight-hover", "highlighted-region"};
 
 // The look-and-feel's icon font at that height (the default font without one).
 juce::Font IconFont(juce::Component& c, float height)
@@ -34,6 +34,13 @@ juce::Colour HalfAlpha(juce::Colour c)
 }
 
 }  // namespace
+
+const std::vector<std::string>& HighlightContainer::RoleNames()
+{
+    namespace H = HighlightParamNames;
+    static const std::vector<std::string> names{H::kOn, H::kEdit, H::kHover, H::kRegion};
+    return names;
+}
 
 HighlightContainer* HighlightContainer::Create(const XmlNode* node, const std::string& title,
                                                DeclarativeUI::SShared& shared)
@@ -62,7 +69,7 @@ HighlightContainer::HighlightContainer(const std::string& title,
                                        const DeclarativeUI::ParamList& params, std::string componentName,
                                        std::string labelName)
     : SmartComponent(title),
-      IViewControlledWithParamList(generator, this, params.WithParamNames(kRoleNames)),
+      IViewControlledWithParamList(generator, this, params.WithParamNames(RoleNames())),
       mComponentName(std::move(componentName)),
       mLabelName(std::move(labelName)),
       mEditButton(title + " Edit", true)

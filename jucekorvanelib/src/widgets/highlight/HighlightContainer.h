@@ -32,6 +32,8 @@ class HighlightContainer : public DeclarativeUI::SmartComponent,
                            public DeclarativeUI::ISmartComponentListener
 {
 public:
+    // The roles of the parameter slots, in slot order.
+    static const std::vector<std::string>& RoleNames();
     enum Role : std::size_t
     {
         kOn = 0,

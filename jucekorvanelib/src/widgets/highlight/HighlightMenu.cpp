@@ -7,12 +7,16 @@
 #include "jucekorvanelib/DeclarativeUI/ParametersAttributes.h"
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "jucekorvanelib/dialogs/MessagePopup.h"
+#include "jucekorvanelib/widgets/sliders/features/HighlightParamNames.h"
 
 namespace Korvane::JuceKorvaneLib {
 
-namespace {
-const std::vector<std::string> kMenuRoleNames{"highlight-on", "highlight-edit", "highlight-hover"};
-}  // namespace
+const std::vector<std::string>& HighlightMenu::RoleNames()
+{
+    namespace H = HighlightParamNames;
+    static const std::vector<std::string> names{H::kOn, H::kEdit, H::kHover};
+    return names;
+}
 
 HighlightMenu* HighlightMenu::Create(const XmlNode* node, const std::string& title, DeclarativeUI::SShared& shared)
 {
@@ -29,7 +33,7 @@ HighlightMenu::HighlightMenu(const std::string& title, DeclarativeUI::IParameter
                              const DeclarativeUI::ParamList& params, std::string tipsButtonName,
                              DeclarativeUI::SShared& shared)
     : Button(title, true),
-      IViewControlledWithParamList(generator, this, params.WithParamNames(kMenuRoleNames)),
+      IViewControlledWithParamList(generator, this, params.WithParamNames(RoleNames())),
       mTipsButtonName(std::move(tipsButtonName)),
       mShared(shared)
 {

@@ -3,6 +3,7 @@
 // their edit mode or, after a confirmation, removes them all ("RemoveAll");
 // while the mouse is over the tips button it names, "highlight-hover"
 // previews the tips.
+#include <vector>
 #include <string>
 
 #include <boost/signals2/signal.hpp>
@@ -20,6 +21,8 @@ class HighlightMenu : public Button,
                       public DeclarativeUI::ISmartComponentListener
 {
 public:
+    // The roles of the parameter slots, in slot order.
+    static const std::vector<std::string>& RoleNames();
     enum Role : std::size_t
     {
         kOn = 0,

@@ -8,6 +8,7 @@
 #include "basictools/CException.h"
 #include "basictools/Log.h"
 #include "basictools/StringTools.h"
+#include "jucekorvanelib/graphics/BuilderMacroNames.h"
 #include "jucekorvanelib/DeclarativeUI/ParametersAttributes.h"
 #include "jucekorvanelib/Utils/XMLUtils.h"
 #include "jucekorvanelib/graphics/KorvaneImageManager.h"
@@ -71,7 +72,7 @@ std::string EightPositionsKeyboardKey::GetKeyPositionImagePath(int position) con
     if (path.empty())
         CLog::LogWithLocation("EightPositionsKeyboard", 83, "GetKeyPositionImagePath", "internal", kLogError,
                               "[EightPositionsKeyboard] Position path is an empty string");
-    return ReplaceAll(path, "__SIZE__", KorvaneImageManager::GetInstance().GetCurrentSize());
+    return ReplaceAll(path, BuilderMacroNames::kSize, KorvaneImageManager::GetInstance().GetCurrentSize());
 }
 
 void EightPositionsKeyboardKey::mouseDown(const juce::MouseEvent& e)
@@ -221,7 +222,9 @@ void EightPositionsKeyboard::FillMapKeysInfos(const std::string& folder, int key
             // past the position table.
             if (!position || !x || *position < 1 || *position > kPositions)
                 fail(path);
-            const std::string stored = size.empty() ? path : ReplaceAll(path, "/" + size + "/", "/__SIZE__/");
+            const std::string stored =
+                size.empty() ? path
+                             : ReplaceAll(path, "/" + size + "/", std::string("/") + BuilderMacroNames::kSize + "/");
             const auto index = static_cast<std::size_t>(*position - 1);
             (lower ? info.lowerPaths : info.upperPaths)[index] = stored;
             info.x[index] = *x;
@@ -267,7 +270,7 @@ void EightPositionsKeyboard::InitAsynchronouslyAtTheEnd()
     KorvaneImageManager& images = KorvaneImageManager::GetInstance();
     const std::string size = images.GetCurrentSize();
     const auto sizeOf = [&](const std::string& stored, int& w, int& h) {
-        return images.GetImageSize(ReplaceAll(stored, "__SIZE__", size), w, h, true);
+        return images.GetImageSize(ReplaceAll(stored, BuilderMacroNames::kSize, size), w, h, true);
     };
     int i = 0;
     try {

@@ -7,6 +7,7 @@
 
 #include "basictools/Resources.h"
 #include "basictools/StringTools.h"
+#include "jucekorvanelib/graphics/BuilderMacroNames.h"
 #include "jucekorvanelib/graphics/KorvaneImageManager.h"
 #include "platform/PathConversion.h"
 
@@ -43,7 +44,7 @@ std::vector<std::string> List(const std::string& folder, bool directories)
 KeyImageFolder FindKeyImageFolder(const std::string& path, const std::string& marker)
 {
     KorvaneImageManager& images = KorvaneImageManager::GetInstance();
-    const std::string sized = ReplaceAll(path, "__SIZE__", images.GetCurrentSize());
+    const std::string sized = ReplaceAll(path, BuilderMacroNames::kSize, images.GetCurrentSize());
     const std::string wanted = marker.empty() ? sized : JoinKeyImagePath(sized, marker);
     KeyImageFolder out;
     std::error_code ec;

@@ -15,8 +15,6 @@ namespace Korvane::JuceKorvaneLib {
 namespace {
 
 constexpr const char* kSelectorSource = "widgets/KeyboardSelector";
-const std::vector<std::string> kRoleNames = {"FirstNote", "LastNote", "RootNote", "LowFading", "HighFading",
-                                             "NotePressed"};
 
 bool IsWhite(int note)
 {
@@ -116,11 +114,18 @@ void KeyboardSelectorAttributes::InitFromXML(const XmlNode* node, const std::str
 
 // ------------------------------------------------------------ creation
 
+const std::vector<std::string>& KeyboardSelector::RoleNames()
+{
+    static const std::vector<std::string> names{"FirstNote", "LastNote",   "RootNote",
+                                                "LowFading", "HighFading", "NotePressed"};
+    return names;
+}
+
 KeyboardSelector::KeyboardSelector(const std::string& title, DeclarativeUI::IParameterControllerGenerator* generator,
                                    const DeclarativeUI::ParamList& params,
                                    const KeyboardSelectorAttributes& attributes)
     : SmartComponent(title),
-      IViewControlledWithParamList(generator, this, params.WithParamNames(kRoleNames)),
+      IViewControlledWithParamList(generator, this, params.WithParamNames(RoleNames())),
       KeyboardSelectorAttributes(attributes)
 {
     mWhiteCount = static_cast<uint8_t>(CountWhiteKeys(firstKey, nbKeys));

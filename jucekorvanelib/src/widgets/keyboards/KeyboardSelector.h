@@ -48,6 +48,8 @@ class KeyboardSelector : public DeclarativeUI::SmartComponent,
                          public KeyboardSelectorAttributes
 {
 public:
+    // The roles of the parameter slots, in slot order.
+    static const std::vector<std::string>& RoleNames();
     enum Role : std::size_t
     {
         kFirstNoteRole = 0,

@@ -7,6 +7,8 @@
 #include "basictools/Log.h"
 #include "jucekorvanelib/DeclarativeUI/MouseGroups.h"
 #include "jucekorvanelib/DeclarativeUI/UIBuilderUtils.h"
+#include "jucekorvanelib/Utils/AttributeWords.h"
+#include "jucekorvanelib/Utils/XMLUtils.h"
 #include "jucekorvanelib/widgets/buttons/Button.h"
 #include "jucekorvanelib/widgets/panels/StatusBars.h"
 #include "jucekorvanelib/widgets/text/ParamLabel.h"
@@ -33,7 +35,7 @@ DynaList* DynaList::Create(const XmlNode* node, const std::string& name, Declara
     if (const XmlAttribute* display = FindAttribute("display", node, style)) {
         const std::string text =
             shared.ResolveText(std::string_view(display->value(), display->value_size()), shared.mStringConstants);
-        a.display = text == "grid" ? kGrid : kVertical;
+        a.display = WordPosition(text, DynaListAttributes::kDisplayWords) == kGrid ? kGrid : kVertical;
     }
     a.spacing = GetAttributeValue<int>("padding", node, style, 0, shared.mNumericConstants, INT_MAX);
     a.templateName = shared.GetRequiredAttribute("template-comp", node, style, name);

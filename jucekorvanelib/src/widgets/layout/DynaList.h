@@ -4,6 +4,7 @@
 // index ("0Row", "1Row", ...; the template's children likewise), wired by the
 // connections declared once for all copies; the slots "Resize",
 // "EmplaceBack" and "DeleteBack" change the number of copies.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,6 +16,8 @@ namespace Korvane::JuceKorvaneLib {
 struct DynaListAttributes
 {
     enum Display : int32_t { kVertical = 0, kGrid = 1 };
+    // The words of "display", by display number.
+    static constexpr std::array<const char*, 2> kDisplayWords{"vertical", "grid"};
     struct Connection
     {
         std::string source;

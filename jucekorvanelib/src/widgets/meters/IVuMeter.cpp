@@ -9,6 +9,7 @@
 #include "jucekorvanelib/DeclarativeUI/ParametersAttributes.h"
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "jucekorvanelib/DeclarativeUI/UIBuilderUtils.h"
+#include "jucekorvanelib/Utils/AttributeWords.h"
 #include "jucekorvanelib/Utils/XMLUtils.h"
 #include "jucekorvanelib/graphics/AColour.h"
 #include "jucekorvanelib/widgets/meters/VuMeter.h"
@@ -76,12 +77,9 @@ void IVuMeter::ReadAttributes(const XmlNode* node, DeclarativeUI::SShared& share
         mHasPeakColour = true;
     }
     mInvert = flag("invert", false);
-    const std::string mapping = GetStringAttribute("vu-mapping", node, style, "ppm");
-    if (mapping == "ppm")
-        mMapping = kPpm;
-    else if (mapping == "param")
-        mMapping = kParam;
-    else
+    const std::string mapping = GetStringAttribute("vu-mapping", node, style, kMappingWords[kPpm]);
+    mMapping = WordPosition(mapping, kMappingWords);
+    if (mMapping < 0)
         throw CException(std::string("vu-mapping") + "argument for component " + GetComponentName() +
                              "is not a valid vu-meter mapping.",
                          kFamilySource, __LINE__);

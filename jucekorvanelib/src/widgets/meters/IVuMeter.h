@@ -4,6 +4,7 @@
 // hold and peak release), SoftVuMeter (zones of colour drawn with rectangles
 // and gradients), VuMeterClip (a button lit at full scale) and
 // VuMeterPeakDisplay (the largest level as a text in dB).
+#include <array>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@ class IVuMeter : public DeclarativeUI::SmartComponent,
 {
 public:
     enum Mapping { kPpm = 0, kParam = 1 };
+    // The words of "vu-mapping", by mapping number.
+    static constexpr std::array<const char*, 2> kMappingWords{"ppm", "param"};
 
     IVuMeter(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator, int paramId);
     ~IVuMeter() override;

@@ -33,6 +33,12 @@ float Clamp01(float v)
 
 // ------------------------------------------------------------------ XYPad
 
+const std::vector<std::string>& XYPad::RoleNames()
+{
+    static const std::vector<std::string> names{"XYPad X", "XYPad Y", "XYPad Lock"};
+    return names;
+}
+
 XYPad* XYPad::Create(const XmlNode* node, const std::string& name, DeclarativeUI::IMidiAssignmentManager* midi,
                      DeclarativeUI::SShared& shared)
 {

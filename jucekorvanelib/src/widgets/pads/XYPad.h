@@ -21,6 +21,8 @@ namespace Korvane::JuceKorvaneLib {
 class XYPad : public DeclarativeUI::SmartComponent, public DeclarativeUI::IViewControlled
 {
 public:
+    // The roles of its parameters, in the order of the parameter list.
+    static const std::vector<std::string>& RoleNames();
     static XYPad* Create(const XmlNode* node, const std::string& name, DeclarativeUI::IMidiAssignmentManager* midi,
                          DeclarativeUI::SShared& shared);
 

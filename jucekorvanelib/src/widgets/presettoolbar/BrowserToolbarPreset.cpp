@@ -10,6 +10,7 @@
 #include "basictools/CException.h"
 #include "basictools/Log.h"
 #include "jucekorvanelib/DeclarativeUI/MenuRunner.h"
+#include "jucekorvanelib/graphics/BuilderMacroNames.h"
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "jucekorvanelib/DeclarativeUI/SimulatedMouseEvent.h"
 #include "jucekorvanelib/DeclarativeUI/UIBuilder.h"
@@ -302,7 +303,7 @@ void BrowserToolbarPreset::UpdateAfterChildrenLoading()
     const std::string& sep = Separator();
     mImagesFolder = KorvaneImageManager::GetInstance().GetSharedFolder() + sep + "images" + sep + "hx8_images" + sep +
                     "bmp" + sep;
-    mBackgroundRoot = mImagesFolder + "__SIZE__" + sep + "preset_bg" + sep;
+    mBackgroundRoot = mImagesFolder + BuilderMacroNames::kSize + sep + "preset_bg" + sep;
     ScanBackgroundFolders();
     if (mSlotIndex != 0)
         return;

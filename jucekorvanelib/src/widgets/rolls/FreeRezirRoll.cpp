@@ -102,8 +102,7 @@ FreeRezirRoll<N>::FreeRezirRoll(const std::string& name, const DeclarativeUI::Pa
                                 uint32_t trackMaxLength, int32_t minMidiNote)
     : SmartComponent(name),
       IViewControlledWithParamList(params.generator, this,
-                                   params.WithParamNames({"IsRunning", "CurentPosition", "Data", "TrackLength", "Scale",
-                                                          "ScaleMode"})),
+                                   params.WithParamNames(RollParams::FreeRezirRollRoleNames())),
       mRows(rows),
       mTrackMaxLength(trackMaxLength),
       mMinNote(minMidiNote)

@@ -37,7 +37,7 @@ FreeVelocityRoll<N>::FreeVelocityRoll(const std::string& name, const Declarative
                                       uint32_t trackMaxLength, const std::string& rollName)
     : SmartComponent(name),
       IViewControlledWithParamList(params.generator, this,
-                                   params.WithParamNames({"IsRunning", "CurentPosition", "TrackLength"})),
+                                   params.WithParamNames(RollParams::FreeVelocityRollRoleNames())),
       mTrackMaxLength(trackMaxLength),
       mRollName(rollName)
 {

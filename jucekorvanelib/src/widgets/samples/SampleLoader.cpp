@@ -148,7 +148,7 @@ SampleLoader* SampleLoader::Create(const XmlNode* node, const std::string& title
     DeclarativeUI::ParametersAttributes params = DeclarativeUI::GetParametersAttributes(node, title, shared, "param");
     if (params.ids.empty() || params.ids.front() != params.mainId) {
         params.ids.insert(params.ids.begin(), params.mainId);
-        params.titles.insert(params.titles.begin(), "sample-object");
+        params.titles.insert(params.titles.begin(), RoleNames()[0]);
     }
     params.generator = shared.mControllerGenerator;
     auto loader = std::make_unique<SampleLoader>(title, shared.mSamplesManager, shared.mControllerGenerator,
@@ -168,10 +168,16 @@ SampleLoader* SampleLoader::Create(const XmlNode* node, const std::string& title
     return loader.release();
 }
 
+const std::vector<std::string>& SampleLoader::RoleNames()
+{
+    static const std::vector<std::string> names{"sample-object", "sample-short-name"};
+    return names;
+}
+
 SampleLoader::SampleLoader(const std::string& name, ISamplesManager* manager,
                            DeclarativeUI::IParameterControllerGenerator* generator, const ParamList& params)
     : ISampleLoader(name, manager),
-      IViewControlledWithParamList(generator, this, params.WithParamNames({"sample-object", "sample-short-name"}))
+      IViewControlledWithParamList(generator, this, params.WithParamNames(RoleNames()))
 {
     CheckRequiredParam(0);
     RegisterSignal("SampleNameLoaded", &mSampleNameLoaded);

@@ -5,6 +5,7 @@
 // files whose duration is out of range, reports the outcome through its
 // signals, writes the file's short name into an optional data parameter and
 // shows refusals in the editor's message popup.
+#include <vector>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -62,6 +63,8 @@ protected:
 class SampleLoader : public ISampleLoader, public DeclarativeUI::IViewControlledWithParamList
 {
 public:
+    // The roles of the parameter slots, in slot order.
+    static const std::vector<std::string>& RoleNames();
     // Element "sampleloader".
     static SampleLoader* Create(const XmlNode* node, const std::string& title, DeclarativeUI::SShared& shared);
 

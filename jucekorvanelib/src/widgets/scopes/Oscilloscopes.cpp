@@ -416,11 +416,17 @@ void OpenGLOscilloscope::RenderOpenGLContent()
 
 // ----------------------------------------------------- FreePhaseOscilloscopeBase
 
+const std::vector<std::string>& FreePhaseOscilloscopeBase::RoleNames()
+{
+    static const std::vector<std::string> names{"Frequencies", "Stream"};
+    return names;
+}
+
 FreePhaseOscilloscopeBase::FreePhaseOscilloscopeBase(const std::string& name,
                                                      DeclarativeUI::IParameterControllerGenerator* generator,
                                                      const DeclarativeUI::ParamList& list,
                                                      DeclarativeUI::IFeedbackStreamLookup* lookup)
-    : SmartComponent(name), IViewControlledWithParamList(generator, this, list.WithParamNames({"Frequencies", "Stream"})),
+    : SmartComponent(name), IViewControlledWithParamList(generator, this, list.WithParamNames(RoleNames())),
       mLookup(lookup)
 {
     SetOpenGLRendered(true);

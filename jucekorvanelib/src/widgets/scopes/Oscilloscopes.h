@@ -122,6 +122,8 @@ class FreePhaseOscilloscopeBase : public DeclarativeUI::SmartComponent,
                                   public DeclarativeUI::ClockedTimer
 {
 public:
+    // The roles of the parameter slots, in slot order.
+    static const std::vector<std::string>& RoleNames();
     static constexpr int kRefreshMs = 20;
 
     FreePhaseOscilloscopeBase(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator,

@@ -9,6 +9,7 @@
 #include "basictools/CException.h"
 #include "jucekorvanelib/DeclarativeUI/ParametersAttributes.h"
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
+#include "jucekorvanelib/Utils/AttributeWords.h"
 #include "jucekorvanelib/Utils/XMLUtils.h"
 #include "jucekorvanelib/graphics/AColour.h"
 #include "jucekorvanelib/graphics/OpenGLGraphicalUtility.h"
@@ -181,14 +182,10 @@ void StreamFeedbackTracer::ReadAttributes(const XmlNode* node, DeclarativeUI::SS
         {
             s.gradient = flag(p + "-gradient", false);
             s.gradientAlpha = number(p + "-gradient-alpha", 0.7f);
-            const std::string type = GetStringAttribute(p + "-value-computing-type", node, style, "middle");
-            if (type == "middle")
-                s.computing = kMiddle;
-            else if (type == "min")
-                s.computing = kMin;
-            else if (type == "max")
-                s.computing = kMax;
-            else
+            const std::string type =
+                GetStringAttribute(p + "-value-computing-type", node, style, kComputingWords[kMiddle]);
+            s.computing = WordPosition(type, kComputingWords);
+            if (s.computing < 0)
                 throw CException("StreamFeedbackTracer: Attribute " + p + "-value-computing-type - value '" + type +
                                      "' not expected.",
                                  kTracerSource, __LINE__);
@@ -579,14 +576,19 @@ void StreamFeedbackTracer::RenderOpenGLContent()
 
 // ------------------------------------------------------- EnvFollowerVisualizer
 
+const std::vector<std::string>& EnvFollowerVisualizer::RoleNames()
+{
+    static const std::vector<std::string> names{"audio-in", "env-follower-out", "threshold"};
+    return names;
+}
+
 EnvFollowerVisualizer* EnvFollowerVisualizer::Create(const XmlNode* node, const std::string& title,
                                                      DeclarativeUI::SShared& shared,
                                                      DeclarativeUI::IFeedbackStreamLookup* lookup)
 {
     DeclarativeUI::ParamList list(DeclarativeUI::GetParametersAttributes(node, title, shared, "param"));
     auto visualizer = std::make_unique<EnvFollowerVisualizer>(
-        title, shared.mControllerGenerator, list.WithParamNames({"env-follower-out", "threshold", "threshold-level"}),
-        lookup);
+        title, shared.mControllerGenerator, list.WithParamNames(RoleNames()), lookup);
     visualizer->ReadAttributes(node, shared);
     return visualizer.release();
 }
@@ -597,7 +599,7 @@ EnvFollowerVisualizer::EnvFollowerVisualizer(const std::string& name,
                                              DeclarativeUI::IFeedbackStreamLookup* lookup)
     : StreamFeedbackTracer(name, generator, list, 1, 1, lookup, 4.0f)
 {
-    // The level parameter, when the node names one, is the third entry.
+    // The level parameter, when the node binds one, is the third role.
     mThresholdParam = GetOrderedId(2);
     RegisterSlot<void(int)>("DisplayEnvFollowerThreshold", [this](int shown) {
         mShowThreshold = shown > 0;

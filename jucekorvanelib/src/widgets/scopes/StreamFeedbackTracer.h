@@ -6,6 +6,7 @@
 // The audio thread fills the rings; the tracer's timer (message thread) is
 // their only reader and hands the computed points to the OpenGL pass under a
 // short lock.
+#include <array>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -25,6 +26,8 @@ public:
     static constexpr int kBoundMs = 20;
     static constexpr int kWaitingMs = 100;
     enum Computing { kMiddle, kMin, kMax };
+    // The words of a value stream's "-value-computing-type", by number.
+    static constexpr std::array<const char*, 3> kComputingWords{"middle", "min", "max"};
 
     struct Stream
     {
@@ -129,6 +132,9 @@ protected:
 class EnvFollowerVisualizer : public StreamFeedbackTracer
 {
 public:
+    // The roles of the parameter slots, in slot order: the audio stream, the
+    // follower's value stream, then the threshold level.
+    static const std::vector<std::string>& RoleNames();
     static EnvFollowerVisualizer* Create(const XmlNode* node, const std::string& title, DeclarativeUI::SShared& shared,
                                          DeclarativeUI::IFeedbackStreamLookup* lookup);
     EnvFollowerVisualizer(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator,

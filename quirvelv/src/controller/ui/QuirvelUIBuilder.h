@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "jucekorvanelib/graphics/BuilderMacroNames.h"
 #include "wrapperlib/VST3/VuvivUIBuilder.h"
 
 namespace Korvane::Quirvel {
@@ -27,7 +28,7 @@ constexpr uint64_t Djb2Hash(std::string_view text)
 class QuirvelUIBuilder : public WrapperLib::VuvivUIBuilder
 {
 public:
-    static constexpr const char* kSkinMacro = "__SKIN__";
+    static constexpr const char* kSkinMacro = JuceKorvaneLib::BuilderMacroNames::kSkin;
     static constexpr const char* kDefaultSkin = "qv-37";
     static constexpr const char* kSkins[] = {"Light", "Classic", "qv-37", "qv-49"};
     static constexpr const char* kSource = "controller/QuirvelUIBuilder";

@@ -228,6 +228,7 @@ TEST_F(ComboboxFixture, RenamePoliciesChooseTheViewThePopupOrBoth)
         {"renamed-elements-policy=\"dropdown\"", "Saw", {"Sine", "Ramp", "Pulse", "Noise"}},
         {"renamed-elements-policy=\"full\"", "Ramp", {"Sine", "Ramp", "Pulse", "Noise"}},
         {"renamed-elements-policy=\"other\"", "Ramp", {"Sine", "Saw", "Square", "Noise"}},
+        {"renamed-elements-policy=\"Dropdown\"", "Ramp", {"Sine", "Saw", "Square", "Noise"}},  // exact words only
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.policy);

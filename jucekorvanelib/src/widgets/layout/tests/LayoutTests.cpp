@@ -300,6 +300,26 @@ TEST_F(LayoutWidgetTest, AGridWrapsACopyThatDoesNotFit)
     EXPECT_EQ(WidgetTest::Pixel(image, 70, 40), 0xff202020u);
 }
 
+TEST_F(LayoutWidgetTest, OnlyTheExactDisplayWordMakesAGrid)
+{
+    const std::pair<const char*, DynaListAttributes::Display> cases[] = {
+        {"grid", DynaListAttributes::kGrid},         {"vertical", DynaListAttributes::kVertical},
+        {"Grid", DynaListAttributes::kVertical},     {"VERTICAL", DynaListAttributes::kVertical},
+        {"diagonal", DynaListAttributes::kVertical}};
+    for (const auto& [word, display] : cases) {
+        SCOPED_TRACE(word);
+        const std::string xml =
+            std::string(R"(<dynalist title="list" x="0" y="0" w="100" h="10" template-comp="Cell" display=")") + word +
+            R"(" initial-nb-elem="0"><smartcomponent title="Cell" x="0" y="0" w="40" h="20" check-bounds="0"/>)"
+            R"(</dynalist>)";
+        ASSERT_TRUE(BuildWith(xml))
+            << Error();
+        auto* list = As<DynaList>("list");
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->display, display);
+    }
+}
+
 // ------------------------------------------------------------------ corners and constraint
 
 TEST(SizeConstraintTest, LimitsAndKeepsTheRatio)

@@ -296,12 +296,16 @@ TEST_F(MeterFixture, TheImageMeterOfTheFamilyShowsTheFrameOfItsLevel)
 
 TEST_F(MeterFixture, AnUnknownMappingIsRefused)
 {
-    const std::string error = ErrorOf([&] {
-        std::unique_ptr<SoftVuMeter>(SoftVuMeter::Create(nodes.Node("<softvumeter param=\"p0\" vu-mapping=\"linear\"/>"),
-                                                         "meter", shared));
-    });
-    EXPECT_NE(error.find("is not a valid vu-meter mapping."), std::string::npos) << error;
-    EXPECT_NE(error.find("meter"), std::string::npos) << error;
+    // the words are compared exactly: "PPM" is not "ppm"
+    for (const std::string word : {"linear", "PPM"}) {
+        SCOPED_TRACE(word);
+        const std::string error = ErrorOf([&] {
+            std::unique_ptr<SoftVuMeter>(SoftVuMeter::Create(
+                nodes.Node("<softvumeter param=\"p0\" vu-mapping=\"" + word + "\"/>"), "meter", shared));
+        });
+        EXPECT_NE(error.find("is not a valid vu-meter mapping."), std::string::npos) << error;
+        EXPECT_NE(error.find("meter"), std::string::npos) << error;
+    }
 }
 
 TEST(PeakText, ClipMinusInfAndDecibels)

@@ -7,6 +7,7 @@
 #include "basictools/CException.h"
 #include "jucekorvanelib/widgets/sliders/features/FeatureApply.h"
 #include "jucekorvanelib/widgets/sliders/features/FeatureSupport.h"
+#include "jucekorvanelib/widgets/sliders/features/HighlightParamNames.h"
 
 namespace Korvane::JuceKorvaneLib {
 
@@ -74,7 +75,7 @@ void WithHighlightedRegion::SetAttributes(const XmlNode* node, const std::string
     mHighlightColour = r.Colour("highlight-color", mHighlightColour);
     mEditRange = r.Bool("highlight-edit-range", true);
     mDisplayExtremities = r.Bool("highlight-display-extremities", true);
-    mRegionParamIdx = FeatureSupport::FindTitle(params, "highlighted-region");
+    mRegionParamIdx = FeatureSupport::FindTitle(params, HighlightParamNames::kRegion);
     if (mRegionParamIdx == -1)
         throw CException("WithHighlightedRegion: Can't find highlighted-region parameter for component " + name,
                          kWithHighlightedRegionSource, 23);
@@ -85,9 +86,9 @@ void WithHighlightedRegion::SetAttributes(const XmlNode* node, const std::string
             "WithHighlightedRegion: highlighted-region parameter must be a data of size 8. (min value & max value)" +
                 name,
             kWithHighlightedRegionSource, 27);
-    mOnParamIdx = FeatureSupport::FindTitle(params, "highlight-on");
-    mEditParamIdx = FeatureSupport::FindTitle(params, "highlight-edit");
-    mHoverParamIdx = FeatureSupport::FindTitle(params, "highlight-hover");
+    mOnParamIdx = FeatureSupport::FindTitle(params, HighlightParamNames::kOn);
+    mEditParamIdx = FeatureSupport::FindTitle(params, HighlightParamNames::kEdit);
+    mHoverParamIdx = FeatureSupport::FindTitle(params, HighlightParamNames::kHover);
     slider.RegisterSignal<void(int)>("HasHighlight", &mHasHighlightSignal);
     slider.RegisterSlot<void()>("RemoveHighlight", std::function<void()>([this] { RemoveHighlight(); }));
 }
