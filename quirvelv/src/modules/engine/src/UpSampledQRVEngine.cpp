@@ -9,6 +9,10 @@
 
 #include "models/ModelConversions.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Korvane::Processor {
 
 using dsp::ModuleParam;
@@ -19,6 +23,24 @@ namespace {
 using quirvel_main::ModulationMatrix;
 using VoiceIds::SynthId;
 using VoiceIds::SynthIndex;
+
+// Copies n model words. The model copies of every parameter pass are a few
+// hundred bytes to a few kilobytes each: plain vector moves, which the
+// string instructions an inlined copy of that size would use do not match.
+inline void CopyWords(std::int16_t* dst, const std::int16_t* src, std::size_t n) noexcept
+{
+    std::size_t k = 0;
+#if defined(__SSE2__)
+    for (; k + 16 <= n; k += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k + 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + k), a);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + k + 8), b);
+    }
+#endif
+    if (k < n)
+        std::memcpy(dst + k, src + k, (n - k) * sizeof(std::int16_t));
+}
 
 // The editor's matrix columns 1..kFeedbackColumns are the matrix
 // destinations: the synth ones first, then those of the effects.
@@ -444,7 +466,7 @@ void UpSampledQRVEngine::StoreShown(std::uint32_t id, float value)
 
 bool UpSampledQRVEngine::ProcessParams(dsp::ProcessContext&)
 {
-    voiceModelPrevious = voiceModel;
+    CopyWords(voiceModelPrevious.data(), voiceModel.data(), voiceModel.size());
 
     const std::uint32_t pitch1Mod = SynthId(eSynthParams::Pitch1_Mod_On);
     const std::uint32_t pitch2Mod = SynthId(eSynthParams::Pitch2_Mod_On);
@@ -459,11 +481,11 @@ bool UpSampledQRVEngine::ProcessParams(dsp::ProcessContext&)
     auto copyRow = [&](std::uint32_t end) {
         if (end <= copied)
             return;
-        const std::size_t bytes = (end - copied) * sizeof(std::int16_t);
+        const std::size_t words = end - copied;
         for (int v = 0; v < kVoices; ++v) {
             std::int16_t* voice = voiceModel.data() + v * kVoiceWords + copied;
-            std::memcpy(voice, row + copied, bytes);
-            std::memcpy(voice + kLayerWords, row + copied, bytes);
+            CopyWords(voice, row + copied, words);
+            CopyWords(voice + kLayerWords, row + copied, words);
         }
         copied = end;
     };
