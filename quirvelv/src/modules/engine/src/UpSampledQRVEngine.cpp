@@ -8,6 +8,7 @@
 #include <string>
 
 #include "models/ModelConversions.h"
+#include "voicesupport/BlockOps.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -654,8 +655,10 @@ bool UpSampledQRVEngine::Process(dsp::ProcessContext& context)
 
     // 5. Audio input.
     const float* hostIn = (context.inputs != nullptr && context.numInputs > 0) ? context.inputs[0] : nullptr;
-    for (std::uint32_t k = 0; k < frames; ++k)
-        buffers.audioInput[k] = hostIn != nullptr ? hostIn[k] * voiceEngine_.inputGain : 0.0f;
+    if (hostIn != nullptr)
+        quirvel_main::blockops::Scale(buffers.audioInput, hostIn, voiceEngine_.inputGain, frames);
+    else
+        quirvel_main::blockops::Fill(buffers.audioInput, 0.0f, frames);
 
     // 6. Voices, one fixed voice block at a time. A silent voice's block is
     // never heard (step 9 drops it) and, unless its oscillators feed the
@@ -727,8 +730,7 @@ bool UpSampledQRVEngine::Process(dsp::ProcessContext& context)
     // 11. Pre-filter gain.
     for (std::uint32_t a = 0; a < activeCount_; ++a) {
         float* sig = buffers.signal[activeVoices_[a]];
-        for (std::uint32_t k = 0; k < frames; ++k)
-            sig[k] *= kPreFilterGain;
+        quirvel_main::blockops::Scale(sig, sig, kPreFilterGain, frames);
     }
 
     // 12. Filters of the sounding voices only.
@@ -760,9 +762,7 @@ bool UpSampledQRVEngine::Process(dsp::ProcessContext& context)
         float* out = output(static_cast<std::uint32_t>(j));
         if (out == nullptr)
             continue;
-        const float* gain = buffers.gain[j];
-        for (std::uint32_t k = 0; k < frames; ++k)
-            out[k] = gain[k] * out[k] * kOutputGain;
+        quirvel_main::blockops::MultiplyScale(out, buffers.gain[j], out, kOutputGain, frames);
     }
 
     // 14..17. Editor feedback.
