@@ -25,9 +25,9 @@ using quirvel_main::ModulationMatrix;
 using VoiceIds::SynthId;
 using VoiceIds::SynthIndex;
 
-// Copies n model words. The model copies of every parameter pass are a few
-// hundred bytes to a few kilobytes each: plain vector moves, which the
-// string instructions an inlined copy of that size would use do not match.
+// Copies n model words with vector moves. Every parameter pass copies a few
+// hundred bytes to a few kilobytes at a time, where the string instructions
+// a compiler puts inline for copies of such sizes run several times slower.
 inline void CopyWords(std::int16_t* dst, const std::int16_t* src, std::size_t n) noexcept
 {
     std::size_t k = 0;
