@@ -1,6 +1,7 @@
 #include "resampling/RateConverter.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include <emmintrin.h>
@@ -112,6 +113,8 @@ RateConverter::RateConverter(uint32_t factor_, uint32_t family_, uint32_t maxBlo
 
 void RateConverter::ClearState() noexcept
 {
+    upResting = false;
+    downResting = false;
     for (auto& s : upState)
         s = State{0.0f, 0.0f};
     for (auto& s : downState)
@@ -160,6 +163,8 @@ void RateConverter::InterpolateChunk(const float* x, float* y, uint32_t n) noexc
 {
     const uint32_t L = factor;
     if (family == kIIR) {
+        if (InterpolateResting(x, y, n))
+            return;
         const std::size_t total = static_cast<std::size_t>(n) * L;
         std::memset(y, 0, total * sizeof(float));
         for (uint32_t i = 0; i < n; ++i)
@@ -173,9 +178,12 @@ void RateConverter::InterpolateChunk(const float* x, float* y, uint32_t n) noexc
             m = 1;
             if (StatesPositiveZero(upState)) {
                 std::fill(y + 1, y + total, first);
+                upResting = true;
+                upRestingOutput = first;
                 return;
             }
         }
+        upResting = false;
         for (; m < total; ++m)
             y[m] = Cascade(upState, y[m]);
         return;
@@ -203,6 +211,8 @@ void RateConverter::DecimateChunk(const float* u, float* z, uint32_t n) noexcept
     const uint32_t L = factor;
     const std::size_t total = static_cast<std::size_t>(n) * L;
     if (family == kIIR) {
+        if (DecimateResting(u, z, n))
+            return;
         std::size_t m = 0;
         // Silence into a resting cascade (see InterpolateChunk).
         if (total > 0 && AllPositiveZero(u, total) && StatesPositiveZero(downState)) {
@@ -211,9 +221,12 @@ void RateConverter::DecimateChunk(const float* u, float* z, uint32_t n) noexcept
             m = 1;
             if (StatesPositiveZero(downState)) {
                 std::fill(z + 1, z + n, first);
+                downResting = true;
+                downRestingOutput = first;
                 return;
             }
         }
+        downResting = false;
         for (; m < total; ++m) {
             const float v = Cascade(downState, u[m] * gain);
             if (m % L == 0)
@@ -241,6 +254,26 @@ bool RateConverter::SameDesign(const RateConverter& other) const noexcept
     return factor == other.factor && family == other.family && gain == other.gain &&
            sections.size() == other.sections.size() &&
            (sections.empty() || std::memcmp(sections.data(), other.sections.data(), sections.size() * sizeof(Section)) == 0);
+}
+
+bool RateConverter::DecimateResting(const float* u, float* z, uint32_t n) noexcept
+{
+    // The cascade would start from the same +0 states on the same +0 samples
+    // as the block that left it resting: the same output, the same states.
+    if (!downResting || !AllPositiveZero(u, static_cast<std::size_t>(n) * factor))
+        return false;
+    std::fill(z, z + n, downRestingOutput);
+    return true;
+}
+
+bool RateConverter::InterpolateResting(const float* x, float* y, uint32_t n) noexcept
+{
+    // +0 input scaled by a positive finite factor is the +0 block the
+    // cascade came to rest on (see DecimateResting).
+    if (!upResting || !(upScale > 0.0f && upScale < INFINITY) || !AllPositiveZero(x, n))
+        return false;
+    std::fill(y, y + static_cast<std::size_t>(n) * factor, upRestingOutput);
+    return true;
 }
 
 bool RateConverter::IsSilentChunk(const float* u, uint32_t n) const noexcept
@@ -279,6 +312,8 @@ void RateConverter::DecimateChannels(RateConverter* const* converters, const flo
     };
     for (uint32_t c = 0; c < count; ++c) {
         RateConverter* rc = converters[c];
+        if (rc->family == kIIR && rc->DecimateResting(u[c], z[c], n))
+            continue;
         if (rc->family != kIIR || rc->IsSilentChunk(u[c], n)) {
             rc->Decimate(u[c], z[c], n);
             continue;
@@ -333,6 +368,7 @@ void RateConverter::DecimateLanes(RateConverter* const* converters, const float*
     else
         decimatelanes::Run<Sse2Lanes>(p, n);
     for (uint32_t l = 0; l < lanes; ++l) {
+        converters[l]->downResting = false;
         for (std::size_t k = 0; k < count; ++k) {
             converters[l]->downState[k].s1 = p.s1[k][l];
             converters[l]->downState[k].s2 = p.s2[k][l];

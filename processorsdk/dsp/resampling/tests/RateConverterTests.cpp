@@ -306,6 +306,66 @@ TEST(RateConverter, SilentBlocksGiveTheSameBitsAsOneCall)
     }
 }
 
+// A cascade that a silent block left with every state at +0 rests: further
+// silent blocks give that block's output without running it (the bits are
+// checked above). Signal, or a block of -0.0, ends the rest; resting again
+// takes a silent block that leaves the states at +0. Decimated side by side,
+// each channel rests or not on its own.
+TEST(RateConverter, SilenceOnAQuietCascadeRestsUntilSignal)
+{
+    constexpr uint32_t kBlock = 16;
+    const struct {
+        const char* what;
+        std::vector<int> blocks;     // 0 silence, 1 signal, 2 silence of -0.0
+        std::vector<bool> resting;   // after each block
+    } cases[] = {
+        {"fresh silence", {0, 0, 0}, {true, true, true}},
+        {"signal ends the rest", {0, 1, 0}, {true, false, false}},
+        {"negative zeros", {0, 0, 2}, {true, true, false}},
+    };
+    for (uint32_t factor : {2u, 4u}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.what << ", factor " << factor);
+            RateConverter rc(factor, RateConverter::kIIR, kBlock);
+            std::vector<float> x(kBlock), y(kBlock * factor), u(kBlock * factor), z(kBlock);
+            for (std::size_t b = 0; b < c.blocks.size(); ++b) {
+                const int kind = c.blocks[b];
+                for (std::size_t k = 0; k < x.size(); ++k)
+                    x[k] = kind == 1 ? 0.3f + 0.01f * static_cast<float>(k) : (kind == 2 ? -0.0f : 0.0f);
+                for (std::size_t k = 0; k < u.size(); ++k)
+                    u[k] = kind == 1 ? 0.5f - 0.02f * static_cast<float>(k) : (kind == 2 ? -0.0f : 0.0f);
+                rc.Interpolate(x.data(), y.data(), kBlock);
+                rc.Decimate(u.data(), z.data(), kBlock);
+                EXPECT_EQ(rc.UpResting(), c.resting[b]) << "block " << b;
+                EXPECT_EQ(rc.DownResting(), c.resting[b]) << "block " << b;
+            }
+            rc.ClearState();
+            EXPECT_FALSE(rc.UpResting());
+            EXPECT_FALSE(rc.DownResting());
+        }
+    }
+
+    // Three channels of one design side by side: the silent ones rest, the
+    // one with signal does not, and a rest ends when signal comes.
+    std::vector<std::unique_ptr<RateConverter>> owned;
+    for (int c = 0; c < 3; ++c)
+        owned.push_back(std::make_unique<RateConverter>(2, RateConverter::kIIR, kBlock));
+    RateConverter* conv[3] = {owned[0].get(), owned[1].get(), owned[2].get()};
+    std::vector<float> silent(2 * kBlock, 0.0f), signal(2 * kBlock, 0.25f);
+    std::vector<float> out[3] = {std::vector<float>(kBlock), std::vector<float>(kBlock), std::vector<float>(kBlock)};
+    float* outs[3] = {out[0].data(), out[1].data(), out[2].data()};
+    const float* quiet[3] = {silent.data(), signal.data(), silent.data()};
+    for (int block = 0; block < 2; ++block)
+        RateConverter::DecimateChannels(conv, quiet, outs, 3, kBlock, 4);
+    EXPECT_TRUE(conv[0]->DownResting());
+    EXPECT_FALSE(conv[1]->DownResting());
+    EXPECT_TRUE(conv[2]->DownResting());
+    const float* loud[3] = {signal.data(), signal.data(), silent.data()};
+    RateConverter::DecimateChannels(conv, loud, outs, 3, kBlock, 4);
+    EXPECT_FALSE(conv[0]->DownResting());
+    EXPECT_TRUE(conv[2]->DownResting());
+}
+
 // Several channels decimated together give each channel's own output and
 // state, bit for bit: any number of channels, silent ones among them, both
 // families and two factors side by side, block after block; on four lanes

@@ -47,6 +47,12 @@ public:
     // Lanes a pass may use: 8 where the processor runs AVX2, else 4.
     static uint32_t LaneWidth() noexcept;
 
+    // Whether the IIR cascade of a direction rests: every state +0, left so
+    // by a silent block, so that each further silent block gives the output
+    // that block gave and leaves the states as they are.
+    bool DownResting() const noexcept { return downResting; }
+    bool UpResting() const noexcept { return upResting; }
+
     uint32_t GetFactor() const noexcept { return factor; }
     uint32_t GetFamily() const noexcept { return family; }
     uint32_t GetLatency() const noexcept { return latency; }
@@ -70,6 +76,10 @@ private:
     static void DecimateLanes(RateConverter* const* converters, const float* const* u, float* const* z, uint32_t lanes,
                               uint32_t n) noexcept;
     bool IsSilentChunk(const float* u, uint32_t n) const noexcept;
+    // A silent block into a resting cascade: its output written without
+    // running the cascade. False (nothing written) for any other block.
+    bool DecimateResting(const float* u, float* z, uint32_t n) noexcept;
+    bool InterpolateResting(const float* x, float* y, uint32_t n) noexcept;
     // Same factor, family and IIR coefficients.
     bool SameDesign(const RateConverter& other) const noexcept;
     void InterpolateChunk(const float* x, float* y, uint32_t n) noexcept;
@@ -86,6 +96,13 @@ private:
     std::vector<Section> sections;
     std::vector<State> upState;
     std::vector<State> downState;
+    // Set only while the states of that direction are all +0 after a silent
+    // block gave `...RestingOutput` for each of its samples; cleared by any
+    // other change of those states.
+    bool upResting = false;
+    bool downResting = false;
+    float upRestingOutput = 0.0f;
+    float downRestingOutput = 0.0f;
 
     // FIR
     uint32_t taps = 0;          // N

@@ -197,6 +197,15 @@ bool QuirvelResampled::ProcessParams(dsp::ProcessContext&)
     globalModelPrevious = globalModel;
     Effects().ConvertParameters();
 
+    // Every flag raised on a control or settings record also raises the
+    // any-changed flag: with neither it nor a hard reset, no record below
+    // counts as changed and only the wheel words are written.
+    if (!additionalChanged && !wasHardReset) {
+        globalModel[dist::kShaperController] = GlobalWord(additionalParams[kModWheel]);
+        globalModel[dist::kShaperPitchBend] = GlobalWord(additionalParams[kPitchWheel]);
+        return true;
+    }
+
     for (std::uint32_t c = 0; c < kCtrlCount; ++c) {
         if (c == kModWheel || c == kPitchWheel)
             globalModel[c == kModWheel ? dist::kShaperController : dist::kShaperPitchBend] = GlobalWord(additionalParams[c]);

@@ -8,6 +8,11 @@
 #include <string>
 
 #include "models/ModelConversions.h"
+#include "voicesupport/BlockOps.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace Korvane::Processor {
 
@@ -19,6 +24,24 @@ namespace {
 using quirvel_main::ModulationMatrix;
 using VoiceIds::SynthId;
 using VoiceIds::SynthIndex;
+
+// Copies n model words with vector moves. Every parameter pass copies a few
+// hundred bytes to a few kilobytes at a time, where the string instructions
+// a compiler puts inline for copies of such sizes run several times slower.
+inline void CopyWords(std::int16_t* dst, const std::int16_t* src, std::size_t n) noexcept
+{
+    std::size_t k = 0;
+#if defined(__SSE2__)
+    for (; k + 16 <= n; k += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k + 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + k), a);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + k + 8), b);
+    }
+#endif
+    if (k < n)
+        std::memcpy(dst + k, src + k, (n - k) * sizeof(std::int16_t));
+}
 
 // The editor's matrix columns 1..kFeedbackColumns are the matrix
 // destinations: the synth ones first, then those of the effects.
@@ -444,7 +467,7 @@ void UpSampledQRVEngine::StoreShown(std::uint32_t id, float value)
 
 bool UpSampledQRVEngine::ProcessParams(dsp::ProcessContext&)
 {
-    voiceModelPrevious = voiceModel;
+    CopyWords(voiceModelPrevious.data(), voiceModel.data(), voiceModel.size());
 
     const std::uint32_t pitch1Mod = SynthId(eSynthParams::Pitch1_Mod_On);
     const std::uint32_t pitch2Mod = SynthId(eSynthParams::Pitch2_Mod_On);
@@ -459,11 +482,11 @@ bool UpSampledQRVEngine::ProcessParams(dsp::ProcessContext&)
     auto copyRow = [&](std::uint32_t end) {
         if (end <= copied)
             return;
-        const std::size_t bytes = (end - copied) * sizeof(std::int16_t);
+        const std::size_t words = end - copied;
         for (int v = 0; v < kVoices; ++v) {
             std::int16_t* voice = voiceModel.data() + v * kVoiceWords + copied;
-            std::memcpy(voice, row + copied, bytes);
-            std::memcpy(voice + kLayerWords, row + copied, bytes);
+            CopyWords(voice, row + copied, words);
+            CopyWords(voice + kLayerWords, row + copied, words);
         }
         copied = end;
     };
@@ -632,8 +655,10 @@ bool UpSampledQRVEngine::Process(dsp::ProcessContext& context)
 
     // 5. Audio input.
     const float* hostIn = (context.inputs != nullptr && context.numInputs > 0) ? context.inputs[0] : nullptr;
-    for (std::uint32_t k = 0; k < frames; ++k)
-        buffers.audioInput[k] = hostIn != nullptr ? hostIn[k] * voiceEngine_.inputGain : 0.0f;
+    if (hostIn != nullptr)
+        quirvel_main::blockops::Scale(buffers.audioInput, hostIn, voiceEngine_.inputGain, frames);
+    else
+        quirvel_main::blockops::Fill(buffers.audioInput, 0.0f, frames);
 
     // 6. Voices, one fixed voice block at a time. A silent voice's block is
     // never heard (step 9 drops it) and, unless its oscillators feed the
@@ -705,8 +730,7 @@ bool UpSampledQRVEngine::Process(dsp::ProcessContext& context)
     // 11. Pre-filter gain.
     for (std::uint32_t a = 0; a < activeCount_; ++a) {
         float* sig = buffers.signal[activeVoices_[a]];
-        for (std::uint32_t k = 0; k < frames; ++k)
-            sig[k] *= kPreFilterGain;
+        quirvel_main::blockops::Scale(sig, sig, kPreFilterGain, frames);
     }
 
     // 12. Filters of the sounding voices only.
@@ -738,9 +762,7 @@ bool UpSampledQRVEngine::Process(dsp::ProcessContext& context)
         float* out = output(static_cast<std::uint32_t>(j));
         if (out == nullptr)
             continue;
-        const float* gain = buffers.gain[j];
-        for (std::uint32_t k = 0; k < frames; ++k)
-            out[k] = gain[k] * out[k] * kOutputGain;
+        quirvel_main::blockops::MultiplyScale(out, buffers.gain[j], out, kOutputGain, frames);
     }
 
     // 14..17. Editor feedback.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -191,6 +192,44 @@ TEST(QuirvelResampled, ModWheelReachesTheGlobalModelEveryBlock)
     ASSERT_TRUE(rig.Block());
     EXPECT_EQ(rig.engine->globalModel[33], 16383);
     EXPECT_EQ(rig.engine->globalModelPrevious[33], 0);
+}
+
+// A control or settings record written by any of its writers reaches the
+// note path and the global words in the next block, also after blocks in
+// which nothing was written (and nothing was passed on).
+TEST(QuirvelResampled, ControlAndSettingsWritesReachTheNotePathAfterQuietBlocks)
+{
+    constexpr std::uint32_t kChordEnable = 2443 + static_cast<std::uint32_t>(eCtrlParams::Kbd_Chord_En);
+    constexpr std::uint32_t kGlobalScale = 2497 + static_cast<std::uint32_t>(eSettingsParams::Kbd_Global_Scale);
+    constexpr std::uint32_t kInputGain = 2497 + static_cast<std::uint32_t>(eSettingsParams::AudioInput_Gain);
+    const struct {
+        const char* what;
+        std::function<void(QuirvelResampled&)> write;
+        std::function<bool(QuirvelResampled&)> arrived;
+    } cases[] = {
+        {"control, normalized", [](QuirvelResampled& e) { e.SetParameterNormalized(kChordEnable, 1.0f); },
+         [](QuirvelResampled& e) { return e.NotePath().chorder.on == 1; }},
+        {"control, plain", [](QuirvelResampled& e) { e.SetParameterValue(kChordEnable, 1.0f); },
+         [](QuirvelResampled& e) { return e.NotePath().chorder.on == 1; }},
+        {"control, model", [](QuirvelResampled& e) { e.Set(eCtrlParams::Kbd_Chord_En, 32767); },
+         [](QuirvelResampled& e) { return e.NotePath().chorder.on == 1; }},
+        {"setting, normalized", [](QuirvelResampled& e) { e.SetParameterNormalized(kGlobalScale, 1.0f); },
+         [](QuirvelResampled& e) { return e.NotePath().globalScale != 0; }},
+        {"setting, model", [](QuirvelResampled& e) { e.Set(eSettingsParams::Kbd_Global_Scale, 32767); },
+         [](QuirvelResampled& e) { return e.NotePath().globalScale != 0; }},
+        {"audio input gain word", [](QuirvelResampled& e) { e.SetParameterNormalized(kInputGain, 1.0f); },
+         [](QuirvelResampled& e) { return e.globalModel[176] == 16383; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rig rig;
+        for (int b = 0; b < 3; ++b)
+            ASSERT_TRUE(rig.Block());
+        ASSERT_FALSE(c.arrived(*rig.engine));
+        c.write(*rig.engine);
+        ASSERT_TRUE(rig.Block());
+        EXPECT_TRUE(c.arrived(*rig.engine));
+    }
 }
 
 TEST(QuirvelResampled, ClockEventsRetimeVoicesAndEffects)

@@ -674,3 +674,17 @@ TEST(UpSampledQRVEngine, ShownVoiceValuesFollowEveryBlock)
         e.SetParametersChanged(false);
     }
 }
+
+// The voice model and its previous copy are copied whole, or a layer at a
+// time, in every parameter pass: each block and each layer in it starts on a
+// cache line.
+TEST(UpSampledQRVEngine, ModelBlocksStartOnCacheLines)
+{
+    Fixture f;
+    constexpr std::uintptr_t kLine = 64;
+    for (const std::int16_t* block : {f.engine->voiceModel.data(), f.engine->voiceModelPrevious.data()}) {
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % kLine, 0u);
+        const std::int16_t* layer = block + UpSampledQRVEngine::kLayerWords;
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(layer) % kLine, 0u);
+    }
+}

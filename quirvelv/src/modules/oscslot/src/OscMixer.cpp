@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "voicesupport/BlockOps.h"
+
 namespace Korvane::quirvel_main {
 
 template <int Block, int Rate>
@@ -56,12 +58,10 @@ template <int Block, int Rate>
 void OscMixer<Block, Rate>::RampBlock(fw_dsp::SmootherInterp<float, Rate, 32>& ramp, float* out) noexcept
 {
     if (static_cast<std::uint32_t>(ramp.counter) < 31u) {
-        for (int k = 0; k < 32; ++k)
-            out[k] = ramp.current + ramp.increment * static_cast<float>(k + 1);
+        blockops::Ramp(out, ramp.current, ramp.increment, 32);
         ramp.counter += 32;
     } else {
-        for (int k = 0; k < 32; ++k)
-            out[k] = ramp.target;
+        blockops::Fill(out, ramp.target, 32);
     }
     ramp.current = out[31];
 }

@@ -92,8 +92,9 @@ public:
     Quirvel::QRV_NotePath& NotePath() noexcept { return notePath; }
 
     // --- state the product engine reads or writes ---
-    std::array<std::int16_t, kGlobalWords> globalModel{};
-    std::array<std::int16_t, kGlobalWords> globalModelPrevious{};
+    // Copied whole every block: on cache lines the copy runs at full width.
+    alignas(64) std::array<std::int16_t, kGlobalWords> globalModel{};
+    alignas(64) std::array<std::int16_t, kGlobalWords> globalModelPrevious{};
     Quirvel::QRV_NotePath notePath;
     Quirvel::TypeParamMemory typeMemory;
     dsp::EngineMidiQueue midiOutList;            // the engine's own note events of the block

@@ -177,8 +177,13 @@ public:
     // --- state the product engine and the parent read or write ---
     std::uint8_t prepared = 0;
     std::uint8_t engineMode = 0;  // 1 while a preset loads
-    std::array<std::int16_t, kVoices * kVoiceWords> voiceModel{};
-    std::array<std::int16_t, kVoices * kVoiceWords> voiceModelPrevious{};
+    // Both blocks are copied whole, or a layer at a time, every block: on
+    // cache-line boundaries (a layer is a whole number of lines) the copies
+    // run at full width.
+    static constexpr std::size_t kModelAlignment = 64;
+    static_assert(kLayerWords * sizeof(std::int16_t) % kModelAlignment == 0, "a layer is whole cache lines");
+    alignas(kModelAlignment) std::array<std::int16_t, kVoices * kVoiceWords> voiceModel{};
+    alignas(kModelAlignment) std::array<std::int16_t, kVoices * kVoiceWords> voiceModelPrevious{};
     Quirvel::WavetableManager wavetables;
     Quirvel::SampleManager samples;
     std::uint8_t feedbackPosition = 0;
@@ -265,7 +270,7 @@ private:
     std::array<WordCacheEntry, kSynthCount + kShaperCount> wordCache_{};
     // The synth and shaper words of the last parameter pass (the shaper
     // words halved), once a pass has made them.
-    std::array<std::int16_t, kSynthCount> synthWords_{};
+    alignas(kModelAlignment) std::array<std::int16_t, kSynthCount> synthWords_{};
     std::array<std::int16_t, kShaperCount> shaperWords_{};
     // Inputs of the last feedback column written (the shown layer's words,
     // then the special values) and how many passes in a row have written

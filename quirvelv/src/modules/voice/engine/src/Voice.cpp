@@ -7,6 +7,7 @@
 
 #include "voiceengine/EngineOscModes.h"
 #include "voiceengine/VoiceTableLayout.h"
+#include "voicesupport/BlockOps.h"
 
 namespace Korvane::quirvel_main {
 
@@ -26,8 +27,7 @@ void HandData(QuirvOscSlot<32, 96000>& slot) noexcept
 
 void Multiply(float* x, const float* g) noexcept
 {
-    for (int k = 0; k < 32; ++k)
-        x[k] *= g[k];
+    blockops::Multiply(x, x, g, 32);
 }
 
 }  // namespace
@@ -196,8 +196,7 @@ void EngineVoice::LimitFilterModulation(float* fm, float cutoff, float amount) n
     if (upper < 0.0f)
         upper = upper * a;
     const float lower = cutoff * -0.39215687f;
-    for (int k = 0; k < 32; ++k)
-        fm[k] = std::min(std::max(fm[k], lower), upper);
+    blockops::Clamp(fm, lower, upper, 32);
 }
 
 void EngineVoice::RenderBlock(const float* in, float* out, float* fm) noexcept
@@ -210,8 +209,7 @@ void EngineVoice::RenderBlock(const float* in, float* out, float* fm) noexcept
     const float cutoff = static_cast<float>(GetParam(kCutoff)) * (1.0f / 65532.0f);
     const bool osc1Source = paraphonic_ ? lastLayer_ == 0 : fmAmount_ < 0.0f;
     if (osc1Source) {
-        for (int k = 0; k < 32; ++k)
-            fm[k] = fmBuf_[k] * osc1_[k];
+        blockops::Multiply(fm, fmBuf_, osc1_, 32);
         LimitFilterModulation(fm, cutoff, fmAmount_);
     }
 
@@ -223,16 +221,14 @@ void EngineVoice::RenderBlock(const float* in, float* out, float* fm) noexcept
         Multiply(osc1_, levelBuf_);
 
     if (!osc1Source) {
-        for (int k = 0; k < 32; ++k)
-            fm[k] = fmBuf_[k] * osc2_[k];
+        blockops::Multiply(fm, fmBuf_, osc2_, 32);
         LimitFilterModulation(fm, cutoff, fmAmount_);
     }
 
     mixer_.FillGains();
     Multiply(osc1_, mixer_.GainRow(0));
     Multiply(osc2_, mixer_.GainRow(1));
-    for (int k = 0; k < 32; ++k)
-        out[k] = osc1_[k] + osc2_[k];
+    blockops::Add(out, osc1_, osc2_, 32);
 }
 
 void EngineVoice::SkipBlock() noexcept
