@@ -339,7 +339,10 @@ void SoundStoreController::SetStoreOpened(bool open)
     }
     PurgeCart();
     UpdateStoreLists();
-    RememberReturnPreset();
+    // Back before the close took effect, still auditioning: the sound to
+    // come back to is still the one remembered before.
+    if (!mPreviewMode)
+        RememberReturnPreset();
     ReportStoreEvent("Open", {});
 }
 

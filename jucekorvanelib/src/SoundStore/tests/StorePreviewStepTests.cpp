@@ -171,7 +171,17 @@ TEST(StoreClosing, TheUsersSoundComesBackUnlessNothingWasAuditioned)
         f.store->SetStoreOpened(true);
         EXPECT_EQ(fs::exists(edited), c.edited) << c.what << ": the edited sound is kept in a file";
         if (c.audition)
+        {
             f.store->AuditionPreset("/packs/A");
+            // Left and opened again before the close took effect: the
+            // audition is not the sound to come back to.
+            PresetData preview;
+            preview.mId.mName = "A";
+            preview.mId.mPack = "Store Pack";
+            f.manager.SetCurrentPreset(preview, L"/packs/A", 0);
+            f.store->SetStoreOpened(false);
+            f.store->SetStoreOpened(true);
+        }
         const size_t before = f.manager.loadRequests.size();
         f.store->SetStoreOpened(false);
         f.store->TimerCallback(Ctrl::kCloseTimer);
