@@ -992,6 +992,9 @@ def info_viewer():
             title="Characteristics Set " + group, x=8, y=y + 18, w=304, h=52, elem_by_row=3, max_rows=2,
             **FILTER_LIST_LOOK))
         y += 72
+    # The playlist's current song and item while that item is the preset shown.
+    rows.append('<label %s/>' % a(title="Preset Playlist Title", x=8, y=y, w=196, h=24,
+                                  predefined_style="control-label-left"))
     rows.append('<button %s/>' % a(title="Info Delete Button", x=212, y=y, w=100, h=24, text="Delete",
                                    predefined_style="push"))
     return '<preset-viewer %s>%s</preset-viewer>' % (a(title="Preset Info Viewer", x=668, y=24, w=324, h=448),
