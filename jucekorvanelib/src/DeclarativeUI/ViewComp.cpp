@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <mutex>
@@ -10,6 +11,7 @@
 #include <utility>
 
 #include "jucekorvanelib/DeclarativeUI/BaseView.h"
+#include "jucekorvanelib/debug/PerformanceManager.h"
 #include "basictools/Log.h"
 #include "jucekorvanelib/graphics/KorvaneImageManager.h"
 #include "platform/ThemeMetrics.h"
@@ -28,6 +30,28 @@ ViewComp::AlertPresenter& Presenter()
 {
     static ViewComp::AlertPresenter presenter;
     return presenter;
+}
+
+float MsBetween(int64_t fromNs, int64_t toNs)
+{
+    return static_cast<float>(toNs - fromNs) * 1e-6f;
+}
+
+// Whether the current context measures GPU time (OpenGL 3.3, or its timer
+// query extension).
+bool ContextHasTimerQuery()
+{
+    using namespace juce::gl;
+    if (glGenQueries == nullptr || glBeginQuery == nullptr || glEndQuery == nullptr ||
+        glGetQueryObjectiv == nullptr || glGetQueryObjectui64v == nullptr)
+        return false;
+    const auto* text = glGetString(GL_VERSION);
+    int major = 0;
+    int minor = 0;
+    if (text != nullptr && std::sscanf(reinterpret_cast<const char*>(text), "%d.%d", &major, &minor) == 2 &&
+        (major > 3 || (major == 3 && minor >= 3)))
+        return true;
+    return juce::OpenGLHelpers::isExtensionSupported("GL_ARB_timer_query");
 }
 
 int64_t NowNs()
@@ -415,6 +439,15 @@ void ViewComp::DrawOpenGLBackground()
 
 void ViewComp::renderOpenGL()
 {
+    // The recorder gets the frame's times when it collects: the whole call
+    // (with the wait for the render lock), the drawing, and the GPU time of
+    // an earlier frame's drawing. The toolkit's own steps of the frame (its
+    // message-manager lock, component repaint and buffer swap) are outside
+    // this call and not measured.
+    Performance::IPerformanceManager* performance = mPerformance.load();
+    if (performance != nullptr && !performance->IsCollecting())
+        performance = nullptr;
+    const int64_t frameStart = performance != nullptr ? NowNs() : 0;
     if (!mRenderLock->Enter())
         return;  // the message thread is waiting for this thread: no frame
     const juce::ScopeGuard unlock{[this] { mRenderLock->Exit(); }};
@@ -460,6 +493,13 @@ void ViewComp::renderOpenGL()
             glLoadIdentity();
         }
         glClear(GL_DEPTH_BUFFER_BIT);
+        const int64_t drawStart = performance != nullptr ? NowNs() : 0;
+        const bool gpuTimed = performance != nullptr && BeginGpuTiming();
+        // The timed drawing ends however this frame ends.
+        const juce::ScopeGuard endGpuTiming{[gpuTimed] {
+            if (gpuTimed)
+                juce::gl::glEndQuery(juce::gl::GL_TIME_ELAPSED);
+        }};
         auto bounds = getBounds();
         mRootContext->PushViewport(bounds);
         glEnable(GL_SCISSOR_TEST);
@@ -469,6 +509,16 @@ void ViewComp::renderOpenGL()
         mRootContext->PopViewport();
         mFrameRendered.store(true);
         mFrameCount.fetch_add(1);
+        if (performance != nullptr)
+        {
+            const int64_t end = NowNs();
+            Performance::RenderStatistics frame;
+            frame.renderFrame = MsBetween(frameStart, end);
+            frame.renderOpenGL = MsBetween(drawStart, end);
+            frame.gpu = mGpuMs;
+            // A full queue drops the frame.
+            (void)performance->PushRenderStatistics(frame);
+        }
     }
     catch (const std::exception& e)
     {
@@ -476,8 +526,59 @@ void ViewComp::renderOpenGL()
     }
 }
 
+bool ViewComp::BeginGpuTiming()
+{
+    using namespace juce::gl;
+    if (mGpuQuery == 0)
+    {
+        if (mGpuQueryUnavailable)
+            return false;
+        if (!ContextHasTimerQuery())
+        {
+            mGpuQueryUnavailable = true;
+            return false;
+        }
+        GLuint query = 0;
+        glGenQueries(1, &query);
+        if (query == 0)
+        {
+            mGpuQueryUnavailable = true;
+            return false;
+        }
+        mGpuQuery = query;
+    }
+    if (mGpuQueryPending)
+    {
+        GLint available = 0;
+        glGetQueryObjectiv(mGpuQuery, GL_QUERY_RESULT_AVAILABLE, &available);
+        if (available == 0)
+            return false; // this frame is not measured
+        GLuint64 ns = 0;
+        glGetQueryObjectui64v(mGpuQuery, GL_QUERY_RESULT, &ns);
+        mGpuMs = static_cast<float>(static_cast<double>(ns) * 1e-6);
+        mGpuQueryPending = false;
+    }
+    glBeginQuery(GL_TIME_ELAPSED, mGpuQuery);
+    mGpuQueryPending = true;
+    return true;
+}
+
+void ViewComp::ReleaseGpuTiming()
+{
+    if (mGpuQuery != 0 && juce::gl::glDeleteQueries != nullptr)
+    {
+        const GLuint query = mGpuQuery;
+        juce::gl::glDeleteQueries(1, &query);
+    }
+    mGpuQuery = 0;
+    mGpuQueryPending = false;
+    mGpuQueryUnavailable = false;
+    mGpuMs = 0.0f;
+}
+
 void ViewComp::openGLContextClosing()
 {
+    ReleaseGpuTiming();
     try
     {
         OpenGLContextClosing();

@@ -22,6 +22,10 @@
 #include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
 #include "jucekorvanelib/graphics/RootRenderContext.h"
 
+namespace Korvane::JuceKorvaneLib::Performance {
+class IPerformanceManager;
+}
+
 namespace Korvane::JuceKorvaneLib::DeclarativeUI {
 
 class BaseView;
@@ -86,6 +90,12 @@ public:
     virtual bool MayRenderOpenGL();
     virtual void DrawOpenGLBackground();
 
+    // The recorder that gets the timings of every drawn frame (from the
+    // OpenGL thread, while it collects); null: frames are not timed. It must
+    // outlive this component or be unset first.
+    void SetPerformanceManager(Performance::IPerformanceManager* manager) { mPerformance.store(manager); }
+    Performance::IPerformanceManager* GetPerformanceManager() const { return mPerformance.load(); }
+
     void SetRenderingEnabled(bool enabled) { mRenderingEnabled.store(enabled); }
     bool IsRenderingEnabled() const { return mRenderingEnabled.load(); }
     bool HasRenderedFrame() const { return mFrameRendered.load(); }
@@ -114,6 +124,10 @@ public:
 
 protected:
     void OpenResourcesLink();
+    // OpenGL thread: starts the GPU timing of this frame's drawing (true:
+    // the caller ends it), after reading an earlier frame's result.
+    bool BeginGpuTiming();
+    void ReleaseGpuTiming();
     // The version string read when the context was created: 2.0 or more keeps
     // the context, anything else falls back to software painting.
     void OnOpenGLVersion(const std::string& version, const juce::OpenGLContext* context);
@@ -137,6 +151,14 @@ protected:
     boost::signals2::signal<void()> mGuiWillRebuild;
     std::unique_ptr<RootRenderContext> mRootContext;
     int64_t mLastFrameNs = 0;
+    std::atomic<Performance::IPerformanceManager*> mPerformance{nullptr};
+    // The GPU time of the frames' drawing, measured by a timer query of the
+    // OpenGL thread (0: the context has none); a result is read in a later
+    // frame, once the GPU has it.
+    uint32_t mGpuQuery = 0;
+    bool mGpuQueryPending = false;
+    bool mGpuQueryUnavailable = false;
+    float mGpuMs = 0.0f;
     float mAccumulatedTime = 0.0f;
 
 private:

@@ -17,6 +17,7 @@
 #include "WidgetTestSupport.h"
 #include "XlibSetup.h"
 #include "basictools/Resources.h"
+#include "jucekorvanelib/Performance/PerformanceManagerImpl.h"
 
 namespace WidgetTest {
 using namespace juce::gl;
@@ -157,6 +158,43 @@ TEST_F(ViewCompGLTest, TimedFramesOnlyWhileOpenGLWidgetsAreShown)
     const uint64_t shown = comp.GetRenderedFrameCount();
     EXPECT_TRUE(PumpUntil([&] { return comp.GetRenderedFrameCount() >= shown + 5; })) << "no timed frames";
     EXPECT_GT(widget->renders.load(), 0);
+}
+
+// Every drawn frame reaches the recorder from the OpenGL thread: the whole
+// call and its drawing, and the GPU time of the drawing once the GPU has
+// measured one, which is also the first onscreen paint.
+TEST_F(ViewCompGLTest, DrawnFramesReachTheRecorderWithTheirTimes)
+{
+    if (ExpectSoftware())
+        GTEST_SKIP() << "run for the software fall-back";
+    using namespace Korvane::JuceKorvaneLib::Performance;
+    PerformanceManagerImpl recorder;
+    const char* unit = nullptr;
+    float seconds = 0.0f;
+    EXPECT_FALSE(recorder.GetNamedValue("First onscreen paint", &unit, &seconds));
+    comp.SetPerformanceManager(&recorder);
+    auto view = Open();
+    RenderStatistics frames[100];
+    std::size_t count = 0;
+    ASSERT_TRUE(PumpUntil([&] {
+        count = recorder.CopyRenderHistory(frames);
+        return count >= 5 && frames[count - 1].gpu > 0.0f;
+    })) << count << " frames, the last with a GPU time of " << (count > 0 ? frames[count - 1].gpu : 0.0f);
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        const RenderStatistics& f = frames[i];
+        EXPECT_GT(f.renderOpenGL, 0.0f) << i;
+        EXPECT_GE(f.renderFrame, f.renderOpenGL) << i;
+        EXPECT_LT(f.renderFrame, 1000.0f) << i;
+        EXPECT_GE(f.gpu, 0.0f) << i;
+        // The toolkit's own steps are not measured.
+        EXPECT_EQ(f.first + f.messageManagerLock + f.repaint + f.swapBuffers, 0.0f) << i;
+    }
+    ASSERT_TRUE(recorder.GetNamedValue("First onscreen paint", &unit, &seconds));
+    EXPECT_EQ(std::string(unit, 2), std::string("s\0", 2));
+    EXPECT_GT(seconds, 0.0f);
+    view.reset();
+    comp.SetPerformanceManager(nullptr);
 }
 
 // Repaints between two frames go into the next frame: a component repainted
