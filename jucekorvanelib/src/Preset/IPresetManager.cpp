@@ -10,6 +10,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <nlohmann/json.hpp>
 
+#include "jucekorvanelib/DeclarativeUI/UIBuilder.h"
 #include "jucekorvanelib/Preset/IPresetParamWrapper.h"
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
 #include "jucekorvanelib/Preset/PresetExchange.h"
@@ -124,6 +125,11 @@ void IPresetManager::SetPresetParamWrapper(std::unique_ptr<IPresetParamWrapper> 
 
 void* IPresetManager::GetControllerContext() { return nullptr; }
 std::unique_ptr<juce::Component> IPresetManager::CreateControllerComponent(juce::Component*) { return {}; }
+DeclarativeUI::UIBuilder* IPresetManager::GetEditorUIBuilder() { return nullptr; }
+std::unique_ptr<DeclarativeUI::UIBuilder> IPresetManager::CreateUIBuilder(DeclarativeUI::SmartComponent*)
+{
+    return {};
+}
 bool IPresetManager::CanOverwritePreset(const PresetDataId& id) { return IsSoundDesignMode() || !id.mIsFactory; }
 bool IPresetManager::CanLoadPresets(int32_t, int32_t, int32_t) { return true; }
 bool IPresetManager::IsInstrumentIdA(int32_t) { return false; }

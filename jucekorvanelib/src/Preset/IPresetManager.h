@@ -29,6 +29,11 @@ class Component;
 
 namespace Korvane::JuceKorvaneLib {
 
+namespace DeclarativeUI {
+class SmartComponent;
+class UIBuilder;
+} // namespace DeclarativeUI
+
 class IPresetParamWrapper;
 class PresetBrowserController;
 class PresetIssueList;
@@ -114,6 +119,11 @@ public:
     // ---- controller services (the base answers the default) ----
     virtual void* GetControllerContext();
     virtual std::unique_ptr<juce::Component> CreateControllerComponent(juce::Component* view);
+    // The builder of the running editor (the controller owns it); none here.
+    virtual DeclarativeUI::UIBuilder* GetEditorUIBuilder();
+    // A new builder of the product's GUI whose root is `root`, owned by the
+    // caller; none here.
+    virtual std::unique_ptr<DeclarativeUI::UIBuilder> CreateUIBuilder(DeclarativeUI::SmartComponent* root);
     virtual bool CanOverwritePreset(const PresetDataId& id);
     virtual bool CanLoadPresets(int32_t a, int32_t b, int32_t c);
     virtual bool IsInstrumentIdA(int32_t productId);

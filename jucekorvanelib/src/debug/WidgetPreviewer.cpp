@@ -1,14 +1,18 @@
 #include "jucekorvanelib/debug/WidgetPreviewer.h"
 
 #include <algorithm>
+#include <string>
+#include <utility>
 
 #include "basictools/CException.h"
 #include "basictools/Log.h"
 #include "basictools/Resources.h"
 #include "basictools/StringTools.h"
 #include "basictools/SystemTools.h"
+#include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
 #include "jucekorvanelib/DeclarativeUI/UIBuilder.h"
+#include "jucekorvanelib/Preset/IPresetManager.h"
 #include "jucekorvanelib/Utils/BasicShared.h"
 
 namespace Korvane::JuceKorvaneLib::Debug {
@@ -16,12 +20,6 @@ namespace Korvane::JuceKorvaneLib::Debug {
 namespace {
 
 constexpr std::string_view kCheckBounds = " check-bounds=\"0\"";
-
-WidgetPreviewer::Sources& InstalledSources()
-{
-    static WidgetPreviewer::Sources sources;
-    return sources;
-}
 
 // The "title" value of a printed style element, and its name part.
 std::string StyleTitle(const std::string& styleText)
@@ -66,9 +64,18 @@ std::string Compose(const std::string& name, const std::vector<std::string>& sty
     return result;
 }
 
-std::string ProductName()
+// The builder gives its root the position and size of the document's root
+// element, whose "PW" and "PH" it takes from the root's parent when it has
+// one: a preview inside its panel would then cover the panel. The root
+// element gets the preview's own bounds, so that the preview stays where its
+// panel placed it and its children are laid out on its own size.
+void KeepPreviewBounds(XmlDocument& document, XmlNode* components, const juce::Component& preview)
 {
-    return RemoveExtension(GetFileName(GetDyLibFullPath()));
+    const std::pair<const char*, int> bounds[] = {
+        {"x", preview.getX()}, {"y", preview.getY()}, {"w", preview.getWidth()}, {"h", preview.getHeight()}};
+    for (const auto& [name, value] : bounds)
+        if (XmlAttribute* a = components->first_attribute(name))
+            a->value(document.document.allocate_string(std::to_string(value).c_str()));
 }
 
 } // namespace
@@ -165,26 +172,27 @@ PreviewText MakePreviewText(const std::string& componentText, const std::vector<
 
 // ------------------------------------------------------------------ previewer
 
-void WidgetPreviewer::SetSources(Sources sources)
-{
-    InstalledSources() = std::move(sources);
-}
-
 WidgetPreviewer::WidgetPreviewer(IPresetManager* presetManager, DeclarativeUI::SmartComponent* preview)
-    : mProductName(ProductName()), mPresetManager(presetManager), mPreview(preview)
+    : mProductName(ProductNameFromModulePath(GetDyLibFullPath())), mPresetManager(presetManager), mPreview(preview)
 {
 }
 
 WidgetPreviewer::~WidgetPreviewer() = default;
 
+std::string WidgetPreviewer::GetProductGuiFile() const
+{
+    return Resources::GetInstance().GetResourcesFolder() + mProductName + "_gui.xml";
+}
+
 std::unique_ptr<XmlDocument> WidgetPreviewer::MakePreviewDocument(const std::string& componentText,
                                                                   const std::vector<std::string>& styleTexts,
                                                                   const LoopVariables& loopVariables)
 {
-    const Sources& sources = InstalledSources();
     try
     {
-        const BasicShared* shared = sources.editorShared ? sources.editorShared() : nullptr;
+        // Without a running editor the text keeps its constant names.
+        DeclarativeUI::UIBuilder* editor = mPresetManager != nullptr ? mPresetManager->GetEditorUIBuilder() : nullptr;
+        const BasicShared* shared = editor != nullptr ? &editor->GetShared() : nullptr;
         PreviewText text = MakePreviewText(componentText, styleTexts, loopVariables, shared);
         mStyleLoop = text.styleLoop;
         return ParseXmlString(std::move(text.text), false);
@@ -213,18 +221,17 @@ void WidgetPreviewer::Render(const std::string& componentText, const std::vector
         return;
     XmlNode* components = document->mRoot;
     if (components != nullptr)
+    {
         CenterPreviewRoot(*document, components);
+        KeepPreviewBounds(*document, components, *mPreview);
+    }
 
-    const Sources& sources = InstalledSources();
-    mBuilder = sources.newBuilder ? sources.newBuilder(mPreview) : nullptr;
+    // The children of the previous builder went in step one; the builder
+    // goes now.
+    mBuilder = mPresetManager != nullptr ? mPresetManager->CreateUIBuilder(mPreview) : nullptr;
     bool built = false;
     if (mBuilder != nullptr)
-    {
-        const std::string guiFile = sources.productGuiFile
-                                        ? sources.productGuiFile()
-                                        : Resources::GetInstance().GetResourcesFolder() + mProductName + "_gui.xml";
-        built = mBuilder->BuildUI(guiFile, "", "", true, components);
-    }
+        built = mBuilder->BuildUI(GetProductGuiFile(), "", "", true, components);
     if (!built)
     {
         mPreview->DeleteAllChildren();

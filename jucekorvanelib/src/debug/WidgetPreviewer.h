@@ -4,7 +4,6 @@
 // place of its "predefined-style" attributes, becomes a small components
 // document, built with a new product UI builder into the preview component
 // and centred there.
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -68,17 +67,9 @@ PreviewText MakePreviewText(const std::string& componentText, const std::vector<
 class WidgetPreviewer
 {
 public:
-    // Where the previews' builders and the running editor's constants come
-    // from (the product sets them; without them a preview is not available).
-    struct Sources
-    {
-        std::function<std::unique_ptr<DeclarativeUI::UIBuilder>(DeclarativeUI::SmartComponent* root)> newBuilder;
-        std::function<const BasicShared*()> editorShared;
-        // The product GUI file the previews are built against.
-        std::function<std::string()> productGuiFile;
-    };
-    static void SetSources(Sources sources);
-
+    // The preset manager makes the previews' builders and gives the running
+    // editor's builder, whose constants go into the previewed text; without
+    // a builder from it a preview is not available.
     WidgetPreviewer(IPresetManager* presetManager, DeclarativeUI::SmartComponent* preview);
     ~WidgetPreviewer();
     WidgetPreviewer(const WidgetPreviewer&) = delete;
@@ -93,6 +84,9 @@ public:
 
     DeclarativeUI::UIBuilder* GetBuilder() const { return mBuilder.get(); }
     const std::string& GetProductName() const { return mProductName; }
+    // The product's GUI file that previews are built against: the resources
+    // folder's file named after the product.
+    std::string GetProductGuiFile() const;
 
 private:
     std::string mProductName;

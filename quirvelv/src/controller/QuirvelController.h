@@ -134,7 +134,8 @@ public:
         JuceKorvaneLib::IPresetManager* presetManager = nullptr);
     JuceKorvaneLib::SoundDesignManager::SoundDesignerWindow* GetSoundDesignWindow() const;
     // The product's UI builder, with "SHOW_FW_BUTTONS" = 1 and the skin chosen.
-    std::unique_ptr<WrapperLib::GuiBuilder> CreateUIBuilder(uint32_t slot, WrapperLib::GuiViewComp* viewComp) override;
+    std::unique_ptr<WrapperLib::GuiBuilder> CreateUIBuilder(uint32_t slot,
+                                                            JuceKorvaneLib::DeclarativeUI::SmartComponent* root) override;
     // Always the product's browser controller; the sound-store flag is not used.
     void CreatePresetBrowserController(const std::string& databaseFolder, bool soundStore) override;
     // The base initialisation, then the samples manager that the actions file

@@ -123,16 +123,7 @@ int32_t BaseControllerInitFirst::GetCount()
 
 std::string BaseController::ProductNameFromModulePath(const std::string& modulePath)
 {
-    std::string name = modulePath;
-    const size_t sep = name.find_last_of("/\\");
-    if (sep != std::string::npos)
-        name = name.substr(sep + 1);
-    if (name.rfind("lib", 0) == 0)
-        name = name.substr(3);
-    const size_t dot = name.find_last_of('.');
-    if (dot != std::string::npos)
-        name.resize(dot);
-    return name;
+    return Korvane::ProductNameFromModulePath(modulePath);
 }
 
 BaseController::BaseController()

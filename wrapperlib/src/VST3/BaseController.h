@@ -50,6 +50,7 @@ struct PurchasableContent;
 class PresetBrowserController;
 class SoundStoreController;
 namespace DeclarativeUI {
+class SmartComponent;
 class SShared;
 }
 }
@@ -439,7 +440,13 @@ public:
     virtual void SetGuiVisible(uint32_t slot, bool open);
     bool IsGuiVisible(uint32_t slot) const;
     virtual void CreateViewComponent();
-    virtual std::unique_ptr<GuiBuilder> CreateUIBuilder(uint32_t slot, GuiViewComp* viewComp);
+    // A builder of the product's GUI whose root is the editor's view
+    // component or any other component (a preview).
+    virtual std::unique_ptr<GuiBuilder> CreateUIBuilder(uint32_t slot, JuceKorvaneLib::DeclarativeUI::SmartComponent* root);
+    // A builder of the main slot's GUI with the editor's services (preset
+    // manager, undo, samples), for building part of that GUI into `root`
+    // beside the running editor.
+    std::unique_ptr<GuiBuilder> CreateEditorServicesUIBuilder(JuceKorvaneLib::DeclarativeUI::SmartComponent* root);
     bool BuildGUI(bool flag);
     bool RebuildGUI();
     bool RebuildSlotGui(uint32_t slot);

@@ -118,14 +118,39 @@ void BaseController::CreateViewComponent()
     HostWindowX11::PrepareWindowManagerAtoms();
     EditorState& editor = Editor();
     auto comp = std::make_unique<VuvivViewComp>(kViewCompName);
+    // The editor's frames are timed for the instance's recorder, which
+    // outlives the editor.
+    comp->SetPerformanceManager(GetPerformanceManager());
     if (editor.plugView != nullptr && editor.plugView->GetViewComp() == editor.viewComp.get())
         editor.plugView->SetViewComp(nullptr);
     editor.viewComp = std::move(comp);
 }
 
-std::unique_ptr<GuiBuilder> BaseController::CreateUIBuilder(uint32_t slot, GuiViewComp* viewComp)
+std::unique_ptr<GuiBuilder> BaseController::CreateUIBuilder(uint32_t slot,
+                                                           JuceKorvaneLib::DeclarativeUI::SmartComponent* root)
 {
-    return std::make_unique<VuvivUIBuilder>(*this, viewComp, static_cast<int32_t>(slot));
+    return std::make_unique<VuvivUIBuilder>(*this, root, static_cast<int32_t>(slot));
+}
+
+std::unique_ptr<GuiBuilder> BaseController::CreateEditorServicesUIBuilder(
+    JuceKorvaneLib::DeclarativeUI::SmartComponent* root)
+{
+    std::unique_ptr<GuiBuilder> builder = CreateUIBuilder(0, root);
+    builder->mStandaloneHost = IsStandaloneHost();
+    builder->GetShared().mUndoSystem = GetEditorUndo();
+    builder->GetShared().mPresetManager = GetPresetManager();
+    builder->GetShared().mSamplesManager = GetSlotSamplesManager(0);
+    // Mini presets store sample paths relative to the main slot's samples
+    // folder and put file names directly after it, so it ends with a
+    // separator; the slot's manager is asked at each use (it can be replaced).
+    builder->GetShared().mSampleFolderSource = [this]() -> std::string {
+        SamplesManager* samples = GetSlotSamplesManager(0);
+        std::string folder = samples != nullptr ? samples->GetRootFolder() : std::string();
+        if (!folder.empty() && folder.back() != '/' && folder.back() != '\\')
+            folder += '/';
+        return folder;
+    };
+    return builder;
 }
 
 bool BaseController::RebuildSlotGui(uint32_t slot)
@@ -141,31 +166,17 @@ bool BaseController::RebuildSlotGui(uint32_t slot)
     // they hold its shared components (the sample memories, the tooltips).
     if (editor.builder != nullptr && editor.viewComp != nullptr)
         editor.viewComp->DeleteAllChildren();
-    editor.builder = CreateUIBuilder(0, editor.viewComp.get());
+    editor.builder = CreateEditorServicesUIBuilder(editor.viewComp.get());
     // An open editor view goes on with the new builder: the one it had is
     // gone, and the new one must know the view that rebuilds it after a skin
     // change.
     if (editor.plugView != nullptr)
         editor.plugView->SetUIBuilder(editor.builder.get());
-    editor.builder->mStandaloneHost = IsStandaloneHost();
     if (editor.stageTimes == nullptr)
         editor.stageTimes = std::make_unique<JuceKorvaneLib::Performance::BuilderStageTimes>(GetPerformanceManager());
     editor.builder->SetPerformanceManager(editor.stageTimes.get());
     editor.builder->SetGuiFile(mGuiFilePath);
     editor.builder->GetShared().mCurrentResolution = resolution;
-    editor.builder->GetShared().mUndoSystem = GetEditorUndo();
-    editor.builder->GetShared().mPresetManager = GetPresetManager();
-    editor.builder->GetShared().mSamplesManager = GetSlotSamplesManager(0);
-    // Mini presets store sample paths relative to the main slot's samples
-    // folder and put file names directly after it, so it ends with a
-    // separator; the slot's manager is asked at each use (it can be replaced).
-    editor.builder->GetShared().mSampleFolderSource = [this]() -> std::string {
-        SamplesManager* samples = GetSlotSamplesManager(0);
-        std::string folder = samples != nullptr ? samples->GetRootFolder() : std::string();
-        if (!folder.empty() && folder.back() != '/' && folder.back() != '\\')
-            folder += '/';
-        return folder;
-    };
     if (!editor.builder->BuildUI())
         return false;
     ConnectSampleMissingPopup();

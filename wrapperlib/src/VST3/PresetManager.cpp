@@ -17,6 +17,7 @@
 #include "wrapperlib/VST3/BaseController.h"
 #include "wrapperlib/VST3/BaseControllerMessageListener.h"
 #include "wrapperlib/VST3/PresetParamWrapper.h"
+#include "wrapperlib/VST3/VuvivGuiBase.h"
 #include "basictools/Log.h"
 #include "basictools/Resources.h"
 #include "basictools/Timing.h"
@@ -71,6 +72,19 @@ PresetManager::~PresetManager()
 AsyncPresetLoader* PresetManager::GetAsyncLoader() const
 {
     return static_cast<AsyncPresetLoader*>(mLoader.get());
+}
+
+JuceKorvaneLib::DeclarativeUI::UIBuilder* PresetManager::GetEditorUIBuilder()
+{
+    return mController != nullptr ? mController->GetUIBuilder() : nullptr;
+}
+
+std::unique_ptr<JuceKorvaneLib::DeclarativeUI::UIBuilder>
+PresetManager::CreateUIBuilder(JuceKorvaneLib::DeclarativeUI::SmartComponent* root)
+{
+    if (mController == nullptr)
+        return nullptr;
+    return mController->CreateEditorServicesUIBuilder(root);
 }
 
 bool PresetManager::CanLoadPresets(int32_t, int32_t, int32_t)

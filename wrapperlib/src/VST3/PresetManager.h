@@ -28,6 +28,11 @@ public:
     ~PresetManager() override;
 
     bool CanLoadPresets(int32_t a, int32_t b, int32_t c) override;
+    // The controller's editor builder, and new builders of its GUI with the
+    // editor's services (the widget previews of the developer tools).
+    JuceKorvaneLib::DeclarativeUI::UIBuilder* GetEditorUIBuilder() override;
+    std::unique_ptr<JuceKorvaneLib::DeclarativeUI::UIBuilder>
+    CreateUIBuilder(JuceKorvaneLib::DeclarativeUI::SmartComponent* root) override;
     bool IsInstrumentIdA(int32_t id) override { return id == 172 || id == 431; }
     bool IsInstrumentIdB(int32_t id) override { return id == 601; }
     bool IsInstrumentIdC(int32_t id) override { return id == 570; }

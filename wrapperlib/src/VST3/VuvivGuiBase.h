@@ -72,8 +72,11 @@ public:
 
     // A MIDI assignment manager, when given, reaches the MIDI-learnable
     // widgets; the construction throws when its tables do not have the
-    // editor's 16 channels of 130 controllers.
-    explicit GuiBuilder(GuiViewComp* root, int32_t slot = 0,
+    // editor's 16 channels of 130 controllers. The root is the editor's view
+    // component, or any component that a part of the GUI is built into (a
+    // preview); only a view component is the root of BuildUI() and
+    // GetRootComponent().
+    explicit GuiBuilder(SmartComponent* root, int32_t slot = 0,
                         JuceKorvaneLib::DeclarativeUI::IGuiMacroStore* macros = nullptr,
                         JuceKorvaneLib::IMidiAssignmentManager* midiAssignmentManager = nullptr);
     // The last builder of the module lets the process-wide look-and-feel go

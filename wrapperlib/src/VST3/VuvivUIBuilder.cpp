@@ -548,7 +548,7 @@ JuceKorvaneLib::DeclarativeUI::IGuiMacroStore* MacroStoreOf(BaseController& cont
 
 } // namespace
 
-VuvivUIBuilder::VuvivUIBuilder(BaseController& controller, GuiViewComp* root, int32_t slot)
+VuvivUIBuilder::VuvivUIBuilder(BaseController& controller, SmartComponent* root, int32_t slot)
     : GuiBuilder(root, slot, MacroStoreOf(controller), &controller.GetMidiConfigManager()), mController(controller)
 {
     SetFeedbackStreamLookup(&controller);

@@ -165,7 +165,7 @@ public:
 class VuvivUIBuilder : public GuiBuilder
 {
 public:
-    VuvivUIBuilder(BaseController& controller, GuiViewComp* root, int32_t slot);
+    VuvivUIBuilder(BaseController& controller, SmartComponent* root, int32_t slot);
 
     std::unique_ptr<VuvivGuiParamController> CreateParameterController(uint32_t id, SmartComponent* component,
                                                                        IViewControlled* view);

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "BuilderTestSupport.h"
+#include "basictools/Resources.h"
+#include "jucekorvanelib/Preset/BasicPresetManager.h"
 #include "jucekorvanelib/debug/WidgetPreviewer.h"
 
 namespace PreviewTest {
@@ -108,49 +110,80 @@ TEST(PreviewText, OnlyAnXOrYAfterTheFirstAttributeIsCentred)
     }
 }
 
-// The preview is built by a new builder into the preview component, centred.
+// A preset manager that makes the previews' builders and gives a running
+// editor's builder, as the plug-in's does.
+class PreviewPresetManager : public Korvane::JuceKorvaneLib::BasicPresetManager
+{
+public:
+    explicit PreviewPresetManager(BuilderTest::MemoryMacros& macros) : mMacros(macros) {}
+    UIBuilder* GetEditorUIBuilder() override { return editor; }
+    std::unique_ptr<UIBuilder> CreateUIBuilder(SmartComponent* root) override
+    {
+        if (!makesBuilders)
+            return nullptr;
+        ++builders;
+        return std::make_unique<TestBuilder>(&mMacros, root, 0);
+    }
+    UIBuilder* editor = nullptr;
+    bool makesBuilders = true;
+    int builders = 0;
+
+private:
+    BuilderTest::MemoryMacros& mMacros;
+};
+
+// The preview is built by a new builder into the preview component, centred,
+// against the product's GUI file in the resources folder.
 class PreviewRender : public BuilderFixture
 {
 protected:
     void SetUp() override
     {
         BuilderFixture::SetUp();
-        guiFile = folder->Write("product_gui.xml", "<rootnode><components/></rootnode>");
+        presetManager = std::make_unique<PreviewPresetManager>(macros);
         preview = std::make_unique<SmartComponent>("widget-previewer");
         preview->setSize(200, 100);
-        WidgetPreviewer::SetSources({[this](SmartComponent* root) -> std::unique_ptr<UIBuilder> {
-                                         ++builders;
-                                         return std::make_unique<TestBuilder>(&macros, root, 0);
-                                     },
-                                     nullptr, [this] { return guiFile; }});
-        previewer = std::make_unique<WidgetPreviewer>(nullptr, preview.get());
+        previewer = std::make_unique<WidgetPreviewer>(presetManager.get(), preview.get());
+        resources = std::make_unique<TempFolder>();
+        resources->Write(previewer->GetProductName() + "_gui.xml", "<rootnode><components/></rootnode>");
+        Korvane::Resources::GetInstance().SetResourcesFolder(resources->Path());
     }
     void TearDown() override
     {
         previewer.reset();
         preview.reset();
-        WidgetPreviewer::SetSources({});
+        presetManager.reset();
         BuilderFixture::TearDown();
+        Korvane::Resources::GetInstance().SetResourcesFolder("");
     }
     SmartComponent* Shown(const std::string& name) const { return preview->GetChild(name, true); }
 
-    std::string guiFile;
+    std::unique_ptr<PreviewPresetManager> presetManager;
+    std::unique_ptr<TempFolder> resources;
     std::unique_ptr<SmartComponent> preview;
     std::unique_ptr<WidgetPreviewer> previewer;
-    int builders = 0;
 };
+
+// The product's GUI file is named after the module's file alone, whichever
+// separator its path uses.
+TEST_F(PreviewRender, TheProductGuiFileIsNamedAfterTheModuleFileAlone)
+{
+    EXPECT_EQ(previewer->GetProductName(), "jucekorvanelib_debugtools_tests");
+    EXPECT_EQ(previewer->GetProductGuiFile(),
+              Korvane::Resources::GetInstance().GetResourcesFolder() + "jucekorvanelib_debugtools_tests_gui.xml");
+}
 
 TEST_F(PreviewRender, TheComponentIsBuiltCentredAndAParseErrorIsShown)
 {
     previewer->Render(R"(<smartcomponent title="shown" x="5" y="5" w="40" h="20"/>)", {}, {});
     ASSERT_NE(Shown("shown"), nullptr) << preview->GetText();
     EXPECT_EQ(Shown("shown")->getBounds(), juce::Rectangle<int>(80, 40, 40, 20));
-    EXPECT_EQ(builders, 1);
+    EXPECT_EQ(presetManager->builders, 1);
     UIBuilder* first = previewer->GetBuilder();
 
     // Again: built anew, one builder alive.
     previewer->Render(R"(<smartcomponent title="shown" x="5" y="5" w="40" h="20"/>)", {}, {});
-    EXPECT_EQ(builders, 2);
+    EXPECT_EQ(presetManager->builders, 2);
     EXPECT_NE(previewer->GetBuilder(), first);
     ASSERT_NE(Shown("shown"), nullptr);
 
@@ -162,7 +195,7 @@ TEST_F(PreviewRender, TheComponentIsBuiltCentredAndAParseErrorIsShown)
     previewer->Render(R"(<smartcomponent title="bad" x="1)", {}, {});
     EXPECT_EQ(Shown("shown"), nullptr);
     EXPECT_NE(preview->GetText().find("Failed to parse"), std::string::npos) << preview->GetText();
-    EXPECT_EQ(builders, 2);
+    EXPECT_EQ(presetManager->builders, 2);
 
     // A loop of styles is cut and said.
     previewer->Render(R"(<smartcomponent title="looped" predefined-style="a" x="1" y="1"/>)",
@@ -172,9 +205,36 @@ TEST_F(PreviewRender, TheComponentIsBuiltCentredAndAParseErrorIsShown)
     EXPECT_EQ(preview->GetText(), "Style loop cut: a -> b -> a");
 }
 
+// The running editor's constants are put into the previewed text; the
+// preview's own layout names stay for the preview build.
+TEST_F(PreviewRender, TheRunningEditorsConstantsReachThePreview)
+{
+    builder->GetShared().mNumericConstants["KNOB_W"] = 40.0;
+    builder->GetShared().mNumericConstants["PW"] = 7.0;
+    presetManager->editor = builder.get();
+    previewer->Render(R"(<smartcomponent title="shown" x="5" y="5" w="KNOB_W" h="PH/5"/>)", {}, {});
+    ASSERT_NE(Shown("shown"), nullptr) << preview->GetText();
+    EXPECT_EQ(Shown("shown")->getBounds(), juce::Rectangle<int>(80, 40, 40, 20));
+}
+
+// A preview inside its panel stays where the panel placed it, and the
+// previewed component is centred on the preview's own size.
+TEST_F(PreviewRender, APreviewInsideItsPanelKeepsItsPlace)
+{
+    SmartComponent panel("panel");
+    panel.setSize(500, 400);
+    panel.addAndMakeVisible(*preview);
+    preview->setBounds(20, 30, 200, 100);
+    previewer->Render(R"(<smartcomponent title="shown" x="5" y="5" w="40" h="20"/>)", {}, {});
+    EXPECT_EQ(preview->getBounds(), juce::Rectangle<int>(20, 30, 200, 100));
+    ASSERT_NE(Shown("shown"), nullptr) << preview->GetText();
+    EXPECT_EQ(Shown("shown")->getBounds(), juce::Rectangle<int>(80, 40, 40, 20));
+    panel.removeChildComponent(preview.get());
+}
+
 TEST_F(PreviewRender, WithoutABuilderThePreviewIsNotAvailable)
 {
-    WidgetPreviewer::SetSources({});
+    presetManager->makesBuilders = false;
     previewer->Render(R"(<smartcomponent title="shown" x="5" y="5" w="40" h="20"/>)", {}, {});
     EXPECT_EQ(Shown("shown"), nullptr);
     EXPECT_EQ(preview->GetText(), kPreviewNotAvailable);

@@ -17,10 +17,10 @@ namespace {
 constexpr uint32_t kLoadPresetAtId = 0x7014;
 } // namespace
 
-std::unique_ptr<WrapperLib::GuiBuilder> QuirvelController::CreateUIBuilder(uint32_t slot,
-                                                                           WrapperLib::GuiViewComp* viewComp)
+std::unique_ptr<WrapperLib::GuiBuilder> QuirvelController::CreateUIBuilder(
+    uint32_t slot, JuceKorvaneLib::DeclarativeUI::SmartComponent* root)
 {
-    auto builder = std::make_unique<QuirvelUIBuilder>(*this, viewComp, static_cast<int32_t>(slot));
+    auto builder = std::make_unique<QuirvelUIBuilder>(*this, root, static_cast<int32_t>(slot));
     builder->GetShared().mNumericConstants["SHOW_FW_BUTTONS"] = 1.0;
     builder->SelectSkin();
     return builder;

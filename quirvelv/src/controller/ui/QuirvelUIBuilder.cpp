@@ -138,7 +138,8 @@ private:
 
 }  // namespace
 
-QuirvelUIBuilder::QuirvelUIBuilder(QuirvelController& controller, WrapperLib::GuiViewComp* root, int32_t slot)
+QuirvelUIBuilder::QuirvelUIBuilder(QuirvelController& controller, JuceKorvaneLib::DeclarativeUI::SmartComponent* root,
+                                   int32_t slot)
     : VuvivUIBuilder(controller, root, slot), mProductController(controller)
 {
     // The widgets and actions of the shared libraries that the editor is

@@ -32,7 +32,7 @@ public:
     static constexpr const char* kSkins[] = {"Light", "Classic", "qv-37", "qv-49"};
     static constexpr const char* kSource = "controller/QuirvelUIBuilder";
 
-    QuirvelUIBuilder(QuirvelController& controller, WrapperLib::GuiViewComp* root, int32_t slot);
+    QuirvelUIBuilder(QuirvelController& controller, JuceKorvaneLib::DeclarativeUI::SmartComponent* root, int32_t slot);
     ~QuirvelUIBuilder() override;
 
     // Keeps a known stored skin; else stores the default one.

@@ -33,6 +33,13 @@
 #include "testsupport/DisplayEnvironment.h"
 #include "testsupport/ScopedEnv.h"
 #include "jucekorvanelib/debug/DebugWindow.h"
+#include "jucekorvanelib/debug/WidgetEditor.h"
+#include "jucekorvanelib/debug/WidgetEditorAdvancedPanel.h"
+#include "jucekorvanelib/debug/WidgetPreviewer.h"
+#include "basictools/Resources.h"
+#include "basictools/SystemTools.h"
+#include "testsupport/Artefacts.h"
+#include <nlohmann/json.hpp>
 #include "jucekorvanelib/DeclarativeUI/SimulatedMouseEvent.h"
 #include "jucekorvanelib/widgets/buttons/Button.h"
 
@@ -787,6 +794,138 @@ TEST_F(EditorViewTest, ShiftDOpensAndClosesTheDebugWindowInDebugMode)
     view->release();
     std::error_code ec;
     std::filesystem::remove_all(data, ec);
+}
+
+// With the debug window open on a running editor, the widget editor previews
+// a component picked with Alt+click: a new builder of the product's GUI
+// builds it, centred, against the product's GUI file.
+TEST_F(EditorViewTest, TheWidgetEditorPreviewsAComponentPickedInTheEditor)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("qv-preview-" + std::to_string(::getpid()));
+    const fs::path resources = folder / "resources";
+    fs::create_directories(folder / "data" / "Korvane");
+    std::ofstream(folder / "data" / "Korvane" / "debugmode.txt") << "on";
+    fs::create_directories(resources / "gui_xml");
+    fs::copy(fs::path(QV_SHIPPED_RESOURCES) / "gui_xml" / "gui-widget-editor-generated.xml", resources / "gui_xml");
+    fs::copy(fs::path(QV_SHIPPED_RESOURCES) / "gui_xml" / "widgetEditorTemplatesGenerated",
+             resources / "gui_xml" / "widgetEditorTemplatesGenerated", fs::copy_options::recursive);
+    // The product's GUI file, named after this program as the plug-in's is
+    // named after its module.
+    const std::string product = Korvane::ProductNameFromModulePath(Korvane::GetDyLibFullPath());
+    std::ofstream(resources / (product + "_gui.xml"))
+        << R"(<rootnode><resolutions><resolution name="100%" w="400" h="300"/></resolutions>)"
+        << R"(<predefined-styles><predefined-style title="look" bg-color="FF20C040"/></predefined-styles>)"
+        << R"(<components x="0" y="0" w="400" h="300">)"
+        << R"(<component title="picked" x="10" y="10" w="60" h="30" predefined-style="look"/>)"
+        << "</components></rootnode>";
+    const Korvane::TestSupport::ScopedEnv programData("KORVANE_PROGRAMDATA", (folder / "data").string().c_str());
+    Korvane::Resources& shared = Korvane::Resources::GetInstance();
+    const std::string previousResources = shared.GetResourcesFolder();
+    shared.SetResourcesFolder(resources.string());
+    shared.AddNewResourcesPath(resources.string());
+    JuceKorvaneLib::Debug::InstallDebugWindow();
+
+    // An instance made now finds its GUI file there; its preset manager
+    // makes the previews' builders.
+    auto* controller = new BaseController();
+    controller->CreatePresetManager();
+    Steinberg::IPlugView* view = nullptr;
+    const juce::ScopeGuard cleanUp{[&] {
+        if (view != nullptr)
+        {
+            view->removed();
+            view->release();
+        }
+        controller->ReleasePresetManager();
+        controller->release();
+        shared.SetResourcesFolder(previousResources);
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+    }};
+    view = controller->createView("editor");
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->attached(HostHandle(), "X11EmbedWindowID"), Steinberg::kResultTrue);
+    Pump(200);
+    auto* plugView = controller->GetPlugView();
+    ASSERT_NE(plugView->GetViewComp(), nullptr);
+    JuceKorvaneLib::DeclarativeUI::SmartComponent* picked = plugView->GetViewComp()->GetChild("picked", true);
+    ASSERT_NE(picked, nullptr) << "the editor was not built from " << product << "_gui.xml";
+
+    EXPECT_TRUE(plugView->keyPressed(juce::KeyPress('D', juce::ModifierKeys::shiftModifier, 'D')));
+    auto* window = dynamic_cast<JuceKorvaneLib::Debug::DebugWindow*>(plugView->GetUIBuilder()->GetDebugWindow());
+    ASSERT_NE(window, nullptr);
+    auto& tools = window->GetController();
+    tools.OpenWidgetEditor();
+    auto* editorWindow = dynamic_cast<JuceKorvaneLib::Debug::WidgetEditorWindow*>(tools.GetWidgetEditorWindow());
+    ASSERT_NE(editorWindow, nullptr);
+    ASSERT_TRUE(editorWindow->IsBuilt());
+    const auto alt = JuceKorvaneLib::MakeSimulatedMouseEvent(
+        JuceKorvaneLib::SimulatedMouseParams{5, 5, picked, 5, 5, juce::ModifierKeys::altModifier});
+    picked->mouseDown(alt);
+    picked->mouseUp(alt);
+    ASSERT_EQ(tools.GetSelected(), picked);
+
+    auto* panel = editorWindow->GetEditor().GetAdvancedPanel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NE(panel->GetPreviewer(), nullptr);
+    EXPECT_NE(panel->GetPreviewer()->GetBuilder(), nullptr);
+    auto* preview = editorWindow->GetEditor().GetChild("widget-previewer", true);
+    ASSERT_NE(preview, nullptr);
+    EXPECT_NE(preview->GetText(), JuceKorvaneLib::Debug::kPreviewNotAvailable);
+    auto* shown = preview->GetChild("picked", true);
+    ASSERT_NE(shown, nullptr) << preview->GetText();
+    EXPECT_EQ(shown->getBounds().getCentre(), preview->getLocalBounds().getCentre());
+    EXPECT_EQ(shown->getWidth(), 60);
+    EXPECT_EQ(shown->getHeight(), 30);
+
+    // The preview as the author sees it on the component editor's panel: the
+    // picked component in its style's colour in the middle of the preview.
+    auto& editor = editorWindow->GetEditor();
+    auto* panelButton = editor.GetChild("open-advanced-editor-panel-button", true);
+    ASSERT_NE(panelButton, nullptr);
+    const auto click =
+        JuceKorvaneLib::MakeSimulatedMouseEvent(JuceKorvaneLib::SimulatedMouseParams{5, 5, panelButton, 5, 5, 0});
+    panelButton->mouseDown(click);
+    panelButton->mouseUp(click);
+    ASSERT_TRUE(editor.GetChild("advanced-editor-panel", true)->isVisible());
+    const juce::Image picture = Korvane::TestSupport::PaintAndSave(editor, "wrapperlib/widget-editor-preview.png");
+    const auto centre = editor.getLocalPoint(preview, preview->getLocalBounds().getCentre());
+    EXPECT_EQ(picture.getPixelAt(centre.x, centre.y).getARGB(), 0xFF20C040u);
+
+    EXPECT_TRUE(plugView->keyPressed(juce::KeyPress('D', juce::ModifierKeys::shiftModifier, 'D')));
+    EXPECT_EQ(plugView->GetUIBuilder()->GetDebugWindow(), nullptr);
+}
+
+// Only the first instance of the process reports how long the module took to
+// reach its first message-thread task; a second one made while it lives does
+// not. Their dumps hold "Boot first message" once between them.
+TEST_F(EditorViewTest, OnlyTheFirstInstanceReportsItsBootFirstMessage)
+{
+    auto* second = new BaseController();
+    Pump(200);
+    const auto folder = std::filesystem::temp_directory_path() / ("qv-boot-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    int reports = 0;
+    for (BaseController* controller : {mController, second})
+    {
+        const std::string path = (folder / (controller == mController ? "first.json" : "second.json")).string();
+        controller->GetPerformanceManager()->DumpStatistics(path, {false, false, true, false, true});
+        std::ifstream in(path);
+        const nlohmann::json document = nlohmann::json::parse(in);
+        for (const auto& point : document.at("testSuites").at(0).at("tests").at(0).at("dataPoints"))
+            if (point.at("name") == "Boot first message")
+            {
+                ++reports;
+                EXPECT_EQ(controller, mController);
+                EXPECT_EQ(point.at("unit"), "s");
+                EXPECT_GT(point.at("values").at(0).get<float>(), 0.0f);
+            }
+    }
+    EXPECT_EQ(reports, 1);
+    second->release();
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
 }
 
 TEST_F(EditorViewTest, EditorDestroyedWithoutViewOrArgument)
