@@ -867,6 +867,9 @@ void CodeBox::SetColouredCode(const std::string& code)
         append(code.substr(stop), kTextColour);
     ADrawable::SetText(code);
     mEditor.setColour(juce::TextEditor::textColourId, juce::Colour(kTextColour));
+    // The code is read from its beginning (the caret at its end would
+    // scroll a long line to its last characters).
+    mEditor.moveCaretToTop(false);
 }
 
 }  // namespace Korvane::JuceKorvaneLib

@@ -522,6 +522,10 @@ TEST_F(TextBoxFixture, CodeBoxColoursTheMarkup)
     box.SetColouredCode(R"(<knob title="cut"/>)");
     EXPECT_EQ(box.GetText(), R"(<knob title="cut"/>)");
     EXPECT_EQ(box.GetEditor().getText(), R"(<knob title="cut"/>)");
+    // Longer than the box: shown from its beginning.
+    box.SetColouredCode(R"(<knob title="cut" x="10" y="10" w="60" h="30" predefined-style="a-long-style-name"/>)");
+    EXPECT_EQ(box.GetEditor().getCaretPosition(), 0);
+    EXPECT_EQ(box.GetEditor().getTextIndexAt(2, 20), 0);
 }
 
 // The parameter text display beside the boxes: a data parameter shows its
