@@ -14,8 +14,10 @@
 #include "RuntimeFolder.h"
 #include "jucekorvanelib/Preset/PresetData.h"
 #include "testhost/TestEnv.h"
+#include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/vst/ivstmessage.h"
 #include "platform/LocalIpc.h"
+#include "testsupport/DisplayEnvironment.h"
 
 #include <nlohmann/json.hpp>
 
@@ -25,6 +27,10 @@ using Korvane::IPC::IPCClient;
 using Korvane::IPC::IPCErrorCode;
 
 namespace {
+
+// The recorder's test opens the editor (a private Xvfb when there is no
+// display).
+const auto* const displayEnvironment = Korvane::TestSupport::AddDisplayEnvironment();
 
 class Console : public plugintests::RealPlugin {
 protected:
@@ -111,9 +117,18 @@ TEST_F(Console, ToolsAndMidiOutsideTheStandaloneApplication)
 }
 
 // "perf" drives the instance's recorder: a recording of the blocks the host
-// ran, dumped as a JSON statistics file with the start-up measurements.
+// ran, dumped as a JSON statistics file with the start-up measurements and
+// the stage times of the editor's build.
 TEST_F(Console, PerfRecordsTheInstancesBlocksAndDumpsThemAsJson)
 {
+    ASSERT_TRUE(Korvane::TestSupport::DisplayEnvironment::Ready()) << "no X display and no Xvfb";
+    IPlugView* view = instance->controller->createView(ViewType::kEditor);
+    ASSERT_NE(view, nullptr);
+    const struct ReleaseView
+    {
+        IPlugView* view;
+        ~ReleaseView() { view->release(); }
+    } releaseView{view};
     ASSERT_EQ(instance->SetupProcessing(48000.0, 512), kResultOk);
     ASSERT_EQ(instance->SetActive(true), kResultOk);
     ASSERT_EQ(instance->SetProcessing(true), kResultOk);
@@ -159,7 +174,8 @@ TEST_F(Console, PerfRecordsTheInstancesBlocksAndDumpsThemAsJson)
     std::vector<std::string> names;
     for (const auto& point : doc.at("testSuites").at(0).at("tests").at(0).at("dataPoints"))
         names.push_back(point.at("name").get<std::string>());
-    for (const char* name : {"Audio Engine Creation", "Peak memory", "AudioProcessing:MainSlot", "RenderFrame", "GPU"})
+    for (const char* name : {"Audio Engine Creation", "Peak memory", "AudioProcessing:MainSlot", "RenderFrame", "GPU",
+                             "UIBuilder::BuildUI", "BuildComponentsNode", "First CreateView finished"})
         EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name << "\n" << doc.dump(1);
 
     EXPECT_EQ(Ask("perf clean_named_dps"), "");
