@@ -152,6 +152,10 @@ Steinberg::tresult PLUGIN_API QuirvelController::terminate()
     // A load step still posted to the message thread reloads the samples
     // of the actions cleared below.
     StopMessageThreadWork();
+    // The editor's widgets are kept after the view closes, with their timers
+    // running on the message thread; they act on the browsers, the link and
+    // the unit's storage, which the controller bases take down below.
+    DestroyEditor();
     // The limiters and the actions let go of their parameters before the
     // slots release them.
     if (mActionHost)
