@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "basictools/Log.h"
+#include "jucekorvanelib/Midi/FactoryMidiConfigNames.h"
 #include "jucekorvanelib/Midi/MidiConfigManager.h"
 
 namespace Korvane::JuceKorvaneLib {
@@ -461,7 +462,7 @@ bool MidiConfigManager::LoadMIDIConfigs(const std::string& path, bool fallback, 
             {
                 record.factory = true;
                 if (record.GetName() == "Default")
-                    record.SetName("Generic", true);
+                    record.SetName(FactoryMidiConfigNames::kGeneric, true);
                 const std::string_view name = record.GetName();
                 if (std::find_if(kFamilies.begin(), kFamilies.end(), [&](const char* f) { return name == f; }) ==
                     kFamilies.end())
@@ -481,16 +482,16 @@ bool MidiConfigManager::LoadMIDIConfigs(const std::string& path, bool fallback, 
                 else
                     AddOrReplaceConfig(id, record, true);
             }
-            else if (!(userFile && id == ConfigId{"Empty", true}))
+            else if (!(userFile && id == ConfigId{FactoryMidiConfigNames::kEmpty, true}))
             {
                 AddOrReplaceConfig(id, record, false);
             }
         }
-        if (factoryLoad && !ConfigExists({"Empty", true}))
+        if (factoryLoad && !ConfigExists({FactoryMidiConfigNames::kEmpty, true}))
         {
             MidiAssignmentConfig empty;
-            empty.SetName("Empty", true);
-            AddOrReplaceConfig({"Empty", true}, empty, false);
+            empty.SetName(FactoryMidiConfigNames::kEmpty, true);
+            AddOrReplaceConfig({FactoryMidiConfigNames::kEmpty, true}, empty, false);
         }
         if (fallback && userFile)
         {

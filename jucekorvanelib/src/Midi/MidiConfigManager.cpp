@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "basictools/Log.h"
+#include "jucekorvanelib/Midi/FactoryMidiConfigNames.h"
 
 namespace Korvane::JuceKorvaneLib {
 
@@ -37,7 +38,8 @@ const std::array<const char*, MidiConfigManager::kNbSupportedControllers> MidiCo
     "Tastrel mkI",
 };
 
-const std::array<const char*, 3> MidiConfigManager::kFamilies = {"Generic", "Pocklet 3", "Tastrel"};
+const std::array<const char*, 3> MidiConfigManager::kFamilies = {FactoryMidiConfigNames::kGeneric, "Pocklet 3",
+                                                                   "Tastrel"};
 
 MidiConfigManager::MidiConfigManager() = default;
 MidiConfigManager::~MidiConfigManager() = default;
@@ -253,7 +255,7 @@ void MidiConfigManager::DeleteConfig(const ConfigId& id)
     if (index >= 0)
         mConfigs.erase(mConfigs.begin() + index);
     if (mCurrentName == id.name)
-        SetCurrentMidiConfigName({"Empty", true});
+        SetCurrentMidiConfigName({FactoryMidiConfigNames::kEmpty, true});
     if (!id.factory)
         for (std::string& d : mControllerDefaults)
             if (d == id.name)

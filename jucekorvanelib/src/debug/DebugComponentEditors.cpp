@@ -9,6 +9,7 @@
 #include "basictools/Log.h"
 #include "jucekorvanelib/DeclarativeUI/IViewControlled.h"
 #include "jucekorvanelib/graphics/AColour.h"
+#include "jucekorvanelib/debug/DebugToolNames.h"
 #include "jucekorvanelib/widgets/buttons/Button.h"
 
 namespace Korvane::JuceKorvaneLib::Debug {
@@ -251,7 +252,7 @@ void SmartComponentMover::textEditorReturnKeyPressed(juce::TextEditor&)
 // ------------------------------------------------------------------ parameter editor
 
 SmartComponentParamEditor::SmartComponentParamEditor(const std::string& name)
-    : DebugComponentEditor(name, {"param", "val", "display_name"})
+    : DebugComponentEditor(name, {ToolNames::kParamEditorFields.begin(), ToolNames::kParamEditorFields.end()})
 {
 }
 
@@ -262,23 +263,23 @@ void SmartComponentParamEditor::RefreshFields()
         view != nullptr && !view->GetEntries().empty() ? view->GetParameterControllerAt(0) : nullptr;
     if (controller == nullptr)
     {
-        for (const char* row : {"param", "val", "display_name"})
+        for (const char* row : ToolNames::kParamEditorFields)
             SetFieldText(row, "");
         return;
     }
     const std::string name = controller->GetName();
-    SetFieldText("param", name);
+    SetFieldText(ToolNames::kParam, name);
     const auto named = mDisplayNames.find(name);
-    SetFieldText("display_name", named != mDisplayNames.end() ? named->second : controller->GetDisplayName());
+    SetFieldText(ToolNames::kDisplayName, named != mDisplayNames.end() ? named->second : controller->GetDisplayName());
     if (controller->IsData())
     {
-        SetFieldText("val", "<data>");
+        SetFieldText(ToolNames::kValue, "<data>");
     }
     else
     {
         std::ostringstream value;
         value << std::fixed << std::setprecision(4) << controller->GetValue();
-        SetFieldText("val", value.str());
+        SetFieldText(ToolNames::kValue, value.str());
     }
     mParamName = name;
 }
@@ -292,7 +293,7 @@ void SmartComponentParamEditor::ApplyDisplayName(const std::string& text)
 
 void SmartComponentParamEditor::textEditorReturnKeyPressed(juce::TextEditor& editor)
 {
-    const ComponentAttributeEditor* row = GetRow("display_name");
+    const ComponentAttributeEditor* row = GetRow(ToolNames::kDisplayName);
     if (row != nullptr && &editor == &const_cast<ComponentAttributeEditor*>(row)->GetField())
         ApplyDisplayName(editor.getText().toStdString());
 }

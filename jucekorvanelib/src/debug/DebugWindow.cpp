@@ -1,5 +1,6 @@
 #include "jucekorvanelib/debug/DebugWindow.h"
 
+#include "jucekorvanelib/debug/DebugToolNames.h"
 #include "jucekorvanelib/debug/WidgetEditor.h"
 #include "jucekorvanelib/debug/WidgetEditorAdvancedPanel.h"
 
@@ -55,7 +56,7 @@ std::unique_ptr<Button> DebugController::CreateToolButton(SmartComponent& parent
 DebugController::DebugController(IPresetManager* presetManager, bool openWidgetEditor)
     : ISmartComponentListener("Debug Tool Listener"), SmartComponent("Debug Tool"), mPresetManager(presetManager)
 {
-    mRebuild = CreateToolButton(*this, this, "Rebuild_Button", "Rebuild");
+    mRebuild = CreateToolButton(*this, this, ToolNames::kRebuildButton, "Rebuild");
     mRepaintZones = CreateToolButton(*this, this, "Debug Repaint", "Show Repaint Zones");
     mRepaintZones->SetToggleMode(true);
     mWidgetEditorButton = CreateToolButton(*this, this, "Widget Editor", "Widget Editor");

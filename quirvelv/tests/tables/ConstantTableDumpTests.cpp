@@ -18,9 +18,11 @@
 #include "fwupdate/Progression.h"
 #include "jucekorvanelib/DeclarativeUI/BuilderNames.h"
 #include "jucekorvanelib/graphics/BuilderMacroNames.h"
+#include "jucekorvanelib/debug/DebugToolNames.h"
 #include "jucekorvanelib/debug/WidgetPreviewer.h"
 #include "jucekorvanelib/graphics/ShadowEffectNames.h"
 #include "jucekorvanelib/Json/TagFile.h"
+#include "jucekorvanelib/Midi/FactoryMidiConfigNames.h"
 #include "jucekorvanelib/Midi/MidiNoteNames.h"
 #include "jucekorvanelib/MultiColumnBrowser/MCBDispatcher.h"
 #include "jucekorvanelib/MultiColumnBrowser/MCBKeys.h"
@@ -622,6 +624,17 @@ void PreActionTables(TableDump& fixed)
     fixed.Line("RemoteConsolePreActionSignal", Korvane::WrapperLib::RemoteController::kPreActionSignal);
 }
 
+void ToolTables(TableDump& fixed)
+{
+    fixed.Line("FactoryMidiConfigNames", FactoryMidiConfigNames::kGeneric);
+    fixed.Line("FactoryMidiConfigNames", FactoryMidiConfigNames::kEmpty);
+    namespace T = Debug::ToolNames;
+    for (const char* name : T::kParamEditorFields)
+        fixed.Line("ToolNames", name);
+    for (const char* name : {T::kRebuildButton, T::kCsvSeparator, T::kSampleFilesList})
+        fixed.Line("ToolNames", name);
+}
+
 } // namespace
 
 TEST(ConstantTables, DumpMatchesTheGoldenFiles)
@@ -664,6 +677,7 @@ TEST(ConstantTables, DumpMatchesTheGoldenFiles)
     AttributeWordTables(fixed);
     RoleListTables(fixed);
     PreActionTables(fixed);
+    ToolTables(fixed);
     ExpectMatchesGolden(fixed.Text(), "fixed.txt");
     ExpectMatchesGolden(authored.Text(), "authored.txt");
 }

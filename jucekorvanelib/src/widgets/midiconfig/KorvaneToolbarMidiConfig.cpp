@@ -7,6 +7,7 @@
 #include "jucekorvanelib/DeclarativeUI/MenuRunner.h"
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "jucekorvanelib/DeclarativeUI/SimulatedMouseEvent.h"
+#include "jucekorvanelib/Midi/FactoryMidiConfigNames.h"
 #include "basictools/CException.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
 #include "jucekorvanelib/dialogs/MessagePopup.h"
@@ -377,13 +378,13 @@ int32_t KorvaneToolbarMidiConfig::FallbackControllerIndex() const
 
 std::vector<std::string> KorvaneToolbarMidiConfig::ListedFactoryNames() const
 {
-    // The family default of the connected controller, "Generic" and "Empty".
+    // The family default of the connected controller, the generic and the empty one.
     const std::string family =
         MidiConfigManager::kFamilies[static_cast<std::size_t>(
             MidiConfigManager::GetFamilyIndex(mManager->GetCurrentFallbackMidiConfigName()))];
     std::vector<std::string> names;
     for (const std::string& name : mManager->GetConfigNames(true))
-        if (name == family || name == "Generic" || name == "Empty")
+        if (name == family || name == FactoryMidiConfigNames::kGeneric || name == FactoryMidiConfigNames::kEmpty)
             names.push_back(name);
     return names;
 }
