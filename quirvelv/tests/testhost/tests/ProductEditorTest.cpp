@@ -226,6 +226,24 @@ protected:
         }
         return last;
     }
+    // Clicks the pointer at `button` until the area `popup` shows something
+    // other than `page` (a busy machine may lose a click); the window's
+    // settled pixels then, or an invalid image after five clicks.
+    juce::Image ClickUntilShown(juce::Point<int> button, const juce::Rectangle<int>& popup, const juce::Image& page)
+    {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            x.MoveTo(x.ToScreen(window->GetWindow(), button.x, button.y));
+            testhost::PumpMessages(100);
+            x.Button(true);
+            testhost::PumpMessages(60);
+            x.Button(false);
+            x.WakeWindowsAt(window->GetWindow(), button);
+            const juce::Image now = Settled(popup);
+            if (now.isValid() && !Same(now, page, popup))
+                return now;
+        }
+        return {};
+    }
     static bool Same(const juce::Image& a, const juce::Image& b, const juce::Rectangle<int>& area)
     {
         for (int py = area.getY(); py < area.getBottom(); py += 3)
@@ -649,18 +667,7 @@ TEST_F(ProductEditor, TheUnitPagesNewBackupAsksForTheBackupsName)
     // The popup sits in the middle of the editor.
     const juce::Rectangle<int> popup{1200 / 2 - 200, 800 / 2 - 90, 400, 180};
     const juce::Point<int> button{12 + 142, kPageArea.getY() + 392 + 15};
-    juce::Image shown;
-    for (int attempt = 0; attempt < 5 && !shown.isValid(); ++attempt) {
-        x.MoveTo(x.ToScreen(window->GetWindow(), button.x, button.y));
-        testhost::PumpMessages(100);
-        x.Button(true);
-        testhost::PumpMessages(60);
-        x.Button(false);
-        x.WakeWindowsAt(window->GetWindow(), button);
-        const juce::Image now = Settled(popup);
-        if (now.isValid() && !Same(now, page, popup))
-            shown = now;
-    }
+    const juce::Image shown = ClickUntilShown(button, popup, page);
     ASSERT_TRUE(shown.isValid()) << "no popup over the page";
     EXPECT_GT(Colours(shown, popup), 4u);
     Korvane::TestSupport::SaveArtefactPng(shown, "screens/qv-37-100-hardware-new-backup.png");
@@ -681,18 +688,7 @@ TEST_F(ProductEditor, TheSettingsPagesFirmwareButtonOpensTheFirmwarePopup)
     // The popup comes up in the middle of the page.
     const juce::Rectangle<int> popup{200, kPageArea.getY() + 180, 800, 110};
     const juce::Point<int> button{420 + 105, kPageArea.getY() + 406 + 13};
-    juce::Image shown;
-    for (int attempt = 0; attempt < 5 && !shown.isValid(); ++attempt) {
-        x.MoveTo(x.ToScreen(window->GetWindow(), button.x, button.y));
-        testhost::PumpMessages(100);
-        x.Button(true);
-        testhost::PumpMessages(60);
-        x.Button(false);
-        x.WakeWindowsAt(window->GetWindow(), button);
-        const juce::Image now = Settled(popup);
-        if (now.isValid() && !Same(now, page, popup))
-            shown = now;
-    }
+    const juce::Image shown = ClickUntilShown(button, popup, page);
     ASSERT_TRUE(shown.isValid()) << "no popup over the page";
     EXPECT_GT(Colours(shown, popup), 4u);
     Korvane::TestSupport::SaveArtefactPng(x.Snapshot(window->GetWindow(), 1200, 800),
