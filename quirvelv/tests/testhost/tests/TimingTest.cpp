@@ -136,14 +136,20 @@ TEST_F(Timing, NewSampleRateHasTheHostReadTheLatencyAgain)
     auto instance = Start(48000.0, 256);
     ASSERT_EQ(instance->controller->setComponentHandler(&host), kResultOk);
     const uint32 at48 = instance->processor->getLatencySamples();
+    // The first set-up's own report comes from the plug-in's message thread
+    // too, and on a busy machine it may reach the handler set just now: the
+    // rate change is counted from what came before it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const int before = host.Restarts(kLatencyChanged);
+    EXPECT_LE(before, 1);
     EXPECT_EQ(instance->SetProcessing(false), kResultOk);
     EXPECT_EQ(instance->SetActive(false), kResultOk);
     EXPECT_EQ(instance->SetupProcessing(96000.0, 256), kResultOk);
     EXPECT_EQ(instance->SetActive(true), kResultOk);
     // The plug-in asks from its message thread, after the set-up returned.
-    for (int i = 0; i < 2000 && host.Restarts(kLatencyChanged) == 0; ++i)
+    for (int i = 0; i < 2000 && host.Restarts(kLatencyChanged) == before; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(host.Restarts(kLatencyChanged), 1);
+    EXPECT_EQ(host.Restarts(kLatencyChanged), before + 1);
     const uint32 at96 = instance->processor->getLatencySamples();
     EXPECT_GT(at96, at48);
     instance->controller->setComponentHandler(nullptr);
