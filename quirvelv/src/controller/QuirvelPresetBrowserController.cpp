@@ -9,6 +9,7 @@
 #include "hwpresets/QuirvelPresetHwVstConverter.h"
 #include "hwstorage/CommandQueue.h"
 #include "hwstorage/HardwareFilesystem.h"
+#include "jucekorvanelib/Preset/PresetBrowser.h"
 #include "jucekorvanelib/Preset/PresetFolders.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
 #include "QuirvelController.h"
@@ -161,29 +162,47 @@ void QuirvelPresetBrowserController::MarkLoadedFromHardware(bool sendToUnit)
 void QuirvelPresetBrowserController::OnSlotPresetLoaded(bool partOnly)
 {
     SoundStoreController::OnSlotPresetLoaded(partOnly);
+    const bool replay = IsUndoReplaying();
     if (juce::MessageManager::existsAndIsCurrentThread())
     {
-        AfterPresetLoaded();
+        AfterPresetLoaded(replay);
         return;
     }
     // A load finished on the loader's thread: the rest runs on the message
     // thread, unless the browser is gone by then.
-    juce::MessageManager::callAsync([this, guard = std::weak_ptr<JobGuard>(mJobs)] {
+    juce::MessageManager::callAsync([this, replay, guard = std::weak_ptr<JobGuard>(mJobs)] {
         if (const auto held = guard.lock(); held && !held->stop.load())
-            AfterPresetLoaded();
+            AfterPresetLoaded(replay);
     });
 }
 
-void QuirvelPresetBrowserController::AfterPresetLoaded()
+void QuirvelPresetBrowserController::OnPresetLoaded(const JuceKorvaneLib::PresetData& preset)
 {
-    // The link is tested again right before the preset is taken.
-    if (mState.sendLoadedPresetToHardware.load() && IsHardwareSynchronised() && IsHardwareSynchronised())
+    SoundStoreController::OnPresetLoaded(preset);
+    // An undo or redo step put a preset back into the instance: it goes to
+    // the unit as a load does (a load itself ends in OnSlotPresetLoaded).
+    if (IsUndoReplaying())
+        AfterPresetLoaded(true);
+}
+
+bool QuirvelPresetBrowserController::IsUndoReplaying() const
+{
+    // The history is busy while it steps through its changes.
+    return mController.GetUndoSystem().IsBusy();
+}
+
+void QuirvelPresetBrowserController::AfterPresetLoaded(bool replay)
+{
+    // An undo or redo step always reaches the unit and drops the marks of a
+    // preset from the unit. The link is tested again right before the
+    // preset is taken.
+    if ((mState.sendLoadedPresetToHardware.load() || replay) && IsHardwareSynchronised() && IsHardwareSynchronised())
     {
         const JuceKorvaneLib::PresetData preset = mController.GetCurrentPresetData();
         mState.transferToTemporaryArea = true;
         TransferPresetToHardware(preset);
     }
-    if (!mState.keepHardwareSlotSelection.load())
+    if (!mState.keepHardwareSlotSelection.load() || replay)
         mState.loadedFromHardware = false;
     if (mHardwarePresetsController)
         if (IHardwarePresetsView* view = mHardwarePresetsController->GetView())
@@ -357,15 +376,72 @@ void QuirvelPresetBrowserController::ClearHardwarePresets()
     mState.loadingState = 0;
     mState.bankRead = false;
     mState.mirror.Reset();
+    // The view's model and the preset browser belong to the message thread.
+    mController.PostStorageCall([this, guard = std::weak_ptr<JobGuard>(mJobs)] {
+        const auto held = guard.lock();
+        if (!held || held->stop.load())
+            return;
+        if (mHardwarePresetsController)
+            mHardwarePresetsController->RefreshSlots();
+        // The preset browser shows the unit's presets too: it refreshes
+        // unless a bank is shown in their place.
+        if (mState.HasSelectedBank())
+            return;
+        if (auto* component = dynamic_cast<JuceKorvaneLib::PresetBrowser*>(GetBrowserComponent()))
+        {
+            mPresetBrowserWasVisible = component->IsBrowserVisible();
+            RequestRefresh();
+        }
+    });
 }
 
 void QuirvelPresetBrowserController::OnStateChanged(int32_t state)
 {
-    if (state == 1)
-        return; // the view asks for the slots it shows
-    if (!mState.HasSelectedBank())
-        mState.loadedFromHardware = false;
-    ClearHardwarePresets();
+    // A slot being set up changes the link's state on its way: nothing to do.
+    if (mController.IsAnySlotFlagged())
+        return;
+    if (state != 1)
+    {
+        if (!mState.HasSelectedBank())
+            mState.loadedFromHardware = false;
+        ClearHardwarePresets();
+        return;
+    }
+    // Synchronised: the unit's slots are read (their names only). The link's
+    // thread hands over to the message thread, where the view lives.
+    mController.PostStorageCall([this, guard = std::weak_ptr<JobGuard>(mJobs)] {
+        const auto held = guard.lock();
+        if (!held || held->stop.load())
+            return;
+        QuirvelHardwarePresetsController& model = GetHardwarePresetsController();
+        if (IHardwarePresetsView* view = model.GetView())
+        {
+            view->LoadHardwarePresets();
+            return;
+        }
+        ReadSlotsInBackground();
+    });
+}
+
+void QuirvelPresetBrowserController::ReadSlotsInBackground()
+{
+    // A one-off thread; the browser's destruction stops it and waits for it.
+    juce::Thread::launch([this, guard = mJobs, &model = GetHardwarePresetsController()] {
+        std::lock_guard<std::mutex> lock(guard->running);
+        if (!guard->alive)
+            return;
+        mState.loadingState = 1;
+        for (uint16_t slot = 0; slot < kSlotCount; ++slot)
+        {
+            if (guard->stop.load())
+            {
+                mState.loadingState = 0;
+                return;
+            }
+            model.RefreshSlotFromHardware(slot, true);
+        }
+        mState.loadingState = 2;
+    });
 }
 
 void QuirvelPresetBrowserController::SelectBank(const std::string& name)

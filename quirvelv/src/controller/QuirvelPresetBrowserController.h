@@ -143,6 +143,11 @@ public:
     // the marks of a preset from the unit go unless this load keeps them,
     // and the toolbar takes the colour that says so.
     void OnSlotPresetLoaded(bool partOnly) override;
+    // Also told when an undo or redo step puts a preset back: that preset
+    // goes to the unit's edit buffer whatever the load marks say.
+    void OnPresetLoaded(const JuceKorvaneLib::PresetData& preset) override;
+    // Whether the instance's undo history is replaying a step.
+    bool IsUndoReplaying() const;
     bool IsLoadedFromHardware() const { return mState.loadedFromHardware.load() && mState.shownAsHardware.load(); }
     // Transfers ended and the last one's result.
     uint64_t GetTransfersDone() const { return mState.transfersDone.load(); }
@@ -181,7 +186,11 @@ public:
     void SendResource(const JuceKorvaneLib::PresetData& preset);
     std::optional<std::pair<Hardware::LocalPath, Hardware::RemotePath>>
     GetResourceTransferPaths(const JuceKorvaneLib::PresetData& preset) const;
+    // The mirror emptied (not read), the view's slots and the preset
+    // browser refreshed.
     void ClearHardwarePresets();
+    // Whether the preset browser was on screen when the unit's presets went.
+    bool WasPresetBrowserVisible() const { return mPresetBrowserWasVisible; }
 
     // The view's model, made on first use.
     QuirvelHardwarePresetsController& GetHardwarePresetsController();
@@ -264,8 +273,11 @@ private:
     SlotJobProgress PopupProgress(const std::shared_ptr<PopupsHelper>& popups,
                                   const std::shared_ptr<std::atomic<bool>>& cancel);
 
+    // Every slot's name read from the unit into the mirror and the view's
+    // model, without a view to show the progress.
+    void ReadSlotsInBackground();
     // The part of OnSlotPresetLoaded that runs on the message thread.
-    void AfterPresetLoaded();
+    void AfterPresetLoaded(bool replay);
 
     struct JobGuard
     {
@@ -282,6 +294,7 @@ private:
     std::unique_ptr<QuirvelHardwarePresetsController> mHardwarePresetsController;
     std::vector<std::string> mInstrumentNames;
     bool mEditLocked = false;
+    bool mPresetBrowserWasVisible = false;
 };
 
 } // namespace Korvane::Quirvel

@@ -165,10 +165,14 @@ bool PresetUndoableChange::Apply(const JuceKorvaneLib::PresetData& preset, bool 
 {
     // The browser's selection follows the applied preset once a playlist
     // exists; without a browser controller this raises the manager's error.
-    (void)mManager.GetPresetBrowserController();
-    mManager.ApplyPresetToController(preset, 0, 0);
+    JuceKorvaneLib::PresetBrowserController& browser = mManager.GetPresetBrowserController();
+    const bool applied = mManager.ApplyPresetToController(preset, 0, 0);
     if (modified)
         MarkCurrentPresetModified(mManager);
+    // The browser hears of the preset put back as it hears of a load; the
+    // undo history is busy meanwhile, which tells it from a load.
+    if (applied)
+        browser.OnPresetLoaded(preset);
     return true;
 }
 

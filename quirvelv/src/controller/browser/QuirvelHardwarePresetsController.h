@@ -51,6 +51,8 @@ public:
     virtual void EndTransfer() {}
     // The toolbar's colour after a load into the instance.
     virtual void UpdateToolbarColor() {}
+    // The unit's slots read into the view (the link is synchronised).
+    virtual void LoadHardwarePresets() {}
 };
 
 // What the model tells the backups list (on the message thread).

@@ -144,7 +144,7 @@ public:
 
     // Reads every slot of the unit (metadata) into the mirror, as the job
     // "Loading hardware presets"; nothing while a read runs or is done.
-    void LoadHardwarePresets();
+    void LoadHardwarePresets() override;
     // "SetToolbarColor" with the mode's colour after a load from a slot,
     // else "ResetToolbarColor".
     void UpdateToolbarColor() override;

@@ -14,11 +14,13 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "MultiInstanceManagerImpl.h"
 #include "QuirvelController.h"
 #include "QuirvelPresetBrowserController.h"
 #include "browser/QuirvelHardwarePresetsController.h"
+#include "jucekorvanelib/Preset/PresetBrowser.h"
 #include "InProcessTestSupport.h"
 #include "hwstorage/CommandQueue.h"
 #include "stubengine/ControllerRig.h"
@@ -82,6 +84,7 @@ public:
         std::lock_guard<std::mutex> lock(mutex);
         messages.push_back(title + ": " + text);
     }
+    void LoadHardwarePresets() override { ++loads; }
     std::vector<std::string> Messages()
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -89,6 +92,7 @@ public:
     }
 
     std::atomic<int> refreshes{0};
+    std::atomic<int> loads{0};
     int32_t selected = 0;
     std::string bank = "?";
     std::mutex mutex;
@@ -144,7 +148,10 @@ protected:
         controller->SetCurrentConnection(unitId);
         if (Manager().RequestConnection(controller, unitId).expired())
             return false;
-        return WaitFor([&] { return browser->IsHardwareSynchronised(); }, 20000ms);
+        if (!WaitFor([&] { return browser->IsHardwareSynchronised(); }, 20000ms))
+            return false;
+        // The link's synchronisation reads the unit's slots into the mirror.
+        return WaitFor([&] { return browser->GetLoadingState() == 2; }, 60000ms);
     }
 
     // Runs the work as a command of the queue (its worker thread) and waits.
@@ -191,6 +198,157 @@ TEST_F(HardwarePresetUnitTest, WithoutALinkDownloadsGiveThePlaceholderAndNothing
     EXPECT_FALSE(browser->WritePresetToQuirvel(5, false));
     EXPECT_FALSE(browser->ReadAllSlots(true, {}));
     EXPECT_EQ(browser->GetLoadingState(), 0);
+}
+
+TEST_F(HardwarePresetUnitTest, TheLinksStatesReadTheUnitsSlotsOrEmptyTheMirror)
+{
+    ASSERT_TRUE(Sync());
+    ASSERT_TRUE(OnQueue([&] { return browser->TransferPresetToHardwareAsync(7, UnitPreset("Pad")); }));
+    auto& model = browser->GetHardwarePresetsController();
+    // The preset browser of an editor, to see it refreshed.
+    std::unique_ptr<JuceKorvaneLib::PresetBrowser> presetBrowser;
+    stubengine::OnMessageThread([&] {
+        presetBrowser = std::make_unique<JuceKorvaneLib::PresetBrowser>("browser", *controller->GetPresetManager());
+        browser->SetBrowserComponent(presetBrowser.get());
+    });
+    Quirvel::HardwarePresetSet bankSet;
+    bankSet.Set(3, {UnitPreset("Bank Lead"), false});
+    ASSERT_TRUE(browser->GetBankStore().SaveBank("Shown", bankSet));
+    RecordingView view;
+
+    const struct
+    {
+        const char* what;
+        int32_t state;
+        bool withView;
+        bool bankShown;
+        const char* slot7; // the mirror's slot 7 afterwards
+        int32_t loadingState;
+        int viewLoads;         // reads the view was asked for
+        bool browserRefreshed; // the preset browser asked to refresh
+        bool stillFromUnit;    // the marks of a preset from the unit kept
+    } cases[] = {
+        {"synchronised, no view: read here", 1, false, false, "Pad", 2, 0, false, true},
+        {"connecting: emptied", 0, false, false, "Init", 0, 0, true, false},
+        {"synchronised, a view: it reads", 1, true, false, "Init", 0, 1, false, true},
+        {"lost with a bank shown: emptied, marks kept", 2, false, true, "Init", 0, 0, false, true},
+        {"lost: emptied", 2, true, false, "Init", 0, 0, true, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        stubengine::OnMessageThread([&] {
+            model.SetView(c.withView ? &view : nullptr);
+            browser->SelectBank(c.bankShown ? "Shown" : "");
+        });
+        browser->MarkLoadedFromHardware(false);
+        browser->SetLoadingState(0);
+        browser->GetHardwarePresets().Set(7, {UnitPreset("Stale"), false});
+        view.loads = 0;
+        const int32_t refreshes = browser->GetRefreshRequestCount();
+
+        browser->OnStateChanged(c.state);
+        if (c.state == 1 && !c.withView)
+        {
+            ASSERT_TRUE(WaitFor([&] { return browser->GetLoadingState() == 2; }, 60000ms));
+        }
+        // What the change posted to the message thread has run.
+        stubengine::OnMessageThread([] {});
+        stubengine::OnMessageThread([] {});
+
+        if (c.state == 1 && c.withView)
+        {
+            EXPECT_EQ(browser->GetHardwarePresets().Get(7).preset.mId.mName, "Stale");
+        }
+        else
+        {
+            EXPECT_EQ(browser->GetHardwarePresets().Get(7).preset.mId.mName, c.slot7);
+            EXPECT_EQ(browser->GetHardwarePresets().Get(7).isInit, std::string(c.slot7) == "Init");
+        }
+        EXPECT_EQ(browser->GetLoadingState(), c.loadingState);
+        EXPECT_EQ(view.loads.load(), c.viewLoads);
+        EXPECT_EQ(browser->GetRefreshRequestCount() > refreshes, c.browserRefreshed);
+        EXPECT_EQ(browser->IsLoadedFromHardware(), c.stillFromUnit);
+        // The model shows the shown set: the bank's slot 3, else the mirror's slot 7.
+        if (c.bankShown)
+        {
+            EXPECT_EQ(model.GetSummary(3).name, "Bank Lead");
+        }
+        else if (!(c.state == 1 && c.withView))
+        {
+            EXPECT_EQ(model.GetSummary(7).name, c.slot7);
+        }
+    }
+    stubengine::OnMessageThread([&] {
+        model.SetView(nullptr);
+        browser->SelectBank("");
+        browser->SetBrowserComponent(nullptr);
+        presetBrowser.reset();
+    });
+
+    // Over the link itself: the unit gone, then back, is read again unasked.
+    ASSERT_TRUE(unit->Restart());
+    ASSERT_TRUE(WaitFor([&] { return Sync(); }, 60000ms));
+    EXPECT_EQ(browser->GetHardwarePresets().Get(7).preset.mId.mName, "Pad");
+    EXPECT_EQ(model.GetSummary(7).name, "Pad");
+}
+
+TEST_F(HardwarePresetUnitTest, AnUndoOrRedoOfALoadReachesTheUnitWhateverTheLoadMarksSay)
+{
+    ASSERT_TRUE(Sync());
+    auto* manager = controller->GetPresetManager();
+    ASSERT_NE(manager, nullptr);
+    const auto editBuffer = [&] {
+        return OnQueue([&] {
+            JuceKorvaneLib::PresetData record;
+            return controller->RetrievePreset(QuirvelController::kEditBufferIndex, record) ? record.mId.mName
+                                                                                             : std::string("?");
+        });
+    };
+    const auto settled = [&](uint64_t before) {
+        return WaitFor([&] { return browser->GetTransfersDone() > before && !browser->IsHardwareTransfer(); },
+                       20000ms);
+    };
+    for (const char* name : {"First", "Second"})
+    {
+        const uint64_t before = browser->GetTransfersDone();
+        stubengine::OnMessageThread([&] {
+            JuceKorvaneLib::PresetData preset = UnitPreset(name);
+            JuceKorvaneLib::PresetLoadRequest request;
+            request.setIndex = 1;
+            manager->LoadPreset(preset, request, 0);
+        });
+        ASSERT_TRUE(settled(before)) << name;
+        // Each load is its own step of the history.
+        std::this_thread::sleep_for(300ms);
+    }
+    ASSERT_EQ(editBuffer(), "Second");
+    auto& undo = controller->GetUndoSystem();
+    ASSERT_GE(undo.GetTransactionCount(), 2);
+
+    const struct
+    {
+        const char* what;
+        bool undoStep;
+        const char* sent;
+    } cases[] = {{"undo", true, "First"}, {"redo", false, "Second"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        // The marks of a preset that came from the unit's edit buffer: a
+        // load would neither go back to the unit nor drop them.
+        browser->MarkLoadedFromHardware(false);
+        const uint64_t before = browser->GetTransfersDone();
+        stubengine::OnMessageThread([&] {
+            if (c.undoStep)
+                undo.Undo();
+            else
+                undo.Redo();
+        });
+        ASSERT_TRUE(settled(before));
+        EXPECT_EQ(editBuffer(), c.sent);
+        EXPECT_FALSE(browser->IsLoadedFromHardware());
+    }
 }
 
 TEST_F(HardwarePresetUnitTest, SingleSlotsTravelBothWaysAndAnInitSlotIsErased)

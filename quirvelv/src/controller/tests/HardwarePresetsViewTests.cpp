@@ -222,7 +222,10 @@ protected:
         controller->SetCurrentConnection(unitId);
         if (manager.RequestConnection(controller, unitId).expired())
             return false;
-        return WaitFor([&] { return browser->IsHardwareSynchronised(); }, 20000ms);
+        if (!WaitFor([&] { return browser->IsHardwareSynchronised(); }, 20000ms))
+            return false;
+        // The link's synchronisation reads the unit's slots into the mirror.
+        return WaitFor([&] { return browser->GetLoadingState() == 2; }, 60000ms);
     }
 
     std::unique_ptr<UnitSimProcess> unit;
@@ -484,6 +487,9 @@ TEST_F(HardwarePresetsViewUnitTest, TheRowsFollowTheUnitAfterAReadAndAClickLoads
         ASSERT_EQ(future.wait_for(120s), std::future_status::ready);
         ASSERT_TRUE(future.get());
     }
+    // The read of the link's synchronisation forgotten, the view reads again.
+    browser->ClearHardwarePresets();
+    EXPECT_EQ(browser->GetLoadingState(), 0);
     stubengine::OnMessageThread([&] { view->LoadHardwarePresets(); });
     ASSERT_TRUE(WaitFor([&] { return browser->GetLoadingState() == 2; }, 120000ms));
     Settle();
