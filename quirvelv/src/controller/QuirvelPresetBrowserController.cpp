@@ -373,6 +373,7 @@ void QuirvelPresetBrowserController::SendResource(const JuceKorvaneLib::PresetDa
 
 void QuirvelPresetBrowserController::ClearHardwarePresets()
 {
+    ++mState.clears;
     mState.loadingState = 0;
     mState.bankRead = false;
     mState.mirror.Reset();
@@ -426,13 +427,16 @@ void QuirvelPresetBrowserController::OnStateChanged(int32_t state)
 void QuirvelPresetBrowserController::ReadSlotsInBackground()
 {
     // A one-off thread; the browser's destruction stops it and waits for it.
-    juce::Thread::launch([this, guard = mJobs, &model = GetHardwarePresetsController()] {
+    // The mirror emptied meanwhile (the link lost) stops it.
+    juce::Thread::launch([this, guard = mJobs, &model = GetHardwarePresetsController(), clears = GetClearCount()] {
         std::lock_guard<std::mutex> lock(guard->running);
-        if (!guard->alive)
+        if (!guard->alive || GetClearCount() != clears)
             return;
         mState.loadingState = 1;
         for (uint16_t slot = 0; slot < kSlotCount; ++slot)
         {
+            if (GetClearCount() != clears)
+                return;
             if (guard->stop.load())
             {
                 mState.loadingState = 0;

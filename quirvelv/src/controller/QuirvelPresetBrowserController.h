@@ -70,6 +70,9 @@ public:
     std::atomic<int32_t> loadingState{0};
     // Set once the unit's preset list has been read into the mirror.
     std::atomic<bool> bankRead{false};
+    // Counts the times the mirror was emptied: a read that started before
+    // stops, and leaves the mirror unread.
+    std::atomic<uint32_t> clears{0};
     // The sample of the next edit-buffer transfer goes to the unit's
     // temporary area.
     std::atomic<bool> transferToTemporaryArea{false};
@@ -166,6 +169,7 @@ public:
     int32_t GetLoadingState() const { return mState.loadingState.load(); }
     // 0 not read, 1 being read, 2 read.
     void SetLoadingState(int32_t state) { mState.loadingState = state; }
+    uint32_t GetClearCount() const { return mState.clears.load(); }
 
     // --- single slots ---
     // True when the link is synchronised (false, at once, when its state

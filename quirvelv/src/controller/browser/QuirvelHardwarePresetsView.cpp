@@ -525,8 +525,9 @@ void QuirvelHardwarePresetsView::LoadHardwarePresets()
     });
     QuirvelPresetBrowserController& browser = mBrowser;
     QuirvelHardwarePresetsController& model = mController;
+    // The mirror emptied meanwhile (the link lost) stops the read.
     mBrowser.QueueJob("Loading hardware presets", QuirvelPresetBrowserController::kLoadingPriority,
-                      [this, alive = mAlive, &browser, &model, cancel] {
+                      [this, alive = mAlive, &browser, &model, cancel, clears = browser.GetClearCount()] {
                           const auto complete = [this, alive, &model] {
                               PostWhileAlive(alive, [this, &model] {
                                   CloseProgress();
@@ -537,9 +538,10 @@ void QuirvelHardwarePresetsView::LoadHardwarePresets()
                           };
                           for (uint16_t slot = 0; slot < kHardwareSlotCount; ++slot)
                           {
-                              if (cancel->load() || browser.IsStopping())
+                              if (cancel->load() || browser.IsStopping() || browser.GetClearCount() != clears)
                               {
-                                  browser.SetLoadingState(0);
+                                  if (browser.GetClearCount() == clears)
+                                      browser.SetLoadingState(0);
                                   complete();
                                   return;
                               }

@@ -286,6 +286,17 @@ TEST_F(HardwarePresetUnitTest, TheLinksStatesReadTheUnitsSlotsOrEmptyTheMirror)
         presetBrowser.reset();
     });
 
+    // The link lost while its read runs: the read stops and leaves the
+    // mirror unread, so that the next synchronisation reads it again.
+    browser->OnStateChanged(1);
+    ASSERT_TRUE(WaitFor([&] { return browser->GetLoadingState() == 1; }, 10000ms));
+    browser->OnStateChanged(2);
+    auto ended = std::make_shared<std::promise<void>>();
+    browser->QueueJob("Test", -100, [ended] { ended->set_value(); }); // after the read
+    ASSERT_EQ(ended->get_future().wait_for(60s), std::future_status::ready);
+    EXPECT_EQ(browser->GetLoadingState(), 0);
+    EXPECT_TRUE(browser->GetHardwarePresets().IsInit(7));
+
     // Over the link itself: the unit gone, then back, is read again unasked.
     ASSERT_TRUE(unit->Restart());
     ASSERT_TRUE(WaitFor([&] { return Sync(); }, 60000ms));
