@@ -123,28 +123,40 @@ void SoundDesignerModeController::FixNameCase()
 void SoundDesignerModeController::ConvertToMulti()
 {
     SetMessage(kStatusWarning, "Converting to Multi");
+    const bool done = EditEachPresetToProcess([this](const std::string& file, PresetData& preset) {
+        if (preset.mId.mInstrumentId != kHostProductId)
+        {
+            preset.ConvertPresetToVintrixSlot(1, PresetDataId::eMode_Single);
+            ReplacePreset(file, preset);
+        }
+        return true;
+    });
+    if (done)
+        SetMessage(kStatusSuccess, "Conversion Done");
+    RefreshBottomInfoBar();
+}
+
+bool SoundDesignerModeController::EditEachPresetToProcess(
+    const std::function<bool(const std::string& file, PresetData& preset)>& edit)
+{
     const std::vector<PresetDataId> presets = GetPresetsToProcess();
     const double step = presets.empty() ? 0.0 : 1.0 / static_cast<double>(presets.size());
     for (const PresetDataId& id : presets)
     {
         if (mTaskState.load() == kTaskStopRequested)
-            return;
+            return false;
         const std::string file = PresetFileOf(id);
         PresetData preset;
         if (file.empty() || !PresetData::ReadPresetFile(file, preset, 0))
         {
             SetMessage(kStatusError, "Error when loading preset " + id.mName);
-            RefreshBottomInfoBar();
-            return;
+            return false;
         }
-        if (preset.mId.mInstrumentId == kHostProductId)
-            continue;
-        preset.ConvertPresetToVintrixSlot(1, PresetDataId::eMode_Single);
-        ReplacePreset(file, preset);
+        if (!edit(file, preset))
+            return false;
         mProgress = mProgress + step;
     }
-    SetMessage(kStatusSuccess, "Conversion Done");
-    RefreshBottomInfoBar();
+    return true;
 }
 
 bool SoundDesignerModeController::ResetPresetMacros(PresetData& preset, std::optional<int> macro)
@@ -194,84 +206,49 @@ bool SoundDesignerModeController::ResetPresetMacros(PresetData& preset, std::opt
 void SoundDesignerModeController::ResetMacros(std::optional<int> macro)
 {
     SetMessage(kStatusWarning, "Reseting Macros");
-    const std::vector<PresetDataId> presets = GetPresetsToProcess();
-    const double step = presets.empty() ? 0.0 : 1.0 / static_cast<double>(presets.size());
-    for (const PresetDataId& id : presets)
-    {
-        const std::string file = PresetFileOf(id);
-        PresetData preset;
-        if (file.empty() || !PresetData::ReadPresetFile(file, preset, 0))
-        {
-            SetMessage(kStatusError, "Error when loading preset " + id.mName);
-            RefreshBottomInfoBar();
-            return;
-        }
+    const bool done = EditEachPresetToProcess([this, macro](const std::string& file, PresetData& preset) {
         if (!ResetPresetMacros(preset, macro))
-        {
-            RefreshBottomInfoBar();
-            return;
-        }
+            return false;
         ReplacePreset(file, preset);
-        mProgress = mProgress + step;
-    }
-    SetMessage(kStatusSuccess, "Reset Macros Done");
+        return true;
+    });
+    if (done)
+        SetMessage(kStatusSuccess, "Reset Macros Done");
     RefreshBottomInfoBar();
+}
+
+// Writes a preset whose macro names changed; false, said, when it fails.
+static bool WriteRenamedMacros(SoundDesignerModeController& controller, const std::string& file,
+                               const PresetData& preset)
+{
+    if (PresetData::WritePresetFile(file, preset))
+        return true;
+    controller.SetMessage(kStatusError, "Error when saving preset " + preset.mId.mName);
+    return false;
 }
 
 void SoundDesignerModeController::RenameMacros(std::optional<int> macro, const std::array<std::string, 4>& names)
 {
     SetMessage(kStatusWarning, "Renaming Macros " + (macro ? std::to_string(*macro + 1) : std::string("All")));
-    const std::vector<PresetDataId> presets = GetPresetsToProcess();
-    const double step = presets.empty() ? 0.0 : 1.0 / static_cast<double>(presets.size());
     const std::string given[4] = {names[0], names[1], names[2], names[3]};
-    for (const PresetDataId& id : presets)
-    {
-        const std::string file = PresetFileOf(id);
-        PresetData preset;
-        if (file.empty() || !PresetData::ReadPresetFile(file, preset, 0))
-        {
-            SetMessage(kStatusError, "Error when loading preset " + id.mName);
-            RefreshBottomInfoBar();
-            return;
-        }
+    const bool done = EditEachPresetToProcess([&](const std::string& file, PresetData& preset) {
         preset.SetMacroNames(macro, given);
-        if (!PresetData::WritePresetFile(file, preset))
-        {
-            SetMessage(kStatusError, "Error when saving preset " + preset.mId.mName);
-            RefreshBottomInfoBar();
-            return;
-        }
-        mProgress = mProgress + step;
-    }
-    SetMessage(kStatusSuccess, "Rename Macros Done");
+        return WriteRenamedMacros(*this, file, preset);
+    });
+    if (done)
+        SetMessage(kStatusSuccess, "Rename Macros Done");
     RefreshBottomInfoBar();
 }
 
 void SoundDesignerModeController::ReformatMacroNames()
 {
     SetMessage(kStatusWarning, "Reformat Macros Name");
-    const std::vector<PresetDataId> presets = GetPresetsToProcess();
-    const double step = presets.empty() ? 0.0 : 1.0 / static_cast<double>(presets.size());
-    for (const PresetDataId& id : presets)
-    {
-        const std::string file = PresetFileOf(id);
-        PresetData preset;
-        if (file.empty() || !PresetData::ReadPresetFile(file, preset, 0))
-        {
-            SetMessage(kStatusError, "Error when loading preset " + id.mName);
-            RefreshBottomInfoBar();
-            return;
-        }
+    const bool done = EditEachPresetToProcess([this](const std::string& file, PresetData& preset) {
         preset.NormalizeMacroNames();
-        if (!PresetData::WritePresetFile(file, preset))
-        {
-            SetMessage(kStatusError, "Error when saving preset " + preset.mId.mName);
-            RefreshBottomInfoBar();
-            return;
-        }
-        mProgress = mProgress + step;
-    }
-    SetMessage(kStatusSuccess, "Reformat Macros Done");
+        return WriteRenamedMacros(*this, file, preset);
+    });
+    if (done)
+        SetMessage(kStatusSuccess, "Reformat Macros Done");
     RefreshBottomInfoBar();
 }
 

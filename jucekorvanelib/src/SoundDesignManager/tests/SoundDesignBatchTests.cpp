@@ -71,6 +71,52 @@ TEST_F(BatchFixture, NameEdits)
     }
 }
 
+// The macro-name edits go through every preset of the pack, each file
+// written back; a preset that cannot be read ends the pass with its name
+// and no success.
+TEST_F(BatchFixture, MacroNameEditsPassEveryPresetOrEndAtAnUnreadableOne)
+{
+    struct Case
+    {
+        const char* what;
+        bool unreadable;
+        std::function<void(SoundDesignerModeController&)> edit;
+        std::pair<int, std::string> message;
+        std::string firstName;
+    };
+    const std::array<std::string, 4> names = {"Cutoff", "Drive", "Decay", "Wobble"};
+    const std::vector<Case> cases = {
+        {"renamed", false, [&](auto& c) { c.RenameMacros(std::nullopt, names); }, {1, "Rename Macros Done"},
+         "Cutoff"},
+        {"reformatted", false, [](auto& c) { c.ReformatMacroNames(); }, {1, "Reformat Macros Done"}, ""},
+        {"renamed with an unreadable preset", true, [&](auto& c) { c.RenameMacros(std::nullopt, names); },
+         {0, "Error when loading preset Broken"}, ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        PresetLibrary fresh;
+        const std::string lead = fresh.Add({.name = "Lead"});
+        const std::string pad = fresh.Add({.name = "Pad"});
+        if (c.unreadable)
+            fresh.AddUnreadable("Broken", "My Pack");
+        SoundDesignerModeController run(&fresh.Manager(), 66);
+        run.mSelectedPack = "My Pack";
+        ASSERT_TRUE(RunReported(run, [&] { c.edit(run); }));
+        EXPECT_EQ(run.GetMessage(), c.message);
+        EXPECT_EQ(run.mProgress.load() == 1.0, !c.unreadable);
+        if (c.firstName.empty())
+            continue;
+        for (const std::string& file : {lead, pad})
+        {
+            PresetData read;
+            ASSERT_TRUE(PresetData::ReadPresetFile(file, read, 0)) << file;
+            EXPECT_EQ(read.mDataParameters["Macro1_Name"] + read.mDataParameters["__Macro1_Name"], c.firstName)
+                << file;
+        }
+    }
+}
+
 TEST_F(BatchFixture, SetParameterInAllPresets)
 {
     library.Add({.name = "Warm Lead"});
