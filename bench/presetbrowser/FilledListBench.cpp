@@ -22,6 +22,7 @@
 #include "jucekorvanelib/PresetBrowser/PresetBrowserModel.h"
 #include "jucekorvanelib/widgets/presetbrowser/PresetsResultList.h"
 #include "jucekorvanelib/widgets/presetbrowser/SmartFilledComponent.h"
+#include "BenchLibrary.h"
 
 using namespace Korvane::JuceKorvaneLib;
 namespace fs = std::filesystem;
@@ -82,23 +83,7 @@ struct Library
         : folder(fs::temp_directory_path() / ("qv-bench-browser-" + std::to_string(::getpid()))),
           model((Prepare(folder) / "db.db3").string(), {"Quirvel V"})
     {
-        model.AddInstruments({66});
-        const std::vector<std::string> types{"Bass", "Keys", "Lead", "Pad", "Organ", "Strings", "Drums", "Vocal"};
-        ScopedTransaction transaction(*model.GetDatabase());
-        for (int i = 0; i < kPresetCount; ++i) {
-            PresetDataId id;
-            id.mName = "Preset " + std::to_string(i);
-            id.mPack = "Pack " + std::to_string(i % 40);
-            id.mIsFactory = i % 3 == 0;
-            id.mInstrumentId = 66;
-            id.mInstrumentVersion = "1.0.0";
-            id.mSoundDesigner = "Designer " + std::to_string(i % 25);
-            id.mType = types[static_cast<size_t>(i) % types.size()];
-            id.mProductIds = {66};
-            const fs::path path = GetPresetFilePath(id, folder / "Quirvel V", id.mIsFactory);
-            model.WritePreset(id, path.generic_string(), 1700000000);
-        }
-        transaction.Commit();
+        PresetBrowserBench::WritePresetRows(model, folder / "Quirvel V", kPresetCount);
     }
     ~Library()
     {

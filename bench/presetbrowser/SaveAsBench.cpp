@@ -23,6 +23,7 @@
 #include "jucekorvanelib/PresetBrowser/PresetBrowserModel.h"
 #include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
 #include "jucekorvanelib/widgets/presetbrowser/PresetsResultList.h"
+#include "BenchLibrary.h"
 
 using namespace Korvane::JuceKorvaneLib;
 namespace fs = std::filesystem;
@@ -51,22 +52,7 @@ fs::path MakeLibrary()
     fs::remove_all(root);
     fs::create_directories(root);
     PresetBrowserModel model(PresetDatabaseIndex::DatabaseFileOf(root).string(), {"Quirvel V"});
-    model.AddInstruments({66});
-    const std::vector<std::string> types{"Bass", "Keys", "Lead", "Pad", "Organ", "Strings", "Drums", "Vocal"};
-    ScopedTransaction transaction(*model.GetDatabase());
-    for (int i = 0; i < kSavedLibrarySize; ++i) {
-        PresetDataId id;
-        id.mName = "Preset " + std::to_string(i);
-        id.mPack = "Pack " + std::to_string(i % 40);
-        id.mIsFactory = i % 3 == 0;
-        id.mInstrumentId = 66;
-        id.mInstrumentVersion = "1.0.0";
-        id.mSoundDesigner = "Designer " + std::to_string(i % 25);
-        id.mType = types[static_cast<size_t>(i) % types.size()];
-        id.mProductIds = {66};
-        model.WritePreset(id, GetPresetFilePath(id, root / "Quirvel V", id.mIsFactory).generic_string(), 1700000000);
-    }
-    transaction.Commit();
+    PresetBrowserBench::WritePresetRows(model, root / "Quirvel V", kSavedLibrarySize);
     return root;
 }
 
