@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "oscnative/BasicWavesLanes.h"
 #include "oscnative/NativeOscCommon.h"
 
 namespace Korvane::fw_dsp {
@@ -115,51 +116,23 @@ public:
     void Render(const float*, float* out) noexcept override
     {
         // One pass for the two sawtooths and the sub: each sample is the
-        // sawtooths' mix scaled to float, plus the sub scaled to float. A
-        // wave with a zero gain adds exactly zero (the mix is an exact
-        // integer sum; a zero sub adds +0 to a sum that is never -0), so it
-        // is not read; its phase still moves on.
-        const std::int16_t* t = mainTable[0];
-        const std::int16_t* ts = subTable;
-        const std::int64_t g0 = mainGain;
-        const std::int64_t g1 = secondGain;
-        const std::int64_t gs = subGain;
-        std::uint32_t p0 = mainPhase[0], p1 = mainPhase[1], ps = subPhase;
-        const std::uint32_t i0 = mainIncrement[0], i1 = mainIncrement[1], is = subIncrement;
-        constexpr std::uint32_t n = static_cast<std::uint32_t>(B);
-        if (g1 == 0 && gs == 0) {
-            for (int i = 0; i < B; ++i) {
-                const std::int64_t w0 = ReadWave16(t, p0);
-                p0 += i0;
-                out[i] = static_cast<float>(w0 * g0) * kQ30;
-            }
-            p1 += n * i1;
-            ps += n * is;
-        } else if (gs == 0) {
-            for (int i = 0; i < B; ++i) {
-                const std::int64_t w0 = ReadWave16(t, p0);
-                const std::int64_t w1 = ReadWave16(t, p1);
-                p0 += i0;
-                p1 += i1;
-                out[i] = static_cast<float>(w0 * g0 + w1 * g1) * kQ30;
-            }
-            ps += n * is;
-        } else {
-            for (int i = 0; i < B; ++i) {
-                const std::int64_t w0 = ReadWave16(t, p0);
-                const std::int64_t w1 = ReadWave16(t, p1);
-                const std::int64_t w = ReadWave16(ts, ps);
-                p0 += i0;
-                p1 += i1;
-                ps += is;
-                const float main = static_cast<float>(w0 * g0 + w1 * g1) * kQ30;
-                const float sub = static_cast<float>(w * gs) * kQ30;
-                out[i] = main + sub;
-            }
-        }
-        mainPhase[0] = p0;
-        mainPhase[1] = p1;
-        subPhase = ps;
+        // sawtooths' mix scaled to float, plus the sub scaled to float.
+        basicwaves::Reads r;
+        r.main = mainTable[0];
+        r.sub = subTable;
+        r.g0 = mainGain;
+        r.g1 = secondGain;
+        r.gs = subGain;
+        r.p0 = mainPhase[0];
+        r.p1 = mainPhase[1];
+        r.ps = subPhase;
+        r.i0 = mainIncrement[0];
+        r.i1 = mainIncrement[1];
+        r.is = subIncrement;
+        basicwaves::Render(r, out, static_cast<std::uint32_t>(B));
+        mainPhase[0] = r.p0;
+        mainPhase[1] = r.p1;
+        subPhase = r.ps;
     }
 
     // The phases after one block, without the block: Render only adds the
@@ -172,7 +145,7 @@ public:
         subPhase += n * subIncrement;
     }
 
-    static constexpr float kQ30 = 1.0f / 1073741824.0f;
+    static constexpr float kQ30 = basicwaves::kQ30;
 
     const std::int16_t* mainTable[2] = {};
     std::int32_t mainBand[2] = {0, 0};
