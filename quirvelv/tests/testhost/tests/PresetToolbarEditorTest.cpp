@@ -57,6 +57,9 @@ const juce::Point<int> kExportItem{830, 130};
 const juce::Point<int> kExportPresetItem{1067, 130};
 // The first file listed by the toolkit's file dialog over the editor.
 const juce::Point<int> kFirstFileOfDialog{860, 384};
+const juce::Rectangle<int> kFirstFileRowOfDialog{710, 376, 290, 16};
+// The dialog's file name field.
+const juce::Rectangle<int> kDialogFileName{705, 718, 290, 18};
 // The Presets tab, and the information panel's name field on its page.
 const juce::Point<int> kPresetsTab{864, 85};
 const juce::Point<int> kInfoNameField{864, 142};
@@ -160,6 +163,49 @@ protected:
     {
         const auto origin = x.ToScreen(window->GetWindow(), 0, 0);
         return x.ScreenSnapshot({origin.x, origin.y, window->GetWindow().getWidth(), window->GetWindow().getHeight()});
+    }
+    // The top windows on screen (the editor, menus, dialogs).
+    std::size_t MappedWindows()
+    {
+        std::size_t count = 0;
+        for (const auto& w : x.TopWindows())
+            if (w.mapped && w.area.getWidth() > 20)
+                ++count;
+        return count;
+    }
+    // Clicks and waits until one more top window (a menu, a dialog) shows.
+    bool ClickToOpen(juce::Point<int> at, int limitMs = 10000)
+    {
+        const std::size_t before = MappedWindows();
+        Click(at);
+        return PumpUntil([&] { return MappedWindows() > before; }, limitMs);
+    }
+    // Clicks and waits until a new top window as wide as a dialog shows (the
+    // menus that the click closes go away meanwhile).
+    bool ClickToOpenDialog(juce::Point<int> at, int limitMs = 10000)
+    {
+        std::set<Window> before;
+        for (const auto& w : x.TopWindows())
+            if (w.mapped)
+                before.insert(w.id);
+        Click(at);
+        return PumpUntil([&] {
+            for (const auto& w : x.TopWindows())
+                if (w.mapped && w.area.getWidth() > 400 && before.count(w.id) == 0)
+                    return true;
+            return false;
+        }, limitMs);
+    }
+    // Whether the screen over the editor shows light text somewhere in an area.
+    bool ShowsText(juce::Rectangle<int> area) const
+    {
+        const juce::Image image = Screen();
+        const auto clipped = area.getIntersection(image.getBounds());
+        for (int y = clipped.getY(); y < clipped.getBottom(); ++y)
+            for (int px = clipped.getX(); px < clipped.getRight(); ++px)
+                if (image.getPixelAt(px, y).getBrightness() > 0.8f)
+                    return true;
+        return false;
     }
     // Save as through the save popup into a new bank, until the file is there.
     void SaveAs(const std::string& name, const std::string& bank)
@@ -334,11 +380,17 @@ TEST_F(PresetToolbarEditor, ExportThroughTheMenuThenImportIntoAnotherBank)
 
     // Settings > Export > Export Preset..., and the save dialog's proposed
     // name as it stands.
-    Click(kSettingsButton);
+    // Each step waits for what it opens: on a busy machine menus and dialogs
+    // take their time to show.
+    ASSERT_TRUE(ClickToOpen(kSettingsButton)) << "no settings menu";
+    const std::size_t withMenu = MappedWindows();
     x.MoveTo(x.ToScreen(window->GetWindow(), kExportItem.x, kExportItem.y));
-    testhost::PumpMessages(500);
-    Click(kExportPresetItem);
-    testhost::PumpMessages(1000);
+    ASSERT_TRUE(PumpUntil([&] { return MappedWindows() > withMenu; }, 10000)) << "no Export submenu";
+    testhost::PumpMessages(300);
+    ASSERT_TRUE(ClickToOpenDialog(kExportPresetItem)) << "no save dialog";
+    // The dialog is ready once its proposed name shows.
+    ASSERT_TRUE(PumpUntil([&] { return ShowsText(kDialogFileName); }, 10000)) << "no proposed name";
+    testhost::PumpMessages(300);
     Korvane::TestSupport::SaveArtefactPng(Screen(), "screens/testhost_presettoolbar_export_dialog.png");
     ASSERT_TRUE(x.PressKey("Return", nullptr));
     fs::path archive;
@@ -354,9 +406,12 @@ TEST_F(PresetToolbarEditor, ExportThroughTheMenuThenImportIntoAnotherBank)
 
     // Settings > Import..., the archive chosen in the open dialog (the
     // only file of the folder it starts in).
-    Click(kSettingsButton);
-    Click(kImportItem);
-    testhost::PumpMessages(1000);
+    ASSERT_TRUE(ClickToOpen(kSettingsButton)) << "no settings menu";
+    testhost::PumpMessages(300);
+    ASSERT_TRUE(ClickToOpenDialog(kImportItem)) << "no open dialog";
+    // The dialog lists the folder's files from a thread of its own.
+    ASSERT_TRUE(PumpUntil([&] { return ShowsText(kFirstFileRowOfDialog); }, 10000)) << "the archive is not listed";
+    testhost::PumpMessages(300);
     Click(kFirstFileOfDialog);
     Korvane::TestSupport::SaveArtefactPng(Screen(), "screens/testhost_presettoolbar_import_dialog.png");
     ASSERT_TRUE(x.PressKey("Return", nullptr));
