@@ -20,7 +20,7 @@ struct Wave
     __m256i wrap;   // entry 511 and entry 0, for the lanes at the last entry
 };
 
-Wave MakeWave(const std::int16_t* t, std::uint32_t p, std::uint32_t inc) noexcept
+[[gnu::always_inline]] inline Wave MakeWave(const std::int16_t* t, std::uint32_t p, std::uint32_t inc) noexcept
 {
     const __m256i k = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     Wave w;
@@ -36,7 +36,7 @@ Wave MakeWave(const std::int16_t* t, std::uint32_t p, std::uint32_t inc) noexcep
 }
 
 // ReadWave16 in eight lanes; the phases move on by eight increments.
-__m256i Read(Wave& w) noexcept
+[[gnu::always_inline]] inline __m256i Read(Wave& w) noexcept
 {
     const __m256i i = _mm256_srli_epi32(w.phase, 23);
     const __m256i u = _mm256_and_si256(_mm256_srli_epi32(w.phase, 7), _mm256_set1_epi32(0xFFFF));
@@ -54,7 +54,7 @@ __m256i Read(Wave& w) noexcept
 }
 
 // float(x + y) for two exact 32-bit integers, rounded once.
-__m256 SumToFloat(__m256i x, __m256i y) noexcept
+[[gnu::always_inline]] inline __m256 SumToFloat(__m256i x, __m256i y) noexcept
 {
     const __m256d lo = _mm256_add_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(x)),
                                      _mm256_cvtepi32_pd(_mm256_castsi256_si128(y)));
