@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -76,7 +77,11 @@ public:
     // A stepped parameter of `count` values (texts "0".. unless given).
     int Add(const std::string& name, int count, std::vector<std::string> items = {})
     {
-        const int id = static_cast<int>(params.size());
+        // The instrument's internal parameters carry the top bit: their ids
+        // read negative.
+        int id = static_cast<int>(params.size());
+        if (internalNames.count(name) != 0)
+            id = static_cast<int>(0x80000000u | static_cast<uint32_t>(id));
         if (items.empty())
             for (int i = 0; i < count; ++i)
                 items.push_back(std::to_string(i));
@@ -103,6 +108,7 @@ public:
 
     std::map<int, FixtureParam> params;
     ParamList list;
+    std::set<std::string> internalNames;
 };
 
 // Changes a parameter as the host or the engine would, then notifies.
@@ -144,8 +150,9 @@ constexpr int kMultiComp = 9;
 
 struct FxTypeFixture
 {
-    FxTypeFixture(std::vector<std::string> types = kFxTypes)
+    FxTypeFixture(std::vector<std::string> types = kFxTypes, std::set<std::string> internal = {})
     {
+        params.internalNames = std::move(internal);
         for (const char* role : {"Fx1Type", "Fx2Type", "Fx3Type"})
             ids.push_back(params.Add(role, kTypeCount, types));
     }
@@ -246,8 +253,9 @@ TEST(QuirvelFXTypeContrainerTest, CreationErrors)
 
 struct LfoFixture
 {
-    LfoFixture()
+    LfoFixture(std::set<std::string> internal = {})
     {
+        params.internalNames = std::move(internal);
         rateType = params.Add("RateType", 5);
         all = params.Add("RateSyncedAll", 27);
         specific = params.Add("RateSyncedSpecific", 9);
@@ -436,6 +444,75 @@ TEST(FilterTypeParamConverterTest, ModelAndTypeFollowEachOther)
         EXPECT_LE(params[to].value, 1.0f);
         // Its own write does not come back.
         EXPECT_TRUE(params[from].writes.empty());
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Internal parameters (negative ids) bound to the converters and actions
+
+TEST(InternalParameterBindingTest, ConvertersAndActionsHearAndWriteInternalParameters)
+{
+    // The LFO's editor-only rates are internal parameters of the instrument.
+    {
+        SCOPED_TRACE("LFO sync");
+        LfoFixture f({"RateSyncedSpecific", "RateSyncedSpecificFeedback"});
+        ASSERT_LT(f.specific, -1);
+        f.Set(f.rateType, 2);
+        f.params.ClearWrites();
+        f.Set(f.specific, 8);
+        EXPECT_FLOAT_EQ(f.params[f.all].value, 25.0f / 26.0f);
+        // Written from the all rate too.
+        f.params.ClearWrites();
+        f.Set(f.all, 0);
+        EXPECT_FALSE(f.params[f.specific].writes.empty());
+    }
+    // The engine's filter type is an internal parameter.
+    const struct
+    {
+        bool fromVcf;
+        int index;
+        float written;
+    } filterCases[] = {{false, 2, 2.0f / 6.0f}, {true, 1, 0.5f}};
+    for (const auto& c : filterCases)
+    {
+        SCOPED_TRACE("filter type " + std::to_string(c.fromVcf));
+        FixtureParams params;
+        params.internalNames = {"FilterType"};
+        const int vcf = params.Add("VcfType", 7);
+        const int type = params.Add("FilterType", 3);
+        FilterTypeParamConverter converter("filter", &params, params.List());
+        const int from = c.fromVcf ? vcf : type;
+        const int to = c.fromVcf ? type : vcf;
+        Change(params, converter, from, FixtureParams::At(c.index, params[from].nbValues));
+        EXPECT_EQ(params[to].writes.size(), 1u);
+        EXPECT_FLOAT_EQ(params[to].value, c.written);
+    }
+    {
+        SCOPED_TRACE("effect sync");
+        FixtureParams params;
+        params.internalNames = {"FxType"};
+        const int type = params.Add("FxType", kTypeCount, kFxTypes);
+        const int phaser = params.Add("FxPresetPhaser", 6);
+        params.Add("FxPresetDelay", 12);
+        params.Add("FxPresetFlanger", 4);
+        QuirvelFXSyncedRates rates("rates", &params, params.List());
+        std::vector<int> emitted;
+        rates.mFxIsSynced.connect([&](int v) { emitted.push_back(v); });
+        params[phaser].value = FixtureParams::At(1, 6);
+        Change(params, rates, type, FixtureParams::At(1, kTypeCount));
+        EXPECT_EQ(emitted, std::vector<int>{1});
+    }
+    {
+        SCOPED_TRACE("effect types");
+        FxTypeFixture f(kFxTypes, {"Fx1Type"});
+        auto forcer = f.Make();
+        EXPECT_EQ(forcer->GetReverbIndex(), kReverb);
+        f.params[f.ids[0]].value = FixtureParams::At(kReverb, kTypeCount);
+        f.emitted.clear();
+        forcer->NotifyViewFromModel(f.ids[0]);
+        // Reverb held by the internal first slot: disabled in the two others.
+        EXPECT_NE(std::find(f.emitted.begin(), f.emitted.end(), std::make_tuple(1, kReverb, 1)), f.emitted.end());
+        EXPECT_NE(std::find(f.emitted.begin(), f.emitted.end(), std::make_tuple(2, kReverb, 1)), f.emitted.end());
     }
 }
 

@@ -85,8 +85,10 @@ int LFOSyncConverter::IdAt(Role role) const
 
 IParameterController* LFOSyncConverter::At(Role role)
 {
+    // Internal parameters carry the top bit and read negative: only -1 is
+    // no parameter.
     const int id = IdAt(role);
-    return id >= 0 ? GetParameterController(id) : nullptr;
+    return id != -1 ? GetParameterController(id) : nullptr;
 }
 
 int32_t LFOSyncConverter::IndexOf(Role role)
@@ -128,7 +130,7 @@ void LFOSyncConverter::SpecificToAll()
 
 void LFOSyncConverter::UpdateViewFromModel(int paramId)
 {
-    if (mBusy || paramId < 0)
+    if (mBusy || paramId == -1)
         return;
     auto controllerBusy = [this](Role role) {
         IParameterController* c = At(role);
@@ -196,11 +198,11 @@ int FilterTypeParamConverter::IdAt(Role role) const
 
 void FilterTypeParamConverter::UpdateViewFromModel(int paramId)
 {
-    if (mBusy || paramId < 0)
+    if (mBusy || paramId == -1)
         return;
     const int vcf = IdAt(kVcfType);
     const int type = IdAt(kFilterType);
-    if (vcf < 0 || type < 0)
+    if (vcf == -1 || type == -1)
         return;
     BusyScope busy(mBusy);
     auto index = [this](int id) {
