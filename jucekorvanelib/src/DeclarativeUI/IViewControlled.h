@@ -95,8 +95,9 @@ public:
     // The data block of a data parameter (the block last delivered); empty
     // for value parameters.
     virtual DataView GetData() const { return {}; }
-    // The owning controller is applying a preset or a state: values arrive
-    // one after the other and must not be combined into new writes.
+    // The owning controller is applying a preset or a state, or replaying an
+    // undo or redo step: values arrive one after the other and must not be
+    // combined into new writes.
     virtual bool IsStateChanging() const { return false; }
     // Whether presets store the parameter, and whether its bytes are the
     // path of an audio sample.

@@ -60,9 +60,9 @@ public:
         (void)id, (void)unassign, (void)switchLearn;
     }
     virtual int32_t MIDICCAssignmentParamChanged() { return -1; }
-    // The owner is applying a preset or a host state: parameter values
-    // arrive one after the other and widgets must not combine them into new
-    // writes. False by default.
+    // The owner is applying a preset or a host state, or replaying an undo
+    // or redo step: parameter values arrive one after the other and widgets
+    // must not combine them into new writes. False by default.
     virtual bool IsStateChanging() const { return false; }
     // The owner is being taken down: its parameters are about to go and the
     // editor it may still hold reads none of them any more. False by

@@ -360,9 +360,10 @@ public:
     void AddPresetListener(JuceKorvaneLib::IPresetManager::IListener* listener) final;
     void RemovePresetListener(JuceKorvaneLib::IPresetManager::IListener* listener) final;
     bool IsApplyingPresetData() const final { return mApplyingPresetData; }
-    // A state change is under way: a host state being restored, or a preset
+    // A state change is under way: a host state being restored, a preset
     // being loaded (its values being read into a set, then its loading
-    // bracket up to the end of the load).
+    // bracket up to the end of the load), or the undo history replaying a
+    // step (until a jump that waits for an unfinished change has ended).
     bool IsStateChanging() const override;
     // Reads one chunk into `target` and finishes it (host-state marks, clean-up).
     tresult readState(Steinberg::IBStream* stream, JuceKorvaneLib::PresetData& target);

@@ -396,7 +396,7 @@ bool BaseController::ApplyHostState()
 
 bool BaseController::IsStateChanging() const
 {
-    return mApplyingPresetData ||
+    return mApplyingPresetData || mUndoSystem.IsBusy() ||
            (mPresetManager && (mPresetManager->IsPresetLoading() || mPresetManager->IsControllerFlagB()));
 }
 

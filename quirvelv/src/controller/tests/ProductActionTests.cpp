@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -34,6 +36,7 @@ struct FixtureParam
     float value = 0.0f;
     bool stateChanging = false;
     std::vector<std::pair<float, bool>> writes;  // (value, notify)
+    bool savedInPreset = true;
 };
 
 class FixtureController : public IParameterController
@@ -49,6 +52,7 @@ public:
     const std::vector<std::string>& GetItemList() const override { return mParam.items; }
     int32_t GetParamId() const override { return mId; }
     bool IsStateChanging() const override { return mParam.stateChanging; }
+    bool IsSavedInPreset() const override { return mParam.savedInPreset; }
     void SetValueFromGui(float value, bool notify) override
     {
         mParam.value = value;
@@ -76,11 +80,15 @@ public:
     // A stepped parameter of `count` values (texts "0".. unless given).
     int Add(const std::string& name, int count, std::vector<std::string> items = {})
     {
-        const int id = static_cast<int>(params.size());
+        // The instrument's internal parameters carry the top bit: their ids
+        // read negative.
+        int id = static_cast<int>(params.size());
+        if (internalNames.count(name) != 0)
+            id = static_cast<int>(0x80000000u | static_cast<uint32_t>(id));
         if (items.empty())
             for (int i = 0; i < count; ++i)
                 items.push_back(std::to_string(i));
-        params[id] = FixtureParam{name, count, std::move(items), 0.0f, false, {}};
+        params[id] = FixtureParam{name, count, std::move(items), 0.0f, false, {}, true};
         list.names.push_back(name);
         list.ids.push_back(id);
         return id;
@@ -103,6 +111,7 @@ public:
 
     std::map<int, FixtureParam> params;
     ParamList list;
+    std::set<std::string> internalNames;
 };
 
 // Changes a parameter as the host or the engine would, then notifies.
@@ -144,8 +153,9 @@ constexpr int kMultiComp = 9;
 
 struct FxTypeFixture
 {
-    FxTypeFixture(std::vector<std::string> types = kFxTypes)
+    FxTypeFixture(std::vector<std::string> types = kFxTypes, std::set<std::string> internal = {})
     {
+        params.internalNames = std::move(internal);
         for (const char* role : {"Fx1Type", "Fx2Type", "Fx3Type"})
             ids.push_back(params.Add(role, kTypeCount, types));
     }
@@ -246,8 +256,9 @@ TEST(QuirvelFXTypeContrainerTest, CreationErrors)
 
 struct LfoFixture
 {
-    LfoFixture()
+    LfoFixture(std::set<std::string> internal = {})
     {
+        params.internalNames = std::move(internal);
         rateType = params.Add("RateType", 5);
         all = params.Add("RateSyncedAll", 27);
         specific = params.Add("RateSyncedSpecific", 9);
@@ -271,16 +282,19 @@ struct LfoFixture
 
 TEST(LFOSyncConverterTest, TheSwitchAndSyncFilterSetTheRateType)
 {
+    // The rate type starts elsewhere than where each case puts it.
     const struct
     {
         int freeSync;
         int syncFilter;
+        int startType;
         float rateType;
-    } cases[] = {{1, 2, 0.75f}, {1, 0, 0.25f}, {1, 3, 1.0f}, {0, 2, 0.0f}, {0, 0, 0.0f}};
+    } cases[] = {{1, 2, 0, 0.75f}, {1, 0, 0, 0.25f}, {1, 3, 0, 1.0f}, {0, 2, 3, 0.0f}, {0, 0, 1, 0.0f}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(std::to_string(c.freeSync) + "/" + std::to_string(c.syncFilter));
         LfoFixture f;
+        f.params[f.rateType].value = FixtureParams::At(c.startType, 5);
         f.params[f.syncFilter].value = FixtureParams::At(c.syncFilter, 4);
         f.Set(f.freeSync, c.freeSync);
         ASSERT_FALSE(f.params[f.rateType].writes.empty());
@@ -367,9 +381,11 @@ TEST(LFOSyncConverterTest, ABusyControllerLeavesRateTypeAndSpecificRateChangesAl
     EXPECT_TRUE(f.params[f.freeSync].writes.empty());
     EXPECT_TRUE(f.params[f.syncFilter].writes.empty());
     EXPECT_TRUE(f.params[f.all].writes.empty());
-    // The others are still converted.
-    f.Set(f.all, 26);
+    // The others are still converted (the rate maps to another place than
+    // the one the specific rate holds).
+    f.Set(f.all, 20);
     EXPECT_EQ(f.params[f.specific].writes.size(), 1u);
+    EXPECT_FLOAT_EQ(f.params[f.specific].value, 7.0f / 8.0f);
     f.params[f.syncFilter].value = FixtureParams::At(1, 4);
     f.Set(f.freeSync, 1);
     EXPECT_FLOAT_EQ(f.params[f.rateType].value, 0.5f);
@@ -386,6 +402,8 @@ TEST(LFOSyncConverterTest, TheSpecificFeedbackFollowsByTheSameOffsetWithoutNotif
         LfoFixture f;
         f.params[f.all].value = c.allValue;
         f.params[f.specific].value = c.specificValue;
+        // The display starts elsewhere than where each case puts it.
+        f.params[f.specificFeedback].value = 0.5f;
         Change(f.params, *f.converter, f.allFeedback, c.feedback);
         ASSERT_EQ(f.params[f.specificFeedback].writes.size(), 1u);
         EXPECT_NEAR(f.params[f.specificFeedback].value, c.expected, 1e-6f);
@@ -407,19 +425,22 @@ TEST(LFOSyncConverterTest, AnUnknownRoleFailsTheCreation)
 
 TEST(FilterTypeParamConverterTest, ModelAndTypeFollowEachOther)
 {
+    // The written parameter starts at `start`, where it does not show what
+    // the changed one holds.
     const struct
     {
         bool fromVcf;
         int index;
+        int start;
         float written;
     } cases[] = {
-        {false, 2, 2.0f / 6.0f},
-        {false, 0, 0.0f},
-        {true, 1, 0.5f},
-        {true, 2, 1.0f},
+        {false, 2, 0, 2.0f / 6.0f},
+        {false, 0, 1, 0.0f},
+        {true, 1, 0, 0.5f},
+        {true, 2, 0, 1.0f},
         // Models past the third show as the last filter type.
-        {true, 3, 1.0f},
-        {true, 6, 1.0f},
+        {true, 3, 0, 1.0f},
+        {true, 6, 1, 1.0f},
     };
     for (const auto& c : cases)
     {
@@ -430,6 +451,7 @@ TEST(FilterTypeParamConverterTest, ModelAndTypeFollowEachOther)
         FilterTypeParamConverter converter("filter", &params, params.List());
         const int from = c.fromVcf ? vcf : type;
         const int to = c.fromVcf ? type : vcf;
+        params[to].value = FixtureParams::At(c.start, params[to].nbValues);
         Change(params, converter, from, FixtureParams::At(c.index, params[from].nbValues));
         ASSERT_EQ(params[to].writes.size(), 1u);
         EXPECT_FLOAT_EQ(params[to].value, c.written);
@@ -437,6 +459,160 @@ TEST(FilterTypeParamConverterTest, ModelAndTypeFollowEachOther)
         // Its own write does not come back.
         EXPECT_TRUE(params[from].writes.empty());
     }
+}
+
+// ---------------------------------------------------------------------------
+// Internal parameters (negative ids) bound to the converters and actions
+
+TEST(InternalParameterBindingTest, ConvertersAndActionsHearAndWriteInternalParameters)
+{
+    // The LFO's editor-only rates are internal parameters of the instrument.
+    {
+        SCOPED_TRACE("LFO sync");
+        LfoFixture f({"RateSyncedSpecific", "RateSyncedSpecificFeedback"});
+        ASSERT_LT(f.specific, -1);
+        f.Set(f.rateType, 2);
+        f.params.ClearWrites();
+        f.Set(f.specific, 8);
+        EXPECT_FLOAT_EQ(f.params[f.all].value, 25.0f / 26.0f);
+        // Written from the all rate too.
+        f.params.ClearWrites();
+        f.Set(f.all, 0);
+        EXPECT_FALSE(f.params[f.specific].writes.empty());
+    }
+    // The engine's filter type is an internal parameter.
+    const struct
+    {
+        bool fromVcf;
+        int index;
+        float written;
+    } filterCases[] = {{false, 2, 2.0f / 6.0f}, {true, 1, 0.5f}};
+    for (const auto& c : filterCases)
+    {
+        SCOPED_TRACE("filter type " + std::to_string(c.fromVcf));
+        FixtureParams params;
+        params.internalNames = {"FilterType"};
+        const int vcf = params.Add("VcfType", 7);
+        const int type = params.Add("FilterType", 3);
+        FilterTypeParamConverter converter("filter", &params, params.List());
+        const int from = c.fromVcf ? vcf : type;
+        const int to = c.fromVcf ? type : vcf;
+        Change(params, converter, from, FixtureParams::At(c.index, params[from].nbValues));
+        EXPECT_EQ(params[to].writes.size(), 1u);
+        EXPECT_FLOAT_EQ(params[to].value, c.written);
+    }
+    {
+        SCOPED_TRACE("effect sync");
+        FixtureParams params;
+        params.internalNames = {"FxType"};
+        const int type = params.Add("FxType", kTypeCount, kFxTypes);
+        const int phaser = params.Add("FxPresetPhaser", 6);
+        params.Add("FxPresetDelay", 12);
+        params.Add("FxPresetFlanger", 4);
+        QuirvelFXSyncedRates rates("rates", &params, params.List());
+        std::vector<int> emitted;
+        rates.mFxIsSynced.connect([&](int v) { emitted.push_back(v); });
+        params[phaser].value = FixtureParams::At(1, 6);
+        Change(params, rates, type, FixtureParams::At(1, kTypeCount));
+        EXPECT_EQ(emitted, std::vector<int>{1});
+    }
+    {
+        SCOPED_TRACE("effect types");
+        FxTypeFixture f(kFxTypes, {"Fx1Type"});
+        auto forcer = f.Make();
+        EXPECT_EQ(forcer->GetReverbIndex(), kReverb);
+        f.params[f.ids[0]].value = FixtureParams::At(kReverb, kTypeCount);
+        f.emitted.clear();
+        forcer->NotifyViewFromModel(f.ids[0]);
+        // Reverb held by the internal first slot: disabled in the two others.
+        EXPECT_NE(std::find(f.emitted.begin(), f.emitted.end(), std::make_tuple(1, kReverb, 1)), f.emitted.end());
+        EXPECT_NE(std::find(f.emitted.begin(), f.emitted.end(), std::make_tuple(2, kReverb, 1)), f.emitted.end());
+    }
+}
+
+// The filter type converter as the instrument binds it: the filter model a
+// host parameter that presets keep, the filter type an internal parameter
+// that they do not (stepped or, as the instrument declares it, continuous).
+struct BoundFilterTypes
+{
+    explicit BoundFilterTypes(int typeSteps, bool typeSaved = false)
+    {
+        params.internalNames = {"FilterType"};
+        vcf = params.Add("VcfType", 7);
+        type = params.Add("FilterType", typeSteps);
+        params[type].savedInPreset = typeSaved;
+        converter = std::make_unique<FilterTypeParamConverter>("filter", &params, params.List());
+    }
+    // The controller applying a preset or a state, or replaying an undo step.
+    void StateChanging(bool on)
+    {
+        for (auto& [id, p] : params.params)
+            p.stateChanging = on;
+    }
+    int Model() { return static_cast<int>(std::lround(params[vcf].value * 6.0f)); }
+
+    FixtureParams params;
+    int vcf = 0;
+    int type = 0;
+    std::unique_ptr<FilterTypeParamConverter> converter;
+};
+
+TEST(InternalParameterBindingTest, TheFilterTypeConverterWritesOnlyChangesOutsidePresetsAndUndoSteps)
+{
+    const struct
+    {
+        const char* what;
+        int typeSteps;
+        bool typeSaved;
+        bool stateChanging;
+        int model;        // the filter model held when the notification comes
+        float typeValue;  // the filter type held then
+        bool modelHeard;  // the notification is the model's, else the type's
+        std::size_t modelWrites;
+        std::size_t typeWrites;
+        int modelAfter;
+        float typeAfter;
+    } cases[] = {
+        {"the type already shows the model", 3, false, false, 4, 1.0f, true, 0, 0, 4, 1.0f},
+        {"the model already shows as the type", 3, false, false, 1, 0.5f, false, 0, 0, 1, 0.5f},
+        {"a continuous type already shows the model", 0, false, false, 5, 1.0f, false, 0, 0, 5, 1.0f},
+        {"another type moves the model", 3, false, false, 4, 0.5f, false, 1, 0, 1, 0.5f},
+        {"a continuous type moves the model by its three steps", 0, false, false, 0, 0.5f, false, 1, 0, 1, 0.5f},
+        // A preset load or an undo step sets the model; the type heard then
+        // is the previous preset's.
+        {"the type heard in a state change", 3, false, true, 4, 0.5f, false, 0, 0, 4, 0.5f},
+        {"the internal type follows the model in a state change", 3, false, true, 4, 0.5f, true, 0, 1, 4, 1.0f},
+        {"a continuous type follows in a state change", 0, false, true, 2, 0.0f, true, 0, 1, 2, 1.0f},
+        {"a type that presets keep is left to the state change", 3, true, true, 4, 0.5f, true, 0, 0, 4, 0.5f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        BoundFilterTypes f(c.typeSteps, c.typeSaved);
+        f.StateChanging(c.stateChanging);
+        f.params[f.vcf].value = FixtureParams::At(c.model, 7);
+        f.params[f.type].value = c.typeValue;
+        f.converter->NotifyViewFromModel(c.modelHeard ? f.vcf : f.type);
+        EXPECT_EQ(f.params[f.vcf].writes.size(), c.modelWrites);
+        EXPECT_EQ(f.params[f.type].writes.size(), c.typeWrites);
+        EXPECT_EQ(f.Model(), c.modelAfter);
+        EXPECT_FLOAT_EQ(f.params[f.type].value, c.typeAfter);
+    }
+
+    // Models past the third survive the round trip: the type written for
+    // them comes back (later, from the parameter layer) and leaves them be.
+    for (const int typeSteps : {3, 0})
+        for (int model = 3; model <= 6; ++model)
+        {
+            SCOPED_TRACE("model " + std::to_string(model) + " over " + std::to_string(typeSteps) + " steps");
+            BoundFilterTypes f(typeSteps);
+            Change(f.params, *f.converter, f.vcf, FixtureParams::At(model, 7));
+            ASSERT_EQ(f.params[f.type].writes.size(), 1u);
+            EXPECT_FLOAT_EQ(f.params[f.type].value, 1.0f);
+            f.converter->NotifyViewFromModel(f.type);
+            EXPECT_TRUE(f.params[f.vcf].writes.empty());
+            EXPECT_EQ(f.Model(), model);
+        }
 }
 
 // ---------------------------------------------------------------------------

@@ -52,7 +52,8 @@ void QuirvelFXTypeContrainer::FindItems()
     static const std::vector<std::string> kNone;
     for (std::size_t role = 0; role < kSlots; ++role) {
         const int id = GetOrderedId(role);
-        const std::vector<std::string>& texts = id >= 0 ? GetParamItemList(id) : kNone;
+        // Internal parameters read negative: only -1 is no parameter.
+        const std::vector<std::string>& texts = id != -1 ? GetParamItemList(id) : kNone;
         mDelay = mReverb = mMultiComp = -1;
         mReverb = PositionOf(texts, "Reverb");
         mDelay = PositionOf(texts, "Delay");
@@ -70,7 +71,7 @@ void QuirvelFXTypeContrainer::FindItems()
 int32_t QuirvelFXTypeContrainer::TypeIndexOf(std::size_t slot)
 {
     const int id = GetOrderedId(slot);
-    if (id < 0)
+    if (id == -1)
         return -1;
     DeclarativeUI::IParameterController* controller = GetParameterController(id);
     return Actions::DiscreteIndexOf(controller->GetValue(), controller->GetNbValues());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "jucekorvanelib/DeclarativeUI/ParametersAttributes.h"
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
@@ -51,6 +52,55 @@ ParamList Checked(const ParamList& list, const std::vector<std::string>& roles)
     return list.WithParamNames(roles);
 }
 
+// Whether the parameter already holds the setting `value` stands for: the
+// same step of a stepped parameter, the same value of a continuous one.
+bool Holds(const IParameterController& c, float value)
+{
+    const int32_t steps = c.GetNbValues();
+    if (steps >= 2)
+        return JuceKorvaneLib::Actions::DiscreteIndexOf(c.GetValue(), steps) ==
+               JuceKorvaneLib::Actions::DiscreteIndexOf(value, steps);
+    return std::abs(c.GetValue() - value) <= 1e-6f;
+}
+
+// A converted value goes out only when it changes the parameter's setting:
+// a write is an edit of its own (for a host parameter, one the host hears
+// and records).
+void WriteChanged(IParameterController& c, float value, bool notify)
+{
+    if (!Holds(c, value))
+        c.SetValueFromGui(value, notify);
+}
+
+// While a preset or a state is applied or an undo step replays, the step
+// itself sets the parameters that presets keep and the host sees: a write of
+// ours would be a host edit outside the step, or put back a value that the
+// step has just replaced. Only an internal parameter that no preset keeps
+// (internal ids carry the top bit and read negative; -1 is none) follows
+// then: nothing else would set it.
+bool MayWrite(const IParameterController& c)
+{
+    const int32_t id = c.GetParamId();
+    return !c.IsStateChanging() || (id < 0 && id != -1 && !c.IsSavedInPreset());
+}
+
+// The filter type a filter model shows as: the models past the third all
+// show as the last type.
+float TypeOfModel(int32_t model)
+{
+    return std::min(static_cast<float>(model) * 0.5f, 1.0f);
+}
+
+// The place of a value on the three-way filter type scale; a continuous
+// filter type parameter has its three steps at 0, 0.5 and 1.
+int32_t TypeIndexOf(const IParameterController& type, float value)
+{
+    const int32_t steps = type.GetNbValues();
+    if (steps >= 2)
+        return JuceKorvaneLib::Actions::DiscreteIndexOf(value, steps);
+    return std::clamp(static_cast<int32_t>(std::lround(std::clamp(value, 0.0f, 1.0f) * 2.0f)), 0, 2);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -85,8 +135,10 @@ int LFOSyncConverter::IdAt(Role role) const
 
 IParameterController* LFOSyncConverter::At(Role role)
 {
+    // Internal parameters carry the top bit and read negative: only -1 is
+    // no parameter.
     const int id = IdAt(role);
-    return id >= 0 ? GetParameterController(id) : nullptr;
+    return id != -1 ? GetParameterController(id) : nullptr;
 }
 
 int32_t LFOSyncConverter::IndexOf(Role role)
@@ -104,7 +156,7 @@ float LFOSyncConverter::ValueOf(Role role)
 void LFOSyncConverter::Write(Role role, float value, bool notify)
 {
     if (IParameterController* c = At(role))
-        c->SetValueFromGui(value, notify);
+        WriteChanged(*c, value, notify);
 }
 
 void LFOSyncConverter::SpecificToAll()
@@ -128,7 +180,7 @@ void LFOSyncConverter::SpecificToAll()
 
 void LFOSyncConverter::UpdateViewFromModel(int paramId)
 {
-    if (mBusy || paramId < 0)
+    if (mBusy || paramId == -1)
         return;
     auto controllerBusy = [this](Role role) {
         IParameterController* c = At(role);
@@ -196,23 +248,26 @@ int FilterTypeParamConverter::IdAt(Role role) const
 
 void FilterTypeParamConverter::UpdateViewFromModel(int paramId)
 {
-    if (mBusy || paramId < 0)
+    if (mBusy || paramId == -1)
         return;
     const int vcf = IdAt(kVcfType);
     const int type = IdAt(kFilterType);
-    if (vcf < 0 || type < 0)
+    if (vcf == -1 || type == -1 || (paramId != vcf && paramId != type))
         return;
     BusyScope busy(mBusy);
-    auto index = [this](int id) {
-        IParameterController* c = GetParameterController(id);
-        return JuceKorvaneLib::Actions::DiscreteIndexOf(c->GetValue(), c->GetNbValues());
-    };
+    IParameterController& model = *GetParameterController(vcf);
+    IParameterController& filterType = *GetParameterController(type);
+    const float shown = TypeOfModel(JuceKorvaneLib::Actions::DiscreteIndexOf(model.GetValue(), model.GetNbValues()));
     if (paramId == vcf) {
-        // The filter models past the third all show as the last filter type.
-        GetParameterController(type)->SetValueFromGui(std::min(static_cast<float>(index(vcf)) * 0.5f, 1.0f), true);
-    } else if (paramId == type) {
-        GetParameterController(vcf)->SetValueFromGui(static_cast<float>(index(type)) / 6.0f, true);
+        if (MayWrite(filterType))
+            WriteChanged(filterType, shown, true);
+        return;
     }
+    // A filter type that already shows the current model (the models past
+    // the third all show as the last type) leaves the model as it is.
+    const int32_t typeIndex = TypeIndexOf(filterType, filterType.GetValue());
+    if (typeIndex != TypeIndexOf(filterType, shown) && MayWrite(model))
+        WriteChanged(model, static_cast<float>(typeIndex) / 6.0f, true);
 }
 
 }  // namespace Korvane

@@ -11,7 +11,11 @@
 //
 // Both address their parameters by the position the element lists them in;
 // a busy flag set while they write makes them ignore the notifications of
-// their own writes.
+// their own writes. They write a parameter only when the converted value
+// changes its setting. The filter type converter leaves the filter model
+// alone when the filter type already shows that model, and while a preset
+// or a state is applied or an undo step replays it writes only an internal
+// parameter that presets do not keep.
 #include <cstdint>
 #include <string>
 #include <vector>

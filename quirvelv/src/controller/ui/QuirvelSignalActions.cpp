@@ -28,8 +28,9 @@ int32_t FindItem(DeclarativeUI::IViewControlledWithParamList& view, const std::s
                  const std::string& enumName, const char* source)
 {
     static const std::vector<std::string> kNone;
+    // Internal parameters read negative: only -1 is no parameter.
     const int id = view.GetOrderedId(0);
-    const std::vector<std::string>& texts = id >= 0 ? view.GetParamItemList(id) : kNone;
+    const std::vector<std::string>& texts = id != -1 ? view.GetParamItemList(id) : kNone;
     const auto found = std::find(texts.begin(), texts.end(), item);
     if (found == texts.end())
         throw CException("Can't find item '" + item + "' inside " + enumName + " enum ", source, __LINE__);
@@ -39,7 +40,7 @@ int32_t FindItem(DeclarativeUI::IViewControlledWithParamList& view, const std::s
 int32_t IndexOfOrdered(DeclarativeUI::IViewControlledWithParamList& view, std::size_t role)
 {
     const int id = view.GetOrderedId(role);
-    if (id < 0)
+    if (id == -1)
         return -1;
     DeclarativeUI::IParameterController* c = view.GetParameterController(id);
     return Actions::DiscreteIndexOf(c->GetValue(), c->GetNbValues());

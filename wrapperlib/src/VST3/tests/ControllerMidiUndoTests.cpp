@@ -731,6 +731,37 @@ TEST_F(ControllerTest, EditsAreUndoneAndNamed)
     EXPECT_EQ(undo.GetTransactionCount(), 0);
 }
 
+// What a widget reads while it hears the values an undo or redo step puts
+// back: the controller reports a state change, so that the widget does not
+// combine them into writes of its own; the edit itself and what follows the
+// step are no state change.
+TEST_F(ControllerTest, AnUndoOrRedoStepIsAStateChangeWhileItReplays)
+{
+    struct Widget : IParamListener
+    {
+        BaseController* controller = nullptr;
+        std::vector<bool> stateChanging;
+        void ParamChangedNotification(uint32_t, const ParamValue&, int32_t) override
+        {
+            stateChanging.push_back(controller->IsStateChanging());
+        }
+    } widget;
+    widget.controller = mController;
+    mController->RegisterController(static_cast<int32_t>(mCutoff), &widget);
+    UndoSystem& undo = mController->GetUndoSystemImpl();
+    Set(kFirstAvailable, mCutoff, 0.25f);
+    ASSERT_EQ(undo.GetTransactionCount(), 1);
+    mNow += 1'000'000'000;
+    undo.Undo();
+    ASSERT_FLOAT_EQ(Value(mCutoff), 0.5f);
+    EXPECT_FALSE(mController->IsStateChanging());
+    mNow += 1'000'000'000;
+    undo.Redo();
+    ASSERT_FLOAT_EQ(Value(mCutoff), 0.25f);
+    EXPECT_FALSE(mController->IsStateChanging());
+    EXPECT_EQ(widget.stateChanging, (std::vector<bool>{false, true, true}));
+}
+
 // ---------------------------------------------------------------- NKS keys
 
 struct KeyHost : INksHost
