@@ -105,8 +105,14 @@ TEST_F(StoreInstall, TheShownPacksPresetsAreListedLoadableFirstInTheirSortOrder)
         EXPECT_EQ(row.packName, kPack);
         EXPECT_EQ(row.typeName, "Pad");
         EXPECT_EQ(row.soundDesigner, "Designer");
+        EXPECT_EQ(row.instrumentName, GetOwnProductDisplayName());
         EXPECT_TRUE(fs::exists(fs::u8path(row.filePath))) << row.filePath;
     }
+    // The instrument is named by its key, whatever name the instruments
+    // table holds for it.
+    ASSERT_EQ(Db().Execute("UPDATE Instruments SET name='Other name' WHERE key_id=66"), Database::kOk);
+    for (const StorePresetRow& row : store->GetCurrentPackPresetRows())
+        EXPECT_EQ(row.instrumentName, GetOwnProductDisplayName()) << row.presetName;
     store->SetPresetSort(0, false);
     EXPECT_EQ(names(), (Names{"Warm Pad", "Deep"}));
 
