@@ -90,8 +90,12 @@ void PresetDatabaseIndex::AddOrUpdatePreset(const PresetDataId& id, const std::f
     UseThreadConnection();
     mScanner.AddOrUpdatePreset(id, GetNormalizedPath(path.string(), true), time);
     // A preset just saved is in the browser's lists at once (the next step
-    // of the host or a keyboard may ask for it): read again here on the
-    // browser's thread, else before the browser's next read, step or tick.
+    // of the host or a keyboard may ask for it).
+    RefreshBrowserLists();
+}
+
+void PresetDatabaseIndex::RefreshBrowserLists()
+{
     mBrowser.MarkPresetRowsWritten();
     mBrowser.CatchUpWrittenPresetRows();
 }

@@ -35,6 +35,11 @@ public:
 
     void Initialize(bool asynchronous) override;
     void AddOrUpdatePreset(const PresetDataId& id, const std::filesystem::path& path, uint64_t time) override;
+    // The browser's filter lists and result list read the database again
+    // (preset rows written or deleted past the index, or a condition of its
+    // queries changed): at once on the browser's thread, else before its
+    // next read, step or tick.
+    void RefreshBrowserLists();
     bool Exists(const PresetDataId& id) override;
     std::filesystem::path GetFilePath(const PresetDataId& id) override;
     bool HasPresetName(const std::string& name) override;

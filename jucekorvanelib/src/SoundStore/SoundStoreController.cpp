@@ -237,8 +237,12 @@ int32_t SoundStoreController::SelectPreviousPreviewPreset()
 void SoundStoreController::RefreshResults()
 {
     // The browser's own results are refreshed as well: the product's browser
-    // is the store's controller.
+    // is the store's controller. The presets page reads the database again
+    // (the store may have written rows, and its hidden-presets condition
+    // follows the store's opening).
     PresetBrowserController::RefreshResults();
+    if (PresetDatabaseIndex* index = GetDatabaseIndex())
+        index->RefreshBrowserLists();
     ++mStoreViewUpdates;
 }
 

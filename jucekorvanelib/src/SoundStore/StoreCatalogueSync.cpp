@@ -616,7 +616,13 @@ std::vector<StorePresetRow> SoundStoreController::GetCurrentPackPresetRows() con
         r.packName = row.GetText(3);
         r.typeName = row.GetText(2);
         r.soundDesigner = row.GetText(6);
-        r.instrumentName = row.GetText(9);
+        // The instrument is named by the row's instrument key (the name the
+        // instruments table holds depends on which writer put it there); an
+        // instrument the product table does not know keeps the table's name.
+        const int64_t instrument = row.GetInt(11);
+        r.instrumentName = instrument > 0 ? GetProductDisplayName(static_cast<uint32_t>(instrument), true) : "";
+        if (r.instrumentName.empty())
+            r.instrumentName = row.GetText(9);
         if (r.instrumentName.empty())
             r.instrumentName = GetOwnProductDisplayName();
         r.filePath = row.GetText(5);

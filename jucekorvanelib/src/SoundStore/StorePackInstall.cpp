@@ -237,6 +237,9 @@ void SoundStoreController::AddPackPresetsToDB(int32_t productId, bool keepList)
             if (ec)
                 CLog::Log(kInstallLog, kLogError, "Error when adding presets from downloaded pack:", ec.message());
         }
+        // The presets page lists what the scan wrote (the scanner writes
+        // past the index).
+        index->RefreshBrowserLists();
     }
     UpdateStoreLists();
     if (!keepList)
@@ -251,7 +254,10 @@ void SoundStoreController::CleanUpInstalledPack(int32_t productId, const std::st
         RemoveFolder(mDownloadFolder / name / "Samples");
         RemoveFolder(mDownloadFolder / name / "Shared" / name);
         if (PresetDatabaseIndex* index = GetDatabaseIndex())
+        {
             index->GetScanner().RemoveMissingPresets();
+            index->RefreshBrowserLists();
+        }
     }
     mPackMarks[productId].installRequested = false;
     if (productId == mCurrentPack.productId && mViewerState != kStateNone && mViewerState != kStateInstalled)

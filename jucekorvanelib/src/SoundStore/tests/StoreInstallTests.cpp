@@ -105,8 +105,14 @@ TEST_F(StoreInstall, TheShownPacksPresetsAreListedLoadableFirstInTheirSortOrder)
         EXPECT_EQ(row.packName, kPack);
         EXPECT_EQ(row.typeName, "Pad");
         EXPECT_EQ(row.soundDesigner, "Designer");
+        EXPECT_EQ(row.instrumentName, GetOwnProductDisplayName());
         EXPECT_TRUE(fs::exists(fs::u8path(row.filePath))) << row.filePath;
     }
+    // The instrument is named by its key, whatever name the instruments
+    // table holds for it.
+    ASSERT_EQ(Db().Execute("UPDATE Instruments SET name='Other name' WHERE key_id=66"), Database::kOk);
+    for (const StorePresetRow& row : store->GetCurrentPackPresetRows())
+        EXPECT_EQ(row.instrumentName, GetOwnProductDisplayName()) << row.presetName;
     store->SetPresetSort(0, false);
     EXPECT_EQ(names(), (Names{"Warm Pad", "Deep"}));
 
@@ -377,6 +383,87 @@ TEST_F(StoreFlow, InstallPressedDuringTheDeliveryInstallsWhenItEnds)
     EXPECT_EQ(store->GetStoreState(), Ctrl::kStateInstalled);
     EXPECT_EQ(store->GetPackStatus(7), Ctrl::kStatusInstalled);
     EXPECT_EQ(manager.requests.size(), 1u);
+}
+
+// The presets page reads what the store wrote: a pack installed from its page
+// or from a tile is listed at once beside the user's own presets, and the
+// copies delivered for listening, listed while the store is open, go from
+// the lists when it closes.
+TEST_F(StoreFlow, ThePresetsPageListsInstalledPacksBesideTheUsersOwnPresets)
+{
+    indexPtr->Initialize(false);
+    DatabaseBrowserController& browser = indexPtr->GetBrowser();
+    PresetData mine;
+    mine.mId.mName = "Mine";
+    mine.mId.mPack = "My Sounds";
+    mine.mId.mInstrumentId = 66;
+    mine.mId.mInstrumentVersion = "1.0.0";
+    mine.mId.mType = "Keys";
+    mine.mId.mProductIds = {66};
+    const fs::path minePath = presets / GetOwnProductDisplayName() / GetPresetFilePath(mine.mId, "", false);
+    fs::create_directories(minePath.parent_path());
+    ASSERT_TRUE(PresetData::WritePresetFile(minePath, mine));
+    const auto rows = [&] {
+        std::vector<std::string> list;
+        for (const PresetListEntry& e : browser.GetModel().GetEntries())
+            list.push_back(e.identity.mName + " (" + e.identity.mPack + ")");
+        std::sort(list.begin(), list.end());
+        return list;
+    };
+    const auto banks = [&] {
+        std::vector<std::string> list = browser.GetPacksController().GetItems();
+        std::sort(list.begin(), list.end());
+        return list;
+    };
+    const auto close = [&] {
+        store->SetStoreOpened(false);
+        store->TimerCallback(Ctrl::kCloseTimer);
+    };
+    using Names = std::vector<std::string>;
+    struct Step
+    {
+        const char* what;
+        std::function<void()> act;
+        Names rows;
+        Names banks;
+    };
+    const Step steps[] = {
+        {"the user's own preset saved", [&] { store->AddToDatabase(mine.mId, minePath, 0); }, {"Mine (My Sounds)"},
+         {"My Sounds"}},
+        {"a pack delivered and shown for listening",
+         [&] {
+             Deliver(kPack, false);
+             store->SelectPurchasablePack(kPack);
+         },
+         {"Mine (My Sounds)", "One (Night Drive)"},
+         {"My Sounds"}},
+        {"the store closed", close, {"Mine (My Sounds)"}, {"My Sounds"}},
+        {"the store open again and the shown pack installed from its page",
+         [&] {
+             store->SetStoreOpened(true);
+             store->SelectPurchasablePack(kPack);
+             store->PackInfoViewerAction();
+         },
+         {"Mine (My Sounds)", "One (Night Drive)"},
+         {"My Sounds", "Night Drive"}},
+        {"another pack installed from its tile",
+         [&] {
+             Deliver("Pack 3", false);
+             store->PackTileAction("Pack 3");
+         },
+         {"Mine (My Sounds)", "One (Night Drive)", "One (Pack 3)"},
+         {"My Sounds", "Night Drive", "Pack 3"}},
+        {"the store closed again", close, {"Mine (My Sounds)", "One (Night Drive)", "One (Pack 3)"},
+         {"My Sounds", "Night Drive", "Pack 3"}},
+    };
+    for (const Step& step : steps)
+    {
+        step.act();
+        EXPECT_EQ(rows(), step.rows) << step.what;
+        EXPECT_EQ(banks(), step.banks) << step.what;
+    }
+    EXPECT_TRUE(store->IsPackInstalled(kPack));
+    EXPECT_TRUE(store->IsPackInstalled("Pack 3"));
 }
 
 TEST_F(StoreFlow, ARefusedContentRequestIsTriedOnceMore)

@@ -9,8 +9,10 @@
 // and fetches its content (checked against the catalogue's size and
 // SHA-256); a click on one of its presets auditions it in the instance's
 // preview mode (it plays two octaves up); the page's Install button puts
-// the pack into the user's folders and the preset database; leaving the
-// store ends the preview mode, and the instance finds the installed presets
+// the pack into the user's folders and the preset database, and the page
+// and the tile then read "Installed"; leaving the store ends the preview
+// mode, the Presets page lists the pack beside the user's own preset (saved
+// before the store opened), and the instance finds the installed presets
 // and loads them.
 #include <gtest/gtest.h>
 
@@ -63,6 +65,23 @@ const juce::Rectangle<int> kFirstTile{8 + 8, 102 + 114 + 8, 180, 100};
 const juce::Point<int> kActionButton{604 + 8 + 80, 102 + 26 + 132 + 14};
 // The second row of the pack's preset list.
 const juce::Point<int> kSecondPresetRow{604 + 100, 102 + 236 + 22 + 11};
+// The first tile's action button and its download mark (an arrow to
+// install, a tick once installed); the pack page's action button.
+const juce::Rectangle<int> kFirstTileButton{8 + 8 + 8, 102 + 114 + 8 + 100 - 30, 164, 22};
+const juce::Rectangle<int> kFirstTileMark{8 + 8 + 180 - 28, 102 + 114 + 8 + 8, 20, 20};
+const juce::Rectangle<int> kActionButtonArea{604 + 8, 102 + 26 + 132, 160, 28};
+// The Presets page: its banks and types lists (items 24 high, 4 apart) and
+// its result list (rows 22 high, the names on their left).
+const juce::Rectangle<int> kBanksList{12, 102 + 30, 216, 70};
+const juce::Rectangle<int> kTypesList{12, 102 + 202, 216, 120};
+constexpr int kResultsX = 248;
+constexpr int kResultsY = 102 + 116;
+constexpr int kResultRowHeight = 22;
+// The colours of a tile's arrow (to install) and tick (installed), and of
+// the label of a disabled button of the default skin.
+constexpr uint32_t kTileArrow = 0xE8E8E8;
+constexpr uint32_t kTileTick = 0x3AA0FF;
+constexpr uint32_t kDisabledLabel = 0x9FD8FF;
 // The Cart button above the packs and the cart popup's Close button.
 const juce::Point<int> kCartButton{476 + 54, 102 + 28 + 13};
 const juce::Point<int> kCartClose{388 + 100, 102 + 58 + 274 + 11};
@@ -76,6 +95,9 @@ struct PackPreset {
     float coarseTune;  // 0.75: +24 semitones
 };
 constexpr PackPreset kPackPresets[] = {{"Warm Pad", 0.75f}, {"Deep", 0.5f}};
+// The user's own preset, saved before the store opens.
+constexpr const char* kUserBank = "My Sounds";
+constexpr const char* kUserPreset = "Mellow Keys";
 
 std::string ReadText(const fs::path& path)
 {
@@ -303,6 +325,81 @@ protected:
                     ++light;
         return light;
     }
+    // The pixels of an area within a distance (the sum over red, green and
+    // blue) of a colour.
+    static int PixelsNear(const juce::Image& shot, const juce::Rectangle<int>& area, uint32_t rgb, int distance)
+    {
+        const juce::Colour c(0xFF000000u | rgb);
+        int n = 0;
+        for (int py = area.getY(); py < area.getBottom(); ++py)
+            for (int px = area.getX(); px < area.getRight(); ++px) {
+                const juce::Colour p = shot.getPixelAt(px, py);
+                n += std::abs(p.getRed() - c.getRed()) + std::abs(p.getGreen() - c.getGreen()) +
+                             std::abs(p.getBlue() - c.getBlue()) <=
+                         distance
+                         ? 1
+                         : 0;
+            }
+        return n;
+    }
+    // The width of a label's ink in a button: the columns from the first to
+    // the last holding a pixel far from the button's own colour (taken at
+    // its left edge, halfway down); 0 without any.
+    static int InkWidth(const juce::Image& shot, const juce::Rectangle<int>& button)
+    {
+        const juce::Colour bg = shot.getPixelAt(button.getX() + 2, button.getCentreY());
+        int first = -1;
+        int last = -1;
+        for (int px = button.getX() + 2; px < button.getRight() - 2; ++px)
+            for (int py = button.getY() + 2; py < button.getBottom() - 2; ++py) {
+                const juce::Colour p = shot.getPixelAt(px, py);
+                if (std::abs(p.getRed() - bg.getRed()) + std::abs(p.getGreen() - bg.getGreen()) +
+                        std::abs(p.getBlue() - bg.getBlue()) >
+                    150) {
+                    first = first < 0 ? px : first;
+                    last = px;
+                    break;
+                }
+            }
+        return first < 0 ? 0 : last - first + 1;
+    }
+    // The result rows of the Presets page that show a name, counted from
+    // the top until a row without one.
+    int ResultRows()
+    {
+        const juce::Image shot = Shot();
+        int rows = 0;
+        for (; rows < 14; ++rows) {
+            const juce::Rectangle<int> name{kResultsX + 8, kResultsY + rows * kResultRowHeight + 3, 140,
+                                            kResultRowHeight - 6};
+            int light = 0;
+            for (int py = name.getY(); py < name.getBottom(); ++py)
+                for (int px = name.getX(); px < name.getRight(); ++px)
+                    light += shot.getPixelAt(px, py).getBrightness() > 0.7f ? 1 : 0;
+            if (light <= 8)
+                break;
+        }
+        return rows;
+    }
+    // The items a filter list of the Presets page shows: on each line of
+    // items, the runs of light text more than a word's gap apart.
+    int ListItems(const juce::Rectangle<int>& list)
+    {
+        const juce::Image shot = Shot();
+        int items = 0;
+        for (int top = list.getY(); top + 24 <= list.getBottom(); top += 28) {
+            int gap = 1000;
+            for (int px = list.getX(); px < list.getRight(); ++px) {
+                bool ink = false;
+                for (int py = top; py < top + 24 && !ink; ++py)
+                    ink = shot.getPixelAt(px, py).getBrightness() > 0.7f;
+                if (ink && gap > 10)
+                    ++items;
+                gap = ink ? 0 : gap + 1;
+            }
+        }
+        return items;
+    }
     std::string Log() const { return ReadText(logFile); }
 
     testhost::XClient x;
@@ -329,6 +426,11 @@ TEST_F(SoundStoreEditor, TheStoreTabListsThePackWhichInstallsAndItsPresetsLoad)
     ASSERT_EQ(testhost::OpenConsole(*instance), Steinberg::kResultOk);
     ASSERT_EQ(testhost::AskConsole(client, "set \"GUI Size\" 1").rfind("\"GUI Size\" -> ", 0), 0u);
     ASSERT_TRUE(PumpUntil([&] { return window->GetEditor()->getWidth() == kWidth; }));
+    // The user's own preset, in a bank of theirs.
+    ASSERT_EQ(testhost::AskConsole(client, std::string("saveas \"") + kUserBank + "\" \"" + kUserPreset + "\""),
+              "saved");
+    EXPECT_NE(testhost::AskConsole(client, std::string("list_presets user \"") + kUserBank + "\"").find(kUserPreset),
+              std::string::npos);
     testhost::PumpMessages(500);
     EXPECT_EQ(RequestsOf("/catalogue.json"), 0) << "the store is asked only once it is opened";
 
@@ -389,6 +491,16 @@ TEST_F(SoundStoreEditor, TheStoreTabListsThePackWhichInstallsAndItsPresetsLoad)
                                                testhost::UseTempProgramData()};
     const std::string packFile = std::string(kPack) + ".json";
     EXPECT_TRUE(FindFile(userFolders, packFile).empty()) << "installed before its Install button";
+    // Before it: the page's enabled button reads "Install", the tile's
+    // "Owned" beside the arrow that installs the pack.
+    const juce::Image offered = Shot();
+    const int installWidth = InkWidth(offered, kActionButtonArea);
+    const int ownedWidth = InkWidth(offered, kFirstTileButton);
+    EXPECT_GT(installWidth, 20) << "no label on the page's button";
+    EXPECT_GT(ownedWidth, 20) << "no label on the tile's button";
+    EXPECT_EQ(PixelsNear(offered, kActionButtonArea, kDisabledLabel, 60), 0) << "the page's button is disabled";
+    EXPECT_GT(PixelsNear(offered, kFirstTileMark, kTileArrow, 60), 10) << "no arrow on the tile";
+    EXPECT_EQ(PixelsNear(offered, kFirstTileMark, kTileTick, 60), 0) << "a tick on the tile";
     EXPECT_TRUE(ClickUntil(kActionButton, [&] { return !FindFile(userFolders, packFile).empty(); }))
         << "no " << packFile << " in the user's folders:\n"
         << Listing(userFolders[0]) << Listing(userFolders[1]);
@@ -405,10 +517,43 @@ TEST_F(SoundStoreEditor, TheStoreTabListsThePackWhichInstallsAndItsPresetsLoad)
         const fs::path file = Korvane::JuceKorvaneLib::GetPresetFilePath(id, "", true).filename();
         EXPECT_FALSE(FindFile(userFolders, file.string()).empty()) << file << " not in the user's folders";
     }
+    // The page and the tiles follow the install: the page's button reads
+    // "Installed", disabled (the label of "Install" and its "ed", not
+    // "Installing..."), and the tile "Installed" with a tick for its arrow.
+    std::string shown;
+    const auto installedShown = [&] {
+        const juce::Image shot = Shot();
+        const int page = InkWidth(shot, kActionButtonArea);
+        const int tile = InkWidth(shot, kFirstTileButton);
+        const int disabled = PixelsNear(shot, kActionButtonArea, kDisabledLabel, 60);
+        const int tick = PixelsNear(shot, kFirstTileMark, kTileTick, 60);
+        const int arrow = PixelsNear(shot, kFirstTileMark, kTileArrow, 60);
+        shown = "page label " + std::to_string(page) + " px (Install: " + std::to_string(installWidth) +
+                "), disabled label " + std::to_string(disabled) + " px, tile label " + std::to_string(tile) +
+                " px (Owned: " + std::to_string(ownedWidth) + "), tick " + std::to_string(tick) + " px, arrow " +
+                std::to_string(arrow) + " px";
+        return disabled > 10 && page > installWidth * 1.15 && page < installWidth * 1.5 &&
+               tile > ownedWidth * 1.1 && tick > 10 && arrow == 0;
+    };
+    EXPECT_TRUE(PumpUntil(installedShown, 5000)) << shown;
     Korvane::TestSupport::SaveArtefactPng(Shot(), "screens/testhost_soundstore_installed.png");
 
     // Leaving the store for the Presets tab ends the preview mode.
     EXPECT_TRUE(ClickUntil(kPresetsTab, [&] { return previewMode() == 0.0; })) << "still in preview mode";
+
+    // The Presets page lists the user's library and the pack: both banks,
+    // their presets' types and the three presets by name, each row loading
+    // its preset when clicked.
+    EXPECT_TRUE(PumpUntil(
+        [&] { return ResultRows() == 3 && ListItems(kBanksList) == 2 && ListItems(kTypesList) >= 1; }))
+        << ResultRows() << " result rows, " << ListItems(kBanksList) << " banks, " << ListItems(kTypesList)
+        << " types";
+    const std::string rows[] = {std::string("Deep\n") + kPack, std::string(kUserPreset) + "\n" + kUserBank,
+                                std::string("Warm Pad\n") + kPack};
+    for (int row = 0; row < 3; ++row)
+        EXPECT_TRUE(ClickUntil({kResultsX + 60, kResultsY + row * kResultRowHeight + kResultRowHeight / 2},
+                               [&] { return testhost::AskConsole(client, "get_preset") == rows[row]; }))
+            << "row " << row << ": " << testhost::AskConsole(client, "get_preset");
 
     // The Presets page previews the store's packs; a click on the pack's
     // tile there brings the store up with the pack's page.
