@@ -14,7 +14,7 @@ IParamListener::IParamListener()
 
 IParamListener::~IParamListener()
 {
-    mBeingDestroyed = true;
+    mBeingDestroyed.store(true, std::memory_order_release);
     for (const auto& [id, notifier] : mRegistrations)
         if (notifier != nullptr)
             notifier->RemoveListener(id, this);
@@ -29,7 +29,7 @@ ParameterNotifier* IParamListener::GetNotifier(uint32_t id) const
 
 void IParamListener::RemoveNotifier(const ParameterNotifier* notifier)
 {
-    if (mBeingDestroyed)
+    if (IsBeingDestroyed())
         return;
     std::erase_if(mRegistrations, [notifier](const auto& entry) { return entry.second == notifier; });
 }

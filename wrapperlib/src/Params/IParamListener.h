@@ -3,6 +3,7 @@
 // per parameter id, the notifier it is registered with, so that it can leave
 // every notifier cleanly when it is destroyed, and so that a notifier that
 // goes away first can make it forget that notifier.
+#include <atomic>
 #include <cstdint>
 #include <unordered_map>
 
@@ -31,7 +32,7 @@ public:
     // Forgets every registration that points to the notifier (called by a
     // notifier that goes away); nothing while this listener is being destroyed.
     void RemoveNotifier(const ParameterNotifier* notifier);
-    bool IsBeingDestroyed() const noexcept { return mBeingDestroyed; }
+    bool IsBeingDestroyed() const noexcept { return mBeingDestroyed.load(std::memory_order_acquire); }
     std::size_t GetRegistrationCount() const noexcept { return mRegistrations.size(); }
 
 private:
@@ -41,7 +42,8 @@ private:
     void EraseRegistration(uint32_t id);
 
     std::unordered_map<uint32_t, ParameterNotifier*> mRegistrations;
-    bool mBeingDestroyed = false;
+    // Read by a notifier closing on another thread.
+    std::atomic<bool> mBeingDestroyed{false};
 };
 
 } // namespace Korvane::WrapperLib

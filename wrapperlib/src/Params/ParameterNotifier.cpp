@@ -37,6 +37,7 @@ bool ParameterNotifier::EraseFrom(Table& table, uint32_t id, IParamListener* lis
 
 void ParameterNotifier::AddListener(uint32_t id, IParamListener* listener, bool pending)
 {
+    std::lock_guard<std::recursive_mutex> lock(mLock);
     if (listener == nullptr || mClosed)
         return;
     const uint32_t slot = SlotOfParamId(id);
@@ -52,6 +53,7 @@ void ParameterNotifier::AddListener(uint32_t id, IParamListener* listener, bool 
 
 void ParameterNotifier::RemoveListener(uint32_t id, IParamListener* listener)
 {
+    std::lock_guard<std::recursive_mutex> lock(mLock);
     if (mClosed || listener == nullptr)
         return;
     const uint32_t slot = SlotOfParamId(id);
@@ -65,16 +67,24 @@ void ParameterNotifier::Notify(uint32_t id, const ParamValue& value, int32_t sou
     const uint32_t slot = SlotOfParamId(id);
     if (slot >= kSlotCount)
         return;
-    auto it = mActive[slot].find(id);
-    if (it == mActive[slot].end())
-        return;
-    // A copy: listeners may change the registrations while they are called.
-    const ListenerList listeners = it->second;
+    ListenerList listeners;
+    {
+        std::lock_guard<std::recursive_mutex> lock(mLock);
+        auto it = mActive[slot].find(id);
+        if (it == mActive[slot].end())
+            return;
+        // A copy: listeners may change the registrations while they are called.
+        listeners = it->second;
+    }
     for (IParamListener* listener : listeners)
     {
         // Skip a listener that an earlier one unregistered (it may be gone).
-        if (listeners.size() > 1 && !Contains(mActive[slot], id, listener))
-            continue;
+        if (listeners.size() > 1)
+        {
+            std::lock_guard<std::recursive_mutex> lock(mLock);
+            if (!Contains(mActive[slot], id, listener))
+                continue;
+        }
         listener->ParamChangedNotification(id, value, source);
     }
 }
@@ -83,6 +93,7 @@ void ParameterNotifier::CommitPendingListeners(uint32_t slot)
 {
     if (slot >= kSlotCount)
         return;
+    std::lock_guard<std::recursive_mutex> lock(mLock);
     for (auto& [id, pendingList] : mPending[slot])
     {
         ListenerList& active = mActive[slot][id];
@@ -95,6 +106,7 @@ void ParameterNotifier::CommitPendingListeners(uint32_t slot)
 
 void ParameterNotifier::Close()
 {
+    std::lock_guard<std::recursive_mutex> lock(mLock);
     for (uint32_t slot = 0; slot < kSlotCount; ++slot)
         for (Table* table : {&mActive[slot], &mPending[slot]})
         {
@@ -106,11 +118,18 @@ void ParameterNotifier::Close()
     mClosed = true;
 }
 
+bool ParameterNotifier::IsClosed() const
+{
+    std::lock_guard<std::recursive_mutex> lock(mLock);
+    return mClosed;
+}
+
 std::vector<IParamListener*> ParameterNotifier::GetListeners(uint32_t id, bool pending) const
 {
     const uint32_t slot = SlotOfParamId(id);
     if (slot >= kSlotCount)
         return {};
+    std::lock_guard<std::recursive_mutex> lock(mLock);
     const Table& table = (pending ? mPending : mActive)[slot];
     auto it = table.find(id);
     return it != table.end() ? it->second : ListenerList{};

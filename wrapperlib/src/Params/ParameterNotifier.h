@@ -3,10 +3,14 @@
 // One notifier serves the controller's three slots; per slot it keeps the
 // active registrations (notified) and the pending ones, collected for a slot
 // set that a preset load is preparing and merged into the active ones when
-// that set becomes the shown one. No lock: registration, removal and
-// notification run on the message thread.
+// that set becomes the shown one. Notification runs on the message thread;
+// registration and removal mostly do too, but an instance starting or ending
+// on the host's thread registers and removes listeners there while changes
+// it carried to the message thread are notified: the tables are guarded by a
+// lock, which is never held while a listener is called.
 #include <array>
 #include <cstdint>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -42,7 +46,7 @@ public:
     void CommitPendingListeners(uint32_t slot);
     // Forgets every registration (listeners are told) and refuses later removals.
     void Close();
-    bool IsClosed() const noexcept { return mClosed; }
+    bool IsClosed() const;
 
     // Registered listeners of an id, in registration order.
     std::vector<IParamListener*> GetListeners(uint32_t id, bool pending = false) const;
@@ -53,6 +57,10 @@ private:
     static bool EraseFrom(Table& table, uint32_t id, IParamListener* listener);
     static bool Contains(const Table& table, uint32_t id, const IParamListener* listener);
 
+    // Guards the tables, the closed flag and the listeners' records of their
+    // registrations with this notifier. Recursive: a listener destroyed while
+    // the notifier closes leaves it from inside the close.
+    mutable std::recursive_mutex mLock;
     std::array<Table, kSlotCount> mActive;
     std::array<Table, kSlotCount> mPending;
     bool mClosed = false;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include <juce_events/juce_events.h>
@@ -52,31 +53,11 @@ namespace {
 int32_t gControllerCount = 0;
 std::vector<const void*> gGuiInstances;
 
-// Runs `work` where no message-thread callback can be under way: at once on
-// the message thread (or without one); from another thread while holding the
-// message manager's lock, which is tried without waiting on anything the host
-// holds. False, with `work` not run, when the lock cannot be had in time.
+// See MessageThread::RunAwayFromCallbacks.
 template <typename Work>
 bool RunAwayFromMessageThread(Work&& work)
 {
-    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    if (mm == nullptr || mm->isThisTheMessageThread() || MessageThread::GetMode() == MessageThread::Mode::kNone)
-    {
-        work();
-        return true;
-    }
-    juce::MessageManager::Lock lock;
-    for (int attempt = 0; attempt < 2000; ++attempt)
-    {
-        if (lock.tryEnter())
-        {
-            work();
-            lock.exit();
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
+    return MessageThread::RunAwayFromCallbacks(std::function<void()>(std::forward<Work>(work)));
 }
 
 // Deletes an object that the message thread may be using. When the message

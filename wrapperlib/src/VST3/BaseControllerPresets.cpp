@@ -141,7 +141,14 @@ void BaseController::ReleasePresetManager()
         std::lock_guard<std::recursive_mutex> lock(mHostCallMutex);
         mParamMappingMgr.SetPresetManager(nullptr);
     }
-    mPresetManager.reset();
+    // The browsers' ticks, the end of a database scan, the sound store's
+    // timers and the manager's own messages run on the message thread: the
+    // manager goes where none of them is under way (later ones find it gone).
+    if (!MessageThread::RunAwayFromCallbacks([this] { mPresetManager.reset(); }))
+    {
+        CLog::Log("internal", kLogError, "message thread busy: the preset manager goes beside it at terminate");
+        mPresetManager.reset();
+    }
 }
 
 bool BaseController::InitDefaultPreset(const std::string& bank)

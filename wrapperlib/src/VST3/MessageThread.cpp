@@ -285,6 +285,29 @@ bool MessageThread::EndedWithProcess()
     return GetState().endedWithProcess.load();
 }
 
+bool MessageThread::RunAwayFromCallbacks(const std::function<void()>& work)
+{
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    if (mm == nullptr || mm->isThisTheMessageThread() || mm->currentThreadHasLockedMessageManager() ||
+        GetMode() == Mode::kNone)
+    {
+        work();
+        return true;
+    }
+    juce::MessageManager::Lock lock;
+    for (int attempt = 0; attempt < 2000; ++attempt)
+    {
+        if (lock.tryEnter())
+        {
+            work();
+            lock.exit();
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
 MessageThread::ExitStep::ExitStep(std::function<void()> work)
 {
     State& s = GetState();

@@ -44,6 +44,14 @@ public:
     // message thread: work for it can no longer be waited for.
     static bool EndedWithProcess();
 
+    // Runs `work` where no message-thread callback (message, timer, posted
+    // call) can be under way: at once on the message thread or without one;
+    // from another thread while holding the toolkit's message lock, which is
+    // tried for a bounded time without waiting on anything the host holds.
+    // False, with `work` not run, when the lock cannot be had in time.
+    // `work` must not wait for the message thread.
+    static bool RunAwayFromCallbacks(const std::function<void()>& work);
+
     // Work for the message thread at the end of the process while it exists
     // (an open editor stops its drawing); steps run in the reverse order of
     // their registration, never after their destruction.

@@ -86,19 +86,13 @@ std::unique_ptr<SamplesManager> SamplesManager::Create(const XmlNode* node, IAct
             }
         });
 
-    auto manager = std::make_unique<SamplesManager>(std::move(sampleIds), std::move(processorIds), root, controller,
-                                                    instrumentId);
-    if (!declaration.mExtensions.empty())
-        manager->mExtensions = declaration.mExtensions;
-    manager->mIgnoredExportExtensions = declaration.mInfo.mIgnoredExportExtensions;
-    manager->mIgnoredExportFolders = declaration.mInfo.mIgnoredExportFolders;
-    manager->mExportSubfolders = declaration.mInfo.mExportSubfolders;
-    manager->mFullInAppExport = declaration.mInfo.mFullInAppExport;
-    return manager;
+    return std::make_unique<SamplesManager>(std::move(sampleIds), std::move(processorIds), root, controller,
+                                            instrumentId, &declaration);
 }
 
 SamplesManager::SamplesManager(std::vector<uint32_t> sampleParamIds, std::vector<int32_t> processorParamIds,
-                               const std::string& rootFolder, IActionController* controller, int32_t instrumentId)
+                               const std::string& rootFolder, IActionController* controller, int32_t instrumentId,
+                               const SamplesDeclaration* declaration)
     : IParamAction(controller)
     , mSampleParamIds(std::move(sampleParamIds))
     , mProcessorParamIds(std::move(processorParamIds))
@@ -114,11 +108,16 @@ SamplesManager::SamplesManager(std::vector<uint32_t> sampleParamIds, std::vector
         throw CException("[SamplesManager] Preset Manager not initialized", kSamplesManagerSource, __LINE__);
     if (mProcessorParamIds.size() != mSampleParamIds.size())
         throw CException("[SamplesManager] sample and processor parameters do not pair up", kSamplesManagerSource, __LINE__);
+    if (declaration != nullptr)
+    {
+        if (!declaration->mExtensions.empty())
+            mExtensions = declaration->mExtensions;
+        mIgnoredExportExtensions = declaration->mInfo.mIgnoredExportExtensions;
+        mIgnoredExportFolders = declaration->mInfo.mIgnoredExportFolders;
+        mExportSubfolders = declaration->mInfo.mExportSubfolders;
+        mFullInAppExport = declaration->mInfo.mFullInAppExport;
+    }
     mSourceId = controller->TakeActionSourceId();
-    for (uint32_t id : mSampleParamIds)
-        controller->RegisterForAction(id, this);
-    for (int32_t id : mProcessorParamIds)
-        controller->RegisterForAction(static_cast<uint32_t>(id), this);
 
     mFolders = std::make_unique<FilePathIndexer>();
     int32_t index = -1;
@@ -133,6 +132,12 @@ SamplesManager::SamplesManager(std::vector<uint32_t> sampleParamIds, std::vector
             JuceKorvaneLib::GetProductDisplayName(static_cast<uint32_t>(std::max(instrumentId, 0)), true);
         SetUserSamplesFolder((fs::path(*userContent) / FromUtf8(product)).wstring());
     }
+    // Last: a change carried to the message thread may reach the manager as
+    // soon as it is registered, while its maker goes on on another thread.
+    for (uint32_t id : mSampleParamIds)
+        controller->RegisterForAction(id, this);
+    for (int32_t id : mProcessorParamIds)
+        controller->RegisterForAction(static_cast<uint32_t>(id), this);
 }
 
 SamplesManager::~SamplesManager() = default;

@@ -58,8 +58,11 @@ public:
                                                   JuceKorvaneLib::DeclarativeUI::SShared& context,
                                                   int32_t instrumentId);
 
+    // Registered for its parameters once whole (with the extensions and
+    // export settings of `declaration`, when given).
     SamplesManager(std::vector<uint32_t> sampleParamIds, std::vector<int32_t> processorParamIds,
-                   const std::string& rootFolder, IActionController* controller, int32_t instrumentId);
+                   const std::string& rootFolder, IActionController* controller, int32_t instrumentId,
+                   const SamplesDeclaration* declaration = nullptr);
     ~SamplesManager() override;
 
     // ISamplesManager

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "LogCapture.h"
 #include "wrapperlib/Params/IParamListener.h"
@@ -151,6 +154,53 @@ TEST_F(NotifierTest, ListenersMayChangeRegistrationsDuringNotification)
     notifier.Notify(4, ParamValue(0.6f), 2);
     EXPECT_EQ(first.calls.size(), 1u);
     EXPECT_EQ(late.calls.size(), 1u);
+}
+
+// An instance registers and removes listeners on the host's thread while it
+// starts and ends, when the changes it carried to the message thread may be
+// notified there at the same time: the tables stay whole, every listener
+// registered meanwhile is found, and the one listened to hears every round.
+TEST_F(NotifierTest, RegistrationsOnOneThreadMeetNotificationsOnAnother)
+{
+    struct CountingListener : IParamListener
+    {
+        std::atomic<int> heard{0};
+        void ParamChangedNotification(uint32_t, const ParamValue&, int32_t) override { ++heard; }
+    };
+    CountingListener listened;
+    notifier.AddListener(kSlot1Id, &listened);
+    std::atomic<bool> done{false};
+    std::atomic<int> rounds{0};
+    std::thread messageThread([&] {
+        while (!done.load())
+        {
+            notifier.Notify(kSlot1Id, ParamValue(0.5f), 2);
+            ++rounds;
+        }
+    });
+    while (rounds.load() == 0)
+        std::this_thread::yield();
+    // Ids of the same slot as the one notified, so that its table grows
+    // (and rehashes) and shrinks under the notifications.
+    constexpr uint32_t kCount = 3000;
+    for (int pass = 0; pass < 20; ++pass)
+    {
+        std::vector<std::unique_ptr<CountingListener>> added;
+        for (uint32_t i = 0; i < kCount; ++i)
+        {
+            added.push_back(std::make_unique<CountingListener>());
+            notifier.AddListener(kSlot1Id + 1 + i, added.back().get());
+        }
+        for (uint32_t i = 0; i < kCount; i += 97)
+            EXPECT_EQ(notifier.GetListeners(kSlot1Id + 1 + i).size(), 1u) << "id " << kSlot1Id + 1 + i;
+        added.clear();  // each leaves the notifier as it is destroyed
+    }
+    done.store(true);
+    messageThread.join();
+    EXPECT_EQ(listened.heard.load(), rounds.load());
+    EXPECT_EQ(notifier.GetListeners(kSlot1Id).size(), 1u);
+    EXPECT_TRUE(notifier.GetListeners(kSlot1Id + 1).empty());
+    EXPECT_EQ(log.Count("could not find listener"), 0) << log.All();
 }
 
 TEST_F(NotifierTest, IdsBeyondTheThirdSlotAreRefused)

@@ -77,6 +77,8 @@ void FakeActionController::RegisterForAction(uint32_t id, IParamListener* listen
     if (mParams.count(id) == 0)
         throw std::out_of_range("ParamInterface " + std::to_string(id) + " not found");
     mNotifier.AddListener(id, listener);
+    if (mOnRegistered)
+        mOnRegistered(id, listener);
 }
 
 void FakeActionController::UnregisterForAction(uint32_t id, IParamListener* listener)

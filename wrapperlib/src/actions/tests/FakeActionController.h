@@ -3,6 +3,7 @@
 // descriptors and values, the real notifier, the loading flags, a record of
 // every write and the services the actions use.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -122,6 +123,9 @@ public:
     bool mRestoring = false;
     bool mPresetLoading = false;
     bool mUndoBusy = false;
+    // Runs right after each registration: a change that another thread
+    // delivers the moment the listener is registered.
+    std::function<void(uint32_t id, IParamListener* listener)> mOnRegistered;
 };
 
 // A slot-like reader: keeps the hooks' results.

@@ -1,6 +1,7 @@
 // The samples manager over the fake controller and a real samples folder:
 // folder table, relative and absolute choices, result codes, the sample and
 // processor parameters kept in step, reloads, listeners and its creation.
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -265,6 +266,53 @@ TEST_F(SamplesManagerTest, SampleParameterChangesReachTheProcessorAndTheListener
     manager->RemoveListener(&listener);
     mController.ChangeData(kSample1, std::vector<uint8_t>(record.begin(), record.end()));
     EXPECT_EQ(listener.results.size(), 2u);
+}
+
+// An instance makes its samples manager on the host's thread while changes
+// it carried to the message thread are notified there: a change that
+// reaches the manager the moment it registers finds it whole (its folders
+// and the extensions of its declaration).
+TEST_F(SamplesManagerTest, AChangeHeardAtRegistrationFindsTheManagerWhole)
+{
+    // The actions file's manager has the product's samples folder as its root.
+    std::string productRoot = JuceKorvaneLib::ISamplesManager::GetSamplesFolder("Quirvel V");
+    std::replace(productRoot.begin(), productRoot.end(), '\\', '/');
+    WriteWav(fs::path(productRoot) / "Factory" / "Pads" / "b.aif");
+    auto context = mController.MakeContext();
+    XmlSnippet declaration(R"(<samplesmanager extension=".wav;.aif">
+        <sample param="Osc1SampleObject" processor_param="Osc1SamplePath"/>
+        <sample param="Osc2SampleObject" processor_param="Osc2SamplePath"/>
+      </samplesmanager>)");
+    struct Case
+    {
+        const char* file;
+        bool fromActionsFile;
+    };
+    for (const Case& c : {Case{"Factory/Pads/a.wav", false}, Case{"Factory/Pads/b.aif", true}})
+    {
+        SCOPED_TRACE(c.file);
+        mController.Get(kProcessor1).value.SetData("", 1);
+        const std::string record = JuceKorvaneLib::ISamplesManager::SerializeAudioSample(Record(c.file, 0));
+        mController.Get(kSample1).value.SetData(record.data(), record.size());
+        int heard = 0;
+        mController.mOnRegistered = [&](uint32_t id, IParamListener* listener) {
+            if (id != kSample1)
+                return;
+            ++heard;
+            listener->ParamChangedNotification(id, mController.Get(id).value, ActionSource::kPresetLoading);
+        };
+        std::unique_ptr<SamplesManager> manager;
+        if (c.fromActionsFile)
+            manager = SamplesManager::Create(declaration.Root(), &mController, *context, 66);
+        else
+            manager = Make();
+        mController.mOnRegistered = nullptr;
+        EXPECT_EQ(heard, 1);
+        if (c.fromActionsFile)
+            EXPECT_EQ(Text(kProcessor1), manager->GetRootFolder() + "/Factory/Pads/b.aif");
+        else
+            EXPECT_EQ(Text(kProcessor1), mRoot + "/Factory/Pads/a.wav");
+    }
 }
 
 TEST_F(SamplesManagerTest, ProcessorParameterWrittenByOthers)
