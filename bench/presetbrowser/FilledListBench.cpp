@@ -22,7 +22,7 @@
 #include "jucekorvanelib/PresetBrowser/PresetBrowserModel.h"
 #include "jucekorvanelib/widgets/presetbrowser/PresetsResultList.h"
 #include "jucekorvanelib/widgets/presetbrowser/SmartFilledComponent.h"
-#include "BenchLibrary.h"
+#include "benchsupport/PresetLibrary.h"
 
 using namespace Korvane::JuceKorvaneLib;
 namespace fs = std::filesystem;

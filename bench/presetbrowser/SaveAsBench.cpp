@@ -23,7 +23,7 @@
 #include "jucekorvanelib/PresetBrowser/PresetBrowserModel.h"
 #include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
 #include "jucekorvanelib/widgets/presetbrowser/PresetsResultList.h"
-#include "BenchLibrary.h"
+#include "benchsupport/PresetLibrary.h"
 
 using namespace Korvane::JuceKorvaneLib;
 namespace fs = std::filesystem;

@@ -7,10 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
-#include <map>
-#include <set>
 #include <string>
-#include <vector>
 
 #include <unistd.h>
 
@@ -18,6 +15,7 @@
 #include "jucekorvanelib/PresetBrowser/DatabaseBrowserController.h"
 #include "jucekorvanelib/PresetBrowser/PresetBrowserModel.h"
 #include "jucekorvanelib/PresetBrowser/SearchSuggestions.h"
+#include "benchsupport/PresetLibrary.h"
 
 using namespace Korvane::JuceKorvaneLib;
 namespace fs = std::filesystem;
@@ -32,31 +30,8 @@ struct Library
         : folder(fs::temp_directory_path() / ("qv-bench-list-" + std::to_string(::getpid()))),
           model((Prepare(folder) / "db.db3").string(), {"Quirvel V"})
     {
-        model.AddInstruments({66});
-        const std::vector<std::string> types{"Bass", "Keys", "Lead", "Pad", "Organ", "Strings", "Drums", "Vocal"};
-        const std::vector<std::string> styles{"Dark", "Warm", "Wide", "Soft", "Bright", "Dirty"};
-        std::map<std::string, std::set<std::string>> groups{{"Styles", {styles.begin(), styles.end()}}};
-        model.InsertCharacteristics(groups);
-        ScopedTransaction transaction(*model.GetDatabase());
-        for (int i = 0; i < kListPresetCount; ++i) {
-            PresetDataId id;
-            id.mName = "Preset " + std::to_string(i);
-            id.mPack = "Pack " + std::to_string(i % 40);
-            id.mIsFactory = i % 3 == 0;
-            id.mInstrumentId = 66;
-            id.mInstrumentVersion = "1.0.0";
-            id.mVariationIndex = 0;
-            id.mSoundDesigner = "Designer " + std::to_string(i % 25);
-            id.mType = types[static_cast<size_t>(i) % types.size()];
-            id.mSubtype = "Subtype " + std::to_string(i % 5);
-            id.mComment = i % 11 == 0 ? "a comment with 7 in it" : "";
-            id.mProductIds = {66};
-            id.mCharacteristics = {{"Styles", {styles[static_cast<size_t>(i) % styles.size()],
-                                               styles[static_cast<size_t>(i + 1) % styles.size()]}}};
-            const fs::path path = GetPresetFilePath(id, folder / "Quirvel V", id.mIsFactory);
-            model.WritePreset(id, path.generic_string(), 1700000000);
-        }
-        transaction.Commit();
+        PresetBrowserBench::WritePresetRows(model, folder / "Quirvel V", kListPresetCount,
+                                            PresetBrowserBench::Rows::Detailed);
     }
     ~Library()
     {
