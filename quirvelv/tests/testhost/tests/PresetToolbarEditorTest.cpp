@@ -196,14 +196,15 @@ protected:
             return false;
         }, limitMs);
     }
-    // Whether the screen over the editor shows light text somewhere in an area.
-    bool ShowsText(juce::Rectangle<int> area) const
+    // Whether the screen over the editor shows light text in an area where
+    // `before` had none there (the editor's own white keys do not count).
+    bool ShowsNewText(juce::Rectangle<int> area, const juce::Image& before) const
     {
         const juce::Image image = Screen();
-        const auto clipped = area.getIntersection(image.getBounds());
+        const auto clipped = area.getIntersection(image.getBounds()).getIntersection(before.getBounds());
         for (int y = clipped.getY(); y < clipped.getBottom(); ++y)
             for (int px = clipped.getX(); px < clipped.getRight(); ++px)
-                if (image.getPixelAt(px, y).getBrightness() > 0.8f)
+                if (image.getPixelAt(px, y).getBrightness() > 0.8f && image.getPixelAt(px, y) != before.getPixelAt(px, y))
                     return true;
         return false;
     }
@@ -387,9 +388,10 @@ TEST_F(PresetToolbarEditor, ExportThroughTheMenuThenImportIntoAnotherBank)
     x.MoveTo(x.ToScreen(window->GetWindow(), kExportItem.x, kExportItem.y));
     ASSERT_TRUE(PumpUntil([&] { return MappedWindows() > withMenu; }, 10000)) << "no Export submenu";
     testhost::PumpMessages(300);
+    const juce::Image beforeSaveDialog = Screen();
     ASSERT_TRUE(ClickToOpenDialog(kExportPresetItem)) << "no save dialog";
     // The dialog is ready once its proposed name shows.
-    ASSERT_TRUE(PumpUntil([&] { return ShowsText(kDialogFileName); }, 10000)) << "no proposed name";
+    ASSERT_TRUE(PumpUntil([&] { return ShowsNewText(kDialogFileName, beforeSaveDialog); }, 10000)) << "no proposed name";
     testhost::PumpMessages(300);
     Korvane::TestSupport::SaveArtefactPng(Screen(), "screens/testhost_presettoolbar_export_dialog.png");
     ASSERT_TRUE(x.PressKey("Return", nullptr));
@@ -408,9 +410,10 @@ TEST_F(PresetToolbarEditor, ExportThroughTheMenuThenImportIntoAnotherBank)
     // only file of the folder it starts in).
     ASSERT_TRUE(ClickToOpen(kSettingsButton)) << "no settings menu";
     testhost::PumpMessages(300);
+    const juce::Image beforeOpenDialog = Screen();
     ASSERT_TRUE(ClickToOpenDialog(kImportItem)) << "no open dialog";
     // The dialog lists the folder's files from a thread of its own.
-    ASSERT_TRUE(PumpUntil([&] { return ShowsText(kFirstFileRowOfDialog); }, 10000)) << "the archive is not listed";
+    ASSERT_TRUE(PumpUntil([&] { return ShowsNewText(kFirstFileRowOfDialog, beforeOpenDialog); }, 10000)) << "the archive is not listed";
     testhost::PumpMessages(300);
     Click(kFirstFileOfDialog);
     Korvane::TestSupport::SaveArtefactPng(Screen(), "screens/testhost_presettoolbar_import_dialog.png");
