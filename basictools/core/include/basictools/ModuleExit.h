@@ -4,8 +4,10 @@
 // library (its DSO handle), as the C++ runtime does for static objects, so
 // that tools which intercept a plain atexit (the thread sanitizer among them)
 // still run the work at the unload, before the library's code goes away.
+// The runtime's own declaration of __cxa_atexit (<cxxabi.h>) is the one used:
+// a second one of ours would differ from it in its exception specification.
 
-extern "C" int __cxa_atexit(void (*func)(void*), void* arg, void* dso);
+#include <cxxabi.h>
 
 namespace Korvane::ModuleExit {
 
@@ -16,7 +18,7 @@ extern char gThisModule __asm__("__dso_handle") __attribute__((__visibility__("h
 template <void (*Work)()>
 inline void Register()
 {
-    __cxa_atexit([](void*) { Work(); }, nullptr, &gThisModule);
+    abi::__cxa_atexit([](void*) { Work(); }, nullptr, &gThisModule);
 }
 
 }  // namespace Korvane::ModuleExit

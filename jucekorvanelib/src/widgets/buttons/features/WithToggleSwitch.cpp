@@ -30,7 +30,10 @@ void WithToggleSwitch::DescribeAttributes(AttributeDescriptionMap& m)
     m.AddPrefixedMember("switch-active-", member(&F::mSwitchActiveDrawable), table);
     m.AddPrefixedMember("switch-hover-active-", member(&F::mSwitchHoverActiveDrawable), table);
     m.AddPrefixedMember("switch-disable-active-", member(&F::mSwitchDisableActiveDrawable), table);
-    for (auto [name, field] : {std::pair{"switch-pos", &F::mSwitchPos}, std::pair{"switch-active-pos", &F::mSwitchActivePos}}) {
+    for (const auto& entry : {std::pair{"switch-pos", &F::mSwitchPos}, std::pair{"switch-active-pos", &F::mSwitchActivePos}}) {
+        // Plain names, not a structured binding: the lambdas below capture them.
+        const char* const name = entry.first;
+        const auto field = entry.second;
         AttributeDescription d;
         d.type = AttributeType::Int;
         d.defaultValue = AttributeValue(field == &F::mSwitchPos ? 4 : 8);
