@@ -77,6 +77,24 @@ function(qv_add_poco_units)
   target_link_libraries(${P_TARGET} PRIVATE $<TARGET_LINKER_FILE:Poco::Foundation>)
 endfunction()
 
+# The test programs' own units are compiled at a lower optimisation level
+# than the libraries they test: the code under test (every library, the
+# plug-in, the engine) is the release build as users install it, and only the
+# tests' drivers, fixtures and assertions, which run for moments, skip the
+# costliest passes. At -O1 a test unit compiles in about three quarters of its
+# -O2 time. A precompiled header is usable only at the level it was made with
+# (GCC even fails on some mixes), so the headers the test programs share are
+# made at the same level; the benchmarks, compiled at the release level, share
+# none of them. Applied to the release build type only: the sanitizer builds
+# have a level of their own.
+set(QV_TEST_OPTIMIZATION "-O1" CACHE STRING "Optimisation of the test programs' own units in release builds (empty: the release level)")
+
+function(qv_test_code_flags target)
+  if(QV_TEST_OPTIMIZATION)
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:${QV_TEST_OPTIMIZATION}>)
+  endif()
+endfunction()
+
 # qv_add_test(NAME name SOURCES ... LIBS ... [EACH_TEST] [COST seconds] [LOCK name])
 # One GoogleTest executable registered with CTest, in one of two ways:
 # - By default the program is ONE CTest entry that runs all its tests in one
@@ -120,6 +138,7 @@ function(qv_add_test)
   # Test programs are compiled in unity groups, the engine's ones too (only
   # the engine's benchmarks keep one unit per file).
   set_target_properties(${T_NAME} PROPERTIES UNITY_BUILD ${QV_UNITY_BUILD} QV_TEST_PROGRAM ON)
+  qv_test_code_flags(${T_NAME})
   # The test framework's headers are precompiled once for all test programs.
   if(NOT QV_NO_TEST_PCH)
     target_precompile_headers(${T_NAME} REUSE_FROM testsupport_pch)
@@ -180,12 +199,10 @@ function(qv_add_bench)
   add_executable(${B_NAME} ${B_SOURCES})
   target_link_libraries(${B_NAME} PRIVATE ${B_LIBS} testsupport benchmark::benchmark_main benchmark::benchmark
     GTest::gtest)
-  # Benchmarks share the test programs' precompiled headers (the test
-  # framework's, or the JUCE one with it when they use JUCE), so they link
-  # the test framework too; they never run its tests.
-  if(NOT QV_NO_TEST_PCH)
-    target_precompile_headers(${B_NAME} REUSE_FROM testsupport_pch)
-  endif()
+  # Benchmarks are compiled at the release level, so they cannot share the
+  # test programs' precompiled headers (made at the test level); they are
+  # built only where they are run (scripts/bench.sh) and parse their headers.
+  set_target_properties(${B_NAME} PROPERTIES QV_BENCH_PROGRAM ON)
   qv_warnings(${B_NAME})
 endfunction()
 

@@ -223,7 +223,8 @@ function(_qv_apply_juce_pch)
       continue()
     endif()
     get_target_property(_own ${_t} PRECOMPILE_HEADERS)
-    if(_own)
+    get_target_property(_bench ${_t} QV_BENCH_PROGRAM)
+    if(_own OR _bench)
       continue()
     endif()
     # The engine's floating-point options would have to match the header's.
@@ -325,6 +326,7 @@ function(_qv_apply_juce_pch)
       target_link_libraries(${_anchor} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
       target_precompile_headers(${_anchor} PRIVATE
         <gtest/gtest.h> <gmock/gmock.h> ${QV_JUCE_PCH_HEADERS})
+      qv_test_code_flags(${_anchor})
     endif()
     target_link_libraries(${_anchor} PRIVATE qv_juce)
     # The same definitions as the group's targets, read from one of them

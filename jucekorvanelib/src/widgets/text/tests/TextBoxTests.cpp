@@ -13,6 +13,7 @@
 #include "jucekorvanelib/widgets/text/TextBoxControlled.h"
 
 namespace SliderTest {
+using Korvane::JuceKorvaneLib::DeclarativeUI::SignalSlotEntry;
 namespace {
 
 // Lets the editor's posted notifications (text change, Return, Escape,
