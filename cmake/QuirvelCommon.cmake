@@ -77,17 +77,17 @@ function(qv_add_poco_units)
   target_link_libraries(${P_TARGET} PRIVATE $<TARGET_LINKER_FILE:Poco::Foundation>)
 endfunction()
 
-# The test programs' own units are compiled at a lower optimisation level
-# than the libraries they test: the code under test (every library, the
-# plug-in, the engine) is the release build as users install it, and only the
-# tests' drivers, fixtures and assertions, which run for moments, skip the
-# costliest passes. At -O1 a test unit compiles in about three quarters of its
-# -O2 time. A precompiled header is usable only at the level it was made with
-# (GCC even fails on some mixes), so the headers the test programs share are
-# made at the same level; the benchmarks, compiled at the release level, share
-# none of them. Applied to the release build type only: the sanitizer builds
-# have a level of their own.
-set(QV_TEST_OPTIMIZATION "-O1" CACHE STRING "Optimisation of the test programs' own units in release builds (empty: the release level)")
+# The test programs' own units are compiled without optimisation: the code
+# under test (every library, the plug-in, the engine) is the release build as
+# users install it, and only the tests' drivers, fixtures and assertions, which
+# run for moments, skip the optimiser. A test unit then compiles in about half
+# of its -O2 time, and the test units are half of the build. A precompiled
+# header is usable only at the level it was made with (GCC refuses or even
+# fails on a mix), so the headers the test programs share are made at the
+# same level; the benchmarks, compiled at the release level, share none of
+# them. Applied to the release build type only: the sanitizer builds have a
+# level of their own.
+set(QV_TEST_OPTIMIZATION "-O0" CACHE STRING "Optimisation of the test programs' own units in release builds (empty: the release level)")
 
 function(qv_test_code_flags target)
   if(QV_TEST_OPTIMIZATION)
