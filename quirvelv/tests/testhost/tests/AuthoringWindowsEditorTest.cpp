@@ -187,8 +187,9 @@ protected:
         return ids;
     }
     // The window a click opened (a popup menu): the topmost mapped window
-    // that was not mapped before, waited for 5 s of wall time at most; an
-    // empty one when none came.
+    // that was not mapped before, waited for 10 s of wall time at most (a
+    // second click on the opener before then would close the menu again);
+    // an empty one when none came.
     testhost::XClient::TopWindow NewWindowSince(const std::set<Window>& before)
     {
         testhost::XClient::TopWindow opened;
@@ -199,7 +200,7 @@ protected:
                         opened = w;
                 return opened.id != 0;
             },
-            5000);
+            10000);
         return opened;
     }
     // The mapped top window of that name, or null.
@@ -215,9 +216,10 @@ protected:
     const testhost::XClient::TopWindow* TutoWindow() { return Named("Tutorial Editor"); }
     // Opens a menu with a click and clicks its first or last item; true once
     // the menu has gone (30 s of wall time at most for each). The toolkit
-    // reads the pointer of an open menu on a timer and takes a release only
-    // 250 ms after the menu opened, so the button is held long enough to be
-    // seen, and pressed again when a busy machine made the toolkit miss it.
+    // reads the pointer of an open menu on a 20 Hz timer and takes a release
+    // only 250 ms after the menu opened, so the button is held for several
+    // of its ticks, and pressed again when a busy machine made the toolkit
+    // miss it.
     bool ChooseFromMenu(juce::Point<int> opener, bool lastItem)
     {
         const std::set<Window> before = Mapped();
@@ -237,7 +239,7 @@ protected:
             x.MoveTo(item);
             WakeAt(item, 150);
             x.Button(true);
-            WakeAt(item, 250);
+            WakeAt(item, 600);
             x.Button(false);
             WakeAt(item, 150);
             if (PumpUntil([&] { return Mapped().count(menu.id) == 0; }, 5000))
