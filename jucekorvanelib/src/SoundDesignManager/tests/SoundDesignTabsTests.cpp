@@ -38,11 +38,12 @@ T& TabOf(SoundDesignerWindow& window, const juce::String& name)
     return dynamic_cast<T&>(*tab.getTabContentComponent(index));
 }
 
-// Clicks as the user does and lets the message loop deliver the click.
+// Clicks as the user does and lets the message loop deliver the click (a
+// triggerClick posts it), however long a loaded machine takes.
 void Click(juce::Button& button)
 {
     button.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    ASSERT_TRUE(PresetLibrary::DeliverPosted()) << "the click on " << button.getButtonText() << " did not run within a minute";
 }
 
 // Waits for the controller's task and reports it as the bottom bar does.

@@ -1,5 +1,6 @@
 #include "SoundDesignTestSupport.h"
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -149,6 +150,13 @@ bool PresetLibrary::PumpUntil(const std::function<bool()>& done)
         juce::MessageManager::getInstance()->runDispatchLoopUntil(2);
     }
     return true;
+}
+
+bool PresetLibrary::DeliverPosted()
+{
+    auto delivered = std::make_shared<std::atomic<bool>>(false);
+    juce::MessageManager::callAsync([delivered] { delivered->store(true); });
+    return PumpUntil([&] { return delivered->load(); });
 }
 
 }  // namespace SoundDesignTest

@@ -94,6 +94,10 @@ public:
 
     // Runs the message loop until `done` or about a minute has passed.
     static bool PumpUntil(const std::function<bool()>& done);
+    // Runs the message loop until the messages posted so far (a button's
+    // triggerClick, a text field's change) have run: a message posted now
+    // runs after them. False when it did not run within PumpUntil's minute.
+    static bool DeliverPosted();
 
 private:
     juce::ScopedJuceInitialiser_GUI mJuce;

@@ -76,10 +76,11 @@ std::unique_ptr<TestWindow> OpenWindow(PresetLibrary& library, int holdAt = 0)
     return window;
 }
 
-// Lets the message loop deliver the clicks posted so far.
+// Lets the message loop deliver the clicks posted so far (a button's
+// triggerClick posts its click), however long a loaded machine takes.
 void Deliver()
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    ASSERT_TRUE(PresetLibrary::DeliverPosted()) << "the posted clicks did not run within a minute";
 }
 
 void ChoosePack(ToolbarSoundDesigner& toolbar, const std::string& name)

@@ -61,10 +61,7 @@ struct Field
     void Type(const std::string& text)
     {
         editor.GetTextField().setText(text, true);
-        auto handled = std::make_shared<bool>(false);
-        juce::MessageManager::callAsync([handled] { *handled = true; });
-        for (int wait = 0; wait < 1000 && !*handled; ++wait)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+        ASSERT_TRUE(PresetLibrary::DeliverPosted()) << "the change of the field to \"" << text << "\" did not run";
     }
 
     int64_t now = 1000000000;

@@ -106,30 +106,64 @@ protected:
         testhost::KeepGoingOnXErrors();
         testhost::PumpMessages(ms);
     }
-    bool PumpUntil(const std::function<bool()>& done, int limitMs = 10000)
+    // Runs the host's message loop until `done` holds or `limitMs` of wall
+    // time have passed (generous: a loaded machine opens a window or repaints
+    // in seconds, and a passing run ends as soon as it holds). Every half
+    // second the editor's windows are woken (see XClient::WakeWindowsAt).
+    bool PumpUntil(const std::function<bool()>& done, int limitMs = 30000)
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-        int round = 0;
+        auto nextWake = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
         while (!done()) {
-            if (std::chrono::steady_clock::now() >= end)
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= end)
                 return false;
-            if (++round % 50 == 0 && window != nullptr)
+            if (now >= nextWake && window != nullptr) {
                 x.WakeWindowsAt(window->GetWindow(), {600, 30});
+                nextWake = now + std::chrono::milliseconds(500);
+            }
             Pump(10);
         }
         return true;
     }
-    // A press and release of the first button at a point of the screen; the
-    // windows under it are woken after each step so that their toolkit reads
-    // the events.
+    // A press and release of the first button at a point of the screen, in
+    // one batch (a click, not a long press, however late this process runs);
+    // the windows under it are woken after each step so that their toolkit
+    // reads the events.
     void ClickScreen(juce::Point<int> at)
     {
         x.MoveTo(at);
         WakeAt(at, 80);
-        x.Button(true);
-        WakeAt(at, 80);
-        x.Button(false);
+        x.Click();
         WakeAt(at, 150);
+    }
+    // Clicks at a point of the screen and runs the message loop until an area
+    // of the screen shows the click's repaint (30 s of wall time at most).
+    // The area is read with the pointer already there, so that a hover's
+    // repaint is not taken for the click's.
+    bool ClickAndSee(juce::Point<int> at, const juce::Rectangle<int>& area)
+    {
+        x.MoveTo(at);
+        WakeAt(at, 80);
+        const juce::Image before = Settled(area);
+        x.Click();
+        WakeAt(at, 150);
+        return PumpUntil([&] { return Differing(x.ScreenSnapshot(area), before) > 0; });
+    }
+    // An area of the screen once two reads 300 ms apart agree (the repaints
+    // after a change have come), or the last read after 20 s of wall time.
+    juce::Image Settled(const juce::Rectangle<int>& area)
+    {
+        juce::Image last = x.ScreenSnapshot(area);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < end) {
+            Pump(300);
+            juce::Image now = x.ScreenSnapshot(area);
+            if (now.isValid() && last.isValid() && Differing(now, last) == 0)
+                return now;
+            last = now;
+        }
+        return last;
     }
     void WakeAt(juce::Point<int> at, int ms)
     {
@@ -153,7 +187,9 @@ protected:
         return ids;
     }
     // The window a click opened (a popup menu): the topmost mapped window
-    // that was not mapped before; an empty one when none came.
+    // that was not mapped before, waited for 10 s of wall time at most (a
+    // second click on the opener before then would close the menu again);
+    // an empty one when none came.
     testhost::XClient::TopWindow NewWindowSince(const std::set<Window>& before)
     {
         testhost::XClient::TopWindow opened;
@@ -164,7 +200,7 @@ protected:
                         opened = w;
                 return opened.id != 0;
             },
-            5000);
+            10000);
         return opened;
     }
     // The mapped top window of that name, or null.
@@ -179,32 +215,34 @@ protected:
     }
     const testhost::XClient::TopWindow* TutoWindow() { return Named("Tutorial Editor"); }
     // Opens a menu with a click and clicks its first or last item; true once
-    // the menu has gone. The toolkit reads the pointer of an open menu on a
-    // timer and takes a release only 250 ms after the menu opened, so the
-    // button is held long enough to be seen, and pressed again when a busy
-    // machine made the toolkit miss it.
+    // the menu has gone (30 s of wall time at most for each). The toolkit
+    // reads the pointer of an open menu on a 20 Hz timer and takes a release
+    // only 250 ms after the menu opened, so the button is held for several
+    // of its ticks, and pressed again when a busy machine made the toolkit
+    // miss it.
     bool ChooseFromMenu(juce::Point<int> opener, bool lastItem)
     {
         const std::set<Window> before = Mapped();
         testhost::XClient::TopWindow menu;
-        for (int attempt = 0; attempt < 3 && menu.id == 0; ++attempt) {
+        const auto openBy = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (menu.id == 0 && std::chrono::steady_clock::now() < openBy) {
             ClickScreen(opener);
             menu = NewWindowSince(before);
         }
         if (menu.id == 0)
             return false;
-        Pump(300);
-        lastMenu = x.ScreenSnapshot(menu.area);
+        lastMenu = Settled(menu.area);
         const juce::Point<int> item{menu.area.getCentreX(),
                                     lastItem ? menu.area.getBottom() - 12 : menu.area.getY() + 12};
-        for (int attempt = 0; attempt < 3; ++attempt) {
+        const auto chosenBy = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < chosenBy) {
             x.MoveTo(item);
             WakeAt(item, 150);
             x.Button(true);
-            WakeAt(item, 250);
+            WakeAt(item, 600);
             x.Button(false);
             WakeAt(item, 150);
-            if (PumpUntil([&] { return Mapped().count(menu.id) == 0; }, 2000))
+            if (PumpUntil([&] { return Mapped().count(menu.id) == 0; }, 5000))
                 return true;
         }
         return false;
@@ -264,9 +302,10 @@ TEST_F(AuthoringWindows, ATutorialAuthoredFromTheSettingsMenuIsSavedAndRun)
     // The settings menu's last entry, there while the marker file is.
     ASSERT_TRUE(ChooseFromMenu(InEditor(kSettingsButton), true)) << "no settings menu";
     Korvane::TestSupport::SaveArtefactPng(lastMenu, "screens/testhost_tutoeditor_settings_menu.png");
-    ASSERT_TRUE(PumpUntil([&] { return TutoWindow() != nullptr; })) << "no \"Tutorial Editor\" window";
+    ASSERT_TRUE(PumpUntil([&] { return TutoWindow() != nullptr; })) << "waited 30 s for the \"Tutorial Editor\" window";
     x.Move(TutoWindow()->id, kTutoWindowAt);
-    ASSERT_TRUE(PumpUntil([&] { return TutoWindow()->area.getPosition() == kTutoWindowAt; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return TutoWindow()->area.getPosition() == kTutoWindowAt; }))
+        << "waited 30 s for the tutorial window to move";
     EXPECT_EQ(TutoWindow()->area.getWidth(), 1350);
     EXPECT_EQ(TutoWindow()->area.getHeight(), 700);
     Pump(300);
@@ -277,13 +316,29 @@ TEST_F(AuthoringWindows, ATutorialAuthoredFromTheSettingsMenuIsSavedAndRun)
     ClickScreen(InTuto(kTutoNameField));
     ASSERT_NO_FATAL_FAILURE(Type("tour"));
     Korvane::TestSupport::SaveArtefactPng(x.ScreenSnapshot({0, 0, 1920, 1080}), "screens/testhost_tutoeditor_typed.png");
-    ClickScreen(InTuto(kTutoNamingOk));
+    // Each click waits for its repaint: the naming's Ok for the step editor
+    // and its bottom bar, each mode button for its own look, the knob for
+    // its selection outline, the drag for the zone drawn, New Step for the
+    // step list's second row.
     const juce::Rectangle<int> tutoArea(kTutoWindowAt.x, kTutoWindowAt.y, 1350, 700);
+    const auto inTutoArea = [](int left, int top, int width, int height) {
+        return juce::Rectangle<int>(kTutoWindowAt.x + left, kTutoWindowAt.y + top, width, height);
+    };
+    const juce::Rectangle<int> bottomBar = inTutoArea(450, 672, 900, 26);
+    const juce::Rectangle<int> stepList = inTutoArea(0, 30, 450, 600);
+    ASSERT_TRUE(ClickAndSee(InTuto(kTutoNamingOk), bottomBar)) << "waited 30 s for the step editor after the naming";
     const juce::Image named = x.ScreenSnapshot(tutoArea);
     Korvane::TestSupport::SaveArtefactPng(named, "screens/testhost_tutoeditor_named.png");
-    ClickScreen(InTuto(kComponentSelection));
-    ClickScreen(InEditor(kVolumeKnob));
-    ClickScreen(InTuto(kZonesEditor));
+    ASSERT_TRUE(ClickAndSee(InTuto(kComponentSelection), inTutoArea(1055, 672, 140, 26)))
+        << "waited 30 s for Component Selection to show it is on";
+    const juce::Rectangle<int> knobArea(InEditor(kVolumeKnob - juce::Point<int>(40, 40)),
+                                        InEditor(kVolumeKnob + juce::Point<int>(40, 40)));
+    ASSERT_TRUE(ClickAndSee(InEditor(kVolumeKnob), knobArea)) << "waited 30 s for the knob's selection outline";
+    ASSERT_TRUE(ClickAndSee(InTuto(kZonesEditor), inTutoArea(1205, 672, 140, 26)))
+        << "waited 30 s for the Zones Editor to show it is on";
+    const juce::Rectangle<int> zoneArea(InEditor(kZoneFrom - juce::Point<int>(4, 4)),
+                                        InEditor(kZoneTo + juce::Point<int>(4, 4)));
+    const juce::Image noZone = Settled(zoneArea);
     x.MoveTo(InEditor(kZoneFrom));
     WakeAt(InEditor(kZoneFrom), 80);
     x.Button(true);
@@ -294,9 +349,12 @@ TEST_F(AuthoringWindows, ATutorialAuthoredFromTheSettingsMenuIsSavedAndRun)
     }
     x.Button(false);
     WakeAt(InEditor(kZoneTo), 200);
+    ASSERT_TRUE(PumpUntil([&] { return Differing(x.ScreenSnapshot(zoneArea), noZone) > 0; }))
+        << "waited 30 s for the zone drawn over the editor";
     Korvane::TestSupport::SaveArtefactPng(x.ScreenSnapshot({0, 0, 1920, 1080}), "screens/testhost_tutoeditor_zone.png");
-    ClickScreen(InTuto(kZonesEditor));
-    ClickScreen(InTuto(kNewStep));
+    ASSERT_TRUE(ClickAndSee(InTuto(kZonesEditor), inTutoArea(1205, 672, 140, 26)))
+        << "waited 30 s for the Zones Editor to show it is off";
+    ASSERT_TRUE(ClickAndSee(InTuto(kNewStep), stepList)) << "waited 30 s for the second step in the step list";
     Korvane::TestSupport::SaveArtefactPng(x.ScreenSnapshot(tutoArea), "screens/testhost_tutoeditor_two_steps.png");
     ClickScreen(InTuto(kTutoSave));
 
@@ -321,13 +379,15 @@ TEST_F(AuthoringWindows, ATutorialAuthoredFromTheSettingsMenuIsSavedAndRun)
     // "Run Tuto", the menu's last entry, plays it: the step box appears over
     // the editor once the tutorial window is out of its way.
     x.Move(TutoWindow()->id, {kTutoWindowAt.x, 1080 - 40});
-    Pump(300);
+    ASSERT_TRUE(PumpUntil([&] { return TutoWindow()->area.getY() == 1080 - 40; }))
+        << "waited 30 s for the tutorial window to move down";
+    // The editor repaints what the window uncovered before the box is read.
     const juce::Rectangle<int> box(InEditor(kStepBox.getPosition()), InEditor(kStepBox.getBottomRight()));
-    const juce::Image before = x.ScreenSnapshot(box);
+    const juce::Image before = Settled(box);
     ASSERT_TRUE(ChooseFromMenu(InTuto({kTutoMenu.x, kTutoMenu.y}) + juce::Point<int>(0, 1080 - 40 - kTutoWindowAt.y),
                                true));
-    EXPECT_TRUE(PumpUntil([&] { return Differing(x.ScreenSnapshot(box), before) > 200; }, 5000))
-        << "the tour's step box does not show";
+    EXPECT_TRUE(PumpUntil([&] { return Differing(x.ScreenSnapshot(box), before) > 200; }))
+        << "waited 30 s for the tour's step box";
     Korvane::TestSupport::SaveArtefactPng(x.ScreenSnapshot({0, 0, 1920, 1080}), "screens/testhost_tutoeditor_run.png");
 }
 
@@ -350,7 +410,7 @@ TEST_F(AuthoringWindows, TheSoundDesignManagerFromTheSettingsMenuValidatesASaved
 
     ASSERT_TRUE(ChooseFromMenu(InEditor(kSettingsButton), true)) << "no settings menu";
     ASSERT_TRUE(PumpUntil([&] { return Named("Sound Design Manager") != nullptr; }))
-        << "no \"Sound Design Manager\" window";
+        << "waited 30 s for the \"Sound Design Manager\" window";
     const juce::Rectangle<int> area = Named("Sound Design Manager")->area;
     EXPECT_EQ(area.getWidth(), 720);
     Pump(500);
@@ -367,8 +427,8 @@ TEST_F(AuthoringWindows, TheSoundDesignManagerFromTheSettingsMenuValidatesASaved
     // The bank is the selector's first entry (banks come before the lists);
     // choosing it starts the validation.
     ASSERT_TRUE(ChooseFromMenu(content + juce::Point<int>(180, 14), false)) << "no bank list";
-    EXPECT_TRUE(PumpUntil([&] { return Differing(x.ScreenSnapshot(tabs), emptyTabs) > 100; }, 15000))
-        << "the validation lists nothing";
+    EXPECT_TRUE(PumpUntil([&] { return Differing(x.ScreenSnapshot(tabs), emptyTabs) > 100; }))
+        << "waited 30 s for the validation to list its issues";
     Pump(500);
     Korvane::TestSupport::SaveArtefactPng(x.ScreenSnapshot(area), "screens/testhost_sounddesign_validated.png");
 }

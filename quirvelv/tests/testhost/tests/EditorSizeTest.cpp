@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <sstream>
 #include <string>
 
 #include "PluginTestSupport.h"
@@ -106,8 +107,12 @@ Rect Scaled(const Rect& r, const Size& size)
     return {r.x * size.w / 400, r.y * size.w / 400, r.w * size.w / 400, r.h * size.w / 400};
 }
 
+// The test's own X server: the pixels are read from the host's window,
+// and on a display shared with other test programs (CTest runs this
+// program's tests side by side too) their windows open over it and the
+// server answers with theirs.
 const auto* const displayEnvironment = Korvane::TestSupport::AddDisplayEnvironment(
-    Korvane::TestSupport::DisplayOptions().BeforeStop(testhost::ShutdownJuce));
+    Korvane::TestSupport::DisplayOptions().PrivateServer().BeforeStop(testhost::ShutdownJuce));
 
 class EditorSize : public ::testing::Test {
 protected:
@@ -236,52 +241,80 @@ protected:
         EXPECT_EQ(reply.rfind("\"GUI Size\" -> ", 0), 0u) << reply;
     }
 
-    // Pumps the host's messages until the host's editor has that size (a few
-    // seconds at most); true when it has.
+    // Pumps the host's messages until the host's editor and window have that
+    // size (20 s of wall time at most); true when they have.
     bool WaitForEditorSize(int w, int h)
     {
-        for (int attempt = 0; attempt < 100; ++attempt) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        for (;;) {
             testhost::KeepGoingOnXErrors();
             const auto* editor = window->GetEditor();
             if (editor->getWidth() == w && editor->getHeight() == h && window->GetWindow().getWidth() == w &&
                 window->GetWindow().getHeight() == h)
                 return true;
-            testhost::PumpMessages(50);
+            if (std::chrono::steady_clock::now() >= end)
+                return false;
+            testhost::PumpMessages(20);
         }
-        return false;
+    }
+
+    // What the window shows wrong at `size` in one read of its pixels, a
+    // line each; empty when the plug-in's pixels cover it, the bottom right
+    // corner is the plug-in's background, and each panel fills its scaled
+    // rectangle with its colour (the skin panel with the skin's colour) and
+    // nothing beyond its edges.
+    std::string Mismatches(const Size& size, uint32_t skinColour)
+    {
+        WindowPixels pixels(window->GetWindow());
+        if (!pixels.Valid())
+            return "the window's pixels cannot be read";
+        if (pixels.Width() < size.w || pixels.Height() < size.h)
+            return "the window's pixels are " + std::to_string(pixels.Width()) + " x " +
+                   std::to_string(pixels.Height());
+        std::ostringstream out;
+        const auto expect = [&](const std::string& what, int px, int py, uint32_t colour) {
+            const uint32_t seen = pixels.At(px, py);
+            if (seen != colour)
+                out << what << " (" << px << ", " << py << ") is " << std::hex << seen << ", not " << colour
+                    << std::dec << "\n";
+        };
+        expect("the background at the bottom right corner", size.w - 2, size.h - 2, kBackground);
+        const Panel skinPanel{"Skin Panel", kSkinPanel, skinColour};
+        for (const Panel& panel : {kPanels[0], kPanels[1], skinPanel}) {
+            const Rect r = Scaled(panel.at100, size);
+            const std::string name = panel.name;
+            // Inside its four corners.
+            expect(name + " top left", r.x, r.y, panel.colour);
+            expect(name + " top right", r.x + r.w - 1, r.y, panel.colour);
+            expect(name + " bottom left", r.x, r.y + r.h - 1, panel.colour);
+            expect(name + " bottom right", r.x + r.w - 1, r.y + r.h - 1, panel.colour);
+            // Just outside its four edges.
+            expect("left of " + name, r.x - 1, r.y + r.h / 2, kBackground);
+            expect("right of " + name, r.x + r.w, r.y + r.h / 2, kBackground);
+            expect("above " + name, r.x + r.w / 2, r.y - 1, kBackground);
+            expect("below " + name, r.x + r.w / 2, r.y + r.h, kBackground);
+        }
+        return out.str();
     }
 
     // Checks what the host shows at `size`: its editor and window have that
-    // size, the plug-in's pixels cover it, and each panel fills its scaled
-    // rectangle with its colour (the skin panel with the skin's colour) and
-    // nothing beyond its edges.
+    // size, and once the plug-in painted at it (20 s of wall time at most)
+    // the picture Mismatches describes.
     void ExpectShownAt(const Size& size, uint32_t skinColour = kSkinColours[0])
     {
         SCOPED_TRACE(size.name);
         ASSERT_TRUE(WaitForEditorSize(size.w, size.h))
-            << "host editor " << window->GetEditor()->getWidth() << " x " << window->GetEditor()->getHeight()
-            << ", window " << window->GetWindow().getWidth() << " x " << window->GetWindow().getHeight();
-        // The bottom right corner is the plug-in's background once it painted
-        // at the new size.
-        EXPECT_EQ(testhost::WaitForColour(window->GetWindow(), size.w - 2, size.h - 2, kBackground), kBackground);
-        const Panel skinPanel{"Skin Panel", kSkinPanel, skinColour};
-        for (const Panel& panel : {kPanels[0], kPanels[1], skinPanel}) {
-            SCOPED_TRACE(panel.name);
-            const Rect r = Scaled(panel.at100, size);
-            EXPECT_EQ(testhost::WaitForColour(window->GetWindow(), r.x, r.y, panel.colour), panel.colour);
-            WindowPixels pixels(window->GetWindow());
-            ASSERT_TRUE(pixels.Valid());
-            // Inside its four corners.
-            EXPECT_EQ(pixels.At(r.x, r.y), panel.colour);
-            EXPECT_EQ(pixels.At(r.x + r.w - 1, r.y), panel.colour);
-            EXPECT_EQ(pixels.At(r.x, r.y + r.h - 1), panel.colour);
-            EXPECT_EQ(pixels.At(r.x + r.w - 1, r.y + r.h - 1), panel.colour);
-            // Just outside its four edges.
-            EXPECT_EQ(pixels.At(r.x - 1, r.y + r.h / 2), kBackground);
-            EXPECT_EQ(pixels.At(r.x + r.w, r.y + r.h / 2), kBackground);
-            EXPECT_EQ(pixels.At(r.x + r.w / 2, r.y - 1), kBackground);
-            EXPECT_EQ(pixels.At(r.x + r.w / 2, r.y + r.h), kBackground);
+            << "waited 20 s for the size; host editor " << window->GetEditor()->getWidth() << " x "
+            << window->GetEditor()->getHeight() << ", window " << window->GetWindow().getWidth() << " x "
+            << window->GetWindow().getHeight();
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        std::string wrong = Mismatches(size, skinColour);
+        while (!wrong.empty() && std::chrono::steady_clock::now() < end) {
+            testhost::KeepGoingOnXErrors();
+            testhost::PumpMessages(50);
+            wrong = Mismatches(size, skinColour);
         }
+        EXPECT_EQ(wrong, "") << "waited 20 s for the panels at " << size.name;
     }
 
     JuceHost host;
@@ -384,10 +417,9 @@ TEST_F(EditorSize, LinkingAUnitOfTheOtherModelRebuildsTheEditorInItsSkin)
     ASSERT_EQ(Ask("link " + key), "Link with connection: " + key + " Status: OK");
     // The rebuild follows the unit's synchronisation.
     const Rect panel = Scaled(kSkinPanel, kSizes[2]);
-    uint32_t seen = 0;
-    for (int round = 0; round < 5 && seen != kSkinColours[1]; ++round)
-        seen = testhost::WaitForColour(window->GetWindow(), panel.x + 1, panel.y + 1, kSkinColours[1]);
-    EXPECT_EQ(seen, kSkinColours[1]);
+    EXPECT_EQ(testhost::WaitForColour(window->GetWindow(), panel.x + 1, panel.y + 1, kSkinColours[1], 30000),
+              kSkinColours[1])
+        << "the skin panel did not turn to the linked unit's skin within 30 s";
     ExpectShownAt(kSizes[2], kSkinColours[1]);
     for (const int i : {0, 3}) {
         SelectSize(kSizes[i]);
@@ -414,11 +446,10 @@ TEST_F(EditorSize, LinkingAUnitOfTheOtherModelRebuildsTheEditorInItsSkin)
         std::chrono::milliseconds(20000), std::chrono::milliseconds(200));
     ASSERT_TRUE(linked) << reply;
     EXPECT_EQ(reply, "Link with connection: " + first + " Status: OK");
-    seen = 0;
-    for (int round = 0; round < 5 && seen != kSkinColours[0]; ++round)
-        seen = testhost::WaitForColour(window->GetWindow(), Scaled(kSkinPanel, kSizes[3]).x + 1,
-                                       Scaled(kSkinPanel, kSizes[3]).y + 1, kSkinColours[0]);
-    EXPECT_EQ(seen, kSkinColours[0]);
+    EXPECT_EQ(testhost::WaitForColour(window->GetWindow(), Scaled(kSkinPanel, kSizes[3]).x + 1,
+                                      Scaled(kSkinPanel, kSizes[3]).y + 1, kSkinColours[0], 30000),
+              kSkinColours[0])
+        << "the skin panel did not turn back to the first model's skin within 30 s";
     ExpectShownAt(kSizes[3], kSkinColours[0]);
     Ask("unlink");
 }

@@ -88,36 +88,53 @@ protected:
     }
 
     uint32_t PixelAt(int px, int py) { return x.PixelAt(window->GetWindow(), px, py); }
-    // Runs the message loop until the pixel at (px, py) is or is not black.
-    bool WaitForNote(int px, int py, bool shown, int limitMs = 8000)
+    // Runs the message loop until the pixel at (px, py) is or is not black,
+    // for 20 s of wall time at most.
+    bool WaitForNote(int px, int py, bool shown, int limitMs = 20000)
     {
-        for (int waited = 0; waited < limitMs; waited += 100) {
-            testhost::PumpMessages(100);
-            if ((PixelAt(px, py) != 0u) == shown)
-                return true;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+        while ((PixelAt(px, py) != 0u) != shown) {
+            if (std::chrono::steady_clock::now() >= end)
+                return false;
+            testhost::PumpMessages(20);
         }
-        return false;
+        return true;
     }
-    // Two clicks in quick succession at a point of the editor, made again
-    // while the screen does not change at (px, py) as expected.
+    // Runs the message loop until the editor has painted: its history's
+    // buttons show below the roll (20 s of wall time at most).
+    bool WaitForEditorPainted()
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        for (;;) {
+            const juce::Image shot = x.Snapshot(window->GetWindow(), 200, 24 + 250);
+            if (shot.isValid())
+                for (int px = 0; px < 200; px += 2)
+                    if ((shot.getPixelAt(px, 262).getARGB() & 0xFFFFFFu) != 0u)
+                        return true;
+            if (std::chrono::steady_clock::now() >= end)
+                return false;
+            testhost::PumpMessages(20);
+        }
+    }
+    // A double-click at a point of the editor, then the message loop run
+    // until the screen shows (or no longer shows) a note at that point. The
+    // toolkit counts a press within twice its double-click time (800 ms) of
+    // the last two at the same place as their third click, so a double-click
+    // comes a second after the previous one was seen at the earliest.
     bool DoubleClickUntil(int px, int py, bool shown)
     {
-        const juce::Point<int> at = x.ToScreen(window->GetWindow(), px, py);
-        for (int attempt = 0; attempt < 4; ++attempt) {
-            x.MoveTo(at);
-            testhost::PumpMessages(100);
-            for (int click = 0; click < 2; ++click) {
-                x.Button(true);
-                testhost::PumpMessages(20);
-                x.Button(false);
-                testhost::PumpMessages(20);
-            }
-            if (WaitForNote(px, py, shown, 3000))
-                return true;
-            testhost::PumpMessages(600);  // no double-click with the next try
-        }
-        return false;
+        while (std::chrono::steady_clock::now() < lastDoubleClickSeen + std::chrono::seconds(1))
+            testhost::PumpMessages(20);
+        x.MoveTo(x.ToScreen(window->GetWindow(), px, py));
+        x.WakeWindowsAt(window->GetWindow(), {px, py});
+        testhost::PumpMessages(50);
+        x.DoubleClick();
+        x.WakeWindowsAt(window->GetWindow(), {px, py});
+        const bool seen = WaitForNote(px, py, shown);
+        lastDoubleClickSeen = std::chrono::steady_clock::now();
+        return seen;
     }
+    std::chrono::steady_clock::time_point lastDoubleClickSeen{};
 
     // A click at a point of the editor.
     void Click(int px, int py)
@@ -145,9 +162,10 @@ TEST_F(FreeRollEditor, ADoubleClickDrawsANoteAndTheHostStateBringsItBack)
     // Step 2 of pitch 65: x 100 to 150, y 120 to 140.
     const int cx = 125;
     const int cy = 130;
+    ASSERT_TRUE(WaitForEditorPainted()) << "waited 20 s for the editor's history buttons";
     ASSERT_TRUE(WaitForNote(cx, cy, false)) << std::hex << PixelAt(cx, cy);
 
-    ASSERT_TRUE(DoubleClickUntil(cx, cy, true)) << "no note appeared";
+    ASSERT_TRUE(DoubleClickUntil(cx, cy, true)) << "waited 20 s for the note the double-click draws";
     const uint32_t green = PixelAt(cx, cy);
     EXPECT_GT((green >> 8) & 0xff, (green >> 16) & 0xff) << std::hex << green;
     // Only the cell clicked.
@@ -158,9 +176,9 @@ TEST_F(FreeRollEditor, ADoubleClickDrawsANoteAndTheHostStateBringsItBack)
     instance->getStateInformation(state);
     ASSERT_GT(state.getSize(), 12292u);
 
-    ASSERT_TRUE(DoubleClickUntil(cx, cy, false)) << "the note stayed";
+    ASSERT_TRUE(DoubleClickUntil(cx, cy, false)) << "waited 20 s for the double-clicked note to go; it stayed";
     instance->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
-    EXPECT_TRUE(WaitForNote(cx, cy, true)) << "the host state did not bring the note back";
+    EXPECT_TRUE(WaitForNote(cx, cy, true)) << "waited 20 s for the host state to bring the note back";
 }
 
 TEST_F(FreeRollEditor, AnUndoTakesBackTheLastNoteDrawnAndKeepsTheOneBefore)
@@ -172,15 +190,18 @@ TEST_F(FreeRollEditor, AnUndoTakesBackTheLastNoteDrawnAndKeepsTheOneBefore)
     // start; the margin covers the clock's granularity.
     while (std::chrono::steady_clock::now() < created + std::chrono::milliseconds(3300))
         testhost::PumpMessages(50);
-    // Steps 1 and 4 of pitch 65.
+    // Steps 1 and 4 of pitch 65. The history merges changes that come less
+    // than 120 ms apart: the notes are drawn farther apart than that, and
+    // the undo comes later still.
+    ASSERT_TRUE(WaitForEditorPainted()) << "waited 20 s for the editor's history buttons";
     ASSERT_TRUE(WaitForNote(75, 130, false));
-    ASSERT_TRUE(DoubleClickUntil(75, 130, true)) << "no first note";
+    ASSERT_TRUE(DoubleClickUntil(75, 130, true)) << "waited 20 s for the first note";
     testhost::PumpMessages(600);
-    ASSERT_TRUE(DoubleClickUntil(225, 130, true)) << "no second note";
+    ASSERT_TRUE(DoubleClickUntil(225, 130, true)) << "waited 20 s for the second note";
     testhost::PumpMessages(600);
 
     Click(30, 262);
-    EXPECT_TRUE(WaitForNote(225, 130, false)) << "the undo left the last note";
+    EXPECT_TRUE(WaitForNote(225, 130, false)) << "waited 20 s for the undo to take the last note";
     EXPECT_NE(PixelAt(75, 130), 0u) << "the undo took the first note too";
 }
 

@@ -126,27 +126,35 @@ protected:
         testhost::PumpMessages(100);
     }
 
-    bool PumpUntil(const std::function<bool()>& done, int limitMs = 10000)
+    // Runs the host's message loop until `done` holds or `limitMs` of wall
+    // time have passed (generous: a loaded machine builds a page or a popup
+    // in seconds, and a passing run ends as soon as it holds). Every half
+    // second the editor's windows are woken (see XClient::WakeWindowsAt).
+    bool PumpUntil(const std::function<bool()>& done, int limitMs = 30000)
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-        int round = 0;
+        auto nextWake = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
         while (!done()) {
-            if (std::chrono::steady_clock::now() >= end)
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= end)
                 return false;
-            if (++round % 50 == 0 && window != nullptr)
+            if (now >= nextWake && window != nullptr) {
                 x.WakeWindowsAt(window->GetWindow(), {600, 400});
+                nextWake = now + std::chrono::milliseconds(500);
+            }
             testhost::KeepGoingOnXErrors();
             testhost::PumpMessages(10);
         }
         return true;
     }
+    // A click at a point of the editor: the press and the release go in one
+    // batch, so the toolkit reads a click however late this process runs.
     void Click(juce::Point<int> at)
     {
         x.MoveTo(x.ToScreen(window->GetWindow(), at.x, at.y));
         testhost::PumpMessages(80);
-        x.Button(true);
-        testhost::PumpMessages(80);
-        x.Button(false);
+        x.Click();
+        x.WakeWindowsAt(window->GetWindow(), at);
         testhost::PumpMessages(150);
     }
     // Clicks a text field, selects its text and types over it.
@@ -174,7 +182,7 @@ protected:
         return count;
     }
     // Clicks and waits until one more top window (a menu, a dialog) shows.
-    bool ClickToOpen(juce::Point<int> at, int limitMs = 10000)
+    bool ClickToOpen(juce::Point<int> at, int limitMs = 30000)
     {
         const std::size_t before = MappedWindows();
         Click(at);
@@ -182,7 +190,7 @@ protected:
     }
     // Clicks and waits until a new top window as wide as a dialog shows (the
     // menus that the click closes go away meanwhile).
-    bool ClickToOpenDialog(juce::Point<int> at, int limitMs = 10000)
+    bool ClickToOpenDialog(juce::Point<int> at, int limitMs = 30000)
     {
         std::set<Window> before;
         for (const auto& w : x.TopWindows())
@@ -213,12 +221,13 @@ protected:
     {
         const juce::Image before = Shot();
         Click(kSaveButton);
-        ASSERT_TRUE(PumpUntil([&] { return !Same(Shot(), before, kPopupArea); }, 5000)) << "no save popup";
+        ASSERT_TRUE(PumpUntil([&] { return !Same(Shot(), before, kPopupArea); })) << "waited 30 s for the save popup";
         ASSERT_NO_FATAL_FAILURE(TypeInto(kNameField, name));
         ASSERT_NO_FATAL_FAILURE(TypeInto(kDesignerField, "Tester"));
         ASSERT_NO_FATAL_FAILURE(TypeInto(kBankField, bank));
         Click(kOkButton);
-        ASSERT_TRUE(PumpUntil([&] { return !FindSaved(name, bank).empty(); }, 10000)) << "no preset file in " << bank;
+        ASSERT_TRUE(PumpUntil([&] { return !FindSaved(name, bank).empty(); }))
+            << "waited 30 s for the preset file in " << bank;
     }
     juce::Image Shot() const
     {
@@ -246,16 +255,22 @@ protected:
         }
         return {};
     }
+    // Asks the console until its reply is good or 30 s of wall time have
+    // passed; answers the last reply.
     std::string AskUntil(const std::string& line, const std::function<bool(const std::string&)>& good)
     {
         std::string reply;
-        for (int attempt = 0; attempt < 50; ++attempt) {
+        PumpUntil([&] {
             reply = testhost::AskConsole(client, line);
-            if (good(reply))
-                break;
-            testhost::PumpMessages(100);
-        }
+            return good(reply);
+        });
         return reply;
+    }
+    // Whether the preset file at `path` says the preset is liked.
+    static bool FileSaysLiked(const fs::path& path)
+    {
+        Korvane::JuceKorvaneLib::PresetDataId id;
+        return !path.empty() && Korvane::JuceKorvaneLib::PresetData::ReadPresetId(path, id, 0) && id.mIsFavorite;
     }
 
     testhost::XClient x;
@@ -279,24 +294,24 @@ TEST_F(PresetToolbarEditor, SaveAsIntoANewBankThroughTheToolbarThenLikeAndReload
     x.KeepGoingOnErrors();
     ASSERT_EQ(testhost::OpenConsole(*instance), Steinberg::kResultOk);
     ASSERT_EQ(testhost::AskConsole(client, "set \"GUI Size\" 1").rfind("\"GUI Size\" -> ", 0), 0u);
-    ASSERT_TRUE(PumpUntil([&] { return window->GetWindow().getWidth() == 1200; })) << "not at 100 %";
+    ASSERT_TRUE(PumpUntil([&] { return window->GetWindow().getWidth() == 1200; })) << "waited 30 s for 100 %";
     testhost::PumpMessages(500);
 
     // The preset the instance starts with has no bank: Save asks for one.
     const juce::Image before = Shot();
     const uint32_t heartOff = x.PixelAt(window->GetWindow(), kHeart.x - 9, kHeart.y);
     Click(kSaveButton);
-    const bool opened = PumpUntil([&] { return !Same(Shot(), before, kPopupArea); }, 5000);
+    const bool opened = PumpUntil([&] { return !Same(Shot(), before, kPopupArea); });
     Korvane::TestSupport::SaveArtefactPng(Shot(), "screens/testhost_presettoolbar_popup.png");
-    ASSERT_TRUE(opened) << "no save popup";
+    ASSERT_TRUE(opened) << "waited 30 s for the save popup";
     ASSERT_NO_FATAL_FAILURE(TypeInto(kNameField, "Saved Tone"));
     ASSERT_NO_FATAL_FAILURE(TypeInto(kDesignerField, "Tester"));
     ASSERT_NO_FATAL_FAILURE(TypeInto(kBankField, "Fresh Bank"));
     Korvane::TestSupport::SaveArtefactPng(Shot(), "screens/testhost_presettoolbar_saveas.png");
     Click(kOkButton);
-    const bool saved = PumpUntil([&] { return !FindSaved().empty(); }, 10000);
+    const bool saved = PumpUntil([&] { return !FindSaved().empty(); });
     Korvane::TestSupport::SaveArtefactPng(Shot(), "screens/testhost_presettoolbar_saved.png");
-    ASSERT_TRUE(saved) << "no preset file in the new bank";
+    ASSERT_TRUE(saved) << "waited 30 s for the preset file in the new bank";
 
     // The database lists it in its bank.
     const std::string listed = AskUntil("list_presets user \"Fresh Bank\"", [](const std::string& reply) {
@@ -305,17 +320,20 @@ TEST_F(PresetToolbarEditor, SaveAsIntoANewBankThroughTheToolbarThenLikeAndReload
     EXPECT_NE(listed.find("Saved Tone"), std::string::npos) << listed;
     EXPECT_EQ(testhost::AskConsole(client, "get_preset"), "Saved Tone\nFresh Bank");
 
-    // Liked with the heart, then another value, then the saved preset again.
+    // Liked with the heart (its file says so), then another value, then the
+    // saved preset again.
     Click(kHeart);
-    testhost::PumpMessages(300);
+    ASSERT_TRUE(PumpUntil([&] { return FileSaysLiked(FindSaved()); })) << "waited 30 s for the heart's like in "
+                                                                         << FindSaved();
     parameter->setValueNotifyingHost(kOtherValue);
-    ASSERT_TRUE(PumpUntil([&] { return std::abs(parameter->getValue() - kOtherValue) < 1e-4f; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return std::abs(parameter->getValue() - kOtherValue) < 1e-4f; }))
+        << "waited 30 s for the host to read the other value";
     // A repaint of the heart shows it liked only once the loaded file says so.
     EXPECT_EQ(AskUntil("load \"Saved Tone\" \"Fresh Bank\"", [](const std::string& r) { return r.empty(); }), "");
-    EXPECT_TRUE(PumpUntil([&] { return std::abs(parameter->getValue() - kSavedValue) < 1e-4f; }, 10000))
-        << "the host reads " << parameter->getValue();
-    EXPECT_TRUE(PumpUntil([&] { return x.PixelAt(window->GetWindow(), kHeart.x - 9, kHeart.y) != heartOff; }, 5000))
-        << "the heart does not show the reloaded preset liked";
+    EXPECT_TRUE(PumpUntil([&] { return std::abs(parameter->getValue() - kSavedValue) < 1e-4f; }))
+        << "waited 30 s for the saved value; the host reads " << parameter->getValue();
+    EXPECT_TRUE(PumpUntil([&] { return x.PixelAt(window->GetWindow(), kHeart.x - 9, kHeart.y) != heartOff; }))
+        << "waited 30 s for the heart to show the reloaded preset liked";
     Korvane::TestSupport::SaveArtefactPng(Shot(), "screens/testhost_presettoolbar_reloaded.png");
 }
 
@@ -330,7 +348,7 @@ TEST_F(PresetToolbarEditor, ClosingTheEditorWhileItsSettingsMenuIsOpenEndsTheMen
     x.KeepGoingOnErrors();
     ASSERT_EQ(testhost::OpenConsole(*instance), Steinberg::kResultOk);
     ASSERT_EQ(testhost::AskConsole(client, "set \"GUI Size\" 1").rfind("\"GUI Size\" -> ", 0), 0u);
-    ASSERT_TRUE(PumpUntil([&] { return window->GetWindow().getWidth() == 1200; })) << "not at 100 %";
+    ASSERT_TRUE(PumpUntil([&] { return window->GetWindow().getWidth() == 1200; })) << "waited 30 s for 100 %";
     testhost::PumpMessages(500);
 
     const auto mapped = [&] {
@@ -342,12 +360,12 @@ TEST_F(PresetToolbarEditor, ClosingTheEditorWhileItsSettingsMenuIsOpenEndsTheMen
     };
     const std::set<Window> before = mapped();
     Click(kSettingsButton);
-    ASSERT_TRUE(PumpUntil([&] { return mapped().size() > before.size(); }, 5000)) << "no settings menu";
+    ASSERT_TRUE(PumpUntil([&] { return mapped().size() > before.size(); })) << "waited 30 s for the settings menu";
     window.reset();
-    EXPECT_TRUE(PumpUntil([&] { return mapped().size() < before.size(); }, 5000)) << "the menu stays on screen";
+    EXPECT_TRUE(PumpUntil([&] { return mapped().size() < before.size(); }))
+        << "waited 30 s for the menu to leave the screen";
     instance.reset();
-    testhost::PumpMessages(200);
-    EXPECT_TRUE(mapped().empty());
+    EXPECT_TRUE(PumpUntil([&] { return mapped().empty(); })) << "waited 30 s for every window to go";
 }
 
 // Through the toolbar's menu: the current preset exported into an archive in
@@ -375,7 +393,7 @@ TEST_F(PresetToolbarEditor, ExportThroughTheMenuThenImportIntoAnotherBank)
     x.KeepGoingOnErrors();
     ASSERT_EQ(testhost::OpenConsole(*instance), Steinberg::kResultOk);
     ASSERT_EQ(testhost::AskConsole(client, "set \"GUI Size\" 1").rfind("\"GUI Size\" -> ", 0), 0u);
-    ASSERT_TRUE(PumpUntil([&] { return window->GetWindow().getWidth() == 1200; })) << "not at 100 %";
+    ASSERT_TRUE(PumpUntil([&] { return window->GetWindow().getWidth() == 1200; })) << "waited 30 s for 100 %";
     testhost::PumpMessages(500);
     ASSERT_NO_FATAL_FAILURE(SaveAs("Export Me", "Out Bank"));
 
@@ -386,12 +404,13 @@ TEST_F(PresetToolbarEditor, ExportThroughTheMenuThenImportIntoAnotherBank)
     ASSERT_TRUE(ClickToOpen(kSettingsButton)) << "no settings menu";
     const std::size_t withMenu = MappedWindows();
     x.MoveTo(x.ToScreen(window->GetWindow(), kExportItem.x, kExportItem.y));
-    ASSERT_TRUE(PumpUntil([&] { return MappedWindows() > withMenu; }, 10000)) << "no Export submenu";
+    ASSERT_TRUE(PumpUntil([&] { return MappedWindows() > withMenu; })) << "waited 30 s for the Export submenu";
     testhost::PumpMessages(300);
     const juce::Image beforeSaveDialog = Screen();
     ASSERT_TRUE(ClickToOpenDialog(kExportPresetItem)) << "no save dialog";
     // The dialog is ready once its proposed name shows.
-    ASSERT_TRUE(PumpUntil([&] { return ShowsNewText(kDialogFileName, beforeSaveDialog); }, 10000)) << "no proposed name";
+    ASSERT_TRUE(PumpUntil([&] { return ShowsNewText(kDialogFileName, beforeSaveDialog); }))
+        << "waited 30 s for the dialog's proposed name";
     testhost::PumpMessages(300);
     Korvane::TestSupport::SaveArtefactPng(Screen(), "screens/testhost_presettoolbar_export_dialog.png");
     ASSERT_TRUE(x.PressKey("Return", nullptr));
@@ -404,7 +423,7 @@ TEST_F(PresetToolbarEditor, ExportThroughTheMenuThenImportIntoAnotherBank)
         return !archive.empty();
     });
     Korvane::TestSupport::SaveArtefactPng(Screen(), "screens/testhost_presettoolbar_exported.png");
-    ASSERT_TRUE(exported) << "no archive in " << documents;
+    ASSERT_TRUE(exported) << "waited 30 s for the archive in " << documents;
 
     // Settings > Import..., the archive chosen in the open dialog (the
     // only file of the folder it starts in).
@@ -413,7 +432,8 @@ TEST_F(PresetToolbarEditor, ExportThroughTheMenuThenImportIntoAnotherBank)
     const juce::Image beforeOpenDialog = Screen();
     ASSERT_TRUE(ClickToOpenDialog(kImportItem)) << "no open dialog";
     // The dialog lists the folder's files from a thread of its own.
-    ASSERT_TRUE(PumpUntil([&] { return ShowsNewText(kFirstFileRowOfDialog, beforeOpenDialog); }, 10000)) << "the archive is not listed";
+    ASSERT_TRUE(PumpUntil([&] { return ShowsNewText(kFirstFileRowOfDialog, beforeOpenDialog); }))
+        << "waited 30 s for the dialog to list the archive";
     testhost::PumpMessages(300);
     Click(kFirstFileOfDialog);
     Korvane::TestSupport::SaveArtefactPng(Screen(), "screens/testhost_presettoolbar_import_dialog.png");
@@ -439,18 +459,19 @@ TEST_F(PresetToolbarEditor, TheInformationPanelRenamesThePresetShownAndTheBrowse
     x.KeepGoingOnErrors();
     ASSERT_EQ(testhost::OpenConsole(*instance), Steinberg::kResultOk);
     ASSERT_EQ(testhost::AskConsole(client, "set \"GUI Size\" 1").rfind("\"GUI Size\" -> ", 0), 0u);
-    ASSERT_TRUE(PumpUntil([&] { return window->GetWindow().getWidth() == 1200; })) << "not at 100 %";
+    ASSERT_TRUE(PumpUntil([&] { return window->GetWindow().getWidth() == 1200; })) << "waited 30 s for 100 %";
     // The database's first scan takes the preset in; then it is loaded.
     std::string listed;
     EXPECT_TRUE(PumpUntil([&] {
         listed = testhost::AskConsole(client, "list_presets user \"Info Bank\"");
         return listed.find(kInfoPreset) != std::string::npos;
-    }, 30000));
+    })) << "waited 30 s for the database to list the preset";
     ASSERT_NE(listed.find(kInfoPreset), std::string::npos)
         << "listed: " << listed << "\nall: " << testhost::AskConsole(client, "list_presets") << "\nlog:\n"
         << ReadText(log);
     ASSERT_EQ(AskUntil("load \"Info Tone\" \"Info Bank\"", [](const std::string& r) { return r.empty(); }), "");
-    ASSERT_TRUE(PumpUntil([&] { return testhost::AskConsole(client, "get_preset") == "Info Tone\nInfo Bank"; }));
+    ASSERT_TRUE(PumpUntil([&] { return testhost::AskConsole(client, "get_preset") == "Info Tone\nInfo Bank"; }))
+        << "waited 30 s for the instance to load the preset";
     testhost::PumpMessages(500);
 
     // None of the preset widgets is stood in for.
@@ -464,13 +485,13 @@ TEST_F(PresetToolbarEditor, TheInformationPanelRenamesThePresetShownAndTheBrowse
     // over and confirmed renames the file, and the list follows.
     const juce::Image before = Shot();
     Click(kPresetsTab);
-    const bool shown = PumpUntil([&] { return !Same(Shot(), before, kInfoPanel); }, 5000);
+    const bool shown = PumpUntil([&] { return !Same(Shot(), before, kInfoPanel); });
     Korvane::TestSupport::SaveArtefactPng(Shot(), "screens/testhost_presets_page.png");
-    ASSERT_TRUE(shown) << "no Presets page";
+    ASSERT_TRUE(shown) << "waited 30 s for the Presets page";
     ASSERT_NO_FATAL_FAILURE(TypeInto(kInfoNameField, kRenamed));
     ASSERT_TRUE(x.PressKey("Return", nullptr));
     const fs::path renamed = PresetsFolder() / "Quirvel V" / "User" / kInfoBank / kRenamed;
-    EXPECT_TRUE(PumpUntil([&] { return fs::exists(renamed); }, 5000)) << "no renamed file";
+    EXPECT_TRUE(PumpUntil([&] { return fs::exists(renamed); })) << "waited 30 s for the renamed file";
     EXPECT_FALSE(fs::exists(PresetsFolder() / "Quirvel V" / "User" / kInfoBank / kInfoPreset));
     const std::string after = AskUntil("list_presets user \"Info Bank\"", [](const std::string& reply) {
         return reply.find(kRenamed) != std::string::npos;

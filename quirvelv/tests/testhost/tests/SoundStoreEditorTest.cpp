@@ -274,12 +274,23 @@ protected:
             std::cout << "The plug-in's log:\n" << ReadText(logFile);
     }
 
-    bool PumpUntil(const std::function<bool()>& done, int limitMs = 15000)
+    // Runs the host's message loop until `done` holds or `limitMs` of wall
+    // time have passed (generous: a passing run ends as soon as it holds).
+    // Every half second the editor's windows are woken, so that a pointer or
+    // key event waiting in a toolkit's queue is read (see
+    // XClient::WakeWindowsAt).
+    bool PumpUntil(const std::function<bool()>& done, int limitMs = 30000)
     {
         const auto start = std::chrono::steady_clock::now();
+        auto nextWake = start + std::chrono::milliseconds(500);
         while (!done()) {
-            if (std::chrono::steady_clock::now() >= start + std::chrono::milliseconds(limitMs))
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= start + std::chrono::milliseconds(limitMs))
                 return false;
+            if (now >= nextWake && window != nullptr) {
+                x.WakeWindowsAt(window->GetWindow(), {kWidth / 2, 85});
+                nextWake = now + std::chrono::milliseconds(500);
+            }
             testhost::KeepGoingOnXErrors();
             testhost::PumpMessages(20);
         }
@@ -294,12 +305,14 @@ protected:
         x.Button(false);
         x.WakeWindowsAt(window->GetWindow(), at);
     }
-    // Clicks again (a first click may only activate the window) until `done`.
+    // Clicks again (a first click may only activate the window) until `done`,
+    // for 30 s of wall time at most.
     bool ClickUntil(juce::Point<int> at, const std::function<bool()>& done)
     {
-        for (int attempt = 0; attempt < 4; ++attempt) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < end) {
             Click(at);
-            if (PumpUntil(done, 4000))
+            if (PumpUntil(done, 5000))
                 return true;
         }
         return false;
@@ -462,8 +475,8 @@ TEST_F(SoundStoreEditor, TheStoreTabListsThePackWhichInstallsAndItsPresetsLoad)
     // connects to the store for it. (Its streams are the toolkit's over
     // libcurl, which trusts the system's roots only: the test CA's server is
     // refused at the handshake, so a connection is all that is seen here.)
-    EXPECT_TRUE(PumpUntil([&] { return RequestsOf("/demo.wav") > 0 || server.HandshakeFailures() > 0; }, 4000))
-        << "the demo song was not asked for";
+    EXPECT_TRUE(PumpUntil([&] { return RequestsOf("/demo.wav") > 0 || server.HandshakeFailures() > 0; }))
+        << "waited 30 s for the demo song's request";
     testhost::PumpMessages(1500);
     Korvane::TestSupport::SaveArtefactPng(Shot(), "screens/testhost_soundstore_pack.png");
 
@@ -535,7 +548,7 @@ TEST_F(SoundStoreEditor, TheStoreTabListsThePackWhichInstallsAndItsPresetsLoad)
         return disabled > 10 && page > installWidth * 1.15 && page < installWidth * 1.5 &&
                tile > ownedWidth * 1.1 && tick > 10 && arrow == 0;
     };
-    EXPECT_TRUE(PumpUntil(installedShown, 5000)) << shown;
+    EXPECT_TRUE(PumpUntil(installedShown)) << "waited 30 s for the install to show: " << shown;
     Korvane::TestSupport::SaveArtefactPng(Shot(), "screens/testhost_soundstore_installed.png");
 
     // Leaving the store for the Presets tab ends the preview mode.
@@ -570,7 +583,9 @@ TEST_F(SoundStoreEditor, TheStoreTabListsThePackWhichInstallsAndItsPresetsLoad)
     Korvane::TestSupport::SaveArtefactPng(Shot(), "screens/testhost_soundstore_from_home.png");
     // Escape leaves the store for the page shown before it.
     ASSERT_TRUE(x.PressKey("Escape", nullptr)) << "no key events";
-    EXPECT_TRUE(PumpUntil([&] { return tabColour(800) == activeTab; })) << "Escape did not leave the store";
+    x.WakeWindowsAt(window->GetWindow(), {kWidth / 2, 85});
+    EXPECT_TRUE(PumpUntil([&] { return tabColour(800) == activeTab; }))
+        << "waited 30 s for Escape to leave the store";
     if (tabColour(800) != activeTab)
         ClickUntil(kPresetsTab, [&] { return tabColour(800) == activeTab; });
 
@@ -580,11 +595,13 @@ TEST_F(SoundStoreEditor, TheStoreTabListsThePackWhichInstallsAndItsPresetsLoad)
     EXPECT_TRUE(PumpUntil([&] {
         return testhost::AskConsole(client, "get_preset") == std::string("Warm Pad\n") + kPack;
     })) << testhost::AskConsole(client, "get_preset");
+    // The loaded preset reaches the engine on its own time: rendered until
+    // it plays two octaves up, for 30 s of wall time at most.
     double after = 0.0;
-    for (int attempt = 0; attempt < 20 && std::abs(after - before * 4.0) > before * 0.1; ++attempt) {
-        testhost::PumpMessages(100);
+    PumpUntil([&] {
         after = PitchHeard(*instance);
-    }
+        return std::abs(after - before * 4.0) <= before * 0.1;
+    });
     EXPECT_NEAR(after, before * 4.0, before * 4.0 * 0.03);
 }
 

@@ -98,6 +98,30 @@ public:
         button(display, 1, press ? True : False, 0);
         sync(display, False);
     }
+    // A click of the first button at the pointer, the press and the release
+    // sent in one batch: the server stamps both within a millisecond, so the
+    // toolkit reads a click, not a long press, however late the test process
+    // runs between them.
+    void Click()
+    {
+        KeepGoingOnErrors();
+        button(display, 1, True, 0);
+        button(display, 1, False, 0);
+        sync(display, False);
+    }
+    // Two clicks of the first button at the pointer, sent in one batch: the
+    // server stamps the four events within a millisecond, so the toolkit
+    // reads a double-click however late the test process runs (it counts
+    // clicks by the events' times, and a press held 300 ms is a long press).
+    void DoubleClick()
+    {
+        KeepGoingOnErrors();
+        for (int click = 0; click < 2; ++click) {
+            button(display, 1, True, 0);
+            button(display, 1, False, 0);
+        }
+        sync(display, False);
+    }
     // Presses and releases the keys of a text (letters, digits and blanks),
     // with Shift for capitals, as the keyboard would; false when the test
     // extension gives no key events.

@@ -8,6 +8,7 @@
 #include <X11/Xutil.h>
 #include <dlfcn.h>
 
+#include <chrono>
 #include <cstdint>
 #include <type_traits>
 
@@ -134,6 +135,9 @@ public:
     WindowPixels& operator=(const WindowPixels&) = delete;
 
     bool Valid() const { return image != nullptr; }
+    // The size of the snapshot (0 when it is not valid).
+    int Width() const { return image != nullptr ? image->width : 0; }
+    int Height() const { return image != nullptr ? image->height : 0; }
     // The colour at a point as 0xRRGGBB.
     uint32_t At(int x, int y) const { return detail::ColourAt(image, x, y); }
     // How many pixels of the rows [top, bottom) are light (every channel
@@ -235,19 +239,21 @@ private:
 };
 
 // Pumps the host's messages until the pixel at (x, y) of the window has the
-// colour, or a few seconds passed; answers the last colour read.
-inline uint32_t WaitForColour(juce::Component& window, int x, int y, uint32_t colour)
+// colour, or `limitMs` of wall time passed (a loaded machine may take
+// seconds to repaint); answers the last colour read.
+inline uint32_t WaitForColour(juce::Component& window, int x, int y, uint32_t colour, int limitMs = 20000)
 {
     uint32_t seen = 0;
-    for (int attempt = 0; attempt < 30; ++attempt) {
-        testhost::PumpMessages(100);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    do {
+        testhost::PumpMessages(50);
         WindowPixels pixels(window);
         if (!pixels.Valid())
             continue;
         seen = pixels.At(x, y);
         if (seen == colour)
             break;
-    }
+    } while (std::chrono::steady_clock::now() < end);
     return seen;
 }
 
