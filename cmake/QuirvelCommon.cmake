@@ -44,8 +44,9 @@ function(qv_warnings target)
   # unit and reports every class in an anonymous namespace that a class outside
   # it derives from or holds (every test fixture in one); the unit still
   # includes each source once, so there is nothing to report.
+  # The option is GCC's own: clang has no such warning and would refuse it.
   target_compile_options(${target} PRIVATE
-    $<$<BOOL:$<TARGET_PROPERTY:UNITY_BUILD>>:-Wno-subobject-linkage>)
+    $<$<AND:$<CXX_COMPILER_ID:GNU>,$<BOOL:$<TARGET_PROPERTY:UNITY_BUILD>>>:-Wno-subobject-linkage>)
   # Lets the shared precompiled headers read this folder's imported targets.
   if(COMMAND _qv_pch_watch_folder)
     _qv_pch_watch_folder()
@@ -53,8 +54,9 @@ function(qv_warnings target)
   if(QV_WARNINGS_AS_ERRORS)
     # GCC 12's flow-based string checks report std::string concatenations as
     # out of bounds at -O2 (known false positives): they stay warnings.
+    # These are GCC's warning classes; clang does not know the last two.
     target_compile_options(${target} PRIVATE -Werror
-      -Wno-error=array-bounds -Wno-error=stringop-overflow -Wno-error=restrict)
+      $<$<CXX_COMPILER_ID:GNU>:-Wno-error=array-bounds -Wno-error=stringop-overflow -Wno-error=restrict>)
   endif()
 endfunction()
 
