@@ -40,6 +40,14 @@ function(qv_warnings target)
     message(FATAL_ERROR "qv_warnings: no target ${target}")
   endif()
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+  # Clang's -Wall reports a member function that hides a base's virtual
+  # function of the same name. The UI library names two hook families alike
+  # on purpose (a widget's RegisterSlotImpl(name) beside the controlled view's
+  # RegisterSlotImpl(component, name), a slider's GetValueText(normalized)
+  # beside its features' GetValueText(out, normalized), InitFromXML and Show
+  # with their own arguments): the forms differ in their number of arguments,
+  # so no call can reach the wrong one, and every widget would report them.
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:Clang>:-Wno-overloaded-virtual>)
   # In a unity build GCC sees each source as a header included by the group's
   # unit and reports every class in an anonymous namespace that a class outside
   # it derives from or holds (every test fixture in one); the unit still
