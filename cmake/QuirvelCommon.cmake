@@ -40,12 +40,21 @@ function(qv_warnings target)
     message(FATAL_ERROR "qv_warnings: no target ${target}")
   endif()
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+  # Clang's -Wall reports a member function that hides a base's virtual
+  # function of the same name. The UI library names two hook families alike
+  # on purpose (a widget's RegisterSlotImpl(name) beside the controlled view's
+  # RegisterSlotImpl(component, name), a slider's GetValueText(normalized)
+  # beside its features' GetValueText(out, normalized), InitFromXML and Show
+  # with their own arguments): the forms differ in their number of arguments,
+  # so no call can reach the wrong one, and every widget would report them.
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:Clang>:-Wno-overloaded-virtual>)
   # In a unity build GCC sees each source as a header included by the group's
   # unit and reports every class in an anonymous namespace that a class outside
   # it derives from or holds (every test fixture in one); the unit still
   # includes each source once, so there is nothing to report.
+  # The option is GCC's own: clang has no such warning and would refuse it.
   target_compile_options(${target} PRIVATE
-    $<$<BOOL:$<TARGET_PROPERTY:UNITY_BUILD>>:-Wno-subobject-linkage>)
+    $<$<AND:$<CXX_COMPILER_ID:GNU>,$<BOOL:$<TARGET_PROPERTY:UNITY_BUILD>>>:-Wno-subobject-linkage>)
   # Lets the shared precompiled headers read this folder's imported targets.
   if(COMMAND _qv_pch_watch_folder)
     _qv_pch_watch_folder()
@@ -53,8 +62,9 @@ function(qv_warnings target)
   if(QV_WARNINGS_AS_ERRORS)
     # GCC 12's flow-based string checks report std::string concatenations as
     # out of bounds at -O2 (known false positives): they stay warnings.
+    # These are GCC's warning classes; clang does not know the last two.
     target_compile_options(${target} PRIVATE -Werror
-      -Wno-error=array-bounds -Wno-error=stringop-overflow -Wno-error=restrict)
+      $<$<CXX_COMPILER_ID:GNU>:-Wno-error=array-bounds -Wno-error=stringop-overflow -Wno-error=restrict>)
   endif()
 endfunction()
 

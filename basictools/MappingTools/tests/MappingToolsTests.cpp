@@ -421,7 +421,8 @@ TEST(MappingHolder, MoveLeavesSourceLinear)
     EXPECT_EQ(a.mapping.GetAlternative(), PotardMappingVariant::kLinear);
     EXPECT_FALSE(a.normalized);
     EXPECT_EQ(a.activeMapping, a.mapping.Get());
-    b = std::move(b);  // self-assignment changes nothing
+    MappingHolder& same = b;  // through a reference, as a caller's self-move happens
+    b = std::move(same);      // self-assignment changes nothing
     EXPECT_TRUE(b.normalized);
 }
 

@@ -14,6 +14,8 @@
 #include <sstream>
 #include <system_error>
 
+#include <nlohmann/json.hpp>
+
 #include "basictools/Log.h"
 #include "basictools/Timing.h"
 #include "jucekorvanelib/Preset/PresetFolders.h"

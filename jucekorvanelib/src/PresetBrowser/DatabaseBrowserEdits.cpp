@@ -13,6 +13,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include <nlohmann/json.hpp>
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "basictools/Log.h"

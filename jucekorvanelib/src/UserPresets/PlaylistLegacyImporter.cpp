@@ -7,6 +7,7 @@
 #include "basictools/Log.h"
 #include "basictools/StringTools.h"
 #include "basictools/XmlTools.h"
+#include "jucekorvanelib/Json/JsonRecords.h"
 #include "jucekorvanelib/Json/RecordFileHost.h"
 #include "jucekorvanelib/Preset/PresetData.h"
 #include "jucekorvanelib/Preset/PresetNameValidity.h"

@@ -205,7 +205,6 @@ void DebugController::OpenWidgetEditor()
 
 DebugWindow::DebugWindow(IPresetManager* presetManager, bool openWidgetEditor)
     : juce::DocumentWindow("Debug Tool Window", juce::Colour(0xFF1B1B20u), juce::DocumentWindow::allButtons, true),
-      mPresetManager(presetManager),
       mController(std::make_unique<DebugController>(presetManager, openWidgetEditor))
 {
     setContentNonOwned(mController.get(), false);

@@ -94,7 +94,6 @@ public:
 
 private:
     std::function<void()> mCloseCallback;
-    IPresetManager* mPresetManager = nullptr;
     // Destroyed first (before the window's other parts).
     std::unique_ptr<DebugController> mController;
 };

@@ -24,7 +24,7 @@ template <class BenchmarkState, class Before, class After>
 double IdleCpuPercent(BenchmarkState& state, std::chrono::seconds span, Before before, After after)
 {
     double share = 0.0;
-    for (auto _ : state)
+    for ([[maybe_unused]] auto _ : state)
     {
         before();
         const double cpuBefore = ProcessCpuSeconds();

@@ -446,8 +446,12 @@ void ProcessorsManager::FillEngineCache()
         cached.clear();
         return;
     }
-    for (auto& [id, setting] : mCacheSettings)
+    for (auto& idAndSetting : mCacheSettings)
     {
+        // The key as a plain variable: clang 14 does not let the lambda below
+        // capture a structured binding.
+        const auto id = idAndSetting.first;
+        auto& setting = idAndSetting.second;
         if (setting.maxCount < setting.minCount)
             setting.minCount = setting.maxCount;
         uint32_t c = 0;

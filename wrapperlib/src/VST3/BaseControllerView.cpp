@@ -11,6 +11,7 @@
 #include "wrapperlib/VST3/BaseController.h"
 #include "wrapperlib/VST3/ControllerFrameTexts.h"
 #include "wrapperlib/VST3/EditorThreads.h"
+#include "wrapperlib/KorvaneProcessor/ProcessorsManager.h"
 #include "wrapperlib/VST3/HostWindowX11.h"
 #include "wrapperlib/VST3/PresetManager.h"
 #include "wrapperlib/VST3/VuvivBaseView.h"

@@ -26,7 +26,7 @@ void RunOnGuiThread(const std::function<void()>& work);
 
 // Resizes of the host frame carried to the host's GUI thread through the
 // frame's run loop (a timer of 20 ms) when the view's own thread is another.
-class FrameResizer : public Steinberg::Linux::ITimerHandler
+class FrameResizer final : public Steinberg::Linux::ITimerHandler
 {
 public:
     FrameResizer() = default;

@@ -332,8 +332,13 @@ TEST_F(AttributeTest, ErrorCases)
         {R"(<c x="0" y="0" w="10" h="10" clip-children="1" excluded-region="c,c,2,2"/>)",
          "c: excluded-region and clip-children are incompatible"},
     };
-    for (const auto& [element, message] : cases)
+    for (const auto& c : cases)
+    {
+        // Plain names, not a structured binding: the lambda captures them.
+        const std::string& element = c.first;
+        const std::string& message = c.second;
         EXPECT_EQ(ErrorOf([&] { Read(element); }), message) << element;
+    }
 }
 
 TEST_F(AttributeTest, ScaleModesRegionsAndPaintBounds)

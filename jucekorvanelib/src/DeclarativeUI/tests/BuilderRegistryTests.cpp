@@ -550,7 +550,8 @@ TEST_F(RegistryTest, ANameNobodyRegisteredIsAPlainComponentLoggedOnce)
     for (const char* title : {"b1", "b2", "k1", "k2"}) {
         SCOPED_TRACE(title);
         ASSERT_EQ(components.count(title), 1u);
-        EXPECT_EQ(typeid(*components.at(title)), typeid(SmartComponent));
+        const auto& component = *components.at(title);
+        EXPECT_EQ(typeid(component), typeid(SmartComponent));
     }
     EXPECT_EQ(components.count("in_button"), 1u);
     EXPECT_EQ(components.count("in_knob"), 0u);  // a slider builds no children

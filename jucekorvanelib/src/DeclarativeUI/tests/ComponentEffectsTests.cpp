@@ -122,8 +122,11 @@ TEST_F(EffectsTest, ReadingErrors)
         {R"(<c fx1="inner-shadow" fx1-inner-shadow-offset="1,2,3"/>)",
          "[ShadowEffect] wrong offset declaration, expecting \"x,y\", but using \"1,2,3\"."},
     };
-    for (const auto& [element, message] : cases)
+    for (const auto& errorCase : cases)
     {
+        // Plain names, not a structured binding: the lambda captures them.
+        const std::string& element = errorCase.first;
+        const std::string& message = errorCase.second;
         SmartComponent c("c");
         EXPECT_EQ(ErrorOf([&] { ComponentFXStack::CreateFromXML(c, nodes.Node(element), nullptr, shared); }),
                   message)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <juce_events/juce_events.h>
+#include <nlohmann/json.hpp>
 
 #include "PresetTestSupport.h"
 #include "jucekorvanelib/DeclarativeUI/ActionClock.h"

@@ -1,5 +1,7 @@
 // The store tables of the preset database follow the pack records by content
 // hash, in one transaction; the cart is read, emptied and totalled from them.
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "OfferFixtures.h"
@@ -8,6 +10,7 @@
 namespace Korvane::JuceKorvaneLib {
 namespace {
 
+namespace fs = std::filesystem;
 using StoreTest::StoreFixture;
 using TestOffers::Offer;
 using Value = Database::Value;

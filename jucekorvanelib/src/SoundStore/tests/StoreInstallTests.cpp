@@ -1,6 +1,8 @@
 // A pack's way from the loopback store into the user's folders and the preset
 // database: the install flow of the selected pack, the install queue, content
 // requests refused and retried, and deliveries that must install nothing.
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "OfferFixtures.h"
@@ -9,6 +11,7 @@
 namespace Korvane::JuceKorvaneLib {
 namespace {
 
+namespace fs = std::filesystem;
 using StoreTest::StoreFixture;
 using TestSupport::HttpsReply;
 using TestSupport::HttpsTestServer;

@@ -161,7 +161,10 @@ TEST_F(SignalDispatcherTest, RefusedModes)
         {{"DropStringInt", 0, {}, {}, nullptr, {}},
          "The SignalDispatcher sd must have at least one child for slot DropStringInt"},
     };
-    for (const auto& [c, expected] : cases) {
+    for (const auto& modeCase : cases) {
+        // Plain names, not a structured binding: the lambda captures them.
+        const ModeCase& c = modeCase.first;
+        const std::string& expected = modeCase.second;
         SCOPED_TRACE(c.mode);
         EXPECT_EQ(WidgetTest::ErrorOf([&] { Make(c); }), expected);
     }

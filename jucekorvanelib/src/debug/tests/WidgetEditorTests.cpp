@@ -16,6 +16,7 @@
 #include "jucekorvanelib/debug/WidgetEditor.h"
 #include "jucekorvanelib/debug/WidgetEditorAdvancedPanel.h"
 #include "jucekorvanelib/debug/WidgetEditorCatalogPanel.h"
+#include "jucekorvanelib/widgets/buttons/Button.h"
 #include "testsupport/Artefacts.h"
 
 namespace WidgetEditorTest {

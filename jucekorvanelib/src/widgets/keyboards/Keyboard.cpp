@@ -298,7 +298,7 @@ void Keyboard::LayoutTwoPartKeys()
     }
     const int n = mKeyCount;
     const int f = mFirstNote;
-    const auto front = [this](KeyboardKey* key) {
+    const auto front = [](KeyboardKey* key) {
         if (key != nullptr)
             key->toFront(false);
     };

@@ -12,8 +12,6 @@ namespace Korvane::JuceKorvaneLib {
 
 namespace {
 
-constexpr const char* kISliderSource = "jucekorvanelib/src/widgets/sliders/ISlider";
-
 const MappingTools::MappingHolder& DefaultMapping()
 {
     static const MappingTools::MappingHolder mapping(0.0f, 1.0f, 0, 1.0f);

@@ -210,7 +210,7 @@ public:
     void UpdateViewFromModel(int paramId) override;
     void OnParamValueChanged(int paramId, float value) override;
     std::string GetParamValueText(int id) override;
-    virtual void GetParamDisplayInfos(std::vector<TooltipContent>& list);
+    void GetParamDisplayInfos(std::vector<TooltipContent>& list) override;
     virtual void OnParamRebound(int index, int paramId);
 
     // ---- services for views and features ----

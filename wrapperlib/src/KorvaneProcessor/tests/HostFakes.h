@@ -67,7 +67,7 @@ struct Events : Unmanaged<Vst::IEventList>
     std::vector<Vst::Event> events;
 };
 
-struct PointQueue : Unmanaged<Vst::IParamValueQueue>
+struct PointQueue final : Unmanaged<Vst::IParamValueQueue>
 {
     Vst::ParamID PLUGIN_API getParameterId() override { return id; }
     int32 PLUGIN_API getPointCount() override { return static_cast<int32>(points.size()); }

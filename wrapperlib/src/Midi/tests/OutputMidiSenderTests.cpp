@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -24,11 +25,14 @@ namespace {
 
 // A capturing port that the test can watch from outside after handing it to
 // the sender.
-std::pair<std::unique_ptr<IMidiOutputPort>, CapturingMidiPort*> MakePort()
+// The port to hand over, and in `watch` the port itself to read what it sent
+// (not a pair taken apart by a structured binding: the tests' lambdas read
+// `watch`, and clang 14 does not let a lambda capture a structured binding).
+std::unique_ptr<IMidiOutputPort> MakePort(CapturingMidiPort*& watch)
 {
     auto port = std::make_unique<CapturingMidiPort>();
-    CapturingMidiPort* raw = port.get();
-    return {std::move(port), raw};
+    watch = port.get();
+    return port;
 }
 
 } // namespace
@@ -37,7 +41,8 @@ TEST(OutputMidiSender, FiveHundredTwelveNotesQueuedBeforeTheThreadRunsGoOutInOrd
 {
     LogCapture capture;
     OutputMidiSender sender({}, false);
-    auto [port, watch] = MakePort();
+    CapturingMidiPort* watch = nullptr;
+    auto port = MakePort(watch);
     sender.ReplacePort(std::move(port));
     for (int i = 0; i < 512; ++i)
         ASSERT_TRUE(sender.AddMidiNoteOnAudioMidiOutputQueue(i % 128, i / 128 + 1, true, 1, 0)) << i;
@@ -83,7 +88,8 @@ TEST(OutputMidiSender, ForwardedMessagesAndTheirChannels)
     for (const Case& c : cases)
     {
         OutputMidiSender sender({}, false);
-        auto [port, watch] = MakePort();
+        CapturingMidiPort* watch = nullptr;
+        auto port = MakePort(watch);
         sender.ReplacePort(std::move(port));
         sender.SetHardwareLinked(c.linked);
         sender.SetMidiForwardMode(c.mode);
@@ -102,7 +108,8 @@ TEST(OutputMidiSender, WithoutAPortEveryWordIsConsumedAndLogged)
         sender.AddMidiNoteOnAudioMidiOutputQueue(60 + i, 1, true, 1, 0);
     sender.MIDIForward();
     EXPECT_EQ(capture.Count("Cannot send midi message. Output port seems closed."), 3);
-    auto [port, watch] = MakePort();
+    CapturingMidiPort* watch = nullptr;
+    auto port = MakePort(watch);
     sender.ReplacePort(std::move(port));
     sender.MIDIForward();
     EXPECT_TRUE(watch->Messages().empty());
@@ -112,7 +119,8 @@ TEST(OutputMidiSender, ParameterPacketsReachTheHandlerWithTheSilentSourceAndNeve
 {
     std::vector<std::tuple<int32_t, float, int32_t>> seen;
     OutputMidiSender sender([&](int32_t id, float v, int32_t source) { seen.emplace_back(id, v, source); }, false);
-    auto [port, watch] = MakePort();
+    CapturingMidiPort* watch = nullptr;
+    auto port = MakePort(watch);
     sender.ReplacePort(std::move(port));
     EXPECT_FALSE(sender.DrainParameterOutputQueue());
     ASSERT_TRUE(sender.AddParameterPacketOnAudioMidiOutputQueue({700, 0, 0.25f, 3}));
@@ -193,7 +201,8 @@ TEST(OutputMidiSender, APortHandedBackIsNeverUsedAgainAndTheProducerNeverWaits)
 TEST(OutputMidiSender, NoWakeUpIsLostWhateverMomentItComes)
 {
     OutputMidiSender sender;
-    auto [port, watch] = MakePort();
+    CapturingMidiPort* watch = nullptr;
+    auto port = MakePort(watch);
     sender.ReplacePort(std::move(port));
     // Each round waits until the previous note is out, so every wake-up comes
     // while the thread is about to sleep or asleep.
@@ -215,7 +224,8 @@ TEST(OutputMidiSender, AFailingHandlerIsLoggedAndTheThreadGoesOn)
         ++calls;
         throw std::runtime_error("handler fault");
     });
-    auto [port, watch] = MakePort();
+    CapturingMidiPort* watch = nullptr;
+    auto port = MakePort(watch);
     sender.ReplacePort(std::move(port));
     sender.AddParameterPacketOnAudioMidiOutputQueue({1, 0, 0.5f, 0});
     sender.WakeSender();

@@ -86,7 +86,8 @@ TEST(ParamValue, MoveLeavesFloatZeroAndCopyDuplicatesBlock)
     uint32_t size = 0;
     a.GetData(bytes, size);
     EXPECT_EQ(size, 4u);
-    b = std::move(b); // self move changes nothing
+    ParamValue& same = b; // through a reference, as a caller's self-move happens
+    b = std::move(same);  // self move changes nothing
     EXPECT_EQ(b.GetSize(), 20u);
     ParamValue c;
     c = b;

@@ -10,6 +10,7 @@
 #include "jucekorvanelib/DeclarativeUI/MenuRunner.h"
 #include "jucekorvanelib/dialogs/MessagePopup.h"
 #include "jucekorvanelib/dialogs/TextInputPopup.h"
+#include "jucekorvanelib/widgets/buttons/IButton.h"
 #include "jucekorvanelib/widgets/curves/MiniFileBrowser.h"
 #include "jucekorvanelib/widgets/text/TextBox.h"
 #include "testsupport/Artefacts.h"

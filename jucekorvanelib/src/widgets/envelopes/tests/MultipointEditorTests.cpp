@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <gmock/gmock.h>
+
 #include "EnvelopeTestSupport.h"
 #include "jucekorvanelib/Utils/IUndoSystem.h"
 #include "testsupport/Artefacts.h"

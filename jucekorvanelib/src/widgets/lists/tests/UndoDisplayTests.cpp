@@ -8,6 +8,7 @@
 
 #include "ListTestSupport.h"
 #include "SliderTestSupport.h"
+#include "jucekorvanelib/widgets/buttons/Button.h"
 #include "jucekorvanelib/widgets/lists/UndoSystemDisplay.h"
 
 namespace ListTest {

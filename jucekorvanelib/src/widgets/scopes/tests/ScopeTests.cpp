@@ -51,7 +51,10 @@ TEST_F(TracerTest, ConfigurationErrorsAreRefused)
         {"nb-val-streams=\"1\" ValStream0-value-computing-type=\"mean\"",
          "Attribute ValStream0-value-computing-type - value 'mean' not expected."},
     };
-    for (const auto& [attributes, error] : cases) {
+    for (const auto& errorCase : cases) {
+        // Plain names, not a structured binding: the lambda captures them.
+        const std::string& attributes = errorCase.first;
+        const std::string& error = errorCase.second;
         const std::string got = ErrorOf([&] {
             Tracer(attributes, attributes.find("val") != std::string::npos ? Param(0, "ValStream0") : Param(0, "AudioStream0"));
         });
@@ -536,7 +539,10 @@ TEST_F(FeedbackTracerTest, GridCountsOf255OrMoreAndUnknownDataTypesAreRefused)
         {"horizontal-grid=\"0\"", "horizontal-grid must be 1 to 254, not 0"},
         {"feedback-data-type=\"double\"", "fb: feedback-data-type unknown: double"},
     };
-    for (const auto& [attributes, error] : cases) {
+    for (const auto& errorCase : cases) {
+        // Plain names, not a structured binding: the lambda captures them.
+        const std::string& attributes = errorCase.first;
+        const std::string& error = errorCase.second;
         const std::string got = ErrorOf([&] { Tracer(attributes); });
         EXPECT_NE(got.find(error), std::string::npos) << attributes << ": " << got;
     }

@@ -226,7 +226,9 @@ TEST_F(SliderClassTable, EveryClassIsBuiltNamedClonedDescribedAndDestroyed)
             CreateSliderFromNames(view, "", "clone", ISliderAttribute(), &data, {0}));
         ASSERT_NE(bare, nullptr) << view;
         EXPECT_EQ(bare->GetComboName(), "");
-        EXPECT_NE(typeid(*bare), typeid(*plain)) << view;
+        const ISlider& bareSlider = *bare;
+        const ISlider& plainSlider = *plain;
+        EXPECT_NE(typeid(bareSlider), typeid(plainSlider)) << view;
         ++classes;
 
         for (const Combination& c : Combinations()) {
@@ -247,7 +249,9 @@ TEST_F(SliderClassTable, EveryClassIsBuiltNamedClonedDescribedAndDestroyed)
             std::unique_ptr<ISlider> clone(
                 CreateSliderFromNames(view, std::string(slider->GetComboName()), "clone", ISliderAttribute(), &data, {0}));
             ASSERT_NE(clone, nullptr);
-            EXPECT_EQ(typeid(*clone), typeid(*slider));
+            const ISlider& cloneSlider = *clone;
+            const ISlider& builtSlider = *slider;
+            EXPECT_EQ(typeid(cloneSlider), typeid(builtSlider));
             EXPECT_EQ(clone->getName(), "clone");
 
             // The view's entries, "type", then the entries of each feature.

@@ -116,8 +116,10 @@ TEST_F(SliderFixture, DuplicatingAPlainSliderGivesTheViewClass)
     std::unique_ptr<ISlider> copy(
         CreateSliderFromNames(original->GetViewName(), original->GetComboName(), "k", a, &generator, {0}));
     ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(typeid(*copy), typeid(SoftKnob));
-    EXPECT_NE(typeid(*original), typeid(SoftKnob));
+    const ISlider& copySlider = *copy;
+    const ISlider& originalSlider = *original;
+    EXPECT_EQ(typeid(copySlider), typeid(SoftKnob));
+    EXPECT_NE(typeid(originalSlider), typeid(SoftKnob));
 }
 
 TEST(SliderViewNames, OnlyTheViewElementNames)

@@ -17,7 +17,6 @@ namespace {
 
 constexpr const char* kTextSliderSource = "jucekorvanelib/src/widgets/sliders/views/TextSlider";
 constexpr const char* kNumberChars = "-0.123456789";
-constexpr juce::uint32 kNoColour = 0x00FFFFFFu;
 
 std::string Fixed(double v, int decimals)
 {

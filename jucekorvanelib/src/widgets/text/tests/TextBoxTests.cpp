@@ -3,11 +3,17 @@
 // numbers, the commit modes, focus and the outside click, and the parameter
 // writes with their edit gestures. Keys go through the toolkit's editor and
 // its messages; boxes that need the keyboard focus live in a desktop window.
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <boost/any.hpp>
+#include <boost/signals2.hpp>
+
 #include "SliderTestSupport.h"
+#include "jucekorvanelib/DeclarativeUI/ISmartComponentListener.h"
+#include "jucekorvanelib/DeclarativeUI/Signals.h"
 #include "jucekorvanelib/widgets/text/ParamTextDisplay.h"
 #include "jucekorvanelib/widgets/text/TextBox.h"
 #include "jucekorvanelib/widgets/text/TextBoxControlled.h"
@@ -15,6 +21,9 @@
 namespace SliderTest {
 using Korvane::JuceKorvaneLib::DeclarativeUI::SignalSlotEntry;
 namespace {
+
+using Korvane::JuceKorvaneLib::DeclarativeUI::ISmartComponentListener;
+using Korvane::JuceKorvaneLib::DeclarativeUI::SignalSlotEntry;
 
 // Lets the editor's posted notifications (text change, Return, Escape,
 // focus loss) arrive.

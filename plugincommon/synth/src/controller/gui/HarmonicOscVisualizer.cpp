@@ -6,7 +6,9 @@
 
 #include <juce_opengl/juce_opengl.h>
 
+#include "MappingTools/MappingTools.h"
 #include "basictools/CException.h"
+#include "jucekorvanelib/DeclarativeUI/IViewControlledWithParamList.h"
 #include "jucekorvanelib/DeclarativeUI/ParametersAttributes.h"
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "jucekorvanelib/graphics/AColour.h"
