@@ -1,5 +1,7 @@
 #include "jucekorvanelib/widgets/presetbrowser/ProductLinks.h"
 
+#include <nlohmann/json.hpp>
+
 #include "jucekorvanelib/Preset/IPresetManager.h"
 
 namespace Korvane::JuceKorvaneLib {

@@ -19,7 +19,6 @@
 #include "jucekorvanelib/widgets/text/TextBoxControlled.h"
 
 namespace SliderTest {
-using Korvane::JuceKorvaneLib::DeclarativeUI::SignalSlotEntry;
 namespace {
 
 using Korvane::JuceKorvaneLib::DeclarativeUI::ISmartComponentListener;
