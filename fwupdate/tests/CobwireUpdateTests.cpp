@@ -82,7 +82,7 @@ protected:
         options.storageFolder = (scratch / "unit").string();
         // The unit takes frames as long as the updaters send.
         options.maxPayload = kDefaultMaxPacketSize - 5;
-        ASSERT_TRUE(StartUnit(options));
+        ASSERT_TRUE(StartUnit(options)) << startFailure;
         ASSERT_TRUE(unit->CommandOk("update-install-ms 400"));
         progression.AddHandler(&phases);
         updater.SetTrust(key.Trust());

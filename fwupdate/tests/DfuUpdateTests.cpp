@@ -63,7 +63,7 @@ protected:
     {
         UnitSimProcess::Options options = UnitOptions("FW");
         options.extraArguments = {"--firmware", "5.0.7"};
-        ASSERT_TRUE(StartUnit(options));
+        ASSERT_TRUE(StartUnit(options)) << startFailure;
         progression.AddHandler(&progress);
         updater.SetTrust(key.Trust());
         updater.SetRetryOnFailure(true);

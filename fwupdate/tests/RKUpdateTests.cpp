@@ -55,7 +55,7 @@ protected:
         options.storageFolder = (scratch / "unit").string();
         options.extraArguments = {"--firmware", "5.0.7"};
         // The loader has the processor vendor's ids.
-        ASSERT_TRUE(StartUnit(options, Testing::UnitListing(false)));
+        ASSERT_TRUE(StartUnit(options, Testing::UnitListing(false))) << startFailure;
         updater.SetTrust(key.Trust());
     }
 

@@ -41,11 +41,18 @@ UnitOnUsb::~UnitOnUsb() { StopUnit(); }
 bool UnitOnUsb::StartUnit(const UnitSim::Testing::UnitSimProcess::Options& options,
                           const USB::DeviceManagerSettings& settings)
 {
+    startFailure.clear();
     unit = std::make_unique<UnitSim::Testing::UnitSimProcess>(options);
     if (!unit->Start())
+    {
+        startFailure = "the simulated unit " + options.serialNumber + " did not report its ports within 30 s";
         return false;
+    }
     manager = USB::CreateDeviceManager(settings);
-    return TestSupport::WaitFor([&] { return FindUnit(); }, std::chrono::milliseconds(20000));
+    if (TestSupport::WaitFor([&] { return FindUnit(); }, std::chrono::seconds(30)))
+        return true;
+    startFailure = "the device manager did not list the simulated unit " + options.serialNumber + " within 30 s";
+    return false;
 }
 
 void UnitOnUsb::StopUnit()

@@ -41,7 +41,9 @@ public:
     UnitOnUsb(const UnitOnUsb&) = delete;
     UnitOnUsb& operator=(const UnitOnUsb&) = delete;
 
-    // Starts the unit and waits until the manager lists it.
+    // Starts the unit and waits (at most 30 s each) until it reports its
+    // ports and until the manager lists it; false otherwise, with the wait
+    // that failed in startFailure.
     bool StartUnit(const UnitSim::Testing::UnitSimProcess::Options& options,
                    const USB::DeviceManagerSettings& settings = UnitListing());
     // The manager first, then the unit.
@@ -67,6 +69,7 @@ public:
     std::unique_ptr<UnitSim::Testing::UnitSimProcess> unit;
     std::unique_ptr<USB::IDeviceManager> manager;
     USB::UniqueDeviceIdentifier identifier;
+    std::string startFailure;
 };
 
 } // namespace Korvane::FwUpdate::Testing

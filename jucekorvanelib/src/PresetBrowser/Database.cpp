@@ -2,9 +2,13 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 
 #include "basictools/Log.h"
 #include "basictools/SystemTools.h"
@@ -17,6 +21,30 @@ constexpr const char* kCategory = "database";
 constexpr int kBusyTimeoutMs = 1000;
 constexpr int kBusyRetries = 3;
 constexpr auto kBusyPause = std::chrono::milliseconds(50);
+
+// The first of the database's folder and files (the database, its
+// write-ahead log and the log's index) that exists and that this process
+// cannot write with its effective user id; empty when there is none. SQLite
+// opens a database it cannot write read-only, and a reader that cannot write
+// the log's index waits for a writer to mend an index that does not match the
+// log (a copy taken while an instance wrote, one left by a crash): about ten
+// seconds on every statement, and the schema check runs dozens of them.
+std::string FirstNotWritable(const std::string& path)
+{
+    namespace fs = std::filesystem;
+    const fs::path file(path);
+    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    std::error_code ec;
+    if (fs::exists(folder, ec) && ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        return folder.string();
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        const std::string part = path + suffix;
+        const bool exists = fs::exists(fs::symlink_status(part, ec));
+        if (exists && ::faccessat(AT_FDCWD, part.c_str(), R_OK | W_OK, AT_EACCESS) != 0)
+            return part;
+    }
+    return {};
+}
 
 }  // namespace
 
@@ -117,6 +145,11 @@ Database::Database(const std::string& path) : mPath(path), mApi(std::make_unique
         KLOG(kCategory, kLogError, "SQLite could not be loaded: ", mApi->library.GetLastError());
         return;
     }
+    const std::string notWritable = FirstNotWritable(path);
+    if (!notWritable.empty())
+        throw DatabaseError("Failed to open/create database : " + path + " : " + notWritable +
+                                " cannot be written by this user (the database is not opened read-only)",
+                            SQLITE_READONLY);
     std::string error;
     sqlite3* connection = OpenConnection(error);
     if (connection == nullptr)

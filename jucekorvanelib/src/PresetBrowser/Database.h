@@ -73,8 +73,11 @@ public:
 
     // Loads SQLite, then opens or creates the file (WAL journal, a larger
     // page cache, a busy timeout of 1000 ms on every connection). A file that
-    // cannot be opened or created raises DatabaseError. When the library or
-    // one of its functions is missing the database stays closed.
+    // cannot be opened or created raises DatabaseError, and so does a folder,
+    // database file, log or log index that exists and that this process
+    // cannot write (SQLite would open it read-only and could wait seconds on
+    // every statement for a writer to mend the log). When the library or one
+    // of its functions is missing the database stays closed.
     explicit Database(const std::string& path);
     ~Database();
     Database(const Database&) = delete;

@@ -133,7 +133,9 @@ bool UnitSimProcess::Start()
     }
     mPid = pid;
     mOutput = pipeFds[0];
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    // A loaded machine can take seconds to start the program: the wait ends
+    // as soon as it reports its ports.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     std::string line;
     while (ReadLine(mOutput, line, deadline))
     {

@@ -1,10 +1,18 @@
 // The preset database model over real database files in temporary presets
 // folders holding preset files written by the preset writer; every result is
 // read back through a second connection of its own.
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -445,6 +453,77 @@ TEST_F(PresetBrowserModelTest, AFolderWhereNothingCanBeCreatedGivesAModelWithout
     EXPECT_EQ(model.WritePreset(MakePreset("Lead", "Bank").mId, "/x", 1), 0);
     EXPECT_TRUE(model.GetTags(false).empty());
     EXPECT_EQ(model.AddPack("Bank", false), 0);
+}
+
+// A database this user cannot write, beside a write-ahead log that its index
+// does not describe (the index of an empty log next to a log whose writer had
+// just begun it: what a copy taken while an instance writes can hold), is not
+// opened: the model comes back at once without data, where SQLite would wait
+// on every statement for a writer to mend the log. The model is made in a
+// child process, with the user id of "nobody" when this one is root (modes do
+// not stop root).
+TEST_F(PresetBrowserModelTest, ADatabaseThisUserCannotWriteIsNotOpenedAndTheModelGoesOnWithoutData)
+{
+    constexpr uid_t kNobody = 65534;
+    constexpr int kNoUnprivilegedUser = 77;
+    const fs::path source = dir / "source";
+    const fs::path copy = dir / "copy";
+    fs::create_directories(source);
+    fs::create_directories(copy);
+    const std::string sourceFile = (source / "db.db3").string();
+    {
+        Database db(sourceFile);
+        ASSERT_EQ(db.Execute("CREATE TABLE t (x)"), Database::kOk);
+    }
+    {
+        Database writer(sourceFile);
+        ASSERT_EQ(Count(writer, "SELECT count(*) FROM t"), 0);
+        fs::copy_file(sourceFile, copy / "db.db3");
+        fs::copy_file(sourceFile + "-shm", copy / "db.db3-shm");
+        ASSERT_EQ(writer.Execute("INSERT INTO t VALUES (1)"), Database::kOk);
+        char header[32] = {};
+        std::ifstream log(sourceFile + "-wal", std::ios::binary);
+        log.read(header, sizeof(header));
+        ASSERT_EQ(log.gcount(), static_cast<std::streamsize>(sizeof(header)));
+        std::ofstream(copy / "db.db3-wal", std::ios::binary).write(header, sizeof(header));
+    }
+    const std::vector<std::string> files = {"db.db3", "db.db3-wal", "db.db3-shm"};
+    std::map<std::string, std::uintmax_t> before;
+    for (const std::string& file : files) {
+        ASSERT_EQ(::chmod((copy / file).c_str(), 0444), 0);
+        before[file] = fs::file_size(copy / file);
+    }
+    ASSERT_EQ(::chmod(copy.c_str(), 0555), 0);
+    ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::geteuid() == 0 && ::seteuid(kNobody) != 0)
+            ::_exit(kNoUnprivilegedUser);
+        PresetBrowserModel model((copy / "db.db3").string(), {"Quirvel V"});
+        ::_exit(model.IsOpen() ? 1 : 0);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    bool ended = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!ended && std::chrono::steady_clock::now() < deadline) {
+        ended = ::waitpid(child, &status, WNOHANG) == child;
+        if (!ended)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (!ended) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+    }
+    static_cast<void>(::chmod(copy.c_str(), 0755));
+    ASSERT_TRUE(ended) << "the model over a database this user cannot write had not come back after 30 s";
+    ASSERT_TRUE(WIFEXITED(status)) << "the child ended on signal " << WTERMSIG(status);
+    if (WEXITSTATUS(status) == kNoUnprivilegedUser)
+        GTEST_SKIP() << "root, and the user id of nobody is not available here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the model opened a database this user cannot write";
+    for (const std::string& file : files)
+        EXPECT_EQ(fs::file_size(copy / file), before[file]) << file << " was changed";
 }
 
 }  // namespace

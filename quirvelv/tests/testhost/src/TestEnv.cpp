@@ -71,17 +71,27 @@ std::string FindBundle(const std::string& path)
 std::string CopyBundle(const std::string& bundle, const std::string& folder)
 {
     // The resources' tmp folder holds what running instances write (their
-    // preferences): it is left behind, so that a copy never races another
-    // test's instance rewriting those files, and starts as an installed one.
+    // preferences), and the presets folder their preset database with its
+    // write-ahead log: both are left behind, so that a copy never races
+    // another test's instance rewriting those files (a database copied while
+    // it is written holds a log that its index does not describe), and
+    // starts as an installed one.
     const fs::path source(bundle);
     const fs::path target = fs::path(folder) / source.filename();
     const fs::path runtime = source / "Contents" / "Resources" / "tmp";
+    const fs::path presets = source / "Contents" / "Resources" / "preset";
+    const auto isDatabaseFile = [&presets](const fs::path& path) {
+        const std::string name = path.filename().string();
+        return path.parent_path() == presets && name.rfind("db.db3", 0) == 0;
+    };
     fs::create_directories(target);
     for (auto it = fs::recursive_directory_iterator(source); it != fs::recursive_directory_iterator(); ++it) {
         if (it->path() == runtime) {
             it.disable_recursion_pending();
             continue;
         }
+        if (isDatabaseFile(it->path()))
+            continue;
         const fs::path to = target / fs::relative(it->path(), source);
         if (it->is_directory())
             fs::create_directories(to);

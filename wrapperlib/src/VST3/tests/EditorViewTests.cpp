@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -361,6 +362,19 @@ protected:
             if (!juce::dispatchNextMessageOnSystemQueue(true))
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    // Pumps the messages until `condition` holds or `seconds` have passed;
+    // whether it held.
+    static bool PumpUntil(const std::function<bool()>& condition, int seconds = 20)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() >= end)
+                return false;
+            if (!juce::dispatchNextMessageOnSystemQueue(true))
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
     void* HostHandle() { return mHostWindow->getWindowHandle(); }
 
     BaseController* mController = nullptr;
@@ -705,19 +719,21 @@ TEST_F(EditorViewTest, HiddenHostWindowTurnsTheGuiInvisible)
     auto* view = mController->createView("editor");
     ASSERT_NE(view, nullptr);
     ASSERT_EQ(view->attached(HostHandle(), "X11EmbedWindowID"), Steinberg::kResultTrue);
-    Pump(200);
     auto* plugView = mController->GetPlugView();
-    plugView->CheckHostWindow();
-    EXPECT_TRUE(plugView->IsEditorVisible());
+    // The view asks the X server whether the host window is viewable: each
+    // state shows once the server has mapped or unmapped the window.
+    const auto editorVisible = [plugView](bool visible) {
+        return PumpUntil([plugView, visible] {
+            plugView->CheckHostWindow();
+            return plugView->IsEditorVisible() == visible;
+        });
+    };
+    EXPECT_TRUE(editorVisible(true)) << "waited 20 s for the editor to see its host window shown";
     mHostWindow->setVisible(false);
-    Pump(200);
-    plugView->CheckHostWindow();
-    EXPECT_FALSE(plugView->IsEditorVisible());
+    EXPECT_TRUE(editorVisible(false)) << "waited 20 s for the editor to see its host window hidden";
     EXPECT_FALSE(mController->IsGuiVisible(0));
     mHostWindow->setVisible(true);
-    Pump(200);
-    plugView->CheckHostWindow();
-    EXPECT_TRUE(plugView->IsEditorVisible());
+    EXPECT_TRUE(editorVisible(true)) << "waited 20 s for the editor to see its host window shown again";
     EXPECT_TRUE(mController->IsGuiVisible(0));
     view->removed();
     view->release();

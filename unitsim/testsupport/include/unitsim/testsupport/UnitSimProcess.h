@@ -32,7 +32,7 @@ public:
     UnitSimProcess(const UnitSimProcess&) = delete;
     UnitSimProcess& operator=(const UnitSimProcess&) = delete;
 
-    // Starts the program and waits (at most 10 s) for its ports.
+    // Starts the program and waits (at most 30 s) for its ports.
     bool Start();
     // "exit", then at most 5 s for the process to end; killed otherwise.
     bool Stop();
