@@ -9,6 +9,7 @@
 #include "wrapperlib/VST3/EditorKeyboard.h"
 #include "wrapperlib/VST3/EditorThreads.h"
 #include "wrapperlib/VST3/HostWindowX11.h"
+#include "wrapperlib/VST3/QueuedXEvents.h"
 #include "wrapperlib/VST3/VuvivViewComp.h"
 #include "basictools/Log.h"
 #include "basictools/ProcessEnd.h"
@@ -22,6 +23,12 @@ struct VuvivBaseView::WatchTimer : public juce::Timer
     explicit WatchTimer(VuvivBaseView& view) : mView(view) {}
     void timerCallback() override { RunGuarded("VuvivBaseView watch timer", [this] { mView.CheckHostWindow(); }); }
     VuvivBaseView& mView;
+};
+
+struct VuvivBaseView::QueuedEventsTimer : public juce::Timer
+{
+    static constexpr int kIntervalMs = 20;
+    void timerCallback() override { RunGuarded("VuvivBaseView queued X events", [] { DispatchQueuedXEvents(); }); }
 };
 
 VuvivBaseView::VuvivBaseView(BaseController* controller, ViewRect* size, GuiBuilder* builder, GuiViewComp* viewComp,
@@ -43,11 +50,15 @@ VuvivBaseView::VuvivBaseView(BaseController* controller, ViewRect* size, GuiBuil
     mFrameResizer = std::make_unique<FrameResizer>();
     mWatchTimer = std::make_unique<WatchTimer>(*this);
     mWatchTimer->startTimer(100);
+    mQueuedEventsTimer = std::make_unique<QueuedEventsTimer>();
+    mQueuedEventsTimer->startTimer(QueuedEventsTimer::kIntervalMs);
     // When the host ends its process with this view open, the render thread
     // stops before the toolkit's static objects that it draws with go.
     mExitStep = std::make_unique<MessageThread::ExitStep>([this] {
         if (mWatchTimer != nullptr)
             mWatchTimer->stopTimer();
+        if (mQueuedEventsTimer != nullptr)
+            mQueuedEventsTimer->stopTimer();
         if (mViewComp != nullptr && mViewComp->getParentComponent() == this)
             mViewComp->ReleaseOpenGLContext();
     });
@@ -59,6 +70,7 @@ VuvivBaseView::~VuvivBaseView()
     mFrameResizer.reset();
     RunOnGuiThread([this] {
         mWatchTimer.reset();
+        mQueuedEventsTimer.reset();
         mKeyboard.reset();
         if (mViewComp != nullptr && mViewComp->getParentComponent() == this)
         {

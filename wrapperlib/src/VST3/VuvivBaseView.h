@@ -126,6 +126,10 @@ protected:
 private:
     struct WatchTimer;
     std::unique_ptr<WatchTimer> mWatchTimer;
+    // Hands the toolkit the X events that the OpenGL renderer's requests read
+    // into Xlib's queue (see QueuedXEvents.h), every few milliseconds.
+    struct QueuedEventsTimer;
+    std::unique_ptr<QueuedEventsTimer> mQueuedEventsTimer;
     std::unique_ptr<FrameResizer> mFrameResizer;
     // Stops the drawing when the process ends with this view open.
     std::unique_ptr<MessageThread::ExitStep> mExitStep;

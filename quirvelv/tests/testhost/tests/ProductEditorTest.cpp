@@ -18,9 +18,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -46,6 +48,28 @@ using Korvane::IPC::IPCClient;
 using Korvane::IPC::IPCErrorCode;
 using testhost::EditorWindow;
 using testhost::WindowPixels;
+
+using Clock = std::chrono::steady_clock;
+
+// Every wait of these tests is for something the test reads (a console reply,
+// the host's side of a parameter, the window's pixels), measured in wall
+// time: on a busy machine the editor paints seconds late, and a passing run
+// ends each wait as soon as what it waits for holds.
+constexpr Clock::duration kWaitLimit = std::chrono::seconds(30);
+// A picture has settled once it stayed the same for this long, over at least
+// this many reads (on a busy machine a frame can be late by more than a read).
+constexpr Clock::duration kSettleTime = std::chrono::milliseconds(600);
+constexpr int kSettleReads = 3;
+// A click whose effect (a tab's page, a popup) has not shown for this long is
+// made again, where clicking twice does what clicking once does.
+constexpr Clock::duration kClickAgain = std::chrono::seconds(5);
+
+std::string Seconds(Clock::duration d)
+{
+    std::ostringstream text;
+    text << std::chrono::duration_cast<std::chrono::milliseconds>(d).count() / 1000.0 << " s";
+    return text.str();
+}
 
 // The pages in the order of their tabs, by the name their files and
 // screenshots carry.
@@ -154,21 +178,25 @@ protected:
     // The first assignable matrix column reaches destination index
     // `destination` in the editor's chooser, and the engine's column follows:
     // it then holds a destination code, (code + 32768) / 65535, above "none".
+    // Each is waited for as the console reads it, for kWaitLimit at most.
     void ExpectFirstColumnDestination(double destination, const std::string& what)
     {
         std::string gui;
-        for (int attempt = 0; attempt < 40 && plain(gui) != destination; ++attempt) {
-            testhost::PumpMessages(50);
+        PumpUntil([&] {
             gui = Ask("get GUI_Mx_ColId_0");
-        }
-        EXPECT_EQ(plain(gui), destination) << what << ": " << gui;
+            return plain(gui) == destination;
+        });
+        EXPECT_EQ(plain(gui), destination) << what << " (waited " << Seconds(kWaitLimit)
+                                           << " for the console's \"get GUI_Mx_ColId_0\"): " << gui;
         std::string engine;
-        for (int attempt = 0; attempt < 40 && std::lround(normalized(engine) * 65535.0) <= 32768; ++attempt) {
+        PumpUntil([&] {
             testhost::RenderJuce(*instance, 2048, 256);
-            testhost::PumpMessages(50);
             engine = Ask("get Mx_ColId_0");
-        }
-        EXPECT_GT(std::lround(normalized(engine) * 65535.0), 32768) << "the engine's column did not follow: " << engine;
+            return std::lround(normalized(engine) * 65535.0) > 32768;
+        });
+        EXPECT_GT(std::lround(normalized(engine) * 65535.0), 32768)
+            << "the engine's column did not follow (waited " << Seconds(kWaitLimit)
+            << " for the console's \"get Mx_ColId_0\"): " << engine;
     }
 
     // A console line and its reply, the host's messages pumped meanwhile
@@ -193,56 +221,155 @@ protected:
     }
 
     // Selects a size through the size parameter and waits for the host's
-    // editor to take it.
+    // editor and its window to take it.
     void SelectSize(const Size& size)
     {
         const std::string reply = Ask("set \"GUI Size\" " + std::to_string(size.index));
         ASSERT_EQ(reply.rfind("\"GUI Size\" -> ", 0), 0u) << reply;
-        bool taken = false;
-        for (int attempt = 0; attempt < 100 && !taken; ++attempt) {
-            testhost::KeepGoingOnXErrors();
-            taken = window->GetEditor()->getWidth() == size.w && window->GetEditor()->getHeight() == size.h &&
-                    window->GetWindow().getWidth() == size.w && window->GetWindow().getHeight() == size.h;
-            if (!taken)
-                testhost::PumpMessages(50);
-        }
-        ASSERT_TRUE(taken) << size.name;
+        const bool taken = PumpUntil([&] {
+            return window->GetEditor()->getWidth() == size.w && window->GetEditor()->getHeight() == size.h &&
+                   window->GetWindow().getWidth() == size.w && window->GetWindow().getHeight() == size.h;
+        });
+        ASSERT_TRUE(taken) << "waited " << Seconds(kWaitLimit) << " for the editor and its window to take "
+                           << size.w << " x " << size.h << " (size " << size.name << "): the editor is "
+                           << window->GetEditor()->getWidth() << " x " << window->GetEditor()->getHeight()
+                           << ", the window " << window->GetWindow().getWidth() << " x "
+                           << window->GetWindow().getHeight();
     }
 
-    // The window's pixels once two reads a moment apart agree on the area
-    // (the frames after a change have come).
+    // Gives the windows of both toolkits under `at` (the middle of the host
+    // window when not given) a property change: events that a toolkit's
+    // connection took in while it waited for an answer are then read (see
+    // XClient::WakeWindowsAt).
+    void Wake(std::optional<juce::Point<int>> at = std::nullopt)
+    {
+        if (window == nullptr)
+            return;
+        juce::Component& w = window->GetWindow();
+        x.WakeWindowsAt(w, at.value_or(juce::Point<int>(w.getWidth() / 2, w.getHeight() / 2)));
+    }
+
+    // Runs the host's message loop until `done` holds or `limit` of wall time
+    // has passed, waking the editor's windows (at `wakeAt`) every half second;
+    // answers whether it holds. A passing run ends the wait as soon as it does.
+    bool PumpUntil(const std::function<bool()>& done, Clock::duration limit = kWaitLimit,
+                   std::optional<juce::Point<int>> wakeAt = std::nullopt)
+    {
+        const auto end = Clock::now() + limit;
+        auto nextWake = Clock::now() + std::chrono::milliseconds(500);
+        while (!done()) {
+            const auto now = Clock::now();
+            if (now >= end)
+                return false;
+            if (now >= nextWake) {
+                Wake(wakeAt);
+                nextWake = now + std::chrono::milliseconds(500);
+            }
+            testhost::KeepGoingOnXErrors();
+            testhost::PumpMessages(30);
+        }
+        return true;
+    }
+
+    // The host window's pixels as the X server shows them now.
+    juce::Image Shot()
+    {
+        testhost::KeepGoingOnXErrors();
+        return x.Snapshot(window->GetWindow(), window->GetWindow().getWidth(), window->GetWindow().getHeight());
+    }
+
+    // The window's pixels once the editor has painted and `area` has stayed
+    // the same for kSettleTime of wall time over at least kSettleReads reads
+    // (the frames after a change have come), within kWaitLimit; the last
+    // pixels read, and a failure, when it does not settle in that time.
     juce::Image Settled(const juce::Rectangle<int>& area)
     {
-        juce::Image last;
-        for (int attempt = 0; attempt < 40; ++attempt) {
-            testhost::PumpMessages(150);
-            juce::Image now = x.Snapshot(window->GetWindow(), window->GetWindow().getWidth(),
-                                         window->GetWindow().getHeight());
-            // An area of one colour is a window not painted yet, however
-            // long it stays so.
-            if (now.isValid() && last.isValid() && Same(now, last, area) && Colours(now, area) > 1)
-                return now;
-            last = now;
-        }
-        return last;
+        juce::Image stable;
+        juce::Image now;
+        Clock::time_point since;
+        int reads = 0;
+        const bool settled = PumpUntil([&] {
+            now = Shot();
+            // A window or an area of one colour is not painted yet, however
+            // long it stays so (save a spot too small for more than one
+            // colour of a control's face, which the rest of the window
+            // shows painted).
+            if (!now.isValid() || !Painted(now, area)) {
+                stable = {};
+                return false;
+            }
+            if (stable.isValid() && Same(now, stable, area))
+                return ++reads >= kSettleReads && Clock::now() - since >= kSettleTime;
+            stable = now;
+            since = Clock::now();
+            reads = 1;
+            return false;
+        });
+        if (!settled)
+            ADD_FAILURE() << "waited " << Seconds(kWaitLimit) << " for the window's pixels over " << Text(area)
+                          << " to stay the same for " << Seconds(kSettleTime) << " ("
+                          << (now.isValid() ? (Painted(now, area) ? "they kept changing" : "the editor painted nothing there")
+                                            : "the window could not be read")
+                          << ")";
+        return now;
     }
-    // Clicks the pointer at `button` until the area `popup` shows something
-    // other than `page` (a busy machine may lose a click); the window's
-    // settled pixels then, or an invalid image after five clicks.
-    juce::Image ClickUntilShown(juce::Point<int> button, const juce::Rectangle<int>& popup, const juce::Image& page)
+
+    // The window's pixels once `shows` holds for them, read until kWaitLimit
+    // has passed (the last pixels read then). Nothing is clicked again.
+    juce::Image ShotWhen(const std::function<bool(const juce::Image&)>& shows, bool* held = nullptr,
+                         Clock::duration limit = kWaitLimit)
     {
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            x.MoveTo(x.ToScreen(window->GetWindow(), button.x, button.y));
-            testhost::PumpMessages(100);
-            x.Button(true);
+        juce::Image now;
+        const bool ok = PumpUntil(
+            [&] {
+                now = Shot();
+                return now.isValid() && shows(now);
+            },
+            limit);
+        if (held != nullptr)
+            *held = ok;
+        return now;
+    }
+
+    // A click of the pointer's left button at a point of the host window.
+    void ClickAt(juce::Point<int> at, bool moveFirst = true)
+    {
+        x.MoveTo(x.ToScreen(window->GetWindow(), at.x, at.y));
+        if (moveFirst)
             testhost::PumpMessages(60);
-            x.Button(false);
-            x.WakeWindowsAt(window->GetWindow(), button);
-            const juce::Image now = Settled(popup);
-            if (now.isValid() && !Same(now, page, popup))
-                return now;
+        x.Button(true);
+        testhost::PumpMessages(60);
+        x.Button(false);
+        x.WakeWindowsAt(window->GetWindow(), at);
+    }
+
+    // Clicks at `at` until the window's pixels show what `shows` asks for: a
+    // click is made again only when nothing came of it for `again` of wall
+    // time (a busy machine may lose one), within kWaitLimit in all. The
+    // pixels that showed it, settled over `area`; an invalid image when they
+    // never did.
+    juce::Image ClickUntil(juce::Point<int> at, const std::function<bool(const juce::Image&)>& shows,
+                           const juce::Rectangle<int>& area, Clock::duration again)
+    {
+        const auto end = Clock::now() + kWaitLimit;
+        while (Clock::now() < end) {
+            ClickAt(at);
+            bool held = false;
+            ShotWhen(shows, &held, std::min<Clock::duration>(again, end - Clock::now()));
+            if (held)
+                return Settled(area);
         }
         return {};
+    }
+
+    // Clicks the pointer at `button` until the area `popup` shows something
+    // other than `page` (a busy machine may lose a click); the window's
+    // settled pixels then, or an invalid image when nothing showed within
+    // kWaitLimit.
+    juce::Image ClickUntilShown(juce::Point<int> button, const juce::Rectangle<int>& popup, const juce::Image& page)
+    {
+        return ClickUntil(
+            button, [&](const juce::Image& now) { return !Same(now, page, popup); }, popup, kClickAgain);
     }
     static bool Same(const juce::Image& a, const juce::Image& b, const juce::Rectangle<int>& area)
     {
@@ -251,6 +378,23 @@ protected:
                 if (a.getPixelAt(px, py) != b.getPixelAt(px, py))
                     return false;
         return true;
+    }
+    // Whether the window shows more than one colour (sampled on a coarse
+    // grid), and the area too unless it is smaller than 16 pixels a side: a
+    // window not painted yet shows its background alone.
+    static bool Painted(const juce::Image& image, const juce::Rectangle<int>& area)
+    {
+        const auto manyColours = [&](const juce::Rectangle<int>& r, int step) {
+            const juce::Colour first = image.getPixelAt(r.getX(), r.getY());
+            for (int py = r.getY(); py < r.getBottom(); py += step)
+                for (int px = r.getX(); px < r.getRight(); px += step)
+                    if (image.getPixelAt(px, py) != first)
+                        return true;
+            return false;
+        };
+        if (!manyColours(image.getBounds(), 16))
+            return false;
+        return area.getWidth() < 16 || area.getHeight() < 16 || manyColours(area, 2);
     }
     // How many distinct colours the area shows (sampled on a grid).
     static std::size_t Colours(const juce::Image& image, const juce::Rectangle<int>& area)
@@ -266,33 +410,28 @@ protected:
         return {r.getX() * size.w / 1200, r.getY() * size.w / 1200, r.getWidth() * size.w / 1200,
                 r.getHeight() * size.w / 1200};
     }
+    static std::string Text(const juce::Rectangle<int>& r) { return r.toString().toStdString(); }
 
     // Clicks a tab with the pointer and waits for its page: the page area
-    // differs from `before` (when given) and has settled.
+    // differs from `before` (when given), then has settled. The tab is
+    // clicked again when the page stays for kClickAgain (a click that came
+    // while the editor was still being laid out at a new size, or lost on a
+    // busy machine; a tab clicked twice shows its page all the same).
     juce::Image ShowPage(int page, const Size& size, const juce::Image& before = {})
     {
         const juce::Rectangle<int> area = Scaled(kPageArea, size);
         const juce::Point<int> at = TabAt(page) * size.w / 1200;
-        const auto click = [&] {
-            x.MoveTo(x.ToScreen(window->GetWindow(), at.x, at.y));
-            x.Button(true);
-            testhost::PumpMessages(60);
-            x.Button(false);
-            x.WakeWindowsAt(window->GetWindow(), at);
-        };
-        click();
-        for (int attempt = 0; attempt < 40 && before.isValid(); ++attempt) {
-            // A click that came while the editor was still being laid out
-            // at a new size is made again.
-            if (attempt % 10 == 9)
-                click();
-            testhost::PumpMessages(150);
-            const juce::Image now = x.Snapshot(window->GetWindow(), window->GetWindow().getWidth(),
-                                               window->GetWindow().getHeight());
-            if (now.isValid() && !Same(now, before, area))
-                break;
+        if (!before.isValid()) {
+            ClickAt(at, false);
+            return Settled(area);
         }
-        return Settled(area);
+        const juce::Image shown =
+            ClickUntil(at, [&](const juce::Image& now) { return !Same(now, before, area); }, area, kClickAgain);
+        if (!shown.isValid())
+            ADD_FAILURE() << "waited " << Seconds(kWaitLimit) << " for the page area " << Text(area)
+                          << " to change after clicks on the tab of \"" << kPages[page] << "\" at "
+                          << at.toString() << " (size " << size.name << ")";
+        return shown.isValid() ? shown : Settled(area);
     }
 
     static void Save(const juce::Image& image, const std::string& skin, const Size& size, int page)
@@ -334,15 +473,18 @@ TEST_F(ProductEditor, EachTabShowsItsPageAndTheBuildLogsNoError)
     ASSERT_NO_FATAL_FAILURE(SelectSize(kSizes[1]));
     const juce::Rectangle<int> area = kPageArea;
     std::vector<juce::Image> shown;
+    std::vector<int> shownPages;
     // Shown from the last tab to the first, so that the first click is a change.
     for (int page = kPageCount - 1; page >= 0; --page) {
         SCOPED_TRACE(kPages[page]);
         juce::Image image = ShowPage(page, kSizes[1], shown.empty() ? Settled(area) : shown.back());
         ASSERT_TRUE(image.isValid());
         EXPECT_GT(Colours(image, area), 12u) << "an empty page";
-        for (const juce::Image& other : shown)
-            EXPECT_FALSE(Same(image, other, area)) << "the page looks like another one";
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            EXPECT_FALSE(Same(image, shown[i], area))
+                << "the page looks like another one: \"" << kPages[shownPages[i]] << "\"";
         shown.push_back(image);
+        shownPages.push_back(page);
         Save(image, "qv-37", kSizes[1], page);
     }
 
@@ -398,21 +540,34 @@ TEST_F(ProductEditor, TheFirstPageFollowsTheHostsAutomation)
 
     juce::Image before = Settled(kPageArea);
     byName["Osc1 Volume"]->setValueNotifyingHost(0.1f);
+    // Each change is waited for where the test reads it, then settled.
+    ShotWhen([&](const juce::Image& now) { return !Same(before, now, volumeKnob); });
     juce::Image after = Settled(kPageArea);
-    EXPECT_FALSE(Same(before, after, volumeKnob)) << "the volume knob did not follow its automation";
+    EXPECT_FALSE(Same(before, after, volumeKnob)) << "the volume knob did not follow its automation (waited "
+                                                  << Seconds(kWaitLimit) << " for it to change)";
 
     // Basic Waves, then Wavetable (index 15 of 24), then back.
     auto* type = byName["Osc1 Type"];
     type->setValueNotifyingHost(0.5f / 24.0f);
     const juce::Image basic = Settled(kPageArea);
     type->setValueNotifyingHost(15.5f / 24.0f);
+    ShotWhen([&](const juce::Image& now) {
+        return !Same(basic, now, typeLabels) && !Same(basic, now, wavetableView);
+    });
     const juce::Image wavetable = Settled(kPageArea);
-    EXPECT_FALSE(Same(basic, wavetable, typeLabels)) << "the labels did not change with the type";
-    EXPECT_FALSE(Same(basic, wavetable, wavetableView)) << "\"Wavetable\" did not show the wavetable view";
+    EXPECT_FALSE(Same(basic, wavetable, typeLabels)) << "the labels did not change with the type (waited "
+                                                     << Seconds(kWaitLimit) << ")";
+    EXPECT_FALSE(Same(basic, wavetable, wavetableView)) << "\"Wavetable\" did not show the wavetable view (waited "
+                                                        << Seconds(kWaitLimit) << ")";
     type->setValueNotifyingHost(0.5f / 24.0f);
+    ShotWhen([&](const juce::Image& now) {
+        return Same(basic, now, typeLabels) && Same(basic, now, wavetableView);
+    });
     const juce::Image again = Settled(kPageArea);
-    EXPECT_TRUE(Same(basic, again, typeLabels)) << "the labels did not come back with the type";
-    EXPECT_TRUE(Same(basic, again, wavetableView)) << "the wavetable view stayed";
+    EXPECT_TRUE(Same(basic, again, typeLabels)) << "the labels did not come back with the type (waited "
+                                                << Seconds(kWaitLimit) << ")";
+    EXPECT_TRUE(Same(basic, again, wavetableView)) << "the wavetable view stayed (waited " << Seconds(kWaitLimit)
+                                                   << ")";
 }
 
 // An effect slot's Opt1 shows the type it chooses where the effect takes it
@@ -447,8 +602,13 @@ TEST_F(ProductEditor, AnEffectsOpt1ShowsTheTypeItChooses)
         byName["FX1 Opt1"]->setValueNotifyingHost(c.a);
         const juce::Image first = Settled(kPageArea);
         byName["FX1 Opt1"]->setValueNotifyingHost(c.b);
+        // A value line that changes is waited for; one that stays is read
+        // once the page has settled.
+        if (!c.same)
+            ShotWhen([&](const juce::Image& now) { return !Same(first, now, value); });
         const juce::Image second = Settled(kPageArea);
-        EXPECT_EQ(Same(first, second, value), c.same);
+        EXPECT_EQ(Same(first, second, value), c.same)
+            << (c.same ? "the value line changed" : "the value line did not change (waited " + Seconds(kWaitLimit) + ")");
     }
 }
 
@@ -472,11 +632,14 @@ TEST_F(ProductEditor, TheCyclingEnvelopesEditorFollowsItsRiseAndFall)
         const float was = p->getValue();
         const juce::Image before = Settled(kPageArea);
         p->setValueNotifyingHost(0.6f);
+        ShotWhen([&](const juce::Image& now) { return !Same(before, now, editor); });
         const juce::Image moved = Settled(kPageArea);
         EXPECT_GT(Colours(moved, editor), 2u) << "no shape drawn";
-        EXPECT_FALSE(Same(before, moved, editor)) << "the shape did not follow";
+        EXPECT_FALSE(Same(before, moved, editor)) << "the shape did not follow (waited " << Seconds(kWaitLimit) << ")";
         p->setValueNotifyingHost(was);
-        EXPECT_TRUE(Same(before, Settled(kPageArea), editor)) << "the shape did not come back";
+        ShotWhen([&](const juce::Image& now) { return Same(before, now, editor); });
+        EXPECT_TRUE(Same(before, Settled(kPageArea), editor)) << "the shape did not come back (waited "
+                                                              << Seconds(kWaitLimit) << ")";
     }
 }
 
@@ -498,10 +661,14 @@ TEST_F(ProductEditor, AnEffectSlotShowsTheScreenOfItsType)
     const juce::Rectangle<int> screen{402 + 232 + 4, 102 + 30 + 4, 148, 208};
     ShowPage(4, kSizes[1], Settled(kPageArea));
     auto* type = byName["FX2 Type"];
-    const auto show = [&](int index, float param1) {
+    // Shows a type and its first parameter; where the screen should move
+    // away from `from`, that is waited for before the page settles.
+    const auto show = [&](int index, float param1, const juce::Image* from = nullptr) {
         type->setValueNotifyingHost((static_cast<float>(index) + 0.5f) / 13.0f);
         byName["FX2 Param1"]->setValueNotifyingHost(param1);
         byName["FX2 Param2"]->setValueNotifyingHost(0.5f);
+        if (from != nullptr)
+            ShotWhen([&](const juce::Image& now) { return !Same(*from, now, screen); });
         return Settled(kPageArea);
     };
     const struct {
@@ -521,8 +688,9 @@ TEST_F(ProductEditor, AnEffectSlotShowsTheScreenOfItsType)
             continue;
         }
         EXPECT_GT(Colours(low, screen), 2u) << "no screen drawn";
-        const juce::Image high = show(c.type, 0.8f);
-        EXPECT_FALSE(Same(low, high, screen)) << "the screen did not follow its parameter";
+        const juce::Image high = show(c.type, 0.8f, &low);
+        EXPECT_FALSE(Same(low, high, screen)) << "the screen did not follow its parameter (waited "
+                                              << Seconds(kWaitLimit) << ")";
         for (const auto& [other, picture] : pictures)
             EXPECT_FALSE(Same(low, picture, screen)) << "looks like the screen of " << other;
         pictures.emplace_back(c.name, low);
@@ -550,21 +718,16 @@ TEST_F(ProductEditor, TheEditorTourShadesTheEditorAroundWhatItShows)
         return image.getPixelAt(p.x, p.y).getBrightness();
     };
     // Clicks at a point until the screen shows what `shows` asks for; a
-    // click is made again only when nothing came of it for three seconds.
+    // click is made again only when nothing came of it for ten seconds (a
+    // slow step that came late is not stepped past), three clicks at most.
     const auto clickUntil = [&](juce::Point<int> at, const std::function<bool(const juce::Image&)>& shows) {
         juce::Image now;
         for (int click = 0; click < 3; ++click) {
-            x.MoveTo(x.ToScreen(window->GetWindow(), at.x, at.y));
-            x.Button(true);
-            testhost::PumpMessages(60);
-            x.Button(false);
-            for (int attempt = 0; attempt < 20; ++attempt) {
-                x.WakeWindowsAt(window->GetWindow(), at);
-                testhost::PumpMessages(150);
-                now = x.Snapshot(window->GetWindow(), 1200, 800);
-                if (now.isValid() && shows(now))
-                    return now;
-            }
+            ClickAt(at, false);
+            bool held = false;
+            now = ShotWhen(shows, &held, std::chrono::seconds(10));
+            if (held)
+                return now;
         }
         return now;
     };
@@ -576,7 +739,8 @@ TEST_F(ProductEditor, TheEditorTourShadesTheEditorAroundWhatItShows)
         return brightness(s, wheels) < brightness(before, wheels) && !Same(s, before, stepBox);
     });
     Korvane::TestSupport::SaveArtefactPng(shot, "screens/product_tutorial_step_1.png");
-    ASSERT_LT(brightness(shot, wheels), brightness(before, wheels)) << "the tour did not start";
+    ASSERT_LT(brightness(shot, wheels), brightness(before, wheels))
+        << "the tour did not start (waited 10 s after each of three clicks for the wheels to darken and the step box)";
     EXPECT_EQ(shot.getPixelAt(tab.x, tab.y), before.getPixelAt(tab.x, tab.y)) << "a tab is shaded";
     EXPECT_FALSE(Same(shot, before, stepBox)) << "no step box";
 
@@ -585,14 +749,16 @@ TEST_F(ProductEditor, TheEditorTourShadesTheEditorAroundWhatItShows)
         return brightness(s, tab) < brightness(before, tab);
     });
     Korvane::TestSupport::SaveArtefactPng(second, "screens/product_tutorial_step_2.png");
-    EXPECT_LT(brightness(second, tab), brightness(before, tab)) << "the tabs are still lit";
+    EXPECT_LT(brightness(second, tab), brightness(before, tab))
+        << "the tabs are still lit (waited 10 s after each of three clicks on Next for the tabs to darken)";
     EXPECT_EQ(second.getPixelAt(macros.x, macros.y), before.getPixelAt(macros.x, macros.y)) << "the macros are shaded";
 
     // Close (the middle button): the editor as it was.
     const juce::Image after = clickUntil({1200 - 430 + 210, 360 + 184}, [&](const juce::Image& s) {
         return s.getPixelAt(wheels.x, wheels.y) == before.getPixelAt(wheels.x, wheels.y);
     });
-    EXPECT_EQ(after.getPixelAt(wheels.x, wheels.y), before.getPixelAt(wheels.x, wheels.y)) << "the shade stayed";
+    EXPECT_EQ(after.getPixelAt(wheels.x, wheels.y), before.getPixelAt(wheels.x, wheels.y))
+        << "the shade stayed (waited 10 s after each of three clicks on Close for the wheels to show as before)";
     EXPECT_TRUE(Same(after, before, stepBox)) << "the step box stayed";
 }
 
@@ -608,30 +774,20 @@ TEST_F(ProductEditor, TheStageViewOpensFromThePresetsPageAndCloses)
     const juce::Rectangle<int> area = kPageArea;
     const juce::Image presets = ShowPage(6, kSizes[1], Settled(area));
     ASSERT_TRUE(presets.isValid());
+    // A click whose view has not shown for ten seconds is made again (each
+    // button sits where the other view has none).
     const auto clickAt = [&](juce::Point<int> at, const juce::Image& before) {
-        for (int attempt = 0; attempt < 4; ++attempt) {
-            x.MoveTo(x.ToScreen(window->GetWindow(), at.x, at.y));
-            testhost::PumpMessages(60);
-            x.Button(true);
-            testhost::PumpMessages(60);
-            x.Button(false);
-            x.WakeWindowsAt(window->GetWindow(), at);
-            for (int wait = 0; wait < 10; ++wait) {
-                testhost::PumpMessages(150);
-                const juce::Image now = x.Snapshot(window->GetWindow(), 1200, 800);
-                if (now.isValid() && !Same(now, before, area))
-                    return Settled(area);
-            }
-        }
-        return juce::Image();
+        return ClickUntil(
+            at, [&](const juce::Image& now) { return !Same(now, before, area); }, area, std::chrono::seconds(10));
     };
     // The button at the foot of the playlists column.
     const juce::Image stage = clickAt({1068, 102 + 453}, presets);
-    ASSERT_TRUE(stage.isValid()) << "no stage view";
+    ASSERT_TRUE(stage.isValid()) << "no stage view (waited " << Seconds(kWaitLimit) << " for the page area to change)";
     EXPECT_GT(Colours(stage, area), 12u);
     Korvane::TestSupport::SaveArtefactPng(stage, "screens/qv-37-100-stage.png");
     const juce::Image back = clickAt({1078, 102 + 446}, stage);
-    ASSERT_TRUE(back.isValid()) << "the stage view stays";
+    ASSERT_TRUE(back.isValid()) << "the stage view stays (waited " << Seconds(kWaitLimit)
+                                << " for the page area to change)";
     // The Presets page again, left of its playlists column (the pointer
     // rests on that column's button).
     EXPECT_TRUE(Same(back, presets, {0, 102, 936, 478}));
@@ -668,7 +824,8 @@ TEST_F(ProductEditor, TheUnitPagesNewBackupAsksForTheBackupsName)
     const juce::Rectangle<int> popup{1200 / 2 - 200, 800 / 2 - 90, 400, 180};
     const juce::Point<int> button{12 + 142, kPageArea.getY() + 392 + 15};
     const juce::Image shown = ClickUntilShown(button, popup, page);
-    ASSERT_TRUE(shown.isValid()) << "no popup over the page";
+    ASSERT_TRUE(shown.isValid()) << "no popup over the page (waited " << Seconds(kWaitLimit)
+                                 << " for the middle of the editor to change)";
     EXPECT_GT(Colours(shown, popup), 4u);
     Korvane::TestSupport::SaveArtefactPng(shown, "screens/qv-37-100-hardware-new-backup.png");
     for (const std::string& line : LogLines("no TextInputPopup"))
@@ -689,7 +846,8 @@ TEST_F(ProductEditor, TheSettingsPagesFirmwareButtonOpensTheFirmwarePopup)
     const juce::Rectangle<int> popup{200, kPageArea.getY() + 180, 800, 110};
     const juce::Point<int> button{420 + 105, kPageArea.getY() + 406 + 13};
     const juce::Image shown = ClickUntilShown(button, popup, page);
-    ASSERT_TRUE(shown.isValid()) << "no popup over the page";
+    ASSERT_TRUE(shown.isValid()) << "no popup over the page (waited " << Seconds(kWaitLimit)
+                                 << " for the middle of the page to change)";
     EXPECT_GT(Colours(shown, popup), 4u);
     Korvane::TestSupport::SaveArtefactPng(x.Snapshot(window->GetWindow(), 1200, 800),
                                           "screens/qv-37-100-settings-firmware-popup.png");
@@ -779,16 +937,19 @@ TEST_F(ProductEditor, NotesPlayedGiveTheOscilloscopeTheirFrequencyAndTrace)
         testhost::RenderJuce(*instance, 256, 256, events);
         float f = 0.0f;
         juce::Image playing;
-        for (int attempt = 0; attempt < 40 && (std::abs(f - n.hz) > 1.0f || Same(quiet, playing, scope));
-             ++attempt) {
+        // The note plays on while the console and the window are read.
+        PumpUntil([&] {
             testhost::RenderJuce(*instance, 4800, 256);
             testhost::PumpMessages(100);
             f = frequency();
             playing = x.Snapshot(window->GetWindow(), 1200, 800);
-        }
-        EXPECT_NEAR(f, n.hz, 1.0f) << "the editor did not get the note's frequency";
+            return std::abs(f - n.hz) <= 1.0f && playing.isValid() && !Same(quiet, playing, scope);
+        });
+        EXPECT_NEAR(f, n.hz, 1.0f) << "the editor did not get the note's frequency (waited " << Seconds(kWaitLimit)
+                                   << " for the console's \"get OscopeFreqOSC1\")";
         ASSERT_TRUE(playing.isValid());
-        EXPECT_FALSE(Same(quiet, playing, scope)) << "the oscilloscope did not move";
+        EXPECT_FALSE(Same(quiet, playing, scope)) << "the oscilloscope did not move (waited " << Seconds(kWaitLimit)
+                                                  << ")";
         if (n.note == 69)
             Korvane::TestSupport::SaveArtefactPng(playing, "screens/qv-37-100-effects-playing.png");
     }
@@ -814,14 +975,16 @@ TEST_F(ProductEditor, AKeyOfTheOnScreenKeyboardHeldLightsAndSounds)
     testhost::PumpMessages(100);
     x.Button(true);
     x.WakeWindowsAt(window->GetWindow(), key);
+    PumpUntil([&] { const juce::Image now = Shot(); return now.isValid() && !Same(up, now, spot); }, kWaitLimit, key);
     const juce::Image down = Settled(spot);
     const float held = level();
     x.Button(false);
     x.WakeWindowsAt(window->GetWindow(), key);
     testhost::PumpMessages(200);
+    PumpUntil([&] { const juce::Image now = Shot(); return now.isValid() && Same(up, now, spot); }, kWaitLimit, key);
     const juce::Image released = Settled(spot);
-    EXPECT_FALSE(Same(up, down, spot)) << "the key did not light";
-    EXPECT_TRUE(Same(up, released, spot)) << "the key stayed lit";
+    EXPECT_FALSE(Same(up, down, spot)) << "the key did not light (waited " << Seconds(kWaitLimit) << ")";
+    EXPECT_TRUE(Same(up, released, spot)) << "the key stayed lit (waited " << Seconds(kWaitLimit) << ")";
     EXPECT_GT(held, quiet + 1e-3f) << "the key did not sound";
 }
 
@@ -848,36 +1011,31 @@ TEST_F(ProductEditor, AKnobDraggedWithThePointerWritesItsParameterInOneGesture)
     // Oscillator 2's volume knob at 100 %, dragged upwards from its middle.
     const juce::Point<int> middle{608 + 11 + 22, 102 + 132 + 22};
     Settled(kPageArea);
-    // A press that brought no begin within a few seconds is released and
+    // A press that brought no begin within six seconds is released and
     // made again (its late gesture waited for and forgotten).
     for (int attempt = 0; attempt < 5 && journal.begins == 0; ++attempt) {
         x.MoveTo(x.ToScreen(window->GetWindow(), middle.x, middle.y));
         testhost::PumpMessages(100);
         x.Button(true);
-        for (int wait = 0; wait < 30 && journal.begins == 0; ++wait) {
-            x.WakeWindowsAt(window->GetWindow(), middle);
-            testhost::PumpMessages(100);
-        }
-        if (journal.begins == 0) {
+        x.WakeWindowsAt(window->GetWindow(), middle);
+        if (!PumpUntil([&] { return journal.begins != 0; }, std::chrono::seconds(6), middle)) {
             x.Button(false);
             testhost::PumpMessages(1000);
             journal = {};
         }
     }
-    ASSERT_EQ(journal.begins, 1) << "the press began no edit";
+    ASSERT_EQ(journal.begins, 1) << "the press began no edit (waited 6 s for the host to hear a begin, five presses)";
     for (int step = 1; step <= 10; ++step) {
         x.MoveTo(x.ToScreen(window->GetWindow(), middle.x, middle.y - 6 * step));
         x.WakeWindowsAt(window->GetWindow(), middle);
         testhost::PumpMessages(40);
     }
     x.Button(false);
-    for (int attempt = 0; attempt < 50 && journal.ends == 0; ++attempt) {
-        x.WakeWindowsAt(window->GetWindow(), middle);
-        testhost::PumpMessages(100);
-    }
+    x.WakeWindowsAt(window->GetWindow(), middle);
+    PumpUntil([&] { return journal.ends != 0; }, kWaitLimit, middle);
     volume->removeListener(&journal);
     EXPECT_EQ(journal.begins, 1);
-    EXPECT_EQ(journal.ends, 1);
+    EXPECT_EQ(journal.ends, 1) << "waited " << Seconds(kWaitLimit) << " for the host to hear the gesture's end";
     ASSERT_FALSE(journal.values.empty());
     EXPECT_GT(journal.values.back(), 0.0f);
     EXPECT_TRUE(std::is_sorted(journal.values.begin(), journal.values.end()));
@@ -923,35 +1081,32 @@ TEST_F(ProductEditor, OnEachPageAKnobWritesItsParameterInOneGestureAndFollowsThe
 
         Journal journal;
         parameter->addListener(&journal);
+        // A press that brought no begin within six seconds is released and
+        // made again (its late gesture waited for and forgotten).
         for (int attempt = 0; attempt < 5 && journal.begins == 0; ++attempt) {
             x.MoveTo(x.ToScreen(window->GetWindow(), c.middle.x, c.middle.y));
             testhost::PumpMessages(100);
             x.Button(true);
-            for (int wait = 0; wait < 30 && journal.begins == 0; ++wait) {
-                x.WakeWindowsAt(window->GetWindow(), c.middle);
-                testhost::PumpMessages(100);
-            }
-            if (journal.begins == 0) {
+            x.WakeWindowsAt(window->GetWindow(), c.middle);
+            if (!PumpUntil([&] { return journal.begins != 0; }, std::chrono::seconds(6), c.middle)) {
                 x.Button(false);
                 testhost::PumpMessages(1000);
                 journal.values.clear();
                 journal.begins = journal.ends = 0;
             }
         }
-        ASSERT_EQ(journal.begins, 1) << "the press began no edit";
+        ASSERT_EQ(journal.begins, 1) << "the press began no edit (waited 6 s for the host to hear a begin, five presses)";
         for (int step = 1; step <= 10; ++step) {
             x.MoveTo(x.ToScreen(window->GetWindow(), c.middle.x, c.middle.y - 6 * step));
             x.WakeWindowsAt(window->GetWindow(), c.middle);
             testhost::PumpMessages(40);
         }
         x.Button(false);
-        for (int attempt = 0; attempt < 50 && journal.ends == 0; ++attempt) {
-            x.WakeWindowsAt(window->GetWindow(), c.middle);
-            testhost::PumpMessages(100);
-        }
+        x.WakeWindowsAt(window->GetWindow(), c.middle);
+        PumpUntil([&] { return journal.ends != 0; }, kWaitLimit, c.middle);
         parameter->removeListener(&journal);
         EXPECT_EQ(journal.begins, 1);
-        EXPECT_EQ(journal.ends, 1);
+        EXPECT_EQ(journal.ends, 1) << "waited " << Seconds(kWaitLimit) << " for the host to hear the gesture's end";
         ASSERT_FALSE(journal.values.empty());
         EXPECT_GT(journal.values.back(), 0.0f);
         EXPECT_TRUE(std::is_sorted(journal.values.begin(), journal.values.end()));
@@ -960,8 +1115,10 @@ TEST_F(ProductEditor, OnEachPageAKnobWritesItsParameterInOneGestureAndFollowsThe
         parameter->setValueNotifyingHost(0.0f);
         const juce::Image low = Settled(kPageArea);
         parameter->setValueNotifyingHost(1.0f);
+        ShotWhen([&](const juce::Image& now) { return !Same(low, now, knob); });
         const juce::Image high = Settled(kPageArea);
-        EXPECT_FALSE(Same(low, high, knob)) << "the knob did not follow its automation";
+        EXPECT_FALSE(Same(low, high, knob)) << "the knob did not follow its automation (waited " << Seconds(kWaitLimit)
+                                            << ")";
         shown = high;
     }
 }
@@ -983,41 +1140,35 @@ TEST_F(ProductEditor, TheMatrixColumnsAssigningModeAssignsAControlOfAnotherPage)
     const juce::Rectangle<int> dot{684, 102 + 68, 24, 24};
     const juce::Rectangle<int> param1{85, 102 + 128, 52, 52};
     const auto click = [&](juce::Point<int> at) {
-        x.MoveTo(x.ToScreen(window->GetWindow(), at.x, at.y));
-        testhost::PumpMessages(60);
-        x.Button(true);
-        testhost::PumpMessages(60);
-        x.Button(false);
-        x.WakeWindowsAt(window->GetWindow(), at);
+        ClickAt(at);
         // Away again, so that no hover colours what is read next.
         x.MoveTo(x.ToScreen(window->GetWindow(), 600, 700));
         x.WakeWindowsAt(window->GetWindow(), {600, 700});
     };
-    const auto waitUntil = [&](const std::function<bool(const juce::Image&)>& shows) {
-        juce::Image now;
-        for (int attempt = 0; attempt < 40; ++attempt) {
-            testhost::PumpMessages(150);
-            now = x.Snapshot(window->GetWindow(), 1200, 800);
-            if (now.isValid() && shows(now))
-                break;
-        }
-        return now;
+    // Each click toggles the mode, so none is made again: what it shows is
+    // waited for (kWaitLimit at most), then settled over the area it reads.
+    const auto waitUntil = [&](const juce::Rectangle<int>& area,
+                               const std::function<bool(const juce::Image&)>& shows) {
+        bool held = false;
+        const juce::Image now = ShotWhen(shows, &held);
+        return held ? Settled(area) : now;
     };
+    const std::string waited = " (waited " + Seconds(kWaitLimit) + ")";
     ASSERT_EQ(plain(Ask("get GUI_Mx_ColId_0")), 0.0) << "the column holds a destination already";
 
     const juce::Image first = Settled(kPageArea);
     const juce::Image modulation = ShowPage(2, kSizes[1], first);
     click(chooser);
-    const juce::Image assigning = waitUntil([&](const juce::Image& s) { return !Same(s, modulation, dot); });
-    ASSERT_FALSE(Same(assigning, modulation, dot)) << "no destination button over the matrix's dots";
+    const juce::Image assigning = waitUntil(dot, [&](const juce::Image& s) { return !Same(s, modulation, dot); });
+    ASSERT_FALSE(Same(assigning, modulation, dot)) << "no destination button over the matrix's dots" << waited;
 
     // On the first page, the button over the knob, which assigns.
     const juce::Image shown = ShowPage(0, kSizes[1], assigning);
     EXPECT_FALSE(Same(shown, first, param1)) << "no destination button over oscillator 1's first parameter";
     Korvane::TestSupport::SaveArtefactPng(shown, "screens/qv-37-100-oscillators-assigning.png");
     click(param1.getCentre());
-    const juce::Image assigned = waitUntil([&](const juce::Image& s) { return Same(s, first, param1); });
-    EXPECT_TRUE(Same(assigned, first, param1)) << "the destination buttons stayed";
+    const juce::Image assigned = waitUntil(param1, [&](const juce::Image& s) { return Same(s, first, param1); });
+    EXPECT_TRUE(Same(assigned, first, param1)) << "the destination buttons stayed" << waited;
 
     ExpectFirstColumnDestination(2.0, "\"Osc1 Param1\" is the third destination");
 
@@ -1025,11 +1176,11 @@ TEST_F(ProductEditor, TheMatrixColumnsAssigningModeAssignsAControlOfAnotherPage)
     // hides them without assigning.
     const juce::Image again = ShowPage(2, kSizes[1], assigned);
     click(chooser);
-    const juce::Image second = waitUntil([&](const juce::Image& s) { return !Same(s, again, dot); });
-    EXPECT_FALSE(Same(second, again, dot)) << "the second click showed no buttons";
+    const juce::Image second = waitUntil(dot, [&](const juce::Image& s) { return !Same(s, again, dot); });
+    EXPECT_FALSE(Same(second, again, dot)) << "the second click showed no buttons" << waited;
     click(chooser);
-    const juce::Image third = waitUntil([&](const juce::Image& s) { return Same(s, again, dot); });
-    EXPECT_TRUE(Same(third, again, dot)) << "the third click left the buttons";
+    const juce::Image third = waitUntil(dot, [&](const juce::Image& s) { return Same(s, again, dot); });
+    EXPECT_TRUE(Same(third, again, dot)) << "the third click left the buttons" << waited;
     EXPECT_EQ(plain(Ask("get GUI_Mx_ColId_0")), 2.0) << "leaving the assigning mode changed the destination";
 }
 
@@ -1100,16 +1251,21 @@ TEST_F(ProductEditor, ASourceDroppedOnAKnobModulatesItsParameter)
     moveTo(knob + juce::Point<int>(3, 3));
     moveTo({600, 700});
 
-    for (int attempt = 0; attempt < 60 && std::abs(amount->getValue() - 0.625f) > 1e-3f; ++attempt)
-        testhost::PumpMessages(50);
-    EXPECT_NEAR(amount->getValue(), 0.625f, 1e-3f) << "the host reads no new amount of LFO 1 on the column";
+    PumpUntil([&] { return std::abs(amount->getValue() - 0.625f) <= 1e-3f; });
+    EXPECT_NEAR(amount->getValue(), 0.625f, 1e-3f) << "the host reads no new amount of LFO 1 on the column (waited "
+                                                   << Seconds(kWaitLimit) << ")";
     ExpectFirstColumnDestination(27.0, "\"LFO2 Rate\" is the column's 28th destination");
     EXPECT_EQ(plain(Ask("get GUI_Mx_ColId_1")), 0.0) << "a knob the source only passed over kept a column";
 
+    ShotWhen([&](const juce::Image& now) {
+        return !Same(now, modulation, routeName) && !Same(now, modulation, routeAmount);
+    });
     const juce::Image dropped = Settled(kPageArea);
     Korvane::TestSupport::SaveArtefactPng(dropped, "screens/qv-37-100-modulation-dropped.png");
-    EXPECT_FALSE(Same(dropped, modulation, routeName)) << "the routes panel names no destination of LFO 1";
-    EXPECT_FALSE(Same(dropped, modulation, routeAmount)) << "the routes panel shows no amount of LFO 1";
+    EXPECT_FALSE(Same(dropped, modulation, routeName)) << "the routes panel names no destination of LFO 1 (waited "
+                                                       << Seconds(kWaitLimit) << ")";
+    EXPECT_FALSE(Same(dropped, modulation, routeAmount)) << "the routes panel shows no amount of LFO 1 (waited "
+                                                         << Seconds(kWaitLimit) << ")";
 }
 
 // The chord editor's octave buttons: a chord note an octave up lights the
@@ -1131,12 +1287,7 @@ TEST_F(ProductEditor, TheChordEditorsOctaveButtonsShowTheOctavesOfItsNotes)
         return colon == std::string::npos ? -100 : static_cast<int>(std::lround(std::atof(reply.c_str() + colon + 2))) - 5;
     };
     const auto click = [&](juce::Point<int> at) {
-        x.MoveTo(x.ToScreen(window->GetWindow(), at.x, at.y));
-        testhost::PumpMessages(60);
-        x.Button(true);
-        testhost::PumpMessages(60);
-        x.Button(false);
-        x.WakeWindowsAt(window->GetWindow(), at);
+        ClickAt(at);
         x.MoveTo(x.ToScreen(window->GetWindow(), 600, 700));
         x.WakeWindowsAt(window->GetWindow(), {600, 700});
     };
@@ -1145,8 +1296,10 @@ TEST_F(ProductEditor, TheChordEditorsOctaveButtonsShowTheOctavesOfItsNotes)
 
     // The chord's second note 12 semitones up (item 139 of -127 to 127).
     ASSERT_EQ(Ask("set Kbd_Chord_Offset_0 139").rfind("\"Kbd_Chord_Offset_0\" -> ", 0), 0u);
+    ShotWhen([&](const juce::Image& now) { return !Same(page, now, octaveUp); });
     const juce::Image lit = Settled(kPageArea);
-    EXPECT_FALSE(Same(page, lit, octaveUp)) << "\"+1\" does not show the note an octave up";
+    EXPECT_FALSE(Same(page, lit, octaveUp)) << "\"+1\" does not show the note an octave up (waited "
+                                            << Seconds(kWaitLimit) << ")";
     EXPECT_TRUE(Same(page, lit, keys)) << "the root changed";
 
     const struct {
@@ -1156,17 +1309,23 @@ TEST_F(ProductEditor, TheChordEditorsOctaveButtonsShowTheOctavesOfItsNotes)
     } steps[] = {{octaveUp, 1, false}, {octaveZero, 0, true}};
     for (const auto& step : steps) {
         SCOPED_TRACE(step.octave);
+        // The console's "get Chord_Octave_Selected" is read until it shows
+        // the octave; an octave button clicked twice shows its octave all
+        // the same, so a click with no effect for kClickAgain is made again.
         int octave = -100;
-        for (int attempt = 0; attempt < 3 && octave != step.octave; ++attempt) {
+        const auto end = Clock::now() + kWaitLimit;
+        while (octave != step.octave && Clock::now() < end) {
             click(step.button.getCentre());
-            for (int wait = 0; wait < 20 && octave != step.octave; ++wait) {
-                testhost::PumpMessages(50);
-                octave = shownOctave();
-            }
+            PumpUntil([&] { return (octave = shownOctave()) == step.octave; },
+                      std::min<Clock::duration>(kClickAgain, end - Clock::now()));
         }
-        ASSERT_EQ(octave, step.octave);
+        ASSERT_EQ(octave, step.octave) << "waited " << Seconds(kWaitLimit)
+                                       << " for the console's \"get Chord_Octave_Selected\"";
+        // The keys follow the octave shown.
+        ShotWhen([&](const juce::Image& now) { return Same(lit, now, keys) == step.rootShown; });
         const juce::Image now = Settled(kPageArea);
-        EXPECT_EQ(Same(lit, now, keys), step.rootShown) << "the C key does not show octave " << step.octave;
+        EXPECT_EQ(Same(lit, now, keys), step.rootShown) << "the C key does not show octave " << step.octave
+                                                        << " (waited " << Seconds(kWaitLimit) << ")";
     }
 }
 
@@ -1231,19 +1390,21 @@ protected:
         x.Button(false);
         x.WakeWindowsAt(window->GetWindow(), at);
     }
-    // Shows the sequencer page's steps view; the build logged no error.
+    // Shows the sequencer page's steps view; the build logged no error. The
+    // view's button, clicked twice, shows the view all the same: a click
+    // whose view has not shown for kClickAgain is made again.
     void ShowSteps()
     {
         const juce::Image chord = ShowPage(3, kSizes[1], Settled(kPageArea));
-        juce::Image steps;
-        for (int attempt = 0; attempt < 3 && (!steps.isValid() || Same(steps, chord, kStepsRoll)); ++attempt) {
-            Click(kStepsTab);
-            steps = Settled(kPageArea);
-        }
+        juce::Image steps = ClickUntil(
+            kStepsTab, [&](const juce::Image& now) { return !Same(now, chord, kStepsRoll); }, kPageArea, kClickAgain);
+        if (!steps.isValid())
+            steps = Shot();
         Korvane::TestSupport::SaveArtefactPng(steps, "screens/qv-37-100-sequencer-steps.png");
         for (const std::string& line : LogLines("| error   |"))
             ADD_FAILURE() << line;
-        ASSERT_FALSE(Same(steps, chord, kStepsRoll)) << "the steps view did not show";
+        ASSERT_FALSE(Same(steps, chord, kStepsRoll)) << "the steps view did not show (waited " << Seconds(kWaitLimit)
+                                                     << " for its roll to change)";
     }
     // A stepped parameter's value index, as the console gives it.
     int Value(const std::string& name)
@@ -1257,12 +1418,15 @@ protected:
     {
         const std::string on = "StepState_S" + std::to_string(step);
         ASSERT_EQ(Value(on), 0);
+        // The console's step state is read until it is on; a click is made
+        // again only when nothing came of it for ten seconds (a second click
+        // on a drawn note would take it away), three clicks at most.
         for (int attempt = 0; attempt < 3 && Value(on) != 1; ++attempt) {
             Click(StepCell(step, note));
-            for (int wait = 0; wait < 20 && Value(on) != 1; ++wait)
-                testhost::PumpMessages(50);
+            PumpUntil([&] { return Value(on) == 1; }, std::chrono::seconds(10), StepCell(step, note));
         }
-        ASSERT_EQ(Value(on), 1) << "the click drew no note";
+        ASSERT_EQ(Value(on), 1) << "the click drew no note (waited 10 s after each of three clicks for the console's \""
+                                << on << "\")";
         x.MoveTo(x.ToScreen(window->GetWindow(), 600, 700));
     }
     // Drags with the pointer from `from` to `to` in ten moves.
@@ -1282,14 +1446,12 @@ protected:
         x.WakeWindowsAt(window->GetWindow(), to);
         testhost::PumpMessages(100);
     }
-    // Runs the message loop, the export held, until `file` exists (some
-    // seconds at most).
+    // Runs the message loop, the export held, until `file` exists
+    // (kWaitLimit at most).
     void PumpUntilWritten(const fs::path& file)
     {
-        for (int attempt = 0; attempt < 100 && !fs::exists(file); ++attempt) {
-            x.WakeWindowsAt(window->GetWindow(), kSequenceExport);
-            testhost::PumpMessages(100);
-        }
+        x.WakeWindowsAt(window->GetWindow(), kSequenceExport);
+        PumpUntil([&] { return fs::exists(file); }, kWaitLimit, kSequenceExport);
     }
 };
 
@@ -1346,11 +1508,26 @@ TEST_F(ProductEditorSteps, TheSequenceDraggedOutIsAMidiFileOfTheDrawnNotes)
     // thumb, lowers its velocity alone.
     const int thumb = kVelocityLaneTop + kVelocityLaneHeight * (127 - velocity) / 127;
     int lowered = Value("Velo_S0_I0");
+    // The console's velocity is read until it is lower; a drag is made
+    // again only when nothing came of it for ten seconds.
     for (int attempt = 0; attempt < 3 && lowered >= velocity; ++attempt) {
         Drag({52 + 8, thumb}, {52 + 8, thumb + 30});
-        lowered = Value("Velo_S0_I0");
+        PumpUntil([&] { return (lowered = Value("Velo_S0_I0")) < velocity; }, std::chrono::seconds(10),
+                  juce::Point<int>(52 + 8, thumb + 30));
     }
-    EXPECT_LT(lowered, velocity) << "the velocity lane did not lower the note's velocity";
+    EXPECT_LT(lowered, velocity) << "the velocity lane did not lower the note's velocity (waited 10 s after each of "
+                                    "three drags for the console's \"Velo_S0_I0\")";
+    // The drag's last moves may still be on their way: the velocity is read
+    // until it has stayed the same for a second.
+    auto since = Clock::now();
+    PumpUntil([&] {
+        const int now = Value("Velo_S0_I0");
+        if (now != lowered) {
+            lowered = now;
+            since = Clock::now();
+        }
+        return Clock::now() - since >= std::chrono::seconds(1);
+    });
     EXPECT_EQ(Value("Velo_S3_I0"), velocity);
     x.MoveTo(x.ToScreen(window->GetWindow(), 600, 700));
     Korvane::TestSupport::SaveArtefactPng(Settled(kPageArea), "screens/qv-37-100-sequencer-steps-notes.png");
@@ -1365,7 +1542,7 @@ TEST_F(ProductEditorSteps, TheSequenceDraggedOutIsAMidiFileOfTheDrawnNotes)
     x.Button(false);
     x.WakeWindowsAt(window->GetWindow(), kSequenceExport);
     testhost::PumpMessages(200);
-    ASSERT_TRUE(fs::exists(file)) << "no file written at " << file;
+    ASSERT_TRUE(fs::exists(file)) << "no file written at " << file << " (waited " << Seconds(kWaitLimit) << ")";
 
     juce::MidiFile midi;
     juce::FileInputStream in(juce::File(file.string()));
@@ -1423,18 +1600,27 @@ TEST_F(ProductEditor, TheMainMenusModeSwitchesBetweenTheUnitsSkins)
                                         : box.getUnion(juce::Rectangle<int>(px, py, 1, 1));
         return box;
     };
+    // The bounds of what opened below the toolbar, once it has settled (the
+    // same bounds for kSettleTime); empty when nothing opened within
+    // kWaitLimit.
     const auto waitFor = [&](const juce::Image& before, const juce::Rectangle<int>& skip) {
-        for (int attempt = 0; attempt < 40; ++attempt) {
-            testhost::KeepGoingOnXErrors();
-            testhost::PumpMessages(100);
+        juce::Rectangle<int> box;
+        auto since = Clock::now();
+        const bool opened = PumpUntil([&] {
             const juce::Image now = x.ScreenSnapshot(below);
-            const juce::Rectangle<int> box = now.isValid() ? changed(before, now, skip) : juce::Rectangle<int>();
-            if (box.getWidth() > 20 && box.getHeight() > 10) {
-                testhost::PumpMessages(300);
-                return changed(before, x.ScreenSnapshot(below), skip);
+            const juce::Rectangle<int> seen = now.isValid() ? changed(before, now, skip) : juce::Rectangle<int>();
+            if (seen.getWidth() <= 20 || seen.getHeight() <= 10) {
+                box = {};
+                return false;
             }
-        }
-        return juce::Rectangle<int>();
+            if (seen != box) {
+                box = seen;
+                since = Clock::now();
+                return false;
+            }
+            return Clock::now() - since >= kSettleTime;
+        });
+        return opened ? box : juce::Rectangle<int>();
     };
     const auto choose = [&](int item) {
         Settled(kPageArea);
@@ -1447,12 +1633,14 @@ TEST_F(ProductEditor, TheMainMenusModeSwitchesBetweenTheUnitsSkins)
         x.Button(false);
         x.WakeWindowsAt(window->GetWindow(), menuButton);
         const juce::Rectangle<int> menu = waitFor(closed, {});
-        ASSERT_FALSE(menu.isEmpty()) << "no menu opened";
+        ASSERT_FALSE(menu.isEmpty()) << "no menu opened (waited " << Seconds(kWaitLimit)
+                                     << " for the screen below the toolbar to change)";
         // Its one item, "Mode", opens the models' menu beside it.
         const juce::Image open = x.ScreenSnapshot(below);
         x.MoveTo(below.getPosition() + menu.getCentre());
         const juce::Rectangle<int> models = waitFor(open, menu);
-        ASSERT_FALSE(models.isEmpty()) << "\"Mode\" opened no menu";
+        ASSERT_FALSE(models.isEmpty()) << "\"Mode\" opened no menu (waited " << Seconds(kWaitLimit)
+                                       << " for the screen beside it to change)";
         // Two items: the first half of the menu is "Quirvel", the second "Quirvel 49".
         const juce::Point<int> at{models.getCentreX(), models.getY() + models.getHeight() * (1 + 2 * item) / 4};
         x.MoveTo(below.getPosition() + juce::Point<int>(models.getX() + 4, menu.getCentreY()));
@@ -1471,12 +1659,20 @@ TEST_F(ProductEditor, TheMainMenusModeSwitchesBetweenTheUnitsSkins)
         const juce::Image image = Settled(kPageArea);
         return image.getPixelAt(tab.x, tab.y).getARGB();
     };
+    // The tab's colour read (from settled pixels) until `done` holds for it
+    // or kWaitLimit has passed.
+    const auto tabColourUntil = [&](const std::function<bool(uint32_t)>& done) {
+        uint32_t colour = tabColour();
+        const auto end = Clock::now() + kWaitLimit;
+        while (!done(colour) && Clock::now() < end)
+            colour = tabColour();
+        return colour;
+    };
+    const std::string waited = " (waited " + Seconds(kWaitLimit) + " for the first tab's colour)";
     const uint32_t first = tabColour();
     ASSERT_NO_FATAL_FAILURE(choose(1));
-    uint32_t second = first;
-    for (int attempt = 0; attempt < 20 && second == first; ++attempt)
-        second = tabColour();
-    EXPECT_NE(second, first) << "\"Quirvel 49\" did not change the skin";
+    const uint32_t second = tabColourUntil([&](uint32_t c) { return c != first; });
+    EXPECT_NE(second, first) << "\"Quirvel 49\" did not change the skin" << waited;
 
     // The host keeps the skin chosen in its state: a new instance given that
     // state opens in it, and "Mode" goes on from there.
@@ -1492,15 +1688,11 @@ TEST_F(ProductEditor, TheMainMenusModeSwitchesBetweenTheUnitsSkins)
     ASSERT_NO_FATAL_FAILURE(Open());
     ASSERT_NO_FATAL_FAILURE(OpenConsole());
     ASSERT_NO_FATAL_FAILURE(SelectSize(kSizes[1]));
-    uint32_t restored = first;
-    for (int attempt = 0; attempt < 20 && restored != second; ++attempt)
-        restored = tabColour();
-    EXPECT_EQ(restored, second) << "the host's state did not bring \"qv-49\" back";
+    const uint32_t restored = tabColourUntil([&](uint32_t c) { return c == second; });
+    EXPECT_EQ(restored, second) << "the host's state did not bring \"qv-49\" back" << waited;
     ASSERT_NO_FATAL_FAILURE(choose(0));
-    uint32_t again = second;
-    for (int attempt = 0; attempt < 20 && again == second; ++attempt)
-        again = tabColour();
-    EXPECT_EQ(again, first) << "\"Quirvel\" did not bring the first skin back";
+    const uint32_t again = tabColourUntil([&](uint32_t c) { return c != second; });
+    EXPECT_EQ(again, first) << "\"Quirvel\" did not bring the first skin back" << waited;
 }
 
 // Each skin shows the same layout in its own colours: the selected tab and a

@@ -43,6 +43,7 @@
 #include <nlohmann/json.hpp>
 #include "jucekorvanelib/DeclarativeUI/SimulatedMouseEvent.h"
 #include "jucekorvanelib/widgets/buttons/Button.h"
+#include "QueuedClick.h"
 
 namespace juce {
 bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
@@ -735,6 +736,41 @@ TEST_F(EditorViewTest, HiddenHostWindowTurnsTheGuiInvisible)
     mHostWindow->setVisible(true);
     EXPECT_TRUE(editorVisible(true)) << "waited 20 s for the editor to see its host window shown again";
     EXPECT_TRUE(mController->IsGuiVisible(0));
+    view->removed();
+    view->release();
+}
+
+// A click that another thread's request read into Xlib's queue (the OpenGL
+// renderer's, while the editor draws frames) leaves the connection with
+// nothing to read: the editor takes it all the same, from the queue.
+TEST_F(EditorViewTest, AClickLeftInXlibsQueueReachesTheEditor)
+{
+    auto* view = mController->createView("editor");
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->attached(HostHandle(), "X11EmbedWindowID"), Steinberg::kResultTrue);
+    Pump(200);
+    auto* plugView = mController->GetPlugView();
+    ASSERT_NE(plugView, nullptr);
+    ASSERT_NE(plugView->getWindowHandle(), nullptr);
+    struct Presses : juce::MouseListener
+    {
+        void mouseDown(const juce::MouseEvent&) override { ++downs; }
+        void mouseUp(const juce::MouseEvent&) override { ++ups; }
+        int downs = 0;
+        int ups = 0;
+    } presses;
+    plugView->addMouseListener(&presses, true);
+    const auto handle = reinterpret_cast<uintptr_t>(plugView->getWindowHandle());
+    ASSERT_TRUE(Testing::QueueClickOnToolkitConnection(handle, plugView->getWidth() / 2, plugView->getHeight() / 2))
+        << "the click is not left in Xlib's queue alone";
+    // The queue is read within a few of the editor's timer periods (waited
+    // for in wall time).
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while ((presses.downs == 0 || presses.ups == 0) && std::chrono::steady_clock::now() < end)
+        Pump(10);
+    EXPECT_EQ(presses.downs, 1) << "waited 10 s for the queued press to reach the editor";
+    EXPECT_EQ(presses.ups, 1) << "waited 10 s for the queued release to reach the editor";
+    plugView->removeMouseListener(&presses);
     view->removed();
     view->release();
 }
