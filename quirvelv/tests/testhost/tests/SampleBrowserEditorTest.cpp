@@ -10,6 +10,7 @@
 // the instance's remote console) must bring it back after another pick.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -236,18 +237,32 @@ protected:
         }
         return false;
     }
-    // Listens until the instance plays a tone (the engine reads the file on
-    // a worker of its own), at most a few seconds.
-    Heard ListenUntilItSounds(juce::AudioPluginInstance& which)
+    // Listens until the instance plays a steady tone near `frequency`: the
+    // engine reads the file on a worker of its own, so that a listen can
+    // begin before the sample is there or while another one still plays; the
+    // tone counts once two listens in a row agree on its level and pitch.
+    // At most 20 s; the last listen otherwise, with a failure saying so.
+    Heard ListenForSteadyTone(juce::AudioPluginInstance& which, double frequency)
     {
-        Heard heard;
-        for (int attempt = 0; attempt < 20; ++attempt) {
-            heard = Listen(which);
-            if (heard.rms > 1e-3)
-                break;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto near = [frequency](const Heard& h) {
+            return h.rms > 1e-3 && std::abs(h.frequency - frequency) < frequency * 0.01;
+        };
+        Heard previous = Listen(which);
+        for (;;) {
+            const Heard heard = Listen(which);
+            const bool steady = near(heard) && near(previous) && std::abs(heard.rms - previous.rms) < heard.rms * 0.05 &&
+                                std::abs(heard.frequency - previous.frequency) < frequency * 0.005;
+            if (steady)
+                return heard;
+            if (std::chrono::steady_clock::now() >= deadline) {
+                ADD_FAILURE() << "waited 20 s for a steady tone at " << frequency << " Hz; the last listen heard "
+                              << heard.frequency << " Hz at RMS " << heard.rms;
+                return heard;
+            }
+            previous = heard;
             testhost::PumpMessages(100);
         }
-        return heard;
     }
 
     remotetests::RuntimeFolder runtime;
@@ -269,7 +284,7 @@ TEST_F(SampleBrowserEditor, APickedSampleIsPlayedAndComesBackFromTheStateAndFrom
     Korvane::TestSupport::SaveArtefactPng(x.Snapshot(window->GetWindow(), 600, 300),
                                           "screens/testhost_samplebrowser_picked.png");
 
-    const Heard heard = ListenUntilItSounds(*instance);
+    const Heard heard = ListenForSteadyTone(*instance, 1500.0);
     RecordProperty("picked_rms", std::to_string(heard.rms));
     // The tone at half of full scale through the init sound's levels (about
     // -40 dB RMS; silence is below -80 dB), at its own pitch and nothing else.
@@ -293,7 +308,7 @@ TEST_F(SampleBrowserEditor, APickedSampleIsPlayedAndComesBackFromTheStateAndFrom
     ASSERT_NE(second, nullptr) << error;
     second->setStateInformation(state.data(), static_cast<int>(state.size()));
     testhost::PumpMessages(200);
-    const Heard again = ListenUntilItSounds(*second);
+    const Heard again = ListenForSteadyTone(*second, 1500.0);
     EXPECT_NEAR(again.rms, heard.rms, heard.rms * 0.2);
     EXPECT_NEAR(again.frequency, 1500.0, 15.0);
     EXPECT_GT(again.share, 0.9);
@@ -311,12 +326,10 @@ TEST_F(SampleBrowserEditor, APickedSampleIsPlayedAndComesBackFromTheStateAndFrom
     ASSERT_EQ(testhost::OpenConsole(*instance), Steinberg::kResultOk);
     EXPECT_EQ(testhost::AskConsole(client, "saveas Tones Picked"), "saved");
     ASSERT_TRUE(ClickRow(kSampleListX, 0)) << "the other sample was not loaded back into the browser";
-    const Heard other = ListenUntilItSounds(*instance);
+    const Heard other = ListenForSteadyTone(*instance, 1000.0);
     EXPECT_NEAR(other.frequency, 1000.0, 10.0);
     EXPECT_EQ(AskUntil("load Picked Tones", ""), "");
-    Heard loaded;
-    for (int attempt = 0; attempt < 20 && std::abs(loaded.frequency - 1500.0) > 15.0; ++attempt)
-        loaded = ListenUntilItSounds(*instance);
+    const Heard loaded = ListenForSteadyTone(*instance, 1500.0);
     EXPECT_NEAR(loaded.frequency, 1500.0, 15.0);
     EXPECT_NEAR(loaded.rms, heard.rms, heard.rms * 0.2);
     EXPECT_GT(loaded.share, 0.9);

@@ -242,8 +242,9 @@ TEST_F(SamplesManagerTest, BrowserNamesOverTheFolderTable)
 
 TEST_F(SamplesManagerTest, SampleParameterChangesReachTheProcessorAndTheListeners)
 {
-    auto manager = Make();
+    // Declared first, so that it outlives the manager, which tells it it goes.
     ResultListener listener;
+    auto manager = Make();
     manager->AddListener(&listener);
     LogCapture log({"preset"});
 
@@ -317,8 +318,9 @@ TEST_F(SamplesManagerTest, AChangeHeardAtRegistrationFindsTheManagerWhole)
 
 TEST_F(SamplesManagerTest, ProcessorParameterWrittenByOthers)
 {
-    auto manager = Make();
+    // Declared first, so that it outlives the manager, which tells it it goes.
     ResultListener listener;
+    auto manager = Make();
     manager->AddListener(&listener);
     manager->SetSampleFromPath(mRoot + "/Factory/Pads/a.wav", kSample1, true);
     const std::size_t before = mController.mWrites.size();
@@ -373,8 +375,9 @@ TEST_F(SamplesManagerTest, AnEmptyPathWithoutASampleRewritesNothing)
 
 TEST_F(SamplesManagerTest, ReloadAfterAPresetLoad)
 {
-    auto manager = Make();
+    // Declared first, so that it outlives the manager, which tells it it goes.
     ResultListener listener;
+    auto manager = Make();
     manager->AddListener(&listener);
     const std::string present = JuceKorvaneLib::ISamplesManager::SerializeAudioSample(Record("Factory/Pads/a.wav", 0));
     const std::string gone = JuceKorvaneLib::ISamplesManager::SerializeAudioSample(Record("Factory/Pads/gone.wav", 0));
