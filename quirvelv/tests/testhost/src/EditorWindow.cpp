@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <thread>
+
+#include <juce_gui_extra/juce_gui_extra.h>
 
 namespace juce {
 bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
@@ -24,6 +27,31 @@ public:
     }
 };
 
+// Detaches the plug-in's X windows embedded in `component` and its children
+// from their embeddings: no event of those windows reaches an embedding
+// afterwards.
+void DetachEmbeddedWindows(juce::Component& component)
+{
+    if (auto* embedding = dynamic_cast<juce::XEmbedComponent*>(&component))
+        embedding->removeClient();
+    for (auto* child : component.getChildren())
+        DetachEmbeddedWindows(*child);
+}
+
+// Dispatches until every message posted before this call has run (they run
+// in the order they were posted, so a marker posted now runs after them),
+// for 10 s of wall time at most.
+void RunMessagesPostedSoFar()
+{
+    auto done = std::make_shared<bool>(false);
+    if (!juce::MessageManager::callAsync([done] { *done = true; }))
+        return;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!*done && std::chrono::steady_clock::now() < end)
+        if (!juce::dispatchNextMessageOnSystemQueue(true))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 }  // namespace
 
 EditorWindow::EditorWindow(juce::AudioPluginInstance& instance)
@@ -43,6 +71,16 @@ EditorWindow::EditorWindow(juce::AudioPluginInstance& instance)
 EditorWindow::~EditorWindow()
 {
     if (editor != nullptr) {
+        // JUCE's embedding of the plug-in's X window answers each
+        // ConfigureNotify of that window (the plug-in resizing it) with a
+        // posted call that holds a bare pointer to the embedding, and the
+        // editor's deletion frees the embedding: a call posted shortly
+        // before the close would run afterwards on freed memory. So the
+        // window leaves its embedding first (no call is posted for it from
+        // then on) and the calls already posted run while the embedding
+        // still exists.
+        DetachEmbeddedWindows(*editor);
+        RunMessagesPostedSoFar();
         // Deleting the editor releases the plug-in's view.
         window->removeChildComponent(editor);
         delete editor;
