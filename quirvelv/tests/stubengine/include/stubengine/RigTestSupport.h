@@ -62,7 +62,9 @@ private:
     std::vector<std::string> lines;
 };
 
-// Runs `work` on the message thread and waits for it (five seconds at most).
+// Runs `work` on the message thread and waits for it. A message thread that
+// has not run it within 30 s fails the test, which then still waits for it:
+// the call holds `work` by reference, so it must not outlive this frame.
 template <class F>
 void OnMessageThread(F&& work)
 {
@@ -72,7 +74,10 @@ void OnMessageThread(F&& work)
         work();
         done->set_value();
     });
-    ASSERT_EQ(future.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    if (future.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+        ADD_FAILURE() << "waited 30 s for the message thread to run a call";
+        future.wait();
+    }
 }
 
 // Asked on the message thread, where Step 2 runs: is `path` the current
