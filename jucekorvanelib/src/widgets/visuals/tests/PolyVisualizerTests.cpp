@@ -2,6 +2,8 @@
 // a rendered frame for the effect amounts, the panel blur and its slot, the
 // frame buffers following a size change, the picture over its background
 // read back, and the animation clock as a table.
+#include <chrono>
+
 #include "GLReadBack.h"
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "testsupport/Artefacts.h"
@@ -77,6 +79,17 @@ protected:
                 return r;
         }
         ADD_FAILURE() << "no rendered frame";
+        return r;
+    }
+    // The record of the first rendered frame whose frame buffers have
+    // `size`: frames already under way on the render thread when the
+    // component changes size still have the old one. At most 20 s.
+    PolyVisualizer::FrameRecord RenderedAtSize(Visualizer& v, juce::Point<int> size)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        PolyVisualizer::FrameRecord r = NextRendered(v);
+        while (r.frameBufferSize != size && std::chrono::steady_clock::now() < deadline)
+            r = NextRendered(v);
         return r;
     }
     std::unique_ptr<GLTest::Window> window;
@@ -165,8 +178,8 @@ TEST_F(PolyTest, AWithoutSceneShowsTheBackgroundAndFollowsASizeChange)
 
     v->setSize(160, 100);
     v->UpdateChildrenBounds();
-    r = NextRendered(*v);
-    EXPECT_EQ(r.frameBufferSize, juce::Point<int>(160, 100)) << "the frame buffers follow the size";
+    r = RenderedAtSize(*v, {160, 100});
+    EXPECT_EQ(r.frameBufferSize, juce::Point<int>(160, 100)) << "waited 20 s for frame buffers that follow the size";
 }
 
 TEST_F(PolyTest, TheProductSceneDrawsGrainsOverTheBackground)
