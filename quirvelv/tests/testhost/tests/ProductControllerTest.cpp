@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -617,7 +618,12 @@ TEST_F(ProductControllerTest, TheInstanceUpdatesItsUnitFromASignedPackage)
         for (const auto& entry : std::filesystem::directory_iterator(scratch / "reports"))
             std::cout << std::ifstream(entry.path()).rdbuf();
     EXPECT_TRUE(sawUpdating) << "\"FW Update State\" is \"Updating\" while the update runs";
-    EXPECT_EQ(controller->GetFloatParamValue(state), 0.0f);
+    // The state goes back to idle from the update's own thread, which may
+    // still be on its way when the run reports its result.
+    const auto idleBy = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (controller->GetFloatParamValue(state) != 0.0f && std::chrono::steady_clock::now() < idleBy)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(controller->GetFloatParamValue(state), 0.0f) << "waited 20 s for \"FW Update State\" to go back to idle";
     EXPECT_EQ(update->GetMode(), Brindle::Idle);
     const auto version = controller->GetLinkedFirmwareVersion();
     EXPECT_EQ(Brindle::VersionToString(version), "5.0.8");
