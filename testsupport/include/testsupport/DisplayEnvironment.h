@@ -8,6 +8,7 @@
 #include <stdlib.h>
 
 #include <functional>
+#include <string>
 #include <utility>
 
 #include "testsupport/VirtualDisplay.h"
@@ -23,6 +24,13 @@ struct DisplayOptions
     DisplayOptions& PrivateServer()
     {
         privateServer = true;
+        return *this;
+    }
+    // The private server's screen ("<w>x<h>x<depth>"), for a program whose
+    // windows need more than the default one; QV_TEST_SCREEN, when set, wins.
+    DisplayOptions& Screen(std::string size)
+    {
+        screen = std::move(size);
         return *this;
     }
     // The code under test makes the window-manager atoms itself.
@@ -46,6 +54,7 @@ struct DisplayOptions
     }
 
     bool privateServer = false;
+    std::string screen;
     bool makeWindowManagerAtoms = true;
     std::function<void()> afterStart;
     std::function<void()> beforeStop;
@@ -60,6 +69,8 @@ public:
     {
         if (mOptions.privateServer)
             ::unsetenv("DISPLAY");
+        if (!mOptions.screen.empty())
+            ::setenv("QV_TEST_SCREEN", mOptions.screen.c_str(), 0);
         sReady = mDisplay.Ensure(mOptions.makeWindowManagerAtoms);
         if (sReady && mOptions.afterStart)
             mOptions.afterStart();

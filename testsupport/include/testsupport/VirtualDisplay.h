@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -59,40 +60,63 @@ public:
     }
 
 private:
+    // The server picks a free display number itself and writes it to a pipe
+    // once it accepts connections (-displayfd): programs starting servers at
+    // the same time never take one number twice, and nothing waits a fixed
+    // time for the server to come up.
     bool StartServer()
     {
-        for (int number = 90 + static_cast<int>(::getpid() % 200); number < 400; ++number)
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return false;
+        mPid = ::fork();
+        if (mPid == 0)
         {
-            const std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
-            if (::access(lock.c_str(), F_OK) == 0)
-                continue;
-            const std::string name = ":" + std::to_string(number);
-            mPid = ::fork();
-            if (mPid == 0)
-            {
-                // The server ends with the test, even one that crashes, and
-                // never writes into the test's output.
-                ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-                const int devNull = ::open("/dev/null", O_RDWR);
-                ::dup2(devNull, 0);
-                ::dup2(devNull, 1);
-                ::dup2(devNull, 2);
-                // QV_TEST_SCREEN ("<w>x<h>x<depth>") gives a test that needs a
-                // larger screen its own.
-                const char* screen = std::getenv("QV_TEST_SCREEN");
-                ::execlp("Xvfb", "Xvfb", name.c_str(), "-nolisten", "tcp", "-screen", "0",
-                         screen != nullptr && *screen != 0 ? screen : "1920x1080x24", static_cast<char*>(nullptr));
-                ::_exit(127);
-            }
-            if (mPid < 0)
-                return false;
-            for (int i = 0; i < 50 && ::access(lock.c_str(), F_OK) != 0; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            ::setenv("DISPLAY", name.c_str(), 1);
-            return ::access(lock.c_str(), F_OK) == 0;
+            // The server ends with the test, even one that crashes, and
+            // never writes into the test's output.
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            ::close(fds[0]);
+            const int devNull = ::open("/dev/null", O_RDWR);
+            ::dup2(devNull, 0);
+            ::dup2(devNull, 1);
+            ::dup2(devNull, 2);
+            // QV_TEST_SCREEN ("<w>x<h>x<depth>") gives a test that needs a
+            // larger screen its own.
+            const char* screen = std::getenv("QV_TEST_SCREEN");
+            const std::string fd = std::to_string(fds[1]);
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
+                     screen != nullptr && *screen != 0 ? screen : "1920x1080x24", static_cast<char*>(nullptr));
+            ::_exit(127);
         }
-        return false;
+        ::close(fds[1]);
+        if (mPid < 0)
+        {
+            ::close(fds[0]);
+            return false;
+        }
+        // The number and a newline; end of file if the server could not start.
+        std::string number;
+        char c = 0;
+        for (;;)
+        {
+            const ssize_t got = ::read(fds[0], &c, 1);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got != 1 || c == '\n')
+                break;
+            number += c;
+        }
+        ::close(fds[0]);
+        if (number.empty())
+        {
+            ::kill(mPid, SIGTERM);
+            ::waitpid(mPid, nullptr, 0);
+            mPid = -1;
+            std::fprintf(stderr, "VirtualDisplay: Xvfb did not start\n");
+            return false;
+        }
+        ::setenv("DISPLAY", (":" + number).c_str(), 1);
+        return true;
     }
 
     void MakeWindowManagerAtoms()

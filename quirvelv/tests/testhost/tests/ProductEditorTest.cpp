@@ -94,8 +94,11 @@ constexpr Size kSizes[] = {{"75", 0, 900, 600}, {"100", 1, 1200, 800}, {"125", 2
 juce::Point<int> TabAt(int page) { return {8 + page * 132 + 64, 85}; }
 const juce::Rectangle<int> kPageArea{0, 102, 1200, 478};
 
+// A server of the program's own, whose screen holds the largest size: the
+// tests read the editor's pixels, which windows of other programs on a shared
+// display would cover.
 const auto* const displayEnvironment = Korvane::TestSupport::AddDisplayEnvironment(
-    Korvane::TestSupport::DisplayOptions().BeforeStop(testhost::ShutdownJuce));
+    Korvane::TestSupport::DisplayOptions().PrivateServer().Screen("1920x1280x24").BeforeStop(testhost::ShutdownJuce));
 
 std::string ReadText(const fs::path& file)
 {
@@ -364,12 +367,15 @@ protected:
 
     // Clicks the pointer at `button` until the area `popup` shows something
     // other than `page` (a busy machine may lose a click); the window's
-    // settled pixels then, or an invalid image when nothing showed within
-    // kWaitLimit.
-    juce::Image ClickUntilShown(juce::Point<int> button, const juce::Rectangle<int>& popup, const juce::Image& page)
+    // pixels then, settled over `settle` (the popup unless given: a popup
+    // whose text field takes the keyboard focus has a blinking caret), or an
+    // invalid image when nothing showed within kWaitLimit.
+    juce::Image ClickUntilShown(juce::Point<int> button, const juce::Rectangle<int>& popup, const juce::Image& page,
+                                std::optional<juce::Rectangle<int>> settle = std::nullopt)
     {
         return ClickUntil(
-            button, [&](const juce::Image& now) { return !Same(now, page, popup); }, popup, kClickAgain);
+            button, [&](const juce::Image& now) { return !Same(now, page, popup); }, settle.value_or(popup),
+            kClickAgain);
     }
     static bool Same(const juce::Image& a, const juce::Image& b, const juce::Rectangle<int>& area)
     {
@@ -823,7 +829,10 @@ TEST_F(ProductEditor, TheUnitPagesNewBackupAsksForTheBackupsName)
     // The popup sits in the middle of the editor.
     const juce::Rectangle<int> popup{1200 / 2 - 200, 800 / 2 - 90, 400, 180};
     const juce::Point<int> button{12 + 142, kPageArea.getY() + 392 + 15};
-    const juce::Image shown = ClickUntilShown(button, popup, page);
+    // The name field, under the title, has the keyboard focus and its caret
+    // blinks: the popup is settled where its buttons are.
+    const juce::Rectangle<int> buttons = popup.withTrimmedTop(100);
+    const juce::Image shown = ClickUntilShown(button, popup, page, buttons);
     ASSERT_TRUE(shown.isValid()) << "no popup over the page (waited " << Seconds(kWaitLimit)
                                  << " for the middle of the editor to change)";
     EXPECT_GT(Colours(shown, popup), 4u);

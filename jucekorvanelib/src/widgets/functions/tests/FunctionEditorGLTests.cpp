@@ -3,6 +3,7 @@
 // with the playback marker, read back through the editor's snapshot.
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -40,7 +41,7 @@ protected:
         list.names = {"function-data", "feedback-phase", "feedback-next-segment-index"};
         list.ids = {kData, kPhase, kSegment};
         auto* e = new ParamDataFunctionEditor("fe", list, attributes, nullptr, nullptr);
-        e->setBounds(10, 10, 500, 140);
+        e->setBounds(kPlaced);
         comp.addAndMakeVisible(e);
         comp.AddSmartChild(e);
         e->AttachToParentRenderContext();
@@ -56,9 +57,27 @@ protected:
         view->addToDesktop(0);
         view->setVisible(true);
         comp.AttachToBaseView(view.get());
-        return WidgetTest::PumpUntil([&] { return editor->GetRenderCount() >= 2; });
+        // Frames drawn with the editor where it was placed, in a view of its
+        // size at scale 1 (the view lays its children out again as it
+        // attaches); false when no frame comes at all.
+        const bool placed = WidgetTest::PumpUntil([&] {
+            return editor->GetRenderCount() >= 2 && editor->getBounds() == kPlaced &&
+                   comp.getLocalBounds() == view->getLocalBounds() && editor->GetScaleFactor() == 1.0f;
+        });
+        if (editor->GetRenderCount() == 0)
+            return false;
+        EXPECT_TRUE(placed) << "waited for frames of the editor where it was placed: " << Geometry();
+        return true;
+    }
+    // Where the editor and its view are, for a failure's message.
+    std::string Geometry() const
+    {
+        return "editor at " + editor->getBounds().toString().toStdString() + " scale " +
+               std::to_string(editor->GetScaleFactor()) + ", view " + comp.getBounds().toString().toStdString() +
+               ", window " + (view ? view->getBounds().toString().toStdString() : std::string("none"));
     }
 
+    const juce::Rectangle<int> kPlaced{10, 10, 500, 140};
     ViewComp comp{"VIEW"};
     std::unique_ptr<BaseView> view;
 };
@@ -87,6 +106,7 @@ TEST_F(FunctionGLTest, TheTracerDrawsTheCurveWithItsFillAndThePlaybackMarkerOnIt
     Load(Record({{0.5f, 0.5f, 0.5f}}));
     if (!Open())
         GTEST_SKIP() << "no OpenGL frames";
+    SCOPED_TRACE(Geometry());
     RootRenderContext* ctx = e->GetRenderContext();
     ASSERT_NE(ctx, nullptr);
     EXPECT_TRUE(ctx->HasProgram(FunctionEditor::kTracerShader));

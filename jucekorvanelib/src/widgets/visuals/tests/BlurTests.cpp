@@ -2,6 +2,11 @@
 // Mesa and read back: the passes and their sizes, the picture's orientation
 // and softened edge, the children hidden while it shows, and its GL objects
 // across closed and reopened editors.
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "GLReadBack.h"
 #include "testsupport/Artefacts.h"
 #include "jucekorvanelib/actions/BlurableComponent.h"
@@ -54,6 +59,24 @@ protected:
         window->Open();
         ASSERT_TRUE(GLTest::Window::WaitFrames(page->renders, 1));
     }
+    // Pumps until the last frame drawn shows `shown` in its picture, having
+    // run `passes` when given (the page keeps the passes of its last blurred
+    // frame). Each `shown` tells the state waited for from the one before, so
+    // a frame drawn before the change never passes for it. The page repaints
+    // on demand, and the frame may be drawn before this is called.
+    ::testing::AssertionResult WaitForFrame(const std::function<bool()>& shown,
+                                            const std::optional<std::vector<std::string>>& passes = std::nullopt)
+    {
+        const int seen = page->renders.load();
+        if (WidgetTest::PumpUntil([&] { return (!passes || page->GetLastPasses() == *passes) && shown(); }))
+            return ::testing::AssertionSuccess();
+        std::string names;
+        for (const std::string& p : page->GetLastPasses())
+            names += " " + p;
+        return ::testing::AssertionFailure()
+               << "waited for a frame with the picture (and passes) wanted; " << (page->renders.load() - seen)
+               << " frames came meanwhile, the last blurred one with the passes:" << names;
+    }
     std::unique_ptr<GLTest::Window> window;
     Page* page = nullptr;
     Pattern* pattern = nullptr;
@@ -67,9 +90,9 @@ TEST_F(BlurTest, AHorizontalBlurShowsTheSnapshotSoftenedAlongX)
     page->SetMotionBlur(8.0f, BlurableComponent::kBlurHorizontal);
     EXPECT_FALSE(pattern->isVisible());
     EXPECT_TRUE(page->HasSnapshot());
-    ASSERT_TRUE(GLTest::Window::WaitFrames(page->renders, 2));
+    ASSERT_TRUE(WaitForFrame([&] { return page->At(20, 40).getRed() > 240; },
+                             std::vector<std::string>{"common/BlurX:blurSize=9"}));
     Korvane::TestSupport::SaveArtefactPng(page->Picture(), "widgets/blurable-horizontal.png");
-    EXPECT_EQ(page->GetLastPasses(), (std::vector<std::string>{"common/BlurX:blurSize=9"}));
     // Away from the edge the halves keep their colours; the top band stays on top.
     EXPECT_GT(page->At(20, 40).getRed(), 240);
     EXPECT_GT(page->At(20, 40).getBlue(), 240);
@@ -85,16 +108,15 @@ TEST_F(BlurTest, AHorizontalBlurShowsTheSnapshotSoftenedAlongX)
     page->ClearMotionBlur();
     EXPECT_TRUE(pattern->isVisible());
     EXPECT_FALSE(hidden->isVisible()) << "a child hidden before the blur comes back hidden";
-    ASSERT_TRUE(GLTest::Window::WaitFrames(page->renders, 2));
-    EXPECT_EQ(page->At(20, 40).getARGB(), 0xff000000u);
+    EXPECT_TRUE(WaitForFrame([&] { return page->At(20, 40).getARGB() == 0xff000000u; }))
+        << "the blurred picture stays on the page after the blur ends";
 }
 
 TEST_F(BlurTest, BothAxesTakeTwoPassesThroughTheIntermediateBuffer)
 {
     page->SetMotionBlur(8.0f, BlurableComponent::kBlurBoth);
-    ASSERT_TRUE(GLTest::Window::WaitFrames(page->renders, 2));
-    EXPECT_EQ(page->GetLastPasses(),
-              (std::vector<std::string>{"common/BlurX:blurSize=5", "common/BlurY:blurSize=9"}));
+    ASSERT_TRUE(WaitForFrame([&] { return page->At(20, kH - 2).getRed() > 200; },
+                             std::vector<std::string>{"common/BlurX:blurSize=5", "common/BlurY:blurSize=9"}));
     Korvane::TestSupport::SaveArtefactPng(page->Picture(), "widgets/blurable-both.png");
     // The band's lower edge softened vertically, right side up.
     EXPECT_GT(page->At(20, kH - 2).getRed(), 200);
@@ -113,8 +135,7 @@ TEST_F(BlurTest, ReopenedEditorsBlurWithFreshObjects)
         SCOPED_TRACE(cycle);
         if (!window->IsOpen())
             window->Open();
-        ASSERT_TRUE(GLTest::Window::WaitFrames(page->renders, 2));
-        EXPECT_EQ(page->GetHeldFrameBuffers(), 1);
+        ASSERT_TRUE(WaitForFrame([&] { return page->GetHeldFrameBuffers() == 1 && page->At(20, 40).getRed() > 240; }));
         EXPECT_GT(page->At(20, 40).getRed(), 240);
         EXPECT_LT(page->At(100, 40).getRed(), 15);
         window->Close();
