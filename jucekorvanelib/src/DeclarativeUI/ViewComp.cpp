@@ -114,6 +114,7 @@ struct ViewComp::FrameTimer : juce::Timer
     {
         try
         {
+            mOwner.NoteNativeContext();
             // The repaints gathered since the last frame go into this one;
             // their repaint asks for the frame (a second request could bring
             // a second frame, see RepaintGate).
@@ -312,14 +313,27 @@ void ViewComp::CreateOpenGLContext()
     mContext->setMultisamplingEnabled(true);
     mContext->setComponentPaintingEnabled(true);
     mContext->setContinuousRepainting(false);
+    mNativeContextNoted = false;
     if (mBaseView != nullptr)
         mContext->attachTo(*mBaseView);
+    NoteNativeContext();
     mRootContext->mOwner = this;
     mRootContext->mOpenGLContext = mContext.get();
     if (mMessagePopup != nullptr)
         mMessagePopup->RelayoutPopup();
     InstallRepaintGate();
     mFrameTimer->startTimer(1000 / mFrameRate);
+}
+
+// The toolkit makes the native context (and loads the OpenGL driver) as it
+// attaches to a view on screen, or later, once the view shows: its image
+// then stands in the view, before the render thread starts drawing.
+void ViewComp::NoteNativeContext()
+{
+    if (mNativeContextNoted || !mContext || mBaseView == nullptr || mBaseView->getCachedComponentImage() == nullptr)
+        return;
+    mNativeContextNoted = true;
+    NativeOpenGLContextMade();
 }
 
 void ViewComp::InstallRepaintGate()

@@ -86,6 +86,10 @@ public:
     void newOpenGLContextCreated() override;
     void renderOpenGL() override;
     void openGLContextClosing() override;
+    // Message thread, once per context: the toolkit has made the native
+    // context (the OpenGL driver's libraries are loaded), the render thread
+    // may be starting.
+    virtual void NativeOpenGLContextMade() {}
     // The render permission and the background, asked at the start of each frame.
     virtual bool MayRenderOpenGL();
     virtual void DrawOpenGLBackground();
@@ -162,6 +166,8 @@ protected:
     float mAccumulatedTime = 0.0f;
 
 private:
+    void NoteNativeContext();
+    bool mNativeContextNoted = false;
     struct FrameTimer;
     std::unique_ptr<FrameTimer> mFrameTimer;
     // Gathers the repaints of this component and its children between two

@@ -217,12 +217,20 @@ void VuvivViewComp::RefreshRootContext()
     GuiViewComp::RefreshRootContext();
 }
 
+// The OpenGL driver's libraries came with the native context, with static
+// objects of their own that the render thread uses (a software driver
+// compiles its shaders as the render thread starts): the steps of the
+// process's end, which close the editors and so stop that thread, go after
+// them. Again from the render thread, once it has the context.
+void VuvivViewComp::NativeOpenGLContextMade()
+{
+    GuiViewComp::NativeOpenGLContextMade();
+    ProcessEnd::Prepare();
+}
+
 void VuvivViewComp::OpenGLContextCreated()
 {
     GuiViewComp::OpenGLContextCreated();
-    // The OpenGL driver's libraries came with the context, with static
-    // objects of their own that the render thread uses: the steps of the
-    // process's end go after them.
     ProcessEnd::Prepare();
 }
 

@@ -52,6 +52,7 @@ public:
     void RefreshRootContext() override;
     // On the render thread, once the OpenGL context exists.
     void OpenGLContextCreated() override;
+    void NativeOpenGLContextMade() override;
     void UpdateChildrenBounds() override;
     int GetMaxHeight() override;
     int SyncBaseViewSize() override;
