@@ -1,5 +1,6 @@
 #include "updatemanager/HttpClient.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <sstream>
