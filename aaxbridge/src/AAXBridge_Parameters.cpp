@@ -78,7 +78,7 @@ bool AcceptsUniqueId(int32_t uniqueId)
 
 AAX_IEffectParameters* AAXBridge_Parameters::Create()
 {
-    CLog::Log("parameters", kLogError, "AAXBridge_Parameters::Create");
+    CLog::Log("parameters", kLogInfo, "AAXBridge_Parameters::Create");
     return new AAXBridge_Parameters();
 }
 

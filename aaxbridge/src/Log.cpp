@@ -395,16 +395,33 @@ void CLog::Init(const std::string& configPath, const std::string& overrideOutput
     }
     const Korvane::CLogConfig::Settings& settings = GetSettings();
 
-    // The module's formatters write the colours themselves: the console
-    // sink's own are off.
-    auto console = std::make_shared<spdlog::sinks::ansicolor_stdout_sink_mt>(spdlog::color_mode::never);
-    const bool colours =
-        settings.logOutputColors == 1 || (settings.logOutputColors == 0 && ::isatty(STDOUT_FILENO) == 1);
-    console->set_formatter(
-        std::make_unique<Korvane::SpdlogWrapper::CLogPatternFormatter>(mStartTicks, settings.csvFormat, 11, colours));
-    std::vector<spdlog::sink_ptr> sinks{console};
+    // The lines go to the host's standard output only with LogInRelease;
+    // otherwise a release build writes its log file and nothing else. The
+    // module's formatters write the colours themselves: the console sink's
+    // own are off.
+    std::vector<spdlog::sink_ptr> sinks;
+    if (settings.logInRelease)
+    {
+        auto console = std::make_shared<spdlog::sinks::ansicolor_stdout_sink_mt>(spdlog::color_mode::never);
+        const bool colours =
+            settings.logOutputColors == 1 || (settings.logOutputColors == 0 && ::isatty(STDOUT_FILENO) == 1);
+        console->set_formatter(std::make_unique<Korvane::SpdlogWrapper::CLogPatternFormatter>(
+            mStartTicks, settings.csvFormat, 11, colours));
+        sinks.push_back(console);
+    }
     bool fileOpened = false;
-    if (!settings.outputFile.empty())
+    // Each instance reads the configuration again: the file it names is
+    // kept open, and not truncated, while the configuration names the same.
+    const std::string fileKey =
+        settings.outputFile.empty() ? std::string() : settings.outputFile + (settings.dailyFileSink ? "|daily" : "");
+    if (!fileKey.empty() && mFileSink != nullptr && fileKey == mFileKey)
+    {
+        mFileSink->set_formatter(
+            std::make_unique<Korvane::SpdlogWrapper::CLogPatternFormatter>(mStartTicks, settings.csvFormat, 11, false));
+        sinks.push_back(mFileSink);
+        fileOpened = true;
+    }
+    else if (!fileKey.empty())
     {
         std::string name = settings.outputFile;
         if (settings.logRotate > 0)
@@ -413,22 +430,26 @@ void CLog::Init(const std::string& configPath, const std::string& overrideOutput
             name = settings.outputFile + "_" + FormatStartTime(mStartSeconds);
         try
         {
+            spdlog::sink_ptr file;
             if (settings.dailyFileSink)
             {
-                std::printf("#### Logging to daily rotating file %s (rotates at %d:%02d)\n", name.c_str(),
-                            settings.dailyRotationHour, settings.dailyRotationMinute);
-                sinks.push_back(std::make_shared<spdlog::sinks::daily_file_sink_mt>(
-                    name, settings.dailyRotationHour, settings.dailyRotationMinute, false, 0));
-                sinks.back()->set_formatter(std::make_unique<Korvane::SpdlogWrapper::CLogPatternFormatter>(
-                    mStartTicks, settings.csvFormat, 11, false));
+                if (settings.logInRelease)
+                    std::printf("#### Logging to daily rotating file %s (rotates at %d:%02d)\n", name.c_str(),
+                                settings.dailyRotationHour, settings.dailyRotationMinute);
+                file = std::make_shared<spdlog::sinks::daily_file_sink_mt>(name, settings.dailyRotationHour,
+                                                                            settings.dailyRotationMinute, false, 0);
             }
             else
             {
-                std::printf("#### Logging to file %s\n", name.c_str());
-                sinks.push_back(std::make_shared<spdlog::sinks::basic_file_sink_mt>(name, true));
-                sinks.back()->set_formatter(std::make_unique<Korvane::SpdlogWrapper::CLogPatternFormatter>(
-                    mStartTicks, settings.csvFormat, 11, false));
+                if (settings.logInRelease)
+                    std::printf("#### Logging to file %s\n", name.c_str());
+                file = std::make_shared<spdlog::sinks::basic_file_sink_mt>(name, true);
             }
+            file->set_formatter(std::make_unique<Korvane::SpdlogWrapper::CLogPatternFormatter>(
+                mStartTicks, settings.csvFormat, 11, false));
+            sinks.push_back(file);
+            mFileSink = file;
+            mFileKey = fileKey;
             fileOpened = true;
         }
         catch (const spdlog::spdlog_ex&)

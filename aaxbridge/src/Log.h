@@ -22,6 +22,9 @@
 
 namespace spdlog {
 class logger;
+namespace sinks {
+class sink;
+}
 }
 
 enum ELogLevel : int32_t
@@ -185,6 +188,9 @@ private:
     std::vector<std::unique_ptr<const Korvane::CLogConfig::Settings>> mAllSettings;
     std::atomic<spdlog::logger*> mLogger{nullptr};
     std::vector<std::shared_ptr<spdlog::logger>> mLoggers;
+    // The open log file and the configured name it was opened for.
+    std::shared_ptr<spdlog::sinks::sink> mFileSink;
+    std::string mFileKey;
     int64_t mStartSeconds = 0;
     int64_t mStartTicks = 0;
 };

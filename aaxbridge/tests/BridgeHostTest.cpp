@@ -7,7 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <thread>
+#include <utility>
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -33,6 +36,12 @@ public:
     }
 };
 const auto* const gEnvironment = ::testing::AddGlobalTestEnvironment(new TempProgramData);
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 std::vector<aaxhost::MidiMessage> Chord(uint8_t status, std::initializer_list<uint8_t> notes)
 {
@@ -703,15 +712,47 @@ TEST(BridgeProgram, RendersIntoAWavFile)
     const std::string text((std::istreambuf_iterator<char>(out)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("effect      : Quirvel V"), std::string::npos) << text;
     EXPECT_NE(text.find("field 10"), std::string::npos) << text;
-    // The bundle's own log.conf (Contents/resources) was found: its console
-    // logging shows the instance's creation line.
-    EXPECT_NE(text.find("\u25ba parameters"), std::string::npos) << text;
-    EXPECT_NE(text.find("AAXBridge_Parameters::Create"), std::string::npos) << text;
+    // The bundle's own log.conf (Contents/resources) was found: its log file
+    // under the home folder holds the module's entry and the instance's
+    // creation, from the first line on.
+    const std::string log = ReadText(std::string(std::getenv("HOME")) + "/.local/state/Korvane/QuirvelV-AAX.log");
+    EXPECT_NE(log.find("Entry point on our plugin Quirvel V"), std::string::npos) << log;
+    EXPECT_NE(log.find("\u25ba parameters"), std::string::npos) << log;
+    EXPECT_NE(log.find("AAXBridge_Parameters::Create"), std::string::npos) << log;
 
     const std::string missing = std::string("'") + QV_AAX_HOST_PROGRAM + "' --bundle '" + folder +
                                 "/none.aaxplugin' --out '" + folder + "/x.wav' > /dev/null 2>&1";
     const int status = std::system(missing.c_str());
     EXPECT_NE(status, 0);
+}
+
+// The host's standard output and standard error hold the host program's own
+// report only: the module logs to its file, the plug-in's MIDI output opens
+// no sequencer that prints (none on this machine), and no line calls an
+// error what is none.
+TEST(BridgeProgram, TheHostsStreamsHoldOnlyItsOwnReport)
+{
+    char pattern[] = "/tmp/aaxbridge_streams_XXXXXX";
+    const std::string folder = ::mkdtemp(pattern);
+    const std::string command = std::string("'") + QV_AAX_HOST_PROGRAM + "' --bundle '" + QV_AAX_BUNDLE_DIR +
+                                "' --rate 48000 --seconds 0.25 --notes 60 --out '" + folder + "/render.wav' > '" +
+                                folder + "/out.txt' 2> '" + folder + "/err.txt'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const std::string out = ReadText(folder + "/out.txt");
+    const std::string err = ReadText(folder + "/err.txt");
+    EXPECT_NE(out.find("effect      : Quirvel V"), std::string::npos) << out;
+    for (const auto& [name, text] : {std::pair{"stdout", out}, std::pair{"stderr", err}})
+    {
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);)
+        {
+            SCOPED_TRACE(std::string(name) + ": " + line);
+            for (const char* banned : {"ALSA lib", "snd_seq_hw_open", "Entry point on our plugin",
+                                       "AAXBridge_Parameters::Create", "ERROR"})
+                EXPECT_EQ(line.find(banned), std::string::npos) << banned;
+            EXPECT_NE(line, "Delete");
+        }
+    }
 }
 
 } // namespace

@@ -1,9 +1,12 @@
 #include "updatemanager/HttpClient.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <sstream>
 
 #include <Poco/Exception.h>
+#include <Poco/Timespan.h>
 #include <Poco/Net/HTTPBasicCredentials.h>
 #include <Poco/Net/HTTPClientSession.h>
 #include <Poco/Net/HTTPRequest.h>
@@ -19,6 +22,14 @@
 namespace Korvane::UpdateManager {
 
 namespace {
+
+std::atomic<int64_t> gTimeLimitMs{kDefaultTimeLimitMs};
+
+// A limit in whole seconds when it is one ("15 s"), else in milliseconds.
+std::string LimitText(int64_t ms)
+{
+    return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
+}
 
 bool StartsWithNoCase(const std::string& text, const char* prefix)
 {
@@ -54,6 +65,10 @@ std::string HeadText(const Poco::Net::HTTPResponse& response)
 }
 
 } // namespace
+
+void HttpClient::SetTimeLimitMs(int64_t milliseconds) { gTimeLimitMs.store(std::max<int64_t>(1, milliseconds)); }
+
+int64_t HttpClient::GetTimeLimitMs() { return gTimeLimitMs.load(); }
 
 HttpClient::HttpClient() : mSession(new Poco::Net::HTTPClientSession(std::string(), 0)) {}
 
@@ -141,6 +156,7 @@ void HttpClient::Get(const std::string& url, const std::map<std::string, std::st
     mPosition.store(mStartPosition);
     mResponseOk = false;
     mStatus = 0;
+    mFailure.clear();
     if (mInputStream != nullptr)
     {
         // The last body was left unread: its bytes must not be taken for the
@@ -156,6 +172,7 @@ void HttpClient::Get(const std::string& url, const std::map<std::string, std::st
     else if (!StartsWithNoCase(url, "https://"))
     {
         CLog::Log(kCatWeb, kLogError, "Refused request to ", url, ": only https URLs are fetched");
+        mFailure = "only https addresses are used";
         mContentLength.store(0);
         mResult.store(kHttpError);
         return;
@@ -171,6 +188,7 @@ void HttpClient::Get(const std::string& url, const std::map<std::string, std::st
     }
 
     const std::string target = RequestTarget(uri.getPathEtc());
+    const int64_t limitMs = GetTimeLimitMs();
     try
     {
         const uint16_t port = uri.getPort();
@@ -179,6 +197,12 @@ void HttpClient::Get(const std::string& url, const std::map<std::string, std::st
             mSession.reset(CreateSession(true, uri.getHost(), port));
             mSessionSecure = true;
         }
+        // Connection (with the TLS handshake), sends and reads each end in
+        // the time limit: a server that accepts and never answers fails.
+        // The TLS layer waits up to three times per step (the handshake: the
+        // connection's wait, a read and a poll on the socket), so each wait
+        // gets a third of the limit.
+        mSession->setTimeout(Poco::Timespan(limitMs * 1000 / 3));
         CLog::Log(kCatWeb, kLogInfo, "Request URI: ", target);
 
         Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_GET, target, Poco::Net::HTTPMessage::HTTP_1_1);
@@ -205,6 +229,7 @@ void HttpClient::Get(const std::string& url, const std::map<std::string, std::st
             mInputStream = nullptr;
             CloseSocket();
             mResult.store(kHttpConnectionFailed);
+            mFailure = "the connection failed";
             CLog::Log(kCatWeb, kLogError, "Connection failed.");
             return;
         }
@@ -266,6 +291,7 @@ void HttpClient::Get(const std::string& url, const std::map<std::string, std::st
             std::string text = HeadText(response);
             text += ReadBodyForLog();
             mResult.store(kHttpError);
+            mFailure = "the answer was " + std::to_string(mStatus) + " " + response.getReason();
             CLog::Log(kCatWeb, kLogError, "Request ", target, " failed,\n  response:\n", text);
             return;
         }
@@ -315,6 +341,16 @@ void HttpClient::Get(const std::string& url, const std::map<std::string, std::st
         CLog::Log(kCatCertificate, kLogError, "Rejected certificate: not valid for the host ", uri.getHost(), " (",
                   e.displayText(), ")");
         CLog::Log(kCatWeb, kLogError, "Error connecting to ", url, ": ", e.displayText());
+        mFailure = "the certificate is not valid for " + uri.getHost() + " (" + e.displayText() + ")";
+        mResponseOk = false;
+        mInputStream = nullptr;
+        CloseSocket();
+        mResult.store(kHttpConnectionFailed);
+    }
+    catch (const Poco::TimeoutException& e)
+    {
+        CLog::Log(kCatWeb, kLogError, "Error connecting to ", url, ": ", e.displayText());
+        mFailure = "no answer within " + LimitText(limitMs);
         mResponseOk = false;
         mInputStream = nullptr;
         CloseSocket();
@@ -323,6 +359,7 @@ void HttpClient::Get(const std::string& url, const std::map<std::string, std::st
     catch (const Poco::Exception& e)
     {
         CLog::Log(kCatWeb, kLogError, "Error connecting to ", url, ": ", e.displayText());
+        mFailure = e.displayText();
         mResponseOk = false;
         mInputStream = nullptr;
         CloseSocket();
@@ -331,6 +368,7 @@ void HttpClient::Get(const std::string& url, const std::map<std::string, std::st
     catch (const std::exception& e)
     {
         CLog::Log(kCatWeb, kLogError, "Error connecting to ", url, ": ", e.what());
+        mFailure = e.what();
         mResponseOk = false;
         mInputStream = nullptr;
         CloseSocket();
@@ -362,6 +400,8 @@ bool HttpClient::HasBytesToRead()
     mInputStream = nullptr;
     CloseSocket();
     mResult.store((length == -1 || mPosition.load() >= mStartPosition + length) ? kHttpError : kHttpInterrupted);
+    mFailure = "the answer stopped after " + std::to_string(mNbBytes) + " bytes (broken off, or nothing more within " +
+               LimitText(GetTimeLimitMs()) + ")";
     CLog::Log(kCatDownload, kLogWarning, "HttpClient::HasBytesToRead: Error", "\n[LOG] ## mNbBytes = ", mNbBytes,
               "\n[LOG] ## mContentLength = ", length, "\n[LOG] ## mPosition = ", mPosition.load(),
               "\n[LOG] ## mStartPosition = ", mStartPosition, "\n[LOG] ## mResult = ", mResult.load());

@@ -102,48 +102,94 @@ fs::path UpdateManager::GetDownloadPath(const std::string& url) const
     return downloadFolder / name;
 }
 
-void UpdateManager::ProcessProductInfo(const std::vector<ProductModel>& models)
+namespace {
+
+// The products whose releases are asked for, by product type.
+std::map<std::string, std::vector<std::string>> ResourceGroups(const std::vector<ProductModel>& models)
 {
-    CTiming timing("ProcessProductInfo", kLogInfo, "timing");
-    CLog::Log(kCatUpdateManager, kLogInfo, " Getting descriptions for all products");
     std::map<std::string, std::vector<std::string>> groups;
+    for (const auto& model : models)
+        if (model.getResources)
+            groups[model.type].push_back(model.id);
+    return groups;
+}
+
+} // namespace
+
+void UpdateManager::EnterModels(const std::vector<ProductModel>& models)
+{
+    CLog::Log(kCatUpdateManager, kLogInfo, " Getting descriptions for all products");
     for (const auto& model : models)
     {
         ProductEntry& entry = products[model.Key()];
         static_cast<ProductModel&>(entry) = model;
-        if (model.getResources)
-            groups[model.type].push_back(model.id);
     }
-    QueryResourcesServer(groups, platform);
+}
+
+void UpdateManager::ProcessProductInfo(const std::vector<ProductModel>& models)
+{
+    CTiming timing("ProcessProductInfo", kLogInfo, "timing");
+    EnterModels(models);
+    QueryResourcesServer(ResourceGroups(models), platform);
+}
+
+ServiceAnswer UpdateManager::FetchProductInfo(const std::vector<ProductModel>& models) const
+{
+    return FetchResources(ResourceGroups(models), platform);
 }
 
 void UpdateManager::QueryResourcesServer(const std::map<std::string, std::vector<std::string>>& groups,
                                          const std::string& platformName)
 {
+    TakeResources(FetchResources(groups, platformName));
+}
+
+ServiceAnswer UpdateManager::FetchResources(const std::map<std::string, std::vector<std::string>>& groups,
+                                            const std::string& platformName) const
+{
+    ServiceAnswer answer;
     if (groups.empty())
-        return;
+        return answer;
     if (serverUrl.empty())
     {
         CLog::Log(kCatUpdateManager, kLogWarning, " No update service address: no request made");
-        return;
+        answer.failure = "no update service address is set";
+        return answer;
     }
     HttpClient client;
     for (const auto& [type, ids] : groups)
     {
+        ServiceAnswer::Reply reply;
+        reply.type = type;
+        reply.ids = ids;
         const std::string url = BuildResourcesUrl(serverUrl, type, ids, platformName, kLatestSegment);
-        pt::ptree reply;
-        if (!GetResources(client, url, reply, requestParameters))
+        reply.received = GetResources(client, url, reply.tree, requestParameters);
+        if (!reply.received)
         {
             if (client.mResult.load() == kHttpConnectionFailed)
             {
                 CLog::Log(kCatUpdateManager, kLogError, " Could not connect to resources server.");
-                return;
+                answer.connectionFailed = true;
+                answer.failure = client.mFailure.empty() ? "the connection failed" : client.mFailure;
+                return answer;
             }
             CLog::Log(kCatUpdateManager, kLogError, " Could not get product information for ", Joined(ids, ";"),
                       ": invalid response (no response or invalid json format");
-            continue;
+            answer.failure = client.mFailure.empty() ? "the answer is no valid product list" : client.mFailure;
         }
-        const auto resources = reply.get_child_optional("resources");
+        answer.replies.push_back(std::move(reply));
+    }
+    return answer;
+}
+
+void UpdateManager::TakeResources(const ServiceAnswer& answer)
+{
+    for (const ServiceAnswer::Reply& reply : answer.replies)
+    {
+        if (!reply.received)
+            continue;
+        const std::string& type = reply.type;
+        const auto resources = reply.tree.get_child_optional("resources");
         if (!resources)
             continue;
         for (const auto& [unused, child] : *resources)
@@ -166,6 +212,17 @@ void UpdateManager::QueryResourcesServer(const std::map<std::string, std::vector
                           ": invalid description data");
         }
     }
+}
+
+void UpdateManager::AddProduct(const ProductModel& model, const ServiceAnswer& answer)
+{
+    {
+        CTiming timing("ProcessProductInfo", kLogInfo, "timing");
+        EnterModels({model});
+        TakeResources(answer);
+    }
+    auto it = products.find(model.Key());
+    RefreshInstallers(it, it == products.end() ? it : std::next(it));
 }
 
 void UpdateManager::AddProduct(const ProductModel& model)

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <boost/filesystem/path.hpp>
+#include <boost/property_tree/ptree.hpp>
 
 #include "cobwire/EventSource.h"
 #include "updatemanager/BackgroundDownloader.h"
@@ -51,6 +52,24 @@ struct InstallFinishedEvent
     bool uninstall = false;
 };
 
+// The update service's replies for a set of products, fetched apart from the
+// manager (UpdateManager::FetchProductInfo) and taken in by it afterwards.
+struct ServiceAnswer
+{
+    struct Reply
+    {
+        std::string type;
+        std::vector<std::string> ids;
+        bool received = false;
+        boost::property_tree::ptree tree;
+    };
+    std::vector<Reply> replies;
+    // No connection to the service: the replies end before the failed one.
+    bool connectionFailed = false;
+    // Why a reply is missing, as the user is told (empty: none is missing).
+    std::string failure;
+};
+
 // The value of the product table.
 struct ProductEntry : ProductDescription
 {
@@ -84,6 +103,12 @@ public:
 
     void ProcessProductInfo(const std::vector<ProductModel>& models);
     void AddProduct(const ProductModel& model);
+    // The service's replies for those products, on any thread: it reads only
+    // the service address, request parameters and platform, which stay as
+    // the constructor set them, and touches no product.
+    ServiceAnswer FetchProductInfo(const std::vector<ProductModel>& models) const;
+    // AddProduct with the service's replies fetched before.
+    void AddProduct(const ProductModel& model, const ServiceAnswer& answer);
 #if QV_UPDATEMANAGER_PLUGIN_COPY
     void AddProduct(const ProductKey& key, const std::string& installedVersion, const std::string& destinationFolder);
 #endif
@@ -145,6 +170,10 @@ private:
     using Table = std::map<ProductKey, ProductEntry>;
     void QueryResourcesServer(const std::map<std::string, std::vector<std::string>>& groups,
                               const std::string& platformName);
+    ServiceAnswer FetchResources(const std::map<std::string, std::vector<std::string>>& groups,
+                                 const std::string& platformName) const;
+    void TakeResources(const ServiceAnswer& answer);
+    void EnterModels(const std::vector<ProductModel>& models);
     void RefreshInstallers(Table::iterator first, Table::iterator last);
     void BuildComponentInstallers(ProductEntry& entry);
     bool DownloadComponent(ProductEntry& entry, const std::string& text, bool byName);

@@ -12,17 +12,25 @@ namespace Korvane::Updater {
 
 inline constexpr const char* kDisableAutoUpdateArgument = UpdateManager::kDisableAutoUpdateOption;
 inline constexpr const char* kUsageLine =
-    "Usage: updater --product-sku SKU [--server URL] [--affinity AFFINITY] [-- RELAUNCH_ARG [RELAUNCH_ARG ...]]";
+    "Usage: updater --product-sku SKU [--server URL] [--affinity AFFINITY] [--timeout SECONDS] "
+    "[-- RELAUNCH_ARG [RELAUNCH_ARG ...]]";
+inline constexpr const char* kHelpLine = "       updater --help";
 inline constexpr const char* kExampleLine =
-    "Example: updater --product-sku myproduct --affinity staging -- \"/Application/Korvane/My Product.app\" "
+    "Example: updater --product-sku myproduct --affinity staging -- \"/opt/Korvane/My Product/myproduct\" "
     "myarg1 myarg2";
+// The time limit of each connection and read when "--timeout" is not given.
+inline constexpr int64_t kDefaultTimeoutSeconds = UpdateManager::kDefaultTimeLimitMs / 1000;
 
 struct CommandLine
 {
     bool ok = false;
+    // "--help": the usage is asked for (ok is then true whatever else is given).
+    bool help = false;
     std::string sku;
     std::string server;
     std::string affinity;
+    // "--timeout": the time limit of each connection and read, in seconds.
+    int64_t timeoutSeconds = kDefaultTimeoutSeconds;
     // The command after "--", each argument as given: element 0 is the
     // program to start, by full path.
     std::vector<std::string> relaunch;
@@ -31,7 +39,11 @@ struct CommandLine
 // Reads the arguments after the program's own path. Options are taken
 // whole and case-sensitive; the argument after an option is its value,
 // whatever it is; everything after "--" belongs to the relaunch command.
-// Wrong when an option lacks its value or the SKU is empty.
+// Wrong when an option lacks its value, the SKU is empty or the timeout is
+// not a whole number of seconds from 1 to 3600.
+//
+// The usage as printed, one line each: kUsageLine, kHelpLine, kExampleLine.
+std::string UsageText();
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
 
 // The relaunch command as the log shows it: each argument in double quotes.

@@ -1,11 +1,13 @@
 // The updater program: brings one installed product of the maker up to date
 // and then starts its caller again.
 //
-//   updater --product-sku SKU [--server URL] [--affinity AFFINITY] [-- RELAUNCH_ARG ...]
+//   updater --product-sku SKU [--server URL] [--affinity AFFINITY] [--timeout SECONDS] [-- RELAUNCH_ARG ...]
+//   updater --help
 //
 // Exit codes: 0 when it ends without relaunch (and the relaunched program
-// replaces it otherwise); 1 on a command-line error, when the product cannot
-// be updated, and when the relaunch command does not start.
+// replaces it otherwise) and after --help; 1 on a command-line error, when
+// the product cannot be updated (said in the window and on standard error),
+// and when the relaunch command does not start.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -19,6 +21,7 @@
 #include "UpdaterWindow.h"
 #include "basictools/Log.h"
 #include "updatemanager/Constants.h"
+#include "updatemanager/HttpClient.h"
 
 namespace Korvane::Updater {
 
@@ -65,8 +68,10 @@ public:
     {
         if (window != nullptr)
         {
-            gRelaunchRequested = window->relaunch;
+            gRelaunchRequested = window->relaunch && !window->startFailed;
             gRelaunchArguments = FinalRelaunch(gCommandLine.relaunch, window->updateSucceeded);
+            if (window->startFailed)
+                setApplicationReturnValue(1);
         }
         window.reset();
         juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
@@ -85,11 +90,12 @@ juce::JUCEApplicationBase* CreateApplication() { return new JUCEUpdaterApplicati
 int Run(int argc, char** argv)
 {
     gCommandLine = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
-    if (!gCommandLine.ok)
+    if (gCommandLine.help || !gCommandLine.ok)
     {
-        std::cout << kUsageLine << "\n" << kExampleLine << "\n" << std::flush;
-        return 1;
+        std::cout << UsageText() << std::flush;
+        return gCommandLine.help ? 0 : 1;
     }
+    UpdateManager::HttpClient::SetTimeLimitMs(gCommandLine.timeoutSeconds * 1000);
     gSettings = ReadSettings(ProgramFolder() + "/" + kSettingsFileName);
     // The CA file of the settings, unless the environment names one.
     if (!gSettings.caFile.empty() && std::getenv(UpdateManager::kTrustedCaFileSetting) == nullptr)

@@ -58,12 +58,17 @@ UpdaterWindow::UpdaterWindow(const std::string& sku, const std::string& serverUr
                              const std::map<std::string, std::string>& requestParameters)
     : juce::DocumentWindow("Auto Update", juce::Colour(0xffd3d3d3), juce::DocumentWindow::closeButton, true),
       panel("main", [this] { OnLaunchInstaller(); }, [this] { closeButtonPressed(); }),
-      manager("", serverUrl, requestParameters), productKey{sku, UM::kDefaultProductType}
+      manager("", serverUrl, requestParameters), productKey{sku, UM::kDefaultProductType}, serverUrl(serverUrl)
 {
 }
 
 UpdaterWindow::~UpdaterWindow()
 {
+    // The query ends within the client's time limit; what it posts finds
+    // the window gone.
+    alive.reset();
+    if (query.joinable())
+        query.join();
     stopTimer();
     manager.RemoveListener<UM::ProductChangedEvent>(this);
     clearContentComponent();
@@ -82,27 +87,9 @@ bool UpdaterWindow::BeginUpdate()
     panel.setBounds(0, 0, 500, 120);
     setBackgroundColour(juce::Colour(0xfff7f7f7));
     retryCount = 0;
-    UM::ProductModel model;
-    model.id = productKey.first;
-    model.type = productKey.second;
-    model.name = productKey.first;
-    model.installedVersion = "0.0";
-    model.getResources = true;
-    manager.AddProduct(model);
-    manager.AddListener<UM::ProductChangedEvent>(this);
-    try
-    {
-        const uint32_t status = manager.GetProduct(productKey).installer.status;
-        if (status == UM::kStatusUnknown || status == UM::kStatusError)
-            return false;
-        if (!manager.LaunchDownload(productKey, UM::kDownloadRestart, "", ""))
-            return false;
-    }
-    catch (const std::out_of_range&)
-    {
-        return false;
-    }
-    SetMessage("Downloading latest version...");
+    // The window shows what it does before the service has answered.
+    SetMessage(kLookingText);
+    panel.progress = -1.0;
     setUsingNativeTitleBar(false);
     setTitleBarHeight(46);
     centreWithSize(500, 120);
@@ -111,8 +98,68 @@ bool UpdaterWindow::BeginUpdate()
     setContentNonOwned(&panel, true);
     toFront(true);
     setAlwaysOnTop(true);
-    startTimer(50);
+
+    UM::ProductModel model;
+    model.id = productKey.first;
+    model.type = productKey.second;
+    model.name = productKey.first;
+    model.installedVersion = "0.0";
+    model.getResources = true;
+    CLog::Log(UM::kCatUpdateManager, kLogInfo, "Asking ", serverUrl, " for the latest release of ", model.id);
+    // The query thread only builds the answer; the manager takes it in on
+    // the message thread.
+    query = std::thread([this, model, token = std::weak_ptr<int>(alive)] {
+        auto answer = std::make_shared<const UM::ServiceAnswer>(manager.FetchProductInfo({model}));
+        juce::MessageManager::callAsync([this, model, answer, token] {
+            if (!token.expired())
+                ContinueUpdate(model, *answer);
+        });
+    });
     return true;
+}
+
+void UpdaterWindow::ContinueUpdate(const UM::ProductModel& model, const UM::ServiceAnswer& answer)
+{
+    manager.AddProduct(model, answer);
+    manager.AddListener<UM::ProductChangedEvent>(this);
+    const std::string service = "the update service " + serverUrl;
+    try
+    {
+        const UM::ProductEntry& product = manager.GetProduct(productKey);
+        const uint32_t status = product.installer.status;
+        if (answer.connectionFailed)
+            return FailToStart("Update failed: no connection to " + service + ": " + answer.failure);
+        if (!answer.failure.empty())
+            return FailToStart("Update failed: no product list from " + service + ": " + answer.failure);
+        if (status == UM::kStatusUnknown || status == UM::kStatusError)
+            return FailToStart("Update failed: " + service + " lists no release of " + productKey.first);
+        if (!manager.LaunchDownload(productKey, UM::kDownloadRestart, "", ""))
+            return FailToStart("Update failed: the download of " + productKey.first + " from " +
+                               (product.permalink.empty() ? serverUrl : product.permalink) + " did not start");
+    }
+    catch (const std::out_of_range&)
+    {
+        return FailToStart("Update failed: " + service + " lists no release of " + productKey.first);
+    }
+    SetMessage("Downloading latest version...");
+    panel.progress = 0.0;
+    startTimer(50);
+}
+
+void UpdaterWindow::FailToStart(const std::string& text)
+{
+    std::cerr << text << std::endl;
+    CLog::Log(UM::kCatUpdateManager, kLogError, text);
+    SetMessage(juce::String::fromUTF8(text.c_str()));
+    startFailed = true;
+    relaunch = false;
+    panel.progress = 0.0;
+    panel.progressBar.setVisible(false);
+    panel.quitButton.setVisible(true);
+    juce::Timer::callAfterDelay(failureShownMs, [this, token = std::weak_ptr<int>(alive)] {
+        if (!token.expired())
+            closeButtonPressed();
+    });
 }
 
 void UpdaterWindow::StopUpdate()
@@ -123,8 +170,25 @@ void UpdaterWindow::StopUpdate()
 
 void UpdaterWindow::SetMessage(const juce::String& text) { panel.messageLabel.setText(text, juce::sendNotificationAsync); }
 
+void UpdaterWindow::ReportFailure(const std::string& what)
+{
+    if (failureReported)
+        return;
+    failureReported = true;
+    std::string url = serverUrl;
+    if (manager.HasProduct(productKey) && !manager.GetProduct(productKey).permalink.empty())
+        url = manager.GetProduct(productKey).permalink;
+    const std::string status = manager.HasProduct(productKey)
+                                   ? UM::ProductStatusText(manager.GetProduct(productKey).installer.status)
+                                   : std::string("unknown product");
+    const std::string text = what + " " + productKey.first + " from " + url + " (" + status + ")";
+    std::cerr << text << std::endl;
+    CLog::Log(UM::kCatUpdateManager, kLogError, text);
+}
+
 void UpdaterWindow::ShowInstallFailed()
 {
+    ReportFailure("Install failed: the installer did not complete for");
     SetMessage("Install failed.");
     panel.progress = 0.0;
     panel.progressBar.setVisible(false);
@@ -134,7 +198,7 @@ void UpdaterWindow::ShowInstallFailed()
 
 void UpdaterWindow::Fail()
 {
-    std::cout << "Error: Product " << productKey.first << " not found" << std::flush;
+    std::cerr << "Error: Product " << productKey.first << " not found" << std::endl;
     SetMessage("Update failed.");
     closeRequested = true;
     relaunch = true;
@@ -167,6 +231,8 @@ void UpdaterWindow::OnEvent(const UM::ProductChangedEvent&)
             else
             {
                 ++retryCount;
+                ReportFailure("Update failed: the download broke off " + std::to_string(retryCount) +
+                              " times in a row for");
                 SetMessage("Update failed.");
                 panel.progress = 0.0;
                 closeRequested = true;
@@ -180,6 +246,7 @@ void UpdaterWindow::OnEvent(const UM::ProductChangedEvent&)
                 ShowInstallFailed();
             else
             {
+                ReportFailure("Update failed: the download failed for");
                 SetMessage("Update failed.");
                 panel.progress = 0.0;
                 closeRequested = true;
@@ -240,6 +307,7 @@ void UpdaterWindow::timerCallback()
                 ShowInstallFailed();
             else
             {
+                ReportFailure("Update failed: the download failed for");
                 closeRequested = true;
                 relaunch = true;
             }

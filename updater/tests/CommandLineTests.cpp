@@ -40,6 +40,36 @@ TEST(UpdaterCommandLine, Table)
     }
 }
 
+TEST(UpdaterCommandLine, HelpAndTimeLimit)
+{
+    struct Case
+    {
+        std::vector<std::string> args;
+        bool ok, help;
+        int64_t timeoutSeconds;
+    };
+    const Case cases[] = {
+        {{"--product-sku", "A"}, true, false, 15},
+        {{"--product-sku", "A", "--timeout", "2"}, true, false, 2},
+        {{"--timeout", "3600", "--product-sku", "A"}, true, false, 3600},
+        {{"--product-sku", "A", "--timeout", "0"}, false, false, 15},
+        {{"--product-sku", "A", "--timeout", "3601"}, false, false, 15},
+        {{"--product-sku", "A", "--timeout", "1.5"}, false, false, 15},
+        {{"--product-sku", "A", "--timeout"}, false, false, 15},
+        {{"--help"}, true, true, 15},
+        {{"--server", "x", "--help"}, true, true, 15},
+        // After "--" it belongs to the relaunch command.
+        {{"--product-sku", "A", "--", "--help"}, true, false, 15},
+    };
+    for (const auto& c : cases)
+    {
+        const CommandLine cl = ParseCommandLine(c.args);
+        EXPECT_EQ(cl.ok, c.ok) << testing::PrintToString(c.args);
+        EXPECT_EQ(cl.help, c.help) << testing::PrintToString(c.args);
+        EXPECT_EQ(cl.timeoutSeconds, c.timeoutSeconds) << testing::PrintToString(c.args);
+    }
+}
+
 TEST(UpdaterCommandLine, RelaunchAfterSuccessAndFailure)
 {
     const std::vector<std::string> cmd{"/opt/p", "a b"};

@@ -3,10 +3,14 @@
 // in a temporary folder and a recorder standing for the product it restarts.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -29,6 +33,40 @@ struct Outcome
 {
     int exitCode = -1;
     std::string out;
+    std::string err;
+};
+
+// A TCP socket on a free loopback port; listening, it accepts connections
+// (the kernel completes them) and never answers; closed, its port refuses.
+class LoopbackPort
+{
+public:
+    explicit LoopbackPort(bool listening)
+    {
+        fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0 || ::listen(fd, 8) != 0)
+            return;
+        port = ntohs(address.sin_port);
+        if (!listening)
+        {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    ~LoopbackPort()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    std::string Url() const { return "https://127.0.0.1:" + std::to_string(port); }
+
+    int fd = -1;
+    uint16_t port = 0;
 };
 
 class UpdaterProgram : public ::testing::Test
@@ -77,7 +115,9 @@ public:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         const std::string outPath = dir / "stdout";
+        const std::string errPath = dir / "stderr";
         posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         pid_t pid = 0;
         Outcome o;
         if (::posix_spawn(&pid, a[0], &actions, nullptr, a.data(), e.data()) != 0)
@@ -91,6 +131,7 @@ public:
             {
                 o.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
                 o.out = ReadBytes(outPath);
+                o.err = ReadBytes(errPath);
                 return o;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -98,6 +139,7 @@ public:
         ::kill(pid, SIGKILL);
         ::waitpid(pid, &status, 0);
         o.out = ReadBytes(outPath);
+        o.err = ReadBytes(errPath);
         return o;
     }
     std::vector<std::string> Lines(const std::string& path) const
@@ -117,18 +159,63 @@ public:
     HttpsTestServer server;
 };
 
+const char* const kUsage =
+    "Usage: updater --product-sku SKU [--server URL] [--affinity AFFINITY] [--timeout SECONDS] [-- RELAUNCH_ARG "
+    "[RELAUNCH_ARG ...]]\n       updater --help\nExample: updater --product-sku myproduct --affinity staging -- "
+    "\"/opt/Korvane/My Product/myproduct\" myarg1 myarg2\n";
+
 TEST_F(UpdaterProgram, UsageErrorsExitWithCodeOne)
 {
     for (const auto& args : std::vector<std::vector<std::string>>{{}, {"--server", "x"}, {"--product-sku"},
-                                                                   {"--product-sku", ""}})
+                                                                   {"--product-sku", ""},
+                                                                   {"--product-sku", "QV", "--timeout", "0"},
+                                                                   {"--product-sku", "QV", "--timeout", "2s"}})
     {
         const Outcome o = Run(args);
         EXPECT_EQ(o.exitCode, 1);
-        EXPECT_EQ(o.out, "Usage: updater --product-sku SKU [--server URL] [--affinity AFFINITY] [-- RELAUNCH_ARG "
-                         "[RELAUNCH_ARG ...]]\nExample: updater --product-sku myproduct --affinity staging -- "
-                         "\"/Application/Korvane/My Product.app\" myarg1 myarg2\n");
+        EXPECT_EQ(o.out, kUsage);
     }
     EXPECT_TRUE(server.Requests().empty());
+}
+
+TEST_F(UpdaterProgram, HelpPrintsTheUsageAndExitsWithCodeZero)
+{
+    for (const auto& args : std::vector<std::vector<std::string>>{{"--help"}, {"--product-sku", "QV", "--help"}})
+    {
+        const Outcome o = Run(args);
+        EXPECT_EQ(o.exitCode, 0);
+        EXPECT_EQ(o.out, kUsage);
+    }
+    EXPECT_TRUE(server.Requests().empty());
+}
+
+// A failed service query is said on standard error with what failed, the
+// server and the reason, and the program ends with exit code 1 without
+// starting its caller.
+TEST_F(UpdaterProgram, AFailedServiceQueryIsSaidOnStandardError)
+{
+    struct Case
+    {
+        const char* what;
+        bool listening;
+        const char* reason;
+    };
+    for (const Case& c : {Case{"refused", false, "Connection refused"},
+                          // Accepted and never answered: the 2 s limit ends it.
+                          Case{"never answered", true, "no answer within 2 s"}})
+    {
+        SCOPED_TRACE(c.what);
+        sfs::remove(dir / "relaunch");
+        const LoopbackPort port(c.listening);
+        ASSERT_NE(port.port, 0);
+        const Outcome o = Run({"--product-sku", "QV", "--server", port.Url(), "--timeout", "2", "--",
+                               QV_RELAUNCH_RECORDER, "my arg"});
+        EXPECT_EQ(o.exitCode, 1);
+        EXPECT_NE(o.err.find("Update failed: no connection to the update service " + port.Url()), std::string::npos)
+            << o.err;
+        EXPECT_NE(o.err.find(c.reason), std::string::npos) << o.err;
+        EXPECT_FALSE(sfs::exists(dir / "relaunch"));
+    }
 }
 
 TEST_F(UpdaterProgram, InstallsTheVerifiedReleaseAndStartsTheCallerAgain)

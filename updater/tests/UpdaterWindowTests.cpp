@@ -91,6 +91,52 @@ TEST_F(Window, PanelLayoutAt500By120)
     EXPECT_FALSE(panel.quitButton.isVisible());
 }
 
+// The window and its status line show while the service is being asked:
+// the service's reply is held after its first bytes until the test has seen
+// the window, and the product is unknown to the manager until then.
+TEST_F(Window, ShowsItsStatusLineWhileTheServiceIsAsked)
+{
+    const std::string script = "#!/bin/sh\ntouch '" + dir / "installed" + "'\n";
+    Publish("setup.sh", HttpsReply::File(script), script);
+    const std::string service = "/api/resources/soft/QV/linux/latest";
+    HttpsReply held = HttpsReply::File(R"({"resources":[{"product_sku":"QV","name":"Quirvel V","permalink":")" +
+                                       server.BaseUrl() + R"(/files/setup.sh","version":"2.0.0",)" +
+                                       R"("resources_site_link":"s","checksum":")" + Md5Of(script) +
+                                       R"(","size":)" + std::to_string(script.size()) + "}]}");
+    held.holdAfter = 10;
+    held.hold = std::make_shared<Korvane::TestSupport::Gate>();
+    server.Set(service, held);
+    Open();
+    ASSERT_TRUE(Pump([&] { return window->isVisible() && Label() == UpdaterWindow::kLookingText; }))
+        << "waited for the visible window with \"" << UpdaterWindow::kLookingText << "\"; label: " << Label();
+    ASSERT_TRUE(held.hold->WaitEntered()) << "waited for the service query to reach the held reply";
+    EXPECT_FALSE(window->manager.HasProduct({"QV", "soft"})) << "the query had ended";
+    held.hold->Open();
+    ASSERT_TRUE(Pump([&] { return closed; })) << "waited for the update to end; label: " << Label();
+    EXPECT_TRUE(window->updateSucceeded);
+    EXPECT_FALSE(window->startFailed);
+}
+
+// No connection to the service: the window says what failed, the server
+// and the reason, then closes by itself with the start failure set.
+TEST_F(Window, SaysWhyTheServiceGaveNoAnswerAndCloses)
+{
+    const std::string refused = "https://127.0.0.1:1";
+    window = std::make_unique<UpdaterWindow>("QV", refused, std::map<std::string, std::string>{});
+    window->onClose = [this] { closed = true; };
+    window->failureShownMs = 300;
+    ASSERT_TRUE(window->BeginUpdate());
+    ASSERT_TRUE(Pump([&] { return window->startFailed; })) << "waited for the start to fail; label: " << Label();
+    EXPECT_EQ(Label().toStdString(), "Update failed: no connection to the update service " + refused + ": Connection refused");
+    EXPECT_TRUE(window->panel.quitButton.isVisible());
+    EXPECT_FALSE(window->panel.progressBar.isVisible());
+    EXPECT_FALSE(closed);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    Korvane::TestSupport::PaintAndSave(*window, "widgets/updater_no_service.png");
+    ASSERT_TRUE(Pump([&] { return closed; })) << "waited for the window to close by itself";
+    EXPECT_FALSE(window->relaunch);
+}
+
 TEST_F(Window, ShowsTheDownloadThenInstallsAndEnds)
 {
     const std::string script = "#!/bin/sh\ntouch '" + dir / "installed" + "'\n#" + std::string(400000, 'x') + "\n";

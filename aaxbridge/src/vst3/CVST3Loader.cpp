@@ -122,7 +122,7 @@ CVST3Loader::~CVST3Loader()
         processor->setProcessing(false);
     if (component != nullptr && ready)
         component->setActive(false);
-    std::printf("Delete\n");
+    CLog::Log("fakehost", kLogInfo, "Delete");
     freeBuses();
     if (mConnected)
     {

@@ -2,11 +2,47 @@
 
 #include <stdexcept>
 
+#include <alsa/asoundlib.h>
 #include <juce_audio_devices/juce_audio_devices.h>
 
 #include "basictools/Log.h"
 
 namespace Korvane::WrapperLib {
+
+namespace {
+
+void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// While it lives, the ALSA library's error lines (a sequencer that cannot be
+// opened, on a machine without one) are dropped instead of being printed on
+// the host's standard error; the handler in place before comes back after.
+class QuietAlsaErrors
+{
+public:
+    QuietAlsaErrors() : mPrevious(snd_lib_error) { snd_lib_error_set_handler(&IgnoreAlsaError); }
+    ~QuietAlsaErrors() { snd_lib_error_set_handler(mPrevious); }
+    QuietAlsaErrors(const QuietAlsaErrors&) = delete;
+    QuietAlsaErrors& operator=(const QuietAlsaErrors&) = delete;
+
+private:
+    snd_lib_error_handler_t mPrevious;
+};
+
+juce::Array<juce::MidiDeviceInfo> SystemMidiOutputs()
+{
+    const QuietAlsaErrors quiet;
+    return juce::MidiOutput::getAvailableDevices();
+}
+
+} // namespace
+
+std::vector<std::string> ListSystemMidiOutputs()
+{
+    std::vector<std::string> names;
+    for (const juce::MidiDeviceInfo& d : SystemMidiOutputs())
+        names.push_back(d.name.toStdString());
+    return names;
+}
 
 JuceMidiOutputPort::JuceMidiOutputPort(std::unique_ptr<juce::MidiOutput> device) : mDevice(std::move(device)) {}
 
@@ -33,7 +69,11 @@ std::unique_ptr<IMidiOutputPort> JuceMidiOutputPortFactory::OpenPortByIdentifier
 {
     try
     {
-        std::unique_ptr<juce::MidiOutput> device = juce::MidiOutput::openDevice(juce::String(identifier));
+        std::unique_ptr<juce::MidiOutput> device;
+        {
+            const QuietAlsaErrors quiet;
+            device = juce::MidiOutput::openDevice(juce::String(identifier));
+        }
         if (device == nullptr)
             throw std::runtime_error("Couldn't open port");
         return std::make_unique<JuceMidiOutputPort>(std::move(device));
@@ -47,7 +87,7 @@ std::unique_ptr<IMidiOutputPort> JuceMidiOutputPortFactory::OpenPortByIdentifier
 
 std::unique_ptr<IMidiOutputPort> JuceMidiOutputPortFactory::OpenPort(int portIndex)
 {
-    const juce::Array<juce::MidiDeviceInfo> devices = juce::MidiOutput::getAvailableDevices();
+    const juce::Array<juce::MidiDeviceInfo> devices = SystemMidiOutputs();
     const std::string identifier =
         portIndex >= 0 && portIndex < devices.size() ? devices[portIndex].identifier.toStdString() : std::string();
     return OpenPortByIdentifier(identifier);

@@ -3,6 +3,7 @@
 // the keyboard maker's MIDI-output library is not installed.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "wrapperlib/Midi/MidiOutputPort.h"
 
@@ -11,6 +12,11 @@ class MidiOutput;
 }
 
 namespace Korvane::WrapperLib {
+
+// The names of the system's MIDI output devices, in JUCE's order. The
+// sequencer is opened for the listing only, and what it reports on a machine
+// without one stays out of the host's error stream.
+std::vector<std::string> ListSystemMidiOutputs();
 
 class JuceMidiOutputPort final : public IMidiOutputPort
 {

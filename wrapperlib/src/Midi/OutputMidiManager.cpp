@@ -11,6 +11,7 @@
 #include "jucekorvanelib/Midi/MidiAssignmentConfig.h"
 #include "wrapperlib/Midi/ControllerItemWriters.h"
 #include "wrapperlib/Midi/ControllerOutputConfig.h"
+#include "wrapperlib/Midi/JuceMidiOutputPort.h"
 
 namespace Korvane::WrapperLib {
 
@@ -20,6 +21,9 @@ constexpr int64_t kCcEchoGuardNs = 50'000'000;
 constexpr int32_t kSourceMidiCC = 5;
 constexpr int32_t kSourceAudioPacket = 6;
 constexpr int32_t kSourceRpn = 12;
+
+// Only a controller that opens an output port needs the system's devices.
+bool OpensOutput(const MidiControllerDesc& c) { return c.mOpenOutput && !c.mOutputNames.empty(); }
 
 bool NameMatches(const std::string& device, const std::string& name, bool substr)
 {
@@ -173,14 +177,17 @@ void OutputMidiManager::AddMidiLearnRpnActions(const JuceKorvaneLib::MidiAssignm
 
 bool OutputMidiManager::PreselectConnectedController()
 {
+    // Only a controller that opens its output is preselected: without one the
+    // system's devices are not listed.
+    if (std::none_of(mControllers.begin(), mControllers.end(), OpensOutput))
+        return false;
     std::vector<std::string> connected;
     GetConnectedControllers(connected);
     for (const std::string& name : connected)
     {
         if (name == mCurrentName)
             continue;
-        const MidiControllerDesc& c = FindControllerDesc(name);
-        if (c.mOpenOutput && !c.mOutputNames.empty())
+        if (OpensOutput(FindControllerDesc(name)))
             return SelectControllerByName(name);
     }
     return false;
@@ -215,17 +222,19 @@ void OutputMidiManager::RebindControlActions(JuceKorvaneLib::MidiAssignmentConfi
 
 std::vector<std::string> OutputMidiManager::GetAvailableOutputDevices() const
 {
-    std::vector<std::string> names;
-    for (const juce::MidiDeviceInfo& d : juce::MidiOutput::getAvailableDevices())
-        names.push_back(d.name.toStdString());
-    return names;
+    return ListSystemMidiOutputs();
 }
 
 bool OutputMidiManager::SelectControllerByName(const std::string& name)
 {
     if (!IsOnMessageThread())
         return false;
-    return SetCurrentController(FindControllerDesc(name), GetAvailableOutputDevices(), {}, {}) != 0;
+    // A controller without an output port is chosen without opening the
+    // system's MIDI (the sequencer on Linux).
+    const MidiControllerDesc& controller = FindControllerDesc(name);
+    return SetCurrentController(controller,
+                                OpensOutput(controller) ? GetAvailableOutputDevices() : std::vector<std::string>(), {},
+                                {}) != 0;
 }
 
 bool OutputMidiManager::SelectControllerByInputDevice(const std::string& deviceName)

@@ -93,7 +93,14 @@ public:
     {
     }
     std::vector<std::string> devices = {"Other device", "Keys MIDI 1", "Fast MIDI"};
-    std::vector<std::string> GetAvailableOutputDevices() const override { return devices; }
+    // How often the system's devices were listed (each listing opens the
+    // system's MIDI: the ALSA sequencer on Linux).
+    mutable int listings = 0;
+    std::vector<std::string> GetAvailableOutputDevices() const override
+    {
+        ++listings;
+        return devices;
+    }
 };
 
 const char* kConfig = R"(<rootnode>
@@ -240,6 +247,43 @@ TEST_F(OutputMidiManagerTest, APreferredControllerIsSelectedOnLoadAndParametersA
     EXPECT_FALSE(mManager->LoadMIDIControllers(empty.mRoot, "empty.xml", &NameToId));
     EXPECT_TRUE(mManager->GetControllers().empty());
     EXPECT_FALSE(mManager->HasOpenPort());
+}
+
+// An instance whose controller opens no output never lists the system's MIDI
+// devices: neither the selection on load nor the look for a connected
+// controller when no controller opens an output.
+TEST_F(OutputMidiManagerTest, OnlyAControllerWithAnOutputListsTheSystemsDevices)
+{
+    const char* withoutOutputs = R"(<rootnode>
+  <defaultcontroller name="Generic"/>
+  <controller name="Generic" midiname="MIDI" substr="1" openoutput="0"/>
+  <controller name="Other" midiname="Other MIDI" openoutput="0"/>
+</rootnode>)";
+    struct Case
+    {
+        const char* what;
+        const char* config;
+        const char* preference;
+        bool listedOnLoad;
+        bool portOpen;
+        bool listedByPreselection;
+    };
+    for (const Case& c : {Case{"default without output", kConfig, "", false, false, true},
+                          Case{"preferred keyboard", kConfig, "Keys", true, true, true},
+                          Case{"no controller opens an output", withoutOutputs, "", false, false, false}})
+    {
+        SCOPED_TRACE(c.what);
+        RecordingHost host;
+        host.preference = c.preference;
+        TestManager manager(&host, std::make_unique<SharedCaptureFactory>());
+        XmlDocument doc(c.config, false, "test");
+        ASSERT_TRUE(manager.LoadMIDIControllers(doc.mRoot, "cfg.xml", &NameToId));
+        EXPECT_EQ(manager.listings > 0, c.listedOnLoad);
+        EXPECT_EQ(manager.HasOpenPort(), c.portOpen);
+        manager.listings = 0;
+        manager.PreselectConnectedController();
+        EXPECT_EQ(manager.listings > 0, c.listedByPreselection);
+    }
 }
 
 TEST_F(OutputMidiManagerTest, ChangeSourcesAndTheEchoGuardAfterAControlChange)
