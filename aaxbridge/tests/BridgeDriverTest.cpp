@@ -3,7 +3,6 @@
 // controller, no event bus, a 1,000-byte state, MIDI controller assignments)
 // driven through the VST3 fake host and its driver, and fake hosts for the
 // render procedure's bypass copies.
-#include <X11/Xlib.h>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -12,7 +11,11 @@
 #include <memory>
 #include <vector>
 
+// The test framework before Xlib, whose macros (None, Bool) would rename its
+// own declarations.
 #include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
 
 #include "AAXBridge_Parameters.h"
 #include "BridgeConfig.h"

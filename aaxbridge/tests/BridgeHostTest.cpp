@@ -12,10 +12,12 @@
 #include <thread>
 #include <utility>
 
+// The test framework before Xlib, whose macros (None, Bool) would rename its
+// own declarations.
+#include <gtest/gtest.h>
+
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
-
-#include <gtest/gtest.h>
 
 #include "aaxhost/AAXHost.h"
 

@@ -60,7 +60,8 @@ TEST(CobwireResult, LogsOnceWhereMadeOnlyWhileSwitchIsOn)
         LogCapture capture;
         Result(Result::kError, "plain failure");
         COBWIRE_RESULT("cobwire.channel", Result::kOk, "located note");
-        Result(Result::kError);
+        // A lone Result(Result::kError); would declare a variable.
+        static_cast<void>(Result(Result::kError));
         const auto lines = capture.Lines();
         ASSERT_EQ(lines.size(), 2u);
         EXPECT_NE(lines[0].find("| cobwire "), std::string::npos);

@@ -34,8 +34,10 @@ inline void ReportCaughtException(const char* where, const std::exception* e) no
     }
 }
 
+// Aligned to 16 bytes at least, and to the engine's own alignment where that
+// is stricter (an alignment below the members' own is ill-formed).
 template <class Engine, int Variant>
-class alignas(16) DsplibProcessor final : public IProcessor_V9 {
+class alignas(16) alignas(Engine) DsplibProcessor final : public IProcessor_V9 {
 public:
     // Engine parameters are the processor indices 0 .. kEngineParams - 1;
     // the two tool-tip parameters follow.
@@ -61,7 +63,7 @@ public:
     }
     ~DsplibProcessor() override = default;
 
-    // Allocates a processor with 16-byte alignment; null when that fails.
+    // Allocates a processor with the class's alignment; null when that fails.
     static IProcessor* Create() noexcept
     {
         try {

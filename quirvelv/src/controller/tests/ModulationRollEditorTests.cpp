@@ -120,7 +120,9 @@ TEST_F(ModulationRollEditorTest, TheLanesFollowTheSequenceLengthTheHostSets)
             }
     });
     // "Seq_Length" has the 64 values 1 to 64: index 15 is 16 steps.
-    for (const auto& [index, length] : {std::pair<int, float>{15, 16.0f}, {63, 64.0f}, {3, 4.0f}}) {
+    for (const auto& c : {std::pair<int, float>{15, 16.0f}, {63, 64.0f}, {3, 4.0f}}) {
+        const int index = c.first;
+        const float length = c.second;
         SCOPED_TRACE(index);
         stubengine::OnMessageThread([&] { controller->setParamNormalized(Id("Seq_Length"), index / 63.0); });
         const auto lengths = [&] {

@@ -162,14 +162,18 @@ TEST_F(HardwarePresetsEditor, TheUnitsSlotsAreReadAndAClickedRowIsLoadedOnTheUni
         loaded = PumpUntil([&] { return UnitParam("0x7014") == SlotValue(3); }, 6000);
     }
     EXPECT_TRUE(loaded) << UnitParam("0x7014");
-    Korvane::TestSupport::SaveArtefactPng(x.Snapshot(window->GetWindow(), 600, 300),
-                                          "screens/testhost_hwpresets_slots.png");
 
     // The clicked row shows selected in the unit's colour (at alpha 204 over
-    // the black page).
-    const juce::Colour selected(x.PixelAt(window->GetWindow(), 385, row.y));
-    EXPECT_GT(selected.getRed(), 0xA0) << selected.toDisplayString(true);
-    EXPECT_LT(selected.getBlue(), 0x60) << selected.toDisplayString(true);
+    // the black page), once the list has repainted after the unit's answer.
+    const auto selected = [&] { return juce::Colour(x.PixelAt(window->GetWindow(), 385, row.y)); };
+    const bool shown = PumpUntil([&] {
+        const juce::Colour c = selected();
+        return c.getRed() > 0xA0 && c.getBlue() < 0x60;
+    }, 10000);
+    EXPECT_TRUE(shown) << "waited 10 s for the clicked row to show the unit's colour (red above A0, blue below 60); "
+                       << "it shows " << selected().toDisplayString(true);
+    Korvane::TestSupport::SaveArtefactPng(x.Snapshot(window->GetWindow(), 600, 300),
+                                          "screens/testhost_hwpresets_slots.png");
 }
 
 // The slots the unit reports, as the list binds them: a slot the unit saved
