@@ -154,17 +154,24 @@ function(qv_add_test)
     target_precompile_headers(${T_NAME} REUSE_FROM testsupport_pch)
   endif()
   qv_warnings(${T_NAME})
+  # The user's data of a plug-in instance (presets, their database, tags,
+  # preferences) goes under the program-data folder: each program has one of
+  # its own in the build folder, never the home folder of whoever runs the
+  # tests. A test that needs a fresh one sets its own (testhost::UseTempProgramData).
+  # A modification, so that an entry's own ENVIRONMENT keeps it.
+  set(_qv_programdata "KORVANE_PROGRAMDATA=set:${CMAKE_BINARY_DIR}/programdata/${T_NAME}")
   if(T_EACH_TEST)
     if(NOT T_COST)
       set(T_COST 2)
     endif()
-    # LOCK names what the entries of one program share on disk (a bundle's
-    # presets folder and its database): CTest then runs them one at a time.
+    # LOCK names what the entries of one program share on disk (a presets
+    # folder and its database): CTest then runs them one at a time.
     if(T_LOCK)
       gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 COST ${T_COST}
-                           RESOURCE_LOCK ${T_LOCK})
+                           RESOURCE_LOCK ${T_LOCK} ENVIRONMENT_MODIFICATION ${_qv_programdata})
     else()
-      gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 COST ${T_COST})
+      gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 COST ${T_COST}
+                           ENVIRONMENT_MODIFICATION ${_qv_programdata})
     endif()
   else()
     if(NOT T_COST)
@@ -174,7 +181,7 @@ function(qv_add_test)
     # test does not make the whole entry count as skipped: GoogleTest lists
     # it in the output.
     add_test(NAME ${T_NAME} COMMAND ${T_NAME} --gtest_also_run_disabled_tests)
-    set_tests_properties(${T_NAME} PROPERTIES TIMEOUT 600 COST ${T_COST})
+    set_tests_properties(${T_NAME} PROPERTIES TIMEOUT 600 COST ${T_COST} ENVIRONMENT_MODIFICATION ${_qv_programdata})
   endif()
 endfunction()
 

@@ -41,14 +41,20 @@ std::string GetProgramDataPresetsFolder()
 
 std::string GetPresetsRootFolder()
 {
+    // A presets folder installed in the resources is read where it is; the
+    // plug-in itself never makes one there: an installed bundle may be
+    // read-only or shared by every user, and a folder made there would hide
+    // the user's presets and the factory bank from then on.
     std::string root = ResourcesBase() + "/preset";
     if (!Exists(root))
     {
         const std::string programData = GetProgramDataPresetsFolder();
-        if (!programData.empty() && Exists(programData))
+        if (!programData.empty())
+        {
             root = programData;
-        else
-            fs::create_directories(root);
+            if (!Exists(root))
+                fs::create_directories(root);
+        }
     }
     KLOG(kPresetFoldersChannel, kLogInfo, "[CONF] Presets located on ", root);
     return root;
@@ -56,7 +62,14 @@ std::string GetPresetsRootFolder()
 
 std::string GetHardwarePresetsFolder()
 {
-    const std::string path = ResourcesBase() + "/" + kHardwarePresetsFolderName;
+    // The presets taken from the unit are the user's: they live in the
+    // product's own folder under the program-data folder, not in the bundle.
+    const std::string& programData = Resources::GetInstance().GetProgramDataPath();
+    const std::string path =
+        programData.empty()
+            ? ResourcesBase() + "/" + kHardwarePresetsFolderName
+            : Platform::ToNativePath(programData + "/Korvane/" + GetOwnProductDisplayName() + "/" +
+                                     kHardwarePresetsFolderName);
     if (!Exists(path))
         fs::create_directories(path);
     KLOG(kPresetFoldersChannel, kLogInfo, "[CONF] Hardware Presets located on ", path);

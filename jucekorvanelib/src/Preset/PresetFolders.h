@@ -8,13 +8,16 @@
 
 namespace Korvane::JuceKorvaneLib {
 
-// <resources>/preset when it exists, else <program data>/Korvane/Presets when
-// that exists, else <resources>/preset, created.
+// <resources>/preset when one is installed there, else <program
+// data>/Korvane/Presets, created when missing. Nothing is ever created in the
+// resources: without a program-data folder the answer is <resources>/preset,
+// which then does not exist.
 std::string GetPresetsRootFolder();
 // <program data>/Korvane/Presets: the presets root that lives outside the
-// plug-in bundle (an installer creates it; nothing here creates it).
+// plug-in bundle, with the preset database and the tags beside the presets.
 std::string GetProgramDataPresetsFolder();
-// <resources>/HardwarePresets, created when missing.
+// <program data>/Korvane/<product>/HardwarePresets (<resources>/HardwarePresets
+// without a program-data folder), created when missing.
 std::string GetHardwarePresetsFolder();
 // <resources>/tmp/defaultpreset<suffix>.pref; the suffix only for effects.
 std::string GetDefaultPresetPath(const std::string& suffix);

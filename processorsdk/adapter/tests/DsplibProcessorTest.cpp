@@ -279,7 +279,7 @@ TEST(DsplibProcessor, ProcessBuildsTheContextFromTheSecondTransportGroup)
     EXPECT_EQ(b.left[47], 0.5f);
 }
 
-TEST(DsplibProcessor, MidiQueueHolds256EventsAllAtTheBlockStart)
+TEST(DsplibProcessor, MidiQueueHolds256EventsAtTheirFrames)
 {
     auto p = MakeProcessor();
     PrepareAt(*p, 48000.0f);
@@ -295,7 +295,8 @@ TEST(DsplibProcessor, MidiQueueHolds256EventsAllAtTheBlockStart)
     ASSERT_EQ(p->engine.lastMidiStatus.size(), 256u);
     EXPECT_EQ(p->engine.lastMidiStatus[0], 0x80);
     EXPECT_EQ(p->engine.lastMidiStatus[1], 0x90);
-    EXPECT_EQ(p->engine.lastMidiOffsets[1], 0);
+    EXPECT_EQ(p->engine.lastMidiOffsets[0], 0);
+    EXPECT_EQ(p->engine.lastMidiOffsets[1], 30);
     EXPECT_TRUE(p->BeginBlock());
     EXPECT_EQ(p->midiInput.count, 0u);
 }

@@ -43,13 +43,6 @@ float ParseFloat(const std::string& text, const std::string& name)
     return static_cast<float>(value);
 }
 
-// Whether this process may create files in `folder`, with its effective
-// user id (a host that dropped privileges is judged as the user it runs as).
-bool CanWriteIn(const std::filesystem::path& folder)
-{
-    return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
-}
-
 } // namespace
 
 void Preferences::SetUserFolder(const std::string& folder)
@@ -62,14 +55,7 @@ void Preferences::SetUserFolder(const std::string& folder)
 
 bool Preferences::UsesUserFile() const
 {
-    if (mUserFilePath.empty())
-        return false;
-    namespace fs = std::filesystem;
-    const fs::path tmp = fs::path(Platform::ToNativePath(mFilePath)).parent_path();
-    std::error_code error;
-    if (fs::is_directory(tmp, error))
-        return !CanWriteIn(tmp);
-    return !CanWriteIn(tmp.parent_path());
+    return !mUserFilePath.empty();
 }
 
 void Preferences::SetFilePath(const std::string& path)

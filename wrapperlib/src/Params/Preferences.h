@@ -1,16 +1,17 @@
 #pragma once
 // Small named settings of a plug-in instance that outlive it without
 // belonging to a preset: float values and data blocks per parameter name,
-// and GUI numbers and texts per key, kept in "plugin.pref.xml" in the "tmp"
-// folder of the resources folder. Load reads the whole file, the accessors
-// work in memory, Save writes everything back (through a temporary file in
-// the same folder, renamed over the old file: a failed save keeps it).
+// and GUI numbers and texts per key, kept in "plugin.pref.xml". Load reads
+// the whole file, the accessors work in memory, Save writes everything back
+// (through a temporary file in the same folder, renamed over the old file: a
+// failed save keeps it).
 //
-// An install whose resources folder this user cannot write (system-wide,
-// read-only or shared) keeps the file in the user's folder instead, given by
-// SetUserFolder: "plugin.pref.xml" in its "tmp" folder. Load then reads that
-// file first, and the resources folder's file only while the user has none;
-// Save writes only the user's file.
+// The file is the user's, in the folder given by SetUserFolder (its "tmp"
+// folder): an installed bundle is never written, whether this user could
+// write it or not. Load reads the user's file, and the one in the "tmp"
+// folder of the resources folder only while the user has none; Save writes
+// only the user's file. Without a user's folder the resources folder's file
+// is read and written.
 #include <cstdint>
 #include <map>
 #include <string>
@@ -39,8 +40,7 @@ public:
     // followed by "/tmp/plugin.pref.xml"; empty keeps no user's file.
     void SetUserFolder(const std::string& folder);
     const std::string& GetUserFilePath() const noexcept { return mUserFilePath; }
-    // True when a user's file is set and the resources folder's "tmp"
-    // folder cannot be written by this process (nor created, when missing).
+    // True when a user's file is set: it is the one saved.
     bool UsesUserFile() const;
 
     // Replaces all four collections with the file's content; false (logged)

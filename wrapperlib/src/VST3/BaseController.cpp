@@ -203,9 +203,9 @@ void BaseController::FindDescriptionFiles(const std::string& productName)
         mMidiControllersFilePath.clear();
     CLog::Log("description", kLogNotice, "Set Resources Folder to : ", resourcesFolder.string());
     resources.SetResourcesFolder(resourcesFolder.string() + "/");
-    // When the install cannot be written, the preferences live in the
-    // product's own folder under the program-data folder, as its other
-    // per-user files do.
+    // The preferences live in the product's own folder under the
+    // program-data folder, as its other per-user files do: the installed
+    // bundle is only read.
     const std::string& programData = resources.GetProgramDataPath();
     const std::string userFolder =
         programData.empty() || mProductName.empty()
@@ -277,8 +277,8 @@ tresult BaseController::initialize(FUnknown* context)
         if (SingleComponentEffect::initialize(context) != kResultOk)
             return kResultFalse;
 
-        // The "tmp" folder of the resources folder holds the preferences; an
-        // install this user cannot write keeps them in the user's folder.
+        // The preferences are the user's; only without a program-data folder
+        // does the "tmp" folder of the resources folder hold them.
         std::error_code ec;
         const std::string resources = Platform::ToNativePath(Resources::GetInstance().GetResourcesFolder());
         if (!resources.empty() && !mMainSlot0.GetPreferences().UsesUserFile())
@@ -288,8 +288,7 @@ tresult BaseController::initialize(FUnknown* context)
                 throw std::filesystem::filesystem_error("boost::filesystem::create_directory", tmp, ec);
         }
         if (mMainSlot0.GetPreferences().UsesUserFile())
-            CLog::Log("init", kLogNotice, "The resources folder cannot be written, preferences are kept in ",
-                      mMainSlot0.GetPreferences().GetUserFilePath());
+            CLog::Log("init", kLogNotice, "Preferences are kept in ", mMainSlot0.GetPreferences().GetUserFilePath());
 
         mHostName.clear();
         Vst::IHostApplication* app = nullptr;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "jucekorvanelib/Preset/PresetFolders.h"
+#include "jucekorvanelib/Preset/ProductTable.h"
 #include "PresetTestSupport.h"
 #include "basictools/Resources.h"
 
@@ -63,13 +64,17 @@ TEST_F(PresetFolders, ProgramDataFolderIsUsedAndNothingIsCreated)
     EXPECT_TRUE(mLog.Contains("[CONF] Presets located on " + ProgramDataPresets().string()));
 }
 
-TEST_F(PresetFolders, WithoutEitherTheResourcesFolderIsCreated)
+// A first run, or a scanner under another home: the program-data folder is
+// made, never one in the resources, and it stays the answer.
+TEST_F(PresetFolders, WithoutEitherTheProgramDataFolderIsCreated)
 {
     const std::string root = GetPresetsRootFolder();
-    EXPECT_EQ(fs::path(root), Res() / "preset");
+    EXPECT_EQ(fs::path(root), ProgramDataPresets());
     EXPECT_TRUE(fs::is_directory(root));
     EXPECT_TRUE(mLog.Contains("[CONF] Presets located on " + root));
-    EXPECT_FALSE(fs::exists(ProgramDataPresets()));
+    EXPECT_FALSE(fs::exists(Res() / "preset"));
+    EXPECT_EQ(fs::path(GetPresetsRootFolder()), ProgramDataPresets());
+    EXPECT_FALSE(fs::exists(Res() / "preset"));
 }
 
 TEST_F(PresetFolders, AFileNamedPresetCountsAsExisting)
@@ -98,8 +103,10 @@ TEST_F(PresetFolders, DefaultPresetPathIgnoresTheSuffixForAnInstrument)
 TEST_F(PresetFolders, HardwarePresetsFolderIsCreatedOnceAndLoggedEachTime)
 {
     const std::string first = GetHardwarePresetsFolder();
-    EXPECT_EQ(fs::path(first), Res() / "HardwarePresets");
+    EXPECT_EQ(fs::path(first), kProgramData / "Korvane" / GetOwnProductDisplayName() / "HardwarePresets");
+    EXPECT_EQ(GetOwnProductDisplayName(), "Quirvel V");
     EXPECT_TRUE(fs::is_directory(first));
+    EXPECT_FALSE(fs::exists(Res() / "HardwarePresets"));
     WriteAll(fs::path(first) / "kept", "x");
     EXPECT_EQ(GetHardwarePresetsFolder(), first);
     EXPECT_TRUE(fs::exists(fs::path(first) / "kept"));

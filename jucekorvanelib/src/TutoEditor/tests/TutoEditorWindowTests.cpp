@@ -846,6 +846,8 @@ TEST_F(OpenedEditorWindow, TheStepPresetIsTheEditedStateUnderTheProductsTutorial
     dynamic_cast<TutorialAction*>(builder->GetTutorialAction())->ReloadTutorials();
     StatePresets presets;
     presets.path = folder->Write("tmp/state.kpreset", "");
+    // The presets root: a presets folder installed in the resources.
+    std::filesystem::create_directories(folder->Path("preset"));
     std::unique_ptr<TutoEditorWindow> window;
     // As the editor does: closing the window destroys it.
     window = OpenTutoEditorWindow(*builder, [&] { window.reset(); }, false, &presets);

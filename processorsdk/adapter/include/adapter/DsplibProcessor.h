@@ -9,6 +9,7 @@
 // answered as a refusal (or, for Process, as a silent block).
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -264,12 +265,13 @@ public:
 
     std::uint32_t GetParameterCount() override { return kParameterCount; }
 
-    // Every event of a block acts at the block's start; events beyond the
-    // queue's 256 are dropped without telling the host.
+    // Each event keeps its frame within the block, so that the host-rate
+    // resampler hands it to the internal block it falls in; events beyond
+    // the queue's 256 are dropped without telling the host.
     bool PushMidiEvent(const KorvaneMIDIPacket* packet) override
     {
         if (packet != nullptr)
-            midiInput.PushShort(packet->status, packet->data1, packet->data2, 0);
+            midiInput.PushShort(packet->status, packet->data1, packet->data2, std::max(packet->sampleOffset, 0));
         return true;
     }
 

@@ -615,6 +615,50 @@ TEST(ModuleResampler, MidiOfABlocklessCallReachesTheNextCallFirst)
     EXPECT_EQ(midi.count, 0u);  // the host's own queue is left empty
 }
 
+// A note is handed to the internal block its host frame falls in, not to the
+// first block of the call: at 48 kHz an internal block is 16 host frames, at
+// 96 kHz 32; frames past the call's last block go to that block.
+TEST(ModuleResampler, MidiLandsInTheInternalBlockOfItsFrame)
+{
+    const struct {
+        float rate;
+        uint32_t block;
+        std::vector<int32_t> frames;
+        std::vector<int> blocks;  // block number (from 1) each note reaches
+    } cases[] = {
+        {48000.0f, 48, {0, 15, 16, 31, 40, 47}, {1, 1, 2, 2, 3, 3}},
+        {96000.0f, 96, {0, 31, 32, 64, 95}, {1, 1, 2, 3, 3}},
+        {48000.0f, 48, {60}, {3}},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(::testing::Message() << t.rate << " Hz, frames from " << t.frames.front());
+        Resampler r;
+        r.Init(t.rate, t.block);
+        std::vector<float> in(t.block, 0.0f), out(t.block);
+        float* ins[2] = {in.data(), in.data()};
+        float* outs[4] = {out.data(), out.data(), out.data(), out.data()};
+        EngineMidiQueue midi;
+        ProcessContext c;
+        c.inputs = ins;
+        c.outputs = outs;
+        c.numInputs = 2;
+        c.numOutputs = 4;
+        c.numFrames = t.block;
+        c.midiIn = &midi;
+        for (size_t i = 0; i < t.frames.size(); ++i)
+            midi.PushShort(0x90, static_cast<uint8_t>(60 + i), 100, t.frames[i]);
+        r.Process(c);
+        EXPECT_EQ(r.GetChildModule().blocks, 3);
+        const auto& notes = r.GetChildModule().notes;
+        ASSERT_EQ(notes.size(), t.frames.size());
+        for (size_t i = 0; i < notes.size(); ++i) {
+            EXPECT_EQ(notes[i].second, 60 + i);
+            EXPECT_EQ(notes[i].first, t.blocks[i]) << "frame " << t.frames[i];
+        }
+        EXPECT_EQ(midi.count, 0u);
+    }
+}
+
 TEST(ModuleResampler, SyncOffsetLandsInItsInternalBlock)
 {
     Resampler r;

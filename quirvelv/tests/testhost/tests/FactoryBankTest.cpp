@@ -2,21 +2,28 @@
 // plug-in (offline, 48 kHz) on a held C major chord and on one note sits in
 // the level window, stays finite and sounds unlike every other preset; a new
 // instance opens on the init preset; installing the bank keeps the user's
-// files.
+// files; an installed bundle is only read, so that a user who ran it first
+// without a bank leaves nothing behind that hides another user's bank.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "PluginTestSupport.h"
+#include "RuntimeFolder.h"
 #include "jucekorvanelib/Preset/PresetData.h"
+#include "platform/LocalIpc.h"
 #include "platform/VectorKit.h"
 #include "testhost/Signal.h"
+#include "testsupport/ScopedEnv.h"
 
 namespace {
 
@@ -102,8 +109,8 @@ protected:
         ASSERT_TRUE(fs::exists(BuiltBank() / "presets.featured.xml")) << "no factory bank in " << BuiltBank();
         // As the install command does: the bank beside the user's presets.
         Install();
-        // A copy of the bundle without the presets folder an instance makes
-        // inside the resources when the program-data one is missing.
+        // A copy of the bundle without a presets folder in its resources
+        // (one there would be read in place of the program-data one).
         bundle = testhost::CopyBundle(plugintests::RealBundle(), testhost::MakeTempFolder("factorybundle"));
         fs::remove_all(fs::path(bundle) / "Contents" / "Resources" / "preset");
         // The controller's account of the preset it opens on (the log takes
@@ -307,6 +314,223 @@ TEST_F(FactoryBank, AReinstallUpdatesFactoryFilesAndKeepsTheUsers)
     EXPECT_EQ(Bytes(bank / "Init"), Bytes(BuiltBank() / "Factory" / "Factory" / "Init"));
     const auto taken2 = Bytes(bank / "Mono Drive");
     EXPECT_EQ(std::string(taken2.begin(), taken2.end()), "taken by the user");
+}
+
+// --- an installed bundle is only read ------------------------------------
+
+// The bundle a child run of this program plays from (see RunAsFirstUser).
+constexpr const char* kInstalledBundleVariable = "QV_TEST_INSTALLED_BUNDLE";
+
+// Every entry of a folder tree with what it holds: a file's size and a hash
+// of its bytes, a folder, a link's target.
+std::map<std::string, std::string> Snapshot(const fs::path& root)
+{
+    std::map<std::string, std::string> entries;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        const std::string name = fs::relative(it->path(), root).generic_string();
+        if (it->is_symlink()) {
+            entries[name] = "link " + fs::read_symlink(it->path()).string();
+        } else if (it->is_directory()) {
+            entries[name] = "folder";
+        } else {
+            const auto bytes = Bytes(it->path());
+            std::uint64_t hash = 1469598103934665603ull;  // FNV-1a
+            for (const std::uint8_t b : bytes)
+                hash = (hash ^ b) * 1099511628211ull;
+            entries[name] = std::to_string(bytes.size()) + " bytes, " + std::to_string(hash);
+        }
+    }
+    return entries;
+}
+
+std::string Differences(const std::map<std::string, std::string>& before,
+                        const std::map<std::string, std::string>& after)
+{
+    std::string text;
+    for (const auto& [name, what] : after)
+        if (!before.count(name))
+            text += "  added " + name + " (" + what + ")\n";
+        else if (before.at(name) != what)
+            text += "  changed " + name + "\n";
+    for (const auto& [name, what] : before)
+        if (!after.count(name))
+            text += "  removed " + name + "\n";
+    return text;
+}
+
+// Takes the write permission from every entry of a tree (as an install for
+// all users leaves it), and gives it back to the owner when it goes, so that
+// the tree can be removed.
+class ReadOnlyTree {
+public:
+    explicit ReadOnlyTree(const fs::path& root) : mRoot(root) { Set(false); }
+    ~ReadOnlyTree() { Set(true); }
+    ReadOnlyTree(const ReadOnlyTree&) = delete;
+    ReadOnlyTree& operator=(const ReadOnlyTree&) = delete;
+
+private:
+    void Set(bool writable)
+    {
+        std::vector<fs::path> paths{mRoot};
+        for (const auto& entry : fs::recursive_directory_iterator(mRoot))
+            if (!entry.is_symlink())
+                paths.push_back(entry.path());
+        const auto write = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+        for (const fs::path& path : paths)
+            fs::permissions(path, writable ? fs::perms::owner_write : write,
+                            writable ? fs::perm_options::add : fs::perm_options::remove);
+    }
+    fs::path mRoot;
+};
+
+bool WaitFor(const std::function<bool()>& done, std::chrono::seconds deadline)
+{
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+// The first user: a host's scanner or a first run, under a program-data
+// folder without presets. Run by
+// InstalledBundle.IsOnlyReadAndAnotherUserGetsTheFactoryBank in a child
+// process of its own (skipped otherwise); the instance plays a note and
+// stays until its preset database and tags are written.
+TEST(InstalledBundle, RunAsFirstUser)
+{
+    const char* bundle = std::getenv(kInstalledBundleVariable);
+    if (bundle == nullptr)
+        GTEST_SKIP() << "run by IsOnlyReadAndAnotherUserGetsTheFactoryBank";
+    const char* programData = std::getenv("KORVANE_PROGRAMDATA");
+    ASSERT_NE(programData, nullptr);
+    testhost::RawModule module(bundle);
+    ASSERT_TRUE(module.Loaded()) << module.Error();
+    auto instance = std::make_unique<testhost::RawInstance>(module, plugintests::InstrumentCid());
+    ASSERT_TRUE(instance->Start());
+    ASSERT_EQ(instance->SetupProcessing(kRate, kBlock), kResultOk);
+    ASSERT_EQ(instance->SetActive(true), kResultOk);
+    ASSERT_EQ(instance->SetProcessing(true), kResultOk);
+    instance->Render(kFrames / 2, {kBlock}, {}, {{0, true, 60, 0.8f}});
+    // Wherever the instance keeps them: its database and its tags.
+    const std::vector<fs::path> roots = {fs::path(programData) / "Korvane" / "Presets",
+                                         fs::path(bundle) / "Contents" / "Resources" / "preset"};
+    const auto written = [&roots] {
+        for (const fs::path& root : roots) {
+            std::error_code ec;
+            if (fs::exists(root / "db.db3", ec) && !fs::is_empty(root / "Shared" / "Tags", ec) && !ec)
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(WaitFor(written, std::chrono::seconds(30)))
+        << "waited 30 s for the instance's preset database and tags";
+    EXPECT_EQ(instance->SetProcessing(false), kResultOk);
+    EXPECT_EQ(instance->SetActive(false), kResultOk);
+    EXPECT_EQ(instance->Terminate(), kResultOk);
+}
+
+// One installed, read-only bundle and two users, each with a program-data
+// folder of its own: the first without a bank, the second with the factory
+// bank installed. The first user's run leaves the bundle as it was (run as
+// root here, the permissions alone would not stop a write: the snapshot of
+// the tree does), and the second user's instance opens on the init preset
+// and its browser lists the whole bank.
+TEST(InstalledBundle, IsOnlyReadAndAnotherUserGetsTheFactoryBank)
+{
+    const fs::path bundle =
+        testhost::CopyBundle(plugintests::RealBundle(), testhost::MakeTempFolder("installedbundle"));
+    // As installed: without what runs of the build's bundle may have left
+    // in its resources.
+    for (const char* made : {"preset", "tmp", "HardwarePresets"})
+        fs::remove_all(bundle / "Contents" / "Resources" / made);
+    ASSERT_FALSE(Snapshot(bundle).empty());
+    const ReadOnlyTree readOnly(bundle);
+    const auto before = Snapshot(bundle);
+
+    // The first user, in a process of its own (the plug-in reads its
+    // program-data folder once per process).
+    const fs::path firstUser = testhost::MakeTempFolder("firstuser");
+    fs::create_directories(firstUser / "home");
+    fs::create_directories(firstUser / "data");
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    const std::string command = std::string(kInstalledBundleVariable) + "=\"" + bundle.string() +
+                                "\" KORVANE_PROGRAMDATA=\"" + (firstUser / "data").string() + "\" HOME=\"" +
+                                (firstUser / "home").string() + "\" \"" + self +
+                                "\" --gtest_filter=InstalledBundle.RunAsFirstUser"
+                                " >\"" + (firstUser / "run.txt").string() + "\" 2>&1";
+    const int status = std::system(command.c_str());
+    const auto said = Bytes(firstUser / "run.txt");
+    ASSERT_EQ(status, 0) << std::string(said.begin(), said.end());
+    EXPECT_EQ(Snapshot(bundle), before) << "the first user's run changed the bundle:\n"
+                                        << Differences(before, Snapshot(bundle));
+
+    // The second user, with the factory bank installed in its own folder.
+    const fs::path secondUser = testhost::MakeTempFolder("seconduser");
+    fs::create_directories(secondUser / "home");
+    const fs::path presets = secondUser / "data" / "Korvane" / "Presets";
+    const std::string install = "bash \"" QV_TEST_SOURCE_DIR "/scripts/install-factory-presets.sh\" \"" +
+                                BuiltBank().parent_path().string() + "\" \"" + presets.string() +
+                                "\" >/dev/null 2>&1";
+    ASSERT_EQ(std::system(install.c_str()), 0) << install;
+    const Korvane::TestSupport::ScopedEnv data("KORVANE_PROGRAMDATA", (secondUser / "data").c_str());
+    const Korvane::TestSupport::ScopedEnv home("HOME", (secondUser / "home").c_str());
+    const remotetests::RuntimeFolder runtime;
+    {
+        testhost::RawModule module(bundle.string());
+        ASSERT_TRUE(module.Loaded()) << module.Error();
+        auto instance = std::make_unique<testhost::RawInstance>(module, plugintests::InstrumentCid());
+        ASSERT_TRUE(instance->Start());
+        ASSERT_EQ(instance->SetupProcessing(kRate, kBlock), kResultOk);
+        ASSERT_EQ(instance->SetActive(true), kResultOk);
+        ASSERT_EQ(instance->SetProcessing(true), kResultOk);
+        PresetData init;
+        ASSERT_TRUE(PresetData::ReadPresetFile(BuiltBank() / "Factory" / "Factory" / "Init", init, 0));
+        std::map<std::string, ParamID> ids;
+        for (int32 i = 0; i < instance->controller->getParameterCount(); ++i) {
+            ParameterInfo info{};
+            instance->controller->getParameterInfo(i, info);
+            ids[testhost::ToAscii(info.title)] = info.id;
+        }
+        for (const auto& [title, name] : std::map<std::string, std::string>{
+                 {"Osc2 Volume", "Osc2_Volume"}, {"Gen NoteMode", "Gen_NoteMode"}, {"Osc1 Param1", "Osc1_Param1"}}) {
+            ASSERT_TRUE(ids.count(title)) << title;
+            EXPECT_NEAR(instance->controller->getParamNormalized(ids.at(title)), init.mParameters.at(name), 1e-6)
+                << "the second user's instance is not on the init preset: " << title;
+        }
+        const double peak = Db(testhost::Peak(instance->Render(
+            kFrames / 2, {kBlock}, {}, {{0, true, 60, 0.8f}, {0, true, 64, 0.8f}, {0, true, 67, 0.8f}})));
+        EXPECT_GE(peak, -18.0);
+        EXPECT_LE(peak, -1.0);
+
+        // The browser lists every preset of the bank, once its scan is done.
+        ASSERT_EQ(plugintests::SendHostData(instance->controller, 2), kResultOk);
+        Korvane::IPC::IPCClient client{"installed-bundle-test", nullptr};
+        std::string listed;
+        const size_t expected = FactoryFiles().size();
+        const auto countLines = [](const std::string& text) {
+            return text.empty() ? size_t{0} : static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+        };
+        const bool all = WaitFor(
+            [&] {
+                listed.clear();
+                if (client.SendRequest("list_presets factory", true).code != Korvane::IPC::IPCErrorCode::Ok ||
+                    client.GetReply(listed).code != Korvane::IPC::IPCErrorCode::Ok)
+                    return false;
+                return countLines(listed) == expected;
+            },
+            std::chrono::seconds(30));
+        EXPECT_TRUE(all) << "waited 30 s for the browser to list the " << expected << " factory presets:\n"
+                         << listed;
+        EXPECT_NE(listed.find("\"Init\" \"Factory\" \"Quirvel V\""), std::string::npos) << listed;
+        EXPECT_EQ(instance->SetProcessing(false), kResultOk);
+        EXPECT_EQ(instance->SetActive(false), kResultOk);
+        EXPECT_EQ(instance->Terminate(), kResultOk);
+    }
+    EXPECT_EQ(Snapshot(bundle), before) << "the second user's run changed the bundle:\n"
+                                        << Differences(before, Snapshot(bundle));
 }
 
 // The bank writer refuses a table it cannot trust, naming the line: a name

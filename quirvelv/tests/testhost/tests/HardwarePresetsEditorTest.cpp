@@ -67,13 +67,13 @@ constexpr const char* kGui = R"(<?xml version="1.0" encoding="UTF-8"?>
 </rootnode>
 )";
 
-// The banks of the bundle's copy: its "Quirvel Banks" folder, wherever the
-// copy keeps its hardware presets.
-std::vector<fs::path> BankFiles(const fs::path& bundle)
+// The banks below a folder: its "Quirvel Banks" folder, wherever the
+// instance keeps its hardware presets there.
+std::vector<fs::path> BankFiles(const fs::path& folder)
 {
     std::vector<fs::path> found;
     std::error_code ec;
-    for (fs::recursive_directory_iterator it(bundle, ec), end; !ec && it != end; it.increment(ec))
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
         if (it->path().extension() == ".json" && it->path().parent_path().filename() == "Quirvel Banks")
             found.push_back(it->path());
     return found;
@@ -258,8 +258,9 @@ TEST_F(HardwarePresetsEditor, TheBackupButtonBacksTheUnitUpUnderTheProgressPopup
     ASSERT_TRUE(window->IsOpen());
     x.KeepGoingOnErrors();
 
-    const fs::path bundle = BundleFolder();
-    const std::size_t before = BankFiles(bundle).size();
+    // The hardware presets are the user's: in the product's program-data folder.
+    const fs::path product = fs::path(testhost::UseTempProgramData()) / "Korvane" / "Quirvel V";
+    const std::size_t before = BankFiles(product).size();
     // The popup's panel (0x202020) over the black page while it shows.
     const auto popupShown = [&] { return juce::Colour(x.PixelAt(window->GetWindow(), 580, 150)).getRed() > 0x10; };
     bool sawPopup = false;
@@ -275,16 +276,16 @@ TEST_F(HardwarePresetsEditor, TheBackupButtonBacksTheUnitUpUnderTheProgressPopup
                     sawPopup = true;
                     during = x.Snapshot(window->GetWindow(), 600, 300);
                 }
-                return BankFiles(bundle).size() > before;
+                return BankFiles(product).size() > before;
             },
             30000);
     }
-    ASSERT_TRUE(backedUp) << "no new bank in " << bundle;
+    ASSERT_TRUE(backedUp) << "no new bank in " << product;
     EXPECT_TRUE(sawPopup);
     if (during.isValid())
         Korvane::TestSupport::SaveArtefactPng(during, "screens/testhost_hwpresets_backup.png");
     // The new bank is named after the date and the popup goes.
-    const auto banks = BankFiles(bundle);
+    const auto banks = BankFiles(product);
     bool dated = false;
     for (const fs::path& bank : banks)
         dated = dated || bank.stem().string().rfind("Backup ", 0) == 0;

@@ -87,13 +87,19 @@ TEST_F(StubPlugin, ManyInstancesRunSideBySide)
     instances.clear();
 }
 
-TEST_F(StubPlugin, PreferencesAreSavedInTheTmpFolderOfTheResources)
+// The preferences are the user's: saved in the product's folder under the
+// program-data folder, never in the resources of the bundle.
+TEST_F(StubPlugin, PreferencesAreSavedInTheUsersFolderNotInTheResources)
 {
-    const auto file = std::filesystem::path(bundle) / "Contents" / "Resources" / "tmp" / "plugin.pref.xml";
+    const auto inBundle = std::filesystem::path(bundle) / "Contents" / "Resources" / "tmp" / "plugin.pref.xml";
+    const auto file =
+        std::filesystem::path(testhost::UseTempProgramData()) / "Korvane" / "Quirvel V" / "tmp" / "plugin.pref.xml";
+    std::filesystem::remove(inBundle);
     std::filesystem::remove(file);
     auto instance = Make("");
     ASSERT_EQ(instance->Terminate(), kResultOk);
     EXPECT_TRUE(std::filesystem::exists(file)) << file;
+    EXPECT_FALSE(std::filesystem::exists(inBundle)) << inBundle;
 }
 
 TEST_F(StubPlugin, SecondInitializeLeavesTheInstanceWorking)
@@ -197,7 +203,7 @@ TEST_F(StubPlugin, EngineDumpsGoToTheLogFolderNotTheWorkingFolder)
     fs::remove_all(working);
 }
 
-// --- preferences of an install the user cannot write ----------------------
+// --- preferences of an install ---------------------------------------------
 
 namespace prefs_detail {
 
@@ -289,11 +295,10 @@ int RunInstanceUnprivileged(const std::string& bundle, const std::string& progra
 
 }  // namespace prefs_detail
 
-// An install this user cannot write keeps its preferences in the user's
-// folder of the product (read from there first, the install's own file only
-// while the user has none) and leaves the install untouched; a writable
-// install keeps them in its resources folder. Each case runs in a child
-// process: its copy is the only module file loaded there.
+// An install keeps its preferences in the user's folder of the product (read
+// from there first, the install's own file only while the user has none) and
+// is left untouched, whether this user could write it or not. Each case runs
+// in a child process: its copy is the only module file loaded there.
 TEST(StubPluginCopy, PreferencesOfAReadOnlyInstallGoToTheUserFolder)
 {
     namespace fs = std::filesystem;
@@ -346,10 +351,7 @@ TEST(StubPluginCopy, PreferencesOfAReadOnlyInstallGoToTheUserFolder)
         ASSERT_EQ(status, 0);
         EXPECT_EQ(ReadProbe(bundleFile), c.bundleProbeAfter);
         EXPECT_EQ(ReadProbe(userFile), c.userProbeAfter);
-        if (c.readOnly)
-            EXPECT_TRUE(before == after) << "the install was changed";
-        else
-            EXPECT_FALSE(before == after) << "the install's preferences were not saved";
+        EXPECT_TRUE(before == after) << "the install was changed";
     }
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -97,12 +98,13 @@ protected:
     std::unique_ptr<testhost::RawModule> module;
 };
 
-// The engine works in blocks of about a millisecond (the engine block), and a
-// note acts at the start of the engine block it falls in. A note at the start
-// of an engine block starts where the reported latency says; one at its last
-// frame starts that much sooner. Within a few samples: at 44.1 kHz the
-// engine's internal blocks drift against the host's, by up to one internal
-// block (16 samples at 48 kHz).
+// The engine works in blocks of about a millisecond (the engine block), cut
+// into internal blocks of 16 samples at 48 kHz, and a note acts at the start
+// of the internal block it falls in. A note at the start of an engine block
+// starts where the reported latency says; one at its last frame starts
+// sooner by its distance from the start of its internal block. Within a few
+// samples: at 44.1 kHz the engine's internal blocks drift against the
+// host's, by up to one internal block.
 TEST_F(Timing, NoteStartsAtTheReportedLatency)
 {
     const struct {
@@ -124,8 +126,34 @@ TEST_F(Timing, NoteStartsAtTheReportedLatency)
             const int note = grid + inBlock;
             const Channels out = instance->Render(note + static_cast<int>(c.rate * 0.1), {c.hostBlock}, {},
                                                   {{note, true, 60, 0.9f}});
-            EXPECT_NEAR(Onset(out, note, c.rate), latency - inBlock, c.tolerance) << "note " << inBlock
-                                                                                  << " frames into its block";
+            const double internalBlock = 16.0 * c.rate / 48000.0;
+            const double early = inBlock - std::floor(inBlock / internalBlock) * internalBlock;
+            EXPECT_NEAR(Onset(out, note, c.rate), latency - early, c.tolerance)
+                << "note " << inBlock << " frames into its block";
+        }
+    }
+}
+
+// A host's latency check: a fresh instance at each rate and host block size
+// gets a note at the start of a host block, a quarter of a second in, and
+// its sound starts within 16 samples of the latency it reports, wherever
+// the note falls in the engine's own blocks.
+TEST_F(Timing, NoteAtAHostBlockStartsWithinSixteenSamplesOfTheReportedLatency)
+{
+    constexpr int kTolerance = 16;
+    std::printf("rate    block  reported  measured  gap\n");
+    for (const double rate : {44100.0, 48000.0, 96000.0}) {
+        for (const int block : {32, 64, 256, 512, 1024}) {
+            SCOPED_TRACE(::testing::Message() << rate << " Hz, host blocks of " << block);
+            auto instance = Start(rate, block);
+            const int latency = static_cast<int>(instance->processor->getLatencySamples());
+            const int note = (static_cast<int>(rate * 0.25) + block - 1) / block * block;
+            const Channels out =
+                instance->Render(note + static_cast<int>(rate * 0.1), {block}, {}, {{note, true, 60, 0.9f}});
+            const int onset = Onset(out, note, rate);
+            std::printf("%6.0f %6d %9d %9d %4d\n", rate, block, latency, onset, onset - latency);
+            EXPECT_NEAR(onset, latency, kTolerance) << "the note sounds " << onset << " samples after it, "
+                                                    << latency << " reported";
         }
     }
 }

@@ -192,20 +192,36 @@ TEST_F(PreferencesTest, SaveIntoMissingFolderFailsAndLeavesNoFile)
     EXPECT_EQ(log.Count(" Failed to save preferences on file "), 1);
 }
 
-// The user's folder takes over only when the resources folder cannot take
-// the file: here a writable resources folder, and one that is not there (and
-// cannot be made by a save).
-TEST_F(PreferencesTest, UserFolderOnlyWhenTheResourcesCannotBeWritten)
+// With a user's folder the user's file is the one written, even where the
+// resources folder could take it (an installed bundle is never written); the
+// resources folder's file is read only while the user has none.
+TEST_F(PreferencesTest, TheUsersFileIsWrittenAndTheResourcesOnlyRead)
 {
     const fs::path user = root / "user" / "Quirvel V";
     const fs::path userFile = user / "tmp" / "plugin.pref.xml";
+    Preferences installed;
+    installed.SetFilePath(resources.string() + "/");
+    installed.SetGuiString("probe", "shipped");
+    ASSERT_TRUE(installed.Save());
+    const std::string shipped = ReadAll(file);
     prefs.SetUserFolder(user.string() + "/");
     EXPECT_EQ(prefs.GetUserFilePath(), userFile.string());
-    EXPECT_FALSE(prefs.UsesUserFile());
+    EXPECT_TRUE(prefs.UsesUserFile());
+    std::string probe;
+    ASSERT_TRUE(prefs.Load());
+    EXPECT_TRUE(prefs.GetGuiString("probe", probe));
+    EXPECT_EQ(probe, "shipped");
     prefs.SetGuiString("probe", "resources");
     ASSERT_TRUE(prefs.Save());
-    EXPECT_TRUE(fs::exists(file));
-    EXPECT_FALSE(fs::exists(root / "user"));
+    EXPECT_EQ(ReadAll(file), shipped);
+    ASSERT_TRUE(fs::exists(userFile));
+    Preferences again;
+    again.SetFilePath(resources.string() + "/");
+    again.SetUserFolder(user.string());
+    ASSERT_TRUE(again.Load());
+    EXPECT_TRUE(again.GetGuiString("probe", probe));
+    EXPECT_EQ(probe, "resources");
+    fs::remove_all(root / "user");
 
     Preferences away;
     away.SetFilePath((root / "nowhere").string() + "/");
@@ -220,7 +236,6 @@ TEST_F(PreferencesTest, UserFolderOnlyWhenTheResourcesCannotBeWritten)
     back.SetFilePath((root / "nowhere").string() + "/");
     back.SetUserFolder(user.string());
     ASSERT_TRUE(back.Load());
-    std::string probe;
     EXPECT_TRUE(back.GetGuiString("probe", probe));
     EXPECT_EQ(probe, "user");
     // Without a user's folder nothing changes: the save into the missing

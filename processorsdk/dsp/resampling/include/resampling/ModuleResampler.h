@@ -131,7 +131,9 @@ private:
 
         // 3. MIDI carried from calls that ran no internal block goes first.
         bool usingCarried = false;
+        uint32_t earlier = 0;  // carried events that came with an earlier call
         if (carry && host.midiIn != nullptr) {
+            earlier = carried.count;
             const EngineMidiQueue& q = *host.midiIn;
             for (uint32_t i = 0; i < q.count && i < EngineMidiQueue::kCapacity; ++i) {
                 if (carried.count >= EngineMidiQueue::kCapacity)
@@ -159,6 +161,24 @@ private:
             if (used + ib > c.outputBufferCapacity)
                 return false;
             return audioIn ? c.inputFill >= used + ib : used < need;
+        };
+        uint32_t blocks = 0;
+        while (more(blocks * ib))
+            ++blocks;
+        // Each event goes to the internal block its host frame falls in (the
+        // last one for frames past it), so that a note starts where it was
+        // played and not at the start of the call; events carried from an
+        // earlier call go to the first block.
+        const EngineMidiQueue* events = usingCarried ? &carried : host.midiIn;
+        const uint32_t eventCount = events != nullptr ? std::min(events->count, EngineMidiQueue::kCapacity) : 0;
+        auto blockOf = [&](uint32_t i) -> uint32_t {
+            if (i < earlier || blocks == 0)
+                return 0;
+            const int32_t frame = events->events[i].sampleOffset - static_cast<int32_t>(offset);
+            if (frame <= 0)
+                return 0;
+            const auto b = static_cast<uint32_t>(static_cast<float>(frame) * c.inputRatio) / ib;
+            return std::min(b, blocks - 1);
         };
         while (more(u)) {
             for (uint32_t j = 0; j < kMaxInputs; ++j) {
@@ -188,6 +208,14 @@ private:
                 inner.syncOffset = 0;
             }
 
+            if (events != nullptr) {
+                blockEvents.count = 0;
+                for (uint32_t i = 0; i < eventCount; ++i)
+                    if (blockOf(i) == static_cast<uint32_t>(blockIndex))
+                        blockEvents.events[blockEvents.count++] = events->events[i];
+                inner.midiIn = &blockEvents;
+            }
+
             RunModule(this->GetChildModule(), inner);
 
             if (inner.playing) {
@@ -197,18 +225,23 @@ private:
                 else
                     inner.songPosition += static_cast<float>(ib) * c.invInternalRate * qps;
             }
-            if (host.midiIn != nullptr) {
-                inner.midiIn->count = 0;
+            if (host.midiIn != nullptr)
                 carry = false;
-            }
             u += ib;
             ++blockIndex;
         }
 
-        // 7. No block ran: keep the host's events for the next call.
+        // 7. No block ran: keep the host's events for the next call. Once a
+        // block ran, every event has been handed on.
         if (u == 0 && host.midiIn != nullptr && !usingCarried) {
             carried.count = std::min(host.midiIn->count, EngineMidiQueue::kCapacity);
             std::copy(host.midiIn->events, host.midiIn->events + carried.count, carried.events);
+        }
+        if (u > 0 && events != nullptr) {
+            if (usingCarried)
+                carried.count = 0;
+            else
+                host.midiIn->count = 0;
         }
 
         // 8.-11.
@@ -221,6 +254,7 @@ private:
     std::array<float*, kMaxInputs> innerIn{};
     std::array<float*, kMaxOutputs> innerOut{};
     EngineMidiQueue carried;
+    EngineMidiQueue blockEvents;  // the events of the internal block being run
     bool carry = false;
 };
 
