@@ -105,17 +105,7 @@ std::string MakeUnitImage(const std::string& version, size_t payloadSize)
 
 namespace {
 
-uint32_t Crc32(const std::string& data)
-{
-    uint32_t crc = 0xFFFFFFFFu;
-    for (unsigned char c : data)
-    {
-        crc ^= c;
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
+uint32_t Crc32(const std::string& data) { return TestSupport::Crc32(data); }
 
 void Put16(std::string& out, uint32_t v)
 {

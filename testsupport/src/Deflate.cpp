@@ -1,5 +1,6 @@
 #include "testsupport/Deflate.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include <zlib.h>
@@ -22,6 +23,19 @@ std::string DeflateRaw(const std::string& data)
     if (rc != Z_STREAM_END)
         throw std::runtime_error("deflate did not finish");
     return out;
+}
+
+uint32_t Crc32(const std::string& data)
+{
+    uLong crc = crc32(0L, Z_NULL, 0);
+    const auto* bytes = reinterpret_cast<const Bytef*>(data.data());
+    for (std::size_t done = 0; done < data.size();)
+    {
+        const auto n = static_cast<uInt>(std::min<std::size_t>(data.size() - done, 1u << 30));
+        crc = crc32(crc, bytes + done, n);
+        done += n;
+    }
+    return static_cast<uint32_t>(crc);
 }
 
 } // namespace Korvane::TestSupport

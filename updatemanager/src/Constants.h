@@ -28,6 +28,10 @@ inline constexpr char kDisableAutoUpdateOption[] = "--disable-auto-update";
 inline constexpr int64_t kMaxReplyBytes = 16 * 1024 * 1024;   // one update-service reply
 inline constexpr std::size_t kMaxLoggedBodyBytes = 64 * 1024; // body of a refused answer kept for the log
 inline constexpr int kMaxJsonDepth = 256;                     // nesting of any JSON text read
+// A zip release unpacks to at most this many times its own size, and always
+// to at least kMinUnzipLimitBytes.
+inline constexpr uint64_t kMaxUnzipRatio = 100;
+inline constexpr uint64_t kMinUnzipLimitBytes = 16 * 1024 * 1024;
 
 inline constexpr const char* kReleaseNotesStyleHeader =
     "<style type=\"text/css\"> \n"
