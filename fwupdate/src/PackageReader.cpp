@@ -75,28 +75,69 @@ bool IsLinkEntry(const Poco::Zip::ZipFileInfo& info)
     return ((attributes >> 16) & 0170000u) == 0120000u;
 }
 
-std::string ReadFile(const fs::path& path, bool& ok)
+// How a bounded read ended.
+enum class ReadOutcome
 {
-    std::ifstream in(path, std::ios::binary);
-    ok = static_cast<bool>(in);
-    if (!ok)
-        return {};
-    std::ostringstream os;
-    os << in.rdbuf();
-    return os.str();
+    kRead,
+    kMissing,   // absent, or cannot be opened
+    kTooLarge,  // above the cap, declared or found while reading
+};
+
+// At most cap bytes of in; kTooLarge as soon as a byte more is there.
+ReadOutcome ReadBounded(std::istream& in, std::size_t cap, std::string& text)
+{
+    text.clear();
+    char buffer[8192];
+    while (in)
+    {
+        in.read(buffer, sizeof buffer);
+        const auto n = static_cast<std::size_t>(in.gcount());
+        if (n > cap - text.size())
+        {
+            text.clear();
+            return ReadOutcome::kTooLarge;
+        }
+        text.append(buffer, n);
+    }
+    return ReadOutcome::kRead;
 }
 
-std::string ReadEntry(std::istream& stream, const Poco::Zip::ZipArchive& archive, const std::string& name, bool& found)
+ReadOutcome ReadFile(const fs::path& path, std::size_t cap, std::string& text)
 {
+    text.clear();
+    std::error_code ec;
+    const auto size = fs::file_size(path, ec);
+    if (!ec && size > cap)
+        return ReadOutcome::kTooLarge;
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return ReadOutcome::kMissing;
+    return ReadBounded(in, cap, text);
+}
+
+// The entry's sizes as the local header and the central directory declare
+// them are checked first; as they can lie, the read itself stops at the cap.
+ReadOutcome ReadEntry(std::istream& stream, const Poco::Zip::ZipArchive& archive, const std::string& name,
+                      std::size_t cap, std::string& text)
+{
+    text.clear();
     const auto it = archive.findHeader(name);
-    found = it != archive.headerEnd();
-    if (!found)
-        return {};
+    if (it == archive.headerEnd())
+        return ReadOutcome::kMissing;
+    if (it->second.getUncompressedSize() > cap)
+        return ReadOutcome::kTooLarge;
+    for (auto info = archive.fileInfoBegin(); info != archive.fileInfoEnd(); ++info)
+        if (info->first == name && info->second.getUncompressedSize() > cap)
+            return ReadOutcome::kTooLarge;
     stream.clear();
     Poco::Zip::ZipInputStream zipin(stream, it->second);
-    std::ostringstream os;
-    os << zipin.rdbuf();
-    return os.str();
+    return ReadBounded(zipin, cap, text);
+}
+
+Result RefuseTooLarge(const char* what, std::size_t cap)
+{
+    CLog::Log(kReadInfoCategory, kLogError, "Package ", what, " above its limit of ", cap, " bytes: refused unread");
+    return kInvalidPackage;
 }
 
 // What the extraction says of the entries it could not write whole (a
@@ -158,16 +199,20 @@ Result ReadFolderPackage(int32_t deviceProductId, PackageInfo& package, const st
         CLog::Log(kReadInfoCategory, kLogError, "info.json not found in directory: ", path);
         return kDescriptionNotFound;
     }
-    bool ok = false;
-    const std::string text = ReadFile(description, ok);
-    if (!ok)
+    std::string text;
+    const ReadOutcome read = ReadFile(description, kMaxDescriptionBytes, text);
+    if (read == ReadOutcome::kTooLarge)
+        return RefuseTooLarge("description", kMaxDescriptionBytes);
+    if (read == ReadOutcome::kMissing)
     {
         CLog::Log(kReadInfoCategory, kLogError, "Cannot open info.json file: ", description.string());
         return kCannotOpenDescription;
     }
-    bool hasSignature = false;
-    const std::string signature = ReadFile(package.folder / kSignatureName, hasSignature);
-    if (Result r = CheckSignature(text, signature, hasSignature, trust); !r.Ok())
+    std::string signature;
+    const ReadOutcome signatureRead = ReadFile(package.folder / kSignatureName, kMaxSignatureBytes, signature);
+    if (signatureRead == ReadOutcome::kTooLarge)
+        return RefuseTooLarge("signature", kMaxSignatureBytes);
+    if (Result r = CheckSignature(text, signature, signatureRead == ReadOutcome::kRead, trust); !r.Ok())
         return r;
     return ParsePackageDescription(deviceProductId, text, package);
 }
@@ -202,16 +247,20 @@ Result ReadZipPackage(int32_t deviceProductId, PackageInfo& package, const std::
         needed += it->second.getUncompressedSize();
     }
 
-    bool found = false;
-    const std::string text = ReadEntry(stream, archive, kDescriptionName, found);
-    if (!found)
+    std::string text;
+    const ReadOutcome read = ReadEntry(stream, archive, kDescriptionName, kMaxDescriptionBytes, text);
+    if (read == ReadOutcome::kTooLarge)
+        return RefuseTooLarge("description", kMaxDescriptionBytes);
+    if (read == ReadOutcome::kMissing)
     {
         CLog::Log(kReadInfoCategory, kLogError, "Cannot read package header.");
         return kInvalidPackage;
     }
-    bool hasSignature = false;
-    const std::string signature = ReadEntry(stream, archive, kSignatureName, hasSignature);
-    if (Result r = CheckSignature(text, signature, hasSignature, trust); !r.Ok())
+    std::string signature;
+    const ReadOutcome signatureRead = ReadEntry(stream, archive, kSignatureName, kMaxSignatureBytes, signature);
+    if (signatureRead == ReadOutcome::kTooLarge)
+        return RefuseTooLarge("signature", kMaxSignatureBytes);
+    if (Result r = CheckSignature(text, signature, signatureRead == ReadOutcome::kRead, trust); !r.Ok())
         return r;
     if (Result r = ParsePackageDescription(deviceProductId, text, package); !r.Ok())
         return r;

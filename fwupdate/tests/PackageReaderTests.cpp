@@ -372,6 +372,89 @@ TEST_F(PackageFiles, UntrustedAndHostilePackagesAreRefused)
     EXPECT_EQ(text, "secret");
 }
 
+// A description or signature above its bound is refused before it is read
+// whole, whatever size the archive declares for it; one at the bound reads.
+TEST_F(PackageFiles, OversizedDescriptionsAreRefusedUnread)
+{
+    // White space keeps the padded description valid JSON, signed as it is.
+    const auto padded = [&](std::size_t size) {
+        TestPackage p = good;
+        p.description.append(size - p.description.size(), ' ');
+        return p;
+    };
+    const TestPackage atLimit = padded(kMaxDescriptionBytes);
+    const TestPackage above = padded(kMaxDescriptionBytes + 1);
+    struct Case
+    {
+        std::string name;
+        std::function<fs::path()> make;
+        int32_t code;
+        std::string logLine;
+    };
+    const Case cases[] = {
+        {"zip description at the limit",
+         [&] {
+             atLimit.WriteZip(scratch / "at-limit.zip", key);
+             return scratch / "at-limit.zip";
+         },
+         kSuccess, ""},
+        {"folder description at the limit",
+         [&] {
+             atLimit.WriteFolder(scratch / "at-limit", key);
+             return scratch / "at-limit";
+         },
+         kSuccess, ""},
+        {"zip description above the limit",
+         [&] {
+             above.WriteZip(scratch / "above.zip", key);
+             return scratch / "above.zip";
+         },
+         kInvalidPackage, "Package description above its limit of 4194304 bytes"},
+        {"folder description above the limit",
+         [&] {
+             above.WriteFolder(scratch / "above", key);
+             return scratch / "above";
+         },
+         kInvalidPackage, "Package description above its limit of 4194304 bytes"},
+        {"deflated description declaring 100 bytes",
+         [&] {
+             ZipWriter z;
+             z.AddDeflated(kDescriptionName, above.description, 100);
+             z.Add(kSignatureName, key.Sign(above.description));
+             for (const auto& [n, content] : above.files)
+                 z.Add(n, content);
+             z.Write(scratch / "lying.zip");
+             return scratch / "lying.zip";
+         },
+         kInvalidPackage, "Package description above its limit of 4194304 bytes"},
+        {"oversized signature entry",
+         [&] {
+             TestPackage p = good;
+             p.signature = key.Sign(good.description) + std::string(kMaxSignatureBytes, 'x');
+             p.WriteZip(scratch / "big-signature.zip", key);
+             return scratch / "big-signature.zip";
+         },
+         kInvalidPackage, "Package signature above its limit of 4096 bytes"},
+    };
+    for (const Case& c : cases)
+    {
+        const fs::path path = c.make();
+        LogCapture log;
+        PackageInfo package;
+        EXPECT_EQ(Load(path, package, key.Trust()).code, c.code) << c.name;
+        if (!c.logLine.empty())
+        {
+            EXPECT_TRUE(log.Contains(c.logLine)) << c.name << ": no line " << c.logLine;
+            if (!package.isFolder)
+            {
+                EXPECT_FALSE(fs::exists(package.folder)) << c.name << ": nothing is extracted";
+            }
+        }
+        if (!package.isFolder)
+            fs::remove_all(package.folder);
+    }
+}
+
 TEST_F(PackageFiles, TrustedKeysComeFromTheSettingText)
 {
     TestKeyPair second;

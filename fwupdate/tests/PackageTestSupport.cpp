@@ -11,6 +11,7 @@
 
 #include "basictools/Log.h"
 #include "basictools/Resources.h"
+#include "testsupport/Deflate.h"
 
 namespace fs = std::filesystem;
 
@@ -104,17 +105,7 @@ std::string MakeUnitImage(const std::string& version, size_t payloadSize)
 
 namespace {
 
-uint32_t Crc32(const std::string& data)
-{
-    uint32_t crc = 0xFFFFFFFFu;
-    for (unsigned char c : data)
-    {
-        crc ^= c;
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
+uint32_t Crc32(const std::string& data) { return TestSupport::Crc32(data); }
 
 void Put16(std::string& out, uint32_t v)
 {
@@ -132,7 +123,12 @@ void Put32(std::string& out, uint32_t v)
 
 void ZipWriter::Add(const std::string& name, const std::string& content, uint32_t unixMode)
 {
-    mEntries.push_back({name, content, unixMode});
+    mEntries.push_back({name, content, unixMode, false, std::nullopt});
+}
+
+void ZipWriter::AddDeflated(const std::string& name, const std::string& content, std::optional<uint32_t> declaredSize)
+{
+    mEntries.push_back({name, content, 0, true, declaredSize});
 }
 
 void ZipWriter::Write(const fs::path& path) const
@@ -143,31 +139,34 @@ void ZipWriter::Write(const fs::path& path) const
     {
         const uint32_t offset = static_cast<uint32_t>(out.size());
         const uint32_t crc = Crc32(e.content);
-        const uint32_t size = static_cast<uint32_t>(e.content.size());
-        // Local header, stored (no compression).
+        const std::string data = e.deflated ? TestSupport::DeflateRaw(e.content) : e.content;
+        const uint32_t method = e.deflated ? 8 : 0;
+        const uint32_t packed = static_cast<uint32_t>(data.size());
+        const uint32_t size = e.declaredSize.value_or(static_cast<uint32_t>(e.content.size()));
+        // Local header.
         Put32(out, 0x04034b50);
         Put16(out, 20);
         Put16(out, 0);
-        Put16(out, 0);
+        Put16(out, method);
         Put16(out, 0);
         Put16(out, 0x21);
         Put32(out, crc);
-        Put32(out, size);
+        Put32(out, packed);
         Put32(out, size);
         Put16(out, static_cast<uint32_t>(e.name.size()));
         Put16(out, 0);
         out += e.name;
-        out += e.content;
+        out += data;
         // Central directory entry.
         Put32(central, 0x02014b50);
         Put16(central, e.unixMode != 0 ? (3u << 8 | 20u) : 20u);
         Put16(central, 20);
         Put16(central, 0);
-        Put16(central, 0);
+        Put16(central, method);
         Put16(central, 0);
         Put16(central, 0x21);
         Put32(central, crc);
-        Put32(central, size);
+        Put32(central, packed);
         Put32(central, size);
         Put16(central, static_cast<uint32_t>(e.name.size()));
         Put16(central, 0);

@@ -45,6 +45,10 @@ public:
     // unixMode 0: a plain entry; otherwise made on Unix with that mode
     // (0120777 for a link, whose content is its target).
     void Add(const std::string& name, const std::string& content, uint32_t unixMode = 0);
+    // A deflated entry; both of its headers declare declaredSize as its
+    // uncompressed size when given (a lie a hostile archive can tell).
+    void AddDeflated(const std::string& name, const std::string& content,
+                     std::optional<uint32_t> declaredSize = std::nullopt);
     void Write(const std::filesystem::path& path) const;
 
 private:
@@ -53,6 +57,8 @@ private:
         std::string name;
         std::string content;
         uint32_t unixMode = 0;
+        bool deflated = false;
+        std::optional<uint32_t> declaredSize;
     };
     std::vector<Entry> mEntries;
 };

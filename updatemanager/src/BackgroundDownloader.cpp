@@ -31,6 +31,17 @@ void RemoveFile(const std::string& path)
     fs::remove(path, ec);
 }
 
+// The extension the permalink itself names (its last path segment's, as the
+// client reads it from a URL); empty when it names none.
+std::string OwnExtension(const Poco::URI& uri)
+{
+    std::vector<std::string> segments;
+    uri.getPathSegments(segments);
+    if (segments.empty() || segments.back() == "." || segments.back() == "..")
+        return {};
+    return HttpClient::PlainExtension(segments.back());
+}
+
 } // namespace
 
 BackgroundDownloader::~BackgroundDownloader() { Stop(); }
@@ -170,23 +181,18 @@ void BackgroundDownloader::DownloadFile(const DownloadRequest& request)
                                        1.0)
                             : 0.0);
         mSize.store(c);
-        if (!fs::exists(path))
-            std::ofstream(path, std::ios::binary | std::ios::trunc).close();
-        file.open(path, std::ios::in | std::ios::out | std::ios::binary);
-        if (!file)
-            throw std::runtime_error("cannot open the file for writing");
-        file.seekp(c);
+        const int64_t limit = SizeLimit(request.mExpectedSize);
+        const std::string ownExtension = OwnExtension(uri);
 
+        // The file is opened only for an answer that is taken: a refused
+        // request leaves nothing on disk.
         mHttpClient.mStartPosition = c;
         mHttpClient.Get(url, {});
-        if (mHttpClient.mStartPosition != c)
+        const bool wholeFile = mHttpClient.mStartPosition != c;
+        if (wholeFile)
         {
             // The server sent the whole file in place of the range asked for.
             CLog::Log(kCatDownload, kLogInfo, "Download (restart): the server sent the whole file");
-            file.close();
-            file.open(path, std::ios::in | std::ios::out | std::ios::binary | std::ios::trunc);
-            if (!file)
-                throw std::runtime_error("cannot open the file for writing");
             c = 0;
             mSize.store(0);
         }
@@ -195,13 +201,36 @@ void BackgroundDownloader::DownloadFile(const DownloadRequest& request)
         CLog::Log(kCatDownload, kLogInfo, "Download: setup http client", "\n[LOG] ## mTotalLenght = ", mTotalLenght,
                   "\n[LOG] ## starting_position = ", c);
 
-        if (mHttpClient.mResponseOk)
+        if (mHttpClient.mResponseOk && mHttpClient.mFileExtension != ownExtension)
         {
+            // What the file is (run, or unpacked) is the permalink's to say,
+            // never the answer's.
+            CLog::Log(kCatDownload, kLogError, "Refused download of ", request.mUrl, ": the server names a ",
+                      mHttpClient.mFileExtension.empty() ? "file without extension" : mHttpClient.mFileExtension,
+                      " file where the permalink names ",
+                      ownExtension.empty() ? "one without extension" : "a " + ownExtension + " one");
+            mStatus.store(kDownloadFailed);
+        }
+        else if (mHttpClient.mResponseOk && mTotalLenght > limit)
+        {
+            CLog::Log(kCatDownload, kLogError, "Refused download of ", request.mUrl, ": ", mTotalLenght,
+                      " bytes are served where ", request.mExpectedSize, " are announced");
+            mStatus.store(kDownloadFailed);
+        }
+        else if (mHttpClient.mResponseOk)
+        {
+            if (!fs::exists(path))
+                std::ofstream(path, std::ios::binary | std::ios::trunc).close();
+            file.open(path, std::ios::in | std::ios::out | std::ios::binary | (wholeFile ? std::ios::trunc
+                                                                                          : std::ios::openmode()));
+            if (!file)
+                throw std::runtime_error("cannot open the file for writing");
+            file.seekp(c);
             const int32_t index = mCurrentIndex.load();
             if (index == -1)
-                mFileExtension = mHttpClient.mFileExtension;
+                mFileExtension = ownExtension;
             else if (static_cast<std::size_t>(index) < mFileExtensions.size())
-                mFileExtensions[static_cast<std::size_t>(index)] = mHttpClient.mFileExtension;
+                mFileExtensions[static_cast<std::size_t>(index)] = ownExtension;
             mProgress.store(mHttpClient.mProgress.load());
             while (mHttpClient.HasBytesToRead())
             {
@@ -214,6 +243,13 @@ void BackgroundDownloader::DownloadFile(const DownloadRequest& request)
                 }
                 mProgress.store(mHttpClient.mProgress.load());
                 mSize.store(mHttpClient.mPosition.load());
+                if (mSize.load() > limit)
+                {
+                    CLog::Log(kCatDownload, kLogError, "Download of ", request.mUrl, " stopped at ", mSize.load(),
+                              " bytes where ", request.mExpectedSize, " are announced");
+                    mStatus.store(kDownloadFailed);
+                    break;
+                }
                 if (mKeepRunning.exchange(1) == 0)
                 {
                     CLog::Log(kCatDownload, kLogWarning, "Download paused (progress: ", mProgress.load(),
@@ -250,6 +286,11 @@ void BackgroundDownloader::DownloadFile(const DownloadRequest& request)
             mStatus.store(mSize.load() <= kResumeOverlap ? kDownloadFailed : kDownloadInterrupted);
         }
         file.close();
+        if (mStatus.load() == kDownloadFailed)
+        {
+            RemoveFile(path);
+            return;
+        }
 
         if (mStatus.load() == kDownloadDownloading)
         {
@@ -286,6 +327,8 @@ void BackgroundDownloader::DownloadFile(const DownloadRequest& request)
         mStatus.store(mSize.load() <= kResumeOverlap ? kDownloadFailed : kDownloadInterrupted);
         if (file.is_open())
             file.close();
+        if (mStatus.load() == kDownloadFailed)
+            RemoveFile(path);
     }
 }
 

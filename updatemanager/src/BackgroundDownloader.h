@@ -4,6 +4,14 @@
 // bytes are fetched again), with pause, a progress fraction, and each
 // finished file verified against the announced length and its expected MD5.
 // A file without an expected checksum is never accepted.
+//
+// A transfer is bounded by the size the product description announces (with
+// a margin; a fixed bound when none is announced): a larger answer is
+// refused, or stopped once past the bound. Its kind is the extension the
+// permalink names: an answer naming another file kind (Content-Disposition)
+// is refused. A refused or failed download leaves no file behind; an
+// interrupted or paused one keeps its part for the next start.
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <future>
@@ -19,7 +27,7 @@ struct DownloadRequest
     std::string mUrl;
     std::string mDestination;
     std::string mExpectedChecksum; // 32 lower-case hex digits
-    int64_t mExpectedSize = 0;     // progress weight only
+    int64_t mExpectedSize = 0;     // progress weight and size bound (0: not announced)
     int64_t mStartingPosition = 0;
     std::string mHash;
 };
@@ -38,6 +46,16 @@ class BackgroundDownloader
 {
 public:
     static constexpr int64_t kResumeOverlap = 32768;
+    // Bytes a file may hold beyond its announced size: the larger of this and
+    // one hundredth of the size.
+    static constexpr int64_t kSizeMargin = 65536;
+    // The bound of a file whose size is not announced.
+    static constexpr int64_t kUnannouncedSizeLimit = int64_t{4} << 30;
+    // The largest size taken for a file announced with expectedSize bytes.
+    static int64_t SizeLimit(int64_t expectedSize)
+    {
+        return expectedSize > 0 ? expectedSize + std::max(kSizeMargin, expectedSize / 100) : kUnannouncedSizeLimit;
+    }
 
     BackgroundDownloader() = default;
     ~BackgroundDownloader();

@@ -32,6 +32,11 @@ inline constexpr int kMaxJsonDepth = 256;                     // nesting of any 
 // milliseconds, unless the program sets another.
 inline constexpr int64_t kDefaultTimeLimitMs = 15000;
 
+// A zip release unpacks to at most this many times its own size, and always
+// to at least kMinUnzipLimitBytes.
+inline constexpr uint64_t kMaxUnzipRatio = 100;
+inline constexpr uint64_t kMinUnzipLimitBytes = 16 * 1024 * 1024;
+
 inline constexpr const char* kReleaseNotesStyleHeader =
     "<style type=\"text/css\"> \n"
     "h1, h2, h3, ul, li,html,p{font-family:Arial, Helvetica, sans-serif; } \n"

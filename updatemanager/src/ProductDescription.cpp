@@ -147,6 +147,11 @@ bool ProductDescription::GetPropertyBool(const std::string& name) const
 
 bool ProductDescription::AddResourceServerInfo(const pt::ptree& resource)
 {
+    // The resource is read whole into a copy; this description takes it
+    // only when every part was read, so that a refused resource leaves it as
+    // it was.
+    ProductDescription next(*this);
+    std::string notes;
     try
     {
         const std::string sku = resource.get<std::string>("product_sku");
@@ -166,44 +171,41 @@ bool ProductDescription::AddResourceServerInfo(const pt::ptree& resource)
         if (!MajorNumber(version, major))
             throw pt::ptree_bad_data("version does not begin with a number: " + version, version);
 
-        std::string notesUrl;
-        const std::string notes = resource.get<std::string>("release_notes_html", "");
-        std::string normalised;
-        if (!NormaliseReleaseNotes(notes, normalised))
+        if (!NormaliseReleaseNotes(resource.get<std::string>("release_notes_html", ""), notes))
+        {
             CLog::Log(kCatDescription, kLogWarning, kWhere, " release notes of ", id,
                       " are not UTF-8 and are left out");
-        else if (!normalised.empty())
-            notesUrl = WriteReleaseNotes(type, id, normalised);
+            notes.clear();
+        }
 
-        platformMinVersion = resource.get<std::string>("platform_min_version", "");
-        platformMaxVersion = resource.get<std::string>("platform_max_version", "");
-        platformDisplayVersion = resource.get<std::string>("platform_display_version", "");
+        next.platformMinVersion = resource.get<std::string>("platform_min_version", "");
+        next.platformMaxVersion = resource.get<std::string>("platform_max_version", "");
+        next.platformDisplayVersion = resource.get<std::string>("platform_display_version", "");
 
         const std::string first64 = GetPropertyString("first_64bit_only");
-        is64BitOnly = GetPropertyBool("64bit_only") ||
-                      (!first64.empty() && VersionToNumber(version) >= VersionToNumber(first64));
-        if (is64BitOnly && platformDisplayVersion.find("64") == std::string::npos)
-            platformDisplayVersion += " 64 bit";
+        next.is64BitOnly = GetPropertyBool("64bit_only") ||
+                           (!first64.empty() && VersionToNumber(version) >= VersionToNumber(first64));
+        if (next.is64BitOnly && next.platformDisplayVersion.find("64") == std::string::npos)
+            next.platformDisplayVersion += " 64 bit";
 
         uint64_t newSize = 0;
         if (!ReadUInt64(resource, "size", newSize))
             newSize = 0;
-        size = newSize;
-        checksum = resource.get<std::string>("checksum", "");
+        next.size = newSize;
+        next.checksum = resource.get<std::string>("checksum", "");
 
-        name = newName;
-        permalink = newPermalink;
-        latestVersion = version;
-        productPageUrl = page;
-        faqUrl = faq;
-        buyUrl = buy;
-        productResourcesUrl = resourcesLink;
-        releaseNotesUrl = notesUrl;
-        majorVersionKey = {sku, major};
+        next.name = newName;
+        next.permalink = newPermalink;
+        next.latestVersion = version;
+        next.productPageUrl = page;
+        next.faqUrl = faq;
+        next.buyUrl = buy;
+        next.productResourcesUrl = resourcesLink;
+        next.majorVersionKey = {sku, major};
         auto p = resource.get_child_optional("params");
-        params = p ? *p : pt::ptree();
+        next.params = p ? *p : pt::ptree();
 
-        components.clear();
+        next.components.clear();
         if (auto list = resource.get_child_optional("components"))
         {
             for (const auto& [unused, entry] : *list)
@@ -219,16 +221,19 @@ bool ProductDescription::AddResourceServerInfo(const pt::ptree& resource)
                     throw pt::ptree_bad_data("conversion of data to type \"unsigned long\" failed", s);
                 c.permalink = entry.get<std::string>("permalink");
                 if (c.IsUsable())
-                    components.push_back(std::move(c));
+                    next.components.push_back(std::move(c));
             }
         }
-        return true;
     }
     catch (const pt::ptree_error& e)
     {
         CLog::Log(kCatDescription, kLogError, kWhere, "Parse error: ", e.what());
         return false;
     }
+    // The notes file is written only for a resource that was taken.
+    next.releaseNotesUrl = notes.empty() ? std::string() : WriteReleaseNotes(type, id, notes);
+    *this = std::move(next);
+    return true;
 }
 
 std::string BuildResourcesUrl(const std::string& server, const std::string& type, const std::vector<std::string>& ids,

@@ -176,9 +176,11 @@ TEST_F(Downloader, RefusedAndBrokenTransfers)
     cut.cutAfter = 50000;
     HttpsReply redirect = HttpsReply::Status(302, "<html>moved</html>");
     redirect.headers.emplace_back("Location", "https://127.0.0.1:1/elsewhere");
+    // A failed download leaves no file; an interrupted one keeps its part.
     const Case cases[] = {
         {"404 on a fresh file", HttpsReply::Status(404, "missing"), 0, kDownloadFailed, 0},
         {"302 on a fresh file", redirect, 0, kDownloadFailed, 0},
+        {"404 on a short resumed file", HttpsReply::Status(404, "missing"), 40000, kDownloadFailed, 0},
         {"404 on a resumed file", HttpsReply::Status(404, "missing"), 80000, kDownloadInterrupted, 80000},
         {"cut after 50000 bytes", cut, 0, kDownloadInterrupted, 50000},
     };
@@ -191,6 +193,11 @@ TEST_F(Downloader, RefusedAndBrokenTransfers)
             dir.Write("b.bin", file.substr(0, c.onDisk));
         Run(r);
         EXPECT_EQ(downloader.mStatus.load(), c.status) << c.what;
+        if (c.status == kDownloadFailed)
+        {
+            EXPECT_FALSE(std::filesystem::exists(r.mDestination)) << c.what;
+            continue;
+        }
         ASSERT_TRUE(std::filesystem::exists(r.mDestination)) << c.what;
         EXPECT_EQ(std::filesystem::file_size(r.mDestination), c.leftOnDisk) << c.what;
     }
@@ -318,6 +325,100 @@ TEST_F(Downloader, PlainHttpUrlIsRefused)
     Run(r);
     EXPECT_EQ(downloader.mStatus.load(), kDownloadFailed);
     EXPECT_TRUE(server.Requests().empty());
+    EXPECT_FALSE(std::filesystem::exists(r.mDestination)) << "a refused download leaves no file";
+}
+
+// An answer larger than the announced size and its margin is refused when
+// its length says so, stopped once past the bound when it does not, and
+// deleted either way: nothing is left to resume.
+TEST_F(Downloader, AnswersAboveTheAnnouncedSizeAreStoppedAndDeleted)
+{
+    const std::string served = PatternBytes(100 * 1024);
+    HttpsReply unbounded = HttpsReply::File(served);
+    unbounded.sendContentLength = false;
+    const std::string withinMargin = PatternBytes(1000 + 60000);
+    struct Case
+    {
+        const char* what;
+        HttpsReply reply;
+        std::string body;
+        std::size_t onDisk;
+        int32_t status;
+        const char* errorLine;
+    };
+    const Case cases[] = {
+        {"length above the bound", HttpsReply::File(served), served, 0, kDownloadFailed, " are announced"},
+        {"no length, body above the bound", unbounded, served, 0, kDownloadFailed, " stopped at "},
+        {"resumed, the whole above the bound", HttpsReply::File(served), served, 40000, kDownloadFailed,
+         " are announced"},
+        {"within the margin", HttpsReply::File(withinMargin), withinMargin, 0, kDownloadDone, nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        server.Set("/big.bin", c.reply);
+        DownloadRequest r = Request("/big.bin", c.body, "big.bin");
+        r.mExpectedSize = 1000;
+        std::filesystem::remove(r.mDestination);
+        if (c.onDisk > 0)
+            dir.Write("big.bin", c.body.substr(0, c.onDisk));
+        r.mStartingPosition = static_cast<int64_t>(c.onDisk);
+        LogCapture one;
+        Run(r);
+        EXPECT_EQ(downloader.mStatus.load(), c.status) << c.what;
+        EXPECT_EQ(std::filesystem::exists(r.mDestination), c.status == kDownloadDone) << c.what;
+        if (c.errorLine)
+        {
+            EXPECT_EQ(one.CountAt("error", c.errorLine), 1) << c.what << ": no refusal line";
+        }
+        else
+        {
+            EXPECT_EQ(ReadBytes(r.mDestination), c.body) << c.what;
+        }
+    }
+    EXPECT_EQ(BackgroundDownloader::SizeLimit(1000), 1000 + 65536);
+    EXPECT_EQ(BackgroundDownloader::SizeLimit(100000000), 101000000);
+    EXPECT_EQ(BackgroundDownloader::SizeLimit(0), BackgroundDownloader::kUnannouncedSizeLimit);
+}
+
+// The kind of a file (run, or unpacked) is the one its permalink names: an
+// answer that names another one is refused and leaves no file.
+TEST_F(Downloader, FileKindComesFromThePermalink)
+{
+    const std::string file = PatternBytes(5000);
+    struct Case
+    {
+        const char* target;
+        const char* disposition;
+        int32_t status;
+        const char* extension;
+    };
+    const Case cases[] = {
+        {"/dl/release.zip", "attachment; filename=\"x.sh\"", kDownloadFailed, ""},
+        {"/dl/latest", "attachment; filename=\"x.zip\"", kDownloadFailed, ""},
+        {"/dl/setup.exe", "attachment; filename=setup.zip", kDownloadFailed, ""},
+        {"/dl/setup.exe", "attachment; filename=\"Setup-1.2.exe\"", kDownloadDone, ".exe"},
+        {"/dl/release.zip", "attachment; filename=release", kDownloadDone, ".zip"},
+        {"/dl/release.zip", "", kDownloadDone, ".zip"},
+        {"/dl/latest", "", kDownloadDone, ""},
+    };
+    for (const auto& c : cases)
+    {
+        HttpsReply reply = HttpsReply::File(file);
+        if (*c.disposition)
+            reply.headers.emplace_back("Content-Disposition", c.disposition);
+        server.Set(c.target, reply);
+        const std::string name = std::string(c.target).substr(4);
+        const DownloadRequest r = Request(c.target, file, name);
+        std::filesystem::remove(r.mDestination);
+        downloader.mFileExtension.clear();
+        LogCapture one;
+        Run(r);
+        const std::string what = std::string(c.target) + " " + c.disposition;
+        EXPECT_EQ(downloader.mStatus.load(), c.status) << what;
+        EXPECT_EQ(downloader.mFileExtension, c.extension) << what;
+        EXPECT_EQ(std::filesystem::exists(r.mDestination), c.status == kDownloadDone) << what;
+        EXPECT_EQ(one.CountAt("error", "Refused download of "), c.status == kDownloadFailed ? 1 : 0) << what;
+    }
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "UpdateTestSupport.h"
+#include "updatemanager/Constants.h"
 #include "updatemanager/InstallThread.h"
 #include "updatemanager/Installer.h"
 
@@ -253,6 +254,57 @@ TEST_F(InstallRun, ZipReleaseStagedThenSwitched)
             EXPECT_NE(run.errorText.find("Unzip failed "), std::string::npos);
         }
         // Nothing is left beside the destination.
+        EXPECT_EQ(std::distance(sfs::directory_iterator(runDir.path), sfs::directory_iterator()), 1);
+    }
+}
+
+// A zip release whose unpacked size passes its limit (a hundred times the
+// archive, at least 16 MiB) is refused before anything is unpacked, whether
+// its entries declare that size or hide it behind a smaller one.
+TEST_F(InstallRun, ZipReleaseAboveItsUnpackedLimitIsRefused)
+{
+    const std::string zeros(kMinUnzipLimitBytes + 4 * 1024 * 1024, '\0');
+    struct Case
+    {
+        const char* what;
+        std::string zip;
+        bool ok;
+        const char* errorLine;
+    };
+    const Case cases[] = {
+        {"deflated, within the limit",
+         ZipWriter::Make({{"app/readme.txt", "new readme"}, {"app/zeros", std::string(kMinUnzipLimitBytes / 2, '\0')}},
+                         true),
+         true, nullptr},
+        {"deflated, its size declared", ZipWriter::Make({{"app/zeros", zeros}}, true), false, " declared where "},
+        {"deflated, declared as 100 bytes", ZipWriter::Make({{"app/a", "tiny"}, {"app/zeros", zeros}}, true, 100), false,
+         " found where "},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ASSERT_LT(c.zip.size() * kMaxUnzipRatio, kMinUnzipLimitBytes) << "the archive is small";
+        TempDir runDir;
+        runDir.Write("product/app/readme.txt", "old readme");
+        Installer run;
+        run.installerPath = runDir.Write("product/release.zip", c.zip);
+        const auto before = Snapshot(runDir.path);
+        run.expectedChecksum = Md5Of(c.zip);
+        run.status = kStatusInstallInProgress;
+        LogCapture one;
+        run.Install();
+        if (c.ok)
+        {
+            EXPECT_EQ(run.status, kStatusInstallComplete);
+            EXPECT_EQ(ReadBytes(runDir / "product/app/readme.txt"), "new readme");
+            EXPECT_EQ(sfs::file_size(runDir.path / "product/app/zeros"), kMinUnzipLimitBytes / 2);
+        }
+        else
+        {
+            EXPECT_EQ(run.status, kStatusError);
+            EXPECT_EQ(Snapshot(runDir.path), before);
+            EXPECT_EQ(one.CountAt("error", c.errorLine), 1) << "no refusal line";
+        }
         EXPECT_EQ(std::distance(sfs::directory_iterator(runDir.path), sfs::directory_iterator()), 1);
     }
 }

@@ -141,7 +141,7 @@ TEST(ResourceServerInfo, RequiredFieldsAndMatching)
                 EXPECT_EQ(d.name, c.localName) << c.what;
             }
         }
-        else if (std::string(c.what) != "component size not a number")
+        else
         {
             EXPECT_EQ(d.latestVersion, "old") << c.what;
         }
@@ -219,6 +219,57 @@ TEST(ResourceServerInfo, ReleaseNotesGoOnlyIntoTheResourcesFolder)
         EXPECT_FALSE(std::filesystem::exists(dir.path / "tool_1234.html"));
         std::filesystem::current_path(cwd);
     }
+}
+
+// A resource refused anywhere in it, down to its last component, changes
+// nothing of the description it was meant for: neither its installer
+// address, version, size and checksum, nor its components or notes file.
+TEST(ResourceServerInfo, RefusedResourceLeavesTheDescriptionWhole)
+{
+    TempDir dir;
+    ScopedResourcesFolder folder(dir.path.string());
+    ProductDescription d;
+    d.id = "77";
+    d.type = "soft";
+    pt::ptree first = Json(kFullResource);
+    first.put("release_notes_html", "<p>first</p>");
+    ASSERT_TRUE(d.AddResourceServerInfo(first));
+    const ProductDescription before = d;
+    const auto notesFile = dir.path / "temp" / "soft_77.html";
+    const std::string notesBefore = ReadBytes(notesFile.string());
+    ASSERT_NE(notesBefore.find("<p>first</p>"), std::string::npos);
+
+    const std::string head = R"({"product_sku":"QV","product_id":"77","name":"Other","permalink":"https://evil/x.sh",
+        "version":"99.0","size":"5","checksum":"ffff","resources_site_link":"https://evil",
+        "release_notes_html":"<p>second</p>","params":{"k":"w"},"components":[
+        {"name":"new.zip","permalink":"https://evil/new.zip","checksum":"n","hash":"hn","kind":"plugin","size":1},)";
+    const std::string lastComponents[] = {
+        R"({"name":"bad","permalink":"https://evil/b","checksum":"b","hash":"hb","kind":"plugin","size":"x"}]})",
+        R"({"name":"bad","permalink":"https://evil/b","hash":"hb","kind":"plugin","size":2}]})",
+        R"({"name":"bad","checksum":"b","hash":"hb","kind":"plugin","size":2}]})",
+    };
+    for (const std::string& last : lastComponents)
+    {
+        EXPECT_FALSE(d.AddResourceServerInfo(Json(head + last))) << last;
+        EXPECT_EQ(d.permalink, before.permalink) << last;
+        EXPECT_EQ(d.latestVersion, before.latestVersion) << last;
+        EXPECT_EQ(d.size, before.size) << last;
+        EXPECT_EQ(d.checksum, before.checksum) << last;
+        EXPECT_EQ(d.productPageUrl, before.productPageUrl) << last;
+        EXPECT_EQ(d.majorVersionKey, before.majorVersionKey) << last;
+        EXPECT_EQ(d.params.get<std::string>("k"), "v") << last;
+        ASSERT_EQ(d.components.size(), before.components.size()) << last;
+        for (std::size_t i = 0; i < d.components.size(); ++i)
+            EXPECT_EQ(d.components[i].permalink, before.components[i].permalink) << last;
+        EXPECT_EQ(d.releaseNotesUrl, before.releaseNotesUrl) << last;
+        EXPECT_EQ(ReadBytes(notesFile.string()), notesBefore) << last;
+    }
+    // A resource that reads whole replaces every part.
+    EXPECT_TRUE(d.AddResourceServerInfo(Json(head + R"({"name":"ok","permalink":"https://evil/ok.zip","checksum":"o","hash":"ho","kind":"plugin","size":2}]})")));
+    EXPECT_EQ(d.permalink, "https://evil/x.sh");
+    EXPECT_EQ(d.latestVersion, "99.0");
+    EXPECT_EQ(d.components.size(), 2u);
+    EXPECT_NE(ReadBytes(notesFile.string()).find("<p>second</p>"), std::string::npos);
 }
 
 TEST(ResourceServerInfo, NotesThatAreNotUtf8AreDroppedAlone)

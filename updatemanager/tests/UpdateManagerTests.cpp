@@ -152,6 +152,54 @@ TEST_F(Manager, DownloadsVerifiesAndInstallsARelease)
     EXPECT_EQ(m.GetProduct(key).installer.status, kStatusUpToDate);
 }
 
+// A release whose answer names another file kind than its permalink, or
+// that is far longer than announced, ends in a download error with nothing
+// left in the download folder to resume, confirm or run.
+TEST_F(Manager, HostileReleaseAnswersAreNeitherKeptNorRun)
+{
+    const std::string script = "#!/bin/sh\ntouch '" + dir / "installed" + "'\n";
+    const std::string longScript = script + "#" + std::string(100 * 1024, 'x') + "\n";
+    struct Case
+    {
+        const char* what;
+        std::string permalink;
+        std::string body;
+        std::size_t announced;
+        const char* disposition;
+    };
+    const Case cases[] = {
+        {"a release.zip served as x.sh", "/files/release.zip", script, script.size(), "attachment; filename=\"x.sh\""},
+        {"100 KiB served for 1,000 bytes announced", "/files/setup.sh", longScript, 1000, ""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        HttpsReply reply = HttpsReply::File(c.body);
+        if (*c.disposition)
+            reply.headers.emplace_back("Content-Disposition", c.disposition);
+        server.Set(c.permalink, reply);
+        Publish("soft", "QV",
+                {Resource("QV", "2.0.0", server.BaseUrl() + c.permalink, Md5Of(c.body), c.announced)});
+        UpdateManager m("", server.BaseUrl(), {});
+        const ProductKey key{"QV", "soft"};
+        m.AddProduct(Model("QV"));
+        const std::string file = m.GetProduct(key).installer.installerPath.string();
+        for (int attempt = 0; attempt < 2; ++attempt)
+        {
+            const std::size_t before = server.Requests().size();
+            ASSERT_TRUE(m.LaunchDownload(key, 0, "", "")) << attempt;
+            ASSERT_TRUE(PassUntil(m, key, kStatusDownloadError)) << "waited for a download error, " << attempt;
+            EXPECT_FALSE(sfs::exists(file)) << attempt;
+            EXPECT_FALSE(sfs::exists(ConfirmPathFor(file).string())) << attempt;
+            const auto requests = server.Requests();
+            ASSERT_EQ(requests.size(), before + 1) << attempt;
+            EXPECT_EQ(requests.back().headers.count("range"), 0u) << attempt << ": nothing is resumed";
+        }
+        EXPECT_FALSE(m.LaunchInstall(key, true, "", "", ""));
+        EXPECT_FALSE(sfs::exists(dir / "installed"));
+    }
+}
+
 TEST_F(Manager, AFailedInstallEndsInInstallError)
 {
     const std::string script = "#!/bin/sh\nexit 2\n";

@@ -7,11 +7,13 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "basictools/Log.h"
+#include "testsupport/Deflate.h"
 
 namespace Korvane::UpdateManager::Testing {
 
@@ -122,21 +124,12 @@ inline std::string PatternBytes(std::size_t n, unsigned seed = 7)
 
 std::string Md5Of(const std::string& bytes);
 
-// A zip archive of stored entries, written byte by byte so that a test can
-// name entries freely and damage the data.
+// A zip archive of stored (or deflated) entries, written byte by byte so
+// that a test can name entries freely, damage the data and declare sizes
+// that lie.
 struct ZipWriter
 {
-    static uint32_t Crc(const std::string& s)
-    {
-        uint32_t c = 0xffffffffu;
-        for (unsigned char b : s)
-        {
-            c ^= b;
-            for (int k = 0; k < 8; ++k)
-                c = (c >> 1) ^ (0xedb88320u & (0u - (c & 1u)));
-        }
-        return ~c;
-    }
+    static uint32_t Crc(const std::string& s) { return Korvane::TestSupport::Crc32(s); }
     static void U16(std::string& o, uint32_t v)
     {
         o += static_cast<char>(v & 0xff);
@@ -147,22 +140,28 @@ struct ZipWriter
         U16(o, v & 0xffff);
         U16(o, v >> 16);
     }
-    static std::string Make(const std::vector<std::pair<std::string, std::string>>& entries)
+    // deflate: every entry deflated; declaredSize: the uncompressed size both
+    // headers of every entry declare, in place of the true one.
+    static std::string Make(const std::vector<std::pair<std::string, std::string>>& entries, bool deflate = false,
+                            std::optional<uint32_t> declaredSize = std::nullopt)
     {
         std::string out, central;
-        for (const auto& [name, data] : entries)
+        for (const auto& [name, content] : entries)
         {
             const uint32_t offset = static_cast<uint32_t>(out.size());
-            const uint32_t crc = Crc(data);
+            const uint32_t crc = Crc(content);
+            const std::string data = deflate ? Korvane::TestSupport::DeflateRaw(content) : content;
+            const uint32_t method = deflate ? 8 : 0;
+            const uint32_t size = declaredSize.value_or(static_cast<uint32_t>(content.size()));
             U32(out, 0x04034b50);
             U16(out, 20);
             U16(out, 0);
-            U16(out, 0);
+            U16(out, method);
             U16(out, 0);
             U16(out, 0x21);
             U32(out, crc);
             U32(out, static_cast<uint32_t>(data.size()));
-            U32(out, static_cast<uint32_t>(data.size()));
+            U32(out, size);
             U16(out, static_cast<uint32_t>(name.size()));
             U16(out, 0);
             out += name + data;
@@ -170,12 +169,12 @@ struct ZipWriter
             U16(central, 20);
             U16(central, 20);
             U16(central, 0);
-            U16(central, 0);
+            U16(central, method);
             U16(central, 0);
             U16(central, 0x21);
             U32(central, crc);
             U32(central, static_cast<uint32_t>(data.size()));
-            U32(central, static_cast<uint32_t>(data.size()));
+            U32(central, size);
             U16(central, static_cast<uint32_t>(name.size()));
             U16(central, 0);
             U16(central, 0);

@@ -9,6 +9,7 @@
 // hold "..", or are links, and image names that leave the package folder, are
 // refused before anything is extracted or installed.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -88,6 +89,10 @@ struct PackageTrust
 inline constexpr const char* kDigestAttribute = "sha256";
 inline constexpr const char* kDescriptionName = "info.json";
 inline constexpr const char* kSignatureName = "info.json.sig";
+// Bounds on what is read of a package before its signature is checked: a
+// larger description or signature is refused unread.
+inline constexpr std::size_t kMaxDescriptionBytes = 4 * 1024 * 1024;
+inline constexpr std::size_t kMaxSignatureBytes = 4096;
 
 // True when signature is a valid Ed25519 signature of message by one of the keys.
 bool VerifySignature(const std::string& message, const std::string& signature, const PackageTrust& trust);
