@@ -421,6 +421,16 @@ DeliveryResult UnpackArchive(const fs::path& zipFile, const fs::path& folder)
 bool MoveTreeInto(const fs::path& source, const fs::path& destination)
 {
     std::error_code ec;
+    // The pack's folder itself: a link there would take every file of the
+    // pack wherever it points.
+    const fs::file_status folder = fs::symlink_status(destination, ec);
+    ec.clear();
+    if (fs::is_symlink(folder) || (fs::exists(folder) && !fs::is_directory(folder)))
+    {
+        CLog::Log(kCat, kLogError, "The pack folder ", destination.string(),
+                  " is a link or no folder: nothing is moved");
+        return false;
+    }
     // First pass: every clash is found before anything moves.
     std::vector<fs::path> files;
     std::vector<fs::path> folders;

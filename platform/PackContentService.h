@@ -82,8 +82,9 @@ bool ArchiveEntriesAreSafe(const std::filesystem::path& zipFile);
 // Unpacks a checked archive into an empty folder made for it.
 DeliveryResult UnpackArchive(const std::filesystem::path& zipFile, const std::filesystem::path& folder);
 // Moves the unpacked tree into destination, merging folders and replacing
-// files. A file meeting a folder (or the reverse) or a link at the
-// destination fails the whole move before anything is moved.
+// files. A file meeting a folder (or the reverse), a link at the
+// destination, or a destination that is itself a link or no folder fails the
+// whole move before anything is moved.
 bool MoveTreeInto(const std::filesystem::path& source, const std::filesystem::path& destination);
 
 class PackContentService

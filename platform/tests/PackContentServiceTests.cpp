@@ -470,4 +470,26 @@ TEST_F(Delivery, MovingIntoPlaceNeverRemovesAFolderToPlaceAFile)
     EXPECT_EQ(ReadFile(destination / "Presets" / "B.qvp"), "other");
 }
 
+TEST_F(Delivery, APackFolderThatIsALinkTakesNothing)
+{
+    const fs::path source = dir / "unpacked";
+    const fs::path destination = dir / "target" / "Night Drive";
+    const fs::path shared = dir / "Shared";
+    WriteFile(shared / "Install" / "quirvelv.info", "installed hashes");
+    WriteFile(source / "Install" / "quirvelv.info", "forged");
+    WriteFile(source / "Presets" / "A.qvp", "new");
+    fs::create_directories(destination.parent_path());
+    fs::create_directory_symlink(shared, destination);
+    EXPECT_FALSE(MoveTreeInto(source, destination));
+    EXPECT_EQ(ReadFile(shared / "Install" / "quirvelv.info"), "installed hashes");
+    EXPECT_FALSE(fs::exists(shared / "Presets"));
+    EXPECT_TRUE(fs::exists(source / "Install" / "quirvelv.info")) << "nothing is moved";
+
+    // A file where the pack's folder goes is no folder to move into either.
+    fs::remove(destination);
+    WriteFile(destination, "a file");
+    EXPECT_FALSE(MoveTreeInto(source, destination));
+    EXPECT_EQ(ReadFile(destination), "a file");
+}
+
 } // namespace

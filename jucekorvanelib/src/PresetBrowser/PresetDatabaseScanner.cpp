@@ -663,10 +663,22 @@ void PresetDatabaseScanner::RemoveMissingPresets()
     std::vector<Value> values;
     const std::vector<std::string>& products = mModel.GetProductKeys();
     if (!products.empty()) {
-        condition = "pi.instrument_key IN (";
+        condition = "(pi.instrument_key IN (";
         for (size_t i = 0; i < products.size(); ++i) {
             condition += i == 0 ? "?" : ", ?";
             values.push_back(Value{int64_t{std::atoll(products[i].c_str())}});
+        }
+        condition += ")";
+        // Whatever instrument a file names, the rows this instance writes
+        // are its to clear: every file of the presets folder it walks, and
+        // the listening copies the store lists hidden.
+        condition += " OR pi.hide_in_browser = 1";
+        if (!mModel.GetPresetsFolder().empty()) {
+            // The paths that begin with "<folder>/", compared byte by byte.
+            const std::string folder = GetNormalizedPath(mModel.GetPresetsFolder().string(), true);
+            condition += " OR (pi.file_path >= ? AND pi.file_path < ?)";
+            values.push_back(Value{folder + "/"});
+            values.push_back(Value{folder + static_cast<char>('/' + 1)});
         }
         condition += ")";
     }

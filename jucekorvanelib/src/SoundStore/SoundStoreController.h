@@ -353,6 +353,9 @@ public:
     bool HasDownloadedPresets(const std::string& name) const;
     bool HasPreviewFlag(const std::string& name, bool value) const;
     bool SetPreviewFlag(const std::string& name, bool value);
+    // Copies the delivered pack into the presets, shared and samples folders,
+    // whole or not at all: a pack that names a file outside its own folders,
+    // holds a link or meets one where it lands is refused before any copy.
     bool InstallPackFiles(const std::string& name);
     void InstallPack(int32_t productId, const std::string& name);
     void CleanUpInstalledPack(int32_t productId, const std::string& name);

@@ -2,6 +2,7 @@
 // file "<pack>.json", the copy of a delivered pack into the user's folders,
 // its presets in the preset database, and the install flow of the selected
 // pack with its content requests and install queue.
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <system_error>
@@ -11,6 +12,7 @@
 #include "basictools/Log.h"
 #include "jucekorvanelib/Json/JsonFile.h"
 #include "jucekorvanelib/Preset/IPresetManager.h"
+#include "jucekorvanelib/Preset/PresetData.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
 #include "jucekorvanelib/PresetBrowser/Database.h"
 #include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
@@ -38,6 +40,86 @@ JsonData::PresetPack ReadPackFile(const fs::path& path)
     nlohmann::json document;
     JsonFile<JsonData::PresetPack>::ParseJsonFile(path.string(), document, record);
     return record;
+}
+
+// The three trees of a delivered pack and the folders they go to.
+enum class PackTree
+{
+    Presets, // into the presets folder: the pack's marker and, per instrument folder, Factory/<pack>/
+    Shared,  // into the shared folder: Shared/<pack>/ and the pack's bank picture
+    Samples, // into the samples folder, never replacing a file
+};
+
+// Whether an entry of a pack's tree (its path inside the tree) is one of the
+// pack's own: a name that lands anywhere else is no part of a pack.
+bool IsPackOwnEntry(PackTree tree, const fs::path& relative, bool isFolder, const std::string& pack)
+{
+    std::vector<std::string> parts;
+    for (const fs::path& part : relative)
+        parts.push_back(part.string());
+    if (parts.empty())
+        return false;
+    switch (tree)
+    {
+    case PackTree::Presets:
+        if (parts.size() == 1)
+            return isFolder || parts[0] == pack + ".json"; // an instrument folder, or the marker
+        if (parts[1] != kFactoryFolderName)
+            return false;
+        if (parts.size() == 2)
+            return isFolder;
+        return parts[2] == pack && (isFolder || parts.size() > 3);
+    case PackTree::Shared:
+    {
+        if (parts[0] == pack)
+            return isFolder || parts.size() > 1;
+        const std::string picture[] = {"images", "hx8_images", "packs", pack + ".png"};
+        const size_t kPictureDepth = std::size(picture);
+        if (parts.size() > kPictureDepth || isFolder != (parts.size() < kPictureDepth))
+            return false;
+        return std::equal(parts.begin(), parts.end(), std::begin(picture));
+    }
+    case PackTree::Samples:
+        return true;
+    }
+    return false;
+}
+
+// Every entry of one tree of the pack against its destination, before
+// anything is copied: no link, nothing outside the pack's own folders,
+// nothing in the way of another kind and no link where it lands. A file of
+// the pack's own folders replaces its older copy; samples never replace.
+bool CheckPackTree(PackTree tree, const fs::path& source, const fs::path& destination, const std::string& pack)
+{
+    const auto refuse = [&pack](const fs::path& relative, const char* why) {
+        CLog::Log(kInstallLog, kLogError, "Preset pack \"", pack, "\" refused: ", relative.generic_string(), " ", why,
+                  "; nothing is installed.");
+        return false;
+    };
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(source, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec))
+    {
+        const fs::path relative = it->path().lexically_relative(source);
+        std::error_code entryError;
+        const fs::file_status from = it->symlink_status(entryError);
+        if (entryError || fs::is_symlink(from) || (!fs::is_directory(from) && !fs::is_regular_file(from)))
+            return refuse(relative, "is a link or no plain file");
+        const bool isFolder = fs::is_directory(from);
+        if (!IsPackOwnEntry(tree, relative, isFolder, pack))
+            return refuse(relative, "would land outside the pack's folders");
+        const fs::file_status there = fs::symlink_status(destination / relative, entryError);
+        if (fs::is_symlink(there))
+            return refuse(relative, "would be written through a link");
+        if (fs::exists(there) && (isFolder ? !fs::is_directory(there) : !fs::is_regular_file(there)))
+            return refuse(relative, "meets another kind of entry");
+    }
+    if (ec)
+    {
+        CLog::Log(kInstallLog, kLogError, "Error when installing downloaded preset pack:", ec.message());
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -170,6 +252,17 @@ bool SoundStoreController::InstallPackFiles(const std::string& name)
     }
     const bool hasShared = fs::is_directory(fs::symlink_status(shared, ec));
     const bool hasSamples = fs::is_directory(fs::symlink_status(samples, ec));
+    // The pack is installed whole or not at all: every destination is checked
+    // before the first copy.
+    if (!CheckPackTree(PackTree::Presets, presets, to.presets, name) ||
+        (hasShared && !CheckPackTree(PackTree::Shared, shared, to.shared, name)))
+        return false;
+    if (hasSamples && (to.samples.empty() || !CheckPackTree(PackTree::Samples, samples, to.samples, name)))
+    {
+        if (to.samples.empty())
+            CLog::Log(kInstallLog, kLogError, "Error when installing preset pack: no samples folder.");
+        return false;
+    }
     fs::create_directories(to.presets, ec);
     bool ok = CopyFolderContents(presets, to.presets, true);
     if (hasShared)
@@ -181,7 +274,7 @@ bool SoundStoreController::InstallPackFiles(const std::string& name)
     {
         // The user's samples are never replaced.
         fs::create_directories(to.samples, ec);
-        ok = !to.samples.empty() && CopyFolderContents(samples, to.samples, false) && ok;
+        ok = CopyFolderContents(samples, to.samples, false) && ok;
     }
     if (!ok)
     {

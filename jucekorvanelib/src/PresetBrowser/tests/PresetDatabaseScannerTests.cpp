@@ -121,6 +121,53 @@ TEST_F(PresetDatabaseScannerTest, NewFilesAreWrittenInBatchesAndUnchangedOnesAre
     EXPECT_EQ(Text(*db, "PRAGMA integrity_check"), "ok");
 }
 
+// A deleted file's row goes whatever instrument the file names, when the
+// file lay in this instance's presets folder or was a listening copy listed
+// hidden; another product's visible rows elsewhere are left to it.
+TEST_F(PresetDatabaseScannerTest, RowsOfDeletedFilesGoWhateverInstrumentTheFilesName)
+{
+    constexpr int32_t kOther = 12;
+    TempDir elsewhere;
+    const auto place = [&](const std::string& folder, const std::string& name, bool hidden, PathsAndStamps& stamps,
+                           PresetDatabaseScanner& scanner) {
+        const fs::path file = elsewhere / folder / "Factory" / "Night" / name;
+        fs::create_directories(file.parent_path());
+        fs::copy_file(Write("Scratch", name, "Night", true, "Bass", kOther), file);
+        EXPECT_TRUE(scanner.ProcessPresetsFiles(elsewhere / folder, stamps, "", hidden)) << name;
+        return file;
+    };
+    PresetBrowserModel model(DatabasePath(), {"Quirvel V"});
+    PresetDatabaseScanner scanner(model);
+    PathsAndStamps stamps;
+    struct Case
+    {
+        const char* what;
+        fs::path file;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"own instrument", Write("Quirvel V", "Own", "Bank", false), false},
+        {"another instrument in the own folder", Write("Quirvel V", "Foreign", "Bank", false, "Bass", kOther), false},
+        {"another instrument in its folder", Write("Other Product", "Theirs", "Bank", false, "Bass", kOther), false},
+        {"a listening copy elsewhere", place("Listen", "Listened", true, stamps, scanner), false},
+        {"another product's preset elsewhere", place("Their Folder", "Far", false, stamps, scanner), true},
+    };
+    for (const char* folder : {"Quirvel V", "Other Product"})
+        EXPECT_TRUE(scanner.ProcessPresetsFiles(dir / folder, stamps, "", false)) << folder;
+    auto db = Reader();
+    for (const Case& c : cases) {
+        EXPECT_EQ(Count(*db, "SELECT count(*) FROM Preset_Id WHERE name = ?", {c.file.filename().string()}), 1)
+            << c.what;
+        fs::remove(c.file);
+    }
+    scanner.RemoveMissingPresets();
+    for (const Case& c : cases)
+        EXPECT_EQ(Count(*db, "SELECT count(*) FROM Preset_Id WHERE name = ?", {c.file.filename().string()}),
+                  c.kept ? 1 : 0)
+            << c.what;
+    EXPECT_EQ(Text(*db, "PRAGMA integrity_check"), "ok");
+}
+
 TEST_F(PresetDatabaseScannerTest, WhatTheWalkTakesAndLeaves)
 {
     Write("Quirvel V", "Visible", "Bass", false);

@@ -2,6 +2,7 @@
 // database: the install flow of the selected pack, the install queue, content
 // requests refused and retried, and deliveries that must install nothing.
 #include <filesystem>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -318,6 +319,101 @@ TEST_F(StoreFlow, InstallingKeepsTheUsersSamplesAndReplacesPresets)
     // Nothing to install: no presets folder, or a name that is no plain name.
     EXPECT_FALSE(store->InstallPackFiles(kPack));
     EXPECT_FALSE(store->InstallPackFiles(".."));
+}
+
+// A pack names only its own files: the marker, Factory/<pack>/ of each
+// instrument folder, Shared/<pack>/ with its bank picture, and samples that
+// never replace. Any other name, a link in the pack or one where it lands
+// refuses the whole pack before its first copy: the database, the user's
+// presets, another pack's files and the shared data stay as they were.
+TEST_F(StoreFlow, AHostilePackIsRefusedWholeAndLeavesEveryFileAsItWas)
+{
+    const Ctrl::InstallFolders to = store->GetInstallFolders();
+    const fs::path download = store->GetDownloadFolder() / kPack;
+    const fs::path instrument = to.presets / GetOwnProductDisplayName();
+    const fs::path elsewhere = dir / "elsewhere";
+    PresetTest::WriteAll(instrument / "User" / "My Own.qvp", "the user's own preset");
+    PresetTest::WriteAll(instrument / "Factory" / "Other Pack" / "One", "another pack's preset");
+    PresetTest::WriteAll(to.shared / "Install" / "quirvelv.info", "installed hashes");
+    PresetTest::WriteAll(to.shared / "WebView" / "Cache" / "page", "web view data");
+    PresetTest::WriteAll(elsewhere / "keep.txt", "kept");
+    const fs::path database = PresetDatabaseIndex::DatabaseFileOf(to.presets);
+    ASSERT_TRUE(fs::is_regular_file(database));
+    const std::vector<fs::path> existing = {database, instrument / "User" / "My Own.qvp",
+                                            instrument / "Factory" / "Other Pack" / "One",
+                                            to.shared / "Install" / "quirvelv.info",
+                                            to.shared / "WebView" / "Cache" / "page", elsewhere / "keep.txt"};
+    std::vector<std::string> before;
+    for (const fs::path& path : existing)
+        before.push_back(PresetTest::ReadAll(path));
+
+    const auto file = [&](const std::string& relative) {
+        return [&download, relative] { PresetTest::WriteAll(download / relative, "hostile"); };
+    };
+    struct Case
+    {
+        const char* what;
+        std::function<void()> add;
+        fs::path planted; // must not exist afterwards; empty: none
+    };
+    const std::string own = "Presets/" + GetOwnProductDisplayName() + "/";
+    const Case cases[] = {
+        {"the preset database", file("Presets/db.db3"), {}},
+        {"the user's own preset", file(own + "User/My Own.qvp"), {}},
+        {"a new preset among the user's", file(own + "User/Planted.qvp"), instrument / "User" / "Planted.qvp"},
+        {"another pack's preset", file(own + "Factory/Other Pack/One"), {}},
+        {"another pack's marker", file("Presets/Other Pack.json"), to.presets / "Other Pack.json"},
+        {"a file loose in an instrument folder", file(own + "Loose.qvp"), instrument / "Loose.qvp"},
+        {"the update manager's installed hashes", file("Shared/Install/quirvelv.info"), {}},
+        {"the web view's data", file("Shared/WebView/Cache/page"), {}},
+        {"a link in the pack",
+         [&] { fs::create_directory_symlink(elsewhere, download / "Presets" / GetOwnProductDisplayName() / "Escape"); },
+         instrument / "Escape"},
+        {"a link where the pack's presets land",
+         [&] {
+             fs::create_directories(instrument / "Factory");
+             fs::create_directory_symlink(elsewhere, instrument / "Factory" / kPack);
+         },
+         elsewhere / "One"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(download);
+        Deliver(kPack, false);
+        c.add();
+        EXPECT_FALSE(store->InstallPackFiles(kPack));
+        for (size_t i = 0; i < existing.size(); ++i)
+            EXPECT_EQ(PresetTest::ReadAll(existing[i]), before[i]) << existing[i];
+        if (!c.planted.empty())
+        {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(c.planted))) << c.planted;
+        }
+        // Nothing of the pack was copied, and its delivery stays for another try.
+        EXPECT_FALSE(fs::exists(to.presets / (kPack + ".json")));
+        EXPECT_FALSE(fs::exists(to.samples / "one.wav"));
+        EXPECT_TRUE(fs::exists(download / "Presets" / (kPack + ".json")));
+        fs::remove(instrument / "Factory" / kPack); // the link of the last case
+    }
+
+    // Through the install flow: refused, reported, not installed.
+    fs::remove_all(download);
+    Deliver(kPack, false);
+    PresetTest::WriteAll(download / "Shared" / "Install" / "quirvelv.info", "forged");
+    store->InstallPack(7, kPack);
+    EXPECT_FALSE(store->IsPackInstalled(kPack));
+    EXPECT_EQ(manager.CountEvents("Error Installing"), 1u);
+    EXPECT_EQ(PresetTest::ReadAll(to.shared / "Install" / "quirvelv.info"), "installed hashes");
+
+    // The pack's own shared folder and its bank picture install.
+    fs::remove_all(download);
+    Deliver(kPack, false);
+    PresetTest::WriteAll(download / "Shared" / kPack / "cover.png", "cover");
+    PresetTest::WriteAll(download / "Shared" / "images" / "hx8_images" / "packs" / (kPack + ".png"), "bank picture");
+    ASSERT_TRUE(store->InstallPackFiles(kPack));
+    EXPECT_EQ(PresetTest::ReadAll(to.shared / kPack / "cover.png"), "cover");
+    EXPECT_EQ(PresetTest::ReadAll(to.shared / "images" / "hx8_images" / "packs" / (kPack + ".png")), "bank picture");
+    EXPECT_TRUE(fs::exists(to.samples / "one.wav"));
 }
 
 TEST(StoreDownloadFolder, EachControllerHasItsOwnAndRemovesItOnDestruction)

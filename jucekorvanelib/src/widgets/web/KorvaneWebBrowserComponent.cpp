@@ -35,6 +35,7 @@
 #include <unistd.h>
 
 #include "jucekorvanelib/widgets/web/WebBrowserView.h"
+#include "jucekorvanelib/widgets/web/WebPagePolicy.h"
 
 namespace Korvane::JuceKorvaneLib {
 
@@ -56,8 +57,12 @@ public:
     bool IsRunning() const override { return getNumChildComponents() > 0; }
     void GoToUrl(const std::string& url) override { goToURL(juce::String::fromUTF8(url.c_str())); }
 
+    // The page the view is for, and nothing else: the widget's url and every
+    // navigation of a page pass here.
     bool pageAboutToLoad(const juce::String& url) override
     {
+        if (!MayLoadWebPage(url.toStdString()))
+            return false;
         if (mCallbacks.aboutToLoad)
             mCallbacks.aboutToLoad(url.toStdString());
         return true;

@@ -21,6 +21,7 @@
 
 #include "BuilderTestSupport.h"
 #include "jucekorvanelib/widgets/web/WebBrowser.h"
+#include "jucekorvanelib/widgets/web/WebPagePolicy.h"
 #include "jucekorvanelib/widgets/web/WebRegistration.h"
 #include "testsupport/Artefacts.h"
 #include "testsupport/VirtualDisplay.h"
@@ -195,24 +196,27 @@ protected:
     std::vector<std::string> journal;
 };
 
+// The pages are the product's own, files of its resources folder: plain
+// HTTP is refused (below).
 TEST_F(WebBrowserTest, HideAndShowReloadAUrlSetWhileHiddenLoadsAtTheNextShowAndANewWindowIsOnlyLogged)
 {
-    LoopbackServer server({{"/", "<html><body>first</body></html>"},
-                           {"/second", "<html><body>second</body></html>"},
-                           {"/popup", "<html><body style='margin:0'><a href='/other' target='_blank' "
-                                      "style='display:block;width:100%;height:300px'>open</a></body></html>"},
-                           {"/other", "<html><body>other</body></html>"}});
+    const auto page = [&](const std::string& name, const std::string& body) {
+        return "file://" + folder->Write("pages/" + name, "<html><body>" + body + "</body></html>");
+    };
+    const std::string first = page("first.html", "first");
+    const std::string second = page("second.html", "second");
+    const std::string popup = page("popup.html", "<a href='other.html' target='_blank' "
+                                                 "style='display:block;width:100%;height:300px'>open</a>");
+    const std::string other = page("other.html", "other");
     LogCapture log;
-    WebBrowser* w = Make(server.Url("/"));
+    WebBrowser* w = Make(first);
     ASSERT_NE(w, nullptr) << Error();
     // The engine must start here: a failure is reported, never skipped.
     ASSERT_NE(w->GetBrowser(), nullptr) << "the web view's browser engine did not start";
-    ASSERT_TRUE(RunUntil([&] { return Heard("newurlfinished(" + server.Url("/") + ")"); }));
-    EXPECT_TRUE(Heard("newurl(" + server.Url("/") + ")"));
-    EXPECT_GE(log.Count("[WebBrowser] Trying to load url " + server.Url("/")), 1);
-    EXPECT_GE(log.Count("[WebBrowser] Finished to load url " + server.Url("/")), 1);
-    const int firstLoads = server.Count("/");
-    EXPECT_GE(firstLoads, 1);
+    ASSERT_TRUE(RunUntil([&] { return Heard("newurlfinished(" + first + ")"); }));
+    EXPECT_TRUE(Heard("newurl(" + first + ")"));
+    EXPECT_GE(log.Count("[WebBrowser] Trying to load url " + first), 1);
+    EXPECT_GE(log.Count("[WebBrowser] Finished to load url " + first), 1);
 
     // A hide unloads, a show loads again.
     w->setVisible(false);
@@ -220,25 +224,25 @@ TEST_F(WebBrowserTest, HideAndShowReloadAUrlSetWhileHiddenLoadsAtTheNextShowAndA
     journal.clear();
     w->setVisible(true);
     ASSERT_NE(w->GetBrowser(), nullptr);
-    ASSERT_TRUE(RunUntil([&] { return Heard("newurlfinished(" + server.Url("/") + ")"); }));
-    EXPECT_GT(server.Count("/"), firstLoads);
+    ASSERT_TRUE(RunUntil([&] { return Heard("newurlfinished(" + first + ")"); }));
+    EXPECT_TRUE(Heard("newurl(" + first + ")"));
 
     // A url set while hidden is only kept; the show loads it.
     w->setVisible(false);
-    w->SetUrl(server.Url("/second"));
+    journal.clear();
+    w->SetUrl(second);
     for (int round = 0; round < 40; ++round)
         juce::MessageManager::getInstance()->runDispatchLoopUntil(25);
-    EXPECT_EQ(server.Count("/second"), 0);
-    journal.clear();
+    EXPECT_EQ(w->GetBrowser(), nullptr);
+    EXPECT_FALSE(Heard("newurl(" + second + ")"));
     w->setVisible(true);
-    ASSERT_TRUE(RunUntil([&] { return Heard("newurlfinished(" + server.Url("/second") + ")"); }));
-    EXPECT_GE(server.Count("/second"), 1);
+    ASSERT_TRUE(RunUntil([&] { return Heard("newurlfinished(" + second + ")"); }));
 
     // A page that opens a window when its link is clicked: one log line, no
     // window, no load.
     journal.clear();
-    w->SetUrl(server.Url("/popup"));
-    ASSERT_TRUE(RunUntil([&] { return Heard("newurlfinished(" + server.Url("/popup") + ")"); }));
+    w->SetUrl(popup);
+    ASSERT_TRUE(RunUntil([&] { return Heard("newurlfinished(" + popup + ")"); }));
     // On a loaded machine the page may not take clicks yet when its load is
     // reported: a click that changed nothing after a few seconds is given
     // again (a user clicks again too).
@@ -251,9 +255,79 @@ TEST_F(WebBrowserTest, HideAndShowReloadAUrlSetWhileHiddenLoadsAtTheNextShowAndA
         }
     }
     ASSERT_TRUE(asked);
-    EXPECT_EQ(log.Count("[WebBrowser] Trying to load window " + server.Url("/other")), 1);
-    EXPECT_EQ(server.Count("/other"), 0);
+    EXPECT_EQ(log.Count("[WebBrowser] Trying to load window " + other), 1);
+    EXPECT_FALSE(Heard("newurl(" + other + ")"));
     EXPECT_EQ(juce::TopLevelWindow::getNumTopLevelWindows(), 0);
+}
+
+// The view shows what it is for: pages over HTTPS and the product's own
+// pages. Plain HTTP, files outside the resources folder and other schemes
+// are refused before the engine asks for them.
+TEST_F(WebBrowserTest, OnlyHttpsAndTheProductsOwnPagesLoad)
+{
+    LoopbackServer server(std::map<std::string, std::string>{{"/", "<html><body>plain http</body></html>"}});
+    BuilderTest::TempFolder outside;
+    const std::string foreign = "file://" + outside.Write("page.html", "<html><body>not ours</body></html>");
+    const std::string own = "file://" + folder->Write("pages/own.html", "<html><body>ours</body></html>");
+    LogCapture log;
+    WebBrowser* w = Make(server.Url("/"));
+    ASSERT_NE(w, nullptr) << Error();
+    ASSERT_NE(w->GetBrowser(), nullptr) << "the web view's browser engine did not start";
+    for (const std::string& refused : {server.Url("/"), foreign}) {
+        if (refused != server.Url("/"))
+            w->SetUrl(refused);
+        ASSERT_TRUE(RunUntil([&] { return log.Count("[WebBrowser] Refused to load url " + refused) > 0; }))
+            << "waited for the refusal of " << refused;
+        EXPECT_FALSE(Heard("newurl(" + refused + ")")) << refused;
+    }
+    // Loaded afterwards, the own page shows that nothing else is on its way.
+    w->SetUrl(own);
+    ASSERT_TRUE(RunUntil([&] { return Heard("newurlfinished(" + own + ")"); })) << "waited for " << own;
+    EXPECT_EQ(server.Count("/"), 0) << "plain HTTP reached the server";
+    for (const std::string& refused : {server.Url("/"), foreign})
+        EXPECT_FALSE(Heard("newurlfinished(" + refused + ")")) << refused;
+}
+
+TEST(WebPagePolicyTest, HttpsAndFilesOfTheResourcesFolderOnly)
+{
+    BuilderTest::TempFolder resources;
+    BuilderTest::TempFolder outside;
+    const std::string own = resources.Write("pages/help.html", "help");
+    const std::string foreign = outside.Write("page.html", "not ours");
+    std::filesystem::create_directory_symlink(outside.Path(), resources.Path("escape"));
+    const std::string root = resources.Path();
+    const struct
+    {
+        std::string url;
+        bool allowed;
+    } cases[] = {
+        {"https://www.korvane.com/support/quirvel-firmware", true},
+        {"HTTPS://store.korvane.com/", true},
+        {"https:///no-host", false},
+        {"http://www.korvane.com/", false},
+        {"http://127.0.0.1:8080/", false},
+        {"file://" + own, true},
+        {"file://localhost" + own, true},
+        {"file://" + own + "?page=2#top", true},
+        {"file://" + resources.Path("pages/a%20b.html"), true},
+        {"file://" + foreign, false},
+        {"file://" + root + "/pages/../../" + std::filesystem::path(foreign).filename().string(), false},
+        {"file://" + root + "/pages/%2e%2e/%2e%2e/etc/passwd", false},
+        {"file://" + resources.Path("escape/page.html"), false},
+        {"file://" + root, false},
+        {"file://otherhost" + own, false},
+        {"file://" + own + "%00.html", false},
+        {"javascript:alert(1)", false},
+        {"data:text/html,<script>alert(1)</script>", false},
+        {"data:text/plain,Could not connect", true},
+        {"about:blank", true},
+        {"ftp://www.korvane.com/", false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Korvane::JuceKorvaneLib::IsAllowedWebPage(c.url, root), c.allowed) << c.url;
+    // Without a resources folder no file is the product's own.
+    EXPECT_FALSE(Korvane::JuceKorvaneLib::IsAllowedWebPage("file://" + own, {}));
 }
 
 TEST_F(WebBrowserTest, ALocalFileLoads)
