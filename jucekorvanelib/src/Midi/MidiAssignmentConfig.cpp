@@ -33,10 +33,21 @@ uint16_t MidiAssignmentConfig::ToRpnStep(float value)
     return static_cast<uint16_t>(static_cast<int64_t>(std::round(static_cast<double>(value) * 16383.0)) & 0xFFFF);
 }
 
+std::size_t MidiAssignmentConfig::FittingLength(std::string_view name, std::size_t bytes)
+{
+    if (name.size() <= bytes)
+        return name.size();
+    // Cut before a character, never inside its UTF-8 sequence.
+    std::size_t n = bytes;
+    while (n > 0 && (static_cast<unsigned char>(name[n]) & 0xC0) == 0x80)
+        --n;
+    return n;
+}
+
 void MidiAssignmentConfig::SetName(std::string_view name, bool isFactory)
 {
     mName.fill('\0');
-    const std::size_t n = std::min(name.size(), kNameCapacity - 1);
+    const std::size_t n = FittingLength(name, kNameCapacity - 1);
     std::copy_n(name.data(), n, mName.data());
     factory = isFactory;
 }

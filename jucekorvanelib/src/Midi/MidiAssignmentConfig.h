@@ -130,7 +130,11 @@ public:
     static float FromRpnStep(uint16_t step) { return static_cast<float>(step) * 0.000061038881f; }
 
     // ---- name ----
+    // Cut to 127 bytes, before the character that would not fit whole.
     void SetName(std::string_view name, bool isFactory);
+    // How many bytes of the name fit in `bytes` without cutting a character
+    // of its UTF-8 text.
+    static std::size_t FittingLength(std::string_view name, std::size_t bytes);
     std::string_view GetName() const { return std::string_view(mName.data()); }
 
     // ---- CC assignments ----

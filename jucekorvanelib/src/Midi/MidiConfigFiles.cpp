@@ -11,8 +11,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <system_error>
+
+#include <utf8.h>
 
 #include "basictools/Log.h"
 #include "jucekorvanelib/Midi/FactoryMidiConfigNames.h"
@@ -65,6 +68,24 @@ std::string TextAttribute(const XmlNode* node, std::string_view name, std::strin
 {
     const XmlAttribute* a = FindXmlAttribute(node, name);
     return a != nullptr ? std::string(Value(a)) : fallback;
+}
+
+// A configuration name as UTF-8 text: every byte that starts no valid
+// sequence becomes U+FFFD. The writer prints only UTF-8, so a name kept as
+// read could never be saved, exported or put in the host's state again.
+std::string ValidName(const std::string& name)
+{
+    if (utf8::is_valid(name.begin(), name.end()))
+        return name;
+    std::string repaired;
+    utf8::replace_invalid(name.begin(), name.end(), std::back_inserter(repaired));
+    MIDI_FILE_ERROR(" MIDI configuration name that is not UTF-8 read as ", repaired);
+    return repaired;
+}
+
+std::string NameAttribute(const XmlNode* node, std::string_view attribute)
+{
+    return ValidName(TextAttribute(node, attribute));
 }
 
 const XmlNode* FirstChild(const XmlNode* node, const char* name)
@@ -253,7 +274,7 @@ void MidiConfigManager::GetMidiConfigsFromXmlDocument(ConfigList& list, const Xm
             return;
         }
         MidiAssignmentConfig record;
-        const std::string name = TextAttribute(cfg, "name");
+        const std::string name = NameAttribute(cfg, "name");
         if (name.size() >= MidiAssignmentConfig::kNameCapacity)
             MIDI_FILE_ERROR(" MIDI configuration name cut to ", MidiAssignmentConfig::kNameCapacity - 1,
                             " characters: ", name.substr(0, MidiAssignmentConfig::kNameCapacity - 1));
@@ -408,6 +429,13 @@ void MidiConfigManager::GetMidiConfigsFromXmlDocument(ConfigList& list, const Xm
                 record.SetRPNNonExclusive(n, ch, *nonExclusive != 0, isNrpn);
                 return;
             }
+            // No MIDI reaches channel -1 and no writer gives it back: an
+            // assignment there would only take its parameter from a real one.
+            if (ch < 0)
+            {
+                MIDI_FILE_ERROR(" Error : CC ", *controller, " without a channel: skipped.");
+                return;
+            }
             const auto c = static_cast<int32_t>(*controller);
             record.AssignCC(c, ch, pid, *ignore == 1, onlyIfChanged);
             record.SetMinMax(c, ch, lo, hi);
@@ -506,7 +534,7 @@ bool MidiConfigManager::LoadMIDIConfigs(const std::string& path, bool fallback, 
         {
             if (const XmlNode* d = FirstChild(root, "defaultmidiconfig"))
             {
-                const ConfigId id{TextAttribute(d, "name"), IntAttribute(d, "factory", 0).value_or(0) > 0};
+                const ConfigId id{NameAttribute(d, "name"), IntAttribute(d, "factory", 0).value_or(0) > 0};
                 if (fallback)
                 {
                     SetCurrentFallbackMidiConfigName(id.name);
@@ -519,9 +547,8 @@ bool MidiConfigManager::LoadMIDIConfigs(const std::string& path, bool fallback, 
             }
             ForEachChild(root, "defaultconfigcontrollers", [&](const XmlNode* d) {
                 const std::string controller = GetRequiredXmlAttribute(d, "midicontrollername");
-                std::string config = GetRequiredXmlAttribute(d, "config");
-                if (config.size() >= MidiAssignmentConfig::kNameCapacity)
-                    config.resize(MidiAssignmentConfig::kNameCapacity - 1);
+                std::string config = ValidName(GetRequiredXmlAttribute(d, "config"));
+                config.resize(MidiAssignmentConfig::FittingLength(config, MidiAssignmentConfig::kNameCapacity - 1));
                 mControllerDefaults[static_cast<std::size_t>(GetControllerIndexFromName(controller))] = config;
             });
         }
@@ -693,13 +720,27 @@ bool MidiConfigManager::ImportMIDIConfigFromFile(const std::string& path, std::s
         GetMidiConfigsFromXmlDocument(configs, root, NameResolver{});
         for (MidiAssignmentConfig& record : configs)
         {
+            // What is imported is a user configuration of a name not taken
+            // by one (nor by the configuration of the kind the file gives):
+            // it is renamed, never stored over another.
             const bool fileFactory = record.factory;
+            auto taken = [&](const std::string& n) {
+                return ConfigExists({n, false}) || ConfigExists({n, fileFactory});
+            };
+            constexpr std::size_t kLongest = MidiAssignmentConfig::kNameCapacity - 1;
             std::string candidate(record.GetName());
-            while (ConfigExists({candidate, fileFactory}) && candidate.size() <= 99)
+            while (taken(candidate) && candidate.size() + 2 <= kLongest)
                 candidate += "_1";
+            // No room left for "_1": the name is cut to make room for "_n".
+            const std::string base = candidate;
+            for (int n = 1; taken(candidate); ++n)
+            {
+                const std::string suffix = "_" + std::to_string(n);
+                candidate = base.substr(0, MidiAssignmentConfig::FittingLength(base, kLongest - suffix.size())) + suffix;
+            }
             record.SetName(candidate, false);
             name = std::string(record.GetName());
-            AddOrReplaceConfig({name, fileFactory}, record, false);
+            AddOrReplaceConfig({name, false}, record, false);
         }
         if (configs.size() > 1)
             name.clear();

@@ -4,11 +4,15 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <stdexcept>
 
 #include <Poco/Delegate.h>
 #include <Poco/Path.h>
 #include <Poco/Zip/Compress.h>
 #include <Poco/Zip/Decompress.h>
+#include <Poco/Zip/ParseCallback.h>
+#include <Poco/Zip/SkipCallback.h>
+#include <Poco/Zip/ZipArchive.h>
 #include <Poco/Zip/ZipException.h>
 
 #include "basictools/StringTools.h"
@@ -51,12 +55,19 @@ std::vector<std::string> Parts(const std::string& name)
     return parts;
 }
 
-// The entry's name with "\" as "/" and no trailing "/".
+// The path that the unpacker writes the entry to: its parts without the
+// empty and "." ones (so "a//b", "a/./b" and "a/b/" are "a/b").
 std::string Canonical(const std::string& name)
 {
-    std::string out = ReplaceAll(name, "\\", "/");
-    while (!out.empty() && out.back() == '/')
-        out.pop_back();
+    std::string out;
+    for (const std::string& part : Parts(name))
+    {
+        if (part.empty() || part == ".")
+            continue;
+        if (!out.empty())
+            out += '/';
+        out += part;
+    }
     return out;
 }
 
@@ -72,7 +83,49 @@ struct ErrorSink
     }
 };
 
-bool Unpack(const fs::path& archive, const fs::path& folder, std::string& error)
+// The unpacker follows the local headers, one after the other, and not the
+// central directory that the entries were checked in: an entry whose local
+// name is not one of the checked names still to come stops it before it is
+// written.
+class CheckedDecompress : public Poco::Zip::Decompress
+{
+public:
+    CheckedDecompress(std::istream& in, const fs::path& folder, const std::vector<Entry>& checked)
+        : Poco::Zip::Decompress(in, Poco::Path(folder.string() + "/"), false, false)
+    {
+        for (const Entry& entry : checked)
+            mToCome.insert(entry.name);
+    }
+    bool handleZipEntry(std::istream& zipStream, const Poco::Zip::ZipLocalFileHeader& header) override
+    {
+        const auto it = mToCome.find(header.getFileName());
+        if (it == mToCome.end())
+            throw std::runtime_error("a local entry name that the directory does not give: " + header.getFileName());
+        mToCome.erase(it);
+        return Poco::Zip::Decompress::handleZipEntry(zipStream, header);
+    }
+    bool AllUnpacked() const { return mToCome.empty(); }
+
+private:
+    std::multiset<std::string> mToCome;
+};
+
+// Only the names of the local headers, read as the unpacker reads them.
+class LocalNames : public Poco::Zip::ParseCallback
+{
+public:
+    bool handleZipEntry(std::istream& zipStream, const Poco::Zip::ZipLocalFileHeader& header) override
+    {
+        names.push_back(header.getFileName());
+        return mSkip.handleZipEntry(zipStream, header);
+    }
+    std::vector<std::string> names;
+
+private:
+    Poco::Zip::SkipCallback mSkip;
+};
+
+bool Unpack(const fs::path& archive, const fs::path& folder, const std::vector<Entry>& checked, std::string& error)
 {
     std::error_code ec;
     fs::create_directories(folder, ec);
@@ -82,12 +135,14 @@ bool Unpack(const fs::path& archive, const fs::path& folder, std::string& error)
     try
     {
         ErrorSink sink;
-        Poco::Zip::Decompress decompress(in, Poco::Path(folder.string() + "/"), false, false);
+        CheckedDecompress decompress(in, folder, checked);
         decompress.EError += Poco::delegate(&sink, &ErrorSink::OnError);
         decompress.decompressAllFiles();
         decompress.EError -= Poco::delegate(&sink, &ErrorSink::OnError);
         if (!sink.first.empty())
             return error = sink.first, false;
+        if (!decompress.AllUnpacked())
+            return error = "fewer local entries than the directory gives", false;
     }
     catch (const std::exception& e)
     {
@@ -147,6 +202,30 @@ bool ReadEntries(const fs::path& archive, std::vector<Entry>& entries, std::stri
     return true;
 }
 
+namespace {
+
+// The names of the local headers, in file order.
+bool ReadLocalNames(const fs::path& archive, std::vector<std::string>& names, std::string& error)
+{
+    names.clear();
+    std::ifstream in(archive, std::ios::binary);
+    if (!in.is_open())
+        return error = "cannot open " + archive.generic_string(), false;
+    try
+    {
+        LocalNames reader;
+        Poco::Zip::ZipArchive parsed(in, reader);
+        names = std::move(reader.names);
+    }
+    catch (const std::exception& e)
+    {
+        return error = e.what(), false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool CheckEntries(const std::vector<Entry>& entries, std::string& error)
 {
     std::set<std::string> seen;
@@ -157,6 +236,10 @@ bool CheckEntries(const std::vector<Entry>& entries, std::string& error)
             return error = "an entry without a name", false;
         if (name.front() == '/' || name.front() == '\\')
             return error = "an absolute entry name: " + name, false;
+        // A backslash is no separator in a zip name and the exporter cannot
+        // write a file name holding one: refused, not turned into a "/".
+        if (name.find('\\') != std::string::npos)
+            return error = "an entry name with a backslash: " + name, false;
         if (name.size() >= 2 && name[1] == ':')
             return error = "an entry name with a drive letter: " + name, false;
         for (const std::string& part : Parts(name))
@@ -173,9 +256,23 @@ bool CheckEntries(const std::vector<Entry>& entries, std::string& error)
 bool UnpackChecked(const fs::path& archive, const fs::path& folder, std::string& error)
 {
     std::vector<Entry> entries;
-    if (!ReadEntries(archive, entries, error) || !CheckEntries(entries, error))
+    std::vector<std::string> local;
+    if (!ReadEntries(archive, entries, error) || !CheckEntries(entries, error) ||
+        !ReadLocalNames(archive, local, error))
         return false;
-    if (!Unpack(archive, folder, error))
+    // The names checked are the names unpacked: the local headers must give
+    // the directory's names (the writer orders the two differently).
+    std::vector<std::string> listed;
+    for (const Entry& entry : entries)
+        listed.push_back(entry.name);
+    std::sort(listed.begin(), listed.end());
+    std::sort(local.begin(), local.end());
+    if (local != listed)
+    {
+        const auto [l, d] = std::mismatch(local.begin(), local.end(), listed.begin(), listed.end());
+        return error = "the local entry names differ from the directory's: " + (l != local.end() ? *l : *d), false;
+    }
+    if (!Unpack(archive, folder, entries, error))
         return false;
     // What was written holds no link, whatever the archive claimed.
     std::error_code ec;

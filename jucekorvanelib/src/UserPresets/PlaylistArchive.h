@@ -22,10 +22,13 @@ struct Entry
 bool ReadEntries(const std::filesystem::path& archive, std::vector<Entry>& entries, std::string& error);
 // False with the reason for the first entry that could leave the folder it
 // is unpacked into or hide another: an empty or absolute name, a drive
-// letter, a ".." part, a link, two entries of one name.
+// letter, a backslash, a ".." part, a link, two entries of one path (two
+// names that differ only by empty or "." parts are one path).
 bool CheckEntries(const std::vector<Entry>& entries, std::string& error);
 // Reads and checks the entries, then unpacks them into the folder; nothing
-// is written when the check fails. False with the reason.
+// is written when the check fails, nor when the local headers, which the
+// unpacking follows, do not give the directory's names. False with the
+// reason.
 bool UnpackChecked(const std::filesystem::path& archive, const std::filesystem::path& folder, std::string& error);
 // Writes the folder's content under "<entryName>/" (directory entries for
 // the sub-folders, deflate at the highest level) to a temporary file beside

@@ -207,7 +207,20 @@ void BaseController::AddReservedStateKeys(PresetData& preset)
     if (mHostName == kStandaloneHost)
         preset.mDataParameters.erase(HostStateChunk::kReservedMidiConfig);
     else
-        preset.mDataParameters[HostStateChunk::kReservedMidiConfig] = GetMidiConfigManager().GetCurrentConfigAsXml();
+    {
+        // A configuration that cannot be written leaves the project without
+        // it, never without the rest of the state.
+        try
+        {
+            preset.mDataParameters[HostStateChunk::kReservedMidiConfig] =
+                GetMidiConfigManager().GetCurrentConfigAsXml();
+        }
+        catch (const std::exception& e)
+        {
+            preset.mDataParameters.erase(HostStateChunk::kReservedMidiConfig);
+            CLog::Log("midi", kLogError, "The current MIDI configuration cannot be written in the state: ", e.what());
+        }
+    }
 }
 
 void BaseController::RestoreMidiConfiguration(const std::string& text)

@@ -124,6 +124,8 @@ TEST_F(MidiConfigFiles, MalformedAssignmentsAreSkipped)
         {"not a number", R"(controller="seven" paramid="5" channel="0")", false},
         {"CC 0 is still made", R"(controller="0" paramid="5" channel="0")", true},
         {"CC 120 is still made", R"(controller="120" paramid="5" channel="0")", true},
+        {"no channel", R"(controller="72" paramid="5")", false},
+        {"channel -1", R"(controller="72" paramid="5" channel="-1")", false},
     };
     for (const Case& c : cases)
     {
@@ -292,6 +294,142 @@ TEST_F(MidiConfigFiles, ImportAddsSuffixesAndExportWritesOneConfiguration)
     EXPECT_EQ(name, "");
     EXPECT_TRUE(m.ConfigExists({"A", false}) && m.ConfigExists({"B", false}));
     EXPECT_FALSE(m.ImportMIDIConfigFromFile((folder / "none.xml").string(), name));
+}
+
+// An imported configuration is renamed whatever the length of the name it
+// clashes with, and whatever kind the file says it is: the user's
+// configuration keeps its assignments, in memory and after a save and load.
+TEST_F(MidiConfigFiles, ImportNeverReplacesAUserConfiguration)
+{
+    const std::string e = "\xC3\xA9";  // two bytes, one character
+    struct Case
+    {
+        const char* what;
+        std::string name;
+        bool fileFactory;
+        std::string first;   // the imported name
+        std::string second;  // the same file imported again
+    };
+    const Case cases[] = {
+        {"short", "Lead", false, "Lead_1", "Lead_1_1"},
+        {"100 characters", std::string(100, 'a'), false, std::string(100, 'a') + "_1",
+         std::string(100, 'a') + "_1_1"},
+        {"125 characters", std::string(125, 'b'), false, std::string(125, 'b') + "_1", std::string(125, 'b') + "_2"},
+        {"127 characters", std::string(127, 'c'), false, std::string(125, 'c') + "_1", std::string(125, 'c') + "_2"},
+        {"cut before a whole character", std::string(124, 'd') + e, false, std::string(124, 'd') + "_1",
+         std::string(124, 'd') + "_2"},
+        {"marked factory", "Keys", true, "Keys_1", "Keys_1_1"},
+        {"marked factory, 127 characters", std::string(127, 'f'), true, std::string(125, 'f') + "_1",
+         std::string(125, 'f') + "_2"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        MidiConfigManager fresh;
+        fresh.SetPaths(paths);
+        fs::remove(paths.userPreferences);
+        MidiAssignmentConfig user;
+        user.SetName(c.name, false);
+        user.AssignCC(74, 0, 9, false, false);
+        fresh.AddOrReplaceConfig({c.name, false}, user, false);
+
+        const std::string file =
+            Write("import.xml", Doc("<midiconfig name=\"" + c.name + "\" factory=\"" + (c.fileFactory ? "1" : "0") +
+                                    "\"><assignment controller=\"7\" paramid=\"3\" channel=\"1\"/></midiconfig>"));
+        for (const std::string& expected : {c.first, c.second})
+        {
+            std::string name;
+            ASSERT_TRUE(fresh.ImportMIDIConfigFromFile(file, name));
+            EXPECT_EQ(name, expected);
+            EXPECT_LE(name.size(), 127u);
+            EXPECT_EQ(fresh.GetConfig({expected, false}).GetParamId(7, 1), 3);
+        }
+        const std::vector<std::string> names = fresh.GetConfigNames(false);
+        EXPECT_EQ(names, (std::vector<std::string>{c.name, c.first, c.second}));
+        EXPECT_EQ(fresh.GetConfig({c.name, false}).GetParamId(74, 0), 9);
+        EXPECT_EQ(fresh.GetConfig({c.name, false}).GetParamId(7, 1), -1);
+
+        ASSERT_TRUE(fresh.SaveMIDIConfigs(paths.userPreferences, false));
+        MidiConfigManager loaded;
+        loaded.SetPaths(paths);
+        ASSERT_TRUE(loaded.LoadPreferences(false));
+        EXPECT_EQ(loaded.GetConfigNames(false), names);
+        EXPECT_EQ(loaded.GetConfig({c.name, false}).GetParamId(74, 0), 9);
+    }
+}
+
+// Names that are not UTF-8 are read with U+FFFD for each byte that starts
+// no character, so the configuration can be written again: into the state
+// text, an exported file and the preference file.
+TEST_F(MidiConfigFiles, ImportedNamesThatAreNotUtf8AreRepaired)
+{
+    const std::string ff = "\xEF\xBF\xBD";
+    struct Case
+    {
+        const char* what;
+        std::string name;
+        std::string read;
+    };
+    const Case cases[] = {
+        {"stray bytes", "Bad\xFF\xFEname", "Bad" + ff + ff + "name"},
+        {"a sequence cut short", "Cut\xC3", "Cut" + ff},
+        {"Latin-1", "Caf\xE9", "Caf" + ff},
+        {"UTF-8 already", "Caf\xC3\xA9", "Caf\xC3\xA9"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        MidiConfigManager fresh;
+        fresh.SetPaths(paths);
+        const std::string file = Write("import.xml", Doc("<midiconfig name=\"" + c.name +
+                                                         "\"><assignment controller=\"7\" paramid=\"3\" "
+                                                         "channel=\"1\"/></midiconfig>"));
+        std::string name;
+        ASSERT_TRUE(fresh.ImportMIDIConfigFromFile(file, name));
+        EXPECT_EQ(name, c.read);
+        fresh.SetCurrentMidiConfigName({name, false});
+        std::string state;
+        ASSERT_NO_THROW(state = fresh.GetCurrentConfigAsXml());
+        MidiConfigManager restored;
+        ASSERT_TRUE(restored.SetCurrentConfigFromXml(state));
+        EXPECT_EQ(restored.GetCurrentMidiConfigName(), c.read);
+        EXPECT_EQ(restored.GetMidiConfig(false).GetParamId(7, 1), 3);
+        EXPECT_TRUE(fresh.ExportCurrentMIDIConfigOnFile((folder / "out.xml").string(), name));
+        EXPECT_TRUE(fresh.SaveMIDIConfigs(paths.userPreferences, false));
+    }
+    // A name cut to 127 bytes keeps its last character whole.
+    MidiConfigManager fresh;
+    const std::string file = Write("long.xml", Doc("<midiconfig name=\"" + std::string(126, 'x') +
+                                                   "\xC3\xA9\"/>"));
+    std::string name;
+    ASSERT_TRUE(fresh.ImportMIDIConfigFromFile(file, name));
+    EXPECT_EQ(name, std::string(126, 'x'));
+    fresh.SetCurrentMidiConfigName({name, false});
+    EXPECT_NO_THROW(fresh.GetCurrentConfigAsXml());
+}
+
+// An assignment without a channel is refused by every reader: none of them
+// stores what no writer can give back, and its parameter keeps the
+// assignment it has on a real channel.
+TEST_F(MidiConfigFiles, AssignmentsWithoutAChannelAreRefusedAtImportAndTheRestExports)
+{
+    const std::string file = Write("import.xml", Doc(R"(<midiconfig name="Pads">)"
+                                                     R"(<assignment controller="7" paramid="5" channel="0"/>)"
+                                                     R"(<assignment controller="72" paramid="5"/>)"
+                                                     R"(<assignment controller="73" paramid="6"/></midiconfig>)"));
+    std::string name;
+    ASSERT_TRUE(m.ImportMIDIConfigFromFile(file, name));
+    const MidiAssignmentConfig& imported = m.GetConfig({"Pads", false});
+    EXPECT_EQ(imported.GetParamId(7, 0), 5);
+    EXPECT_EQ(imported.GetCCAssignments().size(), 1u);
+    EXPECT_EQ(imported.GetParamIndex().size(), 1u);
+
+    m.SetCurrentMidiConfigName({"Pads", false});
+    const std::string exported = (folder / "out.xml").string();
+    ASSERT_TRUE(m.ExportCurrentMIDIConfigOnFile(exported, "Pads"));
+    MidiConfigManager again;
+    ASSERT_TRUE(again.ImportMIDIConfigFromFile(exported, name));
+    EXPECT_EQ(again.GetConfig({"Pads", false}).GetCCAssignments(), imported.GetCCAssignments());
 }
 
 TEST_F(MidiConfigFiles, StateTextRoundTripAndHostileTexts)

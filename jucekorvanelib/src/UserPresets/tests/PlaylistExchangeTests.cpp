@@ -3,6 +3,7 @@
 // archives made to reach outside the library, each refused with nothing left
 // behind; an import killed half-way leaves the whole playlist or none of it.
 #include <csignal>
+#include <functional>
 #include <set>
 
 #include <sys/wait.h>
@@ -202,6 +203,61 @@ TEST_F(PlaylistExchangeTest, HostileArchivesAreRefusedBeforeAnythingIsWritten)
         EXPECT_TRUE(WorkFolderEmpty());
     }
     EXPECT_EQ(Count("SELECT count(*) FROM Playlists_V2"), 1);
+}
+
+// The unpacking follows the local headers: a name there that the directory
+// gives otherwise escapes the duplicate check, as does another spelling of a
+// path. A backslash in a name would import a file that no export can write
+// again.
+TEST_F(PlaylistExchangeTest, ArchivesWhoseUnpackedNamesWereNotCheckedAreRefused)
+{
+    const std::string uuid = "0000-1111-2222-3333";
+    const std::string json = PlaylistJson("H", "Quirvel V", uuid);
+    const std::string preset = PresetBytes();
+    struct Case
+    {
+        const char* label;
+        std::function<void(ZipMaker&)> last;
+    };
+    const std::vector<Case> cases = {
+        {"a second H/H.json whose directory record names another file",
+         [&](ZipMaker& zip) { zip.AddMisnamed("H//H.json", "H/S/" + uuid + "/b.qvp", json); }},
+        {"a second H/H.json spelt with a dot part", [&](ZipMaker& zip) { zip.Add("H/./H.json", json); }},
+        {"a backslash inside a name", [&](ZipMaker& zip) { zip.Add("H/S/" + uuid + "\\b.qvp", preset); }},
+        {"a backslash ending a folder name", [&](ZipMaker& zip) { zip.Add("H/T\\", ""); }},
+    };
+    fs::create_directories(PlaylistsFolder());  // as any import leaves it
+    const std::vector<std::string> libraryBefore = Listing(Library());
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        ZipMaker zip;
+        zip.Add("H/", "");
+        zip.Add("H/H.json", json);
+        zip.Add("H/S/" + uuid + "/a.qvp", preset);
+        c.last(zip);
+        const fs::path path = inbox / "H.kplst";
+        zip.Write(path);
+        EXPECT_FALSE(controller->Import(path));
+        EXPECT_EQ(Listing(Library()), libraryBefore);
+        EXPECT_TRUE(WorkFolderEmpty());
+
+        const fs::path folder = inbox / "unpacked";
+        std::string error;
+        EXPECT_FALSE(PlaylistArchive::UnpackChecked(path, folder, error));
+        EXPECT_FALSE(error.empty());
+        EXPECT_TRUE(!fs::exists(folder) || fs::is_empty(folder)) << "nothing unpacked";
+        fs::remove_all(folder);
+    }
+    EXPECT_EQ(Count("SELECT count(*) FROM Playlists_V2"), 0);
+
+    // The same archive without the last entry imports.
+    ZipMaker plain;
+    plain.Add("H/", "");
+    plain.Add("H/H.json", json);
+    plain.Add("H/S/" + uuid + "/a.qvp", preset);
+    plain.Write(inbox / "H.kplst");
+    EXPECT_TRUE(controller->Import(inbox / "H.kplst"));
 }
 
 TEST_F(PlaylistExchangeTest, ItemsNamingPlacesOutsideThePlaylistAreLeftOut)

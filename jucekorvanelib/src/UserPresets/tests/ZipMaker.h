@@ -18,7 +18,13 @@ public:
 
     void Add(const std::string& name, const std::string& data, uint32_t mode = kFileMode)
     {
-        mEntries.push_back({name, data, mode});
+        mEntries.push_back({name, data, mode, name});
+    }
+    // An entry whose central directory record gives another name than its
+    // local header.
+    void AddMisnamed(const std::string& localName, const std::string& directoryName, const std::string& data)
+    {
+        mEntries.push_back({localName, data, kFileMode, directoryName});
     }
 
     std::string Bytes() const
@@ -39,9 +45,9 @@ public:
             Put16(directory, 0), Put16(directory, 0);
             Put32(directory, crc), Put32(directory, static_cast<uint32_t>(e.data.size()));
             Put32(directory, static_cast<uint32_t>(e.data.size()));
-            Put16(directory, static_cast<uint16_t>(e.name.size())), Put16(directory, 0), Put16(directory, 0);
+            Put16(directory, static_cast<uint16_t>(e.directoryName.size())), Put16(directory, 0), Put16(directory, 0);
             Put16(directory, 0), Put16(directory, 0), Put32(directory, e.mode << 16), Put32(directory, offset);
-            directory += e.name;
+            directory += e.directoryName;
         }
         const auto start = static_cast<uint32_t>(out.size());
         out += directory;
@@ -63,6 +69,7 @@ private:
         std::string name;
         std::string data;
         uint32_t mode;
+        std::string directoryName;
     };
     static void Put16(std::string& out, uint16_t v)
     {

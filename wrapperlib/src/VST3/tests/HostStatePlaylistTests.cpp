@@ -1,6 +1,7 @@
 // The host state and the preset browser's playlists: the playlist item that
 // is current when the state is saved is current again in a fresh instance
-// restored from that state, over the same preset database.
+// restored from that state, over the same preset database. And a MIDI
+// configuration that cannot be written does not take the state with it.
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "ControllerTestSupport.h"
+#include "public.sdk/source/common/memorystream.h"
 #include "wrapperlib/VST3/HostStateChunk.h"
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
 #include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
@@ -137,6 +139,38 @@ TEST(HostStatePlaylist, TheStageViewTravelsWithTheState)
     JuceKorvaneLib::PresetData again;
     second.controller.AddReservedStateKeys(again);
     EXPECT_EQ(again.mDataParameters[HostStateChunk::kReservedStageView], "1");
+}
+
+// A current MIDI configuration that cannot be printed (a name that is not
+// UTF-8) leaves it out of the state; the rest of the state is written.
+TEST(HostStatePlaylist, AMidiConfigurationThatCannotBeWrittenLeavesTheRestOfTheState)
+{
+    Library library;
+    Instance instance(library);
+    auto& midi = instance.controller.GetMidiConfigManager();
+    const std::string bad = "Bad \xFF\xFE";
+    JuceKorvaneLib::MidiAssignmentConfig config;
+    config.SetName(bad, false);
+    midi.AddOrReplaceConfig({bad, false}, config, false);
+    midi.SetCurrentMidiConfigName({bad, false});
+
+    Steinberg::MemoryStream stream;
+    ASSERT_EQ(instance.controller.getState(&stream), Steinberg::kResultOk);
+    Steinberg::int64 position = 0;
+    stream.seek(0, Steinberg::IBStream::kIBSeekSet, &position);
+    JuceKorvaneLib::PresetData read;
+    ASSERT_EQ(HostStateChunk::ReadState(&stream, read), Steinberg::kResultOk);
+    EXPECT_EQ(read.mDataParameters.count(HostStateChunk::kReservedMidiConfig), 0u);
+    EXPECT_EQ(read.mDataParameters.count(HostStateChunk::kReservedModified), 1u);
+
+    // A configuration that prints travels with the state.
+    JuceKorvaneLib::MidiAssignmentConfig good;
+    good.SetName("Good", false);
+    midi.AddOrReplaceConfig({"Good", false}, good, false);
+    midi.SetCurrentMidiConfigName({"Good", false});
+    JuceKorvaneLib::PresetData keys;
+    instance.controller.AddReservedStateKeys(keys);
+    EXPECT_NE(keys.mDataParameters[HostStateChunk::kReservedMidiConfig].find("name=\"Good\""), std::string::npos);
 }
 
 // Over a database with playlists, a bank select opens the playlist (MSB) and
