@@ -23,9 +23,17 @@
 #include "jucekorvanelib/widgets/presetbrowser/IPresetDragSource.h"
 #include "jucekorvanelib/widgets/userpresets/TagsListComponent.h"
 #include "testsupport/Artefacts.h"
+#include "testsupport/DisplayEnvironment.h"
 
 namespace BuilderTest {
 namespace {
+
+// The program's own X server, with the screen of the run's shared one, even
+// when a display is set: the keyboard focus moves between this program's
+// windows only, where windows of other test programs on a shared display
+// would take it (and the focus tests' keys would reach another component).
+const auto* const tagsListDisplay = Korvane::TestSupport::AddDisplayEnvironment(
+    Korvane::TestSupport::DisplayOptions().PrivateServer().Screen("1280x1024x24").BeforeStop(WidgetTest::ShutdownToolkit));
 
 using namespace Korvane::JuceKorvaneLib;
 
