@@ -1,8 +1,12 @@
 // Cost of the host state of a full preset: writing it (getState) and
 // restoring it into a running instance (setState, which returns once the
 // message thread has applied the preset: the request-to-new-sound time of a
-// synchronous load).
+// synchronous load): the state the instance already has, and the state
+// taken before the host wrote every parameter.
 #include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
 
 #include "RunningPlugin.h"
 #include "testhost/RawVst3.h"
@@ -26,9 +30,15 @@ void BM_GetState(benchmark::State& state)
     state.counters["chunk_bytes"] = static_cast<double>(bytes);
 }
 
+// Argument 0: the stub bundle; 1: the real bundle, with the real engine.
+const char* BundleOf(const benchmark::State& state)
+{
+    return state.range(0) == 0 ? QV_BENCH_STUB_BUNDLE_DIR : QV_BENCH_BUNDLE_DIR;
+}
+
 void BM_SetState(benchmark::State& state)
 {
-    RunningPlugin plugin(state, QV_BENCH_STUB_BUNDLE_DIR, "mode=silence", 48000.0, 256);
+    RunningPlugin plugin(state, BundleOf(state), "mode=silence", 48000.0, 256);
     if (!plugin.Ok())
         return;
     testhost::RawInstance& instance = plugin.Instance();
@@ -41,7 +51,41 @@ void BM_SetState(benchmark::State& state)
     }
 }
 
+// The host writes every parameter (as a test host that moves them all
+// before it restores the state it took), then restores the state: setState
+// returns once the message thread applied the writes and the state.
+void BM_SetStateAfterHostWrites(benchmark::State& state)
+{
+    RunningPlugin plugin(state, BundleOf(state), "mode=silence", 48000.0, 256);
+    if (!plugin.Ok())
+        return;
+    testhost::RawInstance& instance = plugin.Instance();
+    Steinberg::Vst::IEditController* controller = instance.controller;
+    std::vector<Steinberg::Vst::ParamID> ids;
+    for (Steinberg::int32 i = 0; i < controller->getParameterCount(); ++i) {
+        Steinberg::Vst::ParameterInfo info{};
+        if (controller->getParameterInfo(i, info) == Steinberg::kResultOk &&
+            (info.flags & Steinberg::Vst::ParameterInfo::kIsProgramChange) == 0)
+            ids.push_back(info.id);
+    }
+    const auto chunk = instance.GetState();
+    long round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (size_t k = 0; k < ids.size(); ++k)
+            controller->setParamNormalized(ids[k], std::fmod(0.37 * static_cast<double>(k + round) + 0.1, 1.0));
+        ++round;
+        state.ResumeTiming();
+        if (instance.SetState(chunk) != Steinberg::kResultOk) {
+            state.SkipWithError("setState failed");
+            break;
+        }
+    }
+    state.counters["written_params"] = static_cast<double>(ids.size());
+}
+
 BENCHMARK(BM_GetState)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SetState)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SetState)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SetStateAfterHostWrites)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

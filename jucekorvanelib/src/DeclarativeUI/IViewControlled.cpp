@@ -179,9 +179,11 @@ void IViewControlled::InitParameterControllers(const std::vector<int>& ids)
     for (int id : ids)
     {
         ParamEntry& entry = mEntries.emplace_back();
+        EntriesChanged();
         if (id == -1)
             continue;
         entry.paramId = id;
+        EntriesChanged();
         if (firstValid)
         {
             entry.notified = true;
@@ -203,13 +205,8 @@ IParameterController* IViewControlled::GetParameterController(int id)
     const ParamEntry* entry = nullptr;
     if (id == -1)
         entry = mEntries.empty() ? nullptr : &mEntries.front();
-    else
-        for (const auto& e : mEntries)
-            if (e.paramId == id)
-            {
-                entry = &e;
-                break;
-            }
+    else if (const int index = FindEntry(id); index != -1)
+        entry = &mEntries[static_cast<std::size_t>(index)];
     if (entry == nullptr || entry->controller == nullptr)
         throw CException("An IViewControlled does not have its IParameterController param_id " + std::to_string(id),
                          kIViewControlledSource, 353);
@@ -249,11 +246,25 @@ int IViewControlled::GetParamIdFromIdx(std::size_t index) const
     return mEntries[index].paramId;
 }
 
+int IViewControlled::FindEntry(int id) const
+{
+    if (!mIndexOfId)
+    {
+        std::unordered_map<int32_t, std::size_t> index;
+        index.reserve(mEntries.size());
+        // The first entry of an id bound twice wins.
+        for (std::size_t i = 0; i < mEntries.size(); ++i)
+            index.emplace(mEntries[i].paramId, i);
+        mIndexOfId = std::move(index);
+    }
+    const auto found = mIndexOfId->find(id);
+    return found == mIndexOfId->end() ? -1 : static_cast<int>(found->second);
+}
+
 int IViewControlled::GetParamIdxFromId(int id) const
 {
-    for (std::size_t i = 0; i < mEntries.size(); ++i)
-        if (mEntries[i].paramId == id)
-            return static_cast<int>(i);
+    if (const int index = FindEntry(id); index != -1)
+        return index;
     CLog::LogWithLocation(__FILE__, 74, __func__, "gui", kLogError, "Cannot find param id ", id,
                           " on the parameter controller list (size:", mEntries.size(), ")");
     return -1;
@@ -265,6 +276,7 @@ void IViewControlled::SetParamIdAt(std::size_t index, int id)
         return;
     ParamEntry& entry = mEntries[index];
     entry.paramId = id;
+    EntriesChanged();
     if (id != -1)
     {
         if (entry.controller)
@@ -297,6 +309,7 @@ void IViewControlled::SetParameterIds(const std::vector<int>& ids)
             break;
         }
     mEntries.clear();
+    EntriesChanged();
     InitParameterControllers(ids);
     if (midiComponent != nullptr)
         InitMidiAssignables(midiManager, midiComponent);
@@ -369,10 +382,8 @@ MidiAssignable& IViewControlled::GetMidiAssignable(int id)
     if (mEntries.empty())
         throw CException("Calling GetMidiAssignable on IViewControlled \"" + OwnerName() + "\" with no parameters.",
                          kIViewControlledSource, 473);
-    for (auto& e : mEntries)
-        if (e.paramId == id)
-            return e.midi;
-    return mEntries.front().midi;
+    const int index = FindEntry(id);
+    return mEntries[index == -1 ? 0 : static_cast<std::size_t>(index)].midi;
 }
 
 int IViewControlled::GetNbDiscreteValues(int id)

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <boost/signals2/signal.hpp>
@@ -308,8 +309,16 @@ public:
 
 private:
     std::string OwnerName() const;
+    // The index of the first entry bound to `id`; -1 when none. Widgets such
+    // as the modulation matrix hold hundreds of entries and look them up by
+    // id for each one while they refresh: the lookup goes through an index
+    // from id to entry, built on first use after the entries changed.
+    int FindEntry(int id) const;
+    // Every change of the entries or of their ids goes through here.
+    void EntriesChanged() { mIndexOfId.reset(); }
     int mCurrentIndex = -1;
     std::vector<ParamEntry> mEntries;
+    mutable std::optional<std::unordered_map<int32_t, std::size_t>> mIndexOfId;
     bool mHasController = false;
     IParameterControllerGenerator* mGenerator = nullptr;
     SmartComponent* mOwner = nullptr;

@@ -333,6 +333,8 @@ tresult BaseController::initialize(FUnknown* context)
             RegisterReservedParamReactions();
         }
         mMainSlot0.LoadPreferences();
+        // Before any host call can automate a parameter.
+        mCoalescedChanges.Reserve(static_cast<uint32_t>(mMainSlot0.GetVstParamCount()));
 
         CreateUnitsAndProgramLists();
         if (!InitProcessing())

@@ -26,6 +26,7 @@
 #include "wrapperlib/Params/ReservedParamIds.h"
 #include "wrapperlib/Params/UndoSystem.h"
 #include "wrapperlib/VST3/AudioToMessageQueue.h"
+#include "wrapperlib/VST3/CoalescedParamChanges.h"
 #include "wrapperlib/VST3/IBaseController.h"
 #include "wrapperlib/Interfaces/IActionHostController.h"
 #include "jucekorvanelib/Preset/IPresetManager.h"
@@ -204,6 +205,11 @@ public:
 
     bool SetParamValueIfChanged(int32_t source, uint32_t id, ParamValue& value) final;
     bool PostToMessageThread(int32_t kind, int32_t source, uint32_t id, ParamValue& value);
+    // Off the message thread: keeps the host's automation of a host
+    // parameter as that parameter's latest change, posting a drain when none
+    // is on its way; false when the change is not of that kind (the caller's
+    // value is left as the float 0.0 when it was kept).
+    bool KeepHostAutomation(int32_t source, uint32_t id, ParamValue& value);
     bool ApplyParamChange(int32_t source, uint32_t id, ParamValue& value, BaseParameter* param, uint32_t slot);
     virtual void PushParamToProcessor(uint32_t id, const ParamValue& value);
     // Parameter accessors for the calling thread's slot set.
@@ -294,6 +300,9 @@ public:
     virtual bool InitProcessing();
     // Drains the changes that the audio thread queued for the message thread.
     void DrainAudioThreadChanges();
+    // Message thread: applies the latest host automation kept off the
+    // message thread (one drain message at a time is on its way).
+    void DrainCoalescedChanges();
     // Binds the main slot's parameters to its engine and sends their values.
     bool SetUpSlotProcessors();
     virtual std::unique_ptr<ProcessDataManager> CreateProcessDataManager();
@@ -408,6 +417,9 @@ public:
     virtual void KeepUnloadedSlotValues(uint32_t slot);
     virtual void SwapMainSlotParamLists(uint32_t slot);
     virtual void RenotifyParamsAfterLoad(int32_t slot, int32_t source);
+    // The listeners of each parameter among `ids` (those a state moved)
+    // hear of its value once, by the same rules as a renotification.
+    void RenotifyChangedParams(std::vector<uint32_t> ids, int32_t source);
     void RenotifyParams(int32_t slot, int32_t source);
     void RenotifySlotParams(uint32_t slot, int32_t source);
     // Tells the host that parameter values changed (not while a host state applies).
@@ -848,6 +860,9 @@ protected:
     MidiRPN mMidiRPN;
     // Changes made on the audio thread, carried to the message thread.
     AudioToMessageQueue mAudioChanges;
+    // The host's automation of the main slot's host parameters made off the
+    // message thread: the latest value per parameter and one drain.
+    CoalescedParamChanges mCoalescedChanges;
     // Presets and host state: the manager, the preset read by setState
     // (applied on the message thread), the component-state preset of one
     // host setup, the init preset, and the count of applied host states.

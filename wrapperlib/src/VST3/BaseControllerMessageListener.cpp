@@ -20,9 +20,15 @@ void BaseControllerMessageListener::handleMessage(const juce::Message& message)
     auto* m = dynamic_cast<const PostMessageToMessageQueue*>(&message);
     if (m == nullptr)
         return;
+    // The host's automation kept before this message was posted is applied
+    // before it, as if every change had travelled in its own message: a
+    // barrier or a host state comes after the changes made before it.
+    mController->DrainCoalescedChanges();
     ParamValue value = m->mValue;
     switch (m->mKind)
     {
+    case kDrainParamChanges:
+        break;
     case kSetParamValue:
         mController->SetParamValue(m->mArg1, static_cast<uint32_t>(m->mArg2), value);
         break;

@@ -23,11 +23,19 @@ public:
         PostMessageToMessageQueue(int32_t kind, int32_t arg1, int32_t arg2, ParamValue value)
             : mKind(kind), mArg1(arg1), mArg2(arg2), mValue(std::move(value))
         {
+            sAlive.fetch_add(1, std::memory_order_relaxed);
         }
+        ~PostMessageToMessageQueue() override { sAlive.fetch_sub(1, std::memory_order_relaxed); }
+        // The process's messages of this kind posted and not yet handled
+        // (a message goes once it was handled, or dropped with its queue).
+        static int64_t AliveCount() { return sAlive.load(std::memory_order_relaxed); }
         int32_t mKind = 0;
         int32_t mArg1 = 0;
         int32_t mArg2 = 0;
         ParamValue mValue;
+
+    private:
+        static inline std::atomic<int64_t> sAlive{0};
     };
 
     enum Kind : int32_t
@@ -40,7 +48,9 @@ public:
         kSelectMappingSlot = 5,
         kHostCallBarrier = 6,
         kCheckLatency = 7,
-        kMidiBrowserSelection = 8
+        kMidiBrowserSelection = 8,
+        // The host automation kept off the message thread is applied.
+        kDrainParamChanges = 9
     };
 
     enum TimerId : int

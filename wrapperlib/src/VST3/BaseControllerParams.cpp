@@ -214,8 +214,9 @@ std::optional<uint32_t> BaseController::GetReservedVstParamId(uint32_t kind, uin
 
 bool BaseController::PostToMessageThread(int32_t kind, int32_t source, uint32_t id, ParamValue& value)
 {
-    // Off the message thread, a change is carried there; the caller's value
-    // is left as the float 0.0.
+    // Off the message thread, a change is carried there in a message of its
+    // own (the host's automation is kept apart, KeepHostAutomation); the
+    // caller's value is left as the float 0.0.
     if (mMessageListener == nullptr || MessageThread::GetMode() == MessageThread::Mode::kNone ||
         MessageThread::IsMessageThread())
         return false;
@@ -224,6 +225,42 @@ bool BaseController::PostToMessageThread(int32_t kind, int32_t source, uint32_t 
     value = ParamValue(0.0f);
     mMessageListener->postMessage(message);
     return true;
+}
+
+bool BaseController::KeepHostAutomation(int32_t source, uint32_t id, ParamValue& value)
+{
+    // Only the host's automation of its own parameters: each of its writes
+    // supersedes the one before. Other changes (pulses, data, MIDI steps
+    // read back by the next one) keep a message each.
+    if (source != kHostAutomation || value.IsData() || !IsHostParameter(id) || mMessageListener == nullptr ||
+        MessageThread::IsMessageThread() || MessageThread::GetMode() == MessageThread::Mode::kNone)
+        return false;
+    const CoalescedParamChanges::Mark mark = mCoalescedChanges.Keep(id, source, value.GetFloat(), false);
+    if (mark == CoalescedParamChanges::Mark::kNotKept)
+        return false;
+    if (mark == CoalescedParamChanges::Mark::kPostDrain)
+        mMessageListener->postMessage(new BaseControllerMessageListener::PostMessageToMessageQueue(
+            BaseControllerMessageListener::kDrainParamChanges, 0, 0, ParamValue(0.0f)));
+    value = ParamValue(0.0f);
+    return true;
+}
+
+void BaseController::DrainCoalescedChanges()
+{
+    mCoalescedChanges.Drain([this](const CoalescedParamChanges::Change& change) {
+        try
+        {
+            ParamValue v(change.value);
+            if (change.ifChanged)
+                SetParamValueIfChanged(change.source, change.index, v);
+            else
+                SetParamValue(change.source, change.index, v);
+        }
+        catch (const std::exception& e)
+        {
+            CLog::Log("internal", kLogError, "host automation of ", change.index, " failed: ", e.what());
+        }
+    });
 }
 
 bool BaseController::SetParamValue(int32_t source, uint32_t id, ParamValue& value)
@@ -238,6 +275,8 @@ bool BaseController::SetParamValue(int32_t source, uint32_t id, ParamValue& valu
             mAudioChanges.Push(AudioThreadChange{source, static_cast<uint32_t>(-1), 0.0f});
         return true;
     }
+    if (KeepHostAutomation(source, id, value))
+        return true;
     if (PostToMessageThread(BaseControllerMessageListener::kSetParamValue, source, id, value))
         return true;
     uint32_t slot = 0;

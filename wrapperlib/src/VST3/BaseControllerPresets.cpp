@@ -477,7 +477,25 @@ bool BaseController::setStateFromPresetData(PresetData& preset, bool applyModifi
         mPresetManager->CheckPresetParamWrapper();
         auto* wrapper = mPresetManager->GetPresetParamWrapper();
         wrapper->UseCategory1Source1();
+        // Only the parameters the state moves are set, and their listeners
+        // (the editor's widgets among them) hear of each once: a state that
+        // leaves a value where it is costs nothing for it.
+        std::vector<uint32_t> changed;
+        auto* collecting = dynamic_cast<PresetParamWrapper*>(wrapper);
+        struct StopCollecting
+        {
+            PresetParamWrapper* wrapper;
+            ~StopCollecting()
+            {
+                if (wrapper != nullptr)
+                    wrapper->CollectChangedIds(nullptr);
+            }
+        } stop{collecting};
+        if (collecting != nullptr)
+            collecting->CollectChangedIds(&changed);
         result = wrapper->LoadPresetParams(preset, 0, 0);
+        if (collecting != nullptr)
+            collecting->CollectChangedIds(nullptr);
         if (result)
         {
             mPresetManager->SetCurrentPreset(preset, request.path, 0);
@@ -487,7 +505,10 @@ bool BaseController::setStateFromPresetData(PresetData& preset, bool applyModifi
             // preset load.
             if (SamplesManager* samples = GetSlotSamplesManager(0))
                 samples->ReloadSamples();
-            RenotifyParamsAfterLoad(0, 1);
+            if (collecting != nullptr)
+                RenotifyChangedParams(std::move(changed), 1);
+            else
+                RenotifyParamsAfterLoad(0, 1);
         }
     }
     if (modified)
@@ -873,6 +894,32 @@ void BaseController::RenotifyParamsAfterLoad(int32_t slot, int32_t source)
         for (uint32_t i = 0; i < GetSlotCount(); ++i)
             GetSlot(i, 0).second->mRenotifyPending = 1;
     RenotifyParams(slot, source);
+}
+
+void BaseController::RenotifyChangedParams(std::vector<uint32_t> ids, int32_t source)
+{
+    for (uint32_t i = 0; i < GetSlotCount(); ++i)
+        GetSlot(i, 0).second->mRenotifyPending = 0;
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    SlotRenotification::Facts facts;
+    facts.initialised = mInitialised;
+    facts.applyingPresetData = mApplyingPresetData;
+    facts.pending = true;
+    for (const uint32_t id : ids)
+    {
+        const uint32_t slot = SlotOfParamId(id);
+        if (slot >= GetSlotCount())
+            continue;
+        const BaseParameter* p = FindParamInSlot(id, GetSlotHandleForSet(slot, 0));
+        if (p == nullptr)
+            continue;
+        facts.flags = GetParamDescriptor(id, 0).mFlags;
+        const bool internal = (id & kInternalParamBit) != 0;
+        if (internal ? SlotRenotification::InternalTakesPart(facts, source)
+                     : SlotRenotification::VstTakesPart(facts, source))
+            mNotifier.Notify(id, p->GetValue(), source);
+    }
 }
 
 void BaseController::RenotifyParams(int32_t slot, int32_t source)

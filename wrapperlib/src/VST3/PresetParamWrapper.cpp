@@ -305,6 +305,15 @@ void PresetParamWrapper::ApplyOne(PresetData& preset, uint32_t id, const ParamDe
         return;
     if (p == nullptr)
         return;
+    if (mChangedIds != nullptr)
+    {
+        const auto* vst = (id & JuceKorvaneLib::kPresetInternalBit) == 0 ? dynamic_cast<const VstParam*>(p) : nullptr;
+        const bool hostReadsIt =
+            vst == nullptr || !value.IsFloat() || static_cast<float>(vst->getNormalized()) == value.GetFloat();
+        if (p->GetValue() == value && hostReadsIt)
+            return;
+        mChangedIds->push_back(id);
+    }
     p->SetValue(value, mSource, kNotifyNever);
 }
 

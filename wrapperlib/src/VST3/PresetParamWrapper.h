@@ -53,6 +53,11 @@ public:
     std::string GetInstrumentVersion(int32_t productId) override;
 
     uint32_t GetMask() const { return mMask; }
+    // While set, a value equal to the parameter's (and, for a host
+    // parameter, to what the host reads) is not set again, and the id of
+    // every parameter that takes another value is appended to `ids`. Null
+    // sets every value as before.
+    void CollectChangedIds(std::vector<uint32_t>* ids) { mChangedIds = ids; }
     int32_t GetSource() const { return mSource; }
 
     // The value a stored data block gets for a descriptor whose default has
@@ -70,6 +75,7 @@ private:
     BaseController* mController;
     uint32_t mMask;
     int32_t mSource;
+    std::vector<uint32_t>* mChangedIds = nullptr;
 };
 
 } // namespace Korvane::WrapperLib

@@ -3,7 +3,10 @@
 // drawable operations of the component.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "jucekorvanelib/DeclarativeUI/IViewControlled.h"
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
@@ -246,6 +249,56 @@ TEST_F(BuildTest, SlotsOfTheViewCallTheControllers)
     EXPECT_EQ(widget.mValueSignal, nullptr);
     EXPECT_TRUE(widget.GetSignal("ParameterValueChanged", entry));
     EXPECT_NE(widget.mValueSignal, nullptr);
+}
+
+TEST_F(BuildTest, LookupByIdFollowsEveryChangeOfTheEntries)
+{
+    for (int id : {20, 21, 22, 23, 24})
+        generator.params[id] = {"P" + std::to_string(id), {}, 0.1f * static_cast<float>(id - 19), 0.0f};
+    BoundWidget widget(generator, {12, 13, 20});
+    // Each step changes the entries or their ids after the lookups of the
+    // step before filled the index.
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+    };
+    const std::vector<Step> steps = {
+        {"built", [] {}},
+        {"an entry moved to a new id", [&] { widget.SetParamIdAt(1, 21); }},
+        {"an entry unbound", [&] { widget.SetParamIdAt(0, -1); }},
+        {"an unbound entry bound again", [&] { widget.SetParamIdAt(0, 22); }},
+        {"an id bound twice", [&] { widget.SetParamIdAt(2, 22); }},
+        {"the slot that rebinds an index", [&] { EXPECT_TRUE(widget.Invoke<void(int, int)>("SetParamIdForIndex", 2, 23)); }},
+        {"entries appended", [&] { widget.InitParameterControllers({24, -1, 12}); }},
+        {"all entries replaced", [&] { widget.SetParameterIds({13, 24, 20}); }},
+    };
+    for (const Step& step : steps)
+    {
+        step.change();
+        const auto& entries = widget.GetEntries();
+        for (int id : {-1, 12, 13, 20, 21, 22, 23, 24, 99})
+        {
+            int first = -1;
+            for (std::size_t i = 0; i < entries.size() && first == -1; ++i)
+                if (entries[i].paramId == id)
+                    first = static_cast<int>(i);
+            LogCapture log;  // the ids no entry holds are logged
+            EXPECT_EQ(widget.GetParamIdxFromId(id), first) << step.what << ", id " << id;
+            EXPECT_EQ(&widget.GetMidiAssignable(id), &entries[first == -1 ? 0 : static_cast<std::size_t>(first)].midi)
+                << step.what << ", id " << id;
+            // A view switched to one of its entries answers for that one.
+            if (widget.GetCurrentIndex() != -1 || id == -1)
+                continue;
+            if (first == -1 || entries[static_cast<std::size_t>(first)].controller == nullptr)
+                EXPECT_EQ(ErrorOf([&] { widget.GetParameterController(id); }),
+                          "An IViewControlled does not have its IParameterController param_id " + std::to_string(id))
+                    << step.what << ", id " << id;
+            else
+                EXPECT_EQ(widget.GetParameterController(id), entries[static_cast<std::size_t>(first)].controller.get())
+                    << step.what << ", id " << id;
+        }
+    }
 }
 
 TEST_F(BuildTest, UpdateFromTheModelCannotThrowIntoTheCaller)

@@ -68,6 +68,8 @@ struct ParamState
     std::string bytes;
     // A data parameter that carries an engine feedback stream.
     bool stream = false;
+    // A preset or a state is being applied.
+    bool stateChanging = false;
 };
 
 class StubController : public IParameterController
@@ -90,6 +92,7 @@ public:
     bool IsData() const override { return mState.dataSize > 0; }
     int32_t GetDataSize() const override { return mState.dataSize; }
     bool IsStreamParam() const override { return mState.stream; }
+    bool IsStateChanging() const override { return mState.stateChanging; }
     DataView GetData() const override
     {
         return {reinterpret_cast<const uint8_t*>(mState.bytes.data()), static_cast<int32_t>(mState.bytes.size())};

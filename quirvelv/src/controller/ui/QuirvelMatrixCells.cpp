@@ -170,6 +170,7 @@ int QuirvelMatrixCells::FreeColumn()
 
 void QuirvelMatrixCells::Sync()
 {
+    mSyncPending = false;
     // The column each destination reads, the first that holds it.
     std::vector<int> columnOf(mLayout.nbDest, -1);
     for (uint32_t c = mLayout.nbColumns; c-- > 0;) {
@@ -228,11 +229,29 @@ void QuirvelMatrixCells::UpdateViewFromModel(int paramId)
         return;
     const int cell = paramId - mLayout.firstCell;
     if (cell >= 0 && cell < static_cast<int>(mLayout.nbSrc * mLayout.nbDest)) {
+        // An edit reads the other cells as the matrix stands, and keeps its
+        // own value.
+        if (mSyncPending) {
+            const float edited = Value(paramId);
+            Sync();
+            Write(paramId, edited);
+        }
         const auto k = static_cast<uint32_t>(cell);
         OnCellEdited(k % mLayout.nbSrc, k / mLayout.nbSrc);
         return;
     }
+    if (GetParameterController(paramId)->IsStateChanging()) {
+        mSyncPending = true;
+        triggerAsyncUpdate();
+        return;
+    }
     Sync();
+}
+
+void QuirvelMatrixCells::handleAsyncUpdate()
+{
+    if (mSyncPending)
+        Sync();
 }
 
 }  // namespace Korvane::JuceKorvaneLib

@@ -16,19 +16,25 @@
 //   centre first), which goes back to "None" once all its amounts return to
 //   the centre, unless its destination was chosen in the meantime.
 // Once the whole editor is built, the signal "Synced" says that the cells
-// hold the matrix, so that their views can show it.
+// hold the matrix, so that their views can show it. While a preset or a state
+// is applied its values are announced one by one: the cells follow the matrix
+// once, on the next turn of the message loop (or before an announced cell is
+// taken as an edit), instead of once per announced amount or column.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include <boost/signals2/signal.hpp>
+#include <juce_events/juce_events.h>
 
 #include "jucekorvanelib/DeclarativeUI/IViewControlled.h"
 #include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
 
 namespace Korvane::JuceKorvaneLib {
 
-class QuirvelMatrixCells : public DeclarativeUI::SmartComponent, public DeclarativeUI::IViewControlled
+class QuirvelMatrixCells : public DeclarativeUI::SmartComponent,
+                           public DeclarativeUI::IViewControlled,
+                           private juce::AsyncUpdater
 {
 public:
     struct Layout
@@ -59,6 +65,8 @@ public:
 
 private:
     static std::vector<int> Ids(const Layout& layout);
+    // The sync left for the end of a state's announcements.
+    void handleAsyncUpdate() override;
     float Value(int id);
     void Write(int id, float value);
     int ColumnIndex(uint32_t column);
@@ -73,6 +81,7 @@ private:
     // not taken that way.
     std::vector<int> mTakenFor;
     bool mWriting = false;
+    bool mSyncPending = false;
     boost::signals2::signal<void()> mSynced;
 };
 

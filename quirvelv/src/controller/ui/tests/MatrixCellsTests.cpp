@@ -127,6 +127,37 @@ TEST_F(CellsFixture, AColumnChosenMeanwhileStaysAndAFullMatrixRefusesTheCell)
         EXPECT_FLOAT_EQ(V(kAssign + k), 0.5f) << "amount " << k;
 }
 
+// A state announces its values one by one: the cells follow its matrix once
+// the message loop turns; a cell written before then is an edit with its own
+// value.
+TEST_F(CellsFixture, DuringAStateTheCellsFollowTheMatrixOnce)
+{
+    ASSERT_TRUE(BuildCells()) << Error();
+    for (auto& [id, param] : builder->params)
+        param.stateChanging = true;
+    V(kColumn + 1) = 2.0f / 3.0f;  // column 1 holds destination 2
+    V(kAssign + 1) = 0.3f;         // source 0 on column 1
+    V(kAssign + 3) = 0.4f;         // source 1 on column 1
+    V(kFixed + 4) = 0.8f;          // source 1, fixed column 0
+    for (int id : {kColumn + 1, kAssign + 1, kAssign + 3, kFixed + 4})
+        Cells()->UpdateViewFromModel(id);
+    EXPECT_TRUE(WidgetTest::PumpUntil([&] { return Cell(0, 2) == 0.3f && Cell(1, 2) == 0.4f && Cell(1, 0) == 0.8f; }))
+        << "waited for the cells to show the state's matrix: " << Cell(0, 2) << " " << Cell(1, 2) << " " << Cell(1, 0);
+
+    // The column moves to destination 3, and a cell of destination 1 is
+    // written before the loop turns.
+    V(kColumn + 1) = 1.0f;
+    Cells()->UpdateViewFromModel(kColumn + 1);
+    for (auto& [id, param] : builder->params)
+        param.stateChanging = false;
+    EditCell(0, 1, 0.7f);
+    EXPECT_FLOAT_EQ(V(kAssign + 0), 0.7f) << "the edit takes the free column 0";
+    EXPECT_EQ(ColumnIndex(0), 1);
+    EXPECT_FLOAT_EQ(Cell(0, 1), 0.7f);
+    EXPECT_FLOAT_EQ(Cell(0, 2), 0.5f) << "destination 2 lost its column";
+    EXPECT_FLOAT_EQ(Cell(0, 3), 0.3f) << "the column's amounts moved with it";
+}
+
 TEST_F(CellsFixture, EveryFamilyIsRequired)
 {
     std::string params = kParams;

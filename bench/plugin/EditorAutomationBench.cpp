@@ -1,0 +1,190 @@
+// Closing the editor after a burst of host automation. The plug-in, from
+// its bundle in a JUCE host window (a private Xvfb when there is no
+// display), has its editor open while a thread of the host (not the
+// plug-in's message thread, as a host's automation or test thread) writes 50
+// parameters once per block for ten seconds of audio at 48 kHz in blocks of
+// 512: 937 blocks, 46,850 writes, given as fast as the host can give them.
+// Counted: closing the editor right after the last write (the host's call
+// that deletes the plug-in's view), the time a host's UI thread is held.
+//   BM_CloseEditorAfterAutomation/0   the stub bundle's plain editor
+//   BM_CloseEditorAfterAutomation/1   the real bundle's product editor
+// And a host state restored with the editor open, right after the host
+// wrote every parameter (as a test host that moves them all before it
+// restores the state it took): setState returns once the message thread
+// applied the writes and the state.
+//   BM_SetStateWithEditorOpen/0 and /1   the same two bundles
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pluginterfaces/vst/ivstcomponent.h"
+#include "pluginterfaces/vst/ivsteditcontroller.h"
+#include "PluginAutomation.h"
+#include "testhost/EditorWindow.h"
+#include "testhost/JuceHost.h"
+#include "testhost/RawVst3.h"
+#include "testhost/TestEnv.h"
+#include "testsupport/VirtualDisplay.h"
+
+namespace {
+
+constexpr int kBlocks = static_cast<int>(10.0 * 48000.0 / 512.0);
+
+Korvane::TestSupport::VirtualDisplay& Display()
+{
+    static Korvane::TestSupport::VirtualDisplay display;
+    return display;
+}
+
+// The plug-in's component as JUCE's VST3 hosting holds it.
+struct ComponentOf : juce::ExtensionsVisitor {
+    void visitVST3Client(const VST3Client& client) override
+    {
+        component = static_cast<Steinberg::Vst::IComponent*>(client.getIComponentPtr());
+    }
+    Steinberg::Vst::IComponent* component = nullptr;
+};
+
+Steinberg::Vst::IEditController* EditControllerOf(juce::AudioPluginInstance& instance)
+{
+    ComponentOf visitor;
+    instance.getExtensions(visitor);
+    Steinberg::Vst::IComponent* component = visitor.component;
+    Steinberg::Vst::IEditController* controller = nullptr;
+    if (component == nullptr ||
+        component->queryInterface(Steinberg::Vst::IEditController::iid, reinterpret_cast<void**>(&controller)) !=
+            Steinberg::kResultOk)
+        return nullptr;
+    return controller;
+}
+
+void BM_CloseEditorAfterAutomation(benchmark::State& state)
+{
+    if (!Display().Ensure()) {
+        state.SkipWithError("no X display and no Xvfb");
+        return;
+    }
+    testhost::UseTempProgramData();
+    const std::string bundle =
+        testhost::FindBundle(state.range(0) == 0 ? QV_BENCH_STUB_BUNDLE_DIR : QV_BENCH_BUNDLE_DIR);
+    testhost::JuceHost host;
+    std::string error;
+    auto instance = host.Create(bundle, 48000.0, 512, error);
+    if (instance == nullptr) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    Steinberg::Vst::IEditController* controller = EditControllerOf(*instance);
+    const auto ids = pluginbench::AutomatedParameters(controller);
+    if (controller == nullptr || ids.empty()) {
+        state.SkipWithError("no edit controller or no automatable parameter");
+        return;
+    }
+    long round = 0;
+    for (auto _ : state) {
+        auto window = std::make_unique<testhost::EditorWindow>(*instance);
+        if (!window->IsOpen()) {
+            state.SkipWithError("the plug-in gave no editor");
+            break;
+        }
+        testhost::PumpMessages(100);
+        // Each round moves every parameter along a triangle of its own, so
+        // that every write is a change.
+        std::thread automation([&] {
+            for (int block = 0; block < kBlocks; ++block)
+                for (size_t k = 0; k < ids.size(); ++k) {
+                    const double phase =
+                        std::fmod(static_cast<double>(block + 37 * static_cast<long>(k) + round * kBlocks) / 300.0, 2.0);
+                    controller->setParamNormalized(ids[k], phase < 1.0 ? phase : 2.0 - phase);
+                }
+        });
+        automation.join();
+        const auto start = std::chrono::steady_clock::now();
+        window.reset();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        ++round;
+        // What the plug-in still had to do is over before the next round.
+        testhost::PumpMessages(100);
+    }
+    state.counters["writes"] = static_cast<double>(kBlocks) * static_cast<double>(ids.size());
+    controller->release();
+    instance.reset();
+    testhost::PumpMessages(50);
+}
+
+void BM_SetStateWithEditorOpen(benchmark::State& state)
+{
+    if (!Display().Ensure()) {
+        state.SkipWithError("no X display and no Xvfb");
+        return;
+    }
+    testhost::UseTempProgramData();
+    const std::string bundle =
+        testhost::FindBundle(state.range(0) == 0 ? QV_BENCH_STUB_BUNDLE_DIR : QV_BENCH_BUNDLE_DIR);
+    testhost::JuceHost host;
+    std::string error;
+    auto instance = host.Create(bundle, 48000.0, 512, error);
+    if (instance == nullptr) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    ComponentOf visitor;
+    instance->getExtensions(visitor);
+    Steinberg::Vst::IEditController* controller = EditControllerOf(*instance);
+    if (visitor.component == nullptr || controller == nullptr) {
+        state.SkipWithError("no component or edit controller");
+        return;
+    }
+    std::vector<Steinberg::Vst::ParamID> ids;
+    for (Steinberg::int32 i = 0; i < controller->getParameterCount(); ++i) {
+        Steinberg::Vst::ParameterInfo info{};
+        if (controller->getParameterInfo(i, info) == Steinberg::kResultOk &&
+            (info.flags & Steinberg::Vst::ParameterInfo::kIsProgramChange) == 0)
+            ids.push_back(info.id);
+    }
+    testhost::MemoryStream saved;
+    if (visitor.component->getState(&saved) != Steinberg::kResultOk) {
+        state.SkipWithError("getState failed");
+        return;
+    }
+    testhost::EditorWindow window(*instance);
+    if (!window.IsOpen()) {
+        state.SkipWithError("the plug-in gave no editor");
+        return;
+    }
+    testhost::PumpMessages(200);
+    long round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (size_t k = 0; k < ids.size(); ++k)
+            controller->setParamNormalized(ids[k], std::fmod(0.37 * static_cast<double>(k + round) + 0.1, 1.0));
+        ++round;
+        testhost::MemoryStream stream(saved.data);
+        state.ResumeTiming();
+        if (visitor.component->setState(&stream) != Steinberg::kResultOk) {
+            state.SkipWithError("setState failed");
+            break;
+        }
+        state.PauseTiming();
+        testhost::PumpMessages(0);
+        state.ResumeTiming();
+    }
+    state.counters["written_params"] = static_cast<double>(ids.size());
+    controller->release();
+}
+
+BENCHMARK(BM_SetStateWithEditorOpen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_CloseEditorAfterAutomation)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
