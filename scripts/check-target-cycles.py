@@ -2,11 +2,12 @@
 """Fails when the project's CMake targets depend on each other in a cycle.
 
 Reads the target graph that `cmake --graphviz` writes for a build folder
-(configured again for that, with the options it already has) and prints each
-cycle found, one target per step, with exit status 1. Exit status 0 means the
-graph is one-way; 2 means the graph could not be made.
+(configured again for that, with the options it already has, unless --dot
+names the graph its configuration already wrote) and prints each cycle found,
+one target per step, with exit status 1. Exit status 0 means the graph is
+one-way; 2 means the graph could not be made.
 
-    scripts/check-target-cycles.py [-S SOURCE] -B BUILD
+    scripts/check-target-cycles.py [-S SOURCE] -B BUILD [--dot GRAPH]
 """
 import argparse
 import os
@@ -104,8 +105,14 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("-S", dest="source", help="source folder (default: the build folder's)")
     parser.add_argument("-B", dest="build", required=True, help="build folder to configure")
+    parser.add_argument("--dot", help="the graph the build folder's configuration wrote (--graphviz)")
     args = parser.parse_args()
 
+    if args.dot:
+        if not os.path.exists(args.dot):
+            print(f"check-target-cycles: no target graph at {args.dot}", file=sys.stderr)
+            return 2
+        return report(*read_graph(args.dot))
     with tempfile.TemporaryDirectory() as folder:
         dot = os.path.join(folder, "targets.dot")
         command = ["cmake"]
@@ -118,7 +125,10 @@ def main():
             print("check-target-cycles: cmake could not write the target graph", file=sys.stderr)
             return 2
         labels, edges = read_graph(dot)
+    return report(labels, edges)
 
+
+def report(labels, edges):
     groups = strongly_connected(sorted(labels), edges)
     targets = len(labels)
     links = sum(len(children) for children in edges.values())

@@ -14,8 +14,11 @@ TEST_JOBS="${QV_TEST_JOBS:-$(( JOBS < 8 ? 8 : JOBS ))}"
 # Compiler warnings are errors here (QV_WERROR=OFF relaxes that for local work).
 # The benchmarks are defined in this folder too (scripts/bench.sh builds
 # them here) but are not part of its default build.
+# The configuration also writes the target graph that CI checks for cycles
+# (scripts/check-target-cycles.py --dot), so that no second one is needed.
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-      -DQV_BUILD_TESTS=ON -DQV_BUILD_BENCH=ON -DQV_WARNINGS_AS_ERRORS="${QV_WERROR:-ON}"
+      -DQV_BUILD_TESTS=ON -DQV_BUILD_BENCH=ON -DQV_WARNINGS_AS_ERRORS="${QV_WERROR:-ON}" \
+      --graphviz="$BUILD/target-graph/targets.dot"
 # The deliverables and the test programs.
 cmake --build "$BUILD" -j"$JOBS"
 
