@@ -63,22 +63,30 @@ Steinberg::Vst::IEditController* EditControllerOf(juce::AudioPluginInstance& ins
     return controller;
 }
 
-void BM_CloseEditorAfterAutomation(benchmark::State& state)
+// An instance of the stub (argument 0) or the real (1) bundle at 48 kHz in
+// 512-frame blocks, on a display; null, the benchmark skipped, without one.
+std::unique_ptr<juce::AudioPluginInstance> OpenInstance(benchmark::State& state, testhost::JuceHost& host)
 {
     if (!Display().Ensure()) {
         state.SkipWithError("no X display and no Xvfb");
-        return;
+        return nullptr;
     }
     testhost::UseTempProgramData();
     const std::string bundle =
         testhost::FindBundle(state.range(0) == 0 ? QV_BENCH_STUB_BUNDLE_DIR : QV_BENCH_BUNDLE_DIR);
-    testhost::JuceHost host;
     std::string error;
     auto instance = host.Create(bundle, 48000.0, 512, error);
-    if (instance == nullptr) {
+    if (instance == nullptr)
         state.SkipWithError(error.c_str());
+    return instance;
+}
+
+void BM_CloseEditorAfterAutomation(benchmark::State& state)
+{
+    testhost::JuceHost host;
+    auto instance = OpenInstance(state, host);
+    if (instance == nullptr)
         return;
-    }
     Steinberg::Vst::IEditController* controller = EditControllerOf(*instance);
     const auto ids = pluginbench::AutomatedParameters(controller);
     if (controller == nullptr || ids.empty()) {
@@ -119,20 +127,10 @@ void BM_CloseEditorAfterAutomation(benchmark::State& state)
 
 void BM_SetStateWithEditorOpen(benchmark::State& state)
 {
-    if (!Display().Ensure()) {
-        state.SkipWithError("no X display and no Xvfb");
-        return;
-    }
-    testhost::UseTempProgramData();
-    const std::string bundle =
-        testhost::FindBundle(state.range(0) == 0 ? QV_BENCH_STUB_BUNDLE_DIR : QV_BENCH_BUNDLE_DIR);
     testhost::JuceHost host;
-    std::string error;
-    auto instance = host.Create(bundle, 48000.0, 512, error);
-    if (instance == nullptr) {
-        state.SkipWithError(error.c_str());
+    auto instance = OpenInstance(state, host);
+    if (instance == nullptr)
         return;
-    }
     ComponentOf visitor;
     instance->getExtensions(visitor);
     Steinberg::Vst::IEditController* controller = EditControllerOf(*instance);
@@ -140,13 +138,7 @@ void BM_SetStateWithEditorOpen(benchmark::State& state)
         state.SkipWithError("no component or edit controller");
         return;
     }
-    std::vector<Steinberg::Vst::ParamID> ids;
-    for (Steinberg::int32 i = 0; i < controller->getParameterCount(); ++i) {
-        Steinberg::Vst::ParameterInfo info{};
-        if (controller->getParameterInfo(i, info) == Steinberg::kResultOk &&
-            (info.flags & Steinberg::Vst::ParameterInfo::kIsProgramChange) == 0)
-            ids.push_back(info.id);
-    }
+    const std::vector<Steinberg::Vst::ParamID> ids = pluginbench::HostWrittenParameters(controller);
     testhost::MemoryStream saved;
     if (visitor.component->getState(&saved) != Steinberg::kResultOk) {
         state.SkipWithError("getState failed");

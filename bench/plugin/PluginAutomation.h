@@ -46,6 +46,19 @@ inline std::vector<Steinberg::Vst::ParamID> AutomatedParameters(Steinberg::Vst::
     return ids;
 }
 
+// Every parameter a host writes, program changes left out.
+inline std::vector<Steinberg::Vst::ParamID> HostWrittenParameters(Steinberg::Vst::IEditController* controller)
+{
+    std::vector<Steinberg::Vst::ParamID> ids;
+    for (Steinberg::int32 i = 0; i < controller->getParameterCount(); ++i) {
+        Steinberg::Vst::ParameterInfo info{};
+        if (controller->getParameterInfo(i, info) == Steinberg::kResultOk &&
+            (info.flags & Steinberg::Vst::ParameterInfo::kIsProgramChange) == 0)
+            ids.push_back(info.id);
+    }
+    return ids;
+}
+
 inline void RunAutomated(benchmark::State& state, const char* bundleDir, const char* stubEngine)
 {
     RunningPlugin plugin(state, bundleDir, stubEngine, kRate, kFrames);

@@ -61,13 +61,7 @@ void BM_SetStateAfterHostWrites(benchmark::State& state)
         return;
     testhost::RawInstance& instance = plugin.Instance();
     Steinberg::Vst::IEditController* controller = instance.controller;
-    std::vector<Steinberg::Vst::ParamID> ids;
-    for (Steinberg::int32 i = 0; i < controller->getParameterCount(); ++i) {
-        Steinberg::Vst::ParameterInfo info{};
-        if (controller->getParameterInfo(i, info) == Steinberg::kResultOk &&
-            (info.flags & Steinberg::Vst::ParameterInfo::kIsProgramChange) == 0)
-            ids.push_back(info.id);
-    }
+    const std::vector<Steinberg::Vst::ParamID> ids = pluginbench::HostWrittenParameters(controller);
     const auto chunk = instance.GetState();
     long round = 0;
     for (auto _ : state) {
