@@ -1844,3 +1844,32 @@ TEST(ProductGuiFiles, BindEveryHostParameterAndUnitSetting)
 }
 
 }  // namespace
+
+// Typing into the presets page's search field: after one click into the
+// field, the keys of the X server reach it and their letters show there (the
+// field's light pixels: the caret alone is a thin line).
+TEST_F(ProductEditor, ASearchTypedAfterOneClickShowsInTheSearchField)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(OpenConsole());
+    ASSERT_NO_FATAL_FAILURE(SelectSize(kSizes[1]));
+    ShowPage(6, kSizes[1], Settled(kPageArea));
+    const juce::Rectangle<int> field{248, kPageArea.getY() + 28, 200, 26};
+    const auto lightPixels = [&](const juce::Image& image) {
+        int count = 0;
+        for (int py = field.getY() + 2; py < field.getBottom() - 2; ++py)
+            for (int px = field.getX() + 2; px < field.getRight() - 2; ++px)
+                count += image.getPixelAt(px, py).getBrightness() > 0.6f ? 1 : 0;
+        return count;
+    };
+    const int empty = lightPixels(Shot());
+    ClickAt(field.getCentre());
+    testhost::PumpMessages(300);
+    ASSERT_TRUE(x.TypeText("moss")) << "the X server types no such key";
+    bool shown = false;
+    const juce::Image after =
+        ShotWhen([&](const juce::Image& now) { return lightPixels(now) >= empty + 40; }, &shown);
+    Korvane::TestSupport::SaveArtefactPng(after, "screens/qv-37-100-browser-search-typed.png");
+    EXPECT_TRUE(shown) << "no typed letters showed in the search field within " << Seconds(kWaitLimit)
+                       << " (light pixels " << empty << " before, " << lightPixels(after) << " after)";
+}
