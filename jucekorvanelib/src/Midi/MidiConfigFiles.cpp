@@ -236,21 +236,30 @@ const XmlNode* LoadConfigurationFile(const std::string& path, std::unique_ptr<Xm
 } // namespace
 
 MidiConfigPaths MidiConfigManager::DefaultPaths(const std::string& resourcesFolder, const std::string& sharedFolder,
-                                                const std::string& productDisplayName)
+                                                const std::string& productDisplayName, const std::string& userFolder)
 {
     MidiConfigPaths paths;
     if (!resourcesFolder.empty())
     {
         std::string resources = resourcesFolder;
         std::replace(resources.begin(), resources.end(), '\\', '/');
-        // The user's files go to "tmp" in the folder of the resources path
-        // (the resources folder itself when the path ends with a separator).
+        // Without a user's folder the user's files go to "tmp" in the folder
+        // of the resources path (the resources folder itself when the path
+        // ends with a separator), where earlier versions kept them.
         const std::size_t slash = resources.find_last_of('/');
         const std::string parent = slash == std::string::npos ? std::string(".") : resources.substr(0, slash);
         const std::string folder = resources.back() == '/' ? resources : resources + "/";
         paths.factoryPreferences = folder + "plugin.prefmidi.xml";
         paths.userPreferences = parent + "/tmp/plugin.prefmidi.xml";
         paths.userControllers = parent + "/tmp/controllers.prefmidi.xml";
+    }
+    if (!userFolder.empty())
+    {
+        paths.installedUserPreferences = paths.userPreferences;
+        paths.installedUserControllers = paths.userControllers;
+        const fs::path user = fs::path(userFolder) / "tmp";
+        paths.userPreferences = (user / "plugin.prefmidi.xml").generic_string();
+        paths.userControllers = (user / "controllers.prefmidi.xml").generic_string();
     }
     if (!sharedFolder.empty() && !productDisplayName.empty())
         paths.sharedControllers = (fs::path(sharedFolder) / "controllers" / (productDisplayName + ".xml")).generic_string();
@@ -589,9 +598,32 @@ bool MidiConfigManager::LoadPreferences(bool loadFactory)
     std::error_code ec;
     if (loadFactory && !mPaths.factoryPreferences.empty() && fs::exists(fs::path(mPaths.factoryPreferences), ec))
         ok = LoadMIDIConfigs(mPaths.factoryPreferences, true) && ok;
-    if (!mPaths.userPreferences.empty() && fs::exists(fs::path(mPaths.userPreferences), ec))
-        ok = LoadMIDIConfigs(mPaths.userPreferences, false) && ok;
+    const std::string user = mPaths.UserPreferencesToRead();
+    if (!user.empty())
+        ok = LoadMIDIConfigs(user, false) && ok;
     return ok;
+}
+
+namespace {
+// The user's own file when it exists, else the installed one when that does.
+std::string FirstExisting(const std::string& own, const std::string& installed)
+{
+    std::error_code ec;
+    for (const std::string* path : {&own, &installed})
+        if (!path->empty() && fs::exists(fs::path(*path), ec))
+            return *path;
+    return {};
+}
+} // namespace
+
+std::string MidiConfigPaths::UserPreferencesToRead() const
+{
+    return FirstExisting(userPreferences, installedUserPreferences);
+}
+
+std::string MidiConfigPaths::UserControllersToRead() const
+{
+    return FirstExisting(userControllers, installedUserControllers);
 }
 
 // ------------------------------------------------------------------- writing

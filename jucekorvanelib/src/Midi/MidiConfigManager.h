@@ -25,9 +25,17 @@ namespace Korvane::JuceKorvaneLib {
 struct MidiConfigPaths
 {
     std::string factoryPreferences;  // <resources>/plugin.prefmidi.xml, read only
-    std::string userPreferences;     // <parent>/tmp/plugin.prefmidi.xml
-    std::string userControllers;     // <parent>/tmp/controllers.prefmidi.xml
+    std::string userPreferences;     // <user>/tmp/plugin.prefmidi.xml
+    std::string userControllers;     // <user>/tmp/controllers.prefmidi.xml
     std::string sharedControllers;   // <shared>/controllers/<product display name>.xml
+    // Where earlier versions kept the user's files (<parent>/tmp/ beside the
+    // resources): read while the user's own file does not exist, never
+    // written. Empty when they are the user's files themselves.
+    std::string installedUserPreferences;
+    std::string installedUserControllers;
+    // The user's preferences to read: their own file, else the installed one.
+    std::string UserPreferencesToRead() const;
+    std::string UserControllersToRead() const;
 };
 
 // The takeover state of one controller.
@@ -162,10 +170,12 @@ public:
 
     void SetPaths(MidiConfigPaths paths) { mPaths = std::move(paths); }
     const MidiConfigPaths& GetPaths() const { return mPaths; }
-    // The paths of the installed product: resources folder, its parent's
-    // "tmp" folder and the shared folder.
+    // The paths of the installed product: resources folder, the user's
+    // folder (the product's folder under the program-data folder; without
+    // one, the resources' parent's "tmp" folder) and the shared folder.
     static MidiConfigPaths DefaultPaths(const std::string& resourcesFolder, const std::string& sharedFolder,
-                                        const std::string& productDisplayName);
+                                        const std::string& productDisplayName,
+                                        const std::string& userFolder = std::string());
 
     // Reads the configurations of the "midiconfig" children of a node; an
     // assignment that is malformed or out of range is skipped with its

@@ -60,26 +60,44 @@ std::string GetPresetsRootFolder()
     return root;
 }
 
+std::string GetUserProductFolder()
+{
+    const std::string& programData = Resources::GetInstance().GetProgramDataPath();
+    if (programData.empty())
+        return {};
+    return Platform::ToNativePath(programData + "/Korvane/" + GetOwnProductDisplayName());
+}
+
 std::string GetHardwarePresetsFolder()
 {
     // The presets taken from the unit are the user's: they live in the
     // product's own folder under the program-data folder, not in the bundle.
-    const std::string& programData = Resources::GetInstance().GetProgramDataPath();
-    const std::string path =
-        programData.empty()
-            ? ResourcesBase() + "/" + kHardwarePresetsFolderName
-            : Platform::ToNativePath(programData + "/Korvane/" + GetOwnProductDisplayName() + "/" +
-                                     kHardwarePresetsFolderName);
+    const std::string user = GetUserProductFolder();
+    const std::string path = user.empty() ? ResourcesBase() + "/" + kHardwarePresetsFolderName
+                                          : user + "/" + kHardwarePresetsFolderName;
     if (!Exists(path))
         fs::create_directories(path);
     KLOG(kPresetFoldersChannel, kLogInfo, "[CONF] Hardware Presets located on ", path);
     return path;
 }
 
-std::string GetDefaultPresetPath(const std::string& suffix)
+namespace {
+std::string DefaultPresetFileName(const std::string& suffix)
 {
     const std::string used = GetOwnProductKind() == kEffectKind ? suffix : std::string();
-    return ResourcesBase() + "/tmp/defaultpreset" + used + ".pref";
+    return "defaultpreset" + used + ".pref";
+}
+} // namespace
+
+std::string GetDefaultPresetPath(const std::string& suffix)
+{
+    const std::string user = GetUserProductFolder();
+    return (user.empty() ? ResourcesBase() : user) + "/tmp/" + DefaultPresetFileName(suffix);
+}
+
+std::string GetInstalledDefaultPresetPath(const std::string& suffix)
+{
+    return ResourcesBase() + "/tmp/" + DefaultPresetFileName(suffix);
 }
 
 } // namespace Korvane::JuceKorvaneLib

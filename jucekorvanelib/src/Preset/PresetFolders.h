@@ -16,10 +16,20 @@ std::string GetPresetsRootFolder();
 // <program data>/Korvane/Presets: the presets root that lives outside the
 // plug-in bundle, with the preset database and the tags beside the presets.
 std::string GetProgramDataPresetsFolder();
+// <program data>/Korvane/<product>: the product's own per-user files (its
+// preferences, MIDI configurations, hardware presets, files it hands out);
+// empty without a program-data folder. Not created here.
+std::string GetUserProductFolder();
 // <program data>/Korvane/<product>/HardwarePresets (<resources>/HardwarePresets
 // without a program-data folder), created when missing.
 std::string GetHardwarePresetsFolder();
-// <resources>/tmp/defaultpreset<suffix>.pref; the suffix only for effects.
+// Where the opening preset the user chose is saved:
+// <program data>/Korvane/<product>/tmp/defaultpreset<suffix>.pref
+// (<resources>/tmp/... without a program-data folder); the suffix only for
+// effects.
 std::string GetDefaultPresetPath(const std::string& suffix);
+// <resources>/tmp/defaultpreset<suffix>.pref, where earlier versions saved it:
+// read while the user's own file does not exist, never written.
+std::string GetInstalledDefaultPresetPath(const std::string& suffix);
 
 } // namespace Korvane::JuceKorvaneLib

@@ -16,6 +16,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include "jucekorvanelib/Preset/PresetFolders.h"
 #include "wrapperlib/Params/BaseParameter.h"
 #include "wrapperlib/Params/ParamDescriptor.h"
 #include "wrapperlib/Params/ParameterDescriptors.h"
@@ -575,7 +576,8 @@ void BaseController::LoadMidiConfigurations()
     {
         CLog::Log("midi", kLogNotice, "No shared folder for the controller configurations: ", e.what());
     }
-    midi.SetPaths(MidiConfigManager::DefaultPaths(Resources::GetInstance().GetResourcesFolder(), shared, product));
+    midi.SetPaths(MidiConfigManager::DefaultPaths(Resources::GetInstance().GetResourcesFolder(), shared, product,
+                                                  JuceKorvaneLib::GetUserProductFolder()));
     if (!midi.LoadPreferences(true))
         CLog::Log("midi", kLogError, "The MIDI preference files could not all be read");
     std::error_code ec;
@@ -594,8 +596,8 @@ void BaseController::LoadMidiConfigurations()
     if (!controllers.empty())
     {
         midi.LoadFallbackMIDIConfigs(controllers, resolver, false);
-        const std::string& user = midi.GetPaths().userControllers;
-        if (!user.empty() && std::filesystem::exists(std::filesystem::path(user), ec))
+        const std::string user = midi.GetPaths().UserControllersToRead();
+        if (!user.empty())
             midi.LoadFallbackMIDIConfigs(user, resolver, true);
     }
     if (!mOutputMidi && !controllers.empty())

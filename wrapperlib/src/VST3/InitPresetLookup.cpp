@@ -39,9 +39,12 @@ std::string FindInitPresetPath(const std::string& productName, const std::string
     if (productName.empty())
         return {};
     std::error_code ec;
-    const std::string userDefault = JuceKorvaneLib::GetDefaultPresetPath(bankName);
-    if (fs::exists(fs::symlink_status(userDefault, ec)))
-        return userDefault;
+    // The opening preset the user chose, then one an earlier version saved in
+    // the resources.
+    for (const std::string& userDefault :
+         {JuceKorvaneLib::GetDefaultPresetPath(bankName), JuceKorvaneLib::GetInstalledDefaultPresetPath(bankName)})
+        if (fs::exists(fs::symlink_status(userDefault, ec)))
+            return userDefault;
 
     const fs::path featured = fs::path(presetsRoot) / productName / featuredFileName;
     if (!fs::exists(featured, ec))

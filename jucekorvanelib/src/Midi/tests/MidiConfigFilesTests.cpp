@@ -69,6 +69,52 @@ TEST_F(MidiConfigFiles, TheProductPathsSitBesideTheResources)
     EXPECT_EQ(q.userPreferences, "/opt/q/Resources/tmp/plugin.prefmidi.xml");
     EXPECT_EQ(q.factoryPreferences, "/opt/q/Resources/plugin.prefmidi.xml");
     EXPECT_EQ(q.sharedControllers, "");
+    EXPECT_EQ(q.installedUserPreferences, "");
+    // With the user's folder, the user's files live there and the ones beside
+    // the resources are only read, while the user's own do not exist.
+    const MidiConfigPaths u = MidiConfigManager::DefaultPaths("/opt/q/Resources", "/shared", "Q", "/home/u/Korvane/Q");
+    EXPECT_EQ(u.factoryPreferences, "/opt/q/Resources/plugin.prefmidi.xml");
+    EXPECT_EQ(u.userPreferences, "/home/u/Korvane/Q/tmp/plugin.prefmidi.xml");
+    EXPECT_EQ(u.userControllers, "/home/u/Korvane/Q/tmp/controllers.prefmidi.xml");
+    EXPECT_EQ(u.installedUserPreferences, "/opt/q/tmp/plugin.prefmidi.xml");
+    EXPECT_EQ(u.installedUserControllers, "/opt/q/tmp/controllers.prefmidi.xml");
+}
+
+// A user configuration saved by an earlier version beside the resources is
+// read until the user's folder has its own file; saving writes the user's
+// folder only.
+TEST_F(MidiConfigFiles, AnInstalledUserFileIsReadUntilTheUsersOwnIsSaved)
+{
+    const fs::path resources = folder / "bundle" / "Resources";
+    fs::create_directories(resources);
+    MidiConfigManager earlier;
+    earlier.SetPaths(MidiConfigManager::DefaultPaths(resources.string(), "", ""));
+    MidiAssignmentConfig setup;
+    setup.SetName("Earlier Setup", false);
+    setup.AssignCC(74, 0, 9, false, false);
+    earlier.AddOrReplaceConfig({"Earlier Setup", false}, setup, false);
+    ASSERT_TRUE(earlier.SaveMIDIConfigs(earlier.GetPaths().userPreferences, false));
+    const fs::path installed = folder / "bundle" / "tmp" / "plugin.prefmidi.xml";
+    ASSERT_TRUE(fs::exists(installed));
+    const std::string before = Read(installed.string());
+
+    const fs::path user = folder / "user";
+    MidiConfigManager now;
+    now.SetPaths(MidiConfigManager::DefaultPaths(resources.string(), "", "", user.string()));
+    ASSERT_TRUE(now.LoadPreferences(false));
+    EXPECT_EQ(now.GetConfigNames(false), (std::vector<std::string>{"Earlier Setup"}));
+    EXPECT_EQ(now.GetConfig({"Earlier Setup", false}).GetParamId(74, 0), 9);
+    MidiAssignmentConfig more;
+    more.SetName("Now", false);
+    now.AddOrReplaceConfig({"Now", false}, more, false);
+    ASSERT_TRUE(now.SaveMIDIConfigs(now.GetPaths().userPreferences, false));
+    EXPECT_TRUE(fs::exists(user / "tmp" / "plugin.prefmidi.xml"));
+    EXPECT_EQ(Read(installed.string()), before);
+
+    MidiConfigManager later;
+    later.SetPaths(MidiConfigManager::DefaultPaths(resources.string(), "", "", user.string()));
+    ASSERT_TRUE(later.LoadPreferences(false));
+    EXPECT_EQ(later.GetConfigNames(false), (std::vector<std::string>{"Earlier Setup", "Now"}));
 }
 
 TEST_F(MidiConfigFiles, FactoryFileNamesAndTheEmptyConfiguration)

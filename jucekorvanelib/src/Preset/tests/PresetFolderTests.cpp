@@ -92,12 +92,20 @@ TEST_F(PresetFolders, TheAnswerFollowsFoldersCreatedBetweenCalls)
     EXPECT_EQ(fs::path(GetPresetsRootFolder()), Res() / "preset");
 }
 
-TEST_F(PresetFolders, DefaultPresetPathIgnoresTheSuffixForAnInstrument)
+// The opening preset the user saves goes to the product's folder under the
+// program-data folder; the one an earlier version saved in the resources is
+// only named for reading. Neither call creates anything.
+TEST_F(PresetFolders, DefaultPresetPathIsTheUsersAndIgnoresTheSuffixForAnInstrument)
 {
-    const std::string expected = (Res() / "tmp" / "defaultpreset.pref").string();
+    const fs::path user = kProgramData / "Korvane" / "Quirvel V";
+    EXPECT_EQ(fs::path(GetUserProductFolder()), user);
     for (const char* suffix : {"", "Stereo", "Mono"})
-        EXPECT_EQ(GetDefaultPresetPath(suffix), expected) << suffix;
+    {
+        EXPECT_EQ(fs::path(GetDefaultPresetPath(suffix)), user / "tmp" / "defaultpreset.pref") << suffix;
+        EXPECT_EQ(fs::path(GetInstalledDefaultPresetPath(suffix)), Res() / "tmp" / "defaultpreset.pref") << suffix;
+    }
     EXPECT_FALSE(fs::exists(Res() / "tmp"));
+    EXPECT_FALSE(fs::exists(user));
 }
 
 TEST_F(PresetFolders, HardwarePresetsFolderIsCreatedOnceAndLoggedEachTime)

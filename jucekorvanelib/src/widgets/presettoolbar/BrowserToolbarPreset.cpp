@@ -1042,7 +1042,10 @@ void BrowserToolbarPreset::AddOpeningPresetItem(juce::PopupMenu& menu, MenuActio
         mMessagePopup->SetMessageText("Are you sure you want to change the opening preset?");
         mMessagePopup->SetupButton(0, "Overwrite", [this] {
             const PresetData data = mPresetManager->GetCurrentPresetData();
-            return PresetData::WritePresetFile(GetDefaultPresetPath(""), data);
+            const std::string path = GetDefaultPresetPath("");
+            std::error_code ec;
+            std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+            return PresetData::WritePresetFile(path, data);
         }, true);
         mMessagePopup->SetupButton(1, "Cancel", [] { return true; }, true);
         mMessagePopup->Show();

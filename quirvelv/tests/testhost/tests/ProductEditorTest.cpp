@@ -1541,7 +1541,10 @@ TEST_F(ProductEditorSteps, TheSequenceDraggedOutIsAMidiFileOfTheDrawnNotes)
     x.MoveTo(x.ToScreen(window->GetWindow(), 600, 700));
     Korvane::TestSupport::SaveArtefactPng(Settled(kPageArea), "screens/qv-37-100-sequencer-steps-notes.png");
 
-    const fs::path file = fs::path(bundle) / "Contents" / "Resources" / "tmp" / "ExportMidi" / "QuirvelSequence.mid";
+    // The file is handed out from the product's folder under the program-data
+    // folder: the bundle is only read.
+    const fs::path file = fs::path(testhost::UseTempProgramData()) / "Korvane" / "Quirvel V" / "tmp" / "ExportMidi" /
+                          "QuirvelSequence.mid";
     std::error_code ec;
     fs::remove(file, ec);
     x.MoveTo(x.ToScreen(window->GetWindow(), kSequenceExport.x, kSequenceExport.y));
@@ -1552,6 +1555,7 @@ TEST_F(ProductEditorSteps, TheSequenceDraggedOutIsAMidiFileOfTheDrawnNotes)
     x.WakeWindowsAt(window->GetWindow(), kSequenceExport);
     testhost::PumpMessages(200);
     ASSERT_TRUE(fs::exists(file)) << "no file written at " << file << " (waited " << Seconds(kWaitLimit) << ")";
+    EXPECT_FALSE(fs::exists(fs::path(bundle) / "Contents" / "Resources" / "tmp" / "ExportMidi"));
 
     juce::MidiFile midi;
     juce::FileInputStream in(juce::File(file.string()));

@@ -11,6 +11,7 @@
 #include "basictools/Log.h"
 #include "basictools/Resources.h"
 #include "jucekorvanelib/DeclarativeUI/ParametersAttributes.h"
+#include "jucekorvanelib/Preset/PresetFolders.h"
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "jucekorvanelib/DeclarativeUI/UIBuilderUtils.h"
 #include "jucekorvanelib/Utils/XMLUtils.h"
@@ -125,10 +126,13 @@ void SequenceExporter::UpdateViewFromModel(int paramId)
 
 juce::File SequenceExporter::ExportFolder()
 {
-    // The "tmp" folder that the controller makes in the resources folder.
+    // The product's folder under the program-data folder: the installed
+    // bundle is only read (the resources' "tmp" folder without one).
+    const std::string user = JuceKorvaneLib::GetUserProductFolder();
     const std::filesystem::path folder =
-        std::filesystem::path(Platform::ToNativePath(Resources::GetInstance().GetResourcesFolder())) / "tmp" /
-        "ExportMidi";
+        (user.empty() ? std::filesystem::path(Platform::ToNativePath(Resources::GetInstance().GetResourcesFolder()))
+                      : std::filesystem::path(user)) /
+        "tmp" / "ExportMidi";
     return juce::File(juce::String(folder.string()));
 }
 
