@@ -298,7 +298,7 @@ MODE_LABELS = {
     "Virtual Analog": ("Interval", "Pulse", "Saw"), "Waveshaper": ("Curve", "Fold", "Symmetry"),
     "2-Op FM": ("Ratio", "FM Amount", "Feedback"), "Formants": ("Interval", "Formant", "Shape"),
     "Chords": ("Chord", "Inversion", "Timbre"), "Speech": ("Synth", "Register", "Vowel"),
-    "Modal": ("Structure", "Bright", "Damping"), "Noise": ("Type", "Rate", "Tone"),
+    "Modal": ("Structure", "Bright", "Damping"), "Noise": ("Variant", "Rate", "Tone"),
     "Bass": P, "Saw X": P, "Harm": P, "Audio In": ("Drive", "Decimate", "Bits"),
     "FM / RM": ("Shape", "PM Index", "Ring Mod"), "Multi Filter": ("Cutoff", "Resonance", "Filter"),
     "Surgeon Filter": ("Frequency", "Width", "Response"), "Comb Filter": ("Frequency", "Feedback", "Damping"),
