@@ -1858,9 +1858,12 @@ TEST(ProductGuiFiles, NoPageHoldsTwoControlsOfOneParameterOrTwoOfOneName)
             std::set<std::string> names;
             for (auto c = std::sregex_iterator(children.begin(), children.end(), child); c != std::sregex_iterator(); ++c)
                 names.insert((*c)[1].str());
-            for (const auto& [name, shown] : label)
-                if (name != renamedParam && group(name) == group(renamedParam))
-                    EXPECT_EQ(names.count(shown), 0u) << renamedParam << " can read \"" << shown << "\" as " << name << " does";
+            for (const auto& [name, shown] : label) {
+                if (name != renamedParam && group(name) == group(renamedParam)) {
+                    EXPECT_EQ(names.count(shown), 0u)
+                        << renamedParam << " can read \"" << shown << "\" as " << name << " does";
+                }
+            }
         }
     }
     EXPECT_GE(pages, 8);
