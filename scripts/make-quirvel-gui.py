@@ -530,7 +530,10 @@ def page_filter():
     return pg
 
 
-MX_SOURCES = ["Envelope", "Cyc Env", "LFO 1", "LFO 2", "Velo/AT", "Wheel", "Key/Seq"]
+# The matrix's source rows in the engine's order: the cycling envelope, the
+# envelope, the two LFOs, velocity or aftertouch, the controller (the mod
+# wheel) and the keyboard.
+MX_SOURCES = ["Cyc Env", "Envelope", "LFO 1", "LFO 2", "Velo/AT", "Wheel", "Keyboard"]
 # The fixed columns: the oscillators' pitch, oscillator 1's first two type
 # parameters and the filter's cutoff.
 MX_FIXED = ["Pitch", "Osc1 P1", "Osc1 P2", "Cutoff"]
@@ -638,7 +641,7 @@ def page_modulation():
             pg.actions.append('<connect %s/>' % a(src="Matrix Row %s" % src, signal=signal, dest="Matrix Routes",
                                                    slot="SetSourceIndex(%d)" % r))
             pg.actions.append('<connect %s/>' % a(src="Matrix Row %s" % src, signal=signal,
-                                                   dest="Matrix Routes Heading", slot="SetText('%s to')" % src))
+                                                   dest="Matrix Routes Heading", slot="SetText('%s')" % src))
     for r, src in enumerate(MX_SOURCES):
         ry = gy + r * step
         for c in range(4):
@@ -659,7 +662,10 @@ def page_modulation():
     # The routes of the source last clicked, one row per destination it
     # modulates: its name, its amount and a button that clears it.
     px, py, pw = gx + 13 * step + 14, gy - 34, 1196 - 6 - (gx + 13 * step + 14)
-    pg.add('<label %s/>' % a(title="Matrix Routes Heading", x=px, y=py, w=pw, h=14, text="%s to" % MX_SOURCES[0],
+    # Headed as the matrix is, beside it: what the shown source modulates.
+    pg.add('<label %s/>' % a(title="Modulation Heading Routes", x=px, y=y0 + 2, w=pw, h=18, text="ROUTES",
+                              predefined_style="heading"))
+    pg.add('<label %s/>' % a(title="Matrix Routes Heading", x=px, y=py, w=pw, h=14, text=MX_SOURCES[0],
                               predefined_style="control-label-left", text_color="C_ACCENT"))
     # A flex container measures its rows in units of the largest size (150 %):
     # a row 38 high at 100 % is 57 high here, and its parts' heights follow.

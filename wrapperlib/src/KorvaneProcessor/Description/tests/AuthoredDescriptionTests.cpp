@@ -441,7 +441,8 @@ int ColumnCodeOfEntry(std::uint32_t entry)
 TEST_F(AuthoredDescription, DestinationListsFollowTheEngineCodeTables)
 {
     ASSERT_EQ(ReadProduct(), MultiThreadLoader::kLoaded);
-    std::vector<std::string> columns{"None"};
+    // no destination: a dash, as an unassigned column reads
+    std::vector<std::string> columns{"\u2014"};
     for (std::uint32_t k = 1; k <= Korvane::Processor::Matrix::kDestinationCount; ++k)
         columns.push_back(NameOfCode(ColumnCodeOfEntry(k)));
     std::vector<std::string> lanes{"None"};
@@ -594,6 +595,10 @@ TEST_F(AuthoredDescription, ListParametersReadByTheirItemNames)
         for (const auto& n : notes)
             EXPECT_EQ(ParamValueText(Param(name).mMapping, &Param(name).GetItemList().mNames, n.normalized), n.text)
                 << name << " at " << n.normalized;
+
+    // A matrix column or a macro route without a destination reads a dash too.
+    for (const char* name : {"GUI_Mx_ColId_0", "GUI_Mx_ColId_8", "GUI_Macro2_Dest_3"})
+        EXPECT_EQ(ParamValueText(Param(name).mMapping, &Param(name).GetItemList().mNames, 0.0), "\u2014") << name;
 
     auto isNumber = [](const std::string& text) {
         char* end = nullptr;
