@@ -235,7 +235,8 @@ class Page:
         return w, CHOICE_H
 
     def section(self, title, x, y, w, h, controls):
-        """A framed section; controls are (param, label) pairs or None for a row break."""
+        """A framed section; controls are (param, label) pairs or None for a row break; a third
+        element is a menu's width, "button" for a lit button or "knob" for a stepped knob."""
         inside = [hl for hl in self.holes if hl[0] < x + w and hl[0] + hl[2] > x and hl[1] < y + h and hl[1] + hl[3] > y]
         if inside:
             # The panel's colour around the OpenGL widgets, then its frame alone.
