@@ -19,14 +19,12 @@ OUT = os.path.join(ROOT, "gui_xml")
 PAGE_W, PAGE_H = 1200, 478
 
 
-def unit_label(unit):
-    """The unit a value line shows: a switching unit ("ms-s", "s-ms", "Hz-kHz",
-    "kHz-Hz") by its first unit, as hosts label it, since a value line writes
-    the mapped value in that unit."""
-    for switching in ("ms-s", "s-ms", "Hz-kHz", "kHz-Hz"):
-        if unit.startswith(switching):
-            return switching.split("-")[0]
-    return unit
+SWITCHING_UNITS = ("ms-s", "s-ms", "Hz-kHz", "kHz-Hz")
+
+
+def switching(unit):
+    """Whether a unit switches to the larger or smaller one by magnitude."""
+    return unit.startswith(SWITCHING_UNITS)
 
 
 def load_params():
@@ -40,7 +38,7 @@ def load_params():
         rng = p.find("item")
         info = {"display": (p.get("display_name") or name).replace("IDX", ""), "visible": visible,
                 "table": p.get("mapping-table") is not None, "min": p.get("mapping-min"), "max": p.get("mapping-max"),
-                "curve": p.get("mapping"), "unit": unit_label(p.get("unit") or ""),
+                "curve": p.get("mapping"), "unit": p.get("unit") or "",
                 "precision": p.get("mapping-precision")}
         if il is not None and il.get("name") in lists:
             info["items"] = lists[il.get("name")]
@@ -84,6 +82,17 @@ KNOB_W, KNOB_H = 66, 84
 CHOICE_W, CHOICE_H = 132, 40
 TOGGLE_W, TOGGLE_H = 70, 40
 DOT = 24
+
+
+def value_unit(unit):
+    """The attributes that give a value line its unit: a switching unit
+    through the parameter's own text (milliseconds up to a second, then
+    seconds), any other written after the number."""
+    if not unit:
+        return {}
+    if switching(unit):
+        return {"display_param_text": 1}
+    return {"display_unit": 1, "unit": unit}
 
 
 def kind(name):
@@ -183,6 +192,10 @@ class Page:
 
     def place_control(self, name, x, y, label, width):
         k = kind(name)
+        if width == "knob":
+            # A list of many numbered items as a stepped knob over its item.
+            self.add('<template:knob %s/>' % a(QP=name, QL=label, QX=x, QY=y))
+            return KNOB_W, KNOB_H
         if width == "button":
             self.add('<template:button %s/>' % a(QP=name, QL=label, QX=x, QY=y))
             return TOGGLE_W, TOGGLE_H
@@ -195,7 +208,7 @@ class Page:
                 # The value the parameter's own table maps to, as a line that
                 # can be dragged and typed into.
                 self.add('<template:knob-dial %s/>' % a(QP=name, QL=label, QX=x, QY=y))
-                extra = {"display_unit": 1, "unit": info["unit"]} if info["unit"] else {}
+                extra = value_unit(info["unit"])
                 self.add('<textslider %s/>' % a(
                     title=name + " Value", param=name, x=x, y=y + 63, w=KNOB_W, h=16, predefined_style="value-line",
                     precision_displayed=info["precision"] or 1, display_mapping=1, **extra))
@@ -206,8 +219,7 @@ class Page:
                 self.add('<template:%s %s/>' % ("knob-dial-bipolar" if bipolar else "knob-dial",
                                                  a(QP=name, QL=label, QX=x, QY=y)))
                 extra = {"mapping": info["curve"]} if info["curve"] else {}
-                if info["unit"]:
-                    extra.update(display_unit=1, unit=info["unit"])
+                extra.update(value_unit(info["unit"]))
                 self.add('<textslider %s/>' % a(
                     title=name + " Value", param=name, x=x, y=y + 63, w=KNOB_W, h=16, predefined_style="value-line",
                     mapping_min=info["min"] or 0, mapping_max=info["max"] or 1,
@@ -223,7 +235,8 @@ class Page:
         return w, CHOICE_H
 
     def section(self, title, x, y, w, h, controls):
-        """A framed section; controls are (param, label) pairs or None for a row break."""
+        """A framed section; controls are (param, label) pairs or None for a row break; a third
+        element is a menu's width, "button" for a lit button or "knob" for a stepped knob."""
         inside = [hl for hl in self.holes if hl[0] < x + w and hl[0] + hl[2] > x and hl[1] < y + h and hl[1] + hl[3] > y]
         if inside:
             # The panel's colour around the OpenGL widgets, then its frame alone.
@@ -244,7 +257,7 @@ class Page:
                 continue
             name, label = c[0], c[1]
             width = c[2] if len(c) > 2 else None
-            k = "toggle" if width == "button" else kind(name)
+            k = "toggle" if width == "button" else "knob" if width == "knob" else kind(name)
             cw = {"knob": KNOB_W, "toggle": TOGGLE_W}.get(k, width or CHOICE_W)
             if cx + cw > x + w - 4:
                 cx, cy, row_h = x + 6, cy + row_h + 4, 0
@@ -286,7 +299,7 @@ MODE_LABELS = {
     "Virtual Analog": ("Interval", "Pulse", "Saw"), "Waveshaper": ("Curve", "Fold", "Symmetry"),
     "2-Op FM": ("Ratio", "FM Amount", "Feedback"), "Formants": ("Interval", "Formant", "Shape"),
     "Chords": ("Chord", "Inversion", "Timbre"), "Speech": ("Synth", "Register", "Vowel"),
-    "Modal": ("Structure", "Bright", "Damping"), "Noise": ("Type", "Rate", "Tone"),
+    "Modal": ("Structure", "Bright", "Damping"), "Noise": ("Variant", "Rate", "Tone"),
     "Bass": P, "Saw X": P, "Harm": P, "Audio In": ("Drive", "Decimate", "Bits"),
     "FM / RM": ("Shape", "PM Index", "Ring Mod"), "Multi Filter": ("Cutoff", "Resonance", "Filter"),
     "Surgeon Filter": ("Frequency", "Width", "Response"), "Comb Filter": ("Frequency", "Feedback", "Damping"),
@@ -309,14 +322,15 @@ def type_labels(pg, n):
               dest="Osc%d_Param%d Label" % (n, i), slot="SetText"), children))
 
 # The names of an effect slot's Param1 to Param3 and Opt1, per effect type
-# (from the effects' macro maps).
+# (from the effects' macro maps); Opt1 picks a variant of the effect, never
+# named as the slot's Type menu is.
 FX_LABELS = {
-    "Chorus": ("Rate", "Depth", "Mix", "Type"), "Phaser": ("Rate", "Feedback", "Mix", "Type"),
-    "Flanger": ("Rate", "Feedback", "Mix", "Type"), "Reverb": ("Decay", "Damping", "Mix", "Type"),
-    "Delay": ("Time", "Feedback", "Mix", "Type"), "Distortion": ("Drive", "Tone", "Mix", "Preset"),
+    "Chorus": ("Rate", "Depth", "Mix", "Variant"), "Phaser": ("Rate", "Feedback", "Mix", "Variant"),
+    "Flanger": ("Rate", "Feedback", "Mix", "Variant"), "Reverb": ("Decay", "Damping", "Mix", "Variant"),
+    "Delay": ("Time", "Feedback", "Mix", "Variant"), "Distortion": ("Drive", "Tone", "Mix", "Preset"),
     "Bit Crusher": ("Downsample", "Bits", "Mix", "Option 1"), "3 Band EQ": ("Low", "Mid", "High", "Preset"),
     "Peak EQ": ("Frequency", "Gain", "Q", "Option 1"), "Multi Comp": ("Time", "Tilt", "Amount", "Preset"),
-    "Super Unison": ("Amount", "Tone", "Depth", "Type"), "Vocoder Self": ("Param 1", "Param 2", "Param 3", "Preset"),
+    "Super Unison": ("Amount", "Tone", "Depth", "Variant"), "Vocoder Self": ("Param 1", "Param 2", "Param 3", "Preset"),
     "Vocoder Ext": ("Param 1", "Param 2", "Param 3", "Preset"),
 }
 
@@ -517,7 +531,10 @@ def page_filter():
     return pg
 
 
-MX_SOURCES = ["Envelope", "Cyc Env", "LFO 1", "LFO 2", "Velo/AT", "Wheel", "Key/Seq"]
+# The matrix's source rows in the engine's order: the cycling envelope, the
+# envelope, the two LFOs, velocity or aftertouch, the controller (the mod
+# wheel) and the keyboard.
+MX_SOURCES = ["Cyc Env", "Envelope", "LFO 1", "LFO 2", "Velo/AT", "Wheel", "Keyboard"]
 # The fixed columns: the oscillators' pitch, oscillator 1's first two type
 # parameters and the filter's cutoff.
 MX_FIXED = ["Pitch", "Osc1 P1", "Osc1 P2", "Cutoff"]
@@ -625,7 +642,7 @@ def page_modulation():
             pg.actions.append('<connect %s/>' % a(src="Matrix Row %s" % src, signal=signal, dest="Matrix Routes",
                                                    slot="SetSourceIndex(%d)" % r))
             pg.actions.append('<connect %s/>' % a(src="Matrix Row %s" % src, signal=signal,
-                                                   dest="Matrix Routes Heading", slot="SetText('%s to')" % src))
+                                                   dest="Matrix Routes Heading", slot="SetText('%s')" % src))
     for r, src in enumerate(MX_SOURCES):
         ry = gy + r * step
         for c in range(4):
@@ -646,7 +663,10 @@ def page_modulation():
     # The routes of the source last clicked, one row per destination it
     # modulates: its name, its amount and a button that clears it.
     px, py, pw = gx + 13 * step + 14, gy - 34, 1196 - 6 - (gx + 13 * step + 14)
-    pg.add('<label %s/>' % a(title="Matrix Routes Heading", x=px, y=py, w=pw, h=14, text="%s to" % MX_SOURCES[0],
+    # Headed as the matrix is, beside it: what the shown source modulates.
+    pg.add('<label %s/>' % a(title="Modulation Heading Routes", x=px, y=y0 + 2, w=pw, h=18, text="ROUTES",
+                              predefined_style="heading"))
+    pg.add('<label %s/>' % a(title="Matrix Routes Heading", x=px, y=py, w=pw, h=14, text=MX_SOURCES[0],
                               predefined_style="control-label-left", text_color="C_ACCENT"))
     # A flex container measures its rows in units of the largest size (150 %):
     # a row 38 high at 100 % is 57 high here, and its parts' heights follow.
@@ -731,7 +751,7 @@ def page_sequencer():
     pg.section("Keyboard and Chord", 408, 208, 788, 266, [
         ("Kbd_Scale", "Scale", 120), ("Kbd_Root", "Root", 64), ("Kbd_Chord_En", "Chord"), ("Kbd_Chord_Length", "Notes"),
         ("Kbd_Chord_Strum", "Strum"), ("Kbd_Chord_VelNotes", "Velo Notes")]
-        + [("Kbd_Chord_Offset_%s" % ("Last" if i == 7 else i), "Note %d" % (i + 1)) for i in range(8)])
+        + [("Kbd_Chord_Offset_%s" % ("Last" if i == 7 else i), "Note %d" % (i + 1), "knob") for i in range(8)])
     # The chord played from each key: its notes on a one-octave keyboard.
     chord = [("Kbd_Chord_Offset_%d" % i, "ChordOffset_%d" % i) for i in range(7)]
     chord += [("Chord_Octave_Selected", "Chord_Octave_Selected"), ("Kbd_Chord_Length", "Chord_Length")]
@@ -892,20 +912,20 @@ def page_settings():
         ("Gen_UnisonSpread", "Spread"), ("Gen_PolyAlloc", "Alloc", 120), ("Gen_PolySteal", "Steal", 120),
         ("Kbd_Octave", "Octave")])
     pg.section("MIDI", 408, 4, 394, 240, [
-        ("Midi_Chan_In", "Chan In", 64), ("Midi_Chan_Out", "Chan Out", 64), ("Midi_Src", "Source"), ("Midi_Dest", "Dest"),
-        ("ArpSeq_Out", "Arp/Seq Out"), None, ("Local_Control", "Local"), ("Knob_Sends_CC", "Knobs CC"),
+        ("Midi_Chan_In", "Chan In", 64), ("Midi_Chan_Out", "Chan Out", 64), ("Midi_Src", "Source", 88),
+        ("Midi_Dest", "Dest", 88), ("ArpSeq_Out", "Arp/Seq Out"), None, ("Local_Control", "Local"), ("Knob_Sends_CC", "Knobs CC"),
         ("MidiDinThru", "DIN Thru"), ("Program_Change", "Prog Chg"), ("Transport_Send", "Trans Send")])
     pg.section("Clock", 806, 4, 390, 240, [
-        ("Clock_Source", "Source"), ("Clock_In_Type", "In Type"), ("Clock_Out_Type", "Out Type"),
-        ("Global_Tempo", "Tempo"), ("Master_Tune", "Tune"), None, ("Clocks_Send", "Clk Send"),
-        ("Transport_Receive", "Trans Rcv"), ("Metro_PreCount", "Pre-Count"), ("Metronome_Level", "Metro Lvl")])
+        ("Clock_Source", "Source", 88), ("Clock_In_Type", "In Type", 80), ("Clock_Out_Type", "Out Type", 80),
+        ("Global_Tempo", "Tempo", 80), None, ("Master_Tune", "Tune"), ("Clocks_Send", "Clk Send"),
+        ("Transport_Receive", "Trans Rcv"), ("Metro_PreCount", "Pre-Count"), ("Metronome_Level", "Metro Lvl", 80)])
     pg.section("Keyboard and Unit", 4, 248, 1192, 226, [
-        ("VelocityCurve", "Velo Curve"),
-        ("AftCurve", "AT Curve"), ("AftertouchStartSens", "AT Start"), ("AftertouchEndSens", "AT End"),
+        ("VelocityCurve", "Velo Curve", 80),
+        ("AftCurve", "AT Curve", 80), ("AftertouchStartSens", "AT Start", 80), ("AftertouchEndSens", "AT End", 80),
         ("Sustain_Polarity", "Sus Polarity"), ("Stereo_To_Mono", "Mono Out"), ("AudioInput_Type", "Input Type"),
-        ("AudioInput_Gain", "Input Gain"), ("PotMode", "Pot Mode"), ("Panel_Mode", "Panel Mode"),
-        ("Led_Intensity", "LEDs"), ("TouchButton_Sensitivity", "Touch Sens"), ("Click_To_Load", "Click Load"),
-        ("SDNamePreserve", "Keep Names"), ("HW_UI", "Unit UI"), None,
+        ("AudioInput_Gain", "Input Gain"), ("PotMode", "Pot Mode", 80), ("Panel_Mode", "Panel Mode"),
+        ("Led_Intensity", "LEDs"), ("TouchButton_Sensitivity", "Touch Sens", 80), ("Click_To_Load", "Click Load"),
+        ("SDNamePreserve", "Keep Names"), ("HW_UI", "Unit UI", 80), None,
         ("Kbd_Global_Scale", "Scale", 120), ("Kbd_Global_Root", "Root", 64), ("Sync Mode", "Sync Mode", 120),
         ("GUI Size", "Editor Size", 100)])
     # The unit's firmware: the update panel, in the popup that its button

@@ -1847,6 +1847,52 @@ TEST(ProductGuiFiles, BindEveryHostParameterAndUnitSetting)
     }
 }
 
+// A page offers each parameter through one control, and no two controls of
+// one effect slot, oscillator or section bear the same name: not the names of
+// the page's templates, nor the names the page gives its labels by the type
+// chosen (an effect's Opt1 is never a second "Type" beside its Type menu).
+TEST(ProductGuiFiles, NoPageHoldsTwoControlsOfOneParameterOrTwoOfOneName)
+{
+    const fs::path resources = fs::path(plugintests::RealBundle()) / "Contents" / "Resources";
+    const std::regex control(R"re(<template:[\w-]+ QP="([^"]+)" QL="([^"]*)")re");
+    const std::regex renamed(
+        R"re(<discrete_param_converter [^>]*dest="([^"]+) Label" slot="SetText">(.*?)</discrete_param_converter>)re");
+    const std::regex child(R"re(<child string="([^"]*)"/>)re");
+    // The group of a parameter: its name up to the first "_" ("FX1", "Osc2").
+    auto group = [](const std::string& name) { return name.substr(0, name.find('_')); };
+    int pages = 0;
+    for (const auto& entry : fs::directory_iterator(resources / "gui_xml")) {
+        const std::string file = entry.path().filename().string();
+        if (file.rfind("page-", 0) != 0)
+            continue;
+        ++pages;
+        SCOPED_TRACE(file);
+        const std::string text = ReadText(entry.path());
+        std::map<std::string, int> count;
+        std::map<std::string, std::string> label;
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), control); it != std::sregex_iterator(); ++it) {
+            ++count[(*it)[1].str()];
+            label[(*it)[1].str()] = (*it)[2].str();
+        }
+        for (const auto& [name, n] : count)
+            EXPECT_EQ(n, 1) << name << " has " << n << " controls";
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), renamed); it != std::sregex_iterator(); ++it) {
+            const std::string renamedParam = (*it)[1].str();
+            const std::string children = (*it)[2].str();
+            std::set<std::string> names;
+            for (auto c = std::sregex_iterator(children.begin(), children.end(), child); c != std::sregex_iterator(); ++c)
+                names.insert((*c)[1].str());
+            for (const auto& [name, shown] : label) {
+                if (name != renamedParam && group(name) == group(renamedParam)) {
+                    EXPECT_EQ(names.count(shown), 0u)
+                        << renamedParam << " can read \"" << shown << "\" as " << name << " does";
+                }
+            }
+        }
+    }
+    EXPECT_GE(pages, 8);
+}
+
 }  // namespace
 
 // Typing into the presets page's search field: after one click into the

@@ -85,7 +85,12 @@ TEST(EditorValueText, FormatValueWithUnitSwitchesUnits)
                           Case{"Hz-kHz", "440", "440.0 Hz"}, Case{"kHz-Hz", "0.5", "500.0 Hz"},
                           Case{"dB", "3.0", "3.0 dB"}, Case{"", "7", "7"},
                           Case{"ms-s-prec-1-3,x", "1500", "1.500 sx"}, Case{"ms-s-prec-1,x", "1500", "2 sx"},
-                          Case{"ms", "12", "12 ms"}})
+                          Case{"ms", "12", "12 ms"},
+                          // times: milliseconds below a second, then seconds by magnitude
+                          Case{"ms-s", "1.8", "2 ms"}, Case{"ms-s", "999.4", "999 ms"},
+                          Case{"ms-s", "999.6", "1.00 s"}, Case{"ms-s", "1250", "1.25 s"},
+                          Case{"ms-s", "9994", "9.99 s"}, Case{"ms-s", "57461.8", "57.5 s"},
+                          Case{"ms-s", "150000", "150 s"}, Case{"s-ms", "0.9996", "1.00 s"}})
         EXPECT_EQ(FormatValueWithUnit(c.unit, c.number), c.text) << c.unit << " / " << c.number;
 }
 

@@ -24,6 +24,7 @@
 #include "wrapperlib/VST3/VuvivViewComp.h"
 #include "jucekorvanelib/widgets/sliders/ISlider.h"
 #include "jucekorvanelib/widgets/sliders/Sliders.h"
+#include "jucekorvanelib/widgets/sliders/views/TextSlider.h"
 #include "ControllerTestSupport.h"
 
 namespace Korvane::WrapperLib {
@@ -559,6 +560,11 @@ protected:
         level.mUnit = "dB";
         this->level = instrument.made.Vst(level);
         drive = instrument.made.Vst(testsupport::Float("Drive", 0.0f));
+        ParamDescriptor decay = testsupport::Float("Decay", 0.0f);
+        decay.mUnit = "ms-s";
+        decay.mMapping.min = 0.0f;
+        decay.mMapping.max = 100000.0f;
+        this->decay = instrument.made.Vst(decay);
         controller = new testsupport::TestController();
         controller->Load(instrument.id);
         builder = std::make_unique<VuvivUIBuilder>(*controller, &root, 0);
@@ -589,6 +595,7 @@ protected:
     uint32_t cutoff = 0;
     uint32_t level = 0;
     uint32_t drive = 0;
+    uint32_t decay = 0;
 };
 
 // Each way a value comes reaches the widget once, and in its own form: a
@@ -965,6 +972,34 @@ TEST(ParameterList, LinesItemsAndMidiHelpers)
         std::ostringstream out;
         WriteParameterList(out, manager, 3, 1, c.withHelpers);
         EXPECT_EQ(out.str(), c.expected) << c.withHelpers;
+    }
+}
+
+
+// A value line that writes its parameter's own text reads a time in
+// milliseconds below a second and in seconds from there on, whatever the
+// number of decimals it shows.
+TEST_F(BuilderBindingTest, AValueLineOfATimeSwitchesToSecondsAtASecond)
+{
+    std::unique_ptr<JuceKorvaneLib::ISlider> slider(JuceKorvaneLib::CreateSliderFromNames(
+        "textslider", "", "Decay Value", JuceKorvaneLib::ISliderAttribute{}, builder.get(), {static_cast<int>(decay)}));
+    auto* line = dynamic_cast<JuceKorvaneLib::TextSlider*>(slider.get());
+    ASSERT_NE(line, nullptr);
+    line->mDisplayParamText = true;
+    line->mPrecisionDisplayed = 1;
+    const struct
+    {
+        float ms;
+        const char* text;
+    } cases[] = {{1.0f, "1 ms"},       {523.0f, "523 ms"},      {999.4f, "999 ms"}, {999.6f, "1.00 s"},
+                 {1250.0f, "1.25 s"}, {57461.8f, "57.5 s"},    {100000.0f, "100 s"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.ms);
+        Set(kInternal, decay, c.ms / 100000.0f);
+        line->UpdateViewFromModel(static_cast<int>(decay));
+        EXPECT_EQ(line->GetText(), c.text);
+        EXPECT_EQ(line->GetParameterControllerAt(0)->GetValueText(), c.text);
     }
 }
 

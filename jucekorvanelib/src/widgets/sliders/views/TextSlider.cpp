@@ -248,6 +248,19 @@ std::string TextSlider::BuildValueText(int paramId, float v)
     return text;
 }
 
+std::optional<std::string> TextSlider::GetOwnValueText(int paramId) const
+{
+    if (!mDisplayMapping || GetEntries().empty() || paramId != GetPaintedParamId())
+        return std::nullopt;
+    // The controller and the display mapping are read through the slider's
+    // non-const accessors; neither changes the slider.
+    auto& self = const_cast<TextSlider&>(*this);
+    IParameterController* c = self.GetParameterController(paramId);
+    if (c == nullptr || !c->GetItemList().empty())
+        return std::nullopt;
+    return Fixed(self.GetDisplayValue(c->GetValue(), *c), mPrecisionDisplayed);
+}
+
 void TextSlider::UpdateViewFromModel(int paramId)
 {
     const float last = mLastDisplayedValue;

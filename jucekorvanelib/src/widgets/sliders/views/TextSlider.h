@@ -6,6 +6,7 @@
 // editor shown over the text. It also draws the span bars, marker texts and
 // soft ranges the features ask for.
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,9 @@ public:
     bool IsViewInteractive() override { return !mPressOnText; }
     std::string GetViewName() const override { return kViewName; }
     void UpdateViewFromModel(int paramId) override;
+    // The number this field writes for its painted parameter (its mapped value
+    // at the displayed precision); none for a list or another parameter.
+    std::optional<std::string> GetOwnValueText(int paramId) const override;
 
     // ---- editor ----
     void textEditorTextChanged(juce::TextEditor& editor) override;

@@ -11,6 +11,7 @@
 #include "DescriptionFixture.h"
 #include "EngineHost.h"
 #include "wrapperlib/KorvaneProcessor/Description/DescriptionLoading.h"
+#include "wrapperlib/Params/ParamValueText.h"
 #include "params/MatrixLayout.h"
 #include "params/ParamIds.h"
 #include "params/ParamNames.h"
@@ -440,7 +441,8 @@ int ColumnCodeOfEntry(std::uint32_t entry)
 TEST_F(AuthoredDescription, DestinationListsFollowTheEngineCodeTables)
 {
     ASSERT_EQ(ReadProduct(), MultiThreadLoader::kLoaded);
-    std::vector<std::string> columns{"None"};
+    // no destination: a dash, as an unassigned column reads
+    std::vector<std::string> columns{"\u2014"};
     for (std::uint32_t k = 1; k <= Korvane::Processor::Matrix::kDestinationCount; ++k)
         columns.push_back(NameOfCode(ColumnCodeOfEntry(k)));
     std::vector<std::string> lanes{"None"};
@@ -548,4 +550,80 @@ TEST_F(AuthoredDescription, ChoiceTextsHaveTheEngineValueCount)
     EXPECT_TRUE(Param("LFO2_RateType").HasFlag(SavedInPreset));
     EXPECT_FALSE(Param("LFO2_RateSyncedSpecificFeedback").HasFlag(SavedInPreset));
     EXPECT_FALSE(Param("LFO2_RateSyncedSpecificFeedback").HasFlag(SavedInState));
+}
+
+// A list the editor offers reads by the names of its choices, never by the
+// engine's step number: the unit's settings and the chord's notes. Every
+// stepped row of the control and settings tables has either such names or a
+// unit after its number.
+TEST_F(AuthoredDescription, ListParametersReadByTheirItemNames)
+{
+    ASSERT_EQ(ReadProduct(), MultiThreadLoader::kLoaded);
+    const std::vector<std::pair<std::string, std::vector<std::string>>> lists{
+        {"Midi_Src", {"USB + DIN", "USB", "DIN", "None"}},
+        {"Midi_Dest", {"USB + DIN", "USB", "DIN", "None"}},
+        {"PotMode", {"Jump", "Hook", "Scale"}},
+        {"Clock_Source", {"Internal", "USB", "MIDI", "Sync In", "Auto"}},
+        {"Clock_In_Type", {"4 PPQ", "2 PPQ", "24 PPQ", "48 PPQ"}},
+        {"Clock_Out_Type", {"4 PPQ", "2 PPQ", "24 PPQ", "48 PPQ", "1/2", "1/1", "2/1"}},
+        {"Metronome_Level", {"Off", "Low", "Mid", "High"}},
+        {"VelocityCurve", {"Linear", "Log", "Exp"}},
+        {"AftCurve", {"Linear", "Log", "Exp"}},
+        {"AftertouchStartSens", {"Low", "Mid", "High"}},
+        {"TouchButton_Sensitivity", {"Low", "Mid", "High"}},
+        {"HW_UI", {"Mode 1", "Mode 2", "Mode 3"}},
+    };
+    for (const auto& [name, items] : lists)
+    {
+        const ParamDescriptor& d = Param(name);
+        EXPECT_EQ(d.GetItemList().mNames, items) << name;
+        EXPECT_TRUE(d.mUnit.empty()) << name;
+        for (std::size_t i = 0; i < items.size(); ++i)
+        {
+            const double normalized = (static_cast<double>(i) + 0.5) / static_cast<double>(items.size());
+            EXPECT_EQ(ParamValueText(d.mMapping, &d.GetItemList().mNames, normalized), items[i]) << name;
+        }
+    }
+
+    // A chord note left at its lowest value is unset: a dash, not -127.
+    const struct
+    {
+        double normalized;
+        const char* text;
+    } notes[] = {{0.0, "\u2014"}, {1.5 / 255.0, "-126 st"}, {0.5, "0 st"}, {134.5 / 255.0, "+7 st"}, {1.0, "+127 st"}};
+    for (const char* name : {"Kbd_Chord_Offset_0", "Kbd_Chord_Offset_6", "Kbd_Chord_Offset_Last"})
+        for (const auto& n : notes)
+            EXPECT_EQ(ParamValueText(Param(name).mMapping, &Param(name).GetItemList().mNames, n.normalized), n.text)
+                << name << " at " << n.normalized;
+
+    // A matrix column or a macro route without a destination reads a dash too.
+    for (const char* name : {"GUI_Mx_ColId_0", "GUI_Mx_ColId_8", "GUI_Macro2_Dest_3"})
+        EXPECT_EQ(ParamValueText(Param(name).mMapping, &Param(name).GetItemList().mNames, 0.0), "\u2014") << name;
+
+    auto isNumber = [](const std::string& text) {
+        char* end = nullptr;
+        std::strtod(text.c_str(), &end);
+        return !text.empty() && end != nullptr && *end == 0;
+    };
+    // Rows numbered as they are: the unit's favourite slots.
+    auto numbered = [](const std::string& name) { return name.rfind("Favorite_Slot_", 0) == 0; };
+    int checked = 0;
+    for (const auto& table : {Korvane::Processor::CtrlRows(), Korvane::Processor::SettingsRows()})
+        for (const auto& row : table)
+        {
+            if (row.shape != Korvane::Processor::RowShape::Stepped || numbered(row.name))
+                continue;
+            const ParamDescriptor* d = nullptr;
+            for (const ParamDescriptor* p : All())
+                if (p->mProcessorParamName == row.name)
+                    d = p;
+            if (d == nullptr)
+                continue;
+            ++checked;
+            if (!d->mUnit.empty())
+                continue;
+            for (const std::string& item : d->GetItemList().mNames)
+                EXPECT_FALSE(isNumber(item)) << row.name << " reads a bare number: " << item;
+        }
+    EXPECT_GT(checked, 50);
 }
