@@ -1,9 +1,10 @@
 // The factory bank as a musician meets it: every preset rendered through the
-// plug-in (offline, 48 kHz) on a held C major chord and on one note sits in
-// the level window, stays finite and sounds unlike every other preset; a new
-// instance opens on the init preset; installing the bank keeps the user's
-// files; an installed bundle is only read, so that a user who ran it first
-// without a bank leaves nothing behind that hides another user's bank.
+// plug-in (offline, 48 kHz) on a held C major chord and on a bass note sits in
+// the bank's level window, stays finite, is wide where its kind calls for it
+// and sounds unlike every other preset; a new instance opens on the init
+// preset; installing the bank keeps the user's files; an installed bundle is
+// only read, so that a user who ran it first without a bank leaves nothing
+// behind that hides another user's bank.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -92,12 +93,90 @@ std::vector<double> BandProfile(const testhost::Channels& audio)
     return bands;
 }
 
+// Power-weighted mean frequency of a band profile (Hz): a preset driven
+// into distortion moves it up.
+double Centroid(const std::vector<double>& bands)
+{
+    double weighted = 0.0, total = 0.0, centre = 60.0 * std::pow(2.0, 1.0 / 12.0);
+    for (const double b : bands) {
+        const double power = std::pow(10.0, b / 10.0);
+        weighted += centre * power;
+        total += power;
+        centre *= std::pow(2.0, 1.0 / 6.0);
+    }
+    return weighted / total;
+}
+
 double Distance(const std::vector<double>& a, const std::vector<double>& b)
 {
     double sum = 0.0;
     for (size_t i = 0; i < a.size(); ++i)
         sum += (a[i] - b[i]) * (a[i] - b[i]);
     return std::sqrt(sum / static_cast<double>(a.size()));
+}
+
+// Mean square of one channel through the K-weighting of loudness meters (a
+// high shelf of +4 dB above about 1.5 kHz, then a high-pass at about 38 Hz;
+// the 48 kHz coefficients of the usual two biquads).
+double KWeightedMeanSquare(const std::vector<float>& x)
+{
+    struct Biquad {
+        double b0, b1, b2, a1, a2;
+        double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+        double Run(double in)
+        {
+            const double out = b0 * in + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+            x2 = x1;
+            x1 = in;
+            y2 = y1;
+            y1 = out;
+            return out;
+        }
+    };
+    Biquad shelf{1.53512485958697, -2.69169618940638, 1.19839281085285, -1.69065929318241, 0.73248077421585};
+    Biquad highPass{1.0, -2.0, 1.0, -1.99004745483398, 0.99007225036621};
+    double sum = 0.0;
+    for (const float sample : x) {
+        const double y = highPass.Run(shelf.Run(sample));
+        sum += y * y;
+    }
+    return x.empty() ? 0.0 : sum / static_cast<double>(x.size());
+}
+
+// What the bank's level table shows of one render.
+struct Level {
+    double rms = 0.0;         // dBFS, both channels
+    double loudness = 0.0;    // K-weighted level, dBFS (a 1 kHz sine reads as its RMS)
+    double peak = 0.0;        // dBFS
+    double correlation = 1.0; // of left and right; 1 when one of them is silent
+};
+
+Level Measure(const testhost::Channels& audio)
+{
+    Level level;
+    level.rms = Db(testhost::Rms(audio));
+    level.peak = Db(testhost::Peak(audio));
+    level.loudness = 10.0 * std::log10(
+        std::max(0.5 * (KWeightedMeanSquare(audio[0]) + KWeightedMeanSquare(audio[1])), 1e-24));
+    double lr = 0.0, ll = 0.0, rr = 0.0;
+    for (size_t i = 0; i < audio[0].size(); ++i) {
+        lr += static_cast<double>(audio[0][i]) * audio[1][i];
+        ll += static_cast<double>(audio[0][i]) * audio[0][i];
+        rr += static_cast<double>(audio[1][i]) * audio[1][i];
+    }
+    if (ll > 1e-12 && rr > 1e-12)
+        level.correlation = lr / std::sqrt(ll * rr);
+    return level;
+}
+
+// Pads, strings, ensembles and effects sound wide: their chord must not
+// reach both ears alike.
+bool CallsForWidth(const PresetData& preset)
+{
+    const std::string& type = preset.mId.mType;
+    const std::string& subtype = preset.mId.mSubtype;
+    return type == "Pad" || type == "Strings" || type == "Sound Effects" ||
+           subtype.find("Ensemble") != std::string::npos || subtype.find("Choir") != std::string::npos;
 }
 
 class FactoryBank : public ::testing::Test {
@@ -168,16 +247,35 @@ protected:
     std::unique_ptr<testhost::RawModule> module;
 };
 
+// The bank plays at one level: a held chord (C4 E4 G4) of every preset lies
+// within kWindowDb of the bank's median loudness, chord and bass note (C2)
+// peak below the master limiter's threshold (-1 dBFS) and above the bank's
+// floor, pads and their kin are wide, and no two presets are the same sound.
+// The table it prints is the bank's level sheet (FactoryBank.txt is levelled
+// from it).
 TEST_F(FactoryBank, EveryPresetSitsInTheLevelWindowAndSoundsUnlikeTheOthers)
 {
+    constexpr double kWindowDb = 3.0;
+    constexpr double kCeilingDb = -1.0;
+    constexpr double kFloorPeakDb = -18.0;
+    // Voices panned apart by a third of the spread range give about 0.93.
+    constexpr double kWideCorrelation = 0.95;
     const std::vector<fs::path> files = FactoryFiles();
     EXPECT_GE(files.size(), 64u);
     const std::vector<testhost::NoteEvent> chord = {{0, true, 60, 0.8f}, {0, true, 64, 0.8f}, {0, true, 67, 0.8f}};
-    const std::vector<testhost::NoteEvent> note = {{0, true, 60, 0.8f}};
+    const std::vector<testhost::NoteEvent> note = {{0, true, 36, 0.8f}};
+    struct Row {
+        std::string name;
+        bool wide = false;
+        Level chord, note;
+    };
+    std::vector<Row> rows;
     std::vector<std::vector<double>> profiles;
-    double minPeak = 0.0, maxPeak = -200.0, minRms = 0.0, maxRms = -200.0;
     for (const fs::path& file : files) {
         SCOPED_TRACE(file.filename().string());
+        PresetData preset;
+        ASSERT_TRUE(PresetData::ReadPresetFile(file, preset, 0));
+        Row row{file.filename().string(), CallsForWidth(preset), {}, {}};
         for (const auto* notes : {&chord, &note}) {
             auto instance = MakeRunning();
             ASSERT_EQ(instance->SetState(Bytes(file)), kResultOk);
@@ -185,21 +283,44 @@ TEST_F(FactoryBank, EveryPresetSitsInTheLevelWindowAndSoundsUnlikeTheOthers)
             instance->Render(kBlock * 4, {kBlock});
             const testhost::Channels out = instance->Render(kFrames, {kBlock}, {}, *notes);
             ASSERT_TRUE(testhost::AllFinite(out));
-            const double peak = Db(testhost::Peak(out));
-            const double rms = Db(testhost::Rms(out));
-            EXPECT_GE(peak, -18.0) << (notes == &chord ? "chord" : "note");
-            EXPECT_LE(peak, -1.0) << (notes == &chord ? "chord" : "note");
-            minPeak = std::min(minPeak, peak);
-            maxPeak = std::max(maxPeak, peak);
-            minRms = std::min(minRms, rms);
-            maxRms = std::max(maxRms, rms);
+            (notes == &chord ? row.chord : row.note) = Measure(out);
             if (notes == &chord)
                 profiles.push_back(BandProfile(out));
-            std::printf("level %-32s %-5s peak %6.1f dBFS rms %6.1f dBFS\n", file.filename().string().c_str(),
-                        notes == &chord ? "chord" : "note", peak, rms);
+        }
+        rows.push_back(row);
+    }
+    ASSERT_FALSE(rows.empty());
+    std::vector<double> loudness;
+    for (const Row& row : rows)
+        loudness.push_back(row.chord.loudness);
+    std::sort(loudness.begin(), loudness.end());
+    const size_t middle = loudness.size() / 2;
+    const double median =
+        loudness.size() % 2 == 1 ? loudness[middle] : 0.5 * (loudness[middle - 1] + loudness[middle]);
+
+    std::printf("%-24s %7s %7s %7s %7s %7s %6s %6s %s\n", "preset", "chordK", "chRMS", "chPeak", "noteRMS",
+                "ntPeak", "corr", "centHz", "stereo");
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const Row& row = rows[i];
+        std::printf("%-24s %7.1f %7.1f %7.1f %7.1f %7.1f %6.2f %6.0f %s%s\n", row.name.c_str(), row.chord.loudness,
+                    row.chord.rms, row.chord.peak, row.note.rms, row.note.peak, row.chord.correlation,
+                    Centroid(profiles[i]), row.chord.correlation < kWideCorrelation ? "yes" : "no",
+                    row.wide ? " (wide)" : "");
+    }
+    std::printf("bank: chord loudness %.1f .. %.1f dBFS, median %.1f\n", loudness.front(), loudness.back(), median);
+
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_NEAR(row.chord.loudness, median, kWindowDb) << "chord loudness against the bank's median";
+        for (const Level* level : {&row.chord, &row.note}) {
+            const char* what = level == &row.chord ? "chord" : "note";
+            EXPECT_LE(level->peak, kCeilingDb) << what;
+            EXPECT_GE(level->peak, kFloorPeakDb) << what;
+        }
+        if (row.wide) {
+            EXPECT_LT(row.chord.correlation, kWideCorrelation) << "a preset that calls for width plays mono";
         }
     }
-    std::printf("bank: peak %.1f .. %.1f dBFS, rms %.1f .. %.1f dBFS\n", minPeak, maxPeak, minRms, maxRms);
     // No two files are the same sound under two names.
     constexpr double kFloorDb = 1.0;
     for (size_t a = 0; a < profiles.size(); ++a)
