@@ -10,6 +10,7 @@
 #include "SynthTestSupport.h"
 #include "WidgetTestSupport.h"
 #include "basictools/Resources.h"
+#include "jucekorvanelib/Preset/PresetFolders.h"
 #include "jucekorvanelib/DeclarativeUI/SimulatedMouseEvent.h"
 #include "plugincommon/synth/controller/gui/SequenceExporter.h"
 
@@ -102,9 +103,12 @@ protected:
         p.eventComponent = &exporter;
         return MakeSimulatedMouseEvent(p);
     }
+    // The file goes to the product's folder under the program-data folder,
+    // never into the resources.
     juce::File Expected(const std::string& name = "SequenceExport.mid") const
     {
-        return juce::File(juce::String((std::filesystem::path(mResources) / "tmp" / "ExportMidi" / name).string()));
+        const std::filesystem::path user(Korvane::JuceKorvaneLib::GetUserProductFolder());
+        return juce::File(juce::String((user / "tmp" / "ExportMidi" / name).string()));
     }
 
     std::string mResources;
@@ -225,8 +229,9 @@ TEST_F(SequenceExporterTest, AFolderOrFileThatCannotBeMadeIsLoggedAndNotOffered)
     for (const auto& c : cases) {
         NewSynthBuilder();
         offered.clear();
-        const std::filesystem::path tmp = std::filesystem::path(mResources) / "tmp";
+        const std::filesystem::path tmp = std::filesystem::path(Korvane::JuceKorvaneLib::GetUserProductFolder()) / "tmp";
         std::filesystem::remove_all(tmp);
+        std::filesystem::create_directories(tmp.parent_path());
         if (c.tmpIsAFile)
             std::ofstream(tmp.string()) << "not a folder";
         else
