@@ -494,12 +494,16 @@ def page_filter():
         a(title="filter_type_param_converter"),
         "".join('<multiple_params %s/>' % a(param=p, title=t) for p, t in
                 (("Vcf_Type", "VcfType"), ("Filter Type", "FilterType")))))
-    # The envelope's shape, its points dragged to set the four stages.
+    # The envelope's shape, its points dragged to set the four stages. The
+    # stage times run up to 20 s (attack) and 57 s (decay, release): placed by
+    # their knob positions, not their times, an envelope of a few hundred
+    # milliseconds per stage fills the graph instead of a spike at its left
+    # edge; the sustain is held over a stretch of its own.
     roles = [("Env_Attack", "attack"), ("Env_Decay", "decay"), ("Env_Sustain", "sustain"), ("Env_Release", "release")]
     pg.section("Envelope Shape", 602, 168, 594, 306, [])
     pg.add('<adsrenvelope %s>%s</adsrenvelope>' % (
         a(title="Envelope Editor", x=612, y=194, w=574, h=270, point_size=12, bg_color="C_BG",
-          fg_color="C_ACCENT", rounded_corners_size=4),
+          fg_color="C_ACCENT", rounded_corners_size=4, linear_time=0, sustain_style="line", sustain_size=1),
         "".join('<multiple_params %s/>' % a(param=p, title=t) for p, t in roles)))
     pg.section("Cycling Envelope", 602, 4, 594, 160, [
         ("CycEnv_Mode", "Mode", 120), ("CycEnv_StageOrder", "Stage Order", 130), ("CycEnv_RetrigSrc", "Retrigger", 120),

@@ -649,6 +649,93 @@ TEST_F(ProductEditor, TheCyclingEnvelopesEditorFollowsItsRiseAndFall)
     }
 }
 
+// The brightness of a pixel, 0 to 255 (Rec. 709 weights).
+double Luma(juce::Colour c)
+{
+    return 0.2126 * c.getRed() + 0.7152 * c.getGreen() + 0.0722 * c.getBlue();
+}
+
+// The colour most pixels of the area show: a screen's background.
+juce::Colour CommonColour(const juce::Image& image, const juce::Rectangle<int>& area)
+{
+    std::map<uint32_t, int> counts;
+    for (int py = area.getY(); py < area.getBottom(); ++py)
+        for (int px = area.getX(); px < area.getRight(); ++px)
+            ++counts[image.getPixelAt(px, py).getARGB()];
+    const auto most = std::max_element(counts.begin(), counts.end(),
+                                       [](const auto& a, const auto& b) { return a.second < b.second; });
+    return most == counts.end() ? juce::Colour() : juce::Colour(most->first);
+}
+
+// The OpenGL screens (the LFOs' shapes, the filter's response) draw their
+// curves in the accent colour as bright as it is: the brightest pixel of each
+// screen stands far above its background (no veil painted over them).
+TEST_F(ProductEditor, TheLfoAndFilterScreensDrawTheirCurvesBright)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(OpenConsole());
+    ASSERT_NO_FATAL_FAILURE(SelectSize(kSizes[1]));
+    struct Screen {
+        const char* name;
+        int page;
+        juce::Rectangle<int> area;  // at 100 %, in the window
+    };
+    const Screen screens[] = {{"LFO 1 Shape", 2, {12, 102 + 206, 280, 44}},
+                              {"LFO 2 Shape", 2, {312, 102 + 206, 280, 44}},
+                              {"Filter Response", 1, {360, 102 + 28, 232, 130}}};
+    juce::Image shown = Settled(kPageArea);
+    int page = -1;
+    for (const Screen& screen : screens) {
+        SCOPED_TRACE(screen.name);
+        if (screen.page != page) {
+            shown = ShowPage(screen.page, kSizes[1], shown);
+            page = screen.page;
+        }
+        ASSERT_TRUE(shown.isValid());
+        const double background = Luma(CommonColour(shown, screen.area));
+        double brightest = 0.0;
+        for (int py = screen.area.getY(); py < screen.area.getBottom(); ++py)
+            for (int px = screen.area.getX(); px < screen.area.getRight(); ++px)
+                brightest = std::max(brightest, Luma(shown.getPixelAt(px, py)));
+        EXPECT_GT(brightest - background, 100.0)
+            << "the curve is hardly brighter than the screen: brightest " << brightest << ", background "
+            << background << " (of 255)";
+    }
+}
+
+// The envelope's graph fits an envelope of a few hundred milliseconds per
+// stage to its width: attack 317 ms, decay 932 ms and release 711 ms draw a
+// shape over most of the graph, not a spike at its left edge.
+TEST_F(ProductEditor, TheEnvelopeGraphSpreadsAnEnvelopeOfShortStagesOverItsWidth)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(OpenConsole());
+    ASSERT_NO_FATAL_FAILURE(SelectSize(kSizes[1]));
+    for (const char* line : {"set Env_Attack 317", "set Env_Decay 932", "set Env_Sustain 0.5n", "set Env_Release 711"})
+        ASSERT_EQ(Ask(line).find("Error"), std::string::npos) << line;
+    // At 100 %: the graph under "ENVELOPE SHAPE".
+    const juce::Rectangle<int> graph{612, 102 + 194, 574, 270};
+    const juce::Image shown = ShowPage(1, kSizes[1], Settled(kPageArea));
+    ASSERT_TRUE(shown.isValid());
+    Korvane::TestSupport::SaveArtefactPng(shown, "screens/qv-37-100-filter-envelope.png");
+    // The columns that show the accent colour (the curve or its fill).
+    const juce::Colour background = CommonColour(shown, graph);
+    int first = -1, last = -1;
+    for (int px = graph.getX(); px < graph.getRight(); ++px)
+        for (int py = graph.getY(); py < graph.getBottom(); ++py) {
+            const juce::Colour c = shown.getPixelAt(px, py);
+            if (c.getRed() > background.getRed() + 40 && c.getRed() > c.getBlue() + 40) {
+                if (first < 0)
+                    first = px;
+                last = px;
+                break;
+            }
+        }
+    ASSERT_GE(first, 0) << "no shape drawn";
+    EXPECT_GT(last - first, graph.getWidth() / 2)
+        << "the shape spans " << last - first << " of the graph's " << graph.getWidth() << " pixels";
+}
+
 // Each effect slot shows the screen of the type chosen beside its knobs:
 // every type that has one draws its own picture (no two alike), and it moves
 // with the type's first parameter; a type without one leaves the panel plain.
