@@ -736,6 +736,54 @@ TEST_F(ProductEditor, TheEnvelopeGraphSpreadsAnEnvelopeOfShortStagesOverItsWidth
         << "the shape spans " << last - first << " of the graph's " << graph.getWidth() << " pixels";
 }
 
+// The editor of an instance that finds the factory bank where the install
+// command puts it (beside the user's presets in the program-data folder).
+class ProductEditorWithBank : public ProductEditor {
+protected:
+    static void SetUpTestSuite()
+    {
+        ProductEditor::SetUpTestSuite();
+        const fs::path built = fs::path(QV_TEST_FACTORY_DIR);
+        ASSERT_TRUE(fs::exists(built / "Quirvel V" / "presets.featured.xml")) << "no factory bank in " << built;
+        const fs::path presets = fs::path(testhost::UseTempProgramData()) / "Korvane" / "Presets";
+        const std::string command = "bash \"" QV_TEST_SOURCE_DIR "/scripts/install-factory-presets.sh\" \"" +
+                                    built.string() + "\" \"" + presets.string() + "\" >/dev/null 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        // A presets folder in the bundle's resources would be read in place
+        // of the installed one.
+        fs::remove_all(fs::path(bundle) / "Contents" / "Resources" / "preset");
+    }
+
+    // The names of the factory bank's presets, as the console lists them
+    // ("\"<name>\" \"<bank>\" \"<instrument>\"" a line).
+    std::vector<std::string> FactoryNames()
+    {
+        std::vector<std::string> names;
+        PumpUntil([&] {
+            names.clear();
+            std::istringstream lines(Ask("list_presets factory"));
+            for (std::string line; std::getline(lines, line);)
+                if (line.size() > 2 && line[0] == '"')
+                    names.push_back(line.substr(1, line.find('"', 1) - 1));
+            return !names.empty();
+        });
+        return names;
+    }
+};
+
+TEST_F(ProductEditorWithBank, Look)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(OpenConsole());
+    ASSERT_NO_FATAL_FAILURE(SelectSize(kSizes[1]));
+    const juce::Image first = Settled(kPageArea);
+    Korvane::TestSupport::SaveArtefactPng(first, "screens/bank-first.png");
+    const juce::Image shown = ShowPage(6, kSizes[1], first);
+    Korvane::TestSupport::SaveArtefactPng(shown, "screens/bank-browser.png");
+    for (const auto& n : FactoryNames()) std::cout << "NAME " << n << std::endl;
+    std::cout << ReadText(logFile) << std::endl;
+}
+
 // Each effect slot shows the screen of the type chosen beside its knobs:
 // every type that has one draws its own picture (no two alike), and it moves
 // with the type's first parameter; a type without one leaves the panel plain.
