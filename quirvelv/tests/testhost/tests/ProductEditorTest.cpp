@@ -771,17 +771,125 @@ protected:
     }
 };
 
-TEST_F(ProductEditorWithBank, Look)
+// The WCAG contrast ratio of two colours (1 to 21).
+double ContrastRatio(juce::Colour a, juce::Colour b)
+{
+    const auto luminance = [](juce::Colour c) {
+        const auto linear = [](int v) {
+            const double s = v / 255.0;
+            return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(c.getRed()) + 0.7152 * linear(c.getGreen()) + 0.0722 * linear(c.getBlue());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// A fresh instance opens on the factory bank's init preset, and the
+// toolbar's name field says so: it shows a name centred in the field, as
+// short as "Init" (the other factory names have eight letters or more, and
+// the next preset's name shows wider).
+TEST_F(ProductEditorWithBank, AFreshInstancesPresetFieldShowsTheInitPreset)
 {
     ASSERT_NO_FATAL_FAILURE(Open());
     ASSERT_NO_FATAL_FAILURE(OpenConsole());
     ASSERT_NO_FATAL_FAILURE(SelectSize(kSizes[1]));
-    const juce::Image first = Settled(kPageArea);
-    Korvane::TestSupport::SaveArtefactPng(first, "screens/bank-first.png");
-    const juce::Image shown = ShowPage(6, kSizes[1], first);
-    Korvane::TestSupport::SaveArtefactPng(shown, "screens/bank-browser.png");
-    for (const auto& n : FactoryNames()) std::cout << "NAME " << n << std::endl;
-    std::cout << ReadText(logFile) << std::endl;
+    const std::vector<std::string> names = FactoryNames();
+    ASSERT_NE(std::find(names.begin(), names.end(), "Init"), names.end());
+    // At 100 %: the name field between the previous and next buttons.
+    const juce::Rectangle<int> field{332, 8, 296, 20};
+    // The first and last columns of the field where its text shows.
+    const auto textSpan = [&](const juce::Image& image) {
+        const juce::Colour background = CommonColour(image, field);
+        std::pair<int, int> span{-1, -1};
+        for (int px = field.getX(); px < field.getRight(); ++px)
+            for (int py = field.getY(); py < field.getBottom(); ++py) {
+                const juce::Colour c = image.getPixelAt(px, py);
+                if (std::abs(c.getRed() - background.getRed()) + std::abs(c.getGreen() - background.getGreen()) +
+                        std::abs(c.getBlue() - background.getBlue()) > 60) {
+                    if (span.first < 0)
+                        span.first = px;
+                    span.second = px;
+                    break;
+                }
+            }
+        return span;
+    };
+    bool shown = false;
+    ShotWhen([&](const juce::Image& now) { return textSpan(now).first >= 0; }, &shown);
+    ASSERT_TRUE(shown) << "the preset field stayed empty (waited " << Seconds(kWaitLimit) << ")";
+    const juce::Image first = Settled(field);
+    Korvane::TestSupport::SaveArtefactPng(first, "screens/qv-37-100-fresh-instance.png");
+    const auto [left, right] = textSpan(first);
+    EXPECT_NEAR((left + right) / 2, field.getCentreX(), 4) << "the name is not centred in the field";
+    ASSERT_EQ(Ask("next").find("Error"), std::string::npos);
+    ShotWhen([&](const juce::Image& now) { return !Same(now, first, field); });
+    const auto [nextLeft, nextRight] = textSpan(Settled(field));
+    ASSERT_GE(nextLeft, 0) << "the next preset's name did not show";
+    EXPECT_LT(right - left, (nextRight - nextLeft) * 2 / 3)
+        << "the fresh instance's name is as wide as another preset's: not \"Init\"";
+}
+
+// A factory preset's characteristics under its comment ("Bright", "Synth"
+// for the init preset) are shown, not edited, and read clearly: the text of
+// the first stands out from its background (WCAG contrast 4.5 at least).
+TEST_F(ProductEditorWithBank, AFactoryPresetsCharacteristicsReadClearly)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(OpenConsole());
+    ASSERT_NO_FATAL_FAILURE(SelectSize(kSizes[1]));
+    ASSERT_FALSE(FactoryNames().empty());
+    // At 100 %: inside the first item of the list under "Comment".
+    const juce::Rectangle<int> item{678, 102 + 200, 40, 14};
+    const juce::Image shown = ShowPage(6, kSizes[1], Settled(kPageArea));
+    ASSERT_TRUE(shown.isValid());
+    ASSERT_GT(Colours(shown, item), 3u) << "no characteristic shown under the comment";
+    const juce::Colour background = CommonColour(shown, item);
+    double best = 1.0;
+    for (int py = item.getY(); py < item.getBottom(); ++py)
+        for (int px = item.getX(); px < item.getRight(); ++px)
+            best = std::max(best, ContrastRatio(shown.getPixelAt(px, py), background));
+    EXPECT_GE(best, 4.5) << "the characteristic's text against its background " << background.toString();
+}
+
+// At the editor's default size the preset list's name column holds the whole
+// name of every factory preset: none is drawn cut short with an ellipsis.
+// The column is laid out as the list lays it out from its element (width,
+// padding, column mode) and the names measured in the list's font.
+TEST_F(ProductEditorWithBank, NoFactoryPresetNameIsCutShortInTheList)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(OpenConsole());
+    const std::vector<std::string> names = FactoryNames();
+    ASSERT_EQ(names.size(), 65u);
+    const fs::path page = fs::path(bundle) / "Contents" / "Resources" / "gui_xml" / "page-browser.xml";
+    std::unique_ptr<juce::XmlElement> root = juce::parseXML(juce::File(page.string()));
+    ASSERT_NE(root, nullptr) << page;
+    const juce::XmlElement* list = nullptr;
+    std::function<void(const juce::XmlElement&)> find = [&](const juce::XmlElement& e) {
+        if (e.hasTagName("presetbrowserresultlist") && e.getStringAttribute("title") == "PRL Body")
+            list = &e;
+        for (const auto* child : e.getChildIterator())
+            find(*child);
+    };
+    find(*root);
+    ASSERT_NE(list, nullptr) << "no list \"PRL Body\" in " << page;
+    const int width = list->getIntAttribute("w");
+    const bool two = list->getBoolAttribute("display-only-two-columns", false);
+    const bool one = list->getBoolAttribute("display-only-preset-name", false);
+    // The name column's share of the inner width and its leading icon's.
+    const float share = one ? 1.0f : two ? 0.64f : 0.36f;
+    const float icon = one ? 0.0f : two ? 0.11f : 0.07f;
+    const int padding = static_cast<int>(static_cast<float>(width) * static_cast<float>(list->getDoubleAttribute("padding-x")));
+    const int inner = width - 2 * padding;
+    const int column = static_cast<int>(static_cast<float>(inner) * share) -
+                       static_cast<int>(static_cast<float>(inner) * icon);
+    const juce::String fontName = list->getStringAttribute("font");
+    ASSERT_EQ(fontName, "<Sans-Serif>") << "the list's font is measured as the system's sans-serif face";
+    const juce::Font font = juce::Font().withPointHeight(static_cast<float>(list->getDoubleAttribute("fontsize")));
+    for (const std::string& name : names)
+        EXPECT_LE(font.getStringWidthFloat(juce::String::fromUTF8(name.c_str())), static_cast<float>(column))
+            << "\"" << name << "\" is cut short in a name column of " << column << " pixels";
 }
 
 // Each effect slot shows the screen of the type chosen beside its knobs:
