@@ -33,6 +33,7 @@
 #include "RuntimeFolder.h"
 #include "XTestClient.h"
 #include "platform/LocalIpc.h"
+#include "platform/PathConversion.h"
 #include "platform/VectorKit.h"
 #include "testhost/EditorWindow.h"
 #include "testhost/JuceHost.h"
@@ -890,6 +891,54 @@ TEST_F(ProductEditorWithBank, NoFactoryPresetNameIsCutShortInTheList)
     for (const std::string& name : names)
         EXPECT_LE(font.getStringWidthFloat(juce::String::fromUTF8(name.c_str())), static_cast<float>(column))
             << "\"" << name << "\" is cut short in a name column of " << column << " pixels";
+}
+
+// The editor whose log also writes where the resources' files are found.
+class ProductEditorFonts : public ProductEditor {
+protected:
+    static void SetUpTestSuite()
+    {
+        ProductEditor::SetUpTestSuite();
+        std::ofstream(fs::path(bundle) / "Contents" / "Resources" / "log.conf", std::ios::app) << "description info\n";
+    }
+};
+
+// A fresh instance's editor finds every font it asks for in the bundle's
+// "fonts" folder (the log names no font missing, none looked for in vain),
+// and its labels' text is drawn in the bundle's typeface: the font the label
+// styles name is a file of that folder, read from there.
+TEST_F(ProductEditorFonts, TheEditorsFontsComeFromTheBundle)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(OpenConsole());
+    ASSERT_NO_FATAL_FAILURE(SelectSize(kSizes[1]));
+    ASSERT_TRUE(Settled(kPageArea).isValid());
+    for (const char* missing : {"not existing on folder fonts/", "could not be loaded"})
+        for (const std::string& line : LogLines(missing))
+            ADD_FAILURE() << line;
+    for (const std::string& line : LogLines("File not found on"))
+        EXPECT_EQ(line.find("fonts/"), std::string::npos) << line;
+    // The label styles' font.
+    const fs::path resources = fs::path(bundle) / "Contents" / "Resources";
+    std::unique_ptr<juce::XmlElement> styles = juce::parseXML(juce::File((resources / "gui_xml" / "styles.xml").string()));
+    ASSERT_NE(styles, nullptr);
+    std::string font;
+    if (const auto* all = styles->getChildByName("predefined-styles"))
+        for (const auto* style : all->getChildIterator())
+            if (style->getStringAttribute("title") == "control-label")
+                font = style->getStringAttribute("text-font").toStdString();
+    ASSERT_FALSE(font.empty()) << "the label style names no font";
+    EXPECT_TRUE(fs::exists(resources / "fonts" / font)) << font;
+    const std::vector<std::string> read = LogLines("fonts/" + font);
+    ASSERT_FALSE(read.empty()) << "the log names no file read for " << font;
+    const std::string found = "File found on ";
+    const std::size_t at = read.front().find(found);
+    ASSERT_NE(at, std::string::npos) << read.front();
+    // The search list keeps the folders in the form it was given them (a
+    // separator of its own appended); the file opened is the native path.
+    const fs::path file = fs::path(Korvane::Platform::ToNativePath(read.front().substr(at + found.size())));
+    EXPECT_EQ(file.lexically_normal(), (resources / "fonts" / font).lexically_normal())
+        << "the label font was read from elsewhere: " << read.front();
 }
 
 // Each effect slot shows the screen of the type chosen beside its knobs:
