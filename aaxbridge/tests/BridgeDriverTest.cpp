@@ -29,6 +29,7 @@
 #include "vst3/CFakeHostVST3.h"
 #include "StubVst3Plugin.h"
 #include "testsupport/AllocationCounter.h"
+#include "testsupport/TempFolder.h"
 
 using namespace Steinberg;
 using namespace Korvane::AAXBridge;
@@ -564,8 +565,7 @@ TEST(BridgeEditorView, PluginsViewTakesTheBridgeAsItsAaxHost)
 {
     if (std::getenv("DISPLAY") == nullptr)
         GTEST_SKIP() << "no X display (run under xvfb-run)";
-    char pattern[] = "/tmp/aaxbridge_view_XXXXXX";
-    ::setenv("KORVANE_PROGRAMDATA", ::mkdtemp(pattern), 1);
+    ::setenv("KORVANE_PROGRAMDATA", Korvane::TestSupport::MakeTempFolder("aaxbridge_view").c_str(), 1);
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
     const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 400, 300, 0, 0, 0);

@@ -20,6 +20,8 @@
 #include <X11/extensions/XTest.h>
 
 #include "aaxhost/AAXHost.h"
+#include "testsupport/DisplayEnvironment.h"
+#include "testsupport/TempFolder.h"
 
 namespace {
 
@@ -30,14 +32,17 @@ class TempProgramData : public ::testing::Environment
 public:
     void SetUp() override
     {
-        char pattern[] = "/tmp/aaxbridge_test_XXXXXX";
-        const char* folder = ::mkdtemp(pattern);
-        ASSERT_NE(folder, nullptr);
-        ::setenv("KORVANE_PROGRAMDATA", folder, 1);
-        ::setenv("HOME", folder, 1);
+        const std::string folder = Korvane::TestSupport::MakeTempFolder("aaxbridge_test");
+        ::setenv("KORVANE_PROGRAMDATA", folder.c_str(), 1);
+        ::setenv("HOME", folder.c_str(), 1);
     }
 };
 const auto* const gEnvironment = ::testing::AddGlobalTestEnvironment(new TempProgramData);
+// A display of the program's own: the editor tests drag with the server's
+// pointer, which would reach the windows of other programs on a shared
+// display. Its screen is the size the drag's grid was laid out on.
+const auto* const gDisplay = Korvane::TestSupport::AddDisplayEnvironment(
+    Korvane::TestSupport::DisplayOptions().PrivateServer().Screen("1280x1024x24"));
 
 std::string ReadText(const std::string& path)
 {
@@ -434,6 +439,7 @@ TEST_F(BridgeHost, TwoInstancesOneDestroyedMidRender)
     first->SetMidi(Chord(0x90, {60}));
     second->SetMidi(Chord(0x90, {67}));
     std::atomic<bool> firstGone{false};
+    std::atomic<bool> firstOutOfTheBatch{false};
     std::atomic<int> blocksAfter{0};
     double peakAfter = 0.0;
     std::thread audio([&] {
@@ -441,6 +447,7 @@ TEST_F(BridgeHost, TwoInstancesOneDestroyedMidRender)
         {
             if (firstGone.load())
             {
+                firstOutOfTheBatch.store(true);
                 aaxhost::Instance::RenderBatch({second.get()}, 256);
                 ++blocksAfter;
                 for (float s : second->Output(0))
@@ -452,9 +459,19 @@ TEST_F(BridgeHost, TwoInstancesOneDestroyedMidRender)
         }
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    // The host takes the instance out of the batch before it destroys it.
+    // The host takes the instance out of the batch before it destroys it:
+    // the batch under way when it does may still hold it (on a loaded
+    // machine for many milliseconds), so it waits for the audio thread to
+    // start a batch without it.
     firstGone.store(true);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!firstOutOfTheBatch.load() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    if (!firstOutOfTheBatch.load())
+    {
+        audio.join();
+        FAIL() << "the audio thread never rendered a batch without the first instance";
+    }
     first.reset();
     audio.join();
     EXPECT_GT(blocksAfter.load(), 0);
@@ -635,8 +652,7 @@ TEST(BridgeEditor, InstanceWithoutPluginLeavesTheSizeAlone)
     if (std::getenv("DISPLAY") == nullptr)
         GTEST_SKIP() << "no X display (run under xvfb-run)";
     // An AAX bundle with no plug-in to host.
-    char pattern[] = "/tmp/aaxbridge_none_XXXXXX";
-    const std::string root = ::mkdtemp(pattern);
+    const std::string root = Korvane::TestSupport::MakeTempFolder("aaxbridge_none");
     const std::string contents = root + "/Quirvel V.aaxplugin/Contents/x86_64-linux";
     ASSERT_EQ(std::system(("mkdir -p '" + contents + "' && cp '" QV_AAX_BUNDLE_DIR
                            "/Contents/x86_64-linux/Quirvel V.so' '" + contents + "/'")
@@ -700,8 +716,7 @@ TEST(BridgeVst2, HostsTheVst2Entry)
 // bundle is a failing step and a non-zero exit.
 TEST(BridgeProgram, RendersIntoAWavFile)
 {
-    char pattern[] = "/tmp/aaxbridge_wav_XXXXXX";
-    const std::string folder = ::mkdtemp(pattern);
+    const std::string folder = Korvane::TestSupport::MakeTempFolder("aaxbridge_wav");
     const std::string wav = folder + "/render.wav";
     const std::string ok = std::string("'") + QV_AAX_HOST_PROGRAM + "' --bundle '" + QV_AAX_BUNDLE_DIR +
                            "' --rate 44100 --seconds 0.5 --notes 60,64,67 --out '" + wav + "' > '" + folder +
@@ -734,8 +749,7 @@ TEST(BridgeProgram, RendersIntoAWavFile)
 // error what is none.
 TEST(BridgeProgram, TheHostsStreamsHoldOnlyItsOwnReport)
 {
-    char pattern[] = "/tmp/aaxbridge_streams_XXXXXX";
-    const std::string folder = ::mkdtemp(pattern);
+    const std::string folder = Korvane::TestSupport::MakeTempFolder("aaxbridge_streams");
     const std::string command = std::string("'") + QV_AAX_HOST_PROGRAM + "' --bundle '" + QV_AAX_BUNDLE_DIR +
                                 "' --rate 48000 --seconds 0.25 --notes 60 --out '" + folder + "/render.wav' > '" +
                                 folder + "/out.txt' 2> '" + folder + "/err.txt'";

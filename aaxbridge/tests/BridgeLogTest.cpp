@@ -15,13 +15,13 @@
 #include "LogFormatters.h"
 #include "PathTools.h"
 #include "Resources.h"
+#include "testsupport/TempFolder.h"
 
 namespace {
 
 std::string TempFolder()
 {
-    char pattern[] = "/tmp/aaxbridge_log_XXXXXX";
-    return ::mkdtemp(pattern);
+    return Korvane::TestSupport::MakeTempFolder("aaxbridge_log");
 }
 
 std::string Write(const std::string& path, const std::string& text)

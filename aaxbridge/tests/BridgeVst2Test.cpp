@@ -13,6 +13,7 @@
 #include "Log.h"
 #include "StubVst3Plugin.h"
 #include "platform/AAXEffectGUI.h"
+#include "testsupport/TempFolder.h"
 #include "vst2/CFakeHostVST2.h"
 
 using namespace Korvane::AAXBridge;
@@ -177,8 +178,7 @@ TEST_F(BridgeVst2Host, EachPacketIsOneEventCallBeforeTheBlock)
                                          aaxstub::Packet(0x80, 60, 0, 9)};
     packets[0].mIsImmediate = true;
     // With "midi" at error, the packets write no line: theirs is a trace.
-    char pattern[] = "/tmp/aaxbridge_midi_XXXXXX";
-    const std::string folder = ::mkdtemp(pattern);
+    const std::string folder = Korvane::TestSupport::MakeTempFolder("aaxbridge_midi");
     std::ofstream(folder + "/log.conf") << "ExtendedFilename 0\nOutputFile " << folder << "/midi.log\nmidi error\n";
     CLog::InitLog(folder + "/log.conf", "");
     aaxstub::BridgeBlock block(*parameters, 64, packets);
@@ -258,8 +258,7 @@ TEST(BridgeVst2CheckSequence, RunsOnlyWithTheBundlesDebugTraces)
 {
     for (const bool traces : {false, true})
     {
-        char pattern[] = "/tmp/aaxbridge_vst2_XXXXXX";
-        const std::string conf = std::string(::mkdtemp(pattern)) + "/log.conf";
+        const std::string conf = Korvane::TestSupport::MakeTempFolder("aaxbridge_vst2") + "/log.conf";
         std::ofstream(conf) << (traces ? "LogInRelease 1\nbundle debug\n" : "LogInRelease 1\n");
         CSingleton<CLog>::DestroyInstance();
         CLog::InitLog(conf, "");

@@ -59,64 +59,82 @@ FrameResizer::~FrameResizer()
 
 void FrameResizer::Unbind()
 {
-    if (mRunLoop != nullptr)
+    // The editor's own thread may be in Resize meanwhile: what it reads is
+    // cleared under the lock.
+    Linux::IRunLoop* loop = nullptr;
     {
-        mRunLoop->unregisterTimer(this);
-        mRunLoop->release();
+        std::lock_guard<std::mutex> guard(mLock);
+        loop = mRunLoop;
         mRunLoop = nullptr;
+        mFrame = nullptr;
+        mView = nullptr;
+        mPending.reset();
     }
-    mFrame = nullptr;
-    mView = nullptr;
-    std::lock_guard<std::mutex> guard(mLock);
-    mPending.reset();
+    if (loop != nullptr)
+    {
+        loop->unregisterTimer(this);
+        loop->release();
+    }
 }
 
 void FrameResizer::Bind(IPlugFrame* frame, IPlugView* view)
 {
     Unbind();
-    mFrame = frame;
-    mView = view;
-    mHostThread = std::this_thread::get_id();
     if (frame == nullptr)
         return;
     Linux::IRunLoop* loop = nullptr;
     if (frame->queryInterface(Linux::IRunLoop::iid, reinterpret_cast<void**>(&loop)) == kResultOk && loop != nullptr)
     {
-        mRunLoop = loop;  // the reference the query gave is kept until Unbind
-        if (mRunLoop->registerTimer(this, 20) != kResultOk)
+        // The reference the query gave is kept until Unbind.
+        if (loop->registerTimer(this, 20) != kResultOk)
         {
-            mRunLoop->release();
-            mRunLoop = nullptr;
+            loop->release();
+            loop = nullptr;
         }
     }
+    std::lock_guard<std::mutex> guard(mLock);
+    mFrame = frame;
+    mView = view;
+    mRunLoop = loop;
+    mHostThread = std::this_thread::get_id();
 }
 
 tresult FrameResizer::Resize(const ViewRect& size)
 {
-    if (mFrame == nullptr)
-        return kResultFalse;
-    if (mRunLoop == nullptr || std::this_thread::get_id() == mHostThread)
+    IPlugFrame* frame = nullptr;
+    IPlugView* view = nullptr;
     {
-        ViewRect copy = size;
-        return mFrame->resizeView(mView, &copy);
+        std::lock_guard<std::mutex> guard(mLock);
+        if (mFrame == nullptr)
+            return kResultFalse;
+        if (mRunLoop != nullptr && std::this_thread::get_id() != mHostThread)
+        {
+            mPending = size;
+            return kResultOk;
+        }
+        frame = mFrame;
+        view = mView;
     }
-    std::lock_guard<std::mutex> guard(mLock);
-    mPending = size;
-    return kResultOk;
+    ViewRect copy = size;
+    return frame->resizeView(view, &copy);
 }
 
 void PLUGIN_API FrameResizer::onTimer()
 {
     std::optional<ViewRect> pending;
+    IPlugFrame* frame = nullptr;
+    IPlugView* view = nullptr;
     {
         std::lock_guard<std::mutex> guard(mLock);
         pending.swap(mPending);
+        frame = mFrame;
+        view = mView;
     }
-    if (pending && mFrame != nullptr)
+    if (pending && frame != nullptr)
     {
         try
         {
-            mFrame->resizeView(mView, &*pending);
+            frame->resizeView(view, &*pending);
         }
         catch (...)
         {

@@ -49,6 +49,7 @@ public:
 private:
     void Unbind();
 
+    // Guarded by mLock: Resize reads them on the editor's own thread.
     Steinberg::IPlugFrame* mFrame = nullptr;
     Steinberg::IPlugView* mView = nullptr;
     Steinberg::Linux::IRunLoop* mRunLoop = nullptr;

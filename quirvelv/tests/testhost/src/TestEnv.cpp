@@ -1,5 +1,7 @@
 #include "testhost/TestEnv.h"
 
+#include "testsupport/TempFolder.h"
+
 #include <stdlib.h>
 
 #include <filesystem>
@@ -11,39 +13,9 @@ namespace testhost {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// The temporary folders of this process, removed when it exits.
-struct TempFolders {
-    ~TempFolders()
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        for (const auto& folder : folders) {
-            std::error_code ec;
-            fs::remove_all(folder, ec);
-        }
-    }
-    std::mutex mutex;
-    std::vector<std::string> folders;
-};
-
-TempFolders& Folders()
-{
-    static TempFolders folders;
-    return folders;
-}
-
-}  // namespace
-
 std::string MakeTempFolder(const std::string& tag)
 {
-    auto& list = Folders();
-    std::string pattern = (fs::temp_directory_path() / ("qv-testhost-" + tag + "-XXXXXX")).string();
-    if (mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("cannot create a temporary folder " + pattern);
-    std::lock_guard<std::mutex> lock(list.mutex);
-    list.folders.push_back(pattern);
-    return pattern;
+    return Korvane::TestSupport::MakeTempFolder("qv-testhost-" + tag);
 }
 
 const std::string& UseTempProgramData()

@@ -1969,11 +1969,31 @@ TEST_F(ProductEditor, TheMainMenusModeSwitchesBetweenTheUnitsSkins)
             colour = tabColour();
         return colour;
     };
+    // The selected tab is drawn in its skin's dark accent. While the editor
+    // changes skins it may show the tab in other colours for a moment (the
+    // unselected button's), so each skin's own colour is waited for.
+    const auto accentOf = [&](const std::string& skin) {
+        const juce::File file(
+            (fs::path(bundle) / "Contents" / "Resources" / "gui_xml" / "skins" / (skin + ".xml")).string());
+        const std::unique_ptr<juce::XmlElement> xml = juce::XmlDocument::parse(file);
+        const juce::XmlElement* constants = xml != nullptr ? xml->getChildByName("constants") : nullptr;
+        if (constants != nullptr)
+            for (const juce::XmlElement* e : constants->getChildWithTagNameIterator("color"))
+                if (e->getStringAttribute("name") == "C_ACCENT_DARK")
+                    return static_cast<uint32_t>(e->getStringAttribute("value").getHexValue64());
+        return 0u;
+    };
+    const uint32_t accent37 = accentOf("qv-37");
+    const uint32_t accent49 = accentOf("qv-49");
+    ASSERT_NE(accent37, 0u) << "no C_ACCENT_DARK in the skin qv-37";
+    ASSERT_NE(accent49, 0u) << "no C_ACCENT_DARK in the skin qv-49";
+    ASSERT_NE(accent37, accent49);
     const std::string waited = " (waited " + Seconds(kWaitLimit) + " for the first tab's colour)";
-    const uint32_t first = tabColour();
+    const uint32_t first = tabColourUntil([&](uint32_t c) { return c == accent37; });
+    ASSERT_EQ(first, accent37) << "a new instance does not open in \"qv-37\"" << waited;
     ASSERT_NO_FATAL_FAILURE(choose(1));
-    const uint32_t second = tabColourUntil([&](uint32_t c) { return c != first; });
-    EXPECT_NE(second, first) << "\"Quirvel 49\" did not change the skin" << waited;
+    const uint32_t second = tabColourUntil([&](uint32_t c) { return c == accent49; });
+    EXPECT_EQ(second, accent49) << "\"Quirvel 49\" did not show the colours of \"qv-49\"" << waited;
 
     // The host keeps the skin chosen in its state: a new instance given that
     // state opens in it, and "Mode" goes on from there.
@@ -1992,7 +2012,7 @@ TEST_F(ProductEditor, TheMainMenusModeSwitchesBetweenTheUnitsSkins)
     const uint32_t restored = tabColourUntil([&](uint32_t c) { return c == second; });
     EXPECT_EQ(restored, second) << "the host's state did not bring \"qv-49\" back" << waited;
     ASSERT_NO_FATAL_FAILURE(choose(0));
-    const uint32_t again = tabColourUntil([&](uint32_t c) { return c != second; });
+    const uint32_t again = tabColourUntil([&](uint32_t c) { return c == first; });
     EXPECT_EQ(again, first) << "\"Quirvel\" did not bring the first skin back" << waited;
 }
 
@@ -2116,3 +2136,32 @@ TEST(ProductGuiFiles, BindEveryHostParameterAndUnitSetting)
 }
 
 }  // namespace
+
+// Typing into the presets page's search field: after one click into the
+// field, the keys of the X server reach it and their letters show there (the
+// field's light pixels: the caret alone is a thin line).
+TEST_F(ProductEditor, ASearchTypedAfterOneClickShowsInTheSearchField)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(OpenConsole());
+    ASSERT_NO_FATAL_FAILURE(SelectSize(kSizes[1]));
+    ShowPage(6, kSizes[1], Settled(kPageArea));
+    const juce::Rectangle<int> field{248, kPageArea.getY() + 28, 200, 26};
+    const auto lightPixels = [&](const juce::Image& image) {
+        int count = 0;
+        for (int py = field.getY() + 2; py < field.getBottom() - 2; ++py)
+            for (int px = field.getX() + 2; px < field.getRight() - 2; ++px)
+                count += image.getPixelAt(px, py).getBrightness() > 0.6f ? 1 : 0;
+        return count;
+    };
+    const int empty = lightPixels(Shot());
+    ClickAt(field.getCentre());
+    testhost::PumpMessages(300);
+    ASSERT_TRUE(x.TypeText("moss")) << "the X server types no such key";
+    bool shown = false;
+    const juce::Image after =
+        ShotWhen([&](const juce::Image& now) { return lightPixels(now) >= empty + 40; }, &shown);
+    Korvane::TestSupport::SaveArtefactPng(after, "screens/qv-37-100-browser-search-typed.png");
+    EXPECT_TRUE(shown) << "no typed letters showed in the search field within " << Seconds(kWaitLimit)
+                       << " (light pixels " << empty << " before, " << lightPixels(after) << " after)";
+}

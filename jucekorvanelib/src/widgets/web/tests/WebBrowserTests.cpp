@@ -20,11 +20,12 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "BuilderTestSupport.h"
+#include "WidgetTestSupport.h"
 #include "jucekorvanelib/widgets/web/WebBrowser.h"
 #include "jucekorvanelib/widgets/web/WebPagePolicy.h"
 #include "jucekorvanelib/widgets/web/WebRegistration.h"
 #include "testsupport/Artefacts.h"
-#include "testsupport/VirtualDisplay.h"
+#include "testsupport/DisplayEnvironment.h"
 
 namespace {
 
@@ -33,15 +34,12 @@ using Korvane::JuceKorvaneLib::IWebBrowserView;
 using Korvane::JuceKorvaneLib::WebBrowser;
 using Korvane::JuceKorvaneLib::WebBrowserCallbacks;
 
-// The display and its window-manager atoms, before the toolkit looks them up.
-class DisplayEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override { ready = display.Ensure(); }
-    static inline bool ready = false;
-    Korvane::TestSupport::VirtualDisplay display;
-};
-const auto* const gDisplay = ::testing::AddGlobalTestEnvironment(new DisplayEnvironment);
+// The display and its window-manager atoms, before the toolkit looks them up:
+// a server of the program's own, since the tests click with the server's
+// pointer, which would reach the windows of other programs on a shared
+// display (the screen of the shared one, where the pages were laid out).
+const auto* const gDisplay = Korvane::TestSupport::AddDisplayEnvironment(
+    Korvane::TestSupport::DisplayOptions().PrivateServer().Screen("1280x1024x24").BeforeStop(WidgetTest::ShutdownToolkit));
 
 // Serves fixed pages on 127.0.0.1 and counts the requests of each path.
 class LoopbackServer
@@ -165,7 +163,7 @@ class WebBrowserTest : public BuilderFixture
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(DisplayEnvironment::ready);
+        ASSERT_TRUE(Korvane::TestSupport::DisplayEnvironment::Ready());
         BuilderFixture::SetUp();
         Korvane::JuceKorvaneLib::RegisterWebElements(builder->GetElementRegistry());
     }
