@@ -20,7 +20,7 @@ PACKAGES=(
   hunspell-en-us libmp3lame-dev libflac-dev libvorbis-dev libogg-dev
   fonts-dejavu-core libgl1-mesa-dri
   python3 python3-fonttools
-  fonts-font-awesome
+  fonts-font-awesome fonts-inter
   libwebkit2gtk-4.0-dev
 )
 

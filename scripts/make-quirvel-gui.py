@@ -508,12 +508,16 @@ def page_filter():
         a(title="filter_type_param_converter"),
         "".join('<multiple_params %s/>' % a(param=p, title=t) for p, t in
                 (("Vcf_Type", "VcfType"), ("Filter Type", "FilterType")))))
-    # The envelope's shape, its points dragged to set the four stages.
+    # The envelope's shape, its points dragged to set the four stages. The
+    # stage times run up to 20 s (attack) and 57 s (decay, release): placed by
+    # their knob positions, not their times, an envelope of a few hundred
+    # milliseconds per stage fills the graph instead of a spike at its left
+    # edge; the sustain is held over a stretch of its own.
     roles = [("Env_Attack", "attack"), ("Env_Decay", "decay"), ("Env_Sustain", "sustain"), ("Env_Release", "release")]
     pg.section("Envelope Shape", 602, 168, 594, 306, [])
     pg.add('<adsrenvelope %s>%s</adsrenvelope>' % (
         a(title="Envelope Editor", x=612, y=194, w=574, h=270, point_size=12, bg_color="C_BG",
-          fg_color="C_ACCENT", rounded_corners_size=4),
+          fg_color="C_ACCENT", rounded_corners_size=4, linear_time=0, sustain_style="line", sustain_size=1),
         "".join('<multiple_params %s/>' % a(param=p, title=t) for p, t in roles)))
     pg.section("Cycling Envelope", 602, 4, 594, 160, [
         ("CycEnv_Mode", "Mode", 120), ("CycEnv_StageOrder", "Stage Order", 130), ("CycEnv_RetrigSrc", "Retrigger", 120),
@@ -1002,7 +1006,11 @@ def info_viewer():
         else:
             rows.append('<textbox %s/>' % a(title=child, x=80, y=y, w=232, h=24, **INFO_FIELD_LOOK))
         y += 28
+    # The preset's characteristics under its comment; a factory preset's are
+    # shown disabled (not edited), without the grey wash of a disabled
+    # control: as legible as the enabled ones.
     rows.append('<smartfilledcomponent %s/>' % a(title="preset_viewer_characteristics", x=8, y=y + 2, w=304, h=24,
+                                                 item_disable_color="00000000", item_bg_disable_color="C_BUTTON",
                                                  **FILTER_LIST_LOOK))
     y += 34
     for group in ("Styles", "Genres", "Characteristics"):
@@ -1065,13 +1073,15 @@ def page_browser():
         '<activefilterscomponent %s/>' % a(title="Active Filters", x=248, y=60, w=408, h=24, last_element=1,
                                            last_element_name="Clear all", cross=1, **FILTER_LIST_LOOK),
         '<presetbrowserresultlistheader %s><button %s/><button %s/></presetbrowserresultlistheader>' % (
-            a(title="PRL Header", x=248, y=88, w=408, h=26, **RESULT_LIST_LOOK),
+            a(title="PRL Header", x=248, y=88, w=408, h=26, display_only_two_columns=1, **RESULT_LIST_LOOK),
             a(title="PRL Header Favorites Button", x=8, y=3, w=20, h=20, text="\u2665", predefined_style="push"),
             a(title="PRL Header Featured Button", x=280, y=3, w=20, h=20, text="\u2605", predefined_style="push")),
-        # The rows grow with the results; the section clips them.
+        # The rows grow with the results; the section clips them. Two columns,
+        # the name and the type: the name's column then holds the whole name
+        # of every factory preset at the default size.
         '<label %s><presetbrowserresultlist %s/></label>' % (
             a(title="PRL Frame", x=248, y=116, w=408, h=352, intercept_mouse=1),
-            a(title="PRL Body", x=0, y=0, w=408, h=22, **RESULT_LIST_LOOK)),
+            a(title="PRL Body", x=0, y=0, w=408, h=22, display_only_two_columns=1, **RESULT_LIST_LOOK)),
     ]
     pg.add('<presetbrowser %s>%s</presetbrowser>' % (a(title="Preset Browser", x=0, y=0, w=PAGE_W, h=PAGE_H),
                                                      "".join(children) + info_viewer()))

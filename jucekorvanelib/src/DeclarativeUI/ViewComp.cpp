@@ -483,6 +483,17 @@ void ViewComp::renderOpenGL()
             });
         if (!MayRenderOpenGL())
             return;
+        // The frame starts from the view's background colour: what the
+        // widgets drew in the last frame (blended fills among it) would stay
+        // under what they draw now, and what other pages drew where nothing
+        // is painted over it.
+        {
+            using namespace juce::gl;
+            const juce::Colour c = GetBackground().GetColour();
+            glDisable(GL_SCISSOR_TEST);
+            glClearColor(c.getFloatRed(), c.getFloatGreen(), c.getFloatBlue(), c.getFloatAlpha());
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
         DrawOpenGLBackground();
         if (!mRenderingEnabled.load() || !mRootContext || !isVisible() || IsDrawnFromSnapshot())
             return;

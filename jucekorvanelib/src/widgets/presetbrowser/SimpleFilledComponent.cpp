@@ -516,6 +516,16 @@ void SimpleFilledComponent::ApplyItemColours(EditableButton& button)
         button.SetBackgroundColorHover(mOptions.itemHoverColour);
     if (IsSet(mOptions.borderColourActive))
         button.SetBorderColorActive(mOptions.borderColourActive);
+    // The look of an item while the list is disabled (a factory preset's
+    // characteristics shown, not edited): the wash over it, its background
+    // and its border.
+    ADrawable& disabled = button.GetDisabledDrawable();
+    if (IsSet(mOptions.itemDisableColour))
+        button.SetDisableColour(mOptions.itemDisableColour);
+    if (IsSet(mOptions.itemBgDisableColour))
+        disabled.SetBackgroundColour(juce::Colour(mOptions.itemBgDisableColour));
+    if (IsSet(mOptions.itemBorderDisableColour))
+        disabled.SetBorderColour(juce::Colour(mOptions.itemBorderDisableColour));
     const float rootScale = GetScaleFactor();
     button.SetScaledCornerSize(static_cast<float>(mOptions.itemCornerSize) * rootScale);
     button.SetRoundedCorners(GetRoundedCorners());

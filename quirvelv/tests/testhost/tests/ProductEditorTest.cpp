@@ -33,6 +33,7 @@
 #include "RuntimeFolder.h"
 #include "XTestClient.h"
 #include "platform/LocalIpc.h"
+#include "platform/PathConversion.h"
 #include "platform/VectorKit.h"
 #include "testhost/EditorWindow.h"
 #include "testhost/JuceHost.h"
@@ -647,6 +648,297 @@ TEST_F(ProductEditor, TheCyclingEnvelopesEditorFollowsItsRiseAndFall)
         EXPECT_TRUE(Same(before, Settled(kPageArea), editor)) << "the shape did not come back (waited "
                                                               << Seconds(kWaitLimit) << ")";
     }
+}
+
+// The brightness of a pixel, 0 to 255 (Rec. 709 weights).
+double Luma(juce::Colour c)
+{
+    return 0.2126 * c.getRed() + 0.7152 * c.getGreen() + 0.0722 * c.getBlue();
+}
+
+// The colour most pixels of the area show: a screen's background.
+juce::Colour CommonColour(const juce::Image& image, const juce::Rectangle<int>& area)
+{
+    std::map<uint32_t, int> counts;
+    for (int py = area.getY(); py < area.getBottom(); ++py)
+        for (int px = area.getX(); px < area.getRight(); ++px)
+            ++counts[image.getPixelAt(px, py).getARGB()];
+    const auto most = std::max_element(counts.begin(), counts.end(),
+                                       [](const auto& a, const auto& b) { return a.second < b.second; });
+    return most == counts.end() ? juce::Colour() : juce::Colour(most->first);
+}
+
+// The OpenGL screens (the LFOs' shapes, the filter's response) draw their
+// curves in the accent colour as bright as it is: the brightest pixel of each
+// screen stands far above its background (no veil painted over them).
+TEST_F(ProductEditor, TheLfoAndFilterScreensDrawTheirCurvesBright)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(OpenConsole());
+    ASSERT_NO_FATAL_FAILURE(SelectSize(kSizes[1]));
+    struct Screen {
+        const char* name;
+        int page;
+        juce::Rectangle<int> area;  // at 100 %, in the window
+    };
+    const Screen screens[] = {{"LFO 1 Shape", 2, {12, 102 + 206, 280, 44}},
+                              {"LFO 2 Shape", 2, {312, 102 + 206, 280, 44}},
+                              {"Filter Response", 1, {360, 102 + 28, 232, 130}}};
+    juce::Image shown = Settled(kPageArea);
+    int page = -1;
+    for (const Screen& screen : screens) {
+        SCOPED_TRACE(screen.name);
+        if (screen.page != page) {
+            shown = ShowPage(screen.page, kSizes[1], shown);
+            page = screen.page;
+        }
+        ASSERT_TRUE(shown.isValid());
+        const double background = Luma(CommonColour(shown, screen.area));
+        double brightest = 0.0;
+        for (int py = screen.area.getY(); py < screen.area.getBottom(); ++py)
+            for (int px = screen.area.getX(); px < screen.area.getRight(); ++px)
+                brightest = std::max(brightest, Luma(shown.getPixelAt(px, py)));
+        EXPECT_GT(brightest - background, 100.0)
+            << "the curve is hardly brighter than the screen: brightest " << brightest << ", background "
+            << background << " (of 255)";
+    }
+}
+
+// The envelope's graph fits an envelope of a few hundred milliseconds per
+// stage to its width: attack 317 ms, decay 932 ms and release 711 ms draw a
+// shape over most of the graph, not a spike at its left edge.
+TEST_F(ProductEditor, TheEnvelopeGraphSpreadsAnEnvelopeOfShortStagesOverItsWidth)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(OpenConsole());
+    ASSERT_NO_FATAL_FAILURE(SelectSize(kSizes[1]));
+    for (const char* line : {"set Env_Attack 317", "set Env_Decay 932", "set Env_Sustain 0.5n", "set Env_Release 711"})
+        ASSERT_EQ(Ask(line).find("Error"), std::string::npos) << line;
+    // At 100 %: the graph under "ENVELOPE SHAPE".
+    const juce::Rectangle<int> graph{612, 102 + 194, 574, 270};
+    const juce::Image shown = ShowPage(1, kSizes[1], Settled(kPageArea));
+    ASSERT_TRUE(shown.isValid());
+    Korvane::TestSupport::SaveArtefactPng(shown, "screens/qv-37-100-filter-envelope.png");
+    // The columns that show the accent colour (the curve or its fill).
+    const juce::Colour background = CommonColour(shown, graph);
+    int first = -1, last = -1;
+    for (int px = graph.getX(); px < graph.getRight(); ++px)
+        for (int py = graph.getY(); py < graph.getBottom(); ++py) {
+            const juce::Colour c = shown.getPixelAt(px, py);
+            if (c.getRed() > background.getRed() + 40 && c.getRed() > c.getBlue() + 40) {
+                if (first < 0)
+                    first = px;
+                last = px;
+                break;
+            }
+        }
+    ASSERT_GE(first, 0) << "no shape drawn";
+    EXPECT_GT(last - first, graph.getWidth() / 2)
+        << "the shape spans " << last - first << " of the graph's " << graph.getWidth() << " pixels";
+}
+
+// The editor of an instance that finds the factory bank where the install
+// command puts it (beside the user's presets in the program-data folder).
+class ProductEditorWithBank : public ProductEditor {
+protected:
+    static void SetUpTestSuite()
+    {
+        ProductEditor::SetUpTestSuite();
+        const fs::path built = fs::path(QV_TEST_FACTORY_DIR);
+        ASSERT_TRUE(fs::exists(built / "Quirvel V" / "presets.featured.xml")) << "no factory bank in " << built;
+        const fs::path presets = fs::path(testhost::UseTempProgramData()) / "Korvane" / "Presets";
+        const std::string command = "bash \"" QV_TEST_SOURCE_DIR "/scripts/install-factory-presets.sh\" \"" +
+                                    built.string() + "\" \"" + presets.string() + "\" >/dev/null 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        // A presets folder in the bundle's resources would be read in place
+        // of the installed one.
+        fs::remove_all(fs::path(bundle) / "Contents" / "Resources" / "preset");
+    }
+
+    // The names of the factory bank's presets, as the console lists them
+    // ("\"<name>\" \"<bank>\" \"<instrument>\"" a line).
+    std::vector<std::string> FactoryNames()
+    {
+        std::vector<std::string> names;
+        PumpUntil([&] {
+            names.clear();
+            std::istringstream lines(Ask("list_presets factory"));
+            for (std::string line; std::getline(lines, line);)
+                if (line.size() > 2 && line[0] == '"')
+                    names.push_back(line.substr(1, line.find('"', 1) - 1));
+            return !names.empty();
+        });
+        return names;
+    }
+};
+
+// The WCAG contrast ratio of two colours (1 to 21).
+double ContrastRatio(juce::Colour a, juce::Colour b)
+{
+    const auto luminance = [](juce::Colour c) {
+        const auto linear = [](int v) {
+            const double s = v / 255.0;
+            return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(c.getRed()) + 0.7152 * linear(c.getGreen()) + 0.0722 * linear(c.getBlue());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// A fresh instance opens on the factory bank's init preset, and the
+// toolbar's name field says so: it shows a name centred in the field, as
+// short as "Init" (the other factory names have eight letters or more, and
+// the next preset's name shows wider).
+TEST_F(ProductEditorWithBank, AFreshInstancesPresetFieldShowsTheInitPreset)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(OpenConsole());
+    ASSERT_NO_FATAL_FAILURE(SelectSize(kSizes[1]));
+    const std::vector<std::string> names = FactoryNames();
+    ASSERT_NE(std::find(names.begin(), names.end(), "Init"), names.end());
+    // At 100 %: the name field between the previous and next buttons.
+    const juce::Rectangle<int> field{332, 8, 296, 20};
+    // The first and last columns of the field where its text shows.
+    const auto textSpan = [&](const juce::Image& image) {
+        const juce::Colour background = CommonColour(image, field);
+        std::pair<int, int> span{-1, -1};
+        for (int px = field.getX(); px < field.getRight(); ++px)
+            for (int py = field.getY(); py < field.getBottom(); ++py) {
+                const juce::Colour c = image.getPixelAt(px, py);
+                if (std::abs(c.getRed() - background.getRed()) + std::abs(c.getGreen() - background.getGreen()) +
+                        std::abs(c.getBlue() - background.getBlue()) > 60) {
+                    if (span.first < 0)
+                        span.first = px;
+                    span.second = px;
+                    break;
+                }
+            }
+        return span;
+    };
+    bool shown = false;
+    ShotWhen([&](const juce::Image& now) { return textSpan(now).first >= 0; }, &shown);
+    ASSERT_TRUE(shown) << "the preset field stayed empty (waited " << Seconds(kWaitLimit) << ")";
+    const juce::Image first = Settled(field);
+    Korvane::TestSupport::SaveArtefactPng(first, "screens/qv-37-100-fresh-instance.png");
+    const auto [left, right] = textSpan(first);
+    EXPECT_NEAR((left + right) / 2, field.getCentreX(), 4) << "the name is not centred in the field";
+    ASSERT_EQ(Ask("next").find("Error"), std::string::npos);
+    ShotWhen([&](const juce::Image& now) { return !Same(now, first, field); });
+    const auto [nextLeft, nextRight] = textSpan(Settled(field));
+    ASSERT_GE(nextLeft, 0) << "the next preset's name did not show";
+    EXPECT_LT(right - left, (nextRight - nextLeft) * 2 / 3)
+        << "the fresh instance's name is as wide as another preset's: not \"Init\"";
+}
+
+// A factory preset's characteristics under its comment ("Bright", "Synth"
+// for the init preset) are shown, not edited, and read clearly: the text of
+// the first stands out from its background (WCAG contrast 4.5 at least).
+TEST_F(ProductEditorWithBank, AFactoryPresetsCharacteristicsReadClearly)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(OpenConsole());
+    ASSERT_NO_FATAL_FAILURE(SelectSize(kSizes[1]));
+    ASSERT_FALSE(FactoryNames().empty());
+    // At 100 %: inside the first item of the list under "Comment".
+    const juce::Rectangle<int> item{678, 102 + 200, 40, 14};
+    const juce::Image shown = ShowPage(6, kSizes[1], Settled(kPageArea));
+    ASSERT_TRUE(shown.isValid());
+    ASSERT_GT(Colours(shown, item), 3u) << "no characteristic shown under the comment";
+    const juce::Colour background = CommonColour(shown, item);
+    double best = 1.0;
+    for (int py = item.getY(); py < item.getBottom(); ++py)
+        for (int px = item.getX(); px < item.getRight(); ++px)
+            best = std::max(best, ContrastRatio(shown.getPixelAt(px, py), background));
+    EXPECT_GE(best, 4.5) << "the characteristic's text against its background " << background.toString();
+}
+
+// At the editor's default size the preset list's name column holds the whole
+// name of every factory preset: none is drawn cut short with an ellipsis.
+// The column is laid out as the list lays it out from its element (width,
+// padding, column mode) and the names measured in the list's font.
+TEST_F(ProductEditorWithBank, NoFactoryPresetNameIsCutShortInTheList)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(OpenConsole());
+    const std::vector<std::string> names = FactoryNames();
+    ASSERT_EQ(names.size(), 65u);
+    const fs::path page = fs::path(bundle) / "Contents" / "Resources" / "gui_xml" / "page-browser.xml";
+    std::unique_ptr<juce::XmlElement> root = juce::parseXML(juce::File(page.string()));
+    ASSERT_NE(root, nullptr) << page;
+    const juce::XmlElement* list = nullptr;
+    std::function<void(const juce::XmlElement&)> find = [&](const juce::XmlElement& e) {
+        if (e.hasTagName("presetbrowserresultlist") && e.getStringAttribute("title") == "PRL Body")
+            list = &e;
+        for (const auto* child : e.getChildIterator())
+            find(*child);
+    };
+    find(*root);
+    ASSERT_NE(list, nullptr) << "no list \"PRL Body\" in " << page;
+    const int width = list->getIntAttribute("w");
+    const bool two = list->getBoolAttribute("display-only-two-columns", false);
+    const bool one = list->getBoolAttribute("display-only-preset-name", false);
+    // The name column's share of the inner width and its leading icon's.
+    const float share = one ? 1.0f : two ? 0.64f : 0.36f;
+    const float icon = one ? 0.0f : two ? 0.11f : 0.07f;
+    const int padding = static_cast<int>(static_cast<float>(width) * static_cast<float>(list->getDoubleAttribute("padding-x")));
+    const int inner = width - 2 * padding;
+    const int column = static_cast<int>(static_cast<float>(inner) * share) -
+                       static_cast<int>(static_cast<float>(inner) * icon);
+    const juce::String fontName = list->getStringAttribute("font");
+    ASSERT_EQ(fontName, "<Sans-Serif>") << "the list's font is measured as the system's sans-serif face";
+    const juce::Font font = juce::Font().withPointHeight(static_cast<float>(list->getDoubleAttribute("fontsize")));
+    for (const std::string& name : names)
+        EXPECT_LE(font.getStringWidthFloat(juce::String::fromUTF8(name.c_str())), static_cast<float>(column))
+            << "\"" << name << "\" is cut short in a name column of " << column << " pixels";
+}
+
+// The editor whose log also writes where the resources' files are found.
+class ProductEditorFonts : public ProductEditor {
+protected:
+    static void SetUpTestSuite()
+    {
+        ProductEditor::SetUpTestSuite();
+        std::ofstream(fs::path(bundle) / "Contents" / "Resources" / "log.conf", std::ios::app) << "description info\n";
+    }
+};
+
+// A fresh instance's editor finds every font it asks for in the bundle's
+// "fonts" folder (the log names no font missing, none looked for in vain),
+// and its labels' text is drawn in the bundle's typeface: the font the label
+// styles name is a file of that folder, read from there.
+TEST_F(ProductEditorFonts, TheEditorsFontsComeFromTheBundle)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(OpenConsole());
+    ASSERT_NO_FATAL_FAILURE(SelectSize(kSizes[1]));
+    ASSERT_TRUE(Settled(kPageArea).isValid());
+    for (const char* missing : {"not existing on folder fonts/", "could not be loaded"})
+        for (const std::string& line : LogLines(missing))
+            ADD_FAILURE() << line;
+    for (const std::string& line : LogLines("File not found on"))
+        EXPECT_EQ(line.find("fonts/"), std::string::npos) << line;
+    // The label styles' font.
+    const fs::path resources = fs::path(bundle) / "Contents" / "Resources";
+    std::unique_ptr<juce::XmlElement> styles = juce::parseXML(juce::File((resources / "gui_xml" / "styles.xml").string()));
+    ASSERT_NE(styles, nullptr);
+    std::string font;
+    if (const auto* all = styles->getChildByName("predefined-styles"))
+        for (const auto* style : all->getChildIterator())
+            if (style->getStringAttribute("title") == "control-label")
+                font = style->getStringAttribute("text-font").toStdString();
+    ASSERT_FALSE(font.empty()) << "the label style names no font";
+    EXPECT_TRUE(fs::exists(resources / "fonts" / font)) << font;
+    const std::vector<std::string> read = LogLines("fonts/" + font);
+    ASSERT_FALSE(read.empty()) << "the log names no file read for " << font;
+    const std::string found = "File found on ";
+    const std::size_t at = read.front().find(found);
+    ASSERT_NE(at, std::string::npos) << read.front();
+    // The search list keeps the folders in the form it was given them (a
+    // separator of its own appended); the file opened is the native path.
+    const fs::path file = fs::path(Korvane::Platform::ToNativePath(read.front().substr(at + found.size())));
+    EXPECT_EQ(file.lexically_normal(), (resources / "fonts" / font).lexically_normal())
+        << "the label font was read from elsewhere: " << read.front();
 }
 
 // Each effect slot shows the screen of the type chosen beside its knobs:
