@@ -70,7 +70,9 @@ fi
 # Ardour 7.3 now and then dies while it sets up the session or the track
 # ("Port already exists", heap corruption) when the machine is busy; such a
 # run ends before its RESULT line and is run again, in a fresh session
-# folder, up to five times in all.
+# folder, up to five times in all. On a machine busy enough to make it die
+# it often dies again at once (seen: five times within 25 s), so each retry
+# waits longer than the last (2, 4, 6, 8 s) for the busiest moment to pass.
 status=0
 for attempt in 1 2 3 4 5; do
   rm -rf "$QV_ARDOUR_SESSION" "$QV_ARDOUR_EXPORT"
@@ -81,5 +83,6 @@ for attempt in 1 2 3 4 5; do
     break
   fi
   echo "ardour-lua attempt $attempt ended with status $status before its result"
+  if [ "$attempt" -lt 5 ]; then sleep $(( 2 * attempt )); fi
 done
 grep -q "^RESULT ok" "$work/ardour.log"
