@@ -179,9 +179,11 @@ bool SoundDesignerModeController::ResetPresetMacros(PresetData& preset, std::opt
         SetMessage(kStatusError, "Error when loading preset " + preset.mId.mName);
         return false;
     }
+    // The two parts of a full multi get their macros rebuilt from the
+    // hardware controls; otherwise every part's mapping is read again.
     if (fullMulti)
         for (int part = 1; part <= 2; ++part)
-            mPresetManager->LoadMacroMapping(part, macro);
+            mPresetManager->GenerateMacro(part, macro);
     else
         for (int part = 0; part <= 2; ++part)
             mPresetManager->LoadMacroMapping(part, macro);

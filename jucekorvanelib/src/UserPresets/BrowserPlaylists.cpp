@@ -23,11 +23,15 @@ namespace {
 constexpr int32_t kOwnProduct = 66;
 
 // The browser controller as the playlist controller asks it: the preset of
-// an item is loaded as the whole preset of the instance.
+// an item is loaded as the whole preset of the instance; the name lookups,
+// the bank deletion and the save are the preset database's.
 class BrowserLoads : public IPresetBrowserController
 {
 public:
-    explicit BrowserLoads(PresetBrowserController& browser) : mBrowser(browser) {}
+    BrowserLoads(PresetBrowserController& browser, IPresetBrowserController& database)
+        : mBrowser(browser), mDatabase(database)
+    {
+    }
 
     std::vector<PresetDataId> GetResultList() const override { return mBrowser.GetResultList(); }
     int32_t GetCurrentIndex() const override { return mBrowser.GetShownResultIndex(); }
@@ -49,13 +53,25 @@ public:
     }
     bool PresetExists(const std::string& name) override { return mBrowser.HasPresetName(name); }
     bool BankExists(const std::string& name) override { return mBrowser.HasPack(name); }
-    std::vector<PresetCandidate> FindPresetsByName(const std::string&, const std::string&, int32_t) override { return {}; }
-    std::vector<std::string> CompletePresetNames(const std::string&, const std::string&, int32_t) override { return {}; }
-    std::vector<std::string> CompleteBankNames(const std::string&, const std::string&, int32_t) override { return {}; }
-    std::vector<std::string> CompleteInstrumentNames(const std::string&, const std::string&,
-                                                     const std::string&) override
+    std::vector<PresetCandidate> FindPresetsByName(const std::string& name, const std::string& bank,
+                                                   int32_t instrumentId) override
     {
-        return {};
+        return mDatabase.FindPresetsByName(name, bank, instrumentId);
+    }
+    std::vector<std::string> CompletePresetNames(const std::string& prefix, const std::string& bank,
+                                                 int32_t instrumentId) override
+    {
+        return mDatabase.CompletePresetNames(prefix, bank, instrumentId);
+    }
+    std::vector<std::string> CompleteBankNames(const std::string& prefix, const std::string& presetName,
+                                               int32_t instrumentId) override
+    {
+        return mDatabase.CompleteBankNames(prefix, presetName, instrumentId);
+    }
+    std::vector<std::string> CompleteInstrumentNames(const std::string& prefix, const std::string& presetName,
+                                                     const std::string& bank) override
+    {
+        return mDatabase.CompleteInstrumentNames(prefix, presetName, bank);
     }
     std::vector<PresetDataId> GetPresetsByTypesAndPacks(int32_t presetMode, const std::string& pack,
                                                         int32_t factoryKind, const std::string& type,
@@ -66,11 +82,12 @@ public:
         return mBrowser.GetPresetsByTypesAndPacks(presetMode, pack, factoryKind, type, productId, subtype,
                                                   characteristics, list);
     }
-    bool DeleteUserBank(const std::string&) override { return false; }
-    void SaveCurrentPreset(int32_t) override {}
+    bool DeleteUserBank(const std::string& name) override { return mDatabase.DeleteUserBank(name); }
+    void SaveCurrentPreset(int32_t slot) override { mDatabase.SaveCurrentPreset(slot); }
 
 private:
     PresetBrowserController& mBrowser;
+    IPresetBrowserController& mDatabase;
 };
 
 class ManagerReports : public IPlaylistPresetManager
@@ -92,8 +109,9 @@ private:
 // Everything the controller works with, owned together.
 struct Bundle
 {
-    Bundle(PresetBrowserModel& model, PresetBrowserController& browser, IPresetManager* manager)
-        : files(model), loads(browser), reports(manager), controller(files, &reports, &loads)
+    Bundle(PresetDatabaseIndex& index, PresetBrowserController& browser, IPresetManager* manager)
+        : files(index.GetModel()), loads(browser, index.GetBrowser()), reports(manager),
+          controller(files, &reports, &loads)
     {
     }
     ModelRecordFileHost files;
@@ -150,7 +168,7 @@ std::shared_ptr<PlaylistController> MakeBrowserPlaylistController(PresetBrowserC
         });
     // The browser's tags state is ready before its first list asks.
     TagsModel::Of(index->GetBrowser());
-    auto bundle = std::make_shared<Bundle>(index->GetModel(), browser, manager);
+    auto bundle = std::make_shared<Bundle>(*index, browser, manager);
     bundle->controller.ReadPlaylists();
     // The older program's projects become playlists once, after the
     // population (the importer's marker and backup keep it to once).

@@ -86,6 +86,8 @@ public:
 
     std::filesystem::path GetPlaylistsFolder() const;
     std::filesystem::path GetWorkFolder() const;
+    // The browser controller that the items load through.
+    IPresetBrowserController* GetBrowserController() const { return mBrowser; }
 
 protected:
     // The database rows of a playlist folder that lies in place: its preset

@@ -1,6 +1,7 @@
 #pragma once
-// The controller layer that adds the part slots of a multi to the base
-// controller. It holds nothing yet: the product has one instrument slot.
+// The controller layer between the base controller and the hardware link.
+// The product has one instrument slot, which the base controller serves
+// (its slot count stays 1), so this layer keeps no part slots of its own.
 #include "wrapperlib/VST3/BaseController.h"
 
 namespace Korvane::WrapperLib {

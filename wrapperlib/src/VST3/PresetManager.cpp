@@ -1,6 +1,7 @@
 #include "wrapperlib/VST3/PresetManager.h"
 
 #include <array>
+#include <cstddef>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -296,6 +297,31 @@ bool PresetManager::ConvertToSingle(int32_t slot)
     IPresetManager::ConvertToSingle(slot);
     if (mLoader)
         mLoader->SetRequestStored(false);
+    return true;
+}
+
+bool PresetManager::GenerateMacro(int32_t slot, std::optional<int32_t> macroIndex)
+{
+    if (mController == nullptr)
+        return false;
+    std::optional<std::size_t> index;
+    if (macroIndex)
+    {
+        if (*macroIndex < 0)
+            return false;
+        index = static_cast<std::size_t>(*macroIndex);
+    }
+    return mController->GetParamMappingMgr().GenerateMacros(slot, index);
+}
+
+bool PresetManager::LoadMacroMapping(int32_t slot, std::optional<int32_t> macroIndex)
+{
+    if (mController == nullptr || slot < 0 || (macroIndex && *macroIndex < 0))
+        return false;
+    std::optional<uint32_t> family;
+    if (macroIndex)
+        family = static_cast<uint32_t>(*macroIndex);
+    mController->GetParamMappingMgr().LoadCurrentSlot(2, false, false, false, static_cast<uint32_t>(slot), family);
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -70,6 +71,12 @@ public:
     std::string GetSlotProductDisplayName(int32_t slot) override;
     bool ConvertToMulti() override;
     bool ConvertToSingle(int32_t slot) override;
+    // The macros of a part, rebuilt from the hardware controls bound to them
+    // (all, or the one of `macroIndex`), and the reload of a part's macro
+    // mappings, both through the controller's mapping manager; false without
+    // a controller.
+    bool GenerateMacro(int32_t slot, std::optional<int32_t> macroIndex) override;
+    bool LoadMacroMapping(int32_t slot, std::optional<int32_t> macroIndex) override;
     bool ApplyPresetToController(const JuceKorvaneLib::PresetData& preset, int32_t ignored, int32_t value) override;
     JuceKorvaneLib::PresetData GetCurrentPresetData() override;
     void SetSlotValueDirect(int32_t paramId, float value, bool send, int32_t slot) override;

@@ -303,4 +303,47 @@ TEST_F(BatchFixture, SynchronousMacroResetLeavesTheControllerReady)
     EXPECT_EQ(controller->mTaskState.load(), kTaskIdle);
 }
 
+// The macro reset asks the instrument for the macros of the parts it
+// touched: a full multi gets the macros of both parts rebuilt, any other
+// preset with one macro selected has that macro's mapping read again in
+// every part; a reset of all macros of any other preset only edits the file.
+TEST_F(BatchFixture, MacroResetAsksTheInstrumentForThePartsItTouched)
+{
+    struct Case
+    {
+        const char* what;
+        bool fullMulti;
+        std::optional<int> macro;
+        std::vector<std::string> calls;
+    };
+    const std::vector<Case> cases = {
+        {"single preset, all macros", false, std::nullopt, {}},
+        {"single preset, macro 2", false, 1, {"reload 0 1", "reload 1 1", "reload 2 1"}},
+        {"full multi, all macros", true, std::nullopt, {"generate 1 -", "generate 2 -"}},
+        {"full multi, macro 3", true, 2, {"generate 1 2", "generate 2 2"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        PresetLibrary fresh;
+        if (c.fullMulti)
+            AddEdited(fresh, {.name = "Layered", .instrument = 60}, [](PresetData& preset) {
+                preset.mId.mMode = PresetDataId::eMode_Multi;
+                preset.mChildren.resize(2);
+                for (PresetDataId& part : preset.mChildren)
+                    part.mInstrumentId = 66;
+            });
+        else
+            fresh.Add({.name = "Warm Lead"});
+        // Multi presets are listed in the browser's instrument set.
+        SoundDesignerModeController run(&fresh.Manager(),
+                                        c.fullMulti ? DatabaseBrowserController::kInstrumentSet : 66);
+        run.mSelectedPack = "My Pack";
+        ASSERT_EQ(run.GetPresetsToProcess().size(), 1u);
+        run.RunTaskNow([&] { run.ResetMacros(c.macro); });
+        EXPECT_EQ(run.GetMessage(), std::make_pair(1, std::string("Reset Macros Done")));
+        EXPECT_EQ(fresh.Manager().macroCalls, c.calls);
+    }
+}
+
 }  // namespace

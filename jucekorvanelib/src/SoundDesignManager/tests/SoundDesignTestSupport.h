@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,9 +62,22 @@ struct TestPresetManager : BasicPresetManager
         if (collectFiles)
             collectFiles(preset, files);
     }
+    // The macro operations asked of the instrument, as "generate <part> <macro>"
+    // or "reload <part> <macro>" ("-" for all macros).
+    bool GenerateMacro(int32_t part, std::optional<int32_t> macro) override
+    {
+        macroCalls.push_back("generate " + std::to_string(part) + " " + (macro ? std::to_string(*macro) : "-"));
+        return true;
+    }
+    bool LoadMacroMapping(int32_t part, std::optional<int32_t> macro) override
+    {
+        macroCalls.push_back("reload " + std::to_string(part) + " " + (macro ? std::to_string(*macro) : "-"));
+        return true;
+    }
     bool soundDesign = true;
     bool validator = false;
     std::function<void(PresetData&, std::vector<FileToExport>&)> collectFiles;
+    std::vector<std::string> macroCalls;
 };
 
 class PresetLibrary

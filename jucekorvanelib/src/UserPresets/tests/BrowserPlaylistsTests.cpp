@@ -156,3 +156,57 @@ TEST(BrowserPlaylists, AMovedPresetKeepsItsTagFiles)
 }
 
 }  // namespace
+
+namespace {
+
+// The browser controller that a browser's playlists load through answers
+// the name lookups, deletes user banks and saves as the preset database
+// does, over the same population.
+TEST(BrowserPlaylists, TheirBrowserControllerLooksUpDeletesAndSavesThroughTheDatabase)
+{
+    PresetTest::TempDir dir;
+    const fs::path root = dir / "Presets";
+    const fs::path lead = WritePreset(root / "Quirvel V" / "User" / "Bank" / "Lead One", "Lead One");
+    WritePreset(root / "Quirvel V" / "User" / "Bank" / "Lead Two", "Lead Two");
+    WritePreset(root / "Quirvel V" / "User" / "Bank" / "Pad", "Pad");
+
+    BasicPresetManager manager;
+    manager.SetSaveRoot(root);
+    auto controller = std::make_unique<PresetBrowserController>(manager, root / "db");
+    controller->SetPresetIndex(MakePresetDatabaseIndex(root / "db"));
+    auto playlists = MakeBrowserPlaylistController(*controller, &manager, dir / "Resources");
+    ASSERT_NE(playlists, nullptr);
+    auto* index = dynamic_cast<PresetDatabaseIndex*>(controller->GetPresetIndex());
+    ASSERT_NE(index, nullptr);
+    manager.SetPresetBrowserController(std::move(controller));
+    index->GetScanner().WaitForScan();
+    index->GetBrowser().FinishPopulation();
+
+    IPresetBrowserController* browser = playlists->GetBrowserController();
+    ASSERT_NE(browser, nullptr);
+    const std::vector<PresetCandidate> found = browser->FindPresetsByName("Lead One", "", 0);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(fs::path(found[0].path), lead);
+    EXPECT_EQ(found[0].instrumentId, 66);
+    EXPECT_TRUE(browser->FindPresetsByName("Lead One", "Elsewhere", 0).empty());
+    EXPECT_EQ(browser->CompletePresetNames("Lead", "", 0), (std::vector<std::string>{"Lead One", "Lead Two"}));
+    EXPECT_EQ(browser->CompleteBankNames("Ba", "", 0), std::vector<std::string>{"Bank"});
+    EXPECT_EQ(browser->CompleteInstrumentNames("Quirvel", "", ""),
+              index->GetBrowser().CompleteInstrumentNames("Quirvel", "", ""));
+    EXPECT_FALSE(browser->CompleteInstrumentNames("Quirvel", "", "").empty());
+
+    std::vector<int32_t> saved;
+    index->GetBrowser().SetSaveAction([&saved](int32_t slot) { saved.push_back(slot); });
+    browser->SaveCurrentPreset(0);
+    EXPECT_EQ(saved, std::vector<int32_t>{0});
+
+    EXPECT_FALSE(browser->DeleteUserBank("Factory"));
+    EXPECT_FALSE(browser->DeleteUserBank("No Such Bank"));
+    EXPECT_TRUE(fs::exists(lead));
+    EXPECT_TRUE(browser->DeleteUserBank("Bank"));
+    EXPECT_FALSE(fs::exists(lead));
+    EXPECT_TRUE(browser->FindPresetsByName("Lead One", "", 0).empty());
+    EXPECT_FALSE(browser->BankExists("Bank"));
+}
+
+}  // namespace

@@ -243,4 +243,43 @@ TEST_F(PresetMappings, AutomapBringsBackTheDefaultDestinations)
     EXPECT_EQ(StoredTarget("Macro1_Mapped2"), static_cast<int32_t>(Id("Vcf_Resonance")));
 }
 
+// The preset manager's macro operations, as the sound-design macro reset
+// asks them, reach the mapping manager: a part's mapping of one macro is read
+// again with its default destinations, and a generated macro takes its
+// default name; a macro index beyond the main slot's macros changes nothing.
+TEST_F(PresetMappings, ThePresetManagerReloadsAndGeneratesMacrosThroughTheMappings)
+{
+    PresetManager* manager = Controller().GetPresetManager();
+    ASSERT_NE(manager, nullptr);
+    const auto macro = static_cast<int32_t>(Id("__Macro1"));
+    const auto volume = static_cast<int32_t>(Id("Osc1_Volume"));
+    const auto cutoff = static_cast<int32_t>(Id("Vcf_Cutoff"));
+    OnMessageThread([&] { Mappings().SetMapping(macro, volume, 0); });
+    ASSERT_EQ(StoredTarget("Macro1_Mapped1"), volume);
+    bool reloaded = false;
+    OnMessageThread([&] { reloaded = manager->LoadMacroMapping(0, 0); });
+    EXPECT_TRUE(reloaded);
+    EXPECT_EQ(StoredTarget("Macro1_Mapped1"), cutoff);
+
+    const uint32_t name = Id("Macro1_Name");
+    auto nameOfMacro1 = [&] {
+        std::string text;
+        OnMessageThread([&] { text = Controller().GetParamInterface(name).GetValue().GetString(); });
+        return text;
+    };
+    OnMessageThread([&] {
+        ParamValue custom;
+        custom.SetData("Custom", 6);
+        Controller().SetParamValue(2, name, custom);
+    });
+    ASSERT_EQ(nameOfMacro1(), "Custom");
+    bool generated = true;
+    OnMessageThread([&] { generated = manager->GenerateMacro(1, 7); });
+    EXPECT_FALSE(generated);
+    EXPECT_EQ(nameOfMacro1(), "Custom");
+    OnMessageThread([&] { generated = manager->GenerateMacro(1, 0); });
+    EXPECT_TRUE(generated);
+    EXPECT_EQ(nameOfMacro1(), "Brightness");
+}
+
 } // namespace
