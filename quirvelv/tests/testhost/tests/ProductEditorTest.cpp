@@ -449,6 +449,34 @@ protected:
             std::cout << "screenshot " << file.getFullPathName() << std::endl;
     }
 
+    // The selected tab is drawn in its skin's dark accent (C_ACCENT_DARK of
+    // the bundle's skin file); 0 when the file names none.
+    static uint32_t AccentOf(const std::string& skin)
+    {
+        const juce::File file(
+            (fs::path(bundle) / "Contents" / "Resources" / "gui_xml" / "skins" / (skin + ".xml")).string());
+        const std::unique_ptr<juce::XmlElement> xml = juce::XmlDocument::parse(file);
+        const juce::XmlElement* constants = xml != nullptr ? xml->getChildByName("constants") : nullptr;
+        if (constants != nullptr)
+            for (const juce::XmlElement* e : constants->getChildWithTagNameIterator("color"))
+                if (e->getStringAttribute("name") == "C_ACCENT_DARK")
+                    return static_cast<uint32_t>(e->getStringAttribute("value").getHexValue64());
+        return 0u;
+    }
+    // The whole editor at 100 % once it shows its first page with that tab
+    // selected in the default skin, settled: while an editor builds on a
+    // busy machine it can hold a picture for a while before its tab is lit.
+    juce::Image SettledOnTheFirstPage()
+    {
+        const juce::Point<int> tab{20, 76};
+        const uint32_t accent = AccentOf("qv-37");
+        EXPECT_NE(accent, 0u) << "no C_ACCENT_DARK in the skin qv-37";
+        bool lit = false;
+        ShotWhen([&](const juce::Image& now) { return now.getPixelAt(tab.x, tab.y).getARGB() == accent; }, &lit);
+        EXPECT_TRUE(lit) << "the first tab was not lit within " << Seconds(kWaitLimit);
+        return Settled({0, 0, 1200, 800});
+    }
+
     // The log's lines that hold `text`.
     static std::vector<std::string> LogLines(const std::string& text)
     {
@@ -1007,8 +1035,7 @@ TEST_F(ProductEditor, TheEditorTourShadesTheEditorAroundWhatItShows)
     ASSERT_NO_FATAL_FAILURE(Open());
     ASSERT_NO_FATAL_FAILURE(OpenConsole());
     ASSERT_NO_FATAL_FAILURE(SelectSize(kSizes[1]));
-    const juce::Rectangle<int> whole{0, 0, 1200, 800};
-    const juce::Image before = Settled(whole);
+    const juce::Image before = SettledOnTheFirstPage();
     ASSERT_TRUE(before.isValid());
     const juce::Point<int> wheels{12, 700}, tab = TabAt(0) + juce::Point<int>(40, 8), macros{850, 640};
     const juce::Rectangle<int> stepBox{770, 360, 420, 210};
@@ -1976,19 +2003,8 @@ TEST_F(ProductEditor, TheMainMenusModeSwitchesBetweenTheUnitsSkins)
     // The selected tab is drawn in its skin's dark accent. While the editor
     // changes skins it may show the tab in other colours for a moment (the
     // unselected button's), so each skin's own colour is waited for.
-    const auto accentOf = [&](const std::string& skin) {
-        const juce::File file(
-            (fs::path(bundle) / "Contents" / "Resources" / "gui_xml" / "skins" / (skin + ".xml")).string());
-        const std::unique_ptr<juce::XmlElement> xml = juce::XmlDocument::parse(file);
-        const juce::XmlElement* constants = xml != nullptr ? xml->getChildByName("constants") : nullptr;
-        if (constants != nullptr)
-            for (const juce::XmlElement* e : constants->getChildWithTagNameIterator("color"))
-                if (e->getStringAttribute("name") == "C_ACCENT_DARK")
-                    return static_cast<uint32_t>(e->getStringAttribute("value").getHexValue64());
-        return 0u;
-    };
-    const uint32_t accent37 = accentOf("qv-37");
-    const uint32_t accent49 = accentOf("qv-49");
+    const uint32_t accent37 = AccentOf("qv-37");
+    const uint32_t accent49 = AccentOf("qv-49");
     ASSERT_NE(accent37, 0u) << "no C_ACCENT_DARK in the skin qv-37";
     ASSERT_NE(accent49, 0u) << "no C_ACCENT_DARK in the skin qv-49";
     ASSERT_NE(accent37, accent49);
