@@ -29,6 +29,8 @@
 #include "QuirvelController.h"
 #include "QuirvelPresetBrowserController.h"
 #include "wrapperlib/VST3/StandaloneHostLink.h"
+#include "wrapperlib/actions/ControllerActionHost.h"
+#include "wrapperlib/actions/SamplesManager.h"
 #include "hwpresets/AudioSampleRecord.h"
 #include "hwpresets/PresetResourceIndex.h"
 #include "hwstorage/CommandQueue.h"
@@ -287,6 +289,47 @@ TEST_F(ProductControllerTest, EditBufferPushedThenPulled)
         EXPECT_NE(manager->GetCurrentPath(), file.wstring());
         EXPECT_EQ(manager->GetCurrentPreset().mId.mName, "Warm Pad");
     });
+}
+
+// The unit names oscillator 1's wavetable and sample otherwise than the
+// instrument description does: what the edit buffer holds still reaches the
+// samples manager when the instance takes it.
+TEST_F(ProductControllerTest, EditBufferPulledSetsTheSamplesManagersWavetableAndSample)
+{
+    StartUnit(0x0602, "5.0.7");
+    StartController();
+    ASSERT_TRUE(Sync());
+    auto* samples = controller->GetActionHost().GetSamplesManager();
+    ASSERT_NE(samples, nullptr);
+    const uint32_t wavetable = ParamId("Osc1_Wavetable");
+    const uint32_t sample = ParamId("Osc1_Sample");
+    const struct
+    {
+        const char* name;
+        float oscType; // of 24
+        const char* key;
+        const char* path;
+        uint32_t param;
+    } cases[] = {
+        {"Glass Table", 15.5f, Quirvel::kOsc1WavetableObject, "Factory/WT/Factory/Basic Saw.raw", wavetable},
+        {"Loop Sample", 16.5f, Quirvel::kOsc1SampleObject, "User/Samples/Imported/USR Loop.raw12b", sample},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto preset = Preset(c.name, 0.5f);
+        preset.mId.mPack = "Tests";
+        preset.mParameters["Osc1_Type"] = c.oscType / 24.f;
+        preset.mDataParameters[c.key] = Quirvel::SerializeAudioSample({c.path});
+        ASSERT_TRUE(controller->StorePreset(static_cast<uint16_t>(QuirvelController::kEditBufferIndex), preset));
+        stubengine::OnMessageThread([&] { controller->RequestStateFromHardware(); });
+        ASSERT_TRUE(controller->WaitForStateRequest(10000));
+        EXPECT_TRUE(WaitFor([&] {
+            std::string path;
+            stubengine::OnMessageThread([&] { path = samples->GetAudioSample(c.param).GetPath(); });
+            return path == c.path;
+        }, 10000ms)) << ParamText(c.param);
+    }
 }
 
 TEST_F(ProductControllerTest, PresetStoredInSlotReadsBackEqual)
