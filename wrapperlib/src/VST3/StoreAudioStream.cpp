@@ -8,7 +8,7 @@
 namespace Korvane::WrapperLib {
 
 namespace {
-constexpr const char* kChannel = "soundstore";
+constexpr const char* kPreviewChannel = "soundstore";
 }
 
 StoreAudioStream::StoreAudioStream(std::string url) : mUrl(std::move(url)) {}
@@ -22,7 +22,7 @@ bool StoreAudioStream::Open()
     mTotalLength = mRequest.BodyLength();
     if (mTotalLength < 0)
     {
-        CLog::Log(kChannel, kLogError, "Store preview not played: no length in the answer for ", mUrl);
+        CLog::Log(kPreviewChannel, kLogError, "Store preview not played: no length in the answer for ", mUrl);
         return false;
     }
     return true;
@@ -35,7 +35,7 @@ bool StoreAudioStream::RequestFrom(juce::int64 position)
     std::string failure;
     if (!mRequest.Get(mUrl, position, failure))
     {
-        CLog::Log(kChannel, kLogError, "Store preview not fetched from ", mUrl, ": ", failure);
+        CLog::Log(kPreviewChannel, kLogError, "Store preview not fetched from ", mUrl, ": ", failure);
         mPosition = position;
         return false;
     }

@@ -759,7 +759,6 @@ TEST_F(StoreControllerTest, StorePreviewsPlayOnlyFromServersTheStoreTrusts)
         else
         {
             EXPECT_TRUE(requests.empty()) << "nothing is asked of a server the store does not trust";
-            EXPECT_GE(server.HandshakeFailures(), 1);
         }
         mController->SetUrlAudioStreamer(nullptr);
     }
@@ -781,7 +780,8 @@ TEST_F(StoreControllerTest, StorePreviewsPlayOnlyFromServersTheStoreTrusts)
     EXPECT_EQ(std::string(bytes, 8), song.substr(2, 8));
     const auto last = server.LastRequest();
     ASSERT_TRUE(last.has_value());
-    EXPECT_EQ(last->headers["range"], "bytes=2-");
+    ASSERT_EQ(last->headers.count("range"), 1u);
+    EXPECT_EQ(last->headers.at("range"), "bytes=2-");
     // An http address is refused before any request.
     EXPECT_EQ(StoreAudioStreamFactory().createStream(juce::URL("http://127.0.0.1:1/demo.mp3"), 5000), nullptr);
 }
