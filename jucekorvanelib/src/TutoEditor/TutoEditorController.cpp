@@ -230,10 +230,13 @@ void TutoEditorController::InitSpellChecker()
     const std::string dic = resolve("dictionary/en_US.dic");
     const std::string own = resolve("dictionary/en_US_korvane.dic");
     std::error_code error;
-    if (aff.empty() || dic.empty() || !fs::exists(aff, error) || !fs::exists(dic, error))
-        return;
-    auto checker = std::make_unique<SpellChecker>(aff, dic);
-    if (!checker->IsLoaded())
+    // Without a dictionary of its own the editor uses the system's English
+    // one (Debian's hunspell-en-us).
+    std::unique_ptr<SpellChecker> checker =
+        aff.empty() || dic.empty() || !fs::exists(aff, error) || !fs::exists(dic, error)
+            ? SpellChecker::LoadSystemEnglish()
+            : std::make_unique<SpellChecker>(aff, dic);
+    if (checker == nullptr || !checker->IsLoaded())
         return;
     if (!own.empty())
         checker->AddDictionary(own);

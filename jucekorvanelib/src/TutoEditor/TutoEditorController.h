@@ -152,8 +152,9 @@ public:
     static std::string MakeTimestamp();
 
     // Builds the spell checker from "dictionary/en_US.aff" and ".dic" of the
-    // resources folders, with the product's "dictionary/en_US_korvane.dic"
-    // added; none when either of the first two is missing.
+    // resources folders (the system's English dictionary when either is
+    // missing there), with the product's "dictionary/en_US_korvane.dic"
+    // added; none when no dictionary is found.
     void InitSpellChecker();
     bool HasSpellChecker() const { return mSpellChecker != nullptr; }
     // Appends a line "word -> suggestion suggestion " for each rejected word.

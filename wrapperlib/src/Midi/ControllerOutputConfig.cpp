@@ -566,7 +566,8 @@ bool ReadControllerDocument(const XmlNode* root, const std::string& path, const 
     return true;
 }
 
-std::vector<std::string> ParseControllerNames(const std::string& path, bool includeDefault)
+std::vector<std::string> ParseControllerNames(const std::string& path, bool includeDefault,
+                                              const std::string& productPath)
 {
     std::unique_ptr<XmlDoc> doc;
     std::string text;
@@ -595,10 +596,20 @@ std::vector<std::string> ParseControllerNames(const std::string& path, bool incl
         const size_t slash = path.find_last_of("/\\");
         return slash == std::string::npos ? std::string() : path.substr(0, slash);
     }();
-    for (const XmlNode* inc : Children(root, "include"))
-        for (const std::string& n : ParseControllerNames(folder + "/" + Required(inc, "controllers"), false))
+    const auto addNew = [&names](const std::vector<std::string>& more) {
+        for (const std::string& n : more)
             if (std::find(names.begin(), names.end(), n) == names.end())
                 names.push_back(n);
+    };
+    for (const XmlNode* inc : Children(root, "include"))
+        addNew(ParseControllerNames(folder + "/" + Required(inc, "controllers"), false));
+    std::error_code ec;
+    if (includeDefault && !productPath.empty() && std::filesystem::exists(std::filesystem::path(productPath), ec))
+    {
+        std::string product = productPath;
+        std::replace(product.begin(), product.end(), '\\', '/');
+        addNew(ParseControllerNames(product, false));
+    }
     return names;
 }
 

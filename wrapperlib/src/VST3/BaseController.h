@@ -594,6 +594,11 @@ public:
     // MIDI learn and assignments (BaseControllerMidi.cpp).
     ControllerMidiAssignments& GetMidiConfigManager();
     OutputMidiManager* GetOutputMidiManager() const { return mOutputMidi.get(); }
+    // The controllers the user may choose from: the default controller first,
+    // then those of the controllers file, its includes and the product's own
+    // file, each name once after the first two (read at start; empty without
+    // a controllers file).
+    const std::vector<std::string>& GetSelectableControllerNames() const { return mSelectableControllers; }
     // The parameter whose edit this controller is performing for the host
     // right now, -1 for none.
     int32_t GetEditInProgress() const { return mEditInProgress; }
@@ -644,7 +649,9 @@ public:
     void LoadMidiConfigurations();
     // The output MIDI manager over the controllers file: its controllers,
     // the learned RPN and NRPN actions and the parameters it listens to.
-    void CreateOutputMidiManager(const std::string& controllersPath);
+    // productControllersPath: the product's own controllers file in the
+    // shared folder, read after the includes (empty: none).
+    void CreateOutputMidiManager(const std::string& controllersPath, const std::string& productControllersPath = {});
     // Makes the output MIDI manager object (a product or a test gives its own).
     virtual std::unique_ptr<OutputMidiManager> MakeOutputMidiManager(OutputMidiManager::Host* host)
     {
@@ -800,6 +807,7 @@ protected:
     std::atomic<bool> mMessageThreadWorkStopped{false};
     std::string mDescriptionFilePath;
     std::string mMidiControllersFilePath;
+    std::vector<std::string> mSelectableControllers;
     std::string mActionsFilePath;
     std::string mGuiFilePath;
     std::string mAccessibilityStateFilePath;

@@ -35,6 +35,7 @@
 #include "wrapperlib/Remote/RemoteController.h"
 #include "wrapperlib/VST3/BaseController.h"
 #include "wrapperlib/actions/MidiParamNumberWriters.h"
+#include "wrapperlib/Midi/ControllerOutputConfig.h"
 #include "wrapperlib/Midi/Controllers/SysexBrowserTree.h"
 #include "wrapperlib/VST3/BaseControllerMessageListener.h"
 #include "wrapperlib/VST3/MessageThread.h"
@@ -600,8 +601,30 @@ void BaseController::LoadMidiConfigurations()
         if (!user.empty())
             midi.LoadFallbackMIDIConfigs(user, resolver, true);
     }
+    // The product's own controllers, in the shared folder.
+    std::string productControllers;
+    if (!shared.empty() && !product.empty())
+    {
+        productControllers = shared;
+        std::replace(productControllers.begin(), productControllers.end(), '\\', '/');
+        while (!productControllers.empty() && productControllers.back() == '/')
+            productControllers.pop_back();
+        productControllers += "/controllers/" + product + ".xml";
+    }
+    if (!controllers.empty())
+    {
+        try
+        {
+            mSelectableControllers = ParseControllerNames(controllers, true, productControllers);
+        }
+        catch (const std::exception& e)
+        {
+            mSelectableControllers.clear();
+            CLog::Log("midi", kLogError, "The controller names could not be read: ", e.what());
+        }
+    }
     if (!mOutputMidi && !controllers.empty())
-        CreateOutputMidiManager(controllers);
+        CreateOutputMidiManager(controllers, productControllers);
     const std::string selected = mOutputMidi ? mOutputMidi->GetCurrentControllerName() : std::string();
     midi.SelectConfigForController(selected.empty() ? "Generic MIDI Controller" : selected);
 }
@@ -1083,11 +1106,13 @@ int32_t BaseController::FindControllerParamId(const std::string& name) const
     return id ? static_cast<int32_t>(*id) : -1;
 }
 
-void BaseController::CreateOutputMidiManager(const std::string& controllersPath)
+void BaseController::CreateOutputMidiManager(const std::string& controllersPath,
+                                             const std::string& productControllersPath)
 {
     if (!mOutputMidiLink)
         mOutputMidiLink = std::make_unique<OutputMidiLink>(*this);
     mOutputMidi = MakeOutputMidiManager(mOutputMidiLink.get());
+    mOutputMidi->SetProductControllersPath(productControllersPath);
     try
     {
         mOutputMidi->LoadMIDIControllers(controllersPath,

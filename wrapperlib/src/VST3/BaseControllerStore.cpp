@@ -23,6 +23,7 @@
 #include "jucekorvanelib/debug/ScopedTimer.h"
 #include "platform/PackContentService.h"
 #include "wrapperlib/KorvaneProcessor/UrlAudioStreamer.h"
+#include "wrapperlib/VST3/StoreAudioStream.h"
 
 namespace Korvane::WrapperLib {
 
@@ -202,7 +203,7 @@ bool BaseController::PlayStorePreview(const std::string& url)
         return false;
     }
     if (!mUrlAudioStreamer)
-        SetUrlAudioStreamer(std::make_unique<UrlAudioStreamer>(nullptr, nullptr));
+        SetUrlAudioStreamer(std::make_unique<UrlAudioStreamer>(nullptr, std::make_unique<StoreAudioStreamFactory>()));
     mUrlAudioStreamer->SetUrl(url);
     mUrlAudioStreamer->Play();
     return true;

@@ -3,6 +3,7 @@
 // folder, with a preset manager that hands content requests to the content
 // service (or answers them itself), and packs made of real preset files and
 // WAV samples zipped for the loopback HTTPS store.
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -144,6 +145,12 @@ class StorePresetManager : public IPresetManager
 {
 public:
     StorePresetManager() : IPresetManager(nullptr) {}
+    // Products the manager counts as special (one of its product predicates).
+    bool IsInstrumentIdC(int32_t productId) override
+    {
+        return std::find(specialIds.begin(), specialIds.end(), productId) != specialIds.end();
+    }
+    std::vector<int32_t> specialIds;
     bool RequestPackContent(int32_t productId, const std::string& targetFolder, const std::string& kind) override
     {
         requests.push_back({productId, targetFolder, kind});

@@ -526,6 +526,31 @@ TEST_F(EditorWindow, CheckSpellListsOneLineForEveryRejectedWord)
     }
 }
 
+// As the product ships: its own word list and no English dictionary in the
+// resources. The check marks the misspelt word and no right one.
+TEST_F(EditorWindow, CheckSpellMarksAMisspeltWordWithTheSystemDictionary)
+{
+    if (!fs::exists("/usr/share/hunspell/en_US.aff") || !fs::exists("/usr/share/hunspell/en_US.dic"))
+        GTEST_SKIP() << "no English dictionary installed";
+    const fs::path dictionaries = folder->Path("dictionary");
+    fs::create_directories(dictionaries);
+    fs::copy_file(QV_PRODUCT_DICTIONARY, dictionaries / "en_US_korvane.dic");
+    controller->InitSpellChecker();
+    LoadIntro();
+    TutoStepEditor& editor = content->GetStepEditor();
+    controller->GetCurrentStep()->mSubsteps.clear();
+    controller->GetCurrentStep()->mSubsteps.push_back(
+        {"Turn the Quirvel knob slowly.", Korvane::JuceKorvaneLib::SubstepStyle::body});
+    controller->GetCurrentStep()->mSubsteps.push_back(
+        {"The filter opens wdie.", Korvane::JuceKorvaneLib::SubstepStyle::body});
+    controller->NotifyObservers();
+    Click(editor.mSpellButton);
+    const auto& labels = editor.GetWarningLabels();
+    ASSERT_EQ(labels.size(), 1u);
+    EXPECT_TRUE(labels[0]->getText().startsWith("wdie -> ")) << labels[0]->getText();
+    EXPECT_TRUE(labels[0]->isVisible());
+}
+
 TEST_F(EditorWindow, TheParseDialogReportsAMissingParser)
 {
     TutoEditorToolbar& bar = content->GetToolbar();

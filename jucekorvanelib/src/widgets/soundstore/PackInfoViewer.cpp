@@ -1,8 +1,14 @@
 #include "jucekorvanelib/widgets/soundstore/PackInfoViewer.h"
 
+#include <cmath>
+#include <filesystem>
+
 #include "basictools/CException.h"
+#include "jucekorvanelib/DeclarativeUI/UIBuilderUtils.h"
 #include "jucekorvanelib/Preset/IPresetManager.h"
+#include "jucekorvanelib/graphics/AColour.h"
 #include "jucekorvanelib/widgets/panels/StatusBars.h"
+#include "jucekorvanelib/widgets/presetbrowser/SmartFilledComponent.h"
 
 namespace Korvane::JuceKorvaneLib {
 
@@ -28,17 +34,43 @@ std::string PackInfoViewer::SoundCountText(int32_t count)
     return std::to_string(count) + " Sound" + (count > 1 ? "s" : "");
 }
 
-DeclarativeUI::SmartComponent* PackInfoViewer::Create(const std::string& name, IPresetManager* manager)
+std::string PackInfoViewer::GetIconPath(const PurchasablePackShortInfo& pack)
 {
+    const std::string prefix = pack.iconsFolder.empty() ? std::string() : pack.iconsFolder + "/";
+    std::error_code ec;
+    const std::string own = prefix + std::to_string(pack.productId) + ".png";
+    if (std::filesystem::exists(std::filesystem::path(own), ec))
+        return own;
+    const std::string fallback = prefix + "default.png";
+    if (std::filesystem::exists(std::filesystem::path(fallback), ec))
+        return fallback;
+    return {};
+}
+
+DeclarativeUI::SmartComponent* PackInfoViewer::Create(const std::string& name, const BasicShared& shared,
+                                                      IPresetManager* manager)
+{
+    Fonts fonts;
+    for (const char* constant : {"STORE_FONT", "STORE_BOLD_FONT"})
+        fonts[constant] = DeclarativeUI::GetConstStringAlias(shared, constant);
+    Colours colours;
+    for (const char* constant : {"STORE_TEXT_COLOR", "STORE_BRIGHT_TEXT_COLOR"})
+        colours[constant] = AColour::ParseColour(shared, constant);
     auto* store = manager == nullptr ? nullptr
                                      : dynamic_cast<SoundStoreController*>(manager->FindPresetBrowserController());
     if (store == nullptr)
         throw CException("Can't use PackInfoViewer if there's no SoundStoreController !", __FILE__, __LINE__);
-    return new PackInfoViewer(name, *store);
+    return new PackInfoViewer(name, *store, manager, std::move(fonts), std::move(colours));
 }
 
-PackInfoViewer::PackInfoViewer(const std::string& name, SoundStoreController& controller)
-    : SmartComponent(name), ISmartComponentListener(name + "_Listener"), mController(controller)
+PackInfoViewer::PackInfoViewer(const std::string& name, SoundStoreController& controller, IPresetManager* manager,
+                               Fonts fonts, Colours colours)
+    : SmartComponent(name),
+      ISmartComponentListener(name + "_Listener"),
+      mController(controller),
+      mManager(manager),
+      mFonts(std::move(fonts)),
+      mColours(std::move(colours))
 {
     RegisterSlot<void(int)>("UpdatePackInfo", [this](int) { UpdatePackInfo(mController.GetCurrentPack()); });
     RegisterSlot<void()>("PackStateChanged", [this] { ShowInstallState(mController.GetStoreState()); });
@@ -56,6 +88,9 @@ void PackInfoViewer::UpdateAfterChildrenLoading()
     mNameText = child("Pack Info Name");
     mBaselineText = child("Pack Info Baseline");
     mDescriptionText = child("Pack Info Description");
+    mShortDescriptionText = child("Pack Info Description Short");
+    mIconImage = child("Pack Info Icon");
+    mInstrumentIcons = dynamic_cast<SmartFilledComponent*>(child("Pack Info Inst Icons"));
     mPriceText = child("Pack Info Price");
     mCountText = child("Pack Info Count");
     mActionButton = child("Pack Action Button");
@@ -77,6 +112,17 @@ void PackInfoViewer::UpdatePackInfo(const StorePackRecord& pack)
         mNameText->SetText(pack.name);
     if (mBaselineText != nullptr)
         mBaselineText->SetText(pack.baseline);
+    if (mIconImage != nullptr && !pack.iconsFolder.empty())
+    {
+        const std::string icon = GetIconPath(pack);
+        if (icon != mIconImage->GetImagePath("bg-image"))
+        {
+            if (icon.empty())
+                mIconImage->RemoveImage("bg-image");
+            else
+                mIconImage->SetImage("bg-image", icon);
+        }
+    }
     if (mInstrumentsText != nullptr)
     {
         std::string names;
@@ -84,22 +130,77 @@ void PackInfoViewer::UpdatePackInfo(const StorePackRecord& pack)
             names += (names.empty() ? "" : ", ") + name;
         mInstrumentsText->SetText(names);
     }
+    if (mInstrumentIcons != nullptr)
+    {
+        // The special products get their name in the text but no icon.
+        std::vector<std::string> icons;
+        for (const auto& [id, name] : pack.parents)
+        {
+            (void)name;
+            if (mManager != nullptr &&
+                (mManager->IsInstrumentIdA(id) || mManager->IsInstrumentIdB(id) || mManager->IsInstrumentIdC(id) ||
+                 mManager->IsInstrumentIdD(id) || mManager->IsInstrumentIdE(id)))
+                continue;
+            icons.push_back(pack.iconsFolder + "/" + std::to_string(id) + ".png");
+        }
+        mInstrumentIcons->FillWithNames(icons, false, true);
+    }
     mPresetCount = pack.presetCount;
     ShowInstallState(mController.GetStoreState());
     ShowPackStatus(pack.state);
+    repaint();
     if (mDescriptionText != nullptr)
         mDescriptionText->SetText(pack.description);
-    repaint();
+    if (mShortDescriptionText != nullptr)
+        mShortDescriptionText->SetText(pack.description);
 }
 
 void PackInfoViewer::ShowInstallState(int32_t state)
 {
+    // The install-flow state moves nothing on this page but the count's
+    // place: the status (ShowPackStatus) labels the button.
     (void)state;
     if (mPriceText != nullptr)
+    {
         mPriceText->SetText({});
+        mPriceText->repaint();
+    }
     if (mCountText != nullptr)
+    {
         mCountText->SetText(SoundCountText(mPresetCount));
+        if (mPriceText != nullptr)
+        {
+            // The count follows the (empty) price.
+            const std::string price = mPriceText->GetText();
+            const int priceWidth =
+                price.empty() ? 0 : static_cast<int>(std::ceil(juce::Font().getStringWidthFloat(juce::String(price))));
+            const int x = mPriceText->getX() + priceWidth + static_cast<int>(8.0f * GetScaleFactor());
+            if (x != mCountText->getX())
+            {
+                mCountText->setBounds(x, mCountText->getY(), mCountText->getWidth(), mCountText->getHeight());
+                mCountText->UpdateFromParentBounds();
+            }
+        }
+    }
     UpdateChildrenBounds();
+}
+
+void PackInfoViewer::UpdateChildrenBounds()
+{
+    SmartComponent::UpdateChildrenBounds();
+    if (mInstrumentIcons == nullptr || mBusyIndicator == nullptr)
+        return;
+    // The instrument icons sit above the busy element.
+    const int gap = static_cast<int>(10.0f * GetScaleFactor());
+    mInstrumentIcons->setBounds(mBusyIndicator->getX(), mBusyIndicator->getY() - mInstrumentIcons->getHeight() - gap,
+                                mInstrumentIcons->getWidth(), mInstrumentIcons->getHeight());
+    mInstrumentIcons->UpdateFromParentBounds();
+}
+
+void PackInfoViewer::Show()
+{
+    SmartComponent::Show();
+    UpdatePackInfo(mController.GetCurrentPack());
 }
 
 void PackInfoViewer::ShowPackStatus(int32_t status)

@@ -19,7 +19,7 @@ void RegisterSoundStoreElements(DeclarativeUI::ElementRegistry& registry)
         return SoundStore::Create(r.title, r.builder.GetShared().mPresetManager);
     });
     registry.Register("pack-info-viewer", [](const ElementRequest& r) -> SmartComponent* {
-        return PackInfoViewer::Create(r.title, r.builder.GetShared().mPresetManager);
+        return PackInfoViewer::Create(r.title, r.builder.GetShared(), r.builder.GetShared().mPresetManager);
     });
     registry.Register("purchasablepacksfilter", [](const ElementRequest& r) -> SmartComponent* {
         return PurchasablePacksFilter::Create(r.node, r.title, r.builder.GetShared());

@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "HwVstRemoteController.h"
 #include "MultiInstanceManagerImpl.h"
@@ -29,7 +31,11 @@
 #include "QuirvelController.h"
 #include "QuirvelPresetBrowserController.h"
 #include "wrapperlib/VST3/StandaloneHostLink.h"
+#include "wrapperlib/actions/ControllerActionHost.h"
+#include "wrapperlib/actions/SamplesManager.h"
 #include "hwpresets/AudioSampleRecord.h"
+#include "jucekorvanelib/Preset/ProductTable.h"
+#include "wrapperlib/Midi/OutputMidiManager.h"
 #include "hwpresets/PresetResourceIndex.h"
 #include "hwstorage/CommandQueue.h"
 #include "stubengine/ControllerRig.h"
@@ -287,6 +293,80 @@ TEST_F(ProductControllerTest, EditBufferPushedThenPulled)
         EXPECT_NE(manager->GetCurrentPath(), file.wstring());
         EXPECT_EQ(manager->GetCurrentPreset().mId.mName, "Warm Pad");
     });
+}
+
+// The unit names oscillator 1's wavetable and sample otherwise than the
+// instrument description does: what the edit buffer holds still reaches the
+// samples manager when the instance takes it.
+TEST_F(ProductControllerTest, EditBufferPulledSetsTheSamplesManagersWavetableAndSample)
+{
+    StartUnit(0x0602, "5.0.7");
+    StartController();
+    ASSERT_TRUE(Sync());
+    auto* samples = controller->GetActionHost().GetSamplesManager();
+    ASSERT_NE(samples, nullptr);
+    const uint32_t wavetable = ParamId("Osc1_Wavetable");
+    const uint32_t sample = ParamId("Osc1_Sample");
+    const struct
+    {
+        const char* name;
+        float oscType; // of 24
+        const char* key;
+        const char* path;
+        uint32_t param;
+    } cases[] = {
+        {"Glass Table", 15.5f, Quirvel::kOsc1WavetableObject, "Factory/WT/Factory/Basic Saw.raw", wavetable},
+        {"Loop Sample", 16.5f, Quirvel::kOsc1SampleObject, "User/Samples/Imported/USR Loop.raw12b", sample},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto preset = Preset(c.name, 0.5f);
+        preset.mId.mPack = "Tests";
+        preset.mParameters["Osc1_Type"] = c.oscType / 24.f;
+        preset.mDataParameters[c.key] = Quirvel::SerializeAudioSample({c.path});
+        ASSERT_TRUE(controller->StorePreset(static_cast<uint16_t>(QuirvelController::kEditBufferIndex), preset));
+        stubengine::OnMessageThread([&] { controller->RequestStateFromHardware(); });
+        ASSERT_TRUE(controller->WaitForStateRequest(10000));
+        EXPECT_TRUE(WaitFor([&] {
+            std::string path;
+            stubengine::OnMessageThread([&] { path = samples->GetAudioSample(c.param).GetPath(); });
+            return path == c.path;
+        }, 10000ms)) << ParamText(c.param);
+    }
+}
+
+// At start the controller reads the bundle's controllers file and the
+// product's own one in the shared folder: the controllers of both can be
+// driven, and the list to choose from names the default controller first,
+// then every controller of the files, those of the product file last.
+TEST_F(ProductControllerTest, ControllersOfTheBundleAndOfTheProductFileAreListedAtStart)
+{
+    const std::filesystem::path shared =
+        std::filesystem::path(testhost::UseTempProgramData()) / "Korvane" / "Shared" / "controllers";
+    std::filesystem::create_directories(shared);
+    const std::filesystem::path productFile =
+        shared / (JuceKorvaneLib::GetProductDisplayName(JuceKorvaneLib::kOwnProductId, true) + ".xml");
+    std::ofstream(productFile) << "<rootnode><controller name=\"Studio Pads\"><device midiname=\"Studio Pads MIDI\"/>"
+                                  "</controller><controller name=\"Tastrel mk3\"><device midiname=\"Other\"/>"
+                                  "</controller></rootnode>";
+    StartController();
+    std::filesystem::remove_all(shared.parent_path());
+
+    const std::vector<std::string>& names = controller->GetSelectableControllerNames();
+    ASSERT_GE(names.size(), 4u);
+    // The default controller, then the same name again as the file declares it.
+    EXPECT_EQ(names[0], "Generic MIDI Controller");
+    EXPECT_EQ(names[1], "Generic MIDI Controller");
+    EXPECT_EQ(std::count(names.begin(), names.end(), "Tastrel mk3"), 1) << "a product file's name is listed once";
+    EXPECT_EQ(names.back(), "Studio Pads");
+
+    WrapperLib::OutputMidiManager* output = controller->GetOutputMidiManager();
+    ASSERT_NE(output, nullptr);
+    EXPECT_EQ(output->FindControllerDesc("Tastrel mk3").mName, "Tastrel mk3");
+    const WrapperLib::MidiControllerDesc& pads = output->FindControllerDesc("Studio Pads");
+    EXPECT_EQ(pads.mName, "Studio Pads");
+    EXPECT_EQ(pads.mOutputNames, std::vector<std::string>{"Studio Pads MIDI"});
 }
 
 TEST_F(ProductControllerTest, PresetStoredInSlotReadsBackEqual)

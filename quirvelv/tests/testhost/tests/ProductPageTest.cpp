@@ -7,10 +7,12 @@
 // switch and its sync filter.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -32,8 +34,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Three effect type menus, the exclusivity action connected to them, and the
-// first LFO's sync converter (no engine feedback of the synced rate).
+// Three effect type menus, the exclusivity action connected to them, the
+// first LFO's sync converter (no engine feedback of the synced rate) and the
+// filter page's filter type converter.
 constexpr const char* kPage = R"(<?xml version="1.0" encoding="UTF-8"?>
 <rootnode syntax_version="2">
   <resolutions><resolution name="100%" w="600" h="400"/></resolutions>
@@ -58,6 +61,7 @@ constexpr const char* kPage = R"(<?xml version="1.0" encoding="UTF-8"?>
       <multiple_params param="LFO1_SyncEn" title="FreeSync"/>
       <multiple_params param="LFO1_SyncFilter" title="SyncFilter"/>
     </lfo1_sync>
+    <filter_type_param_converter title="filter_type_param_converter"><multiple_params param="Vcf_Type" title="VcfType"/><multiple_params param="Filter Type" title="FilterType"/></filter_type_param_converter>
   </actions>
 </rootnode>
 )";
@@ -245,3 +249,34 @@ TEST_F(ProductPageTest, HostAutomationOfTheRateTypeMovesTheSyncSwitchAndTheSyncF
 }
 
 }  // namespace
+
+// The filter type names the first three filter models; a change of either
+// selects the other's matching value.
+TEST_F(ProductPageTest, TheFilterTypeAndTheFilterModelFollowEachOther)
+{
+    ASSERT_EQ(BuildPage(), "");
+    EXPECT_EQ(controller->GetParamDescriptor(Id("Filter Type"), 0).GetItemList().mNames,
+              (std::vector<std::string>{"Low Pass", "Band Pass", "High Pass"}));
+    const struct
+    {
+        const char* changed;
+        float value;
+        const char* other;
+        float expected;
+    } cases[] = {
+        {"Filter Type", 1.0f, "Vcf_Type", 2.0f / 6.0f},
+        {"Filter Type", 0.5f, "Vcf_Type", 1.0f / 6.0f},
+        {"Filter Type", 0.0f, "Vcf_Type", 0.0f},
+        {"Vcf_Type", 1.0f / 6.0f, "Filter Type", 0.5f},
+        {"Vcf_Type", 2.0f / 6.0f, "Filter Type", 1.0f},
+        // The models past the third show as the last type.
+        {"Vcf_Type", 5.0f / 6.0f, "Filter Type", 1.0f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.changed) + " " + std::to_string(c.value));
+        InternalSet(c.changed, c.value);
+        EXPECT_TRUE(WaitFor([&] { return std::abs(InternalGet(c.other) - c.expected) < 1e-4f; }, 10000ms))
+            << InternalGet(c.other);
+    }
+}

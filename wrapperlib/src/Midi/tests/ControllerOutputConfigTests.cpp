@@ -293,6 +293,15 @@ TEST(ControllerOutputConfig, ControllerNamesWithIncludes)
     EXPECT_TRUE(ParseControllerNames((dir / "missing.xml").string(), true).empty());
     EXPECT_EQ(ParseControllerNames((dir / "nodefault.xml").string(), false), (std::vector<std::string>{"A"}));
     EXPECT_THROW(ParseControllerNames((dir / "nodefault.xml").string(), true), CException);
+    // The product file's names come last, each once, and only with the default wanted.
+    write("product.xml", "<controller name=\"Pads\" midiname=\"P\"/><controller name=\"Studio\" midiname=\"S\"/>");
+    const std::string product = (dir / "product.xml").string();
+    EXPECT_EQ(ParseControllerNames((dir / "main.xml").string(), true, product),
+              (std::vector<std::string>{"Generic", "Generic", "Tastrel", "Pads", "Deep", "Studio"}));
+    EXPECT_EQ(ParseControllerNames((dir / "main.xml").string(), false, product),
+              (std::vector<std::string>{"Generic", "Generic", "Tastrel", "Pads", "Deep"}));
+    EXPECT_EQ(ParseControllerNames((dir / "main.xml").string(), true, (dir / "absent.xml").string()),
+              (std::vector<std::string>{"Generic", "Generic", "Tastrel", "Pads", "Deep"}));
     std::filesystem::remove_all(dir);
 }
 

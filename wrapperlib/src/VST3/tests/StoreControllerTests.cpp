@@ -5,7 +5,9 @@
 
 #include <atomic>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -16,6 +18,7 @@
 #include <unistd.h>
 
 #include <juce_core/juce_core.h>
+#include <lame/lame.h>
 #include <openssl/evp.h>
 
 #include "wrapperlib/Params/ReservedParamNames.h"
@@ -31,6 +34,7 @@
 #include "testsupport/HttpsTestServer.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/WaitFor.h"
+#include "wrapperlib/VST3/StoreAudioStream.h"
 
 namespace juce {
 bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
@@ -677,6 +681,109 @@ TEST_F(StoreControllerTest, StorePreviewsArePlayedFromHttpsAddressesOnly)
         EXPECT_EQ(mController->PlayStorePreview(c.url), c.played) << c.url;
     ASSERT_TRUE(TestSupport::WaitFor([&] { return !asked.Addresses().empty(); }));
     EXPECT_EQ(asked.Addresses(), (std::vector<std::string>{"https://127.0.0.1:8443/demo.mp3"}));
+}
+
+// A second of a 440 Hz tone as a stereo MP3 (libmp3lame).
+std::string DemoSongMp3()
+{
+    constexpr int kRate = 48000;
+    std::vector<float> tone(kRate);
+    for (int i = 0; i < kRate; ++i)
+        tone[static_cast<size_t>(i)] = 0.5f * std::sin(2.f * 3.14159265f * 440.f * static_cast<float>(i) / kRate);
+    lame_t lame = lame_init();
+    lame_set_in_samplerate(lame, kRate);
+    lame_set_out_samplerate(lame, kRate);
+    lame_set_num_channels(lame, 2);
+    lame_set_brate(lame, 128);
+    lame_set_bWriteVbrTag(lame, 0);
+    EXPECT_GE(lame_init_params(lame), 0);
+    std::vector<unsigned char> out(kRate * 2 + 7200);
+    int n = lame_encode_buffer_ieee_float(lame, tone.data(), tone.data(), kRate, out.data(), static_cast<int>(out.size()));
+    EXPECT_GT(n, 0);
+    n += lame_encode_flush(lame, out.data() + n, static_cast<int>(out.size()) - n);
+    lame_close(lame);
+    return std::string(reinterpret_cast<const char*>(out.data()), static_cast<size_t>(std::max(n, 0)));
+}
+
+// Previews and demo songs come through the store's HTTPS client and its
+// trusted roots: a server whose certificate the store does not trust (one
+// nobody vouches for, one for another host name) is never heard, one it
+// trusts plays, and a seek asks the server for the rest of the file.
+TEST_F(StoreControllerTest, StorePreviewsPlayOnlyFromServersTheStoreTrusts)
+{
+    (void)StoreContent::kTestCaTrusted;
+    Steinberg::Vst::ProcessSetup setup{Steinberg::Vst::kRealtime, Steinberg::Vst::kSample32, 512, 48000.0};
+    mController->setupProcessing(setup);
+    const std::string song = DemoSongMp3();
+    using Identity = TestSupport::HttpsTestServer::Identity;
+    const struct
+    {
+        const char* what;
+        Identity identity;
+        bool plays;
+    } cases[] = {
+        {"self-signed", Identity::SelfSigned, false},
+        {"another host's", Identity::WrongHost, false},
+        {"trusted", Identity::Valid, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TestSupport::HttpsTestServer server(TestSupport::HttpsTestServer::Options{c.identity, false});
+        server.Set("/demo.mp3", TestSupport::HttpsReply::File(song));
+        ASSERT_TRUE(mController->PlayStorePreview(server.BaseUrl() + "/demo.mp3"));
+        UrlAudioStreamer* player = mController->GetUrlAudioStreamer();
+        ASSERT_NE(player, nullptr);
+        // Set on this thread, which also runs the player's messages.
+        int state = 1;
+        player->mOnStateChanged = [&state](int s) { state = s; };
+        std::vector<float> left(512), right(512);
+        float* outputs[] = {left.data(), right.data()};
+        float loudest = 0.f;
+        // The audio thread's turns, with the messages between them.
+        ASSERT_TRUE(TestSupport::WaitFor([&] {
+            std::fill(left.begin(), left.end(), 0.f);
+            std::fill(right.begin(), right.end(), 0.f);
+            player->Process(outputs, 2, 512);
+            for (float v : left)
+                loudest = std::max(loudest, std::abs(v));
+            Pump(5);
+            return c.plays ? state == 2 && loudest > 0.05f : state == 0;
+        }, std::chrono::seconds(20))) << "state " << state << ", loudest " << loudest;
+        const auto requests = server.Requests();
+        if (c.plays)
+        {
+            ASSERT_FALSE(requests.empty());
+            EXPECT_EQ(requests.front().target, "/demo.mp3");
+        }
+        else
+        {
+            EXPECT_TRUE(requests.empty()) << "nothing is asked of a server the store does not trust";
+        }
+        mController->SetUrlAudioStreamer(nullptr);
+    }
+
+    // The stream's seek: forward within what was read, back by a new request.
+    TestSupport::HttpsTestServer server;
+    server.Set("/demo.mp3", TestSupport::HttpsReply::File(song));
+    auto stream = StoreAudioStreamFactory().createStream(juce::URL(server.BaseUrl() + "/demo.mp3"), 5000);
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(stream->getTotalLength(), static_cast<juce::int64>(song.size()));
+    char bytes[16] = {};
+    ASSERT_EQ(stream->read(bytes, 4), 4);
+    EXPECT_EQ(std::string(bytes, 4), song.substr(0, 4));
+    ASSERT_TRUE(stream->setPosition(100));
+    ASSERT_EQ(stream->read(bytes, 8), 8);
+    EXPECT_EQ(std::string(bytes, 8), song.substr(100, 8));
+    ASSERT_TRUE(stream->setPosition(2));
+    ASSERT_EQ(stream->read(bytes, 8), 8);
+    EXPECT_EQ(std::string(bytes, 8), song.substr(2, 8));
+    const auto last = server.LastRequest();
+    ASSERT_TRUE(last.has_value());
+    ASSERT_EQ(last->headers.count("range"), 1u);
+    EXPECT_EQ(last->headers.at("range"), "bytes=2-");
+    // An http address is refused before any request.
+    EXPECT_EQ(StoreAudioStreamFactory().createStream(juce::URL("http://127.0.0.1:1/demo.mp3"), 5000), nullptr);
 }
 
 } // namespace

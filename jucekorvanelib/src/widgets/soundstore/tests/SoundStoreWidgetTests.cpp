@@ -4,6 +4,8 @@
 // and downloads, the preset list and the cart summary follow the controller.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include "BuilderTestSupport.h"
 #include "OfferFixtures.h"
 #include "StoreTestSupport.h"
@@ -35,10 +37,22 @@ const std::string kListLook =
     "text-active-color=\"0xFFFFFFFF\" text-color-grey=\"0xFF9A9A9A\" bg-color=\"0xFF101418\" "
     "text-color=\"0xFFE8E8E8\"";
 
+// The store's fonts and text colours, which the pack page requires.
+std::string StoreConstants(const std::string& leftOut = {})
+{
+    std::string text = "<constants>";
+    for (const char* font : {"STORE_FONT", "STORE_BOLD_FONT"})
+        if (leftOut != font)
+            text += std::string("<string name=\"") + font + "\" value=\"&lt;Sans-Serif&gt;\"/>";
+    text += "<color name=\"STORE_TEXT_COLOR\" value=\"FFD8D8E0\"/><color name=\"STORE_BRIGHT_TEXT_COLOR\" "
+            "value=\"FFFFFFFF\"/></constants>";
+    return text;
+}
+
 std::string StorePage()
 {
     const std::string text = " bg-color=\"0x00000000\" text-color=\"0xFFE8E8E8\"";
-    return "<rootnode><components x=\"0\" y=\"0\" w=\"720\" h=\"520\">"
+    return "<rootnode>" + StoreConstants() + "<components x=\"0\" y=\"0\" w=\"720\" h=\"520\">"
            "<soundstore title=\"Sound Store\" x=\"0\" y=\"0\" w=\"720\" h=\"520\" bg-color=\"0xFF15171A\">"
            "<purchasablepacksfilter title=\"Sound Banks List\" x=\"0\" y=\"0\" w=\"360\" h=\"400\" tile-w=\"168\" "
            "tile-h=\"118\"/>"
@@ -46,6 +60,15 @@ std::string StorePage()
            "tile-w=\"168\" tile-h=\"118\"/>"
            "<pack-info-viewer title=\"Pack Info Viewer\" x=\"370\" y=\"0\" w=\"350\" h=\"250\" "
            "bg-color=\"0xFF1E2126\">"
+           "<smartcomponent title=\"Pack Info Icon\" x=\"300\" y=\"10\" w=\"40\" h=\"40\"/>"
+           "<smartcomponent title=\"Pack Info Description Short\" x=\"10\" y=\"110\" w=\"330\" h=\"16\"" +
+           text +
+           "/>"
+           "<smartcomponent title=\"Pack Info Instruments\" x=\"180\" y=\"130\" w=\"160\" h=\"20\"" +
+           text +
+           "/>"
+           "<smartfilledcomponent title=\"Pack Info Inst Icons\" x=\"200\" y=\"220\" w=\"140\" h=\"20\" "
+           "item-h=\"20\"/>"
            "<smartcomponent title=\"Pack Info Name\" x=\"10\" y=\"10\" w=\"330\" h=\"28\"" +
            text +
            "/>"
@@ -216,7 +239,7 @@ TEST_F(StoreWidgetTest, TheStoreElementsAreTheStoresWidgetsBoundToTheController)
         NewBuilder();
         RegisterSoundStoreElements(builder->GetElementRegistry());
         builder->GetShared().mPresetManager = &plain;
-        EXPECT_FALSE(Build(std::string("<rootnode><components x=\"0\" y=\"0\" w=\"10\" h=\"10\"><") + element +
+        EXPECT_FALSE(Build("<rootnode>" + StoreConstants() + "<components x=\"0\" y=\"0\" w=\"10\" h=\"10\"><" + element +
                            " title=\"x\" x=\"0\" y=\"0\" w=\"10\" h=\"10\"/></components></rootnode>"))
             << element;
         EXPECT_NE(Error().find("SoundStoreController"), std::string::npos) << element << ": " << Error();
@@ -324,6 +347,89 @@ TEST_F(StoreWidgetTest, ThePackPageFollowsTheSelectedPackAndInstallsIt)
     Page().ShowPackStatus(2);
     EXPECT_TRUE(action->isVisible());
     EXPECT_FALSE(Comp("Pack Action Busy")->isVisible());
+}
+
+// The page's icon (its own, else the folder's default), the instruments
+// with an icon for each one that is not special, the short description, the
+// count placed after the price, the store's constants (required), and a
+// refresh from the controller whenever the page is shown.
+TEST_F(StoreWidgetTest, ThePackPageShowsItsIconsAndInstrumentsAndRefreshesWhenShown)
+{
+    ASSERT_TRUE(BuildStore()) << Error();
+    PackInfoViewer& page = Page();
+    EXPECT_EQ(page.GetStoreFonts().at("STORE_BOLD_FONT"), "<Sans-Serif>");
+    EXPECT_EQ(page.GetStoreColours().at("STORE_TEXT_COLOR"), juce::Colour(0xFFD8D8E0));
+    EXPECT_EQ(page.GetStoreColours().at("STORE_BRIGHT_TEXT_COLOR"), juce::Colour(0xFFFFFFFF));
+
+    const fs::path icons = fs::temp_directory_path() / ("qv-pack-icons-" + std::to_string(::getpid()));
+    fs::remove_all(icons);
+    fs::create_directories(icons);
+    const auto writeIcon = [&icons](const std::string& name) {
+        juce::Image image(juce::Image::ARGB, 4, 4, true);
+        image.clear(image.getBounds(), juce::Colours::orange);
+        juce::FileOutputStream out(juce::File((icons / name).string()));
+        return out.openedOk() && juce::PNGImageFormat().writeImageToStream(image, out);
+    };
+    ASSERT_TRUE(writeIcon("default.png"));
+    StorePackRecord pack;
+    pack.productId = 7;
+    pack.name = "Pack 7";
+    pack.iconsFolder = icons.string();
+    pack.presetCount = 1;
+    pack.description = "Forty warm pads.";
+    pack.parents = {{3, "Quirvel V"}, {11, "Special Edition"}, {12, "Quirvel W"}};
+    manager.specialIds = {11};
+    SmartComponent* icon = Comp("Pack Info Icon");
+    const auto iconPath = [icon] { return icon->GetImagePath("bg-image"); };
+
+    page.UpdatePackInfo(pack);
+    EXPECT_EQ(iconPath(), (icons / "default.png").string()) << "no icon of its own: the folder's default";
+    ASSERT_TRUE(writeIcon("7.png"));
+    page.UpdatePackInfo(pack);
+    EXPECT_EQ(iconPath(), (icons / "7.png").string());
+    EXPECT_EQ(PackInfoViewer::GetIconPath(pack), (icons / "7.png").string());
+    EXPECT_EQ(Comp("Pack Info Instruments")->GetText(), "Quirvel V, Special Edition, Quirvel W");
+    auto* instrumentIcons = dynamic_cast<SmartFilledComponent*>(Comp("Pack Info Inst Icons"));
+    ASSERT_NE(instrumentIcons, nullptr);
+    EXPECT_EQ(instrumentIcons->GetAllNames(),
+              (std::vector<std::string>{icons.string() + "/3.png", icons.string() + "/12.png"}));
+    EXPECT_EQ(Comp("Pack Info Description")->GetText(), "Forty warm pads.");
+    EXPECT_EQ(Comp("Pack Info Description Short")->GetText(), "Forty warm pads.");
+    EXPECT_EQ(Comp("Pack Info Count")->GetText(), "1 Sound");
+    // The count follows the empty price; the icons row sits above the busy element.
+    const float scale = page.GetScaleFactor();
+    EXPECT_EQ(Comp("Pack Info Count")->getX(), Comp("Pack Info Price")->getX() + static_cast<int>(8.0f * scale));
+    SmartComponent* busy = Comp("Pack Action Busy");
+    EXPECT_EQ(instrumentIcons->getX(), busy->getX());
+    EXPECT_EQ(instrumentIcons->getBottom(), busy->getY() - static_cast<int>(10.0f * scale));
+
+    // An empty icons folder leaves the icon; a folder without either file removes it.
+    pack.iconsFolder.clear();
+    page.UpdatePackInfo(pack);
+    EXPECT_EQ(iconPath(), (icons / "7.png").string());
+    pack.iconsFolder = (icons / "none").string();
+    page.UpdatePackInfo(pack);
+    EXPECT_FALSE(icon->HasImage("bg-image"));
+    EXPECT_EQ(PackInfoViewer::GetIconPath(pack), "");
+    fs::remove_all(icons);
+
+    // Shown, the page shows the controller's current pack again.
+    Comp("Pack Info Name")->SetText("stale");
+    page.Show();
+    EXPECT_TRUE(page.isVisible());
+    EXPECT_EQ(Comp("Pack Info Name")->GetText(), ctrl->GetCurrentPack().name);
+
+    // The store's constants are required.
+    for (const char* constant : {"STORE_FONT", "STORE_BOLD_FONT"})
+    {
+        NewBuilder();
+        RegisterSoundStoreElements(builder->GetElementRegistry());
+        builder->GetShared().mPresetManager = &manager;
+        EXPECT_FALSE(Build("<rootnode>" + StoreConstants(constant) +
+                           "<components x=\"0\" y=\"0\" w=\"10\" h=\"10\"><pack-info-viewer title=\"x\" x=\"0\" "
+                           "y=\"0\" w=\"10\" h=\"10\"/></components></rootnode>"));
+        EXPECT_NE(Error().find(std::string("String constant is missing : ") + constant), std::string::npos) << Error();
+    }
 }
 
 TEST_F(StoreWidgetTest, PresetListRowsAndCartSummary)
@@ -448,7 +554,7 @@ std::string FullStorePage()
     const std::string chips = " item-h=\"22\" padding=\"2\" elem-by-row=\"4\" fontsize=\"12\" text-color=\"0xFFE8E8E8\" "
                               "text-color-active=\"0xFFFFFFFF\" item-bg-color=\"0xFF303840\" "
                               "item-active-color=\"0xFF2A5080\" item-hover-color=\"0xFF303840\"";
-    return "<rootnode><components x=\"0\" y=\"0\" w=\"720\" h=\"520\">"
+    return "<rootnode>" + StoreConstants() + "<components x=\"0\" y=\"0\" w=\"720\" h=\"520\">"
            "<smartcomponent title=\"Toolbar_New_Packs\" x=\"690\" y=\"0\" w=\"30\" h=\"16\" bg-color=\"0xFF3AA0FF\">"
            "<smartcomponent title=\"Toolbar_New_Packs_Count\" x=\"0\" y=\"0\" w=\"30\" h=\"16\"" + text + "/>"
            "</smartcomponent>"

@@ -39,6 +39,22 @@ constexpr std::pair<uint32_t, uint32_t> kGroupOrder[] = {{0x1000, 224}, {0x3000,
 const char* const kExportFailedText =
     "Raw preset export failed, please retry. If it fails again, please reboot your device.";
 
+// The unit's sample records under the description's names as well (see
+// AudioSampleRecord.h); a record the unit's preset lacks is not kept from
+// before either.
+void CopySampleRecordsToParams(PresetData& preset)
+{
+    auto& texts = preset.mDataParameters;
+    for (const auto& [unitName, paramName] : {std::pair{kOsc1WavetableObject, kOsc1WavetableParam},
+                                              std::pair{kOsc1SampleObject, kOsc1SampleParam}})
+    {
+        if (const auto it = texts.find(unitName); it != texts.end())
+            texts[paramName] = it->second;
+        else
+            texts.erase(paramName);
+    }
+}
+
 uint32_t OscTypeOf(float value) { return static_cast<uint32_t>(std::clamp(static_cast<int32_t>(value * 24.f), 0, 23)); }
 
 } // namespace
@@ -206,6 +222,8 @@ bool QuirvelPresetHwVstConverter::ConvertPresetFromDataToSDK(const std::vector<u
                  ")");
         return false;
     }
+    // After the conversion, which may move a wavetable reference.
+    CopySampleRecordsToParams(preset);
     return true;
 }
 
@@ -436,7 +454,10 @@ void QuirvelPresetHwVstConverter::ConvertMetadataFromDataToSDK(const std::vector
     std::fill(record.bytes.begin(), record.bytes.end(), uint8_t{0});
     std::copy_n(header.begin(), Preset::kHeaderSize, record.bytes.begin());
     if (record.HoldsPreset())
+    {
         SetSDKPresetMetadataFromQRVMetadata(record, preset);
+        CopySampleRecordsToParams(preset);
+    }
 }
 
 } // namespace Korvane::Quirvel

@@ -298,9 +298,14 @@ TEST_F(PresetConverterTest, ContentPathReadBack)
         {
             EXPECT_EQ(SamplePath(back, kOsc1WavetableObject), "<none>") << c.field;
             EXPECT_EQ(SamplePath(back, kOsc1SampleObject), "<none>") << c.field;
+            EXPECT_EQ(SamplePath(back, kOsc1WavetableParam), "<none>") << c.field;
+            EXPECT_EQ(SamplePath(back, kOsc1SampleParam), "<none>") << c.field;
             continue;
         }
         EXPECT_EQ(SamplePath(back, c.key), c.path) << c.field;
+        // The same record under the description's name, which a load hands to the samples manager.
+        const bool wavetable = std::string(c.key) == kOsc1WavetableObject;
+        EXPECT_EQ(SamplePath(back, wavetable ? kOsc1WavetableParam : kOsc1SampleParam), c.path) << c.field;
     }
 }
 

@@ -11,6 +11,11 @@ namespace Korvane::Quirvel {
 
 inline constexpr const char* kOsc1WavetableObject = "Osc1WavetableObject";
 inline constexpr const char* kOsc1SampleObject = "Osc1SampleObject";
+// The same records under the names of the instrument description's data
+// parameters, which the samples manager watches. A preset read from the unit
+// carries both: the unit's names for the hardware code, these for the load.
+inline constexpr const char* kOsc1WavetableParam = "Osc1_Wavetable";
+inline constexpr const char* kOsc1SampleParam = "Osc1_Sample";
 
 struct AudioSampleRecord
 {
