@@ -1348,16 +1348,25 @@ def page_store():
             ])),
         '<pack-info-viewer %s>%s</pack-info-viewer>' % (
             a(title="Pack Info Viewer", x=604, y=26, w=584, h=176, bg_color="C_PANEL"), "".join([
-                '<label %s/>' % a(title="Pack Info Name", x=8, y=4, w=568, h=26, fontsize=18, text_justify=33,
+                # The pack's icon beside its name; the short description
+                # takes the long one's place where the page has no room.
+                '<label %s/>' % a(title="Pack Info Icon", x=8, y=4, w=44, h=44, bg_color="00000000",
+                                  intercept_mouse=0),
+                '<label %s/>' % a(title="Pack Info Name", x=60, y=4, w=516, h=26, fontsize=18, text_justify=33,
                                   **text),
-                '<label %s/>' % a(title="Pack Info Baseline", x=8, y=30, w=568, h=18, text_justify=33, **text),
-                '<label %s/>' % a(title="Pack Info Description", x=8, y=50, w=568, h=54, text_justify=9, **text),
-                '<label %s/>' % a(title="Pack Info Price", x=8, y=108, w=4, h=18, text_justify=33, **text),
-                '<label %s/>' % a(title="Pack Info Count", x=16, y=108, w=200, h=18, text_justify=33, **text),
-                '<label %s/>' % a(title="Pack Info Instruments", x=232, y=108, w=344, h=18, text_justify=34, **text),
+                '<label %s/>' % a(title="Pack Info Baseline", x=60, y=30, w=516, h=18, text_justify=33, **text),
+                '<label %s/>' % a(title="Pack Info Description", x=8, y=50, w=568, h=28, text_justify=9, **text),
+                '<label %s/>' % a(title="Pack Info Description Short", x=8, y=50, w=568, h=18, text_justify=33,
+                                  **text, hide=1),
+                '<label %s/>' % a(title="Pack Info Price", x=8, y=78, w=4, h=18, text_justify=33, **text),
+                '<label %s/>' % a(title="Pack Info Count", x=16, y=78, w=200, h=18, text_justify=33, **text),
+                '<label %s/>' % a(title="Pack Info Instruments", x=232, y=78, w=344, h=18, text_justify=34, **text),
                 '<button %s/>' % a(title="Pack Action Button", x=8, y=132, w=160, h=28, text="Install",
                                    predefined_style="tab", disable_color="00000000", bg_disable_color="C_EDGE",
                                    text_disable_color="C_VALUE"),
+                # The icons of the pack's instruments, above the busy mark.
+                '<smartfilledcomponent %s/>' % a(title="Pack Info Inst Icons", x=400, y=94, w=176, h=24, item_h=24,
+                                                 padding=4, elem_by_row=6),
                 '<label %s/>' % a(title="Pack Action Busy", x=8, y=132, w=28, h=28, text="...", **text),
                 '<statusbar %s/>' % a(title="Pack Status Bar", x=180, y=144, w=396, h=6, bg_color="C_TRACK",
                                       fg_color="C_ACCENT"),
