@@ -100,6 +100,11 @@ public:
     // undo or redo step: values arrive one after the other and must not be
     // combined into new writes.
     virtual bool IsStateChanging() const { return false; }
+    // The values arrive as one batch: a state change as above, or one drain
+    // of the host's automation. A widget bound to many parameters may follow
+    // them once, on the next turn of the message loop, instead of once per
+    // value; unlike a state change, each value of a drain is still an edit.
+    virtual bool IsChangeBatch() const { return IsStateChanging(); }
     // Whether presets store the parameter, and whether its bytes are the
     // path of an audio sample.
     virtual bool IsSavedInPreset() const { return true; }

@@ -64,6 +64,9 @@ public:
     // or redo step: parameter values arrive one after the other and widgets
     // must not combine them into new writes. False by default.
     virtual bool IsStateChanging() const { return false; }
+    // Parameter values arrive as one batch: a state change, or the host's
+    // automation carried to the message thread being applied in one drain.
+    virtual bool IsChangeBatch() const { return IsStateChanging(); }
     // The owner is being taken down: its parameters are about to go and the
     // editor it may still hold reads none of them any more. False by
     // default.

@@ -374,6 +374,8 @@ public:
     // bracket up to the end of the load), or the undo history replaying a
     // step (until a jump that waits for an unfinished change has ended).
     bool IsStateChanging() const override;
+    // A state change, or a drain of the host's coalesced automation.
+    bool IsChangeBatch() const override { return mDrainingChanges || IsStateChanging(); }
     // Reads one chunk into `target` and finishes it (host-state marks, clean-up).
     tresult readState(Steinberg::IBStream* stream, JuceKorvaneLib::PresetData& target);
     tresult PLUGIN_API setComponentState(Steinberg::IBStream* state) override;
@@ -813,6 +815,8 @@ protected:
     std::string mAccessibilityStateFilePath;
     std::string mProductName;
     bool mApplyingPresetData = false;
+    // DrainCoalescedChanges is applying the host's automation.
+    bool mDrainingChanges = false;
     int32_t mHostKind = 0;
     int32_t mProductInstrumentId = 0;
     int32_t mPanicParamId = -1;

@@ -3,6 +3,7 @@
 // parameter input (MIDI controller helpers, program change).
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 
 #include "wrapperlib/KorvaneProcessor/ProcessDataManager.h"
 #include "wrapperlib/KorvaneProcessor/ProcessorsManager.h"
@@ -247,6 +248,13 @@ bool BaseController::KeepHostAutomation(int32_t source, uint32_t id, ParamValue&
 
 void BaseController::DrainCoalescedChanges()
 {
+    // The listeners hear the drain as one batch (IsChangeBatch).
+    struct Draining
+    {
+        bool& flag;
+        bool was;
+        ~Draining() { flag = was; }
+    } draining{mDrainingChanges, std::exchange(mDrainingChanges, true)};
     mCoalescedChanges.Drain([this](const CoalescedParamChanges::Change& change) {
         try
         {

@@ -505,6 +505,11 @@ bool BuilderParamController::IsStateChanging() const
     return mManager.IsStateChanging();
 }
 
+bool BuilderParamController::IsChangeBatch() const
+{
+    return mManager.IsChangeBatch();
+}
+
 const MappingTools::MappingHolder* BuilderParamController::GetMapping() const
 {
     return &GetDescriptor().mMapping;

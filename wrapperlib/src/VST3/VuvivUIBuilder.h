@@ -160,6 +160,8 @@ public:
     bool IsAudioSampleObject() const override;
     // The plug-in's controller is loading a preset or restoring a state.
     bool IsStateChanging() const override;
+    // ... or applying one drain of the host's automation.
+    bool IsChangeBatch() const override;
 };
 
 class VuvivUIBuilder : public GuiBuilder

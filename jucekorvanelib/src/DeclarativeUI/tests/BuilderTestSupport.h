@@ -70,6 +70,8 @@ struct ParamState
     bool stream = false;
     // A preset or a state is being applied.
     bool stateChanging = false;
+    // The host's automation is being drained (a batch, not a state change).
+    bool changeBatch = false;
 };
 
 class StubController : public IParameterController
@@ -93,6 +95,7 @@ public:
     int32_t GetDataSize() const override { return mState.dataSize; }
     bool IsStreamParam() const override { return mState.stream; }
     bool IsStateChanging() const override { return mState.stateChanging; }
+    bool IsChangeBatch() const override { return mState.stateChanging || mState.changeBatch; }
     DataView GetData() const override
     {
         return {reinterpret_cast<const uint8_t*>(mState.bytes.data()), static_cast<int32_t>(mState.bytes.size())};

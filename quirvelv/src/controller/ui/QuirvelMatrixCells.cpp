@@ -240,7 +240,7 @@ void QuirvelMatrixCells::UpdateViewFromModel(int paramId)
         OnCellEdited(k % mLayout.nbSrc, k / mLayout.nbSrc);
         return;
     }
-    if (GetParameterController(paramId)->IsStateChanging()) {
+    if (GetParameterController(paramId)->IsChangeBatch()) {
         mSyncPending = true;
         triggerAsyncUpdate();
         return;

@@ -17,9 +17,10 @@
 //   the centre, unless its destination was chosen in the meantime.
 // Once the whole editor is built, the signal "Synced" says that the cells
 // hold the matrix, so that their views can show it. While a preset or a state
-// is applied its values are announced one by one: the cells follow the matrix
-// once, on the next turn of the message loop (or before an announced cell is
-// taken as an edit), instead of once per announced amount or column.
+// is applied, or the host's automation is drained, the values of the batch are
+// announced one by one: the cells follow the matrix once, on the next turn of
+// the message loop (or before an announced cell is taken as an edit), instead
+// of once per announced amount or column.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -65,7 +66,7 @@ public:
 
 private:
     static std::vector<int> Ids(const Layout& layout);
-    // The sync left for the end of a state's announcements.
+    // The sync left for the end of a batch's announcements.
     void handleAsyncUpdate() override;
     float Value(int id);
     void Write(int id, float value);

@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "QuirvelController.h"
@@ -180,6 +181,76 @@ TEST_F(HostAutomationBurst, LeavesNoBacklogEndsAtTheLastValuesAndTheEditorCloses
     });
     EXPECT_EQ(closing.wait_for(30s), std::future_status::ready) << "waited 30 s for the editor to close";
     closing.wait();
+}
+
+// The editor's widgets hear the host's automation drained on the message
+// thread as one batch of changes, which is no state change (each value is
+// still an edit); a write made on the message thread is no batch.
+TEST_F(HostAutomationBurst, ADrainOfTheHostsAutomationIsOneBatchAndNoStateChange)
+{
+    struct Seen : WrapperLib::IParamListener
+    {
+        QuirvelController* controller = nullptr;
+        std::map<uint32_t, float> last;
+        std::vector<std::pair<bool, bool>> batchAndState;
+        void ParamChangedNotification(uint32_t id, const WrapperLib::ParamValue& value, int32_t) override
+        {
+            last[id] = value.IsFloat() ? value.GetFloat() : -1.0f;
+            batchAndState.emplace_back(controller->IsChangeBatch(), controller->IsStateChanging());
+        }
+    };
+    auto seen = std::make_unique<Seen>();
+    seen->controller = controller;
+    stubengine::OnMessageThread([&] {
+        for (const auto id : automated)
+            controller->RegisterController(static_cast<int32_t>(id), seen.get());
+    });
+    std::map<uint32_t, float> expected;
+    std::thread host([&] {
+        for (size_t k = 0; k < automated.size(); ++k)
+        {
+            const double now = controller->getParamNormalized(automated[k]);
+            const double value = now < 0.5 ? now + 0.4 : now - 0.4;
+            expected[automated[k]] = static_cast<float>(value);
+            controller->setParamNormalized(automated[k], value);
+        }
+    });
+    host.join();
+    std::map<uint32_t, float> last;
+    std::vector<std::pair<bool, bool>> batchAndState;
+    const bool settled = WaitFor(
+        [&] {
+            stubengine::OnMessageThread([&] {
+                last = seen->last;
+                batchAndState = seen->batchAndState;
+            });
+            for (const auto& [id, value] : expected)
+                if (last.count(id) == 0 || std::abs(last[id] - value) > 1e-6f)
+                    return false;
+            return true;
+        },
+        10000ms, 10ms);
+    ASSERT_TRUE(settled) << "waited 10 s for the editor's listeners to hear the host's writes";
+    ASSERT_FALSE(batchAndState.empty());
+    for (size_t k = 0; k < batchAndState.size(); ++k)
+    {
+        EXPECT_TRUE(batchAndState[k].first) << "notification " << k << " of the drain";
+        EXPECT_FALSE(batchAndState[k].second) << "notification " << k << " of the drain";
+    }
+
+    bool batchAfter = true;
+    std::vector<std::pair<bool, bool>> direct;
+    stubengine::OnMessageThread([&] {
+        batchAfter = controller->IsChangeBatch();
+        seen->batchAndState.clear();
+        controller->setParamNormalized(automated[0], controller->getParamNormalized(automated[0]) < 0.5 ? 0.9 : 0.1);
+        direct = seen->batchAndState;
+        for (const auto id : automated)
+            controller->UnregisterController(static_cast<int32_t>(id), seen.get());
+        seen.reset();
+    });
+    EXPECT_FALSE(batchAfter) << "after the drain";
+    EXPECT_EQ(direct, (std::vector<std::pair<bool, bool>>{{false, false}})) << "a write on the message thread";
 }
 
 TEST_F(HostAutomationBurst, HostStateNotifiesEachParameterItMovesOnceAndNoOther)

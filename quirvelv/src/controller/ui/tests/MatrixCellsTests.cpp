@@ -158,6 +158,54 @@ TEST_F(CellsFixture, DuringAStateTheCellsFollowTheMatrixOnce)
     EXPECT_FLOAT_EQ(Cell(0, 3), 0.3f) << "the column's amounts moved with it";
 }
 
+// One drain of the host's automation moves a column and its amounts: the
+// cells follow the matrix once the loop turns, each cell written once with
+// its final value (not once per announced change); the drain's values are
+// no state change. Out of a batch, each change is followed at once.
+TEST_F(CellsFixture, ADrainOfTheHostsAutomationSyncsTheCellsOnce)
+{
+    V(kAssign + 1) = 0.9f;  // source 0 on column 1
+    V(kAssign + 3) = 0.1f;  // source 1 on column 1
+    ASSERT_TRUE(BuildCells()) << Error();
+    for (auto& [id, param] : builder->params)
+        param.guiWrites.clear();
+    struct Change { int id; float value; };
+    const std::vector<Change> drain = {
+        {kColumn + 1, 2.0f / 3.0f},  // column 1 holds destination 2
+        {kAssign + 1, 0.3f},
+        {kAssign + 3, 0.4f},
+        {kFixed + 4, 0.8f},  // source 1, fixed column 0
+    };
+    auto apply = [&](bool batch) {
+        for (auto& [id, param] : builder->params)
+            param.changeBatch = batch;
+        for (const Change& c : drain)
+            Set(c.id, c.value);
+        for (auto& [id, param] : builder->params)
+            param.changeBatch = false;
+    };
+    apply(true);
+    EXPECT_TRUE(WidgetTest::PumpUntil([&] { return Cell(0, 2) == 0.3f && Cell(1, 2) == 0.4f && Cell(1, 0) == 0.8f; }))
+        << "waited for the cells to show the drained matrix: " << Cell(0, 2) << " " << Cell(1, 2) << " "
+        << Cell(1, 0);
+    EXPECT_EQ(builder->params[kCell + 4].guiWrites, (std::vector<float>{0.3f})) << "cell of source 0, destination 2";
+    EXPECT_EQ(builder->params[kCell + 5].guiWrites, (std::vector<float>{0.4f})) << "cell of source 1, destination 2";
+    EXPECT_EQ(builder->params[kCell + 1].guiWrites, (std::vector<float>{0.8f})) << "cell of source 1, destination 0";
+    EXPECT_FLOAT_EQ(V(kAssign + 1), 0.3f) << "the drained values stay as the host wrote them";
+
+    // The same changes one by one, out of a batch: each is followed at once,
+    // the column's cells with the amounts it held before them.
+    V(kColumn + 1) = 0.0f;
+    V(kAssign + 1) = 0.9f;
+    V(kAssign + 3) = 0.1f;
+    Set(kFixed + 4, 0.5f);
+    for (auto& [id, param] : builder->params)
+        param.guiWrites.clear();
+    apply(false);
+    EXPECT_EQ(builder->params[kCell + 4].guiWrites, (std::vector<float>{0.9f, 0.3f}));
+    EXPECT_EQ(builder->params[kCell + 5].guiWrites, (std::vector<float>{0.1f, 0.4f}));
+}
+
 TEST_F(CellsFixture, EveryFamilyIsRequired)
 {
     std::string params = kParams;
