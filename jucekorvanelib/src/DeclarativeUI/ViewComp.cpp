@@ -499,6 +499,17 @@ void ViewComp::renderOpenGL()
             });
         if (!MayRenderOpenGL())
             return;
+        // Each frame starts from the view's own colour: what the widgets draw
+        // with transparency lies over that, never over what an earlier frame
+        // left in the buffer (frames come only when something changed, so a
+        // page left long ago would show through a screen).
+        {
+            using namespace juce::gl;
+            const juce::Colour base = ADrawable::GetBackground().GetColour().withAlpha(1.0f);
+            glDisable(GL_SCISSOR_TEST);
+            glClearColor(base.getFloatRed(), base.getFloatGreen(), base.getFloatBlue(), 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
         DrawOpenGLBackground();
         if (!mRenderingEnabled.load() || !mRootContext || !isVisible() || IsDrawnFromSnapshot())
             return;

@@ -1167,7 +1167,7 @@ TEST_F(ProductEditor, EveryTabShowsItsPageFromEveryOtherAndOneKnobDragPerPageRea
         const auto start = Clock::now();
         ClickAt(TabAt(to), false);
         double part = 0.0;
-        ShotWhen(
+        const juce::Image last = ShotWhen(
             [&](const juce::Image& now) {
                 part = samePart(now, looks[to]);
                 return part >= 0.9;
@@ -1176,6 +1176,11 @@ TEST_F(ProductEditor, EveryTabShowsItsPageFromEveryOtherAndOneKnobDragPerPageRea
         EXPECT_GE(part, 0.9) << "waited " << Seconds(kShownLimit) << " after one click on the tab of \""
                              << kPages[to] << "\" for its page, " << Seconds(Clock::now() - start)
                              << "; the page area shows " << part * 100.0 << " % of its look";
+        if (part < 0.9) {
+            Korvane::TestSupport::SaveArtefactPng(looks[to], std::string("screens/unshown-") + kPages[to] + "-look.png");
+            Korvane::TestSupport::SaveArtefactPng(last, std::string("screens/unshown-") + kPages[at] + "-to-" +
+                                                            kPages[to] + ".png");
+        }
         at = to;
     };
     for (int from = 0; from < kPageCount; ++from) {
