@@ -5,7 +5,9 @@
 // its knobs moved by the host every frame, and with six notes held and the
 // arpeggiator playing them (the audio of each frame rendered on this thread,
 // its CPU time counted apart): the CPU time of the process's threads per
-// frame, the rasteriser's threads ("llvmpipe-*") apart.
+// frame, the rasteriser's threads ("llvmpipe-*") apart. And a click on a
+// page's tab until the window's pixels show that page, with the screens at
+// rest or moving.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
