@@ -5,11 +5,15 @@
 // its knobs moved by the host every frame, and with six notes held and the
 // arpeggiator playing them (the audio of each frame rendered on this thread,
 // its CPU time counted apart): the CPU time of the process's threads per
-// frame, the rasteriser's threads ("llvmpipe-*") apart.
+// frame, the rasteriser's threads ("llvmpipe-*") apart. And a click on a
+// page's tab until the window's pixels show that page, with the screens at
+// rest or moving.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -109,6 +113,11 @@ double ProcessCpuNs() { return CpuNs(CLOCK_PROCESS_CPUTIME_ID); }
 constexpr const char* kPageKnobs[] = {"Osc1 Volume", "Vcf Resonance", "LFO1 Rate", "Seq Swing", "FX1 Param1",
                                       "Gen UnisonSpread"};
 
+// A tab's middle in an editor `width` wide (the GUI file's places at 1200).
+juce::Point<int> TabAt(int page, int width) { return {(8 + page * 132 + 64) * width / 1200, 85 * width / 1200}; }
+// The pages' area at 1200 wide.
+const juce::Rectangle<int> kPageArea{0, 102, 1200, 478};
+
 enum class Frames { kAtRest, kMovingKnob, kArpeggiatorPlaying };
 
 void PageFrames(benchmark::State& state, Frames what)
@@ -152,9 +161,8 @@ void PageFrames(benchmark::State& state, Frames what)
             return;
         }
         testhost::PumpMessages(500);
-        // The tab's middle at the size the editor opened at (1200 wide at 100 %).
         const int w = window.GetEditor()->getWidth();
-        const juce::Point<int> tab{(8 + page * 154 + 75) * w / 1200, 85 * w / 1200};
+        const juce::Point<int> tab = TabAt(page, w);
         x.MoveTo(x.ToScreen(window.GetWindow(), tab.x, tab.y));
         x.Button(true);
         testhost::PumpMessages(60);
@@ -203,6 +211,128 @@ void PageFrames(benchmark::State& state, Frames what)
     testhost::PumpMessages(50);
 }
 
+// How many of the pixels sampled over `area` (every fourth of every fourth
+// row) are the same in both images.
+int SamePixels(const juce::Image& a, const juce::Image& b, const juce::Rectangle<int>& area)
+{
+    int same = 0;
+    for (int py = area.getY(); py < area.getBottom(); py += 4)
+        for (int px = area.getX(); px < area.getRight(); px += 4)
+            same += a.getPixelAt(px, py) == b.getPixelAt(px, py) ? 1 : 0;
+    return same;
+}
+
+// A click on a page's tab until the window shows it: from the press of the
+// pointer's button to the first read of the window's pixels (a part of the
+// page area) that looks more like that page than like the page it left (each page's look taken once,
+// shown a second before). The pages alternate with the first (with the
+// second for the first page). With argument 1, the host moves the knob of
+// kPageKnobs on both pages every 20 ms meanwhile (their screens move).
+void BM_TabClickToPaint(benchmark::State& state)
+{
+    const int page = static_cast<int>(state.range(0));
+    const int other = page == 0 ? 1 : 0;
+    const bool moving = state.range(1) != 0;
+    if (!Display().Ensure()) {
+        state.SkipWithError("no X display and no Xvfb");
+        return;
+    }
+    testhost::XClient x;
+    if (!x.Valid()) {
+        state.SkipWithError("no X test extension");
+        return;
+    }
+    testhost::UseTempProgramData();
+    testhost::JuceHost host;
+    std::string error;
+    auto instance = host.Create(testhost::FindBundle(QV_BENCH_BUNDLE_DIR), 48000.0, 256, error);
+    if (instance == nullptr) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    std::vector<juce::AudioProcessorParameter*> knobs;
+    for (auto* p : instance->getParameters())
+        if (p->getName(100) == kPageKnobs[page] || p->getName(100) == kPageKnobs[other])
+            knobs.push_back(p);
+    {
+        testhost::EditorWindow window(*instance);
+        if (!window.IsOpen()) {
+            state.SkipWithError("no editor");
+            return;
+        }
+        juce::Component& top = window.GetWindow();
+        testhost::PumpMessages(500);
+        const int w = window.GetEditor()->getWidth();
+        // The left half of the page area's upper half, where every page
+        // shows its own controls: a read of the window's pixels there takes
+        // a few milliseconds (the whole window, tens).
+        const juce::Rectangle<int> area{kPageArea.getX() * w / 1200, kPageArea.getY() * w / 1200,
+                                        kPageArea.getWidth() * w / 2400, kPageArea.getHeight() * w / 2400};
+        int64_t tick = 0;
+        // Pumps the host's messages for `ms`, moving the knobs every 20 ms.
+        const auto pump = [&](int ms) {
+            for (int done = 0; done < ms; done += 20) {
+                if (moving)
+                    for (auto* knob : knobs)
+                        knob->setValueNotifyingHost(static_cast<float>(tick % 50) / 49.0f);
+                ++tick;
+                testhost::PumpMessages(20);
+            }
+        };
+        const auto click = [&](int target) {
+            const juce::Point<int> tab = TabAt(target, w);
+            x.MoveTo(x.ToScreen(top, tab.x, tab.y));
+            x.Button(true);
+            x.Button(false);
+            x.WakeWindowsAt(top, tab);
+        };
+        const auto shot = [&] { return x.Snapshot(top, area.getRight(), area.getBottom()); };
+        click(page);
+        pump(1500);
+        const juce::Image shown = shot();
+        click(other);
+        pump(1500);
+        const juce::Image left = shot();
+        if (!shown.isValid() || !left.isValid() || SamePixels(shown, left, area) > SamePixels(left, left, area) * 9 / 10) {
+            state.SkipWithError("the two pages look alike or the window could not be read");
+            return;
+        }
+        double worst = 0.0;
+        for (auto _ : state) {
+            const auto start = std::chrono::steady_clock::now();
+            click(page);
+            const auto deadline = start + std::chrono::seconds(10);
+            bool seen = false;
+            auto moved = start;
+            while (!seen && std::chrono::steady_clock::now() < deadline) {
+                if (moving && std::chrono::steady_clock::now() - moved >= std::chrono::milliseconds(20)) {
+                    moved = std::chrono::steady_clock::now();
+                    for (auto* knob : knobs)
+                        knob->setValueNotifyingHost(static_cast<float>(tick % 50) / 49.0f);
+                    ++tick;
+                }
+                testhost::PumpMessages(1);
+                const juce::Image now = shot();
+                seen = now.isValid() && SamePixels(now, shown, area) > SamePixels(now, left, area);
+            }
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            if (!seen) {
+                state.SkipWithError("the page was not shown within 10 s of its tab's click");
+                break;
+            }
+            state.SetIterationTime(seconds);
+            worst = std::max(worst, seconds);
+            // Back to the other page, not counted.
+            pump(300);
+            click(other);
+            pump(700);
+        }
+        state.counters["worst_ms"] = worst * 1e3;
+    }
+    instance.reset();
+    testhost::PumpMessages(50);
+}
+
 void BM_OpenProductEditor(benchmark::State& state) { OpenAndClose(state, "qv-37"); }
 void BM_OpenInAnotherSkin(benchmark::State& state) { OpenAndClose(state, "Light"); }
 
@@ -215,5 +345,10 @@ void BM_PageWithTheArpeggiatorPlaying(benchmark::State& state) { PageFrames(stat
 BENCHMARK(BM_PageAtRest)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->Iterations(100);
 BENCHMARK(BM_PageWithAMovingKnob)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->Iterations(100);
 BENCHMARK(BM_PageWithTheArpeggiatorPlaying)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(BM_TabClickToPaint)
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {0, 1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 }  // namespace

@@ -285,6 +285,9 @@ public:
     RootRenderContext* GetRenderContext() const;
 
     // ---- OpenGL pass and snapshots ----
+    // Asks for a frame that draws this component's OpenGL content again: the
+    // root view's next timed frame (see RootRenderContext::mFrameRequested).
+    // A widget that changes with time alone asks again from each frame.
     void TriggerOpenGLRepaint();
     juce::Image TakeSnapshot();
 

@@ -291,6 +291,11 @@ void SmartComponent::TriggerOpenGLRepaint()
     RootRenderContext* ctx = GetRenderContext();
     if (ctx == nullptr || ctx->mOpenGLContext == nullptr || !ctx->mOpenGLContext->isAttached() || !isShowing())
         return;
+    if (ctx->mFramesTimed.load())
+    {
+        ctx->mFrameRequested.store(true);
+        return;
+    }
     ctx->mOpenGLContext->triggerRepaint();
 }
 

@@ -103,9 +103,13 @@ struct ViewComp::RepaintGate : juce::CachedComponentImage
     juce::Rectangle<int> mPending;
 };
 
-// Asks for one frame every 1000 / frame rate milliseconds while a context is
-// attached and something draws with OpenGL or was repainted (the toolkit's
-// context paints only on request or at the screen's rate).
+// Draws at most one frame every 1000 / frame rate milliseconds while a
+// context is attached, and only when something on screen changed since the
+// last one: a component was repainted, or an OpenGL widget asked for a frame
+// (RootRenderContext::mFrameRequested). A frame costs a full pass of the
+// rasteriser (with a software renderer, most of a core or more), so a view at
+// rest draws none; an OpenGL background, which cannot tell when it changes,
+// keeps the frames going at the frame rate.
 struct ViewComp::FrameTimer : juce::Timer
 {
     explicit FrameTimer(ViewComp& owner) : mOwner(owner) {}
@@ -119,8 +123,9 @@ struct ViewComp::FrameTimer : juce::Timer
             // their repaint asks for the frame (a second request could bring
             // a second frame, see RepaintGate).
             RepaintGate* gate = mOwner.ActiveRepaintGate();
+            const bool requested = mOwner.mRootContext->mFrameRequested.exchange(false);
             const bool repainted = gate != nullptr && gate->Flush();
-            if (!repainted && NeedsFrame())
+            if (!repainted && (requested || mOwner.mBackground != nullptr) && CanDraw())
                 mOwner.mContext->triggerRepaint();
         }
         catch (const std::exception& e)
@@ -128,18 +133,12 @@ struct ViewComp::FrameTimer : juce::Timer
             CLog::Log("gui", kLogError, "OpenGL frame request failed : ", e.what());
         }
     }
-    bool NeedsFrame() const
+    bool CanDraw() const
     {
         const ViewComp& v = mOwner;
         if (!v.mContext || !v.mContext->isAttached() || !v.IsRenderingEnabled() || v.IsDrawnFromSnapshot())
             return false;
-        if (v.mBaseView != nullptr && !v.mBaseView->isShowing())
-            return false;
-        // Only OpenGL drawing changes between frames by itself: the background
-        // and the OpenGL widgets on screen. Painted components bring their
-        // frame with their repaint, so without OpenGL drawing a timed frame
-        // would only copy the same picture again.
-        return v.mBackground != nullptr || v.NeedsOpenGLRender();
+        return v.mBaseView == nullptr || v.mBaseView->isShowing();
     }
     ViewComp& mOwner;
 };
@@ -322,6 +321,7 @@ void ViewComp::CreateOpenGLContext()
     if (mMessagePopup != nullptr)
         mMessagePopup->RelayoutPopup();
     InstallRepaintGate();
+    mRootContext->mFramesTimed.store(true);
     mFrameTimer->startTimer(1000 / mFrameRate);
 }
 
@@ -358,6 +358,14 @@ ViewComp::RepaintGate* ViewComp::ActiveRepaintGate() const
     return dynamic_cast<RepaintGate*>(getCachedComponentImage());
 }
 
+void ViewComp::SetRenderingEnabled(bool enabled)
+{
+    mRenderingEnabled.store(enabled);
+    // The OpenGL widgets are drawn again with the next frame.
+    if (enabled)
+        mRootContext->mFrameRequested.store(true);
+}
+
 void ViewComp::SetFrameLimit(int32_t framesPerSecond)
 {
     mFrameRate = std::max<int32_t>(framesPerSecond, 1);
@@ -369,6 +377,8 @@ void ViewComp::ReleaseOpenGLContext()
 {
     if (mFrameTimer)
         mFrameTimer->stopTimer();
+    mRootContext->mFramesTimed.store(false);
+    mRootContext->mFrameRequested.store(false);
     RemoveRepaintGate();
     if (mContext)
     {
@@ -464,6 +474,12 @@ void ViewComp::renderOpenGL()
     const int64_t frameStart = performance != nullptr ? NowNs() : 0;
     if (!mRenderLock->Enter())
         return;  // the message thread is waiting for this thread: no frame
+    // What this call drew goes to the rasteriser now, once the lock is given
+    // back: a software renderer's threads then rasterise it while the toolkit
+    // paints the components, and not all inside the buffer swap, which the
+    // toolkit makes holding the X display's lock (every X call of the message
+    // thread waits meanwhile).
+    const juce::ScopeGuard submit{[] { juce::gl::glFlush(); }};
     const juce::ScopeGuard unlock{[this] { mRenderLock->Exit(); }};
     try
     {
@@ -483,15 +499,15 @@ void ViewComp::renderOpenGL()
             });
         if (!MayRenderOpenGL())
             return;
-        // The frame starts from the view's background colour: what the
-        // widgets drew in the last frame (blended fills among it) would stay
-        // under what they draw now, and what other pages drew where nothing
-        // is painted over it.
+        // Each frame starts from the view's own colour: what the widgets draw
+        // with transparency lies over that, never over what an earlier frame
+        // left in the buffer (frames come only when something changed, so a
+        // page left long ago would show through a screen).
         {
             using namespace juce::gl;
-            const juce::Colour c = GetBackground().GetColour();
+            const juce::Colour base = ADrawable::GetBackground().GetColour().withAlpha(1.0f);
             glDisable(GL_SCISSOR_TEST);
-            glClearColor(c.getFloatRed(), c.getFloatGreen(), c.getFloatBlue(), c.getFloatAlpha());
+            glClearColor(base.getFloatRed(), base.getFloatGreen(), base.getFloatBlue(), 1.0f);
             glClear(GL_COLOR_BUFFER_BIT);
         }
         DrawOpenGLBackground();

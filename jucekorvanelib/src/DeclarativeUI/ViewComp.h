@@ -100,7 +100,7 @@ public:
     void SetPerformanceManager(Performance::IPerformanceManager* manager) { mPerformance.store(manager); }
     Performance::IPerformanceManager* GetPerformanceManager() const { return mPerformance.load(); }
 
-    void SetRenderingEnabled(bool enabled) { mRenderingEnabled.store(enabled); }
+    void SetRenderingEnabled(bool enabled);
     bool IsRenderingEnabled() const { return mRenderingEnabled.load(); }
     bool HasRenderedFrame() const { return mFrameRendered.load(); }
     uint64_t GetRenderedFrameCount() const { return mFrameCount.load(); }

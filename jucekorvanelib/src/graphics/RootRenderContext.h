@@ -3,6 +3,7 @@
 // view: scale factors, the viewport and scissor stacks of nested OpenGL
 // drawing, the current transform, shader programs loaded by name, a running
 // time for animated shaders and a buffer the frame buffer is read back into.
+#include <atomic>
 #include <deque>
 #include <map>
 #include <memory>
@@ -61,6 +62,14 @@ public:
     float mDisplayScale = 1.0f;
     float mRenderScale = 1.0f;
     bool mHasOpenGLContent = false;
+
+    // A frame asked for by a widget whose look changed (from any thread).
+    // While the owner times its frames (mFramesTimed), the request waits for
+    // the owner's next frame, so that the frames keep to its frame rate and
+    // a view where nothing changes draws none; otherwise the widget triggers
+    // the context itself.
+    std::atomic<bool> mFrameRequested{false};
+    std::atomic<bool> mFramesTimed{false};
 
 private:
     std::unique_ptr<juce::Image> mSnapshot;

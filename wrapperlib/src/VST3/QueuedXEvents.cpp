@@ -14,16 +14,16 @@ bool DispatchQueuedXEvents()
     ::Display* display = system != nullptr ? system->getDisplay() : nullptr;
     if (display == nullptr)
         return false;
-    auto* x = juce::X11Symbols::getInstance();
-    int queued = 0;
-    int fd = -1;
-    {
-        juce::XWindowSystemUtilities::ScopedXLock lock;
-        // Only what Xlib holds already: nothing is read or flushed here.
-        queued = x->xEventsQueued(display, QueuedAlready);
-        fd = x->xConnectionNumber(display);
-    }
-    if (queued <= 0 || fd < 0)
+    // Only the length of what Xlib holds already, read without the display's
+    // lock: the editor's OpenGL renderer holds that lock through each buffer
+    // swap, and this check, every 20 ms, would wait for it each time. A length
+    // read while another thread changes it is only a turn early or late; the
+    // toolkit's callback reads the queue under the lock.
+    const int queued = __atomic_load_n(&reinterpret_cast<_XPrivDisplay>(display)->qlen, __ATOMIC_RELAXED);
+    if (queued <= 0)
+        return false;
+    const int fd = ConnectionNumber(display);
+    if (fd < 0)
         return false;
     // The toolkit's own callback for its connection reads the queue empty.
     juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(fd);

@@ -19,7 +19,7 @@ namespace {
 
 // Draws its left half red and its right half blue with the fixed pipeline,
 // in its own unrotated frame (y up), and records the model-view matrix and
-// the viewport it was given.
+// the viewport it was given; it asks for frames without pause.
 class HalfWidget : public SmartComponent
 {
 public:
@@ -58,6 +58,8 @@ public:
         if (!juce::MessageManager::getInstance()->currentThreadHasLockedMessageManager())
             ++rendersWithoutLock;
         ++renders;
+        // It stands for a screen that moves: each frame asks for the next.
+        TriggerOpenGLRepaint();
     }
     std::array<float, 16> ModelView()
     {

@@ -1,5 +1,6 @@
 // The view component in a real window on the X display (Xvfb with Mesa in
-// CI): the OpenGL context of an opening, the 50 fps frame loop, an OpenGL
+// CI): the OpenGL context of an opening, the frames at 50 fps at most and
+// only when something changed, an OpenGL
 // widget's pixels, the rendering switch, repaints within the frame rate and
 // repeated openings. With the
 // environment variable QV_EXPECT_SOFTWARE set (the suite is run a second time
@@ -42,11 +43,15 @@ public:
         glReadPixels(v.getCentreX(), v.getCentreY(), 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
         centre = juce::Colour(rgba[0], rgba[1], rgba[2], rgba[3]).getARGB();
         ++renders;
+        // An animated widget changes with every frame and asks for the next.
+        if (animated.load())
+            TriggerOpenGLRepaint();
     }
     void OpenGLContextClosing() override { programLoaded = false; }
     std::atomic<uint32_t> centre{0};
     std::atomic<int> renders{0};
     std::atomic<bool> programLoaded{false};
+    std::atomic<bool> animated{false};
 };
 
 // A painted component of one colour; while changing, a timer much faster
@@ -111,6 +116,7 @@ TEST_F(ViewCompGLTest, FramesRenderTheOpenGLWidgetsUntilRenderingIsSwitchedOff)
 {
     if (ExpectSoftware())
         GTEST_SKIP() << "run for the software fall-back";
+    widget->animated = true;
     auto view = Open();
     ASSERT_TRUE(PumpUntil([&] { return comp.GetRenderedFrameCount() >= 5; })) << "no frames";
     ASSERT_TRUE(PumpUntil([&] { return widget->renders.load() > 0; }));
@@ -127,9 +133,11 @@ TEST_F(ViewCompGLTest, FramesRenderTheOpenGLWidgetsUntilRenderingIsSwitchedOff)
     EXPECT_TRUE(PumpUntil([&] { return comp.GetRenderedFrameCount() > stopped; }));
 }
 
-// Frames are timed only while OpenGL drawing is on screen; painted
-// components bring their own frame when they are invalidated.
-TEST_F(ViewCompGLTest, TimedFramesOnlyWhileOpenGLWidgetsAreShown)
+// A frame is drawn only when something changed: a painted component was
+// repainted, an OpenGL widget was shown or asked for one. A view at rest,
+// OpenGL widget shown or not, draws none; a widget that asks from every
+// frame is drawn at the frame rate, no faster.
+TEST_F(ViewCompGLTest, FramesOnlyWhenSomethingOnScreenChanged)
 {
     if (ExpectSoftware())
         GTEST_SKIP() << "run for the software fall-back";
@@ -137,27 +145,45 @@ TEST_F(ViewCompGLTest, TimedFramesOnlyWhileOpenGLWidgetsAreShown)
     auto view = Open();
     ASSERT_TRUE(PumpUntil([&] { return comp.HasRenderedFrame(); })) << "no first frame";
     // The start-up paints (and a late expose from a busy X server) end; with
-    // nothing changing, a quiet window of 300 ms follows. Timed frames at
-    // 50 fps would bring about 15 frames into every window.
+    // nothing changing, a quiet window of 300 ms follows. Frames at 50 fps
+    // would bring about 15 frames into every window.
+    const auto quietWindow = [&](uint64_t& settled) {
+        bool quiet = false;
+        for (int window = 0; window < 10 && !quiet; ++window)
+        {
+            PumpUntil([] { return false; }, 300);
+            const uint64_t now = comp.GetRenderedFrameCount();
+            quiet = now == settled;
+            settled = now;
+        }
+        return quiet;
+    };
     uint64_t settled = comp.GetRenderedFrameCount();
-    bool quiet = false;
-    for (int window = 0; window < 10 && !quiet; ++window)
-    {
-        PumpUntil([] { return false; }, 300);
-        const uint64_t now = comp.GetRenderedFrameCount();
-        quiet = now == settled;
-        settled = now;
-    }
-    EXPECT_TRUE(quiet) << "frames while nothing changed";
+    EXPECT_TRUE(quietWindow(settled)) << "frames while nothing changed";
     EXPECT_EQ(widget->renders.load(), 0);
 
     comp.repaint(0, 0, 20, 20);
     EXPECT_TRUE(PumpUntil([&] { return comp.GetRenderedFrameCount() > settled; })) << "no frame for a repaint";
 
     widget->setVisible(true);
-    const uint64_t shown = comp.GetRenderedFrameCount();
-    EXPECT_TRUE(PumpUntil([&] { return comp.GetRenderedFrameCount() >= shown + 5; })) << "no timed frames";
-    EXPECT_GT(widget->renders.load(), 0);
+    EXPECT_TRUE(PumpUntil([&] { return widget->renders.load() > 0; })) << "the widget shown was not drawn";
+    settled = comp.GetRenderedFrameCount();
+    EXPECT_TRUE(quietWindow(settled)) << "frames while the widget shown stayed the same";
+
+    const int renders = widget->renders.load();
+    widget->TriggerOpenGLRepaint();
+    EXPECT_TRUE(PumpUntil([&] { return widget->renders.load() > renders; })) << "no frame for the widget's request";
+
+    widget->animated = true;
+    widget->TriggerOpenGLRepaint();
+    const uint64_t before = comp.GetRenderedFrameCount();
+    const double start = juce::Time::getMillisecondCounterHiRes();
+    PumpUntil([] { return false; }, 1000);
+    const double seconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+    const auto frames = static_cast<double>(comp.GetRenderedFrameCount() - before);
+    EXPECT_GE(frames, 5.0) << "an animated widget was not drawn again";
+    EXPECT_LE(frames, ViewComp::kFrameRate * seconds * 1.5 + 3) << "faster than the frame rate";
+    widget->animated = false;
 }
 
 // Every drawn frame reaches the recorder from the OpenGL thread: the whole
@@ -173,6 +199,7 @@ TEST_F(ViewCompGLTest, DrawnFramesReachTheRecorderWithTheirTimes)
     float seconds = 0.0f;
     EXPECT_FALSE(recorder.GetNamedValue("First onscreen paint", &unit, &seconds));
     comp.SetPerformanceManager(&recorder);
+    widget->animated = true;
     auto view = Open();
     RenderStatistics frames[100];
     std::size_t count = 0;
@@ -215,7 +242,7 @@ TEST_F(ViewCompGLTest, RepaintsJoinTheNextFrameAtTheFrameLimit)
         SCOPED_TRACE(limit);
         comp.SetFrameLimit(limit);
         auto view = Open();
-        ASSERT_TRUE(PumpUntil([&] { return comp.GetRenderedFrameCount() >= 3; })) << "no frames";
+        ASSERT_TRUE(PumpUntil([&] { return comp.HasRenderedFrame(); })) << "no frames";
         patch->StartChanging(4);
         const uint64_t framesBefore = comp.GetRenderedFrameCount();
         const int ticksBefore = patch->ticks;
@@ -291,6 +318,7 @@ TEST_F(ViewCompGLTest, EditorsOpenedAndClosedTogetherQuicklyKeepRendering)
     }
     for (Editor& editor : editors)
     {
+        editor.widget->animated = true;
         auto view = editor.Open(builder, 0);
         const int before = editor.widget->renders.load();
         EXPECT_TRUE(PumpUntil([&] { return editor.widget->renders.load() >= before + 3; })) << "no frames";

@@ -353,6 +353,9 @@ void FeedbackTracer::RenderOpenGLContent()
     RootRenderContext* ctx = GetRenderContext();
     if (ctx == nullptr)
         return;
+    // A pulsing glow breathes with time: every frame asks for the next one.
+    if (mPulse)
+        TriggerOpenGLRepaint();
     const std::lock_guard<std::mutex> lock(mShownMutex);
     if (mShown.size() < 2)
         return;

@@ -534,10 +534,13 @@ void FreePhaseOscilloscopeBase::OpenGLContextClosing()
 
 void FreePhaseOscilloscopeBase::OnTick()
 {
+    const bool hadStream = mStream != nullptr;
     Scopes::DropIfGone(mLookup, mStream);
-    if (mStream != nullptr)
-        ReadStream();
-    TriggerOpenGLRepaint();
+    // The trace changes only with new samples (or a stream gone): a silent
+    // scope asks for no frames.
+    const bool newData = mStream != nullptr && ReadStream();
+    if (newData || hadStream != (mStream != nullptr))
+        TriggerOpenGLRepaint();
 }
 
 bool FreePhaseOscilloscopeBase::ReadStream()

@@ -267,6 +267,8 @@ void PolyVisualizer::RenderOpenGLContent()
     RootRenderContext* ctx = GetRenderContext();
     if (ctx == nullptr)
         return;
+    // The scene moves with time: every frame asks for the next one.
+    TriggerOpenGLRepaint();
     float W = static_cast<float>(getWidth()), H = static_cast<float>(getHeight());
     if (const float s = GetScaleFactor(); s > 0) {
         W /= s;

@@ -1451,6 +1451,121 @@ TEST_F(ProductEditor, OnEachPageAKnobWritesItsParameterInOneGestureAndFollowsThe
     }
 }
 
+// Every tab, clicked once from every other page, shows its page within
+// kShownLimit (the editor draws while it takes the click: a click whose page
+// never reached the screen is not made again); then on each page with knobs,
+// one drag of a knob with the pointer, made once, reaches its parameter in
+// one gesture. Each page's look is taken first; a page counts as shown once
+// nine in ten of the pixels sampled over the page area are that look.
+TEST_F(ProductEditor, EveryTabShowsItsPageFromEveryOtherAndOneKnobDragPerPageReachesItsParameter)
+{
+    constexpr Clock::duration kShownLimit = std::chrono::seconds(10);
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(OpenConsole());
+    ASSERT_NO_FATAL_FAILURE(SelectSize(kSizes[1]));
+    const juce::Rectangle<int> area = kPageArea;
+    const auto samePart = [&](const juce::Image& a, const juce::Image& b) {
+        int same = 0;
+        int all = 0;
+        for (int py = area.getY(); py < area.getBottom(); py += 3)
+            for (int px = area.getX(); px < area.getRight(); px += 3, ++all)
+                same += a.getPixelAt(px, py) == b.getPixelAt(px, py) ? 1 : 0;
+        return static_cast<double>(same) / static_cast<double>(all);
+    };
+    std::vector<juce::Image> looks(kPageCount);
+    for (int page = kPageCount - 1; page >= 0; --page) {
+        SCOPED_TRACE(kPages[page]);
+        looks[page] = ShowPage(page, kSizes[1], page == kPageCount - 1 ? Settled(area) : looks[page + 1]);
+        ASSERT_TRUE(looks[page].isValid());
+    }
+    // From page 0: each pair (from, to) of pages in both directions, going
+    // on to the next `from` through its tab.
+    int at = 0;
+    const auto clickOnce = [&](int to) {
+        SCOPED_TRACE(std::string(kPages[at]) + " -> " + kPages[to]);
+        const auto start = Clock::now();
+        ClickAt(TabAt(to), false);
+        double part = 0.0;
+        const juce::Image last = ShotWhen(
+            [&](const juce::Image& now) {
+                part = samePart(now, looks[to]);
+                return part >= 0.9;
+            },
+            nullptr, kShownLimit);
+        EXPECT_GE(part, 0.9) << "waited " << Seconds(kShownLimit) << " after one click on the tab of \""
+                             << kPages[to] << "\" for its page, " << Seconds(Clock::now() - start)
+                             << "; the page area shows " << part * 100.0 << " % of its look";
+        if (part < 0.9) {
+            Korvane::TestSupport::SaveArtefactPng(looks[to], std::string("screens/unshown-") + kPages[to] + "-look.png");
+            Korvane::TestSupport::SaveArtefactPng(last, std::string("screens/unshown-") + kPages[at] + "-to-" +
+                                                            kPages[to] + ".png");
+        }
+        at = to;
+    };
+    for (int from = 0; from < kPageCount; ++from) {
+        if (at != from)
+            clickOnce(from);
+        for (int to = from + 1; to < kPageCount; ++to) {
+            clickOnce(to);
+            clickOnce(from);
+        }
+    }
+
+    struct Journal : juce::AudioProcessorParameter::Listener {
+        void parameterValueChanged(int, float v) override { values.push_back(v); }
+        void parameterGestureChanged(int, bool starting) override { (starting ? begins : ends) += 1; }
+        std::vector<float> values;
+        int begins = 0;
+        int ends = 0;
+    };
+    // The page, the parameter as the host names it, the knob's middle at 100 %.
+    const struct {
+        int page;
+        const char* name;
+        juce::Point<int> middle;
+    } knobs[] = {
+        {0, "Osc2 Volume", {608 + 11 + 22, 102 + 132 + 22}},
+        {1, "Vcf Resonance", {78 + 33, 102 + 72 + 38}},
+        {2, "LFO1 Rate", {10 + 33, 102 + 72 + 38}},
+        {3, "Seq Swing", {146 + 33, 102 + 72 + 38}},
+        {4, "FX1 Param1", {10 + 33, 102 + 72 + 38}},
+        {5, "Gen UnisonSpread", {222 + 33, 102 + 72 + 38}},
+    };
+    std::map<std::string, juce::AudioProcessorParameter*> byName;
+    for (auto* p : instance->getParameters())
+        byName[p->getName(100).toStdString()] = p;
+    for (const auto& k : knobs) {
+        SCOPED_TRACE(k.name);
+        ASSERT_EQ(byName.count(k.name), 1u);
+        juce::AudioProcessorParameter* parameter = byName[k.name];
+        parameter->setValueNotifyingHost(0.0f);
+        if (at != k.page)
+            clickOnce(k.page);
+        Settled(area);
+        Journal journal;
+        parameter->addListener(&journal);
+        x.MoveTo(x.ToScreen(window->GetWindow(), k.middle.x, k.middle.y));
+        testhost::PumpMessages(100);
+        x.Button(true);
+        x.WakeWindowsAt(window->GetWindow(), k.middle);
+        PumpUntil([&] { return journal.begins != 0; }, kWaitLimit, k.middle);
+        for (int step = 1; step <= 10; ++step) {
+            x.MoveTo(x.ToScreen(window->GetWindow(), k.middle.x, k.middle.y - 6 * step));
+            x.WakeWindowsAt(window->GetWindow(), k.middle);
+            testhost::PumpMessages(40);
+        }
+        x.Button(false);
+        x.WakeWindowsAt(window->GetWindow(), k.middle);
+        PumpUntil([&] { return journal.ends != 0; }, kWaitLimit, k.middle);
+        parameter->removeListener(&journal);
+        EXPECT_EQ(journal.begins, 1) << "waited " << Seconds(kWaitLimit) << " for the press to begin an edit";
+        EXPECT_EQ(journal.ends, 1) << "waited " << Seconds(kWaitLimit) << " for the host to hear the gesture's end";
+        ASSERT_FALSE(journal.values.empty()) << "the drag wrote nothing";
+        EXPECT_GT(journal.values.back(), 0.0f);
+        EXPECT_TRUE(std::is_sorted(journal.values.begin(), journal.values.end()));
+    }
+}
+
 // A left click on the first assignable matrix column puts it in its
 // assigning mode: every page shows a button over each control the matrix can
 // modulate. The button over oscillator 1's first type parameter assigns that

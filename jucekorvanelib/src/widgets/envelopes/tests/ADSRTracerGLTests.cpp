@@ -70,7 +70,7 @@ TEST_F(ADSRTracerTest, TheTracerDrawsTheCurveOverItsFillAndIsRebuiltOnlyWhenTheE
 {
     EXPECT_TRUE(env->IsOpenGLRendered());
     auto view = Open();
-    ASSERT_TRUE(PumpUntil([&] { return comp.GetRenderedFrameCount() >= 3; })) << "no frames";
+    ASSERT_TRUE(PumpUntil([&] { return comp.HasRenderedFrame(); })) << "no frames";
     ASSERT_TRUE(PumpUntil([&] { return env->GetTracerRebuildCount() >= 1; })) << "the tracer was never built";
     // The tracer holds the curve through every point, one pair per point
     // of the polyline.
@@ -93,8 +93,12 @@ TEST_F(ADSRTracerTest, TheTracerDrawsTheCurveOverItsFillAndIsRebuiltOnlyWhenTheE
 
     // At rest, frames draw from the points already built.
     const uint64_t rebuilt = env->GetTracerRebuildCount();
-    const uint64_t frames = comp.GetRenderedFrameCount();
-    ASSERT_TRUE(PumpUntil([&] { return comp.GetRenderedFrameCount() >= frames + 5; }));
+    for (int i = 0; i < 5; ++i)
+    {
+        const uint64_t frames = comp.GetRenderedFrameCount();
+        env->TriggerOpenGLRepaint();
+        ASSERT_TRUE(PumpUntil([&] { return comp.GetRenderedFrameCount() > frames; }));
+    }
     EXPECT_EQ(env->GetTracerRebuildCount(), rebuilt);
 
     // A parameter change marks it dirty once; the next frame rebuilds it.

@@ -211,13 +211,19 @@ TEST_F(FilterScreenGLTest, TheGlowIsBlurredAgainOnlyWhenTheLineOrItsColourChange
         juce::Graphics g(canvas);
         r.PaintContent(g);  // hands the look of the moment to the OpenGL pass
         r.TriggerOpenGLRepaint();
+        // The frame the change asked for, then one asked for after it (the
+        // first may have begun before the change).
         const int later = r.renders.load();
+        ASSERT_TRUE(WidgetTest::PumpUntil([&] { return r.renders.load() > later; }));
+        r.TriggerOpenGLRepaint();
         ASSERT_TRUE(WidgetTest::PumpUntil([&] { return r.renders.load() >= later + 2; }));
         EXPECT_EQ(r.GetGlowDrawCount(), drawn + 1);
         // a moved cutoff too
         P(0).value = 0.2f;
         r.UpdateViewFromModel(0);
         const int moved = r.renders.load();
+        ASSERT_TRUE(WidgetTest::PumpUntil([&] { return r.renders.load() > moved; }));
+        r.TriggerOpenGLRepaint();
         ASSERT_TRUE(WidgetTest::PumpUntil([&] { return r.renders.load() >= moved + 2; }));
         EXPECT_EQ(r.GetGlowDrawCount(), drawn + 2);
     });

@@ -58,7 +58,7 @@ protected:
         view->addToDesktop(0);
         view->setVisible(true);
         comp.AttachToBaseView(view.get());
-        EXPECT_TRUE(PumpUntil([&] { return comp.GetRenderedFrameCount() >= 3; })) << "no frames";
+        EXPECT_TRUE(PumpUntil([&] { return comp.HasRenderedFrame(); })) << "no frames";
         juce::Image image = comp.TakeSnapshot().getClippedImage(screen->getBounds());
         Korvane::TestSupport::SaveArtefactPng(image, "widgets/" + png);
         return image;

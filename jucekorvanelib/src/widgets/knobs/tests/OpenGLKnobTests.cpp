@@ -117,7 +117,11 @@ TEST_F(OpenGLKnobTest, TheValueArcRunsFromTheStartToTheValueAndABipolarKnobFromT
             knob = bipolar;
         P(0).value = c.value;
         knob->UpdateViewFromModel(0);
+        // The frame the change asked for, then one asked for after it (the
+        // first may have begun before the change).
         const int seen = knob->renders.load();
+        ASSERT_TRUE(WidgetTest::PumpUntil([&] { return knob->renders.load() > seen; })) << "no frames";
+        knob->TriggerOpenGLRepaint();
         ASSERT_TRUE(WidgetTest::PumpUntil([&] { return knob->renders.load() >= seen + 2; })) << "no frames";
         const juce::Point<int> p = ring(c.degrees);
         const juce::Colour colour = knob->At(p.x, p.y);

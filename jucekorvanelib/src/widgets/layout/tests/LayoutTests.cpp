@@ -858,8 +858,7 @@ TEST(ZoomableGLTest, TheContentIsDrawnOnlyInsideTheView)
     view->addToDesktop(0);
     view->setVisible(true);
     comp.AttachToBaseView(view.get());
-    ASSERT_TRUE(WidgetTest::PumpUntil([&] { return comp.GetRenderedFrameCount() >= 3; })) << "no frames";
-    EXPECT_GT(content->renders.load(), 0);
+    ASSERT_TRUE(WidgetTest::PumpUntil([&] { return content->renders.load() > 0; })) << "no frames";
     const juce::Image image = comp.TakeSnapshot();
     ASSERT_EQ(image.getWidth(), 200);
     Korvane::TestSupport::SaveArtefactPng(image, "widgets/zoomable_gl_clip.png");

@@ -66,6 +66,9 @@ TEST_F(CircularBandsGLTest, EqualBandsDrawARingOfTheirRadiusWithTheGlowInside)
     comp.AttachToBaseView(view.get());
     viewer->UpdateChildrenBounds();
     const int seen = viewer->renders.load();
+    // The frame the change asked for, then one asked for after it.
+    ASSERT_TRUE(WidgetTest::PumpUntil([&] { return viewer->renders.load() > seen; })) << "no frames";
+    viewer->TriggerOpenGLRepaint();
     ASSERT_TRUE(WidgetTest::PumpUntil([&] { return viewer->renders.load() >= seen + 2; })) << "no frames";
     Korvane::TestSupport::SaveArtefactPng(viewer->Picture(), "widgets/circular_bands.png");
     // The outline on the circle of radius 0.2475 x 200 = 49.5, red at alpha
@@ -88,6 +91,9 @@ TEST_F(CircularBandsGLTest, EqualBandsDrawARingOfTheirRadiusWithTheGlowInside)
         P(i).value = 0.0f;
     viewer->UpdateViewFromModel(0);
     const int now = viewer->renders.load();
+    // The frame the change asked for, then one asked for after it.
+    ASSERT_TRUE(WidgetTest::PumpUntil([&] { return viewer->renders.load() > now; })) << "no frames";
+    viewer->TriggerOpenGLRepaint();
     ASSERT_TRUE(WidgetTest::PumpUntil([&] { return viewer->renders.load() >= now + 2; })) << "no frames";
     EXPECT_EQ(viewer->At(c + 7, c).getRed(), 0);
     EXPECT_EQ(viewer->At(c, c).getRed(), 0);
