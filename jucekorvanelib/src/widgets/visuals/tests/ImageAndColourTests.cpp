@@ -50,6 +50,8 @@ TEST_F(GLImageTest, EachDistinctFrameIsUploadedOnce)
             ASSERT_TRUE(GLTest::Window::WaitFrames(image->renders, 1));
         }
     EXPECT_EQ(image->GetUploadCount(), 10u);
+    // The editor draws only when something asks for a frame.
+    image->TriggerOpenGLRepaint();
     ASSERT_TRUE(GLTest::Window::WaitFrames(image->renders, 1));
     EXPECT_EQ(image->GetTextureCount(), 10u);
     // The last frame fills the widget, stretched.
@@ -60,12 +62,17 @@ TEST_F(GLImageTest, EachDistinctFrameIsUploadedOnce)
     EXPECT_NEAR(shown.getBlue(), last.getBlue(), 2);
     Korvane::TestSupport::SaveArtefactPng(image->Picture(), "widgets/glanimatedimage.png");
 
+    // The frame the change asks for, then one asked for after it.
     image->setSize(70, 60);
-    ASSERT_TRUE(GLTest::Window::WaitFrames(image->renders, 2));
+    ASSERT_TRUE(GLTest::Window::WaitFrames(image->renders, 1));
+    image->TriggerOpenGLRepaint();
+    ASSERT_TRUE(GLTest::Window::WaitFrames(image->renders, 1));
     EXPECT_EQ(image->GetTextureCount(), 1u);
     // An invalidating image empties the cache as well.
     image->SetComponentImage(frames[0], true);
-    ASSERT_TRUE(GLTest::Window::WaitFrames(image->renders, 2));
+    ASSERT_TRUE(GLTest::Window::WaitFrames(image->renders, 1));
+    image->TriggerOpenGLRepaint();
+    ASSERT_TRUE(GLTest::Window::WaitFrames(image->renders, 1));
     EXPECT_EQ(image->GetTextureCount(), 1u);
     window.Close();
     EXPECT_EQ(image->GetTextureCount(), 0u);
