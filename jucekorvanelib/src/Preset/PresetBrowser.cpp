@@ -611,6 +611,9 @@ void PresetBrowser::ClearAllFilters()
     mDatabase->ResetFilters(true);
     if (mResultList != nullptr)
         mResultList->ScrollToRow(0);
+    // Spoken only while the editor's announcements are on (the announcer's
+    // own check).
+    mDatabase->AnnounceText("Clear all filters");
 }
 
 void PresetBrowser::FocusResultList()

@@ -246,6 +246,28 @@ TEST_F(BrowserWidgetTest, TheLikedPageIsTheViewModeTheHostKeeps)
     EXPECT_EQ(RowNames(), (std::vector<std::string>{"Rhodes"}));
 }
 
+// Clearing all filters empties the type filter, shows every preset again
+// and tells the screen reader so.
+TEST_F(BrowserWidgetTest, ClearingAllFiltersShowsEveryPresetAndIsAnnounced)
+{
+    ASSERT_TRUE(BuildBrowser()) << Error();
+    std::vector<std::string> said;
+    database->SetAnnouncer([&said](const std::string& text) { said.push_back(text); });
+    auto* types = dynamic_cast<SmartFilledComponent*>(Comp("List Types Filter"));
+    ASSERT_NE(types, nullptr);
+    EditableButton* pad = types->FindItem("Pad");
+    ASSERT_NE(pad, nullptr);
+    juce::Component& padComponent = *pad;
+    padComponent.mouseDown(ClickAt(*pad, 2, 2));
+    padComponent.mouseUp(ClickAt(*pad, 2, 2));
+    ASSERT_EQ(RowNames(), (std::vector<std::string>{"Choir"}));
+    said.clear();
+
+    ASSERT_TRUE(browser->Invoke<void()>("ClearAllFilters"));
+    EXPECT_EQ(RowNames().size(), 3u);
+    EXPECT_EQ(said, (std::vector<std::string>{"Clear all filters"}));
+}
+
 TEST_F(BrowserWidgetTest, ALayoutWithoutThePacksListFailsTheBuild)
 {
     EXPECT_FALSE(BuildBrowser(false));
