@@ -104,38 +104,69 @@ std::shared_ptr<std::atomic<bool>> QuirvelPresetBrowserController::NewTransferCa
 void QuirvelPresetBrowserController::TransferPresetToHardware(const JuceKorvaneLib::PresetData& preset)
 {
     SetHardwareTransfer(true);
-    // The command uses the controller and its state only: the queue ends
-    // before them, while this browser may go with the preset manager.
-    QuirvelController& controller = mController;
+    // The sample or wavetable of the instance's preset goes to the unit's
+    // temporary content area until this transfer has run.
+    mState.transferToTemporaryArea = true;
+    auto cancel = NewTransferCancel();
     HardwarePresetState& state = mState;
-    controller.GetCommandQueue().Add(
-        kTransferCommandName,
-        [&controller, &state, preset](Hardware::CommandQueue&) {
-            const bool stored =
-                controller.StorePreset(static_cast<uint16_t>(QuirvelController::kEditBufferIndex), preset);
-            if (!stored)
-                KLOG("comm", kLogError, "Transfer preset to HW failed: ", preset.mId.mName);
+    const auto finish = [&state](TransferOutcome outcome) {
+        if (outcome != TransferOutcome::Cancelled)
+        {
             state.transferToTemporaryArea = false;
-            state.lastTransferResult = stored;
+            state.lastTransferResult = outcome == TransferOutcome::Stored;
             ++state.transfersDone;
-            state.hardwareTransfer = false;
+        }
+        state.hardwareTransfer = false;
+    };
+    const uint16_t editBuffer = static_cast<uint16_t>(QuirvelController::kEditBufferIndex);
+    Hardware::CommandQueue& queue = mController.GetCommandQueue();
+    if (queue.IsOnWorkerThread())
+    {
+        finish(RunTransfer(editBuffer, preset, *cancel));
+        return;
+    }
+    // The flags live in the controller's state, which outlives the queue:
+    // they are settled even when this browser has gone meanwhile.
+    queue.Add(
+        kTransferCommandName,
+        [this, guard = mJobs, finish, editBuffer, preset, cancel](Hardware::CommandQueue&) {
+            TransferOutcome outcome = TransferOutcome::Cancelled;
+            {
+                std::lock_guard<std::mutex> lock(guard->running);
+                if (guard->alive)
+                    outcome = RunTransfer(editBuffer, preset, *cancel);
+            }
+            finish(outcome);
         },
         kTransferPriority);
+}
+
+QuirvelPresetBrowserController::TransferOutcome QuirvelPresetBrowserController::RunTransfer(
+    uint16_t slot, const JuceKorvaneLib::PresetData& preset, const std::atomic<bool>& cancel)
+{
+    const auto cancelled = [&] {
+        if (!cancel.load())
+            return false;
+        KLOG_LOC("comm", kLogDebug, "Cancelled transfer of preset ", preset.mId.mName);
+        return true;
+    };
+    if (cancelled())
+        return TransferOutcome::Cancelled;
+    SendResource(preset);
+    // A newer transfer may have come while the content was uploaded: the
+    // content stays on the unit, the preset is not stored.
+    if (cancelled())
+        return TransferOutcome::Cancelled;
+    if (mController.StorePreset(slot, preset))
+        return TransferOutcome::Stored;
+    KLOG_LOC("comm", kLogError, "Cannot send preset (no further information available at this point)");
+    return TransferOutcome::Failed;
 }
 
 bool QuirvelPresetBrowserController::StoreOnUnit(uint16_t slot, const JuceKorvaneLib::PresetData& preset,
                                                  const std::atomic<bool>& cancel)
 {
-    if (cancel.load())
-    {
-        KLOG("comm", kLogInfo, "Transfer of preset ", slot, " cancelled by a newer one");
-        return false;
-    }
-    SendResource(preset);
-    const bool stored = mController.StorePreset(slot, preset);
-    if (!stored)
-        KLOG_LOC("comm", kLogError, "Transfer of preset ", preset.mId.mName, " to slot ", slot, " failed");
-    return stored;
+    return RunTransfer(slot, preset, cancel) == TransferOutcome::Stored;
 }
 
 bool QuirvelPresetBrowserController::TransferPresetToHardwareAsync(uint16_t slot,
@@ -199,7 +230,6 @@ void QuirvelPresetBrowserController::AfterPresetLoaded(bool replay)
     if ((mState.sendLoadedPresetToHardware.load() || replay) && IsHardwareSynchronised() && IsHardwareSynchronised())
     {
         const JuceKorvaneLib::PresetData preset = mController.GetCurrentPresetData();
-        mState.transferToTemporaryArea = true;
         TransferPresetToHardware(preset);
     }
     if (!mState.keepHardwareSlotSelection.load() || replay)

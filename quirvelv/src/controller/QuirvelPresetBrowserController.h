@@ -121,8 +121,11 @@ public:
                                    QuirvelController& controller);
     ~QuirvelPresetBrowserController() override;
 
-    // Queues the sending of the preset to the unit's edit buffer; the
-    // hardware-transfer flag stays set until the command has ended.
+    // Sends the preset to the unit's edit buffer, its sample or wavetable
+    // first (to the temporary content area): at once on the command queue's
+    // worker, else queued. Like a slot transfer it cancels the older ones
+    // not yet stored and is cancelled by a newer one. The hardware-transfer
+    // flag stays set until it has ended.
     void TransferPresetToHardware(const JuceKorvaneLib::PresetData& preset);
     // Sends a preset to a slot of the unit (its sample first when the unit
     // lacks it): at once on the command queue's worker (true when it was
@@ -271,6 +274,16 @@ public:
     void ReloadBackups() override {}
 
 private:
+    enum class TransferOutcome
+    {
+        Stored,
+        Failed,
+        Cancelled
+    };
+    // The content the preset needs, then the preset, unless the flag is set
+    // before either.
+    TransferOutcome RunTransfer(uint16_t slot, const JuceKorvaneLib::PresetData& preset,
+                                const std::atomic<bool>& cancel);
     bool StoreOnUnit(uint16_t slot, const JuceKorvaneLib::PresetData& preset, const std::atomic<bool>& cancel);
     std::shared_ptr<std::atomic<bool>> NewTransferCancel();
     // The progress of a job shown in the popup, its Cancel in the flag.

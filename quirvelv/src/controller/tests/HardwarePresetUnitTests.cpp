@@ -408,8 +408,62 @@ TEST_F(HardwarePresetUnitTest, ANewerTransferOfASlotCancelsTheOlderOneStillWaiti
     EXPECT_FALSE(browser->TransferPresetToHardwareAsync(6, UnitPreset("Newer")));
     release.set_value();
     OnQueue([] { return true; });
-    EXPECT_EQ(log.Count("cancelled by a newer one"), 1);
+    EXPECT_EQ(log.Count("Cancelled transfer of preset Older"), 1);
+    EXPECT_EQ(log.Count("Cancelled transfer of preset Newer"), 0);
     EXPECT_EQ(browser->DownloadPreset(6, false).preset.mId.mName, "Newer");
+}
+
+// The instance's preset sent to the unit's edit buffer takes part in the
+// same cancelling: while the queue is busy, a newer send cancels an older
+// send or an older slot transfer, and only the newest preset reaches the
+// unit.
+TEST_F(HardwarePresetUnitTest, ASendOfTheCurrentPresetCancelsTheOlderTransferStillWaiting)
+{
+    ASSERT_TRUE(Sync());
+    const auto editBuffer = [&] {
+        return OnQueue([&] {
+            JuceKorvaneLib::PresetData record;
+            return controller->RetrievePreset(QuirvelController::kEditBufferIndex, record) ? record.mId.mName
+                                                                                             : std::string("?");
+        });
+    };
+    const struct
+    {
+        const char* what;
+        bool olderToSlot;
+        const char* older;
+        const char* newer;
+    } cases[] = {{"send after send", false, "Older Send", "Newer Send"},
+                 {"send after slot transfer", true, "Older Slot", "Newest Send"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        stubengine::LogLines log({{"comm", kLogDebug}});
+        const uint64_t before = browser->GetTransfersDone();
+        std::promise<void> release;
+        auto released = release.get_future().share();
+        controller->GetCommandQueue().Add("Hold", [released](Quirvel::Hardware::CommandQueue&) { released.wait(); },
+                                          100);
+        if (c.olderToSlot)
+            EXPECT_FALSE(browser->TransferPresetToHardwareAsync(8, UnitPreset(c.older)));
+        else
+            browser->TransferPresetToHardware(UnitPreset(c.older));
+        browser->TransferPresetToHardware(UnitPreset(c.newer));
+        EXPECT_TRUE(browser->IsHardwareTransfer());
+        release.set_value();
+        ASSERT_TRUE(WaitFor([&] { return browser->GetTransfersDone() > before && !browser->IsHardwareTransfer(); },
+                            20000ms));
+        OnQueue([] { return true; });
+        EXPECT_EQ(browser->GetTransfersDone(), before + 1);
+        EXPECT_TRUE(browser->GetLastTransferResult());
+        EXPECT_EQ(log.Count(std::string("Cancelled transfer of preset ") + c.older), 1);
+        EXPECT_EQ(log.Count(std::string("Cancelled transfer of preset ") + c.newer), 0);
+        EXPECT_EQ(editBuffer(), c.newer);
+        if (c.olderToSlot)
+        {
+            EXPECT_NE(browser->DownloadPreset(8, false).preset.mId.mName, c.older);
+        }
+    }
 }
 
 TEST_F(HardwarePresetUnitTest, ReadingAllSlotsReportsBelowOneAndStopsAtCancel)
