@@ -109,9 +109,11 @@ class QuirvelPresetBrowserController : public JuceKorvaneLib::SoundStoreControll
 public:
     static constexpr uint16_t kSlotCount = HardwarePresetState::kSlotCount;
     static constexpr const char* kTransferCommandName = "Transfer preset to HW";
-    static constexpr int32_t kTransferPriority = 0;
+    // A transfer waits behind every other command of the browser: the jobs
+    // of whole banks first, then the loading of the unit's presets.
+    static constexpr int32_t kBankJobPriority = 0;
     static constexpr int32_t kLoadingPriority = -10;
-    static constexpr int32_t kBankJobPriority = -100;
+    static constexpr int32_t kTransferPriority = -100;
     // "LoadPresetAt" and "ErasePresetAt" of the unit: slot × 1/511.
     static constexpr uint32_t kLoadPresetAtId = 0x7014;
     static constexpr uint32_t kErasePresetAtId = 0x7017;

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "MultiInstanceManagerImpl.h"
 #include "QuirvelController.h"
@@ -464,6 +465,54 @@ TEST_F(HardwarePresetUnitTest, ASendOfTheCurrentPresetCancelsTheOlderTransferSti
             EXPECT_NE(browser->DownloadPreset(8, false).preset.mId.mName, c.older);
         }
     }
+}
+
+// A transfer to the unit waits behind the commands that read or write whole
+// banks and behind the loading of the unit's presets: the queue runs them in
+// that order, whatever order they were asked in.
+TEST_F(HardwarePresetUnitTest, TransfersWaitBehindTheBankJobsAndTheLoadingOfTheUnitsPresets)
+{
+    ASSERT_TRUE(Sync());
+    std::mutex startedMutex;
+    std::vector<std::string> started;
+    boost::signals2::scoped_connection watch =
+        controller->GetCommandQueue().CommandStarted.connect([&](std::string_view name, uint64_t) {
+            std::lock_guard<std::mutex> lock(startedMutex);
+            started.emplace_back(name);
+        });
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    controller->GetCommandQueue().Add("Hold", [released](Quirvel::Hardware::CommandQueue&) { released.wait(); }, 100);
+
+    const uint64_t before = browser->GetTransfersDone();
+    browser->TransferPresetToHardware(UnitPreset("Behind"));
+    controller->GetCommandQueue().Add(
+        "Loading hardware presets", [](Quirvel::Hardware::CommandQueue&) {},
+        QuirvelPresetBrowserController::kLoadingPriority);
+    auto progress = std::make_unique<RecordingProgress>();
+    RecordingProgress* popup = progress.get();
+    auto popups = std::make_shared<Quirvel::PopupsHelper>([]() -> Quirvel::IContentPopup* { return nullptr; }, nullptr);
+    popups->AdoptProgressPopup(std::move(progress));
+    std::promise<void> backupEnded;
+    browser->QueueBackupUnit(popups, [&](std::optional<std::string>) { backupEnded.set_value(); });
+    // Cancelled before it starts: the backup ends at its first slot.
+    ASSERT_TRUE(popup->open.load());
+    ASSERT_TRUE(popup->cancel);
+    popup->cancel();
+    release.set_value();
+
+    ASSERT_TRUE(WaitFor([&] { return browser->GetTransfersDone() > before && !browser->IsHardwareTransfer(); },
+                        20000ms));
+    EXPECT_EQ(backupEnded.get_future().wait_for(20s), std::future_status::ready);
+    std::vector<std::string> order;
+    {
+        std::lock_guard<std::mutex> lock(startedMutex);
+        for (const std::string& name : started)
+            if (name != "Hold" && name != "Test")
+                order.push_back(name);
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"Downloading presets", "Loading hardware presets",
+                                               QuirvelPresetBrowserController::kTransferCommandName}));
 }
 
 TEST_F(HardwarePresetUnitTest, ReadingAllSlotsReportsBelowOneAndStopsAtCancel)
