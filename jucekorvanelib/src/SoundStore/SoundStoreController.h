@@ -188,6 +188,7 @@ public:
 
     // ---- the store page and the selected pack ----
     void SetSoundStoreView(ISoundStoreView* view) { mView = view; }
+    ISoundStoreView* GetSoundStoreView() const { return mView; }
     // The view tells when the store page opens or closes; closing takes
     // effect at the close timer's tick.
     void SetStoreOpened(bool open);

@@ -3,6 +3,7 @@
 #include "basictools/CException.h"
 #include "jucekorvanelib/Preset/IPresetManager.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
+#include "jucekorvanelib/widgets/layout/ZoomableComponent.h"
 #include "jucekorvanelib/widgets/soundstore/PackInfoViewer.h"
 #include "jucekorvanelib/widgets/soundstore/PurchasablePacksFilter.h"
 #include "jucekorvanelib/widgets/soundstore/StoreResultList.h"
@@ -144,6 +145,10 @@ void SoundStore::UpdateNewPackCounts()
 
 void SoundStore::InitAfterAllGUILoaded()
 {
+    // Only the first store view that finishes loading serves the controller:
+    // a second one in the same editor stays apart and leaves the first bound.
+    if (mAttached || mController.GetSoundStoreView() != nullptr)
+        return;
     mPackInfoViewer = dynamic_cast<PackInfoViewer*>(GetChild("Pack Info Viewer", true));
     mPresetList = dynamic_cast<StoreResultList*>(GetChild("Store PRL Body", true));
     mPresetListHeader = dynamic_cast<StoreResultListHeader*>(GetChild("Store PRL Header", true));
@@ -151,6 +156,9 @@ void SoundStore::InitAfterAllGUILoaded()
         mPresetList->AddListener(static_cast<ResultList::IListener*>(this));
     if (mPresetListHeader != nullptr)
         mPresetListHeader->AddListener(static_cast<ResultListHeader::IListener*>(this));
+    mBanksViewport = dynamic_cast<ZoomableComponent*>(GetChild("Sound Banks Viewport", true));
+    if (mBanksViewport == nullptr)
+        CLog::Log("browser", kLogWarning, "No ZoomableComponent named 'Sound Banks Viewport' found");
     mPackLists.clear();
     for (const std::string& name : PackListNames())
         if (auto* list = dynamic_cast<PurchasablePacksFilter*>(GetChild(name, true)))

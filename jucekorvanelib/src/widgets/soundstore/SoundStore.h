@@ -23,6 +23,7 @@ class PurchasablePacksFilter;
 class StoreResultList;
 class StoreResultListHeader;
 class SmartSearchBar;
+class ZoomableComponent;
 
 class SoundStore : public DeclarativeUI::SmartComponent,
                    public ISoundStoreView,
@@ -94,6 +95,12 @@ public:
 
     // A component of the whole editor by its name (null without one).
     DeclarativeUI::SmartComponent* FindInEditor(const std::string& name) const;
+    // The scrolling area of the pack lists, "Sound Banks Viewport" (null when
+    // the store has none; its absence is logged once the GUI is loaded).
+    ZoomableComponent* GetBanksViewport() const { return mBanksViewport; }
+    // Whether this view serves the controller: only the first store view
+    // of an editor does.
+    bool IsAttached() const { return mAttached; }
 
 private:
     using Badge = juce::Component::SafePointer<DeclarativeUI::SmartComponent>;
@@ -110,6 +117,7 @@ private:
     PackInfoViewer* mPackInfoViewer = nullptr;
     StoreResultList* mPresetList = nullptr;
     StoreResultListHeader* mPresetListHeader = nullptr;
+    ZoomableComponent* mBanksViewport = nullptr;
     std::vector<PurchasablePacksFilter*> mPackLists;
     IFilterListView* mGenresList = nullptr;
     IFilterListView* mSubgenresList = nullptr;
