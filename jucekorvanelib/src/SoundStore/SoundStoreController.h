@@ -233,13 +233,15 @@ public:
     int32_t GetStoreViewUpdateCount() const { return mStoreViewUpdates; }
 
     // The pack names of a list of the store, newest first: kind 0 every
-    // pack, 1 owned packs, 2 promotions, 4 the cart (by name), 5 free packs;
+    // pack, 1 owned packs, 2 promotions, 3 packs at their regular price, 4 the
+    // cart (by name), 5 free packs;
     // narrowed to names, baselines or designers holding the search text.
     enum ListKind : int32_t
     {
         kListAll = 0,
         kListOwned = 1,
         kListPromotions = 2,
+        kListRegularPrice = 3,
         kListCart = 4,
         kListFree = 5,
     };

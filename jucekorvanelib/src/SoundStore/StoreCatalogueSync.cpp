@@ -462,6 +462,9 @@ std::vector<std::string> SoundStoreController::GetPackNames(int32_t kind, const 
     case kListPromotions:
         sql += " AND (pp.is_currently_free=1 OR NOT pp.discount='' OR pp.price != pp.base_price)";
         break;
+    case kListRegularPrice:
+        sql += " AND (pp.is_currently_free=0 AND pp.discount='' AND pp.price = pp.base_price)";
+        break;
     case kListCart: sql += " AND pp.in_cart=1"; break;
     case kListFree: sql += " AND pp.is_free=1"; break;
     default: break;

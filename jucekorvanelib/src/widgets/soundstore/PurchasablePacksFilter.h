@@ -3,10 +3,10 @@
 // number of presets, its baseline and an action button labelled by the
 // pack's status, with a ring of the download's progress while one runs.
 // Which packs it shows comes from its "list-kind" attribute (0 every pack,
-// 1 owned, 2 promotions, 4 the cart, 5 free packs) and the search text of
-// the slot "FilterBanks". A click on a tile's button is the tile's action; a
-// click on its download mark installs the pack; a click elsewhere on a tile
-// opens the pack's page.
+// 1 owned, 2 promotions, 3 packs at their regular price, 4 the cart, 5 free
+// packs) and the search text of the slot "FilterBanks". A click on a tile's
+// button is the tile's action; a click on its download mark installs the
+// pack; a click elsewhere on a tile opens the pack's page.
 #include <map>
 #include <string>
 #include <vector>

@@ -1,6 +1,7 @@
 // How a store view binds to the store controller once the GUI is loaded:
 // only the first store view of an editor serves the controller, and the
 // scrolling area of the pack lists is looked up by name, its absence logged.
+// And which packs a pack list of a given kind shows.
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -11,9 +12,11 @@
 #include <gtest/gtest.h>
 
 #include "BuilderTestSupport.h"
+#include "OfferFixtures.h"
 #include "StoreTestSupport.h"
 #include "basictools/Log.h"
 #include "jucekorvanelib/widgets/layout/ZoomableComponent.h"
+#include "jucekorvanelib/widgets/soundstore/PurchasablePacksFilter.h"
 #include "jucekorvanelib/widgets/soundstore/SoundStore.h"
 #include "jucekorvanelib/widgets/soundstore/SoundStoreRegistration.h"
 
@@ -175,6 +178,37 @@ TEST_F(StoreViewBindingTest, TheBanksViewportIsFoundByNameAndItsAbsenceIsLogged)
         }
         EXPECT_EQ(CountLines(kViewportWarning), c.found ? 0 : 1);
     }
+}
+
+TEST_F(StoreViewBindingTest, ARegularPriceListShowsOnlyThePacksSoldAtTheirUsualPrice)
+{
+    std::vector<PurchasableContent> offers;
+    for (int32_t id : {3, 5, 7, 9})
+    {
+        PurchasableContent offer = TestOffers::Offer(id);
+        offer.mDate = boost::gregorian::date(2024, 1, id);
+        offer.mSecondPrice = offer.mPrice; // at its regular price
+        offers.push_back(offer);
+    }
+    offers[1].mText2 = "-30%";       // pack 5 has a discount
+    offers[2].mSecondPrice = "US$25"; // pack 7 sells below its base price
+    offers[3].mFlag1 = 2;             // pack 9 is free for now
+    ctrl->SetPurchasablePacks(MakePurchasablePacks(offers, "quirvelv"));
+
+    const std::string list = "<purchasablepacksfilter title=\"Regular List\" x=\"0\" y=\"0\" w=\"360\" h=\"300\" "
+                             "list-kind=\"3\" tile-w=\"168\" tile-h=\"118\"/>"
+                             "<purchasablepacksfilter title=\"Promotions List\" x=\"0\" y=\"0\" w=\"360\" "
+                             "h=\"300\" list-kind=\"2\" tile-w=\"168\" tile-h=\"118\"/>";
+    ASSERT_TRUE(Build(Page(Store("Sound Store", list))));
+    auto* regular = dynamic_cast<PurchasablePacksFilter*>(Comp("Regular List"));
+    auto* promotions = dynamic_cast<PurchasablePacksFilter*>(Comp("Promotions List"));
+    ASSERT_NE(regular, nullptr);
+    ASSERT_NE(promotions, nullptr);
+    regular->Refresh();
+    promotions->Refresh();
+    EXPECT_EQ(regular->GetTileNames(), (std::vector<std::string>{"Pack 3"}));
+    // The two lists split the packs between them, newest first.
+    EXPECT_EQ(promotions->GetTileNames(), (std::vector<std::string>{"Pack 9", "Pack 7", "Pack 5"}));
 }
 
 } // namespace
