@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <algorithm>
 #include <fstream>
+#include <iostream>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -58,12 +60,33 @@ void ResolveOutput(std::string& path, const std::string& configPath)
     }
 }
 
-Settings ReadLineFormat(const std::string& path)
+// The verbose echo of one value a reader took from a file.
+void Echo(bool verbose, const char* key, const std::string& value)
+{
+    if (verbose)
+        std::cout << "## " << key << " : " << value << std::endl;
+}
+
+void EchoCategory(bool verbose, const std::string& name, const std::string& level, size_t width)
+{
+    if (!verbose)
+        return;
+    std::string padded = name;
+    if (padded.size() < width)
+        padded.append(width - padded.size(), ' ');
+    std::cout << "## Category : " << padded << " level : " << level << std::endl;
+}
+
+Settings ReadLineFormat(const std::string& path, bool verbose)
 {
     Settings settings;
     std::ifstream in(path, std::ios::binary);
     if (!in)
+    {
+        if (verbose)
+            std::cout << "## ERROR: Failed to open file: " << path << std::endl;
         return settings;
+    }
     int32_t allDebug = 0;
     std::string line;
     while (std::getline(in, line))
@@ -91,10 +114,22 @@ Settings ReadLineFormat(const std::string& path)
         }
         if (!token.empty())
             tokens.push_back(std::move(token));
-        if (tokens.size() != 2 || tokens[0].rfind("PERF_", 0) == 0)
+        if (tokens.empty() || tokens[0].rfind("PERF_", 0) == 0)
             continue;
+        if (tokens.size() != 2)
+        {
+            if (verbose)
+                std::cout << "## WARNING : this line is ignored as not well-formed " << clean << std::endl;
+            continue;
+        }
         const std::string& key = tokens[0];
         const std::string& value = tokens[1];
+        static constexpr const char* kKeys[] = {"OutputFile",    "ExtendedFilename", "LogRotate",
+                                                "LogInRelease",  "LogOutputColors",  "CsvFormat",
+                                                "DebugAllFlag",  "AsyncLogging",     "DailyFileSink",
+                                                "DailyRotationHour", "DailyRotationMinute"};
+        if (std::find(std::begin(kKeys), std::end(kKeys), key) != std::end(kKeys))
+            Echo(verbose, key.c_str(), value);
         if (key == "OutputFile")
         {
             settings.outputFile = value;
@@ -140,8 +175,12 @@ Settings ReadLineFormat(const std::string& path)
             const int32_t n = Number(value, 0);
             settings.dailyRotationMinute = n >= 0 && n <= 59 ? n : 0;
         }
-        else if (settings.categories.find(key) == settings.categories.end())
-            settings.categories.emplace(key, allDebug >= 1 ? kLogDebug : GetLevelFromName(value));
+        else
+        {
+            EchoCategory(verbose, key, value, 12);
+            if (settings.categories.find(key) == settings.categories.end())
+                settings.categories.emplace(key, allDebug >= 1 ? kLogDebug : GetLevelFromName(value));
+        }
     }
     return settings;
 }
@@ -174,7 +213,7 @@ int32_t TomlInt(const toml::node* node)
     return 0;
 }
 
-Settings ReadToml(const std::string& path)
+Settings ReadToml(const std::string& path, bool verbose)
 {
     Settings settings;
     toml::table root;
@@ -190,40 +229,63 @@ Settings ReadToml(const std::string& path)
     if (const toml::table* logging = root["logging"].as_table())
     {
         const toml::table& t = *logging;
+        const auto echoNumber = [verbose](const char* key, int64_t value) { Echo(verbose, key, std::to_string(value)); };
         if (const toml::node* n = t.get("output_file"))
         {
             settings.outputFile = n->is_string() ? n->as_string()->get() : std::string();
+            Echo(verbose, "OutputFile", settings.outputFile);
             ResolveOutput(settings.outputFile, path);
         }
         if (const toml::node* n = t.get("log_rotate"))
         {
             settings.logRotate = TomlInt(n);
+            echoNumber("LogRotate", settings.logRotate);
             if (settings.logRotate > 0)
                 settings.extendedFilename = false;
         }
         if (settings.logRotate == 0)
             if (const toml::node* n = t.get("extended_filename"))
+            {
                 settings.extendedFilename = TomlBool(n);
+                echoNumber("ExtendedFilename", settings.extendedFilename ? 1 : 0);
+            }
         if (const toml::node* n = t.get("log_in_release"))
+        {
             settings.logInRelease = TomlBool(n);
+            echoNumber("LogInRelease", settings.logInRelease ? 1 : 0);
+        }
         if (const toml::node* n = t.get("log_output_colors"))
+        {
             settings.logOutputColors = !n->is_boolean() && !n->is_integer() ? 1 : (TomlBool(n) ? 1 : 2);
-        settings.csvFormat = TomlBool(t.get("csv_format"));
-        settings.debugAllFlag = TomlBool(t.get("debug_all_flag"));
-        settings.asyncLogging = TomlBool(t.get("async_logging"));
-        settings.dailyFileSink = TomlBool(t.get("daily_file_sink"));
+            echoNumber("LogOutputColors", settings.logOutputColors == 1 ? 1 : 0);
+        }
+        const auto flag = [&](const char* tomlKey, const char* key, bool& field) {
+            const toml::node* n = t.get(tomlKey);
+            field = TomlBool(n);
+            if (n != nullptr)
+                echoNumber(key, field ? 1 : 0);
+        };
+        flag("csv_format", "CsvFormat", settings.csvFormat);
+        flag("debug_all_flag", "DebugAllFlag", settings.debugAllFlag);
+        flag("async_logging", "AsyncLogging", settings.asyncLogging);
+        flag("daily_file_sink", "DailyFileSink", settings.dailyFileSink);
         const int32_t hour = TomlInt(t.get("daily_rotation_hour"));
         settings.dailyRotationHour = hour >= 0 && hour <= 23 ? hour : 0;
+        if (t.get("daily_rotation_hour") != nullptr)
+            echoNumber("DailyRotationHour", hour);
         const int32_t minute = TomlInt(t.get("daily_rotation_minute"));
         settings.dailyRotationMinute = minute >= 0 && minute <= 59 ? minute : 0;
+        if (t.get("daily_rotation_minute") != nullptr)
+            echoNumber("DailyRotationMinute", minute);
     }
     if (const toml::table* categories = root["categories"].as_table())
         for (const auto& [key, value] : *categories)
         {
             const std::string name(key.str());
+            const std::string level = value.is_string() ? value.as_string()->get() : std::string();
+            EchoCategory(verbose, name, level, 0);
             if (settings.categories.find(name) != settings.categories.end())
                 continue;
-            const std::string level = value.is_string() ? value.as_string()->get() : std::string();
             settings.categories.emplace(name, settings.debugAllFlag ? kLogDebug : GetLevelFromName(level));
         }
     return settings;
@@ -242,14 +304,37 @@ ELogLevel GetLevelFromName(std::string_view name)
     return kLogError;
 }
 
-Settings ReadLogConfig(const std::string& path)
+std::shared_ptr<IConfigReader> CreateConfigReader(const std::string& path)
 {
     const std::string name = Korvane::GetFileName(path);
     const size_t dot = name.find_last_of('.');
     if (!name.empty() && name[0] != '.' && dot != std::string::npos && Lower(name.substr(dot + 1)) == "toml")
-        return ReadToml(path);
-    return ReadLineFormat(path);
+        return std::make_shared<TomlConfigReader>();
+    return std::make_shared<CustomFormatConfigReader>();
 }
+
+Settings ReadLogConfig(const std::string& path)
+{
+    return CreateConfigReader(path)->Read(path, false);
+}
+
+} // namespace Korvane::CLogConfig
+
+namespace Korvane {
+
+CLogConfig::Settings TomlConfigReader::Read(const std::string& path, bool verbose)
+{
+    return CLogConfig::ReadToml(path, verbose);
+}
+
+CLogConfig::Settings CustomFormatConfigReader::Read(const std::string& path, bool verbose)
+{
+    return CLogConfig::ReadLineFormat(path, verbose);
+}
+
+} // namespace Korvane
+
+namespace Korvane::CLogConfig {
 
 std::string FindUserLogConfig(const std::string& mainPath)
 {

@@ -56,10 +56,51 @@ struct Settings
     int32_t dailyRotationMinute = 0;
 };
 
+} // namespace Korvane::CLogConfig
+
+namespace Korvane {
+
+// A reader of one log configuration format. With `verbose` it prints every
+// value it reads on the standard output ("## <Key> : <value>").
+class IConfigReader
+{
+public:
+    virtual ~IConfigReader() = default;
+    virtual CLogConfig::Settings Read(const std::string& path, bool verbose) = 0;
+    // The file extensions it reads, lower case and without the dot.
+    virtual std::vector<std::string> GetExtensions() const = 0;
+    virtual std::string GetName() const = 0;
+};
+
+// "[logging]" and "[categories]" tables.
+class TomlConfigReader final : public IConfigReader
+{
+public:
+    CLogConfig::Settings Read(const std::string& path, bool verbose) override;
+    std::vector<std::string> GetExtensions() const override { return {"toml"}; }
+    std::string GetName() const override { return "TOML"; }
+};
+
+// One "key value" pair a line; "#" and "//" start comment lines.
+class CustomFormatConfigReader final : public IConfigReader
+{
+public:
+    CLogConfig::Settings Read(const std::string& path, bool verbose) override;
+    std::vector<std::string> GetExtensions() const override { return {"conf", "cfg"}; }
+    std::string GetName() const override { return "Custom"; }
+};
+
+} // namespace Korvane
+
+namespace Korvane::CLogConfig {
+
+// The reader for a file: TOML for a ".toml" file (any letter case), the
+// line format for any other.
+std::shared_ptr<IConfigReader> CreateConfigReader(const std::string& path);
 // A level name in any letter case; an unknown one gives error (4).
 ELogLevel GetLevelFromName(std::string_view name);
-// The line format, or TOML for a ".toml" file (any letter case); the
-// defaults when the file cannot be read.
+// The settings of a file through its reader, without echo; the defaults
+// when the file cannot be read.
 Settings ReadLogConfig(const std::string& path);
 // "loguser" beside the main file: with the main file's extension, then
 // ".conf", then ".toml"; empty when there is none.

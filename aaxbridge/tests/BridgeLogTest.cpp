@@ -4,6 +4,7 @@
 #include <ctime>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -248,6 +249,66 @@ TEST(BridgeLogConfig, TomlAndTheUsersOverride)
     const auto broken = Korvane::CLogConfig::ReadLogConfig(Write(folder + "/bad.toml", "[logging\nx = "));
     EXPECT_FALSE(broken.logInRelease);
     EXPECT_TRUE(broken.categories.empty());
+}
+
+// What a reader prints on the standard output while it reads.
+std::string Echoed(Korvane::IConfigReader& reader, const std::string& path, bool verbose)
+{
+    std::ostringstream captured;
+    std::streambuf* old = std::cout.rdbuf(captured.rdbuf());
+    reader.Read(path, verbose);
+    std::cout.rdbuf(old);
+    return captured.str();
+}
+
+TEST(BridgeLogConfig, TheReaderFollowsTheExtension)
+{
+    struct Case
+    {
+        const char* path;
+        const char* reader;
+    };
+    for (const Case& c : {Case{"/x/log.conf", "Custom"}, Case{"/x/loguser.TOML", "TOML"}, Case{"/x/log.toml", "TOML"},
+                          Case{"/x/log", "Custom"}, Case{"/x/.toml", "Custom"}, Case{"/x/log.conf.bak", "Custom"},
+                          Case{"/x.toml/log", "Custom"}})
+        EXPECT_EQ(Korvane::CLogConfig::CreateConfigReader(c.path)->GetName(), c.reader) << c.path;
+    EXPECT_EQ(Korvane::TomlConfigReader().GetExtensions(), (std::vector<std::string>{"toml"}));
+    EXPECT_EQ(Korvane::CustomFormatConfigReader().GetExtensions(), (std::vector<std::string>{"conf", "cfg"}));
+
+    // The module's own reading goes through the same reader and never echoes.
+    const std::string folder = TempFolder();
+    const std::string toml = Write(folder + "/log.Toml", "[logging]\ncsv_format = 1\n[categories]\ngui = \"info\"\n");
+    const auto settings = Korvane::CLogConfig::ReadLogConfig(toml);
+    EXPECT_TRUE(settings.csvFormat);
+    EXPECT_EQ(settings.categories.at("gui"), kLogInfo);
+    auto reader = Korvane::CLogConfig::CreateConfigReader(toml);
+    EXPECT_EQ(Echoed(*reader, toml, false), "");
+}
+
+TEST(BridgeLogConfig, AVerboseReadEchoesEveryValue)
+{
+    const std::string folder = TempFolder();
+    const std::string conf = Write(folder + "/log.conf",
+                                   "LogRotate 3\nCsvFormat 1\nPERF_x 1\n# comment\n\ngui debug\nbad line here\n"
+                                   "AsyncLogging 0\n");
+    Korvane::CustomFormatConfigReader lines;
+    EXPECT_EQ(Echoed(lines, conf, true), "## LogRotate : 3\n"
+                                         "## CsvFormat : 1\n"
+                                         "## Category : gui          level : debug\n"
+                                         "## WARNING : this line is ignored as not well-formed bad line here\n"
+                                         "## AsyncLogging : 0\n");
+    EXPECT_EQ(Echoed(lines, conf, false), "");
+    EXPECT_EQ(Echoed(lines, folder + "/missing.conf", true),
+              "## ERROR: Failed to open file: " + folder + "/missing.conf\n");
+
+    const std::string toml = Write(folder + "/log.toml",
+                                   "[logging]\nlog_in_release = true\nlog_output_colors = false\n"
+                                   "daily_rotation_hour = 5\n[categories]\nmidi = \"error\"\n");
+    Korvane::TomlConfigReader tables;
+    EXPECT_EQ(Echoed(tables, toml, true), "## LogInRelease : 1\n"
+                                          "## LogOutputColors : 0\n"
+                                          "## DailyRotationHour : 5\n"
+                                          "## Category : midi level : error\n");
 }
 
 TEST(BridgeLogConfig, RotatingAndExtendedFileNames)
