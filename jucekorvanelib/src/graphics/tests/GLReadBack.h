@@ -129,6 +129,19 @@ public:
         const int seen = counter.load();
         return WidgetTest::PumpUntil([&] { return counter.load() >= seen + frames; });
     }
+    // `frames` more frames of `widget`, asking it for a frame while it waits:
+    // the editor draws only when something asks for a frame.
+    template <class W>
+    static bool WaitFramesOf(W& widget, int frames)
+    {
+        const int seen = widget.renders.load();
+        return WidgetTest::PumpUntil([&] {
+            if (widget.renders.load() >= seen + frames)
+                return true;
+            widget.TriggerOpenGLRepaint();
+            return false;
+        });
+    }
     Korvane::JuceKorvaneLib::DeclarativeUI::ViewComp& Root() { return mComp; }
     Korvane::JuceKorvaneLib::DeclarativeUI::UIBuilder& Builder() { return mBuilder; }
 

@@ -174,7 +174,7 @@ TEST_F(OscilloscopeFixture, DrawsTheTraceOverAGradientThatFadesTowardsTheCentreL
     ASSERT_TRUE(s->ReadStream());
     s->RebuildTrace();
     s->TriggerOpenGLRepaint();
-    ASSERT_TRUE(GLTest::Window::WaitFrames(s->renders, 2)) << "no frames";
+    ASSERT_TRUE(GLTest::Window::WaitFramesOf(*s, 2)) << "no frames";
     Korvane::TestSupport::SaveArtefactPng(s->Picture(), "widgets/quirvel_oscilloscope.png");
     // Read-back rows count upwards; the crest is at the top (6 px down), the
     // trough at the bottom, a quarter and three quarters across.
@@ -208,7 +208,7 @@ TEST_F(OscilloscopeFixture, ASilentTraceOnTheCentreLineDrawsNoGradient)
     ASSERT_TRUE(s->ReadStream());
     s->RebuildTrace();
     s->TriggerOpenGLRepaint();
-    ASSERT_TRUE(GLTest::Window::WaitFrames(s->renders, 2)) << "no frames";
+    ASSERT_TRUE(GLTest::Window::WaitFramesOf(*s, 2)) << "no frames";
     Korvane::TestSupport::SaveArtefactPng(s->Picture(), "widgets/quirvel_oscilloscope_silent.png");
     bool line = false;
     for (int dy = -2; dy <= 2; ++dy)

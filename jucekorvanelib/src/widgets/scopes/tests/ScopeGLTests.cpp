@@ -66,7 +66,7 @@ protected:
     template <class W>
     bool Frames2(ReadBack<W>& w)
     {
-        return GLTest::Window::WaitFrames(w.renders, 2);
+        return GLTest::Window::WaitFramesOf(w, 2);
     }
     UIBuilder builder;
     ViewComp comp{"VIEW"};

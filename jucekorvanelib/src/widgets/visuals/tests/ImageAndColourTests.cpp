@@ -88,7 +88,7 @@ TEST_F(GLImageTest, ReopeningTheEditorUploadsAgain)
     image->SetComponentImage(Filled(juce::Colour(0xff2080c0)), false);
     for (int cycle = 1; cycle <= 3; ++cycle) {
         window.Open();
-        ASSERT_TRUE(GLTest::Window::WaitFrames(image->renders, 2)) << cycle;
+        ASSERT_TRUE(GLTest::Window::WaitFramesOf(*image, 2)) << cycle;
         EXPECT_EQ(image->GetUploadCount(), static_cast<std::size_t>(cycle));
         const juce::Colour c = image->At(10, 10);
         EXPECT_NEAR(c.getBlue(), 0xc0, 2) << cycle;

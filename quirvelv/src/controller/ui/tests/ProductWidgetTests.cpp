@@ -395,7 +395,7 @@ TEST_F(LfoGLTest, TheSquareIsDrawnWithItsCentreLineAndItsGradient)
     Set(*s, kShape, 3.0f / 7.0f);
     Set(*s, kPhase, 0.5f);
     window.Open();
-    ASSERT_TRUE(GLTest::Window::WaitFrames(s->renders, 2));
+    ASSERT_TRUE(GLTest::Window::WaitFramesOf(*s, 2));
     Korvane::TestSupport::SaveArtefactPng(s->Picture(), "widgets/lfo-square.png");
     // The curve: high on the left half, low on the right (y upwards).
     EXPECT_GT(s->At(50, 90).getRed(), 200) << s->At(50, 90).toString();

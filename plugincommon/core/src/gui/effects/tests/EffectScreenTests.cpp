@@ -621,7 +621,10 @@ TEST_F(EffectGLTest, TheReverbShadesTheAreaUnderItsCurve)
     window.Add(reverb, {0, 0, 400, 200});
     reverb->UpdateChildrenBounds();
     window.Open();
-    ASSERT_TRUE(GLTest::Window::WaitFrames(reverb->renders, 2));
+    // The first frame of the opened window, then one more asked for after it.
+    ASSERT_TRUE(WidgetTest::PumpUntil([&] { return reverb->renders.load() > 0; })) << "no first frame";
+    reverb->TriggerOpenGLRepaint();
+    ASSERT_TRUE(GLTest::Window::WaitFrames(reverb->renders, 1));
     Korvane::TestSupport::SaveArtefactPng(reverb->Picture(), "widgets/fx-reverb.png");
     // The curve starts at the top left; the area under it is shaded red,
     // fading to nothing at the bottom, and above it stays black.
@@ -670,8 +673,16 @@ TEST_F(EffectGLTest, TheDelayTapsAndTheFlangerWavesAreDrawn)
     builder->params[12].value = 0.7f;   // flanger feedback (index 2)
     flanger->UpdateViewFromModel(12);
     window.Open();
-    ASSERT_TRUE(GLTest::Window::WaitFrames(delay->renders, 2));
-    ASSERT_TRUE(GLTest::Window::WaitFrames(flanger->renders, 1));
+    // The first frames of the opened window, then one more asked for after
+    // them (the editor draws only when something asks for a frame).
+    ASSERT_TRUE(WidgetTest::PumpUntil([&] { return delay->renders.load() > 0 && flanger->renders.load() > 0; }))
+        << "no first frames";
+    const int delayFrames = delay->renders.load(), flangerFrames = flanger->renders.load();
+    delay->TriggerOpenGLRepaint();
+    flanger->TriggerOpenGLRepaint();
+    ASSERT_TRUE(WidgetTest::PumpUntil(
+        [&] { return delay->renders.load() > delayFrames && flanger->renders.load() > flangerFrames; }))
+        << "no frame after the first ones";
     Korvane::TestSupport::SaveArtefactPng(delay->Picture(), "widgets/fx-delay.png");
     Korvane::TestSupport::SaveArtefactPng(flanger->Picture(), "widgets/fx-flanger.png");
     // The first tap rises from the centre line, fading in toward its tip;
