@@ -303,9 +303,19 @@ TEST_F(AuthoringWindows, ATutorialAuthoredFromTheSettingsMenuIsSavedAndRun)
     ASSERT_TRUE(ChooseFromMenu(InEditor(kSettingsButton), true)) << "no settings menu";
     Korvane::TestSupport::SaveArtefactPng(lastMenu, "screens/testhost_tutoeditor_settings_menu.png");
     ASSERT_TRUE(PumpUntil([&] { return TutoWindow() != nullptr; })) << "waited 30 s for the \"Tutorial Editor\" window";
+    // The window may still place itself after it shows (on a busy machine
+    // after the move): it is moved again every two seconds until it is there.
+    auto lastMove = std::chrono::steady_clock::now();
     x.Move(TutoWindow()->id, kTutoWindowAt);
-    ASSERT_TRUE(PumpUntil([&] { return TutoWindow()->area.getPosition() == kTutoWindowAt; }))
-        << "waited 30 s for the tutorial window to move";
+    ASSERT_TRUE(PumpUntil([&] {
+        if (TutoWindow()->area.getPosition() == kTutoWindowAt)
+            return true;
+        if (std::chrono::steady_clock::now() - lastMove > std::chrono::seconds(2)) {
+            x.Move(TutoWindow()->id, kTutoWindowAt);
+            lastMove = std::chrono::steady_clock::now();
+        }
+        return false;
+    })) << "waited 30 s for the tutorial window to move";
     EXPECT_EQ(TutoWindow()->area.getWidth(), 1350);
     EXPECT_EQ(TutoWindow()->area.getHeight(), 700);
     Pump(300);
