@@ -50,6 +50,24 @@ std::string BundleIn(const std::string& skin)
     return copy;
 }
 
+// The real bundle's instance for a benchmark that clicks with the X server's
+// pointer; null, with the reason given to the benchmark, when the server has
+// no test extension or the plug-in does not start.
+std::unique_ptr<juce::AudioPluginInstance> StartInstance(benchmark::State& state, testhost::XClient& x,
+                                                         testhost::JuceHost& host)
+{
+    if (!x.Valid()) {
+        state.SkipWithError("no X test extension");
+        return nullptr;
+    }
+    testhost::UseTempProgramData();
+    std::string error;
+    auto instance = host.Create(testhost::FindBundle(QV_BENCH_BUNDLE_DIR), 48000.0, 256, error);
+    if (instance == nullptr)
+        state.SkipWithError(error.c_str());
+    return instance;
+}
+
 void OpenAndClose(benchmark::State& state, const std::string& skin)
 {
     if (!Display().Ensure()) {
@@ -130,18 +148,10 @@ void PageFrames(benchmark::State& state, Frames what)
         return;
     }
     testhost::XClient x;
-    if (!x.Valid()) {
-        state.SkipWithError("no X test extension");
-        return;
-    }
-    testhost::UseTempProgramData();
     testhost::JuceHost host;
-    std::string error;
-    auto instance = host.Create(testhost::FindBundle(QV_BENCH_BUNDLE_DIR), 48000.0, 256, error);
-    if (instance == nullptr) {
-        state.SkipWithError(error.c_str());
+    auto instance = StartInstance(state, x, host);
+    if (instance == nullptr)
         return;
-    }
     juce::AudioProcessorParameter* knob = nullptr;
     juce::AudioProcessorParameter* seqMode = nullptr;
     for (auto* p : instance->getParameters()) {
@@ -238,18 +248,10 @@ void BM_TabClickToPaint(benchmark::State& state)
         return;
     }
     testhost::XClient x;
-    if (!x.Valid()) {
-        state.SkipWithError("no X test extension");
-        return;
-    }
-    testhost::UseTempProgramData();
     testhost::JuceHost host;
-    std::string error;
-    auto instance = host.Create(testhost::FindBundle(QV_BENCH_BUNDLE_DIR), 48000.0, 256, error);
-    if (instance == nullptr) {
-        state.SkipWithError(error.c_str());
+    auto instance = StartInstance(state, x, host);
+    if (instance == nullptr)
         return;
-    }
     std::vector<juce::AudioProcessorParameter*> knobs;
     for (auto* p : instance->getParameters())
         if (p->getName(100) == kPageKnobs[page] || p->getName(100) == kPageKnobs[other])
