@@ -106,6 +106,24 @@ TEST(BrowserPlaylists, APopulationTurnsFolderPlaylistsIntoPlaylistFiles)
 
 namespace {
 
+// A preset manager saving under `root` with a browser controller over the
+// database there and its playlists, once the database's scan and population
+// are done.
+void StartBrowser(BasicPresetManager& manager, const fs::path& root, const fs::path& resources,
+                  std::shared_ptr<PlaylistController>& playlists, PresetDatabaseIndex*& index)
+{
+    manager.SetSaveRoot(root);
+    auto controller = std::make_unique<PresetBrowserController>(manager, root / "db");
+    controller->SetPresetIndex(MakePresetDatabaseIndex(root / "db"));
+    playlists = MakeBrowserPlaylistController(*controller, &manager, resources);
+    ASSERT_NE(playlists, nullptr);
+    index = dynamic_cast<PresetDatabaseIndex*>(controller->GetPresetIndex());
+    ASSERT_NE(index, nullptr);
+    manager.SetPresetBrowserController(std::move(controller));
+    index->GetScanner().WaitForScan();
+    index->GetBrowser().FinishPopulation();
+}
+
 std::string ReadFile(const std::filesystem::path& file)
 {
     std::ifstream in(file);
@@ -121,16 +139,9 @@ TEST(BrowserPlaylists, AMovedPresetKeepsItsTagFiles)
     const fs::path file = WritePreset(root / "Quirvel V" / "User" / "Bank" / "Listed", "Listed");
 
     BasicPresetManager manager;
-    manager.SetSaveRoot(root);
-    auto controller = std::make_unique<PresetBrowserController>(manager, root / "db");
-    controller->SetPresetIndex(MakePresetDatabaseIndex(root / "db"));
-    auto playlists = MakeBrowserPlaylistController(*controller, &manager, dir / "Resources");
-    ASSERT_NE(playlists, nullptr);
-    auto* index = dynamic_cast<PresetDatabaseIndex*>(controller->GetPresetIndex());
-    ASSERT_NE(index, nullptr);
-    manager.SetPresetBrowserController(std::move(controller));
-    index->GetScanner().WaitForScan();
-    index->GetBrowser().FinishPopulation();
+    std::shared_ptr<PlaylistController> playlists;
+    PresetDatabaseIndex* index = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartBrowser(manager, root, dir / "Resources", playlists, index));
 
     PresetBrowserModel& model = index->GetModel();
     const std::string path = GetNormalizedPath(file.string(), true);
@@ -171,16 +182,9 @@ TEST(BrowserPlaylists, TheirBrowserControllerLooksUpDeletesAndSavesThroughTheDat
     WritePreset(root / "Quirvel V" / "User" / "Bank" / "Pad", "Pad");
 
     BasicPresetManager manager;
-    manager.SetSaveRoot(root);
-    auto controller = std::make_unique<PresetBrowserController>(manager, root / "db");
-    controller->SetPresetIndex(MakePresetDatabaseIndex(root / "db"));
-    auto playlists = MakeBrowserPlaylistController(*controller, &manager, dir / "Resources");
-    ASSERT_NE(playlists, nullptr);
-    auto* index = dynamic_cast<PresetDatabaseIndex*>(controller->GetPresetIndex());
-    ASSERT_NE(index, nullptr);
-    manager.SetPresetBrowserController(std::move(controller));
-    index->GetScanner().WaitForScan();
-    index->GetBrowser().FinishPopulation();
+    std::shared_ptr<PlaylistController> playlists;
+    PresetDatabaseIndex* index = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartBrowser(manager, root, dir / "Resources", playlists, index));
 
     IPresetBrowserController* browser = playlists->GetBrowserController();
     ASSERT_NE(browser, nullptr);
