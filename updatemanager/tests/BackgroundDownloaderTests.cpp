@@ -220,8 +220,12 @@ TEST_F(Downloader, PauseKeepsThePartialFileForTheNextStart)
     downloader.StartDownload(r, true);
     ASSERT_TRUE(held.hold->WaitEntered());
     ASSERT_TRUE(WaitFor([&] { return downloader.mSize.load() >= 90000; }));
+    // The stop is asked for (the download, noticing it, takes the flag back
+    // at once and pauses: a busy test thread may only see that).
     std::thread stopper([&] { downloader.Stop(); });
-    ASSERT_TRUE(WaitFor([&] { return downloader.mKeepRunning.load() == 0; }));
+    EXPECT_TRUE(WaitFor([&] {
+        return downloader.mKeepRunning.load() == 0 || downloader.mStatus.load() == kDownloadPaused;
+    })) << "the stop was never asked for";
     held.hold->Open();
     stopper.join();
     EXPECT_EQ(downloader.mStatus.load(), kDownloadPaused);
