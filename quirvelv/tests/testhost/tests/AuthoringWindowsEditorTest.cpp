@@ -302,20 +302,27 @@ TEST_F(AuthoringWindows, ATutorialAuthoredFromTheSettingsMenuIsSavedAndRun)
     // The settings menu's last entry, there while the marker file is.
     ASSERT_TRUE(ChooseFromMenu(InEditor(kSettingsButton), true)) << "no settings menu";
     Korvane::TestSupport::SaveArtefactPng(lastMenu, "screens/testhost_tutoeditor_settings_menu.png");
-    ASSERT_TRUE(PumpUntil([&] { return TutoWindow() != nullptr; })) << "waited 30 s for the \"Tutorial Editor\" window";
+    // The window shows small and then takes its size (on a busy machine
+    // seconds later): it is waited for at its size.
+    ASSERT_TRUE(PumpUntil([&] {
+        const auto* window = TutoWindow();
+        return window != nullptr && window->area.getWidth() == 1350 && window->area.getHeight() == 700;
+    })) << "waited 30 s for the \"Tutorial Editor\" window at 1350 x 700";
     // The window may still place itself after it shows (on a busy machine
     // after the move): it is moved again every two seconds until it is there.
     auto lastMove = std::chrono::steady_clock::now();
     x.Move(TutoWindow()->id, kTutoWindowAt);
     ASSERT_TRUE(PumpUntil([&] {
-        if (TutoWindow()->area.getPosition() == kTutoWindowAt)
+        const auto* window = TutoWindow();
+        if (window != nullptr && window->area.getPosition() == kTutoWindowAt)
             return true;
-        if (std::chrono::steady_clock::now() - lastMove > std::chrono::seconds(2)) {
-            x.Move(TutoWindow()->id, kTutoWindowAt);
+        if (window != nullptr && std::chrono::steady_clock::now() - lastMove > std::chrono::seconds(2)) {
+            x.Move(window->id, kTutoWindowAt);
             lastMove = std::chrono::steady_clock::now();
         }
         return false;
     })) << "waited 30 s for the tutorial window to move";
+    ASSERT_NE(TutoWindow(), nullptr);
     EXPECT_EQ(TutoWindow()->area.getWidth(), 1350);
     EXPECT_EQ(TutoWindow()->area.getHeight(), 700);
     Pump(300);
