@@ -19,7 +19,7 @@ bool DispatchQueuedXEvents()
     // swap, and this check, every 20 ms, would wait for it each time. A length
     // read while another thread changes it is only a turn early or late; the
     // toolkit's callback reads the queue under the lock.
-    const int queued = __atomic_load_n(&reinterpret_cast<_XPrivDisplay>(display)->qlen, __ATOMIC_RELAXED);
+    const int queued = __atomic_load_n(&QLength(display), __ATOMIC_RELAXED);
     if (queued <= 0)
         return false;
     const int fd = ConnectionNumber(display);
