@@ -153,8 +153,7 @@ void BM_SetStateWithEditorOpen(benchmark::State& state)
     long round = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        for (size_t k = 0; k < ids.size(); ++k)
-            controller->setParamNormalized(ids[k], std::fmod(0.37 * static_cast<double>(k + round) + 0.1, 1.0));
+        pluginbench::WriteHostValues(controller, ids, round);
         ++round;
         testhost::MemoryStream stream(saved.data);
         state.ResumeTiming();

@@ -46,6 +46,15 @@ inline std::vector<Steinberg::Vst::ParamID> AutomatedParameters(Steinberg::Vst::
     return ids;
 }
 
+// Writes a value to each of `ids`, each one's own and different from the
+// one the previous `round` wrote.
+inline void WriteHostValues(Steinberg::Vst::IEditController* controller,
+                            const std::vector<Steinberg::Vst::ParamID>& ids, long round)
+{
+    for (size_t k = 0; k < ids.size(); ++k)
+        controller->setParamNormalized(ids[k], std::fmod(0.37 * static_cast<double>(k + round) + 0.1, 1.0));
+}
+
 // Every parameter a host writes, program changes left out.
 inline std::vector<Steinberg::Vst::ParamID> HostWrittenParameters(Steinberg::Vst::IEditController* controller)
 {

@@ -5,9 +5,9 @@
 // taken before the host wrote every parameter.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <vector>
 
+#include "PluginAutomation.h"
 #include "RunningPlugin.h"
 #include "testhost/RawVst3.h"
 
@@ -66,8 +66,7 @@ void BM_SetStateAfterHostWrites(benchmark::State& state)
     long round = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        for (size_t k = 0; k < ids.size(); ++k)
-            controller->setParamNormalized(ids[k], std::fmod(0.37 * static_cast<double>(k + round) + 0.1, 1.0));
+        pluginbench::WriteHostValues(controller, ids, round);
         ++round;
         state.ResumeTiming();
         if (instance.SetState(chunk) != Steinberg::kResultOk) {

@@ -50,22 +50,35 @@ std::string BundleIn(const std::string& skin)
     return copy;
 }
 
-// The real bundle's instance for a benchmark that clicks with the X server's
-// pointer; null, with the reason given to the benchmark, when the server has
-// no test extension or the plug-in does not start.
-std::unique_ptr<juce::AudioPluginInstance> StartInstance(benchmark::State& state, testhost::XClient& x,
-                                                         testhost::JuceHost& host)
+// The X client, the host and the real bundle's instance of a benchmark that
+// clicks with the X server's pointer, on the display (a private Xvfb when
+// there is none); null, with the reason given to the benchmark, when there
+// is no display, the server has no test extension or the plug-in does not
+// start. The instance goes first, then the host, then the client.
+struct ClickingHost {
+    testhost::XClient x;
+    testhost::JuceHost host;
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+};
+std::unique_ptr<ClickingHost> StartClickingHost(benchmark::State& state)
 {
-    if (!x.Valid()) {
+    if (!Display().Ensure()) {
+        state.SkipWithError("no X display and no Xvfb");
+        return nullptr;
+    }
+    auto started = std::make_unique<ClickingHost>();
+    if (!started->x.Valid()) {
         state.SkipWithError("no X test extension");
         return nullptr;
     }
     testhost::UseTempProgramData();
     std::string error;
-    auto instance = host.Create(testhost::FindBundle(QV_BENCH_BUNDLE_DIR), 48000.0, 256, error);
-    if (instance == nullptr)
+    started->instance = started->host.Create(testhost::FindBundle(QV_BENCH_BUNDLE_DIR), 48000.0, 256, error);
+    if (started->instance == nullptr) {
         state.SkipWithError(error.c_str());
-    return instance;
+        return nullptr;
+    }
+    return started;
 }
 
 void OpenAndClose(benchmark::State& state, const std::string& skin)
@@ -143,15 +156,11 @@ void PageFrames(benchmark::State& state, Frames what)
     const bool moving = what == Frames::kMovingKnob;
     const bool playing = what == Frames::kArpeggiatorPlaying;
     const int page = static_cast<int>(state.range(0));
-    if (!Display().Ensure()) {
-        state.SkipWithError("no X display and no Xvfb");
+    const auto started = StartClickingHost(state);
+    if (started == nullptr)
         return;
-    }
-    testhost::XClient x;
-    testhost::JuceHost host;
-    auto instance = StartInstance(state, x, host);
-    if (instance == nullptr)
-        return;
+    testhost::XClient& x = started->x;
+    std::unique_ptr<juce::AudioPluginInstance>& instance = started->instance;
     juce::AudioProcessorParameter* knob = nullptr;
     juce::AudioProcessorParameter* seqMode = nullptr;
     for (auto* p : instance->getParameters()) {
@@ -243,15 +252,11 @@ void BM_TabClickToPaint(benchmark::State& state)
     const int page = static_cast<int>(state.range(0));
     const int other = page == 0 ? 1 : 0;
     const bool moving = state.range(1) != 0;
-    if (!Display().Ensure()) {
-        state.SkipWithError("no X display and no Xvfb");
+    const auto started = StartClickingHost(state);
+    if (started == nullptr)
         return;
-    }
-    testhost::XClient x;
-    testhost::JuceHost host;
-    auto instance = StartInstance(state, x, host);
-    if (instance == nullptr)
-        return;
+    testhost::XClient& x = started->x;
+    std::unique_ptr<juce::AudioPluginInstance>& instance = started->instance;
     std::vector<juce::AudioProcessorParameter*> knobs;
     for (auto* p : instance->getParameters())
         if (p->getName(100) == kPageKnobs[page] || p->getName(100) == kPageKnobs[other])
