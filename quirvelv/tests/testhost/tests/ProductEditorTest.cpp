@@ -2336,8 +2336,20 @@ TEST_F(ProductEditor, ASearchTypedAfterOneClickShowsInTheSearchField)
         return count;
     };
     const int empty = lightPixels(Shot());
-    ClickAt(field.getCentre());
-    testhost::PumpMessages(300);
+    // The keys are typed once the field shows it has the focus (its caret,
+    // read pixel by pixel as it is one pixel wide), against the field as it
+    // looks under the pointer before the click.
+    x.MoveTo(x.ToScreen(window->GetWindow(), field.getCentreX(), field.getCentreY()));
+    const juce::Image hovered = Settled(kPageArea);
+    const auto changed = [&](const juce::Image& now) {
+        for (int py = field.getY() + 2; py < field.getBottom() - 2; ++py)
+            for (int px = field.getX() + 2; px < field.getRight() - 2; ++px)
+                if (now.getPixelAt(px, py) != hovered.getPixelAt(px, py))
+                    return true;
+        return false;
+    };
+    ClickAt(field.getCentre(), false);
+    ShotWhen(changed);
     ASSERT_TRUE(x.TypeText("moss")) << "the X server types no such key";
     bool shown = false;
     const juce::Image after =
