@@ -325,7 +325,9 @@ TEST_F(AuthoringWindows, ATutorialAuthoredFromTheSettingsMenuIsSavedAndRun)
     ASSERT_NE(TutoWindow(), nullptr);
     EXPECT_EQ(TutoWindow()->area.getWidth(), 1350);
     EXPECT_EQ(TutoWindow()->area.getHeight(), 700);
-    Pump(300);
+    // Its picture at the new place settled: a click before it has painted
+    // there is not taken by its menu button.
+    Settled({kTutoWindowAt.x, kTutoWindowAt.y, 1350, 700});
 
     // A new tutorial "tour": its first step takes the knob and a zone.
     ASSERT_TRUE(ChooseFromMenu(InTuto(kTutoMenu), false)) << "no tutorial menu";
