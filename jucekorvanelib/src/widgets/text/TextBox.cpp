@@ -378,7 +378,8 @@ void TextBox::EllipsizeToFit(std::string& text)
     if (!dropped)
         return;
     const juce::String shown = juce::String::fromUTF8(text.c_str(), static_cast<int>(text.size()));
-    text = (shown.length() >= 3 ? shown.dropLastCharacters(3) : juce::String()).toStdString() + "...";
+    // Fewer than three characters left: they all stay, "..." follows them.
+    text = (shown.length() >= 3 ? shown.dropLastCharacters(3) : shown).toStdString() + "...";
     mEllipsized = true;
 }
 

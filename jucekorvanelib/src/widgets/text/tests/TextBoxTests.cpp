@@ -4,6 +4,7 @@
 // writes with their edit gestures. Keys go through the toolkit's editor and
 // its messages; boxes that need the keyboard focus live in a desktop window.
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -403,6 +404,30 @@ TEST_F(TextBoxFixture, ALongTextIsShortenedUntilClicked)
     EXPECT_EQ(box->GetText(), name);
     box->mouseDown(At(*box, 5, 5));
     EXPECT_EQ(box->GetEditor().getText().toStdString(), name);
+}
+
+// The shortened text: the longest start of the text that fits the editor,
+// whose last three characters give way to "..."; a start of fewer than three
+// characters keeps them all and gets "..." after them.
+TEST_F(TextBoxFixture, TheShortenedTextKeepsAShortFittingStart)
+{
+    const std::string name = "Wide preset name";
+    for (int width : {160, 70, 30, 22, 16, 10}) {
+        SCOPED_TRACE(width);
+        auto box = Make(R"(<textbox editable="1" text-ellipsize="1" text-fontsize="14"/>)", width, 24);
+        Show(*box);
+        box->SetTextBoxText(name);
+        const juce::TextEditor& editor = box->GetEditor();
+        const juce::Font font = editor.getFont();
+        std::size_t fits = name.size();
+        while (fits > 0 && std::ceil(font.getStringWidthFloat(name.substr(0, fits))) > editor.getWidth())
+            --fits;
+        std::string expected = name;
+        if (fits < name.size())
+            expected = name.substr(0, fits >= 3 ? fits - 3 : fits) + "...";
+        EXPECT_EQ(editor.getText().toStdString(), expected) << "fitting start: " << fits;
+        EXPECT_EQ(box->GetText(), name);
+    }
 }
 
 // ------------------------------------------------------------------ parameter-bound
