@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <libresample.h>
+#include <xmmintrin.h>
 
 #include "resampling/UnitRateFir.h"
 
@@ -95,7 +96,7 @@ const Blocks kBlocks[] = {
 
 // Runs a handle and the filter side by side: every call must return the
 // same count and input used, and the same bits in every sample.
-void Lockstep(const Signal& signal, const Blocks& blocks, bool prime, bool sse2Only)
+void Lockstep(const Signal& signal, const Blocks& blocks, bool prime, bool sse2Only, bool maySilence = false)
 {
     SCOPED_TRACE(testing::Message() << signal.name << ", blocks " << blocks.name << (prime ? ", primed" : "")
                                     << (sse2Only ? ", SSE2" : ""));
@@ -149,7 +150,9 @@ void Lockstep(const Signal& signal, const Blocks& blocks, bool prime, bool sse2O
             at += static_cast<std::size_t>(usedA);
         }
     }
-    EXPECT_GT(nonZero, 0u);  // the comparison is not one of silences
+    if (!maySilence) {
+        EXPECT_GT(nonZero, 0u);  // the comparison is not one of silences
+    }
 }
 
 } // namespace
@@ -161,6 +164,19 @@ TEST(UnitRateFir, GivesLibresamplesSamplesCountsAndUsedInput)
             for (bool prime : {true, false})
                 for (bool sse2Only : {false, true})
                     Lockstep(signal, blocks, prime, sse2Only);
+}
+
+// As the engine runs it: denormal inputs read as zero, denormal results
+// flushed to zero, on both sides (all-denormal input then gives silence).
+TEST(UnitRateFir, GivesLibresamplesSamplesWithDenormalsFlushed)
+{
+    const unsigned int saved = _mm_getcsr();
+    _mm_setcsr(saved | 0x8040u);  // flush to zero, denormals are zero
+    for (const Signal& signal : kSignals)
+        for (const Blocks* blocks : {&kBlocks[1], &kBlocks[4]})
+            for (bool sse2Only : {false, true})
+                Lockstep(signal, *blocks, true, sse2Only, std::string(signal.name) == "denormals");
+    _mm_setcsr(saved);
 }
 
 // The filter read off libresample is a real low-pass FIR around the centre

@@ -1,8 +1,9 @@
 #pragma once
 // Rate conversion state of the host-rate resampler: the libresample
-// converters of each audio port and direction, the internal-rate input
-// buffers and the host-rate output queues. ModuleResampler runs the child
-// between the two halves.
+// converters of each audio port and direction (at a factor of 1, unit-rate
+// filters that give libresample's samples), the internal-rate input buffers
+// and the host-rate output queues. ModuleResampler runs the child between
+// the two halves.
 
 #include <array>
 #include <cstdint>
