@@ -10,10 +10,11 @@
 // room runs out, how much input one pass takes in), so that every call
 // returns the very samples, counts and used input a handle would.
 //
-// The taps, the filter width and the pass length are read off a freshly
-// opened handle by feeding it an impulse; Configure then runs both side by
-// side over a short test signal and refuses (returns false) unless they agree
-// to the bit, in which case the caller keeps libresample.
+// The taps are read off copies of a freshly opened handle by feeding one an
+// impulse, the pass length by feeding another a long block with no room for
+// output; Configure then runs a third beside this filter over a short test
+// signal and refuses (returns false) unless every call agrees to the bit, in
+// which case the caller keeps libresample.
 
 #include <cstdint>
 #include <vector>
