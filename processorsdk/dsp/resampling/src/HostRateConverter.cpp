@@ -56,16 +56,27 @@ void HostRateConverter::CloseAll() noexcept
 
 int HostRateConverter::FilterWidth(const Converter& c) const noexcept
 {
+    if (c.unit != nullptr)
+        return c.unit->Width();
     return c.handle != nullptr ? resample_get_filter_width(c.handle) : 0;
 }
 
-void HostRateConverter::OpenConverter(Converter& c, double ratio, const void* fresh)
+int HostRateConverter::Run(Converter& c, float* in, int n, float* out, int room) noexcept
+{
+    int used = 0;
+    if (c.unit != nullptr)
+        return c.unit->Process(in, n, out, room, &used);
+    return resample_process(c.handle, c.factor, in, n, kNotLastBlock, &used, out, room);
+}
+
+void HostRateConverter::OpenConverter(Converter& c, double ratio, const void* fresh, UnitRateFir* unit)
 {
     // A copy of a handle that has processed nothing is a freshly opened one.
     auto copy = [fresh]() { return fresh != nullptr ? resample_dup(fresh) : nullptr; };
-    c.handle = copy();
+    c.unit = unit;
+    c.handle = unit != nullptr ? nullptr : copy();
     for (void*& s : c.spares)
-        s = copy();
+        s = unit != nullptr ? nullptr : copy();
     c.minFactor = ratio;
     c.maxFactor = ratio;
     c.factor = std::clamp(ratio, c.minFactor, c.maxFactor);
@@ -78,13 +89,11 @@ void HostRateConverter::OpenConverter(Converter& c, double ratio, const void* fr
 
 void HostRateConverter::Prime(Converter& c) noexcept
 {
-    if (!c.primePending || c.handle == nullptr)
+    if (!c.primePending || !IsOpen(c))
         return;
     // W zeros with no output room: afterwards every call produces output for
     // all of its input, lagging it by W input samples.
-    const int width = resample_get_filter_width(c.handle);
-    int used = 0;
-    resample_process(c.handle, c.factor, silence.data(), width, kNotLastBlock, &used, scratch.data(), 0);
+    Run(c, silence.data(), FilterWidth(c), scratch.data(), 0);
     c.primePending = false;
     c.trailingZeros = c.historyLength;
     c.oneToOne = c.factor == 1.0;
@@ -105,9 +114,7 @@ int HostRateConverter::Convert(Converter& c, float* in, uint32_t n, float* out, 
         std::fill(out, out + n, 0.0f);
         return static_cast<int>(n);
     }
-    int used = 0;
-    const int produced = resample_process(c.handle, c.factor, in, static_cast<int>(n), kNotLastBlock, &used, out,
-                                          static_cast<int>(room));
+    const int produced = Run(c, in, static_cast<int>(n), out, static_cast<int>(room));
     c.dirty = true;
     if (produced != static_cast<int>(n))
         c.oneToOne = false;  // output held back or not one to one: no shortcut until primed again
@@ -117,9 +124,14 @@ int HostRateConverter::Convert(Converter& c, float* in, uint32_t n, float* out, 
 
 void HostRateConverter::ReturnToFresh(Converter& c) noexcept
 {
-    if (c.handle == nullptr || !c.dirty)
+    if (!IsOpen(c) || !c.dirty)
         return;  // still exactly as primed after opening: priming again would add lag
     c.primePending = true;
+    if (c.unit != nullptr) {
+        c.unit->Fresh();
+        c.dirty = false;
+        return;
+    }
     for (void*& s : c.spares) {
         if (s != nullptr && retired.size() < retired.capacity()) {
             retired.push_back(c.handle);  // closed at the next Prepare, off the audio path
@@ -172,10 +184,20 @@ void HostRateConverter::Prepare(float rate, uint32_t block)
     if (audioOutputCount > 0)
         fresh[1] = fresh[0] != nullptr && ratios[1] == ratios[0] ? fresh[0]
                                                                  : resample_open(kHighQuality, ratios[1], ratios[1]);
-    for (Converter& c : inputConverters)
-        OpenConverter(c, ratios[0], fresh[0]);
-    for (Converter& c : outputConverters)
-        OpenConverter(c, ratios[1], fresh[1]);
+    // One to one, the unit-rate filter read off the fresh handle stands in
+    // for it (unless it cannot give the handle's very samples).
+    UnitRateFir unit;
+    bool unitReady = false;
+    for (int side = 0; side < 2; ++side)
+        if (!unitReady && fresh[side] != nullptr && ratios[side] == 1.0)
+            unitReady = unit.Configure(fresh[side]);
+    const bool unitSide[2] = {unitReady && ratios[0] == 1.0, unitReady && ratios[1] == 1.0};
+    inputUnits.assign(unitSide[0] ? audioInputCount : 0, unit);
+    outputUnits.assign(unitSide[1] ? audioOutputCount : 0, unit);
+    for (std::size_t i = 0; i < inputConverters.size(); ++i)
+        OpenConverter(inputConverters[i], ratios[0], fresh[0], unitSide[0] ? &inputUnits[i] : nullptr);
+    for (std::size_t i = 0; i < outputConverters.size(); ++i)
+        OpenConverter(outputConverters[i], ratios[1], fresh[1], unitSide[1] ? &outputUnits[i] : nullptr);
     if (fresh[1] != nullptr && fresh[1] != fresh[0])
         resample_close(fresh[1]);
     if (fresh[0] != nullptr)
@@ -350,7 +372,7 @@ void HostRateConverter::ConvertOutputs(uint32_t u) noexcept
         float* queue = outputQueues[a].data();
         // A converter running one to one gives u samples for u: it may stay
         // behind while nobody reads it, and catch up when somebody does.
-        const bool resumable = c.oneToOne && !c.primePending && c.handle != nullptr;
+        const bool resumable = c.oneToOne && !c.primePending && IsOpen(c);
         if (!outputRead[k] && (c.paused || resumable) && queueFill + u <= outputCapacity) {
             c.paused = true;
             Keep(a, OutputData(k), u);

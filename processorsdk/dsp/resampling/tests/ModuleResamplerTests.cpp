@@ -500,6 +500,63 @@ TEST(ModuleResampler, SilentStretchesGiveLibresamplesOwnSamples)
     }
 }
 
+// At 48 kHz the converters run one to one: whatever the host's block sizes,
+// the signal and a reset midway, every sample is libresample's own.
+TEST(ModuleResampler, At48kEveryBlockPatternGivesLibresamplesOwnSamples)
+{
+    const struct {
+        const char* name;
+        std::vector<uint32_t> sizes;  // cycled; 0 draws a random size
+    } patterns[] = {{"1", {1}}, {"odd", {3, 17, 45, 1, 97, 333}}, {"32 to 4096", {32, 64, 128, 256, 512, 1024, 2048, 4096}},
+                    {"random", {0}}};
+    for (const auto& p : patterns) {
+        SCOPED_TRACE(p.name);
+        Resampler r;
+        r.Init(48000.0f, 4096);
+        ASSERT_TRUE(r.converter.UsesUnitRateFilter());
+        auto direct = std::make_unique<DirectChain>(48000.0f);
+        uint32_t seed = 2024;
+        std::size_t pos = 0, call = 0;
+        bool reset = false;
+        while (pos < 120000) {
+            uint32_t n = p.sizes[call++ % p.sizes.size()];
+            if (n == 0) {
+                seed = seed * 1664525u + 1013904223u;
+                n = 1 + (seed >> 8) % 4096u;
+            }
+            if (!reset && pos >= 60000) {
+                r.Reset(true);
+                direct = std::make_unique<DirectChain>(48000.0f);
+                reset = true;
+            }
+            // Silence, then noise of every scale down to denormals, large values.
+            std::vector<float> in0(n), in1(n, 0.0f), out[4];
+            for (uint32_t i = 0; i < n; ++i) {
+                seed = seed * 1664525u + 1013904223u;
+                const float noise = static_cast<float>(seed >> 8) / 8388608.0f - 1.0f;
+                const std::size_t t = pos + i;
+                in0[i] = t % 30000 < 5000 ? 0.0f : t % 7000 < 500 ? noise * 1e-39f : t % 11000 < 300 ? noise * 1e30f
+                                                                                                       : noise;
+            }
+            for (auto& o : out)
+                o.assign(n, 0.0f);
+            float* ins[2] = {in0.data(), in1.data()};
+            float* outs[4] = {out[0].data(), out[1].data(), out[2].data(), out[3].data()};
+            ProcessContext c;
+            c.inputs = ins;
+            c.outputs = outs;
+            c.numInputs = 2;
+            c.numOutputs = 4;
+            c.numFrames = n;
+            r.Process(c);
+            const std::vector<float> expected = direct->Run(in0);
+            ASSERT_EQ(std::memcmp(out[0].data(), expected.data(), n * sizeof(float)), 0) << "call " << call;
+            ASSERT_EQ(std::memcmp(out[2].data(), expected.data(), n * sizeof(float)), 0) << "call " << call;
+            pos += n;
+        }
+    }
+}
+
 // Outputs 2 and 3 read by the host or not, call by call ("-" unread, "r"
 // read, "X" both sides reset, unread): the main outputs and every read call
 // of outputs 2 and 3 give, bit for bit, what a resampler whose four outputs

@@ -1,12 +1,15 @@
 #pragma once
 // Rate conversion state of the host-rate resampler: the libresample
-// converters of each audio port and direction, the internal-rate input
-// buffers and the host-rate output queues. ModuleResampler runs the child
-// between the two halves.
+// converters of each audio port and direction (at a factor of 1, unit-rate
+// filters that give libresample's samples), the internal-rate input buffers
+// and the host-rate output queues. ModuleResampler runs the child between
+// the two halves.
 
 #include <array>
 #include <cstdint>
 #include <vector>
+
+#include "resampling/UnitRateFir.h"
 
 namespace Korvane::dsp {
 
@@ -71,6 +74,9 @@ public:
     }
     // Whether the converter of output k is paused (its output unread).
     bool IsOutputPaused(uint32_t k) const noexcept;
+    // Whether the converters run the unit-rate filter in place of libresample
+    // (a factor of 1, and a filter that gives libresample's samples).
+    bool UsesUnitRateFilter() const noexcept { return !inputUnits.empty() || !outputUnits.empty(); }
     // Inserts n zeros ahead of the queued samples when fewer than n are queued,
     // then copies n samples to each host output and drops them from the queues.
     void DeliverOutputs(float* const* hostOutputs, uint32_t n) noexcept;
@@ -103,6 +109,10 @@ private:
     struct Converter
     {
         void* handle = nullptr;
+        // At a factor of 1, the filter that stands in for the handle (which
+        // is then null): the same samples without libresample's per-sample
+        // bookkeeping.
+        UnitRateFir* unit = nullptr;
         double minFactor = 1.0;
         double maxFactor = 1.0;
         double factor = 1.0;
@@ -121,7 +131,10 @@ private:
         bool paused = false;
     };
 
-    void OpenConverter(Converter& c, double ratio, const void* fresh);
+    void OpenConverter(Converter& c, double ratio, const void* fresh, UnitRateFir* unit);
+    // resample_process on the converter's handle or its unit-rate filter.
+    static int Run(Converter& c, float* in, int n, float* out, int room) noexcept;
+    static bool IsOpen(const Converter& c) noexcept { return c.handle != nullptr || c.unit != nullptr; }
     void Prime(Converter& c) noexcept;
     // One libresample call over n samples of in into out (room samples of
     // space); returns the samples produced. A converter at a factor of 1
@@ -140,6 +153,9 @@ private:
 
     std::vector<Converter> inputConverters;
     std::vector<Converter> outputConverters;
+    // The unit-rate filters of the converters that use one, by converter.
+    std::vector<UnitRateFir> inputUnits;
+    std::vector<UnitRateFir> outputUnits;
     std::array<std::vector<float>, kMaxInputs> inputBuffers;
     std::array<std::vector<float>, kMaxOutputs> outputBuffers;
     std::vector<std::vector<float>> outputQueues;  // one per audio output, in port order

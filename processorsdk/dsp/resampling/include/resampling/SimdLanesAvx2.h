@@ -22,6 +22,8 @@ struct Avx2Lanes {
     static V Zero() noexcept { return _mm256_setzero_ps(); }
     static V Load(const float* p) noexcept { return _mm256_load_ps(p); }
     static void Store(float* p, V v) noexcept { _mm256_store_ps(p, v); }
+    static V LoadU(const float* p) noexcept { return _mm256_loadu_ps(p); }
+    static void StoreU(float* p, V v) noexcept { _mm256_storeu_ps(p, v); }
     // Lane l = rows[l][i] (built in registers: no store and reload).
     static V Gather(const float* const* rows, std::size_t i) noexcept
     {
