@@ -355,7 +355,9 @@ void NewSampleBrowserList::RefreshStyleFromDrawable(bool all)
     if (all)
     {
         mStyle.justification = text.GetJustification();
-        mStyle.textColour = text.GetTextColour().getARGB();
+        // A list without a text colour of its own keeps white rows.
+        if (const uint32_t colour = text.GetTextColour().getARGB(); colour != 0)
+            mStyle.textColour = colour;
         mStyle.borderColour = GetBorder().GetColour().getARGB();
         const std::optional<juce::Colour>& background = GetBackground().GetOwnColour();
         mStyle.backgroundColour = background ? background->getARGB() : NewSampleItemStyle::kNone;

@@ -471,6 +471,49 @@ TEST_F(SampleBrowserTest, SteppingAcrossBanksSkipsEmptyOnes)
 
 // The confirmation texts of the first lists: a space before their question
 // mark, the list's sample type in them.
+// The rows take the list's look; the selected row takes the selected text
+// and border colours, and so does the line under it.
+TEST_F(SampleBrowserTest, RowsTakeTheListsLookAndTheSelectedOneItsColours)
+{
+    ASSERT_TRUE(Make()) << Error();
+    browser->Show();
+    SampleList* list = browser->GetSampleList();
+    // The element of the fixture: text-color-selected FF40C0FF; the look of
+    // the list itself is given here as the builder would have read it.
+    list->SetTextColour(juce::Colour(0xFF808080u));
+    list->SetBorderColour(juce::Colour(0xFF101010u));
+    list->GetBorder().SetThickness(2.0f);
+    list->SetBorderEnabled(true);
+    list->mLook.selectedBorderColour = 0xFFFF0000u;
+    list->UpdateAfterChildrenLoading();
+    list->SetFolder(list->GetFolder(), true, true, true);
+    const auto& rows = list->GetItems();
+    ASSERT_EQ(rows.size(), 4u);
+    // Rows: None, B, a, c.
+    list->SelectByName("a");
+    auto look = [&](std::size_t i) {
+        return std::vector<uint32_t>{rows[i]->GetTextDrawable().GetTextColour().getARGB(),
+                                     rows[i]->GetBorder().GetColour().getARGB()};
+    };
+    EXPECT_EQ(look(2), (std::vector<uint32_t>{0xFF40C0FFu, 0xFFFF0000u}));
+    EXPECT_EQ(look(1), (std::vector<uint32_t>{0xFF808080u, 0xFF101010u}));
+    EXPECT_TRUE(rows[1]->GetBorderEnabled());
+    EXPECT_FLOAT_EQ(rows[1]->GetBorder().GetThickness(), 2.0f);
+
+    // The line under the last row borders the selection only when the last
+    // row is the selected one.
+    auto lineUnderLast = [&] {
+        const juce::Image image = list->createComponentSnapshot(list->getLocalBounds(), false);
+        return image.getPixelAt(rows.back()->getBounds().getCentreX(), rows.back()->getBottom()).getARGB();
+    };
+    EXPECT_NE(lineUnderLast(), 0xFF40C0FFu);
+    list->SelectByName("c");
+    EXPECT_EQ(lineUnderLast(), 0xFF40C0FFu);
+    list->SelectByName("a");
+    list->ClearSelection();
+    EXPECT_EQ(look(2), (std::vector<uint32_t>{0xFF808080u, 0xFF101010u}));
+}
+
 TEST(SampleBrowserListsTest, ConfirmationTexts)
 {
     BuilderTest::EnsureToolkit();
