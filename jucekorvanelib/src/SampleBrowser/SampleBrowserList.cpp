@@ -33,7 +33,7 @@ std::string ShownName(const std::string& name, bool keepExtension)
 juce::Colour WithAlpha(uint32_t colour, uint8_t alpha) { return juce::Colour(colour).withAlpha(alpha); }
 
 // The attributes both lists read.
-void ReadListAttributes(SampleBrowserList& list, const XmlNode* node, SShared& shared, float& itemHeight)
+void ReadListAttributes(SampleBrowserList& list, const XmlNode* node, SShared& shared, float* itemHeight)
 {
     const XmlNode* style = shared.GetStyle(node);
     if (const XmlAttribute* a = FindAttribute("sample-type", node, style))
@@ -44,8 +44,12 @@ void ReadListAttributes(SampleBrowserList& list, const XmlNode* node, SShared& s
     list.mLook.selectedBorderColour =
         AColour::GetColourAttribute("border-color-selected", node, style, juce::Colour(SampleItemLook::kNone), shared)
             .getARGB();
-    const double height = GetAttributeValue<double>("item-height", node, style, 30.0, shared.mNumericConstants, 1.0e6);
-    itemHeight = height > 0.0 ? static_cast<float>(height) : 30.0f;
+    if (itemHeight != nullptr)
+    {
+        const double height =
+            GetAttributeValue<double>("item-height", node, style, 30.0, shared.mNumericConstants, 1.0e6);
+        *itemHeight = height > 0.0 ? static_cast<float>(height) : 30.0f;
+    }
     list.mShared = &shared;
 }
 
@@ -336,7 +340,7 @@ void SampleBrowserList::BringIntoView(SampleBrowserItem* item)
 SampleList* SampleList::Create(const XmlNode* node, const std::string& title, SShared& shared)
 {
     auto list = std::make_unique<SampleList>(title);
-    ReadListAttributes(*list, node, shared, list->mItemHeight);
+    ReadListAttributes(*list, node, shared, &list->mItemHeight);
     const XmlNode* style = shared.GetStyle(node);
     std::string wildcard = "*.wav";
     if (const XmlAttribute* a = FindAttribute("wildcard", node, style))
@@ -464,7 +468,7 @@ void SampleList::onSmartComponentDoubleClicked(SmartComponent* component, const 
 SampleBankList* SampleBankList::Create(const XmlNode* node, const std::string& title, SShared& shared)
 {
     auto list = std::make_unique<SampleBankList>(title);
-    ReadListAttributes(*list, node, shared, list->mItemHeight);
+    ReadListAttributes(*list, node, shared, nullptr);
     const XmlNode* style = shared.GetStyle(node);
     if (const XmlAttribute* a = FindAttribute("additional-element-name", node, style))
         list->mAdditionalElementName =
@@ -494,6 +498,11 @@ void SampleBankList::FillItems(bool, bool)
         if (ec)
             KLOG("sample", kLogError, "Failed to create sample default user bank directory: ", ec.message());
     }
+    // The additional entry comes before the factory banks, also when there
+    // are none; the default user bank before the other user banks.
+    if (mIsFactoryList && !mAdditionalElementName.empty())
+        AddItem(new SampleBrowserItem(mAdditionalElementName, true, true, true, false, false));
+    const std::size_t first = mItems.size();
     for (const std::string& bank : SampleBankFiles::ListBanks(category))
     {
         if (std::find(mIgnoredBanks.begin(), mIgnoredBanks.end(), bank) != mIgnoredBanks.end())
@@ -503,16 +512,21 @@ void SampleBankList::FillItems(bool, bool)
         if (removable)
             item->SetContainer(this);
         AddItem(item);
+        if (mIsUserList && bank == mDefaultUserBank && mItems.size() - 1 > first)
+            std::rotate(mItems.begin() + static_cast<std::ptrdiff_t>(first), mItems.end() - 1, mItems.end());
     }
 }
 
 int SampleBankList::LayoutItems()
 {
-    const int h = std::max(1, static_cast<int>(GetScaleFactor() * mItemHeight));
+    // Entries 0.17 of the width high, a fifth of that apart, 0.916 of it wide.
+    const float w = static_cast<float>(getWidth());
+    const int h = static_cast<int>(w * 0.17f);
+    const int step = h + static_cast<int>(static_cast<float>(h) * 0.2f);
     for (std::size_t i = 0; i < mItems.size(); ++i)
-        mItems[i]->setBounds(0, static_cast<int>(i) * h, getWidth(), h);
+        mItems[i]->setBounds(0, static_cast<int>(i) * step, static_cast<int>(w * 0.916f), h);
     ApplyLookToItems();
-    return h * static_cast<int>(mItems.size() + 1);
+    return step * static_cast<int>(mItems.size() + 1);
 }
 
 void SampleBankList::DeleteItem(const std::string& name)
@@ -542,14 +556,16 @@ bool SampleBankList::keyPressed(const juce::KeyPress& key)
     const auto n = static_cast<int64_t>(mItems.size());
     if (n == 0)
         return false;
+    // Up stops at the first entry; Down wraps from the last to the first.
     if (key.getKeyCode() == juce::KeyPress::upKey)
     {
-        ChooseIndex(static_cast<std::size_t>(mSelectedIndex <= 0 ? 0 : mSelectedIndex - 1));
+        if (mSelectedIndex != 0)
+            ChooseIndex(static_cast<std::size_t>(mSelectedIndex < 0 ? 0 : mSelectedIndex - 1));
         return true;
     }
     if (key.getKeyCode() == juce::KeyPress::downKey)
     {
-        ChooseIndex(static_cast<std::size_t>(mSelectedIndex < 0 ? 0 : std::min(n - 1, mSelectedIndex + 1)));
+        ChooseIndex(static_cast<std::size_t>(mSelectedIndex < 0 || mSelectedIndex >= n - 1 ? 0 : mSelectedIndex + 1));
         return true;
     }
     if (key.getKeyCode() == juce::KeyPress::rightKey)

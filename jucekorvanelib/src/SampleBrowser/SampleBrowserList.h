@@ -229,12 +229,12 @@ public:
     }
     void SetDefaultUserBank(const std::string& bank) { mDefaultUserBank = bank; }
     void SetBankSubfolder(const std::string& subfolder) { mBankSubfolder = subfolder; }
+    void SetAdditionalElementName(const std::string& name) { mAdditionalElementName = name; }
     bool IsFactoryList() const { return mIsFactoryList; }
     bool IsUserList() const { return mIsUserList; }
     // The category folder the rows come from, under the list's folder.
     std::string CategoryFolder() const;
     std::vector<std::string> mIgnoredBanks;
-    float mItemHeight = 30.0f;
 
 private:
     Owner* mOwner = nullptr;

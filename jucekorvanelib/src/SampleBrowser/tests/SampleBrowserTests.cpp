@@ -514,6 +514,61 @@ TEST_F(SampleBrowserTest, RowsTakeTheListsLookAndTheSelectedOneItsColours)
     EXPECT_EQ(look(2), (std::vector<uint32_t>{0xFF808080u, 0xFF101010u}));
 }
 
+// The bank lists: the additional entry first, the default user bank first
+// among the user banks, entries sized by the width, Down wrapping and Up
+// stopping at the first entry.
+TEST(SampleBrowserListsTest, BankEntriesOrderLayoutAndKeys)
+{
+    BuilderTest::EnsureToolkit();
+    TempRoot root;
+    for (const char* bank : {"Pads", "Keys"})
+        fs::create_directories(root.Path() / "Factory" / bank);
+    for (const char* bank : {"A", "b", "Zed"})
+        fs::create_directories(root.Path() / "User" / bank);
+
+    struct Case
+    {
+        bool factory;
+        Strings entries;
+    };
+    const Case cases[] = {
+        {true, {"All", "Keys", "Pads"}},
+        {false, {"Zed", "A", "b"}},
+    };
+    for (const Case& c : cases)
+    {
+        SampleBankList banks("banks");
+        banks.SetRoles(c.factory, !c.factory);
+        banks.SetDefaultUserBank("Zed");
+        banks.SetAdditionalElementName("All");
+        banks.setSize(400, 100);
+        banks.SetFolder(root.Str(), true, c.factory, false);
+        Strings names;
+        for (const SampleBrowserItem* item : banks.GetItems())
+            names.push_back(item->GetName());
+        EXPECT_EQ(names, c.entries) << c.factory;
+        // 68 high (0.17 of 400), 81 apart, 366 wide; one empty step below.
+        ASSERT_EQ(banks.GetItems().size(), 3u);
+        EXPECT_EQ(banks.GetItems()[1]->getBounds(), juce::Rectangle<int>(0, 81, 366, 68));
+        EXPECT_EQ(banks.getHeight(), 4 * 81);
+
+        struct Key
+        {
+            int64_t from;
+            int key;
+            int64_t to;
+        };
+        for (const Key k : {Key{-1, juce::KeyPress::downKey, 0}, Key{2, juce::KeyPress::downKey, 0},
+                            Key{1, juce::KeyPress::downKey, 2}, Key{-1, juce::KeyPress::upKey, 0},
+                            Key{2, juce::KeyPress::upKey, 1}, Key{0, juce::KeyPress::upKey, 0}})
+        {
+            banks.SelectByName(k.from < 0 ? std::string() : banks.GetItems()[static_cast<std::size_t>(k.from)]->GetName());
+            EXPECT_TRUE(banks.keyPressed(juce::KeyPress(k.key)));
+            EXPECT_EQ(banks.GetSelectedIndex(), k.to) << c.factory << " " << k.from << " " << k.key;
+        }
+    }
+}
+
 TEST(SampleBrowserListsTest, ConfirmationTexts)
 {
     BuilderTest::EnsureToolkit();
