@@ -914,6 +914,30 @@ bool SampleFolderExplorer::keyPressed(const juce::KeyPress& key)
 {
     if (mHighlightedIndex < 0 || static_cast<std::size_t>(mHighlightedIndex) >= mRows.size())
         return false;
+    const int64_t before = mHighlightedIndex;
+    const bool handled = HandleKey(key);
+    // The highlighted row shows the selected border, the one it leaves the normal one.
+    if (handled && mHighlightedIndex != before)
+    {
+        const auto count = static_cast<int64_t>(mRows.size());
+        if (before < count)
+        {
+            mRows[static_cast<std::size_t>(before)]->SetBorderColour(juce::Colour(mStyle.borderColour));
+            mRows[static_cast<std::size_t>(before)]->repaint();
+        }
+        if (mHighlightedIndex >= 0 && mHighlightedIndex < count)
+        {
+            NewSampleBrowserItem* row = mRows[static_cast<std::size_t>(mHighlightedIndex)];
+            row->SetBorderColour(juce::Colour(mStyle.selectedBorderColour));
+            BringIntoView(row);
+            row->repaint();
+        }
+    }
+    return handled;
+}
+
+bool SampleFolderExplorer::HandleKey(const juce::KeyPress& key)
+{
     NewSampleBrowserItem* r = mRows[static_cast<std::size_t>(mHighlightedIndex)];
     const int code = key.getKeyCode();
     const auto count = static_cast<int64_t>(mRows.size());

@@ -286,6 +286,7 @@ private:
     void ApplyExpansion();
     void ReopenRememberedPath();
     void Highlight(int64_t index);
+    bool HandleKey(const juce::KeyPress& key);
 
     int64_t mHighlightedIndex = -1;
     std::vector<std::string> mExpandedPath;

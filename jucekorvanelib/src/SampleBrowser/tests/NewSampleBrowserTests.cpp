@@ -353,9 +353,14 @@ TEST_F(NewSampleBrowserTest, TheExplorerTreeOpensClosesAndReopens)
     // Keys: Down cues the next file row, Left at depth 0 gives the focus back.
     explorer->ActivateItem(explorer->GetRows()[2], false);
     EXPECT_EQ(PathOf(kPath10), (top / "B.wav").generic_string());
+    explorer->mStyle.selectedBorderColour = 0xFFFF0000u;
+    explorer->mStyle.borderColour = 0xFF101010u;
     explorer->keyPressed(juce::KeyPress(juce::KeyPress::downKey));
     EXPECT_EQ(explorer->GetHighlightedIndex(), 3);
     EXPECT_EQ(PathOf(kCue), (top / "z.wav").generic_string());
+    // The highlighted row takes the selected border, the one it left the normal one.
+    EXPECT_EQ(explorer->GetRows()[3]->GetBorder().GetColour().getARGB(), 0xFFFF0000u);
+    EXPECT_EQ(explorer->GetRows()[2]->GetBorder().GetColour().getARGB(), 0xFF101010u);
 }
 
 // The lists on their own: layout figures, ignored banks, key wraps and the
