@@ -24,9 +24,7 @@ using DeclarativeUI::SShared;
 
 namespace {
 
-// The glyphs of the rows: a sample, a folder, a user bank.
-constexpr const char* kSampleGlyph = "\xee\xa8\x96";   // U+EA16
-constexpr const char* kFolderGlyph = "\xee\xa7\xb2";   // U+E9F2
+// The glyph of a user bank's row (samples and folders take the style's).
 constexpr const char* kUserBankGlyph = "\xee\xaa\x82"; // U+EA82
 
 std::string RowText(const std::string& text, bool full)
@@ -42,12 +40,26 @@ std::string Resolved(const char* name, const XmlNode* node, SShared& shared, con
     return a == nullptr ? fallback : shared.ResolveText(std::string(a->value(), a->value_size()), shared.mStringConstants);
 }
 
+juce::Colour FaintOf(uint32_t colour, uint8_t alpha) { return juce::Colour(colour).withAlpha(alpha); }
+
 void ReadCommon(NewSampleBrowserList& list, const XmlNode* node, SShared& shared)
 {
     const XmlNode* style = shared.GetStyle(node);
     list.mShared = &shared;
-    list.mSelectedTextColour =
+    NewSampleItemStyle& look = list.mStyle;
+    look.selectedTextColour =
         AColour::GetColourAttribute("text-color-selected", node, style, juce::Colour(0xFFFFFFFFu), shared).getARGB();
+    look.selectedBorderColour = AColour::GetColourAttribute("border-color-selected", node, style,
+                                                            juce::Colour(NewSampleItemStyle::kNone), shared)
+                                    .getARGB();
+    look.selectedBackgroundColour = AColour::GetColourAttribute("bg-color-selected", node, style,
+                                                                juce::Colour(NewSampleItemStyle::kNone), shared)
+                                        .getARGB();
+    look.displayIcon = GetLiteralBoolAttribute("display-icon", node, style, true);
+    look.fontSize = static_cast<float>(
+        GetAttributeValue<double>("fontsize", node, style, 14.0, shared.mNumericConstants, 1.0e6));
+    look.sampleIcon = Resolved("sample-icon", node, shared, look.sampleIcon);
+    look.folderIcon = Resolved("folder-icon", node, shared, look.folderIcon);
     list.mItemHeight =
         static_cast<float>(GetAttributeValue<double>("item-height", node, style, 0.0, shared.mNumericConstants, 1.0e6));
     list.mItemMarginX = static_cast<float>(
@@ -62,13 +74,16 @@ void ReadCommon(NewSampleBrowserList& list, const XmlNode* node, SShared& shared
 // ------------------------------------------------------------------ row
 
 NewSampleBrowserItem::NewSampleBrowserItem(const std::string& text, bool isFactory, bool isBank, bool showFullName,
-                                           bool isDefault, bool isFolderRow, bool explorerIcons, bool removable)
+                                           bool isDefault, bool isFolderRow, bool explorerIcons, bool removable,
+                                           const NewSampleItemStyle& style)
     : SmartComponent(text), mIsFactory(isFactory), mIsDefault(isDefault), mIsFolderRow(isFolderRow)
 {
     SetText(RowText(text, showFullName || isFolderRow));
     if (removable && !explorerIcons && !isFactory)
         mRemoveButton = SampleListParts::AddRemoveGlyph(*this, *this);
-    auto icon = [this](const std::string& name, const char* glyph) {
+    if (!style.displayIcon)
+        return;
+    auto icon = [this](const std::string& name, const std::string& glyph) {
         auto* child = new SmartComponent(name);
         child->setBounds(0, 0, 10, 10);
         child->SetText(glyph);
@@ -80,13 +95,13 @@ NewSampleBrowserItem::NewSampleBrowserItem(const std::string& text, bool isFacto
     };
     if (explorerIcons)
     {
-        icon(text + "_ExplorerIcon", isFolderRow ? kFolderGlyph : kSampleGlyph);
+        mExplorerIcon = icon(text + "_ExplorerIcon", isFolderRow ? style.folderIcon : style.sampleIcon);
         if (isFolderRow)
             mFolderIcon = icon(text + "_FolderIcon", kFolderClosedGlyph);
     }
     else if (!isDefault)
-        icon(text + "_Logo", !isBank ? (isFolderRow ? kFolderGlyph : kSampleGlyph)
-                                     : (isFactory ? kRowLogoGlyph : kUserBankGlyph));
+        mLogo = icon(text + "_Logo", !isBank ? (isFolderRow ? style.folderIcon : style.sampleIcon)
+                                             : (isFactory ? kRowLogoGlyph : kUserBankGlyph));
 }
 
 NewSampleBrowserItem::~NewSampleBrowserItem()
@@ -98,6 +113,45 @@ NewSampleBrowserItem::~NewSampleBrowserItem()
 void NewSampleBrowserItem::SetRowTextColour(uint32_t colour)
 {
     SetTextColour(juce::Colour(colour));
+    for (SmartComponent* icon : {mLogo, mExplorerIcon})
+        if (icon != nullptr)
+            icon->SetTextColour(juce::Colour(colour));
+    if (mRemoveButton != nullptr)
+        mRemoveButton->SetTextColour(FaintOf(colour, 178));
+    repaint();
+}
+
+void NewSampleBrowserItem::ApplyColours(uint32_t text, uint32_t border, uint32_t background)
+{
+    SetRowTextColour(text);
+    SetBorderColour(juce::Colour(border));
+    SetBackgroundColour(juce::Colour(background));
+    repaint();
+}
+
+void NewSampleBrowserItem::ApplyStyle(const NewSampleItemStyle& style)
+{
+    SetBackgroundColour(juce::Colour(style.backgroundColour));
+    SetTextColour(juce::Colour(style.textColour));
+    SetFont(style.font, false);
+    GetTextDrawable().SetScaledFontSize(style.fontSize * style.scale);
+    if (GetTextDrawable().GetJustification() != style.justification)
+        GetTextDrawable().SetJustification(style.justification);
+    if (style.borderThickness > 0.0f)
+    {
+        GetBorder().SetThickness(style.borderThickness);
+        SetBorderEnabled(true);
+    }
+    if (style.cornerSize > 0.0f)
+    {
+        SetRoundedCorners(ADrawable::AllSides);
+        SetScaledCornerSize(style.cornerSize);
+    }
+    if (mRemoveButton != nullptr)
+        mRemoveButton->SetTextColour(FaintOf(style.textColour, 26));
+    for (SmartComponent* icon : {mLogo, mExplorerIcon, mFolderIcon})
+        if (icon != nullptr)
+            icon->SetTextColour(juce::Colour(style.textColour));
     repaint();
 }
 
@@ -201,8 +255,13 @@ void NewSampleBrowserList::SelectByName(const std::string& name, bool)
             mSelectedName = mRows[i]->GetName();
             mSelectedIndex = static_cast<int64_t>(i);
         }
-        mRows[i]->SetRowTextColour(match ? mSelectedTextColour : mTextColour);
+        MarkSelected(*mRows[i], match);
     }
+}
+
+void NewSampleBrowserList::ApplyNormalColours(NewSampleBrowserItem& row) const
+{
+    row.ApplyColours(mStyle.textColour, mStyle.borderColour, mStyle.backgroundColour);
 }
 
 int64_t NewSampleBrowserList::GetIndex(bool) const { return mSelectedIndex; }
@@ -211,7 +270,7 @@ void NewSampleBrowserList::SetIndex(int64_t index, bool) { mSelectedIndex = inde
 void NewSampleBrowserList::ClearSelection()
 {
     if (mSelectedIndex >= 0 && static_cast<std::size_t>(mSelectedIndex) < mRows.size())
-        mRows[static_cast<std::size_t>(mSelectedIndex)]->SetRowTextColour(mTextColour);
+        MarkSelected(*mRows[static_cast<std::size_t>(mSelectedIndex)], false);
     mSelectedIndex = -1;
     mSelectedName.clear();
     repaint();
@@ -284,12 +343,83 @@ void NewSampleBrowserList::InitAfterAllGUILoaded()
     mViewport = &SampleListParts::RequireZoomParent(*this, GetName());
 }
 
+void NewSampleBrowserList::UpdateAfterChildrenLoading()
+{
+    SmartComponent::UpdateAfterChildrenLoading();
+    RefreshStyleFromDrawable(true);
+}
+
+void NewSampleBrowserList::RefreshStyleFromDrawable(bool all)
+{
+    const TextDrawable& text = GetTextDrawable();
+    if (all)
+    {
+        mStyle.justification = text.GetJustification();
+        // A list without a text colour of its own keeps white rows.
+        if (const uint32_t colour = text.GetTextColour().getARGB(); colour != 0)
+            mStyle.textColour = colour;
+        mStyle.borderColour = GetBorder().GetColour().getARGB();
+        const std::optional<juce::Colour>& background = GetBackground().GetOwnColour();
+        mStyle.backgroundColour = background ? background->getARGB() : NewSampleItemStyle::kNone;
+    }
+    mStyle.font = text.GetFont();
+    mStyle.textOffsetX = static_cast<int>(text.GetLocalBounds().getX());
+    float thickness = GetBorderEnabled() ? GetBorder().GetThickness() : 0.0f;
+    if (thickness > 0.0f && thickness < 0.1f)
+        thickness = 0.1f;
+    mStyle.borderThickness = thickness;
+    mStyle.cornerSize = GetScaledCornerSize();
+    mStyle.scale = GetScaleFactor();
+}
+
+void NewSampleBrowserList::ApplyStyleToRows()
+{
+    // A new layout keeps the marks of the selected (and cued) rows.
+    for (NewSampleBrowserItem* row : mRows)
+    {
+        row->ApplyStyle(mStyle);
+        if (!mSelectedName.empty() && row->GetName() == mSelectedName)
+            MarkSelected(*row, true);
+    }
+}
+
+void NewSampleBrowserList::MarkSelected(NewSampleBrowserItem& row, bool selected)
+{
+    if (selected)
+        row.ApplyColours(mStyle.selectedTextColour, mStyle.selectedBorderColour, mStyle.selectedBackgroundColour);
+    else
+        ApplyNormalColours(row);
+}
+
 void NewSampleBrowserList::UpdateChildrenBounds()
 {
     // The base places the rows where they were added; the layout places them
     // where they belong, also while SetFolder resizes the list.
     SmartComponent::UpdateChildrenBounds();
+    if (!mLayingOut)
+        RefreshStyleFromDrawable(false);
     Layout();
+}
+
+bool NewSampleBrowserList::RegisterSlotImpl(const std::string& name)
+{
+    using Text = void(const std::string&);
+    uint32_t NewSampleItemStyle::* field = nullptr;
+    if (name == "SetTextColorSelected")
+        field = &NewSampleItemStyle::selectedTextColour;
+    else if (name == "SetBorderColorSelected")
+        field = &NewSampleItemStyle::selectedBorderColour;
+    else if (name == "SetBgColorSelected")
+        field = &NewSampleItemStyle::selectedBackgroundColour;
+    else
+        return SmartComponent::RegisterSlotImpl(name);
+    RegisterSlot<Text>(name, [this, field](const std::string& text) {
+        if (mShared != nullptr)
+            mStyle.*field = AColour::ParseColour(*mShared, text).getARGB();
+        else
+            mStyle.*field = AColour::ParseColourOrThrow(text).getARGB();
+    });
+    return true;
 }
 
 void NewSampleBrowserList::BringIntoView(NewSampleBrowserItem* row)
@@ -328,14 +458,14 @@ void NewSampleBankList::Populate(bool, bool)
     {
         for (const std::string& folder : files::LinkedFolders(mFolder).Read())
         {
-            auto* row = new NewSampleBrowserItem(folder, false, true, true, false, true, false, true);
+            auto* row = new NewSampleBrowserItem(folder, false, true, true, false, true, false, true, mStyle);
             row->SetContainer(this);
             AddRow(row, mRows.size());
         }
         return;
     }
     for (const std::string& bank : ListSubfolders(files::JoinPath({mFolder, files::kFactoryFolder, mBankSubfolder})))
-        AddRow(new NewSampleBrowserItem(bank, true, true, true, false, true, false, false), mRows.size());
+        AddRow(new NewSampleBrowserItem(bank, true, true, true, false, true, false, false, mStyle), mRows.size());
     const std::size_t factoryRows = mRows.size();
     const std::string user = files::JoinPath({mFolder, files::kUserFolder, mBankSubfolder});
     std::error_code ec;
@@ -350,7 +480,7 @@ void NewSampleBankList::Populate(bool, bool)
     for (const std::string& bank : ListSubfolders(user))
     {
         const bool isDefault = bank == mDefaultUserBank;
-        auto* row = new NewSampleBrowserItem(bank, false, true, true, isDefault, true, false, !isDefault);
+        auto* row = new NewSampleBrowserItem(bank, false, true, true, isDefault, true, false, !isDefault, mStyle);
         if (!isDefault)
             row->SetContainer(this);
         AddRow(row, isDefault ? factoryRows : mRows.size());
@@ -368,6 +498,7 @@ int NewSampleBankList::Layout()
     const int pitch = g + static_cast<int>(h);
     for (std::size_t i = 0; i < mRows.size(); ++i)
         mRows[i]->setBounds(0, pitch * static_cast<int>(i), getWidth() - p, static_cast<int>(h));
+    ApplyStyleToRows();
     return pitch * static_cast<int>(mRows.size() + 1);
 }
 
@@ -453,17 +584,61 @@ void NewSampleList::SelectByName(const std::string& name, bool cue)
     }
     if (!cue)
     {
-        NewSampleBrowserList::SelectByName(name, false);
+        mSelectedName.clear();
+        mSelectedIndex = -1;
+        for (std::size_t i = 0; i < mRows.size(); ++i)
+        {
+            const bool match = files::ForwardSlashes(mRows[i]->GetName()) == files::ForwardSlashes(name);
+            if (match)
+            {
+                mSelectedName = mRows[i]->GetName();
+                mSelectedIndex = static_cast<int64_t>(i);
+            }
+            MarkSelected(*mRows[i], match);
+        }
         return;
     }
     for (std::size_t i = 0; i < mRows.size(); ++i)
     {
-        if (files::ForwardSlashes(mRows[i]->GetName()) == name)
+        const bool match = files::ForwardSlashes(mRows[i]->GetName()) == name;
+        if (match)
         {
             mCuedName = name;
             mCueIndex = static_cast<int64_t>(i);
         }
+        mRows[i]->SetBorderColour(juce::Colour(match ? mStyle.selectedBorderColour : mStyle.borderColour));
+        mRows[i]->repaint();
     }
+}
+
+void NewSampleList::MarkSelected(NewSampleBrowserItem& row, bool selected)
+{
+    // With a cued row the border marks the cue, not the selection.
+    row.SetRowTextColour(selected ? mStyle.selectedTextColour : mStyle.textColour);
+    row.SetBackgroundColour(juce::Colour(selected ? mStyle.selectedBackgroundColour : mStyle.backgroundColour));
+    if (!mUseCueItem)
+        row.SetBorderColour(juce::Colour(selected ? mStyle.selectedBorderColour : mStyle.borderColour));
+    else if (!mCuedName.empty() && files::ForwardSlashes(row.GetName()) == mCuedName)
+        row.SetBorderColour(juce::Colour(mStyle.selectedBorderColour));
+    row.repaint();
+}
+
+void NewSampleList::PaintContent(juce::Graphics& g)
+{
+    NewSampleBrowserList::PaintContent(g);
+    if (mRows.empty())
+        return;
+    float thickness = GetBorderEnabled() ? GetBorder().GetThickness() : 0.0f;
+    if (thickness > 0.0f && thickness < 0.1f)
+        thickness = 0.1f;
+    const int line = static_cast<int>(thickness);
+    g.setColour(juce::Colour(mStyle.textColour).withAlpha(static_cast<uint8_t>(26)));
+    for (const NewSampleBrowserItem* row : mRows)
+        g.fillRect(row->getX(), row->getY(), row->getWidth(), line);
+    const NewSampleBrowserItem* last = mRows.back();
+    if (mHighlightLastLine && mSelectedIndex == static_cast<int64_t>(mRows.size()) - 1)
+        g.setColour(juce::Colour(mStyle.selectedTextColour));
+    g.fillRect(last->getX(), last->getBottom(), last->getWidth(), line);
 }
 
 int64_t NewSampleList::GetIndex(bool selected) const { return selected ? mSelectedIndex : mCueIndex; }
@@ -479,10 +654,10 @@ void NewSampleList::SetIndex(int64_t index, bool selected)
 void NewSampleList::Populate(bool isFactory, bool withDefault)
 {
     if (withDefault)
-        AddRow(new NewSampleBrowserItem(mDefaultRowText, true, false, true, true, false, false, false), mRows.size());
+        AddRow(new NewSampleBrowserItem(mDefaultRowText, true, false, true, true, false, false, false, mStyle), mRows.size());
     for (const std::string& path : files::ListSamples(mFolder, mExtensions))
     {
-        auto* row = new NewSampleBrowserItem(path, isFactory, false, mShowFullName, false, false, false, !isFactory);
+        auto* row = new NewSampleBrowserItem(path, isFactory, false, mShowFullName, false, false, false, !isFactory, mStyle);
         row->SetContainer(this);
         AddRow(row, mRows.size());
     }
@@ -501,6 +676,7 @@ int NewSampleList::Layout()
         mRows[i]->ShowFullName(mRows[i]->IsDefault());
         mRows[i]->setBounds(0, (h + g) * static_cast<int>(i), getWidth() - p, h);
     }
+    ApplyStyleToRows();
     return (h + g) * static_cast<int>(mRows.size() + 1);
 }
 
@@ -592,7 +768,7 @@ void SampleFolderExplorer::InsertRow(const std::string& path, std::size_t index,
                                      bool isFactory)
 {
     auto* row = new NewSampleBrowserItem(path, isFactory, !mExplorerMode, mShowFullName, false, isFolder, mExplorerMode,
-                                         false);
+                                         false, mStyle);
     row->SetFolderDepth(depth);
     row->SetContainer(this);
     AddRow(row, index);
@@ -719,6 +895,7 @@ int SampleFolderExplorer::Layout()
         mRows[i]->ShowFullName(false);
         mRows[i]->setBounds(x, (h + g) * static_cast<int>(i), std::max(0, getWidth() - p - x), h);
     }
+    ApplyStyleToRows();
     return h * static_cast<int>(mRows.size() + 1);
 }
 
@@ -737,6 +914,30 @@ bool SampleFolderExplorer::keyPressed(const juce::KeyPress& key)
 {
     if (mHighlightedIndex < 0 || static_cast<std::size_t>(mHighlightedIndex) >= mRows.size())
         return false;
+    const int64_t before = mHighlightedIndex;
+    const bool handled = HandleKey(key);
+    // The highlighted row shows the selected border, the one it leaves the normal one.
+    if (handled && mHighlightedIndex != before)
+    {
+        const auto count = static_cast<int64_t>(mRows.size());
+        if (before < count)
+        {
+            mRows[static_cast<std::size_t>(before)]->SetBorderColour(juce::Colour(mStyle.borderColour));
+            mRows[static_cast<std::size_t>(before)]->repaint();
+        }
+        if (mHighlightedIndex >= 0 && mHighlightedIndex < count)
+        {
+            NewSampleBrowserItem* row = mRows[static_cast<std::size_t>(mHighlightedIndex)];
+            row->SetBorderColour(juce::Colour(mStyle.selectedBorderColour));
+            BringIntoView(row);
+            row->repaint();
+        }
+    }
+    return handled;
+}
+
+bool SampleFolderExplorer::HandleKey(const juce::KeyPress& key)
+{
     NewSampleBrowserItem* r = mRows[static_cast<std::size_t>(mHighlightedIndex)];
     const int code = key.getKeyCode();
     const auto count = static_cast<int64_t>(mRows.size());

@@ -23,6 +23,30 @@ class ZoomableComponent;
 inline constexpr const char* kFolderOpenGlyph = "\xee\xa9\x86";   // U+EA46
 inline constexpr const char* kFolderClosedGlyph = "\xee\xa9\x88"; // U+EA48
 
+// The look every row of a list takes: read from the list's element and its
+// own drawable set, and changed by the list's colour slots. Colours are ARGB;
+// 0x00FFFFFF stands for none.
+struct NewSampleItemStyle
+{
+    static constexpr uint32_t kNone = 0x00FFFFFFu;
+    juce::Font font{14.0f};
+    uint32_t textColour = 0xFFFFFFFFu;
+    uint32_t selectedTextColour = 0xFFFFFFFFu;
+    int justification = 1;
+    int textOffsetX = 0;
+    float borderThickness = 0.0f;
+    uint32_t borderColour = kNone;
+    uint32_t selectedBorderColour = kNone;
+    uint32_t backgroundColour = kNone;
+    uint32_t selectedBackgroundColour = kNone;
+    float cornerSize = 0.0f;
+    bool displayIcon = true;
+    float fontSize = 14.0f;
+    float scale = 1.0f;
+    std::string sampleIcon = "\xee\xa8\x96"; // U+EA16
+    std::string folderIcon = "\xee\xa7\xb2"; // U+E9F2
+};
+
 class NewSampleBrowserItem : public DeclarativeUI::SmartComponent, public DeclarativeUI::ISmartComponentListener
 {
 public:
@@ -34,7 +58,8 @@ public:
     };
 
     NewSampleBrowserItem(const std::string& text, bool isFactory, bool isBank, bool showFullName, bool isDefault,
-                         bool isFolderRow, bool explorerIcons, bool removable);
+                         bool isFolderRow, bool explorerIcons, bool removable,
+                         const NewSampleItemStyle& style = NewSampleItemStyle());
     ~NewSampleBrowserItem() override;
 
     bool IsFactory() const { return mIsFactory; }
@@ -45,7 +70,12 @@ public:
     void SetContainer(Container* container) { mContainer = container; }
     DeclarativeUI::SmartComponent* GetRemoveButton() const { return mRemoveButton; }
     DeclarativeUI::SmartComponent* GetFolderIcon() const { return mFolderIcon; }
+    DeclarativeUI::SmartComponent* GetLogo() const { return mLogo; }
+    DeclarativeUI::SmartComponent* GetExplorerIcon() const { return mExplorerIcon; }
+    // Text, logo and explorer icon in the colour; the remove button at 70 %.
     void SetRowTextColour(uint32_t colour);
+    void ApplyColours(uint32_t text, uint32_t border, uint32_t background);
+    void ApplyStyle(const NewSampleItemStyle& style);
     void ShowFullName(bool full);
     // Folder rows of the explorer.
     bool mOpen = false;
@@ -65,6 +95,8 @@ private:
     uint64_t mFolderDepth = 0;
     DeclarativeUI::SmartComponent* mRemoveButton = nullptr;
     DeclarativeUI::SmartComponent* mFolderIcon = nullptr;
+    DeclarativeUI::SmartComponent* mLogo = nullptr;
+    DeclarativeUI::SmartComponent* mExplorerIcon = nullptr;
     Container* mContainer = nullptr;
 };
 
@@ -98,7 +130,9 @@ public:
     void RemoveItem(NewSampleBrowserItem* row) override;
     void onSmartComponentClicked(DeclarativeUI::SmartComponent* component) override;
     void InitAfterAllGUILoaded() override;
+    void UpdateAfterChildrenLoading() override;
     void UpdateChildrenBounds() override;
+    bool RegisterSlotImpl(const std::string& name) override;
 
     const std::string& GetFolder() const { return mFolder; }
     const std::vector<NewSampleBrowserItem*>& GetRows() const { return mRows; }
@@ -108,10 +142,14 @@ public:
     float mItemHeight = 0.0f;
     float mItemMarginX = -1.0f;
     float mItemMarginY = -1.0f;
-    uint32_t mTextColour = 0xFFFFFFFF;
-    uint32_t mSelectedTextColour = 0xFFFFFFFF;
+    NewSampleItemStyle mStyle;
 
 protected:
+    // The parts of the style that follow the list's own drawable set and scale.
+    void RefreshStyleFromDrawable(bool all);
+    void ApplyStyleToRows();
+    void ApplyNormalColours(NewSampleBrowserItem& row) const;
+    virtual void MarkSelected(NewSampleBrowserItem& row, bool selected);
     void AddRow(NewSampleBrowserItem* row, std::size_t position);
     void DeleteRow(std::size_t position);
     void DeleteAllRows();
@@ -195,6 +233,12 @@ public:
     std::string GetDeleteConfirmationText(const std::string& name) override;
     bool keyPressed(const juce::KeyPress& key) override;
     void onSmartComponentDoubleClicked(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e) override;
+    void PaintContent(juce::Graphics& g) override;
+
+protected:
+    void MarkSelected(NewSampleBrowserItem& row, bool selected) override;
+
+public:
 
     void SetOwner(Owner* owner) { mOwner = owner; }
     Owner* GetOwner() const { return mOwner; }
@@ -242,6 +286,7 @@ private:
     void ApplyExpansion();
     void ReopenRememberedPath();
     void Highlight(int64_t index);
+    bool HandleKey(const juce::KeyPress& key);
 
     int64_t mHighlightedIndex = -1;
     std::vector<std::string> mExpandedPath;

@@ -33,7 +33,7 @@ std::string ShownName(const std::string& name, bool keepExtension)
 juce::Colour WithAlpha(uint32_t colour, uint8_t alpha) { return juce::Colour(colour).withAlpha(alpha); }
 
 // The attributes both lists read.
-void ReadListAttributes(SampleBrowserList& list, const XmlNode* node, SShared& shared, float& itemHeight)
+void ReadListAttributes(SampleBrowserList& list, const XmlNode* node, SShared& shared, float* itemHeight)
 {
     const XmlNode* style = shared.GetStyle(node);
     if (const XmlAttribute* a = FindAttribute("sample-type", node, style))
@@ -41,8 +41,15 @@ void ReadListAttributes(SampleBrowserList& list, const XmlNode* node, SShared& s
     const juce::Colour selected =
         AColour::GetColourAttribute("text-color-selected", node, style, juce::Colour(0xFFFFFFFFu), shared);
     list.SetSelectionColours(SampleBrowserList::kDefaultTextColour, selected.getARGB());
-    const double height = GetAttributeValue<double>("item-height", node, style, 30.0, shared.mNumericConstants, 1.0e6);
-    itemHeight = height > 0.0 ? static_cast<float>(height) : 30.0f;
+    list.mLook.selectedBorderColour =
+        AColour::GetColourAttribute("border-color-selected", node, style, juce::Colour(SampleItemLook::kNone), shared)
+            .getARGB();
+    if (itemHeight != nullptr)
+    {
+        const double height =
+            GetAttributeValue<double>("item-height", node, style, 30.0, shared.mNumericConstants, 1.0e6);
+        *itemHeight = height > 0.0 ? static_cast<float>(height) : 30.0f;
+    }
     list.mShared = &shared;
 }
 
@@ -86,13 +93,38 @@ SampleBrowserItem::~SampleBrowserItem()
         mRemoveButton->RemoveListener(this);
 }
 
-void SampleBrowserItem::ApplySelectionLook(uint32_t textColour)
+void SampleBrowserItem::ApplyLook(const SampleItemLook& look)
+{
+    SetTextColour(juce::Colour(look.textColour));
+    SetFont(look.font, false);
+    if (GetTextDrawable().GetJustification() != look.justification)
+        GetTextDrawable().SetJustification(look.justification);
+    SetBackgroundColour(juce::Colour(look.backgroundColour));
+    if (look.borderThickness > 0.0f)
+    {
+        GetBorder().SetThickness(look.borderThickness);
+        SetBorderEnabled(true);
+    }
+    if (look.cornerSize > 0.0f)
+    {
+        SetRoundedCorners(ADrawable::AllSides);
+        SetScaledCornerSize(look.cornerSize);
+    }
+    if (mRemoveButton != nullptr)
+        mRemoveButton->SetTextColour(WithAlpha(look.textColour, 26));
+    if (mLogo != nullptr)
+        mLogo->SetTextColour(juce::Colour(look.textColour));
+    repaint();
+}
+
+void SampleBrowserItem::ApplySelectionLook(uint32_t textColour, uint32_t borderColour)
 {
     SetTextColour(juce::Colour(textColour));
     if (mLogo != nullptr)
         mLogo->SetTextColour(juce::Colour(textColour));
     if (mRemoveButton != nullptr)
         mRemoveButton->SetTextColour(WithAlpha(textColour, 178));
+    SetBorderColour(juce::Colour(borderColour));
     repaint();
 }
 
@@ -193,13 +225,17 @@ void SampleBrowserList::SelectByName(const std::string& name)
         }
     }
     for (std::size_t i = 0; i < mItems.size(); ++i)
-        mItems[i]->ApplySelectionLook(static_cast<int64_t>(i) == mSelectedIndex ? mSelectedTextColour : mTextColour);
+    {
+        const bool selected = static_cast<int64_t>(i) == mSelectedIndex;
+        mItems[i]->ApplySelectionLook(selected ? mLook.selectedTextColour : mLook.textColour,
+                                      selected ? mLook.selectedBorderColour : mLook.borderColour);
+    }
 }
 
 void SampleBrowserList::ClearSelection()
 {
     if (mSelectedIndex >= 0 && static_cast<std::size_t>(mSelectedIndex) < mItems.size())
-        mItems[static_cast<std::size_t>(mSelectedIndex)]->ApplySelectionLook(mTextColour);
+        mItems[static_cast<std::size_t>(mSelectedIndex)]->ApplySelectionLook(mLook.textColour, mLook.borderColour);
     mSelectedIndex = -1;
     mSelectedName.clear();
     repaint();
@@ -243,11 +279,51 @@ void SampleBrowserList::InitAfterAllGUILoaded()
         mMessagePopup = mShared->GetRequiredComponentAs<MessagePopup>("MessagePopup", GetName(), "");
 }
 
+void SampleBrowserList::UpdateAfterChildrenLoading()
+{
+    SmartComponent::UpdateAfterChildrenLoading();
+    RefreshLook(true);
+}
+
+void SampleBrowserList::RefreshLook(bool all)
+{
+    const TextDrawable& text = GetTextDrawable();
+    if (all)
+    {
+        mLook.justification = text.GetJustification();
+        // A list without a text colour of its own keeps white rows.
+        if (const uint32_t colour = text.GetTextColour().getARGB(); colour != 0)
+            mLook.textColour = colour;
+        mLook.borderColour = GetBorder().GetColour().getARGB();
+        const std::optional<juce::Colour>& background = GetBackground().GetOwnColour();
+        mLook.backgroundColour = background ? background->getARGB() : SampleItemLook::kNone;
+    }
+    mLook.font = text.GetFont();
+    mLook.textOffsetX = static_cast<int>(text.GetLocalBounds().getX());
+    float thickness = GetBorderEnabled() ? GetBorder().GetThickness() : 0.0f;
+    if (thickness > 0.0f && thickness < 0.1f)
+        thickness = 0.1f;
+    mLook.borderThickness = thickness;
+    mLook.cornerSize = GetScaledCornerSize();
+}
+
+void SampleBrowserList::ApplyLookToItems()
+{
+    for (std::size_t i = 0; i < mItems.size(); ++i)
+    {
+        mItems[i]->ApplyLook(mLook);
+        if (static_cast<int64_t>(i) == mSelectedIndex)
+            mItems[i]->ApplySelectionLook(mLook.selectedTextColour, mLook.selectedBorderColour);
+    }
+}
+
 void SampleBrowserList::UpdateChildrenBounds()
 {
     // The base places the rows where they were added; the layout places them
     // where they belong, also while SetFolder resizes the list.
     SmartComponent::UpdateChildrenBounds();
+    if (!mInLayout)
+        RefreshLook(false);
     LayoutItems();
 }
 
@@ -264,7 +340,7 @@ void SampleBrowserList::BringIntoView(SampleBrowserItem* item)
 SampleList* SampleList::Create(const XmlNode* node, const std::string& title, SShared& shared)
 {
     auto list = std::make_unique<SampleList>(title);
-    ReadListAttributes(*list, node, shared, list->mItemHeight);
+    ReadListAttributes(*list, node, shared, &list->mItemHeight);
     const XmlNode* style = shared.GetStyle(node);
     std::string wildcard = "*.wav";
     if (const XmlAttribute* a = FindAttribute("wildcard", node, style))
@@ -301,6 +377,7 @@ int SampleList::LayoutItems()
         item->SetText(ShownName(item->GetName(), item->IsDefault() || mKeepExtension));
         item->setBounds(0, static_cast<int>(i) * h, w, h);
     }
+    ApplyLookToItems();
     return h * static_cast<int>(mItems.size() + 1);
 }
 
@@ -357,6 +434,29 @@ bool SampleList::keyPressed(const juce::KeyPress& key)
     return false;
 }
 
+void SampleList::PaintContent(juce::Graphics& g)
+{
+    SampleBrowserList::PaintContent(g);
+    if (mItems.empty())
+        return;
+    const int line = static_cast<int>(mLook.borderThickness);
+    const juce::Colour faint = juce::Colour(mLook.textColour).withAlpha(static_cast<uint8_t>(26));
+    const juce::Colour selected(mLook.selectedTextColour);
+    // The lines that border the selected row take the selected text colour.
+    auto bordersSelected = [this](std::size_t i) {
+        return mSelectedIndex >= 0 && (static_cast<int64_t>(i) == mSelectedIndex ||
+                                       static_cast<int64_t>(i) == mSelectedIndex + 1);
+    };
+    for (std::size_t i = 0; i < mItems.size(); ++i)
+    {
+        g.setColour(bordersSelected(i) ? selected : faint);
+        g.fillRect(mItems[i]->getX(), mItems[i]->getY(), mItems[i]->getWidth(), line);
+    }
+    const SampleBrowserItem* last = mItems.back();
+    g.setColour(bordersSelected(mItems.size()) ? selected : faint);
+    g.fillRect(last->getX(), last->getBottom(), last->getWidth(), line);
+}
+
 void SampleList::onSmartComponentDoubleClicked(SmartComponent* component, const juce::MouseEvent&)
 {
     if (auto* item = dynamic_cast<SampleBrowserItem*>(component); item != nullptr && mOwner != nullptr)
@@ -368,7 +468,7 @@ void SampleList::onSmartComponentDoubleClicked(SmartComponent* component, const 
 SampleBankList* SampleBankList::Create(const XmlNode* node, const std::string& title, SShared& shared)
 {
     auto list = std::make_unique<SampleBankList>(title);
-    ReadListAttributes(*list, node, shared, list->mItemHeight);
+    ReadListAttributes(*list, node, shared, nullptr);
     const XmlNode* style = shared.GetStyle(node);
     if (const XmlAttribute* a = FindAttribute("additional-element-name", node, style))
         list->mAdditionalElementName =
@@ -398,6 +498,11 @@ void SampleBankList::FillItems(bool, bool)
         if (ec)
             KLOG("sample", kLogError, "Failed to create sample default user bank directory: ", ec.message());
     }
+    // The additional entry comes before the factory banks, also when there
+    // are none; the default user bank before the other user banks.
+    if (mIsFactoryList && !mAdditionalElementName.empty())
+        AddItem(new SampleBrowserItem(mAdditionalElementName, true, true, true, false, false));
+    const std::size_t first = mItems.size();
     for (const std::string& bank : SampleBankFiles::ListBanks(category))
     {
         if (std::find(mIgnoredBanks.begin(), mIgnoredBanks.end(), bank) != mIgnoredBanks.end())
@@ -407,15 +512,21 @@ void SampleBankList::FillItems(bool, bool)
         if (removable)
             item->SetContainer(this);
         AddItem(item);
+        if (mIsUserList && bank == mDefaultUserBank && mItems.size() - 1 > first)
+            std::rotate(mItems.begin() + static_cast<std::ptrdiff_t>(first), mItems.end() - 1, mItems.end());
     }
 }
 
 int SampleBankList::LayoutItems()
 {
-    const int h = std::max(1, static_cast<int>(GetScaleFactor() * mItemHeight));
+    // Entries 0.17 of the width high, a fifth of that apart, 0.916 of it wide.
+    const float w = static_cast<float>(getWidth());
+    const int h = static_cast<int>(w * 0.17f);
+    const int step = h + static_cast<int>(static_cast<float>(h) * 0.2f);
     for (std::size_t i = 0; i < mItems.size(); ++i)
-        mItems[i]->setBounds(0, static_cast<int>(i) * h, getWidth(), h);
-    return h * static_cast<int>(mItems.size() + 1);
+        mItems[i]->setBounds(0, static_cast<int>(i) * step, static_cast<int>(w * 0.916f), h);
+    ApplyLookToItems();
+    return step * static_cast<int>(mItems.size() + 1);
 }
 
 void SampleBankList::DeleteItem(const std::string& name)
@@ -445,14 +556,16 @@ bool SampleBankList::keyPressed(const juce::KeyPress& key)
     const auto n = static_cast<int64_t>(mItems.size());
     if (n == 0)
         return false;
+    // Up stops at the first entry; Down wraps from the last to the first.
     if (key.getKeyCode() == juce::KeyPress::upKey)
     {
-        ChooseIndex(static_cast<std::size_t>(mSelectedIndex <= 0 ? 0 : mSelectedIndex - 1));
+        if (mSelectedIndex != 0)
+            ChooseIndex(static_cast<std::size_t>(mSelectedIndex < 0 ? 0 : mSelectedIndex - 1));
         return true;
     }
     if (key.getKeyCode() == juce::KeyPress::downKey)
     {
-        ChooseIndex(static_cast<std::size_t>(mSelectedIndex < 0 ? 0 : std::min(n - 1, mSelectedIndex + 1)));
+        ChooseIndex(static_cast<std::size_t>(mSelectedIndex < 0 || mSelectedIndex >= n - 1 ? 0 : mSelectedIndex + 1));
         return true;
     }
     if (key.getKeyCode() == juce::KeyPress::rightKey)

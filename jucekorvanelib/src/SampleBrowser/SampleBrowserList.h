@@ -29,6 +29,23 @@ inline constexpr const char* kRowRemoveGlyph = "\xee\xa8\x8a"; // U+EA0A
 // editor's resources have none.
 juce::Font RowGlyphFont();
 
+// The look every row of a list receives: read from the list's own drawable
+// set, with the selected colours of its element. ARGB; 0x00FFFFFF is none.
+struct SampleItemLook
+{
+    static constexpr uint32_t kNone = 0x00FFFFFFu;
+    juce::Font font{14.0f};
+    uint32_t textColour = 0xFFFFFFFFu;
+    uint32_t selectedTextColour = 0xFFFFFFFFu;
+    int justification = 36;
+    int textOffsetX = 0;
+    uint32_t backgroundColour = kNone;
+    float borderThickness = 0.0f;
+    uint32_t borderColour = kNone;
+    uint32_t selectedBorderColour = kNone;
+    float cornerSize = 0.0f;
+};
+
 class SampleBrowserItem : public DeclarativeUI::SmartComponent, public DeclarativeUI::ISmartComponentListener
 {
 public:
@@ -52,7 +69,10 @@ public:
     DeclarativeUI::SmartComponent* GetRemoveButton() const { return mRemoveButton; }
     DeclarativeUI::SmartComponent* GetLogo() const { return mLogo; }
     void SetContainer(Container* container) { mContainer = container; }
-    void ApplySelectionLook(uint32_t textColour);
+    // Text, background, border and corners of the look; the remove glyph
+    // faint until the mouse is over the row.
+    void ApplyLook(const SampleItemLook& look);
+    void ApplySelectionLook(uint32_t textColour, uint32_t borderColour);
 
     void resized() override;
     void mouseEnter(const juce::MouseEvent& e) override;
@@ -97,6 +117,7 @@ public:
     void AskDeleteItem(SampleBrowserItem* item) override;
     void onSmartComponentClicked(DeclarativeUI::SmartComponent* component) override;
     void InitAfterAllGUILoaded() override;
+    void UpdateAfterChildrenLoading() override;
     void UpdateChildrenBounds() override;
 
     const std::string& GetFolder() const { return mFolder; }
@@ -108,13 +129,19 @@ public:
     const std::string& GetSampleType() const { return mSampleType; }
     void SetSelectionColours(uint32_t text, uint32_t selectedText)
     {
-        mTextColour = text;
-        mSelectedTextColour = selectedText;
+        mLook.textColour = text;
+        mLook.selectedTextColour = selectedText;
     }
     bool KeepsExtension() const { return mKeepExtension; }
     DeclarativeUI::SShared* mShared = nullptr;
+    SampleItemLook mLook;
 
 protected:
+    // Reads the look from the list's own drawable set: all of it after the
+    // children are loaded, the sizes again on each resize.
+    void RefreshLook(bool all);
+    // Gives every row the look, then marks the selected one again.
+    void ApplyLookToItems();
     // The key a row matches names by.
     std::string MatchKey(const SampleBrowserItem& item) const;
     void AddItem(SampleBrowserItem* item);
@@ -132,8 +159,6 @@ protected:
     MessagePopup* mMessagePopup = nullptr;
     bool mInLayout = false;
     bool mKeepExtension = true;
-    uint32_t mTextColour = kDefaultTextColour;
-    uint32_t mSelectedTextColour = kDefaultTextColour;
     boost::signals2::signal<void(int)> mAdditionalElementClick;
 };
 
@@ -160,6 +185,7 @@ public:
     std::string GetDeleteConfirmationText(const std::string& name) override;
     bool keyPressed(const juce::KeyPress& key) override;
     void onSmartComponentDoubleClicked(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e) override;
+    void PaintContent(juce::Graphics& g) override;
 
     void SetOwner(Owner* owner) { mOwner = owner; }
     void SetDefaultItemName(const std::string& name) { mDefaultItemName = name; }
@@ -203,12 +229,12 @@ public:
     }
     void SetDefaultUserBank(const std::string& bank) { mDefaultUserBank = bank; }
     void SetBankSubfolder(const std::string& subfolder) { mBankSubfolder = subfolder; }
+    void SetAdditionalElementName(const std::string& name) { mAdditionalElementName = name; }
     bool IsFactoryList() const { return mIsFactoryList; }
     bool IsUserList() const { return mIsUserList; }
     // The category folder the rows come from, under the list's folder.
     std::string CategoryFolder() const;
     std::vector<std::string> mIgnoredBanks;
-    float mItemHeight = 30.0f;
 
 private:
     Owner* mOwner = nullptr;

@@ -193,6 +193,80 @@ TEST_F(NewSampleBrowserTest, CueListsCueOnClickAndLoadOnReturn)
     EXPECT_EQ(Comp("MessagePopup Message")->GetText(), "Failed to load sample: Sample path is too long.");
 }
 
+// The rows take the list's look: its text colour and font size, and the
+// selected colours of the element, changed later by the list's slots; the
+// line under the last row shows when that row is the selected one.
+TEST_F(NewSampleBrowserTest, RowsTakeTheListsLookAndTheSelectedColours)
+{
+    ASSERT_TRUE(Make("newsamplelist", "text-color=\"FF808080\" text-color-selected=\"FF00FF00\" "
+                                      "border-color-selected=\"FFFF0000\" bg-color-selected=\"FF0000FF\" "
+                                      "fontsize=\"20\" border=\"true\" border-thickness=\"2\""))
+        << Error();
+    browser->Show();
+    NewSampleList* list = browser->GetSampleList();
+    ASSERT_EQ(Rows(*list), (Strings{"None", "a", "b"}));
+    auto look = [&](std::size_t i) {
+        const NewSampleBrowserItem& row = *list->GetRows()[i];
+        return std::vector<uint32_t>{row.GetTextDrawable().GetTextColour().getARGB(),
+                                     row.GetBorder().GetColour().getARGB(),
+                                     row.GetBackground().GetColour().getARGB()};
+    };
+    const uint32_t none = NewSampleItemStyle::kNone;
+    EXPECT_FLOAT_EQ(list->GetRows()[1]->GetTextDrawable().GetScaledFontSize(), 20.0f * list->GetScaleFactor());
+    ASSERT_NE(list->GetRows()[1]->GetLogo(), nullptr);
+    EXPECT_EQ(list->GetRows()[1]->GetLogo()->GetTextDrawable().GetTextColour().getARGB(), 0xFF808080u);
+
+    list->SelectByName(Sample("Factory/Pads/a.wav"), false);
+    EXPECT_EQ(look(1), (std::vector<uint32_t>{0xFF00FF00u, 0xFFFF0000u, 0xFF0000FFu}));
+    EXPECT_EQ(look(2)[0], 0xFF808080u);
+    EXPECT_EQ(look(2)[2], none);
+    // A new layout keeps the selected row's look.
+    list->setSize(list->getWidth() + 10, list->getHeight());
+    list->UpdateChildrenBounds();
+    EXPECT_EQ(look(1), (std::vector<uint32_t>{0xFF00FF00u, 0xFFFF0000u, 0xFF0000FFu}));
+
+    SignalSlotEntry entry;
+    ASSERT_TRUE(list->GetSlot("SetBgColorSelected", entry));
+    boost::any_cast<std::function<void(const std::string&)>>(entry.mValue)("FF112233");
+    list->SelectByName(Sample("Factory/Pads/b.wav"), false);
+    EXPECT_EQ(look(2)[2], 0xFF112233u);
+    EXPECT_EQ(look(1)[0], 0xFF808080u);
+    EXPECT_EQ(look(1)[2], none);
+
+    // The line under the last row: the selected text colour while the last
+    // row is selected, the faint text colour otherwise.
+    const juce::Rectangle<int> last = list->GetRows().back()->getBounds();
+    auto lineUnderLast = [&] {
+        const juce::Image image = list->createComponentSnapshot(list->getLocalBounds(), false);
+        return image.getPixelAt(last.getCentreX(), last.getBottom());
+    };
+    EXPECT_EQ(lineUnderLast().getARGB(), 0xFF00FF00u);
+    list->SelectByName(Sample("Factory/Pads/a.wav"), false);
+    EXPECT_NEAR(lineUnderLast().getAlpha(), 26, 3);
+    list->ClearSelection();
+    EXPECT_EQ(look(1)[0], 0xFF808080u);
+    EXPECT_EQ(look(1)[2], none);
+}
+
+// In a cue list the border marks the cued row and the selection keeps the
+// borders as they are.
+TEST_F(NewSampleBrowserTest, InACueListTheBorderMarksTheCuedRow)
+{
+    ASSERT_TRUE(Make("newsamplelist", "use-cue-item=\"1\" border-color-selected=\"FFFF0000\" "
+                                      "bg-color-selected=\"FF0000FF\""))
+        << Error();
+    browser->Show();
+    NewSampleList* list = browser->GetSampleList();
+    auto border = [&](std::size_t i) { return list->GetRows()[i]->GetBorder().GetColour().getARGB(); };
+    list->SelectByName(Sample("Factory/Pads/b.wav"), true);
+    EXPECT_EQ(border(2), 0xFFFF0000u);
+    EXPECT_NE(border(1), 0xFFFF0000u);
+    list->SelectByName(Sample("Factory/Pads/a.wav"), false);
+    EXPECT_EQ(list->GetRows()[1]->GetBackground().GetColour().getARGB(), 0xFF0000FFu);
+    EXPECT_NE(border(1), 0xFFFF0000u);
+    EXPECT_EQ(border(2), 0xFFFF0000u);
+}
+
 TEST_F(NewSampleBrowserTest, WithoutACueParameterNothingIsCued)
 {
     ASSERT_TRUE(Make("newsamplelist", "use-cue-item=\"1\"", false)) << Error();
@@ -279,9 +353,14 @@ TEST_F(NewSampleBrowserTest, TheExplorerTreeOpensClosesAndReopens)
     // Keys: Down cues the next file row, Left at depth 0 gives the focus back.
     explorer->ActivateItem(explorer->GetRows()[2], false);
     EXPECT_EQ(PathOf(kPath10), (top / "B.wav").generic_string());
+    explorer->mStyle.selectedBorderColour = 0xFFFF0000u;
+    explorer->mStyle.borderColour = 0xFF101010u;
     explorer->keyPressed(juce::KeyPress(juce::KeyPress::downKey));
     EXPECT_EQ(explorer->GetHighlightedIndex(), 3);
     EXPECT_EQ(PathOf(kCue), (top / "z.wav").generic_string());
+    // The highlighted row takes the selected border, the one it left the normal one.
+    EXPECT_EQ(explorer->GetRows()[3]->GetBorder().GetColour().getARGB(), 0xFFFF0000u);
+    EXPECT_EQ(explorer->GetRows()[2]->GetBorder().GetColour().getARGB(), 0xFF101010u);
 }
 
 // The lists on their own: layout figures, ignored banks, key wraps and the
@@ -345,6 +424,43 @@ TEST(NewSampleListsTest, LayoutFiguresIgnoredBanksKeysAndTexts)
         samples.SetIndex(c.from, true);
         samples.keyPressed(juce::KeyPress(c.key));
         EXPECT_EQ(samples.GetIndex(true), c.to) << c.from << " " << c.key;
+    }
+}
+
+// The icons of the rows follow the element: shown or not, and which glyph.
+TEST(NewSampleListsTest, RowIconsFollowTheListsIconAttributes)
+{
+    BuilderTest::EnsureToolkit();
+    TempRoot root;
+    WriteWav(root.Path() / "A" / "kick.wav");
+    struct Case
+    {
+        bool displayIcon;
+        std::string sampleIcon;
+        bool logo;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {true, {}, true, "\xee\xa8\x96"},
+        {true, "S", true, "S"},
+        {false, "S", false, {}},
+    };
+    for (const Case& c : cases)
+    {
+        NewSampleList samples("samples");
+        samples.mItemHeight = 30.0f;
+        samples.mStyle.displayIcon = c.displayIcon;
+        if (!c.sampleIcon.empty())
+            samples.mStyle.sampleIcon = c.sampleIcon;
+        samples.setSize(200, 100);
+        samples.SetFolder((root.Path() / "A").string(), true, false, false);
+        ASSERT_EQ(samples.GetRows().size(), 1u);
+        const DeclarativeUI::SmartComponent* logo = samples.GetRows()[0]->GetLogo();
+        ASSERT_EQ(logo != nullptr, c.logo) << c.displayIcon << " " << c.sampleIcon;
+        if (logo != nullptr)
+        {
+            EXPECT_EQ(logo->GetText(), c.shown);
+        }
     }
 }
 

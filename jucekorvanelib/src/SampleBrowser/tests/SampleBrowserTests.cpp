@@ -471,6 +471,104 @@ TEST_F(SampleBrowserTest, SteppingAcrossBanksSkipsEmptyOnes)
 
 // The confirmation texts of the first lists: a space before their question
 // mark, the list's sample type in them.
+// The rows take the list's look; the selected row takes the selected text
+// and border colours, and so does the line under it.
+TEST_F(SampleBrowserTest, RowsTakeTheListsLookAndTheSelectedOneItsColours)
+{
+    ASSERT_TRUE(Make()) << Error();
+    browser->Show();
+    SampleList* list = browser->GetSampleList();
+    // The element of the fixture: text-color-selected FF40C0FF; the look of
+    // the list itself is given here as the builder would have read it.
+    list->SetTextColour(juce::Colour(0xFF808080u));
+    list->SetBorderColour(juce::Colour(0xFF101010u));
+    list->GetBorder().SetThickness(2.0f);
+    list->SetBorderEnabled(true);
+    list->mLook.selectedBorderColour = 0xFFFF0000u;
+    list->UpdateAfterChildrenLoading();
+    list->SetFolder(list->GetFolder(), true, true, true);
+    const auto& rows = list->GetItems();
+    ASSERT_EQ(rows.size(), 4u);
+    // Rows: None, B, a, c.
+    list->SelectByName("a");
+    auto look = [&](std::size_t i) {
+        return std::vector<uint32_t>{rows[i]->GetTextDrawable().GetTextColour().getARGB(),
+                                     rows[i]->GetBorder().GetColour().getARGB()};
+    };
+    EXPECT_EQ(look(2), (std::vector<uint32_t>{0xFF40C0FFu, 0xFFFF0000u}));
+    EXPECT_EQ(look(1), (std::vector<uint32_t>{0xFF808080u, 0xFF101010u}));
+    EXPECT_TRUE(rows[1]->GetBorderEnabled());
+    EXPECT_FLOAT_EQ(rows[1]->GetBorder().GetThickness(), 2.0f);
+
+    // The line under the last row borders the selection only when the last
+    // row is the selected one.
+    auto lineUnderLast = [&] {
+        const juce::Image image = list->createComponentSnapshot(list->getLocalBounds(), false);
+        return image.getPixelAt(rows.back()->getBounds().getCentreX(), rows.back()->getBottom()).getARGB();
+    };
+    EXPECT_NE(lineUnderLast(), 0xFF40C0FFu);
+    list->SelectByName("c");
+    EXPECT_EQ(lineUnderLast(), 0xFF40C0FFu);
+    list->SelectByName("a");
+    list->ClearSelection();
+    EXPECT_EQ(look(2), (std::vector<uint32_t>{0xFF808080u, 0xFF101010u}));
+}
+
+// The bank lists: the additional entry first, the default user bank first
+// among the user banks, entries sized by the width, Down wrapping and Up
+// stopping at the first entry.
+TEST(SampleBrowserListsTest, BankEntriesOrderLayoutAndKeys)
+{
+    BuilderTest::EnsureToolkit();
+    TempRoot root;
+    for (const char* bank : {"Pads", "Keys"})
+        fs::create_directories(root.Path() / "Factory" / bank);
+    for (const char* bank : {"A", "b", "Zed"})
+        fs::create_directories(root.Path() / "User" / bank);
+
+    struct Case
+    {
+        bool factory;
+        Strings entries;
+    };
+    const Case cases[] = {
+        {true, {"All", "Keys", "Pads"}},
+        {false, {"Zed", "A", "b"}},
+    };
+    for (const Case& c : cases)
+    {
+        SampleBankList banks("banks");
+        banks.SetRoles(c.factory, !c.factory);
+        banks.SetDefaultUserBank("Zed");
+        banks.SetAdditionalElementName("All");
+        banks.setSize(400, 100);
+        banks.SetFolder(root.Str(), true, c.factory, false);
+        Strings names;
+        for (const SampleBrowserItem* item : banks.GetItems())
+            names.push_back(item->GetName());
+        EXPECT_EQ(names, c.entries) << c.factory;
+        // 68 high (0.17 of 400), 81 apart, 366 wide; one empty step below.
+        ASSERT_EQ(banks.GetItems().size(), 3u);
+        EXPECT_EQ(banks.GetItems()[1]->getBounds(), juce::Rectangle<int>(0, 81, 366, 68));
+        EXPECT_EQ(banks.getHeight(), 4 * 81);
+
+        struct Key
+        {
+            int64_t from;
+            int key;
+            int64_t to;
+        };
+        for (const Key k : {Key{-1, juce::KeyPress::downKey, 0}, Key{2, juce::KeyPress::downKey, 0},
+                            Key{1, juce::KeyPress::downKey, 2}, Key{-1, juce::KeyPress::upKey, 0},
+                            Key{2, juce::KeyPress::upKey, 1}, Key{0, juce::KeyPress::upKey, 0}})
+        {
+            banks.SelectByName(k.from < 0 ? std::string() : banks.GetItems()[static_cast<std::size_t>(k.from)]->GetName());
+            EXPECT_TRUE(banks.keyPressed(juce::KeyPress(k.key)));
+            EXPECT_EQ(banks.GetSelectedIndex(), k.to) << c.factory << " " << k.from << " " << k.key;
+        }
+    }
+}
+
 TEST(SampleBrowserListsTest, ConfirmationTexts)
 {
     BuilderTest::EnsureToolkit();
