@@ -15,6 +15,7 @@
 #include "jucekorvanelib/Preset/PresetTaxonomy.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
 #include "jucekorvanelib/PresetBrowser/DatabaseBrowserController.h"
+#include "jucekorvanelib/UserPresets/IPlaylistController.h"
 #include "jucekorvanelib/PresetBrowser/PresetPaths.h"
 
 namespace Korvane::JuceKorvaneLib {
@@ -698,6 +699,10 @@ void DatabaseBrowserController::UpdateImportWildcard()
 
 void DatabaseBrowserController::SendLoadRequest(const PresetLoadRequest& request)
 {
+    // A whole preset from the browser: no playlist item is current any more.
+    if (request.slot == 0)
+        if (IPlaylistController* playlists = FindPlaylists())
+            playlists->ClearCurrentItem();
     if (mManager != nullptr)
         mManager->RequestPresetLoad(request);
 }

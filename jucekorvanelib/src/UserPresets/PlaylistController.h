@@ -47,6 +47,7 @@ public:
     void StepSong(int32_t delta) override { delta < 0 ? SelectPreviousSong() : SelectNextSong(); }
     void EnsureCurrentItem() override { SelectFirstIfNoCurrentPreset(); }
     void LoadCurrentItem() override { LoadSelectedItem(); }
+    void ClearCurrentItem() override { LoadItem(-1, false); }
     std::pair<std::string, std::string> GetCurrentSongAndItemNames() const override
     {
         return GetCurrentSongAndPresetNames();
