@@ -310,6 +310,7 @@ void PresetBrowser::InitAfterAllGUILoaded()
 {
     SmartComponent::InitAfterAllGUILoaded();
     mMessagePopup = dynamic_cast<MessagePopup*>(DeclarativeUI::SShared::Find("MessagePopup"));
+    mManager.SetReservedParam11(1.0f);
     if (mDatabase != nullptr && mBound) {
         mDatabase->ReapplyFilterPanelsOpenState();
         for (int32_t p = 0; p < PresetBrowserController::kFilterPanelCount; ++p)

@@ -268,6 +268,17 @@ bool PresetManager::SavePreset(const PresetData& preset, int32_t slot, bool make
     return IPresetManager::SavePreset(copy, slot, makeCurrent);
 }
 
+void PresetManager::SetReservedParam11(float value)
+{
+    if (mController == nullptr)
+        return;
+    if (const auto id = mController->GetReservedInternalParamId(11, 0))
+    {
+        ParamValue v(value);
+        mController->SetParamValue(2, *id, v);
+    }
+}
+
 bool PresetManager::HasPlaylistDisplay()
 {
     const OutputHWManager* keyboard = mController != nullptr ? mController->GetOutputHWManager() : nullptr;
