@@ -444,7 +444,10 @@ public:
     bool LoadPresetFromPath(bool asynchronous, int32_t slot, const std::string& path, int32_t readFlags);
     // Moves the pending entry by whole steps and a fraction carried over
     // (a whole step is taken at 0.55); answers the identity stepped to.
+    // In playlist mode the playlist's selected item moves by one item
+    // either way (none for 0), and the answer is its preset.
     PresetDataId StepPreset(int32_t steps, float fraction) override;
+    bool IsPlaylistMode() const override { return IsPlaylistActive(); }
     float GetStepRemainder() const { return mStepRemainder; }
     void LoadSelectedPreset() override;
     void LoadNextPreset(int32_t delta);

@@ -60,6 +60,8 @@ public:
     virtual void LoadCurrentItem() {}
     // The current song's name and the current item's name.
     virtual std::pair<std::string, std::string> GetCurrentSongAndItemNames() const { return {}; }
+    // The selected item's name as lists show it; empty when none.
+    virtual std::string GetSelectedItemName() const { return {}; }
     // The open playlist's name; empty when none is open.
     virtual std::string GetOpenPlaylistName() const { return {}; }
 

@@ -48,6 +48,7 @@ public:
     void EnsureCurrentItem() override { SelectFirstIfNoCurrentPreset(); }
     void LoadCurrentItem() override { LoadSelectedItem(); }
     void ClearCurrentItem() override { LoadItem(-1, false); }
+    std::string GetSelectedItemName() const override { return GetSelectedPresetDisplayName(false); }
     std::pair<std::string, std::string> GetCurrentSongAndItemNames() const override
     {
         return GetCurrentSongAndPresetNames();

@@ -717,6 +717,36 @@ TEST_F(PlaylistViewTest, TheBrowserLeavesItsPlaylistModeForTheResultList)
     root->removeFromDesktop();
 }
 
+// In playlist mode previous and next step through the playlist's presets
+// (song rows skipped) and load each as the playlist's current item.
+TEST_F(PlaylistViewTest, PreviousAndNextInPlaylistModeLoadThePlaylistsItems)
+{
+    ASSERT_TRUE(BuildViews()) << Error();
+    OpenGig();
+    root->addToDesktop(juce::ComponentPeer::windowIsTemporary);
+    root->setVisible(true);
+    const auto loadedName = [this] {
+        return manager.loads.empty() ? std::string()
+                                     : fs::path(manager.loads.back().path).filename().string();
+    };
+    EXPECT_EQ(database->StepPreset(0, 0.0f).mName, "");  // nothing selected yet
+    browser->NextPreset(1);
+    EXPECT_EQ(model->GetCurrentItem(), 1);
+    EXPECT_EQ(loadedName(), "Warm Pad");
+    browser->NextPreset(1);
+    browser->NextPreset(1);
+    browser->NextPreset(1);
+    EXPECT_EQ(model->GetCurrentItem(), 5);
+    EXPECT_EQ(loadedName(), "Soft Keys");
+    EXPECT_EQ(database->GetSelectedPresetId().mName, "Soft Keys");
+    browser->PreviousPreset(1);
+    EXPECT_EQ(model->GetCurrentItem(), 3);
+    EXPECT_EQ(loadedName(), "Bright Lead");
+    // Each load was the playlist's own copy of the preset.
+    EXPECT_NE(fs::path(manager.loads.back().path).generic_string().find("/Playlists/Gig/"), std::string::npos);
+    root->removeFromDesktop();
+}
+
 // The keyboard's browse button: the first press browses the open playlist
 // from its first item; pressed again while browsing, the browser leaves the
 // playlist for its categories. A category button leaves it at once.
