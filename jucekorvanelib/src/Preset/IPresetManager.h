@@ -223,6 +223,11 @@ public:
     virtual bool ControllerQueryE(int32_t a, int32_t b, int32_t c);
     virtual void ControllerExport(int32_t a, int32_t b, int32_t c);
     virtual void* GetOutputHWManager();
+    // A controller keyboard that shows the loaded playlist item is
+    // connected, and what it shows of it (the item's display name, its
+    // song's name); none by default.
+    virtual bool HasPlaylistDisplay() { return false; }
+    virtual void ShowPlaylistInfo(const std::string& item, const std::string& song) { (void)item, (void)song; }
     virtual void UpdateControllerText(const std::string& text);
     virtual bool ControllerQueryF(int32_t a, int32_t b, int32_t c);
     virtual std::string GetParamNameFromDisplayName(const std::string& displayName);

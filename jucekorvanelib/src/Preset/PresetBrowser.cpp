@@ -66,8 +66,10 @@ PresetBrowser::PresetBrowser(const std::string& title, IPresetManager& manager)
     };
     RegisterSlot<void(const std::string&, int)>("SetSelectedPreset", [this](const std::string&, int index) {
         Guard("SetSelectedPreset", [&] {
-            if (mDatabase != nullptr)
-                mDatabase->LoadPreset(index);
+            if (mDatabase == nullptr)
+                return;
+            mDatabase->SwitchToFilterMode(true);
+            mDatabase->LoadPreset(index);
         });
     });
     RegisterSlot<void()>("ClearAllFilters", guarded("ClearAllFilters", [this] { ClearAllFilters(); }));
@@ -99,7 +101,10 @@ PresetBrowser::PresetBrowser(const std::string& title, IPresetManager& manager)
             mDatabase->UpdatePresetList(true, true);
         });
     });
-    RegisterSlot<void()>("SwitchToFilterModePreset", [] {});
+    RegisterSlot<void()>("SwitchToFilterModePreset", guarded("SwitchToFilterModePreset", [this] {
+                             if (mDatabase != nullptr)
+                                 mDatabase->SwitchToFilterMode(true);
+                         }));
     RegisterSlot<void()>("SetHomeMode", guarded("SetHomeMode", [this] {
                              ClosePanels();
                              SetListMode(kAllPresets, true);
@@ -121,8 +126,10 @@ PresetBrowser::PresetBrowser(const std::string& title, IPresetManager& manager)
     RegisterSlot<void(int)>("ToggleUserMode",
                             [this](int on) { Guard("ToggleUserMode", [&] { SetUserFilter(on != 0); }); });
     RegisterSlot<void()>("SelectFirstPreset", guarded("SelectFirstPreset", [this] {
-                             if (mDatabase != nullptr)
-                                 mDatabase->LoadPreset(0);
+                             if (mDatabase == nullptr)
+                                 return;
+                             mDatabase->SwitchToFilterMode(true);
+                             mDatabase->LoadPreset(0);
                          }));
     RegisterSlot<void()>("FocusResultList", guarded("FocusResultList", [this] {
                              if (mDatabase != nullptr)
@@ -303,6 +310,7 @@ void PresetBrowser::InitAfterAllGUILoaded()
 {
     SmartComponent::InitAfterAllGUILoaded();
     mMessagePopup = dynamic_cast<MessagePopup*>(DeclarativeUI::SShared::Find("MessagePopup"));
+    mManager.SetReservedParam11(1.0f);
     if (mDatabase != nullptr && mBound) {
         mDatabase->ReapplyFilterPanelsOpenState();
         for (int32_t p = 0; p < PresetBrowserController::kFilterPanelCount; ++p)
@@ -564,7 +572,10 @@ void PresetBrowser::UpdateSearch()
 
 void PresetBrowser::SelectPack(const std::string& name, bool closePanels)
 {
-    if (mDatabase == nullptr || mDatabase->GetPacksController().GetComponents().empty())
+    if (mDatabase == nullptr)
+        return;
+    mDatabase->SwitchToFilterMode(true);
+    if (mDatabase->GetPacksController().GetComponents().empty())
         return;
     SetListMode(kAllPresets, false);
     mDatabase->ResetFilters(false);
@@ -608,6 +619,7 @@ void PresetBrowser::ClearAllFilters()
 {
     if (mDatabase == nullptr)
         return;
+    mDatabase->SwitchToFilterMode(false);
     mDatabase->ResetFilters(true);
     if (mResultList != nullptr)
         mResultList->ScrollToRow(0);
@@ -675,6 +687,21 @@ bool PresetBrowser::IsAllSoundsPageVisible() const
 bool PresetBrowser::IsLikedPageVisible() const
 {
     return mLikedButton != nullptr && mLikedButton->isShowing() && mLikedButton->GetToggleState();
+}
+
+bool PresetBrowser::IsSoundBanksPageVisible() const
+{
+    return mSoundBanksButton != nullptr && mSoundBanksButton->isShowing() && mSoundBanksButton->GetToggleState();
+}
+
+void PresetBrowser::ShowExplorePage()
+{
+    if (IsSoundBanksPageVisible() || IsLikedPageVisible())
+        return;
+    // The page change does not hand the focus to the search bar while the
+    // home page shows.
+    skipSearchFocus = IsBrowserVisible();
+    mOpenGuiPageExplore();
 }
 
 void PresetBrowser::ShowMissingFilesMessage()

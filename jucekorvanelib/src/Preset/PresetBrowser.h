@@ -71,6 +71,7 @@ public:
     bool IsBrowserVisible() const;
     bool IsAllSoundsPageVisible() const;
     bool IsLikedPageVisible() const;
+    bool IsSoundBanksPageVisible() const;
     bool skipSearchFocus = false;
 
     // ---- IPresetBrowserView ----
@@ -87,6 +88,7 @@ public:
     void FocusResultList() override;
     void FocusSearchBar(bool selectAll) override { GiveSearchBarFocus(selectAll); }
     void ScrollResultListToTop() override;
+    void ShowExplorePage() override;
 
     // ---- SmartComponent ----
     void UpdateAfterChildrenLoading() override;

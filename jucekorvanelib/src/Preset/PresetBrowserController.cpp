@@ -125,6 +125,12 @@ PresetDataId PresetBrowserController::BrowseResults(int32_t step)
 bool PresetBrowserController::LoadBrowsedPreset(const PresetDataId& id, int32_t index)
 {
     IPresetBrowserController* browser = mIndex ? mIndex->GetBrowserController() : nullptr;
+    if (IKeyboardBrowseTree* tree = browser != nullptr ? browser->GetBrowseTree() : nullptr;
+        tree != nullptr && tree->IsPlaylistMode()) {
+        // A playlist shown: its selected item, loaded as the playlist's.
+        tree->LoadSelectedPreset();
+        return true;
+    }
     if (browser != nullptr && browser->GetBrowseTree() != nullptr) {
         // The entry at `index` when it is that preset, else the first entry
         // of the database's result list that is.

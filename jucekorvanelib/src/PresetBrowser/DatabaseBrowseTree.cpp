@@ -155,6 +155,27 @@ bool DatabaseBrowserController::IsPlaylistActive() const
     return playlists != nullptr && playlists->IsPlaylistOpen();
 }
 
+void DatabaseBrowserController::LeavePlaylistMode()
+{
+    if (IPlaylistController* playlists = FindPlaylists())
+        playlists->ClosePlaylist();
+}
+
+PresetDataId DatabaseBrowserController::SwitchToFilterMode(bool closePanels)
+{
+    if (IsPlaylistActive())
+        LeavePlaylistMode();
+    mModel.SetPendingIndex(-1);
+    StepPreset(0, 0.0f);
+    if (mManager != nullptr)
+        mManager->SetReservedParam11(1.0f);
+    if (closePanels && mBrowser != nullptr) {
+        mBrowser->ClosePanels();
+        mBrowser->ShowExplorePage();
+    }
+    return GetCurrentPresetId();
+}
+
 BrowseDisplay DatabaseBrowserController::GetDisplay() const
 {
     BrowseDisplay display;
@@ -499,9 +520,16 @@ BrowseDisplay DatabaseBrowserController::Press(int32_t code, bool flag)
 void DatabaseBrowserController::StartBrowsing()
 {
     mStepRemainder = 0.0f;
-    if (IsPlaylistActive() && !mKeyboardBrowsing)
-        if (IPlaylistController* playlists = GetPlaylistController())
-            playlists->EnsureCurrentItem();
+    const bool playlist = IsPlaylistActive();
+    IPlaylistController* playlists = GetPlaylistController();
+    if (!playlist || (mKeyboardBrowsing && CanLeavePlaylistMode())) {
+        if (playlists != nullptr)
+            playlists->ClearPlaylistHighlight();
+        if (playlist)
+            LeavePlaylistMode();
+    } else if (!mKeyboardBrowsing && playlists != nullptr) {
+        playlists->EnsureCurrentItem();
+    }
     mKeyboardBrowsing = true;
     GoBack(true);
     const BrowseDisplay display = GetDisplay();
@@ -536,6 +564,8 @@ bool DatabaseBrowserController::SelectHardwareCategory(int32_t current, int32_t 
     const int32_t category = requested == current ? 0 : requested;
     if (mBrowser != nullptr)
         mBrowser->ClearSearchAndActiveFilters();
+    if (IsPlaylistActive())
+        LeavePlaylistMode();
     ResetFilters(false);
     if (category >= 1 && category <= 8)
         mTypes.SetSelectedItems({kHardwareTypes[category - 1]}, true);

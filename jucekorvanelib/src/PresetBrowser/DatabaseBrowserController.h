@@ -87,6 +87,9 @@ public:
     virtual void FocusSearchBar(bool selectAll) { (void)selectAll; }
     // The result list shows its first row.
     virtual void ScrollResultListToTop() {}
+    // The explore page opens, unless the sound banks' or the liked presets'
+    // page is on screen.
+    virtual void ShowExplorePage() {}
 };
 
 // What the toolbar asks of a save: a save as (the save popup) when the
@@ -408,6 +411,17 @@ public:
     // The browser shows a playlist (a playlist view has one open): keyboard
     // browsing steps the playlist's songs and items.
     virtual bool IsPlaylistActive() const;
+    // Whether the keyboard's browse button takes the browser out of its
+    // playlist mode while the keyboard browses already; always here.
+    virtual bool CanLeavePlaylistMode() const { return true; }
+    // Leaves the playlist mode: the open playlist closes (its views are told
+    // on the message thread).
+    void LeavePlaylistMode();
+    // Back from a playlist to the result list: the playlist mode ends, the
+    // stepping goes back to the current preset and the browser's GUI is
+    // marked loaded; with closePanels the browser's panels close and the
+    // explore page opens. Answers the current preset.
+    virtual PresetDataId SwitchToFilterMode(bool closePanels);
 
     // ---- name lookups ----
     void FindPresetFiles(std::vector<PresetFileMatch>& out, const std::string& name, const std::string& bank,
@@ -430,7 +444,10 @@ public:
     bool LoadPresetFromPath(bool asynchronous, int32_t slot, const std::string& path, int32_t readFlags);
     // Moves the pending entry by whole steps and a fraction carried over
     // (a whole step is taken at 0.55); answers the identity stepped to.
+    // In playlist mode the playlist's selected item moves by one item
+    // either way (none for 0), and the answer is its preset.
     PresetDataId StepPreset(int32_t steps, float fraction) override;
+    bool IsPlaylistMode() const override { return IsPlaylistActive(); }
     float GetStepRemainder() const { return mStepRemainder; }
     void LoadSelectedPreset() override;
     void LoadNextPreset(int32_t delta);

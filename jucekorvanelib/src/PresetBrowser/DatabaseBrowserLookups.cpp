@@ -15,6 +15,7 @@
 #include "jucekorvanelib/Preset/PresetTaxonomy.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
 #include "jucekorvanelib/PresetBrowser/DatabaseBrowserController.h"
+#include "jucekorvanelib/UserPresets/IPlaylistController.h"
 #include "jucekorvanelib/PresetBrowser/PresetPaths.h"
 
 namespace Korvane::JuceKorvaneLib {
@@ -698,6 +699,10 @@ void DatabaseBrowserController::UpdateImportWildcard()
 
 void DatabaseBrowserController::SendLoadRequest(const PresetLoadRequest& request)
 {
+    // A whole preset from the browser: no playlist item is current any more.
+    if (request.slot == 0)
+        if (IPlaylistController* playlists = FindPlaylists())
+            playlists->ClearCurrentItem();
     if (mManager != nullptr)
         mManager->RequestPresetLoad(request);
 }
@@ -761,6 +766,13 @@ bool DatabaseBrowserController::LoadPresetFromPath(bool asynchronous, int32_t sl
 PresetDataId DatabaseBrowserController::StepPreset(int32_t steps, float fraction)
 {
     CatchUpWrittenPresetRows();
+    if (IsPlaylistActive()) {
+        IPlaylistController* playlists = FindPlaylists();
+        if (steps != 0)
+            playlists->StepItem(steps);
+        Announce(playlists->GetSelectedItemName());
+        return GetSelectedPresetId();
+    }
     mStepRemainder += fraction;
     if (mStepRemainder >= 0.55f) {
         mStepRemainder -= 1.0f;
@@ -792,6 +804,10 @@ PresetDataId DatabaseBrowserController::StepPreset(int32_t steps, float fraction
 
 void DatabaseBrowserController::LoadSelectedPreset()
 {
+    if (IsPlaylistActive()) {
+        FindPlaylists()->LoadCurrentItem();
+        return;
+    }
     try {
         const int32_t index = mModel.ApplyPendingSelection();
         if (index != -1)
@@ -824,6 +840,10 @@ int32_t DatabaseBrowserController::GetSelectedPresetIndex() const
 
 PresetDataId DatabaseBrowserController::GetSelectedPresetId() const
 {
+    if (IsPlaylistActive()) {
+        const std::filesystem::path item = FindPlaylists()->GetSelectedEntryPath();
+        return item.empty() ? PresetDataId() : GetPresetDataIdFromPath(item.generic_string());
+    }
     const auto& entries = mModel.GetEntries();
     int32_t index = mModel.GetPendingIndex();
     if (index < 0)

@@ -62,6 +62,9 @@ public:
     virtual int32_t GetSelectedPresetIndex() const = 0;
     // Loads the entry stepped to.
     virtual void LoadSelectedPreset() = 0;
+    // The browser shows a playlist: stepping moves through its items and
+    // the load is the item's.
+    virtual bool IsPlaylistMode() const { return false; }
     // The like of the entry stepped to, and its toggle.
     virtual bool IsSelectedPresetLiked() const { return false; }
     virtual bool ToggleSelectedPresetLike() { return false; }

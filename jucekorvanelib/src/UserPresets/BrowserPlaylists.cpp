@@ -101,6 +101,12 @@ public:
     }
     void SetPlaylistPosition(double) override {}
     void SetUndoRecording(bool) override {}
+    bool HasPlaylistDisplay() override { return mManager != nullptr && mManager->HasPlaylistDisplay(); }
+    void ShowPlaylistInfo(const std::string& item, const std::string& song) override
+    {
+        if (mManager != nullptr)
+            mManager->ShowPlaylistInfo(item, song);
+    }
 
 private:
     IPresetManager* mManager;

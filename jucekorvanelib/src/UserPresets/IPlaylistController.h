@@ -60,6 +60,19 @@ public:
     virtual void LoadCurrentItem() {}
     // The current song's name and the current item's name.
     virtual std::pair<std::string, std::string> GetCurrentSongAndItemNames() const { return {}; }
+    // The selected item's name as lists show it; empty when none.
+    virtual std::string GetSelectedItemName() const { return {}; }
+    // The open playlist's name; empty when none is open.
+    virtual std::string GetOpenPlaylistName() const { return {}; }
+
+    // ---- leaving the browser's playlist mode ----
+    // No item is current any more (a preset was loaded from elsewhere).
+    virtual void ClearCurrentItem() {}
+    // Closes the open playlist; its views are told later, on the message
+    // thread.
+    virtual void ClosePlaylist() {}
+    // The list of playlists shows none highlighted.
+    virtual void ClearPlaylistHighlight() {}
 };
 
 } // namespace Korvane::JuceKorvaneLib

@@ -146,6 +146,8 @@ bool PlaylistController::LoadItem(int32_t row, bool selectOnly)
     {
         ShowItem(mCurrentItem);
         SelectItem(mCurrentItem, false);
+        if (mPresetManager != nullptr && mSelectedItem != -1 && mPresetManager->HasPlaylistDisplay())
+            mPresetManager->ShowPlaylistInfo(GetSelectedPresetDisplayName(true), GetCurrentSongName());
         for (IView* view : mViews)
             view->CurrentItemChanged(mCurrentItem);
         if (mPresetManager != nullptr)

@@ -47,6 +47,8 @@ public:
     void StepSong(int32_t delta) override { delta < 0 ? SelectPreviousSong() : SelectNextSong(); }
     void EnsureCurrentItem() override { SelectFirstIfNoCurrentPreset(); }
     void LoadCurrentItem() override { LoadSelectedItem(); }
+    void ClearCurrentItem() override { LoadItem(-1, false); }
+    std::string GetSelectedItemName() const override { return GetSelectedPresetDisplayName(false); }
     std::pair<std::string, std::string> GetCurrentSongAndItemNames() const override
     {
         return GetCurrentSongAndPresetNames();

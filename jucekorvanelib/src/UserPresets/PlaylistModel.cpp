@@ -291,6 +291,30 @@ bool PlaylistModel::IsPlaylistOpen() const
            std::any_of(mViews.begin(), mViews.end(), [](const IView* view) { return view->IsOpen(); });
 }
 
+void PlaylistModel::ClosePlaylist()
+{
+    mCurrentPlaylist.clear();
+    mCurrentItem = -1;
+    mSelectedItem = -1;
+    mCurrentPresetUuid.clear();
+    mSongs.clear();
+    mItems.clear();
+    mSelection.clear();
+    mKeepCurrentPlaylist = false;
+    Post([this] {
+        for (IView* view : mViews)
+            view->PlaylistReloaded();
+        if (mPlaylistsMenu != nullptr)
+            mPlaylistsMenu->Refresh(false);
+    });
+}
+
+void PlaylistModel::ClearPlaylistHighlight()
+{
+    if (mPlaylistsMenu != nullptr)
+        mPlaylistsMenu->SetHighlightedItem(-1);
+}
+
 // ---------------------------------------------------------------- editing
 
 bool PlaylistModel::PlaylistExists(const std::string& name)

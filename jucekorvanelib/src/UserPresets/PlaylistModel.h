@@ -34,6 +34,10 @@ public:
     virtual void SetUndoRecording(bool on) = 0;
     // While false, a load empties the current item's uuid first.
     virtual bool KeepsCurrentItemOnLoad() { return true; }
+    // A controller keyboard that shows the loaded playlist item is
+    // connected; it shows the item's display name and its song's name.
+    virtual bool HasPlaylistDisplay() { return false; }
+    virtual void ShowPlaylistInfo(const std::string& item, const std::string& song) { (void)item, (void)song; }
 };
 
 // The playlists menu, told when the list or the current playlist changes.
@@ -72,6 +76,9 @@ public:
     bool HasItems() const override { return !mItems.empty(); }
     // A playlist is open and one of the views shows it.
     bool IsPlaylistOpen() const override;
+    std::string GetOpenPlaylistName() const override { return mCurrentPlaylist; }
+    void ClosePlaylist() override;
+    void ClearPlaylistHighlight() override;
 
     // ---- labels ----
     virtual std::string GetPlaylistLabel(bool plural) const { return plural ? "Playlists" : "Playlist"; }

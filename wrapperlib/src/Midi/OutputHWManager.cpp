@@ -144,8 +144,15 @@ void OutputHWManager::DisplayPresetTexts(const std::vector<std::string>& texts)
         ShowSysexPreset(loaded, true);
         return;
     }
-    const std::string& name = texts[0];
+    // The loaded preset is on display.
+    mBrowsedDiffers = false;
+    ShownPreset shown = mHost->GetLoadedPreset();
+    shown.name = texts[0];
+    const std::string name = GetPresetDisplayName(shown);
     const std::string second = texts.size() > 1 ? texts[1] : std::string();
+    std::string title;
+    std::string entry;
+    const bool playlist = mHost->GetPlaylistTexts(title, entry);
     if (IsTSE3())
     {
         // The loaded preset on display: the LEDs follow, at most every 100 ms.
@@ -158,15 +165,58 @@ void OutputHWManager::DisplayPresetTexts(const std::vector<std::string>& texts)
         }
         const int32_t selected = mHost->GetBrowserSelectedPart();
         std::map<int, std::string> lines{{1, name}, {2, second}, {3, std::string(1, '\0')}};
-        if (selected == 0 && mTSE3.GetStateId() == TSE3Browser::kControllingPart)
+        if (playlist)
+            lines = {{1, name}, {2, title}, {3, ""}};
+        else if (selected == 0 && mTSE3.GetStateId() == TSE3Browser::kControllingPart)
             lines = {{1, name}, {2, "Controlling Part " + std::to_string(mControlledPart - 1)}, {3, "\t"}};
         ShowScreen(BuildTypedScreen(31, lines),
                    selected != 0 ? BuildTitledTextPayload(42, mPartActionText) : BuildTitledTextPayload(0, ""),
                    TSE3ButtonsPayload());
         return;
     }
+    if (playlist)
+    {
+        std::map<int, std::string> lines{{1, title}, {2, entry}, {3, title}};
+        if (IsModel("Pocklet 3"))
+            lines[4] = "";
+        DisplayText(BuildDisplayLinesPayload(lines), true);
+        return;
+    }
     // The loaded preset: its name marked with "*".
     DisplayText(BuildDisplayLinesPayload({{1, "Preset"}, {2, "*" + name}, {3, second}, {4, ""}}), true);
+}
+
+std::string OutputHWManager::GetPresetDisplayName(const ShownPreset& preset) const
+{
+    const int32_t part = GetBrowserSelectedPart();
+    std::string name;
+    if (part == 0)
+        name = preset.name;
+    else if (mBrowsedDiffers)
+        name = preset.name == GetLoadedPreset().name ? std::string() : preset.name;
+    else if (mHost != nullptr)
+        name = mHost->GetLoadedPartName(part);
+    if (!name.empty())
+        return name;
+    return part != 0 && IsModel("Tastrel mk3") ? preset.name : std::string("Browse to load");
+}
+
+bool OutputHWManager::HasPlaylistDisplay() const { return IsBound() && mSysexBrowser == nullptr; }
+
+void OutputHWManager::ShowPlaylistInfo(const std::string& item, const std::string& song)
+{
+    if (!HasPlaylistDisplay())
+        return;
+    if (IsTSE3())
+    {
+        ShowScreen(BuildTypedScreen(31, {{1, item}, {2, song}, {3, ""}}), BuildTitledTextPayload(0, ""),
+                   TSE3ButtonsPayload());
+        return;
+    }
+    std::map<int, std::string> lines{{1, song}, {2, item}, {3, song}};
+    if (IsModel("Pocklet 3"))
+        lines[4] = "";
+    DisplayText(BuildDisplayLinesPayload(lines), true);
 }
 
 void OutputHWManager::DisplayTwoLines(const std::string& first, const std::string& second)
@@ -451,8 +501,9 @@ std::vector<std::string> OutputHWManager::GetPlaylistNames() const
 
 void OutputHWManager::SetActivePlaylist(const std::string& name)
 {
-    CLog::Log("controllers", kLogWarning, "OutputHWManager - Playlist selection from the keyboard is not handled: ",
-              name);
+    // A playlist chosen on the keyboard is not opened: the warning is all.
+    (void)name;
+    CLog::Log("controllers", kLogWarning, "TODO: setting active playlist not implemented");
 }
 
 bool OutputHWManager::DeliverSysexEvent(const SysexEvent& event)
@@ -513,22 +564,30 @@ void OutputHWManager::SelectPresetByDelta(int32_t delta, bool loadLater)
     std::string name;
     if (!mHost->SelectEntryByDelta(std::clamp(delta, -1, 1), name))
         return;
+    ShownPreset browsed = mHost->GetBrowsedPreset();
+    if (browsed.name.empty())
+        browsed.name = name;
     if (mSysexBrowser != nullptr)
     {
-        ShownPreset browsed = mHost->GetBrowsedPreset();
-        if (browsed.name.empty())
-            browsed.name = name;
         ShowSysexPreset(browsed, false);
         if (loadLater)
             StartTimer(kTimerDelayedLoad, kDelayedLoadMs);
         return;
     }
-    // A browsed preset is shown without the loaded preset's mark.
+    const ShownPreset loaded = mHost->GetLoadedPreset();
+    mBrowsedDiffers = !browsed.SameAs(loaded);
+    const std::string shown = GetPresetDisplayName(browsed);
+    // A browsed preset is shown without the loaded preset's mark, unless it
+    // bears the loaded preset's name.
     if (IsTSE3())
-        ShowScreen(BuildTypedScreen(28, {{1, name}, {2, ""}, {3, std::string(1, '\0')}}),
+        ShowScreen(BuildTypedScreen(mBrowsedDiffers ? 28 : 31, {{1, shown}, {2, ""}, {3, std::string(1, '\0')}}),
                    BuildTitledTextPayload(0, ""), TSE3ButtonsPayload());
     else
-        DisplayText(BuildDisplayLinesPayload({{1, "Preset"}, {2, " " + name}, {3, ""}, {4, ""}}), true);
+        DisplayText(BuildDisplayLinesPayload({{1, "Preset"},
+                                              {2, (browsed.name == loaded.name ? "*" : " ") + shown},
+                                              {3, ""},
+                                              {4, ""}}),
+                    true);
     if (loadLater)
         StartTimer(kTimerDelayedLoad, kDelayedLoadMs);
 }

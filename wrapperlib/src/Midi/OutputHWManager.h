@@ -121,6 +121,16 @@ public:
         // The loaded preset, and the preset selected in the browser.
         virtual ShownPreset GetLoadedPreset() const { return {}; }
         virtual ShownPreset GetBrowsedPreset() const { return {}; }
+        // The name of part 1 or 2 of the loaded preset; empty when it holds
+        // no such part.
+        virtual std::string GetLoadedPartName(int32_t part) const { return (void)part, std::string(); }
+        // The loaded preset is the current item of the active playlist: the
+        // name of its song (the playlist's name when it has none) and the
+        // item's name; false otherwise.
+        virtual bool GetPlaylistTexts(std::string& title, std::string& entry) const
+        {
+            return (void)title, (void)entry, false;
+        }
         // A preset browser controller exists.
         virtual bool HasPresetBrowser() const { return false; }
         // The entries of a filter list (0 types, 2 instruments, 3 genres,
@@ -316,7 +326,16 @@ public:
     const ShownPreset& GetLastPreset() const { return mLastPreset; }
     ShownPreset GetLoadedPreset() const { return mHost ? mHost->GetLoadedPreset() : ShownPreset{}; }
     bool IsBrowsedDiffers() const { return mBrowsedDiffers; }
-    static std::string GetPresetDisplayName(const ShownPreset& preset) { return preset.name; }
+    // The name the preset screens show: the preset's own name, or, with a
+    // part selected in the browser, the browsed preset's name (none when the
+    // loaded preset bears it too) or the loaded preset's part; "Browse to
+    // load" when that leaves nothing (on a "Tastrel mk3" with a part
+    // selected, the preset's name).
+    std::string GetPresetDisplayName(const ShownPreset& preset) const;
+    // The loaded playlist item on the display: a keyboard whose screens this
+    // integration writes itself (no screen tree) is connected.
+    bool HasPlaylistDisplay() const;
+    void ShowPlaylistInfo(const std::string& item, const std::string& song);
     // Shows a preset on the screen tree: the loaded one (asLoaded) or the
     // browsed one; nothing while the tree's browser keeps its own display.
     void ShowSysexPreset(const ShownPreset& preset, bool asLoaded);

@@ -810,6 +810,34 @@ public:
         return browser != nullptr ? Shown(browser->GetSelectedPreset()) : ShownPreset{};
     }
     bool HasPresetBrowser() const override { return Browser() != nullptr; }
+    std::string GetLoadedPartName(int32_t part) const override
+    {
+        if (!mController.mPresetManager || part < 1)
+            return {};
+        const auto& parts = mController.mPresetManager->GetCurrentPreset().mChildren;
+        return static_cast<size_t>(part) <= parts.size() ? parts[static_cast<size_t>(part) - 1].mName : std::string();
+    }
+    // The browser's playlist mode: a playlist open in a view on screen.
+    bool IsPlaylistActive() const override
+    {
+        const JuceKorvaneLib::DatabaseBrowserController* database = Database();
+        return database != nullptr && database->IsPlaylistActive();
+    }
+    // A load from anywhere else leaves the playlist without a current item.
+    bool GetPlaylistTexts(std::string& title, std::string& entry) const override
+    {
+        if (!IsPlaylistActive())
+            return false;
+        const auto* browser = Browser();
+        const JuceKorvaneLib::IPlaylistController* playlists =
+            browser != nullptr ? browser->GetPlaylistController() : nullptr;
+        if (playlists == nullptr || playlists->GetCurrentItemUuid().empty())
+            return false;
+        const auto [song, item] = playlists->GetCurrentSongAndItemNames();
+        title = song.empty() ? playlists->GetOpenPlaylistName() : song;
+        entry = item;
+        return true;
+    }
     std::vector<std::string> GetFilterList(int32_t mode) const override
     {
         JuceKorvaneLib::DatabaseBrowserController* database = Database();

@@ -14,6 +14,7 @@
 #include "jucekorvanelib/Preset/PresetFolders.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
 #include "jucekorvanelib/Preset/SlotParamNames.h"
+#include "wrapperlib/Midi/OutputHWManager.h"
 #include "wrapperlib/VST3/AsyncPresetLoader.h"
 #include "wrapperlib/VST3/BaseController.h"
 #include "wrapperlib/VST3/BaseControllerMessageListener.h"
@@ -265,6 +266,29 @@ bool PresetManager::SavePreset(const PresetData& preset, int32_t slot, bool make
         child.mExtraStoredText.clear();
     }
     return IPresetManager::SavePreset(copy, slot, makeCurrent);
+}
+
+void PresetManager::SetReservedParam11(float value)
+{
+    if (mController == nullptr)
+        return;
+    if (const auto id = mController->GetReservedInternalParamId(11, 0))
+    {
+        ParamValue v(value);
+        mController->SetParamValue(2, *id, v);
+    }
+}
+
+bool PresetManager::HasPlaylistDisplay()
+{
+    const OutputHWManager* keyboard = mController != nullptr ? mController->GetOutputHWManager() : nullptr;
+    return keyboard != nullptr && keyboard->HasPlaylistDisplay();
+}
+
+void PresetManager::ShowPlaylistInfo(const std::string& item, const std::string& song)
+{
+    if (OutputHWManager* keyboard = mController != nullptr ? mController->GetOutputHWManager() : nullptr)
+        keyboard->ShowPlaylistInfo(item, song);
 }
 
 std::string PresetManager::GetSlotProductDisplayName(int32_t slot)

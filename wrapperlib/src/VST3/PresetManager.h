@@ -69,6 +69,11 @@ public:
     // preset, or any preset in sound-design mode.
     virtual bool CanSaveCurrentPreset();
     std::string GetSlotProductDisplayName(int32_t slot) override;
+    // The instrument's internal parameter 11 (nothing when it declares none).
+    void SetReservedParam11(float value) override;
+    // The loaded playlist item on the controller keyboard's display.
+    bool HasPlaylistDisplay() override;
+    void ShowPlaylistInfo(const std::string& item, const std::string& song) override;
     bool ConvertToMulti() override;
     bool ConvertToSingle(int32_t slot) override;
     // The macros of a part, rebuilt from the hardware controls bound to them

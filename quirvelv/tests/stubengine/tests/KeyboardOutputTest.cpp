@@ -24,6 +24,7 @@
 #include "testsupport/WaitFor.h"
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
 #include "jucekorvanelib/PresetBrowser/DatabaseBrowserController.h"
+#include "jucekorvanelib/UserPresets/PlaylistController.h"
 #include "wrapperlib/Midi/ControllerItemWriters.h"
 #include "wrapperlib/Midi/Controllers/MidiControllerBrowser.h"
 #include "wrapperlib/Midi/Controllers/SysexBrowserTree.h"
@@ -391,6 +392,81 @@ TEST(KeyboardOutput, ATastrelMk3BrowsesWithItsScreensAndThePushLoadsThePresetSho
                                                         .SetField(2, TS3Message::Word{static_cast<uint16_t>(rows.size())})
                                                         .Serialise());
         EXPECT_TRUE(WaitFor([&] { return sent(types, beforeFilters); }, kLongEnough)) << "the filter page's title";
+    }
+    testhost::SetStubEngine("");
+}
+
+// A playlist item loaded through the instance's playlist controller shows
+// on the keyboard's display with its number and its song.
+TEST(KeyboardOutput, APlaylistItemLoadedShowsOnTheKeyboardWithItsSong)
+{
+    namespace fs = std::filesystem;
+    const fs::path presets = fs::path(testhost::UseTempProgramData()) / "Korvane" / "Presets";
+    fs::remove_all(presets);
+    fs::remove_all(fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "Resources" / "preset");
+    const fs::path file = presets / "Quirvel V" / "User" / "Mine" / "Stage Pad";
+    PresetData data;
+    data.mId.mName = "Stage Pad";
+    data.mId.mPack = "Mine";
+    data.mId.mInstrumentId = 66;
+    data.mId.mInstrumentVersion = "1.0.0";
+    data.mId.mSoundDesigner = "Me";
+    data.mId.mType = "Pads";
+    ASSERT_TRUE(PresetData::WritePresetFile(file, data));
+    testhost::SetStubEngine("mode=constant;value=0.25;block=512");
+    auto* controller = new KeyboardController();
+    std::shared_ptr<Wire> wire = controller->wire;
+    {
+        stubengine::ControllerRig rig(controller);
+        ASSERT_TRUE(rig.Start(48000.0, 512));
+        ASSERT_EQ(rig.Process(512), Steinberg::kResultOk);
+        PresetManager* manager = controller->GetPresetManager();
+        ASSERT_NE(manager, nullptr);
+        // the keyboard is chosen and the preset is in the browser's list
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                bool ready = false;
+                stubengine::OnMessageThread([&] {
+                    OutputMidiManager* out = controller->GetOutputMidiManager();
+                    auto* index = manager->GetPresetBrowserController().GetPresetIndex();
+                    auto* database = index != nullptr ? index->GetBrowserController() : nullptr;
+                    if (out == nullptr || !out->HasOpenPort() || database == nullptr ||
+                        out->GetCurrentControllerName() != "Tastrel Essential mk3")
+                        return;
+                    dynamic_cast<Korvane::JuceKorvaneLib::DatabaseBrowserController&>(*database).UpdatePresetList(
+                        true, false);
+                    for (const auto& entry : database->GetResultList())
+                        ready = ready || entry.mName == "Stage Pad";
+                });
+                return ready;
+            },
+            kLongEnough));
+
+        auto* playlists = dynamic_cast<Korvane::JuceKorvaneLib::PlaylistController*>(
+            manager->GetPresetBrowserController().GetPlaylistController());
+        ASSERT_NE(playlists, nullptr);
+        const size_t before = wire->Get().size();
+        bool loaded = false;
+        stubengine::OnMessageThread([&] {
+            std::string name = "Gig";
+            std::string song = "Opener";
+            std::string error;
+            if (!playlists->CreatePlaylist(name, error, false, {}) || !playlists->AddSong(name, song, error, false))
+                return;
+            playlists->AddPresetFileToSong(file, name, song);
+            playlists->SetCurrentPlaylist(name);
+            loaded = playlists->LoadItem(1, false);
+        });
+        ASSERT_TRUE(loaded);
+        const auto shows = [&](const std::string& text) {
+            const auto frames = wire->Get();
+            for (size_t i = before; i < frames.size(); ++i)
+                if (std::string(frames[i].begin(), frames[i].end()).find(text) != std::string::npos)
+                    return true;
+            return false;
+        };
+        EXPECT_TRUE(WaitFor([&] { return shows("1 *Stage Pad") && shows("Opener"); }, kLongEnough))
+            << "the playlist item did not reach the keyboard's display";
     }
     testhost::SetStubEngine("");
 }

@@ -169,6 +169,29 @@ struct KeyboardHost : OutputHWManager::Host
         return levelUp;
     }
 
+    // The loaded preset, the browsed one, the loaded preset's parts and the
+    // current item of the active playlist it came from (none: empty song).
+    ShownPreset loaded;
+    ShownPreset browsed;
+    std::map<int32_t, std::string> partNames;
+    std::string playlistSong;
+    std::string playlistItem;
+    ShownPreset GetLoadedPreset() const override { return loaded; }
+    ShownPreset GetBrowsedPreset() const override { return browsed; }
+    std::string GetLoadedPartName(int32_t part) const override
+    {
+        auto it = partNames.find(part);
+        return it == partNames.end() ? std::string() : it->second;
+    }
+    bool GetPlaylistTexts(std::string& title, std::string& item) const override
+    {
+        if (playlistSong.empty())
+            return false;
+        title = playlistSong;
+        item = playlistItem;
+        return true;
+    }
+
     // The display payloads written so far.
     std::vector<std::string> Displays() const
     {
@@ -400,6 +423,98 @@ TEST_F(OutputHWManagerTest, SplitPointAndPresetScreens)
     mHost.writes.clear();
     mKeyboard.DisplayText(std::string(100, 'x'), false);
     EXPECT_EQ(mHost.Displays().at(0), std::string(64, 'x'));
+}
+
+// The name on the preset screens: the preset's own, or, with a part
+// selected in the browser, the loaded preset's part or the browsed preset;
+// "Browse to load" where that leaves none.
+TEST_F(OutputHWManagerTest, ThePresetScreensNameThePresetOrThePartSelected)
+{
+    struct Case
+    {
+        const char* what;
+        std::string controller;
+        int32_t part;
+        bool browsed;  // shown by a browse step, else as the loaded preset
+        std::string preset;
+        std::string line2;
+    };
+    const std::vector<Case> cases = {
+        {"no part: the loaded preset", "Pocklet 3", 0, false, "Night Drive", "*Night Drive"},
+        {"no part and no name", "Pocklet 3", 0, false, "", "*Browse to load"},
+        {"part 1: the loaded preset's part 1", "Pocklet 3", 1, false, "Night Drive", "*Deep Sub"},
+        {"part 2 that the loaded preset lacks", "Pocklet 3", 2, false, "Night Drive", "*Browse to load"},
+        {"the same on a Tastrel mk3: the preset", "Tastrel mk3", 2, false, "Night Drive", "*Night Drive"},
+        {"no part, browsed: the browsed preset", "Pocklet 3", 0, true, "Choir", " Choir"},
+        {"part 1, browsed: the browsed preset", "Pocklet 3", 1, true, "Choir", " Choir"},
+        {"part 1, browsed under the loaded name", "Pocklet 3", 1, true, "Night Drive", "*Browse to load"},
+        {"the same on a Tastrel mk3: the preset", "Tastrel mk3", 1, true, "Night Drive", "*Night Drive"},
+    };
+    mHost.loaded.name = "Night Drive";
+    mHost.loaded.pack = "Pads";
+    mHost.partNames = {{1, "Deep Sub"}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        mHost.controller = c.controller;
+        mHost.selectedPart = c.part;
+        mHost.writes.clear();
+        std::string third = "Pads";
+        if (c.browsed)
+        {
+            mHost.browsed.name = c.preset;
+            mHost.browsed.pack = "Other Bank";
+            mHost.entries = {c.preset};
+            mHost.selection = 0;
+            mKeyboard.SelectPresetByDelta(0, false);
+            third.clear();
+        }
+        else
+            mKeyboard.DisplayPresetTexts({c.preset, "Pads"});
+        ASSERT_EQ(mHost.Displays().size(), 1u);
+        EXPECT_EQ(mHost.Displays()[0],
+                  Raw({1}) + "Preset" + Raw({0, 2}) + c.line2 + Raw({0, 3}) + third + Raw({0, 4, 0}));
+    }
+}
+
+// A preset loaded from the active playlist is shown under its song; a
+// playlist item's information reaches the keyboards whose screens are
+// written here, and no other controller.
+TEST_F(OutputHWManagerTest, PlaylistItemsAreShownWithTheirSong)
+{
+    mHost.playlistSong = "Intro";
+    mHost.playlistItem = "Warm Pad";
+    mHost.controller = "Pocklet 3";
+    mKeyboard.DisplayPresetTexts({"Warm Pad", "Pads"});
+    EXPECT_EQ(mHost.Displays().back(),
+              Raw({1}) + "Intro" + Raw({0, 2}) + "Warm Pad" + Raw({0, 3}) + "Intro" + Raw({0, 4, 0}));
+    mHost.controller = "Tastrel mk3";
+    mKeyboard.DisplayPresetTexts({"Warm Pad", "Pads"});
+    EXPECT_EQ(mHost.Displays().back(), Raw({1}) + "Intro" + Raw({0, 2}) + "Warm Pad" + Raw({0, 3}) + "Intro" + Raw({0}));
+    mHost.controller = "Tastrel Essential mk3";
+    mHost.writes.clear();
+    mKeyboard.DisplayPresetTexts({"Warm Pad", "Pads"});
+    ASSERT_EQ(mHost.Displays().size(), 3u);
+    EXPECT_EQ(mHost.Displays()[0], Raw({31, 1}) + "Warm Pad" + Raw({0, 2}) + "Intro" + Raw({0, 3, 0}));
+
+    At(1000);
+    mHost.writes.clear();
+    ASSERT_TRUE(mKeyboard.HasPlaylistDisplay());
+    mKeyboard.ShowPlaylistInfo("2 *Deep Bass", "Intro");
+    ASSERT_EQ(mHost.Displays().size(), 3u);
+    EXPECT_EQ(mHost.Displays()[0], Raw({31, 1}) + "2 *Deep Bass" + Raw({0, 2}) + "Intro" + Raw({0, 3, 0}));
+    mHost.controller = "Pocklet 3";
+    mHost.writes.clear();
+    ASSERT_TRUE(mKeyboard.HasPlaylistDisplay());
+    mKeyboard.ShowPlaylistInfo("2 *Deep Bass", "Intro");
+    ASSERT_EQ(mHost.Displays().size(), 1u);
+    EXPECT_EQ(mHost.Displays()[0],
+              Raw({1}) + "Intro" + Raw({0, 2}) + "2 *Deep Bass" + Raw({0, 3}) + "Intro" + Raw({0, 4, 0}));
+    mHost.controller = "Generic MIDI Controller";
+    mHost.writes.clear();
+    EXPECT_FALSE(mKeyboard.HasPlaylistDisplay());
+    mKeyboard.ShowPlaylistInfo("2 *Deep Bass", "Intro");
+    EXPECT_TRUE(mHost.Displays().empty());
 }
 
 TEST_F(OutputHWManagerTest, LedsCheckTheirItemCountsAndWriteOnlyChanges)

@@ -22,6 +22,7 @@
 #include "jucekorvanelib/Preset/PresetBrowser.h"
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
 #include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
+#include "jucekorvanelib/UserPresets/IPlaylistController.h"
 #include "jucekorvanelib/dialogs/MessagePopup.h"
 #include "jucekorvanelib/dialogs/TextInputPopup.h"
 #include "jucekorvanelib/widgets/presetbrowser/EditableButton.h"
@@ -266,6 +267,64 @@ TEST_F(BrowserWidgetTest, ClearingAllFiltersShowsEveryPresetAndIsAnnounced)
     ASSERT_TRUE(browser->Invoke<void()>("ClearAllFilters"));
     EXPECT_EQ(RowNames().size(), 3u);
     EXPECT_EQ(said, (std::vector<std::string>{"Clear all filters"}));
+}
+
+// A playlist open in a view on screen: the browser's playlist mode.
+struct OpenPlaylist : IPlaylistController
+{
+    std::string GetPlaylistFileExtension() const override { return ".kplst"; }
+    bool ImportPlaylist(const std::filesystem::path&) override { return false; }
+    bool IsPlaylistOpen() const override { return open; }
+    void ClosePlaylist() override
+    {
+        open = false;
+        calls.push_back("close");
+    }
+    void ClearCurrentItem() override { calls.push_back("no current item"); }
+    bool open = true;
+    std::vector<std::string> calls;
+};
+
+// What the result list and the filters are asked for ends the playlist
+// mode: the playlist closes, and the explore page opens where the result
+// list is chosen from; a preset chosen in the list leaves the playlist
+// without a current item.
+TEST_F(BrowserWidgetTest, TheResultListTakesTheBrowserOutOfItsPlaylistMode)
+{
+    ASSERT_TRUE(BuildBrowser()) << Error();
+    auto playlist = std::make_shared<OpenPlaylist>();
+    browserController->SetPlaylistController(playlist);
+    int explore = 0;
+    boost::signals2::scoped_connection wire = Listen<void()>(*browser, "OpenGuiPageExplore", [&] { ++explore; });
+    ASSERT_TRUE(database->IsPlaylistActive());
+
+    ASSERT_TRUE(browser->Invoke<void()>("SwitchToFilterModePreset"));
+    EXPECT_FALSE(database->IsPlaylistActive());
+    EXPECT_EQ(playlist->calls, (std::vector<std::string>{"close"}));
+    EXPECT_EQ(explore, 1);
+    EXPECT_TRUE(manager.loads.empty());
+
+    playlist->open = true;
+    playlist->calls.clear();
+    ASSERT_TRUE(browser->Invoke<void()>("ClearAllFilters"));
+    EXPECT_EQ(playlist->calls, (std::vector<std::string>{"close"}));
+    EXPECT_EQ(explore, 1);  // no page change
+
+    playlist->open = true;
+    playlist->calls.clear();
+    ASSERT_TRUE((browser->Invoke<void(const std::string&, int)>("SetSelectedPreset", std::string(), 1)));
+    EXPECT_EQ(playlist->calls, (std::vector<std::string>{"close", "no current item"}));
+    EXPECT_EQ(explore, 2);
+    ASSERT_EQ(manager.loads.size(), 1u);
+    EXPECT_EQ(std::filesystem::path(manager.loads[0].path).filename().string(), RowNames()[1]);
+
+    // Outside the playlist mode the playlist stays as it is; the load still
+    // leaves it without a current item.
+    playlist->calls.clear();
+    ASSERT_TRUE(browser->Invoke<void()>("SelectFirstPreset"));
+    EXPECT_EQ(playlist->calls, (std::vector<std::string>{"no current item"}));
+    ASSERT_EQ(manager.loads.size(), 2u);
+    EXPECT_EQ(std::filesystem::path(manager.loads[1].path).filename().string(), RowNames()[0]);
 }
 
 TEST_F(BrowserWidgetTest, ALayoutWithoutThePacksListFailsTheBuild)

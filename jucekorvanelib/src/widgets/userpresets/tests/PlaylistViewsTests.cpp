@@ -100,8 +100,16 @@ struct RecordingManager : BasicPresetManager
     using BasicPresetManager::AddUsageEvent;
     // Loads are recorded, not applied: no instrument stands behind.
     void RequestPresetLoad(const PresetLoadRequest& request) override { loads.push_back(request); }
+    // A keyboard that shows playlist items, while one is connected.
+    bool HasPlaylistDisplay() override { return keyboard; }
+    void ShowPlaylistInfo(const std::string& item, const std::string& song) override
+    {
+        keyboardShows.push_back(item + " / " + song);
+    }
     std::vector<std::string> events;
     std::vector<PresetLoadRequest> loads;
+    bool keyboard = false;
+    std::vector<std::string> keyboardShows;
 };
 
 // A result list as the drop targets see it: it drags the presets of its files.
@@ -674,6 +682,108 @@ TEST_F(PlaylistViewTest, TheBrowserIsInPlaylistModeWhileAShownViewHasAPlaylistOp
     model->SetCurrentPlaylist("");
     EXPECT_FALSE(database->IsPlaylistActive());
     root->removeFromDesktop();
+}
+
+// The playlist mode ends as the browser leaves it: a preset loaded from the
+// result list leaves the playlist without a current item, the switch back
+// to the result list closes the playlist (its views show nothing once told).
+TEST_F(PlaylistViewTest, TheBrowserLeavesItsPlaylistModeForTheResultList)
+{
+    ASSERT_TRUE(BuildViews()) << Error();
+    OpenGig();
+    root->addToDesktop(juce::ComponentPeer::windowIsTemporary);
+    root->setVisible(true);
+    ASSERT_TRUE(database->IsPlaylistActive());
+    ASSERT_TRUE(model->LoadItem(2, false));
+    ASSERT_FALSE(model->GetCurrentItemUuid().empty());
+    const size_t loads = manager.loads.size();
+
+    ASSERT_TRUE(database->LoadPreset(0));
+    EXPECT_EQ(manager.loads.size(), loads + 1);
+    EXPECT_EQ(model->GetCurrentItem(), -1);
+    EXPECT_TRUE(model->GetCurrentItemUuid().empty());
+    EXPECT_TRUE(database->IsPlaylistActive());
+
+    database->SwitchToFilterMode(false);
+    EXPECT_FALSE(database->IsPlaylistActive());
+    EXPECT_EQ(model->GetCurrentPlaylist(), "");
+    Pump();
+    EXPECT_EQ(editor->GetRowCount(), 0);
+    // The playlist can be opened again, whole.
+    model->SetCurrentPlaylist("Gig");
+    Pump();
+    EXPECT_EQ(editor->GetRowCount(), 6);
+    EXPECT_TRUE(database->IsPlaylistActive());
+    root->removeFromDesktop();
+}
+
+// In playlist mode previous and next step through the playlist's presets
+// (song rows skipped) and load each as the playlist's current item.
+TEST_F(PlaylistViewTest, PreviousAndNextInPlaylistModeLoadThePlaylistsItems)
+{
+    ASSERT_TRUE(BuildViews()) << Error();
+    OpenGig();
+    root->addToDesktop(juce::ComponentPeer::windowIsTemporary);
+    root->setVisible(true);
+    const auto loadedName = [this] {
+        return manager.loads.empty() ? std::string()
+                                     : fs::path(manager.loads.back().path).filename().string();
+    };
+    EXPECT_EQ(database->StepPreset(0, 0.0f).mName, "");  // nothing selected yet
+    browser->NextPreset(1);
+    EXPECT_EQ(model->GetCurrentItem(), 1);
+    EXPECT_EQ(loadedName(), "Warm Pad");
+    browser->NextPreset(1);
+    browser->NextPreset(1);
+    browser->NextPreset(1);
+    EXPECT_EQ(model->GetCurrentItem(), 5);
+    EXPECT_EQ(loadedName(), "Soft Keys");
+    EXPECT_EQ(database->GetSelectedPresetId().mName, "Soft Keys");
+    browser->PreviousPreset(1);
+    EXPECT_EQ(model->GetCurrentItem(), 3);
+    EXPECT_EQ(loadedName(), "Bright Lead");
+    // Each load was the playlist's own copy of the preset.
+    EXPECT_NE(fs::path(manager.loads.back().path).generic_string().find("/Playlists/Gig/"), std::string::npos);
+    root->removeFromDesktop();
+}
+
+// The keyboard's browse button: the first press browses the open playlist
+// from its first item; pressed again while browsing, the browser leaves the
+// playlist for its categories. A category button leaves it at once.
+TEST_F(PlaylistViewTest, TheKeyboardLeavesThePlaylistModeOnItsSecondBrowsePress)
+{
+    ASSERT_TRUE(BuildViews()) << Error();
+    OpenGig();
+    root->addToDesktop(juce::ComponentPeer::windowIsTemporary);
+    root->setVisible(true);
+    ASSERT_EQ(model->GetSelectedItem(), -1);
+    database->StartBrowsing();
+    EXPECT_TRUE(database->IsPlaylistActive());
+    EXPECT_EQ(model->GetSelectedItem(), 1);
+    database->StartBrowsing();
+    EXPECT_FALSE(database->IsPlaylistActive());
+    database->StopBrowsing(false);
+
+    model->SetCurrentPlaylist("Gig");
+    Pump();
+    ASSERT_TRUE(database->IsPlaylistActive());
+    database->SelectHardwareCategory(0, 4);
+    EXPECT_FALSE(database->IsPlaylistActive());
+    root->removeFromDesktop();
+}
+
+// A loaded item reaches the controller keyboard's display, with its number
+// and its song, only while a keyboard that shows playlists is connected.
+TEST_F(PlaylistViewTest, ALoadedItemIsShownOnAConnectedKeyboard)
+{
+    ASSERT_TRUE(BuildViews()) << Error();
+    OpenGig();
+    ASSERT_TRUE(model->LoadItem(2, false));
+    EXPECT_TRUE(manager.keyboardShows.empty());
+    manager.keyboard = true;
+    ASSERT_TRUE(model->LoadItem(5, false));
+    ASSERT_TRUE(model->LoadItem(1, true));
+    EXPECT_EQ(manager.keyboardShows, (std::vector<std::string>{"1 *Soft Keys / Outro", "1 *Warm Pad / Intro"}));
 }
 
 TEST_F(PlaylistViewTest, Screenshots)

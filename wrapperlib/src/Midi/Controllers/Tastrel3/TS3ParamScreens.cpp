@@ -171,7 +171,7 @@ void TS3EditPresetScreen::UpdateContent(bool display)
             mRightIcon = TS3Messages::InstrumentIconFromId(inst2);
             mSelectedIcon = static_cast<uint16_t>(mActiveControl);
             const ShownPreset& shown = mManager->GetLastPreset();
-            SetLineText(0, OutputHWManager::GetPresetDisplayName(shown));
+            SetLineText(0, mManager->GetPresetDisplayName(shown));
             if (shown.IsTwoPart() && mActiveControl != 0)
                 SetLineText(1, "Controlling Part " + std::to_string(mActiveControl));
             else

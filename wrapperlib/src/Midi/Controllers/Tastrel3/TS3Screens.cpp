@@ -119,7 +119,7 @@ void TS3Screen2L::ShowPresetName()
 {
     if (mBrowser == nullptr || mManager == nullptr)
         return;
-    std::string text = OutputHWManager::GetPresetDisplayName(mManager->GetLastPreset());
+    std::string text = mManager->GetPresetDisplayName(mManager->GetLastPreset());
     if (!mManager->IsBrowsedDiffers() && mManager->IsPresetDirty())
         text += "*";
     SetLineText(0, text);
