@@ -90,29 +90,79 @@ void Master<16, 48000>::ProcessParams()
         mono = SwitchOn(kMono);
 }
 
-float Master<16, 48000>::Limit(LimiterChannel& ch, float x) noexcept
+namespace {
+
+// The envelope and the gain reduction (dB) follow the level a of one sample.
+inline void FollowLevel(float& envelope, float& reduction, float a) noexcept
 {
-    const float a = std::fabs(x);
-    if (a >= ch.envelope)
-        ch.envelope = a;
+    if (a >= envelope)
+        envelope = a;
     else
-        ch.envelope = ch.envelope + (a - ch.envelope) * 0.0020811558f;
+        envelope = envelope + (a - envelope) * 0.0020811558f;
 
     float target = 0.0f;
-    if (ch.envelope >= 1e-7f) {
-        const float level = FastDb(ch.envelope + 1e-10f);
+    if (envelope >= 1e-7f) {
+        const float level = FastDb(envelope + 1e-10f);
         if (level > -1.0f)
             target = -1.0f - level;
     }
-    const float coefficient = std::fabs(target) > std::fabs(ch.reduction) ? 0.034126341f : 0.000078618527f;
-    ch.reduction = ch.reduction + (target - ch.reduction) * coefficient;
-    const float gain = fw_dsp::FastExp2(ch.reduction * 0.1660964f);
+    const float coefficient = std::fabs(target) > std::fabs(reduction) ? 0.034126341f : 0.000078618527f;
+    reduction = reduction + (target - reduction) * coefficient;
+}
+
+inline float ReductionGain(float reduction) noexcept { return fw_dsp::FastExp2(reduction * 0.1660964f); }
+
+bool SameBits(float a, float b) noexcept { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+
+// Whether all n values are +0.
+bool AllPositiveZero(const float* x, int n) noexcept
+{
+    std::uint32_t any = 0;
+    for (int k = 0; k < n; ++k)
+        any |= std::bit_cast<std::uint32_t>(x[k]);
+    return any == 0;
+}
+
+}  // namespace
+
+float Master<16, 48000>::Limit(LimiterChannel& ch, float x) noexcept
+{
+    FollowLevel(ch.envelope, ch.reduction, std::fabs(x));
+    const float gain = ReductionGain(ch.reduction);
 
     const int read = ch.position + 1 == kRing ? 0 : ch.position + 1;
     const float delayed = ch.ring[read];
     ch.ring[ch.position] = x;
     ch.position = read;
     return delayed * gain;
+}
+
+void Master<16, 48000>::LimitBlock(LimiterChannel& ch, float* x) noexcept
+{
+    // A block of +0 on a channel at rest: the envelope and reduction do not
+    // move on a level of 0 (one step leaves their bits as they are, and
+    // every step is the same), their gain is a positive finite number and
+    // the ring holds only +0, so every sample reads +0 and leaves +0 behind
+    // it, and the output is +0 x gain = +0. Only the ring position moves.
+    if (AllPositiveZero(x, kFxBlock)) {
+        float envelope = ch.envelope;
+        float reduction = ch.reduction;
+        FollowLevel(envelope, reduction, 0.0f);
+        const float gain = ReductionGain(reduction);
+        if (SameBits(envelope, ch.envelope) && SameBits(reduction, ch.reduction) && std::isfinite(gain) &&
+            gain > 0.0f) {
+            if (!ch.ringSilent)
+                ch.ringSilent = AllPositiveZero(ch.ring, kRing);
+            if (ch.ringSilent) {
+                ch.position = (ch.position + kFxBlock) % kRing;
+                return;  // x holds +0 already
+            }
+        }
+    } else {
+        ch.ringSilent = false;
+    }
+    for (int k = 0; k < kFxBlock; ++k)
+        x[k] = Limit(ch, x[k]);
 }
 
 void Master<16, 48000>::Process(float* const* inputs, float* const*)
@@ -131,9 +181,17 @@ void Master<16, 48000>::Process(float* const* inputs, float* const*)
             right[k] = sum;
         }
     }
-    for (int k = 0; k < 16; ++k) {
-        left[k] = Limit(limiter[0], left[k]);
-        right[k] = Limit(limiter[1], right[k]);
+    // The channels are independent: each is limited a block at a time.
+    if (limiterShortcut) {
+        LimitBlock(limiter[0], left);
+        LimitBlock(limiter[1], right);
+    } else {
+        for (int k = 0; k < 16; ++k) {
+            left[k] = Limit(limiter[0], left[k]);
+            right[k] = Limit(limiter[1], right[k]);
+        }
+        limiter[0].ringSilent = false;
+        limiter[1].ringSilent = false;
     }
     for (int k = 0; k < 16; ++k) {
         left[k] = std::clamp(left[k], -1.0f, 1.0f);
@@ -471,9 +529,17 @@ void FXPool<16, 48000>::Process(const float* const* external, const float* aux, 
             p = 2.0f - p;
         else if (p < -1.0f)
             p = -2.0f - p;
+        // The pan law's two sines depend on the pan alone, which seldom moves.
         const float c = p * kQuarterPi;
-        const float gR = std::sin(c + kQuarterPi) * levels[i] * kSourceGain;
-        const float gL = std::sin(c + kThreeQuarterPi) * levels[i] * kSourceGain;
+        PanSines& sines = panSines[i];
+        if (!sines.valid || !SameBits(sines.angle, c)) {
+            sines.right = std::sin(c + kQuarterPi);
+            sines.left = std::sin(c + kThreeQuarterPi);
+            sines.angle = c;
+            sines.valid = true;
+        }
+        const float gR = sines.right * levels[i] * kSourceGain;
+        const float gL = sines.left * levels[i] * kSourceGain;
         const float gL0 = previousGains[i][0];
         const float gR0 = previousGains[i][1];
         for (int k = 0; k < kFxBlock; ++k) {
