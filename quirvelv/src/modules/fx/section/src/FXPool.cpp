@@ -155,6 +155,7 @@ void Master<16, 48000>::LimitBlock(LimiterChannel& ch, float* x) noexcept
                 ch.ringSilent = AllPositiveZero(ch.ring, kRing);
             if (ch.ringSilent) {
                 ch.position = (ch.position + kFxBlock) % kRing;
+                ++limiterRests;
                 return;  // x holds +0 already
             }
         }

@@ -70,6 +70,8 @@ public:
     // false: every sample goes through the limiter, even a silent block on a
     // channel at rest (the path the shortcut is checked against).
     bool limiterShortcut = true;
+    // Channel blocks the shortcut passed by.
+    std::uint64_t limiterRests = 0;
 
 private:
     float Limit(LimiterChannel& ch, float x) noexcept;
