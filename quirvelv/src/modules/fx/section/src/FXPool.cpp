@@ -5,6 +5,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "mapping/FastExp.h"
 #include "mapping/ShippedMappings.h"
 
@@ -400,7 +404,26 @@ void FXBus<16, 48000>::ProcessParams()
 
 void FXBus<16, 48000>::Process(const float* const* busIn, float* aux, float* const* out) noexcept
 {
+    // Every sample takes the same products and sums in the same order; the
+    // vector form does four samples at a time.
     float busCopy[2][16];
+#if defined(__SSE2__)
+    const __m128 gains[4] = {_mm_set1_ps(busGains[0]), _mm_set1_ps(busGains[1]), _mm_set1_ps(busGains[2]),
+                             _mm_set1_ps(busGains[3])};
+    for (int c = 0; c < 2; ++c) {
+        for (int k = 0; k < 16; k += 4) {
+            const __m128 copy = _mm_mul_ps(_mm_loadu_ps(busIn[c] + k), gains[0]);
+            _mm_storeu_ps(busCopy[c] + k, copy);
+            __m128 sum = copy;
+            for (int s = 0; s < kFxSlots; ++s) {
+                const __m128 r = _mm_mul_ps(_mm_loadu_ps(returns[s][c] + k), gains[1 + s]);
+                _mm_storeu_ps(returns[s][c] + k, r);
+                sum = _mm_add_ps(sum, r);
+            }
+            _mm_storeu_ps(chainIn[c] + k, sum);
+        }
+    }
+#else
     for (int c = 0; c < 2; ++c) {
         for (int k = 0; k < 16; ++k) {
             busCopy[c][k] = busIn[c][k] * busGains[0];
@@ -412,6 +435,7 @@ void FXBus<16, 48000>::Process(const float* const* busIn, float* aux, float* con
             chainIn[c][k] = sum;
         }
     }
+#endif
     float* const busPair[2] = {busCopy[0], busCopy[1]};
     for (int s = 0; s < kFxSlots; ++s) {
         float* const in[2] = {s == 0 ? chainIn[0] : outputs[s - 1][0], s == 0 ? chainIn[1] : outputs[s - 1][1]};
@@ -420,9 +444,20 @@ void FXBus<16, 48000>::Process(const float* const* busIn, float* aux, float* con
         float* const r[2] = {returns[s][0], returns[s][1]};
         slots[s].Run(in, busPair, aux, o, snd, r);
     }
+#if defined(__SSE2__)
+    for (int c = 0; c < 2; ++c) {
+        for (int k = 0; k < 16; k += 4) {
+            __m128 sum = _mm_add_ps(_mm_loadu_ps(outputs[2][c] + k), _mm_loadu_ps(sends[0][c] + k));
+            sum = _mm_add_ps(sum, _mm_loadu_ps(sends[1][c] + k));
+            sum = _mm_add_ps(sum, _mm_loadu_ps(sends[2][c] + k));
+            _mm_storeu_ps(out[c] + k, sum);
+        }
+    }
+#else
     for (int c = 0; c < 2; ++c)
         for (int k = 0; k < 16; ++k)
             out[c][k] = outputs[2][c][k] + sends[0][c][k] + sends[1][c][k] + sends[2][c][k];
+#endif
 }
 
 // ---------------------------------------------------------------------------
@@ -543,12 +578,31 @@ void FXPool<16, 48000>::Process(const float* const* external, const float* aux, 
         const float gL = sines.left * levels[i] * kSourceGain;
         const float gL0 = previousGains[i][0];
         const float gR0 = previousGains[i][1];
+#if defined(__SSE2__)
+        // The same products and sums as the scalar form, four samples at a time.
+        {
+            const __m128 r0 = _mm_set1_ps(gR0);
+            const __m128 l0 = _mm_set1_ps(gL0);
+            const __m128 dR = _mm_set1_ps(gR - gR0);
+            const __m128 dL = _mm_set1_ps(gL - gL0);
+            const __m128 step = _mm_set1_ps(1.0f / 16.0f);
+            for (int k = 0; k < kFxBlock; k += 4) {
+                const __m128 t = _mm_mul_ps(_mm_setr_ps(static_cast<float>(k), static_cast<float>(k + 1),
+                                                        static_cast<float>(k + 2), static_cast<float>(k + 3)),
+                                            step);
+                const __m128 s = _mm_loadu_ps(left + k);
+                _mm_storeu_ps(right + k, _mm_mul_ps(_mm_add_ps(r0, _mm_mul_ps(dR, t)), s));
+                _mm_storeu_ps(left + k, _mm_mul_ps(_mm_add_ps(l0, _mm_mul_ps(dL, t)), s));
+            }
+        }
+#else
         for (int k = 0; k < kFxBlock; ++k) {
             const float t = static_cast<float>(k) * (1.0f / 16.0f);
             const float s = left[k];
             right[k] = (gR0 + (gR - gR0) * t) * s;
             left[k] = (gL0 + (gL - gL0) * t) * s;
         }
+#endif
         previousGains[i][0] = gL;
         previousGains[i][1] = gR;
     }
