@@ -1,5 +1,7 @@
 #include "voicematrix/ModulationMatrix.h"
 
+#include <cstring>
+
 #include "params/ParamEnums.h"
 #include "voicematrix/PitchComputer.h"
 
@@ -320,6 +322,7 @@ void ModulationMatrix::SetVoices(IVoiceLink* const voices[6]) noexcept
 {
     for (int v = 0; v < 6; ++v)
         voices_[v] = voices[v];
+    last_.valid = false;
 }
 
 void ModulationMatrix::ApplyMatrix(std::int16_t* synth, const std::int16_t* prevSynth, std::int16_t* shaper,
@@ -385,15 +388,157 @@ void ModulationMatrix::ApplyMatrix(std::int16_t* synth, const std::int16_t* prev
     }
     std::int16_t assignOut[kVoices][2][9];
 
+    // 2.2 The source rows of voice i, layer j (from the sources, the
+    // previous block's amplitudes, the note and the controller).
+    auto sourceRows = [&](int i, int j, std::int16_t* row) {
+        const std::int16_t* b = cur(i, j);
+        const std::int16_t* pb = prev(i, j);
+        const int l = paraphonic ? i + 6 * j : i;
+        const voice_trig_t& t = slot(l);
+        const std::int32_t vel = velocity(l);
+        const MatrixLayerSources& src = sources.layer[i][j];
+        {
+            const std::int32_t vs = pb[K(E::VeloMod_Env)];
+            const std::int32_t e = ((vs * vel) >> 7) - vs + 16383;
+            row[1] = Sat((static_cast<std::int64_t>(e) * src.adsr) >> 14);
+        }
+        {
+            const std::int32_t q = cycShared ? cycSharedValue : CycEnvQ15(src);
+            row[0] = Sat((static_cast<std::int64_t>(q) * Clamp(pb[K(E::MxDst_CycEnv_Amp)], 0, 16383)) >> 14);
+        }
+        for (int n = 0; n < 2; ++n) {
+            const std::int32_t q = ToQ15(lfoShared[n] ? lfoSharedValue[n] : src.lfo[n]);
+            const int amp = n == 0 ? K(E::MxDst_LFO1_Amp) : K(E::MxDst_LFO2_Amp);
+            row[2 + n] = Sat((static_cast<std::int64_t>(q) * Clamp(pb[amp], 0, 16383)) >> 14);
+        }
+        {
+            const std::int32_t v256 = vel * 256;
+            const std::int32_t at = Clamp(voicetrig::Aftertouch(t), 0, 32767);
+            switch (Choice(b[K(E::Mx_VeloAt)], 6, 1, 3)) {
+            case 0:
+                row[4] = Sat(v256);
+                break;
+            case 1:
+                row[4] = Sat(at);
+                break;
+            default:
+                row[4] = Sat((((32767 - v256) * at) >> 15) + v256);
+                break;
+            }
+        }
+        row[5] = Sat(2 * static_cast<std::int32_t>(controller));
+        {
+            float h = 0.0f;
+            switch (Choice(b[K(E::Kbd_Src)], 8, 1, 4)) {
+            case 0:
+                h = src.notePitch - 60.0f;
+                break;
+            case 1:
+                h = KeyCurve(src.notePitch);
+                break;
+            case 2:
+                if (voicetrig::Kind(t) == kTrigAttack && (paraphonic || j == 0)) {
+                    random_ = random_ * 196314165u + 907633515u;
+                    randomKey_[l] = static_cast<std::int16_t>(static_cast<std::uint16_t>(random_ & 0xFFFFu));
+                }
+                h = static_cast<float>(randomKey_[l]) * 0.0019531846f;
+                break;
+            default:
+                h = kFixedKeys[l];
+                break;
+            }
+            if (!(h > -64.0f))
+                h = h != h ? 0.0f : -64.0f;
+            if (h > 64.0f)
+                h = 64.0f;
+            row[6] = Sat(static_cast<std::int32_t>(h * 511.98438f));
+        }
+    };
+
+    // The same call again. Given the synth and shaper blocks before and
+    // after the last call, its note slots, layer bytes and mode, every value
+    // the matrix writes is integer arithmetic on those and on the source
+    // rows; a row whose amounts in every column the matrix reads are 0 adds
+    // exactly 0 to each column, and only the envelope row is read outside
+    // the columns. So when those inputs and every row that is read are the
+    // last call's, the result is the last call's. No note may start (a
+    // random key would move). The rows are still worked out and kept, the
+    // AHR pair moves on as in the full pass, and each oscillator's vibrato
+    // input is sent as the full pass sends it (the pitch it would send is
+    // the one already sent).
+    constexpr std::size_t kSynthBytes = sizeof(last_.synthIn);
+    constexpr std::size_t kGlobalBytes = sizeof(last_.shaperIn);
+    const bool remember = repeatShortcut;
+    if (!remember) {
+        last_.valid = false;
+    } else if (last_.valid && last_.paraphonic == paraphonic && last_.slots == (slots_ != nullptr)) {
+        bool same = true;
+        if (slots_ != nullptr) {
+            for (int l = 0; l < kSlots && same; ++l)
+                same = voicetrig::Kind(slots_[l]) != kTrigAttack;
+            same = same && std::memcmp(last_.slotsIn, slots_, sizeof(last_.slotsIn)) == 0;
+        }
+        same = same && std::memcmp(&last_.bytes, &bytes, sizeof(TriggerLayerBytes)) == 0 &&
+               std::memcmp(last_.prevShaperIn, prevShaper, sizeof(last_.prevShaperIn)) == 0 &&
+               std::memcmp(last_.shaperIn, shaper, kGlobalBytes) == 0 &&
+               std::memcmp(last_.prevSynthIn, prevSynth, kSynthBytes) == 0 &&
+               std::memcmp(last_.synthIn, synth, kSynthBytes) == 0;
+        std::int16_t rows[kVoices][2][kRows];
+        for (int i = 0; i < kVoices && same; ++i) {
+            for (int j = 0; j < 2 && same; ++j) {
+                sourceRows(i, j, rows[i][j]);
+                const std::int16_t* pb = prev(i, j);
+                for (int r = 0; r < kRows && same; ++r) {
+                    if (rows[i][j][r] == rows_[i][j][r])
+                        continue;
+                    bool read = r == 1;
+                    for (int c = 0; c < 4 && !read; ++c)
+                        read = pb[K(E::Mx_Dot_0) + 4 * r + c] != 0;
+                    for (int c = 0; c < 9 && assignUsed && !read; ++c)
+                        read = pb[K(E::Mx_AssignDot_0) + 9 * r + c] != 0;
+                    same = !read;
+                }
+            }
+        }
+        if (same) {
+            std::memcpy(rows_, rows, sizeof(rows_));
+            std::memcpy(synth, last_.synthOut, kSynthBytes);
+            std::memcpy(shaper, last_.shaperOut, kGlobalBytes);
+            for (int i = 0; i < kVoices; ++i) {
+                prevAhrAttack_[i] = ahrAttack_[i];
+                prevAhrRelease_[i] = ahrRelease_[i];
+                if (voices_[i] == nullptr)
+                    continue;
+                const auto vib = static_cast<std::uint16_t>(vibrato);
+                for (int j = 0; j < 2; ++j) {
+                    if (vib != sentVibrato_[i][j])
+                        voices_[i]->OscPitchComputer(j).SetParam(PitchComputerParams::kVibratoSignal, vib);
+                    sentVibrato_[i][j] = vib;
+                }
+            }
+            ++repeatedCalls;
+            return;
+        }
+    }
+    if (remember) {
+        last_.paraphonic = paraphonic;
+        last_.slots = slots_ != nullptr;
+        if (slots_ != nullptr)
+            std::memcpy(last_.slotsIn, slots_, sizeof(last_.slotsIn));
+        last_.bytes = bytes;
+        std::memcpy(last_.prevShaperIn, prevShaper, sizeof(last_.prevShaperIn));
+        std::memcpy(last_.shaperIn, shaper, kGlobalBytes);
+        std::memcpy(last_.prevSynthIn, prevSynth, kSynthBytes);
+        std::memcpy(last_.synthIn, synth, kSynthBytes);
+    }
+
     // 2. Sources and fixed columns per voice and layer.
     for (int i = 0; i < kVoices; ++i) {
         for (int j = 0; j < 2; ++j) {
             std::int16_t* b = cur(i, j);
             const std::int16_t* pb = prev(i, j);
             const int l = paraphonic ? i + 6 * j : i;
-            const voice_trig_t& t = slot(l);
             const std::int32_t vel = velocity(l);
-            const MatrixLayerSources& src = sources.layer[i][j];
             std::int16_t* row = rows_[i][j];
 
             // 2.1 one-shot LFOs follow the retrigger mode.
@@ -401,62 +546,7 @@ void ModulationMatrix::ApplyMatrix(std::int16_t* synth, const std::int16_t* prev
             b[K(E::LFO2_Loop)] = Choice(b[K(E::LFO2_Retrig)], 16, 3, 8) == 4 ? 32767 : 0;
 
             // 2.2 source rows 1, 0, 2, 3, 4, 5, 6.
-            {
-                const std::int32_t vs = pb[K(E::VeloMod_Env)];
-                const std::int32_t e = ((vs * vel) >> 7) - vs + 16383;
-                row[1] = Sat((static_cast<std::int64_t>(e) * src.adsr) >> 14);
-            }
-            {
-                const std::int32_t q = cycShared ? cycSharedValue : CycEnvQ15(src);
-                row[0] = Sat((static_cast<std::int64_t>(q) * Clamp(pb[K(E::MxDst_CycEnv_Amp)], 0, 16383)) >> 14);
-            }
-            for (int n = 0; n < 2; ++n) {
-                const std::int32_t q = ToQ15(lfoShared[n] ? lfoSharedValue[n] : src.lfo[n]);
-                const int amp = n == 0 ? K(E::MxDst_LFO1_Amp) : K(E::MxDst_LFO2_Amp);
-                row[2 + n] = Sat((static_cast<std::int64_t>(q) * Clamp(pb[amp], 0, 16383)) >> 14);
-            }
-            {
-                const std::int32_t v256 = vel * 256;
-                const std::int32_t at = Clamp(voicetrig::Aftertouch(t), 0, 32767);
-                switch (Choice(b[K(E::Mx_VeloAt)], 6, 1, 3)) {
-                case 0:
-                    row[4] = Sat(v256);
-                    break;
-                case 1:
-                    row[4] = Sat(at);
-                    break;
-                default:
-                    row[4] = Sat((((32767 - v256) * at) >> 15) + v256);
-                    break;
-                }
-            }
-            row[5] = Sat(2 * static_cast<std::int32_t>(controller));
-            {
-                float h = 0.0f;
-                switch (Choice(b[K(E::Kbd_Src)], 8, 1, 4)) {
-                case 0:
-                    h = src.notePitch - 60.0f;
-                    break;
-                case 1:
-                    h = KeyCurve(src.notePitch);
-                    break;
-                case 2:
-                    if (voicetrig::Kind(t) == kTrigAttack && (paraphonic || j == 0)) {
-                        random_ = random_ * 196314165u + 907633515u;
-                        randomKey_[l] = static_cast<std::int16_t>(static_cast<std::uint16_t>(random_ & 0xFFFFu));
-                    }
-                    h = static_cast<float>(randomKey_[l]) * 0.0019531846f;
-                    break;
-                default:
-                    h = kFixedKeys[l];
-                    break;
-                }
-                if (!(h > -64.0f))
-                    h = h != h ? 0.0f : -64.0f;
-                if (h > 64.0f)
-                    h = 64.0f;
-                row[6] = Sat(static_cast<std::int32_t>(h * 511.98438f));
-            }
+            sourceRows(i, j, row);
 
             // 2.3 amplitude destinations start from full level.
             for (int d : kAmpDest)
@@ -739,6 +829,12 @@ void ModulationMatrix::ApplyMatrix(std::int16_t* synth, const std::int16_t* prev
         copy(E::CycEnv_Rise);
         copy(E::CycEnv_Hold);
         copy(E::CycEnv_Fall);
+    }
+
+    if (remember) {
+        std::memcpy(last_.synthOut, synth, kSynthBytes);
+        std::memcpy(last_.shaperOut, shaper, kGlobalBytes);
+        last_.valid = true;
     }
 }
 

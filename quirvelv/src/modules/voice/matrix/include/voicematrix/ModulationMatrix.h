@@ -56,8 +56,16 @@ public:
     ModulationMatrix() noexcept = default;
 
     void SetVoices(IVoiceLink* const voices[6]) noexcept;
-    void SetVoice(int v, IVoiceLink* voice) noexcept { voices_[v] = voice; }
-    void SetNoteSlots(const voice_trig_t* slots) noexcept { slots_ = slots; }
+    void SetVoice(int v, IVoiceLink* voice) noexcept
+    {
+        voices_[v] = voice;
+        last_.valid = false;
+    }
+    void SetNoteSlots(const voice_trig_t* slots) noexcept
+    {
+        slots_ = slots;
+        last_.valid = false;
+    }
 
     // Adds this block's modulation to `synth` (6 x 448 values) and to the
     // global values 0..30 and 32..33 of `shaper`; writes the pitch and vibrato
@@ -81,6 +89,14 @@ public:
     std::uint32_t RandomState() const noexcept { return random_; }
     std::uint16_t SentPitch(int v, int osc) const noexcept { return sentPitch_[v][osc]; }
     std::uint16_t SentVibrato(int v, int osc) const noexcept { return sentVibrato_[v][osc]; }
+
+    // A call with the inputs of the last call that worked the matrix out
+    // gives that call's result again without working it out (see
+    // ApplyMatrix). false: every call works it out (the path the shortcut
+    // is checked against).
+    bool repeatShortcut = true;
+    // Calls that gave the last result again.
+    std::uint64_t repeatedCalls = 0;
 
     // Saturation of a 32-bit value into the int16 range.
     static constexpr std::int16_t Sat16(std::int64_t x) noexcept
@@ -106,6 +122,25 @@ private:
     std::int16_t ahrRelease_[6] = {};
     std::int16_t prevAhrAttack_[6] = {};
     std::int16_t prevAhrRelease_[6] = {};
+
+    // The inputs and the result of the last call that worked the matrix
+    // out (the shaper's global values 0..33 are the ones it adds to).
+    static constexpr int kGlobalValues = 34;
+    static constexpr int kSlots = 12;
+    struct LastCall {
+        bool valid = false;
+        bool paraphonic = false;
+        bool slots = false;  // note slots were given
+        std::int16_t synthIn[kVoices * kBlockValues] = {};
+        std::int16_t prevSynthIn[kVoices * kBlockValues] = {};
+        std::int16_t synthOut[kVoices * kBlockValues] = {};
+        std::int16_t shaperIn[kGlobalValues] = {};
+        std::int16_t shaperOut[kGlobalValues] = {};
+        std::int16_t prevShaperIn[kShaperValues] = {};
+        TriggerLayerBytes bytes;
+        voice_trig_t slotsIn[kSlots] = {};
+    };
+    LastCall last_;
 };
 
 } // namespace Korvane::quirvel_main
