@@ -81,7 +81,12 @@ public:
     std::int16_t PrevLongerRelease(int v) const noexcept { return prevAhrRelease_[v]; }
 
     // Source row r of voice v, layer j, as computed in the last block.
-    std::int16_t Row(int v, int j, int r) const noexcept { return rows_[v][j][r]; }
+    std::int16_t Row(int v, int j, int r) const noexcept
+    {
+        if (rowsStale_)
+            MaterializeRows();
+        return rows_[v][j][r];
+    }
     // Fixed column outputs of the last block.
     std::int16_t FixedOut(int v, int j, int c) const noexcept { return fixedOut_[v][j][c]; }
     // Random keyboard value of layer l (0..11).
@@ -105,11 +110,41 @@ public:
     }
 
 private:
+    // What the source rows of a call are worked out from.
+    struct RowContext {
+        const std::int16_t* synth = nullptr;
+        const std::int16_t* prevSynth = nullptr;
+        const voice_trig_t* slots = nullptr;
+        const MatrixSources* sources = nullptr;
+        bool paraphonic = false;
+        std::int16_t controller = 0;
+        bool lfoShared[2] = {false, false};
+        float lfoSharedValue[2] = {0.0f, 0.0f};
+        bool cycShared = false;
+        std::int32_t cycSharedValue = 0;
+    };
+    static constexpr unsigned kAllRows = (1u << kRows) - 1;
+    static RowContext MakeRowContext(const std::int16_t* synth, const std::int16_t* prevSynth,
+                                     const std::int16_t* prevShaper, const TriggerLayerBytes& bytes,
+                                     const MatrixSources& sources, bool paraphonic,
+                                     const voice_trig_t* slots) noexcept;
+    // Whether layer j of voice i takes a new random key in this call.
+    static bool StartsRandomKey(const RowContext& c, int i, int j) noexcept;
+    // The rows of `which` (bit r: row r) of voice i, layer j, into row.
+    void SourceRows(const RowContext& c, int i, int j, std::int16_t* row, unsigned which) const noexcept;
+    // The rows some column reads (bit r: row r), from a layer's amounts.
+    static unsigned ReadRows(const std::int16_t* pb, bool assignUsed) noexcept;
+    // Works out the rows a repeated call left to be worked out when asked for.
+    void MaterializeRows() const noexcept;
 
     IVoiceLink* voices_[6] = {};
     const voice_trig_t* slots_ = nullptr;
 
-    std::int16_t rows_[6][2][7] = {};
+    // The rows of the last call; while rowsStale_, those no column reads
+    // are still to be worked out from last_ and rowSources_.
+    mutable std::int16_t rows_[6][2][7] = {};
+    mutable bool rowsStale_ = false;
+    MatrixSources rowSources_;
     std::int16_t fixedOut_[6][2][4] = {};
     std::int32_t gain_[6][2] = {};
 
@@ -139,6 +174,7 @@ private:
         std::int16_t prevShaperIn[kShaperValues] = {};
         TriggerLayerBytes bytes;
         voice_trig_t slotsIn[kSlots] = {};
+        unsigned readRows[kVoices][2] = {};  // the rows some column reads, per layer
     };
     LastCall last_;
 };
