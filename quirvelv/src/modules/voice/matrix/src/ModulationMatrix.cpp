@@ -519,6 +519,8 @@ void ModulationMatrix::ApplyMatrix(std::int16_t* synth, const std::int16_t* prev
     constexpr std::size_t kSynthBytes = sizeof(last_.synthIn);
     constexpr std::size_t kGlobalBytes = sizeof(last_.shaperIn);
     const bool remember = repeatShortcut;
+    ++calls_;
+    latestRepeated_ = false;
     if (!remember) {
         last_.valid = false;
     } else if (last_.valid && last_.paraphonic == paraphonic && last_.slots == (slots_ != nullptr)) {
@@ -562,6 +564,7 @@ void ModulationMatrix::ApplyMatrix(std::int16_t* synth, const std::int16_t* prev
                 }
             }
             ++repeatedCalls;
+            latestRepeated_ = true;
             return;
         }
     }

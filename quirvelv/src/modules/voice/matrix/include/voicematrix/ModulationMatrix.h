@@ -102,6 +102,11 @@ public:
     bool repeatShortcut = true;
     // Calls that gave the last result again.
     std::uint64_t repeatedCalls = 0;
+    // Calls so far, and whether the latest gave the result of the one before
+    // it again (its synth block and the one it was given as the previous
+    // block are that call's).
+    std::uint64_t Calls() const noexcept { return calls_; }
+    bool LatestRepeated() const noexcept { return latestRepeated_; }
 
     // Saturation of a 32-bit value into the int16 range.
     static constexpr std::int16_t Sat16(std::int64_t x) noexcept
@@ -177,6 +182,8 @@ private:
         unsigned readRows[kVoices][2] = {};  // the rows some column reads, per layer
     };
     LastCall last_;
+    std::uint64_t calls_ = 0;
+    bool latestRepeated_ = false;
 };
 
 } // namespace Korvane::quirvel_main
