@@ -734,7 +734,10 @@ bool UpSampledQRVEngine::Process(dsp::ProcessContext& context)
         const quirvel_main::VoiceStateRecord& state = voiceOutput.voices[j];
         dsp::SmootherInterpLPF& g = gainSmoothers_[j];
         g.SetTarget(state.gainTarget);
-        if (frames >= 4)
+        // A settled smoother's block only repeats its value and leaves it as
+        // it is; a silent voice's gain block is not read (step 13 takes the
+        // sounding voices only, and every block writes it before it does).
+        if (frames >= 4 && (state.level > 0.0f || g.current != g.target))
             g.ProcessBlock(buffers.gain[j], frames & ~3u);
         if (state.level > 0.0f) {
             StoreShown(kVoiceUsedFirst + j, 1.0f);
