@@ -82,23 +82,25 @@ float ModuleParam::GetNormalizedValue() noexcept
 {
     if (state != kPlainNewer)
         return normalizedValue;
-    float n;
-    if (kind == kRaw) {
-        n = plainValue;
-    } else if (kind == kStepped) {
+    const float n = ValueToNormalized(plainValue);
+    normalizedValue = n;
+    state = kBothValid;
+    return n;
+}
+
+float ModuleParam::ValueToNormalized(float plain) const noexcept
+{
+    if (kind == kRaw)
+        return plain;
+    if (kind == kStepped) {
         // A degenerate range (a single step) would divide by zero; it has
         // only one position, 0.
         const float span = high - low;
         if (span == 0.0f)
-            n = 0.0f;
-        else
-            n = step >= 0.0f ? (plainValue - low) / span : (high - plainValue) / span;
-    } else {
-        n = mapping.ToNormalized(plainValue);
+            return 0.0f;
+        return step >= 0.0f ? (plain - low) / span : (high - plain) / span;
     }
-    normalizedValue = n;
-    state = kBothValid;
-    return n;
+    return mapping.ToNormalized(plain);
 }
 
 float ModuleParam::GetPlainValue() noexcept

@@ -48,6 +48,9 @@ public:
     float GetPlainValue() noexcept;
     // Converts a normalized value to a plain value without touching the record.
     float NormalizedToValue(float normalized) const noexcept;
+    // Converts a plain value to a normalized value without touching the
+    // record (what GetNormalizedValue caches for a newer plain value).
+    float ValueToNormalized(float plain) const noexcept;
     void SetNormalizedValue(float value) noexcept
     {
         normalizedValue = value;

@@ -448,6 +448,33 @@ bool UpSampledQRVEngine::FilterHolds(QuirvelDualVCF& filter, std::uint32_t own, 
            holds(filter.GetFilter37().params[variant]) && holds(filter.GetFilter49().params[variant]);
 }
 
+bool UpSampledQRVEngine::FilterModeHolds(QuirvelDualVCF& filter, float mode) noexcept
+{
+    // A plain store of the same bits into the own record, whose normalized
+    // form is the one worked out from that plain value and which counts its
+    // writes nowhere, leaves the record as it is (the conversion the store
+    // makes gives the same bits again) and leaves its flag as it is when the
+    // flag is down or the filter already knows a flag is up. It forwards the
+    // same normalized value to both variants, which the variants' records
+    // hold as their newer form under the same conditions. The upsampled
+    // variant's record is only written while its upsampler is enabled.
+    auto same = [](float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); };
+    const std::uint32_t k = QuirvelDualVCF::kFilterMode - QuirvelDualVCF::kNumChildParams;
+    const ModuleParam& own = filter.additionalParams[k];
+    if (!filter.GetUpsampler().IsEnabled() || own.state != ModuleParam::kBothValid || !same(own.plainValue, mode) ||
+        !same(own.normalizedValue, own.ValueToNormalized(mode)) || own.WriteCounter() != nullptr ||
+        (filter.additionalChangedFlags[k] != 0 && !filter.additionalChanged))
+        return false;
+    const float normalized = own.normalizedValue;
+    auto holds = [&](QuirvelVCF& variant) {
+        const ModuleParam& p = variant.params[QuirvelVCF::kFilterMode];
+        return p.state == ModuleParam::kNormalizedNewer && same(p.normalizedValue, normalized) &&
+               p.WriteCounter() == nullptr &&
+               (variant.paramChanged[QuirvelVCF::kFilterMode] == 0 || variant.anyParamChanged);
+    };
+    return holds(filter.GetFilter37()) && holds(filter.GetFilter49());
+}
+
 void UpSampledQRVEngine::StoreShown(std::uint32_t id, float value)
 {
     // The same bits stored again into a record whose normalized form is the
@@ -633,8 +660,8 @@ bool UpSampledQRVEngine::Process(dsp::ProcessContext& context)
 
     // 3. Per-voice filter settings.
     const float filterMode = std::min(PlainOf(SynthId(eSynthParams::Vcf_Type)), 2.0f);
-    // A cutoff or resonance already held by the filter and by both of its
-    // variants is not sent again: that store would change nothing.
+    // A cutoff, resonance or mode already held by the filter and by both of
+    // its variants is not sent again: that store would change nothing.
     for (int j = 0; j < kVoices; ++j) {
         QuirvelDualVCF& clone = cloner.GetClone(j);
         const float cutoff = Clamp01(voiceOutput.voices[j].cutoff);
@@ -643,7 +670,8 @@ bool UpSampledQRVEngine::Process(dsp::ProcessContext& context)
             clone.SetParameterNormalized(QuirvelDualVCF::kCutoff, cutoff);
         if (!FilterHolds(clone, QuirvelDualVCF::kResonance, QuirvelVCF::kResonance, resonance))
             clone.SetParameterNormalized(QuirvelDualVCF::kResonance, resonance);
-        clone.SetParameterValue(QuirvelDualVCF::kFilterMode, filterMode);
+        if (!FilterModeHolds(clone, filterMode))
+            clone.SetParameterValue(QuirvelDualVCF::kFilterMode, filterMode);
     }
 
     // 4. Filter channel tables.
@@ -706,7 +734,10 @@ bool UpSampledQRVEngine::Process(dsp::ProcessContext& context)
         const quirvel_main::VoiceStateRecord& state = voiceOutput.voices[j];
         dsp::SmootherInterpLPF& g = gainSmoothers_[j];
         g.SetTarget(state.gainTarget);
-        if (frames >= 4)
+        // A settled smoother's block only repeats its value and leaves it as
+        // it is; a silent voice's gain block is not read (step 13 takes the
+        // sounding voices only, and every block writes it before it does).
+        if (frames >= 4 && (state.level > 0.0f || g.current != g.target))
             g.ProcessBlock(buffers.gain[j], frames & ~3u);
         if (state.level > 0.0f) {
             StoreShown(kVoiceUsedFirst + j, 1.0f);

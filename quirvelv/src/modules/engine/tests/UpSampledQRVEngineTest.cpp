@@ -530,9 +530,9 @@ TEST(UpSampledQRVEngine, FeedbackRingMatchesAWriteOnEveryPass)
 }
 
 // After every block each filter copy and both of its variants hold the
-// cutoff and resonance of that block's voice, also when something else
-// stored another value (or the same value in the other form) into one of
-// those records since the last block.
+// cutoff, resonance and filter mode of that block's voice, also when
+// something else stored another value (or the same value in the other form)
+// into one of those records since the last block.
 TEST(UpSampledQRVEngine, FilterCopiesHoldTheirVoiceCutoffAndResonanceAfterEveryBlock)
 {
     using Korvane::Processor::QuirvelDualVCF;
@@ -581,9 +581,23 @@ TEST(UpSampledQRVEngine, FilterCopiesHoldTheirVoiceCutoffAndResonanceAfterEveryB
          }},
         {"the plain variant's resonance as a plain value",
          [](QuirvelDualVCF& c) { c.GetFilter37().params[QuirvelVCF::kResonance].SetPlainValue(37.0f); }},
+        {"the copy's own mode, another value",
+         [&](QuirvelDualVCF& c) { own(c, QuirvelDualVCF::kFilterMode).SetPlainValue(2.0f); }},
+        {"the copy's own mode, the same value as a normalized value",
+         [&](QuirvelDualVCF& c) {
+             auto& p = own(c, QuirvelDualVCF::kFilterMode);
+             p.SetNormalizedValue(p.GetNormalizedValue());
+         }},
+        {"the plain variant's mode",
+         [](QuirvelDualVCF& c) { c.GetFilter37().params[QuirvelVCF::kFilterMode].SetNormalizedValue(0.5f); }},
+        {"the upsampled variant's mode as a plain value",
+         [](QuirvelDualVCF& c) { c.GetFilter49().params[QuirvelVCF::kFilterMode].SetPlainValue(1.0f); }},
     };
     for (int b = 0; b < 4; ++b)
         block();
+    const float filterMode =
+        std::min(e.GetParameterValue(Korvane::Processor::VoiceIds::SynthId(Korvane::Processor::eSynthParams::Vcf_Type)),
+                 2.0f);
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
         for (int j = 0; j < 6; ++j)
@@ -601,6 +615,13 @@ TEST(UpSampledQRVEngine, FilterCopiesHoldTheirVoiceCutoffAndResonanceAfterEveryB
                  {&own(c, QuirvelDualVCF::kResonance), &c.GetFilter37().params[QuirvelVCF::kResonance],
                   &c.GetFilter49().params[QuirvelVCF::kResonance]})
                 EXPECT_EQ(std::bit_cast<std::uint32_t>(p->GetNormalizedValue()), std::bit_cast<std::uint32_t>(resonance));
+            dsp::ModuleParam& mode = own(c, QuirvelDualVCF::kFilterMode);
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(mode.GetPlainValue()), std::bit_cast<std::uint32_t>(filterMode));
+            const float modeNormalized = mode.GetNormalizedValue();
+            for (dsp::ModuleParam* p :
+                 {&c.GetFilter37().params[QuirvelVCF::kFilterMode], &c.GetFilter49().params[QuirvelVCF::kFilterMode]})
+                EXPECT_EQ(std::bit_cast<std::uint32_t>(p->GetNormalizedValue()),
+                          std::bit_cast<std::uint32_t>(modeNormalized));
         }
     }
 }

@@ -229,6 +229,10 @@ private:
     // True when storing `value` into the filter's own parameter `own` (and so
     // into parameter `variant` of both its variants) would change nothing.
     static bool FilterHolds(QuirvelDualVCF& filter, std::uint32_t own, std::uint32_t variant, float value) noexcept;
+    // True when storing the plain mode `mode` into the filter's own mode
+    // parameter (and so its normalized form into both variants) would change
+    // nothing.
+    static bool FilterModeHolds(QuirvelDualVCF& filter, float mode) noexcept;
     // Stores a normalized value the engine shows (voices in use, levels,
     // pannings, envelope values) unless the record already holds it.
     void StoreShown(std::uint32_t id, float value);

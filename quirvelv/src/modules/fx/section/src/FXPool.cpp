@@ -5,6 +5,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "mapping/FastExp.h"
 #include "mapping/ShippedMappings.h"
 
@@ -90,29 +94,80 @@ void Master<16, 48000>::ProcessParams()
         mono = SwitchOn(kMono);
 }
 
-float Master<16, 48000>::Limit(LimiterChannel& ch, float x) noexcept
+namespace {
+
+// The envelope and the gain reduction (dB) follow the level a of one sample.
+inline void FollowLevel(float& envelope, float& reduction, float a) noexcept
 {
-    const float a = std::fabs(x);
-    if (a >= ch.envelope)
-        ch.envelope = a;
+    if (a >= envelope)
+        envelope = a;
     else
-        ch.envelope = ch.envelope + (a - ch.envelope) * 0.0020811558f;
+        envelope = envelope + (a - envelope) * 0.0020811558f;
 
     float target = 0.0f;
-    if (ch.envelope >= 1e-7f) {
-        const float level = FastDb(ch.envelope + 1e-10f);
+    if (envelope >= 1e-7f) {
+        const float level = FastDb(envelope + 1e-10f);
         if (level > -1.0f)
             target = -1.0f - level;
     }
-    const float coefficient = std::fabs(target) > std::fabs(ch.reduction) ? 0.034126341f : 0.000078618527f;
-    ch.reduction = ch.reduction + (target - ch.reduction) * coefficient;
-    const float gain = fw_dsp::FastExp2(ch.reduction * 0.1660964f);
+    const float coefficient = std::fabs(target) > std::fabs(reduction) ? 0.034126341f : 0.000078618527f;
+    reduction = reduction + (target - reduction) * coefficient;
+}
+
+inline float ReductionGain(float reduction) noexcept { return fw_dsp::FastExp2(reduction * 0.1660964f); }
+
+bool SameBits(float a, float b) noexcept { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+
+// Whether all n values are +0.
+bool AllPositiveZero(const float* x, int n) noexcept
+{
+    std::uint32_t any = 0;
+    for (int k = 0; k < n; ++k)
+        any |= std::bit_cast<std::uint32_t>(x[k]);
+    return any == 0;
+}
+
+}  // namespace
+
+float Master<16, 48000>::Limit(LimiterChannel& ch, float x) noexcept
+{
+    FollowLevel(ch.envelope, ch.reduction, std::fabs(x));
+    const float gain = ReductionGain(ch.reduction);
 
     const int read = ch.position + 1 == kRing ? 0 : ch.position + 1;
     const float delayed = ch.ring[read];
     ch.ring[ch.position] = x;
     ch.position = read;
     return delayed * gain;
+}
+
+void Master<16, 48000>::LimitBlock(LimiterChannel& ch, float* x) noexcept
+{
+    // A block of +0 on a channel at rest: the envelope and reduction do not
+    // move on a level of 0 (one step leaves their bits as they are, and
+    // every step is the same), their gain is a positive finite number and
+    // the ring holds only +0, so every sample reads +0 and leaves +0 behind
+    // it, and the output is +0 x gain = +0. Only the ring position moves.
+    if (AllPositiveZero(x, kFxBlock)) {
+        float envelope = ch.envelope;
+        float reduction = ch.reduction;
+        FollowLevel(envelope, reduction, 0.0f);
+        const float gain = ReductionGain(reduction);
+        if (SameBits(envelope, ch.envelope) && SameBits(reduction, ch.reduction) && std::isfinite(gain) &&
+            gain > 0.0f) {
+            if (!ch.ringSilent)
+                ch.ringSilent = AllPositiveZero(ch.ring, kRing);
+            if (ch.ringSilent) {
+                ch.position = (ch.position + kFxBlock) % kRing;
+                ++limiterRests;
+                return;  // x holds +0 already
+            }
+        }
+    } else {
+        ch.ringSilent = false;
+    }
+    for (int k = 0; k < kFxBlock; ++k)
+        x[k] = Limit(ch, x[k]);
 }
 
 void Master<16, 48000>::Process(float* const* inputs, float* const*)
@@ -131,9 +186,17 @@ void Master<16, 48000>::Process(float* const* inputs, float* const*)
             right[k] = sum;
         }
     }
-    for (int k = 0; k < 16; ++k) {
-        left[k] = Limit(limiter[0], left[k]);
-        right[k] = Limit(limiter[1], right[k]);
+    // The channels are independent: each is limited a block at a time.
+    if (limiterShortcut) {
+        LimitBlock(limiter[0], left);
+        LimitBlock(limiter[1], right);
+    } else {
+        for (int k = 0; k < 16; ++k) {
+            left[k] = Limit(limiter[0], left[k]);
+            right[k] = Limit(limiter[1], right[k]);
+        }
+        limiter[0].ringSilent = false;
+        limiter[1].ringSilent = false;
     }
     for (int k = 0; k < 16; ++k) {
         left[k] = std::clamp(left[k], -1.0f, 1.0f);
@@ -341,7 +404,26 @@ void FXBus<16, 48000>::ProcessParams()
 
 void FXBus<16, 48000>::Process(const float* const* busIn, float* aux, float* const* out) noexcept
 {
+    // Every sample takes the same products and sums in the same order; the
+    // vector form does four samples at a time.
     float busCopy[2][16];
+#if defined(__SSE2__)
+    const __m128 gains[4] = {_mm_set1_ps(busGains[0]), _mm_set1_ps(busGains[1]), _mm_set1_ps(busGains[2]),
+                             _mm_set1_ps(busGains[3])};
+    for (int c = 0; c < 2; ++c) {
+        for (int k = 0; k < 16; k += 4) {
+            const __m128 copy = _mm_mul_ps(_mm_loadu_ps(busIn[c] + k), gains[0]);
+            _mm_storeu_ps(busCopy[c] + k, copy);
+            __m128 sum = copy;
+            for (int s = 0; s < kFxSlots; ++s) {
+                const __m128 r = _mm_mul_ps(_mm_loadu_ps(returns[s][c] + k), gains[1 + s]);
+                _mm_storeu_ps(returns[s][c] + k, r);
+                sum = _mm_add_ps(sum, r);
+            }
+            _mm_storeu_ps(chainIn[c] + k, sum);
+        }
+    }
+#else
     for (int c = 0; c < 2; ++c) {
         for (int k = 0; k < 16; ++k) {
             busCopy[c][k] = busIn[c][k] * busGains[0];
@@ -353,6 +435,7 @@ void FXBus<16, 48000>::Process(const float* const* busIn, float* aux, float* con
             chainIn[c][k] = sum;
         }
     }
+#endif
     float* const busPair[2] = {busCopy[0], busCopy[1]};
     for (int s = 0; s < kFxSlots; ++s) {
         float* const in[2] = {s == 0 ? chainIn[0] : outputs[s - 1][0], s == 0 ? chainIn[1] : outputs[s - 1][1]};
@@ -361,9 +444,20 @@ void FXBus<16, 48000>::Process(const float* const* busIn, float* aux, float* con
         float* const r[2] = {returns[s][0], returns[s][1]};
         slots[s].Run(in, busPair, aux, o, snd, r);
     }
+#if defined(__SSE2__)
+    for (int c = 0; c < 2; ++c) {
+        for (int k = 0; k < 16; k += 4) {
+            __m128 sum = _mm_add_ps(_mm_loadu_ps(outputs[2][c] + k), _mm_loadu_ps(sends[0][c] + k));
+            sum = _mm_add_ps(sum, _mm_loadu_ps(sends[1][c] + k));
+            sum = _mm_add_ps(sum, _mm_loadu_ps(sends[2][c] + k));
+            _mm_storeu_ps(out[c] + k, sum);
+        }
+    }
+#else
     for (int c = 0; c < 2; ++c)
         for (int k = 0; k < 16; ++k)
             out[c][k] = outputs[2][c][k] + sends[0][c][k] + sends[1][c][k] + sends[2][c][k];
+#endif
 }
 
 // ---------------------------------------------------------------------------
@@ -471,17 +565,44 @@ void FXPool<16, 48000>::Process(const float* const* external, const float* aux, 
             p = 2.0f - p;
         else if (p < -1.0f)
             p = -2.0f - p;
+        // The pan law's two sines depend on the pan alone, which seldom moves.
         const float c = p * kQuarterPi;
-        const float gR = std::sin(c + kQuarterPi) * levels[i] * kSourceGain;
-        const float gL = std::sin(c + kThreeQuarterPi) * levels[i] * kSourceGain;
+        PanSines& sines = panSines[i];
+        if (!sines.valid || !SameBits(sines.angle, c)) {
+            sines.right = std::sin(c + kQuarterPi);
+            sines.left = std::sin(c + kThreeQuarterPi);
+            sines.angle = c;
+            sines.valid = true;
+        }
+        const float gR = sines.right * levels[i] * kSourceGain;
+        const float gL = sines.left * levels[i] * kSourceGain;
         const float gL0 = previousGains[i][0];
         const float gR0 = previousGains[i][1];
+#if defined(__SSE2__)
+        // The same products and sums as the scalar form, four samples at a time.
+        {
+            const __m128 r0 = _mm_set1_ps(gR0);
+            const __m128 l0 = _mm_set1_ps(gL0);
+            const __m128 dR = _mm_set1_ps(gR - gR0);
+            const __m128 dL = _mm_set1_ps(gL - gL0);
+            const __m128 step = _mm_set1_ps(1.0f / 16.0f);
+            for (int k = 0; k < kFxBlock; k += 4) {
+                const __m128 t = _mm_mul_ps(_mm_setr_ps(static_cast<float>(k), static_cast<float>(k + 1),
+                                                        static_cast<float>(k + 2), static_cast<float>(k + 3)),
+                                            step);
+                const __m128 s = _mm_loadu_ps(left + k);
+                _mm_storeu_ps(right + k, _mm_mul_ps(_mm_add_ps(r0, _mm_mul_ps(dR, t)), s));
+                _mm_storeu_ps(left + k, _mm_mul_ps(_mm_add_ps(l0, _mm_mul_ps(dL, t)), s));
+            }
+        }
+#else
         for (int k = 0; k < kFxBlock; ++k) {
             const float t = static_cast<float>(k) * (1.0f / 16.0f);
             const float s = left[k];
             right[k] = (gR0 + (gR - gR0) * t) * s;
             left[k] = (gL0 + (gL - gL0) * t) * s;
         }
+#endif
         previousGains[i][0] = gL;
         previousGains[i][1] = gR;
     }

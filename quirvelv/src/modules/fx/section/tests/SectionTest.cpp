@@ -2,6 +2,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <stdexcept>
 #include <vector>
@@ -212,6 +213,63 @@ TEST(QuirvelFXMaster, MonoSumsBothChannels)
     d.Blocks(kSettle);
     EXPECT_NEAR(d.outL[0], d.outR[0], 1e-7f);
     EXPECT_NEAR(d.outL[0], stereoL * 0.5f, 1e-5f);
+}
+
+// A limiter channel at rest passes silent blocks by; whatever comes in, the
+// output is the one of the limiter that runs every sample: sound below and
+// above the limit, silence long enough for the envelope and the reduction
+// to come to rest, blocks of -0, one channel sounding while the other rests.
+TEST(QuirvelFXMaster, LimiterAtRestGivesTheOutputOfTheFullLimiter)
+{
+    using M = quirvel_fx::Master<16, 48000>;
+    M fast;
+    M full;
+    full.limiterShortcut = false;
+    for (M* m : {&fast, &full}) {
+        m->values[M::kFade] = 0xFFFF;
+        m->changed[M::kFade] = 1;
+        m->ProcessParams();
+        m->ClearChanged();
+    }
+    struct Stretch {
+        int blocks;
+        float left, right;  // amplitudes (0: silence of that sign)
+        bool counted;        // the shortcut is taken on the way
+    };
+    const Stretch stretches[] = {
+        {50, 0.3f, 0.2f, false},      // below the limit
+        {100000, 0.0f, 0.0f, true},   // the envelope comes to rest
+        {50, 2.0f, 3.0f, false},      // limited
+        {100000, 0.0f, 0.0f, true},   // and the reduction too
+        {20, -0.0f, -0.0f, false},    // -0 is not silence to the shortcut
+        {300, 0.5f, 0.0f, true},      // right rests while left sounds
+        {5000, 0.0f, 0.0f, true},
+    };
+    std::uint64_t n = 0;
+    for (const Stretch& st : stretches) {
+        const std::uint64_t restsBefore = fast.limiterRests;
+        for (int b = 0; b < st.blocks; ++b) {
+            float a[2][16];
+            float c[2][16];
+            for (int k = 0; k < 16; ++k, ++n) {
+                const float wave = std::sin(0.05f * static_cast<float>(n));
+                a[0][k] = st.left == 0.0f ? st.left : st.left * wave;
+                a[1][k] = st.right == 0.0f ? st.right : st.right * wave;
+                c[0][k] = a[0][k];
+                c[1][k] = a[1][k];
+            }
+            float* const pa[2] = {a[0], a[1]};
+            float* const pc[2] = {c[0], c[1]};
+            fast.Process(pa, pa);
+            full.Process(pc, pc);
+            ASSERT_EQ(0, std::memcmp(a, c, sizeof a)) << "block " << b << " of the stretch at sample " << n;
+        }
+        if (st.counted)
+            EXPECT_GT(fast.limiterRests, restsBefore) << "stretch ending at sample " << n;
+        else
+            EXPECT_EQ(fast.limiterRests, restsBefore) << "stretch ending at sample " << n;
+    }
+    EXPECT_EQ(full.limiterRests, 0u);
 }
 
 // ---------------------------------------------------------------------------

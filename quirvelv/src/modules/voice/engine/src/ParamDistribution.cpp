@@ -124,9 +124,19 @@ void ParamDistribution::Distribute(EngineModuleTable& m, std::int16_t* synth, co
     const bool paraChanged = paraphonic_ != prevParaphonic_;
     const bool monoChanged = mono_ != prevMono_;
 
-    // 2. Modulation.
-    if (m.matrix != nullptr && m.sources != nullptr)
+    // 2. Modulation. When the matrix's call is the one after the last
+    // pass's and gave that call's result again, this block's synth words and
+    // previous words are the last pass's.
+    bool sameWordsAsLastPass = false;
+    if (m.matrix != nullptr && m.sources != nullptr) {
         m.matrix->ApplyMatrix(synth, prevSynth, shaper, prevShaper, bytes, *m.sources, paraphonic_);
+        sameWordsAsLastPass =
+            matrixCallsValid_ && m.matrix->LatestRepeated() && m.matrix->Calls() == matrixCalls_ + 1;
+        matrixCalls_ = m.matrix->Calls();
+        matrixCallsValid_ = true;
+    } else {
+        matrixCallsValid_ = false;
+    }
 
     const Block v0{synth, prevSynth};
     const Block sh{shaper, prevShaper};
@@ -299,11 +309,15 @@ void ParamDistribution::Distribute(EngineModuleTable& m, std::int16_t* synth, co
         RoutedVoice& routed = routed_[v];
         const std::int16_t scale[2] = {static_cast<std::int16_t>(v0.V(P::Osc1_TuneModQuantize)),
                                        static_cast<std::int16_t>(v0.V(P::Osc2_TuneModQuantize))};
+        // A voice left out in the last pass had both its words and its
+        // previous words equal to routed.words; with the same words and
+        // previous words again, they still are.
+        const bool sameWords = sameWordsAsLastPass && leftOut_[v];
         const bool leaveOut = !paraphonic_ && !paraChanged && routed.valid && routed.lastLayer == last &&
                               !v0.D(P::Osc1_TuneModQuantize) && !v0.D(P::Osc2_TuneModQuantize) &&
                               scale[0] == routed.scale[0] && scale[1] == routed.scale[1] &&
-                              std::memcmp(l0.cur, routed.words, sizeof(routed.words)) == 0 &&
-                              std::memcmp(l0.prev, routed.words, sizeof(routed.words)) == 0;
+                              (sameWords || (std::memcmp(l0.cur, routed.words, sizeof(routed.words)) == 0 &&
+                                             std::memcmp(l0.prev, routed.words, sizeof(routed.words)) == 0));
         leftOut_[v] = leaveOut;
         if (leaveOut) {
             const int glide = l0.V(P::Osc_Glide);

@@ -283,7 +283,8 @@ std::vector<std::uint32_t> VoiceInputs(QuirvelAudioEngine& e)
 // every block, the module inputs after each parameter pass and the voices'
 // audio stay the same through a long stretch with nothing played, a note on
 // and off, a changed word, a move into paraphonic mode and out of it, and
-// the modules brought back to their defaults.
+// the modules brought back to their defaults. The matrix of the engine that
+// writes every voice works every block out.
 TEST(DistributionSkip, StillVoicesLeftAloneMatchEveryVoiceWritten)
 {
     EngineRig skipping, full;
@@ -293,6 +294,7 @@ TEST(DistributionSkip, StillVoicesLeftAloneMatchEveryVoiceWritten)
         rig->base[W(SP::LFO1_Wave)] = 3000;
         rig->Prepare();
     }
+    full.engine->Matrix().repeatShortcut = false;
     struct Step {
         int blocks;
         void (*change)(EngineRig&);
@@ -341,8 +343,10 @@ TEST(DistributionSkip, StillVoicesLeftAloneMatchEveryVoiceWritten)
             }
         }
     }
-    // Most voices stand still most of the time.
+    // Most voices stand still most of the time, and so does the matrix.
     EXPECT_GT(leftOut, 6 * block / 2);
+    EXPECT_GT(skipping.engine->Matrix().repeatedCalls, static_cast<std::uint64_t>(block / 4));
+    EXPECT_EQ(full.engine->Matrix().repeatedCalls, 0u);
 }
 }  // namespace
 }  // namespace Korvane::quirvel_main::test

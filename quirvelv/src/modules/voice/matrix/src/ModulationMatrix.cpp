@@ -1,5 +1,7 @@
 #include "voicematrix/ModulationMatrix.h"
 
+#include <cstring>
+
 #include "params/ParamEnums.h"
 #include "voicematrix/PitchComputer.h"
 
@@ -320,6 +322,146 @@ void ModulationMatrix::SetVoices(IVoiceLink* const voices[6]) noexcept
 {
     for (int v = 0; v < 6; ++v)
         voices_[v] = voices[v];
+    last_.valid = false;
+}
+
+ModulationMatrix::RowContext ModulationMatrix::MakeRowContext(const std::int16_t* synth,
+                                                              const std::int16_t* prevSynth,
+                                                              const std::int16_t* prevShaper,
+                                                              const TriggerLayerBytes& bytes,
+                                                              const MatrixSources& sources, bool paraphonic,
+                                                              const voice_trig_t* slots) noexcept
+{
+    RowContext c;
+    c.synth = synth;
+    c.prevSynth = prevSynth;
+    c.slots = slots;
+    c.sources = &sources;
+    c.paraphonic = paraphonic;
+    c.controller = prevShaper[33];
+
+    const std::int16_t* c00 = synth;
+    const int legatoV = bytes.legatoStartSlot % 6;
+    const int legatoJ = (bytes.legatoStartSlot / 6) & 1;
+    const int lfoIdx[2] = {Choice(c00[K(E::LFO1_Retrig)], 16, 3, 8), Choice(c00[K(E::LFO2_Retrig)], 16, 3, 8)};
+    for (int n = 0; n < 2; ++n) {
+        c.lfoShared[n] = true;
+        if (lfoIdx[n] == 0 || lfoIdx[n] == 2)
+            c.lfoSharedValue[n] = sources.layer[0][0].lfo[n];
+        else if (lfoIdx[n] == 3)
+            c.lfoSharedValue[n] = sources.layer[legatoV][legatoJ].lfo[n];
+        else
+            c.lfoShared[n] = false;
+    }
+    const int cycMode = Choice(c00[K(E::CycEnv_Mode)], 6, 1, 3);
+    const int cycSource = Choice(c00[K(E::CycEnv_RetrigSrc)], 10, 2, 5);
+    c.cycShared = true;
+    if (cycMode == 1 || cycSource == 1)
+        c.cycSharedValue = CycEnvQ15(sources.layer[0][0]);
+    else if (cycSource == 2)
+        c.cycSharedValue = CycEnvQ15(sources.layer[legatoV][legatoJ]);
+    else
+        c.cycShared = false;
+    return c;
+}
+
+bool ModulationMatrix::StartsRandomKey(const RowContext& c, int i, int j) noexcept
+{
+    const std::int16_t* b = c.synth + i * kBlockValues + j * kLayerValues;
+    const int l = c.paraphonic ? i + 6 * j : i;
+    const voice_trig_t& t = c.slots != nullptr ? c.slots[l] : kIdleSlot;
+    return Choice(b[K(E::Kbd_Src)], 8, 1, 4) == 2 && voicetrig::Kind(t) == kTrigAttack && (c.paraphonic || j == 0);
+}
+
+void ModulationMatrix::SourceRows(const RowContext& c, int i, int j, std::int16_t* row, unsigned which) const noexcept
+{
+    const std::int16_t* b = c.synth + i * kBlockValues + j * kLayerValues;
+    const std::int16_t* pb = c.prevSynth + i * kBlockValues + j * kLayerValues;
+    const int l = c.paraphonic ? i + 6 * j : i;
+    const voice_trig_t& t = c.slots != nullptr ? c.slots[l] : kIdleSlot;
+    const std::int32_t vel = t.velocity > 127 ? 127 : static_cast<std::int32_t>(t.velocity);
+    const MatrixLayerSources& src = c.sources->layer[i][j];
+    if (which & (1u << 1)) {
+        const std::int32_t vs = pb[K(E::VeloMod_Env)];
+        const std::int32_t e = ((vs * vel) >> 7) - vs + 16383;
+        row[1] = Sat((static_cast<std::int64_t>(e) * src.adsr) >> 14);
+    }
+    if (which & (1u << 0)) {
+        const std::int32_t q = c.cycShared ? c.cycSharedValue : CycEnvQ15(src);
+        row[0] = Sat((static_cast<std::int64_t>(q) * Clamp(pb[K(E::MxDst_CycEnv_Amp)], 0, 16383)) >> 14);
+    }
+    for (int n = 0; n < 2; ++n) {
+        if (!(which & (1u << (2 + n))))
+            continue;
+        const std::int32_t q = ToQ15(c.lfoShared[n] ? c.lfoSharedValue[n] : src.lfo[n]);
+        const int amp = n == 0 ? K(E::MxDst_LFO1_Amp) : K(E::MxDst_LFO2_Amp);
+        row[2 + n] = Sat((static_cast<std::int64_t>(q) * Clamp(pb[amp], 0, 16383)) >> 14);
+    }
+    if (which & (1u << 4)) {
+        const std::int32_t v256 = vel * 256;
+        const std::int32_t at = Clamp(voicetrig::Aftertouch(t), 0, 32767);
+        switch (Choice(b[K(E::Mx_VeloAt)], 6, 1, 3)) {
+        case 0:
+            row[4] = Sat(v256);
+            break;
+        case 1:
+            row[4] = Sat(at);
+            break;
+        default:
+            row[4] = Sat((((32767 - v256) * at) >> 15) + v256);
+            break;
+        }
+    }
+    if (which & (1u << 5))
+        row[5] = Sat(2 * static_cast<std::int32_t>(c.controller));
+    if (which & (1u << 6)) {
+        float h = 0.0f;
+        switch (Choice(b[K(E::Kbd_Src)], 8, 1, 4)) {
+        case 0:
+            h = src.notePitch - 60.0f;
+            break;
+        case 1:
+            h = KeyCurve(src.notePitch);
+            break;
+        case 2:
+            h = static_cast<float>(randomKey_[l]) * 0.0019531846f;
+            break;
+        default:
+            h = kFixedKeys[l];
+            break;
+        }
+        if (!(h > -64.0f))
+            h = h != h ? 0.0f : -64.0f;
+        if (h > 64.0f)
+            h = 64.0f;
+        row[6] = Sat(static_cast<std::int32_t>(h * 511.98438f));
+    }
+}
+
+unsigned ModulationMatrix::ReadRows(const std::int16_t* pb, bool assignUsed) noexcept
+{
+    // The envelope row is read outside the columns too.
+    unsigned read = 1u << 1;
+    for (int r = 0; r < kRows; ++r) {
+        bool any = false;
+        for (int c = 0; c < 4; ++c)
+            any = any || pb[K(E::Mx_Dot_0) + 4 * r + c] != 0;
+        for (int c = 0; c < 9 && assignUsed; ++c)
+            any = any || pb[K(E::Mx_AssignDot_0) + 9 * r + c] != 0;
+        if (any)
+            read |= 1u << r;
+    }
+    return read;
+}
+
+void ModulationMatrix::MaterializeRows() const noexcept
+{
+    const RowContext c = MakeRowContext(last_.synthIn, last_.prevSynthIn, last_.prevShaperIn, last_.bytes,
+                                        rowSources_, last_.paraphonic, last_.slots ? last_.slotsIn : nullptr);
+    for (int i = 0; i < kVoices; ++i)
+        for (int j = 0; j < 2; ++j)
+            SourceRows(c, i, j, rows_[i][j], kAllRows);
+    rowsStale_ = false;
 }
 
 void ModulationMatrix::ApplyMatrix(std::int16_t* synth, const std::int16_t* prevSynth, std::int16_t* shaper,
@@ -334,38 +476,15 @@ void ModulationMatrix::ApplyMatrix(std::int16_t* synth, const std::int16_t* prev
         return v > 127 ? 127 : v;
     };
 
-    const std::int16_t* c00 = cur(0, 0);
     const std::int16_t* p00 = prev(0, 0);
     const int latestV = bytes.latestSlot % 6;
     const int latestJ = (bytes.latestSlot / 6) & 1;
-    const int legatoV = bytes.legatoStartSlot % 6;
-    const int legatoJ = (bytes.legatoStartSlot / 6) & 1;
 
     // 1. Shared sources.
-    const int lfoIdx[2] = {Choice(c00[K(E::LFO1_Retrig)], 16, 3, 8), Choice(c00[K(E::LFO2_Retrig)], 16, 3, 8)};
-    bool lfoShared[2];
-    float lfoSharedValue[2] = {0.0f, 0.0f};
-    for (int n = 0; n < 2; ++n) {
-        lfoShared[n] = true;
-        if (lfoIdx[n] == 0 || lfoIdx[n] == 2)
-            lfoSharedValue[n] = sources.layer[0][0].lfo[n];
-        else if (lfoIdx[n] == 3)
-            lfoSharedValue[n] = sources.layer[legatoV][legatoJ].lfo[n];
-        else
-            lfoShared[n] = false;
-    }
-    const int cycMode = Choice(c00[K(E::CycEnv_Mode)], 6, 1, 3);
-    const int cycSource = Choice(c00[K(E::CycEnv_RetrigSrc)], 10, 2, 5);
-    bool cycShared = true;
-    std::int32_t cycSharedValue = 0;
-    if (cycMode == 1 || cycSource == 1)
-        cycSharedValue = CycEnvQ15(sources.layer[0][0]);
-    else if (cycSource == 2)
-        cycSharedValue = CycEnvQ15(sources.layer[legatoV][legatoJ]);
-    else
-        cycShared = false;
-
-    const std::int16_t controller = prevShaper[33];
+    const RowContext rc = MakeRowContext(synth, prevSynth, prevShaper, bytes, sources, paraphonic, slots_);
+    const bool* lfoShared = rc.lfoShared;
+    const bool cycShared = rc.cycShared;
+    const std::int16_t controller = rc.controller;
     const std::int32_t vibrato = [&] {
         float v = sources.vibrato;
         if (!(v > -1.0f))
@@ -385,78 +504,106 @@ void ModulationMatrix::ApplyMatrix(std::int16_t* synth, const std::int16_t* prev
     }
     std::int16_t assignOut[kVoices][2][9];
 
+    // The same call again. Given the synth and shaper blocks before and
+    // after the last call, its note slots, layer bytes and mode, every value
+    // the matrix writes is integer arithmetic on those and on the source
+    // rows; a row whose amounts in every column the matrix reads are 0 adds
+    // exactly 0 to each column, and only the envelope row is read outside
+    // the columns. So when those inputs and every row that is read are the
+    // last call's, the result is the last call's. No note may start (a
+    // random key would move). The rows nobody reads are worked out when
+    // asked for (Row), from the last call's inputs and this call's
+    // sources; the AHR pair moves on as in the full pass, and each
+    // oscillator's vibrato input is sent as the full pass sends it (the
+    // pitch it would send is the one already sent).
+    constexpr std::size_t kSynthBytes = sizeof(last_.synthIn);
+    constexpr std::size_t kGlobalBytes = sizeof(last_.shaperIn);
+    const bool remember = repeatShortcut;
+    ++calls_;
+    latestRepeated_ = false;
+    if (!remember) {
+        last_.valid = false;
+    } else if (last_.valid && last_.paraphonic == paraphonic && last_.slots == (slots_ != nullptr)) {
+        bool same = true;
+        if (slots_ != nullptr) {
+            for (int l = 0; l < kSlots && same; ++l)
+                same = voicetrig::Kind(slots_[l]) != kTrigAttack;
+            same = same && std::memcmp(last_.slotsIn, slots_, sizeof(last_.slotsIn)) == 0;
+        }
+        same = same && std::memcmp(&last_.bytes, &bytes, sizeof(TriggerLayerBytes)) == 0 &&
+               std::memcmp(last_.prevShaperIn, prevShaper, sizeof(last_.prevShaperIn)) == 0 &&
+               std::memcmp(last_.shaperIn, shaper, kGlobalBytes) == 0 &&
+               std::memcmp(last_.prevSynthIn, prevSynth, kSynthBytes) == 0 &&
+               std::memcmp(last_.synthIn, synth, kSynthBytes) == 0;
+        // The rows that are read are never left to be worked out later:
+        // rows_ holds them as the last call had them.
+        for (int i = 0; i < kVoices && same; ++i) {
+            for (int j = 0; j < 2 && same; ++j) {
+                const unsigned read = last_.readRows[i][j];
+                std::int16_t row[kRows];
+                SourceRows(rc, i, j, row, read);
+                for (int r = 0; r < kRows && same; ++r)
+                    same = !(read & (1u << r)) || row[r] == rows_[i][j][r];
+            }
+        }
+        if (same) {
+            rowSources_ = sources;
+            rowsStale_ = true;
+            std::memcpy(synth, last_.synthOut, kSynthBytes);
+            std::memcpy(shaper, last_.shaperOut, kGlobalBytes);
+            const auto vib = static_cast<std::uint16_t>(vibrato);
+            for (int i = 0; i < kVoices; ++i) {
+                prevAhrAttack_[i] = ahrAttack_[i];
+                prevAhrRelease_[i] = ahrRelease_[i];
+                if (voices_[i] == nullptr)
+                    continue;
+                for (int j = 0; j < 2; ++j) {
+                    if (vib != sentVibrato_[i][j])
+                        voices_[i]->OscPitchComputer(j).SetParam(PitchComputerParams::kVibratoSignal, vib);
+                    sentVibrato_[i][j] = vib;
+                }
+            }
+            ++repeatedCalls;
+            latestRepeated_ = true;
+            return;
+        }
+    }
+    rowsStale_ = false;  // every row is worked out below
+    if (remember) {
+        last_.paraphonic = paraphonic;
+        last_.slots = slots_ != nullptr;
+        if (slots_ != nullptr)
+            std::memcpy(last_.slotsIn, slots_, sizeof(last_.slotsIn));
+        last_.bytes = bytes;
+        std::memcpy(last_.prevShaperIn, prevShaper, sizeof(last_.prevShaperIn));
+        std::memcpy(last_.shaperIn, shaper, kGlobalBytes);
+        std::memcpy(last_.prevSynthIn, prevSynth, kSynthBytes);
+        std::memcpy(last_.synthIn, synth, kSynthBytes);
+        for (int i = 0; i < kVoices; ++i)
+            for (int j = 0; j < 2; ++j)
+                last_.readRows[i][j] = ReadRows(prev(i, j), assignUsed);
+    }
+
     // 2. Sources and fixed columns per voice and layer.
     for (int i = 0; i < kVoices; ++i) {
         for (int j = 0; j < 2; ++j) {
             std::int16_t* b = cur(i, j);
             const std::int16_t* pb = prev(i, j);
             const int l = paraphonic ? i + 6 * j : i;
-            const voice_trig_t& t = slot(l);
             const std::int32_t vel = velocity(l);
-            const MatrixLayerSources& src = sources.layer[i][j];
             std::int16_t* row = rows_[i][j];
 
             // 2.1 one-shot LFOs follow the retrigger mode.
             b[K(E::LFO1_Loop)] = Choice(b[K(E::LFO1_Retrig)], 16, 3, 8) == 4 ? 32767 : 0;
             b[K(E::LFO2_Loop)] = Choice(b[K(E::LFO2_Retrig)], 16, 3, 8) == 4 ? 32767 : 0;
 
-            // 2.2 source rows 1, 0, 2, 3, 4, 5, 6.
-            {
-                const std::int32_t vs = pb[K(E::VeloMod_Env)];
-                const std::int32_t e = ((vs * vel) >> 7) - vs + 16383;
-                row[1] = Sat((static_cast<std::int64_t>(e) * src.adsr) >> 14);
+            // 2.2 source rows 1, 0, 2, 3, 4, 5, 6 (a random key moves on a
+            // note's attack).
+            if (StartsRandomKey(rc, i, j)) {
+                random_ = random_ * 196314165u + 907633515u;
+                randomKey_[l] = static_cast<std::int16_t>(static_cast<std::uint16_t>(random_ & 0xFFFFu));
             }
-            {
-                const std::int32_t q = cycShared ? cycSharedValue : CycEnvQ15(src);
-                row[0] = Sat((static_cast<std::int64_t>(q) * Clamp(pb[K(E::MxDst_CycEnv_Amp)], 0, 16383)) >> 14);
-            }
-            for (int n = 0; n < 2; ++n) {
-                const std::int32_t q = ToQ15(lfoShared[n] ? lfoSharedValue[n] : src.lfo[n]);
-                const int amp = n == 0 ? K(E::MxDst_LFO1_Amp) : K(E::MxDst_LFO2_Amp);
-                row[2 + n] = Sat((static_cast<std::int64_t>(q) * Clamp(pb[amp], 0, 16383)) >> 14);
-            }
-            {
-                const std::int32_t v256 = vel * 256;
-                const std::int32_t at = Clamp(voicetrig::Aftertouch(t), 0, 32767);
-                switch (Choice(b[K(E::Mx_VeloAt)], 6, 1, 3)) {
-                case 0:
-                    row[4] = Sat(v256);
-                    break;
-                case 1:
-                    row[4] = Sat(at);
-                    break;
-                default:
-                    row[4] = Sat((((32767 - v256) * at) >> 15) + v256);
-                    break;
-                }
-            }
-            row[5] = Sat(2 * static_cast<std::int32_t>(controller));
-            {
-                float h = 0.0f;
-                switch (Choice(b[K(E::Kbd_Src)], 8, 1, 4)) {
-                case 0:
-                    h = src.notePitch - 60.0f;
-                    break;
-                case 1:
-                    h = KeyCurve(src.notePitch);
-                    break;
-                case 2:
-                    if (voicetrig::Kind(t) == kTrigAttack && (paraphonic || j == 0)) {
-                        random_ = random_ * 196314165u + 907633515u;
-                        randomKey_[l] = static_cast<std::int16_t>(static_cast<std::uint16_t>(random_ & 0xFFFFu));
-                    }
-                    h = static_cast<float>(randomKey_[l]) * 0.0019531846f;
-                    break;
-                default:
-                    h = kFixedKeys[l];
-                    break;
-                }
-                if (!(h > -64.0f))
-                    h = h != h ? 0.0f : -64.0f;
-                if (h > 64.0f)
-                    h = 64.0f;
-                row[6] = Sat(static_cast<std::int32_t>(h * 511.98438f));
-            }
+            SourceRows(rc, i, j, row, kAllRows);
 
             // 2.3 amplitude destinations start from full level.
             for (int d : kAmpDest)
@@ -739,6 +886,12 @@ void ModulationMatrix::ApplyMatrix(std::int16_t* synth, const std::int16_t* prev
         copy(E::CycEnv_Rise);
         copy(E::CycEnv_Hold);
         copy(E::CycEnv_Fall);
+    }
+
+    if (remember) {
+        std::memcpy(last_.synthOut, synth, kSynthBytes);
+        std::memcpy(last_.shaperOut, shaper, kGlobalBytes);
+        last_.valid = true;
     }
 }
 

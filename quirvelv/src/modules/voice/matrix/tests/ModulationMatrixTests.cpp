@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <functional>
 #include <vector>
 
 #include "FakeVoice.h"
 #include "params/ParamEnums.h"
 #include "voicematrix/ModulationMatrix.h"
+#include "voicematrix/PitchComputer.h"
 
 namespace Korvane::quirvel_main::test {
 namespace {
@@ -357,6 +361,111 @@ TEST(ModulationMatrix, PitchInputFlaggedOnlyOnChange)
     f.Run();
     EXPECT_TRUE(pc.IsParamChanged(5));
     EXPECT_EQ(pc.GetParam(5), 65532);
+}
+
+// Blocks as the engine runs them (each block starts from the same synth and
+// shaper words, the previous block is the last block's result), through
+// stretches that hold still, move a source every column ignores, move one a
+// column reads, start notes with random keys and switch to paraphonic: the
+// matrix that repeats its last result when it may gives everything the
+// matrix that works every block out gives.
+TEST(ModulationMatrix, RepeatedBlocksGiveWhatTheFullPassGives)
+{
+    MatrixFixture fast;
+    MatrixFixture full;
+    full.matrix.repeatShortcut = false;
+    std::vector<std::int16_t> base(6 * 448, 0);
+    auto baseAll = [&](E e, std::int16_t x) {
+        for (int L = 0; L < 12; ++L)
+            base[L * 224 + K(e)] = x;
+    };
+    baseAll(E::Env_Attack, 3000);
+    baseAll(E::Env_Release, 5000);
+    baseAll(E::Vca_Mod, 16383);
+    baseAll(E::VeloMod_VCA, 8000);
+    baseAll(E::Vcf_EnvAmount, 6000);
+    std::int16_t baseShaper[178] = {};
+    baseShaper[33] = 1200;  // controller
+    struct Stretch {
+        int blocks;
+        float lfoRate;         // 0: the LFOs stand still
+        bool lfoRead;          // a fixed column reads LFO 1
+        std::int16_t envelope; // ADSR source level
+        bool attack;           // a note starts on the first block
+        bool randomKeys;
+        bool paraphonic;
+        bool expectRepeats;
+    };
+    const Stretch stretches[] = {
+        {20, 0.0f, false, 0, false, false, false, true},
+        {40, 0.01f, false, 0, false, false, false, true},     // LFOs move, nothing reads them
+        {20, 0.0f, true, 0, false, false, false, true},       // a column reads LFO 1, which stands still
+        {40, 0.01f, true, 0, false, false, false, false},     // and then moves
+        {30, 0.01f, false, 12000, true, true, false, true},   // a note with a random key, held
+        {30, 0.01f, false, 9000, true, true, false, true},
+        {30, 0.02f, true, 9000, false, false, true, false},   // paraphonic, LFO read
+        {30, 0.02f, false, 0, false, false, true, true},
+    };
+    int n = 0;
+    for (const Stretch& st : stretches) {
+        const std::uint64_t repeatsBefore = fast.matrix.repeatedCalls;
+        for (int b = 0; b < st.blocks; ++b, ++n) {
+            for (MatrixFixture* f : {&fast, &full}) {
+                f->prev = f->synth;
+                std::copy(f->shaper, f->shaper + 178, f->prevShaper);
+                f->synth = base;
+                for (int L = 0; L < 12; ++L) {
+                    f->synth[L * 224 + K(E::Kbd_Src)] = st.randomKeys ? 8192 : 0;
+                    f->synth[L * 224 + FixedDot(2, 3)] = st.lfoRead ? 3000 : 0;
+                }
+                std::copy(baseShaper, baseShaper + 178, f->shaper);
+                f->paraphonic = st.paraphonic;
+                for (int l = 0; l < 12; ++l) {
+                    voicetrig::Kind(f->slots[l]) = st.attack && b == 0 && l % 3 == 0 ? kTrigAttack : kTrigNone;
+                    f->slots[l].velocity = static_cast<std::uint8_t>(60 + l);
+                }
+                for (int v = 0; v < 6; ++v) {
+                    for (int j = 0; j < 2; ++j) {
+                        auto& src = f->sources.layer[v][j];
+                        src.lfo[0] = std::sin(st.lfoRate * static_cast<float>(n + v));
+                        src.lfo[1] = std::cos(st.lfoRate * static_cast<float>(n + j));
+                        src.adsr = st.envelope;
+                    }
+                }
+                f->sources.vibrato = std::sin(0.05f * static_cast<float>(n));
+                f->Run();
+            }
+            ASSERT_EQ(fast.synth, full.synth) << "block " << n;
+            ASSERT_EQ(0, std::memcmp(fast.shaper, full.shaper, sizeof fast.shaper)) << "block " << n;
+            for (int v = 0; v < 6; ++v) {
+                EXPECT_EQ(fast.matrix.ShorterAttack(v), full.matrix.ShorterAttack(v));
+                EXPECT_EQ(fast.matrix.PrevLongerRelease(v), full.matrix.PrevLongerRelease(v));
+                for (int j = 0; j < 2; ++j) {
+                    for (int r = 0; r < ModulationMatrix::kRows; ++r)
+                        ASSERT_EQ(fast.matrix.Row(v, j, r), full.matrix.Row(v, j, r)) << "block " << n;
+                    for (int c = 0; c < 4; ++c)
+                        ASSERT_EQ(fast.matrix.FixedOut(v, j, c), full.matrix.FixedOut(v, j, c)) << "block " << n;
+                    EXPECT_EQ(fast.matrix.SentVibrato(v, j), full.matrix.SentVibrato(v, j));
+                    EXPECT_EQ(fast.matrix.SentPitch(v, j), full.matrix.SentPitch(v, j));
+                    PitchComputer& a = fast.voices[v].computer[j];
+                    PitchComputer& c = full.voices[v].computer[j];
+                    for (int p : {PitchComputerParams::kPitchMod, PitchComputerParams::kVibratoSignal}) {
+                        ASSERT_EQ(a.GetParam(p), c.GetParam(p)) << "block " << n;
+                        ASSERT_EQ(a.IsParamChanged(p), c.IsParamChanged(p)) << "block " << n;
+                    }
+                    a.ClearParamsChanged();
+                    c.ClearParamsChanged();
+                }
+            }
+            for (int l = 0; l < 12; ++l)
+                ASSERT_EQ(fast.matrix.RandomKey(l), full.matrix.RandomKey(l));
+        }
+        if (st.expectRepeats)
+            EXPECT_GT(fast.matrix.repeatedCalls, repeatsBefore) << "stretch ending at block " << n;
+        else
+            EXPECT_EQ(fast.matrix.repeatedCalls, repeatsBefore) << "stretch ending at block " << n;
+    }
+    EXPECT_EQ(full.matrix.repeatedCalls, 0u);
 }
 
 } // namespace

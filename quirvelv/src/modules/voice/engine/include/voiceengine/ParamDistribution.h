@@ -129,6 +129,10 @@ private:
     };
     RoutedVoice routed_[6];
     bool leftOut_[6] = {};
+    // The matrix's call count after the last pass's call (valid: that pass
+    // called it).
+    std::uint64_t matrixCalls_ = 0;
+    bool matrixCallsValid_ = false;
 
     bool paraphonic_ = false;
     bool mono_ = false;

@@ -56,8 +56,16 @@ public:
     ModulationMatrix() noexcept = default;
 
     void SetVoices(IVoiceLink* const voices[6]) noexcept;
-    void SetVoice(int v, IVoiceLink* voice) noexcept { voices_[v] = voice; }
-    void SetNoteSlots(const voice_trig_t* slots) noexcept { slots_ = slots; }
+    void SetVoice(int v, IVoiceLink* voice) noexcept
+    {
+        voices_[v] = voice;
+        last_.valid = false;
+    }
+    void SetNoteSlots(const voice_trig_t* slots) noexcept
+    {
+        slots_ = slots;
+        last_.valid = false;
+    }
 
     // Adds this block's modulation to `synth` (6 x 448 values) and to the
     // global values 0..30 and 32..33 of `shaper`; writes the pitch and vibrato
@@ -73,7 +81,12 @@ public:
     std::int16_t PrevLongerRelease(int v) const noexcept { return prevAhrRelease_[v]; }
 
     // Source row r of voice v, layer j, as computed in the last block.
-    std::int16_t Row(int v, int j, int r) const noexcept { return rows_[v][j][r]; }
+    std::int16_t Row(int v, int j, int r) const noexcept
+    {
+        if (rowsStale_)
+            MaterializeRows();
+        return rows_[v][j][r];
+    }
     // Fixed column outputs of the last block.
     std::int16_t FixedOut(int v, int j, int c) const noexcept { return fixedOut_[v][j][c]; }
     // Random keyboard value of layer l (0..11).
@@ -82,6 +95,19 @@ public:
     std::uint16_t SentPitch(int v, int osc) const noexcept { return sentPitch_[v][osc]; }
     std::uint16_t SentVibrato(int v, int osc) const noexcept { return sentVibrato_[v][osc]; }
 
+    // A call with the inputs of the last call that worked the matrix out
+    // gives that call's result again without working it out (see
+    // ApplyMatrix). false: every call works it out (the path the shortcut
+    // is checked against).
+    bool repeatShortcut = true;
+    // Calls that gave the last result again.
+    std::uint64_t repeatedCalls = 0;
+    // Calls so far, and whether the latest gave the result of the one before
+    // it again (its synth block and the one it was given as the previous
+    // block are that call's).
+    std::uint64_t Calls() const noexcept { return calls_; }
+    bool LatestRepeated() const noexcept { return latestRepeated_; }
+
     // Saturation of a 32-bit value into the int16 range.
     static constexpr std::int16_t Sat16(std::int64_t x) noexcept
     {
@@ -89,11 +115,41 @@ public:
     }
 
 private:
+    // What the source rows of a call are worked out from.
+    struct RowContext {
+        const std::int16_t* synth = nullptr;
+        const std::int16_t* prevSynth = nullptr;
+        const voice_trig_t* slots = nullptr;
+        const MatrixSources* sources = nullptr;
+        bool paraphonic = false;
+        std::int16_t controller = 0;
+        bool lfoShared[2] = {false, false};
+        float lfoSharedValue[2] = {0.0f, 0.0f};
+        bool cycShared = false;
+        std::int32_t cycSharedValue = 0;
+    };
+    static constexpr unsigned kAllRows = (1u << kRows) - 1;
+    static RowContext MakeRowContext(const std::int16_t* synth, const std::int16_t* prevSynth,
+                                     const std::int16_t* prevShaper, const TriggerLayerBytes& bytes,
+                                     const MatrixSources& sources, bool paraphonic,
+                                     const voice_trig_t* slots) noexcept;
+    // Whether layer j of voice i takes a new random key in this call.
+    static bool StartsRandomKey(const RowContext& c, int i, int j) noexcept;
+    // The rows of `which` (bit r: row r) of voice i, layer j, into row.
+    void SourceRows(const RowContext& c, int i, int j, std::int16_t* row, unsigned which) const noexcept;
+    // The rows some column reads (bit r: row r), from a layer's amounts.
+    static unsigned ReadRows(const std::int16_t* pb, bool assignUsed) noexcept;
+    // Works out the rows a repeated call left to be worked out when asked for.
+    void MaterializeRows() const noexcept;
 
     IVoiceLink* voices_[6] = {};
     const voice_trig_t* slots_ = nullptr;
 
-    std::int16_t rows_[6][2][7] = {};
+    // The rows of the last call; while rowsStale_, those no column reads
+    // are still to be worked out from last_ and rowSources_.
+    mutable std::int16_t rows_[6][2][7] = {};
+    mutable bool rowsStale_ = false;
+    MatrixSources rowSources_;
     std::int16_t fixedOut_[6][2][4] = {};
     std::int32_t gain_[6][2] = {};
 
@@ -106,6 +162,28 @@ private:
     std::int16_t ahrRelease_[6] = {};
     std::int16_t prevAhrAttack_[6] = {};
     std::int16_t prevAhrRelease_[6] = {};
+
+    // The inputs and the result of the last call that worked the matrix
+    // out (the shaper's global values 0..33 are the ones it adds to).
+    static constexpr int kGlobalValues = 34;
+    static constexpr int kSlots = 12;
+    struct LastCall {
+        bool valid = false;
+        bool paraphonic = false;
+        bool slots = false;  // note slots were given
+        std::int16_t synthIn[kVoices * kBlockValues] = {};
+        std::int16_t prevSynthIn[kVoices * kBlockValues] = {};
+        std::int16_t synthOut[kVoices * kBlockValues] = {};
+        std::int16_t shaperIn[kGlobalValues] = {};
+        std::int16_t shaperOut[kGlobalValues] = {};
+        std::int16_t prevShaperIn[kShaperValues] = {};
+        TriggerLayerBytes bytes;
+        voice_trig_t slotsIn[kSlots] = {};
+        unsigned readRows[kVoices][2] = {};  // the rows some column reads, per layer
+    };
+    LastCall last_;
+    std::uint64_t calls_ = 0;
+    bool latestRepeated_ = false;
 };
 
 } // namespace Korvane::quirvel_main

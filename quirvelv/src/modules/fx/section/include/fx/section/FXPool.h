@@ -58,6 +58,8 @@ public:
         float reduction = 0.0f;  // dB, 0 or negative
         float ring[kRing] = {};
         int position = 0;
+        // Known to hold only +0 in every ring cell (false: not known).
+        bool ringSilent = true;
     };
 
     float levelGain = 0.25f;  // the stage multiplies by 4 x levelGain
@@ -65,9 +67,16 @@ public:
     float fadeGain[16] = {};
     bool mono = false;
     LimiterChannel limiter[2];
+    // false: every sample goes through the limiter, even a silent block on a
+    // channel at rest (the path the shortcut is checked against).
+    bool limiterShortcut = true;
+    // Channel blocks the shortcut passed by.
+    std::uint64_t limiterRests = 0;
 
 private:
     float Limit(LimiterChannel& ch, float x) noexcept;
+    // Limits one channel's block in place.
+    void LimitBlock(LimiterChannel& ch, float* x) noexcept;
 };
 
 // ---------------------------------------------------------------------------
@@ -192,11 +201,20 @@ public:
     QuirvDummyFX<16, 48000> columnPlaceholders[kFxSlots];
     std::vector<std::unique_ptr<IQuirvFXModule>> owned;  // filled at construction only
 
-    float stereoBus[2][16] = {};
-    float auxCopy[16] = {};
-    float output[2][16] = {};
-    float sourceBuffers[kFxSources][2][16] = {};
+    // Whole blocks, on vector boundaries.
+    alignas(16) float stereoBus[2][16] = {};
+    alignas(16) float auxCopy[16] = {};
+    alignas(16) float output[2][16] = {};
+    alignas(16) float sourceBuffers[kFxSources][2][16] = {};
     float previousGains[kFxSources][2] = {};  // left, right
+    // Per source, the last pan angle and the pan law's sines of it.
+    struct PanSines {
+        float angle = 0.0f;
+        float right = 0.0f;
+        float left = 0.0f;
+        bool valid = false;
+    };
+    PanSines panSines[kFxSources];
     float busGain = 1.0f;
     float auxGain = 1.0f;
     float spread = 0.0f;
