@@ -187,7 +187,10 @@ public:
     // Stores a slot into the shown set and its backing store: the unit for
     // the mirror, the bank's files for a bank.
     void UpdatePreset(uint16_t slot, const HardwarePresetSlot& value);
-    // Uploads (or erases, for a placeholder) a slot of the shown set.
+    // Uploads (or erases, for a placeholder) a slot of the shown set. False
+    // only when the write failed: the link is down, or the slot was stored
+    // or erased at once and the unit refused it. A transfer that had to be
+    // queued has not failed; it logs its own failure when it runs.
     bool WritePresetToQuirvel(uint16_t slot, bool takeCurrentIfModified);
     bool ErasePresetOnHardware(uint16_t slot);
     void StoreCurrentPresetInMirror(uint16_t slot);
@@ -280,8 +283,14 @@ private:
     {
         Stored,
         Failed,
-        Cancelled
+        Cancelled,
+        Queued
     };
+    // A slot transfer started: run at once on the queue's worker, else
+    // queued; a queued one that fails calls onFailed on the worker.
+    TransferOutcome StartSlotTransfer(uint16_t slot, const JuceKorvaneLib::PresetData& preset,
+                                      std::function<void()> onFailed);
+    TransferOutcome WriteSlot(uint16_t slot, bool takeCurrentIfModified, std::function<void()> onFailed);
     // The content the preset needs, then the preset, unless the flag is set
     // before either.
     TransferOutcome RunTransfer(uint16_t slot, const JuceKorvaneLib::PresetData& preset,
