@@ -146,6 +146,9 @@ public:
     // follows; that load goes back to the unit's edit buffer when
     // `sendToUnit` (a bank's slot), not when it came from there.
     void MarkLoadedFromHardware(bool sendToUnit);
+    // The hardware view is left: the instance's preset no longer counts as
+    // one from the unit or a bank.
+    void ClearLoadedFromHardware() { mState.loadedFromHardware = false; }
     // After every load into the instance: the loaded preset goes to the
     // unit's edit buffer while the link is up (unless it came from there),
     // the marks of a preset from the unit go unless this load keeps them,
