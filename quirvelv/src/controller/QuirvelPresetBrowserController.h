@@ -273,7 +273,9 @@ public:
     uint16_t GetCurrentHardwareIndex() const override { return mState.hardwareIndex.load(); }
     void SetCurrentHardwareIndex(uint16_t index) override { mState.hardwareIndex = index; }
     void SelectHardwareRow(uint16_t) override {}
-    bool HasHardwarePresets() const override { return mState.bankRead.load(); }
+    // Whether the unit's preset list has been read.
+    bool HasHardwarePresets() const { return mState.bankRead.load(); }
+    bool IsShowingBank() const override { return mState.HasSelectedBank(); }
     void LoadHardwarePreset(uint16_t index) override;
     void AskUnitToLoadPreset(uint16_t index) override;
     // A ".qrvdump" goes to the backups of the unit's presets; any other file

@@ -162,7 +162,7 @@ void Settled(IHardwarePresetBrowser* browser, IToolbarTimers& timers)
     if (browser == nullptr)
         return;
     const uint16_t index = browser->GetCurrentHardwareIndex();
-    if (browser->HasHardwarePresets())
+    if (browser->IsShowingBank())
         browser->LoadHardwarePreset(index);
     else
         browser->AskUnitToLoadPreset(index);

@@ -48,8 +48,8 @@ constexpr int kTimer = 1;
 constexpr int kSettleMs = 400;
 bool Next(IHardwarePresetBrowser* browser, IToolbarTimers& timers);
 bool Previous(IHardwarePresetBrowser* browser, IToolbarTimers& timers);
-// The settle timer fired: a bank's slot comes into the instance, a slot of
-// the unit is loaded on the unit.
+// The settle timer fired: a slot of the bank shown comes into the instance,
+// a slot of the unit shown is loaded on the unit.
 void Settled(IHardwarePresetBrowser* browser, IToolbarTimers& timers);
 // The "Mode" entries: one per model of the unit, in model order.
 void AddModeMenu(juce::PopupMenu& menu, const std::function<void(int32_t model)>& selectModel);
