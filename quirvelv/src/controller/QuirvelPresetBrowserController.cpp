@@ -169,16 +169,24 @@ bool QuirvelPresetBrowserController::StoreOnUnit(uint16_t slot, const JuceKorvan
     return RunTransfer(slot, preset, cancel) == TransferOutcome::Stored;
 }
 
-bool QuirvelPresetBrowserController::TransferPresetToHardwareAsync(uint16_t slot,
-                                                                   const JuceKorvaneLib::PresetData& preset)
+QuirvelPresetBrowserController::TransferOutcome QuirvelPresetBrowserController::StartSlotTransfer(
+    uint16_t slot, const JuceKorvaneLib::PresetData& preset, std::function<void()> onFailed)
 {
     auto cancel = NewTransferCancel();
     Hardware::CommandQueue& queue = mController.GetCommandQueue();
     if (queue.IsOnWorkerThread())
-        return StoreOnUnit(slot, preset, *cancel);
-    QueueJob(kTransferCommandName, kTransferPriority,
-             [this, slot, preset, cancel] { (void)StoreOnUnit(slot, preset, *cancel); });
-    return false;
+        return RunTransfer(slot, preset, *cancel);
+    QueueJob(kTransferCommandName, kTransferPriority, [this, slot, preset, cancel, onFailed = std::move(onFailed)] {
+        if (RunTransfer(slot, preset, *cancel) == TransferOutcome::Failed && onFailed)
+            onFailed();
+    });
+    return TransferOutcome::Queued;
+}
+
+bool QuirvelPresetBrowserController::TransferPresetToHardwareAsync(uint16_t slot,
+                                                                   const JuceKorvaneLib::PresetData& preset)
+{
+    return StartSlotTransfer(slot, preset, {}) == TransferOutcome::Stored;
 }
 
 void QuirvelPresetBrowserController::MarkLoadedFromHardware(bool sendToUnit)
@@ -311,8 +319,12 @@ void QuirvelPresetBrowserController::UpdatePreset(uint16_t slot, const HardwareP
     if (bank.empty())
     {
         mState.mirror.Set(slot, value);
-        if (!WritePresetToQuirvel(slot, false))
-            KLOG_LOC("comm", kLogError, "Writing preset to Quirvel failed");
+        // A queued write reports its failure when it has run.
+        const auto failed = [function = __func__] {
+            ::CLog::LogWithLocation(__FILE__, __LINE__, function, "comm", kLogError, "Writing preset to Quirvel failed");
+        };
+        if (WriteSlot(slot, false, failed) == TransferOutcome::Failed)
+            failed();
         return;
     }
     mState.bank.Set(slot, value);
@@ -321,8 +333,14 @@ void QuirvelPresetBrowserController::UpdatePreset(uint16_t slot, const HardwareP
 
 bool QuirvelPresetBrowserController::WritePresetToQuirvel(uint16_t slot, bool takeCurrentIfModified)
 {
+    return WriteSlot(slot, takeCurrentIfModified, {}) != TransferOutcome::Failed;
+}
+
+QuirvelPresetBrowserController::TransferOutcome QuirvelPresetBrowserController::WriteSlot(
+    uint16_t slot, bool takeCurrentIfModified, std::function<void()> onFailed)
+{
     if (slot >= kSlotCount || !IsHardwareSynchronised())
-        return false;
+        return TransferOutcome::Failed;
     if (!mState.HasSelectedBank() && takeCurrentIfModified)
     {
         auto* manager = mController.GetPresetManager();
@@ -331,8 +349,8 @@ bool QuirvelPresetBrowserController::WritePresetToQuirvel(uint16_t slot, bool ta
     }
     const HardwarePresetSlot value = mState.Active().Get(slot);
     if (value.isInit)
-        return ErasePresetOnHardware(slot);
-    return TransferPresetToHardwareAsync(slot, value.preset);
+        return ErasePresetOnHardware(slot) ? TransferOutcome::Stored : TransferOutcome::Failed;
+    return StartSlotTransfer(slot, value.preset, std::move(onFailed));
 }
 
 bool QuirvelPresetBrowserController::ErasePresetOnHardware(uint16_t slot)

@@ -146,6 +146,9 @@ public:
     // follows; that load goes back to the unit's edit buffer when
     // `sendToUnit` (a bank's slot), not when it came from there.
     void MarkLoadedFromHardware(bool sendToUnit);
+    // The hardware view is left: the instance's preset no longer counts as
+    // one from the unit or a bank.
+    void ClearLoadedFromHardware() { mState.loadedFromHardware = false; }
     // After every load into the instance: the loaded preset goes to the
     // unit's edit buffer while the link is up (unless it came from there),
     // the marks of a preset from the unit go unless this load keeps them,
@@ -187,7 +190,10 @@ public:
     // Stores a slot into the shown set and its backing store: the unit for
     // the mirror, the bank's files for a bank.
     void UpdatePreset(uint16_t slot, const HardwarePresetSlot& value);
-    // Uploads (or erases, for a placeholder) a slot of the shown set.
+    // Uploads (or erases, for a placeholder) a slot of the shown set. False
+    // only when the write failed: the link is down, or the slot was stored
+    // or erased at once and the unit refused it. A transfer that had to be
+    // queued has not failed; it logs its own failure when it runs.
     bool WritePresetToQuirvel(uint16_t slot, bool takeCurrentIfModified);
     bool ErasePresetOnHardware(uint16_t slot);
     void StoreCurrentPresetInMirror(uint16_t slot);
@@ -267,7 +273,9 @@ public:
     uint16_t GetCurrentHardwareIndex() const override { return mState.hardwareIndex.load(); }
     void SetCurrentHardwareIndex(uint16_t index) override { mState.hardwareIndex = index; }
     void SelectHardwareRow(uint16_t) override {}
-    bool HasHardwarePresets() const override { return mState.bankRead.load(); }
+    // Whether the unit's preset list has been read.
+    bool HasHardwarePresets() const { return mState.bankRead.load(); }
+    bool IsShowingBank() const override { return mState.HasSelectedBank(); }
     void LoadHardwarePreset(uint16_t index) override;
     void AskUnitToLoadPreset(uint16_t index) override;
     // A ".qrvdump" goes to the backups of the unit's presets; any other file
@@ -280,8 +288,14 @@ private:
     {
         Stored,
         Failed,
-        Cancelled
+        Cancelled,
+        Queued
     };
+    // A slot transfer started: run at once on the queue's worker, else
+    // queued; a queued one that fails calls onFailed on the worker.
+    TransferOutcome StartSlotTransfer(uint16_t slot, const JuceKorvaneLib::PresetData& preset,
+                                      std::function<void()> onFailed);
+    TransferOutcome WriteSlot(uint16_t slot, bool takeCurrentIfModified, std::function<void()> onFailed);
     // The content the preset needs, then the preset, unless the flag is set
     // before either.
     TransferOutcome RunTransfer(uint16_t slot, const JuceKorvaneLib::PresetData& preset,

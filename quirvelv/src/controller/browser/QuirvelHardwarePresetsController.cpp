@@ -333,7 +333,16 @@ void QuirvelHardwarePresetsController::AddDraggedPresets(std::vector<JuceKorvane
     for (auto& preset : presets)
         slots.push_back({std::move(preset), false});
     const std::string name = "Sending " + std::to_string(slots.size()) + " presets";
-    mBrowser.QueueJob(name, 0, [this, slots = std::move(slots)] { WriteIntoFreeSlots(slots); });
+    mBrowser.QueueJob(name, 0, [this, slots = std::move(slots)] {
+        // The drop came from the view: without it there is no one to show
+        // the outcome to, and nothing is written.
+        if (mView == nullptr)
+        {
+            KLOG_LOC("gui", kLogError, "Hardware presets view disappeared !!");
+            return;
+        }
+        WriteIntoFreeSlots(slots);
+    });
 }
 
 bool QuirvelHardwarePresetsController::AddDraggedPresetsFromHW()

@@ -430,6 +430,7 @@ bool QuirvelHardwarePresetsView::RegisterSlotImpl(const std::string& name)
         RegisterSlot(name, std::function<void()>([this] { BackupHardware(); }));
     else if (name == "HardwareViewIsInactive")
         RegisterSlot(name, std::function<void()>([this] {
+                         mBrowser.ClearLoadedFromHardware();
                          mController.LoadBank({});
                          Emit(mToggleQVButton.get(), 0);
                          mController.RefreshBankNames(true);

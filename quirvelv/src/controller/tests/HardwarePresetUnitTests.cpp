@@ -414,6 +414,49 @@ TEST_F(HardwarePresetUnitTest, ANewerTransferOfASlotCancelsTheOlderOneStillWaiti
     EXPECT_EQ(browser->DownloadPreset(6, false).preset.mId.mName, "Newer");
 }
 
+// A slot written while the queue is busy waits for its turn: that is no
+// failure. A write that cannot be done is one: without a link, and when the
+// unit is gone by the time the queued write runs.
+TEST_F(HardwarePresetUnitTest, AWriteWaitingInTheQueueIsNoFailureButAWriteThatCannotBeDoneIs)
+{
+    const std::string failed = "Writing preset to Quirvel failed";
+    {
+        stubengine::LogLines log({{"comm", kLogDebug}});
+        browser->UpdatePreset(5, HardwarePresetSlot{UnitPreset("Nowhere"), false});
+        EXPECT_FALSE(browser->WritePresetToQuirvel(5, false));
+        EXPECT_EQ(log.Count(failed), 1);
+    }
+    ASSERT_TRUE(Sync());
+    const auto holdQueue = [&] {
+        auto release = std::make_shared<std::promise<void>>();
+        auto released = release->get_future().share();
+        controller->GetCommandQueue().Add("Hold", [released](Quirvel::Hardware::CommandQueue&) { released.wait(); },
+                                          100);
+        return release;
+    };
+    {
+        stubengine::LogLines log({{"comm", kLogDebug}});
+        auto release = holdQueue();
+        browser->UpdatePreset(5, HardwarePresetSlot{UnitPreset("Queued"), false});
+        EXPECT_EQ(log.Count(failed), 0);
+        release->set_value();
+        OnQueue([] { return true; });
+        EXPECT_EQ(log.Count(failed), 0);
+        EXPECT_EQ(log.Count("Cannot send preset"), 0);
+        EXPECT_EQ(browser->DownloadPreset(5, false).preset.mId.mName, "Queued");
+    }
+    {
+        stubengine::LogLines log({{"comm", kLogDebug}});
+        auto release = holdQueue();
+        browser->UpdatePreset(6, HardwarePresetSlot{UnitPreset("Too Late"), false});
+        EXPECT_EQ(log.Count(failed), 0);
+        unit->Stop();
+        release->set_value();
+        EXPECT_TRUE(WaitFor([&] { return log.Count(failed) == 1; }, 30000ms));
+        EXPECT_EQ(log.Count("Cannot send preset"), 1);
+    }
+}
+
 // The instance's preset sent to the unit's edit buffer takes part in the
 // same cancelling: while the queue is busy, a newer send cancels an older
 // send or an older slot transfer, and only the newest preset reaches the
@@ -666,6 +709,16 @@ TEST_F(HardwarePresetUnitTest, DroppedPresetsFillOnlyTheFreeSlotsInAscendingOrde
     EXPECT_EQ(model.GetSummary(300).name, "B");
     EXPECT_FALSE(model.GetSummary(300).isInit);
     stubengine::OnMessageThread([&] { model.SetView(nullptr); });
+
+    // A drop whose view has gone by the time it runs writes nothing.
+    stubengine::LogLines log({{"gui", kLogDebug}});
+    browser->GetHardwarePresets().Set(7, Quirvel::MakeInitSlot());
+    model.RefreshSlots();
+    model.AddDraggedPresets({UnitPreset("D")});
+    OnQueue([] { return true; });
+    EXPECT_EQ(log.Count("Hardware presets view disappeared !!"), 1);
+    EXPECT_TRUE(model.GetSummary(7).isInit);
+    EXPECT_TRUE(browser->DownloadPreset(7, false).isInit);
 }
 
 TEST_F(HardwarePresetUnitTest, ADropWritesTheDraggedSlotsAndNeverTheClipboard)

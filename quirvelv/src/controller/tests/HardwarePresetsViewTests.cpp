@@ -339,6 +339,23 @@ TEST_F(HardwarePresetsViewTest, ArrowKeysWrapAroundTheSlots)
     stubengine::OnMessageThread([&] { EXPECT_FALSE(view->keyPressed(juce::KeyPress('a'))); });
 }
 
+// Leaving the hardware view shows the unit again and the instance's preset
+// no longer counts as one from the unit or a bank.
+TEST_F(HardwarePresetsViewTest, LeavingTheViewDropsTheMarkOfAPresetFromTheUnit)
+{
+    ASSERT_EQ(BuildPage(), "");
+    ShowBank("Live", {3});
+    stubengine::OnMessageThread([&] {
+        browser->MarkLoadedFromHardware(true);
+        ASSERT_TRUE(browser->IsLoadedFromHardware());
+        JuceKorvaneLib::DeclarativeUI::SignalSlotEntry entry;
+        ASSERT_TRUE(view->GetSlot("HardwareViewIsInactive", entry));
+        boost::any_cast<std::function<void()>>(entry.mValue)();
+        EXPECT_FALSE(browser->IsLoadedFromHardware());
+        EXPECT_EQ(browser->GetHardwarePresetsController().GetBankName(), "");
+    });
+}
+
 TEST_F(HardwarePresetsViewTest, ClicksSelectRangesAndToggleSlots)
 {
     ASSERT_EQ(BuildPage(), "");

@@ -536,8 +536,10 @@ TEST_F(ProductEditorTest, TheToolbarNeedsTheProductsBrowserController)
 }
 
 // The editor's preset toolbar is the product's: a backup chosen through its
-// import goes to the unit's backups, which tell their outcome.
-TEST_F(ProductEditorTest, ThePresetToolbarHandsBackupsToTheUnitsBackups)
+// import goes to the unit's backups, which tell their outcome; previous and
+// next step through the unit's slots while the browser shows the unit; its
+// main menu switches the unit's model.
+TEST_F(ProductEditorTest, ThePresetToolbarImportsBackupsStepsTheUnitsSlotsAndSwitchesModels)
 {
     const auto built = MakeBuilder();
     const auto button = [](const std::string& title, int x) {
@@ -584,6 +586,60 @@ TEST_F(ProductEditorTest, ThePresetToolbarHandsBackupsToTheUnitsBackups)
     EXPECT_TRUE(popup->isVisible());
     EXPECT_EQ(popup->GetPopupTitle(), "Import");
     EXPECT_EQ(popup->GetPopupMessage(), "Could not import file Not A Backup.");
+
+    // While the browser shows the unit, previous and next step through the
+    // unit's slots, and the slot reached is loaded after the settle delay.
+    Quirvel::QuirvelPresetBrowserController* browser = mController->FindPresetBrowserController();
+    ASSERT_NE(browser, nullptr);
+    browser->SetCurrentHardwareIndex(10);
+    toolbar->LoadNextPreset();
+    EXPECT_EQ(browser->GetCurrentHardwareIndex(), 10) << "not browsing the unit";
+    EXPECT_FALSE(toolbar->GetTimers().IsRunning(Quirvel::HardwareSlotSteps::kTimer));
+    browser->SetHardwareBrowsing(true);
+    const struct
+    {
+        uint16_t from;
+        bool next;
+        uint16_t to;
+    } steps[] = {{0, false, 0}, {0xFFFF, true, 0}, {511, true, 511}, {10, true, 11}, {511, false, 510}};
+    for (const auto& c : steps)
+    {
+        browser->SetCurrentHardwareIndex(c.from);
+        if (c.next)
+            toolbar->LoadNextPreset();
+        else
+            toolbar->LoadPreviousPreset();
+        EXPECT_EQ(browser->GetCurrentHardwareIndex(), c.to) << c.from << (c.next ? " next" : " previous");
+    }
+    EXPECT_TRUE(toolbar->GetTimers().IsRunning(Quirvel::HardwareSlotSteps::kTimer));
+    {
+        // Without a unit the load that follows is only logged.
+        LogCapture log({"comm"});
+        EXPECT_TRUE(DispatchUntil([&] { return !toolbar->GetTimers().IsRunning(Quirvel::HardwareSlotSteps::kTimer); }));
+        EXPECT_TRUE(DispatchUntil([&] { return log.Count("preset 510 is not loaded on the unit") == 1; }));
+    }
+    browser->SetHardwareBrowsing(false);
+
+    // The main menu offers the unit's models where the theme would be.
+    std::vector<int32_t> chosen;
+    mController->GetModelSkinSelector() =
+        QuirvelController::ModelSkinSelector([&chosen](int32_t model) { chosen.push_back(model); });
+    juce::PopupMenu menu;
+    JuceKorvaneLib::BrowserToolbarPreset::MenuActions actions;
+    toolbar->AddThemeMenu(menu, actions);
+    std::vector<std::string> modes;
+    for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
+    {
+        EXPECT_EQ(it.getItem().text, "Mode");
+        ASSERT_NE(it.getItem().subMenu, nullptr);
+        for (juce::PopupMenu::MenuItemIterator sub(*it.getItem().subMenu); sub.next();)
+        {
+            modes.push_back(sub.getItem().text.toStdString());
+            sub.getItem().action();
+        }
+    }
+    EXPECT_EQ(modes, (std::vector<std::string>{"Quirvel", "Quirvel 49"}));
+    EXPECT_EQ(chosen, (std::vector<int32_t>{0, 1}));
 }
 
 TEST_F(ProductEditorTest, TheFirmwareUpdaterNeedsItsChildren)

@@ -316,7 +316,7 @@ public:
     uint16_t GetCurrentHardwareIndex() const override { return index; }
     void SetCurrentHardwareIndex(uint16_t i) override { index = i; }
     void SelectHardwareRow(uint16_t i) override { rows.push_back(i); }
-    bool HasHardwarePresets() const override { return listRead; }
+    bool IsShowingBank() const override { return showingBank; }
     void LoadHardwarePreset(uint16_t i) override { loaded.push_back(i); }
     void AskUnitToLoadPreset(uint16_t i) override { unitLoads.push_back(i); }
     bool ImportBackup(const std::filesystem::path&) override { return importOk; }
@@ -324,7 +324,7 @@ public:
 
     bool browsing = true;
     uint16_t index = 0;
-    bool listRead = true;
+    bool showingBank = true;
     bool importOk = true;
     int reloads = 0;
     std::vector<uint16_t> rows, loaded, unitLoads;
@@ -392,8 +392,8 @@ TEST_F(ToolbarTest, QuickPressesLoadOnlyTheLastSlot)
     EXPECT_EQ(browser.loaded, std::vector<uint16_t>{13});
     EXPECT_FALSE(timers->IsRunning(1));
 
-    // Without the unit's list, the unit is asked to load the slot.
-    browser.listRead = false;
+    // The unit shown (no bank): the unit is asked to load the slot.
+    browser.showingBank = false;
     ASSERT_TRUE(toolbar->SelectPreviousPreset());
     timers->Advance(400, *toolbar);
     EXPECT_EQ(browser.unitLoads, std::vector<uint16_t>{12});

@@ -114,9 +114,9 @@ TEST_F(ToolbarUnitTest, QuickPressesLoadOnlyTheLastSlotOnTheUnit)
     ASSERT_TRUE(WaitFor([&] { return Stat("product-stats", "global-gets") == 112; }, 20000ms));
     Quirvel::QuirvelPresetBrowserController* browser = controller->FindPresetBrowserController();
     ASSERT_NE(browser, nullptr);
-    // Browsing the unit's slots before its preset list has been read: the
-    // unit loads the chosen slot itself.
-    ASSERT_FALSE(browser->HasHardwarePresets());
+    // Browsing the unit's own slots (no bank shown): the unit loads the
+    // chosen slot itself.
+    ASSERT_FALSE(browser->IsShowingBank());
     browser->SetHardwareBrowsing(true);
     browser->SetCurrentHardwareIndex(10);
     stubengine::OnMessageThread([&] {
@@ -155,4 +155,32 @@ TEST_F(ToolbarUnitTest, QuickPressesLoadOnlyTheLastSlotOnTheUnit)
     });
     EXPECT_TRUE(WaitFor([&] { return LoadPresetAtValue() == LoadValueOf(12); }, 10000ms)) << LoadPresetAtValue();
     EXPECT_EQ(Stat("product-stats", "sets"), setsBefore + 2);
+}
+
+// Once the unit's preset list has been read, a step still asks the unit to
+// load the slot: the list holds the slots' names, not their presets.
+TEST_F(ToolbarUnitTest, AfterTheUnitsListIsReadTheUnitStillLoadsTheSlot)
+{
+    ASSERT_TRUE(Sync());
+    ASSERT_TRUE(WaitFor([&] { return Stat("product-stats", "global-gets") == 112; }, 20000ms));
+    Quirvel::QuirvelPresetBrowserController* browser = controller->FindPresetBrowserController();
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return browser->IsHardwareSynchronised(); }, 20000ms));
+    if (!browser->HasHardwarePresets())
+    {
+        ASSERT_TRUE(browser->ReadAllSlots(true, {}));
+    }
+    ASSERT_TRUE(browser->HasHardwarePresets());
+    ASSERT_FALSE(browser->IsShowingBank());
+    browser->SetHardwareBrowsing(true);
+    browser->SetCurrentHardwareIndex(20);
+    stubengine::OnMessageThread([&] {
+        auto owned = std::make_unique<ClockTimers>();
+        timers = owned.get();
+        toolbar = std::make_unique<QuirvelToolbar>(
+            "Toolbar", browser, [](const std::string&, const std::string&) {}, [](int32_t) {}, std::move(owned));
+        ASSERT_TRUE(toolbar->SelectNextPreset());
+        timers->Advance(400, *toolbar);
+    });
+    EXPECT_TRUE(WaitFor([&] { return LoadPresetAtValue() == LoadValueOf(21); }, 10000ms)) << LoadPresetAtValue();
 }

@@ -21,8 +21,9 @@ public:
     virtual void SetCurrentHardwareIndex(uint16_t index) = 0;
     // Selects the slot's row in the hardware presets list view.
     virtual void SelectHardwareRow(uint16_t index) = 0;
-    // Whether the unit's preset list has been read.
-    virtual bool HasHardwarePresets() const = 0;
+    // Whether the hardware view shows a saved bank (a backup of the unit)
+    // rather than the unit itself.
+    virtual bool IsShowingBank() const = 0;
     // Loads the slot's preset, as read from the unit, into the plug-in.
     virtual void LoadHardwarePreset(uint16_t index) = 0;
     // Asks the unit to load the slot's preset itself.

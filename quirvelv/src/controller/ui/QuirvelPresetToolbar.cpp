@@ -5,28 +5,60 @@
 #include "QuirvelPresetBrowserController.h"
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "jucekorvanelib/DeclarativeUI/UIBuilder.h"
-#include "ui/QuirvelToolbar.h"
 
 namespace Korvane::Quirvel {
 
-void QuirvelPresetToolbar::ImportBackupFile(const std::string& path)
+IHardwarePresetBrowser* QuirvelPresetToolbar::HardwareBrowser() const
 {
     JuceKorvaneLib::PresetBrowserController* browser =
         mPresetManager != nullptr ? mPresetManager->FindPresetBrowserController() : nullptr;
-    ImportPresetsBackup(dynamic_cast<QuirvelPresetBrowserController*>(browser), std::filesystem::path(path),
+    return dynamic_cast<QuirvelPresetBrowserController*>(browser);
+}
+
+void QuirvelPresetToolbar::ImportBackupFile(const std::string& path)
+{
+    ImportPresetsBackup(HardwareBrowser(), std::filesystem::path(path),
                         [this](const std::string& title, const std::string& text) { ShowMessage(title, text); });
 }
 
-void RegisterQuirvelPresetToolbar(JuceKorvaneLib::DeclarativeUI::ElementRegistry& registry)
+bool QuirvelPresetToolbar::NextOverride()
+{
+    return HardwareSlotSteps::Next(HardwareBrowser(), *mTimers);
+}
+
+bool QuirvelPresetToolbar::PreviousOverride()
+{
+    return HardwareSlotSteps::Previous(HardwareBrowser(), *mTimers);
+}
+
+void QuirvelPresetToolbar::AddThemeMenu(juce::PopupMenu& menu, MenuActions& actions)
+{
+    // The entries carry their own actions; the menu's result ids stay free.
+    (void)actions;
+    HardwareSlotSteps::AddModeMenu(menu, mSelectModel);
+}
+
+void QuirvelPresetToolbar::timerCallback(int timerId)
+{
+    if (timerId == HardwareSlotSteps::kTimer)
+        HardwareSlotSteps::Settled(HardwareBrowser(), *mTimers);
+    else
+        BrowserToolbarPreset::timerCallback(timerId);
+}
+
+void RegisterQuirvelPresetToolbar(JuceKorvaneLib::DeclarativeUI::ElementRegistry& registry,
+                                  QuirvelPresetToolbar::ModelSelector selectModel)
 {
     using JuceKorvaneLib::DeclarativeUI::ElementRequest;
     using JuceKorvaneLib::DeclarativeUI::SmartComponent;
-    registry.Register("browser_toolbar_preset", [](const ElementRequest& r) -> SmartComponent* {
+    registry.Register("browser_toolbar_preset", [selectModel](const ElementRequest& r) -> SmartComponent* {
         JuceKorvaneLib::DeclarativeUI::SShared& shared = r.builder.GetShared();
         if (shared.mPresetManager == nullptr)
             return r.builder.MakeStandInComponent(r.elementName, r.title);
-        return JuceKorvaneLib::BrowserToolbarPreset::CreateFromNode<QuirvelPresetToolbar>(
+        auto* toolbar = JuceKorvaneLib::BrowserToolbarPreset::CreateFromNode<QuirvelPresetToolbar>(
             r.node, r.title, shared.mPresetManager, shared, &r.builder);
+        toolbar->SetModelSelector(selectModel);
+        return toolbar;
     });
 }
 

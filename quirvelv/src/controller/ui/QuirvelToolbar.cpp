@@ -121,45 +121,80 @@ void QuirvelToolbar::ImportFile(const std::filesystem::path& path)
     ImportPresetsBackup(mBrowser, path, mShowMessage);
 }
 
-void QuirvelToolbar::Step(uint16_t index)
+namespace HardwareSlotSteps {
+
+namespace {
+
+void Step(IHardwarePresetBrowser* browser, IToolbarTimers& timers, uint16_t index)
 {
-    mBrowser->SetCurrentHardwareIndex(index);
-    mTimers->Stop(kHardwareStepTimer);
-    mTimers->Start(kHardwareStepTimer, kHardwareStepSettleMs);
-    mBrowser->SelectHardwareRow(index);
+    browser->SetCurrentHardwareIndex(index);
+    timers.Stop(kTimer);
+    timers.Start(kTimer, kSettleMs);
+    browser->SelectHardwareRow(index);
 }
 
-bool QuirvelToolbar::SelectNextPreset()
+} // namespace
+
+bool Next(IHardwarePresetBrowser* browser, IToolbarTimers& timers)
 {
-    if (mBrowser == nullptr || !mBrowser->IsHardwareBrowsing())
+    if (browser == nullptr || !browser->IsHardwareBrowsing())
         return false;
-    const uint16_t index = mBrowser->GetCurrentHardwareIndex();
+    const uint16_t index = browser->GetCurrentHardwareIndex();
     // 0xFFFF (none) wraps to the first slot; the last slot stays.
     if (index < IHardwarePresetBrowser::kLastHardwareIndex || index == IHardwarePresetBrowser::kNoHardwareIndex)
-        Step(static_cast<uint16_t>(index + 1));
+        Step(browser, timers, static_cast<uint16_t>(index + 1));
     return true;
 }
 
-bool QuirvelToolbar::SelectPreviousPreset()
+bool Previous(IHardwarePresetBrowser* browser, IToolbarTimers& timers)
 {
-    if (mBrowser == nullptr || !mBrowser->IsHardwareBrowsing())
+    if (browser == nullptr || !browser->IsHardwareBrowsing())
         return false;
-    const uint16_t index = mBrowser->GetCurrentHardwareIndex();
+    const uint16_t index = browser->GetCurrentHardwareIndex();
     if (index >= 1 && index <= IHardwarePresetBrowser::kLastHardwareIndex)
-        Step(static_cast<uint16_t>(index - 1));
+        Step(browser, timers, static_cast<uint16_t>(index - 1));
     return true;
 }
 
-void QuirvelToolbar::FillOptionsMenu(juce::PopupMenu& menu)
+void Settled(IHardwarePresetBrowser* browser, IToolbarTimers& timers)
+{
+    timers.Stop(kTimer);
+    if (browser == nullptr)
+        return;
+    const uint16_t index = browser->GetCurrentHardwareIndex();
+    if (browser->IsShowingBank())
+        browser->LoadHardwarePreset(index);
+    else
+        browser->AskUnitToLoadPreset(index);
+}
+
+void AddModeMenu(juce::PopupMenu& menu, const std::function<void(int32_t model)>& selectModel)
 {
     juce::PopupMenu modes;
     static constexpr const char* kModelNames[] = {"Quirvel", "Quirvel 49"};
     for (int32_t model : {0, 1})
-        modes.addItem(kModelNames[model], [this, model] {
-            if (mSelectModel)
-                mSelectModel(model);
+        modes.addItem(kModelNames[model], [selectModel, model] {
+            if (selectModel)
+                selectModel(model);
         });
     menu.addSubMenu("Mode", modes);
+}
+
+} // namespace HardwareSlotSteps
+
+bool QuirvelToolbar::SelectNextPreset()
+{
+    return HardwareSlotSteps::Next(mBrowser, *mTimers);
+}
+
+bool QuirvelToolbar::SelectPreviousPreset()
+{
+    return HardwareSlotSteps::Previous(mBrowser, *mTimers);
+}
+
+void QuirvelToolbar::FillOptionsMenu(juce::PopupMenu& menu)
+{
+    HardwareSlotSteps::AddModeMenu(menu, mSelectModel);
 }
 
 void QuirvelToolbar::ShowOptionsMenu()
@@ -175,14 +210,7 @@ void QuirvelToolbar::timerCallback(int timerId)
 {
     if (timerId == kHardwareStepTimer)
     {
-        mTimers->Stop(kHardwareStepTimer);
-        if (mBrowser == nullptr)
-            return;
-        const uint16_t index = mBrowser->GetCurrentHardwareIndex();
-        if (mBrowser->HasHardwarePresets())
-            mBrowser->LoadHardwarePreset(index);
-        else
-            mBrowser->AskUnitToLoadPreset(index);
+        HardwareSlotSteps::Settled(mBrowser, *mTimers);
     }
     else if (timerId <= kLoadTimer)
     {

@@ -39,6 +39,22 @@ public:
     virtual bool IsRunning(int id) const = 0;
 };
 
+// Previous and next through the unit's 512 slots while the preset browser
+// shows the unit: the browser's index (and the view's row) follows every
+// step at once; the slot reached is loaded once the settle timer fires,
+// 400 ms after the last step. Both answer whether they handled the step.
+namespace HardwareSlotSteps {
+constexpr int kTimer = 1;
+constexpr int kSettleMs = 400;
+bool Next(IHardwarePresetBrowser* browser, IToolbarTimers& timers);
+bool Previous(IHardwarePresetBrowser* browser, IToolbarTimers& timers);
+// The settle timer fired: a slot of the bank shown comes into the instance,
+// a slot of the unit shown is loaded on the unit.
+void Settled(IHardwarePresetBrowser* browser, IToolbarTimers& timers);
+// The "Mode" entries: one per model of the unit, in model order.
+void AddModeMenu(juce::PopupMenu& menu, const std::function<void(int32_t model)>& selectModel);
+}  // namespace HardwareSlotSteps
+
 class QuirvelToolbar : public JuceKorvaneLib::DeclarativeUI::SmartComponent
 {
 public:
@@ -62,8 +78,8 @@ public:
     };
 
     static constexpr int kLoadTimer = 0;
-    static constexpr int kHardwareStepTimer = 1;
-    static constexpr int kHardwareStepSettleMs = 400;
+    static constexpr int kHardwareStepTimer = HardwareSlotSteps::kTimer;
+    static constexpr int kHardwareStepSettleMs = HardwareSlotSteps::kSettleMs;
 
     // Shows the toolbar's message popup (title, text).
     using MessageShower = std::function<void(const std::string& title, const std::string& text)>;
@@ -104,8 +120,6 @@ public:
     IHardwarePresetBrowser* GetBrowser() const { return mBrowser; }
 
 private:
-    void Step(uint16_t index);
-
     IHardwarePresetBrowser* mBrowser;
     MessageShower mShowMessage;
     ModelSelector mSelectModel;

@@ -152,8 +152,10 @@ QuirvelUIBuilder::QuirvelUIBuilder(QuirvelController& controller, JuceKorvaneLib
     JuceKorvaneLib::RegisterUserPresetsElements(GetElementRegistry());
     JuceKorvaneLib::RegisterPresetSaveElements(GetElementRegistry());
     JuceKorvaneLib::RegisterPresetToolbarElements(GetElementRegistry());
-    // The product's preset toolbar also imports the unit's backups.
-    RegisterQuirvelPresetToolbar(GetElementRegistry());
+    // The product's preset toolbar also imports the unit's backups, steps
+    // through the unit's slots and switches the unit's model.
+    RegisterQuirvelPresetToolbar(GetElementRegistry(),
+                                 [&controller](int32_t model) { controller.GetModelSkinSelector()(model); });
     JuceKorvaneLib::RegisterDisplayElements(GetElementRegistry());
     JuceKorvaneLib::RegisterDebugViewElements(GetElementRegistry());
     // The developer's debug window (Shift+D while the debug mode is on).
