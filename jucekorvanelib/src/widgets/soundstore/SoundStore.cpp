@@ -1,5 +1,7 @@
 #include "jucekorvanelib/widgets/soundstore/SoundStore.h"
 
+#include <algorithm>
+
 #include "basictools/CException.h"
 #include "jucekorvanelib/Preset/IPresetManager.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
@@ -251,8 +253,9 @@ void SoundStore::OnPackStatusChanged(int32_t productId, int32_t status)
 {
     if (mPackInfoViewer != nullptr && productId == mController.GetCurrentPack().productId)
         mPackInfoViewer->ShowPackStatus(status);
+    const std::string name = mController.GetPackName(productId);
     for (PurchasablePacksFilter* list : mPackLists)
-        list->repaint();
+        list->RefreshPack(name);
 }
 
 void SoundStore::OnPackProgress(int32_t productId, float progress)
@@ -361,9 +364,15 @@ int32_t SoundStore::GetPreviewRowCount() const
 
 int32_t SoundStore::GetSelectedPreviewRow() const
 {
+    return mPresetList == nullptr ? -1 : mPresetList->GetSelectedRow();
+}
+
+int32_t SoundStore::GetFirstMarkedPreviewRow() const
+{
     if (mPresetList == nullptr || mPresetList->GetSelection().empty())
         return -1;
-    return mPresetList->GetSelection().front();
+    const std::vector<int>& marked = mPresetList->GetSelection();
+    return *std::min_element(marked.begin(), marked.end());
 }
 
 void SoundStore::SelectPreviewRow(int32_t row)
