@@ -984,36 +984,50 @@ def pack_tiles(title, x, y, w, h, per_row, cart=False, **extra):
     every tile draws for its pack (name, preset count, baseline, icon, the mark
     of a new pack and the play mark shown under the pointer), and the hidden
     templates of each tile's action button, busy spinner, download toggle,
-    downloaded mark and progress ring; in the cart also its delete button."""
+    downloaded mark and progress ring; in the cart also its delete button.
+    The places in a tile are those of the page; its height, like every
+    filled list's item height, is in the units of the largest editor size
+    (150 there for 100 on the page)."""
+    def at(**kw):
+        return kw
     drawables = "".join([
-        '<drawable %s/>' % a(title="Sound Bank Name", x=8, y=6, w=130, h=20, fontsize=14, text_justify=33,
-                              text_color="C_TEXT_BRIGHT"),
-        '<drawable %s/>' % a(title="Sound Bank Count", x=8, y=28, w=130, h=16, fontsize=11, text_justify=33,
-                              text_color="C_TEXT"),
-        '<drawable %s/>' % a(title="Sound Bank Baseline", x=8, y=46, w=130, h=16, fontsize=11, text_justify=33,
-                              text_color="C_DIM"),
-        '<drawable-image %s/>' % a(title="Sound Bank Icon", x=144, y=6, w=28, h=28),
-        '<drawable %s/>' % a(title="Sound Bank New Icon", x=2, y=2, w=6, h=6, corner_size=3),
-        '<drawable %s/>' % a(title="Sound Bank Play", x=148, y=40, w=20, h=20, corner_size=10, border_thickness=1),
+        '<drawable %s/>' % a(title="Sound Bank Name", **at(x=8, y=6, w=130, h=20, fontsize=14, text_justify=33,
+                                                            text_color="C_TEXT_BRIGHT")),
+        '<drawable %s/>' % a(title="Sound Bank Count", **at(x=8, y=28, w=130, h=16, fontsize=11, text_justify=33,
+                                                             text_color="C_TEXT")),
+        '<drawable %s/>' % a(title="Sound Bank Baseline", **at(x=8, y=46, w=130, h=16, fontsize=11,
+                                                                text_justify=33, text_color="C_DIM")),
+        '<drawable-image %s/>' % a(title="Sound Bank Icon", **at(x=144, y=6, w=28, h=28)),
+        '<drawable %s/>' % a(title="Sound Bank New Icon", **at(x=2, y=2, w=6, h=6, corner_size=3)),
+        '<drawable %s/>' % a(title="Sound Bank Play", **at(x=148, y=40, w=20, h=20, corner_size=10,
+                                                            border_thickness=1)),
     ])
     templates = [
-        '<button %s/>' % a(title=title + " Action Template", x=8, y=70, w=100, h=22, text="", fontsize=12,
-                            predefined_style="push"),
-        '<spinner %s/>' % a(title=title + " Busy Template", x=8, y=70, w=22, h=22, period=1, bg_color="C_DIM"),
+        '<button %s/>' % a(title=title + " Action Template", **at(x=8, y=70, w=100, h=22, text="", fontsize=12,
+                                                                  predefined_style="push", disable_color="00000000",
+                                                                  bg_disable_color="C_EDGE",
+                                                                  text_disable_color="C_VALUE")),
+        '<spinner %s/>' % a(title=title + " Busy Template", **at(x=8, y=70, w=22, h=22, period=1,
+                                                                 bg_color="C_DIM")),
     ]
     if cart:
-        templates.append('<button %s/>' % a(title=title + " Delete Template", x=112, y=70, w=30, h=22, text="X",
-                                             fontsize=12, predefined_style="push"))
+        templates.append('<button %s/>' % a(title=title + " Delete Template", **at(x=112, y=70, w=30, h=22, text="X",
+                                                                                   fontsize=12,
+                                                                                   predefined_style="push")))
     templates += [
-        '<button %s/>' % a(title=title + " Download Template", x=150, y=70, w=22, h=22, text="v", fontsize=12,
-                            predefined_style="push"),
-        '<label %s/>' % a(title=title + " Downloaded Template", x=150, y=70, w=22, h=22, text="ok", fontsize=10,
-                           text_justify=36, text_color="C_ACCENT", bg_color="00000000", intercept_mouse=0),
-        '<circularstatusbar %s/>' % a(title=title + " Status Bar Template", x=150, y=70, w=22, h=22, radius=9,
-                                       thickness=3, bg_color="C_TRACK", fg_color="C_ACCENT"),
+        '<button %s/>' % a(title=title + " Download Template", **at(x=150, y=70, w=22, h=22, text="v", fontsize=20,
+                                                                    text_justify=36, text_color="C_TEXT_BRIGHT",
+                                                                    bg_color="C_TRACK")),
+        '<label %s/>' % a(title=title + " Downloaded Template", **at(x=150, y=70, w=22, h=22, text="ok",
+                                                                     fontsize=14, text_justify=36,
+                                                                     text_color="C_ACCENT", bg_color="00000000",
+                                                                     intercept_mouse=0)),
+        '<circularstatusbar %s/>' % a(title=title + " Status Bar Template", **at(x=150, y=70, w=22, h=22, radius=9,
+                                                                              thickness=3, bg_color="C_TRACK",
+                                                                              fg_color="C_ACCENT")),
     ]
     return '<purchasablepacksfilter %s><graphics>%s</graphics>%s</purchasablepacksfilter>' % (
-        a(title=title, x=x, y=y, w=w, h=h, item_h=100, elem_by_row=per_row, padding=8, text_color="C_TEXT",
+        a(title=title, x=x, y=y, w=w, h=h, item_h=150, elem_by_row=per_row, padding=8, text_color="C_TEXT",
           text_color_active="C_TEXT_BRIGHT", item_bg_color="C_BUTTON", item_active_color="C_ACCENT_DARK",
           item_hover_color="C_TRACK", fontsize=12, notification_color="C_ACCENT", **extra),
         drawables, "".join(templates))

@@ -64,13 +64,15 @@ juce::Rectangle<int> Scaled(const SmartComponent& templ, float scale)
 // layout, the colours of its background, border and text, its border, corner
 // and mouse behaviour, and for buttons the texts and backgrounds of both
 // states.
-void CopyLook(SmartComponent& to, const SmartComponent& from)
+void CopyLook(SmartComponent& to, SmartComponent& from)
 {
     to.SetText(from.GetText());
     TextDrawable& text = to.GetTextDrawable();
     const TextDrawable& source = from.GetTextDrawable();
     text.SetFont(source.GetBaseFont());
-    text.SetScaledFontSize(source.GetScaledFontSize());
+    // The template's own size, whatever scale either drawable has now.
+    if (source.GetScale() > 0.0f)
+        text.SetScaledFontSize(source.GetScaledFontSize() / source.GetScale() * text.GetScale());
     text.SetTextColour(source.GetTextColour());
     text.SetJustification(source.GetJustification());
     to.GetBackground().SetColour(from.GetBackground().GetColour());
@@ -80,6 +82,14 @@ void CopyLook(SmartComponent& to, const SmartComponent& from)
     to.SetScaledCornerSize(from.GetScaledCornerSize());
     to.SetRoundedCorners(from.GetRoundedCorners());
     to.SetDrawableColour(from.GetDrawableColour());
+    // The disabled look, when the template declares one.
+    to.SetDisabledOverlayColour(from.GetDisabledOverlayColour());
+    if (const auto& disabled = from.GetDisabledDrawable().GetBackground().GetOwnColour())
+    {
+        to.GetDisabledDrawable().SetBackgroundColour(*disabled);
+        to.GetDisabledDrawable().GetTextDrawable().SetTextColour(
+            from.GetDisabledDrawable().GetTextDrawable().GetTextColour());
+    }
     bool self = true;
     bool children = true;
     from.getInterceptsMouseClicks(self, children);
@@ -166,7 +176,7 @@ void PurchasablePacksFilter::UpdateAfterChildrenLoading()
     SmartFilledComponent::UpdateAfterChildrenLoading();
     // The declared drawables are the tiles' (the base copied them into every
     // tile); the list itself draws none of them.
-    const float scale = GetScaleFactor() > 0.0f ? GetScaleFactor() : 1.0f;
+    const float scale = GeometryScale();
     for (const auto& d : GetExtraDrawables())
         if (d != nullptr)
         {
@@ -222,7 +232,7 @@ void PurchasablePacksFilter::PlaceItemExtras(size_t index)
     if (tile == nullptr)
         return;
     const std::string t = tile->GetComponentName();
-    const float s = GetListScale();
+    const float s = GeometryScale();
     // The drawables keep their declared place in the tile.
     for (const auto& d : tile->GetExtraDrawables())
         if (d != nullptr)
@@ -481,6 +491,13 @@ void PurchasablePacksFilter::RefreshPack(const std::string& name)
         }
 }
 
+void PurchasablePacksFilter::RefreshDownloadStates()
+{
+    for (size_t i = 0; i < GetItemCount(); ++i)
+        if (EditableButton* tile = GetItemButton(i))
+            RefreshTileDownloadState(*tile);
+}
+
 // ---------------------------------------------------------------- queries
 
 EditableButton* PurchasablePacksFilter::GetTile(size_t index) const
@@ -537,6 +554,15 @@ std::string PurchasablePacksFilter::GetTileButtonLabel(size_t index) const
 }
 
 // ---------------------------------------------------------------- events
+
+float PurchasablePacksFilter::GeometryScale() const
+{
+    if (const auto* parent = dynamic_cast<const SmartComponent*>(getParentComponent()))
+        if (const SmartComponent::ChildEntry* entry = parent->GetChildEntry(this);
+            entry != nullptr && entry->uw > 0.0 && getWidth() > 0)
+            return static_cast<float>(getWidth() / entry->uw);
+    return GetListScale() > 0.0f ? GetListScale() : 1.0f;
+}
 
 bool PurchasablePacksFilter::IsTile(const SmartComponent* component) const
 {

@@ -102,6 +102,8 @@ public:
     void SetTileProgress(const std::string& name, float progress);
     // Fills the tile of that pack again (its status or download changed).
     void RefreshPack(const std::string& name);
+    // Every tile's download toggle and downloaded mark.
+    void RefreshDownloadStates();
 
     // ---- the tiles as the store view and the tests see them ----
     EditableButton* GetTile(size_t index) const;
@@ -132,6 +134,9 @@ private:
     void FillPriceArea(EditableButton& tile);
     void AttachControl(EditableButton& tile, DeclarativeUI::SmartComponent* control, bool listened);
     bool IsTile(const DeclarativeUI::SmartComponent* component) const;
+    // The list's size now against the size its element declares: what the
+    // places of its drawables and templates are multiplied by in a tile.
+    float GeometryScale() const;
 
     SoundStoreController& mStoreController;
     int32_t mListKind;
@@ -146,8 +151,8 @@ private:
     DeclarativeUI::SmartComponent* mDownloadedTemplate = nullptr;
     CircularStatusBar* mStatusBarTemplate = nullptr;
     std::unordered_map<std::string, int32_t> mProductIds;
-    // Where the element places each of its drawables, in unscaled pixels of a
-    // tile.
+    // Where the element places each of its drawables, in the units of the
+    // page (those of a tile).
     std::map<std::string, juce::Rectangle<float>> mDrawableBounds;
     std::string mSearch;
     std::vector<std::string> mNames;

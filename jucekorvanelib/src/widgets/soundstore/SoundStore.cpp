@@ -6,6 +6,7 @@
 #include "jucekorvanelib/Preset/IPresetManager.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
 #include "jucekorvanelib/widgets/layout/ZoomableComponent.h"
+#include "jucekorvanelib/widgets/presetbrowser/EditableButton.h"
 #include "jucekorvanelib/widgets/soundstore/PackInfoViewer.h"
 #include "jucekorvanelib/widgets/soundstore/PurchasablePacksFilter.h"
 #include "jucekorvanelib/widgets/soundstore/StoreResultList.h"
@@ -262,7 +263,11 @@ void SoundStore::OnPackProgress(int32_t productId, float progress)
 {
     const std::string name = mController.GetPackName(productId);
     for (PurchasablePacksFilter* list : mPackLists)
+    {
         list->SetTileProgress(name, progress);
+        if (EditableButton* tile = list->FindTile(name))
+            list->RefreshTileDownloadState(*tile);
+    }
     if (mPackInfoViewer != nullptr && productId == mController.GetCurrentPack().productId)
         mPackInfoViewer->ShowProgress(progress);
 }
@@ -275,6 +280,9 @@ void SoundStore::OpenStore()
 void SoundStore::ShowPackDownloading(bool shown)
 {
     mPackDownloading(shown ? 1 : 0);
+    // A delivery began or ended: the tiles' download toggles follow.
+    for (PurchasablePacksFilter* list : mPackLists)
+        list->RefreshDownloadStates();
 }
 
 void SoundStore::SetCartSummary(int32_t count, const std::string& total)
