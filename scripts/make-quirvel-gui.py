@@ -979,6 +979,60 @@ FILTER_LIST_LOOK = dict(item_h=24, padding=4, text_color="C_TEXT", text_color_ac
                         fontsize=12)
 
 
+def pack_tiles(title, x, y, w, h, per_row, cart=False, **extra):
+    """A list of the store's packs as tiles, `per_row` to a row: the drawables
+    every tile draws for its pack (name, preset count, baseline, icon, the mark
+    of a new pack and the play mark shown under the pointer), and the hidden
+    templates of each tile's action button, busy spinner, download toggle,
+    downloaded mark and progress ring; in the cart also its delete button.
+    The places in a tile are those of the page; its height, like every
+    filled list's item height, is in the units of the largest editor size
+    (150 there for 100 on the page)."""
+    def at(**kw):
+        return kw
+    drawables = "".join([
+        '<drawable %s/>' % a(title="Sound Bank Name", **at(x=8, y=6, w=130, h=20, fontsize=14, text_justify=33,
+                                                            text_color="C_TEXT_BRIGHT")),
+        '<drawable %s/>' % a(title="Sound Bank Count", **at(x=8, y=28, w=130, h=16, fontsize=11, text_justify=33,
+                                                             text_color="C_TEXT")),
+        '<drawable %s/>' % a(title="Sound Bank Baseline", **at(x=8, y=46, w=130, h=16, fontsize=11,
+                                                                text_justify=33, text_color="C_DIM")),
+        '<drawable-image %s/>' % a(title="Sound Bank Icon", **at(x=144, y=6, w=28, h=28)),
+        '<drawable %s/>' % a(title="Sound Bank New Icon", **at(x=2, y=2, w=6, h=6, corner_size=3)),
+        '<drawable %s/>' % a(title="Sound Bank Play", **at(x=148, y=40, w=20, h=20, corner_size=10,
+                                                            border_thickness=1)),
+    ])
+    templates = [
+        '<button %s/>' % a(title=title + " Action Template", **at(x=8, y=70, w=100, h=22, text="", fontsize=12,
+                                                                  predefined_style="push", disable_color="00000000",
+                                                                  bg_disable_color="C_EDGE",
+                                                                  text_disable_color="C_VALUE")),
+        '<spinner %s/>' % a(title=title + " Busy Template", **at(x=8, y=70, w=22, h=22, period=1,
+                                                                 bg_color="C_DIM")),
+    ]
+    if cart:
+        templates.append('<button %s/>' % a(title=title + " Delete Template", **at(x=112, y=70, w=30, h=22, text="X",
+                                                                                   fontsize=12,
+                                                                                   predefined_style="push")))
+    templates += [
+        '<button %s/>' % a(title=title + " Download Template", **at(x=150, y=70, w=22, h=22, text="v", fontsize=20,
+                                                                    text_justify=36, text_color="C_TEXT_BRIGHT",
+                                                                    bg_color="C_TRACK")),
+        '<label %s/>' % a(title=title + " Downloaded Template", **at(x=150, y=70, w=22, h=22, text="ok",
+                                                                     fontsize=14, text_justify=36,
+                                                                     text_color="C_ACCENT", bg_color="00000000",
+                                                                     intercept_mouse=0)),
+        '<circularstatusbar %s/>' % a(title=title + " Status Bar Template", **at(x=150, y=70, w=22, h=22, radius=9,
+                                                                              thickness=3, bg_color="C_TRACK",
+                                                                              fg_color="C_ACCENT")),
+    ]
+    return '<purchasablepacksfilter %s><graphics>%s</graphics>%s</purchasablepacksfilter>' % (
+        a(title=title, x=x, y=y, w=w, h=h, item_h=150, elem_by_row=per_row, padding=8, text_color="C_TEXT",
+          text_color_active="C_TEXT_BRIGHT", item_bg_color="C_BUTTON", item_active_color="C_ACCENT_DARK",
+          item_hover_color="C_TRACK", fontsize=12, notification_color="C_ACCENT", **extra),
+        drawables, "".join(templates))
+
+
 INFO_FIELD_LOOK = dict(editable=1, bg_color="C_BUTTON", text_color="C_TEXT_BRIGHT", text_fontsize=13)
 
 
@@ -1112,8 +1166,7 @@ def page_browser():
           intercept_mouse=0, hide=1),
         a(title="Left_Panel_SoundStore_New_Packs_Count", x=0, y=0, w=22, h=16, text="", fontsize=10,
           text_justify=36, text_color="C_TEXT_BRIGHT", bg_color="00000000", intercept_mouse=0)))
-    pg.add('<purchasablepacksfilter %s/>' % a(title="Home Store Preview Banks List", x=996, y=322, w=200, h=112,
-                                              tile_w=184, tile_h=100, tile_padding=8))
+    pg.add(pack_tiles("Home Store Preview Banks List", 996, 322, 200, 112, 1))
     pg.add('<button %s/>' % a(title="Stage View Button", x=1004, y=438, w=184, h=30, text="Stage View",
                                predefined_style="tab"))
     # The playlist editor, hidden until a playlist opens.
@@ -1316,7 +1369,6 @@ def page_store():
     pg.section("Packs", 4, 4, 588, 470, [])
     pg.section("Pack", 596, 4, 600, 470, [])
     text = dict(text_color="C_TEXT", bg_color="00000000", intercept_mouse=0)
-    tiles = dict(tile_w=180, tile_h=100, tile_padding=8)
     chips = dict(FILTER_LIST_LOOK, elem_by_row=6)
     children = [
         '<smartsearchbar %s/>' % a(title="SearchBar SoundStore", x=12, y=28, w=300, h=26, editable=1,
@@ -1333,18 +1385,16 @@ def page_store():
               text_color="C_TEXT_BRIGHT", bg_color="00000000", intercept_mouse=0)),
         '<smartfilledcomponent %s/>' % a(title="Store Genres Filter", x=8, y=58, w=580, h=24, **chips),
         '<smartfilledcomponent %s/>' % a(title="Store Subgenres Filter", x=8, y=86, w=580, h=24, **chips),
-        '<purchasablepacksfilter %s/>' % a(title="Sound Banks List", x=8, y=114, w=580, h=224, **tiles),
-        '<purchasablepacksfilter %s/>' % a(title="Free Banks List", x=8, y=114, w=580, h=224, list_kind=5, hide=1,
-                                           **tiles),
+        pack_tiles("Sound Banks List", 8, 114, 580, 224, 3),
+        pack_tiles("Free Banks List", 8, 114, 580, 224, 3, list_kind=5, hide=1),
         '<label %s/>' % a(title="Store Library Heading", x=12, y=342, w=300, h=18, text="MY LIBRARY",
                           predefined_style="heading"),
-        '<purchasablepacksfilter %s/>' % a(title="My Library List", x=8, y=360, w=580, h=110, list_kind=1, **tiles),
+        pack_tiles("My Library List", 8, 360, 580, 110, 3, list_kind=1),
         '<label %s>%s</label>' % (
             a(title="Store Promos Area", x=604, y=26, w=584, h=176, bg_color="C_PANEL", hide=1), "".join([
                 '<label %s/>' % a(title="Store Promos Heading", x=8, y=4, w=300, h=18, text="PROMOTIONS",
                                   predefined_style="heading"),
-                '<purchasablepacksfilter %s/>' % a(title="Sound Banks Promos List", x=0, y=24, w=584, h=152,
-                                                   list_kind=2, **tiles),
+                pack_tiles("Sound Banks Promos List", 0, 24, 584, 152, 3, list_kind=2),
             ])),
         '<pack-info-viewer %s>%s</pack-info-viewer>' % (
             a(title="Pack Info Viewer", x=604, y=26, w=584, h=176, bg_color="C_PANEL"), "".join([
@@ -1382,15 +1432,14 @@ def page_store():
               intercept_mouse=0),
             a(title="Sound Store Preset Comments", x=8, y=0, w=568, h=32, text="", text_justify=33,
               text_color="C_TEXT", bg_color="00000000", intercept_mouse=0)),
-        # The cart: its packs as tiles (a click on a tile's button takes the
-        # pack out), their number and their total; the Cart button opens it over
-        # the packs, its Close button shuts it.
+        # The cart: its packs as tiles (a click on a tile's delete button takes
+        # the pack out), their number and their total; the Cart button opens it
+        # over the packs, its Close button shuts it.
         '<label %s>%s</label>' % (
             a(title="Store Cart Popup", x=388, y=58, w=200, h=300, bg_color="C_EDGE", hide=1), "".join([
                 '<label %s/>' % a(title="Store Cart Heading", x=8, y=4, w=184, h=18, text="CART",
                                   predefined_style="heading"),
-                '<purchasablepacksfilter %s/>' % a(title="Store Cart List", x=0, y=24, w=200, h=224, list_kind=4,
-                                                   tile_w=184, tile_h=100, tile_padding=8),
+                pack_tiles("Store Cart List", 0, 24, 200, 224, 1, cart=True, list_kind=4),
                 '<label %s/>' % a(title="Store Cart Nb Banks", x=8, y=252, w=90, h=18, text="0 bank",
                                   text_justify=33, **text),
                 '<label %s/>' % a(title="Store Cart Total", x=100, y=252, w=92, h=18, text="----", text_justify=34,

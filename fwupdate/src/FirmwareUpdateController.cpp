@@ -119,8 +119,8 @@ FirmwareUpdateController::FirmwareUpdateController(Pansync::IConnectionManager* 
 
 FirmwareUpdateController::~FirmwareUpdateController()
 {
-    if (IView* view = GetView())
-        view->OnControllerGone();
+    if (auto* lifetime = dynamic_cast<IViewLifetime*>(GetView()))
+        lifetime->OnControllerGone();
     if (mConnectionManager != nullptr)
         mConnectionManager->RemoveConnectionListener(this);
     mProgression->RemoveHandler(this);
@@ -191,13 +191,13 @@ void FirmwareUpdateController::SetUpdateState(UpdateState state)
     case Idle:
         RefreshDeviceVersion();
         WithView([](IView& v) {
-            v.ResetMessage();
-            v.ShowIdle();
-            v.SetCloseOnClick(true);
+            v.Refresh();
+            v.OnDeviceConnected();
+            v.SetControlsEnabled(true);
         });
         break;
-    case Updating: WithView([](IView& v) { v.SetCloseOnClick(false); }); break;
-    case Locked: WithView([](IView& v) { v.ShowUpdateInOtherInstance(); }); break;
+    case Updating: WithView([](IView& v) { v.SetControlsEnabled(false); }); break;
+    case Locked: WithView([](IView& v) { v.OnDeviceUnavailable(); }); break;
     }
     const UpdateState current = state;
     for (UpdateStateListener* listener : stateListeners)
@@ -250,7 +250,7 @@ Result& FirmwareUpdateController::RunUpdate(Result& out, const UpdateType& type,
         out = FwUpdate::kInvalidDestination;
         if (mConnectionManager != nullptr)
             mConnectionManager->AddConnectionListener(this);
-        WithView([&](IView& v) { v.ShowUpdateFailed(FwUpdate::ResultText(out)); });
+        WithView([&](IView& v) { v.OnUpdateFailed(out); });
         SetUpdateState(Idle);
         return out;
     }
@@ -268,16 +268,16 @@ Result& FirmwareUpdateController::RunUpdate(Result& out, const UpdateType& type,
         std::function<void(Result&)> run;
     };
     const Step steps[] = {
-        {UpdateStep::Setup, [&](Result& r) { ReportProgress(2.0f); r = FwUpdate::kSuccess; }},
+        {UpdateStep::Setup, [&](Result& r) { ReportProgress(2.0f); Setup(r); }},
         {UpdateStep::BuildPackage, [&](Result& r) { ReportProgress(2.0f); BuildPackage(r); }},
-        {UpdateStep::PrepareInstall, [&](Result& r) { ReportProgress(2.0f); r = FwUpdate::kSuccess; }},
+        {UpdateStep::PrepareInstall, [&](Result& r) { ReportProgress(2.0f); PrepareInstall(r); }},
         {UpdateStep::Install,
          [&](Result& r) {
              {
                  std::lock_guard<std::mutex> lock(mStatusMutex);
                  mStatusMessage.clear();
              }
-             InstallImages(r);
+             Install(r);
          }},
         {UpdateStep::WaitForRestart, [&](Result& r) { WaitForRestart(r); }},
     };
@@ -311,9 +311,10 @@ Result& FirmwareUpdateController::RunUpdate(Result& out, const UpdateType& type,
     if (failed)
     {
         report.Archive();
-        WithView([&](IView& v) { v.ShowUpdateFailed(FwUpdate::ResultText(out)); });
+        WithView([&](IView& v) { v.OnUpdateFailed(out); });
     }
-    Finalize();
+    Result finalized;
+    Finalize(finalized);
     {
         std::lock_guard<std::mutex> lock(mStatusMutex);
         mStatusMessage.clear();
@@ -325,6 +326,21 @@ Result& FirmwareUpdateController::RunUpdate(Result& out, const UpdateType& type,
     SetUpdateState(Idle);
     report.Close();
     return out;
+}
+
+void FirmwareUpdateController::Setup(Result& out)
+{
+    out = FwUpdate::kSuccess;
+}
+
+void FirmwareUpdateController::PrepareInstall(Result& out)
+{
+    out = FwUpdate::kSuccess;
+}
+
+void FirmwareUpdateController::Install(Result& out)
+{
+    InstallImages(out);
 }
 
 void FirmwareUpdateController::BuildPackage(Result& out)
@@ -426,7 +442,7 @@ void FirmwareUpdateController::ConnectionChanged(const Pansync::ConnectionInfo& 
     if ((step == UpdateStep::None || step == UpdateStep::WaitForRestart) && !mAborted.load())
         return;
     mAborted = true;
-    WithView([](IView& v) { v.ShowUpdateFailed(FwUpdate::ResultText(FwUpdate::kConnectionLost)); });
+    WithView([](IView& v) { v.OnUpdateFailed(FwUpdate::kConnectionLost); });
 }
 
 void FirmwareUpdateController::OnProgression(int32_t status, uint64_t, const FwUpdate::ProgressionPackage*, uint64_t,
@@ -448,7 +464,7 @@ void FirmwareUpdateController::OnProgression(int32_t status, uint64_t, const FwU
         std::snprintf(percent, sizeof percent, " (%.1f%%)", statusProgress * 100.0f);
         text += percent;
     }
-    view->ShowProgress(statusProgress, text);
+    view->OnProgress(statusProgress, text);
 }
 
 void FirmwareUpdateController::SetConnection(const Pansync::ConnectionId& id)
@@ -516,7 +532,7 @@ void FirmwareUpdateController::SelectDeviceByProductId(std::optional<Pansync::Co
     if (found)
     {
         RefreshDeviceVersion();
-        WithView([](IView& v) { v.ShowIdle(); });
+        WithView([](IView& v) { v.OnDeviceConnected(); });
     }
     else
         CLog::Log(kControllerCategory, kLogNotice, "Updater: No device found with pid=", mProductId, ".");
@@ -530,8 +546,8 @@ void FirmwareUpdateController::ResetTarget()
         mCurrentVersion = FirmwareVersion();
     }
     WithView([](IView& v) {
-        v.ResetMessage();
-        v.ClearView();
+        v.Refresh();
+        v.OnDeviceUnavailable();
     });
 }
 
@@ -553,6 +569,21 @@ bool FirmwareUpdateController::IsDeviceInUpdateMode()
     if (auto* libusb = dynamic_cast<USB::LibusbDeviceManager*>(manager))
         return libusb->HasLoaderInterface(target);
     return false;
+}
+
+bool FirmwareUpdateController::EnterUpdateMode()
+{
+    USB::IDeviceManager* manager = DeviceManager();
+    return manager != nullptr && manager->EnterDfuMode(GetTarget()) == USB::kUsbSuccess;
+}
+
+bool FirmwareUpdateController::ProbeTargetInterface()
+{
+    USB::IDeviceManager* manager = DeviceManager();
+    if (manager == nullptr)
+        return false;
+    const std::shared_ptr<USB::DfuInterface> dfu = manager->GetDfuInterface(GetTarget()).lock();
+    return dfu != nullptr && dfu->SendRequest(0, 0, nullptr) == USB::kUsbSuccess;
 }
 
 void FirmwareUpdateController::RefreshDeviceVersion()
@@ -617,7 +648,7 @@ void FirmwareUpdateController::RefreshLatestVersion()
         std::lock_guard<std::mutex> lock(mTargetMutex);
         mLatestVersion = version;
     }
-    WithView([&](IView& v) { v.ShowLatestVersion(latest); });
+    WithView([&](IView& v) { v.OnLatestVersion(latest); });
 }
 
 void FirmwareUpdateController::DownloadPackage()
@@ -656,17 +687,18 @@ void FirmwareUpdateController::DownloadPackage()
                   UpdateManager::ProductStatusText(installer.status), ").");
 }
 
-Result FirmwareUpdateController::Finalize()
+Result& FirmwareUpdateController::Finalize(Result& out)
 {
+    out = FwUpdate::kSuccess;
     if (mUpdateType != FromServer)
-        return FwUpdate::kSuccess;
+        return out;
     mDownloadedPackage.clear();
     const UpdateManager::ProductKey key{GetProductSku(), kFirmwareGroup};
     std::lock_guard<std::mutex> lock(mUpdateManagerMutex);
     // Removes the downloaded file and its confirm file; a failure leaves them.
     if (mUpdateManager->HasProduct(key))
         mUpdateManager->CancelDownload(key);
-    return FwUpdate::kSuccess;
+    return out;
 }
 
 } // namespace Korvane::Brindle

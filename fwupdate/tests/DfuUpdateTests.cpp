@@ -296,18 +296,49 @@ TEST_F(DfuUpdate, TheControllerReportsACutOffUpdateAndTheRetrySucceeds)
     EXPECT_NE(last.find("Update successful!"), std::string::npos) << last;
 }
 
+// The controller's own way into the unit's update mode: the run-time update
+// interface answers its probe, the switch brings the unit back in DFU mode
+// (where the run-time probe no longer answers), and a controller without a
+// connection manager does neither.
+TEST_F(DfuUpdate, TheControllerProbesTheUnitAndSwitchesItIntoItsUpdateMode)
+{
+    {
+        Brindle::FirmwareUpdateController offline(nullptr, &progression);
+        EXPECT_FALSE(offline.ProbeTargetInterface());
+        EXPECT_FALSE(offline.EnterUpdateMode());
+    }
+    UsbConnections connections(USB::CreateDeviceManager(Testing::UnitListing()));
+    Brindle::FirmwareUpdateController controller(&connections, &progression);
+    const Pansync::ConnectionId id{kProductId, unit->GetOptions().serialNumber, Pansync::ConnectionType::USB};
+    EXPECT_FALSE(controller.ProbeTargetInterface()) << "no target yet";
+    ASSERT_TRUE(WaitFor([&] {
+        connections.GetDeviceManager()->Refresh();
+        controller.SetConnection(id);
+        return controller.GetTarget().mProductId == static_cast<int32_t>(kProductId);
+    }));
+    EXPECT_TRUE(controller.ProbeTargetInterface());
+    EXPECT_FALSE(controller.IsDeviceInUpdateMode());
+    EXPECT_EQ(Number("usb-stats", "MODE"), 0u) << "the probe leaves the unit running";
+
+    EXPECT_TRUE(controller.EnterUpdateMode());
+    EXPECT_NE(Number("usb-stats", "MODE"), 0u);
+    EXPECT_TRUE(controller.IsDeviceInUpdateMode());
+    EXPECT_FALSE(controller.ProbeTargetInterface());
+
+    ASSERT_TRUE(unit->Restart());
+    ASSERT_TRUE(WaitFor([&] { return FindUnit(); }));
+}
+
 struct LatestVersionView : Brindle::IUpdateController::IView
 {
-    void ShowIdle() override {}
-    void ShowUpdateInOtherInstance() override {}
-    void ShowUpdateFailed(const std::string&) override {}
-    void ClearView() override {}
-    void SetCloseOnClick(bool) override {}
-    void SetProgress(double, bool) override {}
-    void ShowProgress(double, const std::string&) override {}
-    void ShowLatestVersion(const std::string& version) override { latest.push_back(version); }
-    std::string GetStateText(int32_t) override { return {}; }
-    void ResetMessage() override {}
+    void OnDeviceConnected() override {}
+    void OnDeviceUnavailable() override {}
+    void OnUpdateFailed(const FwUpdate::Result&) override {}
+    void Refresh() override {}
+    void SetControlsEnabled(bool) override {}
+    void SetProgressValue(float, int) override {}
+    void OnProgress(float, const std::string&) override {}
+    void OnLatestVersion(const std::string& version) override { latest.push_back(version); }
     std::vector<std::string> latest;
 };
 

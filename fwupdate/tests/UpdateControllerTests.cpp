@@ -44,20 +44,21 @@ std::vector<fs::path> Archives(const fs::path& folder)
 
 struct RecordingView : IUpdateController::IView
 {
-    void ShowIdle() override { calls.push_back("idle"); }
-    void ShowUpdateInOtherInstance() override { calls.push_back("other instance"); }
-    void ShowUpdateFailed(const std::string& failure) override { calls.push_back("failed: " + failure); }
-    void ClearView() override { calls.push_back("clear"); }
-    void SetCloseOnClick(bool enabled) override { calls.push_back(enabled ? "controls on" : "controls off"); }
-    void SetProgress(double, bool) override {}
-    void ShowProgress(double value, const std::string& text) override
+    void OnDeviceConnected() override { calls.push_back("connected"); }
+    void OnDeviceUnavailable() override { calls.push_back("unavailable"); }
+    void OnUpdateFailed(const FwUpdate::Result& status) override
+    {
+        calls.push_back(std::string("failed: ") + FwUpdate::ResultText(status.code));
+    }
+    void Refresh() override { calls.push_back("refresh"); }
+    void SetControlsEnabled(bool enabled) override { calls.push_back(enabled ? "controls on" : "controls off"); }
+    void SetProgressValue(float, int) override {}
+    void OnProgress(float, const std::string& text) override
     {
         std::lock_guard<std::mutex> lock(mutex);
         progress.push_back(text);
     }
-    void ShowLatestVersion(const std::string& version) override { calls.push_back("latest: " + version); }
-    std::string GetStateText(int32_t) override { return {}; }
-    void ResetMessage() override { calls.push_back("refresh"); }
+    void OnLatestVersion(const std::string& version) override { calls.push_back("latest: " + version); }
     std::vector<std::string> calls;
     std::mutex mutex;
     std::vector<std::string> progress;
@@ -489,7 +490,7 @@ TEST_F(Controller, TheTargetUnit)
         controller.SelectDeviceByProductId(c.selection);
         EXPECT_EQ(controller.GetTarget().mSerialNumber, c.serial) << c.name;
         EXPECT_EQ(controller.GetTarget().mVendorId, c.vendorId) << c.name;
-        EXPECT_EQ(std::count(view.calls.begin(), view.calls.end(), "idle"), c.told ? 1 : 0) << c.name;
+        EXPECT_EQ(std::count(view.calls.begin(), view.calls.end(), "connected"), c.told ? 1 : 0) << c.name;
         if (c.recoveryLoader)
         {
             EXPECT_EQ(controller.GetTarget().mProductId, 0x330C);
@@ -513,8 +514,14 @@ TEST_F(Controller, ProgressTextsAndStates)
     EXPECT_TRUE(view.calls.empty()) << "the same state tells nobody";
     EXPECT_TRUE(states.states.empty());
     controller.SetUpdateState(Locked);
-    EXPECT_EQ(view.calls, (std::vector<std::string>{"other instance"}));
+    EXPECT_EQ(view.calls, (std::vector<std::string>{"unavailable"}));
     EXPECT_EQ(states.states, (std::vector<int32_t>{Locked}));
+    view.calls.clear();
+    controller.SetUpdateState(Idle);
+    EXPECT_EQ(view.calls, (std::vector<std::string>{"refresh", "connected", "controls on"}));
+    view.calls.clear();
+    controller.ResetTarget();
+    EXPECT_EQ(view.calls, (std::vector<std::string>{"refresh", "unavailable"}));
 }
 
 TEST_F(Controller, ProgressReachesTheViewsOfEveryInstance)

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <chrono>
 #include <codecvt>
 #include <fstream>
@@ -215,6 +216,20 @@ UsbStatus LibusbDfuInterface::Download(const std::string& path, uint16_t target)
 {
     LibusbInterface* generic = Generic();
     return generic == nullptr ? kUsbGenericFailure : generic->DownloadImage(path, target);
+}
+
+UsbStatus DfuInterface::SendRequest(uint8_t request, uint16_t value, std::vector<uint8_t>* reply)
+{
+    if (mGeneric == nullptr)
+        return kUsbGenericFailure;
+    const bool in = reply != nullptr;
+    const auto length = static_cast<uint16_t>(in ? std::min<size_t>(reply->size(), 0xFFFF) : 0);
+    int transferred = 0;
+    const UsbStatus s = mGeneric->SendControlRequest(in ? 0xA1 : 0x21, request, value, mDescriptor.bInterfaceNumber,
+                                                     in ? reply->data() : nullptr, length, transferred, 1000);
+    if (in)
+        reply->resize(s == kUsbSuccess ? static_cast<size_t>(std::max(transferred, 0)) : 0);
+    return s;
 }
 
 UsbStatus LibusbDfuInterface::FindDfuInterface(uint16_t& number, bool& inDfuMode)

@@ -63,9 +63,7 @@ public:
     virtual void OnUpdateStateChanged(const UpdateState& state) = 0;
 };
 
-class FirmwareUpdateController : public IUpdateController,
-                                 public Pansync::IConnectionManager::ConnectionListener,
-                                 public FwUpdate::IProgressionHandler
+class FirmwareUpdateController : public IUpdateController
 {
 public:
     static constexpr int32_t kRestartTimeoutSeconds = 90;
@@ -89,9 +87,11 @@ public:
 
     void SetConnection(const Pansync::ConnectionId& id);
     void SelectDeviceByProductId(std::optional<Pansync::ConnectionId> selection);
-    void ResetTarget();
+    void ResetTarget() override;
     bool IsDeviceInUpdateMode();
-    void RefreshDeviceVersion();
+    bool EnterUpdateMode() override;
+    bool ProbeTargetInterface() override;
+    void RefreshDeviceVersion() override;
     // Registers the product's firmware with the update service (the unit's
     // version as the installed one) and tells the view the latest version.
     void RefreshLatestVersion();
@@ -100,7 +100,7 @@ public:
     // verified its size and checksum.
     void DownloadPackage();
     // Removes what a server update downloaded.
-    Result Finalize();
+    Result& Finalize(Result& out) override;
     // The update service's address and extra request headers, from the
     // settings and the marker files of the resources folders.
     std::string SelectServiceAddress() const;
@@ -124,12 +124,17 @@ public:
 
     std::set<UpdateStateListener*> stateListeners;
 
+    // The steps of RunUpdate.
+    void Setup(Result& out) override;
+    void BuildPackage(Result& out) override;
+    void PrepareInstall(Result& out) override;
+    void Install(Result& out) override;
+    void WaitForReconnection(Result& out, int32_t seconds) override;
+
 private:
     void ReportProgress(float value);
-    void BuildPackage(Result& out);
     void InstallImages(Result& out);
     void WaitForRestart(Result& out);
-    void WaitForReconnection(Result& out, int32_t seconds);
     void WriteHeader(class UpdateReportOutput& report, const std::optional<std::string>& file);
     USB::IDeviceManager* DeviceManager() const;
     template <typename F>

@@ -1,45 +1,89 @@
 #pragma once
-// The firmware update controller of a plug-in instance as the editor sees
-// it: its step and mode, and the view it reports to
+// The firmware update controller of a plug-in instance: it hears the
+// connection manager (the unit leaves and comes back during an update) and
+// the process-wide progress of firmware updates, runs the steps of an update
+// and reports to its view, the editor's firmware panel
 // (FirmwareUpdateController is the one implementation).
 #include <cstdint>
 #include <string>
 
+#include "fwupdate/Progression.h"
+#include "fwupdate/Result.h"
+#include "korvaneusblib/connection/ConnectionManager.h"
+
 namespace Korvane::Brindle {
 
-class IUpdateController
+class IUpdateController : public Pansync::IConnectionManager::ConnectionListener,
+                          public FwUpdate::IProgressionHandler
 {
 public:
-    // What the update controller shows through the editor, in the order it
-    // declares them.
+    // What the controller tells the panel. The controller never owns its
+    // view and never deletes through this interface.
     class IView
     {
     public:
-        virtual ~IView() = default;
-        virtual void ShowIdle() = 0;
-        virtual void ShowUpdateInOtherInstance() = 0;
-        virtual void ShowUpdateFailed(const std::string& failure) = 0;
-        virtual void ClearView() = 0;
-        virtual void SetCloseOnClick(bool closeOnClick) = 0;
-        virtual void SetProgress(double value, bool flag) = 0;
-        virtual void ShowProgress(double value, const std::string& stepText) = 0;
-        virtual void ShowLatestVersion(const std::string& version) = 0;
-        virtual std::string GetStateText(int32_t step) = 0;
-        virtual void ResetMessage() = 0;
-        // The controller goes before its view: the view must not call it
-        // afterwards.
-        virtual void OnControllerGone() {}
+        // A target unit was selected, or an update ended.
+        virtual void OnDeviceConnected() = 0;
+        // Another instance updates its unit, or the target went away.
+        virtual void OnDeviceUnavailable() = 0;
+        virtual void OnUpdateFailed(const FwUpdate::Result& status) = 0;
+        // The versions or the state changed: show them again.
+        virtual void Refresh() = 0;
+        // False while an update runs, true once it ended.
+        virtual void SetControlsEnabled(bool enabled) = 0;
+        // A progress value to show as it is; showPercentage not 0 adds the
+        // percentage.
+        virtual void SetProgressValue(float value, int showPercentage) = 0;
+        // Progress of the running update; a value above 1 has no percentage.
+        virtual void OnProgress(float progression, const std::string& text) = 0;
+        // The newest firmware the update service knows (empty: none).
+        virtual void OnLatestVersion(const std::string& version) = 0;
+
+    protected:
+        ~IView() = default;
     };
 
-    // Modes: no update, an update of this instance runs, an update runs in
+    // A view that wants to hear when its controller is destroyed before it.
+    class IViewLifetime
+    {
+    public:
+        virtual void OnControllerGone() = 0;
+
+    protected:
+        ~IViewLifetime() = default;
+    };
+
+    // States: no update, an update of this instance runs, an update runs in
     // another instance.
     static constexpr int32_t kModeIdle = 0;
     static constexpr int32_t kModeUpdating = 1;
     static constexpr int32_t kModeOtherInstance = 2;
-    // Step 0 is idle.
+    // Step 0: no update runs.
     static constexpr int32_t kStepIdle = 0;
 
-    virtual ~IUpdateController() = default;
+    ~IUpdateController() override = default;
+
+    // The unit to update becomes none and its version 0.0.0.
+    virtual void ResetTarget() = 0;
+    // Switches the target into its update (DFU) mode and waits for it to
+    // come back so; true on success.
+    virtual bool EnterUpdateMode() = 0;
+    // True when the target's update interface is there and answers.
+    virtual bool ProbeTargetInterface() = 0;
+    // Reads the firmware version of the connected unit.
+    virtual void RefreshDeviceVersion() = 0;
+
+    // The steps of an update, in the order they run.
+    virtual void Setup(FwUpdate::Result& out) = 0;
+    virtual void BuildPackage(FwUpdate::Result& out) = 0;
+    virtual void PrepareInstall(FwUpdate::Result& out) = 0;
+    virtual void Install(FwUpdate::Result& out) = 0;
+    // Waits at most `seconds` for the unit to be back: 0 when it is, 24
+    // (reboot timeout) when not.
+    virtual void WaitForReconnection(FwUpdate::Result& out, int32_t seconds) = 0;
+    // Clean-up after a run; its result is always 0.
+    virtual FwUpdate::Result& Finalize(FwUpdate::Result& out) = 0;
+
     virtual int32_t GetStep() const = 0;
     virtual int32_t GetMode() const = 0;
     // The view the controller reports to (null: none).

@@ -213,8 +213,18 @@ int32_t SoundStoreController::SelectNextPreviewPreset()
 {
     if (mView == nullptr || !mView->HasPreviewList())
         return -1;
-    const int32_t current = mView->GetSelectedPreviewRow();
-    const int32_t next = current < 0 ? 0 : current + 1;
+    int32_t current = mView->GetSelectedPreviewRow();
+    if (current < 0)
+    {
+        current = mView->GetFirstMarkedPreviewRow();
+        if (current < 0)
+        {
+            mView->SelectPreviewRow(0);
+            StartTimer(kPreviewLoadTimer, kPreviewLoadDelayMs);
+            return -1;
+        }
+    }
+    const int32_t next = current + 1;
     if (next >= mView->GetPreviewRowCount())
         return -1;
     mView->SelectPreviewRow(next);
@@ -226,7 +236,9 @@ int32_t SoundStoreController::SelectPreviousPreviewPreset()
 {
     if (mView == nullptr || !mView->HasPreviewList())
         return -1;
-    const int32_t current = mView->GetSelectedPreviewRow();
+    int32_t current = mView->GetSelectedPreviewRow();
+    if (current < 0)
+        current = mView->GetFirstMarkedPreviewRow();
     if (current - 1 < 0)
         return -1;
     mView->SelectPreviewRow(current - 1);

@@ -106,8 +106,11 @@ public:
     // ---- the preview preset list (the shown pack's presets) ----
     virtual bool HasPreviewList() const { return false; }
     virtual int32_t GetPreviewRowCount() const { return 0; }
-    // The selected row; -1 when none is.
+    // The selected row (the one selected last, while it stays selected);
+    // -1 when none is.
     virtual int32_t GetSelectedPreviewRow() const { return -1; }
+    // The first of the rows the list marks as selected; -1 when it marks none.
+    virtual int32_t GetFirstMarkedPreviewRow() const { return -1; }
     // Selects that row alone (scrolled into view) and shows its comment.
     virtual void SelectPreviewRow(int32_t row) { (void)row; }
     // A row of the list; an empty row that may not be loaded beyond them.

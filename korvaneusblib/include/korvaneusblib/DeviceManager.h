@@ -135,6 +135,10 @@ public:
     virtual UsbStatus GetDeviceDescriptor(const UniqueDeviceIdentifier& identifier,
                                           libusb_device_descriptor& descriptor) = 0;
     virtual UsbStatus SelectDfuDevice(const UniqueDeviceIdentifier& identifier) = 0;
+    // Makes the unit the DFU target, asks it to switch to its DFU mode and
+    // waits for it to come back so: 0 on success, 3 when the unit is absent,
+    // 4 when it did not come back in time (the DFU target is then cleared).
+    UsbStatus EnterDfuMode(const UniqueDeviceIdentifier& identifier) { return SelectDfuDevice(identifier); }
     virtual UsbStatus StartDfuDownload(uint16_t value) = 0;
     virtual UsbStatus StartDfuUpload() = 0;
     virtual UsbStatus GetDfuStatus(DfuTransferStatus& status) = 0;

@@ -298,6 +298,14 @@ public:
     virtual UsbStatus Upload(const std::string& path) = 0;
     virtual UsbStatus Download(const std::string& path, uint16_t target) = 0;
     virtual UsbStatus FindDfuInterface(uint16_t& number, bool& inDfuMode) = 0;
+    // Sends the class request `request` with `value` to the unit's update
+    // interface: with a reply buffer the unit answers into it (its size is
+    // the length asked for, and it is cut to what came back), without one
+    // the request carries no data. Request 0 (detach) with a value of 0
+    // lets the unit's detach time run out at once: it changes nothing and
+    // tells whether the run-time update interface answers. 0 on success; 1
+    // while the interface is not open.
+    virtual UsbStatus SendRequest(uint8_t request, uint16_t value, std::vector<uint8_t>* reply);
 };
 
 class LibusbDfuInterface : public DfuInterface

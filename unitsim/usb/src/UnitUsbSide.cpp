@@ -487,6 +487,12 @@ std::vector<uint8_t> UnitUsbSide::Control(uint8_t requestType, uint8_t request, 
 {
     std::lock_guard<std::mutex> lock(mMutex);
     const bool dfu = mMode == Wire::kDfu;
+    if (requestType == 0x21 && request == 0 && !dfu)
+    {
+        // Detach: the host never resets the bus afterwards, so the detach
+        // time runs out and the unit stays as it is.
+        return Wire::Writer().I32(0).bytes;
+    }
     if (requestType == 0x21 && request == 0xF2 && !dfu)
     {
         Reenumerate(Wire::kDfu);

@@ -32,9 +32,11 @@ public:
     bool HasPreviewList() const override { return true; }
     int32_t GetPreviewRowCount() const override { return static_cast<int32_t>(rows.size()); }
     int32_t GetSelectedPreviewRow() const override { return selected; }
+    int32_t GetFirstMarkedPreviewRow() const override { return firstMarked; }
     void SelectPreviewRow(int32_t row) override
     {
         selected = row;
+        firstMarked = row;
         ++selections;
     }
     StorePresetRow GetPreviewRow(int32_t row) const override
@@ -43,6 +45,7 @@ public:
     }
     std::vector<StorePresetRow> rows;
     int32_t selected = -1;
+    int32_t firstMarked = -1;
     int selections = 0;
 };
 
@@ -65,23 +68,30 @@ TEST_F(StorePreviewStep, StepsSelectAtOnceAndStopAtTheEnds)
     {
         const char* what;
         int32_t selected;
+        int32_t firstMarked;
         bool forward;
         int32_t expected;
         bool loadPending;
     };
     const Case cases[] = {
-        {"forward from no selection: the first row", -1, true, 0, true},
-        {"forward", 0, true, 1, true},
-        {"forward on the last row: nothing", 2, true, 2, false},
-        {"back", 2, false, 1, true},
-        {"back on the first row: nothing", 0, false, 0, false},
-        {"back from no selection: nothing", -1, false, -1, false},
+        {"forward from no selection: the first row", -1, -1, true, 0, true},
+        {"forward", 0, 0, true, 1, true},
+        {"forward on the last row: nothing", 2, 2, true, 2, false},
+        {"back", 2, 2, false, 1, true},
+        {"back on the first row: nothing", 0, 0, false, 0, false},
+        {"back from no selection: nothing", -1, -1, false, -1, false},
+        {"forward from a marked row alone: the row after it", -1, 0, true, 1, true},
+        {"back from a marked row alone: the row before it", -1, 2, false, 1, true},
+        {"forward from the last row marked alone: nothing", -1, 2, true, -1, false},
+        {"back from the first row marked alone: nothing", -1, 0, false, -1, false},
+        {"the selected row goes before the marked ones", 1, 0, true, 2, true},
     };
     for (const Case& c : cases)
     {
         store->TimerCallback(Ctrl::kPreviewLoadTimer);
         manager.loads.clear();
         list.selected = c.selected;
+        list.firstMarked = c.firstMarked;
         if (c.forward)
             store->NextPreset(1);
         else

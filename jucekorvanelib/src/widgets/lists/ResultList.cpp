@@ -544,6 +544,7 @@ void ResultList::timerCallback(int timerID)
 void ResultList::ClearSelectionForClick()
 {
     mSelection.clear();
+    mSelectedRow = -1;
     mCurrentRow = -1;
     NotifySelectionChanged(mSelection);
     repaint();
@@ -685,6 +686,8 @@ void ResultList::SetSelection(const std::vector<int>& rows)
     for (int row : rows)
         if (row >= 0 && row < GetNumRows() && !IsSelected(row))
             mSelection.push_back(row);
+    if (!IsSelected(mSelectedRow))
+        mSelectedRow = mSelection.empty() ? -1 : mSelection.back();
     repaint();
 }
 
@@ -716,6 +719,7 @@ void ResultList::AddToSelection(int row)
     if (row < 0 || row >= GetNumRows() || IsSelected(row))
         return;
     mSelection.push_back(row);
+    mSelectedRow = row;
     UpdateAccessibleTitle();
     repaint();
 }
@@ -723,6 +727,8 @@ void ResultList::AddToSelection(int row)
 void ResultList::RemoveFromSelection(int row)
 {
     mSelection.erase(std::remove(mSelection.begin(), mSelection.end(), row), mSelection.end());
+    if (row == mSelectedRow)
+        mSelectedRow = -1;
     UpdateAccessibleTitle();
     NotifySelectionChanged(mSelection);
     repaint();
@@ -736,6 +742,7 @@ void ResultList::SelectRange(int row)
     mSelection.clear();
     for (int r = std::min(anchor, row); r <= std::max(anchor, row); ++r)
         mSelection.push_back(r);
+    mSelectedRow = row;
     UpdateAccessibleTitle();
     repaint();
 }
@@ -818,6 +825,7 @@ void ResultList::mouseDrag(const juce::MouseEvent& e)
         return;
     mDragging = true;
     const std::vector<int> saved = mSelection;
+    const int savedRow = mSelectedRow;
     if (mMultipleSelection && e.mods.isCtrlDown()) {
         if (IsSelected(row))
             mSelection.erase(std::remove(mSelection.begin(), mSelection.end(), row), mSelection.end());
@@ -836,6 +844,7 @@ void ResultList::mouseDrag(const juce::MouseEvent& e)
     juce::Point<int> offset;
     const juce::Image image = MakeDragImage(down, offset);
     mSelection = saved;
+    mSelectedRow = savedRow;
     NotifySelectionChanged(mSelection);
     UpdateAccessibleTitle();
     repaint();

@@ -244,6 +244,9 @@ public:
     // (lists that mirror a model which already knows its current row).
     void SetSelection(const std::vector<int>& rows);
     const std::vector<int>& GetSelection() const { return mSelection; }
+    // The row selected last while it stays selected; -1 when there is none,
+    // also when that row was taken out of a selection that keeps others.
+    int GetSelectedRow() const { return mSelectedRow; }
     int GetHoveredRow() const { return mHoveredRow; }
     void SetHoveredRow(int row);
     int GetCurrentRow() const { return mCurrentRow; }
@@ -362,6 +365,7 @@ private:
     bool mSelectionLocked = false;
     bool mDeleteKeyEnabled = true;
     std::vector<int> mSelection;
+    int mSelectedRow = -1;
     int mHoveredRow = -1;
     int mCurrentRow = -1;
     int mExtraRows = 1;

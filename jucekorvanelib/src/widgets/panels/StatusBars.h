@@ -131,6 +131,8 @@ class CircularStatusBar : public IPollingStatusBar
 public:
     CircularStatusBar(const std::string& name, float radius, float thickness);
     void PaintContent(juce::Graphics& g) override;
+    float GetRadius() const { return mRadius; }
+    float GetThickness() const { return mThickness; }
 
 private:
     float mRadius;

@@ -6,8 +6,109 @@
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "jucekorvanelib/Preset/IPresetManager.h"
 #include "jucekorvanelib/Utils/XMLUtils.h"
+#include "jucekorvanelib/graphics/AColour.h"
+#include "jucekorvanelib/graphics/ShapeDrawables.h"
+#include "jucekorvanelib/widgets/panels/StatusBars.h"
+#include "jucekorvanelib/widgets/presetbrowser/EditableButton.h"
+#include "jucekorvanelib/widgets/soundstore/PackInfoViewer.h"
+#include "jucekorvanelib/widgets/text/ParamLabel.h"
 
 namespace Korvane::JuceKorvaneLib {
+
+using DeclarativeUI::SmartComponent;
+
+namespace {
+
+constexpr const char* kNameDrawable = "Sound Bank Name";
+constexpr const char* kCountDrawable = "Sound Bank Count";
+constexpr const char* kBaselineDrawable = "Sound Bank Baseline";
+constexpr const char* kIconDrawable = "Sound Bank Icon";
+constexpr const char* kNewIconDrawable = "Sound Bank New Icon";
+constexpr const char* kPrice1Drawable = "Sound Bank Price 1";
+constexpr const char* kPrice2Drawable = "Sound Bank Price 2";
+constexpr const char* kStrikethroughDrawable = "Sound Bank Price Strikethrough";
+constexpr const char* kDelimiterDrawable = "Sound Bank Price Delimiter";
+constexpr const char* kPlayDrawable = "Sound Bank Play";
+
+IDrawable* FindDrawable(const SmartComponent& component, const char* name)
+{
+    for (const auto& d : component.GetExtraDrawables())
+        if (d != nullptr && d->GetName() == name)
+            return d.get();
+    return nullptr;
+}
+
+ADrawable* FindSet(const SmartComponent& component, const char* name)
+{
+    return dynamic_cast<ADrawable*>(FindDrawable(component, name));
+}
+
+// The bounds the GUI declares for a template (its parent may have placed it
+// elsewhere before it was taken out of the placement).
+juce::Rectangle<float> DeclaredBounds(const SmartComponent& templ)
+{
+    if (const auto* parent = dynamic_cast<const SmartComponent*>(templ.getParentComponent()))
+        if (const SmartComponent::ChildEntry* entry = parent->GetChildEntry(&templ))
+            return {static_cast<float>(entry->ux), static_cast<float>(entry->uy), static_cast<float>(entry->uw),
+                    static_cast<float>(entry->uh)};
+    return templ.getBounds().toFloat();
+}
+
+// The template's bounds in a tile of the list's scale.
+juce::Rectangle<int> Scaled(const SmartComponent& templ, float scale)
+{
+    return (DeclaredBounds(templ) * scale).getSmallestIntegerContainer();
+}
+
+// What a tile's control takes over from its template: text, font and text
+// layout, the colours of its background, border and text, its border, corner
+// and mouse behaviour, and for buttons the texts and backgrounds of both
+// states.
+void CopyLook(SmartComponent& to, SmartComponent& from)
+{
+    to.SetText(from.GetText());
+    TextDrawable& text = to.GetTextDrawable();
+    const TextDrawable& source = from.GetTextDrawable();
+    text.SetFont(source.GetBaseFont());
+    // The template's own size, whatever scale either drawable has now.
+    if (source.GetScale() > 0.0f)
+        text.SetScaledFontSize(source.GetScaledFontSize() / source.GetScale() * text.GetScale());
+    text.SetTextColour(source.GetTextColour());
+    text.SetJustification(source.GetJustification());
+    to.GetBackground().SetColour(from.GetBackground().GetColour());
+    to.GetBorder().SetColour(from.GetBorder().GetColour());
+    to.GetBorder().SetThickness(from.GetBorder().GetThickness());
+    to.SetBorderEnabled(from.GetBorderEnabled());
+    to.SetScaledCornerSize(from.GetScaledCornerSize());
+    to.SetRoundedCorners(from.GetRoundedCorners());
+    to.SetDrawableColour(from.GetDrawableColour());
+    // The disabled look, when the template declares one.
+    to.SetDisabledOverlayColour(from.GetDisabledOverlayColour());
+    if (const auto& disabled = from.GetDisabledDrawable().GetBackground().GetOwnColour())
+    {
+        to.GetDisabledDrawable().SetBackgroundColour(*disabled);
+        to.GetDisabledDrawable().GetTextDrawable().SetTextColour(
+            from.GetDisabledDrawable().GetTextDrawable().GetTextColour());
+    }
+    bool self = true;
+    bool children = true;
+    from.getInterceptsMouseClicks(self, children);
+    to.setInterceptsMouseClicks(self, children);
+    auto* button = dynamic_cast<Button*>(&to);
+    const auto* templ = dynamic_cast<const Button*>(&from);
+    if (button != nullptr && templ != nullptr)
+    {
+        button->SetInactiveText(templ->GetTextOff().empty() ? from.GetText() : templ->GetTextOff());
+        button->SetActiveText(templ->GetTextOn().empty() ? from.GetText() : templ->GetTextOn());
+        button->SetTextColorInactive(source.GetTextColour().getARGB());
+        if (templ->GetBackgroundColorInactive() != SmartComponent::kNoColour)
+            button->SetBackgroundColorInactive(templ->GetBackgroundColorInactive());
+        if (templ->GetBackgroundColorActive() != SmartComponent::kNoColour)
+            button->SetColour(templ->GetBackgroundColorActive());
+    }
+}
+
+} // namespace
 
 PurchasablePacksFilter::TileLook PurchasablePacksFilter::TileStatusLook(int32_t status)
 {
@@ -36,20 +137,19 @@ DeclarativeUI::SmartComponent* PurchasablePacksFilter::Create(const XmlNode* nod
         throw CException("Can't use PurchasablePacksFilter if there's no SoundStoreController !", __FILE__, __LINE__);
     const XmlNode* style = shared.GetStyle(node);
     const auto& k = shared.mNumericConstants;
-    Options options;
-    const auto number = [&](const char* attribute, int value) {
-        return static_cast<int>(GetDoubleAttribute(attribute, node, style, value, k, 100000.0));
-    };
-    options.listKind = number("list-kind", 0);
-    options.tileWidth = number("tile-w", options.tileWidth);
-    options.tileHeight = number("tile-h", options.tileHeight);
-    options.padding = number("tile-padding", options.padding);
-    return new PurchasablePacksFilter(name, *store, options);
+    const Options options = ReadOptions(node, name, shared);
+    const auto listKind = static_cast<int32_t>(GetDoubleAttribute("list-kind", node, style, 0, k, 100000.0));
+    const uint32_t notification =
+        AColour::GetColourAttribute("notification-color", node, style, juce::Colour(0u), shared).getARGB();
+    const bool countBaseline = GetBoolAttribute("preset-count-color-as-baseline", node, style, false, k);
+    return new PurchasablePacksFilter(name, *store, options, listKind, notification, countBaseline);
 }
 
 PurchasablePacksFilter::PurchasablePacksFilter(const std::string& name, SoundStoreController& controller,
-                                               const Options& options)
-    : SmartComponent(name), mController(controller), mOptions(options)
+                                               const Options& options, int32_t listKind, uint32_t notificationColour,
+                                               bool countUsesBaselineColour)
+    : SmartFilledComponent(name, options), mStoreController(controller), mListKind(listKind),
+      mNotificationColour(notificationColour), mCountUsesBaselineColour(countUsesBaselineColour)
 {
     RegisterSlot<void(const std::string&)>("FilterBanks", [this](const std::string& text) { SetSearchText(text); });
 }
@@ -58,7 +158,8 @@ PurchasablePacksFilter::~PurchasablePacksFilter() = default;
 
 void PurchasablePacksFilter::Refresh()
 {
-    mNames = mController.GetPackNames(mOptions.listKind, mSearch);
+    mNames = mStoreController.GetPackNames(mListKind, mSearch);
+    FillWithNames(mNames, false, true);
     repaint();
 }
 
@@ -68,156 +169,457 @@ void PurchasablePacksFilter::SetSearchText(const std::string& text)
     Refresh();
 }
 
-void PurchasablePacksFilter::SetTileProgress(const std::string& name, float progress)
+// ---------------------------------------------------------------- loading
+
+void PurchasablePacksFilter::UpdateAfterChildrenLoading()
 {
-    mProgress[name] = progress;
-    repaint();
+    SmartFilledComponent::UpdateAfterChildrenLoading();
+    // The declared drawables are the tiles' (the base copied them into every
+    // tile); the list itself draws none of them.
+    const float scale = GeometryScale();
+    for (const auto& d : GetExtraDrawables())
+        if (d != nullptr)
+        {
+            const juce::Rectangle<float> r = d->GetLocalBounds();
+            mDrawableBounds[d->GetName()] = {r.getX() / scale, r.getY() / scale, r.getWidth() / scale,
+                                             r.getHeight() / scale};
+            d->SetBounds({});
+        }
+    if (const ADrawable* baseline = FindSet(*this, kBaselineDrawable))
+        mBaselineColour = baseline->GetTextDrawable().GetTextColour().getARGB();
+    const std::string& name = GetComponentName();
+    const auto find = [&](const char* suffix) { return GetChild(name + suffix, true); };
+    mActionTemplate = dynamic_cast<Button*>(find(" Action Template"));
+    mBusyTemplate = dynamic_cast<Spinner*>(find(" Busy Template"));
+    mDeleteTemplate = dynamic_cast<Button*>(find(" Delete Template"));
+    mDownloadTemplate = dynamic_cast<Button*>(find(" Download Template"));
+    mDownloadedTemplate = find(" Downloaded Template");
+    mStatusBarTemplate = dynamic_cast<CircularStatusBar*>(find(" Status Bar Template"));
+    for (SmartComponent* templ : std::initializer_list<SmartComponent*>{
+             mActionTemplate, mBusyTemplate, mDeleteTemplate, mDownloadTemplate, mDownloadedTemplate,
+             mStatusBarTemplate})
+        if (templ != nullptr)
+        {
+            templ->setVisible(false);
+            templ->SetScaleMode(0);
+        }
 }
 
-float PurchasablePacksFilter::GetTileProgress(const std::string& name) const
+void PurchasablePacksFilter::InitAfterAllGUILoaded()
 {
-    const auto it = mProgress.find(name);
-    return it == mProgress.end() ? 0.0f : it->second;
+    SmartFilledComponent::InitAfterAllGUILoaded();
+    if (mDeleteTemplate != nullptr && mDeleteTemplate->getParentComponent() != nullptr)
+        mDeleteTemplateParentWidth = mDeleteTemplate->getParentComponent()->getWidth();
 }
 
-juce::Rectangle<int> PurchasablePacksFilter::GetTileBounds(size_t index) const
+// ---------------------------------------------------------------- tiles
+
+void PurchasablePacksFilter::AttachControl(EditableButton& tile, SmartComponent* control, bool listened)
 {
-    const int stepX = mOptions.tileWidth + mOptions.padding;
-    const int perRow = std::max(1, (getWidth() - mOptions.padding) / std::max(1, stepX));
-    const int column = static_cast<int>(index) % perRow;
-    const int row = static_cast<int>(index) / perRow;
-    return {mOptions.padding + column * stepX, mOptions.padding + row * (mOptions.tileHeight + mOptions.padding),
-            mOptions.tileWidth, mOptions.tileHeight};
+    // Placed once, in the tile's pixels.
+    control->SetScaleMode(0);
+    tile.addChildComponent(control);
+    tile.AddSmartChild(control);
+    control->UpdateAfterChildrenLoading();
+    if (listened)
+        control->AddListener(this);
 }
 
-juce::Rectangle<int> PurchasablePacksFilter::GetTileButtonBounds(size_t index) const
+void PurchasablePacksFilter::PlaceItemExtras(size_t index)
 {
-    const juce::Rectangle<int> tile = GetTileBounds(index);
-    return {tile.getX() + 8, tile.getBottom() - 30, tile.getWidth() - 16, 22};
+    SmartFilledComponent::PlaceItemExtras(index);
+    EditableButton* tile = GetItemButton(index);
+    if (tile == nullptr)
+        return;
+    const std::string t = tile->GetComponentName();
+    const float s = GeometryScale();
+    // The drawables keep their declared place in the tile.
+    for (const auto& d : tile->GetExtraDrawables())
+        if (d != nullptr)
+            if (const auto it = mDrawableBounds.find(d->GetName()); it != mDrawableBounds.end())
+                d->SetLocalBounds(it->second * s);
+    const auto has = [&](const char* control) { return tile->GetChild(t + control, false) != nullptr; };
+
+    if (mActionTemplate != nullptr)
+    {
+        if (has(kAction))
+            return;
+        auto* action = new IndexedButton(t + kAction, false, index, IndexedButton::kAction);
+        action->setBounds(Scaled(*mActionTemplate, s));
+        AttachControl(*tile, action, true);
+        CopyLook(*action, *mActionTemplate);
+        action->setVisible(true);
+    }
+    if (mBusyTemplate != nullptr)
+    {
+        if (has(kBusy))
+            return;
+        auto* busy = new Spinner(t + kBusy, mBusyTemplate->GetPeriodSeconds());
+        busy->setBounds(Scaled(*mBusyTemplate, s));
+        AttachControl(*tile, busy, false);
+        CopyLook(*busy, *mBusyTemplate);
+        busy->setVisible(false);
+    }
+    if (mDeleteTemplate != nullptr)
+    {
+        if (SmartComponent* existing = tile->GetChild(t + kDelete, false))
+        {
+            existing->setVisible(true);
+            return;
+        }
+        // The delete button keeps its place when the list's container grew
+        // or shrank since the GUI was loaded.
+        float scale = s;
+        const juce::Component* parent = mDeleteTemplate->getParentComponent();
+        if (parent != nullptr && mDeleteTemplateParentWidth > 0 && parent->getWidth() != mDeleteTemplateParentWidth)
+            scale = static_cast<float>(parent->getWidth()) / static_cast<float>(mDeleteTemplateParentWidth);
+        auto* remove = new IndexedButton(t + kDelete, false, index, IndexedButton::kDelete);
+        remove->setBounds((DeclaredBounds(*mDeleteTemplate) * scale).toNearestInt());
+        AttachControl(*tile, remove, true);
+        CopyLook(*remove, *mDeleteTemplate);
+        remove->setVisible(true);
+    }
+    if (mDownloadTemplate != nullptr)
+    {
+        if (has(kDownload))
+            return;
+        auto* download = new IndexedButton(t + kDownload, true, index, IndexedButton::kDownload);
+        download->setBounds(Scaled(*mDownloadTemplate, s));
+        AttachControl(*tile, download, true);
+        CopyLook(*download, *mDownloadTemplate);
+        download->setVisible(true);
+        RefreshTileDownloadState(*tile);
+    }
+    if (mDownloadedTemplate != nullptr)
+    {
+        if (has(kDownloaded))
+            return;
+        auto* downloaded = new SmartComponent(t + kDownloaded);
+        downloaded->setBounds(Scaled(*mDownloadedTemplate, s));
+        AttachControl(*tile, downloaded, true);
+        CopyLook(*downloaded, *mDownloadedTemplate);
+        downloaded->setVisible(true);
+        RefreshTileDownloadState(*tile);
+    }
+    if (mStatusBarTemplate != nullptr)
+    {
+        if (has(kProgress))
+            return;
+        auto* ring = new CircularStatusBar(t + kProgress, mStatusBarTemplate->GetRadius(),
+                                           mStatusBarTemplate->GetThickness());
+        ring->setBounds(Scaled(*mStatusBarTemplate, s));
+        AttachControl(*tile, ring, false);
+        CopyLook(*ring, *mStatusBarTemplate);
+        ring->setVisible(false);
+    }
+    UpdateItem(index);
+}
+
+void PurchasablePacksFilter::UpdateItemExtras(EditableButton& tile, const std::string& name, bool selected, bool)
+{
+    // The pack's texts are the drawables': the tile's own text is not shown.
+    tile.SetTextDisplay(false);
+    const uint32_t b = selected && GetOptions().textColourActive != kNoColour
+                           ? GetOptions().textColourActive
+                           : GetTextDrawable().GetTextColour().getARGB();
+    const uint32_t c = selected && GetOptions().textColourActive != kNoColour ? GetOptions().textColourActive
+                                                                            : mBaselineColour;
+    const PurchasablePackShortInfo info = mStoreController.GetPresetPackShortInfo(name);
+    mProductIds[info.name] = info.productId;
+    if (ADrawable* d = FindSet(tile, kNameDrawable))
+    {
+        d->GetTextDrawable().SetTextColour(juce::Colour(b));
+        d->SetText(info.name);
+    }
+    if (ADrawable* d = FindSet(tile, kCountDrawable))
+    {
+        d->GetTextDrawable().SetTextColour(juce::Colour(mCountUsesBaselineColour ? c : b));
+        d->SetText(std::to_string(info.presetCount) + " presets");
+    }
+    FillPriceArea(tile);
+    if (ADrawable* d = FindSet(tile, kBaselineDrawable))
+    {
+        d->GetTextDrawable().SetTextColour(juce::Colour(c));
+        d->SetText(info.baseline);
+    }
+    if (auto* icon = dynamic_cast<DrawableImage*>(FindDrawable(tile, kIconDrawable)))
+    {
+        const std::string path = PackInfoViewer::GetIconPath(info);
+        if (path != icon->GetImageKey())
+            icon->SetImageKey(path);
+    }
+    if (ADrawable* d = FindSet(tile, kNewIconDrawable))
+        d->SetBackgroundColour(juce::Colour(info.isNew ? mNotificationColour : 0u));
+    RefreshTileDownloadState(tile);
+    SetTileState(tile, TileStatus(info), name, false);
+}
+
+void PurchasablePacksFilter::FillPriceArea(EditableButton& tile)
+{
+    ADrawable* price1 = FindSet(tile, kPrice1Drawable);
+    ADrawable* price2 = FindSet(tile, kPrice2Drawable);
+    if (price1 == nullptr || price2 == nullptr)
+        return;
+    const juce::Colour text = GetTextDrawable().GetTextColour();
+    for (ADrawable* price : {price1, price2})
+    {
+        price->GetTextDrawable().SetTextColour(text);
+        price->SetText({});
+    }
+    if (auto* line = dynamic_cast<DrawableLine*>(FindDrawable(tile, kStrikethroughDrawable)))
+        line->SetColour(juce::Colour(kNoColour));
+    if (ADrawable* delimiter = FindSet(tile, kDelimiterDrawable))
+    {
+        delimiter->SetText({});
+        delimiter->SetLocalBounds(delimiter->GetLocalBounds().withX(0.0f));
+        if (ADrawable* count = FindSet(tile, kCountDrawable))
+            count->SetLocalBounds(count->GetLocalBounds().withX(0.0f));
+    }
 }
 
 int32_t PurchasablePacksFilter::TileStatus(const PurchasablePackShortInfo& info) const
 {
-    int32_t status = mController.GetPackStatus(info.productId);
+    int32_t status = mStoreController.GetPackStatus(info.productId);
     // Installed by the records, but nothing of it is here: it is on its way.
-    if (status == SoundStoreController::kStatusInstalled && !mController.HasDownloadedPresets(info.name) &&
-        !const_cast<SoundStoreController&>(mController).IsPackInstalled(info.name))
+    if (status == SoundStoreController::kStatusInstalled && !mStoreController.HasDownloadedPresets(info.name) &&
+        !mStoreController.IsPackInstalled(info.name))
         status = 6;
     return status;
 }
 
+void PurchasablePacksFilter::SetTileState(EditableButton& tile, int32_t status, const std::string& name,
+                                          bool refresh)
+{
+    const std::string t = tile.GetComponentName();
+    auto* action = dynamic_cast<Button*>(tile.GetChild(t + kAction, false));
+    if (action == nullptr)
+        return;
+    SmartComponent* busy = tile.GetChild(t + kBusy, false);
+    if (busy != nullptr)
+        busy->setVisible(false);
+    const TileLook look = TileStatusLook(status);
+    if (look.busy)
+    {
+        action->setVisible(false);
+        if (busy != nullptr)
+            busy->setVisible(true);
+    }
+    else if (look.label.empty())
+    {
+        action->setVisible(false);
+    }
+    else
+    {
+        action->SetInactiveText(look.label);
+        action->SetActiveText(look.label);
+        action->SetText(look.label);
+        action->setEnabled(look.enabled);
+        action->setVisible(true);
+    }
+    if (refresh)
+    {
+        (void)mStoreController.GetPresetPackShortInfo(name);
+        FillPriceArea(tile);
+    }
+    tile.repaint();
+}
+
+void PurchasablePacksFilter::RefreshTileDownloadState(EditableButton& tile)
+{
+    const std::string t = tile.GetComponentName();
+    auto* download = dynamic_cast<Button*>(tile.GetChild(t + kDownload, false));
+    SmartComponent* downloaded = tile.GetChild(t + kDownloaded, false);
+    const std::string name = tile.GetText();
+    int32_t id = 0;
+    if (const auto it = mProductIds.find(name); it != mProductIds.end())
+        id = it->second;
+    else
+        id = mProductIds[name] = mStoreController.GetPackProductId(name);
+    const auto show = [](SmartComponent* c, bool shown) {
+        if (c != nullptr)
+            c->setVisible(shown);
+    };
+    if (mStoreController.IsPackDownloading(id))
+    {
+        if (download != nullptr)
+        {
+            download->SetToggleState(true);
+            download->setEnabled(false);
+        }
+        show(download, true);
+        show(downloaded, false);
+    }
+    else if (mStoreController.IsPackInstalled(name))
+    {
+        show(download, false);
+        show(downloaded, true);
+    }
+    else
+    {
+        if (download != nullptr)
+        {
+            download->SetToggleState(false);
+            download->setEnabled(true);
+        }
+        show(download, true);
+        show(downloaded, false);
+    }
+}
+
+void PurchasablePacksFilter::SetTileProgress(const std::string& name, float progress)
+{
+    if (mStatusBarTemplate == nullptr)
+        return;
+    EditableButton* tile = FindTile(name);
+    if (tile == nullptr)
+        return;
+    if (auto* ring = dynamic_cast<IStatusBar*>(tile->GetChild(tile->GetComponentName() + kProgress, false)))
+    {
+        ring->setVisible(progress != 0.0f);
+        ring->SetProgress(static_cast<double>(progress), false);
+    }
+    tile->repaint();
+}
+
+void PurchasablePacksFilter::RefreshPack(const std::string& name)
+{
+    for (size_t i = 0; i < GetItemCount(); ++i)
+        if (EditableButton* tile = GetItemButton(i); tile != nullptr && tile->GetText() == name)
+        {
+            UpdateItem(i);
+            return;
+        }
+}
+
+void PurchasablePacksFilter::RefreshDownloadStates()
+{
+    for (size_t i = 0; i < GetItemCount(); ++i)
+        if (EditableButton* tile = GetItemButton(i))
+            RefreshTileDownloadState(*tile);
+}
+
+// ---------------------------------------------------------------- queries
+
+EditableButton* PurchasablePacksFilter::GetTile(size_t index) const
+{
+    return index < GetItemCount() ? GetItemButton(index) : nullptr;
+}
+
+EditableButton* PurchasablePacksFilter::FindTile(const std::string& name) const
+{
+    for (size_t i = 0; i < GetItemCount(); ++i)
+        if (EditableButton* tile = GetItemButton(i); tile != nullptr && tile->GetText() == name)
+            return tile;
+    return nullptr;
+}
+
+SmartComponent* PurchasablePacksFilter::GetTileControl(size_t index, const char* control) const
+{
+    EditableButton* tile = GetTile(index);
+    return tile == nullptr ? nullptr : tile->GetChild(tile->GetComponentName() + control, false);
+}
+
+float PurchasablePacksFilter::GetTileProgress(const std::string& name) const
+{
+    EditableButton* tile = FindTile(name);
+    if (tile == nullptr)
+        return 0.0f;
+    auto* ring = dynamic_cast<IStatusBar*>(tile->GetChild(tile->GetComponentName() + kProgress, false));
+    return ring != nullptr && ring->isVisible() ? static_cast<float>(ring->GetProgress()) : 0.0f;
+}
+
+juce::Rectangle<int> PurchasablePacksFilter::GetTileBounds(size_t index) const
+{
+    EditableButton* tile = GetTile(index);
+    return tile == nullptr ? juce::Rectangle<int>() : tile->getBounds();
+}
+
+juce::Rectangle<int> PurchasablePacksFilter::GetTileButtonBounds(size_t index) const
+{
+    SmartComponent* action = GetTileControl(index, kAction);
+    return action == nullptr ? juce::Rectangle<int>() : getLocalArea(action->getParentComponent(), action->getBounds());
+}
+
 juce::Rectangle<int> PurchasablePacksFilter::GetTileDownloadBounds(size_t index) const
 {
-    const juce::Rectangle<int> tile = GetTileBounds(index);
-    return {tile.getRight() - 28, tile.getY() + 8, 20, 20};
+    SmartComponent* download = GetTileControl(index, kDownload);
+    return download == nullptr ? juce::Rectangle<int>()
+                               : getLocalArea(download->getParentComponent(), download->getBounds());
 }
 
 std::string PurchasablePacksFilter::GetTileButtonLabel(size_t index) const
 {
-    if (index >= mNames.size())
-        return {};
-    return TileStatusLook(TileStatus(mController.GetPresetPackShortInfo(mNames[index]))).label;
+    SmartComponent* action = GetTileControl(index, kAction);
+    return action == nullptr || !action->isVisible() ? std::string() : action->GetText();
 }
 
-void PurchasablePacksFilter::PaintContent(juce::Graphics& g)
+// ---------------------------------------------------------------- events
+
+float PurchasablePacksFilter::GeometryScale() const
 {
-    SmartComponent::PaintContent(g);
-    for (size_t i = 0; i < mNames.size(); ++i)
+    if (const auto* parent = dynamic_cast<const SmartComponent*>(getParentComponent()))
+        if (const SmartComponent::ChildEntry* entry = parent->GetChildEntry(this);
+            entry != nullptr && entry->uw > 0.0 && getWidth() > 0)
+            return static_cast<float>(getWidth() / entry->uw);
+    return GetListScale() > 0.0f ? GetListScale() : 1.0f;
+}
+
+bool PurchasablePacksFilter::IsTile(const SmartComponent* component) const
+{
+    for (size_t i = 0; i < GetItemCount(); ++i)
+        if (GetItemButton(i) == component)
+            return true;
+    return false;
+}
+
+void PurchasablePacksFilter::onSmartComponentClicked(SmartComponent* component, const juce::MouseEvent& e)
+{
+    auto* button = dynamic_cast<IndexedButton*>(component);
+    if (button == nullptr)
     {
-        const PurchasablePackShortInfo info = mController.GetPresetPackShortInfo(mNames[i]);
-        const juce::Rectangle<float> tile = GetTileBounds(i).toFloat();
-        g.setColour(juce::Colour(mOptions.tileColour));
-        g.fillRoundedRectangle(tile, 6.0f);
-        const juce::Rectangle<int> text = GetTileBounds(i).reduced(8);
-        g.setColour(juce::Colour(mOptions.textColour));
-        g.setFont(juce::Font(15.0f, juce::Font::bold));
-        g.drawText(info.name, text.getX(), text.getY(), text.getWidth() - 26, 20, juce::Justification::centredLeft,
-                   true);
-        g.setFont(juce::Font(12.0f));
-        g.drawText(std::to_string(info.presetCount) + " presets", text.getX(), text.getY() + 22, text.getWidth(), 16,
-                   juce::Justification::centredLeft, true);
-        g.setColour(juce::Colour(mOptions.baselineColour));
-        g.drawText(info.baseline, text.getX(), text.getY() + 40, text.getWidth(), 16, juce::Justification::centredLeft,
-                   true);
-        if (info.isNew)
-        {
-            g.setColour(juce::Colour(mOptions.accentColour));
-            g.fillEllipse(tile.getX() + 3.0f, tile.getY() + 3.0f, 6.0f, 6.0f);
-        }
-        const TileLook look = TileStatusLook(TileStatus(info));
-        if (!look.label.empty())
-        {
-            const juce::Rectangle<float> button = GetTileButtonBounds(i).toFloat();
-            g.setColour(juce::Colour(mOptions.accentColour).withAlpha(look.enabled ? 1.0f : 0.35f));
-            g.fillRoundedRectangle(button, 4.0f);
-            g.setColour(juce::Colours::white.withAlpha(look.enabled ? 1.0f : 0.7f));
-            g.setFont(juce::Font(12.0f, juce::Font::bold));
-            g.drawText(look.label, button, juce::Justification::centred, true);
-        }
-        // The tile's download mark in its top right corner: an arrow to
-        // install the pack, the ring of a download in progress, a tick once
-        // it is installed.
-        const juce::Rectangle<float> ring = GetTileDownloadBounds(i).toFloat();
-        const float progress = GetTileProgress(info.name);
-        const bool downloading = mController.IsPackDownloading(info.productId);
-        if (!downloading && const_cast<SoundStoreController&>(mController).IsPackInstalled(info.name))
-        {
-            juce::Path tick;
-            tick.startNewSubPath(ring.getX() + 4.0f, ring.getCentreY());
-            tick.lineTo(ring.getCentreX() - 1.0f, ring.getBottom() - 5.0f);
-            tick.lineTo(ring.getRight() - 3.0f, ring.getY() + 4.0f);
-            g.setColour(juce::Colour(mOptions.accentColour));
-            g.strokePath(tick, juce::PathStrokeType(2.5f));
-        }
-        else if (!downloading && progress <= 0.0f)
-        {
-            juce::Path arrow;
-            arrow.addArrow({ring.getCentreX(), ring.getY() + 2.0f, ring.getCentreX(), ring.getBottom() - 2.0f}, 2.5f,
-                           10.0f, 8.0f);
-            g.setColour(juce::Colour(mOptions.textColour));
-            g.fillPath(arrow);
-        }
-        if (progress > 0.0f)
-        {
-            juce::Path back;
-            back.addCentredArc(ring.getCentreX(), ring.getCentreY(), 8.0f, 8.0f, 0.0f, 0.0f,
-                               juce::MathConstants<float>::twoPi, true);
-            g.setColour(juce::Colour(mOptions.baselineColour).withAlpha(0.4f));
-            g.strokePath(back, juce::PathStrokeType(3.0f));
-            juce::Path arc;
-            arc.addCentredArc(ring.getCentreX(), ring.getCentreY(), 8.0f, 8.0f, 0.0f, 0.0f,
-                              juce::MathConstants<float>::twoPi * std::min(progress, 1.0f), true);
-            g.setColour(juce::Colour(mOptions.accentColour));
-            g.strokePath(arc, juce::PathStrokeType(3.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-        }
+        // A click elsewhere on a tile opens the pack's page.
+        if (IsTile(component))
+            mStoreController.SelectPurchasablePack(component->GetText());
+        else
+            SmartFilledComponent::onSmartComponentClicked(component, e);
+        return;
+    }
+    if (button->GetIndex() >= GetItemCount())
+        return;
+    const std::string name = GetItemButton(static_cast<size_t>(button->GetIndex()))->GetText();
+    switch (button->GetKind())
+    {
+    case IndexedButton::kAction: mStoreController.PackTileAction(name); break;
+    case IndexedButton::kDelete:
+        if (mListKind == SoundStoreController::kListCart)
+            mStoreController.RemoveFromCart(mStoreController.GetPackProductId(name));
+        break;
+    case IndexedButton::kDownload:
+        mStoreController.InstallPack(mStoreController.GetPackProductId(name), name);
+        break;
+    default: break;
     }
 }
 
-void PurchasablePacksFilter::mouseUp(const juce::MouseEvent& e)
+void PurchasablePacksFilter::onSmartComponentMouseEnter(SmartComponent* component, const juce::MouseEvent& e)
 {
-    const juce::Point<int> at = e.getEventRelativeTo(this).getPosition();
-    for (size_t i = 0; i < mNames.size(); ++i)
+    SmartFilledComponent::onSmartComponentMouseEnter(component, e);
+    if (ADrawable* play = component == nullptr ? nullptr : FindSet(*component, kPlayDrawable))
     {
-        if (!GetTileBounds(i).contains(at))
-            continue;
-        const std::string name = mNames[i];
-        if (GetTileDownloadBounds(i).contains(at))
-        {
-            const int32_t id = mController.GetPackProductId(name);
-            if (id > 0 && !mController.IsPackDownloading(id) && !mController.IsPackInstalled(name))
-                mController.InstallPack(id, name);
-        }
-        else if (GetTileButtonBounds(i).contains(at))
-        {
-            const TileLook look = TileStatusLook(TileStatus(mController.GetPresetPackShortInfo(name)));
-            if (!look.label.empty() && look.enabled)
-                mController.PackTileAction(name);
-            else if (mOptions.listKind == SoundStoreController::kListCart)
-                mController.RemoveFromCart(mController.GetPackProductId(name));
-        }
-        else
-            mController.SelectPurchasablePack(name);
-        return;
+        play->SetBackgroundColour(juce::Colour(kPlayShown));
+        play->SetBorderColour(juce::Colour(kPlayShown));
+        component->repaint();
+    }
+}
+
+void PurchasablePacksFilter::onSmartComponentMouseExit(SmartComponent* component, const juce::MouseEvent& e)
+{
+    SmartFilledComponent::onSmartComponentMouseExit(component, e);
+    if (ADrawable* play = component == nullptr ? nullptr : FindSet(*component, kPlayDrawable))
+    {
+        play->SetBackgroundColour(juce::Colour(kNoColour));
+        play->SetBorderColour(juce::Colour(kNoColour));
+        component->repaint();
     }
 }
 

@@ -1,38 +1,66 @@
 #pragma once
-// A list of the store's packs as tiles: each tile shows the pack's name, its
-// number of presets, its baseline and an action button labelled by the
-// pack's status, with a ring of the download's progress while one runs.
-// Which packs it shows comes from its "list-kind" attribute (0 every pack,
-// 1 owned, 2 promotions, 3 packs at their regular price, 4 the cart, 5 free
-// packs) and the search text of the slot "FilterBanks". A click on a tile's
-// button is the tile's action; a click on its download mark installs the
-// pack; a click elsewhere on a tile opens the pack's page.
+// A list of the store's packs as tiles: one tile of the filled list per pack
+// of its "list-kind" (0 every pack, 1 owned, 2 promotions, 3 packs at their
+// regular price, 4 the cart, 5 free packs) that matches the search of the
+// slot "FilterBanks". A tile draws the drawables declared in the element's
+// graphics ("Sound Bank Name", "Sound Bank Count", "Sound Bank Baseline",
+// "Sound Bank Icon", "Sound Bank New Icon", the price drawables and the
+// "Sound Bank Play" mark shown while the pointer is over the tile) and
+// carries its own controls, made from the list's hidden template children
+// (the list's name followed by " Action Template", " Busy Template",
+// " Delete Template", " Download Template", " Downloaded Template" and
+// " Status Bar Template"): an action button labelled by the pack's status,
+// a busy spinner, a delete button (the cart's), a download toggle, a
+// downloaded mark and a progress ring. A click on a tile's action button is
+// the tile's action, on its download toggle the pack's installation, on its
+// delete button (in the cart) the pack's removal; a click elsewhere on a
+// tile opens the pack's page.
+#include <cstdint>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
-#include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
 #include "jucekorvanelib/SoundStore/SoundStoreController.h"
+#include "jucekorvanelib/widgets/buttons/Button.h"
+#include "jucekorvanelib/widgets/presetbrowser/SmartFilledComponent.h"
 
 class XmlNode;
 
 namespace Korvane::JuceKorvaneLib {
 
-class PurchasablePacksFilter : public DeclarativeUI::SmartComponent
+class CircularStatusBar;
+class EditableButton;
+class Spinner;
+
+class PurchasablePacksFilter : public SmartFilledComponent
 {
 public:
-    struct Options
+    // A tile's button: it knows its tile's item and what it does. The whole
+    // of its bounds takes clicks.
+    class IndexedButton : public Button
     {
-        int32_t listKind = SoundStoreController::kListAll;
-        int tileWidth = 160;
-        int tileHeight = 120;
-        int padding = 8;
-        uint32_t tileColour = 0xff23262b;
-        uint32_t textColour = 0xffe8e8e8;
-        uint32_t baselineColour = 0xff9aa0a6;
-        uint32_t accentColour = 0xff3aa0ff;
+    public:
+        enum Kind : uint32_t
+        {
+            kAction = 0,
+            kDelete = 1,
+            kDownload = 2,
+        };
+        IndexedButton(const std::string& name, bool toggle, uint64_t index, uint32_t kind)
+            : Button(name, toggle), mIndex(index), mKind(kind)
+        {
+        }
+        uint64_t GetIndex() const { return mIndex; }
+        uint32_t GetKind() const { return mKind; }
+        bool hitTest(int, int) override { return true; }
+
+    private:
+        uint64_t mIndex;
+        uint32_t mKind;
     };
-    // What a status shows on a tile's button (empty label: no button).
+
+    // What a status shows on a tile's action button (empty label: none).
     struct TileLook
     {
         std::string label;
@@ -41,38 +69,93 @@ public:
     };
     static TileLook TileStatusLook(int32_t status);
 
-    // "purchasablepacksfilter"; throws CException without a store controller.
+    // The texts that follow a tile's name in the names of its controls.
+    static constexpr const char* kAction = " action";
+    static constexpr const char* kBusy = " busy";
+    static constexpr const char* kDelete = " delete";
+    static constexpr const char* kDownload = " download";
+    static constexpr const char* kDownloaded = " downloaded";
+    static constexpr const char* kProgress = " progress";
+    static constexpr uint32_t kPlayShown = 0xffffffffu;
+
+    // "purchasablepacksfilter": the filled list's attributes, "list-kind",
+    // "notification-color" and "preset-count-color-as-baseline"; throws
+    // CException without a store controller.
     static DeclarativeUI::SmartComponent* Create(const XmlNode* node, const std::string& name,
                                                  DeclarativeUI::SShared& shared);
-    PurchasablePacksFilter(const std::string& name, SoundStoreController& controller, const Options& options);
+    PurchasablePacksFilter(const std::string& name, SoundStoreController& controller, const Options& options,
+                           int32_t listKind, uint32_t notificationColour, bool countUsesBaselineColour);
     ~PurchasablePacksFilter() override;
 
     // Reads the packs of the list again from the store.
     void Refresh();
     void SetSearchText(const std::string& text);
     const std::vector<std::string>& GetTileNames() const { return mNames; }
+    int32_t GetListKind() const { return mListKind; }
+
+    // ---- what the store pushes into the tiles ----
+    // The action button shows the status (refresh: the price area again).
+    void SetTileState(EditableButton& tile, int32_t status, const std::string& name, bool refresh);
+    // The download toggle and the downloaded mark follow the pack.
+    void RefreshTileDownloadState(EditableButton& tile);
+    // The ring of the first tile of that pack shows the progress; 0 hides it.
     void SetTileProgress(const std::string& name, float progress);
+    // Fills the tile of that pack again (its status or download changed).
+    void RefreshPack(const std::string& name);
+    // Every tile's download toggle and downloaded mark.
+    void RefreshDownloadStates();
+
+    // ---- the tiles as the store view and the tests see them ----
+    EditableButton* GetTile(size_t index) const;
+    // The first tile showing that pack.
+    EditableButton* FindTile(const std::string& name) const;
+    // A control of a tile (kAction, kBusy, ...), else null.
+    DeclarativeUI::SmartComponent* GetTileControl(size_t index, const char* control) const;
     float GetTileProgress(const std::string& name) const;
-    // The bounds of a tile and of its button, in this component.
+    // Bounds in this component.
     juce::Rectangle<int> GetTileBounds(size_t index) const;
     juce::Rectangle<int> GetTileButtonBounds(size_t index) const;
-    // Its download mark: a click there installs the pack.
     juce::Rectangle<int> GetTileDownloadBounds(size_t index) const;
-    // The label a tile's button shows now (empty when it shows none).
+    // The label the tile's action button shows now (empty when it shows none).
     std::string GetTileButtonLabel(size_t index) const;
-    int32_t GetListKind() const { return mOptions.listKind; }
 
-    void PaintContent(juce::Graphics& g) override;
-    void mouseUp(const juce::MouseEvent& e) override;
+    void UpdateAfterChildrenLoading() override;
+    void InitAfterAllGUILoaded() override;
+    // The setup of a laid-out tile: its controls, made once.
+    void PlaceItemExtras(size_t index) override;
+    // The fill of a tile from its pack.
+    void UpdateItemExtras(EditableButton& tile, const std::string& name, bool selected, bool matching) override;
+    void onSmartComponentClicked(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e) override;
+    void onSmartComponentMouseEnter(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e) override;
+    void onSmartComponentMouseExit(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e) override;
 
 private:
     int32_t TileStatus(const PurchasablePackShortInfo& info) const;
+    void FillPriceArea(EditableButton& tile);
+    void AttachControl(EditableButton& tile, DeclarativeUI::SmartComponent* control, bool listened);
+    bool IsTile(const DeclarativeUI::SmartComponent* component) const;
+    // The list's size now against the size its element declares: what the
+    // places of its drawables and templates are multiplied by in a tile.
+    float GeometryScale() const;
 
-    SoundStoreController& mController;
-    Options mOptions;
+    SoundStoreController& mStoreController;
+    int32_t mListKind;
+    uint32_t mBaselineColour = kNoColour;
+    uint32_t mNotificationColour;
+    bool mCountUsesBaselineColour;
+    Button* mActionTemplate = nullptr;
+    Spinner* mBusyTemplate = nullptr;
+    Button* mDeleteTemplate = nullptr;
+    int mDeleteTemplateParentWidth = 0;
+    Button* mDownloadTemplate = nullptr;
+    DeclarativeUI::SmartComponent* mDownloadedTemplate = nullptr;
+    CircularStatusBar* mStatusBarTemplate = nullptr;
+    std::unordered_map<std::string, int32_t> mProductIds;
+    // Where the element places each of its drawables, in the units of the
+    // page (those of a tile).
+    std::map<std::string, juce::Rectangle<float>> mDrawableBounds;
     std::string mSearch;
     std::vector<std::string> mNames;
-    std::map<std::string, float> mProgress;
 };
 
 } // namespace Korvane::JuceKorvaneLib

@@ -1,9 +1,12 @@
 #include "jucekorvanelib/widgets/soundstore/SoundStore.h"
 
+#include <algorithm>
+
 #include "basictools/CException.h"
 #include "jucekorvanelib/Preset/IPresetManager.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
 #include "jucekorvanelib/widgets/layout/ZoomableComponent.h"
+#include "jucekorvanelib/widgets/presetbrowser/EditableButton.h"
 #include "jucekorvanelib/widgets/soundstore/PackInfoViewer.h"
 #include "jucekorvanelib/widgets/soundstore/PurchasablePacksFilter.h"
 #include "jucekorvanelib/widgets/soundstore/StoreResultList.h"
@@ -251,15 +254,20 @@ void SoundStore::OnPackStatusChanged(int32_t productId, int32_t status)
 {
     if (mPackInfoViewer != nullptr && productId == mController.GetCurrentPack().productId)
         mPackInfoViewer->ShowPackStatus(status);
+    const std::string name = mController.GetPackName(productId);
     for (PurchasablePacksFilter* list : mPackLists)
-        list->repaint();
+        list->RefreshPack(name);
 }
 
 void SoundStore::OnPackProgress(int32_t productId, float progress)
 {
     const std::string name = mController.GetPackName(productId);
     for (PurchasablePacksFilter* list : mPackLists)
+    {
         list->SetTileProgress(name, progress);
+        if (EditableButton* tile = list->FindTile(name))
+            list->RefreshTileDownloadState(*tile);
+    }
     if (mPackInfoViewer != nullptr && productId == mController.GetCurrentPack().productId)
         mPackInfoViewer->ShowProgress(progress);
 }
@@ -272,6 +280,9 @@ void SoundStore::OpenStore()
 void SoundStore::ShowPackDownloading(bool shown)
 {
     mPackDownloading(shown ? 1 : 0);
+    // A delivery began or ended: the tiles' download toggles follow.
+    for (PurchasablePacksFilter* list : mPackLists)
+        list->RefreshDownloadStates();
 }
 
 void SoundStore::SetCartSummary(int32_t count, const std::string& total)
@@ -361,9 +372,15 @@ int32_t SoundStore::GetPreviewRowCount() const
 
 int32_t SoundStore::GetSelectedPreviewRow() const
 {
+    return mPresetList == nullptr ? -1 : mPresetList->GetSelectedRow();
+}
+
+int32_t SoundStore::GetFirstMarkedPreviewRow() const
+{
     if (mPresetList == nullptr || mPresetList->GetSelection().empty())
         return -1;
-    return mPresetList->GetSelection().front();
+    const std::vector<int>& marked = mPresetList->GetSelection();
+    return *std::min_element(marked.begin(), marked.end());
 }
 
 void SoundStore::SelectPreviewRow(int32_t row)

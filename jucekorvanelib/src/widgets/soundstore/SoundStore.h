@@ -72,6 +72,7 @@ public:
     bool HasPreviewList() const override { return mPresetList != nullptr; }
     int32_t GetPreviewRowCount() const override;
     int32_t GetSelectedPreviewRow() const override;
+    int32_t GetFirstMarkedPreviewRow() const override;
     void SelectPreviewRow(int32_t row) override;
     StorePresetRow GetPreviewRow(int32_t row) const override;
     // The first row of that name, selected alone and chosen as a click

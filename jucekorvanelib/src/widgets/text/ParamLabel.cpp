@@ -65,7 +65,8 @@ void ParamLabel::UpdateViewFromModel(int)
 // ------------------------------------------------------------------ Spinner
 
 Spinner::Spinner(const std::string& name, double periodSeconds)
-    : SmartComponent(name), mAngleStep(static_cast<float>(20.0 * kTwoPi / (periodSeconds * 1000.0)))
+    : SmartComponent(name), mAngleStep(static_cast<float>(20.0 * kTwoPi / (periodSeconds * 1000.0))),
+      mPeriodSeconds(periodSeconds)
 {
     RegisterSlot<void(int)>("SetSpinning", std::function<void(int)>([this](int v) { SetSpinning(v != 0); }));
 }

@@ -63,6 +63,8 @@ public:
     bool IsSpinning() const { return mSpinning; }
     bool IsTurning() const { return isTimerRunning(); }
     float GetAngleStep() const { return mAngleStep; }
+    // One whole turn, in seconds.
+    double GetPeriodSeconds() const { return mPeriodSeconds; }
     // One tick of the turn (the timer's call).
     void Tick() { timerCallback(); }
 
@@ -73,6 +75,7 @@ private:
 
     bool mSpinning = true;
     float mAngleStep = 0.0f;
+    double mPeriodSeconds = 0.0;
 };
 
 }  // namespace Korvane::JuceKorvaneLib

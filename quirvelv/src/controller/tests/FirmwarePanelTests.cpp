@@ -4,6 +4,7 @@
 // from its buttons.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,11 +30,37 @@ class Updates : public Brindle::IUpdateController
 public:
     int32_t GetStep() const override { return step; }
     int32_t GetMode() const override { return 0; }
+    void ResetTarget() override {}
+    bool EnterUpdateMode() override { return false; }
+    bool ProbeTargetInterface() override { return false; }
+    void RefreshDeviceVersion() override {}
+    void Setup(Korvane::FwUpdate::Result& out) override { out = 0; }
+    void BuildPackage(Korvane::FwUpdate::Result& out) override { out = 0; }
+    void PrepareInstall(Korvane::FwUpdate::Result& out) override { out = 0; }
+    void Install(Korvane::FwUpdate::Result& out) override { out = 0; }
+    void WaitForReconnection(Korvane::FwUpdate::Result& out, int32_t) override { out = 0; }
+    Korvane::FwUpdate::Result& Finalize(Korvane::FwUpdate::Result& out) override { return out = 0; }
+    void ConnectionChanged(const Korvane::Pansync::ConnectionInfo&, bool) override {}
+    void OnProgression(int32_t, uint64_t, const Korvane::FwUpdate::ProgressionPackage*, uint64_t, float, float) override {}
     void SetView(IView* v) override { view = v; }
     IView* GetView() const override { return view; }
     int32_t step = 0;
     IView* view = nullptr;
 };
+
+// Runs the message loop until the condition holds (at most 10 s).
+template <typename F>
+bool PumpUntil(F&& condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!condition())
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+    }
+    return true;
+}
 
 struct Panel : ::testing::Test
 {
@@ -148,7 +175,7 @@ TEST_F(Panel, AnIncompatibleUnitAsksForTheUpdateThatFitsThem)
         // The two messages start hidden, as the GUI declares them.
         panel->GetChild(P::kNewerMessage, true)->setVisible(false);
         panel->GetChild(P::kOlderMessage, true)->setVisible(false);
-        panel->Refresh();
+        panel->RefreshControls();
         EXPECT_EQ(title->GetText(), c.title);
         EXPECT_EQ(title->GetTextDrawable().GetTextColour().getARGB(), c.titleColour);
         EXPECT_EQ(panel->GetChild(P::kNewerMessage, true)->isVisible(), c.newerMessage);
@@ -169,16 +196,16 @@ TEST_F(Panel, TheSuccessTextLinksToTheSupportPage)
     for (const auto& [step, link] : {std::pair<int32_t, bool>{4, false}, {5, true}, {1, false}})
     {
         updates.step = step;
-        panel->ShowProgress(0.5, "Step");
+        panel->OnProgress(0.5f, "Step");
         EXPECT_EQ(info->GetUrl(), link ? QuirvelFirmwareUpdateComponent::kSupportPage : "") << step;
         EXPECT_EQ(info->GetText(), QuirvelFirmwareUpdateComponent::StatusText(step, false)) << step;
     }
     updates.step = 5;
-    panel->ShowProgress(1.0, "Done");
-    panel->ClearView();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
-    EXPECT_EQ(info->GetUrl(), "");
-    EXPECT_EQ(info->GetText(), "");
+    panel->OnProgress(1.0f, "Done");
+    ASSERT_FALSE(info->GetUrl().empty());
+    // The unit went away (no other instance updates): the message empties.
+    panel->OnDeviceUnavailable();
+    EXPECT_TRUE(PumpUntil([&] { return info->GetUrl().empty() && info->GetText().empty(); }));
 }
 
 // Outside a popup the panel shows the installed version and changes
@@ -203,7 +230,7 @@ TEST_F(Panel, OutsideAPopupThePanelOnlyShowsTheInstalledVersion)
         SCOPED_TRACE(std::string(c.version) + (c.standalone ? " standalone" : " in a host"));
         auto panel = Make(c.standalone, c.installed, c.latest, c.versionStatus, false, false);
         EXPECT_EQ(panel->GetTopLevelComponent(), nullptr);
-        panel->Refresh();
+        panel->RefreshControls();
         EXPECT_EQ(Text(*panel, P::kVersionText), c.version);
         EXPECT_EQ(Text(*panel, P::kLatestButton), "");
         EXPECT_EQ(Text(*panel, P::kTitle), "");
@@ -244,10 +271,12 @@ TEST_F(Panel, StatusAndErrorTexts)
 
     // A failure reaches the bar as its text; after it the panel stays as it is.
     auto panel = Make(true, {1, 2, 3}, {1, 10, 0});
-    panel->ShowUpdateFailed(Korvane::FwUpdate::ResultText(99));
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
-    EXPECT_TRUE(panel->HasFailed());
-    EXPECT_EQ(panel->GetStateText(0), "Please restart your Quirvel V. Do not power cycle your HW unit");
+    panel->OnUpdateFailed(99);
+    ASSERT_TRUE(PumpUntil([&] { return panel->HasFailed(); }));
+    EXPECT_EQ(panel->StepText(0), "Please restart your Quirvel V. Do not power cycle your HW unit");
+    auto* bar = dynamic_cast<Korvane::JuceKorvaneLib::IStatusBar*>(panel->GetChild(HwVstTools_kStatusBar(), true));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->GetShownText(), "Firmware update failed: Unknown error code");
     EXPECT_EQ(std::string(Korvane::FwUpdate::ResultText(99)), "Unknown error code");
 }
 

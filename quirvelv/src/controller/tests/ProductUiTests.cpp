@@ -36,6 +36,18 @@ class FakeUpdateController : public Brindle::IUpdateController
 public:
     int32_t GetStep() const override { return step; }
     int32_t GetMode() const override { return mode; }
+    void ResetTarget() override {}
+    bool EnterUpdateMode() override { return false; }
+    bool ProbeTargetInterface() override { return false; }
+    void RefreshDeviceVersion() override {}
+    void Setup(Korvane::FwUpdate::Result& out) override { out = 0; }
+    void BuildPackage(Korvane::FwUpdate::Result& out) override { out = 0; }
+    void PrepareInstall(Korvane::FwUpdate::Result& out) override { out = 0; }
+    void Install(Korvane::FwUpdate::Result& out) override { out = 0; }
+    void WaitForReconnection(Korvane::FwUpdate::Result& out, int32_t) override { out = 0; }
+    Korvane::FwUpdate::Result& Finalize(Korvane::FwUpdate::Result& out) override { return out = 0; }
+    void ConnectionChanged(const Korvane::Pansync::ConnectionInfo&, bool) override {}
+    void OnProgression(int32_t, uint64_t, const Korvane::FwUpdate::ProgressionPackage*, uint64_t, float, float) override {}
     void SetView(IView* v) override { view = v; }
     IView* GetView() const override { return view; }
     int32_t step = 0;
@@ -285,13 +297,16 @@ TEST_F(UpdatePanelTest, ChildrenDriveProgressMessageAndPopup)
     EXPECT_TRUE(bar->GetShownFlag());
     EXPECT_EQ(update.view, panel);
 
-    panel->SetCloseOnClick(false);
+    panel->SetControlsEnabled(false);
     EXPECT_FALSE(popup.IsCloseOnClick());
-    panel->SetCloseOnClick(true);
+    panel->SetControlsEnabled(true);
     EXPECT_TRUE(popup.IsCloseOnClick());
 
-    panel->ShowProgress(0.4, "Installing");
-    EXPECT_DOUBLE_EQ(bar->GetProgress(), 0.4);
+    panel->SetProgressValue(0.25f, 1);
+    EXPECT_DOUBLE_EQ(bar->GetProgress(), 0.25);
+    EXPECT_TRUE(bar->GetShownFlag());
+    panel->OnProgress(0.5f, "Installing");
+    EXPECT_DOUBLE_EQ(bar->GetProgress(), 0.5);
     EXPECT_EQ(bar->GetShownText(), "Installing");
 
     // The slot on a busy controller leaves the progress; on an idle one it
@@ -301,9 +316,13 @@ TEST_F(UpdatePanelTest, ChildrenDriveProgressMessageAndPopup)
     auto reset = boost::any_cast<std::function<void()>>(slot.mValue);
     update.step = 3;
     reset();
-    EXPECT_DOUBLE_EQ(bar->GetProgress(), 0.4);
+    EXPECT_DOUBLE_EQ(bar->GetProgress(), 0.5);
     update.step = 0;
     reset();
+    EXPECT_DOUBLE_EQ(bar->GetProgress(), 0.0);
+    // The view's refresh does the same.
+    panel->OnProgress(0.5f, "Installing");
+    panel->Refresh();
     EXPECT_DOUBLE_EQ(bar->GetProgress(), 0.0);
 }
 

@@ -83,30 +83,31 @@ bool UpdateComponent::RegisterSlotImpl(const std::string& name)
     return SmartComponent::RegisterSlotImpl(name);
 }
 
-void UpdateComponent::SetCloseOnClick(bool closeOnClick)
+void UpdateComponent::SetControlsEnabled(bool enabled)
 {
     if (mTopLevel == nullptr)
         return;
-    OnGuiThread([&] { mTopLevel->SetCloseOnClick(closeOnClick); });
+    OnGuiThread([&] { mTopLevel->SetCloseOnClick(enabled); });
 }
 
-void UpdateComponent::SetProgress(double value, bool flag)
+void UpdateComponent::SetProgressValue(float value, int showPercentage)
 {
     if (mStatusBar == nullptr)
         return;
-    OnGuiThread([&] { mStatusBar->SetProgress(value, flag); });
+    OnGuiThread([&] { mStatusBar->SetProgress(static_cast<double>(value), showPercentage != 0); });
 }
 
-void UpdateComponent::ShowProgress(double value, const std::string& stepText)
+void UpdateComponent::OnProgress(float progression, const std::string& text)
 {
+    const auto value = static_cast<double>(progression);
     OnGuiThread([&] {
         if (mStatusBar != nullptr)
         {
             mStatusBar->SetProgress(value, false);
-            mStatusBar->Refresh(value, false, stepText);
+            mStatusBar->Refresh(value, false, text);
         }
         if (mInfoMessage != nullptr && mUpdateController != nullptr)
-            mInfoMessage->SetText(GetStateText(mUpdateController->GetStep()));
+            mInfoMessage->SetText(StepText(mUpdateController->GetStep()));
     });
 }
 
@@ -203,8 +204,8 @@ void QuirvelFirmwareUpdateComponent::UpdateAfterChildrenLoading()
     const auto [installed, latest] = mVersions ? mVersions() : std::pair<Brindle::FirmwareVersion, Brindle::FirmwareVersion>{};
     if (SmartComponent* version = Child(kVersionText))
         version->SetText(installed == Brindle::FirmwareVersion{} ? std::string() : Brindle::VersionToString(installed));
-    Refresh();
-    ShowLatestVersion(latest == Brindle::FirmwareVersion{} ? std::string() : Brindle::VersionToString(latest));
+    RefreshControls();
+    OnLatestVersion(latest == Brindle::FirmwareVersion{} ? std::string() : Brindle::VersionToString(latest));
 }
 
 void QuirvelFirmwareUpdateComponent::SetLatestButton(const std::string& text, uint32_t textColour,
@@ -221,7 +222,7 @@ void QuirvelFirmwareUpdateComponent::SetLatestButton(const std::string& text, ui
     mLatest->repaint();
 }
 
-void QuirvelFirmwareUpdateComponent::Refresh()
+void QuirvelFirmwareUpdateComponent::RefreshControls()
 {
     if (mFailed)
         return;
@@ -302,7 +303,7 @@ void QuirvelFirmwareUpdateComponent::Refresh()
     repaint();
 }
 
-void QuirvelFirmwareUpdateComponent::ShowIdle()
+void QuirvelFirmwareUpdateComponent::OnDeviceConnected()
 {
     juce::MessageManager::callAsync([safe = juce::Component::SafePointer<QuirvelFirmwareUpdateComponent>(this)] {
         if (safe == nullptr)
@@ -310,53 +311,61 @@ void QuirvelFirmwareUpdateComponent::ShowIdle()
         Show(safe->Child(kUpdateContainer), true);
         if (safe->mFile != nullptr)
             safe->mFile->setEnabled(safe->mStandalone);
-        safe->Refresh();
+        safe->RefreshControls();
     });
 }
 
-void QuirvelFirmwareUpdateComponent::ShowUpdateInOtherInstance()
+void QuirvelFirmwareUpdateComponent::OnDeviceUnavailable()
 {
-    juce::MessageManager::callAsync([safe = juce::Component::SafePointer<QuirvelFirmwareUpdateComponent>(this)] {
-        if (safe == nullptr)
-            return;
-        for (JuceKorvaneLib::Button* button : {safe->mLatest, safe->mFile})
-            if (button != nullptr)
-                button->setEnabled(false);
-        if (SmartComponent* version = safe->Child(kVersionText))
-            version->SetText({});
-    });
+    const bool otherInstance = mUpdateController != nullptr &&
+                               mUpdateController->GetMode() == Brindle::IUpdateController::kModeOtherInstance;
+    juce::MessageManager::callAsync(
+        [safe = juce::Component::SafePointer<QuirvelFirmwareUpdateComponent>(this), otherInstance] {
+            if (safe == nullptr)
+                return;
+            if (otherInstance)
+            {
+                for (JuceKorvaneLib::Button* button : {safe->mLatest, safe->mFile})
+                    if (button != nullptr)
+                        button->setEnabled(false);
+                if (SmartComponent* version = safe->Child(kVersionText))
+                    version->SetText({});
+                return;
+            }
+            safe->ResetMessage();
+            if (SmartComponent* info = safe->GetInfoMessage())
+            {
+                info->SetText({});
+                info->SetUrl({});
+                info->setMouseCursor(juce::MouseCursor::NormalCursor);
+            }
+        });
 }
 
-void QuirvelFirmwareUpdateComponent::ShowUpdateFailed(const std::string& failure)
+void QuirvelFirmwareUpdateComponent::OnUpdateFailed(const FwUpdate::Result& status)
 {
-    const std::string text = "Firmware update failed: " + failure;
+    const std::string text = std::string("Firmware update failed: ") + FwUpdate::ResultText(status.code);
     juce::MessageManager::callAsync(
         [safe = juce::Component::SafePointer<QuirvelFirmwareUpdateComponent>(this), text] {
             if (safe == nullptr)
                 return;
             safe->mFailed = true;
-            safe->ShowProgress(1.0, text);
+            safe->OnProgress(1.0f, text);
         });
 }
 
-void QuirvelFirmwareUpdateComponent::ClearView()
+void QuirvelFirmwareUpdateComponent::Refresh()
 {
+    UpdateComponent::Refresh();
     juce::MessageManager::callAsync([safe = juce::Component::SafePointer<QuirvelFirmwareUpdateComponent>(this)] {
-        if (safe == nullptr)
-            return;
-        safe->ResetMessage();
-        if (SmartComponent* info = safe->GetInfoMessage())
-        {
-            info->SetText({});
-            info->SetUrl({});
-            info->setMouseCursor(juce::MouseCursor::NormalCursor);
-        }
+        if (safe != nullptr)
+            safe->RefreshControls();
     });
 }
 
-void QuirvelFirmwareUpdateComponent::ShowProgress(double value, const std::string& stepText)
+void QuirvelFirmwareUpdateComponent::OnProgress(float progression, const std::string& text)
 {
-    UpdateComponent::ShowProgress(value, stepText);
+    UpdateComponent::OnProgress(progression, text);
     if (mUpdateController == nullptr)
         return;
     const bool done = mUpdateController->GetStep() == kLastStep && !mFailed;
@@ -384,7 +393,7 @@ void QuirvelFirmwareUpdateComponent::ShowProgress(double value, const std::strin
         juce::MessageManager::callAsync(link);
 }
 
-void QuirvelFirmwareUpdateComponent::ShowLatestVersion(const std::string& version)
+void QuirvelFirmwareUpdateComponent::OnLatestVersion(const std::string& version)
 {
     SmartComponent* text = Child(kLatestText);
     if (version.empty())

@@ -21,6 +21,7 @@
 namespace Korvane::HwVstTools {
 
 class UpdateComponent : public Brindle::IUpdateController::IView,
+                        public Brindle::IUpdateController::IViewLifetime,
                         public JuceKorvaneLib::DeclarativeUI::SmartComponent,
                         public JuceKorvaneLib::DeclarativeUI::ISmartComponentListener
 {
@@ -47,17 +48,24 @@ public:
     bool RegisterSlotImpl(const std::string& name) override;
 
     // IView: what the base does; the product implements the rest.
-    void ShowIdle() override {}
-    void ShowUpdateInOtherInstance() override {}
-    void ShowUpdateFailed(const std::string&) override {}
-    void ClearView() override {}
-    void SetCloseOnClick(bool closeOnClick) override;
-    void SetProgress(double value, bool flag) override;
-    void ShowProgress(double value, const std::string& stepText) override;
-    void ShowLatestVersion(const std::string&) override {}
-    std::string GetStateText(int32_t) override { return {}; }
-    void ResetMessage() override;
+    void OnDeviceConnected() override {}
+    void OnDeviceUnavailable() override {}
+    void OnUpdateFailed(const FwUpdate::Result&) override {}
+    // Resets the message (the progress bar empties while no update runs).
+    void Refresh() override { ResetMessage(); }
+    // Whether a click outside the pop-up that holds the panel closes it.
+    void SetControlsEnabled(bool enabled) override;
+    void SetProgressValue(float value, int showPercentage) override;
+    // The progress bar shows the value and the step's text, the message the
+    // text of the running step.
+    void OnProgress(float progression, const std::string& text) override;
+    void OnLatestVersion(const std::string&) override {}
     void OnControllerGone() override { mUpdateController = nullptr; }
+
+    // The message shown while the update runs the step (empty here).
+    virtual std::string StepText(int32_t) { return {}; }
+    // Empties the progress bar when no update runs.
+    void ResetMessage();
 
     JuceKorvaneLib::IStatusBar* GetStatusBar() const { return mStatusBar; }
     SmartComponent* GetInfoMessage() const { return mInfoMessage; }
@@ -134,22 +142,24 @@ public:
 
     void UpdateAfterChildrenLoading() override;
     // The texts, colours and states of the children for the versions known.
-    void Refresh();
+    void RefreshControls();
     void RunLatestUpdate();
     void RunFileUpdate(const std::string& file);
     bool IsStandalone() const { return mStandalone; }
     bool HasFailed() const { return mFailed; }
 
     // ---- IView ----
-    void ShowIdle() override;
-    void ShowUpdateInOtherInstance() override;
-    void ShowUpdateFailed(const std::string& failure) override;
-    void ClearView() override;
-    void ShowLatestVersion(const std::string& version) override;
+    void OnDeviceConnected() override;
+    // While another instance updates: nothing to press and no version;
+    // otherwise (the unit went away) the message empties.
+    void OnDeviceUnavailable() override;
+    void OnUpdateFailed(const FwUpdate::Result& status) override;
+    void Refresh() override;
+    void OnLatestVersion(const std::string& version) override;
     // The base's progress, and the status text a link to the support page
     // once the update reached its last step.
-    void ShowProgress(double value, const std::string& stepText) override;
-    std::string GetStateText(int32_t step) override { return StatusText(step, mFailed); }
+    void OnProgress(float progression, const std::string& text) override;
+    std::string StepText(int32_t step) override { return StatusText(step, mFailed); }
 
     void onSmartComponentClicked(JuceKorvaneLib::DeclarativeUI::SmartComponent* component) override;
 

@@ -61,14 +61,17 @@ constexpr int kWidth = 1200;
 constexpr int kHeight = 800;
 const juce::Point<int> kStoreTab{8 + 8 * 132 + 64, 85};
 const juce::Point<int> kPresetsTab{8 + 6 * 132 + 64, 85};
-const juce::Rectangle<int> kFirstTile{8 + 8, 102 + 114 + 8, 180, 100};
+const juce::Rectangle<int> kFirstTile{8, 102 + 114, 190, 100};
+// Its pack's name.
+const juce::Rectangle<int> kFirstTileName{8 + 8, 102 + 114 + 6, 130, 20};
 const juce::Point<int> kActionButton{604 + 8 + 80, 102 + 26 + 132 + 14};
 // The second row of the pack's preset list.
 const juce::Point<int> kSecondPresetRow{604 + 100, 102 + 236 + 22 + 11};
-// The first tile's action button and its download mark (an arrow to
-// install, a tick once installed); the pack page's action button.
-const juce::Rectangle<int> kFirstTileButton{8 + 8 + 8, 102 + 114 + 8 + 100 - 30, 164, 22};
-const juce::Rectangle<int> kFirstTileMark{8 + 8 + 180 - 28, 102 + 114 + 8 + 8, 20, 20};
+// The first tile's action button and its download place (the download
+// toggle's arrow to install, the downloaded mark once installed); the pack
+// page's action button.
+const juce::Rectangle<int> kFirstTileButton{8 + 8, 102 + 114 + 70, 100, 22};
+const juce::Rectangle<int> kFirstTileMark{8 + 150, 102 + 114 + 70, 22, 22};
 const juce::Rectangle<int> kActionButtonArea{604 + 8, 102 + 26 + 132, 160, 28};
 // The Presets page: its banks and types lists (items 24 high, 4 apart) and
 // its result list (rows 22 high, the names on their left).
@@ -77,10 +80,10 @@ const juce::Rectangle<int> kTypesList{12, 102 + 202, 216, 120};
 constexpr int kResultsX = 248;
 constexpr int kResultsY = 102 + 116;
 constexpr int kResultRowHeight = 22;
-// The colours of a tile's arrow (to install) and tick (installed), and of
+// The colours of a tile's arrow (to install) and downloaded mark, and of
 // the label of a disabled button of the default skin.
-constexpr uint32_t kTileArrow = 0xE8E8E8;
-constexpr uint32_t kTileTick = 0x3AA0FF;
+constexpr uint32_t kTileArrow = 0xFFFFFF;
+constexpr uint32_t kTileTick = 0xFF8A3C;
 constexpr uint32_t kDisabledLabel = 0x9FD8FF;
 // The Cart button above the packs and the cart popup's Close button.
 const juce::Point<int> kCartButton{476 + 54, 102 + 28 + 13};
@@ -448,11 +451,10 @@ TEST_F(SoundStoreEditor, TheStoreTabListsThePackWhichInstallsAndItsPresetsLoad)
     EXPECT_EQ(RequestsOf("/catalogue.json"), 0) << "the store is asked only once it is opened";
 
     // The Store tab: the catalogue is asked for and its pack shows a tile.
-    const int emptyTile = LightPixels(kFirstTile);
     ASSERT_TRUE(ClickUntil(kStoreTab, [&] { return RequestsOf("/catalogue.json") > 0; }))
         << "no catalogue request reached the store";
-    EXPECT_TRUE(PumpUntil([&] { return LightPixels(kFirstTile) > emptyTile + 40; }))
-        << LightPixels(kFirstTile) << " light pixels, " << emptyTile << " before";
+    EXPECT_TRUE(PumpUntil([&] { return LightPixels(kFirstTileName) > 30; }))
+        << LightPixels(kFirstTileName) << " light pixels in the tile's name";
     Korvane::TestSupport::SaveArtefactPng(Shot(), "screens/testhost_soundstore_tiles.png");
 
     // The Cart button opens the cart over the packs, its Close button shuts it.

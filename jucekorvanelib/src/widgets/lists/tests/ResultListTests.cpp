@@ -296,14 +296,24 @@ TEST_F(ResultListTest, ModifiersToggleAndExtendTheSelectionAndDisabledOrBlankRow
     const int left = juce::ModifierKeys::leftButtonModifier;
     ClickRow(2);
     AdvanceMs(500);
+    EXPECT_EQ(list.GetSelectedRow(), 2);
     ClickRow(5, left | juce::ModifierKeys::shiftModifier);
     EXPECT_EQ(list.GetSelection(), (std::vector<int>{2, 3, 4, 5}));
+    EXPECT_EQ(list.GetSelectedRow(), 5);
     AdvanceMs(500);
     ClickRow(3, left | juce::ModifierKeys::ctrlModifier);
     EXPECT_EQ(list.GetSelection(), (std::vector<int>{2, 4, 5}));
+    EXPECT_EQ(list.GetSelectedRow(), 5) << "another row taken out leaves the selected one";
     AdvanceMs(500);
     ClickRow(3, left | juce::ModifierKeys::ctrlModifier);
     EXPECT_EQ(list.GetSelection(), (std::vector<int>{2, 4, 5, 3}));
+    EXPECT_EQ(list.GetSelectedRow(), 3);
+    AdvanceMs(500);
+    ClickRow(3, left | juce::ModifierKeys::ctrlModifier);
+    EXPECT_EQ(list.GetSelection(), (std::vector<int>{2, 4, 5}));
+    EXPECT_EQ(list.GetSelectedRow(), -1) << "the selected row taken out: the others stay marked, none is selected";
+    AdvanceMs(500);
+    ClickRow(3, left | juce::ModifierKeys::ctrlModifier);
     // Ctrl and Shift clicks select without acting.
     EXPECT_EQ(journal.lines, Lines{"action(2,1)"});
 

@@ -49,15 +49,49 @@ std::string StoreConstants(const std::string& leftOut = {})
     return text;
 }
 
+// A pack list as the store page declares it: tiles of two per row whose
+// drawables show the pack, and the hidden templates of the tiles' controls.
+std::string TileList(const std::string& title, const std::string& geometry, const std::string& extra = {},
+                     int perRow = 2)
+{
+    const std::string t = title;
+    return "<purchasablepacksfilter title=\"" + t + "\" " + geometry + " item-h=\"100\" elem-by-row=\"" +
+           std::to_string(perRow) + "\" "
+           "padding=\"8\" item-bg-color=\"0xFF23262B\" text-color=\"0xFFE8E8E8\" notification-color=\"0xFF3AA0FF\" "
+           "fontsize=\"12\" " + extra + ">"
+           "<graphics>"
+           "<drawable title=\"Sound Bank Name\" x=\"8\" y=\"6\" w=\"120\" h=\"20\" fontsize=\"14\" text-justify=\"33\" "
+           "text-color=\"0xFFE8E8E8\"/>"
+           "<drawable title=\"Sound Bank Count\" x=\"8\" y=\"28\" w=\"120\" h=\"16\" fontsize=\"12\" "
+           "text-justify=\"33\" text-color=\"0xFFE8E8E8\"/>"
+           "<drawable title=\"Sound Bank Baseline\" x=\"8\" y=\"46\" w=\"150\" h=\"16\" fontsize=\"11\" "
+           "text-justify=\"33\" text-color=\"0xFF9AA0A6\"/>"
+           "<drawable title=\"Sound Bank New Icon\" x=\"2\" y=\"2\" w=\"6\" h=\"6\" corner-size=\"3\"/>"
+           "<drawable title=\"Sound Bank Play\" x=\"130\" y=\"40\" w=\"18\" h=\"18\" corner-size=\"9\" "
+           "border-thickness=\"1\"/>"
+           "</graphics>"
+           "<button title=\"" + t + " Action Template\" x=\"8\" y=\"70\" w=\"100\" h=\"22\" text=\"\" fontsize=\"12\" "
+           "bg-color=\"0xFF3AA0FF\" text-color=\"0xFFFFFFFF\"/>"
+           "<spinner title=\"" + t + " Busy Template\" x=\"8\" y=\"70\" w=\"22\" h=\"22\" period=\"1\" "
+           "bg-color=\"0xFF888888\"/>"
+           "<button title=\"" + t + " Delete Template\" x=\"116\" y=\"70\" w=\"40\" h=\"22\" text=\"X\" "
+           "bg-color=\"0xFF803030\" text-color=\"0xFFFFFFFF\"/>"
+           "<button title=\"" + t + " Download Template\" x=\"134\" y=\"6\" w=\"20\" h=\"20\" text=\"v\" "
+           "bg-color=\"0xFF2A5080\" text-color=\"0xFFFFFFFF\"/>"
+           "<smartcomponent title=\"" + t + " Downloaded Template\" x=\"134\" y=\"6\" w=\"20\" h=\"20\" "
+           "bg-color=\"0xFF21D004\"/>"
+           "<circularstatusbar title=\"" + t + " Status Bar Template\" x=\"134\" y=\"6\" w=\"20\" h=\"20\" "
+           "radius=\"8\" thickness=\"3\" fg-color=\"0xFF3AA0FF\"/>"
+           "</purchasablepacksfilter>";
+}
+
 std::string StorePage()
 {
     const std::string text = " bg-color=\"0x00000000\" text-color=\"0xFFE8E8E8\"";
     return "<rootnode>" + StoreConstants() + "<components x=\"0\" y=\"0\" w=\"720\" h=\"520\">"
            "<soundstore title=\"Sound Store\" x=\"0\" y=\"0\" w=\"720\" h=\"520\" bg-color=\"0xFF15171A\">"
-           "<purchasablepacksfilter title=\"Sound Banks List\" x=\"0\" y=\"0\" w=\"360\" h=\"400\" tile-w=\"168\" "
-           "tile-h=\"118\"/>"
-           "<purchasablepacksfilter title=\"My Library List\" x=\"0\" y=\"400\" w=\"360\" h=\"120\" list-kind=\"1\" "
-           "tile-w=\"168\" tile-h=\"118\"/>"
+           + TileList("Sound Banks List", "x=\"0\" y=\"0\" w=\"360\" h=\"400\"") +
+           TileList("My Library List", "x=\"0\" y=\"400\" w=\"360\" h=\"120\"", "list-kind=\"1\"") +
            "<pack-info-viewer title=\"Pack Info Viewer\" x=\"370\" y=\"0\" w=\"350\" h=\"250\" "
            "bg-color=\"0xFF1E2126\">"
            "<smartcomponent title=\"Pack Info Icon\" x=\"300\" y=\"10\" w=\"40\" h=\"40\"/>"
@@ -151,18 +185,23 @@ protected:
         const auto& names = Tiles().GetTileNames();
         return static_cast<size_t>(std::find(names.begin(), names.end(), name) - names.begin());
     }
+    // A click at a point of c, received by the component there.
     void Click(juce::Component& c, juce::Point<int> at)
     {
+        juce::Component* target = c.getComponentAt(at);
+        if (target == nullptr)
+            target = &c;
+        at = target->getLocalPoint(&c, at);
         SimulatedMouseParams p;
         p.x = static_cast<float>(at.x);
         p.y = static_cast<float>(at.y);
-        p.eventComponent = &c;
+        p.eventComponent = target;
         p.mouseDownX = p.x;
         p.mouseDownY = p.y;
         p.modifiers = juce::ModifierKeys::leftButtonModifier;
         const juce::MouseEvent e = MakeSimulatedMouseEvent(p);
-        c.mouseDown(e);
-        c.mouseUp(e);
+        target->mouseDown(e);
+        target->mouseUp(e);
     }
     // Places a pack's whole content in the download folder.
     void Deliver(const std::string& name)
@@ -284,6 +323,91 @@ TEST_F(StoreWidgetTest, TilesShowTheirPacksStatusAndDownload)
     EXPECT_EQ(tiles.GetTileNames(), (std::vector<std::string>{"Pack 3"}));
     Click(tiles, tiles.GetTileBounds(0).getTopLeft() + juce::Point<int>(10, 10));
     EXPECT_EQ(ctrl->GetCurrentPackName(), "Pack 3");
+}
+
+// Each tile carries its own controls, made once from the list's hidden
+// templates: the action button follows the pack's status (a busy spinner in
+// its place while it works), the delete button acts in the cart only, the
+// progress ring hides at 0, and the play mark shows while the pointer is
+// over the tile.
+TEST_F(StoreWidgetTest, TilesCarryTheirOwnControlsMadeOnceFromTheTemplates)
+{
+    using F = PurchasablePacksFilter;
+    ASSERT_TRUE(BuildStore()) << Error();
+    F& tiles = Tiles();
+    for (const char* templ : {" Action Template", " Busy Template", " Delete Template", " Download Template",
+                              " Downloaded Template", " Status Bar Template"})
+        EXPECT_FALSE(Comp(std::string("Sound Banks List") + templ)->isVisible()) << templ;
+    const size_t pack3 = TileOf("Pack 3");
+    ASSERT_LT(pack3, tiles.GetTileNames().size());
+    for (const char* control : {F::kAction, F::kBusy, F::kDelete, F::kDownload, F::kDownloaded, F::kProgress})
+        EXPECT_NE(tiles.GetTileControl(pack3, control), nullptr) << control;
+    auto* action = dynamic_cast<F::IndexedButton*>(tiles.GetTileControl(pack3, F::kAction));
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->GetIndex(), pack3);
+    EXPECT_EQ(action->GetKind(), F::IndexedButton::kAction);
+    EXPECT_EQ(action->getBounds(), Comp("Sound Banks List Action Template")->getBounds()) << "the template's place";
+
+    // A second layout makes nothing new.
+    EditableButton& tile = *tiles.GetTile(pack3);
+    const size_t children = static_cast<size_t>(tile.getNumChildComponents());
+    tiles.PlaceItemExtras(pack3);
+    tiles.Refresh();
+    EXPECT_EQ(static_cast<size_t>(tile.getNumChildComponents()), children);
+
+    // The status on the action button, the spinner while the pack is busy.
+    const struct
+    {
+        int32_t status;
+        const char* label;
+        bool enabled;
+        bool busy;
+    } cases[] = {
+        {0, "Add to Cart", true, false}, {1, "Get", true, false},     {2, "Owned", false, false},
+        {4, "", false, true},            {6, "Syncing...", false, false}, {7, "Retry", true, false},
+        {9, "", false, false},
+    };
+    SmartComponent* busy = tiles.GetTileControl(pack3, F::kBusy);
+    for (const auto& c : cases)
+    {
+        tiles.SetTileState(tile, c.status, "Pack 3", false);
+        EXPECT_EQ(tiles.GetTileButtonLabel(pack3), c.label) << c.status;
+        if (*c.label != 0)
+        {
+            EXPECT_EQ(action->isEnabled(), c.enabled) << c.status;
+        }
+        EXPECT_EQ(busy->isVisible(), c.busy) << c.status;
+    }
+
+    // The delete button of a list that is not the cart does nothing.
+    Db().Execute("UPDATE Purchasable_Packs SET in_cart=1 WHERE product_id=3", {});
+    const juce::Rectangle<int> remove = tiles.getLocalArea(&tile, tiles.GetTileControl(pack3, F::kDelete)->getBounds());
+    Click(tiles, remove.getCentre());
+    EXPECT_EQ(Count("SELECT in_cart FROM Purchasable_Packs WHERE product_id=3"), 1);
+
+    // A progress of 0 hides the ring.
+    tiles.SetTileProgress("Pack 3", 0.4f);
+    EXPECT_TRUE(tiles.GetTileControl(pack3, F::kProgress)->isVisible());
+    tiles.SetTileProgress("Pack 3", 0.0f);
+    EXPECT_FALSE(tiles.GetTileControl(pack3, F::kProgress)->isVisible());
+
+    // The play mark.
+    const auto play = [&]() -> ADrawable* {
+        for (const auto& d : tile.GetExtraDrawables())
+            if (d->GetName() == "Sound Bank Play")
+                return dynamic_cast<ADrawable*>(d.get());
+        return nullptr;
+    };
+    ASSERT_NE(play(), nullptr);
+    SimulatedMouseParams over;
+    over.eventComponent = &tile;
+    const juce::MouseEvent none = MakeSimulatedMouseEvent(over);
+    tiles.onSmartComponentMouseEnter(&tile, none);
+    EXPECT_EQ(play()->GetBackground().GetColour().getARGB(), 0xffffffffu);
+    EXPECT_EQ(play()->GetBorder().GetColour().getARGB(), 0xffffffffu);
+    Korvane::TestSupport::PaintAndSave(tiles, "widgets/soundstore-tile-hover.png");
+    tiles.onSmartComponentMouseExit(&tile, none);
+    EXPECT_EQ(play()->GetBackground().GetColour().getARGB(), 0x00ffffffu);
 }
 
 TEST_F(StoreWidgetTest, ThePackPageFollowsTheSelectedPackAndInstallsIt)
@@ -498,6 +622,15 @@ TEST_F(StoreWidgetTest, NextPresetStepsWalkThePreviewListAndLoadAfterTheDelay)
     EXPECT_EQ(manager.loads[0], L"/packs/Deep");
     ctrl->NextPreset(1);
     EXPECT_EQ(list.GetSelection(), (std::vector<int>{1})) << "the last row stays";
+
+    // The selected row taken out of a selection that keeps another row: the
+    // step goes on from the first row still marked.
+    list.SetSelection({0, 1}, false);
+    list.RemoveFromSelection(1);
+    ASSERT_EQ(list.GetSelectedRow(), -1);
+    ctrl->NextPreset(1);
+    EXPECT_EQ(list.GetSelection(), (std::vector<int>{1}));
+    EXPECT_EQ(list.GetSelectedRow(), 1);
 }
 
 // A preset found by the browser's search is chosen in the preview list by
@@ -567,14 +700,11 @@ std::string FullStorePage()
            "</smartcomponent>"
            "<smartfilledcomponent title=\"Store Genres Filter\" x=\"0\" y=\"0\" w=\"360\" h=\"24\"" + chips + "/>"
            "<smartfilledcomponent title=\"Store Subgenres Filter\" x=\"0\" y=\"26\" w=\"360\" h=\"24\"" + chips + "/>"
-           "<purchasablepacksfilter title=\"Sound Banks List\" x=\"0\" y=\"52\" w=\"360\" h=\"228\" tile-w=\"168\" "
-           "tile-h=\"100\"/>"
-           "<purchasablepacksfilter title=\"Sound Banks Promos List\" x=\"370\" y=\"0\" w=\"350\" h=\"120\" "
-           "list-kind=\"2\" tile-w=\"168\" tile-h=\"100\"/>"
+           + TileList("Sound Banks List", "x=\"0\" y=\"52\" w=\"360\" h=\"228\"") +
+           TileList("Sound Banks Promos List", "x=\"370\" y=\"0\" w=\"350\" h=\"120\"", "list-kind=\"2\"") +
            "<smartcomponent title=\"Store Cart Popup\" x=\"370\" y=\"130\" w=\"200\" h=\"300\" "
            "bg-color=\"0xFF1E2126\">"
-           "<purchasablepacksfilter title=\"Store Cart List\" x=\"0\" y=\"0\" w=\"200\" h=\"240\" list-kind=\"4\" "
-           "tile-w=\"184\" tile-h=\"100\"/>"
+           + TileList("Store Cart List", "x=\"0\" y=\"0\" w=\"200\" h=\"240\"", "list-kind=\"4\"", 1) +
            "<smartcomponent title=\"Store Cart Nb Banks\" x=\"8\" y=\"250\" w=\"90\" h=\"20\"" + text + "/>"
            "<smartcomponent title=\"Store Cart Total\" x=\"100\" y=\"250\" w=\"92\" h=\"20\"" + text + "/>"
            "</smartcomponent>"
@@ -797,9 +927,11 @@ TEST_F(FullStoreWidgetTest, TheCartPopupListsTheCartAndItsTotal)
     EXPECT_EQ(Comp("Store Cart Total")->GetText(), "$ 38");
     Korvane::TestSupport::PaintAndSave(*root, "widgets/soundstore-cart.png");
 
-    // A click on a cart tile's button takes the pack out.
+    // A click on a cart tile's delete button takes the pack out.
     PurchasablePacksFilter& cart = List("Store Cart List");
-    Click(cart, cart.GetTileButtonBounds(0).getCentre());
+    EditableButton& first = *cart.GetTile(0);
+    Click(cart, cart.getLocalArea(&first, cart.GetTileControl(0, PurchasablePacksFilter::kDelete)->getBounds())
+                    .getCentre());
     EXPECT_EQ(cart.GetTileNames(), (std::vector<std::string>{"Pack 7"}));
     EXPECT_EQ(Comp("Store Cart Nb Banks")->GetText(), "1 bank");
     EXPECT_EQ(Comp("Store Cart Total")->GetText(), "$ 19");

@@ -196,9 +196,9 @@ TEST_F(StoreViewBindingTest, ARegularPriceListShowsOnlyThePacksSoldAtTheirUsualP
     ctrl->SetPurchasablePacks(MakePurchasablePacks(offers, "quirvelv"));
 
     const std::string list = "<purchasablepacksfilter title=\"Regular List\" x=\"0\" y=\"0\" w=\"360\" h=\"300\" "
-                             "list-kind=\"3\" tile-w=\"168\" tile-h=\"118\"/>"
+                             "list-kind=\"3\" item-h=\"118\" elem-by-row=\"2\"/>"
                              "<purchasablepacksfilter title=\"Promotions List\" x=\"0\" y=\"0\" w=\"360\" "
-                             "h=\"300\" list-kind=\"2\" tile-w=\"168\" tile-h=\"118\"/>";
+                             "h=\"300\" list-kind=\"2\" item-h=\"118\" elem-by-row=\"2\"/>";
     ASSERT_TRUE(Build(Page(Store("Sound Store", list))));
     auto* regular = dynamic_cast<PurchasablePacksFilter*>(Comp("Regular List"));
     auto* promotions = dynamic_cast<PurchasablePacksFilter*>(Comp("Promotions List"));
