@@ -80,7 +80,7 @@ NewSampleBrowserItem::NewSampleBrowserItem(const std::string& text, bool isFacto
     : SmartComponent(text), mIsFactory(isFactory), mIsDefault(isDefault), mIsFolderRow(isFolderRow)
 {
     SetText(RowText(text, showFullName || isFolderRow));
-    if (removable && !explorerIcons)
+    if (removable)
         mRemoveButton = SampleListParts::AddRemoveGlyph(*this, *this);
     if (!style.displayIcon)
         return;
@@ -771,8 +771,10 @@ SampleFolderExplorer::SampleFolderExplorer(const std::string& name) : NewSampleL
 void SampleFolderExplorer::InsertRow(const std::string& path, std::size_t index, bool isFolder, uint64_t depth,
                                      bool isFactory)
 {
+    // The explorer's rows can be removed only with the sound-design rights.
+    const bool rights = mShared != nullptr && HasSoundDesignRights(mShared->mPresetManager);
     auto* row = new NewSampleBrowserItem(path, isFactory, !mExplorerMode, mShowFullName, false, isFolder, mExplorerMode,
-                                         false, mStyle);
+                                         rights, mStyle);
     row->SetFolderDepth(depth);
     row->SetContainer(this);
     AddRow(row, index);

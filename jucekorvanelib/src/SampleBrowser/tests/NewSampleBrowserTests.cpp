@@ -325,6 +325,31 @@ TEST_F(NewSampleBrowserTest, SoundDesignRightsReachTheFactoryBanks)
     }
 }
 
+// The explorer's rows offer their remove glyph only with the sound-design
+// rights.
+TEST_F(NewSampleBrowserTest, ExplorerRowsAreRemovableOnlyWithTheRights)
+{
+    const fs::path linked = mRoot->Path() / "elsewhere" / "Loops";
+    WriteWav(linked / "l1.wav");
+    WriteWav(linked / "Sub" / "s1.wav");
+    for (const bool rights : {false, true})
+    {
+        SCOPED_TRACE(rights ? "with the rights" : "without the rights");
+        NewBuilder();
+        SoundDesignManager designer;
+        BasicPresetManager plain;
+        builder->GetShared().mPresetManager = rights ? &designer : static_cast<IPresetManager*>(&plain);
+        ASSERT_TRUE(Make("samplefolderexplorer")) << Error();
+        Call("ViewFactoryBankList", 0);
+        ASSERT_TRUE(browser->IsExplorerMode());
+        Call("AddFolder", linked.string());
+        ASSERT_EQ(Rows(*browser->GetSampleList()), (Strings{"Sub", "l1"}));
+        for (const NewSampleBrowserItem* row : browser->GetSampleList()->GetRows())
+            EXPECT_EQ(row->GetRemoveButton() != nullptr, rights) << row->GetText();
+        builder->GetShared().mPresetManager = nullptr;
+    }
+}
+
 TEST_F(NewSampleBrowserTest, ExplorerModeLinksFoldersOnceAndUnlinksThem)
 {
     ASSERT_TRUE(Make("samplefolderexplorer")) << Error();
