@@ -1,5 +1,7 @@
 #include "jucekorvanelib/MultiColumnBrowser/IMCBBrowserItem.h"
 
+#include "jucekorvanelib/Preset/IPresetManager.h"
+
 #include <cmath>
 
 #include "basictools/Log.h"
@@ -38,9 +40,9 @@ int IMCBBrowserItem::GetColumn() const
     return mList != nullptr ? static_cast<int>(mList->GetListIndex()) : mColumn;
 }
 
-bool IMCBBrowserItem::SoundDesignEdit()
+bool IMCBBrowserItem::SoundDesignEdit() const
 {
-    return false;
+    return mShared != nullptr && HasSoundDesignRights(mShared->mPresetManager);
 }
 
 void IMCBBrowserItem::SetSelected(bool on)

@@ -90,7 +90,7 @@ protected:
     // this item, hidden.
     DeclarativeUI::SmartComponent* CopyIcon(const DeclarativeUI::SmartComponent& iconTemplate, const std::string& name);
     // Whether the sound-design edit mode lets read-only rows be deleted.
-    static bool SoundDesignEdit();
+    bool SoundDesignEdit() const;
     void ApplyColours(uint32_t text, uint32_t background, uint32_t icon);
 
     int64_t mRowIndex = -1;

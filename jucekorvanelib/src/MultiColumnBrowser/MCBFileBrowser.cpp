@@ -11,6 +11,7 @@
 #include "basictools/Log.h"
 #include "basictools/Resources.h"
 #include "jucekorvanelib/MultiColumnBrowser/MCBBrowserListContainer.h"
+#include "jucekorvanelib/Preset/IPresetManager.h"
 #include "jucekorvanelib/Utils/XMLUtils.h"
 #include "jucekorvanelib/dialogs/MessagePopup.h"
 #include "jucekorvanelib/dialogs/TextInputPopup.h"
@@ -347,7 +348,8 @@ bool MCBFileBrowser::IsDeleteAllowed(const MCBTreeNode& node, uint64_t listIndex
     const MCBFileBrowserTreeNode* file = AsFileNode(&node);
     if (file == nullptr)
         return true;
-    return (listIndex == 0 && file->IsUserFolder()) || (!file->IsUserFolder() && !file->IsReadOnly());
+    const bool rights = GetShared() != nullptr && HasSoundDesignRights(GetShared()->mPresetManager);
+    return (listIndex == 0 && file->IsUserFolder()) || (!file->IsUserFolder() && (!file->IsReadOnly() || rights));
 }
 
 IMCBBrowser::ItemInfo MCBFileBrowser::GetItemInfo(uint64_t listIndex, uint64_t itemIndex)

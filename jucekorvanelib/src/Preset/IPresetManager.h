@@ -355,6 +355,12 @@ protected:
 PresetModeFlags ReadPresetModeFiles();
 // The same from an explicit folder.
 PresetModeFlags ReadPresetModeFilesIn(const std::filesystem::path& folder);
+// Whether the internal sound-design mode is on with its full rights: the
+// browsers then let factory content be deleted and imported into.
+inline bool HasSoundDesignRights(IPresetManager* manager)
+{
+    return manager != nullptr && manager->IsSoundDesignMode();
+}
 // Removes <presets root>/tmp with all it holds; true when anything was removed.
 bool RemoveTempPresetFolder();
 

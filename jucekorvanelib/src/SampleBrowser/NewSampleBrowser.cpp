@@ -313,14 +313,18 @@ void NewSampleBrowser::FocusSampleList()
 
 void NewSampleBrowser::DeleteSample(const std::string& path)
 {
+    // The user samples, the explorer's folder and, with the sound-design
+    // rights, the factory samples may be deleted; never through a link.
     const std::string user = files::JoinPath({mSettings.sampleRoot, UserRoot()});
-    const bool inside = files::IsInsideWithoutLinks(path, user) ||
-                        (mExplorerMode && mSampleList != nullptr &&
-                         files::IsInsideWithoutLinks(path, mSampleList->GetFolder()));
-    if (path.empty() || !inside)
-        return;
-    const std::string allowed = files::IsInsideWithoutLinks(path, user) ? user : mSampleList->GetFolder();
-    if (!files::DeleteInside(path, allowed))
+    const std::string factory = files::JoinPath({mSettings.sampleRoot, FactoryRoot()});
+    std::string allowed;
+    if (files::IsInsideWithoutLinks(path, user))
+        allowed = user;
+    else if (SoundDesignRights() && files::IsInsideWithoutLinks(path, factory))
+        allowed = factory;
+    else if (mExplorerMode && mSampleList != nullptr && files::IsInsideWithoutLinks(path, mSampleList->GetFolder()))
+        allowed = mSampleList->GetFolder();
+    if (path.empty() || allowed.empty() || !files::DeleteInside(path, allowed))
         return;
     postMessage(new NewSampleBrowserMessage(kSampleDeleted));
     mRemovedSample(path);
@@ -418,7 +422,7 @@ void NewSampleBrowser::ImportFolder(const std::string& path, bool refresh)
 
 void NewSampleBrowser::ImportSample(const std::string& path, bool refresh, bool load)
 {
-    if (mShownRoot == FactoryRoot() || mShownRoot.empty())
+    if ((mShownRoot == FactoryRoot() && !SoundDesignRights()) || mShownRoot.empty())
         ShowBank(false, mSettings.defaultUserBank);
     ImportIntoShownBank(path, refresh, load);
 }

@@ -7,6 +7,7 @@
 
 #include "basictools/Log.h"
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
+#include "jucekorvanelib/Preset/IPresetManager.h"
 #include "jucekorvanelib/SampleBrowser/SampleBankFiles.h"
 #include "jucekorvanelib/SampleBrowser/SampleBrowserList.h"
 #include "jucekorvanelib/SampleBrowser/SampleListParts.h"
@@ -79,7 +80,7 @@ NewSampleBrowserItem::NewSampleBrowserItem(const std::string& text, bool isFacto
     : SmartComponent(text), mIsFactory(isFactory), mIsDefault(isDefault), mIsFolderRow(isFolderRow)
 {
     SetText(RowText(text, showFullName || isFolderRow));
-    if (removable && !explorerIcons && !isFactory)
+    if (removable)
         mRemoveButton = SampleListParts::AddRemoveGlyph(*this, *this);
     if (!style.displayIcon)
         return;
@@ -655,9 +656,12 @@ void NewSampleList::Populate(bool isFactory, bool withDefault)
 {
     if (withDefault)
         AddRow(new NewSampleBrowserItem(mDefaultRowText, true, false, true, true, false, false, false, mStyle), mRows.size());
+    // With the sound-design rights factory samples can be removed too.
+    const bool rights = mShared != nullptr && HasSoundDesignRights(mShared->mPresetManager);
     for (const std::string& path : files::ListSamples(mFolder, mExtensions))
     {
-        auto* row = new NewSampleBrowserItem(path, isFactory, false, mShowFullName, false, false, false, !isFactory, mStyle);
+        auto* row = new NewSampleBrowserItem(path, isFactory, false, mShowFullName, false, false, false,
+                                             !isFactory || rights, mStyle);
         row->SetContainer(this);
         AddRow(row, mRows.size());
     }
@@ -767,8 +771,10 @@ SampleFolderExplorer::SampleFolderExplorer(const std::string& name) : NewSampleL
 void SampleFolderExplorer::InsertRow(const std::string& path, std::size_t index, bool isFolder, uint64_t depth,
                                      bool isFactory)
 {
+    // The explorer's rows can be removed only with the sound-design rights.
+    const bool rights = mShared != nullptr && HasSoundDesignRights(mShared->mPresetManager);
     auto* row = new NewSampleBrowserItem(path, isFactory, !mExplorerMode, mShowFullName, false, isFolder, mExplorerMode,
-                                         false, mStyle);
+                                         rights, mStyle);
     row->SetFolderDepth(depth);
     row->SetContainer(this);
     AddRow(row, index);

@@ -254,7 +254,8 @@ ImportResult ImportFile(const std::string& source, const std::string& folder)
         fs::create_directories(to, ec);
         if (ec)
         {
-            result.reason = "Cannot create the folder " + folder + ": " + ec.message();
+            result.reason = ec.message();
+            result.folderFailed = true;
             return result;
         }
     }
@@ -315,7 +316,8 @@ BankImport ImportFolderAsBank(const std::string& source, const std::string& cate
         if (file.ok)
             result.copied.push_back(file.destination);
         else
-            result.failures.push_back(ToUtf8(it->path().filename()) + ": " + file.reason);
+            result.failures.push_back({ToUtf8(it->path()), JoinPath({bankFolder, ToUtf8(it->path().filename())}),
+                                       file.reason});
     }
     return result;
 }

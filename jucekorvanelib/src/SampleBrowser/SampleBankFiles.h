@@ -70,6 +70,7 @@ struct ImportResult
     bool ok = false;
     std::string destination; // the file made, generic form
     std::string reason;      // why nothing was made
+    bool folderFailed = false; // the destination folder could not be made
 };
 // Copies a file into a folder (created when missing) under its free name:
 // the copy is written under a temporary name and renamed into place, never
@@ -82,7 +83,13 @@ struct BankImport
     std::string bankName;
     std::string bankFolder;
     std::vector<std::string> copied;   // generic paths of the files made
-    std::vector<std::string> failures; // one reason per file not copied
+    struct Failure
+    {
+        std::string source;      // the file not copied
+        std::string destination; // where it was to go
+        std::string reason;
+    };
+    std::vector<Failure> failures; // one per file not copied
     std::string reason;                // why no bank was made
 };
 // Makes a new bank in a category folder from the accepted files directly in

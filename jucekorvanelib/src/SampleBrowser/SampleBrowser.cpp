@@ -261,8 +261,11 @@ void SampleBrowser::LoadSample(const std::string& path, bool isDefault)
 
 void SampleBrowser::DeleteSample(const std::string& path)
 {
-    // Only samples of the user banks, never through a link.
-    if (path.empty() || !files::DeleteInside(path, CategoryFolder(UserRoot())))
+    // Only samples of the user banks (of both categories with the
+    // sound-design rights), never through a link.
+    const bool deleted = !path.empty() && (files::DeleteInside(path, CategoryFolder(UserRoot())) ||
+                                           (SoundDesignRights() && files::DeleteInside(path, CategoryFolder(FactoryRoot()))));
+    if (!deleted)
         return;
     postMessage(new SampleBrowserMessage(SampleBrowserMessage::kSampleDeleted));
     mRemovedSample(path);
@@ -349,7 +352,7 @@ bool SampleBrowser::keyPressed(const juce::KeyPress& key)
 
 void SampleBrowser::ImportSample(const std::string& path, bool refresh, bool load)
 {
-    if (mShownRoot == FactoryRoot())
+    if (mShownRoot == FactoryRoot() && !SoundDesignRights())
         ShowBank(false, mSettings.defaultUserBank);
     ImportIntoShownBank(path, refresh, load);
 }

@@ -10,6 +10,7 @@
 #include "basictools/Log.h"
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "jucekorvanelib/Midi/ISamplesManager.h"
+#include "jucekorvanelib/Preset/IPresetManager.h"
 #include "jucekorvanelib/SampleBrowser/SampleBankFiles.h"
 #include "jucekorvanelib/Utils/XMLUtils.h"
 #include "jucekorvanelib/dialogs/MessagePopup.h"
@@ -174,6 +175,11 @@ void SampleBrowserBase::onSmartComponentClicked(SmartComponent* component)
         mOpenFileNavigator();
 }
 
+bool SampleBrowserBase::SoundDesignRights() const
+{
+    return mShared != nullptr && HasSoundDesignRights(mShared->mPresetManager);
+}
+
 bool SampleBrowserBase::ImportFolderAsUserBank(const std::string& path, bool refresh)
 {
     const files::BankImport result = files::ImportFolderAsBank(path, CategoryFolder(UserRoot()), AcceptedExtensions());
@@ -184,10 +190,11 @@ bool SampleBrowserBase::ImportFolderAsUserBank(const std::string& path, bool ref
             ShowLoadingFailed(result.reason);
         return false;
     }
-    for (const std::string& failure : result.failures)
-        KLOG("sample", kLogError, "Cannot copy ", failure);
+    for (const files::BankImport::Failure& failure : result.failures)
+        KLOG("sample", kLogError, "Cannot copy ", Quoted(failure.source), " to ", Quoted(failure.destination), ": ",
+             failure.reason);
     if (!result.failures.empty())
-        ShowLoadingFailed(result.failures.front());
+        ShowLoadingFailed(result.failures.front().reason);
     ShowBank(false, result.bankName);
     if (refresh)
         RefreshAll();
@@ -196,15 +203,22 @@ bool SampleBrowserBase::ImportFolderAsUserBank(const std::string& path, bool ref
 
 void SampleBrowserBase::ImportIntoShownBank(const std::string& path, bool refresh, bool load)
 {
-    // Imports go into the user banks only.
-    if (mShownRoot != UserRoot() || !files::IsPlainName(mShownBank))
+    // Imports go into the user banks only, or with the sound-design rights
+    // into the shown factory bank too.
+    const bool target = mShownRoot == UserRoot() || (mShownRoot == FactoryRoot() && SoundDesignRights());
+    if (!target || !files::IsPlainName(mShownBank))
     {
         ShowLoadingFailed("This bank does not take imported samples.");
         return;
     }
     const std::string folder = files::JoinPath({mSettings.sampleRoot, mShownRoot, mShownBank});
     const files::ImportResult result = files::ImportFile(path, folder);
-    if (!result.ok)
+    if (!result.ok && result.folderFailed)
+    {
+        KLOG("sample", kLogError, "Cannot create directory ", Quoted(folder), ": ", result.reason);
+        ShowLoadingFailed(result.reason);
+    }
+    else if (!result.ok)
     {
         KLOG("sample", kLogError, "Cannot copy file ", Quoted(path), " to ", files::GenericPath(folder), ": ",
              result.reason);

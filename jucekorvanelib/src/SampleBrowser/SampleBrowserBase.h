@@ -50,6 +50,9 @@ public:
     std::string SubfolderSuffix() const;
     // The folders of the two categories ("Factory" or "User" with the bank subfolder).
     std::string FactoryRoot() const { return std::string("Factory") + SubfolderSuffix(); }
+    // Whether the sound-design mode is on with its full rights: imports then
+    // stay in a shown factory bank and factory samples can be deleted.
+    bool SoundDesignRights() const;
     std::string UserRoot() const { return std::string("User") + SubfolderSuffix(); }
     // A category's folder under the sample root.
     std::string CategoryFolder(const std::string& root) const;

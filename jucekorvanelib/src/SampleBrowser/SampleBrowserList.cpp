@@ -7,6 +7,7 @@
 
 #include "basictools/Log.h"
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
+#include "jucekorvanelib/Preset/IPresetManager.h"
 #include "jucekorvanelib/SampleBrowser/SampleBankFiles.h"
 #include "jucekorvanelib/SampleBrowser/SampleListParts.h"
 #include "jucekorvanelib/Utils/XMLUtils.h"
@@ -358,9 +359,11 @@ void SampleList::FillItems(bool isFactory, bool withDefault)
         auto* item = new SampleBrowserItem(mDefaultItemName, true, false, true, true, false);
         AddItem(item);
     }
+    // With the sound-design rights factory samples can be removed too.
+    const bool rights = mShared != nullptr && HasSoundDesignRights(mShared->mPresetManager);
     for (const std::string& path : SampleBankFiles::ListSamples(mFolder, mExtensions))
     {
-        auto* item = new SampleBrowserItem(path, isFactory, false, mKeepExtension, false, !isFactory);
+        auto* item = new SampleBrowserItem(path, isFactory, false, mKeepExtension, false, !isFactory || rights);
         item->SetContainer(this);
         AddItem(item);
     }

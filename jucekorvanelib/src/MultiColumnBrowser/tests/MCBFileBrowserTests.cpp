@@ -10,6 +10,7 @@
 #include "basictools/Resources.h"
 #include "jucekorvanelib/MultiColumnBrowser/MCBFileBrowser.h"
 #include "jucekorvanelib/MultiColumnBrowser/MCBBrowserListContainer.h"
+#include "jucekorvanelib/Preset/BasicPresetManager.h"
 #include "jucekorvanelib/dialogs/MessagePopup.h"
 #include "testsupport/Artefacts.h"
 
@@ -192,6 +193,30 @@ TEST_F(FileBrowserTest, DeletesStayInsideTheContentFolders)
         EXPECT_TRUE(fs::exists(Base() / "outside/keep.wav")) << c.path;
     }
     EXPECT_FALSE(fs::exists(fs::symlink_status(Base() / "Drums/User/Link")));
+}
+
+// A preset manager in the sound-design mode with its full rights.
+class SoundDesignManager : public Korvane::JuceKorvaneLib::BasicPresetManager
+{
+public:
+    bool IsSoundDesignMode() override { return true; }
+};
+
+// With the sound-design rights the read-only rows may be deleted too; a user
+// folder still goes only as a whole, and nothing inside one.
+TEST_F(FileBrowserTest, SoundDesignRightsLetReadOnlyRowsGo)
+{
+    SoundDesignManager manager;
+    builder->GetShared().mPresetManager = &manager;
+    ASSERT_TRUE(MakeDrums()) << Error();
+    for (const char* display : {"tom", "Kick 2", "Mine"}) {
+        MCBTreeNode* node = Leaf(display);
+        ASSERT_NE(node, nullptr) << display;
+        EXPECT_TRUE(browser->IsDeleteAllowed(*node, static_cast<uint64_t>(node->GetDepth()))) << display;
+    }
+    EXPECT_TRUE(browser->DeleteNodeData(Leaf("tom")));
+    EXPECT_FALSE(fs::exists(Base() / "Drums/Factory/Toms/tom.wav"));
+    builder->GetShared().mPresetManager = nullptr;
 }
 
 // The user folder list: added once, kept when the folder vanishes, rewritten

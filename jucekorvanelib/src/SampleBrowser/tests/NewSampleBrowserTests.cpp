@@ -11,6 +11,7 @@
 
 #include "BuilderTestSupport.h"
 #include "SampleBrowserTestSupport.h"
+#include "jucekorvanelib/Preset/BasicPresetManager.h"
 #include "jucekorvanelib/DeclarativeUI/Signals.h"
 #include "jucekorvanelib/Midi/ISamplesManager.h"
 #include "jucekorvanelib/SampleBrowser/NewSampleBrowser.h"
@@ -279,6 +280,74 @@ TEST_F(NewSampleBrowserTest, WithoutACueParameterNothingIsCued)
         EXPECT_EQ(PathOf(id), id == kSelector ? "" : "before") << id;
     EXPECT_EQ(builder->params[kSelector].value, 0.0f);
     EXPECT_EQ(log.Count("no cue parameter"), 1);
+}
+
+// A preset manager in the sound-design mode with its full rights.
+class SoundDesignManager : public BasicPresetManager
+{
+public:
+    bool IsSoundDesignMode() override { return true; }
+};
+
+// The sound-design rights reach the factory banks: their rows can be
+// removed, an import stays in the shown factory bank and a factory sample
+// can be deleted. Without them neither happens.
+TEST_F(NewSampleBrowserTest, SoundDesignRightsReachTheFactoryBanks)
+{
+    for (const bool rights : {false, true})
+    {
+        SCOPED_TRACE(rights ? "with the rights" : "without the rights");
+        NewBuilder();
+        SoundDesignManager designer;
+        BasicPresetManager plain;
+        builder->GetShared().mPresetManager = rights ? &designer : static_cast<IPresetManager*>(&plain);
+        ASSERT_TRUE(Make()) << Error();
+        browser->Show();
+        ASSERT_EQ(browser->GetShownRoot(), "Factory");
+        ASSERT_EQ(browser->GetShownBank(), "Pads");
+        ASSERT_FALSE(browser->GetSampleList()->GetRows().empty());
+        for (const NewSampleBrowserItem* row : browser->GetSampleList()->GetRows())
+            EXPECT_EQ(row->GetRemoveButton() != nullptr, rights && !row->IsDefault()) << row->GetText();
+
+        const std::string c = WriteWav(mRoot->Path() / "outside" / "c.wav").string();
+        Call("AddSample", c);
+        EXPECT_EQ(browser->GetShownRoot(), rights ? "Factory" : "User");
+        EXPECT_EQ(fs::exists(mRoot->Path() / "Factory" / "Pads" / "c.wav"), rights);
+        EXPECT_EQ(fs::exists(mRoot->Path() / "User" / "Mine" / "c.wav"), !rights);
+
+        browser->DeleteSample(Sample("Factory/Pads/a.wav"));
+        EXPECT_EQ(fs::exists(mRoot->Path() / "Factory" / "Pads" / "a.wav"), !rights);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+        builder->GetShared().mPresetManager = nullptr;
+        WriteWav(mRoot->Path() / "Factory" / "Pads" / "a.wav");
+        fs::remove(mRoot->Path() / "Factory" / "Pads" / "c.wav");
+        fs::remove(mRoot->Path() / "User" / "Mine" / "c.wav");
+    }
+}
+
+// The explorer's rows offer their remove glyph only with the sound-design
+// rights.
+TEST_F(NewSampleBrowserTest, ExplorerRowsAreRemovableOnlyWithTheRights)
+{
+    const fs::path linked = mRoot->Path() / "elsewhere" / "Loops";
+    WriteWav(linked / "l1.wav");
+    WriteWav(linked / "Sub" / "s1.wav");
+    for (const bool rights : {false, true})
+    {
+        SCOPED_TRACE(rights ? "with the rights" : "without the rights");
+        NewBuilder();
+        SoundDesignManager designer;
+        BasicPresetManager plain;
+        builder->GetShared().mPresetManager = rights ? &designer : static_cast<IPresetManager*>(&plain);
+        ASSERT_TRUE(Make("samplefolderexplorer")) << Error();
+        Call("ViewFactoryBankList", 0);
+        ASSERT_TRUE(browser->IsExplorerMode());
+        Call("AddFolder", linked.string());
+        ASSERT_EQ(Rows(*browser->GetSampleList()), (Strings{"Sub", "l1"}));
+        for (const NewSampleBrowserItem* row : browser->GetSampleList()->GetRows())
+            EXPECT_EQ(row->GetRemoveButton() != nullptr, rights) << row->GetText();
+        builder->GetShared().mPresetManager = nullptr;
+    }
 }
 
 TEST_F(NewSampleBrowserTest, ExplorerModeLinksFoldersOnceAndUnlinksThem)

@@ -17,6 +17,7 @@
 #include "testsupport/Artefacts.h"
 #include "jucekorvanelib/DeclarativeUI/Signals.h"
 #include "jucekorvanelib/Midi/ISamplesManager.h"
+#include "jucekorvanelib/Preset/BasicPresetManager.h"
 #include "jucekorvanelib/SampleBrowser/SampleBrowser.h"
 #include "jucekorvanelib/SampleBrowser/SampleBrowserList.h"
 #include "jucekorvanelib/SampleBrowser/SampleBrowserRegistration.h"
@@ -426,6 +427,83 @@ TEST_F(SampleBrowserTest, DeletionsStayInTheUserBanks)
     EXPECT_EQ(browser->GetLoadedSample(), "");
     EXPECT_EQ(PathOf(kPath1), Sample("User/Gone/g.wav"));
     EXPECT_EQ(browser->GetShownBank(), "Mine");
+    Deliver();
+}
+
+// A preset manager in the sound-design mode with its full rights.
+class SoundDesignManager : public BasicPresetManager
+{
+public:
+    bool IsSoundDesignMode() override { return true; }
+};
+
+// With the sound-design rights an import stays in the shown factory bank,
+// factory rows offer their remove glyph and factory samples can be deleted.
+TEST_F(SampleBrowserTest, SoundDesignRightsReachTheFactoryBanks)
+{
+    SoundDesignManager rights;
+    builder->GetShared().mPresetManager = &rights;
+    ASSERT_TRUE(Make()) << Error();
+    browser->Show();
+    ASSERT_EQ(browser->GetShownRoot(), "Factory");
+    ASSERT_EQ(browser->GetShownBank(), "Pads");
+    ASSERT_FALSE(browser->GetSampleList()->GetItems().empty());
+    for (const SampleBrowserItem* item : browser->GetSampleList()->GetItems())
+        EXPECT_EQ(item->GetRemoveButton() != nullptr, !item->IsDefault()) << item->GetText();
+
+    const std::string a = WriteWav(mRoot->Path() / "outside" / "a.wav").string();
+    Call("AddSample", a);
+    EXPECT_EQ(browser->GetShownRoot(), "Factory");
+    EXPECT_EQ(PathOf(kPath1), Sample("Factory/Pads/a(1).wav"));
+
+    browser->DeleteSample(Sample("Factory/Pads/B.wav"));
+    EXPECT_FALSE(fs::exists(mRoot->Path() / "Factory" / "Pads" / "B.wav"));
+    browser->DeleteSample(Sample("outside/a.wav"));
+    EXPECT_TRUE(fs::exists(mRoot->Path() / "outside" / "a.wav"));
+    Deliver();
+    builder->GetShared().mPresetManager = nullptr;
+}
+
+// Without the rights factory rows offer no remove glyph.
+TEST_F(SampleBrowserTest, FactoryRowsHaveNoRemoveGlyph)
+{
+    BasicPresetManager plain;
+    builder->GetShared().mPresetManager = &plain;
+    ASSERT_TRUE(Make()) << Error();
+    browser->Show();
+    ASSERT_FALSE(browser->GetSampleList()->GetItems().empty());
+    for (const SampleBrowserItem* item : browser->GetSampleList()->GetItems())
+        EXPECT_EQ(item->GetRemoveButton(), nullptr) << item->GetText();
+    builder->GetShared().mPresetManager = nullptr;
+}
+
+// A bank folder that cannot be made and a file of a folder that cannot be
+// copied are both named in the log.
+TEST_F(SampleBrowserTest, ImportFailuresNameTheirPaths)
+{
+    ASSERT_TRUE(Make()) << Error();
+    browser->Show();
+    const fs::path r = mRoot->Path();
+    WriteText(r / "User" / "Blocked", "a file where a bank folder would go");
+    const std::string a = WriteWav(r / "outside" / "a.wav").string();
+    LogCapture log({"sample"});
+    browser->ShowBank(false, "Blocked");
+    Call("AddSample", a);
+    EXPECT_EQ(log.Count("Cannot create directory \"" + (r / "User" / "Blocked").string() + "\": "), 1)
+        << (log.Lines().empty() ? std::string("no line") : log.Lines().back());
+
+    const std::string big = WriteWav(r / "outside" / "Big" / "big.wav", 200000).string();
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 64 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    Call("AddFolder", (r / "outside" / "Big").string());
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_EQ(log.Count("Cannot copy \"" + big + "\" to \""), 1)
+        << (log.Lines().empty() ? std::string("no line") : log.Lines().back());
     Deliver();
 }
 

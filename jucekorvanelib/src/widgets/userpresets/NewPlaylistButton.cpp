@@ -103,6 +103,8 @@ std::vector<PlaylistPresetEntry> NewPlaylistButton::GatherToolbarPresets()
         return presets;
     }
     PresetData current = mManager->GetCurrentPreset();
+    // A multi of a host product is filed under the instrument of its parts.
+    current.mId.mInstrumentId = current.GetMainInstrument();
     const std::filesystem::path path = browser->GetFilePath(current.mId);
     presets.emplace_back(std::move(current), path.string());
     return presets;

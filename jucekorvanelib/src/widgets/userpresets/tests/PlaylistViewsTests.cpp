@@ -622,6 +622,46 @@ TEST_F(PlaylistViewTest, TheNewPlaylistButtonProposesTheFirstFreeName)
     EXPECT_FALSE(popup->mButtons[0].callback());
 }
 
+// With nothing selected in the browser the toolbar's new playlist holds the
+// current preset; a multi of a host product stands for its parts' instrument.
+TEST_F(PlaylistViewTest, NewPlaylistFromToolbarTakesTheCurrentPreset)
+{
+    ASSERT_TRUE(BuildViews()) << Error();
+    auto* popup = dynamic_cast<TextInputPopup*>(Comp("TextInputPopup"));
+    ASSERT_NE(popup, nullptr);
+    struct Case
+    {
+        const char* name;
+        int32_t instrument;
+        int32_t mode;
+    };
+    const Case cases[] = {{"Own", 66, 1}, {"Host Multi", 60, 0}, {"Host Single", 60, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PresetData current;
+        ASSERT_TRUE(PresetData::ReadPresetFile(files.at("Warm Pad"), current, 0));
+        current.mId.mInstrumentId = c.instrument;
+        current.mId.mMode = c.mode;
+        if (c.instrument == 60) {
+            PresetDataId part = current.mId;
+            part.mInstrumentId = 66;
+            current.mChildren = {part, part};
+        }
+        manager.GetCurrentPreset() = current;
+        ASSERT_TRUE(button->Invoke<void()>("NewPlaylistFromToolbar"));
+        ASSERT_NE(popup->GetTextEntry(), nullptr);
+        popup->GetTextEntry()->SetTextBoxText(c.name);
+        ASSERT_TRUE(popup->mButtons[0].callback);
+        EXPECT_TRUE(popup->mButtons[0].callback());
+        model->SetCurrentPlaylist(c.name);
+        Pump();
+        const std::vector<std::string> names = ItemNames();
+        // A single preset of the host product is filed under the host: no file.
+        const bool found = std::find(names.begin(), names.end(), "Warm Pad") != names.end();
+        EXPECT_EQ(found, c.mode == 0 || c.instrument == 66) << ::testing::PrintToString(names);
+    }
+}
+
 TEST_F(PlaylistViewTest, TheStageViewShowsTheSongsAndStepsWithoutWrapping)
 {
     ASSERT_TRUE(BuildViews()) << Error();
