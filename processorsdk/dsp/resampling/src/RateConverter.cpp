@@ -37,8 +37,15 @@ constexpr uint32_t RoundUp(uint32_t v, uint32_t m) noexcept
 // not count, so that a shortcut taken on it could never change a sign.
 inline bool AllPositiveZero(const float* x, std::size_t n) noexcept
 {
+    // Four values at a time, the rest one by one.
+    __m128i wide = _mm_setzero_si128();
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4)
+        wide = _mm_or_si128(wide, _mm_loadu_si128(reinterpret_cast<const __m128i*>(x + i)));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(wide, _mm_setzero_si128())) != 0xFFFF)
+        return false;
     uint32_t any = 0;
-    for (std::size_t i = 0; i < n; ++i) {
+    for (; i < n; ++i) {
         uint32_t bits;
         std::memcpy(&bits, &x[i], sizeof bits);
         any |= bits;
@@ -172,7 +179,7 @@ void RateConverter::InterpolateChunk(const float* x, float* y, uint32_t n) noexc
         std::size_t m = 0;
         // Silence into a resting cascade: once a sample leaves every state
         // as it was, each further sample gives the same output and state.
-        if (total > 0 && AllPositiveZero(y, total) && StatesPositiveZero(upState)) {
+        if (shortcuts && total > 0 && AllPositiveZero(y, total) && StatesPositiveZero(upState)) {
             const float first = Cascade(upState, y[0]);
             y[0] = first;
             m = 1;
@@ -192,7 +199,7 @@ void RateConverter::InterpolateChunk(const float* x, float* y, uint32_t n) noexc
     const uint32_t keep = phaseLength - 1;
     float* hist = upHistory.data();
     // Silence into an all-zero history gives +0 throughout (see DecimateChunk).
-    if (AllPositiveZero(x, n) && AllPositiveZero(hist, keep)) {
+    if (shortcuts && AllPositiveZero(x, n) && AllPositiveZero(hist, keep)) {
         std::fill(y, y + static_cast<std::size_t>(n) * L, 0.0f);
         return;
     }
@@ -215,7 +222,7 @@ void RateConverter::DecimateChunk(const float* u, float* z, uint32_t n) noexcept
             return;
         std::size_t m = 0;
         // Silence into a resting cascade (see InterpolateChunk).
-        if (total > 0 && AllPositiveZero(u, total) && StatesPositiveZero(downState)) {
+        if (shortcuts && total > 0 && AllPositiveZero(u, total) && StatesPositiveZero(downState)) {
             const float first = Cascade(downState, u[0] * gain);
             z[0] = first;
             m = 1;
@@ -239,7 +246,7 @@ void RateConverter::DecimateChunk(const float* u, float* z, uint32_t n) noexcept
     float* hist = downHistory.data();
     // Silence into an all-zero history: every product and partial sum is
     // +0, so the output is +0 and the history stays as it is.
-    if (AllPositiveZero(u, total) && AllPositiveZero(hist, keep)) {
+    if (shortcuts && AllPositiveZero(u, total) && AllPositiveZero(hist, keep)) {
         std::fill(z, z + n, 0.0f);
         return;
     }
@@ -260,7 +267,7 @@ bool RateConverter::DecimateResting(const float* u, float* z, uint32_t n) noexce
 {
     // The cascade would start from the same +0 states on the same +0 samples
     // as the block that left it resting: the same output, the same states.
-    if (!downResting || !AllPositiveZero(u, static_cast<std::size_t>(n) * factor))
+    if (!shortcuts || !downResting || !AllPositiveZero(u, static_cast<std::size_t>(n) * factor))
         return false;
     std::fill(z, z + n, downRestingOutput);
     return true;
@@ -270,7 +277,7 @@ bool RateConverter::InterpolateResting(const float* x, float* y, uint32_t n) noe
 {
     // +0 input scaled by a positive finite factor is the +0 block the
     // cascade came to rest on (see DecimateResting).
-    if (!upResting || !(upScale > 0.0f && upScale < INFINITY) || !AllPositiveZero(x, n))
+    if (!shortcuts || !upResting || !(upScale > 0.0f && upScale < INFINITY) || !AllPositiveZero(x, n))
         return false;
     std::fill(y, y + static_cast<std::size_t>(n) * factor, upRestingOutput);
     return true;
@@ -278,7 +285,7 @@ bool RateConverter::InterpolateResting(const float* x, float* y, uint32_t n) noe
 
 bool RateConverter::IsSilentChunk(const float* u, uint32_t n) const noexcept
 {
-    return AllPositiveZero(u, static_cast<std::size_t>(n) * factor) && StatesPositiveZero(downState);
+    return shortcuts && AllPositiveZero(u, static_cast<std::size_t>(n) * factor) && StatesPositiveZero(downState);
 }
 
 bool HaveAvx2() noexcept

@@ -53,6 +53,10 @@ public:
     bool DownResting() const noexcept { return downResting; }
     bool UpResting() const noexcept { return upResting; }
 
+    // With shortcuts off every block runs the whole filter, silent or not
+    // (for checking that the silent shortcuts change no output). On by default.
+    void SetShortcuts(bool on) noexcept { shortcuts = on; }
+
     uint32_t GetFactor() const noexcept { return factor; }
     uint32_t GetFamily() const noexcept { return family; }
     uint32_t GetLatency() const noexcept { return latency; }
@@ -89,6 +93,7 @@ private:
     uint32_t family;
     uint32_t latency = 0;
     uint32_t maxBlock;
+    bool shortcuts = true;
 
     // IIR
     float gain = 0.0f;
