@@ -39,6 +39,16 @@ struct Lanes {
 // Run on eight AVX2 lanes; only called where dsp::HaveAvx2().
 void RunAvx2(Lanes& p, std::uint32_t n) noexcept;
 
+// One channel's cascade of eight sections with the sections side by side in
+// eight AVX2 lanes: lane k is section k working on the sample k steps behind
+// section 0 (a lane takes its input from the lane below one step later), so
+// each section performs the one-channel arithmetic of the samples in order.
+// s1, s2: the channel's section states, updated. n low-rate samples into
+// `out` from n x factor high-rate ones at `in`. Only where dsp::HaveAvx2().
+constexpr std::size_t kPipelinedSections = 8;
+void RunPipelinedAvx2(const float* b, const float* a1, const float* a2, float gain, std::uint32_t factor,
+                      float* s1, float* s2, const float* in, float* out, std::uint32_t n) noexcept;
+
 // The cascade of `Run` with N sections known at compile time (its states
 // then stay in registers), or with p.sections of them where N is 0. The
 // high-rate samples go in groups of `factor`; the output is taken after the

@@ -314,7 +314,7 @@ void RateConverter::DecimateChannels(RateConverter* const* converters, const flo
         if (lanes == 1)
             group[0]->Decimate(groupIn[0], groupOut[0], n);
         else if (lanes > 1)
-            DecimateLanes(group, groupIn, groupOut, lanes, n);
+            DecimateLanes(group, groupIn, groupOut, lanes, n, width == 8);
         lanes = 0;
     };
     for (uint32_t c = 0; c < count; ++c) {
@@ -337,13 +337,40 @@ void RateConverter::DecimateChannels(RateConverter* const* converters, const flo
 }
 
 void RateConverter::DecimateLanes(RateConverter* const* converters, const float* const* u, float* const* z,
-                                  uint32_t lanes, uint32_t n) noexcept
+                                  uint32_t lanes, uint32_t n, bool avx2) noexcept
 {
     RateConverter& first = *converters[0];
     const std::size_t count = first.sections.size();
     if (count > decimatelanes::kMaxSections) {
         for (uint32_t l = 0; l < lanes; ++l)
             converters[l]->Decimate(u[l], z[l], n);
+        return;
+    }
+    // Up to four channels of eight sections on AVX2: each channel's sections
+    // side by side, one channel after the other (fewer instructions than four
+    // SSE2 lanes of channels).
+    if (avx2 && lanes <= 4 && count == decimatelanes::kPipelinedSections) {
+        float b[decimatelanes::kPipelinedSections], a1[decimatelanes::kPipelinedSections],
+            a2[decimatelanes::kPipelinedSections];
+        for (std::size_t k = 0; k < count; ++k) {
+            b[k] = first.sections[k].b;
+            a1[k] = first.sections[k].a1;
+            a2[k] = first.sections[k].a2;
+        }
+        for (uint32_t l = 0; l < lanes; ++l) {
+            RateConverter& rc = *converters[l];
+            float s1[decimatelanes::kPipelinedSections], s2[decimatelanes::kPipelinedSections];
+            for (std::size_t k = 0; k < count; ++k) {
+                s1[k] = rc.downState[k].s1;
+                s2[k] = rc.downState[k].s2;
+            }
+            decimatelanes::RunPipelinedAvx2(b, a1, a2, rc.gain, rc.factor, s1, s2, u[l], z[l], n);
+            for (std::size_t k = 0; k < count; ++k) {
+                rc.downState[k].s1 = s1[k];
+                rc.downState[k].s2 = s2[k];
+            }
+            rc.downResting = false;
+        }
         return;
     }
     // Up to four channels on four lanes, more on eight.
