@@ -39,15 +39,28 @@ struct Lanes {
 // Run on eight AVX2 lanes; only called where dsp::HaveAvx2().
 void RunAvx2(Lanes& p, std::uint32_t n) noexcept;
 
-// n low-rate samples of every lane (S::kWidth of them) from n x factor
-// high-rate ones; the states are left in `p`.
-template <class S>
-void Run(Lanes& p, std::uint32_t n) noexcept
+// One channel's cascade of eight sections with the sections side by side in
+// eight AVX2 lanes: lane k is section k working on the sample k steps behind
+// section 0 (a lane takes its input from the lane below one step later), so
+// each section performs the one-channel arithmetic of the samples in order.
+// s1, s2: the channel's section states, updated. n low-rate samples into
+// `out` from n x factor high-rate ones at `in`. Only where dsp::HaveAvx2().
+constexpr std::size_t kPipelinedSections = 8;
+void RunPipelinedAvx2(const float* b, const float* a1, const float* a2, float gain, std::uint32_t factor,
+                      float* s1, float* s2, const float* in, float* out, std::uint32_t n) noexcept;
+
+// The cascade of `Run` with N sections known at compile time (its states
+// then stay in registers), or with p.sections of them where N is 0. The
+// high-rate samples go in groups of `factor`; the output is taken after the
+// first sample of each group.
+template <class S, std::size_t N>
+void RunSections(Lanes& p, std::uint32_t n) noexcept
 {
     using V = typename S::V;
     constexpr int W = S::kWidth;
-    const std::size_t count = p.sections;
-    V vs1[kMaxSections], vs2[kMaxSections], b[kMaxSections], a1[kMaxSections], a2[kMaxSections];
+    constexpr std::size_t kArray = N != 0 ? N : kMaxSections;
+    const std::size_t count = N != 0 ? N : p.sections;
+    V vs1[kArray], vs2[kArray], b[kArray], a1[kArray], a2[kArray];
     for (std::size_t k = 0; k < count; ++k) {
         vs1[k] = S::Load(p.s1[k]);
         vs2[k] = S::Load(p.s2[k]);
@@ -57,26 +70,49 @@ void Run(Lanes& p, std::uint32_t n) noexcept
     }
     const V gain = S::Load(p.gain);
     const std::uint32_t L = p.factor;
-    const std::size_t total = static_cast<std::size_t>(n) * L;
-    alignas(32) float out[W];
-    for (std::size_t m = 0; m < total; ++m) {
+    auto section = [&](std::size_t k, V v) noexcept {
+        const V o = S::Add(v, vs1[k]);
+        vs1[k] = S::Add(S::Sub(S::Mul(b[k], v), S::Mul(a1[k], o)), vs2[k]);
+        vs2[k] = S::Sub(v, S::Mul(a2[k], o));
+        return o;
+    };
+    auto step = [&](std::size_t m) noexcept {
         V v = S::Mul(S::Gather(p.in, m), gain);
-        for (std::size_t k = 0; k < count; ++k) {
-            const V o = S::Add(v, vs1[k]);
-            vs1[k] = S::Add(S::Sub(S::Mul(b[k], v), S::Mul(a1[k], o)), vs2[k]);
-            vs2[k] = S::Sub(v, S::Mul(a2[k], o));
-            v = o;
+        if constexpr (N != 0) {
+#pragma GCC unroll 16
+            for (std::size_t k = 0; k < N; ++k)
+                v = section(k, v);
+        } else {
+            for (std::size_t k = 0; k < count; ++k)
+                v = section(k, v);
         }
-        if (m % L == 0) {
-            S::Store(out, v);
-            for (std::uint32_t l = 0; l < p.used; ++l)
-                p.out[l][m / L] = out[l];
-        }
+        return v;
+    };
+    alignas(32) float out[W];
+    std::size_t m = 0;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        S::Store(out, step(m++));
+        for (std::uint32_t l = 0; l < p.used; ++l)
+            p.out[l][i] = out[l];
+        for (std::uint32_t j = 1; j < L; ++j)
+            step(m++);
     }
     for (std::size_t k = 0; k < count; ++k) {
         S::Store(p.s1[k], vs1[k]);
         S::Store(p.s2[k], vs2[k]);
     }
+}
+
+// n low-rate samples of every lane (S::kWidth of them) from n x factor
+// high-rate ones; the states are left in `p`. The eight-section cascade
+// (the factor-2 design) has its own unrolled loop.
+template <class S>
+void Run(Lanes& p, std::uint32_t n) noexcept
+{
+    if (p.sections == 8)
+        RunSections<S, 8>(p, n);
+    else
+        RunSections<S, 0>(p, n);
 }
 
 }  // namespace Korvane::dsp::decimatelanes

@@ -37,8 +37,15 @@ constexpr uint32_t RoundUp(uint32_t v, uint32_t m) noexcept
 // not count, so that a shortcut taken on it could never change a sign.
 inline bool AllPositiveZero(const float* x, std::size_t n) noexcept
 {
+    // Four values at a time, the rest one by one.
+    __m128i wide = _mm_setzero_si128();
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4)
+        wide = _mm_or_si128(wide, _mm_loadu_si128(reinterpret_cast<const __m128i*>(x + i)));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(wide, _mm_setzero_si128())) != 0xFFFF)
+        return false;
     uint32_t any = 0;
-    for (std::size_t i = 0; i < n; ++i) {
+    for (; i < n; ++i) {
         uint32_t bits;
         std::memcpy(&bits, &x[i], sizeof bits);
         any |= bits;
@@ -172,7 +179,7 @@ void RateConverter::InterpolateChunk(const float* x, float* y, uint32_t n) noexc
         std::size_t m = 0;
         // Silence into a resting cascade: once a sample leaves every state
         // as it was, each further sample gives the same output and state.
-        if (total > 0 && AllPositiveZero(y, total) && StatesPositiveZero(upState)) {
+        if (shortcuts && total > 0 && AllPositiveZero(y, total) && StatesPositiveZero(upState)) {
             const float first = Cascade(upState, y[0]);
             y[0] = first;
             m = 1;
@@ -192,7 +199,7 @@ void RateConverter::InterpolateChunk(const float* x, float* y, uint32_t n) noexc
     const uint32_t keep = phaseLength - 1;
     float* hist = upHistory.data();
     // Silence into an all-zero history gives +0 throughout (see DecimateChunk).
-    if (AllPositiveZero(x, n) && AllPositiveZero(hist, keep)) {
+    if (shortcuts && AllPositiveZero(x, n) && AllPositiveZero(hist, keep)) {
         std::fill(y, y + static_cast<std::size_t>(n) * L, 0.0f);
         return;
     }
@@ -215,7 +222,7 @@ void RateConverter::DecimateChunk(const float* u, float* z, uint32_t n) noexcept
             return;
         std::size_t m = 0;
         // Silence into a resting cascade (see InterpolateChunk).
-        if (total > 0 && AllPositiveZero(u, total) && StatesPositiveZero(downState)) {
+        if (shortcuts && total > 0 && AllPositiveZero(u, total) && StatesPositiveZero(downState)) {
             const float first = Cascade(downState, u[0] * gain);
             z[0] = first;
             m = 1;
@@ -239,7 +246,7 @@ void RateConverter::DecimateChunk(const float* u, float* z, uint32_t n) noexcept
     float* hist = downHistory.data();
     // Silence into an all-zero history: every product and partial sum is
     // +0, so the output is +0 and the history stays as it is.
-    if (AllPositiveZero(u, total) && AllPositiveZero(hist, keep)) {
+    if (shortcuts && AllPositiveZero(u, total) && AllPositiveZero(hist, keep)) {
         std::fill(z, z + n, 0.0f);
         return;
     }
@@ -260,7 +267,7 @@ bool RateConverter::DecimateResting(const float* u, float* z, uint32_t n) noexce
 {
     // The cascade would start from the same +0 states on the same +0 samples
     // as the block that left it resting: the same output, the same states.
-    if (!downResting || !AllPositiveZero(u, static_cast<std::size_t>(n) * factor))
+    if (!shortcuts || !downResting || !AllPositiveZero(u, static_cast<std::size_t>(n) * factor))
         return false;
     std::fill(z, z + n, downRestingOutput);
     return true;
@@ -270,7 +277,7 @@ bool RateConverter::InterpolateResting(const float* x, float* y, uint32_t n) noe
 {
     // +0 input scaled by a positive finite factor is the +0 block the
     // cascade came to rest on (see DecimateResting).
-    if (!upResting || !(upScale > 0.0f && upScale < INFINITY) || !AllPositiveZero(x, n))
+    if (!shortcuts || !upResting || !(upScale > 0.0f && upScale < INFINITY) || !AllPositiveZero(x, n))
         return false;
     std::fill(y, y + static_cast<std::size_t>(n) * factor, upRestingOutput);
     return true;
@@ -278,7 +285,7 @@ bool RateConverter::InterpolateResting(const float* x, float* y, uint32_t n) noe
 
 bool RateConverter::IsSilentChunk(const float* u, uint32_t n) const noexcept
 {
-    return AllPositiveZero(u, static_cast<std::size_t>(n) * factor) && StatesPositiveZero(downState);
+    return shortcuts && AllPositiveZero(u, static_cast<std::size_t>(n) * factor) && StatesPositiveZero(downState);
 }
 
 bool HaveAvx2() noexcept
@@ -307,7 +314,7 @@ void RateConverter::DecimateChannels(RateConverter* const* converters, const flo
         if (lanes == 1)
             group[0]->Decimate(groupIn[0], groupOut[0], n);
         else if (lanes > 1)
-            DecimateLanes(group, groupIn, groupOut, lanes, n);
+            DecimateLanes(group, groupIn, groupOut, lanes, n, width == 8);
         lanes = 0;
     };
     for (uint32_t c = 0; c < count; ++c) {
@@ -330,13 +337,40 @@ void RateConverter::DecimateChannels(RateConverter* const* converters, const flo
 }
 
 void RateConverter::DecimateLanes(RateConverter* const* converters, const float* const* u, float* const* z,
-                                  uint32_t lanes, uint32_t n) noexcept
+                                  uint32_t lanes, uint32_t n, bool avx2) noexcept
 {
     RateConverter& first = *converters[0];
     const std::size_t count = first.sections.size();
     if (count > decimatelanes::kMaxSections) {
         for (uint32_t l = 0; l < lanes; ++l)
             converters[l]->Decimate(u[l], z[l], n);
+        return;
+    }
+    // Up to four channels of eight sections on AVX2: each channel's sections
+    // side by side, one channel after the other (fewer instructions than four
+    // SSE2 lanes of channels).
+    if (avx2 && lanes <= 4 && count == decimatelanes::kPipelinedSections) {
+        float b[decimatelanes::kPipelinedSections], a1[decimatelanes::kPipelinedSections],
+            a2[decimatelanes::kPipelinedSections];
+        for (std::size_t k = 0; k < count; ++k) {
+            b[k] = first.sections[k].b;
+            a1[k] = first.sections[k].a1;
+            a2[k] = first.sections[k].a2;
+        }
+        for (uint32_t l = 0; l < lanes; ++l) {
+            RateConverter& rc = *converters[l];
+            float s1[decimatelanes::kPipelinedSections], s2[decimatelanes::kPipelinedSections];
+            for (std::size_t k = 0; k < count; ++k) {
+                s1[k] = rc.downState[k].s1;
+                s2[k] = rc.downState[k].s2;
+            }
+            decimatelanes::RunPipelinedAvx2(b, a1, a2, rc.gain, rc.factor, s1, s2, u[l], z[l], n);
+            for (std::size_t k = 0; k < count; ++k) {
+                rc.downState[k].s1 = s1[k];
+                rc.downState[k].s2 = s2[k];
+            }
+            rc.downResting = false;
+        }
         return;
     }
     // Up to four channels on four lanes, more on eight.

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <xmmintrin.h>
 
 #include "resampling/RateConverter.h"
 #include "resampling/UpsamplerTables.h"
@@ -364,6 +365,110 @@ TEST(RateConverter, SilenceOnAQuietCascadeRestsUntilSignal)
     RateConverter::DecimateChannels(conv, loud, outs, 3, kBlock, 4);
     EXPECT_FALSE(conv[0]->DownResting());
     EXPECT_TRUE(conv[2]->DownResting());
+}
+
+// The silent shortcuts (resting cascades, silent FIR histories, silent
+// channels taken out of the side-by-side lanes) give the bits the whole
+// filter gives. Two channels, one converter pair with the shortcuts and one
+// without, block after block: sound, long silence (the IIR cascades come to
+// rest), -0.0 blocks, a denormal block, one channel resting while the other
+// sounds, and sound again. Every block of both directions is compared.
+TEST(RateConverter, SilentShortcutsGiveTheWholeFiltersOutput)
+{
+    constexpr uint32_t kBlock = 16;
+    constexpr int kLong = 4000;  // silent blocks: enough for a cascade to rest
+    // Block kinds: 'S' sound, 'Z' +0, 'N' -0, 'D' a denormal among +0.
+    const struct Run {
+        char a, b;
+        int blocks;
+    } schedule[] = {
+        {'S', 'S', 4}, {'Z', 'S', kLong}, {'N', 'S', 2}, {'Z', 'S', kLong}, {'Z', 'Z', kLong},
+        {'D', 'Z', 1}, {'Z', 'Z', kLong}, {'S', 'N', 3}, {'Z', 'Z', kLong}, {'N', 'N', 3},
+        {'Z', 'Z', 5}, {'S', 'Z', 2}, {'S', 'S', 3},
+    };
+    auto fill = [](std::vector<float>& v, char kind, int block, int channel) {
+        for (std::size_t k = 0; k < v.size(); ++k) {
+            switch (kind) {
+            case 'S':
+                v[k] = static_cast<float>(std::sin(0.07 * (channel + 1) * static_cast<double>(block * 97 + k)));
+                break;
+            case 'N':
+                v[k] = -0.0f;
+                break;
+            case 'D':
+                v[k] = k == 3 ? 1.0e-41f : 0.0f;
+                break;
+            default:
+                v[k] = 0.0f;
+                break;
+            }
+        }
+    };
+    // With gradual underflow and, as the audio thread runs, with denormals
+    // flushed to zero (where a cascade that heard sound comes to rest).
+    struct RestoreCsr {
+        unsigned saved = _mm_getcsr();
+        ~RestoreCsr() { _mm_setcsr(saved); }
+    } restore;
+    const unsigned savedCsr = restore.saved;
+    for (const bool flush : {false, true}) {
+        for (uint32_t family : {RateConverter::kIIR, RateConverter::kFIR}) {
+            for (uint32_t factor : {2u, 4u}) {
+                SCOPED_TRACE(testing::Message() << "family " << family << ", factor " << factor
+                                                << (flush ? ", denormals flushed" : ""));
+                _mm_setcsr(flush ? (savedCsr | 0x8040u) : (savedCsr & ~0x8040u));
+                std::vector<std::unique_ptr<RateConverter>> fast, full;
+                for (int c = 0; c < 2; ++c) {
+                    fast.push_back(std::make_unique<RateConverter>(factor, family, kBlock));
+                    full.push_back(std::make_unique<RateConverter>(factor, family, kBlock));
+                    full.back()->SetShortcuts(false);
+                }
+                RateConverter* fastConv[2] = {fast[0].get(), fast[1].get()};
+                RateConverter* fullConv[2] = {full[0].get(), full[1].get()};
+                std::vector<float> x[2], u[2], yFast[2], yFull[2], zFast[2], zFull[2];
+                for (int c = 0; c < 2; ++c) {
+                    x[c].assign(kBlock, 0.0f);
+                    u[c].assign(kBlock * factor, 0.0f);
+                    yFast[c].assign(kBlock * factor, 0.0f);
+                    yFull[c].assign(kBlock * factor, 0.0f);
+                    zFast[c].assign(kBlock, 0.0f);
+                    zFull[c].assign(kBlock, 0.0f);
+                }
+                const float* ins[2] = {u[0].data(), u[1].data()};
+                float* fastOuts[2] = {zFast[0].data(), zFast[1].data()};
+                float* fullOuts[2] = {zFull[0].data(), zFull[1].data()};
+                int block = 0;
+                bool rested[2] = {false, false};
+                for (const Run& run : schedule) {
+                    for (int r = 0; r < run.blocks; ++r, ++block) {
+                        const char kinds[2] = {run.a, run.b};
+                        for (int c = 0; c < 2; ++c) {
+                            fill(x[c], kinds[c], block, c);
+                            fill(u[c], kinds[c], block, c + 2);
+                            fast[c]->Interpolate(x[c].data(), yFast[c].data(), kBlock);
+                            full[c]->Interpolate(x[c].data(), yFull[c].data(), kBlock);
+                            ASSERT_EQ(0, std::memcmp(yFast[c].data(), yFull[c].data(), yFast[c].size() * sizeof(float)))
+                                << "interpolated channel " << c << ", block " << block;
+                        }
+                        RateConverter::DecimateChannels(fastConv, ins, fastOuts, 2, kBlock);
+                        RateConverter::DecimateChannels(fullConv, ins, fullOuts, 2, kBlock);
+                        for (int c = 0; c < 2; ++c) {
+                            ASSERT_EQ(0, std::memcmp(zFast[c].data(), zFull[c].data(), kBlock * sizeof(float)))
+                                << "decimated channel " << c << ", block " << block;
+                            rested[c] = rested[c] || (fast[c]->DownResting() && fast[c]->UpResting());
+                        }
+                    }
+                }
+                // The shortcuts were taken, so the comparison above checked them
+                // (the factor-2 cascades come to rest within these runs).
+                if (family == RateConverter::kIIR && factor == 2 && flush) {
+                    EXPECT_TRUE(rested[0]);
+                    EXPECT_TRUE(rested[1]);
+                }
+                EXPECT_FALSE(full[0]->DownResting() || full[0]->UpResting());
+            }
+        }
+    }
 }
 
 // Several channels decimated together give each channel's own output and

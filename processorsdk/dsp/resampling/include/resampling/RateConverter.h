@@ -53,6 +53,10 @@ public:
     bool DownResting() const noexcept { return downResting; }
     bool UpResting() const noexcept { return upResting; }
 
+    // With shortcuts off every block runs the whole filter, silent or not
+    // (for checking that the silent shortcuts change no output). On by default.
+    void SetShortcuts(bool on) noexcept { shortcuts = on; }
+
     uint32_t GetFactor() const noexcept { return factor; }
     uint32_t GetFamily() const noexcept { return family; }
     uint32_t GetLatency() const noexcept { return latency; }
@@ -72,9 +76,10 @@ private:
     // One sample through the IIR sections with the given state.
     float Cascade(std::vector<State>& state, float v) noexcept;
     // IIR decimation of up to eight channels of one design side by side
-    // (more than four on AVX2 lanes).
+    // (more than four on AVX2 lanes; with `avx2`, up to four of eight
+    // sections each with their sections in AVX2 lanes).
     static void DecimateLanes(RateConverter* const* converters, const float* const* u, float* const* z, uint32_t lanes,
-                              uint32_t n) noexcept;
+                              uint32_t n, bool avx2) noexcept;
     bool IsSilentChunk(const float* u, uint32_t n) const noexcept;
     // A silent block into a resting cascade: its output written without
     // running the cascade. False (nothing written) for any other block.
@@ -89,6 +94,7 @@ private:
     uint32_t family;
     uint32_t latency = 0;
     uint32_t maxBlock;
+    bool shortcuts = true;
 
     // IIR
     float gain = 0.0f;
