@@ -51,7 +51,16 @@ TEST_F(SampleBuilderFixture, TheMarkersAreDrawnThroughOpenGL)
     view->addToDesktop(0);
     view->setVisible(true);
     comp.AttachToBaseView(view.get());
-    ASSERT_TRUE(PumpUntil([&] { return comp.GetRenderedFrameCount() >= 3; })) << "no frames";
+    // The view draws only when something asks for a frame: ask while waiting.
+    const auto framesAfter = [&](uint64_t count) {
+        return PumpUntil([&] {
+            if (comp.GetRenderedFrameCount() >= count)
+                return true;
+            marker->TriggerOpenGLRepaint();
+            return false;
+        });
+    };
+    ASSERT_TRUE(framesAfter(3)) << "no frames";
 
     const juce::Image image = comp.TakeSnapshot();
     ASSERT_TRUE(image.isValid());
@@ -84,7 +93,8 @@ TEST_F(SampleBuilderFixture, TheMarkersAreDrawnThroughOpenGL)
     builder->params[20].value = 0.1f;
     marker->UpdateViewFromModel(20);
     const uint64_t frames = comp.GetRenderedFrameCount();
-    ASSERT_TRUE(PumpUntil([&] { return comp.GetRenderedFrameCount() >= frames + 2; }));
+    // The move itself asks for the frame that shows it.
+    ASSERT_TRUE(PumpUntil([&] { return comp.GetRenderedFrameCount() >= frames + 1; }));
     const juce::Image moved = comp.TakeSnapshot();
     EXPECT_GT(moved.getPixelAt(20, 50).getRed(), 200);
     EXPECT_LT(moved.getPixelAt(50, 50).getRed(), 100);
