@@ -509,8 +509,108 @@ tresult BaseController::terminate()
         {
         }
     }
+    // As the SDK's terminate: the host's handler is let go.
+    mHostHandler.Reset();
     UnregisterGuiInstance(this);
     return result;
+}
+
+// --- the host's component handler ---
+
+tresult BaseController::setComponentHandler(Vst::IComponentHandler* handler)
+{
+    mHostHandler.Set(handler);
+    return kResultTrue;
+}
+
+tresult BaseController::beginEdit(Vst::ParamID id)
+{
+    return mHostHandler.Call([id](const HostComponentHandler::Handlers& h) { return h.handler->beginEdit(id); },
+                             kResultFalse);
+}
+
+tresult BaseController::performEdit(Vst::ParamID id, Vst::ParamValue valueNormalized)
+{
+    return mHostHandler.Call(
+        [id, valueNormalized](const HostComponentHandler::Handlers& h) {
+            return h.handler->performEdit(id, valueNormalized);
+        },
+        kResultFalse);
+}
+
+tresult BaseController::endEdit(Vst::ParamID id)
+{
+    return mHostHandler.Call([id](const HostComponentHandler::Handlers& h) { return h.handler->endEdit(id); },
+                             kResultFalse);
+}
+
+tresult BaseController::startGroupEdit()
+{
+    return mHostHandler.Call(
+        [](const HostComponentHandler::Handlers& h) {
+            return h.handler2 ? h.handler2->startGroupEdit() : tresult(kNotImplemented);
+        },
+        kNotImplemented);
+}
+
+tresult BaseController::finishGroupEdit()
+{
+    return mHostHandler.Call(
+        [](const HostComponentHandler::Handlers& h) {
+            return h.handler2 ? h.handler2->finishGroupEdit() : tresult(kNotImplemented);
+        },
+        kNotImplemented);
+}
+
+tresult BaseController::setDirty(TBool state)
+{
+    return mHostHandler.Call(
+        [state](const HostComponentHandler::Handlers& h) {
+            return h.handler2 ? h.handler2->setDirty(state) : tresult(kNotImplemented);
+        },
+        kNotImplemented);
+}
+
+tresult BaseController::requestOpenEditor(FIDString name)
+{
+    return mHostHandler.Call(
+        [name](const HostComponentHandler::Handlers& h) {
+            return h.handler2 ? h.handler2->requestOpenEditor(name) : tresult(kNotImplemented);
+        },
+        kNotImplemented);
+}
+
+tresult BaseController::notifyUnitSelection()
+{
+    return mHostHandler.Call(
+        [this](const HostComponentHandler::Handlers& h) {
+            FUnknownPtr<Vst::IUnitHandler> units(h.handler);
+            return units ? units->notifyUnitSelection(selectedUnit) : tresult(kResultFalse);
+        },
+        kResultFalse);
+}
+
+tresult BaseController::notifyProgramListChange(Vst::ProgramListID listId, int32 programIndex)
+{
+    return mHostHandler.Call(
+        [listId, programIndex](const HostComponentHandler::Handlers& h) {
+            FUnknownPtr<Vst::IUnitHandler> units(h.handler);
+            return units ? units->notifyProgramListChange(listId, programIndex) : tresult(kResultFalse);
+        },
+        kResultFalse);
+}
+
+void BaseController::update(FUnknown* changedUnknown, int32 /*message*/)
+{
+    if (auto* list = FCast<Vst::ProgramList>(changedUnknown))
+        notifyProgramListChange(list->getID(), Vst::kAllProgramInvalid);
+}
+
+tresult BaseController::RestartHostComponent(int32 flags)
+{
+    return mHostHandler.Call(
+        [flags](const HostComponentHandler::Handlers& h) { return h.handler->restartComponent(flags); },
+        kResultFalse);
 }
 
 int32_t BaseController::HostKindFromCode(int32_t code)
@@ -801,8 +901,7 @@ void BaseController::AnnounceLatency(bool onlyWhenRead)
         return;
     if (mAnnouncedLatency.exchange(now, std::memory_order_relaxed) == now)
         return;
-    if (auto* handler = getComponentHandler())
-        handler->restartComponent(Vst::kLatencyChanged);
+    RestartHostComponent(Vst::kLatencyChanged);
 }
 
 uint32 BaseController::CurrentLatency()

@@ -349,8 +349,7 @@ bool BaseController::SetMIDICCAssigned(int32_t id, int32_t controller, int32_t c
     }
     // Live as a native VST3 host re-reads the mapping on its own.
     if (notifyHost && !(mHostKind == 1 && IsNativeVst3Host()))
-        if (auto* handler = getComponentHandler())
-            handler->restartComponent(Vst::kMidiCCAssignmentChanged);
+        RestartHostComponent(Vst::kMidiCCAssignmentChanged);
     return true;
 }
 
@@ -1251,8 +1250,7 @@ void BaseController::ParamChangedNotification(uint32_t id, const ParamValue& val
     // Tail.
     if (UpdateMPESettings(id))
     {
-        if (auto* handler = getComponentHandler())
-            handler->restartComponent(Vst::kMidiCCAssignmentChanged);
+        RestartHostComponent(Vst::kMidiCCAssignmentChanged);
         return;
     }
     if (Is(SlotId(*this, "MultiCore"), id))
@@ -1312,8 +1310,7 @@ bool BaseController::ReactToReservedParam(uint32_t id, float v, int32_t source)
         return items.empty() ? std::string() : items[static_cast<std::size_t>(ItemIndex(items.size(), value))];
     };
     auto restart = [this](int32_t flags) {
-        if (auto* handler = getComponentHandler())
-            handler->restartComponent(flags);
+        RestartHostComponent(flags);
     };
 
     if (Is(InternalId(*this, "MIDI Channel"), id))

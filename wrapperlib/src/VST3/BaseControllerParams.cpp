@@ -463,9 +463,8 @@ void BaseController::SetParamDisplayName(uint32_t id, const std::string& text)
     if (p == nullptr || p->GetName() == text)
         return;
     p->SetName(text.empty() ? GetParamDescriptor(id, 0).mDisplayName : text);
-    if (componentHandler != nullptr && mInitialised && (id & kInternalParamBit) == 0 && !mSlotSetUpInProgress &&
-        !mApplyingPresetData)
-        componentHandler->restartComponent(Vst::kParamTitlesChanged);
+    if (mInitialised && (id & kInternalParamBit) == 0 && !mSlotSetUpInProgress && !mApplyingPresetData)
+        RestartHostComponent(Vst::kParamTitlesChanged);
 }
 
 void BaseController::SetParamDefaultValue(uint32_t id, double value)

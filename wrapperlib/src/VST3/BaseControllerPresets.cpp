@@ -802,8 +802,8 @@ bool BaseController::PushPresetToProcessors(uint32_t slot)
 
 void BaseController::NotifyHostParamValuesChanged()
 {
-    if (componentHandler != nullptr && !mApplyingPresetData)
-        componentHandler->restartComponent(Vst::kParamValuesChanged);
+    if (!mApplyingPresetData)
+        RestartHostComponent(Vst::kParamValuesChanged);
 }
 
 // ------------------------------------------------------------ slot sets
