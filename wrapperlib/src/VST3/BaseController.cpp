@@ -22,6 +22,7 @@
 #include "wrapperlib/Params/VstParam.h"
 #include "jucekorvanelib/Performance/PerformanceManagerImpl.h"
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
+#include "jucekorvanelib/Preset/PresetFolders.h"
 #include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
 #include "jucekorvanelib/UserPresets/BrowserPlaylists.h"
 #include "jucekorvanelib/UserPresets/PlaylistController.h"
@@ -204,13 +205,9 @@ void BaseController::FindDescriptionFiles(const std::string& productName)
     CLog::Log("description", kLogNotice, "Set Resources Folder to : ", resourcesFolder.string());
     resources.SetResourcesFolder(resourcesFolder.string() + "/");
     // The preferences live in the product's own folder under the
-    // program-data folder, as its other per-user files do: the installed
+    // program-data folder, beside its other per-user files: the installed
     // bundle is only read.
-    const std::string& programData = resources.GetProgramDataPath();
-    const std::string userFolder =
-        programData.empty() || mProductName.empty()
-            ? std::string()
-            : (std::filesystem::path(programData) / "Korvane" / mProductName).string();
+    const std::string userFolder = JuceKorvaneLib::GetUserProductFolder();
     for (MainSlot* slot : {&mMainSlot0, &mMainSlot1})
     {
         slot->SetActionsFilePath(mActionsFilePath);
