@@ -14,6 +14,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "wrapperlib/KorvaneProcessor/SlotTransitionState.h"
@@ -28,6 +29,7 @@
 #include "wrapperlib/VST3/AudioToMessageQueue.h"
 #include "wrapperlib/VST3/CoalescedParamChanges.h"
 #include "wrapperlib/VST3/HostComponentHandler.h"
+#include "jucekorvanelib/DeclarativeUI/CoalescedCall.h"
 #include "wrapperlib/VST3/IBaseController.h"
 #include "wrapperlib/Interfaces/IActionHostController.h"
 #include "jucekorvanelib/Preset/IPresetManager.h"
@@ -840,6 +842,16 @@ protected:
     bool mApplyingPresetData = false;
     // DrainCoalescedChanges is applying the host's automation.
     bool mDrainingChanges = false;
+    // Slots (bit per slot) whose preferences changed during a drain or a
+    // state: their file is written once, when it is over.
+    uint32_t mPreferencesToSave = 0;
+    void SavePendingPreferences();
+    // The editor takes the size of that name (none when empty or unknown).
+    void ApplyGuiSize(const std::string& size);
+    // A size chosen during a batch of changes is taken once, after it.
+    std::string mGuiSizeAfterBatch;
+    JuceKorvaneLib::DeclarativeUI::CoalescedCall mApplyGuiSizeAfterBatch{
+        [this] { ApplyGuiSize(std::exchange(mGuiSizeAfterBatch, std::string())); }};
     int32_t mHostKind = 0;
     int32_t mProductInstrumentId = 0;
     int32_t mPanicParamId = -1;

@@ -1302,6 +1302,13 @@ void BaseController::ParamChangedNotification(uint32_t id, const ParamValue& val
     UpdateNKSKeyColours(static_cast<int32_t>(id));
 }
 
+void BaseController::ApplyGuiSize(const std::string& size)
+{
+    GuiBuilder* builder = GetUIBuilder();
+    if (builder != nullptr && !size.empty() && builder->SetResolution(size))
+        builder->ApplyResolution();
+}
+
 bool BaseController::ReactToReservedParam(uint32_t id, float v, int32_t source)
 {
     auto itemCount = [this](uint32_t pid) { return GetParamDescriptor(pid, 0).GetItemList().mNames.size(); };
@@ -1416,12 +1423,22 @@ bool BaseController::ReactToReservedParam(uint32_t id, float v, int32_t source)
     }
     if (Is(SlotId(*this, "GUI Size"), id))
     {
-        // The size of that name becomes the editor's resolution.
-        if (GuiBuilder* builder = GetUIBuilder())
+        // The size of that name becomes the editor's resolution; a batch of
+        // changes (a drain of the host's writes, a state) resizes it once,
+        // after the batch, to the size it left.
+        if (GetUIBuilder() != nullptr)
         {
             const std::string size = itemText(id, v);
-            if (!size.empty() && builder->SetResolution(size))
-                builder->ApplyResolution();
+            if (IsChangeBatch())
+            {
+                mGuiSizeAfterBatch = size;
+                mApplyGuiSizeAfterBatch.Request();
+            }
+            else
+            {
+                mApplyGuiSizeAfterBatch.Cancel();
+                ApplyGuiSize(size);
+            }
         }
         return true;
     }

@@ -425,6 +425,13 @@ bool BaseController::setStateFromPresetData(PresetData& preset, bool applyModifi
     CLog::LogWithLocation(__FILE__, __LINE__, "setStateFromPresetData", "state", kLogInfo, "In : ");
     if (!mPresetManager)
         return false;
+    // The preferences the state changed are written once it is over (after
+    // the flag below is cleared).
+    struct SavePreferencesAfter
+    {
+        BaseController& c;
+        ~SavePreferencesAfter() { c.SavePendingPreferences(); }
+    } savePreferences{*this};
     // Cleared on every way out: a failed restore must not silence the output.
     ScopedFlag applying(mApplyingPresetData);
     JuceKorvaneLib::PresetBrowserController& browser = mPresetManager->GetPresetBrowserController();
