@@ -75,11 +75,12 @@ void MidiAssignable::UpdateAssignedController(IParameterController* controller)
 
 bool MidiAssignable::IsOverlayShown() const
 {
-    if (component == nullptr)
+    // The modes first: asking whether the widget shows goes to the window
+    // system (a round trip per call), and without a mode nothing is shown
+    // anyway. Every paint of every widget asks.
+    if (component == nullptr || !(midiLearnMode || mapAssignModeNotBlocked || mapAssignMode || transferMode))
         return false;
-    if (!paintsWhileHidden && (!component->isVisible() || !component->isShowing()))
-        return false;
-    return midiLearnMode || mapAssignModeNotBlocked || mapAssignMode || transferMode;
+    return paintsWhileHidden || (component->isVisible() && component->isShowing());
 }
 
 uint32_t MidiAssignable::GetMidiAssignmentColour() const

@@ -160,6 +160,11 @@ public:
     virtual bool IsControllerFlagA();
     virtual bool IsControllerFlagB();
     virtual bool IsPresetLoading();
+    // True while a whole state is applied (a host state, an undo step): the
+    // current preset and many parameters change within one message, and
+    // views that follow the current preset may bring themselves up to date
+    // once it is over rather than at each step.
+    virtual bool IsApplyingState() { return false; }
     virtual bool IsPresetLoadingOrFlagA();
     virtual void SetControllerFlagB(int32_t value);
     virtual void SetPresetLoading(bool loading, int32_t slot);

@@ -22,6 +22,7 @@
 #include "wrapperlib/Params/VstParam.h"
 #include "jucekorvanelib/Performance/PerformanceManagerImpl.h"
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
+#include "jucekorvanelib/Preset/PresetFolders.h"
 #include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
 #include "jucekorvanelib/UserPresets/BrowserPlaylists.h"
 #include "jucekorvanelib/UserPresets/PlaylistController.h"
@@ -204,13 +205,9 @@ void BaseController::FindDescriptionFiles(const std::string& productName)
     CLog::Log("description", kLogNotice, "Set Resources Folder to : ", resourcesFolder.string());
     resources.SetResourcesFolder(resourcesFolder.string() + "/");
     // The preferences live in the product's own folder under the
-    // program-data folder, as its other per-user files do: the installed
+    // program-data folder, beside its other per-user files: the installed
     // bundle is only read.
-    const std::string& programData = resources.GetProgramDataPath();
-    const std::string userFolder =
-        programData.empty() || mProductName.empty()
-            ? std::string()
-            : (std::filesystem::path(programData) / "Korvane" / mProductName).string();
+    const std::string userFolder = JuceKorvaneLib::GetUserProductFolder();
     for (MainSlot* slot : {&mMainSlot0, &mMainSlot1})
     {
         slot->SetActionsFilePath(mActionsFilePath);
@@ -509,8 +506,108 @@ tresult BaseController::terminate()
         {
         }
     }
+    // As the SDK's terminate: the host's handler is let go.
+    mHostHandler.Reset();
     UnregisterGuiInstance(this);
     return result;
+}
+
+// --- the host's component handler ---
+
+tresult BaseController::setComponentHandler(Vst::IComponentHandler* handler)
+{
+    mHostHandler.Set(handler);
+    return kResultTrue;
+}
+
+tresult BaseController::beginEdit(Vst::ParamID id)
+{
+    return mHostHandler.Call([id](const HostComponentHandler::Handlers& h) { return h.handler->beginEdit(id); },
+                             kResultFalse);
+}
+
+tresult BaseController::performEdit(Vst::ParamID id, Vst::ParamValue valueNormalized)
+{
+    return mHostHandler.Call(
+        [id, valueNormalized](const HostComponentHandler::Handlers& h) {
+            return h.handler->performEdit(id, valueNormalized);
+        },
+        kResultFalse);
+}
+
+tresult BaseController::endEdit(Vst::ParamID id)
+{
+    return mHostHandler.Call([id](const HostComponentHandler::Handlers& h) { return h.handler->endEdit(id); },
+                             kResultFalse);
+}
+
+tresult BaseController::startGroupEdit()
+{
+    return mHostHandler.Call(
+        [](const HostComponentHandler::Handlers& h) {
+            return h.handler2 ? h.handler2->startGroupEdit() : tresult(kNotImplemented);
+        },
+        kNotImplemented);
+}
+
+tresult BaseController::finishGroupEdit()
+{
+    return mHostHandler.Call(
+        [](const HostComponentHandler::Handlers& h) {
+            return h.handler2 ? h.handler2->finishGroupEdit() : tresult(kNotImplemented);
+        },
+        kNotImplemented);
+}
+
+tresult BaseController::setDirty(TBool state)
+{
+    return mHostHandler.Call(
+        [state](const HostComponentHandler::Handlers& h) {
+            return h.handler2 ? h.handler2->setDirty(state) : tresult(kNotImplemented);
+        },
+        kNotImplemented);
+}
+
+tresult BaseController::requestOpenEditor(FIDString name)
+{
+    return mHostHandler.Call(
+        [name](const HostComponentHandler::Handlers& h) {
+            return h.handler2 ? h.handler2->requestOpenEditor(name) : tresult(kNotImplemented);
+        },
+        kNotImplemented);
+}
+
+tresult BaseController::notifyUnitSelection()
+{
+    return mHostHandler.Call(
+        [this](const HostComponentHandler::Handlers& h) {
+            FUnknownPtr<Vst::IUnitHandler> units(h.handler);
+            return units ? units->notifyUnitSelection(selectedUnit) : tresult(kResultFalse);
+        },
+        kResultFalse);
+}
+
+tresult BaseController::notifyProgramListChange(Vst::ProgramListID listId, int32 programIndex)
+{
+    return mHostHandler.Call(
+        [listId, programIndex](const HostComponentHandler::Handlers& h) {
+            FUnknownPtr<Vst::IUnitHandler> units(h.handler);
+            return units ? units->notifyProgramListChange(listId, programIndex) : tresult(kResultFalse);
+        },
+        kResultFalse);
+}
+
+void BaseController::update(FUnknown* changedUnknown, int32 /*message*/)
+{
+    if (auto* list = FCast<Vst::ProgramList>(changedUnknown))
+        notifyProgramListChange(list->getID(), Vst::kAllProgramInvalid);
+}
+
+tresult BaseController::RestartHostComponent(int32 flags)
+{
+    return mHostHandler.Call(
+        [flags](const HostComponentHandler::Handlers& h) { return h.handler->restartComponent(flags); },
+        kResultFalse);
 }
 
 int32_t BaseController::HostKindFromCode(int32_t code)
@@ -801,8 +898,7 @@ void BaseController::AnnounceLatency(bool onlyWhenRead)
         return;
     if (mAnnouncedLatency.exchange(now, std::memory_order_relaxed) == now)
         return;
-    if (auto* handler = getComponentHandler())
-        handler->restartComponent(Vst::kLatencyChanged);
+    RestartHostComponent(Vst::kLatencyChanged);
 }
 
 uint32 BaseController::CurrentLatency()

@@ -14,6 +14,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "wrapperlib/KorvaneProcessor/SlotTransitionState.h"
@@ -27,6 +28,8 @@
 #include "wrapperlib/Params/UndoSystem.h"
 #include "wrapperlib/VST3/AudioToMessageQueue.h"
 #include "wrapperlib/VST3/CoalescedParamChanges.h"
+#include "wrapperlib/VST3/HostComponentHandler.h"
+#include "jucekorvanelib/DeclarativeUI/CoalescedCall.h"
 #include "wrapperlib/VST3/IBaseController.h"
 #include "wrapperlib/Interfaces/IActionHostController.h"
 #include "jucekorvanelib/Preset/IPresetManager.h"
@@ -164,6 +167,27 @@ public:
     // IEditController: the host's parameter input.
     tresult PLUGIN_API setParamNormalized(Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value) override;
     Steinberg::Vst::ParamValue PLUGIN_API getParamNormalized(Steinberg::Vst::ParamID id) override;
+    // The host's component handler: set and cleared on a host thread while
+    // the controller's threads call it (see HostComponentHandler). Every call
+    // to the host goes through these; the SDK's own pointer stays null.
+    tresult PLUGIN_API setComponentHandler(Steinberg::Vst::IComponentHandler* handler) override;
+    tresult beginEdit(Steinberg::Vst::ParamID id) override;
+    tresult performEdit(Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue valueNormalized) override;
+    tresult endEdit(Steinberg::Vst::ParamID id) override;
+    tresult startGroupEdit() override;
+    tresult finishGroupEdit() override;
+    tresult setDirty(TBool state) override;
+    tresult requestOpenEditor(Steinberg::FIDString name = Steinberg::Vst::ViewType::kEditor) override;
+    tresult notifyUnitSelection() override;
+    tresult notifyProgramListChange(Steinberg::Vst::ProgramListID listId,
+                                    int32 programIndex = Steinberg::Vst::kAllProgramInvalid);
+    void PLUGIN_API update(Steinberg::FUnknown* changedUnknown, int32 message) override;
+    // Asks the host to restart the component with the given flags.
+    tresult RestartHostComponent(int32 flags);
+    bool HasHostComponentHandler() const { return mHostHandler.IsSet(); }
+    // The SDK's accessor would answer its own pointer, which is never set.
+    Steinberg::Vst::IComponentHandler* getComponentHandler() const = delete;
+
     // IUnitInfo
     tresult PLUGIN_API getUnitByBus(Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection dir,
                                     int32 busIndex, int32 channel, Steinberg::Vst::UnitID& unitId) override;
@@ -790,6 +814,7 @@ protected:
     // several of their threads at once. Taken only on host threads, never by
     // the audio thread; recursive because a state load sets parameters.
     std::recursive_mutex mHostCallMutex;
+    HostComponentHandler mHostHandler;
 
     // The host-visible parameter values kept in the host state.
 
@@ -817,6 +842,16 @@ protected:
     bool mApplyingPresetData = false;
     // DrainCoalescedChanges is applying the host's automation.
     bool mDrainingChanges = false;
+    // Slots (bit per slot) whose preferences changed during a drain or a
+    // state: their file is written once, when it is over.
+    uint32_t mPreferencesToSave = 0;
+    void SavePendingPreferences();
+    // The editor takes the size of that name (none when empty or unknown).
+    void ApplyGuiSize(const std::string& size);
+    // A size chosen during a batch of changes is taken once, after it.
+    std::string mGuiSizeAfterBatch;
+    JuceKorvaneLib::DeclarativeUI::CoalescedCall mApplyGuiSizeAfterBatch{
+        [this] { ApplyGuiSize(std::exchange(mGuiSizeAfterBatch, std::string())); }};
     int32_t mHostKind = 0;
     int32_t mProductInstrumentId = 0;
     int32_t mPanicParamId = -1;

@@ -349,8 +349,7 @@ bool BaseController::SetMIDICCAssigned(int32_t id, int32_t controller, int32_t c
     }
     // Live as a native VST3 host re-reads the mapping on its own.
     if (notifyHost && !(mHostKind == 1 && IsNativeVst3Host()))
-        if (auto* handler = getComponentHandler())
-            handler->restartComponent(Vst::kMidiCCAssignmentChanged);
+        RestartHostComponent(Vst::kMidiCCAssignmentChanged);
     return true;
 }
 
@@ -1279,8 +1278,7 @@ void BaseController::ParamChangedNotification(uint32_t id, const ParamValue& val
     // Tail.
     if (UpdateMPESettings(id))
     {
-        if (auto* handler = getComponentHandler())
-            handler->restartComponent(Vst::kMidiCCAssignmentChanged);
+        RestartHostComponent(Vst::kMidiCCAssignmentChanged);
         return;
     }
     if (Is(SlotId(*this, "MultiCore"), id))
@@ -1332,6 +1330,13 @@ void BaseController::ParamChangedNotification(uint32_t id, const ParamValue& val
     UpdateNKSKeyColours(static_cast<int32_t>(id));
 }
 
+void BaseController::ApplyGuiSize(const std::string& size)
+{
+    GuiBuilder* builder = GetUIBuilder();
+    if (builder != nullptr && !size.empty() && builder->SetResolution(size))
+        builder->ApplyResolution();
+}
+
 bool BaseController::ReactToReservedParam(uint32_t id, float v, int32_t source)
 {
     auto itemCount = [this](uint32_t pid) { return GetParamDescriptor(pid, 0).GetItemList().mNames.size(); };
@@ -1340,8 +1345,7 @@ bool BaseController::ReactToReservedParam(uint32_t id, float v, int32_t source)
         return items.empty() ? std::string() : items[static_cast<std::size_t>(ItemIndex(items.size(), value))];
     };
     auto restart = [this](int32_t flags) {
-        if (auto* handler = getComponentHandler())
-            handler->restartComponent(flags);
+        RestartHostComponent(flags);
     };
 
     if (Is(InternalId(*this, "MIDI Channel"), id))
@@ -1447,12 +1451,22 @@ bool BaseController::ReactToReservedParam(uint32_t id, float v, int32_t source)
     }
     if (Is(SlotId(*this, "GUI Size"), id))
     {
-        // The size of that name becomes the editor's resolution.
-        if (GuiBuilder* builder = GetUIBuilder())
+        // The size of that name becomes the editor's resolution; a batch of
+        // changes (a drain of the host's writes, a state) resizes it once,
+        // after the batch, to the size it left.
+        if (GetUIBuilder() != nullptr)
         {
             const std::string size = itemText(id, v);
-            if (!size.empty() && builder->SetResolution(size))
-                builder->ApplyResolution();
+            if (IsChangeBatch())
+            {
+                mGuiSizeAfterBatch = size;
+                mApplyGuiSizeAfterBatch.Request();
+            }
+            else
+            {
+                mApplyGuiSizeAfterBatch.Cancel();
+                ApplyGuiSize(size);
+            }
         }
         return true;
     }

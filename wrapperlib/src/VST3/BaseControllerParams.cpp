@@ -251,10 +251,14 @@ void BaseController::DrainCoalescedChanges()
     // The listeners hear the drain as one batch (IsChangeBatch).
     struct Draining
     {
-        bool& flag;
+        BaseController& c;
         bool was;
-        ~Draining() { flag = was; }
-    } draining{mDrainingChanges, std::exchange(mDrainingChanges, true)};
+        ~Draining()
+        {
+            c.mDrainingChanges = was;
+            c.SavePendingPreferences();
+        }
+    } draining{*this, std::exchange(mDrainingChanges, true)};
     mCoalescedChanges.Drain([this](const CoalescedParamChanges::Change& change) {
         try
         {
@@ -463,9 +467,8 @@ void BaseController::SetParamDisplayName(uint32_t id, const std::string& text)
     if (p == nullptr || p->GetName() == text)
         return;
     p->SetName(text.empty() ? GetParamDescriptor(id, 0).mDisplayName : text);
-    if (componentHandler != nullptr && mInitialised && (id & kInternalParamBit) == 0 && !mSlotSetUpInProgress &&
-        !mApplyingPresetData)
-        componentHandler->restartComponent(Vst::kParamTitlesChanged);
+    if (mInitialised && (id & kInternalParamBit) == 0 && !mSlotSetUpInProgress && !mApplyingPresetData)
+        RestartHostComponent(Vst::kParamTitlesChanged);
 }
 
 void BaseController::SetParamDefaultValue(uint32_t id, double value)
@@ -589,7 +592,33 @@ bool BaseController::SendParamsToSlotProcessor(uint32_t slot, std::optional<uint
         for (const auto& [local, descriptor] : store.GetInstrumentParamDesc(instrument).GetPrefFileParams())
             store1(slot * kSlotStride + local, *descriptor, descriptor->HasFlag(OptimizeSave));
     }
+    // A drain or a state may change many of them: the file is written once
+    // it is over.
+    if ((mDrainingChanges || mApplyingPresetData) && slot < 32)
+    {
+        mPreferencesToSave |= 1u << slot;
+        return true;
+    }
     return handle.mSlot->SavePreferences();
+}
+
+void BaseController::SavePendingPreferences()
+{
+    if (mDrainingChanges || mApplyingPresetData)
+        return;
+    const uint32_t pending = std::exchange(mPreferencesToSave, 0u);
+    for (uint32_t slot = 0; slot < GetSlotCount() && slot < 32; ++slot)
+        if ((pending & (1u << slot)) != 0)
+        {
+            try
+            {
+                GetSlotHandleForSet(slot, 0).mSlot->SavePreferences();
+            }
+            catch (const std::exception& e)
+            {
+                CLog::Log("internal", kLogError, "the preferences could not be saved: ", e.what());
+            }
+        }
 }
 
 void BaseController::StoreSlotValue(uint32_t id, float value)

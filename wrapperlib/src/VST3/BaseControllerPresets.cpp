@@ -425,6 +425,13 @@ bool BaseController::setStateFromPresetData(PresetData& preset, bool applyModifi
     CLog::LogWithLocation(__FILE__, __LINE__, "setStateFromPresetData", "state", kLogInfo, "In : ");
     if (!mPresetManager)
         return false;
+    // The preferences the state changed are written once it is over (after
+    // the flag below is cleared).
+    struct SavePreferencesAfter
+    {
+        BaseController& c;
+        ~SavePreferencesAfter() { c.SavePendingPreferences(); }
+    } savePreferences{*this};
     // Cleared on every way out: a failed restore must not silence the output.
     ScopedFlag applying(mApplyingPresetData);
     JuceKorvaneLib::PresetBrowserController& browser = mPresetManager->GetPresetBrowserController();
@@ -802,8 +809,8 @@ bool BaseController::PushPresetToProcessors(uint32_t slot)
 
 void BaseController::NotifyHostParamValuesChanged()
 {
-    if (componentHandler != nullptr && !mApplyingPresetData)
-        componentHandler->restartComponent(Vst::kParamValuesChanged);
+    if (!mApplyingPresetData)
+        RestartHostComponent(Vst::kParamValuesChanged);
 }
 
 // ------------------------------------------------------------ slot sets

@@ -452,8 +452,7 @@ void BaseController::ShowUnsupportedSampleRatePopup()
         // A GUI without a message popup shows the text in its notification line.
         builder->ShowNotification(std::string(kUnsupportedSampleRateTitle) + "\n" + text, 0);
     }
-    if (auto* handler = getComponentHandler())
-        handler->restartComponent(Vst::kLatencyChanged);
+    RestartHostComponent(Vst::kLatencyChanged);
 }
 
 void BaseController::DismissUnsupportedSampleRatePopup()

@@ -233,6 +233,11 @@ void PresetManager::SetCurrentPreset(const PresetData& preset, const std::wstrin
         mController->EndPresetChange();
 }
 
+bool PresetManager::IsApplyingState()
+{
+    return mController != nullptr && mController->IsApplyingPresetData();
+}
+
 void* PresetManager::GetUndoSystemGetter()
 {
     return mController != nullptr ? static_cast<JuceKorvaneLib::IUndoSystemGetter*>(mController) : nullptr;

@@ -53,6 +53,7 @@ public:
     bool IsControllerFlagA() override;
     bool IsControllerFlagB() override { return mFlagB.load(); }
     bool IsPresetLoading() override { return mPresetLoading.load(); }
+    bool IsApplyingState() override;
     bool IsPresetLoadingOrFlagA() override { return IsPresetLoading() || IsControllerFlagA(); }
     void SetControllerFlagB(int32_t value) override { mFlagB.exchange(value != 0); }
     void SetPresetLoading(bool loading, int32_t slot) override;

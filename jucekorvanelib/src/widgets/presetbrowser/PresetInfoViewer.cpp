@@ -95,8 +95,12 @@ PresetInfoViewer::PresetInfoViewer(const std::string& name, IPresetManager* mana
         "AddOrRemoveCharacteristicsSet",
         [this](const std::string& n, int add) { AddOrRemoveCharacteristicsSet(n, add); });
     RegisterSlot<void()>("UpdateInfo", [this] { UpdateInfo(); });
-    RegisterSlot<void(const std::string&, int)>("component-event",
-                                                [this](const std::string&, int) { UpdateInfo(); });
+    // A follow-up of a state still to come reads the panel anew: the events
+    // before it are covered.
+    RegisterSlot<void(const std::string&, int)>("component-event", [this](const std::string&, int) {
+        if (!mFollowAfterState.IsPending())
+            UpdateInfo();
+    });
     RegisterSlot<void()>("SaveChanges", [this] { SaveChanges(); });
     RegisterSlot<void(int)>("SavePreset", [this](int save) { SavePreset(save); });
     RegisterSlot<void()>("delete-preset", [this] { DeleteSelectedPresetsWithConfirmation(); });
@@ -447,6 +451,37 @@ void PresetInfoViewer::ShowCurrentName()
 
 void PresetInfoViewer::OnCurrentPresetChanged()
 {
+    // A state applied in one message may make several presets current in
+    // turn: the panel reads only the last, once the state is over.
+    if (mPresetManager != nullptr && mPresetManager->IsApplyingState()) {
+        if (!mFollowAfterState.IsPending())
+            mFollowWaitsForBrowser = true;
+        mFollowAfterState.Request();
+        return;
+    }
+    mFollowWaitsForBrowser = false;
+    mFollowAfterState.Cancel();
+    FollowCurrentPreset();
+}
+
+void PresetInfoViewer::ShowAfterState()
+{
+    if (mPresetManager == nullptr)
+        return;
+    ShowCurrentName();
+    if (!HasBrowser())
+        return;
+    try {
+        UpdateInfo();
+    } catch (const std::exception& e) {
+        CLog::Log("gui", kLogError, "[PresetInfoViewer] ", GetComponentName(), ": ", e.what());
+    }
+}
+
+void PresetInfoViewer::FollowCurrentPreset()
+{
+    if (mPresetManager == nullptr)
+        return;
     ShowCurrentName();
     // The panel stands for the loaded preset when at most one row is
     // selected: its fields, key and edit state follow the load, so that an

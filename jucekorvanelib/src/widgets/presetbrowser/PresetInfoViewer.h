@@ -15,6 +15,7 @@
 
 #include <boost/signals2/signal.hpp>
 
+#include "jucekorvanelib/DeclarativeUI/CoalescedCall.h"
 #include "jucekorvanelib/DeclarativeUI/ISmartComponentListener.h"
 #include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
 #include "jucekorvanelib/Preset/IPresetManager.h"
@@ -120,6 +121,10 @@ private:
     void ShowOperationCanceled(const std::string& message);
     void SetSelectorText(BrowserCombobox* selector, const std::string& text);
     void ShowCurrentName();
+    // The panel shows the current preset (unless several rows are selected).
+    void FollowCurrentPreset();
+    // After a state: the current preset, or the rows selected meanwhile.
+    void ShowAfterState();
 
     // The builder's table of components, else the process-wide one.
     template <class T>
@@ -145,6 +150,17 @@ private:
     boost::signals2::signal<void()> mSave;
     boost::signals2::signal<void()> mSaveAs;
     boost::signals2::signal<void()> mDisableEdit;
+    // While a whole state is applied the panel follows the current preset
+    // once, after it: one message later than asked, so that the browser's
+    // own follow-up of the state (its row selection, whose events this
+    // pending update stands for) is over by then, whichever was asked first.
+    bool mFollowWaitsForBrowser = false;
+    DeclarativeUI::CoalescedCall mFollowAfterState{[this] {
+        if (std::exchange(mFollowWaitsForBrowser, false))
+            mFollowAfterState.Request();
+        else
+            ShowAfterState();
+    }};
 };
 
 }  // namespace Korvane::JuceKorvaneLib

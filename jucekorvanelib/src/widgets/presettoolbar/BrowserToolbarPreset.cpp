@@ -570,6 +570,15 @@ void BrowserToolbarPreset::OnPresetManagerChanged()
     UpdateFavoriteButton();
 }
 
+void BrowserToolbarPreset::ShowCurrentPresetInBrowser()
+{
+    if (mSlotIndex != 0 || mPresetBrowser == nullptr || mPresetManager == nullptr)
+        return;
+    if (IPresetBrowserView* view = GetController().GetBrowserView())
+        view->UpdateResultListToCurrentPreset();
+    mPresetBrowser->Emit<void(const std::string&, int)>("NewPresetToDisplay", std::string(), 0);
+}
+
 void BrowserToolbarPreset::OnCurrentPresetChanged()
 {
     const PresetDataId id = GetDisplayedPresetId();
@@ -584,9 +593,12 @@ void BrowserToolbarPreset::OnCurrentPresetChanged()
         mPresetButton->repaint();
     }
     if (mSlotIndex == 0 && mPresetBrowser != nullptr) {
-        if (IPresetBrowserView* view = GetController().GetBrowserView())
-            view->UpdateResultListToCurrentPreset();
-        mPresetBrowser->Emit<void(const std::string&, int)>("NewPresetToDisplay", std::string(), 0);
+        if (mPresetManager->IsApplyingState()) {
+            mBrowserAfterState.Request();
+        } else {
+            mBrowserAfterState.Cancel();
+            ShowCurrentPresetInBrowser();
+        }
     }
     mStopLoadPreset();
     if (id.mMode == PresetDataId::eMode_Multi)
@@ -609,6 +621,7 @@ void BrowserToolbarPreset::OnPresetManagerDestroyed()
     // loaded, and nothing is asked of the manager, from now on.
     if (isTimerRunning(kLoadTimer))
         stopTimer(kLoadTimer);
+    mBrowserAfterState.Cancel();
     mPresetManager = nullptr;
 }
 

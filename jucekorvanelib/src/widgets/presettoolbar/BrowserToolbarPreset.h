@@ -18,6 +18,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "basictools/XmlTools.h"
+#include "jucekorvanelib/DeclarativeUI/CoalescedCall.h"
 #include "jucekorvanelib/DeclarativeUI/ISmartComponentListener.h"
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
@@ -321,6 +322,10 @@ protected:
     std::unique_ptr<SoundDesignManager::SoundDesignWindowOpener> mSoundDesignWindow;
     std::unique_ptr<TutoEditor::TutoEditorWindow> mTutorialEditorWindow;
     std::shared_ptr<BrowserToolbarPreset*> mAlive = std::make_shared<BrowserToolbarPreset*>(this);
+    // The browser's list and its panel follow the current preset once a
+    // whole state applied in one message is over.
+    void ShowCurrentPresetInBrowser();
+    DeclarativeUI::CoalescedCall mBrowserAfterState{[this] { ShowCurrentPresetInBrowser(); }};
 };
 
 // Reads the attributes of a toolbar element into the toolbar's options.

@@ -3,6 +3,7 @@
 // controller that reads a real preset database and real preset files in a
 // temporary folder. Menus are answered by an installed menu runner, file
 // dialogs by an installed chooser factory.
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -43,8 +44,10 @@ struct ViewerManager : BasicPresetManager
 {
     void RequestPresetLoad(const PresetLoadRequest& request) override { loads.push_back(request); }
     bool IsSoundDesignMode() override { return soundDesign; }
+    bool IsApplyingState() override { return applyingState; }
     std::vector<PresetLoadRequest> loads;
     bool soundDesign = false;
+    bool applyingState = false;
 };
 
 // The result list as the controller sees it: the rows the test selects.
@@ -314,6 +317,35 @@ TEST_F(InfoViewerTest, ThePanelFollowsALoadAndItsEditReachesTheLoadedPreset)
     ASSERT_TRUE(viewer->SaveChanges());
     EXPECT_EQ(ReadId(FileOf("A", "Bravo")).mComment, "after the load");
     EXPECT_EQ(ReadId(FileOf("A", "Alpha")).mComment, "warm");
+}
+
+// A state applied in one message makes presets current in turn: the panel
+// follows the last one once the state is over (and not each on the way), and
+// its next edit reaches that preset.
+TEST_F(InfoViewerTest, AfterAStateThePanelShowsThePresetItLeftCurrent)
+{
+    PresetInfoViewer* viewer = BuildViewer();
+    ASSERT_NE(viewer, nullptr);
+    MakeCurrent("A", "Alpha");
+    viewer->UpdateInfo();
+    ASSERT_EQ(viewer->GetNameEditor()->GetText(), "Alpha");
+    manager.applyingState = true;
+    MakeCurrent("A", "Bravo");
+    manager.NotifyCurrentPresetChanged();
+    MakeCurrent("B", "Charlie");
+    manager.NotifyCurrentPresetChanged();
+    EXPECT_EQ(viewer->GetNameEditor()->GetText(), "Alpha");
+    manager.applyingState = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (viewer->GetNameEditor()->GetText() != "Charlie" && std::chrono::steady_clock::now() < deadline)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+    EXPECT_EQ(viewer->GetNameEditor()->GetText(), "Charlie");
+    EXPECT_EQ(viewer->GetPackSelector()->GetText(), "B");
+    EXPECT_EQ(viewer->GetSoundDesignerEditor()->GetText(), "Ann");
+    Type(viewer->GetCommentsEditor(), "after the state");
+    ASSERT_TRUE(viewer->SaveChanges());
+    EXPECT_EQ(ReadId(FileOf("B", "Charlie")).mComment, "after the state");
+    EXPECT_TRUE(ReadId(FileOf("A", "Bravo")).mComment.empty());
 }
 
 // Several presets: differing fields are empty with the "Multiple Selection"
