@@ -356,9 +356,11 @@ void VuvivBaseView::WatchFrames()
     if (mViewComp == nullptr || mQueuedEventsTimer == nullptr)
         return;
     mFramesWatched = mViewComp;
-    mViewComp->SetFrameClockListener([this](bool running) {
-        if (running && mQueuedEventsTimer != nullptr)
-            mQueuedEventsTimer->Watch();
+    // The view component outlives its views: a listener left behind by a view
+    // that is gone does nothing.
+    mViewComp->SetFrameClockListener([view = juce::Component::SafePointer<VuvivBaseView>(this)](bool running) {
+        if (running && view != nullptr && view->mQueuedEventsTimer != nullptr)
+            view->mQueuedEventsTimer->Watch();
     });
     mQueuedEventsTimer->Watch();
 }
