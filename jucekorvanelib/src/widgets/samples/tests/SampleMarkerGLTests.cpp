@@ -51,7 +51,12 @@ TEST_F(SampleBuilderFixture, TheMarkersAreDrawnThroughOpenGL)
     view->addToDesktop(0);
     view->setVisible(true);
     comp.AttachToBaseView(view.get());
-    ASSERT_TRUE(PumpUntil([&] { return comp.GetRenderedFrameCount() >= 3; })) << "no frames";
+    // The editor draws only when something asks: the marker asks while the
+    // test waits for its frames.
+    ASSERT_TRUE(PumpUntil([&] {
+        marker->TriggerOpenGLRepaint();
+        return comp.GetRenderedFrameCount() >= 3;
+    })) << "no frames";
 
     const juce::Image image = comp.TakeSnapshot();
     ASSERT_TRUE(image.isValid());
