@@ -152,6 +152,9 @@ class Page:
         self.drops = {}
         # Decimals of a value line where the parameter's own are too few.
         self.precision = {}
+        # The parameters that keep a place and a binding on the page but show
+        # no control, as nothing in the instrument uses them.
+        self.hidden = set()
 
     def dest(self, name, x, y, w, h):
         """A hidden button over the control of `name` when the matrix can modulate it."""
@@ -169,6 +172,10 @@ class Page:
             raise SystemExit("no parameter " + name)
         self.bound.append(name)
         self.where[name] = (x, y)
+        if name in self.hidden:
+            self.add('<softknob %s/>' % a(title=name + " Knob", param=name, x=x + 11, y=y + 16, w=44, h=44,
+                                          predefined_style="knob", hide=1))
+            return KNOB_W, KNOB_H
         w, h = self.place(name, x, y, label, width)
         if width == "button":
             self.dest(name, x, y + 16, w - 2, 22)
@@ -878,6 +885,9 @@ def page_effects():
     pg.holes += screens
     for n in (1, 2, 3):
         p = "FX%d_" % n
+        # No effect type takes a slot's Opt2 or Opt3: the engine keeps them
+        # with the preset and nothing more.
+        pg.hidden |= {p + "Opt2", p + "Opt3"}
         pg.section("Effect %d" % n, 4 + (n - 1) * 398, 4, 394, 250, [
             (p + "Enable", "On"), (p + "Type", "Type", 150), None,
             (p + "Param1", "Param 1"), (p + "Param2", "Param 2"), (p + "Param3", "Param 3"), None,

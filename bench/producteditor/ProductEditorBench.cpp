@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -37,11 +38,19 @@ Korvane::TestSupport::VirtualDisplay& Display()
     return display;
 }
 
+// The folder of the bundle the benchmarks open: the build's, or the one that
+// QV_BENCH_BUNDLE_DIR names (a copy of another build's bundle, to compare).
+std::string BundleFolder()
+{
+    const char* other = std::getenv("QV_BENCH_BUNDLE_DIR");
+    return other != nullptr && *other != '\0' ? std::string(other) : std::string(QV_BENCH_BUNDLE_DIR);
+}
+
 // A copy of the real bundle whose default skin file holds `skin`'s colours
 // (the bundle itself for the default skin).
 std::string BundleIn(const std::string& skin)
 {
-    const std::string bundle = testhost::FindBundle(QV_BENCH_BUNDLE_DIR);
+    const std::string bundle = testhost::FindBundle(BundleFolder());
     if (skin == "qv-37" || bundle.empty())
         return bundle;
     const std::string copy = testhost::CopyBundle(bundle, testhost::MakeTempFolder(("editorbench-" + skin).c_str()));
@@ -73,7 +82,7 @@ std::unique_ptr<ClickingHost> StartClickingHost(benchmark::State& state)
     }
     testhost::UseTempProgramData();
     std::string error;
-    started->instance = started->host.Create(testhost::FindBundle(QV_BENCH_BUNDLE_DIR), 48000.0, 256, error);
+    started->instance = started->host.Create(testhost::FindBundle(BundleFolder()), 48000.0, 256, error);
     if (started->instance == nullptr) {
         state.SkipWithError(error.c_str());
         return nullptr;

@@ -293,7 +293,7 @@ void SmartComponent::TriggerOpenGLRepaint()
         return;
     if (ctx->mFramesTimed.load())
     {
-        ctx->mFrameRequested.store(true);
+        ctx->RequestFrame();
         return;
     }
     ctx->mOpenGLContext->triggerRepaint();

@@ -76,11 +76,13 @@ struct ViewComp::RepaintGate : juce::CachedComponentImage
     bool invalidateAll() override
     {
         mPending = mOwner.getLocalBounds();
+        mOwner.WakeFrameClock();
         return false;
     }
     bool invalidate(const juce::Rectangle<int>& area) override
     {
         mPending = mPending.isEmpty() ? area : mPending.getUnion(area);
+        mOwner.WakeFrameClock();
         return false;
     }
     void releaseResources() override {}
@@ -106,15 +108,101 @@ struct ViewComp::RepaintGate : juce::CachedComponentImage
 // Draws at most one frame every 1000 / frame rate milliseconds while a
 // context is attached, and only when something on screen changed since the
 // last one: a component was repainted, or an OpenGL widget asked for a frame
-// (RootRenderContext::mFrameRequested). A frame costs a full pass of the
+// (RootRenderContext::RequestFrame). A frame costs a full pass of the
 // rasteriser (with a software renderer, most of a core or more), so a view at
 // rest draws none; an OpenGL background, which cannot tell when it changes,
 // keeps the frames going at the frame rate.
-struct ViewComp::FrameTimer : juce::Timer
+//
+// A request made when the last frame is at least one interval old is drawn
+// at once: as soon as the message thread has handled the message in progress
+// (a click changes many components, and all of them go into that frame). The
+// timer then runs, and the requests that come within an interval of a frame
+// wait for its next tick. A tick with nothing to draw stops it, so that a
+// view at rest wakes no thread.
+struct ViewComp::FrameTimer : juce::Timer, juce::AsyncUpdater, RootRenderContext::IFrameClock
 {
     explicit FrameTimer(ViewComp& owner) : mOwner(owner) {}
-    ~FrameTimer() override { stopTimer(); }
+    ~FrameTimer() override
+    {
+        cancelPendingUpdate();
+        stopTimer();
+    }
+
+    // Any thread.
+    void OnFrameRequested() override
+    {
+        if (!mRunning.load() && !mWakePosted.exchange(true))
+            triggerAsyncUpdate();
+    }
+
+    // Message thread: the frames of a new context, and a new frame limit.
+    void Start()
+    {
+        SetRunning(true);
+        startTimer(IntervalMs());
+    }
+    void Stop()
+    {
+        cancelPendingUpdate();
+        mWakePosted.store(false);
+        stopTimer();
+        SetRunning(false);
+    }
+    bool IsRunning() const { return mRunning.load(); }
+
+    void handleAsyncUpdate() override
+    {
+        mWakePosted.store(false);
+        Wake();
+    }
+
     void timerCallback() override
+    {
+        if (Frame())
+        {
+            if (getTimerInterval() != IntervalMs())
+                startTimer(IntervalMs());
+            return;
+        }
+        // Until the toolkit has made the native context, the ticks watch for it.
+        if (mOwner.mContext && !mOwner.mNativeContextNoted)
+            return;
+        stopTimer();
+        SetRunning(false);
+        // A request made while this tick found none saw the timer running and
+        // posted nothing.
+        if (mOwner.mRootContext->mFrameRequested.load() || HasRepaints())
+            Wake();
+    }
+
+    std::function<void(bool)> mListener;
+
+private:
+    int IntervalMs() const { return 1000 / std::max<int32_t>(mOwner.mFrameRate, 1); }
+
+    void Wake()
+    {
+        if (mRunning.load() || !mOwner.mContext)
+            return;
+        const int64_t elapsedMs = (NowNs() - mLastFrameNs) / 1000000;
+        SetRunning(true);
+        if (elapsedMs >= IntervalMs())
+        {
+            if (Frame())
+            {
+                startTimer(IntervalMs());
+                return;
+            }
+            stopTimer();
+            SetRunning(false);
+            return;
+        }
+        // Too soon after the last frame: drawn with the tick that ends its interval.
+        startTimer(static_cast<int>(IntervalMs() - elapsedMs));
+    }
+
+    // Triggers a frame when something asks for one; false when nothing did.
+    bool Frame()
     {
         try
         {
@@ -125,13 +213,26 @@ struct ViewComp::FrameTimer : juce::Timer
             RepaintGate* gate = mOwner.ActiveRepaintGate();
             const bool requested = mOwner.mRootContext->mFrameRequested.exchange(false);
             const bool repainted = gate != nullptr && gate->Flush();
+            bool triggered = repainted;
             if (!repainted && (requested || mOwner.mBackground != nullptr) && CanDraw())
+            {
                 mOwner.mContext->triggerRepaint();
+                triggered = true;
+            }
+            if (triggered)
+                mLastFrameNs = NowNs();
+            return triggered;
         }
         catch (const std::exception& e)
         {
             CLog::Log("gui", kLogError, "OpenGL frame request failed : ", e.what());
+            return false;
         }
+    }
+    bool HasRepaints() const
+    {
+        const RepaintGate* gate = mOwner.ActiveRepaintGate();
+        return gate != nullptr && !gate->mPending.isEmpty();
     }
     bool CanDraw() const
     {
@@ -140,7 +241,17 @@ struct ViewComp::FrameTimer : juce::Timer
             return false;
         return v.mBaseView == nullptr || v.mBaseView->isShowing();
     }
+    void SetRunning(bool running)
+    {
+        if (mRunning.exchange(running) != running && mListener)
+            mListener(running);
+    }
+
     ViewComp& mOwner;
+    std::atomic<bool> mRunning{false};
+    std::atomic<bool> mWakePosted{false};
+    // When the last frame was triggered (0: none yet).
+    int64_t mLastFrameNs = 0;
 };
 
 // The frames walk the component tree, which the message thread owns, so the
@@ -218,12 +329,15 @@ ViewComp::ViewComp(const std::string& name)
                             std::function<void(int)>([this](int value) { SetRenderingEnabled(value == 0); }));
     ADrawable::SetRootContext(mRootContext.get());
     mRootContext->mOwner = this;
+    mRootContext->mFrameClock.store(mFrameTimer.get());
 }
 
 ViewComp::~ViewComp()
 {
-    mFrameTimer.reset();
+    // The render thread, which may ask for frames, stops with the context.
+    mRootContext->mFrameClock.store(nullptr);
     ReleaseOpenGLContext();
+    mFrameTimer.reset();
     // The children may still use the root render context.
     DeleteAllChildren();
     deleteAllChildren();
@@ -322,7 +436,23 @@ void ViewComp::CreateOpenGLContext()
         mMessagePopup->RelayoutPopup();
     InstallRepaintGate();
     mRootContext->mFramesTimed.store(true);
-    mFrameTimer->startTimer(1000 / mFrameRate);
+    mFrameTimer->Start();
+}
+
+void ViewComp::WakeFrameClock()
+{
+    if (mFrameTimer)
+        mFrameTimer->OnFrameRequested();
+}
+
+bool ViewComp::IsFrameClockRunning() const
+{
+    return mFrameTimer && mFrameTimer->IsRunning();
+}
+
+void ViewComp::SetFrameClockListener(std::function<void(bool)> listener)
+{
+    mFrameTimer->mListener = std::move(listener);
 }
 
 // The toolkit makes the native context (and loads the OpenGL driver) as it
@@ -363,20 +493,20 @@ void ViewComp::SetRenderingEnabled(bool enabled)
     mRenderingEnabled.store(enabled);
     // The OpenGL widgets are drawn again with the next frame.
     if (enabled)
-        mRootContext->mFrameRequested.store(true);
+        mRootContext->RequestFrame();
 }
 
 void ViewComp::SetFrameLimit(int32_t framesPerSecond)
 {
     mFrameRate = std::max<int32_t>(framesPerSecond, 1);
     if (mContext)
-        mFrameTimer->startTimer(1000 / mFrameRate);
+        mFrameTimer->Start();
 }
 
 void ViewComp::ReleaseOpenGLContext()
 {
     if (mFrameTimer)
-        mFrameTimer->stopTimer();
+        mFrameTimer->Stop();
     mRootContext->mFramesTimed.store(false);
     mRootContext->mFrameRequested.store(false);
     RemoveRepaintGate();

@@ -6,11 +6,13 @@
 // frames per second.
 //
 // The toolkit's context has no frame-rate setting, no render permission and
-// no background hook: a 20 ms timer of this class triggers the frames, and the
-// permission and background are the first steps of the render callback. The
-// context also renders a frame for every repaint that reaches it; while a
-// context exists, this component holds its repaints back and hands them on
-// with the next timed frame, so that the frames stay at the frame rate.
+// no background hook: a frame clock of this class triggers the frames (at
+// once for a request on a view at rest, else with its 20 ms timer's tick),
+// and the permission and background are the first steps of the render
+// callback. The context also renders a frame for every repaint that reaches
+// it; while a context exists, this component holds its repaints back and
+// hands them on with the next timed frame, so that the frames stay at the
+// frame rate.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -72,6 +74,11 @@ public:
     // (1000 / limit milliseconds); 0 while there is no context.
     int32_t GetContextFrameRate() const { return mContext ? mFrameRate : 0; }
     int32_t GetFrameIntervalMs() const { return mContext ? 1000 / mFrameRate : 0; }
+    // Whether the frame clock ticks: from a request until an interval passes
+    // with nothing to draw (a view at rest wakes no thread).
+    bool IsFrameClockRunning() const;
+    // Told on the message thread when the frame clock starts (true) and stops.
+    void SetFrameClockListener(std::function<void(bool)> listener);
 
     // SmartComponent
     void PaintDebugBounds(juce::Graphics& g) override;
@@ -167,6 +174,8 @@ protected:
 
 private:
     void NoteNativeContext();
+    // A repaint of this component or a child asks the frame clock for a frame.
+    void WakeFrameClock();
     bool mNativeContextNoted = false;
     struct FrameTimer;
     std::unique_ptr<FrameTimer> mFrameTimer;

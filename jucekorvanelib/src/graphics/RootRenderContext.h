@@ -63,13 +63,29 @@ public:
     float mRenderScale = 1.0f;
     bool mHasOpenGLContent = false;
 
+    // Hears the frame requests of the widgets while its owner times the
+    // frames (from any thread; it must not block).
+    class IFrameClock
+    {
+    public:
+        virtual ~IFrameClock() = default;
+        virtual void OnFrameRequested() = 0;
+    };
+
     // A frame asked for by a widget whose look changed (from any thread).
-    // While the owner times its frames (mFramesTimed), the request waits for
-    // the owner's next frame, so that the frames keep to its frame rate and
-    // a view where nothing changes draws none; otherwise the widget triggers
-    // the context itself.
+    // While the owner times its frames (mFramesTimed), the request goes to
+    // the owner's frame clock, which draws it with its next frame, so that
+    // the frames keep to its frame rate and a view where nothing changes
+    // draws none; otherwise the widget triggers the context itself.
+    void RequestFrame()
+    {
+        mFrameRequested.store(true);
+        if (IFrameClock* clock = mFrameClock.load())
+            clock->OnFrameRequested();
+    }
     std::atomic<bool> mFrameRequested{false};
     std::atomic<bool> mFramesTimed{false};
+    std::atomic<IFrameClock*> mFrameClock{nullptr};
 
 private:
     std::unique_ptr<juce::Image> mSnapshot;

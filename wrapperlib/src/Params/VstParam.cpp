@@ -55,6 +55,12 @@ std::string VstParam::UnitLabel(const std::string& unit)
         return "s";
     if (unit.compare(0, 4, "ms-s") == 0)
         return "ms";
+    // A frequency that the editor writes in Hz or kHz by its size reaches the
+    // host as a number of its first unit.
+    if (unit.compare(0, 6, "Hz-kHz") == 0)
+        return "Hz";
+    if (unit.compare(0, 6, "kHz-Hz") == 0)
+        return "kHz";
     return unit;
 }
 

@@ -21,14 +21,51 @@ using namespace Steinberg;
 struct VuvivBaseView::WatchTimer : public juce::Timer
 {
     explicit WatchTimer(VuvivBaseView& view) : mView(view) {}
-    void timerCallback() override { RunGuarded("VuvivBaseView watch timer", [this] { mView.CheckHostWindow(); }); }
+    void timerCallback() override
+    {
+        RunGuarded("VuvivBaseView watch timer", [this] {
+            mView.CheckHostWindow();
+            // The watch's own requests to the X server read what arrived
+            // meanwhile into Xlib's queue.
+            DispatchQueuedXEvents();
+        });
+    }
     VuvivBaseView& mView;
 };
 
+// Runs while the editor draws frames (the OpenGL renderer's requests read
+// the events into Xlib's queue), and for a few intervals after the last one;
+// the frame clock starts it again.
 struct VuvivBaseView::QueuedEventsTimer : public juce::Timer
 {
     static constexpr int kIntervalMs = 20;
-    void timerCallback() override { RunGuarded("VuvivBaseView queued X events", [] { DispatchQueuedXEvents(); }); }
+    static constexpr int kChecksAfterFrames = 3;
+    explicit QueuedEventsTimer(VuvivBaseView& view) : mView(view) {}
+    void Watch()
+    {
+        mQuietChecks = 0;
+        if (!isTimerRunning())
+            startTimer(kIntervalMs);
+    }
+    void timerCallback() override
+    {
+        RunGuarded("VuvivBaseView queued X events", [this] {
+            DispatchQueuedXEvents();
+            const GuiViewComp* comp = mView.mViewComp;
+            const uint64_t frames = comp != nullptr ? comp->GetRenderedFrameCount() : 0;
+            if ((comp != nullptr && comp->IsFrameClockRunning()) || frames != mFrames)
+            {
+                mFrames = frames;
+                mQuietChecks = 0;
+                return;
+            }
+            if (++mQuietChecks >= kChecksAfterFrames)
+                stopTimer();
+        });
+    }
+    VuvivBaseView& mView;
+    uint64_t mFrames = 0;
+    int mQuietChecks = 0;
 };
 
 VuvivBaseView::VuvivBaseView(BaseController* controller, ViewRect* size, GuiBuilder* builder, GuiViewComp* viewComp,
@@ -50,8 +87,8 @@ VuvivBaseView::VuvivBaseView(BaseController* controller, ViewRect* size, GuiBuil
     mFrameResizer = std::make_unique<FrameResizer>();
     mWatchTimer = std::make_unique<WatchTimer>(*this);
     mWatchTimer->startTimer(100);
-    mQueuedEventsTimer = std::make_unique<QueuedEventsTimer>();
-    mQueuedEventsTimer->startTimer(QueuedEventsTimer::kIntervalMs);
+    mQueuedEventsTimer = std::make_unique<QueuedEventsTimer>(*this);
+    mQueuedEventsTimer->Watch();
     // When the host ends its process with this view open, the render thread
     // stops before the toolkit's static objects that it draws with go.
     mExitStep = std::make_unique<MessageThread::ExitStep>([this] {
@@ -69,6 +106,8 @@ VuvivBaseView::~VuvivBaseView()
     mExitStep.reset();
     mFrameResizer.reset();
     RunOnGuiThread([this] {
+        if (mViewComp != nullptr && mFramesWatched == mViewComp)
+            mViewComp->SetFrameClockListener(nullptr);
         mWatchTimer.reset();
         mQueuedEventsTimer.reset();
         mKeyboard.reset();
@@ -125,6 +164,7 @@ tresult PLUGIN_API VuvivBaseView::attached(void* parent, FIDString type)
         setVisible(true);
         if (mViewComp != nullptr)
         {
+            WatchFrames();
             mViewComp->RefreshRootContext();
             DisplayChanged();
             mViewComp->setVisible(true);
@@ -311,6 +351,20 @@ bool VuvivBaseView::DefaultHostWindowShown() const
     return mParentWindow != nullptr && HostWindowX11::IsWindowViewable(mParentWindow);
 }
 
+void VuvivBaseView::WatchFrames()
+{
+    if (mViewComp == nullptr || mQueuedEventsTimer == nullptr)
+        return;
+    mFramesWatched = mViewComp;
+    // The view component outlives its views: a listener left behind by a view
+    // that is gone does nothing.
+    mViewComp->SetFrameClockListener([view = juce::Component::SafePointer<VuvivBaseView>(this)](bool running) {
+        if (running && view != nullptr && view->mQueuedEventsTimer != nullptr)
+            view->mQueuedEventsTimer->Watch();
+    });
+    mQueuedEventsTimer->Watch();
+}
+
 void VuvivBaseView::CheckHostWindow()
 {
     const bool shown = mHostWindowProbe ? mHostWindowProbe() : DefaultHostWindowShown();
@@ -438,6 +492,7 @@ bool VuvivBaseView::RebuildGui()
         if (root != nullptr)
         {
             mViewComp = root;
+            WatchFrames();
             ResizeHostFrame(true);
             root->RefreshRootContext();
             if (auto* comp = dynamic_cast<VuvivViewComp*>(root))

@@ -127,9 +127,13 @@ private:
     struct WatchTimer;
     std::unique_ptr<WatchTimer> mWatchTimer;
     // Hands the toolkit the X events that the OpenGL renderer's requests read
-    // into Xlib's queue (see QueuedXEvents.h), every few milliseconds.
+    // into Xlib's queue (see QueuedXEvents.h), every few milliseconds while
+    // the editor draws frames.
     struct QueuedEventsTimer;
     std::unique_ptr<QueuedEventsTimer> mQueuedEventsTimer;
+    // Has the view component's frame clock start the queued-events check.
+    void WatchFrames();
+    GuiViewComp* mFramesWatched = nullptr;
     std::unique_ptr<FrameResizer> mFrameResizer;
     // Stops the drawing when the process ends with this view open.
     std::unique_ptr<MessageThread::ExitStep> mExitStep;

@@ -186,6 +186,47 @@ TEST_F(ViewCompGLTest, FramesOnlyWhenSomethingOnScreenChanged)
     widget->animated = false;
 }
 
+// On a view at rest the frame clock stops, and a request is drawn at once,
+// not with the clock's next tick: at one frame a second, a request made just
+// after a tick would otherwise wait most of a second. A request within an
+// interval of that frame waits for the interval to pass.
+TEST_F(ViewCompGLTest, ARequestOnAViewAtRestIsDrawnWithoutWaitingForATick)
+{
+    if (ExpectSoftware())
+        GTEST_SKIP() << "run for the software fall-back";
+    comp.SetFrameLimit(1);
+    auto view = Open();
+    ASSERT_TRUE(PumpUntil([&] { return comp.HasRenderedFrame(); })) << "no first frame";
+    const auto now = [] { return juce::Time::getMillisecondCounterHiRes(); };
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE(round);
+        // The view rests: a second and a bit with no new frame, the clock stopped.
+        uint64_t frames = comp.GetRenderedFrameCount();
+        double lastFrame = now();
+        ASSERT_TRUE(PumpUntil([&] {
+            if (comp.GetRenderedFrameCount() != frames)
+            {
+                frames = comp.GetRenderedFrameCount();
+                lastFrame = now();
+            }
+            return now() - lastFrame > 1050.0 && !comp.IsFrameClockRunning();
+        })) << "the view never came to rest";
+
+        const double asked = now();
+        widget->TriggerOpenGLRepaint();
+        ASSERT_TRUE(PumpUntil([&] { return comp.GetRenderedFrameCount() > frames; })) << "no frame for the request";
+        const double drawnAfter = now() - asked;
+        EXPECT_LT(drawnAfter, 500.0) << "the request waited for the frame clock's tick";
+
+        // A second request at once: drawn a whole interval after the first.
+        const uint64_t first = comp.GetRenderedFrameCount();
+        widget->TriggerOpenGLRepaint();
+        ASSERT_TRUE(PumpUntil([&] { return comp.GetRenderedFrameCount() > first; })) << "no frame for the second request";
+        EXPECT_GE(now() - asked, 900.0) << "two frames within one interval";
+    }
+}
+
 // Every drawn frame reaches the recorder from the OpenGL thread: the whole
 // call and its drawing, and the GPU time of the drawing once the GPU has
 // measured one, which is also the first onscreen paint.

@@ -12,6 +12,7 @@
 // Timers read DeclarativeUI::ActionClock: timer 0 delays a single click by
 // 400 ms (click mode 1) so that a double click can cancel it, timer 1 steps
 // the text scrolling every 30 ms.
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -56,8 +57,11 @@ protected:
 
 // Lays columns out left to right across a width with an inset on both sides
 // (a fraction of the width): each column takes its width ratio of the
-// content width and its text starts its text inset ratio of the content
-// width after the column's left edge. The list and its header share it.
+// content width, cut where the content ends (ratios that add up to more
+// than the whole would put a column's right part, and a title aligned to
+// its right, out of sight), and its text starts its text inset ratio of the
+// content width after the column's left edge. The list and its header
+// share it.
 template <class ColumnT>
 void LayOutResultColumns(std::vector<ColumnT>& columns, int width, float paddingX)
 {
@@ -66,10 +70,10 @@ void LayOutResultColumns(std::vector<ColumnT>& columns, int width, float padding
     int x = p;
     for (ColumnT& column : columns) {
         const int inset = static_cast<int>(static_cast<float>(c) * column.textInsetRatio);
-        column.width = static_cast<int>(static_cast<float>(c) * column.widthRatio);
+        column.width = std::max(0, std::min(static_cast<int>(static_cast<float>(c) * column.widthRatio), p + c - x));
         column.x = x;
         column.textX = x + inset;
-        column.textWidth = column.width - inset;
+        column.textWidth = std::max(0, column.width - inset);
         x += column.width;
     }
 }

@@ -2316,6 +2316,40 @@ TEST(ProductGuiFiles, NoPageHoldsTwoControlsOfOneParameterOrTwoOfOneName)
     EXPECT_GE(pages, 8);
 }
 
+// No effect type takes an effect slot's Opt2 or Opt3 (the engine keeps them
+// with the preset only): the effects page keeps them bound but shows no
+// control of them, and every other control of the slots shows.
+TEST(ProductGuiFiles, TheEffectSlotsShowNoControlOfTheirUnusedOptions)
+{
+    const fs::path page = fs::path(plugintests::RealBundle()) / "Contents" / "Resources" / "gui_xml" / "page-effects.xml";
+    auto xml = juce::parseXML(juce::File(page.string()));
+    ASSERT_NE(xml, nullptr);
+    std::map<std::string, std::vector<std::string>> shown;  // visible controls by parameter
+    std::set<std::string> bound;
+    std::function<void(const juce::XmlElement&)> walk = [&](const juce::XmlElement& e) {
+        for (auto* c : e.getChildIterator()) {
+            const std::string param = (c->hasAttribute("QP") ? c->getStringAttribute("QP") : c->getStringAttribute("param"))
+                                          .toStdString();
+            if (!param.empty()) {
+                bound.insert(param);
+                if (c->getIntAttribute("hide", 0) == 0)
+                    shown[param].push_back(c->getTagName().toStdString());
+            }
+            walk(*c);
+        }
+    };
+    walk(*xml);
+    for (int n = 1; n <= 3; ++n)
+        for (const char* option : {"Opt1", "Opt2", "Opt3", "Param1"}) {
+            const std::string name = "FX" + std::to_string(n) + "_" + option;
+            SCOPED_TRACE(name);
+            EXPECT_EQ(bound.count(name), 1u) << "not bound";
+            const bool used = std::string(option) == "Opt1" || std::string(option) == "Param1";
+            EXPECT_EQ(shown.count(name) != 0, used)
+                << (used ? "no control shows" : "a control shows: " + shown[name].front());
+        }
+}
+
 }  // namespace
 
 // Typing into the presets page's search field: after one click into the

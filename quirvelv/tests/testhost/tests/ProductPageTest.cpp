@@ -18,6 +18,7 @@
 
 #include "QuirvelController.h"
 #include "jucekorvanelib/widgets/combobox/Combobox.h"
+#include "jucekorvanelib/widgets/sliders/views/TextSlider.h"
 #include "stubengine/ControllerRig.h"
 #include "stubengine/RigTestSupport.h"
 #include "testhost/TestEnv.h"
@@ -44,6 +45,7 @@ constexpr const char* kPage = R"(<?xml version="1.0" encoding="UTF-8"?>
     <combobox title="fx1" x="0" y="0" w="120" h="20" param="FX1_Type"/>
     <combobox title="fx2" x="0" y="30" w="120" h="20" param="FX2_Type"/>
     <combobox title="fx3" x="0" y="60" w="120" h="20" param="FX3_Type"/>
+    <textslider title="cutoff" x="200" y="0" w="66" h="16" param="Vcf_Cutoff" display-mapping="1" display-param-text="1" precision-displayed="1"/>
   </components>
   <actions>
     <fx_types title="qrv_fx_type_forcer">
@@ -246,6 +248,44 @@ TEST_F(ProductPageTest, HostAutomationOfTheRateTypeMovesTheSyncSwitchAndTheSyncF
     HostSet("LFO1_SyncFilter", 1.0 / 3.0);
     HostSet("LFO1_SyncEn", 1.0);
     EXPECT_NEAR(HostGet("LFO1_RateType"), 0.5, 1e-6);
+}
+
+// The filter's cutoff, as its value line on the page reads it: in Hz below
+// 1 kHz, in kHz from there to the top of its range (25.95 kHz); hosts get
+// the number of hertz.
+TEST_F(ProductPageTest, TheCutoffReadsInHertzBelowOneKilohertzAndInKilohertzAbove)
+{
+    ASSERT_EQ(BuildPage(), "");
+    const struct
+    {
+        double value;
+        const char* text;
+    } cases[] = {
+        {0.0, "13.6 Hz"}, {12.0 / 25.0, "571.2 Hz"}, {14.0 / 25.0, "1.03 kHz"}, {1.0, "25.95 kHz"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        HostSet("Vcf_Cutoff", c.value);
+        std::string shown;
+        stubengine::OnMessageThread([&] {
+            if (auto* line = dynamic_cast<JuceKorvaneLib::TextSlider*>(root->GetChild("cutoff", true)))
+                shown = line->GetText();
+        });
+        EXPECT_EQ(shown, c.text);
+    }
+    Steinberg::Vst::ParameterInfo info{};
+    stubengine::OnMessageThread([&] {
+        for (int32_t i = 0; i < controller->getParameterCount(); ++i)
+        {
+            Steinberg::Vst::ParameterInfo p{};
+            if (controller->getParameterInfo(i, p) == Steinberg::kResultOk && p.id == Id("Vcf_Cutoff"))
+                info = p;
+        }
+    });
+    EXPECT_EQ(info.units[0], 'H');
+    EXPECT_EQ(info.units[1], 'z');
+    EXPECT_EQ(info.units[2], 0);
 }
 
 }  // namespace

@@ -140,7 +140,8 @@ TEST_F(VstParamTest, InformationFromDescriptorFields)
 TEST(VstParamUnitTest, UnitLabels)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"s-ms", "s"}, {"s-msX", "s"}, {"ms-s", "ms"}, {"ms", "ms"}, {"s-m", "s-m"}, {"", ""}, {"Hz", "Hz"}};
+        {"s-ms", "s"}, {"s-msX", "s"}, {"ms-s", "ms"}, {"ms", "ms"},   {"s-m", "s-m"},
+        {"", ""},      {"Hz", "Hz"},    {"Hz-kHz", "Hz"}, {"kHz-Hz", "kHz"}, {"Hz-k", "Hz-k"}};
     for (auto [unit, label] : cases)
         EXPECT_EQ(VstParam::UnitLabel(unit), label) << unit;
 }

@@ -547,6 +547,45 @@ TEST_F(BrowserWidgetTest, ResettingTheColumnsTellsTheListenersEvenWithoutAThirdC
     }
 }
 
+// Every column of the header and of the list lies inside the content width,
+// also where the column widths add up to more than the whole: the header's
+// right-aligned TYPE title then shows whole at the content's right edge.
+TEST_F(BrowserWidgetTest, TheHeaderAndListColumnsFitTheirWidth)
+{
+    ResultList::Attributes look;
+    look.paddingX = 0.02f;
+    const auto inside = [](const auto& columns, int width, float paddingX) {
+        const int p = static_cast<int>(static_cast<float>(width) * paddingX);
+        std::string outside;
+        for (std::size_t k = 0; k < columns.size(); ++k)
+            if (columns[k].x < p || columns[k].x + columns[k].width > width - p ||
+                columns[k].textX + columns[k].textWidth > width - p || columns[k].textWidth <= 0)
+                outside += " " + std::to_string(k);
+        return outside;
+    };
+    for (bool twoColumns : {true, false}) {
+        SCOPED_TRACE(twoColumns);
+        PresetsResultListHeader header("H", look, twoColumns);
+        header.setSize(408, 26);
+        header.UpdateChildrenBounds();
+        EXPECT_EQ(inside(header.GetColumns(), 408, look.paddingX), "") << "columns reaching past the header";
+        if (twoColumns) {
+            // Its widths add up to more than the whole: TYPE ends at the edge.
+            const ResultListHeader::Column& type = header.GetColumns().back();
+            EXPECT_EQ(type.x + type.width, 408 - static_cast<int>(408 * look.paddingX));
+        }
+    }
+    // The list's own columns of its two-column mode.
+    std::vector<ResultList::Column> list(2);
+    list[0].widthRatio = 0.64f;
+    list[0].textInsetRatio = 0.11f;
+    list[1].widthRatio = 0.5f;
+    list[1].textInsetRatio = 0.04f;
+    LayOutResultColumns(list, 408, look.paddingX);
+    EXPECT_EQ(inside(list, 408, look.paddingX), "") << "columns reaching past the list";
+    EXPECT_EQ(list[1].x, list[0].x + list[0].width);
+}
+
 }  // namespace
 }  // namespace BuilderTest
 
