@@ -2,6 +2,8 @@
 // entries of the history, and the two kinds of change it records.
 #include "wrapperlib/VST3/BaseControllerUndo.h"
 
+#include "wrapperlib/VST3/EditorValueText.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -123,9 +125,9 @@ std::string ParameterUndoableChange::ValueText(const ParamValue& value) const
         std::snprintf(buf, sizeof(buf), "%.3f", static_cast<double>(v));
         text = buf;
     }
-    if (!p.GetUnit().empty())
-        text += " " + p.GetUnit();
-    return text;
+    // As the editor shows it: a switching unit ("Hz-kHz", "ms-s") reads in
+    // the unit that suits the value.
+    return FormatValueWithUnit(p.GetUnit(), text);
 }
 
 void ParameterUndoableChange::BuildName()

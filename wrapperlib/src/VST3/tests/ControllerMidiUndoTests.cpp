@@ -43,6 +43,10 @@ protected:
         auto [discrete, vst, internal] = instrument.Adders();
         mCutoff = vst(Float("Cutoff", 0.5f));
         mResonance = vst(Float("Resonance", 0.0f));
+        ParamDescriptor frequency = Float("Frequency", 0.0f);
+        frequency.mUnit = "Hz-kHz";
+        frequency.mMapping = MappingTools::MappingHolder(20.0f, 20020.0f, 1, 1.0f);
+        mFrequency = vst(frequency);
         mWave = vst(discrete(Float("Wave"), {"Sine", "Saw", "Square", "Noise"}));
         mAutomationOnly = vst(Float("Expression", 0.0f, SavedInState | MidiAssignable));
         mBrowse = vst(Control("Browse Preset", 64.0f / 127.0f));
@@ -136,7 +140,7 @@ protected:
                                                value);
     }
     int32_t mInstrument = 0;
-    uint32_t mCutoff = 0, mResonance = 0, mWave = 0, mAutomationOnly = 0, mBrowse = 0;
+    uint32_t mCutoff = 0, mResonance = 0, mFrequency = 0, mWave = 0, mAutomationOnly = 0, mBrowse = 0;
     uint32_t mUndoButton = 0, mRedoButton = 0, mMapTab = 0, mNoteChannels = 0, mSplitMode = 0, mSplitPoint = 0;
     uint32_t mTempo = 0, mLearn = 0, mSelected = 0, mRecord = 0, mChannel = 0, mMidiController = 0, mLock = 0;
     uint32_t mFilterMode = 0, mProgramChange = 0, mDisplay = 0, mSoftConnect = 0;
@@ -700,6 +704,17 @@ TEST_F(ControllerTest, ARefusedValueIsNotRecorded)
     mNow += 1'000'000'000;
     Set(kFirstAvailable, mCutoff, before == 0.7f ? 0.3f : 0.7f);
     EXPECT_EQ(undo.GetTransactionCount(), transactions + 1);
+}
+
+TEST_F(ControllerTest, AnEditsNameReadsASwitchingUnitAsTheEditorShowsIt)
+{
+    UndoSystem& undo = mController->GetUndoSystemImpl();
+    Set(kFirstAvailable, mFrequency, 0.0125f);
+    mNow += 1'000'000'000;
+    Set(kFirstAvailable, mFrequency, 0.5f);
+    ASSERT_EQ(undo.GetTransactionCount(), 2);
+    EXPECT_EQ(undo.GetTransactionName(1), "Frequency : 20.0 Hz > 270.0 Hz");
+    EXPECT_EQ(undo.GetTransactionName(2), "Frequency : 270.0 Hz > 10.02 kHz");
 }
 
 TEST_F(ControllerTest, EditsAreUndoneAndNamed)
