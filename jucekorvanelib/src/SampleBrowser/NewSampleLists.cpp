@@ -585,18 +585,7 @@ void NewSampleList::SelectByName(const std::string& name, bool cue)
     }
     if (!cue)
     {
-        mSelectedName.clear();
-        mSelectedIndex = -1;
-        for (std::size_t i = 0; i < mRows.size(); ++i)
-        {
-            const bool match = files::ForwardSlashes(mRows[i]->GetName()) == files::ForwardSlashes(name);
-            if (match)
-            {
-                mSelectedName = mRows[i]->GetName();
-                mSelectedIndex = static_cast<int64_t>(i);
-            }
-            MarkSelected(*mRows[i], match);
-        }
+        NewSampleBrowserList::SelectByName(name, cue);
         return;
     }
     for (std::size_t i = 0; i < mRows.size(); ++i)
