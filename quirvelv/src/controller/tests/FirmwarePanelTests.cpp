@@ -14,6 +14,7 @@
 #include "jucekorvanelib/widgets/panels/ATopLevelComponent.h"
 #include "jucekorvanelib/widgets/panels/StatusBars.h"
 #include "testsupport/Artefacts.h"
+#include "FakeUpdateController.h"
 #include "ui/UpdateComponent.h"
 
 namespace FirmwarePanelTest {
@@ -25,28 +26,7 @@ using Korvane::JuceKorvaneLib::DeclarativeUI::SmartComponent;
 using Korvane::Quirvel::QuirvelFirmwareUpdateComponent;
 namespace Brindle = Korvane::Brindle;
 
-class Updates : public Brindle::IUpdateController
-{
-public:
-    int32_t GetStep() const override { return step; }
-    int32_t GetMode() const override { return 0; }
-    void ResetTarget() override {}
-    bool EnterUpdateMode() override { return false; }
-    bool ProbeTargetInterface() override { return false; }
-    void RefreshDeviceVersion() override {}
-    void Setup(Korvane::FwUpdate::Result& out) override { out = 0; }
-    void BuildPackage(Korvane::FwUpdate::Result& out) override { out = 0; }
-    void PrepareInstall(Korvane::FwUpdate::Result& out) override { out = 0; }
-    void Install(Korvane::FwUpdate::Result& out) override { out = 0; }
-    void WaitForReconnection(Korvane::FwUpdate::Result& out, int32_t) override { out = 0; }
-    Korvane::FwUpdate::Result& Finalize(Korvane::FwUpdate::Result& out) override { return out = 0; }
-    void ConnectionChanged(const Korvane::Pansync::ConnectionInfo&, bool) override {}
-    void OnProgression(int32_t, uint64_t, const Korvane::FwUpdate::ProgressionPackage*, uint64_t, float, float) override {}
-    void SetView(IView* v) override { view = v; }
-    IView* GetView() const override { return view; }
-    int32_t step = 0;
-    IView* view = nullptr;
-};
+using Updates = Korvane::Quirvel::TestSupport::FakeUpdateController;
 
 // Runs the message loop until the condition holds (at most 10 s).
 template <typename F>

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "FakeUpdateController.h"
 #include "ToolbarTestSupport.h"
 #include "basictools/CException.h"
 #include "ui/DeviceSelectorComponent.h"
@@ -31,29 +32,7 @@ struct Toolkit : ::testing::Test
     juce::ScopedJuceInitialiser_GUI gui;
 };
 
-class FakeUpdateController : public Brindle::IUpdateController
-{
-public:
-    int32_t GetStep() const override { return step; }
-    int32_t GetMode() const override { return mode; }
-    void ResetTarget() override {}
-    bool EnterUpdateMode() override { return false; }
-    bool ProbeTargetInterface() override { return false; }
-    void RefreshDeviceVersion() override {}
-    void Setup(Korvane::FwUpdate::Result& out) override { out = 0; }
-    void BuildPackage(Korvane::FwUpdate::Result& out) override { out = 0; }
-    void PrepareInstall(Korvane::FwUpdate::Result& out) override { out = 0; }
-    void Install(Korvane::FwUpdate::Result& out) override { out = 0; }
-    void WaitForReconnection(Korvane::FwUpdate::Result& out, int32_t) override { out = 0; }
-    Korvane::FwUpdate::Result& Finalize(Korvane::FwUpdate::Result& out) override { return out = 0; }
-    void ConnectionChanged(const Korvane::Pansync::ConnectionInfo&, bool) override {}
-    void OnProgression(int32_t, uint64_t, const Korvane::FwUpdate::ProgressionPackage*, uint64_t, float, float) override {}
-    void SetView(IView* v) override { view = v; }
-    IView* GetView() const override { return view; }
-    int32_t step = 0;
-    int32_t mode = 0;
-    IView* view = nullptr;
-};
+using Quirvel::TestSupport::FakeUpdateController;
 
 class FakeInstance : public HwVstTools::IDeviceSelectorHost
 {

@@ -1,0 +1,34 @@
+#pragma once
+// An update controller that does nothing: the step and mode a test sets, and
+// the view the panel hands it.
+#include <cstdint>
+
+#include "ui/UpdateComponent.h"
+
+namespace Korvane::Quirvel::TestSupport {
+
+class FakeUpdateController : public Brindle::IUpdateController
+{
+public:
+    int32_t GetStep() const override { return step; }
+    int32_t GetMode() const override { return mode; }
+    void ResetTarget() override {}
+    bool EnterUpdateMode() override { return false; }
+    bool ProbeTargetInterface() override { return false; }
+    void RefreshDeviceVersion() override {}
+    void Setup(FwUpdate::Result& out) override { out = 0; }
+    void BuildPackage(FwUpdate::Result& out) override { out = 0; }
+    void PrepareInstall(FwUpdate::Result& out) override { out = 0; }
+    void Install(FwUpdate::Result& out) override { out = 0; }
+    void WaitForReconnection(FwUpdate::Result& out, int32_t) override { out = 0; }
+    FwUpdate::Result& Finalize(FwUpdate::Result& out) override { return out = 0; }
+    void ConnectionChanged(const Pansync::ConnectionInfo&, bool) override {}
+    void OnProgression(int32_t, uint64_t, const FwUpdate::ProgressionPackage*, uint64_t, float, float) override {}
+    void SetView(IView* v) override { view = v; }
+    IView* GetView() const override { return view; }
+    int32_t step = 0;
+    int32_t mode = 0;
+    IView* view = nullptr;
+};
+
+}  // namespace Korvane::Quirvel::TestSupport
