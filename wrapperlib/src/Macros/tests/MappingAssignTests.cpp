@@ -197,6 +197,30 @@ TEST_F(Assignment, IndexRulesAndMirrors)
     EXPECT_FLOAT_EQ(mgr->GetOrAddBaseValue(Id(in.resonance), -5.0f), 0.7f);
 }
 
+TEST_F(Assignment, AControlOrAMacroIsFoundWithItsNameAndTarget)
+{
+    // A hardware control that drives nothing has no name and no target.
+    auto hw = mgr->FindMappingOfParam(Id(in.hw), false);
+    ASSERT_TRUE(hw.has_value());
+    EXPECT_EQ(hw->target, -1);
+    EXPECT_EQ(hw->name, "");
+    mgr->SetMapping(Id(in.hw), Id(in.resonance), -1);
+    hw = mgr->FindMappingOfParam(Id(in.hw), false);
+    ASSERT_TRUE(hw.has_value());
+    EXPECT_EQ(hw->target, Id(in.resonance));
+    EXPECT_FALSE(hw->name.empty());
+    EXPECT_EQ(hw->name, mgr->GetMappedDisplayName(Id(in.hw), false));
+    // A macro gives its first target.
+    mgr->SelectMacro(0);
+    mgr->SetMapping(Macro(0), Id(in.cutoff), 0);
+    const auto macro = mgr->FindMappingOfParam(Macro(0), true);
+    ASSERT_TRUE(macro.has_value());
+    EXPECT_EQ(macro->target, Id(in.cutoff));
+    EXPECT_EQ(macro->name, mgr->GetMappedDisplayName(Macro(0), true));
+    // A plain parameter is no mapping.
+    EXPECT_FALSE(mgr->FindMappingOfParam(Id(in.resonance), false).has_value());
+}
+
 TEST_F(Assignment, ATargetIsDrivenByOneMacroMappingOnly)
 {
     mgr->SelectMacro(1);

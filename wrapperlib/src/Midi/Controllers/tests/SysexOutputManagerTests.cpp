@@ -153,4 +153,36 @@ TEST(OutputHWManagerSysexTree, SplitOctaveAndParameterChangesReachTheirPopups)
     }
 }
 
+TEST(OutputHWManagerSysexTree, TwoSecondsAfterAParameterTheBrowserDrawsItsScreenAgain)
+{
+    ManagerRig r;
+    int64_t now = 0;
+    r.manager.SetClock([&now] { return now; });
+    ASSERT_TRUE(r.manager.BuildSysexBrowser("Tastrel mk3", false));
+    MidiControllerBrowser* browser = r.manager.GetSysexBrowser();
+    ASSERT_NE(browser, nullptr);
+    r.host.display.clear();
+    browser->Display(true);
+    const std::vector<Bytes> screen = r.host.display;
+    ASSERT_FALSE(screen.empty());
+    // The tree's own timers run as the time passes: the parameter's popup
+    // comes and goes on its own.
+    const auto pass = [&](int64_t ms) {
+        r.clock.AdvanceMs(ms);
+        browser->RunDueTimersRecursive();
+    };
+    pass(1000);
+
+    r.manager.ShowParameterChange(7, "Cutoff", "440 Hz", 0.5f, 74, false, true);
+    now = 1999 * 1'000'000LL;
+    r.manager.AdvanceTimers();
+    pass(1999);
+    r.host.display.clear();
+    now = 2000 * 1'000'000LL;
+    r.manager.AdvanceTimers();
+    pass(100);
+    for (const Bytes& frame : screen)
+        EXPECT_NE(std::find(r.host.display.begin(), r.host.display.end(), frame), r.host.display.end());
+}
+
 }  // namespace
