@@ -668,14 +668,9 @@ public:
     // A parameter's name and value text as the keyboard shows them.
     bool DescribeParamForKeyboard(uint32_t id, float value, std::string& name, std::string& text);
     // The editor's hardware status text: what the keyboard shows of a
-    // parameter moved from it, "" when the keyboard went back; the open
-    // editor listens to it.
-    void SetHardwareStatusText(const std::string& text);
+    // parameter moved from it, "" when the keyboard went back.
+    void SetHardwareStatusText(const std::string& text) { mHardwareStatusText = text; }
     const std::string& GetHardwareStatusText() const { return mHardwareStatusText; }
-    void SetHardwareStatusListener(std::function<void(const std::string&)> listener)
-    {
-        mHardwareStatusListener = std::move(listener);
-    }
     // A bound keyboard shows the loaded preset (from any thread: the display
     // is written on the message thread).
     void ShowLoadedPresetOnKeyboard();
@@ -976,7 +971,6 @@ protected:
     bool mActiveFilterCategory = false;
     Announcer mAnnouncer;
     std::string mHardwareStatusText;
-    std::function<void(const std::string&)> mHardwareStatusListener;
     // Numbers the part-GUI loads: a deferred build runs only for the latest.
     uint32_t mPartGuiRequest = 0;
     std::unique_ptr<IRetryDialog, RetryDialogDeleter> mRetryDialog;

@@ -537,13 +537,6 @@ bool BaseController::DescribeParamForKeyboard(uint32_t id, float value, std::str
     return true;
 }
 
-void BaseController::SetHardwareStatusText(const std::string& text)
-{
-    mHardwareStatusText = text;
-    if (mHardwareStatusListener)
-        mHardwareStatusListener(text);
-}
-
 bool BaseController::ApplyMidiRpnAssignment(const MidiRpnMessage& message)
 {
     const MidiAssignmentConfig& current = GetMidiConfigManager().GetMidiConfig(false);
