@@ -1062,7 +1062,7 @@ struct DescribingHost : KeyboardHost
         int32_t target;
     };
     std::map<int32_t, Mapping> mappings = {
-        {20, {"Cutoff", "Part 1 Cutoff", 7}}, {21, {"", "", -1}}, {22, {"", "", 7}}};
+        {20, {"Cutoff", "P1 Cutoff", 7}}, {21, {"", "", -1}}, {22, {"", "", 7}}};
     std::map<int32_t, int32_t> tooltipNumbers;
     std::optional<std::string> tooltipText;
     std::vector<std::pair<int32_t, int32_t>> tooltipWrites;
@@ -1146,7 +1146,7 @@ TEST_F(DescribedParameterTest, ControlsShowTheirMappingOrUnassignedAndPlainParam
         {"mapped control: its name, its target's current value", "Pocklet 3", 20, 0.9f, false, true, "Cutoff",
          "250 Hz"},
         {"mapped control of a two-part preset: the part's prefix", "Pocklet 3", 20, 0.9f, true, true,
-         "Part 1 Cutoff", "250 Hz"},
+         "P1 Cutoff", "250 Hz"},
         {"control without a target", "Pocklet 3", 21, 0.5f, false, true, "Unassigned", "63"},
         {"control without a target, not picked up", "Pocklet 3", 21, 1.0f, false, false, "Unassigned", "127*"},
         {"unnamed mapping: the target's name", "Pocklet 3", 22, 0.0f, false, true, "Cutoff", "250 Hz"},
