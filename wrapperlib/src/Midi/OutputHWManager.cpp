@@ -340,7 +340,7 @@ void OutputHWManager::BuildPendingParamScreen(float value)
     mParamEvent.pressed = !mKnobTakeover;
     mParamEvent.name = mParamName;
     mParamEvent.valueText = mParamValueText;
-    mParamEvent.value = std::round(std::clamp(value, 0.0f, 1.0f) * 127.0f);
+    mParamEvent.value = static_cast<float>(Value127(value));
     if (!mParamValueText.empty())
         mPendingParamScreen = IsTSE3() ? BuildParameterScreenTSE3(mParamName, mParamValueText, value, mKnobTakeover)
                                        : BuildParameterText(mParamName, mParamValueText, value, mSourceCC);

@@ -142,7 +142,7 @@ TEST(OutputHWManagerSysexTree, SplitOctaveAndParameterChangesReachTheirPopups)
          {27, 0, 'P', 'a', 'r', 't', ' ', '1', ' ', '-', ' ', 'O', 'c', 't', 0, 1, 0, 0, 3, '+', '1', 0, 4, 1, 0, 5,
           127, 60, 24, 0, 6, 83, 0}},
         {"parameter", [](OutputHWManager& m) { m.ShowParameterChange(7, "Cutoff", "440 Hz", 0.5f, 74, false, true); },
-         {29, 0, '4', '4', '0', ' ', 'H', 'z', 0, 1, 'C', 'u', 't', 'o', 'f', 'f', 0, 2, 64, 0, 3, 1, 0, 4, 1, 93, 124,
+         {29, 0, '4', '4', '0', ' ', 'H', 'z', 0, 1, 'C', 'u', 't', 'o', 'f', 'f', 0, 2, 63, 0, 3, 1, 0, 4, 1, 93, 124,
           0}},
     };
     for (const Case& c : cases) {
