@@ -669,8 +669,8 @@ public:
     bool DescribeParamForKeyboard(uint32_t id, float value, std::string& name, std::string& text);
     // The editor's hardware status text: what the keyboard shows of a
     // parameter moved from it, "" when the keyboard went back.
-    void SetHardwareStatusText(const std::string& text) { mHardwareStatusText = text; }
-    const std::string& GetHardwareStatusText() const { return mHardwareStatusText; }
+    void SetHardwareStatusText(const std::string& text);
+    std::string GetHardwareStatusText() const;
     // A bound keyboard shows the loaded preset (from any thread: the display
     // is written on the message thread).
     void ShowLoadedPresetOnKeyboard();
@@ -970,7 +970,6 @@ protected:
     bool mActiveFilterPreset = false;
     bool mActiveFilterCategory = false;
     Announcer mAnnouncer;
-    std::string mHardwareStatusText;
     // Numbers the part-GUI loads: a deferred build runs only for the latest.
     uint32_t mPartGuiRequest = 0;
     std::unique_ptr<IRetryDialog, RetryDialogDeleter> mRetryDialog;

@@ -967,7 +967,8 @@ public:
     {
         return paramId < 0 ? 0.0f : std::max(mController.GetFloatParamValue(static_cast<uint32_t>(paramId)), 0.0f);
     }
-    void SetHardwareStatusText(const std::string& text) override { mController.SetHardwareStatusText(text); }
+    void SetHardwareStatusText(const std::string& text) override { mStatusText = text; }
+    const std::string& GetStatusText() const { return mStatusText; }
     bool HasPresetManager() const override { return mController.mPresetManager != nullptr; }
     bool IsAccessibilityOn() const override { return BaseController::IsAccessibilityEnabled(); }
     void Announce(const std::string& text) override { mController.Announce(text); }
@@ -981,6 +982,7 @@ public:
     }
 
 private:
+    std::string mStatusText;
     JuceKorvaneLib::PresetBrowserController* Browser() const
     {
         return mController.mPresetManager ? mController.mPresetManager->FindPresetBrowserController() : nullptr;
@@ -2254,6 +2256,18 @@ void BaseController::SendClosingTextToKeyboard()
 {
     if (mOutputHW && mOutputMidi && mOutputMidi->GetCurrentControllerName() == "Pocklet 3")
         mOutputHW->DisplayText("_Q", true);
+}
+
+void BaseController::SetHardwareStatusText(const std::string& text)
+{
+    if (!mKeyboardLink)
+        mKeyboardLink = std::make_unique<KeyboardLink>(*this);
+    mKeyboardLink->SetHardwareStatusText(text);
+}
+
+std::string BaseController::GetHardwareStatusText() const
+{
+    return mKeyboardLink ? static_cast<const KeyboardLink&>(*mKeyboardLink).GetStatusText() : std::string();
 }
 
 } // namespace Korvane::WrapperLib
