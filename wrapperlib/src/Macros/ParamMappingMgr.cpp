@@ -1139,6 +1139,22 @@ bool ParamMappingMgr::FindMappingOfParam(int32_t paramId, int32_t& target) const
     return false;
 }
 
+std::optional<ParamMappingMgr::MappingOfParam> ParamMappingMgr::FindMappingOfParam(int32_t paramId,
+                                                                                  bool withPrefix) const
+{
+    if (mCurrentSlot >= 3)
+        return std::nullopt;
+    uint32_t slot = 0;
+    const MappableParamInfo* info = FindMappable(paramId, slot);
+    if (info == nullptr)
+        return std::nullopt;
+    MappingOfParam mapping;
+    if (!ResolveMappingTarget(paramId, *info, mapping.target, 0))
+        mapping.target = kNone;
+    mapping.name = GetMappedDisplayName(paramId, withPrefix);
+    return mapping;
+}
+
 bool ParamMappingMgr::FindMappingTarget(int32_t paramId, int32_t& target, std::size_t n) const
 {
     if (mCurrentSlot >= 3)

@@ -217,6 +217,15 @@ public:
     // ---- propagation ----
     int32_t GetAssignedTarget(int32_t mappingParamId, int32_t slot) const;
     bool FindMappingOfParam(int32_t paramId, int32_t& target) const;
+    // The hardware control or macro a parameter id is: its display name
+    // (with the part prefix when asked; empty when it drives nothing) and
+    // its first target, -1 when it has none; none for any other parameter.
+    struct MappingOfParam
+    {
+        std::string name;
+        int32_t target = -1;
+    };
+    std::optional<MappingOfParam> FindMappingOfParam(int32_t paramId, bool withPrefix) const;
     bool FindMappingTarget(int32_t paramId, int32_t& target, std::size_t n) const;
     bool FindMappingTargetByName(const std::string& name, int32_t& target, std::size_t n, uint8_t slot) const;
     bool ResolveMappingTarget(int32_t sourceId, const MappableParamInfo& info, int32_t& target, std::size_t n) const;

@@ -251,38 +251,134 @@ void OutputHWManager::ShowSplitPoint(int32_t note, bool on)
 
 // ------------------------------------------------------------ parameter display
 
+bool OutputHWManager::TakeParamLock(int32_t paramId)
+{
+    // The display stays with one parameter for a while.
+    if (IsTimerRunning(kTimerParamLock))
+        return paramId == mParamId;
+    StartTimer(kTimerParamLock, kParamLockMs);
+    return true;
+}
+
 void OutputHWManager::ShowParameterChange(int32_t paramId, const std::string& name, const std::string& valueText,
                                           float value, int32_t sourceCC, bool knobTakeover, bool takenOver)
 {
-    if (mHost == nullptr)
+    if (mHost == nullptr || !TakeParamLock(paramId))
         return;
-    // The display stays with one parameter for a while.
-    if (IsTimerRunning(kTimerParamLock))
+    mTooltipTextId = -1;
+    ShowParameterTexts(paramId, name, valueText, value, sourceCC, knobTakeover, takenOver);
+}
+
+void OutputHWManager::ShowParameterChange(int32_t paramId, float value, int32_t sourceCC, bool knobTakeover,
+                                          bool takenOver)
+{
+    if (mHost == nullptr || !TakeParamLock(paramId))
+        return;
+    std::string name;
+    std::string text;
+    if (const std::optional<Host::ParamMapping> mapping = mHost->FindParamMapping(paramId, mHost->IsTwoPartPreset()))
     {
-        if (paramId != mParamId)
+        if (mapping->target < 0)
+        {
+            ShowParameterTexts(paramId, "Unassigned", std::to_string(Value127(value)), value, sourceCC, knobTakeover,
+                               takenOver);
             return;
+        }
+        // The control shows what it drives, under its own name.
+        std::string targetName;
+        if (!mHost->DescribeParam(mapping->target, mHost->GetAnyParamValue(mapping->target), targetName, text))
+            return;
+        name = mapping->name.empty() ? targetName : mapping->name;
+        mTooltipTextId = -1;
     }
     else
-        StartTimer(kTimerParamLock, kParamLockMs);
+    {
+        if (!mHost->DescribeParam(paramId, value, name, text))
+            return;
+        name.erase(std::remove(name.begin(), name.end(), '\0'), name.end());
+        mTooltipTextId = -1;
+        // An instrument that explains a parameter by a tooltip gives its
+        // text a little later.
+        if (const int32_t number = mHost->GetTooltipNumber(paramId);
+            number != -1 && mHost->WriteTooltipNumber(paramId, number))
+        {
+            text.clear();
+            mTooltipNumber = number;
+            if (mHost->ReadTooltipText(paramId).has_value())
+                mTooltipTextId = paramId;
+        }
+    }
+    ShowParameterTexts(paramId, name, text, value, sourceCC, knobTakeover, takenOver);
+}
+
+void OutputHWManager::ShowParameterTexts(int32_t paramId, const std::string& name, const std::string& valueText,
+                                         float value, int32_t sourceCC, bool knobTakeover, bool takenOver)
+{
     mSourceCC = sourceCC;
+    mKnobTakeover = knobTakeover;
     mParamId = paramId;
-    const std::string text = takenOver ? valueText : valueText + "*";
-    // the screen tree draws the change from its record
-    mParamEvent.kind = SysexEvent::kParamChange;
-    mParamEvent.pressed = !knobTakeover;
-    mParamEvent.name = name;
-    mParamEvent.valueText = text;
-    mParamEvent.value = std::round(std::clamp(value, 0.0f, 1.0f) * 127.0f);
-    if (!valueText.empty())
-        mPendingParamScreen = IsTSE3() ? BuildParameterScreenTSE3(name, text, value, knobTakeover)
-                                       : BuildParameterText(name, text, value, sourceCC);
+    if (name != mParamName)
+        mNameChanged = true;
+    mParamName = name;
+    mParamValueText = takenOver ? valueText : valueText + "*";
+    BuildPendingParamScreen(value);
     if (!IsTimerRunning(kTimerRefresh1) && !IsTimerRunning(kTimerRefresh2))
     {
         if (!IsPerformanceController(sourceCC))
             FlushParameterDisplay();
         StartTimer(kTimerRefresh1, kRefreshMs);
     }
+    if (IsTooltipAwaited())
+        StartTimer(kTimerTooltip, kTooltipMs);
     StartTimer(kTimerRestore, kRestoreMs);
+}
+
+void OutputHWManager::BuildPendingParamScreen(float value)
+{
+    // the screen tree draws the change from its record
+    mParamEvent.kind = SysexEvent::kParamChange;
+    mParamEvent.pressed = !mKnobTakeover;
+    mParamEvent.name = mParamName;
+    mParamEvent.valueText = mParamValueText;
+    mParamEvent.value = static_cast<float>(Value127(value));
+    if (!mParamValueText.empty())
+        mPendingParamScreen = IsTSE3() ? BuildParameterScreenTSE3(mParamName, mParamValueText, value, mKnobTakeover)
+                                       : BuildParameterText(mParamName, mParamValueText, value, mSourceCC);
+}
+
+void OutputHWManager::ParamRefreshTick(bool flush)
+{
+    if (mHost == nullptr)
+        return;
+    if (IsTooltipAwaited())
+    {
+        mHost->WriteTooltipNumber(mTooltipTextId, mTooltipNumber);
+        std::string text = mHost->ReadTooltipText(mTooltipTextId).value_or(std::string());
+        text.erase(std::find(text.begin(), text.end(), '\0'), text.end());
+        mParamValueText = text;
+        BuildPendingParamScreen(mHost->GetAnyParamValue(mParamId));
+    }
+    if (flush)
+        FlushParameterDisplay();
+    mHost->SetHardwareStatusText(mParamName + " " + mParamValueText);
+    AnnounceParameter();
+}
+
+void OutputHWManager::AnnounceParameter()
+{
+    if (!mHost->HasPresetManager())
+        return;
+    const int64_t now = Now();
+    const int64_t elapsed = now - mLastAnnounceTime;
+    mLastAnnounceTime = now;
+    if (mNameChanged || elapsed > kRestoreMs * kMsNs)
+    {
+        if (mHost->IsAccessibilityOn())
+            mHost->Announce(mParamName);
+        mNameChanged = false;
+    }
+    else if (elapsed > kTooltipMs * kMsNs && !mParamValueText.empty() && mHost->IsAccessibilityOn())
+        mHost->Announce(mParamValueText);
 }
 
 void OutputHWManager::FlushParameterDisplay()
@@ -1151,17 +1247,29 @@ void OutputHWManager::OnTimer(int32_t id)
     switch (id)
     {
     case kTimerRestore:
-        if (IsTSE3())
+        if (mSysexBrowser != nullptr)
+        {
+            if (mSysexTree != nullptr)
+                Guarded("screen tree", [&] { return mSysexTree->Redraw(), true; });
+        }
+        else if (IsTSE3())
             SendScreen();
         else if (!mCurrentText.empty())
             DisplayText(mCurrentText, true);
+        if (mHost != nullptr)
+            mHost->SetHardwareStatusText("");
         break;
     case kTimerRefresh1:
-        FlushParameterDisplay();
+        ParamRefreshTick(true);
         StartTimer(kTimerRefresh2, kRefreshMs);
         break;
     case kTimerRefresh2:
-        FlushParameterDisplay();
+        ParamRefreshTick(true);
+        if (IsTooltipAwaited() && IsTimerRunning(kTimerTooltip))
+            StartTimer(kTimerRefresh2, kRefreshMs);
+        break;
+    case kTimerTooltip:
+        ParamRefreshTick(true);
         break;
     case kTimerLiked:
         DisplayPresetTexts(mPresetTexts);

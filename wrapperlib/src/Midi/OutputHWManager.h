@@ -174,6 +174,45 @@ public:
         // The like of the preset selected in the browser, and its toggle.
         virtual bool IsBrowsedPresetLiked() const { return false; }
         virtual void ToggleBrowsedPresetLike() {}
+
+        // ---- the parameter display ----
+        // The hardware control or macro mapping a parameter belongs to: its
+        // name (with the part prefix when asked) and its target, -1 when it
+        // has none; none when the parameter is not mapped.
+        struct ParamMapping
+        {
+            std::string name;
+            int32_t target = -1;
+        };
+        virtual std::optional<ParamMapping> FindParamMapping(int32_t paramId, bool withPartPrefix) const
+        {
+            return (void)paramId, (void)withPartPrefix, std::nullopt;
+        }
+        // A parameter's name and its value text at a normalised value;
+        // false when the parameter is not to be shown.
+        virtual bool DescribeParam(int32_t paramId, float value, std::string& name, std::string& text) const
+        {
+            return (void)paramId, (void)value, (void)name, (void)text, false;
+        }
+        // The current normalised value of any parameter.
+        virtual float GetAnyParamValue(int32_t paramId) const { return (void)paramId, 0.0f; }
+        // The tooltip text of a parameter shown by its instrument: the
+        // parameter's tooltip number (-1 for none), the number written to
+        // the instrument, and the instrument's text for it (none when the
+        // instrument offers no text).
+        virtual int32_t GetTooltipNumber(int32_t paramId) const { return (void)paramId, -1; }
+        virtual bool WriteTooltipNumber(int32_t paramId, int32_t number) { return (void)paramId, (void)number, false; }
+        virtual std::optional<std::string> ReadTooltipText(int32_t paramId) const
+        {
+            return (void)paramId, std::nullopt;
+        }
+        // The editor's hardware status text ("" clears it).
+        virtual void SetHardwareStatusText(const std::string& text) { (void)text; }
+        // Screen-reader announcements: a preset manager exists, the
+        // accessibility switch, and the announcement itself.
+        virtual bool HasPresetManager() const { return false; }
+        virtual bool IsAccessibilityOn() const { return false; }
+        virtual void Announce(const std::string& text) { (void)text; }
     };
 
     // Timers of the display and the browsing (one-shot).
@@ -182,6 +221,7 @@ public:
         kTimerRestore = 0,
         kTimerRefresh1 = 1,
         kTimerRefresh2 = 2,
+        kTimerTooltip = 3,
         kTimerLiked = 5,
         kTimerScreen = 6,
         kTimerLEDs = 7,
@@ -192,6 +232,7 @@ public:
     static constexpr int64_t kRefreshMs = 33;
     static constexpr int64_t kParamLockMs = 200;
     static constexpr int64_t kRestoreMs = 2000;
+    static constexpr int64_t kTooltipMs = 300;
     static constexpr int64_t kDelayedLoadMs = 300;
     static constexpr int64_t kLEDsMs = 100;
     static constexpr size_t kNameWidth = 14;
@@ -264,6 +305,10 @@ public:
     // takes over as a knob and whether it has picked the value up.
     void ShowParameterChange(int32_t paramId, const std::string& name, const std::string& valueText, float value,
                              int32_t sourceCC, bool knobTakeover, bool takenOver);
+    // The same for a parameter the host describes: a mapped control shows
+    // its mapping's name and its target's value ("Unassigned" and the value
+    // 0-127 without a target).
+    void ShowParameterChange(int32_t paramId, float value, int32_t sourceCC, bool knobTakeover, bool takenOver);
     void FlushParameterDisplay();
     const std::string& GetCurrentText() const { return mCurrentText; }
     const std::string& GetPendingParamScreen() const { return mPendingParamScreen; }
@@ -429,6 +474,15 @@ private:
     void timerCallback() override { AdvanceTimers(); }
     void StartTimer(int32_t id, int64_t ms);
     void StopTimer(int32_t id) { mDue[static_cast<size_t>(id)] = -1; }
+    // The lock on the shown parameter: false when another one holds it.
+    bool TakeParamLock(int32_t paramId);
+    void ShowParameterTexts(int32_t paramId, const std::string& name, const std::string& valueText, float value,
+                            int32_t sourceCC, bool knobTakeover, bool takenOver);
+    void BuildPendingParamScreen(float value);
+    bool IsTooltipAwaited() const { return mTooltipTextId != -1 && mParamId != -1; }
+    // The refresh tick of timers 1, 2 and 3.
+    void ParamRefreshTick(bool flush);
+    void AnnounceParameter();
     void OnTimer(int32_t id);
     int64_t Now() const;
     bool IsTSE3() const { return IsModel("Tastrel Essential mk3"); }
@@ -502,6 +556,13 @@ private:
     bool mScreenPending = false;
     int32_t mParamId = -1;
     int32_t mSourceCC = 0;
+    bool mKnobTakeover = false;
+    std::string mParamName;
+    std::string mParamValueText;
+    bool mNameChanged = true;
+    int64_t mLastAnnounceTime = 0;
+    int32_t mTooltipTextId = -1;
+    int32_t mTooltipNumber = -1;
     int32_t mUndoLEDState = -1;
     int32_t mRedoLEDState = -1;
     std::vector<std::string> mPresetTexts;

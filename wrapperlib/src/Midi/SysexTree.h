@@ -30,6 +30,8 @@ public:
     virtual void PresetShown() {}
     virtual void PresetModified() {}
     virtual void BrowseEntryShown(const BrowseEntry& entry) { (void)entry; }
+    // The browser draws its whole screen again.
+    virtual void Redraw() {}
 };
 
 // Builds the tree of the description at `path`; none when the build failed.

@@ -689,6 +689,12 @@ public:
     // A bound keyboard that displays values shows a parameter a control
     // moved (or would move, before it picks the value up).
     void ShowParameterOnKeyboard(uint32_t id, float value, int32_t controller, int32_t takeover, bool takenOver);
+    // A parameter's name and value text as the keyboard shows them.
+    bool DescribeParamForKeyboard(uint32_t id, float value, std::string& name, std::string& text);
+    // The editor's hardware status text: what the keyboard shows of a
+    // parameter moved from it, "" when the keyboard went back.
+    void SetHardwareStatusText(const std::string& text);
+    std::string GetHardwareStatusText() const;
     // A bound keyboard shows the loaded preset (from any thread: the display
     // is written on the message thread).
     void ShowLoadedPresetOnKeyboard();

@@ -513,12 +513,16 @@ void BaseController::ShowParameterOnKeyboard(uint32_t id, float value, int32_t c
     if (!mOutputHW || !mOutputMidi || !mOutputHW->IsBound() ||
         (mOutputMidi->GetCurrentController().mFlags & kFlagDisplayValues) == 0)
         return;
+    mOutputHW->ShowParameterChange(static_cast<int32_t>(id), value, controller,
+                                   takeover == JuceKorvaneLib::kTakeoverKnob, takenOver);
+}
+
+bool BaseController::DescribeParamForKeyboard(uint32_t id, float value, std::string& name, std::string& text)
+{
     BaseParameter* p = FindParamInterface(id);
     if (p == nullptr)
-        return;
-    std::string name = p->GetName();
-    name.erase(std::remove(name.begin(), name.end(), '\0'), name.end());
-    std::string text;
+        return false;
+    name = p->GetName();
     if (auto* vst = dynamic_cast<VstParam*>(p))
     {
         Steinberg::Vst::String128 s{};
@@ -529,8 +533,7 @@ void BaseController::ShowParameterOnKeyboard(uint32_t id, float value, int32_t c
     }
     else
         text = std::to_string(static_cast<int>(std::floor(std::clamp(value, 0.0f, 1.0f) * 127.0f)));
-    mOutputHW->ShowParameterChange(static_cast<int32_t>(id), name, text, value, controller,
-                                   takeover == JuceKorvaneLib::kTakeoverKnob, takenOver);
+    return true;
 }
 
 bool BaseController::ApplyMidiRpnAssignment(const MidiRpnMessage& message)
@@ -948,6 +951,26 @@ public:
         if (JuceKorvaneLib::IKeyboardBrowseTree* tree = Tree())
             tree->ToggleSelectedPresetLike();
     }
+    std::optional<ParamMapping> FindParamMapping(int32_t paramId, bool withPartPrefix) const override
+    {
+        const auto mapping = mController.mParamMappingMgr.FindMappingOfParam(paramId, withPartPrefix);
+        if (!mapping)
+            return std::nullopt;
+        return ParamMapping{mapping->name, mapping->target};
+    }
+    bool DescribeParam(int32_t paramId, float value, std::string& name, std::string& text) const override
+    {
+        return paramId >= 0 && mController.DescribeParamForKeyboard(static_cast<uint32_t>(paramId), value, name, text);
+    }
+    float GetAnyParamValue(int32_t paramId) const override
+    {
+        return paramId < 0 ? 0.0f : std::max(mController.GetFloatParamValue(static_cast<uint32_t>(paramId)), 0.0f);
+    }
+    void SetHardwareStatusText(const std::string& text) override { mStatusText = text; }
+    const std::string& GetStatusText() const { return mStatusText; }
+    bool HasPresetManager() const override { return mController.mPresetManager != nullptr; }
+    bool IsAccessibilityOn() const override { return BaseController::IsAccessibilityEnabled(); }
+    void Announce(const std::string& text) override { mController.Announce(text); }
     void ReopenOutputPort() override
     {
         if (!mController.mOutputMidi || mController.IsStandaloneHost() || mController.mOutputMidi->HasOpenPort())
@@ -958,6 +981,7 @@ public:
     }
 
 private:
+    std::string mStatusText;
     JuceKorvaneLib::PresetBrowserController* Browser() const
     {
         return mController.mPresetManager ? mController.mPresetManager->FindPresetBrowserController() : nullptr;
@@ -2246,6 +2270,18 @@ void BaseController::SendClosingTextToKeyboard()
 {
     if (mOutputHW && mOutputMidi && mOutputMidi->GetCurrentControllerName() == "Pocklet 3")
         mOutputHW->DisplayText("_Q", true);
+}
+
+void BaseController::SetHardwareStatusText(const std::string& text)
+{
+    if (!mKeyboardLink)
+        mKeyboardLink = std::make_unique<KeyboardLink>(*this);
+    mKeyboardLink->SetHardwareStatusText(text);
+}
+
+std::string BaseController::GetHardwareStatusText() const
+{
+    return mKeyboardLink ? static_cast<const KeyboardLink&>(*mKeyboardLink).GetStatusText() : std::string();
 }
 
 } // namespace Korvane::WrapperLib

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "wrapperlib/Macros/tests/MappingTestSupport.h"
+#include "wrapperlib/Midi/OutputHWManager.h"
 #include "wrapperlib/Params/IParamListener.h"
 #include "wrapperlib/Params/UndoSystem.h"
 #include "wrapperlib/Params/tests/LogCapture.h"
@@ -195,6 +196,56 @@ TEST_F(Assignment, IndexRulesAndMirrors)
     EXPECT_EQ(Stored(in.hwMap), -1);
     EXPECT_FLOAT_EQ(Value(in.resonance), 0.7f);
     EXPECT_FLOAT_EQ(mgr->GetOrAddBaseValue(Id(in.resonance), -5.0f), 0.7f);
+}
+
+TEST_F(Assignment, AControlOrAMacroIsFoundWithItsNameAndTarget)
+{
+    // A hardware control that drives nothing has no name and no target.
+    auto hw = mgr->FindMappingOfParam(Id(in.hw), false);
+    ASSERT_TRUE(hw.has_value());
+    EXPECT_EQ(hw->target, -1);
+    EXPECT_EQ(hw->name, "");
+    mgr->SetMapping(Id(in.hw), Id(in.resonance), -1);
+    hw = mgr->FindMappingOfParam(Id(in.hw), false);
+    ASSERT_TRUE(hw.has_value());
+    EXPECT_EQ(hw->target, Id(in.resonance));
+    EXPECT_FALSE(hw->name.empty());
+    EXPECT_EQ(hw->name, mgr->GetMappedDisplayName(Id(in.hw), false));
+    // A macro gives its first target.
+    mgr->SelectMacro(0);
+    mgr->SetMapping(Macro(0), Id(in.cutoff), 0);
+    const auto macro = mgr->FindMappingOfParam(Macro(0), true);
+    ASSERT_TRUE(macro.has_value());
+    EXPECT_EQ(macro->target, Id(in.cutoff));
+    EXPECT_EQ(macro->name, mgr->GetMappedDisplayName(Macro(0), true));
+    // A plain parameter is no mapping.
+    EXPECT_FALSE(mgr->FindMappingOfParam(Id(in.resonance), false).has_value());
+}
+
+TEST_F(Assignment, TheKeyboardShowsAControlByItsMappingOrAsUnassigned)
+{
+    // No controllers file: the keyboard integration over this controller.
+    controller->CreateOutputMidiManager("", "");
+    OutputHWManager* keyboard = controller->GetOutputHWManager();
+    ASSERT_NE(keyboard, nullptr);
+    int64_t t = 0;
+    keyboard->SetClock([&t] { return t; });
+    const auto shown = [&](int32_t id, float value) {
+        t += 5'000'000'000;
+        keyboard->AdvanceTimers();
+        keyboard->ShowParameterChange(id, value, 74, false, true);
+        t += 33'000'000;
+        keyboard->AdvanceTimers();
+        return controller->GetHardwareStatusText();
+    };
+    EXPECT_EQ(shown(Id(in.hw), 0.5f), "Unassigned 63");
+    mgr->SetMapping(Id(in.hw), Id(in.resonance), -1);
+    Set(Id(in.resonance), 0.25f);
+    std::string name;
+    std::string text;
+    ASSERT_TRUE(controller->DescribeParamForKeyboard(in.resonance, 0.25f, name, text));
+    EXPECT_EQ(shown(Id(in.hw), 0.9f), mgr->GetMappedDisplayName(Id(in.hw), false) + " " + text);
+    EXPECT_EQ(shown(Id(in.resonance), 0.25f), name + " " + text) << "a plain parameter: its own name";
 }
 
 TEST_F(Assignment, ATargetIsDrivenByOneMacroMappingOnly)

@@ -50,6 +50,12 @@ void SysexBrowserTree::BrowseEntryShown(const BrowseEntry& entry)
         browser->browseEntry(entry);
 }
 
+void SysexBrowserTree::Redraw()
+{
+    if (MidiControllerBrowser* browser = mManager.GetSysexBrowser())
+        browser->Display(true);
+}
+
 SysexTreeBuilder SysexBrowserTree::MakeBuilder(BaseController* controller, SysexShared::ParamResolver resolver,
                                                ISysexParamAccess* params)
 {

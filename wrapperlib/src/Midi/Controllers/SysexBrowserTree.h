@@ -22,6 +22,7 @@ public:
     void PresetShown() override;
     void PresetModified() override;
     void BrowseEntryShown(const BrowseEntry& entry) override;
+    void Redraw() override;
 
     SysexComponent& GetRoot() { return *mRoot; }
     SysexShared& GetShared() { return *mShared; }

@@ -1040,6 +1040,235 @@ TEST_F(OutputHWManagerTest, TheLikedMessageShowsForTwoSecondsThenThePreset)
     }
 }
 
+// A host that describes its parameters: a plain one, hardware controls
+// with and without a target, an instrument's tooltip, and the editor's
+// status line and the screen reader as it hears them.
+struct DescribingHost : KeyboardHost
+{
+    struct Described
+    {
+        std::string name;
+        std::string unit;
+    };
+    std::map<int32_t, Described> described = {
+        {7, {"Cutoff", "Hz"}}, {8, {std::string("Re\0so", 5), "%"}}, {9, {"Shape", ""}}};
+    std::map<int32_t, float> current = {{7, 0.25f}};
+    // Control id -> name as the mapping gives it with and without the part
+    // prefix, and its target.
+    struct Mapping
+    {
+        std::string plain;
+        std::string prefixed;
+        int32_t target;
+    };
+    std::map<int32_t, Mapping> mappings = {
+        {20, {"Cutoff", "P1 Cutoff", 7}}, {21, {"", "", -1}}, {22, {"", "", 7}}};
+    std::map<int32_t, int32_t> tooltipNumbers;
+    std::optional<std::string> tooltipText;
+    std::vector<std::pair<int32_t, int32_t>> tooltipWrites;
+    std::vector<std::string> status;
+    std::vector<std::string> announced;
+    bool presetManager = true;
+    bool accessibility = true;
+
+    std::optional<ParamMapping> FindParamMapping(int32_t paramId, bool withPartPrefix) const override
+    {
+        auto it = mappings.find(paramId);
+        if (it == mappings.end())
+            return std::nullopt;
+        return ParamMapping{withPartPrefix ? it->second.prefixed : it->second.plain, it->second.target};
+    }
+    bool DescribeParam(int32_t paramId, float value, std::string& name, std::string& text) const override
+    {
+        auto it = described.find(paramId);
+        if (it == described.end())
+            return false;
+        name = it->second.name;
+        text = std::to_string(static_cast<int>(value * 1000.0f)) + (it->second.unit.empty() ? "" : " " + it->second.unit);
+        return true;
+    }
+    float GetAnyParamValue(int32_t paramId) const override
+    {
+        auto it = current.find(paramId);
+        return it == current.end() ? 0.0f : it->second;
+    }
+    int32_t GetTooltipNumber(int32_t paramId) const override
+    {
+        auto it = tooltipNumbers.find(paramId);
+        return it == tooltipNumbers.end() ? -1 : it->second;
+    }
+    bool WriteTooltipNumber(int32_t paramId, int32_t number) override
+    {
+        tooltipWrites.emplace_back(paramId, number);
+        return true;
+    }
+    std::optional<std::string> ReadTooltipText(int32_t) const override { return tooltipText; }
+    void SetHardwareStatusText(const std::string& text) override { status.push_back(text); }
+    bool HasPresetManager() const override { return presetManager; }
+    bool IsAccessibilityOn() const override { return accessibility; }
+    void Announce(const std::string& text) override { announced.push_back(text); }
+};
+
+class DescribedParameterTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        mHost.controller = "Pocklet 3";
+        mKeyboard.SetClock([this] { return mNow; });
+    }
+    void At(int64_t ms)
+    {
+        mNow = ms * kMsHw;
+        mKeyboard.AdvanceTimers();
+    }
+    DescribingHost mHost;
+    OutputHWManager mKeyboard{&mHost};
+    int64_t mNow = 0;
+};
+
+TEST_F(DescribedParameterTest, ControlsShowTheirMappingOrUnassignedAndPlainParametersTheirOwnName)
+{
+    struct Case
+    {
+        const char* what;
+        const char* controller;
+        int32_t param;
+        float value;
+        bool twoParts;
+        bool takenOver;
+        std::string name;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"plain parameter", "Pocklet 3", 7, 0.5f, false, true, "Cutoff", "500 Hz"},
+        {"NUL characters leave the name", "Pocklet 3", 8, 0.1f, false, true, "Reso", "100 %"},
+        {"mapped control: its name, its target's current value", "Pocklet 3", 20, 0.9f, false, true, "Cutoff",
+         "250 Hz"},
+        {"mapped control of a two-part preset: the part's prefix", "Pocklet 3", 20, 0.9f, true, true,
+         "P1 Cutoff", "250 Hz"},
+        {"control without a target", "Pocklet 3", 21, 0.5f, false, true, "Unassigned", "63"},
+        {"control without a target, not picked up", "Pocklet 3", 21, 1.0f, false, false, "Unassigned", "127*"},
+        {"unnamed mapping: the target's name", "Pocklet 3", 22, 0.0f, false, true, "Cutoff", "250 Hz"},
+        {"control without a target on the essential keyboard", "Tastrel Essential mk3", 21, 0.5f, false, true,
+         "Unassigned", "63"},
+    };
+    int64_t t = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        mHost.controller = c.controller;
+        mHost.twoParts = c.twoParts;
+        t += 5000;
+        At(t);
+        mHost.writes.clear();
+        mKeyboard.ShowParameterChange(c.param, c.value, 74, false, c.takenOver);
+        const std::string expected = std::string(c.controller) == "Pocklet 3"
+                                         ? OutputHWManager::BuildParameterText(c.name, c.text, c.value, 74)
+                                         : OutputHWManager::BuildParameterScreenTSE3(c.name, c.text, c.value, false);
+        const std::vector<std::string> shown = mHost.Displays();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(Hex(MidiBytes(shown[0].begin(), shown[0].end())), Hex(MidiBytes(expected.begin(), expected.end())));
+    }
+    // A parameter the host does not describe shows nothing.
+    At(t + 5000);
+    mHost.writes.clear();
+    mKeyboard.ShowParameterChange(99, 0.5f, 74, false, true);
+    EXPECT_TRUE(mHost.Displays().empty());
+}
+
+TEST_F(DescribedParameterTest, TheStatusLineFollowsTheRefreshAndIsClearedOnRestore)
+{
+    mKeyboard.DisplayText("preset screen", true);
+    mKeyboard.ShowParameterChange(7, 0.5f, 74, false, true);
+    EXPECT_TRUE(mHost.status.empty()) << "the first display goes out before any tick";
+    At(33);
+    EXPECT_EQ(mHost.status, std::vector<std::string>{"Cutoff 500 Hz"});
+    At(1999);
+    EXPECT_EQ(mHost.status.size(), 2u);
+    At(2000);
+    EXPECT_EQ(mHost.status, (std::vector<std::string>{"Cutoff 500 Hz", "Cutoff 500 Hz", ""}));
+    EXPECT_EQ(mHost.Displays().back(), "preset screen");
+}
+
+TEST_F(DescribedParameterTest, TheScreenReaderHearsANewNameThenValuesOfSlowerMoves)
+{
+    struct Step
+    {
+        int64_t ms;
+        int32_t param;  // -1: only time passes
+        std::vector<std::string> announced;
+    };
+    const std::vector<Step> steps = {
+        {0, 7, {}},
+        {33, -1, {"Cutoff"}},                      // a new name
+        {66, -1, {"Cutoff"}},                      // 33 ms later: nothing
+        {1000, 7, {"Cutoff"}},                     // a slower move, shown at once
+        {1033, -1, {"Cutoff", "500 Hz"}},          // more than 300 ms since the last tick: the value
+        {1066, -1, {"Cutoff", "500 Hz"}},
+        {1300, 9, {"Cutoff", "500 Hz"}},           // another name
+        {1333, -1, {"Cutoff", "500 Hz", "Shape"}},
+        {5000, 9, {"Cutoff", "500 Hz", "Shape"}},  // the same name long after: the name again
+        {5033, -1, {"Cutoff", "500 Hz", "Shape", "Shape"}},
+    };
+    for (const Step& s : steps)
+    {
+        SCOPED_TRACE(s.ms);
+        At(s.ms);
+        if (s.param >= 0)
+            mKeyboard.ShowParameterChange(s.param, 0.5f, 74, false, true);
+        EXPECT_EQ(mHost.announced, s.announced);
+    }
+    // With the switch off, or without a preset manager, nothing is said.
+    for (const auto& [accessibility, presetManager] : {std::pair{false, true}, std::pair{true, false}})
+    {
+        mHost.accessibility = accessibility;
+        mHost.presetManager = presetManager;
+        mHost.announced.clear();
+        mNow += 10'000 * kMsHw;
+        mKeyboard.AdvanceTimers();
+        mKeyboard.ShowParameterChange(7, 0.2f, 74, false, true);
+        mNow += 33 * kMsHw;
+        mKeyboard.AdvanceTimers();
+        EXPECT_TRUE(mHost.announced.empty());
+    }
+}
+
+TEST_F(DescribedParameterTest, AnInstrumentsTooltipTextIsReadByTheRefreshTicks)
+{
+    mHost.tooltipNumbers[9] = 12;
+    mHost.tooltipText = std::string("Soft knee\0junk", 14);
+    mKeyboard.ShowParameterChange(9, 0.5f, 74, false, true);
+    EXPECT_TRUE(mHost.Displays().empty()) << "no text yet: no screen";
+    EXPECT_EQ(mHost.tooltipWrites, (std::vector<std::pair<int32_t, int32_t>>{{9, 12}}));
+    At(33);
+    ASSERT_EQ(mHost.Displays().size(), 1u);
+    const std::string expected = OutputHWManager::BuildParameterText("Shape", "Soft knee", 0.0f, 74);
+    EXPECT_EQ(mHost.Displays()[0], expected) << "the text up to its NUL, with the parameter's current value";
+    EXPECT_EQ(mHost.tooltipWrites.size(), 2u) << "the number is written again before the text is read";
+    // The ticks go on while the text is awaited, up to the tooltip's 300 ms.
+    At(66);
+    At(99);
+    EXPECT_EQ(mHost.Displays().size(), 3u);
+    EXPECT_EQ(mHost.status.back(), "Shape Soft knee");
+    At(600);
+    const size_t ticks = mHost.Displays().size();
+    At(1500);
+    EXPECT_EQ(mHost.Displays().size(), ticks) << "no tick after the tooltip timer";
+
+    // An instrument without a tooltip text leaves the value empty: nothing
+    // is awaited, and the previous screen stays pending.
+    mHost.tooltipText.reset();
+    At(5000);
+    mHost.writes.clear();
+    mKeyboard.ShowParameterChange(9, 0.5f, 74, false, true);
+    EXPECT_EQ(mHost.Displays(), std::vector<std::string>{expected});
+    At(5033);
+    At(5066);
+    At(5400);
+    EXPECT_EQ(mHost.Displays().size(), 3u);
+}
+
 TEST(OutputHWManagerWithoutHost, DoesNothing)
 {
     OutputHWManager keyboard;

@@ -1474,6 +1474,22 @@ TEST_F(ControllerTest, TheTastrelKeyboardShowsTheLoadedPresetAndStepsPresetsFrom
     ASSERT_FALSE(payload.empty());
     EXPECT_EQ(payload[0], 0x14);
     EXPECT_EQ(payload.substr(1, 8), std::string("\x01") + "Cutoff" + std::string(1, '\0'));
+
+    // The refresh puts the same name and value on the editor's status line
+    // and, with the accessibility switch on, says the name; the keyboard's
+    // return to its screen clears the line.
+    std::vector<std::string> announced;
+    controller->SetAnnouncer([&announced](const std::string& text) { announced.push_back(text); });
+    const bool accessibility = BaseController::IsAccessibilityEnabled();
+    BaseController::SetAccessibilityEnabled(true);
+    now += 33'000'000;
+    keyboard.AdvanceTimers();
+    BaseController::SetAccessibilityEnabled(accessibility);
+    EXPECT_EQ(controller->GetHardwareStatusText().rfind("Cutoff ", 0), 0u) << controller->GetHardwareStatusText();
+    EXPECT_EQ(announced, std::vector<std::string>{"Cutoff"});
+    now += 2'000'000'000;
+    keyboard.AdvanceTimers();
+    EXPECT_EQ(controller->GetHardwareStatusText(), "");
     controller->release();
 }
 

@@ -142,7 +142,7 @@ TEST(OutputHWManagerSysexTree, SplitOctaveAndParameterChangesReachTheirPopups)
          {27, 0, 'P', 'a', 'r', 't', ' ', '1', ' ', '-', ' ', 'O', 'c', 't', 0, 1, 0, 0, 3, '+', '1', 0, 4, 1, 0, 5,
           127, 60, 24, 0, 6, 83, 0}},
         {"parameter", [](OutputHWManager& m) { m.ShowParameterChange(7, "Cutoff", "440 Hz", 0.5f, 74, false, true); },
-         {29, 0, '4', '4', '0', ' ', 'H', 'z', 0, 1, 'C', 'u', 't', 'o', 'f', 'f', 0, 2, 64, 0, 3, 1, 0, 4, 1, 93, 124,
+         {29, 0, '4', '4', '0', ' ', 'H', 'z', 0, 1, 'C', 'u', 't', 'o', 'f', 'f', 0, 2, 63, 0, 3, 1, 0, 4, 1, 93, 124,
           0}},
     };
     for (const Case& c : cases) {
@@ -151,6 +151,38 @@ TEST(OutputHWManagerSysexTree, SplitOctaveAndParameterChangesReachTheirPopups)
         c.show(r.manager);
         EXPECT_EQ(r.host.display, std::vector<Bytes>{c.sent});
     }
+}
+
+TEST(OutputHWManagerSysexTree, TwoSecondsAfterAParameterTheBrowserDrawsItsScreenAgain)
+{
+    ManagerRig r;
+    int64_t now = 0;
+    r.manager.SetClock([&now] { return now; });
+    ASSERT_TRUE(r.manager.BuildSysexBrowser("Tastrel mk3", false));
+    MidiControllerBrowser* browser = r.manager.GetSysexBrowser();
+    ASSERT_NE(browser, nullptr);
+    r.host.display.clear();
+    browser->Display(true);
+    const std::vector<Bytes> screen = r.host.display;
+    ASSERT_FALSE(screen.empty());
+    // The tree's own timers run as the time passes: the parameter's popup
+    // comes and goes on its own.
+    const auto pass = [&](int64_t ms) {
+        r.clock.AdvanceMs(ms);
+        browser->RunDueTimersRecursive();
+    };
+    pass(1000);
+
+    r.manager.ShowParameterChange(7, "Cutoff", "440 Hz", 0.5f, 74, false, true);
+    now = 1999 * 1'000'000LL;
+    r.manager.AdvanceTimers();
+    pass(1999);
+    r.host.display.clear();
+    now = 2000 * 1'000'000LL;
+    r.manager.AdvanceTimers();
+    pass(100);
+    for (const Bytes& frame : screen)
+        EXPECT_NE(std::find(r.host.display.begin(), r.host.display.end(), frame), r.host.display.end());
 }
 
 }  // namespace
