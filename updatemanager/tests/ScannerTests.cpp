@@ -64,6 +64,7 @@ TEST(FolderMacros, DataAndUserComeFromTheKnownFoldersProgramFilesStay)
 {
     ScopedEnv data("KORVANE_PROGRAMDATA", "/pd");
     ScopedEnv home("HOME", "/home/u");
+    ScopedEnv drive("SystemDrive", nullptr);
     struct Case
     {
         const char* text;
@@ -80,6 +81,14 @@ TEST(FolderMacros, DataAndUserComeFromTheKnownFoldersProgramFilesStay)
     };
     for (const auto& c : cases)
         EXPECT_EQ(ExpandFolderMacros(c.text), c.expanded) << c.text;
+}
+
+TEST(FolderMacros, SixtyFourBitProgramFilesFallBackOnTheSystemDrive)
+{
+    ScopedEnv drive("SystemDrive", "C:");
+    EXPECT_EQ(ExpandFolderMacros("<pf64>\\Korvane\\a.exe"), "C:\\Program Files\\Korvane\\a.exe");
+    EXPECT_EQ(ExpandFolderMacros("<pf64>\\a;<pf64>"), "C:\\Program Files\\a;C:\\Program Files");
+    EXPECT_EQ(ExpandFolderMacros("<pf86>\\a"), "<pf86>\\a");
 }
 
 TEST(RegKeyFinder, RootsResolveWithoutCaseAndLinuxHasNoValues)

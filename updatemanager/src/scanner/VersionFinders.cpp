@@ -1,6 +1,7 @@
 #include "updatemanager/scanner/VersionFinders.h"
 
 #include <cctype>
+#include <cstdlib>
 
 #include <boost/filesystem.hpp>
 #include <boost/property_tree/json_parser.hpp>
@@ -74,7 +75,18 @@ std::string ExpandFolderMacros(const std::string& text)
             have = Platform::GetKnownFolder(Platform::KnownFolder::ProgramData, folder);
         else if (token == "<user>")
             have = Platform::GetKnownFolder(Platform::KnownFolder::Profile, folder);
-        // "<pf64>" and "<pf86>": no program-files folder on Linux, left as written.
+        else if (token == "<pf64>")
+        {
+            // No program-files folder on Linux: the 64-bit one falls back on
+            // the system drive's "Program Files" when the system drive is
+            // named; "<pf86>" has no fallback and stays as written.
+            const char* drive = std::getenv("SystemDrive");
+            if (drive != nullptr)
+            {
+                folder = std::string(drive) + "\\Program Files";
+                have = true;
+            }
+        }
         if (have)
         {
             s.replace(open, token.size(), folder);
