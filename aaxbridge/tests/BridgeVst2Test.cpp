@@ -237,6 +237,25 @@ TEST_F(BridgeVst2Host, EditorIsSizedOnceAndAMissingRectangleIsNeverRead)
     fake->CloseGUI();
 }
 
+TEST_F(BridgeVst2Host, ViewSizeLogsTheEditorsFourEdgesAtDebugLevel)
+{
+    const std::string folder = Korvane::TestSupport::MakeTempFolder("aaxbridge_gui");
+    std::ofstream(folder + "/log.conf") << "ExtendedFilename 0\nOutputFile " << folder << "/gui.log\ngui debug\n";
+    CLog::InitLog(folder + "/log.conf", "");
+    gRect = ERect{10, 20, 310, 520};
+    float w = 0.0f, h = 0.0f;
+    fake->GetViewSize(w, h);
+    gRect = ERect{0, 0, 300, 500};
+    CSingleton<CLog>::DestroyInstance();
+    EXPECT_EQ(w, 500.0f);
+    EXPECT_EQ(h, 300.0f);
+    std::ifstream log(folder + "/gui.log");
+    const std::string lines((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    for (const char* edge : {"[LOG] ## eRect->bottom = 310\n", "[LOG] ## eRect->top = 10\n",
+                             "[LOG] ## eRect->right = 520\n", "[LOG] ## eRect->left = 20"})
+        EXPECT_NE(lines.find(edge), std::string::npos) << edge << "\n" << lines;
+}
+
 TEST_F(BridgeVst2Host, HostCallbackAnswers)
 {
     char text[64] = {};

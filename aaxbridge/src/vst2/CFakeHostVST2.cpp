@@ -397,6 +397,8 @@ void CFakeHostVST2::GetViewSize(float& width, float& height)
     height = static_cast<float>(rect->bottom - rect->top);
     CLog::Log("gui", kLogInfo, CLog::Trace(__FILE__, __LINE__, "GetViewSize"), " VST2 Get View Size Width = ", width,
               " - Height = ", height);
+    CLog::Log("gui", kLogDebug, "[LOG] ## eRect->bottom = ", rect->bottom, "\n[LOG] ## eRect->top = ", rect->top,
+              "\n[LOG] ## eRect->right = ", rect->right, "\n[LOG] ## eRect->left = ", rect->left);
 }
 
 int32_t CFakeHostVST2::TimerWakeup()
