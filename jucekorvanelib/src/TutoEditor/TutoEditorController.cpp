@@ -58,7 +58,8 @@ void WriteFileReplacing(const fs::path& path, const std::string& bytes)
 }  // namespace
 
 TutoEditorController::TutoEditorController(TutorialAction* tutoAction, TutoZoneSelection* zoneSelection)
-    : mTutoAction(tutoAction), mZoneSelection(zoneSelection)
+    : DeclarativeUI::ISmartComponentListener("Tuto Editor Listener"), mTutoAction(tutoAction),
+      mZoneSelection(zoneSelection)
 {
 }
 
@@ -104,13 +105,14 @@ bool TutoEditorController::LoadTutoFromPath(const std::string& path)
             try {
                 mSteps.emplace_back(id, screen, mZoneSelection);
             } catch (const std::exception& e) {
-                CLog::Log("gui", kLogError, "[TutoEditorController] screen ", id, " of ", path, ": ", e.what());
+                CLog::Log("gui", kLogError, "[LoadTutoFromPath] Failed to load tutorial", path, " : ", e.what());
             }
         }
     }
     mCurrentTutoPath = path;
-    const int listed = mTutoAction != nullptr ? mTutoAction->GetTutoIdFromName(fs::path(path).stem().string()) : -1;
-    mCurrentTutoIndex = listed >= 0 ? listed : kUnlistedTuto;
+    // The list entry of this very file: a listed tutorial's name on a file
+    // elsewhere is not that tutorial.
+    ResolveCurrentTutoIndex();
     mLoaded = true;
     mCurrentStep = mSteps.empty() ? kNoStep : 0;
     RefreshAfterStepChange(false);

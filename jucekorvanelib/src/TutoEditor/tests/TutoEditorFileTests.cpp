@@ -200,6 +200,68 @@ TEST_F(EditorFiles, ExportsNameTheFileAfterTheListAndRefuseAnUnlistedTutorial)
     EXPECT_EQ(stream->readEntireStreamAsString().toStdString(), Bytes(Intro()));
 }
 
+// The open file is found in the player's list by its path: a file named
+// like a listed tutorial but lying elsewhere is not that tutorial, so an
+// export never copies it under the listed name.
+TEST_F(EditorFiles, TheOpenTutorialIsFoundInTheListByItsPath)
+{
+    const std::string twin = folder->Write("elsewhere/intro.xml", File(Screen("Twin", "")));
+    struct Case
+    {
+        std::string path;
+        int index;
+    };
+    const Case cases[] = {
+        {twin, TutoEditorController::kUnlistedTuto},
+        {Intro(), action->GetTutoIdFromName("intro")},
+        {twin, TutoEditorController::kUnlistedTuto},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(controller->LoadTutoFromPath(c.path)) << c.path;
+        EXPECT_EQ(controller->GetCurrentTutoIndex(), c.index) << c.path;
+    }
+    const fs::path out = folder->Path("out");
+    fs::create_directories(out);
+    controller->Export(out.string(), false);
+    EXPECT_TRUE(Listing(out).empty());
+}
+
+// A screen whose step cannot be read is logged with the file and left out;
+// the screens around it load with their own positions as ids.
+TEST_F(EditorFiles, AnUnreadableScreenIsLoggedAndLeftOut)
+{
+    struct Capture : ::CLog::Output
+    {
+        Capture()
+        {
+            auto& log = ::CLog::GetInstance();
+            wasOn = log.GetLogInRelease();
+            log.SetLogInRelease(true);
+            log.SetCategoryLevel("gui", kLogWarning);
+            log.SetOutput(this);
+        }
+        ~Capture() override
+        {
+            ::CLog::GetInstance().SetOutput(nullptr);
+            ::CLog::GetInstance().SetLogInRelease(wasOn);
+        }
+        void OnNewLine(const std::string& line) override { lines.push_back(line); }
+        std::vector<std::string> lines;
+        bool wasOn = false;
+    } capture;
+    const std::string path = WriteTutorial("broken.xml", File(Screen("A", "") +
+                                                              Screen("B", "<zone x=\"abc\" y=\"0\" w=\"1\" h=\"1\"/>") +
+                                                              Screen("C", "")));
+    ASSERT_TRUE(controller->LoadTutoFromPath(path));
+    ASSERT_EQ(controller->Steps().size(), 2u);
+    EXPECT_EQ(controller->Steps()[0].mId, 0);
+    EXPECT_EQ(controller->Steps()[1].mId, 2);
+    int logged = 0;
+    for (const std::string& line : capture.lines)
+        logged += line.find("[LoadTutoFromPath] Failed to load tutorial" + path + " : ") != std::string::npos;
+    EXPECT_EQ(logged, 1);
+}
+
 TEST_F(EditorFiles, BackupsMoveTheFilesOnlyWhenThereIsATutorial)
 {
     const fs::path tutorials = TutoFolder();

@@ -166,6 +166,94 @@ TEST_F(SliderFixture, SlidingKnobThumb)
               0u);
 }
 
+// A copied knob (the slider copy of the editor tools) takes every setting
+// of its knob view through the attribute description: the centre layers,
+// the outline groups, the ring shadows and the image knob's images.
+TEST_F(SliderFixture, KnobCopiesItsWholeLook)
+{
+    TempImages images;
+    const std::string centre = images.Write("centre.png", juce::Colours::white);
+    const std::string hover = images.Write("hover.png", juce::Colours::red);
+    const std::string look =
+        " ring-outline-3D=\"1\" center-color=\"FF102030\" center-value-min-color=\"FF010203\""
+        " center-value-max-color=\"FF040506\" center-gradient=\"1\" center-value-thickness=\"0.3\""
+        " center-value-width=\"0.5\" center-value-start=\"0.25\" rounded-center-value=\"1\""
+        " center-shadow=\"1\" center-hover-shadow=\"0\" center-shadow-position=\"over-outlines\""
+        " center-position=\"under-everything\" hover-color-on-ring=\"0\" shadow-offset-x-factor=\"2\""
+        " shadow-offset-y-factor=\"3\" ring-inner-shadow-position=\"foreground\""
+        " ring-drop-shadow-position=\"background\" center-outline=\"0.05\" center-outline-contrast=\"0.4\""
+        " center-outline-gradient=\"0\" center-outline-color=\"FF0000FF\" center-outer-outline=\"0.07\""
+        " center-outer-outline-gradient-follow-value=\"1\" center-outer-outline-gradient-angle=\"1.5\""
+        " center-outer-outline-hover-color=\"FF00FF00\" center-extra-outline=\"0.02\""
+        " center-extra-outline-gradient-size=\"0.5\" center-extra-outline-gradient-start-color=\"FF111111\""
+        " center-extra-outline-gradient-end-color=\"FF222222\" ring-drop-shadow=\"1\""
+        " ring-drop-shadow-radius=\"3\" ring-drop-shadow-offset=\"1,2\" ring-inner-shadow=\"1\""
+        " ring-inner-shadow-color=\"FF333333\"";
+    struct Expected
+    {
+        const char* name;
+        AttributeValue value;
+    };
+    const std::vector<Expected> expected = {
+        {"ring-outline-3D", true},
+        {"center-value-min-color", juce::Colour(0xFF010203)},
+        {"center-value-max-color", juce::Colour(0xFF040506)},
+        {"center-gradient", true},
+        {"center-value-thickness", 0.3f},
+        {"center-value-width", 0.5f},
+        {"center-value-start", 0.25f},
+        {"rounded-center-value", true},
+        {"center-hover-shadow", false},
+        {"center-shadow-position", 1},
+        {"center-position", 0},
+        {"hover-color-on-ring", false},
+        {"shadow-offset-x-factor", 2.0f},
+        {"shadow-offset-y-factor", 3.0f},
+        {"ring-inner-shadow-position", 1},
+        {"ring-drop-shadow-position", 2},
+        {"center-outline", 0.05f},
+        {"center-outline-contrast", 0.4f},
+        {"center-outline-gradient", false},
+        {"center-outline-color", juce::Colour(0xFF0000FF)},
+        {"center-outline-hover-color", juce::Colour(0xFF0000FF)},
+        {"center-outer-outline", 0.07f},
+        {"center-outer-outline-gradient-follow-value", true},
+        {"center-outer-outline-gradient-angle", 1.5f},
+        {"center-outer-outline-hover-color", juce::Colour(0xFF00FF00)},
+        {"center-extra-outline", 0.02f},
+        {"center-extra-outline-gradient-size", 0.5f},
+        {"center-extra-outline-gradient-start-color", juce::Colour(0xFF111111)},
+        {"center-extra-outline-gradient-end-color", juce::Colour(0xFF222222)},
+        {"ring-drop-shadow", true},
+        {"ring-drop-shadow-radius", 3.0f},
+        {"ring-drop-shadow-offset", "1,2"},
+        {"ring-inner-shadow", true},
+        {"ring-inner-shadow-color", juce::Colour(0xFF333333)},
+    };
+    const std::vector<std::string> views = {"softknob", "slidingknob", "softimageknob"};
+    for (const std::string& view : views) {
+        const std::string imageAttributes = view == "softimageknob"
+                                       ? " center-image=\"" + centre + "\" center-hover-image=\"" + hover + "\""
+                                       : std::string();
+        auto source = Build("<" + view + " param=\"p0\"" + look + imageAttributes + "/>");
+        auto copy = Build("<" + view + " param=\"p0\"" + imageAttributes + "/>");
+        for (const Expected& e : expected)
+            ASSERT_EQ(source->GetAttribute(e.name), e.value) << view << " " << e.name;
+        copy->CopyAttributesFrom(*source);
+        for (const Expected& e : expected)
+            EXPECT_EQ(copy->GetAttribute(e.name), e.value) << view << " " << e.name;
+    }
+
+    // The image knob's images are entries too: a copy shows the same files.
+    auto source = Build("<softimageknob param=\"p0\" center-image=\"" + centre + "\" center-hover-image=\"" +
+                        hover + "\"/>");
+    auto copy = Build("<softimageknob param=\"p0\" center-image=\"" + hover + "\"/>");
+    EXPECT_EQ(source->GetAttribute("center-image").GetString(), centre);
+    copy->CopyAttributesFrom(*source);
+    EXPECT_EQ(copy->GetAttribute("center-image").GetString(), centre);
+    EXPECT_EQ(copy->GetAttribute("center-hover-image").GetString(), hover);
+}
+
 // "hittest-radius" is a fraction of the shorter half side: 0.5 on 100 x 60
 // is 15 pixels from the centre; without it the whole box hits.
 TEST_F(SliderFixture, KnobHitRadius)

@@ -134,6 +134,24 @@ const AttributeDescriptionMap& SoftImageKnob::GetAttributeDescriptions() const
         AttributeDescriptionMap m = SoftKnob::GetAttributeDescriptions();
         m.name = kViewName;
         using K = SoftImageKnob;
+        // The three images, bound to the component's image keys of the same names.
+        for (const char* key : {"center-image", "center-hover-image", "span-hover-image"}) {
+            const std::string k = key;
+            AttributeDescription image;
+            image.type = AttributeType::String;
+            image.defaultValue = AttributeValue(std::string());
+            image.flags = AttributeDescription::NamedImage;
+            image.getter = [k](const AttributesHolder& h) {
+                return AttributeValue(static_cast<const K&>(h).GetImagePath(k));
+            };
+            image.setter = [k](AttributesHolder& h, const AttributeValue& v) {
+                K& knob = static_cast<K&>(h);
+                const std::string& path = v;
+                knob.SetImage(k, path);
+                knob.repaint();
+            };
+            m.AddAttribute(key, std::move(image));
+        }
         m.AddMemberColour<K>("bg-image-color", &K::mBgImageColour, juce::Colour(kSoftImageKnobUnset));
         m.AddMemberColour<K>("span-hover-image-color", &K::mSpanHoverImageColour, juce::Colour(kSoftImageKnobUnset));
         auto rect = [&m](const char* n, float (juce::Rectangle<float>::*get)() const,

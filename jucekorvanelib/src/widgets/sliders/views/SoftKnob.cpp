@@ -1,7 +1,10 @@
 #include "jucekorvanelib/widgets/sliders/views/SoftKnob.h"
 
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <type_traits>
+#include <utility>
 
 #include "basictools/CException.h"
 #include "basictools/Log.h"
@@ -1129,6 +1132,76 @@ const AttributeDescriptionMap& SoftKnob::GetAttributeDescriptions() const
         m.AddMemberString<K>("center-value-icon-text", &K::mCenterValueIconText);
         m.AddMemberFloat<K>("center-value-icon-position", &K::mCenterValueIconPosition, 1.0f);
         m.AddMemberFloat<K>("bipolar-side-opacity", &K::mBipolarSideOpacity, 1.0f);
+        m.AddMemberBool<K>("ring-outline-3D", &K::mRingOutline3D, false);
+        m.AddMemberColour<K>("center-value-min-color", &K::mCenterValueMinColour, juce::Colour(kUnset));
+        m.AddMemberBool<K>("center-gradient", &K::mCenterGradientOn, false);
+        m.AddMemberColour<K>("center-value-max-color", &K::mCenterValueMaxColour, juce::Colour(kUnset));
+        m.AddMemberFloat<K>("center-value-thickness", &K::mCenterValueThickness, 0.2f);
+        m.AddMemberFloat<K>("center-value-width", &K::mCenterValueWidth, 0.6f);
+        m.AddMemberFloat<K>("center-value-start", &K::mCenterValueStart, 0.0f);
+        m.AddMemberBool<K>("rounded-center-value", &K::mRoundedCenterValue, false);
+        m.AddMemberBool<K>("center-hover-shadow", &K::mCenterHoverShadow, false);
+        m.AddMemberBool<K>("hover-color-on-ring", &K::mHoverColorOnRing, true);
+        m.AddMemberFloat<K>("shadow-offset-x-factor", &K::mShadowOffsetXFactor, 4.0f);
+        m.AddMemberFloat<K>("shadow-offset-y-factor", &K::mShadowOffsetYFactor, 4.0f);
+        // The layer and shadow-position entries read their XML words.
+        auto enumeration = [&m](const char* n, int K::*member, int def,
+                                std::function<int(const std::string&, const std::string&)> parse) {
+            m.AddMemberInt<K>(n, member, def);
+            m.descriptions[n].parser = [parse = std::move(parse)](const std::string& text, const std::string& context) {
+                return AttributeValue(parse(text, context));
+            };
+        };
+        enumeration("center-shadow-position", &K::mCenterShadowPosition, kUnderEverything,
+                    [](const std::string& t, const std::string& c) { return ReadLayer(t, c, "center-shadow-position"); });
+        enumeration("center-position", &K::mCenterPosition, kOverOutlinesRing,
+                    [](const std::string& t, const std::string& c) { return ReadLayer(t, c, "center-position"); });
+        enumeration("ring-inner-shadow-position", &K::mRingInnerShadowPosition, kShadowAll, ReadShadowPosition);
+        enumeration("ring-drop-shadow-position", &K::mRingDropShadowPosition, kShadowAll, ReadShadowPosition);
+        // The three outline groups of the centre disc, each under its prefix.
+        auto outline = [&m](const std::string& prefix, CenterOutline K::*group, const CenterOutline& initial) {
+            auto field = [&m, group](const std::string& n, auto CenterOutline::*member, AttributeType type,
+                                     AttributeValue def) {
+                using T = std::remove_reference_t<decltype(std::declval<CenterOutline&>().*member)>;
+                AttributeDescription d;
+                d.type = type;
+                d.defaultValue = std::move(def);
+                d.getter = [group, member](const AttributesHolder& h) {
+                    return AttributeValue(static_cast<const K&>(h).*group.*member);
+                };
+                d.setter = [group, member](AttributesHolder& h, const AttributeValue& v) {
+                    K& knob = static_cast<K&>(h);
+                    const T value = v;
+                    if (!(knob.*group.*member == value)) {
+                        knob.*group.*member = value;
+                        knob.repaint();
+                    }
+                };
+                m.AddAttribute(n, std::move(d));
+            };
+            using T = AttributeType;
+            field(prefix, &CenterOutline::size, T::Double, AttributeValue(initial.size));
+            field(prefix + "-contrast", &CenterOutline::contrast, T::Double, AttributeValue(initial.contrast));
+            field(prefix + "-gradient", &CenterOutline::gradient, T::Bool, AttributeValue(initial.gradient));
+            field(prefix + "-gradient-follow-value", &CenterOutline::followValue, T::Bool,
+                  AttributeValue(initial.followValue));
+            field(prefix + "-gradient-size", &CenterOutline::gradientSize, T::Double,
+                  AttributeValue(initial.gradientSize));
+            field(prefix + "-gradient-angle", &CenterOutline::gradientAngle, T::Double,
+                  AttributeValue(initial.gradientAngle));
+            field(prefix + "-gradient-start-color", &CenterOutline::startColour, T::Colour,
+                  AttributeValue(initial.startColour));
+            field(prefix + "-gradient-end-color", &CenterOutline::endColour, T::Colour,
+                  AttributeValue(initial.endColour));
+            field(prefix + "-color", &CenterOutline::colour, T::Colour, AttributeValue(initial.colour));
+            field(prefix + "-hover-color", &CenterOutline::hoverColour, T::Colour, AttributeValue(initial.hoverColour));
+        };
+        outline("center-outline", &K::mCenterOutline,
+                CenterOutline{0.0f, juce::Colour(kUnset), juce::Colour(kUnset), 0.1f, true});
+        outline("center-outer-outline", &K::mCenterOuterOutline, CenterOutline{});
+        outline("center-extra-outline", &K::mCenterExtraOutline, CenterOutline{});
+        ShadowEffect::DescribeAttributes<K>(m, "ring-drop-", &K::mRingDropShadow);
+        ShadowEffect::DescribeAttributes<K>(m, "ring-inner-", &K::mRingInnerShadow);
         // The three centre colours recompute the centre zones, without repainting.
         auto centreColour = [&m](const char* n, juce::Colour K::*member) {
             AttributeDescription d;
