@@ -185,4 +185,40 @@ TEST(OutputHWManagerSysexTree, TwoSecondsAfterAParameterTheBrowserDrawsItsScreen
         EXPECT_NE(std::find(r.host.display.begin(), r.host.display.end(), frame), r.host.display.end());
 }
 
+TEST(OutputHWManagerSysexTree, ABrowsedPresetOtherThanTheLoadedOneTakesTheControlledSlotAway)
+{
+    ManagerRig r;
+    ASSERT_TRUE(r.manager.BuildSysexBrowser("Tastrel mk3", false));
+    MidiControllerBrowser* browser = r.manager.GetSysexBrowser();
+    ASSERT_NE(browser, nullptr);
+    SignalRecorder rec;
+    rec.Listen(*browser, "ControlledSlotChanged", "Int", "slot");
+    const Bytes white{0x00, 0x00, 127, 127, 127, 0x00};
+    ShownPreset browsed;
+    browsed.name = "Browsed";
+    browsed.pack = "Factory";
+    struct Step
+    {
+        const char* what;
+        bool asLoaded;
+        std::string slot;
+        bool whiteSent;
+    };
+    const Step steps[] = {
+        {"the browsed preset differs from the loaded one", false, "slot:0", true},
+        {"the same preset shown as the loaded one", true, "slot:1", false},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        r.manager.ShowSysexPreset(browsed, s.asLoaded);
+        ASSERT_EQ(r.manager.IsBrowsedDiffers(), !s.asLoaded);
+        r.host.display.clear();
+        rec.events.clear();
+        CallSlot<void(int)>(*browser, "SetControlledSlot", 1);
+        EXPECT_EQ(rec.events, std::vector<std::string>{s.slot});
+        EXPECT_EQ(std::find(r.host.display.begin(), r.host.display.end(), white) != r.host.display.end(),
+                  s.whiteSent);
+    }
+}
+
 }  // namespace
