@@ -79,6 +79,9 @@ void TS3Browser::OnExitState(uint64_t from, uint64_t to, bool back)
             mManager->SetBrowsingMode(false);
             if (controlledPart != 0 && to != kAddingOrReplacingPart)
                 mManager->OnPartSelectedFromHardware();
+            // forward from the filters to the presets: the results start at their first entry
+            if (to == kBrowsingPresets && !back)
+                mManager->HighlightFirstBrowserEntry();
         }
         break;
     case kAddingOrReplacingPart:

@@ -46,7 +46,9 @@ struct KeyboardHost : OutputHWManager::Host
         display.emplace_back(data, data + size);
     }
     void SetKeyboardBrowsing(bool on) override { browsing.push_back(on); }
+    void HighlightFirstBrowserEntry() override { ++highlights; }
     std::string name = "Tastrel mk3";
+    int highlights = 0;
     std::vector<Bytes> display;
     std::vector<bool> browsing;
 };
@@ -123,6 +125,29 @@ TEST(OutputHWManagerSysexTree, KeyboardEventsDriveTheTreeAndItsMessagesReachTheD
     EXPECT_EQ(r.manager.GetSysexTree(), nullptr);
     EXPECT_EQ(r.manager.GetSysexBrowser(), nullptr);
     r.manager.ScreenButton(1, true);  // no tree: nothing to reach
+}
+
+TEST(OutputHWManagerSysexTree, LeavingTheFiltersForThePresetsStartsTheResultsAtTheirFirstEntry)
+{
+    ManagerRig r;
+    ASSERT_TRUE(r.manager.BuildSysexBrowser("Tastrel mk3", false));
+    MidiControllerBrowser* browser = r.manager.GetSysexBrowser();
+    ASSERT_NE(browser, nullptr);
+    const auto filters = [&] {
+        r.manager.ScreenButton(1, true);
+        r.manager.ScreenButton(1, false);
+        ASSERT_EQ(browser->GetState(), 1u);
+    };
+    filters();
+    r.manager.BackButton(true);
+    r.manager.BackButton(false);
+    ASSERT_EQ(browser->GetState(), 0u);
+    EXPECT_EQ(r.host.highlights, 0) << "back to the presets keeps the entry they showed";
+    browser->SetState(1, false);
+    ASSERT_EQ(browser->GetState(), 1u);
+    browser->GoToBrowsingPresets();
+    EXPECT_EQ(browser->GetState(), 0u);
+    EXPECT_EQ(r.host.highlights, 1);
 }
 
 TEST(OutputHWManagerSysexTree, SplitOctaveAndParameterChangesReachTheirPopups)
