@@ -244,12 +244,8 @@ void PresetSavePopup::timerCallback()
 
 void PresetSavePopup::RestTypeSelector()
 {
-    if (mTypeSelector == nullptr)
-        return;
-    if (TextBox* box = mTypeSelector->GetTextBox()) {
-        box->CommitEditorText();
-        box->SetEditMode(false);
-    }
+    if (mTypeSelector != nullptr)
+        mTypeSelector->SetTextEditable(false);
 }
 
 PresetDataId PresetSavePopup::GetPresetDataIdFromForm()

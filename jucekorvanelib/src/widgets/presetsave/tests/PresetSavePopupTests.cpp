@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include <boost/any.hpp>
+#include <boost/signals2.hpp>
 #include <gtest/gtest.h>
 
 #include "BuilderTestSupport.h"
@@ -458,6 +460,30 @@ TEST_F(PresetSavePopupTest, ButtonsAndThePaintedForm)
     popup->onSmartComponentClicked(popup->GetOkButton());
     ASSERT_EQ(listener.saved.size(), 1u);
     EXPECT_FALSE(popup->isVisible());
+}
+
+// The subtype field rests closed for typing once the GUI is loaded and every
+// time the popup hides, and tells so through the selector's signal.
+TEST_F(PresetSavePopupTest, TheTypeSelectorRestsAfterLoadingAndOnHide)
+{
+    Korvane::JuceKorvaneLib::BrowserCombobox* types = popup->GetTypeSelector();
+    ASSERT_NE(types->GetTextBox(), nullptr);
+    EXPECT_FALSE(types->GetTextBox()->GetEditor().isEnabled());
+
+    std::vector<int> editable;
+    Korvane::JuceKorvaneLib::DeclarativeUI::SignalSlotEntry entry;
+    ASSERT_TRUE(types->GetSignal("TextIsEditable", entry));
+    const boost::signals2::scoped_connection listening(
+        boost::any_cast<boost::signals2::signal<void(int)>*>(entry.mValue)->connect([&](int e) {
+            editable.push_back(e);
+        }));
+    types->SetTextEditable(true);
+    EXPECT_TRUE(types->GetTextBox()->GetEditor().isEnabled());
+    popup->Open(Source("Warm Pad", "Mine"), &listener, 0);
+    popup->Show();
+    popup->Hide();
+    EXPECT_FALSE(types->GetTextBox()->GetEditor().isEnabled());
+    EXPECT_EQ(editable, (std::vector<int>{1, 0}));
 }
 
 TEST_F(PresetSavePopupTest, AMissingRequiredChildFailsTheBuild)
