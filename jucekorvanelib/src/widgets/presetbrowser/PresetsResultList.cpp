@@ -488,7 +488,12 @@ void PresetsResultList::UpdateScreenReaderTexts(const std::string& context, bool
 
 void PresetsResultList::focusGained(FocusChangeType cause)
 {
-    UpdateScreenReaderTexts({}, false);
+    // The tag the browser shows is the context of the count.
+    std::string shownTag;
+    if (DatabaseBrowserController* c = mController->GetController())
+        if (const TagsModel* tags = c->GetTagsModel())
+            shownTag = tags->GetSelectedTagDisplayName();
+    UpdateScreenReaderTexts(shownTag, false);
     ResultList::focusGained(cause);
     mNbPresetsChanged(RowCountText(GetNumRows()));
 }

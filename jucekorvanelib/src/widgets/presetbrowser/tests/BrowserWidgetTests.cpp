@@ -764,6 +764,14 @@ TEST_F(BrowserWidgetTest, TheContextMenusTagsTagAndUntagTheRows)
     TagsModel::Of(*database).mSelectedTag = "Yellow";
     EXPECT_TRUE(list.keyPressed(juce::KeyPress(juce::KeyPress::deleteKey)));
     EXPECT_TRUE(model.GetTagsOfPreset(paths[0]).empty());
+
+    // Focused without a selection, the list names the tag it shows.
+    list.SetSelection(std::vector<int>{});
+    list.focusGained(juce::Component::focusChangedDirectly);
+    const std::string shown = TagsModel::Of(*database).GetSelectedTagDisplayName();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(list.getTitle().toStdString(),
+              shown + " presets, " + std::to_string(list.GetNumRows()) + " presets found");
     (void)rowName;
 }
 
