@@ -2,6 +2,7 @@
 // over a preset manager whose browser controller reads a real preset
 // database in a temporary folder; the overwrite questions are answered in
 // the shared message popup.
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -377,6 +378,20 @@ TEST_F(PresetSavePopupTest, CharacteristicListsOfferTickAndGiveTheCharacteristic
         popup->Open(source, &listener, 0);
         EXPECT_TRUE(genres->GetSelectedNames().empty());
     }
+
+    // A style that a stored preset carries is offered beside the vocabulary.
+    PresetData data;
+    data.mId = Source("Gritty One", "Mine");
+    data.mId.mCharacteristics = {{"Styles", {"Gritty"}}};
+    const fs::path path = Korvane::JuceKorvaneLib::GetPresetFilePath(data.mId, presetsRoot / "Quirvel V", false);
+    PresetData::WritePresetFile(path, data);
+    manager.FindPresetBrowserController()->GetPresetIndex()->AddOrUpdatePreset(data.mId, path, 1700000000);
+    popup->Open(source, &listener, 0);
+    auto* styles = dynamic_cast<SmartFilledComponent*>(Comp("PresetSavePopup Save Viewer Characteristics Styles"));
+    ASSERT_NE(styles, nullptr);
+    const std::vector<std::string> names = styles->GetAllNames();
+    EXPECT_NE(std::find(names.begin(), names.end(), "Gritty"), names.end());
+    EXPECT_NE(std::find(names.begin(), names.end(), style), names.end());
 }
 
 TEST_F(PresetSavePopupTest, SaveChecksStopOrAskBeforeTheListenerHears)
