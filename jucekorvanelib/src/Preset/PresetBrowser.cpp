@@ -375,6 +375,20 @@ int32_t PresetBrowser::GetSelectedRowCount() const
     return mResultList != nullptr ? static_cast<int32_t>(mResultList->GetSelection().size()) : 0;
 }
 
+std::vector<int32_t> PresetBrowser::GetSelectedRows() const
+{
+    std::vector<int32_t> rows;
+    if (mResultList == nullptr)
+        return rows;
+    for (const int row : mResultList->GetSelection())
+        if (row >= 0 && row < mResultList->GetNumRows())
+            rows.push_back(static_cast<int32_t>(row));
+    // In list order, whatever order the rows were picked in.
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
 void PresetBrowser::SelectRow(int32_t index, bool scroll)
 {
     if (mResultList == nullptr)

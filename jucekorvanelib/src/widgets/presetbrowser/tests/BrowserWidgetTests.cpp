@@ -49,6 +49,8 @@ std::string Layout(bool packs = true)
            "<message-popup title=\"MessagePopup\" x=\"0\" y=\"0\" w=\"300\" h=\"150\">"
            "<smartcomponent title=\"MessagePopup Title\" x=\"0\" y=\"0\" w=\"300\" h=\"20\"/>"
            "<smartcomponent title=\"MessagePopup Message\" x=\"0\" y=\"20\" w=\"300\" h=\"60\"/>"
+           "<ibutton title=\"MessagePopup Buttons 1\" x=\"20\" y=\"110\" w=\"80\" h=\"30\"/>"
+           "<ibutton title=\"MessagePopup Buttons 2\" x=\"110\" y=\"110\" w=\"80\" h=\"30\"/>"
            "</message-popup>"
            "<text-input-popup title=\"TextInputPopup\" x=\"0\" y=\"0\" w=\"300\" h=\"160\">"
            "<smartcomponent title=\"TextInputPopup Title\" x=\"10\" y=\"5\" w=\"280\" h=\"30\"/>"
@@ -377,6 +379,33 @@ TEST_F(BrowserWidgetTest, CountsTextsAndTheDeleteConfirmation)
         EXPECT_EQ(popup->mTitle->GetText(), k.title);
         EXPECT_EQ(popup->mMessage->GetText(), k.message);
     }
+}
+
+// The browser hands its controller the list's selection in list order, and
+// the list's delete question, answered Ok, removes exactly those presets'
+// files and rows.
+TEST_F(BrowserWidgetTest, TheSelectedRowsReachTheControllerAndOkDeletesThem)
+{
+    ASSERT_TRUE(BuildBrowser()) << Error();
+    PresetBrowserResultList& list = *browser->GetResultList();
+    ASSERT_EQ(list.GetNumRows(), 3);
+    ASSERT_NE(database->GetBrowserView(), nullptr);
+    list.SetSelection(std::vector<int>{2, 0});
+    EXPECT_EQ(database->GetBrowserView()->GetSelectedRows(), (std::vector<int32_t>{0, 2}));
+
+    const std::vector<std::string> names = RowNames();
+    std::vector<std::string> doomed;
+    for (int row : {0, 2})
+        doomed.push_back(database->GetModel().GetEntries()[static_cast<size_t>(row)].path);
+    for (const std::string& path : doomed)
+        ASSERT_TRUE(std::filesystem::exists(path)) << path;
+    auto* popup = dynamic_cast<MessagePopup*>(Comp("MessagePopup"));
+    ASSERT_NE(popup, nullptr);
+    ASSERT_TRUE(list.ShowDeleteConfirmation(2));
+    popup->ClickPopupButton(1);
+    for (const std::string& path : doomed)
+        EXPECT_FALSE(std::filesystem::exists(path)) << path;
+    EXPECT_EQ(RowNames(), (std::vector<std::string>{names[1]}));
 }
 
 TEST_F(BrowserWidgetTest, LikingFromTheHeartZoneAndCtrlL)
