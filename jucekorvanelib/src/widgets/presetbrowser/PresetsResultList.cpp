@@ -163,6 +163,14 @@ std::string PresetsResultList::EntryPath(int row) const
     return e.path;
 }
 
+void PresetsResultList::SetRowLiked(int row, bool liked)
+{
+    if (row < 0 || row >= GetNumRows() || mRows[static_cast<size_t>(row)].liked == liked)
+        return;
+    mRows[static_cast<size_t>(row)].liked = liked;
+    repaint();
+}
+
 void PresetsResultList::SetLiked(const std::vector<int>& rows, bool liked)
 {
     std::unordered_map<int, SBrowserRow> changed;

@@ -408,6 +408,26 @@ TEST_F(BrowserWidgetTest, TheSelectedRowsReachTheControllerAndOkDeletesThem)
     EXPECT_EQ(RowNames(), (std::vector<std::string>{names[1]}));
 }
 
+// A like set elsewhere (the toolbar's heart, the keyboard) shows on its row,
+// and a keyboard step shows the row it reached selected before it loads.
+TEST_F(BrowserWidgetTest, ALikeMadeElsewhereAndAKeyboardStepShowInTheList)
+{
+    ASSERT_TRUE(BuildBrowser()) << Error();
+    PresetBrowserResultList& list = *browser->GetResultList();
+    ASSERT_EQ(list.GetNumRows(), 3);
+    const bool before = list.GetRows()[1].liked;
+    const std::string key = std::to_string(database->GetModel().GetEntries()[1].key);
+    ASSERT_TRUE(database->SetFavorite(key, !before, false, -1, true));
+    EXPECT_EQ(list.GetRows()[1].liked, !before);
+    EXPECT_EQ(list.GetRows()[0].liked, database->GetModel().GetEntries()[0].identity.mIsFavorite);
+
+    list.SetSelection(std::vector<int>{});
+    database->StepPreset(1, 0.0f);
+    const int32_t stepped = database->GetModel().GetPendingIndex();
+    ASSERT_GE(stepped, 0);
+    EXPECT_EQ(list.GetSelection(), (std::vector<int>{stepped}));
+}
+
 TEST_F(BrowserWidgetTest, LikingFromTheHeartZoneAndCtrlL)
 {
     ASSERT_TRUE(BuildBrowser()) << Error();
