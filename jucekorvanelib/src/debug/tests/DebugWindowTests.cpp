@@ -10,6 +10,7 @@
 #include "jucekorvanelib/debug/DebugWindow.h"
 #include "jucekorvanelib/graphics/AColour.h"
 #include "jucekorvanelib/widgets/buttons/Button.h"
+#include "jucekorvanelib/widgets/buttons/ButtonControlled.h"
 #include "testsupport/Artefacts.h"
 
 namespace DebugWindowTest {
@@ -17,6 +18,7 @@ namespace {
 
 using namespace BuilderTest;
 using Korvane::JuceKorvaneLib::Button;
+using Korvane::JuceKorvaneLib::ButtonControlled;
 using Korvane::JuceKorvaneLib::Debug::DebugController;
 using Korvane::JuceKorvaneLib::Debug::DebugWindow;
 using Korvane::JuceKorvaneLib::MakeSimulatedMouseEvent;
@@ -30,6 +32,9 @@ const char* const kEditor = R"(<rootnode><components>
     <paramtext title="cutoff" param="Cut" x="20" y="30" w="60" h="20"/>
     <paramtext title="blob" param="Blob" x="200" y="30" w="60" h="20"/>
     <smartcomponent title="plain" x="50" y="100" w="40" h="40"/>
+    <button title="tog" x="100" y="100" w="40" h="20"/>
+    <buttoncontrolled title="sw" param="Cut" x="150" y="100" w="40" h="20"/>
+    <circularbutton title="circ" param="Cut" x="200" y="100" w="40" h="20"/>
   </smartcomponent>
 </components></rootnode>)";
 
@@ -165,6 +170,45 @@ TEST_F(DebugWindowFixture, AltClickMovesBothMarksAndPointsBothEditorsAtTheCompon
     AltClick(*plain);
     EXPECT_TRUE(controller->isTimerRunning());
     EXPECT_EQ(controller->GetSelected(), plain);
+}
+
+// While the tool window listens, an Alt-click only selects a button, and a
+// Shift-click on the selected one leaves its state as it is; once the window
+// has closed, the same clicks operate the buttons again.
+TEST_F(DebugWindowFixture, EditClicksSelectButtonsWithoutOperatingThem)
+{
+    auto* tog = dynamic_cast<Button*>(Comp("tog"));
+    auto* sw = dynamic_cast<ButtonControlled*>(Comp("sw"));
+    SmartComponent* circ = Comp("circ");
+    ASSERT_NE(tog, nullptr);
+    ASSERT_NE(sw, nullptr);
+    ASSERT_NE(circ, nullptr);
+    ParamState& cut = builder->params[kCut];
+    ASSERT_TRUE(sw->GetToggleState());
+    cut.guiWrites.clear();
+    for (SmartComponent* c : {static_cast<SmartComponent*>(tog), static_cast<SmartComponent*>(sw), circ})
+    {
+        EXPECT_TRUE(c->IsBuilderEditMode()) << c->GetName();
+        AltClick(*c);
+        EXPECT_EQ(controller->GetSelected(), c);
+        if (c != circ) // the circular button steps on any plain release
+            Click(*c, juce::ModifierKeys::shiftModifier);
+    }
+    EXPECT_FALSE(tog->GetToggleState());
+    EXPECT_TRUE(sw->GetToggleState());
+    EXPECT_TRUE(cut.guiWrites.empty());
+    EXPECT_EQ(cut.value, 1.0f);
+
+    window->closeButtonPressed();
+    for (SmartComponent* c : {static_cast<SmartComponent*>(tog), static_cast<SmartComponent*>(sw), circ})
+        EXPECT_FALSE(c->IsBuilderEditMode()) << c->GetName();
+    AltClick(*tog);
+    EXPECT_TRUE(tog->GetToggleState());
+    AltClick(*sw);
+    EXPECT_FALSE(sw->GetToggleState());
+    EXPECT_EQ(cut.value, 0.0f);
+    AltClick(*circ);
+    EXPECT_EQ(cut.value, 1.0f);
 }
 
 TEST_F(DebugWindowFixture, ADataParameterShowsDataAndTheFirstDisplayNameStays)

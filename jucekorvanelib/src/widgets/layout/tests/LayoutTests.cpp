@@ -874,6 +874,38 @@ TEST(ZoomableGLTest, TheContentIsDrawnOnlyInsideTheView)
         EXPECT_FALSE(red(p)) << p.toString();
 }
 
+// Counts the notifications the base widget passes down its children.
+class NotifiedWidget : public SmartComponent
+{
+public:
+    using SmartComponent::SmartComponent;
+    void OpenGLContextCreated() override { ++created; }
+    void OpenGLContextClosing() override { ++closing; }
+    void RefreshSnapshots() override { ++snapshots; }
+    int created = 0, closing = 0, snapshots = 0;
+};
+
+// The attached component lives in the viewport, out of the widget's own
+// children; the notifications reach it all the same, once each.
+TEST(ZoomableNotificationTest, TheAttachedComponentHearsTheChildNotifications)
+{
+    WidgetTest::EnsureToolkit();
+    ZoomableComponent zoom("zoom", "content", true, false, true, true);
+    zoom.setBounds(0, 0, 100, 40);
+    auto* content = new NotifiedWidget("content");
+    content->setBounds(0, 0, 400, 40);
+    zoom.addAndMakeVisible(content);
+    zoom.AddSmartChild(content);
+    zoom.UpdateAfterChildrenLoading();
+    ASSERT_EQ(zoom.GetAttached(), content);
+    zoom.OpenGLContextCreated();
+    zoom.RefreshSnapshots();
+    zoom.OpenGLContextClosing();
+    EXPECT_EQ(content->created, 1);
+    EXPECT_EQ(content->snapshots, 1);
+    EXPECT_EQ(content->closing, 1);
+}
+
 }  // namespace
 }  // namespace LayoutWidgets
 }  // namespace BuilderTest
