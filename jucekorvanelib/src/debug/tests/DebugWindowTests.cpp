@@ -26,6 +26,7 @@ using Korvane::JuceKorvaneLib::SimulatedMouseParams;
 
 constexpr int kCut = 4;
 constexpr int kBlob = 5;
+constexpr int kAmt = 6;
 
 const char* const kEditor = R"(<rootnode><components>
   <smartcomponent title="panel" x="100" y="50" w="400" h="300">
@@ -35,6 +36,9 @@ const char* const kEditor = R"(<rootnode><components>
     <button title="tog" x="100" y="100" w="40" h="20"/>
     <buttoncontrolled title="sw" param="Cut" x="150" y="100" w="40" h="20"/>
     <circularbutton title="circ" param="Cut" x="200" y="100" w="40" h="20"/>
+    <modbutton title="mod" x="250" y="100" w="40" h="20">
+      <multiple_params param="Cut"/><multiple_params param="Amt"/>
+    </modbutton>
   </smartcomponent>
 </components></rootnode>)";
 
@@ -47,6 +51,7 @@ protected:
         Korvane::JuceKorvaneLib::Debug::InstallDebugWindow();
         builder->AddParam(kCut, "Cut", {"Off", "On"}, 1.0f);
         builder->AddParam(kBlob, "Blob", {}, 0.0f);
+        builder->AddParam(kAmt, "Amt", {"Off", "On"}, 0.0f);
         builder->params[kBlob].dataSize = 8;
         builder->params[kBlob].bytes = std::string(8, 'x');
         ASSERT_TRUE(Build(kEditor)) << Error();
@@ -180,27 +185,41 @@ TEST_F(DebugWindowFixture, EditClicksSelectButtonsWithoutOperatingThem)
     auto* tog = dynamic_cast<Button*>(Comp("tog"));
     auto* sw = dynamic_cast<ButtonControlled*>(Comp("sw"));
     SmartComponent* circ = Comp("circ");
+    auto* mod = dynamic_cast<ButtonControlled*>(Comp("mod"));
     ASSERT_NE(tog, nullptr);
     ASSERT_NE(sw, nullptr);
     ASSERT_NE(circ, nullptr);
+    ASSERT_NE(mod, nullptr);
     ParamState& cut = builder->params[kCut];
     ASSERT_TRUE(sw->GetToggleState());
+    ASSERT_TRUE(mod->GetToggleState());
+    // The model moved on without the views hearing it: a click that writes
+    // the shown state would be seen.
+    cut.value = 0.0f;
     cut.guiWrites.clear();
-    for (SmartComponent* c : {static_cast<SmartComponent*>(tog), static_cast<SmartComponent*>(sw), circ})
+    const std::vector<SmartComponent*> buttons{tog, sw, circ, mod};
+    for (SmartComponent* c : buttons)
     {
         EXPECT_TRUE(c->IsBuilderEditMode()) << c->GetName();
         AltClick(*c);
         EXPECT_EQ(controller->GetSelected(), c);
-        if (c != circ) // the circular button steps on any plain release
-            Click(*c, juce::ModifierKeys::shiftModifier);
     }
     EXPECT_FALSE(tog->GetToggleState());
     EXPECT_TRUE(sw->GetToggleState());
+    EXPECT_TRUE(mod->GetToggleState());
     EXPECT_TRUE(cut.guiWrites.empty());
-    EXPECT_EQ(cut.value, 1.0f);
+    EXPECT_EQ(cut.value, 0.0f);
+    // A Shift-click (the mover's drag) on the selected button keeps its state.
+    for (Button* b : {tog, static_cast<Button*>(sw)})
+    {
+        AltClick(*b);
+        Click(*b, juce::ModifierKeys::shiftModifier);
+    }
+    EXPECT_FALSE(tog->GetToggleState());
+    EXPECT_TRUE(sw->GetToggleState());
 
     window->closeButtonPressed();
-    for (SmartComponent* c : {static_cast<SmartComponent*>(tog), static_cast<SmartComponent*>(sw), circ})
+    for (SmartComponent* c : buttons)
         EXPECT_FALSE(c->IsBuilderEditMode()) << c->GetName();
     AltClick(*tog);
     EXPECT_TRUE(tog->GetToggleState());
@@ -209,6 +228,9 @@ TEST_F(DebugWindowFixture, EditClicksSelectButtonsWithoutOperatingThem)
     EXPECT_EQ(cut.value, 0.0f);
     AltClick(*circ);
     EXPECT_EQ(cut.value, 1.0f);
+    AltClick(*mod);
+    EXPECT_FALSE(mod->GetToggleState());
+    EXPECT_EQ(cut.value, 0.0f);
 }
 
 TEST_F(DebugWindowFixture, ADataParameterShowsDataAndTheFirstDisplayNameStays)
