@@ -18,6 +18,8 @@
 #include "jucekorvanelib/widgets/layout/DynaList.h"
 #include "jucekorvanelib/widgets/layout/Flex.h"
 #include "jucekorvanelib/widgets/layout/ZoomableComponent.h"
+#include "jucekorvanelib/widgets/decor/Shadower.h"
+#include "jucekorvanelib/widgets/buttons/Button.h"
 #include "jucekorvanelib/widgets/panels/StatusBars.h"
 #include "jucekorvanelib/graphics/RootRenderContext.h"
 #include "testsupport/Artefacts.h"
@@ -741,6 +743,33 @@ TEST_F(LayoutWidgetTest, DynamicCopiesOfAProgressBarAreProgressBars)
                                                    ->GetChild(std::to_string(n) + "Bar", false));
         ASSERT_NE(bar, nullptr) << n;
         EXPECT_EQ(bar->getWidth(), 100);
+    }
+}
+
+// A shadower in the template gives shadowers with the template's shadow.
+TEST_F(LayoutWidgetTest, DynamicCopiesOfAShadowerCastTheSameShadow)
+{
+    ASSERT_TRUE(BuildWith(R"(<dynalist title="list" x="0" y="0" w="100" h="10" template-comp="Job"
+        initial-nb-elem="2"><smartcomponent title="Job" x="0" y="0" w="100" h="40" check-bounds="0">
+        <shadower title="Shade" x="0" y="0" w="100" h="20" radius="5" off-x="3" off-y="1" alpha="0.6"
+          clip-shadow="1" toggle-mode="2">
+          <button title="Key" x="0" y="0" w="100" h="20"/></shadower></smartcomponent></dynalist>)"))
+        << Error();
+    auto* list = As<DynaList>("list");
+    ASSERT_NE(list, nullptr);
+    const auto* model = dynamic_cast<Shadower*>(list->GetTemplate()->GetChild("Shade", false));
+    ASSERT_NE(model, nullptr);
+    for (int n = 0; n < 2; ++n) {
+        const std::string i = std::to_string(n);
+        auto* shade = dynamic_cast<Shadower*>(list->GetElement(static_cast<std::size_t>(n))->GetChild(i + "Shade", false));
+        ASSERT_NE(shade, nullptr) << n;
+        EXPECT_FLOAT_EQ(shade->mRadius, model->mRadius);
+        EXPECT_FLOAT_EQ(shade->mOffsetX, model->mOffsetX);
+        EXPECT_FLOAT_EQ(shade->mOffsetY, model->mOffsetY);
+        EXPECT_FLOAT_EQ(shade->mAlpha, 0.6f);
+        EXPECT_TRUE(shade->mClipShadow);
+        EXPECT_EQ(shade->mToggleMode, 2);
+        EXPECT_NE(dynamic_cast<Button*>(shade->GetChild(i + "Key", false)), nullptr);
     }
 }
 
