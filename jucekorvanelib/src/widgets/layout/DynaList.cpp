@@ -117,13 +117,12 @@ SmartComponent* DynaList::Clone(const SmartComponent& widget, const std::string&
     if (const auto* button = dynamic_cast<const Button*>(&widget))
         copy = std::make_unique<Button>(name, button->IsToggleMode());
     else if (const auto* shadower = dynamic_cast<const Shadower*>(&widget)) {
-        // Its loaded settings are fractions of its height; the copy, as tall,
-        // takes them as the pixels it was declared with.
+        // The same offsets, radius and opacity, without clipping. The loaded
+        // settings are fractions of the height; the copy, as tall, takes them
+        // as the pixels they were declared with.
         const float h = static_cast<float>(std::max(widget.getHeight(), 1));
-        auto shadow = std::make_unique<Shadower>(name, shadower->mOffsetX * h, shadower->mOffsetY * h,
-                                                 shadower->mRadius * h, shadower->mAlpha, shadower->mClipShadow);
-        shadow->mToggleMode = shadower->mToggleMode;
-        copy = std::move(shadow);
+        copy = std::make_unique<Shadower>(name, shadower->mOffsetX * h, shadower->mOffsetY * h, shadower->mRadius * h,
+                                          shadower->mAlpha, false);
     } else if (const auto* spinner = dynamic_cast<const Spinner*>(&widget))
         copy = std::make_unique<Spinner>(
             name, spinner->GetAngleStep() > 0.0f ? 125.66370614359172 / (1000.0 * spinner->GetAngleStep()) : 0.0);

@@ -746,7 +746,8 @@ TEST_F(LayoutWidgetTest, DynamicCopiesOfAProgressBarAreProgressBars)
     }
 }
 
-// A shadower in the template gives shadowers with the template's shadow.
+// A shadower in the template gives shadowers with the template's offsets,
+// radius and opacity, which do not clip.
 TEST_F(LayoutWidgetTest, DynamicCopiesOfAShadowerCastTheSameShadow)
 {
     ASSERT_TRUE(BuildWith(R"(<dynalist title="list" x="0" y="0" w="100" h="10" template-comp="Job"
@@ -767,8 +768,7 @@ TEST_F(LayoutWidgetTest, DynamicCopiesOfAShadowerCastTheSameShadow)
         EXPECT_FLOAT_EQ(shade->mOffsetX, model->mOffsetX);
         EXPECT_FLOAT_EQ(shade->mOffsetY, model->mOffsetY);
         EXPECT_FLOAT_EQ(shade->mAlpha, 0.6f);
-        EXPECT_TRUE(shade->mClipShadow);
-        EXPECT_EQ(shade->mToggleMode, 2);
+        EXPECT_FALSE(shade->mClipShadow);
         EXPECT_NE(dynamic_cast<Button*>(shade->GetChild(i + "Key", false)), nullptr);
     }
 }
