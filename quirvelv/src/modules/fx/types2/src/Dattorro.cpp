@@ -104,6 +104,7 @@ void D::Reset()
     size = sizeSmoother.current;
     UpdateLengths();
     silentRun = kLongestLine;  // cleared lines read zero
+    zeroedRun = 0;
 }
 
 void D::ProcessParams()
@@ -198,20 +199,30 @@ void D::ProcessSilent(const float* inL, const float* inR, float* outL, float* ou
     // The full loop on a silent tank with silent input stores only zeros and
     // reads only zeros: both sides' tap sums are +0, and a signed zero in a
     // cell can only ever meet other zeros before a sum with a non-zero value.
+    // The smoothers are independent of each other: the ones nobody reads
+    // take their sixteen ticks at once.
+    decaySmoother.Skip(16);
+    predelaySmoother.Skip(16);
+    dampSmoother.Skip(16);
     for (int n = 0; n < 16; ++n) {
-        static_cast<void>(decaySmoother.Next());
         phi1 += phiInc1;
         phi2 += phiInc2;
-        static_cast<void>(predelaySmoother.Next());
-        static_cast<void>(dampSmoother.Next());
         const float yL = 0.0f;
         const float yR = 0.0f;
         const float mix = mixSmoother.Next();
         outL[n] = (1.0f - mix) * inL[n] + mix * kWetScale * yL;
         outR[n] = (1.0f - mix) * inR[n] + mix * kWetScale * yR;
     }
+    // Once the silent blocks alone have filled every ring, each cell holds
+    // the +0 the zeros would store again: only the write positions move.
+    if (zeroedRun >= kLongestLine) {
+        for (FXDelayLine& l : lines)
+            l.SkipZeros(16);
+        return;
+    }
     for (FXDelayLine& l : lines)
         l.WriteZeros(16);
+    zeroedRun += 16;
 }
 
 void D::Process(float* const* inputs, float* const* outputs)
@@ -237,6 +248,7 @@ void D::Process(float* const* inputs, float* const* outputs)
         ProcessSilent(inL, inR, outL, outR);
         return;
     }
+    zeroedRun = 0;
 
     // While the size is settled the lengths hold for the whole block.
     float tapSumL[16];

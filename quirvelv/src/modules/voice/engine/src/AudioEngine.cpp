@@ -29,6 +29,16 @@ void ApplyAndClearFlagged(M& module) noexcept
         ApplyAndClear(module);
 }
 
+// The voice, its oscillator mixer and its ADSR and AHR envelopes act on
+// flagged inputs alone: without a raised flag their ApplyParams changes
+// nothing.
+template <class M>
+void ApplyAndClearIfChanged(M& module) noexcept
+{
+    if (module.AnyParamChanged())
+        ApplyAndClear(module);
+}
+
 template <class M>
 void InitModule(M& module) noexcept
 {
@@ -184,16 +194,16 @@ void QuirvelAudioEngine::TickModulation() noexcept
     pitch_.GlideStep();
 
     for (EngineVoice* v : voices_)
-        ApplyAndClear(*v);
+        ApplyAndClearIfChanged(*v);
     for (EngineVoice* v : voices_)
         ApplyAndClear(v->SlotOf(0));
     for (EngineVoice* v : voices_)
         ApplyAndClear(v->SlotOf(1));
     for (EngineVoice* v : voices_)
-        ApplyAndClear(v->OscillatorMixer());
+        ApplyAndClearIfChanged(v->OscillatorMixer());
     for (int layer = 0; layer < 2; ++layer)
         for (EngineVoice* v : voices_)
-            ApplyAndClear(v->AdsrOf(layer));
+            ApplyAndClearIfChanged(v->AdsrOf(layer));
     for (int layer = 0; layer < 2; ++layer)
         for (EngineVoice* v : voices_)
             ApplyAndClearFlagged(v->CycEnvOf(layer));
@@ -202,7 +212,7 @@ void QuirvelAudioEngine::TickModulation() noexcept
             for (EngineVoice* v : voices_)
                 ApplyAndClearFlagged(v->LfoOf(n, layer));
     for (EngineVoice* v : voices_)
-        ApplyAndClear(v->AhrEnvelope());
+        ApplyAndClearIfChanged(v->AhrEnvelope());
 
     for (EngineVoice* v : voices_)
         v->TickModulation();

@@ -358,10 +358,12 @@ protected:
     void ProcessSilent(const float* inL, const float* inR, float* outL, float* outR) noexcept
     {
         const int n = voices;
+        // Independent smoothers: the ones nobody reads take the block's
+        // ticks at once.
+        delaySmoother.Skip(Block);
+        depthSmoother.Skip(Block);
+        feedbackSmoother.Skip(Block);
         for (int k = 0; k < Block; ++k) {
-            static_cast<void>(delaySmoother.Next());
-            static_cast<void>(depthSmoother.Next());
-            static_cast<void>(feedbackSmoother.Next());
             const float dry = dryRamp.Next();
             const float wet = wetRamp.Next();
             const float in[2] = {inL[k], inR[k]};

@@ -94,6 +94,15 @@ public:
         }
     }
 
+    // n writes of 0.0f on a full ring whose every cell already holds +0
+    // (as WriteZeros(n) there): only the write position moves.
+    void SkipZeros(std::uint32_t n) noexcept
+    {
+        if (capacity_ == 0)
+            return;
+        write_ = static_cast<std::uint32_t>((static_cast<std::uint64_t>(write_) + n) % capacity_);
+    }
+
     // n writes of 0.0f, as n calls of Write(0.0f).
     void WriteZeros(std::uint32_t n) noexcept
     {
