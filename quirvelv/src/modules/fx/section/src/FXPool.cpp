@@ -118,6 +118,15 @@ inline float ReductionGain(float reduction) noexcept { return fw_dsp::FastExp2(r
 
 bool SameBits(float a, float b) noexcept { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
 
+// Whether all n values are zeros, +0 or -0.
+bool AllZero(const float* x, int n) noexcept
+{
+    std::uint32_t any = 0;
+    for (int k = 0; k < n; ++k)
+        any |= std::bit_cast<std::uint32_t>(x[k]) & 0x7FFFFFFFu;
+    return any == 0;
+}
+
 // Whether all n values are +0.
 bool AllPositiveZero(const float* x, int n) noexcept
 {
@@ -552,13 +561,12 @@ void FXPool<16, 48000>::Process(const float* const* external, const float* aux, 
                                 const float* const* sources, const float* levels, const float* pans) noexcept
 {
     const float* offsets = kSpreadOffsets[spreadPattern == 0 ? 0 : 1];
+    // Sources whose products go into the bus sum, in source order.
+    int sounding[kFxSources];
+    int soundingCount = 0;
     for (int i = 0; i < kFxSources; ++i) {
         float* left = sourceBuffers[i][0];
         float* right = sourceBuffers[i][1];
-        if (sources[i] != nullptr)
-            Copy16(left, sources[i]);
-        else
-            Zero16(left);
 
         float p = pans[i] + spread * offsets[i];
         if (p > 1.0f)
@@ -578,6 +586,21 @@ void FXPool<16, 48000>::Process(const float* const* external, const float* aux, 
         const float gL = sines.left * levels[i] * kSourceGain;
         const float gL0 = previousGains[i][0];
         const float gR0 = previousGains[i][1];
+        previousGains[i][0] = gL;
+        previousGains[i][1] = gR;
+        // A block of zeros (of either sign) under gain ramps far from
+        // overflow gives products that are zeros: each adds nothing to a bus
+        // sum, which starts at +0 and so never holds -0. Such a source is
+        // left out.
+        auto tame = [](float g) { return std::fabs(g) < 1e30f; };
+        if (skipSilentSources && (sources[i] == nullptr || AllZero(sources[i], kFxBlock)) && tame(gR) &&
+            tame(gR0) && tame(gL) && tame(gL0))
+            continue;
+        sounding[soundingCount++] = i;
+        if (sources[i] != nullptr)
+            Copy16(left, sources[i]);
+        else
+            Zero16(left);
 #if defined(__SSE2__)
         // The same products and sums as the scalar form, four samples at a time.
         {
@@ -603,16 +626,15 @@ void FXPool<16, 48000>::Process(const float* const* external, const float* aux, 
             left[k] = (gL0 + (gL - gL0) * t) * s;
         }
 #endif
-        previousGains[i][0] = gL;
-        previousGains[i][1] = gR;
     }
 
     for (int c = 0; c < 2; ++c) {
-        for (int k = 0; k < kFxBlock; ++k) {
-            float sum = 0.0f;
-            for (int i = 0; i < kFxSources; ++i)
-                sum += sourceBuffers[i][c][k];
-            stereoBus[c][k] = sum;
+        for (int k = 0; k < kFxBlock; ++k)
+            stereoBus[c][k] = 0.0f;
+        for (int n = 0; n < soundingCount; ++n) {
+            const float* x = sourceBuffers[sounding[n]][c];
+            for (int k = 0; k < kFxBlock; ++k)
+                stereoBus[c][k] += x[k];
         }
     }
     if (external != nullptr && external[0] != nullptr && external[1] != nullptr) {

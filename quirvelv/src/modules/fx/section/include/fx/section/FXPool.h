@@ -207,6 +207,9 @@ public:
     alignas(16) float output[2][16] = {};
     alignas(16) float sourceBuffers[kFxSources][2][16] = {};
     float previousGains[kFxSources][2] = {};  // left, right
+    // Sources of silent blocks are left out of the bus sum (they add only
+    // zeros to it); cleared for tests that compare against the whole sum.
+    bool skipSilentSources = true;
     // Per source, the last pan angle and the pan law's sines of it.
     struct PanSines {
         float angle = 0.0f;
