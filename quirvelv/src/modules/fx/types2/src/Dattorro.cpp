@@ -104,7 +104,6 @@ void D::Reset()
     size = sizeSmoother.current;
     UpdateLengths();
     silentRun = kLongestLine;  // cleared lines read zero
-    zeroedRun = 0;
 }
 
 void D::ProcessParams()
@@ -213,16 +212,8 @@ void D::ProcessSilent(const float* inL, const float* inR, float* outL, float* ou
         outL[n] = (1.0f - mix) * inL[n] + mix * kWetScale * yL;
         outR[n] = (1.0f - mix) * inR[n] + mix * kWetScale * yR;
     }
-    // Once the silent blocks alone have filled every ring, each cell holds
-    // the +0 the zeros would store again: only the write positions move.
-    if (zeroedRun >= kLongestLine) {
-        for (FXDelayLine& l : lines)
-            l.SkipZeros(16);
-        return;
-    }
     for (FXDelayLine& l : lines)
         l.WriteZeros(16);
-    zeroedRun += 16;
 }
 
 void D::Process(float* const* inputs, float* const* outputs)
@@ -248,7 +239,6 @@ void D::Process(float* const* inputs, float* const* outputs)
         ProcessSilent(inL, inR, outL, outR);
         return;
     }
-    zeroedRun = 0;
 
     // While the size is settled the lengths hold for the whole block.
     float tapSumL[16];

@@ -212,7 +212,7 @@ TEST(Reverb, SilenceSkipMatchesTheFullLoop)
         int typeIndex;  // -1: the default type
         float depth;    // < 0: the type's depth
         bool tailDiesOut;  // within the six seconds between the bursts
-        bool glideInSilence = false;  // new decay and damping four seconds in
+        bool glideInSilence = false;  // new decay and damping just before the second burst
     };
     const Case cases[] = {
         {"short tail", 0.0f, 4, -1.0f, true},
@@ -242,7 +242,14 @@ TEST(Reverb, SilenceSkipMatchesTheFullLoop)
         const bool skipped = fxtest::RunSkipAgainstFull(
             in,
             [&](float** ins, float** outs) {
-                if (c.glideInSilence && start == 48000 * 4) {
+                // Both sides have taken the same blocks here: the states the
+                // second burst meets, halfway through the glide, must agree.
+                if (c.glideInSilence && start == 48000 * 7) {
+                    EXPECT_EQ(skip.r.decaySmoother.current, full.r.decaySmoother.current);
+                    EXPECT_EQ(skip.r.dampSmoother.current, full.r.dampSmoother.current);
+                    EXPECT_NE(full.r.decaySmoother.current, full.r.decaySmoother.target);
+                }
+                if (c.glideInSilence && start == 48000 * 7 - 1600) {
                     for (ReverbFixture* f : {&skip, &full}) {
                         f->Set(ReverbDsp::kDecay, 0.9f);
                         f->Set(ReverbDsp::kDamping, 0.1f);
@@ -250,13 +257,12 @@ TEST(Reverb, SilenceSkipMatchesTheFullLoop)
                     }
                 }
                 skip.r.ReverbDsp::Process(ins, outs);
-                ringsZeroed = ringsZeroed || skip.r.zeroedRun >= ReverbDsp::kLongestLine;
+                ringsZeroed = ringsZeroed || std::all_of(std::begin(skip.r.lines), std::end(skip.r.lines),
+                                                         [](const auto& l) { return l.ZeroFilled(); });
                 start += 16;
             },
             [&](float** ins, float** outs) { full.r.ReverbDsp::Process(ins, outs); },
             [&](std::size_t) { return skip.r.silentRun >= ReverbDsp::kLongestLine; }, c.name, &outFull);
-        EXPECT_EQ(skip.r.decaySmoother.current, full.r.decaySmoother.current) << c.name;
-        EXPECT_EQ(skip.r.dampSmoother.current, full.r.dampSmoother.current) << c.name;
         EXPECT_EQ(skip.r.phi1, full.r.phi1) << c.name;
         EXPECT_EQ(skip.r.mixSmoother.current, full.r.mixSmoother.current) << c.name;
         EXPECT_GT(MaxAbs(outFull), 0.01f) << c.name;

@@ -86,10 +86,6 @@ public:
     // at least kLongestLine proves the whole tank silent.
     std::uint32_t silentRun = 0;
     static constexpr std::uint32_t kLongestLine = 10774;
-    // Samples the silent path alone has stored in every line (+0 each,
-    // since the full loop last ran or the lines were cleared): at least
-    // kLongestLine, every cell of every ring holds +0.
-    std::uint32_t zeroedRun = 0;
     // Output taps summed for the whole block before it runs, wherever every
     // tap reads a cell written before the block; cleared for tests that
     // compare against the taps summed sample by sample.
