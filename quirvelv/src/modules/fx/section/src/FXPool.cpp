@@ -118,9 +118,12 @@ inline float ReductionGain(float reduction) noexcept { return fw_dsp::FastExp2(r
 
 bool SameBits(float a, float b) noexcept { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
 
-// Whether all n values are zeros, +0 or -0.
+// Whether all n values are zeros, +0 or -0 (a sounding block mostly shows
+// it in its first value).
 bool AllZero(const float* x, int n) noexcept
 {
+    if ((std::bit_cast<std::uint32_t>(x[0]) & 0x7FFFFFFFu) != 0)
+        return false;
     std::uint32_t any = 0;
     for (int k = 0; k < n; ++k)
         any |= std::bit_cast<std::uint32_t>(x[k]) & 0x7FFFFFFFu;
@@ -555,15 +558,13 @@ void FXPool<16, 48000>::Reset() noexcept
     std::memset(output, 0, sizeof(output));
     std::memset(auxCopy, 0, sizeof(auxCopy));
     std::memset(sourceBuffers, 0, sizeof(sourceBuffers));
+    std::fill(std::begin(sourceZero), std::end(sourceZero), true);
 }
 
 void FXPool<16, 48000>::Process(const float* const* external, const float* aux, float* const* out,
                                 const float* const* sources, const float* levels, const float* pans) noexcept
 {
     const float* offsets = kSpreadOffsets[spreadPattern == 0 ? 0 : 1];
-    // Sources whose products go into the bus sum, in source order.
-    int sounding[kFxSources];
-    int soundingCount = 0;
     for (int i = 0; i < kFxSources; ++i) {
         float* left = sourceBuffers[i][0];
         float* right = sourceBuffers[i][1];
@@ -590,13 +591,19 @@ void FXPool<16, 48000>::Process(const float* const* external, const float* aux, 
         previousGains[i][1] = gR;
         // A block of zeros (of either sign) under gain ramps far from
         // overflow gives products that are zeros: each adds nothing to a bus
-        // sum, which starts at +0 and so never holds -0. Such a source is
-        // left out.
+        // sum, which starts at +0 and so never holds -0, just as the +0 that
+        // a source's buffer then keeps does.
         auto tame = [](float g) { return std::fabs(g) < 1e30f; };
         if (skipSilentSources && (sources[i] == nullptr || AllZero(sources[i], kFxBlock)) && tame(gR) &&
-            tame(gR0) && tame(gL) && tame(gL0))
+            tame(gR0) && tame(gL) && tame(gL0)) {
+            if (!sourceZero[i]) {
+                Zero16(left);
+                Zero16(right);
+                sourceZero[i] = true;
+            }
             continue;
-        sounding[soundingCount++] = i;
+        }
+        sourceZero[i] = false;
         if (sources[i] != nullptr)
             Copy16(left, sources[i]);
         else
@@ -629,12 +636,11 @@ void FXPool<16, 48000>::Process(const float* const* external, const float* aux, 
     }
 
     for (int c = 0; c < 2; ++c) {
-        for (int k = 0; k < kFxBlock; ++k)
-            stereoBus[c][k] = 0.0f;
-        for (int n = 0; n < soundingCount; ++n) {
-            const float* x = sourceBuffers[sounding[n]][c];
-            for (int k = 0; k < kFxBlock; ++k)
-                stereoBus[c][k] += x[k];
+        for (int k = 0; k < kFxBlock; ++k) {
+            float sum = 0.0f;
+            for (int i = 0; i < kFxSources; ++i)
+                sum += sourceBuffers[i][c][k];
+            stereoBus[c][k] = sum;
         }
     }
     if (external != nullptr && external[0] != nullptr && external[1] != nullptr) {

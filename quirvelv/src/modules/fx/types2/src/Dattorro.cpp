@@ -206,11 +206,21 @@ void D::ProcessSilent(const float* inL, const float* inR, float* outL, float* ou
     for (int n = 0; n < 16; ++n) {
         phi1 += phiInc1;
         phi2 += phiInc2;
-        const float yL = 0.0f;
-        const float yR = 0.0f;
-        const float mix = mixSmoother.Next();
-        outL[n] = (1.0f - mix) * inL[n] + mix * kWetScale * yL;
-        outR[n] = (1.0f - mix) * inR[n] + mix * kWetScale * yR;
+    }
+    const float yL = 0.0f;
+    const float yR = 0.0f;
+    if (mixSmoother.Still()) {
+        const float mix = mixSmoother.current;
+        for (int n = 0; n < 16; ++n) {
+            outL[n] = (1.0f - mix) * inL[n] + mix * kWetScale * yL;
+            outR[n] = (1.0f - mix) * inR[n] + mix * kWetScale * yR;
+        }
+    } else {
+        for (int n = 0; n < 16; ++n) {
+            const float mix = mixSmoother.Next();
+            outL[n] = (1.0f - mix) * inL[n] + mix * kWetScale * yL;
+            outR[n] = (1.0f - mix) * inR[n] + mix * kWetScale * yR;
+        }
     }
     for (FXDelayLine& l : lines)
         l.WriteZeros(16);

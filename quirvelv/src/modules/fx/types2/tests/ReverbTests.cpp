@@ -202,8 +202,8 @@ TEST(Reverb, ProcessLeavesTheThreadsFloatingPointModeAsItFoundIt)
 // the state it hands to the next sound must be those of the full loop, bit
 // for bit, whether the tank starts silent, falls silent after a short tail,
 // or cannot skip (modulation deeper than the modulated lines); and when the
-// decay and damping glide during the silence (their smoothers must move as
-// in the loop) after the rings have been zeroed throughout.
+// decay, damping and mix glide during the silence (their smoothers must
+// move as in the loop) after the rings have been zeroed throughout.
 TEST(Reverb, SilenceSkipMatchesTheFullLoop)
 {
     struct Case {
@@ -212,7 +212,7 @@ TEST(Reverb, SilenceSkipMatchesTheFullLoop)
         int typeIndex;  // -1: the default type
         float depth;    // < 0: the type's depth
         bool tailDiesOut;  // within the six seconds between the bursts
-        bool glideInSilence = false;  // new decay and damping just before the second burst
+        bool glideInSilence = false;  // new decay, damping and mix just before the second burst
     };
     const Case cases[] = {
         {"short tail", 0.0f, 4, -1.0f, true},
@@ -247,12 +247,14 @@ TEST(Reverb, SilenceSkipMatchesTheFullLoop)
                 if (c.glideInSilence && start == 48000 * 7) {
                     EXPECT_EQ(skip.r.decaySmoother.current, full.r.decaySmoother.current);
                     EXPECT_EQ(skip.r.dampSmoother.current, full.r.dampSmoother.current);
+                    EXPECT_EQ(skip.r.mixSmoother.current, full.r.mixSmoother.current);
                     EXPECT_NE(full.r.decaySmoother.current, full.r.decaySmoother.target);
                 }
                 if (c.glideInSilence && start == 48000 * 7 - 1600) {
                     for (ReverbFixture* f : {&skip, &full}) {
                         f->Set(ReverbDsp::kDecay, 0.9f);
                         f->Set(ReverbDsp::kDamping, 0.1f);
+                        f->SetRaw(ReverbDsp::kDryWet, 20000);
                         f->r.ProcessParams();
                     }
                 }
