@@ -32,7 +32,7 @@ public:
 
     // Cell `distance` samples behind the write position (0 = the cell about
     // to be overwritten, the oldest one of a full ring).
-    float Read(std::int32_t distance) const noexcept
+    [[gnu::always_inline]] float Read(std::int32_t distance) const noexcept
     {
         if (capacity_ == 0)
             return 0.0f;
