@@ -86,6 +86,11 @@ QuirvelAudioEngine::AudioEngine(IAllocator& objects, IAllocator& slots1, IAlloca
     for (int v = 0; v < kVoices; ++v) {
         links[v] = voices_[v];
         modules_.voices[v] = voices_[v];
+        // The same LFO of every voice and layer mostly runs at the same
+        // phase: they share the sine of it.
+        for (int n = 0; n < 2; ++n)
+            for (int layer = 0; layer < 2; ++layer)
+                voices_[v]->LfoOf(n, layer).SetSineMemo(&sineMemos_[n]);
     }
     pitch_.SetVoices(links);
     modules_.audioIn = &audioIn_;
