@@ -118,6 +118,18 @@ inline float ReductionGain(float reduction) noexcept { return fw_dsp::FastExp2(r
 
 bool SameBits(float a, float b) noexcept { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
 
+// Whether all n values are zeros, +0 or -0 (a sounding block mostly shows
+// it in its first value).
+bool AllZero(const float* x, int n) noexcept
+{
+    if ((std::bit_cast<std::uint32_t>(x[0]) & 0x7FFFFFFFu) != 0)
+        return false;
+    std::uint32_t any = 0;
+    for (int k = 0; k < n; ++k)
+        any |= std::bit_cast<std::uint32_t>(x[k]) & 0x7FFFFFFFu;
+    return any == 0;
+}
+
 // Whether all n values are +0.
 bool AllPositiveZero(const float* x, int n) noexcept
 {
@@ -546,6 +558,7 @@ void FXPool<16, 48000>::Reset() noexcept
     std::memset(output, 0, sizeof(output));
     std::memset(auxCopy, 0, sizeof(auxCopy));
     std::memset(sourceBuffers, 0, sizeof(sourceBuffers));
+    std::fill(std::begin(sourceZero), std::end(sourceZero), true);
 }
 
 void FXPool<16, 48000>::Process(const float* const* external, const float* aux, float* const* out,
@@ -555,10 +568,6 @@ void FXPool<16, 48000>::Process(const float* const* external, const float* aux, 
     for (int i = 0; i < kFxSources; ++i) {
         float* left = sourceBuffers[i][0];
         float* right = sourceBuffers[i][1];
-        if (sources[i] != nullptr)
-            Copy16(left, sources[i]);
-        else
-            Zero16(left);
 
         float p = pans[i] + spread * offsets[i];
         if (p > 1.0f)
@@ -578,6 +587,27 @@ void FXPool<16, 48000>::Process(const float* const* external, const float* aux, 
         const float gL = sines.left * levels[i] * kSourceGain;
         const float gL0 = previousGains[i][0];
         const float gR0 = previousGains[i][1];
+        previousGains[i][0] = gL;
+        previousGains[i][1] = gR;
+        // A block of zeros (of either sign) under gain ramps far from
+        // overflow gives products that are zeros: each adds nothing to a bus
+        // sum, which starts at +0 and so never holds -0, just as the +0 that
+        // a source's buffer then keeps does.
+        auto tame = [](float g) { return std::fabs(g) < 1e30f; };
+        if (skipSilentSources && (sources[i] == nullptr || AllZero(sources[i], kFxBlock)) && tame(gR) &&
+            tame(gR0) && tame(gL) && tame(gL0)) {
+            if (!sourceZero[i]) {
+                Zero16(left);
+                Zero16(right);
+                sourceZero[i] = true;
+            }
+            continue;
+        }
+        sourceZero[i] = false;
+        if (sources[i] != nullptr)
+            Copy16(left, sources[i]);
+        else
+            Zero16(left);
 #if defined(__SSE2__)
         // The same products and sums as the scalar form, four samples at a time.
         {
@@ -603,8 +633,6 @@ void FXPool<16, 48000>::Process(const float* const* external, const float* aux, 
             left[k] = (gL0 + (gL - gL0) * t) * s;
         }
 #endif
-        previousGains[i][0] = gL;
-        previousGains[i][1] = gR;
     }
 
     for (int c = 0; c < 2; ++c) {

@@ -305,6 +305,42 @@ TEST(QuirvelFXSources, SpreadPlacesSourcesAndFoldsBeyondTheEdge)
     }
 }
 
+// Sources of silent blocks (+0 or -0) are left out of the bus sum: the
+// output must be the whole sum's, bit for bit, while sources fall silent and
+// sound again, also when a silent source's level and pan move meanwhile (its
+// gain ramp must start from where the silence left it).
+TEST(QuirvelFXSources, SilentSourcesLeftOutGiveTheWholeSum)
+{
+    Driver skip;
+    Driver full;
+    full.Pool().skipSilentSources = false;
+    for (Driver* d : {&skip, &full})
+        d->Set(eFXParams::Voice_Spread, 0.4f);
+    std::uint64_t n = 0;
+    for (int b = 0; b < 1200; ++b) {
+        if (b == 150)
+            for (Driver* d : {&skip, &full})
+                d->Set(31 + 2, 0.3f);  // the third source's level, while it is silent
+        if (b == 200)
+            for (Driver* d : {&skip, &full})
+                d->Set(38 + 2, 0.9f);  // and its pan
+        for (int k = 0; k < 16; ++k, ++n) {
+            const float wave = std::sin(0.03f * static_cast<float>(n));
+            for (Driver* d : {&skip, &full}) {
+                // On and off halfway through a block.
+                d->inputs[0][k] = ((n + 8) / 1600) % 2 == 0 ? 0.4f * wave : 0.0f;
+                d->inputs[1][k] = b < 600 ? -0.0f : 0.2f * wave;
+                d->inputs[2][k] = b < 300 ? 0.0f : 0.3f * wave;
+            }
+        }
+        skip.Block();
+        full.Block();
+        ASSERT_EQ(0, std::memcmp(skip.outL.data(), full.outL.data(), sizeof(float) * 16)) << "block " << b;
+        ASSERT_EQ(0, std::memcmp(skip.outR.data(), full.outR.data(), sizeof(float) * 16)) << "block " << b;
+    }
+    EXPECT_GT(Peak(full.outL), 0.001f);
+}
+
 TEST(QuirvelFXSources, PanBeyondOneFoldsBack)
 {
     Driver d;

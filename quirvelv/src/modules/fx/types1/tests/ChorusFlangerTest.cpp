@@ -458,6 +458,15 @@ TEST(ModDelaySilence, SkipMatchesTheFullLoop)
             for (std::size_t i = 1600; i < 3200; ++i)
                 firstL[i] = firstR[i] = -0.0f;
             for (int part = 0; part < 2; ++part) {
+                // The knobs move as the second part starts: the smoothers
+                // glide through its first silent blocks, as in the full loop.
+                if (part == 1) {
+                    for (Runner* run : {&runSkip, &runFull}) {
+                        run->Knob(0, 60000);
+                        run->Knob(1, 50000);
+                        run->Knob(2, 10000);
+                    }
+                }
                 const std::vector<float>& inL = part == 0 ? firstL : secondL;
                 const std::vector<float>& inR = part == 0 ? firstR : secondR;
                 std::vector<float> skipL, skipR, fullL, fullR;

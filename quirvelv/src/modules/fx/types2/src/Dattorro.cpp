@@ -198,17 +198,29 @@ void D::ProcessSilent(const float* inL, const float* inR, float* outL, float* ou
     // The full loop on a silent tank with silent input stores only zeros and
     // reads only zeros: both sides' tap sums are +0, and a signed zero in a
     // cell can only ever meet other zeros before a sum with a non-zero value.
+    // The smoothers are independent of each other: the ones nobody reads
+    // take their sixteen ticks at once.
+    decaySmoother.Skip(16);
+    predelaySmoother.Skip(16);
+    dampSmoother.Skip(16);
     for (int n = 0; n < 16; ++n) {
-        static_cast<void>(decaySmoother.Next());
         phi1 += phiInc1;
         phi2 += phiInc2;
-        static_cast<void>(predelaySmoother.Next());
-        static_cast<void>(dampSmoother.Next());
-        const float yL = 0.0f;
-        const float yR = 0.0f;
-        const float mix = mixSmoother.Next();
-        outL[n] = (1.0f - mix) * inL[n] + mix * kWetScale * yL;
-        outR[n] = (1.0f - mix) * inR[n] + mix * kWetScale * yR;
+    }
+    const float yL = 0.0f;
+    const float yR = 0.0f;
+    if (mixSmoother.Still()) {
+        const float mix = mixSmoother.current;
+        for (int n = 0; n < 16; ++n) {
+            outL[n] = (1.0f - mix) * inL[n] + mix * kWetScale * yL;
+            outR[n] = (1.0f - mix) * inR[n] + mix * kWetScale * yR;
+        }
+    } else {
+        for (int n = 0; n < 16; ++n) {
+            const float mix = mixSmoother.Next();
+            outL[n] = (1.0f - mix) * inL[n] + mix * kWetScale * yL;
+            outR[n] = (1.0f - mix) * inR[n] + mix * kWetScale * yR;
+        }
     }
     for (FXDelayLine& l : lines)
         l.WriteZeros(16);

@@ -148,9 +148,11 @@ void DL::Process(float* const* inputs, float* const* outputs)
         silentInput = silentInput && std::bit_cast<std::uint32_t>(inL[n]) == 0u &&
                       std::bit_cast<std::uint32_t>(inR[n]) == 0u;
     if (skipSilence && silentInput && silentRun >= kRightCapacity) {
+        // Independent smoothers: the ones nobody reads here take the
+        // block's ticks at once.
+        timeSmoother.Skip(16);
+        feedbackSmoother.Skip(16);
         for (int n = 0; n < 16; ++n) {
-            static_cast<void>(timeSmoother.Next());
-            static_cast<void>(feedbackSmoother.Next());
             const float m = mixSmoother.Next();
             const float dry = std::clamp(2.0f - m, 0.0f, 1.0f);
             const float wet = std::clamp(m, 0.0f, 1.0f);

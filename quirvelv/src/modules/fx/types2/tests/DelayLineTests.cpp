@@ -1,3 +1,6 @@
+#include <cstring>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "fx_types2/FXDelayLine.h"
@@ -45,28 +48,45 @@ TEST(FXDelayLine, AnyDistanceStaysInsideTheRing)
 
 // WriteZeros(n) leaves a line exactly as n calls of Write(0.0f): contents,
 // write position and written count, from every fill and position, across
-// the wrap.
+// the wrap; also in runs of calls that go round the ring (once the zeros
+// fill it they are no longer stored), and after a Clear that left older
+// values in the cells.
 TEST(FXDelayLine, WriteZerosIsThatManyWritesOfZero)
 {
-    for (int before = 0; before <= 9; ++before) {
-        for (std::uint32_t n : {0u, 1u, 3u, 7u, 16u}) {
-            float a[7], b[7];
-            for (int i = 0; i < 7; ++i)
-                a[i] = b[i] = 99.0f;
-            FXDelayLine bulk, single;
-            bulk.Bind(a, 7);
-            single.Bind(b, 7);
-            for (int i = 1; i <= before; ++i) {
-                bulk.Write(static_cast<float>(i));
-                single.Write(static_cast<float>(i));
+    const std::vector<std::uint32_t> runs[] = {{0}, {1}, {3}, {7}, {16}, {3, 3, 3, 3, 5}, {6, 1, 16, 2}, {7, 7, 1}};
+    for (const bool clearFirst : {false, true}) {
+        for (int before = 0; before <= 9; ++before) {
+            for (const auto& calls : runs) {
+                float a[7], b[7];
+                for (int i = 0; i < 7; ++i)
+                    a[i] = b[i] = 99.0f;
+                FXDelayLine bulk, single;
+                bulk.Bind(a, 7);
+                single.Bind(b, 7);
+                for (int i = 1; i <= before; ++i) {
+                    bulk.Write(static_cast<float>(i));
+                    single.Write(static_cast<float>(i));
+                }
+                if (clearFirst) {
+                    bulk.Clear();
+                    single.Clear();
+                }
+                std::uint32_t total = 0;
+                for (std::uint32_t n : calls) {
+                    bulk.WriteZeros(n);
+                    for (std::uint32_t k = 0; k < n; ++k)
+                        single.Write(0.0f);
+                    total += n;
+                    EXPECT_EQ(bulk.WritePosition(), single.WritePosition()) << before << " " << total;
+                    EXPECT_EQ(bulk.Written(), single.Written()) << before << " " << total;
+                    for (int d = 0; d < 7; ++d) {
+                        const float x = bulk.Read(d);
+                        const float y = single.Read(d);
+                        EXPECT_EQ(std::memcmp(&x, &y, sizeof x), 0) << before << " " << total << " distance " << d;
+                    }
+                }
+                EXPECT_EQ(bulk.ZeroFilled(), total >= 7) << before << " " << total;
             }
-            bulk.WriteZeros(n);
-            for (std::uint32_t k = 0; k < n; ++k)
-                single.Write(0.0f);
-            EXPECT_EQ(bulk.WritePosition(), single.WritePosition()) << before << " " << n;
-            EXPECT_EQ(bulk.Written(), single.Written()) << before << " " << n;
-            for (int d = 0; d < 7; ++d)
-                EXPECT_EQ(bulk.Read(d), single.Read(d)) << before << " " << n << " distance " << d;
         }
     }
 }

@@ -206,7 +206,9 @@ TEST(Delay, BothLinesFillTheSingleInstanceArenaExactly)
 
 // Silent lines skip the loop for blocks of +0 input: the output and the
 // state handed to the next sound must be those of the full loop, bit for
-// bit, from silent lines at the start and after echoes that died out.
+// bit, from silent lines at the start and after echoes that died out, also
+// when time and feedback glide through the silence after the zeros have
+// filled both rings.
 TEST(Delay, SilenceSkipMatchesTheFullLoop)
 {
     struct Case {
@@ -214,10 +216,12 @@ TEST(Delay, SilenceSkipMatchesTheFullLoop)
         int type;
         std::uint16_t feedback;
         bool echoesDieOut;  // within the six seconds between the bursts
+        bool glideInSilence = false;  // new time and feedback just before the second burst
     };
     const Case cases[] = {
         {"plain, no feedback", 6, 0, true},
         {"ping-pong with feedback", 5, 30000, false},
+        {"plain, time gliding in the silence", 6, 0, true, true},
     };
     for (const Case& c : cases) {
         DelayFixture skip;
@@ -228,13 +232,37 @@ TEST(Delay, SilenceSkipMatchesTheFullLoop)
         // Signed zeros (never skipped), a burst, a long silence, a burst.
         const Stereo in = fxtest::BurstSilenceBurst(5, false);
         Stereo outFull;
+        bool ringsZeroed = false;
+        std::size_t start = 0;  // of the block the skipping side runs next
         const bool skipped = fxtest::RunSkipAgainstFull(
-            in, [&](float** ins, float** outs) { skip.dsp().DelayDsp::Process(ins, outs); },
+            in,
+            [&](float** ins, float** outs) {
+                // Both sides have taken the same blocks here: the states the
+                // second burst meets, halfway through the glide, must agree.
+                if (c.glideInSilence && start == 48000 * 7) {
+                    EXPECT_EQ(skip.dsp().timeSmoother.current, full.dsp().timeSmoother.current);
+                    EXPECT_EQ(skip.dsp().feedbackSmoother.current, full.dsp().feedbackSmoother.current);
+                    EXPECT_NE(full.dsp().timeSmoother.current, full.dsp().timeSmoother.target);
+                }
+                if (c.glideInSilence && start == 48000 * 7 - 1600) {
+                    for (DelayFixture* f : {&skip, &full}) {
+                        for (const auto& [knob, value] : {std::pair{0, 45000}, std::pair{1, 20000}}) {
+                            f->fx.SetParam(knob, static_cast<std::uint16_t>(value));
+                            f->fx.SetParamChanged(knob, true);
+                        }
+                        f->fx.ProcessParams();
+                    }
+                }
+                skip.dsp().DelayDsp::Process(ins, outs);
+                ringsZeroed = ringsZeroed || (skip.dsp().left.ZeroFilled() && skip.dsp().right.ZeroFilled());
+                start += 16;
+            },
             [&](float** ins, float** outs) { full.dsp().DelayDsp::Process(ins, outs); },
             [&](std::size_t) { return skip.dsp().silentRun >= DelayDsp::kRightCapacity; }, c.name, &outFull);
         EXPECT_GT(MaxAbs(outFull), 0.01f) << c.name;
         if (c.echoesDieOut) {
             EXPECT_TRUE(skipped) << c.name << ": the echoes never fell silent";
+            EXPECT_TRUE(ringsZeroed) << c.name << ": the silence never filled the rings with zeros";
         }
     }
 }

@@ -201,7 +201,9 @@ TEST(Reverb, ProcessLeavesTheThreadsFloatingPointModeAsItFoundIt)
 // A silent tank skips the loop for blocks of silent input: the output and
 // the state it hands to the next sound must be those of the full loop, bit
 // for bit, whether the tank starts silent, falls silent after a short tail,
-// or cannot skip (modulation deeper than the modulated lines).
+// or cannot skip (modulation deeper than the modulated lines); and when the
+// decay, damping and mix glide during the silence (their smoothers must
+// move as in the loop) after the rings have been zeroed throughout.
 TEST(Reverb, SilenceSkipMatchesTheFullLoop)
 {
     struct Case {
@@ -210,11 +212,13 @@ TEST(Reverb, SilenceSkipMatchesTheFullLoop)
         int typeIndex;  // -1: the default type
         float depth;    // < 0: the type's depth
         bool tailDiesOut;  // within the six seconds between the bursts
+        bool glideInSilence = false;  // new decay, damping and mix just before the second burst
     };
     const Case cases[] = {
         {"short tail", 0.0f, 4, -1.0f, true},
         {"default type, long lines", 0.3f, -1, -1.0f, false},
         {"modulation beyond the lines", 0.0f, 3, 300.0f, false},
+        {"short tail, decay gliding in the silence", 0.0f, 4, -1.0f, true, true},
     };
     for (const Case& c : cases) {
         ReverbFixture skip;
@@ -233,8 +237,32 @@ TEST(Reverb, SilenceSkipMatchesTheFullLoop)
         // Silence (signed zeros too), a burst, a long silence, a burst.
         const Stereo in = fxtest::BurstSilenceBurst(7, true);
         Stereo outFull;
+        bool ringsZeroed = false;
+        std::size_t start = 0;  // of the block the skipping side runs next
         const bool skipped = fxtest::RunSkipAgainstFull(
-            in, [&](float** ins, float** outs) { skip.r.ReverbDsp::Process(ins, outs); },
+            in,
+            [&](float** ins, float** outs) {
+                // Both sides have taken the same blocks here: the states the
+                // second burst meets, halfway through the glide, must agree.
+                if (c.glideInSilence && start == 48000 * 7) {
+                    EXPECT_EQ(skip.r.decaySmoother.current, full.r.decaySmoother.current);
+                    EXPECT_EQ(skip.r.dampSmoother.current, full.r.dampSmoother.current);
+                    EXPECT_EQ(skip.r.mixSmoother.current, full.r.mixSmoother.current);
+                    EXPECT_NE(full.r.decaySmoother.current, full.r.decaySmoother.target);
+                }
+                if (c.glideInSilence && start == 48000 * 7 - 1600) {
+                    for (ReverbFixture* f : {&skip, &full}) {
+                        f->Set(ReverbDsp::kDecay, 0.9f);
+                        f->Set(ReverbDsp::kDamping, 0.1f);
+                        f->SetRaw(ReverbDsp::kDryWet, 20000);
+                        f->r.ProcessParams();
+                    }
+                }
+                skip.r.ReverbDsp::Process(ins, outs);
+                ringsZeroed = ringsZeroed || std::all_of(std::begin(skip.r.lines), std::end(skip.r.lines),
+                                                         [](const auto& l) { return l.ZeroFilled(); });
+                start += 16;
+            },
             [&](float** ins, float** outs) { full.r.ReverbDsp::Process(ins, outs); },
             [&](std::size_t) { return skip.r.silentRun >= ReverbDsp::kLongestLine; }, c.name, &outFull);
         EXPECT_EQ(skip.r.phi1, full.r.phi1) << c.name;
@@ -246,6 +274,7 @@ TEST(Reverb, SilenceSkipMatchesTheFullLoop)
             EXPECT_FALSE(skipped) << c.name;
         } else if (c.tailDiesOut) {
             EXPECT_TRUE(skipped) << c.name << ": the tail never fell silent";
+            EXPECT_TRUE(ringsZeroed) << c.name << ": the silence never zeroed the rings";
         }
     }
 }

@@ -29,6 +29,16 @@ void ApplyAndClearFlagged(M& module) noexcept
         ApplyAndClear(module);
 }
 
+// The voice, its oscillator mixer and its ADSR and AHR envelopes act on
+// flagged inputs alone: without a raised flag their ApplyParams changes
+// nothing.
+template <class M>
+void ApplyAndClearIfChanged(M& module) noexcept
+{
+    if (module.AnyParamChanged())
+        ApplyAndClear(module);
+}
+
 template <class M>
 void InitModule(M& module) noexcept
 {
@@ -76,6 +86,11 @@ QuirvelAudioEngine::AudioEngine(IAllocator& objects, IAllocator& slots1, IAlloca
     for (int v = 0; v < kVoices; ++v) {
         links[v] = voices_[v];
         modules_.voices[v] = voices_[v];
+        // The same LFO of every voice and layer mostly runs at the same
+        // phase: they share the sine of it.
+        for (int n = 0; n < 2; ++n)
+            for (int layer = 0; layer < 2; ++layer)
+                voices_[v]->LfoOf(n, layer).SetSineMemo(&sineMemos_[n]);
     }
     pitch_.SetVoices(links);
     modules_.audioIn = &audioIn_;
@@ -184,16 +199,16 @@ void QuirvelAudioEngine::TickModulation() noexcept
     pitch_.GlideStep();
 
     for (EngineVoice* v : voices_)
-        ApplyAndClear(*v);
+        ApplyAndClearIfChanged(*v);
     for (EngineVoice* v : voices_)
         ApplyAndClear(v->SlotOf(0));
     for (EngineVoice* v : voices_)
         ApplyAndClear(v->SlotOf(1));
     for (EngineVoice* v : voices_)
-        ApplyAndClear(v->OscillatorMixer());
+        ApplyAndClearIfChanged(v->OscillatorMixer());
     for (int layer = 0; layer < 2; ++layer)
         for (EngineVoice* v : voices_)
-            ApplyAndClear(v->AdsrOf(layer));
+            ApplyAndClearIfChanged(v->AdsrOf(layer));
     for (int layer = 0; layer < 2; ++layer)
         for (EngineVoice* v : voices_)
             ApplyAndClearFlagged(v->CycEnvOf(layer));
@@ -202,7 +217,7 @@ void QuirvelAudioEngine::TickModulation() noexcept
             for (EngineVoice* v : voices_)
                 ApplyAndClearFlagged(v->LfoOf(n, layer));
     for (EngineVoice* v : voices_)
-        ApplyAndClear(v->AhrEnvelope());
+        ApplyAndClearIfChanged(v->AhrEnvelope());
 
     for (EngineVoice* v : voices_)
         v->TickModulation();

@@ -268,6 +268,12 @@ void TM::Process() noexcept
     if (slots_ == nullptr)
         return;
     const bool paraphonic = voices_[0] != nullptr && voices_[0]->Paraphonic();
+    // SourceRetriggers acts only on a cycle end that retriggers another
+    // source, or on a transport or synth event; the modes stay as they are
+    // through the block.
+    const bool sourcesRetrigger = lfoMode_[0] == 5 || lfoMode_[1] == 5 || lfoMode_[0] == 6 || lfoMode_[1] == 6 ||
+                                  ((cycSource_ == 3 || cycSource_ == 4) && cycMode_ != 1) || transportStart_ ||
+                                  synthEvent_;
     std::uint16_t mask = 0;
     for (int v = 0; v < 6; ++v) {
         for (int l = 0; l < 2; ++l) {
@@ -292,7 +298,8 @@ void TM::Process() noexcept
             default:
                 break;
             }
-            SourceRetriggers(v, l);
+            if (sourcesRetrigger)
+                SourceRetriggers(v, l);
             if (voicetrig::State(t) != 0)
                 mask = static_cast<std::uint16_t>(mask | (1u << s));
         }

@@ -173,6 +173,13 @@ TEST(TriggerMatrix, CycleEndsRetriggerOtherSources)
     g.Block();
     EXPECT_EQ(g.voices[1].Count("lfo1:0"), 1);
     EXPECT_EQ(g.voices[1].Count("lfo2:0"), 1);
+
+    TriggerFixture h;
+    h.Modes(1, 1, 4, 0);  // the cycling envelope follows LFO 2 alone
+    h.voices[2].lfoEnd[0][1] = true;  // layer 0, LFO 2
+    h.Block();
+    EXPECT_EQ(h.voices[2].Count("cyc:0"), 1);
+    EXPECT_EQ(h.voices[2].Count("lfo1:0"), 0);
 }
 
 TEST(TriggerMatrix, GlobalLfoCycleEndReachesEveryVoice)

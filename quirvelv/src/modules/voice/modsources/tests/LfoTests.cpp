@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "modsources/QuirvLFO.h"
@@ -148,6 +150,42 @@ TEST(LfoWave, OutputsAtKnownPhases)
         lfo.Tick();
         EXPECT_NEAR(lfo.Output(), c.expected, 2e-3f) << c.raw << " at " << c.phase;
     }
+}
+
+// LFOs that share a sine memo give the outputs of LFOs without one, bit for
+// bit: two at the same phase, one at another rate and one moved to another
+// phase halfway, ticked in turn.
+TEST(LfoWave, SharedSineMemoGivesTheOwnSines)
+{
+    struct Setup {
+        std::uint32_t rate;
+        std::uint32_t offsetLater;  // phase offset written at tick 500 (0: none)
+    };
+    const Setup setups[] = {{20000, 0}, {20000, 0}, {45000, 0}, {20000, 16383}};
+    fw_dsp::SineMemo memo;
+    TestLfo shared[4];
+    TestLfo own[4];
+    for (int i = 0; i < 4; ++i) {
+        for (TestLfo* lfo : {&shared[i], &own[i]}) {
+            Start(*lfo);
+            Write(*lfo, {{kWave, 0}, {P::kFreeRate, setups[i].rate}});
+        }
+        shared[i].SetSineMemo(&memo);
+    }
+    int sameOutputs = 0;
+    for (int t = 0; t < 2000; ++t) {
+        for (int i = 0; i < 4; ++i) {
+            if (t == 500 && setups[i].offsetLater != 0)
+                for (TestLfo* lfo : {&shared[i], &own[i]})
+                    Write(*lfo, {{P::kPhaseOffset, setups[i].offsetLater}});
+            const float a = shared[i].Tick();
+            const float b = own[i].Tick();
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(a), std::bit_cast<std::uint32_t>(b)) << "LFO " << i << " tick " << t;
+        }
+        sameOutputs += shared[0].Output() == shared[3].Output() ? 1 : 0;
+    }
+    EXPECT_GT(sameOutputs, 400);   // in step before the move
+    EXPECT_LT(sameOutputs, 1000);  // and apart after it
 }
 
 TEST(LfoWave, ExponentialWavesBendTheirRamps)

@@ -358,23 +358,49 @@ protected:
     void ProcessSilent(const float* inL, const float* inR, float* outL, float* outR) noexcept
     {
         const int n = voices;
-        for (int k = 0; k < Block; ++k) {
-            static_cast<void>(delaySmoother.Next());
-            static_cast<void>(depthSmoother.Next());
-            static_cast<void>(feedbackSmoother.Next());
-            const float dry = dryRamp.Next();
-            const float wet = wetRamp.Next();
-            const float in[2] = {inL[k], inR[k]};
-            float out[2] = {0.0f, 0.0f};
-            for (int v = 0; v < n; ++v) {
-                for (int c = 0; c < 2; ++c) {
-                    rampValue[v][c] += rampIncrement[v][c];
-                    const float y = 0.0f;
-                    out[c] += dry * in[c] * invVoices + wet * sqrtInvVoices * y;
-                }
+        // Independent smoothers: the ones nobody reads take the block's
+        // ticks at once.
+        delaySmoother.Skip(Block);
+        depthSmoother.Skip(Block);
+        feedbackSmoother.Skip(Block);
+        // Each modulation ramp takes its steps in turn, as in the loop.
+        for (int v = 0; v < n; ++v) {
+            for (int c = 0; c < 2; ++c) {
+                float r = rampValue[v][c];
+                const float step = rampIncrement[v][c];
+                for (int k = 0; k < Block; ++k)
+                    r += step;
+                rampValue[v][c] = r;
             }
-            outL[k] = out[0];
-            outR[k] = out[1];
+        }
+        // With the mix ramps and scales far from overflow, every term is a
+        // sum of two zeros, and the output sums, starting at +0, stay +0.
+        auto tame = [](float x) { return std::fabs(x) < 1e30f; };
+        auto rampTame = [&](const quirvel_fx::InterpSmoother16& r) {
+            return tame(r.current) && tame(r.target) && tame(r.increment);
+        };
+        if (rampTame(dryRamp) && rampTame(wetRamp) && tame(invVoices) && tame(sqrtInvVoices)) {
+            for (int k = 0; k < Block; ++k) {
+                static_cast<void>(dryRamp.Next());
+                static_cast<void>(wetRamp.Next());
+                outL[k] = 0.0f;
+                outR[k] = 0.0f;
+            }
+        } else {
+            for (int k = 0; k < Block; ++k) {
+                const float dry = dryRamp.Next();
+                const float wet = wetRamp.Next();
+                const float in[2] = {inL[k], inR[k]};
+                float out[2] = {0.0f, 0.0f};
+                for (int v = 0; v < n; ++v) {
+                    for (int c = 0; c < 2; ++c) {
+                        const float y = 0.0f;
+                        out[c] += dry * in[c] * invVoices + wet * sqrtInvVoices * y;
+                    }
+                }
+                outL[k] = out[0];
+                outR[k] = out[1];
+            }
         }
         for (int v = 0; v < n; ++v)
             for (int c = 0; c < 2; ++c)

@@ -27,11 +27,12 @@ public:
     {
         write_ = 0;
         written_ = 0;
+        zeroRun_ = 0;
     }
 
     // Cell `distance` samples behind the write position (0 = the cell about
     // to be overwritten, the oldest one of a full ring).
-    float Read(std::int32_t distance) const noexcept
+    [[gnu::always_inline]] float Read(std::int32_t distance) const noexcept
     {
         if (capacity_ == 0)
             return 0.0f;
@@ -61,6 +62,7 @@ public:
         if (capacity_ == 0)
             return;
         cells_[write_] = x;
+        zeroRun_ = 0;
         if (written_ == write_)
             ++written_;
         if (++write_ >= capacity_)
@@ -94,11 +96,21 @@ public:
         }
     }
 
-    // n writes of 0.0f, as n calls of Write(0.0f).
+    // n writes of 0.0f, as n calls of Write(0.0f). Once the zeros alone
+    // have gone round the whole ring, every cell holds the +0 they would
+    // store again (and every cell counts as written): only the write
+    // position moves.
     void WriteZeros(std::uint32_t n) noexcept
     {
         if (capacity_ == 0)
             return;
+        if (zeroRun_ >= capacity_) {
+            write_ += n % capacity_;
+            if (write_ >= capacity_)
+                write_ -= capacity_;
+            return;
+        }
+        zeroRun_ = n < capacity_ - zeroRun_ ? zeroRun_ + n : capacity_;
         while (n > 0) {
             const std::uint32_t run = n < capacity_ - write_ ? n : capacity_ - write_;
             std::memset(cells_ + write_, 0, run * sizeof(float));
@@ -125,12 +137,15 @@ public:
     std::uint32_t Capacity() const noexcept { return capacity_; }
     std::uint32_t WritePosition() const noexcept { return write_; }
     std::uint32_t Written() const noexcept { return written_; }
+    // Whether the latest stores, all from WriteZeros, have filled the whole ring.
+    bool ZeroFilled() const noexcept { return capacity_ != 0 && zeroRun_ >= capacity_; }
 
 private:
     float* cells_ = nullptr;
     std::uint32_t capacity_ = 0;
     std::uint32_t write_ = 0;
     std::uint32_t written_ = 0;
+    std::uint32_t zeroRun_ = 0;  // cells most recently stored by WriteZeros, up to the capacity
 };
 
 }  // namespace Korvane::fw_dsp

@@ -182,6 +182,7 @@ private:
     VibratoGenerator<3000> vibrato_;
     VoiceEngineOutput* output_;
     fw_dsp::StepShaper shapeHolders_[2];
+    fw_dsp::SineMemo sineMemos_[2];  // of LFO 1 and LFO 2
     std::int32_t tempo_ = 0;
     SampleMemory* resources_;
     std::int16_t pan_[6] = {};

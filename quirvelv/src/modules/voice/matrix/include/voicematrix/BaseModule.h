@@ -71,16 +71,8 @@ public:
         return any != 0;
     }
 
-    void SetAllParamsChanged() noexcept
-    {
-        for (int i = 0; i < N; ++i)
-            changed_[i] = 1;
-    }
-    void ClearParamsChanged() noexcept
-    {
-        for (int i = 0; i < N; ++i)
-            changed_[i] = 0;
-    }
+    void SetAllParamsChanged() noexcept { std::memset(changed_, 1, static_cast<std::size_t>(N)); }
+    void ClearParamsChanged() noexcept { std::memset(changed_, 0, static_cast<std::size_t>(N)); }
     // Every input to its descriptor default (0 without a table).
     void LoadDefaultParams() noexcept
     {

@@ -10,6 +10,8 @@
 // Lfo<Rate, N, Variant>: adds the wave (input 8), the wave tables and the
 // random generator of the sample-and-hold and smooth random waves.
 
+#include <bit>
+#include <cmath>
 #include <cstdint>
 
 #include "mapping/LogLinExp_tr.h"
@@ -289,6 +291,16 @@ struct LfoParams
     };
 };
 
+// The sine of the last phase some LFO looked up, shared by LFOs that often
+// stand at the same phase (the same LFO of every voice): the sine is a
+// function of the phase's bits alone.
+struct SineMemo
+{
+    std::uint32_t phaseBits = 0;
+    float value = 0.0f;
+    bool valid = false;
+};
+
 template <int Rate, int N, int Variant>
 class Lfo : public PhaseGenerator<Rate, N>, public LfoParams
 {
@@ -332,7 +344,7 @@ public:
         const float p = this->phase_;
         float v = 0.0f;
         switch (wave_) {
-        case kSine: v = std::sin(p * 6.2831855f); break;
+        case kSine: v = Sine(p); break;
         case kTriangle: v = triangle_.Lookup(p); break;
         case kFallingSaw: v = fallingSaw_.Lookup(p); break;
         case kRisingRamp: v = risingRamp_.Lookup(p); break;
@@ -355,6 +367,8 @@ public:
         return output_;
     }
 
+    // The memo the sine wave reads and fills (null: none).
+    void SetSineMemo(SineMemo* memo) noexcept { sineMemo_ = memo; }
     void SetRandomSeed(std::uint32_t seed) noexcept { random_ = seed; }
     std::uint32_t RandomState() const noexcept { return random_; }
     float Output() const noexcept { return output_; }
@@ -363,6 +377,17 @@ public:
     float SlewStep() const noexcept { return slew_.step; }
 
 protected:
+    float Sine(float p) noexcept
+    {
+        const std::uint32_t bits = std::bit_cast<std::uint32_t>(p);
+        if (sineMemo_ != nullptr && sineMemo_->valid && sineMemo_->phaseBits == bits)
+            return sineMemo_->value;
+        const float v = std::sin(p * 6.2831855f);
+        if (sineMemo_ != nullptr)
+            *sineMemo_ = SineMemo{bits, v, true};
+        return v;
+    }
+
     bool DrawDue() const noexcept
     {
         const float u = this->previousPhase_ + 1.0f - this->phaseOffset_;
@@ -412,6 +437,7 @@ protected:
     LogLinExp_tr expFalling_;
     LogLinExp_tr expRising_;
     SmootherSRL<float, Rate, 1> slew_;
+    SineMemo* sineMemo_ = nullptr;
 };
 
 }  // namespace Korvane::fw_dsp

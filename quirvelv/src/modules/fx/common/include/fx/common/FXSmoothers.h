@@ -11,6 +11,9 @@
 // (framework/Smoothers.h).
 #pragma once
 
+#include <cmath>
+#include <cstring>
+
 #include "framework/KernelSmoothers.h"
 #include "framework/Smoothers.h"
 
@@ -27,6 +30,22 @@ public:
     }
 
     bool Settled() const noexcept { return !(this->current < this->target || this->current > this->target); }
+    // Whether a tick leaves it exactly as it is: the value is the target bit
+    // for bit, both finite, with a finite coefficient (the step is then a
+    // zero, and the value snaps onto the same bits).
+    bool Still() noexcept
+    {
+        return std::memcmp(&this->current, &this->target, sizeof(T)) == 0 && std::isfinite(this->current) &&
+               std::isfinite(this->Coefficient());
+    }
+    // `count` ticks whose values nobody reads; none while it is still.
+    void Skip(int count) noexcept
+    {
+        if (Still())
+            return;
+        for (int i = 0; i < count; ++i)
+            static_cast<void>(this->Next());
+    }
     void Reset(T x) noexcept
     {
         this->target = x;

@@ -207,6 +207,12 @@ public:
     alignas(16) float output[2][16] = {};
     alignas(16) float sourceBuffers[kFxSources][2][16] = {};
     float previousGains[kFxSources][2] = {};  // left, right
+    // Sources of silent blocks are not scaled (their products add only
+    // zeros to the bus sum): their buffers hold +0 instead. Cleared for
+    // tests that compare against the full products.
+    bool skipSilentSources = true;
+    static_assert(kFxSources == 7, "one flag a source below");
+    bool sourceZero[kFxSources] = {true, true, true, true, true, true, true};  // buffer all +0
     // Per source, the last pan angle and the pan law's sines of it.
     struct PanSines {
         float angle = 0.0f;
