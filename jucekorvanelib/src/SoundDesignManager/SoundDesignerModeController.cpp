@@ -37,14 +37,6 @@ std::string FindResource(const std::string& name)
     return {};
 }
 
-std::string DefaultExportFolder()
-{
-    std::string desktop;
-    if (Korvane::GetKnownFolderPath(Korvane::KnownFolderId::Desktop, desktop))
-        return desktop;
-    return {};
-}
-
 }  // namespace
 
 SoundDesignerModeController::SoundDesignerModeController(IPresetManager* presetManager, int instrumentId)
@@ -56,7 +48,7 @@ SoundDesignerModeController::SoundDesignerModeController(IPresetManager* presetM
 {
     mResourcesFolder = Korvane::Resources::GetInstance().GetResourcesFolder();
     mModulePath = Korvane::GetDyLibFullPath();
-    mExportFolder = DefaultExportFolder();
+    ApplyExportFolderRule();
     const std::string aff = FindResource("dictionary/en_US.aff");
     const std::string dic = FindResource("dictionary/en_US.dic");
     const std::string own = FindResource("dictionary/en_US_korvane.dic");
