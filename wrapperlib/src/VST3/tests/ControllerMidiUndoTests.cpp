@@ -159,6 +159,7 @@ TEST_F(ControllerTest, PreferencesOfTheManagerAreKeptInThePreferenceFile)
     const std::string folder = TestSupport::MakeTempFolder("qv-prefs");
     std::filesystem::create_directories(folder + "/tmp");
     mController->UsePreferenceFolder(folder);
+    mController->UsePresetManager<FakeBrowser>();
     PresetManager& manager = *mController->GetPresetManager();
 
     float number = 7.0f;
