@@ -478,6 +478,8 @@ void PresetBrowser::OnColumnChoiceSelected(int column, int64_t choice, bool)
         state.sortColumn = code;
     else if (byDesignerPackOrInstrument(state.secondSortColumn))
         state.secondSortColumn = code;
+    // The header's choices are kept from one run to the next.
+    mManager.SetPreference(PreferenceKeys::kResultListColumn2Type, static_cast<float>(choice));
     mDatabase->UpdatePresetList(true, true);
 }
 
@@ -506,6 +508,7 @@ void PresetBrowser::FavoritesToggled(bool on, bool refresh)
     mDatabase->UpdatePresetList(refresh, true);
     if (on && mResultList != nullptr)
         mResultList->ScrollToRow(0);
+    mManager.SetPreference(PreferenceKeys::kResultListFavorites, on ? 1.0f : 0.0f);
 }
 
 void PresetBrowser::FeaturedToggled(bool on, bool refresh)
@@ -523,6 +526,7 @@ void PresetBrowser::FeaturedToggled(bool on, bool refresh)
     mDatabase->UpdatePresetList(refresh, true);
     if (on && mResultList != nullptr)
         mResultList->ScrollToRow(0);
+    mManager.SetPreference(PreferenceKeys::kResultListFeatured, on ? 1.0f : 0.0f);
 }
 
 // ------------------------------------------------------------- pages, focus
