@@ -94,14 +94,8 @@ std::string RelativePresetPathUnderProduct(const PresetDataId& id)
 
 void SoundDesignerModeController::ApplyExportFolderRule()
 {
-    // The folder chosen last is kept among the instance's preferences.
-    std::string stored;
-    if (mPresetManager != nullptr &&
-        mPresetManager->GetTextPreference(PreferenceKeys::kSoundDesignExportFolderPath, stored))
-    {
-        mExportFolder = stored;
-        return;
-    }
+    // The chosen folder (read from the preferences when the controller was
+    // made, on the message thread; the exports run on the task thread).
     if (!mExportFolderChoice.empty())
     {
         mExportFolder = mExportFolderChoice;

@@ -12,6 +12,7 @@
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
 #include "jucekorvanelib/Preset/PresetFileChecks.h"
 #include "jucekorvanelib/Preset/PresetFolders.h"
+#include "jucekorvanelib/Preset/PreferenceKeys.h"
 #include "jucekorvanelib/Preset/PresetValidator.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
 #include "jucekorvanelib/PresetBrowser/DatabaseBrowserController.h"
@@ -48,6 +49,9 @@ SoundDesignerModeController::SoundDesignerModeController(IPresetManager* presetM
 {
     mResourcesFolder = Korvane::Resources::GetInstance().GetResourcesFolder();
     mModulePath = Korvane::GetDyLibFullPath();
+    // The folder chosen last is kept among the instance's preferences.
+    if (mPresetManager != nullptr)
+        mPresetManager->GetTextPreference(PreferenceKeys::kSoundDesignExportFolderPath, mExportFolderChoice);
     ApplyExportFolderRule();
     const std::string aff = FindResource("dictionary/en_US.aff");
     const std::string dic = FindResource("dictionary/en_US.dic");
