@@ -318,11 +318,26 @@ void PresetBrowser::InitAfterAllGUILoaded()
                 c->isShown = false;
         mDatabase->UpdateSmartFilledMatchingNames();
     }
+    ApplyResultListPreferences();
     mChangeMidiController(mController->GetMidiControllerName());
     // A state restored with the stage view shown opens it in the new editor.
     mStageViewShown(mController->IsStageViewShown() ? 1 : 0);
     mShowLinkMidiControllerBtn(0);
     mChangeMidiFocusBtnState(0);
+}
+
+void PresetBrowser::ApplyResultListPreferences()
+{
+    // The third column shows again what the user chose for it last; the
+    // header tells the browser, which sorts and lists accordingly.
+    float stored = 0.0f;
+    if (mResultHeader == nullptr || mDatabase == nullptr ||
+        !mManager.GetPreference(PreferenceKeys::kResultListColumn2Type, stored) || !(stored >= 0.0f))
+        return;
+    const auto& columns = mResultHeader->GetColumns();
+    const auto choice = static_cast<std::size_t>(stored);
+    if (columns.size() >= 3 && choice < columns[2].choices.size())
+        mResultHeader->ResetColumns(static_cast<int>(choice));
 }
 
 // ------------------------------------------------------------------ rows

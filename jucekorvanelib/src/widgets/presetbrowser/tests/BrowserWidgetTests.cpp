@@ -541,6 +541,16 @@ TEST_F(BrowserWidgetTest, HeaderChoicesAreKeptAmongThePreferences)
     float column = -1.0f;
     ASSERT_TRUE(manager.GetPreference("Pref_presetbrowserresultlist_column2_type", column));
     EXPECT_EQ(column, 1.0f);
+
+    // The next browser shows the kept choice: the bank in the third column.
+    NewBuilder();
+    builder->GetShared().mPresetManager = &manager;
+    ASSERT_TRUE(BuildBrowser()) << Error();
+    const auto& third = browser->GetResultHeader()->GetColumns()[2];
+    EXPECT_EQ(third.choice, 1);
+    EXPECT_EQ(third.title, third.choices[1]);
+    ASSERT_FALSE(browser->GetResultList()->GetRows().empty());
+    EXPECT_NE(browser->GetResultList()->GetRows().front().texts[2], "Bob");
 }
 
 struct HeaderRecorder : PresetsResultListHeader::IListener
