@@ -567,7 +567,8 @@ bool CLog::Enabled(std::string_view category, ELogLevel level) const
 
 bool CLog::IsEnabled(std::string_view category, ELogLevel level)
 {
-    return GetInstance().Enabled(category, level);
+    const CLog* log = GetExisting();
+    return log != nullptr && log->Enabled(category, level);
 }
 
 void CLog::Write(std::string_view category, ELogLevel level, const std::string& message)

@@ -139,6 +139,10 @@ public:
         return *instance;
     }
 
+    // The current instance, or null when there is none: never creates one,
+    // so it neither locks nor allocates.
+    static T* GetExisting() { return sInstance.load(std::memory_order_acquire); }
+
     static void DestroyInstance()
     {
         if (sInstance.load(std::memory_order_acquire) == nullptr)
@@ -174,6 +178,9 @@ public:
     // Reads the configuration and rebuilds the sinks; an override output path
     // replaces the configured one.
     static void InitLog(const std::string& configPath, const std::string& overrideOutput);
+    // Without a current logger nothing is enabled, as in a fresh one: the
+    // answer then takes no lock and allocates nothing, so a block rendered
+    // after another instance retired the logger stays lock-free.
     static bool IsEnabled(std::string_view category, ELogLevel level);
     static void Write(std::string_view category, ELogLevel level, const std::string& message);
     // Flushes; throws std::logic_error when the category is enabled at

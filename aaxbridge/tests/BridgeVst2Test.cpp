@@ -13,6 +13,7 @@
 #include "Log.h"
 #include "StubVst3Plugin.h"
 #include "platform/AAXEffectGUI.h"
+#include "testsupport/AllocationCounter.h"
 #include "testsupport/TempFolder.h"
 #include "vst2/CFakeHostVST2.h"
 
@@ -190,6 +191,35 @@ TEST_F(BridgeVst2Host, EachPacketIsOneEventCallBeforeTheBlock)
     EXPECT_EQ(seen.processEventsCalls, 3);
     EXPECT_EQ(seen.eventFlags, (std::vector<VstInt32>{1, 0, 0}));
     EXPECT_EQ(seen.processCalls, 1);
+}
+
+// The block's trace lines cost nothing while their level is off: neither
+// after another instance retired the logger, nor with a log file open and
+// the block's categories at error.
+TEST_F(BridgeVst2Host, BlockWithItsTracesOffAllocatesNothing)
+{
+    const std::vector<AAX_CMidiPacket> packets{aaxstub::Packet(0x90, 60, 100, 0), aaxstub::Packet(0x80, 60, 0, 9)};
+    aaxstub::BridgeBlock block(*parameters, 64, packets);
+    const std::string folder = Korvane::TestSupport::MakeTempFolder("aaxbridge_quiet");
+    std::ofstream(folder + "/log.conf") << "ExtendedFilename 0\nOutputFile " << folder
+                                        << "/quiet.log\nmidi error\nprocess error\n";
+    for (const bool fileOpen : {false, true})
+    {
+        CSingleton<CLog>::DestroyInstance();
+        if (fileOpen)
+            CLog::InitLog(folder + "/log.conf", "");
+        // The stub's own records have room: only the bridge could allocate.
+        seen.opcodes.reserve(seen.opcodes.size() + 64);
+        seen.eventFlags.reserve(seen.eventFlags.size() + 64);
+        Korvane::TestSupport::CountAllocationsOnThisThread(true);
+        const long before = Korvane::TestSupport::CountedAllocations();
+        block.Render();
+        const long after = Korvane::TestSupport::CountedAllocations();
+        Korvane::TestSupport::CountAllocationsOnThisThread(false);
+        EXPECT_EQ(after - before, 0) << "file open " << fileOpen;
+    }
+    EXPECT_EQ(seen.processCalls, 2);
+    CSingleton<CLog>::DestroyInstance();
 }
 
 TEST_F(BridgeVst2Host, StateSizesCountSixtyMoreThanTheEffectsChunk)

@@ -365,6 +365,17 @@ public:
     uint32_t GetDisableColour() const { return mDisabledOverlay; }
     void SetReactToMouseWhenDisabled(bool react) { mMouseWhenDisabled = react; }
     bool GetReactToMouseWhenDisabled() const { return mMouseWhenDisabled; }
+    // Set by the builder on every component while a listener of the whole
+    // GUI (the debug tools, the tutorial editor) is attached: an Alt-click
+    // then selects the component and does not operate it.
+    void SetBuilderEditMode(bool on) { mBuilderEditMode = on; }
+    bool IsBuilderEditMode() const { return mBuilderEditMode; }
+    // The click is the edit tools' own: an Alt-click in edit mode, or a
+    // Shift-click on the component selected in the widget editor.
+    bool IsEditToolsClick(const juce::MouseEvent& e) const
+    {
+        return (mBuilderEditMode && e.mods.isAltDown()) || ((mDebugFlags & 1u) != 0 && e.mods.isShiftDown());
+    }
     // The colour applied to the shown text (kNoColour: the drawable's own).
     void SetDrawableColour(uint32_t colour);
     uint32_t GetDrawableColour() const { return mDrawableColour; }
@@ -471,6 +482,7 @@ private:
     bool mPressedByKey = false;
     bool mRequestedVisibility = false;
     bool mMouseWhenDisabled = false;
+    bool mBuilderEditMode = false;
     bool mClipChildren = false;
     bool mClipInsideBorders = false;
     bool mFitHeight = false;

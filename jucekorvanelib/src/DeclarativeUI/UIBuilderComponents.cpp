@@ -438,6 +438,10 @@ void UIBuilder::ReplaceListenerOfAllComponents(ISmartComponentListener*& current
         for (auto& [name, component] : mShared.mComponents)
             if (component != nullptr)
                 component->AddListener(listener);
+    const bool editing = mDebugController != nullptr || mTutoEditorListener != nullptr;
+    for (auto& [name, component] : mShared.mComponents)
+        if (component != nullptr)
+            component->SetBuilderEditMode(editing);
 }
 
 void UIBuilder::SetDebugController(ISmartComponentListener* controller)

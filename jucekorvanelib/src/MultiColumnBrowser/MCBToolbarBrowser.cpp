@@ -7,6 +7,7 @@
 #include "jucekorvanelib/Preset/IPresetManager.h"
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
 #include "jucekorvanelib/Preset/PresetTaxonomy.h"
+#include "jucekorvanelib/Preset/ProductTable.h"
 #include "jucekorvanelib/Utils/XMLUtils.h"
 
 namespace Korvane::JuceKorvaneLib {
@@ -68,6 +69,14 @@ PresetBrowserController& MCBToolbarBrowser::Controller() const
     return *controller;
 }
 
+const TaxonomyMap& MCBToolbarBrowser::TypeTable() const
+{
+    // Effects have a taxonomy of their own.
+    return mInstrumentId >= 0 && mInstrumentId != kAnyInstrument && IsEffectProduct(static_cast<uint32_t>(mInstrumentId))
+               ? GetEffectTypeTable()
+               : GetInstrumentTypeTable();
+}
+
 bool MCBToolbarBrowser::IsFiltering() const
 {
     const PresetBrowserController& c = Controller();
@@ -116,7 +125,7 @@ void MCBToolbarBrowser::CreateDataTree()
         AddPresetEntries(*root->AddChild(mFixedCategoryNames[1]), mFilterResults);
 
     std::vector<std::string> types = c.GetAvailableTypes(mPresetMode, "", 2, mInstrumentId);
-    const TaxonomyMap& table = GetInstrumentTypeTable();
+    const TaxonomyMap& table = TypeTable();
     std::vector<std::string> names;
     for (const std::string& configured : mShowSubtypesForTypes) {
         const auto present = std::find(types.begin(), types.end(), configured);
@@ -245,7 +254,7 @@ void MCBToolbarBrowser::SelectNode(MCBTreeNode* node, bool browse, bool byNaviga
             std::string wanted;
             if (!mShowSubtypesForTypes.empty()) {
                 const std::vector<std::string> types = c.GetAvailableTypes(mPresetMode, "", 2, mInstrumentId);
-                const TaxonomyMap& table = GetInstrumentTypeTable();
+                const TaxonomyMap& table = TypeTable();
                 for (const std::string& configured : mShowSubtypesForTypes) {
                     if (!Contains(types, configured))
                         continue;

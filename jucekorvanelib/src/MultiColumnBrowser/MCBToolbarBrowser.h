@@ -11,6 +11,7 @@
 
 #include "jucekorvanelib/MultiColumnBrowser/IMCBBrowser.h"
 #include "jucekorvanelib/Preset/PresetData.h"
+#include "jucekorvanelib/Preset/PresetTaxonomy.h"
 
 namespace Korvane::JuceKorvaneLib {
 
@@ -53,6 +54,8 @@ private:
     PresetBrowserController& Controller() const;
     void DetermineInstrument();
     bool IsFiltering() const;
+    // The type table of the listed instrument's kind.
+    const TaxonomyMap& TypeTable() const;
     MCBTreeNode* AddPresetEntries(MCBTreeNode& category, const std::vector<PresetDataId>& presets);
 
     IPresetManager* mPresetManager = nullptr;

@@ -5,6 +5,7 @@
 // controller gives one to its browser controller.
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,9 @@ public:
         (void)type, (void)productId;
         return {};
     }
+    // The characteristic values offered per category (presets' own and the
+    // product kind's vocabulary); empty for an index that keeps none.
+    virtual std::map<std::string, std::vector<std::string>> GetCharacteristicValues() { return {}; }
     virtual std::vector<PresetDataId> GetPresetsByTypesAndPacks(int32_t presetMode, const std::string& pack,
                                                                 int32_t factoryKind, const std::string& type,
                                                                 int32_t productId, const std::string& subtype,

@@ -390,6 +390,44 @@ int32_t PresetBrowser::GetSelectedRowCount() const
     return mResultList != nullptr ? static_cast<int32_t>(mResultList->GetSelection().size()) : 0;
 }
 
+std::vector<int32_t> PresetBrowser::GetSelectedRows() const
+{
+    std::vector<int32_t> rows;
+    if (mResultList == nullptr)
+        return rows;
+    for (const int row : mResultList->GetSelection())
+        if (row >= 0 && row < mResultList->GetNumRows())
+            rows.push_back(static_cast<int32_t>(row));
+    // In list order, whatever order the rows were picked in.
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
+void PresetBrowser::SetRowFavorite(const PresetDataId& identity, bool liked)
+{
+    if (mResultList == nullptr || mDatabase == nullptr)
+        return;
+    // Row i shows entry i: the first entry of that preset takes the heart.
+    const auto& entries = mDatabase->GetModel().GetEntries();
+    for (size_t i = 0; i < entries.size() && static_cast<int>(i) < mResultList->GetNumRows(); ++i) {
+        const PresetDataId& shown = entries[i].identity;
+        if (shown.mName == identity.mName && shown.mPack == identity.mPack &&
+            shown.mInstrumentId == identity.mInstrumentId) {
+            mResultList->SetRowLiked(static_cast<int>(i), liked);
+            return;
+        }
+    }
+}
+
+void PresetBrowser::ShowSteppedRow(int32_t index, float remainder)
+{
+    (void)remainder;
+    // The stepped row is shown selected before it loads.
+    if (mResultList != nullptr && index >= 0 && index < mResultList->GetNumRows())
+        SelectRow(index, true);
+}
+
 void PresetBrowser::SelectRow(int32_t index, bool scroll)
 {
     if (mResultList == nullptr)

@@ -78,6 +78,9 @@ public:
     void ShowResults(const std::vector<PresetListEntry>& entries) override;
     void UpdateResultListToCurrentPreset() override;
     int32_t GetSelectedRowCount() const override;
+    std::vector<int32_t> GetSelectedRows() const override;
+    void SetRowFavorite(const PresetDataId& identity, bool liked) override;
+    void ShowSteppedRow(int32_t index, float remainder) override;
     void OnResultListSelectionChanged() override;
     void SelectRow(int32_t index, bool scroll) override;
     void ClearResultSelection(int32_t entries) override;

@@ -122,6 +122,16 @@ PresetDataId PresetBrowserController::BrowseResults(int32_t step)
     return GetBrowsedPreset();
 }
 
+void PresetBrowserController::HighlightFirstEntry()
+{
+    if (IKeyboardBrowseTree* tree = GetBrowseTree()) {
+        tree->HighlightFirstEntry();
+        return;
+    }
+    if (!mResultList.empty())
+        mShownIndex = 0;
+}
+
 bool PresetBrowserController::LoadBrowsedPreset(const PresetDataId& id, int32_t index)
 {
     IPresetBrowserController* browser = mIndex ? mIndex->GetBrowserController() : nullptr;

@@ -193,6 +193,9 @@ public:
     // through the database's result list (or the browse tree's categories
     // while a keyboard browses them).
     virtual PresetDataId BrowseResults(int32_t step);
+    // The first entry of the results, when there is one, becomes the one
+    // shown (a keyboard's filter browsing ended on the results).
+    virtual void HighlightFirstEntry();
     // In direct mode a browsed preset is selected as soon as it is shown.
     virtual bool IsDirectMode() const { return mDirectMode; }
     void SetDirectMode(bool on) { mDirectMode = on; }

@@ -176,12 +176,22 @@ void ActiveFilterList::Refresh()
     const auto first = [](SmartFilledController& c) -> IFilterListView* {
         return c.GetComponents().empty() ? nullptr : c.GetComponents().front();
     };
+    // Subtypes and characteristics may be shown only in their groups' lists
+    // (the subtypes under each type, one list per characteristic group).
+    const auto firstOrGroup = [&first](auto& c) -> IFilterListView* {
+        if (IFilterListView* view = first(c))
+            return view;
+        for (const auto& [group, view] : c.GetGroupComponents())
+            if (view != nullptr)
+                return view;
+        return nullptr;
+    };
     DatabaseBrowserController& c = *mController;
     SyncCategory(first(c.GetTypesController()), FilterCategory::Type);
-    SyncCategory(first(c.GetSubtypesController()), FilterCategory::Subtype);
+    SyncCategory(firstOrGroup(c.GetSubtypesController()), FilterCategory::Subtype);
     if (c.GetVariationsController().isEnabled)
         SyncCategory(first(c.GetVariationsController()), FilterCategory::Instrument);
-    SyncCategory(first(c.GetCharacteristicsController()), FilterCategory::Style);
+    SyncCategory(firstOrGroup(c.GetCharacteristicsController()), FilterCategory::Style);
     SyncCategory(first(c.GetPacksController()), FilterCategory::Bank);
     SyncCategory(first(c.GetDesignersController()), FilterCategory::Designer);
     SyncCategory(first(c.GetArtistsController()), FilterCategory::Artist);

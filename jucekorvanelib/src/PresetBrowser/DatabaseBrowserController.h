@@ -450,6 +450,7 @@ public:
     bool IsPlaylistMode() const override { return IsPlaylistActive(); }
     float GetStepRemainder() const { return mStepRemainder; }
     void LoadSelectedPreset() override;
+    void HighlightFirstEntry() override;
     void LoadNextPreset(int32_t delta);
     PresetDataId GetSelectedPresetId() const override;
     int32_t GetSelectedPresetIndex() const override;

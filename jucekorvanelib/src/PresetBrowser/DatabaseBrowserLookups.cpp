@@ -802,6 +802,15 @@ PresetDataId DatabaseBrowserController::StepPreset(int32_t steps, float fraction
     return stepped;
 }
 
+void DatabaseBrowserController::HighlightFirstEntry()
+{
+    if (mModel.GetEntries().empty())
+        return;
+    mStepRemainder = 0.0f;
+    mModel.SetPendingIndex(0);
+    StepPreset(0, 0.0f);
+}
+
 void DatabaseBrowserController::LoadSelectedPreset()
 {
     if (IsPlaylistActive()) {

@@ -62,6 +62,9 @@ public:
     virtual int32_t GetSelectedPresetIndex() const = 0;
     // Loads the entry stepped to.
     virtual void LoadSelectedPreset() = 0;
+    // The first entry of a result list that is not empty becomes the
+    // current one, the list's selection with it.
+    virtual void HighlightFirstEntry() {}
     // The browser shows a playlist: stepping moves through its items and
     // the load is the item's.
     virtual bool IsPlaylistMode() const { return false; }

@@ -51,6 +51,12 @@ public:
         UseThreadConnection();
         return mModel.GetSubtypesOfType(type, productId);
     }
+    std::map<std::string, std::vector<std::string>> GetCharacteristicValues() override
+    {
+        std::map<std::string, std::vector<std::string>> groups;
+        mBrowser.GetCharacteristicsByType(groups);
+        return groups;
+    }
     std::vector<std::string> GetAvailableTypes(int32_t presetMode, const std::string& pack, int32_t factoryKind,
                                                int32_t productId) override;
     std::vector<PresetDataId> GetPresetsByTypesAndPacks(int32_t presetMode, const std::string& pack,

@@ -199,6 +199,11 @@ public:
     {
         return mSubtypeGroups;
     }
+    // The lists of each type's subtypes, in the order they were added.
+    const std::vector<std::pair<std::string, IFilterListView*>>& GetGroupComponents() const
+    {
+        return mGroupComponents;
+    }
 
 private:
     // The subtypes of the first selected type; false when no type is selected.
@@ -230,6 +235,11 @@ public:
     void AddGroupComponent(const std::string& name, IFilterListView* view);
     std::vector<std::string> GetGroupItems(const std::string& group) const;
     const std::map<std::string, std::vector<std::string>>& GetGroups() const { return mGroupItems; }
+    // The lists of each group, in the order they were added.
+    const std::vector<std::pair<std::string, IFilterListView*>>& GetGroupComponents() const
+    {
+        return mGroupComponents;
+    }
 
     std::string activeGroup;
 

@@ -776,7 +776,8 @@ void SoundStoreController::PackDownloadFinished(int32_t packId, bool success, co
     mFinishedDownloads.push_back({packId, success, component});
     if (!IsPackDownloading(packId))
     {
-        SetPackDownloadProgress(packId, success ? 1.0f : 0.0f);
+        // No download of this pack runs: its tiles show none.
+        SetPackDownloadProgress(packId, 0.0f);
         return;
     }
     const std::string name = GetPackName(packId);

@@ -259,6 +259,11 @@ public:
     static void BuildPackSearchRanking(const std::string& search, const std::string& alias, std::string& column,
                                        std::string& condition, std::vector<Database::Value>& values);
 
+    // The store has nothing to offer yet: its tables hold no pack of any
+    // instrument (the catalogue has not arrived), or the preset database is
+    // being populated. Lists that a search or a filter empties do not count.
+    bool IsWaitingForPacks() const;
+
     // ---- new packs ----
     // Packs of every instrument not seen in the store yet; with freeOnly the
     // free ones among them. 0 when the database cannot tell.

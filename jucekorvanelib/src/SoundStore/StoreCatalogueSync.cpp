@@ -11,6 +11,7 @@
 #include "jucekorvanelib/Preset/ProductTable.h"
 #include "jucekorvanelib/PresetBrowser/Database.h"
 #include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
+#include "jucekorvanelib/PresetBrowser/PresetDatabaseScanner.h"
 #include "jucekorvanelib/PresetBrowser/PresetListQuery.h"
 #include "jucekorvanelib/SoundStore/SoundStoreController.h"
 #include "jucekorvanelib/SoundStore/StoreCatalogueText.h"
@@ -508,6 +509,16 @@ int32_t SoundStoreController::CountNewPacks(bool freeOnly) const
     const std::string sql = std::string("SELECT COUNT(DISTINCT pp.product_id) FROM Purchasable_Packs pp WHERE "
                                         "pp.is_new=1") + (freeOnly ? " AND pp.is_free=1" : "");
     return std::max(0, db->ExecuteInt(sql, {}));
+}
+
+bool SoundStoreController::IsWaitingForPacks() const
+{
+    Database* db = GetDatabase();
+    if (db == nullptr)
+        return mPacks.empty();
+    if (GetDatabaseIndex()->GetScanner().IsScanning())
+        return true;
+    return db->ExecuteInt("SELECT COUNT(DISTINCT pp.product_id) FROM Purchasable_Packs pp", {}) <= 0;
 }
 
 void SoundStoreController::MarkAllPacksAsSeen()

@@ -113,9 +113,12 @@ void BrowserCombobox::FillItems()
                 return juce::String(a).compareIgnoreCase(juce::String(b)) < 0;
             });
     } else if (mKind == kTypes) {
+        // The taxonomy's own order, not the table's alphabetical one.
         mItems.clear();
-        for (const auto& [type, subtypes] : GetInstrumentTypeTable())
-            mItems.push_back(type);
+        const TaxonomyMap& table = GetInstrumentTypeTable();
+        for (const std::string& type : GetInstrumentTypeOrder())
+            if (table.count(type) != 0)
+                mItems.push_back(type);
     }
 }
 

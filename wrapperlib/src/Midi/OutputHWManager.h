@@ -106,6 +106,8 @@ public:
         virtual void ClearBrowserFilters(bool genres) { (void)genres; }
         // Opens a top-level category of the browse tree.
         virtual void SelectBrowseCategory(int32_t category) { (void)category; }
+        // The first entry of the browser's results becomes the current one.
+        virtual void HighlightFirstBrowserEntry() {}
         // Goes one filter level up; false when already at the top.
         virtual bool FilterLevelUp() { return false; }
         // The encoder's turn and push while filters are browsed.
@@ -393,6 +395,11 @@ public:
     void SetFilterCategory(int32_t category);
     int32_t GetFilterCategory() const { return mFilterCategory; }
     bool LeaveFilterBrowsing();
+    void HighlightFirstBrowserEntry()
+    {
+        if (mHost != nullptr)
+            mHost->HighlightFirstBrowserEntry();
+    }
     void ShowBrowseEntry(const BrowseEntry& entry);
     // The screen tree's filter page: the filter lists of its modes (0 types,
     // 1 the subtypes of `type`, 2 instruments, 3 genres, 4 banks; throws

@@ -1,6 +1,7 @@
 #include "wrapperlib/Midi/OutputMidiSender.h"
 
 #include <exception>
+#include <string>
 
 #include "basictools/Log.h"
 #include "basictools/SystemTools.h"
@@ -45,13 +46,7 @@ bool OutputMidiSender::AddParameterPacketOnAudioMidiOutputQueue(const OutputPara
 {
     if (mParameterOutputQueue.Push(packet))
         return true;
-    try
-    {
-        LogError("parameters", "No more space available in the parameter outputqueue");
-    }
-    catch (...)
-    {
-    }
+    mDroppedPackets.fetch_add(1, std::memory_order_relaxed);
     return false;
 }
 
@@ -64,13 +59,7 @@ bool OutputMidiSender::AddMidiNoteOnAudioMidiOutputQueue(int32_t note, int32_t v
                           ((static_cast<uint32_t>(velocity) & 0x7F) << 16);
     if (mMidiNotesOutputQueue.Push(word))
         return true;
-    try
-    {
-        LogError("parameters", "No more space available in the midi notes outputqueue");
-    }
-    catch (...)
-    {
-    }
+    mDroppedNotes.fetch_add(1, std::memory_order_relaxed);
     return false;
 }
 
@@ -79,13 +68,7 @@ bool OutputMidiSender::SendAllNotesOffOnAudioMidiOutputQueue(int32_t channel) no
     const uint32_t word = (0xB0u + (static_cast<uint32_t>(channel) & 0x0F)) | (0x7Bu << 8);
     if (mMidiNotesOutputQueue.Push(word))
         return true;
-    try
-    {
-        LogError("parameters", "No more space available in the midi notes outputqueue");
-    }
-    catch (...)
-    {
-    }
+    mDroppedNotes.fetch_add(1, std::memory_order_relaxed);
     return false;
 }
 
@@ -114,8 +97,23 @@ void OutputMidiSender::WithPort(const std::function<void(IMidiOutputPort*)>& fn)
     fn(mPort.get());
 }
 
+void OutputMidiSender::ReportDrops()
+{
+    // One line per batch of refusals, with their number when there were more.
+    const auto report = [](std::atomic<uint32_t>& dropped, const char* text) {
+        const uint32_t n = dropped.exchange(0, std::memory_order_relaxed);
+        if (n == 1)
+            LogError("parameters", text);
+        else if (n > 1)
+            LogError("parameters", std::string(text) + " (" + std::to_string(n) + " times)");
+    };
+    report(mDroppedPackets, "No more space available in the parameter outputqueue");
+    report(mDroppedNotes, "No more space available in the midi notes outputqueue");
+}
+
 bool OutputMidiSender::DrainParameterOutputQueue()
 {
+    ReportDrops();
     bool any = false;
     OutputParameterPacket packet;
     while (mParameterOutputQueue.Pop(packet))
@@ -129,6 +127,7 @@ bool OutputMidiSender::DrainParameterOutputQueue()
 
 void OutputMidiSender::MIDIForward()
 {
+    ReportDrops();
     uint32_t word = 0;
     while (mMidiNotesOutputQueue.Pop(word))
     {

@@ -64,6 +64,8 @@ public:
     // --- sender thread ---
     virtual bool DrainParameterOutputQueue();
     virtual void MIDIForward();
+    // Logs the pushes the full rings refused since the last report.
+    void ReportDrops();
     // The thread's body: waits for a wake-up, then empties both rings.
     virtual void WaitAndSendQueueDataToOutput();
 
@@ -93,6 +95,10 @@ private:
     // wake-up given between its check and its sleep is never lost.
     std::atomic<uint32_t> mWake{0};
     std::atomic<uint32_t> mPortLock{0};
+    // Pushes refused for a full ring, counted on the audio thread and
+    // reported by the sender thread (the audio thread never logs).
+    std::atomic<uint32_t> mDroppedPackets{0};
+    std::atomic<uint32_t> mDroppedNotes{0};
     std::unique_ptr<IMidiOutputPort> mPort;
     std::thread mThread;
 };

@@ -22,7 +22,7 @@ uint8_t MidiRPN::ToByte(double normalized) noexcept
 
 void MidiRPN::Reset() noexcept
 {
-    mParameterMsb = mParameterLsb = mDataMsb = mDataLsb = kNotReceived;
+    mParameterMsb = mParameterLsb = mDataMsb = mDataLsb = 0;
     mChannel = -1;
     mNrpn = 0;
 }

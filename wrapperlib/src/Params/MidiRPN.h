@@ -45,6 +45,7 @@ public:
     // and data are logged bit by bit under "midi" at debug level, unless the
     // assembler was made silent (the audio thread's own never logs).
     bool TryComplete(MidiRpnMessage& out) noexcept;
+    // Back to the fresh state.
     void Reset() noexcept;
     void SetSilent(bool silent) noexcept { mSilent = silent; }
 
@@ -68,10 +69,12 @@ public:
     bool IsNrpn() const noexcept { return mNrpn != 0; }
 
 private:
-    uint8_t mParameterMsb = kNotReceived;
-    uint8_t mParameterLsb = kNotReceived;
-    uint8_t mDataMsb = kNotReceived;
-    uint8_t mDataLsb = kNotReceived;
+    // A fresh assembler holds zeros: data entry before any parameter number
+    // addresses RPN 0.
+    uint8_t mParameterMsb = 0;
+    uint8_t mParameterLsb = 0;
+    uint8_t mDataMsb = 0;
+    uint8_t mDataLsb = 0;
     int32_t mChannel = -1;
     uint8_t mNrpn = 0;
     bool mSilent = false;

@@ -756,6 +756,11 @@ public:
             return {};
         return Entry(step == 0 ? tree->GetDisplay() : tree->Turn(step, 0.0f, true));
     }
+    void HighlightFirstBrowserEntry() override
+    {
+        if (auto* browser = Browser())
+            browser->HighlightFirstEntry();
+    }
     void ClearBrowserFilters(bool genres) override
     {
         if (auto* browser = Browser())

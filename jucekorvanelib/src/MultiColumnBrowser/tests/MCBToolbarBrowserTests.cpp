@@ -2,11 +2,14 @@
 // folder: the categories for the current preset's instrument, the subtypes
 // of configured types, and the preset browser's filters following a pick.
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "BuilderTestSupport.h"
 #include "jucekorvanelib/MultiColumnBrowser/MCBToolbarBrowser.h"
 #include "jucekorvanelib/Preset/BasicPresetManager.h"
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
+#include "jucekorvanelib/Preset/ProductTable.h"
 #include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
 #include "jucekorvanelib/MultiColumnBrowser/MCBBrowserListContainer.h"
 #include "testsupport/Artefacts.h"
@@ -185,6 +188,21 @@ TEST_F(ToolbarTest, ConfiguredTypesShowTheirSubtypes)
     EXPECT_TRUE(Korvane::TestSupport::PaintAndSave(*browser, "widgets/mcb_toolbar_browser.png").isValid());
     window.removeChildComponent(root.get());
     window.removeFromDesktop();
+
+    // An effect's configured type gives way to the subtypes of the effect
+    // taxonomy.
+    const std::vector<std::string> effects = Korvane::JuceKorvaneLib::GetEffectProductIds();
+    ASSERT_FALSE(effects.empty());
+    const int32_t effect = std::stoi(effects.front());
+    const PresetDataId echo = Preset("Echo", "Delay", "Tape Delay", effect, 0);
+    const fs::path file = fs::path(folder->Path()) / "Presets" / "Echo.qvp";
+    folder->Write(fs::relative(file, folder->Path()).string(), "preset");
+    browserController->AddToDatabase(echo, file, 1000);
+    manager.GetCurrentPreset().mId = echo;
+    ASSERT_TRUE(Make("show-subtypes-for-types=\"Delay\"")) << Error();
+    browser->RefreshData();
+    EXPECT_EQ(Names(*browser->GetRoot()), "All,Tape Delay");
+    EXPECT_NE(Entry("Tape Delay", "Echo"), nullptr);
 }
 
 // One selected type and nothing else: the current preset in that type's

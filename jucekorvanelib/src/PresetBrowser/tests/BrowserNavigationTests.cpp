@@ -89,6 +89,21 @@ TEST_F(BrowserNavigationTest, SteppingCarriesFractionsWrapsAndSkipsEntriesWithou
     EXPECT_EQ(controller->GetCurrentIndex(), 2);
 }
 
+TEST_F(BrowserNavigationTest, HighlightingTheFirstEntryMakesItTheSelectedOneWithoutLoading)
+{
+    PresetBrowserModel& m = controller->GetModel();
+    m.SetCurrentPreset(m.GetEntries()[2].identity, m.GetEntries()[2].path, 2);
+    m.SetPendingIndex(1);
+    controller->HighlightFirstEntry();
+    EXPECT_EQ(controller->GetSelectedPresetId().mName, "A");
+    EXPECT_EQ(controller->GetSelectedPresetIndex(), 0);
+    EXPECT_TRUE(manager.requests.empty());
+    // An empty result list keeps what it had.
+    m.GetEntries().clear();
+    controller->HighlightFirstEntry();
+    EXPECT_TRUE(manager.requests.empty());
+}
+
 TEST_F(BrowserNavigationTest, LoadingAnEntrySendsOneAsynchronousRequestOfTheMainSlot)
 {
     EXPECT_FALSE(controller->LoadPreset(3));

@@ -565,6 +565,17 @@ TEST_F(StoreFlow, ThePresetsPageListsInstalledPacksBesideTheUsersOwnPresets)
     EXPECT_TRUE(store->IsPackInstalled("Pack 3"));
 }
 
+TEST_F(StoreFlow, ADeliveryEndingForAPackNotBeingDownloadedLeavesItsTilesWithoutProgress)
+{
+    for (const bool success : {true, false})
+    {
+        store->SetPackDownloadProgress(3, 0.4f);
+        store->PackDownloadFinished(3, success, "");
+        EXPECT_EQ(store->GetPackDownloadProgress(3), 0.0f) << success;
+        EXPECT_FALSE(store->IsPackInstalled("Pack 3")) << success;
+    }
+}
+
 TEST_F(StoreFlow, ARefusedContentRequestIsTriedOnceMore)
 {
     store->SelectPurchasablePack(kPack);

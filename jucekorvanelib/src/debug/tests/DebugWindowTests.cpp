@@ -10,6 +10,7 @@
 #include "jucekorvanelib/debug/DebugWindow.h"
 #include "jucekorvanelib/graphics/AColour.h"
 #include "jucekorvanelib/widgets/buttons/Button.h"
+#include "jucekorvanelib/widgets/buttons/ButtonControlled.h"
 #include "testsupport/Artefacts.h"
 
 namespace DebugWindowTest {
@@ -17,6 +18,7 @@ namespace {
 
 using namespace BuilderTest;
 using Korvane::JuceKorvaneLib::Button;
+using Korvane::JuceKorvaneLib::ButtonControlled;
 using Korvane::JuceKorvaneLib::Debug::DebugController;
 using Korvane::JuceKorvaneLib::Debug::DebugWindow;
 using Korvane::JuceKorvaneLib::MakeSimulatedMouseEvent;
@@ -24,12 +26,19 @@ using Korvane::JuceKorvaneLib::SimulatedMouseParams;
 
 constexpr int kCut = 4;
 constexpr int kBlob = 5;
+constexpr int kAmt = 6;
 
 const char* const kEditor = R"(<rootnode><components>
   <smartcomponent title="panel" x="100" y="50" w="400" h="300">
     <paramtext title="cutoff" param="Cut" x="20" y="30" w="60" h="20"/>
     <paramtext title="blob" param="Blob" x="200" y="30" w="60" h="20"/>
     <smartcomponent title="plain" x="50" y="100" w="40" h="40"/>
+    <button title="tog" x="100" y="100" w="40" h="20"/>
+    <buttoncontrolled title="sw" param="Cut" x="150" y="100" w="40" h="20"/>
+    <circularbutton title="circ" param="Cut" x="200" y="100" w="40" h="20"/>
+    <modbutton title="mod" x="250" y="100" w="40" h="20">
+      <multiple_params param="Cut"/><multiple_params param="Amt"/>
+    </modbutton>
   </smartcomponent>
 </components></rootnode>)";
 
@@ -42,6 +51,7 @@ protected:
         Korvane::JuceKorvaneLib::Debug::InstallDebugWindow();
         builder->AddParam(kCut, "Cut", {"Off", "On"}, 1.0f);
         builder->AddParam(kBlob, "Blob", {}, 0.0f);
+        builder->AddParam(kAmt, "Amt", {"Off", "On"}, 0.0f);
         builder->params[kBlob].dataSize = 8;
         builder->params[kBlob].bytes = std::string(8, 'x');
         ASSERT_TRUE(Build(kEditor)) << Error();
@@ -165,6 +175,62 @@ TEST_F(DebugWindowFixture, AltClickMovesBothMarksAndPointsBothEditorsAtTheCompon
     AltClick(*plain);
     EXPECT_TRUE(controller->isTimerRunning());
     EXPECT_EQ(controller->GetSelected(), plain);
+}
+
+// While the tool window listens, an Alt-click only selects a button, and a
+// Shift-click on the selected one leaves its state as it is; once the window
+// has closed, the same clicks operate the buttons again.
+TEST_F(DebugWindowFixture, EditClicksSelectButtonsWithoutOperatingThem)
+{
+    auto* tog = dynamic_cast<Button*>(Comp("tog"));
+    auto* sw = dynamic_cast<ButtonControlled*>(Comp("sw"));
+    SmartComponent* circ = Comp("circ");
+    auto* mod = dynamic_cast<ButtonControlled*>(Comp("mod"));
+    ASSERT_NE(tog, nullptr);
+    ASSERT_NE(sw, nullptr);
+    ASSERT_NE(circ, nullptr);
+    ASSERT_NE(mod, nullptr);
+    ParamState& cut = builder->params[kCut];
+    ASSERT_TRUE(sw->GetToggleState());
+    ASSERT_TRUE(mod->GetToggleState());
+    // The model moved on without the views hearing it: a click that writes
+    // the shown state would be seen.
+    cut.value = 0.0f;
+    cut.guiWrites.clear();
+    const std::vector<SmartComponent*> buttons{tog, sw, circ, mod};
+    for (SmartComponent* c : buttons)
+    {
+        EXPECT_TRUE(c->IsBuilderEditMode()) << c->GetName();
+        AltClick(*c);
+        EXPECT_EQ(controller->GetSelected(), c);
+    }
+    EXPECT_FALSE(tog->GetToggleState());
+    EXPECT_TRUE(sw->GetToggleState());
+    EXPECT_TRUE(mod->GetToggleState());
+    EXPECT_TRUE(cut.guiWrites.empty());
+    EXPECT_EQ(cut.value, 0.0f);
+    // A Shift-click (the mover's drag) on the selected button keeps its state.
+    for (Button* b : {tog, static_cast<Button*>(sw)})
+    {
+        AltClick(*b);
+        Click(*b, juce::ModifierKeys::shiftModifier);
+    }
+    EXPECT_FALSE(tog->GetToggleState());
+    EXPECT_TRUE(sw->GetToggleState());
+
+    window->closeButtonPressed();
+    for (SmartComponent* c : buttons)
+        EXPECT_FALSE(c->IsBuilderEditMode()) << c->GetName();
+    AltClick(*tog);
+    EXPECT_TRUE(tog->GetToggleState());
+    AltClick(*sw);
+    EXPECT_FALSE(sw->GetToggleState());
+    EXPECT_EQ(cut.value, 0.0f);
+    AltClick(*circ);
+    EXPECT_EQ(cut.value, 1.0f);
+    AltClick(*mod);
+    EXPECT_FALSE(mod->GetToggleState());
+    EXPECT_EQ(cut.value, 0.0f);
 }
 
 TEST_F(DebugWindowFixture, ADataParameterShowsDataAndTheFirstDisplayNameStays)

@@ -712,7 +712,7 @@ void Button::mouseUp(const juce::MouseEvent& e)
     // A release away from the button is no click.
     if (!getLocalBounds().contains(e.getPosition()) && !e.source.isTouch())
         return;
-    if (!mTrigOnMouseDown && mToggleMode && ClickSideAllowed(e))
+    if (!mTrigOnMouseDown && mToggleMode && !IsEditToolsClick(e) && ClickSideAllowed(e))
         SetToggleState(!mState);
     SmartComponent::mouseUp(e);
 }

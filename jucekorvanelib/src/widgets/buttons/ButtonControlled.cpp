@@ -280,7 +280,9 @@ void ButtonControlled::mouseUp(const juce::MouseEvent& e)
         return;
     const bool before = GetToggleState();
     Button::mouseUp(e);
-    if (!(IsTrigOnMouseDown() && IsToggleMode()) && GetToggleState() == before)
+    // An Alt-click of the edit tools writes nothing.
+    if (!(IsTrigOnMouseDown() && IsToggleMode()) && !(IsBuilderEditMode() && e.mods.isAltDown()) &&
+        GetToggleState() == before)
         ApplyToggleStateToParameter();
 }
 

@@ -141,7 +141,7 @@ void CircularButton::mouseUp(const juce::MouseEvent& e)
     if (IgnoresMouse() || mClickTakenByController)
         return;
     Button::SetToggleState(false);
-    if (!IsTrigOnMouseDown())
+    if (!IsTrigOnMouseDown() && !(IsBuilderEditMode() && e.mods.isAltDown()))
         Advance();
     SmartComponent::mouseUp(e);
 }

@@ -163,7 +163,8 @@ void ModulableButton::mouseUp(const juce::MouseEvent& e)
     }
     const bool before = GetToggleState();
     Button::mouseUp(e);
-    if (!(IsTrigOnMouseDown() && IsToggleMode()) && GetToggleState() == before)
+    if (!(IsTrigOnMouseDown() && IsToggleMode()) && !(IsBuilderEditMode() && e.mods.isAltDown()) &&
+        GetToggleState() == before)
         ApplyToggleStateToParameter();
 }
 

@@ -10,6 +10,7 @@
 #include "jucekorvanelib/Utils/AttributeWords.h"
 #include "jucekorvanelib/Utils/XMLUtils.h"
 #include "jucekorvanelib/widgets/buttons/Button.h"
+#include "jucekorvanelib/widgets/decor/Shadower.h"
 #include "jucekorvanelib/widgets/panels/StatusBars.h"
 #include "jucekorvanelib/widgets/text/ParamLabel.h"
 
@@ -115,7 +116,14 @@ SmartComponent* DynaList::Clone(const SmartComponent& widget, const std::string&
     std::unique_ptr<SmartComponent> copy;
     if (const auto* button = dynamic_cast<const Button*>(&widget))
         copy = std::make_unique<Button>(name, button->IsToggleMode());
-    else if (const auto* spinner = dynamic_cast<const Spinner*>(&widget))
+    else if (const auto* shadower = dynamic_cast<const Shadower*>(&widget)) {
+        // The same offsets, radius and opacity, without clipping. The loaded
+        // settings are fractions of the height; the copy, as tall, takes them
+        // as the pixels they were declared with.
+        const float h = static_cast<float>(std::max(widget.getHeight(), 1));
+        copy = std::make_unique<Shadower>(name, shadower->mOffsetX * h, shadower->mOffsetY * h, shadower->mRadius * h,
+                                          shadower->mAlpha, false);
+    } else if (const auto* spinner = dynamic_cast<const Spinner*>(&widget))
         copy = std::make_unique<Spinner>(
             name, spinner->GetAngleStep() > 0.0f ? 125.66370614359172 / (1000.0 * spinner->GetAngleStep()) : 0.0);
     else if (dynamic_cast<const ProgressBar*>(&widget) != nullptr)

@@ -542,6 +542,27 @@ bool ZoomableComponent::NeedsOpenGLRender() const
            (mAttached != nullptr && mAttached->isVisible() && mAttached->NeedsOpenGLRender());
 }
 
+void ZoomableComponent::OpenGLContextCreated()
+{
+    SmartComponent::OpenGLContextCreated();
+    if (mAttached != nullptr)
+        mAttached->OpenGLContextCreated();
+}
+
+void ZoomableComponent::OpenGLContextClosing()
+{
+    SmartComponent::OpenGLContextClosing();
+    if (mAttached != nullptr)
+        mAttached->OpenGLContextClosing();
+}
+
+void ZoomableComponent::RefreshSnapshots()
+{
+    SmartComponent::RefreshSnapshots();
+    if (mAttached != nullptr && mAttached->isVisible())
+        mAttached->RefreshSnapshots();
+}
+
 void ZoomableComponent::RenderOpenGL(juce::Point<int> offset)
 {
     using namespace juce::gl;

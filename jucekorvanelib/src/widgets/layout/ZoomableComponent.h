@@ -75,6 +75,11 @@ public:
     // The attached component counts as a child: the viewport hides it from
     // the base's walk over the children.
     bool NeedsOpenGLRender() const override;
+    // The notifications the base passes down its child components reach the
+    // attached component too, which the viewport holds.
+    void OpenGLContextCreated() override;
+    void OpenGLContextClosing() override;
+    void RefreshSnapshots() override;
     const AttributeDescriptionMap& GetAttributeDescriptions() const override;
 
     // ---- scrollbar colours (both bars take them; read from the vertical) ----

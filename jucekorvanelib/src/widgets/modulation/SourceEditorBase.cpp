@@ -453,7 +453,11 @@ void SourceEditorBase::ShowBesideOwner()
             g += rowHasSidechain[static_cast<std::size_t>(q)] ? 1 : 0;
         return g;
     };
-    const int gaps = (mDragHovering && match && !quiet) ? rows : (match ? gapBefore(rows) : 0);
+    // A quiet hover (the dragged source's own knob alone, or nothing) has no
+    // sidechain zone to offer: only the rows holding a sidechain keep room.
+    const int sidechainRows =
+        match ? static_cast<int>(std::count(rowHasSidechain.begin(), rowHasSidechain.end(), true)) : 0;
+    const int gaps = (mDragHovering && match && !quiet) ? rows : sidechainRows;
     const int contentH = 2 * m + gaps * scH + (rows + 1) * sp + rows * knobW;
     const int f = static_cast<int>(scale * static_cast<float>(mBgMargin));
     const juce::Component* parent = getParentComponent();

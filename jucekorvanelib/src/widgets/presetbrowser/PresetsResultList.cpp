@@ -163,6 +163,14 @@ std::string PresetsResultList::EntryPath(int row) const
     return e.path;
 }
 
+void PresetsResultList::SetRowLiked(int row, bool liked)
+{
+    if (row < 0 || row >= GetNumRows() || mRows[static_cast<size_t>(row)].liked == liked)
+        return;
+    mRows[static_cast<size_t>(row)].liked = liked;
+    repaint();
+}
+
 void PresetsResultList::SetLiked(const std::vector<int>& rows, bool liked)
 {
     std::unordered_map<int, SBrowserRow> changed;
@@ -448,19 +456,26 @@ bool PresetsResultList::ShowDeleteConfirmation(size_t count)
     popup->SetupButton(
         0, "Ok",
         [this] {
+            // The controller deletes the browser's selected presets: a file
+            // that cannot be removed keeps its rows.
             DatabaseBrowserController* c = mController->GetController();
-            PresetBrowserModel* model = mController->GetModel();
-            if (c == nullptr || model == nullptr)
+            if (c == nullptr)
                 return true;
+            if (c->GetBrowserView() != nullptr) {
+                c->DeleteSelectedPresets();
+                return true;
+            }
+            // A list outside a browser deletes its own selection the same way.
+            PresetBrowserModel* model = mController->GetModel();
+            if (model == nullptr)
+                return true;
+            std::vector<PresetListEntry> doomed;
             for (int row : GetSelection())
-                if (row >= 0 && static_cast<size_t>(row) < model->GetEntries().size()) {
-                    const PresetListEntry entry = model->GetEntries()[static_cast<size_t>(row)];
-                    std::error_code ec;
-                    if (!entry.identity.mIsFactory)
-                        std::filesystem::remove(entry.path, ec);
-                    model->DeletePreset(entry.key, true);
-                }
-            c->UpdatePresetList(true, false);
+                if (row >= 0 && static_cast<size_t>(row) < model->GetEntries().size())
+                    doomed.push_back(model->GetEntries()[static_cast<size_t>(row)]);
+            for (const PresetListEntry& entry : doomed)
+                c->DeletePreset(std::to_string(entry.key), entry.path);
+            c->UpdatePresetList(true, true);
             return true;
         },
         true);
@@ -488,7 +503,12 @@ void PresetsResultList::UpdateScreenReaderTexts(const std::string& context, bool
 
 void PresetsResultList::focusGained(FocusChangeType cause)
 {
-    UpdateScreenReaderTexts({}, false);
+    // The tag the browser shows is the context of the count.
+    std::string shownTag;
+    if (DatabaseBrowserController* c = mController->GetController())
+        if (const TagsModel* tags = c->GetTagsModel())
+            shownTag = tags->GetSelectedTagDisplayName();
+    UpdateScreenReaderTexts(shownTag, false);
     ResultList::focusGained(cause);
     mNbPresetsChanged(RowCountText(GetNumRows()));
 }

@@ -86,6 +86,8 @@ public:
     // The rows the browser hands over; the list refreshes itself.
     void SetRows(std::vector<SBrowserRow> rows);
     const std::vector<SBrowserRow>& GetRows() const { return mRows; }
+    // The row's heart follows a change made elsewhere; no listener hears it.
+    void SetRowLiked(int row, bool liked);
     const PresetsResultListController& GetListController() const { return *mController; }
     int GetColumnMode() const { return mColumnMode; }
     void SetFeaturedOffset(int offset) { mFeaturedOffset = offset; }

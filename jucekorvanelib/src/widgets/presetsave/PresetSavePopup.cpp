@@ -244,12 +244,8 @@ void PresetSavePopup::timerCallback()
 
 void PresetSavePopup::RestTypeSelector()
 {
-    if (mTypeSelector == nullptr)
-        return;
-    if (TextBox* box = mTypeSelector->GetTextBox()) {
-        box->CommitEditorText();
-        box->SetEditMode(false);
-    }
+    if (mTypeSelector != nullptr)
+        mTypeSelector->SetTextEditable(false);
 }
 
 PresetDataId PresetSavePopup::GetPresetDataIdFromForm()
@@ -395,8 +391,15 @@ std::vector<std::string> PresetSavePopup::GetPackNames()
 
 std::map<std::string, std::vector<std::string>> PresetSavePopup::GetCharacteristicValues()
 {
-    if (mPresetManager == nullptr || mPresetManager->FindPresetBrowserController() == nullptr)
+    PresetBrowserController* controller =
+        mPresetManager != nullptr ? mPresetManager->FindPresetBrowserController() : nullptr;
+    if (controller == nullptr)
         throw std::runtime_error(kNoController);
+    if (IPresetIndex* index = controller->GetPresetIndex()) {
+        std::map<std::string, std::vector<std::string>> values = index->GetCharacteristicValues();
+        if (!values.empty())
+            return values;
+    }
     const bool effect = IsEffectProduct(static_cast<uint32_t>(std::max(mSourceId.mInstrumentId, 0)));
     const TaxonomyMap& table = effect ? GetEffectCharacteristicsTable() : GetInstrumentCharacteristicsTable();
     return {table.begin(), table.end()};

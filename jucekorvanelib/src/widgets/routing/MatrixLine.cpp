@@ -27,7 +27,8 @@ uint32_t MatrixLine::ReduceMask(int64_t mask, int columns)
     return static_cast<uint32_t>(static_cast<uint64_t>(mask) & bits);
 }
 
-MatrixLine* MatrixLine::Create(const XmlNode* node, const std::string& name, SShared& shared)
+MatrixLine* MatrixLine::Create(const XmlNode* node, const std::string& name,
+                               DeclarativeUI::IMidiAssignmentManager* midiManager, SShared& shared)
 {
     const XmlNode* style = shared.GetStyle(node);
     const DeclarativeUI::ParametersAttributes params = DeclarativeUI::GetParametersAttributes(node, name, shared);
@@ -59,6 +60,7 @@ MatrixLine* MatrixLine::Create(const XmlNode* node, const std::string& name, SSh
         if (!file.empty() && !line->ReloadImage(key, file))
             throw CException("Can't find image " + file + " for matrixline " + name,
                              "Korvane::JuceKorvaneLib::MatrixLine::Create", __LINE__);
+    line->InitMidiAssignables(midiManager, line.get());
     DeclarativeUI::RegisterParamTooltip(line.get(), *line, shared.mParamTooltipManager, params);
     return line.release();
 }

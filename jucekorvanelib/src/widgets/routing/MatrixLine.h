@@ -28,7 +28,8 @@ public:
         bool mouseToParent = true;
     };
 
-    static MatrixLine* Create(const XmlNode* node, const std::string& name, DeclarativeUI::SShared& shared);
+    static MatrixLine* Create(const XmlNode* node, const std::string& name,
+                              DeclarativeUI::IMidiAssignmentManager* midiManager, DeclarativeUI::SShared& shared);
     // The low `columns` bits of the mask (at most 24).
     static uint32_t ReduceMask(int64_t mask, int columns);
 

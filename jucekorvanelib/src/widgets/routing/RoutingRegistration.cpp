@@ -50,7 +50,7 @@ void RegisterRoutingElements(DeclarativeUI::ElementRegistry& registry)
         return ModuleManager::Create(r.node, r.title, r.builder.GetShared());
     });
     registry.Register("matrixline", [](const ElementRequest& r) -> SmartComponent* {
-        return MatrixLine::Create(r.node, r.title, r.builder.GetShared());
+        return MatrixLine::Create(r.node, r.title, r.builder.GetMidiAssignmentManager(), r.builder.GetShared());
     });
     registry.Register("matrixhighlight", [](const ElementRequest& r) -> SmartComponent* {
         return MatrixHighlight::Create(r.node, r.title, r.builder.GetShared());

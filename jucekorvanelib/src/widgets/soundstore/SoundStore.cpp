@@ -304,15 +304,11 @@ void SoundStore::OnPacksChanged()
 {
     for (PurchasablePacksFilter* list : mPackLists)
         list->Refresh();
-    int count = 0;
     bool promotions = false;
     for (PurchasablePacksFilter* list : mPackLists)
-    {
-        count += static_cast<int>(list->GetTileNames().size());
         promotions = promotions || (list->GetListKind() == SoundStoreController::kListPromotions &&
                                     !list->GetTileNames().empty());
-    }
-    mStoreInitializing(count == 0 ? 1 : 0);
+    mStoreInitializing(mController.IsWaitingForPacks() ? 1 : 0);
     // The promotions show on the store's front only: no search, no genre.
     const bool filtered = mController.GetGenresController().GetSelectedCount() != 0 ||
                           mController.GetSubgenresController().GetSelectedCount() != 0;

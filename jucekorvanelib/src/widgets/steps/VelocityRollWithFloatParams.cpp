@@ -227,7 +227,9 @@ void VelocityRollWithFloatParams::ForwardToHighlighted(DeclarativeUI::SmartCompo
     mForwarding = true;
     if (kind == Forward::Down)
         mStartPoints.clear();
-    const juce::Point<float> offset((e.position - e.mouseDownPosition).toInt().toFloat());
+    // Each axis of the offset is rounded, not truncated: a pointer 9.6
+    // pixels off moves the other faders by 10.
+    const juce::Point<float> offset = e.position - e.mouseDownPosition;
     std::size_t k = 0;
     for (const auto& [step, slot] : mHighlighted) {
         ISlider* fader = GetFader(step, slot);

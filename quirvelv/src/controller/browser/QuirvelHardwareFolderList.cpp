@@ -361,13 +361,13 @@ void QuirvelHardwareFolderList::Remove(const Hardware::RemotePath& path)
             {
                 host.filesystem.Remove(path);
                 PostWhileAlive(host, alive, [host, path] {
+                    // A file outside the standard folders has no kind whose
+                    // storage could be recomputed; the unit's content is
+                    // scanned again all the same, which refreshes the lists.
                     const std::optional<Hardware::ContentKind> kind = path.GetKind();
                     if (!kind)
-                    {
-                        CLog::Log("comm", kLogError, "!!standard_folder");
-                        return;
-                    }
-                    if (host.recomputeStorage)
+                        KLOG_LOC("comm", kLogError, "assert fail  => ", "!!standard_folder");
+                    else if (host.recomputeStorage)
                         host.recomputeStorage(*kind);
                     if (host.scanContent)
                         host.scanContent();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "BuilderTestSupport.h"
+#include "ContentTestSupport.h"
 #include "browser/QuirvelHardwareFolderList.h"
 #include "hwpresets/PresetResourceIndex.h"
 #include "hwstorage/CommandQueue.h"
@@ -106,7 +107,8 @@ protected:
         index = std::make_unique<Hardware::PresetResourceIndex>(bank);
         FolderListHost host{filesystem, *queue, *index,
                             [](std::function<void()> f) { juce::MessageManager::callAsync(std::move(f)); },
-                            &scanned, {}, {}};
+                            &scanned, [this](Hardware::ContentKind kind) { recomputed.push_back(kind); },
+                            [this] { ++scans; }};
         list = std::make_unique<QuirvelHardwareFolderList>("Samples HW List", std::move(host),
                                                            RemotePath(std::filesystem::path("fsp/")), nullptr);
         list->setBounds(0, 0, 200, 300);
@@ -131,6 +133,8 @@ protected:
     std::unique_ptr<Hardware::CommandQueue> queue;
     std::unique_ptr<Hardware::PresetResourceIndex> index;
     std::unique_ptr<QuirvelHardwareFolderList> list;
+    std::vector<Hardware::ContentKind> recomputed;
+    int scans = 0;
 };
 
 TEST_F(FolderListFixture, FilesAreListedInByteOrderWithTheirPresetCount)
@@ -159,6 +163,32 @@ TEST_F(FolderListFixture, AScanOfTheUnitsContentListsTheFolderAgain)
     scanned();
     ASSERT_TRUE(DispatchUntil([&] { return list->GetRowTexts().size() == 2; }));
     EXPECT_GE(filesystem.Listings(), 2);
+}
+
+TEST_F(FolderListFixture, ARemovalRecomputesItsKindsStorageAndRescansTheUnitEvenOutsideTheStandardFolders)
+{
+    struct Case
+    {
+        const char* path;
+        std::vector<Hardware::ContentKind> recomputed;
+        int assertions;
+    };
+    const Case cases[] = {
+        {"fsp/User/Kick.wav", {Hardware::ContentKind::Sample}, 0},
+        {"fwt/User/Glass.wav", {Hardware::ContentKind::Wavetable}, 0},
+        {"odd/Kick.wav", {}, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        recomputed.clear();
+        scans = 0;
+        Testing::LogCapture log({"comm"});
+        list->Remove(RemotePath(std::filesystem::path(c.path)));
+        ASSERT_TRUE(DispatchUntil([&] { return scans == 1; }));
+        EXPECT_EQ(recomputed, c.recomputed);
+        EXPECT_EQ(log.Count("assert fail  => !!standard_folder"), c.assertions);
+    }
 }
 
 } // namespace

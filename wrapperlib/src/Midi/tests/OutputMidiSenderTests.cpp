@@ -47,11 +47,13 @@ TEST(OutputMidiSender, FiveHundredTwelveNotesQueuedBeforeTheThreadRunsGoOutInOrd
     for (int i = 0; i < 512; ++i)
         ASSERT_TRUE(sender.AddMidiNoteOnAudioMidiOutputQueue(i % 128, i / 128 + 1, true, 1, 0)) << i;
     EXPECT_FALSE(sender.AddMidiNoteOnAudioMidiOutputQueue(1, 1, true, 1, 0));
-    EXPECT_EQ(capture.Count("No more space available in the midi notes outputqueue"), 1);
+    // The audio thread only counts the refusal; the sender thread logs it.
+    EXPECT_EQ(capture.Count("No more space available in the midi notes outputqueue"), 0);
 
     sender.StartThread();
     sender.WakeSender();
     ASSERT_TRUE(WaitFor([&] { return watch->Messages().size() >= 512; }));
+    EXPECT_EQ(capture.Count("No more space available in the midi notes outputqueue"), 1);
     const std::vector<MidiBytes> sent = watch->Messages();
     ASSERT_EQ(sent.size(), 512u);
     for (int i = 0; i < 512; ++i)
@@ -133,7 +135,10 @@ TEST(OutputMidiSender, ParameterPacketsReachTheHandlerWithTheSilentSourceAndNeve
         sender.AddParameterPacketOnAudioMidiOutputQueue({1, 0, 0.0f, 0});
     LogCapture capture;
     EXPECT_FALSE(sender.AddParameterPacketOnAudioMidiOutputQueue({1, 0, 0.0f, 0}));
-    EXPECT_TRUE(capture.Contains("No more space available in the parameter outputqueue"));
+    EXPECT_FALSE(sender.AddParameterPacketOnAudioMidiOutputQueue({1, 0, 0.0f, 0}));
+    EXPECT_FALSE(capture.Contains("No more space available in the parameter outputqueue"));
+    EXPECT_TRUE(sender.DrainParameterOutputQueue());
+    EXPECT_TRUE(capture.Contains("No more space available in the parameter outputqueue (2 times)"));
 }
 
 namespace {

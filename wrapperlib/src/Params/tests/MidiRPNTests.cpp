@@ -39,6 +39,22 @@ TEST(MidiRPNTest, NrpnAssemblyGivesFourteenBitNumberAndData)
     EXPECT_EQ(rpn.Feed(2, 6, Norm(3), m), MidiRPN::Step::Incomplete);
 }
 
+// Until a parameter number arrives, a data pair addresses RPN 0; after one
+// completed message the parameter bytes must come again.
+TEST(MidiRPNTest, AFreshAssemblerTakesADataPairAsRpnZero)
+{
+    MidiRPN rpn;
+    MidiRpnMessage m;
+    EXPECT_EQ(rpn.Feed(1, 38, Norm(0), m), MidiRPN::Step::Incomplete);
+    ASSERT_EQ(rpn.Feed(1, 6, Norm(2), m), MidiRPN::Step::Complete);
+    EXPECT_EQ(m.mParameterNumber, 0u);
+    EXPECT_EQ(m.mData, 256u);
+    EXPECT_FALSE(m.mNrpn);
+    EXPECT_EQ(m.mChannel, 1);
+    EXPECT_EQ(rpn.Feed(1, 6, Norm(2), m), MidiRPN::Step::Incomplete);
+    EXPECT_EQ(rpn.Feed(1, 38, Norm(0), m), MidiRPN::Step::Incomplete);
+}
+
 TEST(MidiRPNTest, RpnControllersClearNrpnFlag)
 {
     MidiRPN rpn;

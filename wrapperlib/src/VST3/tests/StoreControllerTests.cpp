@@ -559,7 +559,9 @@ TEST_F(StoreControllerTest, CatalogueAndPackContentComeFromTheStoreAddress)
     ASSERT_EQ(Store().GetFinishedDownloads().size(), 1u);
     EXPECT_EQ(Store().GetFinishedDownloads()[0].packId, 7);
     EXPECT_TRUE(Store().GetFinishedDownloads()[0].success);
-    EXPECT_FLOAT_EQ(Store().GetPackDownloadProgress(7), 1.0f);
+    // A content request is no store download: the pack carries no downloading
+    // mark, so its tiles show no progress once it ends.
+    EXPECT_FLOAT_EQ(Store().GetPackDownloadProgress(7), 0.0f);
     std::ifstream preset(target / "Night Drive" / "Presets" / "Quirvel V" / "Warm Pad.qvp");
     std::string text;
     std::getline(preset, text);

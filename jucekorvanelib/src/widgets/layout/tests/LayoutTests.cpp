@@ -18,6 +18,8 @@
 #include "jucekorvanelib/widgets/layout/DynaList.h"
 #include "jucekorvanelib/widgets/layout/Flex.h"
 #include "jucekorvanelib/widgets/layout/ZoomableComponent.h"
+#include "jucekorvanelib/widgets/decor/Shadower.h"
+#include "jucekorvanelib/widgets/buttons/Button.h"
 #include "jucekorvanelib/widgets/panels/StatusBars.h"
 #include "jucekorvanelib/graphics/RootRenderContext.h"
 #include "testsupport/Artefacts.h"
@@ -744,6 +746,33 @@ TEST_F(LayoutWidgetTest, DynamicCopiesOfAProgressBarAreProgressBars)
     }
 }
 
+// A shadower in the template gives shadowers with the template's offsets,
+// radius and opacity, which do not clip.
+TEST_F(LayoutWidgetTest, DynamicCopiesOfAShadowerCastTheSameShadow)
+{
+    ASSERT_TRUE(BuildWith(R"(<dynalist title="list" x="0" y="0" w="100" h="10" template-comp="Job"
+        initial-nb-elem="2"><smartcomponent title="Job" x="0" y="0" w="100" h="40" check-bounds="0">
+        <shadower title="Shade" x="0" y="0" w="100" h="20" radius="5" off-x="3" off-y="1" alpha="0.6"
+          clip-shadow="1" toggle-mode="2">
+          <button title="Key" x="0" y="0" w="100" h="20"/></shadower></smartcomponent></dynalist>)"))
+        << Error();
+    auto* list = As<DynaList>("list");
+    ASSERT_NE(list, nullptr);
+    const auto* model = dynamic_cast<Shadower*>(list->GetTemplate()->GetChild("Shade", false));
+    ASSERT_NE(model, nullptr);
+    for (int n = 0; n < 2; ++n) {
+        const std::string i = std::to_string(n);
+        auto* shade = dynamic_cast<Shadower*>(list->GetElement(static_cast<std::size_t>(n))->GetChild(i + "Shade", false));
+        ASSERT_NE(shade, nullptr) << n;
+        EXPECT_FLOAT_EQ(shade->mRadius, model->mRadius);
+        EXPECT_FLOAT_EQ(shade->mOffsetX, model->mOffsetX);
+        EXPECT_FLOAT_EQ(shade->mOffsetY, model->mOffsetY);
+        EXPECT_FLOAT_EQ(shade->mAlpha, 0.6f);
+        EXPECT_FALSE(shade->mClipShadow);
+        EXPECT_NE(dynamic_cast<Button*>(shade->GetChild(i + "Key", false)), nullptr);
+    }
+}
+
 class ResizableCornerTest : public LayoutWidgetTest
 {
 protected:
@@ -872,6 +901,38 @@ TEST(ZoomableGLTest, TheContentIsDrawnOnlyInsideTheView)
     for (const auto& p : {juce::Point<int>(47, 50), juce::Point<int>(153, 50), juce::Point<int>(100, 27),
                           juce::Point<int>(100, 73), juce::Point<int>(190, 50)})
         EXPECT_FALSE(red(p)) << p.toString();
+}
+
+// Counts the notifications the base widget passes down its children.
+class NotifiedWidget : public SmartComponent
+{
+public:
+    using SmartComponent::SmartComponent;
+    void OpenGLContextCreated() override { ++created; }
+    void OpenGLContextClosing() override { ++closing; }
+    void RefreshSnapshots() override { ++snapshots; }
+    int created = 0, closing = 0, snapshots = 0;
+};
+
+// The attached component lives in the viewport, out of the widget's own
+// children; the notifications reach it all the same, once each.
+TEST(ZoomableNotificationTest, TheAttachedComponentHearsTheChildNotifications)
+{
+    WidgetTest::EnsureToolkit();
+    ZoomableComponent zoom("zoom", "content", true, false, true, true);
+    zoom.setBounds(0, 0, 100, 40);
+    auto* content = new NotifiedWidget("content");
+    content->setBounds(0, 0, 400, 40);
+    zoom.addAndMakeVisible(content);
+    zoom.AddSmartChild(content);
+    zoom.UpdateAfterChildrenLoading();
+    ASSERT_EQ(zoom.GetAttached(), content);
+    zoom.OpenGLContextCreated();
+    zoom.RefreshSnapshots();
+    zoom.OpenGLContextClosing();
+    EXPECT_EQ(content->created, 1);
+    EXPECT_EQ(content->snapshots, 1);
+    EXPECT_EQ(content->closing, 1);
 }
 
 }  // namespace

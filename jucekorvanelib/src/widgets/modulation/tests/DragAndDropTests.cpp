@@ -98,8 +98,9 @@ TEST_F(DragTest, DroppingASourceKeepsTheModulationItMade)
     ASSERT_EQ(editor->GetDisplayEntries().size(), 1u);
     EXPECT_TRUE(editor->GetDisplayEntries()[0].pending);
     EXPECT_EQ(editor->GetAmountKnobs()[0]->GetParamIdFromIdx(std::size_t{0}), Cell(kAmount, 1, 2));
-    // While a drag hovers, each row keeps room for a sidechain.
-    EXPECT_EQ(editor->getHeight(), 2 * 10 + 30 + 2 * 4 + 60 + 10);
+    // The dragged source's own knob alone offers no sidechain zone: no row
+    // keeps room for one.
+    EXPECT_EQ(editor->getHeight(), 2 * 10 + 2 * 4 + 60 + 10);
     Korvane::TestSupport::PaintAndSave(*editor, "widgets/source-editor-drag-over.png");
 
     dest->itemDropped(DragOf(*source));
@@ -125,6 +126,9 @@ TEST_F(DragTest, ASourceAlreadyModulatingShowsTheEditorWithoutANewKnob)
     EXPECT_TRUE(WritesOf(Cell(kAmount, 0, 2)).empty());
     EXPECT_TRUE(editor->GetAmountKnobs()[0]->isVisible());
     EXPECT_FALSE(editor->GetAmountKnobs()[1]->isVisible());
+    // While a drag hovers a modulation that could take a sidechain, its row
+    // keeps room for one.
+    EXPECT_EQ(editor->getHeight(), 2 * 10 + 30 + 2 * 4 + 60 + 10);
 }
 
 // Leaving the destination removes the temporary knob; into the editor the

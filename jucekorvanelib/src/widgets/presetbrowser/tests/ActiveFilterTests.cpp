@@ -160,6 +160,28 @@ TEST_F(ActiveFiltersTest, TheRowFollowsTheFiltersAndTellsTwoOfOneNameApart)
     EXPECT_TRUE(Shown().empty());
 }
 
+// A subtype chosen where the subtypes are shown only under their types
+// still appears among the active filters.
+TEST_F(ActiveFiltersTest, ASubtypeShownOnlyUnderItsTypeIsAnActiveFilter)
+{
+    db.Add({.name = "Sub", .pack = "Factory", .type = "Bass", .subtype = "Sub Bass"});
+    controller->UpdateSmartFilledControllers(true);
+    ASSERT_TRUE(BuildRow("<smartfilledtypes title=\"grouped\" x=\"0\" y=\"90\" w=\"800\" h=\"20\" "
+                         "item-h=\"120\" display-title-out-of-element=\"1\" title-bounds=\"10,0,200,30\" "
+                         "elem-by-row=\"1\"/>"));
+    auto* grouped = dynamic_cast<SmartFilledTypes*>(Comp("grouped"));
+    ASSERT_NE(grouped, nullptr);
+    grouped->BindController(&controller->GetTypesController());
+    controller->GetTypesController().AddComponent(grouped);
+    ASSERT_NE(grouped->GetSubtypeList("Bass"), nullptr);
+    ASSERT_TRUE(controller->GetSubtypesController().GetComponents().empty());
+    Bind();
+    controller->GetSubtypesController().ToggleItem("Sub Bass", false, true);
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"Sub Bass", "Clear all"}));
+    controller->GetSubtypesController().ToggleItem("Sub Bass", false, true);
+    EXPECT_TRUE(Shown().empty());
+}
+
 TEST_F(ActiveFiltersTest, BeforeTheBindingAFilterItemDoesNothing)
 {
     ASSERT_TRUE(BuildRow());

@@ -49,6 +49,8 @@ std::string Layout(bool packs = true)
            "<message-popup title=\"MessagePopup\" x=\"0\" y=\"0\" w=\"300\" h=\"150\">"
            "<smartcomponent title=\"MessagePopup Title\" x=\"0\" y=\"0\" w=\"300\" h=\"20\"/>"
            "<smartcomponent title=\"MessagePopup Message\" x=\"0\" y=\"20\" w=\"300\" h=\"60\"/>"
+           "<ibutton title=\"MessagePopup Buttons 1\" x=\"20\" y=\"110\" w=\"80\" h=\"30\"/>"
+           "<ibutton title=\"MessagePopup Buttons 2\" x=\"110\" y=\"110\" w=\"80\" h=\"30\"/>"
            "</message-popup>"
            "<text-input-popup title=\"TextInputPopup\" x=\"0\" y=\"0\" w=\"300\" h=\"160\">"
            "<smartcomponent title=\"TextInputPopup Title\" x=\"10\" y=\"5\" w=\"280\" h=\"30\"/>"
@@ -377,6 +379,53 @@ TEST_F(BrowserWidgetTest, CountsTextsAndTheDeleteConfirmation)
         EXPECT_EQ(popup->mTitle->GetText(), k.title);
         EXPECT_EQ(popup->mMessage->GetText(), k.message);
     }
+}
+
+// The browser hands its controller the list's selection in list order, and
+// the list's delete question, answered Ok, removes exactly those presets'
+// files and rows.
+TEST_F(BrowserWidgetTest, TheSelectedRowsReachTheControllerAndOkDeletesThem)
+{
+    ASSERT_TRUE(BuildBrowser()) << Error();
+    PresetBrowserResultList& list = *browser->GetResultList();
+    ASSERT_EQ(list.GetNumRows(), 3);
+    ASSERT_NE(database->GetBrowserView(), nullptr);
+    list.SetSelection(std::vector<int>{2, 0});
+    EXPECT_EQ(database->GetBrowserView()->GetSelectedRows(), (std::vector<int32_t>{0, 2}));
+
+    const std::vector<std::string> names = RowNames();
+    std::vector<std::string> doomed;
+    for (int row : {0, 2})
+        doomed.push_back(database->GetModel().GetEntries()[static_cast<size_t>(row)].path);
+    for (const std::string& path : doomed)
+        ASSERT_TRUE(std::filesystem::exists(path)) << path;
+    auto* popup = dynamic_cast<MessagePopup*>(Comp("MessagePopup"));
+    ASSERT_NE(popup, nullptr);
+    ASSERT_TRUE(list.ShowDeleteConfirmation(2));
+    popup->ClickPopupButton(1);
+    for (const std::string& path : doomed)
+        EXPECT_FALSE(std::filesystem::exists(path)) << path;
+    EXPECT_EQ(RowNames(), (std::vector<std::string>{names[1]}));
+}
+
+// A like set elsewhere (the toolbar's heart, the keyboard) shows on its row,
+// and a keyboard step shows the row it reached selected before it loads.
+TEST_F(BrowserWidgetTest, ALikeMadeElsewhereAndAKeyboardStepShowInTheList)
+{
+    ASSERT_TRUE(BuildBrowser()) << Error();
+    PresetBrowserResultList& list = *browser->GetResultList();
+    ASSERT_EQ(list.GetNumRows(), 3);
+    const bool before = list.GetRows()[1].liked;
+    const std::string key = std::to_string(database->GetModel().GetEntries()[1].key);
+    ASSERT_TRUE(database->SetFavorite(key, !before, false, -1, true));
+    EXPECT_EQ(list.GetRows()[1].liked, !before);
+    EXPECT_EQ(list.GetRows()[0].liked, database->GetModel().GetEntries()[0].identity.mIsFavorite);
+
+    list.SetSelection(std::vector<int>{});
+    database->StepPreset(1, 0.0f);
+    const int32_t stepped = database->GetModel().GetPendingIndex();
+    ASSERT_GE(stepped, 0);
+    EXPECT_EQ(list.GetSelection(), (std::vector<int>{stepped}));
 }
 
 TEST_F(BrowserWidgetTest, LikingFromTheHeartZoneAndCtrlL)
@@ -800,6 +849,14 @@ TEST_F(BrowserWidgetTest, TheContextMenusTagsTagAndUntagTheRows)
     TagsModel::Of(*database).mSelectedTag = "Yellow";
     EXPECT_TRUE(list.keyPressed(juce::KeyPress(juce::KeyPress::deleteKey)));
     EXPECT_TRUE(model.GetTagsOfPreset(paths[0]).empty());
+
+    // Focused without a selection, the list names the tag it shows.
+    list.SetSelection(std::vector<int>{});
+    list.focusGained(juce::Component::focusChangedDirectly);
+    const std::string shown = TagsModel::Of(*database).GetSelectedTagDisplayName();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(list.getTitle().toStdString(),
+              shown + " presets, " + std::to_string(list.GetNumRows()) + " presets found");
     (void)rowName;
 }
 

@@ -19,6 +19,7 @@
 #include "jucekorvanelib/DeclarativeUI/MenuRunner.h"
 #include "jucekorvanelib/DeclarativeUI/SimulatedMouseEvent.h"
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
+#include "jucekorvanelib/Preset/PresetTaxonomy.h"
 #include "jucekorvanelib/PresetBrowser/DatabaseBrowserController.h"
 #include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
 #include "jucekorvanelib/UserPresets/BrowserPlaylists.h"
@@ -880,6 +881,7 @@ TEST_F(InfoViewerTest, TheComboboxOffersPacksOrTypesWithNewSubtypes)
         answer.choose = "Bass > " + std::string(BrowserCombobox::kNewSubtypeItem);
         types->OpenMenu();
         ASSERT_EQ(answer.shown.size(), 1u);
+        EXPECT_EQ(types->GetItems(), GetInstrumentTypeOrder());
         const auto& entries = answer.shown[0];
         for (const std::string& type : types->GetItems()) {
             const auto at = std::find(entries.begin(), entries.end(), type);

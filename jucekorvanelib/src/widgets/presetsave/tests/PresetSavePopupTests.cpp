@@ -2,12 +2,15 @@
 // over a preset manager whose browser controller reads a real preset
 // database in a temporary folder; the overwrite questions are answered in
 // the shared message popup.
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include <boost/any.hpp>
+#include <boost/signals2.hpp>
 #include <gtest/gtest.h>
 
 #include "BuilderTestSupport.h"
@@ -375,6 +378,20 @@ TEST_F(PresetSavePopupTest, CharacteristicListsOfferTickAndGiveTheCharacteristic
         popup->Open(source, &listener, 0);
         EXPECT_TRUE(genres->GetSelectedNames().empty());
     }
+
+    // A style that a stored preset carries is offered beside the vocabulary.
+    PresetData data;
+    data.mId = Source("Gritty One", "Mine");
+    data.mId.mCharacteristics = {{"Styles", {"Gritty"}}};
+    const fs::path path = Korvane::JuceKorvaneLib::GetPresetFilePath(data.mId, presetsRoot / "Quirvel V", false);
+    PresetData::WritePresetFile(path, data);
+    manager.FindPresetBrowserController()->GetPresetIndex()->AddOrUpdatePreset(data.mId, path, 1700000000);
+    popup->Open(source, &listener, 0);
+    auto* styles = dynamic_cast<SmartFilledComponent*>(Comp("PresetSavePopup Save Viewer Characteristics Styles"));
+    ASSERT_NE(styles, nullptr);
+    const std::vector<std::string> names = styles->GetAllNames();
+    EXPECT_NE(std::find(names.begin(), names.end(), "Gritty"), names.end());
+    EXPECT_NE(std::find(names.begin(), names.end(), style), names.end());
 }
 
 TEST_F(PresetSavePopupTest, SaveChecksStopOrAskBeforeTheListenerHears)
@@ -458,6 +475,30 @@ TEST_F(PresetSavePopupTest, ButtonsAndThePaintedForm)
     popup->onSmartComponentClicked(popup->GetOkButton());
     ASSERT_EQ(listener.saved.size(), 1u);
     EXPECT_FALSE(popup->isVisible());
+}
+
+// The subtype field rests closed for typing once the GUI is loaded and every
+// time the popup hides, and tells so through the selector's signal.
+TEST_F(PresetSavePopupTest, TheTypeSelectorRestsAfterLoadingAndOnHide)
+{
+    Korvane::JuceKorvaneLib::BrowserCombobox* types = popup->GetTypeSelector();
+    ASSERT_NE(types->GetTextBox(), nullptr);
+    EXPECT_FALSE(types->GetTextBox()->GetEditor().isEnabled());
+
+    std::vector<int> editable;
+    Korvane::JuceKorvaneLib::DeclarativeUI::SignalSlotEntry entry;
+    ASSERT_TRUE(types->GetSignal("TextIsEditable", entry));
+    const boost::signals2::scoped_connection listening(
+        boost::any_cast<boost::signals2::signal<void(int)>*>(entry.mValue)->connect([&](int e) {
+            editable.push_back(e);
+        }));
+    types->SetTextEditable(true);
+    EXPECT_TRUE(types->GetTextBox()->GetEditor().isEnabled());
+    popup->Open(Source("Warm Pad", "Mine"), &listener, 0);
+    popup->Show();
+    popup->Hide();
+    EXPECT_FALSE(types->GetTextBox()->GetEditor().isEnabled());
+    EXPECT_EQ(editable, (std::vector<int>{1, 0}));
 }
 
 TEST_F(PresetSavePopupTest, AMissingRequiredChildFailsTheBuild)

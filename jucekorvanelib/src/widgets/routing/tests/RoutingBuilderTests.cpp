@@ -119,6 +119,9 @@ TEST_F(RoutingBuilderTest, TheMatrixHighlightsTheHoveredCellAndIsPainted)
     EXPECT_EQ(row1->GetColumnMask(), 0xFFu);
     EXPECT_EQ(row1->GetValueMask(), 5u);
     EXPECT_TRUE(row1->GetImage("img-on").isValid());
+    // Each row is MIDI-learnable with the builder's assignment manager.
+    EXPECT_EQ(row1->GetMidiAssignable(1).component, row1);
+    EXPECT_EQ(row1->GetMidiAssignable(1).manager, builder->GetMidiAssignmentManager());
     // Inside the grid the hovered column and row are drawn in the highlight.
     {
         auto source = juce::Desktop::getInstance().getMainMouseSource();

@@ -871,6 +871,41 @@ TEST_F(FullStoreWidgetTest, ClosingTheStoreEmptiesItsSearch)
     EXPECT_EQ(List("Sound Banks List").GetTileNames(), (std::vector<std::string>{"Pack 7", "Pack 5", "Pack 3"}));
 }
 
+TEST_F(FullStoreWidgetTest, TheWaitingIndicatorShowsOnlyWhileTheStoreHasNoPackAtAll)
+{
+    ASSERT_TRUE(BuildFullStore()) << Error();
+    int waiting = -1;
+    boost::signals2::scoped_connection wire =
+        Signal<void(int)>("StoreInitializing")->connect([&](int on) { waiting = on; });
+    struct Step
+    {
+        const char* what;
+        std::function<void()> act;
+        int waiting;
+    };
+    const Step steps[] = {
+        {"the packs listed", [&] { view->OnPacksChanged(); }, 0},
+        // A search that finds nothing lists no tile: that is no reason to wait.
+        {"a search without result, then the lists refreshed",
+         [&] {
+             view->Invoke<void(const std::string&)>("FilterBanks", std::string("nothing like it"));
+             ctrl->OnGenreFilterChanged();
+         },
+         0},
+        {"no pack in the store tables", [&] {
+             Db().Execute("DELETE FROM Purchasable_Packs", {});
+             ctrl->OnGenreFilterChanged();
+         },
+         1},
+    };
+    for (const Step& s : steps)
+    {
+        waiting = -1;
+        s.act();
+        EXPECT_EQ(waiting, s.waiting) << s.what;
+    }
+}
+
 TEST_F(FullStoreWidgetTest, TheCommentShowsForTheRowUnderThePointerOrElseTheChosenOne)
 {
     ASSERT_TRUE(BuildFullStore()) << Error();

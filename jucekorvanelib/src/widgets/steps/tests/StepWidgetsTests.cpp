@@ -652,4 +652,34 @@ TEST_F(VelocityLaneFixture, ThreeHighlightedFadersMoveTogether)
     Korvane::TestSupport::PaintAndSave(*lane, "widgets/velocitylane.png");
 }
 
+// The highlighted faders follow by the pointer's offset rounded on each
+// axis: 9.6 pixels up moves them as a 10-pixel drag would.
+TEST_F(VelocityLaneFixture, LinkedFadersMoveByTheRoundedOffset)
+{
+    VelocityRollWithFloatParams* lane = MakeLane(mFaders);
+    ASSERT_NE(lane, nullptr) << Message();
+    Note(0, 0, 60, 1, 0.5f);
+    Note(2, 0, 62, 1, 0.5f);
+    const auto drag = [&](int i, float dy) {
+        ISlider* f = lane->GetFader(i, 0);
+        const juce::Point<float> start = f->GetValueRect(f->GetSliderValue(f->GetParamIdFromIdx(0)), 2.0f).getCentre();
+        f->mouseDown(At(*f, start.x, start.y, juce::ModifierKeys::leftButtonModifier, start));
+        f->mouseDrag(At(*f, start.x, start.y + dy, juce::ModifierKeys::leftButtonModifier, start));
+        f->mouseUp(At(*f, start.x, start.y + dy, juce::ModifierKeys::leftButtonModifier, start));
+    };
+    // The second fader dragged on its own, from 0.5 each time.
+    const auto alone = [&](float dy) {
+        model.Set(Velo(2, 0), 0.5f);
+        drag(2, dy);
+        return model.Get(Velo(2, 0)).value;
+    };
+    const float by10 = alone(-10.0f);
+    ASSERT_NE(by10, alone(-9.0f)) << "the lane must tell one pixel apart";
+    model.Set(Velo(2, 0), 0.5f);
+    for (auto [i, j] : {std::pair{0, 0}, std::pair{2, 0}})
+        ASSERT_TRUE(ActionTest::Invoke<void(int, int)>(*lane, "SetEditedNote", i, j));
+    drag(0, -9.6f);
+    EXPECT_FLOAT_EQ(model.Get(Velo(2, 0)).value, by10);
+}
+
 }  // namespace StepWidgetsTest

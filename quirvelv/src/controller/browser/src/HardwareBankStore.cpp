@@ -36,7 +36,7 @@ uint16_t SlotOf(const nlohmann::json& value)
         return static_cast<uint16_t>(static_cast<uint64_t>(value.get<int64_t>()));
     if (value.is_number_float())
         return static_cast<uint16_t>(static_cast<int64_t>(value.get<double>()));
-    throw std::runtime_error("\"slot\" is not a number");
+    throw std::runtime_error(std::string("type must be number, but is ") + value.type_name());
 }
 } // namespace
 
@@ -44,7 +44,11 @@ void FromJson(const nlohmann::json& value, HardwareBank& bank)
 {
     HardwareBank read;
     read.name = value.at("name").get<std::string>();
-    for (const auto& entry : value.at("presets"))
+    // An object would iterate over its values: only a list is a bank's list.
+    const nlohmann::json& presets = value.at("presets");
+    if (!presets.is_array())
+        throw std::runtime_error(std::string("type must be array, but is ") + presets.type_name());
+    for (const auto& entry : presets)
     {
         if (!entry.is_object())
             throw std::runtime_error("a bank entry is not an object");

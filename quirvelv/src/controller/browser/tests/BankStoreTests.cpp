@@ -3,6 +3,7 @@
 #include "BankTestSupport.h"
 #include "LogCapture.h"
 
+#include <optional>
 #include <stdexcept>
 
 namespace fs = std::filesystem;
@@ -105,6 +106,43 @@ TEST_F(BankStoreTest, ReadingABankTouchesOnlyTheSlotsItListsAndReads)
     EXPECT_EQ(set.Get(5).preset.mId.mName, "Other");
     EXPECT_EQ(converted, 1);
     EXPECT_TRUE(log.Contains("Skipping slot 4464")) << log.All();
+}
+
+TEST_F(BankStoreTest, TheBankJsonReadsOnlyAListOfEntriesWithNumericSlots)
+{
+    struct Case
+    {
+        const char* presets;
+        std::optional<uint16_t> slot; // none: the file is refused
+    };
+    const Case cases[] = {
+        {R"([{"name":"a.qrvx","slot":65535}])", 65535},
+        {R"([{"name":"a.qrvx","slot":70000}])", 4464},
+        {R"([{"name":"a.qrvx","slot":3.9}])", 3},
+        {R"([{"name":"a.qrvx","slot":true}])", 1},
+        {R"([{"name":"a.qrvx","slot":"3"}])", std::nullopt},
+        {R"([{"name":7,"slot":3}])", std::nullopt},
+        {R"({"first":{"name":"a.qrvx","slot":3}})", std::nullopt},
+        {nullptr, std::nullopt},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.presets ? c.presets : "no presets");
+        WriteText(store.BankJson("Hand"), std::string(R"({"name":"Hand")") +
+                                              (c.presets ? std::string(R"(,"presets":)") + c.presets : "") + "}");
+        LogCapture log;
+        const auto bank = store.ReadBankJson("Hand");
+        ASSERT_EQ(bank.has_value(), c.slot.has_value()) << log.All();
+        if (bank)
+        {
+            ASSERT_EQ(bank->presets.size(), 1u);
+            EXPECT_EQ(bank->presets[0].slot, *c.slot);
+        }
+        else
+        {
+            EXPECT_TRUE(log.Contains("[INVALID JSON] The json file is not valid ")) << log.All();
+        }
+    }
 }
 
 TEST_F(BankStoreTest, WritingASlotRenamesItsFileAndKeepsTheJsonInStep)

@@ -79,6 +79,9 @@ void TS3Browser::OnExitState(uint64_t from, uint64_t to, bool back)
             mManager->SetBrowsingMode(false);
             if (controlledPart != 0 && to != kAddingOrReplacingPart)
                 mManager->OnPartSelectedFromHardware();
+            // forward from the filters to the presets: the results start at their first entry
+            if (to == kBrowsingPresets && !back)
+                mManager->HighlightFirstBrowserEntry();
         }
         break;
     case kAddingOrReplacingPart:
@@ -143,7 +146,8 @@ std::string TS3Browser::ColourText(uint32_t colour)
 void TS3Browser::SetControlledSlot(int32_t slot)
 {
     const bool twoParts = IsTwoParts();
-    const bool browsed = false;  // the loaded preset is the one on display
+    // another preset than the loaded one is on display: no part is controlled
+    const bool browsed = mManager != nullptr && mManager->IsBrowsedDiffers();
     const int32_t controlledPart = mManager ? mManager->GetBrowserSelectedPart() : 0;
     int32_t slotOut = slot;
     int32_t editOut = slot;

@@ -46,7 +46,9 @@ struct KeyboardHost : OutputHWManager::Host
         display.emplace_back(data, data + size);
     }
     void SetKeyboardBrowsing(bool on) override { browsing.push_back(on); }
+    void HighlightFirstBrowserEntry() override { ++highlights; }
     std::string name = "Tastrel mk3";
+    int highlights = 0;
     std::vector<Bytes> display;
     std::vector<bool> browsing;
 };
@@ -125,6 +127,29 @@ TEST(OutputHWManagerSysexTree, KeyboardEventsDriveTheTreeAndItsMessagesReachTheD
     r.manager.ScreenButton(1, true);  // no tree: nothing to reach
 }
 
+TEST(OutputHWManagerSysexTree, LeavingTheFiltersForThePresetsStartsTheResultsAtTheirFirstEntry)
+{
+    ManagerRig r;
+    ASSERT_TRUE(r.manager.BuildSysexBrowser("Tastrel mk3", false));
+    MidiControllerBrowser* browser = r.manager.GetSysexBrowser();
+    ASSERT_NE(browser, nullptr);
+    const auto filters = [&] {
+        r.manager.ScreenButton(1, true);
+        r.manager.ScreenButton(1, false);
+        ASSERT_EQ(browser->GetState(), 1u);
+    };
+    filters();
+    r.manager.BackButton(true);
+    r.manager.BackButton(false);
+    ASSERT_EQ(browser->GetState(), 0u);
+    EXPECT_EQ(r.host.highlights, 0) << "back to the presets keeps the entry they showed";
+    browser->SetState(1, false);
+    ASSERT_EQ(browser->GetState(), 1u);
+    browser->GoToBrowsingPresets();
+    EXPECT_EQ(browser->GetState(), 0u);
+    EXPECT_EQ(r.host.highlights, 1);
+}
+
 TEST(OutputHWManagerSysexTree, SplitOctaveAndParameterChangesReachTheirPopups)
 {
     ManagerRig r;
@@ -183,6 +208,42 @@ TEST(OutputHWManagerSysexTree, TwoSecondsAfterAParameterTheBrowserDrawsItsScreen
     pass(100);
     for (const Bytes& frame : screen)
         EXPECT_NE(std::find(r.host.display.begin(), r.host.display.end(), frame), r.host.display.end());
+}
+
+TEST(OutputHWManagerSysexTree, ABrowsedPresetOtherThanTheLoadedOneTakesTheControlledSlotAway)
+{
+    ManagerRig r;
+    ASSERT_TRUE(r.manager.BuildSysexBrowser("Tastrel mk3", false));
+    MidiControllerBrowser* browser = r.manager.GetSysexBrowser();
+    ASSERT_NE(browser, nullptr);
+    SignalRecorder rec;
+    rec.Listen(*browser, "ControlledSlotChanged", "Int", "slot");
+    const Bytes white{0x00, 0x00, 127, 127, 127, 0x00};
+    ShownPreset browsed;
+    browsed.name = "Browsed";
+    browsed.pack = "Factory";
+    struct Step
+    {
+        const char* what;
+        bool asLoaded;
+        std::string slot;
+        bool whiteSent;
+    };
+    const Step steps[] = {
+        {"the browsed preset differs from the loaded one", false, "slot:0", true},
+        {"the same preset shown as the loaded one", true, "slot:1", false},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        r.manager.ShowSysexPreset(browsed, s.asLoaded);
+        ASSERT_EQ(r.manager.IsBrowsedDiffers(), !s.asLoaded);
+        r.host.display.clear();
+        rec.events.clear();
+        CallSlot<void(int)>(*browser, "SetControlledSlot", 1);
+        EXPECT_EQ(rec.events, std::vector<std::string>{s.slot});
+        EXPECT_EQ(std::find(r.host.display.begin(), r.host.display.end(), white) != r.host.display.end(),
+                  s.whiteSent);
+    }
 }
 
 }  // namespace
