@@ -155,6 +155,34 @@ bool IPresetManager::IsSoundDesignMode() { return false; }
 void IPresetManager::SetSoundDesignMode(int32_t) {}
 bool IPresetManager::IsSoundDesignModeFilePresent() { return false; }
 bool IPresetManager::IsValidatorMode() { return false; }
+
+bool IPresetManager::GetPreference(const std::string& name, float& out, int32_t)
+{
+    const auto it = mPreferences.find(name);
+    if (it == mPreferences.end())
+        return false;
+    out = it->second;
+    return true;
+}
+
+void IPresetManager::SetPreference(const std::string& name, float value, int32_t, int32_t)
+{
+    mPreferences[name] = value;
+}
+
+bool IPresetManager::GetTextPreference(const std::string& key, std::string& out, int32_t)
+{
+    const auto it = mTextPreferences.find(key);
+    if (it == mTextPreferences.end())
+        return false;
+    out = it->second;
+    return true;
+}
+
+void IPresetManager::SetTextPreference(const std::string& key, const std::string& text, int32_t, int32_t)
+{
+    mTextPreferences[key] = text;
+}
 void IPresetManager::CheckPresetSamples(PresetIssueList&, const PresetData&) {}
 void IPresetManager::SetReservedParam11(float) {}
 void IPresetManager::SetReservedParam12FromIndex(float) {}

@@ -11,6 +11,7 @@
 // nothing their meaning.
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -149,6 +150,15 @@ public:
     virtual void SetSoundDesignMode(int32_t mode);
     virtual bool IsSoundDesignModeFilePresent();
     virtual bool IsValidatorMode();
+    // The instance's preferences, numbers and texts by name, kept from one
+    // run of the host to the next by the plug-in's manager (this base keeps
+    // them for its own life only). A read answers false, and leaves the out
+    // value as it was, when nothing is stored under the name.
+    virtual bool GetPreference(const std::string& name, float& out, int32_t flag = 0);
+    virtual void SetPreference(const std::string& name, float value, int32_t flag = 0, int32_t extra = 0);
+    virtual bool GetTextPreference(const std::string& key, std::string& out, int32_t flag = 0);
+    virtual void SetTextPreference(const std::string& key, const std::string& text, int32_t flag = 0,
+                                   int32_t extra = 0);
     virtual void CheckPresetSamples(PresetIssueList& issues, const PresetData& preset);
     virtual void SetReservedParam11(float value);
     // Opens the manager's NKS2 viewer; this product has none.
@@ -352,6 +362,8 @@ protected:
     int32_t mNotifiedPart = -1;
     bool mPresetActionPending = false;
     bool mLocalPresetLoading = false;
+    std::map<std::string, float> mPreferences;
+    std::map<std::string, std::string> mTextPreferences;
     std::string mResourcesFolder;
 };
 

@@ -318,11 +318,26 @@ void PresetBrowser::InitAfterAllGUILoaded()
                 c->isShown = false;
         mDatabase->UpdateSmartFilledMatchingNames();
     }
+    ApplyResultListPreferences();
     mChangeMidiController(mController->GetMidiControllerName());
     // A state restored with the stage view shown opens it in the new editor.
     mStageViewShown(mController->IsStageViewShown() ? 1 : 0);
     mShowLinkMidiControllerBtn(0);
     mChangeMidiFocusBtnState(0);
+}
+
+void PresetBrowser::ApplyResultListPreferences()
+{
+    // The third column shows again what the user chose for it last; the
+    // header tells the browser, which sorts and lists accordingly.
+    float stored = 0.0f;
+    if (mResultHeader == nullptr || mDatabase == nullptr ||
+        !mManager.GetPreference(PreferenceKeys::kResultListColumn2Type, stored) || !(stored >= 0.0f))
+        return;
+    const auto& columns = mResultHeader->GetColumns();
+    const auto choice = static_cast<std::size_t>(stored);
+    if (columns.size() >= 3 && choice < columns[2].choices.size())
+        mResultHeader->ResetColumns(static_cast<int>(choice));
 }
 
 // ------------------------------------------------------------------ rows
@@ -516,6 +531,8 @@ void PresetBrowser::OnColumnChoiceSelected(int column, int64_t choice, bool)
         state.sortColumn = code;
     else if (byDesignerPackOrInstrument(state.secondSortColumn))
         state.secondSortColumn = code;
+    // The header's choices are kept from one run to the next.
+    mManager.SetPreference(PreferenceKeys::kResultListColumn2Type, static_cast<float>(choice));
     mDatabase->UpdatePresetList(true, true);
 }
 
@@ -544,6 +561,7 @@ void PresetBrowser::FavoritesToggled(bool on, bool refresh)
     mDatabase->UpdatePresetList(refresh, true);
     if (on && mResultList != nullptr)
         mResultList->ScrollToRow(0);
+    mManager.SetPreference(PreferenceKeys::kResultListFavorites, on ? 1.0f : 0.0f);
 }
 
 void PresetBrowser::FeaturedToggled(bool on, bool refresh)
@@ -561,6 +579,7 @@ void PresetBrowser::FeaturedToggled(bool on, bool refresh)
     mDatabase->UpdatePresetList(refresh, true);
     if (on && mResultList != nullptr)
         mResultList->ScrollToRow(0);
+    mManager.SetPreference(PreferenceKeys::kResultListFeatured, on ? 1.0f : 0.0f);
 }
 
 // ------------------------------------------------------------- pages, focus

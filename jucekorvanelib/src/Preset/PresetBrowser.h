@@ -112,6 +112,8 @@ public:
     void FeaturedToggled(bool on, bool byUser) override;
 
 private:
+    // Shows the result-list choices kept among the preferences.
+    void ApplyResultListPreferences();
     void SetFilterVisible(int32_t panel, int shown);
     void FindChildComponents();
     void UpdateSearch();

@@ -25,6 +25,8 @@ BottomInfoBar::BottomInfoBar(SoundDesignerModeController& controller, std::atomi
     : mController(controller), mProgress(progress), mTaskState(taskState)
 {
     mController.mBottomInfoBar = this;
+    mLabel.setLookAndFeel(&mLookAndFeel);
+    mCancel.setLookAndFeel(&mLookAndFeel);
     mLabel.setJustificationType(juce::Justification::centred);
     mLabel.setFont(juce::Font(20.0f));
     mLabel.setColour(juce::Label::textColourId, juce::Colours::white);
@@ -40,6 +42,8 @@ BottomInfoBar::BottomInfoBar(SoundDesignerModeController& controller, std::atomi
 BottomInfoBar::~BottomInfoBar()
 {
     StopTicking();
+    mLabel.setLookAndFeel(nullptr);
+    mCancel.setLookAndFeel(nullptr);
     if (mController.mBottomInfoBar == this)
         mController.mBottomInfoBar = nullptr;
 }

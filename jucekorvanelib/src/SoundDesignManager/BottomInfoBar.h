@@ -9,6 +9,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "jucekorvanelib/DeclarativeUI/ClockedTimer.h"
+#include "jucekorvanelib/SoundDesignManager/SDLookAndFeel.h"
 
 namespace Korvane::JuceKorvaneLib::SoundDesignManager {
 
@@ -55,6 +56,8 @@ private:
     SoundDesignerModeController& mController;
     std::atomic<double>* mProgress;
     std::atomic<int>* mTaskState;
+    // Declared before the label and the button, which draw with it.
+    SDLookAndFeel mLookAndFeel;
     juce::Label mLabel;
     juce::TextButton mCancel{"CANCEL"};
     juce::Colour mStatusColour{0xff000000};

@@ -15,6 +15,7 @@
 #include "jucekorvanelib/Preset/PresetExchange.h"
 #include "jucekorvanelib/Preset/PresetFileChecks.h"
 #include "jucekorvanelib/Preset/PresetFolders.h"
+#include "jucekorvanelib/Preset/PreferenceKeys.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
 #include "jucekorvanelib/PresetBrowser/DatabaseBrowserController.h"
 #include "jucekorvanelib/SoundDesignManager/SoundDesignExports.h"
@@ -93,6 +94,8 @@ std::string RelativePresetPathUnderProduct(const PresetDataId& id)
 
 void SoundDesignerModeController::ApplyExportFolderRule()
 {
+    // The chosen folder (read from the preferences when the controller was
+    // made, on the message thread; the exports run on the task thread).
     if (!mExportFolderChoice.empty())
     {
         mExportFolder = mExportFolderChoice;
@@ -105,6 +108,8 @@ void SoundDesignerModeController::ApplyExportFolderRule()
 void SoundDesignerModeController::SetExportFolder(const std::string& folder)
 {
     mExportFolderChoice = folder;
+    if (mPresetManager != nullptr)
+        mPresetManager->SetTextPreference(PreferenceKeys::kSoundDesignExportFolderPath, folder);
     ApplyExportFolderRule();
     SetMessage(kStatusSuccess, "New path : " + mExportFolder);
     RefreshBottomInfoBar();

@@ -12,6 +12,7 @@
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
 #include "jucekorvanelib/Preset/PresetFileChecks.h"
 #include "jucekorvanelib/Preset/PresetFolders.h"
+#include "jucekorvanelib/Preset/PreferenceKeys.h"
 #include "jucekorvanelib/Preset/PresetValidator.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
 #include "jucekorvanelib/PresetBrowser/DatabaseBrowserController.h"
@@ -37,14 +38,6 @@ std::string FindResource(const std::string& name)
     return {};
 }
 
-std::string DefaultExportFolder()
-{
-    std::string desktop;
-    if (Korvane::GetKnownFolderPath(Korvane::KnownFolderId::Desktop, desktop))
-        return desktop;
-    return {};
-}
-
 }  // namespace
 
 SoundDesignerModeController::SoundDesignerModeController(IPresetManager* presetManager, int instrumentId)
@@ -56,7 +49,10 @@ SoundDesignerModeController::SoundDesignerModeController(IPresetManager* presetM
 {
     mResourcesFolder = Korvane::Resources::GetInstance().GetResourcesFolder();
     mModulePath = Korvane::GetDyLibFullPath();
-    mExportFolder = DefaultExportFolder();
+    // The folder chosen last is kept among the instance's preferences.
+    if (mPresetManager != nullptr)
+        mPresetManager->GetTextPreference(PreferenceKeys::kSoundDesignExportFolderPath, mExportFolderChoice);
+    ApplyExportFolderRule();
     const std::string aff = FindResource("dictionary/en_US.aff");
     const std::string dic = FindResource("dictionary/en_US.dic");
     const std::string own = FindResource("dictionary/en_US_korvane.dic");

@@ -211,7 +211,8 @@ public:
     std::atomic<double> mProgress{0.0};
     std::string mResourcesFolder;
     std::string mExportFolder;
-    // The folder chosen through SetExportFolder; empty: the Desktop.
+    // The folder chosen through SetExportFolder, kept among the preferences;
+    // empty: the Desktop.
     std::string mExportFolderChoice;
     int mCurrentTab = 0;
     std::unique_ptr<SpellChecker> mSpellChecker;

@@ -1,6 +1,7 @@
 #include "jucekorvanelib/SoundDesignManager/ToolbarSoundDesigner.h"
 
 #include "jucekorvanelib/SoundDesignManager/SoundDesignerModeController.h"
+#include "jucekorvanelib/graphics/ALookAndFeel.h"
 
 namespace Korvane::JuceKorvaneLib::SoundDesignManager {
 
@@ -8,6 +9,13 @@ ComboBoxSoundDesigner::ComboBoxSoundDesigner(SoundDesignerModeController& contro
 {
     setTextWhenNothingSelected("Select Bank");
     setJustificationType(juce::Justification::centred);
+    // Drawn like the plug-in's own combo boxes.
+    setLookAndFeel(&ALookAndFeel::GetInstance());
+}
+
+ComboBoxSoundDesigner::~ComboBoxSoundDesigner()
+{
+    setLookAndFeel(nullptr);
 }
 
 void ComboBoxSoundDesigner::RefillItems()
@@ -23,10 +31,10 @@ void ComboBoxSoundDesigner::RefillItems()
     addItem(kFromSelection, static_cast<int>(names.size()) + 2);
 }
 
-void ComboBoxSoundDesigner::mouseDown(const juce::MouseEvent& event)
+void ComboBoxSoundDesigner::showPopup()
 {
     RefillItems();
-    juce::ComboBox::mouseDown(event);
+    juce::ComboBox::showPopup();
 }
 
 ToolbarSoundDesigner::ToolbarSoundDesigner(SoundDesignerModeController& controller)

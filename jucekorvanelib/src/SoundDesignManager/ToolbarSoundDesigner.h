@@ -14,10 +14,12 @@ class ComboBoxSoundDesigner : public juce::ComboBox
 {
 public:
     explicit ComboBoxSoundDesigner(SoundDesignerModeController& controller);
+    ~ComboBoxSoundDesigner() override;
     // Refills the items from the controller's packs; the two result-list
     // entries come last.
     void RefillItems();
-    void mouseDown(const juce::MouseEvent& event) override;
+    // Every opening of the list, by mouse or keyboard, refills it first.
+    void showPopup() override;
 
 private:
     SoundDesignerModeController& mController;

@@ -13,6 +13,7 @@
 
 #include "basictools/Log.h"
 #include "jucekorvanelib/Preset/IPresetManager.h"
+#include "jucekorvanelib/Preset/PreferenceKeys.h"
 #include "jucekorvanelib/PresetBrowser/Database.h"
 #include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
 #include "jucekorvanelib/PresetBrowser/PresetDatabaseScanner.h"
@@ -359,6 +360,11 @@ void SoundStoreController::SetStoreOpened(bool open)
     // come back to is still the one remembered before.
     if (!mPreviewMode)
         RememberReturnPreset();
+    // How many packs (of every instrument) the user has now been shown.
+    if (Database* db = GetDatabase())
+        mManager.SetPreference(PreferenceKeys::kSoundStorePacksViewedCount,
+                               static_cast<float>(std::max(
+                                   0, db->ExecuteInt("SELECT COUNT(DISTINCT pp.product_id) FROM Purchasable_Packs pp"))));
     ReportStoreEvent("Open", {});
 }
 

@@ -32,8 +32,9 @@ public:
     virtual IPresetBrowserController* GetPresetBrowser() = 0;
 };
 
-// The host over a preset manager (which may be null): the modified mark and
-// the usage events come from it; the preferences live in memory; there is no
+// The host over a preset manager (which may be null): the modified mark, the
+// usage events and the preferences come from it (without one the preferences
+// live in memory); there is no
 // preset browser and no start flag unless one is given.
 class PresetManagerTutorialHost : public ITutorialHost
 {

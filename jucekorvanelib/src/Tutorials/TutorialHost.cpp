@@ -8,6 +8,13 @@ namespace Korvane::JuceKorvaneLib {
 
 std::optional<float> PresetManagerTutorialHost::GetPreference(const std::string& name)
 {
+    if (mManager != nullptr)
+    {
+        float value = 0.0f;
+        if (!mManager->GetPreference(name, value))
+            return std::nullopt;
+        return value;
+    }
     const auto it = mPreferences.find(name);
     if (it == mPreferences.end())
         return std::nullopt;
@@ -16,6 +23,8 @@ std::optional<float> PresetManagerTutorialHost::GetPreference(const std::string&
 
 void PresetManagerTutorialHost::SetPreference(const std::string& name, float value)
 {
+    if (mManager != nullptr)
+        return mManager->SetPreference(name, value);
     mPreferences[name] = value;
 }
 

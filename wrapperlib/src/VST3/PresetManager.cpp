@@ -605,4 +605,59 @@ void PresetManager::SetDoubleMacro(const std::string& name, double value, bool s
     mDoubleMacros[{slot, name}] = value;
 }
 
+namespace {
+// The main slot of the first set, whose preference file keeps the values.
+ISlot* PreferenceSlot(BaseController* controller)
+{
+    return controller != nullptr ? controller->GetSlotHandleForSet(0, 0).mSlot : nullptr;
+}
+
+void SavePreferenceFile(ISlot& slot)
+{
+    try
+    {
+        if (!slot.SavePreferences())
+            CLog::Log("internal", kLogWarning, "the preferences could not be saved");
+    }
+    catch (const std::exception& e)
+    {
+        CLog::Log("internal", kLogError, "the preferences could not be saved: ", e.what());
+    }
+}
+} // namespace
+
+bool PresetManager::GetPreference(const std::string& name, float& out, int32_t flag)
+{
+    ISlot* slot = PreferenceSlot(mController);
+    if (slot == nullptr)
+        return IPresetManager::GetPreference(name, out, flag);
+    return slot->GetFloatValue(name, out);
+}
+
+void PresetManager::SetPreference(const std::string& name, float value, int32_t flag, int32_t extra)
+{
+    ISlot* slot = PreferenceSlot(mController);
+    if (slot == nullptr)
+        return IPresetManager::SetPreference(name, value, flag, extra);
+    slot->SetFloatValue(name, value);
+    SavePreferenceFile(*slot);
+}
+
+bool PresetManager::GetTextPreference(const std::string& key, std::string& out, int32_t flag)
+{
+    ISlot* slot = PreferenceSlot(mController);
+    if (slot == nullptr)
+        return IPresetManager::GetTextPreference(key, out, flag);
+    return slot->GetStringValue(key, out);
+}
+
+void PresetManager::SetTextPreference(const std::string& key, const std::string& text, int32_t flag, int32_t extra)
+{
+    ISlot* slot = PreferenceSlot(mController);
+    if (slot == nullptr)
+        return IPresetManager::SetTextPreference(key, text, flag, extra);
+    slot->SetStringValue(key, text);
+    SavePreferenceFile(*slot);
+}
+
 } // namespace Korvane::WrapperLib

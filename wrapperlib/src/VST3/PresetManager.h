@@ -50,6 +50,13 @@ public:
     void SetSoundDesignMode(int32_t mode) override;
     bool IsSoundDesignModeFilePresent() override { return mModeFlags.soundDesignFilePresent; }
     bool IsValidatorMode() override { return mModeFlags.validatorMode; }
+    // Preferences live in the main slot's preference file, which is written
+    // at once when one changes.
+    bool GetPreference(const std::string& name, float& out, int32_t flag = 0) override;
+    void SetPreference(const std::string& name, float value, int32_t flag = 0, int32_t extra = 0) override;
+    bool GetTextPreference(const std::string& key, std::string& out, int32_t flag = 0) override;
+    void SetTextPreference(const std::string& key, const std::string& text, int32_t flag = 0,
+                           int32_t extra = 0) override;
     bool IsControllerFlagA() override;
     bool IsControllerFlagB() override { return mFlagB.load(); }
     bool IsPresetLoading() override { return mPresetLoading.load(); }

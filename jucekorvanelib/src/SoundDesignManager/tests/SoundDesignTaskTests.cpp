@@ -166,6 +166,23 @@ TEST(SoundDesignSelection, NoBrowserControllerIsAnErrorOfEveryQuery)
     EXPECT_EQ(controller.GetMessage(), std::make_pair(0, std::string(kNoBrowserControllerText)));
 }
 
+// The folder chosen once is where the next sound-design window exports.
+TEST(SoundDesignSelection, ExportFolderIsKeptAmongThePreferences)
+{
+    PresetLibrary library;
+    const std::string chosen = library.Root().parent_path().string() + "/Exports";
+    {
+        SoundDesignerModeController first(&library.Manager(), 66);
+        first.SetExportFolder(chosen);
+        EXPECT_EQ(first.mExportFolder, chosen);
+    }
+    std::string stored;
+    ASSERT_TRUE(library.Manager().GetTextPreference("SoundDesign_export_folder_path", stored));
+    EXPECT_EQ(stored, chosen);
+    SoundDesignerModeController second(&library.Manager(), 66);
+    EXPECT_EQ(second.mExportFolder, chosen);
+}
+
 TEST(SoundDesignSelection, ExportFolderDefaultsToTheDesktop)
 {
     PresetLibrary library;

@@ -10,12 +10,14 @@
 #include "jucekorvanelib/DeclarativeUI/ActionClock.h"
 #include "jucekorvanelib/DeclarativeUI/SimulatedMouseEvent.h"
 #include "jucekorvanelib/SoundDesignManager/SoundDesignerWindow.h"
+#include "jucekorvanelib/graphics/ALookAndFeel.h"
 #include "testsupport/Artefacts.h"
 
 namespace {
 
 using namespace SoundDesignTest;
 using namespace Korvane::JuceKorvaneLib::SoundDesignManager;
+using Korvane::JuceKorvaneLib::ALookAndFeel;
 namespace DUI = Korvane::JuceKorvaneLib::DeclarativeUI;
 
 // A controller that holds the run at its second preset until CANCEL.
@@ -115,6 +117,17 @@ TEST(SoundDesignWindow, LayoutNumbers)
     EXPECT_EQ(window->GetBottomInfoBar().GetLabel().getText(), "Please select a Pack and press Validate");
     EXPECT_EQ(window->GetToolbar().GetPackSelector().getBounds(), juce::Rectangle<int>(0, 0, 360, 28));
     EXPECT_EQ(window->GetToolbar().GetValidateButton().getBounds(), juce::Rectangle<int>(360, 0, 360, 28));
+    // The bank selector is drawn like the plug-in's combo boxes, the bar's
+    // label and button with the tools' own look.
+    ComboBoxSoundDesigner& selector = window->GetToolbar().GetPackSelector();
+    EXPECT_EQ(&selector.getLookAndFeel(), &ALookAndFeel::GetInstance());
+    EXPECT_NE(dynamic_cast<SDLookAndFeel*>(&window->GetBottomInfoBar().GetLabel().getLookAndFeel()), nullptr);
+    EXPECT_NE(dynamic_cast<SDLookAndFeel*>(&window->GetBottomInfoBar().GetCancelButton().getLookAndFeel()), nullptr);
+    // Opening the list, however it is opened, fills it first.
+    ASSERT_EQ(selector.getNumItems(), 0);
+    selector.showPopup();
+    EXPECT_EQ(selector.getItemText(selector.getNumItems() - 1), "From Selection");
+    selector.hidePopup();
     Korvane::TestSupport::PaintAndSave(content, "widgets/sounddesign-window-empty.png");
 }
 

@@ -216,6 +216,10 @@ TEST_F(StoreCart, OpeningTheStoreEmptiesTheCartAndLoadsTheCatalogueOnce)
     EXPECT_EQ(manager.catalogueLoads, 1);
     EXPECT_TRUE(fs::is_directory(store->GetDownloadFolder()));
     EXPECT_TRUE(store->IsStoreMode());
+    // The number of packs shown is kept among the preferences.
+    float viewed = -1.0f;
+    ASSERT_TRUE(manager.GetPreference("Pref_SoundStore_PacksViewedCount", viewed));
+    EXPECT_EQ(viewed, 3.0f);
 
     // Closing takes effect at the close timer's tick; the second opening
     // does not load the catalogue again.

@@ -4,6 +4,8 @@
 // unsaved-preset warning and the refusals; the screens are kept as
 // artefacts.
 #include "TutorialTestSupport.h"
+#include "jucekorvanelib/Preset/BasicPresetManager.h"
+#include "jucekorvanelib/Tutorials/ITutorialHost.h"
 #include "jucekorvanelib/Tutorials/TutoFocusComponent.h"
 #include "jucekorvanelib/Tutorials/TutoListComponent.h"
 #include "jucekorvanelib/Tutorials/TutoTextDisplay.h"
@@ -54,6 +56,22 @@ protected:
         WriteTutorial("02_News.xml", File(Screen("What is new", "", "is-news-tuto=\"1\"")));
     }
 };
+
+// The player's default host keeps the tour offers among the preset
+// manager's preferences, so that they outlive the editor.
+TEST(TutorialHostTest, PreferencesAreThePresetManagers)
+{
+    Korvane::JuceKorvaneLib::BasicPresetManager manager;
+    Korvane::JuceKorvaneLib::PresetManagerTutorialHost host(&manager);
+    EXPECT_FALSE(host.GetPreference(TutorialAction::kStartPreference).has_value());
+    host.SetPreference(TutorialAction::kStartPreference, 0.0f);
+    float stored = -1.0f;
+    ASSERT_TRUE(manager.GetPreference(TutorialAction::kStartPreference, stored));
+    EXPECT_EQ(stored, 0.0f);
+    manager.SetPreference(TutorialAction::kNewsPreference, 5.0f);
+    EXPECT_EQ(Korvane::JuceKorvaneLib::PresetManagerTutorialHost(&manager).GetPreference(TutorialAction::kNewsPreference),
+              std::optional<float>(5.0f));
+}
 
 TEST_F(ActionTest, FirstStartOfferIsMadeOnceAndRecorded)
 {

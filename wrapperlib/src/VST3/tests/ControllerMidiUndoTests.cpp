@@ -23,6 +23,7 @@
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
 #include "wrapperlib/Params/tests/LogCapture.h"
 #include "ControllerTestSupport.h"
+#include "testsupport/TempFolder.h"
 #include "../../Midi/tests/CapturingMidiPort.h"
 #include "wrapperlib/Midi/ControllerItemWriters.h"
 
@@ -150,6 +151,41 @@ protected:
 };
 
 // ------------------------------------------------------------- MIDI learn
+
+// The manager's preferences are the main slot's: a value set through it is
+// in the preference file at once, and a name never set reads as absent.
+TEST_F(ControllerTest, PreferencesOfTheManagerAreKeptInThePreferenceFile)
+{
+    const std::string folder = TestSupport::MakeTempFolder("qv-prefs");
+    std::filesystem::create_directories(folder + "/tmp");
+    mController->UsePreferenceFolder(folder);
+    mController->UsePresetManager<FakeBrowser>();
+    PresetManager& manager = *mController->GetPresetManager();
+
+    float number = 7.0f;
+    std::string text = "kept";
+    EXPECT_FALSE(manager.GetPreference("StartTutoOnLaunch", number));
+    EXPECT_FALSE(manager.GetTextPreference("SoundDesign_export_folder_path", text));
+    EXPECT_EQ(number, 7.0f);
+    EXPECT_EQ(text, "kept");
+
+    manager.SetPreference("StartTutoOnLaunch", 1.0f);
+    manager.SetTextPreference("SoundDesign_export_folder_path", "/data/exports");
+    ASSERT_TRUE(manager.GetPreference("StartTutoOnLaunch", number));
+    ASSERT_TRUE(manager.GetTextPreference("SoundDesign_export_folder_path", text));
+    EXPECT_EQ(number, 1.0f);
+    EXPECT_EQ(text, "/data/exports");
+
+    Preferences reread;
+    reread.SetFilePath(folder + "/");
+    ASSERT_TRUE(reread.Load());
+    float storedNumber = 0.0f;
+    std::string storedText;
+    ASSERT_TRUE(reread.GetGuiFloat("StartTutoOnLaunch", storedNumber));
+    ASSERT_TRUE(reread.GetGuiString("SoundDesign_export_folder_path", storedText));
+    EXPECT_EQ(storedNumber, 1.0f);
+    EXPECT_EQ(storedText, "/data/exports");
+}
 
 TEST_F(ControllerTest, LearningMovesAnAssignmentAndTheSamePairSendsNothing)
 {

@@ -64,6 +64,11 @@ public:
         FillReservedIds(static_cast<uint32_t>(instrumentId), mReservedIds[0], 0);
         RegisterReservedParamReactions();
     }
+    // The main slot's preference file: "<folder>/tmp/plugin.pref.xml".
+    void UsePreferenceFolder(const std::string& folder)
+    {
+        mMainSlot0.GetPreferences().SetFilePath(folder + "/");
+    }
     void SetHost(int32_t kind, int32_t code, const std::string& name)
     {
         mHostKind = kind;

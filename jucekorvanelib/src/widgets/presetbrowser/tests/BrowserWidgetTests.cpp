@@ -566,6 +566,42 @@ TEST(ProductLinksTest, TheAddressComesFromTheProductsInformation)
     }
 }
 
+// What the user chooses in the result list's header is kept among the
+// preferences: the third column's choice and the two ordering toggles.
+TEST_F(BrowserWidgetTest, HeaderChoicesAreKeptAmongThePreferences)
+{
+    ASSERT_TRUE(BuildBrowser()) << Error();
+    browser->OnColumnChoiceSelected(2, 1, true);
+    browser->FavoritesToggled(true, true);
+    browser->FeaturedToggled(true, true);
+    browser->FeaturedToggled(false, true);
+    const std::pair<const char*, float> expected[] = {
+        {"Pref_presetbrowserresultlist_column2_type", 1.0f},
+        {"Pref_presetbrowserresultlist_favorites", 1.0f},
+        {"Pref_presetbrowserresultlist_featured", 0.0f},
+    };
+    for (const auto& [name, value] : expected) {
+        float stored = -1.0f;
+        ASSERT_TRUE(manager.GetPreference(name, stored)) << name;
+        EXPECT_EQ(stored, value) << name;
+    }
+    // Another column than the third stores nothing.
+    browser->OnColumnChoiceSelected(1, 2, true);
+    float column = -1.0f;
+    ASSERT_TRUE(manager.GetPreference("Pref_presetbrowserresultlist_column2_type", column));
+    EXPECT_EQ(column, 1.0f);
+
+    // The next browser shows the kept choice: the bank in the third column.
+    NewBuilder();
+    builder->GetShared().mPresetManager = &manager;
+    ASSERT_TRUE(BuildBrowser()) << Error();
+    const auto& third = browser->GetResultHeader()->GetColumns()[2];
+    EXPECT_EQ(third.choice, 1);
+    EXPECT_EQ(third.title, third.choices[1]);
+    ASSERT_FALSE(browser->GetResultList()->GetRows().empty());
+    EXPECT_NE(browser->GetResultList()->GetRows().front().texts[2], "Bob");
+}
+
 struct HeaderRecorder : PresetsResultListHeader::IListener
 {
     void OnColumnChoiceSelected(int column, int64_t choice, bool byUser) override
