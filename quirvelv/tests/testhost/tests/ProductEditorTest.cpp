@@ -1471,9 +1471,14 @@ TEST_F(ProductEditor, EachLfosRateTypeAndItsSyncSwitchAndFilterFollowEachOther)
     for (int lfo : {1, 2})
         for (const char* name : {"RateType", "SyncEn", "SyncFilter"})
             ASSERT_NE(param(lfo, name), nullptr);
-    // Waits for the parameter to hold `expected`; answers whether it does.
+    // Waits for the parameter to hold `expected`, then for the page to settle
+    // (the editor hears its own writes back before the host's next change,
+    // as it does when a person moves one control after another); answers
+    // whether it holds.
     const auto reaches = [&](juce::AudioProcessorParameter* p, float expected) {
-        return PumpUntil([&] { return std::abs(p->getValue() - expected) < 1e-4f; });
+        const bool held = PumpUntil([&] { return std::abs(p->getValue() - expected) < 1e-4f; });
+        Settled(kPageArea);
+        return held;
     };
     ShowPage(2, kSizes[1], Settled(kPageArea));
     const juce::Image freeRunning = Settled(kPageArea);
