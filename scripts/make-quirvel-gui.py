@@ -589,6 +589,16 @@ def page_modulation():
               fg_color="C_ACCENT", border_color="C_DIM"),
             "".join('<multiple_params %s/>' % a(param=q, title=t) for q, t in
                     ((p + "Wave", "Shape"), ("LFO%dPhase" % n, "PhaseFeedback"), ("LFO%dValue" % n, "ValueFeedback")))))
+        # The rate type, and the sync switch and sync filter beside it, kept
+        # in step both ways; the synced rate follows the filter's shorter
+        # list. The engine reports no synced rate, so the two feedback
+        # roles are left out.
+        pg.actions.append('<lfo_sync_converter %s>%s</lfo_sync_converter>' % (
+            a(title="LFO %d Sync Converter" % n),
+            "".join('<multiple_params %s/>' % a(param=q, title=t) for q, t in (
+                (p + "RateType", "RateType"), (p + "RateSync", "RateSyncedAll"),
+                (p + "RateSyncedSpecific", "RateSyncedSpecific"), (p + "SyncEn", "FreeSync"),
+                (p + "SyncFilter", "SyncFilter")))))
     pg.section("Shapers", 604, 328, 592, 146, [
         ("Shp1_Rate", "Shp1 Rate"), ("Shp1_Length", "Shp1 Length"), ("Shp2_Rate", "Shp2 Rate"),
         ("Shp2_Length", "Shp2 Length"), ("MxDst_LFO1_Amp", "LFO1 Amp"), ("MxDst_LFO2_Amp", "LFO2 Amp"),

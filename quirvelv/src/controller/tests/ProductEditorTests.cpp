@@ -452,6 +452,25 @@ TEST_F(ProductEditorTest, TheProductsActionsAreBuiltByTitle)
     }
 }
 
+// An action's element name chooses the action: two LFO sync converters of
+// titles of their own are both built, each its own action.
+TEST_F(ProductEditorTest, TwoLfoSyncConvertersOfTheirOwnTitlesAreBothBuilt)
+{
+    const auto built = MakeBuilder();
+    auto* builder = dynamic_cast<QuirvelUIBuilder*>(built.get());
+    ASSERT_NE(builder, nullptr);
+    builder->SetGuiFile(WriteGui("", R"(<lfo_sync_converter title="LFO 1 Sync"/><lfo_sync_converter title="LFO 2 Sync"/>)"));
+    ASSERT_TRUE(builder->BuildUI()) << builder->GetErrorText();
+    auto& listeners = builder->GetShared().mComponentListeners;
+    const auto first = listeners.find("LFO 1 Sync");
+    const auto second = listeners.find("LFO 2 Sync");
+    ASSERT_NE(first, listeners.end());
+    ASSERT_NE(second, listeners.end());
+    EXPECT_NE(dynamic_cast<LFOSyncConverter*>(first->second), nullptr);
+    EXPECT_NE(dynamic_cast<LFOSyncConverter*>(second->second), nullptr);
+    EXPECT_NE(first->second, second->second);
+}
+
 // The toolbar element: its import extensions go to the browser controller
 // unless the editor is hosted, its other attributes become the preset
 // toolbar's settings.

@@ -286,7 +286,7 @@ void QuirvelUIBuilder::RegisterProductElements()
                             [&controller] { controller.ScanHardwareContent(); }};
         return QuirvelHardwareFolderList::Create(r.node, r.title, std::move(host), r.builder.GetShared());
     });
-    // The product's actions, by title.
+    // The product's actions, by element name (or title).
     RegisterTitledAction<&JuceKorvaneLib::QuirvelFXTypeContrainer::Create>("qrv_fx_type_forcer");
     RegisterTitledAction<&LFOSyncConverter::Create>("lfo_sync_converter");
     RegisterTitledAction<&FilterTypeParamConverter::Create>("filter_type_param_converter");
@@ -394,11 +394,16 @@ ISmartComponentListener* QuirvelUIBuilder::CreateCustomAction(const XmlNode* nod
                                    ConverterBase::ReadSettings(node, title, mShared), std::nullopt);
     if (hash == Djb2Hash("file-picker"))
         return JuceKorvaneLib::FilePicker::Create(node, title, mShared).release();
-    if (const auto* create = mTitledActions.Find(title))
-    {
-        const std::string tag(node->name(), node->name_size());
+    // The product's actions go by their element's name, so that several of
+    // one kind (one LFO sync converter per LFO) stand side by side under
+    // titles of their own; an element of another name still finds its
+    // action by its title.
+    const std::string tag(node->name(), node->name_size());
+    const auto* create = mTitledActions.Find(tag);
+    if (create == nullptr)
+        create = mTitledActions.Find(title);
+    if (create != nullptr)
         return (*create)(ActionRequest{*this, node, tag, title});
-    }
     // A title the product does not know: the builder reports the element.
     return nullptr;
 }

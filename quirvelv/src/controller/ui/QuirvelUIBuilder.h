@@ -52,7 +52,8 @@ private:
     // The product's own element names and action titles: its widgets, the
     // hardware preset browser's views and the product's actions.
     void RegisterProductElements();
-    // Registers the action made by `create` for elements of that title.
+    // Registers the action made by `create` for elements of that name (or,
+    // under another name, of that title).
     template <auto create>
     void RegisterTitledAction(const char* title)
     {
@@ -62,7 +63,7 @@ private:
     }
 
     QuirvelController& mProductController;
-    // The product's actions, chosen by the title of their element.
+    // The product's actions, chosen by their element's name or title.
     JuceKorvaneLib::DeclarativeUI::NameRegistry<JuceKorvaneLib::DeclarativeUI::ActionCreator> mTitledActions;
 };
 

@@ -1451,6 +1451,73 @@ TEST_F(ProductEditor, OnEachPageAKnobWritesItsParameterInOneGestureAndFollowsThe
     }
 }
 
+// Each LFO's rate type and its free/sync switch and sync filter on the
+// modulation page follow each other, whichever the host moves, and one LFO's
+// change leaves the other's alone. The page is saved with LFO 2 synced to
+// triplets.
+TEST_F(ProductEditor, EachLfosRateTypeAndItsSyncSwitchAndFilterFollowEachOther)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(OpenConsole());
+    ASSERT_NO_FATAL_FAILURE(SelectSize(kSizes[1]));
+    std::map<std::string, juce::AudioProcessorParameter*> byName;
+    for (auto* p : instance->getParameters())
+        byName[p->getName(100).toStdString()] = p;
+    const auto param = [&](int lfo, const char* name) {
+        const std::string full = "LFO" + std::to_string(lfo) + " " + name;
+        EXPECT_EQ(byName.count(full), 1u) << full;
+        return byName.count(full) != 0 ? byName[full] : nullptr;
+    };
+    for (int lfo : {1, 2})
+        for (const char* name : {"RateType", "SyncEn", "SyncFilter"})
+            ASSERT_NE(param(lfo, name), nullptr);
+    // Waits for the parameter to hold `expected`, then for the page to settle
+    // (the editor hears its own writes back before the host's next change,
+    // as it does when a person moves one control after another); answers
+    // whether it holds.
+    const auto reaches = [&](juce::AudioProcessorParameter* p, float expected) {
+        const bool held = PumpUntil([&] { return std::abs(p->getValue() - expected) < 1e-4f; });
+        Settled(kPageArea);
+        return held;
+    };
+    ShowPage(2, kSizes[1], Settled(kPageArea));
+    const juce::Image freeRunning = Settled(kPageArea);
+    for (int lfo : {2, 1}) {
+        SCOPED_TRACE(lfo);
+        const int other = 3 - lfo;
+        const float otherRateType = param(other, "RateType")->getValue();
+        // "Sync Triplet": the switch on, the filter on "Triplet" (of four).
+        param(lfo, "RateType")->setValueNotifyingHost(0.75f);
+        EXPECT_TRUE(reaches(param(lfo, "SyncEn"), 1.0f))
+            << "waited " << Seconds(kWaitLimit) << ": " << param(lfo, "SyncEn")->getValue();
+        EXPECT_TRUE(reaches(param(lfo, "SyncFilter"), 2.0f / 3.0f))
+            << "waited " << Seconds(kWaitLimit) << ": " << param(lfo, "SyncFilter")->getValue();
+        EXPECT_FLOAT_EQ(param(other, "RateType")->getValue(), otherRateType);
+        if (lfo == 2) {
+            // At 100 %: LFO 2's section.
+            const juce::Rectangle<int> section{304, 102 + 4, 296, 250};
+            ShotWhen([&](const juce::Image& now) { return !Same(freeRunning, now, section); });
+            const juce::Image synced = Settled(kPageArea);
+            EXPECT_FALSE(Same(freeRunning, synced, section))
+                << "LFO 2's section did not change (waited " << Seconds(kWaitLimit) << ")";
+            Korvane::TestSupport::SaveArtefactPng(synced, "screens/qv-37-100-modulation-lfo2-synced.png");
+        }
+        // The switch off runs the LFO free; on again, it syncs through the
+        // filter still chosen.
+        param(lfo, "SyncEn")->setValueNotifyingHost(0.0f);
+        EXPECT_TRUE(reaches(param(lfo, "RateType"), 0.0f))
+            << "waited " << Seconds(kWaitLimit) << ": " << param(lfo, "RateType")->getValue();
+        param(lfo, "SyncEn")->setValueNotifyingHost(1.0f);
+        EXPECT_TRUE(reaches(param(lfo, "RateType"), 0.75f))
+            << "waited " << Seconds(kWaitLimit) << ": " << param(lfo, "RateType")->getValue();
+        // The filter moved to "Straight": "Sync Straight".
+        param(lfo, "SyncFilter")->setValueNotifyingHost(1.0f / 3.0f);
+        EXPECT_TRUE(reaches(param(lfo, "RateType"), 0.5f))
+            << "waited " << Seconds(kWaitLimit) << ": " << param(lfo, "RateType")->getValue();
+        EXPECT_FLOAT_EQ(param(other, "RateType")->getValue(), otherRateType);
+    }
+}
+
 // Every tab, clicked once from every other page, shows its page within
 // kShownLimit (the editor draws while it takes the click: a click whose page
 // never reached the screen is not made again); then on each page with knobs,
