@@ -114,8 +114,7 @@ bool PlaylistLegacyImporter::ParseFromFile(std::vector<LegacyPlaylistInfo>& outI
     }
     if (outInfo.empty())
     {
-        KLOG(kLegacyChannel, kLogError, "[ImportLegacyVTX::ParseFromFile] Failed to parse playlist file, outInfo is empty",
-             filePath);
+        KLOG(kLegacyChannel, kLogError, "[ImportLegacyVTX::ParseFromFile] Failed to parse playlist file, outInfo is empty");
         return false;
     }
     return true;

@@ -6,6 +6,7 @@
 #include <juce_events/juce_events.h>
 
 #include "basictools/Log.h"
+#include "basictools/StringTools.h"
 #include "jucekorvanelib/Preset/PresetNameValidity.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
 
@@ -248,11 +249,77 @@ void PlaylistModel::BuildItems(const std::string& playlist, std::vector<Playlist
     }
 }
 
+void PlaylistModel::BuildFixedItems(const std::string& playlist, std::vector<PlaylistSong>& songs,
+                                    std::vector<PlaylistItem>& items)
+{
+    items.clear();
+    songs.clear();
+    GetSongs(playlist, songs);
+    const int32_t slots = std::max(0, GetFixedSongSize().value_or(0));
+    const int32_t count = GetFixedSongCount().value_or(0);
+    // An empty slot: a placeholder row, also kept among its song's presets.
+    auto placeholder = [&](int32_t position, PlaylistSong& song) {
+        PlaylistPresetInfo info;
+        info.name = "Init";
+        info.isPlaceholder = true;
+        info.index = position;
+        info.songIndex = song.index;
+        info.songName = song.name;
+        info.uuid = FillRandomHex("%%%%-%%%%-%%%%-%%%%");
+        song.presets.push_back(info);
+        items.push_back({false, {}, info});
+    };
+    // Songs the playlist lacks are added to its file and shown empty; they
+    // join the song list once the walk over the songs read is over.
+    std::vector<PlaylistSong> added;
+    auto addMissing = [&](int32_t from, int32_t to) {
+        for (int32_t k = from; k < to; ++k)
+        {
+            PlaylistSong song;
+            song.index = k;
+            song.name = GetSongLabel(false) + " " + std::to_string(k + 1);
+            items.push_back({true, song, {}});
+            {
+                PlaylistFile file = OpenFile(playlist);
+                file.AddSong(song.name, -1);
+                file.Save(false);
+            }
+            for (int32_t position = 0; position < slots; ++position)
+                placeholder(position, song);
+            added.push_back(std::move(song));
+        }
+    };
+    int32_t next = 0;
+    for (PlaylistSong& song : songs)
+    {
+        if (song.index > next)
+            addMissing(next, song.index);
+        next = song.index;
+        items.push_back({true, song, {}});
+        const std::vector<PlaylistPresetInfo> stored = song.presets;
+        for (int32_t position = 0; position < slots; ++position)
+        {
+            const auto item = std::find_if(stored.begin(), stored.end(),
+                                           [position](const PlaylistPresetInfo& p) { return p.index == position; });
+            if (item != stored.end())
+                items.push_back({false, {}, *item});
+            else
+                placeholder(position, song);
+        }
+        ++next;
+    }
+    addMissing(next, count);
+    songs.insert(songs.end(), std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
+}
+
 void PlaylistModel::ReloadCurrentPlaylist()
 {
     if (mLoadingItem)
         return;
-    BuildItems(mCurrentPlaylist, mSongs, mItems);
+    if (IsLayoutFixed())
+        BuildFixedItems(mCurrentPlaylist, mSongs, mItems);
+    else
+        BuildItems(mCurrentPlaylist, mSongs, mItems);
     for (IView* view : mViews)
         view->PlaylistReloaded();
     if (!mCurrentPresetUuid.empty())

@@ -86,6 +86,9 @@ public:
     static std::string GetPresetLabel(bool plural) { return plural ? "Presets" : "Preset"; }
     virtual std::string GetPlaylistExtension() const { return JsonData::kPlaylistFileExtension; }
     virtual bool IsLayoutFixed() const { return false; }
+    // A fixed layout gives both: the number of songs and of slots per song.
+    virtual std::optional<int32_t> GetFixedSongCount() const { return {}; }
+    virtual std::optional<int32_t> GetFixedSongSize() const { return {}; }
 
     // ---- reading ----
     void ReadPlaylists();
@@ -169,6 +172,10 @@ public:
 protected:
     PlaylistFile OpenFile(const std::string& name, std::optional<bool> fixedLayout = {});
     void BuildItems(const std::string& playlist, std::vector<PlaylistSong>& songs, std::vector<PlaylistItem>& items);
+    // The rows of a fixed layout: every song present (missing ones are added
+    // to the playlist file) and every slot filled, an empty one by a placeholder.
+    void BuildFixedItems(const std::string& playlist, std::vector<PlaylistSong>& songs,
+                         std::vector<PlaylistItem>& items);
     void Post(std::function<void()> call);
     static std::vector<PlaylistFile::ContentRow> ContentOf(const std::vector<PlaylistItem>& rows);
     void NotifySelected();

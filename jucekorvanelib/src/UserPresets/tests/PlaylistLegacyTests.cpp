@@ -83,6 +83,19 @@ TEST_F(PlaylistLegacyTest, TheDescriptionIsReadWholeOrReported)
             EXPECT_TRUE(log.Contains(c.logged));
         }
     }
+    // The empty description's line is that text alone, with no path after it.
+    log.Clear();
+    std::vector<LegacyPlaylistInfo> none;
+    PlaylistLegacyImporter::ParseFromFile(none, (inbox / "no playlist.xml").string());
+    const std::string ending = "outInfo is empty";
+    bool ends = false;
+    for (std::string line : log.Lines())
+    {
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == ' '))
+            line.pop_back();
+        ends = ends || (line.size() >= ending.size() && line.compare(line.size() - ending.size(), ending.size(), ending) == 0);
+    }
+    EXPECT_TRUE(ends);
 
     WriteText(inbox / "names.xml",
               "<rootnode><playlist name=\"A\"><preset path=\"Bass/Deep One\"/><preset path=\"Deep One\"/>"

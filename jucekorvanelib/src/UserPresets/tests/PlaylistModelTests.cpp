@@ -420,4 +420,48 @@ TEST_F(PlaylistModelTest, SongsAreRenamedMovedAndDeleted)
     EXPECT_EQ(song, "B (1)");
 }
 
+// A layout of three songs of two slots: a derived controller declares it.
+class FixedLayoutController : public PlaylistController
+{
+public:
+    using PlaylistController::PlaylistController;
+    bool IsLayoutFixed() const override { return true; }
+    std::optional<int32_t> GetFixedSongCount() const override { return 3; }
+    std::optional<int32_t> GetFixedSongSize() const override { return 2; }
+};
+
+TEST_F(PlaylistModelTest, AFixedLayoutFillsEverySlotAndAddsMissingSongs)
+{
+    MakePlaylist("Gig", {{"A", {"x", "y", "w"}}, {"B", {}}});
+    controller = std::make_unique<FixedLayoutController>(host, &manager, &browser);
+    controller->SetPoster([](std::function<void()> call) { call(); });
+    controller->ReadPlaylists();
+    controller->SetCurrentPlaylist("Gig");
+
+    // The third item of A lies beyond the slots and is not shown.
+    const std::vector<std::string> rows{"[A]", "x", "y", "[B]", "Init", "Init", "[Song 3]", "Init", "Init"};
+    EXPECT_EQ(Rows(), rows);
+    const auto& items = controller->GetItems();
+    ASSERT_EQ(items.size(), rows.size());
+    EXPECT_FALSE(items[1].preset.isPlaceholder);
+    EXPECT_TRUE(items[5].preset.isPlaceholder);
+    EXPECT_EQ(items[5].preset.index, 1);
+    EXPECT_EQ(items[5].preset.songName, "B");
+    EXPECT_EQ(items[5].preset.uuid.size(), 19u);
+    EXPECT_NE(items[4].preset.uuid, items[5].preset.uuid);
+    EXPECT_EQ(items[8].preset.songIndex, 2);
+    const auto& songs = controller->GetSongList();
+    ASSERT_EQ(songs.size(), 3u);
+    EXPECT_EQ(songs[1].presets.size(), 2u);
+    EXPECT_EQ(songs[2].name, "Song 3");
+    EXPECT_EQ(songs[2].presets.size(), 2u);
+
+    // The added song is in the playlist now: a rebuild adds nothing more.
+    controller->ReloadCurrentPlaylist();
+    EXPECT_EQ(Rows(), rows);
+    EXPECT_EQ(controller->GetSongList().size(), 3u);
+    EXPECT_FALSE(controller->GetSongList()[2].presets.empty());
+    EXPECT_TRUE(controller->GetItems()[7].preset.isPlaceholder);
+}
+
 }  // namespace

@@ -808,6 +808,35 @@ void ISlider::OnParamRebound(int index, int paramId)
         CopyParamMapping(GetParameterController(paramId));
 }
 
+namespace {
+
+// The rich text with its first "@" replaced: the attribute ranges after it
+// move with the change in length, and the range that held the "@" covers the
+// whole inserted text.
+juce::AttributedString ReplaceFirstAt(const juce::AttributedString& source, const juce::String& inserted)
+{
+    const juce::String text = source.getText();
+    const int at = text.indexOfChar('@');
+    if (at < 0)
+        return source;
+    juce::AttributedString out;
+    out.setJustification(source.getJustification());
+    out.setWordWrap(source.getWordWrap());
+    out.setReadingDirection(source.getReadingDirection());
+    out.setLineSpacing(source.getLineSpacing());
+    for (int i = 0; i < source.getNumAttributes(); ++i) {
+        const juce::AttributedString::Attribute& a = source.getAttribute(i);
+        const int start = a.range.getStart(), end = a.range.getEnd();
+        if (at >= start && at < end)
+            out.append(text.substring(start, at) + inserted + text.substring(at + 1, end), a.font, a.colour);
+        else
+            out.append(text.substring(start, end), a.font, a.colour);
+    }
+    return out;
+}
+
+}  // namespace
+
 void ISlider::GetParamDisplayInfos(std::vector<TooltipContent>& list)
 {
     list.clear();
@@ -837,9 +866,7 @@ void ISlider::GetParamDisplayInfos(std::vector<TooltipContent>& list)
         r.valueText = result;
         return;
     }
-    juce::AttributedString rich = mRichTooltip;
-    rich.setText(juce::String(result));
-    r.richText = rich;
+    r.richText = ReplaceFirstAt(mRichTooltip, juce::String::fromUTF8(value.c_str()));
 }
 
 // ------------------------------------------------------------------ description

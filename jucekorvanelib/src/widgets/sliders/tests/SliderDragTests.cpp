@@ -284,6 +284,23 @@ TEST_F(SliderFixture, TooltipTemplate)
         ASSERT_EQ(list.size(), 1u);
         EXPECT_EQ(list[0].valueText, c.expected) << c.attributes;
     }
+    // A rich template keeps each part's look over the same characters.
+    P(0).value = 0.75f;
+    auto rich = Build("<slider param=\"p0\"/>");
+    rich->mRichTooltip.append("Gain ", juce::Font(12.0f), juce::Colours::red);
+    rich->mRichTooltip.append("@", juce::Font(14.0f), juce::Colours::green);
+    rich->mRichTooltip.append(" dB", juce::Font(12.0f), juce::Colours::blue);
+    std::vector<TooltipContent> records;
+    rich->GetParamDisplayInfos(records);
+    ASSERT_EQ(records.size(), 1u);
+    const juce::AttributedString& shown = records[0].richText;
+    EXPECT_EQ(shown.getText(), juce::String("Gain 5.0 dB"));
+    ASSERT_EQ(shown.getNumAttributes(), 3);
+    EXPECT_EQ(shown.getAttribute(1).range, juce::Range<int>(5, 8));
+    EXPECT_EQ(shown.getAttribute(1).colour, juce::Colours::green);
+    EXPECT_EQ(shown.getAttribute(2).range, juce::Range<int>(8, 11));
+    EXPECT_EQ(shown.getAttribute(2).colour, juce::Colours::blue);
+
     auto silent = Build("<slider param=\"p0\" slider-tooltip=\"0\"/>");
     std::vector<TooltipContent> list(3);
     silent->GetParamDisplayInfos(list);
