@@ -5,9 +5,10 @@
 // its knobs moved by the host every frame, and with six notes held and the
 // arpeggiator playing them (the audio of each frame rendered on this thread,
 // its CPU time counted apart): the CPU time of the process's threads per
-// frame, the rasteriser's threads ("llvmpipe-*") apart. And a click on a
-// page's tab until the window's pixels show that page, with the screens at
-// rest or moving.
+// frame, the rasteriser's threads ("llvmpipe-*") apart, beside the floor of
+// those figures (a window of the host's own alone, and beside an instance
+// whose editor is not open). And a click on a page's tab until the window's
+// pixels show that page, with the screens at rest or moving.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -19,6 +20,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "XTestClient.h"
@@ -149,6 +151,67 @@ double CpuNs(clockid_t clock)
 }
 double ProcessCpuNs() { return CpuNs(CLOCK_PROCESS_CPUTIME_ID); }
 
+// Frames of 20 ms of the host's message loop, each after `work` (which gives
+// the CPU time, in nanoseconds, of its own that is not to be counted, the
+// audio it rendered): the counters of the process's CPU time per frame, its
+// own threads' and the rasteriser's apart, and its share of one core. Gives
+// the time not counted per frame, in milliseconds.
+template <class Work>
+double TimeFrames(benchmark::State& state, Work&& work)
+{
+    const ThreadTimes before = ReadThreadTimes();
+    const double cpuBefore = ProcessCpuNs();
+    double apart = 0.0;
+    int64_t frames = 0;
+    for (auto _ : state) {
+        apart += work(frames);
+        testhost::PumpMessages(20);
+        ++frames;
+    }
+    const ThreadTimes after = ReadThreadTimes();
+    const double cpu = ProcessCpuNs() - cpuBefore - apart;
+    const double n = static_cast<double>(std::max<int64_t>(frames, 1));
+    state.counters["own_ms_per_frame"] = (after.own - before.own - apart) / n / 1e6;
+    state.counters["llvmpipe_ms_per_frame"] = (after.rasteriser - before.rasteriser) / n / 1e6;
+    state.counters["process_core_share"] = cpu / (n * 20e6);
+    return apart / n / 1e6;
+}
+
+// What the editor's pages at rest cost at least, timed as they are: with
+// argument 0 a window of the host's own as large as the editor, with
+// nothing in it, and no plug-in; with 1 the same beside an instance of the
+// real bundle whose editor is not open (the plug-in's threads besides its
+// editor's).
+void BM_HostFloor(benchmark::State& state)
+{
+    if (!Display().Ensure()) {
+        state.SkipWithError("no X display and no Xvfb");
+        return;
+    }
+    testhost::UseTempProgramData();
+    testhost::JuceHost host;
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    if (state.range(0) != 0) {
+        std::string error;
+        instance = host.Create(testhost::FindBundle(BundleFolder()), 48000.0, 256, error);
+        if (instance == nullptr) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+    }
+    {
+        juce::Component window;
+        window.setOpaque(true);
+        window.setSize(1500, 750);
+        window.addToDesktop(juce::ComponentPeer::windowAppearsOnTaskbar | juce::ComponentPeer::windowHasTitleBar);
+        window.setVisible(true);
+        testhost::PumpMessages(1500);
+        TimeFrames(state, [](int64_t) { return 0.0; });
+    }
+    instance.reset();
+    testhost::PumpMessages(50);
+}
+
 // The pages in the order of their tabs, and a knob of each the host moves.
 constexpr const char* kPageKnobs[] = {"Osc1 Volume", "Vcf Resonance", "LFO1 Rate", "Seq Swing", "FX1 Param1",
                                       "Gen UnisonSpread"};
@@ -209,53 +272,43 @@ void PageFrames(benchmark::State& state, Frames what)
             testhost::PumpMessages(300);
         }
 
-        const ThreadTimes before = ReadThreadTimes();
-        const double cpuBefore = ProcessCpuNs();
-        double audio = 0.0;
-        int64_t frames = 0;
-        for (auto _ : state) {
+        const double audio = TimeFrames(state, [&](int64_t frame) {
             if (moving)
-                knob->setValueNotifyingHost(static_cast<float>(frames % 50) / 49.0f);
-            if (playing) {
-                // One frame's audio, 20 ms at 48 kHz.
-                const double start = CpuNs(CLOCK_THREAD_CPUTIME_ID);
-                testhost::RenderJuce(*instance, 960, 240);
-                audio += CpuNs(CLOCK_THREAD_CPUTIME_ID) - start;
-            }
-            testhost::PumpMessages(20);
-            ++frames;
-        }
-        const ThreadTimes after = ReadThreadTimes();
-        const double cpu = ProcessCpuNs() - cpuBefore - audio;
-        const double n = static_cast<double>(std::max<int64_t>(frames, 1));
-        state.counters["own_ms_per_frame"] = (after.own - before.own - audio) / n / 1e6;
+                knob->setValueNotifyingHost(static_cast<float>(frame % 50) / 49.0f);
+            if (!playing)
+                return 0.0;
+            // One frame's audio, 20 ms at 48 kHz.
+            const double start = CpuNs(CLOCK_THREAD_CPUTIME_ID);
+            testhost::RenderJuce(*instance, 960, 240);
+            return CpuNs(CLOCK_THREAD_CPUTIME_ID) - start;
+        });
         if (playing)
-            state.counters["audio_ms_per_frame"] = audio / n / 1e6;
-        state.counters["llvmpipe_ms_per_frame"] = (after.rasteriser - before.rasteriser) / n / 1e6;
-        state.counters["process_core_share"] = cpu / (n * 20e6);
+            state.counters["audio_ms_per_frame"] = audio;
         state.counters["editor_width"] = w;
     }
     instance.reset();
     testhost::PumpMessages(50);
 }
 
-// How many of the pixels sampled over `area` (every fourth of every fourth
-// row) are the same in both images.
-int SamePixels(const juce::Image& a, const juce::Image& b, const juce::Rectangle<int>& area)
+// How many of the sampled pixels (XClient::SampledPixels) are the same in both.
+int SamePixels(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
 {
     int same = 0;
-    for (int py = area.getY(); py < area.getBottom(); py += 4)
-        for (int px = area.getX(); px < area.getRight(); px += 4)
-            same += a.getPixelAt(px, py) == b.getPixelAt(px, py) ? 1 : 0;
+    for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+        same += a[i] == b[i] ? 1 : 0;
     return same;
 }
 
 // A click on a page's tab until the window shows it: from the press of the
-// pointer's button to the first read of the window's pixels (a part of the
-// page area) that looks more like that page than like the page it left (each page's look taken once,
-// shown a second before). The pages alternate with the first (with the
-// second for the first page). With argument 1, the host moves the knob of
-// kPageKnobs on both pages every 20 ms meanwhile (their screens move).
+// pointer's button to the first read of the window's pixels (every fourth of
+// every fourth row of a part of the page area) that looks more like that
+// page than like the page it left (each page's look taken once, shown a
+// second before). The window is read about every 5 ms, with the host's
+// waiting messages dispatched between two reads (reads without a pause keep
+// the X server busy, and the plug-in's frames wait for it). The pages alternate
+// with the first (with the second for the first page). With argument 1, the
+// host moves the knob of kPageKnobs on both pages every 20 ms meanwhile
+// (their screens move).
 void BM_TabClickToPaint(benchmark::State& state)
 {
     const int page = static_cast<int>(state.range(0));
@@ -302,14 +355,15 @@ void BM_TabClickToPaint(benchmark::State& state)
             x.Button(false);
             x.WakeWindowsAt(top, tab);
         };
-        const auto shot = [&] { return x.Snapshot(top, area.getRight(), area.getBottom()); };
+        const auto shot = [&] { return x.SampledPixels(top, area, 4); };
         click(page);
         pump(1500);
-        const juce::Image shown = shot();
+        const std::vector<uint32_t> shown = shot();
         click(other);
         pump(1500);
-        const juce::Image left = shot();
-        if (!shown.isValid() || !left.isValid() || SamePixels(shown, left, area) > SamePixels(left, left, area) * 9 / 10) {
+        const std::vector<uint32_t> left = shot();
+        if (shown.empty() || left.size() != shown.size() ||
+            SamePixels(shown, left) > static_cast<int>(left.size()) * 9 / 10) {
             state.SkipWithError("the two pages look alike or the window could not be read");
             return;
         }
@@ -327,9 +381,10 @@ void BM_TabClickToPaint(benchmark::State& state)
                         knob->setValueNotifyingHost(static_cast<float>(tick % 50) / 49.0f);
                     ++tick;
                 }
-                testhost::PumpMessages(1);
-                const juce::Image now = shot();
-                seen = now.isValid() && SamePixels(now, shown, area) > SamePixels(now, left, area);
+                testhost::DispatchWaitingMessages();
+                std::this_thread::sleep_for(std::chrono::milliseconds(4));
+                const std::vector<uint32_t> now = shot();
+                seen = !now.empty() && SamePixels(now, shown) > SamePixels(now, left);
             }
             const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             if (!seen) {
@@ -358,6 +413,7 @@ BENCHMARK(BM_OpenInAnotherSkin)->Unit(benchmark::kMillisecond)->Iterations(10);
 void BM_PageAtRest(benchmark::State& state) { PageFrames(state, Frames::kAtRest); }
 void BM_PageWithAMovingKnob(benchmark::State& state) { PageFrames(state, Frames::kMovingKnob); }
 void BM_PageWithTheArpeggiatorPlaying(benchmark::State& state) { PageFrames(state, Frames::kArpeggiatorPlaying); }
+BENCHMARK(BM_HostFloor)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(100);
 BENCHMARK(BM_PageAtRest)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->Iterations(100);
 BENCHMARK(BM_PageWithAMovingKnob)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->Iterations(100);
 BENCHMARK(BM_PageWithTheArpeggiatorPlaying)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->Iterations(100);

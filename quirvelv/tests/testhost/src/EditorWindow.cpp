@@ -103,4 +103,10 @@ void PumpMessages(int milliseconds)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
+void DispatchWaitingMessages()
+{
+    while (juce::dispatchNextMessageOnSystemQueue(true)) {
+    }
+}
+
 }  // namespace testhost

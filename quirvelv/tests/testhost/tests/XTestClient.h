@@ -235,6 +235,26 @@ public:
         return out;
     }
 
+    // The colours (0xRRGGBB) of every `step`th pixel of every `step`th row of
+    // an area of the window, row by row, in one read of the area; empty when
+    // it cannot be read. Far cheaper than a Snapshot for a watch that reads
+    // the window again and again.
+    std::vector<uint32_t> SampledPixels(juce::Component& window, const juce::Rectangle<int>& area, int step) const
+    {
+        XImage* image = getImage(display, Handle(window), area.getX(), area.getY(),
+                                 static_cast<unsigned>(area.getWidth()), static_cast<unsigned>(area.getHeight()),
+                                 AllPlanes, ZPixmap);
+        if (image == nullptr)
+            return {};
+        std::vector<uint32_t> out;
+        for (int py = 0; py < area.getHeight(); py += step)
+            for (int px = 0; px < area.getWidth(); px += step)
+                out.push_back(Korvane::TestSupport::PixelColour(image->f.get_pixel(image, px, py), image->red_mask,
+                                                                image->green_mask, image->blue_mask));
+        image->f.destroy_image(image);
+        return out;
+    }
+
     // An area of the whole screen (with the popup windows over the editor)
     // as an image (null when it cannot be read).
     juce::Image ScreenSnapshot(const juce::Rectangle<int>& area) const

@@ -35,5 +35,7 @@ private:
 // Runs the host's message loop for `milliseconds`: posted messages, timers
 // and the run loop's file descriptors that the plug-in's view registered.
 void PumpMessages(int milliseconds);
+// Dispatches the messages that are waiting now, without waiting for more.
+void DispatchWaitingMessages();
 
 }  // namespace testhost
