@@ -514,3 +514,90 @@ TEST(ArenaDelayLine, WriteZerosIsThatManyWritesOfZero)
         }
     }
 }
+
+// The loop with the voices' channels in SIMD lanes gives the voice-by-voice
+// loop's output bit for bit: random input (with silent stretches) and
+// parameters that jump every few blocks, as the smoothers glide between
+// them, with the second voice switched off and on again over a line that
+// still holds its old state, and the cuts switched in and out.
+TEST(ModDelayLanes, LanesMatchVoiceByVoiceLoop)
+{
+    for (const bool isFlanger : {false, true}) {
+        ModDelayFixture laned;
+        ModDelayFixture scalar;
+        auto core = [&](ModDelayFixture& f, auto&& use) {
+            if (isFlanger)
+                use(f.flanger.inner);
+            else
+                use(f.chorus.inner);
+        };
+        core(laned, [](auto& c) { c.skipSilence = false; });
+        core(scalar, [](auto& c) {
+            c.skipSilence = false;
+            c.laned = false;
+        });
+        Runner runLaned(laned.Get(isFlanger));
+        Runner runScalar(scalar.Get(isFlanger));
+        std::uint32_t seed = 2024;
+        auto next = [&]() {
+            seed = seed * 1664525u + 1013904223u;
+            return static_cast<std::uint16_t>(seed >> 16);
+        };
+        // Voices: two, one, two (the second voice's line kept from before),
+        // then at random.
+        const std::uint16_t voicesBySegment[] = {65535, 0, 65535};
+        int voicesSeen[3] = {};
+        for (int segment = 0; segment < 60; ++segment) {
+            std::uint16_t set[14];
+            for (auto& v : set)
+                v = next();
+            set[5] = segment < 3 ? voicesBySegment[segment] : set[5];
+            set[12] = 0;  // free-running LFOs (the tempo is not driven here)
+            core(laned, [&](auto& c) {
+                for (int i = 0; i < 14; ++i) {
+                    c.values[i] = set[i];
+                    c.changed[i] = 1;
+                }
+            });
+            core(scalar, [&](auto& c) {
+                for (int i = 0; i < 14; ++i) {
+                    c.values[i] = set[i];
+                    c.changed[i] = 1;
+                }
+            });
+            // The first segments outlast the longest line.
+            const std::size_t n = kBlock * (segment < 3 ? 80 : 1 + next() % 40);
+            std::vector<float> inL = Noise(n, 0.5, next()), inR = Noise(n, 0.8, next());
+            if (next() % 4 == 0)
+                std::fill(inL.begin(), inL.begin() + static_cast<std::ptrdiff_t>(n / 2), 0.0f);
+            std::vector<float> lanedL, lanedR, scalarL, scalarR;
+            runLaned.Run(inL, inR, {}, lanedL, lanedR);
+            runScalar.Run(inL, inR, {}, scalarL, scalarR);
+            core(laned, [&](auto& c) { ++voicesSeen[c.voices]; });
+            for (std::size_t i = 0; i < n; ++i) {
+                ASSERT_EQ(std::memcmp(&lanedL[i], &scalarL[i], sizeof(float)), 0)
+                    << (isFlanger ? "flanger" : "chorus") << " left " << segment << ":" << i;
+                ASSERT_EQ(std::memcmp(&lanedR[i], &scalarR[i], sizeof(float)), 0)
+                    << (isFlanger ? "flanger" : "chorus") << " right " << segment << ":" << i;
+            }
+        }
+        EXPECT_GT(voicesSeen[1], 0);
+        if (!isFlanger) {
+            EXPECT_GT(voicesSeen[2], 0);
+        }
+        // The states left behind match too, voices out of use included.
+        core(laned, [&](auto& a) {
+            core(scalar, [&](auto& b) {
+                for (int v = 0; v < 3; ++v) {
+                    for (int c = 0; c < 2; ++c) {
+                        EXPECT_EQ(std::memcmp(&a.rampValue[v][c], &b.rampValue[v][c], sizeof(float)), 0);
+                        EXPECT_EQ(std::memcmp(&a.lines[v][c].allpass, &b.lines[v][c].allpass, sizeof(float)), 0);
+                        EXPECT_EQ(std::memcmp(&a.highCutState[v][c], &b.highCutState[v][c], sizeof(float)), 0);
+                        EXPECT_EQ(std::memcmp(&a.lowCutState[v][c], &b.lowCutState[v][c], sizeof(float)), 0);
+                        EXPECT_EQ(a.lines[v][c].write, b.lines[v][c].write);
+                    }
+                }
+            });
+        });
+    }
+}

@@ -22,6 +22,10 @@
 #include <cstdint>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "fx/common/EffectLfo.h"
 #include "fx/common/FXArenas.h"
 #include "fx/common/FXSmoothers.h"
@@ -212,53 +216,20 @@ public:
             ProcessSilent(inL, inR, outL, outR);
             return;
         }
-        for (int k = 0; k < Block; ++k) {
-            const float delay = delaySmoother.Next();
-            float depth = depthSmoother.Next();
-            const float feedback = feedbackSmoother.Next() * feedbackSign;
-            const float dry = dryRamp.Next();
-            const float wet = wetRamp.Next();
-            if (depth >= delay)
-                depth = delay - 1.0f;
-            const float in[2] = {inL[k], inR[k]};
-            float out[2] = {0.0f, 0.0f};
-            for (int v = 0; v < n; ++v) {
-                for (int c = 0; c < 2; ++c) {
-                    ModDelayLine& line = lines[v][c];
-                    rampValue[v][c] += rampIncrement[v][c];
-                    float p = depth * rampValue[v][c] + delay + extraDelay[v];
-                    // The read must stay inside the line whatever the smoothers do.
-                    const float maxPos = static_cast<float>(line.size) - 2.0f;
-                    if (!(p >= 1.0f))
-                        p = 1.0f;
-                    if (p > maxPos)
-                        p = maxPos;
-                    const auto i = static_cast<std::uint32_t>(p);
-                    const float f = p - static_cast<float>(i);
-                    const float x0 = line.Read(i);
-                    const float x1 = line.Read(i + 1);
-                    const float g = (1.0f - f) / (1.0f + f);
-                    float y = g * x0 + x1 - g * line.allpass;
-                    line.allpass = y;
-                    if (highCutOn) {
-                        float& s = highCutState[v][c];
-                        const float yh = y * highCut.a0 + s;
-                        s = y * highCut.a1 - yh * highCut.b1;
-                        y = yh;
-                    }
-                    if (lowCutOn) {
-                        float& s = lowCutState[v][c];
-                        const float yl = y * lowCut.a0 + s;
-                        s = y * lowCut.a1 - yl * lowCut.b1;
-                        y = yl;
-                    }
-                    line.Write(in[c] - feedback * y);
-                    out[c] += dry * in[c] * invVoices + wet * sqrtInvVoices * y;
-                }
-            }
-            outL[k] = out[0];
-            outR[k] = out[1];
+#if defined(__SSE2__)
+        if constexpr (Voices <= 2) {
+            if (laned && n == 1)
+                ProcessLanes<2>(inL, inR, outL, outR);
+            else if (laned && n == 2)
+                ProcessLanes<4>(inL, inR, outL, outR);
+            else
+                ProcessScalar(inL, inR, outL, outR);
+        } else {
+            ProcessScalar(inL, inR, outL, outR);
         }
+#else
+        ProcessScalar(inL, inR, outL, outR);
+#endif
 
         // Count the samples over which only zeros went into the lines of the
         // voices in use (each takes one value a sample): once that reaches
@@ -308,6 +279,10 @@ public:
     // loop without running it (only the LFOs, ramps, smoothers and write
     // positions move). Cleared for tests that compare against the full loop.
     bool skipSilence = true;
+    // The voices' channels side by side in SIMD lanes, where there are
+    // lanes for them. Cleared for tests that compare against the loop voice
+    // by voice.
+    bool laned = true;
     // Samples since which only zeros have been stored in the lines in use
     // (fresh lines read zero: proven from the start).
     static constexpr std::uint32_t kSilentProven = 1u << 30;
@@ -351,6 +326,204 @@ public:
     }
 
 protected:
+    // The loop voice by voice and channel by channel.
+    void ProcessScalar(const float* inL, const float* inR, float* outL, float* outR) noexcept
+    {
+        const int n = voices;
+        for (int k = 0; k < Block; ++k) {
+            const float delay = delaySmoother.Next();
+            float depth = depthSmoother.Next();
+            const float feedback = feedbackSmoother.Next() * feedbackSign;
+            const float dry = dryRamp.Next();
+            const float wet = wetRamp.Next();
+            if (depth >= delay)
+                depth = delay - 1.0f;
+            const float in[2] = {inL[k], inR[k]};
+            float out[2] = {0.0f, 0.0f};
+            for (int v = 0; v < n; ++v) {
+                for (int c = 0; c < 2; ++c) {
+                    ModDelayLine& line = lines[v][c];
+                    rampValue[v][c] += rampIncrement[v][c];
+                    float p = depth * rampValue[v][c] + delay + extraDelay[v];
+                    // The read must stay inside the line whatever the smoothers do.
+                    const float maxPos = static_cast<float>(line.size) - 2.0f;
+                    if (!(p >= 1.0f))
+                        p = 1.0f;
+                    if (p > maxPos)
+                        p = maxPos;
+                    const auto i = static_cast<std::uint32_t>(p);
+                    const float f = p - static_cast<float>(i);
+                    const float x0 = line.Read(i);
+                    const float x1 = line.Read(i + 1);
+                    const float g = (1.0f - f) / (1.0f + f);
+                    float y = g * x0 + x1 - g * line.allpass;
+                    line.allpass = y;
+                    if (highCutOn) {
+                        float& s = highCutState[v][c];
+                        const float yh = y * highCut.a0 + s;
+                        s = y * highCut.a1 - yh * highCut.b1;
+                        y = yh;
+                    }
+                    if (lowCutOn) {
+                        float& s = lowCutState[v][c];
+                        const float yl = y * lowCut.a0 + s;
+                        s = y * lowCut.a1 - yl * lowCut.b1;
+                        y = yl;
+                    }
+                    line.Write(in[c] - feedback * y);
+                    out[c] += dry * in[c] * invVoices + wet * sqrtInvVoices * y;
+                }
+            }
+            outL[k] = out[0];
+            outR[k] = out[1];
+        }
+    }
+
+#if defined(__SSE2__)
+    // The same loop with the voices' channels side by side in the lanes of
+    // one register (lane 2v + c for voice v, channel c): each lane takes the
+    // scalar loop's operations in its order, so the results are the same bit
+    // for bit. Lanes past the voices in use compute on zeros and are dropped.
+    // The line positions move in lanes too; only the loads and stores of
+    // line cells go one by one.
+    template <int kLanes>
+    void ProcessLanes(const float* inL, const float* inR, float* outL, float* outR) noexcept
+    {
+        static_assert(kLanes == 2 || kLanes == 4, "one lane per voice and channel");
+        alignas(16) float lane[4] = {};
+        alignas(16) std::int32_t laneInt[4] = {};
+        auto load = [&](auto&& get) {
+            for (int l = 0; l < kLanes; ++l)
+                lane[l] = get(l >> 1, l & 1);
+            return _mm_load_ps(lane);
+        };
+        auto loadInt = [&](auto&& get) {
+            for (int l = 0; l < kLanes; ++l)
+                laneInt[l] = static_cast<std::int32_t>(get(lines[l >> 1][l & 1]));
+            return _mm_load_si128(reinterpret_cast<const __m128i*>(laneInt));
+        };
+        float* buffer[kLanes];
+        for (int l = 0; l < kLanes; ++l)
+            buffer[l] = lines[l >> 1][l & 1].buffer;
+        __m128 ramp = load([&](int v, int c) { return rampValue[v][c]; });
+        const __m128 rampStep = load([&](int v, int c) { return rampIncrement[v][c]; });
+        const __m128 extra = load([&](int v, int) { return extraDelay[v]; });
+        const __m128 maxPos = load([&](int v, int c) { return static_cast<float>(lines[v][c].size) - 2.0f; });
+        __m128 allpass = load([&](int v, int c) { return lines[v][c].allpass; });
+        __m128 highState = load([&](int v, int c) { return highCutState[v][c]; });
+        __m128 lowState = load([&](int v, int c) { return lowCutState[v][c]; });
+        const __m128i size = loadInt([](const ModDelayLine& line) { return line.size; });
+        __m128i write = loadInt([](const ModDelayLine& line) { return line.write; });
+        __m128i filled = loadInt([](const ModDelayLine& line) { return line.filled; });
+        const __m128 one = _mm_set1_ps(1.0f);
+        const __m128i oneInt = _mm_set1_epi32(1);
+        const __m128 highA0 = _mm_set1_ps(highCut.a0);
+        const __m128 highA1 = _mm_set1_ps(highCut.a1);
+        const __m128 highB1 = _mm_set1_ps(highCut.b1);
+        const __m128 lowA0 = _mm_set1_ps(lowCut.a0);
+        const __m128 lowA1 = _mm_set1_ps(lowCut.a1);
+        const __m128 lowB1 = _mm_set1_ps(lowCut.b1);
+        const __m128 scaleDry = _mm_set1_ps(invVoices);
+        const bool high = highCutOn;
+        const bool low = lowCutOn;
+        // Where a lane picks `b` over `a`.
+        auto select = [](__m128 mask, __m128 a, __m128 b) {
+            return _mm_or_ps(_mm_and_ps(mask, b), _mm_andnot_ps(mask, a));
+        };
+        // The cell `back` writes ago, as ModDelayLine::Read for 1 <= back
+        // < size: write + size - back, less size past the end.
+        auto cellIndex = [&](__m128i back) {
+            const __m128i idx = _mm_sub_epi32(_mm_add_epi32(write, size), back);
+            return _mm_sub_epi32(idx, _mm_andnot_si128(_mm_cmpgt_epi32(size, idx), size));
+        };
+        alignas(16) std::int32_t at0[4];
+        alignas(16) std::int32_t at1[4];
+        alignas(16) std::int32_t at[4];
+        alignas(16) float x0[4] = {};
+        alignas(16) float x1[4] = {};
+        alignas(16) float written[4];
+        alignas(16) float sum[4];
+        for (int k = 0; k < Block; ++k) {
+            const float delay = delaySmoother.Next();
+            float depth = depthSmoother.Next();
+            const float feedback = feedbackSmoother.Next() * feedbackSign;
+            const float dry = dryRamp.Next();
+            const float wet = wetRamp.Next();
+            if (depth >= delay)
+                depth = delay - 1.0f;
+            const __m128 in = _mm_setr_ps(inL[k], inR[k], inL[k], inR[k]);
+            ramp = _mm_add_ps(ramp, rampStep);
+            __m128 p = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(depth), ramp), _mm_set1_ps(delay)), extra);
+            // The read must stay inside the line whatever the smoothers do.
+            p = select(_mm_cmpge_ps(p, one), one, p);
+            p = select(_mm_cmpgt_ps(p, maxPos), p, maxPos);
+            // 1 <= p <= size - 2 < 2^24: truncation gives the unsigned
+            // conversion, and both taps lie 1 .. size - 1 back.
+            const __m128i i = _mm_cvttps_epi32(p);
+            const __m128 f = _mm_sub_ps(p, _mm_cvtepi32_ps(i));
+            const __m128i i1 = _mm_add_epi32(i, oneInt);
+            _mm_store_si128(reinterpret_cast<__m128i*>(at0), cellIndex(i));
+            _mm_store_si128(reinterpret_cast<__m128i*>(at1), cellIndex(i1));
+            for (int l = 0; l < kLanes; ++l) {
+                x0[l] = buffer[l][at0[l]];
+                x1[l] = buffer[l][at1[l]];
+            }
+            // Taps further back than the line was filled read zero.
+            const __m128 tap0 =
+                _mm_andnot_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(i, filled)), _mm_load_ps(x0));
+            const __m128 tap1 =
+                _mm_andnot_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(i1, filled)), _mm_load_ps(x1));
+            const __m128 g = _mm_div_ps(_mm_sub_ps(one, f), _mm_add_ps(one, f));
+            __m128 y = _mm_sub_ps(_mm_add_ps(_mm_mul_ps(g, tap0), tap1), _mm_mul_ps(g, allpass));
+            allpass = y;
+            if (high) {
+                const __m128 yh = _mm_add_ps(_mm_mul_ps(y, highA0), highState);
+                highState = _mm_sub_ps(_mm_mul_ps(y, highA1), _mm_mul_ps(yh, highB1));
+                y = yh;
+            }
+            if (low) {
+                const __m128 yl = _mm_add_ps(_mm_mul_ps(y, lowA0), lowState);
+                lowState = _mm_sub_ps(_mm_mul_ps(y, lowA1), _mm_mul_ps(yl, lowB1));
+                y = yl;
+            }
+            _mm_store_ps(written, _mm_sub_ps(in, _mm_mul_ps(_mm_set1_ps(feedback), y)));
+            _mm_store_si128(reinterpret_cast<__m128i*>(at), write);
+            for (int l = 0; l < kLanes; ++l)
+                buffer[l][at[l]] = written[l];
+            // As ModDelayLine::Write: the position wraps, the fill grows to
+            // the size.
+            write = _mm_add_epi32(write, oneInt);
+            write = _mm_and_si128(write, _mm_cmpgt_epi32(size, write));
+            filled = _mm_sub_epi32(filled, _mm_cmpgt_epi32(size, filled));
+            const __m128 term = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(_mm_set1_ps(dry), in), scaleDry),
+                                           _mm_mul_ps(_mm_set1_ps(wet * sqrtInvVoices), y));
+            // Voice by voice onto +0, as the scalar sums.
+            __m128 out = _mm_add_ps(_mm_setzero_ps(), term);
+            if constexpr (kLanes == 4)
+                out = _mm_add_ps(out, _mm_movehl_ps(term, term));
+            _mm_store_ps(sum, out);
+            outL[k] = sum[0];
+            outR[k] = sum[1];
+        }
+        auto store = [&](__m128 x, auto&& put) {
+            _mm_store_ps(lane, x);
+            for (int l = 0; l < kLanes; ++l)
+                put(l >> 1, l & 1, lane[l]);
+        };
+        store(ramp, [&](int v, int c, float x) { rampValue[v][c] = x; });
+        store(allpass, [&](int v, int c, float x) { lines[v][c].allpass = x; });
+        if (high)
+            store(highState, [&](int v, int c, float x) { highCutState[v][c] = x; });
+        if (low)
+            store(lowState, [&](int v, int c, float x) { lowCutState[v][c] = x; });
+        _mm_store_si128(reinterpret_cast<__m128i*>(laneInt), write);
+        for (int l = 0; l < kLanes; ++l)
+            lines[l >> 1][l & 1].write = static_cast<std::uint32_t>(laneInt[l]);
+        _mm_store_si128(reinterpret_cast<__m128i*>(laneInt), filled);
+        for (int l = 0; l < kLanes; ++l)
+            lines[l >> 1][l & 1].filled = static_cast<std::uint32_t>(laneInt[l]);
+    }
+#endif
 
     // The full loop on silent lines with silent input: every tap, all-pass
     // and filter value is a zero, and a signed zero only ever meets other
