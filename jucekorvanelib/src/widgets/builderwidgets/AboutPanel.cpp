@@ -31,7 +31,9 @@ std::string AboutPanel::BuildTimeText()
     std::string date = __DATE__;
     if (date.size() > 4 && date[4] == ' ')
         date.erase(4, 1);
-    return date + "-" + __TIME__ + "_" + QV_BUILD_NUMBER;
+    // Appended in place: GCC 12 warns falsely on a chain of temporaries here.
+    date.append("-").append(__TIME__).append("_").append(QV_BUILD_NUMBER);
+    return date;
 }
 
 void AboutPanel::UpdateAfterChildrenLoading()
