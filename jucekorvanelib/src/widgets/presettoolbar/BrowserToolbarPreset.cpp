@@ -245,8 +245,13 @@ BrowserToolbarPreset::~BrowserToolbarPreset()
             if (browser->GetPresetToolbar() == this)
                 browser->SetPresetToolbar(nullptr);
             if (auto* index = dynamic_cast<PresetDatabaseIndex*>(browser->GetPresetIndex());
-                index != nullptr)
-                index->GetBrowser().clearToolbarComponent(this);
+                index != nullptr) {
+                DatabaseBrowserController& controller = index->GetBrowser();
+                // The heart's updater goes with the toolbar that set it.
+                if (controller.GetToolbarComponent() == this)
+                    controller.SetFavoriteButtonUpdater(nullptr);
+                controller.clearToolbarComponent(this);
+            }
         }
     }
 }
@@ -319,6 +324,12 @@ void BrowserToolbarPreset::UpdateAfterChildrenLoading()
             SaveRequest request;
             request.partIndex = slot;
             SavePreset(request);
+        });
+        // A preset liked or unliked in the browser while it is the loaded one
+        // shows in the heart.
+        controller->SetFavoriteButtonUpdater([this](bool liked) {
+            if (mFavoriteButton != nullptr)
+                mFavoriteButton->SetToggleState(liked);
         });
     }
 

@@ -820,6 +820,26 @@ TEST_F(PresetToolbarTest, LoadResultsShowTheirMessage)
               "This preset can't be opened in this version of Quirvel V.\nPlease update to the latest version.");
 }
 
+// A preset liked or unliked from the browser (its list's heart, the
+// keyboard) while it is the loaded one shows in the toolbar's heart; a
+// toolbar that went away is no longer told.
+TEST_F(PresetToolbarTest, TheHeartFollowsTheLoadedPresetLikedFromTheBrowser)
+{
+    BrowserToolbarPreset* toolbar = BuildToolbar();
+    ASSERT_NE(toolbar, nullptr);
+    ASSERT_NE(toolbar->GetFavoriteButton(), nullptr);
+    MakeCurrent("Alpha", false, "A");
+    for (const bool liked : {true, false, true}) {
+        database->SetFavoriteOfPreset(liked);
+        EXPECT_EQ(manager.GetCurrentPreset().mId.mIsFavorite, liked);
+        EXPECT_EQ(toolbar->GetFavoriteButton()->GetToggleState(), liked);
+    }
+    NewBuilder();
+    root->deleteAllChildren();
+    database->SetFavoriteOfPreset(false);
+    EXPECT_FALSE(manager.GetCurrentPreset().mId.mIsFavorite);
+}
+
 TEST_F(PresetToolbarTest, MandatoryButtonsAndTheToolbarsLife)
 {
     struct Case
