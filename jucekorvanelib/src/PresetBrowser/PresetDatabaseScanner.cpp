@@ -641,7 +641,7 @@ void PresetDatabaseScanner::UpdatePresetInDatabase(const PresetDataId& id, const
         mModel.LinkPresetToCharacteristics(id.mCharacteristics, key, keys.characteristics);
         mModel.SetPresetProductIds(key, id.mProductIds);
     } catch (const std::exception&) {
-        KLOG(kScanLog, kLogError, "Error on updatePresetFromFile ", id.mName, " (", id.mPack, ")");
+        KLOG(kScanLog, kLogError, "Error on updatePresetFromFile ", id.ToString());
     }
 }
 

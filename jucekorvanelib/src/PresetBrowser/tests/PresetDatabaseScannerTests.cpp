@@ -311,6 +311,22 @@ TEST_F(PresetDatabaseScannerTest, ARecordedPresetTakesItsFilesTimeOrTheClocksWit
     EXPECT_EQ(saveTime(stored), "1600000000");
 }
 
+// A row that cannot be rewritten (its key is no number) is named in the log
+// with the whole identity of its preset; nothing is written.
+TEST_F(PresetDatabaseScannerTest, AFailedRowUpdateNamesItsPresetAndWritesNothing)
+{
+    const fs::path file = Write("Quirvel V", "Saved", "Bank", false);
+    PresetBrowserModel model(DatabasePath(), {"Quirvel V"});
+    PresetDatabaseScanner scanner(model, [] { return uint64_t{1800000000}; });
+    PresetData data;
+    ASSERT_TRUE(PresetData::ReadPresetFile(file, data, 0));
+    PresetKeyMaps keys = model.ReadKeyMaps();
+    PresetTest::LogCapture log;
+    scanner.UpdatePresetInDatabase(data.mId, "not a key", keys, 0, false);
+    EXPECT_TRUE(log.Contains("Error on updatePresetFromFile " + data.mId.ToString()));
+    EXPECT_EQ(Count(*Reader(), "SELECT count(*) FROM Preset_Id"), 0);
+}
+
 TEST_F(PresetDatabaseScannerTest, FactoryPresetsLeftInAFormerProductFolderAreMarkedRenamed)
 {
     struct Case
