@@ -5,7 +5,9 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -239,6 +241,35 @@ TEST_F(PresetDatabaseScannerTest, PopulationScansEveryProductFolderAndResetsTheS
     EXPECT_FALSE(scanner.TakeDatabaseChanged());
     EXPECT_EQ(Text(*db, "SELECT value FROM Status WHERE name = 'UpdateCounter'"), "0");
     EXPECT_EQ(Text(*db, "PRAGMA integrity_check"), "ok");
+}
+
+// A population that fails part-way says so in the log and still hands the
+// status back, so that other instances do not wait for it.
+TEST_F(PresetDatabaseScannerTest, AFailedPopulationIsLoggedAndResetsTheStatus)
+{
+    Write("Quirvel V", "Own", "Mine", false);
+    struct Case
+    {
+        std::function<void()> sync;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {[] { throw std::runtime_error("tags unreadable"); },
+         "Exception caught in PresetBrowserController::populateDatabase: tags unreadable"},
+        {[] { throw 42; }, "Unknown Exception caught in PresetBrowserController::populateDatabase"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.logged);
+        PresetBrowserModel model(DatabasePath(), {"Quirvel V"});
+        PresetDatabaseScanner scanner(model);
+        scanner.SetBuiltInTagsSync(c.sync);
+        PresetTest::LogCapture log;
+        scanner.PopulateDatabase();
+        EXPECT_TRUE(log.Contains(c.logged));
+        auto db = Reader();
+        for (const char* status : {"DBUpdate", "UpdateCounter"})
+            EXPECT_EQ(Text(*db, "SELECT value FROM Status WHERE name = ?", {std::string(status)}), "0") << status;
+    }
 }
 
 TEST_F(PresetDatabaseScannerTest, TheRepairRereadsRowsWithoutTypeInBatchesOf31)
