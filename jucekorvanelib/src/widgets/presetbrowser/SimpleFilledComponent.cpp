@@ -841,6 +841,10 @@ int SimpleFilledComponent::LayoutFlow()
             w = mLastItemSelectedWidth;
         w = std::max(w, 2 * b.getHeight());
         const bool lastElementItem = mOptions.lastElement && i + 1 == mItemCount;
+        // A button reused for the extra last item loses the cross it had
+        // as an ordinary item.
+        if (mOptions.cross && lastElementItem)
+            b.RemoveDeleteButton();
         if (mOptions.cross && !lastElementItem)
             w += static_cast<int>(30.0f * mScale);
         if (static_cast<float>(x + w) + gap > static_cast<float>(getWidth()) && !mOptions.adaptToChildrenWidth &&
