@@ -17,6 +17,7 @@
 #include "jucekorvanelib/Preset/PresetFolders.h"
 #include "jucekorvanelib/Preset/PresetLoader.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
+#include "jucekorvanelib/PresetBrowser/BankNames.h"
 #include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
 #include "jucekorvanelib/SoundDesignManager/SoundDesignerWindow.h"
 #include "jucekorvanelib/TutoEditor/TutoEditorLauncher.h"
@@ -1093,7 +1094,8 @@ void BrowserToolbarPreset::AddImportExportItems(juce::PopupMenu& menu, MenuActio
     juce::PopupMenu exportMenu;
     exportMenu.addItem(actions.Add([this] { ExportPreset(); }), "Export Preset...");
     juce::PopupMenu banks;
-    for (const std::string& bank : controller.GetPackNames(mPresetManager->IsSoundDesignMode() ? 2 : 1))
+    const int32_t bankKind = mPresetManager->IsSoundDesignMode() ? 2 : 1;
+    for (const std::string& bank : GetBankNames(controller, bankKind, 2, kOwnProduct))
         banks.addItem(actions.Add([this, bank] { ExportBank(bank); }), bank);
     exportMenu.addSubMenu("Export Bank", banks);
     menu.addSubMenu("Export", exportMenu);
