@@ -154,7 +154,12 @@ int32_t PresetLoader::InitPresetToLoad(const PresetLoadRequest& request, PresetD
         return kLoadReady;
     }
     if (IsLibraryHost(request.targetProductId) && !IsLibraryHost(out.mId.mInstrumentId))
+    {
+        // The host plays the preset as its first part, with the host's own
+        // settings chosen for that part's instrument.
         out.ConvertPresetToVintrixSlot(1, 0);
+        out.SetHostEffectSelectors();
+    }
     {
         std::unique_lock<std::shared_mutex> lock(mRequestLock);
         mLastWholePresetPath.clear();

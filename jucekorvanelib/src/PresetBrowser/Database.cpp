@@ -145,6 +145,7 @@ Database::Database(const std::string& path) : mPath(path), mApi(std::make_unique
         KLOG(kCategory, kLogError, "SQLite could not be loaded: ", mApi->library.GetLastError());
         return;
     }
+    KLOG(kCategory, kLogNotice, "openDatabase");
     const std::string notWritable = FirstNotWritable(path);
     if (!notWritable.empty())
         throw DatabaseError("Failed to open/create database : " + path + " : " + notWritable +

@@ -25,6 +25,7 @@
 #include "jucekorvanelib/Preset/ProductTable.h"
 #include "jucekorvanelib/PresetBrowser/DatabaseBrowserController.h"
 #include "jucekorvanelib/PresetBrowser/PresetPaths.h"
+#include "jucekorvanelib/UserPresets/IPlaylistController.h"
 
 namespace Korvane::JuceKorvaneLib {
 
@@ -450,7 +451,16 @@ bool DatabaseBrowserController::ApplyPresetInfoChanges(const PresetEntry& edited
 
     PresetDataId& id = data.mId;
     bool isCurrent = false;
-    if (!mModel.GetCurrentPath().empty()) {
+    if (id.mPlaylistPreset != 0 && mManager != nullptr && mManager->GetCurrentPreset().mId.mPlaylistPreset != 0) {
+        // A preset played from a playlist is the current item of the open
+        // playlist; the browser's own selection knows nothing of it.
+        if (const IPlaylistController* playlists = FindPlaylists()) {
+            std::error_code error;
+            const fs::path entry = playlists->GetCurrentEntryPath();
+            const fs::path entryPath = entry.empty() ? fs::path() : fs::canonical(entry, error);
+            isCurrent = !entry.empty() && !error && entryPath == oldPath;
+        }
+    } else if (!mModel.GetCurrentPath().empty()) {
         std::error_code error;
         const fs::path currentPath = fs::canonical(mModel.GetCurrentPath(), error);
         isCurrent = !error && currentPath == oldPath;

@@ -14,6 +14,7 @@
 #include "jucekorvanelib/Preset/PresetFolders.h"
 #include "jucekorvanelib/Preset/PresetTaxonomy.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
+#include "jucekorvanelib/PresetBrowser/BankNames.h"
 #include "jucekorvanelib/PresetBrowser/DatabaseBrowserController.h"
 #include "jucekorvanelib/UserPresets/IPlaylistController.h"
 #include "jucekorvanelib/PresetBrowser/PresetPaths.h"
@@ -187,6 +188,27 @@ std::vector<PresetData> DatabaseBrowserController::GetPresetRecords(
                                         state.secondSortFlag, false);
     KLOG("database", kLogDebug, "[GetPresetsByTypesAndPacks] ", query.text);
     return ReadRecords(*this, query);
+}
+
+std::vector<std::string> GetBankNames(const DatabaseBrowserController& controller, int32_t kind, int32_t mode,
+                                      int32_t instrument)
+{
+    SqlPiece query("SELECT DISTINCT p.name FROM Packs p INNER JOIN Preset_Id pi ON pi.pack = p.key_id WHERE "
+                   "pi.hide_in_browser = 0");
+    if (kind == 0 || kind == 1)
+        query.text += std::string(" AND p.factory = ") + (kind == 0 ? "1" : "0");
+    if (mode != 2)
+        query.text += " AND pi.mode = " + std::to_string(mode);
+    if (instrument != DatabaseBrowserController::kAnyInstrument)
+        query.text += " AND pi.instrument_key = " + std::to_string(instrument);
+    std::vector<std::string> names;
+    controller.RunQuery(query, [&names](const Database::Row& row) {
+        if (!row.IsNull(0))
+            names.push_back(row.GetText(0));
+        return true;
+    });
+    std::stable_sort(names.begin(), names.end(), FilterNameLess);
+    return names;
 }
 
 std::vector<std::string> DatabaseBrowserController::GetAvailableTypes(int32_t mode, const std::string& pack,

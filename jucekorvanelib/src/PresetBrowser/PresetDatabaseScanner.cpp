@@ -305,9 +305,9 @@ void PresetDatabaseScanner::PopulateDatabase()
             whole = !mCancelScan;
         }
     } catch (const std::exception& exception) {
-        KLOG(kScanLog, kLogError, "Exception caught while populating the preset database: ", exception.what());
+        KLOG(kScanLog, kLogError, "Exception caught in PresetBrowserController::populateDatabase: ", exception.what());
     } catch (...) {
-        KLOG(kScanLog, kLogError, "Unknown exception caught while populating the preset database");
+        KLOG(kScanLog, kLogError, "Unknown Exception caught in PresetBrowserController::populateDatabase");
     }
     // A scan that did not end (cancelled by its instance going away, or
     // failed) hands the status back without a time: the next instance
@@ -641,7 +641,7 @@ void PresetDatabaseScanner::UpdatePresetInDatabase(const PresetDataId& id, const
         mModel.LinkPresetToCharacteristics(id.mCharacteristics, key, keys.characteristics);
         mModel.SetPresetProductIds(key, id.mProductIds);
     } catch (const std::exception&) {
-        KLOG(kScanLog, kLogError, "Error on updatePresetFromFile ", id.mName, " (", id.mPack, ")");
+        KLOG(kScanLog, kLogError, "Error on updatePresetFromFile ", id.ToString());
     }
 }
 

@@ -142,4 +142,28 @@ TEST_F(PresetLoaderChecksTest, APresetWithoutNameOrBankIsNotApplied)
     EXPECT_FALSE(loader.LoadFromRequest(Request(dir / "x", 0), bankless));
 }
 
+TEST_F(PresetLoaderChecksTest, ASinglePresetLoadedForTheHostBecomesItsFirstPartWithHostSettings)
+{
+    const fs::path path = Write("Single", 66, "1.0");
+    PresetLoadRequest request = Request(path, 0);
+    PresetLoader loader(&manager);
+    for (const int32_t host : {1, 50, 60}) {
+        request.targetProductId = host;
+        PresetData out;
+        ASSERT_EQ(loader.InitPresetToLoad(request, out, false), PresetLoader::kLoadReady) << host;
+        EXPECT_EQ(out.mId.mInstrumentId, 60) << host;
+        ASSERT_FALSE(out.mChildren.empty()) << host;
+        EXPECT_EQ(out.mChildren[0].mInstrumentId, 66) << host;
+        // The host's effect selectors follow the first part's instrument.
+        EXPECT_EQ(out.mParameters.count("FX1_SELECTOR"), 1U) << host;
+        EXPECT_EQ(out.mParameters.count("FX2_SELECTOR"), 1U) << host;
+    }
+    // Loaded for this instrument, the preset stays a single preset.
+    request.targetProductId = 66;
+    PresetData single;
+    ASSERT_EQ(loader.InitPresetToLoad(request, single, false), PresetLoader::kLoadReady);
+    EXPECT_EQ(single.mId.mInstrumentId, 66);
+    EXPECT_EQ(single.mParameters.count("FX1_SELECTOR"), 0U);
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // The connection wrapper over real database files in temporary folders. The
 // files are opened through the same run-time binding of the system's SQLite
 // and checked afterwards through a second connection.
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <stdexcept>
@@ -69,8 +70,19 @@ protected:
 TEST_F(DatabaseTest, CreatesAWriteAheadLoggedFileThatASecondConnectionReads)
 {
     {
+        PresetTest::LogCapture log;
+        ::CLog::GetInstance().SetCategoryLevel("database", kLogDebug);
         Database db(path);
         ASSERT_TRUE(db.IsOpen());
+        // The opening is in the log before its pragmas.
+        const std::vector<std::string> lines = log.Lines();
+        const auto opened = std::find_if(lines.begin(), lines.end(),
+                                         [](const std::string& l) { return l.find("openDatabase") != std::string::npos; });
+        const auto pragma = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+            return l.find("[execute] PRAGMA journal_mode") != std::string::npos;
+        });
+        EXPECT_NE(opened, lines.end());
+        EXPECT_LT(opened - lines.begin(), pragma - lines.begin());
         EXPECT_EQ(db.Execute("CREATE TABLE Packs (key_id INTEGER PRIMARY KEY, name TEXT UNIQUE)"), Database::kOk);
         EXPECT_EQ(db.Execute("INSERT INTO Packs (name) VALUES ('Factory')"), Database::kOk);
         EXPECT_EQ(Text(db, "PRAGMA cache_size"), "-20000");

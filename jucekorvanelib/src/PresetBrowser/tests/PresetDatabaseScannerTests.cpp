@@ -5,7 +5,9 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -241,6 +243,35 @@ TEST_F(PresetDatabaseScannerTest, PopulationScansEveryProductFolderAndResetsTheS
     EXPECT_EQ(Text(*db, "PRAGMA integrity_check"), "ok");
 }
 
+// A population that fails part-way says so in the log and still hands the
+// status back, so that other instances do not wait for it.
+TEST_F(PresetDatabaseScannerTest, AFailedPopulationIsLoggedAndResetsTheStatus)
+{
+    Write("Quirvel V", "Own", "Mine", false);
+    struct Case
+    {
+        std::function<void()> sync;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {[] { throw std::runtime_error("tags unreadable"); },
+         "Exception caught in PresetBrowserController::populateDatabase: tags unreadable"},
+        {[] { throw 42; }, "Unknown Exception caught in PresetBrowserController::populateDatabase"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.logged);
+        PresetBrowserModel model(DatabasePath(), {"Quirvel V"});
+        PresetDatabaseScanner scanner(model);
+        scanner.SetBuiltInTagsSync(c.sync);
+        PresetTest::LogCapture log;
+        scanner.PopulateDatabase();
+        EXPECT_TRUE(log.Contains(c.logged));
+        auto db = Reader();
+        for (const char* status : {"DBUpdate", "UpdateCounter"})
+            EXPECT_EQ(Text(*db, "SELECT value FROM Status WHERE name = ?", {std::string(status)}), "0") << status;
+    }
+}
+
 TEST_F(PresetDatabaseScannerTest, TheRepairRereadsRowsWithoutTypeInBatchesOf31)
 {
     for (int i = 0; i < 63; ++i)
@@ -309,6 +340,22 @@ TEST_F(PresetDatabaseScannerTest, ARecordedPresetTakesItsFilesTimeOrTheClocksWit
     PresetKeyMaps keys = model.ReadKeyMaps();
     scanner.AddPresetToDatabase(data.mId, stored, keys, 0, false);
     EXPECT_EQ(saveTime(stored), "1600000000");
+}
+
+// A row that cannot be rewritten (its key is no number) is named in the log
+// with the whole identity of its preset; nothing is written.
+TEST_F(PresetDatabaseScannerTest, AFailedRowUpdateNamesItsPresetAndWritesNothing)
+{
+    const fs::path file = Write("Quirvel V", "Saved", "Bank", false);
+    PresetBrowserModel model(DatabasePath(), {"Quirvel V"});
+    PresetDatabaseScanner scanner(model, [] { return uint64_t{1800000000}; });
+    PresetData data;
+    ASSERT_TRUE(PresetData::ReadPresetFile(file, data, 0));
+    PresetKeyMaps keys = model.ReadKeyMaps();
+    PresetTest::LogCapture log;
+    scanner.UpdatePresetInDatabase(data.mId, "not a key", keys, 0, false);
+    EXPECT_TRUE(log.Contains("Error on updatePresetFromFile " + data.mId.ToString()));
+    EXPECT_EQ(Count(*Reader(), "SELECT count(*) FROM Preset_Id"), 0);
 }
 
 TEST_F(PresetDatabaseScannerTest, FactoryPresetsLeftInAFormerProductFolderAreMarkedRenamed)

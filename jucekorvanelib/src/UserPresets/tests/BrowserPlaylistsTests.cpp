@@ -166,6 +166,48 @@ TEST(BrowserPlaylists, AMovedPresetKeepsItsTagFiles)
     EXPECT_EQ(model.GetTagsOfPresets({GetNormalizedPath(moved.string(), true)}), (std::set<std::string>{"Red"}));
 }
 
+// A playlist preset is the current one when it is the current item of the
+// open playlist (the browser's own selection knows nothing of it): its
+// edited information becomes the current preset's.
+TEST(BrowserPlaylists, AnEditedPlaylistItemThatIsPlayingStaysTheCurrentPreset)
+{
+    PresetTest::TempDir dir;
+    const fs::path root = dir / "Presets";
+    const fs::path file = WritePreset(root / "Quirvel V" / "User" / "Bank" / "Listed", "Listed");
+
+    BasicPresetManager manager;
+    std::shared_ptr<PlaylistController> playlists;
+    PresetDatabaseIndex* index = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartBrowser(manager, root, dir / "Resources", playlists, index));
+    manager.FindPresetBrowserController()->SetPlaylistController(playlists);
+    PresetBrowserModel& model = index->GetModel();
+
+    std::string name = "Gig";
+    std::string error;
+    ASSERT_TRUE(playlists->CreatePlaylist(name, error, false, {})) << error;
+    playlists->AddPresetFilesToPlaylist({GetNormalizedPath(file.string(), true)}, name);
+    playlists->SetCurrentPlaylist(name);
+    const auto& items = playlists->GetItems();
+    const auto item = std::find_if(items.begin(), items.end(), [](const PlaylistItem& i) { return !i.isSong; });
+    ASSERT_NE(item, items.end());
+    ASSERT_TRUE(playlists->LoadItem(static_cast<int32_t>(item - items.begin()), true));
+    const fs::path entry = playlists->GetCurrentEntryPath();
+    ASSERT_FALSE(entry.empty());
+    PresetData playing;
+    ASSERT_TRUE(PresetData::ReadPresetFile(entry, playing, 0));
+    ASSERT_NE(playing.mId.mPlaylistPreset, 0);
+    manager.GetCurrentPreset() = playing;
+    model.ResetCurrentPreset();
+
+    const std::string key = model.GetKeyIdFromFilePath(GetNormalizedPath(entry.string(), true));
+    ASSERT_FALSE(key.empty());
+    PresetEntry edit;
+    edit.comment = "Edited on stage";
+    ASSERT_TRUE(index->GetBrowser().ApplyPresetInfoChanges(edit, key, false));
+    EXPECT_EQ(model.GetCurrentPreset().mComment, "Edited on stage");
+    EXPECT_EQ(fs::path(model.GetCurrentPath()), fs::weakly_canonical(entry));
+}
+
 }  // namespace
 
 namespace {

@@ -50,7 +50,6 @@ void DropPresetComponent::UpdateAfterChildrenLoading()
         mRestColour = own->getARGB();
     else
         mRestColour = 0;
-    mCurrentColour = mRestColour;
 }
 
 void DropPresetComponent::SetCurrentColour(uint32_t colour)

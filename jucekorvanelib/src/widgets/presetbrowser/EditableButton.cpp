@@ -148,6 +148,14 @@ void EditableButton::mouseExit(const juce::MouseEvent& e)
     Button::mouseExit(e);
 }
 
+void EditableButton::RemoveDeleteButton()
+{
+    if (!mDeleteButton)
+        return;
+    removeChildComponent(mDeleteButton.get());
+    mDeleteButton.reset();
+}
+
 void EditableButton::AddDeleteButton(const std::string& iconText)
 {
     if (mDeleteButton)

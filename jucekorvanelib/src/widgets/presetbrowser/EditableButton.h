@@ -50,6 +50,8 @@ public:
     // of the icon font, over the right side; a press on it is a press on this
     // button.
     void AddDeleteButton(const std::string& iconText);
+    // Removes and deletes the cross (nothing without one).
+    void RemoveDeleteButton();
     Button* GetDeleteButton() const { return mDeleteButton.get(); }
 
     // The button's text font, else its drawable's.

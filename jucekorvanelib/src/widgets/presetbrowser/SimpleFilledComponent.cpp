@@ -581,6 +581,15 @@ void SimpleFilledComponent::UpdateItem(size_t index)
                     static_cast<int>(static_cast<float>(e[2]) * mScale),
                     static_cast<int>(static_cast<float>(e[3]) * mScale));
     }
+    if (mOptions.elementResize) {
+        // Re-bounded items show their picture (or the folder's default one).
+        if (const std::string image = GetItemImagePath(name, false, true); !image.empty()) {
+            b.SetImage("bg-image", image, true);
+        } else {
+            b.RemoveImage("bg-image");
+            b.RemoveImage("bg-image-hover");
+        }
+    }
     if (mOptions.displayTitleOutOfElement && inUse) {
         auto& title = mTitles[index];
         const juce::Font font = GetTextDrawable().GetFont().withHeight(GetTextDrawable().GetFont().getHeight() *
@@ -674,6 +683,11 @@ void SimpleFilledComponent::PlaceItemExtras(size_t index)
         b->setBounds(static_cast<int>(static_cast<float>(e[0]) * s + static_cast<float>(b->getX())),
                      static_cast<int>(static_cast<float>(e[1]) * s + static_cast<float>(b->getY())),
                      static_cast<int>(static_cast<float>(e[2]) * s), static_cast<int>(static_cast<float>(e[3]) * s));
+        // Re-bounded items are tiles: fully rounded, framed like the list.
+        b->SetScaledCornerSize(200.0f * GetScaleFactor());
+        if (GetBorderEnabled())
+            b->GetBorder().SetThickness(BorderThickness());
+        b->SetRoundedCorners(GetRoundedCorners());
     }
     juce::Component* title = GetItemTitle(index);
     if (!mOptions.displayTitleOutOfElement || title == nullptr)
@@ -827,6 +841,10 @@ int SimpleFilledComponent::LayoutFlow()
             w = mLastItemSelectedWidth;
         w = std::max(w, 2 * b.getHeight());
         const bool lastElementItem = mOptions.lastElement && i + 1 == mItemCount;
+        // A button reused for the extra last item loses the cross it had
+        // as an ordinary item.
+        if (mOptions.cross && lastElementItem)
+            b.RemoveDeleteButton();
         if (mOptions.cross && !lastElementItem)
             w += static_cast<int>(30.0f * mScale);
         if (static_cast<float>(x + w) + gap > static_cast<float>(getWidth()) && !mOptions.adaptToChildrenWidth &&

@@ -17,6 +17,7 @@
 #include "jucekorvanelib/Preset/PresetFolders.h"
 #include "jucekorvanelib/Preset/PresetLoader.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
+#include "jucekorvanelib/PresetBrowser/BankNames.h"
 #include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
 #include "jucekorvanelib/SoundDesignManager/SoundDesignerWindow.h"
 #include "jucekorvanelib/TutoEditor/TutoEditorLauncher.h"
@@ -245,8 +246,13 @@ BrowserToolbarPreset::~BrowserToolbarPreset()
             if (browser->GetPresetToolbar() == this)
                 browser->SetPresetToolbar(nullptr);
             if (auto* index = dynamic_cast<PresetDatabaseIndex*>(browser->GetPresetIndex());
-                index != nullptr)
-                index->GetBrowser().clearToolbarComponent(this);
+                index != nullptr) {
+                DatabaseBrowserController& controller = index->GetBrowser();
+                // The heart's updater goes with the toolbar that set it.
+                if (controller.GetToolbarComponent() == this)
+                    controller.SetFavoriteButtonUpdater(nullptr);
+                controller.clearToolbarComponent(this);
+            }
         }
     }
 }
@@ -319,6 +325,12 @@ void BrowserToolbarPreset::UpdateAfterChildrenLoading()
             SaveRequest request;
             request.partIndex = slot;
             SavePreset(request);
+        });
+        // A preset liked or unliked in the browser while it is the loaded one
+        // shows in the heart.
+        controller->SetFavoriteButtonUpdater([this](bool liked) {
+            if (mFavoriteButton != nullptr)
+                mFavoriteButton->SetToggleState(liked);
         });
     }
 
@@ -1082,7 +1094,8 @@ void BrowserToolbarPreset::AddImportExportItems(juce::PopupMenu& menu, MenuActio
     juce::PopupMenu exportMenu;
     exportMenu.addItem(actions.Add([this] { ExportPreset(); }), "Export Preset...");
     juce::PopupMenu banks;
-    for (const std::string& bank : controller.GetPackNames(mPresetManager->IsSoundDesignMode() ? 2 : 1))
+    const int32_t bankKind = mPresetManager->IsSoundDesignMode() ? 2 : 1;
+    for (const std::string& bank : GetBankNames(controller, bankKind, 2, kOwnProduct))
         banks.addItem(actions.Add([this, bank] { ExportBank(bank); }), bank);
     exportMenu.addSubMenu("Export Bank", banks);
     menu.addSubMenu("Export", exportMenu);

@@ -1,6 +1,7 @@
 #include "jucekorvanelib/widgets/presettoolbar/SimpleBrowserToolbarPreset.h"
 
 #include "jucekorvanelib/DeclarativeUI/MenuRunner.h"
+#include "jucekorvanelib/PresetBrowser/BankNames.h"
 #include "jucekorvanelib/widgets/buttons/Button.h"
 
 namespace Korvane::JuceKorvaneLib {
@@ -9,7 +10,7 @@ SimpleBrowserToolbarPreset::FilterMenu SimpleBrowserToolbarPreset::BuildFilterMe
 {
     DatabaseBrowserController& controller = GetController();
     FilterMenu m;
-    m.banks = controller.GetPackNames(2);
+    m.banks = GetBankNames(controller, 2, 2, kOwnProduct);
     const std::vector<std::string> packs = controller.GetPacksController().GetSelectedItems();
     const std::string firstBank = packs.empty() ? std::string() : packs.front();
     juce::PopupMenu banks;

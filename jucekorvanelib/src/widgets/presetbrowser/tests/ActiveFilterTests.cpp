@@ -140,6 +140,8 @@ TEST_F(ActiveFiltersTest, TheRowFollowsTheFiltersAndTellsTwoOfOneNameApart)
     EXPECT_TRUE(controller->GetPacksController().GetSelectedItems().empty());
     EXPECT_EQ(controller->GetTypesController().GetSelectedItems(), (std::vector<std::string>{"Keys"}));
     EXPECT_EQ(Shown(), (std::vector<std::string>{"Keys", "Clear all"}));
+    // The button that showed the bank now clears all: its cross is gone.
+    EXPECT_EQ(row->GetItemButton(1)->GetDeleteButton(), nullptr);
     EXPECT_EQ(BrowserTest::Fixture::Names(*controller), (std::vector<std::string>{"Rhodes", "Wurli"}));
 
     // The clear-all element only says so.

@@ -77,6 +77,8 @@ TEST_F(DropPresetTest, OnePresetDroppedAsksForItsLoadInTheSlot)
     ASSERT_NE(target, nullptr) << Error();
     EXPECT_EQ(target->GetDropSlot(), 2);
     EXPECT_EQ(target->GetRestColour(), 0xFF202020u);
+    // At rest nothing is painted over the widget's own drawing.
+    EXPECT_EQ(target->GetCurrentColour(), DropPresetComponent::kNoColour);
     source.paths = {"/lib/Keys/Rhodes.qvpreset"};
     ASSERT_TRUE(target->isInterestedInDragSource(Details()));
     target->itemDragEnter(Details());

@@ -396,6 +396,49 @@ TEST_F(FilledListTest, SlotsAndBadBoundsNeverThrowIntoTheToolkit)
     EXPECT_GE(log.Count("index out of range"), 1);
 }
 
+TEST_F(FilledListTest, ResizedItemsAreRoundedTilesShowingTheirImageOrTheFolderDefault)
+{
+    const juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                                  .getNonexistentChildFile("filled-images", "", false);
+    ASSERT_TRUE(folder.createDirectory());
+    const juce::File empty = folder.getChildFile("none");
+    ASSERT_TRUE(empty.createDirectory());
+    juce::Image picture(juce::Image::ARGB, 4, 4, true);
+    for (const char* file : {"Bass.png", "default.png"}) {
+        juce::FileOutputStream out(folder.getChildFile(file));
+        ASSERT_TRUE(out.openedOk());
+        ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(picture, out));
+    }
+    struct Case
+    {
+        juce::File folder;
+        const char* bass;  // file name of each item's image, empty: none
+        const char* keys;
+    };
+    const Case cases[] = {{folder, "Bass.png", "default.png"}, {empty, "", ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder.getFullPathName().toStdString());
+        NewBuilder();
+        SimpleFilledComponent* list = BuildList(R"(item-h="20" element-resize="1" element-bounds="0,0,20,20" )"
+                                                R"(image-path=")" +
+                                                c.folder.getFullPathName().toStdString() + "/\"");
+        ASSERT_NE(list, nullptr);
+        list->FillWithNames({"Bass", "Keys"}, false, true);
+        const std::pair<size_t, std::string> expected[] = {{0, c.bass}, {1, c.keys}};
+        for (const auto& [index, file] : expected) {
+            EditableButton* item = list->GetItemButton(index);
+            ASSERT_NE(item, nullptr);
+            EXPECT_EQ(item->HasImage("bg-image"), !file.empty()) << index;
+            // Re-bounded items are fully rounded tiles.
+            EXPECT_NEAR(item->GetScaledCornerSize(), 200.0f * list->GetScaleFactor(), 0.01f) << index;
+            if (!file.empty()) {
+                EXPECT_EQ(juce::File(item->GetImagePath("bg-image")).getFileName().toStdString(), file) << index;
+            }
+        }
+    }
+    folder.deleteRecursively();
+}
+
 TEST_F(FilledListTest, TheAddElementTakesANewNameOrShrinksBack)
 {
     enum class End

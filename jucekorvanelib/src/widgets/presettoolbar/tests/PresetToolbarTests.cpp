@@ -491,6 +491,31 @@ TEST_F(PresetToolbarTest, SettingsMenuEntriesFollowTheRules)
     }
 }
 
+// The bank menus list the banks of this instrument's presets in
+// case-insensitive order: the simple toolbar's "Banks" (all banks) and the
+// settings menu's "Export Bank" (user banks); another product's bank in the
+// same database is not offered.
+TEST_F(PresetToolbarTest, BankMenusListThisInstrumentsBanksInCaseInsensitiveOrder)
+{
+    db->Add({.name = "Echo", .pack = "alpha"});
+    db->Add({.name = "Foxtrot", .pack = "Foreign", .instrument = 13});
+    const auto banksUnder = [](const MenuAnswer& answer, const std::string& prefix) {
+        std::vector<std::string> banks;
+        for (const MenuEntry& e : answer.shown.back())
+            if (e.text.rfind(prefix, 0) == 0)
+                banks.push_back(e.text.substr(prefix.size()));
+        return banks;
+    };
+    auto* simple = BuildToolbar<SimpleBrowserToolbarPreset>("simple_browser_toolbar_preset");
+    ASSERT_NE(simple, nullptr);
+    MenuAnswer answer;
+    simple->onSmartComponentClicked(simple->GetPresetButton());
+    ASSERT_FALSE(answer.shown.empty());
+    EXPECT_EQ(banksUnder(answer, "Banks > "), (std::vector<std::string>{"A", "alpha", "B"}));
+    simple->Invoke<void()>("OpenSettingsMenu");
+    EXPECT_EQ(banksUnder(answer, "Export > Export Bank > "), (std::vector<std::string>{"A", "alpha", "B"}));
+}
+
 // The debug entries follow the mode files the builder finds: "NKS2 Viewer "
 // asks the preset manager for its viewer, "Open Debug Window " comes after.
 TEST_F(PresetToolbarTest, DebugEntriesFollowTheModeFiles)
@@ -818,6 +843,26 @@ TEST_F(PresetToolbarTest, LoadResultsShowTheirMessage)
     EXPECT_TRUE(message->isVisible());
     EXPECT_EQ(message->GetPopupMessage(),
               "This preset can't be opened in this version of Quirvel V.\nPlease update to the latest version.");
+}
+
+// A preset liked or unliked from the browser (its list's heart, the
+// keyboard) while it is the loaded one shows in the toolbar's heart; a
+// toolbar that went away is no longer told.
+TEST_F(PresetToolbarTest, TheHeartFollowsTheLoadedPresetLikedFromTheBrowser)
+{
+    BrowserToolbarPreset* toolbar = BuildToolbar();
+    ASSERT_NE(toolbar, nullptr);
+    ASSERT_NE(toolbar->GetFavoriteButton(), nullptr);
+    MakeCurrent("Alpha", false, "A");
+    for (const bool liked : {true, false, true}) {
+        database->SetFavoriteOfPreset(liked);
+        EXPECT_EQ(manager.GetCurrentPreset().mId.mIsFavorite, liked);
+        EXPECT_EQ(toolbar->GetFavoriteButton()->GetToggleState(), liked);
+    }
+    NewBuilder();
+    root->deleteAllChildren();
+    database->SetFavoriteOfPreset(false);
+    EXPECT_FALSE(manager.GetCurrentPreset().mId.mIsFavorite);
 }
 
 TEST_F(PresetToolbarTest, MandatoryButtonsAndTheToolbarsLife)
