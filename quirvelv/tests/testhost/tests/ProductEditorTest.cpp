@@ -129,6 +129,15 @@ protected:
         runtime = nullptr;
     }
 
+    // The instance's parameters by their full names.
+    std::map<std::string, juce::AudioProcessorParameter*> ParametersByName() const
+    {
+        std::map<std::string, juce::AudioProcessorParameter*> byName;
+        for (auto* p : instance->getParameters())
+            byName[p->getName(100).toStdString()] = p;
+        return byName;
+    }
+
     void SetUp() override
     {
         ASSERT_TRUE(Korvane::TestSupport::DisplayEnvironment::Ready()) << "no X display and no Xvfb";
@@ -563,9 +572,7 @@ TEST_F(ProductEditor, TheFirstPageFollowsTheHostsAutomation)
     ASSERT_NO_FATAL_FAILURE(Open());
     ASSERT_NO_FATAL_FAILURE(OpenConsole());
     ASSERT_NO_FATAL_FAILURE(SelectSize(kSizes[1]));
-    std::map<std::string, juce::AudioProcessorParameter*> byName;
-    for (auto* p : instance->getParameters())
-        byName[p->getName(100).toStdString()] = p;
+    std::map<std::string, juce::AudioProcessorParameter*> byName = ParametersByName();
     ASSERT_EQ(byName.count("Osc1 Volume"), 1u);
     ASSERT_EQ(byName.count("Osc1 Type"), 1u);
     // At 100 %: oscillator 1's second row of controls, its volume knob first.
@@ -614,9 +621,7 @@ TEST_F(ProductEditor, AnEffectsOpt1ShowsTheTypeItChooses)
     ASSERT_NO_FATAL_FAILURE(Open());
     ASSERT_NO_FATAL_FAILURE(OpenConsole());
     ASSERT_NO_FATAL_FAILURE(SelectSize(kSizes[1]));
-    std::map<std::string, juce::AudioProcessorParameter*> byName;
-    for (auto* p : instance->getParameters())
-        byName[p->getName(100).toStdString()] = p;
+    std::map<std::string, juce::AudioProcessorParameter*> byName = ParametersByName();
     ASSERT_EQ(byName.count("FX1 Type"), 1u);
     ASSERT_EQ(byName.count("FX1 Opt1"), 1u);
     // At 100 %: slot 1's Opt1 value line.
@@ -654,9 +659,7 @@ TEST_F(ProductEditor, TheCyclingEnvelopesEditorFollowsItsRiseAndFall)
     ASSERT_NO_FATAL_FAILURE(Open());
     ASSERT_NO_FATAL_FAILURE(OpenConsole());
     ASSERT_NO_FATAL_FAILURE(SelectSize(kSizes[1]));
-    std::map<std::string, juce::AudioProcessorParameter*> byName;
-    for (auto* p : instance->getParameters())
-        byName[p->getName(100).toStdString()] = p;
+    std::map<std::string, juce::AudioProcessorParameter*> byName = ParametersByName();
     // At 100 %: the editor right of the cycling envelope's knobs.
     const juce::Rectangle<int> editor{952, 102 + 72, 236, 84};
     ShowPage(1, kSizes[1], Settled(kPageArea));
@@ -977,9 +980,7 @@ TEST_F(ProductEditor, AnEffectSlotShowsTheScreenOfItsType)
     ASSERT_NO_FATAL_FAILURE(Open());
     ASSERT_NO_FATAL_FAILURE(OpenConsole());
     ASSERT_NO_FATAL_FAILURE(SelectSize(kSizes[1]));
-    std::map<std::string, juce::AudioProcessorParameter*> byName;
-    for (auto* p : instance->getParameters())
-        byName[p->getName(100).toStdString()] = p;
+    std::map<std::string, juce::AudioProcessorParameter*> byName = ParametersByName();
     ASSERT_EQ(byName.count("FX2 Type"), 1u);
     ASSERT_EQ(byName.count("FX2 Param1"), 1u);
     ASSERT_EQ(byName.count("FX2 Param2"), 1u);
@@ -1395,9 +1396,7 @@ TEST_F(ProductEditor, OnEachPageAKnobWritesItsParameterInOneGestureAndFollowsThe
     ASSERT_NO_FATAL_FAILURE(Open());
     ASSERT_NO_FATAL_FAILURE(OpenConsole());
     ASSERT_NO_FATAL_FAILURE(SelectSize(kSizes[1]));
-    std::map<std::string, juce::AudioProcessorParameter*> byName;
-    for (auto* p : instance->getParameters())
-        byName[p->getName(100).toStdString()] = p;
+    std::map<std::string, juce::AudioProcessorParameter*> byName = ParametersByName();
     juce::Image shown = Settled(kPageArea);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1460,9 +1459,7 @@ TEST_F(ProductEditor, EachLfosRateTypeAndItsSyncSwitchAndFilterFollowEachOther)
     ASSERT_NO_FATAL_FAILURE(Open());
     ASSERT_NO_FATAL_FAILURE(OpenConsole());
     ASSERT_NO_FATAL_FAILURE(SelectSize(kSizes[1]));
-    std::map<std::string, juce::AudioProcessorParameter*> byName;
-    for (auto* p : instance->getParameters())
-        byName[p->getName(100).toStdString()] = p;
+    std::map<std::string, juce::AudioProcessorParameter*> byName = ParametersByName();
     const auto param = [&](int lfo, const char* name) {
         const std::string full = "LFO" + std::to_string(lfo) + " " + name;
         EXPECT_EQ(byName.count(full), 1u) << full;
@@ -1598,9 +1595,7 @@ TEST_F(ProductEditor, EveryTabShowsItsPageFromEveryOtherAndOneKnobDragPerPageRea
         {4, "FX1 Param1", {10 + 33, 102 + 72 + 38}},
         {5, "Gen UnisonSpread", {222 + 33, 102 + 72 + 38}},
     };
-    std::map<std::string, juce::AudioProcessorParameter*> byName;
-    for (auto* p : instance->getParameters())
-        byName[p->getName(100).toStdString()] = p;
+    std::map<std::string, juce::AudioProcessorParameter*> byName = ParametersByName();
     for (const auto& k : knobs) {
         SCOPED_TRACE(k.name);
         ASSERT_EQ(byName.count(k.name), 1u);
@@ -1706,9 +1701,7 @@ TEST_F(ProductEditor, TheMatrixColumnsAssigningModeAssignsAControlOfAnotherPage)
 // and then lists LFO 1's new destination.
 TEST_F(ProductEditor, ASourceDroppedOnAKnobModulatesItsParameter)
 {
-    std::map<std::string, juce::AudioProcessorParameter*> byName;
-    for (auto* p : instance->getParameters())
-        byName[p->getName(100).toStdString()] = p;
+    std::map<std::string, juce::AudioProcessorParameter*> byName = ParametersByName();
     ASSERT_EQ(byName.count("Mx AssignDot 18"), 1u);
     ASSERT_EQ(byName.count("Mx Dot 3"), 1u);
     byName["Mx Dot 3"]->setValueNotifyingHost(0.9f);
