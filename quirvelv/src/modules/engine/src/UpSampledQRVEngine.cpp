@@ -588,12 +588,37 @@ bool UpSampledQRVEngine::ProcessParams(dsp::ProcessContext&)
     if (globalModel_ != nullptr)
         globalModel_[quirvel_main::dist::kShaperMasterTune] = 0;
 
+    // The selectors' codes are worked out again only after a store into one
+    // of their records (every store counts; a record that counts nowhere is
+    // given the counter and counts as written): without one, each record
+    // holds the plain value the last pass read, in the form that read left.
+    bool codesKept = columnCodesKept_;
+    auto countWrites = [&](std::uint32_t j) {
+        ModuleParam& p = additionalParams[j - kSynthFirst];
+        if (p.WriteCounter() != &columnWrites_) {
+            p.CountWritesIn(&columnWrites_);
+            codesKept = false;
+        }
+    };
+    for (std::uint32_t n = 0; n < kGuiMxColIdCount; ++n)
+        countWrites(kGuiMxColIdFirst + n);
+    for (std::uint32_t n = 0; n < kGuiMacroDestCount; ++n)
+        countWrites(kGuiMacroDestFirst + n);
+    codesKept = codesKept && columnWrites_ == columnWritesTaken_;
+    const std::uint32_t writesBefore = columnWrites_;
+    auto codeOf = [&](std::uint32_t slot, std::uint32_t j) {
+        if (!codesKept || columnWrites_ != writesBefore) {
+            const float plain = additionalParams[j - kSynthFirst].GetPlainValue();
+            columnCodes_[slot] = ColumnCode(plain >= 0.0f ? static_cast<std::uint32_t>(plain) : 0u);
+        }
+        return columnCodes_[slot];
+    };
+
     // Editor form of the matrix columns: to the device codes.
     for (std::uint32_t n = 0; n < kGuiMxColIdCount; ++n) {
         const std::uint32_t j = kGuiMxColIdFirst + n;
         const std::uint32_t device = kColIdFirstId + n;
-        const float plain = additionalParams[j - kSynthFirst].GetPlainValue();
-        const std::uint16_t code = ColumnCode(plain >= 0.0f ? static_cast<std::uint32_t>(plain) : 0u);
+        const std::uint16_t code = codeOf(n, j);
         if (IsAdditionalChanged(j - kSynthFirst) && engineMode == 0) {
             SetParameterNormalized(device, (code + 32768.0f) * (1.0f / 65535.0f));
             feedbackBits.Set(device);
@@ -604,8 +629,7 @@ bool UpSampledQRVEngine::ProcessParams(dsp::ProcessContext&)
     for (std::uint32_t n = 0; n < kGuiMacroDestCount; ++n) {
         const std::uint32_t j = kGuiMacroDestFirst + n;
         const std::uint32_t device = kMacroDestFirstId + n;
-        const float plain = additionalParams[j - kSynthFirst].GetPlainValue();
-        const std::uint16_t code = ColumnCode(plain >= 0.0f ? static_cast<std::uint32_t>(plain) : 0u);
+        const std::uint16_t code = codeOf(kGuiMxColIdCount + n, j);
         if (IsAdditionalChanged(j - kSynthFirst)) {
             SetParameterNormalized(device, (code + 32768.0f) * (1.0f / 65535.0f));
             feedbackBits.Set(device);
@@ -613,6 +637,9 @@ bool UpSampledQRVEngine::ProcessParams(dsp::ProcessContext&)
         for (int v = 0; v < kVoices; ++v)
             voiceModel[v * kVoiceWords + (device - kSynthFirst)] = static_cast<std::int16_t>(code);
     }
+    // A store into a selector during the two runs leaves no code kept.
+    columnCodesKept_ = columnWrites_ == writesBefore;
+    columnWritesTaken_ = columnWrites_;
 
     if (typeMemory_ != nullptr)
         typeMemory_->suspended = false;

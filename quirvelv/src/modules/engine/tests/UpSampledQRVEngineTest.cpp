@@ -280,6 +280,75 @@ TEST(UpSampledQRVEngine, EveryWordRecordWrittenAnyWayShowsInTheNextPass)
     EXPECT_GT(moved, kWords * 3 / 4);
 }
 
+// The editor's column and macro destination selectors: each record in turn,
+// written by one of the ways a value reaches a record (with and without a
+// changed flag), gives its new code to every voice in the very next pass and
+// to nothing else, as in a reference engine that works out every code again
+// before each of its passes.
+TEST(UpSampledQRVEngine, EverySelectorRecordWrittenAnyWayShowsInTheNextPass)
+{
+    Fixture f, g;
+    auto& e = *f.engine;
+    auto& reference = *g.engine;
+    dsp::ProcessContext ctx;
+    auto pass = [&] {
+        for (UpSampledQRVEngine* engine : {&e, &reference}) {
+            engine->ProcessParams(ctx);
+            engine->SetParametersChanged(false);
+        }
+    };
+    pass();
+    const struct {
+        const char* what;
+        void (*store)(UpSampledQRVEngine& engine, std::uint32_t k, float plain);
+    } writers[] = {
+        {"plain through the module",
+         [](UpSampledQRVEngine& engine, std::uint32_t k, float v) { engine.SetParameterValue(17 + k, v); }},
+        {"plain into the record",
+         [](UpSampledQRVEngine& engine, std::uint32_t k, float v) { engine.additionalParams[k].SetPlainValue(v); }},
+        {"normalized into the record",
+         [](UpSampledQRVEngine& engine, std::uint32_t k, float v) {
+             dsp::ModuleParam& p = engine.additionalParams[k];
+             p.SetNormalizedValue(p.ValueToNormalized(v));
+         }},
+        {"another record assigned",
+         [](UpSampledQRVEngine& engine, std::uint32_t k, float v) {
+             dsp::ModuleParam other = engine.additionalParams[k];
+             other.SetPlainValue(v);
+             engine.additionalParams[k] = other;
+         }},
+    };
+    constexpr std::uint32_t kWriters = sizeof(writers) / sizeof(writers[0]);
+    std::vector<std::uint32_t> selectors;
+    for (std::uint32_t n = 0; n < UpSampledQRVEngine::kGuiMxColIdCount; ++n)
+        selectors.push_back(UpSampledQRVEngine::kGuiMxColIdFirst + n - 17);
+    for (std::uint32_t n = 0; n < UpSampledQRVEngine::kGuiMacroDestCount; ++n)
+        selectors.push_back(UpSampledQRVEngine::kGuiMacroDestFirst + n - 17);
+    std::uint32_t moved = 0;
+    for (std::uint32_t round = 0; round < 2; ++round) {
+        for (std::size_t s = 0; s < selectors.size(); ++s) {
+            const std::uint32_t k = selectors[s];
+            const auto& writer = writers[(s + round) % kWriters];
+            SCOPED_TRACE(testing::Message() << "record " << k << ", " << writer.what);
+            const float v = static_cast<float>(1 + (s * 7 + round * 5) % 20);
+            const auto before = reference.voiceModel;
+            writer.store(e, k, v);
+            writer.store(reference, k, v);
+            // The reference's selectors stop counting: its next pass works
+            // out every code again.
+            reference.additionalParams[selectors.front()].CountWritesIn(nullptr);
+            pass();
+            ASSERT_EQ(e.voiceModel, reference.voiceModel);
+            if (before != reference.voiceModel)
+                ++moved;
+            // A pass with nothing written keeps every code.
+            pass();
+            ASSERT_EQ(e.voiceModel, reference.voiceModel);
+        }
+    }
+    EXPECT_GT(moved, selectors.size());
+}
+
 TEST(UpSampledQRVEngine, MatrixColumnsTranslateBothWays)
 {
     Fixture f;

@@ -286,6 +286,14 @@ private:
     // parameter pass took its words at.
     std::uint32_t wordWrites_ = 0;
     std::uint32_t wordWritesTaken_ = 0;
+    // The device codes of the editor's column and macro destination
+    // selectors as the last pass worked them out, whether they still hold,
+    // and the stores into the selectors' records with the count the last
+    // pass took its codes at.
+    std::array<std::uint16_t, kGuiMxColIdCount + kGuiMacroDestCount> columnCodes_{};
+    bool columnCodesKept_ = false;
+    std::uint32_t columnWrites_ = 0;
+    std::uint32_t columnWritesTaken_ = 0;
 
     const float* scopeSignal_[2] = {nullptr, nullptr};
     float scopeFrequency_[2] = {0.0f, 0.0f};

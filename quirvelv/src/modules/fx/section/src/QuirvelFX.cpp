@@ -118,6 +118,37 @@ void QuirvelFX::ConvertParameters() noexcept
     const bool valuesKept = rowsKept_ && !AnyRowWritten();
     rowsKept_ = true;
     rowWritesTaken_ = rowWrites_;
+    // With the values kept and no row flagged, the pass below would only
+    // copy the kept values: nothing reaches the change receiver, so nothing
+    // it could write back either.
+    if (valuesKept && (changeReceiver_ == nullptr || !AnyRowFlagged())) {
+        if (globalModel_ != nullptr)
+            std::copy(modelValues_, modelValues_ + kTableRows, globalModel_);
+    } else {
+        ConvertRows(valuesKept);
+    }
+
+    FXBus<16, 48000>& bus = pool_->bus;
+    bus.ProcessParams();
+    bus.ClearChanged();
+    Master<16, 48000>& master = pool_->master;
+    master.ProcessParams();
+    master.ClearChanged();
+}
+
+bool QuirvelFX::AnyRowFlagged() const noexcept
+{
+    if (wasHardReset)
+        return true;
+    const std::uint8_t* flags = paramChanged.data();
+    std::uint8_t any = 0;
+    for (std::uint32_t i = 0; i < kTableRows; ++i)
+        any |= flags[i];
+    return any != 0;
+}
+
+void QuirvelFX::ConvertRows(bool valuesKept) noexcept
+{
     for (std::uint32_t i = 0; i < kTableRows; ++i) {
         ModuleParam& p = params[i];
         if (!valuesKept) {
@@ -133,13 +164,6 @@ void QuirvelFX::ConvertParameters() noexcept
         if (changeReceiver_ != nullptr && IsParamChanged(i))
             changeReceiver_(changeContext_, static_cast<std::uint16_t>(i), conv::UNearest(p.GetNormalizedValue()));
     }
-
-    FXBus<16, 48000>& bus = pool_->bus;
-    bus.ProcessParams();
-    bus.ClearChanged();
-    Master<16, 48000>& master = pool_->master;
-    master.ProcessParams();
-    master.ClearChanged();
 }
 
 void QuirvelFX::ApplyVoiceModulation(const quirvel_main::VoiceEngineOutput& record) noexcept

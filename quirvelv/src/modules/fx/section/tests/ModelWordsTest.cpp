@@ -4,6 +4,7 @@
 // as in a section that converts every row before every pass.
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -97,4 +98,57 @@ TEST(QuirvelFXModelWords, EveryRowWrittenAnyWayShowsInTheNextConversion)
     }
     // The stores moved model values, not only values no word shows.
     EXPECT_GT(moved, QuirvelFX::kTableRows * 2 * 3 / 4);
+}
+
+TEST(QuirvelFXModelWords, FlaggedRowsReachTheTypeMemoryWithNothingWritten)
+{
+    // Changed flags raised with no record written (the values are kept)
+    // still hand every flagged row to the type memory, as a section that
+    // converts every row does; a pass with no flag hands it nothing.
+    struct Remembering : Section {
+        Remembering() { driver.fx->SetSharedModels(global, previous, &memory); }
+        quirvel_main::TypeParamMemory memory;
+    };
+    Remembering counted, reference;
+    QuirvelFX& e = *counted.driver.fx;
+    QuirvelFX& r = *reference.driver.fx;
+    auto convert = [&] {
+        r.params.front().CountWritesIn(nullptr);  // the reference converts every row
+        e.ConvertParameters();
+        r.ConvertParameters();
+        e.SetParametersChanged(false);
+        r.SetParametersChanged(false);
+    };
+    auto sameMemory = [&] {
+        return std::memcmp(counted.memory.fxMemory, reference.memory.fxMemory, sizeof(counted.memory.fxMemory)) == 0 &&
+               std::memcmp(counted.memory.fxType, reference.memory.fxType, sizeof(counted.memory.fxType)) == 0;
+    };
+    auto forget = [](quirvel_main::TypeParamMemory& m) { std::memset(m.fxMemory, 0, sizeof(m.fxMemory)); };
+    convert();
+    for (std::uint32_t i = 0; i < QuirvelFX::kTableRows; ++i) {
+        const float v = static_cast<float>(std::fmod(0.31 + 0.618 * static_cast<double>(i), 1.0));
+        e.SetParameterNormalized(i, v);
+        r.SetParameterNormalized(i, v);
+    }
+    convert();
+    convert();
+    ASSERT_TRUE(sameMemory());
+    forget(counted.memory);
+    forget(reference.memory);
+
+    convert();  // nothing flagged: the memory is left as it is
+    ASSERT_TRUE(sameMemory());
+
+    e.SetParametersChanged(true);
+    r.SetParametersChanged(true);
+    convert();
+    EXPECT_TRUE(sameMemory());
+    bool remembered = false;
+    for (const auto& slot : counted.memory.fxMemory)
+        for (const auto& type : slot)
+            for (std::int16_t v : type)
+                remembered = remembered || v != 0;
+    EXPECT_TRUE(remembered);
+    for (std::uint32_t k = 0; k < QuirvelFX::kTableRows; ++k)
+        ASSERT_EQ(counted.global[k], reference.global[k]) << k;
 }

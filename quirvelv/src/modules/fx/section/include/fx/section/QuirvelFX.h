@@ -143,6 +143,11 @@ private:
     // counter. Records that no longer count into it are given it again and
     // count as written.
     bool AnyRowWritten() noexcept;
+    // Whether a hard reset or any of the 31 rows' changed flags is up.
+    bool AnyRowFlagged() const noexcept;
+    // Each row in turn: its model value (worked out again unless kept), its
+    // global word and, when flagged, the change receiver.
+    void ConvertRows(bool valuesKept) noexcept;
 
     std::unique_ptr<quirvel_fx::FXPool<16, 48000>> pool_;
     bool prepared_ = false;
