@@ -11,7 +11,11 @@
 //
 // Both address their parameters by the position the element lists them in;
 // a busy flag set while they write makes them ignore the notifications of
-// their own writes. They write a parameter only when the converted value
+// their own writes. The host's automation drained on the message thread in
+// one batch may bring the rate type and the switch or filter of one LFO
+// together: the LFO sync converter follows the last of them it heard once
+// the batch is over, from the values the parameters then hold, so that it
+// never writes a value derived from one the host has already replaced. They write a parameter only when the converted value
 // changes its setting. The filter type converter leaves the filter model
 // alone when the filter type already shows that model, and while a preset
 // or a state is applied or an undo step replays it writes only an internal
@@ -20,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "jucekorvanelib/DeclarativeUI/CoalescedCall.h"
 #include "jucekorvanelib/DeclarativeUI/ISmartComponentListener.h"
 #include "jucekorvanelib/DeclarativeUI/IViewControlledWithParamList.h"
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
@@ -61,12 +66,22 @@ private:
     float ValueOf(Role role);
     void Write(Role role, float value, bool notify = true);
     void SpecificToAll();
+    void Convert(int paramId);
 
     std::vector<int> mIds;
     bool mBusy = false;
     int32_t mMode = 0;
     float mLastSpecific = 0.0f;
     float mLastAll = 0.0f;
+    // The rate type, switch or filter last heard in a drain of the host's
+    // automation, converted once the drain is over (-1: none).
+    int mAfterBatch = -1;
+    JuceKorvaneLib::DeclarativeUI::CoalescedCall mConvertAfterBatch{[this] {
+        const int id = mAfterBatch;
+        mAfterBatch = -1;
+        if (id != -1)
+            Convert(id);
+    }};
 };
 
 class FilterTypeParamConverter : public JuceKorvaneLib::DeclarativeUI::ISmartComponentListener,
