@@ -11,15 +11,18 @@
 //
 // Both address their parameters by the position the element lists them in;
 // a busy flag set while they write makes them ignore the notifications of
-// their own writes. The host's automation drained on the message thread in
-// one batch may bring the rate type and the switch or filter of one LFO
-// together: the LFO sync converter follows the last of them it heard once
-// the batch is over, from the values the parameters then hold, so that it
-// never writes a value derived from one the host has already replaced. They write a parameter only when the converted value
+// their own writes. They write a parameter only when the converted value
 // changes its setting. The filter type converter leaves the filter model
 // alone when the filter type already shows that model, and while a preset
 // or a state is applied or an undo step replays it writes only an internal
 // parameter that presets do not keep.
+//
+// One drain of the host's automation on the message thread may bring an
+// LFO's rate type and its switch or filter together, the first heard while
+// the other still holds a value the host has replaced: the LFO sync
+// converter follows the last of them it heard once the drain is over, from
+// the values the parameters then hold, and so never reports to the host a
+// value derived from an older one.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -74,13 +77,14 @@ private:
     float mLastSpecific = 0.0f;
     float mLastAll = 0.0f;
     // The rate type, switch or filter last heard in a drain of the host's
-    // automation, converted once the drain is over (-1: none).
+    // automation, converted once the drain is over (-1: none); a failure
+    // is logged as that of any update.
     int mAfterBatch = -1;
     JuceKorvaneLib::DeclarativeUI::CoalescedCall mConvertAfterBatch{[this] {
         const int id = mAfterBatch;
         mAfterBatch = -1;
         if (id != -1)
-            Convert(id);
+            NotifyViewFromModel(id);
     }};
 };
 
