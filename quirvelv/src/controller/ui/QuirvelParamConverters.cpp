@@ -182,6 +182,25 @@ void LFOSyncConverter::UpdateViewFromModel(int paramId)
 {
     if (mBusy || paramId == -1)
         return;
+    const bool linked = paramId == IdAt(kRateType) || paramId == IdAt(kFreeSync) || paramId == IdAt(kSyncFilter);
+    if (linked) {
+        // In a drain of the host's automation the other side of the pair
+        // may hold a value the host has already replaced, its newer one
+        // following later in the drain: the last change heard is followed
+        // once the drain is over. A change outside a drain is the newest.
+        const IParameterController* c = GetParameterController(paramId);
+        if (c != nullptr && c->IsChangeBatch() && !c->IsStateChanging()) {
+            mAfterBatch = paramId;
+            mConvertAfterBatch.Request();
+            return;
+        }
+        mAfterBatch = -1;
+    }
+    Convert(paramId);
+}
+
+void LFOSyncConverter::Convert(int paramId)
+{
     auto controllerBusy = [this](Role role) {
         IParameterController* c = At(role);
         return c != nullptr && c->IsStateChanging();

@@ -16,10 +16,18 @@
 // alone when the filter type already shows that model, and while a preset
 // or a state is applied or an undo step replays it writes only an internal
 // parameter that presets do not keep.
+//
+// One drain of the host's automation on the message thread may bring an
+// LFO's rate type and its switch or filter together, the first heard while
+// the other still holds a value the host has replaced: the LFO sync
+// converter follows the last of them it heard once the drain is over, from
+// the values the parameters then hold, and so never reports to the host a
+// value derived from an older one.
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "jucekorvanelib/DeclarativeUI/CoalescedCall.h"
 #include "jucekorvanelib/DeclarativeUI/ISmartComponentListener.h"
 #include "jucekorvanelib/DeclarativeUI/IViewControlledWithParamList.h"
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
@@ -61,12 +69,23 @@ private:
     float ValueOf(Role role);
     void Write(Role role, float value, bool notify = true);
     void SpecificToAll();
+    void Convert(int paramId);
 
     std::vector<int> mIds;
     bool mBusy = false;
     int32_t mMode = 0;
     float mLastSpecific = 0.0f;
     float mLastAll = 0.0f;
+    // The rate type, switch or filter last heard in a drain of the host's
+    // automation, converted once the drain is over (-1: none); a failure
+    // is logged as that of any update.
+    int mAfterBatch = -1;
+    JuceKorvaneLib::DeclarativeUI::CoalescedCall mConvertAfterBatch{[this] {
+        const int id = mAfterBatch;
+        mAfterBatch = -1;
+        if (id != -1)
+            NotifyViewFromModel(id);
+    }};
 };
 
 class FilterTypeParamConverter : public JuceKorvaneLib::DeclarativeUI::ISmartComponentListener,

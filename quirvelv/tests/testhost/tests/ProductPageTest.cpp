@@ -4,14 +4,18 @@
 // the actions file is read with no error, its samples manager is made and
 // its wheels are mirrored both ways; an effect type that one slot holds is greyed in the other slots'
 // type menus; host automation of an LFO's rate type moves its free/sync
-// switch and its sync filter.
+// switch and its sync filter, also when it comes in bursts from the host's
+// thread.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -21,6 +25,7 @@
 #include "jucekorvanelib/widgets/sliders/views/TextSlider.h"
 #include "stubengine/ControllerRig.h"
 #include "stubengine/RigTestSupport.h"
+#include "testhost/HostEdits.h"
 #include "testhost/TestEnv.h"
 #include "testsupport/WaitFor.h"
 #include "unitsim/usb/VirtualUsbWire.h"
@@ -36,7 +41,7 @@ using namespace std::chrono_literals;
 namespace {
 
 // Three effect type menus, the exclusivity action connected to them, the
-// first LFO's sync converter (no engine feedback of the synced rate) and the
+// two LFOs' sync converters (no engine feedback of the synced rate) and the
 // filter page's filter type converter.
 constexpr const char* kPage = R"(<?xml version="1.0" encoding="UTF-8"?>
 <rootnode syntax_version="2">
@@ -63,6 +68,13 @@ constexpr const char* kPage = R"(<?xml version="1.0" encoding="UTF-8"?>
       <multiple_params param="LFO1_SyncEn" title="FreeSync"/>
       <multiple_params param="LFO1_SyncFilter" title="SyncFilter"/>
     </lfo1_sync>
+    <lfo_sync_converter title="LFO 2 Sync Converter">
+      <multiple_params param="LFO2_RateType" title="RateType"/>
+      <multiple_params param="LFO2_RateSync" title="RateSyncedAll"/>
+      <multiple_params param="LFO2_RateSyncedSpecific" title="RateSyncedSpecific"/>
+      <multiple_params param="LFO2_SyncEn" title="FreeSync"/>
+      <multiple_params param="LFO2_SyncFilter" title="SyncFilter"/>
+    </lfo_sync_converter>
     <filter_type_param_converter title="filter_type_param_converter"><multiple_params param="Vcf_Type" title="VcfType"/><multiple_params param="Filter Type" title="FilterType"/></filter_type_param_converter>
   </actions>
 </rootnode>
@@ -172,6 +184,8 @@ protected:
     }
 
     static std::filesystem::path* usbFolder;
+    // Outlives the controller (the rig goes in TearDown).
+    testhost::HostEdits hostEdits;
     QuirvelController* controller = nullptr;
     std::unique_ptr<stubengine::LogLines> log;
     std::unique_ptr<stubengine::ControllerRig> rig;
@@ -248,6 +262,107 @@ TEST_F(ProductPageTest, HostAutomationOfTheRateTypeMovesTheSyncSwitchAndTheSyncF
     HostSet("LFO1_SyncFilter", 1.0 / 3.0);
     HostSet("LFO1_SyncEn", 1.0);
     EXPECT_NEAR(HostGet("LFO1_RateType"), 0.5, 1e-6);
+}
+
+// Host automation written from the host's thread in quick succession reaches
+// the editor in one drain on the message thread: each LFO's rate type, free/
+// sync switch and sync filter then agree with the last of them the host
+// wrote, on the host's side as in the controller, and the host's rate type
+// is never put back to a value derived from an older one.
+TEST_F(ProductPageTest, HostAutomationBurstsLeaveEachLfosRateTypeAndSyncSwitchInStep)
+{
+    ASSERT_EQ(controller->setComponentHandler(&hostEdits), Steinberg::kResultOk);
+    ASSERT_EQ(BuildPage(), "");
+    struct Lfo
+    {
+        double rateType;  // of 5
+        double syncOn;    // the switch
+        double filter;    // the sync filter, of 4; negative: any (free running)
+    };
+    const struct
+    {
+        const char* what;
+        std::vector<std::pair<const char*, double>> writes;
+        Lfo lfo1;
+        Lfo lfo2;
+    } bursts[] = {
+        {"LFO 2 synced, LFO 1's switch on then its rate type",
+         {{"LFO2_RateType", 0.75}, {"LFO1_SyncEn", 1.0}, {"LFO1_RateType", 0.75}},
+         {0.75, 1.0, 2.0 / 3.0},
+         {0.75, 1.0, 2.0 / 3.0}},
+        {"LFO 1's filter then its rate type, LFO 2's rate type",
+         {{"LFO1_SyncFilter", 0.0}, {"LFO1_RateType", 1.0}, {"LFO2_RateType", 0.5}},
+         {1.0, 1.0, 1.0},
+         {0.5, 1.0, 1.0 / 3.0}},
+        {"LFO 1's rate type then its switch off",
+         {{"LFO1_RateType", 0.5}, {"LFO1_SyncEn", 0.0}},
+         {0.0, 0.0, -1.0},
+         {0.5, 1.0, 1.0 / 3.0}},
+        {"both switches off then both rate types synced",
+         {{"LFO1_SyncEn", 0.0}, {"LFO2_SyncEn", 0.0}, {"LFO2_RateType", 0.25}, {"LFO1_RateType", 0.75}},
+         {0.75, 1.0, 2.0 / 3.0},
+         {0.25, 1.0, 0.0}},
+    };
+    std::vector<std::string> names;
+    for (const char* lfo : {"LFO1", "LFO2"})
+        for (const char* role : {"_RateType", "_SyncEn", "_SyncFilter"})
+            names.push_back(std::string(lfo) + role);
+    // What the host holds of each parameter: its own last write, or the
+    // plug-in's last edit reported after it.
+    std::map<std::string, double> hostHolds;
+    for (const auto& name : names)
+        hostHolds[name] = HostGet(name);
+    for (const auto& burst : bursts)
+    {
+        SCOPED_TRACE(burst.what);
+        std::map<std::string, std::size_t> editsBefore;
+        for (const auto& name : names)
+            editsBefore[name] = hostEdits.Performed(Id(name)).size();
+        // The message thread is held while the host writes: the writes wait
+        // for one drain there.
+        auto started = std::make_shared<std::promise<void>>();
+        auto release = std::make_shared<std::promise<void>>();
+        juce::MessageManager::callAsync([started, go = release->get_future().share()] {
+            started->set_value();
+            go.wait();
+        });
+        started->get_future().wait();
+        for (const auto& [name, value] : burst.writes)
+        {
+            controller->setParamNormalized(Id(name), value);
+            hostHolds[name] = value;
+        }
+        release->set_value();
+
+        const auto holds = [&](const std::string& name) {
+            const std::vector<double> edits = hostEdits.Performed(Id(name));
+            return edits.size() > editsBefore[name] ? edits.back() : hostHolds[name];
+        };
+        const auto inStep = [&](const char* lfo, const Lfo& expected) {
+            for (int side = 0; side < 2; ++side)
+            {
+                const auto get = [&](const char* role) {
+                    const std::string name = std::string(lfo) + role;
+                    return side == 0 ? holds(name) : static_cast<double>(InternalGet(name));
+                };
+                if (std::abs(get("_RateType") - expected.rateType) > 1e-4 ||
+                    std::abs(get("_SyncEn") - expected.syncOn) > 1e-4 ||
+                    (expected.filter >= 0.0 && std::abs(get("_SyncFilter") - expected.filter) > 1e-4))
+                    return false;
+            }
+            return true;
+        };
+        const bool settled =
+            WaitFor([&] { return inStep("LFO1", burst.lfo1) && inStep("LFO2", burst.lfo2); }, 10000ms);
+        std::string shown;
+        for (const auto& name : names)
+        {
+            hostHolds[name] = holds(name);
+            shown += " " + name + " " + std::to_string(hostHolds[name]) + "/" + std::to_string(InternalGet(name));
+        }
+        EXPECT_TRUE(settled) << "waited 10 s; host/controller:" << shown;
+    }
+    controller->setComponentHandler(nullptr);
 }
 
 // The filter's cutoff, as its value line on the page reads it: in Hz below
