@@ -9,6 +9,7 @@
 #include "TestHelpers.h"
 #include "basictools/Log.h"
 #include "basictools/Timing.h"
+#include "testsupport/AllocationCounter.h"
 
 using bt_test::CoutCapture;
 using bt_test::SinkCollector;
@@ -50,6 +51,40 @@ TEST_F(LogTest, OffByDefaultAndAddsNothing)
     EXPECT_FALSE(log->HasCategory("xyz"));
     CLog::Log("xyz", kLogError, "nothing");
     EXPECT_EQ(sink.lines, 0);
+}
+
+// A statement of any form, while the logger is retired or was never made,
+// answers 'off' without making one: no lock, no allocation, nothing built.
+TEST_F(LogTest, StatementsWithoutALoggerMakeNoneAndAllocateNothing)
+{
+    log->SetOutput(nullptr);
+    CLog::Destroy();
+    int calls = 0;
+    Korvane::TestSupport::CountAllocationsOnThisThread(true);
+    const long before = Korvane::TestSupport::CountedAllocations();
+    CLog::Log("audio", kLogError, "lost ", 3, Probe{&calls});
+    KLOG("audio", kLogError, "lost ", Probe{&calls});
+    KLOG_LOC("audio", kLogError, "lost ", Probe{&calls});
+    KLOG_DEBUG_TRACE("audio");
+    KLOG_ENTRY("audio", kLogError);
+    KLOG_EXIT("audio", kLogError);
+    KLOG_ASSERT("audio", calls < 0, "never ", Probe{&calls});
+    KLOG_CONDITION("audio", calls < 0);
+    Korvane::LogError("audio", "lost");
+    const long after = Korvane::TestSupport::CountedAllocations();
+    Korvane::TestSupport::CountAllocationsOnThisThread(false);
+    EXPECT_EQ(after - before, 0);
+    EXPECT_EQ(calls, 0);
+    EXPECT_FALSE(CLog::Exists());
+    EXPECT_EQ(CLog::GetExisting(), nullptr);
+    // A logger made afterwards is the one the statements find.
+    log = &CLog::GetInstance();
+    EXPECT_EQ(CLog::GetExisting(), log);
+    log->SetOutput(&sink);
+    CoutCapture cap;
+    log->SetLogInRelease(true);
+    KLOG("audio", kLogError, "found");
+    EXPECT_EQ(sink.lines, 1);
 }
 
 TEST_F(LogTest, UnknownCategoryGetsWarningThreshold)

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/AllocationCounter.h"
 #include "tools/OutputPacketManager.h"
 
 using namespace Korvane::Processor;
@@ -45,6 +46,7 @@ struct RecordingEngine {
     int processCalls = 0;
     int shutdownCalls = 0;
     bool throwInProcess = false;
+    std::uint32_t feedbackPerBlock = 0;  // packets pushed by each Process
     bool throwInSet = false;
     std::uint32_t latency = 0;
     bool throwInLatency = false;
@@ -113,6 +115,8 @@ struct RecordingEngine {
             for (std::uint32_t i = 0; i < c.numFrames; ++i)
                 c.outputs[ch][i] = 0.5f;
         *c.midiOut = toEmit;
+        for (std::uint32_t i = 0; i < feedbackPerBlock; ++i)
+            packets.PushParameterPacket(i % kNumParams, 0.25f);
         return true;
     }
     void SetParametersChanged(bool) {}
@@ -532,4 +536,37 @@ TEST(DsplibProcessor, DataParameterCopiesAndSizeChecks)
     EXPECT_TRUE(p->SetParameterData(11, &value, &size));
     EXPECT_FALSE(p->SetParameterData(12, &value, &size));
     EXPECT_FALSE(p->SetParameterData(4, nullptr, &size));
+}
+
+// A block whose feedback overflows the packet list reports it through the
+// engine's log, which costs nothing while it is off: also once the logger was
+// retired, when the report must neither make a new one nor allocate.
+TEST(DsplibProcessor, FullPacketListInABlockAllocatesNothing)
+{
+    auto p = MakeProcessor();
+    CollectingHandler h;
+    ASSERT_TRUE(p->Initialize(&h));
+    PrepareAt(*p, 48000.0f);
+    p->engine.feedbackPerBlock = OutputPacketManager::kCapacity + 8;
+    Block block(64);
+    for (const bool retired : {false, true})
+    {
+        if (retired)
+            CLog::Destroy();
+        else
+            (void)CLog::GetInstance();
+        Korvane::TestSupport::CountAllocationsOnThisThread(true);
+        const long before = Korvane::TestSupport::CountedAllocations();
+        const bool processed = p->Process(&block.data);
+        const long after = Korvane::TestSupport::CountedAllocations();
+        Korvane::TestSupport::CountAllocationsOnThisThread(false);
+        EXPECT_TRUE(processed);
+        EXPECT_EQ(after - before, 0) << "retired " << retired;
+        EXPECT_EQ(CLog::Exists(), !retired);
+        ParameterPacket* packets = nullptr;
+        std::int32_t count = 0;
+        ASSERT_TRUE(p->GetOutputParameterPackets(&packets, &count));
+        EXPECT_EQ(count, static_cast<std::int32_t>(OutputPacketManager::kCapacity));
+    }
+    EXPECT_TRUE(h.lines.empty());
 }

@@ -7,7 +7,8 @@ namespace Korvane::Processor {
 namespace {
 
 // The engine's logger is never configured in the engine library, so this
-// costs two relaxed loads on the audio path and never formats or allocates.
+// costs at most three atomic loads on the audio path (one while there is no
+// logger) and never locks, formats or allocates.
 void ReportFull() noexcept
 {
     try {

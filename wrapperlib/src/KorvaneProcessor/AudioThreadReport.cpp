@@ -62,6 +62,17 @@ void AudioThreadReport::Flush()
         CLog::Log("process", kLogError, "error when reading event (", n, " times)");
     if (uint64_t n = Take(kBlockTooLong))
         CLog::Log("process", kLogError, "ProcessorsMixer : the requested buffer period is too high (", n, " blocks)");
+    if (Take(kBindingOutOfRange) != 0)
+    {
+        // The product table that names instrument ids is not part of this
+        // library: the id is printed as a number.
+        const bool isVst = mOutOfRangeIsVst.load(std::memory_order_relaxed);
+        CLog::Log("parameters", kLogError,
+                  isVst ? "InstrumentParamDescProxy: out of range vst param index "
+                        : "InstrumentParamDescProxy: out of range internal param index ",
+                  "\n[LOG] ## inSlotParamIdx = ", mOutOfRangePosition.load(std::memory_order_relaxed),
+                  "\n[LOG] ## inInstrumentId = ", mOutOfRangeInstrument.load(std::memory_order_relaxed));
+    }
     if (uint64_t n = Take(kStatisticsQueueFull); n != 0 && !mStatisticsWarned)
     {
         mStatisticsWarned = true;

@@ -37,6 +37,7 @@ public:
         kEventReadFailed,           // a host event or automation point that could not be read
         kBlockTooLong,              // a host block longer than the mixer's buffers
         kStatisticsQueueFull,       // the statistics sink refused a record
+        kBindingOutOfRange,         // engine output bound to a position outside its parameter table
         kKindCount
     };
 
@@ -45,6 +46,16 @@ public:
     // Audio thread: lock-free, no allocation.
     void Count(Kind kind, uint64_t n = 1) { mCounts[kind].fetch_add(n, std::memory_order_relaxed); }
 
+    // Audio thread: an engine binding outside its parameter table, with the
+    // details of the latest one for the line the message thread writes.
+    void CountBindingOutOfRange(bool isVst, uint32_t position, int32_t instrumentId) noexcept
+    {
+        mOutOfRangeIsVst.store(isVst, std::memory_order_relaxed);
+        mOutOfRangePosition.store(position, std::memory_order_relaxed);
+        mOutOfRangeInstrument.store(instrumentId, std::memory_order_relaxed);
+        Count(kBindingOutOfRange);
+    }
+
     // Message thread: writes one line per kind that occurred and resets it.
     void Flush();
     // Takes (and resets) one count; for tests.
@@ -52,6 +63,9 @@ public:
 
 private:
     std::array<std::atomic<uint64_t>, kKindCount> mCounts{};
+    std::atomic<bool> mOutOfRangeIsVst{false};
+    std::atomic<uint32_t> mOutOfRangePosition{0};
+    std::atomic<int32_t> mOutOfRangeInstrument{0};
     bool mStatisticsWarned = false;
 };
 

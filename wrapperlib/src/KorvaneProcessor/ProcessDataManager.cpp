@@ -1062,6 +1062,21 @@ bool ProcessDataManager::AddParameterPacketOnOutputQueue(const OutputPacket& pac
     return false;
 }
 
+namespace {
+// The parameter an engine output is bound to; a binding outside its table is
+// counted for the message thread's report.
+bool LookUpEngineBinding(const InstrumentParamDescArray& store, int32_t instrument, uint32_t slot,
+                         uint32_t engineIndex, int32_t& id) noexcept
+{
+    InstrumentParamDescArray::BindingOutOfRange outOfRange;
+    if (store.GetParamIdFromProcessorParamId(instrument, slot, engineIndex, id, &outOfRange))
+        return true;
+    if (outOfRange.found)
+        AudioThreadReport::Instance().CountBindingOutOfRange(outOfRange.isVst, outOfRange.position, instrument);
+    return false;
+}
+} // namespace
+
 void ProcessDataManager::ForwardDataMessages(ProcessDataWithBuffers& record, uint32_t slot, int32_t instrument)
 {
     const int32_t n = record.dataOutput.packets != nullptr ? record.dataOutput.count : 0;
@@ -1074,7 +1089,7 @@ void ProcessDataManager::ForwardDataMessages(ProcessDataWithBuffers& record, uin
     {
         const DataPacket& p = record.dataOutput.packets[i];
         int32_t id = -1;
-        if (p.id < 0 || !store.GetParamIdFromProcessorParamId(instrument, slot, static_cast<uint32_t>(p.id), id))
+        if (p.id < 0 || !LookUpEngineBinding(store, instrument, slot, static_cast<uint32_t>(p.id), id))
         {
             AudioThreadReport::Instance().Count(AudioThreadReport::kEngineParamNotFound);
             continue;
@@ -1131,7 +1146,7 @@ void ProcessDataManager::ForwardFeedback(ProcessDataWithBuffers& record, uint32_
     {
         const ParameterPacket& p = record.parameterOutput.packets[i];
         int32_t id = -1;
-        if (p.id < 0 || !store.GetParamIdFromProcessorParamId(instrument, slot, static_cast<uint32_t>(p.id), id))
+        if (p.id < 0 || !LookUpEngineBinding(store, instrument, slot, static_cast<uint32_t>(p.id), id))
         {
             AudioThreadReport::Instance().Count(AudioThreadReport::kEngineParamNotFound);
             continue;

@@ -66,7 +66,8 @@ bool MidiRPN::TryComplete(MidiRpnMessage& out) noexcept
     out.mData = static_cast<uint32_t>(mDataMsb) * 128u + mDataLsb;
     out.mNrpn = mNrpn != 0;
     out.mChannel = mChannel;
-    if (!mSilent && CLog::GetInstance().IsEnabled("midi", kLogDebug))
+    CLog* log = mSilent ? nullptr : CLog::GetExisting();
+    if (log != nullptr && log->IsEnabled("midi", kLogDebug))
     {
         try
         {

@@ -373,7 +373,8 @@ std::optional<uint32_t> InstrumentParamDescArray::SplitSlotPrefixedParamName(int
 }
 
 bool InstrumentParamDescArray::GetParamIdFromProcessorParamId(int32_t instrumentId, uint32_t slot,
-                                                              uint32_t engineIndex, int32_t& outId) const
+                                                              uint32_t engineIndex, int32_t& outId,
+                                                              BindingOutOfRange* outOfRange) const
 {
     auto it = mSets.find(instrumentId);
     if (it == mSets.end())
@@ -383,9 +384,16 @@ bool InstrumentParamDescArray::GetParamIdFromProcessorParamId(int32_t instrument
         return false;
     const bool isVst = !IsInternalParamId(*local);
     const uint32_t position = *local & ~kInternalParamBit;
-    InstrumentParamDescProxy proxy(slot + 1);
-    if (proxy.IsParamIndexOutOfRange(instrumentId, position, isVst))
+    if (instrumentId == 0)
     {
+        outId = -1;
+        return false;  // instrument 0 names no description
+    }
+    const std::size_t size = isVst ? it->second->GetVstParamCount() : it->second->GetInternalParamCount();
+    if (position >= size)
+    {
+        if (outOfRange != nullptr)
+            *outOfRange = BindingOutOfRange{true, isVst, position};
         outId = -1;
         return false;
     }

@@ -188,8 +188,19 @@ public:
     std::optional<uint32_t> GetParamIdFromName(int32_t instrumentId, const std::string& name) const;
     std::optional<uint32_t> GetSlotParamIdFromName(int32_t instrumentId, uint32_t slot, const std::string& name) const;
     std::optional<uint32_t> SplitSlotPrefixedParamName(int32_t instrumentId, const std::string& name) const;
+    // A binding whose parameter lies outside its table (see
+    // GetParamIdFromProcessorParamId).
+    struct BindingOutOfRange
+    {
+        bool found = false;
+        bool isVst = false;
+        uint32_t position = 0;
+    };
+    // The slot parameter id that the engine index is bound to. Runs on the
+    // audio thread: it never logs; a binding outside its table is told
+    // through outOfRange, for the caller to report.
     bool GetParamIdFromProcessorParamId(int32_t instrumentId, uint32_t slot, uint32_t engineIndex,
-                                        int32_t& outId) const;
+                                        int32_t& outId, BindingOutOfRange* outOfRange = nullptr) const;
     int32_t GetFirstMIDICCHelperVstIndex(int32_t instrumentId) const;
     static bool IsMidiCCHelperIndex(int32_t firstIndex, int32_t index) noexcept;
     // Entry of a MIDI channel family (see InstrumentParamDesc::GetMidiChannelParamId).

@@ -79,12 +79,12 @@ public:
     template <typename... Args>
     static void Log(std::string_view category, int32_t level, Args&&... args)
     {
-        CLog& log = GetInstance();
-        if (!log.IsEnabled(category, level))
+        CLog* log = GetExisting();
+        if (log == nullptr || !log->IsEnabled(category, level))
             return;
         std::ostringstream os;
         static_cast<void>((os << ... << std::forward<Args>(args)));  // also with no arguments
-        log.Write(category, level, os);
+        log->Write(category, level, os);
     }
 
     // Same with the source location prefix: "file:line [function] ".
@@ -92,13 +92,13 @@ public:
     static void LogWithLocation(const char* file, int line, const char* function,
                                 std::string_view category, int32_t level, Args&&... args)
     {
-        CLog& log = GetInstance();
-        if (!log.IsEnabled(category, level))
+        CLog* log = GetExisting();
+        if (log == nullptr || !log->IsEnabled(category, level))
             return;
         std::ostringstream os;
         os << ShortName(file, "/\\") << ':' << line << " [" << ShortName(function, ":") << "] ";
         static_cast<void>((os << ... << std::forward<Args>(args)));  // also with no arguments
-        log.Write(category, level, os);
+        log->Write(category, level, os);
     }
 
     // Report of a false assertion; may throw std::logic_error (see the
@@ -107,18 +107,20 @@ public:
     static void AssertFailed(const char* condition, const char* file, int line,
                              std::string_view category, Args&&... args)
     {
-        CLog& log = GetInstance();
-        if (log.IsEnabled(category, kLogError))
+        CLog* log = GetExisting();
+        if (log == nullptr)
+            return;
+        if (log->IsEnabled(category, kLogError))
         {
             std::ostringstream os;
             os << "assert fail  => " << condition << "\n"
                << "at file : " << ShortName(file, "/\\") << ":" << line << "\n";
             static_cast<void>((os << ... << std::forward<Args>(args)));  // also with no arguments
-            log.Write(category, kLogError, os);
+            log->Write(category, kLogError, os);
         }
-        if (log.IsEnabled(category, kLogExcept))
+        if (log->IsEnabled(category, kLogExcept))
             throw std::logic_error(condition);
-        (void)log.IsEnabled(category, kLogAssert);
+        (void)log->IsEnabled(category, kLogAssert);
     }
 
     // Report of a false condition; never throws.
@@ -230,22 +232,22 @@ BASICTOOLS_COPY_END
 // entry / exit traces
 #define KLOG_ENTRY(category, level)                                                          \
     do {                                                                                     \
-        ::CLog& klog_ = ::CLog::GetInstance();                                               \
-        if (klog_.IsEnabled((category), (level))) {                                          \
+        ::CLog* klog_ = ::CLog::GetExisting();                                               \
+        if (klog_ != nullptr && klog_->IsEnabled((category), (level))) {                     \
             std::ostringstream kos_;                                                         \
             kos_ << "In : " << ::CLog::ShortName(__FILE__, "/\\") << ':' << __LINE__ << " [" \
                  << ::CLog::ShortName(__func__, ":") << "] ";                                \
-            klog_.Write((category), (level), kos_);                                          \
+            klog_->Write((category), (level), kos_);                                          \
         }                                                                                    \
     } while (0)
 #define KLOG_EXIT(category, level)                                                            \
     do {                                                                                      \
-        ::CLog& klog_ = ::CLog::GetInstance();                                                \
-        if (klog_.IsEnabled((category), (level))) {                                           \
+        ::CLog* klog_ = ::CLog::GetExisting();                                                \
+        if (klog_ != nullptr && klog_->IsEnabled((category), (level))) {                      \
             std::ostringstream kos_;                                                          \
             kos_ << "Out : " << ::CLog::ShortName(__FILE__, "/\\") << ':' << __LINE__ << " [" \
                  << ::CLog::ShortName(__func__, ":") << "] ";                                 \
-            klog_.Write((category), (level), kos_);                                           \
+            klog_->Write((category), (level), kos_);                                           \
         }                                                                                     \
     } while (0)
 // failed condition: logged at error when cond is false, program continues

@@ -96,6 +96,7 @@ public:
                 delete h.instance;
                 h.instance = fresh;
                 h.created.store(true, std::memory_order_release);
+                sExisting.store(fresh, std::memory_order_release);
                 SingletonDetail::Remember(&CSingleton<T>::Destroy);
             }
         }
@@ -111,6 +112,7 @@ public:
             if (h.created.load(std::memory_order_relaxed))
             {
                 T* old = h.instance;
+                sExisting.store(nullptr, std::memory_order_release);
                 h.instance = nullptr;
                 h.created.store(false, std::memory_order_release);
                 delete old;
@@ -121,7 +123,15 @@ public:
     // True while an instance exists (does not create one).
     static bool Exists() { return GetHolder().created.load(std::memory_order_acquire); }
 
+    // The current instance, or null when there is none. Never creates one and
+    // never touches the holder: one atomic load, no lock, no allocation, also
+    // before the first instance was ever made.
+    static T* GetExisting() noexcept { return sExisting.load(std::memory_order_acquire); }
+
 private:
+    // Constant-initialised, so reading it needs no guard of a local static.
+    static inline std::atomic<T*> sExisting{nullptr};
+
     struct Holder
     {
         T* instance = nullptr;

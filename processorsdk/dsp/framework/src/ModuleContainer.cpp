@@ -24,9 +24,9 @@ std::string ParamIdOutOfBoundsMessage(std::uint32_t id, std::uint32_t childParam
 void LogParamIdOutOfBounds(std::uint32_t id, std::uint32_t childParamCount, std::uint32_t additionalCount)
 {
 #ifdef QV_FRAMEWORK_HAS_LOG
-    CLog& log = CLog::GetInstance();
-    if (log.IsEnabled("audio_engine", kLogError))
-        log.Write("audio_engine", kLogError, ParamIdOutOfBoundsMessage(id, childParamCount, additionalCount));
+    CLog* log = CLog::GetExisting();
+    if (log != nullptr && log->IsEnabled("audio_engine", kLogError))
+        log->Write("audio_engine", kLogError, ParamIdOutOfBoundsMessage(id, childParamCount, additionalCount));
 #else
     static_cast<void>(id);
     static_cast<void>(childParamCount);

@@ -4,7 +4,8 @@
 // assignments (with hook takeover and NRPN messages, while another thread
 // keeps replacing the assignments as the message thread does), MIDI, engine
 // feedback, engine data messages, engine-listener reads and the starts of
-// offline renders.
+// offline renders; some of them after the logger was retired, as the last
+// instance's release leaves it, when no log statement may make a new one.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -19,6 +20,7 @@
 #include "wrapperlib/KorvaneProcessor/ProcessorsManager.h"
 #include "wrapperlib/KorvaneProcessor/ProcessorsMixer.h"
 #include "wrapperlib/Midi/MidiAssignmentTable.h"
+#include "basictools/Log.h"
 
 namespace {
 thread_local bool tCounting = false;
@@ -172,11 +174,20 @@ TEST(AudioPath, BlocksWithAutomationMidiAndFeedbackAllocateNothing)
             pdm.PushValue(kReso, ParamValue(0.3f), set.GetDescriptor(kReso));  // controller values
         // Now and then the host turns offline: a render starts.
         block.data.processMode = (i / 100) % 2 == 1 ? Steinberg::Vst::kOffline : Steinberg::Vst::kRealtime;
+        const bool retired = (i / 50) % 2 == 1;
+        if (retired)
+            CLog::Destroy();
+        else
+            (void)CLog::GetInstance();
         tCounting = true;
         const uint64_t before = gAllocations.load();
         ASSERT_TRUE(mixer.Process(block.data, state));
         allocations += gAllocations.load() - before;
         tCounting = false;
+        if (retired)
+        {
+            ASSERT_FALSE(CLog::Exists()) << "block " << i;
+        }
         if (i % 15 == 0)
         {
             pdm.OnTimer();  // the message thread drains and publishes now and then
