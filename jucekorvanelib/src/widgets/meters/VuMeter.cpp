@@ -17,7 +17,7 @@ namespace {
 constexpr const char* kVuSource = "Korvane::JuceKorvaneLib::VuMeter";
 constexpr const char* kBarImage = "vumeter-bar";
 constexpr const char* kPeakImage = "vumeter-peak";
-constexpr int kVuTickMs = 40;
+constexpr int kVuTickMs = VuMeter::kTickMs;
 
 int FrameOf(int count, float v)
 {
@@ -86,7 +86,10 @@ void VuMeter::ShowingChanged()
     {
         mHasBeenShown = true;
         if (WantsTicks() && !IsTicking())
+        {
+            mResting = false;
             StartTicking(kVuTickMs);
+        }
     }
     else if (mHasBeenShown)
         StopTicking();
@@ -102,6 +105,28 @@ void VuMeter::OnTick()
         return;
     }
     Tick(true);
+    UpdateResting(Mapped() == 0.0f);
+}
+
+bool VuMeter::AtFloor() const
+{
+    // With a peak, bar and peak close in on the floor by a part of what is
+    // left each tick: far below a pixel they count as down.
+    constexpr float kFloor = 1e-4f;
+    if (!(mLevel < kFloor) || mLevelCountdown >= 0)
+        return false;
+    return !mShowPeak || (mTarget == 0.0f && mPeak < kFloor);
+}
+
+void VuMeter::UpdateResting(bool silent)
+{
+    if (!IsTicking())
+        return;
+    const bool rest = silent && AtFloor();
+    if (rest == mResting)
+        return;
+    mResting = rest;
+    StartTicking(rest ? kRestCheckMs : kVuTickMs);
 }
 
 void VuMeter::ReadAttributes(const XmlNode* node, DeclarativeUI::SShared& shared)
@@ -134,7 +159,10 @@ void VuMeter::ReadAttributes(const XmlNode* node, DeclarativeUI::SShared& shared
                     shared.ResolveText(GetStringAttribute("peak-image", node, style, ""), shared.mStringConstants),
                     mHasBarImage, mHasPeakImage, &mPeakIsStrip);
     if (WantsTicks() && (!mHasBeenShown || isShowing()))
+    {
+        mResting = false;
         StartTicking(kVuTickMs);
+    }
 }
 
 float VuMeter::Mapped()
@@ -154,6 +182,8 @@ void VuMeter::UpdateViewFromModel(int)
     if (mShowPeak)
         mTarget = Mapped();
     Tick(false);
+    if (mResting)
+        UpdateResting(Mapped() == 0.0f);
 }
 
 void VuMeter::Tick(bool fromTimer)

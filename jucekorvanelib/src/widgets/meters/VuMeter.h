@@ -2,7 +2,9 @@
 // The image-strip level meter: one parameter shown as a bar (a crop of a
 // foreground image, one frame of an image strip, or a plain rectangle) with
 // meter ballistics on a 40 ms timer: an instant rise, a linear fall to zero
-// and an optional peak cursor that holds, then falls. A meter that has been
+// and an optional peak cursor that holds, then falls. Once its parameter
+// reads exact silence and the bar and the peak lie at the floor, the timer
+// only checks the parameter four times a second until a level arrives. A meter that has been
 // on screen reads its parameter from the timer only while it is on screen:
 // its editor may stay alive, closed, after the parameters it shows are gone.
 #include <memory>
@@ -82,6 +84,12 @@ public:
     void Tick(bool fromTimer);
     // Whether the meter has been on screen since it was made.
     bool HasBeenShown() const { return mHasBeenShown; }
+    // Whether the meter rests: its parameter read exact silence and bar and
+    // peak lie at the floor, so the ballistics only check the parameter at
+    // kRestCheckMs until a level arrives (or the parameter notifies one).
+    bool IsResting() const { return mResting; }
+    static constexpr int kTickMs = 40;
+    static constexpr int kRestCheckMs = 250;
 
     float GetLevel() const { return mLevel; }
     float GetPeak() const { return mPeak; }
@@ -104,6 +112,11 @@ private:
     // when a meter that was shown leaves it.
     void ShowingChanged();
     bool WantsTicks() const { return mGoBackToZero || mShowPeak; }
+    // Bar and peak at the floor with nothing left to fall.
+    bool AtFloor() const;
+    // Between the full tick rate and the resting check, after a tick or a
+    // notification.
+    void UpdateResting(bool silent);
     float Mapped();
     MeterLook Look() const;
 
@@ -134,6 +147,7 @@ private:
     int mPeakOverlap = 0;
     std::vector<PeakSlice> mSlices;
     bool mHasBeenShown = false;
+    bool mResting = false;
     std::unique_ptr<ShowingWatcher> mShowingWatcher;
 };
 

@@ -64,10 +64,54 @@ bool IStatusBar::RegisterSlotImpl(const std::string& name)
 
 // ---------------------------------------------------------------- StatusBar
 
+// Tells the bar when it, or a component it lies in, is shown, hidden or
+// moved to another parent or window.
+class StatusBar::VisibilityWatcher : public juce::ComponentMovementWatcher
+{
+public:
+    explicit VisibilityWatcher(StatusBar& owner) : juce::ComponentMovementWatcher(&owner), mOwner(owner) {}
+    void componentMovedOrResized(bool, bool) override {}
+    void componentPeerChanged() override { mOwner.UpdateBarVisibility(); }
+    void componentVisibilityChanged() override {}
+    // Every change of a visibility flag counts, also while nothing is in a
+    // window (the base only reports changes of being on screen).
+    void componentVisibilityChanged(juce::Component& component) override
+    {
+        juce::ComponentMovementWatcher::componentVisibilityChanged(component);
+        mOwner.UpdateBarVisibility();
+    }
+    void componentParentHierarchyChanged(juce::Component& component) override
+    {
+        juce::ComponentMovementWatcher::componentParentHierarchyChanged(component);
+        mOwner.UpdateBarVisibility();
+    }
+    using juce::ComponentMovementWatcher::componentMovedOrResized;
+
+private:
+    StatusBar& mOwner;
+};
+
+StatusBar::StatusBar(const std::string& name) : IStatusBar(name), mWatcher(std::make_unique<VisibilityWatcher>(*this)) {}
+
 StatusBar::~StatusBar()
 {
+    mWatcher.reset();
     if (mBar != nullptr)
         removeChildComponent(mBar.get());
+}
+
+bool StatusBar::CouldBeSeen() const
+{
+    for (const juce::Component* c = this; c != nullptr; c = c->getParentComponent())
+        if (!c->isVisible())
+            return false;
+    return true;
+}
+
+void StatusBar::UpdateBarVisibility()
+{
+    if (mBar != nullptr)
+        mBar->setVisible(CouldBeSeen());
 }
 
 void StatusBar::Start(const double* progress, bool showPercentage, const std::string& text)
@@ -85,8 +129,8 @@ void StatusBar::Start(const double* progress, bool showPercentage, const std::st
         mBar->setTextToDisplay(juce::String::fromUTF8(text.c_str()));
     }
     mBar->setBounds(0, 1, getWidth() - 1, getHeight() - 2);
-    mBar->setVisible(true);
     addChildComponent(mBar.get());
+    UpdateBarVisibility();
 }
 
 void StatusBar::Stop()

@@ -65,15 +65,25 @@ protected:
 class StatusBar : public IStatusBar
 {
 public:
-    using IStatusBar::IStatusBar;
+    explicit StatusBar(const std::string& name);
     ~StatusBar() override;
     void Stop() override;
     bool IsRunning() const override { return mBar != nullptr; }
     void Start(const double* progress, bool showPercentage, const std::string& text) override;
     juce::ProgressBar* GetProgressBar() const { return mBar.get(); }
+    // Whether the toolkit bar is visible: only while a display runs and the
+    // widget and every component it lies in are visible. The toolkit bar
+    // repaints on its own timer while it is visible, even inside a hidden
+    // popup, so it is hidden whenever it could not be seen.
+    bool IsBarShown() const { return mBar != nullptr && mBar->isVisible(); }
 
 private:
+    class VisibilityWatcher;
+    bool CouldBeSeen() const;
+    void UpdateBarVisibility();
+
     std::unique_ptr<juce::ProgressBar> mBar;
+    std::unique_ptr<VisibilityWatcher> mWatcher;
 };
 
 class IPollingStatusBar : public IStatusBar

@@ -454,6 +454,7 @@ void FreePhaseOscilloscopeBase::SetSampleRate(float rate)
     if (!(rate > 0.0f))
         return;
     mSampleRate = rate;
+    mSilentTraceBuilt = false;
     mSamplesPerPeriod = rate / mFrequency;
     mIntSamplesPerPeriod = static_cast<int>(std::floor(mSamplesPerPeriod));
     mPeriod = 1.0f / mFrequency;
@@ -469,6 +470,13 @@ void FreePhaseOscilloscopeBase::SetSampleRate(float rate)
         return;
     }
     mBuffer.Reset(capacity, 0.0f);
+}
+
+void FreePhaseOscilloscopeBase::StartRefreshing()
+{
+    mResting = false;
+    mStillTicks = 0;
+    StartTicking(kRefreshMs);
 }
 
 void FreePhaseOscilloscopeBase::UpdateViewFromModel(int id)
@@ -498,7 +506,7 @@ void FreePhaseOscilloscopeBase::UpdateViewFromModel(int id)
             SetSampleRate(mStream->GetSampleRate());
     }
     if (!IsTicking() && mOpenGLActive)
-        StartTicking(kRefreshMs);
+        StartRefreshing();
 }
 
 void FreePhaseOscilloscopeBase::UpdateAfterChildrenLoading()
@@ -506,12 +514,13 @@ void FreePhaseOscilloscopeBase::UpdateAfterChildrenLoading()
     for (const int id : GetOrderedIds())
         if (id != -1)
             UpdateViewFromModel(id);
-    StartTicking(kRefreshMs);
+    StartRefreshing();
 }
 
 void FreePhaseOscilloscopeBase::UpdateChildrenBounds()
 {
     SmartComponent::UpdateChildrenBounds();
+    mSilentTraceBuilt = false;
     mColumnsToCompute = getWidth();
     mMargin = static_cast<float>(getHeight()) * mPadding;
     mDrawable = static_cast<float>(getHeight()) - 2.0f * mMargin;
@@ -522,7 +531,7 @@ void FreePhaseOscilloscopeBase::OpenGLContextCreated()
 {
     mOpenGLActive = true;
     if (!IsTicking())
-        StartTicking(kRefreshMs);
+        StartRefreshing();
 }
 
 void FreePhaseOscilloscopeBase::OpenGLContextClosing()
@@ -532,6 +541,14 @@ void FreePhaseOscilloscopeBase::OpenGLContextClosing()
     mOpenGLActive = false;
 }
 
+namespace {
+bool IsSilent(const Scopes::History& history)
+{
+    const auto& values = history.Values();
+    return std::all_of(values.begin(), values.end(), [](float v) { return v == 0.0f; });
+}
+}  // namespace
+
 void FreePhaseOscilloscopeBase::OnTick()
 {
     const bool hadStream = mStream != nullptr;
@@ -539,8 +556,29 @@ void FreePhaseOscilloscopeBase::OnTick()
     // The trace changes only with new samples (or a stream gone): a silent
     // scope asks for no frames.
     const bool newData = mStream != nullptr && ReadStream();
-    if (newData || hadStream != (mStream != nullptr))
-        TriggerOpenGLRepaint();
+    const bool streamChanged = hadStream != (mStream != nullptr);
+    const bool silent = IsSilent(mBuffer);
+    // Nothing new, or silence while the trace built last is already the
+    // silent one: the trace stays as it is.
+    const bool unchanged = !streamChanged && (!newData || (silent && mSilentTraceBuilt));
+    if (mRestsWhenStill && newData && unchanged)
+        mNewData = false;
+    else
+    {
+        if (newData)
+            mSilentTraceBuilt = silent;
+        if (newData || streamChanged)
+            TriggerOpenGLRepaint();
+    }
+    if (!mRestsWhenStill)
+        return;
+    mStillTicks = unchanged ? mStillTicks + 1 : 0;
+    const bool rest = mStillTicks >= 2;
+    if (rest != mResting && IsTicking())
+    {
+        mResting = rest;
+        StartTicking(rest ? kRestCheckMs : kRefreshMs);
+    }
 }
 
 bool FreePhaseOscilloscopeBase::ReadStream()

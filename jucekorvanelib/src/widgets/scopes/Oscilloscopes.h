@@ -153,6 +153,12 @@ public:
     const std::vector<juce::Point<float>>& GetDisplayPoints() const { return mPoints; }
     bool HasNewData() const { return mNewData; }
     bool IsBound() const { return mStream != nullptr; }
+    // With it, a scope whose stream brings nothing or only silence over a
+    // silent trace checks the stream only every kRestCheckMs (its trace
+    // cannot change meanwhile), until the stream brings a sound.
+    void SetRestsWhenStill(bool on) { mRestsWhenStill = on; }
+    bool IsResting() const { return mResting; }
+    static constexpr int kRestCheckMs = 250;
 
     using IViewControlled::RegisterSignalImpl;
     using IViewControlled::RegisterSlotImpl;
@@ -161,6 +167,7 @@ public:
 
 protected:
     void OnTick() override;
+    void StartRefreshing();
     DeclarativeUI::IFeedbackStreamLookup* mLookup;
     DeclarativeUI::IFeedbackStreamReader* mStream = nullptr;
     float mFrequency = 440.0f;
@@ -172,6 +179,12 @@ protected:
     Scopes::History mBuffer;
     std::vector<float> mScratch;
     bool mNewData = false;
+    bool mRestsWhenStill = false;
+    bool mResting = false;
+    // Ticks in a row that left the trace as it was.
+    int mStillTicks = 0;
+    // The trace last built is the one of a silent period buffer.
+    bool mSilentTraceBuilt = false;
     int mColumnsToCompute = 0;
     float mPeak = 0.05f;
     float mPadding = 0.05f;

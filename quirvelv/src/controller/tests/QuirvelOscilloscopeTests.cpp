@@ -147,6 +147,43 @@ TEST_F(OscilloscopeFixture, TheTraceIsRebuiltOnlyFromNewData)
     EXPECT_EQ(s->GetTraceStrip(), strip);
 }
 
+// A scope whose stream brings nothing, or silence over its silent trace,
+// only checks the stream four times a second; a sound is traced at the next
+// check and brings the full rate back.
+TEST_F(OscilloscopeFixture, AStillScopeOnlyChecksItsStreamUntilASoundArrives)
+{
+    auto* s = Make("<QuirvelOscilloscope/>");
+    const auto tick = [&] {
+        now += int64_t{s->GetTickPeriodMs()} * 1000000;
+        s->timerCallback();
+    };
+    ASSERT_EQ(s->GetTickPeriodMs(), QuirvelOscilloscope::kRefreshMs);
+    WritePeriod(0.5f);
+    tick();
+    EXPECT_EQ(s->GetTraceBuilds(), 1);
+    for (int i = 0; i < 20 && !s->IsResting(); ++i) {
+        WritePeriod(0.0f);
+        tick();
+    }
+    ASSERT_TRUE(s->IsResting());
+    EXPECT_EQ(s->GetTickPeriodMs(), QuirvelOscilloscope::kRestCheckMs);
+    const int builds = s->GetTraceBuilds();
+    EXPECT_GE(builds, 2) << "the flat trace is built";
+    const std::vector<float> flat = s->GetTraceStrip();
+    WritePeriod(0.0f);
+    tick();
+    EXPECT_EQ(s->GetTraceBuilds(), builds) << "silence over the flat trace changes nothing";
+    tick();
+    EXPECT_TRUE(s->IsResting()) << "a stream that brings nothing";
+
+    WritePeriod(0.5f);
+    tick();
+    EXPECT_EQ(s->GetTraceBuilds(), builds + 1);
+    EXPECT_NE(s->GetTraceStrip(), flat);
+    EXPECT_FALSE(s->IsResting());
+    EXPECT_EQ(s->GetTickPeriodMs(), QuirvelOscilloscope::kRefreshMs);
+}
+
 TEST_F(OscilloscopeFixture, SetLineColorTakesHexadecimalTextAndLogsAnythingElse)
 {
     auto* s = Make("<QuirvelOscilloscope line-color=\"ff102030\"/>");

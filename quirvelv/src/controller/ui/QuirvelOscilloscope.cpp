@@ -39,6 +39,7 @@ QuirvelOscilloscope::QuirvelOscilloscope(const std::string& name,
     : FreePhaseOscilloscopeBase(name, generator, list, lookup)
 {
     SetOpenGLRendered(true);
+    SetRestsWhenStill(true);
     RegisterSlot<void(const std::string&)>("SetLineColor", [this](const std::string& text) { SetLineColour(text); });
 }
 

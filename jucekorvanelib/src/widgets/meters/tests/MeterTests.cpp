@@ -103,6 +103,44 @@ TEST_F(MeterFixture, TheImageStripMeterFallsToZeroInTimeToZero)
     }
 }
 
+// Silence at the floor slows the timer to a check of the parameter; a level
+// shows at the next check, or at once when the parameter notifies it, and
+// brings the full rate back for the fall.
+TEST_F(MeterFixture, AMeterAtRestOnlyChecksItsParameterUntilALevelArrives)
+{
+    for (const char* peak : {"0", "1"}) {
+        SCOPED_TRACE(peak);
+        P(0).value = 0.0f;
+        auto meter = Make<VuMeter>(&VuMeter::Create, std::string("<vumeter param=\"p0\" show-peak=\"") + peak + "\"/>");
+        Set(*meter, 0, 0.5f);
+        Set(*meter, 0, 0.0f);
+        for (int i = 0; i < 300 && !meter->IsResting(); ++i)
+            Tick(*meter);
+        ASSERT_TRUE(meter->IsResting());
+        EXPECT_LT(meter->GetLevel(), 1e-3f);
+        EXPECT_LT(meter->GetPeak(), 1e-3f);
+        EXPECT_EQ(meter->GetTickPeriodMs(), VuMeter::kRestCheckMs);
+        Tick(*meter);
+        EXPECT_TRUE(meter->IsResting()) << "silence keeps it resting";
+
+        // A level written without a notification: the next check shows it.
+        P(0).value = 0.25f;
+        Tick(*meter);
+        EXPECT_GT(meter->GetLevel(), 0.0f);
+        EXPECT_FALSE(meter->IsResting());
+        EXPECT_EQ(meter->GetTickPeriodMs(), VuMeter::kTickMs);
+
+        // Back to rest, then a notified level shows before any tick.
+        P(0).value = 0.0f;
+        for (int i = 0; i < 300 && !meter->IsResting(); ++i)
+            Tick(*meter);
+        ASSERT_TRUE(meter->IsResting());
+        Set(*meter, 0, 1.0f);
+        EXPECT_FLOAT_EQ(meter->GetLevel(), 1.0f);
+        EXPECT_EQ(meter->GetTickPeriodMs(), VuMeter::kTickMs);
+    }
+}
+
 TEST_F(MeterFixture, TheImageStripMeterShowsMinusTwentyDecibelsAtHalfHeightAndFrameSixAtPointFiveFive)
 {
     auto meter = Make<VuMeter>(&VuMeter::Create, "<vumeter param=\"p0\" fg-color=\"ff40ff40\"/>", 20, 100);

@@ -331,6 +331,45 @@ TEST_F(BarTest, TheStatusBarIsTheToolkitBarOverTheProgress)
     EXPECT_EQ(status->GetProgressBar(), nullptr);
 }
 
+// The toolkit bar repaints on a timer of its own while it is visible: it is
+// visible only while the widget and the components it lies in are, and
+// comes back with the progress when they are shown again.
+TEST_F(BarTest, TheStatusBarHidesTheToolkitBarWhileItCannotBeSeen)
+{
+    ASSERT_TRUE(Build(R"(<rootnode><components>
+        <label title="popup" x="0" y="0" w="200" h="40">
+          <statusbar title="status" x="0" y="0" w="120" h="16"/>
+        </label>
+      </components></rootnode>)"))
+        << Error();
+    auto* popup = Comp("popup");
+    auto* status = As<StatusBar>("status");
+    ASSERT_NE(popup, nullptr);
+    juce::Component* top = popup;
+    while (top->getParentComponent() != nullptr)
+        top = top->getParentComponent();
+    top->setVisible(true);
+    status->SetProgress(0.0, true);
+    ASSERT_NE(status->GetProgressBar(), nullptr);
+    EXPECT_TRUE(status->IsBarShown());
+
+    popup->setVisible(false);
+    EXPECT_FALSE(status->IsBarShown()) << "a closed popup keeps no bar visible";
+    EXPECT_TRUE(status->IsRunning());
+    status->SetProgress(0.3, false);
+    EXPECT_FALSE(status->IsBarShown()) << "a progress behind a closed popup";
+    popup->setVisible(true);
+    ASSERT_TRUE(status->IsBarShown());
+    EXPECT_DOUBLE_EQ(status->GetShownValue(), 0.3);
+
+    status->setVisible(false);
+    EXPECT_FALSE(status->IsBarShown());
+    status->setVisible(true);
+    EXPECT_TRUE(status->IsBarShown());
+    status->Stop();
+    EXPECT_FALSE(status->IsBarShown());
+}
+
 }  // namespace BuilderTest
 
 // ---------------------------------------------------------------- OpenGL base
