@@ -152,6 +152,27 @@ protected:
     }
     // An area of the screen once two reads 300 ms apart agree (the repaints
     // after a change have come), or the last read after 20 s of wall time.
+    // Brings the pointer onto a button from a point off it and runs the
+    // message loop until the button's area shows its hover look (20 s of wall
+    // time at most), nudging the pointer a pixel each turn. The toolkit takes
+    // a press and release as a click only where it finds the live pointer over
+    // the button by the window's bounds as it last read them: until it has
+    // read a move of the window, clicks at the new place are lost, and so is
+    // the hover look, which shows once it has.
+    bool HoverSeen(juce::Point<int> from, juce::Point<int> at, const juce::Rectangle<int>& area)
+    {
+        x.MoveTo(from);
+        WakeAt(from, 80);
+        const juce::Image off = Settled(area);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        for (int turn = 0; std::chrono::steady_clock::now() < end; ++turn) {
+            x.MoveTo(at + juce::Point<int>(turn % 2, 0));
+            WakeAt(at, 150);
+            if (Differing(x.ScreenSnapshot(area), off) > 0)
+                return true;
+        }
+        return false;
+    }
     juce::Image Settled(const juce::Rectangle<int>& area)
     {
         juce::Image last = x.ScreenSnapshot(area);
@@ -328,6 +349,12 @@ TEST_F(AuthoringWindows, ATutorialAuthoredFromTheSettingsMenuIsSavedAndRun)
     // Its picture at the new place settled: a click before it has painted
     // there is not taken by its menu button.
     Settled({kTutoWindowAt.x, kTutoWindowAt.y, 1350, 700});
+
+    // Its menu button lit under the pointer: the plug-in has taken the
+    // window's new place, so that a click there reaches the button.
+    ASSERT_TRUE(HoverSeen(InTuto(kTutoMenu + juce::Point<int>(0, 40)), InTuto(kTutoMenu),
+                          {kTutoWindowAt.x + 4, kTutoWindowAt.y + 4, 80, 22}))
+        << "waited 20 s for the tutorial window's menu button to show the pointer over it";
 
     // A new tutorial "tour": its first step takes the knob and a zone.
     ASSERT_TRUE(ChooseFromMenu(InTuto(kTutoMenu), false)) << "no tutorial menu";
