@@ -153,22 +153,37 @@ protected:
     // An area of the screen once two reads 300 ms apart agree (the repaints
     // after a change have come), or the last read after 20 s of wall time.
     // Brings the pointer onto a button from a point off it and runs the
-    // message loop until the button's area shows its hover look (20 s of wall
-    // time at most), nudging the pointer a pixel each turn. The toolkit takes
-    // a press and release as a click only where it finds the live pointer over
+    // message loop until the button's area shows its hover look (30 s of wall
+    // time at most), nudging the pointer a pixel each turn; `inPlace` tells
+    // whether the button's window is where the area is (and may move it back
+    // there), and only a look read while it holds counts. The toolkit takes a
+    // press and release as a click only where it finds the live pointer over
     // the button by the window's bounds as it last read them: until it has
     // read a move of the window, clicks at the new place are lost, and so is
     // the hover look, which shows once it has.
-    bool HoverSeen(juce::Point<int> from, juce::Point<int> at, const juce::Rectangle<int>& area)
+    bool HoverSeen(juce::Point<int> from, juce::Point<int> at, const juce::Rectangle<int>& area,
+                   const std::function<bool()>& inPlace)
     {
-        x.MoveTo(from);
-        WakeAt(from, 80);
-        const juce::Image off = Settled(area);
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        juce::Image off;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         for (int turn = 0; std::chrono::steady_clock::now() < end; ++turn) {
+            if (!inPlace()) {
+                off = {};
+                Pump(100);
+                continue;
+            }
+            if (!off.isValid()) {
+                x.MoveTo(from);
+                WakeAt(from, 80);
+                off = Settled(area);
+                if (!inPlace())
+                    off = {};
+                continue;
+            }
             x.MoveTo(at + juce::Point<int>(turn % 2, 0));
             WakeAt(at, 150);
-            if (Differing(x.ScreenSnapshot(area), off) > 0)
+            const juce::Image seen = x.ScreenSnapshot(area);
+            if (inPlace() && Differing(seen, off) > 0)
                 return true;
         }
         return false;
@@ -333,7 +348,7 @@ TEST_F(AuthoringWindows, ATutorialAuthoredFromTheSettingsMenuIsSavedAndRun)
     // after the move): it is moved again every two seconds until it is there.
     auto lastMove = std::chrono::steady_clock::now();
     x.Move(TutoWindow()->id, kTutoWindowAt);
-    ASSERT_TRUE(PumpUntil([&] {
+    const auto tutoInPlace = [&] {
         const auto* window = TutoWindow();
         if (window != nullptr && window->area.getPosition() == kTutoWindowAt)
             return true;
@@ -342,7 +357,8 @@ TEST_F(AuthoringWindows, ATutorialAuthoredFromTheSettingsMenuIsSavedAndRun)
             lastMove = std::chrono::steady_clock::now();
         }
         return false;
-    })) << "waited 30 s for the tutorial window to move";
+    };
+    ASSERT_TRUE(PumpUntil(tutoInPlace)) << "waited 30 s for the tutorial window to move";
     ASSERT_NE(TutoWindow(), nullptr);
     EXPECT_EQ(TutoWindow()->area.getWidth(), 1350);
     EXPECT_EQ(TutoWindow()->area.getHeight(), 700);
@@ -351,10 +367,12 @@ TEST_F(AuthoringWindows, ATutorialAuthoredFromTheSettingsMenuIsSavedAndRun)
     Settled({kTutoWindowAt.x, kTutoWindowAt.y, 1350, 700});
 
     // Its menu button lit under the pointer: the plug-in has taken the
-    // window's new place, so that a click there reaches the button.
+    // window's new place, so that a click there reaches the button. Until it
+    // has, the window may go back to where it was shown (a late resize of its
+    // own keeps the place it knew): it is moved there again.
     ASSERT_TRUE(HoverSeen(InTuto(kTutoMenu + juce::Point<int>(0, 40)), InTuto(kTutoMenu),
-                          {kTutoWindowAt.x + 4, kTutoWindowAt.y + 4, 80, 22}))
-        << "waited 20 s for the tutorial window's menu button to show the pointer over it";
+                          {kTutoWindowAt.x + 4, kTutoWindowAt.y + 4, 80, 22}, tutoInPlace))
+        << "waited 30 s for the tutorial window's menu button to show the pointer over it";
 
     // A new tutorial "tour": its first step takes the knob and a zone.
     ASSERT_TRUE(ChooseFromMenu(InTuto(kTutoMenu), false)) << "no tutorial menu";
