@@ -29,10 +29,4 @@ void HostComponentHandler::Set(Steinberg::Vst::IComponentHandler* handler)
     }
 }
 
-size_t HostComponentHandler::RetiredCount() const
-{
-    std::lock_guard<std::mutex> lock(mSetLock);
-    return mRetired.size();
-}
-
 } // namespace Korvane::WrapperLib

@@ -53,9 +53,6 @@ public:
     }
 
     bool IsSet() const { return mCurrent.load(std::memory_order_acquire) != nullptr; }
-    // How many replaced handlers are still referenced (calls were in flight
-    // when they were replaced).
-    size_t RetiredCount() const;
 
 private:
     struct InFlight

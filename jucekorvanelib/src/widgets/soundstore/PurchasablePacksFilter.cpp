@@ -238,79 +238,100 @@ void PurchasablePacksFilter::PlaceItemExtras(size_t index)
         if (d != nullptr)
             if (const auto it = mDrawableBounds.find(d->GetName()); it != mDrawableBounds.end())
                 d->SetLocalBounds(it->second * s);
-    const auto has = [&](const char* control) { return tile->GetChild(t + control, false) != nullptr; };
+    // A control made on an earlier layout is only placed again (the tile may
+    // have been rescaled); the others are made once.
+    const auto existing = [&](const char* control) { return tile->GetChild(t + control, false); };
 
     if (mActionTemplate != nullptr)
     {
-        if (has(kAction))
-            return;
-        auto* action = new IndexedButton(t + kAction, false, index, IndexedButton::kAction);
-        action->setBounds(Scaled(*mActionTemplate, s));
-        AttachControl(*tile, action, true);
-        CopyLook(*action, *mActionTemplate);
-        action->setVisible(true);
+        if (SmartComponent* action = existing(kAction))
+            action->setBounds(Scaled(*mActionTemplate, s));
+        else
+        {
+            auto* made = new IndexedButton(t + kAction, false, index, IndexedButton::kAction);
+            made->setBounds(Scaled(*mActionTemplate, s));
+            AttachControl(*tile, made, true);
+            CopyLook(*made, *mActionTemplate);
+            made->setVisible(true);
+        }
     }
     if (mBusyTemplate != nullptr)
     {
-        if (has(kBusy))
-            return;
-        auto* busy = new Spinner(t + kBusy, mBusyTemplate->GetPeriodSeconds());
-        busy->setBounds(Scaled(*mBusyTemplate, s));
-        AttachControl(*tile, busy, false);
-        CopyLook(*busy, *mBusyTemplate);
-        busy->setVisible(false);
+        if (SmartComponent* busy = existing(kBusy))
+            busy->setBounds(Scaled(*mBusyTemplate, s));
+        else
+        {
+            auto* made = new Spinner(t + kBusy, mBusyTemplate->GetPeriodSeconds());
+            made->setBounds(Scaled(*mBusyTemplate, s));
+            AttachControl(*tile, made, false);
+            CopyLook(*made, *mBusyTemplate);
+            made->setVisible(false);
+        }
     }
     if (mDeleteTemplate != nullptr)
     {
-        if (SmartComponent* existing = tile->GetChild(t + kDelete, false))
-        {
-            existing->setVisible(true);
-            return;
-        }
         // The delete button keeps its place when the list's container grew
         // or shrank since the GUI was loaded.
         float scale = s;
         const juce::Component* parent = mDeleteTemplate->getParentComponent();
         if (parent != nullptr && mDeleteTemplateParentWidth > 0 && parent->getWidth() != mDeleteTemplateParentWidth)
             scale = static_cast<float>(parent->getWidth()) / static_cast<float>(mDeleteTemplateParentWidth);
-        auto* remove = new IndexedButton(t + kDelete, false, index, IndexedButton::kDelete);
-        remove->setBounds((DeclaredBounds(*mDeleteTemplate) * scale).toNearestInt());
-        AttachControl(*tile, remove, true);
-        CopyLook(*remove, *mDeleteTemplate);
-        remove->setVisible(true);
+        const juce::Rectangle<int> bounds = (DeclaredBounds(*mDeleteTemplate) * scale).toNearestInt();
+        if (SmartComponent* remove = existing(kDelete))
+        {
+            remove->setBounds(bounds);
+            remove->setVisible(true);
+        }
+        else
+        {
+            auto* made = new IndexedButton(t + kDelete, false, index, IndexedButton::kDelete);
+            made->setBounds(bounds);
+            AttachControl(*tile, made, true);
+            CopyLook(*made, *mDeleteTemplate);
+            made->setVisible(true);
+        }
     }
     if (mDownloadTemplate != nullptr)
     {
-        if (has(kDownload))
-            return;
-        auto* download = new IndexedButton(t + kDownload, true, index, IndexedButton::kDownload);
-        download->setBounds(Scaled(*mDownloadTemplate, s));
-        AttachControl(*tile, download, true);
-        CopyLook(*download, *mDownloadTemplate);
-        download->setVisible(true);
-        RefreshTileDownloadState(*tile);
+        if (SmartComponent* download = existing(kDownload))
+            download->setBounds(Scaled(*mDownloadTemplate, s));
+        else
+        {
+            auto* made = new IndexedButton(t + kDownload, true, index, IndexedButton::kDownload);
+            made->setBounds(Scaled(*mDownloadTemplate, s));
+            AttachControl(*tile, made, true);
+            CopyLook(*made, *mDownloadTemplate);
+            made->setVisible(true);
+            RefreshTileDownloadState(*tile);
+        }
     }
     if (mDownloadedTemplate != nullptr)
     {
-        if (has(kDownloaded))
-            return;
-        auto* downloaded = new SmartComponent(t + kDownloaded);
-        downloaded->setBounds(Scaled(*mDownloadedTemplate, s));
-        AttachControl(*tile, downloaded, true);
-        CopyLook(*downloaded, *mDownloadedTemplate);
-        downloaded->setVisible(true);
-        RefreshTileDownloadState(*tile);
+        if (SmartComponent* downloaded = existing(kDownloaded))
+            downloaded->setBounds(Scaled(*mDownloadedTemplate, s));
+        else
+        {
+            auto* made = new SmartComponent(t + kDownloaded);
+            made->setBounds(Scaled(*mDownloadedTemplate, s));
+            AttachControl(*tile, made, true);
+            CopyLook(*made, *mDownloadedTemplate);
+            made->setVisible(true);
+            RefreshTileDownloadState(*tile);
+        }
     }
     if (mStatusBarTemplate != nullptr)
     {
-        if (has(kProgress))
-            return;
-        auto* ring = new CircularStatusBar(t + kProgress, mStatusBarTemplate->GetRadius(),
-                                           mStatusBarTemplate->GetThickness());
-        ring->setBounds(Scaled(*mStatusBarTemplate, s));
-        AttachControl(*tile, ring, false);
-        CopyLook(*ring, *mStatusBarTemplate);
-        ring->setVisible(false);
+        if (SmartComponent* ring = existing(kProgress))
+            ring->setBounds(Scaled(*mStatusBarTemplate, s));
+        else
+        {
+            auto* made = new CircularStatusBar(t + kProgress, mStatusBarTemplate->GetRadius(),
+                                               mStatusBarTemplate->GetThickness());
+            made->setBounds(Scaled(*mStatusBarTemplate, s));
+            AttachControl(*tile, made, false);
+            CopyLook(*made, *mStatusBarTemplate);
+            made->setVisible(false);
+        }
     }
     UpdateItem(index);
 }
@@ -417,10 +438,7 @@ void PurchasablePacksFilter::SetTileState(EditableButton& tile, int32_t status, 
         action->setVisible(true);
     }
     if (refresh)
-    {
-        (void)mStoreController.GetPresetPackShortInfo(name);
         FillPriceArea(tile);
-    }
     tile.repaint();
 }
 

@@ -351,9 +351,15 @@ TEST_F(StoreWidgetTest, TilesCarryTheirOwnControlsMadeOnceFromTheTemplates)
     // A second layout makes nothing new.
     EditableButton& tile = *tiles.GetTile(pack3);
     const size_t children = static_cast<size_t>(tile.getNumChildComponents());
+    SmartComponent* ring = tiles.GetTileControl(pack3, F::kProgress);
+    ASSERT_NE(ring, nullptr);
+    const juce::Rectangle<int> ringPlace = ring->getBounds();
+    ring->setBounds(ringPlace.translated(7, 5));
     tiles.PlaceItemExtras(pack3);
     tiles.Refresh();
     EXPECT_EQ(static_cast<size_t>(tile.getNumChildComponents()), children);
+    // ...but places every control again, the last one too.
+    EXPECT_EQ(ring->getBounds(), ringPlace);
 
     // The status on the action button, the spinner while the pack is busy.
     const struct
