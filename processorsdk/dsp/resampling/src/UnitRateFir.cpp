@@ -86,6 +86,11 @@ bool UnitRateFir::Configure(const void* freshHandle)
             return false;
         passInput = used;
     }
+    // The self-check below feeds about w + 3 passes of input and asks for up
+    // to three passes of output at once: both must fit the probe's buffers,
+    // or the general converter stays in charge.
+    if (w + 3 * passInput + 1100 > kPassProbe)
+        return false;
 
     leftCount = static_cast<int>(left.size());
     rightCount = static_cast<int>(right.size());
