@@ -317,7 +317,7 @@ TEST_F(NewSampleBrowserTest, SoundDesignRightsReachTheFactoryBanks)
 
         browser->DeleteSample(Sample("Factory/Pads/a.wav"));
         EXPECT_EQ(fs::exists(mRoot->Path() / "Factory" / "Pads" / "a.wav"), !rights);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+        EXPECT_TRUE(::SampleBrowserTest::DeliverPostedMessages());
         builder->GetShared().mPresetManager = nullptr;
         WriteWav(mRoot->Path() / "Factory" / "Pads" / "a.wav");
         fs::remove(mRoot->Path() / "Factory" / "Pads" / "c.wav");

@@ -3,15 +3,29 @@
 #include <algorithm>
 #include <atomic>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include <gtest/gtest.h>
+#include <juce_events/juce_events.h>
 #include <sndfile.h>
 #include <unistd.h>
 
 namespace SampleBrowserTest {
 
 namespace fs = std::filesystem;
+
+bool DeliverPostedMessages()
+{
+    // The message queue is first in, first out: the marker runs after what
+    // the browser posted before it.
+    auto handled = std::make_shared<std::atomic<bool>>(false);
+    juce::MessageManager::callAsync([handled] { handled->store(true); });
+    const auto end = juce::Time::getMillisecondCounter() + 10000u;
+    while (!handled->load() && juce::Time::getMillisecondCounter() < end)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+    return handled->load();
+}
 
 TempRoot::TempRoot()
 {

@@ -12,6 +12,11 @@
 
 namespace SampleBrowserTest {
 
+// Runs the message loop until every message posted before the call has been
+// handled (a marker posted behind them has run); false when that takes longer
+// than ten seconds.
+bool DeliverPostedMessages();
+
 // A fresh folder removed with everything in it when the object goes.
 class TempRoot
 {

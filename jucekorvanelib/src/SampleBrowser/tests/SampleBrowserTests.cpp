@@ -154,7 +154,7 @@ protected:
         builder->params[kSelector].value = (static_cast<float>(slot) + 0.5f) / 3.0f;
         browser->UpdateViewFromModel(kSelector);
     }
-    void Deliver() { juce::MessageManager::getInstance()->runDispatchLoopUntil(50); }
+    void Deliver() { EXPECT_TRUE(::SampleBrowserTest::DeliverPostedMessages()); }
     std::string PopupText() const { return Comp("MessagePopup Message")->GetText(); }
     bool PopupShown() const { return Comp("MessagePopup")->isVisible(); }
     std::string Sample(const std::string& relative) const { return (mRoot->Path() / relative).generic_string(); }
