@@ -375,6 +375,30 @@ TEST_F(OscilloscopeTest, AStreamIsReadByTheElapsedTimeAndAPeriodIsBuiltFromTheTr
     EXPECT_EQ(s->History().size(), 1764u);
 }
 
+// Over silence a shown oscilloscope draws one period and then rests;
+// selected, it draws the next one all the same, once.
+TEST_F(OscilloscopeTest, SelectedItDrawsThePeriodOverSilenceAgain)
+{
+    StreamParam(0, nullptr);
+    auto s = Scope();
+    s->setVisible(true);
+    s->addToDesktop(juce::ComponentPeer::windowIsTemporary);
+    ASSERT_TRUE(s->isShowing());
+    auto silence = [&] {
+        s->History().assign(4000, 0.0f);
+        s->Refresh();
+        return s->GetDisplayBuilds();
+    };
+    ASSERT_EQ(silence(), 1);
+    EXPECT_EQ(silence(), 1);
+    s->SetSelected(false);
+    EXPECT_EQ(silence(), 1);
+    s->SetSelected(true);
+    EXPECT_EQ(silence(), 2);
+    EXPECT_EQ(silence(), 2);
+    s->removeFromDesktop();
+}
+
 // ------------------------------------------------------------ free phase
 
 class FreePhaseTest : public ScopeFixture
