@@ -1,8 +1,9 @@
 // The layout widgets built from GUI descriptions through the real UI
 // builder: flex containers and their animated adaptation, dynamic lists, the
-// zoomable viewport, the corner handles and their size constraint. Mouse and
-// wheel events are synthesised, timers run on the action clock, and the
-// painted fixtures are left under artefacts/widgets/.
+// zoomable viewport, the corner handles and their size constraint, and what
+// the containers do with their selected state. Mouse and wheel events are
+// synthesised, timers run on the action clock, and the painted fixtures are
+// left under artefacts/widgets/.
 #include <atomic>
 #include <cstdlib>
 #include <functional>
