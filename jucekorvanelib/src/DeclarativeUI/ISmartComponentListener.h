@@ -49,6 +49,8 @@ public:
     virtual void onSmartComponentMoved(SmartComponent*) {}
     virtual bool onSmartComponentVisibilityRequested(SmartComponent*, bool visible) { (void)visible; return true; }
     virtual void onSmartComponentShowingChanged(SmartComponent*, bool showing) { (void)showing; }
+    // The component's selected state was set (SmartComponent::SetSelected).
+    virtual void onSmartComponentSelected(SmartComponent*, bool selected) { (void)selected; }
     virtual void onSmartComponentDeleted(SmartComponent*) {}
     virtual void onAllGUILoaded() {}
 

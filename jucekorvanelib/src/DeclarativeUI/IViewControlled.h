@@ -105,6 +105,10 @@ public:
     // them once, on the next turn of the message loop, instead of once per
     // value; unlike a state change, each value of a drain is still an edit.
     virtual bool IsChangeBatch() const { return IsStateChanging(); }
+    // The owning controller reports itself blocked (building an editor,
+    // loading a preset or applying a state): widgets make no writes of their
+    // own that such a state would undo or mix into it.
+    virtual bool IsBlocked() const { return false; }
     // Whether presets store the parameter, and whether its bytes are the
     // path of an audio sample.
     virtual bool IsSavedInPreset() const { return true; }

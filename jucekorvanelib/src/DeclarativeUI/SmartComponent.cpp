@@ -421,6 +421,24 @@ void SmartComponent::NotifyShowing(bool showing)
     Fire<void(int)>("IsShown", showing ? 1 : 0);
 }
 
+void SmartComponent::SetSelected(bool selected)
+{
+    mSelected = selected;
+    ForEachListener([&](ISmartComponentListener* l) { l->onSmartComponentSelected(this, selected); });
+    // The visible children of the table that this component holds (one that
+    // a widget moved into a component of its own is that widget's to pass
+    // on). A child's reaction may change the table: they are taken first,
+    // and one deleted on the way is skipped.
+    std::vector<juce::Component::SafePointer<SmartComponent>> visible;
+    for (auto& entry : mChildren)
+        if (entry.component->isVisible() && entry.component->getParentComponent() == this)
+            visible.emplace_back(entry.component.get());
+    for (auto& child : visible)
+        if (child != nullptr)
+            child->SetSelected(selected);
+    Fire<void(int)>("IsSelected", selected ? 1 : 0);
+}
+
 void SmartComponent::enablementChanged()
 {
     Guard("enablementChanged", [this] {

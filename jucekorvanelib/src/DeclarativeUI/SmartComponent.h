@@ -154,6 +154,12 @@ public:
     virtual bool GetShouldSaveBounds() const { return mShouldSaveBounds; }
     virtual void SetShouldSaveBounds(bool save) { mShouldSaveBounds = save; }
     virtual void NotifyShowing(bool showing);
+    // The selected state, set on the component from outside: stored, told to
+    // every listener, passed on to the visible children and fired as
+    // "IsSelected" (1 or 0) when that signal was created. Widgets override it
+    // to react.
+    virtual void SetSelected(bool selected);
+    bool GetSelectedState() const { return mSelected; }
     virtual void SetComponentAlpha(float alpha, bool recursive);
     virtual void SetReturnKeyClicks(bool clicks) { mReturnKeyClicks = clicks; }
     virtual void SetPrerenderedImage(const juce::Image& image);
@@ -480,6 +486,7 @@ private:
     bool mShouldSaveBounds = true;
     std::atomic<bool> mOpenGLRendered{false};  // read by the render thread
     bool mPressedByKey = false;
+    bool mSelected = false;
     bool mRequestedVisibility = false;
     bool mMouseWhenDisabled = false;
     bool mBuilderEditMode = false;

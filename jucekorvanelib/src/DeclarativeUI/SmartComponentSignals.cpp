@@ -26,7 +26,8 @@ const std::map<std::string, int, std::less<>>& SignalTable()
         {"MouseClick", 1},       {"MouseDoubleClickVoid", 0}, {"MouseHover", 1},      {"VisibilityChanged", 1},
         {"IsVisible", 0},        {"IsNotVisible", 0},        {"SwitchToVisible", 0},  {"SwitchToNotVisible", 0},
         {"IsShown", 1},          {"EnablementChanged", 1},   {"HeightChanged", 1},    {"WidthChanged", 1},
-        {"ComponentDraggedY", 1}, {"TextChanged", 2},        {"TextChangedVoid", 0},  {"NewTooltipMessage", 2}};
+        {"ComponentDraggedY", 1}, {"TextChanged", 2},        {"TextChangedVoid", 0},  {"NewTooltipMessage", 2},
+        {"IsSelected", 1}};
     return table;
 }
 

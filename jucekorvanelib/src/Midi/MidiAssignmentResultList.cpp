@@ -581,6 +581,7 @@ void MidiAssignmentResultList::InitAfterAllGUILoaded()
 
 void MidiAssignmentResultList::SetSelected(bool selected)
 {
+    ResultList::SetSelected(selected);
     if (selected || mStyle.controllerEditMode || mManager == nullptr)
         return;
     mManager->SetMidiLearnActive(false);

@@ -195,9 +195,9 @@ public:
 
     // Reads the shown configuration into new rows.
     void Refresh();
-    // The selection cleared, MIDI learn ended and the pending rows dropped
-    // (normal mode only): the list is no longer the selected panel.
-    void SetSelected(bool selected);
+    // Deselected (normal mode only), after the base's handling: the
+    // selection cleared, MIDI learn ended and the pending rows dropped.
+    void SetSelected(bool selected) override;
     // Every selected row's parameter loses its controllers; nothing in
     // controller-edit mode.
     void DeleteSelectedRows();

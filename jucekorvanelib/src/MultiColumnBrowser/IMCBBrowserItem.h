@@ -27,7 +27,9 @@ public:
     IMCBBrowserItem(const std::string& name, DeclarativeUI::SShared* shared, const std::string& text);
     ~IMCBBrowserItem() override;
 
-    virtual void SetSelected(bool on);
+    // A row's selected state is its toggle state and its own flag, set by
+    // its list; the widget's handling (listeners, children) is not run.
+    void SetSelected(bool on) override;
     virtual std::unique_ptr<IMCBBrowserItem> Clone(const std::string& text) const = 0;
     virtual void SetState(const IMCBBrowserItem& templateItem, int state);
     virtual void SetItemText(const std::string& text) = 0;

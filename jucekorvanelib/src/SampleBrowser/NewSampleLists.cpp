@@ -1,6 +1,7 @@
 #include "jucekorvanelib/SampleBrowser/NewSampleLists.h"
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
@@ -400,6 +401,16 @@ void NewSampleBrowserList::UpdateChildrenBounds()
     if (!mLayingOut)
         RefreshStyleFromDrawable(false);
     Layout();
+}
+
+void NewSampleBrowserList::SetSelected(bool selected)
+{
+    if (mViewport != nullptr && mSelectedIndex >= 0 && mSelectedIndex < static_cast<int64_t>(mRows.size()))
+    {
+        const int rowHeight = mRows.front()->getHeight();
+        mViewport->AutoScrollAt(0, rowHeight * static_cast<int>(mSelectedIndex), 3 * rowHeight, INT_MAX);
+    }
+    SmartComponent::SetSelected(selected);
 }
 
 bool NewSampleBrowserList::RegisterSlotImpl(const std::string& name)

@@ -132,6 +132,9 @@ public:
     void InitAfterAllGUILoaded() override;
     void UpdateAfterChildrenLoading() override;
     void UpdateChildrenBounds() override;
+    // The viewport scrolls towards the selected row, then the base's
+    // handling.
+    void SetSelected(bool selected) override;
     bool RegisterSlotImpl(const std::string& name) override;
 
     const std::string& GetFolder() const { return mFolder; }

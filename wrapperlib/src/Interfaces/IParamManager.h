@@ -67,6 +67,9 @@ public:
     // Parameter values arrive as one batch: a state change, or the host's
     // automation carried to the message thread being applied in one drain.
     virtual bool IsChangeBatch() const { return IsStateChanging(); }
+    // The owner is blocked: an editor is being built or a state is changing
+    // (as above). False by default.
+    virtual bool IsBlocked() const { return false; }
     // The owner is being taken down: its parameters are about to go and the
     // editor it may still hold reads none of them any more. False by
     // default.

@@ -356,6 +356,7 @@ void MacroContentPanel::QuitAssignMode()
 
 void MacroContentPanel::SetSelected(bool selected)
 {
+    SmartComponent::SetSelected(selected);
     if (selected)
         Refresh();
     else

@@ -72,9 +72,9 @@ public:
     // Finds the containers and rows; throws CException for a missing or
     // wrongly typed required widget.
     void InitAfterAllGUILoaded() override;
-    // The declarative selected state: selected refreshes, deselected leaves
-    // map-assign mode.
-    void SetSelected(bool selected);
+    // The declarative selected state, after the base's handling: selected
+    // refreshes, deselected leaves map-assign mode.
+    void SetSelected(bool selected) override;
     // Presses on the envelope editors (and their children) open and close
     // the host gesture of the container's minimum knob.
     void mouseDown(const juce::MouseEvent& e) override;

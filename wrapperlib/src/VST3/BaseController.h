@@ -400,6 +400,9 @@ public:
     bool IsStateChanging() const override;
     // A state change, or a drain of the host's coalesced automation.
     bool IsChangeBatch() const override { return mDrainingChanges || IsStateChanging(); }
+    // Blocked: a slot's editor is being built, or a state change is under
+    // way (what widgets must not answer with writes of their own).
+    bool IsBlocked() const override { return IsAnySlotFlagged() || IsStateChanging(); }
     // Reads one chunk into `target` and finishes it (host-state marks, clean-up).
     tresult readState(Steinberg::IBStream* stream, JuceKorvaneLib::PresetData& target);
     tresult PLUGIN_API setComponentState(Steinberg::IBStream* state) override;

@@ -510,6 +510,11 @@ bool BuilderParamController::IsChangeBatch() const
     return mManager.IsChangeBatch();
 }
 
+bool BuilderParamController::IsBlocked() const
+{
+    return mManager.IsBlocked();
+}
+
 const MappingTools::MappingHolder* BuilderParamController::GetMapping() const
 {
     return &GetDescriptor().mMapping;

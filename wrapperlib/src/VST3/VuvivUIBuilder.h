@@ -162,6 +162,8 @@ public:
     bool IsStateChanging() const override;
     // ... or applying one drain of the host's automation.
     bool IsChangeBatch() const override;
+    // The plug-in's controller reports itself blocked.
+    bool IsBlocked() const override;
 };
 
 class VuvivUIBuilder : public GuiBuilder

@@ -72,6 +72,8 @@ struct ParamState
     bool stateChanging = false;
     // The host's automation is being drained (a batch, not a state change).
     bool changeBatch = false;
+    // The owning controller reports itself blocked.
+    bool blocked = false;
 };
 
 class StubController : public IParameterController
@@ -96,6 +98,7 @@ public:
     bool IsStreamParam() const override { return mState.stream; }
     bool IsStateChanging() const override { return mState.stateChanging; }
     bool IsChangeBatch() const override { return mState.stateChanging || mState.changeBatch; }
+    bool IsBlocked() const override { return mState.blocked; }
     DataView GetData() const override
     {
         return {reinterpret_cast<const uint8_t*>(mState.bytes.data()), static_cast<int32_t>(mState.bytes.size())};

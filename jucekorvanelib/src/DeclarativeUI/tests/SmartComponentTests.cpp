@@ -385,6 +385,51 @@ TEST_F(SmartComponentTest, VisibilitySlots)
     EXPECT_FALSE(comp.isEnabled());
 }
 
+// The selected state goes to the listeners first, then down the visible
+// children of the table that the component holds, and only then out of the
+// component's own "IsSelected" signal.
+TEST_F(SmartComponentTest, SelectionReachesListenersThenVisibleChildrenThenTheSignal)
+{
+    SmartComponent parent("parent");
+    parent.setSize(200, 100);
+    SmartComponent* shown = AddChild(parent, {0, 0, 50, 50}, 1);
+    shown->setName("shown");
+    SmartComponent* hidden = AddChild(parent, {50, 0, 50, 50}, 1);
+    hidden->setName("hidden");
+    hidden->juce::Component::setVisible(false);
+    SmartComponent* grandchild = AddChild(*shown, {0, 0, 10, 10}, 1);
+    grandchild->setName("grandchild");
+    // In the table but held by another component: not this one's to pass on.
+    SmartComponent* moved = AddChild(parent, {100, 0, 50, 50}, 1);
+    moved->setName("moved");
+    SmartComponent holder("holder");
+    holder.addAndMakeVisible(moved);
+
+    std::vector<std::string> journal;
+    RecordingListener listener(journal);
+    for (SmartComponent* c : {&parent, shown, hidden, grandchild, moved})
+        c->AddListener(&listener);
+    Watch(parent, "IsSelected", journal);
+    EXPECT_FALSE(shown->HasBuiltInSignal("IsSelected"));
+
+    for (const bool state : {true, false})
+    {
+        SCOPED_TRACE(state);
+        journal.clear();
+        parent.SetSelected(state);
+        const std::string word = state ? " selected" : " deselected";
+        EXPECT_EQ(journal, (std::vector<std::string>{"rec:parent" + word, "rec:shown" + word,
+                                                     "rec:grandchild" + word,
+                                                     std::string("IsSelected(") + (state ? "1" : "0") + ")"}));
+        EXPECT_EQ(parent.GetSelectedState(), state);
+        EXPECT_EQ(grandchild->GetSelectedState(), state);
+        EXPECT_FALSE(hidden->GetSelectedState());
+        EXPECT_FALSE(moved->GetSelectedState());
+    }
+    // Only a connection creates the signal; setting the state does not.
+    EXPECT_FALSE(shown->HasBuiltInSignal("IsSelected"));
+}
+
 // A widget that binds the slot name "SetText" through its registrar too.
 class Registrar : public IRegisterSignalSlotListener
 {

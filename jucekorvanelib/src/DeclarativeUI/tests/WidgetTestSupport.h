@@ -79,6 +79,10 @@ public:
         return allowVisibility;
     }
     void onSmartComponentShowingChanged(SmartComponent*, bool s) override { Log(std::string("showing") + (s ? "1" : "0")); }
+    void onSmartComponentSelected(SmartComponent* c, bool s) override
+    {
+        Log(c->GetComponentName() + (s ? " selected" : " deselected"));
+    }
     void onSmartComponentDeleted(SmartComponent*) override { Log("deleted"); }
 
     bool allowVisibility = true;

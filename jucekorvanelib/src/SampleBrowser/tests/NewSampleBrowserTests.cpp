@@ -18,6 +18,7 @@
 #include "jucekorvanelib/SampleBrowser/NewSampleLists.h"
 #include "jucekorvanelib/SampleBrowser/SampleBankFiles.h"
 #include "jucekorvanelib/SampleBrowser/SampleBrowserRegistration.h"
+#include "jucekorvanelib/widgets/layout/ZoomableComponent.h"
 
 namespace SampleBrowserTest::Second {
 namespace {
@@ -247,6 +248,31 @@ TEST_F(NewSampleBrowserTest, RowsTakeTheListsLookAndTheSelectedColours)
     list->ClearSelection();
     EXPECT_EQ(look(1)[0], 0xFF808080u);
     EXPECT_EQ(look(1)[2], none);
+}
+
+// Selected, a sample list scrolls its viewport towards its selected row.
+TEST_F(NewSampleBrowserTest, ASelectedListScrollsTowardsItsSelectedRow)
+{
+    for (int i = 10; i < 30; ++i)
+        WriteWav(mRoot->Path() / "Factory" / "Pads" / ("p" + std::to_string(i) + ".wav"));
+    ASSERT_TRUE(Make()) << Error();
+    browser->Show();
+    NewSampleList* list = browser->GetSampleList();
+    auto* zoom = dynamic_cast<ZoomableComponent*>(Comp("nb_SampleList_zoom"));
+    ASSERT_NE(zoom, nullptr);
+    juce::Viewport& view = zoom->GetViewport();
+    const int rows = static_cast<int>(list->GetRows().size());
+    ASSERT_GE(rows, 22);
+    ASSERT_GT(list->getHeight(), view.getViewHeight());
+    view.setViewPosition(0, 0);
+    // Selected without being brought into view.
+    list->SetIndex(rows - 1, true);
+    list->SetSelected(true);
+    const juce::Rectangle<int> last = list->GetRows().back()->getBounds();
+    EXPECT_GT(view.getViewPositionY(), 0);
+    EXPECT_GE(last.getY(), view.getViewPositionY());
+    EXPECT_LE(last.getBottom(), view.getViewPositionY() + view.getViewHeight());
+    EXPECT_TRUE(list->GetSelectedState());
 }
 
 // In a cue list the border marks the cued row and the selection keeps the

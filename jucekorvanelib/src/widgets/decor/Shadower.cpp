@@ -86,6 +86,12 @@ void Shadower::onSmartComponentShowingChanged(DeclarativeUI::SmartComponent*, bo
         repaint();
 }
 
+void Shadower::onSmartComponentSelected(DeclarativeUI::SmartComponent*, bool)
+{
+    if (UpdateShown())
+        repaint();
+}
+
 void Shadower::onSmartComponentDeleted(DeclarativeUI::SmartComponent* c)
 {
     if (c == mChild)

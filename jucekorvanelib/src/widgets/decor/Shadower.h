@@ -34,6 +34,7 @@ public:
     void onSmartComponentResized(DeclarativeUI::SmartComponent*) override { repaint(); }
     void onSmartComponentMoved(DeclarativeUI::SmartComponent*) override { repaint(); }
     void onSmartComponentShowingChanged(DeclarativeUI::SmartComponent* c, bool) override;
+    void onSmartComponentSelected(DeclarativeUI::SmartComponent* c, bool) override;
     void onSmartComponentDeleted(DeclarativeUI::SmartComponent* c) override;
 
     // Takes the shown state from the child; true when it changed.

@@ -243,6 +243,13 @@ void FunctionEditor::BuildDrawCursor()
     mDrawCursor = juce::MouseCursor(image, 0, 29);
 }
 
+void FunctionEditor::SetSelected(bool selected)
+{
+    SmartComponent::SetSelected(selected);
+    if (selected && mContainer != nullptr)
+        mContainer->repaint();
+}
+
 void FunctionEditor::UpdateChildrenBounds()
 {
     ApplyScreen();

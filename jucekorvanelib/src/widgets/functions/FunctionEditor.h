@@ -218,6 +218,8 @@ public:
     bool keyPressed(const juce::KeyPress& key) override;
     void UpdateAfterChildrenLoading() override;
     void UpdateChildrenBounds() override;
+    // Selected, the points are painted again.
+    void SetSelected(bool selected) override;
     void PaintContent(juce::Graphics& g) override;
     void PaintDebugBounds(juce::Graphics& g) override;
     void RenderOpenGLContent() override;

@@ -350,6 +350,12 @@ void Flex::NotifyShowing(bool showing)
         Relayout();
 }
 
+void Flex::SetSelected(bool selected)
+{
+    SmartComponent::SetSelected(selected);
+    Relayout();
+}
+
 void Flex::AddSmartChild(SmartComponent* child)
 {
     if (child != nullptr)

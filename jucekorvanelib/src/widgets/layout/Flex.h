@@ -44,6 +44,8 @@ public:
     void UpdateChildrenBounds() override;
     void RefreshLayout() override;
     void NotifyShowing(bool showing) override;
+    // Lays the children out again after passing the state on.
+    void SetSelected(bool selected) override;
     void AddSmartChild(SmartComponent* child) override;
     void RemoveChild(SmartComponent* child) override;
     SmartComponent* ReleaseChild(const std::string& name) override;

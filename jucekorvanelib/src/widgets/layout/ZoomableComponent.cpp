@@ -413,6 +413,15 @@ void ZoomableComponent::setVisible(bool visible)
     AdaptToChildren();
 }
 
+void ZoomableComponent::SetSelected(bool selected)
+{
+    SmartComponent::SetSelected(selected);
+    if (mAttached != nullptr)
+        mAttached->SetSelected(selected);
+    if (selected)
+        AdaptToChildren();
+}
+
 // ------------------------------------------------------------------ mouse
 
 void ZoomableComponent::mouseDown(const juce::MouseEvent& e)

@@ -65,6 +65,9 @@ public:
     void mouseUp(const juce::MouseEvent& e) override;
     void mouseDoubleClick(const juce::MouseEvent& e) override;
     void setVisible(bool visible) override;
+    // The attached component is selected with the viewport, which then
+    // fits it again.
+    void SetSelected(bool selected) override;
     void UpdateAfterChildrenLoading() override;
     void InitAfterAllGUILoaded() override;
     void UpdateChildrenBounds() override;

@@ -574,6 +574,16 @@ void CableManager::onSmartComponentClicked(SmartComponent* jack, const juce::Mou
                                       });
 }
 
+void CableManager::onSmartComponentSelected(SmartComponent* component, bool selected)
+{
+    if (selected || mParamIds.empty())
+        return;
+    Guard("onSmartComponentSelected", [&] {
+        if (!GetParameterControllerAt(0)->IsBlocked())
+            JackDeselected(component);
+    });
+}
+
 void CableManager::JackDeselected(SmartComponent* jack)
 {
     if (!isShowing() || mParamIds.empty())

@@ -87,6 +87,9 @@ public:
     void onSmartComponentClicked(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e) override;
     void onSmartComponentMouseUp(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e) override;
     void onSmartComponentMouseDrag(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e) override;
+    // A jack deselected while the panel shows and the controller is not
+    // blocked loses its connections (JackDeselected).
+    void onSmartComponentSelected(DeclarativeUI::SmartComponent* component, bool selected) override;
     // ---- IViewControlled ----
     void UpdateViewFromModel(int paramId) override;
     // ---- juce::Timer ----

@@ -113,6 +113,13 @@ void Oscilloscope::UpdateChildrenBounds()
     mDisplay.assign(static_cast<std::size_t>(std::max(getWidth(), 0)), 0.0f);
 }
 
+void Oscilloscope::SetSelected(bool selected)
+{
+    if (selected)
+        mForceRedraw = true;
+    SmartComponent::SetSelected(selected);
+}
+
 void Oscilloscope::UpdateViewFromModel(int id)
 {
     if (id == mParamIds[0])

@@ -49,6 +49,8 @@ public:
 
     void UpdateAfterChildrenLoading() override;
     void UpdateChildrenBounds() override;
+    // Selected: the next refresh draws the period even over silence.
+    void SetSelected(bool selected) override;
     void UpdateViewFromModel(int paramId) override;
     void PaintContent(juce::Graphics& g) override;
 

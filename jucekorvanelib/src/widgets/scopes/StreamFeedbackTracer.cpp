@@ -470,6 +470,17 @@ float StreamFeedbackTracer::ColumnValue(int stream, int column, bool lower) cons
     return mBipolar ? (y - static_cast<float>(getHeight()) / 2.0f) / (mDrawable / 2.0f) : y / mDrawable;
 }
 
+void StreamFeedbackTracer::SetSelected(bool selected)
+{
+    mColumnsToUpdate = getWidth();
+    if (selected && !isShowing())
+    {
+        SetSampleRate(mSampleRate);
+        mDiscard = true;
+    }
+    SmartComponent::SetSelected(selected);
+}
+
 void StreamFeedbackTracer::UpdateChildrenBounds()
 {
     SmartComponent::UpdateChildrenBounds();

@@ -64,6 +64,10 @@ public:
     void UpdateViewFromModel(int paramId) override;
     void UpdateAfterChildrenLoading() override;
     void UpdateChildrenBounds() override;
+    // Every column is drawn again; selected while hidden, the display
+    // buffers start afresh and what the rings held meanwhile is dropped at
+    // the next read.
+    void SetSelected(bool selected) override;
     void PaintContent(juce::Graphics& g) override;
     void RenderOpenGLContent() override;
     void OpenGLContextCreated() override;

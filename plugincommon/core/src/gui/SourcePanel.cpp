@@ -285,6 +285,12 @@ void SourcePanel::UpdateAfterChildrenLoading()
     Flex::UpdateAfterChildrenLoading();
 }
 
+void SourcePanel::SetSelected(bool selected)
+{
+    if (selected)
+        RefreshDests();
+}
+
 void SourcePanel::UpdateChildrenBounds()
 {
     SmartComponent* container = mTemplate[kContainer];

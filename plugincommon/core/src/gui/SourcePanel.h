@@ -169,6 +169,8 @@ public:
     void UpdateAfterChildrenLoading() override;
     void InitAfterAllGUILoaded() override;
     void UpdateChildrenBounds() override;
+    // Selected, the rows are rebuilt; the state is not passed on to them.
+    void SetSelected(bool selected) override;
     using IViewControlled::RegisterSignalImpl;
     using IViewControlled::RegisterSlotImpl;
     bool RegisterSignalImpl(const std::string& name) override;

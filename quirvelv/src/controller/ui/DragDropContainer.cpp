@@ -25,7 +25,7 @@ DragDropContainer::DragDropContainer(const std::string& title, std::string brows
 
 DragDropContainer::~DragDropContainer()
 {
-    if (mSelected)
+    if (mListening)
         juce::Desktop::getInstance().removeGlobalMouseListener(this);
 }
 
@@ -55,9 +55,10 @@ void DragDropContainer::InitAfterAllGUILoaded()
 
 void DragDropContainer::SetSelected(bool selected)
 {
-    if (selected == mSelected)
+    SmartComponent::SetSelected(selected);
+    if (selected == mListening)
         return;
-    mSelected = selected;
+    mListening = selected;
     if (selected)
         juce::Desktop::getInstance().addGlobalMouseListener(this);
     else
@@ -67,7 +68,7 @@ void DragDropContainer::SetSelected(bool selected)
 void DragDropContainer::mouseDrag(const juce::MouseEvent& e)
 {
     SmartComponent::mouseDrag(e);
-    if (!mSelected || mBrowser == nullptr || isDragAndDropActive())
+    if (!mListening || mBrowser == nullptr || isDragAndDropActive())
         return;
     const std::optional<std::string> samples = Resources::GetInstance().FindSamplesFolder(Hardware::kSamplesProductName);
     if (!samples) {

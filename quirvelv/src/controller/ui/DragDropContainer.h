@@ -46,9 +46,10 @@ public:
     // Finds the browser among the build's named components; a name that
     // leads to no browser leaves the container inactive.
     void InitAfterAllGUILoaded() override;
-    // Listens to the editor's mouse drags while selected.
-    virtual void SetSelected(bool selected);
-    bool IsSelected() const { return mSelected; }
+    // After the base's handling: listens to the editor's mouse drags while
+    // selected.
+    void SetSelected(bool selected) override;
+    bool IsSelected() const { return mListening; }
     void mouseDrag(const juce::MouseEvent& e) override;
     void dragOperationEnded(const juce::DragAndDropTarget::SourceDetails& details) override;
 
@@ -65,7 +66,8 @@ private:
     std::unique_ptr<boost::signals2::signal<void(const std::string&)>> mTransferRequested;
     std::unique_ptr<boost::signals2::signal<void()>> mResetTransfer;
     JuceKorvaneLib::DeclarativeUI::SShared* mShared;
-    bool mSelected = false;
+    // Registered as a global mouse listener of the desktop.
+    bool mListening = false;
 };
 
 }  // namespace Korvane::Quirvel

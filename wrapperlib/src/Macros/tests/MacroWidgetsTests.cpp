@@ -687,6 +687,28 @@ TEST_F(PanelWithMappings, PressesInsideAnEnvelopeEditorAreOneGesture)
 // The manager refreshes the panel itself: an edit of the macro (reported
 // through "Macro Edited" by a gesture) and a slot reset rebind the widgets
 // without the panel being asked.
+// Deselected, the panel leaves map-assign mode and lets its target go;
+// selected again, it shows the mappings as they are now.
+TEST_F(PanelWithMappings, DeselectingLeavesMapAssignModeAndSelectingRefreshes)
+{
+    auto* add = Find<IButton>("Panel Macro Add Destination");
+    Click(1);
+    ASSERT_EQ(Value(in.assignTarget), static_cast<float>(in.cutoff));
+    add->SetToggleState(true);
+    Panel()->onSmartComponentClicked(add, EventOn(*add));
+    ASSERT_EQ(Value(in.assignMode), 1.0f);
+    Panel()->SetSelected(false);
+    EXPECT_FALSE(add->GetToggleState());
+    EXPECT_EQ(Value(in.assignMode), 0.0f);
+    EXPECT_EQ(Value(in.assignTarget), -1.0f);
+    EXPECT_FALSE(Panel()->GetSelectedState());
+    // Changed behind the panel's back: shown once the panel is selected.
+    mgr->SetMapping(Macro(0), static_cast<int32_t>(in.drive), 1);
+    ASSERT_EQ(ContainerButton(2)->GetText(), "Resonance");
+    Panel()->SetSelected(true);
+    EXPECT_EQ(ContainerButton(2)->GetText(), "Drive");
+}
+
 TEST_F(PanelWithMappings, ManagerRefreshesThePanelAfterAnEdit)
 {
     ASSERT_EQ(ContainerButton(2)->GetText(), "Resonance");

@@ -813,6 +813,33 @@ TEST_F(ControllerTest, AnUndoOrRedoStepIsAStateChangeWhileItReplays)
     EXPECT_EQ(widget.stateChanging, (std::vector<bool>{false, true, true}));
 }
 
+// Blocked is what widgets must not answer with writes of their own: an
+// editor being built, and a state change (here an undo step replaying).
+TEST_F(ControllerTest, TheControllerIsBlockedWhileAnEditorIsBuiltOrAStateChanges)
+{
+    EXPECT_FALSE(mController->IsBlocked());
+    mController->SetGuiBuilding(true);
+    EXPECT_TRUE(mController->IsBlocked());
+    mController->SetGuiBuilding(false);
+    EXPECT_FALSE(mController->IsBlocked());
+    struct Widget : IParamListener
+    {
+        BaseController* controller = nullptr;
+        std::vector<bool> blocked;
+        void ParamChangedNotification(uint32_t, const ParamValue&, int32_t) override
+        {
+            blocked.push_back(controller->IsBlocked());
+        }
+    } widget;
+    widget.controller = mController;
+    mController->RegisterController(static_cast<int32_t>(mCutoff), &widget);
+    Set(kFirstAvailable, mCutoff, 0.25f);
+    mNow += 1'000'000'000;
+    mController->GetUndoSystemImpl().Undo();
+    EXPECT_EQ(widget.blocked, (std::vector<bool>{false, true}));
+    EXPECT_FALSE(mController->IsBlocked());
+}
+
 // ---------------------------------------------------------------- NKS keys
 
 struct KeyHost : INksHost

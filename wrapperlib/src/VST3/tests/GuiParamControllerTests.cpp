@@ -58,6 +58,8 @@ public:
     int32_t nextId = kPredefinedControllerIdsCount;
     bool stateChanging = false;
     bool IsStateChanging() const override { return stateChanging; }
+    bool blocked = false;
+    bool IsBlocked() const override { return blocked; }
     bool terminating = false;
     bool IsTerminating() const override { return terminating; }
 
@@ -388,6 +390,21 @@ TEST(GuiParamController, BuilderSideAnswersTheManagersStateChange)
     EXPECT_TRUE(seen.IsStateChanging());
     manager.stateChanging = false;
     EXPECT_FALSE(seen.IsStateChanging());
+}
+
+TEST(GuiParamController, BuilderSideAnswersTheManagersBlockedState)
+{
+    FakeManager manager;
+    manager.Add(4, 0.25f, Descriptor("Cutoff", "Hz"));
+    BuilderParamController controller(manager, 4, nullptr, nullptr, nullptr);
+    const JuceKorvaneLib::DeclarativeUI::IParameterController& seen = controller;
+    EXPECT_FALSE(seen.IsBlocked());
+    manager.blocked = true;
+    EXPECT_TRUE(seen.IsBlocked());
+    // A state change alone is the manager's to count as blocked or not.
+    manager.blocked = false;
+    manager.stateChanging = true;
+    EXPECT_FALSE(seen.IsBlocked());
 }
 
 // Once the owner is being taken down, a widget that still reads its

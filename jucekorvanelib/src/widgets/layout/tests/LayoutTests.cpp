@@ -1,10 +1,12 @@
 // The layout widgets built from GUI descriptions through the real UI
 // builder: flex containers and their animated adaptation, dynamic lists, the
-// zoomable viewport, the corner handles and their size constraint. Mouse and
-// wheel events are synthesised, timers run on the action clock, and the
-// painted fixtures are left under artefacts/widgets/.
+// zoomable viewport, the corner handles and their size constraint, and what
+// the containers do with their selected state. Mouse and wheel events are
+// synthesised, timers run on the action clock, and the painted fixtures are
+// left under artefacts/widgets/.
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -770,6 +772,50 @@ TEST_F(LayoutWidgetTest, DynamicCopiesOfAShadowerCastTheSameShadow)
         EXPECT_FLOAT_EQ(shade->mAlpha, 0.6f);
         EXPECT_FALSE(shade->mClipShadow);
         EXPECT_NE(dynamic_cast<Button*>(shade->GetChild(i + "Key", false)), nullptr);
+    }
+}
+
+// The containers that react to their selected state: a flex lays its
+// children out again, a zoomable viewport passes the state on to the
+// component in its view, a shadower takes its shadow again from its child.
+// Each case first puts the widget out of step, then selects or deselects it.
+TEST_F(LayoutWidgetTest, ContainersFollowTheirSelectedState)
+{
+    struct Case
+    {
+        const char* what;
+        std::string gui;
+        const char* widget;
+        bool selected;
+        std::function<void()> disturb;
+        std::function<bool()> inStep;
+    };
+    const std::vector<Case> cases{
+        {"flex moved child", "<flex-vertical title=\"box\" x=\"0\" y=\"0\" w=\"100\" h=\"200\">" +
+                                 Boxes("b", 3, 100, 40) + "</flex-vertical>",
+         "box", true, [this] { Comp("b1")->setTopLeftPosition(0, 150); },
+         [this] { return Comp("b1")->getY() == 40; }},
+        {"flex deselected", "<flex-vertical title=\"box\" x=\"0\" y=\"0\" w=\"100\" h=\"200\">" +
+                                Boxes("b", 3, 100, 40) + "</flex-vertical>",
+         "box", false, [this] { Comp("b2")->setTopLeftPosition(30, 0); },
+         [this] { return Comp("b2")->getPosition() == juce::Point<int>(0, 80); }},
+        {"zoomable view content", Zoomable(""), "zoom", true, [] {},
+         [this] { return Comp("content")->GetSelectedState(); }},
+        {"shadower's child shown", R"(<shadower title="shade" x="0" y="0" w="100" h="40" toggle-mode="0">
+            <smartcomponent title="inside" x="0" y="0" w="100" h="40"/></shadower>)",
+         "shade", false, [this] { As<Shadower>("shade")->mShadowShown = false; },
+         [this] { return As<Shadower>("shade")->mShadowShown; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(BuildWith(c.gui)) << Error();
+        SmartComponent* widget = Comp(c.widget);
+        ASSERT_NE(widget, nullptr);
+        c.disturb();
+        ASSERT_FALSE(c.inStep());
+        widget->SetSelected(c.selected);
+        EXPECT_TRUE(c.inStep());
+        EXPECT_EQ(widget->GetSelectedState(), c.selected);
     }
 }
 

@@ -1,7 +1,8 @@
 // The hanging cables: the rope's sub-steps and fading on a given clock, its
 // shading; the cable manager built by the real builder, its cables, drags
 // from jack to jack, menus and their enabling slots, a value without a jack,
-// and the panel painted (kept as an artefact).
+// jacks that lose their selection, and the panel painted (kept as an
+// artefact).
 #include <algorithm>
 #include <cmath>
 
@@ -520,6 +521,64 @@ TEST_F(CableManagerTest, ACarriedConnectionIsOneUndoStep)
     EXPECT_TRUE(undo.journal.empty());
     EXPECT_FLOAT_EQ(In(kIn1).value, 1.0f);
     builder->GetShared().mUndoSystem = nullptr;
+}
+
+}  // namespace
+}  // namespace RoutingTest::Cables
+
+namespace RoutingTest::Cables {
+namespace {
+
+// A jack that loses its selection takes its connections with it: an input
+// its own, an output every input that holds its value. Nothing happens when
+// the jack is selected, while the first parameter's controller reports
+// itself blocked, or while the panel is not on screen. Deselecting the panel
+// reaches every jack.
+TEST_F(CableManagerTest, ADeselectedJackLosesItsConnectionsUnlessBlockedOrOffScreen)
+{
+    struct Case
+    {
+        const char* what;
+        const char* jack;  // empty: the whole panel
+        bool selected;
+        bool blocked;
+        bool onScreen;
+        float in1After, in2After;
+    };
+    // In 1 at B, In 2 at A.
+    const Case cases[] = {
+        {"input deselected", "P In 1", false, false, true, 0.0f, 0.5f},
+        {"output of B deselected", "P Out 3", false, false, true, 0.0f, 0.5f},
+        {"output of A deselected", "P Out 2", false, false, true, 1.0f, 0.0f},
+        {"output of None deselected", "P Out 1", false, false, true, 1.0f, 0.5f},
+        {"panel deselected", "", false, false, true, 0.0f, 0.0f},
+        {"input selected", "P In 1", true, false, true, 1.0f, 0.5f},
+        {"panel selected", "", true, false, true, 1.0f, 0.5f},
+        {"controller blocked", "P In 1", false, true, true, 1.0f, 0.5f},
+        {"panel deselected while blocked", "", false, true, true, 1.0f, 0.5f},
+        {"panel off screen", "P In 1", false, false, false, 1.0f, 0.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fresh();
+        ASSERT_TRUE(BuildPanel({"None", "A", "B"}, {"None", "A", "B"}, 1.0f, 0.5f)) << Error();
+        juce::Component* top = manager->getTopLevelComponent();
+        if (c.onScreen) {
+            top->setVisible(true);
+            top->addToDesktop(juce::ComponentPeer::windowIsTemporary);
+        }
+        ASSERT_EQ(manager->isShowing(), c.onScreen);
+        In(kIn1).blocked = c.blocked;
+        SmartComponent* target = *c.jack == 0 ? manager : Comp(c.jack);
+        ASSERT_NE(target, nullptr);
+        target->SetSelected(c.selected);
+        EXPECT_FLOAT_EQ(In(kIn1).value, c.in1After);
+        EXPECT_FLOAT_EQ(In(kIn2).value, c.in2After);
+        // The cables follow the parameters.
+        manager->UpdateViewFromModel(kIn1);
+        EXPECT_EQ(manager->GetCable(0)->isVisible(), c.in1After > 0.0f);
+        top->removeFromDesktop();
+    }
 }
 
 }  // namespace

@@ -123,6 +123,41 @@ TEST_F(TracerTest, RingsOfDifferentFillStayAligned)
     }
 }
 
+// Selected while hidden, the tracer starts its display afresh and drops what
+// the rings gathered meanwhile at its next read; deselected, or selected on
+// screen, it keeps both.
+TEST_F(TracerTest, SelectedWhileHiddenTheDisplayStartsAfreshAndTheRingsAreDropped)
+{
+    struct Case
+    {
+        bool selected;
+        bool dropped;
+    };
+    for (const Case c : {Case{true, true}, Case{false, false}}) {
+        SCOPED_TRACE(c.selected);
+        lookup.streams.clear();
+        FeedbackStream& a = lookup.Add(48000.0f);
+        StreamParam(0, &a);
+        // 1440 samples per column.
+        auto t = Tracer("nb-audio-streams=\"1\"", Param(0, "AudioStream0"));
+        WriteConstant(a, 2880, 1.0f);
+        t->ReadStreams();
+        ASSERT_NEAR(t->ColumnValue(0, 98), 1.0f, 1e-5f);
+        WriteConstant(a, 2880, 1.0f);  // gathered while hidden
+        ASSERT_FALSE(t->isShowing());
+        t->SetSelected(c.selected);
+        t->ReadStreams();
+        EXPECT_EQ(a.GetAvailable(), 0u);
+        WriteConstant(a, 1440, 0.5f);
+        t->ReadStreams();
+        EXPECT_NEAR(t->ColumnValue(0, 99), 0.5f, 1e-5f);
+        // The column before the newest: from before the selection, or the
+        // fresh display's default.
+        EXPECT_NEAR(t->ColumnValue(0, 98), c.dropped ? 0.0f : 1.0f, 1e-5f);
+        EXPECT_NEAR(t->ColumnValue(0, 96), c.dropped ? 0.0f : 1.0f, 1e-5f);
+    }
+}
+
 TEST_F(TracerTest, ValueColumnsTakeTheirComputingTypeAndInversion)
 {
     FeedbackStream& a = lookup.Add(1000.0f);
@@ -338,6 +373,30 @@ TEST_F(OscilloscopeTest, AStreamIsReadByTheElapsedTimeAndAPeriodIsBuiltFromTheTr
     now += 20'000'000;
     s->timerCallback();
     EXPECT_EQ(s->History().size(), 1764u);
+}
+
+// Over silence a shown oscilloscope draws one period and then rests;
+// selected, it draws the next one all the same, once.
+TEST_F(OscilloscopeTest, SelectedItDrawsThePeriodOverSilenceAgain)
+{
+    StreamParam(0, nullptr);
+    auto s = Scope();
+    s->setVisible(true);
+    s->addToDesktop(juce::ComponentPeer::windowIsTemporary);
+    ASSERT_TRUE(s->isShowing());
+    auto silence = [&] {
+        s->History().assign(4000, 0.0f);
+        s->Refresh();
+        return s->GetDisplayBuilds();
+    };
+    ASSERT_EQ(silence(), 1);
+    EXPECT_EQ(silence(), 1);
+    s->SetSelected(false);
+    EXPECT_EQ(silence(), 1);
+    s->SetSelected(true);
+    EXPECT_EQ(silence(), 2);
+    EXPECT_EQ(silence(), 2);
+    s->removeFromDesktop();
 }
 
 // ------------------------------------------------------------ free phase

@@ -479,6 +479,23 @@ TEST_F(SourcePanelFixture, SourceChangeAndRefresh)
     EXPECT_EQ(RowDests(), (std::vector<uint32_t>{0, 4}));
 }
 
+// Selected, the panel rebuilds its rows from the amounts as they are now
+// and keeps the selection from the rows; deselected, it changes nothing.
+TEST_F(SourcePanelFixture, SelectingThePanelRebuildsItsRows)
+{
+    ASSERT_TRUE(BuildPanel()) << Error();
+    store.Set(AmountOf(2), 0.7f);
+    ASSERT_EQ(RowDests(), (std::vector<uint32_t>{2}));
+    // Values the panel does not hear.
+    store.mParams[AmountOf(0)].value = 0.1f;
+    store.mParams[AmountOf(2)].value = 0.5f;
+    panel->SetSelected(false);
+    EXPECT_EQ(RowDests(), (std::vector<uint32_t>{2}));
+    panel->SetSelected(true);
+    ASSERT_EQ(RowDests(), (std::vector<uint32_t>{0}));
+    EXPECT_FALSE(panel->GetRows()[0].container->GetSelectedState());
+}
+
 // A drop on a destination in the source editor adds the row once; closing
 // the editor takes away the rows whose amount went back to the centre.
 TEST_F(SourcePanelFixture, DropsAndTheEditorClosing)
