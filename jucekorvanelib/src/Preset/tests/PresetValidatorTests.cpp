@@ -105,6 +105,8 @@ TEST(PresetValidator, MetadataCases)
         {"empty subtype", [](PresetData& p) { p.mId.mSubtype.clear(); }, {"E11"}},
         {"unknown sound designer", [](PresetData& p) { p.mId.mSoundDesigner = "Somebody"; }, {"E24"}},
         {"empty sound designer", [](PresetData& p) { p.mId.mSoundDesigner.clear(); }, {"E24"}},
+        {"a designer of the hardware units", [](PresetData& p) { p.mId.mSoundDesigner = "Ingram Solvay-Dretch"; }, {}},
+        {"a house name", [](PresetData& p) { p.mId.mSoundDesigner = "Quirvel Factory"; }, {}},
         {"unknown artist", [](PresetData& p) { p.mId.mArtist = "Nobody Known"; }, {"E25"}},
         {"favourite", [](PresetData& p) { p.mId.mIsFavorite = true; }, {"E9"}},
         {"stop word in bank", [](PresetData& p) { p.mId.mPack = "Best of Time"; }, {}},
@@ -168,6 +170,16 @@ TEST(PresetValidator, MetadataCases)
         const Result r = Check(p, {p.mId.mPack});
         EXPECT_EQ(Codes(r.errors, r.warnings), c.codes);
     }
+}
+
+TEST(PresetValidator, TheDesignerRegistryHoldsItsThreeHundredAndTwentySevenNames)
+{
+    const auto& names = SoundDesignerNames();
+    EXPECT_EQ(names.size(), 327u);
+    EXPECT_EQ(names.count(""), 0u);
+    // a designer's name is compared exactly: none is padded with blanks
+    for (const std::string& name : names)
+        EXPECT_TRUE(name.front() != ' ' && name.back() != ' ') << name;
 }
 
 TEST(PresetValidator, MessagesNameThePresetAndItsValues)
