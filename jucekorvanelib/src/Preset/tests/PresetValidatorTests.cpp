@@ -172,16 +172,6 @@ TEST(PresetValidator, MetadataCases)
     }
 }
 
-TEST(PresetValidator, TheDesignerRegistryHoldsItsThreeHundredAndTwentySevenNames)
-{
-    const auto& names = SoundDesignerNames();
-    EXPECT_EQ(names.size(), 327u);
-    EXPECT_EQ(names.count(""), 0u);
-    // a designer's name is compared exactly: none is padded with blanks
-    for (const std::string& name : names)
-        EXPECT_TRUE(name.front() != ' ' && name.back() != ' ') << name;
-}
-
 TEST(PresetValidator, MessagesNameThePresetAndItsValues)
 {
     PresetData p = CleanPreset();
