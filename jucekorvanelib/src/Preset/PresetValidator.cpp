@@ -74,16 +74,6 @@ const std::vector<std::string>& TitleStopWords()
     return words;
 }
 
-const std::unordered_set<std::string>& SoundDesignerNames()
-{
-    // The registry of the maker's sound designers; these are the house names.
-    static const std::unordered_set<std::string> names = {
-        "Korvane",       "Korvane Sound Team", "Quirvel Factory", "Ada Marlowe", "Bruno Castel",
-        "Celia Hartmann", "Dario Lenz",         "Elin Sorvik",     "Felix Aubry", "Greta Nakamura",
-    };
-    return names;
-}
-
 const std::unordered_set<std::string>& TributeArtistNames()
 {
     static const std::unordered_set<std::string> names = {

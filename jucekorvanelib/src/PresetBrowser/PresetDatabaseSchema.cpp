@@ -17,7 +17,7 @@ constexpr const char* kCategory = "database";
 
 struct TableStatement
 {
-    const char* logName;
+    const char* logName; // the table's name, but "Songs" for Playlist_Songs
     const char* sql; // null for the preset rows' table, assembled below
 };
 
@@ -182,16 +182,16 @@ const TableStatement kTables[] = {
      "`instrument_key` INTEGER NOT NULL, `idx` INTEGER DEFAULT 0,`last_change` TEXT NOT NULL, PRIMARY "
      "KEY(key_id),UNIQUE(`name`, `instrument_key`), FOREIGN KEY(instrument_key) REFERENCES "
      "Instruments(key_id))"},
+    {"Songs",
+     "CREATE TABLE IF NOT EXISTS `Playlist_Songs` (`key_id` INTEGER, `playlist_key` INTEGER NOT NULL, "
+     "`name` TEXT NOT NULL, `idx` INTEGER DEFAULT 0, PRIMARY KEY(`key_id`), UNIQUE(`playlist_key`, "
+     "`name`), FOREIGN KEY(`playlist_key`) REFERENCES Playlists_V2(`key_id`))"},
     {"Playlist_Presets",
      "CREATE TABLE IF NOT EXISTS `Playlist_Presets` ( `preset_key` INTEGER NOT NULL, `playlist_key` "
      "INTEGER NOT NULL, `song_key` INTEGER NOT NULL, `idx` INTEGER DEFAULT 0, `uuid` TEXT NOT NULL, "
      "PRIMARY KEY(`preset_key`), FOREIGN KEY(`preset_key`) REFERENCES `Preset_Id`(`key_id`), FOREIGN "
      "KEY(`playlist_key`) REFERENCES `Playlists_V2`(`key_id`), FOREIGN KEY(`song_key`) REFERENCES "
      "`Playlist_Songs`(`key_id`))"},
-    {"Playlist_Songs",
-     "CREATE TABLE IF NOT EXISTS `Playlist_Songs` (`key_id` INTEGER, `playlist_key` INTEGER NOT NULL, "
-     "`name` TEXT NOT NULL, `idx` INTEGER DEFAULT 0, PRIMARY KEY(`key_id`), UNIQUE(`playlist_key`, "
-     "`name`), FOREIGN KEY(`playlist_key`) REFERENCES Playlists_V2(`key_id`))"},
     {"Featured",
      "CREATE TABLE IF NOT EXISTS `Featured` (`key_id` INTEGER NOT NULL, `featured_idx` INTEGER NOT "
      "NULL, `instrument_key` INTEGER NOT NULL, `preset_key` INTEGER NOT NULL, PRIMARY KEY(key_id), "

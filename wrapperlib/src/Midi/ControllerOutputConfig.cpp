@@ -360,15 +360,15 @@ void ParseControllerActions(const XmlNode* controllerNode, MidiControllerDesc& c
         {
             if (base.mType == kActionLcd || base.mType == kActionSoftConnect)
                 QV_FAIL(c.mName + ": lcd, display_value or soft_connect action can't be done at init.");
+            // The group index is the param and control children's; an init
+            // or on_close child keeps 0 unless it names a property index.
             MidiControllerAction a = base;
-            a.mIndex = index;
             FillAction(ctx, i, a, {});
             c.mInitActions.push_back(std::move(a));
         }
         for (const XmlNode* o : Children(group, "on_close"))
         {
             MidiControllerAction a = base;
-            a.mIndex = index;
             FillAction(ctx, o, a, {});
             c.mOnCloseActions.push_back(std::move(a));
         }

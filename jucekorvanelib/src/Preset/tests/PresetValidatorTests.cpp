@@ -105,6 +105,8 @@ TEST(PresetValidator, MetadataCases)
         {"empty subtype", [](PresetData& p) { p.mId.mSubtype.clear(); }, {"E11"}},
         {"unknown sound designer", [](PresetData& p) { p.mId.mSoundDesigner = "Somebody"; }, {"E24"}},
         {"empty sound designer", [](PresetData& p) { p.mId.mSoundDesigner.clear(); }, {"E24"}},
+        {"a designer of the hardware units", [](PresetData& p) { p.mId.mSoundDesigner = "Ingram Solvay-Dretch"; }, {}},
+        {"a house name", [](PresetData& p) { p.mId.mSoundDesigner = "Quirvel Factory"; }, {}},
         {"unknown artist", [](PresetData& p) { p.mId.mArtist = "Nobody Known"; }, {"E25"}},
         {"favourite", [](PresetData& p) { p.mId.mIsFavorite = true; }, {"E9"}},
         {"stop word in bank", [](PresetData& p) { p.mId.mPack = "Best of Time"; }, {}},

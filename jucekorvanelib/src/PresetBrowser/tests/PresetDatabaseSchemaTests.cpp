@@ -14,6 +14,7 @@
 #include "jucekorvanelib/PresetBrowser/Database.h"
 #include "jucekorvanelib/PresetBrowser/PresetDatabaseSchema.h"
 #include "jucekorvanelib/PresetBrowser/PresetListQuery.h"
+#include "PresetTestSupport.h"
 
 namespace {
 
@@ -162,6 +163,41 @@ TEST_F(PresetDatabaseSchemaTest, TheCreatedTablesCarryTheirKeysDefaultsAndConstr
                         "'charac_type_name')"),
               Schema::kIndexCount);
     EXPECT_EQ(Count(db, "SELECT count(*) FROM sqlite_master WHERE sql LIKE '%CONSTRAINT uc_Pack UNIQUE%'"), 1);
+}
+
+TEST_F(PresetDatabaseSchemaTest, TheTablesAreCreatedAndLoggedInTheirOrder)
+{
+    PresetTest::LogCapture log;
+    CLog::GetInstance().SetCategoryLevel("database", kLogDebug);
+    Database db(path);
+    Schema::CreateTables(db);
+    std::vector<std::string> created;
+    db.Execute("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid", {},
+               [&created](const Database::Row& row) {
+                   created.push_back(row.GetText(0));
+                   return true;
+               });
+    const std::vector<std::string> expected{
+        "Status", "Booleans", "Characteristics_Types", "Characteristics", "Instruments", "Types", "Types_V2",
+        "Subtypes_V2", "Packs", "Sound_Designers", "Artists", "Preset_Id", "Preset_Characteristics", "Variations",
+        "Playlists", "Preset_Playlists", "Preset_ProductIds", "Purchasable_Packs", "Purchasable_Packs_Preview",
+        "Purchasable_Packs_Presets", "Genres", "SubGenres", "Purchasable_Packs_SubGenres", "Demo_Songs",
+        "Purchasable_Packs_DemoSongs", "Preset_Metadata", "Tags", "Preset_Tags", "Tags_V2", "Preset_Tags_V2",
+        "Playlists_V2", "Playlist_Songs", "Playlist_Presets", "Featured", "Descriptions",
+        "Preset_Recommendation_Coords", "Preset_Recommendation_Names", "Preset_Classification_Classes"};
+    EXPECT_EQ(created, expected);
+    // Each table's line names it; the playlist songs' line says "Songs".
+    std::vector<std::string> logged;
+    for (const std::string& line : log.Lines()) {
+        const auto at = line.find("Creating table ");
+        if (at == std::string::npos)
+            continue;
+        const std::string rest = line.substr(at + 15);
+        logged.push_back(rest.substr(0, rest.find(" : ")));
+    }
+    std::vector<std::string> names = expected;
+    names[31] = "Songs";
+    EXPECT_EQ(logged, names);
 }
 
 TEST_F(PresetDatabaseSchemaTest, TheQueryPiecesJoinIntoStatementsTheSchemaAccepts)

@@ -228,6 +228,28 @@ TEST(ControllerOutputConfig, AcceptedActions)
     EXPECT_EQ(c.mOnCloseActions[0].mIndex, 2);  // a property's own index
 }
 
+TEST(ControllerOutputConfig, OnlyParamAndControlChildrenTakeTheGroupIndex)
+{
+    std::vector<MidiControllerDesc> out;
+    ASSERT_EQ(Parse(Controller("<actions type=\"set_value\" version=\"2\" index=\"7\">"
+                               "<param param=\"Level\" itemid=\"1\"/><control control=\"20\" itemid=\"2\"/>"
+                               "<init itemid=\"3\"/><on_close itemid=\"4\"/></actions>"
+                               "<actions type=\"set_value\" version=\"2\"><init itemid=\"5\"/>"
+                               "<param param=\"Cutoff\" itemid=\"6\"/></actions>"),
+                    &out),
+              "");
+    ASSERT_EQ(out.size(), 1u);
+    const MidiControllerDesc& c = out[0];
+    EXPECT_EQ(c.mParamActions.at(12).mIndex, 7);
+    EXPECT_EQ(c.mControlActions.at(20).mIndex, 7);
+    EXPECT_EQ(c.mParamActions.at(10).mIndex, 255);  // a group without "index"
+    ASSERT_EQ(c.mInitActions.size(), 2u);
+    EXPECT_EQ(c.mInitActions[0].mIndex, 0);
+    EXPECT_EQ(c.mInitActions[1].mIndex, 0);
+    ASSERT_EQ(c.mOnCloseActions.size(), 1u);
+    EXPECT_EQ(c.mOnCloseActions[0].mIndex, 0);
+}
+
 TEST(ControllerOutputConfig, StandaloneSettings)
 {
     struct Case

@@ -112,6 +112,52 @@ const JuceKorvaneLib::AttributeDescriptionMap& WTFrameVisualizer::GetAttributeDe
         };
         m.AddAttribute("curve-thickness", std::move(thickness));
         m.AddBoolAccessors("unipolar-fill", &V::IsUnipolarFill, &V::SetUnipolarFill, false);
+        // The hover and disabled variants of both colours: an unset variant
+        // reads as no colour; a change draws a new frame.
+        const auto variant = [&m](const char* name, JuceKorvaneLib::StateColour V::*member, bool hover) {
+            JuceKorvaneLib::AttributeDescription d;
+            d.type = JuceKorvaneLib::AttributeType::Colour;
+            d.defaultValue = JuceKorvaneLib::AttributeValue(juce::Colour(SmartComponent::kNoColour));
+            d.getter = [member, hover](const JuceKorvaneLib::AttributesHolder& h) {
+                const JuceKorvaneLib::StateColour& c = static_cast<const V&>(h).*member;
+                const bool set = hover ? c.HasHover() : c.HasDisabled();
+                const juce::Colour colour = hover ? c.GetHoverColour() : c.GetDisabledColour();
+                return JuceKorvaneLib::AttributeValue(set ? colour : juce::Colour(SmartComponent::kNoColour));
+            };
+            d.setter = [member, hover](JuceKorvaneLib::AttributesHolder& h, const JuceKorvaneLib::AttributeValue& v) {
+                V& view = static_cast<V&>(h);
+                JuceKorvaneLib::StateColour& c = view.*member;
+                const juce::Colour colour = v;
+                const bool changed = hover ? (!c.HasHover() || c.GetHoverColour() != colour)
+                                           : (!c.HasDisabled() || c.GetDisabledColour() != colour);
+                if (hover)
+                    c.SetHoverColour(colour);
+                else
+                    c.SetDisabledColour(colour);
+                if (changed)
+                    view.RequestFrame();
+            };
+            m.AddAttribute(name, std::move(d));
+        };
+        variant("hover-curve-color", &V::mCurveColour, true);
+        variant("disable-curve-color", &V::mCurveColour, false);
+        variant("hover-fill-color", &V::mFillColour, true);
+        variant("disable-fill-color", &V::mFillColour, false);
+        // The fill mode by its name; a name other than the three is ignored.
+        JuceKorvaneLib::AttributeDescription fillMode;
+        fillMode.type = JuceKorvaneLib::AttributeType::String;
+        fillMode.defaultValue = JuceKorvaneLib::AttributeValue(std::string(OscViewNames::kFillModeWords[2]));
+        fillMode.getter = [](const JuceKorvaneLib::AttributesHolder& h) {
+            const auto mode = static_cast<std::size_t>(static_cast<const V&>(h).GetFillMode());
+            return JuceKorvaneLib::AttributeValue(std::string(OscViewNames::kFillModeWords[mode]));
+        };
+        fillMode.setter = [](JuceKorvaneLib::AttributesHolder& h, const JuceKorvaneLib::AttributeValue& v) {
+            const std::string& text = v;
+            for (std::size_t i = 0; i < OscViewNames::kFillModeWords.size(); ++i)
+                if (text == OscViewNames::kFillModeWords[i])
+                    static_cast<V&>(h).SetFillMode(static_cast<FillMode>(i));
+        };
+        m.AddAttribute("fill-mode", std::move(fillMode));
         return m;
     }();
     return map;

@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "jucekorvanelib/Preset/PresetValidator.h"
 #include "wrapperlib/Params/ParamDescriptor.h"
 #include "wrapperlib/Params/tests/LogCapture.h"
 #include "hwpresets/AudioSampleRecord.h"
@@ -209,6 +210,8 @@ TEST_F(PresetConverterTest, TheShippedDesignerNamesComeBackWhole)
         PresetData back;
         ASSERT_TRUE(converter.ConvertPresetFromDataToSDK(Bytes(r), back));
         EXPECT_EQ(back.mId.mSoundDesigner, entry.fullName);
+        // and the preset validator knows the designer read back
+        EXPECT_EQ(Korvane::JuceKorvaneLib::SoundDesignerNames().count(back.mId.mSoundDesigner), 1u);
     }
     EXPECT_EQ(keys.size(), table.size());
     EXPECT_EQ(names.size(), table.size());

@@ -146,6 +146,41 @@ TEST_F(WTFrameTest, TheInspectorSetsTheThicknessAndTheUnipolarFill)
     EXPECT_FLOAT_EQ(fill[fill.size() - 5], 0.0f);
 }
 
+// The inspector also lists the fill mode by name and the colours' hover and
+// disabled variants.
+TEST_F(WTFrameTest, TheInspectorSetsTheFillModeAndTheColourVariants)
+{
+    using Korvane::JuceKorvaneLib::AttributeValue;
+    LoadWavetable(0, 1, [](uint64_t, uint64_t) { return 0.5f; });
+    auto v = Make();
+    v->UpdateAfterChildrenLoading();
+    const auto& descriptions = v->GetAttributeDescriptions().descriptions;
+    ASSERT_EQ(descriptions.count("fill-mode"), 1u);
+    const auto& mode = descriptions.at("fill-mode");
+    EXPECT_EQ(static_cast<const std::string&>(mode.getter(*v)), "gradient");
+    mode.setter(*v, AttributeValue(std::string("plain")));
+    EXPECT_EQ(v->GetFillMode(), FillMode::Plain);
+    EXPECT_EQ(static_cast<const std::string&>(mode.getter(*v)), "plain");
+    mode.setter(*v, AttributeValue(std::string("Gradient")));  // not one of the names: ignored
+    EXPECT_EQ(v->GetFillMode(), FillMode::Plain);
+    mode.setter(*v, AttributeValue(std::string("none")));
+    EXPECT_EQ(v->GetFillMode(), FillMode::None);
+
+    for (const char* name : {"hover-curve-color", "disable-curve-color", "hover-fill-color", "disable-fill-color"}) {
+        ASSERT_EQ(descriptions.count(name), 1u) << name;
+        EXPECT_EQ(static_cast<juce::Colour>(descriptions.at(name).getter(*v)), juce::Colour(0x00ffffffu)) << name;
+    }
+    descriptions.at("hover-curve-color").setter(*v, AttributeValue(juce::Colour(0xff102030u)));
+    ASSERT_TRUE(v->GetCurveColour().HasHover());
+    EXPECT_EQ(v->GetCurveColour().GetHoverColour(), juce::Colour(0xff102030u));
+    EXPECT_FALSE(v->GetCurveColour().HasDisabled());
+    descriptions.at("disable-fill-color").setter(*v, AttributeValue(juce::Colour(0x80405060u)));
+    ASSERT_TRUE(v->GetFillColour().HasDisabled());
+    EXPECT_EQ(v->GetFillColour().GetDisabledColour(), juce::Colour(0x80405060u));
+    EXPECT_EQ(static_cast<juce::Colour>(descriptions.at("disable-fill-color").getter(*v)), juce::Colour(0x80405060u));
+    EXPECT_FALSE(v->GetFillColour().HasHover());
+}
+
 TEST_F(WTFrameTest, FillModesAreTheirThreeNamesOnly)
 {
     EXPECT_EQ(WTFrameVisualizer::ParseFillMode("none", FillMode::Gradient), FillMode::None);
