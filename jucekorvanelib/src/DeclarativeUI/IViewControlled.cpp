@@ -579,6 +579,7 @@ bool IViewControlled::RegisterSlotImpl(SmartComponent*, const std::string& name)
                                                      mEntries.begin(), mEntries.end(),
                                                      [](const ParamEntry& e) { return e.controller != nullptr; });
                                                  SetParamId(static_cast<std::size_t>(index), id);
+                                                 OnParamSwitched(static_cast<std::size_t>(index), id);
                                                  UpdateViewFromModel(id);
                                              }));
     else if (name == "SelectControllerForAssignment" || name == "UnselectControllerForAssignment")
