@@ -762,6 +762,30 @@ public:
         if (auto* browser = Browser())
             browser->HighlightFirstEntry();
     }
+    void OnBrowserEditPreset(bool editing) override
+    {
+        if (auto* browser = Browser())
+            browser->OnEditPreset(editing);
+    }
+    void OnBrowserPartEdit(bool editing) override
+    {
+        if (auto* browser = Browser())
+            browser->OnPartEdit(editing);
+    }
+    std::string SaveCurrentPresetToFile() override
+    {
+        std::string path;
+        if (!mController.mPresetManager || !mController.mPresetManager->WriteEditedToTempPresetFile(path))
+            return {};
+        return path;
+    }
+    void LoadBrowserPresetFromPath(const std::string& path) override
+    {
+        auto* browser = Browser();
+        JuceKorvaneLib::IPresetIndex* index = browser != nullptr ? browser->GetPresetIndex() : nullptr;
+        if (JuceKorvaneLib::IPresetBrowserController* database = index != nullptr ? index->GetBrowserController() : nullptr)
+            database->LoadPresetFromPath(1, 0, path, 3);
+    }
     void ClearBrowserFilters(bool genres) override
     {
         if (auto* browser = Browser())
