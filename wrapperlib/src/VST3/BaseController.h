@@ -369,6 +369,15 @@ public:
     static void RegisterGuiInstance(const void* key);
     static void UnregisterGuiInstance(const void* key);
 
+    // The information record of a product (a JSON object whose "ResourcesUrl"
+    // and "FAQUrl" give the pages of its help links), asked through the
+    // preset manager. None here: a product that knows its pages answers.
+    virtual nlohmann::json GetProductInformation(int32_t productId) const
+    {
+        (void)productId;
+        return nlohmann::json();
+    }
+
     // For tests and the editor.
     const std::string& GetHostName() const { return mHostName; }
     const std::string& GetDescriptionFilePath() const { return mDescriptionFilePath; }
