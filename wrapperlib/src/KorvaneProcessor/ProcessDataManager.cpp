@@ -151,7 +151,9 @@ void ProcessDataManager::RefreshSlotData(uint32_t slot, const ValueLookup& curre
     if (slot >= kSlotCount)
         return;
     // A controller that plays the parts on their own channels starts the
-    // main slot's new set-up with those channels silent.
+    // main slot's new set-up with those channels silent. The audio thread,
+    // the rings' producer otherwise, feeds them only while it runs slot 0,
+    // which is held here.
     if (OutputMidiSender* out = GetMidiOutput(); slot == 0 && out != nullptr && out->IsHardwareLinked() &&
                                                  out->GetMidiForwardMode() == 2)
     {
