@@ -885,7 +885,7 @@ protected:
 } // namespace
 
 // The notes the host plays reach the keyboard's port while the instance is
-// linked with its unit, each on its own channel; before the link, and once
+// linked with its unit, each on its own channel; before the link, and while
 // the link is released, nothing is forwarded.
 TEST_F(ForwardedNotesTest, NotesPlayedWhileLinkedReachTheKeyboardPort)
 {
@@ -907,8 +907,17 @@ TEST_F(ForwardedNotesTest, NotesPlayedWhileLinkedReachTheKeyboardPort)
     EXPECT_TRUE(WaitFor([&] { return keyboard->sent->Notes() == expected; }, 5000ms))
         << keyboard->sent->Notes().size() << " notes sent";
 
+    // Released, the instance forwards nothing: the note played then is not
+    // among those sent once it is linked again.
     stubengine::OnMessageThread([&] { controller->ReleaseLink(); });
-    EXPECT_TRUE(WaitFor([&] { return !Linked(); }, 10000ms));
+    ASSERT_TRUE(WaitFor([&] { return !Linked(); }, 10000ms));
+    Play(62, 1.0f);
+    ASSERT_TRUE(WaitFor([&] { return Sync(); }, 20000ms));
+    Play(65, 1.0f);
+    std::vector<MidiBytes> relinked = expected;
+    relinked.push_back({0x90, 65, 127});
+    EXPECT_TRUE(WaitFor([&] { return keyboard->sent->Notes() == relinked; }, 5000ms))
+        << keyboard->sent->Notes().size() << " notes sent";
 }
 
 // A keyboard that plays the parts on channels of their own is not sent the
