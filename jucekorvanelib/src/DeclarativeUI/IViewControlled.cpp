@@ -276,6 +276,7 @@ void IViewControlled::SetParamIdAt(std::size_t index, int id)
     if (index >= mEntries.size())
         return;
     ParamEntry& entry = mEntries[index];
+    const int previous = entry.paramId;
     entry.paramId = id;
     EntriesChanged();
     if (id != -1)
@@ -290,6 +291,8 @@ void IViewControlled::SetParamIdAt(std::size_t index, int id)
     {
         entry.controller.reset();
     }
+    if (id != previous)
+        OnParamSwitched(index, id);
 }
 
 void IViewControlled::SetParameterIds(const std::vector<int>& ids)
@@ -579,7 +582,6 @@ bool IViewControlled::RegisterSlotImpl(SmartComponent*, const std::string& name)
                                                      mEntries.begin(), mEntries.end(),
                                                      [](const ParamEntry& e) { return e.controller != nullptr; });
                                                  SetParamId(static_cast<std::size_t>(index), id);
-                                                 OnParamSwitched(static_cast<std::size_t>(index), id);
                                                  UpdateViewFromModel(id);
                                              }));
     else if (name == "SelectControllerForAssignment" || name == "UnselectControllerForAssignment")

@@ -556,6 +556,15 @@ TEST_F(FeedbackTracerTest, RebindingTheParameterEmptiesTheHistory)
     const std::vector<float> v = t->Vertices(100.0f, 50.0f);
     ASSERT_GE(v.size(), 2u);
     EXPECT_FLOAT_EQ(v[0], 50.0f);
+
+    // A block selector rebinds the entry itself: the same parameter keeps
+    // the trace, another one starts it over.
+    t->SetParamIdAt(0, 1);
+    EXPECT_EQ(t->GetReceivedCount(), 16u);
+    P(2).dataSize = 16;
+    t->SetParamIdAt(0, 2);
+    EXPECT_EQ(t->GetReceivedCount(), 0u);
+    EXPECT_EQ(t->GetShownPointCount(), 0u);
 }
 
 TEST_F(FeedbackTracerTest, GridCountsOf255OrMoreAndUnknownDataTypesAreRefused)
