@@ -150,17 +150,10 @@ void ProcessDataManager::RefreshSlotData(uint32_t slot, const ValueLookup& curre
 {
     if (slot >= kSlotCount)
         return;
-    // A controller that plays the parts on their own channels starts the
-    // main slot's new set-up with those channels silent. The audio thread,
-    // the rings' producer otherwise, feeds them only while it runs slot 0,
-    // which is held here.
-    if (OutputMidiSender* out = GetMidiOutput(); slot == 0 && out != nullptr && out->IsHardwareLinked() &&
-                                                 out->GetMidiForwardMode() == 2)
-    {
-        out->SendAllNotesOffOnAudioMidiOutputQueue(0);
-        out->SendAllNotesOffOnAudioMidiOutputQueue(1);
-        out->WakeSender();
-    }
+    // The audio thread, the rings' producer otherwise, feeds them only while
+    // it runs slot 0, which is held here.
+    if (slot == 0)
+        SilencePartChannels();
     const int32_t instrument = mSlotInstrument[slot];
     if (instrument == 0)
         return;
@@ -225,6 +218,16 @@ void ProcessDataManager::RefreshSlotData(uint32_t slot, const ValueLookup& curre
             large.capacity = static_cast<size_t>(largest);
         }
     }
+}
+
+void ProcessDataManager::SilencePartChannels() noexcept
+{
+    OutputMidiSender* out = GetMidiOutput();
+    if (out == nullptr || !out->IsHardwareLinked() || out->GetMidiForwardMode() != 2)
+        return;
+    out->SendAllNotesOffOnAudioMidiOutputQueue(0);
+    out->SendAllNotesOffOnAudioMidiOutputQueue(1);
+    out->WakeSender();
 }
 
 void ProcessDataManager::ClearSlotQueues(uint32_t slot, bool includeMidi)

@@ -240,6 +240,11 @@ public:
     // while no block runs.
     void SetMidiOutput(OutputMidiSender* sender) { mMidiOutput.store(sender, std::memory_order_release); }
     OutputMidiSender* GetMidiOutput() const { return mMidiOutput.load(std::memory_order_acquire); }
+    // Slot 0 was set up again (RefreshSlotData, or an engine swapped in):
+    // a controller that plays the parts on their own channels gets those
+    // channels, 0 and 1, silenced while the hardware is linked. On the audio
+    // thread that runs slot 0, or with slot 0 held; no lock, no allocation.
+    void SilencePartChannels() noexcept;
     void SetSlotInstrumentId(uint32_t slot, int32_t instrumentId);
     int32_t GetSlotInstrumentId(uint32_t slot) const { return slot < kSlotCount ? mSlotInstrument[slot] : 0; }
 
