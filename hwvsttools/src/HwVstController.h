@@ -65,6 +65,9 @@ protected:
     bool IsStandaloneHost() const override { return GetHostName() == kStandaloneHostName; }
     void ReleaseBinding() override;
     void RequestFirstConnection() override;
+    // The link's MIDI forwarding: the notes the host plays reach the current
+    // MIDI controller while the unit is synchronised.
+    void SetMidiForwarding(bool on) override { SetMidiOutputHardwareLinked(on); }
 
     void WriteListParam(int32_t id, int32_t index);
     void WriteFloatParam(int32_t id, float value);

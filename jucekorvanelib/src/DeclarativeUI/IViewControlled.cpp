@@ -276,6 +276,7 @@ void IViewControlled::SetParamIdAt(std::size_t index, int id)
     if (index >= mEntries.size())
         return;
     ParamEntry& entry = mEntries[index];
+    const int previous = entry.paramId;
     entry.paramId = id;
     EntriesChanged();
     if (id != -1)
@@ -290,6 +291,8 @@ void IViewControlled::SetParamIdAt(std::size_t index, int id)
     {
         entry.controller.reset();
     }
+    if (id != previous)
+        OnParamSwitched(index, id);
 }
 
 void IViewControlled::SetParameterIds(const std::vector<int>& ids)

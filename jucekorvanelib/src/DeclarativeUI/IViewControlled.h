@@ -276,6 +276,11 @@ public:
     virtual void GetParamDescriptionInfos(std::vector<TooltipContent>& list);
     virtual int GetTooltipParamId() { return -1; }
     virtual void SetParamId(std::size_t index, int id) { (void)index; (void)id; }
+    // Entry `index` has just been bound to another parameter (-1: none), by
+    // the "SetParamIdForIndex" slot or a block selector, before the view is
+    // refreshed from it: a widget that keeps what the old parameter showed
+    // drops it here. Empty.
+    virtual void OnParamSwitched(std::size_t index, int id) { (void)index; (void)id; }
     virtual void SetParamDataOnAll(DataView data, bool notify);
     virtual void SetParamValueOnAll(float value, bool notify);
     virtual void SetParamData(int id, DataView data, bool notify);

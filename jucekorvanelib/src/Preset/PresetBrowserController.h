@@ -196,6 +196,10 @@ public:
     // The first entry of the results, when there is one, becomes the one
     // shown (a keyboard's filter browsing ended on the results).
     virtual void HighlightFirstEntry();
+    // Preset editing, or part editing, starts (true) or ends (false) on a
+    // controller keyboard. Nothing here.
+    virtual void OnEditPreset(bool editing) { (void)editing; }
+    virtual void OnPartEdit(bool editing) { (void)editing; }
     // In direct mode a browsed preset is selected as soon as it is shown.
     virtual bool IsDirectMode() const { return mDirectMode; }
     void SetDirectMode(bool on) { mDirectMode = on; }

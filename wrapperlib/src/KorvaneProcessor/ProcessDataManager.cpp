@@ -14,6 +14,7 @@
 #include "wrapperlib/KorvaneProcessor/ProcessorHandler.h"
 #include "wrapperlib/KorvaneProcessor/ProcessorsManager.h"
 #include "wrapperlib/Midi/MidiAssignmentTable.h"
+#include "wrapperlib/Midi/OutputMidiSender.h"
 #include "wrapperlib/Params/ParameterDescriptors.h"
 #include "basictools/Log.h"
 #include "pluginterfaces/vst/ivstparameterchanges.h"
@@ -27,6 +28,10 @@ namespace {
 // Engine data parameters larger than this are not given a preallocated
 // store: the engine's description is outside input.
 constexpr uint64_t kMaxLargeMessage = 16u * 1024u * 1024u;
+// The MIDI family of polyphonic pressure, and the family's own entry (not
+// one of a channel).
+constexpr int32_t kPolyPressureController = 131;
+constexpr int32_t kFamilyEntry = 17;
 
 bool IsNoteOn(const KorvaneMIDIPacket& p)
 {
@@ -145,6 +150,10 @@ void ProcessDataManager::RefreshSlotData(uint32_t slot, const ValueLookup& curre
 {
     if (slot >= kSlotCount)
         return;
+    // The audio thread, the rings' producer otherwise, feeds them only while
+    // it runs slot 0, which is held here.
+    if (slot == 0)
+        SilencePartChannels();
     const int32_t instrument = mSlotInstrument[slot];
     if (instrument == 0)
         return;
@@ -188,6 +197,10 @@ void ProcessDataManager::RefreshSlotData(uint32_t slot, const ValueLookup& curre
         mKeyboardNoteBases[slot] = MakeSlotParamId(slot, *base);
     else
         mKeyboardNoteBases[slot].reset();
+    if (const auto pressure = store.GetMidiChannelParamId(instrument, kPolyPressureController, kFamilyEntry))
+        mPolyPressureIds[slot] = MakeSlotParamId(slot, *pressure);
+    else
+        mPolyPressureIds[slot].reset();
 
     // The store for engine data messages that do not fit the arena: sized
     // for the largest data parameter the slot's engine reports.
@@ -205,6 +218,16 @@ void ProcessDataManager::RefreshSlotData(uint32_t slot, const ValueLookup& curre
             large.capacity = static_cast<size_t>(largest);
         }
     }
+}
+
+void ProcessDataManager::SilencePartChannels() noexcept
+{
+    OutputMidiSender* out = GetMidiOutput();
+    if (out == nullptr || !out->IsHardwareLinked() || out->GetMidiForwardMode() != 2)
+        return;
+    out->SendAllNotesOffOnAudioMidiOutputQueue(0);
+    out->SendAllNotesOffOnAudioMidiOutputQueue(1);
+    out->WakeSender();
 }
 
 void ProcessDataManager::ClearSlotQueues(uint32_t slot, bool includeMidi)
@@ -1135,11 +1158,13 @@ void ProcessDataManager::ForwardDataMessages(ProcessDataWithBuffers& record, uin
     record.dataOutput.count = 0;
 }
 
-void ProcessDataManager::ForwardFeedback(ProcessDataWithBuffers& record, uint32_t slot, int32_t instrument,
+bool ProcessDataManager::ForwardFeedback(ProcessDataWithBuffers& record, uint32_t slot, int32_t instrument,
                                          ProcessorHandler* handler)
 {
     if (mParamOutputOverflow[slot].load(std::memory_order_acquire))
-        return;  // dropped until the timer has drained the slot
+        return false;  // dropped until the timer has drained the slot
+    OutputMidiSender* out = GetMidiOutput();
+    bool queued = false;
     const InstrumentParamDescArray& store = InstrumentParamDescArray::Get();
     const int32_t n = record.parameterOutput.packets != nullptr ? record.parameterOutput.count : 0;
     for (int32_t i = 0; i < n; ++i)
@@ -1163,7 +1188,10 @@ void ProcessDataManager::ForwardFeedback(ProcessDataWithBuffers& record, uint32_
             mParamOutputOverflow[slot].store(true, std::memory_order_release);
             break;
         }
+        if (out != nullptr && d->HasFlag(RealtimeMidi))
+            queued = out->AddParameterPacketOnAudioMidiOutputQueue({id, 0, v, 0}) || queued;
     }
+    return queued;
 }
 
 bool ProcessDataManager::FeedbackStreamsUnread(uint32_t slot, uint32_t frames) noexcept
@@ -1260,21 +1288,47 @@ void ProcessDataManager::SendMidiToHost(ProcessDataWithBuffers& record, Vst::Pro
     }
 }
 
-void ProcessDataManager::CollectKeyboardNotes(const Processor::ProcessMidiInput& events, uint32_t slot)
+bool ProcessDataManager::CollectKeyboardNotes(const Processor::ProcessMidiInput& events, uint32_t slot)
 {
     if (events.events == nullptr || !mKeyboardNoteBases[slot])
-        return;
+        return false;
     const uint32_t base = *mKeyboardNoteBases[slot];
+    // While the hardware is linked the notes also go to the MIDI output.
+    OutputMidiSender* out = GetMidiOutput();
+    if (out != nullptr && !out->IsHardwareLinked())
+        out = nullptr;
+    const bool forwardNotes = out != nullptr && out->GetMidiForwardMode() == 1;
+    bool queued = false;
     for (uint32_t i = 0; i < events.count; ++i)
     {
         const KorvaneMIDIPacket& p = events.events[i];
         const uint8_t kind = p.status & 0xF0;
+        const uint8_t channel = p.status & 0x0F;
+        if (kind == 0xA0)
+        {
+            if (out != nullptr && mPolyPressureIds[slot])
+                queued = out->AddParameterPacketOnAudioMidiOutputQueue(
+                             {static_cast<int32_t>(*mPolyPressureIds[slot]), 0,
+                              static_cast<float>(p.data2 & 0x7F) / 127.0f, p.data1 & 0x7F}) ||
+                         queued;
+            continue;
+        }
         if (kind != 0x80 && kind != 0x90)
             continue;
         const uint32_t note = p.data1 & 0x7F;
-        const float v = IsNoteOff(p) ? 0.0f : static_cast<float>(p.data2 & 0x7F) / 127.0f;
-        mKeyboardNotes[note] = KeyboardNote{static_cast<int32_t>(base + note), 0, v, static_cast<uint8_t>(p.status & 0x0F)};
+        const int32_t velocity = IsNoteOff(p) ? 0 : p.data2 & 0x7F;
+        const float v = static_cast<float>(velocity) / 127.0f;
+        mKeyboardNotes[note] = KeyboardNote{static_cast<int32_t>(base + note), 0, v, channel};
+        if (out == nullptr)
+            continue;
+        queued = out->AddParameterPacketOnAudioMidiOutputQueue({static_cast<int32_t>(base + note), 0, v, channel}) ||
+                 queued;
+        if (forwardNotes)
+            queued = out->AddMidiNoteOnAudioMidiOutputQueue(static_cast<int32_t>(note), velocity, velocity > 0,
+                                                            static_cast<int32_t>(slot), channel) ||
+                     queued;
     }
+    return queued;
 }
 
 bool ProcessDataManager::TearDownKorvaneProcessData(ProcessDataWithBuffers& record, Vst::ProcessData& host,
@@ -1290,8 +1344,9 @@ bool ProcessDataManager::TearDownKorvaneProcessData(ProcessDataWithBuffers& reco
         ForwardDataMessages(record, slot, instrument);
     record.dataOutput.count = 0;
 
+    bool toMidiOutput = false;
     if (withOutput)
-        ForwardFeedback(record, slot, instrument, handler);
+        toMidiOutput = ForwardFeedback(record, slot, instrument, handler);
     record.parameterOutput.count = 0;
 
     SlotQueues& q = GetQueues(slot);
@@ -1308,8 +1363,10 @@ bool ProcessDataManager::TearDownKorvaneProcessData(ProcessDataWithBuffers& reco
     {
         for (KeyboardNote& k : mKeyboardNotes)
             k.id = -1;
-        CollectKeyboardNotes(Processor::ProcessMidiInput{record.midiOutput.count, record.midiOutput.events}, slot);
-        CollectKeyboardNotes(record.midiInput, slot);
+        const bool fromEngine =
+            CollectKeyboardNotes(Processor::ProcessMidiInput{record.midiOutput.count, record.midiOutput.events}, slot);
+        const bool fromInput = CollectKeyboardNotes(record.midiInput, slot);
+        toMidiOutput = fromEngine || fromInput || toMidiOutput;
         for (const KeyboardNote& k : mKeyboardNotes)
         {
             if (k.id < 0)
@@ -1323,6 +1380,9 @@ bool ProcessDataManager::TearDownKorvaneProcessData(ProcessDataWithBuffers& reco
                     slot);
         }
     }
+    if (toMidiOutput)
+        if (OutputMidiSender* out = GetMidiOutput())
+            out->WakeSender();
     return true;
 }
 

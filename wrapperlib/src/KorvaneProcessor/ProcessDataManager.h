@@ -40,6 +40,7 @@ namespace Korvane::WrapperLib {
 
 class ProcessorsManager;
 class ProcessorHandler;
+class OutputMidiSender;
 
 // A float ring that carries one engine feedback output to the editor's
 // displays, sized for 0.2 s at its sample rate. The displays read it as an
@@ -231,6 +232,19 @@ public:
     {
         mMidiAssignments.store(table, std::memory_order_release);
     }
+    // The output MIDI manager's sender (null: none). While the hardware is
+    // linked, the notes of each block reach it as keyboard-note packets and,
+    // when the current controller forwards notes, as the notes themselves;
+    // setting slot 0 up in per-part mode silences channels 0 and 1 there.
+    // Message thread; the sender outlives the processing, or is replaced
+    // while no block runs.
+    void SetMidiOutput(OutputMidiSender* sender) { mMidiOutput.store(sender, std::memory_order_release); }
+    OutputMidiSender* GetMidiOutput() const { return mMidiOutput.load(std::memory_order_acquire); }
+    // Slot 0 was set up again (RefreshSlotData, or an engine swapped in):
+    // a controller that plays the parts on their own channels gets those
+    // channels, 0 and 1, silenced while the hardware is linked. On the audio
+    // thread that runs slot 0, or with slot 0 held; no lock, no allocation.
+    void SilencePartChannels() noexcept;
     void SetSlotInstrumentId(uint32_t slot, int32_t instrumentId);
     int32_t GetSlotInstrumentId(uint32_t slot) const { return slot < kSlotCount ? mSlotInstrument[slot] : 0; }
 
@@ -331,13 +345,15 @@ private:
     int32_t SlotProcessorId(uint32_t slot) const;
     bool AppendPacket(ProcessDataWithBuffers& record, const ParamDescriptor& d, int32_t offset, float value);
     void ForwardDataMessages(ProcessDataWithBuffers& record, uint32_t slot, int32_t instrument);
-    void ForwardFeedback(ProcessDataWithBuffers& record, uint32_t slot, int32_t instrument, ProcessorHandler* handler);
+    // Returns whether a packet went to the MIDI output's rings.
+    bool ForwardFeedback(ProcessDataWithBuffers& record, uint32_t slot, int32_t instrument, ProcessorHandler* handler);
     void WriteFeedbackStreams(ProcessDataWithBuffers& record, uint32_t slot);
     // Audio thread: whether the slot has feedback streams and a display
     // reads at least one of them (every stream's state is taken).
     bool FeedbackStreamsUnread(uint32_t slot, uint32_t frames) noexcept;
     void SendMidiToHost(ProcessDataWithBuffers& record, Steinberg::Vst::ProcessData& host, uint32_t slot);
-    void CollectKeyboardNotes(const Processor::ProcessMidiInput& events, uint32_t slot);
+    // Returns whether anything went to the MIDI output's rings.
+    bool CollectKeyboardNotes(const Processor::ProcessMidiInput& events, uint32_t slot);
     void ReleaseMessage(uint32_t slot, const MessageOutputQueue::Message& m);
     void ServeSlot(uint32_t slot);
     void LookUpReservedIds();
@@ -366,6 +382,10 @@ private:
     std::optional<uint32_t> mAllSoundsOffId;
     std::optional<uint32_t> mAllNotesOffId;
     std::array<std::optional<uint32_t>, kSlotCount> mKeyboardNoteBases;
+    // The slot's polyphonic-pressure parameter (its instrument's MIDI family
+    // of controller 131), whose packets go to the MIDI output while linked.
+    std::array<std::optional<uint32_t>, kSlotCount> mPolyPressureIds;
+    std::atomic<OutputMidiSender*> mMidiOutput{nullptr};
     std::optional<uint32_t> mMidiChannelParamId;
     std::atomic<float> mMidiChannelValue{-1.0f};
     std::atomic<const MidiAssignmentTable*> mMidiAssignments{nullptr};

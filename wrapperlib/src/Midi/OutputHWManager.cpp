@@ -527,6 +527,42 @@ void OutputHWManager::SetPresetDirty(bool dirty)
         });
 }
 
+void OutputHWManager::RequirePresetBrowser() const
+{
+    if (mHost == nullptr || !mHost->HasPresetBrowser())
+        throw std::runtime_error("The preset Browser Controller hasn't been created yet");
+}
+
+void OutputHWManager::OnEditPreset(bool editing)
+{
+    RequirePresetBrowser();
+    mHost->OnBrowserEditPreset(editing);
+}
+
+void OutputHWManager::OnPartEdit(bool editing)
+{
+    RequirePresetBrowser();
+    mHost->OnBrowserPartEdit(editing);
+}
+
+std::string OutputHWManager::SaveCurrentPresetToFile()
+{
+    RequirePresetBrowser();
+    return mHost->SaveCurrentPresetToFile();
+}
+
+void OutputHWManager::LoadPresetFromPath(const std::string& path)
+{
+    RequirePresetBrowser();
+    mHost->LoadBrowserPresetFromPath(path);
+}
+
+void OutputHWManager::ReadPresetModified()
+{
+    if (mHost != nullptr && mHost->HasPresetBrowser())
+        mPresetDirty = mHost->IsPresetModified();
+}
+
 void OutputHWManager::ShowSysexPreset(const ShownPreset& preset, bool asLoaded)
 {
     if (mSysexTree == nullptr || mSysexBrowser == nullptr)

@@ -108,6 +108,15 @@ public:
         virtual void SelectBrowseCategory(int32_t category) { (void)category; }
         // The first entry of the browser's results becomes the current one.
         virtual void HighlightFirstBrowserEntry() {}
+        // The preset browser hears that preset editing, or part editing,
+        // starts (true) or ends (false) on the keyboard.
+        virtual void OnBrowserEditPreset(bool editing) { (void)editing; }
+        virtual void OnBrowserPartEdit(bool editing) { (void)editing; }
+        // The current preset written to a file of its own: its path, empty
+        // when it could not be written.
+        virtual std::string SaveCurrentPresetToFile() { return {}; }
+        // The preset browser loads a preset file as the whole preset.
+        virtual void LoadBrowserPresetFromPath(const std::string& path) { (void)path; }
         // Goes one filter level up; false when already at the top.
         virtual bool FilterLevelUp() { return false; }
         // The encoder's turn and push while filters are browsed.
@@ -400,6 +409,16 @@ public:
         if (mHost != nullptr)
             mHost->HighlightFirstBrowserEntry();
     }
+    // What the keyboard's browser asks of the preset browser controller:
+    // each throws std::runtime_error while there is none.
+    void RequirePresetBrowser() const;
+    void OnEditPreset(bool editing);
+    void OnPartEdit(bool editing);
+    std::string SaveCurrentPresetToFile();
+    void LoadPresetFromPath(const std::string& path);
+    // The modified flag takes the preset manager's state, without telling
+    // the screen tree (the preset is shown again right after).
+    void ReadPresetModified();
     void ShowBrowseEntry(const BrowseEntry& entry);
     // The screen tree's filter page: the filter lists of its modes (0 types,
     // 1 the subtypes of `type`, 2 instruments, 3 genres, 4 banks; throws

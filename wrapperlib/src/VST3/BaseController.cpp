@@ -734,6 +734,7 @@ bool BaseController::InitProcessing()
     // The host's MIDI controller messages reach the engine through the
     // assignments that MIDI learn and the configurations make.
     mProcessDataManager->SetMidiAssignments(&GetMidiConfigManager().GetAudioAssignments());
+    PublishMidiOutput();
     if (auto cpu = GetReservedInternalParamId(6, 0))  // "CPU"
         mProcessorsMixer->SetLoadParamId(static_cast<int32_t>(*cpu));
     mProcessorsMixer->SetStatisticsSink(mPerformance.get());
@@ -833,6 +834,12 @@ bool BaseController::SetUpSlotProcessors()
                     return std::nullopt;
                 const ParamValue value = p->GetValue();
                 return value.IsData() ? value : ParamValue(GetEngineParamValue(id, value.GetFloat()));
+            });
+        // The audio side's copies of the slot follow its new set-up.
+        if (mProcessDataManager)
+            mProcessDataManager->RefreshSlotData(0, [this](uint32_t id) -> std::optional<ParamValue> {
+                const BaseParameter* p = FindParamInterface(id);
+                return p != nullptr ? std::optional<ParamValue>(p->GetValue()) : std::nullopt;
             });
         // An engine that already played (a load on the fade road) computes
         // its next block now, with the values just sent, so that the first

@@ -369,6 +369,15 @@ public:
     static void RegisterGuiInstance(const void* key);
     static void UnregisterGuiInstance(const void* key);
 
+    // The information record of a product (a JSON object whose "ResourcesUrl"
+    // and "FAQUrl" give the pages of its help links), asked through the
+    // preset manager. None here: a product that knows its pages answers.
+    virtual nlohmann::json GetProductInformation(int32_t productId) const
+    {
+        (void)productId;
+        return nlohmann::json();
+    }
+
     // For tests and the editor.
     const std::string& GetHostName() const { return mHostName; }
     const std::string& GetDescriptionFilePath() const { return mDescriptionFilePath; }
@@ -631,7 +640,13 @@ public:
     // The parameter whose edit this controller is performing for the host
     // right now, -1 for none.
     int32_t GetEditInProgress() const { return mEditInProgress; }
-    void SetOutputMidiManager(std::unique_ptr<OutputMidiManager> manager) { mOutputMidi = std::move(manager); }
+    // A new output MIDI manager replaces the current one, while the host does
+    // not process (the audio thread feeds its sender).
+    void SetOutputMidiManager(std::unique_ptr<OutputMidiManager> manager);
+    // The hardware link is up (true) or down: while it is up, the notes the
+    // host plays reach the current MIDI controller's port (a manager made
+    // later takes the state too). Any thread.
+    void SetMidiOutputHardwareLinked(bool linked);
     OutputHWManager* GetOutputHWManager() const { return mOutputHW.get(); }
     void SetOutputHWManager(std::unique_ptr<OutputHWManager> manager);
     // The player of the sound store's demo songs, which "UrlAudioStreamerPlay"
@@ -681,6 +696,8 @@ public:
     // productControllersPath: the product's own controllers file in the
     // shared folder, read after the includes (empty: none).
     void CreateOutputMidiManager(const std::string& controllersPath, const std::string& productControllersPath = {});
+    // Hands the output MIDI manager's sender (or none) to the audio side.
+    void PublishMidiOutput();
     // Makes the output MIDI manager object (a product or a test gives its own).
     virtual std::unique_ptr<OutputMidiManager> MakeOutputMidiManager(OutputMidiManager::Host* host)
     {
@@ -987,6 +1004,10 @@ protected:
     class SysexParamLink;
     std::unique_ptr<ISysexParamAccess> mSysexParams;
     std::unique_ptr<OutputMidiManager> mOutputMidi;
+    // The sender of mOutputMidi as the audio thread and the hardware link
+    // reach it (null while there is no manager), and the link's state.
+    std::atomic<OutputMidiSender*> mMidiSender{nullptr};
+    std::atomic<bool> mMidiOutputLinked{false};
     std::unique_ptr<UrlAudioStreamer, UrlAudioStreamerDeleter> mUrlAudioStreamer;
     // The player as the audio thread mixes it: cleared (and its use waited
     // for on the message thread) before the player is replaced.

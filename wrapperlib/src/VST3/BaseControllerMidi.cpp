@@ -31,6 +31,7 @@
 #include "wrapperlib/VST3/EditorValueText.h"
 #include "wrapperlib/Params/ParamValueText.h"
 #include "wrapperlib/VST3/VuvivGuiBase.h"
+#include "wrapperlib/KorvaneProcessor/ProcessDataManager.h"
 #include "wrapperlib/KorvaneProcessor/UrlAudioStreamer.h"
 #include "wrapperlib/Remote/RemoteController.h"
 #include "wrapperlib/VST3/BaseController.h"
@@ -761,6 +762,30 @@ public:
         if (auto* browser = Browser())
             browser->HighlightFirstEntry();
     }
+    void OnBrowserEditPreset(bool editing) override
+    {
+        if (auto* browser = Browser())
+            browser->OnEditPreset(editing);
+    }
+    void OnBrowserPartEdit(bool editing) override
+    {
+        if (auto* browser = Browser())
+            browser->OnPartEdit(editing);
+    }
+    std::string SaveCurrentPresetToFile() override
+    {
+        std::string path;
+        if (!mController.mPresetManager || !mController.mPresetManager->WriteEditedToTempPresetFile(path))
+            return {};
+        return path;
+    }
+    void LoadBrowserPresetFromPath(const std::string& path) override
+    {
+        auto* browser = Browser();
+        JuceKorvaneLib::IPresetIndex* index = browser != nullptr ? browser->GetPresetIndex() : nullptr;
+        if (JuceKorvaneLib::IPresetBrowserController* database = index != nullptr ? index->GetBrowserController() : nullptr)
+            database->LoadPresetFromPath(1, 0, path, 3);
+    }
     void ClearBrowserFilters(bool genres) override
     {
         if (auto* browser = Browser())
@@ -1167,7 +1192,7 @@ void BaseController::CreateOutputMidiManager(const std::string& controllersPath,
 {
     if (!mOutputMidiLink)
         mOutputMidiLink = std::make_unique<OutputMidiLink>(*this);
-    mOutputMidi = MakeOutputMidiManager(mOutputMidiLink.get());
+    SetOutputMidiManager(MakeOutputMidiManager(mOutputMidiLink.get()));
     mOutputMidi->SetProductControllersPath(productControllersPath);
     try
     {
@@ -1227,6 +1252,34 @@ void BaseController::CreateOutputMidiManager(const std::string& controllersPath,
         if (mOutputHW)
             mOutputHW->OnPartSelectionChanged();
     });
+}
+
+void BaseController::SetOutputMidiManager(std::unique_ptr<OutputMidiManager> manager)
+{
+    // The audio side lets the old sender go before it is deleted.
+    if (mProcessDataManager)
+        mProcessDataManager->SetMidiOutput(nullptr);
+    mMidiSender.store(nullptr);
+    mOutputMidi = std::move(manager);
+    PublishMidiOutput();
+}
+
+void BaseController::PublishMidiOutput()
+{
+    OutputMidiSender* sender = mOutputMidi ? &mOutputMidi->GetSender() : nullptr;
+    mMidiSender.store(sender);
+    // Published first: a link that changes from here on reaches the sender.
+    if (sender != nullptr)
+        sender->SetHardwareLinked(mMidiOutputLinked.load());
+    if (mProcessDataManager)
+        mProcessDataManager->SetMidiOutput(sender);
+}
+
+void BaseController::SetMidiOutputHardwareLinked(bool linked)
+{
+    mMidiOutputLinked.store(linked);
+    if (OutputMidiSender* sender = mMidiSender.load())
+        sender->SetHardwareLinked(linked);
 }
 
 // ------------------------------------------------------------ the reactions

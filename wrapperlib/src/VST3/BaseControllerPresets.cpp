@@ -578,6 +578,9 @@ void BaseController::AdvanceSlotTransitions(bool beforeMixer, int32_t frames)
                 if (installing && live.mSwapState.load() == EngineTransitions::kSwapping)
                 {
                     live.mFadeState.exchange(EngineTransitions::kPlaying);
+                    // The main slot now runs the swapped-in engine.
+                    if (mProcessDataManager)
+                        mProcessDataManager->SilencePartChannels();
                     // A transition of mode 2 keeps the notes that slot 0 holds
                     // as it starts: their note-offs still belong to the old sound.
                     if (mSlotTransitionState.mTransitionMode == 2 && mProcessDataManager)
@@ -663,6 +666,8 @@ void BaseController::SwapSlotEngine(uint32_t slot, int32_t instrumentId, int32_t
         mProcessorsManager->LockOutgoing(true, slot);
         engines.ExchangeActiveRetired(slot);
         engines.ExchangeStandbyActive(slot);
+        if (slot == 0 && mProcessDataManager)
+            mProcessDataManager->SilencePartChannels();
         mProcessorsManager->LockOutgoing(false, slot);
         mProcessorsManager->LockSlot(false, slot);
         live.mPreviousInstrumentId = live.mCurrentInstrumentId;

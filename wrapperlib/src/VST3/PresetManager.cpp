@@ -64,6 +64,11 @@ PresetManager::PresetManager(BaseController* controller)
     mStartTime = WallClockTicks();
 }
 
+nlohmann::json PresetManager::GetProductInformation(int32_t productId) const
+{
+    return mController != nullptr ? mController->GetProductInformation(productId) : nlohmann::json();
+}
+
 PresetManager::~PresetManager()
 {
     mAbortLoads.exchange(true);

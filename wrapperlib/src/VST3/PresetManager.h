@@ -40,6 +40,8 @@ public:
     bool IsInstrumentIdD(int32_t id) override { return id == 511; }
     bool IsInstrumentIdE(int32_t id) override { return id == 155; }
     void MergeUsageData(const nlohmann::json& value) override;
+    // The controller's record (none without a controller).
+    nlohmann::json GetProductInformation(int32_t productId) const override;
     // The store's catalogue and pack content, through the controller.
     void UpdatePurchasablePacks() override;
     bool RequestPackContent(int32_t productId, const std::string& targetFolder, const std::string& kind) override;

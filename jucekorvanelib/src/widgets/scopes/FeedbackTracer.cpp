@@ -68,10 +68,7 @@ FeedbackTracer::FeedbackTracer(const std::string& name, DeclarativeUI::IParamete
             return;
         mShowFeedback = on != 0;
         if (!mShowFeedback)
-        {
-            mReceivedCount = 0;
-            mHistory.clear();
-        }
+            EmptyHistory();
         repaint();
     });
     RegisterSlot<void()>("ResetFeedback", [this] { ResetFeedback(); });
@@ -147,10 +144,34 @@ float FeedbackTracer::ValueToHeight(float v, float H) const
     return mBipolar ? th + v * avail : th + (v - 0.5f) * 2.0f * avail;
 }
 
-void FeedbackTracer::ResetFeedback()
+void FeedbackTracer::EmptyHistory()
 {
     mHistory.clear();
     mReceivedCount = 0;
+    const std::lock_guard<std::mutex> lock(mShownMutex);
+    mShown.clear();
+}
+
+std::size_t FeedbackTracer::GetShownPointCount()
+{
+    const std::lock_guard<std::mutex> lock(mShownMutex);
+    return mShown.size();
+}
+
+void FeedbackTracer::OnParamSwitched(std::size_t index, int)
+{
+    if (index != 0 || (mHistory.empty() && mReceivedCount == 0))
+        return;
+    EmptyHistory();
+    // The next block of the new parameter is no repeat of the old flat one.
+    mConstantValue = -1.0f;
+    repaint();
+    TriggerOpenGLRepaint();
+}
+
+void FeedbackTracer::ResetFeedback()
+{
+    EmptyHistory();
     mTime = 0.0f;
     mConstantValue = -1.0f;
     mLastFrameTime = SteadyNs();

@@ -29,6 +29,8 @@ public:
 
     void UpdateAfterChildrenLoading() override;
     void UpdateViewFromModel(int paramId) override;
+    // Another parameter for the trace: the old one's history goes.
+    void OnParamSwitched(std::size_t index, int id) override;
     void PaintContent(juce::Graphics& g) override;
     void RenderOpenGLContent() override;
 
@@ -47,6 +49,8 @@ public:
     float GetConstantValue() const { return mConstantValue; }
     bool IsBipolar() const { return mBipolar; }
     int GetFrameRequests() const { return mFrameRequests; }
+    // The points of the line the OpenGL pass draws.
+    std::size_t GetShownPointCount();
     // The alpha factor of vertical grid line i.
     float GridAlpha(uint64_t i) const;
 
@@ -57,6 +61,8 @@ public:
 
 private:
     float Thickness(float W) const;
+    // No value left, neither in the history nor in the line drawn.
+    void EmptyHistory();
 
     juce::Colour mFeedbackColour{0xFFFF0000};
     juce::Colour mCenterColour{0x00FFFFFF};

@@ -3,8 +3,9 @@
 // thread's bounded waits (100 ms for a fade, 500 ms for a swap) against an
 // engine that holds the audio thread longer than that, preset loads on both
 // roads (fade the slot, or swap in a prepared engine) up to the new sound,
-// the editor's part GUIs, which this one-slot instrument cannot build, and
-// the end of the engine's deliveries when the host's thread ends the controller.
+// the editor's part GUIs, which this one-slot instrument cannot build, the
+// silenced part channels of a per-part keyboard on both roads, and the end of
+// the engine's deliveries when the host's thread ends the controller.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -27,6 +28,8 @@
 #include "wrapperlib/KorvaneProcessor/EngineTransitions.h"
 #include "wrapperlib/KorvaneProcessor/ProcessDataManager.h"
 #include "wrapperlib/Macros/MacroContentPanel.h"
+#include "wrapperlib/Midi/OutputMidiManager.h"
+#include "../../../../wrapperlib/src/Midi/tests/CapturingMidiPort.h"
 #include "wrapperlib/Macros/ParamMappingMgr.h"
 #include "wrapperlib/Macros/ParamSelector.h"
 #include "wrapperlib/KorvaneProcessor/ProcessorsManager.h"
@@ -456,6 +459,76 @@ TEST_F(PresetLoadRoadTest, BothRoadsEndWithTheNewSound)
             EXPECT_EQ(live.mFadeState.load(), ET::kPlaying) << "swap road " << c.swapRoad << " load " << k;
             EXPECT_NEAR(controller.GetCurrentPresetData().mParameters["Osc1_Volume"], k == 0 ? 0.8f : 0.2f, 1e-6);
         }
+    }
+}
+
+// The output MIDI manager of a system with one output device, "Parts Keys
+// MIDI", whose port keeps what it is sent.
+class PartsKeysOutput : public Korvane::WrapperLib::OutputMidiManager
+{
+public:
+    using Port = Korvane::WrapperLib::Testing::CapturingMidiPort;
+    struct Factory : Korvane::WrapperLib::IMidiOutputPortFactory
+    {
+        explicit Factory(Port*& opened) : opened(opened) {}
+        std::unique_ptr<Korvane::WrapperLib::IMidiOutputPort> OpenPortByIdentifier(const std::string&) override
+        {
+            return nullptr;
+        }
+        std::unique_ptr<Korvane::WrapperLib::IMidiOutputPort> OpenPort(int index) override
+        {
+            if (index != 0)
+                return nullptr;
+            auto port = std::make_unique<Port>();
+            opened = port.get();
+            return port;
+        }
+        std::string GetPortBusyMessage(const std::string&) override { return {}; }
+        Port*& opened;
+    };
+    explicit PartsKeysOutput(Port*& opened) : OutputMidiManager(nullptr, std::make_unique<Factory>(opened)) {}
+    std::vector<std::string> GetAvailableOutputDevices() const override { return {"Parts Keys MIDI"}; }
+};
+
+// A keyboard that plays the parts on channels of their own, while the
+// hardware is linked, hears the main slot set up again on either road of a
+// preset load: "all notes off" on channels 0 and 1.
+TEST_F(PresetLoadRoadTest, APerPartKeyboardHasItsPartChannelsSilencedOnBothRoads)
+{
+    const std::filesystem::path folder = testhost::MakeTempFolder("perpartroads");
+    const std::filesystem::path file = folder / "controllers.prefmidi.xml";
+    std::ofstream(file) << "<rootnode><defaultcontroller name=\"Parts Keys\"/>"
+                           "<controller name=\"Parts Keys\" midiforward=\"parts\">"
+                           "<device outputname=\"Parts Keys MIDI\" inputname=\"Parts Keys MIDI\"/>"
+                           "</controller></rootnode>";
+    const std::vector<std::vector<uint8_t>> silenced = {{0xB0, 0x7B, 0x00}, {0xB1, 0x7B, 0x00}};
+    for (const bool swapRoad : {false, true})
+    {
+        SCOPED_TRACE(swapRoad ? "swap road" : "fade road");
+        auto rig = StartLevelEngine(0, swapRoad);
+        auto& controller = rig->Controller();
+        PresetManager* manager = controller.GetPresetManager();
+        ASSERT_NE(manager, nullptr);
+        ASSERT_EQ(manager->IsSwapRoad(), swapRoad);
+        PartsKeysOutput::Port* port = nullptr;
+        OnMessageThread([&] {
+            auto output = std::make_unique<PartsKeysOutput>(port);
+            EXPECT_TRUE(output->LoadMIDIControllers(file.string(), [](const std::string&) { return -1; }));
+            controller.SetOutputMidiManager(std::move(output));
+        });
+        ASSERT_NE(port, nullptr) << "the keyboard's port opened";
+        controller.SetMidiOutputHardwareLinked(true);
+
+        const std::wstring path = WriteVolumePreset(controller.GetCurrentPresetData(), folder,
+                                                    swapRoad ? "Parts Swap" : "Parts Fade", 0.6f);
+        ASSERT_FALSE(path.empty());
+        AudioThread audio(*rig);
+        ASSERT_TRUE(WaitFor([&] { return audio.lastPeak.load() > 0.0f; }));
+        EXPECT_TRUE(port->Messages().empty());
+        RequestLoad(*manager, path);
+        ASSERT_TRUE(WaitFor([&] { return IsLoaded(*manager, path); }, kLongEnough));
+        EXPECT_TRUE(WaitFor([&] { return port->Messages() == silenced; }, kLongEnough))
+            << port->Messages().size() << " messages";
     }
 }
 

@@ -2,8 +2,9 @@
 // builds it, against the simulated unit playing the product on the virtual
 // USB link: synchronisation by model and firmware version, the unit's
 // global settings, the edit buffer both ways, presets in the unit's slots,
-// a unit that restarts in the middle of a store, and an instance destroyed
-// while its unit is unreachable.
+// a unit that restarts in the middle of a store, an instance destroyed
+// while its unit is unreachable, and the notes played in the host forwarded
+// to a controller keyboard while the instance is linked.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include <future>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -35,11 +37,13 @@
 #include "wrapperlib/actions/SamplesManager.h"
 #include "hwpresets/AudioSampleRecord.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
+#include "wrapperlib/Midi/MidiOutputPort.h"
 #include "wrapperlib/Midi/OutputMidiManager.h"
 #include "hwpresets/PresetResourceIndex.h"
 #include "hwstorage/CommandQueue.h"
 #include "stubengine/ControllerRig.h"
 #include "stubengine/RigTestSupport.h"
+#include "testhost/RawVst3.h"
 #include "testhost/TestEnv.h"
 #include "testsupport/WaitFor.h"
 #include "unitsim/testsupport/UnitSimProcess.h"
@@ -743,4 +747,211 @@ TEST_F(ProductControllerTest, TheConsoleUpdateRunsOnTheLinkedUnit)
     const std::string path = (scratch / "signed.zip").string();
     EXPECT_EQ(console.Execute("update " + path), "Update device from file: " + path + "\nResult: Success\n");
     EXPECT_EQ(Brindle::VersionToString(controller->GetLinkedFirmwareVersion()), "5.0.9");
+}
+
+namespace {
+
+using MidiBytes = std::vector<uint8_t>;
+
+// What the ports of the output MIDI manager below were sent, kept beyond
+// the ports' own lives.
+struct SentMidi
+{
+    void Add(const juce::MidiMessage& m)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        messages.emplace_back(m.getRawData(), m.getRawData() + m.getRawDataSize());
+    }
+    // The notes and "all notes off" among them (the keyboard also gets its
+    // connect message, display texts and the like).
+    std::vector<MidiBytes> Notes()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        std::vector<MidiBytes> notes;
+        for (const MidiBytes& m : messages)
+            if (m.size() == 3 && ((m[0] & 0xE0) == 0x80 || ((m[0] & 0xF0) == 0xB0 && m[1] == 0x7B)))
+                notes.push_back(m);
+        return notes;
+    }
+    std::mutex mutex;
+    std::vector<MidiBytes> messages;
+};
+
+class RecordingPort : public WrapperLib::IMidiOutputPort
+{
+public:
+    explicit RecordingPort(std::shared_ptr<SentMidi> sent) : mSent(std::move(sent)) {}
+    bool LockPort() override { return true; }
+    bool UnlockPort() override { return true; }
+    bool SendMessageNow(const juce::MidiMessage& message) override
+    {
+        mSent->Add(message);
+        return true;
+    }
+    bool SendBlockNow(const juce::MidiBuffer& block) override
+    {
+        for (const juce::MidiMessageMetadata event : block)
+            mSent->Add(event.getMessage());
+        return true;
+    }
+    bool SendSoftDisconnect() override { return true; }
+    bool CanSpeak() override { return true; }
+    int GetLockState() override { return 1; }
+
+private:
+    std::shared_ptr<SentMidi> mSent;
+};
+
+// The system's MIDI as the test gives it: one output device, the port of a
+// "Tastrel mk3" keyboard, which opens as a recording port.
+class KeyboardOutputMidiManager : public WrapperLib::OutputMidiManager
+{
+public:
+    static constexpr const char* kDevice = "Tastrel mk3 MIDI";
+    class Factory : public WrapperLib::IMidiOutputPortFactory
+    {
+    public:
+        explicit Factory(std::shared_ptr<SentMidi> sent) : mSent(std::move(sent)) {}
+        std::unique_ptr<WrapperLib::IMidiOutputPort> OpenPortByIdentifier(const std::string&) override
+        {
+            return nullptr;
+        }
+        std::unique_ptr<WrapperLib::IMidiOutputPort> OpenPort(int index) override
+        {
+            return index == 0 ? std::make_unique<RecordingPort>(mSent) : nullptr;
+        }
+        std::string GetPortBusyMessage(const std::string&) override { return {}; }
+
+    private:
+        std::shared_ptr<SentMidi> mSent;
+    };
+    KeyboardOutputMidiManager(Host* host, std::shared_ptr<SentMidi> sent)
+        : OutputMidiManager(host, std::make_unique<Factory>(std::move(sent)))
+    {
+    }
+    std::vector<std::string> GetAvailableOutputDevices() const override { return {kDevice}; }
+};
+
+// The product's controller on a system whose MIDI is the test's.
+class KeyboardController : public QuirvelController
+{
+public:
+    std::unique_ptr<WrapperLib::OutputMidiManager> MakeOutputMidiManager(WrapperLib::OutputMidiManager::Host* host)
+        override
+    {
+        return std::make_unique<KeyboardOutputMidiManager>(host, sent);
+    }
+    const std::shared_ptr<SentMidi> sent = std::make_shared<SentMidi>();
+};
+
+class ForwardedNotesTest : public ProductControllerTest
+{
+protected:
+    void StartKeyboardController()
+    {
+        keyboard = new KeyboardController();
+        controller = keyboard;
+        rig = std::make_unique<stubengine::ControllerRig>(controller);
+        ASSERT_TRUE(rig->Start(48000.0, 512));
+        output = controller->GetOutputMidiManager();
+        ASSERT_NE(output, nullptr);
+    }
+    // The controller of that name is current with its port open.
+    bool Chosen(const std::string& name)
+    {
+        return WaitFor([&] {
+            bool chosen = false;
+            stubengine::OnMessageThread(
+                [&] { chosen = output->GetCurrentControllerName() == name && output->HasOpenPort(); });
+            return chosen;
+        }, 10000ms);
+    }
+    // One block with a note-on (velocity > 0) or a note-off.
+    void Play(int pitch, float velocity, int channel = 0)
+    {
+        testhost::EventList events;
+        if (velocity > 0.0f)
+            events.NoteOn(0, pitch, velocity, channel);
+        else
+            events.NoteOff(0, pitch, channel);
+        ASSERT_EQ(rig->Process(512, &events), Steinberg::kResultOk);
+    }
+    bool Linked() { return output->GetSender().IsHardwareLinked(); }
+
+    KeyboardController* keyboard = nullptr;
+    WrapperLib::OutputMidiManager* output = nullptr;
+};
+
+} // namespace
+
+// The notes the host plays reach the keyboard's port while the instance is
+// linked with its unit, each on its own channel; before the link, and while
+// the link is released, nothing is forwarded.
+TEST_F(ForwardedNotesTest, NotesPlayedWhileLinkedReachTheKeyboardPort)
+{
+    StartUnit(0x0602, "5.0.7");
+    StartKeyboardController();
+    // The connected keyboard is chosen at start: the product's controllers
+    // file forwards the notes to it.
+    ASSERT_TRUE(Chosen("Tastrel mk3"));
+    EXPECT_FALSE(Linked());
+    Play(61, 1.0f);
+    Play(61, 0.0f);
+
+    ASSERT_TRUE(Sync());
+    EXPECT_TRUE(Linked());
+    Play(60, 1.0f);
+    Play(60, 0.0f);
+    Play(64, 0.5f, 2);
+    const std::vector<MidiBytes> expected = {{0x90, 60, 127}, {0x80, 60, 0}, {0x92, 64, 63}};
+    EXPECT_TRUE(WaitFor([&] { return keyboard->sent->Notes() == expected; }, 5000ms))
+        << keyboard->sent->Notes().size() << " notes sent";
+
+    // Released, the instance forwards nothing: the note played then is not
+    // among those sent once it is linked again.
+    stubengine::OnMessageThread([&] { controller->ReleaseLink(); });
+    ASSERT_TRUE(WaitFor([&] { return !Linked(); }, 10000ms));
+    Play(62, 1.0f);
+    ASSERT_TRUE(WaitFor([&] { return Sync(); }, 20000ms));
+    Play(65, 1.0f);
+    std::vector<MidiBytes> relinked = expected;
+    relinked.push_back({0x90, 65, 127});
+    EXPECT_TRUE(WaitFor([&] { return keyboard->sent->Notes() == relinked; }, 5000ms))
+        << keyboard->sent->Notes().size() << " notes sent";
+}
+
+// A keyboard that plays the parts on channels of their own is not sent the
+// notes themselves; a preset load sets the main slot up again, which silences
+// the two part channels there while the instance is linked.
+TEST_F(ForwardedNotesTest, PerPartKeyboardHearsTheMainSlotsSetUpNotTheNotes)
+{
+    const std::filesystem::path folder = testhost::MakeTempFolder("perpart");
+    const std::filesystem::path file = folder / "controllers.prefmidi.xml";
+    std::ofstream(file) << "<rootnode><defaultcontroller name=\"Parts Keys\"/>"
+                           "<controller name=\"Parts Keys\" substr=\"1\" midiforward=\"parts\">"
+                           "<device outputname=\"Tastrel mk3 MIDI\" inputname=\"Tastrel mk3 MIDI\"/>"
+                           "</controller></rootnode>";
+    StartUnit(0x0602, "5.0.7");
+    StartKeyboardController();
+    stubengine::OnMessageThread([&] {
+        ASSERT_TRUE(output->LoadMIDIControllers(file.string(), [](const std::string&) { return -1; }));
+        output->SelectControllerByName("Parts Keys");
+    });
+    ASSERT_TRUE(Chosen("Parts Keys"));
+    ASSERT_TRUE(Sync());
+    Play(60, 1.0f);
+
+    const std::filesystem::path preset = folder / "Parts";
+    ASSERT_TRUE(JuceKorvaneLib::PresetData::WritePresetFile(preset, Preset("Parts", 0.5f)));
+    auto* manager = controller->GetPresetManager();
+    ASSERT_NE(manager, nullptr);
+    JuceKorvaneLib::PresetLoadRequest load;
+    load.path = preset.wstring();
+    load.readOption = 1;
+    load.setIndex = 1;
+    manager->RequestPresetLoad(load);
+    ASSERT_TRUE(WaitFor([&] { return stubengine::IsLoaded(*manager, preset.wstring()); }, 10000ms));
+    const std::vector<MidiBytes> expected = {{0xB0, 0x7B, 0}, {0xB1, 0x7B, 0}};
+    EXPECT_TRUE(WaitFor([&] { return keyboard->sent->Notes() == expected; }, 5000ms))
+        << keyboard->sent->Notes().size() << " notes sent";
 }

@@ -4,7 +4,8 @@
 // assignments (with hook takeover and NRPN messages, while another thread
 // keeps replacing the assignments as the message thread does), MIDI, engine
 // feedback, engine data messages, engine-listener reads and the starts of
-// offline renders; some of them after the logger was retired, as the last
+// offline renders, and the notes forwarded to a MIDI controller while the
+// hardware is linked; some of them after the logger was retired, as the last
 // instance's release leaves it, when no log statement may make a new one.
 #include <gtest/gtest.h>
 
@@ -20,6 +21,8 @@
 #include "wrapperlib/KorvaneProcessor/ProcessorsManager.h"
 #include "wrapperlib/KorvaneProcessor/ProcessorsMixer.h"
 #include "wrapperlib/Midi/MidiAssignmentTable.h"
+#include "wrapperlib/Midi/OutputMidiSender.h"
+#include "../../Midi/tests/CapturingMidiPort.h"
 #include "basictools/Log.h"
 
 namespace {
@@ -119,6 +122,17 @@ TEST(AudioPath, BlocksWithAutomationMidiAndFeedbackAllocateNothing)
     ProcessDataManager pdm(false);
     size_t delivered = 0;
     pdm.SetUp(&manager, {}, [&](uint32_t, float) { ++delivered; }, [&](uint32_t, const void*, uint32_t) { ++delivered; });
+    // The notes also go to the sender of a controller that forwards them.
+    // Its thread is not running: the rings fill up, the later pushes are
+    // refused, and the test empties them at the end (the thread would make
+    // the retired logger again).
+    OutputMidiSender sender({}, false);
+    auto owned = std::make_unique<CapturingMidiPort>();
+    CapturingMidiPort* port = owned.get();
+    sender.ReplacePort(std::move(owned));
+    sender.SetHardwareLinked(true);
+    sender.SetMidiForwardMode(1);
+    pdm.SetMidiOutput(&sender);
     ProcessorsMixer mixer(manager, pdm);
     mixer.SetSampleRate(48000.0f, std::nullopt);
     mixer.SetActive(true);
@@ -207,6 +221,8 @@ TEST(AudioPath, BlocksWithAutomationMidiAndFeedbackAllocateNothing)
     tCounting = false;
     EXPECT_EQ(counted, 1u);
     EXPECT_GT(delivered, 0u);
+    sender.MIDIForward();
+    EXPECT_EQ(port->Messages().size(), OutputMidiSender::kQueueCapacity);
 }
 
 } // namespace

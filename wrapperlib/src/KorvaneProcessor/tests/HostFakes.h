@@ -144,6 +144,7 @@ inline constexpr uint32_t kWave = kInternalParamBit | 0;     // data, engine 3
 inline constexpr uint32_t kDisplay = kInternalParamBit | 1;  // engine 4 (feedback)
 inline constexpr uint32_t kMidiChannel = kInternalParamBit | 2;
 inline constexpr uint32_t kLoseable = kInternalParamBit | 3;  // data, engine 5, may lose engine messages
+inline constexpr uint32_t kPolyPressure = kInternalParamBit | 4;  // not sent, the family of controller 131
 inline constexpr uint32_t kWaveSize = 16;
 // The instrument's MIDI controller helper parameters (16 channels of 130)
 // follow its VST parameters.
@@ -170,6 +171,8 @@ inline void EnsureTestInstrument()
         ParamDescriptor d;
         d.mName = name;
         d.mEngineListener = listener;
+        // The engine's own changes of it also go to a MIDI controller.
+        d.SetFlag(RealtimeMidi, listener);
         d.mProcessorId = 0;
         d.mProcessorBinding = engine < 0 ? ProcessorBinding::NotTransmitted : ProcessorBinding::Processor;
         set.AddDescriptor(IsInternalParamId(local) ? InstrumentParamDesc::List::Internal : InstrumentParamDesc::List::Vst,
@@ -209,6 +212,8 @@ inline void EnsureTestInstrument()
     value("Display", kDisplay, 4, true);  // the engine changes it itself
     value("MIDI Channel", kMidiChannel, -1);
     data("Loseable", kLoseable, 5, true);
+    value("PolyPressure", kPolyPressure, -1);
+    set.RegisterMidiChannelParams("PolyPressure", 131);
 }
 
 // Builds the shared instrument, clears the audio-thread counts and puts an

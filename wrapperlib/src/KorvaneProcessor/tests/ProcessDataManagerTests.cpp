@@ -13,6 +13,8 @@
 #include "wrapperlib/KorvaneProcessor/ProcessDataManager.h"
 #include "wrapperlib/KorvaneProcessor/ProcessorsManager.h"
 #include "wrapperlib/Midi/MidiAssignmentTable.h"
+#include "wrapperlib/Midi/OutputMidiSender.h"
+#include "../../Midi/tests/CapturingMidiPort.h"
 
 namespace Korvane::WrapperLib {
 namespace {
@@ -789,6 +791,142 @@ TEST_F(ProcessDataManagerTest, KeyboardNotesAndMidiReachTheParametersAndTheHost)
     EXPECT_EQ(hostOut.events[0].type, Vst::Event::kLegacyMIDICCOutEvent);
     EXPECT_EQ(hostOut.events[0].midiCCOut.controlNumber, 129);
     EXPECT_EQ(hostOut.events[0].sampleOffset, 9);
+}
+
+// --- the notes towards a MIDI controller ---
+
+// The process-data manager over an output MIDI sender whose rings the test
+// empties itself (no thread): the packets the sender hands on, and the
+// messages its port is given.
+class MidiOutputFeedTest : public ProcessDataManagerTest
+{
+protected:
+    MidiOutputFeedTest()
+        : sender([this](int32_t id, float v, int32_t source) { packets.push_back({id, v, source}); }, false)
+    {
+        auto owned = std::make_unique<Testing::CapturingMidiPort>();
+        port = owned.get();
+        sender.ReplacePort(std::move(owned));
+        pdm.SetMidiOutput(&sender);
+        pdm.RefreshSlotData(0);
+    }
+    // One block of slot 0 with these MIDI input events, torn down.
+    void PlayBlock(std::initializer_list<KorvaneMIDIPacket> events)
+    {
+        HostBlock block(64);
+        ASSERT_TRUE(SetUpBlock(block));
+        record.midiInput.count = 0;
+        for (const KorvaneMIDIPacket& e : events)
+            record.midiInput.events[record.midiInput.count++] = e;
+        ASSERT_TRUE(pdm.TearDownKorvaneProcessData(record, block.data, 0, handler, true));
+    }
+    void Drain()
+    {
+        sender.DrainParameterOutputQueue();
+        sender.MIDIForward();
+    }
+    struct Packet
+    {
+        int32_t id;
+        float value;
+        int32_t source;
+        bool operator==(const Packet&) const = default;
+    };
+    std::vector<Packet> packets;
+    OutputMidiSender sender;
+    Testing::CapturingMidiPort* port = nullptr;
+};
+
+TEST_F(MidiOutputFeedTest, NotesGoToTheControllerOnlyWhileLinkedAndForwardingNotes)
+{
+    const int32_t note = static_cast<int32_t>(kKeyboardNote1 + 60);
+    const int32_t pressure = static_cast<int32_t>(kPolyPressure);
+    // A note-on, its note-off (with a release velocity) and a pressure on the
+    // note, all on channel 1.
+    const std::initializer_list<KorvaneMIDIPacket> events = {
+        {0x91, 60, 100, 0, 3, 0}, {0xA1, 60, 50, 1, 3, 0}, {0x81, 60, 64, 2, 3, 0}};
+    const std::vector<Packet> linkedPackets = {
+        {note, 100.0f / 127.0f, 6}, {pressure, 50.0f / 127.0f, 6}, {note, 0.0f, 6}};
+    const struct
+    {
+        const char* name;
+        bool linked;
+        int32_t mode;
+        std::vector<Packet> packets;
+        std::vector<Testing::MidiBytes> sent;
+    } cases[] = {
+        {"not linked", false, 1, {}, {}},
+        {"linked, forwarding off", true, 0, linkedPackets, {}},
+        {"linked, notes", true, 1, linkedPackets, {{0x91, 60, 100}, {0x81, 60, 0}}},
+        // Per part the notes are not forwarded from here.
+        {"linked, per part", true, 2, linkedPackets, {}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        packets.clear();
+        port->Clear();
+        sender.SetHardwareLinked(c.linked);
+        sender.SetMidiForwardMode(c.mode);
+        PlayBlock(events);
+        Drain();
+        EXPECT_EQ(packets, c.packets);
+        EXPECT_EQ(port->Messages(), c.sent);
+        // The editor's keyboard shows the note either way.
+        ProcessDataManager::OutputPacket shown;
+        ASSERT_TRUE(pdm.GetQueues(0).mParamOutputQueue.Pop(shown));
+        EXPECT_EQ(shown.id, note);
+        while (pdm.GetQueues(0).mParamOutputQueue.Pop(shown))
+        {
+        }
+    }
+}
+
+TEST_F(MidiOutputFeedTest, SettingTheMainSlotUpSilencesTheTwoPartChannelsOnlyWhileLinkedPerPart)
+{
+    const struct
+    {
+        bool linked;
+        int32_t mode;
+        std::vector<Testing::MidiBytes> sent;
+    } cases[] = {
+        {true, 2, {{0xB0, 0x7B, 0}, {0xB1, 0x7B, 0}}},
+        {false, 2, {}},
+        {true, 1, {}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.linked) + " mode " + std::to_string(c.mode));
+        port->Clear();
+        sender.SetHardwareLinked(c.linked);
+        sender.SetMidiForwardMode(c.mode);
+        pdm.RefreshSlotData(0);
+        pdm.RefreshSlotData(1);  // another slot: never
+        Drain();
+        EXPECT_EQ(port->Messages(), c.sent);
+    }
+}
+
+TEST_F(MidiOutputFeedTest, RealtimeFeedbackReachesTheSenderUnlessTheOutputQueueIsFull)
+{
+    HostBlock block(64);
+    ASSERT_TRUE(SetUpBlock(block));
+    record.parameterOutput.packets[0] = ParameterPacket{4, 0, 0.75f};  // "Display"
+    record.parameterOutput.packets[1] = ParameterPacket{0, 0, 0.5f};   // "Cutoff": not realtime
+    record.parameterOutput.count = 2;
+    ASSERT_TRUE(pdm.TearDownKorvaneProcessData(record, block.data, 0, handler, true));
+    Drain();
+    EXPECT_EQ(packets, (std::vector<Packet>{{static_cast<int32_t>(kDisplay), 0.75f, 6}}));
+
+    packets.clear();
+    auto& out = pdm.GetQueues(0).mParamOutputQueue;
+    while (out.Push(ProcessDataManager::OutputPacket{static_cast<int32_t>(kReso), 0, 0.1f}))
+    {
+    }
+    record.parameterOutput.count = 1;
+    ASSERT_TRUE(pdm.TearDownKorvaneProcessData(record, block.data, 0, handler, true));
+    Drain();
+    EXPECT_TRUE(packets.empty());
 }
 
 TEST(ProcessDataManagerMidi, EnginePacketsConvertToHostEvents)

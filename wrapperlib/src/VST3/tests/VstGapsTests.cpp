@@ -20,6 +20,7 @@
 #include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
 #include "wrapperlib/KorvaneProcessor/UrlAudioStreamer.h"
 #include "wrapperlib/Params/BaseParameter.h"
+#include "wrapperlib/VST3/PresetManager.h"
 #include "wrapperlib/VST3/VuvivBaseView.h"
 #include "wrapperlib/VST3/VuvivUIBuilder.h"
 #include "wrapperlib/VST3/HostKeyCodes.h"
@@ -802,6 +803,33 @@ TEST_F(ToolkitGapsTest, TheDemoSongSwitchStartsAndStopsThePreviewPlayer)
     mController->SetUrlAudioStreamer(nullptr);
     Set(kInternal, "UrlAudioStreamerPlay", 0.0f);
     EXPECT_EQ(second, (std::vector<std::string>{"play"}));
+}
+
+// The preset manager asks its controller for a product's information
+// record, which the help links read; the controller base knows none.
+TEST(ProductInformation, ThePresetManagerGivesTheControllersRecord)
+{
+    struct Product : BaseController
+    {
+        nlohmann::json GetProductInformation(int32_t productId) const override
+        {
+            return productId == 66 ? nlohmann::json{{"ResourcesUrl", "file:///manual.pdf"}} : nlohmann::json();
+        }
+    };
+    for (const bool known : {true, false}) {
+        SCOPED_TRACE(known ? "a product that knows its pages" : "the controller base");
+        BaseController* controller = known ? new Product() : new BaseController();
+        {
+            PresetManager manager(controller);
+            const nlohmann::json info = manager.GetProductInformation(66);
+            if (known)
+                EXPECT_EQ(info.value("ResourcesUrl", ""), "file:///manual.pdf");
+            else
+                EXPECT_TRUE(info.is_null());
+            EXPECT_TRUE(manager.GetProductInformation(60).is_null());
+        }
+        controller->release();
+    }
 }
 
 } // namespace

@@ -590,6 +590,42 @@ TEST_F(FeedbackTracerTest, ByteDataAt255ReachesTheTopAndTheNewestValueSitsAtTheR
     EXPECT_TRUE(t->IsBipolar());
 }
 
+// Bound to another parameter, the trace starts over: the old parameter's
+// values are neither kept nor drawn, and the new one's fill it from the right.
+TEST_F(FeedbackTracerTest, RebindingTheParameterEmptiesTheHistory)
+{
+    auto t = Tracer("feedback-history-size=\"32\"");
+    Send(*t, std::vector<float>(16, 0.5f));
+    ASSERT_EQ(t->GetReceivedCount(), 16u);
+    ASSERT_GT(t->GetShownPointCount(), 0u);
+
+    P(1).dataSize = 16;  // no block yet
+    ASSERT_TRUE(t->Invoke<void(int, int)>("SetParamIdForIndex", 0, 1));
+    EXPECT_TRUE(t->GetHistory().empty());
+    EXPECT_EQ(t->GetReceivedCount(), 0u);
+    EXPECT_EQ(t->GetShownPointCount(), 0u);
+
+    const std::vector<float> values(16, 0.25f);
+    P(1).data.assign(reinterpret_cast<const char*>(values.data()), values.size() * 4);
+    t->UpdateViewFromModel(1);
+    EXPECT_EQ(t->GetReceivedCount(), 16u);
+    for (const auto& [count, value] : t->GetHistory())
+        EXPECT_FLOAT_EQ(value, 0.25f);
+    // The values in the newest half: the line starts at the middle.
+    const std::vector<float> v = t->Vertices(100.0f, 50.0f);
+    ASSERT_GE(v.size(), 2u);
+    EXPECT_FLOAT_EQ(v[0], 50.0f);
+
+    // A block selector rebinds the entry itself: the same parameter keeps
+    // the trace, another one starts it over.
+    t->SetParamIdAt(0, 1);
+    EXPECT_EQ(t->GetReceivedCount(), 16u);
+    P(2).dataSize = 16;
+    t->SetParamIdAt(0, 2);
+    EXPECT_EQ(t->GetReceivedCount(), 0u);
+    EXPECT_EQ(t->GetShownPointCount(), 0u);
+}
+
 TEST_F(FeedbackTracerTest, GridCountsOf255OrMoreAndUnknownDataTypesAreRefused)
 {
     const std::pair<std::string, std::string> cases[] = {

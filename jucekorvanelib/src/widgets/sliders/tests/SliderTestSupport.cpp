@@ -6,20 +6,20 @@ namespace SliderTest {
 
 void RecordingController::SetValueFromGui(float value, bool notify)
 {
-    mParam.value = value;
-    mParam.writes.push_back(value);
-    mParam.notifies.push_back(notify);
-    mParam.journal.push_back("set");
+    mParam->value = value;
+    mParam->writes.push_back(value);
+    mParam->notifies.push_back(notify);
+    mParam->journal.push_back("set");
     if (notify && mView != nullptr)
         mView->NotifyViewFromModel(mId);
 }
 
 void RecordingController::SetDataFromGui(DeclarativeUI::DataView data, bool notify)
 {
-    mParam.data.assign(reinterpret_cast<const char*>(data.data), static_cast<std::size_t>(std::max(data.size, 0)));
-    mParam.dataWrites.push_back(mParam.data);
-    mParam.notifies.push_back(notify);
-    mParam.journal.push_back("data");
+    mParam->data.assign(reinterpret_cast<const char*>(data.data), static_cast<std::size_t>(std::max(data.size, 0)));
+    mParam->dataWrites.push_back(mParam->data);
+    mParam->notifies.push_back(notify);
+    mParam->journal.push_back("data");
     if (notify && mView != nullptr)
         mView->NotifyViewFromModel(mId);
 }

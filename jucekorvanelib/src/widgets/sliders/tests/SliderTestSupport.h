@@ -39,32 +39,38 @@ struct Param
 class RecordingController : public IParameterController
 {
 public:
-    RecordingController(int id, Param& p, IViewControlled* view) : mId(id), mParam(p), mView(view) {}
-    float GetValue() const override { return mParam.value; }
-    bool IsDiscrete() const override { return mParam.nbValues > 0; }
-    int GetNbValues() const override { return mParam.nbValues; }
-    float GetDefaultValue() const override { return mParam.defaultValue; }
-    const std::string& GetName() const override { return mParam.name; }
-    std::string GetValueText() const override { return std::to_string(mParam.value); }
-    const std::vector<std::string>& GetItemList() const override { return mParam.items; }
+    RecordingController(int id, Param& p, IViewControlled* view) : mId(id), mParam(&p), mView(view) {}
+    // Bound to another parameter, as the editor's builder rebinds one.
+    void Rebind(int id, Param& p)
+    {
+        mId = id;
+        mParam = &p;
+    }
+    float GetValue() const override { return mParam->value; }
+    bool IsDiscrete() const override { return mParam->nbValues > 0; }
+    int GetNbValues() const override { return mParam->nbValues; }
+    float GetDefaultValue() const override { return mParam->defaultValue; }
+    const std::string& GetName() const override { return mParam->name; }
+    std::string GetValueText() const override { return std::to_string(mParam->value); }
+    const std::vector<std::string>& GetItemList() const override { return mParam->items; }
     void SetValueFromGui(float value, bool notify) override;
     int32_t GetParamId() const override { return mId; }
-    void BeginGesture() override { mParam.journal.push_back("begin"); }
-    void EndGesture() override { mParam.journal.push_back("end"); }
-    bool IsResetable() const override { return mParam.resetable; }
-    const Korvane::MappingTools::MappingHolder* GetMapping() const override { return mParam.mapping.get(); }
-    bool IsData() const override { return mParam.dataSize > 0; }
-    bool IsStreamParam() const override { return mParam.stream; }
-    int32_t GetDataSize() const override { return mParam.dataSize; }
+    void BeginGesture() override { mParam->journal.push_back("begin"); }
+    void EndGesture() override { mParam->journal.push_back("end"); }
+    bool IsResetable() const override { return mParam->resetable; }
+    const Korvane::MappingTools::MappingHolder* GetMapping() const override { return mParam->mapping.get(); }
+    bool IsData() const override { return mParam->dataSize > 0; }
+    bool IsStreamParam() const override { return mParam->stream; }
+    int32_t GetDataSize() const override { return mParam->dataSize; }
     DeclarativeUI::DataView GetData() const override
     {
-        return {reinterpret_cast<const uint8_t*>(mParam.data.data()), static_cast<int32_t>(mParam.data.size())};
+        return {reinterpret_cast<const uint8_t*>(mParam->data.data()), static_cast<int32_t>(mParam->data.size())};
     }
     void SetDataFromGui(DeclarativeUI::DataView data, bool notify) override;
 
 private:
     int mId;
-    Param& mParam;
+    Param* mParam;
     IViewControlled* mView;
 };
 
@@ -75,7 +81,11 @@ public:
     {
         return new RecordingController(id, params[id], view);
     }
-    void RebindParameterController(IParameterController*, int) override {}
+    void RebindParameterController(IParameterController* controller, int newParamId) override
+    {
+        if (auto* recording = dynamic_cast<RecordingController*>(controller); recording != nullptr && newParamId != -1)
+            recording->Rebind(newParamId, params[newParamId]);
+    }
     std::map<int, Param> params;
 };
 

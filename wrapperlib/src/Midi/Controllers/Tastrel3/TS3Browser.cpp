@@ -20,7 +20,9 @@ TS3Browser::TS3Browser(std::string name, OutputHWManager* manager) : MidiControl
         if (n == mEditPresetControl)
             return;
         mEditPresetControl = n;
-        // the preset browser's part-edit hooks are empty in this product
+        // control 3 edits the parts; any other one a part of a two-part preset
+        if (mManager)
+            mManager->OnPartEdit(n == 3);
         if (n != 3 && IsTwoParts()) {
             if (mManager)
                 mManager->SelectPart(n);
@@ -77,6 +79,7 @@ void TS3Browser::OnExitState(uint64_t from, uint64_t to, bool back)
     case kBrowsingFilters:
         if (mManager) {
             mManager->SetBrowsingMode(false);
+            mManager->RequirePresetBrowser();
             if (controlledPart != 0 && to != kAddingOrReplacingPart)
                 mManager->OnPartSelectedFromHardware();
             // forward from the filters to the presets: the results start at their first entry
@@ -87,10 +90,18 @@ void TS3Browser::OnExitState(uint64_t from, uint64_t to, bool back)
     case kAddingOrReplacingPart:
         if (to == kBrowsingFilters)
             break;
+        if (mManager)
+            mManager->RequirePresetBrowser();
         if (to == kRemovingPart2)
             mSavedControlledPart = controlledPart;
-        if (mManager)
+        if (mManager) {
             mManager->OnPartSelectedFromHardware();
+            // backwards out of a replacement: the preset saved when it began
+            if (back && !mSavedPresetPath.empty() && to != kRemovingPart2) {
+                mManager->LoadPresetFromPath(mSavedPresetPath);
+                mSavedPresetPath.clear();
+            }
+        }
         break;
     case kRemovingPart2:
         if (back && mManager) {
@@ -98,6 +109,10 @@ void TS3Browser::OnExitState(uint64_t from, uint64_t to, bool back)
             if (mSavedControlledPart > 0)
                 SetState(kAddingOrReplacingPart, false);
         }
+        break;
+    case kEditingPreset:
+        if (mManager)
+            mManager->OnEditPreset(false);
         break;
     default:
         break;
@@ -113,9 +128,20 @@ void TS3Browser::OnEnterState(uint64_t to)
         mManager->SetFilterCategory(mFilterCategory);
         mManager->SetFilterRestorePending(false);
     }
-    // back on the presets: the last preset shown again
-    if (to == kBrowsingPresets && mManager)
-        mManager->ShowSysexPreset(mManager->GetLastPreset(), !mManager->IsBrowsedDiffers());
+    // back on the presets: the last preset shown again, with the preset
+    // manager's modified state
+    if (to == kBrowsingPresets && mManager) {
+        mManager->ReadPresetModified();
+        mManager->ShowSysexPreset(mManager->GetLastPreset(), false);
+    }
+    // a part is about to be replaced: the preset as it is now is kept
+    if (to == kAddingOrReplacingPart && mManager) {
+        mManager->RequirePresetBrowser();
+        if (mManager->GetBrowserSelectedPart() != 0)
+            mSavedPresetPath = mManager->SaveCurrentPresetToFile();
+    }
+    if (to == kEditingPreset && mManager)
+        mManager->OnEditPreset(true);
     mPendingTarget = kNoState;
     UpdateGlobalColor();
 }

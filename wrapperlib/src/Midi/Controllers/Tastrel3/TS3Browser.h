@@ -47,6 +47,8 @@ public:
 
     void UpdateGlobalColor();
     int32_t GetFilterCategory() const { return mFilterCategory; }
+    // The preset saved when a part replacement began (empty: none).
+    const std::string& GetSavedPresetPath() const { return mSavedPresetPath; }
     uint32_t GetLastGlobalColour() const { return mLastGlobalColour; }
     // Lower-case hexadecimal of all 32 bits without leading zeros.
     static std::string ColourText(uint32_t colour);
@@ -60,6 +62,7 @@ private:
     int32_t mFilterCategory = 0;
     uint32_t mControlledSlotColour = 0xFFFFFFFFu;
     uint32_t mLastGlobalColour = kDefaultBlue;
+    std::string mSavedPresetPath;
     int32_t mSavedControlledPart = 0;
     int32_t mEditPresetControl = -1;
     boost::signals2::signal<void(int)> mEditPresetControlledSlotChanged;

@@ -47,6 +47,7 @@ struct KeyboardHost : OutputHWManager::Host
     }
     void SetKeyboardBrowsing(bool on) override { browsing.push_back(on); }
     void HighlightFirstBrowserEntry() override { ++highlights; }
+    bool HasPresetBrowser() const override { return true; }
     std::string name = "Tastrel mk3";
     int highlights = 0;
     std::vector<Bytes> display;

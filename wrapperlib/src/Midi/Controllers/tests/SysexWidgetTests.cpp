@@ -3,7 +3,9 @@
 // display parameter and the Tastrel mk3 states and colours.
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <map>
+#include <stdexcept>
 #include <memory>
 #include <optional>
 #include <string>
@@ -54,12 +56,25 @@ struct DisplayHost : OutputHWManager::Host
     }
     bool IsTwoPartPreset() const override { return twoParts; }
     int32_t GetBrowserSelectedPart() const override { return selectedPart; }
+    bool HasPresetBrowser() const override { return presetBrowser; }
+    // What the preset browser controller was told and asked.
+    void OnBrowserEditPreset(bool editing) override { browserCalls.push_back(editing ? "edit on" : "edit off"); }
+    void OnBrowserPartEdit(bool editing) override { browserCalls.push_back(editing ? "part on" : "part off"); }
+    std::string SaveCurrentPresetToFile() override
+    {
+        browserCalls.push_back("save");
+        return savedPath;
+    }
+    void LoadBrowserPresetFromPath(const std::string& path) override { browserCalls.push_back("load " + path); }
 
     std::map<std::string, uint32_t> ids = {{"Hardware Display", 100}, {"HardwareSendSoftConnect", 101}};
     std::vector<Bytes> display;
     std::vector<std::pair<uint32_t, float>> written;
     bool twoParts = false;
     int32_t selectedPart = 0;
+    bool presetBrowser = true;
+    std::string savedPath = "/presets/tmp/Saved";
+    std::vector<std::string> browserCalls;
 };
 
 // ------------------------------------------------------------------ buttons
@@ -444,6 +459,67 @@ TEST(TS3Browser, EncoderReleaseWhileRemovingPart2RemovesItAndReturnsToPresets)
     EXPECT_EQ(b.browser->GetState(), TS3Browser::kBrowsingPresets);
     EXPECT_TRUE(b.browser->GetHistory().empty());
     EXPECT_FALSE(b.root.DispatchEvent(SysexEvent::EncoderPush(false))) << "state 0 leaves the encoder to the screens";
+}
+
+TEST(TS3Browser, ThePresetBrowserHearsWhenThePresetOrAPartIsEdited)
+{
+    BrowserRig b;
+    CallSlot<void()>(*b.browser, "EnterEditPresetState");
+    CallSlot<void(int)>(*b.browser, "ChangeState", 0);
+    // Control 3 edits the parts; the same control again changes nothing.
+    CallSlot<void(int)>(*b.browser, "SetEditPresetControl", 3);
+    CallSlot<void(int)>(*b.browser, "SetEditPresetControl", 3);
+    CallSlot<void(int)>(*b.browser, "SetEditPresetControl", 1);
+    EXPECT_EQ(b.host.browserCalls, (std::vector<std::string>{"edit on", "edit off", "part on", "part off"}));
+
+    // Without a preset browser controller the edits fail, the control is
+    // taken all the same.
+    b.host.presetBrowser = false;
+    b.host.browserCalls.clear();
+    const std::string missing = "The preset Browser Controller hasn't been created yet";
+    for (const auto& edit : std::vector<std::function<void()>>{
+             [&] { CallSlot<void(int)>(*b.browser, "SetEditPresetControl", 2); },
+             [&] { CallSlot<void()>(*b.browser, "EnterEditPresetState"); }}) {
+        try {
+            edit();
+            ADD_FAILURE() << "no error";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(e.what(), missing);
+        }
+    }
+    CallSlot<void(int)>(*b.browser, "SetEditPresetControl", 2);
+    EXPECT_TRUE(b.host.browserCalls.empty());
+}
+
+TEST(TS3Browser, AReplacementLeftBackwardsBringsBackThePresetSavedWhenItBegan)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t selectedPart;
+        bool back;
+        std::vector<std::string> calls;
+        std::string savedAfter;
+    };
+    const Case cases[] = {
+        {"back with a controlled part", 1, true, {"save", "load /presets/tmp/Saved"}, ""},
+        {"forward with a controlled part", 2, false, {"save"}, "/presets/tmp/Saved"},
+        // this plug-in's browser controls no part: nothing is saved
+        {"back without a controlled part", 0, true, {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BrowserRig b;
+        b.host.selectedPart = c.selectedPart;
+        b.browser->GoToAddingOrReplacingPart();
+        if (c.back)
+            CallSlot<void()>(*b.browser, "UndoState");
+        else
+            b.browser->GoToBrowsingPresets();
+        EXPECT_EQ(b.browser->GetState(), TS3Browser::kBrowsingPresets);
+        EXPECT_EQ(b.host.browserCalls, c.calls);
+        EXPECT_EQ(b.browser->GetSavedPresetPath(), c.savedAfter);
+    }
 }
 
 // ------------------------------------------------------------------ the build and the registration

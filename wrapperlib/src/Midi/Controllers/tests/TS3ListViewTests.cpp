@@ -76,6 +76,7 @@ struct ScreensHost : OutputHWManager::Host
     void ValidateFilter(bool pressed) override { filterPushes.push_back(pressed); }
     bool FilterLevelUp() override { return levelUp; }
     void UpdatePresetList() override { ++listUpdates; }
+    bool IsPresetModified() const override { return modified; }
 
     std::vector<ShownPreset> results{Preset("Warm Pad", "Pads", "Soft"), Preset("Bright Keys", "Keys", ""),
                                      Preset("Deep Bass", "Bass", "Sub")};
@@ -90,6 +91,7 @@ struct ScreensHost : OutputHWManager::Host
     std::vector<bool> filterPushes;
     bool levelUp = false;
     int listUpdates = 0;
+    bool modified = false;
 };
 
 // Four keyboard parameters (ids 1-4) and a bass control (id 9).
@@ -255,6 +257,24 @@ TEST(TS3BrowsePresetsScreen, ShowsTheLoadedOrBrowsedPresetAndLoadsOnTheRelease)
     r.Advance(1);
     EXPECT_EQ(r.host.loads, 1) << "the release loads 300 ms later";
     EXPECT_EQ(r.host.loaded.name, "Bright Keys");
+}
+
+// Back on the presets the keyboard shows the preset it showed before, as
+// the preset manager has it now: marked as browsed when another preset was
+// loaded meanwhile, and with the manager's modified state.
+TEST(TS3BrowsePresetsScreen, ReturningToThePresetsComparesTheLastPresetWithTheLoadedOne)
+{
+    TreeRig r;
+    ASSERT_TRUE(r.built);
+    r.manager.ShowSysexPreset(r.host.loaded, true);
+    ASSERT_FALSE(r.manager.IsBrowsedDiffers());
+    r.browser->SetState(TS3Browser::kBrowsingFilters, false);
+    r.host.loaded = r.host.results[2];
+    r.host.modified = true;
+    r.browser->GoToBrowsingPresets();
+    EXPECT_EQ(r.manager.GetLastPreset().name, "Warm Pad");
+    EXPECT_TRUE(r.manager.IsBrowsedDiffers());
+    EXPECT_TRUE(r.manager.IsPresetDirty());
 }
 
 TEST(TS3BrowsePresetsScreen, SplitPromptAndThePartScreensIcons)
