@@ -10,10 +10,6 @@
 #include "models/ModelConversions.h"
 #include "voicesupport/BlockOps.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace Korvane::Processor {
 
 using dsp::ModuleParam;
@@ -25,23 +21,7 @@ using quirvel_main::ModulationMatrix;
 using VoiceIds::SynthId;
 using VoiceIds::SynthIndex;
 
-// Copies n model words with vector moves. Every parameter pass copies a few
-// hundred bytes to a few kilobytes at a time, where the string instructions
-// a compiler puts inline for copies of such sizes run several times slower.
-inline void CopyWords(std::int16_t* dst, const std::int16_t* src, std::size_t n) noexcept
-{
-    std::size_t k = 0;
-#if defined(__SSE2__)
-    for (; k + 16 <= n; k += 16) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k + 8));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + k), a);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + k + 8), b);
-    }
-#endif
-    if (k < n)
-        std::memcpy(dst + k, src + k, (n - k) * sizeof(std::int16_t));
-}
+using quirvel_main::blockops::CopyWords;
 
 // The editor's matrix columns 1..kFeedbackColumns are the matrix
 // destinations: the synth ones first, then those of the effects.

@@ -4,6 +4,7 @@
 
 #include "params/ParamEnums.h"
 #include "voicematrix/PitchComputer.h"
+#include "voicesupport/BlockOps.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -457,7 +458,7 @@ unsigned ModulationMatrix::ReadRows(const std::int16_t* pb, bool assignUsed) noe
 void ModulationMatrix::MaterializeRows() const noexcept
 {
     const RowContext c = MakeRowContext(last_.synthIn, last_.prevSynthIn, last_.prevShaperIn, last_.bytes,
-                                        rowSources_, last_.paraphonic, last_.slots ? last_.slotsIn : nullptr);
+                                        *rowSources_, last_.paraphonic, last_.slots ? last_.slotsIn : nullptr);
     for (int i = 0; i < kVoices; ++i)
         for (int j = 0; j < 2; ++j)
             SourceRows(c, i, j, rows_[i][j], kAllRows);
@@ -547,9 +548,9 @@ void ModulationMatrix::ApplyMatrix(std::int16_t* synth, const std::int16_t* prev
             }
         }
         if (same) {
-            rowSources_ = sources;
+            rowSources_ = &sources;
             rowsStale_ = true;
-            std::memcpy(synth, last_.synthOut, kSynthBytes);
+            blockops::CopyWords(synth, last_.synthOut, kVoices * kBlockValues);
             std::memcpy(shaper, last_.shaperOut, kGlobalBytes);
             const auto vib = static_cast<std::uint16_t>(vibrato);
             for (int i = 0; i < kVoices; ++i) {
@@ -577,8 +578,8 @@ void ModulationMatrix::ApplyMatrix(std::int16_t* synth, const std::int16_t* prev
         last_.bytes = bytes;
         std::memcpy(last_.prevShaperIn, prevShaper, sizeof(last_.prevShaperIn));
         std::memcpy(last_.shaperIn, shaper, kGlobalBytes);
-        std::memcpy(last_.prevSynthIn, prevSynth, kSynthBytes);
-        std::memcpy(last_.synthIn, synth, kSynthBytes);
+        blockops::CopyWords(last_.prevSynthIn, prevSynth, kVoices * kBlockValues);
+        blockops::CopyWords(last_.synthIn, synth, kVoices * kBlockValues);
         for (int i = 0; i < kVoices; ++i)
             for (int j = 0; j < 2; ++j)
                 last_.readRows[i][j] = ReadRows(prev(i, j), assignUsed);
@@ -889,7 +890,7 @@ void ModulationMatrix::ApplyMatrix(std::int16_t* synth, const std::int16_t* prev
     }
 
     if (remember) {
-        std::memcpy(last_.synthOut, synth, kSynthBytes);
+        blockops::CopyWords(last_.synthOut, synth, kVoices * kBlockValues);
         std::memcpy(last_.shaperOut, shaper, kGlobalBytes);
         last_.valid = true;
     }

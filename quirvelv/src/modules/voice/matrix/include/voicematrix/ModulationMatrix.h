@@ -80,7 +80,10 @@ public:
     std::int16_t PrevShorterAttack(int v) const noexcept { return prevAhrAttack_[v]; }
     std::int16_t PrevLongerRelease(int v) const noexcept { return prevAhrRelease_[v]; }
 
-    // Source row r of voice v, layer j, as computed in the last block.
+    // Source row r of voice v, layer j, as computed in the last block. After
+    // a call that gave the result of the one before it again, the rows no
+    // column reads are worked out here, from the sources that call was
+    // given: those must still hold what they held then.
     std::int16_t Row(int v, int j, int r) const noexcept
     {
         if (rowsStale_)
@@ -146,10 +149,11 @@ private:
     const voice_trig_t* slots_ = nullptr;
 
     // The rows of the last call; while rowsStale_, those no column reads
-    // are still to be worked out from last_ and rowSources_.
+    // are still to be worked out from last_ and the sources that call was
+    // given (not copied: only Row reads them).
     mutable std::int16_t rows_[6][2][7] = {};
     mutable bool rowsStale_ = false;
-    MatrixSources rowSources_;
+    const MatrixSources* rowSources_ = nullptr;
     std::int16_t fixedOut_[6][2][4] = {};
     std::int32_t gain_[6][2] = {};
 
