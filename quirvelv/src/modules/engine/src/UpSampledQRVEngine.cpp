@@ -474,7 +474,11 @@ void UpSampledQRVEngine::StoreShown(std::uint32_t id, float value)
 
 bool UpSampledQRVEngine::ProcessParams(dsp::ProcessContext&)
 {
-    CopyWords(voiceModelPrevious.data(), voiceModel.data(), voiceModel.size());
+    // Only this pass writes the previous block (and Prepare, which then runs
+    // the matrix): left as it is, it still holds what the latest matrix call
+    // was given as its previous block.
+    const bool previousKept =
+        quirvel_main::blockops::CopyWordsUnlessSame(voiceModelPrevious.data(), voiceModel.data(), voiceModel.size());
 
     const std::uint32_t pitch1Mod = SynthId(eSynthParams::Pitch1_Mod_On);
     const std::uint32_t pitch2Mod = SynthId(eSynthParams::Pitch2_Mod_On);
@@ -621,6 +625,17 @@ bool UpSampledQRVEngine::ProcessParams(dsp::ProcessContext&)
     columnCodesKept_ = columnWrites_ == writesBefore;
     columnWritesTaken_ = columnWrites_;
 
+    // Every word of the model block is written above, from the words and the
+    // codes: with both the last pass's, the block is the last pass's. A block
+    // no Process took is compared through: the same as the one before it,
+    // which was the same as the one taken last.
+    // The same holds for a previous block left as it was by every pass since
+    // the latest Process.
+    const bool sameModel = wordsValid && codesKept && columnCodesKept_;
+    modelSameAsTaken_ = sameModel && (modelUntaken_ ? modelSameAsTaken_ : true);
+    previousKept_ = previousKept && (modelUntaken_ ? previousKept_ : true);
+    modelUntaken_ = true;
+
     if (typeMemory_ != nullptr)
         typeMemory_->suspended = false;
     return true;
@@ -654,9 +669,26 @@ bool UpSampledQRVEngine::Process(dsp::ProcessContext& context)
     }
     samples.Update();
 
-    // 2. Model blocks.
-    voiceEngine_.SetModelBlocks(voiceModel.data(), voiceModelPrevious.data(), globalModel_, globalModelPrevious_);
-    voiceEngine_.ApplyModel();
+    // 2. Model blocks. When no other matrix call came between, the matrix
+    // is told which blocks are those its latest call was given: the model
+    // block when this pass's is the one the latest Process took and that
+    // Process's call was given it, the previous block when this pass left
+    // it as it was.
+    {
+        ModulationMatrix& matrix = voiceEngine_.Matrix();
+        const bool noCallBetween = matrixCallsKnown_ && matrix.Calls() == matrixCallsLeft_;
+        matrix.sameAsLatestCall.synth = noCallBetween && modelUntaken_ && modelSameAsTaken_ && latestCallOnModel_;
+        matrix.sameAsLatestCall.prevSynth = noCallBetween && previousKept_;
+        const std::uint64_t callsBefore = matrix.Calls();
+        voiceEngine_.SetModelBlocks(voiceModel.data(), voiceModelPrevious.data(), globalModel_, globalModelPrevious_);
+        voiceEngine_.ApplyModel();
+        matrix.sameAsLatestCall = {};  // in case no call took it
+        latestCallOnModel_ = modelUntaken_ && matrix.Calls() == callsBefore + 1;
+        matrixCallsLeft_ = matrix.Calls();
+        matrixCallsKnown_ = true;
+        modelUntaken_ = false;
+        previousKept_ = false;
+    }
     if (globalModel_ != nullptr)
         std::copy(globalModel_, globalModel_ + quirvel_main::VoiceEngineOutput::kEffectWords, voiceEngine_.effectWords);
 

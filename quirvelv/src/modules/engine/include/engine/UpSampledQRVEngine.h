@@ -295,6 +295,18 @@ private:
     std::uint32_t columnWrites_ = 0;
     std::uint32_t columnWritesTaken_ = 0;
 
+    // What the matrix is told of its blocks (see Process): whether the model
+    // block of the latest pass is the one the latest Process took, whether no
+    // Process took it yet, whether the latest pass left the previous block
+    // as it was, whether the latest Process's matrix call was given a pass's
+    // model block, and the matrix's call count after that Process.
+    bool modelSameAsTaken_ = false;
+    bool modelUntaken_ = false;
+    bool previousKept_ = false;
+    bool latestCallOnModel_ = false;
+    bool matrixCallsKnown_ = false;
+    std::uint64_t matrixCallsLeft_ = 0;
+
     const float* scopeSignal_[2] = {nullptr, nullptr};
     float scopeFrequency_[2] = {0.0f, 0.0f};
     PathMemory lastPath_;

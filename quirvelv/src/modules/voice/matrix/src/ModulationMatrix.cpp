@@ -520,6 +520,10 @@ void ModulationMatrix::ApplyMatrix(std::int16_t* synth, const std::int16_t* prev
     constexpr std::size_t kSynthBytes = sizeof(last_.synthIn);
     constexpr std::size_t kGlobalBytes = sizeof(last_.shaperIn);
     const bool remember = repeatShortcut;
+    // A valid last_ holds the latest call's blocks: it worked the matrix out
+    // from them or found them equal to last_'s.
+    const SameBlocks vouched = sameAsLatestCall;
+    sameAsLatestCall = {};
     ++calls_;
     latestRepeated_ = false;
     if (!remember) {
@@ -534,8 +538,8 @@ void ModulationMatrix::ApplyMatrix(std::int16_t* synth, const std::int16_t* prev
         same = same && std::memcmp(&last_.bytes, &bytes, sizeof(TriggerLayerBytes)) == 0 &&
                std::memcmp(last_.prevShaperIn, prevShaper, sizeof(last_.prevShaperIn)) == 0 &&
                std::memcmp(last_.shaperIn, shaper, kGlobalBytes) == 0 &&
-               std::memcmp(last_.prevSynthIn, prevSynth, kSynthBytes) == 0 &&
-               std::memcmp(last_.synthIn, synth, kSynthBytes) == 0;
+               (vouched.prevSynth || std::memcmp(last_.prevSynthIn, prevSynth, kSynthBytes) == 0) &&
+               (vouched.synth || std::memcmp(last_.synthIn, synth, kSynthBytes) == 0);
         // The rows that are read are never left to be worked out later:
         // rows_ holds them as the last call had them.
         for (int i = 0; i < kVoices && same; ++i) {

@@ -105,6 +105,16 @@ public:
     bool repeatShortcut = true;
     // Calls that gave the last result again.
     std::uint64_t repeatedCalls = 0;
+    // What the caller vouches for about the next call's blocks, so that the
+    // call need not compare them: `synth` holds what the latest call was
+    // given as its synth block (before that call added its modulation),
+    // `prevSynth` what it was given as its previous block. Taken and cleared
+    // by the next call.
+    struct SameBlocks {
+        bool synth = false;
+        bool prevSynth = false;
+    };
+    SameBlocks sameAsLatestCall;
     // Calls so far, and whether the latest gave the result of the one before
     // it again (its synth block and the one it was given as the previous
     // block are that call's).
