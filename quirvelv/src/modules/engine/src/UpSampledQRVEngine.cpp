@@ -560,6 +560,22 @@ bool UpSampledQRVEngine::ProcessParams(dsp::ProcessContext&)
         }
     }
 
+    // The words of the last pass, which the latest Process gave its matrix
+    // call; that call repeated a result equal to the previous block it was
+    // given, and no matrix call came since. This pass found the model block
+    // equal to the previous block, which is still the one that call was
+    // given: the model block holds that call's result, and the matrix puts
+    // back the words it changed.
+    {
+        ModulationMatrix& matrix = voiceEngine_.Matrix();
+        const bool putBack = wordsValid && copied == 0 && previousKept && !modelUntaken_ && latestCallOnModel_ &&
+                             matrixCallsKnown_ && matrix.Calls() == matrixCallsLeft_ &&
+                             matrix.LatestRepeatedItsPrevious();
+        if (putBack) {
+            matrix.PutBackLatestInput(voiceModel.data());
+            copied = kSynthCount;
+        }
+    }
     copyRow(kSynthCount);
 
     if (!wordsValid) {

@@ -454,9 +454,9 @@ TEST(QuirvelResampled, SynthEventsWithTheApplyBitRestartLfos)
 // latest call, and the matrix then compares only the others. An instrument
 // doing so gives, block after block, the model blocks, the global block and
 // the outputs of one whose matrix works every call out: through stretches
-// that repeat, after a stored word, a voice engine pass with no block after
-// it, a model block overwritten between blocks, a matrix call of the voice
-// engine's own in between and a stored selector.
+// that repeat, after a stored word (with and without its flag), voice engine
+// passes with no block after them, a model block overwritten between blocks,
+// a matrix call of the voice engine's own in between and a stored selector.
 TEST(QuirvelResampled, MatrixToldOfUnchangedBlocksGivesWhatAFullMatrixGives)
 {
     using Korvane::Processor::UpSampledQRVEngine;
@@ -481,6 +481,8 @@ TEST(QuirvelResampled, MatrixToldOfUnchangedBlocksGivesWhatAFullMatrixGives)
     const Step steps[] = {
         {"nothing", [](Rig&) {}},
         {"a stored word", [&](Rig& r) { r.engine->Voices().SetParameterNormalized(local(eSynthParams::Vcf_Cutoff), 0.3f); }},
+        {"a word stored into its record, no flag raised",
+         [&](Rig& r) { r.engine->Voices().additionalParams[local(eSynthParams::Vcf_Resonance) - 17].SetNormalizedValue(0.8f); }},
         {"a voice engine pass with no block",
          [&](Rig& r) {
              r.engine->Voices().SetParameterNormalized(local(eSynthParams::Env_Release), 0.2f);

@@ -554,7 +554,9 @@ void ModulationMatrix::ApplyMatrix(std::int16_t* synth, const std::int16_t* prev
         if (same) {
             rowSources_ = &sources;
             rowsStale_ = true;
-            blockops::CopyWords(synth, last_.synthOut, kVoices * kBlockValues);
+            // synth holds synthIn: only the words the matrix changed move.
+            for (int n = 0; n < last_.changedCount; ++n)
+                synth[last_.changed[n]] = last_.synthOut[last_.changed[n]];
             std::memcpy(shaper, last_.shaperOut, kGlobalBytes);
             const auto vib = static_cast<std::uint16_t>(vibrato);
             for (int i = 0; i < kVoices; ++i) {
@@ -895,6 +897,12 @@ void ModulationMatrix::ApplyMatrix(std::int16_t* synth, const std::int16_t* prev
 
     if (remember) {
         blockops::CopyWords(last_.synthOut, synth, kVoices * kBlockValues);
+        int count = 0;
+        for (int k = 0; k < kVoices * kBlockValues; ++k)
+            if (last_.synthOut[k] != last_.synthIn[k])
+                last_.changed[count++] = static_cast<std::uint16_t>(k);
+        last_.changedCount = count;
+        last_.outIsPrevIn = std::memcmp(last_.synthOut, last_.prevSynthIn, kSynthBytes) == 0;
         std::memcpy(last_.shaperOut, shaper, kGlobalBytes);
         last_.valid = true;
     }

@@ -120,6 +120,17 @@ public:
     // block are that call's).
     std::uint64_t Calls() const noexcept { return calls_; }
     bool LatestRepeated() const noexcept { return latestRepeated_; }
+    // Whether the latest call gave the result of the one before it again and
+    // that result is the previous block that call was given.
+    bool LatestRepeatedItsPrevious() const noexcept { return latestRepeated_ && last_.outIsPrevIn; }
+    // Makes a block that holds the latest call's result into the synth block
+    // that call was given, moving only the words the matrix changed. Only
+    // after a call that worked the matrix out or repeated.
+    void PutBackLatestInput(std::int16_t* synth) const noexcept
+    {
+        for (int n = 0; n < last_.changedCount; ++n)
+            synth[last_.changed[n]] = last_.synthIn[last_.changed[n]];
+    }
 
     // Saturation of a 32-bit value into the int16 range.
     static constexpr std::int16_t Sat16(std::int64_t x) noexcept
@@ -188,6 +199,10 @@ private:
         std::int16_t synthIn[kVoices * kBlockValues] = {};
         std::int16_t prevSynthIn[kVoices * kBlockValues] = {};
         std::int16_t synthOut[kVoices * kBlockValues] = {};
+        // The positions where synthOut differs from synthIn, in order.
+        std::uint16_t changed[kVoices * kBlockValues] = {};
+        int changedCount = 0;
+        bool outIsPrevIn = false;  // synthOut equals prevSynthIn
         std::int16_t shaperIn[kGlobalValues] = {};
         std::int16_t shaperOut[kGlobalValues] = {};
         std::int16_t prevShaperIn[kShaperValues] = {};
