@@ -150,27 +150,14 @@ inline void CopyWords(std::int16_t* dst, const std::int16_t* src, std::size_t n)
         std::memcpy(dst + k, src + k, (n - k) * sizeof(std::int16_t));
 }
 
-// dst[k] = src[k] for n 16-bit words, leaving dst unwritten where it holds
-// src already; true when it held all of it (nothing was written).
+// dst[k] = src[k] for n 16-bit words, leaving dst unwritten when it holds
+// src already; true when it held all of it (nothing was written). The C
+// library's comparison runs on the widest vectors the processor has.
 inline bool CopyWordsUnlessSame(std::int16_t* dst, const std::int16_t* src, std::size_t n) noexcept
 {
-    std::size_t k = 0;
-#if defined(__SSE2__)
-    for (; k + 16 <= n; k += 16) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k + 8));
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + k));
-        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + k + 8));
-        const __m128i same = _mm_and_si128(_mm_cmpeq_epi16(a, x), _mm_cmpeq_epi16(b, y));
-        if (_mm_movemask_epi8(same) != 0xFFFF) {
-            CopyWords(dst + k, src + k, n - k);
-            return false;
-        }
-    }
-#endif
-    if (std::memcmp(dst + k, src + k, (n - k) * sizeof(std::int16_t)) == 0)
+    if (std::memcmp(dst, src, n * sizeof(std::int16_t)) == 0)
         return true;
-    CopyWords(dst + k, src + k, n - k);
+    CopyWords(dst, src, n);
     return false;
 }
 
