@@ -317,6 +317,14 @@ inline LayerLanes ProductLanes(std::int16_t A, const LayerLanes& V) noexcept
 
 const voice_trig_t kIdleSlot{};
 
+// Source row 1: the envelope scaled by its velocity sensitivity vs (Q14)
+// for a velocity of 0..127.
+inline std::int16_t EnvelopeRow(std::int32_t vs, std::int32_t vel, std::int16_t adsr) noexcept
+{
+    const std::int32_t e = ((vs * vel) >> 7) - vs + 16383;
+    return Sat((static_cast<std::int64_t>(e) * adsr) >> 14);
+}
+
 } // namespace
 
 void ModulationMatrix::SetVoices(IVoiceLink* const voices[6]) noexcept
@@ -382,11 +390,8 @@ void ModulationMatrix::SourceRows(const RowContext& c, int i, int j, std::int16_
     const voice_trig_t& t = c.slots != nullptr ? c.slots[l] : kIdleSlot;
     const std::int32_t vel = t.velocity > 127 ? 127 : static_cast<std::int32_t>(t.velocity);
     const MatrixLayerSources& src = c.sources->layer[i][j];
-    if (which & (1u << 1)) {
-        const std::int32_t vs = pb[K(E::VeloMod_Env)];
-        const std::int32_t e = ((vs * vel) >> 7) - vs + 16383;
-        row[1] = Sat((static_cast<std::int64_t>(e) * src.adsr) >> 14);
-    }
+    if (which & (1u << 1))
+        row[1] = EnvelopeRow(pb[K(E::VeloMod_Env)], vel, src.adsr);
     if (which & (1u << 0)) {
         const std::int32_t q = c.cycShared ? c.cycSharedValue : CycEnvQ15(src);
         row[0] = Sat((static_cast<std::int64_t>(q) * Clamp(pb[K(E::MxDst_CycEnv_Amp)], 0, 16383)) >> 14);
@@ -545,6 +550,13 @@ void ModulationMatrix::ApplyMatrix(std::int16_t* synth, const std::int16_t* prev
         for (int i = 0; i < kVoices && same; ++i) {
             for (int j = 0; j < 2 && same; ++j) {
                 const unsigned read = last_.readRows[i][j];
+                if (read == 1u << 1) {
+                    // Only the envelope row: worked out here as SourceRows does.
+                    const std::int16_t* pb = prev(i, j);
+                    const std::int32_t vel = velocity(paraphonic ? i + 6 * j : i);
+                    same = EnvelopeRow(pb[K(E::VeloMod_Env)], vel, sources.layer[i][j].adsr) == rows_[i][j][1];
+                    continue;
+                }
                 std::int16_t row[kRows];
                 SourceRows(rc, i, j, row, read);
                 for (int r = 0; r < kRows && same; ++r)
