@@ -177,9 +177,9 @@ public:
     // --- state the product engine and the parent read or write ---
     std::uint8_t prepared = 0;
     std::uint8_t engineMode = 0;  // 1 while a preset loads
-    // Both blocks are copied whole, or a layer at a time, every block: on
-    // cache-line boundaries (a layer is a whole number of lines) the copies
-    // run at full width.
+    // Both blocks are compared or copied whole, or a layer at a time, every
+    // block: on cache-line boundaries (a layer is a whole number of lines)
+    // the comparisons and copies run at full width.
     static constexpr std::size_t kModelAlignment = 64;
     static_assert(kLayerWords * sizeof(std::int16_t) % kModelAlignment == 0, "a layer is whole cache lines");
     alignas(kModelAlignment) std::array<std::int16_t, kVoices * kVoiceWords> voiceModel{};
