@@ -37,6 +37,13 @@ constexpr uint32_t RoundUp(uint32_t v, uint32_t m) noexcept
 // not count, so that a shortcut taken on it could never change a sign.
 inline bool AllPositiveZero(const float* x, std::size_t n) noexcept
 {
+    // A sounding block mostly shows it in its first value.
+    if (n > 0) {
+        uint32_t first;
+        std::memcpy(&first, x, sizeof first);
+        if (first != 0)
+            return false;
+    }
     // Four values at a time, the rest one by one.
     __m128i wide = _mm_setzero_si128();
     std::size_t i = 0;
