@@ -48,6 +48,17 @@ void RunAvx2(Lanes& p, std::uint32_t n) noexcept;
 constexpr std::size_t kPipelinedSections = 8;
 void RunPipelinedAvx2(const float* b, const float* a1, const float* a2, float gain, std::uint32_t factor,
                       float* s1, float* s2, const float* in, float* out, std::uint32_t n) noexcept;
+// Two channels of one design so, stepped together in one loop: the output
+// and states of each are those RunPipelinedAvx2 gives it alone.
+struct PipelinedChannel {
+    float gain;
+    float* s1;
+    float* s2;
+    const float* in;
+    float* out;
+};
+void RunPipelinedPairAvx2(const float* b, const float* a1, const float* a2, std::uint32_t factor,
+                          const PipelinedChannel& first, const PipelinedChannel& second, std::uint32_t n) noexcept;
 
 // The cascade of `Run` with N sections known at compile time (its states
 // then stay in registers), or with p.sections of them where N is 0. The

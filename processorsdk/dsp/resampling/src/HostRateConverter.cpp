@@ -33,6 +33,29 @@ HostRateConverter::HostRateConverter(float internalRate_, uint32_t internalBlock
 HostRateConverter::~HostRateConverter()
 {
     CloseAll();
+    CloseDesigns();
+}
+
+void HostRateConverter::CloseDesigns() noexcept
+{
+    for (Design& d : designs) {
+        if (d.handle != nullptr)
+            resample_close(d.handle);
+        d = Design{};
+    }
+    unitSource = nullptr;
+}
+
+void* HostRateConverter::FreshHandle(std::array<Design, 2>& kept, double ratio)
+{
+    for (Design& d : kept) {
+        if (d.handle != nullptr && d.ratio == ratio) {
+            void* h = d.handle;
+            d.handle = nullptr;
+            return h;
+        }
+    }
+    return resample_open(kHighQuality, ratio, ratio);
 }
 
 void HostRateConverter::CloseAll() noexcept
@@ -177,20 +200,40 @@ void HostRateConverter::Prepare(float rate, uint32_t block)
     outputConverters.assign(audioOutputCount, Converter{});
     // The filter table is designed once per ratio: every converter starts
     // as a copy of one freshly opened handle.
+    // A handle opened for a ratio before and never run is a freshly opened one.
     const double ratios[2] = {static_cast<double>(inputRatio), static_cast<double>(outputRatio)};
+    std::array<Design, 2> earlier = designs;
+    designs = {};
     void* fresh[2] = {nullptr, nullptr};
     if (audioInputCount > 0)
-        fresh[0] = resample_open(kHighQuality, ratios[0], ratios[0]);
+        fresh[0] = FreshHandle(earlier, ratios[0]);
     if (audioOutputCount > 0)
-        fresh[1] = fresh[0] != nullptr && ratios[1] == ratios[0] ? fresh[0]
-                                                                 : resample_open(kHighQuality, ratios[1], ratios[1]);
+        fresh[1] = fresh[0] != nullptr && ratios[1] == ratios[0] ? fresh[0] : FreshHandle(earlier, ratios[1]);
+    for (Design& d : earlier) {
+        if (d.handle == nullptr)
+            continue;
+        if (d.handle == unitSource)
+            unitSource = nullptr;
+        resample_close(d.handle);
+    }
     // One to one, the unit-rate filter read off the fresh handle stands in
-    // for it (unless it cannot give the handle's very samples).
+    // for it (unless it cannot give the handle's very samples). Read off the
+    // same kept handle before, it is that filter again.
     UnitRateFir unit;
     bool unitReady = false;
-    for (int side = 0; side < 2; ++side)
-        if (!unitReady && fresh[side] != nullptr && ratios[side] == 1.0)
+    for (int side = 0; side < 2; ++side) {
+        if (unitReady || fresh[side] == nullptr || ratios[side] != 1.0)
+            continue;
+        if (fresh[side] == unitSource) {
+            unit = keptUnit;
+            unitReady = keptUnitReady;
+        } else {
             unitReady = unit.Configure(fresh[side]);
+            keptUnit = unit;
+            keptUnitReady = unitReady;
+            unitSource = fresh[side];
+        }
+    }
     const bool unitSide[2] = {unitReady && ratios[0] == 1.0, unitReady && ratios[1] == 1.0};
     inputUnits.assign(unitSide[0] ? audioInputCount : 0, unit);
     outputUnits.assign(unitSide[1] ? audioOutputCount : 0, unit);
@@ -198,10 +241,11 @@ void HostRateConverter::Prepare(float rate, uint32_t block)
         OpenConverter(inputConverters[i], ratios[0], fresh[0], unitSide[0] ? &inputUnits[i] : nullptr);
     for (std::size_t i = 0; i < outputConverters.size(); ++i)
         OpenConverter(outputConverters[i], ratios[1], fresh[1], unitSide[1] ? &outputUnits[i] : nullptr);
-    if (fresh[1] != nullptr && fresh[1] != fresh[0])
-        resample_close(fresh[1]);
-    if (fresh[0] != nullptr)
-        resample_close(fresh[0]);
+    designs[0] = {ratios[0], fresh[0]};
+    if (fresh[1] != fresh[0])
+        designs[1] = {ratios[1], fresh[1]};
+    if (unitSource != fresh[0] && unitSource != fresh[1])
+        unitSource = nullptr;
     retired.reserve(2 * (audioInputCount + audioOutputCount) * 2);
 
     int maxWidth = 0;

@@ -37,6 +37,13 @@ constexpr uint32_t RoundUp(uint32_t v, uint32_t m) noexcept
 // not count, so that a shortcut taken on it could never change a sign.
 inline bool AllPositiveZero(const float* x, std::size_t n) noexcept
 {
+    // A sounding block mostly shows it in its first value.
+    if (n > 0) {
+        uint32_t first;
+        std::memcpy(&first, x, sizeof first);
+        if (first != 0)
+            return false;
+    }
     // Four values at a time, the rest one by one.
     __m128i wide = _mm_setzero_si128();
     std::size_t i = 0;
@@ -357,17 +364,28 @@ void RateConverter::DecimateLanes(RateConverter* const* converters, const float*
             a1[k] = first.sections[k].a1;
             a2[k] = first.sections[k].a2;
         }
+        // Two channels at a time, stepped together.
+        float s1[4][decimatelanes::kPipelinedSections], s2[4][decimatelanes::kPipelinedSections];
         for (uint32_t l = 0; l < lanes; ++l) {
-            RateConverter& rc = *converters[l];
-            float s1[decimatelanes::kPipelinedSections], s2[decimatelanes::kPipelinedSections];
             for (std::size_t k = 0; k < count; ++k) {
-                s1[k] = rc.downState[k].s1;
-                s2[k] = rc.downState[k].s2;
+                s1[l][k] = converters[l]->downState[k].s1;
+                s2[l][k] = converters[l]->downState[k].s2;
             }
-            decimatelanes::RunPipelinedAvx2(b, a1, a2, rc.gain, rc.factor, s1, s2, u[l], z[l], n);
+        }
+        auto channel = [&](uint32_t l) {
+            return decimatelanes::PipelinedChannel{converters[l]->gain, s1[l], s2[l], u[l], z[l]};
+        };
+        uint32_t l = 0;
+        for (; l + 2 <= lanes; l += 2)
+            decimatelanes::RunPipelinedPairAvx2(b, a1, a2, first.factor, channel(l), channel(l + 1), n);
+        if (l < lanes)
+            decimatelanes::RunPipelinedAvx2(b, a1, a2, converters[l]->gain, converters[l]->factor, s1[l], s2[l],
+                                            u[l], z[l], n);
+        for (l = 0; l < lanes; ++l) {
+            RateConverter& rc = *converters[l];
             for (std::size_t k = 0; k < count; ++k) {
-                rc.downState[k].s1 = s1[k];
-                rc.downState[k].s2 = s2[k];
+                rc.downState[k].s1 = s1[l][k];
+                rc.downState[k].s2 = s2[l][k];
             }
             rc.downResting = false;
         }

@@ -13,6 +13,54 @@ void decimatelanes::RunAvx2(Lanes& p, std::uint32_t n) noexcept
     Run<Avx2Lanes>(p, n);
 }
 
+namespace {
+
+// One pipelined cascade: its states and the section outputs of the step
+// before (lane k feeds lane k + 1).
+struct Pipeline {
+    __m256 vs1, vs2, o;
+};
+
+// Lanes k with 0 <= j - k < total.
+inline __m256 ActiveLanes(std::size_t j, std::size_t total) noexcept
+{
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const int ji = static_cast<int>(j);
+    const __m256i started = _mm256_cmpgt_epi32(_mm256_set1_epi32(ji + 1), lane);
+    const __m256i unfinished = _mm256_cmpgt_epi32(lane, _mm256_set1_epi32(ji - static_cast<int>(total)));
+    return _mm256_castsi256_ps(_mm256_and_si256(started, unfinished));
+}
+
+// Step j of one pipeline: section k on sample j - k, where that sample
+// exists; returns the section outputs (the last lane's is the cascade's
+// output of sample j - 7).
+template <bool Masked>
+inline __m256 Step(Pipeline& p, __m256 vb, __m256 va1, __m256 va2, float x, __m256 active) noexcept
+{
+    const __m256i fromBelow = _mm256_setr_epi32(0, 0, 1, 2, 3, 4, 5, 6);
+    const __m256 v = _mm256_blend_ps(_mm256_permutevar8x32_ps(p.o, fromBelow), _mm256_set1_ps(x), 1);
+    const __m256 on = _mm256_add_ps(v, p.vs1);
+    const __m256 ns1 = _mm256_add_ps(_mm256_sub_ps(_mm256_mul_ps(vb, v), _mm256_mul_ps(va1, on)), p.vs2);
+    const __m256 ns2 = _mm256_sub_ps(v, _mm256_mul_ps(va2, on));
+    if constexpr (Masked) {
+        p.vs1 = _mm256_blendv_ps(p.vs1, ns1, active);
+        p.vs2 = _mm256_blendv_ps(p.vs2, ns2, active);
+    } else {
+        p.vs1 = ns1;
+        p.vs2 = ns2;
+    }
+    p.o = on;
+    return on;
+}
+
+inline float LastLane(__m256 on) noexcept
+{
+    const __m128 hi = _mm256_extractf128_ps(on, 1);
+    return _mm_cvtss_f32(_mm_shuffle_ps(hi, hi, 3));
+}
+
+}  // namespace
+
 void decimatelanes::RunPipelinedAvx2(const float* b, const float* a1, const float* a2, float gain,
                                      std::uint32_t factor, float* s1, float* s2, const float* in, float* out,
                                      std::uint32_t n) noexcept
@@ -21,51 +69,84 @@ void decimatelanes::RunPipelinedAvx2(const float* b, const float* a1, const floa
     const __m256 vb = _mm256_loadu_ps(b);
     const __m256 va1 = _mm256_loadu_ps(a1);
     const __m256 va2 = _mm256_loadu_ps(a2);
-    __m256 vs1 = _mm256_loadu_ps(s1);
-    __m256 vs2 = _mm256_loadu_ps(s2);
-    // The section outputs of the step before; lane k feeds lane k + 1.
-    __m256 o = _mm256_setzero_ps();
-    const __m256i fromBelow = _mm256_setr_epi32(0, 0, 1, 2, 3, 4, 5, 6);
-    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    Pipeline p{_mm256_loadu_ps(s1), _mm256_loadu_ps(s2), _mm256_setzero_ps()};
     const std::size_t total = static_cast<std::size_t>(n) * factor;
-    // Step j: section k on sample j - k, where that sample exists. The last
-    // section's output of sample t = j - 7 is the cascade's.
+    std::uint32_t untilOutput = 1;
     auto step = [&](std::size_t j, bool masked) noexcept {
         const float x = j < total ? in[j] * gain : 0.0f;
-        const __m256 v = _mm256_blend_ps(_mm256_permutevar8x32_ps(o, fromBelow), _mm256_set1_ps(x), 1);
-        const __m256 on = _mm256_add_ps(v, vs1);
-        const __m256 ns1 = _mm256_add_ps(_mm256_sub_ps(_mm256_mul_ps(vb, v), _mm256_mul_ps(va1, on)), vs2);
-        const __m256 ns2 = _mm256_sub_ps(v, _mm256_mul_ps(va2, on));
-        if (masked) {
-            // Lanes k with 0 <= j - k < total.
-            const int ji = static_cast<int>(j);
-            const __m256i started = _mm256_cmpgt_epi32(_mm256_set1_epi32(ji + 1), lane);
-            const __m256i unfinished = _mm256_cmpgt_epi32(lane, _mm256_set1_epi32(ji - static_cast<int>(total)));
-            const __m256 active = _mm256_castsi256_ps(_mm256_and_si256(started, unfinished));
-            vs1 = _mm256_blendv_ps(vs1, ns1, active);
-            vs2 = _mm256_blendv_ps(vs2, ns2, active);
-        } else {
-            vs1 = ns1;
-            vs2 = ns2;
-        }
-        o = on;
-        if (j >= 7) {
-            const std::size_t t = j - 7;
-            if (t % factor == 0)
-                out[t / factor] = _mm_cvtss_f32(_mm_shuffle_ps(_mm256_extractf128_ps(on, 1), _mm256_extractf128_ps(on, 1), 3));
+        const __m256 on = masked ? Step<true>(p, vb, va1, va2, x, ActiveLanes(j, total))
+                                 : Step<false>(p, vb, va1, va2, x, _mm256_setzero_ps());
+        // Sample j - 7 leaves the cascade: every factor-th one is an output.
+        if (j >= 7 && --untilOutput == 0) {
+            *out++ = LastLane(on);
+            untilOutput = factor;
         }
     };
     const std::size_t steps = total + 7;
-    const std::size_t fullFrom = 7, fullTo = total > 7 ? total : 7;
+    const std::size_t fullTo = total > 7 ? total : 7;
     std::size_t j = 0;
-    for (; j < fullFrom && j < steps; ++j)
+    for (; j < 7 && j < steps; ++j)
         step(j, true);
     for (; j < fullTo; ++j)
         step(j, false);
     for (; j < steps; ++j)
         step(j, true);
-    _mm256_storeu_ps(s1, vs1);
-    _mm256_storeu_ps(s2, vs2);
+    _mm256_storeu_ps(s1, p.vs1);
+    _mm256_storeu_ps(s2, p.vs2);
+}
+
+// Two channels of one design each in a pipeline of its own, stepped
+// together: every step of a pipeline waits for the one before it, so two
+// pipelines in one loop keep the processor busy. Each channel's arithmetic
+// is that of running it alone.
+void decimatelanes::RunPipelinedPairAvx2(const float* b, const float* a1, const float* a2, std::uint32_t factor,
+                                         const PipelinedChannel& first, const PipelinedChannel& second,
+                                         std::uint32_t n) noexcept
+{
+    const __m256 vb = _mm256_loadu_ps(b);
+    const __m256 va1 = _mm256_loadu_ps(a1);
+    const __m256 va2 = _mm256_loadu_ps(a2);
+    Pipeline p{_mm256_loadu_ps(first.s1), _mm256_loadu_ps(first.s2), _mm256_setzero_ps()};
+    Pipeline q{_mm256_loadu_ps(second.s1), _mm256_loadu_ps(second.s2), _mm256_setzero_ps()};
+    const std::size_t total = static_cast<std::size_t>(n) * factor;
+    const float* inP = first.in;
+    const float* inQ = second.in;
+    const float gainP = first.gain;
+    const float gainQ = second.gain;
+    float* outP = first.out;
+    float* outQ = second.out;
+    std::uint32_t untilOutput = 1;
+    auto step = [&](std::size_t j, bool masked) noexcept {
+        const float x = j < total ? inP[j] * gainP : 0.0f;
+        const float y = j < total ? inQ[j] * gainQ : 0.0f;
+        __m256 onP, onQ;
+        if (masked) {
+            const __m256 active = ActiveLanes(j, total);
+            onP = Step<true>(p, vb, va1, va2, x, active);
+            onQ = Step<true>(q, vb, va1, va2, y, active);
+        } else {
+            onP = Step<false>(p, vb, va1, va2, x, _mm256_setzero_ps());
+            onQ = Step<false>(q, vb, va1, va2, y, _mm256_setzero_ps());
+        }
+        if (j >= 7 && --untilOutput == 0) {
+            *outP++ = LastLane(onP);
+            *outQ++ = LastLane(onQ);
+            untilOutput = factor;
+        }
+    };
+    const std::size_t steps = total + 7;
+    const std::size_t fullTo = total > 7 ? total : 7;
+    std::size_t j = 0;
+    for (; j < 7 && j < steps; ++j)
+        step(j, true);
+    for (; j < fullTo; ++j)
+        step(j, false);
+    for (; j < steps; ++j)
+        step(j, true);
+    _mm256_storeu_ps(first.s1, p.vs1);
+    _mm256_storeu_ps(first.s2, p.vs2);
+    _mm256_storeu_ps(second.s1, q.vs1);
+    _mm256_storeu_ps(second.s2, q.vs2);
 }
 
 }  // namespace Korvane::dsp

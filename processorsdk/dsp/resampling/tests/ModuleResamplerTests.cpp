@@ -356,6 +356,35 @@ TEST(ModuleResampler, MissingChannelsGetNothingAndNothingCrashes)
     EXPECT_GT(r.GetChildModule().blocks, 0);  // silence still drives the child
 }
 
+// A Prepare takes up the filter designed by an earlier one at the same
+// ratio: prepared again and again, at the rate it had and at others in
+// between (a factor of 1 with the unit-rate filter read off the kept design
+// among them), a resampler gives after each Prepare the samples of one
+// prepared once at that rate.
+TEST(ModuleResampler, PreparedAgainGivesTheSamplesOfOnePreparedOnce)
+{
+    const struct {
+        float rate;
+        uint32_t block;
+    } sequences[][4] = {{{48000.0f, 48}, {48000.0f, 48}, {44100.0f, 44}, {48000.0f, 48}},
+                        {{44100.0f, 44}, {96000.0f, 96}, {44100.0f, 44}, {44100.0f, 44}}};
+    for (const auto& sequence : sequences) {
+        Resampler again;
+        for (const auto& step : sequence) {
+            SCOPED_TRACE(testing::Message() << "prepared at " << step.rate << " Hz");
+            Resampler once;
+            once.Init(step.rate, step.block);
+            const Stream expected = RunSine(once, step.rate, 700.0, 0.5, 20 * step.block, {step.block});
+            again.Init(step.rate, step.block);
+            EXPECT_EQ(again.converter.UsesUnitRateFilter(), once.converter.UsesUnitRateFilter());
+            const Stream got = RunSine(again, step.rate, 700.0, 0.5, 20 * step.block, {step.block});
+            ASSERT_EQ(got.out.size(), expected.out.size());
+            for (std::size_t i = 0; i < got.out.size(); ++i)
+                ASSERT_EQ(got.out[i], expected.out[i]) << "sample " << i;
+        }
+    }
+}
+
 TEST(ModuleResampler, ResetReturnsToTheFreshState)
 {
     Resampler fresh;

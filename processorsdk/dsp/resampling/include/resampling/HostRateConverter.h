@@ -149,6 +149,17 @@ private:
     // everything it was given; its queue filled as it would be.
     void Resume(uint32_t a, float* queue) noexcept;
     void CloseAll() noexcept;
+    // The filter table of a ratio is designed once: the latest Prepare's
+    // freshly opened handles are kept, never run, for a later Prepare at the
+    // same ratio, with the unit-rate filter read off one of them.
+    struct Design
+    {
+        double ratio = 0.0;
+        void* handle = nullptr;
+    };
+    // A kept handle of `ratio` out of `kept` (taken out of it), else a new one.
+    static void* FreshHandle(std::array<Design, 2>& kept, double ratio);
+    void CloseDesigns() noexcept;
     int FilterWidth(const Converter& c) const noexcept;
 
     std::vector<Converter> inputConverters;
@@ -165,6 +176,10 @@ private:
     std::array<bool, kMaxOutputs> outputRead{true, true, true, true};
     std::vector<float> silence;                    // host block of zeros, priming zeros
     std::vector<float> scratch;                    // discarded output while flushing
+    std::array<Design, 2> designs{};
+    const void* unitSource = nullptr;  // the kept handle keptUnit was read off
+    bool keptUnitReady = false;
+    UnitRateFir keptUnit;
     std::vector<void*> retired;                    // handles replaced by a reset, closed later
 };
 

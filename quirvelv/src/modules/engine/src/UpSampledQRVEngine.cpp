@@ -10,10 +10,6 @@
 #include "models/ModelConversions.h"
 #include "voicesupport/BlockOps.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace Korvane::Processor {
 
 using dsp::ModuleParam;
@@ -25,23 +21,7 @@ using quirvel_main::ModulationMatrix;
 using VoiceIds::SynthId;
 using VoiceIds::SynthIndex;
 
-// Copies n model words with vector moves. Every parameter pass copies a few
-// hundred bytes to a few kilobytes at a time, where the string instructions
-// a compiler puts inline for copies of such sizes run several times slower.
-inline void CopyWords(std::int16_t* dst, const std::int16_t* src, std::size_t n) noexcept
-{
-    std::size_t k = 0;
-#if defined(__SSE2__)
-    for (; k + 16 <= n; k += 16) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k + 8));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + k), a);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + k + 8), b);
-    }
-#endif
-    if (k < n)
-        std::memcpy(dst + k, src + k, (n - k) * sizeof(std::int16_t));
-}
+using quirvel_main::blockops::CopyWords;
 
 // The editor's matrix columns 1..kFeedbackColumns are the matrix
 // destinations: the synth ones first, then those of the effects.
@@ -494,7 +474,11 @@ void UpSampledQRVEngine::StoreShown(std::uint32_t id, float value)
 
 bool UpSampledQRVEngine::ProcessParams(dsp::ProcessContext&)
 {
-    CopyWords(voiceModelPrevious.data(), voiceModel.data(), voiceModel.size());
+    // Only this pass writes the previous block (and Prepare, which then runs
+    // the matrix): left as it is, it still holds what the latest matrix call
+    // was given as its previous block.
+    const bool previousKept =
+        quirvel_main::blockops::CopyWordsUnlessSame(voiceModelPrevious.data(), voiceModel.data(), voiceModel.size());
 
     const std::uint32_t pitch1Mod = SynthId(eSynthParams::Pitch1_Mod_On);
     const std::uint32_t pitch2Mod = SynthId(eSynthParams::Pitch2_Mod_On);
@@ -576,6 +560,22 @@ bool UpSampledQRVEngine::ProcessParams(dsp::ProcessContext&)
         }
     }
 
+    // The words of the last pass, which the latest Process gave its matrix
+    // call; that call repeated a result equal to the previous block it was
+    // given, and no matrix call came since. This pass found the model block
+    // equal to the previous block, which is still the one that call was
+    // given: the model block holds that call's result, and the matrix puts
+    // back the words it changed.
+    {
+        ModulationMatrix& matrix = voiceEngine_.Matrix();
+        const bool putBack = wordsValid && copied == 0 && previousKept && !modelUntaken_ && latestCallOnModel_ &&
+                             matrixCallsKnown_ && matrix.Calls() == matrixCallsLeft_ &&
+                             matrix.LatestRepeatedItsPrevious();
+        if (putBack) {
+            matrix.PutBackLatestInput(voiceModel.data());
+            copied = kSynthCount;
+        }
+    }
     copyRow(kSynthCount);
 
     if (!wordsValid) {
@@ -641,6 +641,17 @@ bool UpSampledQRVEngine::ProcessParams(dsp::ProcessContext&)
     columnCodesKept_ = columnWrites_ == writesBefore;
     columnWritesTaken_ = columnWrites_;
 
+    // Every word of the model block is written above, from the words and the
+    // codes: with both the last pass's, the block is the last pass's. A block
+    // no Process took is compared through: the same as the one before it,
+    // which was the same as the one taken last.
+    // The same holds for a previous block left as it was by every pass since
+    // the latest Process.
+    const bool sameModel = wordsValid && codesKept && columnCodesKept_;
+    modelSameAsTaken_ = sameModel && (modelUntaken_ ? modelSameAsTaken_ : true);
+    previousKept_ = previousKept && (modelUntaken_ ? previousKept_ : true);
+    modelUntaken_ = true;
+
     if (typeMemory_ != nullptr)
         typeMemory_->suspended = false;
     return true;
@@ -674,9 +685,26 @@ bool UpSampledQRVEngine::Process(dsp::ProcessContext& context)
     }
     samples.Update();
 
-    // 2. Model blocks.
-    voiceEngine_.SetModelBlocks(voiceModel.data(), voiceModelPrevious.data(), globalModel_, globalModelPrevious_);
-    voiceEngine_.ApplyModel();
+    // 2. Model blocks. When no other matrix call came between, the matrix
+    // is told which blocks are those its latest call was given: the model
+    // block when this pass's is the one the latest Process took and that
+    // Process's call was given it, the previous block when this pass left
+    // it as it was.
+    {
+        ModulationMatrix& matrix = voiceEngine_.Matrix();
+        const bool noCallBetween = matrixCallsKnown_ && matrix.Calls() == matrixCallsLeft_;
+        matrix.sameAsLatestCall.synth = noCallBetween && modelUntaken_ && modelSameAsTaken_ && latestCallOnModel_;
+        matrix.sameAsLatestCall.prevSynth = noCallBetween && previousKept_;
+        const std::uint64_t callsBefore = matrix.Calls();
+        voiceEngine_.SetModelBlocks(voiceModel.data(), voiceModelPrevious.data(), globalModel_, globalModelPrevious_);
+        voiceEngine_.ApplyModel();
+        matrix.sameAsLatestCall = {};  // in case no call took it
+        latestCallOnModel_ = modelUntaken_ && matrix.Calls() == callsBefore + 1;
+        matrixCallsLeft_ = matrix.Calls();
+        matrixCallsKnown_ = true;
+        modelUntaken_ = false;
+        previousKept_ = false;
+    }
     if (globalModel_ != nullptr)
         std::copy(globalModel_, globalModel_ + quirvel_main::VoiceEngineOutput::kEffectWords, voiceEngine_.effectWords);
 

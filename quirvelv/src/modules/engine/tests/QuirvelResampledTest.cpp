@@ -449,3 +449,84 @@ TEST(QuirvelResampled, SynthEventsWithTheApplyBitRestartLfos)
             EXPECT_GT(display.lfoPhase[0][0], before);
     }
 }
+
+// The voice engine tells its matrix which blocks are those of the matrix's
+// latest call, and the matrix then compares only the others. An instrument
+// doing so gives, block after block, the model blocks, the global block and
+// the outputs of one whose matrix works every call out: through stretches
+// that repeat, after a stored word (with and without its flag), voice engine
+// passes with no block after them, a model block overwritten between blocks,
+// a matrix call of the voice engine's own in between and a stored selector.
+TEST(QuirvelResampled, MatrixToldOfUnchangedBlocksGivesWhatAFullMatrixGives)
+{
+    using Korvane::Processor::UpSampledQRVEngine;
+    using Korvane::Processor::eSynthParams;
+    Rig fast, full;
+    full.engine->Voices().Voices().Matrix().repeatShortcut = false;
+    auto same = [&](const char* after) {
+        SCOPED_TRACE(after);
+        UpSampledQRVEngine& a = fast.engine->Voices();
+        UpSampledQRVEngine& b = full.engine->Voices();
+        ASSERT_TRUE(a.voiceModel == b.voiceModel);
+        ASSERT_TRUE(a.voiceModelPrevious == b.voiceModelPrevious);
+        ASSERT_TRUE(fast.engine->globalModel == full.engine->globalModel);
+        for (int j = 0; j < 4; ++j)
+            ASSERT_TRUE(fast.out[j] == full.out[j]) << "output " << j;
+    };
+    auto local = [](eSynthParams p) { return 17u + static_cast<std::uint32_t>(p); };
+    struct Step {
+        const char* what;
+        std::function<void(Rig&)> before;  // ahead of the block
+    };
+    const Step steps[] = {
+        {"nothing", [](Rig&) {}},
+        {"a stored word", [&](Rig& r) { r.engine->Voices().SetParameterNormalized(local(eSynthParams::Vcf_Cutoff), 0.3f); }},
+        {"a word stored into its record, no flag raised",
+         [&](Rig& r) { r.engine->Voices().additionalParams[local(eSynthParams::Vcf_Resonance) - 17].SetNormalizedValue(0.8f); }},
+        {"a voice engine pass with no block",
+         [&](Rig& r) {
+             r.engine->Voices().SetParameterNormalized(local(eSynthParams::Env_Release), 0.2f);
+             r.engine->Voices().ProcessParams(r.ctx);
+         }},
+        {"a voice engine pass with no block, nothing stored", [](Rig& r) { r.engine->Voices().ProcessParams(r.ctx); }},
+        {"two voice engine passes with no block, the first storing a word",
+         [&](Rig& r) {
+             r.engine->Voices().SetParameterNormalized(local(eSynthParams::Osc2_Volume), 0.4f);
+             r.engine->Voices().ProcessParams(r.ctx);
+             r.engine->Voices().SetParametersChanged(false);
+             r.engine->Voices().ProcessParams(r.ctx);
+         }},
+        {"the model block overwritten",
+         [](Rig& r) {
+             auto& m = r.engine->Voices().voiceModel;
+             for (std::size_t i = 0; i < m.size(); ++i)
+                 m[i] = static_cast<std::int16_t>(0x1234 ^ static_cast<int>(i * 7));
+         }},
+        {"a matrix call of the voice engine's own", [](Rig& r) { r.engine->Voices().Voices().ApplyModel(); }},
+        {"a stored selector",
+         [](Rig& r) { r.engine->Voices().SetParameterValue(UpSampledQRVEngine::kGuiMxColIdFirst, 3.0f); }},
+    };
+    // No column reads a source that keeps moving (the plain patch's amounts
+    // do): the blocks come to repeat.
+    for (Rig* r : {&fast, &full}) {
+        for (int k = static_cast<int>(eSynthParams::Mx_Dot_0); k <= static_cast<int>(eSynthParams::Mx_AssignDot_Last); ++k)
+            r->engine->Voices().SetParameterNormalized(local(static_cast<eSynthParams>(k)), 0.5f);
+        for (int b = 0; b < 4; ++b)
+            ASSERT_TRUE(r->Block());
+    }
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const std::uint64_t before = fast.engine->Voices().Voices().Matrix().repeatedCalls;
+        // The step, then a stretch in which nothing changes.
+        for (int b = 0; b < 8; ++b) {
+            for (Rig* r : {&fast, &full}) {
+                if (b == 0)
+                    step.before(*r);
+                ASSERT_TRUE(r->Block());
+            }
+            same(b == 0 ? "the step's block" : "a block after it");
+        }
+        EXPECT_GT(fast.engine->Voices().Voices().Matrix().repeatedCalls, before) << "the stretch repeats";
+    }
+    EXPECT_EQ(full.engine->Voices().Voices().Matrix().repeatedCalls, 0u);
+}

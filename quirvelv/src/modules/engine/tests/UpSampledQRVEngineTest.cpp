@@ -765,9 +765,9 @@ TEST(UpSampledQRVEngine, ShownVoiceValuesFollowEveryBlock)
     }
 }
 
-// The voice model and its previous copy are copied whole, or a layer at a
-// time, in every parameter pass: each block and each layer in it starts on a
-// cache line.
+// The voice model and its previous copy are compared or copied whole, or a
+// layer at a time, in every parameter pass: each block and each layer in it
+// starts on a cache line.
 TEST(UpSampledQRVEngine, ModelBlocksStartOnCacheLines)
 {
     Fixture f;

@@ -177,9 +177,9 @@ public:
     // --- state the product engine and the parent read or write ---
     std::uint8_t prepared = 0;
     std::uint8_t engineMode = 0;  // 1 while a preset loads
-    // Both blocks are copied whole, or a layer at a time, every block: on
-    // cache-line boundaries (a layer is a whole number of lines) the copies
-    // run at full width.
+    // Both blocks are compared or copied whole, or a layer at a time, every
+    // block: on cache-line boundaries (a layer is a whole number of lines)
+    // the comparisons and copies run at full width.
     static constexpr std::size_t kModelAlignment = 64;
     static_assert(kLayerWords * sizeof(std::int16_t) % kModelAlignment == 0, "a layer is whole cache lines");
     alignas(kModelAlignment) std::array<std::int16_t, kVoices * kVoiceWords> voiceModel{};
@@ -294,6 +294,18 @@ private:
     bool columnCodesKept_ = false;
     std::uint32_t columnWrites_ = 0;
     std::uint32_t columnWritesTaken_ = 0;
+
+    // What the matrix is told of its blocks (see Process): whether the model
+    // block of the latest pass is the one the latest Process took, whether no
+    // Process took it yet, whether the latest pass left the previous block
+    // as it was, whether the latest Process's matrix call was given a pass's
+    // model block, and the matrix's call count after that Process.
+    bool modelSameAsTaken_ = false;
+    bool modelUntaken_ = false;
+    bool previousKept_ = false;
+    bool latestCallOnModel_ = false;
+    bool matrixCallsKnown_ = false;
+    std::uint64_t matrixCallsLeft_ = 0;
 
     const float* scopeSignal_[2] = {nullptr, nullptr};
     float scopeFrequency_[2] = {0.0f, 0.0f};

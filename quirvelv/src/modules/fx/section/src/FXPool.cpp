@@ -116,6 +116,30 @@ inline void FollowLevel(float& envelope, float& reduction, float a) noexcept
 
 inline float ReductionGain(float reduction) noexcept { return fw_dsp::FastExp2(reduction * 0.1660964f); }
 
+// FollowLevel with the level worked out only where it can pass the limit:
+// FastDb gives at most -6.02 dB for every float below 0.5 (each exponent's
+// cubic grows with the mantissa up to 6.0206 x (exponent - 126)), so there
+// the target is 0 as FollowLevel finds it.
+inline void FollowLevelAboveQuiet(float& envelope, float& reduction, float a) noexcept
+{
+    if (a >= envelope)
+        envelope = a;
+    else
+        envelope = envelope + (a - envelope) * 0.0020811558f;
+
+    float target = 0.0f;
+    if (envelope >= 1e-7f) {
+        const float shifted = envelope + 1e-10f;
+        if (shifted >= 0.5f) {
+            const float level = FastDb(shifted);
+            if (level > -1.0f)
+                target = -1.0f - level;
+        }
+    }
+    const float coefficient = std::fabs(target) > std::fabs(reduction) ? 0.034126341f : 0.000078618527f;
+    reduction = reduction + (target - reduction) * coefficient;
+}
+
 bool SameBits(float a, float b) noexcept { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
 
 // Whether all n values are zeros, +0 or -0 (a sounding block mostly shows
@@ -153,6 +177,24 @@ float Master<16, 48000>::Limit(LimiterChannel& ch, float x) noexcept
     return delayed * gain;
 }
 
+float Master<16, 48000>::LimitQuick(LimiterChannel& ch, float x) noexcept
+{
+    // Limit, the gain worked out again only for a reduction of other bits.
+    FollowLevelAboveQuiet(ch.envelope, ch.reduction, std::fabs(x));
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(ch.reduction);
+    if (!ch.gainKnown || bits != ch.gainReduction) {
+        ch.gain = ReductionGain(ch.reduction);
+        ch.gainReduction = bits;
+        ch.gainKnown = true;
+    }
+
+    const int read = ch.position + 1 == kRing ? 0 : ch.position + 1;
+    const float delayed = ch.ring[read];
+    ch.ring[ch.position] = x;
+    ch.position = read;
+    return delayed * ch.gain;
+}
+
 void Master<16, 48000>::LimitBlock(LimiterChannel& ch, float* x) noexcept
 {
     // A block of +0 on a channel at rest: the envelope and reduction do not
@@ -179,7 +221,7 @@ void Master<16, 48000>::LimitBlock(LimiterChannel& ch, float* x) noexcept
         ch.ringSilent = false;
     }
     for (int k = 0; k < kFxBlock; ++k)
-        x[k] = Limit(ch, x[k]);
+        x[k] = LimitQuick(ch, x[k]);
 }
 
 void Master<16, 48000>::Process(float* const* inputs, float* const*)

@@ -4,6 +4,7 @@
 
 #include "params/ParamEnums.h"
 #include "voicematrix/PitchComputer.h"
+#include "voicesupport/BlockOps.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -316,6 +317,14 @@ inline LayerLanes ProductLanes(std::int16_t A, const LayerLanes& V) noexcept
 
 const voice_trig_t kIdleSlot{};
 
+// Source row 1: the envelope scaled by its velocity sensitivity vs (Q14)
+// for a velocity of 0..127.
+inline std::int16_t EnvelopeRow(std::int32_t vs, std::int32_t vel, std::int16_t adsr) noexcept
+{
+    const std::int32_t e = ((vs * vel) >> 7) - vs + 16383;
+    return Sat((static_cast<std::int64_t>(e) * adsr) >> 14);
+}
+
 } // namespace
 
 void ModulationMatrix::SetVoices(IVoiceLink* const voices[6]) noexcept
@@ -381,11 +390,8 @@ void ModulationMatrix::SourceRows(const RowContext& c, int i, int j, std::int16_
     const voice_trig_t& t = c.slots != nullptr ? c.slots[l] : kIdleSlot;
     const std::int32_t vel = t.velocity > 127 ? 127 : static_cast<std::int32_t>(t.velocity);
     const MatrixLayerSources& src = c.sources->layer[i][j];
-    if (which & (1u << 1)) {
-        const std::int32_t vs = pb[K(E::VeloMod_Env)];
-        const std::int32_t e = ((vs * vel) >> 7) - vs + 16383;
-        row[1] = Sat((static_cast<std::int64_t>(e) * src.adsr) >> 14);
-    }
+    if (which & (1u << 1))
+        row[1] = EnvelopeRow(pb[K(E::VeloMod_Env)], vel, src.adsr);
     if (which & (1u << 0)) {
         const std::int32_t q = c.cycShared ? c.cycSharedValue : CycEnvQ15(src);
         row[0] = Sat((static_cast<std::int64_t>(q) * Clamp(pb[K(E::MxDst_CycEnv_Amp)], 0, 16383)) >> 14);
@@ -457,7 +463,7 @@ unsigned ModulationMatrix::ReadRows(const std::int16_t* pb, bool assignUsed) noe
 void ModulationMatrix::MaterializeRows() const noexcept
 {
     const RowContext c = MakeRowContext(last_.synthIn, last_.prevSynthIn, last_.prevShaperIn, last_.bytes,
-                                        rowSources_, last_.paraphonic, last_.slots ? last_.slotsIn : nullptr);
+                                        *rowSources_, last_.paraphonic, last_.slots ? last_.slotsIn : nullptr);
     for (int i = 0; i < kVoices; ++i)
         for (int j = 0; j < 2; ++j)
             SourceRows(c, i, j, rows_[i][j], kAllRows);
@@ -519,6 +525,10 @@ void ModulationMatrix::ApplyMatrix(std::int16_t* synth, const std::int16_t* prev
     constexpr std::size_t kSynthBytes = sizeof(last_.synthIn);
     constexpr std::size_t kGlobalBytes = sizeof(last_.shaperIn);
     const bool remember = repeatShortcut;
+    // A valid last_ holds the latest call's blocks: it worked the matrix out
+    // from them or found them equal to last_'s.
+    const SameBlocks vouched = sameAsLatestCall;
+    sameAsLatestCall = {};
     ++calls_;
     latestRepeated_ = false;
     if (!remember) {
@@ -533,13 +543,20 @@ void ModulationMatrix::ApplyMatrix(std::int16_t* synth, const std::int16_t* prev
         same = same && std::memcmp(&last_.bytes, &bytes, sizeof(TriggerLayerBytes)) == 0 &&
                std::memcmp(last_.prevShaperIn, prevShaper, sizeof(last_.prevShaperIn)) == 0 &&
                std::memcmp(last_.shaperIn, shaper, kGlobalBytes) == 0 &&
-               std::memcmp(last_.prevSynthIn, prevSynth, kSynthBytes) == 0 &&
-               std::memcmp(last_.synthIn, synth, kSynthBytes) == 0;
+               (vouched.prevSynth || std::memcmp(last_.prevSynthIn, prevSynth, kSynthBytes) == 0) &&
+               (vouched.synth || std::memcmp(last_.synthIn, synth, kSynthBytes) == 0);
         // The rows that are read are never left to be worked out later:
         // rows_ holds them as the last call had them.
         for (int i = 0; i < kVoices && same; ++i) {
             for (int j = 0; j < 2 && same; ++j) {
                 const unsigned read = last_.readRows[i][j];
+                if (read == 1u << 1) {
+                    // Only the envelope row: worked out here as SourceRows does.
+                    const std::int16_t* pb = prev(i, j);
+                    const std::int32_t vel = velocity(paraphonic ? i + 6 * j : i);
+                    same = EnvelopeRow(pb[K(E::VeloMod_Env)], vel, sources.layer[i][j].adsr) == rows_[i][j][1];
+                    continue;
+                }
                 std::int16_t row[kRows];
                 SourceRows(rc, i, j, row, read);
                 for (int r = 0; r < kRows && same; ++r)
@@ -547,9 +564,11 @@ void ModulationMatrix::ApplyMatrix(std::int16_t* synth, const std::int16_t* prev
             }
         }
         if (same) {
-            rowSources_ = sources;
+            rowSources_ = &sources;
             rowsStale_ = true;
-            std::memcpy(synth, last_.synthOut, kSynthBytes);
+            // synth holds synthIn: only the words the matrix changed move.
+            for (int n = 0; n < last_.changedCount; ++n)
+                synth[last_.changed[n]] = last_.synthOut[last_.changed[n]];
             std::memcpy(shaper, last_.shaperOut, kGlobalBytes);
             const auto vib = static_cast<std::uint16_t>(vibrato);
             for (int i = 0; i < kVoices; ++i) {
@@ -577,8 +596,8 @@ void ModulationMatrix::ApplyMatrix(std::int16_t* synth, const std::int16_t* prev
         last_.bytes = bytes;
         std::memcpy(last_.prevShaperIn, prevShaper, sizeof(last_.prevShaperIn));
         std::memcpy(last_.shaperIn, shaper, kGlobalBytes);
-        std::memcpy(last_.prevSynthIn, prevSynth, kSynthBytes);
-        std::memcpy(last_.synthIn, synth, kSynthBytes);
+        blockops::CopyWords(last_.prevSynthIn, prevSynth, kVoices * kBlockValues);
+        blockops::CopyWords(last_.synthIn, synth, kVoices * kBlockValues);
         for (int i = 0; i < kVoices; ++i)
             for (int j = 0; j < 2; ++j)
                 last_.readRows[i][j] = ReadRows(prev(i, j), assignUsed);
@@ -889,7 +908,13 @@ void ModulationMatrix::ApplyMatrix(std::int16_t* synth, const std::int16_t* prev
     }
 
     if (remember) {
-        std::memcpy(last_.synthOut, synth, kSynthBytes);
+        blockops::CopyWords(last_.synthOut, synth, kVoices * kBlockValues);
+        int count = 0;
+        for (int k = 0; k < kVoices * kBlockValues; ++k)
+            if (last_.synthOut[k] != last_.synthIn[k])
+                last_.changed[count++] = static_cast<std::uint16_t>(k);
+        last_.changedCount = count;
+        last_.outIsPrevIn = std::memcmp(last_.synthOut, last_.prevSynthIn, kSynthBytes) == 0;
         std::memcpy(last_.shaperOut, shaper, kGlobalBytes);
         last_.valid = true;
     }

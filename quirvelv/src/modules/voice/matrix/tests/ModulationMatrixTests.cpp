@@ -403,6 +403,7 @@ TEST(ModulationMatrix, RepeatedBlocksGiveWhatTheFullPassGives)
         {40, 0.01f, true, 0, false, false, false, false},     // and then moves
         {30, 0.01f, false, 12000, true, true, false, true},   // a note with a random key, held
         {30, 0.01f, false, 9000, true, true, false, true},
+        {20, 0.01f, false, 4000, false, true, false, true},   // the envelope falls, no note starts
         {30, 0.02f, true, 9000, false, false, true, false},   // paraphonic, LFO read
         {30, 0.02f, false, 0, false, false, true, true},
     };

@@ -11,8 +11,11 @@
 #include <algorithm>
 #include <cstddef>
 
+#include <cstdint>
+#include <cstring>
+
 #if defined(__SSE2__)
-#include <xmmintrin.h>
+#include <emmintrin.h>
 #endif
 
 namespace Korvane::quirvel_main::blockops {
@@ -126,6 +129,36 @@ inline void Ramp(float* out, float start, float step, std::size_t n) noexcept
         const std::size_t i = n - rest;
         out[i] = start + step * static_cast<float>(i + 1);
     }
+}
+
+// dst[k] = src[k] for n 16-bit words (the blocks do not overlap). The
+// engine's model blocks are a few kilobytes: vector moves copy them several
+// times faster than the string instructions a compiler puts inline for a
+// copy of a fixed size.
+inline void CopyWords(std::int16_t* dst, const std::int16_t* src, std::size_t n) noexcept
+{
+    std::size_t k = 0;
+#if defined(__SSE2__)
+    for (; k + 16 <= n; k += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k + 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + k), a);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + k + 8), b);
+    }
+#endif
+    if (k < n)
+        std::memcpy(dst + k, src + k, (n - k) * sizeof(std::int16_t));
+}
+
+// dst[k] = src[k] for n 16-bit words, leaving dst unwritten when it holds
+// src already; true when it held all of it (nothing was written). The C
+// library's comparison runs on the widest vectors the processor has.
+inline bool CopyWordsUnlessSame(std::int16_t* dst, const std::int16_t* src, std::size_t n) noexcept
+{
+    if (std::memcmp(dst, src, n * sizeof(std::int16_t)) == 0)
+        return true;
+    CopyWords(dst, src, n);
+    return false;
 }
 
 }  // namespace Korvane::quirvel_main::blockops

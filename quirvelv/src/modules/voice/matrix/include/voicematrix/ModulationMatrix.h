@@ -80,7 +80,10 @@ public:
     std::int16_t PrevShorterAttack(int v) const noexcept { return prevAhrAttack_[v]; }
     std::int16_t PrevLongerRelease(int v) const noexcept { return prevAhrRelease_[v]; }
 
-    // Source row r of voice v, layer j, as computed in the last block.
+    // Source row r of voice v, layer j, as computed in the last block. After
+    // a call that gave the result of the one before it again, the rows no
+    // column reads are worked out here, from the sources that call was
+    // given: those must still hold what they held then.
     std::int16_t Row(int v, int j, int r) const noexcept
     {
         if (rowsStale_)
@@ -102,11 +105,32 @@ public:
     bool repeatShortcut = true;
     // Calls that gave the last result again.
     std::uint64_t repeatedCalls = 0;
+    // What the caller vouches for about the next call's blocks, so that the
+    // call need not compare them: `synth` holds what the latest call was
+    // given as its synth block (before that call added its modulation),
+    // `prevSynth` what it was given as its previous block. Taken and cleared
+    // by the next call.
+    struct SameBlocks {
+        bool synth = false;
+        bool prevSynth = false;
+    };
+    SameBlocks sameAsLatestCall;
     // Calls so far, and whether the latest gave the result of the one before
     // it again (its synth block and the one it was given as the previous
     // block are that call's).
     std::uint64_t Calls() const noexcept { return calls_; }
     bool LatestRepeated() const noexcept { return latestRepeated_; }
+    // Whether the latest call gave the result of the one before it again and
+    // that result is the previous block that call was given.
+    bool LatestRepeatedItsPrevious() const noexcept { return latestRepeated_ && last_.outIsPrevIn; }
+    // Makes a block that holds the latest call's result into the synth block
+    // that call was given, moving only the words the matrix changed. Only
+    // after a call that worked the matrix out or repeated.
+    void PutBackLatestInput(std::int16_t* synth) const noexcept
+    {
+        for (int n = 0; n < last_.changedCount; ++n)
+            synth[last_.changed[n]] = last_.synthIn[last_.changed[n]];
+    }
 
     // Saturation of a 32-bit value into the int16 range.
     static constexpr std::int16_t Sat16(std::int64_t x) noexcept
@@ -146,10 +170,11 @@ private:
     const voice_trig_t* slots_ = nullptr;
 
     // The rows of the last call; while rowsStale_, those no column reads
-    // are still to be worked out from last_ and rowSources_.
+    // are still to be worked out from last_ and the sources that call was
+    // given (not copied: only Row reads them).
     mutable std::int16_t rows_[6][2][7] = {};
     mutable bool rowsStale_ = false;
-    MatrixSources rowSources_;
+    const MatrixSources* rowSources_ = nullptr;
     std::int16_t fixedOut_[6][2][4] = {};
     std::int32_t gain_[6][2] = {};
 
@@ -174,6 +199,10 @@ private:
         std::int16_t synthIn[kVoices * kBlockValues] = {};
         std::int16_t prevSynthIn[kVoices * kBlockValues] = {};
         std::int16_t synthOut[kVoices * kBlockValues] = {};
+        // The positions where synthOut differs from synthIn, in order.
+        std::uint16_t changed[kVoices * kBlockValues] = {};
+        int changedCount = 0;
+        bool outIsPrevIn = false;  // synthOut equals prevSynthIn
         std::int16_t shaperIn[kGlobalValues] = {};
         std::int16_t shaperOut[kGlobalValues] = {};
         std::int16_t prevShaperIn[kShaperValues] = {};

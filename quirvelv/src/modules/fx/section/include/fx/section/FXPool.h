@@ -60,6 +60,10 @@ public:
         int position = 0;
         // Known to hold only +0 in every ring cell (false: not known).
         bool ringSilent = true;
+        // The gain of the reduction of bits gainReduction, once known.
+        bool gainKnown = false;
+        std::uint32_t gainReduction = 0;
+        float gain = 0.0f;
     };
 
     float levelGain = 0.25f;  // the stage multiplies by 4 x levelGain
@@ -75,6 +79,9 @@ public:
 
 private:
     float Limit(LimiterChannel& ch, float x) noexcept;
+    // Limit with the level and the gain worked out only where they can
+    // change: the same output and state.
+    float LimitQuick(LimiterChannel& ch, float x) noexcept;
     // Limits one channel's block in place.
     void LimitBlock(LimiterChannel& ch, float* x) noexcept;
 };
