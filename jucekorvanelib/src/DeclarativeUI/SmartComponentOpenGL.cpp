@@ -215,6 +215,8 @@ juce::Image SmartComponent::TakeSnapshot()
                     job->finished.signal();
                 },
                 false);
+            if (RootRenderContext::IFrameClock* clock = ctx->mFrameClock.load())
+                clock->OnMessageThreadWaiting();
             job->finished.wait(kReadBackWaitMs);
             const std::lock_guard<std::mutex> lock(job->mutex);
             if (job->done)

@@ -137,6 +137,7 @@ struct ViewComp::FrameTimer : juce::Timer, juce::AsyncUpdater, RootRenderContext
         if (!mRunning.load() && !mWakePosted.exchange(true))
             triggerAsyncUpdate();
     }
+    void OnMessageThreadWaiting() override;
 
     // Message thread: the frames of a new context, and a new frame limit.
     void Start()
@@ -294,6 +295,8 @@ struct ViewComp::RenderLock
         return locked;
     }
     void Exit() { mLock.exit(); }
+    // Makes the wait under way, or else the next one, give up.
+    void Abort() { mLock.abort(); }
 
 private:
     void Watch()
@@ -320,6 +323,12 @@ private:
     uint64_t mAttempt = 0;
     std::thread mWatchdog;
 };
+
+void ViewComp::FrameTimer::OnMessageThreadWaiting()
+{
+    if (mOwner.mRenderLock)
+        mOwner.mRenderLock->Abort();
+}
 
 ViewComp::ViewComp(const std::string& name)
     : SmartComponent(name), mRootContext(std::make_unique<RootRenderContext>()),

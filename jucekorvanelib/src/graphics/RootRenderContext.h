@@ -78,6 +78,11 @@ public:
     public:
         virtual ~IFrameClock() = default;
         virtual void OnFrameRequested() = 0;
+        // Message thread, about to wait for a job it gave the render thread:
+        // a frame waiting for the message lock gives up (the job runs before
+        // the next frame), else both threads would wait until the job's time
+        // is over.
+        virtual void OnMessageThreadWaiting() {}
     };
 
     // A frame asked for by a widget whose look changed (from any thread).
