@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include <juce_opengl/juce_opengl.h>
@@ -214,6 +215,8 @@ juce::Image SmartComponent::TakeSnapshot()
                     job->finished.signal();
                 },
                 false);
+            if (RootRenderContext::IFrameClock* clock = ctx->mFrameClock.load())
+                clock->OnMessageThreadWaiting();
             job->finished.wait(kReadBackWaitMs);
             const std::lock_guard<std::mutex> lock(job->mutex);
             if (job->done)
@@ -293,7 +296,15 @@ void SmartComponent::TriggerOpenGLRepaint()
         return;
     if (ctx->mFramesTimed.load())
     {
-        ctx->RequestFrame();
+        // On the message thread, which owns the tree, the request names the
+        // widget's area of the view (a frame then redraws that part alone);
+        // from another thread it asks for the whole view.
+        std::optional<juce::Rectangle<int>> area;
+        const auto* manager = juce::MessageManager::getInstanceWithoutCreating();
+        if (manager != nullptr && manager->isThisTheMessageThread() && ctx->mOwner != nullptr &&
+            (ctx->mOwner == this || ctx->mOwner->isParentOf(this)))
+            area = ctx->mOwner->getLocalArea(this, getLocalBounds()).expanded(1);
+        ctx->RequestFrame(area);
         return;
     }
     ctx->mOpenGLContext->triggerRepaint();
@@ -358,7 +369,10 @@ void SmartComponent::RenderOpenGL(juce::Point<int> offset)
             }
         }
         const bool drawsOpenGL = child->IsOpenGLRendered();
-        if (viewport.getWidth() > 0 && viewport.getHeight() > 0)
+        // A frame that redraws a part of the view skips the children wholly
+        // outside it: whatever they drew would be cut away.
+        const bool clippedAway = ctx->HasFrameClip() && ctx->GetClipTop().isEmpty();
+        if (viewport.getWidth() > 0 && viewport.getHeight() > 0 && !clippedAway)
         {
             ctx->ApplyViewport();
             const bool projection = drawsOpenGL && stacks;

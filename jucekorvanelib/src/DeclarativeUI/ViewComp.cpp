@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <exception>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -93,6 +95,7 @@ struct ViewComp::RepaintGate : juce::CachedComponentImage
         if (mPending.isEmpty())
             return false;
         const juce::Rectangle<int> area = std::exchange(mPending, {});
+        mOwner.AddDamage(area);
         if (auto* parent = mOwner.getParentComponent())
             parent->repaint(parent->getLocalArea(&mOwner, area));
         return true;
@@ -134,6 +137,7 @@ struct ViewComp::FrameTimer : juce::Timer, juce::AsyncUpdater, RootRenderContext
         if (!mRunning.load() && !mWakePosted.exchange(true))
             triggerAsyncUpdate();
     }
+    void OnMessageThreadWaiting() override;
 
     // Message thread: the frames of a new context, and a new frame limit.
     void Start()
@@ -291,6 +295,8 @@ struct ViewComp::RenderLock
         return locked;
     }
     void Exit() { mLock.exit(); }
+    // Makes the wait under way, or else the next one, give up.
+    void Abort() { mLock.abort(); }
 
 private:
     void Watch()
@@ -317,6 +323,12 @@ private:
     uint64_t mAttempt = 0;
     std::thread mWatchdog;
 };
+
+void ViewComp::FrameTimer::OnMessageThreadWaiting()
+{
+    if (mOwner.mRenderLock)
+        mOwner.mRenderLock->Abort();
+}
 
 ViewComp::ViewComp(const std::string& name)
     : SmartComponent(name), mRootContext(std::make_unique<RootRenderContext>()),
@@ -424,7 +436,9 @@ void ViewComp::CreateOpenGLContext()
     format.multisamplingLevel = 4;
     mContext->setPixelFormat(format);
     mContext->setMultisamplingEnabled(true);
-    mContext->setComponentPaintingEnabled(true);
+    // The frames paint the components themselves (see DrawFrame).
+    mContext->setComponentPaintingEnabled(false);
+    mDamageAll = true;
     mContext->setContinuousRepainting(false);
     mNativeContextNoted = false;
     if (mBaseView != nullptr)
@@ -552,6 +566,23 @@ void ViewComp::OnOpenGLVersion(const std::string& version, const juce::OpenGLCon
 void ViewComp::newOpenGLContextCreated()
 {
     mFirstFrameOfContext.store(true);
+    {
+        using namespace juce::gl;
+        // Mesa's software rasterisers draw into buffers of their own that a
+        // swap copies to the window and leaves as they are (with their
+        // multisample buffer): a frame may then redraw a part of the window.
+        // Other drivers may hand a swapped buffer back with any content.
+        const auto* renderer = glGetString(GL_RENDERER);
+        const std::string name = renderer != nullptr ? reinterpret_cast<const char*>(renderer) : std::string();
+        mKeepsFrames.store(name.find("llvmpipe") != std::string::npos || name.find("softpipe") != std::string::npos);
+        // A compatibility context samples textures of the fixed pipeline only
+        // with texturing switched on, as the toolkit's own component pass does.
+        while (glGetError() != GL_NO_ERROR) {}
+        GLint mask = 0;
+        glGetIntegerv(GL_CONTEXT_PROFILE_MASK, &mask);
+        mTextureEnableNeeded = glGetError() == GL_INVALID_ENUM || (mask & GL_CONTEXT_CORE_PROFILE_BIT) == 0;
+        mComponentImage.reset();
+    }
     const auto* text = juce::gl::glGetString(juce::gl::GL_VERSION);
     const std::string version = text != nullptr ? reinterpret_cast<const char*>(text) : std::string();
     const juce::OpenGLContext* context = juce::OpenGLContext::getCurrentContext();
@@ -596,17 +627,22 @@ void ViewComp::renderOpenGL()
     // The recorder gets the frame's times when it collects: the whole call
     // (with the wait for the render lock), the drawing, and the GPU time of
     // an earlier frame's drawing. The toolkit's own steps of the frame (its
-    // message-manager lock, component repaint and buffer swap) are outside
-    // this call and not measured.
+    // buffer swap) are outside this call and not measured.
     Performance::IPerformanceManager* performance = mPerformance.load();
     if (performance != nullptr && !performance->IsCollecting())
         performance = nullptr;
     const int64_t frameStart = performance != nullptr ? NowNs() : 0;
     if (!mRenderLock->Enter())
-        return;  // the message thread is waiting for this thread: no frame
+    {
+        // The message thread is waiting for this thread, or busy for longer
+        // than the watchdog allows: no frame now. What changed stays gathered
+        // and the frame clock asks for it again.
+        mRootContext->RequestFrame(juce::Rectangle<int>());
+        return;
+    }
     // What this call drew goes to the rasteriser now, once the lock is given
-    // back: a software renderer's threads then rasterise it while the toolkit
-    // paints the components, and not all inside the buffer swap, which the
+    // back: a software renderer's threads then rasterise it while the
+    // message thread goes on, and not all inside the buffer swap, which the
     // toolkit makes holding the X display's lock (every X call of the message
     // thread waits meanwhile).
     const juce::ScopeGuard submit{[] { juce::gl::glFlush(); }};
@@ -620,50 +656,24 @@ void ViewComp::renderOpenGL()
         // drawn, and the repaints gathered until then went into that frame:
         // nothing else would ask for another one. The whole view is drawn
         // again in a later frame. The repaint is asked for on the message
-        // thread: this thread holds the message lock only when the frame
-        // paints components.
+        // thread.
         if (mFirstFrameOfContext.exchange(false))
             juce::MessageManager::callAsync([safe = juce::Component::SafePointer<ViewComp>(this)] {
                 if (safe != nullptr)
                     safe->repaint();
             });
-        if (!MayRenderOpenGL())
-            return;
-        // Each frame starts from the view's own colour: what the widgets draw
-        // with transparency lies over that, never over what an earlier frame
-        // left in the buffer (frames come only when something changed, so a
-        // page left long ago would show through a screen).
+        // The toolkit sets the viewport to the whole window before this call.
+        GLint viewport[4] = {};
+        juce::gl::glGetIntegerv(juce::gl::GL_VIEWPORT, viewport);
+        const int width = viewport[2];
+        const int height = viewport[3];
+        const juce::Rectangle<int> area = TakeFrameArea(width, height);
         {
-            using namespace juce::gl;
-            const juce::Colour base = ADrawable::GetBackground().GetColour().withAlpha(1.0f);
-            glDisable(GL_SCISSOR_TEST);
-            glClearColor(base.getFloatRed(), base.getFloatGreen(), base.getFloatBlue(), 1.0f);
-            glClear(GL_COLOR_BUFFER_BIT);
+            const std::lock_guard<std::mutex> lock(mFrameAreaMutex);
+            mLastFrameArea = area;
         }
-        DrawOpenGLBackground();
-        if (!mRenderingEnabled.load() || !mRootContext || !isVisible() || IsDrawnFromSnapshot())
-            return;
-        const int64_t now = NowNs();
-        const float elapsed = mLastFrameNs == 0 ? 0.0f : static_cast<float>((now - mLastFrameNs) / 1000) * 1e-6f;
-        mLastFrameNs = now;
-        mAccumulatedTime += elapsed;
-        mRootContext->mTime = mAccumulatedTime;
-        mRootContext->mTransform = {};
-        const float scale = static_cast<float>(
-            std::max(1.0, mContext ? mContext->getRenderingScale() : 1.0));
-        if (scale > 0 && scale != mRootContext->mDisplayScale)
-            mRootContext->mDisplayScale = scale;
-        using namespace juce::gl;
-        // Every frame starts from identity matrices: rotated widgets push
-        // their turn on the model-view stack and pop it again.
-        if (glMatrixMode != nullptr && glLoadIdentity != nullptr)
-        {
-            glMatrixMode(GL_PROJECTION);
-            glLoadIdentity();
-            glMatrixMode(GL_MODELVIEW);
-            glLoadIdentity();
-        }
-        glClear(GL_DEPTH_BUFFER_BIT);
+        if (area.isEmpty())
+            return;  // nothing changed since the last frame: the window's buffer holds it
         const int64_t drawStart = performance != nullptr ? NowNs() : 0;
         const bool gpuTimed = performance != nullptr && BeginGpuTiming();
         // The timed drawing ends however this frame ends.
@@ -671,16 +681,8 @@ void ViewComp::renderOpenGL()
             if (gpuTimed)
                 juce::gl::glEndQuery(juce::gl::GL_TIME_ELAPSED);
         }};
-        auto bounds = getBounds();
-        mRootContext->PushViewport(bounds);
-        glEnable(GL_SCISSOR_TEST);
-        mRootContext->ApplyViewport();
-        RenderOpenGL({});
-        mRootContext->ApplyViewport();
-        mRootContext->PopViewport();
-        mFrameRendered.store(true);
-        mFrameCount.fetch_add(1);
-        if (performance != nullptr)
+        const bool drawn = DrawFrame(area, width, height);
+        if (performance != nullptr && drawn)
         {
             const int64_t end = NowNs();
             Performance::RenderStatistics frame;
@@ -695,6 +697,186 @@ void ViewComp::renderOpenGL()
     {
         CLog::Log("gui", kLogError, "OpenGL frame failed : ", e.what());
     }
+}
+
+void ViewComp::AddDamage(const juce::Rectangle<int>& area)
+{
+    if (!area.isEmpty())
+        mDamage = mDamage.isEmpty() ? area : mDamage.getUnion(area);
+}
+
+juce::Rectangle<int> ViewComp::GetLastFrameArea() const
+{
+    const std::lock_guard<std::mutex> lock(mFrameAreaMutex);
+    return mLastFrameArea;
+}
+
+juce::Rectangle<int> ViewComp::TakeFrameArea(int width, int height)
+{
+    const juce::Rectangle<int> window(width, height);
+    const std::optional<juce::Rectangle<int>> requested = mRootContext->TakeRequestedArea();
+    const juce::Rectangle<int> damage = std::exchange(mDamage, {});
+    const bool all = std::exchange(mDamageAll, false);
+    if (width <= 0 || height <= 0 || mBaseView == nullptr || mBaseView->getWidth() <= 0 ||
+        mBaseView->getHeight() <= 0)
+        return window;
+    // A part alone where the buffer keeps the last frame, the component image
+    // does too, nothing draws over the whole view (an OpenGL background) and
+    // the widgets' coordinates are the window's pixels.
+    const float renderScale = mRootContext->mRenderScale;
+    const bool partial = mKeepsFrames.load() && !all && requested.has_value() && mComponentImage != nullptr &&
+                         mComponentImage->getWidth() == width && mComponentImage->getHeight() == height &&
+                         mBackground == nullptr &&
+                         juce::roundToInt(static_cast<float>(getWidth()) * renderScale) == width &&
+                         juce::roundToInt(static_cast<float>(getHeight()) * renderScale) == height &&
+                         mBaseView->getWidth() == getWidth() && mBaseView->getHeight() == getHeight();
+    if (!partial)
+        return window;
+    juce::Rectangle<int> changed = damage;
+    if (!requested->isEmpty())
+        changed = changed.isEmpty() ? *requested : changed.getUnion(*requested);
+    if (changed.isEmpty())
+        return {};
+    const float sx = static_cast<float>(width) / static_cast<float>(getWidth());
+    const float sy = static_cast<float>(height) / static_cast<float>(getHeight());
+    return changed.toFloat()
+        .transformedBy(juce::AffineTransform::scale(sx, sy))
+        .getSmallestIntegerContainer()
+        .expanded(1)
+        .getIntersection(window);
+}
+
+// One frame, as the toolkit's context draws one with its component image,
+// within `area` of the window (pixels from its top left): the view's colour,
+// the OpenGL background and widgets, then the components over them.
+bool ViewComp::DrawFrame(const juce::Rectangle<int>& area, int width, int height)
+{
+    bool drawn = false;
+    using namespace juce::gl;
+    const bool whole = area == juce::Rectangle<int>(width, height);
+    const auto scissor = [&] {
+        glViewport(0, 0, width, height);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(area.getX(), height - area.getBottom(), area.getWidth(), area.getHeight());
+    };
+    scissor();
+    if (MayRenderOpenGL())
+    {
+        // Each frame starts from the view's own colour: what the widgets draw
+        // with transparency lies over that, never over what an earlier frame
+        // left in the buffer (frames come only when something changed, so a
+        // page left long ago would show through a screen).
+        const juce::Colour base = ADrawable::GetBackground().GetColour().withAlpha(1.0f);
+        glClearColor(base.getFloatRed(), base.getFloatGreen(), base.getFloatBlue(), 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        DrawOpenGLBackground();
+        if (mRenderingEnabled.load() && mRootContext && isVisible() && !IsDrawnFromSnapshot())
+        {
+            const int64_t now = NowNs();
+            const float elapsed =
+                mLastFrameNs == 0 ? 0.0f : static_cast<float>((now - mLastFrameNs) / 1000) * 1e-6f;
+            mLastFrameNs = now;
+            mAccumulatedTime += elapsed;
+            mRootContext->mTime = mAccumulatedTime;
+            mRootContext->mTransform = {};
+            const float scale = static_cast<float>(std::max(1.0, mContext ? mContext->getRenderingScale() : 1.0));
+            if (scale > 0 && scale != mRootContext->mDisplayScale)
+                mRootContext->mDisplayScale = scale;
+            // Every frame starts from identity matrices: rotated widgets push
+            // their turn on the model-view stack and pop it again.
+            if (glMatrixMode != nullptr && glLoadIdentity != nullptr)
+            {
+                glMatrixMode(GL_PROJECTION);
+                glLoadIdentity();
+                glMatrixMode(GL_MODELVIEW);
+                glLoadIdentity();
+            }
+            glClear(GL_DEPTH_BUFFER_BIT);
+            // The widgets' viewports count from the window's bottom left.
+            if (!whole)
+                mRootContext->SetFrameClip(
+                    juce::Rectangle<int>(area.getX(), height - area.getBottom(), area.getWidth(), area.getHeight()));
+            const juce::ScopeGuard unclip{[this] { mRootContext->SetFrameClip(std::nullopt); }};
+            auto bounds = getBounds();
+            mRootContext->PushViewport(bounds);
+            glEnable(GL_SCISSOR_TEST);
+            mRootContext->ApplyViewport();
+            RenderOpenGL({});
+            mRootContext->ApplyViewport();
+            mRootContext->PopViewport();
+            mFrameRendered.store(true);
+            mFrameCount.fetch_add(1);
+            drawn = true;
+        }
+    }
+    PaintComponents(area, width, height);
+    scissor();
+    CompositeComponents(area, width, height);
+    return drawn;
+}
+
+// The components' look within `area` painted into the component image, as
+// the toolkit paints its own: the area cleared, the base view painted with
+// its children clipped to it, at the window's scale.
+void ViewComp::PaintComponents(const juce::Rectangle<int>& area, int width, int height)
+{
+    using namespace juce::gl;
+    if (mBaseView == nullptr || mBaseView->getWidth() <= 0 || mBaseView->getHeight() <= 0)
+        return;
+    juce::Rectangle<int> painted = area;
+    if (mComponentImage == nullptr || mComponentImage->getWidth() != width || mComponentImage->getHeight() != height)
+    {
+        mComponentImage = std::make_unique<juce::OpenGLFrameBuffer>();
+        if (!mComponentImage->initialise(*mContext, width, height))
+        {
+            mComponentImage.reset();
+            return;
+        }
+        painted = juce::Rectangle<int>(width, height);
+    }
+    const GLuint previous = juce::OpenGLFrameBuffer::getCurrentFrameBufferTarget();
+    mComponentImage->makeCurrentRenderingTarget();
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(painted.getX(), height - painted.getBottom(), painted.getWidth(), painted.getHeight());
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    mContext->extensions.glBindFramebuffer(GL_FRAMEBUFFER, previous);
+    {
+        std::unique_ptr<juce::LowLevelGraphicsContext> context =
+            juce::createOpenGLGraphicsContext(*mContext, *mComponentImage);
+        context->clipToRectangle(painted);
+        context->addTransform(juce::AffineTransform::scale(
+            static_cast<float>(width) / static_cast<float>(mBaseView->getWidth()),
+            static_cast<float>(height) / static_cast<float>(mBaseView->getHeight())));
+        juce::Graphics g(*context);
+        try
+        {
+            mBaseView->paintEntireComponent(g, false);
+        }
+        catch (const std::exception& e)
+        {
+            CLog::Log("gui", kLogError, "Component painting failed : ", e.what());
+        }
+    }
+    if (!mContext->isActive())
+        mContext->makeActive();
+    mContext->extensions.glBindFramebuffer(GL_FRAMEBUFFER, previous);
+}
+
+// The component image laid over the window within `area`.
+void ViewComp::CompositeComponents(const juce::Rectangle<int>& area, int width, int height)
+{
+    using namespace juce::gl;
+    if (mComponentImage == nullptr)
+        return;
+    if (mTextureEnableNeeded)
+        glEnable(GL_TEXTURE_2D);
+    mContext->extensions.glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, mComponentImage->getTextureID());
+    const juce::Rectangle<int> image(width, height);
+    mContext->copyTexture(area, image, width, height, false);
+    glBindTexture(GL_TEXTURE_2D, 0);
 }
 
 bool ViewComp::BeginGpuTiming()
@@ -759,6 +941,7 @@ void ViewComp::openGLContextClosing()
         CLog::Log("gui", kLogError, "OpenGL context closing failed : ", e.what());
     }
     mRootContext->ReleaseShaders();
+    mComponentImage.reset();  // the context is current: its objects go with it
     mFrameRendered.store(false);
 }
 

@@ -13,10 +13,21 @@
 // it; while a context exists, this component holds its repaints back and
 // hands them on with the next timed frame, so that the frames stay at the
 // frame rate.
+//
+// The components are painted by this class, not by the toolkit's context
+// (which draws its whole component image onto the window in every frame): a
+// frame paints the repainted areas into an image of its own, clears and
+// draws again only the part of the window that changed (the repaints and the
+// areas of the OpenGL widgets that asked for the frame), and lays that part
+// of the image over it. Where the renderer is known to keep the window's
+// buffer from one frame to the next (Mesa's software rasterisers) the rest
+// of the window stays as the last frame left it; elsewhere each frame draws
+// the whole window.
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include <juce_opengl/juce_opengl.h>
@@ -111,6 +122,12 @@ public:
     bool IsRenderingEnabled() const { return mRenderingEnabled.load(); }
     bool HasRenderedFrame() const { return mFrameRendered.load(); }
     uint64_t GetRenderedFrameCount() const { return mFrameCount.load(); }
+    // The part of the window the last frame drew again, in the window's
+    // pixels from its top left (empty: that frame changed nothing).
+    juce::Rectangle<int> GetLastFrameArea() const;
+    // Whether the frames of the current context redraw the changed part of
+    // the window alone (known once its first frame was drawn).
+    bool DrawsChangedPartsOnly() const { return mKeepsFrames.load(); }
     void SetOpenGLBackground(IOpenGLBackground* background) { mBackground = background; }
     IOpenGLBackground* GetOpenGLBackground() const { return mBackground; }
     RootRenderContext& GetRootRenderContext() { return *mRootContext; }
@@ -190,6 +207,24 @@ private:
     // component tree.
     struct RenderLock;
     std::unique_ptr<RenderLock> mRenderLock;
+
+    // Message thread (and the render thread holding the message lock): the
+    // part of this component repainted since the last frame, or all of it.
+    void AddDamage(const juce::Rectangle<int>& area);
+    juce::Rectangle<int> mDamage;
+    bool mDamageAll = true;
+    // Render thread: the part of the window (pixels from its top left) the
+    // frame draws, and that drawing (true when it drew the OpenGL widgets).
+    juce::Rectangle<int> TakeFrameArea(int width, int height);
+    bool DrawFrame(const juce::Rectangle<int>& area, int width, int height);
+    void PaintComponents(const juce::Rectangle<int>& area, int width, int height);
+    void CompositeComponents(const juce::Rectangle<int>& area, int width, int height);
+    std::unique_ptr<juce::OpenGLFrameBuffer> mComponentImage;
+    // Whether the window's buffer holds the last frame when the next starts.
+    std::atomic<bool> mKeepsFrames{false};
+    bool mTextureEnableNeeded = false;
+    mutable std::mutex mFrameAreaMutex;
+    juce::Rectangle<int> mLastFrameArea;
 };
 
 }  // namespace Korvane::JuceKorvaneLib::DeclarativeUI

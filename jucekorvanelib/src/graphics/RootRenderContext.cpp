@@ -98,7 +98,7 @@ void RootRenderContext::PushViewport(juce::Rectangle<int>& area)
                      area.getHeight() * mRenderScale);
     mViewportStack.push_back(area);
     if (mClipStack.empty()) {
-        mClipStack.push_back(area);
+        mClipStack.push_back(mFrameClip ? area.getIntersection(*mFrameClip) : area);
         return;
     }
     const auto& top = mClipStack.back();

@@ -7,8 +7,11 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include <juce_opengl/juce_opengl.h>
 
@@ -37,6 +40,11 @@ public:
     const std::string& GetCurrentShader() const { return mCurrentShader; }
     bool HasProgram(const std::string& name) const { return mPrograms.count(name) != 0; }
 
+    // The first viewport pushed (the root's) clips to this area when one is
+    // set (pixels, bottom-up as the viewports): a frame that redraws a part
+    // of the view keeps everything it draws inside that part.
+    void SetFrameClip(std::optional<juce::Rectangle<int>> area) { mFrameClip = area; }
+    bool HasFrameClip() const { return mFrameClip.has_value(); }
     void PushViewport(juce::Rectangle<int>& area);
     void ApplyViewport() const;
     void PopViewport();
@@ -70,6 +78,11 @@ public:
     public:
         virtual ~IFrameClock() = default;
         virtual void OnFrameRequested() = 0;
+        // Message thread, about to wait for a job it gave the render thread:
+        // a frame waiting for the message lock gives up (the job runs before
+        // the next frame), else both threads would wait until the job's time
+        // is over.
+        virtual void OnMessageThreadWaiting() {}
     };
 
     // A frame asked for by a widget whose look changed (from any thread).
@@ -77,11 +90,32 @@ public:
     // the owner's frame clock, which draws it with its next frame, so that
     // the frames keep to its frame rate and a view where nothing changes
     // draws none; otherwise the widget triggers the context itself.
-    void RequestFrame()
+    void RequestFrame() { RequestFrame(std::nullopt); }
+    // The same for a widget that changed within `area` of the owner (its
+    // coordinates); without one the whole view is drawn again.
+    void RequestFrame(std::optional<juce::Rectangle<int>> area)
     {
+        {
+            const std::lock_guard<std::mutex> lock(mRequestMutex);
+            if (!area)
+                mRequestedAll = true;
+            else if (!area->isEmpty())
+                mRequestedArea = mRequestedArea.isEmpty() ? *area : mRequestedArea.getUnion(*area);
+        }
         mFrameRequested.store(true);
         if (IFrameClock* clock = mFrameClock.load())
             clock->OnFrameRequested();
+    }
+    // What the widgets' requests since the last call cover (nullopt: the
+    // whole view), and forgets them.
+    std::optional<juce::Rectangle<int>> TakeRequestedArea()
+    {
+        const std::lock_guard<std::mutex> lock(mRequestMutex);
+        const bool all = std::exchange(mRequestedAll, false);
+        const juce::Rectangle<int> area = std::exchange(mRequestedArea, {});
+        if (all)
+            return std::nullopt;
+        return area;
     }
     std::atomic<bool> mFrameRequested{false};
     std::atomic<bool> mFramesTimed{false};
@@ -92,6 +126,10 @@ private:
     juce::uint8* mSnapshotPixels = nullptr;
     std::deque<juce::Rectangle<int>> mClipStack;
     std::deque<juce::Rectangle<int>> mViewportStack;
+    std::optional<juce::Rectangle<int>> mFrameClip;
+    std::mutex mRequestMutex;
+    juce::Rectangle<int> mRequestedArea;
+    bool mRequestedAll = false;
     std::string mCurrentShader;
     std::map<std::string, std::unique_ptr<juce::OpenGLShaderProgram>, std::less<>> mPrograms;
 };

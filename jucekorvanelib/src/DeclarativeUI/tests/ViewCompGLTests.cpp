@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <thread>
+#include <utility>
 
 #include "jucekorvanelib/DeclarativeUI/BaseView.h"
 #include "jucekorvanelib/DeclarativeUI/ViewComp.h"
@@ -308,6 +309,78 @@ TEST_F(ViewCompGLTest, RepaintsJoinTheNextFrameAtTheFrameLimit)
         });
         EXPECT_EQ(seen, colour) << "the last repaint never reached the screen";
     }
+}
+
+// Where the renderer keeps the window's buffer between frames, a frame
+// redraws what changed alone and the rest of the window keeps its look: a
+// repaint far from the OpenGL widget does not draw the widget again, a
+// painted patch moved off a part of the widget shows that part drawn again,
+// and the widget's own request redraws its area alone.
+TEST_F(ViewCompGLTest, AFrameRedrawsOnlyWhatChangedAndTheRestStaysOnScreen)
+{
+    if (ExpectSoftware())
+        GTEST_SKIP() << "run for the software fall-back";
+    // As the product's view: no background painted over the widgets.
+    comp.SetBackgroundColour(juce::Colour(0x00000000u));
+    auto* far = new ColourPatch();
+    far->setBounds(130, 30, 40, 40);
+    comp.addAndMakeVisible(far);
+    comp.AddSmartChild(far);
+    auto* over = new ColourPatch();
+    over->setBounds(80, 40, 30, 40);
+    over->Show(juce::Colour(0xffc03000u));
+    comp.addAndMakeVisible(over);
+    comp.AddSmartChild(over);
+    auto view = Open();
+    const auto pixel = [&](int x, int y) { return ReadWindowPixel(view->getWindowHandle(), x, y); };
+    ASSERT_TRUE(PumpUntil([&] {
+        return comp.HasRenderedFrame() && pixel(70, 40) == 0xff0000u && pixel(85, 45) == 0xc03000u;
+    })) << "the widget and the patch over it never showed: " << std::hex << pixel(70, 40) << " " << pixel(85, 45);
+    if (!comp.DrawsChangedPartsOnly())
+        GTEST_SKIP() << "the renderer may give a swapped buffer back with any content";
+    // The start-up frames end.
+    uint64_t frames = comp.GetRenderedFrameCount();
+    for (int window = 0; window < 10; ++window)
+    {
+        PumpUntil([] { return false; }, 300);
+        if (std::exchange(frames, comp.GetRenderedFrameCount()) == frames)
+            break;
+    }
+    const juce::Rectangle<int> widgetArea = widget->getBounds();
+
+    // Far from the widget: the patch's area is drawn, the widget is not.
+    int renders = widget->renders.load();
+    far->Show(juce::Colour(0xff00c060u));
+    ASSERT_TRUE(PumpUntil([&] { return pixel(150, 50) == 0x00c060u; })) << "the repaint never reached the screen";
+    juce::Rectangle<int> drawn = comp.GetLastFrameArea();
+    EXPECT_TRUE(far->getBounds().expanded(2).contains(drawn)) << drawn.toString();
+    EXPECT_FALSE(drawn.intersects(widgetArea)) << drawn.toString();
+    EXPECT_EQ(widget->renders.load(), renders) << "the widget was drawn again for a repaint far from it";
+    EXPECT_EQ(pixel(70, 40), 0xff0000u) << "the widget left the screen";
+
+    // The patch over the widget's lower right corner moved down off it: the
+    // corner is drawn again and shows the widget; the rest of the widget,
+    // outside the frame's area, keeps its red, the far patch its colour.
+    renders = widget->renders.load();
+    over->setTopLeftPosition(80, 60);
+    ASSERT_TRUE(PumpUntil([&] { return pixel(95, 95) == 0xc03000u; })) << "the moved patch never showed";
+    drawn = comp.GetLastFrameArea();
+    EXPECT_TRUE(drawn.intersects(widgetArea)) << drawn.toString();
+    EXPECT_FALSE(drawn.contains(widgetArea)) << drawn.toString();
+    EXPECT_GT(widget->renders.load(), renders) << "the widget uncovered was not drawn again";
+    EXPECT_EQ(pixel(85, 45), 0xff0000u) << "the corner uncovered does not show the widget";
+    EXPECT_EQ(pixel(60, 35), 0xff0000u);
+    EXPECT_EQ(pixel(85, 35), 0xff0000u);
+    EXPECT_EQ(pixel(150, 50), 0x00c060u);
+
+    // The widget's request: its own area.
+    renders = widget->renders.load();
+    widget->TriggerOpenGLRepaint();
+    ASSERT_TRUE(PumpUntil([&] { return widget->renders.load() > renders; })) << "no frame for the widget's request";
+    drawn = comp.GetLastFrameArea();
+    EXPECT_TRUE(widgetArea.expanded(3).contains(drawn)) << drawn.toString();
+    EXPECT_EQ(pixel(150, 50), 0x00c060u);
+    EXPECT_EQ(pixel(95, 95), 0xc03000u);
 }
 
 // Three editors of one process opened, moved into new windows (as a host's
