@@ -7,6 +7,7 @@
 #include <juce_events/juce_events.h>
 
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -32,7 +33,11 @@ public:
 
     tresult PLUGIN_API initialize(Steinberg::FUnknown* context) override;
     tresult PLUGIN_API terminate() override;
+    // The link follows a restored state (pushes it to a linked unit, asks
+    // for a connection when the project was saved synchronised) once the
+    // state is in place.
     tresult PLUGIN_API setState(Steinberg::IBStream* state) override;
+    void HostStateApplied() override;
     bool SetParamValue(int32_t source, uint32_t id, WrapperLib::ParamValue& value) override;
     void timerCallback(int timerId) override;
 
@@ -66,6 +71,9 @@ protected:
     void ReleaseBinding() override;
     void RequestFirstConnection() override;
 
+    void FollowRestoredState();
+    // A unit is linked or known to the instances' manager.
+    bool UnitAround();
     void WriteListParam(int32_t id, int32_t index);
     void WriteFloatParam(int32_t id, float value);
     std::unique_ptr<WrapperLib::RemoteController> CreateRemoteController() override;
@@ -75,6 +83,8 @@ protected:
     void EndBackgroundUnsync();
 
 private:
+    // The link follows the host state set last once it is applied.
+    std::atomic<bool> mFollowWhenApplied{false};
     enum ControlParam
     {
         kInstanceState = 0,
