@@ -141,7 +141,8 @@ Steinberg::tresult PLUGIN_API HwVstController::setState(Steinberg::IBStream* sta
     {
         const uint64_t before = GetHostStatesPosted();
         result = MultiSlotController::setState(state);
-        if (GetHostStatesPosted() != before)
+        const uint64_t posted = GetHostStatesPosted();
+        if (posted != before)
         {
             // The state is applied on the message thread. Without a unit
             // around, the link only shows its state again once it is in
@@ -149,7 +150,8 @@ Steinberg::tresult PLUGIN_API HwVstController::setState(Steinberg::IBStream* sta
             // restored state here, as soon as it is in place.
             if (!UnitAround())
             {
-                mFollowWhenApplied.store(true);
+                mFollowUpTo.store(posted);
+                FollowAppliedState(GetHostStatesApplied());
                 return result;
             }
             WaitForPostedHostCalls();
@@ -159,11 +161,22 @@ Steinberg::tresult PLUGIN_API HwVstController::setState(Steinberg::IBStream* sta
     return result;
 }
 
-void HwVstController::HostStateApplied()
+void HwVstController::HostStateApplied(uint64_t count)
 {
-    MultiSlotController::HostStateApplied();
-    if (mFollowWhenApplied.exchange(false))
-        FollowRestoredState();
+    MultiSlotController::HostStateApplied(count);
+    FollowAppliedState(count);
+}
+
+void HwVstController::FollowAppliedState(uint64_t applied)
+{
+    // Once per state, by whichever comes first once it is in place.
+    uint64_t waiting = mFollowUpTo.load();
+    while (waiting != 0 && waiting <= applied)
+        if (mFollowUpTo.compare_exchange_weak(waiting, 0))
+        {
+            FollowRestoredState();
+            return;
+        }
 }
 
 bool HwVstController::UnitAround()

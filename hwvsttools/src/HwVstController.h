@@ -37,7 +37,7 @@ public:
     // for a connection when the project was saved synchronised) once the
     // state is in place.
     tresult PLUGIN_API setState(Steinberg::IBStream* state) override;
-    void HostStateApplied() override;
+    void HostStateApplied(uint64_t count) override;
     bool SetParamValue(int32_t source, uint32_t id, WrapperLib::ParamValue& value) override;
     void timerCallback(int timerId) override;
 
@@ -72,6 +72,8 @@ protected:
     void RequestFirstConnection() override;
 
     void FollowRestoredState();
+    // Follows the state waiting for it when it is among the `applied` first.
+    void FollowAppliedState(uint64_t applied);
     // A unit is linked or known to the instances' manager.
     bool UnitAround();
     void WriteListParam(int32_t id, int32_t index);
@@ -83,8 +85,8 @@ protected:
     void EndBackgroundUnsync();
 
 private:
-    // The link follows the host state set last once it is applied.
-    std::atomic<bool> mFollowWhenApplied{false};
+    // The host state (by its count) that the link follows once it is applied.
+    std::atomic<uint64_t> mFollowUpTo{0};
     enum ControlParam
     {
         kInstanceState = 0,

@@ -412,10 +412,12 @@ public:
     // later one replaced before it was applied is not applied on its own.
     bool ApplyHostState();
     // Message thread: the latest host state is in place (the host's writes
-    // made since it was set included).
-    virtual void HostStateApplied() {}
-    // Host states set so far (each one applied later on the message thread).
+    // made since it was set included); `count`: the host states set so far.
+    virtual void HostStateApplied(uint64_t count) { (void)count; }
+    // Host states set so far (each one applied later on the message thread),
+    // and those of them in place.
     uint64_t GetHostStatesPosted();
+    uint64_t GetHostStatesApplied();
     // Off the message thread: waits (bounded) until what was carried there
     // before, a host state among it, has run.
     void WaitForPostedHostCalls();

@@ -392,6 +392,7 @@ bool BaseController::ApplyHostState()
 {
     bool result = false;
     bool latest = false;
+    uint64_t applied = 0;
     {
         // No host call runs beside the load: the host's calls read the MIDI
         // configuration and the parameters that it replaces.
@@ -427,6 +428,7 @@ bool BaseController::ApplyHostState()
             std::lock_guard<std::mutex> pending(mHostStateLock);
             mHostStatesApplied = std::max(mHostStatesApplied, ticket);
             latest = mHostStatesApplied >= mHostStatesPosted;
+            applied = mHostStatesApplied;
             if (latest)
             {
                 // From here on changes take their usual road, behind the
@@ -458,7 +460,7 @@ bool BaseController::ApplyHostState()
         }
     }
     if (latest)
-        HostStateApplied();
+        HostStateApplied(applied);
     mHostStateApplied.notify_all();
     return result;
 }
@@ -467,6 +469,12 @@ uint64_t BaseController::GetHostStatesPosted()
 {
     std::lock_guard<std::mutex> pending(mHostStateLock);
     return mHostStatesPosted;
+}
+
+uint64_t BaseController::GetHostStatesApplied()
+{
+    std::lock_guard<std::mutex> pending(mHostStateLock);
+    return mHostStatesApplied;
 }
 
 std::optional<double> BaseController::PendingHostValue(uint32_t id)

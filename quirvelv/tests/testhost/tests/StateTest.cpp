@@ -425,4 +425,44 @@ TEST_F(State, AHostReadsAndWritesRightAfterARestoreAsAfterItsApplication)
     EXPECT_NE(plainResonance, 0.7);
 }
 
+// A state applied over another one plays as the same state applied over the
+// instance's first values: the load leaves nothing of the state before it in
+// the engine, whatever values the two states share. (A load restarts the
+// engine's free-running parts: each instance loads its last state at the
+// same block.)
+TEST_F(State, AStateOverAnotherPlaysAsTheSameStateOverTheFirstValues)
+{
+    auto make = [&](const std::map<std::string, double>& values) {
+        auto source = MakeRunning();
+        SetParams(*source, values);
+        return source->GetState();
+    };
+    const auto wanted = make({{"Vcf Cutoff", 0.35}, {"Vcf Resonance", 0.6}, {"Master Volume", 0.5}});
+    const auto before = make({{"Vcf Cutoff", 0.8}, {"Vcf Resonance", 0.6}, {"Osc1 Volume", 0.2}});
+    // Eight blocks, the state `last` (over `first` when given), eight blocks, the notes.
+    auto played = [&](const std::vector<std::uint8_t>* first, const std::vector<std::uint8_t>& last) {
+        auto made = MakeRunning();
+        if (first != nullptr) {
+            EXPECT_EQ(made->SetState(*first), kResultOk);
+        }
+        made->Render(256 * 8, {256});
+        EXPECT_EQ(made->SetState(last), kResultOk);
+        made->Render(256 * 8, {256});
+        return Play(*made);
+    };
+    const auto expected = played(nullptr, wanted);
+    ASSERT_GT(Energy(expected), 0.0);
+    ASSERT_NE(expected, played(nullptr, before)) << "the two states sound the same: the comparison would tell nothing";
+    const auto over = played(&before, wanted);
+    ASSERT_EQ(over.size(), expected.size());
+    for (size_t c = 0; c < over.size(); ++c) {
+        ASSERT_EQ(over[c].size(), expected[c].size());
+        size_t first = over[c].size();
+        for (size_t i = 0; i < over[c].size() && first == over[c].size(); ++i)
+            if (over[c][i] != expected[c][i])
+                first = i;
+        EXPECT_EQ(first, over[c].size()) << "channel " << c << " differs from frame " << first;
+    }
+}
+
 }  // namespace
