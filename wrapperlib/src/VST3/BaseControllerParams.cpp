@@ -1006,10 +1006,9 @@ tresult BaseController::setParamNormalized(Vst::ParamID id, Vst::ParamValue valu
         // its way must not be taken for "no change". A host state waiting to
         // be applied holds the value the host reads.
         Vst::Parameter* sdk = parameters.getParameter(id);
-        const std::optional<double> pending = PendingHostValue(id);
-        const float current = pending                ? static_cast<float>(*pending)
-                              : sdk != nullptr ? static_cast<float>(sdk->getNormalized())
-                                               : GetFloatParamValue(id);
+        float current = sdk != nullptr ? static_cast<float>(sdk->getNormalized()) : GetFloatParamValue(id);
+        if (const std::optional<double> pending = PendingHostValue(id))
+            current = static_cast<float>(*pending);
         if (v != current)
         {
             if (static_cast<int32_t>(id) == mHostGestureParam)
