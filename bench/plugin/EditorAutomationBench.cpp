@@ -10,9 +10,12 @@
 //   BM_CloseEditorAfterAutomation/1   the real bundle's product editor
 // And a host state restored with the editor open, right after the host
 // wrote every parameter (as a test host that moves them all before it
-// restores the state it took): setState returns once the message thread
-// applied the writes and the state.
-//   BM_SetStateWithEditorOpen/0 and /1   the same two bundles
+// restores the state it took): the host's call, which returns before the
+// message thread has applied the state; and, until the state is in place,
+// the call followed by a getState, which the plug-in answers once the
+// message thread has applied what came before it.
+//   BM_SetStateWithEditorOpen/0 and /1        the same two bundles
+//   BM_SetStateUntilAppliedWithEditorOpen/0 and /1
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -125,7 +128,7 @@ void BM_CloseEditorAfterAutomation(benchmark::State& state)
     testhost::PumpMessages(50);
 }
 
-void BM_SetStateWithEditorOpen(benchmark::State& state)
+void RunSetStateWithEditorOpen(benchmark::State& state, bool untilApplied)
 {
     testhost::JuceHost host;
     auto instance = OpenInstance(state, host);
@@ -161,6 +164,10 @@ void BM_SetStateWithEditorOpen(benchmark::State& state)
             state.SkipWithError("setState failed");
             break;
         }
+        if (untilApplied) {
+            testhost::MemoryStream written;
+            visitor.component->getState(&written);
+        }
         state.PauseTiming();
         testhost::PumpMessages(0);
         state.ResumeTiming();
@@ -169,7 +176,18 @@ void BM_SetStateWithEditorOpen(benchmark::State& state)
     controller->release();
 }
 
+void BM_SetStateWithEditorOpen(benchmark::State& state)
+{
+    RunSetStateWithEditorOpen(state, false);
+}
+
+void BM_SetStateUntilAppliedWithEditorOpen(benchmark::State& state)
+{
+    RunSetStateWithEditorOpen(state, true);
+}
+
 BENCHMARK(BM_SetStateWithEditorOpen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SetStateUntilAppliedWithEditorOpen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_CloseEditorAfterAutomation)
     ->Arg(0)

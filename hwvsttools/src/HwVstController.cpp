@@ -138,12 +138,59 @@ Steinberg::tresult PLUGIN_API HwVstController::setState(Steinberg::IBStream* sta
 {
     Steinberg::tresult result = Steinberg::kResultOk;
     if (GetSettleResult() != 1)
+    {
+        const uint64_t before = GetHostStatesPosted();
         result = MultiSlotController::setState(state);
+        const uint64_t posted = GetHostStatesPosted();
+        if (posted != before)
+        {
+            // The state is applied on the message thread. Without a unit
+            // around, the link only shows its state again once it is in
+            // place (HostStateApplied); with one, the link acts on the
+            // restored state here, as soon as it is in place.
+            if (!UnitAround())
+            {
+                mFollowUpTo.store(posted);
+                FollowAppliedState(GetHostStatesApplied());
+                return result;
+            }
+            WaitForPostedHostCalls();
+        }
+    }
+    FollowRestoredState();
+    return result;
+}
+
+void HwVstController::HostStateApplied(uint64_t count)
+{
+    MultiSlotController::HostStateApplied(count);
+    FollowAppliedState(count);
+}
+
+void HwVstController::FollowAppliedState(uint64_t applied)
+{
+    // Once per state, by whichever comes first once it is in place.
+    uint64_t waiting = mFollowUpTo.load();
+    while (waiting != 0 && waiting <= applied)
+        if (mFollowUpTo.compare_exchange_weak(waiting, 0))
+        {
+            FollowRestoredState();
+            return;
+        }
+}
+
+bool HwVstController::UnitAround()
+{
+    return GetInstanceState() == 1 || !MultiInstanceManagerImpl::GetInstance().GetConnections().empty();
+}
+
+void HwVstController::FollowRestoredState()
+{
     if (GetSettleResult() == 2 || !IsStandaloneHost())
         PushStateToHardware();
     const int32_t id = mControlIds[kInstanceState];
     if (id == kNoControlId)
-        return result;
+        return;
     const bool savedSynchronised =
         DecodeListIndex(static_cast<uint32_t>(id), BaseController::GetFloatParamValue(static_cast<uint32_t>(id))) == 1;
     // The restored value only says that the project was saved synchronised:
@@ -152,7 +199,6 @@ Steinberg::tresult PLUGIN_API HwVstController::setState(Steinberg::IBStream* sta
     MirrorInstanceState();
     if (savedSynchronised)
         RequestFirstConnection();
-    return result;
 }
 
 bool HwVstController::SetParamValue(int32_t source, uint32_t id, ParamValue& value)

@@ -7,6 +7,7 @@
 #include <juce_events/juce_events.h>
 
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -32,7 +33,11 @@ public:
 
     tresult PLUGIN_API initialize(Steinberg::FUnknown* context) override;
     tresult PLUGIN_API terminate() override;
+    // The link follows a restored state (pushes it to a linked unit, asks
+    // for a connection when the project was saved synchronised) once the
+    // state is in place.
     tresult PLUGIN_API setState(Steinberg::IBStream* state) override;
+    void HostStateApplied(uint64_t count) override;
     bool SetParamValue(int32_t source, uint32_t id, WrapperLib::ParamValue& value) override;
     void timerCallback(int timerId) override;
 
@@ -69,6 +74,11 @@ protected:
     // MIDI controller while the unit is synchronised.
     void SetMidiForwarding(bool on) override { SetMidiOutputHardwareLinked(on); }
 
+    void FollowRestoredState();
+    // Follows the state waiting for it when it is among the `applied` first.
+    void FollowAppliedState(uint64_t applied);
+    // A unit is linked or known to the instances' manager.
+    bool UnitAround();
     void WriteListParam(int32_t id, int32_t index);
     void WriteFloatParam(int32_t id, float value);
     std::unique_ptr<WrapperLib::RemoteController> CreateRemoteController() override;
@@ -78,6 +88,8 @@ protected:
     void EndBackgroundUnsync();
 
 private:
+    // The host state (by its count) that the link follows once it is applied.
+    std::atomic<uint64_t> mFollowUpTo{0};
     enum ControlParam
     {
         kInstanceState = 0,

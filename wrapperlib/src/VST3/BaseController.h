@@ -271,6 +271,8 @@ public:
         kMidiActivity = 3
     };
     void SelectFromMidi(int32_t what, int32_t index);
+    // A notice of MIDI activity is on its way to the message thread.
+    std::atomic<bool> mMidiActivityPosted{false};
 
     // ISlotsHolder
     uint32_t GetSlotCount() const override { return 1; }
@@ -418,8 +420,19 @@ public:
     // Applies the reserved entries and loads the preset into the live set.
     bool setStateFromPresetData(JuceKorvaneLib::PresetData& preset, bool applyModified);
     void AddReservedStateKeys(JuceKorvaneLib::PresetData& preset);
-    // The host-state preset applied on the message thread.
+    // The host-state preset applied on the message thread; a state that a
+    // later one replaced before it was applied is not applied on its own.
     bool ApplyHostState();
+    // Message thread: the latest host state is in place (the host's writes
+    // made since it was set included); `count`: the host states set so far.
+    virtual void HostStateApplied(uint64_t count) { (void)count; }
+    // Host states set so far (each one applied later on the message thread),
+    // and those of them in place.
+    uint64_t GetHostStatesPosted();
+    uint64_t GetHostStatesApplied();
+    // Off the message thread: waits (bounded) until what was carried there
+    // before, a host state among it, has run.
+    void WaitForPostedHostCalls();
     // The current preset with the live values.
     JuceKorvaneLib::PresetData GetCurrentPresetData();
     virtual bool InitDefaultPreset(const std::string& bank);
@@ -950,12 +963,32 @@ protected:
     std::condition_variable mHostStateApplied;
     uint64_t mHostStatesPosted = 0;
     uint64_t mHostStatesApplied = 0;
+    // From setState until the message thread has applied that state (under
+    // mHostStateLock, the flag also read without it): what the host reads of
+    // its parameters is what the state gives them (NaN: a parameter the state
+    // leaves alone), and the changes made meanwhile off the message thread
+    // (the host's writes among them), in their order, follow the state
+    // instead of going before it.
+    std::atomic<bool> mHostStatePending{false};
+    std::vector<double> mPendingHostValues;
+    struct WriteAfterHostState
+    {
+        bool ifChanged = false;
+        int32_t source = 0;
+        uint32_t id = 0;
+        ParamValue value;
+    };
+    std::vector<WriteAfterHostState> mWritesAfterHostState;
+    // The value a host state still to be applied gives host parameter `id`.
+    std::optional<double> PendingHostValue(uint32_t id);
+    // Keeps a change made off the message thread while a state waits to be
+    // applied; false when none waits.
+    bool KeepWriteAfterHostState(bool ifChanged, int32_t source, uint32_t id, const ParamValue& value);
     // Barriers that getState sends through the message queue (under
     // mHostStateLock): host calls carried to the message thread before it
     // are in the state it writes.
     uint32_t mBarriersPosted = 0;
     uint32_t mBarriersPassed = 0;
-    void WaitForPostedHostCalls();
     // Macros and mapped controls; after the notifier and the slots, so that it
     // leaves their listener lists before they go away.
     ParamMappingMgr mParamMappingMgr{this, nullptr, nullptr};

@@ -221,6 +221,14 @@ bool BaseController::PostToMessageThread(int32_t kind, int32_t source, uint32_t 
     if (mMessageListener == nullptr || MessageThread::GetMode() == MessageThread::Mode::kNone ||
         MessageThread::IsMessageThread())
         return false;
+    // While a host state waits to be applied, the change follows it.
+    if ((kind == BaseControllerMessageListener::kSetParamValue ||
+         kind == BaseControllerMessageListener::kSetParamValueIfChanged) &&
+        KeepWriteAfterHostState(kind == BaseControllerMessageListener::kSetParamValueIfChanged, source, id, value))
+    {
+        value = ParamValue(0.0f);
+        return true;
+    }
     auto* message = new BaseControllerMessageListener::PostMessageToMessageQueue(kind, source, static_cast<int32_t>(id),
                                                                                  std::move(value));
     value = ParamValue(0.0f);
@@ -235,6 +243,10 @@ bool BaseController::KeepHostAutomation(int32_t source, uint32_t id, ParamValue&
     // read back by the next one) keep a message each.
     if (source != kHostAutomation || value.IsData() || !IsHostParameter(id) || mMessageListener == nullptr ||
         MessageThread::IsMessageThread() || MessageThread::GetMode() == MessageThread::Mode::kNone)
+        return false;
+    // A host state still to be applied would overwrite a write drained
+    // before it: the write follows the state (PostToMessageThread).
+    if (mHostStatePending.load(std::memory_order_acquire))
         return false;
     const CoalescedParamChanges::Mark mark = mCoalescedChanges.Keep(id, source, value.GetFloat(), false);
     if (mark == CoalescedParamChanges::Mark::kNotKept)
@@ -844,6 +856,8 @@ bool BaseController::HandleProgramChange(uint32_t id, float value, int32_t chann
 
 void BaseController::SelectFromMidi(int32_t what, int32_t index)
 {
+    if (what == kMidiActivity)
+        mMidiActivityPosted.store(false, std::memory_order_release);
     // The browser's lists and loads and the usage statistics belong to the
     // message thread: a host that writes from another thread has its
     // selection carried here.
@@ -889,7 +903,7 @@ tresult BaseController::setParamNormalized(Vst::ParamID id, Vst::ParamValue valu
 {
     // A host event in the middle of a preset load is dropped, not kept for
     // later: the load sets every parameter anyway.
-    if (mPresetManager && mPresetManager->IsPresetLoading())
+    if (mPresetManager && mPresetManager->IsPresetLoading() && !mHostStatePending.load(std::memory_order_acquire))
     {
         CLog::Log("parameters", kLogInfo, "Preset is loading : do not process host event.");
         return kResultFalse;
@@ -917,7 +931,11 @@ tresult BaseController::setParamNormalized(Vst::ParamID id, Vst::ParamValue valu
             if (mPresetManager)
             {
                 mPresetManager->GetPresetBrowserController();  // throws without one
-                PostControllerMessage(BaseControllerMessageListener::kMidiBrowserSelection, kMidiActivity, 0, 0.0f);
+                // One notice on its way at a time: a host that writes many
+                // controllers at once does not fill the message queue.
+                if (!mMidiActivityPosted.exchange(true, std::memory_order_acq_rel))
+                    PostControllerMessage(BaseControllerMessageListener::kMidiBrowserSelection, kMidiActivity, 0,
+                                          0.0f);
             }
             if (VstParam* helper = GetVstParam(id))
             {
@@ -985,9 +1003,12 @@ tresult BaseController::setParamNormalized(Vst::ParamID id, Vst::ParamValue valu
         // Compare with the value the host wrote last, which the host-visible
         // parameter holds at once: the stored value follows on the message
         // thread, so a write back to it while an earlier write is still on
-        // its way must not be taken for "no change".
+        // its way must not be taken for "no change". A host state waiting to
+        // be applied holds the value the host reads.
         Vst::Parameter* sdk = parameters.getParameter(id);
-        const float current = sdk != nullptr ? static_cast<float>(sdk->getNormalized()) : GetFloatParamValue(id);
+        float current = sdk != nullptr ? static_cast<float>(sdk->getNormalized()) : GetFloatParamValue(id);
+        if (const std::optional<double> pending = PendingHostValue(id))
+            current = static_cast<float>(*pending);
         if (v != current)
         {
             if (static_cast<int32_t>(id) == mHostGestureParam)
@@ -1032,6 +1053,8 @@ Vst::ParamValue BaseController::getParamNormalized(Vst::ParamID id)
             if (VstParam* helper = GetVstParam(id); helper != nullptr && !helper->GetValue().IsData())
                 return static_cast<double>(helper->GetValue().GetFloat());
     }
+    if (const std::optional<double> pending = PendingHostValue(id))
+        return *pending;
     if (Vst::Parameter* sdk = parameters.getParameter(id))
         return sdk->getNormalized();
     return 0.0;

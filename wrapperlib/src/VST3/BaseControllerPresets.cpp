@@ -4,6 +4,7 @@
 // the commit of a loaded slot set and the re-notification of parameters.
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <thread>
 #include <utility>
 
@@ -41,6 +42,8 @@ using JuceKorvaneLib::PresetData;
 namespace {
 
 constexpr const char* kStandaloneHost = "Standalone Korvane";
+// The parameter category that a host state saves and restores.
+constexpr uint32_t kHostStateParamMask = 0x1;
 
 // The processors manager's engine entries as the audio-thread transitions see them.
 struct ManagerEngines
@@ -347,27 +350,28 @@ tresult BaseController::setState(IBStream* state)
         }
         CLog::Log("state", kLogInfo, "[setState] Bank:", read.mId.mPack, " Preset:", read.mId.mName);
         HostStateChunk::DumpPresetDataToFile(read, "debug_setStateController" + n + ".bin");
-        uint64_t ticket = 0;
+        if (mPendingComponentState.mId.mTransientFlag1)
+        {
+            for (const auto& [name, value] : mPendingComponentState.mParameters)
+                read.mParameters[name] = value;
+            mPendingComponentState = PresetData();
+        }
+        // The state is applied on the message thread, which an open editor
+        // may keep busy for a frame: the host does not wait for it. What it
+        // reads back meanwhile is what the state gives its parameters.
+        std::vector<double> hostValues;
+        if (mPresetManager)
+            if (const auto* wrapper = dynamic_cast<const PresetParamWrapper*>(mPresetManager->GetPresetParamWrapper()))
+                hostValues = wrapper->HostValuesAfterLoad(read, kHostStateParamMask);
         {
             std::lock_guard<std::mutex> pending(mHostStateLock);
             mHostStatePreset = std::move(read);
-            if (mPendingComponentState.mId.mTransientFlag1)
-            {
-                for (const auto& [name, value] : mPendingComponentState.mParameters)
-                    mHostStatePreset.mParameters[name] = value;
-                mPendingComponentState = PresetData();
-            }
-            ticket = ++mHostStatesPosted;
+            mPendingHostValues = std::move(hostValues);
+            mWritesAfterHostState.clear();
+            ++mHostStatesPosted;
+            mHostStatePending.store(true, std::memory_order_release);
         }
         PostControllerMessage(BaseControllerMessageListener::kApplyHostState, 2, 0, 0.0f);
-        // Hosts read values back right after a restore: wait (bounded) for the
-        // message thread to apply it. The state stays pending otherwise and
-        // getState answers it meanwhile. The host-call lock is released first:
-        // the message thread may need it (an edit from the editor) before it
-        // gets to the state.
-        lock.unlock();
-        std::unique_lock<std::mutex> pending(mHostStateLock);
-        mHostStateApplied.wait_for(pending, std::chrono::seconds(2), [&] { return mHostStatesApplied >= ticket; });
         return kResultOk;
     }
     catch (const std::exception& e)
@@ -386,32 +390,115 @@ tresult BaseController::setComponentState(IBStream* state)
 
 bool BaseController::ApplyHostState()
 {
-    PresetData preset;
-    uint64_t ticket = 0;
-    {
-        std::lock_guard<std::mutex> pending(mHostStateLock);
-        preset = mHostStatePreset;
-        ticket = mHostStatesPosted;
-    }
     bool result = false;
-    // The restored values are taken as they stand, mapping parameters
-    // included: a reload of the default destinations here would move the
-    // hardware controls onto their targets and refit the macros, and the
-    // next chunk would no longer be the one the host restored.
-    try
+    bool latest = false;
+    uint64_t applied = 0;
     {
-        result = setStateFromPresetData(preset, true);
+        // No host call runs beside the load: the host's calls read the MIDI
+        // configuration and the parameters that it replaces.
+        std::lock_guard<std::recursive_mutex> hostCalls(mHostCallMutex);
+        PresetData preset;
+        uint64_t ticket = 0;
+        {
+            std::lock_guard<std::mutex> pending(mHostStateLock);
+            // An earlier message applied the latest state already.
+            if (mHostStatesApplied >= mHostStatesPosted)
+                return false;
+            preset = mHostStatePreset;
+            ticket = mHostStatesPosted;
+        }
+        // The restored values are taken as they stand, mapping parameters
+        // included: a reload of the default destinations here would move the
+        // hardware controls onto their targets and refit the macros, and the
+        // next chunk would no longer be the one the host restored.
+        try
+        {
+            result = setStateFromPresetData(preset, true);
+        }
+        catch (const std::exception& e)
+        {
+            CLog::Log("state", kLogError, "The host state could not be applied: ", e.what());
+        }
+        catch (...)
+        {
+            CLog::Log("state", kLogError, "The host state could not be applied");
+        }
+        std::vector<WriteAfterHostState> writes;
+        {
+            std::lock_guard<std::mutex> pending(mHostStateLock);
+            mHostStatesApplied = std::max(mHostStatesApplied, ticket);
+            latest = mHostStatesApplied >= mHostStatesPosted;
+            applied = mHostStatesApplied;
+            if (latest)
+            {
+                // From here on changes take their usual road, behind the
+                // ones made while the state waited.
+                writes.swap(mWritesAfterHostState);
+                mPendingHostValues.clear();
+                mHostStatePending.store(false, std::memory_order_release);
+            }
+        }
+        if (!writes.empty())
+        {
+            const bool draining = std::exchange(mDrainingChanges, true);
+            for (WriteAfterHostState& write : writes)
+            {
+                try
+                {
+                    if (write.ifChanged)
+                        SetParamValueIfChanged(write.source, write.id, write.value);
+                    else
+                        SetParamValue(write.source, write.id, write.value);
+                }
+                catch (const std::exception& e)
+                {
+                    CLog::Log("internal", kLogError, "the change of ", write.id, " failed: ", e.what());
+                }
+            }
+            mDrainingChanges = draining;
+            SavePendingPreferences();
+        }
     }
-    catch (const std::exception& e)
-    {
-        CLog::Log("state", kLogError, "The host state could not be applied: ", e.what());
-    }
-    {
-        std::lock_guard<std::mutex> pending(mHostStateLock);
-        mHostStatesApplied = std::max(mHostStatesApplied, ticket);
-    }
+    if (latest)
+        HostStateApplied(applied);
     mHostStateApplied.notify_all();
     return result;
+}
+
+uint64_t BaseController::GetHostStatesPosted()
+{
+    std::lock_guard<std::mutex> pending(mHostStateLock);
+    return mHostStatesPosted;
+}
+
+uint64_t BaseController::GetHostStatesApplied()
+{
+    std::lock_guard<std::mutex> pending(mHostStateLock);
+    return mHostStatesApplied;
+}
+
+std::optional<double> BaseController::PendingHostValue(uint32_t id)
+{
+    if (!mHostStatePending.load(std::memory_order_acquire))
+        return std::nullopt;
+    std::lock_guard<std::mutex> pending(mHostStateLock);
+    if (!mHostStatePending.load(std::memory_order_relaxed) || id >= mPendingHostValues.size() ||
+        std::isnan(mPendingHostValues[id]))
+        return std::nullopt;
+    return mPendingHostValues[id];
+}
+
+bool BaseController::KeepWriteAfterHostState(bool ifChanged, int32_t source, uint32_t id, const ParamValue& value)
+{
+    if (!mHostStatePending.load(std::memory_order_acquire))
+        return false;
+    std::lock_guard<std::mutex> pending(mHostStateLock);
+    if (!mHostStatePending.load(std::memory_order_relaxed))
+        return false;
+    mWritesAfterHostState.push_back(WriteAfterHostState{ifChanged, source, id, value});
+    if (value.IsFloat() && id < mPendingHostValues.size())
+        mPendingHostValues[id] = static_cast<double>(value.GetFloat());
+    return true;
 }
 
 bool BaseController::IsStateChanging() const

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "wrapperlib/Params/BaseParameter.h"
 #include "wrapperlib/Params/ParameterDescriptors.h"
@@ -406,6 +407,39 @@ bool PresetParamWrapper::LoadPresetParams(PresetData& preset, int32_t slot, int3
         }
     }
     return true;
+}
+
+std::vector<double> PresetParamWrapper::HostValuesAfterLoad(const PresetData& source, uint32_t mask) const
+{
+    std::vector<double> values;
+    if (mController == nullptr || !SlotInUse(0, 0))
+        return values;
+    const int32_t instrument = mController->GetSlot(0, 0).second->mInstrumentId;
+    const InstrumentParamDesc* desc = InstrumentParamDescArray::Get().FindInstrumentParamDesc(instrument);
+    if (desc == nullptr)
+        return values;
+    // Converted as the load converts it.
+    PresetData preset = source;
+    for (const ParamDescriptor* d : desc->GetVersionedParams())
+        ConvertVersionedParam(preset, *d, KeyOf(*d, 0), 0);
+    PresetConversionContext context{preset, 0u, SlotKey(std::string(), 0)};
+    mController->GetVersionnedPresetConverter().Convert(context);
+    const auto& vst = desc->GetVstDescriptors();
+    values.assign(std::min(vst.size(), static_cast<size_t>(JuceKorvaneLib::kPresetSlotStride)),
+                  std::numeric_limits<double>::quiet_NaN());
+    for (size_t k = 0; k < values.size(); ++k)
+    {
+        const ParamDescriptor& d = vst[k];
+        if (d.IsDataParameter() || !(mask == 0 || (d.mFlags & mask) == mask || d.HasFlag(kNotInPreset)))
+            continue;
+        float v = d.mDefaultValue.GetFloat();
+        if (d.HasFlag(kNotInPreset))
+            v = d.mResetValueNorm;
+        else if (auto it = preset.mParameters.find(KeyOf(d, 0)); it != preset.mParameters.end())
+            v = it->second;
+        values[k] = static_cast<double>(v);
+    }
+    return values;
 }
 
 std::string PresetParamWrapper::GetInstrumentVersion(int32_t productId)

@@ -52,6 +52,13 @@ public:
     bool RunPresetConverter(JuceKorvaneLib::PresetData& preset, int32_t slot, int32_t set) override;
     std::string GetInstrumentVersion(int32_t productId) override;
 
+    // The normalized value each host parameter of the main slot takes when
+    // `preset` is loaded into set 0 with the parameters of category `mask`,
+    // indexed by parameter id (NaN: the load leaves it alone). Reads only the
+    // descriptors and the preset, which it converts on its own copy: any
+    // thread may ask while the message thread works on the parameters.
+    std::vector<double> HostValuesAfterLoad(const JuceKorvaneLib::PresetData& preset, uint32_t mask) const;
+
     uint32_t GetMask() const { return mMask; }
     // While set, a value equal to the parameter's (and, for a host
     // parameter, to what the host reads) is not set again, and the id of

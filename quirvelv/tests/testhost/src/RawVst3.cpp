@@ -556,6 +556,13 @@ std::vector<std::uint8_t> RawInstance::GetState()
 
 tresult RawInstance::SetState(const std::vector<std::uint8_t>& bytes)
 {
+    const tresult result = SetStateOnly(bytes);
+    GetState();
+    return result;
+}
+
+tresult RawInstance::SetStateOnly(const std::vector<std::uint8_t>& bytes)
+{
     MemoryStream stream(bytes);
     return component->setState(&stream);
 }

@@ -358,4 +358,111 @@ TEST_F(State, ChunksOfEarlierValuesLoadToTheSameValues)
     }
 }
 
+// A host reads its parameters back right after setState, before the
+// instance has applied the state on its message thread: it reads what the
+// applied state gives them, the values of earlier versions converted as the
+// load converts them. What the host writes after a setState comes after the
+// state, and of two states set one after the other the second stays.
+TEST_F(State, AHostReadsAndWritesRightAfterARestoreAsAfterItsApplication)
+{
+    auto source = MakeRunning();
+    SetParams(*source, {{"Master Volume", 0.3}, {"Vcf Cutoff", 0.2}, {"Vcf Resonance", 0.7}});
+    const auto edited = source->GetState();
+    std::string text(edited.begin(), edited.end());
+    size_t at = 0;
+    size_t length = 0;
+    ASSERT_FALSE(StoredValue(text, "FX2_Type", &at, &length).empty());
+    text.replace(at, length, "0.75"); // a value of an earlier version
+    const std::vector<std::uint8_t> earlier(text.begin(), text.end());
+    const auto plain = MakeRunning()->GetState();
+
+    auto instance = MakeRunning();
+    auto values = [&] {
+        std::vector<double> v;
+        for (int32 i = 0; i < instance->controller->getParameterCount(); ++i) {
+            ParameterInfo info{};
+            instance->controller->getParameterInfo(i, info);
+            v.push_back(instance->controller->getParamNormalized(info.id));
+        }
+        return v;
+    };
+    auto firstDifference = [](const std::vector<double>& a, const std::vector<double>& b) {
+        for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+            if (a[i] != b[i])
+                return "parameter " + std::to_string(i) + ": " + std::to_string(a[i]) + " / " + std::to_string(b[i]);
+        return std::string("sizes ") + std::to_string(a.size()) + " / " + std::to_string(b.size());
+    };
+    for (const auto* chunk : {&earlier, &plain, &earlier}) {
+        ASSERT_EQ(instance->SetStateOnly(*chunk), kResultOk);
+        const auto read = values();
+        instance->GetState(); // the state is in place once the chunk is written
+        const auto applied = values();
+        EXPECT_TRUE(read == applied) << firstDifference(read, applied);
+    }
+    EXPECT_NEAR(instance->controller->getParamNormalized(Id(*instance, "FX2 Type")), 0.75, 1e-6);
+
+    // Writes right after a restore, and a second restore right after the
+    // first: the last word stays, in the instance and in its next chunk.
+    const ParamID cutoff = Id(*instance, "Vcf Cutoff");
+    const ParamID resonance = Id(*instance, "Vcf Resonance");
+    const double plainResonance = [&] {
+        auto other = MakeRunning();
+        return other->controller->getParamNormalized(Id(*other, "Vcf Resonance"));
+    }();
+    ASSERT_EQ(instance->SetStateOnly(plain), kResultOk);
+    ASSERT_EQ(instance->controller->setParamNormalized(cutoff, 0.55), kResultOk);
+    ASSERT_EQ(instance->controller->setParamNormalized(resonance, 0.45), kResultOk);
+    EXPECT_NEAR(instance->controller->getParamNormalized(cutoff), 0.55, 1e-6);
+    ASSERT_EQ(instance->SetStateOnly(earlier), kResultOk);
+    EXPECT_NEAR(instance->controller->getParamNormalized(resonance), 0.7, 1e-6);
+    ASSERT_EQ(instance->controller->setParamNormalized(cutoff, 0.65), kResultOk);
+    const auto saved = instance->GetState();
+    const std::string savedText(saved.begin(), saved.end());
+    EXPECT_NEAR(std::stod(StoredValue(savedText, "Vcf_Cutoff")), 0.65, 1e-6);
+    EXPECT_NEAR(std::stod(StoredValue(savedText, "Vcf_Resonance")), 0.7, 1e-6);
+    EXPECT_NEAR(instance->controller->getParamNormalized(cutoff), 0.65, 1e-6);
+    EXPECT_NEAR(instance->controller->getParamNormalized(resonance), 0.7, 1e-6);
+    EXPECT_NE(plainResonance, 0.7);
+}
+
+// A state applied over another one plays as the same state applied over the
+// instance's first values: the load leaves nothing of the state before it in
+// the engine, whatever values the two states share. (A load restarts the
+// engine's free-running parts: each instance loads its last state at the
+// same block.)
+TEST_F(State, AStateOverAnotherPlaysAsTheSameStateOverTheFirstValues)
+{
+    auto make = [&](const std::map<std::string, double>& values) {
+        auto source = MakeRunning();
+        SetParams(*source, values);
+        return source->GetState();
+    };
+    const auto wanted = make({{"Vcf Cutoff", 0.35}, {"Vcf Resonance", 0.6}, {"Master Volume", 0.5}});
+    const auto before = make({{"Vcf Cutoff", 0.8}, {"Vcf Resonance", 0.6}, {"Osc1 Volume", 0.2}});
+    // Eight blocks, the state `last` (over `first` when given), eight blocks, the notes.
+    auto played = [&](const std::vector<std::uint8_t>* first, const std::vector<std::uint8_t>& last) {
+        auto made = MakeRunning();
+        if (first != nullptr) {
+            EXPECT_EQ(made->SetState(*first), kResultOk);
+        }
+        made->Render(256 * 8, {256});
+        EXPECT_EQ(made->SetState(last), kResultOk);
+        made->Render(256 * 8, {256});
+        return Play(*made);
+    };
+    const auto expected = played(nullptr, wanted);
+    ASSERT_GT(Energy(expected), 0.0);
+    ASSERT_NE(expected, played(nullptr, before)) << "the two states sound the same: the comparison would tell nothing";
+    const auto over = played(&before, wanted);
+    ASSERT_EQ(over.size(), expected.size());
+    for (size_t c = 0; c < over.size(); ++c) {
+        ASSERT_EQ(over[c].size(), expected[c].size());
+        size_t first = over[c].size();
+        for (size_t i = 0; i < over[c].size() && first == over[c].size(); ++i)
+            if (over[c][i] != expected[c][i])
+                first = i;
+        EXPECT_EQ(first, over[c].size()) << "channel " << c << " differs from frame " << first;
+    }
+}
+
 }  // namespace

@@ -212,7 +212,12 @@ public:
                     const std::vector<NoteEvent>& events = {}, bool inPlace = false);
 
     std::vector<std::uint8_t> GetState();
+    // As a host that plays or reads the instance right after a restore: the
+    // state is set, then a chunk is asked for, which the instance writes once
+    // the state is in place (it applies a state on its message thread).
     tresult SetState(const std::vector<std::uint8_t>& bytes);
+    // The plain call: returns while the instance may still apply the state.
+    tresult SetStateOnly(const std::vector<std::uint8_t>& bytes);
 
     Steinberg::Vst::IComponent* component = nullptr;
     Steinberg::Vst::IAudioProcessor* processor = nullptr;
