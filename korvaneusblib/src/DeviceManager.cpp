@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <system_error>
+#include <thread>
 
 #include "basictools/Log.h"
 #include "basictools/SystemTools.h"
@@ -144,6 +145,8 @@ void LibusbHotplugHandler::HandleEvents()
             timeval wait = tv;
             Usb().HandleEventsTimeout(nullptr, &wait);
         }
+        while (ProcessLocks::UsbLibraryWaiters().load() > 0 && !mStop.load())
+            std::this_thread::yield();
         for (;;)
         {
             HotplugEvent event;

@@ -10,6 +10,21 @@ std::mutex& UsbLibrary()
     return *mutex;
 }
 
+std::atomic<int>& UsbLibraryWaiters()
+{
+    static auto* const waiters = new std::atomic<int>(0);
+    return *waiters;
+}
+
+UsbLibraryLock::UsbLibraryLock()
+{
+    UsbLibraryWaiters().fetch_add(1);
+    UsbLibrary().lock();
+    UsbLibraryWaiters().fetch_sub(1);
+}
+
+UsbLibraryLock::~UsbLibraryLock() { UsbLibrary().unlock(); }
+
 std::mutex& HotplugQueue()
 {
     static auto* const mutex = new std::mutex();
@@ -24,7 +39,7 @@ std::mutex& DeviceManagerList()
 
 namespace {
 // Built while the module loads, before any instance can take them.
-[[maybe_unused]] const bool kLocksBuilt = (UsbLibrary(), HotplugQueue(), DeviceManagerList(), true);
+[[maybe_unused]] const bool kLocksBuilt = (UsbLibrary(), UsbLibraryWaiters(), HotplugQueue(), DeviceManagerList(), true);
 } // namespace
 
 } // namespace Korvane::USB::ProcessLocks

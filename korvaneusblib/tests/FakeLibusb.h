@@ -2,6 +2,7 @@
 // A scripted USB library for the cases a real unit cannot produce: devices
 // with hand-written descriptors, control replies from a script, bulk IN
 // chunks from a queue, and hot-plug events fired on demand.
+#include <atomic>
 #include <array>
 #include <chrono>
 #include <condition_variable>
@@ -218,6 +219,7 @@ public:
     }
     int HandleEventsTimeout(libusb_context*, timeval*) override
     {
+        ++eventRounds;
         std::deque<std::pair<FakeDevice*, bool>> events;
         {
             std::unique_lock<std::mutex> lock(mutex);
@@ -230,6 +232,7 @@ public:
                     arrived ? LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED : LIBUSB_HOTPLUG_EVENT_DEVICE_LEFT, hotplugData);
         return 0;
     }
+    std::atomic<int> eventRounds{0};
     void FireHotplug(std::vector<std::pair<FakeDevice*, bool>> events)
     {
         std::lock_guard<std::mutex> lock(mutex);

@@ -329,6 +329,27 @@ TEST(DeviceManager, TheHotplugListAndLocksAreSharedByTheProcess)
     EXPECT_FALSE(HotplugHandler::HasHotplugHandler());
 }
 
+// The hot-plug thread lets the library go between its rounds: a second
+// user of the library waits at most one round however often it asks.
+TEST(DeviceManager, ALibraryUserWaitsAtMostOneHotplugRound)
+{
+    FakeLibusb* fake = InstallFake();
+    {
+        auto manager = CreateDeviceManager(Settings({{0x61, "", 6}}, true, true));
+        ASSERT_TRUE(WaitFor([&] { return fake->eventRounds.load() >= 2; }));
+        int worst = 0;
+        for (int i = 0; i < 30; ++i)
+        {
+            const int before = fake->eventRounds.load();
+            LibusbWrapper::GetInstance().Init(2);
+            worst = std::max(worst, fake->eventRounds.load() - before);
+            LibusbWrapper::GetInstance().Release();
+        }
+        EXPECT_LE(worst, 2) << "rounds the hot-plug thread ran while one user waited for the library";
+    }
+    EXPECT_FALSE(HotplugHandler::HasHotplugHandler());
+}
+
 namespace {
 // A DFU device script: GETSTATUS answers busy `busyReplies` times after each
 // DNLOAD, then download-idle; `statusLength` bytes per reply.

@@ -256,7 +256,7 @@ LibusbWrapper::~LibusbWrapper()
 
 void LibusbWrapper::Init(int32_t kind)
 {
-    std::lock_guard<std::mutex> lock(ProcessLocks::UsbLibrary());
+    const ProcessLocks::UsbLibraryLock lock;
     if (++mUseCount != 1)
         return;
     if (kind == kLibusbLibrary)
@@ -272,7 +272,7 @@ void LibusbWrapper::Release()
 {
     if (mUseCount.fetch_sub(1) != 1)
         return;
-    std::lock_guard<std::mutex> lock(ProcessLocks::UsbLibrary());
+    const ProcessLocks::UsbLibraryLock lock;
     // A library without libusb_exit must not make the releasing destructor throw.
     try
     {
@@ -287,7 +287,7 @@ void LibusbWrapper::Release()
 
 void LibusbWrapper::Install(std::unique_ptr<ILibusb> implementation)
 {
-    std::lock_guard<std::mutex> lock(ProcessLocks::UsbLibrary());
+    const ProcessLocks::UsbLibraryLock lock;
     if (implementation)
         mLibusb = std::move(implementation);
 }
