@@ -6,6 +6,9 @@
 
 #include <immintrin.h>
 
+#include <cstddef>
+#include <type_traits>
+
 namespace Korvane::dsp {
 
 void decimatelanes::RunAvx2(Lanes& p, std::uint32_t n) noexcept
@@ -61,6 +64,19 @@ inline float LastLane(__m256 on) noexcept
 
 }  // namespace
 
+// One step of a pipeline taking input x: section k on sample j - k, where
+// that sample exists (only the first and last seven steps need the mask).
+// Inlined into the runners' loops so that the states stay in registers.
+template <bool Masked>
+[[gnu::always_inline]] inline __m256 PipelineStep(Pipeline& p, __m256 vb, __m256 va1, __m256 va2, float x,
+                                                 std::size_t j, std::size_t total) noexcept
+{
+    if constexpr (Masked)
+        return Step<true>(p, vb, va1, va2, x, ActiveLanes(j, total));
+    else
+        return Step<false>(p, vb, va1, va2, x, _mm256_setzero_ps());
+}
+
 void decimatelanes::RunPipelinedAvx2(const float* b, const float* a1, const float* a2, float gain,
                                      std::uint32_t factor, float* s1, float* s2, const float* in, float* out,
                                      std::uint32_t n) noexcept
@@ -72,10 +88,9 @@ void decimatelanes::RunPipelinedAvx2(const float* b, const float* a1, const floa
     Pipeline p{_mm256_loadu_ps(s1), _mm256_loadu_ps(s2), _mm256_setzero_ps()};
     const std::size_t total = static_cast<std::size_t>(n) * factor;
     std::uint32_t untilOutput = 1;
-    auto step = [&](std::size_t j, bool masked) noexcept {
+    const auto step = [&]<bool Masked>(std::size_t j, std::bool_constant<Masked>) noexcept __attribute__((always_inline)) {
         const float x = j < total ? in[j] * gain : 0.0f;
-        const __m256 on = masked ? Step<true>(p, vb, va1, va2, x, ActiveLanes(j, total))
-                                 : Step<false>(p, vb, va1, va2, x, _mm256_setzero_ps());
+        const __m256 on = PipelineStep<Masked>(p, vb, va1, va2, x, j, total);
         // Sample j - 7 leaves the cascade: every factor-th one is an output.
         if (j >= 7 && --untilOutput == 0) {
             *out++ = LastLane(on);
@@ -86,11 +101,11 @@ void decimatelanes::RunPipelinedAvx2(const float* b, const float* a1, const floa
     const std::size_t fullTo = total > 7 ? total : 7;
     std::size_t j = 0;
     for (; j < 7 && j < steps; ++j)
-        step(j, true);
+        step(j, std::true_type{});
     for (; j < fullTo; ++j)
-        step(j, false);
+        step(j, std::false_type{});
     for (; j < steps; ++j)
-        step(j, true);
+        step(j, std::true_type{});
     _mm256_storeu_ps(s1, p.vs1);
     _mm256_storeu_ps(s2, p.vs2);
 }
@@ -116,18 +131,11 @@ void decimatelanes::RunPipelinedPairAvx2(const float* b, const float* a1, const 
     float* outP = first.out;
     float* outQ = second.out;
     std::uint32_t untilOutput = 1;
-    auto step = [&](std::size_t j, bool masked) noexcept {
+    const auto step = [&]<bool Masked>(std::size_t j, std::bool_constant<Masked>) noexcept __attribute__((always_inline)) {
         const float x = j < total ? inP[j] * gainP : 0.0f;
         const float y = j < total ? inQ[j] * gainQ : 0.0f;
-        __m256 onP, onQ;
-        if (masked) {
-            const __m256 active = ActiveLanes(j, total);
-            onP = Step<true>(p, vb, va1, va2, x, active);
-            onQ = Step<true>(q, vb, va1, va2, y, active);
-        } else {
-            onP = Step<false>(p, vb, va1, va2, x, _mm256_setzero_ps());
-            onQ = Step<false>(q, vb, va1, va2, y, _mm256_setzero_ps());
-        }
+        const __m256 onP = PipelineStep<Masked>(p, vb, va1, va2, x, j, total);
+        const __m256 onQ = PipelineStep<Masked>(q, vb, va1, va2, y, j, total);
         if (j >= 7 && --untilOutput == 0) {
             *outP++ = LastLane(onP);
             *outQ++ = LastLane(onQ);
@@ -138,11 +146,11 @@ void decimatelanes::RunPipelinedPairAvx2(const float* b, const float* a1, const 
     const std::size_t fullTo = total > 7 ? total : 7;
     std::size_t j = 0;
     for (; j < 7 && j < steps; ++j)
-        step(j, true);
+        step(j, std::true_type{});
     for (; j < fullTo; ++j)
-        step(j, false);
+        step(j, std::false_type{});
     for (; j < steps; ++j)
-        step(j, true);
+        step(j, std::true_type{});
     _mm256_storeu_ps(first.s1, p.vs1);
     _mm256_storeu_ps(first.s2, p.vs2);
     _mm256_storeu_ps(second.s1, q.vs1);
