@@ -357,38 +357,22 @@ void RateConverter::DecimateLanes(RateConverter* const* converters, const float*
     // side by side, one channel after the other (fewer instructions than four
     // SSE2 lanes of channels).
     if (avx2 && lanes <= 4 && count == decimatelanes::kPipelinedSections) {
-        float b[decimatelanes::kPipelinedSections], a1[decimatelanes::kPipelinedSections],
-            a2[decimatelanes::kPipelinedSections];
-        for (std::size_t k = 0; k < count; ++k) {
-            b[k] = first.sections[k].b;
-            a1[k] = first.sections[k].a1;
-            a2[k] = first.sections[k].a2;
-        }
-        // Two channels at a time, stepped together.
-        float s1[4][decimatelanes::kPipelinedSections], s2[4][decimatelanes::kPipelinedSections];
-        for (uint32_t l = 0; l < lanes; ++l) {
-            for (std::size_t k = 0; k < count; ++k) {
-                s1[l][k] = converters[l]->downState[k].s1;
-                s2[l][k] = converters[l]->downState[k].s2;
-            }
-        }
+        // The sections and states are read and written where they are.
+        static_assert(sizeof(Section) == 3 * sizeof(float) && sizeof(State) == 2 * sizeof(float));
+        const float* coefficients = &first.sections.data()->b;
+        auto states = [&](uint32_t l) { return &converters[l]->downState.data()->s1; };
         auto channel = [&](uint32_t l) {
-            return decimatelanes::PipelinedChannel{converters[l]->gain, s1[l], s2[l], u[l], z[l]};
+            return decimatelanes::PipelinedChannel{converters[l]->gain, states(l), u[l], z[l]};
         };
+        // Two channels at a time, stepped together.
         uint32_t l = 0;
         for (; l + 2 <= lanes; l += 2)
-            decimatelanes::RunPipelinedPairAvx2(b, a1, a2, first.factor, channel(l), channel(l + 1), n);
+            decimatelanes::RunPipelinedPairAvx2(coefficients, first.factor, channel(l), channel(l + 1), n);
         if (l < lanes)
-            decimatelanes::RunPipelinedAvx2(b, a1, a2, converters[l]->gain, converters[l]->factor, s1[l], s2[l],
-                                            u[l], z[l], n);
-        for (l = 0; l < lanes; ++l) {
-            RateConverter& rc = *converters[l];
-            for (std::size_t k = 0; k < count; ++k) {
-                rc.downState[k].s1 = s1[l][k];
-                rc.downState[k].s2 = s2[l][k];
-            }
-            rc.downResting = false;
-        }
+            decimatelanes::RunPipelinedAvx2(coefficients, converters[l]->gain, converters[l]->factor, states(l), u[l],
+                                            z[l], n);
+        for (l = 0; l < lanes; ++l)
+            converters[l]->downResting = false;
         return;
     }
     // Up to four channels on four lanes, more on eight.
