@@ -60,6 +60,18 @@ inline bool AllPositiveZero(const float* x, std::size_t n) noexcept
     return any == 0;
 }
 
+// n copies of v, four at a time and the rest one by one (the compiler
+// leaves a fill of a run of unknown length to a loop of single stores).
+inline void FillWith(float* y, std::size_t n, float v) noexcept
+{
+    const __m128 wide = _mm_set1_ps(v);
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4)
+        _mm_storeu_ps(y + i, wide);
+    for (; i < n; ++i)
+        y[i] = v;
+}
+
 template <class State>
 inline bool StatesPositiveZero(const std::vector<State>& states) noexcept
 {
@@ -191,7 +203,7 @@ void RateConverter::InterpolateChunk(const float* x, float* y, uint32_t n) noexc
             y[0] = first;
             m = 1;
             if (StatesPositiveZero(upState)) {
-                std::fill(y + 1, y + total, first);
+                FillWith(y + 1, total - 1, first);
                 upResting = true;
                 upRestingOutput = first;
                 return;
@@ -234,7 +246,7 @@ void RateConverter::DecimateChunk(const float* u, float* z, uint32_t n) noexcept
             z[0] = first;
             m = 1;
             if (StatesPositiveZero(downState)) {
-                std::fill(z + 1, z + n, first);
+                FillWith(z + 1, n - 1, first);
                 downResting = true;
                 downRestingOutput = first;
                 return;
@@ -276,7 +288,7 @@ bool RateConverter::DecimateResting(const float* u, float* z, uint32_t n) noexce
     // as the block that left it resting: the same output, the same states.
     if (!shortcuts || !downResting || !AllPositiveZero(u, static_cast<std::size_t>(n) * factor))
         return false;
-    std::fill(z, z + n, downRestingOutput);
+    FillWith(z, n, downRestingOutput);
     return true;
 }
 
@@ -286,7 +298,7 @@ bool RateConverter::InterpolateResting(const float* x, float* y, uint32_t n) noe
     // cascade came to rest on (see DecimateResting).
     if (!shortcuts || !upResting || !(upScale > 0.0f && upScale < INFINITY) || !AllPositiveZero(x, n))
         return false;
-    std::fill(y, y + static_cast<std::size_t>(n) * factor, upRestingOutput);
+    FillWith(y, static_cast<std::size_t>(n) * factor, upRestingOutput);
     return true;
 }
 
