@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "fx/common/ZeroBlock.h"
 #include "fx_types2/Types2Rows.h"
 
 namespace Korvane::fw_dsp {
@@ -241,9 +242,7 @@ void D::Process(float* const* inputs, float* const* outputs)
     if (phi2 < 0.0f)
         phi2 += kTwoPi;
 
-    bool silentInput = true;
-    for (int n = 0; n < 16; ++n)
-        silentInput = silentInput && inL[n] == 0.0f && inR[n] == 0.0f;
+    const bool silentInput = quirvel_fx::AllEqualZero(inL, 16) && quirvel_fx::AllEqualZero(inR, 16);
     const bool steadyLines = ModulatedLinesAlwaysWrite();
     if (skipSilence && silentInput && steadyLines && silentRun >= kLongestLine) {
         ProcessSilent(inL, inR, outL, outR);
