@@ -677,24 +677,47 @@ void FXPool<16, 48000>::Process(const float* const* external, const float* aux, 
 #endif
     }
 
+    // Each sample's sum runs over the sources in order from +0, four
+    // samples side by side.
     for (int c = 0; c < 2; ++c) {
+#if defined(__SSE2__)
+        for (int k = 0; k < kFxBlock; k += 4) {
+            __m128 sum = _mm_setzero_ps();
+            for (int i = 0; i < kFxSources; ++i)
+                sum = _mm_add_ps(sum, _mm_load_ps(sourceBuffers[i][c] + k));
+            _mm_store_ps(stereoBus[c] + k, sum);
+        }
+#else
         for (int k = 0; k < kFxBlock; ++k) {
             float sum = 0.0f;
             for (int i = 0; i < kFxSources; ++i)
                 sum += sourceBuffers[i][c][k];
             stereoBus[c][k] = sum;
         }
+#endif
     }
     if (external != nullptr && external[0] != nullptr && external[1] != nullptr) {
         Copy16(stereoBus[0], external[0]);
         Copy16(stereoBus[1], external[1]);
     }
 
+#if defined(__SSE2__)
+    {
+        const __m128 a = _mm_set1_ps(auxGain);
+        const __m128 b = _mm_set1_ps(busGain);
+        for (int k = 0; k < kFxBlock; k += 4) {
+            _mm_store_ps(auxCopy + k, aux != nullptr ? _mm_mul_ps(_mm_loadu_ps(aux + k), a) : _mm_setzero_ps());
+            _mm_store_ps(stereoBus[0] + k, _mm_mul_ps(_mm_load_ps(stereoBus[0] + k), b));
+            _mm_store_ps(stereoBus[1] + k, _mm_mul_ps(_mm_load_ps(stereoBus[1] + k), b));
+        }
+    }
+#else
     for (int k = 0; k < kFxBlock; ++k) {
         auxCopy[k] = aux != nullptr ? aux[k] * auxGain : 0.0f;
         stereoBus[0][k] *= busGain;
         stereoBus[1][k] *= busGain;
     }
+#endif
 
     const float* const busPair[2] = {stereoBus[0], stereoBus[1]};
     float* const outPair[2] = {output[0], output[1]};
