@@ -44,11 +44,14 @@ inline bool AllPositiveZero(const float* x, std::size_t n) noexcept
         if (first != 0)
             return false;
     }
-    // Four values at a time, the rest one by one.
+    // Sixteen values at a time, then four, the rest one by one.
     __m128i wide = _mm_setzero_si128();
     std::size_t i = 0;
+    auto load = [x](std::size_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(x + at)); };
+    for (; i + 16 <= n; i += 16)
+        wide = _mm_or_si128(wide, _mm_or_si128(_mm_or_si128(load(i), load(i + 4)), _mm_or_si128(load(i + 8), load(i + 12))));
     for (; i + 4 <= n; i += 4)
-        wide = _mm_or_si128(wide, _mm_loadu_si128(reinterpret_cast<const __m128i*>(x + i)));
+        wide = _mm_or_si128(wide, load(i));
     if (_mm_movemask_epi8(_mm_cmpeq_epi32(wide, _mm_setzero_si128())) != 0xFFFF)
         return false;
     uint32_t any = 0;
