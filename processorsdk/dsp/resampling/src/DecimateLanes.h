@@ -43,21 +43,21 @@ void RunAvx2(Lanes& p, std::uint32_t n) noexcept;
 // eight AVX2 lanes: lane k is section k working on the sample k steps behind
 // section 0 (a lane takes its input from the lane below one step later), so
 // each section performs the one-channel arithmetic of the samples in order.
-// s1, s2: the channel's section states, updated. n low-rate samples into
-// `out` from n x factor high-rate ones at `in`. Only where dsp::HaveAvx2().
+// sections: b, a1, a2 of each section in turn; states: s1, s2 of each
+// section in turn, updated. n low-rate samples into `out` from n x factor
+// high-rate ones at `in`. Only where dsp::HaveAvx2().
 constexpr std::size_t kPipelinedSections = 8;
-void RunPipelinedAvx2(const float* b, const float* a1, const float* a2, float gain, std::uint32_t factor,
-                      float* s1, float* s2, const float* in, float* out, std::uint32_t n) noexcept;
+void RunPipelinedAvx2(const float* sections, float gain, std::uint32_t factor, float* states, const float* in,
+                      float* out, std::uint32_t n) noexcept;
 // Two channels of one design so, stepped together in one loop: the output
 // and states of each are those RunPipelinedAvx2 gives it alone.
 struct PipelinedChannel {
     float gain;
-    float* s1;
-    float* s2;
+    float* states;
     const float* in;
     float* out;
 };
-void RunPipelinedPairAvx2(const float* b, const float* a1, const float* a2, std::uint32_t factor,
+void RunPipelinedPairAvx2(const float* sections, std::uint32_t factor,
                           const PipelinedChannel& first, const PipelinedChannel& second, std::uint32_t n) noexcept;
 
 // The cascade of `Run` with N sections known at compile time (its states

@@ -44,11 +44,14 @@ inline bool AllPositiveZero(const float* x, std::size_t n) noexcept
         if (first != 0)
             return false;
     }
-    // Four values at a time, the rest one by one.
+    // Sixteen values at a time, then four, the rest one by one.
     __m128i wide = _mm_setzero_si128();
     std::size_t i = 0;
+    auto load = [x](std::size_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(x + at)); };
+    for (; i + 16 <= n; i += 16)
+        wide = _mm_or_si128(wide, _mm_or_si128(_mm_or_si128(load(i), load(i + 4)), _mm_or_si128(load(i + 8), load(i + 12))));
     for (; i + 4 <= n; i += 4)
-        wide = _mm_or_si128(wide, _mm_loadu_si128(reinterpret_cast<const __m128i*>(x + i)));
+        wide = _mm_or_si128(wide, load(i));
     if (_mm_movemask_epi8(_mm_cmpeq_epi32(wide, _mm_setzero_si128())) != 0xFFFF)
         return false;
     uint32_t any = 0;
@@ -58,6 +61,18 @@ inline bool AllPositiveZero(const float* x, std::size_t n) noexcept
         any |= bits;
     }
     return any == 0;
+}
+
+// n copies of v, four at a time and the rest one by one (the compiler
+// leaves a fill of a run of unknown length to a loop of single stores).
+inline void FillWith(float* y, std::size_t n, float v) noexcept
+{
+    const __m128 wide = _mm_set1_ps(v);
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4)
+        _mm_storeu_ps(y + i, wide);
+    for (; i < n; ++i)
+        y[i] = v;
 }
 
 template <class State>
@@ -191,7 +206,7 @@ void RateConverter::InterpolateChunk(const float* x, float* y, uint32_t n) noexc
             y[0] = first;
             m = 1;
             if (StatesPositiveZero(upState)) {
-                std::fill(y + 1, y + total, first);
+                FillWith(y + 1, total - 1, first);
                 upResting = true;
                 upRestingOutput = first;
                 return;
@@ -234,7 +249,7 @@ void RateConverter::DecimateChunk(const float* u, float* z, uint32_t n) noexcept
             z[0] = first;
             m = 1;
             if (StatesPositiveZero(downState)) {
-                std::fill(z + 1, z + n, first);
+                FillWith(z + 1, n - 1, first);
                 downResting = true;
                 downRestingOutput = first;
                 return;
@@ -276,7 +291,7 @@ bool RateConverter::DecimateResting(const float* u, float* z, uint32_t n) noexce
     // as the block that left it resting: the same output, the same states.
     if (!shortcuts || !downResting || !AllPositiveZero(u, static_cast<std::size_t>(n) * factor))
         return false;
-    std::fill(z, z + n, downRestingOutput);
+    FillWith(z, n, downRestingOutput);
     return true;
 }
 
@@ -286,7 +301,7 @@ bool RateConverter::InterpolateResting(const float* x, float* y, uint32_t n) noe
     // cascade came to rest on (see DecimateResting).
     if (!shortcuts || !upResting || !(upScale > 0.0f && upScale < INFINITY) || !AllPositiveZero(x, n))
         return false;
-    std::fill(y, y + static_cast<std::size_t>(n) * factor, upRestingOutput);
+    FillWith(y, static_cast<std::size_t>(n) * factor, upRestingOutput);
     return true;
 }
 
@@ -357,38 +372,22 @@ void RateConverter::DecimateLanes(RateConverter* const* converters, const float*
     // side by side, one channel after the other (fewer instructions than four
     // SSE2 lanes of channels).
     if (avx2 && lanes <= 4 && count == decimatelanes::kPipelinedSections) {
-        float b[decimatelanes::kPipelinedSections], a1[decimatelanes::kPipelinedSections],
-            a2[decimatelanes::kPipelinedSections];
-        for (std::size_t k = 0; k < count; ++k) {
-            b[k] = first.sections[k].b;
-            a1[k] = first.sections[k].a1;
-            a2[k] = first.sections[k].a2;
-        }
-        // Two channels at a time, stepped together.
-        float s1[4][decimatelanes::kPipelinedSections], s2[4][decimatelanes::kPipelinedSections];
-        for (uint32_t l = 0; l < lanes; ++l) {
-            for (std::size_t k = 0; k < count; ++k) {
-                s1[l][k] = converters[l]->downState[k].s1;
-                s2[l][k] = converters[l]->downState[k].s2;
-            }
-        }
+        // The sections and states are read and written where they are.
+        static_assert(sizeof(Section) == 3 * sizeof(float) && sizeof(State) == 2 * sizeof(float));
+        const float* coefficients = &first.sections.data()->b;
+        auto states = [&](uint32_t l) { return &converters[l]->downState.data()->s1; };
         auto channel = [&](uint32_t l) {
-            return decimatelanes::PipelinedChannel{converters[l]->gain, s1[l], s2[l], u[l], z[l]};
+            return decimatelanes::PipelinedChannel{converters[l]->gain, states(l), u[l], z[l]};
         };
+        // Two channels at a time, stepped together.
         uint32_t l = 0;
         for (; l + 2 <= lanes; l += 2)
-            decimatelanes::RunPipelinedPairAvx2(b, a1, a2, first.factor, channel(l), channel(l + 1), n);
+            decimatelanes::RunPipelinedPairAvx2(coefficients, first.factor, channel(l), channel(l + 1), n);
         if (l < lanes)
-            decimatelanes::RunPipelinedAvx2(b, a1, a2, converters[l]->gain, converters[l]->factor, s1[l], s2[l],
-                                            u[l], z[l], n);
-        for (l = 0; l < lanes; ++l) {
-            RateConverter& rc = *converters[l];
-            for (std::size_t k = 0; k < count; ++k) {
-                rc.downState[k].s1 = s1[l][k];
-                rc.downState[k].s2 = s2[l][k];
-            }
-            rc.downResting = false;
-        }
+            decimatelanes::RunPipelinedAvx2(coefficients, converters[l]->gain, converters[l]->factor, states(l), u[l],
+                                            z[l], n);
+        for (l = 0; l < lanes; ++l)
+            converters[l]->downResting = false;
         return;
     }
     // Up to four channels on four lanes, more on eight.

@@ -6,6 +6,9 @@
 
 #include <immintrin.h>
 
+#include <cstddef>
+#include <type_traits>
+
 namespace Korvane::dsp {
 
 void decimatelanes::RunAvx2(Lanes& p, std::uint32_t n) noexcept
@@ -61,21 +64,63 @@ inline float LastLane(__m256 on) noexcept
 
 }  // namespace
 
-void decimatelanes::RunPipelinedAvx2(const float* b, const float* a1, const float* a2, float gain,
-                                     std::uint32_t factor, float* s1, float* s2, const float* in, float* out,
-                                     std::uint32_t n) noexcept
+// The coefficients b, a1, a2 of eight sections stored section by section.
+struct Coefficients {
+    __m256 b, a1, a2;
+};
+inline Coefficients LoadCoefficients(const float* sections) noexcept
+{
+    const __m256i every3 = _mm256_setr_epi32(0, 3, 6, 9, 12, 15, 18, 21);
+    return {_mm256_i32gather_ps(sections, every3, 4), _mm256_i32gather_ps(sections + 1, every3, 4),
+            _mm256_i32gather_ps(sections + 2, every3, 4)};
+}
+
+// The s1 and s2 of eight sections stored in pairs, section by section: two
+// loads, then the even and the odd values gathered into one vector each.
+inline Pipeline LoadStates(const float* states) noexcept
+{
+    const __m256 lo = _mm256_loadu_ps(states);      // sections 0, 1 | 2, 3
+    const __m256 hi = _mm256_loadu_ps(states + 8);  // sections 4, 5 | 6, 7
+    // Within each half: 0 1 4 5 | 2 3 6 7; the quarters then go in order.
+    const __m256 even = _mm256_shuffle_ps(lo, hi, 0x88);
+    const __m256 odd = _mm256_shuffle_ps(lo, hi, 0xDD);
+    const auto order = [](__m256 v) { return _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(v), 0xD8)); };
+    return {order(even), order(odd), _mm256_setzero_ps()};
+}
+
+inline void StoreStates(float* states, const Pipeline& p) noexcept
+{
+    const auto order = [](__m256 v) { return _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(v), 0xD8)); };
+    const __m256 even = order(p.vs1);  // 0 1 4 5 | 2 3 6 7
+    const __m256 odd = order(p.vs2);
+    _mm256_storeu_ps(states, _mm256_unpacklo_ps(even, odd));
+    _mm256_storeu_ps(states + 8, _mm256_unpackhi_ps(even, odd));
+}
+
+// One step of a pipeline taking input x: section k on sample j - k, where
+// that sample exists (only the first and last seven steps need the mask).
+// Inlined into the runners' loops so that the states stay in registers.
+template <bool Masked>
+[[gnu::always_inline]] inline __m256 PipelineStep(Pipeline& p, __m256 vb, __m256 va1, __m256 va2, float x,
+                                                 std::size_t j, std::size_t total) noexcept
+{
+    if constexpr (Masked)
+        return Step<true>(p, vb, va1, va2, x, ActiveLanes(j, total));
+    else
+        return Step<false>(p, vb, va1, va2, x, _mm256_setzero_ps());
+}
+
+void decimatelanes::RunPipelinedAvx2(const float* sections, float gain, std::uint32_t factor, float* states,
+                                     const float* in, float* out, std::uint32_t n) noexcept
 {
     static_assert(kPipelinedSections == 8);
-    const __m256 vb = _mm256_loadu_ps(b);
-    const __m256 va1 = _mm256_loadu_ps(a1);
-    const __m256 va2 = _mm256_loadu_ps(a2);
-    Pipeline p{_mm256_loadu_ps(s1), _mm256_loadu_ps(s2), _mm256_setzero_ps()};
+    const auto [vb, va1, va2] = LoadCoefficients(sections);
+    Pipeline p = LoadStates(states);
     const std::size_t total = static_cast<std::size_t>(n) * factor;
     std::uint32_t untilOutput = 1;
-    auto step = [&](std::size_t j, bool masked) noexcept {
+    const auto step = [&]<bool Masked>(std::size_t j, std::bool_constant<Masked>) noexcept __attribute__((always_inline)) {
         const float x = j < total ? in[j] * gain : 0.0f;
-        const __m256 on = masked ? Step<true>(p, vb, va1, va2, x, ActiveLanes(j, total))
-                                 : Step<false>(p, vb, va1, va2, x, _mm256_setzero_ps());
+        const __m256 on = PipelineStep<Masked>(p, vb, va1, va2, x, j, total);
         // Sample j - 7 leaves the cascade: every factor-th one is an output.
         if (j >= 7 && --untilOutput == 0) {
             *out++ = LastLane(on);
@@ -86,28 +131,24 @@ void decimatelanes::RunPipelinedAvx2(const float* b, const float* a1, const floa
     const std::size_t fullTo = total > 7 ? total : 7;
     std::size_t j = 0;
     for (; j < 7 && j < steps; ++j)
-        step(j, true);
+        step(j, std::true_type{});
     for (; j < fullTo; ++j)
-        step(j, false);
+        step(j, std::false_type{});
     for (; j < steps; ++j)
-        step(j, true);
-    _mm256_storeu_ps(s1, p.vs1);
-    _mm256_storeu_ps(s2, p.vs2);
+        step(j, std::true_type{});
+    StoreStates(states, p);
 }
 
 // Two channels of one design each in a pipeline of its own, stepped
 // together: every step of a pipeline waits for the one before it, so two
 // pipelines in one loop keep the processor busy. Each channel's arithmetic
 // is that of running it alone.
-void decimatelanes::RunPipelinedPairAvx2(const float* b, const float* a1, const float* a2, std::uint32_t factor,
-                                         const PipelinedChannel& first, const PipelinedChannel& second,
-                                         std::uint32_t n) noexcept
+void decimatelanes::RunPipelinedPairAvx2(const float* sections, std::uint32_t factor, const PipelinedChannel& first,
+                                         const PipelinedChannel& second, std::uint32_t n) noexcept
 {
-    const __m256 vb = _mm256_loadu_ps(b);
-    const __m256 va1 = _mm256_loadu_ps(a1);
-    const __m256 va2 = _mm256_loadu_ps(a2);
-    Pipeline p{_mm256_loadu_ps(first.s1), _mm256_loadu_ps(first.s2), _mm256_setzero_ps()};
-    Pipeline q{_mm256_loadu_ps(second.s1), _mm256_loadu_ps(second.s2), _mm256_setzero_ps()};
+    const auto [vb, va1, va2] = LoadCoefficients(sections);
+    Pipeline p = LoadStates(first.states);
+    Pipeline q = LoadStates(second.states);
     const std::size_t total = static_cast<std::size_t>(n) * factor;
     const float* inP = first.in;
     const float* inQ = second.in;
@@ -116,18 +157,11 @@ void decimatelanes::RunPipelinedPairAvx2(const float* b, const float* a1, const 
     float* outP = first.out;
     float* outQ = second.out;
     std::uint32_t untilOutput = 1;
-    auto step = [&](std::size_t j, bool masked) noexcept {
+    const auto step = [&]<bool Masked>(std::size_t j, std::bool_constant<Masked>) noexcept __attribute__((always_inline)) {
         const float x = j < total ? inP[j] * gainP : 0.0f;
         const float y = j < total ? inQ[j] * gainQ : 0.0f;
-        __m256 onP, onQ;
-        if (masked) {
-            const __m256 active = ActiveLanes(j, total);
-            onP = Step<true>(p, vb, va1, va2, x, active);
-            onQ = Step<true>(q, vb, va1, va2, y, active);
-        } else {
-            onP = Step<false>(p, vb, va1, va2, x, _mm256_setzero_ps());
-            onQ = Step<false>(q, vb, va1, va2, y, _mm256_setzero_ps());
-        }
+        const __m256 onP = PipelineStep<Masked>(p, vb, va1, va2, x, j, total);
+        const __m256 onQ = PipelineStep<Masked>(q, vb, va1, va2, y, j, total);
         if (j >= 7 && --untilOutput == 0) {
             *outP++ = LastLane(onP);
             *outQ++ = LastLane(onQ);
@@ -138,15 +172,13 @@ void decimatelanes::RunPipelinedPairAvx2(const float* b, const float* a1, const 
     const std::size_t fullTo = total > 7 ? total : 7;
     std::size_t j = 0;
     for (; j < 7 && j < steps; ++j)
-        step(j, true);
+        step(j, std::true_type{});
     for (; j < fullTo; ++j)
-        step(j, false);
+        step(j, std::false_type{});
     for (; j < steps; ++j)
-        step(j, true);
-    _mm256_storeu_ps(first.s1, p.vs1);
-    _mm256_storeu_ps(first.s2, p.vs2);
-    _mm256_storeu_ps(second.s1, q.vs1);
-    _mm256_storeu_ps(second.s2, q.vs2);
+        step(j, std::true_type{});
+    StoreStates(first.states, p);
+    StoreStates(second.states, q);
 }
 
 }  // namespace Korvane::dsp

@@ -377,13 +377,16 @@ TEST(RateConverter, SilentShortcutsGiveTheWholeFiltersOutput)
 {
     constexpr uint32_t kBlock = 16;
     constexpr int kLong = 4000;  // silent blocks: enough for a cascade to rest
-    // Block kinds: 'S' sound, 'Z' +0, 'N' -0, 'D' a denormal among +0.
+    // Block kinds: 'S' sound, 'Z' +0, 'N' -0, 'D' a denormal among +0 (at a
+    // place that moves with the block, so that each meets another part of
+    // the silence test).
     const struct Run {
         char a, b;
         int blocks;
     } schedule[] = {
         {'S', 'S', 4}, {'Z', 'S', kLong}, {'N', 'S', 2}, {'Z', 'S', kLong}, {'Z', 'Z', kLong},
-        {'D', 'Z', 1}, {'Z', 'Z', kLong}, {'S', 'N', 3}, {'Z', 'Z', kLong}, {'N', 'N', 3},
+        {'D', 'Z', 1}, {'Z', 'Z', kLong}, {'D', 'D', 1}, {'Z', 'Z', kLong}, {'Z', 'D', 1},
+        {'Z', 'Z', kLong}, {'S', 'N', 3}, {'Z', 'Z', kLong}, {'N', 'N', 3},
         {'Z', 'Z', 5}, {'S', 'Z', 2}, {'S', 'S', 3},
     };
     auto fill = [](std::vector<float>& v, char kind, int block, int channel) {
@@ -396,7 +399,7 @@ TEST(RateConverter, SilentShortcutsGiveTheWholeFiltersOutput)
                 v[k] = -0.0f;
                 break;
             case 'D':
-                v[k] = k == 3 ? 1.0e-41f : 0.0f;
+                v[k] = k == (3 + 13 * static_cast<std::size_t>(block)) % v.size() ? 1.0e-41f : 0.0f;
                 break;
             default:
                 v[k] = 0.0f;

@@ -1,5 +1,7 @@
 #include <cmath>
 #include <cstdint>
+#include <limits>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -8,11 +10,34 @@
 #include "fx/common/FXSmoothers.h"
 #include "fx/common/IQuirvFXModule.h"
 #include "fx/common/MacroModule.h"
+#include "fx/common/ZeroBlock.h"
 #include "mapping/ShippedMappings.h"
 
 namespace {
 
 using namespace Korvane;
+
+// The silent-input test of the effects: signed zeros are silence; any other
+// value anywhere in the block, in the vector part or in the tail, is not.
+TEST(ZeroBlock, EverySampleOfTheBlockCounts)
+{
+    for (const int n : {16, 18, 3}) {
+        std::vector<float> x(static_cast<std::size_t>(n), 0.0f);
+        EXPECT_TRUE(quirvel_fx::AllEqualZero(x.data(), n)) << n;
+        for (int k = 0; k < n; k += 2)
+            x[static_cast<std::size_t>(k)] = -0.0f;
+        EXPECT_TRUE(quirvel_fx::AllEqualZero(x.data(), n)) << n;
+        const float sounding[] = {1e-38f, std::numeric_limits<float>::denorm_min(), -0.5f,
+                                  std::numeric_limits<float>::quiet_NaN()};
+        for (const float v : sounding) {
+            for (int k = 0; k < n; ++k) {
+                std::vector<float> y = x;
+                y[static_cast<std::size_t>(k)] = v;
+                EXPECT_FALSE(quirvel_fx::AllEqualZero(y.data(), n)) << "n " << n << ", value " << v << " at " << k;
+            }
+        }
+    }
+}
 using fw_dsp::MappedParam;
 using quirvel_fx::EffectLfo;
 

@@ -224,15 +224,46 @@ void Master<16, 48000>::LimitBlock(LimiterChannel& ch, float* x) noexcept
         x[k] = LimitQuick(ch, x[k]);
 }
 
+void ClampToFullScale(float* x) noexcept
+{
+#if defined(__SSE2__)
+    // std::clamp's choice lane by lane: below -1 gives -1, else above 1
+    // gives 1, else the value itself (a NaN or a signed zero included).
+    const __m128 lo = _mm_set1_ps(-1.0f);
+    const __m128 hi = _mm_set1_ps(1.0f);
+    for (int k = 0; k < kFxBlock; k += 4) {
+        const __m128 v = _mm_loadu_ps(x + k);
+        const __m128 below = _mm_cmplt_ps(v, lo);
+        const __m128 above = _mm_cmplt_ps(hi, v);
+        const __m128 low = _mm_or_ps(_mm_and_ps(below, lo), _mm_andnot_ps(below, v));
+        _mm_storeu_ps(x + k, _mm_or_ps(_mm_and_ps(above, hi), _mm_andnot_ps(above, low)));
+    }
+#else
+    for (int k = 0; k < kFxBlock; ++k)
+        x[k] = std::clamp(x[k], -1.0f, 1.0f);
+#endif
+}
+
 void Master<16, 48000>::Process(float* const* inputs, float* const*)
 {
     float* left = inputs[0];
     float* right = inputs[1];
     const float g = 4.0f * levelGain;
+#if defined(__SSE2__)
+    // The same products, four samples at a time (here and below).
+    {
+        const __m128 vg = _mm_set1_ps(g);
+        for (int k = 0; k < 16; k += 4) {
+            _mm_storeu_ps(left + k, _mm_mul_ps(_mm_loadu_ps(left + k), vg));
+            _mm_storeu_ps(right + k, _mm_mul_ps(_mm_loadu_ps(right + k), vg));
+        }
+    }
+#else
     for (int k = 0; k < 16; ++k) {
         left[k] *= g;
         right[k] *= g;
     }
+#endif
     if (mono) {
         for (int k = 0; k < 16; ++k) {
             const float sum = left[k] * 0.5f + right[k] * 0.5f;
@@ -252,10 +283,8 @@ void Master<16, 48000>::Process(float* const* inputs, float* const*)
         limiter[0].ringSilent = false;
         limiter[1].ringSilent = false;
     }
-    for (int k = 0; k < 16; ++k) {
-        left[k] = std::clamp(left[k], -1.0f, 1.0f);
-        right[k] = std::clamp(right[k], -1.0f, 1.0f);
-    }
+    ClampToFullScale(left);
+    ClampToFullScale(right);
     if (!fade.Settled()) {
         for (float& v : fadeGain)
             v = fade.Next();
@@ -264,10 +293,18 @@ void Master<16, 48000>::Process(float* const* inputs, float* const*)
         // repeating that block's ramp.
         std::fill(std::begin(fadeGain), std::end(fadeGain), fade.current);
     }
+#if defined(__SSE2__)
+    for (int k = 0; k < 16; k += 4) {
+        const __m128 f = _mm_loadu_ps(fadeGain + k);
+        _mm_storeu_ps(left + k, _mm_mul_ps(_mm_loadu_ps(left + k), f));
+        _mm_storeu_ps(right + k, _mm_mul_ps(_mm_loadu_ps(right + k), f));
+    }
+#else
     for (int k = 0; k < 16; ++k) {
         left[k] *= fadeGain[k];
         right[k] *= fadeGain[k];
     }
+#endif
 }
 
 // ---------------------------------------------------------------------------
@@ -677,24 +714,47 @@ void FXPool<16, 48000>::Process(const float* const* external, const float* aux, 
 #endif
     }
 
+    // Each sample's sum runs over the sources in order from +0, four
+    // samples side by side.
     for (int c = 0; c < 2; ++c) {
+#if defined(__SSE2__)
+        for (int k = 0; k < kFxBlock; k += 4) {
+            __m128 sum = _mm_setzero_ps();
+            for (int i = 0; i < kFxSources; ++i)
+                sum = _mm_add_ps(sum, _mm_load_ps(sourceBuffers[i][c] + k));
+            _mm_store_ps(stereoBus[c] + k, sum);
+        }
+#else
         for (int k = 0; k < kFxBlock; ++k) {
             float sum = 0.0f;
             for (int i = 0; i < kFxSources; ++i)
                 sum += sourceBuffers[i][c][k];
             stereoBus[c][k] = sum;
         }
+#endif
     }
     if (external != nullptr && external[0] != nullptr && external[1] != nullptr) {
         Copy16(stereoBus[0], external[0]);
         Copy16(stereoBus[1], external[1]);
     }
 
+#if defined(__SSE2__)
+    {
+        const __m128 a = _mm_set1_ps(auxGain);
+        const __m128 b = _mm_set1_ps(busGain);
+        for (int k = 0; k < kFxBlock; k += 4) {
+            _mm_store_ps(auxCopy + k, aux != nullptr ? _mm_mul_ps(_mm_loadu_ps(aux + k), a) : _mm_setzero_ps());
+            _mm_store_ps(stereoBus[0] + k, _mm_mul_ps(_mm_load_ps(stereoBus[0] + k), b));
+            _mm_store_ps(stereoBus[1] + k, _mm_mul_ps(_mm_load_ps(stereoBus[1] + k), b));
+        }
+    }
+#else
     for (int k = 0; k < kFxBlock; ++k) {
         auxCopy[k] = aux != nullptr ? aux[k] * auxGain : 0.0f;
         stereoBus[0][k] *= busGain;
         stereoBus[1][k] *= busGain;
     }
+#endif
 
     const float* const busPair[2] = {stereoBus[0], stereoBus[1]};
     float* const outPair[2] = {output[0], output[1]};

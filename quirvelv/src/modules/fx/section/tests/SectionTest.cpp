@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <limits>
 #include <new>
 #include <stdexcept>
 #include <vector>
@@ -221,6 +223,28 @@ TEST(QuirvelFXMaster, MonoSumsBothChannels)
 // runs every sample in full: sound below and above the limit, silence long
 // enough for the envelope and the reduction to come to rest, blocks of -0,
 // one channel sounding while the other rests.
+// The master's last clamp gives every value what std::clamp gives it, bit
+// for bit: inside, on and beyond full scale, signed zeros, infinities and
+// NaNs, in every place of the block.
+TEST(QuirvelFXMaster, FullScaleClampIsStdClamp)
+{
+    const float values[] = {0.0f, -0.0f, 0.5f, -0.75f, 1.0f, -1.0f, std::nextafter(1.0f, 2.0f),
+                            std::nextafter(-1.0f, -2.0f), 3.0e38f, -2.5f, std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(),
+                            -std::numeric_limits<float>::quiet_NaN(), 1.0e-41f, -1.0e-41f};
+    constexpr int kCount = static_cast<int>(std::size(values));
+    for (int shift = 0; shift < quirvel_fx::kFxBlock; ++shift) {
+        float block[quirvel_fx::kFxBlock];
+        for (int k = 0; k < quirvel_fx::kFxBlock; ++k)
+            block[k] = values[(k + shift) % kCount];
+        float expected[quirvel_fx::kFxBlock];
+        for (int k = 0; k < quirvel_fx::kFxBlock; ++k)
+            expected[k] = std::clamp(block[k], -1.0f, 1.0f);
+        quirvel_fx::ClampToFullScale(block);
+        EXPECT_EQ(0, std::memcmp(block, expected, sizeof block)) << "shift " << shift;
+    }
+}
+
 TEST(QuirvelFXMaster, LimiterAtRestGivesTheOutputOfTheFullLimiter)
 {
     using M = quirvel_fx::Master<16, 48000>;

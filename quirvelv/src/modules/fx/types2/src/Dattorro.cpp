@@ -2,9 +2,14 @@
 
 #include "fx_types2/FlushDenormals.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <cmath>
 #include <numbers>
 
+#include "fx/common/ZeroBlock.h"
 #include "fx_types2/Types2Rows.h"
 
 namespace Korvane::fw_dsp {
@@ -211,10 +216,21 @@ void D::ProcessSilent(const float* inL, const float* inR, float* outL, float* ou
     const float yR = 0.0f;
     if (mixSmoother.Still()) {
         const float mix = mixSmoother.current;
+#if defined(__SSE2__)
+        // The same products and sums, four samples at a time.
+        const __m128 dry = _mm_set1_ps(1.0f - mix);
+        const __m128 wetL = _mm_set1_ps(mix * kWetScale * yL);
+        const __m128 wetR = _mm_set1_ps(mix * kWetScale * yR);
+        for (int n = 0; n < 16; n += 4) {
+            _mm_storeu_ps(outL + n, _mm_add_ps(_mm_mul_ps(dry, _mm_loadu_ps(inL + n)), wetL));
+            _mm_storeu_ps(outR + n, _mm_add_ps(_mm_mul_ps(dry, _mm_loadu_ps(inR + n)), wetR));
+        }
+#else
         for (int n = 0; n < 16; ++n) {
             outL[n] = (1.0f - mix) * inL[n] + mix * kWetScale * yL;
             outR[n] = (1.0f - mix) * inR[n] + mix * kWetScale * yR;
         }
+#endif
     } else {
         for (int n = 0; n < 16; ++n) {
             const float mix = mixSmoother.Next();
@@ -241,9 +257,7 @@ void D::Process(float* const* inputs, float* const* outputs)
     if (phi2 < 0.0f)
         phi2 += kTwoPi;
 
-    bool silentInput = true;
-    for (int n = 0; n < 16; ++n)
-        silentInput = silentInput && inL[n] == 0.0f && inR[n] == 0.0f;
+    const bool silentInput = quirvel_fx::AllEqualZero(inL, 16) && quirvel_fx::AllEqualZero(inR, 16);
     const bool steadyLines = ModulatedLinesAlwaysWrite();
     if (skipSilence && silentInput && steadyLines && silentRun >= kLongestLine) {
         ProcessSilent(inL, inR, outL, outR);

@@ -5,6 +5,10 @@
 
 #include "fx_types2/FlushDenormals.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
@@ -143,15 +147,41 @@ void DL::Process(float* const* inputs, float* const* outputs)
 
     // Silent input here is +0 only: the output's dry part is then +0 and
     // the sum is +0 whatever the sign of the wet zero.
+#if defined(__SSE2__)
+    __m128i anyBits = _mm_setzero_si128();
+    for (int n = 0; n < 16; n += 4)
+        anyBits = _mm_or_si128(anyBits, _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(inL + n)),
+                                                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(inR + n))));
+    const bool silentInput = _mm_movemask_epi8(_mm_cmpeq_epi32(anyBits, _mm_setzero_si128())) == 0xFFFF;
+#else
     bool silentInput = true;
     for (int n = 0; n < 16; ++n)
         silentInput = silentInput && std::bit_cast<std::uint32_t>(inL[n]) == 0u &&
                       std::bit_cast<std::uint32_t>(inR[n]) == 0u;
+#endif
     if (skipSilence && silentInput && silentRun >= kRightCapacity) {
         // Independent smoothers: the ones nobody reads here take the
         // block's ticks at once.
         timeSmoother.Skip(16);
         feedbackSmoother.Skip(16);
+#if defined(__SSE2__)
+        if (mixSmoother.Still()) {
+            // Each tick of a still smoother gives its value and leaves it as
+            // it is: the same products and sums, four samples at a time.
+            const float m = mixSmoother.current;
+            const float dry = std::clamp(2.0f - m, 0.0f, 1.0f);
+            const float wet = std::clamp(m, 0.0f, 1.0f);
+            const __m128 vdry = _mm_set1_ps(dry);
+            const __m128 wetPart = _mm_set1_ps(wet * 0.0f);
+            for (int n = 0; n < 16; n += 4) {
+                _mm_storeu_ps(outL + n, _mm_add_ps(_mm_mul_ps(vdry, _mm_loadu_ps(inL + n)), wetPart));
+                _mm_storeu_ps(outR + n, _mm_add_ps(_mm_mul_ps(vdry, _mm_loadu_ps(inR + n)), wetPart));
+            }
+            left.WriteZeros(16);
+            right.WriteZeros(16);
+            return;
+        }
+#endif
         for (int n = 0; n < 16; ++n) {
             const float m = mixSmoother.Next();
             const float dry = std::clamp(2.0f - m, 0.0f, 1.0f);

@@ -207,8 +207,8 @@ TEST(Delay, BothLinesFillTheSingleInstanceArenaExactly)
 // Silent lines skip the loop for blocks of +0 input: the output and the
 // state handed to the next sound must be those of the full loop, bit for
 // bit, from silent lines at the start and after echoes that died out, also
-// when time and feedback glide through the silence after the zeros have
-// filled both rings.
+// when time and feedback, or the mix, glide through the silence after the
+// zeros have filled both rings.
 TEST(Delay, SilenceSkipMatchesTheFullLoop)
 {
     struct Case {
@@ -217,11 +217,13 @@ TEST(Delay, SilenceSkipMatchesTheFullLoop)
         std::uint16_t feedback;
         bool echoesDieOut;  // within the six seconds between the bursts
         bool glideInSilence = false;  // new time and feedback just before the second burst
+        bool mixGlideInSilence = false;  // a new mix just before the second burst
     };
     const Case cases[] = {
         {"plain, no feedback", 6, 0, true},
         {"ping-pong with feedback", 5, 30000, false},
         {"plain, time gliding in the silence", 6, 0, true, true},
+        {"plain, mix gliding in the silence", 6, 0, true, false, true},
     };
     for (const Case& c : cases) {
         DelayFixture skip;
@@ -243,6 +245,17 @@ TEST(Delay, SilenceSkipMatchesTheFullLoop)
                     EXPECT_EQ(skip.dsp().timeSmoother.current, full.dsp().timeSmoother.current);
                     EXPECT_EQ(skip.dsp().feedbackSmoother.current, full.dsp().feedbackSmoother.current);
                     EXPECT_NE(full.dsp().timeSmoother.current, full.dsp().timeSmoother.target);
+                }
+                if (c.mixGlideInSilence && start == 48000 * 7) {
+                    EXPECT_EQ(skip.dsp().mixSmoother.current, full.dsp().mixSmoother.current);
+                    EXPECT_NE(full.dsp().mixSmoother.current, full.dsp().mixSmoother.target);
+                }
+                if (c.mixGlideInSilence && start == 48000 * 7 - 160) {
+                    for (DelayFixture* f : {&skip, &full}) {
+                        f->fx.SetParam(2, 5000);
+                        f->fx.SetParamChanged(2, true);
+                        f->fx.ProcessParams();
+                    }
                 }
                 if (c.glideInSilence && start == 48000 * 7 - 1600) {
                     for (DelayFixture* f : {&skip, &full}) {

@@ -31,6 +31,7 @@
 #include "fx/common/FXSmoothers.h"
 #include "fx/common/IQuirvFXModule.h"
 #include "fx/common/MacroModule.h"
+#include "fx/common/ZeroBlock.h"
 #include "fx_types1/Types1Common.h"
 
 namespace Korvane::fw_dsp {
@@ -209,9 +210,7 @@ public:
         const float* inR = inputs[1];
         float* outL = outputs[0];
         float* outR = outputs[1];
-        bool silentInput = true;
-        for (int k = 0; k < Block; ++k)
-            silentInput = silentInput && inL[k] == 0.0f && inR[k] == 0.0f;
+        const bool silentInput = quirvel_fx::AllEqualZero(inL, Block) && quirvel_fx::AllEqualZero(inR, Block);
         if (skipSilence && silentInput && SilentFor(silentRun)) {
             ProcessSilent(inL, inR, outL, outR);
             return;
@@ -536,15 +535,27 @@ protected:
         delaySmoother.Skip(Block);
         depthSmoother.Skip(Block);
         feedbackSmoother.Skip(Block);
-        // Each modulation ramp takes its steps in turn, as in the loop.
-        for (int v = 0; v < n; ++v) {
-            for (int c = 0; c < 2; ++c) {
-                float r = rampValue[v][c];
-                const float step = rampIncrement[v][c];
-                for (int k = 0; k < Block; ++k)
-                    r += step;
-                rampValue[v][c] = r;
-            }
+        // Each modulation ramp takes its steps in turn, as in the loop (four
+        // ramps side by side, each lane adding its own step).
+        float* values = &rampValue[0][0];
+        const float* steps = &rampIncrement[0][0];
+        const int ramps = 2 * n;
+        int i = 0;
+#if defined(__SSE2__)
+        for (; i + 4 <= ramps; i += 4) {
+            __m128 r = _mm_loadu_ps(values + i);
+            const __m128 step = _mm_loadu_ps(steps + i);
+            for (int k = 0; k < Block; ++k)
+                r = _mm_add_ps(r, step);
+            _mm_storeu_ps(values + i, r);
+        }
+#endif
+        for (; i < ramps; ++i) {
+            float r = values[i];
+            const float step = steps[i];
+            for (int k = 0; k < Block; ++k)
+                r += step;
+            values[i] = r;
         }
         // With the mix ramps and scales far from overflow, every term is a
         // sum of two zeros, and the output sums, starting at +0, stay +0.
@@ -553,9 +564,16 @@ protected:
             return tame(r.current) && tame(r.target) && tame(r.increment);
         };
         if (rampTame(dryRamp) && rampTame(wetRamp) && tame(invVoices) && tame(sqrtInvVoices)) {
-            for (int k = 0; k < Block; ++k) {
+            // A ramp at its last step only lands on its target again: one
+            // step does what the block's steps do.
+            constexpr int kLastStep = 15;  // of the sixteen-step ramps
+            const int drySteps = dryRamp.counter >= kLastStep ? 1 : Block;
+            for (int k = 0; k < drySteps; ++k)
                 static_cast<void>(dryRamp.Next());
+            const int wetSteps = wetRamp.counter >= kLastStep ? 1 : Block;
+            for (int k = 0; k < wetSteps; ++k)
                 static_cast<void>(wetRamp.Next());
+            for (int k = 0; k < Block; ++k) {
                 outL[k] = 0.0f;
                 outR[k] = 0.0f;
             }

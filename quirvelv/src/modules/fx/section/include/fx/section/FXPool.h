@@ -25,6 +25,9 @@ inline constexpr int kFxBlock = 16;
 inline constexpr int kFxSlots = 3;
 inline constexpr int kFxSources = 7;
 
+// Each of a block's kFxBlock values as std::clamp(value, -1, 1) gives it.
+void ClampToFullScale(float* x) noexcept;
+
 // Builds one effect instance (see FXTypes.h); the default builder asks the
 // linked effect libraries.
 using FXBuilder = FXBuildResult (*)(const FXBuildRequest& request);
