@@ -6,8 +6,10 @@
 // 512: 937 blocks, 46,850 writes, given as fast as the host can give them.
 // Counted: closing the editor right after the last write (the host's call
 // that deletes the plug-in's view), the time a host's UI thread is held.
-//   BM_CloseEditorAfterAutomation/0   the stub bundle's plain editor
-//   BM_CloseEditorAfterAutomation/1   the real bundle's product editor
+//   BM_CloseEditorAfterAutomation/0/1   the stub bundle's plain editor
+//   BM_CloseEditorAfterAutomation/1/1   the real bundle's product editor
+//   BM_CloseEditorAfterAutomation/<bundle>/0   the same editors closed
+//                          without the burst: the floor of the above
 // And a host state restored with the editor open, right after the host
 // wrote every parameter (as a test host that moves them all before it
 // restores the state it took): the host's call, which returns before the
@@ -106,8 +108,9 @@ void BM_CloseEditorAfterAutomation(benchmark::State& state)
         testhost::PumpMessages(100);
         // Each round moves every parameter along a triangle of its own, so
         // that every write is a change.
+        const int blocks = state.range(1) != 0 ? kBlocks : 0;
         std::thread automation([&] {
-            for (int block = 0; block < kBlocks; ++block)
+            for (int block = 0; block < blocks; ++block)
                 for (size_t k = 0; k < ids.size(); ++k) {
                     const double phase =
                         std::fmod(static_cast<double>(block + 37 * static_cast<long>(k) + round * kBlocks) / 300.0, 2.0);
@@ -122,7 +125,8 @@ void BM_CloseEditorAfterAutomation(benchmark::State& state)
         // What the plug-in still had to do is over before the next round.
         testhost::PumpMessages(100);
     }
-    state.counters["writes"] = static_cast<double>(kBlocks) * static_cast<double>(ids.size());
+    state.counters["writes"] =
+        static_cast<double>(state.range(1) != 0 ? kBlocks : 0) * static_cast<double>(ids.size());
     controller->release();
     instance.reset();
     testhost::PumpMessages(50);
@@ -190,8 +194,7 @@ BENCHMARK(BM_SetStateWithEditorOpen)->Arg(0)->Arg(1)->Unit(benchmark::kMilliseco
 BENCHMARK(BM_SetStateUntilAppliedWithEditorOpen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_CloseEditorAfterAutomation)
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgsProduct({{0, 1}, {0, 1}})
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);

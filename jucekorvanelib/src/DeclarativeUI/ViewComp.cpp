@@ -526,6 +526,9 @@ void ViewComp::ReleaseOpenGLContext()
     RemoveRepaintGate();
     if (mContext)
     {
+        // Detaching waits for the frame under way, which may itself wait
+        // for this thread's lock: it gives up at once instead.
+        mRenderLock->Abort();
         mContext->detach();
         mContext.reset();
     }
