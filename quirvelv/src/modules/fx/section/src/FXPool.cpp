@@ -96,22 +96,33 @@ void Master<16, 48000>::ProcessParams()
 
 namespace {
 
-// The envelope and the gain reduction (dB) follow the level a of one sample.
-inline void FollowLevel(float& envelope, float& reduction, float a) noexcept
+// The envelope jumps to a louder level a and falls slowly towards a quieter one.
+inline void FollowEnvelope(float& envelope, float a) noexcept
 {
     if (a >= envelope)
         envelope = a;
     else
         envelope = envelope + (a - envelope) * 0.0020811558f;
+}
 
+// The gain reduction (dB) moves towards its target, faster when it deepens.
+inline void MoveReduction(float& reduction, float target) noexcept
+{
+    const float coefficient = std::fabs(target) > std::fabs(reduction) ? 0.034126341f : 0.000078618527f;
+    reduction = reduction + (target - reduction) * coefficient;
+}
+
+// The envelope and the gain reduction (dB) follow the level a of one sample.
+inline void FollowLevel(float& envelope, float& reduction, float a) noexcept
+{
+    FollowEnvelope(envelope, a);
     float target = 0.0f;
     if (envelope >= 1e-7f) {
         const float level = FastDb(envelope + 1e-10f);
         if (level > -1.0f)
             target = -1.0f - level;
     }
-    const float coefficient = std::fabs(target) > std::fabs(reduction) ? 0.034126341f : 0.000078618527f;
-    reduction = reduction + (target - reduction) * coefficient;
+    MoveReduction(reduction, target);
 }
 
 inline float ReductionGain(float reduction) noexcept { return fw_dsp::FastExp2(reduction * 0.1660964f); }
@@ -122,11 +133,7 @@ inline float ReductionGain(float reduction) noexcept { return fw_dsp::FastExp2(r
 // the target is 0 as FollowLevel finds it.
 inline void FollowLevelAboveQuiet(float& envelope, float& reduction, float a) noexcept
 {
-    if (a >= envelope)
-        envelope = a;
-    else
-        envelope = envelope + (a - envelope) * 0.0020811558f;
-
+    FollowEnvelope(envelope, a);
     float target = 0.0f;
     if (envelope >= 1e-7f) {
         const float shifted = envelope + 1e-10f;
@@ -136,8 +143,7 @@ inline void FollowLevelAboveQuiet(float& envelope, float& reduction, float a) no
                 target = -1.0f - level;
         }
     }
-    const float coefficient = std::fabs(target) > std::fabs(reduction) ? 0.034126341f : 0.000078618527f;
-    reduction = reduction + (target - reduction) * coefficient;
+    MoveReduction(reduction, target);
 }
 
 bool SameBits(float a, float b) noexcept { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
