@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "wrapperlib/KorvaneProcessor/SlotTransitionState.h"
 #include "wrapperlib/Params/IParamListener.h"
 #include "wrapperlib/Midi/Controllers/ISysexParamAccess.h"
