@@ -799,7 +799,8 @@ bool UpSampledQRVEngine::Process(dsp::ProcessContext& context)
             activeVoices_[activeCount_++] = static_cast<std::uint8_t>(j);
         } else {
             StoreShown(kVoiceUsedFirst + j, 0.0f);
-            cloner.GetClone(j).Reset(false);
+            // The variant that does not run is reset when it is selected.
+            cloner.GetClone(j).ResetSelected();
             if (float* out = output(static_cast<std::uint32_t>(j)))
                 std::fill(out, out + frames, 0.0f);
         }

@@ -72,6 +72,19 @@ void QuirvelDualVCF::Reset(bool hard)
     }
 }
 
+void QuirvelDualVCF::ResetSelected() noexcept
+{
+    if (mode == 0) {
+        GetFilter37().Reset(false);
+    } else {
+        QuirvelVCFUpsampler& ups = GetUpsampler();
+        if (ups.IsEnabled())
+            ups.Reset(false);
+    }
+    DoReset(false);
+    wasReset = true;
+}
+
 bool QuirvelDualVCF::ProcessParams(dsp::ProcessContext&)
 {
     const std::uint32_t k = kMode - Base::kNumChildParams;

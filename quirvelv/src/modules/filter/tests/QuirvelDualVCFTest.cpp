@@ -2,6 +2,7 @@
 // variant, the upsampled variant at every factor and its rebuild on a worker.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -265,6 +266,58 @@ TEST(QuirvelDualVCF, ModeChangeResetsTheFilters)
     const auto after = Render(*d, std::vector<float>(kVoiceBlock, 0.0f));
     for (float v : after)
         EXPECT_EQ(v, 0.0f);
+}
+
+// A silent voice's filter is reset block after block with its settings
+// moving. Resetting only the variant that runs gives the samples of resetting
+// both: after the silent blocks in the same mode, and once the other variant
+// (left ringing before the silence) is selected.
+TEST(QuirvelDualVCF, ResettingTheSelectedVariantGivesTheSamplesOfResettingBoth)
+{
+    const auto ring = Impulse(640, 0.5f);
+    const std::vector<float> after = Sine(640, 330.0f, 0.3f);
+    struct Case {
+        const char* what;
+        float silentMode;  // the mode through the silent blocks
+        float nextMode;    // the mode after them
+    } cases[] = {
+        {"the plain variant, then again", 0.0f, 0.0f},
+        {"the upsampled variant, then again", 1.0f, 1.0f},
+        {"the plain variant, then the upsampled one", 0.0f, 1.0f},
+        {"the upsampled variant, then the plain one", 1.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto full = MakeDual();
+        auto selected = MakeDual();
+        std::vector<float> outputs[2];
+        int road = 0;
+        for (QuirvelDualVCF* d : {full.get(), selected.get()}) {
+            // Both variants ring: the one not used through the silence first.
+            d->SetParameterNormalized(QuirvelDualVCF::kCutoff, 0.6f);
+            d->SetParameterNormalized(QuirvelDualVCF::kResonance, 0.99f);
+            d->SetParameterValue(QuirvelDualVCF::kMode, 1.0f - c.silentMode);
+            Render(*d, ring);
+            d->SetParameterValue(QuirvelDualVCF::kMode, c.silentMode);
+            Render(*d, ring);
+            // Silent blocks: settings stored, the filter reset, never run.
+            for (int b = 0; b < 5; ++b) {
+                d->SetParameterNormalized(QuirvelDualVCF::kCutoff, 0.3f + 0.1f * static_cast<float>(b));
+                d->SetParameterNormalized(QuirvelDualVCF::kResonance, b % 2 == 0 ? 0.985f : 0.4f);
+                d->SetParameterValue(QuirvelDualVCF::kFilterMode, static_cast<float>(b % 3));
+                if (road == 0)
+                    d->Reset(false);
+                else
+                    d->ResetSelected();
+            }
+            d->SetParameterValue(QuirvelDualVCF::kMode, c.nextMode);
+            outputs[road++] = Render(*d, after);
+            d->Shutdown();
+        }
+        ASSERT_EQ(outputs[0].size(), outputs[1].size());
+        for (std::size_t i = 0; i < outputs[0].size(); ++i)
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(outputs[0][i]), std::bit_cast<std::uint32_t>(outputs[1][i])) << i;
+    }
 }
 
 }  // namespace

@@ -57,6 +57,11 @@ public:
     // Resets "VCFv37" and, unless it is being rebuilt on its worker, the
     // upsampler (a rebuild ends with a hard reset of its own).
     void Reset(bool hard) override;
+    // The soft reset of the variant that runs. The other one is not read
+    // until it is selected, and a change of "Mode" soft-resets both before
+    // the selected one runs: it starts from the same state as after
+    // Reset(false).
+    void ResetSelected() noexcept;
     void Prepare(float, std::uint32_t) override {}
     void DoReset(bool) override {}
     // Applies "Mode" (soft-resetting both filters when it changed); always true.
