@@ -22,6 +22,9 @@ namespace Korvane::JuceKorvaneLib::DeclarativeUI {
 
 namespace {
 
+// Frames drawn whole after the window's size changed.
+constexpr int kWholeFramesAfterResize = 2;
+
 ViewComp::LinkOpener& Opener()
 {
     static ViewComp::LinkOpener opener;
@@ -282,6 +285,8 @@ struct ViewComp::RenderLock
     {
         {
             const std::lock_guard<std::mutex> guard(mMutex);
+            if (mRefusing)
+                return false;
             mWaiting = true;
             ++mAttempt;
         }
@@ -297,6 +302,15 @@ struct ViewComp::RenderLock
     void Exit() { mLock.exit(); }
     // Makes the wait under way, or else the next one, give up.
     void Abort() { mLock.abort(); }
+    // While refusing, a wait under way gives up and no other starts: the
+    // message thread waits for the frame under way (a context detached).
+    void Refuse(bool on)
+    {
+        const std::lock_guard<std::mutex> guard(mMutex);
+        mRefusing = on;
+        if (on && mWaiting)
+            mLock.abort();
+    }
 
 private:
     void Watch()
@@ -320,6 +334,7 @@ private:
     std::condition_variable mChanged;
     bool mWaiting = false;
     bool mStopping = false;
+    bool mRefusing = false;
     uint64_t mAttempt = 0;
     std::thread mWatchdog;
 };
@@ -528,8 +543,9 @@ void ViewComp::ReleaseOpenGLContext()
     {
         // Detaching waits for the frame under way, which may itself wait
         // for this thread's lock: it gives up at once instead.
-        mRenderLock->Abort();
+        mRenderLock->Refuse(true);
         mContext->detach();
+        mRenderLock->Refuse(false);
         mContext.reset();
     }
     mRootContext->mOpenGLContext = nullptr;
@@ -670,7 +686,24 @@ void ViewComp::renderOpenGL()
         juce::gl::glGetIntegerv(juce::gl::GL_VIEWPORT, viewport);
         const int width = viewport[2];
         const int height = viewport[3];
-        const juce::Rectangle<int> area = TakeFrameArea(width, height);
+        juce::Rectangle<int> area = TakeFrameArea(width, height);
+        // A frame drawn while the window changes size may not reach it as
+        // drawn (the toolkit moves its native window and its viewport in
+        // separate steps), and nothing else would ask for another: the next
+        // frames are drawn whole and asked for here.
+        if (width != mLastFrameWidth || height != mLastFrameHeight)
+        {
+            mLastFrameWidth = width;
+            mLastFrameHeight = height;
+            mWholeFramesAfterResize = kWholeFramesAfterResize;
+        }
+        else if (mWholeFramesAfterResize > 0)
+        {
+            --mWholeFramesAfterResize;
+            area = juce::Rectangle<int>(width, height);
+        }
+        if (mWholeFramesAfterResize > 0)
+            mRootContext->RequestFrame();
         {
             const std::lock_guard<std::mutex> lock(mFrameAreaMutex);
             mLastFrameArea = area;

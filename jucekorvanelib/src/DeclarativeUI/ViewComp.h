@@ -167,6 +167,10 @@ protected:
     // Raised when a context is created; its first frame lowers it and asks
     // for the whole view again (see renderOpenGL).
     std::atomic<bool> mFirstFrameOfContext{false};
+    // Render thread: the size of the last frame, and how many frames after a
+    // change of it are still drawn whole.
+    int mLastFrameWidth = 0, mLastFrameHeight = 0;
+    int mWholeFramesAfterResize = 0;
     std::atomic<uint64_t> mFrameCount{0};
     IOpenGLBackground* mBackground = nullptr;
     BaseView* mBaseView = nullptr;
