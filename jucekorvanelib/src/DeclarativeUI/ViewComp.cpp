@@ -696,6 +696,12 @@ void ViewComp::renderOpenGL()
             mLastFrameWidth = width;
             mLastFrameHeight = height;
             mWholeFramesAfterResize = kWholeFramesAfterResize;
+            // And one more once the message thread has done what it was
+            // doing, the rest of the resize with it.
+            juce::MessageManager::callAsync([safe = juce::Component::SafePointer<ViewComp>(this)] {
+                if (safe != nullptr)
+                    safe->mRootContext->RequestFrame();
+            });
         }
         else if (mWholeFramesAfterResize > 0)
         {
