@@ -166,6 +166,9 @@ public:
     }
 
     virtual bool IsSettled() const { return !(target < current || target > current); }
+    // Whether the next tick, and every one after it until a new target, only
+    // sets the value to the target.
+    bool AtLastStep() const { return counter >= N - 1; }
 
     virtual void UpdateCoefficients() {}
 

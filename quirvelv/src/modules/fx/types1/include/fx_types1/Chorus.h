@@ -537,8 +537,10 @@ protected:
         feedbackSmoother.Skip(Block);
         // Each modulation ramp takes its steps in turn, as in the loop (four
         // ramps side by side, each lane adding its own step).
-        float* values = &rampValue[0][0];
-        const float* steps = &rampIncrement[0][0];
+        // The (voice, channel) ramps in their order in memory.
+        static_assert(sizeof(rampValue) == sizeof(float) * 2 * kVoiceSlots);
+        float* values = reinterpret_cast<float*>(rampValue);
+        const float* steps = reinterpret_cast<const float*>(rampIncrement);
         const int ramps = 2 * n;
         int i = 0;
 #if defined(__SSE2__)
@@ -566,11 +568,10 @@ protected:
         if (rampTame(dryRamp) && rampTame(wetRamp) && tame(invVoices) && tame(sqrtInvVoices)) {
             // A ramp at its last step only lands on its target again: one
             // step does what the block's steps do.
-            constexpr int kLastStep = 15;  // of the sixteen-step ramps
-            const int drySteps = dryRamp.counter >= kLastStep ? 1 : Block;
+            const int drySteps = dryRamp.AtLastStep() ? 1 : Block;
             for (int k = 0; k < drySteps; ++k)
                 static_cast<void>(dryRamp.Next());
-            const int wetSteps = wetRamp.counter >= kLastStep ? 1 : Block;
+            const int wetSteps = wetRamp.AtLastStep() ? 1 : Block;
             for (int k = 0; k < wetSteps; ++k)
                 static_cast<void>(wetRamp.Next());
             for (int k = 0; k < Block; ++k) {
