@@ -217,12 +217,6 @@ TEST(QuirvelFXMaster, MonoSumsBothChannels)
     EXPECT_NEAR(d.outL[0], stereoL * 0.5f, 1e-5f);
 }
 
-// A limiter channel at rest passes silent blocks by, and a sounding block
-// works the level out only above -6 dB and the gain only for a reduction
-// that moved; whatever comes in, the output is the one of the limiter that
-// runs every sample in full: sound below and above the limit, silence long
-// enough for the envelope and the reduction to come to rest, blocks of -0,
-// one channel sounding while the other rests.
 // The master's last clamp gives every value what std::clamp gives it, bit
 // for bit: inside, on and beyond full scale, signed zeros, infinities and
 // NaNs, in every place of the block.
@@ -245,6 +239,12 @@ TEST(QuirvelFXMaster, FullScaleClampIsStdClamp)
     }
 }
 
+// A limiter channel at rest passes silent blocks by, and a sounding block
+// works the level out only above -6 dB and the gain only for a reduction
+// that moved; whatever comes in, the output is the one of the limiter that
+// runs every sample in full: sound below and above the limit, silence long
+// enough for the envelope and the reduction to come to rest, blocks of -0,
+// one channel sounding while the other rests.
 TEST(QuirvelFXMaster, LimiterAtRestGivesTheOutputOfTheFullLimiter)
 {
     using M = quirvel_fx::Master<16, 48000>;
