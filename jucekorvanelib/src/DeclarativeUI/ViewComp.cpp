@@ -600,7 +600,8 @@ void ViewComp::newOpenGLContextCreated()
         GLint mask = 0;
         glGetIntegerv(GL_CONTEXT_PROFILE_MASK, &mask);
         mTextureEnableNeeded = glGetError() == GL_INVALID_ENUM || (mask & GL_CONTEXT_CORE_PROFILE_BIT) == 0;
-        mComponentImage.reset();
+        mComponentTexture = 0;  // a texture of the context before, gone with it
+        mComponentPixels = {};
     }
     const auto* text = juce::gl::glGetString(juce::gl::GL_VERSION);
     const std::string version = text != nullptr ? reinterpret_cast<const char*>(text) : std::string();
@@ -766,8 +767,8 @@ juce::Rectangle<int> ViewComp::TakeFrameArea(int width, int height)
     // does too, nothing draws over the whole view (an OpenGL background) and
     // the widgets' coordinates are the window's pixels.
     const float renderScale = mRootContext->mRenderScale;
-    const bool partial = mKeepsFrames.load() && !all && requested.has_value() && mComponentImage != nullptr &&
-                         mComponentImage->getWidth() == width && mComponentImage->getHeight() == height &&
+    const bool partial = mKeepsFrames.load() && !all && requested.has_value() && mComponentTexture != 0 &&
+                         mComponentPixels.getWidth() == width && mComponentPixels.getHeight() == height &&
                          mBackground == nullptr &&
                          juce::roundToInt(static_cast<float>(getWidth()) * renderScale) == width &&
                          juce::roundToInt(static_cast<float>(getHeight()) * renderScale) == height &&
@@ -859,39 +860,45 @@ bool ViewComp::DrawFrame(const juce::Rectangle<int>& area, int width, int height
 
 // The components' look within `area` painted into the component image, as
 // the toolkit paints its own: the area cleared, the base view painted with
-// its children clipped to it, at the window's scale.
+// its children clipped to it, at the window's scale. The painting is done by
+// the toolkit's software renderer into memory and the painted part uploaded
+// to the component texture: a page's paths and texts make many thousands of
+// small shapes, which a software OpenGL rasteriser handles at a far higher
+// cost than the copy of their pixels.
 void ViewComp::PaintComponents(const juce::Rectangle<int>& area, int width, int height)
 {
     using namespace juce::gl;
     if (mBaseView == nullptr || mBaseView->getWidth() <= 0 || mBaseView->getHeight() <= 0)
         return;
-    juce::Rectangle<int> painted = area;
-    if (mComponentImage == nullptr || mComponentImage->getWidth() != width || mComponentImage->getHeight() != height)
+    juce::Rectangle<int> painted = area.getIntersection(juce::Rectangle<int>(width, height));
+    if (mComponentTexture == 0 || mComponentPixels.getWidth() != width || mComponentPixels.getHeight() != height)
     {
-        mComponentImage = std::make_unique<juce::OpenGLFrameBuffer>();
-        if (!mComponentImage->initialise(*mContext, width, height))
+        ReleaseComponentImage();
+        mComponentPixels = juce::Image(juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+        glGenTextures(1, &mComponentTexture);
+        if (mComponentTexture == 0)
         {
-            mComponentImage.reset();
+            mComponentPixels = {};
             return;
         }
+        glBindTexture(GL_TEXTURE_2D, mComponentTexture);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_BGRA_EXT, GL_UNSIGNED_BYTE, nullptr);
+        glBindTexture(GL_TEXTURE_2D, 0);
         painted = juce::Rectangle<int>(width, height);
     }
-    const GLuint previous = juce::OpenGLFrameBuffer::getCurrentFrameBufferTarget();
-    mComponentImage->makeCurrentRenderingTarget();
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(painted.getX(), height - painted.getBottom(), painted.getWidth(), painted.getHeight());
-    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    glDisable(GL_SCISSOR_TEST);
-    mContext->extensions.glBindFramebuffer(GL_FRAMEBUFFER, previous);
+    if (painted.isEmpty())
+        return;
+    mComponentPixels.clear(painted);
     {
-        std::unique_ptr<juce::LowLevelGraphicsContext> context =
-            juce::createOpenGLGraphicsContext(*mContext, *mComponentImage);
-        context->clipToRectangle(painted);
-        context->addTransform(juce::AffineTransform::scale(
+        juce::Graphics g(mComponentPixels);
+        g.reduceClipRegion(painted);
+        g.addTransform(juce::AffineTransform::scale(
             static_cast<float>(width) / static_cast<float>(mBaseView->getWidth()),
             static_cast<float>(height) / static_cast<float>(mBaseView->getHeight())));
-        juce::Graphics g(*context);
         try
         {
             mBaseView->paintEntireComponent(g, false);
@@ -901,23 +908,38 @@ void ViewComp::PaintComponents(const juce::Rectangle<int>& area, int width, int 
             CLog::Log("gui", kLogError, "Component painting failed : ", e.what());
         }
     }
-    if (!mContext->isActive())
-        mContext->makeActive();
-    mContext->extensions.glBindFramebuffer(GL_FRAMEBUFFER, previous);
+    const juce::Image::BitmapData pixels(mComponentPixels, painted.getX(), painted.getY(), painted.getWidth(),
+                                         painted.getHeight(), juce::Image::BitmapData::readOnly);
+    glBindTexture(GL_TEXTURE_2D, mComponentTexture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, pixels.lineStride / pixels.pixelStride);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, painted.getX(), painted.getY(), painted.getWidth(), painted.getHeight(),
+                    GL_BGRA_EXT, GL_UNSIGNED_BYTE, pixels.data);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glBindTexture(GL_TEXTURE_2D, 0);
 }
 
-// The component image laid over the window within `area`.
+void ViewComp::ReleaseComponentImage()
+{
+    if (mComponentTexture != 0 && juce::OpenGLContext::getCurrentContext() != nullptr)
+        juce::gl::glDeleteTextures(1, &mComponentTexture);
+    mComponentTexture = 0;
+    mComponentPixels = {};
+}
+
+// The component image laid over the window within `area` (its rows are the
+// image's, from the top).
 void ViewComp::CompositeComponents(const juce::Rectangle<int>& area, int width, int height)
 {
     using namespace juce::gl;
-    if (mComponentImage == nullptr)
+    if (mComponentTexture == 0)
         return;
     if (mTextureEnableNeeded)
         glEnable(GL_TEXTURE_2D);
     mContext->extensions.glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, mComponentImage->getTextureID());
+    glBindTexture(GL_TEXTURE_2D, mComponentTexture);
     const juce::Rectangle<int> image(width, height);
-    mContext->copyTexture(area, image, width, height, false);
+    mContext->copyTexture(area, image, width, height, true);
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 
@@ -983,7 +1005,7 @@ void ViewComp::openGLContextClosing()
         CLog::Log("gui", kLogError, "OpenGL context closing failed : ", e.what());
     }
     mRootContext->ReleaseShaders();
-    mComponentImage.reset();  // the context is current: its objects go with it
+    ReleaseComponentImage();  // the context is current: its objects go with it
     mFrameRendered.store(false);
 }
 

@@ -223,7 +223,10 @@ private:
     bool DrawFrame(const juce::Rectangle<int>& area, int width, int height);
     void PaintComponents(const juce::Rectangle<int>& area, int width, int height);
     void CompositeComponents(const juce::Rectangle<int>& area, int width, int height);
-    std::unique_ptr<juce::OpenGLFrameBuffer> mComponentImage;
+    void ReleaseComponentImage();
+    // Render thread: the components' look in memory and its texture.
+    juce::Image mComponentPixels;
+    uint32_t mComponentTexture = 0;
     // Whether the window's buffer holds the last frame when the next starts.
     std::atomic<bool> mKeepsFrames{false};
     bool mTextureEnableNeeded = false;
