@@ -318,13 +318,31 @@ void SmartComponent::RenderOpenGL(juce::Point<int> offset)
     CopyAncestorSnapshotFlag();
     if (IsDrawnFromSnapshot())
         return;
+    // What this component and its children draw goes to the target bound
+    // now. Making a toolkit frame buffer binds the context's own target (the
+    // window) afterwards: a widget that makes one as it draws would send what
+    // is drawn after it there, past the frame's own buffer.
+    GLint target = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &target);
+    const auto keepTarget = [target] {
+        GLint bound = 0;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+        if (bound != target)
+            glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
+    };
     if (IsOpenGLRendered())
+    {
         RenderOpenGLContent();
+        keepTarget();
+    }
     if (ctx->mOwner == nullptr)
     {
         for (auto* c : getChildren())
             if (auto* smart = dynamic_cast<SmartComponent*>(c); smart != nullptr && smart->isVisible())
+            {
                 smart->RenderOpenGL(offset + smart->getPosition());
+                keepTarget();
+            }
         return;
     }
     const int rootHeight = ctx->mOwner->getHeight();
@@ -386,6 +404,7 @@ void SmartComponent::RenderOpenGL(juce::Point<int> offset)
                 glMatrixMode(GL_MODELVIEW);
             }
             child->RenderOpenGL({offset.x + x, offset.y + y});
+            keepTarget();
             if (projection)
             {
                 glMatrixMode(GL_PROJECTION);

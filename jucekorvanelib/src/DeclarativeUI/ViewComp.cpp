@@ -447,10 +447,10 @@ void ViewComp::CreateOpenGLContext()
     mContext = std::make_unique<juce::OpenGLContext>();
     mContext->setRenderer(this);
     mContext->setImageCacheSize(0x4000000);
-    juce::OpenGLPixelFormat format(8, 8, 16, 1);
-    format.multisamplingLevel = 4;
-    mContext->setPixelFormat(format);
-    mContext->setMultisamplingEnabled(true);
+    // One sample per pixel in the window: the widgets draw into a
+    // multisampled buffer of the view's own and each frame resolves what it
+    // drew from there (see DrawFrame), so a buffer swap has nothing to resolve.
+    mContext->setPixelFormat(juce::OpenGLPixelFormat(8, 8, 16, 1));
     // The frames paint the components themselves (see DrawFrame).
     mContext->setComponentPaintingEnabled(false);
     mDamageAll = true;
@@ -588,8 +588,9 @@ void ViewComp::newOpenGLContextCreated()
     {
         using namespace juce::gl;
         // Mesa's software rasterisers draw into buffers of their own that a
-        // swap copies to the window and leaves as they are (with their
-        // multisample buffer): a frame may then redraw a part of the window.
+        // swap copies to the window and leaves as they are: a frame may then
+        // redraw a part of the window (the widgets' multisampled buffer is
+        // kept between frames too).
         // Other drivers may hand a swapped buffer back with any content.
         const auto* renderer = glGetString(GL_RENDERER);
         const std::string name = renderer != nullptr ? reinterpret_cast<const char*>(renderer) : std::string();
@@ -602,6 +603,12 @@ void ViewComp::newOpenGLContextCreated()
         mTextureEnableNeeded = glGetError() == GL_INVALID_ENUM || (mask & GL_CONTEXT_CORE_PROFILE_BIT) == 0;
         mComponentTexture = 0;  // a texture of the context before, gone with it
         mComponentPixels = {};
+        mFrameTarget = 0;  // and its buffers
+        mFrameColour = 0;
+        mFrameDepth = 0;
+        mFrameTargetWidth = 0;
+        mFrameTargetHeight = 0;
+        mFrameTargetUnavailable = false;
     }
     const auto* text = juce::gl::glGetString(juce::gl::GL_VERSION);
     const std::string version = text != nullptr ? reinterpret_cast<const char*>(text) : std::string();
@@ -764,11 +771,15 @@ juce::Rectangle<int> ViewComp::TakeFrameArea(int width, int height)
         mBaseView->getHeight() <= 0)
         return window;
     // A part alone where the buffer keeps the last frame, the component image
-    // does too, nothing draws over the whole view (an OpenGL background) and
-    // the widgets' coordinates are the window's pixels.
+    // and the widgets' multisampled buffer (when there is one) do too,
+    // nothing draws over the whole view (an OpenGL background) and the
+    // widgets' coordinates are the window's pixels.
     const float renderScale = mRootContext->mRenderScale;
+    const bool targetKept =
+        mFrameTargetUnavailable || (mFrameTarget != 0 && mFrameTargetWidth == width && mFrameTargetHeight == height);
     const bool partial = mKeepsFrames.load() && !all && requested.has_value() && mComponentTexture != 0 &&
                          mComponentPixels.getWidth() == width && mComponentPixels.getHeight() == height &&
+                         targetKept &&
                          mBackground == nullptr &&
                          juce::roundToInt(static_cast<float>(getWidth()) * renderScale) == width &&
                          juce::roundToInt(static_cast<float>(getHeight()) * renderScale) == height &&
@@ -791,7 +802,13 @@ juce::Rectangle<int> ViewComp::TakeFrameArea(int width, int height)
 
 // One frame, as the toolkit's context draws one with its component image,
 // within `area` of the window (pixels from its top left): the view's colour,
-// the OpenGL background and widgets, then the components over them.
+// the OpenGL background and widgets, then the components over them. The
+// widgets draw into the view's multisampled buffer, whose `area` is then
+// resolved into the window, and the components are laid over the window
+// there: the swap that follows copies the window's buffer as it is (a
+// multisampled window would have the swap resolve all of it, whatever the
+// frame drew). The component image needs no multisampling: its pixels land
+// on the window's one to one.
 bool ViewComp::DrawFrame(const juce::Rectangle<int>& area, int width, int height)
 {
     bool drawn = false;
@@ -802,9 +819,18 @@ bool ViewComp::DrawFrame(const juce::Rectangle<int>& area, int width, int height
         glEnable(GL_SCISSOR_TEST);
         glScissor(area.getX(), height - area.getBottom(), area.getWidth(), area.getHeight());
     };
-    scissor();
     if (MayRenderOpenGL())
     {
+        GLint window = 0;
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &window);
+        const bool targeted = BindFrameTarget(width, height);
+        const juce::ScopeGuard resolve{[&] {
+            if (!targeted)
+                return;
+            scissor();
+            ResolveFrameTarget(area, height, static_cast<uint32_t>(window));
+        }};
+        scissor();
         // Each frame starts from the view's own colour: what the widgets draw
         // with transparency lies over that, never over what an earlier frame
         // left in the buffer (frames come only when something changed, so a
@@ -856,6 +882,103 @@ bool ViewComp::DrawFrame(const juce::Rectangle<int>& area, int width, int height
     scissor();
     CompositeComponents(area, width, height);
     return drawn;
+}
+
+bool ViewComp::BindFrameTarget(int width, int height)
+{
+    using namespace juce::gl;
+    if (mFrameTargetUnavailable)
+        return false;
+    if (mFrameTarget != 0 && (mFrameTargetWidth != width || mFrameTargetHeight != height))
+        ReleaseFrameTarget();
+    if (mFrameTarget == 0)
+    {
+        if (glGenFramebuffers == nullptr || glBindFramebuffer == nullptr || glFramebufferRenderbuffer == nullptr ||
+            glCheckFramebufferStatus == nullptr || glDeleteFramebuffers == nullptr || glGenRenderbuffers == nullptr ||
+            glBindRenderbuffer == nullptr || glRenderbufferStorageMultisample == nullptr ||
+            glDeleteRenderbuffers == nullptr || glBlitFramebuffer == nullptr)
+        {
+            mFrameTargetUnavailable = true;
+            return false;
+        }
+        // Four samples, as the window had before, or the most the context
+        // allows.
+        while (glGetError() != GL_NO_ERROR) {}
+        GLint maxSamples = 0;
+        glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+        const GLsizei samples = std::min<GLint>(4, maxSamples);
+        if (glGetError() != GL_NO_ERROR || samples < 2)
+        {
+            mFrameTargetUnavailable = true;
+            return false;
+        }
+        GLuint buffers[2] = {};
+        glGenRenderbuffers(2, buffers);
+        mFrameColour = buffers[0];
+        mFrameDepth = buffers[1];
+        glBindRenderbuffer(GL_RENDERBUFFER, mFrameColour);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
+        glBindRenderbuffer(GL_RENDERBUFFER, mFrameDepth);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, width, height);
+        glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        GLint previous = 0;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+        GLuint target = 0;
+        glGenFramebuffers(1, &target);
+        mFrameTarget = target;
+        glBindFramebuffer(GL_FRAMEBUFFER, target);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, mFrameColour);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, mFrameDepth);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, mFrameDepth);
+        const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+        if (!complete || glGetError() != GL_NO_ERROR)
+        {
+            ReleaseFrameTarget();
+            mFrameTargetUnavailable = true;
+            return false;
+        }
+        mFrameTargetWidth = width;
+        mFrameTargetHeight = height;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, mFrameTarget);
+    return true;
+}
+
+// The frame's `area` (pixels from the window's top left) of the multisampled
+// buffer resolved into the window's target, which stays bound for the rest of
+// the frame. The two are of one size: each pixel lands on its own place.
+void ViewComp::ResolveFrameTarget(const juce::Rectangle<int>& area, int height, uint32_t window)
+{
+    using namespace juce::gl;
+    const int bottom = height - area.getBottom();
+    const int top = height - area.getY();
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, mFrameTarget);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, window);
+    glBlitFramebuffer(area.getX(), bottom, area.getRight(), top, area.getX(), bottom, area.getRight(), top,
+                      GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, window);
+}
+
+void ViewComp::ReleaseFrameTarget()
+{
+    using namespace juce::gl;
+    if (juce::OpenGLContext::getCurrentContext() != nullptr)
+    {
+        if (mFrameTarget != 0)
+        {
+            const GLuint target = mFrameTarget;
+            glDeleteFramebuffers(1, &target);
+        }
+        const GLuint buffers[2] = {mFrameColour, mFrameDepth};
+        if (buffers[0] != 0 || buffers[1] != 0)
+            glDeleteRenderbuffers(2, buffers);
+    }
+    mFrameTarget = 0;
+    mFrameColour = 0;
+    mFrameDepth = 0;
+    mFrameTargetWidth = 0;
+    mFrameTargetHeight = 0;
 }
 
 // The components' look within `area` painted into the component image, as
@@ -1006,6 +1129,7 @@ void ViewComp::openGLContextClosing()
     }
     mRootContext->ReleaseShaders();
     ReleaseComponentImage();  // the context is current: its objects go with it
+    ReleaseFrameTarget();
     mFrameRendered.store(false);
 }
 

@@ -227,6 +227,19 @@ private:
     // Render thread: the components' look in memory and its texture.
     juce::Image mComponentPixels;
     uint32_t mComponentTexture = 0;
+    // Render thread: the multisampled buffer of the window's size that the
+    // OpenGL widgets draw into, each frame resolving its own area into the
+    // window (see DrawFrame); 0 while there is none. True when the context
+    // cannot make one: the widgets then draw into the window itself.
+    bool BindFrameTarget(int width, int height);
+    void ResolveFrameTarget(const juce::Rectangle<int>& area, int height, uint32_t window);
+    void ReleaseFrameTarget();
+    uint32_t mFrameTarget = 0;
+    uint32_t mFrameColour = 0;
+    uint32_t mFrameDepth = 0;
+    int mFrameTargetWidth = 0;
+    int mFrameTargetHeight = 0;
+    bool mFrameTargetUnavailable = false;
     // Whether the window's buffer holds the last frame when the next starts.
     std::atomic<bool> mKeepsFrames{false};
     bool mTextureEnableNeeded = false;

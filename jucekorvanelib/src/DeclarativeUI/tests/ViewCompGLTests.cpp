@@ -8,6 +8,7 @@
 // painting instead.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 
 #include "jucekorvanelib/DeclarativeUI/BaseView.h"
 #include "jucekorvanelib/DeclarativeUI/ViewComp.h"
+#include "GLReadBack.h"
 #include "WidgetTestSupport.h"
 #include "XlibSetup.h"
 #include "basictools/Resources.h"
@@ -26,7 +28,19 @@ using namespace juce::gl;
 
 namespace {
 
-// Fills its viewport with red through OpenGL and reads the centre back.
+// The samples per pixel of the frame buffer bound for drawing (1 for one
+// without multisampling).
+GLint BoundSamples()
+{
+    GLint buffers = 0;
+    GLint samples = 0;
+    glGetIntegerv(GL_SAMPLE_BUFFERS, &buffers);
+    glGetIntegerv(GL_SAMPLES, &samples);
+    return buffers > 0 ? std::max<GLint>(samples, 1) : 1;
+}
+
+// Fills its viewport with red through OpenGL and reads the centre back; notes
+// the samples per pixel of what it draws into and of the window's buffer.
 class RedWidget : public SmartComponent
 {
 public:
@@ -40,9 +54,14 @@ public:
         glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
         const auto v = ctx->GetViewportTop();
-        juce::uint8 rgba[4] = {};
-        glReadPixels(v.getCentreX(), v.getCentreY(), 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+        const std::vector<juce::uint8> rgba = GLTest::ReadBoundPixels({v.getCentreX(), v.getCentreY(), 1, 1});
         centre = juce::Colour(rgba[0], rgba[1], rgba[2], rgba[3]).getARGB();
+        targetSamples = BoundSamples();
+        GLint bound = 0;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        windowSamples = BoundSamples();
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
         ++renders;
         // An animated widget changes with every frame and asks for the next.
         if (animated.load())
@@ -50,8 +69,33 @@ public:
     }
     void OpenGLContextClosing() override { programLoaded = false; }
     std::atomic<uint32_t> centre{0};
+    std::atomic<int> targetSamples{0};
+    std::atomic<int> windowSamples{0};
     std::atomic<int> renders{0};
     std::atomic<bool> programLoaded{false};
+    std::atomic<bool> animated{false};
+};
+
+// Makes a toolkit frame buffer whenever it is drawn: the toolkit binds its
+// context's own target (the window) after making one.
+class FrameBufferMaker : public SmartComponent
+{
+public:
+    FrameBufferMaker() : SmartComponent("maker") { SetOpenGLRendered(true); }
+    void RenderOpenGLContent() override
+    {
+        if (juce::OpenGLContext* context = juce::OpenGLContext::getCurrentContext())
+        {
+            buffer = std::make_unique<juce::OpenGLFrameBuffer>();
+            buffer->initialise(*context, 8, 8);
+        }
+        ++renders;
+        if (animated.load())
+            TriggerOpenGLRepaint();
+    }
+    void OpenGLContextClosing() override { buffer.reset(); }
+    std::unique_ptr<juce::OpenGLFrameBuffer> buffer;
+    std::atomic<int> renders{0};
     std::atomic<bool> animated{false};
 };
 
@@ -309,6 +353,57 @@ TEST_F(ViewCompGLTest, RepaintsJoinTheNextFrameAtTheFrameLimit)
         });
         EXPECT_EQ(seen, colour) << "the last repaint never reached the screen";
     }
+}
+
+// The OpenGL widgets draw with four samples per pixel, into a buffer of the
+// view's own whose changed part each frame resolves into the window; the
+// window's buffer holds one sample per pixel, so that a buffer swap copies it
+// as it is (a multisampled window has every swap resolve all of it).
+TEST_F(ViewCompGLTest, TheWidgetsDrawMultisampledAndTheWindowHoldsOneSamplePerPixel)
+{
+    if (ExpectSoftware())
+        GTEST_SKIP() << "run for the software fall-back";
+    // As the product's view: no background painted over the widget.
+    comp.SetBackgroundColour(juce::Colour(0x00000000u));
+    auto view = Open();
+    ASSERT_TRUE(PumpUntil([&] { return widget->renders.load() > 0; })) << "the widget was not drawn";
+    EXPECT_EQ(widget->targetSamples.load(), 4);
+    EXPECT_EQ(widget->windowSamples.load(), 1);
+    EXPECT_EQ(widget->centre.load(), 0xffff0000u);
+    juce::uint32 seen = 0;
+    EXPECT_TRUE(PumpUntil([&] {
+        seen = ReadWindowPixel(view->getWindowHandle(), 70, 40);
+        return seen == 0xff0000u;
+    })) << "the widget never reached the window: " << std::hex << seen;
+}
+
+// A widget that makes a toolkit frame buffer as it draws leaves the widgets
+// drawn after it drawing into the frame, and they reach the window.
+TEST_F(ViewCompGLTest, TheWidgetsDrawnAfterOneThatMakesAFrameBufferReachTheWindow)
+{
+    if (ExpectSoftware())
+        GTEST_SKIP() << "run for the software fall-back";
+    comp.SetBackgroundColour(juce::Colour(0x00000000u));
+    auto* maker = new FrameBufferMaker();
+    maker->setBounds(110, 30, 20, 20);
+    comp.addAndMakeVisible(maker);
+    comp.AddSmartChild(maker);
+    maker->AttachToParentRenderContext();
+    auto* after = new RedWidget();
+    after->setBounds(140, 60, 40, 20);
+    comp.addAndMakeVisible(after);
+    comp.AddSmartChild(after);
+    after->AttachToParentRenderContext();
+    maker->animated = true;
+    auto view = Open();
+    ASSERT_TRUE(PumpUntil([&] { return maker->renders.load() > 3 && after->renders.load() > 3; }))
+        << "the widgets were not drawn";
+    juce::uint32 seen = 0;
+    EXPECT_TRUE(PumpUntil([&] {
+        seen = ReadWindowPixel(view->getWindowHandle(), 160, 70);
+        return seen == 0xff0000u;
+    })) << "the widget after the maker never reached the window: " << std::hex << seen;
+    maker->animated = false;
 }
 
 // Where the renderer keeps the window's buffer between frames, a frame

@@ -22,6 +22,51 @@
 
 namespace GLTest {
 
+// RGBA bytes of `area` (pixels from the bottom left) of the frame buffer
+// bound now, bottom row first. The view's frames draw into a multisampled
+// frame buffer of its own, which cannot be read directly: the area is
+// resolved into one of a single sample first, at the same place.
+inline std::vector<juce::uint8> ReadBoundPixels(const juce::Rectangle<int>& area)
+{
+    using namespace juce::gl;
+    std::vector<juce::uint8> pixels(static_cast<std::size_t>(area.getWidth() * area.getHeight() * 4));
+    if (area.isEmpty())
+        return pixels;
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    GLint bound = 0;
+    GLint sampleBuffers = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    glGetIntegerv(GL_SAMPLE_BUFFERS, &sampleBuffers);
+    if (bound == 0 || sampleBuffers == 0)
+    {
+        glReadPixels(area.getX(), area.getY(), area.getWidth(), area.getHeight(), GL_RGBA, GL_UNSIGNED_BYTE,
+                     pixels.data());
+        return pixels;
+    }
+    GLuint colour = 0;
+    GLuint resolved = 0;
+    glGenRenderbuffers(1, &colour);
+    glBindRenderbuffer(GL_RENDERBUFFER, colour);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, area.getRight(), area.getBottom());
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glGenFramebuffers(1, &resolved);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolved);
+    glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+    const GLboolean scissored = glIsEnabled(GL_SCISSOR_TEST);
+    glDisable(GL_SCISSOR_TEST);
+    glBlitFramebuffer(area.getX(), area.getY(), area.getRight(), area.getBottom(), area.getX(), area.getY(),
+                      area.getRight(), area.getBottom(), GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, resolved);
+    glReadPixels(area.getX(), area.getY(), area.getWidth(), area.getHeight(), GL_RGBA, GL_UNSIGNED_BYTE,
+                 pixels.data());
+    if (scissored)
+        glEnable(GL_SCISSOR_TEST);
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
+    glDeleteFramebuffers(1, &resolved);
+    glDeleteRenderbuffers(1, &colour);
+    return pixels;
+}
+
 // The widget, clearing its viewport to opaque black before each pass and
 // reading it back after (bottom row first).
 template <class Widget>
@@ -40,9 +85,7 @@ public:
         glClear(GL_COLOR_BUFFER_BIT);
         glDisable(GL_SCISSOR_TEST);
         Widget::RenderOpenGLContent();
-        std::vector<juce::uint8> pixels(static_cast<std::size_t>(v.getWidth() * v.getHeight() * 4));
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(v.getX(), v.getY(), v.getWidth(), v.getHeight(), GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        std::vector<juce::uint8> pixels = ReadBoundPixels(v);
         const std::lock_guard<std::mutex> lock(mMutex);
         mPixels = std::move(pixels);
         mWidth = v.getWidth();

@@ -386,8 +386,15 @@ void IFilterScreen::RenderOpenGLContent()
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 
+    // The zero-dB line lies on whole rows of the window's pixels: at a
+    // fraction of a row, the multisampled frame shares it between two rows,
+    // each in a paler colour.
     const float y0 = (0.0f - axis.min) / (axis.max - axis.min) * H;
-    OpenGLGraphicalUtility::DrawQuad({0.0f, y0 - 1.0f, W2, 1.0f}, line);
+    const int viewportHeight = ctx->GetStackDepth() > 0 ? ctx->GetViewportTop().getHeight() : 0;
+    const float pixels = viewportHeight > 0 ? static_cast<float>(viewportHeight) / H : 1.0f;
+    const float lineTop = std::round(y0 * pixels) / pixels;
+    const float lineBottom = std::round((y0 - 1.0f) * pixels) / pixels;
+    OpenGLGraphicalUtility::DrawQuad({0.0f, lineBottom, W2, std::max(lineTop - lineBottom, 1.0f / pixels)}, line);
 
     const std::lock_guard<std::mutex> lock(mGeometryMutex);
     // The gradient under the curve: one vertical span per curve point within

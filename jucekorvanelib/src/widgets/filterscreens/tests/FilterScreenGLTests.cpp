@@ -111,9 +111,11 @@ TEST_F(FilterScreenGLTest, TheDriveCurveSitsAtItsResponseWithTheFillBelow)
         for (int dy = -4; dy <= 4; ++dy)
             low = low || IsCurve(r.At(Column(40.0f), Row(2.4f) + dy));
         EXPECT_TRUE(low);
-        // ... and the zero-dB line runs under it in the line colour
+        // ... and the zero-dB line runs under it in the line colour, one
+        // row of pixels with black above it
         const juce::Colour line = r.At(Column(15000.0f), Row(0.0f) - 1);
         EXPECT_NEAR(line.getRed(), 0x40, 8) << line.toString();
+        EXPECT_TRUE(IsBlack(r.At(Column(15000.0f), Row(0.0f)))) << r.At(Column(15000.0f), Row(0.0f)).toString();
     });
 }
 
