@@ -106,7 +106,7 @@ TEST_F(HarmonicTest, ThePartialAtMinFrequencyIsDrawnAndOneBelowIsNot)
     EXPECT_NEAR(bars[1].x, std::round(shown->FrequencyToX(1000.0f)), 1e-4f);
     EXPECT_NEAR(bars[1].up, 40.0f / 60.0f, 1e-5f);
     EXPECT_EQ(bars[1].down, 0.0f);
-    EXPECT_GE(bars[1].halfWidth, 0.3f);
+    EXPECT_GE(bars[1].halfWidth, 0.5f);
     EXPECT_LE(bars[1].halfWidth, 1.0f);
 }
 
