@@ -21,6 +21,7 @@
 
 #include "basictools/Log.h"
 #include "updatemanager/HttpClient.h"
+#include "updatemanager/ZipLimits.h"
 
 namespace Korvane::Platform {
 
@@ -359,7 +360,8 @@ bool ArchiveEntriesAreSafe(const fs::path& zipFile)
                           link ? " is a link" : " leaves its folder");
                 return false;
             }
-        return true;
+        // A small archive may hold entries that inflate to any size.
+        return UpdateManager::UnpackedSizeWithinLimit(in, archive, zipFile.string(), kCat);
     }
     catch (const Poco::Exception& e)
     {
@@ -405,11 +407,30 @@ DeliveryResult UnpackArchive(const fs::path& zipFile, const fs::path& folder)
         CLog::Log(kCat, kLogError, "Pack archive not unpacked: ", e.what());
         ++errors;
     }
-    // What the unpacking made is checked again: no link, nothing outside.
+    // What the unpacking made is checked again: no link, nothing outside, no
+    // more bytes than the archive may unpack to.
+    std::error_code sizeError;
+    const uint64_t limit = UpdateManager::UnzipLimitBytes(fs::file_size(zipFile, sizeError));
+    if (sizeError)
+        ++errors;
+    uint64_t unpacked = 0;
     for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
          it.increment(ec))
-        if (it->is_symlink() || !IsWithin(folder, it->path()))
+    {
+        std::error_code entryError;
+        if (it->is_symlink(entryError) || !IsWithin(folder, it->path()))
             ++errors;
+        else if (it->is_regular_file(entryError))
+            unpacked += it->file_size(entryError);
+        if (entryError)
+            ++errors;
+    }
+    if (unpacked > limit)
+    {
+        CLog::Log(kCat, kLogError, "Pack archive ", zipFile.string(), " unpacked to ", unpacked, " bytes where ", limit,
+                  " are allowed: removed");
+        ++errors;
+    }
     if (ec || errors > 0)
     {
         fs::remove_all(folder, ec);

@@ -9,7 +9,8 @@
 // the staging folder (an interrupted transfer resumes with a Range request),
 // its size and SHA-256 are checked against the catalogue, its entries are
 // checked (no absolute path, no "..", no link, nothing that leaves the
-// staging folder), it is unpacked into the staging folder and moved into
+// staging folder, no more unpacked bytes than the bound of downloaded
+// archives), it is unpacked into the staging folder and moved into
 // "<target folder>/<pack name>". Nothing reaches the target folder from an
 // archive that failed a check. Progress and ends are handed to the poster
 // given at construction (the message thread in the plug-in).
@@ -71,15 +72,19 @@ enum class DeliveryResult
     Delivered,
     DownloadFailed,     // connection, certificate, refused address, HTTP error
     VerificationFailed, // size or SHA-256 differs from the catalogue
-    UnsafeArchive,      // an entry is absolute, holds "..", is a link or leaves the staging folder
+    UnsafeArchive,      // an entry is absolute, holds "..", is a link or leaves the staging folder, or the
+                        // archive unpacks to more than its bound
     UnpackFailed,       // the archive cannot be read, or its files cannot be placed
     Cancelled,
 };
 const char* ToString(DeliveryResult result);
 
-// Checks every entry of the zip archive at path before anything is unpacked.
+// Checks every entry of the zip archive at path before anything is unpacked:
+// its name and type, and the size of all entries together against the bound
+// of downloaded archives (UpdateManager::UnzipLimitBytes).
 bool ArchiveEntriesAreSafe(const std::filesystem::path& zipFile);
-// Unpacks a checked archive into an empty folder made for it.
+// Unpacks a checked archive into an empty folder made for it; on any failure
+// (the unpacked files above the bound included) the folder is removed.
 DeliveryResult UnpackArchive(const std::filesystem::path& zipFile, const std::filesystem::path& folder);
 // Moves the unpacked tree into destination, merging folders and replacing
 // files. A file meeting a folder (or the reverse), a link at the

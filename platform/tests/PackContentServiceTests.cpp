@@ -12,6 +12,7 @@
 #include <Poco/SHA2Engine.h>
 
 #include "platform/PackContentService.h"
+#include "testsupport/Deflate.h"
 #include "testsupport/HttpsTestServer.h"
 #include "testsupport/WaitFor.h"
 #include "updatemanager/Constants.h"
@@ -38,7 +39,9 @@ struct ZipEntry
 {
     std::string name;
     std::string data;
-    bool link = false; // a Unix symbolic link whose target is data
+    bool link = false;    // a Unix symbolic link whose target is data
+    bool deflate = false; // deflated, else stored
+    std::optional<uint32_t> declaredSize = std::nullopt; // the unpacked size both headers state, else the true one
 };
 
 void Put16(std::string& out, uint32_t v)
@@ -61,32 +64,35 @@ std::string MakeZip(const std::vector<ZipEntry>& entries)
         Poco::Checksum crc(Poco::Checksum::TYPE_CRC32);
         crc.update(e.data.data(), static_cast<unsigned>(e.data.size()));
         const auto offset = static_cast<uint32_t>(out.size());
-        const auto size = static_cast<uint32_t>(e.data.size());
+        const std::string stored = e.deflate ? Korvane::TestSupport::DeflateRaw(e.data) : e.data;
+        const uint32_t method = e.deflate ? 8 : 0;
+        const auto packed = static_cast<uint32_t>(stored.size());
+        const uint32_t size = e.declaredSize.value_or(static_cast<uint32_t>(e.data.size()));
         const bool folder = !e.name.empty() && e.name.back() == '/';
         Put32(out, 0x04034b50);
         Put16(out, 20);
         Put16(out, 0);
-        Put16(out, 0);
+        Put16(out, method);
         Put16(out, 0);
         Put16(out, 0x21);
         Put32(out, crc.checksum());
-        Put32(out, size);
+        Put32(out, packed);
         Put32(out, size);
         Put16(out, static_cast<uint32_t>(e.name.size()));
         Put16(out, 0);
         out += e.name;
-        out += e.data;
+        out += stored;
 
         const uint32_t mode = e.link ? 0120777u : folder ? 040755u : 0100644u;
         Put32(central, 0x02014b50);
         Put16(central, (3u << 8) | 20u);
         Put16(central, 20);
         Put16(central, 0);
-        Put16(central, 0);
+        Put16(central, method);
         Put16(central, 0);
         Put16(central, 0x21);
         Put32(central, crc.checksum());
-        Put32(central, size);
+        Put32(central, packed);
         Put32(central, size);
         Put16(central, static_cast<uint32_t>(e.name.size()));
         Put16(central, 0);
@@ -438,6 +444,53 @@ TEST_F(Delivery, HostileArchiveEntriesRefuseTheWholePack)
         EXPECT_TRUE(fs::is_empty(dir / "target"));
         EXPECT_FALSE(fs::exists(dir / "staging" / "Night Drive.unpacked"));
     }
+}
+
+// A small archive with the catalogue's size and SHA-256 whose entry
+// inflates far beyond the bound of downloaded archives (a hundred times the
+// archive, at least 16 MiB) is refused before anything is unpacked, whether
+// its headers state that size or a smaller one; nothing of it stays on disk.
+TEST_F(Delivery, ArchiveThatUnpacksBeyondItsBoundIsRefusedAndLeavesNothing)
+{
+    const std::string zeros(Korvane::UpdateManager::kMinUnzipLimitBytes * 2, '\0');
+    const struct
+    {
+        const char* what;
+        std::optional<uint32_t> declared;
+    } cases[] = {
+        {"its size stated", std::nullopt},
+        {"stated as 100 bytes", 100u},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        result.reset();
+        catalogue.reset();
+        const std::string zip = MakeZip({{"Presets/Quirvel V/Warm Pad.qvp", "preset"},
+                                         {"Samples/zeros.wav", zeros, false, true, c.declared}});
+        ASSERT_LT(zip.size() * Korvane::UpdateManager::kMaxUnzipRatio, Korvane::UpdateManager::kMinUnzipLimitBytes)
+            << "the archive is small";
+        HttpsTestServer store;
+        store.Set("/catalogue.json", HttpsReply::File(CatalogueJson(store.BaseUrl(), "Night Drive", zip)));
+        store.Set("/packs/night.zip", HttpsReply::File(zip));
+        auto service = MakeService(store.BaseUrl());
+        const auto r = DeliverFrom(store, *service);
+        EXPECT_EQ(r, DeliveryResult::UnsafeArchive) << (r ? ToString(*r) : "none");
+        EXPECT_TRUE(fs::is_empty(dir / "target"));
+        EXPECT_TRUE(fs::is_empty(dir / "staging")) << "no archive and no unpacked file is left";
+    }
+
+    // Within the bound, the same kind of archive is delivered.
+    result.reset();
+    catalogue.reset();
+    const std::string within = MakeZip({{"Presets/Quirvel V/Warm Pad.qvp", "preset"},
+                                        {"Samples/zeros.wav", zeros.substr(0, zeros.size() / 4), false, true}});
+    HttpsTestServer store;
+    store.Set("/catalogue.json", HttpsReply::File(CatalogueJson(store.BaseUrl(), "Night Drive", within)));
+    store.Set("/packs/night.zip", HttpsReply::File(within));
+    auto service = MakeService(store.BaseUrl());
+    EXPECT_EQ(DeliverFrom(store, *service), DeliveryResult::Delivered);
+    EXPECT_EQ(fs::file_size(dir / "target" / "Night Drive" / "Samples" / "zeros.wav"), zeros.size() / 4);
 }
 
 TEST_F(Delivery, MovingIntoPlaceNeverRemovesAFolderToPlaceAFile)

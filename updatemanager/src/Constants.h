@@ -32,7 +32,7 @@ inline constexpr int kMaxJsonDepth = 256;                     // nesting of any 
 // milliseconds, unless the program sets another.
 inline constexpr int64_t kDefaultTimeLimitMs = 15000;
 
-// A zip release unpacks to at most this many times its own size, and always
+// A zip release, and any other downloaded archive, unpacks to at most this many times its own size, and always
 // to at least kMinUnzipLimitBytes.
 inline constexpr uint64_t kMaxUnzipRatio = 100;
 inline constexpr uint64_t kMinUnzipLimitBytes = 16 * 1024 * 1024;

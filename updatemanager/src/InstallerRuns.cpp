@@ -18,11 +18,11 @@
 #include <Poco/Path.h>
 #include <Poco/Zip/Decompress.h>
 #include <Poco/Zip/ZipArchive.h>
-#include <Poco/Zip/ZipStream.h>
 
 #include "basictools/Log.h"
 #include "updatemanager/Constants.h"
 #include "updatemanager/Installer.h"
+#include "updatemanager/ZipLimits.h"
 
 extern char** environ;
 
@@ -139,53 +139,6 @@ uint32_t FileCrc32(const fs::path& path, uint64_t& size)
         }
     }
     return crc.checksum();
-}
-
-// The archive's unpacked size against its limit (kMaxUnzipRatio times the
-// archive's size, at least kMinUnzipLimitBytes): first as its entries declare
-// it, then, since a declaration can lie, as their data inflates, each read
-// stopped as soon as the total passes the limit. Nothing is written.
-bool UnpackedSizeWithinLimit(std::istream& in, const Poco::Zip::ZipArchive& archive, const std::string& zipName)
-{
-    uint64_t zipSize = 0;
-    {
-        boost::system::error_code ec;
-        zipSize = fs::file_size(zipName, ec);
-        if (ec)
-            return false;
-    }
-    const uint64_t limit = std::max<uint64_t>(zipSize * kMaxUnzipRatio, kMinUnzipLimitBytes);
-    const auto refuse = [&](uint64_t size, const char* how) {
-        CLog::Log(kCatInstall, kLogError, "Refused zip ", zipName, ": ", size, " unpacked bytes ", how, " where ",
-                  limit, " are allowed for its ", zipSize, " bytes");
-        return false;
-    };
-    // The central directory's and the local headers' declarations both count.
-    uint64_t central = 0;
-    for (auto it = archive.fileInfoBegin(); it != archive.fileInfoEnd(); ++it)
-        central += it->second.getUncompressedSize();
-    uint64_t local = 0;
-    for (auto it = archive.headerBegin(); it != archive.headerEnd(); ++it)
-        local += it->second.getUncompressedSize();
-    if (std::max(central, local) > limit)
-        return refuse(std::max(central, local), "declared");
-    uint64_t total = 0;
-    char block[8192];
-    for (auto it = archive.headerBegin(); it != archive.headerEnd(); ++it)
-    {
-        if (it->second.isDirectory())
-            continue;
-        in.clear();
-        Poco::Zip::ZipInputStream entry(in, it->second);
-        while (entry)
-        {
-            entry.read(block, sizeof block);
-            total += static_cast<uint64_t>(entry.gcount());
-            if (total > limit)
-                return refuse(total, "found");
-        }
-    }
-    return true;
 }
 
 struct DecompressErrors
@@ -455,7 +408,7 @@ bool Installer::Unzip(const fs::path& zipPath)
                 CLog::Log(kCatInstall, kLogError, "Refused zip entry ", it->second.getFileName(), " in ", zipName);
                 return false;
             }
-        if (!UnpackedSizeWithinLimit(listing, archive, zipName))
+        if (!UnpackedSizeWithinLimit(listing, archive, zipName, kCatInstall))
             return false;
 
         // 2. The whole archive unpacks into a staging folder beside the
