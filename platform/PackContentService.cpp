@@ -20,6 +20,10 @@
 #include <boost/property_tree/json_parser.hpp>
 
 #include "basictools/Log.h"
+#include "jucekorvanelib/Preset/PresetData.h"
+#include "jucekorvanelib/Preset/ProductTable.h"
+#include "platform/WebViewRuntime.h"
+#include "updatemanager/Constants.h"
 #include "updatemanager/HttpClient.h"
 #include "updatemanager/ZipLimits.h"
 
@@ -195,11 +199,57 @@ std::string StoreAddressFromSettings()
 
 bool IsPlainPackName(const std::string& name)
 {
-    if (name.empty() || name == "." || name == ".." || name.front() == ' ' || name.back() == ' ')
+    if (name.empty() || name.front() == ' ' || name.back() == ' ' || name.back() == '.')
         return false;
     return std::none_of(name.begin(), name.end(), [](unsigned char c) {
         return c < 0x20 || c == 0x7f || c == '/' || c == '\\' || c == ':';
     });
+}
+
+const std::vector<std::string>& ReservedPackFolderNames()
+{
+    static const std::vector<std::string> names = [] {
+        namespace J = JuceKorvaneLib;
+        std::vector<std::string> list = {
+            // The maker's shared folder.
+            UpdateManager::kComponentInfoFolder, // the installed hashes the update manager reads
+            "controllers",                       // the shared controller files
+            "images",                            // the bank pictures ("images/hx8_images/packs")
+            "hx8_images",                        // the pictures of the hardware browser
+            kWebViewDataFolder,                  // the web view's cache and site data
+            kSharedLibraryFolder,                // the shared libraries and the web view's runtime
+            "features.xml",                      // the feature set of the products
+            // The presets folder and the instrument folders.
+            J::kSharedFolderName, J::kTagsFolderName, J::kFactoryFolderName, J::kUserFolderName,
+            J::kFactoryEditFolderName, "tmp"};
+        // Each of the maker's products, by every name its folders take (its
+        // display name with and without its version, its bare name, and the
+        // former names of its preset folders).
+        for (uint32_t id = 1; id < J::kProductCount; ++id)
+            for (const std::string& name :
+                 {J::GetProductDisplayName(id, true), J::GetProductDisplayName(id, false), J::GetProductTableName(id)})
+                list.push_back(name);
+        for (const auto& [former, current] : J::GetFormerProductNames())
+        {
+            list.push_back(former);
+            list.push_back(current);
+        }
+        for (std::string& name : list)
+            name = Lower(name);
+        std::sort(list.begin(), list.end());
+        list.erase(std::unique(list.begin(), list.end()), list.end());
+        list.erase(std::remove(list.begin(), list.end(), std::string()), list.end());
+        return list;
+    }();
+    return names;
+}
+
+bool IsPackName(const std::string& name)
+{
+    if (!IsPlainPackName(name))
+        return false;
+    const std::vector<std::string>& reserved = ReservedPackFolderNames();
+    return !std::binary_search(reserved.begin(), reserved.end(), Lower(name));
 }
 
 std::vector<JuceKorvaneLib::PurchasableContent> PackCatalogue::Offers() const
@@ -250,9 +300,10 @@ PackCatalogue ParseCatalogue(const std::string& text)
             JuceKorvaneLib::PurchasableContent& offer = entry.offer;
             offer.mPackId = pack.get<int32_t>("pack_id");
             offer.mName = pack.get<std::string>("name");
-            if (!IsPlainPackName(offer.mName))
+            if (!IsPackName(offer.mName))
             {
-                CLog::Log(kCat, kLogWarning, "Store pack ", offer.mPackId, " left out: its name is not a plain name");
+                CLog::Log(kCat, kLogWarning, "Store pack ", offer.mPackId, " left out: its name \"", offer.mName,
+                          "\" is no pack folder name (not a plain name, or a folder of the product's own)");
                 continue;
             }
             if (const auto codes = pack.get_child_optional("product_codes"))
@@ -616,9 +667,9 @@ bool PackContentService::RequestPackContent(int32_t packId, const fs::path& targ
             CLog::Log(kCat, kLogError, "No pack ", packId, " in the store catalogue");
             return false;
         }
-        if (!IsPlainPackName(entry->offer.mName))
+        if (!IsPackName(entry->offer.mName))
         {
-            CLog::Log(kCat, kLogError, "Pack ", packId, " not delivered: its name is not a plain name");
+            CLog::Log(kCat, kLogError, "Pack ", packId, " not delivered: its name is no pack folder name");
             return false;
         }
         const auto archive = entry->archives.find(kind);

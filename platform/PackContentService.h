@@ -36,8 +36,23 @@ inline constexpr const char* kStoreAddressSetting = "KORVANE_STORE_URL";
 std::string StoreAddressFromSettings();
 
 // A name usable as one folder or file name: not empty, not "." or "..", no
-// separator, no control character, no ':' and no leading or trailing space.
+// separator, no control character, no ':', no leading or trailing space and
+// no trailing '.' (which some file systems drop, making "Install." the folder
+// "Install").
 bool IsPlainPackName(const std::string& name);
+
+// The names of folders and files that the product's own files take where a
+// pack's folders lie: at the top of the maker's shared folder (each of the
+// maker's products by name, the installed hashes, the controller files, the
+// bank pictures, the web view's data, the shared libraries, the feature set),
+// in the presets folder and in an instrument folder. In small letters.
+const std::vector<std::string>& ReservedPackFolderNames();
+
+// A name a store pack may take: a plain name that is none of the reserved
+// folder names, whatever the case of its letters. A pack's folders are named
+// after the pack ("Shared/<name>/", "Factory/<name>/"), so any other name
+// would let its files land in a folder that is not the pack's.
+bool IsPackName(const std::string& name);
 
 struct PackArchive
 {
@@ -63,7 +78,7 @@ struct PackCatalogue
     const CatalogueEntry* Find(int32_t packId) const;
 };
 
-// Reads a catalogue. Entries whose name is not a plain name, or whose
+// Reads a catalogue. Entries whose name a pack may not take, or whose
 // archives lack an https address, a size or a SHA-256, are left out (logged).
 PackCatalogue ParseCatalogue(const std::string& text);
 
@@ -126,7 +141,7 @@ public:
     // Queues the delivery of a pack's content into "<targetFolder>/<name>".
     // kind: "" the whole pack, "samples" its samples. False (nothing queued)
     // when the pack or its archive of that kind is not in the catalogue, or
-    // its name is not a plain name.
+    // its name is no name a pack may take (IsPackName).
     bool RequestPackContent(int32_t packId, const std::filesystem::path& targetFolder, const std::string& kind);
 
     // Number of attempts of one transfer that the server cuts short.

@@ -55,7 +55,7 @@ WebViewRuntime FindWebViewRuntime()
     const bool haveRoot = GetKnownFolder(KnownFolder::ProgramData, programData);
     const std::filesystem::path root(programData);
 
-    const std::filesystem::path fixed = root / "Korvane" / "Shared" / "x64" / "webkitgtk";
+    const std::filesystem::path fixed = root / "Korvane" / "Shared" / kSharedLibraryFolder / "webkitgtk";
     std::error_code ec;
     if (haveRoot && std::filesystem::is_directory(fixed, ec))
         runtime.runtimeFolder = fixed.string();
@@ -81,7 +81,7 @@ WebViewRuntime FindWebViewRuntime()
     }
 
     if (haveRoot) {
-        const std::filesystem::path user = root / "Korvane" / "Shared" / "WebView" / WebViewUserName();
+        const std::filesystem::path user = root / "Korvane" / "Shared" / kWebViewDataFolder / WebViewUserName();
         runtime.cacheFolder = (user / "Cache").string();
         runtime.dataFolder = (user / "Data").string();
     }

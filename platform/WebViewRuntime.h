@@ -38,6 +38,11 @@ struct WebViewRuntime
     std::vector<std::string> errors;
 };
 
+// Folders of the maker's shared folder: the shared libraries' (which holds
+// the fixed runtime, "webkitgtk") and the web view's per-user data.
+inline constexpr const char* kSharedLibraryFolder = "x64";
+inline constexpr const char* kWebViewDataFolder = "WebView";
+
 // The engine library's name, as the toolkit opens it.
 inline constexpr const char* kWebViewEngineLibrary = "libwebkit2gtk-4.0.so";
 

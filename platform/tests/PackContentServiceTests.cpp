@@ -228,6 +228,7 @@ TEST(PackNames, OnlyPlainNamesAreFolderNames)
         {"Night Drive", true}, {"Synth-Wave 80s (Vol. 2)", true}, {"", false},      {".", false},
         {"..", false},         {"../Presets", false},            {"a/b", false},   {"a\\b", false},
         {"C:evil", false},     {" Lead", false},                 {"Lead ", false}, {std::string("a\nb"), false},
+        {"Install.", false},   {"...", false},
     };
     for (const auto& [name, plain] : cases)
         EXPECT_EQ(IsPlainPackName(name), plain) << '"' << name << '"';
@@ -262,6 +263,52 @@ TEST(PackCatalogueFormat, ReadsOffersAndLeavesOutWhatCannotBeDeliveredSafely)
 
     EXPECT_FALSE(ParseCatalogue("{\"catalogue_version\":2,\"packs\":[]}").valid);
     EXPECT_FALSE(ParseCatalogue("not json").valid);
+}
+
+// A pack's files go to folders named after the pack (Shared/<name>/,
+// Factory/<name>/): a name that is a folder of the product's own, in any
+// case, would put them there, so the catalogue leaves such a pack out and no
+// delivery is made for it. Names that merely start like one stay.
+TEST(PackCatalogueFormat, NamesOfTheProductsOwnFoldersAreLeftOut)
+{
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"Install", false},      {"install", false},  {"controllers", false}, {"Quirvel V", false},
+        {"QUIRVEL V", false},    {"images", false},   {"hx8_images", false},  {"WebView", false},
+        {"x64", false},          {"Factory", false},  {"User", false},        {"FactoryEdit", false},
+        {"Shared", false},       {"features.xml", false}, {"Install.", false}, {"..", false},
+        {"Night Drive", true},   {"Installations", true}, {"x64 Leads", true}, {"Quirvel V Pads", true},
+    };
+    const std::string sha(64, 'a');
+    std::string packs;
+    int id = 0;
+    for (const auto& [name, kept] : cases)
+        packs += std::string(packs.empty() ? "" : ",") + "{\"pack_id\":" + std::to_string(++id) + ",\"name\":\"" +
+                 name + "\",\"archives\":{\"pack\":{\"url\":\"https://s/p.zip\",\"size\":10,\"sha256\":\"" + sha +
+                 "\"}}}";
+    const PackCatalogue catalogue = ParseCatalogue("{\"catalogue_version\":1,\"packs\":[" + packs + "]}");
+    ASSERT_TRUE(catalogue.valid);
+    PackContentService service("", fs::temp_directory_path() / "qv-packcontent-unused", nullptr);
+    service.SetCatalogue(catalogue);
+    id = 0;
+    for (const auto& [name, kept] : cases)
+    {
+        SCOPED_TRACE(name);
+        ++id;
+        EXPECT_EQ(catalogue.Find(id) != nullptr, kept);
+        EXPECT_EQ(IsPackName(name), kept);
+        if (kept)
+            continue;
+        // A catalogue that lists the pack all the same has it refused at the
+        // request.
+        PackCatalogue forced;
+        CatalogueEntry entry;
+        entry.offer.mPackId = 99;
+        entry.offer.mName = name;
+        entry.archives[""] = PackArchive{"https://127.0.0.1:1/p.zip", 10, sha};
+        forced.entries.push_back(entry);
+        service.SetCatalogue(forced);
+        EXPECT_FALSE(service.RequestPackContent(99, fs::temp_directory_path() / "qv-packcontent-unused", ""));
+    }
 }
 
 TEST_F(Delivery, CatalogueFromTheStoreFeedsTheOffers)

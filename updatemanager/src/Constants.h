@@ -32,6 +32,10 @@ inline constexpr int kMaxJsonDepth = 256;                     // nesting of any 
 // milliseconds, unless the program sets another.
 inline constexpr int64_t kDefaultTimeLimitMs = 15000;
 
+// The folder of the component information files (the installed hashes), in
+// a product's folder and in the maker's shared folder.
+inline constexpr const char* kComponentInfoFolder = "Install";
+
 // A zip release, and any other downloaded archive, unpacks to at most this many times its own size, and always
 // to at least kMinUnzipLimitBytes.
 inline constexpr uint64_t kMaxUnzipRatio = 100;

@@ -21,10 +21,6 @@ namespace pt = boost::property_tree;
 
 namespace {
 
-// The folder of the component information files, in a product's folder and
-// in the maker's shared folder.
-constexpr const char* kComponentInfoFolder = "Install";
-
 // A name that stays inside the folder it is joined to.
 bool IsPlainFileName(const std::string& name)
 {

@@ -122,6 +122,46 @@ bool CheckPackTree(PackTree tree, const fs::path& source, const fs::path& destin
     return true;
 }
 
+// Whether the pack was installed before: its marker in the presets folder, or
+// its own folder in the factory folder of an instrument folder.
+bool WasInstalledBefore(const fs::path& presets, const std::string& pack)
+{
+    std::error_code ec;
+    if (fs::is_regular_file(fs::symlink_status(presets / (pack + ".json"), ec)))
+        return true;
+    for (auto it = fs::directory_iterator(presets, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+    {
+        std::error_code entryError;
+        if (!it->is_symlink(entryError) && it->is_directory(entryError) &&
+            fs::is_directory(fs::symlink_status(it->path() / kFactoryFolderName / pack, entryError)))
+            return true;
+    }
+    return false;
+}
+
+// The shared folder is the maker's: its other products, the user's banks and
+// the tools keep folders and pictures there under names of their own. What
+// stands already where the pack's shared folder or its bank picture goes is
+// the pack's only when the pack was installed before; else the pack is
+// refused whole.
+bool SharedPlacesAreThePacks(const SoundStoreController::InstallFolders& to, const fs::path& source,
+                             const std::string& pack)
+{
+    if (to.shared.empty())
+        return true;
+    const fs::path picture = fs::path("images") / "hx8_images" / "packs" / (pack + ".png");
+    std::error_code ec;
+    const bool folderTaken = fs::exists(fs::symlink_status(to.shared / pack, ec));
+    const bool pictureTaken = fs::exists(fs::symlink_status(source / picture, ec)) &&
+                              fs::exists(fs::symlink_status(to.shared / picture, ec));
+    if ((!folderTaken && !pictureTaken) || WasInstalledBefore(to.presets, pack))
+        return true;
+    CLog::Log(kInstallLog, kLogError, "Preset pack \"", pack, "\" refused: ",
+              (folderTaken ? to.shared / pack : to.shared / picture).string(),
+              " already stands and is no part of this pack; nothing is installed.");
+    return false;
+}
+
 } // namespace
 
 const std::vector<std::pair<std::string, std::string>>& SoundStoreController::SupersededInstrumentFolders()
@@ -169,7 +209,7 @@ SoundStoreController::InstallFolders SoundStoreController::GetInstallFolders() c
 
 fs::path SoundStoreController::PackFileOf(const fs::path& presetsFolder, const std::string& name) const
 {
-    if (presetsFolder.empty() || !Platform::IsPlainPackName(name))
+    if (presetsFolder.empty() || !Platform::IsPackName(name))
         return {};
     return presetsFolder / (name + ".json");
 }
@@ -189,7 +229,7 @@ bool SoundStoreController::IsPackInstalled(const std::string& name)
 
 bool SoundStoreController::HasDownloadedPresets(const std::string& name) const
 {
-    if (!Platform::IsPlainPackName(name))
+    if (!Platform::IsPackName(name))
         return false;
     return Exists(PackFileOf(mDownloadFolder / name / "Presets", name));
 }
@@ -213,9 +253,10 @@ bool SoundStoreController::SetPreviewFlag(const std::string& name, bool value)
 
 bool SoundStoreController::InstallPackFiles(const std::string& name)
 {
-    if (!Platform::IsPlainPackName(name))
+    if (!Platform::IsPackName(name))
     {
-        CLog::Log(kInstallLog, kLogError, "Error when installing preset pack: \"", name, "\" is not a plain name.");
+        CLog::Log(kInstallLog, kLogError, "Error when installing preset pack: \"", name,
+                  "\" is no pack folder name (not a plain name, or a folder of the product's own).");
         return false;
     }
     const InstallFolders to = GetInstallFolders();
@@ -254,7 +295,7 @@ bool SoundStoreController::InstallPackFiles(const std::string& name)
     const bool hasSamples = fs::is_directory(fs::symlink_status(samples, ec));
     // The pack is installed whole or not at all: every destination is checked
     // before the first copy.
-    if (!CheckPackTree(PackTree::Presets, presets, to.presets, name) ||
+    if (!SharedPlacesAreThePacks(to, shared, name) || !CheckPackTree(PackTree::Presets, presets, to.presets, name) ||
         (hasShared && !CheckPackTree(PackTree::Shared, shared, to.shared, name)))
         return false;
     if (hasSamples && (to.samples.empty() || !CheckPackTree(PackTree::Samples, samples, to.samples, name)))
@@ -305,7 +346,7 @@ void SoundStoreController::AddPackPresetsToDB(int32_t productId, bool keepList)
         const std::string name = GetPackName(productId);
         fs::path folder;
         bool hidden = false;
-        if (Platform::IsPlainPackName(name) && Exists(mDownloadFolder / name / "Presets"))
+        if (Platform::IsPackName(name) && Exists(mDownloadFolder / name / "Presets"))
         {
             // Presets delivered for listening are listed by the store only.
             std::error_code ec;
@@ -570,10 +611,10 @@ bool SoundStoreController::IsInstallRequested(int32_t productId) const
 void SoundStoreController::DownloadPack(int32_t productId, const std::string& name, int32_t retries)
 {
     const bool current = productId == mCurrentPack.productId && mViewerState != kStateNone;
-    if (productId <= 0 || !Platform::IsPlainPackName(name))
+    if (productId <= 0 || !Platform::IsPackName(name))
     {
         CLog::Log(kInstallLog, kLogError, "Can't download pack \"", name, "\" product id ", productId, " :",
-                  productId <= 0 ? " - bad product id" : "", !Platform::IsPlainPackName(name) ? " - bad name" : "");
+                  productId <= 0 ? " - bad product id" : "", !Platform::IsPackName(name) ? " - bad name" : "");
         if (current)
             mInstallPending = false;
         return;

@@ -58,6 +58,7 @@
 #include "jucekorvanelib/widgets/sliders/views/TextSlider.h"
 #include "jucekorvanelib/widgets/steps/RezirRoll.h"
 #include "jucekorvanelib/widgets/visuals/PolyVisualizer.h"
+#include "platform/PackContentService.h"
 #include "korvaneusblib/connection/DeviceDescriptions.h"
 #include "platform/LocalIpc.h"
 #include "plugincommon/core/gui/effects/CurveScreens.h"
@@ -635,6 +636,12 @@ void ToolTables(TableDump& fixed)
         fixed.Line("ToolNames", name);
 }
 
+void StorePackTables(TableDump& authored)
+{
+    for (const std::string& name : Korvane::Platform::ReservedPackFolderNames())
+        authored.Line("ReservedPackFolderNames", name);
+}
+
 } // namespace
 
 TEST(ConstantTables, DumpMatchesTheGoldenFiles)
@@ -678,6 +685,7 @@ TEST(ConstantTables, DumpMatchesTheGoldenFiles)
     RoleListTables(fixed);
     PreActionTables(fixed);
     ToolTables(fixed);
+    StorePackTables(authored);
     ExpectMatchesGolden(fixed.Text(), "fixed.txt");
     ExpectMatchesGolden(authored.Text(), "authored.txt");
 }

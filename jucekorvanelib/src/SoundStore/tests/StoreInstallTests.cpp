@@ -416,6 +416,74 @@ TEST_F(StoreFlow, AHostilePackIsRefusedWholeAndLeavesEveryFileAsItWas)
     EXPECT_TRUE(fs::exists(to.samples / "one.wav"));
 }
 
+// A pack's own folders are named after it, so a pack named like a folder of
+// the shared or presets folder that is not the pack's (one of the product's
+// own, another product's, a user's bank picture) is refused whole: the file
+// there stays as it was, nothing is planted, nothing of the pack is copied.
+// A pack installed before replaces its own shared files.
+TEST_F(StoreFlow, APackNamedLikeAFolderThatIsNotItsOwnWritesNothingThere)
+{
+    const Ctrl::InstallFolders to = store->GetInstallFolders();
+    const fs::path instrument = to.presets / GetOwnProductDisplayName();
+    const auto factoryPreset = [&instrument](const std::string& pack) {
+        PresetDataId id;
+        id.mPack = pack;
+        id.mName = "One";
+        return instrument / GetPresetFilePath(id, "", true);
+    };
+    struct Case
+    {
+        std::string pack;
+        fs::path victim; // a file the pack's content would replace or plant
+        bool exists;
+    };
+    const Case cases[] = {
+        {"Install", to.shared / "Install" / "firmware.info", true},
+        {"controllers", to.shared / "controllers" / (GetOwnProductDisplayName() + ".xml"), true},
+        {GetOwnProductDisplayName(), to.shared / GetOwnProductDisplayName() / "Local" / "User" / "Mine.qvp", true},
+        {"images", to.shared / "images" / "hx8_images" / "packs" / "Other Pack.png", true},
+        {"WebView", to.shared / "WebView" / "user" / "Data" / "cookies", true},
+        {"x64", to.shared / "x64" / "webkitgtk" / "libwebkit2gtk-4.0.so", false},
+        {"Factory", factoryPreset("Factory"), true},
+        {"Other Product", to.shared / "Other Product" / "settings.xml", true},
+        {"My Bank", to.shared / "images" / "hx8_images" / "packs" / "My Bank.png", true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pack);
+        const fs::path download = store->GetDownloadFolder() / c.pack;
+        fs::remove_all(download);
+        Deliver(c.pack, false);
+        if (c.victim.string().rfind(to.shared.string(), 0) == 0)
+            PresetTest::WriteAll(download / "Shared" / c.victim.lexically_relative(to.shared), "hostile");
+        if (c.exists)
+            PresetTest::WriteAll(c.victim, "original");
+
+        EXPECT_FALSE(store->InstallPackFiles(c.pack));
+        if (c.exists)
+            EXPECT_EQ(PresetTest::ReadAll(c.victim), "original");
+        else
+            EXPECT_FALSE(fs::exists(fs::symlink_status(c.victim)));
+        EXPECT_FALSE(fs::exists(to.presets / (c.pack + ".json")));
+        EXPECT_FALSE(fs::exists(to.samples / "one.wav"));
+    }
+
+    // Installed, then delivered again: its own shared files are replaced.
+    const fs::path download = store->GetDownloadFolder() / kPack;
+    const fs::path picture = fs::path("images") / "hx8_images" / "packs" / (kPack + ".png");
+    for (const std::string version : {"first", "second"})
+    {
+        SCOPED_TRACE(version);
+        fs::remove_all(download);
+        Deliver(kPack, false);
+        PresetTest::WriteAll(download / "Shared" / kPack / "cover.png", version);
+        PresetTest::WriteAll(download / "Shared" / picture, version);
+        ASSERT_TRUE(store->InstallPackFiles(kPack));
+        EXPECT_EQ(PresetTest::ReadAll(to.shared / kPack / "cover.png"), version);
+        EXPECT_EQ(PresetTest::ReadAll(to.shared / picture), version);
+    }
+}
+
 TEST(StoreDownloadFolder, EachControllerHasItsOwnAndRemovesItOnDestruction)
 {
     StoreTest::StorePresetManager manager;
