@@ -111,7 +111,8 @@ void HardwareInfosCollector::AddDevices(const std::string& reply)
     }
     catch (const std::exception& e)
     {
-        CLog::Log(kOnboarding, kLogError, "Cannot read the USB devices: the reply is not JSON (", e.what(), ")");
+        CLog::Log(kOnboarding, kLogError, "Cannot read the USB devices: the reply cannot be read as JSON (",
+                  e.what(), ")");
         return;
     }
     if (tree.empty() && tree.data().empty())

@@ -56,21 +56,25 @@ TEST(HardwareInfos, AnUnreadableReplyGivesNoRecords)
         const char* line;
         int lines;
     };
+    const char* unreadable = "the reply cannot be read as JSON";
+    const char* noList = "the reply has no list \"devices\"";
     const Case cases[] = {
-        {"not JSON", "<html><body>502 Bad Gateway</body></html>", "the reply is not JSON", 1},
-        {"cut short", R"({"devices":[)" + device.substr(0, 30), "the reply is not JSON", 1},
-        {"nested too deep", std::string(100000, '[') + std::string(100000, ']'), "the reply is not JSON", 1},
-        {"no devices", R"({"products":[)" + device + "]}", "the reply has no list \"devices\"", 1},
-        {"a list at the top", "[" + device + "]", "the reply has no list \"devices\"", 1},
-        {"a lone value", "42", "the reply has no list \"devices\"", 1},
-        {"devices as a text", R"({"devices":"none"})", "the reply has no list \"devices\"", 1},
-        {"devices as an object", R"({"devices":{"quirvel":)" + device + "}}", "the reply has no list \"devices\"", 1},
+        {"not JSON", "<html><body>502 Bad Gateway</body></html>", unreadable, 1},
+        {"cut short", R"({"devices":[)" + device.substr(0, 30), unreadable, 1},
+        {"nested too deep", std::string(100000, '[') + std::string(100000, ']'), unreadable, 1},
+        {"no devices", R"({"products":[)" + device + "]}", noList, 1},
+        {"a list at the top", "[" + device + "]", noList, 1},
+        {"a lone value", "42", noList, 1},
+        {"devices as a text", R"({"devices":"none"})", noList, 1},
+        {"devices as an object", R"({"devices":{"quirvel":)" + device + "}}", noList, 1},
         {"elements of the wrong types",
          R"({"devices":["Quirvel",97,null,[97,"QV"],)"
-         R"({"usb_pid":"ninety-seven","product_sku":"QV","product_name":"Q","product_id":7,"params":{"onboarding":false}},)"
+         R"({"usb_pid":"ninety-seven","product_sku":"QV","product_name":"Q","product_id":7,)"
+         R"("params":{"onboarding":false}},)"
          R"({"usb_pid":97,"product_sku":["QV"],"product_name":"Q","product_id":7,"params":{"onboarding":false}},)"
          R"({"usb_pid":97,"product_sku":"QV","product_name":"Q","product_id":7,"params":{"onboarding":"maybe"}},)"
-         R"({"usb_pid":4294967393,"product_sku":"QV","product_name":"Q","product_id":7,"params":{"onboarding":true}},)"
+         R"({"usb_pid":4294967393,"product_sku":"QV","product_name":"Q","product_id":7,)"
+         R"("params":{"onboarding":true}},)"
          R"({"usb_pid":97,"product_sku":"QV","product_name":"Q","product_id":7,)"
          R"("params":{"onboarding":true,"sw_product_ids":[{"id":3}]}}]})",
          "Cannot add device (", 9},

@@ -487,10 +487,11 @@ TEST_F(Controller, AnUnreadableHardwareInformationReplyLeavesTheProductKey)
     for (const auto& [reply, sku] : cases)
     {
         server.Set("/api/devices", HttpsReply::File(reply));
+        const std::string what = reply.substr(0, 40);
         const std::size_t asked = server.Requests().size();
-        EXPECT_NO_THROW(configured.SetConnection({0x0602, "QV1", Pansync::ConnectionType::USB})) << reply.substr(0, 40);
-        EXPECT_EQ(server.Requests().size(), asked + 1) << reply.substr(0, 40);
-        EXPECT_EQ(configured.GetProductSku(), sku) << reply.substr(0, 40);
+        EXPECT_NO_THROW(configured.SetConnection({0x0602, "QV1", Pansync::ConnectionType::USB})) << what;
+        EXPECT_EQ(server.Requests().size(), asked + 1) << what;
+        EXPECT_EQ(configured.GetProductSku(), sku) << what;
     }
 }
 
