@@ -487,19 +487,26 @@ void FirmwareUpdateController::SetConnection(const Pansync::ConnectionId& id)
     mProductText = std::string(description.usbName);
 
     // The product's key at the update service: its SKU as the hardware
-    // information service lists it, else the description's product key.
-    std::unique_lock<std::mutex> managerLock(mUpdateManagerMutex);
-    HardwareInfosCollector collector(mSettings.hardwareService, mUpdateManager->requestParameters,
-                                     mUpdateManager.get());
-    collector.Collect();
-    managerLock.unlock();
+    // information service lists it, else the description's product key
+    // (also when anything in reading the service's reply fails).
     std::string sku(description.productKey);
-    for (const HardwareInfo& info : collector.GetHardware())
-        if (info.usbProductId == mProductId)
-        {
-            sku = info.productSku;
-            break;
-        }
+    try
+    {
+        std::lock_guard<std::mutex> managerLock(mUpdateManagerMutex);
+        HardwareInfosCollector collector(mSettings.hardwareService, mUpdateManager->requestParameters,
+                                         mUpdateManager.get());
+        collector.Collect();
+        for (const HardwareInfo& info : collector.GetHardware())
+            if (info.usbProductId == mProductId)
+            {
+                sku = info.productSku;
+                break;
+            }
+    }
+    catch (const std::exception& e)
+    {
+        CLog::Log(kControllerCategory, kLogError, "Cannot read the hardware information: ", e.what());
+    }
     std::lock_guard<std::mutex> lock(mTargetMutex);
     mProductSku = sku;
 }

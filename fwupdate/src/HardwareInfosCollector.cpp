@@ -6,6 +6,7 @@
 #include <boost/property_tree/json_parser.hpp>
 
 #include "basictools/Log.h"
+#include "updatemanager/JsonTools.h"
 #include "updatemanager/UpdateManager.h"
 
 namespace pt = boost::property_tree;
@@ -14,6 +15,8 @@ namespace Korvane::Brindle {
 
 namespace {
 constexpr const char* kOnboarding = "onboarding";
+// How much of a reply without devices its log line shows.
+constexpr std::size_t kLoggedReplyChars = 512;
 
 std::string Trim(const std::string& text)
 {
@@ -22,6 +25,38 @@ std::string Trim(const std::string& text)
         return {};
     const size_t last = text.find_last_not_of(" \t\r\n");
     return text.substr(first, last - first + 1);
+}
+
+// An element of the reply as it is logged: JSON for an object or an array,
+// the plain text of a lone value (which the JSON writer refuses).
+std::string ElementText(const pt::ptree& element)
+{
+    if (element.empty())
+        return element.data();
+    try
+    {
+        std::ostringstream json;
+        pt::write_json(json, element, false);
+        std::string text = json.str();
+        if (!text.empty() && text.back() == '\n')
+            text.pop_back();
+        return text;
+    }
+    catch (const pt::ptree_error&)
+    {
+        return element.data();
+    }
+}
+
+// An array as the JSON reader keeps it: children without names, no value.
+bool IsArray(const pt::ptree& node)
+{
+    if (!node.data().empty())
+        return false;
+    for (const auto& child : node)
+        if (!child.first.empty())
+            return false;
+    return true;
 }
 } // namespace
 
@@ -67,12 +102,29 @@ void HardwareInfosCollector::Collect()
 
 void HardwareInfosCollector::AddDevices(const std::string& reply)
 {
+    // Whatever the service sends, a reply that cannot be read gives no
+    // records: the connection goes on with the product key of the unit.
     pt::ptree tree;
-    std::istringstream in(reply);
-    pt::read_json(in, tree);
-    if (tree.empty())
+    try
+    {
+        UpdateManager::ReadJsonBounded(reply, tree, "/api/devices");
+    }
+    catch (const std::exception& e)
+    {
+        CLog::Log(kOnboarding, kLogError, "Cannot read the USB devices: the reply cannot be read as JSON (",
+                  e.what(), ")");
         return;
-    for (const auto& [key, element] : tree.get_child("devices"))
+    }
+    if (tree.empty() && tree.data().empty())
+        return;
+    const auto devices = tree.get_child_optional("devices");
+    if (!devices || !IsArray(*devices))
+    {
+        CLog::Log(kOnboarding, kLogError, "Cannot read the USB devices: the reply has no list \"devices\" (",
+                  ElementText(tree).substr(0, kLoggedReplyChars), ")");
+        return;
+    }
+    for (const auto& [key, element] : *devices)
         AddDevice(element);
 }
 
@@ -109,12 +161,7 @@ void HardwareInfosCollector::AddDevice(const pt::ptree& element)
     }
     catch (const std::exception&)
     {
-        std::ostringstream json;
-        pt::write_json(json, element, false);
-        std::string text = json.str();
-        if (!text.empty() && text.back() == '\n')
-            text.pop_back();
-        CLog::Log(kOnboarding, kLogError, "Cannot add device (", text, ")");
+        CLog::Log(kOnboarding, kLogError, "Cannot add device (", ElementText(element), ")");
     }
 }
 

@@ -43,6 +43,61 @@ TEST(HardwareInfos, ElementsAreReadOrDroppedWhole)
     EXPECT_EQ(dropped, 3);
 }
 
+// A reply that cannot be read, whole or in its elements, gives no records
+// and says why in the log; it never throws.
+TEST(HardwareInfos, AnUnreadableReplyGivesNoRecords)
+{
+    const std::string device =
+        R"({"usb_pid":97,"product_sku":"QV","product_name":"Quirvel","product_id":7,"params":{"onboarding":false}})";
+    struct Case
+    {
+        const char* what;
+        std::string reply;
+        const char* line;
+        int lines;
+    };
+    const char* unreadable = "the reply cannot be read as JSON";
+    const char* noList = "the reply has no list \"devices\"";
+    const Case cases[] = {
+        {"not JSON", "<html><body>502 Bad Gateway</body></html>", unreadable, 1},
+        {"cut short", R"({"devices":[)" + device.substr(0, 30), unreadable, 1},
+        {"nested too deep", std::string(100000, '[') + std::string(100000, ']'), unreadable, 1},
+        {"no devices", R"({"products":[)" + device + "]}", noList, 1},
+        {"a list at the top", "[" + device + "]", noList, 1},
+        {"a lone value", "42", noList, 1},
+        {"devices as a text", R"({"devices":"none"})", noList, 1},
+        {"devices as an object", R"({"devices":{"quirvel":)" + device + "}}", noList, 1},
+        {"elements of the wrong types",
+         R"({"devices":["Quirvel",97,null,[97,"QV"],)"
+         R"({"usb_pid":"ninety-seven","product_sku":"QV","product_name":"Q","product_id":7,)"
+         R"("params":{"onboarding":false}},)"
+         R"({"usb_pid":97,"product_sku":["QV"],"product_name":"Q","product_id":7,"params":{"onboarding":false}},)"
+         R"({"usb_pid":97,"product_sku":"QV","product_name":"Q","product_id":7,"params":{"onboarding":"maybe"}},)"
+         R"({"usb_pid":4294967393,"product_sku":"QV","product_name":"Q","product_id":7,)"
+         R"("params":{"onboarding":true}},)"
+         R"({"usb_pid":97,"product_sku":"QV","product_name":"Q","product_id":7,)"
+         R"("params":{"onboarding":true,"sw_product_ids":[{"id":3}]}}]})",
+         "Cannot add device (", 9},
+    };
+    for (const Case& c : cases)
+    {
+        LogCapture log;
+        HardwareInfosCollector collector("https://example.invalid", {}, {});
+        EXPECT_NO_THROW(collector.AddDevices(c.reply)) << c.what;
+        EXPECT_TRUE(collector.GetHardware().empty()) << c.what;
+        int said = 0;
+        for (const std::string& line : log.Lines())
+            said += line.find(c.line) != std::string::npos;
+        EXPECT_EQ(said, c.lines) << c.what;
+    }
+    // An empty object lists nothing, and says nothing.
+    LogCapture log;
+    HardwareInfosCollector collector("https://example.invalid", {}, {});
+    collector.AddDevices("{}");
+    EXPECT_TRUE(collector.GetHardware().empty());
+    EXPECT_TRUE(log.Lines().empty());
+}
+
 TEST(HardwareInfos, WithoutAReplyTheListStaysEmpty)
 {
     LogCapture log;

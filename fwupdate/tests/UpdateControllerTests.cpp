@@ -14,6 +14,7 @@
 #include "fwupdate/UpdateReport.h"
 #include "basictools/Resources.h"
 #include "fwupdate/UpdateSettings.h"
+#include "testsupport/HttpsTestServer.h"
 
 namespace fs = std::filesystem;
 
@@ -455,6 +456,43 @@ TEST_F(Controller, WithoutTheServicesAServerUpdateHasNoPackage)
     offline.RunUpdate(out, FromServer, std::nullopt);
     EXPECT_EQ(out.code, FwUpdate::kDownloadComponentsFailed);
     offline.SetView(nullptr);
+}
+
+// Whatever the hardware information service answers, setting the
+// connection goes on: a reply that cannot be read leaves the product key of
+// the unit's description, a readable one gives the SKU it lists.
+TEST_F(Controller, AnUnreadableHardwareInformationReplyLeavesTheProductKey)
+{
+    using TestSupport::HttpsReply;
+    TestSupport::HttpsTestServer server;
+    FwUpdate::Testing::ScopedResourcesFolder resources(scratch / "hardware");
+    std::ofstream(scratch / "hardware" / FwUpdate::kSettingsFileName)
+        << R"({"update_service":"https://127.0.0.1:1","hardware_service":")" << server.BaseUrl() << R"("})";
+    FirmwareUpdateController configured(&connections, &progression);
+    Pansync::ConnectionInfo listed;
+    listed.type = Pansync::ConnectionType::USB;
+    listed.name = "Quirvel";
+    listed.serialNumber = "QV1";
+    listed.productId = 0x0602;
+    connections.listed = {listed};
+    const std::pair<std::string, std::string> cases[] = {
+        {"<html><body>502 Bad Gateway</body></html>", "quirvel"},
+        {R"({"error":"maintenance"})", "quirvel"},
+        {R"({"devices":["Quirvel"]})", "quirvel"},
+        {std::string(100000, '[') + std::string(100000, ']'), "quirvel"},
+        {R"({"devices":[{"usb_pid":1538,"product_sku":"QVSKU","product_name":"Quirvel","product_id":7,)"
+         R"("params":{"onboarding":false}}]})",
+         "QVSKU"},
+    };
+    for (const auto& [reply, sku] : cases)
+    {
+        server.Set("/api/devices", HttpsReply::File(reply));
+        const std::string what = reply.substr(0, 40);
+        const std::size_t asked = server.Requests().size();
+        EXPECT_NO_THROW(configured.SetConnection({0x0602, "QV1", Pansync::ConnectionType::USB})) << what;
+        EXPECT_EQ(server.Requests().size(), asked + 1) << what;
+        EXPECT_EQ(configured.GetProductSku(), sku) << what;
+    }
 }
 
 TEST_F(Controller, TheTargetUnit)

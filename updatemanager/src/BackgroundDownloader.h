@@ -49,8 +49,13 @@ public:
     // Bytes a file may hold beyond its announced size: the larger of this and
     // one hundredth of the size.
     static constexpr int64_t kSizeMargin = 65536;
-    // The bound of a file whose size is not announced.
-    static constexpr int64_t kUnannouncedSizeLimit = int64_t{4} << 30;
+    // The bound of a file whose size is not announced. The service announces
+    // the size of every release it lists; a file without one is judged only
+    // by its checksum, once it is all on disk, so what it may write is kept
+    // to the scale of what is fetched here: a few times the largest
+    // installer (the plug-in's, some tens of MB), far above a firmware
+    // package or a driver.
+    static constexpr int64_t kUnannouncedSizeLimit = int64_t{256} << 20;
     // The largest size taken for a file announced with expectedSize bytes.
     static int64_t SizeLimit(int64_t expectedSize)
     {

@@ -384,6 +384,44 @@ TEST_F(Downloader, AnswersAboveTheAnnouncedSizeAreStoppedAndDeleted)
     EXPECT_EQ(BackgroundDownloader::SizeLimit(0), BackgroundDownloader::kUnannouncedSizeLimit);
 }
 
+// A file whose size the service does not announce is bounded as well: an
+// answer past the bound is refused when its length says so, stopped at the
+// bound when it does not, and removed either way, even with the right
+// checksum.
+TEST_F(Downloader, AnswersWithoutAnAnnouncedSizeAreBoundedToo)
+{
+    // 256 MiB and 64 KiB: past the bound of a file of unannounced size.
+    std::string body((std::size_t{256} << 20) + 65536, 'q');
+    const std::string checksum = Md5Of(body);
+    const HttpsReply withLength = HttpsReply::File(std::move(body));
+    HttpsReply withoutLength = withLength;
+    withoutLength.sendContentLength = false;
+    struct Case
+    {
+        const char* what;
+        const HttpsReply& reply;
+        const char* errorLine;
+    };
+    const Case cases[] = {
+        {"length past the bound", withLength, " are announced"},
+        {"no length, body past the bound", withoutLength, " stopped at "},
+    };
+    for (const auto& c : cases)
+    {
+        server.Set("/big.bin", c.reply);
+        DownloadRequest r;
+        r.mUrl = server.BaseUrl() + "/big.bin";
+        r.mDestination = dir / "big.bin";
+        r.mExpectedChecksum = checksum;
+        r.mExpectedSize = 0;
+        LogCapture one;
+        Run(r);
+        EXPECT_EQ(downloader.mStatus.load(), kDownloadFailed) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(r.mDestination)) << c.what;
+        EXPECT_EQ(one.CountAt("error", c.errorLine), 1) << c.what << ": no refusal line";
+    }
+}
+
 // The kind of a file (run, or unpacked) is the one its permalink names: an
 // answer that names another one is refused and leaves no file.
 TEST_F(Downloader, FileKindComesFromThePermalink)

@@ -76,6 +76,8 @@ UpdaterWindow::~UpdaterWindow()
 
 void UpdaterWindow::closeButtonPressed()
 {
+    StopUpdate();
+    DiscardDownload();
     if (onClose)
         onClose();
     else if (auto* app = juce::JUCEApplicationBase::getInstance())
@@ -166,6 +168,19 @@ void UpdaterWindow::StopUpdate()
 {
     stopTimer();
     manager.RemoveListener<UM::ProductChangedEvent>(this);
+}
+
+void UpdaterWindow::DiscardDownload()
+{
+    // Nothing resumes a download once the window has ended (the next start
+    // downloads afresh): what a failed, given up or left update fetched is
+    // removed, part or whole. An installer that runs keeps its file.
+    if (updateSucceeded || !manager.HasProduct(productKey))
+        return;
+    const uint32_t status = manager.GetProduct(productKey).installer.status;
+    if (status == UM::kStatusInstallerStart || status == UM::kStatusInstallInProgress)
+        return;
+    manager.CancelDownload(productKey);
 }
 
 void UpdaterWindow::SetMessage(const juce::String& text) { panel.messageLabel.setText(text, juce::sendNotificationAsync); }

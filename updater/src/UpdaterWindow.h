@@ -84,6 +84,9 @@ private:
     void ReportFailure(const std::string& what);
     void SetMessage(const juce::String& text);
     void ShowInstallFailed();
+    // The end of the window: the download's files go unless the update
+    // succeeded or its installer runs.
+    void DiscardDownload();
     void Fail();
 
     std::string serverUrl;

@@ -14,6 +14,7 @@
 #include "testsupport/Gate.h"
 #include "testsupport/HttpsTestServer.h"
 #include "testsupport/ScopedEnv.h"
+#include "testsupport/WaitFor.h"
 
 using namespace Korvane::Updater;
 using namespace Korvane::UpdateManager::Testing;
@@ -67,6 +68,16 @@ public:
         return done();
     }
     juce::String Label() const { return window->panel.messageLabel.getText(); }
+    // Files anywhere in the updater's downloads folder.
+    int DownloadedFiles() const
+    {
+        const sfs::path folder = dir.path / "Downloads/Korvane Updater";
+        int files = 0;
+        if (sfs::exists(folder))
+            for (const auto& entry : sfs::recursive_directory_iterator(folder))
+                files += entry.is_regular_file() ? 1 : 0;
+        return files;
+    }
 
     juce::ScopedJuceInitialiser_GUI juce;
     TempDir dir;
@@ -156,6 +167,53 @@ TEST_F(Window, ShowsTheDownloadThenInstallsAndEnds)
     EXPECT_TRUE(sfs::exists(dir / "installed"));
     EXPECT_TRUE(window->relaunch);
     EXPECT_TRUE(window->updateSucceeded);
+}
+
+// A transfer broken off every 64 KiB is tried six times, then given up:
+// nothing of it is left in the downloads folder.
+TEST_F(Window, AGivenUpDownloadLeavesNoFile)
+{
+    const std::string script = "#!/bin/sh\ntouch '" + dir / "installed" + "'\n#" + std::string(1 << 20, 'x') + "\n";
+    HttpsReply cut = HttpsReply::File(script);
+    cut.cutAfter = 64 * 1024;
+    Publish("big.sh", cut, script);
+    Open();
+    ASSERT_TRUE(Pump([&] { return closed; })) << "waited for the update to be given up; label: " << Label();
+    EXPECT_EQ(Label(), "Update failed.");
+    int tries = 0;
+    for (const auto& request : server.Requests())
+        tries += request.target == "/files/big.sh";
+    EXPECT_EQ(tries, 6);
+    EXPECT_TRUE(window->relaunch);
+    EXPECT_FALSE(window->updateSucceeded);
+    EXPECT_EQ(DownloadedFiles(), 0);
+    EXPECT_FALSE(sfs::exists(dir / "installed"));
+}
+
+// Nothing resumes a download once the window is closed (the next start
+// downloads afresh): the part fetched so far goes with it.
+TEST_F(Window, ClosingTheWindowRemovesTheDownloadUnderWay)
+{
+    const std::string script = "#!/bin/sh\ntouch '" + dir / "installed" + "'\n#" + std::string(400000, 'x') + "\n";
+    HttpsReply held = HttpsReply::File(script);
+    held.holdAfter = 150000;
+    held.hold = std::make_shared<Korvane::TestSupport::Gate>();
+    Publish("setup.sh", held, script);
+    Open();
+    ASSERT_TRUE(Pump([&] { return window->panel.progress > 0.2; }));
+    ASSERT_TRUE(held.hold->WaitEntered());
+    ASSERT_EQ(DownloadedFiles(), 1) << "the part fetched so far";
+    // The close stops the transfer, which notices it at its next chunk.
+    const auto downloader = window->manager.GetProduct({"QV", "soft"}).downloader;
+    std::thread opener([&] {
+        Korvane::TestSupport::WaitFor([&] { return downloader->mKeepRunning.load() == 0; });
+        held.hold->Open();
+    });
+    window->closeButtonPressed();
+    opener.join();
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(window->updateSucceeded);
+    EXPECT_EQ(DownloadedFiles(), 0);
 }
 
 TEST_F(Window, AFailedInstallOffersTheInstallerAndQuit)

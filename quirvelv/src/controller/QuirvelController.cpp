@@ -380,16 +380,30 @@ FirmwareVersion QuirvelController::GetLinkedFirmwareVersion()
     if (id.type != Pansync::ConnectionType::USB || !HwVstTools::MultiInstanceManagerImpl::Exists())
         return {};
     // The update controller reads the unit's version; without one (an
-    // instance on its way out) the descriptor is read here.
-    if (Brindle::FirmwareUpdateController* update = GetFirmwareUpdateController())
+    // instance on its way out) the descriptor is read here. Setting the
+    // connection asks the hardware information service: nothing of that
+    // may end the host, an unknown version is the answer then.
+    try
     {
-        if (!(update->GetConnection() == id))
-            update->SetConnection(id);
-        update->RefreshDeviceVersion();
-        return update->GetCurrentVersion();
+        if (Brindle::FirmwareUpdateController* update = GetFirmwareUpdateController())
+        {
+            if (!(update->GetConnection() == id))
+                update->SetConnection(id);
+            update->RefreshDeviceVersion();
+            return update->GetCurrentVersion();
+        }
+        auto* connections = HwVstTools::MultiInstanceManagerImpl::GetInstance().GetConnectionManager();
+        return ReadUnitFirmwareVersion(connections != nullptr ? connections->GetDeviceManager() : nullptr, id);
     }
-    auto* connections = HwVstTools::MultiInstanceManagerImpl::GetInstance().GetConnectionManager();
-    return ReadUnitFirmwareVersion(connections != nullptr ? connections->GetDeviceManager() : nullptr, id);
+    catch (const std::exception& e)
+    {
+        KLOG_LOC("hwvst.comm.sync", kLogError, "Cannot read the unit's firmware version: ", e.what());
+    }
+    catch (...)
+    {
+        KLOG_LOC("hwvst.comm.sync", kLogError, "Cannot read the unit's firmware version");
+    }
+    return {};
 }
 
 bool QuirvelController::CheckRemoteProductVersion()
