@@ -286,6 +286,47 @@ TEST_F(WebBrowserTest, OnlyHttpsAndTheProductsOwnPagesLoad)
         EXPECT_FALSE(Heard("newurlfinished(" + refused + ")")) << refused;
 }
 
+// What a page loads without navigating (style sheets, scripts, images, its
+// script's requests) keeps to the same rules as its navigations, and so do
+// its frames, a frame named by a link's target among them: plain HTTP never
+// reaches the server and a file outside the resources folder is not read,
+// while the page's own files load (its own script runs and takes the view to
+// the next page).
+TEST_F(WebBrowserTest, APagesOwnLoadsAndItsFramesKeepToWhatTheViewMayShow)
+{
+    LoopbackServer server(std::map<std::string, std::string>{
+        {"/style", "body{}"}, {"/script", "var a = 1;"}, {"/image", "x"}, {"/fetch", "x"},
+        {"/frame", "<html><body>frame</body></html>"}, {"/named", "<html><body>named</body></html>"}});
+    BuilderTest::TempFolder outside;
+    const std::string foreign = outside.Write("foreign.js", "window.foreign = true;");
+    const std::string done = "file://" + folder->Write("pages/done.html", "<html><body>done</body></html>");
+    folder->Write("pages/own.js", "window.addEventListener('load', function () {"
+                                  "  document.getElementById('go').click();"
+                                  "  fetch('" + server.Url("/fetch") + "').catch(function () {})"
+                                  "    .then(function () { location.href = window.foreign ? 'done.html?foreign'"
+                                  "                                                        : 'done.html'; });"
+                                  "});");
+    const std::string page = "file://" + folder->Write("pages/page.html",
+        "<html><head><link rel='stylesheet' href='" + server.Url("/style") + "'>"
+        "<script src='" + server.Url("/script") + "'></script><script src='file://" + foreign + "'></script>"
+        "</head><body>"
+        "<img src='" + server.Url("/image") + "'><iframe src='" + server.Url("/frame") + "'></iframe>"
+        "<iframe name='side'></iframe><a id='go' href='" + server.Url("/named") + "' target='side'>go</a>"
+        "<script src='own.js'></script></body></html>");
+    LogCapture log;
+    WebBrowser* w = Make(page);
+    ASSERT_NE(w, nullptr) << Error();
+    ASSERT_NE(w->GetBrowser(), nullptr) << "the web view's browser engine did not start";
+    ASSERT_TRUE(RunUntil([&] { return Heard("newurlfinished(" + done + ")") || Heard("newurlfinished(" + done + "?foreign)"); }))
+        << "the page's own script did not run";
+    EXPECT_FALSE(Heard("newurlfinished(" + done + "?foreign)")) << "a script outside the resources folder ran";
+    for (const char* frame : {"/frame", "/named"})
+        EXPECT_TRUE(RunUntil([&] { return log.Count("[WebBrowser] Refused to load url " + server.Url(frame)) > 0; }))
+            << "the policy was not asked about " << frame;
+    for (const char* path : {"/style", "/script", "/image", "/fetch", "/frame", "/named"})
+        EXPECT_EQ(server.Count(path), 0) << path << " reached the server over plain HTTP";
+}
+
 TEST(WebPagePolicyTest, HttpsAndFilesOfTheResourcesFolderOnly)
 {
     BuilderTest::TempFolder resources;
