@@ -20,6 +20,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "BuilderTestSupport.h"
+#include "basictools/Resources.h"
 #include "WidgetTestSupport.h"
 #include "jucekorvanelib/widgets/web/WebBrowser.h"
 #include "jucekorvanelib/widgets/web/WebPagePolicy.h"
@@ -156,6 +157,15 @@ bool ClickAt(juce::Point<int> p)
     sync(display, 0);
     close(display);
     return true;
+}
+
+// A file's path as the engine writes it in an address.
+std::string AsUrl(const std::string& path)
+{
+    std::string out;
+    for (const char c : path)
+        out += c == ' ' ? std::string("%20") : std::string(1, c);
+    return out;
 }
 
 class WebBrowserTest : public BuilderFixture
@@ -297,22 +307,29 @@ TEST_F(WebBrowserTest, APagesOwnLoadsAndItsFramesKeepToWhatTheViewMayShow)
     LoopbackServer server(std::map<std::string, std::string>{
         {"/style", "body{}"}, {"/script", "var a = 1;"}, {"/image", "x"}, {"/fetch", "x"},
         {"/frame", "<html><body>frame</body></html>"}, {"/named", "<html><body>named</body></html>"}});
-    BuilderTest::TempFolder outside;
-    const std::string foreign = outside.Write("foreign.js", "window.foreign = true;");
-    const std::string done = "file://" + folder->Write("pages/done.html", "<html><body>done</body></html>");
-    folder->Write("pages/own.js", "window.addEventListener('load', function () {"
+    // The resources folder as installed, with a space in its path; a folder
+    // beside it whose name starts with the same letters is not its own.
+    const std::string resources = folder->Path("Quirvel V.vst3/Contents/Resources");
+    std::filesystem::create_directories(resources);
+    Korvane::Resources::GetInstance().SetResourcesFolder(resources);
+    const std::string foreign = folder->Write("Quirvel V.vst3/Contents/Resources2/foreign.js", "window.foreign = true;");
+    auto own = [&](const std::string& name, const std::string& text) {
+        return folder->Write("Quirvel V.vst3/Contents/Resources/pages/" + name, text);
+    };
+    const std::string done = "file://" + AsUrl(own("done.html", "<html><body>done</body></html>"));
+    own("own.js", "window.addEventListener('load', function () {"
                                   "  document.getElementById('go').click();"
                                   "  fetch('" + server.Url("/fetch") + "').catch(function () {})"
                                   "    .then(function () { location.href = window.foreign ? 'done.html?foreign'"
                                   "                                                        : 'done.html'; });"
                                   "});");
-    const std::string page = "file://" + folder->Write("pages/page.html",
+    const std::string page = "file://" + AsUrl(own("page.html",
         "<html><head><link rel='stylesheet' href='" + server.Url("/style") + "'>"
-        "<script src='" + server.Url("/script") + "'></script><script src='file://" + foreign + "'></script>"
+        "<script src='" + server.Url("/script") + "'></script><script src='file://" + AsUrl(foreign) + "'></script>"
         "</head><body>"
         "<img src='" + server.Url("/image") + "'><iframe src='" + server.Url("/frame") + "'></iframe>"
         "<iframe name='side'></iframe><a id='go' href='" + server.Url("/named") + "' target='side'>go</a>"
-        "<script src='own.js'></script></body></html>");
+        "<script src='own.js'></script></body></html>"));
     LogCapture log;
     WebBrowser* w = Make(page);
     ASSERT_NE(w, nullptr) << Error();
