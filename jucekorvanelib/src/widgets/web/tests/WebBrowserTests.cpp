@@ -93,9 +93,10 @@ private:
                 continue;
             }
             std::string request(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
+            // The path of any method ("GET /a HTTP/1.1", "POST /b HTTP/1.1").
             std::string path = "/";
-            if (request.rfind("GET ", 0) == 0)
-                path = request.substr(4, request.find(' ', 4) - 4);
+            if (const size_t space = request.find(' '); space != std::string::npos && space < 8)
+                path = request.substr(space + 1, request.find(' ', space + 1) - space - 1);
             std::string body;
             std::string status = "404 Not Found";
             {
@@ -297,7 +298,7 @@ TEST_F(WebBrowserTest, OnlyHttpsAndTheProductsOwnPagesLoad)
 }
 
 // What a page loads without navigating (style sheets, scripts, images, its
-// script's requests) keeps to the same rules as its navigations, and so do
+// script's requests, beacons and sockets) keeps to the same rules as its navigations, and so do
 // its frames, a frame named by a link's target among them: plain HTTP never
 // reaches the server and a file outside the resources folder is not read,
 // while the page's own files load (its own script runs and takes the view to
@@ -319,6 +320,8 @@ TEST_F(WebBrowserTest, APagesOwnLoadsAndItsFramesKeepToWhatTheViewMayShow)
     const std::string done = "file://" + AsUrl(own("done.html", "<html><body>done</body></html>"));
     own("own.js", "window.addEventListener('load', function () {"
                                   "  document.getElementById('go').click();"
+                                  "  navigator.sendBeacon('" + server.Url("/beacon") + "', 'x');"
+                                  "  try { new WebSocket('" + "ws" + server.Url("/socket").substr(4) + "'); } catch (e) {}"
                                   "  fetch('" + server.Url("/fetch") + "').catch(function () {})"
                                   "    .then(function () { location.href = window.foreign ? 'done.html?foreign'"
                                   "                                                        : 'done.html'; });"
@@ -340,7 +343,7 @@ TEST_F(WebBrowserTest, APagesOwnLoadsAndItsFramesKeepToWhatTheViewMayShow)
     for (const char* frame : {"/frame", "/named"})
         EXPECT_TRUE(RunUntil([&] { return log.Count("[WebBrowser] Refused to load url " + server.Url(frame)) > 0; }))
             << "the policy was not asked about " << frame;
-    for (const char* path : {"/style", "/script", "/image", "/fetch", "/frame", "/named"})
+    for (const char* path : {"/style", "/script", "/image", "/fetch", "/beacon", "/socket", "/frame", "/named"})
         EXPECT_EQ(server.Count(path), 0) << path << " reached the server over plain HTTP";
 }
 
