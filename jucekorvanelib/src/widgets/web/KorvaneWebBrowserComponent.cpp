@@ -263,6 +263,12 @@ bool GuardEngineEntries()
         auto* symbols = juce::WebKitSymbols::getInstance();
         if (!symbols->isWebKitAvailable())
             return true;
+        // Replaced first: whatever is missing below, no page loads unkept.
+        gMakeView = symbols->juce_webkit_web_view_new_with_settings;
+        gLoadUri = symbols->juce_webkit_web_view_load_uri;
+        symbols->juce_webkit_web_view_new_with_settings = &MakeViewKeptToPolicy;
+        symbols->juce_webkit_web_view_load_uri = &LoadIfKeptToPolicy;
+        symbols->juce_webkit_navigation_policy_decision_get_frame_name = &NoFrameName;
         // Already open (the toolkit opened it by this name): the same library.
         void* library = ::dlopen(Platform::kWebViewEngineLibrary, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
         if (library == nullptr)
@@ -279,11 +285,6 @@ bool GuardEngineEntries()
         LookUp(library, gEngine.timeoutAdd, "g_timeout_add");
         LookUp(library, gEngine.sourceRemove, "g_source_remove");
         LookUp(library, gEngine.errorFree, "g_error_free");
-        gMakeView = symbols->juce_webkit_web_view_new_with_settings;
-        gLoadUri = symbols->juce_webkit_web_view_load_uri;
-        symbols->juce_webkit_web_view_new_with_settings = &MakeViewKeptToPolicy;
-        symbols->juce_webkit_web_view_load_uri = &LoadIfKeptToPolicy;
-        symbols->juce_webkit_navigation_policy_decision_get_frame_name = &NoFrameName;
         return gEngine.Complete();
     }();
     return guarded;
@@ -298,9 +299,9 @@ std::unique_ptr<IWebBrowserView> MakeKorvaneWebBrowserComponent(WebBrowserCallba
     if (!GuardEngineEntries())
         KLOG("gui", kLogError, "[WebBrowser] ", Platform::kWebViewEngineLibrary,
              " cannot keep a page's own loads to what the web view may show: it shows no page");
-    // Started inside the web view's environment: its cache folder is the
-    // child's, where the engine keeps the compiled rules.
-    // Else the user's own cache folder, never one other users write.
+    // Started inside the web view's environment: the engine keeps the
+    // compiled rules in its cache folder (else in the user's own cache
+    // folder, never in one that other users write).
     const char* cache = std::getenv("XDG_CACHE_HOME");
     const char* home = std::getenv("HOME");
     if (cache != nullptr && *cache == '/')

@@ -347,6 +347,33 @@ TEST_F(WebBrowserTest, APagesOwnLoadsAndItsFramesKeepToWhatTheViewMayShow)
         EXPECT_EQ(server.Count(path), 0) << path << " reached the server over plain HTTP";
 }
 
+// A view whose engine cannot compile the page rules (its cache folder is a
+// file) loads nothing but the blank page: never a page unkept.
+TEST_F(WebBrowserTest, AViewWithoutThePageRulesShowsNoPage)
+{
+    BuilderTest::TempFolder data;
+    const char* before = std::getenv("KORVANE_PROGRAMDATA");
+    const std::string kept = before != nullptr ? before : "";
+    ::setenv("KORVANE_PROGRAMDATA", data.Path().c_str(), 1);
+    const std::string cache = Korvane::Platform::FindWebViewRuntime().cacheFolder;
+    ASSERT_FALSE(cache.empty());
+    std::filesystem::create_directories(std::filesystem::path(cache).parent_path());
+    std::ofstream(cache) << "not a folder";
+    const std::string own = "file://" + folder->Write("pages/own.html", "<html><body>ours</body></html>");
+    WebBrowser* w = Make(own);
+    if (before != nullptr)
+        ::setenv("KORVANE_PROGRAMDATA", kept.c_str(), 1);
+    else
+        ::unsetenv("KORVANE_PROGRAMDATA");
+    ASSERT_NE(w, nullptr) << Error();
+    ASSERT_NE(w->GetBrowser(), nullptr) << "the web view's browser engine did not start";
+    ASSERT_TRUE(RunUntil([&] { return Heard("newurlfinished(about:blank)"); }));
+    // An own page loads in well under a second where the rules are in place.
+    for (int round = 0; round < 120 && !Heard("newurlfinished(" + own + ")"); ++round)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(25);
+    EXPECT_FALSE(Heard("newurlfinished(" + own + ")"));
+}
+
 TEST(WebPagePolicyTest, HttpsAndFilesOfTheResourcesFolderOnly)
 {
     BuilderTest::TempFolder resources;
