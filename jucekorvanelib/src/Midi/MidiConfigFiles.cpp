@@ -381,6 +381,16 @@ void MidiConfigManager::GetMidiConfigsFromXmlDocument(ConfigList& list, const Xm
                 MIDI_FILE_ERROR(" Error : We cannot have CC and RPN/NRPN assigned to the same param");
                 return;
             }
+            // Without a controller and without an RPN/NRPN number nothing
+            // addresses the assignment: stored, it would sit under the key
+            // of controller -1 (channel n-1's last controller, or a key no
+            // writer gives back) and take its parameter from a real one.
+            if (*controller < 0 && number < 0)
+            {
+                MIDI_FILE_ERROR(" Error : assignment without a controller or an RPN/NRPN number in MIDI configuration ",
+                                name, ": skipped.");
+                return;
+            }
             // What no MIDI message can address, or what would address the
             // entry of another controller, is refused.
             if (*controller < -1 || *controller >= MidiAssignmentConfig::kNbControllersPerChannel)

@@ -3,7 +3,6 @@
 // clean-up that every read preset goes through.
 #include <algorithm>
 #include <cmath>
-#include <stdexcept>
 
 #include "jucekorvanelib/Preset/PresetData.h"
 #include "jucekorvanelib/Preset/SlotParamNames.h"
@@ -70,9 +69,15 @@ private:
     {
         if (mCtx.instrument != 25)
             return;
+        // A state or file without the selector has nothing to migrate: the
+        // parameter stays missing, so the load gives it its default, and the
+        // rest of the slot loads as in any other incomplete preset.
         auto it = mParams.find(mCtx.prefix + "Algorithm");
         if (it == mParams.end())
-            throw std::out_of_range("invalid map<K, T> key");
+        {
+            KLOG("common", kLogNotice, "No ", mCtx.prefix, "Algorithm in the preset: left at its default");
+            return;
+        }
         constexpr float kStep = 1.0f / 31.0f;
         const float before = it->second;
         if (IsWhole(32.f * before))

@@ -172,6 +172,10 @@ TEST_F(MidiConfigFiles, MalformedAssignmentsAreSkipped)
         {"CC 120 is still made", R"(controller="120" paramid="5" channel="0")", true},
         {"no channel", R"(controller="72" paramid="5")", false},
         {"channel -1", R"(controller="72" paramid="5" channel="-1")", false},
+        {"neither controller nor RPN", R"(paramid="5" channel="0")", false},
+        {"neither, on channel 2", R"(paramid="5" channel="2")", false},
+        {"controller -1 written out", R"(controller="-1" paramid="5" channel="0")", false},
+        {"controller and RPN -1", R"(controller="-1" rpn="-1" paramid="5" channel="3")", false},
     };
     for (const Case& c : cases)
     {
@@ -476,6 +480,37 @@ TEST_F(MidiConfigFiles, AssignmentsWithoutAChannelAreRefusedAtImportAndTheRestEx
     MidiConfigManager again;
     ASSERT_TRUE(again.ImportMIDIConfigFromFile(exported, name));
     EXPECT_EQ(again.GetConfig({"Pads", false}).GetCCAssignments(), imported.GetCCAssignments());
+}
+
+// An assignment that names neither a controller nor an RPN/NRPN number is
+// refused: it would take its parameter from the real assignment before it,
+// land under a key no writer gives back (channel 0) or on the previous
+// channel's last controller (channel n), and the configuration would change
+// through export and import.
+TEST_F(MidiConfigFiles, AssignmentsWithoutAControllerAreRefusedAndTheConfigurationSurvivesExport)
+{
+    const std::string file = Write("import.xml", Doc(R"(<midiconfig name="Keys">)"
+                                                     R"(<assignment controller="7" paramid="5" channel="0"/>)"
+                                                     R"(<assignment paramid="5" channel="0"/>)"
+                                                     R"(<assignment paramid="6" channel="3"/>)"
+                                                     R"(<assignment controller="74" paramid="8" channel="3"/>)"
+                                                     R"(</midiconfig>)"));
+    std::string name;
+    ASSERT_TRUE(m.ImportMIDIConfigFromFile(file, name));
+    const MidiAssignmentConfig imported = m.GetConfig({"Keys", false});
+    EXPECT_EQ(imported.GetParamId(7, 0), 5);
+    EXPECT_EQ(imported.GetParamId(74, 3), 8);
+    EXPECT_FALSE(imported.HasCCEntry(129, 2)); // channel 2's last controller stays free
+    EXPECT_EQ(imported.GetCCAssignments().size(), 2u);
+    EXPECT_EQ(imported.GetParamIndex().size(), 2u);
+
+    m.SetCurrentMidiConfigName({"Keys", false});
+    const std::string exported = (folder / "out.xml").string();
+    ASSERT_TRUE(m.ExportCurrentMIDIConfigOnFile(exported, "Keys"));
+    MidiConfigManager again;
+    ASSERT_TRUE(again.ImportMIDIConfigFromFile(exported, name));
+    EXPECT_EQ(again.GetConfig({"Keys", false}).GetCCAssignments(), imported.GetCCAssignments());
+    EXPECT_EQ(again.GetConfig({"Keys", false}).GetParamIndex().size(), imported.GetParamIndex().size());
 }
 
 TEST_F(MidiConfigFiles, StateTextRoundTripAndHostileTexts)

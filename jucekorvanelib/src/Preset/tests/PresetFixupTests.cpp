@@ -44,17 +44,14 @@ TEST(PresetFixups, AlgorithmSelectorMovesToThirtyFirsts)
     host.mParameters["_Slot2_Algorithm"] = 0.25f;
     host.ApplySlotFixups(2);
     EXPECT_FLOAT_EQ(host.mParameters.at("_Slot2_Algorithm"), 8.f / 31.f);
-    // missing: the read fails
+    // missing: nothing to migrate, and the selector stays missing (the load
+    // gives it its default); the other parameters are left as they are
     PresetData missing = Of(25);
-    try
-    {
-        missing.ApplySlotFixups(0);
-        ADD_FAILURE();
-    }
-    catch (const std::out_of_range& e)
-    {
-        EXPECT_STREQ(e.what(), "invalid map<K, T> key");
-    }
+    missing.mParameters["Cutoff"] = 0.25f;
+    const PresetData before = missing;
+    EXPECT_TRUE(missing.ApplySlotFixups(0));
+    EXPECT_EQ(missing.mParameters.count("Algorithm"), 0u);
+    EXPECT_FALSE(missing != before);
 }
 
 TEST(PresetFixups, Product51VersionMigrations)
@@ -301,10 +298,17 @@ TEST(PresetCleanUp, SanitizeAfterLoad)
     EXPECT_EQ(host.mChildren[1].mSubtype, "Synth Organ"); // children are migrated too
     EXPECT_EQ(host.mId.mType, "Unknown");
 
-    PresetData broken = Of(60, "5.0.0");
-    broken.mChildren.resize(1);
-    broken.mChildren[0].mInstrumentId = 25; // no "_Slot1_Algorithm"
-    EXPECT_THROW(broken.SanitizeAfterLoad(), std::out_of_range);
+    // A slot without the selector its fix-ups migrate is cleaned up all the
+    // same, and so are the slots after it.
+    PresetData incomplete = Of(60, "5.0.0");
+    incomplete.mChildren.resize(2);
+    incomplete.mChildren[0].mInstrumentId = 25; // no "_Slot1_Algorithm"
+    incomplete.mChildren[1].mInstrumentId = 25;
+    incomplete.mParameters["_Slot2_Algorithm"] = 0.25f;
+    EXPECT_NO_THROW(incomplete.SanitizeAfterLoad());
+    EXPECT_EQ(incomplete.mParameters.count("_Slot1_Algorithm"), 0u);
+    EXPECT_FLOAT_EQ(incomplete.mParameters.at("_Slot2_Algorithm"), 8.f / 31.f);
+    EXPECT_EQ(incomplete.mId.mType, "Unknown");
 }
 
 TEST(PresetCleanUp, CharacteristicsFilterAndTypeFromSubtype)

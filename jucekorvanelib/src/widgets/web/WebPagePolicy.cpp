@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "basictools/Log.h"
 #include "basictools/Resources.h"
@@ -78,7 +80,71 @@ bool IsOwnPage(const std::string& afterScheme, const fs::path& ownPagesFolder)
     return !relative.empty() && *relative.begin() != ".." && relative != ".";
 }
 
+// A folder as the engine writes it in a file:// address: the bytes of the
+// URL path percent-encode set as %XX (upper-case hex), the rest as it is.
+std::string AsUrlPath(const std::string& path)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : path) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b <= 0x20 || b >= 0x7f || std::string_view("\"#<>?`{}").find(c) != std::string_view::npos) {
+            out += '%';
+            out += kHex[b >> 4];
+            out += kHex[b & 15];
+        }
+        else
+            out += c;
+    }
+    return out;
+}
+
+// Text matched literally by a content rule's pattern, written into JSON.
+std::string LiteralPattern(const std::string& text)
+{
+    std::string out;
+    for (const char c : text) {
+        if (std::string_view(".*+?^$[](){}|\\").find(c) != std::string_view::npos)
+            out += "\\\\"; // a backslash in the pattern, escaped for JSON
+        out += c;
+    }
+    return out;
+}
+
+std::string LetThrough(const std::string& pattern, bool caseSensitive)
+{
+    return std::string(",{\"trigger\":{\"url-filter\":\"") + pattern + "\"" +
+           (caseSensitive ? ",\"url-filter-is-case-sensitive\":true" : "") +
+           "},\"action\":{\"type\":\"ignore-previous-rules\"}}";
+}
+
 }  // namespace
+
+std::string WebPageContentRules(const fs::path& ownPagesFolder)
+{
+    std::string rules = R"([{"trigger":{"url-filter":".*"},"action":{"type":"block"}})";
+    rules += LetThrough("^https://", false);
+    rules += LetThrough("^about:blank$", false);
+    rules += LetThrough("^data:text/plain,", false);
+    if (!ownPagesFolder.empty()) {
+        fs::path given = ownPagesFolder;
+        if (!given.has_filename())
+            given = given.parent_path();
+        std::error_code ec;
+        const fs::path resolved = fs::weakly_canonical(given, ec);
+        std::vector<std::string> folders{given.lexically_normal().generic_string()};
+        if (!ec && !resolved.empty() && resolved.generic_string() != folders.front())
+            folders.push_back(resolved.generic_string());
+        for (std::string folder : folders) {
+            while (folder.size() > 1 && folder.back() == '/')
+                folder.pop_back();
+            if (folder.empty() || folder.front() != '/' || folder == "/")
+                continue; // a relative folder or the whole disk is no folder of pages
+            rules += LetThrough("^file://" + LiteralPattern(AsUrlPath(folder)) + "/", true);
+        }
+    }
+    return rules + "]";
+}
 
 bool IsAllowedWebPage(const std::string& url, const fs::path& ownPagesFolder)
 {

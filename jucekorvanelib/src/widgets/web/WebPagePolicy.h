@@ -20,4 +20,15 @@ std::filesystem::path OwnWebPagesFolder();
 // IsAllowedWebPage over the product's resources folder; a refusal is logged.
 bool MayLoadWebPage(const std::string& url);
 
+// The same policy as the browser engine's content rules (WebKit's content
+// blocker list, JSON), for what the engine loads without asking: a page's
+// images, scripts, style sheets, frames' documents, fonts, media and its
+// script's requests. Every load is blocked, then HTTPS, the blank page, the
+// plain-text error page and the files below the resources folder (as its
+// path is given and with its links resolved) are let through. The rules
+// match the address the engine requests ("..", "." and escapes of dots
+// already resolved by its URL parser); they cannot follow a link inside the
+// resources folder that points out of it.
+std::string WebPageContentRules(const std::filesystem::path& ownPagesFolder);
+
 }  // namespace Korvane::JuceKorvaneLib

@@ -465,4 +465,38 @@ TEST_F(State, AStateOverAnotherPlaysAsTheSameStateOverTheFirstValues)
     }
 }
 
+// A state that names another instrument, one whose load fix-ups migrate a
+// selector ("Algorithm") that the state does not hold: what the state holds
+// loads, what it leaves out takes its default, and the instance writes its
+// state again.
+TEST_F(State, AStateOfAnotherInstrumentWithoutTheParameterItsFixUpsMigrateLoads)
+{
+    auto source = MakeRunning();
+    SetParams(*source, {{"Vcf Cutoff", 0.25}, {"Vcf Resonance", 0.7}});
+    const auto saved = source->GetState();
+    std::string text(saved.begin(), saved.end());
+    // The identity's instrument, after its name and bank.
+    const std::string own = "5 STATE 5 STATE 66 ";
+    const size_t id = text.find(own);
+    ASSERT_NE(id, std::string::npos);
+    text.replace(id, own.size(), "5 STATE 5 STATE 25 ");
+    ASSERT_EQ(text.find(" 9 Algorithm "), std::string::npos);
+    // The resonance left out: its entry renamed to one no instrument has.
+    size_t at = 0;
+    ASSERT_FALSE(StoredValue(text, "Vcf_Resonance", &at).empty());
+    const std::string key = "Vcf_Resonance";
+    text.replace(text.rfind(key, at), key.size(), "Vcf_Resonanc_");
+    const std::vector<std::uint8_t> foreign(text.begin(), text.end());
+
+    auto instance = MakeRunning();
+    const double defaultResonance = instance->controller->getParamNormalized(Id(*instance, "Vcf Resonance"));
+    ASSERT_NE(defaultResonance, 0.7);
+    ASSERT_EQ(instance->SetState(foreign), kResultOk);
+    EXPECT_NEAR(instance->controller->getParamNormalized(Id(*instance, "Vcf Cutoff")), 0.25, 1e-6);
+    EXPECT_NEAR(instance->controller->getParamNormalized(Id(*instance, "Vcf Resonance")), defaultResonance, 1e-6);
+    const auto again = instance->GetState();
+    EXPECT_TRUE(Contains(again, "5 STATE")) << "no state written after the load";
+    EXPECT_NEAR(std::stod(StoredValue(std::string(again.begin(), again.end()), "Vcf_Cutoff")), 0.25, 1e-6);
+}
+
 }  // namespace

@@ -20,6 +20,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "BuilderTestSupport.h"
+#include "basictools/Resources.h"
 #include "WidgetTestSupport.h"
 #include "jucekorvanelib/widgets/web/WebBrowser.h"
 #include "jucekorvanelib/widgets/web/WebPagePolicy.h"
@@ -92,9 +93,10 @@ private:
                 continue;
             }
             std::string request(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
+            // The path of any method ("GET /a HTTP/1.1", "POST /b HTTP/1.1").
             std::string path = "/";
-            if (request.rfind("GET ", 0) == 0)
-                path = request.substr(4, request.find(' ', 4) - 4);
+            if (const size_t space = request.find(' '); space != std::string::npos && space < 8)
+                path = request.substr(space + 1, request.find(' ', space + 1) - space - 1);
             std::string body;
             std::string status = "404 Not Found";
             {
@@ -156,6 +158,15 @@ bool ClickAt(juce::Point<int> p)
     sync(display, 0);
     close(display);
     return true;
+}
+
+// A file's path as the engine writes it in an address.
+std::string AsUrl(const std::string& path)
+{
+    std::string out;
+    for (const char c : path)
+        out += c == ' ' ? std::string("%20") : std::string(1, c);
+    return out;
 }
 
 class WebBrowserTest : public BuilderFixture
@@ -284,6 +295,83 @@ TEST_F(WebBrowserTest, OnlyHttpsAndTheProductsOwnPagesLoad)
     EXPECT_EQ(server.Count("/"), 0) << "plain HTTP reached the server";
     for (const std::string& refused : {server.Url("/"), foreign})
         EXPECT_FALSE(Heard("newurlfinished(" + refused + ")")) << refused;
+}
+
+// What a page loads without navigating (style sheets, scripts, images, its
+// script's requests, beacons and sockets) keeps to the same rules as its navigations, and so do
+// its frames, a frame named by a link's target among them: plain HTTP never
+// reaches the server and a file outside the resources folder is not read,
+// while the page's own files load (its own script runs and takes the view to
+// the next page).
+TEST_F(WebBrowserTest, APagesOwnLoadsAndItsFramesKeepToWhatTheViewMayShow)
+{
+    LoopbackServer server(std::map<std::string, std::string>{
+        {"/style", "body{}"}, {"/script", "var a = 1;"}, {"/image", "x"}, {"/fetch", "x"},
+        {"/frame", "<html><body>frame</body></html>"}, {"/named", "<html><body>named</body></html>"}});
+    // The resources folder as installed, with a space in its path; a folder
+    // beside it whose name starts with the same letters is not its own.
+    const std::string resources = folder->Path("Quirvel V.vst3/Contents/Resources");
+    std::filesystem::create_directories(resources);
+    Korvane::Resources::GetInstance().SetResourcesFolder(resources);
+    const std::string foreign = folder->Write("Quirvel V.vst3/Contents/Resources2/foreign.js", "window.foreign = true;");
+    auto own = [&](const std::string& name, const std::string& text) {
+        return folder->Write("Quirvel V.vst3/Contents/Resources/pages/" + name, text);
+    };
+    const std::string done = "file://" + AsUrl(own("done.html", "<html><body>done</body></html>"));
+    own("own.js", "window.addEventListener('load', function () {"
+                                  "  document.getElementById('go').click();"
+                                  "  navigator.sendBeacon('" + server.Url("/beacon") + "', 'x');"
+                                  "  try { new WebSocket('" + "ws" + server.Url("/socket").substr(4) + "'); } catch (e) {}"
+                                  "  fetch('" + server.Url("/fetch") + "').catch(function () {})"
+                                  "    .then(function () { location.href = window.foreign ? 'done.html?foreign'"
+                                  "                                                        : 'done.html'; });"
+                                  "});");
+    const std::string page = "file://" + AsUrl(own("page.html",
+        "<html><head><link rel='stylesheet' href='" + server.Url("/style") + "'>"
+        "<script src='" + server.Url("/script") + "'></script><script src='file://" + AsUrl(foreign) + "'></script>"
+        "</head><body>"
+        "<img src='" + server.Url("/image") + "'><iframe src='" + server.Url("/frame") + "'></iframe>"
+        "<iframe name='side'></iframe><a id='go' href='" + server.Url("/named") + "' target='side'>go</a>"
+        "<script src='own.js'></script></body></html>"));
+    LogCapture log;
+    WebBrowser* w = Make(page);
+    ASSERT_NE(w, nullptr) << Error();
+    ASSERT_NE(w->GetBrowser(), nullptr) << "the web view's browser engine did not start";
+    ASSERT_TRUE(RunUntil([&] { return Heard("newurlfinished(" + done + ")") || Heard("newurlfinished(" + done + "?foreign)"); }))
+        << "the page's own script did not run";
+    EXPECT_FALSE(Heard("newurlfinished(" + done + "?foreign)")) << "a script outside the resources folder ran";
+    for (const char* frame : {"/frame", "/named"})
+        EXPECT_TRUE(RunUntil([&] { return log.Count("[WebBrowser] Refused to load url " + server.Url(frame)) > 0; }))
+            << "the policy was not asked about " << frame;
+    for (const char* path : {"/style", "/script", "/image", "/fetch", "/beacon", "/socket", "/frame", "/named"})
+        EXPECT_EQ(server.Count(path), 0) << path << " reached the server over plain HTTP";
+}
+
+// A view whose engine cannot compile the page rules (its cache folder is a
+// file) loads nothing but the blank page: never a page unkept.
+TEST_F(WebBrowserTest, AViewWithoutThePageRulesShowsNoPage)
+{
+    BuilderTest::TempFolder data;
+    const char* before = std::getenv("KORVANE_PROGRAMDATA");
+    const std::string kept = before != nullptr ? before : "";
+    ::setenv("KORVANE_PROGRAMDATA", data.Path().c_str(), 1);
+    const std::string cache = Korvane::Platform::FindWebViewRuntime().cacheFolder;
+    ASSERT_FALSE(cache.empty());
+    std::filesystem::create_directories(std::filesystem::path(cache).parent_path());
+    std::ofstream(cache) << "not a folder";
+    const std::string own = "file://" + folder->Write("pages/own.html", "<html><body>ours</body></html>");
+    WebBrowser* w = Make(own);
+    if (before != nullptr)
+        ::setenv("KORVANE_PROGRAMDATA", kept.c_str(), 1);
+    else
+        ::unsetenv("KORVANE_PROGRAMDATA");
+    ASSERT_NE(w, nullptr) << Error();
+    ASSERT_NE(w->GetBrowser(), nullptr) << "the web view's browser engine did not start";
+    ASSERT_TRUE(RunUntil([&] { return Heard("newurlfinished(about:blank)"); }));
+    // An own page loads in well under a second where the rules are in place.
+    for (int round = 0; round < 120 && !Heard("newurlfinished(" + own + ")"); ++round)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(25);
+    EXPECT_FALSE(Heard("newurlfinished(" + own + ")"));
 }
 
 TEST(WebPagePolicyTest, HttpsAndFilesOfTheResourcesFolderOnly)
