@@ -384,6 +384,14 @@ void QRV_Seq::RecordOff()
     UpdateKeyRole();
 }
 
+void QRV_Seq::ReleaseKeys() noexcept
+{
+    arpHandler.ClearKeys();
+    poly2mono.Reset();
+    for (std::uint32_t& word : keyBitmap)
+        word = 0;
+}
+
 void QRV_Seq::HostStop()
 {
     if (syncHandler.keyboardStart != 0) {
