@@ -329,6 +329,49 @@ TEST_F(FactoryBank, EveryPresetSitsInTheLevelWindowAndSoundsUnlikeTheOthers)
                 << files[a].filename() << " and " << files[b].filename() << " sound alike";
 }
 
+// The bank played as a musician goes through it: one instance loads every
+// preset in turn over the chord still held from the one before, then plays
+// the chord again; each preset sounds as it does in an instance of its own.
+// A load lets go of every key and restarts what runs free in the engine
+// (voices, glide, arpeggiator and sequencer clocks), so only what the preset
+// leaves to chance differs: the random phases and draws its oscillators,
+// arpeggios and effects take, which move a chord by up to about 2 dB and a
+// few dB in one band. A sound left over from the preset before (a note
+// that glides from it, an arpeggio that no longer starts, a voice still
+// held) moves it by far more.
+TEST_F(FactoryBank, PresetsLoadedInARowSoundAsInAnInstanceOfTheirOwn)
+{
+    constexpr double kLevelDb = 3.0;
+    constexpr double kSpectrumDb = 4.0;
+    const std::vector<fs::path> files = FactoryFiles();
+    ASSERT_GE(files.size(), 64u);
+    const std::vector<testhost::NoteEvent> chord = {{0, true, 60, 0.8f}, {0, true, 64, 0.8f}, {0, true, 67, 0.8f}};
+    struct Heard {
+        double rms = 0.0;
+        std::vector<double> bands;
+    };
+    // The preset loaded, a few blocks for its values to reach the engine,
+    // then the chord, held.
+    auto play = [&](testhost::RawInstance& instance, const fs::path& file) {
+        EXPECT_EQ(instance.SetState(Bytes(file)), kResultOk);
+        instance.Render(kBlock * 4, {kBlock});
+        const testhost::Channels out = instance.Render(kFrames, {kBlock}, {}, chord);
+        return Heard{Db(testhost::Rms(out)), BandProfile(out)};
+    };
+    auto row = MakeRunning();
+    std::printf("%-24s %7s %7s %6s %6s\n", "preset", "alone", "in row", "dB", "bands");
+    for (const fs::path& file : files) {
+        SCOPED_TRACE(file.filename().string());
+        const Heard alone = play(*MakeRunning(), file);
+        const Heard after = play(*row, file);
+        const double spectrum = Distance(alone.bands, after.bands);
+        std::printf("%-24s %7.1f %7.1f %6.1f %6.1f\n", file.filename().c_str(), alone.rms, after.rms,
+                    after.rms - alone.rms, spectrum);
+        EXPECT_NEAR(after.rms, alone.rms, kLevelDb) << "chord level after the preset before it";
+        EXPECT_LT(spectrum, kSpectrumDb) << "chord spectrum after the preset before it";
+    }
+}
+
 class FactoryBankWithLog : public FactoryBank {
 protected:
     bool LogsToFile() const override { return true; }

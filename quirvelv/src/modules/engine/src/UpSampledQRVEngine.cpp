@@ -276,6 +276,10 @@ void UpSampledQRVEngine::DoReset(bool)
 {
     for (auto& s : gainSmoothers_)
         s.ResetTo(0.0f);
+    // The voices start again from nothing (a preset load, a panic): the
+    // first note after it sounds at its own pitch instead of gliding from
+    // the last note of the sound before.
+    voiceEngine_.Pitch().Clear();
     if (notePath_ == nullptr)
         return;
     // Every layer is released (reported, so the voices and the host note

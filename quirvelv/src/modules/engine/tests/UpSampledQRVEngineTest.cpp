@@ -87,6 +87,22 @@ TEST(UpSampledQRVEngine, FeedbackDataIsFortySixHundredFortyBytesAndCyclesItsSlot
     e.Shutdown();
 }
 
+// A reset (a preset load, a panic) lets the first note after it jump to its
+// pitch: a glide never starts from a note played before the reset.
+TEST(UpSampledQRVEngine, AResetMakesTheNextNoteJumpWithoutGlide)
+{
+    Fixture f;
+    auto& e = *f.engine;
+    e.Init(96000.0f, 32);
+    auto& pitch = e.Voices().Pitch();
+    pitch.SetParam(Korvane::quirvel_main::PitchEngineParams::kTargetNote0, 0); // a note played before
+    pitch.ApplyParams();
+    pitch.ClearParamsChanged();
+    ASSERT_FALSE(pitch.JumpNext());
+    e.Reset(false);
+    EXPECT_TRUE(pitch.JumpNext());
+}
+
 TEST(UpSampledQRVEngine, MissingOutputsAndInputsAreTolerated)
 {
     Fixture f;

@@ -12,6 +12,7 @@ public:
     void PrepareGraph() override {}
     void InstallTimerCallbacks() override {}
     void ResetTimers() override {}
+    void ReleaseKeys() override {}
     void KeyInput(keytrig_data_t& key) override { key.consumed = 0; }
     void Run() override {}
     void AdvanceTime(std::uint32_t) override {}

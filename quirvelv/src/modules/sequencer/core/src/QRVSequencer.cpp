@@ -154,6 +154,10 @@ void QRVSequencer::Prepare(float rate, std::uint32_t blockSize)
 void QRVSequencer::DoReset(bool)
 {
     graph_->ResetTimers();
+    // A reset releases every voice (a preset load, a panic): the keys the
+    // graph holds go with them, or an arpeggio would go on counting keys
+    // no voice plays and a new key would not start it again.
+    graph_->ReleaseKeys();
     paramDirty = 1;
 }
 

@@ -384,6 +384,19 @@ void QRV_Seq::RecordOff()
     UpdateKeyRole();
 }
 
+void QRV_Seq::ReleaseKeys() noexcept
+{
+    const bool arpeggioHeld = arpHandler.Enabled() && arpHandler.KeyCount() > 0;
+    arpHandler.ClearKeys();
+    poly2mono.Reset();
+    for (std::uint32_t& word : keyBitmap)
+        word = 0;
+    // As when the last key goes up: the arpeggio its keys started stops, and
+    // the next key starts it again.
+    if (arpeggioHeld)
+        SendSync(0, 5);
+}
+
 void QRV_Seq::HostStop()
 {
     if (syncHandler.keyboardStart != 0) {

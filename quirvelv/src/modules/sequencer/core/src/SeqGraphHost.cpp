@@ -21,6 +21,7 @@ public:
         timeBase_.Reset();
         tickTimer_.Reset();
     }
+    void ReleaseKeys() override { seq_.ReleaseKeys(); }
     void KeyInput(keytrig_data_t& key) override { seq_.Handle(&key); }
     void Run() override { seq_.Run(); }
     void AdvanceTime(std::uint32_t frames) override { timeBase_.AdvanceSamples(frames); }

@@ -57,6 +57,7 @@ public:
     void PrepareGraph() override { Add("PrepareGraph"); }
     void InstallTimerCallbacks() override { Add("InstallTimerCallbacks"); }
     void ResetTimers() override { Add("ResetTimers"); }
+    void ReleaseKeys() override { Add("ReleaseKeys"); }
     void KeyInput(keytrig_data_t& key) override
     {
         Add("KeyInput", key.note, key.gate);

@@ -201,3 +201,39 @@ TEST_F(GraphFixture, PassedKeysKeepTheirReleaseOnTheNotePath)
     for (std::uint32_t w : seq.keyBitmap)
         EXPECT_EQ(w, 0u);
 }
+
+// Keys held when every voice is released (a preset load) are let go: the
+// arpeggio they started stops, the arpeggiator counts none, so that the next
+// key starts it again from nothing, and no key is left marked as passed to
+// the note path.
+TEST_F(GraphFixture, ReleasedKeysLeaveNothingHeld)
+{
+    auto press = [&](std::uint8_t note) {
+        keytrig_data_t k;
+        k.gate = 1;
+        k.note = note;
+        k.velocity = 100;
+        seq.Handle(&k);
+    };
+    seq.arpHandler.SetEnabled(true);
+    for (const std::uint8_t note : {60, 64, 67})
+        press(note);
+    ASSERT_EQ(seq.syncHandler.keyboardStart, 1); // the first key started the arpeggio
+    seq.arpHandler.SetEnabled(false);
+    press(48); // passed on to the note path while the arpeggiator is off
+    ASSERT_TRUE(seq.KeyPassed(48));
+    seq.arpHandler.SetEnabled(true);
+    ASSERT_EQ(seq.arpHandler.KeyCount(), 4);
+
+    seq.ReleaseKeys();
+    EXPECT_EQ(seq.arpHandler.KeyCount(), 0);
+    EXPECT_EQ(seq.syncHandler.keyboardStart, 0);
+    EXPECT_FALSE(seq.KeyPassed(48));
+    for (const std::uint16_t stamp : seq.poly2mono.stamps)
+        EXPECT_EQ(stamp, 0u);
+    // The same chord again starts the arpeggio with its three keys.
+    for (const std::uint8_t note : {60, 64, 67})
+        press(note);
+    EXPECT_EQ(seq.arpHandler.KeyCount(), 3);
+    EXPECT_EQ(seq.syncHandler.keyboardStart, 1);
+}

@@ -162,6 +162,16 @@ TEST_F(Fixture, ResetPendingResendsSettingsAndRunState)
     EXPECT_TRUE(graph.Has({"SetSeqParam", 1, 0}));
 }
 
+// A reset (a preset load, a panic) releases every voice: the graph lets go
+// of its keys with them, and restarts its timers.
+TEST_F(Fixture, ResetLetsGoOfTheKeysTheGraphHolds)
+{
+    Start();
+    seq.Reset(false);
+    EXPECT_TRUE(graph.Has({"ReleaseKeys"}));
+    EXPECT_TRUE(graph.Has({"ResetTimers"}));
+}
+
 TEST_F(Fixture, ParametersForwardedBeforeAKeyAreNotForwardedAgain)
 {
     seq.Init(48000.0f, 16);

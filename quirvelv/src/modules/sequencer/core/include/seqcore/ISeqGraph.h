@@ -27,6 +27,10 @@ public:
     virtual void InstallTimerCallbacks() = 0;
     // Reset of both timers.
     virtual void ResetTimers() = 0;
+    // Lets go of every key the graph holds (the arpeggiator's keys, the
+    // mono reduction's and the keys passed on to the voices), as when the
+    // voices are all released: the next key starts from nothing held.
+    virtual void ReleaseKeys() = 0;
 
     // --- per block ---
     // Key input; `consumed` tells the caller whether the key was taken.

@@ -133,6 +133,9 @@ public:
     void RecordOff();
     // Host transport stop while the run state follows the host.
     void HostStop();
+    // Every held key let go without a note-off: the arpeggiator's and the
+    // mono reduction's key lists emptied, no key marked as passed on.
+    void ReleaseKeys() noexcept;
     // The cursor's current step, -1 = none.
     int CurrentStep() const noexcept { return seqCursorHandler.current; }
     // Sends a sync event {type, source, flags 0, all else 0} straight to the
