@@ -160,6 +160,8 @@ bool ProcessorsMixer::RunMainSlot(Vst::ProcessData& data, SlotTransitionState& s
             AudioThreadReport::Instance().Count(AudioThreadReport::kEngineException);
         }
     }
+    // An engine given its values since its last block settles first.
+    handler->SettleIfDue();
     run.handler = handler;
     run.slot = 0;
     run.active = true;
