@@ -304,9 +304,9 @@ bool ProcessorHandler::PrimeRebufferizer()
     }
 }
 
-void ProcessorHandler::SettleIfDue()
+void ProcessorHandler::SettleIfDue(bool notes)
 {
-    if (!mSettleDue.exchange(false, std::memory_order_acq_rel))
+    if (!mSettleDue.exchange(false, std::memory_order_acq_rel) || !notes)
         return;
     if (!mInitialised || mProcessor == nullptr || mInfo.mVersion < 2)
         return;

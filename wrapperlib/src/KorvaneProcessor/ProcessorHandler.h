@@ -77,11 +77,13 @@ public:
     // Message thread, on an engine that no block has run since it was given
     // its values (which reset it: it acts on a reset in its next block, and
     // the notes that block carried would be lost): the engine settles in a
-    // silent block, forgotten, before the next block it plays. Its set-up
-    // for processing and the start of a render settle it as well.
+    // silent block, forgotten, before the next block it plays when that
+    // block brings notes. Its set-up for processing and the start of a
+    // render settle it as well.
     void SettleBeforeFirstBlock() { mSettleDue.store(true, std::memory_order_release); }
-    // Audio thread, before a block: the silent block asked for above.
-    void SettleIfDue();
+    // Audio thread, before a block: the silent block asked for above, when
+    // the block brings `notes` (one without notes takes the reset itself).
+    void SettleIfDue(bool notes);
     // Audio thread, at the first offline block after live ones (or after an
     // activation): a render starts from rest. The engine is reset through
     // its "Panic" control when it has one and settles in a silent block,
