@@ -304,6 +304,22 @@ bool ProcessorHandler::PrimeRebufferizer()
     }
 }
 
+void ProcessorHandler::SettleIfDue(bool notes)
+{
+    if (!mSettleDue.exchange(false, std::memory_order_acq_rel) || !notes)
+        return;
+    if (!mInitialised || mProcessor == nullptr || mInfo.mVersion < 2)
+        return;
+    try
+    {
+        WarmUpEngine(mInfo.mVersion, mRebufferizer, mProcessor, 0);
+    }
+    catch (...)
+    {
+        mRebufferizer.Reset();
+    }
+}
+
 void ProcessorHandler::StartRender()
 {
     if (!mInitialised || mProcessor == nullptr || mInfo.mVersion < 2)
@@ -316,6 +332,7 @@ void ProcessorHandler::StartRender()
     // The block after a reset takes no notes: a silent one, forgotten, and
     // the engine blocks start again with the host's next sample.
     WarmUpEngine(mInfo.mVersion, mRebufferizer, mProcessor, 0);
+    mSettleDue.store(false, std::memory_order_release);
 }
 
 const ParameterDescriptions& ProcessorHandler::GetParameterDescriptions(int32_t)
@@ -391,6 +408,7 @@ bool ProcessorHandler::SetUpProcessing(const ProcessSetup& setup)
     try
     {
         WarmUpEngine(version, mRebufferizer, mProcessor, 0);
+        mSettleDue.store(false, std::memory_order_release);
     }
     catch (...)
     {

@@ -4,6 +4,7 @@
 // name, copy of the engine's information record), sets up the sample rate and
 // the rebufferizer, runs host blocks through the runner of the engine's
 // interface version, and answers the engine's host callbacks.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -73,6 +74,16 @@ public:
     // already carries its sound (see Rebufferizer::Prime). False when the
     // engine failed that block; its delay line is then silent.
     bool PrimeRebufferizer();
+    // Message thread, on an engine that no block has run since it was given
+    // its values (which reset it: it acts on a reset in its next block, and
+    // the notes that block carried would be lost): the engine settles in a
+    // silent block, forgotten, before the next block it plays when that
+    // block brings notes. Its set-up for processing and the start of a
+    // render settle it as well.
+    void SettleBeforeFirstBlock() { mSettleDue.store(true, std::memory_order_release); }
+    // Audio thread, before a block: the silent block asked for above, when
+    // the block brings `notes` (one without notes takes the reset itself).
+    void SettleIfDue(bool notes);
     // Audio thread, at the first offline block after live ones (or after an
     // activation): a render starts from rest. The engine is reset through
     // its "Panic" control when it has one and settles in a silent block,
@@ -147,6 +158,8 @@ protected:
     int64_t mLoadStart = 0;
     bool mLoading = false;
     std::optional<uint32_t> mPanicIndex;
+    // A silent block is due before the next one the engine plays.
+    std::atomic<bool> mSettleDue{false};
 };
 
 // Builds a handler around the module's factories: a plain handler, or, for a

@@ -9,11 +9,31 @@
 #include "wrapperlib/KorvaneProcessor/ProcessorsManager.h"
 #include "basictools/Log.h"
 #include "jucekorvanelib/debug/PerformanceManager.h"
+#include "pluginterfaces/vst/ivstevents.h"
 #include "pluginterfaces/vst/ivstprocesscontext.h"
 
 namespace Korvane::WrapperLib {
 
 using namespace Steinberg;
+
+namespace {
+
+// Whether the host's block starts a note.
+bool StartsANote(Vst::ProcessData& data)
+{
+    if (data.inputEvents == nullptr)
+        return false;
+    const int32 n = data.inputEvents->getEventCount();
+    for (int32 i = 0; i < n; ++i)
+    {
+        Vst::Event e{};
+        if (data.inputEvents->getEvent(i, e) == kResultOk && e.type == Vst::Event::kNoteOnEvent)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
 
 ProcessorsMixer::ProcessorsMixer(ProcessorsManager& manager, ProcessDataManager& data) : mManager(manager), mData(data)
 {
@@ -160,6 +180,9 @@ bool ProcessorsMixer::RunMainSlot(Vst::ProcessData& data, SlotTransitionState& s
             AudioThreadReport::Instance().Count(AudioThreadReport::kEngineException);
         }
     }
+    // An engine given its values since its last block settles first when
+    // this block brings notes (a block without any takes the reset itself).
+    handler->SettleIfDue(StartsANote(data));
     run.handler = handler;
     run.slot = 0;
     run.active = true;

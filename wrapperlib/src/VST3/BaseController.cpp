@@ -841,13 +841,21 @@ bool BaseController::SetUpSlotProcessors()
                 const BaseParameter* p = FindParamInterface(id);
                 return p != nullptr ? std::optional<ParamValue>(p->GetValue()) : std::nullopt;
             });
-        // An engine that already played (a load on the fade road) computes
-        // its next block now, with the values just sent, so that the first
-        // block it plays again carries its sound instead of the silence of
-        // its emptied delay line.
-        if (mProcessHasRun.load(std::memory_order_acquire))
-            if (ProcessorHandler* handler = mProcessorsManager->GetCurrentHandler(0))
+        // The values just sent reset the engine, which acts on a reset in
+        // its next block. An engine that already played (a load on the fade
+        // road) computes that block now and plays it first, so that its
+        // first block again carries its sound instead of the silence of its
+        // emptied delay line. One that has not played yet (a state set
+        // before processing starts) settles in a silent block before its
+        // first one, at the rate the host plays at, so that the notes of its
+        // first block sound.
+        if (ProcessorHandler* handler = mProcessorsManager->GetCurrentHandler(0))
+        {
+            if (mProcessHasRun.load(std::memory_order_acquire))
                 handler->PrimeRebufferizer();
+            else
+                handler->SettleBeforeFirstBlock();
+        }
     }
     catch (...)
     {

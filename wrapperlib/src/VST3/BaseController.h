@@ -435,6 +435,9 @@ public:
     // Off the message thread: waits (bounded) until what was carried there
     // before, a host state among it, has run.
     void WaitForPostedHostCalls();
+    // Off the message thread: waits (bounded) until the host state with this
+    // ticket (the count of states set when it was set) is in place.
+    void WaitForHostState(uint64_t ticket);
     // The current preset with the live values.
     JuceKorvaneLib::PresetData GetCurrentPresetData();
     virtual bool InitDefaultPreset(const std::string& bank);

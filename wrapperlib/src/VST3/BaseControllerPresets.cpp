@@ -44,6 +44,8 @@ namespace {
 constexpr const char* kStandaloneHost = "Standalone Korvane";
 // The parameter category that a host state saves and restores.
 constexpr uint32_t kHostStateParamMask = 0x1;
+// The longest a host's setState waits for its state to be in place.
+constexpr std::chrono::milliseconds kHostStateWait{5000};
 
 // The processors manager's engine entries as the audio-thread transitions see them.
 struct ManagerEngines
@@ -260,6 +262,21 @@ void BaseController::WaitForPostedHostCalls()
     mHostStateApplied.wait_for(pending, std::chrono::seconds(2), [&] { return mBarriersPassed >= ticket; });
 }
 
+void BaseController::WaitForHostState(uint64_t ticket)
+{
+    if (mMessageListener == nullptr || mMessageListener->IsClosed() ||
+        MessageThread::GetMode() == MessageThread::Mode::kNone || MessageThread::IsMessageThread() ||
+        MessageThread::EndedWithProcess())
+        return;
+    // Bounded: a message thread held up for longer (by a host that keeps it
+    // for itself) leaves the state to be applied when it comes back, as the
+    // instrument did before it waited.
+    std::unique_lock<std::mutex> pending(mHostStateLock);
+    if (!mHostStateApplied.wait_for(pending, kHostStateWait, [&] { return mHostStatesApplied >= ticket; }))
+        CLog::Log("state", kLogWarning, "The host state was not in place after ",
+                  std::chrono::duration_cast<std::chrono::milliseconds>(kHostStateWait).count(), " ms");
+}
+
 tresult BaseController::getState(IBStream* state)
 {
     // A host edit made off the message thread a moment ago (the mapping's
@@ -356,22 +373,28 @@ tresult BaseController::setState(IBStream* state)
                 read.mParameters[name] = value;
             mPendingComponentState = PresetData();
         }
-        // The state is applied on the message thread, which an open editor
-        // may keep busy for a frame: the host does not wait for it. What it
-        // reads back meanwhile is what the state gives its parameters.
+        // The state is applied on the message thread; the call returns once
+        // it is in place, so that the next block plays it (a host renders
+        // right after a restore, often without running any message loop).
+        // What the host reads meanwhile from other threads is what the state
+        // gives its parameters.
         std::vector<double> hostValues;
         if (mPresetManager)
             if (const auto* wrapper = dynamic_cast<const PresetParamWrapper*>(mPresetManager->GetPresetParamWrapper()))
                 hostValues = wrapper->HostValuesAfterLoad(read, kHostStateParamMask);
+        uint64_t ticket = 0;
         {
             std::lock_guard<std::mutex> pending(mHostStateLock);
             mHostStatePreset = std::move(read);
             mPendingHostValues = std::move(hostValues);
             mWritesAfterHostState.clear();
-            ++mHostStatesPosted;
+            ticket = ++mHostStatesPosted;
             mHostStatePending.store(true, std::memory_order_release);
         }
         PostControllerMessage(BaseControllerMessageListener::kApplyHostState, 2, 0, 0.0f);
+        // The message thread takes the host-call lock to apply the state.
+        lock.unlock();
+        WaitForHostState(ticket);
         return kResultOk;
     }
     catch (const std::exception& e)

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+
 namespace testhost {
 
 float Peak(const Channels& audio, std::size_t from)
@@ -77,6 +78,19 @@ double Energy(const std::vector<float>& x, std::size_t from, std::size_t to)
     for (std::size_t i = from; i < to && i < x.size(); ++i)
         e += static_cast<double>(x[i]) * x[i];
     return e;
+}
+
+double RmsDb(const Channels& audio, std::size_t from, std::size_t to)
+{
+    double sum = 0.0;
+    std::size_t count = 0;
+    for (const auto& channel : audio)
+        for (std::size_t i = from; i < std::min(to, channel.size()); ++i) {
+            sum += static_cast<double>(channel[i]) * channel[i];
+            ++count;
+        }
+    const double rms = count == 0 ? 0.0 : std::sqrt(sum / static_cast<double>(count));
+    return 20.0 * std::log10(std::max(rms, 1e-12));
 }
 
 }  // namespace testhost

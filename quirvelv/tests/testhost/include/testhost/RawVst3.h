@@ -213,10 +213,11 @@ public:
 
     std::vector<std::uint8_t> GetState();
     // As a host that plays or reads the instance right after a restore: the
-    // state is set, then a chunk is asked for, which the instance writes once
-    // the state is in place (it applies a state on its message thread).
+    // state is set, then a chunk is asked for (the instance applies a state
+    // on its message thread, and writes a chunk once what was carried there
+    // before is through).
     tresult SetState(const std::vector<std::uint8_t>& bytes);
-    // The plain call: returns while the instance may still apply the state.
+    // The plain call: the instance returns once the state is in place.
     tresult SetStateOnly(const std::vector<std::uint8_t>& bytes);
 
     Steinberg::Vst::IComponent* component = nullptr;

@@ -31,5 +31,8 @@ Channels Ramp(std::size_t channels, std::size_t frames, float scale);
 double Frequency(const std::vector<float>& x, std::size_t from, std::size_t to, double rate);
 // Sum of squares of one channel over [from, to).
 double Energy(const std::vector<float>& x, std::size_t from, std::size_t to);
+// Root mean square over all channels in [from, to), in dBFS (-240 for
+// silence).
+double RmsDb(const Channels& audio, std::size_t from, std::size_t to);
 
 }  // namespace testhost
