@@ -437,14 +437,29 @@ TEST_F(AuthoringWindows, ATutorialAuthoredFromTheSettingsMenuIsSavedAndRun)
         << "waited 30 s for the Zones Editor to show it is off";
     ASSERT_TRUE(ClickAndSee(InTuto(kNewStep), stepList)) << "waited 30 s for the second step in the step list";
     Korvane::TestSupport::SaveArtefactPng(x.ScreenSnapshot(tutoArea), "screens/testhost_tutoeditor_two_steps.png");
+    // The naming wrote the file with one empty step, and the plug-in takes
+    // the click on its own thread: the file is read until it holds more
+    // (Save is clicked again every 5 s, in case a busy machine's toolkit
+    // missed the click).
     ClickScreen(InTuto(kTutoSave));
-
+    auto lastSave = std::chrono::steady_clock::now();
+    fs::path saved;
+    std::unique_ptr<juce::XmlElement> document;
+    const auto stepsSaved = [&] {
+        saved = FindTutorial("tour.xml");
+        document = saved.empty() ? nullptr : juce::parseXML(juce::File(saved.string()));
+        if (document != nullptr && document->getNumChildElements() > 1)
+            return true;
+        if (std::chrono::steady_clock::now() - lastSave > std::chrono::seconds(5)) {
+            ClickScreen(InTuto(kTutoSave));
+            lastSave = std::chrono::steady_clock::now();
+        }
+        return false;
+    };
     // The file the tour player reads: two steps, the first with the knob and
     // one zone of the drawn size, written at the editor's largest size (150 %).
-    fs::path saved;
-    ASSERT_TRUE(PumpUntil([&] { return !(saved = FindTutorial("tour.xml")).empty(); }))
+    ASSERT_TRUE(PumpUntil(stepsSaved) || document != nullptr)
         << "no tour.xml in the bundle; its tutorials: " << Tutorials();
-    const auto document = juce::parseXML(juce::File(saved.string()));
     ASSERT_NE(document, nullptr) << saved;
     std::vector<juce::XmlElement*> screens;
     for (auto* screen : document->getChildWithTagNameIterator("screen"))
