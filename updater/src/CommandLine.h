@@ -62,5 +62,9 @@ inline Settings ReadSettings(const std::string& path) { return UpdateManager::Re
 std::string ProgramFolder();
 // X errors go to standard error instead of ending the program.
 void ReportXErrorsInsteadOfExiting();
+// Empty when the toolkit has an X display for the window; otherwise why it
+// has none, as one line for standard error. Opens the toolkit's display on
+// the first call (message thread only).
+std::string WhyNoDisplay();
 
 } // namespace Korvane::Updater

@@ -7,7 +7,8 @@
 // Exit codes: 0 when it ends without relaunch (and the relaunched program
 // replaces it otherwise) and after --help; 1 on a command-line error, when
 // the product cannot be updated (said in the window and on standard error),
-// and when the relaunch command does not start.
+// when there is no display for the window (said on standard error), and when
+// the relaunch command does not start.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -50,6 +51,15 @@ public:
         lookAndFeel = std::make_unique<UpdaterLookAndFeel>();
         lookAndFeel->setColour(juce::ProgressBar::foregroundColourId, juce::Colour(0xff00bcfa));
         juce::LookAndFeel::setDefaultLookAndFeel(lookAndFeel.get());
+        // Without a display there is no screen for the window.
+        if (const std::string why = WhyNoDisplay(); !why.empty())
+        {
+            std::cerr << why << std::endl;
+            CLog::Log(UpdateManager::kCatUpdateManager, kLogError, why);
+            setApplicationReturnValue(1);
+            quit();
+            return;
+        }
         std::map<std::string, std::string> parameters;
         if (!gCommandLine.affinity.empty())
             parameters[gSettings.affinityParameter] = gCommandLine.affinity;

@@ -101,8 +101,10 @@ public:
                                          Korvane::TestSupport::TestCertificates().caCert,
                                      "QV_RELAUNCH_RECORD=" + dir / "relaunch"};
         for (const char* keep : {"DISPLAY", "PATH", "XAUTHORITY"})
-            if (const char* v = std::getenv(keep))
+            if (const char* v = std::getenv(keep); v != nullptr && (keep != std::string("DISPLAY") || keepDisplay))
                 env.push_back(std::string(keep) + "=" + v);
+        if (!keepDisplay && !display.empty())
+            env.push_back("DISPLAY=" + display.substr(1));
         std::vector<std::string> argv{QV_UPDATER_PROGRAM};
         argv.insert(argv.end(), args.begin(), args.end());
         std::vector<char*> a, e;
@@ -157,6 +159,10 @@ public:
 
     TempDir dir;
     HttpsTestServer server;
+    // The child's DISPLAY: the test's own; or, with keepDisplay false, none
+    // when `display` is empty, else its text after the first character.
+    bool keepDisplay = true;
+    std::string display;
 };
 
 const char* const kUsage =
@@ -216,6 +222,41 @@ TEST_F(UpdaterProgram, AFailedServiceQueryIsSaidOnStandardError)
         EXPECT_NE(o.err.find(c.reason), std::string::npos) << o.err;
         EXPECT_FALSE(sfs::exists(dir / "relaunch"));
     }
+}
+
+// Without a display the program says why it cannot show its window and ends
+// with exit code 1 before asking the service, every time.
+TEST_F(UpdaterProgram, WithoutADisplayItSaysSoAndExitsWithCodeOne)
+{
+    struct Case
+    {
+        const char* what;
+        std::string display;
+        const char* reason;
+    };
+    std::vector<Case> cases{{"no server there", "=:4711", "the X display \":4711\" cannot be opened"}};
+    // Unset or empty, the toolkit tries display 0: only when no server is there.
+    if (!sfs::exists("/tmp/.X11-unix/X0"))
+    {
+        cases.push_back({"not set", "", "DISPLAY is not set and \":0.0\" cannot be opened"});
+        cases.push_back({"empty", "=", "DISPLAY is empty and \":0.0\" cannot be opened"});
+    }
+    keepDisplay = false;
+    Publish("setup.sh", InstallerScript(), Md5Of(InstallerScript()));
+    for (const Case& c : cases)
+        for (int run = 0; run < 5; ++run)
+        {
+            SCOPED_TRACE(std::string(c.what) + ", run " + std::to_string(run));
+            display = c.display;
+            const Outcome o = Run(Updating());
+            EXPECT_EQ(o.exitCode, 1) << o.err;
+            EXPECT_NE(o.err.find("Update failed: the updater window cannot be shown: "), std::string::npos)
+                << o.err;
+            EXPECT_NE(o.err.find(c.reason), std::string::npos) << o.err;
+            EXPECT_FALSE(sfs::exists(dir / "relaunch"));
+            EXPECT_FALSE(sfs::exists(dir / "installer-args"));
+        }
+    EXPECT_TRUE(server.Requests().empty());
 }
 
 TEST_F(UpdaterProgram, InstallsTheVerifiedReleaseAndStartsTheCallerAgain)

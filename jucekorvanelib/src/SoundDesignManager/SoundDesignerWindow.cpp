@@ -78,7 +78,7 @@ juce::Rectangle<int> SoundDesignerWindowBounds(int w, int h)
 }
 
 SoundDesignerWindow::SoundDesignerWindow(int width, int height)
-    : juce::DocumentWindow("Sound Design Manager", juce::Colour(0xfff0f0f0), juce::DocumentWindow::allButtons, true),
+    : juce::DocumentWindow("Sound Design Manager", juce::Colour(0xfff0f0f0), juce::DocumentWindow::allButtons, false),
       mInitialWidth(static_cast<float>(width)),
       mInitialHeight(static_cast<float>(height))
 {
@@ -172,7 +172,11 @@ SoundDesignerWindow* SoundDesignWindowOpener::Open(IPresetManager& presetManager
         });
     };
     window->setBounds(SoundDesignerWindowBounds(area.getWidth(), area.getHeight()));
+    // Set up before it goes on the desktop: there, the title bar and
+    // always-on-top choices each make a new native window (the title bar's
+    // shown at once).
     window->setUsingNativeTitleBar(true);
+    window->addToDesktop();
     window->setVisible(true);
     mWindow = std::move(window);
     return mWindow.get();

@@ -162,15 +162,20 @@ void ContentWindow::buttonClicked(juce::Button* button)
 }
 
 TutoEditorWindow::TutoEditorWindow(std::unique_ptr<TutoEditorController> controller, std::function<void()> onClose)
-    : juce::DocumentWindow("Tutorial Editor", juce::Colour(ContentWindow::kBackground), juce::DocumentWindow::allButtons),
+    : juce::DocumentWindow("Tutorial Editor", juce::Colour(ContentWindow::kBackground), juce::DocumentWindow::allButtons,
+                           false),
       mOnClose(std::move(onClose)), mController(std::move(controller))
 {
     mContent = std::make_unique<ContentWindow>(mController.get());
     mContent->setSize(kDefaultWidth, kDefaultHeight);
+    // Set up before it goes on the desktop: on the desktop, each of the title
+    // bar and resizing choices makes a new native window and brings it to the
+    // front, so that windows flash and vanish while it opens.
     setUsingNativeTitleBar(true);
     setContentNonOwned(mContent.get(), true);
     setResizable(true, false);
     mContent->Update();
+    addToDesktop();
 }
 
 TutoEditorWindow::~TutoEditorWindow()

@@ -23,6 +23,7 @@ std::unique_ptr<SoundDesignerWindow> OpenTabsWindow(PresetLibrary& library)
     window->mNotAlwaysOnTop = true;
     window->Initialise();
     window->setBounds(SoundDesignerWindowBounds(1920, 1080));
+    window->addToDesktop();
     window->setVisible(true);
     window->GetContent().setSize(720, 900);
     return window;

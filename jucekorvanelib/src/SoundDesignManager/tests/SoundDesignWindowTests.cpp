@@ -344,6 +344,43 @@ TEST(SoundDesignWindow, OpenerFollowsTheModes)
     EXPECT_EQ(opener.GetWindow(), nullptr);
 }
 
+// The toolkit numbers the native windows it makes, in order: the number a
+// throw-away window gets.
+juce::uint32 NextNativeWindowNumber()
+{
+    juce::Component probe;
+    probe.setSize(10, 10);
+    probe.addToDesktop(0);
+    const juce::uint32 number = probe.getPeer() != nullptr ? probe.getPeer()->getUniqueID() : 0;
+    probe.removeFromDesktop();
+    return number;
+}
+
+// The opened window gets one native window, always on top or not: none is
+// made, shown and thrown away while it opens.
+TEST(SoundDesignWindow, TheOpenedWindowIsMadeOnce)
+{
+    PresetLibrary library;
+    library.Manager().validator = true;
+    for (const bool notAlwaysOnTop : {false, true})
+    {
+        SCOPED_TRACE(notAlwaysOnTop ? "not always on top" : "always on top");
+        SoundDesignWindowOpener opener;
+        const juce::uint32 before = NextNativeWindowNumber();
+        SoundDesignerWindow* window = opener.Open(library.Manager(), notAlwaysOnTop);
+        ASSERT_NE(window, nullptr);
+        ASSERT_NE(window->getPeer(), nullptr);
+        const juce::uint32 made = window->getPeer()->getUniqueID();
+        const juce::uint32 after = NextNativeWindowNumber();
+        ASSERT_NE(before, 0u);
+        EXPECT_EQ(made - before, after - made) << "native windows made while it opened: "
+                                               << (made - before) / (after - made);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_TRUE(window->isUsingNativeTitleBar());
+        EXPECT_EQ(window->isAlwaysOnTop(), !notAlwaysOnTop);
+    }
+}
+
 }  // namespace
 
 namespace {

@@ -850,6 +850,40 @@ TEST_F(OpenedEditorWindow, TheMarkerOpensAWindowThatListensToTheMainEditor)
     EXPECT_FALSE(zones->isVisible());
 }
 
+// The toolkit numbers the native windows it makes, in order: the number a
+// throw-away window gets.
+juce::uint32 NextNativeWindowNumber()
+{
+    juce::Component probe;
+    probe.setSize(10, 10);
+    probe.addToDesktop(0);
+    const juce::uint32 number = probe.getPeer() != nullptr ? probe.getPeer()->getUniqueID() : 0;
+    probe.removeFromDesktop();
+    return number;
+}
+
+// The window gets its one native window when it is set up: none is made,
+// shown and thrown away while it opens (windows that flash, and vanish under
+// whoever looks for the window).
+TEST_F(OpenedEditorWindow, TheWindowIsMadeOnceWhenItOpens)
+{
+    ASSERT_TRUE(BuildTourEditor("")) << Error();
+    const juce::uint32 before = NextNativeWindowNumber();
+    std::unique_ptr<TutoEditorWindow> window = OpenTutoEditorWindow(*builder, [&] { window.reset(); });
+    ASSERT_NE(window->getPeer(), nullptr);
+    const juce::uint32 made = window->getPeer()->getUniqueID();
+    const juce::uint32 after = NextNativeWindowNumber();
+    ASSERT_NE(before, 0u);
+    EXPECT_EQ(made - before, after - made) << "native windows made while the window opened: "
+                                           << (made - before) / (after - made);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->isUsingNativeTitleBar());
+    EXPECT_TRUE(window->isResizable());
+    EXPECT_EQ(window->getContentComponent(), &window->GetContent());
+    EXPECT_EQ(window->getContentComponent()->getWidth(), TutoEditorWindow::kDefaultWidth);
+    EXPECT_EQ(window->getContentComponent()->getHeight(), TutoEditorWindow::kDefaultHeight);
+}
+
 // Writes the edited state as the file the test names.
 class StatePresets : public Korvane::JuceKorvaneLib::IPresetManager
 {

@@ -239,7 +239,9 @@ protected:
             10000);
         return opened;
     }
-    // The mapped top window of that name, or null.
+    // The mapped top window of that name, or null. The plug-in's windows
+    // live on its own thread: a window seen by one call may be gone at the
+    // next, so every use of the answer checks it.
     const testhost::XClient::TopWindow* Named(const std::string& name)
     {
         for (const auto& w : x.TopWindows())
@@ -250,6 +252,18 @@ protected:
         return nullptr;
     }
     const testhost::XClient::TopWindow* TutoWindow() { return Named("Tutorial Editor"); }
+    // The mapped top window of that name once it is there (30 s of wall time
+    // at most); an empty one when it did not come.
+    testhost::XClient::TopWindow Shown(const std::string& name)
+    {
+        testhost::XClient::TopWindow shown;
+        PumpUntil([&] {
+            if (const auto* w = Named(name))
+                shown = *w;
+            return shown.id != 0;
+        });
+        return shown;
+    }
     // Opens a menu with a click and clicks its first or last item; true once
     // the menu has gone (30 s of wall time at most for each). The toolkit
     // reads the pointer of an open menu on a 20 Hz timer and takes a release
@@ -346,8 +360,8 @@ TEST_F(AuthoringWindows, ATutorialAuthoredFromTheSettingsMenuIsSavedAndRun)
     })) << "waited 30 s for the \"Tutorial Editor\" window at 1350 x 700";
     // The window may still place itself after it shows (on a busy machine
     // after the move): it is moved again every two seconds until it is there.
-    auto lastMove = std::chrono::steady_clock::now();
-    x.Move(TutoWindow()->id, kTutoWindowAt);
+    // The first look moves it.
+    auto lastMove = std::chrono::steady_clock::now() - std::chrono::seconds(3);
     const auto tutoInPlace = [&] {
         const auto* window = TutoWindow();
         if (window != nullptr && window->area.getPosition() == kTutoWindowAt)
@@ -359,9 +373,10 @@ TEST_F(AuthoringWindows, ATutorialAuthoredFromTheSettingsMenuIsSavedAndRun)
         return false;
     };
     ASSERT_TRUE(PumpUntil(tutoInPlace)) << "waited 30 s for the tutorial window to move";
-    ASSERT_NE(TutoWindow(), nullptr);
-    EXPECT_EQ(TutoWindow()->area.getWidth(), 1350);
-    EXPECT_EQ(TutoWindow()->area.getHeight(), 700);
+    const testhost::XClient::TopWindow placed = Shown("Tutorial Editor");
+    ASSERT_NE(placed.id, 0u) << "the \"Tutorial Editor\" window went away";
+    EXPECT_EQ(placed.area.getWidth(), 1350);
+    EXPECT_EQ(placed.area.getHeight(), 700);
     // Its picture at the new place settled: a click before it has painted
     // there is not taken by its menu button.
     Settled({kTutoWindowAt.x, kTutoWindowAt.y, 1350, 700});
@@ -376,7 +391,9 @@ TEST_F(AuthoringWindows, ATutorialAuthoredFromTheSettingsMenuIsSavedAndRun)
 
     // A new tutorial "tour": its first step takes the knob and a zone.
     ASSERT_TRUE(ChooseFromMenu(InTuto(kTutoMenu), false)) << "no tutorial menu";
-    x.Focus(TutoWindow()->id);
+    const testhost::XClient::TopWindow naming = Shown("Tutorial Editor");
+    ASSERT_NE(naming.id, 0u) << "the \"Tutorial Editor\" window went away";
+    x.Focus(naming.id);
     ClickScreen(InTuto(kTutoNameField));
     ASSERT_NO_FATAL_FAILURE(Type("tour"));
     Korvane::TestSupport::SaveArtefactPng(x.ScreenSnapshot({0, 0, 1920, 1080}), "screens/testhost_tutoeditor_typed.png");
@@ -420,14 +437,29 @@ TEST_F(AuthoringWindows, ATutorialAuthoredFromTheSettingsMenuIsSavedAndRun)
         << "waited 30 s for the Zones Editor to show it is off";
     ASSERT_TRUE(ClickAndSee(InTuto(kNewStep), stepList)) << "waited 30 s for the second step in the step list";
     Korvane::TestSupport::SaveArtefactPng(x.ScreenSnapshot(tutoArea), "screens/testhost_tutoeditor_two_steps.png");
+    // The naming wrote the file with one empty step, and the plug-in takes
+    // the click on its own thread: the file is read until it holds more
+    // (Save is clicked again every 5 s, in case a busy machine's toolkit
+    // missed the click).
     ClickScreen(InTuto(kTutoSave));
-
+    auto lastSave = std::chrono::steady_clock::now();
+    fs::path saved;
+    std::unique_ptr<juce::XmlElement> document;
+    const auto stepsSaved = [&] {
+        saved = FindTutorial("tour.xml");
+        document = saved.empty() ? nullptr : juce::parseXML(juce::File(saved.string()));
+        if (document != nullptr && document->getNumChildElements() > 1)
+            return true;
+        if (std::chrono::steady_clock::now() - lastSave > std::chrono::seconds(5)) {
+            ClickScreen(InTuto(kTutoSave));
+            lastSave = std::chrono::steady_clock::now();
+        }
+        return false;
+    };
     // The file the tour player reads: two steps, the first with the knob and
     // one zone of the drawn size, written at the editor's largest size (150 %).
-    fs::path saved;
-    ASSERT_TRUE(PumpUntil([&] { return !(saved = FindTutorial("tour.xml")).empty(); }))
+    ASSERT_TRUE(PumpUntil(stepsSaved) || document != nullptr)
         << "no tour.xml in the bundle; its tutorials: " << Tutorials();
-    const auto document = juce::parseXML(juce::File(saved.string()));
     ASSERT_NE(document, nullptr) << saved;
     std::vector<juce::XmlElement*> screens;
     for (auto* screen : document->getChildWithTagNameIterator("screen"))
@@ -442,8 +474,13 @@ TEST_F(AuthoringWindows, ATutorialAuthoredFromTheSettingsMenuIsSavedAndRun)
 
     // "Run Tuto", the menu's last entry, plays it: the step box appears over
     // the editor once the tutorial window is out of its way.
-    x.Move(TutoWindow()->id, {kTutoWindowAt.x, 1080 - 40});
-    ASSERT_TRUE(PumpUntil([&] { return TutoWindow()->area.getY() == 1080 - 40; }))
+    const testhost::XClient::TopWindow saving = Shown("Tutorial Editor");
+    ASSERT_NE(saving.id, 0u) << "the \"Tutorial Editor\" window went away";
+    x.Move(saving.id, {kTutoWindowAt.x, 1080 - 40});
+    ASSERT_TRUE(PumpUntil([&] {
+        const auto* window = TutoWindow();
+        return window != nullptr && window->area.getY() == 1080 - 40;
+    }))
         << "waited 30 s for the tutorial window to move down";
     // The editor repaints what the window uncovered before the box is read.
     const juce::Rectangle<int> box(InEditor(kStepBox.getPosition()), InEditor(kStepBox.getBottomRight()));
@@ -473,9 +510,9 @@ TEST_F(AuthoringWindows, TheSoundDesignManagerFromTheSettingsMenuValidatesASaved
     ASSERT_NO_FATAL_FAILURE(Start("validatormode.txt"));
 
     ASSERT_TRUE(ChooseFromMenu(InEditor(kSettingsButton), true)) << "no settings menu";
-    ASSERT_TRUE(PumpUntil([&] { return Named("Sound Design Manager") != nullptr; }))
-        << "waited 30 s for the \"Sound Design Manager\" window";
-    const juce::Rectangle<int> area = Named("Sound Design Manager")->area;
+    const testhost::XClient::TopWindow manager = Shown("Sound Design Manager");
+    ASSERT_NE(manager.id, 0u) << "waited 30 s for the \"Sound Design Manager\" window";
+    const juce::Rectangle<int> area = manager.area;
     EXPECT_EQ(area.getWidth(), 720);
     Pump(500);
     // The content fills the window (its title bar is the window manager's,
