@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -254,6 +256,17 @@ protected:
             names.push_back(e.identity.mName);
         return names;
     }
+    // Every file under the presets folder, by path, with its bytes.
+    std::map<std::string, std::string> Files() const
+    {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : fs::recursive_directory_iterator(db->dir.Path() / "Quirvel V"))
+            if (entry.is_regular_file()) {
+                std::ifstream in(entry.path(), std::ios::binary);
+                files[entry.path().string()] = {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+            }
+        return files;
+    }
     static void Type(TextBox* box, const std::string& text)
     {
         box->SetTextBoxText(text);
@@ -347,6 +360,55 @@ TEST_F(InfoViewerTest, AfterAStateThePanelShowsThePresetItLeftCurrent)
     ASSERT_TRUE(viewer->SaveChanges());
     EXPECT_EQ(ReadId(FileOf("B", "Charlie")).mComment, "after the state");
     EXPECT_TRUE(ReadId(FileOf("A", "Bravo")).mComment.empty());
+}
+
+// A name longer than the box holds (14 characters for the product's own
+// presets) shows cut, and an edit of another field keeps it whole: the cut
+// is no rename.
+TEST_F(InfoViewerTest, AnEditOfAPresetWhoseNameTheBoxCutsKeepsItsWholeName)
+{
+    db->Add({.name = "High Pass Glint", .pack = "A", .type = "Keys", .designer = "Ann"});
+    database->UpdatePresetList(true, false);
+    PresetInfoViewer* viewer = BuildViewer();
+    ASSERT_NE(viewer, nullptr);
+    MakeCurrent("A", "High Pass Glint");
+    manager.NotifyCurrentPresetChanged();
+    ASSERT_TRUE(viewer->IsEditMode());
+    Type(viewer->GetCommentsEditor(), "edited");
+    ASSERT_TRUE(viewer->SaveChanges());
+    ASSERT_TRUE(fs::exists(FileOf("A", "High Pass Glint")));
+    EXPECT_EQ(ReadId(FileOf("A", "High Pass Glint")).mComment, "edited");
+    EXPECT_EQ(ReadId(FileOf("A", "High Pass Glint")).mName, "High Pass Glint");
+    EXPECT_FALSE(fs::exists(FileOf("A", "High Pass Glin")));
+}
+
+// Below the panel's checks, the controller's own: an edit never overwrites
+// another preset's file (a rename onto its name), nor changes a factory
+// preset outside sound design; the files and rows stay as they were.
+TEST_F(InfoViewerTest, AnInfoChangeNeverOverwritesAnotherPresetNorAFactoryOne)
+{
+    struct Case
+    {
+        const char* what;
+        std::string name;
+        std::string newName;
+    };
+    for (const Case& c : {Case{"a rename onto another preset", "Alpha", "Bravo"},
+                          Case{"a factory preset's comment", "Delta", ""}}) {
+        SCOPED_TRACE(c.what);
+        const std::map<std::string, std::string> before = Files();
+        ASSERT_GE(RowOf(c.name), 0);
+        const std::string path = database->GetModel().GetEntries()[static_cast<size_t>(RowOf(c.name))].path;
+        const std::string key = database->GetModel().GetKeyIdFromFilePath(path);
+        ASSERT_FALSE(key.empty());
+        PresetEntry edited(key, *database);
+        if (!c.newName.empty())
+            edited.name = c.newName;
+        edited.comment = "changed";
+        EXPECT_FALSE(database->ApplyPresetInfoChanges(edited, key, false));
+        EXPECT_EQ(Files(), before);
+        EXPECT_EQ(database->GetModel().GetKeyIdFromFilePath(path), key);
+    }
 }
 
 // Several presets: differing fields are empty with the "Multiple Selection"
