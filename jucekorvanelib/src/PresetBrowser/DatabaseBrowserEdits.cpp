@@ -655,12 +655,23 @@ void DatabaseBrowserController::DeleteSelectedPresets()
 {
     if (mBrowser == nullptr)
         return;
-    const std::vector<std::string> paths = mModel.GetEntriesFromIndices(mBrowser->GetSelectedRows());
-    if (paths.empty())
+    DeletePresets(mModel.GetEntriesFromIndices(mBrowser->GetSelectedRows()));
+}
+
+void DatabaseBrowserController::DeletePresets(const std::vector<std::string>& paths)
+{
+    if (mBrowser == nullptr || paths.empty())
         return;
+    const bool soundDesign = mManager != nullptr && mManager->IsSoundDesignMode();
     int32_t index = mModel.GetCurrentIndex();
-    for (const std::string& path : paths)
+    for (const std::string& path : paths) {
+        const PresetDataId id = GetPresetDataIdFromPath(path);
+        if (id.mIsFactory && !soundDesign && id.mPlaylistPreset == 0) {
+            KLOG(kEditLog, kLogError, "The factory preset ", path, " is not deleted");
+            continue;
+        }
         DeletePreset(mModel.GetKeyIdFromFilePath(path), path);
+    }
     UpdatePresetList(true, true);
     const int32_t count = static_cast<int32_t>(mModel.GetEntries().size());
     if (index == count)

@@ -819,8 +819,13 @@ void PresetInfoViewer::DeleteSelectedPresetsWithConfirmation()
                                     (n >= 2 ? "s" : "") + "?";
         mMessagePopup->SetMessageText(message);
         mMessagePopup->ResizeToFitMessage(message);
-        mMessagePopup->SetupButton(0, "Ok", [this] {
-            Controller().DeleteSelectedPresets();
+        // Ok deletes the presets asked about, whatever the host or the
+        // browser has selected meanwhile.
+        std::vector<std::string> paths;
+        if (IPresetBrowserView* view = Controller().GetBrowserView())
+            paths = Controller().GetModel().GetEntriesFromIndices(view->GetSelectedRows());
+        mMessagePopup->SetupButton(0, "Ok", [this, paths] {
+            Controller().DeletePresets(paths);
             return true;
         }, true);
         mMessagePopup->SetupButton(1, "Cancel", [] { return true; }, true);

@@ -549,6 +549,32 @@ TEST_F(InfoViewerTest, DeleteAsksWithTheCountAndRefusesFactoryPresets)
     EXPECT_TRUE(fs::exists(FileOf("B", "Charlie")));
 }
 
+// The question is about the presets shown when it was asked: a preset
+// switched by the host before Ok changes nothing of what Ok deletes, and a
+// factory preset is never deleted outside sound design.
+TEST_F(InfoViewerTest, OkDeletesThePresetsTheQuestionWasAbout)
+{
+    PresetInfoViewer* viewer = BuildViewer();
+    ASSERT_NE(viewer, nullptr);
+    MakeCurrent("A", "Alpha");
+    viewer->UpdateInfo();
+    viewer->DeleteSelectedPresetsWithConfirmation();
+    ASSERT_EQ(PopupMessage(), "Are you sure you want to delete 1 preset?");
+    MakeCurrent("A", "Bravo");
+    manager.NotifyCurrentPresetChanged();
+    auto* ok = dynamic_cast<IButton*>(Comp("MessagePopup Buttons 1"));
+    ASSERT_NE(ok, nullptr);
+    Popup()->onSmartComponentClicked(ok);
+    EXPECT_FALSE(fs::exists(FileOf("A", "Alpha")));
+    EXPECT_TRUE(fs::exists(FileOf("A", "Bravo")));
+    EXPECT_GE(RowOf("Bravo"), 0);
+
+    view.rows = {RowOf("Delta")};
+    database->DeleteSelectedPresets();
+    EXPECT_TRUE(fs::exists(FileOf("Factory", "Delta", true)));
+    EXPECT_GE(RowOf("Delta"), 0);
+}
+
 // The playlist title names the playlist's current song and item while that
 // item is the preset shown, and nothing once another preset is loaded.
 TEST_F(InfoViewerTest, ThePlaylistTitleNamesTheCurrentSongOfTheShownPreset)
