@@ -1067,10 +1067,11 @@ TEST_F(ProductEditorWithBank, HostAutomationWithTheEditorOpenLeavesTheBankAndIts
         ASSERT_GT(blocks, 10);
         // What the automation posted to the message thread runs before the
         // console's next line.
-        Ask("get \"Vcf Cutoff\"");
+        const std::string reply = Ask("get \"Vcf Cutoff\"");
+        EXPECT_EQ(reply.find("(no"), std::string::npos) << reply;
+        // Closing the editor and the instance ends what they have pending.
         window.reset();
         instance.reset();
-        testhost::PumpMessages(100);
 
         const BankSnapshot after = SnapshotOfBank(presets);
         EXPECT_TRUE(after == before) << blocks << " rounds of automation (seed " << seed << ") changed the bank:\n"
