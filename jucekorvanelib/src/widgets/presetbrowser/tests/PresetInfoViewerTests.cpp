@@ -24,6 +24,7 @@
 #include "jucekorvanelib/Preset/PresetTaxonomy.h"
 #include "jucekorvanelib/PresetBrowser/DatabaseBrowserController.h"
 #include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
+#include "jucekorvanelib/PresetBrowser/PresetPaths.h"
 #include "jucekorvanelib/UserPresets/BrowserPlaylists.h"
 #include "jucekorvanelib/UserPresets/PlaylistController.h"
 #include "jucekorvanelib/dialogs/BrowserCombobox.h"
@@ -384,7 +385,9 @@ TEST_F(InfoViewerTest, AnEditOfAPresetWhoseNameTheBoxCutsKeepsItsWholeName)
 
 // Below the panel's checks, the controller's own: an edit never overwrites
 // another preset's file (a rename onto its name), nor changes a factory
-// preset outside sound design; the files and rows stay as they were.
+// preset outside sound design, and a rename whose row cannot take the new
+// path (a row of a file gone from the disk holds it) keeps the old file;
+// the files and rows stay as they were.
 TEST_F(InfoViewerTest, AnInfoChangeNeverOverwritesAnotherPresetNorAFactoryOne)
 {
     struct Case
@@ -392,10 +395,23 @@ TEST_F(InfoViewerTest, AnInfoChangeNeverOverwritesAnotherPresetNorAFactoryOne)
         const char* what;
         std::string name;
         std::string newName;
+        std::string goneFromDisk;  // a preset whose file is removed first
     };
-    for (const Case& c : {Case{"a rename onto another preset", "Alpha", "Bravo"},
-                          Case{"a factory preset's comment", "Delta", ""}}) {
+    for (const Case& c : {Case{"a rename onto another preset", "Alpha", "Bravo", ""},
+                          Case{"a factory preset's comment", "Delta", "", ""},
+                          Case{"a rename onto a row without its file", "Alpha", "Charlie", "Charlie"}}) {
         SCOPED_TRACE(c.what);
+        if (!c.goneFromDisk.empty()) {
+            // The preset's row names the file the rename would write, which
+            // is gone from the disk.
+            const fs::path moved = FileOf("A", c.goneFromDisk);
+            fs::rename(FileOf("B", c.goneFromDisk), moved);
+            ASSERT_EQ(database->GetModel().Run("UPDATE Preset_Id SET file_path = ? WHERE name = ?",
+                                               {Database::Value{GetNormalizedPath(moved.string(), true)},
+                                                Database::Value{c.goneFromDisk}}),
+                      Database::kOk);
+            fs::remove(moved);
+        }
         const std::map<std::string, std::string> before = Files();
         ASSERT_GE(RowOf(c.name), 0);
         const std::string path = database->GetModel().GetEntries()[static_cast<size_t>(RowOf(c.name))].path;
