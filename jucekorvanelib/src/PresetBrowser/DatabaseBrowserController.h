@@ -567,6 +567,9 @@ public:
     // ---- deletes and bank renames ----
     virtual bool DeletePreset(const std::string& keyId, const std::string& path);
     void DeleteSelectedPresets();
+    // Deletes the presets of these files (the rows that show them, as the
+    // question asked about them); a factory preset only in sound design.
+    void DeletePresets(const std::vector<std::string>& paths);
     bool DeletePack(const std::string& name);
     bool RenamePack(const std::string& oldName, const std::string& newName);
     void DeletePackPresetsAndFiles(const std::string& name, int32_t instrumentKey);

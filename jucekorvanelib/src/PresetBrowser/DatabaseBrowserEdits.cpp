@@ -446,6 +446,12 @@ bool DatabaseBrowserController::ApplyPresetInfoChanges(const PresetEntry& edited
         return false;
     }
     const bool soundDesign = mManager != nullptr && mManager->IsSoundDesignMode();
+    // A factory preset is changed in place only by its sound designer (a
+    // playlist's own copy of one is the playlist's).
+    if ((current.hasFactoryPreset || data.mId.mIsFactory) && !soundDesign && data.mId.mPlaylistPreset == 0) {
+        KLOG(kEditLog, kLogError, "The factory preset ", oldPath.string(), " is not changed in place");
+        return false;
+    }
     if (soundDesign)
         data.mId.mIsFactory = true;
 
@@ -507,8 +513,20 @@ bool DatabaseBrowserController::ApplyPresetInfoChanges(const PresetEntry& edited
         target = folder / id.mName;
     }
 
-    // The edited record is written to its target first; the old file goes
-    // only once the new one is on disk.
+    // Another preset's file is never overwritten by a rename or a move.
+    bool moved = false;
+    {
+        std::error_code error;
+        const bool exists = target != oldPath && fs::exists(target, error);
+        if (exists && !fs::equivalent(target, oldPath, error)) {
+            KLOG(kEditLog, kLogError, "The preset ", oldPath.string(), " keeps its file: ", target.string(),
+                 " is another preset's");
+            return false;
+        }
+        moved = target != oldPath && !exists;
+    }
+    // The edited record is written to its target first and the row follows
+    // it; the old file goes only once both are done.
     bool written = false;
     try {
         written = PresetData::WritePresetFile(target, data);
@@ -520,16 +538,24 @@ bool DatabaseBrowserController::ApplyPresetInfoChanges(const PresetEntry& edited
              " cannot be written");
         return false;
     }
-    std::error_code error;
-    if (target != oldPath && fs::exists(target, error) && !fs::equivalent(target, oldPath, error)) {
+    const std::string oldText = GetNormalizedPath(oldPath.string(), false);
+    const std::string targetText = GetNormalizedPath(target.string(), true);
+    const std::vector<std::string> tags = mModel.GetTagsOfPreset(current.filePath);
+    // The row keeps its key (and with it its tags); its path follows the
+    // file. A row that cannot follow keeps the old file and path.
+    if (!mModel.ChangeFilePath(current.filePath, targetText) && moved) {
+        std::error_code error;
+        fs::remove(target, error);
+        KLOG(kEditLog, kLogError, "The preset ", oldPath.string(), " keeps its file: its row cannot take ",
+             target.string());
+        return false;
+    }
+    if (moved) {
+        std::error_code error;
         fs::remove(oldPath, error);
         if (error)
             KLOG(kEditLog, kLogError, error.message());
     }
-
-    const std::string oldText = GetNormalizedPath(oldPath.string(), false);
-    const std::string targetText = GetNormalizedPath(target.string(), true);
-    const std::vector<std::string> tags = mModel.GetTagsOfPreset(current.filePath);
     if (isCurrent) {
         if (id.mInstrumentId != 0) {
             mModel.SetCurrentPreset(id, targetText, -1);
@@ -539,8 +565,6 @@ bool DatabaseBrowserController::ApplyPresetInfoChanges(const PresetEntry& edited
             mManager->GetCurrentPreset().mId = id;
     }
     const uint64_t stamp = FileStampSeconds(target, id.mLastSaveTime);
-    // The row keeps its key (and with it its tags); its path follows the file.
-    mModel.ChangeFilePath(current.filePath, targetText);
     PresetDataId row = id;
     row.mCharacteristics = stored;
     mModel.WritePreset(row, targetText, stamp);
@@ -631,12 +655,23 @@ void DatabaseBrowserController::DeleteSelectedPresets()
 {
     if (mBrowser == nullptr)
         return;
-    const std::vector<std::string> paths = mModel.GetEntriesFromIndices(mBrowser->GetSelectedRows());
-    if (paths.empty())
+    DeletePresets(mModel.GetEntriesFromIndices(mBrowser->GetSelectedRows()));
+}
+
+void DatabaseBrowserController::DeletePresets(const std::vector<std::string>& paths)
+{
+    if (mBrowser == nullptr || paths.empty())
         return;
+    const bool soundDesign = mManager != nullptr && mManager->IsSoundDesignMode();
     int32_t index = mModel.GetCurrentIndex();
-    for (const std::string& path : paths)
+    for (const std::string& path : paths) {
+        const PresetDataId id = GetPresetDataIdFromPath(path);
+        if (id.mIsFactory && !soundDesign && id.mPlaylistPreset == 0) {
+            KLOG(kEditLog, kLogError, "The factory preset ", path, " is not deleted");
+            continue;
+        }
         DeletePreset(mModel.GetKeyIdFromFilePath(path), path);
+    }
     UpdatePresetList(true, true);
     const int32_t count = static_cast<int32_t>(mModel.GetEntries().size());
     if (index == count)

@@ -913,9 +913,10 @@ void PresetBrowserModel::SetFavorites(const std::vector<int64_t>& keys, bool fav
     Run(sql + " )", values);
 }
 
-void PresetBrowserModel::ChangeFilePath(const std::string& oldPath, const std::string& newPath)
+bool PresetBrowserModel::ChangeFilePath(const std::string& oldPath, const std::string& newPath)
 {
-    Run("UPDATE Preset_Id SET file_path = ? WHERE file_path = ?", {Text(newPath), Text(oldPath)});
+    return Run("UPDATE Preset_Id SET file_path = ? WHERE file_path = ?", {Text(newPath), Text(oldPath)}) ==
+           Database::kOk;
 }
 
 void PresetBrowserModel::RenamePreset(const std::string& oldPath, const std::string& newName,

@@ -198,7 +198,8 @@ public:
     void DeletePreset(int64_t key, bool useTransaction);
     void SetFavorite(int64_t key, bool favorite);
     void SetFavorites(const std::vector<int64_t>& keys, bool favorite);
-    void ChangeFilePath(const std::string& oldPath, const std::string& newPath);
+    // False when the row could not take the new path (another row holds it).
+    bool ChangeFilePath(const std::string& oldPath, const std::string& newPath);
     void RenamePreset(const std::string& oldPath, const std::string& newName, const std::string& newPath);
     void RenamePack(const std::string& oldName, const std::string& newName);
     std::string MakeRelativePath(const std::string& path) const;

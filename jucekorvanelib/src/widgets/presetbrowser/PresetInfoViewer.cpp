@@ -72,6 +72,20 @@ private:
     Setter mSetter;
 };
 
+// Sets a flag of the panel for as long as it lives (as it was after).
+class ScopedFlag
+{
+public:
+    explicit ScopedFlag(bool& flag) : mFlag(flag), mWas(std::exchange(flag, true)) {}
+    ~ScopedFlag() { mFlag = mWas; }
+    ScopedFlag(const ScopedFlag&) = delete;
+    ScopedFlag& operator=(const ScopedFlag&) = delete;
+
+private:
+    bool& mFlag;
+    bool mWas;
+};
+
 bool SamePresetFile(const std::string& a, const std::string& b)
 {
     return !a.empty() && !b.empty() && GetNormalizedPath(a, false) == GetNormalizedPath(b, false);
@@ -278,7 +292,9 @@ void PresetInfoViewer::UpdateInfo()
     if (!HasBrowser() || !mPresetManager->FindPresetBrowserController()->AllowsInfoUpdate())
         return;
     DatabaseBrowserController& controller = Controller();
+    const ScopedFlag showing(mShowing);
     PresetEntry& info = Editor().GetEdited();
+    const std::vector<std::string> shownKeys = Editor().GetKeyIds();
     if (SelectedRowCount() <= 1) {
         const PresetDataId& id = mPresetManager->GetCurrentPreset().mId;
         PresetBrowserModel& model = controller.GetModel();
@@ -313,6 +329,9 @@ void PresetInfoViewer::UpdateInfo()
         for (int32_t key : keys)
             Editor().GetKeyIds().push_back(std::to_string(key));
     }
+    // What was being typed belonged to the presets shown before.
+    if (Editor().GetKeyIds() != shownKeys)
+        DropPendingEdits();
     ShowInfo();
     mEditMode = CanEdit();
     UpdateEditState();
@@ -360,6 +379,7 @@ void PresetInfoViewer::ShowCharacteristics()
 
 void PresetInfoViewer::ShowInfo()
 {
+    const ScopedFlag showing(mShowing);
     const PresetEntry& info = Editor().GetEdited();
     const std::size_t count = GetPresetCount();
     std::vector<TextBox*> boxes = {mNameEditor, mSoundDesignerEditor, mArtistEditor, mCommentsEditor};
@@ -374,7 +394,7 @@ void PresetInfoViewer::ShowInfo()
                 box->SetEmptyText("Multiple Selection");
     }
     ShowCharacteristics();
-    mNameEditor->SetTextBoxText(info.name);
+    ShowName(info.name);
     mSoundDesignerEditor->SetTextBoxText(info.soundDesigner);
     if (mArtistEditor != nullptr)
         mArtistEditor->SetTextBoxText(info.artist);
@@ -438,14 +458,35 @@ void PresetInfoViewer::AddOrRemoveCharacteristicsSet(const std::string& name, in
     SaveChanges();
 }
 
+void PresetInfoViewer::ShowName(const std::string& name)
+{
+    mNameEditor->SetTextBoxText(name);
+    mShownName = name;
+    mShownNameText = mNameEditor->GetText();
+}
+
+void PresetInfoViewer::DropPendingEdits()
+{
+    for (TextBox* box : {mNameEditor, mSoundDesignerEditor, mArtistEditor, mCommentsEditor})
+        if (box != nullptr)
+            box->DropEdit();
+    for (BrowserCombobox* selector : {mTypeSelector, mPackSelector})
+        if (TextBox* box = selector != nullptr ? selector->GetTextBox() : nullptr)
+            box->DropEdit();
+    mArtistCleared = false;
+}
+
 void PresetInfoViewer::ShowCurrentName()
 {
     if (mPresetManager == nullptr || mNameEditor == nullptr || SelectedRowCount() > 1)
         return;
+    const ScopedFlag showing(mShowing);
     const PresetDataId& id = mPresetManager->GetCurrentPreset().mId;
+    if (id.mName != mShownName)
+        DropPendingEdits();
     mNameEditor->SetInputRestrictions(id.mInstrumentId == kOwnInstrument ? 14 : 33,
                                       std::string(kNameCharacters) + "*");
-    mNameEditor->SetTextBoxText(id.mName);
+    ShowName(id.mName);
     mNameEditor->repaint();
 }
 
@@ -524,6 +565,7 @@ void PresetInfoViewer::UpdateEditState()
 
 void PresetInfoViewer::SetEditable(bool editable)
 {
+    const ScopedFlag showing(mShowing);
     const bool changed = editable != mEditMode;
     mEditMode = editable;
     const bool playlist = IsPlaylistPreset();
@@ -572,6 +614,10 @@ void PresetInfoViewer::ShowOperationCanceled(const std::string& message)
 
 bool PresetInfoViewer::SaveChanges()
 {
+    // Only an edit of the user's writes: never while the panel shows a preset
+    // (its fields and lists being set are no edit) nor outside edit mode.
+    if (mShowing || !mEditMode)
+        return false;
     DatabaseBrowserController& controller = Controller();
     if (controller.GetBrowserView() == nullptr || GetPresetCount() == 0)
         return false;
@@ -586,7 +632,11 @@ bool PresetInfoViewer::SaveChanges()
     for (BrowserCombobox* selector : {mTypeSelector, mPackSelector})
         if (TextBox* box = selector->GetTextBox())
             box->CommitEditorText();
+    // The name the box holds as the panel showed it (cut to the box when
+    // longer) is the shown name, whole: not a rename.
     std::string name = mNameEditor->GetText();
+    if (name == mShownNameText)
+        name = mShownName;
     if (!name.empty() && name.back() == '*')
         name.pop_back();
     name = Trimmed(name);
@@ -769,8 +819,13 @@ void PresetInfoViewer::DeleteSelectedPresetsWithConfirmation()
                                     (n >= 2 ? "s" : "") + "?";
         mMessagePopup->SetMessageText(message);
         mMessagePopup->ResizeToFitMessage(message);
-        mMessagePopup->SetupButton(0, "Ok", [this] {
-            Controller().DeleteSelectedPresets();
+        // Ok deletes the presets asked about, whatever the host or the
+        // browser has selected meanwhile.
+        std::vector<std::string> paths;
+        if (IPresetBrowserView* view = Controller().GetBrowserView())
+            paths = Controller().GetModel().GetEntriesFromIndices(view->GetSelectedRows());
+        mMessagePopup->SetupButton(0, "Ok", [this, paths] {
+            Controller().DeletePresets(paths);
             return true;
         }, true);
         mMessagePopup->SetupButton(1, "Cancel", [] { return true; }, true);

@@ -5,7 +5,11 @@
 // edit mode the fields are editable and an edit is written to every preset
 // the panel stands for through the browser controller (which refuses names
 // that cannot become files and keeps the old file when the new one cannot be
-// written). It also deletes the selected presets after a question.
+// written). It also deletes the selected presets after a question. Only the
+// user's own edits write: the panel's refresh (a preset switched by a host,
+// a program change, a state) saves nothing, what was being typed for the
+// presets shown before is dropped, and a name shown cut to its box is kept
+// whole.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -121,6 +125,10 @@ private:
     void ShowOperationCanceled(const std::string& message);
     void SetSelectorText(BrowserCombobox* selector, const std::string& text);
     void ShowCurrentName();
+    // The name box shows `name`; the panel remembers it and the box's text.
+    void ShowName(const std::string& name);
+    // What is being typed in the fields is dropped, unsaved.
+    void DropPendingEdits();
     // The panel shows the current preset (unless several rows are selected).
     void FollowCurrentPreset();
     // After a state: the current preset, or the rows selected meanwhile.
@@ -139,6 +147,10 @@ private:
     bool mEditMode = false;
     bool mEditableCharacteristics = true;
     bool mArtistCleared = false;
+    // Set while the panel fills its fields and lists: nothing is saved then.
+    bool mShowing = false;
+    std::string mShownName;
+    std::string mShownNameText;
     DeclarativeUI::SmartComponent* mPlaylistTitle = nullptr;
     TextBox* mNameEditor = nullptr;
     TextBox* mSoundDesignerEditor = nullptr;

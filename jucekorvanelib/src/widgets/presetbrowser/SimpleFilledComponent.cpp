@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 
 #include "basictools/CException.h"
 #include "basictools/Log.h"
@@ -936,10 +937,14 @@ void SimpleFilledComponent::ScrollRows(bool forward)
 void SimpleFilledComponent::SelectNames(const std::vector<std::string>& names, bool notify)
 {
     const std::set<std::string> wanted(names.begin(), names.end());
+    // The items' states are set, not pressed: an item the list unticks here
+    // is no name the user finished typing.
+    const bool updating = std::exchange(mUpdatingItem, true);
     for (auto& b : mItemButtons) {
         b->SetToggleState(wanted.count(b->GetText()) != 0);
         b->repaint();
     }
+    mUpdatingItem = updating;
     if (notify)
         mSelectedNames(Join(GetSelectedNames()));
 }

@@ -511,6 +511,20 @@ void TextBox::EndEditingIfFocused()
     }
 }
 
+void TextBox::DropEdit()
+{
+    if (!mEditing && !mEditor.hasKeyboardFocus(true))
+        return;
+    const std::string stored = GetText();
+    mEditor.setText(juce::String::fromUTF8(stored.c_str(), static_cast<int>(stored.size())), false);
+    mClosedByOutsideClick = false;
+    SetEditMode(false);
+    // The focus leaves the editor in SetEditMode; a box whose editor kept it
+    // (not showing) loses it here, and its focus loss commits the stored text.
+    if (mEditor.hasKeyboardFocus(true))
+        mEditor.giveAwayKeyboardFocus();
+}
+
 void TextBox::SetShowScrollbar(bool show)
 {
     mShowScrollbar = show;

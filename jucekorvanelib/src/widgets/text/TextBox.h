@@ -116,6 +116,9 @@ public:
     void GrabFocusAndSelectAll();
     void MoveCaretToEnd();
     void EndEditingIfFocused();
+    // Leaves an edit in progress without keeping what was typed: the editor
+    // shows the stored text again and no listener hears the edit end.
+    void DropEdit();
     void SetEmptyText(const std::string& text);
     const std::string& GetEmptyText() const { return mEmptyText; }
     void SetInputRestrictions(int maxLength, const std::string& allowedCharacters);

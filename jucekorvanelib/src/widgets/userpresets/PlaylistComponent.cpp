@@ -476,11 +476,50 @@ bool PlaylistComponent::AskDeleteSelection()
     const std::string word =
         kind == kSongs ? mModel->GetSongLabel(n > 1) : PlaylistModel::GetPresetLabel(n > 1);
     const std::string message = "Are you sure you want to delete " + std::to_string(n) + " " + word + " ?\n";
+    // The answer deletes the rows asked about, by identity: a song or a
+    // preset selected meanwhile (a MIDI message, a host's program change) is
+    // not among them, and another playlist shown meanwhile loses nothing.
+    std::set<int32_t> targets = n > 1 || mAnchorRow < 0 ? mSelection : std::set<int32_t>{mAnchorRow};
+    std::erase_if(targets, [this](int32_t r) { return GetRow(r) == nullptr; });
+    const std::string playlist = mModel->GetCurrentPlaylist();
+    const bool presets = !targets.empty() && KindOfRow(*targets.begin()) == kPresets;
+    std::set<std::string> uuids;
+    std::vector<std::string> songs;
+    const auto& items = mModel->GetItems();
+    if (presets) {
+        for (int32_t r : targets)
+            if (r >= 0 && static_cast<size_t>(r) < items.size() && !items[static_cast<size_t>(r)].isSong)
+                uuids.insert(items[static_cast<size_t>(r)].preset.uuid);
+    } else {
+        for (const PlaylistSong& song : mModel->GetSelectedSongs(targets))
+            songs.push_back(song.name);
+    }
     std::weak_ptr<bool> alive = mAlive;
-    return PlaylistPopups::AskDelete(*this, message, [this, alive, n] {
-        if (alive.lock())
-            DeleteItems(n);
+    return PlaylistPopups::AskDelete(*this, message, [this, alive, playlist, presets, uuids, songs] {
+        if (alive.lock() && mModel != nullptr && mModel->GetCurrentPlaylist() == playlist)
+            DeleteAskedItems(presets, uuids, songs);
     });
+}
+
+void PlaylistComponent::DeleteAskedItems(bool presets, const std::set<std::string>& uuids,
+                                         const std::vector<std::string>& songs)
+{
+    if (presets) {
+        std::set<int32_t> rows;
+        const auto& items = mModel->GetItems();
+        for (size_t r = 0; r < items.size(); ++r)
+            if (!items[r].isSong && uuids.count(items[r].preset.uuid) != 0)
+                rows.insert(static_cast<int32_t>(r));
+        if (rows.empty())
+            return;
+        mModel->DeletePresets(rows);
+    } else {
+        if (songs.empty())
+            return;
+        mModel->DeleteSongs(mModel->GetCurrentPlaylist(), songs);
+        mModel->GetModel().DeleteUnreferencedRows(true);
+    }
+    mModel->ReloadIfListed();
 }
 
 void PlaylistComponent::DeleteItems(int32_t count)

@@ -75,6 +75,9 @@ public:
     // The delete question for the selection (or the anchor alone); false
     // when nothing is selected or there is no message popup.
     bool AskDeleteSelection();
+    // Deletes the preset rows of these item ids, or these songs, of the
+    // current playlist.
+    void DeleteAskedItems(bool presets, const std::set<std::string>& uuids, const std::vector<std::string>& songs);
     // The start of a drag of the selected rows: they go to the clipboard and
     // the current playlist is their source.
     void BeginRowDrag();

@@ -6,12 +6,13 @@
 // meters gone with their instance, the on-screen keyboard played, notes
 // drawn in the sequencer's steps played and dragged out as a MIDI file, and
 // pictures of the pages for reviewers in the build tree's
-// "artefacts/screens/". Besides,
-// the GUI files bind every parameter a host sees and every setting of the
+// "artefacts/screens/". Besides, a host's automation with the editor open
+// leaves the factory bank as it was, and the GUI files bind every parameter a host sees and every setting of the
 // unit, save those listed with the reason they have no widget.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -27,11 +28,13 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "PluginTestSupport.h"
 #include "RuntimeFolder.h"
 #include "XTestClient.h"
+#include "jucekorvanelib/PresetBrowser/Database.h"
 #include "platform/LocalIpc.h"
 #include "platform/PathConversion.h"
 #include "platform/VectorKit.h"
@@ -922,6 +925,158 @@ TEST_F(ProductEditorWithBank, NoFactoryPresetNameIsCutShortInTheList)
     for (const std::string& name : names)
         EXPECT_LE(font.getStringWidthFloat(juce::String::fromUTF8(name.c_str())), static_cast<float>(column))
             << "\"" << name << "\" is cut short in a name column of " << column << " pixels";
+}
+
+// What a host's automation may not touch: the bank's files, each by name
+// and content, below the product's presets folder, and the rows the preset
+// database keeps of them.
+struct BankSnapshot {
+    std::map<std::string, std::string> files;
+    std::vector<std::string> rows;
+    bool operator==(const BankSnapshot& other) const { return files == other.files && rows == other.rows; }
+};
+
+BankSnapshot SnapshotOfBank(const fs::path& presets)
+{
+    BankSnapshot snapshot;
+    for (const auto& entry : fs::recursive_directory_iterator(presets / "Quirvel V"))
+        if (entry.is_regular_file())
+            snapshot.files[fs::relative(entry.path(), presets).string()] = ReadText(entry.path());
+    Korvane::JuceKorvaneLib::Database db((presets / "db.db3").string());
+    // Every column but the time a load stamps on the row it opens.
+    const std::pair<const char*, const char*> tables[] = {
+        {"Preset_Id", "key_id, name, type, type_v2, subtype_v2, instrument_key, sound_designer, rating, pack, "
+                      "comment, file_path, time_last_save, favorite, featured_idx, hide_in_browser, artist"},
+        {"Preset_Characteristics", "*"},
+        {"Packs", "*"}};
+    for (const auto& [table, columns] : tables) {
+        db.Execute(std::string("SELECT ") + columns + " FROM " + table + " ORDER BY key_id", {},
+                   [&](const Korvane::JuceKorvaneLib::Database::Row& row) {
+                       std::string line = table;
+                       for (int c = 0; c < row.ColumnCount(); ++c)
+                           line += "|" + row.GetText(c);
+                       snapshot.rows.push_back(line);
+                       return true;
+                   });
+    }
+    return snapshot;
+}
+
+// What differs between two snapshots, a line each (the first few).
+std::string Differences(const BankSnapshot& before, const BankSnapshot& after)
+{
+    std::ostringstream text;
+    int shown = 0;
+    for (const auto& [name, bytes] : before.files) {
+        const auto found = after.files.find(name);
+        if (found == after.files.end())
+            text << "deleted: " << name << "\n";
+        else if (found->second != bytes)
+            text << "rewritten: " << name << "\n";
+        else
+            continue;
+        if (++shown > 20)
+            return text.str();
+    }
+    for (const auto& [name, bytes] : after.files)
+        if (before.files.count(name) == 0) {
+            text << "new: " << name << "\n";
+            if (++shown > 20)
+                return text.str();
+        }
+    const std::set<std::string> was(before.rows.begin(), before.rows.end());
+    const std::set<std::string> is(after.rows.begin(), after.rows.end());
+    for (const std::string& row : was)
+        if (is.count(row) == 0 && ++shown <= 30)
+            text << "row gone or changed: " << row << "\n";
+    for (const std::string& row : is)
+        if (was.count(row) == 0 && ++shown <= 40)
+            text << "row new or changed: " << row << "\n";
+    return text.str();
+}
+
+// A host's editor test as validators run it: the editor open while the host
+// writes every parameter (the program changes of the sixteen channels among
+// them) with random values, round after round, for a few seconds, then
+// closes the editor and the instance. The factory bank's files and the
+// database's rows of them are what they were: no preset switch a host makes,
+// nor the panels' refresh after it, saves, renames or deletes a preset. The
+// browser page is shown in one case and not in the other.
+TEST_F(ProductEditorWithBank, HostAutomationWithTheEditorOpenLeavesTheBankAndItsRowsAsTheyWere)
+{
+    for (const bool browserShown : {false, true}) {
+        SCOPED_TRACE(browserShown ? "browser page shown" : "first page");
+        if (window == nullptr) {
+            std::string error;
+            instance = host.Create(bundle, 48000.0, 256, error);
+            ASSERT_NE(instance, nullptr) << error;
+        }
+        ASSERT_NO_FATAL_FAILURE(Open());
+        ASSERT_NO_FATAL_FAILURE(OpenConsole());
+        ASSERT_NO_FATAL_FAILURE(SelectSize(kSizes[1]));
+        ASSERT_EQ(FactoryNames().size(), 65u);
+        if (browserShown) {
+            ASSERT_TRUE(ShowPage(6, kSizes[1], Settled(kPageArea)).isValid());
+        }
+        const fs::path presets = fs::path(testhost::UseTempProgramData()) / "Korvane" / "Presets";
+        // The database is taken in once the instance has listed its bank; it
+        // is read until two readings agree.
+        BankSnapshot before;
+        ASSERT_TRUE(PumpUntil([&] {
+            BankSnapshot now = SnapshotOfBank(presets);
+            const bool same = now == before && !now.rows.empty();
+            before = std::move(now);
+            return same;
+        }));
+        ASSERT_GE(before.files.size(), 65u);
+
+        // Every parameter, as validators write them, the program changes of
+        // the sixteen channels among them.
+        const auto parameters = instance->getParameters();
+        int programChanges = 0;
+        for (auto* p : parameters)
+            programChanges += p->getName(100).startsWith("VST_ProgramChange_") ? 1 : 0;
+        ASSERT_EQ(programChanges, 16);
+
+        // The host's thread writes a round of values and renders a block,
+        // then lets the editor's message loop (this thread) run once.
+        std::atomic<bool> done{false};
+        std::atomic<int> pumped{0};
+        int blocks = 0;
+        const juce::int64 seed = browserShown ? 132002 : 132001;
+        std::thread hostThread([&] {
+            juce::Random random(seed);
+            const auto end = Clock::now() + std::chrono::seconds(4);
+            while (Clock::now() < end) {
+                for (auto* p : parameters)
+                    p->setValue(random.nextFloat());
+                const int note = 36 + random.nextInt(48);
+                testhost::RenderJuce(*instance, 512, 512, {{0, true, note, 0.8f}, {400, false, note, 0.0f}});
+                ++blocks;
+                const int seen = pumped.load();
+                while (pumped.load() == seen && Clock::now() < end)
+                    std::this_thread::yield();
+            }
+            done = true;
+        });
+        PumpUntil([&] {
+            ++pumped;
+            return done.load();
+        }, std::chrono::seconds(60));
+        hostThread.join();
+        ASSERT_GT(blocks, 10);
+        // What the automation posted to the message thread runs before the
+        // console's next line.
+        const std::string reply = Ask("get \"Vcf Cutoff\"");
+        EXPECT_EQ(reply.find("(no"), std::string::npos) << reply;
+        // Closing the editor and the instance ends what they have pending.
+        window.reset();
+        instance.reset();
+
+        const BankSnapshot after = SnapshotOfBank(presets);
+        EXPECT_TRUE(after == before) << blocks << " rounds of automation (seed " << seed << ") changed the bank:\n"
+                                     << Differences(before, after);
+    }
 }
 
 // The editor whose log also writes where the resources' files are found.

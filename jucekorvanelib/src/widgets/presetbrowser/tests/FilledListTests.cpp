@@ -503,6 +503,29 @@ TEST_F(FilledListTest, TheAddElementTakesANewNameOrShrinksBack)
     }
 }
 
+// The names an owner selects are set, not pressed: a selection that unticks
+// the last item, an ordinary name (the list's " + " beyond it or absent),
+// commits no new name and tells nobody of an added one.
+TEST_F(FilledListTest, ASelectionSetByItsOwnerAddsNoName)
+{
+    NewBuilder();
+    signals.Reset();
+    auto* list = BuildList<Korvane::JuceKorvaneLib::EditableSmartFilledComponent>(
+        R"(item-h="20" edit-width="120")", "editablesmartfilledcomponent");
+    ASSERT_NE(list, nullptr);
+    list->FillWithNames({"Bass", "Warm"}, false, true);
+    list->SelectNames({"Warm"}, false);
+    ASSERT_TRUE(list->GetItemButton(1)->GetToggleState());
+    list->SelectNames({"Bass"}, false);
+    list->SelectNames({}, false);
+    EXPECT_EQ(signals.Count("AddOrRemoveNames(Warm,1)"), 0);
+    EXPECT_EQ(signals.Count("AddOrRemoveNames(Bass,1)"), 0);
+    std::vector<std::string> names;
+    for (size_t i = 0; i < list->GetItemCount(); ++i)
+        names.push_back(list->GetItemButton(i)->GetText());
+    EXPECT_EQ(names, (std::vector<std::string>{"Bass", "Warm"}));
+}
+
 // ------------------------------------------------------- the bound filter list
 
 class BoundListTest : public FilledListTest

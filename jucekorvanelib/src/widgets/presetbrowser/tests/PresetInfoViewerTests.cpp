@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +24,7 @@
 #include "jucekorvanelib/Preset/PresetTaxonomy.h"
 #include "jucekorvanelib/PresetBrowser/DatabaseBrowserController.h"
 #include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
+#include "jucekorvanelib/PresetBrowser/PresetPaths.h"
 #include "jucekorvanelib/UserPresets/BrowserPlaylists.h"
 #include "jucekorvanelib/UserPresets/PlaylistController.h"
 #include "jucekorvanelib/dialogs/BrowserCombobox.h"
@@ -254,6 +257,17 @@ protected:
             names.push_back(e.identity.mName);
         return names;
     }
+    // Every file under the presets folder, by path, with its bytes.
+    std::map<std::string, std::string> Files() const
+    {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : fs::recursive_directory_iterator(db->dir.Path() / "Quirvel V"))
+            if (entry.is_regular_file()) {
+                std::ifstream in(entry.path(), std::ios::binary);
+                files[entry.path().string()] = {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+            }
+        return files;
+    }
     static void Type(TextBox* box, const std::string& text)
     {
         box->SetTextBoxText(text);
@@ -347,6 +361,70 @@ TEST_F(InfoViewerTest, AfterAStateThePanelShowsThePresetItLeftCurrent)
     ASSERT_TRUE(viewer->SaveChanges());
     EXPECT_EQ(ReadId(FileOf("B", "Charlie")).mComment, "after the state");
     EXPECT_TRUE(ReadId(FileOf("A", "Bravo")).mComment.empty());
+}
+
+// A name longer than the box holds (14 characters for the product's own
+// presets) shows cut, and an edit of another field keeps it whole: the cut
+// is no rename.
+TEST_F(InfoViewerTest, AnEditOfAPresetWhoseNameTheBoxCutsKeepsItsWholeName)
+{
+    db->Add({.name = "High Pass Glint", .pack = "A", .type = "Keys", .designer = "Ann"});
+    database->UpdatePresetList(true, false);
+    PresetInfoViewer* viewer = BuildViewer();
+    ASSERT_NE(viewer, nullptr);
+    MakeCurrent("A", "High Pass Glint");
+    manager.NotifyCurrentPresetChanged();
+    ASSERT_TRUE(viewer->IsEditMode());
+    Type(viewer->GetCommentsEditor(), "edited");
+    ASSERT_TRUE(viewer->SaveChanges());
+    ASSERT_TRUE(fs::exists(FileOf("A", "High Pass Glint")));
+    EXPECT_EQ(ReadId(FileOf("A", "High Pass Glint")).mComment, "edited");
+    EXPECT_EQ(ReadId(FileOf("A", "High Pass Glint")).mName, "High Pass Glint");
+    EXPECT_FALSE(fs::exists(FileOf("A", "High Pass Glin")));
+}
+
+// Below the panel's checks, the controller's own: an edit never overwrites
+// another preset's file (a rename onto its name), nor changes a factory
+// preset outside sound design, and a rename whose row cannot take the new
+// path (a row of a file gone from the disk holds it) keeps the old file;
+// the files and rows stay as they were.
+TEST_F(InfoViewerTest, AnInfoChangeNeverOverwritesAnotherPresetNorAFactoryOne)
+{
+    struct Case
+    {
+        const char* what;
+        std::string name;
+        std::string newName;
+        std::string goneFromDisk;  // a preset whose file is removed first
+    };
+    for (const Case& c : {Case{"a rename onto another preset", "Alpha", "Bravo", ""},
+                          Case{"a factory preset's comment", "Delta", "", ""},
+                          Case{"a rename onto a row without its file", "Alpha", "Charlie", "Charlie"}}) {
+        SCOPED_TRACE(c.what);
+        if (!c.goneFromDisk.empty()) {
+            // The preset's row names the file the rename would write, which
+            // is gone from the disk.
+            const fs::path moved = FileOf("A", c.goneFromDisk);
+            fs::rename(FileOf("B", c.goneFromDisk), moved);
+            ASSERT_EQ(database->GetModel().Run("UPDATE Preset_Id SET file_path = ? WHERE name = ?",
+                                               {Database::Value{GetNormalizedPath(moved.string(), true)},
+                                                Database::Value{c.goneFromDisk}}),
+                      Database::kOk);
+            fs::remove(moved);
+        }
+        const std::map<std::string, std::string> before = Files();
+        ASSERT_GE(RowOf(c.name), 0);
+        const std::string path = database->GetModel().GetEntries()[static_cast<size_t>(RowOf(c.name))].path;
+        const std::string key = database->GetModel().GetKeyIdFromFilePath(path);
+        ASSERT_FALSE(key.empty());
+        PresetEntry edited(key, *database);
+        if (!c.newName.empty())
+            edited.name = c.newName;
+        edited.comment = "changed";
+        EXPECT_FALSE(database->ApplyPresetInfoChanges(edited, key, false));
+        EXPECT_EQ(Files(), before);
+        EXPECT_EQ(database->GetModel().GetKeyIdFromFilePath(path), key);
+    }
 }
 
 // Several presets: differing fields are empty with the "Multiple Selection"
@@ -485,6 +563,32 @@ TEST_F(InfoViewerTest, DeleteAsksWithTheCountAndRefusesFactoryPresets)
     EXPECT_FALSE(fs::exists(FileOf("A", "Bravo")));
     EXPECT_EQ(RowOf("Alpha"), -1);
     EXPECT_TRUE(fs::exists(FileOf("B", "Charlie")));
+}
+
+// The question is about the presets shown when it was asked: a preset
+// switched by the host before Ok changes nothing of what Ok deletes, and a
+// factory preset is never deleted outside sound design.
+TEST_F(InfoViewerTest, OkDeletesThePresetsTheQuestionWasAbout)
+{
+    PresetInfoViewer* viewer = BuildViewer();
+    ASSERT_NE(viewer, nullptr);
+    MakeCurrent("A", "Alpha");
+    viewer->UpdateInfo();
+    viewer->DeleteSelectedPresetsWithConfirmation();
+    ASSERT_EQ(PopupMessage(), "Are you sure you want to delete 1 preset?");
+    MakeCurrent("A", "Bravo");
+    manager.NotifyCurrentPresetChanged();
+    auto* ok = dynamic_cast<IButton*>(Comp("MessagePopup Buttons 1"));
+    ASSERT_NE(ok, nullptr);
+    Popup()->onSmartComponentClicked(ok);
+    EXPECT_FALSE(fs::exists(FileOf("A", "Alpha")));
+    EXPECT_TRUE(fs::exists(FileOf("A", "Bravo")));
+    EXPECT_GE(RowOf("Bravo"), 0);
+
+    view.rows = {RowOf("Delta")};
+    database->DeleteSelectedPresets();
+    EXPECT_TRUE(fs::exists(FileOf("Factory", "Delta", true)));
+    EXPECT_GE(RowOf("Delta"), 0);
 }
 
 // The playlist title names the playlist's current song and item while that

@@ -435,6 +435,23 @@ TEST_F(PlaylistViewTest, DeletingAsksForTheAnchorAloneWhenItLiesOutsideTheSelect
     EXPECT_EQ(popup->GetPopupMessage(), "untouched");
 }
 
+// The answer deletes what the question was about: a row the playlist
+// selects meanwhile (a MIDI message stepping to the next preset) is kept.
+TEST_F(PlaylistViewTest, TheAnswerDeletesTheRowAskedAboutNotOneSelectedMeanwhile)
+{
+    ASSERT_TRUE(BuildViews()) << Error();
+    OpenGig();
+    auto* popup = dynamic_cast<MessagePopup*>(Comp("MessagePopup"));
+    ASSERT_NE(popup, nullptr);
+    editor->SelectedItemChanged(1);
+    ASSERT_TRUE(editor->AskDeleteSelection());
+    EXPECT_EQ(popup->GetPopupMessage(), "Are you sure you want to delete 1 Preset ?\n");
+    editor->SelectedItemChanged(2);
+    ASSERT_TRUE(popup->mButtons[1].callback);
+    popup->mButtons[1].callback();
+    EXPECT_EQ(ItemNames(), (std::vector<std::string>{"[Intro]", "Deep Bass", "Bright Lead", "[Outro]", "Soft Keys"}));
+}
+
 TEST_F(PlaylistViewTest, DropPositionsFollowTheRowHalvesAndSnapSongsToSongBoundaries)
 {
     ASSERT_TRUE(BuildViews()) << Error();
