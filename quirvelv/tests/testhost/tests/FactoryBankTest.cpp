@@ -22,8 +22,8 @@
 #include "RuntimeFolder.h"
 #include "jucekorvanelib/Preset/PresetData.h"
 #include "platform/LocalIpc.h"
-#include "platform/VectorKit.h"
 #include "testhost/Signal.h"
+#include "testhost/Spectrum.h"
 #include "testsupport/ScopedEnv.h"
 
 namespace {
@@ -61,36 +61,7 @@ double Db(double linear) { return 20.0 * std::log10(std::max(linear, 1e-12)); }
 // removed), averaged over the frames of the held part of the render.
 std::vector<double> BandProfile(const testhost::Channels& audio)
 {
-    constexpr int kOrder = 13;
-    const Korvane::Platform::RealFft fft(kOrder);
-    const size_t n = fft.Size();
-    std::vector<float> frame(n), spectrum(fft.OutputSize());
-    std::vector<double> power(n / 2 + 1, 0.0);
-    for (size_t start = 6000; start + n <= audio[0].size(); start += n / 2) {
-        for (size_t i = 0; i < n; ++i) {
-            const double w = 0.5 - 0.5 * std::cos(2.0 * M_PI * static_cast<double>(i) / static_cast<double>(n));
-            frame[i] = static_cast<float>(w * 0.5 * (audio[0][start + i] + audio[1][start + i]));
-        }
-        fft.Forward(frame.data(), spectrum.data());
-        for (size_t k = 0; k <= n / 2; ++k)
-            power[k] += static_cast<double>(spectrum[2 * k]) * spectrum[2 * k] +
-                        static_cast<double>(spectrum[2 * k + 1]) * spectrum[2 * k + 1];
-    }
-    std::vector<double> bands;
-    for (double low = 60.0; low < 15000.0; low *= std::pow(2.0, 1.0 / 6.0)) {
-        const double high = low * std::pow(2.0, 1.0 / 6.0);
-        double sum = 1e-12;
-        for (size_t k = static_cast<size_t>(low / kRate * n); k < static_cast<size_t>(high / kRate * n) + 1; ++k)
-            sum += power[k];
-        bands.push_back(10.0 * std::log10(sum));
-    }
-    double mean = 0.0;
-    for (const double b : bands)
-        mean += b;
-    mean /= static_cast<double>(bands.size());
-    for (double& b : bands)
-        b = std::max(b - mean, -60.0);
-    return bands;
+    return testhost::BandShape(audio, 6000, audio[0].size(), kRate);
 }
 
 // Power-weighted mean frequency of a band profile (Hz): a preset driven
@@ -107,13 +78,6 @@ double Centroid(const std::vector<double>& bands)
     return weighted / total;
 }
 
-double Distance(const std::vector<double>& a, const std::vector<double>& b)
-{
-    double sum = 0.0;
-    for (size_t i = 0; i < a.size(); ++i)
-        sum += (a[i] - b[i]) * (a[i] - b[i]);
-    return std::sqrt(sum / static_cast<double>(a.size()));
-}
 
 // Mean square of one channel through the K-weighting of loudness meters (a
 // high shelf of +4 dB above about 1.5 kHz, then a high-pass at about 38 Hz;
@@ -325,7 +289,7 @@ TEST_F(FactoryBank, EveryPresetSitsInTheLevelWindowAndSoundsUnlikeTheOthers)
     constexpr double kFloorDb = 1.0;
     for (size_t a = 0; a < profiles.size(); ++a)
         for (size_t b = a + 1; b < profiles.size(); ++b)
-            EXPECT_GT(Distance(profiles[a], profiles[b]), kFloorDb)
+            EXPECT_GT(testhost::ShapeDistance(profiles[a], profiles[b]), kFloorDb)
                 << files[a].filename() << " and " << files[b].filename() << " sound alike";
 }
 
@@ -364,7 +328,7 @@ TEST_F(FactoryBank, PresetsLoadedInARowSoundAsInAnInstanceOfTheirOwn)
         SCOPED_TRACE(file.filename().string());
         const Heard alone = play(*MakeRunning(), file);
         const Heard after = play(*row, file);
-        const double spectrum = Distance(alone.bands, after.bands);
+        const double spectrum = testhost::ShapeDistance(alone.bands, after.bands);
         std::printf("%-24s %7.1f %7.1f %6.1f %6.1f\n", file.filename().c_str(), alone.rms, after.rms,
                     after.rms - alone.rms, spectrum);
         EXPECT_NEAR(after.rms, alone.rms, kLevelDb) << "chord level after the preset before it";
