@@ -4,6 +4,7 @@
 // the same chunk back; damaged, foreign and oversized chunks are refused
 // while the instance keeps its sound.
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -947,5 +948,50 @@ TEST_F(SavedState, AStateSavedPlaysAsItDidWhereverItIsLoaded)
     }
     // The factory bank's featured list names presets the database holds.
     EXPECT_EQ(Log().find("from presets.featured.xml not found in db"), std::string::npos) << Log();
+}
+
+// A program change loads the preset of its number in the preset list, as a
+// host normalises it over a channel's list of 128 programs (number / 127):
+// neighbouring numbers load neighbouring presets and the last preset of the
+// factory bank is reached, through the first channel's list and the last.
+TEST_F(SavedState, ProgramsOfAChannelsListLoadThePresetsOfTheirNumbers)
+{
+    auto instance = MakeRunning();
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(BuiltBank() / "Factory" / "Factory"))
+        names.push_back(e.path().filename().string());
+    // The list's order: by name, whatever the case.
+    const auto lower = [](std::string t) {
+        std::transform(t.begin(), t.end(), t.begin(), [](unsigned char ch) { return std::tolower(ch); });
+        return t;
+    };
+    std::sort(names.begin(), names.end(), [&](const auto& a, const auto& b) { return lower(a) < lower(b); });
+    std::map<int32, ParamID> programOfUnit;
+    for (int32 i = 0; i < instance->controller->getParameterCount(); ++i) {
+        ParameterInfo info{};
+        instance->controller->getParameterInfo(i, info);
+        if ((info.flags & ParameterInfo::kIsProgramChange) != 0)
+            programOfUnit[info.unitId] = info.id;
+    }
+    ASSERT_TRUE(programOfUnit.count(1) && programOfUnit.count(16));
+    const auto holds = [&](const std::string& name) {
+        const auto bytes = instance->GetState();
+        return std::string(bytes.begin(), bytes.end()).find(" " + std::to_string(name.size()) + " " + name + " ") !=
+               std::string::npos;
+    };
+    const int last = static_cast<int>(names.size()) - 1;
+    for (const int32 unit : {1, 16})
+        for (const int number : {0, 1, 2, 3, last - 1, last}) {
+            SCOPED_TRACE("program " + std::to_string(number) + " of unit " + std::to_string(unit));
+            const bool loaded = Korvane::TestSupport::WaitFor(
+                [&] {
+                    Write(*instance, programOfUnit.at(unit), number / 127.0);
+                    for (int b = 0; b < 4; ++b)
+                        instance->Process(512);
+                    return holds(names[static_cast<size_t>(number)]);
+                },
+                std::chrono::milliseconds(10000), std::chrono::milliseconds(10));
+            EXPECT_TRUE(loaded) << names[static_cast<size_t>(number)] << " not loaded";
+        }
 }
 }  // namespace
