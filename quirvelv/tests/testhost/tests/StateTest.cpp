@@ -21,6 +21,7 @@
 #include "PluginTestSupport.h"
 #include "jucekorvanelib/Preset/PresetData.h"
 #include "testhost/Signal.h"
+#include "testsupport/ScopedEnv.h"
 #include "testsupport/WaitFor.h"
 
 namespace {
@@ -900,7 +901,7 @@ TEST_F(SavedState, AStateSavedPlaysAsItDidWhereverItIsLoaded)
 
     // The user presets loaded from the preset list into a running instance,
     // by program change: they come first in the list, by name.
-    setenv("KORVANE_PROGRAMDATA", otherData.c_str(), 1);
+    const Korvane::TestSupport::ScopedEnv otherUser("KORVANE_PROGRAMDATA", otherData.c_str());
     const std::string other = testhost::CopyBundle(bundle, testhost::MakeTempFolder("savedstateother"));
     testhost::RawModule again(other);
     ASSERT_TRUE(again.Loaded()) << again.Error();
