@@ -387,14 +387,10 @@ bool ProcessDataManager::PushParamDataToProcessorFromUIThread(uint32_t id, const
                                       d.mName);
                 return false;
             }
-            NoteControllerWrite(id);
             return true;
         }
         if (GetQueues(slot).mParamInputQueue.Push(ParamInputEntry{mSlotInstrument[slot], id, value}))
-        {
-            NoteControllerWrite(id);
             return true;
-        }
         CLog::LogWithLocation(__FILE__, __LINE__, __func__, "message", kLogError,
                               "Korvane::WrapperLib::ProcessDataManager::PushParamDataToProcessorFromUIThread Push "
                               "failed in mParamInputQueue for param ",

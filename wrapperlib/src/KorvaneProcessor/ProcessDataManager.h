@@ -305,8 +305,8 @@ public:
                                             Steinberg::Vst::Event& out);
     bool AddParameterPacketOnOutputQueue(const OutputPacket& packet, uint32_t slot);
 
-    // Any thread but the audio thread: the controller gave parameter `id` a
-    // value that the engine takes with a block to come. A value the engine
+    // Any thread but the audio thread (it takes a lock): the controller gave
+    // parameter `id` a value that the engine takes with a block to come. A value the engine
     // reported for it at the end of a block that ran before is older than
     // that value and is not delivered: a change made right after the engine
     // changed the parameter by itself (a type's recalled settings) stays.

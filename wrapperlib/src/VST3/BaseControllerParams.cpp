@@ -473,6 +473,10 @@ void BaseController::PushParamToProcessor(uint32_t id, const ParamValue& value)
     if (!mProcessDataManager->PushValue(id, engineValue, d))
         CLog::Log("parameters", kLogError, "Processor: could not process internal paramdata (id:", id,
                   ", name:", d.mName, ")");
+    // Noted once the value is queued: the block that takes it is not taken
+    // for one before it.
+    else if (!tOnAudioThread && !value.IsData())
+        mProcessDataManager->NoteControllerWrite(id);
 }
 
 // --- attributes and small services ---
