@@ -521,7 +521,13 @@ tresult BaseController::setComponentHandler(Vst::IComponentHandler* handler)
     // parameters' defaults, before the host could be told: a host that
     // starts from the defaults it lists (and hands them to the processing)
     // reads the values again once it is done setting the instance up.
-    if (handler != nullptr && mInitialised && mMessageListener != nullptr)
+    if (handler == nullptr || !mInitialised || mMessageListener == nullptr)
+        return kResultTrue;
+    bool awayFromDefaults = false;
+    for (int32 i = 0; i < parameters.getParameterCount() && !awayFromDefaults; ++i)
+        if (Vst::Parameter* p = parameters.getParameterByIndex(i))
+            awayFromDefaults = p->getNormalized() != p->getInfo().defaultNormalizedValue;
+    if (awayFromDefaults)
         mMessageListener->postMessage(new BaseControllerMessageListener::PostMessageToMessageQueue(
             BaseControllerMessageListener::kAnnounceParamValues, 0, 0, ParamValue(0.0f)));
     return kResultTrue;
