@@ -380,7 +380,12 @@ bool PresetBrowserModel::UpdateFeaturedPresets(int32_t productId)
         for (const XmlNode* item = document->first_node()->first_node("item"); item != nullptr;
              item = item->next_sibling("item")) {
             Item read;
-            read.path = folder + GetRequiredXmlAttribute(item, "path");
+            // The items name their files from the presets folder, "/" or "\"
+            // between the parts, with or without a leading separator.
+            std::string relative = GetRequiredXmlAttribute(item, "path");
+            std::replace(relative.begin(), relative.end(), '\\', '/');
+            const bool joined = relative.starts_with('/') || folder.ends_with('/');
+            read.path = folder + (joined ? "" : "/") + relative;
             if (const XmlAttribute* ignore = FindXmlAttribute(item, "ignore-not-existing"))
                 read.ignoreMissing = ParseXmlBool(std::string_view(ignore->value(), ignore->value_size()), "item",
                                                   "ignore-not-existing");

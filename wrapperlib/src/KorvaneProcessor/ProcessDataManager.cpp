@@ -457,6 +457,13 @@ bool ProcessDataManager::SetUpKorvaneProcessData(Vst::ProcessData& host, Process
     record.parameterOutput.count = 0;
     record.dataOutput.count = 0;
     record.dataInput.count = 0;
+    if (slot == 0)
+    {
+        // A new block: the controller's writes from here on reach the engine
+        // with it or a later one. Serial 0 is left out when it wraps.
+        if (mBlockSerial.fetch_add(1, std::memory_order_acq_rel) + 1 == 0)
+            mBlockSerial.fetch_add(1, std::memory_order_acq_rel);
+    }
     SetUpAudio(host, record, handler);
     if (slot == 0)
         FollowTransportForTakeover(host);
@@ -1075,6 +1082,33 @@ bool ProcessDataManager::ConvertEvent(const Vst::Event& e, KorvaneMIDIPacket& ou
 // ---------------------------------------------------------------------------
 // Block tear-down.
 
+void ProcessDataManager::NoteControllerWrite(uint32_t id)
+{
+    // Read after the value was queued: a block that took the value has a
+    // serial at least this one, so no report made after the engine had the
+    // value is taken for an older one (at worst the report of the block that
+    // took it is, and it holds the written value or the engine's own change
+    // of it in that block).
+    const uint32_t serial = mBlockSerial.load(std::memory_order_acquire);
+    std::lock_guard<std::mutex> lock(mControllerWritesLock);
+    mControllerWrites[id] = serial;
+}
+
+bool ProcessDataManager::IsOlderThanControllerWrite(uint32_t id, uint32_t serial)
+{
+    std::lock_guard<std::mutex> lock(mControllerWritesLock);
+    const auto it = mControllerWrites.find(id);
+    if (it == mControllerWrites.end())
+        return false;
+    // Serials compared on the circle: a report of a later block is newer.
+    if (static_cast<int32_t>(serial - it->second) > 0)
+    {
+        mControllerWrites.erase(it);
+        return false;
+    }
+    return true;
+}
+
 bool ProcessDataManager::AddParameterPacketOnOutputQueue(const OutputPacket& packet, uint32_t slot)
 {
     if (slot >= kSlotCount)
@@ -1183,7 +1217,8 @@ bool ProcessDataManager::ForwardFeedback(ProcessDataWithBuffers& record, uint32_
                                   ? handler->GetPreProcessorValueCount(static_cast<uint32_t>(p.id))
                                   : handler->GetEngineValueCount(static_cast<uint32_t>(p.id));
         const float v = ProcessorHandler::ScaleIProcessorValueToParam(*d, p.value, count);
-        if (!AddParameterPacketOnOutputQueue(OutputPacket{id, 0, v}, slot))
+        const auto serial = static_cast<int32_t>(mBlockSerial.load(std::memory_order_relaxed));
+        if (!AddParameterPacketOnOutputQueue(OutputPacket{id, serial, v}, slot))
         {
             mParamOutputOverflow[slot].store(true, std::memory_order_release);
             break;
@@ -1433,7 +1468,9 @@ void ProcessDataManager::ServeSlot(uint32_t slot)
     {
         if (!IsSetUp())
             break;
-        if (mDeliver && p.id != -1)  // -1: a packet for no parameter (the load report before it is bound)
+        // -1: a packet for no parameter (the load report before it is bound).
+        if (mDeliver && p.id != -1 &&
+            (p.reserved == 0 || !IsOlderThanControllerWrite(static_cast<uint32_t>(p.id), static_cast<uint32_t>(p.reserved))))
             mDeliver(static_cast<uint32_t>(p.id), p.value);
         if (budget < 0)
             break;

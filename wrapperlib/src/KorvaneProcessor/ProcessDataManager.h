@@ -16,7 +16,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "jucekorvanelib/DeclarativeUI/FeedbackStreams.h"
@@ -119,6 +121,8 @@ public:
         int32_t sampleOffset = 0;
     };
     // A parameter value on its way to the controller: slot-qualified id.
+    // `reserved` holds the serial of the block whose end the engine reported
+    // the value at (0: not from a block's report).
     struct OutputPacket
     {
         int32_t id = -1;
@@ -301,6 +305,18 @@ public:
                                             Steinberg::Vst::Event& out);
     bool AddParameterPacketOnOutputQueue(const OutputPacket& packet, uint32_t slot);
 
+    // Any thread but the audio thread (it takes a lock): the controller gave
+    // parameter `id` a value that the engine takes with a block to come. A value the engine
+    // reported for it at the end of a block that ran before is older than
+    // that value and is not delivered: a change made right after the engine
+    // changed the parameter by itself (a type's recalled settings) stays.
+    void NoteControllerWrite(uint32_t id);
+    // Whether a report of `id` made at the end of block `serial` came before
+    // the controller's last write of it (message thread).
+    bool IsOlderThanControllerWrite(uint32_t id, uint32_t serial);
+    // The serial of the block under way (audio thread) or of the last one.
+    uint32_t GetBlockSerial() const { return mBlockSerial.load(std::memory_order_acquire); }
+
     // Message thread: the timer's tick.
     virtual void timerCallback();
     void OnTimer() { timerCallback(); }
@@ -374,6 +390,11 @@ private:
     };
     std::unique_ptr<QueueBlock> mBlock;
     std::array<std::atomic<bool>, kSlotCount> mParamOutputOverflow{};
+    // Counts the blocks (serial 0 is never used); the block serial at the
+    // controller's last write of each parameter written since.
+    std::atomic<uint32_t> mBlockSerial{1};
+    std::mutex mControllerWritesLock;
+    std::unordered_map<uint32_t, uint32_t> mControllerWrites;
     std::array<LargeMessageStore, kSlotCount> mLargeStores;
     std::array<std::vector<std::unique_ptr<FeedbackStream>>, kSlotCount> mFeedbackStreams;
     std::array<SlotValues, kServedSlots> mSlotParamValues;

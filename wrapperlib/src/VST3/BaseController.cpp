@@ -517,6 +517,19 @@ tresult BaseController::terminate()
 tresult BaseController::setComponentHandler(Vst::IComponentHandler* handler)
 {
     mHostHandler.Set(handler);
+    // The instance opened on its init preset, whose values are not the
+    // parameters' defaults, before the host could be told: a host that
+    // starts from the defaults it lists (and hands them to the processing)
+    // reads the values again once it is done setting the instance up.
+    if (handler == nullptr || !mInitialised || mMessageListener == nullptr)
+        return kResultTrue;
+    bool awayFromDefaults = false;
+    for (int32 i = 0; i < parameters.getParameterCount() && !awayFromDefaults; ++i)
+        if (Vst::Parameter* p = parameters.getParameterByIndex(i))
+            awayFromDefaults = p->getNormalized() != p->getInfo().defaultNormalizedValue;
+    if (awayFromDefaults)
+        mMessageListener->postMessage(new BaseControllerMessageListener::PostMessageToMessageQueue(
+            BaseControllerMessageListener::kAnnounceParamValues, 0, 0, ParamValue(0.0f)));
     return kResultTrue;
 }
 
@@ -1188,6 +1201,9 @@ void BaseController::HandleControllerMessage(int32_t kind, int32_t arg1, int32_t
         break;
     case BaseControllerMessageListener::kCheckLatency:
         AnnounceLatency(true);
+        break;
+    case BaseControllerMessageListener::kAnnounceParamValues:
+        NotifyHostParamValuesChanged();
         break;
     case BaseControllerMessageListener::kMidiBrowserSelection:
         SelectFromMidi(arg1, arg2);

@@ -50,7 +50,9 @@ public:
         kCheckLatency = 7,
         kMidiBrowserSelection = 8,
         // The host automation kept off the message thread is applied.
-        kDrainParamChanges = 9
+        kDrainParamChanges = 9,
+        // The host is told to read every parameter value again.
+        kAnnounceParamValues = 10
     };
 
     enum TimerId : int

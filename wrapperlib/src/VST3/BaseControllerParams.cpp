@@ -359,6 +359,10 @@ bool BaseController::ApplyParamChange(int32_t source, uint32_t id, ParamValue& v
         CLog::Log("parameters", kLogError, "Invalid parameter type", d.mName);
     if (kindMismatch || tooLarge)
         return false;
+    // A value the engine reported before this change reached it is older
+    // than this change and must not overwrite it.
+    if (!tOnAudioThread && source != kInternalAudioEngine && !value.IsData() && mProcessDataManager)
+        mProcessDataManager->NoteControllerWrite(id);
     // Undo recording decides by itself whether the change makes an entry; a
     // refused value never reaches it.
     if (!tOnAudioThread && source != kHostState && source != kPresetLoading && source != kUpdateAndNotify)
@@ -469,6 +473,10 @@ void BaseController::PushParamToProcessor(uint32_t id, const ParamValue& value)
     if (!mProcessDataManager->PushValue(id, engineValue, d))
         CLog::Log("parameters", kLogError, "Processor: could not process internal paramdata (id:", id,
                   ", name:", d.mName, ")");
+    // Noted once the value is queued: the block that takes it is not taken
+    // for one before it.
+    else if (!tOnAudioThread && !value.IsData())
+        mProcessDataManager->NoteControllerWrite(id);
 }
 
 // --- attributes and small services ---
@@ -1019,6 +1027,10 @@ tresult BaseController::setParamNormalized(Vst::ParamID id, Vst::ParamValue valu
             if (sdk == nullptr)
                 return kResultFalse;
             sdk->setNormalized(value);
+            // The host hands the value to the engine with a later block:
+            // what the engine reports of it until then is older.
+            if (mProcessDataManager)
+                mProcessDataManager->NoteControllerWrite(id);
             ParamValue pv(v);
             SetParamValue(kHostAutomation, id, pv);
         }

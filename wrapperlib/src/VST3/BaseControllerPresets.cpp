@@ -483,7 +483,13 @@ bool BaseController::ApplyHostState()
         }
     }
     if (latest)
+    {
+        // A host that set its own values before the state (or kept others)
+        // reads the state's values now.
+        if (result)
+            NotifyHostParamValuesChanged();
         HostStateApplied(applied);
+    }
     mHostStateApplied.notify_all();
     return result;
 }

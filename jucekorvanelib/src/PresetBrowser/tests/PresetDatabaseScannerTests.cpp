@@ -541,6 +541,16 @@ TEST_F(PresetDatabaseScannerTest, FeaturedPresetsTakeTheirRanksFromTheFileInOneT
         "JOIN Preset_Id pi ON pi.key_id = f.preset_key WHERE f.instrument_key = 66";
     EXPECT_EQ(Text(*db, ranks), "C=1,B=2,A=4");  // the missing preset used up rank 3
 
+    // Paths as the factory bank's list writes them, from the presets folder
+    // without a leading separator, and with the other separator.
+    writeFile("<item path=\"Quirvel V/Factory/Bank/A\"/><item path=\"Quirvel V\\Factory\\Bank\\B\"/>");
+    ASSERT_TRUE(model.UpdateFeaturedPresets(66));
+    EXPECT_EQ(Text(*db, ranks), "B=1,A=2");
+    writeFile("<item path=\"" + prefix + "A\"/><item path=\"" + prefix + "Gone\" ignore-not-existing=\"true\"/>"
+              "<item path=\"" + prefix + "B\"/><item path=\"" + prefix + "C\"/>");
+    ASSERT_TRUE(model.UpdateFeaturedPresets(66));
+    EXPECT_EQ(Text(*db, ranks), "C=1,B=2,A=4");
+
     // A malformed item or an unreadable file leaves the ranks as they were.
     writeFile("<item path=\"" + prefix + "C\"/><item/>");
     EXPECT_FALSE(model.UpdateFeaturedPresets(66));

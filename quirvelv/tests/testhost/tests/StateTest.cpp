@@ -3,17 +3,26 @@
 // restored instance holds the same values, plays the same sound and writes
 // the same chunk back; damaged, foreign and oversized chunks are refused
 // while the instance keeps its sound.
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "PluginTestSupport.h"
+#include "jucekorvanelib/Preset/PresetData.h"
 #include "testhost/Signal.h"
+#include "testsupport/ScopedEnv.h"
+#include "testsupport/WaitFor.h"
 
 namespace {
 
@@ -499,4 +508,525 @@ TEST_F(State, AStateOfAnotherInstrumentWithoutTheParameterItsFixUpsMigrateLoads)
     EXPECT_NEAR(std::stod(StoredValue(std::string(again.begin(), again.end()), "Vcf_Cutoff")), 0.25, 1e-6);
 }
 
+}  // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+using Korvane::JuceKorvaneLib::PresetData;
+
+fs::path BuiltBank() { return fs::path(QV_TEST_FACTORY_DIR) / "Quirvel V"; }
+
+std::vector<std::uint8_t> FileBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+double Db(double linear) { return 20.0 * std::log10(std::max(linear, 1e-12)); }
+
+// Instances on the factory bank as the install command lays it out, with a
+// log of the state, init and database lines.
+class SavedState : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        presets = fs::path(testhost::UseTempProgramData()) / "Korvane" / "Presets";
+        ASSERT_TRUE(fs::exists(BuiltBank() / "presets.featured.xml")) << "no factory bank in " << BuiltBank();
+        Install(presets);
+        bundle = testhost::CopyBundle(plugintests::RealBundle(), testhost::MakeTempFolder("savedstate"));
+        fs::remove_all(fs::path(bundle) / "Contents" / "Resources" / "preset");
+        logFile = fs::path(testhost::MakeTempFolder("savedstatelog")) / "state.log";
+        std::ofstream(fs::path(bundle) / "Contents" / "Resources" / "log.conf")
+            << "LogInRelease 1\nOutputFile " << logFile.string()
+            << "\nExtendedFilename 0\nstate info\ninit info\ndatabase error\n";
+        module = std::make_unique<testhost::RawModule>(bundle);
+        ASSERT_TRUE(module->Loaded()) << module->Error();
+    }
+
+    // As the install command lays the bank out beside the user's presets.
+    static void Install(const fs::path& into)
+    {
+        const std::string command = "bash \"" QV_TEST_SOURCE_DIR "/scripts/install-factory-presets.sh\" \"" +
+                                    BuiltBank().parent_path().string() + "\" \"" + into.string() +
+                                    "\" >/dev/null 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    }
+
+    std::unique_ptr<testhost::RawInstance> MakeRunning()
+    {
+        auto made = std::make_unique<testhost::RawInstance>(*module, plugintests::InstrumentCid());
+        EXPECT_TRUE(made->Start());
+        EXPECT_EQ(made->SetupProcessing(48000.0, 512), kResultOk);
+        EXPECT_EQ(made->SetActive(true), kResultOk);
+        EXPECT_EQ(made->SetProcessing(true), kResultOk);
+        made->tempo = 120.0;
+        return made;
+    }
+
+    static std::map<std::string, ParamID> Ids(testhost::RawInstance& instance)
+    {
+        std::map<std::string, ParamID> ids;
+        for (int32 i = 0; i < instance.controller->getParameterCount(); ++i) {
+            ParameterInfo info{};
+            instance.controller->getParameterInfo(i, info);
+            ids[testhost::ToAscii(info.title)] = info.id;
+        }
+        return ids;
+    }
+
+    static std::map<std::string, double> Values(testhost::RawInstance& instance)
+    {
+        std::map<std::string, double> values;
+        for (const auto& [title, id] : Ids(instance))
+            values[title] = instance.controller->getParamNormalized(id);
+        return values;
+    }
+
+    // A C-E-G chord held for 1.5 s, released for 0.5 s.
+    static testhost::Channels Chord(testhost::RawInstance& instance)
+    {
+        instance.Render(512 * 4, {512});
+        return instance.Render(96000, {512}, {},
+                               {{0, true, 60, 0.8f}, {0, true, 64, 0.8f}, {0, true, 67, 0.8f},
+                                {72000, false, 60, 0.0f}, {72000, false, 64, 0.0f}, {72000, false, 67, 0.0f}});
+    }
+
+    std::string Log() const
+    {
+        const auto bytes = FileBytes(logFile);
+        return {bytes.begin(), bytes.end()};
+    }
+
+    fs::path presets;
+    fs::path logFile;
+    std::string bundle;
+    std::unique_ptr<testhost::RawModule> module;
+};
+
+// A host's own view of the parameters, as a host that keeps one does: it
+// starts from the defaults the parameters list, follows the edits the
+// plug-in performs and reads every value again when the plug-in asks for a
+// restart; the values that changed on a restart go to the processing with
+// the next block. It saves its view beside the chunk and, on reopen, sets its
+// view back before the chunk.
+class ViewingHost : public testhost::HostObject<IComponentHandler> {
+public:
+    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
+    {
+        if (FUnknownPrivate::iidEqual(iid, IComponentHandler::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid)) {
+            *obj = static_cast<IComponentHandler*>(this);
+            addRef();
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    tresult PLUGIN_API beginEdit(ParamID) override { return kResultOk; }
+    tresult PLUGIN_API endEdit(ParamID) override { return kResultOk; }
+    tresult PLUGIN_API performEdit(ParamID id, ParamValue value) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (view.count(id) != 0) {
+            view[id] = value;
+            pending[id] = value;
+        }
+        return kResultOk;
+    }
+    tresult PLUGIN_API restartComponent(int32 flags) override
+    {
+        if ((flags & kParamValuesChanged) == 0 || controller == nullptr)
+            return kResultOk;
+        std::lock_guard<std::mutex> lock(mutex);
+        for (auto& [id, value] : view) {
+            const double now = controller->getParamNormalized(id);
+            if (now != value)
+                pending[id] = now;
+            value = now;
+        }
+        return kResultOk;
+    }
+
+    // Lists the writable parameters with their defaults, then takes the role
+    // of the instance's component handler.
+    void Attach(testhost::RawInstance& instance)
+    {
+        controller = instance.controller;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            view.clear();
+            for (int32 i = 0; i < controller->getParameterCount(); ++i) {
+                ParameterInfo info{};
+                controller->getParameterInfo(i, info);
+                if ((info.flags & ParameterInfo::kIsReadOnly) == 0 && (info.flags & ParameterInfo::kIsProgramChange) == 0)
+                    view[info.id] = info.defaultNormalizedValue;
+            }
+        }
+        controller->setComponentHandler(this);
+    }
+    void Detach()
+    {
+        if (controller != nullptr)
+            controller->setComponentHandler(nullptr);
+        controller = nullptr;
+    }
+    // One block with the changes not yet handed over.
+    void Pump(testhost::RawInstance& instance)
+    {
+        testhost::ParameterChanges changes;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            for (const auto& [id, value] : pending)
+                changes.Add(id, 0, value);
+            pending.clear();
+        }
+        instance.Process(512, nullptr, &changes);
+    }
+    // The parameters whose value in the view is not the plug-in's (empty
+    // when they agree).
+    std::string Disagreements()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        std::string text;
+        for (const auto& [id, value] : view) {
+            const double own = controller->getParamNormalized(id);
+            if (std::fabs(own - value) > 1e-6)
+                text += " " + std::to_string(id) + ": host " + std::to_string(value) + " plug-in " + std::to_string(own);
+        }
+        return text;
+    }
+    std::map<ParamID, double> View()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return view;
+    }
+    // Sets a saved view on the instance, as the host restores its own
+    // record of the values before the plug-in's chunk.
+    void Restore(testhost::RawInstance& instance, const std::map<ParamID, double>& saved)
+    {
+        testhost::ParameterChanges changes;
+        for (const auto& [id, value] : saved) {
+            instance.controller->setParamNormalized(id, value);
+            changes.Add(id, 0, value);
+            std::lock_guard<std::mutex> lock(mutex);
+            view[id] = value;
+        }
+        instance.Process(512, nullptr, &changes);
+    }
+
+private:
+    std::mutex mutex;
+    IEditController* controller = nullptr;
+    std::map<ParamID, double> view;
+    std::map<ParamID, double> pending;
+};
+
+// A fresh instance opens on the init preset, whose values differ from the
+// parameters' defaults: a host that starts from the listed defaults comes to
+// read the init preset's values, so what it saves, shows and plays back on
+// reopen is the init preset, and the reopened project holds the same values.
+TEST_F(SavedState, AHostStartingFromTheListedDefaultsComesToReadTheInstancesOwnValues)
+{
+    auto fresh = MakeRunning();
+    ViewingHost host;
+    host.Attach(*fresh);
+    std::string disagreements;
+    const bool agreed = Korvane::TestSupport::WaitFor(
+        [&] {
+            host.Pump(*fresh);
+            disagreements = host.Disagreements();
+            return disagreements.empty();
+        },
+        std::chrono::milliseconds(5000), std::chrono::milliseconds(5));
+    EXPECT_TRUE(agreed) << "the host's values are not the instance's:" << disagreements;
+    const auto saved = host.View();
+    const auto chunk = fresh->GetState();
+    const auto freshSound = Chord(*fresh);
+    host.Detach();
+
+    auto reopened = MakeRunning();
+    ViewingHost again;
+    again.Attach(*reopened);
+    again.Restore(*reopened, saved);
+    ASSERT_EQ(reopened->SetState(chunk), kResultOk);
+    const bool same = Korvane::TestSupport::WaitFor(
+        [&] {
+            again.Pump(*reopened);
+            disagreements = again.Disagreements();
+            return disagreements.empty() && again.View() == saved;
+        },
+        std::chrono::milliseconds(5000), std::chrono::milliseconds(5));
+    EXPECT_TRUE(same) << "reopened, the host's values changed:" << disagreements;
+    const auto reopenedSound = Chord(*reopened);
+    again.Detach();
+    EXPECT_NEAR(Db(testhost::Rms(reopenedSound)), Db(testhost::Rms(freshSound)), 0.5);
+}
+
+
+// The level (dBFS) and the brightness of a render: the level of its first
+// difference against its own level, which moves with the balance of high and
+// low partials (a filter, a type, a mix) and not with a phase.
+struct Heard {
+    double level = 0.0;
+    double brightness = 0.0;
+    std::vector<double> envelope;
+};
+
+Heard Listen(const testhost::Channels& audio)
+{
+    Heard heard;
+    double sum = 0.0;
+    double slope = 0.0;
+    size_t n = 0;
+    for (const auto& c : audio)
+        for (size_t i = 1; i < c.size(); ++i, ++n) {
+            sum += static_cast<double>(c[i]) * c[i];
+            const double d = static_cast<double>(c[i]) - c[i - 1];
+            slope += d * d;
+        }
+    heard.level = Db(std::sqrt(sum / static_cast<double>(std::max<size_t>(n, 1))));
+    heard.brightness = Db(std::sqrt(slope / std::max(sum, 1e-30)));
+    // 250 ms windows over the held chord.
+    for (size_t from = 0; from + 12000 <= 72000; from += 12000) {
+        double w = 0.0;
+        for (const auto& c : audio)
+            for (size_t i = from; i < from + 12000; ++i)
+                w += static_cast<double>(c[i]) * c[i];
+        heard.envelope.push_back(Db(std::sqrt(w / (12000.0 * static_cast<double>(audio.size())))));
+    }
+    return heard;
+}
+
+// Within what a listener takes for the same sound: the instrument's
+// free-running parts (LFOs, drift) start where the instance's blocks left
+// them, so two plays of one state are not sample-identical; they stay within
+// 0.5 dB in level and brightness and 1.5 dB in each quarter second of the
+// held chord, while the edits and presets below move these by several dB.
+void ExpectSameSound(const Heard& got, const Heard& wanted, const std::string& what)
+{
+    EXPECT_NEAR(got.level, wanted.level, 0.5) << what << ": level";
+    EXPECT_NEAR(got.brightness, wanted.brightness, 0.5) << what << ": brightness";
+    ASSERT_EQ(got.envelope.size(), wanted.envelope.size()) << what;
+    for (size_t i = 0; i < got.envelope.size(); ++i)
+        EXPECT_NEAR(got.envelope[i], wanted.envelope[i], 1.5) << what << ": envelope at " << i * 250 << " ms";
+}
+
+// A host's write, as a host makes it: to the controller and with the next
+// block to the processing, one block per write.
+void Write(testhost::RawInstance& instance, ParamID id, double value)
+{
+    ASSERT_EQ(instance.controller->setParamNormalized(id, value), kResultOk);
+    testhost::ParameterChanges changes;
+    changes.Add(id, 0, value);
+    instance.Process(512, nullptr, &changes);
+}
+
+// Blocks until everything the engine reported about earlier blocks has
+// reached the controller (bounded): a host tempo the engine writes back
+// into "Tempo", round and back.
+void Settle(testhost::RawInstance& instance, ParamID tempo)
+{
+    for (const double bpm : {131.0, 120.0}) {
+        instance.tempo = bpm;
+        const double shown = (bpm * 10.0 - 300.0) / 2100.0;
+        Korvane::TestSupport::WaitFor(
+            [&] {
+                instance.Process(512);
+                return std::fabs(instance.controller->getParamNormalized(tempo) - shown) < 1e-6;
+            },
+            std::chrono::milliseconds(5000), std::chrono::milliseconds(5));
+    }
+}
+
+// A state saved is the sound it gives back: for a fresh instance, one with
+// edits a musician makes (oscillator types and the values set right after
+// them, volumes, filter, release, an effect) and factory presets, the host
+// reads the state's values back when the state is set on a new instance, on
+// the running one and when it was saved as a user preset and is loaded from
+// the preset list; the new instance and the loaded preset play as the saved
+// instance did.
+TEST_F(SavedState, AStateSavedPlaysAsItDidWhereverItIsLoaded)
+{
+    // The user presets go into a second presets folder, with the factory
+    // bank, that an instance of another copy of the module lists afresh.
+    const fs::path otherData = testhost::MakeTempFolder("savedstatedata");
+    const fs::path otherPresets = otherData / "Korvane" / "Presets";
+    Install(otherPresets);
+    const fs::path user = otherPresets / "Quirvel V" / "User" / "Mine";
+    fs::create_directories(user);
+    struct Case {
+        std::string what;
+        std::vector<std::pair<std::string, double>> edits;  // in order
+        std::string factory;                                // a factory preset set as the state first
+    };
+    const std::vector<Case> cases = {
+        {"fresh", {}, ""},
+        {"edited",
+         {{"Osc1 Type", 3.0 / 23.0}, {"Osc1 Param1", 0.7}, {"Osc2 Type", 5.0 / 29.0}, {"Osc2 Volume", 1.0},
+          {"Osc2 Param1", 0.8}, {"Osc1 Volume", 0.0}, {"Vcf Cutoff", 0.55}, {"Vcf Resonance", 0.4},
+          {"Env Release", 0.3}, {"FX1 Enable", 1.0}},
+         ""},
+        {"Vibrato Flute", {}, "Vibrato Flute"},
+        {"Moss Hall, edited", {{"Osc2 Type", 2.0 / 29.0}, {"Osc2 Volume", 0.9}, {"Vcf Cutoff", 0.35}}, "Moss Hall"},
+    };
+    std::vector<Heard> heard;
+    std::vector<std::map<std::string, double>> hostValues;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto source = MakeRunning();
+        const auto ids = Ids(*source);
+        if (!c.factory.empty()) {
+            ASSERT_EQ(source->SetState(FileBytes(BuiltBank() / "Factory" / "Factory" / c.factory)), kResultOk);
+        }
+        for (const auto& [name, value] : c.edits) {
+            ASSERT_TRUE(ids.count(name)) << name;
+            Write(*source, ids.at(name), value);
+        }
+        Settle(*source, ids.at("Tempo"));
+        // The host keeps what it wrote.
+        for (const auto& [name, value] : c.edits) {
+            EXPECT_NEAR(source->controller->getParamNormalized(ids.at(name)), value, 1e-4) << name;
+        }
+        const auto values = Values(*source);
+        const auto chunk = source->GetState();
+        const Heard played = Listen(Chord(*source));
+
+        // In a new instance.
+        auto reopened = MakeRunning();
+        ASSERT_EQ(reopened->SetState(chunk), kResultOk);
+        Settle(*reopened, ids.at("Tempo"));
+        for (const auto& [name, value] : Values(*reopened)) {
+            EXPECT_NEAR(value, values.at(name), 1e-4) << "reopened: " << name;
+        }
+        ExpectSameSound(Listen(Chord(*reopened)), played, "reopened");
+
+        // Into the running instance: the values (what it plays then also
+        // depends on what the instance played before, see the issue of
+        // loads over other sounds).
+        ASSERT_EQ(source->SetState(chunk), kResultOk);
+        Settle(*source, ids.at("Tempo"));
+        for (const auto& [name, value] : Values(*source)) {
+            EXPECT_NEAR(value, values.at(name), 1e-4) << "set again: " << name;
+        }
+
+        // Saved as a user preset (a chunk is a preset file), for the second
+        // part below.
+        const fs::path saved = fs::path(testhost::MakeTempFolder("savedchunk")) / "chunk";
+        std::ofstream(saved, std::ios::binary)
+            .write(reinterpret_cast<const char*>(chunk.data()), static_cast<std::streamsize>(chunk.size()));
+        PresetData preset;
+        ASSERT_TRUE(PresetData::ReadPresetFile(saved, preset, 0));
+        preset.mId.mName = "Aaa Saved " + std::to_string(heard.size());
+        preset.mId.mPack = "Mine";
+        std::erase_if(preset.mDataParameters,
+                      [](const auto& entry) { return entry.first.rfind("__STATE__RESERVED__", 0) == 0; });
+        // (The states of factory presets are left out: such a preset holds no
+        // macro assignments, and loaded as a preset its macros take the
+        // default destinations.)
+        if (c.factory.empty()) {
+            ASSERT_TRUE(PresetData::WritePresetFile(user / preset.mId.mName, preset));
+            heard.push_back(played);
+            hostValues.push_back(values);
+        }
+    }
+
+    // The user presets loaded from the preset list into a running instance,
+    // by program change: they come first in the list, by name.
+    const Korvane::TestSupport::ScopedEnv otherUser("KORVANE_PROGRAMDATA", otherData.c_str());
+    const std::string other = testhost::CopyBundle(bundle, testhost::MakeTempFolder("savedstateother"));
+    testhost::RawModule again(other);
+    ASSERT_TRUE(again.Loaded()) << again.Error();
+    for (size_t k = 0; k < heard.size(); ++k) {
+        SCOPED_TRACE(cases[k].what + ", user preset");
+        testhost::RawInstance loading(again, plugintests::InstrumentCid());
+        ASSERT_TRUE(loading.Start());
+        ASSERT_EQ(loading.SetupProcessing(48000.0, 512), kResultOk);
+        ASSERT_EQ(loading.SetActive(true), kResultOk);
+        ASSERT_EQ(loading.SetProcessing(true), kResultOk);
+        loading.tempo = 120.0;
+        const auto ids = Ids(loading);
+        ParamID program = 0;
+        for (int32 i = 0; i < loading.controller->getParameterCount(); ++i) {
+            ParameterInfo info{};
+            loading.controller->getParameterInfo(i, info);
+            if ((info.flags & ParameterInfo::kIsProgramChange) != 0 && info.unitId == 1)
+                program = info.id;
+        }
+        const std::string name = "Aaa Saved " + std::to_string(k);
+        const bool loaded = Korvane::TestSupport::WaitFor(
+            [&] {
+                Write(loading, program, static_cast<double>(k) / 127.0);
+                for (int b = 0; b < 10; ++b)
+                    loading.Process(512);
+                const auto bytes = loading.GetState();
+                return std::string(bytes.begin(), bytes.end()).find(" " + std::to_string(name.size()) + " " + name + " ") !=
+                       std::string::npos;
+            },
+            std::chrono::milliseconds(10000), std::chrono::milliseconds(20));
+        ASSERT_TRUE(loaded) << name << " never loaded";
+        Settle(loading, ids.at("Tempo"));
+        for (const auto& [title, value] : Values(loading)) {
+            if (title.rfind("VST_ProgramChange", 0) != 0) {
+                EXPECT_NEAR(value, hostValues[k].at(title), 1e-4) << title;
+            }
+        }
+        // A preset load leaves the free-running modulation where it was, so
+        // the chord starts at another phase of it: up to 0.6 dB apart in
+        // level over runs of the fresh state, hence a wider window here.
+        const Heard got = Listen(Chord(loading));
+        EXPECT_NEAR(got.level, heard[k].level, 1.0) << "user preset: level";
+        EXPECT_NEAR(got.brightness, heard[k].brightness, 1.0) << "user preset: brightness";
+        EXPECT_EQ(loading.Terminate(), kResultOk);
+    }
+    // The factory bank's featured list names presets the database holds.
+    EXPECT_EQ(Log().find("from presets.featured.xml not found in db"), std::string::npos) << Log();
+}
+
+// A program change loads the preset of its number in the preset list, as a
+// host normalises it over a channel's list of 128 programs (number / 127):
+// neighbouring numbers load neighbouring presets and the last preset of the
+// factory bank is reached, through the first channel's list and the last.
+TEST_F(SavedState, ProgramsOfAChannelsListLoadThePresetsOfTheirNumbers)
+{
+    auto instance = MakeRunning();
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(BuiltBank() / "Factory" / "Factory"))
+        names.push_back(e.path().filename().string());
+    // The list's order: by name, whatever the case.
+    const auto lower = [](std::string t) {
+        std::transform(t.begin(), t.end(), t.begin(), [](unsigned char ch) { return std::tolower(ch); });
+        return t;
+    };
+    std::sort(names.begin(), names.end(), [&](const auto& a, const auto& b) { return lower(a) < lower(b); });
+    std::map<int32, ParamID> programOfUnit;
+    for (int32 i = 0; i < instance->controller->getParameterCount(); ++i) {
+        ParameterInfo info{};
+        instance->controller->getParameterInfo(i, info);
+        if ((info.flags & ParameterInfo::kIsProgramChange) != 0)
+            programOfUnit[info.unitId] = info.id;
+    }
+    ASSERT_TRUE(programOfUnit.count(1) && programOfUnit.count(16));
+    const auto holds = [&](const std::string& name) {
+        const auto bytes = instance->GetState();
+        return std::string(bytes.begin(), bytes.end()).find(" " + std::to_string(name.size()) + " " + name + " ") !=
+               std::string::npos;
+    };
+    const int last = static_cast<int>(names.size()) - 1;
+    for (const int32 unit : {1, 16})
+        for (const int number : {0, 1, 2, 3, last - 1, last}) {
+            SCOPED_TRACE("program " + std::to_string(number) + " of unit " + std::to_string(unit));
+            const bool loaded = Korvane::TestSupport::WaitFor(
+                [&] {
+                    Write(*instance, programOfUnit.at(unit), number / 127.0);
+                    for (int b = 0; b < 4; ++b)
+                        instance->Process(512);
+                    return holds(names[static_cast<size_t>(number)]);
+                },
+                std::chrono::milliseconds(10000), std::chrono::milliseconds(10));
+            EXPECT_TRUE(loaded) << names[static_cast<size_t>(number)] << " not loaded";
+        }
+}
 }  // namespace

@@ -755,6 +755,45 @@ TEST_F(ProcessDataManagerTest, FeedbackReachesTheParametersAndAFullQueueSuspends
     EXPECT_FALSE(pdm.HasParamOutputOverflow(0));
 }
 
+// The engine reports a value it changed by itself at the end of a block; a
+// write of the same parameter made after that block (the engine takes it
+// with the next one) is newer, and the report is not delivered over it. A
+// report of a block after the write is, and so are reports of others.
+TEST_F(ProcessDataManagerTest, AReportOlderThanTheControllersWriteIsNotDelivered)
+{
+    HostBlock block(64);
+    auto report = [&](float value) {
+        ASSERT_TRUE(SetUpBlock(block));
+        record.parameterOutput.packets[0] = ParameterPacket{4, 0, value};
+        record.parameterOutput.count = 1;
+        ASSERT_TRUE(pdm.TearDownKorvaneProcessData(record, block.data, 0, handler, true));
+    };
+    report(0.25f);                    // the engine changes the parameter by itself
+    pdm.NoteControllerWrite(kDisplay);  // then the host writes it
+    pdm.NoteControllerWrite(kReso);
+    pdm.OnTimer();
+    EXPECT_TRUE(delivered.empty());
+
+    report(0.5f);  // a block that had the host's value
+    pdm.OnTimer();
+    ASSERT_EQ(delivered.size(), 1u);
+    EXPECT_EQ(delivered[0].first, kDisplay);
+    EXPECT_FLOAT_EQ(delivered[0].second, 0.5f);
+
+    // A write while a block runs reaches the engine with the next one: that
+    // block's report is older.
+    delivered.clear();
+    ASSERT_TRUE(SetUpBlock(block));
+    pdm.NoteControllerWrite(kDisplay);
+    record.parameterOutput.packets[0] = ParameterPacket{4, 0, 0.75f};
+    record.parameterOutput.count = 1;
+    ASSERT_TRUE(pdm.TearDownKorvaneProcessData(record, block.data, 0, handler, true));
+    report(0.8f);
+    pdm.OnTimer();
+    ASSERT_EQ(delivered.size(), 1u);
+    EXPECT_FLOAT_EQ(delivered[0].second, 0.8f);
+}
+
 TEST_F(ProcessDataManagerTest, TimerDeliversAFullMessageQueueInOneTickAndFreesTheArena)
 {
     MessageOutputQueue& q = pdm.GetQueues(0).mMessageOutputQueue;
