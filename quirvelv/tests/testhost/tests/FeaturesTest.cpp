@@ -3,9 +3,6 @@
 // by the first instance of the process, decides the description's
 // "feature(...)" conditions. Each copy of the bundle runs in a host process of
 // its own.
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -20,24 +17,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kProbeTitle = "Feature Probe";
-
-// The exit status of `body` run in a child process, 128 + the signal when a
-// signal ended it.
-template <typename Body>
-int InHostProcess(Body&& body)
-{
-    std::fflush(nullptr);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int status = body();
-        std::fflush(nullptr);
-        _exit(status);
-    }
-    int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child)
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
 
 // A copy of the stub bundle whose description holds one host parameter that
 // exists only while the feature "QvProbe" is enabled, with `features` as its
@@ -130,7 +109,7 @@ TEST(FeatureSwitches, TheFeaturesFileBesideTheResourcesDecidesTheDescriptionsCon
         SCOPED_TRACE(c.name);
         const std::string bundle = ProbeBundle("features" + std::to_string(index++), c.features);
         ASSERT_FALSE(bundle.empty()) << "the description has no host parameters";
-        const int status = InHostProcess([&] { return ProbeInChild(bundle); });
+        const int status = plugintests::InHostProcess([&] { return ProbeInChild(bundle); });
         EXPECT_EQ(status, c.shown ? 0 : 1);
     }
 }
