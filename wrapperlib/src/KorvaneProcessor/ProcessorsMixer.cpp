@@ -8,6 +8,7 @@
 #include "wrapperlib/KorvaneProcessor/ProcessorHandler.h"
 #include "wrapperlib/KorvaneProcessor/ProcessorsManager.h"
 #include "basictools/Log.h"
+#include "basictools/PerfLogger.h"
 #include "jucekorvanelib/debug/PerformanceManager.h"
 #include "pluginterfaces/vst/ivstevents.h"
 #include "pluginterfaces/vst/ivstprocesscontext.h"
@@ -35,7 +36,11 @@ bool StartsANote(Vst::ProcessData& data)
 
 } // namespace
 
-ProcessorsMixer::ProcessorsMixer(ProcessorsManager& manager, ProcessDataManager& data) : mManager(manager), mData(data)
+ProcessorsMixer::ProcessorsMixer(ProcessorsManager& manager, ProcessDataManager& data)
+    : mManager(manager), mData(data),
+      mPerf(PerfLogger::CreateMeasures({"process", "slot0", "slot1", "slot2", "slot0'", "slot1'", "slot2'",
+                                        "audio wait", "callback", "slot1 wait", "slot2 wait", "slot1 sleep",
+                                        "slot2 sleep"}))
 {
 }
 
@@ -67,6 +72,7 @@ void ProcessorsMixer::SetActive(bool active)
     {
         mRun.active = false;
         mRun.record.audio.numFrames = 0;
+        mPerf->Stop(kPerfCallback);
     }
     mActive = active;
 }
@@ -85,8 +91,20 @@ float ProcessorsMixer::SmoothLoad(float smoothed, float blockLoad, float workerL
 
 bool ProcessorsMixer::Process(Vst::ProcessData& data, SlotTransitionState& state)
 {
-    const auto start = std::chrono::steady_clock::now();
     const int32_t n = data.numSamples;
+    // Each part of the block is measured against the block's duration (in
+    // whole microseconds).
+    if (static_cast<int64_t>(n) != static_cast<int64_t>(mRun.record.audio.numFrames) && mSampleRate > 0.0f)
+    {
+        const int64_t budget =
+            static_cast<int64_t>(static_cast<double>(n) * 1000000.0 / static_cast<double>(mSampleRate)) * 1000;
+        for (size_t c = 0; c < kPerfBudgetColumns; ++c)
+            mPerf->SetBudget(c, budget);
+    }
+    // "callback" spans from the previous block's start to this one's.
+    mPerf->Stop(kPerfCallback);
+    mPerf->Start(kPerfCallback);
+    mPerf->Start(kPerfProcess);
     // Slot 0 is ready only once this block reaches its engine (below).
     state.mReady[0] = false;
     state.mLoading[0] = false;
@@ -117,8 +135,7 @@ bool ProcessorsMixer::Process(Vst::ProcessData& data, SlotTransitionState& state
     mWorkerLoad = 0.0f;
     const bool ok = RunMainSlot(data, state);
 
-    const int64_t elapsed =
-        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
+    const int64_t elapsed = mPerf->Stop(kPerfProcess);
     mSmoothedLoad = SmoothLoad(mSmoothedLoad, BlockLoad(elapsed, mSampleRate, n), mWorkerLoad);
     mReportCounter += static_cast<float>(std::max(n, 0));
     if (mReportCounter >= 0.5f * mSampleRate)
@@ -193,7 +210,8 @@ bool ProcessorsMixer::RunMainSlot(Vst::ProcessData& data, SlotTransitionState& s
     {
         int32_t gate = 0;
         mData.SetUpMidi(data, run.record, 0, handler, gate);
-        const auto start = std::chrono::steady_clock::now();
+        const size_t column = kPerfSlot0 + static_cast<size_t>(run.slot);
+        mPerf->Start(column);
         try
         {
             produced = handler->Process(run.record);
@@ -203,8 +221,7 @@ bool ProcessorsMixer::RunMainSlot(Vst::ProcessData& data, SlotTransitionState& s
             AudioThreadReport::Instance().Count(AudioThreadReport::kEngineException);
             produced = false;
         }
-        const int64_t elapsed =
-            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
+        const int64_t elapsed = mPerf->Stop(column);
         const uint32_t calls = handler->GetRebufferizer().GetBlocksRun();
         const int64_t block = std::max<int64_t>(handler->GetInfo().mBlockSize, 1);
         run.cost = calls != 0 ? elapsed / (block * calls) : 0;

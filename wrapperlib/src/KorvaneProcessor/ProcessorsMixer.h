@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "wrapperlib/KorvaneProcessor/ProcessDataWithBuffers.h"
@@ -21,6 +22,10 @@
 
 namespace Steinberg::Vst {
 class IParameterChanges;
+}
+
+namespace Korvane {
+class PerfMeasures;
 }
 
 namespace Korvane::JuceKorvaneLib::Performance {
@@ -38,6 +43,21 @@ class ProcessorsMixer
 public:
     static constexpr int32_t kMaxFrames = 4096;
     static constexpr int32_t kInitialServicePeriod = 1320;
+
+    // The columns of the mixer's performance measures: the whole block, each
+    // slot's processor (current, then outgoing), the wait for the worker and
+    // the time from one block's start to the next. The first eight are
+    // measured against the block's duration.
+    enum PerfColumn : size_t
+    {
+        kPerfProcess = 0,
+        kPerfSlot0 = 1,
+        kPerfOutgoingSlot0 = 4,
+        kPerfAudioWait = 7,
+        kPerfCallback = 8,
+        kPerfColumnCount = 13,
+    };
+    static constexpr size_t kPerfBudgetColumns = 8;
 
     ProcessorsMixer(ProcessorsManager& manager, ProcessDataManager& data);
     ~ProcessorsMixer();
@@ -80,6 +100,8 @@ public:
     }
 
     float GetSmoothedLoad() const { return mSmoothedLoad; }
+    // The performance measures (reports are the performance logger's).
+    PerfMeasures& GetPerfMeasures() { return *mPerf; }
     int32_t GetServicePeriod() const { return mServicePeriod; }
 
     // The load arithmetic: a block's load is its processing time over its
@@ -107,6 +129,9 @@ private:
 
     ProcessorsManager& mManager;
     ProcessDataManager& mData;
+    // Written on the audio thread only, without locks; the performance
+    // logger's report thread reads the other half.
+    std::unique_ptr<PerfMeasures> mPerf;
     ProcessDataWithBuffers mScratch;
     SlotRun mRun;
     float mSampleRate = 44100.0f;

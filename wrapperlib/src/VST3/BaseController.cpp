@@ -34,6 +34,8 @@
 #include "wrapperlib/VST3/OutputLimiter.h"
 #include "wrapperlib/actions/SampleExportHelper.h"
 #include "wrapperlib/actions/SamplesManager.h"
+#include "basictools/Features.h"
+#include "basictools/FeaturesReader.h"
 #include "basictools/Log.h"
 #include "basictools/LogInit.h"
 #include "basictools/MultiThreadLoader.h"
@@ -73,6 +75,22 @@ void DeleteAwayFromMessageThread(std::unique_ptr<T>& object)
         return;
     CLog::Log("internal", kLogError, "message thread busy: an object is left alive at terminate");
     (void)object.release();
+}
+
+// The product's feature switches: "features.xml" in the "Shared" folder
+// beside the resources folder, or, in a working copy (resources inside a
+// "data" folder), beside that "data" folder. A missing or unreadable file
+// leaves every feature off.
+void LoadProductFeatures(const std::string& productName)
+{
+    const std::string resourcesFolder = Resources::GetInstance().GetResourcesFolder();
+    if (resourcesFolder.empty())
+        return;
+    std::string folder;
+    if (!GetParentOfDataFolder(resourcesFolder, folder))
+        folder += "\\Shared";
+    const std::filesystem::path file(Platform::ToNativePath(folder + "\\features.xml"));
+    SetEnabledFeatures(ReadFeatures(file.wstring(), productName));
 }
 
 } // namespace
@@ -134,6 +152,10 @@ BaseController::BaseController()
     }
     CLog::Log("init", kLogDebug, "BaseController::BaseController");
     FindDescriptionFiles(mProductName);
+    // The first instance of the process reads the feature switches that the
+    // description files' expressions test; later ones keep that set.
+    if (firstLogStart)
+        LoadProductFeatures(mProductName);
     Resources& resources = Resources::GetInstance();
     // The maker's folder under the program-data folder (a path of this
     // system's separators).

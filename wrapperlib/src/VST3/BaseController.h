@@ -47,6 +47,7 @@
 #include "vst3support/SingleComponentEffect.h"
 #include "vst3support/Vst2Wrapper.h"
 #include "platform/NksHost.h"
+#include "basictools/PerfLogger.h"
 #include "basictools/XmlTools.h"
 #include "wrapperlib/VST3/NksMetadata.h"
 #include "wrapperlib/VST3/StandaloneHostLink.h"
@@ -904,6 +905,9 @@ protected:
     // Shared only with the start-up task that reports "Boot first message"
     // (it holds a weak reference).
     std::shared_ptr<JuceKorvaneLib::Performance::IPerformanceManager> mPerformance;
+    // Keeps the process-wide performance logger alive while the instance
+    // lives, so the mixers' measure sets of later engines reuse it.
+    CRefCountedSingleton<PerfLogger>::Ref mPerfLogRef;
     std::unique_ptr<BaseControllerMessageListener> mMessageListener;
     std::unique_ptr<ContentLoader> mContentLoader;
     std::unique_ptr<ProcessorsManager> mProcessorsManager;

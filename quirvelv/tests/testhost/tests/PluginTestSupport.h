@@ -4,6 +4,10 @@
 // parameter list the host sees.
 #pragma once
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
@@ -33,6 +37,24 @@ inline const std::uint8_t* CompatibilityCid()
 
 inline std::string RealBundle() { return testhost::FindBundle(QV_TEST_BUNDLE_DIR); }
 inline std::string StubBundle() { return testhost::FindBundle(QV_TEST_STUB_BUNDLE_DIR); }
+
+// The exit status of `body` run in a host process of its own (a child),
+// 128 + the signal when a signal ended it; -1 when it could not be run.
+template <typename Body>
+int InHostProcess(Body&& body)
+{
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int status = body();
+        std::fflush(nullptr);
+        _exit(status);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
 
 class StubPlugin : public ::testing::Test {
 protected:

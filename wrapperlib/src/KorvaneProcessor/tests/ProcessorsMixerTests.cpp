@@ -2,6 +2,8 @@
 // engine-listener refresh period, fades and the whole block road.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "FakeEngine.h"
 #include "HostFakes.h"
 #include "wrapperlib/KorvaneProcessor/AudioThreadReport.h"
@@ -9,6 +11,7 @@
 #include "wrapperlib/KorvaneProcessor/ProcessorsManager.h"
 #include "wrapperlib/KorvaneProcessor/ProcessorsMixer.h"
 #include "wrapperlib/Params/tests/LogCapture.h"
+#include "basictools/PerfLogger.h"
 #include "jucekorvanelib/debug/tests/NullPerformanceManager.h"
 
 namespace Korvane::WrapperLib {
@@ -316,6 +319,74 @@ TEST_F(ProcessorsMixerTest, ABlockThatRunsNoEngineIsNotReady)
     block.data.numSamples = ProcessorsMixer::kMaxFrames + 1;
     EXPECT_FALSE(mixer.Process(block.data, state));
     EXPECT_FALSE(mixer.AllSlotsReady(state));
+}
+
+// The performance logger switched on (before the mixer's measures exist).
+struct PerfLoggerOn
+{
+    PerfLoggerOn() { ::setenv("PERF_LOGGER", "1", 1); }
+    ~PerfLoggerOn() { ::unsetenv("PERF_LOGGER"); }
+};
+
+class ProcessorsMixerPerfTest : public PerfLoggerOn, public ProcessorsMixerTest
+{
+protected:
+    // Values of a column in both halves of the measures (the report thread
+    // flips them at its start).
+    uint32_t Count(size_t column)
+    {
+        const PerfMeasures& perf = mixer.GetPerfMeasures();
+        uint32_t n = 0;
+        for (int b = 0; b < 2; ++b)
+        {
+            const PerfMeasures::Stats& e = perf.GetStats(b, column);
+            n += perf.Columns()[column].budget > 0 ? e.count2 : e.count1;
+        }
+        return n;
+    }
+};
+
+// Every block is measured: the whole block and the slot's processor against
+// the block's duration, and the time from one block's start to the next.
+TEST_F(ProcessorsMixerPerfTest, EachBlockIsMeasuredAgainstTheBlockDuration)
+{
+    mixer.SetSampleRate(48000.0f, std::nullopt);
+    HostBlock block(256);
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(mixer.Process(block.data, state));
+    const PerfMeasures& perf = mixer.GetPerfMeasures();
+    ASSERT_TRUE(perf.IsEnabled());
+    const std::vector<std::string> names = {"process", "slot0", "slot1", "slot2", "slot0'", "slot1'", "slot2'",
+                                            "audio wait", "callback", "slot1 wait", "slot2 wait", "slot1 sleep",
+                                            "slot2 sleep"};
+    ASSERT_EQ(perf.Columns().size(), names.size());
+    for (size_t c = 0; c < names.size(); ++c)
+    {
+        EXPECT_EQ(perf.Columns()[c].name, names[c]);
+        // 256 frames at 48 kHz last 5333.33 us, taken in whole microseconds.
+        EXPECT_EQ(perf.Columns()[c].budget, c < 8 ? 5333000 : 0) << names[c];
+    }
+    EXPECT_EQ(Count(ProcessorsMixer::kPerfProcess), 5u);
+    EXPECT_EQ(Count(ProcessorsMixer::kPerfSlot0), 5u);
+    EXPECT_EQ(Count(ProcessorsMixer::kPerfSlot0 + 1), 0u);
+    EXPECT_EQ(Count(ProcessorsMixer::kPerfOutgoingSlot0), 0u);
+    // From the second block on.
+    EXPECT_EQ(Count(ProcessorsMixer::kPerfCallback), 4u);
+
+    // A new block size gives the columns a new budget.
+    HostBlock shorter(100);
+    ASSERT_TRUE(mixer.Process(shorter.data, state));
+    EXPECT_EQ(perf.Columns()[ProcessorsMixer::kPerfProcess].budget, 2083000);
+    EXPECT_EQ(perf.Columns()[ProcessorsMixer::kPerfSlot0].budget, 2083000);
+
+    // A stopped mixer ends the span between blocks: the next block starts a
+    // new one.
+    mixer.SetActive(false);
+    const uint32_t callbacks = Count(ProcessorsMixer::kPerfCallback);
+    mixer.SetActive(true);
+    ASSERT_TRUE(mixer.Process(block.data, state));
+    EXPECT_EQ(Count(ProcessorsMixer::kPerfCallback), callbacks);
+    EXPECT_EQ(perf.Columns()[ProcessorsMixer::kPerfProcess].budget, 5333000);
 }
 
 } // namespace
