@@ -408,6 +408,9 @@ bool BaseController::ApplyParamChange(int32_t source, uint32_t id, ParamValue& v
                 ParamValue offValue(0.0f);
                 SetParamValue(kInternal, *off, offValue);
             }
+            // The keys held on the editor's keyboards go up with it.
+            for (int32_t note = 0; note < 128; ++note)
+                PlayKeyboardNote(note, false, false);
         }
     }
 
