@@ -383,6 +383,12 @@ bool BaseController::ApplyParamChange(int32_t source, uint32_t id, ParamValue& v
         return false;
 
     const ParamValue cur = p->GetValue();
+    // A part button of the keyboard held (and not "Live"): the edit toggles
+    // the parameter's transfer to that part. Loads and host states are no
+    // edits.
+    if (!IsPartButtonHeld(0) && (IsPartButtonHeld(1) || IsPartButtonHeld(2)) && !cur.IsData() &&
+        source != kHostState && source != kPresetLoading && source != kUpdateAndNotify && !tOnAudioThread)
+        TogglePartTransfer(id, cur.GetFloat());
     // Macros, mirrors and the shape of a mapping move the mapped targets.
     if (d.mMappingFlags != 0)
         mParamMappingMgr.OnControllerParamChanged(source, id, cur, d);
@@ -676,6 +682,8 @@ void BaseController::BeginEdit(int32_t source, uint32_t id)
 
 void BaseController::EndEdit(int32_t source, uint32_t id)
 {
+    // The next edit may toggle the part transfers again.
+    mSlotTransfer.clear();
     if (ShouldRecordUndo(source, id))
         mUndoSystem.OnEndEdit(id);
     if (!IsHostParameter(id) || mHostGestureParam == -1)

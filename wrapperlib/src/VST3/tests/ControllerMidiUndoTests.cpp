@@ -83,6 +83,8 @@ protected:
         display.mDefaultValue.SetData(nullptr, 64);
         mDisplay = internal(display);
         mSoftConnect = internal(Control("HardwareSendSoftConnect"));
+        mTransfer1 = internal(Control("SlotTransfer1_Cutoff"));
+        mTransfer2 = internal(Control("SlotTransfer2_Cutoff"));
         // Controller messages reach the plug-in through helper parameters
         // from this index on (channel x 130 + controller).
         instrument.set.SetFirstMIDIHelper(kFirstHelper);
@@ -144,7 +146,7 @@ protected:
     uint32_t mCutoff = 0, mResonance = 0, mFrequency = 0, mWave = 0, mAutomationOnly = 0, mBrowse = 0;
     uint32_t mUndoButton = 0, mRedoButton = 0, mMapTab = 0, mNoteChannels = 0, mSplitMode = 0, mSplitPoint = 0;
     uint32_t mTempo = 0, mLearn = 0, mSelected = 0, mRecord = 0, mChannel = 0, mMidiController = 0, mLock = 0;
-    uint32_t mFilterMode = 0, mProgramChange = 0, mDisplay = 0, mSoftConnect = 0;
+    uint32_t mFilterMode = 0, mProgramChange = 0, mDisplay = 0, mSoftConnect = 0, mTransfer1 = 0, mTransfer2 = 0;
     int64_t mNow = 50'000'000'000;
     FakeHandler mHandler;
     TestController* mController = nullptr;
@@ -1224,6 +1226,55 @@ TEST_F(ControllerTest, LongPressOfTheTastrelOnAMultiPromptsForTheSplit)
     log.clear();
     Set(kMidiCC, mMapTab, 0.0f);
     EXPECT_EQ(log, (std::vector<std::string>{"part 0", "split 0"}));
+}
+
+// While a part button of the keyboard is held, an edit toggles the edited
+// parameter's transfer to that part once, and the keyboard names it.
+TEST_F(ControllerTest, AnEditWhileAPartButtonIsHeldTogglesItsTransferOnce)
+{
+    std::vector<std::string> log;
+    mController->SetOutputHWManager(std::make_unique<FakeKeyboard>(&log));
+    const auto edit = [&](const std::vector<float>& values) {
+        mController->BeginEdit(kFirstAvailable, mCutoff);
+        for (float v : values)
+            Set(kFirstAvailable, mCutoff, v);
+        mController->EndEdit(kFirstAvailable, mCutoff);
+    };
+    edit({0.7f});
+    EXPECT_EQ(Value(mTransfer1), 0.0f) << "no part button is held";
+    EXPECT_TRUE(log.empty());
+
+    // Part 1 held: one toggle for the whole drag.
+    mController->HoldPartButton(1, true);
+    edit({0.8f, 0.9f, 1.0f});
+    EXPECT_EQ(Value(mTransfer1), 1.0f);
+    EXPECT_EQ(Value(mTransfer2), 0.0f);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log.back(), "text Cutoff:\nPart 1 Off kept");
+    // A drag ending at 1.0 reads "On".
+    edit({1.0f});
+    EXPECT_EQ(Value(mTransfer1), 0.0f);
+    EXPECT_EQ(log.back(), "text Cutoff:\nPart 1 On kept");
+
+    // Both parts held: each toggles.
+    mController->HoldPartButton(2, true);
+    edit({1.0f});
+    EXPECT_EQ(Value(mTransfer1), 1.0f);
+    EXPECT_EQ(Value(mTransfer2), 1.0f);
+    EXPECT_EQ(log.back(), "text Cutoff:\nPart 1 & 2 : On kept");
+
+    // With "Live" held, and for a preset load, nothing is transferred.
+    const std::size_t shown = log.size();
+    mController->HoldPartButton(0, true);
+    edit({0.2f});
+    mController->HoldPartButton(0, false);
+    Set(kPresetLoading, mCutoff, 0.4f);
+    EXPECT_EQ(Value(mTransfer1), 1.0f);
+    EXPECT_EQ(Value(mTransfer2), 1.0f);
+    EXPECT_EQ(log.size(), shown);
+    // A parameter without a transfer parameter shows nothing.
+    Set(kFirstAvailable, mResonance, 0.5f);
+    EXPECT_EQ(log.size(), shown);
 }
 
 TEST_F(ControllerTest, BrowsingAndValidatingFromTheKeyboard)
