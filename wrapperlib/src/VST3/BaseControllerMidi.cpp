@@ -1995,7 +1995,9 @@ void BaseController::SetPartOctaveOrTranspose(int32_t part, int32_t step, bool t
     const std::string text =
         items.empty() ? std::string() : items[static_cast<std::size_t>(ItemIndex(items.size(), GetFloatParamValue(*id)))];
     if (mOutputHW)
-        mOutputHW->DisplayTwoLines((transpose ? "Transpose Part " : "Octave Part ") + std::to_string(part), text);
+        mOutputHW->ShowPartOctaveOrTranspose(part, text, transpose, static_cast<float>(step));
+    if (IsAccessibilityEnabled())
+        Announce(std::string(transpose ? "Transpose" : "Octave") + " Part " + std::to_string(part) + " " + text);
 }
 
 void BaseController::DisplayTextOnKeyboard(const std::string& text)

@@ -85,6 +85,7 @@ protected:
         mSoftConnect = internal(Control("HardwareSendSoftConnect"));
         mTransfer1 = internal(Control("SlotTransfer1_Cutoff"));
         mTransfer2 = internal(Control("SlotTransfer2_Cutoff"));
+        mOctave1 = internal(discrete(Control("Slot1_TransposeOctave", 0.5f), {"-2", "-1", "0", "+1", "+2"}));
         // Controller messages reach the plug-in through helper parameters
         // from this index on (channel x 130 + controller).
         instrument.set.SetFirstMIDIHelper(kFirstHelper);
@@ -147,6 +148,7 @@ protected:
     uint32_t mUndoButton = 0, mRedoButton = 0, mMapTab = 0, mNoteChannels = 0, mSplitMode = 0, mSplitPoint = 0;
     uint32_t mTempo = 0, mLearn = 0, mSelected = 0, mRecord = 0, mChannel = 0, mMidiController = 0, mLock = 0;
     uint32_t mFilterMode = 0, mProgramChange = 0, mDisplay = 0, mSoftConnect = 0, mTransfer1 = 0, mTransfer2 = 0;
+    uint32_t mOctave1 = 0;
     int64_t mNow = 50'000'000'000;
     FakeHandler mHandler;
     TestController* mController = nullptr;
@@ -1275,6 +1277,26 @@ TEST_F(ControllerTest, AnEditWhileAPartButtonIsHeldTogglesItsTransferOnce)
     // A parameter without a transfer parameter shows nothing.
     Set(kFirstAvailable, mResonance, 0.5f);
     EXPECT_EQ(log.size(), shown);
+}
+
+// The octave of a part stepped from the keyboard: the part's screen shows
+// the new octave and, with accessibility on, it is said.
+TEST_F(ControllerTest, APartsOctaveStepIsShownAndSaid)
+{
+    std::vector<std::string> log;
+    mController->SetOutputHWManager(std::make_unique<FakeKeyboard>(&log));
+    std::vector<std::string> announced;
+    mController->SetAnnouncer([&announced](const std::string& text) { announced.push_back(text); });
+    const bool accessibility = BaseController::IsAccessibilityEnabled();
+    BaseController::SetAccessibilityEnabled(true);
+    mController->SetPartOctaveOrTranspose(1, 1, false);
+    BaseController::SetAccessibilityEnabled(accessibility);
+    EXPECT_NEAR(Value(mOctave1), 0.7f, 1e-6f);
+    EXPECT_EQ(log, std::vector<std::string>{"text Part 1 Oct:\n+1 kept"});
+    EXPECT_EQ(announced, std::vector<std::string>{"Octave Part 1 +1"});
+    // Part 2 has no octave parameter here: nothing moves, nothing is shown.
+    mController->SetPartOctaveOrTranspose(2, 1, false);
+    EXPECT_EQ(log.size(), 1u);
 }
 
 TEST_F(ControllerTest, BrowsingAndValidatingFromTheKeyboard)
