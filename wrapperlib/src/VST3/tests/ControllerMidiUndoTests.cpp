@@ -86,6 +86,13 @@ protected:
         mTransfer1 = internal(Control("SlotTransfer1_Cutoff"));
         mTransfer2 = internal(Control("SlotTransfer2_Cutoff"));
         mOctave1 = internal(discrete(Control("Slot1_TransposeOctave", 0.5f), {"-2", "-1", "0", "+1", "+2"}));
+        // The keys of the on-screen keyboard, one parameter per MIDI note.
+        for (int n = 1; n <= 128; ++n)
+        {
+            const uint32_t key = internal(Control("KeyboardNote" + std::to_string(n)));
+            if (n == 1)
+                mKeys = key;
+        }
         // Controller messages reach the plug-in through helper parameters
         // from this index on (channel x 130 + controller).
         instrument.set.SetFirstMIDIHelper(kFirstHelper);
@@ -148,7 +155,7 @@ protected:
     uint32_t mUndoButton = 0, mRedoButton = 0, mMapTab = 0, mNoteChannels = 0, mSplitMode = 0, mSplitPoint = 0;
     uint32_t mTempo = 0, mLearn = 0, mSelected = 0, mRecord = 0, mChannel = 0, mMidiController = 0, mLock = 0;
     uint32_t mFilterMode = 0, mProgramChange = 0, mDisplay = 0, mSoftConnect = 0, mTransfer1 = 0, mTransfer2 = 0;
-    uint32_t mOctave1 = 0;
+    uint32_t mOctave1 = 0, mKeys = 0;
     int64_t mNow = 50'000'000'000;
     FakeHandler mHandler;
     TestController* mController = nullptr;
@@ -1297,6 +1304,28 @@ TEST_F(ControllerTest, APartsOctaveStepIsShownAndSaid)
     // Part 2 has no octave parameter here: nothing moves, nothing is shown.
     mController->SetPartOctaveOrTranspose(2, 1, false);
     EXPECT_EQ(log.size(), 1u);
+}
+
+// A keyboard note holds its key's parameter at velocity 100 until its
+// release; a registered controller that changes the MIDI channel releases
+// the keys still held, the host changing it does not.
+TEST_F(ControllerTest, KeyboardNotesHoldTheirKeyUntilReleasedOrTheChannelChanges)
+{
+    constexpr float kVelocity100 = 100.0f / 127.0f;
+    mController->PlayKeyboardNote(60, true, false);
+    mController->PlayKeyboardNote(64, true, false);
+    EXPECT_NEAR(Value(mKeys + 60), kVelocity100, 1e-6f);
+    mController->PlayKeyboardNote(64, false, true);
+    EXPECT_EQ(Value(mKeys + 64), 0.0f);
+    // Notes outside the 128 keys touch no other parameter.
+    mController->PlayKeyboardNote(128, true, false);
+    mController->PlayKeyboardNote(-1, true, false);
+    EXPECT_EQ(Value(mKeys + 127), 0.0f);
+
+    Set(kHostAutomation, mChannel, 1.0f / 3.0f);
+    EXPECT_NEAR(Value(mKeys + 60), kVelocity100, 1e-6f) << "the host's channel change released the key";
+    Set(kFirstAvailable, mChannel, 2.0f / 3.0f);
+    EXPECT_EQ(Value(mKeys + 60), 0.0f) << "a controller's channel change left the key held";
 }
 
 TEST_F(ControllerTest, BrowsingAndValidatingFromTheKeyboard)
