@@ -229,6 +229,18 @@ tresult PLUGIN_API VuvivBaseView::onKeyDown(char16 key, int16 keyCode, int16 mod
     return used ? kResultTrue : kResultFalse;
 }
 
+tresult PLUGIN_API VuvivBaseView::onKeyUp(char16 key, int16 keyCode, int16 modifiers)
+{
+    const juce::KeyPress press = KeyPressFromHost(key, keyCode, modifiers);
+    if (!press.isValid() || mKeyboard == nullptr)
+        return kResultFalse;
+    bool used = false;
+    RunOnGuiThread([&] {
+        RunGuarded("VuvivBaseView::onKeyUp", [&] { used = mKeyboard->ReleaseKey(MakeEditorKey(press)); });
+    });
+    return used ? kResultTrue : kResultFalse;
+}
+
 juce::KeyPress VuvivBaseView::KeyPressFromHost(char16 key, int16 keyCode, int16 modifiers)
 {
     int flags = 0;
