@@ -760,6 +760,10 @@ public:
     bool UpdateMPESettings(uint32_t id);
     void SetPartOctaveOrTranspose(int32_t part, int32_t step, bool transpose);
     virtual void DisplayTextOnKeyboard(const std::string& text);
+    // While a part button of the keyboard is held, an edited parameter
+    // toggles its transfer to that part ("SlotTransfer<part>_<name>"), once
+    // per edit.
+    void TogglePartTransfer(uint32_t id, float value);
     virtual void BrowsePreset(const BrowseStep& step);
     virtual void ValidatePreset(bool start);
     // The filter selection of the browser moved and validated from the keyboard.
@@ -1065,6 +1069,8 @@ protected:
     MpeSettings mMpeCache;
     bool mShiftHeld = false;
     std::array<bool, 3> mPartButtonHeld{};
+    // The transfer parameters already toggled by the current edit.
+    std::vector<uint32_t> mSlotTransfer;
     int32_t mMappingPage = 0;
     bool mBrowseApplied = false;
     bool mSkipNextValidation = false;

@@ -1714,6 +1714,9 @@ bool BaseController::ReactToReservedParam(uint32_t id, float v, int32_t source)
                 Announce(text);
             HardwareUsage(mPresetManager.get(), "Pressed", kButtonNames[button]);
         }
+        // Holding a part button starts a new round of transfer toggles.
+        if (v > 0.0f && !mPartButtonHeld[button])
+            mSlotTransfer.clear();
         mPartButtonHeld[button] = v > 0.0f;
         auto& held = browser.GetHeldButtons();
         (button == 0 ? held.live : button == 1 ? held.part1 : held.part2) = v > 0.0f;
@@ -1992,13 +1995,41 @@ void BaseController::SetPartOctaveOrTranspose(int32_t part, int32_t step, bool t
     const std::string text =
         items.empty() ? std::string() : items[static_cast<std::size_t>(ItemIndex(items.size(), GetFloatParamValue(*id)))];
     if (mOutputHW)
-        mOutputHW->DisplayTwoLines((transpose ? "Transpose Part " : "Octave Part ") + std::to_string(part), text);
+        mOutputHW->ShowPartOctaveOrTranspose(part, text, transpose, static_cast<float>(step));
+    if (IsAccessibilityEnabled())
+        Announce(std::string(transpose ? "Transpose" : "Octave") + " Part " + std::to_string(part) + " " + text);
 }
 
 void BaseController::DisplayTextOnKeyboard(const std::string& text)
 {
     if (mOutputHW)
         mOutputHW->DisplayText(text, true);
+}
+
+void BaseController::TogglePartTransfer(uint32_t id, float value)
+{
+    const ParamDescriptor& edited = GetParamDescriptor(id, 0);
+    bool toggled[2] = {false, false};
+    for (int32_t part = 1; part <= 2; ++part)
+    {
+        if (!IsPartButtonHeld(part))
+            continue;
+        const auto transfer = InstrumentParamDescArray::Get().GetParamIdFromName(
+            mSlotInfo[0].mInstrumentId, "SlotTransfer" + std::to_string(part) + "_" + edited.mName);
+        if (!transfer || std::find(mSlotTransfer.begin(), mSlotTransfer.end(), *transfer) != mSlotTransfer.end())
+            continue;
+        mSlotTransfer.push_back(*transfer);
+        ParamValue flipped(1.0f - GetFloatParamValue(*transfer));
+        SetParamValue(kInternal, *transfer, flipped);
+        toggled[part - 1] = true;
+    }
+    if (!toggled[0] && !toggled[1])
+        return;
+    const std::string text = std::string(toggled[0] && toggled[1] ? "Part 1 & 2 : " : toggled[0] ? "Part 1 " : "Part 2 ") +
+                             (value != 1.0f ? "Off" : "On");
+    DisplayTextOnKeyboard(edited.mDisplayName + ":\n" + text);
+    if (IsAccessibilityEnabled())
+        Announce(edited.mDisplayName + " " + text);
 }
 
 void BaseController::BrowsePreset(const BrowseStep& step)

@@ -387,6 +387,12 @@ bool BaseController::ApplyParamChange(int32_t source, uint32_t id, ParamValue& v
         return false;
 
     const ParamValue cur = p->GetValue();
+    // A part button of the keyboard held (and not "Live"): the edit toggles
+    // the parameter's transfer to that part. Loads and host states are no
+    // edits.
+    if (!IsPartButtonHeld(0) && (IsPartButtonHeld(1) || IsPartButtonHeld(2)) && !cur.IsData() &&
+        source != kHostState && source != kPresetLoading && source != kUpdateAndNotify && !tOnAudioThread)
+        TogglePartTransfer(id, cur.GetFloat());
     // Macros, mirrors and the shape of a mapping move the mapped targets.
     if (d.mMappingFlags != 0)
         mParamMappingMgr.OnControllerParamChanged(source, id, cur, d);
@@ -412,6 +418,9 @@ bool BaseController::ApplyParamChange(int32_t source, uint32_t id, ParamValue& v
                 ParamValue offValue(0.0f);
                 SetParamValue(kInternal, *off, offValue);
             }
+            // The keys held on the editor's keyboards go up with it.
+            for (int32_t note = 0; note < 128; ++note)
+                PlayKeyboardNote(note, false, false);
         }
     }
 
@@ -681,6 +690,8 @@ void BaseController::BeginEdit(int32_t source, uint32_t id)
 
 void BaseController::EndEdit(int32_t source, uint32_t id)
 {
+    // The next edit may toggle the part transfers again.
+    mSlotTransfer.clear();
     if (ShouldRecordUndo(source, id))
         mUndoSystem.OnEndEdit(id);
     if (!IsHostParameter(id) || mHostGestureParam == -1)

@@ -478,9 +478,24 @@ void BaseController::ConnectSampleMissingPopup()
 
 void BaseController::PlayKeyboardNote(int32_t note, bool on, bool force)
 {
-    // The controller-keyboard part controls play the note; until they exist
-    // the request is only logged.
-    CLog::Log("gui", kLogDebug, "Keyboard note ", note, on ? " on" : " off", force ? " (forced)" : "");
+    // The 128 keyboard-note parameters of the main slot follow its first one;
+    // the engine hears a change of one as that note's on or off.
+    const std::optional<uint32_t> first = GetReservedSlotParamId(0, 0);
+    if (!first || note < 0 || note > 127)
+        return;
+    const uint32_t id = *first + static_cast<uint32_t>(note);
+    if (!on && !force)
+    {
+        // A key that is not down has nothing to release.
+        BaseParameter* p = FindParamInterface(id);
+        if (p != nullptr && !p->GetValue().IsData() && p->GetValue().GetFloat() == 0.0f)
+            return;
+    }
+    // Velocity 100 of 127.
+    ParamValue value(on ? 0.787401557f : 0.0f);
+    BeginEdit(kInternal, id);
+    SetParamValue(kInternal, id, value);
+    EndEdit(kInternal, id);
 }
 
 void BaseController::ActivateSessionLogs(GuiBuilder* builder)

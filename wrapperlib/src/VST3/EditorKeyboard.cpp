@@ -313,6 +313,19 @@ bool ComputerKeyboard::HandleKey(const EditorKey& key)
     return false;
 }
 
+bool ComputerKeyboard::ReleaseKey(const EditorKey& key)
+{
+    if (!IsEnabled() || key.scanCode == -1)
+        return false;
+    for (KeyRecord& record : mKeys)
+        if (record.pressed && record.scanCode == key.scanCode)
+        {
+            NoteOff(record);
+            return true;
+        }
+    return false;
+}
+
 void ComputerKeyboard::NoteOff(KeyRecord& record)
 {
     record.pressed = false;

@@ -127,6 +127,9 @@ public:
     bool HandleKey(const EditorKey& key);
     void ReleaseAllKeys();
     void ReleaseKeysNoLongerDown();
+    // A key's release that the toolkit did not see (handed over by the host):
+    // the note of that key ends. True when it was a held note key.
+    bool ReleaseKey(const EditorKey& key);
 
     void SetModifierProbe(ModifierProbe probe) { mModifiersHeld = std::move(probe); }
     void SetKeyDownProbe(KeyDownProbe probe) { mKeyDown = std::move(probe); }

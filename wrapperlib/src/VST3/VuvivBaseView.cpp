@@ -11,6 +11,7 @@
 #include "wrapperlib/VST3/HostWindowX11.h"
 #include "wrapperlib/VST3/QueuedXEvents.h"
 #include "wrapperlib/VST3/VuvivViewComp.h"
+#include "jucekorvanelib/Preset/ProductTable.h"
 #include "basictools/Log.h"
 #include "basictools/ProcessEnd.h"
 
@@ -78,8 +79,11 @@ VuvivBaseView::VuvivBaseView(BaseController* controller, ViewRect* size, GuiBuil
     // Before this view's peer is the first window the toolkit makes.
     HostWindowX11::PrepareWindowManagerAtoms();
     const bool standalone = controller != nullptr && controller->IsStandaloneHost();
-    // This product is an instrument: the keyboard plays in the standalone host.
-    mKeyboard = std::make_unique<ComputerKeyboard>(standalone, true, [controller](int note, bool on, bool force) {
+    // The keyboard plays in the standalone host, for an instrument (a product
+    // of a known kind that is not an effect).
+    const int32_t kind = JuceKorvaneLib::GetOwnProductKind();
+    const bool instrument = kind != 0 && kind != JuceKorvaneLib::kEffectKind;
+    mKeyboard = std::make_unique<ComputerKeyboard>(standalone, instrument, [controller](int note, bool on, bool force) {
         if (controller != nullptr)
             controller->PlayKeyboardNote(note, on, force);
     });
@@ -221,6 +225,18 @@ tresult PLUGIN_API VuvivBaseView::onKeyDown(char16 key, int16 keyCode, int16 mod
     RunOnGuiThread([&] {
         if (!RunGuarded("VuvivBaseView::onKeyDown", [&] { used = HandleKey(press); }))
             used = true;
+    });
+    return used ? kResultTrue : kResultFalse;
+}
+
+tresult PLUGIN_API VuvivBaseView::onKeyUp(char16 key, int16 keyCode, int16 modifiers)
+{
+    const juce::KeyPress press = KeyPressFromHost(key, keyCode, modifiers);
+    if (!press.isValid() || mKeyboard == nullptr)
+        return kResultFalse;
+    bool used = false;
+    RunOnGuiThread([&] {
+        RunGuarded("VuvivBaseView::onKeyUp", [&] { used = mKeyboard->ReleaseKey(MakeEditorKey(press)); });
     });
     return used ? kResultTrue : kResultFalse;
 }
@@ -404,6 +420,7 @@ bool VuvivBaseView::HandleKey(const juce::KeyPress& key)
     context.viewComp = mViewComp;
     context.keyboard = mKeyboard.get();
     context.standaloneHost = mController != nullptr && mController->IsStandaloneHost();
+    context.effectProduct = JuceKorvaneLib::GetOwnProductKind() == JuceKorvaneLib::kEffectKind;
     context.undo = mController != nullptr ? mController->GetEditorUndo() : nullptr;
     context.browser = [this]() -> IEditorPresetBrowser& {
         IEditorPresetBrowser* browser = mController != nullptr ? mController->GetEditorPresetBrowser() : nullptr;

@@ -83,6 +83,16 @@ protected:
         display.mDefaultValue.SetData(nullptr, 64);
         mDisplay = internal(display);
         mSoftConnect = internal(Control("HardwareSendSoftConnect"));
+        mTransfer1 = internal(Control("SlotTransfer1_Cutoff"));
+        mTransfer2 = internal(Control("SlotTransfer2_Cutoff"));
+        mOctave1 = internal(discrete(Control("Slot1_TransposeOctave", 0.5f), {"-2", "-1", "0", "+1", "+2"}));
+        // The keys of the on-screen keyboard, one parameter per MIDI note.
+        for (int n = 1; n <= 128; ++n)
+        {
+            const uint32_t key = internal(Control("KeyboardNote" + std::to_string(n)));
+            if (n == 1)
+                mKeys = key;
+        }
         // Controller messages reach the plug-in through helper parameters
         // from this index on (channel x 130 + controller).
         instrument.set.SetFirstMIDIHelper(kFirstHelper);
@@ -144,7 +154,8 @@ protected:
     uint32_t mCutoff = 0, mResonance = 0, mFrequency = 0, mWave = 0, mAutomationOnly = 0, mBrowse = 0;
     uint32_t mUndoButton = 0, mRedoButton = 0, mMapTab = 0, mNoteChannels = 0, mSplitMode = 0, mSplitPoint = 0;
     uint32_t mTempo = 0, mLearn = 0, mSelected = 0, mRecord = 0, mChannel = 0, mMidiController = 0, mLock = 0;
-    uint32_t mFilterMode = 0, mProgramChange = 0, mDisplay = 0, mSoftConnect = 0;
+    uint32_t mFilterMode = 0, mProgramChange = 0, mDisplay = 0, mSoftConnect = 0, mTransfer1 = 0, mTransfer2 = 0;
+    uint32_t mOctave1 = 0, mKeys = 0;
     int64_t mNow = 50'000'000'000;
     FakeHandler mHandler;
     TestController* mController = nullptr;
@@ -1224,6 +1235,97 @@ TEST_F(ControllerTest, LongPressOfTheTastrelOnAMultiPromptsForTheSplit)
     log.clear();
     Set(kMidiCC, mMapTab, 0.0f);
     EXPECT_EQ(log, (std::vector<std::string>{"part 0", "split 0"}));
+}
+
+// While a part button of the keyboard is held, an edit toggles the edited
+// parameter's transfer to that part once, and the keyboard names it.
+TEST_F(ControllerTest, AnEditWhileAPartButtonIsHeldTogglesItsTransferOnce)
+{
+    std::vector<std::string> log;
+    mController->SetOutputHWManager(std::make_unique<FakeKeyboard>(&log));
+    const auto edit = [&](const std::vector<float>& values) {
+        mController->BeginEdit(kFirstAvailable, mCutoff);
+        for (float v : values)
+            Set(kFirstAvailable, mCutoff, v);
+        mController->EndEdit(kFirstAvailable, mCutoff);
+    };
+    edit({0.7f});
+    EXPECT_EQ(Value(mTransfer1), 0.0f) << "no part button is held";
+    EXPECT_TRUE(log.empty());
+
+    // Part 1 held: one toggle for the whole drag.
+    mController->HoldPartButton(1, true);
+    edit({0.8f, 0.9f, 1.0f});
+    EXPECT_EQ(Value(mTransfer1), 1.0f);
+    EXPECT_EQ(Value(mTransfer2), 0.0f);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log.back(), "text Cutoff:\nPart 1 Off kept");
+    // A drag ending at 1.0 reads "On".
+    edit({1.0f});
+    EXPECT_EQ(Value(mTransfer1), 0.0f);
+    EXPECT_EQ(log.back(), "text Cutoff:\nPart 1 On kept");
+
+    // Both parts held: each toggles.
+    mController->HoldPartButton(2, true);
+    edit({1.0f});
+    EXPECT_EQ(Value(mTransfer1), 1.0f);
+    EXPECT_EQ(Value(mTransfer2), 1.0f);
+    EXPECT_EQ(log.back(), "text Cutoff:\nPart 1 & 2 : On kept");
+
+    // With "Live" held, and for a preset load, nothing is transferred.
+    const std::size_t shown = log.size();
+    mController->HoldPartButton(0, true);
+    edit({0.2f});
+    mController->HoldPartButton(0, false);
+    Set(kPresetLoading, mCutoff, 0.4f);
+    EXPECT_EQ(Value(mTransfer1), 1.0f);
+    EXPECT_EQ(Value(mTransfer2), 1.0f);
+    EXPECT_EQ(log.size(), shown);
+    // A parameter without a transfer parameter shows nothing.
+    Set(kFirstAvailable, mResonance, 0.5f);
+    EXPECT_EQ(log.size(), shown);
+}
+
+// The octave of a part stepped from the keyboard: the part's screen shows
+// the new octave and, with accessibility on, it is said.
+TEST_F(ControllerTest, APartsOctaveStepIsShownAndSaid)
+{
+    std::vector<std::string> log;
+    mController->SetOutputHWManager(std::make_unique<FakeKeyboard>(&log));
+    std::vector<std::string> announced;
+    mController->SetAnnouncer([&announced](const std::string& text) { announced.push_back(text); });
+    const bool accessibility = BaseController::IsAccessibilityEnabled();
+    BaseController::SetAccessibilityEnabled(true);
+    mController->SetPartOctaveOrTranspose(1, 1, false);
+    BaseController::SetAccessibilityEnabled(accessibility);
+    EXPECT_NEAR(Value(mOctave1), 0.7f, 1e-6f);
+    EXPECT_EQ(log, std::vector<std::string>{"text Part 1 Oct:\n+1 kept"});
+    EXPECT_EQ(announced, std::vector<std::string>{"Octave Part 1 +1"});
+    // Part 2 has no octave parameter here: nothing moves, nothing is shown.
+    mController->SetPartOctaveOrTranspose(2, 1, false);
+    EXPECT_EQ(log.size(), 1u);
+}
+
+// A keyboard note holds its key's parameter at velocity 100 until its
+// release; a registered controller that changes the MIDI channel releases
+// the keys still held, the host changing it does not.
+TEST_F(ControllerTest, KeyboardNotesHoldTheirKeyUntilReleasedOrTheChannelChanges)
+{
+    constexpr float kVelocity100 = 100.0f / 127.0f;
+    mController->PlayKeyboardNote(60, true, false);
+    mController->PlayKeyboardNote(64, true, false);
+    EXPECT_NEAR(Value(mKeys + 60), kVelocity100, 1e-6f);
+    mController->PlayKeyboardNote(64, false, true);
+    EXPECT_EQ(Value(mKeys + 64), 0.0f);
+    // Notes outside the 128 keys touch no other parameter.
+    mController->PlayKeyboardNote(128, true, false);
+    mController->PlayKeyboardNote(-1, true, false);
+    EXPECT_EQ(Value(mKeys + 127), 0.0f);
+
+    Set(kHostAutomation, mChannel, 1.0f / 3.0f);
+    EXPECT_NEAR(Value(mKeys + 60), kVelocity100, 1e-6f) << "the host's channel change released the key";
+    Set(kFirstAvailable, mChannel, 2.0f / 3.0f);
+    EXPECT_EQ(Value(mKeys + 60), 0.0f) << "a controller's channel change left the key held";
 }
 
 TEST_F(ControllerTest, BrowsingAndValidatingFromTheKeyboard)

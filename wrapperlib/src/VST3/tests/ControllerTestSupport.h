@@ -75,6 +75,8 @@ public:
         mHostCode = code;
         mHostName = name;
     }
+    // A part-select button of the keyboard ("Live", "Part 1", "Part 2") held.
+    void HoldPartButton(int32_t button, bool held) { mPartButtonHeld[static_cast<std::size_t>(button)] = held; }
     void SetSampleRates(float lowest, float highest)
     {
         mMinSampleRate = lowest;

@@ -323,6 +323,20 @@ TEST_F(KeyboardTest, ModifiersAndDisabledKeyboardPlayNothing)
     EXPECT_EQ(mNotes.back(), (Note{60, false, true}));
 }
 
+// A key the host hands over goes up through the host too: its note ends,
+// with or without modifiers held, and other keys are left to the host.
+TEST_F(KeyboardTest, AHostsKeyReleaseEndsTheNoteOfThatKey)
+{
+    mKeyboard.HandleKey(Key('a', 0));
+    mKeyboard.HandleKey(Key('k', 0));
+    EXPECT_FALSE(mKeyboard.ReleaseKey(Key('q', 0)));
+    EXPECT_TRUE(mKeyboard.ReleaseKey(Key('A', EditorKey::kShift)));
+    EXPECT_EQ(mNotes, (std::vector<Note>{{48, true, false}, {60, true, false}, {48, false, true}}));
+    EXPECT_FALSE(mKeyboard.ReleaseKey(Key('a', 0))) << "a key released twice";
+    ComputerKeyboard daw(false, true, [this](int note, bool on, bool force) { mNotes.push_back({note, on, force}); });
+    EXPECT_FALSE(daw.ReleaseKey(Key('a', 0)));
+}
+
 // A host frame that records resize requests.
 class RecordingFrame : public Steinberg::IPlugFrame
 {

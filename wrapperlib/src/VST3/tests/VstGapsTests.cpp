@@ -155,6 +155,9 @@ protected:
         const std::array<uint8_t, 24> empty{};
         record.mDefaultValue.SetData(empty.data(), empty.size());
         mIds["ParamIdMidiAssignmentChanged"] = internal(record);
+        // The keys of the on-screen keyboard, one parameter per MIDI note.
+        for (int n = 1; n <= 128; ++n)
+            mIds["KeyboardNote" + std::to_string(n)] = internal(Control("KeyboardNote" + std::to_string(n)));
 
         mController = new TestController();
         mController->Load(mInstrument);
@@ -657,6 +660,32 @@ TEST_F(GapsTest, HostKeysUndoAndRedoInTheStandaloneApplicationOnly)
         }
         view->release();
     }
+}
+
+// In the standalone application a note key handed over by the host plays its
+// note until the host hands over its release; in a workstation the keys are
+// the host's.
+TEST_F(GapsTest, HostKeysPlayTheComputerKeyboardInTheStandaloneApplicationOnly)
+{
+    const uint32_t c3 = mIds.at("KeyboardNote49");  // note 48, the A key
+    mController->SetHost(0, 0, "Some Workstation");
+    auto* view = mController->createView("editor");
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->onKeyDown('a', 0, 0), Steinberg::kResultFalse);
+    EXPECT_EQ(view->onKeyUp('a', 0, 0), Steinberg::kResultFalse);
+    EXPECT_EQ(mController->GetFloatParamValue(c3), 0.0f);
+    view->release();
+
+    mController->SetHost(0, 0, "Standalone Korvane");
+    view = mController->createView("editor");
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->onKeyDown('a', 0, 0), Steinberg::kResultTrue);
+    EXPECT_FLOAT_EQ(mController->GetFloatParamValue(c3), 100.0f / 127.0f);
+    EXPECT_EQ(view->onKeyUp('a', 0, 0), Steinberg::kResultTrue);
+    EXPECT_EQ(mController->GetFloatParamValue(c3), 0.0f);
+    // A key that plays no note is left to the host on its release too.
+    EXPECT_EQ(view->onKeyUp('q', 0, 0), Steinberg::kResultFalse);
+    view->release();
 }
 
 // ------------------------------------------- editor frame rate and demo songs
