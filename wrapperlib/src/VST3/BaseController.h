@@ -237,6 +237,11 @@ public:
     // value is left as the float 0.0 when it was kept).
     bool KeepHostAutomation(int32_t source, uint32_t id, ParamValue& value);
     bool ApplyParamChange(int32_t source, uint32_t id, ParamValue& value, BaseParameter* param, uint32_t slot);
+    // Whether this change, about to be applied, modifies the current preset
+    // (the descriptor's flags, the source, loads and re-notifications under
+    // way, the value against the current one).
+    bool ChangeMarksPresetModified(int32_t source, uint32_t id, const ParamValue& value, const BaseParameter& param,
+                                   const ParamDescriptor& d) const;
     virtual void PushParamToProcessor(uint32_t id, const ParamValue& value);
     // Parameter accessors for the calling thread's slot set.
     BaseParameter* FindParamInterface(uint32_t id) final;
@@ -349,6 +354,10 @@ public:
     // The process-data manager's 20 ms message-thread tick.
     void OnProcessDataTick();
     virtual void StartupHook() {}
+    // Called after a preset was loaded into the main slot, and after a load
+    // into a part slot whose preset part holds no instrument.
+    virtual void PresetLoadedHook() {}
+    virtual void EmptyPartLoadedHook(int32_t slot) { (void)slot; }
     // The slots' parameter actions (read from the actions file) belong to a
     // derived controller; the base has none and calls out at these points.
     // The value the engine receives for a parameter: a poly limiter puts its
@@ -474,6 +483,13 @@ public:
     // hear of its value once, by the same rules as a renotification.
     void RenotifyChangedParams(std::vector<uint32_t> ids, int32_t source);
     void RenotifyParams(int32_t slot, int32_t source);
+    // After a preset was loaded into a slot (0 or -1: all slots): the MIDI
+    // takeover starts over and the part GUIs follow the loaded parts.
+    void OnPresetLoaded(int32_t slot);
+    // Set when a whole preset was loaded into the initialised instrument
+    // (not while preset data is applied); the hardware link reads and clears it.
+    bool IsPresetLoadedFlagSet() const noexcept { return mPresetLoadedFlag; }
+    void ClearPresetLoadedFlag() noexcept { mPresetLoadedFlag = false; }
     void RenotifySlotParams(uint32_t slot, int32_t source);
     // Tells the host that parameter values changed (not while a host state applies).
     void NotifyHostParamValuesChanged();
@@ -881,6 +897,7 @@ protected:
     std::string mAccessibilityStateFilePath;
     std::string mProductName;
     bool mApplyingPresetData = false;
+    bool mPresetLoadedFlag = false;
     // DrainCoalescedChanges is applying the host's automation.
     bool mDrainingChanges = false;
     // Slots (bit per slot) whose preferences changed during a drain or a

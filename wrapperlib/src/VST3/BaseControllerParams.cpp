@@ -327,6 +327,26 @@ bool BaseController::SetParamValueIfChanged(int32_t source, uint32_t id, ParamVa
     return ApplyParamChange(source, id, value, p, slot);
 }
 
+bool BaseController::ChangeMarksPresetModified(int32_t source, uint32_t id, const ParamValue& value,
+                                               const BaseParameter& p, const ParamDescriptor& d) const
+{
+    (void)id;
+    if (!mPresetManager || source == kHostState || source == kPresetLoading || source == kUpdateAndNotify)
+        return false;
+    // The engine's own changes count only for the parameters that ask for it.
+    if (source == kInternalAudioEngine && !d.mUpdatePresetChangeFromEngine)
+        return false;
+    if (!d.HasFlag(SavedInState | SavedInPreset | SavedInPrefFile) || d.HasFlag(NotSetModified))
+        return false;
+    if (mPresetManager->IsPresetLoading() || mMappingInitialisation || mParamMappingMgr.IsSelectingSlot())
+        return false;
+    for (uint32_t i = 0; i < GetSlotCount(); ++i)
+        if (GetSlot(i, 0).second->mRenotifyPending != 0)
+            return false;
+    // A host automation write marks the preset even when the value stays.
+    return source == kHostAutomation || !(p.GetValue() == value);
+}
+
 bool BaseController::ApplyParamChange(int32_t source, uint32_t id, ParamValue& value, BaseParameter* p,
                                       uint32_t slot)
 {
@@ -373,6 +393,10 @@ bool BaseController::ApplyParamChange(int32_t source, uint32_t id, ParamValue& v
         CLog::Log("parameters", kLogInfo, "Set mParamIdAutomation to ", id);
         mParamIdAutomation = static_cast<int32_t>(id);
     }
+    // An edit marks the current preset modified before the value is stored
+    // (an unchanged value is told apart from a changed one there).
+    if (!tOnAudioThread && ChangeMarksPresetModified(source, id, value, *p, d))
+        mPresetManager->SelectPresetOfSlot(static_cast<int32_t>(id), static_cast<int32_t>(slot), d.mSingleId);
 
     // Store and notify.
     if (source == kHardwareValue)
