@@ -242,6 +242,9 @@ public:
     // way, the value against the current one).
     bool ChangeMarksPresetModified(int32_t source, uint32_t id, const ParamValue& value, const BaseParameter& param,
                                    const ParamDescriptor& d) const;
+    // Whether `id` is a pitch bend or modulation wheel helper (of all
+    // channels or of one) of the main slot.
+    bool IsChannelWheelHelper(uint32_t id) const;
     virtual void PushParamToProcessor(uint32_t id, const ParamValue& value);
     // Parameter accessors for the calling thread's slot set.
     BaseParameter* FindParamInterface(uint32_t id) final;

@@ -11,6 +11,7 @@
 #include "wrapperlib/Params/BaseParameter.h"
 #include "wrapperlib/Params/IParamListener.h"
 #include "wrapperlib/Params/ParameterDescriptors.h"
+#include "wrapperlib/Params/ReservedParamIds.h"
 #include "wrapperlib/Params/ReservedParamNames.h"
 #include "wrapperlib/Params/VstParam.h"
 #include "wrapperlib/VST3/BaseController.h"
@@ -327,6 +328,22 @@ bool BaseController::SetParamValueIfChanged(int32_t source, uint32_t id, ParamVa
     return ApplyParamChange(source, id, value, p, slot);
 }
 
+bool BaseController::IsChannelWheelHelper(uint32_t id) const
+{
+    const ReservedIdTables& tables = mReservedIds[GetCurrentSetIndex() == 1 ? 1 : 0];
+    for (uint32_t nameIndex = 0; nameIndex < kMidiControllerParamCount; ++nameIndex)
+    {
+        const std::string_view name = kMidiControllerParams[nameIndex].name;
+        if (name != "VST3_PitchBend" && name != "VST3_CtrlModWheel")
+            continue;
+        // Entry 0 is the helper of all channels, 1 to 16 those of each channel.
+        for (uint32_t entry = 0; entry <= 16; ++entry)
+            if (const auto helper = GetMidiControllerParamId(tables, 0, nameIndex, entry); helper && *helper == id)
+                return true;
+    }
+    return false;
+}
+
 bool BaseController::ChangeMarksPresetModified(int32_t source, uint32_t id, const ParamValue& value,
                                                const BaseParameter& p, const ParamDescriptor& d) const
 {
@@ -435,8 +452,11 @@ bool BaseController::ApplyParamChange(int32_t source, uint32_t id, ParamValue& v
         }
     }
 
+    // FL Studio hears of MIDI CC changes, and of its own writes to the pitch
+    // bend and modulation wheel helpers, only through the edits reported to it.
     const bool deliver = source == kInternal || source >= kMappableDontForwardToMapped ||
-                         (mHostKind == 3 && source == kMidiCC);
+                         (mHostKind == 3 && (source == kMidiCC || (source == kHostAutomation && !d.IsAutomatable() &&
+                                                                   IsChannelWheelHelper(id))));
     const bool send = (deliver && mInitialised && !mTerminating.load()) || d.HasFlag(IsAudioSamplePath);
     if (!send && source != kInternalAudioEngine)
     {

@@ -27,6 +27,7 @@
 #include "pluginterfaces/gui/iplugview.h"
 #include "stubengine/ControllerRig.h"
 #include "stubengine/RigTestSupport.h"
+#include "testhost/HostEdits.h"
 #include "testhost/RawVst3.h"
 #include "testhost/TestEnv.h"
 #include "testsupport/DisplayEnvironment.h"
@@ -92,6 +93,7 @@ protected:
         controller = new QuirvelController();
         rig = std::make_unique<stubengine::ControllerRig>(controller);
         ASSERT_TRUE(rig->Start(48000.0, 512));
+        ASSERT_EQ(controller->setComponentHandler(&host), Steinberg::kResultOk);
         manager = controller->GetPresetManager();
         ASSERT_NE(manager, nullptr);
         for (Steinberg::int32 i = 0; i < controller->getParameterCount(); ++i)
@@ -116,6 +118,8 @@ protected:
             stubengine::OnMessageThread([&] { manager->RemoveListener(&display); });
         if (view != nullptr)
             stubengine::OnMessageThread([&] { view->release(); });
+        if (controller != nullptr)
+            controller->setComponentHandler(nullptr);
         rig.reset();
     }
 
@@ -226,6 +230,7 @@ protected:
     }
 
     static std::filesystem::path* usbFolder;
+    testhost::HostEdits host;
     QuirvelController* controller = nullptr;
     std::unique_ptr<stubengine::ControllerRig> rig;
     WrapperLib::PresetManager* manager = nullptr;
@@ -330,6 +335,39 @@ TEST_F(PresetModified, AMidiControlMarksThePresetAndALoadStartsItsTakeoverOver)
     stubengine::OnMessageThread([] {});
     EXPECT_NEAR(Value(cutoff), 0.2f, 1e-4);
     EXPECT_FALSE(Modified());
+}
+
+// FL Studio hands its pitch bend and modulation wheel to the plug-in as
+// writes of their helper parameters, which it cannot automate, and hears of
+// them only through the edits reported back; other hosts, as this program
+// is, are not told.
+TEST_F(PresetModified, TheWheelHelpersWrittenByTheHostAreReportedBackOnlyToFlStudio)
+{
+    const bool fl = controller->GetHostKind() == 3;
+    for (const std::string name : {"VST3_PitchBend", "VST3_CtrlModWheel"})
+    {
+        SCOPED_TRACE(name);
+        const uint32_t id = Id(name);
+        Steinberg::Vst::ParameterInfo info{};
+        for (Steinberg::int32 i = 0; i < controller->getParameterCount(); ++i)
+            if (controller->getParameterInfo(i, info) == Steinberg::kResultOk && info.id == id)
+                break;
+        ASSERT_EQ(info.id, id);
+        EXPECT_EQ(info.flags & Steinberg::Vst::ParameterInfo::kCanAutomate, 0) << "the host may automate it";
+        const float value = Value(id) > 0.5f ? 0.25f : 0.75f;
+        Write(WrapperLib::kHostAutomation, id, value);
+        EXPECT_NEAR(Value(id), value, 1e-6);
+        const std::vector<double> performed = host.Performed(id);
+        if (fl)
+        {
+            ASSERT_EQ(performed.size(), 1u);
+            EXPECT_NEAR(performed.front(), value, 1e-6);
+        }
+        else
+        {
+            EXPECT_TRUE(performed.empty());
+        }
+    }
 }
 
 } // namespace
