@@ -793,6 +793,12 @@ public:
     static bool IsAccessibilityEnabled();
     static void SetAccessibilityEnabled(bool enabled);
     void SaveAccessibilityState(bool enabled);
+    // (enabled, read): what the accessibility-state file holds; not read when
+    // it cannot be opened.
+    std::pair<bool, bool> LoadAccessibilityState() const;
+    // At start: the stored state switches "EnableAccessibility"; without one
+    // the parameter's value is stored.
+    void RestoreAccessibilityState();
     const std::string& GetAccessibilityStateFilePath() const { return mAccessibilityStateFilePath; }
     void SetAccessibilityStateFilePath(const std::string& path) { mAccessibilityStateFilePath = path; }
     using Announcer = std::function<void(const std::string&)>;
