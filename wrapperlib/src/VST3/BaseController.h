@@ -240,7 +240,7 @@ public:
     // Whether this change, about to be applied, modifies the current preset
     // (the descriptor's flags, the source, loads and re-notifications under
     // way, the value against the current one).
-    bool ChangeMarksPresetModified(int32_t source, uint32_t id, const ParamValue& value, const BaseParameter& param,
+    bool ChangeMarksPresetModified(int32_t source, const ParamValue& value, const BaseParameter& param,
                                    const ParamDescriptor& d) const;
     // Whether `id` is a pitch bend or modulation wheel helper (of all
     // channels or of one) of the main slot.
@@ -490,9 +490,8 @@ public:
     // takeover starts over and the part GUIs follow the loaded parts.
     void OnPresetLoaded(int32_t slot);
     // Set when a whole preset was loaded into the initialised instrument
-    // (not while preset data is applied); the hardware link reads and clears it.
+    // (not while preset data is applied), for the hardware link.
     bool IsPresetLoadedFlagSet() const noexcept { return mPresetLoadedFlag; }
-    void ClearPresetLoadedFlag() noexcept { mPresetLoadedFlag = false; }
     void RenotifySlotParams(uint32_t slot, int32_t source);
     // Tells the host that parameter values changed (not while a host state applies).
     void NotifyHostParamValuesChanged();

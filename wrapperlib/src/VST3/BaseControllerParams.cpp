@@ -344,10 +344,9 @@ bool BaseController::IsChannelWheelHelper(uint32_t id) const
     return false;
 }
 
-bool BaseController::ChangeMarksPresetModified(int32_t source, uint32_t id, const ParamValue& value,
-                                               const BaseParameter& p, const ParamDescriptor& d) const
+bool BaseController::ChangeMarksPresetModified(int32_t source, const ParamValue& value, const BaseParameter& p,
+                                               const ParamDescriptor& d) const
 {
-    (void)id;
     if (!mPresetManager || source == kHostState || source == kPresetLoading || source == kUpdateAndNotify)
         return false;
     // The engine's own changes count only for the parameters that ask for it.
@@ -412,7 +411,7 @@ bool BaseController::ApplyParamChange(int32_t source, uint32_t id, ParamValue& v
     }
     // An edit marks the current preset modified before the value is stored
     // (an unchanged value is told apart from a changed one there).
-    if (!tOnAudioThread && ChangeMarksPresetModified(source, id, value, *p, d))
+    if (!tOnAudioThread && ChangeMarksPresetModified(source, value, *p, d))
         mPresetManager->SelectPresetOfSlot(static_cast<int32_t>(id), static_cast<int32_t>(slot), d.mSingleId);
 
     // Store and notify.

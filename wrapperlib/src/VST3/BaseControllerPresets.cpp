@@ -1058,7 +1058,7 @@ void BaseController::OnPresetLoaded(int32_t slot)
         return;
     // The edited part's GUI follows the loaded parts.
     const int32_t edited = mPresetManager->GetEditedSlot();
-    if (edited == 1 || edited == 2)
+    if (edited != 0)
     {
         const PresetData& preset = mPresetManager->GetCurrentPreset();
         auto hasPart = [&](unsigned part) {
