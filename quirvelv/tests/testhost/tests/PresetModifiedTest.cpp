@@ -243,6 +243,9 @@ std::filesystem::path* PresetModified::usbFolder = nullptr;
 
 TEST_F(PresetModified, AnEditMarksThePresetShownUnlessThePresetStaysAsItIs)
 {
+    // Starting and opening the editor change nothing of the preset.
+    stubengine::OnMessageThread([] {});
+    EXPECT_FALSE(Modified()) << "the started instance";
     ASSERT_TRUE(HostLoadsPresetB(0.5f));
     const std::string name = kPresetB;
     const std::string marked = name + JuceKorvaneLib::kModifiedPresetMarker;
