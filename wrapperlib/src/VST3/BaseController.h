@@ -318,6 +318,9 @@ public:
     virtual void PostControllerMessage(int32_t kind, int32_t arg1, int32_t arg2, float value);
     // Carried out on the message thread.
     void HandleControllerMessage(int32_t kind, int32_t arg1, int32_t arg2, float value);
+    // Marks every slot for re-notification and has all their listeners hear
+    // of their values again with `source`, on the message thread.
+    void RenotifyAllSlots(int32_t source);
     // After a change that may move the latency (a new sample rate, a new
     // engine): the message thread compares it with what the host last read
     // and, when it differs, asks the host to read it again. Any thread; the

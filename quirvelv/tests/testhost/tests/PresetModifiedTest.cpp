@@ -16,13 +16,16 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "QuirvelController.h"
 #include "QuirvelPresetBrowserController.h"
 #include "jucekorvanelib/Midi/MidiAssignmentConfig.h"
 #include "jucekorvanelib/Preset/PresetData.h"
+#include "wrapperlib/Params/IParamListener.h"
 #include "wrapperlib/Params/ParameterDescriptors.h"
+#include "wrapperlib/VST3/BaseControllerMessageListener.h"
 #include "wrapperlib/VST3/PresetManager.h"
 #include "pluginterfaces/gui/iplugview.h"
 #include "stubengine/ControllerRig.h"
@@ -371,6 +374,46 @@ TEST_F(PresetModified, TheWheelHelpersWrittenByTheHostAreReportedBackOnlyToFlStu
             EXPECT_TRUE(performed.empty());
         }
     }
+}
+
+// A module asks, from any thread, that every slot's listeners hear of the
+// values again: a widget registered for a parameter hears its value once,
+// with the source that was asked for, and the preset stays as it is.
+TEST_F(PresetModified, ARenotificationOfAllSlotsIsHeardWithItsSourceAndMarksNothing)
+{
+    struct Heard : WrapperLib::IParamListener
+    {
+        std::vector<std::pair<float, int32_t>> values;
+        void ParamChangedNotification(uint32_t, const WrapperLib::ParamValue& value, int32_t source) override
+        {
+            values.emplace_back(value.IsFloat() ? value.GetFloat() : -1.0f, source);
+        }
+    } heard;
+    const uint32_t cutoff = Id(kCutoff);
+    Write(widget, cutoff, 0.35f);
+    ClearMark();
+    stubengine::OnMessageThread([&] { controller->RegisterController(static_cast<int32_t>(cutoff), &heard); });
+    constexpr int32_t kAsked = 12;
+    controller->PostControllerMessage(WrapperLib::BaseControllerMessageListener::kRenotifyParams, kAsked, 0, 0.0f);
+    // Other notices of the parameter (the editor's own updates) may come
+    // too: only those with the asked source count.
+    std::vector<float> asked;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            stubengine::OnMessageThread([&] {
+                asked.clear();
+                for (const auto& [value, source] : heard.values)
+                    if (source == kAsked)
+                        asked.push_back(value);
+            });
+            return !asked.empty();
+        },
+        5000ms, 10ms));
+    stubengine::OnMessageThread([] {});
+    stubengine::OnMessageThread([&] { controller->UnregisterController(static_cast<int32_t>(cutoff), &heard); });
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NEAR(asked.front(), 0.35f, 1e-6);
+    EXPECT_FALSE(Modified());
 }
 
 } // namespace
