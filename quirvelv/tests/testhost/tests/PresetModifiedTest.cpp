@@ -6,7 +6,8 @@
 // is (an unchanged value from a widget, the engine's own changes, a
 // parameter that never marks the preset). A preset load clears the mark and
 // starts the MIDI takeover over: the controls must catch the loaded values
-// again.
+// again. Also: the edits reported back to the host for its own writes of the
+// wheel helpers, and a re-notification of all slots asked by a module.
 #include <gtest/gtest.h>
 
 #include <chrono>
