@@ -448,6 +448,10 @@ bool BaseController::ApplyParamChange(int32_t source, uint32_t id, ParamValue& v
                 ParamValue offValue(0.0f);
                 SetParamValue(kInternal, *off, offValue);
             }
+            // The notes held on the editor's keyboard are let go too (a note
+            // already off is left alone).
+            for (int32_t note = 0; note < 128; ++note)
+                PlayKeyboardNote(note, false, false);
         }
     }
 
