@@ -173,6 +173,8 @@ public:
     // The browser and keyboard that answer the slot selection (none: the
     // manager's own). Given peers outlive their use here.
     void SetSlotPeers(IMappingSlotPeers* peers);
+    // True while a slot's mappings are being selected.
+    bool IsSelectingSlot() const noexcept { return mSelectingSlot; }
     // What shows the selected slot on the controller keyboard.
     void SetPartDisplay(std::function<void(uint32_t slot)> display) { mPartDisplay = std::move(display); }
     bool ResetSlot(uint32_t slot, bool keepMacroValues);

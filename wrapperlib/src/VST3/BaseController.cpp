@@ -405,6 +405,7 @@ tresult BaseController::initialize(FUnknown* context)
         PostControllerMessage(BaseControllerMessageListener::kSelectMappingSlot, 0, kStartupSelection, 0.0f);
         for (int waited = 0; waited < 2000 && mParamMappingMgr.mSlotSelections.load() == selections; ++waited)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        RestoreAccessibilityState();
         CLog::Log("init", kLogDebug, "BaseController::initialize done");
         return kResultOk;
     }
@@ -1177,6 +1178,11 @@ tresult BaseController::process(Vst::ProcessData& data)
 
 void BaseController::PostControllerMessage(int32_t kind, int32_t arg1, int32_t arg2, float value)
 {
+    if (kind == BaseControllerMessageListener::kRenotifyParams)
+    {
+        RenotifyAllSlots(arg1);
+        return;
+    }
     if (mMessageListener == nullptr || MessageThread::IsMessageThread())
     {
         HandleControllerMessage(kind, arg1, arg2, value);
@@ -1184,6 +1190,20 @@ void BaseController::PostControllerMessage(int32_t kind, int32_t arg1, int32_t a
     }
     mMessageListener->postMessage(
         new BaseControllerMessageListener::PostMessageToMessageQueue(kind, arg1, arg2, ParamValue(value)));
+}
+
+void BaseController::RenotifyAllSlots(int32_t source)
+{
+    for (uint32_t i = 0; i < GetSlotCount(); ++i)
+        GetSlot(i, 0).second->mRenotifyPending = 1;
+    // Every slot's listeners hear of every value again, on the message thread.
+    if (mMessageListener == nullptr || MessageThread::IsMessageThread())
+    {
+        HandleControllerMessage(BaseControllerMessageListener::kRenotifyParams, source, 0, 0.0f);
+        return;
+    }
+    mMessageListener->postMessage(new BaseControllerMessageListener::PostMessageToMessageQueue(
+        BaseControllerMessageListener::kRenotifyParams, source, 0, ParamValue(0.0f)));
 }
 
 void BaseController::CheckLatencyLater()
@@ -1237,6 +1257,9 @@ void BaseController::HandleControllerMessage(int32_t kind, int32_t arg1, int32_t
         mHostStateApplied.notify_all();
         break;
     }
+    case BaseControllerMessageListener::kRenotifyParams:
+        RenotifyParams(arg2, arg1);
+        break;
     default:
         break;
     }

@@ -238,6 +238,14 @@ public:
     // value is left as the float 0.0 when it was kept).
     bool KeepHostAutomation(int32_t source, uint32_t id, ParamValue& value);
     bool ApplyParamChange(int32_t source, uint32_t id, ParamValue& value, BaseParameter* param, uint32_t slot);
+    // Whether this change, about to be applied, modifies the current preset
+    // (the descriptor's flags, the source, loads and re-notifications under
+    // way, the value against the current one).
+    bool ChangeMarksPresetModified(int32_t source, const ParamValue& value, const BaseParameter& param,
+                                   const ParamDescriptor& d) const;
+    // Whether `id` is a pitch bend or modulation wheel helper (of all
+    // channels or of one) of the main slot.
+    bool IsChannelWheelHelper(uint32_t id) const;
     virtual void PushParamToProcessor(uint32_t id, const ParamValue& value);
     // Parameter accessors for the calling thread's slot set.
     BaseParameter* FindParamInterface(uint32_t id) final;
@@ -311,6 +319,9 @@ public:
     virtual void PostControllerMessage(int32_t kind, int32_t arg1, int32_t arg2, float value);
     // Carried out on the message thread.
     void HandleControllerMessage(int32_t kind, int32_t arg1, int32_t arg2, float value);
+    // Marks every slot for re-notification and has all their listeners hear
+    // of their values again with `source`, on the message thread.
+    void RenotifyAllSlots(int32_t source);
     // After a change that may move the latency (a new sample rate, a new
     // engine): the message thread compares it with what the host last read
     // and, when it differs, asks the host to read it again. Any thread; the
@@ -350,6 +361,10 @@ public:
     // The process-data manager's 20 ms message-thread tick.
     void OnProcessDataTick();
     virtual void StartupHook() {}
+    // Called after a preset was loaded into the main slot, and after a load
+    // into a part slot whose preset part holds no instrument.
+    virtual void PresetLoadedHook() {}
+    virtual void EmptyPartLoadedHook(int32_t slot) { (void)slot; }
     // The slots' parameter actions (read from the actions file) belong to a
     // derived controller; the base has none and calls out at these points.
     // The value the engine receives for a parameter: a poly limiter puts its
@@ -478,6 +493,12 @@ public:
     // hear of its value once, by the same rules as a renotification.
     void RenotifyChangedParams(std::vector<uint32_t> ids, int32_t source);
     void RenotifyParams(int32_t slot, int32_t source);
+    // After a preset was loaded into a slot (0 or -1: all slots): the MIDI
+    // takeover starts over and the part GUIs follow the loaded parts.
+    void OnPresetLoaded(int32_t slot);
+    // Set when a whole preset was loaded into the initialised instrument
+    // (not while preset data is applied), for the hardware link.
+    bool IsPresetLoadedFlagSet() const noexcept { return mPresetLoadedFlag; }
     void RenotifySlotParams(uint32_t slot, int32_t source);
     // Tells the host that parameter values changed (not while a host state applies).
     void NotifyHostParamValuesChanged();
@@ -782,6 +803,12 @@ public:
     static bool IsAccessibilityEnabled();
     static void SetAccessibilityEnabled(bool enabled);
     void SaveAccessibilityState(bool enabled);
+    // (enabled, read): what the accessibility-state file holds; not read when
+    // it cannot be opened.
+    std::pair<bool, bool> LoadAccessibilityState() const;
+    // At start: the stored state switches "EnableAccessibility"; without one
+    // the parameter's value is stored.
+    void RestoreAccessibilityState();
     const std::string& GetAccessibilityStateFilePath() const { return mAccessibilityStateFilePath; }
     void SetAccessibilityStateFilePath(const std::string& path) { mAccessibilityStateFilePath = path; }
     using Announcer = std::function<void(const std::string&)>;
@@ -889,6 +916,7 @@ protected:
     std::string mAccessibilityStateFilePath;
     std::string mProductName;
     bool mApplyingPresetData = false;
+    bool mPresetLoadedFlag = false;
     // DrainCoalescedChanges is applying the host's automation.
     bool mDrainingChanges = false;
     // Slots (bit per slot) whose preferences changed during a drain or a

@@ -2172,6 +2172,34 @@ void BaseController::SaveAccessibilityState(bool enabled)
     SetAccessibilityEnabled(enabled);
 }
 
+std::pair<bool, bool> BaseController::LoadAccessibilityState() const
+{
+    std::ifstream file(mAccessibilityStateFilePath);
+    if (!file.is_open())
+        return {false, false};
+    std::string line;
+    std::getline(file, line);
+    return {line == "1", true};
+}
+
+void BaseController::RestoreAccessibilityState()
+{
+    const auto id = InternalId(*this, "EnableAccessibility");
+    if (!id)
+        return;
+    const auto [enabled, read] = LoadAccessibilityState();
+    if (read)
+    {
+        SetAccessibilityEnabled(enabled);
+        ParamValue v(enabled ? 1.0f : 0.0f);
+        SetParamValue(kInternal, *id, v);
+    }
+    else
+    {
+        SaveAccessibilityState(GetFloatParamValue(*id) > 0.5f);
+    }
+}
+
 void BaseController::Announce(const std::string& text)
 {
     if (mAnnouncer)

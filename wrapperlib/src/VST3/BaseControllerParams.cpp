@@ -11,6 +11,7 @@
 #include "wrapperlib/Params/BaseParameter.h"
 #include "wrapperlib/Params/IParamListener.h"
 #include "wrapperlib/Params/ParameterDescriptors.h"
+#include "wrapperlib/Params/ReservedParamIds.h"
 #include "wrapperlib/Params/ReservedParamNames.h"
 #include "wrapperlib/Params/VstParam.h"
 #include "wrapperlib/VST3/BaseController.h"
@@ -327,6 +328,41 @@ bool BaseController::SetParamValueIfChanged(int32_t source, uint32_t id, ParamVa
     return ApplyParamChange(source, id, value, p, slot);
 }
 
+bool BaseController::IsChannelWheelHelper(uint32_t id) const
+{
+    const ReservedIdTables& tables = mReservedIds[GetCurrentSetIndex() == 1 ? 1 : 0];
+    for (uint32_t nameIndex = 0; nameIndex < kMidiControllerParamCount; ++nameIndex)
+    {
+        const std::string_view name = kMidiControllerParams[nameIndex].name;
+        if (name != "VST3_PitchBend" && name != "VST3_CtrlModWheel")
+            continue;
+        // Entry 0 is the helper of all channels, 1 to 16 those of each channel.
+        for (uint32_t entry = 0; entry <= 16; ++entry)
+            if (const auto helper = GetMidiControllerParamId(tables, 0, nameIndex, entry); helper && *helper == id)
+                return true;
+    }
+    return false;
+}
+
+bool BaseController::ChangeMarksPresetModified(int32_t source, const ParamValue& value, const BaseParameter& p,
+                                               const ParamDescriptor& d) const
+{
+    if (!mPresetManager || source == kHostState || source == kPresetLoading || source == kUpdateAndNotify)
+        return false;
+    // The engine's own changes count only for the parameters that ask for it.
+    if (source == kInternalAudioEngine && !d.mUpdatePresetChangeFromEngine)
+        return false;
+    if (!d.HasFlag(SavedInState | SavedInPreset | SavedInPrefFile) || d.HasFlag(NotSetModified))
+        return false;
+    if (mPresetManager->IsPresetLoading() || mMappingInitialisation || mParamMappingMgr.IsSelectingSlot())
+        return false;
+    for (uint32_t i = 0; i < GetSlotCount(); ++i)
+        if (GetSlot(i, 0).second->mRenotifyPending != 0)
+            return false;
+    // A host automation write marks the preset even when the value stays.
+    return source == kHostAutomation || !(p.GetValue() == value);
+}
+
 bool BaseController::ApplyParamChange(int32_t source, uint32_t id, ParamValue& value, BaseParameter* p,
                                       uint32_t slot)
 {
@@ -377,6 +413,10 @@ bool BaseController::ApplyParamChange(int32_t source, uint32_t id, ParamValue& v
         CLog::Log("parameters", kLogInfo, "Set mParamIdAutomation to ", id);
         mParamIdAutomation = static_cast<int32_t>(id);
     }
+    // An edit marks the current preset modified before the value is stored
+    // (an unchanged value is told apart from a changed one there).
+    if (!tOnAudioThread && ChangeMarksPresetModified(source, value, *p, d))
+        mPresetManager->SelectPresetOfSlot(static_cast<int32_t>(id), static_cast<int32_t>(slot), d.mSingleId);
 
     // Store and notify.
     if (source == kHardwareValue)
@@ -418,14 +458,18 @@ bool BaseController::ApplyParamChange(int32_t source, uint32_t id, ParamValue& v
                 ParamValue offValue(0.0f);
                 SetParamValue(kInternal, *off, offValue);
             }
-            // The keys held on the editor's keyboards go up with it.
+            // The notes held on the editor's keyboard are let go too (a note
+            // already off is left alone).
             for (int32_t note = 0; note < 128; ++note)
                 PlayKeyboardNote(note, false, false);
         }
     }
 
+    // FL Studio hears of MIDI CC changes, and of its own writes to the pitch
+    // bend and modulation wheel helpers, only through the edits reported to it.
     const bool deliver = source == kInternal || source >= kMappableDontForwardToMapped ||
-                         (mHostKind == 3 && source == kMidiCC);
+                         (mHostKind == 3 && (source == kMidiCC || (source == kHostAutomation && !d.IsAutomatable() &&
+                                                                   IsChannelWheelHelper(id))));
     const bool send = (deliver && mInitialised && !mTerminating.load()) || d.HasFlag(IsAudioSamplePath);
     if (!send && source != kInternalAudioEngine)
     {

@@ -1065,6 +1065,38 @@ void BaseController::RenotifyParams(int32_t slot, int32_t source)
     {
         RenotifySlotParams(static_cast<uint32_t>(slot), source);
     }
+    if (source == kPresetLoading)
+        OnPresetLoaded(slot);
+}
+
+void BaseController::OnPresetLoaded(int32_t slot)
+{
+    if (slot <= 0)
+    {
+        // Controllers must catch the loaded values again before they move them.
+        GetMidiConfigManager().ResetAllTakeoverStates();
+        PresetLoadedHook();
+        if (mInitialised && !mApplyingPresetData)
+            mPresetLoadedFlag = true;
+    }
+    else if (mPresetManager && mPresetManager->GetCurrentPreset().GetSlotInstrumentId(static_cast<unsigned>(slot)) <= 0)
+    {
+        EmptyPartLoadedHook(slot);
+    }
+    if (!mPresetManager)
+        return;
+    // The edited part's GUI follows the loaded parts.
+    const int32_t edited = mPresetManager->GetEditedSlot();
+    if (edited != 0)
+    {
+        const PresetData& preset = mPresetManager->GetCurrentPreset();
+        auto hasPart = [&](unsigned part) {
+            return part <= preset.mChildren.size() && preset.mChildren[part - 1].mInstrumentId > 0;
+        };
+        const bool one = hasPart(1);
+        const bool two = hasPart(2);
+        LoadPartGUI(one && !two ? 1 : (two && !one ? 2 : edited));
+    }
 }
 
 void BaseController::RenotifySlotParams(uint32_t slot, int32_t source)
