@@ -214,12 +214,15 @@ TEST_F(ControllerGapsTest, LockRestoreReportsItsSlotToThePresetManager)
     mController->SetParamValue(0, Id("Master"), locked);
     ParamValue loaded(0.9f);
     mController->SetParamValue(4, Id("Cutoff"), loaded);
+    // The edits above mark the preset themselves: only the restore's own
+    // report is counted.
     manager.SetModified(false);
+    recorder.mSelections.clear();
     EXPECT_TRUE(mHost->RestoreLockedValues());
+    manager.RemoveListener(&recorder);
     EXPECT_TRUE(manager.IsModified());
     ASSERT_EQ(recorder.mSelections.size(), 1u);
     EXPECT_EQ(recorder.mSelections[0], std::make_pair(0, -1));
-    manager.RemoveListener(&recorder);
 }
 
 std::string Record(const std::string& path)
