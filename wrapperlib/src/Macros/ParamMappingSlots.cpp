@@ -351,6 +351,13 @@ void ParamMappingMgr::GetSlotLoadOptions(const JuceKorvaneLib::PresetData& prese
         else if (slot != index)
             loadMappings = loadMacros = false;
     }
+    // A preset that holds its macros' mappings, assigned or cleared, plays
+    // them as they stand: the default destinations would refit its macros
+    // and change what they drive, and the preset would no longer sound as it
+    // was saved. Only a preset without them (a factory file lists its sound
+    // alone) takes the default macros.
+    if (loadMacros && PresetHoldsMacroMappings(preset, slot))
+        loadMacros = false;
 }
 
 void ParamMappingMgr::SelectSlot(uint32_t index, const std::function<void()>& onSlotLoaded)
