@@ -351,12 +351,13 @@ void ParamMappingMgr::GetSlotLoadOptions(const JuceKorvaneLib::PresetData& prese
         else if (slot != index)
             loadMappings = loadMacros = false;
     }
-    // A preset that holds its macros' mappings, assigned or cleared, plays
-    // them as they stand: the default destinations would refit its macros
-    // and change what they drive, and the preset would no longer sound as it
-    // was saved. Only a preset without them (a factory file lists its sound
-    // alone) takes the default macros.
-    if (loadMacros && PresetHoldsMacroMappings(preset, slot))
+    // A preset saved with its macros cleared (the state of a factory preset
+    // that a host set, saved as a preset) keeps them cleared: the default
+    // destinations would give them targets and refit them, and the preset
+    // would no longer sound as it was saved. A preset without the macros'
+    // mappings (a factory file lists its sound alone) takes the defaults.
+    if (loadMacros && PresetHoldsMacroMappings(preset, slot) &&
+        !PresetHasMacroAssignments(preset, static_cast<int32_t>(slot)))
         loadMacros = false;
 }
 

@@ -861,10 +861,12 @@ TEST_F(SavedState, AStateSavedPlaysAsItDidWhereverItIsLoaded)
         std::string what;
         std::vector<std::pair<std::string, double>> edits;  // in order
         std::string factory;                                // a factory preset set as the state first
-        // Loaded from the preset list, a state with the effect 3 reverb of
-        // "Moss Hall" plays 2.4 dB louder and darker than it was saved (its
-        // values all the same); open: the sound of this case is checked in
-        // the new instance and not yet as a user preset.
+        // Loaded from the preset list into an instance that played another
+        // sound, the super unison of effect 3 in "Moss Hall" starts its taps
+        // at other phases (drawn anew at each of its resets, then running
+        // free), which moves the held chord by 2 to 3 dB in level: the sound
+        // of such a case is compared in the new instance, and as a user
+        // preset only by its values.
         bool soundAsUserPreset = true;
     };
     const std::vector<Case> cases = {

@@ -185,9 +185,9 @@ TEST_F(SlotLoad, TheMacroPlaceOfADefaultLoadIsInTheSlotTable)
     EXPECT_FLOAT_EQ(Value(in.resonance), 0.0f);
 }
 
-// Selected after a load, a slot keeps the macro mappings its preset holds,
-// cleared ones included, and the macro stays where the preset put it; only a
-// preset without them takes the default destinations.
+// Selected after a load, a slot whose preset holds its macro mappings
+// cleared keeps them cleared, and the macro stays where the preset put it; a
+// preset without them, or with one assigned, takes the default destinations.
 TEST_F(SlotLoad, SelectSlotKeepsTheMacroMappingsAPresetHolds)
 {
     controller->UsePlainBrowser();
@@ -205,7 +205,7 @@ TEST_F(SlotLoad, SelectSlotKeepsTheMacroMappingsAPresetHolds)
         std::vector<int32_t> targets;
     };
     for (const Case& c : {Case{"holds none", std::nullopt, {res, cut, -1}}, Case{"holds them cleared", -1, {-1, -1, -1}},
-                          Case{"holds one assigned", drive, {drive, -1, -1}}})
+                          Case{"holds one assigned", drive, {res, cut, -1}}})
     {
         preset.mDataParameters.clear();
         // The live values as the preset's load leaves them.
