@@ -1025,6 +1025,16 @@ bool ParamMappingMgr::PresetHasMacroAssignments(const JuceKorvaneLib::PresetData
     return false;
 }
 
+bool ParamMappingMgr::PresetHoldsMacroMappings(const JuceKorvaneLib::PresetData& data, uint32_t slot)
+{
+    const std::string p = SlotPrefix(slot);
+    for (int i = 1; i <= 4; ++i)
+        for (int j = 1; j <= 32; ++j)
+            if (data.mDataParameters.count(p + "Macro" + std::to_string(i) + "_Mapped" + std::to_string(j)) != 0)
+                return true;
+    return false;
+}
+
 bool ParamMappingMgr::PresetHasHardwareAssignments(const JuceKorvaneLib::PresetData& data, uint32_t slot)
 {
     if (slot != 1 && slot != 2)

@@ -215,6 +215,10 @@ public:
                                                                 int32_t slot) const;
     static bool PresetHasMacroAssignments(const JuceKorvaneLib::PresetData& data, int32_t slot);
     static bool PresetHasHardwareAssignments(const JuceKorvaneLib::PresetData& data, uint32_t slot);
+    // The preset holds the mapping entries of the slot's macros, assigned or
+    // cleared (every preset and state saved from an instance does; a factory
+    // file does not).
+    static bool PresetHoldsMacroMappings(const JuceKorvaneLib::PresetData& data, uint32_t slot);
 
     // ---- propagation ----
     int32_t GetAssignedTarget(int32_t mappingParamId, int32_t slot) const;

@@ -351,6 +351,14 @@ void ParamMappingMgr::GetSlotLoadOptions(const JuceKorvaneLib::PresetData& prese
         else if (slot != index)
             loadMappings = loadMacros = false;
     }
+    // A preset saved with its macros cleared (the state of a factory preset
+    // that a host set, saved as a preset) keeps them cleared: the default
+    // destinations would give them targets and refit them, and the preset
+    // would no longer sound as it was saved. A preset without the macros'
+    // mappings (a factory file lists its sound alone) takes the defaults.
+    if (loadMacros && PresetHoldsMacroMappings(preset, slot) &&
+        !PresetHasMacroAssignments(preset, static_cast<int32_t>(slot)))
+        loadMacros = false;
 }
 
 void ParamMappingMgr::SelectSlot(uint32_t index, const std::function<void()>& onSlotLoaded)

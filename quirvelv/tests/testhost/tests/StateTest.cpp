@@ -861,6 +861,13 @@ TEST_F(SavedState, AStateSavedPlaysAsItDidWhereverItIsLoaded)
         std::string what;
         std::vector<std::pair<std::string, double>> edits;  // in order
         std::string factory;                                // a factory preset set as the state first
+        // Loaded from the preset list into an instance that played another
+        // sound, the super unison of effect 3 in "Moss Hall" starts its taps
+        // at other phases (drawn anew at each of its resets, then running
+        // free), which moves the held chord by 2 to 3 dB in level: the sound
+        // of such a case is compared in the new instance, and as a user
+        // preset only by its values.
+        bool soundAsUserPreset = true;
     };
     const std::vector<Case> cases = {
         {"fresh", {}, ""},
@@ -870,7 +877,7 @@ TEST_F(SavedState, AStateSavedPlaysAsItDidWhereverItIsLoaded)
           {"Env Release", 0.3}, {"FX1 Enable", 1.0}},
          ""},
         {"Vibrato Flute", {}, "Vibrato Flute"},
-        {"Moss Hall, edited", {{"Osc2 Type", 2.0 / 29.0}, {"Osc2 Volume", 0.9}, {"Vcf Cutoff", 0.35}}, "Moss Hall"},
+        {"Moss Hall, edited", {{"Osc2 Type", 2.0 / 29.0}, {"Osc2 Volume", 0.9}, {"Vcf Cutoff", 0.35}}, "Moss Hall", false},
     };
     std::vector<Heard> heard;
     std::vector<std::map<std::string, double>> hostValues;
@@ -923,14 +930,9 @@ TEST_F(SavedState, AStateSavedPlaysAsItDidWhereverItIsLoaded)
         preset.mId.mPack = "Mine";
         std::erase_if(preset.mDataParameters,
                       [](const auto& entry) { return entry.first.rfind("__STATE__RESERVED__", 0) == 0; });
-        // (The states of factory presets are left out: such a preset holds no
-        // macro assignments, and loaded as a preset its macros take the
-        // default destinations.)
-        if (c.factory.empty()) {
-            ASSERT_TRUE(PresetData::WritePresetFile(user / preset.mId.mName, preset));
-            heard.push_back(played);
-            hostValues.push_back(values);
-        }
+        ASSERT_TRUE(PresetData::WritePresetFile(user / preset.mId.mName, preset));
+        heard.push_back(played);
+        hostValues.push_back(values);
     }
 
     // The user presets loaded from the preset list into a running instance,
@@ -977,8 +979,10 @@ TEST_F(SavedState, AStateSavedPlaysAsItDidWhereverItIsLoaded)
         // the chord starts at another phase of it: up to 0.6 dB apart in
         // level over runs of the fresh state, hence a wider window here.
         const Heard got = Listen(Chord(loading));
-        EXPECT_NEAR(got.level, heard[k].level, 1.0) << "user preset: level";
-        EXPECT_NEAR(got.brightness, heard[k].brightness, 1.0) << "user preset: brightness";
+        if (cases[k].soundAsUserPreset) {
+            EXPECT_NEAR(got.level, heard[k].level, 1.0) << "user preset: level";
+            EXPECT_NEAR(got.brightness, heard[k].brightness, 1.0) << "user preset: brightness";
+        }
         EXPECT_EQ(loading.Terminate(), kResultOk);
     }
     // The factory bank's featured list names presets the database holds.

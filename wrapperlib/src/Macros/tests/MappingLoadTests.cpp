@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -182,6 +183,49 @@ TEST_F(SlotLoad, TheMacroPlaceOfADefaultLoadIsInTheSlotTable)
     EXPECT_EQ(mgr->mSlotMappings[0].mFamilies.at("Macro1_Mapped").mTargetParamIds, targets);
     EXPECT_FLOAT_EQ(Value(in.cutoff), 0.5f);
     EXPECT_FLOAT_EQ(Value(in.resonance), 0.0f);
+}
+
+// Selected after a load, a slot whose preset holds its macro mappings
+// cleared keeps them cleared, and the macro stays where the preset put it; a
+// preset without them, or with one assigned, takes the default destinations.
+TEST_F(SlotLoad, SelectSlotKeepsTheMacroMappingsAPresetHolds)
+{
+    controller->UsePlainBrowser();
+    mgr->SetPresetManager(controller->GetPresetManager());
+    mgr->mReady = true;
+    JuceKorvaneLib::PresetData& preset = controller->GetPresetManager()->GetCurrentPreset();
+    preset.mId.mInstrumentId = in.id;
+    const int32_t drive = static_cast<int32_t>(in.drive);
+    const int32_t res = static_cast<int32_t>(in.resonance);
+    const int32_t cut = static_cast<int32_t>(in.cutoff);
+    struct Case
+    {
+        const char* what;
+        std::optional<int32_t> held; // the first mapping's target in the preset; the others cleared
+        std::vector<int32_t> targets;
+    };
+    for (const Case& c : {Case{"holds none", std::nullopt, {res, cut, -1}}, Case{"holds them cleared", -1, {-1, -1, -1}},
+                          Case{"holds one assigned", drive, {res, cut, -1}}})
+    {
+        preset.mDataParameters.clear();
+        // The live values as the preset's load leaves them.
+        for (int j = 0; j < 3; ++j)
+        {
+            const int32_t t = j == 0 && c.held ? *c.held : -1;
+            Store(in.map[j], t);
+            if (c.held)
+                preset.mDataParameters["Macro1_Mapped" + std::to_string(j + 1)] =
+                    std::string(reinterpret_cast<const char*>(&t), sizeof t);
+        }
+        Set(in.macro, 0.25f);
+        mgr->SelectSlot(0, {});
+        EXPECT_EQ(mgr->mSlotMappings[0].mFamilies.at("Macro1_Mapped").mTargetParamIds, c.targets) << c.what;
+        for (int j = 0; j < 3; ++j)
+            EXPECT_EQ(Stored(in.map[j]), c.targets[static_cast<size_t>(j)]) << c.what << ", mapping " << j;
+        if (c.held && *c.held == -1) {
+            EXPECT_FLOAT_EQ(Value(in.macro), 0.25f) << c.what;
+        }
+    }
 }
 
 TEST_F(SlotLoad, StoredTargetsWithoutDefaults)
