@@ -491,8 +491,11 @@ TEST_F(PresetToolbarEditor, TheInformationPanelRenamesThePresetShownAndTheBrowse
     ASSERT_NO_FATAL_FAILURE(TypeInto(kInfoNameField, kRenamed));
     ASSERT_TRUE(x.PressKey("Return", nullptr));
     const fs::path renamed = PresetsFolder() / "Quirvel V" / "User" / kInfoBank / kRenamed;
-    EXPECT_TRUE(PumpUntil([&] { return fs::exists(renamed); })) << "waited 30 s for the renamed file";
-    EXPECT_FALSE(fs::exists(PresetsFolder() / "Quirvel V" / "User" / kInfoBank / kInfoPreset));
+    // The new file is written first, the old one goes once the row follows.
+    const fs::path old = PresetsFolder() / "Quirvel V" / "User" / kInfoBank / kInfoPreset;
+    EXPECT_TRUE(PumpUntil([&] { return fs::exists(renamed) && !fs::exists(old); }))
+        << "waited 30 s for the renamed file (" << fs::exists(renamed) << ") and the old one gone ("
+        << !fs::exists(old) << ")";
     const std::string after = AskUntil("list_presets user \"Info Bank\"", [](const std::string& reply) {
         return reply.find(kRenamed) != std::string::npos;
     });
