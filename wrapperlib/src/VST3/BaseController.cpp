@@ -1252,6 +1252,15 @@ void BaseController::HandleControllerMessage(int32_t kind, int32_t arg1, int32_t
         break;
     case BaseControllerMessageListener::kHostCallBarrier:
     {
+        // What the changes ahead of the barrier posted in their turn (an
+        // editor's conversion run once a drain is over) is through too
+        // once the barrier has gone round the queue a second time.
+        if (arg2 == 0 && mMessageListener != nullptr)
+        {
+            mMessageListener->postMessage(new BaseControllerMessageListener::PostMessageToMessageQueue(
+                BaseControllerMessageListener::kHostCallBarrier, arg1, 1, ParamValue(0.0f)));
+            break;
+        }
         std::lock_guard<std::mutex> pending(mHostStateLock);
         mBarriersPassed = std::max(mBarriersPassed, static_cast<uint32_t>(arg1));
         mHostStateApplied.notify_all();

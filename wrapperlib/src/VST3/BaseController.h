@@ -4,6 +4,7 @@
 // effect). It reads the instrument description, hosts the engine, carries
 // the host state and keeps the output safe.
 #include <array>
+#include <chrono>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -979,6 +981,23 @@ protected:
     int32_t mNextControllerId = kPredefinedControllerIdsCount;
     int32_t mParamIdAutomation = -1;
     int32_t mEditInProgress = -1;
+    // The edits last reported to the host, by parameter: the value, when,
+    // and how many host states had been set by then. A host may hand an
+    // edit it heard back to the controller later (JUCE keeps the values it
+    // hears off its own message thread for its next flush, which comes
+    // before its next state call): handed back after a state it set since,
+    // the value is one the state replaced, not a new edit
+    // (IsLateEchoOfReportedEdit).
+    struct ReportedEdit
+    {
+        float value = 0.0f;
+        std::chrono::steady_clock::time_point when;
+        uint64_t statesPosted = 0;
+    };
+    std::mutex mReportedEditsLock;
+    std::unordered_map<uint32_t, ReportedEdit> mReportedEdits;
+    void NoteReportedEdit(uint32_t id, float value);
+    bool IsLateEchoOfReportedEdit(uint32_t id, float value);
     int32_t mHostGestureParam = -1;
     int32_t mHostCode = 0;
     int32_t mMidiChannelSetting = 0;

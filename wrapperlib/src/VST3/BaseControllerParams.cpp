@@ -496,6 +496,7 @@ bool BaseController::ApplyParamChange(int32_t source, uint32_t id, ParamValue& v
             const float v = cur.IsData() ? 0.0f : cur.GetFloat();
             // The host's echo of this edit is not sent back to a controller.
             mEditInProgress = static_cast<int32_t>(id);
+            NoteReportedEdit(id, v);
             const tresult edited = performEdit(id, v);
             mEditInProgress = -1;
             if (edited != kResultOk && !mMappingInitialisation)
@@ -1063,6 +1064,12 @@ tresult BaseController::setParamNormalized(Vst::ParamID id, Vst::ParamValue valu
                 SetParamValue(kHostAutomation, static_cast<uint32_t>(first + channel * 130 + controller), invalid);
             }
         const float v = static_cast<float>(value);
+        if (IsLateEchoOfReportedEdit(id, v))
+        {
+            CLog::Log("parameters", kLogInfo, " setParamNormalized ", id,
+                      "] IGNORED (an edit of ours handed back after a state) ", value);
+            return kResultOk;
+        }
         // Compare with the value the host wrote last, which the host-visible
         // parameter holds at once: the stored value follows on the message
         // thread, so a write back to it while an earlier write is still on
@@ -1125,6 +1132,27 @@ Vst::ParamValue BaseController::getParamNormalized(Vst::ParamID id)
     if (Vst::Parameter* sdk = parameters.getParameter(id))
         return sdk->getNormalized();
     return 0.0;
+}
+
+void BaseController::NoteReportedEdit(uint32_t id, float value)
+{
+    const uint64_t states = GetHostStatesPosted();
+    std::lock_guard<std::mutex> lock(mReportedEditsLock);
+    mReportedEdits[id] = ReportedEdit{value, std::chrono::steady_clock::now(), states};
+}
+
+bool BaseController::IsLateEchoOfReportedEdit(uint32_t id, float value)
+{
+    // A host hands its flush back within a few of its timer ticks; a write
+    // of the same value long after is the host's own.
+    constexpr auto kEchoWindow = std::chrono::seconds(1);
+    std::lock_guard<std::mutex> lock(mReportedEditsLock);
+    const auto it = mReportedEdits.find(id);
+    if (it == mReportedEdits.end() || it->second.value != value)
+        return false;
+    const ReportedEdit edit = it->second;
+    mReportedEdits.erase(it);
+    return std::chrono::steady_clock::now() - edit.when < kEchoWindow && edit.statesPosted < GetHostStatesPosted();
 }
 
 tresult BaseController::getUnitByBus(Vst::MediaType type, Vst::BusDirection dir, int32 busIndex, int32 channel,

@@ -371,22 +371,36 @@ TEST(LFOSyncConverterTest, TheSpecificRateSetsTheAllRateByMode)
     EXPECT_TRUE(f.params[f.all].writes.empty());
 }
 
-TEST(LFOSyncConverterTest, ABusyControllerLeavesRateTypeAndSpecificRateChangesAlone)
+// While a preset or a state is applied, the values it sets stand, even when
+// they do not agree with each other: nothing it keeps is converted over, and
+// the rate type it sets is the mode from then on. Only a parameter no preset
+// keeps still follows.
+TEST(LFOSyncConverterTest, ABusyControllerLeavesWhatPresetsKeepAlone)
 {
-    LfoFixture f;
+    LfoFixture f({"RateSyncedSpecific"});
+    f.params[f.specific].savedInPreset = false;
     for (auto& [id, p] : f.params.params)
         p.stateChanging = true;
     f.Set(f.rateType, 4);
+    EXPECT_EQ(f.converter->GetMode(), 4);
     f.Set(f.specific, 8);
     EXPECT_TRUE(f.params[f.freeSync].writes.empty());
     EXPECT_TRUE(f.params[f.syncFilter].writes.empty());
     EXPECT_TRUE(f.params[f.all].writes.empty());
-    // The others are still converted (the rate maps to another place than
-    // the one the specific rate holds).
+    // The switch and the filter the step sets leave its rate type.
+    f.params[f.syncFilter].value = FixtureParams::At(1, 4);
+    f.Set(f.freeSync, 0);
+    f.Set(f.syncFilter, 1);
+    EXPECT_TRUE(f.params[f.rateType].writes.empty());
+    EXPECT_EQ(f.converter->GetMode(), 4);
+    // The specific rate, which no preset keeps, follows the rate (which
+    // maps to another place than the one it holds).
     f.Set(f.all, 20);
     EXPECT_EQ(f.params[f.specific].writes.size(), 1u);
     EXPECT_FLOAT_EQ(f.params[f.specific].value, 7.0f / 8.0f);
-    f.params[f.syncFilter].value = FixtureParams::At(1, 4);
+    // Once the step is over, an edit converts again.
+    for (auto& [id, p] : f.params.params)
+        p.stateChanging = false;
     f.Set(f.freeSync, 1);
     EXPECT_FLOAT_EQ(f.params[f.rateType].value, 0.5f);
 }

@@ -153,9 +153,13 @@ float LFOSyncConverter::ValueOf(Role role)
     return c != nullptr ? c->GetValue() : 0.0f;
 }
 
+// While a preset or a state is applied, its own values stand: a conversion
+// heard then (from a value the step is about to replace, or from the step's
+// own values, which need not agree with each other) writes only what no
+// preset keeps (MayWrite).
 void LFOSyncConverter::Write(Role role, float value, bool notify)
 {
-    if (IParameterController* c = At(role))
+    if (IParameterController* c = At(role); c != nullptr && MayWrite(*c))
         WriteChanged(*c, value, notify);
 }
 
@@ -209,7 +213,10 @@ void LFOSyncConverter::Convert(int paramId)
         BusyScope busy(mBusy);
         const float offset = ValueOf(kRateSyncedAllFeedback) - ValueOf(kRateSyncedAll);
         Write(kRateSyncedSpecificFeedback, std::clamp(ValueOf(kRateSyncedSpecific) + offset, 0.0f, 1.0f), false);
-    } else if (paramId == IdAt(kRateType) && !controllerBusy(kRateType)) {
+    } else if (paramId == IdAt(kRateType) && controllerBusy(kRateType)) {
+        // The rate type a preset or a state sets is the mode from then on.
+        mMode = std::clamp(IndexOf(kRateType), 0, 4);
+    } else if (paramId == IdAt(kRateType)) {
         {
             BusyScope busy(mBusy);
             mMode = std::clamp(IndexOf(kRateType), 0, 4);
@@ -230,6 +237,12 @@ void LFOSyncConverter::Convert(int paramId)
     } else if (paramId == IdAt(kRateSyncedSpecific) && !controllerBusy(kRateSyncedSpecific)) {
         SpecificToAll();
     } else if (paramId == IdAt(kFreeSync) || paramId == IdAt(kSyncFilter)) {
+        const IParameterController* type = At(kRateType);
+        if (type != nullptr && !MayWrite(*type)) {
+            // The rate type the step sets stays: it gives the mode.
+            mMode = std::clamp(IndexOf(kRateType), 0, 4);
+            return;
+        }
         BusyScope busy(mBusy);
         mMode = IndexOf(kFreeSync) != 0 ? IndexOf(kSyncFilter) + 1 : 0;
         Write(kRateType, static_cast<float>(mMode) * 0.25f);

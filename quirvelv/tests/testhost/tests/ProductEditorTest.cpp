@@ -24,6 +24,7 @@
 #include <iostream>
 #include <map>
 #include <optional>
+#include <random>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -1667,6 +1668,120 @@ TEST_F(ProductEditor, EachLfosRateTypeAndItsSyncSwitchAndFilterFollowEachOther)
         EXPECT_TRUE(reaches(param(lfo, "RateType"), 0.5f))
             << "waited " << Seconds(kWaitLimit) << ": " << param(lfo, "RateType")->getValue();
         EXPECT_FLOAT_EQ(param(other, "RateType")->getValue(), otherRateType);
+    }
+}
+
+// A host that writes each parameter and sets a state straight after, as
+// pluginval's state restoration check does: JUCE hands the pending write to
+// the controller right before the state, and reads the values back when
+// setState returns. The state's values are what the host reads then, what
+// the controller reports and what the next state holds, whatever was written
+// before it, with the product's editor never opened, open, or opened once and
+// closed (its converters stay with the instance). The state holds the LFOs'
+// rate types, switches and filters at random, not in step with each other.
+TEST_F(ProductEditor, AStateSetRightAfterAWriteOfEachParameterHoldsItsOwnValues)
+{
+    enum class Editor { kNever, kOpen, kOpenedOnce };
+    for (const Editor mode : {Editor::kNever, Editor::kOpenedOnce, Editor::kOpen}) {
+        SCOPED_TRACE(mode == Editor::kNever ? "editor never opened"
+                                            : (mode == Editor::kOpen ? "editor open" : "editor opened once"));
+        window.reset();
+        instance.reset();
+        std::string error;
+        instance = host.Create(bundle, 48000.0, 256, error);
+        ASSERT_NE(instance, nullptr) << error;
+        if (mode != Editor::kNever) {
+            ASSERT_NO_FATAL_FAILURE(Open());
+            const Size* size = nullptr;
+            for (const Size& s : kSizes)
+                if (s.w == window->GetEditor()->getWidth())
+                    size = &s;
+            ASSERT_NE(size, nullptr) << window->GetEditor()->getWidth();
+            Settled(Scaled(kPageArea, *size));
+            if (mode == Editor::kOpenedOnce) {
+                window.reset();
+                testhost::PumpMessages(100);
+            }
+        }
+        struct ComponentOf : juce::ExtensionsVisitor {
+            void visitVST3Client(const VST3Client& client) override { component = client.getIComponentPtr(); }
+            Steinberg::Vst::IComponent* component = nullptr;
+        } visitor;
+        instance->getExtensions(visitor);
+        ASSERT_NE(visitor.component, nullptr);
+        Steinberg::Vst::IEditController* controller = nullptr;
+        ASSERT_EQ(visitor.component->queryInterface(Steinberg::Vst::IEditController::iid,
+                                                    reinterpret_cast<void**>(&controller)),
+                  Steinberg::kResultOk);
+        const std::unique_ptr<Steinberg::Vst::IEditController, void (*)(Steinberg::Vst::IEditController*)> owned(
+            controller, [](Steinberg::Vst::IEditController* c) { c->release(); });
+        std::vector<juce::AudioProcessorParameter*> automatable;
+        for (auto* p : instance->getParameters())
+            if (p->isAutomatable())
+                automatable.push_back(p);
+        ASSERT_FALSE(automatable.empty());
+        const auto idOf = [](juce::AudioProcessorParameter* p) {
+            auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*>(p);
+            return static_cast<Steinberg::Vst::ParamID>(hosted->getParameterID().getLargeIntValue());
+        };
+        const auto setState = [&](const std::vector<std::uint8_t>& bytes) {
+            instance->setStateInformation(bytes.data(), static_cast<int>(bytes.size()));
+        };
+        std::mt19937 random(132);
+        std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+        for (auto* p : automatable)
+            p->setValue(unit(random));
+        const auto state = testhost::GetJuceState(*instance);
+        // JUCE keeps the component's chunk and the controller's: taken one
+        // after the other, they hold the same values.
+        {
+            const auto xml = juce::AudioProcessor::getXmlFromBinary(state.data(), static_cast<int>(state.size()));
+            ASSERT_NE(xml, nullptr);
+            ASSERT_NE(xml->getChildByName("IComponent"), nullptr);
+            ASSERT_NE(xml->getChildByName("IEditController"), nullptr);
+            EXPECT_EQ(xml->getChildByName("IComponent")->getAllSubText(),
+                      xml->getChildByName("IEditController")->getAllSubText())
+                << "the state's two chunks differ";
+        }
+        // The values the state holds, as the controller reports them.
+        std::vector<double> held;
+        for (auto* p : automatable)
+            held.push_back(controller->getParamNormalized(idOf(p)));
+        // The parameters whose value the controller reports is not the one
+        // the state holds.
+        const auto moved = [&] {
+            std::string text;
+            for (std::size_t i = 0; i < automatable.size(); ++i) {
+                const double own = controller->getParamNormalized(idOf(automatable[i]));
+                if (std::abs(own - held[i]) > 1e-4)
+                    text += "\n  " + automatable[i]->getName(100).toStdString() + ": " + std::to_string(held[i]) +
+                            " -> " + std::to_string(own);
+            }
+            return text;
+        };
+        setState(state);
+        EXPECT_EQ(moved(), "") << "the state set once";
+        EXPECT_EQ(testhost::GetJuceState(*instance), state) << "the state set is not the state written";
+        EXPECT_EQ(moved(), "") << "the state set once, then written";
+        std::string wrong;
+        int wrongCount = 0;
+        for (std::size_t i = 0; i < automatable.size(); ++i) {
+            juce::AudioProcessorParameter* p = automatable[i];
+            p->setValue(unit(random));
+            setState(state);
+            const float host = p->getValue();
+            const double own = controller->getParamNormalized(idOf(p));
+            if (std::abs(host - held[i]) > 1e-4 || std::abs(own - held[i]) > 1e-4) {
+                if (++wrongCount <= 12)
+                    wrong += "\n  " + p->getName(100).toStdString() + ": the state holds " +
+                             std::to_string(held[i]) + ", the host reads " + std::to_string(host) +
+                             ", the controller " + std::to_string(own);
+            }
+        }
+        EXPECT_EQ(wrongCount, 0) << "parameters not restored by the state:" << wrong;
+        // Once the plug-in's messages are through, nothing has moved since.
+        EXPECT_EQ(testhost::GetJuceState(*instance), state) << "the next state is not the state set";
+        EXPECT_EQ(moved(), "") << "after the states";
     }
 }
 
