@@ -14,9 +14,9 @@
 #include "QuirvelController.h"
 #include "wrapperlib/Params/ParameterDescriptors.h"
 #include "stubengine/ControllerRig.h"
+#include "StubEngineSuite.h"
 #include "stubengine/RigTestSupport.h"
 #include "testhost/TestEnv.h"
-#include "unitsim/usb/VirtualUsbWire.h"
 
 using namespace Korvane;
 using Korvane::Quirvel::QuirvelController;
@@ -27,21 +27,8 @@ namespace {
 class AccessibilityState : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        testhost::UseTempProgramData();
-        usbFolder = new std::filesystem::path(testhost::MakeTempFolder("accessibility-usb"));
-        ::setenv(UnitSim::VirtualUsb::kFolderVariable, usbFolder->c_str(), 1);
-        testhost::SetStubEngine("mode=silence");
-    }
-    static void TearDownTestSuite()
-    {
-        testhost::SetStubEngine("");
-        std::error_code ec;
-        std::filesystem::remove_all(*usbFolder, ec);
-        delete usbFolder;
-        usbFolder = nullptr;
-    }
+    static void SetUpTestSuite() { testhost::StubEngineSuite::Begin("accessibility-usb", "mode=silence"); }
+    static void TearDownTestSuite() { testhost::StubEngineSuite::End(); }
     void TearDown() override
     {
         rig.reset();
@@ -79,12 +66,10 @@ protected:
         return line;
     }
 
-    static std::filesystem::path* usbFolder;
     QuirvelController* controller = nullptr;
     std::unique_ptr<stubengine::ControllerRig> rig;
     std::string path;
 };
-std::filesystem::path* AccessibilityState::usbFolder = nullptr;
 
 TEST_F(AccessibilityState, AnInstanceStartsWithTheStoredStateOrStoresItsOwn)
 {

@@ -25,12 +25,12 @@
 #include "wrapperlib/VST3/BaseControllerMessageListener.h"
 #include "pluginterfaces/gui/iplugview.h"
 #include "stubengine/ControllerRig.h"
+#include "StubEngineSuite.h"
 #include "stubengine/RigTestSupport.h"
 #include "testhost/RawVst3.h"
 #include "testhost/TestEnv.h"
 #include "testsupport/DisplayEnvironment.h"
 #include "testsupport/WaitFor.h"
-#include "unitsim/usb/VirtualUsbWire.h"
 
 using namespace Korvane;
 using Korvane::Quirvel::QuirvelController;
@@ -62,22 +62,8 @@ struct Listener : WrapperLib::IParamListener
 class HostAutomationBurst : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        testhost::UseTempProgramData();
-        // No unit: an empty folder for the virtual USB link.
-        usbFolder = new std::filesystem::path(testhost::MakeTempFolder("automation-burst-usb"));
-        ::setenv(UnitSim::VirtualUsb::kFolderVariable, usbFolder->c_str(), 1);
-        testhost::SetStubEngine("mode=silence");
-    }
-    static void TearDownTestSuite()
-    {
-        testhost::SetStubEngine("");
-        std::error_code ec;
-        std::filesystem::remove_all(*usbFolder, ec);
-        delete usbFolder;
-        usbFolder = nullptr;
-    }
+    static void SetUpTestSuite() { testhost::StubEngineSuite::Begin("automation-burst-usb", "mode=silence"); }
+    static void TearDownTestSuite() { testhost::StubEngineSuite::End(); }
 
     void SetUp() override
     {
@@ -126,7 +112,6 @@ protected:
         return stream.data;
     }
 
-    static std::filesystem::path* usbFolder;
     QuirvelController* controller = nullptr;
     std::unique_ptr<stubengine::ControllerRig> rig;
     Steinberg::IPlugView* view = nullptr;
@@ -134,7 +119,6 @@ protected:
     std::vector<Steinberg::Vst::ParamID> all;
     std::vector<Steinberg::Vst::ParamID> automated;
 };
-std::filesystem::path* HostAutomationBurst::usbFolder = nullptr;
 
 TEST_F(HostAutomationBurst, LeavesNoBacklogEndsAtTheLastValuesAndTheEditorClosesAfterIt)
 {

@@ -30,13 +30,13 @@
 #include "wrapperlib/VST3/PresetManager.h"
 #include "pluginterfaces/gui/iplugview.h"
 #include "stubengine/ControllerRig.h"
+#include "StubEngineSuite.h"
 #include "stubengine/RigTestSupport.h"
 #include "testhost/HostEdits.h"
 #include "testhost/RawVst3.h"
 #include "testhost/TestEnv.h"
 #include "testsupport/DisplayEnvironment.h"
 #include "testsupport/WaitFor.h"
-#include "unitsim/usb/VirtualUsbWire.h"
 
 using namespace Korvane;
 using Korvane::Quirvel::QuirvelController;
@@ -74,22 +74,8 @@ struct ToolbarDisplay : JuceKorvaneLib::IPresetManager::IListener
 class PresetModified : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        testhost::UseTempProgramData();
-        // No unit: an empty folder for the virtual USB link.
-        usbFolder = new std::filesystem::path(testhost::MakeTempFolder("preset-modified-usb"));
-        ::setenv(UnitSim::VirtualUsb::kFolderVariable, usbFolder->c_str(), 1);
-        testhost::SetStubEngine("mode=silence");
-    }
-    static void TearDownTestSuite()
-    {
-        testhost::SetStubEngine("");
-        std::error_code ec;
-        std::filesystem::remove_all(*usbFolder, ec);
-        delete usbFolder;
-        usbFolder = nullptr;
-    }
+    static void SetUpTestSuite() { testhost::StubEngineSuite::Begin("preset-modified-usb", "mode=silence"); }
+    static void TearDownTestSuite() { testhost::StubEngineSuite::End(); }
 
     void SetUp() override
     {
@@ -233,7 +219,6 @@ protected:
         return loaded;
     }
 
-    static std::filesystem::path* usbFolder;
     testhost::HostEdits host;
     QuirvelController* controller = nullptr;
     std::unique_ptr<stubengine::ControllerRig> rig;
@@ -243,7 +228,6 @@ protected:
     int32_t widget = -1;
     ToolbarDisplay display;
 };
-std::filesystem::path* PresetModified::usbFolder = nullptr;
 
 TEST_F(PresetModified, AnEditMarksThePresetShownUnlessThePresetStaysAsItIs)
 {

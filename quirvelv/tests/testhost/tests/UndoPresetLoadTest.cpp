@@ -29,6 +29,7 @@
 #include "wrapperlib/VST3/PresetManager.h"
 #include "pluginterfaces/gui/iplugview.h"
 #include "stubengine/ControllerRig.h"
+#include "StubEngineSuite.h"
 #include "stubengine/RigTestSupport.h"
 #include "testhost/HostEdits.h"
 #include "testhost/RawVst3.h"
@@ -36,7 +37,6 @@
 #include "testhost/TestEnv.h"
 #include "testsupport/DisplayEnvironment.h"
 #include "testsupport/WaitFor.h"
-#include "unitsim/usb/VirtualUsbWire.h"
 
 using namespace Korvane;
 using Korvane::Quirvel::QuirvelController;
@@ -69,21 +69,10 @@ class UndoPresetLoadTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        testhost::UseTempProgramData();
-        // No unit: an empty folder for the virtual USB link.
-        usbFolder = new std::filesystem::path(testhost::MakeTempFolder("undo-preset-usb"));
-        ::setenv(UnitSim::VirtualUsb::kFolderVariable, usbFolder->c_str(), 1);
-        testhost::SetStubEngine("mode=notes;value=" + std::to_string(kEngineLevel) + ";block=512;level_param=" +
-                                kVolume);
+        testhost::StubEngineSuite::Begin("undo-preset-usb", "mode=notes;value=" + std::to_string(kEngineLevel) +
+                                                                ";block=512;level_param=" + kVolume);
     }
-    static void TearDownTestSuite()
-    {
-        testhost::SetStubEngine("");
-        std::error_code ec;
-        std::filesystem::remove_all(*usbFolder, ec);
-        delete usbFolder;
-        usbFolder = nullptr;
-    }
+    static void TearDownTestSuite() { testhost::StubEngineSuite::End(); }
 
     void SetUp() override
     {
@@ -228,7 +217,6 @@ protected:
     // Waits out the history's quiet time after it was last cleared.
     void WaitForTheHistory() { std::this_thread::sleep_until(historyCleared + kClearedWindow); }
 
-    static std::filesystem::path* usbFolder;
     // The maker's standalone application: its editor undoes on Ctrl+Z.
     testhost::HostContext hostContext{"Standalone Korvane"};
     testhost::HostEdits host;
@@ -241,7 +229,6 @@ protected:
     std::chrono::steady_clock::time_point historyCleared;
 };
 
-std::filesystem::path* UndoPresetLoadTest::usbFolder = nullptr;
 
 TEST_F(UndoPresetLoadTest, UndoAndRedoOfAPresetLoadChangeWhatTheHostReadsAndHears)
 {
