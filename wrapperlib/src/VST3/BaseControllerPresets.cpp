@@ -532,7 +532,10 @@ bool BaseController::KeepWriteAfterHostState(bool ifChanged, int32_t source, uin
 
 bool BaseController::IsStateChanging() const
 {
-    return mApplyingPresetData || mUndoSystem.IsBusy() ||
+    // A host state waiting for the message thread replaces the values as
+    // much as one being applied: a write made from them now (a converter's)
+    // would be heard by the host and handed back over the state.
+    return mApplyingPresetData || mUndoSystem.IsBusy() || mHostStatePending.load(std::memory_order_acquire) ||
            (mPresetManager && (mPresetManager->IsPresetLoading() || mPresetManager->IsControllerFlagB()));
 }
 
