@@ -12,6 +12,7 @@
 #include "jucekorvanelib/SoundDesignManager/SoundDesignerWindow.h"
 #include "jucekorvanelib/graphics/ALookAndFeel.h"
 #include "testsupport/Artefacts.h"
+#include "testsupport/NativeWindows.h"
 
 namespace {
 
@@ -344,17 +345,7 @@ TEST(SoundDesignWindow, OpenerFollowsTheModes)
     EXPECT_EQ(opener.GetWindow(), nullptr);
 }
 
-// The toolkit numbers the native windows it makes, in order: the number a
-// throw-away window gets.
-juce::uint32 NextNativeWindowNumber()
-{
-    juce::Component probe;
-    probe.setSize(10, 10);
-    probe.addToDesktop(0);
-    const juce::uint32 number = probe.getPeer() != nullptr ? probe.getPeer()->getUniqueID() : 0;
-    probe.removeFromDesktop();
-    return number;
-}
+using Korvane::TestSupport::NextNativeWindowNumber;
 
 // The opened window gets one native window, always on top or not: none is
 // made, shown and thrown away while it opens.

@@ -17,6 +17,7 @@
 #include "jucekorvanelib/Tutorials/TutorialAction.h"
 #include "jucekorvanelib/dialogs/KorvaneDialog.h"
 #include "testsupport/Artefacts.h"
+#include "testsupport/NativeWindows.h"
 
 namespace TutorialTest {
 namespace {
@@ -850,17 +851,7 @@ TEST_F(OpenedEditorWindow, TheMarkerOpensAWindowThatListensToTheMainEditor)
     EXPECT_FALSE(zones->isVisible());
 }
 
-// The toolkit numbers the native windows it makes, in order: the number a
-// throw-away window gets.
-juce::uint32 NextNativeWindowNumber()
-{
-    juce::Component probe;
-    probe.setSize(10, 10);
-    probe.addToDesktop(0);
-    const juce::uint32 number = probe.getPeer() != nullptr ? probe.getPeer()->getUniqueID() : 0;
-    probe.removeFromDesktop();
-    return number;
-}
+using Korvane::TestSupport::NextNativeWindowNumber;
 
 // The window gets its one native window when it is set up: none is made,
 // shown and thrown away while it opens (windows that flash, and vanish under
