@@ -7,6 +7,7 @@
 #include "HwVstRemoteController.h"
 #include "MultiInstanceManagerImpl.h"
 #include "wrapperlib/Params/ParameterDescriptors.h"
+#include "wrapperlib/VST3/PresetManager.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
 
@@ -163,8 +164,17 @@ Steinberg::tresult PLUGIN_API HwVstController::setState(Steinberg::IBStream* sta
 
 void HwVstController::HostStateApplied(uint64_t count)
 {
+    mHostStateRestored.store(true);
     MultiSlotController::HostStateApplied(count);
     FollowAppliedState(count);
+}
+
+bool HwVstController::HasLoadedPreset() const
+{
+    if (IsPresetLoadedFlagSet() || mHostStateRestored.load())
+        return true;
+    auto* manager = GetPresetManager();
+    return manager != nullptr && (manager->IsPresetLoading() || manager->IsControllerFlagB());
 }
 
 void HwVstController::FollowAppliedState(uint64_t applied)

@@ -70,6 +70,10 @@ protected:
     bool IsStandaloneHost() const override { return GetHostName() == kStandaloneHostName; }
     void ReleaseBinding() override;
     void RequestFirstConnection() override;
+    // Whether the instance has a sound of its own to keep at its first
+    // synchronisation: a preset loaded since initialise, one being loaded, or
+    // a host state restored (a reopened project).
+    bool HasLoadedPreset() const override;
     // The link's MIDI forwarding: the notes the host plays reach the current
     // MIDI controller while the unit is synchronised.
     void SetMidiForwarding(bool on) override { SetMidiOutputHardwareLinked(on); }
@@ -90,6 +94,7 @@ protected:
 private:
     // The host state (by its count) that the link follows once it is applied.
     std::atomic<uint64_t> mFollowUpTo{0};
+    std::atomic<bool> mHostStateRestored{false};
     enum ControlParam
     {
         kInstanceState = 0,

@@ -299,6 +299,77 @@ TEST_F(ProductControllerTest, EditBufferPushedThenPulled)
     });
 }
 
+// At its first synchronisation an instance with a sound of its own (a preset
+// loaded, a project's state restored) sends that sound to the unit; only an
+// instance still on its start-up sound takes the unit's edit buffer.
+TEST_F(ProductControllerTest, TheFirstSynchronisationKeepsASoundOfTheInstancesOwn)
+{
+    enum class Own
+    {
+        None,
+        LoadedPreset,
+        RestoredState
+    };
+    const struct
+    {
+        const char* name;
+        Own own;
+        int32_t settle; // 1 the unit's sound taken, 2 the instance's sent
+    } cases[] = {
+        {"start-up sound", Own::None, 1},
+        {"a preset loaded", Own::LoadedPreset, 2},
+        {"a project's state restored", Own::RestoredState, 2},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        StartUnit(0x0602, "5.0.7");
+        StartController();
+        const uint32_t volume = ParamId("Osc1_Volume");
+        auto* manager = controller->GetPresetManager();
+        ASSERT_NE(manager, nullptr);
+        if (c.own == Own::LoadedPreset)
+        {
+            const auto file = std::filesystem::path(testhost::MakeTempFolder("ownsound")) / "Own Pad";
+            auto preset = Preset("Own Pad", 0.25f);
+            preset.mId.mPack = "Tests";
+            ASSERT_TRUE(JuceKorvaneLib::PresetData::WritePresetFile(file, preset));
+            JuceKorvaneLib::PresetLoadRequest load;
+            load.path = file.wstring();
+            load.readOption = 1;
+            load.setIndex = 1;
+            manager->RequestPresetLoad(load);
+            ASSERT_TRUE(WaitFor([&] { return stubengine::IsLoaded(*manager, file.wstring()); }, 10000ms));
+        }
+        else if (c.own == Own::RestoredState)
+        {
+            // The project was saved by another instance playing its own sound.
+            SetOnMessageThread(HwVstTools::kSourceInternal, volume, WrapperLib::ParamValue(0.25f));
+            ASSERT_TRUE(WaitFor([&] { return std::abs(controller->GetFloatParamValue(volume) - 0.25f) < 1e-3f; }));
+            testhost::MemoryStream saved;
+            ASSERT_EQ(controller->getState(&saved), Steinberg::kResultOk);
+            rig.reset();
+            StartController();
+            manager = controller->GetPresetManager();
+            saved.position = 0;
+            ASSERT_EQ(controller->setState(&saved), Steinberg::kResultOk);
+            ASSERT_TRUE(WaitFor([&] { return std::abs(controller->GetFloatParamValue(volume) - 0.25f) < 1e-3f; }));
+        }
+        ASSERT_TRUE(Sync());
+        ASSERT_TRUE(WaitFor([&] { return controller->GetSettleResult() != 0; }, 10000ms));
+        EXPECT_EQ(controller->GetSettleResult(), c.settle);
+        if (c.settle == 2)
+        {
+            auto& browser = controller->GetPresetBrowserController();
+            EXPECT_TRUE(WaitFor([&] { return browser.GetTransfersDone() >= 1; }, 10000ms));
+            EXPECT_NEAR(controller->GetFloatParamValue(volume), 0.25f, 1e-3f);
+        }
+        rig.reset();
+        unit->Stop();
+        unit.reset();
+    }
+}
+
 // The unit names oscillator 1's wavetable and sample otherwise than the
 // instrument description does: what the edit buffer holds still reaches the
 // samples manager when the instance takes it.
