@@ -412,6 +412,11 @@ protected:
             exitCode = 7;
             return Result();
         };
+        table.commands["[sync].Hold"] = [this](const std::vector<std::string>&, std::string&, std::string&,
+                                               int32_t&) {
+            hold.Wait();
+            return Result();
+        };
         plain.implementation = &manager;
         a.dispatcher->AddSystemHandler(&plain);
         b.dispatcher->AddSystemHandler(&sync);
@@ -422,6 +427,7 @@ protected:
     ~CommandRoundTrip() override { Stop(); }
 
     CommandTable table;
+    Korvane::TestSupport::Gate hold;
     CobwireCommandManager manager;
     SystemHandler plain;
     SystemHandlerSync sync{&table};
@@ -489,6 +495,22 @@ TEST_F(CommandRoundTrip, UnknownAndRefusedCommandsEndWithErrors)
     options.timeoutMs = 2000;
     EXPECT_TRUE(manager.Execute(ping, options, CobwireCommandManager::kModeAcknowledge, 0).IsOk());
     EXPECT_GE(ping->GetProcessId(), 0);
+}
+
+TEST_F(CommandRoundTrip, ALinkThatGoesDownEndsTheWaitForTheCommand)
+{
+    Channel::Options options;
+    options.timeoutMs = 20000;
+    auto command = std::make_shared<CobwireCommand>("[sync].Hold", std::vector<std::string>{}, 0);
+    auto running = std::async(std::launch::async, [&] {
+        return manager.Execute(command, options, CobwireCommandManager::kModeWaitForEnd, 20);
+    });
+    ASSERT_TRUE(hold.WaitEntered());
+    a.comm->Close();
+    const Result r = running.get();
+    hold.Open();
+    EXPECT_EQ(r.GetCode(), Result::kCommunicationError);
+    EXPECT_EQ(r.GetMessage(), "Execute ([sync].Hold): communication disconnected!");
 }
 
 TEST_F(CommandRoundTrip, ExecuteWithoutChannelFails)

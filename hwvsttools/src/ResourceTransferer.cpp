@@ -203,7 +203,12 @@ void ResourceTransferer::ReceptionLoop()
     while (!mReceptionStop.load())
     {
         const Result result = mMessageHandler->Receive(*mChannel, kReceiveTimeoutMs);
-        if (!result.IsOk() && result.GetCode() != Result::kCommunicationTimeout)
+        // A message that cannot be read, or that finds the pending queue
+        // full, is lost alone: the link goes on listening. Any other failure
+        // is the channel's own and ends the reception.
+        const int32_t code = result.GetCode();
+        if (!result.IsOk() && code != Result::kCommunicationTimeout && code != Result::kCodecError &&
+            code != Result::kResourceError)
             break;
         mSystemHandlerSync->CleanOutdatedProcesses();
     }

@@ -64,6 +64,8 @@ public:
     // Copies the transport's template buffer (sizes and defaults).
     Result GetTemplateBuffer(Buffer& buffer);
     Result GetHeaderSize(uint32_t& size);
+    // Whether the transport exists and its link to the peer is up.
+    bool IsCommConnected();
     // Largest payload for a frame sent with these options: one less than the
     // transport's maximum when a trailer will be appended.
     Result GetMaxPayloadSize(uint32_t& size, const Options& options);

@@ -142,6 +142,12 @@ Result Channel::GetHeaderSize(uint32_t& size)
     return result;
 }
 
+bool Channel::IsCommConnected()
+{
+    const std::shared_ptr<IComm> comm = mComm.lock();
+    return comm != nullptr && comm->IsConnected();
+}
+
 Result Channel::GetMaxPayloadSize(uint32_t& size, const Options& options)
 {
     std::shared_ptr<IComm> comm;

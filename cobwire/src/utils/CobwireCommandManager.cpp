@@ -158,6 +158,8 @@ Result CobwireCommandManager::Execute(const std::shared_ptr<CobwireCommand>& com
         uint32_t headerSize = 0;
         if (!channel->GetHeaderSize(headerSize).IsOk())
             return Result(Result::kCommunicationError, "Execute (" + display + "): communication expired!");
+        if (!channel->IsCommConnected())
+            return Result(Result::kCommunicationError, "Execute (" + display + "): communication disconnected!");
         bool signalled = false;
         if (pollPeriodMs != 0)
         {

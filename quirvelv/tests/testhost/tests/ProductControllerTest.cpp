@@ -299,6 +299,24 @@ TEST_F(ProductControllerTest, EditBufferPushedThenPulled)
     });
 }
 
+// One message of the unit that cannot be read is lost alone: the link still
+// hears the unit's knobs after it.
+TEST_F(ProductControllerTest, AnUnreadableMessageFromTheUnitLeavesTheLinkListening)
+{
+    StartUnit(0x0602, "5.0.7");
+    StartController();
+    ASSERT_TRUE(Sync());
+    const uint32_t cutoff = ParamId("Vcf_Cutoff");
+    const auto value = [&] { return controller->GetFloatParamValue(cutoff); };
+    // A frame whose payload is no message (bytes 0, 1, 2, ...), twice.
+    ASSERT_TRUE(unit->CommandOk("usb-send 16"));
+    ASSERT_TRUE(unit->CommandOk("usb-send 24"));
+    ASSERT_TRUE(unit->CommandOk("param-set 0x1019 0"));
+    EXPECT_TRUE(WaitFor([&] { return value() < 0.05f; }, 10000ms)) << value();
+    ASSERT_TRUE(unit->CommandOk("param-set 0x1019 32767"));
+    EXPECT_TRUE(WaitFor([&] { return value() > 0.95f; }, 10000ms)) << value();
+}
+
 // At its first synchronisation an instance with a sound of its own (a preset
 // loaded, a project's state restored) sends that sound to the unit; only an
 // instance still on its start-up sound takes the unit's edit buffer.
