@@ -38,6 +38,14 @@ public:
     virtual JuceKorvaneLib::IUndoSystem& GetUndoSystem() = 0;
     // Whether the calling thread serves the controller's message queue.
     virtual bool IsMessageThread() const = 0;
+    // Records in the undo history that `id` goes to `value`, as an edit
+    // with `source` would (nothing while the history replays).
+    virtual void RecordUndoableChange(int32_t source, uint32_t id, float value)
+    {
+        (void)source;
+        (void)id;
+        (void)value;
+    }
 };
 
 } // namespace Korvane::WrapperLib

@@ -464,16 +464,28 @@ void MacroContentPanel::onSmartComponentClicked(SmartComponent* component, const
     HandleSelectionClick(component, event, n);
 }
 
+void MacroContentPanel::ClosePopup()
+{
+    if (!mMenuOpen)
+        return;
+    mMenuOpen = false;
+    juce::PopupMenu::dismissAllActiveMenus();
+}
+
 void MacroContentPanel::DeleteFromMenu(SmartComponent* component, std::size_t index)
 {
     juce::PopupMenu menu;
     menu.addItem(1, "Delete");
     juce::Component::SafePointer<MacroContentPanel> self(this);
     juce::Component::SafePointer<SmartComponent> clicked(component);
+    mMenuOpen = true;
     mMenuRunner(menu, component, [self, clicked, index](int id) {
-        if (self == nullptr || id != 1)
+        if (self == nullptr)
             return;
         MacroContentPanel& panel = *self;
+        panel.mMenuOpen = false;
+        if (id != 1)
+            return;
         CLog::Log("gui", kLogInfo, "Right-Click - Delete Mapping ", index + 1);
         MappingFamily* family = panel.SelectedFamily();
         if (family != nullptr)

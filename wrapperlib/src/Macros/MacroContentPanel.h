@@ -100,6 +100,9 @@ public:
     const std::vector<MacroRowWidgets>& GetRows() const { return mRows; }
     JuceKorvaneLib::ButtonBase* GetAddDestinationButton() const { return mAddDestination; }
     void SetMenuRunner(MenuRunner runner) { mMenuRunner = std::move(runner); }
+    // Whether the panel's menu is open, and closing it (choosing nothing).
+    bool IsShowingPopup() const { return mMenuOpen; }
+    void ClosePopup();
 
     boost::signals2::signal<void()> mOpenMacroPanelSignal;
     boost::signals2::signal<void()> mCloseMacroPanelSignal;
@@ -129,6 +132,7 @@ private:
     std::vector<MacroContainerWidgets> mContainers;
     std::vector<MacroRowWidgets> mRows;
     MenuRunner mMenuRunner;
+    bool mMenuOpen = false;
 };
 
 } // namespace Korvane::WrapperLib

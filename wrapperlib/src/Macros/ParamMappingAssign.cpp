@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "wrapperlib/Macros/MacroContentPanel.h"
 #include "wrapperlib/Macros/ParamMappingInternal.h"
 #include "wrapperlib/Macros/ParamMappingMgr.h"
 #include "wrapperlib/Params/BaseParameter.h"
@@ -184,7 +185,25 @@ void ParamMappingMgr::SetMapping(int32_t source, int32_t target, int32_t index)
     const std::vector<int32_t> targeting = GetMappablesTargeting(source);
     if (!targeting.empty())
         UpdateSelectorNames(targeting.front(), source, index);
+    RefreshMacroPanel();
     PublishBaseValues();
+}
+
+void ParamMappingMgr::RefreshMacroPanel()
+{
+    if (mMacroContentPanel != nullptr)
+        mMacroContentPanel->Refresh();
+}
+
+void ParamMappingMgr::EndMapAssignAfterAssignment()
+{
+    if (mMacroContentPanel == nullptr)
+        return;
+    mMacroContentPanel->ClosePopup();
+    SetMapAssignMode(false);
+    SetMapAssignTarget(kNone);
+    NotifyMacroAssignedParamIdChanged(kNone, false);
+    RefreshMacroPanel();
 }
 
 void ParamMappingMgr::ResetMappingParams(const DrivingMapping& entry)
@@ -229,6 +248,7 @@ void ParamMappingMgr::AssignToSelectedMacro(int32_t paramId)
         if (v != kNone && v == paramId)
         {
             SetMapAssignTarget(paramId);
+            RefreshMacroPanel();
             return;
         }
         stored.push_back(v);
@@ -241,6 +261,7 @@ void ParamMappingMgr::AssignToSelectedMacro(int32_t paramId)
     mMapAssignTargetParamId = At(family.mSourceParamIds, 0);
     SetMapping(mMapAssignTargetParamId, paramId, static_cast<int32_t>(index));
     SetMapAssignTarget(paramId);
+    EndMapAssignAfterAssignment();
     if (mSelectedSlot < 3)
         if (MappingFamily* f = FindMacroFamily(mSlotMappings[mSelectedSlot], GetSelectedMacroIndex()))
             if (index < f->mTargetParamIds.size() && index < f->mMappingParamIds.size())
@@ -487,6 +508,19 @@ bool ParamMappingMgr::FixMacroRanges(uint32_t slot, uint32_t macroIndex)
     }
     CLog::Log("gui", kLogWarning, "No changes.");
     return false;
+}
+
+bool ParamMappingMgr::FixMacroRangesOfPreset(bool multi)
+{
+    bool repaired = false;
+    std::vector<uint32_t> slots;
+    if (multi)
+        slots = {1, 2};
+    slots.push_back(0);
+    for (uint32_t slot : slots)
+        for (uint32_t macro = 0; macro < 4; ++macro)
+            repaired = FixMacroRanges(slot, macro) || repaired;
+    return repaired;
 }
 
 } // namespace Korvane::WrapperLib

@@ -14,6 +14,7 @@
 #include "wrapperlib/Macros/MacroContentPanel.h"
 #include "wrapperlib/Macros/ParamSelector.h"
 #include "wrapperlib/Params/BaseParameter.h"
+#include "jucekorvanelib/Midi/ISamplesManager.h"
 #include "jucekorvanelib/Preset/IPresetManager.h"
 #include "jucekorvanelib/Preset/PresetData.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
@@ -31,6 +32,18 @@ using namespace MappingInternal;
 namespace {
 
 constexpr int32_t kHwFamily = 3;
+
+// The path of the sample record a sample parameter holds (empty: no sample).
+std::string LoadedSamplePath(const ParamValue& value)
+{
+    const void* bytes = nullptr;
+    uint32_t size = 0;
+    value.GetData(bytes, size);
+    if (bytes == nullptr || size == 0)
+        return {};
+    return JuceKorvaneLib::ISamplesManager::DeserializeAudioSample(std::string(static_cast<const char*>(bytes), size))
+        .GetPath();
+}
 
 // Cuts a name after its last non-digit character into a stem and a number.
 std::pair<std::string, int64_t> SplitTrailingNumber(const std::string& name)
@@ -930,11 +943,11 @@ std::pair<std::string, MappingEnvelope> ParamMappingMgr::ResolveDefaultParam(con
         bool holds = true;
         if (c.mSampleActive)
         {
-            // A sample parameter holds its sample's description; its first
-            // text is the sample's name, empty when no sample is loaded.
+            // A sample parameter holds its sample's record; its path is
+            // empty when no sample is loaded.
             const ParamDescriptor& d = mParamDescProxy->GetDescriptor(instrumentId, LocalIndexOfParamId(*p));
             const ParamValue& value = mController->GetParamInterface(static_cast<uint32_t>(*p)).GetValue();
-            holds = d.HasFlag(IsAudioSampleObject) && value.IsData() && !value.GetString().empty();
+            holds = d.HasFlag(IsAudioSampleObject) && value.IsData() && !LoadedSamplePath(value).empty();
         }
         else if (set(c.mDiscreteValue))
             holds = indexOf(*p, v) == c.mDiscreteValue;
@@ -1394,8 +1407,20 @@ void ParamMappingMgr::WriteMirrorValues(const DrivingMappingList& list, int32_t 
             if (GetTotalValueParamOfSource(u, w))
                 Write(MappingSource::kDerived, w, total);
         }
+        UpdateSelectorNames(m.mSourceId, target, 0);
+        RefreshMappedNames(m.mSourceId);
     }
     Write(MappingSource::kDerived, target, total);
+}
+
+void ParamMappingMgr::TellPresetManagerChanged(int32_t id)
+{
+    if (mPresetManager == nullptr || id == kNone)
+        return;
+    uint32_t slot = 0;
+    if (!SlotOf(id, slot))
+        slot = 0;
+    mPresetManager->SelectPresetOfSlot(id, static_cast<int32_t>(slot), Descriptor(id).mSingleId);
 }
 
 bool ParamMappingMgr::EnterPropagation()
@@ -1428,6 +1453,8 @@ void ParamMappingMgr::PropagateBaseValue(int32_t source, int32_t target, float b
             mController->BeginEdit(MappingSource::kGesture, static_cast<uint32_t>(target));
             opened = true;
         }
+        if (!IsInternalParamId(static_cast<uint32_t>(target)) && target < static_cast<int32_t>(kSlotIdStride))
+            TellPresetManagerChanged(target);
         Write(MappingSource::kTotal, target, total);
         if (opened)
             mController->EndEdit(MappingSource::kGesture, static_cast<uint32_t>(target));
@@ -1516,12 +1543,19 @@ void ParamMappingMgr::OnMirrorValueChanged(int32_t source, int32_t mirror, float
     if (!FindMappingTarget(mirror, u, 0))
         return;
     const ParamDescriptor& ud = Descriptor(u);
+    const bool undoable = source >= MappingSource::kGesture || source == 5;
     if (ud.HasMappingFlag(Mappable))
     {
         if (ud.mNbMapping == 1)
+        {
+            if (undoable)
+                mController->RecordUndoableChange(source, static_cast<uint32_t>(u), value);
             OnMirrorValueChanged(source, u, value);
+        }
         else
         {
+            if (undoable)
+                mController->RecordUndoableChange(source, static_cast<uint32_t>(mirror), value);
             SetBaseValue(u, value);
             PropagateBaseValue(MappingSource::kDerived, u, value);
             OnMacroValueChanged(u, FloatValue(u));
@@ -1534,6 +1568,8 @@ void ParamMappingMgr::OnMirrorValueChanged(int32_t source, int32_t mirror, float
                 mController->BeginEdit(MappingSource::kGesture, static_cast<uint32_t>(u));
                 opened = true;
             }
+            if (follows)
+                TellPresetManagerChanged(u);
             Write(source == 5 ? MappingSource::kDerived : MappingSource::kTotal, u,
                   ud.mNbMapping == 1 ? value : FloatValue(u));
             if (opened)
@@ -1542,7 +1578,11 @@ void ParamMappingMgr::OnMirrorValueChanged(int32_t source, int32_t mirror, float
         return;
     }
     if (follows)
+    {
+        if (undoable)
+            mController->RecordUndoableChange(source, static_cast<uint32_t>(u), value);
         PropagateBaseValue(source == 0 || source == 5 ? MappingSource::kEdit : MappingSource::kGesture, u, value);
+    }
     else
     {
         SetBaseValue(mirror, value);
@@ -1638,8 +1678,13 @@ void ParamMappingMgr::ApplyLinkedValueRules(int32_t target)
 void ParamMappingMgr::OnControllerParamChanged(int32_t source, uint32_t id, const ParamValue& value,
                                                const ParamDescriptor& d)
 {
-    if (d.mMappingFlags == 0 || source == 1 || source == 4 || source == 6 || source == 8 || source == 9 ||
-        !value.IsFloat())
+    if (d.mMappingFlags == 0 || source == 1 || source == 4 || source == 6 || source == 8 || source == 9)
+        return;
+    // A macro's name is text: a rename shows at once on the macro and on
+    // what leads to it.
+    if (d.HasMappingFlag(IsMacroNameParam))
+        OnMacroNameChanged(static_cast<int32_t>(id));
+    if (!value.IsFloat())
         return;
     const auto pid = static_cast<int32_t>(id);
     const float v = value.GetFloat();

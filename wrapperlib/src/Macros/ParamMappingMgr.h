@@ -249,6 +249,9 @@ public:
     void OnMirrorValueChanged(int32_t source, int32_t mirror, float value);
     void OnMappingRangeChanged(int32_t source, int32_t paramId);
     void ApplyLinkedValueRules(int32_t target);
+    // Tells the preset manager that a parameter the mappings moved changed
+    // the current preset (its slot and single id).
+    void TellPresetManagerChanged(int32_t id);
     // The controller's change handling for a parameter with mapping flags.
     void OnControllerParamChanged(int32_t source, uint32_t id, const ParamValue& value, const ParamDescriptor& d);
 
@@ -296,6 +299,9 @@ public:
                           std::optional<uint32_t> index);
     // Repairs the mappings of macro `macroIndex` of `slot` whose range leaves 0..1.
     bool FixMacroRanges(uint32_t slot, uint32_t macroIndex);
+    // Repairs macros 0 to 3 of the slots of the current preset: the parts of
+    // a multi preset first, then the main slot. True when any was repaired.
+    bool FixMacroRangesOfPreset(bool multi);
     // Appends the base values of the mapped targets. Called off the message
     // thread it reads the snapshot published by the last change on the
     // message thread, so it never races with the writers. Off the message
@@ -316,6 +322,11 @@ public:
     bool GetMacroIndexOfParam(int32_t paramId, uint32_t& macroNumber) const;
     uint32_t GetSelectedMacroIndex() const;
     void SelectMacro(uint32_t macroIndex);
+    // The macro panel, when one is registered, shows the mappings as they are now.
+    void RefreshMacroPanel();
+    // An assignment made in map-assign mode ends it: the panel's menu
+    // closes, the mode and its target are cleared and the panel refreshed.
+    void EndMapAssignAfterAssignment();
     // The id of a parameter name in the main slot's instrument of the current
     // preset (no slot offset).
     std::optional<int32_t> MainSlotParamId(const std::string& name) const;
@@ -392,6 +403,10 @@ public:
     BrowserPeers mBrowserPeers{*this};
     std::function<void(uint32_t)> mPartDisplay;
     bool mBothPartButtonsHeld = false;
+    // Set by the controller's part controls when they change a part setting:
+    // the next parameter change notification makes no mapping update and
+    // clears the mark, unless a part button is held.
+    bool mPartEditMark = false;
     bool mKeyPressedWhileHeld = false;
     std::vector<int32_t> mHeldKeys;
 

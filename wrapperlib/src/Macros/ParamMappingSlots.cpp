@@ -291,6 +291,15 @@ void ParamMappingMgr::ParamChangedNotification(uint32_t id, const ParamValue& va
         return;
     }
 
+    // A part setting changed by the keyboard's part controls moves no
+    // mapping; the mark holds while a part button stays held.
+    if (mPartEditMark)
+    {
+        if (std::none_of(mSlotMappings.begin(), mSlotMappings.end(),
+                         [](const SlotMappings& s) { return s.mPartButtonHeld; }))
+            mPartEditMark = false;
+        return;
+    }
     // A mapping target or a mapping parameter.
     if (value.IsFloat() && (source == 0 || source == 3 || source == 5 || source >= 10 ||
                             mController->GetUndoSystem().IsBusy()))

@@ -200,6 +200,17 @@ public:
     // IParamManager
     void BeginEdit(int32_t source, uint32_t id) override;
     void EndEdit(int32_t source, uint32_t id) override;
+    // The host gesture of an edit: opened and closed on the parameter the
+    // host knows as the owner of the edit (true when the host was told).
+    bool BeginHostEdit(int32_t id);
+    bool EndHostEdit(int32_t id);
+    // The parameter the host is told about for an edit of `id`: the target
+    // of a mirror that follows the current slot, the target of the mapping
+    // a range or envelope parameter shapes, and for a parameter the host
+    // does not see, the last mirror that follows the current slot and
+    // drives it; else the id itself.
+    int32_t GetHostEditParamId(const ParamDescriptor& d, uint32_t id);
+    void RecordUndoableChange(int32_t source, uint32_t id, float value) override;
     bool SetParamValue(int32_t source, uint32_t id, ParamValue& value) override;
     int32_t RegisterController(int32_t id, IParamListener* listener) override;
     void UnregisterController(int32_t id, IParamListener* listener) override;

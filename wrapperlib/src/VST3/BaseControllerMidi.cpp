@@ -1987,6 +1987,7 @@ bool BaseController::UpdateMPESettings(uint32_t id)
 void BaseController::SetPartOctaveOrTranspose(int32_t part, int32_t step, bool transpose)
 {
     const std::string slot = part == 1 ? "Slot1_" : "Slot2_";
+    mParamMappingMgr.mPartEditMark = true;
     const auto id = SlotId(*this, slot + (transpose ? "Transpose" : "TransposeOctave"));
     if (!id)
         return;
@@ -2019,6 +2020,7 @@ void BaseController::TogglePartTransfer(uint32_t id, float value)
         if (!transfer || std::find(mSlotTransfer.begin(), mSlotTransfer.end(), *transfer) != mSlotTransfer.end())
             continue;
         mSlotTransfer.push_back(*transfer);
+        mParamMappingMgr.mPartEditMark = true;
         ParamValue flipped(1.0f - GetFloatParamValue(*transfer));
         SetParamValue(kInternal, *transfer, flipped);
         toggled[part - 1] = true;

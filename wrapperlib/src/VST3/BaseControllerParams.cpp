@@ -721,32 +721,80 @@ void BaseController::BeginEdit(int32_t source, uint32_t id)
 {
     // Internal parameters and those of other slots have no host gesture but
     // still open an edit for the undo history.
+    BeginHostEdit(GetHostEditParamId(GetParamDescriptor(id, 0), id));
     if (ShouldRecordUndo(source, id))
         mUndoSystem.OnBeginEdit(id);
-    if (!IsHostParameter(id) || static_cast<int32_t>(id) == mHostGestureParam)
-        return;
+}
+
+bool BaseController::BeginHostEdit(int32_t id)
+{
+    const auto pid = static_cast<uint32_t>(id);
+    if (id < 0 || !IsHostParameter(pid) || id == mHostGestureParam)
+        return false;
     if (mHostGestureParam != -1)
         CLog::Log("parameters", kLogError, "[BeginEdit] Currently editing param ", mHostGestureParam,
                   " while receiving another param ", id);
-    mHostGestureParam = static_cast<int32_t>(id);
+    mHostGestureParam = id;
     CLog::Log("parameters", kLogNotice, "[BeginEdit] ", id);
-    beginEdit(id);
+    beginEdit(pid);
+    return true;
+}
+
+bool BaseController::EndHostEdit(int32_t id)
+{
+    const auto pid = static_cast<uint32_t>(id);
+    if (id < 0 || !IsHostParameter(pid) || mHostGestureParam == -1)
+        return false;
+    if (id != mHostGestureParam)
+        CLog::Log("parameters", kLogError, "[EndEdit] Trying to end parameter ", id, " while the edited parameter is ",
+                  mHostGestureParam);
+    CLog::Log("parameters", kLogNotice, "[EndEdit] ", id);
+    endEdit(pid);
+    mHostGestureParam = -1;
+    return true;
+}
+
+int32_t BaseController::GetHostEditParamId(const ParamDescriptor& d, uint32_t id)
+{
+    int32_t result = -1;
+    int32_t considered = static_cast<int32_t>(id);
+    const ParamDescriptor& r = GetParamDescriptor(id, 0);
+    if (r.HasMappingFlag(Mappable) && r.mMappedSlot == -1 && r.mNbMapping == 1)
+    {
+        int32_t target = -1;
+        if (mParamMappingMgr.FindMappingOfParam(considered, target) && target != -1)
+            result = target;
+    }
+    if ((d.mMappingFlags & (IsMappingAmountEnvParam | IsMappingMinValueParam | IsMappingMaxValueParam)) != 0 &&
+        d.mMappingIndex >= 0)
+    {
+        int32_t companion = -1;
+        if (mParamMappingMgr.FindMappingTargetByName(d.mMappableParam, companion,
+                                                     static_cast<std::size_t>(d.mMappingIndex), 0) &&
+            companion != -1)
+        {
+            result = companion;
+            considered = companion;
+        }
+    }
+    if (!IsHostParameter(static_cast<uint32_t>(considered)))
+    {
+        DrivingMappingList list;
+        mParamMappingMgr.GetDrivingMappings(considered, list);
+        for (const DrivingMapping& m : list)
+            if (m.mSourceId != -1 && GetParamDescriptor(static_cast<uint32_t>(m.mSourceId), 0).mMappedSlot == -1)
+                result = m.mSourceId;
+    }
+    return result != -1 ? result : considered;
 }
 
 void BaseController::EndEdit(int32_t source, uint32_t id)
 {
     // The next edit may toggle the part transfers again.
     mSlotTransfer.clear();
+    EndHostEdit(GetHostEditParamId(GetParamDescriptor(id, 0), id));
     if (ShouldRecordUndo(source, id))
         mUndoSystem.OnEndEdit(id);
-    if (!IsHostParameter(id) || mHostGestureParam == -1)
-        return;
-    if (static_cast<int32_t>(id) != mHostGestureParam)
-        CLog::Log("parameters", kLogError, "[EndEdit] Trying to end parameter ", id, " while the edited parameter is ",
-                  mHostGestureParam);
-    CLog::Log("parameters", kLogNotice, "[EndEdit] ", id);
-    endEdit(id);
-    mHostGestureParam = -1;
 }
 
 int32_t BaseController::RegisterController(int32_t id, IParamListener* listener)

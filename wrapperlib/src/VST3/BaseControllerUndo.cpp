@@ -346,6 +346,14 @@ void BaseController::RecordParameterChange(int32_t source, uint32_t id, const Pa
     OnParameterChangeRecorded(source, id, newValue);
 }
 
+void BaseController::RecordUndoableChange(int32_t source, uint32_t id, float value)
+{
+    if (!mUndoEnabled || mUndoSystem.IsBusy() || !mUndoSystem.IsEnabled() || mApplyingPresetData ||
+        !GetParamDescriptor(id).HasFlag(SavedInPreset))
+        return;
+    RecordParameterChange(source, id, ParamValue(value), true);
+}
+
 void BaseController::BeginPresetChange(int32_t part)
 {
     if (mPresetChange.open || mUndoSystem.IsBusy() || mApplyingPresetData || !mInitialised || !mUndoEnabled ||

@@ -348,6 +348,13 @@ bool PresetManager::GenerateMacro(int32_t slot, std::optional<int32_t> macroInde
     return mController->GetParamMappingMgr().GenerateMacros(slot, index);
 }
 
+bool PresetManager::UpdateMacroMappings()
+{
+    if (mController == nullptr)
+        return false;
+    return mController->GetParamMappingMgr().FixMacroRangesOfPreset(GetCurrentPreset().mId.mMode == 1);
+}
+
 bool PresetManager::LoadMacroMapping(int32_t slot, std::optional<int32_t> macroIndex)
 {
     if (mController == nullptr || slot < 0 || (macroIndex && *macroIndex < 0))
@@ -541,6 +548,8 @@ bool PresetManager::RunLoadStep2(const LoadStep2& record)
         // default destinations, with the repairs of older versions).
         mController->PostControllerMessage(BaseControllerMessageListener::kSelectMappingSlot,
                                            static_cast<int32_t>(slot), 0, 0.0f);
+        // The engine's cached mappings of the previous preset are stale.
+        mController->GetParamMappingMgr().mMappingsChanged.exchange(true);
         if (auto* browser = FindPresetBrowserController())
             browser->OnPresetLoaded(record.preset);
         mController->ShowLoadedPresetOnKeyboard();

@@ -92,6 +92,8 @@ public:
     // a controller.
     bool GenerateMacro(int32_t slot, std::optional<int32_t> macroIndex) override;
     bool LoadMacroMapping(int32_t slot, std::optional<int32_t> macroIndex) override;
+    // Repairs the macro mappings of the current preset whose range leaves 0..1.
+    bool UpdateMacroMappings() override;
     bool ApplyPresetToController(const JuceKorvaneLib::PresetData& preset, int32_t ignored, int32_t value) override;
     JuceKorvaneLib::PresetData GetCurrentPresetData() override;
     void SetSlotValueDirect(int32_t paramId, float value, bool send, int32_t slot) override;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "wrapperlib/Macros/ParamMappingMgr.h"
+#include "wrapperlib/VST3/BaseController.h"
 #include "wrapperlib/VST3/EditorThreads.h"
 #include "wrapperlib/VST3/VuvivBaseView.h"
 #include "basictools/Log.h"
@@ -62,10 +64,11 @@ VuvivViewComp::VuvivViewComp(const juce::String& name) : GuiViewComp(name)
                              UpdateSize();
                          }));
     RegisterSlot<void()>("Automap", std::function<void()>([this] {
-                             // The macro mapping manager comes with the macro
-                             // subsystem; until then there is nothing to reload.
+                             // The current slot takes the default destinations
+                             // of its controls and macros again.
                              if (auto* view = dynamic_cast<VuvivBaseView*>(mBaseView); view && view->GetController())
-                                 CLog::Log("gui", kLogInfo, "Automap: no macro mapping manager");
+                                 view->GetController()->GetParamMappingMgr().LoadCurrentSlot(2, true, true, false, 0,
+                                                                                             std::nullopt);
                          }));
     RegisterSlot<void()>("FocusSearchBar", std::function<void()>([this] {
                              if (auto* view = dynamic_cast<VuvivBaseView*>(mBaseView))

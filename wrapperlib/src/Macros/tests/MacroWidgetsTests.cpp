@@ -567,6 +567,17 @@ protected:
     {
         return Panel()->keyPressed(juce::KeyPress(code, mods, c));
     }
+    // Writes the stored target of mapping j of the first macro as a preset
+    // would, without the manager's assignment.
+    void StoreTarget(std::size_t j, uint32_t target)
+    {
+        const int32_t local = static_cast<int32_t>(target);
+        ParamValue value;
+        value.SetData(&local, sizeof local);
+        controller->SetParamValue(
+            MappingSource::kEdit,
+            static_cast<uint32_t>(mgr->mSlotMappings[0].mFamilies.at("Macro1_Mapped").mMappingParamIds[j]), value);
+    }
 };
 
 TEST_F(PanelWithMappings, CtrlATogglesAllByTheFirst)
@@ -703,7 +714,7 @@ TEST_F(PanelWithMappings, DeselectingLeavesMapAssignModeAndSelectingRefreshes)
     EXPECT_EQ(Value(in.assignTarget), -1.0f);
     EXPECT_FALSE(Panel()->GetSelectedState());
     // Changed behind the panel's back: shown once the panel is selected.
-    mgr->SetMapping(Macro(0), static_cast<int32_t>(in.drive), 1);
+    StoreTarget(1, in.drive);
     ASSERT_EQ(ContainerButton(2)->GetText(), "Resonance");
     Panel()->SetSelected(true);
     EXPECT_EQ(ContainerButton(2)->GetText(), "Drive");
@@ -712,16 +723,70 @@ TEST_F(PanelWithMappings, DeselectingLeavesMapAssignModeAndSelectingRefreshes)
 TEST_F(PanelWithMappings, ManagerRefreshesThePanelAfterAnEdit)
 {
     ASSERT_EQ(ContainerButton(2)->GetText(), "Resonance");
+    // A new mapping shows at once.
     mgr->SetMapping(Macro(0), static_cast<int32_t>(in.drive), 1);
-    // The first macro stays selected.
+    EXPECT_EQ(ContainerButton(2)->GetText(), "Drive");
+    // A stored target changed behind the manager's back shows after an edit
+    // of the macro (the first macro stays selected)...
+    StoreTarget(1, in.resonance);
     ParamValue edited(0.0f);
     controller->SetParamValue(MappingSource::kGesture, in.edited, edited);
-    EXPECT_EQ(ContainerButton(2)->GetText(), "Drive");
-    // Below a gesture the panel stays as it was.
-    mgr->SetMapping(Macro(0), static_cast<int32_t>(in.cutoff), 1);
+    EXPECT_EQ(ContainerButton(2)->GetText(), "Resonance");
+    // ... but not below a gesture.
+    StoreTarget(1, in.drive);
     ParamValue plain(0.0f);
     controller->SetParamValue(2, in.edited, plain);
-    EXPECT_EQ(ContainerButton(2)->GetText(), "Drive");
+    EXPECT_EQ(ContainerButton(2)->GetText(), "Resonance");
+}
+
+// A parameter picked in map-assign mode joins the selected macro: the
+// panel's menu closes, the mode ends and the panel shows the new mapping at
+// once. A parameter the macro already drives is only shown selected.
+TEST_F(PanelWithMappings, PickingAParameterInMapAssignModeEndsItAndShowsTheMapping)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t picked;
+        float modeAfter;
+        float targetAfter;
+        std::vector<std::string> texts;  // of containers 1 to 3 afterwards
+        std::vector<bool> toggles;
+    };
+    const Case cases[] = {
+        {"a new target", in.drive, 0.0f, -1.0f, {"Cutoff", "Resonance", "Drive"}, {false, false, false}},
+        // The refresh shows the picked mapping selected, then lets the target
+        // go again (a macro has no single target).
+        {"a target of the macro", in.cutoff, 1.0f, -1.0f, {"Cutoff", "Resonance", ""}, {true, false, false}},
+    };
+    for (const Case& c : cases)
+    {
+        mgr->SetMapping(Macro(0), -1, 2);
+        // A right-click menu left open.
+        Panel()->SetMenuRunner([](juce::PopupMenu&, juce::Component*, std::function<void(int)>) {});
+        IButton* b = ContainerButton(1);
+        Panel()->onSmartComponentClicked(
+            b, EventOn(*b, juce::ModifierKeys(juce::ModifierKeys::rightButtonModifier)));
+        ASSERT_TRUE(Panel()->IsShowingPopup()) << c.name;
+        auto* add = Find<IButton>("Panel Macro Add Destination");
+        add->SetToggleState(true);
+        Panel()->onSmartComponentClicked(add, EventOn(*add));
+        ASSERT_EQ(Value(in.assignMode), 1.0f) << c.name;
+
+        mgr->AssignToSelectedMacro(static_cast<int32_t>(c.picked));
+        EXPECT_EQ(Value(in.assignMode), c.modeAfter) << c.name;
+        EXPECT_EQ(Value(in.assignTarget), c.targetAfter) << c.name;
+        EXPECT_EQ(Panel()->IsShowingPopup(), c.modeAfter != 0.0f) << c.name;
+        for (int k = 1; k <= 3; ++k)
+        {
+            IButton* container = ContainerButton(k);
+            const std::string text = container->isVisible() ? container->GetText() : std::string();
+            EXPECT_EQ(text, c.texts[static_cast<std::size_t>(k - 1)]) << c.name << " container " << k;
+        }
+        EXPECT_EQ(Toggles(3), c.toggles) << c.name;
+        Panel()->ClosePopup();
+        Panel()->QuitAssignMode();
+    }
 }
 
 } // namespace

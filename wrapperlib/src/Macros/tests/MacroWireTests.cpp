@@ -147,11 +147,11 @@ TEST_F(MacroWire, MacroSelectorsShowTheNameAndTheMappedState)
     EXPECT_EQ(opener.selector->GetText(), "__Macro1");  // the default display name
     EXPECT_EQ(opener.Last("SetAssociatedMacroDefined"), 0);
 
-    // The user's name, then a mapping: the mapped state follows.
+    // The user's name shows as soon as it is written, then a mapping: the
+    // mapped state follows.
     ParamValue name;
     name.SetData("Sweep", 6);
     controller->SetParamValue(2, in.macroName, name);
-    mgr->OnMacroNameChanged(static_cast<int32_t>(in.macroName));
     EXPECT_EQ(opener.selector->GetText(), "Sweep");
     mgr->AssignTargetByName("__Macro1", "Cutoff", 1, 0);
     mgr->UpdateSelectorNames(macro, -1, -1);

@@ -382,20 +382,19 @@ TEST_F(Assignment, GenerateMacrosNamesTheMacros)
     EXPECT_EQ(mgr->mCurrentSlot, 0u);
 }
 
+// The controller hands a rename to the manager as it stores the name.
 TEST_F(Assignment, RenamingAMacroNamesItsParameter)
 {
     mgr->mSlotMappings[0].mMacroNames.assign(2, "");
     ParamValue text;
     text.SetData("Wobble", 6);
     controller->SetParamValue(2, in.name[1], text);
-    mgr->OnMacroNameChanged(Id(in.name[1]));
     EXPECT_EQ(mgr->mSlotMappings[0].mMacroNames[1], "Wobble");
     EXPECT_EQ(mgr->GetMappedDisplayName(Macro(1), true), "Wobble");
     EXPECT_EQ(controller->GetParamInterface(in.macro[1]).GetName(), "Wobble");
     // an empty name shows the default display name
     text.SetData(nullptr, 16);
     controller->SetParamValue(2, in.name[1], text);
-    mgr->OnMacroNameChanged(Id(in.name[1]));
     EXPECT_EQ(mgr->GetMappedDisplayName(Macro(1), true), "__Macro2");
 }
 
@@ -412,6 +411,30 @@ TEST_F(Assignment, FixMacroRangesRemapsOnlyRangesOutside01)
     EXPECT_EQ(log.Count("Unmap - remap parameter at idx 0"), 1);
     EXPECT_FLOAT_EQ(Value(in.Min(0, 0)), 0.0f);
     EXPECT_EQ(Stored(in.map[0][0]), Id(in.cutoff));
+
+    // The preset manager repairs every macro of the current preset.
+    controller->UsePlainBrowser();
+    Set(in.Min(0, 0), -0.1f, 8);
+    EXPECT_TRUE(controller->GetPresetManager()->UpdateMacroMappings());
+    EXPECT_FLOAT_EQ(Value(in.Min(0, 0)), 0.0f);
+    EXPECT_EQ(Stored(in.map[0][0]), Id(in.cutoff));
+    EXPECT_FALSE(controller->GetPresetManager()->UpdateMacroMappings());
+}
+
+// A change made by the keyboard's part controls moves no mapping: the
+// control that drives the parameter keeps its value once, then follows again.
+TEST_F(Assignment, APartControlChangeLeavesTheMappingsOnce)
+{
+    mgr->SetMapping(Id(in.hw), Id(in.cutoff), 0);
+    const int32_t widget = controller->RegisterController(-1, nullptr);
+    Set(Id(in.cutoff), 0.3f, widget);
+    ASSERT_FLOAT_EQ(Value(Id(in.hw)), 0.3f);
+    mgr->mPartEditMark = true;
+    Set(Id(in.cutoff), 0.6f, widget);
+    EXPECT_FLOAT_EQ(Value(Id(in.hw)), 0.3f);
+    EXPECT_FALSE(mgr->mPartEditMark);
+    Set(Id(in.cutoff), 0.8f, widget);
+    EXPECT_FLOAT_EQ(Value(Id(in.hw)), 0.8f);
 }
 
 TEST_F(Assignment, MapControllerTabSelectsTheSlot)

@@ -10,6 +10,7 @@
 
 #include "wrapperlib/Macros/tests/MappingTestSupport.h"
 #include "wrapperlib/Params/tests/LogCapture.h"
+#include "jucekorvanelib/Midi/ISamplesManager.h"
 #include "jucekorvanelib/Preset/PresetData.h"
 #include "basictools/CException.h"
 
@@ -49,7 +50,12 @@ struct Instrument
             b.MappingCompanions("__Macro1", j, kPoints);
         }
         hwMap = b.Internal(InstrumentBuilder::MappingParam("__HW_Mapped__0", "HWCtrl0"));
+        ParamDescriptor d = InstrumentBuilder::Float("Sample");
+        d.mDefaultValue.SetData(nullptr, 0);
+        d.mFlags |= IsAudioSampleObject | VariableSize;
+        sample = b.Internal(d);
     }
+    uint32_t sample = 0;
     // Companions of mapping j, in the builder's order.
     int32_t Amount(int j) const { return static_cast<int32_t>(firstCompanion[j]); }
     int32_t Base(int j) const { return Amount(j) + 1; }
@@ -361,6 +367,10 @@ TEST_F(Propagation, DefaultDestinationConditions)
     andMissing.mAndIf = "Nope";
     andMissing.mAndValue = 1.0f;
     andMissing.mParam = "AndSkipped";
+    DestCondition loaded;
+    loaded.mIf = "Sample";
+    loaded.mSampleActive = true;
+    loaded.mParam = "Loaded";
     const struct
     {
         std::vector<DestCondition> conditions;
@@ -373,6 +383,24 @@ TEST_F(Propagation, DefaultDestinationConditions)
     for (const auto& c : cases)
         EXPECT_EQ(mgr->ResolveDefaultParam(dest(c.conditions), in.id, 0).first, c.expected) << c.expected;
     EXPECT_TRUE(log.Contains("ParamMappingMgr: Can't find parameter 'Nope' in slot 0"));
+
+    // A sample parameter counts as active when its record names a sample.
+    using JuceKorvaneLib::ISamplesManager;
+    ISamplesManager::AudioSample named;
+    named.SetPath("Kits/Kick.wav");
+    const struct
+    {
+        ISamplesManager::AudioSample record;
+        const char* expected;
+    } samples[] = {{named, "Loaded"}, {ISamplesManager::AudioSample{}, "Own"}};
+    for (const auto& c : samples)
+    {
+        const std::string text = ISamplesManager::SerializeAudioSample(c.record);
+        ParamValue value;
+        value.SetData(text.data(), static_cast<uint32_t>(text.size()));
+        controller->SetParamValue(8, in.sample, value);
+        EXPECT_EQ(mgr->ResolveDefaultParam(dest({loaded}), in.id, 0).first, c.expected) << text;
+    }
 }
 
 // ---- queries on hand-built state ---------------------------------------------------

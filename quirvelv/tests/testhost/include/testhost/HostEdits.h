@@ -28,7 +28,12 @@ public:
         *obj = nullptr;
         return Steinberg::kNoInterface;
     }
-    Steinberg::tresult PLUGIN_API beginEdit(Steinberg::Vst::ParamID) override { return Steinberg::kResultOk; }
+    Steinberg::tresult PLUGIN_API beginEdit(Steinberg::Vst::ParamID id) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        gestures.emplace_back(true, id);
+        return Steinberg::kResultOk;
+    }
     Steinberg::tresult PLUGIN_API performEdit(Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value) override
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -36,7 +41,12 @@ public:
         performed.emplace_back(id, value);
         return Steinberg::kResultOk;
     }
-    Steinberg::tresult PLUGIN_API endEdit(Steinberg::Vst::ParamID) override { return Steinberg::kResultOk; }
+    Steinberg::tresult PLUGIN_API endEdit(Steinberg::Vst::ParamID id) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        gestures.emplace_back(false, id);
+        return Steinberg::kResultOk;
+    }
     Steinberg::tresult PLUGIN_API restartComponent(Steinberg::int32 flags) override
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -62,6 +72,13 @@ public:
                 values.push_back(value);
         return values;
     }
+    // The gestures opened (true) and closed (false), oldest first; taken
+    // away by the call.
+    std::vector<std::pair<bool, Steinberg::Vst::ParamID>> TakeGestures()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return std::exchange(gestures, {});
+    }
     int Restarts(Steinberg::int32 flags)
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -73,6 +90,7 @@ private:
     std::map<Steinberg::Vst::ParamID, Steinberg::Vst::ParamValue> pending;
     std::vector<std::pair<Steinberg::Vst::ParamID, Steinberg::Vst::ParamValue>> performed;
     std::map<Steinberg::int32, int> restarts;
+    std::vector<std::pair<bool, Steinberg::Vst::ParamID>> gestures;
 };
 
 }  // namespace testhost
