@@ -410,11 +410,12 @@ TEST(QuirvelResampled, TransportEventsRealignTheEffectLfos)
     }
 }
 
-// The limiter's look-ahead is the effects' latency.
-TEST(QuirvelResampled, EffectsReportTheLimiterLookAhead)
+// The effects report no latency; the limiter's look-ahead is known apart.
+TEST(QuirvelResampled, EffectsReportNoLatencyOfTheirOwn)
 {
     auto engine = std::make_unique<QuirvelResampled>();
-    EXPECT_EQ(engine->Effects().GetLatency(), 144u);
+    EXPECT_EQ(engine->Effects().GetLatency(), 0u);
+    EXPECT_EQ(QuirvelFX::kLookAheadSamples, 144u);
     // Containers report no latency of their children.
     EXPECT_EQ(engine->GetLatency(), 0u);
 }

@@ -52,7 +52,7 @@ void Quirvel::DoPrepare(float sampleRate, std::uint32_t blockSize)
     // limiter's look-ahead. Back at the host rate: the resampler's way out.
     QuirvelCore& core = GetCore();
     const dsp::HostRateConverter& converter = GetResampler().converter;
-    const std::uint32_t internal = converter.internalBlock + core.Engine().GetLatency() + core.Effects().GetLatency();
+    const std::uint32_t internal = converter.internalBlock + core.Engine().GetLatency() + QuirvelFX::kLookAheadSamples;
     const float hostSamples = static_cast<float>(internal) * sampleRate / converter.internalRate;
     noteLatency = static_cast<std::uint32_t>(std::lround(hostSamples)) + GetResampler().GetOutputLatency();
 }

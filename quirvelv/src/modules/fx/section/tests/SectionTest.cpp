@@ -135,10 +135,11 @@ TEST(QuirvelFXMaster, PresetVolumeStep18IsUnityGainOfFour)
     EXPECT_NEAR(d.Pool().master.levelGain * 4.0f, 4.0f * std::pow(10.0f, -0.9f), 1e-5f);
 }
 
-TEST(QuirvelFXMaster, LatencyIsTheLimiterLookAheadAndAnImpulseArrivesThen)
+TEST(QuirvelFXMaster, AnImpulseArrivesAfterTheLimiterLookAhead)
 {
     Driver d;
-    EXPECT_EQ(d.fx->GetLatency(), 144u);
+    EXPECT_EQ(d.fx->GetLatency(), 0u);
+    EXPECT_EQ(QuirvelFX::kLookAheadSamples, 144u);
     d.Blocks(kSettle);
     d.inputs[0][0] = 1.0f;
     std::vector<float> out;

@@ -49,8 +49,10 @@ public:
     QuirvelFX(std::string_view moduleName, quirvel_fx::FXBuilder builder);
     ~QuirvelFX() override;
 
-    // The limiter's look-ahead, in samples at 48 kHz.
-    std::uint32_t GetLatency() override { return quirvel_fx::Master<16, 48000>::kLookAhead; }
+    // The limiter's look-ahead, in samples at 48 kHz. The section reports no
+    // latency of its own; the product adds this delay to the one it reports.
+    static constexpr std::uint32_t kLookAheadSamples = quirvel_fx::Master<16, 48000>::kLookAhead;
+    std::uint32_t GetLatency() override { return 0; }
     void Prepare(float sampleRate, std::uint32_t blockSize) override;
     void DoReset(bool hard) override;
     bool ProcessParams(dsp::ProcessContext&) override { return true; }
