@@ -136,6 +136,17 @@ protected:
         std::memcpy(r.data(), v.GetDataPointer(), sizeof r);
         return r;
     }
+    // The names of the usage events of a category the instance recorded.
+    std::vector<std::string> UsageEvents(const std::string& category)
+    {
+        std::vector<std::string> names;
+        const nlohmann::json& usage = mController->GetPresetManager()->GetUsageData();
+        if (usage.contains("Events"))
+            for (const auto& e : usage["Events"])
+                if (e.value("Category", "") == category)
+                    names.push_back(e.value("Event", ""));
+        return names;
+    }
     void UseControllerModel(const std::string& name)
     {
         auto out = std::make_unique<OutputMidiManager>();
@@ -618,15 +629,7 @@ TEST_F(ControllerTest, BankSelectAndProgramChangeChooseOnTheInstrumentsChannel)
         browser.selections.clear();
         browser.loads.clear();
         const int32_t activity = browser.GetMidiActivityCount();
-        const auto events = [&] {
-            std::vector<std::string> names;
-            const nlohmann::json& usage = mController->GetPresetManager()->GetUsageData();
-            if (usage.contains("Events"))
-                for (const auto& e : usage["Events"])
-                    if (e.value("Category", "") == "Preset")
-                        names.push_back(e.value("Event", ""));
-            return names;
-        };
+        const auto events = [&] { return UsageEvents("Preset"); };
         const size_t eventsBefore = events().size();
         const uint32_t program = mProgramChange + static_cast<uint32_t>(c.channel);
         const float before = Value(program);
@@ -1152,15 +1155,7 @@ TEST_F(ControllerTest, AHostStateChoosesTheMidiControllerItNames)
 TEST_F(ControllerTest, OctaveAndTransposeButtonsAreUsageEvents)
 {
     mController->UsePresetManager<FakeBrowser>();
-    const auto hardwareEvents = [&] {
-        std::vector<std::string> names;
-        const nlohmann::json& usage = mController->GetPresetManager()->GetUsageData();
-        if (usage.contains("Events"))
-            for (const auto& e : usage["Events"])
-                if (e.value("Category", "") == "HW")
-                    names.push_back(e.value("Event", ""));
-        return names;
-    };
+    const auto hardwareEvents = [&] { return UsageEvents("HW"); };
     Set(kMidiCC, mOctMinus, 1.0f);
     Set(kMidiCC, mOctPlus, 1.0f);
     Set(kMidiCC, mTransposePlus, 1.0f);
