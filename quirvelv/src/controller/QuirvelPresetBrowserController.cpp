@@ -1,11 +1,13 @@
 #include "QuirvelPresetBrowserController.h"
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 #include <thread>
 
 #include "browser/HardwarePresetUtils.h"
 #include "browser/QuirvelHardwarePresetsController.h"
+#include "hwpresets/AudioSampleRecord.h"
 #include "hwpresets/QuirvelPresetHwVstConverter.h"
 #include "hwstorage/CommandQueue.h"
 #include "hwstorage/HardwareFilesystem.h"
@@ -15,6 +17,7 @@
 #include "QuirvelController.h"
 #include "wrapperlib/VST3/AsyncPresetLoader.h"
 #include "wrapperlib/VST3/PresetManager.h"
+#include "jucekorvanelib/Midi/ISamplesManager.h"
 #include "basictools/Log.h"
 
 namespace Korvane::Quirvel {
@@ -152,12 +155,16 @@ QuirvelPresetBrowserController::TransferOutcome QuirvelPresetBrowserController::
     };
     if (cancelled())
         return TransferOutcome::Cancelled;
-    SendResource(preset);
+    JuceKorvaneLib::PresetData sent = preset;
+    std::vector<JuceKorvaneLib::FileToExport> resources;
+    mController.PrepareToSendToHardware(sent, resources, false);
+    NameSampleFilesForUnit(sent, resources);
+    SendResource(sent);
     // A newer transfer may have come while the content was uploaded: the
     // content stays on the unit, the preset is not stored.
     if (cancelled())
         return TransferOutcome::Cancelled;
-    if (mController.StorePreset(slot, preset))
+    if (mController.StorePreset(slot, sent))
         return TransferOutcome::Stored;
     KLOG_LOC("comm", kLogError, "Cannot send preset (no further information available at this point)");
     return TransferOutcome::Failed;
@@ -385,6 +392,34 @@ QuirvelPresetBrowserController::GetResourceTransferPaths(const JuceKorvaneLib::P
         return std::make_pair(*local, remote->Rebase(temporary));
     const uint16_t type = HardwarePresetUtils::GetOsc1TypeIndex(preset);
     return std::make_pair(*local, local->ToUserRemotePath(type).Rebase(temporary));
+}
+
+void QuirvelPresetBrowserController::NameSampleFilesForUnit(JuceKorvaneLib::PresetData& preset,
+                                                            const std::vector<JuceKorvaneLib::FileToExport>& files)
+{
+    // A sample or wavetable chosen in the plug-in is named only under the
+    // description's parameter; the unit reads its own record, which then
+    // names the file found for that parameter.
+    auto& texts = preset.mDataParameters;
+    for (const auto& [unitName, paramName] :
+         {std::pair{kOsc1WavetableObject, kOsc1WavetableParam}, std::pair{kOsc1SampleObject, kOsc1SampleParam}})
+    {
+        const auto param = texts.find(paramName);
+        if (texts.count(unitName) != 0 || param == texts.end())
+            continue;
+        JuceKorvaneLib::ISamplesManager::AudioSample record =
+            JuceKorvaneLib::ISamplesManager::DeserializeAudioSample(param->second);
+        const std::string text = record.GetPath();
+        const std::filesystem::path named(std::u8string(text.begin(), text.end()));
+        const auto file = std::find_if(files.begin(), files.end(), [&](const JuceKorvaneLib::FileToExport& f) {
+            return !named.empty() && f.mArchivePath == named;
+        });
+        if (file == files.end())
+            continue;
+        const std::u8string path = file->mDiskPath.lexically_normal().generic_u8string();
+        record.SetPath(std::string(path.begin(), path.end()));
+        texts[unitName] = JuceKorvaneLib::ISamplesManager::SerializeAudioSample(record);
+    }
 }
 
 void QuirvelPresetBrowserController::SendResource(const JuceKorvaneLib::PresetData& preset)

@@ -199,6 +199,10 @@ public:
     void StoreCurrentPresetInMirror(uint16_t slot);
     // Sends the preset's sample or wavetable when the unit lacks it.
     void SendResource(const JuceKorvaneLib::PresetData& preset);
+    // Gives the unit's sample records of a preset prepared for the unit the
+    // files found for the description's sample parameters, where it has none.
+    static void NameSampleFilesForUnit(JuceKorvaneLib::PresetData& preset,
+                                       const std::vector<JuceKorvaneLib::FileToExport>& files);
     std::optional<std::pair<Hardware::LocalPath, Hardware::RemotePath>>
     GetResourceTransferPaths(const JuceKorvaneLib::PresetData& preset) const;
     // The mirror emptied (not read), the view's slots and the preset

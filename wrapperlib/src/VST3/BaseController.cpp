@@ -1313,8 +1313,9 @@ void BaseController::HandleTimer(int timerId)
 void BaseController::OnProcessDataTick()
 {
     DrainAudioThreadChanges();
-    // The engine-listener values read by the audio thread.
-    if (mProcessorsManager)
+    // The engine-listener values read by the audio thread; while a preset
+    // loads they wait for the next tick after the load.
+    if (mProcessorsManager && !(mPresetManager && mPresetManager->IsPresetLoading()))
         mProcessorsManager->GetEngineListeners().Publish([this](uint32_t id, const ParamValue& value) {
             ParamValue v = value;
             SetParamValueIfChanged(kInternalAudioEngine, id, v);

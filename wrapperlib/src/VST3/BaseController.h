@@ -315,6 +315,16 @@ public:
     void FindDescriptionFiles(const std::string& productName) override;
     bool IsDefaultPresetApplied() const override { return mDefaultPresetApplied; }
     void ResetProcessHasRun() override { mProcessHasRun.exchange(false); }
+    InstrumentParamDesc& GetMainInstrumentParamDesc() override;
+    std::string GetSlotGUIErrorText(uint32_t slot) override;
+    bool SetMonoInputOutput(bool monoInput, bool monoOutput) override;
+    void ResetMidiControllerParam() override;
+    bool ExportParamNames(std::string path, uint32_t slot) override;
+    std::optional<ParamListInfo> GetParamListInfo(uint32_t id) override;
+    // Whether the running product is of kind 9 (an effect).
+    virtual bool IsProductKind9() const;
+    // Marks part slot `slot` (1 and up) active when it holds an instrument.
+    void SetSlotActive(uint32_t slot, int32_t instrumentId);
 
     // Host name tests.
     bool IsVst2Wrapper() const { return mHostName == "VST2 Wrapper"; }
@@ -501,23 +511,26 @@ public:
     void CommitSlotSet(uint32_t slot, int32_t mode);
     virtual void KeepUnloadedSlotValues(uint32_t slot);
     virtual void SwapMainSlotParamLists(uint32_t slot);
-    virtual void RenotifyParamsAfterLoad(int32_t slot, int32_t source);
+    // `done`, when given, is called once for each slot re-notified.
+    virtual void RenotifyParamsAfterLoad(int32_t slot, int32_t source, const std::function<void()>& done = {});
     // The listeners of each parameter among `ids` (those a state moved)
     // hear of its value once, by the same rules as a renotification.
     void RenotifyChangedParams(std::vector<uint32_t> ids, int32_t source);
-    void RenotifyParams(int32_t slot, int32_t source);
+    void RenotifyParams(int32_t slot, int32_t source, const std::function<void()>& done = {});
     // After a preset was loaded into a slot (0 or -1: all slots): the MIDI
     // takeover starts over and the part GUIs follow the loaded parts.
     void OnPresetLoaded(int32_t slot);
     // Set when a whole preset was loaded into the initialised instrument
     // (not while preset data is applied), for the hardware link.
     bool IsPresetLoadedFlagSet() const noexcept { return mPresetLoadedFlag; }
-    void RenotifySlotParams(uint32_t slot, int32_t source);
+    void RenotifySlotParams(uint32_t slot, int32_t source, const std::function<void()>& done = {});
     // Tells the host that parameter values changed (not while a host state applies).
     void NotifyHostParamValuesChanged();
-    // Brings a preset to the current version before it goes to the hardware.
-    void PrepareToSendToHardware(JuceKorvaneLib::PresetData& preset, std::vector<std::string>& resources,
-                                 bool convert);
+    // A preset about to go to the hardware: brought to the current version
+    // when `convert` is set, and the sample files it names appended to
+    // `resources` (source on disk, destination, root).
+    void PrepareToSendToHardware(JuceKorvaneLib::PresetData& preset,
+                                 std::vector<JuceKorvaneLib::FileToExport>& resources, bool convert);
     // The sample files of a preset leaving the plug-in (export) or coming in
     // (import), found by the preset's instrument: the description of the
     // samples manager of the slot that holds it, else that instrument's
@@ -551,6 +564,12 @@ public:
     // manager, undo, samples), for building part of that GUI into `root`
     // beside the running editor.
     std::unique_ptr<GuiBuilder> CreateEditorServicesUIBuilder(JuceKorvaneLib::DeclarativeUI::SmartComponent* root);
+    // Reads the main slot's preference file again.
+    bool LoadMainSlotPreferences();
+    // Slot 0's values told again to their listeners for a new editor's
+    // widgets; the controller's own reactions skip them.
+    void RenotifySlotParamsForGui();
+    bool IsRenotifyingForGui() const { return mRenotifyingForGui; }
     bool BuildGUI(bool flag);
     bool RebuildGUI();
     bool RebuildSlotGui(uint32_t slot);
@@ -651,6 +670,10 @@ public:
     // splash first; the build follows 100 ms later as a delayed step, so that
     // the splash is painted without running a message loop inside the call.
     void LoadPartGUI(int32_t part);
+    // The small GUI of part 1 or 2 of the current preset, when light part
+    // GUIs are on (never in this product); true when there was nothing to
+    // build or the build succeeded.
+    bool BuildPartLightGUI(int32_t part);
 
     // The remote console (BaseControllerRemote.cpp):
     // made when the standalone application asks for it (message 2), replacing
@@ -741,6 +764,9 @@ public:
     // A complete RPN or NRPN message applied to the parameter that the
     // current configuration assigns to it; false when none is.
     bool ApplyMidiRpnAssignment(const MidiRpnMessage& message);
+    // The parameter and value a complete RPN or NRPN message of the
+    // controller keyboard's configuration sets; false when none.
+    virtual bool ResolveRpnMessage(int32_t& id, ParamValue& value, const MidiRpnMessage& message);
     // Start-up of the MIDI configurations: the preference files, the
     // controller files, then the configuration of the selected controller.
     void LoadMidiConfigurations();
@@ -832,6 +858,10 @@ public:
     // The MIDI controller choice, keyboard browsing and paging of the
     // keyboard's mapping banks (BaseControllerMidi.cpp).
     virtual void SelectMidiControllerByName(const std::string& name);
+    // The name a controller model saved by an older version goes by now.
+    static std::string CurrentControllerModelName(const std::string& stored);
+    // After a host state: the MIDI controller whose name the state holds.
+    void SelectMidiControllerSavedInState();
     // Loads the preset browsed on the keyboard unless the keyboard takes it;
     // with stopTimer, ends the browse timer and marks the browse applied.
     void ApplyBrowsedPreset(bool stopTimer);
@@ -981,6 +1011,9 @@ protected:
 
     // Slots, parameters and their listeners.
     ParameterNotifier mNotifier;
+    // Whether the parts of a multi show their light GUIs.
+    bool mPartLightGuiEnabled = false;
+    bool mRenotifyingForGui = false;
     // The handles of slot 0 per set, made by the constructor (every parameter
     // read asks for one).
     std::array<SlotData, 2> mMainSlotHandles{};

@@ -225,6 +225,11 @@ public:
     explicit ReservedParamReactions(BaseController& c) : mController(c) {}
     void ParamChangedNotification(uint32_t id, const ParamValue& value, int32_t source) override
     {
+        // The values told again to the widgets of a new editor are no
+        // changes: the controller has reacted to them already (a port would
+        // be opened again, its question asked at every opening).
+        if (mController.IsRenotifyingForGui())
+            return;
         mController.ParamChangedNotification(id, value, source);
     }
 
@@ -338,8 +343,7 @@ bool BaseController::SetMIDICCAssigned(int32_t id, int32_t controller, int32_t c
     {
         const MidiAssignmentConfig& c = config.GetMidiConfig(fallback);
         record = MakeAssignmentRecord(c.GetParamId(controller, channel), controller, channel,
-                                      std::round(c.GetMin(controller, channel) * 127.0f),
-                                      std::round(c.GetMax(controller, channel) * 127.0f),
+                                      c.GetMin(controller, channel), c.GetMax(controller, channel),
                                       c.IsRelative(controller, channel), fallback);
     }
     if (const auto changed = InternalId(*this, "ParamIdMidiAssignmentChanged"))
@@ -537,8 +541,58 @@ bool BaseController::DescribeParamForKeyboard(uint32_t id, float value, std::str
     return true;
 }
 
+bool BaseController::ResolveRpnMessage(int32_t& id, ParamValue& value, const MidiRpnMessage& message)
+{
+    // The controller keyboard's own configuration names its parameters.
+    const MidiAssignmentConfig& fallback = GetMidiConfigManager().GetMidiConfig(true);
+    if (fallback.GetName().empty())
+        return false;
+    const auto number = static_cast<int32_t>(message.mParameterNumber);
+    const bool found = message.mNrpn ? fallback.FindNRPNParamId(number, message.mChannel, id)
+                                     : fallback.FindRPNParamId(number, message.mChannel, id);
+    if (!found || id < 0)
+        return false;
+    const ParamDescriptor& d = GetParamDescriptor(static_cast<uint32_t>(id));
+    const int32_t mode = mOutputMidi ? mOutputMidi->GetRpnValueMode() : 1;
+    const auto data = static_cast<int32_t>(message.mData);
+    float normalized = 0.0f;
+    if (mode == 1)
+    {
+        normalized = std::min(static_cast<float>(data) / 16383.0f, 1.0f);
+    }
+    else if (mode == 0)
+    {
+        if (data > 16383 || d.mRpnScaleFactor == 0.0f)
+            return false;
+        // Signed 14 bits: 0 .. 8191 carry 0 .. just under 1, 8192 .. 16383
+        // carry -1 .. just under 0.
+        const float s = data < 8192 ? static_cast<float>(data) / 8192.0f : static_cast<float>(data) / 8192.0f - 2.0f;
+        const float plain = s / d.mRpnScaleFactor;
+        const float lowest = std::min(d.mMapping.min, d.mMapping.max);
+        const float highest = std::max(d.mMapping.min, d.mMapping.max);
+        if (plain < lowest || plain > highest)
+            return false;
+        normalized = d.mMapping.ToNormalized(plain);
+    }
+    else
+    {
+        return false;
+    }
+    CLog::Log("midi", kLogNotice, "midi ", message.mNrpn ? "NRPN " : "RPN ", number, " val ", normalized);
+    value = ParamValue(normalized);
+    return true;
+}
+
 bool BaseController::ApplyMidiRpnAssignment(const MidiRpnMessage& message)
 {
+    int32_t resolved = -1;
+    ParamValue resolvedValue;
+    if (ResolveRpnMessage(resolved, resolvedValue, message) && resolved != -1)
+    {
+        SetParamValue(kMidiRPN, static_cast<uint32_t>(resolved), resolvedValue);
+        return true;
+    }
+    // A number the user assigned in the current configuration.
     const MidiAssignmentConfig& current = GetMidiConfigManager().GetMidiConfig(false);
     if (current.GetName().empty())
         return false;
@@ -1692,6 +1746,10 @@ bool BaseController::ReactToReservedParam(uint32_t id, float v, int32_t source)
         {
             const int32_t step = octPlus || trPlus ? 1 : -1;
             const bool transpose = trPlus || trMinus;
+            HardwareUsage(mPresetManager.get(), octMinus  ? "Oct Minus"
+                                                : octPlus ? "Oct Plus"
+                                                : trPlus  ? "Transpose Plus"
+                                                          : "Transpose Minus");
             const bool tastrel = mOutputHW && mOutputHW->IsModel("Tastrel mk3") && mOutputHW->IsPartEditing();
             if (IsPartButtonHeld(1) || (tastrel && mOutputHW->GetFocusedPart() == 0))
                 SetPartOctaveOrTranspose(1, step, transpose);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <map>
 #include <thread>
 #include <utility>
 
@@ -32,6 +33,7 @@
 #include "wrapperlib/VST3/SlotRenotification.h"
 #include "wrapperlib/VST3/VuvivViewComp.h"
 #include "wrapperlib/actions/SamplesManager.h"
+#include "wrapperlib/actions/SampleExportHelper.h"
 #include "basictools/Log.h"
 
 namespace Korvane::WrapperLib {
@@ -411,6 +413,27 @@ tresult BaseController::setComponentState(IBStream* state)
     return kResultOk;
 }
 
+std::string BaseController::CurrentControllerModelName(const std::string& stored)
+{
+    static const std::map<std::string, std::string> kRenamed = {
+        {"Tastrel 25", "Tastrel"},      {"Tastrel 49", "Tastrel"},          {"Tastrel 61", "Tastrel"},
+        {"Tastrel 88", "Tastrel"},      {"Tastrel 3", "Tastrel mk3"},       {"Tastrel mkII 88", "Tastrel mkII"},
+        {"Pocklet MKII", "Pocklet mkII"}};
+    const auto it = kRenamed.find(stored);
+    return it != kRenamed.end() ? it->second : stored;
+}
+
+void BaseController::SelectMidiControllerSavedInState()
+{
+    const auto id = FindReservedInternalParam("MidiControllerName");
+    if (!id)
+        return;
+    const ParamValue& value = GetParamInterface(*id).GetValue();
+    const std::string stored = value.IsData() ? value.GetString() : std::string();
+    CLog::Log("state", kLogNotice, "Midi controller saved in state ", stored);
+    SelectMidiControllerByName(CurrentControllerModelName(stored));
+}
+
 bool BaseController::ApplyHostState()
 {
     bool result = false;
@@ -437,6 +460,9 @@ bool BaseController::ApplyHostState()
         try
         {
             result = setStateFromPresetData(preset, true);
+            // The stand-alone application keeps its controller choice itself.
+            if (!IsStandaloneHost())
+                SelectMidiControllerSavedInState();
         }
         catch (const std::exception& e)
         {
@@ -1017,14 +1043,14 @@ void BaseController::CommitSlotSet(uint32_t slot, int32_t mode)
 
 // ------------------------------------------------------------ re-notification
 
-void BaseController::RenotifyParamsAfterLoad(int32_t slot, int32_t source)
+void BaseController::RenotifyParamsAfterLoad(int32_t slot, int32_t source, const std::function<void()>& done)
 {
     if (slot != 0 && static_cast<uint32_t>(slot) < GetSlotCount())
         mSlotInfo[0].mRenotifyPending = 1;
     else if (slot == 0)
         for (uint32_t i = 0; i < GetSlotCount(); ++i)
             GetSlot(i, 0).second->mRenotifyPending = 1;
-    RenotifyParams(slot, source);
+    RenotifyParams(slot, source, done);
 }
 
 void BaseController::RenotifyChangedParams(std::vector<uint32_t> ids, int32_t source)
@@ -1053,7 +1079,7 @@ void BaseController::RenotifyChangedParams(std::vector<uint32_t> ids, int32_t so
     }
 }
 
-void BaseController::RenotifyParams(int32_t slot, int32_t source)
+void BaseController::RenotifyParams(int32_t slot, int32_t source, const std::function<void()>& done)
 {
     if (slot == 0 || slot == -1)
     {
@@ -1061,12 +1087,18 @@ void BaseController::RenotifyParams(int32_t slot, int32_t source)
         {
             const SlotInfo* info = GetSlot(i, 0).second;
             if (info->mRenotifyPending != 0 && info->mInstrumentId != 0)
+            {
                 RenotifySlotParams(i, source);
+                if (done)
+                    done();
+            }
         }
     }
     else if (static_cast<uint32_t>(slot) < GetSlotCount() && GetSlot(static_cast<uint32_t>(slot), 0).second->mRenotifyPending != 0)
     {
         RenotifySlotParams(static_cast<uint32_t>(slot), source);
+        if (done)
+            done();
     }
     if (source == kPresetLoading)
         OnPresetLoaded(slot);
@@ -1100,9 +1132,14 @@ void BaseController::OnPresetLoaded(int32_t slot)
         const bool two = hasPart(2);
         LoadPartGUI(one && !two ? 1 : (two && !one ? 2 : edited));
     }
+    else
+    {
+        BuildPartLightGUI(1);
+        BuildPartLightGUI(2);
+    }
 }
 
-void BaseController::RenotifySlotParams(uint32_t slot, int32_t source)
+void BaseController::RenotifySlotParams(uint32_t slot, int32_t source, const std::function<void()>& done)
 {
     std::optional<uint32_t> loading;
     if (slot != 0 && !mApplyingPresetData)
@@ -1153,6 +1190,8 @@ void BaseController::RenotifySlotParams(uint32_t slot, int32_t source)
         ParamValue off(0.0f);
         SetParamValue(8, *loading, off);
     }
+    if (done)
+        done();
 }
 
 // ------------------------------------------------------------ part GUIs
@@ -1215,22 +1254,26 @@ void BaseController::LoadPartGUI(int32_t part)
 
 // ------------------------------------------------------------ hardware
 
-void BaseController::PrepareToSendToHardware(PresetData& preset, std::vector<std::string>& resources, bool convert)
+void BaseController::PrepareToSendToHardware(PresetData& preset, std::vector<JuceKorvaneLib::FileToExport>& resources,
+                                             bool convert)
 {
-    (void)resources; // the samples manager that names a preset's samples is not built yet
-    if (!convert)
-        return;
-    CLog::Log("pc_comm", kLogDebug, "[PrepareToSendToHardware] Need to convert preset before sending -> ",
-              preset.mId.mName);
-    if (!mPresetManager)
-        return;
-    if (auto* wrapper = mPresetManager->GetPresetParamWrapper())
+    if (convert)
     {
-        if (const InstrumentParamDesc* desc = InstrumentParamDescArray::Get().FindInstrumentParamDesc(preset.mId.mInstrumentId))
-            for (const ParamDescriptor* d : desc->GetVersionedParams())
-                ConvertVersionedParam(preset, *d, d->mName, 0);
-        wrapper->StampInstrumentVersions(preset);
+        CLog::Log("pc_comm", kLogDebug, "[PrepareToSendToHardware] Need to convert preset before sending -> ",
+                  preset.mId.mName);
+        if (mPresetManager)
+            if (auto* wrapper = mPresetManager->GetPresetParamWrapper())
+            {
+                if (const InstrumentParamDesc* desc =
+                        InstrumentParamDescArray::Get().FindInstrumentParamDesc(preset.mId.mInstrumentId))
+                    for (const ParamDescriptor* d : desc->GetVersionedParams())
+                        ConvertVersionedParam(preset, *d, d->mName, 0);
+                wrapper->StampInstrumentVersions(preset);
+            }
     }
+    // The sample files the preset names travel with it.
+    if (const std::optional<SampleExportInfo> info = FindSampleExportInfo(preset.mId.mInstrumentId))
+        SampleExportHelper::PrepareSamplesForHardware(preset, resources, *info, std::string());
 }
 
 } // namespace Korvane::WrapperLib

@@ -19,6 +19,7 @@
 #include "wrapperlib/VST3/BaseController.h"
 #include "wrapperlib/VST3/MessageThread.h"
 #include "wrapperlib/VST3/PresetManager.h"
+#include "wrapperlib/VST3/PresetParamWrapper.h"
 
 namespace Korvane::WrapperLib {
 
@@ -338,6 +339,26 @@ void BaseController::RecordParameterChange(int32_t source, uint32_t id, const Pa
         else
         {
             table.emplace(d.mName, newValue.GetFloat());
+        }
+    }
+    else if (d.HasFlag(SavedInPreset))
+    {
+        auto& table = mUndoReferencePreset.mDataParameters;
+        std::string bytes(static_cast<const char*>(newValue.GetDataPointer()), newValue.GetSize());
+        if (auto it = table.find(d.mName); it != table.end())
+        {
+            // Stored as the preset file holds it: fitted to the parameter's
+            // size as a load fits it.
+            std::string stored = it->second;
+            const uint64_t size = d.mDefaultValue.GetSize();
+            if (!d.HasFlag(PresetParamWrapper::kAnySize) && stored.size() != size)
+                stored.resize(static_cast<std::size_t>(size), '\0');
+            oldValue.SetData(stored.data(), stored.size());
+            it->second = std::move(bytes);
+        }
+        else
+        {
+            table.emplace(d.mName, std::move(bytes));
         }
     }
     if (!allowed || (!force && !ShouldRecordUndo(source, id)) || oldValue == newValue)

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <deque>
 #include <filesystem>
+#include <utility>
 
 #include "wrapperlib/VST3/BaseController.h"
 #include "wrapperlib/VST3/ControllerFrameTexts.h"
@@ -23,6 +24,7 @@
 #include "jucekorvanelib/Preset/ProductTable.h"
 #include "jucekorvanelib/Performance/BuilderStageTimes.h"
 #include "jucekorvanelib/Performance/PerformanceManagerImpl.h"
+#include "jucekorvanelib/debug/ScopedTimer.h"
 #include "wrapperlib/Params/ReservedParamNames.h"
 #include "basictools/Log.h"
 #include "basictools/Timing.h"
@@ -188,8 +190,31 @@ bool BaseController::RebuildSlotGui(uint32_t slot)
     return true;
 }
 
+void BaseController::RenotifySlotParamsForGui()
+{
+    const bool before = std::exchange(mRenotifyingForGui, true);
+    try
+    {
+        RenotifySlotParams(0, kInternal);
+    }
+    catch (...)
+    {
+        mRenotifyingForGui = before;
+        throw;
+    }
+    mRenotifyingForGui = before;
+}
+
+bool BaseController::LoadMainSlotPreferences()
+{
+    return mMainSlot0.LoadPreferences();
+}
+
 bool BaseController::BuildGUI(bool /*flag*/)
 {
+    // The GUI starts from the preferences as they stand in their file (a
+    // size or skin chosen in another instance).
+    LoadMainSlotPreferences();
     CreateViewComponent();
     bool result = RebuildSlotGui(0);
     EditorState& editor = Editor();
@@ -205,16 +230,42 @@ bool BaseController::BuildGUI(bool /*flag*/)
         CLog::Log("init", kLogError, text);
         editor.builder->mErrorText = text;
     }
+    // The store's pack list shows the packs of the new GUI's product.
+    UpdatePurchasablePacks(false, false);
     if (editor.plugView != nullptr)
     {
         editor.plugView->SetUIBuilder(editor.builder.get());
         editor.plugView->SetViewComp(editor.viewComp.get());
         editor.viewComp->SetBaseView(editor.plugView);
+        // The new widgets show the current values.
+        RenotifySlotParamsForGui();
         editor.plugView->setBounds(0, 0, editor.plugView->getWidth(), editor.plugView->getHeight());
     }
     if (editor.viewComp != nullptr)
         editor.viewComp->Emit<void()>("GuiLoaded");
-    return result;
+    const bool part1 = BuildPartLightGUI(1);
+    const bool part2 = BuildPartLightGUI(2);
+    return result && part1 && part2;
+}
+
+bool BaseController::BuildPartLightGUI(int32_t part)
+{
+    if (!mPartLightGuiEnabled || !mPresetManager || GetViewComponent() == nullptr || part < 1)
+        return true;
+    const JuceKorvaneLib::PresetData& preset = mPresetManager->GetCurrentPreset();
+    if (static_cast<std::size_t>(part) > preset.mChildren.size())
+        return true;
+    const int32_t instrument = preset.mChildren[static_cast<std::size_t>(part - 1)].mInstrumentId;
+    if (instrument == 0)
+        return true;
+    const auto slot = static_cast<uint32_t>(part);
+    ReleaseSlotGUI(slot, true);
+    if (BuildSlotGUI(slot, true, false))
+        return true;
+    CLog::Log("gui", kLogError, "Building light gui failed for ",
+              JuceKorvaneLib::GetProductDisplayName(static_cast<uint32_t>(instrument), true));
+    ReleaseSlotGUI(slot, true);
+    return false;
 }
 
 bool BaseController::RebuildGUI()
@@ -249,7 +300,7 @@ IPlugView* PLUGIN_API BaseController::createView(FIDString /*name*/)
 
 IPlugView* BaseController::CreateEditorView()
 {
-    CTiming timer("BaseController::createView", kLogNotice, "timing");
+    JuceKorvaneLib::Performance::ScopedTimer timer("BaseController::createView", GetPerformanceManager(), kLogNotice);
     SetGuiBuilding(true);
     CLog::Log("init", kLogDebug, "In : BaseController::createView");
     EditorState& editor = Editor();
@@ -298,6 +349,8 @@ IPlugView* BaseController::CreateEditorView()
                 editor.builder->FitResolution(display->userArea.getWidth(), display->userArea.getHeight(),
                                               static_cast<float>(display->scale));
         }
+        // The new widgets show the current values.
+        RenotifySlotParamsForGui();
         created->setBounds(0, 0, editor.viewComp->getWidth(), editor.viewComp->getHeight());
 
         while (!editor.actions.empty())
@@ -444,7 +497,18 @@ void BaseController::ShowUnsupportedSampleRatePopup()
         popup->Reset(JuceKorvaneLib::IMessagePopup::Error);
         popup->SetTitleText(kUnsupportedSampleRateTitle);
         popup->SetMessageText(text);
-        popup->SetupButton(0, "Ok", [] { return true; }, true);
+        popup->SetupButton(0, "Ok", [this] {
+            // The stand-alone application learns the rates it may choose from
+            // and opens its audio settings.
+            if (IsStandaloneHost() && GetViewComponent() != nullptr)
+            {
+                mStandalone.SendSampleRateRange(static_cast<int32_t>(mMinSampleRate),
+                                                static_cast<int32_t>(mMaxSampleRate));
+                if (auto* notifier = dynamic_cast<StandaloneHostNotifier*>(GetViewComponent()->GetBaseView()))
+                    notifier->OpenAudioSettings();
+            }
+            return true;
+        }, true);
         popup->OpenComponent();
     }
     else if (builder != nullptr)

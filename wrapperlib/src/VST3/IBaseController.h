@@ -1,10 +1,22 @@
 #pragma once
 // Controller services that slots, presets and the editor use.
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "wrapperlib/Params/VersionnedPresetConverter.h"
 
 namespace Korvane::WrapperLib {
+
+class InstrumentParamDesc;
+
+// What a host parameter offers as a list.
+struct ParamListInfo
+{
+    bool isList = false;
+    uint64_t itemCount = 0;
+    std::string name;
+};
 
 class IBaseController
 {
@@ -14,6 +26,20 @@ public:
     virtual void FindDescriptionFiles(const std::string& productName) = 0;
     virtual bool IsDefaultPresetApplied() const = 0;
     virtual void ResetProcessHasRun() = 0;
+    // The descriptor set of the product's instrument (throws when absent).
+    virtual InstrumentParamDesc& GetMainInstrumentParamDesc() = 0;
+    // The error text the slot's GUI build left (empty: none).
+    virtual std::string GetSlotGUIErrorText(uint32_t slot) = 0;
+    // Sets "Mono", "MonoInput" and "MonoOutput" where they exist; true when
+    // one of them does.
+    virtual bool SetMonoInputOutput(bool monoInput, bool monoOutput) = 0;
+    // No MIDI controller chosen.
+    virtual void ResetMidiControllerParam() = 0;
+    // Writes the names of the slot's parameters into `path` (empty: a file
+    // named after the instrument on the desktop).
+    virtual bool ExportParamNames(std::string path, uint32_t slot) = 0;
+    // The list facts of a host parameter; nothing for an unknown id.
+    virtual std::optional<ParamListInfo> GetParamListInfo(uint32_t id) = 0;
 };
 
 // Value access and slot flags for the parts of the plug-in that modify

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <optional>
+#include <stdexcept>
 
 #include "wrapperlib/VST3/BaseController.h"
 #include "wrapperlib/VST3/EditorKeyboard.h"
@@ -11,6 +12,8 @@
 #include "wrapperlib/VST3/HostWindowX11.h"
 #include "wrapperlib/VST3/QueuedXEvents.h"
 #include "wrapperlib/VST3/VuvivViewComp.h"
+#include "wrapperlib/VST3/PresetManager.h"
+#include "wrapperlib/Midi/OutputHWManager.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
 #include "basictools/Log.h"
 #include "basictools/ProcessEnd.h"
@@ -482,6 +485,10 @@ bool VuvivBaseView::RebuildGui()
 {
     if (mController == nullptr)
         return false;
+    // The browser's widgets go with the old GUI and detach from it as they go.
+    if (const PresetManager* presets = mController->GetPresetManager();
+        presets != nullptr && presets->FindPresetBrowserController() == nullptr)
+        throw std::runtime_error("The preset Browser Controller hasn't been created yet");
     const bool flagged = mController->IsAnySlotFlagged();
     if (!flagged)
         mController->SetGuiBuilding(true);
@@ -499,6 +506,9 @@ bool VuvivBaseView::RebuildGui()
     {
         mViewComp = nullptr;
         result = mController->RebuildSlotGui(0);
+        // The keyboard's screens read the new GUI's browser.
+        if (OutputHWManager* keyboard = mController->GetOutputHWManager())
+            keyboard->BuildSysexBrowser(std::string(), true);
         if (debugWindowBounds && mUIBuilder != nullptr)
         {
             mUIBuilder->OpenDebugToolWindow(false);

@@ -10,6 +10,8 @@
 
 #include <atomic>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -24,6 +26,10 @@
 #include "jucekorvanelib/Preset/PresetBrowser.h"
 #include "InProcessTestSupport.h"
 #include "hwstorage/CommandQueue.h"
+#include "hwstorage/StandardPaths.h"
+#include "hwstorage/StorageController.h"
+#include "jucekorvanelib/Midi/ISamplesManager.h"
+#include "wrapperlib/actions/SamplesManager.h"
 #include "stubengine/ControllerRig.h"
 #include "stubengine/RigTestSupport.h"
 #include "testsupport/WaitFor.h"
@@ -199,6 +205,32 @@ TEST_F(HardwarePresetUnitTest, WithoutALinkDownloadsGiveThePlaceholderAndNothing
     EXPECT_FALSE(browser->WritePresetToQuirvel(5, false));
     EXPECT_FALSE(browser->ReadAllSlots(true, {}));
     EXPECT_EQ(browser->GetLoadingState(), 0);
+}
+
+// A sample chosen in the plug-in goes to the unit with the preset that plays
+// it: such a preset names its file only under the description's sample
+// parameter, and its transfer carries the file and names it for the unit.
+TEST_F(HardwarePresetUnitTest, ASampleChosenInThePluginTravelsWithItsPresetToTheUnit)
+{
+    using Quirvel::Hardware::ContentKind;
+    ASSERT_TRUE(Sync());
+    WrapperLib::SamplesManager* samples = controller->GetSlotSamplesManager(0);
+    ASSERT_NE(samples, nullptr);
+    const Quirvel::Hardware::LocalPath local(ContentKind::Sample, false, "Pluck");
+    const std::filesystem::path file = std::filesystem::path(samples->GetRootFolder()) / local.GetPath();
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << std::string(4096, '\x22');
+    JuceKorvaneLib::PresetData preset = UnitPreset("Plucked");
+    preset.mParameters["Osc1_Type"] = 16.5f / 24.0f;  // a sample engine
+    JuceKorvaneLib::ISamplesManager::AudioSample record;
+    record.SetPath(local.GetPath().generic_string());
+    preset.mDataParameters["Osc1_Sample"] = JuceKorvaneLib::ISamplesManager::SerializeAudioSample(record);
+    const Quirvel::Hardware::RemotePath remote(ContentKind::Sample, "Pluck");
+    ASSERT_FALSE(OnQueue([&] { return controller->GetStorageController().ExistsOnRemote(remote); }));
+    ASSERT_TRUE(OnQueue([&] { return browser->TransferPresetToHardwareAsync(5, preset); }));
+    EXPECT_TRUE(OnQueue([&] { return controller->GetStorageController().ExistsOnRemote(remote); }));
+    std::error_code ec;
+    std::filesystem::remove(file, ec);
 }
 
 TEST_F(HardwarePresetUnitTest, TheLinksStatesReadTheUnitsSlotsOrEmptyTheMirror)

@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <thread>
@@ -23,6 +25,7 @@
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
 #include "wrapperlib/Params/tests/LogCapture.h"
 #include "ControllerTestSupport.h"
+#include "public.sdk/source/common/memorystream.h"
 #include "testsupport/TempFolder.h"
 #include "../../Midi/tests/CapturingMidiPort.h"
 #include "wrapperlib/Midi/ControllerItemWriters.h"
@@ -93,6 +96,18 @@ protected:
             if (n == 1)
                 mKeys = key;
         }
+        ParamDescriptor controllerName = Float("MidiControllerName", 0.0f, SavedInState);
+        controllerName.mDefaultValue.SetData(nullptr, 32);
+        mControllerName = internal(controllerName);
+        mOctMinus = vst(Control("Oct Minus"));
+        mOctPlus = vst(Control("Oct Plus"));
+        mTransposePlus = vst(Control("TransposePlus"));
+        mTransposeMinus = vst(Control("TransposeMinus"));
+        mMono = vst(Control("Mono"));
+        mMonoInput = vst(Control("MonoInput"));
+        mMonoOutput = vst(Control("MonoOutput"));
+        mSlotActive = vst(Control("SlotActive1"));
+        vst(Control("SlotActive2"));
         // Controller messages reach the plug-in through helper parameters
         // from this index on (channel x 130 + controller).
         instrument.set.SetFirstMIDIHelper(kFirstHelper);
@@ -120,6 +135,17 @@ protected:
         std::array<int32_t, 3> r{};
         std::memcpy(r.data(), v.GetDataPointer(), sizeof r);
         return r;
+    }
+    // The names of the usage events of a category the instance recorded.
+    std::vector<std::string> UsageEvents(const std::string& category)
+    {
+        std::vector<std::string> names;
+        const nlohmann::json& usage = mController->GetPresetManager()->GetUsageData();
+        if (usage.contains("Events"))
+            for (const auto& e : usage["Events"])
+                if (e.value("Category", "") == category)
+                    names.push_back(e.value("Event", ""));
+        return names;
     }
     void UseControllerModel(const std::string& name)
     {
@@ -155,7 +181,8 @@ protected:
     uint32_t mUndoButton = 0, mRedoButton = 0, mMapTab = 0, mNoteChannels = 0, mSplitMode = 0, mSplitPoint = 0;
     uint32_t mTempo = 0, mLearn = 0, mSelected = 0, mRecord = 0, mChannel = 0, mMidiController = 0, mLock = 0;
     uint32_t mFilterMode = 0, mProgramChange = 0, mDisplay = 0, mSoftConnect = 0, mTransfer1 = 0, mTransfer2 = 0;
-    uint32_t mOctave1 = 0, mKeys = 0;
+    uint32_t mOctave1 = 0, mKeys = 0, mControllerName = 0, mOctMinus = 0, mOctPlus = 0, mTransposePlus = 0;
+    uint32_t mTransposeMinus = 0, mMono = 0, mMonoInput = 0, mMonoOutput = 0, mSlotActive = 0;
     int64_t mNow = 50'000'000'000;
     FakeHandler mHandler;
     TestController* mController = nullptr;
@@ -277,12 +304,66 @@ TEST_F(ControllerTest, ControllersLearnedThroughTheHelpersDriveTheParameter)
     EXPECT_NEAR(Value(mResonance), 64.0f / 127.0f, 1e-6f);
     // The audio side computes the same value from the same assignment.
     EXPECT_NEAR(ProcessDataManager::ControllerValue(heard, 0.0f, 0.0f), Value(mResonance), 1e-6f);
+    // An assignment is announced with its range as the configuration holds
+    // it (a new one spans the whole range), as an unassignment is.
+    ASSERT_TRUE(mController->SetMIDICCAssigned(static_cast<int32_t>(mCutoff), 22, 3, false, false));
+    float range[2] = {};
+    std::memcpy(range, static_cast<const uint8_t*>(mController->GetParamInterface(mRecord).GetValue().GetDataPointer()) + 12,
+                sizeof range);
+    EXPECT_FLOAT_EQ(range[0], 0.0f);
+    EXPECT_FLOAT_EQ(range[1], 1.0f);
 }
 
 // The controller's own road: a control takes over by its mode, an NRPN of
 // the configuration drives its parameter, and a project's configuration text
 // is untrusted: one that cannot be read leaves the configuration as it was,
 // entries out of range are skipped.
+// An RPN or NRPN of the controller keyboard's configuration sets its
+// parameter by the value mode of the keyboard: the plain 14-bit data, or a
+// signed value scaled into the parameter's range; a value outside the range
+// sets nothing.
+TEST_F(ControllerTest, ParamNumbersOfTheKeyboardsConfigurationSetTheirParameter)
+{
+    struct SignedOutput : OutputMidiManager
+    {
+        int32_t mode = 0;
+        int32_t GetRpnValueMode() const override { return mode; }
+    };
+    auto output = std::make_unique<SignedOutput>();
+    SignedOutput& out = *output;
+    mController->SetOutputMidiManager(std::move(output));
+    MidiAssignmentConfig& keyboard = mController->GetMidiConfigManager().GetWorkingConfig(true);
+    keyboard.SetName("Keyboard", true);
+    keyboard.AssignRPN(130, 0, static_cast<int32_t>(mCutoff), false, true);
+    struct Case
+    {
+        int32_t mode;
+        int32_t msb, lsb;  // data entry
+        float value;       // of "Cutoff" afterwards
+    };
+    const std::vector<Case> cases = {
+        {0, 10, 0, 0.15625f},          // 1280 / 8192
+        {1, 10, 0, 1280.0f / 16383.0f},
+        {1, 127, 127, 1.0f},
+        {0, 64, 0, 0.5f},              // -1: below the range, unchanged
+        {2, 10, 0, 0.5f},              // no such mode
+    };
+    Testing::LogCapture log;
+    CLog::GetInstance().SetCategoryLevel("midi", kLogNotice);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.mode) + " " + std::to_string(c.msb) + " " + std::to_string(c.lsb));
+        Set(kInternal, mCutoff, 0.5f);
+        out.mode = c.mode;
+        SendCC(99, 0, 1 / 127.0);
+        SendCC(98, 0, 2 / 127.0);
+        SendCC(6, 0, c.msb / 127.0);
+        SendCC(38, 0, c.lsb / 127.0);
+        EXPECT_NEAR(Value(mCutoff), c.value, 1e-6f);
+    }
+    EXPECT_TRUE(log.Contains("midi NRPN 130 val 0.15625"));
+}
+
 TEST_F(ControllerTest, TakeoverNrpnAndProjectTextsOnTheControllersRoad)
 {
     ControllerMidiAssignments& midi = mController->GetMidiConfigManager();
@@ -548,15 +629,7 @@ TEST_F(ControllerTest, BankSelectAndProgramChangeChooseOnTheInstrumentsChannel)
         browser.selections.clear();
         browser.loads.clear();
         const int32_t activity = browser.GetMidiActivityCount();
-        const auto events = [&] {
-            std::vector<std::string> names;
-            const nlohmann::json& usage = mController->GetPresetManager()->GetUsageData();
-            if (usage.contains("Events"))
-                for (const auto& e : usage["Events"])
-                    if (e.value("Category", "") == "Preset")
-                        names.push_back(e.value("Event", ""));
-            return names;
-        };
+        const auto events = [&] { return UsageEvents("Preset"); };
         const size_t eventsBefore = events().size();
         const uint32_t program = mProgramChange + static_cast<uint32_t>(c.channel);
         const float before = Value(program);
@@ -1032,6 +1105,115 @@ TEST_F(ControllerTest, ControllerNamesMatchItemsWithoutTheirSizeInAnyCase)
         EXPECT_FLOAT_EQ(Value(mMidiController), c.value);
         EXPECT_EQ(browser.GetMidiControllerName(), c.name);  // unchanged for the browser
     }
+}
+
+// A project keeps the name of its MIDI controller; restoring it chooses that
+// controller again, under the name its model goes by now. The stand-alone
+// application keeps its own choice.
+TEST_F(ControllerTest, AHostStateChoosesTheMidiControllerItNames)
+{
+    FakeBrowser& browser = mController->UsePresetManager<FakeBrowser>();
+    mController->MarkInitialised();
+    struct Case
+    {
+        const char* stored;
+        const char* host;
+        const char* chosen;  // as the browser hears it
+        float value;         // of "MIDI Controller", 5 items
+    };
+    const std::vector<Case> cases = {
+        {"Pocklet MKII", "", "Pocklet mkII", 0.5f},
+        {"Generic MIDI Controller", "", "Generic MIDI Controller", 0.25f},
+        {"Tastrel 49", "", "Tastrel", 0.0f},      // no such item here: none
+        {"Tastrel 3", "", "Tastrel mk3", 0.0f},
+        {"Pocklet MKII", "Standalone Korvane", "unchanged", 0.75f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.stored) + " / " + c.host);
+        mController->SetHost(0, 0, c.host);
+        std::string bytes = c.stored;
+        bytes.resize(32, '\0');
+        ParamValue name;
+        name.SetData(bytes.data(), bytes.size());
+        mController->SetParamValue(kInternal, mControllerName, name);
+        Steinberg::MemoryStream stream;
+        ASSERT_EQ(mController->getState(&stream), Steinberg::kResultOk);
+        Set(kInternal, mMidiController, 0.75f);
+        browser.SetMidiControllerName("unchanged");
+        Steinberg::int64 position = 0;
+        stream.seek(0, Steinberg::IBStream::kIBSeekSet, &position);
+        ASSERT_EQ(mController->setState(&stream), Steinberg::kResultOk);
+        mController->WaitForPostedHostCalls();
+        EXPECT_FLOAT_EQ(Value(mMidiController), c.value);
+        EXPECT_EQ(browser.GetMidiControllerName(), c.chosen);
+    }
+}
+
+// The octave and transpose buttons of the keyboard are usage events of the
+// instance, each under its own name.
+TEST_F(ControllerTest, OctaveAndTransposeButtonsAreUsageEvents)
+{
+    mController->UsePresetManager<FakeBrowser>();
+    const auto hardwareEvents = [&] { return UsageEvents("HW"); };
+    Set(kMidiCC, mOctMinus, 1.0f);
+    Set(kMidiCC, mOctPlus, 1.0f);
+    Set(kMidiCC, mTransposePlus, 1.0f);
+    Set(kMidiCC, mTransposeMinus, 1.0f);
+    Set(kMidiCC, mOctPlus, 0.0f);    // released
+    Set(kInternal, mOctPlus, 1.0f);  // not from the keyboard
+    EXPECT_EQ(hardwareEvents(),
+              (std::vector<std::string>{"Oct Minus", "Oct Plus", "Transpose Plus", "Transpose Minus"}));
+}
+
+// The services the slots, presets and editor ask of the controller.
+TEST_F(ControllerTest, MonoSlotActivityListsAndParameterNames)
+{
+    struct MonoCase
+    {
+        bool input, output;
+        float mono, monoInput, monoOutput;
+    };
+    for (const MonoCase& c : std::vector<MonoCase>{
+             {true, false, 0.0f, 1.0f, 0.0f}, {true, true, 1.0f, 1.0f, 1.0f}, {false, true, 0.0f, 0.0f, 1.0f}})
+    {
+        EXPECT_TRUE(mController->SetMonoInputOutput(c.input, c.output));
+        EXPECT_FLOAT_EQ(Value(mMono), c.mono);
+        EXPECT_FLOAT_EQ(Value(mMonoInput), c.monoInput);
+        EXPECT_FLOAT_EQ(Value(mMonoOutput), c.monoOutput);
+    }
+    // A part slot is active while it holds an instrument.
+    Testing::LogCapture log;
+    CLog::GetInstance().SetCategoryLevel("audio_engine", kLogNotice);
+    mController->SetSlotActive(2, 66);
+    EXPECT_FLOAT_EQ(Value(mSlotActive + 1), 1.0f);
+    EXPECT_TRUE(log.Contains("[Controller] set param SlotActive to 66 on slot 2"));
+    Set(kInternal, mSlotActive, 1.0f);
+    mController->SetSlotActive(1, 0);
+    EXPECT_FLOAT_EQ(Value(mSlotActive), 0.0f);
+
+    Set(kInternal, mMidiController, 0.5f);
+    mController->ResetMidiControllerParam();
+    EXPECT_FLOAT_EQ(Value(mMidiController), 0.0f);
+
+    const std::optional<ParamListInfo> wave = mController->GetParamListInfo(mWave);
+    ASSERT_TRUE(wave.has_value());
+    EXPECT_TRUE(wave->isList);
+    EXPECT_EQ(wave->itemCount, 4u);
+    EXPECT_EQ(wave->name, "Wave");
+    const std::optional<ParamListInfo> cutoff = mController->GetParamListInfo(mCutoff);
+    ASSERT_TRUE(cutoff.has_value());
+    EXPECT_FALSE(cutoff->isList);
+    EXPECT_FALSE(mController->GetParamListInfo(999999).has_value());
+    EXPECT_EQ(mController->GetSlotGUIErrorText(0), "");  // no editor built
+
+    const std::string folder = TestSupport::MakeTempFolder("qv-paramnames");
+    const std::string file = folder + "/names.xml";
+    EXPECT_FALSE(mController->ExportParamNames(file, 3));
+    ASSERT_TRUE(mController->ExportParamNames(file, 0));
+    std::ifstream in(file);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("<param name=\"Cutoff\" display_name=\"Cutoff\"/>"), std::string::npos);
 }
 
 TEST_F(ControllerTest, BrowserModesSetTheControllerLock)

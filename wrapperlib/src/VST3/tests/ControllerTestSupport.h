@@ -82,6 +82,8 @@ public:
         mMinSampleRate = lowest;
         mMaxSampleRate = highest;
     }
+    // `listener` hears the changes of parameter `id`.
+    void Listen(uint32_t id, IParamListener* listener) { mNotifier.AddListener(id, listener, false); }
     // A preset manager whose browser controller is the one given.
     template <class Browser>
     Browser& UsePresetManager()

@@ -3,6 +3,8 @@
 // Xvfb server is started when the test runs without a display).
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstring>
 #include <functional>
 
 #include <chrono>
@@ -44,6 +46,7 @@
 #include "jucekorvanelib/DeclarativeUI/SimulatedMouseEvent.h"
 #include "jucekorvanelib/widgets/buttons/Button.h"
 #include "QueuedClick.h"
+#include "ControllerTestSupport.h"
 
 namespace juce {
 bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
@@ -995,6 +998,53 @@ TEST_F(EditorViewTest, OnlyTheFirstInstanceReportsItsBootFirstMessage)
     }
     EXPECT_EQ(reports, 1);
     second->release();
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+}
+
+// The changes a parameter's listeners hear.
+struct HeardChanges : IParamListener
+{
+    std::vector<std::pair<float, int32_t>> heard;  // value, source
+    void ParamChangedNotification(uint32_t, const ParamValue& value, int32_t source) override
+    {
+        heard.emplace_back(value.IsFloat() ? value.GetFloat() : -1.0f, source);
+    }
+};
+
+// Opening the editor: its widgets hear every parameter's value again, and
+// the opening is timed for the instance's recorder.
+TEST_F(EditorViewTest, OpeningRenotifiesTheValuesAndIsTimed)
+{
+    mController->release();
+    auto* controller = new testsupport::TestController();
+    mController = controller;
+    static std::atomic<int32_t> next{3950};
+    testsupport::FixtureInstrument instrument(next);
+    const uint32_t cutoff = instrument.made.Vst(testsupport::Float("Cutoff", 0.25f));
+    controller->Load(instrument.id);
+    HeardChanges heard;
+    controller->Listen(cutoff, &heard);
+    const auto folder = std::filesystem::temp_directory_path() / ("qv-openview-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+
+    auto* view = controller->createView("editor");
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(heard.heard, (std::vector<std::pair<float, int32_t>>{{0.25f, kInternal}}));
+    // The opening's time is one of the instance's measurements.
+    const std::string dump = (folder / "stats.json").string();
+    controller->GetPerformanceManager()->DumpStatistics(dump, {false, false, true, false, true});
+    std::ifstream in(dump);
+    const nlohmann::json document = nlohmann::json::parse(in);
+    int timed = 0;
+    for (const auto& point : document.at("testSuites").at(0).at("tests").at(0).at("dataPoints"))
+        if (point.at("name") == "BaseController::createView")
+        {
+            ++timed;
+            EXPECT_EQ(point.at("unit"), "ms");
+        }
+    EXPECT_EQ(timed, 1);
+    view->release();
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
 }

@@ -1,0 +1,95 @@
+// The controller's small services to its slots, presets and editor: the
+// product's descriptor set, a slot's GUI error text, the mono and slot
+// activity switches, the MIDI controller choice reset, list parameters and
+// the export of parameter names.
+#include <filesystem>
+
+#include "wrapperlib/VST3/BaseController.h"
+#include "wrapperlib/VST3/VuvivUIBuilder.h"
+#include "wrapperlib/Params/ParameterDescriptors.h"
+#include "wrapperlib/Params/VstParam.h"
+#include "jucekorvanelib/Preset/ProductTable.h"
+#include "basictools/Log.h"
+#include "platform/KnownFolders.h"
+
+namespace Korvane::WrapperLib {
+
+InstrumentParamDesc& BaseController::GetMainInstrumentParamDesc()
+{
+    return InstrumentParamDescArray::Get().GetInstrumentParamDesc(mProductInstrumentId);
+}
+
+std::string BaseController::GetSlotGUIErrorText(uint32_t slot)
+{
+    // Only the main slot builds a GUI of its own.
+    const GuiBuilder* builder = slot == 0 ? GetUIBuilder() : nullptr;
+    return builder != nullptr ? builder->mErrorText : std::string();
+}
+
+bool BaseController::SetMonoInputOutput(bool monoInput, bool monoOutput)
+{
+    bool present = false;
+    auto set = [&](std::string_view name, bool on) {
+        if (const auto id = FindReservedSlotParam(name))
+        {
+            present = true;
+            ParamValue value(on ? 1.0f : 0.0f);
+            SetParamValue(kInternalAudioEngine, *id, value);
+        }
+    };
+    set("Mono", monoInput && monoOutput);
+    set("MonoInput", monoInput);
+    set("MonoOutput", monoOutput);
+    return present;
+}
+
+void BaseController::ResetMidiControllerParam()
+{
+    if (const auto id = FindReservedInternalParam("MIDI Controller"))
+    {
+        ParamValue none(0.0f);
+        SetParamValue(kInternal, *id, none);
+    }
+}
+
+bool BaseController::ExportParamNames(std::string path, uint32_t slot)
+{
+    if (slot >= GetSlotCount())
+        return false;
+    const int32_t instrument = GetSlotInstrumentId(slot);
+    if (path.empty())
+    {
+        std::string desktop;
+        Platform::GetKnownFolder(Platform::KnownFolder::Desktop, desktop);
+        path = desktop + "/" + JuceKorvaneLib::GetProductDisplayName(static_cast<uint32_t>(instrument), false) +
+               "_ParamNames.xml";
+    }
+    return InstrumentParamDescArray::Get().GetInstrumentParamDesc(instrument).DumpToXmlFile(path);
+}
+
+std::optional<ParamListInfo> BaseController::GetParamListInfo(uint32_t id)
+{
+    if ((id & kInternalParamBit) != 0)
+        return std::nullopt;
+    const VstParam* p = GetVstParam(id);
+    if (p == nullptr)
+        return std::nullopt;
+    return ParamListInfo{p->IsDiscrete(), p->IsDiscrete() ? p->GetItemCount() : 0, p->GetName()};
+}
+
+bool BaseController::IsProductKind9() const
+{
+    return JuceKorvaneLib::GetProductRow(mProductInstrumentId).kind == 9;
+}
+
+void BaseController::SetSlotActive(uint32_t slot, int32_t instrumentId)
+{
+    const auto first = FindReservedSlotParam("SlotActive1");
+    if (!first || slot == 0)
+        return;
+    CLog::Log("audio_engine", kLogNotice, "[Controller] set param SlotActive to ", instrumentId, " on slot ", slot);
+    ParamValue value(instrumentId != 0 ? 1.0f : 0.0f);
+    SetParamValue(kInternal, *first + slot - 1, value);
+}
+
+} // namespace Korvane::WrapperLib
