@@ -415,7 +415,7 @@ TEST(QuirvelResampled, EffectsReportNoLatencyOfTheirOwn)
 {
     auto engine = std::make_unique<QuirvelResampled>();
     EXPECT_EQ(engine->Effects().GetLatency(), 0u);
-    EXPECT_EQ(QuirvelFX::kLookAheadSamples, 144u);
+    EXPECT_EQ(Processor::QuirvelFX::kLookAheadSamples, 144u);
     // Containers report no latency of their children.
     EXPECT_EQ(engine->GetLatency(), 0u);
 }
