@@ -306,6 +306,7 @@ IPlugView* BaseController::CreateEditorView()
             editor.actions.pop_front();
             action(*this);
         }
+        StartNKSColourTimer();
     }
     catch (const std::exception& e)
     {
