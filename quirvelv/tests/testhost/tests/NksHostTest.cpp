@@ -2,6 +2,9 @@
 // context handed to initialize. The instance keeps that interface while it is
 // initialised, answers the host's metadata request and vendor calls through
 // faces of its own, and lights the host's keys once its editor has opened.
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -17,7 +20,6 @@
 #include "platform/NksPlugin.h"
 #include "pluginterfaces/gui/iplugview.h"
 #include "testhost/TestEnv.h"
-#include "testsupport/DisplayEnvironment.h"
 #include "testsupport/NksRecordingHost.h"
 #include "testsupport/WaitFor.h"
 
@@ -43,8 +45,8 @@ protected:
         const auto end = xml.rfind("</rootnode>");
         ASSERT_NE(end, std::string::npos) << file;
         xml.insert(end, "  <midiconfig name=\"Pocklet 3\">\n"
-                        "    <assignment controller=\"74\" param=\"Vcf Cutoff\" channel=\"0\"/>\n"
-                        "    <assignment controller=\"71\" param=\"Vcf Resonance\" channel=\"0\"/>\n"
+                        "    <assignment controller=\"74\" param=\"Vcf_Cutoff\" channel=\"0\"/>\n"
+                        "    <assignment controller=\"71\" param=\"Vcf_Resonance\" channel=\"0\"/>\n"
                         "  </midiconfig>\n");
         std::ofstream(file, std::ios::trunc) << xml;
         module = std::make_unique<testhost::RawModule>(bundle);
@@ -66,13 +68,14 @@ protected:
 
 TEST_F(NksHost, TheHostGetsTheMetadataItsRepliesAndItsKeysLitOnceTheEditorOpened)
 {
-    ASSERT_TRUE(Korvane::TestSupport::DisplayEnvironment::Ready()) << "no X display and no Xvfb";
+    // The program's environment makes sure of a display (EditorTest.cpp).
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "no X display and no Xvfb";
     Korvane::TestSupport::NksRecordingHost host;
     {
         testhost::RawInstance instance(*module, plugintests::InstrumentCid());
         instance.context.nksHost = &host;
         ASSERT_TRUE(instance.Start());
-        EXPECT_EQ(host.refs, 2u) << "the instance keeps the host's interface";
+        EXPECT_EQ(host.refs.load(), 2u) << "the instance keeps the host's interface";
         std::map<std::string, Vst::ParamID> ids;
         std::set<Vst::ParamID> known;
         for (int32 i = 0; i < instance.controller->getParameterCount(); ++i) {
@@ -141,9 +144,9 @@ TEST_F(NksHost, TheHostGetsTheMetadataItsRepliesAndItsKeysLitOnceTheEditorOpened
                                                   std::chrono::milliseconds(10000)));
         view->release();
         EXPECT_EQ(instance.Terminate(), kResultOk);
-        EXPECT_EQ(host.refs, 1u) << "terminate lets the host's interface go";
+        EXPECT_EQ(host.refs.load(), 1u) << "terminate lets the host's interface go";
     }
-    EXPECT_EQ(host.refs, 1u);
+    EXPECT_EQ(host.refs.load(), 1u);
 }
 
 }  // namespace
