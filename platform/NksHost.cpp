@@ -1,5 +1,9 @@
 #include "platform/NksHost.h"
 
+namespace nks {
+DEF_CLASS_IID(INKSHost)
+} // namespace nks
+
 namespace Korvane {
 
 bool NKSHostNotifier::IsNKSHost() const
@@ -37,7 +41,7 @@ bool NKSHostNotifier::SendVendorCall(int32_t opcode, void* data, int32_t size)
     const int32_t wire = static_cast<int32_t>((static_cast<uint32_t>(kVendorTag) << 16) |
                                               (static_cast<uint32_t>(opcode) & 0xFFFFu));
     if (mHost != nullptr)
-        return mHost->VendorCall(wire, size, data, 0.0f) != 0;
+        return mHost->vendorCall(wire, size, data, 0.0f) != 0;
     if (!mVst2 || !IsNKSHost())
         return false;
     return mVst2(kVst2VendorSpecific, wire, size, data, 0.0f) == 1;

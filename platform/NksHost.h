@@ -1,21 +1,33 @@
 #pragma once
 // The vendor-call channel of NKS hosts (keyboards that light their keys,
 // host requests for view modes): the VST3 host interface that such a host
-// offers, and the notifier through which a plug-in sends its calls, either
-// over that interface or, under a VST2 host, through the host callback.
+// offers through its host context, and the notifier through which a plug-in
+// sends its calls, either over that interface or, under a VST2 host, through
+// the host callback.
 #include <cstdint>
 #include <functional>
 
-namespace Korvane {
+#include "pluginterfaces/base/funknown.h"
 
-// The NKS extension of a VST3 host.
-class INksHost
+namespace nks {
+
+// The NKS extension of a VST3 host, asked from the context the host hands
+// to the plug-in's initialize.
+class INKSHost : public Steinberg::FUnknown
 {
 public:
-    virtual ~INksHost() = default;
     // One vendor call; non-zero when the host handled it.
-    virtual intptr_t VendorCall(int32_t opcode, int32_t size, void* data, float opt) = 0;
+    virtual Steinberg::TPtrInt PLUGIN_API vendorCall(Steinberg::int32 opcode, Steinberg::int32 size, void* data,
+                                                     float opt) = 0;
+
+    static const Steinberg::FUID iid;
 };
+
+DECLARE_CLASS_IID(INKSHost, 0x66CE0222, 0xEF124867, 0xA29B88E1, 0xF6565E61)
+
+} // namespace nks
+
+namespace Korvane {
 
 class NKSHostNotifier
 {
@@ -33,8 +45,9 @@ public:
     virtual ~NKSHostNotifier() = default;
 
     void SetVst2Host(Vst2Callback callback) { mVst2 = std::move(callback); }
-    void SetNksHost(INksHost* host) { mHost = host; }
-    INksHost* GetNksHost() const { return mHost; }
+    // The VST3 host's interface; the caller keeps it alive while it is set.
+    void SetNksHost(nks::INKSHost* host) { mHost = host; }
+    nks::INKSHost* GetNksHost() const { return mHost; }
     bool HasVst2Host() const { return static_cast<bool>(mVst2); }
 
     bool IsNKSHost() const;
@@ -50,7 +63,7 @@ public:
 
 private:
     Vst2Callback mVst2;
-    INksHost* mHost = nullptr;
+    nks::INKSHost* mHost = nullptr;
     bool mViewModeReceived = false;
 };
 

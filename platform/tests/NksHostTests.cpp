@@ -6,25 +6,14 @@
 #include <vector>
 
 #include "platform/NksHost.h"
+#include "testsupport/NksRecordingHost.h"
 
 namespace Korvane {
 namespace {
 
-struct RecordingHost : INksHost
-{
-    std::vector<std::pair<int32_t, std::vector<uint8_t>>> calls;
-    intptr_t answer = 1;
-    intptr_t VendorCall(int32_t opcode, int32_t size, void* data, float) override
-    {
-        const auto* bytes = static_cast<const uint8_t*>(data);
-        calls.emplace_back(opcode, std::vector<uint8_t>(bytes, bytes + size));
-        return answer;
-    }
-};
-
 TEST(NksHost, KeyColourGoesOverTheHostInterface)
 {
-    RecordingHost host;
+    TestSupport::NksRecordingHost host;
     NKSHostNotifier n;
     EXPECT_FALSE(n.IsNKSHost());
     EXPECT_FALSE(n.SetKeyColour(60, 6));
@@ -33,12 +22,13 @@ TEST(NksHost, KeyColourGoesOverTheHostInterface)
     EXPECT_TRUE(n.SetKeyColour(60, 6));
     EXPECT_TRUE(n.SendOpcode19(61, 1));
     EXPECT_TRUE(n.SendOpcode22(3));
-    ASSERT_EQ(host.calls.size(), 3u);
-    EXPECT_EQ(host.calls[0].first, 0x4B490014);
-    EXPECT_EQ(host.calls[0].second, (std::vector<uint8_t>{60, 6}));
-    EXPECT_EQ(host.calls[1].first, 0x4B490013);
-    EXPECT_EQ(host.calls[2].first, 0x4B490016);
-    EXPECT_EQ(host.calls[2].second, (std::vector<uint8_t>{3}));
+    const auto calls = host.Calls();
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0].opcode, 0x4B490014);
+    EXPECT_EQ(calls[0].data, (std::vector<uint8_t>{60, 6}));
+    EXPECT_EQ(calls[1].opcode, 0x4B490013);
+    EXPECT_EQ(calls[2].opcode, 0x4B490016);
+    EXPECT_EQ(calls[2].data, (std::vector<uint8_t>{3}));
     host.answer = 0;
     EXPECT_FALSE(n.SetKeyColour(1, 1));
 }

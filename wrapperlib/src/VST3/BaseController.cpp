@@ -177,6 +177,7 @@ BaseController::~BaseController()
     // The editor's widgets leave the undo system's listeners when they are
     // destroyed: the editor goes before the members, which the undo system
     // is one of.
+    mNksColourTimer.reset();
     mEditor.reset();
     mPerformance.reset();
     if (mLogStarted)
@@ -248,6 +249,18 @@ tresult BaseController::queryInterface(const TUID iid, void** obj)
         *obj = static_cast<Vst::IMidiMapping*>(this);
         return kResultOk;
     }
+    if (FUnknownPrivate::iidEqual(iid, nks::INKS1Plugin::iid))
+    {
+        addRef();
+        *obj = static_cast<nks::INKS1Plugin*>(this);
+        return kResultOk;
+    }
+    if (FUnknownPrivate::iidEqual(iid, nks::INKSMetadataPlugin::iid))
+    {
+        addRef();
+        *obj = static_cast<nks::INKSMetadataPlugin*>(this);
+        return kResultOk;
+    }
     return SingleComponentEffect::queryInterface(iid, obj);
 }
 
@@ -295,6 +308,8 @@ tresult BaseController::initialize(FUnknown* context)
             return kResultFalse;
         if (SingleComponentEffect::initialize(context) != kResultOk)
             return kResultFalse;
+        if (IsNativeVst3Host())
+            SetNKSHost(context);
 
         // The preferences are the user's; only without a program-data folder
         // does the "tmp" folder of the resources folder hold them.
@@ -508,6 +523,9 @@ tresult BaseController::terminate()
             if (list != nullptr)
                 list->removeDependent(this);
         CLog::Log("exit", kLogDebug, "BaseController::terminate done");
+        // The host's keys are no longer ours to light.
+        mNksColourTimer.reset();
+        SetNKSHost(nullptr);
         result = SingleComponentEffect::terminate();
         mInitialised = false;
     }

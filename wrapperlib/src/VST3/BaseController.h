@@ -49,6 +49,8 @@
 #include "vst3support/SingleComponentEffect.h"
 #include "vst3support/Vst2Wrapper.h"
 #include "platform/NksHost.h"
+#include "platform/NksMetadataPlugin.h"
+#include "platform/NksPlugin.h"
 #include "basictools/PerfLogger.h"
 #include "basictools/XmlTools.h"
 #include "wrapperlib/VST3/NksMetadata.h"
@@ -119,6 +121,8 @@ public:
 class BaseController : public BaseControllerInitFirst,
                        public Steinberg::Vst::SingleComponentEffect,
                        public Steinberg::Vst::IMidiMapping,
+                       public nks::INKS1Plugin,
+                       public nks::INKSMetadataPlugin,
                        public IBaseController,
                        public IActionHostController,
                        public IParametersModifier,
@@ -159,6 +163,11 @@ public:
     uint32 PLUGIN_API getTailSamples() override { return 0; }
     tresult PLUGIN_API setState(Steinberg::IBStream* state) override;
     tresult PLUGIN_API getState(Steinberg::IBStream* state) override;
+
+    // NKS hosts: their vendor calls to the plug-in and their request for
+    // the parameter metadata (NksIntegration.cpp).
+    int32 PLUGIN_API onVendorCall(int32 opcode, Steinberg::int64 size, void* data) override;
+    int32 PLUGIN_API writeMetadata(Steinberg::IBStream* stream) override;
 
     // IMidiMapping
     tresult PLUGIN_API getMidiControllerAssignment(int32 busIndex, Steinberg::int16 channel,
@@ -900,8 +909,15 @@ public:
     void UpdateNKSKeyColours(int32_t id);
     std::vector<std::pair<uint32_t, std::string>> GetNKSPerformanceParams();
     std::vector<Nks::Group> GetNKSGroups();
-    // Writes the metadata document; 0 when written, 1 otherwise.
-    int32_t WriteNKSMetadata(std::vector<char>* out);
+    // Writes the metadata document to the stream with one write; 0 when
+    // written, 1 otherwise (a null stream, a document the writer refused, a
+    // failed write).
+    int32_t WriteNKSMetadata(Steinberg::IBStream* stream);
+    // Takes the VST3 host's NKS interface from its context (none: cleared).
+    void SetNKSHost(Steinberg::FUnknown* context);
+    // Under an NKS host, (re)starts the one-shot timer that sends the key
+    // colours 500 ms later.
+    void StartNKSColourTimer();
     // A vendor call of the host: 1 when handled (reply written when given).
     int32_t OnNKSVendorCall(int32_t opcode, int64_t size, void* reply);
     // Writes the navigation to "<product>_NKS2.txt" in `folder` (the
@@ -1176,6 +1192,16 @@ protected:
     std::shared_ptr<int> mLifeToken = std::make_shared<int>(0);
     bool ReactToReservedParam(uint32_t id, float v, int32_t source);
     NKSHostNotifier mNksNotifier;
+    // The NKS interface of the VST3 host, when it offers one.
+    Steinberg::IPtr<nks::INKSHost> mNksHost;
+    // Sends the key colours once, a while after an editor opened under an
+    // NKS host; deleted on the message thread (NksIntegration.cpp).
+    class NKSColorUpdaterTimer;
+    struct NKSColorUpdaterTimerDeleter
+    {
+        void operator()(NKSColorUpdaterTimer* timer) const;
+    };
+    std::unique_ptr<NKSColorUpdaterTimer, NKSColorUpdaterTimerDeleter> mNksColourTimer;
     StandaloneHostNotifier mStandalone;
 };
 

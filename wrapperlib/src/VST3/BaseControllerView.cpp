@@ -359,6 +359,7 @@ IPlugView* BaseController::CreateEditorView()
             editor.actions.pop_front();
             action(*this);
         }
+        StartNKSColourTimer();
     }
     catch (const std::exception& e)
     {

@@ -10,6 +10,8 @@
 #include "wrapperlib/Params/ParamDescriptor.h"
 #include "wrapperlib/Params/ParameterDescriptors.h"
 #include "wrapperlib/VST3/BaseController.h"
+#include "wrapperlib/VST3/EditorThreads.h"
+#include "jucekorvanelib/DeclarativeUI/MenuRunner.h"
 #include "basictools/Log.h"
 #include "platform/KnownFolders.h"
 
@@ -26,6 +28,65 @@ int32_t NksRoundHalfAway(float v) { return static_cast<int32_t>(std::lround(v));
 bool ShownToNks(const ParamDescriptor& d) { return d.mVstFlags != 1024 && (d.mFlags & 0x3u) != 0; }
 
 } // namespace
+
+// One-shot: the host's keyboard gets the key colours once the editor had
+// time to open.
+class BaseController::NKSColorUpdaterTimer final : public juce::Timer
+{
+public:
+    explicit NKSColorUpdaterTimer(BaseController* controller) : mController(controller) {}
+    ~NKSColorUpdaterTimer() override { stopTimer(); }
+
+    void timerCallback() override
+    {
+        stopTimer();
+        mController->UpdateNKSKeyColours(-1);
+    }
+
+private:
+    BaseController* mController;
+};
+
+void BaseController::NKSColorUpdaterTimerDeleter::operator()(NKSColorUpdaterTimer* timer) const
+{
+    // The timer belongs to the message thread, where its callback runs.
+    bool deleted = false;
+    RunOnGuiThread([&] {
+        delete timer;
+        deleted = true;
+    });
+    if (!deleted)
+        delete timer;
+}
+
+void BaseController::StartNKSColourTimer()
+{
+    if (!mNksNotifier.IsNKSHost())
+        return;
+    mNksColourTimer.reset(new NKSColorUpdaterTimer(this));
+    mNksColourTimer->startTimer(500);
+}
+
+void BaseController::SetNKSHost(Steinberg::FUnknown* context)
+{
+    nks::INKSHost* host = nullptr;
+    if (context == nullptr ||
+        context->queryInterface(nks::INKSHost::iid, reinterpret_cast<void**>(&host)) != Steinberg::kResultOk)
+        host = nullptr;
+    // The answer carries the reference the controller keeps.
+    mNksHost = Steinberg::owned(host);
+    mNksNotifier.SetNksHost(host);
+}
+
+Steinberg::int32 PLUGIN_API BaseController::onVendorCall(int32 opcode, Steinberg::int64 size, void* data)
+{
+    return OnNKSVendorCall(opcode, size, data);
+}
+
+Steinberg::int32 PLUGIN_API BaseController::writeMetadata(Steinberg::IBStream* stream)
+{
+    return WriteNKSMetadata(stream);
+}
 
 void BaseController::UpdateNKSKeyColours(int32_t id)
 {
@@ -162,9 +223,9 @@ std::vector<Nks::Group> BaseController::GetNKSGroups()
     return Nks::BuildGroups(infos);
 }
 
-int32_t BaseController::WriteNKSMetadata(std::vector<char>* out)
+int32_t BaseController::WriteNKSMetadata(Steinberg::IBStream* stream)
 {
-    if (out == nullptr)
+    if (stream == nullptr)
         return 1;
     Nks::Metadata m;
     Nks::Section performance{"Main", {}};
@@ -207,7 +268,13 @@ int32_t BaseController::WriteNKSMetadata(std::vector<char>* out)
         CLog::Log("parameters", kLogError, "[NKS] Failed to write");
         return 1;
     }
-    *out = std::move(result.bytes);
+    Steinberg::int32 written = 0;
+    const auto size = static_cast<Steinberg::int32>(result.bytes.size());
+    if (stream->write(result.bytes.data(), size, &written) != Steinberg::kResultOk || written != size)
+    {
+        CLog::Log("parameters", kLogError, "[NKS] Failed to write");
+        return 1;
+    }
     return 0;
 }
 
@@ -297,6 +364,44 @@ std::string BaseController::DumpNKSNavigation(const std::string& folder)
         std::ofstream os(std::filesystem::path(dir) / (product + "_NKS2.txt"), std::ios::binary | std::ios::trunc);
         os << text;
     }
+
+    // The same tree as a menu at the mouse: the performance page, then one
+    // submenu per group, with one per section when the group has several.
+    int itemId = 1;
+    auto addParams = [&itemId](juce::PopupMenu& menu, const std::vector<std::pair<uint32_t, std::string>>& params) {
+        for (const auto& [id, name] : params)
+            menu.addItem(itemId++, juce::String(std::to_string(id) + " " + name));
+    };
+    juce::PopupMenu menu;
+    juce::PopupMenu performance;
+    addParams(performance, GetNKSPerformanceParams());
+    menu.addSubMenu("Performance", performance);
+    for (const Nks::Group& g : GetNKSGroups())
+    {
+        juce::PopupMenu group;
+        if (g.sections.size() > 1)
+        {
+            for (const Nks::Section& s : g.sections)
+            {
+                juce::PopupMenu section;
+                addParams(section, s.parameters);
+                group.addSubMenu(juce::String(s.name), section);
+            }
+        }
+        else
+        {
+            for (const Nks::Section& s : g.sections)
+                addParams(group, s.parameters);
+        }
+        menu.addSubMenu(juce::String(g.name), group);
+    }
+    RunOnGuiThread([&menu] {
+        // Nothing to show it on without a display.
+        if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+            return;
+        JuceKorvaneLib::DeclarativeUI::ShowPopupMenuAsync(menu, juce::PopupMenu::Options().withMousePosition(),
+                                                          nullptr);
+    });
     return text;
 }
 

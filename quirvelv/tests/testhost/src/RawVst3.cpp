@@ -208,6 +208,8 @@ void ParameterChanges::Add(ParamID id, int offset, double value)
 
 tresult PLUGIN_API HostContext::queryInterface(const TUID iid, void** obj)
 {
+    if (nksHost != nullptr && Same(iid, nks::INKSHost::iid))
+        return nksHost->queryInterface(iid, obj);
     return Answer<IHostApplication>(this, iid, obj);
 }
 

@@ -25,8 +25,10 @@
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
 #include "wrapperlib/Params/tests/LogCapture.h"
 #include "ControllerTestSupport.h"
-#include "public.sdk/source/common/memorystream.h"
+#include "jucekorvanelib/DeclarativeUI/MenuRunner.h"
+#include "testsupport/NksRecordingHost.h"
 #include "testsupport/TempFolder.h"
+#include "public.sdk/source/common/memorystream.h"
 #include "../../Midi/tests/CapturingMidiPort.h"
 #include "wrapperlib/Midi/ControllerItemWriters.h"
 
@@ -926,34 +928,19 @@ TEST_F(ControllerTest, TheControllerIsBlockedWhileAnEditorIsBuiltOrAStateChanges
 
 // ---------------------------------------------------------------- NKS keys
 
-struct KeyHost : INksHost
-{
-    std::map<int, int> colours;
-    intptr_t VendorCall(int32_t opcode, int32_t size, void* data, float) override
-    {
-        EXPECT_EQ(opcode, 0x4B490014);
-        EXPECT_EQ(size, 2);
-        const auto* b = static_cast<const uint8_t*>(data);
-        colours[b[0]] = b[1];
-        return 1;
-    }
-};
-
 TEST_F(ControllerTest, SplitKeyColours)
 {
-    KeyHost host;
+    TestSupport::NksRecordingHost host;
     mController->GetNKSHostNotifier().SetNksHost(&host);
     mController->UpdateNKSKeyColours(-1);
-    ASSERT_EQ(host.colours.size(), 128u);
-    EXPECT_EQ(host.colours[0], 16);
-    EXPECT_EQ(host.colours[127], 16);
+    EXPECT_EQ(host.KeyColours(), std::vector<int>(128, 16));
     // The split point's change reaches the colours through the reactions.
     Set(kInternal, mSplitMode, 1.0f);
-    EXPECT_EQ(host.colours[63], 1);
-    EXPECT_EQ(host.colours[64], 6);
+    EXPECT_EQ(host.KeyColours()[63], 1);
+    EXPECT_EQ(host.KeyColours()[64], 6);
     Set(kInternal, mSplitPoint, 0.25f);
-    EXPECT_EQ(host.colours[31], 1);
-    EXPECT_EQ(host.colours[32], 6);
+    EXPECT_EQ(host.KeyColours()[31], 1);
+    EXPECT_EQ(host.KeyColours()[32], 6);
     mController->GetNKSHostNotifier().SetNksHost(nullptr);
 }
 
@@ -986,10 +973,10 @@ TEST_F(ControllerTest, NksVendorCallsOfTheHost)
     EXPECT_TRUE(mController->GetNKSHostNotifier().WasViewModeReceived());
     // Without the "Pocklet 3" configuration the performance page is empty
     // and the writer refuses the document; with it the document is written.
-    std::vector<char> bytes;
+    Steinberg::IPtr<Steinberg::MemoryStream> bytes = Steinberg::owned(new Steinberg::MemoryStream());
     EXPECT_EQ(mController->WriteNKSMetadata(nullptr), 1);
-    EXPECT_EQ(mController->WriteNKSMetadata(&bytes), 1);
-    EXPECT_TRUE(bytes.empty());
+    EXPECT_EQ(mController->WriteNKSMetadata(bytes), 1);
+    EXPECT_EQ(bytes->getSize(), 0);
     MidiAssignmentConfig pocklet;
     pocklet.SetName("Pocklet 3", true);
     pocklet.AssignCC(71, 0, static_cast<int32_t>(mResonance), false, false);
@@ -997,11 +984,33 @@ TEST_F(ControllerTest, NksVendorCallsOfTheHost)
     mController->GetMidiConfigManager().AddOrReplaceConfig({"Pocklet 3", true}, pocklet, false);
     const auto performance = mController->GetNKSPerformanceParams();
     EXPECT_EQ(performance, (std::vector<std::pair<uint32_t, std::string>>{{mCutoff, "Cutoff"}, {mResonance, "Resonance"}}));
-    EXPECT_EQ(mController->WriteNKSMetadata(&bytes), 0);
-    EXPECT_FALSE(bytes.empty());
+    EXPECT_EQ(mController->WriteNKSMetadata(bytes), 0);
+    EXPECT_GT(bytes->getSize(), 0);
+    // The dump writes the tree and shows it as a menu at the mouse.
+    std::vector<std::string> shown;
+    const JuceKorvaneLib::DeclarativeUI::ScopedMenuRunner runner(
+        [&shown](const juce::PopupMenu& menu, const juce::PopupMenu::Options&) {
+            const std::function<void(const juce::PopupMenu&, const std::string&)> walk =
+                [&](const juce::PopupMenu& m, const std::string& indent) {
+                    for (juce::PopupMenu::MenuItemIterator it(m); it.next();)
+                    {
+                        const auto& item = it.getItem();
+                        shown.push_back(indent + item.text.toStdString() +
+                                        (item.subMenu ? std::string() : " #" + std::to_string(item.itemID)));
+                        if (item.subMenu)
+                            walk(*item.subMenu, indent + "  ");
+                    }
+                };
+            walk(menu, "");
+            return 0;
+        });
     const std::string dump = mController->DumpNKSNavigation(::testing::TempDir());
     EXPECT_EQ(dump.rfind("# PERFORMANCE\n--- " + std::to_string(mCutoff) + " Cutoff\n", 0), 0u) << dump;
     EXPECT_NE(dump.find("# GROUPS\n# Master\n=== Main\n----- 0 Cutoff\n"), std::string::npos) << dump;
+    ASSERT_GE(shown.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(shown.begin(), shown.begin() + 5),
+              (std::vector<std::string>{"Performance", "  " + std::to_string(mCutoff) + " Cutoff #1",
+                                        "  " + std::to_string(mResonance) + " Resonance #2", "Master", "  0 Cutoff #3"}));
 }
 
 // -------------------------------------------------------- stand-alone link

@@ -23,6 +23,7 @@
 #include "pluginterfaces/vst/ivstevents.h"
 #include "pluginterfaces/vst/ivsthostapplication.h"
 #include "pluginterfaces/vst/ivstparameterchanges.h"
+#include "platform/NksHost.h"
 #include "vst3support/PluginCompatibilityInterface.h"
 
 namespace testhost {
@@ -104,7 +105,8 @@ public:
 
 // The host context handed to `initialize`: it answers IHostApplication with
 // the given name and offers no run loop, so the plug-in must run its own
-// message thread.
+// message thread. As an NKS host does, it also answers the NKS host
+// interface when one is given.
 class HostContext : public HostObject<Steinberg::Vst::IHostApplication> {
 public:
     explicit HostContext(std::string name = "Quirvel Test Host") : hostName(std::move(name)) {}
@@ -113,6 +115,7 @@ public:
     tresult PLUGIN_API createInstance(Steinberg::TUID cid, Steinberg::TUID iid, void** obj) override;
 
     std::string hostName;
+    nks::INKSHost* nksHost = nullptr;
 };
 
 // One class as the factory lists it.

@@ -1,0 +1,5 @@
+#include "platform/NksMetadataPlugin.h"
+
+namespace nks {
+DEF_CLASS_IID(INKSMetadataPlugin)
+} // namespace nks
