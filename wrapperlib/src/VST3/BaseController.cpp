@@ -2,6 +2,7 @@
 #include "wrapperlib/KorvaneProcessor/UrlAudioStreamer.h"
 
 #include <algorithm>
+#include <set>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -360,17 +361,17 @@ tresult BaseController::initialize(FUnknown* context)
             return kResultFalse;
         if (!UpdateSlotInstruments())
             CLog::Log("init", kLogError, "The engine parameters could not all be bound");
-        mProcessorsManager->LockSlot(true, 0);
+        LockSlotProcessing(true, 0);
         try
         {
             mMainSlot0.ApplyPreferences();
         }
         catch (...)
         {
-            mProcessorsManager->LockSlot(false, 0);
+            LockSlotProcessing(false, 0);
             throw;
         }
-        mProcessorsManager->LockSlot(false, 0);
+        LockSlotProcessing(false, 0);
         mHostCode = GetHostType();
         mHostKind = HostKindFromCode(mHostCode);
 
@@ -493,6 +494,7 @@ tresult BaseController::terminate()
             std::lock_guard<std::recursive_mutex> lock(mHostCallMutex);
             mParamMappingMgr.Terminate();
         }
+        ReleaseFeedbackStreams();
         ReleasePresetManager();
         ReleaseEngineSide();
         mContentLoader.reset();
@@ -774,8 +776,12 @@ bool BaseController::InitProcessing()
     if (auto cpu = GetReservedInternalParamId(6, 0))  // "CPU"
         mProcessorsMixer->SetLoadParamId(static_cast<int32_t>(*cpu));
     mProcessorsMixer->SetStatisticsSink(mPerformance.get());
+    // Audio previews of the sound store play through a streamer made here,
+    // beside the engine.
+    if (HasSoundStore())
+        CreateUrlAudioStreamer();
 
-    mProcessorsManager->LockSlot(true, 0);
+    LockSlotProcessing(true, 0);
     try
     {
         if (ProcessorHandler* handler = mProcessorsManager->GetCurrentHandler(0))
@@ -805,10 +811,10 @@ bool BaseController::InitProcessing()
     }
     catch (...)
     {
-        mProcessorsManager->LockSlot(false, 0);
+        LockSlotProcessing(false, 0);
         throw;
     }
-    mProcessorsManager->LockSlot(false, 0);
+    LockSlotProcessing(false, 0);
     return result;
 }
 
@@ -823,9 +829,26 @@ void BaseController::PublishFeedbackStreams()
         if (!store.HasInstrumentParamDesc(instrument))
             continue;
         const InstrumentParamDesc& desc = store.GetInstrumentParamDesc(instrument);
+        std::set<int32_t> seen;
         for (const uint32_t local : desc.GetStreamParams())
         {
+            const uint32_t index = local & ~kInternalParamBit;
+            const size_t count = IsInternalParamId(local) ? desc.GetInternalParamCount() : desc.GetVstParamCount();
+            if (index >= count)
+            {
+                CLog::Log("parameters", kLogError, "Can't send engine value to controller: param ", local,
+                          " doesn't exist in slot ", slot);
+                break;
+            }
             const ParamDescriptor& d = desc.GetDescriptor(local);
+            // Two parameters of one stream would both read it: the slot's
+            // streams are left unbound (the description is at fault).
+            if (d.mStreamId >= 0 && !seen.insert(d.mStreamId).second)
+            {
+                CLog::Log("parameters", kLogError,
+                          "Multiple streams define the same id for their \"stream\" attribute.");
+                break;
+            }
             const FeedbackStream* stream =
                 d.mStreamId >= 0 ? mProcessDataManager->GetFeedbackStream(slot, static_cast<uint32_t>(d.mStreamId))
                                  : nullptr;
@@ -833,6 +856,29 @@ void BaseController::PublishFeedbackStreams()
             ParamValue value;
             value.SetData(&address, sizeof address);
             SetParamValue(kInternalAudioEngine, MakeSlotParamId(slot, local), value);
+        }
+    }
+}
+
+void BaseController::ReleaseFeedbackStreams()
+{
+    InstrumentParamDescArray& store = InstrumentParamDescArray::Get();
+    for (uint32_t slot = 0; slot < GetSlotCount(); ++slot)
+    {
+        const int32_t instrument = GetSlot(slot, static_cast<uint32_t>(GetCurrentSetIndex())).second->mInstrumentId;
+        if (!store.HasInstrumentParamDesc(instrument))
+            continue;
+        const InstrumentParamDesc& desc = store.GetInstrumentParamDesc(instrument);
+        for (const uint32_t local : desc.GetStreamParams())
+        {
+            const uint32_t index = local & ~kInternalParamBit;
+            if (index >= desc.GetInternalParamCount())
+                continue;
+            // The widgets that read a stream let go of it before it goes.
+            const uint64_t none = 0;
+            ParamValue value;
+            value.SetData(&none, sizeof none);
+            SetParamValue(kInternalAudioEngine, MakeSlotParamId(slot, index | kInternalParamBit), value);
         }
     }
 }
@@ -854,7 +900,7 @@ bool BaseController::SetUpSlotProcessors()
 {
     if (!mProcessorsManager || mProcessorsManager->GetSlotCount() == 0)
         return false;
-    mProcessorsManager->LockSlot(true, 0);
+    LockSlotProcessing(true, 0);
     bool ok = false;
     try
     {
@@ -895,10 +941,10 @@ bool BaseController::SetUpSlotProcessors()
     }
     catch (...)
     {
-        mProcessorsManager->LockSlot(false, 0);
+        LockSlotProcessing(false, 0);
         throw;
     }
-    mProcessorsManager->LockSlot(false, 0);
+    LockSlotProcessing(false, 0);
     return ok;
 }
 
@@ -1003,9 +1049,9 @@ tresult BaseController::setupProcessing(Vst::ProcessSetup& setup)
             std::optional<uint32_t> block;
             if (mHostName == "Standalone Korvane" && setup.maxSamplesPerBlock >= 1 && setup.maxSamplesPerBlock <= 4095)
                 block = static_cast<uint32_t>(setup.maxSamplesPerBlock);
-            mProcessorsManager->LockSlot(true, 0);
+            LockSlotProcessing(true, 0);
             mProcessorsMixer->SetUpProcessing(rate, block);
-            mProcessorsManager->LockSlot(false, 0);
+            LockSlotProcessing(false, 0);
             PublishFeedbackStreams();
         }
         else
