@@ -818,17 +818,23 @@ bool BaseController::InitProcessing()
     return result;
 }
 
-void BaseController::PublishFeedbackStreams()
+void BaseController::ForEachSlotStreamParams(
+    const std::function<void(uint32_t slot, const InstrumentParamDesc& desc)>& visit)
 {
-    if (!mProcessDataManager)
-        return;
     InstrumentParamDescArray& store = InstrumentParamDescArray::Get();
     for (uint32_t slot = 0; slot < GetSlotCount(); ++slot)
     {
         const int32_t instrument = GetSlot(slot, static_cast<uint32_t>(GetCurrentSetIndex())).second->mInstrumentId;
-        if (!store.HasInstrumentParamDesc(instrument))
-            continue;
-        const InstrumentParamDesc& desc = store.GetInstrumentParamDesc(instrument);
+        if (store.HasInstrumentParamDesc(instrument))
+            visit(slot, store.GetInstrumentParamDesc(instrument));
+    }
+}
+
+void BaseController::PublishFeedbackStreams()
+{
+    if (!mProcessDataManager)
+        return;
+    ForEachSlotStreamParams([this](uint32_t slot, const InstrumentParamDesc& desc) {
         std::set<int32_t> seen;
         for (const uint32_t local : desc.GetStreamParams())
         {
@@ -838,7 +844,7 @@ void BaseController::PublishFeedbackStreams()
             {
                 CLog::Log("parameters", kLogError, "Can't send engine value to controller: param ", local,
                           " doesn't exist in slot ", slot);
-                break;
+                return;
             }
             const ParamDescriptor& d = desc.GetDescriptor(local);
             // Two parameters of one stream would both read it: the slot's
@@ -847,7 +853,7 @@ void BaseController::PublishFeedbackStreams()
             {
                 CLog::Log("parameters", kLogError,
                           "Multiple streams define the same id for their \"stream\" attribute.");
-                break;
+                return;
             }
             const FeedbackStream* stream =
                 d.mStreamId >= 0 ? mProcessDataManager->GetFeedbackStream(slot, static_cast<uint32_t>(d.mStreamId))
@@ -857,18 +863,12 @@ void BaseController::PublishFeedbackStreams()
             value.SetData(&address, sizeof address);
             SetParamValue(kInternalAudioEngine, MakeSlotParamId(slot, local), value);
         }
-    }
+    });
 }
 
 void BaseController::ReleaseFeedbackStreams()
 {
-    InstrumentParamDescArray& store = InstrumentParamDescArray::Get();
-    for (uint32_t slot = 0; slot < GetSlotCount(); ++slot)
-    {
-        const int32_t instrument = GetSlot(slot, static_cast<uint32_t>(GetCurrentSetIndex())).second->mInstrumentId;
-        if (!store.HasInstrumentParamDesc(instrument))
-            continue;
-        const InstrumentParamDesc& desc = store.GetInstrumentParamDesc(instrument);
+    ForEachSlotStreamParams([this](uint32_t slot, const InstrumentParamDesc& desc) {
         for (const uint32_t local : desc.GetStreamParams())
         {
             const uint32_t index = local & ~kInternalParamBit;
@@ -880,7 +880,7 @@ void BaseController::ReleaseFeedbackStreams()
             value.SetData(&none, sizeof none);
             SetParamValue(kInternalAudioEngine, MakeSlotParamId(slot, index | kInternalParamBit), value);
         }
-    }
+    });
 }
 
 JuceKorvaneLib::DeclarativeUI::IFeedbackStreamReader*

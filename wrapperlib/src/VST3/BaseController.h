@@ -72,6 +72,7 @@ class ProcessorsManager;
 class ProcessDataManager;
 class ProcessorsMixer;
 class PresetManager;
+class InstrumentParamDesc;
 class GuiBuilder;
 class GuiViewComp;
 class VuvivBaseView;
@@ -355,6 +356,9 @@ public:
     void PublishFeedbackStreams();
     // Hands every stream parameter a null address again (at terminate).
     void ReleaseFeedbackStreams();
+    // Calls `visit` with each slot that holds an instrument and the
+    // instrument's parameter descriptions.
+    void ForEachSlotStreamParams(const std::function<void(uint32_t slot, const InstrumentParamDesc& desc)>& visit);
     // IFeedbackStreamLookup: the stream parameters' bytes to the live streams.
     JuceKorvaneLib::DeclarativeUI::IFeedbackStreamReader*
     FindFeedbackStream(JuceKorvaneLib::DeclarativeUI::DataView bytes) override;

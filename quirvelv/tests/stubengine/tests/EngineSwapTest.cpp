@@ -11,6 +11,7 @@
 #include <functional>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <chrono>
@@ -509,6 +510,25 @@ protected:
     {
         return StartLevelEngine(delayMs, swapRoad ? 1u : 0u, nullptr);
     }
+    // Two copies of the current preset, "<name> old" with Osc1_Volume 0.8
+    // and "<name> new" with 0.2, in a folder of their own.
+    std::array<std::wstring, 2> WriteOldAndNew(stubengine::ControllerRig& rig, const std::filesystem::path& folder,
+                                               const std::string& name)
+    {
+        const PresetData base = rig.Controller().GetCurrentPresetData();
+        return {WriteVolumePreset(base, folder, name + " old", 0.8f), WriteVolumePreset(base, folder, name + " new", 0.2f)};
+    }
+    // Loads `path` on the fade road, then turns the smooth preset changes of
+    // `kind` on, as an engine cache of the instrument's actions does.
+    static void LoadThenTurnSmoothChangesOn(stubengine::ControllerRig& rig, const std::wstring& path, uint32_t kind)
+    {
+        PresetManager& manager = *rig.Controller().GetPresetManager();
+        RequestLoad(manager, path);
+        ASSERT_TRUE(WaitFor([&] { return IsLoaded(manager, path); }, kLongEnough));
+        rig.Controller().ConfigureEngineCache(1, 2, 2);
+        rig.Controller().GetProcessorsManager()->SetTransitionKind(kind);
+        ASSERT_TRUE(manager.IsSwapRoad());
+    }
 };
 
 TEST_F(PresetLoadRoadTest, BothRoadsEndWithTheNewSound)
@@ -815,17 +835,15 @@ TEST_F(PresetLoadRoadTest, ABackgroundLoadHoldsTheSwitchUntilItEnds)
     auto* engines = controller.GetProcessorsManager();
     PresetManager* manager = controller.GetPresetManager();
     ASSERT_NE(manager, nullptr);
-    const PresetData base = controller.GetCurrentPresetData();
-    const std::wstring oldPreset = WriteVolumePreset(base, folder, "Loaded", 0.8f);
-    const std::wstring newPreset = WriteVolumePreset(base, folder, "Loading", 0.2f);
+    const auto presets = WriteOldAndNew(*rig, folder, "Background");
+    const std::wstring& oldPreset = presets[0];
+    const std::wstring& newPreset = presets[1];
     ASSERT_FALSE(oldPreset.empty());
     ASSERT_FALSE(newPreset.empty());
     SlotInfo& live = rig->LiveSlot();
     AudioThread audio(*rig);
-    RequestLoad(*manager, oldPreset);
-    ASSERT_TRUE(WaitFor([&] { return IsLoaded(*manager, oldPreset); }, kLongEnough));
-    controller.ConfigureEngineCache(1, 2, 2);
-    engines->SetTransitionKind(1);
+    LoadThenTurnSmoothChangesOn(*rig, oldPreset, 1);
+    ASSERT_FALSE(HasFatalFailure());
     engines->SetWaitForAsyncLoad(true);
     {
         std::ofstream flag(loading);
@@ -969,21 +987,17 @@ TEST_F(PresetLoadRoadTest, ASmoothPresetChangeKeepsTheOldSoundOfTheHeldKey)
         auto& controller = rig->Controller();
         PresetManager* manager = controller.GetPresetManager();
         ASSERT_NE(manager, nullptr);
-        const auto folder = testhost::MakeTempFolder("presetroad-smooth");
-        const PresetData base = controller.GetCurrentPresetData();
-        const std::wstring oldPreset = WriteVolumePreset(base, folder, "Old", 0.8f);
-        const std::wstring newPreset = WriteVolumePreset(base, folder, "New", 0.2f);
+        const auto presets = WriteOldAndNew(*rig, testhost::MakeTempFolder("presetroad-smooth"), "Held");
+        const std::wstring& oldPreset = presets[0];
+        const std::wstring& newPreset = presets[1];
         ASSERT_FALSE(oldPreset.empty());
         ASSERT_FALSE(newPreset.empty());
         SlotInfo& live = rig->LiveSlot();
         auto* engines = controller.GetProcessorsManager();
         AudioThread audio(*rig);
-        // The old preset, loaded before the smooth changes are on.
-        RequestLoad(*manager, oldPreset);
-        ASSERT_TRUE(WaitFor([&] { return IsLoaded(*manager, oldPreset); }, kLongEnough));
-        controller.ConfigureEngineCache(1, 2, 2);
-        engines->SetTransitionKind(c.kind);
-        ASSERT_TRUE(manager->IsSwapRoad());
+        LoadThenTurnSmoothChangesOn(*rig, oldPreset, c.kind);
+        if (HasFatalFailure())
+            return;
 
         audio.Press(60);
         ASSERT_TRUE(audio.Settles(kOld)) << audio.lastPeak.load();
