@@ -207,7 +207,8 @@ bool ProcessorsMixer::AcquireOutgoingRun(uint32_t slot, SlotRun& run)
     run.active = false;
     run.handler = nullptr;
     bool own = false;
-    if (slot >= mManager.GetSlotCount() || !mManager.TryLockOutgoingForAudio(slot, own))
+    if (slot >= mManager.GetSlotCount() || slot >= mManager.Outgoing().size() ||
+        !mManager.TryLockOutgoingForAudio(slot, own))
         return false;
     ProcessorHandler* handler = mManager.Outgoing()[slot].mHandler.get();
     if (handler == nullptr || !handler->IsInitialised())
