@@ -1,9 +1,10 @@
 #pragma once
 // The audio thread's side of engine swaps and slot fades, once per host
 // block: requested swaps start at a block boundary (the prepared engine
-// becomes active, the running one is retired or crossfaded), fade requests
-// turn into fades, and fades advance by the block's length until the slot is
-// silent. Nothing here locks, waits or allocates.
+// becomes current, the running one goes into the outgoing entry, where the
+// mixer plays it on until its fade ends the transition), fade requests turn
+// into fades, and fades advance by the block's length until the slot or its
+// outgoing sound is silent. Nothing here locks, waits or allocates.
 //
 // `Engines` gives the per-slot engine entries of the processors manager:
 //   void ExchangeStandbyActive(uint32_t slot);
@@ -54,26 +55,22 @@ void StartRequestedSwaps(SlotInfo* const* slots, uint32_t n, SlotTransitionState
 {
     if (setting == 0)
     {
-        state.mTransitionMode = 0;
+        state.mTransitionKind = 0;
         return;
     }
     if (setting != 3)
-        state.mTransitionMode = setting;
+        state.mTransitionKind = setting;
     state.mInstalled = {};
     for (uint32_t i = 0; i < n; ++i)
     {
         if (slots[i]->mSwapState.load() != kSwapRequested)
             continue;
-        state.mFadeRestartMarker = 0;
-        state.mSwapActive[i] = true;
         for (uint32_t k = 0; k < n; ++k)
         {
-            if (state.mArmed[k] != 2)
+            if (state.mSlotState[k] != 2)
                 continue;
             if (state.mFadeMode[k] != 1)
             {
-                slots[k]->mFadeState.exchange(kFading);
-                state.mFadeRestartMarker = 0;
                 if (state.mFadeMode[k] == 0)
                     state.mGain[k] = 1.0f;
                 state.mFadeMode[k] = 1;
@@ -84,7 +81,7 @@ void StartRequestedSwaps(SlotInfo* const* slots, uint32_t n, SlotTransitionState
         {
             if (i == 0 ? slots[j]->mSwapState.load() != kSwapRequested : j != i)
                 continue;
-            if (state.mArmed[j] != 0)
+            if (state.mSlotState[j] != 0)
             {
                 engines.ExchangeStandbyActive(j);
                 slots[j]->mCurrentInstrumentId = slots[j]->mNextInstrumentId;
@@ -102,36 +99,46 @@ void StartRequestedSwaps(SlotInfo* const* slots, uint32_t n, SlotTransitionState
                 previous += slots[j]->mPreviousInstrumentId != 0 ? 1u : 0u;
                 current += slots[j]->mCurrentInstrumentId != 0 ? 1u : 0u;
             }
-            state.mTransitionMode = previous > 2 || current > 2 ? 1u : 2u;
+            state.mTransitionKind = previous > 2 || current > 2 ? 1u : 2u;
         }
         for (uint32_t j = 0; j < n; ++j)
         {
             if (i == 0 || j == i)
             {
                 slots[j]->mSwapState.exchange(kSwapping);
-                state.mArmed[j] = 1;
+                state.mSlotState[j] = 1;
             }
         }
     }
 }
 
-// Fade requests become fades. During the first stage of a swap the engine
-// it installed is already the one that plays (the mixer runs no outgoing
-// engine beside it): a fade request fades that engine as any other, so the
-// slot keeps an engine and the load that asked for the silence plays on it;
-// the swap ends with the fade. No engine changes role here.
+// Fade requests become fades. A slot in a transition plays its outgoing
+// engine beside the current one: a request (or `hurry`, the message thread
+// wanting the slot for the next preset) first fades the outgoing sound out
+// quickly, which ends the transition; the request is taken once the slot
+// plays one engine again.
 template <typename Engines>
-void AdvanceFadeRequests(SlotInfo* const* slots, uint32_t n, SlotTransitionState& state, Engines&)
+void AdvanceFadeRequests(SlotInfo* const* slots, uint32_t n, SlotTransitionState& state, Engines&,
+                         bool hurry = false)
 {
     for (uint32_t i = 0; i < n; ++i)
     {
+        if (state.mSlotState[i] != 0)
+        {
+            if (hurry || slots[i]->mFadeState.load() == kFadeRequested)
+            {
+                if (state.mFadeMode[i] == 0)
+                    state.mGain[i] = 1.0f;
+                state.mFadeMode[i] = 1;
+            }
+            continue;
+        }
         // A request only: a slot the message thread lets play again meanwhile plays.
         int32_t requested = kFadeRequested;
         slots[i]->mFadeState.compare_exchange_strong(requested, kFading);
         const int32_t fade = slots[i]->mFadeState.load();
         if (fade == kFading && state.mFadeMode[i] == 0)
         {
-            state.mFadeRestartMarker = 0;
             state.mGain[i] = 1.0f;
             state.mFadeMode[i] = 1;
         }
@@ -142,48 +149,70 @@ void AdvanceFadeRequests(SlotInfo* const* slots, uint32_t n, SlotTransitionState
     }
 }
 
-// After the mixer: every fading slot's gain drops by the block's length.
+// After the mixer: every fade's gain drops by the block's length. The fade
+// of an outgoing sound that reaches 0 ends its slot's transition (slot 0's
+// ends them all): the old engine waits in the outgoing entry to be retired.
 template <typename Engines>
 void AdvanceFades(SlotInfo* const* slots, uint32_t n, SlotTransitionState& state, int32_t frames, Engines& engines)
 {
     state.mTransitionDone = 0;
     for (uint32_t i = 0; i < n; ++i)
     {
-        // A fade asked for while this block ran goes on from the gain the
-        // mixer used. A slot let play again meanwhile (the loader is done)
-        // stays playing: the next block starts at full gain.
-        int32_t requested = kFadeRequested;
-        if (state.mFadeMode[i] != 0)
-            slots[i]->mFadeState.compare_exchange_strong(requested, kFading);
-        if (slots[i]->mFadeState.load() != kFading)
+        const bool transition = state.mSlotState[i] != 0;
+        if (!transition)
+        {
+            // A fade asked for while this block ran goes on from the gain the
+            // mixer used. A slot let play again meanwhile (the loader is done)
+            // stays playing: the next block starts at full gain.
+            int32_t requested = kFadeRequested;
+            if (state.mFadeMode[i] != 0)
+                slots[i]->mFadeState.compare_exchange_strong(requested, kFading);
+            if (slots[i]->mFadeState.load() != kFading)
+                continue;
+        }
+        else if (state.mFadeMode[i] == 0)
+        {
             continue;
+        }
         const float step = state.mFadeMode[i] == 1 ? state.mFastFadeStep : state.mSlowFadeStep;
         state.mGain[i] = std::max(0.0f, state.mGain[i] - static_cast<float>(frames) * step);
         if (state.mGain[i] > 0.0f)
             continue;
-        slots[i]->mFadeState.exchange(kFadedOut);
-        // A faded-out slot stays silent (its phase and zero gain stay) until
-        // the loader lets it play again or a swap installs the next engine:
-        // the mixer runs no outgoing engine that the fade would have been of.
-        if (state.mTransitionMode != 0 && i == 0)
+        if (!transition)
+        {
+            // A faded-out slot stays silent (its fade mode and zero gain
+            // stay) until the loader lets it play again.
+            slots[i]->mFadeState.exchange(kFadedOut);
+            continue;
+        }
+        // The outgoing sound is gone; the slot plays its current engine
+        // from the next block on.
+        auto end = [&state](uint32_t j) {
+            state.mSlotState[j] = 0;
+            state.mFadeMode[j] = 0;
+            state.mGain[j] = 1.0f;
+        };
+        if (i == 0)
         {
             const int32_t s0 = slots[0]->mSwapState.load();
             engines.NotifyActivation(true);
             engines.NotifyActivation(false);
             state.mTransitionDone = 1;
+            state.mHeldNotes.reset();
+            state.mHeldNoteCount = 0;
             // Only a swap in progress is done: a request that the message
             // thread makes meanwhile stays for the next block.
             for (uint32_t j = 0; j < n; ++j)
             {
-                state.mArmed[j] = 0;
+                end(j);
                 int32_t swapping = kSwapping;
                 if (s0 != kSwapRequested)
                     slots[j]->mSwapState.compare_exchange_strong(swapping, kSwapDone);
             }
         }
-        else if (state.mTransitionMode != 0)
+        else
         {
-            state.mArmed[i] = 0;
+            end(i);
             int32_t swapping = kSwapping;
             if (slots[0]->mSwapState.load() != kSwapRequested)
                 slots[i]->mSwapState.compare_exchange_strong(swapping, kSwapDone);
@@ -196,8 +225,9 @@ inline void Deactivate(SlotInfo* const* slots, uint32_t n, SlotTransitionState& 
 {
     for (uint32_t i = 0; i < n; ++i)
     {
-        state.mArmed[i] = 0;
+        state.mSlotState[i] = 0;
         state.mFadeMode[i] = 0;
+        state.mGain[i] = 1.0f;
         slots[i]->mFadeState.exchange(kPlaying);
         slots[i]->mSwapState.exchange(kSwapDone);
     }

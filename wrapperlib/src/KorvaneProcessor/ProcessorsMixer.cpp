@@ -70,7 +70,10 @@ void ProcessorsMixer::SetActive(bool active)
     mOffline = false;
     if (!active && mActive)
     {
+        if (mRun.active)
+            mManager.UnlockSlotForAudio(static_cast<uint32_t>(mRun.slot));
         mRun.active = false;
+        mOutgoingRun.active = false;
         mRun.record.audio.numFrames = 0;
         mPerf->Stop(kPerfCallback);
     }
@@ -105,11 +108,10 @@ bool ProcessorsMixer::Process(Vst::ProcessData& data, SlotTransitionState& state
     mPerf->Stop(kPerfCallback);
     mPerf->Start(kPerfCallback);
     mPerf->Start(kPerfProcess);
-    // Slot 0 is ready only once this block reaches its engine (below).
-    state.mReady[0] = false;
-    state.mLoading[0] = false;
     if (n > kMaxFrames)
     {
+        state.mReady[0] = false;
+        state.mLoading[0] = false;
         AudioThreadReport::Instance().Count(AudioThreadReport::kBlockTooLong);
         return false;
     }
@@ -133,7 +135,7 @@ bool ProcessorsMixer::Process(Vst::ProcessData& data, SlotTransitionState& state
     }
 
     mWorkerLoad = 0.0f;
-    const bool ok = RunMainSlot(data, state);
+    const bool ok = RunSlots(data, state);
 
     const int64_t elapsed = mPerf->Stop(kPerfProcess);
     mSmoothedLoad = SmoothLoad(mSmoothedLoad, BlockLoad(elapsed, mSampleRate, n), mWorkerLoad);
@@ -149,6 +151,8 @@ bool ProcessorsMixer::Process(Vst::ProcessData& data, SlotTransitionState& state
         JuceKorvaneLib::Performance::AudioMeasure measure;
         measure.totalMs = static_cast<float>(static_cast<double>(elapsed) * 1e-6);
         measure.mainSlotUsPerSample = mRun.active ? static_cast<float>(static_cast<double>(mRun.cost) * 0.001) : 0.0f;
+        measure.fourthSlotUsPerSample =
+            mOutgoingRun.active ? static_cast<float>(static_cast<double>(mOutgoingRun.cost) * 0.001) : 0.0f;
         measure.sampleCount = static_cast<uint16_t>(std::clamp(n, 0, 65535));
         measure.secondCount = static_cast<uint16_t>(std::clamp(data.numInputs, 0, 65535));
         measure.sampleRate = mSampleRate;
@@ -158,93 +162,244 @@ bool ProcessorsMixer::Process(Vst::ProcessData& data, SlotTransitionState& state
     return ok;
 }
 
-bool ProcessorsMixer::RunMainSlot(Vst::ProcessData& data, SlotTransitionState& state)
+void ProcessorsMixer::StartFastFade(SlotTransitionState& state, uint32_t slot)
 {
-    SlotRun& run = mRun;
+    state.mTrigger = 0;
+    if (state.mFadeMode[slot] == 0)
+    {
+        state.mGain[slot] = 1.0f;
+        state.mFadeMode[slot] = 1;
+    }
+    else if (state.mFadeMode[slot] == 2)
+    {
+        state.mFadeMode[slot] = 1;
+    }
+}
+
+bool ProcessorsMixer::AcquireProcessorRun(uint32_t slot, SlotRun& run, SlotTransitionState& state)
+{
     run.active = false;
-    // A slot the controller holds, or one without an engine, stays not ready.
-    if (mManager.GetSlotCount() == 0 || !mManager.TryLockSlotForAudio(0))
+    run.handler = nullptr;
+    state.mLoading[slot] = false;
+    if (slot >= mManager.GetSlotCount() || !mManager.TryLockSlotForAudio(slot))
+    {
+        state.mReady[slot] = false;
         return false;
-    ProcessorHandler* handler = mManager.GetCurrentHandler(0);
+    }
+    state.mReady[slot] = true;
+    ProcessorHandler* handler = mManager.GetCurrentHandler(slot);
     if (handler == nullptr || !handler->IsInitialised())
     {
-        mManager.UnlockSlotForAudio(0);
+        // Nothing to run: a slot without an engine is not ready either.
+        state.mReady[slot] = false;
+        mManager.UnlockSlotForAudio(slot);
         return false;
     }
-    state.mReady[0] = true;
-    // In the first stage of an engine swap the new engine may still load in
-    // the background (samples, wavetables); with the engine cache's wait
-    // setting the swap is not ready until that load is over. The engine is
-    // asked only during a swap.
-    if (state.mArmed[0] == 1)
+    run.slot = static_cast<int32_t>(slot);
+    run.outgoing = false;
+    run.handler = handler;
+    run.active = true;
+    return true;
+}
+
+bool ProcessorsMixer::AcquireOutgoingRun(uint32_t slot, SlotRun& run)
+{
+    run.active = false;
+    run.handler = nullptr;
+    bool own = false;
+    if (slot >= mManager.GetSlotCount() || slot >= mManager.Outgoing().size() ||
+        !mManager.TryLockOutgoingForAudio(slot, own))
+        return false;
+    ProcessorHandler* handler = mManager.Outgoing()[slot].mHandler.get();
+    if (handler == nullptr || !handler->IsInitialised())
     {
+        if (!own)
+            mManager.UnlockOutgoingForAudio(slot);
+        return false;
+    }
+    run.slot = static_cast<int32_t>(slot);
+    run.outgoing = true;
+    run.handler = handler;
+    run.active = true;
+    return true;
+}
+
+void ProcessorsMixer::PushParamsToIdleSlot(uint32_t slot, Vst::ProcessData& data, SlotTransitionState& state)
+{
+    if (slot >= mManager.GetSlotCount() || !mManager.TryLockSlotForAudio(slot))
+    {
+        state.mReady[slot] = false;
+        state.mLoading[slot] = false;
+        return;
+    }
+    bool busy = false;
+    ProcessorHandler* handler = mManager.GetCurrentHandler(slot);
+    if (handler != nullptr && handler->IsInitialised())
+    {
+        // The values queued by the controller reach the engine with or
+        // without host changes in the block.
+        const int32_t r = PushParamsOnly(data.inputParameterChanges, slot, handler);
+        state.mTrigger = state.mTrigger == 1 ? 1 : r;
         int64_t finishedMs = -1;
-        const bool busy = handler->UpdateAsyncLoadState(finishedMs);
+        busy = handler->UpdateAsyncLoadState(finishedMs);
         if (finishedMs >= 0)
             mFinishedAsyncLoadMs.store(finishedMs, std::memory_order_relaxed);
-        state.mLoading[0] = busy;
-        state.mReady[0] = !(state.mWaitForAsyncLoad && busy);
     }
-    if (mRenderStartPending)
+    state.mLoading[slot] = busy;
+    state.mReady[slot] = !(state.mWaitForAsyncLoad && busy);
+    mManager.UnlockSlotForAudio(slot);
+}
+
+void ProcessorsMixer::ReleaseRuns()
+{
+    // The runs' flags stay until the next block: they tell whether slot 0
+    // ran and what the block's statistics count.
+    if (mOutgoingRun.active)
+        mManager.UnlockOutgoingForAudio(static_cast<uint32_t>(mOutgoingRun.slot));
+    if (mRun.active)
+        mManager.UnlockSlotForAudio(static_cast<uint32_t>(mRun.slot));
+}
+
+bool ProcessorsMixer::RunSlots(Vst::ProcessData& data, SlotTransitionState& state)
+{
+    const uint32_t slots = mManager.GetSlotCount();
+    if (slots == 0)
     {
-        mRenderStartPending = false;
-        try
+        mRun.active = false;
+        mOutgoingRun.active = false;
+        state.mReady[0] = false;
+        return false;
+    }
+    const int32_t slotState = state.mSlotState[0];
+    const bool ranBefore = mRun.active;
+    mRun.active = false;
+    mOutgoingRun.active = false;
+    // While the incoming processor loads it takes the block's parameters
+    // only; the outgoing one plays.
+    if (slotState == 1 || !ranBefore)
+        PushParamsToIdleSlot(0, data, state);
+    else
+        state.mReady[0] = true;
+
+    if (slotState != 1 && AcquireProcessorRun(0, mRun, state))
+    {
+        ProcessorHandler* handler = mRun.handler;
+        // In a transition the new engine may still load in the background
+        // (samples, wavetables); with the engine cache's wait setting the
+        // transition is not ready until that load is over.
+        if (slotState != 0)
         {
-            handler->StartRender();
+            int64_t finishedMs = -1;
+            const bool busy = handler->UpdateAsyncLoadState(finishedMs);
+            if (finishedMs >= 0)
+                mFinishedAsyncLoadMs.store(finishedMs, std::memory_order_relaxed);
+            state.mLoading[0] = busy;
+            state.mReady[0] = !(state.mWaitForAsyncLoad && busy);
         }
-        catch (...)
+        if (mRenderStartPending)
         {
-            AudioThreadReport::Instance().Count(AudioThreadReport::kEngineException);
+            mRenderStartPending = false;
+            try
+            {
+                handler->StartRender();
+            }
+            catch (...)
+            {
+                AudioThreadReport::Instance().Count(AudioThreadReport::kEngineException);
+            }
+        }
+        // An engine given its values since its last block settles first when
+        // this block brings notes (a block without any takes the reset itself).
+        handler->SettleIfDue(StartsANote(data));
+        const int32_t code = PrepareRun(mRun, data, state);
+        RouteEvents(mRun, code, data, state);
+    }
+    if (slotState != 0)
+    {
+        if (AcquireOutgoingRun(0, mOutgoingRun))
+        {
+            const int32_t code = PrepareRun(mOutgoingRun, data, state);
+            RouteEvents(mOutgoingRun, code, data, state);
+        }
+        else
+        {
+            // The outgoing sound cannot be reached: it goes quickly.
+            StartFastFade(state, 0);
         }
     }
-    // An engine given its values since its last block settles first when
-    // this block brings notes (a block without any takes the reset itself).
-    handler->SettleIfDue(StartsANote(data));
-    run.handler = handler;
-    run.slot = 0;
-    run.active = true;
-    PrepareRun(run, data);
+    if (!mRun.active && !mOutgoingRun.active)
+    {
+        ReleaseRuns();
+        return false;
+    }
 
     bool produced = false;
-    if (mData.SetUpKorvaneProcessData(data, run.record, 0, handler, true))
+    if (mRun.active && mRun.prepared && RunProcessor(mRun))
     {
-        int32_t gate = 0;
-        mData.SetUpMidi(data, run.record, 0, handler, gate);
-        const size_t column = kPerfSlot0 + static_cast<size_t>(run.slot);
-        mPerf->Start(column);
-        try
+        produced = true;
+        FinishRun(mRun, data, state);
+    }
+    else if (mRun.active && mRun.prepared)
+    {
+        mData.TearDownKorvaneProcessData(mRun.record, data, 0, mRun.handler, true);
+    }
+    if (mOutgoingRun.active && mOutgoingRun.prepared)
+    {
+        const bool ran = RunProcessor(mOutgoingRun);
+        FinishRun(mOutgoingRun, data, state);
+        if (ran && slotState == 2 && data.numOutputs >= 1 && data.outputs != nullptr &&
+            data.outputs[0].channelBuffers32 != nullptr)
         {
-            produced = handler->Process(run.record);
+            const int32_t n = data.numSamples;
+            const uint32_t channels = std::min<uint32_t>(
+                mOutgoingRun.record.audio.numOutputs, static_cast<uint32_t>(std::max(data.outputs[0].numChannels, 0)));
+            for (uint32_t c = 0; c < channels && c < 2; ++c)
+            {
+                float* out = data.outputs[0].channelBuffers32[c];
+                if (out == nullptr)
+                    continue;
+                // Where the current processor wrote nothing, its part is silence.
+                if (!produced)
+                    std::fill(out, out + n, 0.0f);
+                const float* from = mOutgoingBuffer[c].data();
+                for (int32_t i = 0; i < n; ++i)
+                    out[i] += from[i];
+            }
         }
-        catch (...)
-        {
-            AudioThreadReport::Instance().Count(AudioThreadReport::kEngineException);
-            produced = false;
-        }
-        const int64_t elapsed = mPerf->Stop(column);
-        const uint32_t calls = handler->GetRebufferizer().GetBlocksRun();
-        const int64_t block = std::max<int64_t>(handler->GetInfo().mBlockSize, 1);
-        run.cost = calls != 0 ? elapsed / (block * calls) : 0;
-        mData.TearDownKorvaneProcessData(run.record, data, 0, handler, true);
-        if (produced)
-            ApplyFade(run, state, data.numSamples);
+        produced = produced || ran;
     }
 
-    if (mServiceDue[0] && mManager.ReadEngineListenerValues(0))
+    if (mRun.active && mServiceDue[0] && mManager.ReadEngineListenerValues(0))
         mServiceDue[0] = false;
-    mManager.UnlockSlotForAudio(0);
+    if (state.mPromote)
+    {
+        for (int32_t& s : state.mSlotState)
+            if (s == 1)
+                s = 2;
+        state.mPromote = false;
+    }
+    if (state.mTrigger == 1 && AllSlotsReady(state) && state.mSlotState[0] != 0)
+        StartFastFade(state, 0);
+    ReleaseRuns();
     return produced;
 }
 
 bool ProcessorsMixer::AllSlotsReady(const SlotTransitionState& state) const
 {
-    if (state.mTransitionMode == 0)
+    if (state.mTransitionKind == 0)
         return true;
-    return std::all_of(state.mReady.begin(), state.mReady.end(), [](bool ready) { return ready; });
+    const uint32_t slots = std::min<uint32_t>(mManager.GetSlotCount(), 3);
+    for (uint32_t i = 0; i < std::max<uint32_t>(slots, 1); ++i)
+        if (!state.mReady[i])
+            return false;
+    return mManager.GetCurrentHandler(0) != nullptr;
 }
 
-void ProcessorsMixer::PrepareRun(SlotRun& run, Vst::ProcessData& data)
+int32_t ProcessorsMixer::PrepareRun(SlotRun& run, Vst::ProcessData& data, SlotTransitionState& state)
 {
+    run.prepared = false;
+    if (!run.active)
+        return 3;
     KorvaneProcessData& r = run.record;
     const Processor::InfoData& info = run.handler->GetInfo();
     r.audio.outputs = run.outputs.data();
@@ -286,15 +441,151 @@ void ProcessorsMixer::PrepareRun(SlotRun& run, Vst::ProcessData& data)
     t.offline = data.processMode == Vst::kOffline ? 1u : 0u;
     if (info.mVersion >= 3)
         r.transport = r.transportV3.transport;
+
+    // The MIDI gate of the run: 0 lets every event through; 1 holds the
+    // first note-on back (and everything after it) for the incoming
+    // processor; 2 holds everything back.
+    const uint32_t slot = static_cast<uint32_t>(run.slot);
+    const int32_t slotState = state.mSlotState[slot];
+    int32_t code = 0;
+    if (state.mTransitionKind != 0 && run.outgoing && !(slotState == 1 && !AllSlotsReady(state)))
+    {
+        if (state.mTransitionKind == 1)
+            code = AllSlotsReady(state) ? (state.mFadeMode[0] == 0 && state.mFadeMode[slot] == 0 ? 1 : 2) : 0;
+        else
+            code = slotState == 1 ? 1 : 3;
+    }
+
+    if (run.outgoing && slotState == 2)
+    {
+        // Both run: the outgoing processor gets audio, and no new events or
+        // parameters (its note-offs are routed to it below).
+        r.midiInput.count = 0;
+        r.midiOutput.count = 0;
+        r.parameterInput.count = 0;
+        r.parameterOutput.count = 0;
+        r.dataInput.count = 0;
+        r.dataOutput.count = 0;
+        mData.SetUpAudio(data, run.record, run.handler);
+        run.record.ResetMidiOutputBuses();
+        run.prepared = true;
+        r.midiInput.count = 0;
+        r.midiOutput.count = 0;
+        for (uint32_t c = 0; c < 2; ++c)
+            run.outputs[c] = mOutgoingBuffer[c].data();
+        r.audio.outputs = run.outputs.data();
+        r.audio.numOutputs = std::min<uint32_t>(std::max<uint32_t>(r.audio.numOutputs, 1), 2);
+    }
+    else
+    {
+        // The values the controller queues belong to the slot's current
+        // processor: the outgoing one keeps its preset's.
+        run.prepared = mData.SetUpKorvaneProcessData(data, run.record, slot, run.handler, !run.outgoing);
+    }
+    return code;
 }
 
-void ProcessorsMixer::ApplyFade(SlotRun& run, const SlotTransitionState& state, int32_t frames)
+void ProcessorsMixer::RouteEvents(SlotRun& run, int32_t code, Vst::ProcessData& data, SlotTransitionState& state)
 {
-    // Without a transition every run follows its slot's fade.
     const uint32_t slot = static_cast<uint32_t>(run.slot);
+    const int32_t c0 = code;
+    const bool crossfading = run.outgoing && state.mSlotState[slot] == 2;
+    auto release = [&state](const KorvaneMIDIPacket& p) {
+        const size_t note = p.data1 & 0x7F;
+        if (state.mHeldNotes.test(note))
+        {
+            state.mHeldNotes.reset(note);
+            --state.mHeldNoteCount;
+        }
+    };
+    auto isNoteOff = [](const KorvaneMIDIPacket& p) {
+        const int kind = p.status & 0xF0;
+        return kind == 0x80 || (kind == 0x90 && (p.data2 & 0x7F) == 0);
+    };
+    if (crossfading)
+    {
+        // The outgoing processor ends the notes it holds: it gets every
+        // note-off that reached the current processor.
+        Processor::ProcessMidiInput& to = run.record.midiInput;
+        const Processor::ProcessMidiInput& from = mRun.record.midiInput;
+        to.count = 0;
+        if (mRun.active)
+            for (uint32_t i = 0; i < from.count && to.count < ProcessDataWithBuffers::kMaxMidiEvents; ++i)
+                if (isNoteOff(from.events[i]))
+                {
+                    to.events[to.count++] = from.events[i];
+                    release(from.events[i]);
+                }
+    }
+    else
+    {
+        mData.SetUpMidi(data, run.record, slot, run.handler, code);
+        // A note the outgoing processor releases before the crossfade no
+        // longer holds it open.
+        if (run.outgoing)
+            for (uint32_t i = 0; i < run.record.midiInput.count; ++i)
+                if (isNoteOff(run.record.midiInput.events[i]))
+                    release(run.record.midiInput.events[i]);
+    }
+    if (c0 == 1 && code == 2)
+    {
+        // The first note is held back for the incoming processor.
+        if (state.mTransitionKind == 1)
+            StartFastFade(state, 0);
+        else if (state.mTransitionKind == 2)
+            state.mPromote = true;
+    }
+    else if (state.mTransitionKind == 2 && (c0 == 3 || c0 == 4))
+    {
+        const bool sounding = crossfading ? state.mHeldNoteCount > 0 : mData.GetHeldNoteCount(slot) > 0;
+        if (!sounding)
+        {
+            // The old sound holds no note any more: it fades out slowly.
+            state.mTrigger = 0;
+            if (state.mFadeMode[slot] == 0)
+            {
+                state.mGain[slot] = 1.0f;
+                state.mFadeMode[slot] = 2;
+            }
+        }
+    }
+}
+
+bool ProcessorsMixer::RunProcessor(SlotRun& run)
+{
+    const size_t column = (run.outgoing ? kPerfOutgoingSlot0 : kPerfSlot0) + static_cast<size_t>(run.slot);
+    mPerf->Start(column);
+    bool produced = false;
+    try
+    {
+        produced = run.handler->Process(run.record);
+    }
+    catch (...)
+    {
+        AudioThreadReport::Instance().Count(AudioThreadReport::kEngineException);
+        produced = false;
+    }
+    const int64_t elapsed = mPerf->Stop(column);
+    const uint32_t calls = run.handler->GetRebufferizer().GetBlocksRun();
+    const int64_t block = std::max<int64_t>(run.handler->GetInfo().mBlockSize, 1);
+    run.cost = calls != 0 ? elapsed / (block * calls) : 0;
+    return produced;
+}
+
+void ProcessorsMixer::FinishRun(SlotRun& run, Vst::ProcessData& data, const SlotTransitionState& state)
+{
+    if (run.handler == nullptr)
+        return;
+    const uint32_t slot = static_cast<uint32_t>(run.slot);
+    mData.TearDownKorvaneProcessData(run.record, data, slot, run.handler, !run.outgoing);
+    // A transition fades its outgoing processor; a slot that is in none
+    // follows its own fade (a preset loaded on the fade road).
+    if (run.outgoing ? state.mTransitionKind == 0 : state.mSlotState[slot] != 0)
+        return;
     const int32_t mode = state.mFadeMode[slot];
     if (mode == 0 || run.record.audio.outputs == nullptr)
         return;
+    const int32_t frames = data.numSamples;
     const float step = mode == 1 ? state.mFastFadeStep : state.mSlowFadeStep;
     const float gain = state.mGain[slot];
     for (uint32_t c = 0; c < run.record.audio.numOutputs; ++c)

@@ -6,9 +6,15 @@
 // to slot 0's parameter output queue twice a second) and asks for the
 // engine-listener refresh every 30 ms of audio.
 //
-// This instrument has one processor slot: multi parts, their part buffers,
-// the worker thread and the outgoing processor of smooth preset transitions
-// are not run.
+// During a smooth preset transition the slot's outgoing processor runs
+// beside the current one: while the incoming processor loads, the outgoing
+// one plays with the block's events (its note-ons held back for the incoming
+// one once a transition waits for the first note) and the incoming one takes
+// parameters only; once both run, the outgoing one takes only note-offs and
+// its output, faded, is added to the current one's.
+//
+// This instrument has one processor slot: multi parts, their part buffers
+// and the worker thread are not run.
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -114,7 +120,11 @@ private:
     struct SlotRun
     {
         int32_t slot = 0;
+        // The run uses the slot's outgoing entry instead of its current processor.
+        bool outgoing = false;
         bool active = false;
+        // The record was filled for this block.
+        bool prepared = false;
         ProcessDataWithBuffers record;
         ProcessorHandler* handler = nullptr;
         int64_t cost = 0;
@@ -123,9 +133,16 @@ private:
         std::array<float*, 2> sideChain{};
     };
 
-    bool RunMainSlot(Steinberg::Vst::ProcessData& data, SlotTransitionState& state);
-    void PrepareRun(SlotRun& run, Steinberg::Vst::ProcessData& data);
-    void ApplyFade(SlotRun& run, const SlotTransitionState& state, int32_t frames);
+    bool RunSlots(Steinberg::Vst::ProcessData& data, SlotTransitionState& state);
+    bool AcquireProcessorRun(uint32_t slot, SlotRun& run, SlotTransitionState& state);
+    bool AcquireOutgoingRun(uint32_t slot, SlotRun& run);
+    void PushParamsToIdleSlot(uint32_t slot, Steinberg::Vst::ProcessData& data, SlotTransitionState& state);
+    int32_t PrepareRun(SlotRun& run, Steinberg::Vst::ProcessData& data, SlotTransitionState& state);
+    void RouteEvents(SlotRun& run, int32_t code, Steinberg::Vst::ProcessData& data, SlotTransitionState& state);
+    bool RunProcessor(SlotRun& run);
+    void FinishRun(SlotRun& run, Steinberg::Vst::ProcessData& data, const SlotTransitionState& state);
+    void ReleaseRuns();
+    static void StartFastFade(SlotTransitionState& state, uint32_t slot);
 
     ProcessorsManager& mManager;
     ProcessDataManager& mData;
@@ -133,7 +150,13 @@ private:
     // logger's report thread reads the other half.
     std::unique_ptr<PerfMeasures> mPerf;
     ProcessDataWithBuffers mScratch;
+    // Slot 0's current processor, and its outgoing processor during a
+    // transition.
     SlotRun mRun;
+    SlotRun mOutgoingRun;
+    // Where the outgoing processor writes while both run: added into the
+    // host's outputs after the current processor has written them.
+    std::array<std::array<float, kMaxFrames>, 2> mOutgoingBuffer{};
     float mSampleRate = 44100.0f;
     float mSmoothedLoad = 0.0f;
     std::atomic<int64_t> mFinishedAsyncLoadMs{-1};

@@ -2,6 +2,7 @@
 #include "wrapperlib/KorvaneProcessor/UrlAudioStreamer.h"
 
 #include <algorithm>
+#include <set>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -375,17 +376,17 @@ tresult BaseController::initialize(FUnknown* context)
             return kResultFalse;
         if (!UpdateSlotInstruments())
             CLog::Log("init", kLogError, "The engine parameters could not all be bound");
-        mProcessorsManager->LockSlot(true, 0);
+        LockSlotProcessing(true, 0);
         try
         {
             mMainSlot0.ApplyPreferences();
         }
         catch (...)
         {
-            mProcessorsManager->LockSlot(false, 0);
+            LockSlotProcessing(false, 0);
             throw;
         }
-        mProcessorsManager->LockSlot(false, 0);
+        LockSlotProcessing(false, 0);
         mHostCode = GetHostType();
         mHostKind = HostKindFromCode(mHostCode);
 
@@ -508,6 +509,7 @@ tresult BaseController::terminate()
             std::lock_guard<std::recursive_mutex> lock(mHostCallMutex);
             mParamMappingMgr.Terminate();
         }
+        ReleaseFeedbackStreams();
         ReleasePresetManager();
         ReleaseEngineSide();
         mContentLoader.reset();
@@ -792,8 +794,12 @@ bool BaseController::InitProcessing()
     if (auto cpu = GetReservedInternalParamId(6, 0))  // "CPU"
         mProcessorsMixer->SetLoadParamId(static_cast<int32_t>(*cpu));
     mProcessorsMixer->SetStatisticsSink(mPerformance.get());
+    // Audio previews of the sound store play through a streamer made here,
+    // beside the engine.
+    if (HasSoundStore())
+        CreateUrlAudioStreamer();
 
-    mProcessorsManager->LockSlot(true, 0);
+    LockSlotProcessing(true, 0);
     try
     {
         if (ProcessorHandler* handler = mProcessorsManager->GetCurrentHandler(0))
@@ -823,27 +829,50 @@ bool BaseController::InitProcessing()
     }
     catch (...)
     {
-        mProcessorsManager->LockSlot(false, 0);
+        LockSlotProcessing(false, 0);
         throw;
     }
-    mProcessorsManager->LockSlot(false, 0);
+    LockSlotProcessing(false, 0);
     return result;
+}
+
+void BaseController::ForEachSlotStreamParams(
+    const std::function<void(uint32_t slot, const InstrumentParamDesc& desc)>& visit)
+{
+    InstrumentParamDescArray& store = InstrumentParamDescArray::Get();
+    for (uint32_t slot = 0; slot < GetSlotCount(); ++slot)
+    {
+        const int32_t instrument = GetSlot(slot, static_cast<uint32_t>(GetCurrentSetIndex())).second->mInstrumentId;
+        if (store.HasInstrumentParamDesc(instrument))
+            visit(slot, store.GetInstrumentParamDesc(instrument));
+    }
 }
 
 void BaseController::PublishFeedbackStreams()
 {
     if (!mProcessDataManager)
         return;
-    InstrumentParamDescArray& store = InstrumentParamDescArray::Get();
-    for (uint32_t slot = 0; slot < GetSlotCount(); ++slot)
-    {
-        const int32_t instrument = GetSlot(slot, static_cast<uint32_t>(GetCurrentSetIndex())).second->mInstrumentId;
-        if (!store.HasInstrumentParamDesc(instrument))
-            continue;
-        const InstrumentParamDesc& desc = store.GetInstrumentParamDesc(instrument);
+    ForEachSlotStreamParams([this](uint32_t slot, const InstrumentParamDesc& desc) {
+        std::set<int32_t> seen;
         for (const uint32_t local : desc.GetStreamParams())
         {
+            const uint32_t index = local & ~kInternalParamBit;
+            const size_t count = IsInternalParamId(local) ? desc.GetInternalParamCount() : desc.GetVstParamCount();
+            if (index >= count)
+            {
+                CLog::Log("parameters", kLogError, "Can't send engine value to controller: param ", local,
+                          " doesn't exist in slot ", slot);
+                return;
+            }
             const ParamDescriptor& d = desc.GetDescriptor(local);
+            // Two parameters of one stream would both read it: the slot's
+            // streams are left unbound (the description is at fault).
+            if (d.mStreamId >= 0 && !seen.insert(d.mStreamId).second)
+            {
+                CLog::Log("parameters", kLogError,
+                          "Multiple streams define the same id for their \"stream\" attribute.");
+                return;
+            }
             const FeedbackStream* stream =
                 d.mStreamId >= 0 ? mProcessDataManager->GetFeedbackStream(slot, static_cast<uint32_t>(d.mStreamId))
                                  : nullptr;
@@ -852,7 +881,24 @@ void BaseController::PublishFeedbackStreams()
             value.SetData(&address, sizeof address);
             SetParamValue(kInternalAudioEngine, MakeSlotParamId(slot, local), value);
         }
-    }
+    });
+}
+
+void BaseController::ReleaseFeedbackStreams()
+{
+    ForEachSlotStreamParams([this](uint32_t slot, const InstrumentParamDesc& desc) {
+        for (const uint32_t local : desc.GetStreamParams())
+        {
+            const uint32_t index = local & ~kInternalParamBit;
+            if (index >= desc.GetInternalParamCount())
+                continue;
+            // The widgets that read a stream let go of it before it goes.
+            const uint64_t none = 0;
+            ParamValue value;
+            value.SetData(&none, sizeof none);
+            SetParamValue(kInternalAudioEngine, MakeSlotParamId(slot, index | kInternalParamBit), value);
+        }
+    });
 }
 
 JuceKorvaneLib::DeclarativeUI::IFeedbackStreamReader*
@@ -872,7 +918,7 @@ bool BaseController::SetUpSlotProcessors()
 {
     if (!mProcessorsManager || mProcessorsManager->GetSlotCount() == 0)
         return false;
-    mProcessorsManager->LockSlot(true, 0);
+    LockSlotProcessing(true, 0);
     bool ok = false;
     try
     {
@@ -913,10 +959,10 @@ bool BaseController::SetUpSlotProcessors()
     }
     catch (...)
     {
-        mProcessorsManager->LockSlot(false, 0);
+        LockSlotProcessing(false, 0);
         throw;
     }
-    mProcessorsManager->LockSlot(false, 0);
+    LockSlotProcessing(false, 0);
     return ok;
 }
 
@@ -1021,9 +1067,9 @@ tresult BaseController::setupProcessing(Vst::ProcessSetup& setup)
             std::optional<uint32_t> block;
             if (mHostName == "Standalone Korvane" && setup.maxSamplesPerBlock >= 1 && setup.maxSamplesPerBlock <= 4095)
                 block = static_cast<uint32_t>(setup.maxSamplesPerBlock);
-            mProcessorsManager->LockSlot(true, 0);
+            LockSlotProcessing(true, 0);
             mProcessorsMixer->SetUpProcessing(rate, block);
-            mProcessorsManager->LockSlot(false, 0);
+            LockSlotProcessing(false, 0);
             PublishFeedbackStreams();
         }
         else

@@ -74,6 +74,7 @@ class ProcessorsManager;
 class ProcessDataManager;
 class ProcessorsMixer;
 class PresetManager;
+class InstrumentParamDesc;
 class GuiBuilder;
 class GuiViewComp;
 class VuvivBaseView;
@@ -383,6 +384,11 @@ public:
     // address of its slot's stream of its index, or 8 zero bytes when that
     // stream does not exist.
     void PublishFeedbackStreams();
+    // Hands every stream parameter a null address again (at terminate).
+    void ReleaseFeedbackStreams();
+    // Calls `visit` with each slot that holds an instrument and the
+    // instrument's parameter descriptions.
+    void ForEachSlotStreamParams(const std::function<void(uint32_t slot, const InstrumentParamDesc& desc)>& visit);
     // IFeedbackStreamLookup: the stream parameters' bytes to the live streams.
     JuceKorvaneLib::DeclarativeUI::IFeedbackStreamReader*
     FindFeedbackStream(JuceKorvaneLib::DeclarativeUI::DataView bytes) override;
@@ -496,6 +502,9 @@ public:
     void EndSlotFade(uint32_t slot);
     void SwapSlotEngine(uint32_t slot, int32_t instrumentId, int32_t set);
     void FinishEngineSwaps();
+    // Takes (true) or releases (false) the controller's hold on a slot's
+    // processing; slot 0 stands for every slot.
+    void LockSlotProcessing(bool lock, uint32_t slot);
     // The swap road of preset loads: ready engines kept by the processors
     // manager (min and max ready engines of the main processor, total room);
     // a load then prepares a new engine with the loaded values beside the
@@ -640,6 +649,9 @@ public:
     // pack refresh and when processing is set up (true adds the preview
     // streamer with its crossfader).
     virtual bool HasSoundStore() const { return false; }
+    // Called with the slot's index just before an engine swap of the slot is
+    // asked of the audio thread.
+    virtual void BeforeSlotSwap(uint32_t /*slot*/) {}
     // The element listeners of the actions file that the product adds; the
     // frame knows none.
     virtual std::unique_ptr<IParamListener> CreateParamListener(const Korvane::XmlNode* node,
@@ -742,6 +754,9 @@ public:
     // through that player, made when first needed; an address that is not
     // https is refused, as every other request of the store is.
     bool PlayStorePreview(const std::string& url);
+    // Makes the sound store's preview player, whose end turns the play
+    // switch off again.
+    void CreateUrlAudioStreamer();
     bool IsMidiLearnActive() const { return mMidiLearn.load(); }
     bool SetMidiLearnActive(bool on);
     void SelectParamForLearn(int32_t id, bool flag);
@@ -1009,6 +1024,10 @@ protected:
     bool mInCore = false;
     uint32_t mSetStateCounter = 0;
     std::atomic<bool> mEngineSwapActive{false};
+    // Set by the message thread when it needs the slot's transition over
+    // (the next preset waits for it); the audio thread fades the outgoing
+    // sound out quickly.
+    std::atomic<bool> mHurryTransition{false};
     uint32_t mEngineCacheCapacity = 0;
     std::atomic<bool> mProcessHasRun{false};
     std::atomic<bool> mMultiCore{false};

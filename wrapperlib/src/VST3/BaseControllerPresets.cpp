@@ -703,61 +703,54 @@ void BaseController::AdvanceSlotTransitions(bool beforeMixer, int32_t frames)
         const bool held = n > 0 && mProcessorsManager->TryLockSlotForAudio(0);
         if (n == 0 || held)
         {
-            // The mixer runs no outgoing engine beside the new one, so the
-            // running engine fades out (the fast 5 ms fade) before a
-            // requested swap installs the prepared engine, which then plays
-            // at once: it computed its first block when it was prepared.
-            bool swapWaits = false;
-            if (kind != 0 && n > 0 && live.mSwapState.load() == EngineTransitions::kSwapRequested &&
-                mSlotTransitionState.mArmed[0] == 0)
+            // A requested swap moves the running engine into the outgoing
+            // entry, where the mixer plays it on beside the prepared one
+            // until its fade ends the transition.
+            const bool installing = kind != 0 && n > 0 && live.mSwapState.load() == EngineTransitions::kSwapRequested &&
+                                    mSlotTransitionState.mSlotState[0] == 0;
+            EngineTransitions::StartRequestedSwaps(slots, n, mSlotTransitionState, kind, engines);
+            if (installing && live.mSwapState.load() == EngineTransitions::kSwapping)
             {
-                int32_t playing = EngineTransitions::kPlaying;
-                live.mFadeState.compare_exchange_strong(playing, EngineTransitions::kFadeRequested);
-                swapWaits = live.mFadeState.load() != EngineTransitions::kFadedOut;
-            }
-            if (!swapWaits)
-            {
-                const bool installing =
-                    kind != 0 && n > 0 && live.mSwapState.load() == EngineTransitions::kSwapRequested;
-                EngineTransitions::StartRequestedSwaps(slots, n, mSlotTransitionState, kind, engines);
-                if (installing && live.mSwapState.load() == EngineTransitions::kSwapping)
+                live.mFadeState.exchange(EngineTransitions::kPlaying);
+                mSlotTransitionState.mFadeMode[0] = 0;
+                mSlotTransitionState.mGain[0] = 1.0f;
+                mSlotTransitionState.mTrigger = 0;
+                if (mSlotTransitionState.mInstalled[0] == 0)
                 {
-                    live.mFadeState.exchange(EngineTransitions::kPlaying);
-                    // The main slot now runs the swapped-in engine.
-                    if (mProcessDataManager)
-                        mProcessDataManager->SilencePartChannels();
-                    // A transition of mode 2 keeps the notes that slot 0 holds
-                    // as it starts: their note-offs still belong to the old sound.
-                    if (mSlotTransitionState.mTransitionMode == 2 && mProcessDataManager)
-                    {
-                        const auto& notes = mProcessDataManager->GetHeldNotes(0);
-                        mSlotTransitionState.mHeldNotes = notes.notes;
-                        mSlotTransitionState.mHeldNoteCount = notes.count;
-                    }
+                    // The running engine could not enter the outgoing entry
+                    // (the message thread holds it): nothing plays on beside
+                    // the prepared engine, which plays from this block on.
+                    mSlotTransitionState.mSlotState[0] = 0;
+                    mSlotTransitionState.mTransitionDone = 1;
+                    live.mSwapState.exchange(EngineTransitions::kSwapDone);
+                }
+                // The main slot now runs the swapped-in engine.
+                if (mProcessDataManager)
+                    mProcessDataManager->SilencePartChannels();
+                // A "play_both" transition keeps the notes that slot 0 holds
+                // as it starts: the outgoing sound plays them until their
+                // note-offs.
+                mSlotTransitionState.mHeldNotes.reset();
+                mSlotTransitionState.mHeldNoteCount = 0;
+                if (mSlotTransitionState.mTransitionKind == 2 && mProcessDataManager)
+                {
+                    const auto& notes = mProcessDataManager->GetHeldNotes(0);
+                    mSlotTransitionState.mHeldNotes = notes.notes;
+                    mSlotTransitionState.mHeldNoteCount = notes.count;
                 }
             }
         }
         // Fade requests move no engine: they go on whoever holds the slot.
-        EngineTransitions::AdvanceFadeRequests(slots, n, mSlotTransitionState, engines);
+        EngineTransitions::AdvanceFadeRequests(slots, n, mSlotTransitionState, engines,
+                                               mHurryTransition.exchange(false, std::memory_order_relaxed));
         if (held)
             mProcessorsManager->UnlockSlotForAudio(0);
         return;
     }
     EngineTransitions::AdvanceFades(slots, n, mSlotTransitionState, frames, engines);
-    // Without an outgoing engine to fade, a swap is over once the new engine
-    // has played its first block and is ready (with the engine cache's wait
-    // setting: its background load is over): the old one may be retired.
-    if (kind != 0 && n > 0 && mSlotTransitionState.mArmed[0] == 1 && mSlotTransitionState.mFadeMode[0] == 0 &&
-        live.mSwapState.load() == EngineTransitions::kSwapping &&
-        (!mProcessorsMixer || mProcessorsMixer->AllSlotsReady(mSlotTransitionState)))
-    {
-        mSlotTransitionState.mArmed[0] = 0;
-        mSlotTransitionState.mTransitionDone = 1;
-        live.mSwapState.exchange(EngineTransitions::kSwapDone);
-    }
     bool active = false;
-    for (const bool a : mSlotTransitionState.mSlotActive)
-        active = active || a;
+    for (const int32_t state : mSlotTransitionState.mSlotState)
+        active = active || state != 0;
     mEngineSwapActive.store(active, std::memory_order_relaxed);
 }
 
@@ -765,7 +758,6 @@ void BaseController::DeactivateSlotTransitions()
 {
     SlotInfo* slots[1] = {&mSlotInfo[0]};
     EngineTransitions::Deactivate(slots, 1, mSlotTransitionState);
-    mSlotTransitionState.mPhase = {};
 }
 
 void BaseController::WaitForSlotFadeOut(uint32_t slot)
@@ -822,6 +814,7 @@ void BaseController::SwapSlotEngine(uint32_t slot, int32_t instrumentId, int32_t
         FinishEngineSwaps();
         return;
     }
+    BeforeSlotSwap(slot);
     live.mNextInstrumentId = instrumentId;
     live.mSwapState.exchange(EngineTransitions::kSwapRequested);
     if (mMessageListener)
@@ -832,6 +825,21 @@ void BaseController::SwapSlotEngine(uint32_t slot, int32_t instrumentId, int32_t
     if (live.mSwapState.load() == EngineTransitions::kSwapRequested)
         CLog::Log("internal", kLogError, "Timeout before end of engine swap");
     FinishEngineSwaps();
+}
+
+void BaseController::LockSlotProcessing(bool lock, uint32_t slot)
+{
+    // Letting the main slot go again: the audio thread's multi-core choice
+    // follows the slot's switch.
+    if (!lock && slot == 0)
+        if (const auto id = FindReservedSlotParam("MultiCore"))
+            mMultiCore.store(GetFloatParamValue(*id) > 0.5f, std::memory_order_relaxed);
+    if (!mProcessorsManager)
+        return;
+    mProcessorsManager->LockSlot(lock, slot);
+    if (slot == 0)
+        for (uint32_t other = 1; other < mProcessorsManager->GetSlotCount(); ++other)
+            mProcessorsManager->LockSlot(lock, other);
 }
 
 void BaseController::FinishEngineSwaps()
@@ -891,6 +899,11 @@ std::optional<bool> BaseController::PrepareSlotEngine(uint32_t slot, int32_t set
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     for (;;)
     {
+        // A transition still playing the outgoing sound (a held note of a
+        // "play_both" change, or no note yet after a "switch_at_first_note"
+        // one) ends quickly for the next preset.
+        if (mSlotInfo[0].mSwapState.load() == EngineTransitions::kSwapping)
+            mHurryTransition.store(true, std::memory_order_relaxed);
         FinishEngineSwaps();
         if (mSlotInfo[0].mSwapState.load() == EngineTransitions::kSwapIdle)
             break;

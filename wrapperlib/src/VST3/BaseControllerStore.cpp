@@ -17,6 +17,7 @@
 #include "jucekorvanelib/SoundStore/PurchasablePacks.h"
 #include "jucekorvanelib/SoundStore/SoundStoreController.h"
 #include "wrapperlib/VST3/BaseController.h"
+#include "wrapperlib/KorvaneProcessor/AudioCrossfader.h"
 #include "wrapperlib/VST3/PresetManager.h"
 #include "wrapperlib/actions/SamplesManager.h"
 #include "basictools/Log.h"
@@ -193,6 +194,25 @@ void BaseController::ConnectSoundStore(JuceKorvaneLib::SoundStoreController& sto
     });
 }
 
+void BaseController::CreateUrlAudioStreamer()
+{
+    auto streamer = std::make_unique<UrlAudioStreamer>(std::make_unique<AudioCrossfader>(),
+                                                       std::make_unique<StoreAudioStreamFactory>());
+    UrlAudioStreamer* player = streamer.get();
+    // The end of a preview (its fade-out done, on the message thread) turns
+    // the play switch off, unless another preview has started meanwhile.
+    streamer->mOnFinished = [this, player] {
+        if (player->IsPlaying() || mUrlAudioStreamer.get() != player)
+            return;
+        if (const auto id = FindReservedSlotParam("UrlAudioStreamerPlay"))
+        {
+            ParamValue off(0.0f);
+            SetParamValue(ActionSource::kInternal, *id, off);
+        }
+    };
+    SetUrlAudioStreamer(std::move(streamer));
+}
+
 bool BaseController::PlayStorePreview(const std::string& url)
 {
     // The store speaks https only: a preview from any other address is not
@@ -203,7 +223,7 @@ bool BaseController::PlayStorePreview(const std::string& url)
         return false;
     }
     if (!mUrlAudioStreamer)
-        SetUrlAudioStreamer(std::make_unique<UrlAudioStreamer>(nullptr, std::make_unique<StoreAudioStreamFactory>()));
+        CreateUrlAudioStreamer();
     mUrlAudioStreamer->SetUrl(url);
     mUrlAudioStreamer->Play();
     return true;

@@ -337,13 +337,22 @@ private:
                 out[c][i] = value;
     }
 
+    // A key sounds from its note-on to its note-off; a note-off of a key
+    // that is not down does nothing.
     void Note(const KorvaneMIDIPacket& event)
     {
         const int kind = event.status & 0xF0;
+        int& key = keys[event.data1 & 0x7F];
         if (kind == 0x90 && event.data2 > 0)
+        {
+            ++key;
             ++held;
-        else if ((kind == 0x80 || kind == 0x90) && held > 0)
+        }
+        else if ((kind == 0x80 || kind == 0x90) && key > 0)
+        {
+            --key;
             --held;
+        }
     }
 
     void Report(const std::string& line) const
@@ -360,6 +369,7 @@ private:
     double phase = 0.0;
     long blocks = 0;
     int held = 0;
+    int keys[128] = {};
     KorvaneMIDIPacket events[kMaxEvents] = {};
     std::size_t eventCount = 0;
 };

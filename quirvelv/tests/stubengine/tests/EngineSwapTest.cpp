@@ -11,6 +11,7 @@
 #include <functional>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <chrono>
@@ -70,23 +71,65 @@ float Peak(stubengine::ControllerRig& rig, int32_t frames)
     return peak;
 }
 
+// The level of the last block's first channel: its RMS, and the largest
+// step from one sample to the next in it.
+struct BlockLevel
+{
+    float rms = 0.0f;
+    float step = 0.0f;
+};
+
+BlockLevel Level(stubengine::ControllerRig& rig, int32_t frames)
+{
+    BlockLevel level;
+    double sum = 0.0;
+    for (int32_t i = 0; i < frames; ++i)
+    {
+        const float x = rig.Output(0)[static_cast<size_t>(i)];
+        sum += static_cast<double>(x) * x;
+        if (i > 0)
+            level.step = std::max(level.step, std::abs(x - rig.Output(0)[static_cast<size_t>(i - 1)]));
+    }
+    level.rms = frames > 0 ? static_cast<float>(std::sqrt(sum / frames)) : 0.0f;
+    return level;
+}
+
 // The host's audio thread: blocks of 512 samples, one after the other. With
 // `holdNote` its first block presses a key that it never releases, and every
-// block from that one on that comes out silent is counted.
+// block from that one on that comes out silent is counted. `Press` and
+// `Release` play a key in the next block; every block's level is kept.
 class AudioThread
 {
 public:
     explicit AudioThread(stubengine::ControllerRig& rig, bool holdNote = false)
         : thread([this, &rig, holdNote] {
-              testhost::EventList press;
-              press.NoteOn(0, 60, 0.8f);
               bool first = true;
               while (!stop.load())
               {
                   blockStart = Clock::now().time_since_epoch().count();
                   inBlock = true;
-                  rig.Process(512, holdNote && first ? &press : nullptr);
+                  testhost::EventList events;
+                  bool any = holdNote && first;
+                  if (any)
+                      events.NoteOn(0, 60, 0.8f);
+                  {
+                      std::lock_guard<std::mutex> lock(mutex);
+                      for (const auto& [on, pitch] : keys)
+                      {
+                          if (on)
+                              events.NoteOn(0, pitch, 0.8f);
+                          else
+                              events.NoteOff(0, pitch);
+                      }
+                      any = any || !keys.empty();
+                      keys.clear();
+                  }
+                  rig.Process(512, any ? &events : nullptr);
                   const float peak = Peak(rig, 512);
+                  {
+                      std::lock_guard<std::mutex> lock(mutex);
+                      levels.push_back(Level(rig, 512));
+                  }
                   lastPeak = peak;
                   if (holdNote && peak == 0.0f)
                       ++silentBlocks;
@@ -107,6 +150,37 @@ public:
                                          std::chrono::duration_cast<Clock::duration>(std::chrono::milliseconds(50)).count();
         });
     }
+    // Plays a key in the next block; the index of that block.
+    size_t Press(int pitch) { return Key(true, pitch); }
+    size_t Release(int pitch) { return Key(false, pitch); }
+    // The levels of the blocks from `from` on.
+    std::vector<BlockLevel> Levels(size_t from = 0)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return from < levels.size() ? std::vector<BlockLevel>(levels.begin() + static_cast<std::ptrdiff_t>(from),
+                                                              levels.end())
+                                    : std::vector<BlockLevel>{};
+    }
+    size_t BlockCount()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return levels.size();
+    }
+    // Waits until the level of a block has been `rms` for `count` blocks in a row.
+    bool Settles(float rms, int count = 4)
+    {
+        return WaitFor(
+            [&] {
+                const auto all = Levels();
+                if (all.size() < static_cast<size_t>(count))
+                    return false;
+                for (size_t i = all.size() - static_cast<size_t>(count); i < all.size(); ++i)
+                    if (std::abs(all[i].rms - rms) > 1e-4f)
+                        return false;
+                return true;
+            },
+            std::chrono::milliseconds(10000));
+    }
     ~AudioThread()
     {
         stop = true;
@@ -118,6 +192,19 @@ public:
     std::atomic<Clock::rep> blockStart{0};
     std::atomic<float> lastPeak{-1.0f};
     std::atomic<int> silentBlocks{0};
+
+private:
+    size_t Key(bool on, int pitch)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        keys.emplace_back(on, pitch);
+        return levels.size();
+    }
+    std::mutex mutex;
+    std::vector<std::pair<bool, int>> keys;
+    std::vector<BlockLevel> levels;
+
+public:
     std::thread thread;
 };
 
@@ -332,13 +419,11 @@ TEST_F(EngineSwapTest, BlocksPlayWhileTheOutgoingEntryIsHeld)
     engines->LockOutgoing(true, 0); // as the retirement of an engine holds it
     ASSERT_EQ(rig->Process(512), Steinberg::kResultOk);
     EXPECT_GT(Peak(*rig, 512), 0.2f);
-    // What SwapSlotEngine asks: the running engine fades out in one block,
-    // the prepared one plays from the next.
+    // What SwapSlotEngine asks. The running engine cannot enter the held
+    // outgoing entry to play on beside the prepared one: the prepared one
+    // plays from this block on, the running one waits in the standby entry.
     live.mNextInstrumentId = 66;
     live.mSwapState = ET::kSwapRequested;
-    ASSERT_EQ(rig->Process(512), Steinberg::kResultOk);
-    EXPECT_GT(Peak(*rig, 512), 0.2f);
-    EXPECT_EQ(live.mFadeState.load(), ET::kFadedOut);
     ASSERT_EQ(rig->Process(512), Steinberg::kResultOk);
     EXPECT_EQ(engines->GetCurrentHandler(0), prepared);
     EXPECT_NEAR(Peak(*rig, 512), 0.25f, 1e-6f);
@@ -390,6 +475,14 @@ void RequestLoad(PresetManager& manager, const std::wstring& path)
     manager.RequestPresetLoad(request);
 }
 
+// On the swap road the old sound plays until the next note: a key pressed
+// and released brings the new one.
+void PlayAKey(AudioThread& audio)
+{
+    audio.Press(100);
+    audio.Release(100);
+}
+
 class PresetLoadRoadTest : public EngineSwapTest
 {
 protected:
@@ -416,6 +509,25 @@ protected:
     std::unique_ptr<stubengine::ControllerRig> StartLevelEngine(int delayMs, bool swapRoad)
     {
         return StartLevelEngine(delayMs, swapRoad ? 1u : 0u, nullptr);
+    }
+    // Two copies of the current preset, "<name> old" with Osc1_Volume 0.8
+    // and "<name> new" with 0.2, in a folder of their own.
+    std::array<std::wstring, 2> WriteOldAndNew(stubengine::ControllerRig& rig, const std::filesystem::path& folder,
+                                               const std::string& name)
+    {
+        const PresetData base = rig.Controller().GetCurrentPresetData();
+        return {WriteVolumePreset(base, folder, name + " old", 0.8f), WriteVolumePreset(base, folder, name + " new", 0.2f)};
+    }
+    // Loads `path` on the fade road, then turns the smooth preset changes of
+    // `kind` on, as an engine cache of the instrument's actions does.
+    static void LoadThenTurnSmoothChangesOn(stubengine::ControllerRig& rig, const std::wstring& path, uint32_t kind)
+    {
+        PresetManager& manager = *rig.Controller().GetPresetManager();
+        RequestLoad(manager, path);
+        ASSERT_TRUE(WaitFor([&] { return IsLoaded(manager, path); }, kLongEnough));
+        rig.Controller().ConfigureEngineCache(1, 2, 2);
+        rig.Controller().GetProcessorsManager()->SetTransitionKind(kind);
+        ASSERT_TRUE(manager.IsSwapRoad());
     }
 };
 
@@ -450,6 +562,8 @@ TEST_F(PresetLoadRoadTest, BothRoadsEndWithTheNewSound)
             RequestLoad(*manager, paths[k]);
             ASSERT_TRUE(WaitFor([&] { return IsLoaded(*manager, paths[k]); }, kLongEnough))
                 << "swap road " << c.swapRoad << " load " << k;
+            if (c.swapRoad)
+                PlayAKey(audio);
             EXPECT_TRUE(WaitFor([&] { return std::abs(audio.lastPeak.load() - levels[k]) < 1e-4f; }, kLongEnough))
                 << "swap road " << c.swapRoad << " load " << k << ": " << audio.lastPeak.load();
             // The swap road plays the preset on another engine; the old one is
@@ -548,6 +662,7 @@ TEST_F(PresetLoadRoadTest, LateSwapLogsTheTimeoutOnceAndStillBringsTheNewSound)
     ASSERT_TRUE(WaitFor([&] { return IsLoaded(*manager, path); }, kLongEnough));
     // The wait for the audio thread ran out while it sat in the engine; the
     // load went on, and the audio thread installs the new engine late.
+    PlayAKey(audio);
     EXPECT_TRUE(WaitFor([&] { return std::abs(audio.lastPeak.load() - 0.3f) < 1e-4f; }, kLongEnough))
         << audio.lastPeak.load();
     EXPECT_TRUE(WaitFor([&] { return rig->LiveSlot().mSwapState.load() == ET::kSwapIdle; }, kLongEnough));
@@ -636,6 +751,7 @@ TEST_F(PresetLoadRoadTest, LoadDuringAPendingSwapEndsWithTheNewestSound)
     // The first swap is still waiting for the slow audio thread.
     RequestLoad(*manager, second);
     ASSERT_TRUE(WaitFor([&] { return IsLoaded(*manager, second); }, kLongEnough));
+    PlayAKey(audio);
     EXPECT_TRUE(WaitFor([&] { return rig->LiveSlot().mSwapState.load() == ET::kSwapIdle; }, kLongEnough));
     // Blocks played after everything settled carry the second preset.
     const int settled = audio.blocks.load();
@@ -644,8 +760,8 @@ TEST_F(PresetLoadRoadTest, LoadDuringAPendingSwapEndsWithTheNewestSound)
 }
 
 // A key held through preset loads. On the swap road every block sounds: the
-// old engine's up to the swap, the new one's from its first block, while the
-// message thread retires the old engine beside the running one. On the fade
+// old engine's up to the next key, the new one's from the block after, while
+// the message thread retires the old engine beside the running one. On the fade
 // road the slot is silent only while it is faded out, and every load ends
 // with its sound. The engine takes a few milliseconds per block, so that
 // most of the message thread's steps fall while a block runs.
@@ -655,7 +771,7 @@ TEST_F(PresetLoadRoadTest, AHeldNoteSoundsThroughEveryEngineSwap)
     {
         uint32_t kind; // the engine-swap setting; 0 loads on the fade road
     };
-    for (const Case c : {Case{1}, Case{2}, Case{0}})
+    for (const Case c : {Case{1}, Case{0}})
     {
         auto rig = StartLevelEngine(3, c.kind, nullptr);
         auto& controller = rig->Controller();
@@ -685,6 +801,8 @@ TEST_F(PresetLoadRoadTest, AHeldNoteSoundsThroughEveryEngineSwap)
                 RequestLoad(*manager, path);
                 ASSERT_TRUE(WaitFor([&] { return IsLoaded(*manager, path); }, kLongEnough))
                     << "kind " << c.kind << " load " << k;
+                if (c.kind != 0)
+                    PlayAKey(audio);
                 ASSERT_TRUE(WaitFor([&] { return live.mSwapState.load() == ET::kSwapIdle; }, kLongEnough))
                     << "kind " << c.kind << " load " << k;
                 EXPECT_TRUE(
@@ -704,55 +822,47 @@ TEST_F(PresetLoadRoadTest, AHeldNoteSoundsThroughEveryEngineSwap)
     }
 }
 
-// A load on the fade road asks for silence while a swap is installed but not
-// over: the new engine still loads in the background and the engine cache's
-// wait setting holds the swap open, so the next load finds no idle slot to
-// prepare an engine for and fades the slot instead. The installed engine
-// stays the slot's engine, takes the newest preset and plays it; the swap
-// ends behind the fade.
-TEST_F(PresetLoadRoadTest, AFadeAskedForDuringAnInstalledSwapKeepsTheEngineAndTheNewestSound)
+// With the engine cache's wait setting, an engine still loading in the
+// background holds its transition back: the old sound plays on and takes the
+// notes played meanwhile. Once the load is over, the next note switches to
+// the new preset.
+TEST_F(PresetLoadRoadTest, ABackgroundLoadHoldsTheSwitchUntilItEnds)
 {
-    const auto folder = testhost::MakeTempFolder("presetroad-fade-in-swap");
+    const auto folder = testhost::MakeTempFolder("presetroad-background-load");
     const std::filesystem::path loading = std::filesystem::path(folder) / "background-load";
+    auto rig = StartLevelEngine(0, 0, nullptr, ";mode=notes;async_load_while=" + loading.string());
+    auto& controller = rig->Controller();
+    auto* engines = controller.GetProcessorsManager();
+    PresetManager* manager = controller.GetPresetManager();
+    ASSERT_NE(manager, nullptr);
+    const auto presets = WriteOldAndNew(*rig, folder, "Background");
+    const std::wstring& oldPreset = presets[0];
+    const std::wstring& newPreset = presets[1];
+    ASSERT_FALSE(oldPreset.empty());
+    ASSERT_FALSE(newPreset.empty());
+    SlotInfo& live = rig->LiveSlot();
+    AudioThread audio(*rig);
+    LoadThenTurnSmoothChangesOn(*rig, oldPreset, 1);
+    ASSERT_FALSE(HasFatalFailure());
+    engines->SetWaitForAsyncLoad(true);
     {
         std::ofstream flag(loading);
         flag << "1";
     }
-    auto rig = StartLevelEngine(0, 1, nullptr, ";async_load_while=" + loading.string());
-    auto& controller = rig->Controller();
-    auto* engines = controller.GetProcessorsManager();
-    engines->SetWaitForAsyncLoad(true);
-    PresetManager* manager = controller.GetPresetManager();
-    ASSERT_NE(manager, nullptr);
-    const PresetData base = controller.GetCurrentPresetData();
-    const std::wstring swapped = WriteVolumePreset(base, folder, "Swapped", 0.6f);
-    const std::wstring faded = WriteVolumePreset(base, folder, "Faded", 0.2f);
-    ASSERT_FALSE(swapped.empty());
-    ASSERT_FALSE(faded.empty());
-    SlotInfo& live = rig->LiveSlot();
-    {
-        AudioThread audio(*rig, true);
-        ASSERT_TRUE(WaitFor([&] { return audio.lastPeak.load() > 0.0f; }));
-        RequestLoad(*manager, swapped);
-        ASSERT_TRUE(WaitFor([&] { return IsLoaded(*manager, swapped); }, kLongEnough));
-        // Installed, and held open while the new engine loads.
-        ASSERT_TRUE(WaitFor([&] { return live.mSwapState.load() == ET::kSwapping; }, kLongEnough))
-            << live.mSwapState.load();
-        EXPECT_TRUE(WaitFor([&] { return std::abs(audio.lastPeak.load() - 0.3f) < 1e-4f; }, kLongEnough))
-            << audio.lastPeak.load();
-        RequestLoad(*manager, faded);
-        ASSERT_TRUE(WaitFor([&] { return IsLoaded(*manager, faded); }, kLongEnough));
-        EXPECT_TRUE(WaitFor([&] { return std::abs(audio.lastPeak.load() - 0.1f) < 1e-4f; }, kLongEnough))
-            << audio.lastPeak.load();
-        // The background load ends: whatever was left of the swap is over.
-        std::filesystem::remove(loading);
-        EXPECT_TRUE(WaitFor([&] { return live.mSwapState.load() == ET::kSwapIdle; }, kLongEnough))
-            << live.mSwapState.load();
-        const int settled = audio.blocks.load();
-        EXPECT_TRUE(WaitFor([&] { return audio.blocks.load() > settled + 2; }, kLongEnough));
-        EXPECT_NEAR(audio.lastPeak.load(), 0.1f, 1e-4f);
-    }
-    EXPECT_NE(engines->GetCurrentHandler(0), nullptr);
+    RequestLoad(*manager, newPreset);
+    ASSERT_TRUE(WaitFor([&] { return IsLoaded(*manager, newPreset); }, kLongEnough));
+    ASSERT_TRUE(WaitFor([&] { return live.mSwapState.load() == ET::kSwapping; }, kLongEnough));
+    // A key played while the new engine loads sounds in the old preset.
+    audio.Press(60);
+    ASSERT_TRUE(audio.Settles(0.4f)) << audio.lastPeak.load();
+    EXPECT_EQ(live.mSwapState.load(), ET::kSwapping);
+    audio.Release(60);
+    ASSERT_TRUE(audio.Settles(0.0f));
+    std::filesystem::remove(loading);
+    audio.Press(62);
+    ASSERT_TRUE(audio.Settles(0.1f)) << audio.lastPeak.load();
+    EXPECT_TRUE(WaitFor([&] { return live.mSwapState.load() == ET::kSwapIdle; }, kLongEnough))
+        << live.mSwapState.load();
     EXPECT_EQ(engines->Outgoing()[0].mHandler, nullptr);
 }
 
@@ -839,16 +949,110 @@ TEST_F(PresetLoadRoadTest, ModeTwoSwapKeepsTheNotesHeldAsItStarts)
             AudioThread audio(*rig);
             RequestLoad(*manager, path);
             ASSERT_TRUE(WaitFor([&] { return IsLoaded(*manager, path); }, kLongEnough)) << "kind " << c.kind;
-            ASSERT_TRUE(WaitFor([&] { return rig->LiveSlot().mSwapState.load() == ET::kSwapIdle; }, kLongEnough));
+            // The transition waits for the next note.
+            ASSERT_TRUE(WaitFor([&] { return rig->LiveSlot().mSwapState.load() == ET::kSwapping; }, kLongEnough));
         }
         const auto& record = probe->Transition();
-        EXPECT_EQ(record.mTransitionMode, c.kind == 1 ? 1u : 2u) << "kind " << c.kind;
+        EXPECT_EQ(record.mTransitionKind, c.kind == 1 ? 1u : 2u) << "kind " << c.kind;
         std::vector<int> kept;
         for (int note = 0; note < 128; ++note)
             if (record.mHeldNotes.test(static_cast<size_t>(note)))
                 kept.push_back(note);
         EXPECT_EQ(kept, c.kept) << "kind " << c.kind;
         EXPECT_EQ(record.mHeldNoteCount, static_cast<int32_t>(c.kept.size())) << "kind " << c.kind;
+    }
+}
+
+// A preset change while a key is held, on an engine that sounds while a key
+// is down. The old sound plays on without a gap: with "play_both" until its
+// key is released, beside the new preset's notes played meanwhile; with
+// "switch_at_first_note" until the next note-on, which the new preset plays
+// after a short fade of the old sound. The transition then ends and the old
+// engine is retired.
+TEST_F(PresetLoadRoadTest, ASmoothPresetChangeKeepsTheOldSoundOfTheHeldKey)
+{
+    struct Case
+    {
+        uint32_t kind; // 1 "switch_at_first_note", 2 "play_both"
+        // The level while the old key and the new one are both down, and
+        // after the old key's release (the new key still down).
+        float both, afterRelease;
+    };
+    constexpr float kOld = 0.4f; // Osc1_Volume 0.8
+    constexpr float kNew = 0.1f; // Osc1_Volume 0.2
+    for (const Case& c : {Case{2, kOld + kNew, kNew}, Case{1, kNew, 0.0f}})
+    {
+        SCOPED_TRACE("kind " + std::to_string(c.kind));
+        auto rig = StartLevelEngine(0, 0, nullptr, ";mode=notes");
+        auto& controller = rig->Controller();
+        PresetManager* manager = controller.GetPresetManager();
+        ASSERT_NE(manager, nullptr);
+        const auto presets = WriteOldAndNew(*rig, testhost::MakeTempFolder("presetroad-smooth"), "Held");
+        const std::wstring& oldPreset = presets[0];
+        const std::wstring& newPreset = presets[1];
+        ASSERT_FALSE(oldPreset.empty());
+        ASSERT_FALSE(newPreset.empty());
+        SlotInfo& live = rig->LiveSlot();
+        auto* engines = controller.GetProcessorsManager();
+        AudioThread audio(*rig);
+        LoadThenTurnSmoothChangesOn(*rig, oldPreset, c.kind);
+        if (HasFatalFailure())
+            return;
+
+        audio.Press(60);
+        ASSERT_TRUE(audio.Settles(kOld)) << audio.lastPeak.load();
+        const size_t beforeLoad = audio.BlockCount();
+        const auto* oldEngine = engines->GetCurrentHandler(0);
+        RequestLoad(*manager, newPreset);
+        ASSERT_TRUE(WaitFor([&] { return IsLoaded(*manager, newPreset); }, kLongEnough));
+        ASSERT_TRUE(WaitFor([&] { return live.mSwapState.load() == ET::kSwapping; }, kLongEnough));
+        // The new engine is current; the old one plays from the outgoing entry.
+        EXPECT_NE(engines->GetCurrentHandler(0), oldEngine);
+        EXPECT_EQ(engines->Outgoing()[0].mHandler.get(), oldEngine);
+        const size_t loaded = audio.BlockCount();
+        ASSERT_TRUE(WaitFor([&] { return audio.BlockCount() > loaded + 8; }, kLongEnough));
+        // Every block from before the load on carries the held key's old
+        // sound at its full level: no gap, no fade, no new sound yet.
+        for (const BlockLevel& b : audio.Levels(beforeLoad))
+            ASSERT_NEAR(b.rms, kOld, 1e-4f);
+        EXPECT_EQ(live.mSwapState.load(), ET::kSwapping) << "waits for a note";
+
+        const size_t pressed = audio.Press(64);
+        ASSERT_TRUE(audio.Settles(c.both));
+        const auto afterPress = audio.Levels(pressed);
+        for (const BlockLevel& b : afterPress)
+        {
+            if (c.kind == 2)
+            {
+                // Both sound: never below the old sound alone.
+                EXPECT_GE(b.rms, kOld - 1e-4f);
+            }
+            else if (b.rms < kOld - 1e-4f && b.rms > kNew + 1e-4f)
+            {
+                // The old sound's fade, a ramp without a click: no step
+                // larger than the fade's per-sample decrease.
+                EXPECT_LE(b.step, kOld * 200.0f / 48000.0f * 1.01f);
+            }
+        }
+        if (c.kind == 1)
+        {
+            // The switch is over: the old engine is retired.
+            EXPECT_TRUE(WaitFor([&] { return live.mSwapState.load() == ET::kSwapIdle; }, kLongEnough));
+            EXPECT_EQ(engines->Outgoing()[0].mHandler, nullptr);
+            audio.Release(64);
+            ASSERT_TRUE(audio.Settles(0.0f));
+            continue;
+        }
+        EXPECT_EQ(live.mSwapState.load(), ET::kSwapping) << "the old key still sounds";
+        audio.Release(60);
+        // The old sound ends with its key; the new key sounds on; the old
+        // engine, silent, fades out and is retired.
+        ASSERT_TRUE(audio.Settles(c.afterRelease));
+        EXPECT_TRUE(WaitFor([&] { return live.mSwapState.load() == ET::kSwapIdle; }, kLongEnough));
+        EXPECT_EQ(engines->Outgoing()[0].mHandler, nullptr);
+        EXPECT_TRUE(audio.Settles(c.afterRelease));
+        audio.Release(64);
+        ASSERT_TRUE(audio.Settles(0.0f));
     }
 }
 

@@ -231,42 +231,136 @@ TEST_F(ProcessorsMixerTest, AnEngineLoadingInTheBackgroundHoldsTheSwapOnlyWithTh
     {
         bool wait;
         bool engineLoading;
-        int32_t armed;  // 1: the first stage of an engine swap
+        // The slot's transition: 1 the engine loads (it takes parameters
+        // only), 2 it plays beside the outgoing one.
+        int32_t slotState;
         bool ready;
         bool loading;
     };
     const Row rows[] = {
         {true, true, 1, false, true},
-        {false, true, 1, true, true},
-        {true, false, 1, true, false},
-        // Outside a swap the engine is not asked and nothing waits.
+        {true, true, 2, false, true},
+        {false, true, 2, true, true},
+        {true, false, 2, true, false},
+        // Outside a transition the engine is not asked and nothing waits.
         {true, true, 0, true, false},
     };
     HostBlock block(64);
     for (const Row& r : rows)
     {
-        SCOPED_TRACE(::testing::Message() << "wait " << r.wait << " loading " << r.engineLoading << " armed "
-                                          << r.armed);
+        SCOPED_TRACE(::testing::Message() << "wait " << r.wait << " loading " << r.engineLoading << " state "
+                                          << r.slotState);
         factory.last->asyncLoading = r.engineLoading;
         state.mWaitForAsyncLoad = r.wait;
-        state.mArmed[0] = r.armed;
-        state.mTransitionMode = 1;
-        // The new engine keeps playing while the swap waits.
-        EXPECT_TRUE(mixer.Process(block.data, state));
+        state.mSlotState[0] = r.slotState;
+        state.mTransitionKind = 1;
+        // The new engine plays while the transition waits, once both run
+        // (this slot has no outgoing engine to play before).
+        EXPECT_EQ(mixer.Process(block.data, state), r.slotState != 1);
         EXPECT_EQ(state.mReady[0], r.ready);
         EXPECT_EQ(state.mLoading[0], r.loading);
         EXPECT_EQ(mixer.AllSlotsReady(state), r.ready);
         // Without a transition nothing is held back.
-        state.mTransitionMode = 0;
+        state.mTransitionKind = 0;
         EXPECT_TRUE(mixer.AllSlotsReady(state));
     }
     // The load ends: the next block finds the swap ready.
     factory.last->asyncLoading = false;
     state.mWaitForAsyncLoad = true;
-    state.mArmed[0] = 1;
-    state.mTransitionMode = 1;
+    state.mSlotState[0] = 2;
+    state.mTransitionKind = 1;
     ASSERT_TRUE(mixer.Process(block.data, state));
     EXPECT_TRUE(mixer.AllSlotsReady(state));
+}
+
+// During a transition the slot's outgoing engine plays beside the current
+// one: which of the two a key's events reach, and what the block leaves in
+// the transition record.
+TEST_F(ProcessorsMixerTest, KeysDuringATransitionReachTheEngineTheyBelongTo)
+{
+    FakeEngine* current = factory.last;
+    {
+        ProcessorSlot old;
+        old.mHandler = std::make_unique<ProcessorHandler>("Fake", 66, &factory);
+        old.mHandler->Initialize(false);
+        old.mProcessorId = 0;
+        manager.Outgoing().resize(1);
+        manager.Outgoing()[0] = std::move(old);
+    }
+    FakeEngine* outgoing = factory.last;
+    ASSERT_NE(outgoing, current);
+    mixer.SetSampleRate(48000.0f, std::nullopt);
+    struct Row
+    {
+        const char* what;
+        uint32_t kind;     // 1 switch at the first note, 2 play both
+        int32_t slotState; // 1 the new engine loads, 2 both run
+        bool noteOn;       // the key's event: its note-on, else its note-off
+        bool heldByOld;    // the outgoing engine holds the key
+        bool newLoading;   // the new engine loads in the background (wait setting on)
+        // Expected, after the key's block and one more block:
+        bool oldGetsIt;
+        bool newGetsIt;
+        int32_t slotStateAfter;
+        int32_t fadeModeAfter; // of the outgoing engine: 0 none, 1 fast, 2 slow
+    };
+    const Row rows[] = {
+        {"play both: the first note is held back for the new engine, both then run", 2, 1, true, true, false, false,
+         true, 2, 0},
+        {"switch at the first note: the old engine fades fast, the note waits", 1, 1, true, true, false, false, false,
+         1, 1},
+        {"switch at the first note while the new engine loads: the old one plays it", 1, 1, true, false, true, true,
+         false, 1, 0},
+        {"a key released before the first note ends in the old engine", 2, 1, false, true, false, true, false, 1, 0},
+        {"both run: the old engine ends its key and, holding none, fades slowly", 2, 2, false, true, false, true, true,
+         2, 2},
+    };
+    for (const Row& r : rows)
+    {
+        SCOPED_TRACE(r.what);
+        state = SlotTransitionState{};
+        state.mTransitionKind = r.kind;
+        state.mSlotState[0] = r.slotState;
+        state.mWaitForAsyncLoad = true;
+        current->asyncLoading = r.newLoading;
+        if (r.heldByOld)
+        {
+            state.mHeldNotes.set(60);
+            state.mHeldNoteCount = 1;
+        }
+        current->blocks.clear();
+        outgoing->blocks.clear();
+        HostBlock block(64);
+        Events events;
+        if (r.noteOn)
+            events.NoteOn(0, 64, 1.0f);
+        else
+            events.NoteOff(0, 60);
+        block.data.inputEvents = &events;
+        mixer.Process(block.data, state);
+        block.data.inputEvents = nullptr;
+        mixer.Process(block.data, state);
+        const int pitch = r.noteOn ? 64 : 60;
+        auto gets = [pitch](const FakeEngine& e) {
+            for (const FakeBlock& b : e.blocks)
+                for (const KorvaneMIDIPacket& m : b.midi)
+                    if ((m.data1 & 0x7F) == pitch)
+                        return true;
+            return false;
+        };
+        EXPECT_EQ(gets(*outgoing), r.oldGetsIt);
+        EXPECT_EQ(gets(*current), r.newGetsIt);
+        EXPECT_EQ(state.mSlotState[0], r.slotStateAfter);
+        EXPECT_EQ(state.mFadeMode[0], r.fadeModeAfter);
+        if (!r.noteOn)
+        {
+            EXPECT_EQ(state.mHeldNoteCount, 0) << "the old engine holds the key no more";
+        }
+        // Whatever is held back reaches the engine after the transition.
+        state = SlotTransitionState{};
+        current->asyncLoading = false;
+        mixer.Process(block.data, state);
+    }
 }
 
 // The end of a background load is timed on the audio thread but never
@@ -278,8 +372,8 @@ TEST_F(ProcessorsMixerTest, TheEndOfABackgroundLoadIsHandedOverOnceAndNotLoggedB
     CLog::GetInstance().SetCategoryLevel("timing", kLogDebug);
     HostBlock block(64);
     state.mWaitForAsyncLoad = true;
-    state.mArmed[0] = 1;
-    state.mTransitionMode = 1;
+    state.mSlotState[0] = 2;
+    state.mTransitionKind = 1;
     factory.last->asyncLoading = true;
     ASSERT_TRUE(mixer.Process(block.data, state));
     EXPECT_FALSE(mixer.TakeFinishedAsyncLoad().has_value()) << "a load still running has no duration";
@@ -296,7 +390,7 @@ TEST_F(ProcessorsMixerTest, TheEndOfABackgroundLoadIsHandedOverOnceAndNotLoggedB
 TEST_F(ProcessorsMixerTest, ASlotHeldByTheControllerIsNotReady)
 {
     mixer.SetSampleRate(48000.0f, std::nullopt);
-    state.mTransitionMode = 1;
+    state.mTransitionKind = 1;
     manager.LockSlot(true, 0);
     HostBlock block(64);
     EXPECT_FALSE(mixer.Process(block.data, state));
@@ -312,7 +406,7 @@ TEST_F(ProcessorsMixerTest, ASlotHeldByTheControllerIsNotReady)
 TEST_F(ProcessorsMixerTest, ABlockThatRunsNoEngineIsNotReady)
 {
     mixer.SetSampleRate(48000.0f, std::nullopt);
-    state.mTransitionMode = 1;
+    state.mTransitionKind = 1;
     HostBlock block(64);
     ASSERT_TRUE(mixer.Process(block.data, state));
     ASSERT_TRUE(mixer.AllSlotsReady(state));

@@ -327,11 +327,11 @@ TEST(EngineTransitions, SwapRequestArmsAndCompletes)
     info.mSwapState = EngineTransitions::kSwapRequested;
     EngineTransitions::StartRequestedSwaps(slots, 1, state, 0, engines);
     EXPECT_EQ(info.mSwapState.load(), EngineTransitions::kSwapRequested);
-    EXPECT_EQ(state.mTransitionMode, 0u);
+    EXPECT_EQ(state.mTransitionKind, 0u);
 
     EngineTransitions::StartRequestedSwaps(slots, 1, state, 1, engines);
     EXPECT_EQ(info.mSwapState.load(), EngineTransitions::kSwapping);
-    EXPECT_EQ(state.mArmed[0], 1);
+    EXPECT_EQ(state.mSlotState[0], 1);
     EXPECT_EQ(state.mInstalled[0], 1);
     EXPECT_EQ(engines.activeRetired, 1);
     EXPECT_EQ(engines.standbyActive, 1);
@@ -343,7 +343,7 @@ TEST(EngineTransitions, SwapRequestArmsAndCompletes)
     info.mFadeState = EngineTransitions::kFading;
     EngineTransitions::AdvanceFades(slots, 1, state, 512, engines);
     EXPECT_EQ(info.mSwapState.load(), EngineTransitions::kSwapDone);
-    EXPECT_EQ(state.mArmed[0], 0);
+    EXPECT_EQ(state.mSlotState[0], 0);
     EXPECT_EQ(state.mTransitionDone, 1);
 
     EngineTransitions::Deactivate(slots, 1, state);
@@ -351,11 +351,11 @@ TEST(EngineTransitions, SwapRequestArmsAndCompletes)
     EXPECT_EQ(info.mSwapState.load(), EngineTransitions::kSwapDone);
 }
 
-// A load on the fade road may ask for silence while a swap is installed and
-// not over yet: the installed engine is the one that plays, so it fades as
-// any other and stays in place; the swap ends with the fade, and the slot
-// stays silent until the loader lets it play.
-TEST(EngineTransitions, AFadeRequestDuringASwapFadesTheInstalledEngine)
+// A load on the fade road may ask for silence while a transition plays the
+// old engine beside the installed one: the old sound fades out quickly, which
+// ends the transition, and the request then fades the installed engine, which
+// stays in place; the slot stays silent until the loader lets it play.
+TEST(EngineTransitions, AFadeRequestDuringATransitionEndsItThenFadesTheSlot)
 {
     SlotInfo info;
     SlotInfo* slots[1] = {&info};
@@ -364,21 +364,28 @@ TEST(EngineTransitions, AFadeRequestDuringASwapFadesTheInstalledEngine)
     FakeEngines engines;
     info.mNextInstrumentId = 66;
     info.mSwapState = EngineTransitions::kSwapRequested;
-    EngineTransitions::StartRequestedSwaps(slots, 1, state, 1, engines);
-    ASSERT_EQ(state.mArmed[0], 1);
+    EngineTransitions::StartRequestedSwaps(slots, 1, state, 2, engines);
+    ASSERT_EQ(state.mSlotState[0], 1);
     const int exchanges = engines.standbyActive + engines.activeRetired;
 
     info.mFadeState = EngineTransitions::kFadeRequested;
     EngineTransitions::AdvanceFadeRequests(slots, 1, state, engines);
-    EXPECT_EQ(engines.standbyActive + engines.activeRetired, exchanges) << "no engine changes role";
+    EXPECT_EQ(info.mFadeState.load(), EngineTransitions::kFadeRequested) << "taken once one engine plays";
+    EXPECT_EQ(state.mFadeMode[0], 1) << "the old sound fades fast";
+    EXPECT_EQ(state.mGain[0], 1.0f);
+    EngineTransitions::AdvanceFades(slots, 1, state, 512, engines);
+    EXPECT_EQ(state.mSlotState[0], 0);
+    EXPECT_EQ(info.mSwapState.load(), EngineTransitions::kSwapDone);
+    EXPECT_EQ(state.mTransitionDone, 1);
+    EXPECT_EQ(state.mFadeMode[0], 0);
+    EXPECT_EQ(state.mGain[0], 1.0f);
+
+    EngineTransitions::AdvanceFadeRequests(slots, 1, state, engines);
     EXPECT_EQ(info.mFadeState.load(), EngineTransitions::kFading);
     EXPECT_EQ(state.mFadeMode[0], 1);
-    EXPECT_EQ(info.mCurrentInstrumentId, 66);
-
     EngineTransitions::AdvanceFades(slots, 1, state, 512, engines);
     EXPECT_EQ(info.mFadeState.load(), EngineTransitions::kFadedOut);
-    EXPECT_EQ(info.mSwapState.load(), EngineTransitions::kSwapDone);
-    EXPECT_EQ(state.mArmed[0], 0);
+    EXPECT_EQ(info.mCurrentInstrumentId, 66);
     // Silent until the loader is done.
     EngineTransitions::AdvanceFadeRequests(slots, 1, state, engines);
     EXPECT_EQ(state.mFadeMode[0], 1);
@@ -386,7 +393,7 @@ TEST(EngineTransitions, AFadeRequestDuringASwapFadesTheInstalledEngine)
     info.mFadeState = EngineTransitions::kPlaying;
     EngineTransitions::AdvanceFadeRequests(slots, 1, state, engines);
     EXPECT_EQ(state.mFadeMode[0], 0);
-    EXPECT_EQ(engines.standbyActive + engines.activeRetired, exchanges);
+    EXPECT_EQ(engines.standbyActive + engines.activeRetired, exchanges) << "no engine changes role";
 }
 
 // What the message thread writes while a block runs (between the steps
@@ -416,8 +423,6 @@ TEST(EngineTransitions, StatesWrittenDuringABlockAreKept)
          EngineTransitions::kSwapIdle, 1},
         {"fade ends, swap requested", 1, 0.5f, -1, EngineTransitions::kSwapRequested, EngineTransitions::kFadedOut,
          EngineTransitions::kSwapRequested, 1},
-        {"fade ends, swap running", 1, 0.5f, -1, EngineTransitions::kSwapping, EngineTransitions::kFadedOut,
-         EngineTransitions::kSwapDone, 1},
     };
     for (const Case& c : cases)
     {
@@ -425,7 +430,7 @@ TEST(EngineTransitions, StatesWrittenDuringABlockAreKept)
         SlotInfo* slots[1] = {&info};
         SlotTransitionState state;
         state.mFastFadeStep = EngineTransitions::FastFadeStep(48000.0f);
-        state.mTransitionMode = c.mode;
+        state.mTransitionKind = c.mode;
         FakeEngines engines;
         info.mSwapState = c.swapBefore;
         info.mFadeState = c.gain > 0.0f ? EngineTransitions::kFading : EngineTransitions::kFadedOut;
