@@ -347,8 +347,9 @@ TEST_F(ProductActionsTest, SlotInstrumentsOfTheOneSlotProduct)
         EXPECT_EQ(controller->GetSlot(0, 0).first->GetVstParamCount(), params);
         WrapperLib::ProcessorSlot& incoming = manager->Incoming()[0];
         EXPECT_EQ(incoming.mHandler != nullptr, c.engine);
-        if (c.engine)
+        if (c.engine) {
             EXPECT_EQ(incoming.mProcessorId, main->mIndex);
+        }
         stubengine::OnMessageThread([&] { controller->ReleaseSlotEngine(0); });
     }
     live.mInstrumentChanged = 0;
