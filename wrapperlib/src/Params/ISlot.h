@@ -19,6 +19,10 @@ namespace Korvane::JuceKorvaneLib::Performance {
 class IPerformanceManager;
 }
 
+namespace Korvane::JuceKorvaneLib::DeclarativeUI {
+class SmartComponent;
+}
+
 namespace Korvane::WrapperLib {
 
 class InternalParam;
@@ -68,6 +72,28 @@ public:
     virtual const VstParam* GetVstParam(uint32_t index) const = 0;
     virtual VstParam* GetVstParam(uint32_t index) = 0;
     virtual std::span<InternalParam> GetInternalParams() = 0;
+
+    // The slot's own editor. A slot that builds none (the main slot: the
+    // controller builds the product's editor) answers false and keeps
+    // nothing; a slot with a hosted editor view attaches it to its handler
+    // when the main editor is attached, and detaches it when it is removed.
+    virtual bool BuildEditor(JuceKorvaneLib::DeclarativeUI::SmartComponent* root, bool sidePanelOnly, bool caseCheck)
+    {
+        (void)root;
+        (void)sidePanelOnly;
+        (void)caseCheck;
+        return false;
+    }
+    virtual void ReleaseEditor() {}
+    // Moves the other slot's editor into this one; true.
+    virtual bool TakeEditor(ISlot& other)
+    {
+        (void)other;
+        return true;
+    }
+    virtual void SetResolution(const std::string& resolution) { (void)resolution; }
+    virtual void AttachHostedView() {}
+    virtual void DetachHostedView() {}
 
     // The names the controller's diagnostics use for the two counts.
     uint64_t GetInternalParameterCount() const { return GetInternalParamCount(); }

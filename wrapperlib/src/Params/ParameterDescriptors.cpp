@@ -7,6 +7,7 @@
 
 #include "basictools/CException.h"
 #include "basictools/Log.h"
+#include "jucekorvanelib/Preset/ProductTable.h"
 #include "platform/PathConversion.h"
 
 namespace Korvane::WrapperLib {
@@ -480,12 +481,11 @@ bool InstrumentParamDescProxy::IsParamIndexOutOfRange(int32_t instrumentId, uint
     const std::size_t size = isVst ? set->GetVstParamCount() : set->GetInternalParamCount();
     if (position < size)
         return false;
-    // The product table that names instrument ids is not part of this library:
-    // the id is printed as a number.
     CLog::Log("parameters", kLogError,
               isVst ? "InstrumentParamDescProxy: out of range vst param index "
                     : "InstrumentParamDescProxy: out of range internal param index ",
-              "\n[LOG] ## inSlotParamIdx = ", position, "\n[LOG] ## inInstrumentId = ", instrumentId);
+              "\n[LOG] ## inSlotParamIdx = ", position,
+              "\n[LOG] ## inInstrumentId = ", JuceKorvaneLib::GetProductTableName(static_cast<uint32_t>(instrumentId)));
     return true;
 }
 

@@ -121,7 +121,14 @@ void VstParam::toString(NormValue valueNormalized, Steinberg::Vst::String128 str
             CopyToString128(ParamValueText(mMapping, mItemNames, valueNormalized), string);
         return;
     }
-    CopyToString128(ParamValueText(mMapping, nullptr, valueNormalized), string);
+    // The host's text: the plain value with as many decimals as its size
+    // leaves room for.
+    const double plain = toPlain(valueNormalized);
+    const float magnitude = std::fabs(static_cast<float>(plain));
+    const int decimals = magnitude >= 100.0f ? 0 : magnitude >= 10.0f ? 1 : magnitude >= 1.0f ? 2 : 3;
+    char buffer[128];
+    std::snprintf(buffer, sizeof(buffer), "%.*lf", decimals, plain);
+    CopyToString128(buffer, string);
 }
 
 bool VstParam::fromString(const Steinberg::Vst::TChar* string, NormValue& valueNormalized) const

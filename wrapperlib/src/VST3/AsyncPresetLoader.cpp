@@ -8,7 +8,9 @@
 #include "wrapperlib/Params/ISlot.h"
 #include "jucekorvanelib/Preset/IPresetParamWrapper.h"
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
+#include "wrapperlib/KorvaneProcessor/ProcessorsManager.h"
 #include "wrapperlib/VST3/BaseController.h"
+#include "jucekorvanelib/Preset/SlotParamNames.h"
 #include "basictools/Log.h"
 #include "basictools/Timing.h"
 
@@ -132,6 +134,30 @@ int32_t AsyncPresetLoader::RunLoadStep1(PresetData& preset, const PresetLoadRequ
         return kLoadUnreadable;
     CTiming timing("Load '" + preset.mId.mName + "' Step 1 " + (request.setIndex != 0 ? "Async" : "Sync"), kLogNotice,
                    "timing");
+    // A multi preset gives the slots of its parts their instruments first
+    // (and, on the swap road, the main slot the product's own).
+    if (JuceKorvaneLib::IsHostProduct(preset.mId.mInstrumentId))
+    {
+        const bool cacheMode = mController->HasEngineCache() && mController->IsEngineSwapEnabled();
+        bool cancel = false;
+        if (request.slot != 0)
+        {
+            cancel = !mController->SetSlotInstrument(static_cast<uint32_t>(request.slot),
+                                                     preset.GetSlotInstrumentId(static_cast<unsigned>(request.slot)));
+        }
+        else
+        {
+            if (cacheMode && !mController->SetSlotInstrument(0, ProcessorsManager::kInstrumentId))
+                cancel = true;
+            for (uint32_t i = 1; i - 1 < preset.mChildren.size() && i <= 2; ++i)
+                if (!mController->SetSlotInstrument(i, preset.mChildren[i - 1].mInstrumentId))
+                    cancel = true;
+        }
+        if (cancel)
+            mCancel.exchange(true);
+        if (mStopped.load() || mCancel.load() || Superseded(request))
+            return kLoadUnreadable;
+    }
     const bool ok = LoadPreset(preset, request.slot, *wrapper, mManager->IsControllerFlagA(), request.setIndex);
     if (mStopped.load() || mCancel.load() || Superseded(request))
         return kLoadUnreadable;

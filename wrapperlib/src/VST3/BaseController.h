@@ -311,10 +311,19 @@ public:
     // ISlotsHolder
     uint32_t GetSlotCount() const override { return 1; }
     int32_t GetCurrentSetIndex() const override;
-    // Final: the slot objects are members that live as long as the
-    // controller, which lets GetSlotHandle keep their handles.
-    std::pair<ISlot*, SlotInfo*> GetSlot(uint32_t slot, uint32_t set) final;
-    std::pair<const ISlot*, const SlotInfo*> GetSlot(uint32_t slot, uint32_t set) const final;
+    // Slot 0 is the main slot of the set (a member that lives as long as the
+    // controller, which lets GetSlotHandle keep its handles); this controller
+    // holds no other slot: both null for any other index.
+    std::pair<ISlot*, SlotInfo*> GetSlot(uint32_t slot, uint32_t set) override;
+    std::pair<const ISlot*, const SlotInfo*> GetSlot(uint32_t slot, uint32_t set) const override;
+    // Gives a slot of the loading set its instrument; this controller has
+    // slot 0 only, which follows when the sets switch after the load: false
+    // for any other index.
+    virtual bool SetSlotInstrument(uint32_t slot, int32_t instrumentId)
+    {
+        (void)instrumentId;
+        return slot < GetSlotCount();
+    }
 
     // ISlotController
     // The instance's performance recorder, from construction to destruction.
@@ -517,6 +526,9 @@ public:
     // `set`; marks the set's slot as changing engine. Empty when no engine
     // could be made, else whether every value reached the engine.
     std::optional<bool> PrepareSlotEngine(uint32_t slot, int32_t set);
+    // Ends a pending engine swap of the main slot, waiting for the audio
+    // thread at most 2 s; false when it is still pending then.
+    bool WaitForIdleEngineSwap();
     // Swaps the prepared engines of slots 0, 1 and 2 in (this instrument has slot 0 only).
     void SwapPresetEngines(const std::array<int32_t, 3>& instrumentIds, int32_t set);
     // A standby engine left over (never while a swap of the slot is pending)

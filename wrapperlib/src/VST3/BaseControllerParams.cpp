@@ -79,14 +79,18 @@ int32_t BaseController::GetCurrentSetIndex() const
     return SlotSets::SelectCurrentSet(false, 0);
 }
 
-std::pair<ISlot*, SlotInfo*> BaseController::GetSlot(uint32_t, uint32_t set)
+std::pair<ISlot*, SlotInfo*> BaseController::GetSlot(uint32_t slot, uint32_t set)
 {
+    if (slot != 0)
+        return {nullptr, nullptr};
     return set == 1 ? std::pair<ISlot*, SlotInfo*>{&mMainSlot1, &mSlotInfo[1]}
                     : std::pair<ISlot*, SlotInfo*>{&mMainSlot0, &mSlotInfo[0]};
 }
 
-std::pair<const ISlot*, const SlotInfo*> BaseController::GetSlot(uint32_t, uint32_t set) const
+std::pair<const ISlot*, const SlotInfo*> BaseController::GetSlot(uint32_t slot, uint32_t set) const
 {
+    if (slot != 0)
+        return {nullptr, nullptr};
     return set == 1 ? std::pair<const ISlot*, const SlotInfo*>{&mMainSlot1, &mSlotInfo[1]}
                     : std::pair<const ISlot*, const SlotInfo*>{&mMainSlot0, &mSlotInfo[0]};
 }
@@ -860,6 +864,9 @@ void BaseController::OnMainSlotPreferenceApplied(uint32_t id, const ParamValue& 
         if (mProcessDataManager)
             mProcessDataManager->SetMidiChannelValue(value.GetFloat());
     }
+    // The controller's own reactions to its reserved parameters (MPE
+    // settings and the like) follow a stored preference as they follow an edit.
+    ParamChangedNotification(id, value, kInternal);
     // A stored preference reaches the engine when the parameter is sent to it.
     if (d.mProcessorBinding == ProcessorBinding::NotTransmitted || d.mProcessorParamIndex < 0)
         return;

@@ -888,6 +888,25 @@ void BaseController::ConfigureEngineCache(uint32_t minCount, uint32_t maxCount, 
     mEngineCacheCapacity = capacity;
 }
 
+bool BaseController::WaitForIdleEngineSwap()
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    for (;;)
+    {
+        // A transition still playing the outgoing sound (a held note of a
+        // "play_both" change, or no note yet after a "switch_at_first_note"
+        // one) ends quickly for the next engine.
+        if (mSlotInfo[0].mSwapState.load() == EngineTransitions::kSwapping)
+            mHurryTransition.store(true, std::memory_order_relaxed);
+        FinishEngineSwaps();
+        if (mSlotInfo[0].mSwapState.load() == EngineTransitions::kSwapIdle)
+            return true;
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 std::optional<bool> BaseController::PrepareSlotEngine(uint32_t slot, int32_t set)
 {
     if (!mProcessorsManager || slot >= GetSlotCount() || slot >= mProcessorsManager->GetSlotCount() || set < 0 ||
@@ -896,21 +915,8 @@ std::optional<bool> BaseController::PrepareSlotEngine(uint32_t slot, int32_t set
     // A swap still pending owns the standby entry, and the engine it
     // installs must not be older than this load: wait for it (bounded). An
     // audio thread that never comes leaves the load to the fade road.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    for (;;)
-    {
-        // A transition still playing the outgoing sound (a held note of a
-        // "play_both" change, or no note yet after a "switch_at_first_note"
-        // one) ends quickly for the next preset.
-        if (mSlotInfo[0].mSwapState.load() == EngineTransitions::kSwapping)
-            mHurryTransition.store(true, std::memory_order_relaxed);
-        FinishEngineSwaps();
-        if (mSlotInfo[0].mSwapState.load() == EngineTransitions::kSwapIdle)
-            break;
-        if (std::chrono::steady_clock::now() >= until)
-            return std::nullopt;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    if (!WaitForIdleEngineSwap())
+        return std::nullopt;
     // The same engine kind as the running one: this instrument has one.
     const int32_t processorId = mProcessorsManager->Current()[slot].mProcessorId;
     if (processorId < 0)
@@ -1046,6 +1052,8 @@ void BaseController::CommitSlotSet(uint32_t slot, int32_t mode)
         if (mSlotInfo[0].mInstrumentId != mSlotInfo[1].mInstrumentId)
             CLog::Log("internal", kLogError, "the loaded set holds another instrument: not supported");
         mNotifier.CommitPendingListeners(slot);
+        // The loaded set's reserved ids go with its parameters.
+        ExchangeSlotReservedIds(mReservedIds[0], mReservedIds[1], slot, true);
         SwapMainSlotParamLists(slot);
         std::swap(mSlotInfo[0].mInstrumentChanged, mSlotInfo[1].mInstrumentChanged);
         std::swap(mSlotInfo[0].mMappingSwapPending, mSlotInfo[1].mMappingSwapPending);
@@ -1221,15 +1229,14 @@ void BaseController::LoadPartGUI(int32_t part)
     if (instrument <= 0 || viewComp == nullptr)
         return;
     const std::string name = JuceKorvaneLib::GetProductDisplayName(static_cast<uint32_t>(instrument), true);
-    // The slot holder answers for the part's index; with a single slot that
-    // is the main slot, so a part of the instrument the editor already shows
-    // needs no build.
-    SlotInfo& info = *GetSlot(static_cast<uint32_t>(part), static_cast<uint32_t>(GetCurrentSetIndex())).second;
+    // The part's slot; a part beyond the slot count has none, and so shows
+    // no instrument yet.
+    const SlotInfo* info = GetSlot(static_cast<uint32_t>(part), static_cast<uint32_t>(GetCurrentSetIndex())).second;
     const uint32_t request = ++mPartGuiRequest;
     viewComp->Emit<void(int)>("CurrentSlotEdited", static_cast<int>(part));
     // Throws when the browser controller does not exist.
     mPresetManager->GetPresetBrowserController();
-    if (info.mInstrumentUI == name)
+    if (info != nullptr && info->mInstrumentUI == name)
     {
         viewComp->Emit<void()>("SlotLoaded");
         viewComp->ShowInstrumentSplash(std::string());
@@ -1246,11 +1253,11 @@ void BaseController::LoadPartGUI(int32_t part)
         auto* comp = dynamic_cast<VuvivViewComp*>(c.GetViewComponent());
         if (comp == nullptr)
             return;
-        SlotInfo& target = *c.GetSlot(slot, static_cast<uint32_t>(c.GetCurrentSetIndex())).second;
         bool failed = false;
         if (c.BuildSlotGUI(slot, false, false))
         {
-            target.mInstrumentUI = name;
+            if (SlotInfo* target = c.GetSlot(slot, static_cast<uint32_t>(c.GetCurrentSetIndex())).second)
+                target->mInstrumentUI = name;
         }
         else
         {

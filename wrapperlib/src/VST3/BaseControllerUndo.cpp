@@ -126,9 +126,13 @@ std::string ParameterUndoableChange::ValueText(const ParamValue& value) const
         std::snprintf(buf, sizeof(buf), "%.3f", static_cast<double>(v));
         text = buf;
     }
-    // As the editor shows it: a switching unit ("Hz-kHz", "ms-s") reads in
-    // the unit that suits the value.
-    return FormatValueWithUnit(p.GetUnit(), text);
+    // The value text as the host shows it, then the parameter's units.
+    std::string units;
+    if (auto* vst = dynamic_cast<VstParam*>(&p))
+        units = Utf16ToUtf8(vst->getInfo().units);
+    else
+        units = p.GetUnit();
+    return units.empty() ? text : text + " " + units;
 }
 
 void ParameterUndoableChange::BuildName()

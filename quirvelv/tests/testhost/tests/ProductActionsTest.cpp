@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include "wrapperlib/KorvaneProcessor/Description/ProcessorDescriptors.h"
 #include "wrapperlib/KorvaneProcessor/ProcessorHandler.h"
 #include "wrapperlib/KorvaneProcessor/ProcessorsManager.h"
 #include "wrapperlib/Params/ParameterDescriptors.h"
@@ -288,6 +289,71 @@ TEST_F(ProductActionsTest, EngineReceivesTheLimitedPolyWhileTheHostKeepsTheUserI
         EXPECT_FLOAT_EQ(engine, engineValueOf(c.engine));
         EXPECT_FLOAT_EQ(InternalGet(kPoly), c.user);
     }
+}
+
+// The product holds one slot, in two sets: a further index has no slot, and
+// giving it an instrument is refused without a change. Slot 0 is marked
+// changing; on the swap road (a transition mode, as this actions file sets)
+// it also gets its incoming engine, of the main processor, for the
+// instrument given.
+TEST_F(ProductActionsTest, SlotInstrumentsOfTheOneSlotProduct)
+{
+    ASSERT_EQ(controller->GetSlotCount(), 1u);
+    for (const uint32_t set : {0u, 1u})
+    {
+        EXPECT_NE(controller->GetSlot(0, set).first, nullptr) << set;
+        for (const uint32_t slot : {1u, 2u, 3u})
+        {
+            const auto [object, info] = controller->GetSlot(slot, set);
+            EXPECT_EQ(object, nullptr) << slot << " " << set;
+            EXPECT_EQ(info, nullptr) << slot << " " << set;
+        }
+    }
+    WrapperLib::ProcessorsManager* manager = controller->GetProcessorsManager();
+    ASSERT_NE(manager, nullptr);
+    const WrapperLib::ProcessorDescriptor* main = WrapperLib::ProcessorDescriptors::Get().FindMainDescriptor();
+    ASSERT_NE(main, nullptr);
+    WrapperLib::SlotInfo& live = *controller->GetSlot(0, 0).second;
+    const int32_t product = live.mInstrumentId;
+    const uint64_t params = controller->GetSlot(0, 0).first->GetVstParamCount();
+    struct Case
+    {
+        const char* what;
+        uint32_t slot;
+        int32_t instrument;
+        uint32_t transition;
+        bool result;
+        uint8_t changed;
+        bool engine;
+    };
+    const Case cases[] = {
+        {"slot 1", 1, product, 1, false, 0, false},
+        {"slot 3", 3, product, 1, false, 0, false},
+        {"slot 0, same instrument, no transition", 0, product, 0, true, 0, false},
+        {"slot 0, another instrument, no transition", 0, product + 1, 0, true, 1, false},
+        {"slot 0 on the swap road", 0, product, 1, true, 1, true},
+    };
+    const uint32_t kind = manager->GetTransitionKind();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        live.mInstrumentChanged = 0;
+        manager->SetTransitionKind(c.transition);
+        bool result = !c.result;
+        stubengine::OnMessageThread([&] { result = controller->SetSlotInstrument(c.slot, c.instrument); });
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(live.mInstrumentChanged, c.changed);
+        EXPECT_EQ(live.mInstrumentId, product);
+        EXPECT_EQ(controller->GetSlot(0, 0).first->GetVstParamCount(), params);
+        WrapperLib::ProcessorSlot& incoming = manager->Incoming()[0];
+        EXPECT_EQ(incoming.mHandler != nullptr, c.engine);
+        if (c.engine) {
+            EXPECT_EQ(incoming.mProcessorId, main->mIndex);
+        }
+        stubengine::OnMessageThread([&] { controller->ReleaseSlotEngine(0); });
+    }
+    live.mInstrumentChanged = 0;
+    manager->SetTransitionKind(kind);
 }
 
 } // namespace

@@ -218,15 +218,18 @@ TEST_F(VstParamTest, ContinuousTextTable)
     EXPECT_FALSE(p->fromString(bad.data(), v));
 }
 
-TEST_F(VstParamTest, ContinuousTextTakesTheMappingsDisplayPrecision)
+// The host's text takes its decimals from the value's size, whatever
+// display precision the mapping sets for the editor.
+TEST_F(VstParamTest, ContinuousTextTakesItsDecimalsFromTheValuesSize)
 {
     struct Case {
         int decimals;
         float plain;
         const char* text;
     };
-    for (const Case& c : {Case{0, 24.0f, "24"}, Case{0, -12.4f, "-12"}, Case{-1, 24.0f, "24.0"}, Case{1, 0.0f, "0.0"},
-                          Case{2, -0.001f, "0.00"}}) {
+    for (const Case& c : {Case{0, 24.0f, "24.0"}, Case{0, -12.4f, "-12.4"}, Case{-1, 24.0f, "24.0"},
+                          Case{1, 0.0f, "0.000"}, Case{2, -0.5f, "-0.500"}, Case{0, -48.0f, "-48.0"},
+                          Case{2, 1.0f, "1.00"}}) {
         MappingTools::MappingHolder semitones(-48.0f, 48.0f, 1, 1.0f);
         semitones.minDecimals = c.decimals;
         semitones.maxDecimals = c.decimals;

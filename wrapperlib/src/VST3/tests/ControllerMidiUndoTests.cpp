@@ -828,15 +828,17 @@ TEST_F(ControllerTest, ARefusedValueIsNotRecorded)
     EXPECT_EQ(undo.GetTransactionCount(), transactions + 1);
 }
 
-TEST_F(ControllerTest, AnEditsNameReadsASwitchingUnitAsTheEditorShowsIt)
+// The name shows each value as the host does: its value text (decimals by
+// the value's size) and its unit label (a switching unit reads in its first).
+TEST_F(ControllerTest, AnEditsNameReadsTheHostsValueTextAndUnitLabel)
 {
     UndoSystem& undo = mController->GetUndoSystemImpl();
     Set(kFirstAvailable, mFrequency, 0.0125f);
     mNow += 1'000'000'000;
     Set(kFirstAvailable, mFrequency, 0.5f);
     ASSERT_EQ(undo.GetTransactionCount(), 2);
-    EXPECT_EQ(undo.GetTransactionName(1), "Frequency : 20.0 Hz > 270.0 Hz");
-    EXPECT_EQ(undo.GetTransactionName(2), "Frequency : 270.0 Hz > 10.02 kHz");
+    EXPECT_EQ(undo.GetTransactionName(1), "Frequency : 20.0 Hz > 270 Hz");
+    EXPECT_EQ(undo.GetTransactionName(2), "Frequency : 270 Hz > 10020 Hz");
 }
 
 TEST_F(ControllerTest, EditsAreUndoneAndNamed)

@@ -62,6 +62,7 @@ public:
         mSlotInfo[1].mInstrumentId = instrumentId;
         mMainSlot0.LoadInstrument(static_cast<uint32_t>(instrumentId));
         FillReservedIds(static_cast<uint32_t>(instrumentId), mReservedIds[0], 0);
+        FillReservedIds(static_cast<uint32_t>(instrumentId), mReservedIds[1], 0);
         RegisterReservedParamReactions();
     }
     // The main slot's preference file: "<folder>/tmp/plugin.pref.xml".

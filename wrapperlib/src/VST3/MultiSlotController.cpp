@@ -1,0 +1,277 @@
+#include "wrapperlib/VST3/MultiSlotController.h"
+
+#include "wrapperlib/KorvaneProcessor/Description/ProcessorDescriptors.h"
+#include "wrapperlib/KorvaneProcessor/ProcessorsManager.h"
+#include "wrapperlib/VST3/PresetManager.h"
+#include "wrapperlib/VST3/VuvivGuiBase.h"
+#include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
+#include "jucekorvanelib/Preset/ProductTable.h"
+#include "basictools/Log.h"
+#include "basictools/Resources.h"
+
+namespace Korvane::WrapperLib {
+
+MultiSlotController::~MultiSlotController()
+{
+    // Each entry goes with its record first, then its slot.
+    mSlotEntries.clear();
+    mShadowSlotEntries.clear();
+}
+
+// --- slots ---
+
+MultiSlotController::SlotEntry* MultiSlotController::FindEntry(uint32_t slot, uint32_t set)
+{
+    if (slot == 0 || slot >= mSlotCount)
+        return nullptr;
+    auto& table = set == 1 ? mShadowSlotEntries : mSlotEntries;
+    return slot - 1 < table.size() ? table[slot - 1].get() : nullptr;
+}
+
+std::pair<ISlot*, SlotInfo*> MultiSlotController::GetSlot(uint32_t slot, uint32_t set)
+{
+    if (slot == 0)
+        return BaseController::GetSlot(slot, set);
+    SlotEntry* entry = FindEntry(slot, set);
+    return entry != nullptr ? std::pair<ISlot*, SlotInfo*>{entry->mSlot.get(), &entry->mInfo}
+                            : std::pair<ISlot*, SlotInfo*>{nullptr, nullptr};
+}
+
+std::pair<const ISlot*, const SlotInfo*> MultiSlotController::GetSlot(uint32_t slot, uint32_t set) const
+{
+    auto [object, info] = const_cast<MultiSlotController*>(this)->GetSlot(slot, set);
+    return {object, info};
+}
+
+// --- instruments ---
+
+bool MultiSlotController::SetSlotInstrument(uint32_t slot, int32_t instrumentId)
+{
+    if (slot >= mSlotCount)
+        return false;
+    const auto set = static_cast<uint32_t>(GetCurrentSetIndex());
+    const bool transition = IsEngineSwapEnabled();
+    if (slot == 0)
+    {
+        const int32_t oldId = mSlotInfo[0].mInstrumentId;
+        auto [object, info] = GetSlot(0, set);
+        info->mInstrumentChanged = (transition || oldId != instrumentId) ? 1 : 0;
+        // Without a transition mode the engine side follows when the sets
+        // are switched after the load.
+        if (!mProcessorsManager || !transition)
+            return true;
+        const auto loaded = static_cast<uint32_t>(info->mInstrumentId);
+        if (!object->LoadInstrument(loaded))
+            return true;
+        FillReservedIds(loaded, mReservedIds[set], 0);
+        const ProcessorDescriptor* main = ProcessorDescriptors::Get().FindMainDescriptor();
+        if (main == nullptr)
+        {
+            CLog::Log("description", kLogError, "ProcessorDescriptors: main processor not found.");
+            main = &ProcessorDescriptors::Get().GetDefaultDescriptor();
+        }
+        // A swap still pending owns the incoming entry: it ends first
+        // (bounded); the engine is then prepared by the load's own step.
+        if (!WaitForIdleEngineSwap() || mProcessorsManager->GetSlotCount() == 0)
+            return true;
+        ProcessorSlot& incoming = mProcessorsManager->Incoming()[0];
+        if (mProcessorsManager->PutProcessorInstanceInSlot(incoming, main->mIndex, instrumentId))
+            mProcessorsManager->BindSlotParameters(incoming, 0, instrumentId);
+        return true;
+    }
+
+    // A further slot (none exists in this controller: the count stays 1).
+    const int32_t oldId = GetSlot(slot, 0).second->mInstrumentId;
+    const std::string name = JuceKorvaneLib::GetProductDisplayName(static_cast<uint32_t>(instrumentId), true);
+    auto [object, info] = GetSlot(slot, set);
+    if (info->mInstrumentId == instrumentId && object != nullptr)
+    {
+        object->ReloadActions();
+    }
+    else
+    {
+        if (set == 0)
+        {
+            mParamMappingMgr.ResetSlot(slot, false);
+            ReleaseSlot(slot);
+        }
+        if (!ReplaceSlot(slot, instrumentId, set))
+        {
+            CLog::Log("description", kLogError, "Instrument loading error: Could not load parameters for instrument ",
+                      name, ".");
+            return false;
+        }
+    }
+    info = GetSlot(slot, set).second;
+    FillReservedIds(static_cast<uint32_t>(instrumentId), mReservedIds[set], slot);
+    info->mInstrumentChanged = (transition || oldId != instrumentId) ? 1 : 0;
+    info->mMappingSwapPending = oldId != instrumentId ? 1 : 0;
+    if (oldId != instrumentId)
+        mParamMappingMgr.InitializeSlot(slot, instrumentId);
+    return true;
+}
+
+std::unique_ptr<ISlot> MultiSlotController::CreateInstrumentSlot(uint32_t slot, int32_t instrumentId)
+{
+    (void)slot;
+    (void)instrumentId;
+    return nullptr;
+}
+
+bool MultiSlotController::ReplaceSlot(uint32_t slot, int32_t instrumentId, uint32_t set)
+{
+    SlotEntry* entry = FindEntry(slot, set);
+    if (entry == nullptr)
+        return false;
+    std::unique_ptr<ISlot> created = CreateInstrumentSlot(slot, instrumentId);
+    if (entry->mSlot)
+        entry->mSlot->Clear();
+    entry->mSlot = std::move(created);
+    entry->mInfo.mInstrumentId = instrumentId;
+    if (instrumentId == 0)
+        return entry->mSlot != nullptr;
+    if (entry->mSlot && entry->mSlot->LoadInstrument(static_cast<uint32_t>(instrumentId)))
+        return true;
+    if (entry->mSlot)
+        entry->mSlot->Clear();
+    ReplaceSlot(slot, 0, set);
+    entry->mInfo.mInstrumentId = 0;
+    return false;
+}
+
+bool MultiSlotController::ReleaseSlot(uint32_t slot)
+{
+    auto [object, info] = GetSlot(slot, 0);
+    if (object == nullptr || info == nullptr)
+        return false;
+    if (info->mInstrumentId != 0)
+        object->SavePreferences();
+    info->mInstrumentUI.clear();
+    if (GetViewComponent() == nullptr)
+        return false;
+    ReleaseSlotEditor(slot, *object, *info);
+    const bool wasShown = IsGuiVisible(slot);
+    if (slot < 3)
+        Editor().guiVisible[slot].exchange(0);
+    return wasShown;
+}
+
+void MultiSlotController::ReleaseSlotEditor(uint32_t slot, ISlot& object, SlotInfo& info)
+{
+    (void)info;
+    OnInstrumentViewReleased(slot, &object);
+    object.ReleaseEditor();
+}
+
+void MultiSlotController::SwapMainSlotParamLists(uint32_t slot)
+{
+    if (slot == 0)
+    {
+        BaseController::SwapMainSlotParamLists(slot);
+        return;
+    }
+    SlotEntry* a = FindEntry(slot, 0);
+    SlotEntry* b = FindEntry(slot, 1);
+    if (a == nullptr || b == nullptr)
+        return;
+    if (a->mSlot && b->mSlot && a->mInfo.mInstrumentId == b->mInfo.mInstrumentId && !b->mSlot->TakeEditor(*a->mSlot))
+        ReleaseSlot(slot);
+    std::swap(a->mSlot, b->mSlot);
+    if (b->mSlot)
+        b->mSlot->ClearActions();
+}
+
+void MultiSlotController::KeepUnloadedSlotValues(uint32_t slot)
+{
+    BaseController::KeepUnloadedSlotValues(slot);
+    if (slot == 0)
+        for (uint32_t i = 1; i < mSlotCount; ++i)
+            BaseController::KeepUnloadedSlotValues(i);
+}
+
+// --- editors ---
+
+void MultiSlotController::editorAttached(Steinberg::Vst::EditorView* view)
+{
+    BaseController::editorAttached(view);
+    const auto set = static_cast<uint32_t>(GetCurrentSetIndex());
+    for (uint32_t i = 0; i < mSlotCount; ++i)
+        if (ISlot* object = GetSlot(i, set).first)
+            object->AttachHostedView();
+}
+
+void MultiSlotController::editorRemoved(Steinberg::Vst::EditorView* view)
+{
+    BaseController::editorRemoved(view);
+    const auto set = static_cast<uint32_t>(GetCurrentSetIndex());
+    for (uint32_t i = 0; i < mSlotCount; ++i)
+        if (ISlot* object = GetSlot(i, set).first)
+            object->DetachHostedView();
+}
+
+void MultiSlotController::PropagateResolution(const std::string& resolution)
+{
+    const auto set = static_cast<uint32_t>(GetCurrentSetIndex());
+    for (uint32_t i = 1; i < mSlotCount; ++i)
+    {
+        auto [object, info] = GetSlot(i, set);
+        if (object != nullptr && !info->mInstrumentUI.empty())
+            object->SetResolution(resolution);
+    }
+}
+
+bool MultiSlotController::CloseInstrumentView(uint32_t slot, bool notify)
+{
+    auto [object, info] = GetSlot(slot, static_cast<uint32_t>(GetCurrentSetIndex()));
+    if (object == nullptr)
+        return false;
+    info->mInstrumentUI.clear();
+    const bool wasShown = IsGuiVisible(slot);
+    if (GetViewComponent() == nullptr)
+        return wasShown;
+    ReleaseSlotEditor(slot, *object, *info);
+    if (notify)
+        SetGuiVisible(slot, false);
+    return wasShown;
+}
+
+bool MultiSlotController::OpenInstrumentView(uint32_t slot, bool sidePanelOnly, bool caseCheck)
+{
+    auto [object, info] = GetSlot(slot, static_cast<uint32_t>(GetCurrentSetIndex()));
+    if (info != nullptr)
+        info->mGuiBuilding = 1;
+    auto done = [&](bool result) {
+        if (info != nullptr)
+            info->mGuiBuilding = 0;
+        return result;
+    };
+    GuiViewComp* root = GetViewComponent();
+    if (root == nullptr)
+        return done(false);
+    const std::string savedFolder = Resources::GetInstance().GetResourcesFolder();
+    bool result = false;
+    juce::Component* container = GetInstrumentViewContainer(slot);
+    if (container == nullptr)
+    {
+        CLog::Log("gui", kLogError, "The GUI file does not contain any instrument View");
+    }
+    else if (object != nullptr)
+    {
+        if (!sidePanelOnly && mPresetManager)
+            mPresetManager->AddUsageEvent(
+                "GUI", "Open Instrument",
+                nlohmann::json(JuceKorvaneLib::GetProductDisplayName(static_cast<uint32_t>(info->mInstrumentId), true)),
+                1);
+        auto* smart = dynamic_cast<JuceKorvaneLib::DeclarativeUI::SmartComponent*>(container);
+        result = smart != nullptr && object->BuildEditor(smart, sidePanelOnly, caseCheck);
+        if (result)
+            result = OnInstrumentViewBuilt(slot, object, sidePanelOnly);
+    }
+    Resources::GetInstance().SetResourcesFolder(savedFolder);
+    done(result);
+    if (result && !sidePanelOnly)
+        SetGuiVisible(slot, true);
+    return result;
+}
+
+} // namespace Korvane::WrapperLib
