@@ -1,6 +1,7 @@
 #include "wrapperlib/VST3/AsyncPresetLoader.h"
 
 #include <chrono>
+#include <string>
 #include <thread>
 
 #include <juce_events/juce_events.h>
@@ -8,6 +9,7 @@
 #include "wrapperlib/Params/ISlot.h"
 #include "jucekorvanelib/Preset/IPresetParamWrapper.h"
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
+#include "jucekorvanelib/debug/ScopedTimer.h"
 #include "wrapperlib/VST3/BaseController.h"
 #include "basictools/Log.h"
 #include "basictools/Timing.h"
@@ -81,6 +83,7 @@ void AsyncPresetLoader::Execute()
             if (!entry)
                 continue;
             mLoading.exchange(true);
+            mFillingSet.store(entry->setIndex == 1 ? 1 : 0);
             try
             {
                 PresetData preset;
@@ -130,8 +133,10 @@ int32_t AsyncPresetLoader::RunLoadStep1(PresetData& preset, const PresetLoadRequ
 {
     if (mController == nullptr || wrapper == nullptr || mStopped.load() || mCancel.load() || Superseded(request))
         return kLoadUnreadable;
-    CTiming timing("Load '" + preset.mId.mName + "' Step 1 " + (request.setIndex != 0 ? "Async" : "Sync"), kLogNotice,
-                   "timing");
+    const std::string timerName =
+        "Load '" + preset.mId.mName + "' Step 1 " + (request.setIndex != 0 ? "Async" : "Sync");
+    JuceKorvaneLib::Performance::ScopedTimer timing(timerName.c_str(), mController->GetPerformanceManager(),
+                                                    kLogNotice);
     const bool ok = LoadPreset(preset, request.slot, *wrapper, mManager->IsControllerFlagA(), request.setIndex);
     if (mStopped.load() || mCancel.load() || Superseded(request))
         return kLoadUnreadable;
