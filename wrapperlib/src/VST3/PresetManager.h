@@ -96,17 +96,10 @@ public:
     // A text for the controller keyboard's display, kept there.
     void SendToOutputHWManager(const std::string& message) override;
     void* GetOutputHWManager() override;
-    void* GetControllerContext() override;
-    bool UpdateMacroMappings() override;
     bool CheckParamFile(int32_t productId) override;
     void SelectPresetOfSlot(int32_t paramId, int32_t slot, int32_t part) override;
     void SetEditedSlot(int32_t slot) override;
     void ConvertCurrentEditedPresetFromSingleToMulti(bool copyParameters) override;
-    bool QuerySlotHandleA(int32_t a, int32_t b, int32_t slot) override;
-    bool QuerySlotHandleB(int32_t a, int32_t b, int32_t slot) override;
-    void SetSlotHandleValueA(int32_t a, int32_t b, bool send, int32_t slot) override;
-    void SetSlotHandleValueB(int32_t value, float amount, bool send, int32_t slot) override;
-    void PlayPreviewAudio(const std::wstring& url) override;
     std::string GetParamNameFromDisplayName(const std::string& displayName) override;
     std::pair<std::string, std::string> FormatParamValue(int32_t productId, const std::string& name, float value,
                                                          int32_t version) override;
