@@ -19,6 +19,7 @@
 #include "jucekorvanelib/Preset/PresetNameValidity.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
 #include "jucekorvanelib/Preset/SlotParamNames.h"
+#include "jucekorvanelib/Utils/IUndoSystem.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
 #include "basictools/Resources.h"
@@ -581,6 +582,15 @@ bool IPresetManager::ConvertToSingle(int32_t slotRemoved)
     return true;
 }
 
+namespace {
+// The controller's undo history, which the manager hands out through its getter.
+IUndoSystem* FindUndoSystem(IPresetManager& manager)
+{
+    void* getter = manager.GetUndoSystemGetter();
+    return getter != nullptr ? &static_cast<IUndoSystemGetter*>(getter)->GetUndoSystem() : nullptr;
+}
+} // namespace
+
 void IPresetManager::ConvertCurrentEditedPresetFromSingleToMulti(bool copyParameters)
 {
     PresetDataId& q = EditedIdentity(mCurrentPreset, mEditedSlot);
@@ -589,8 +599,14 @@ void IPresetManager::ConvertCurrentEditedPresetFromSingleToMulti(bool copyParame
                           "Convert Single To Multi ", q.ToString());
     if (q.mMode == 1)
         return;
-    UndoSystem* undo = GetUndoSystem();
-    (void)undo; // The undo history of presets joins with the undo system.
+    // The conversion and the parameters it copies are one undo step.
+    IUndoSystem* undo = FindUndoSystem(*this);
+    const bool grouped = undo != nullptr && !undo->IsInTransaction();
+    if (grouped)
+    {
+        BeginUndoTransaction(0);
+        undo->BeginTransaction("Convert to Multi", true);
+    }
     const PresetDataId copy = q;
     list.assign(GetSlotCount(static_cast<uint32_t>(std::max(copy.mInstrumentId, 0))), copy);
     if (mCurrentPreset.mChildren.size() != mCurrentPreset.mNestedChildren.size())
@@ -609,6 +625,11 @@ void IPresetManager::ConvertCurrentEditedPresetFromSingleToMulti(bool copyParame
     }
     UpdatePresetModeParam(mEditedSlot);
     SendPresetManagerMessage(kMessageCurrentPresetChanged);
+    if (grouped)
+    {
+        CancelUndoTransaction();
+        undo->EndTransaction(true);
+    }
 }
 
 void IPresetManager::ConvertCurrentEditedPresetFromMultiToSingle()
@@ -643,9 +664,34 @@ bool IPresetManager::CopyPartParameters(int32_t fromPart, int32_t toPart)
     return mPresetParamWrapper->CopyPartParameters(fromPart, toPart, s);
 }
 
+namespace {
+// An undo step of its own for what the scope changes, unless one is open.
+struct UndoGroupScope
+{
+    IUndoSystem* undo;
+    bool open = false;
+    UndoGroupScope(IUndoSystem* u, const std::string& name) : undo(u)
+    {
+        if (undo != nullptr && !undo->IsInTransaction())
+        {
+            undo->BeginTransaction(name, true);
+            open = true;
+        }
+    }
+    ~UndoGroupScope()
+    {
+        if (open)
+            undo->EndTransaction(false);
+    }
+    UndoGroupScope(const UndoGroupScope&) = delete;
+    UndoGroupScope& operator=(const UndoGroupScope&) = delete;
+};
+} // namespace
+
 bool IPresetManager::LoadPresetIntoPart(const PresetDataId& id, int32_t sourcePart, int32_t targetPart)
 {
     const int32_t s = mEditedSlot;
+    UndoGroupScope group(FindUndoSystem(*this), "Single " + std::to_string(targetPart + 1) + " Load : " + id.mName);
     LoadingScope loading(*this, s);
     CheckPresetParamWrapper();
     mPresetParamWrapper->UseCategory2Source2();

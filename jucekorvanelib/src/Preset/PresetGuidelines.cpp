@@ -133,7 +133,7 @@ void CheckEffectChainOrder(PresetIssueList& warnings, PresetIssueList& errors, P
         p.mParameters["FX " + N(k)] = order[static_cast<size_t>(k - 1)];
     modified = true;
     if (ActiveEffects(p) != active)
-        warnings.AddGuidelineFailure(p, "Conversion failed");
+        errors.AddGuidelineFailure(p, "Conversion failed");
 }
 
 // ---- instrument 12: string ensemble ----

@@ -174,6 +174,7 @@ public:
     void OnPresetValuesLoaded(uint32_t slot) override;
     tresult PLUGIN_API terminate() override;
     WrapperLib::ControllerActionHost& GetActionHost();
+    WrapperLib::PolyLimiter* GetSlotPolyLimiter(uint32_t slot) const override;
 
     // --- product hooks of the hardware link ---
     int32_t ConvertLocalToRemoteId(uint32_t localId, uint32_t& remoteId) override;

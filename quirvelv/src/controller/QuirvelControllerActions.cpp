@@ -123,13 +123,18 @@ bool QuirvelController::InitProcessing()
 
 bool QuirvelController::UpdateSlotInstruments()
 {
-    WrapperLib::ControllerActionHost& host = GetActionHost();
     const uint32_t count = GetSlotCount();
     const bool multi = count >= 2 && GetSlotInstrumentId(1) != 0 && GetSlotInstrumentId(2) != 0;
+    (void)GetActionHost(); // the limiters live in the action host, made on first use
     for (uint32_t slot = 0; slot < count; ++slot)
-        if (WrapperLib::PolyLimiter* limiter = host.GetPolyLimiter(slot))
+        if (WrapperLib::PolyLimiter* limiter = GetSlotPolyLimiter(slot))
             limiter->SetInstrument(static_cast<uint32_t>(GetSlotInstrumentId(slot)), multi);
     return HwVstTools::HwVstController::UpdateSlotInstruments();
+}
+
+WrapperLib::PolyLimiter* QuirvelController::GetSlotPolyLimiter(uint32_t slot) const
+{
+    return mActionHost ? mActionHost->GetPolyLimiter(slot) : nullptr;
 }
 
 float QuirvelController::GetEngineParamValue(uint32_t id, float edited)
@@ -161,7 +166,7 @@ Steinberg::tresult PLUGIN_API QuirvelController::terminate()
     if (mActionHost)
     {
         for (uint32_t slot = 0; slot < GetSlotCount(); ++slot)
-            if (WrapperLib::PolyLimiter* limiter = mActionHost->GetPolyLimiter(slot))
+            if (WrapperLib::PolyLimiter* limiter = GetSlotPolyLimiter(slot))
                 limiter->SetInstrument(0, false);
         mActionHost->ClearActions();
     }

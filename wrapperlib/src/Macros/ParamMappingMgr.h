@@ -284,6 +284,12 @@ public:
 
     // ---- reserved control parameters ----
     void SetMapAssignMode(bool on);
+    // The part that the preset manager edits (0 the main preset); back on
+    // the main preset while a part is selected, map-assign mode goes off.
+    void SetPresetManagerMode(int32_t part);
+    // Whether the user changed a macro since the mappings were last loaded;
+    // presets keep the parameters that only such a change makes worth saving.
+    bool HasUnsavedMacroChange() const { return mHasUnsavedMacroChange; }
     void SetSplitPointMode(bool on);
     void SetMapAssignTarget(int32_t id);
     void NotifyMacroAssignedParamIdChanged(int32_t id, bool flag);

@@ -110,6 +110,13 @@ void ParamMappingMgr::SetMapAssignMode(bool on)
         Write(MappingSource::kEdit, *id, on ? 1.0f : 0.0f);
 }
 
+void ParamMappingMgr::SetPresetManagerMode(int32_t part)
+{
+    mPresetManagerMode = part;
+    if (part == 0 && mSelectedSlot != 0)
+        SetMapAssignMode(false);
+}
+
 void ParamMappingMgr::SetSplitPointMode(bool on)
 {
     if (const auto id = Reserved(MappingReserved::kSplitPointMode))

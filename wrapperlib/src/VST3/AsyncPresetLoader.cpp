@@ -1,6 +1,7 @@
 #include "wrapperlib/VST3/AsyncPresetLoader.h"
 
 #include <chrono>
+#include <string>
 #include <thread>
 
 #include <juce_events/juce_events.h>
@@ -9,6 +10,7 @@
 #include "jucekorvanelib/Preset/IPresetParamWrapper.h"
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
 #include "wrapperlib/KorvaneProcessor/ProcessorsManager.h"
+#include "jucekorvanelib/debug/ScopedTimer.h"
 #include "wrapperlib/VST3/BaseController.h"
 #include "jucekorvanelib/Preset/SlotParamNames.h"
 #include "basictools/Log.h"
@@ -83,6 +85,7 @@ void AsyncPresetLoader::Execute()
             if (!entry)
                 continue;
             mLoading.exchange(true);
+            mFillingSet.store(entry->setIndex == 1 ? 1 : 0);
             try
             {
                 PresetData preset;
@@ -132,8 +135,10 @@ int32_t AsyncPresetLoader::RunLoadStep1(PresetData& preset, const PresetLoadRequ
 {
     if (mController == nullptr || wrapper == nullptr || mStopped.load() || mCancel.load() || Superseded(request))
         return kLoadUnreadable;
-    CTiming timing("Load '" + preset.mId.mName + "' Step 1 " + (request.setIndex != 0 ? "Async" : "Sync"), kLogNotice,
-                   "timing");
+    const std::string timerName =
+        "Load '" + preset.mId.mName + "' Step 1 " + (request.setIndex != 0 ? "Async" : "Sync");
+    JuceKorvaneLib::Performance::ScopedTimer timing(timerName.c_str(), mController->GetPerformanceManager(),
+                                                    kLogNotice);
     // A multi preset gives the slots of its parts their instruments first
     // (and, on the swap road, the main slot the product's own).
     if (JuceKorvaneLib::IsHostProduct(preset.mId.mInstrumentId))

@@ -32,6 +32,8 @@ public:
     const PresetRequestRing& GetRing() const { return mRing; }
     // True on the loader's worker thread while it processes.
     static bool IsWorkerThread();
+    // The slot set that the worker fills with the request it loads (0 or 1).
+    int32_t GetFillingSet() const { return mFillingSet.load(); }
 
 protected:
     void Execute() override;
@@ -47,6 +49,7 @@ private:
     std::atomic<bool> mCancel{false};
     std::atomic<bool> mStopped{false};
     std::atomic<bool> mRunning{false};
+    std::atomic<int32_t> mFillingSet{0};
 };
 
 } // namespace Korvane::WrapperLib

@@ -422,6 +422,7 @@ tresult BaseController::initialize(FUnknown* context)
         for (int waited = 0; waited < 2000 && mParamMappingMgr.mSlotSelections.load() == selections; ++waited)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         RestoreAccessibilityState();
+        HandHostInformationToPresetManager();
         CLog::Log("init", kLogDebug, "BaseController::initialize done");
         return kResultOk;
     }

@@ -311,6 +311,7 @@ public:
     // ISlotsHolder
     uint32_t GetSlotCount() const override { return 1; }
     int32_t GetCurrentSetIndex() const override;
+    bool IsSlotUsed(uint32_t slot) const override;
     // Slot 0 is the main slot of the set (a member that lives as long as the
     // controller, which lets GetSlotHandle keep its handles); this controller
     // holds no other slot: both null for any other index.
@@ -728,6 +729,12 @@ public:
     // The bracket of a preset load (part 0: the whole preset).
     void BeginPresetChange(int32_t part);
     void EndPresetChange();
+    // Drops the open preset change without recording it.
+    void CancelPresetChange();
+    // The version of the plug-in, which its resources should carry too.
+    static constexpr const char* kPluginVersionText = "5.0.0.6875";
+    // The host and session information that the usage statistics keep.
+    void HandHostInformationToPresetManager();
     void SetUndoEnabled(bool enabled, bool clear);
     bool IsUndoEnabled() const { return mUndoEnabled; }
     // Called after a parameter change was recorded.

@@ -15,6 +15,7 @@
 #include "wrapperlib/Params/ReservedParamNames.h"
 #include "wrapperlib/Params/VstParam.h"
 #include "wrapperlib/VST3/BaseController.h"
+#include "wrapperlib/VST3/AsyncPresetLoader.h"
 #include "wrapperlib/VST3/BaseControllerMessageListener.h"
 #include "wrapperlib/VST3/MessageThread.h"
 #include "wrapperlib/VST3/PresetManager.h"
@@ -75,8 +76,19 @@ bool BaseController::IsMessageThread() const
 
 int32_t BaseController::GetCurrentSetIndex() const
 {
-    // No preset manager yet: every thread works on set 0.
-    return SlotSets::SelectCurrentSet(false, 0);
+    // The loader's worker fills the set of its request; every other thread,
+    // and every thread while there is no preset manager, works on set 0.
+    if (!SlotSets::IsLoaderThread() || !mPresetManager)
+        return 0;
+    const AsyncPresetLoader* loader = mPresetManager->GetAsyncLoader();
+    return SlotSets::SelectCurrentSet(true, loader != nullptr ? loader->GetFillingSet() : 0);
+}
+
+bool BaseController::IsSlotUsed(uint32_t slot) const
+{
+    if (slot >= GetSlotCount())
+        return false;
+    return GetSlot(slot, static_cast<uint32_t>(GetCurrentSetIndex())).second->mInstrumentId != 0;
 }
 
 std::pair<ISlot*, SlotInfo*> BaseController::GetSlot(uint32_t slot, uint32_t set)

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include <juce_events/juce_events.h>
+#include <nlohmann/json.hpp>
 
 #include "wrapperlib/KorvaneProcessor/Description/ProcessorDescriptors.h"
 #include "wrapperlib/KorvaneProcessor/EngineTransitions.h"
@@ -24,6 +25,7 @@
 #include "jucekorvanelib/Preset/ProductTable.h"
 #include "wrapperlib/VST3/AsyncPresetLoader.h"
 #include "wrapperlib/VST3/BaseController.h"
+#include "wrapperlib/VST3/HostIdentification.h"
 #include "wrapperlib/VST3/BaseControllerMessageListener.h"
 #include "wrapperlib/VST3/HostStateChunk.h"
 #include "wrapperlib/VST3/InitPresetLookup.h"
@@ -144,6 +146,7 @@ void BaseController::ReleasePresetManager()
     if (auto* loader = mPresetManager->GetPresetLoader())
         loader->StopWorker();
     mPresetManager->ReportPresetUsage();
+    mPresetManager->ReportClosingData();
     {
         std::lock_guard<std::recursive_mutex> lock(mHostCallMutex);
         mParamMappingMgr.SetPresetManager(nullptr);
@@ -156,6 +159,22 @@ void BaseController::ReleasePresetManager()
         CLog::Log("internal", kLogError, "message thread busy: the preset manager goes beside it at terminate");
         mPresetManager.reset();
     }
+}
+
+void BaseController::HandHostInformationToPresetManager()
+{
+    if (!mPresetManager)
+        return;
+    const std::string controller = mOutputMidi ? mOutputMidi->GetCurrentControllerName() : std::string();
+    nlohmann::json session = {{"AppName", "Quirvel V"},
+                              {"Version_Id", kPluginVersionText},
+                              {"wrapper", mHostName},
+                              {"host", WrapperLib::GetHostName(static_cast<uint8_t>(mHostCode))},
+                              {"controller", controller},
+                              {"rev", 2}};
+    nlohmann::json record = nlohmann::json::object();
+    record["session_data"] = std::move(session);
+    mPresetManager->MergeUsageData(record);
 }
 
 bool BaseController::InitDefaultPreset(const std::string& bank)

@@ -421,4 +421,12 @@ void BaseController::EndPresetChange()
     mPresetChange = PresetChangeRecord{};
 }
 
+void BaseController::CancelPresetChange()
+{
+    if (!mUndoEnabled || !mPresetChange.open || mUndoSystem.IsBusy())
+        return;
+    mUndoSystem.SetEnabled(mPresetChange.enabledBefore);
+    mPresetChange = PresetChangeRecord{};
+}
+
 } // namespace Korvane::WrapperLib

@@ -218,7 +218,7 @@ bool BaseController::BuildGUI(bool /*flag*/)
     CreateViewComponent();
     bool result = RebuildSlotGui(0);
     EditorState& editor = Editor();
-    const std::string pluginVersion = "5.0.0.6875";
+    const std::string pluginVersion = kPluginVersionText;
     if (!mResourcesVersion.empty() && mResourcesVersion != pluginVersion)
     {
         std::string text = "The instrument version (" + pluginVersion + ") does not match its resources version (" +

@@ -8,6 +8,7 @@
 
 namespace Korvane::WrapperLib {
 
+class PolyLimiter;
 class InstrumentParamDesc;
 
 // What a host parameter offers as a list.
@@ -52,6 +53,14 @@ public:
     virtual void OnPreviewModeChanged(bool previewMode) = 0;
     // Points every slot's samples manager at the pack the store shows.
     virtual void RefreshPackSamplesFolders() = 0;
+    // Whether a slot exists and holds an instrument (in the calling thread's set).
+    virtual bool IsSlotUsed(uint32_t slot) const = 0;
+    // The voice limiter of a slot; none when the slot has none.
+    virtual PolyLimiter* GetSlotPolyLimiter(uint32_t slot) const
+    {
+        (void)slot;
+        return nullptr;
+    }
     // The converter that loaded presets go through after their versioned
     // parameters; the frame's converts nothing.
     virtual const VersionnedPresetConverter& GetVersionnedPresetConverter()

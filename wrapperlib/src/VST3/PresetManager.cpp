@@ -1,20 +1,29 @@
 #include "wrapperlib/VST3/PresetManager.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
+#include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
+#include "jucekorvanelib/Preset/PresetFileChecks.h"
 #include "jucekorvanelib/Preset/PresetFolders.h"
+#include "jucekorvanelib/Preset/PresetIssueList.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
 #include "jucekorvanelib/Preset/SlotParamNames.h"
 #include "wrapperlib/Midi/OutputHWManager.h"
+#include "wrapperlib/Params/ParameterDescriptors.h"
+#include "wrapperlib/actions/SampleExportHelper.h"
+#include "wrapperlib/actions/SamplesManager.h"
 #include "wrapperlib/VST3/AsyncPresetLoader.h"
 #include "wrapperlib/VST3/BaseController.h"
 #include "wrapperlib/VST3/BaseControllerMessageListener.h"
@@ -23,6 +32,8 @@
 #include "basictools/Log.h"
 #include "basictools/Resources.h"
 #include "basictools/Timing.h"
+#include "jucekorvanelib/debug/ScopedTimer.h"
+#include "jucekorvanelib/graphics/KorvaneImageManager.h"
 
 namespace Korvane::WrapperLib {
 
@@ -159,6 +170,73 @@ void PresetManager::SetSoundDesignMode(int32_t mode)
         os << (mode != 0 ? 1 : 0);
 }
 
+void PresetManager::RefreshSoundStore(int32_t, int32_t, int32_t)
+{
+    if (mController != nullptr && mController->HasSoundStore())
+    {
+        mController->UpdatePurchasablePacks(true, true);
+        return;
+    }
+    // Throws when the browser controller does not exist yet.
+    GetPresetBrowserController().UpdatePresetList(true, 1);
+}
+
+namespace {
+
+// The products whose presets use samples of their own.
+bool UsesSamples(int32_t id)
+{
+    static constexpr std::array<int32_t, 26> kIds{15, 22, 26, 34, 35, 52, 53, 60, 66, 67, 69, 71, 75,
+                                                  77, 78, 82, 84, 86, 87, 89, 96, 101, 102, 104, 106, 110};
+    return std::binary_search(kIds.begin(), kIds.end(), id);
+}
+
+std::string ProductTableName(int32_t id)
+{
+    return id >= 0 && static_cast<uint32_t>(id) < JuceKorvaneLib::kProductCount
+               ? JuceKorvaneLib::GetProductTableName(static_cast<uint32_t>(id))
+               : std::string();
+}
+
+} // namespace
+
+void PresetManager::CheckPresetSamples(JuceKorvaneLib::PresetIssueList& issues, const PresetData& preset)
+{
+    const int32_t id = preset.mId.mInstrumentId;
+    if (!UsesSamples(id))
+        return;
+    auto it = std::lower_bound(mSampleExporters.begin(), mSampleExporters.end(), id,
+                               [](const auto& entry, int32_t key) { return entry.first < key; });
+    if (it == mSampleExporters.end() || it->first != id)
+    {
+        std::optional<SampleExportInfo> info = SampleExportHelper::ReadSampleExportInfo(id);
+        if (!info)
+        {
+            CLog::Log("preset", kLogError, "Could not create SampleExportHelper for ", ProductTableName(id));
+            return;
+        }
+        it = mSampleExporters.insert(it, {id, std::make_shared<const SampleExportInfo>(std::move(*info))});
+    }
+    const SampleExportInfo& info = *it->second;
+    const std::filesystem::path folder = std::filesystem::u8path(info.mSamplesFolder);
+    // The image manager's case checker, when it exists and is switched on.
+    JuceKorvaneLib::SamplePathCaseCheck caseCheck;
+    if (auto* images = JuceKorvaneLib::KorvaneImageManager::GetExisting(); images != nullptr && images->IsEnabled())
+        caseCheck = [images](const std::string& path) { images->CheckPathCase(path); };
+    for (const std::string& name : info.mSampleParamNames)
+    {
+        const auto found = preset.mDataParameters.find(name);
+        if (found == preset.mDataParameters.end())
+            continue;
+        const JuceKorvaneLib::ISamplesManager::AudioSample sample =
+            JuceKorvaneLib::ISamplesManager::DeserializeAudioSample(found->second);
+        const std::filesystem::path path = folder / std::filesystem::u8path(sample.GetPath());
+        const std::string sampleName = path.stem().string();
+        if (!sampleName.empty())
+            JuceKorvaneLib::CheckSampleFile(issues, preset, path, sampleName, caseCheck);
+    }
+}
+
 bool PresetManager::IsControllerFlagA()
 {
     // Flag A: the controller applies a host state; loads then take the
@@ -214,6 +292,68 @@ void PresetManager::ReportPresetUsage()
     mHasPresetTime = true;
 }
 
+namespace {
+
+std::string OperatingSystemName()
+{
+    switch (juce::SystemStats::getOperatingSystemType())
+    {
+    case juce::SystemStats::Win2000:
+        return "Windows 2000";
+    case juce::SystemStats::WinXP:
+        return "Windows XP";
+    case juce::SystemStats::WinVista:
+        return "Windows Vista";
+    case juce::SystemStats::Windows7:
+        return "Windows 7";
+    case juce::SystemStats::Windows8_0:
+        return "Windows 8.0";
+    case juce::SystemStats::Windows8_1:
+        return "Windows 8.1";
+    case juce::SystemStats::Windows10:
+        return "Windows 10";
+    default:
+        return "Unknown OS";
+    }
+}
+
+// The local date and time as ctime writes it, without its line end.
+std::string LocalDateText()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[64] = {};
+    std::strftime(text, sizeof(text), "%a %b %d %H:%M:%S %Y", &local);
+    std::string date(text);
+    std::erase(date, '\n');
+    return date;
+}
+
+} // namespace
+
+void PresetManager::ReportClosingData()
+{
+    const int64_t seconds = (WallClockTicks() - mStartTime) / 10000000;
+    nlohmann::json session = {
+        {"Date", LocalDateText()},
+        {"duration_s", static_cast<int32_t>(static_cast<uint32_t>(seconds & 0xffffffff))},
+        {"rev", 2},
+        {"os", OperatingSystemName()},
+        {"is_64", true},
+        {"cpu_name", juce::SystemStats::getCpuVendor().toStdString()},
+        {"cpu_speed_mhz", juce::SystemStats::getCpuSpeedInMegahertz()},
+        {"cpu_logical_nb", juce::SystemStats::getNumCpus()},
+        {"cpu_physical_nb", juce::SystemStats::getNumPhysicalCpus()},
+        {"ram_mb", juce::SystemStats::getMemorySizeInMegabytes() + 1},
+    };
+    nlohmann::json record = nlohmann::json::object();
+    record["session_data"] = std::move(session);
+    MergeUsageData(record);
+    // The statistics of the instance go to the log; nothing leaves the machine.
+    CLog::Log("stats", kLogNotice, "Session usage ", mUsage.dump());
+}
+
 void PresetManager::UpdatePresetModeParam(int32_t slot)
 {
     if (mController == nullptr || slot < 0)
@@ -232,7 +372,10 @@ void PresetManager::SetCurrentPreset(const PresetData& preset, const std::wstrin
 {
     ReportPresetUsage();
     IPresetManager::SetCurrentPreset(preset, path, slot);
-    UpdatePresetModeParam(slot);
+    // A single preset of a host product on the main slot shows its first part's mode.
+    const bool hostSingle = slot == 0 && JuceKorvaneLib::IsHostProduct(mCurrentPreset.mId.mInstrumentId) &&
+                            mCurrentPreset.mId.mMode == 0;
+    UpdatePresetModeParam(hostSingle ? 1 : slot);
     // A host state applied to the instrument starts a new undo history.
     if (mController != nullptr && mController->IsApplyingPresetData())
         mController->EndPresetChange();
@@ -241,6 +384,12 @@ void PresetManager::SetCurrentPreset(const PresetData& preset, const std::wstrin
 bool PresetManager::IsApplyingState()
 {
     return mController != nullptr && mController->IsApplyingPresetData();
+}
+
+void PresetManager::CancelUndoTransaction(int32_t, int32_t, int32_t)
+{
+    if (mController != nullptr)
+        mController->CancelPresetChange();
 }
 
 void* PresetManager::GetUndoSystemGetter()
@@ -287,6 +436,166 @@ void PresetManager::SetReservedParam11(float value)
         ParamValue v(value);
         mController->SetParamValue(2, *id, v);
     }
+}
+
+namespace {
+
+// Sets a reserved parameter of the main slot, when the instrument declares it.
+void SetReserved(BaseController* controller, std::optional<uint32_t> id, float value)
+{
+    if (controller == nullptr || !id)
+        return;
+    ParamValue v(value);
+    controller->SetParamValue(2, *id, v);
+}
+
+} // namespace
+
+void PresetManager::SetReservedParam12FromIndex(float index)
+{
+    if (mController == nullptr)
+        return;
+    const auto id = mController->GetReservedInternalParamId(12, 0);
+    if (!id)
+        return;
+    const std::size_t count = mController->GetParamDescriptor(*id).GetItemList().mNames.size();
+    const auto item = static_cast<int64_t>(index);
+    const float value = count > 1 ? static_cast<float>(item) / static_cast<float>(count - 1) : 0.0f;
+    SetReserved(mController, id, value);
+}
+
+void PresetManager::SetReservedParam12(float value)
+{
+    if (mController != nullptr)
+        SetReserved(mController, mController->GetReservedSlotParamId(12, 0), value);
+}
+
+float PresetManager::GetReservedParam12Value()
+{
+    if (mController == nullptr)
+        return 0.0f;
+    const auto id = mController->GetReservedSlotParamId(12, 0);
+    return id ? mController->GetFloatParamValue(*id) : 0.0f;
+}
+
+void PresetManager::ResetReservedParam55()
+{
+    if (mController != nullptr)
+        SetReserved(mController, mController->GetReservedSlotParamId(55, 0), 0.0f);
+}
+
+void PresetManager::SendToOutputHWManager(const std::string& message)
+{
+    if (OutputHWManager* keyboard = mController != nullptr ? mController->GetOutputHWManager() : nullptr)
+        keyboard->DisplayText(message, true);
+}
+
+void* PresetManager::GetOutputHWManager()
+{
+    return mController != nullptr ? mController->GetOutputHWManager() : nullptr;
+}
+
+bool PresetManager::CheckParamFile(int32_t productId)
+{
+    if (productId <= 0)
+        return false;
+    const std::string name = JuceKorvaneLib::GetProductDisplayName(static_cast<uint32_t>(productId), true);
+    std::string folder;
+    return !name.empty() && Resources::GetInstance().FindFile(name + ".xml", folder);
+}
+
+void PresetManager::SelectPresetOfSlot(int32_t paramId, int32_t slot, int32_t part)
+{
+    IPresetManager::SelectPresetOfSlot(paramId, slot, part);
+    // An edit of the main part of a single host preset makes it a multi when
+    // the parameter belongs to the parts only.
+    const JuceKorvaneLib::PresetDataId& id = mCurrentPreset.mId;
+    const auto local = static_cast<uint32_t>(paramId) & 0x7fffffffu;
+    if (id.mInstrumentId != 60 || id.mMode != 0 || local >= 1000000u)
+        return;
+    if (!InstrumentParamDescArray::Get().HasInstrumentParamDesc(60))
+        return;
+    const ParamDescriptor& d = InstrumentParamDescProxy().GetDescriptorFromParamId(static_cast<uint32_t>(paramId), 60);
+    if ((d.mFlags & 0x1u) == 0)
+        ConvertToMulti();
+}
+
+void PresetManager::SetEditedSlot(int32_t slot)
+{
+    IPresetManager::SetEditedSlot(slot);
+    if (mController == nullptr)
+        return;
+    if (slot > 0)
+        mController->LoadPartGUI(slot);
+    mController->GetParamMappingMgr().SetPresetManagerMode(slot);
+}
+
+void PresetManager::ConvertCurrentEditedPresetFromSingleToMulti(bool copyParameters)
+{
+    IPresetManager::ConvertCurrentEditedPresetFromSingleToMulti(copyParameters);
+    UpdatePresetModeParam(mEditedSlot);
+}
+
+std::string PresetManager::GetParamNameFromDisplayName(const std::string& displayName)
+{
+    if (mController == nullptr)
+        return {};
+    const int32_t instrument = mController->GetSlotInstrumentId(0);
+    const InstrumentParamDesc* set = InstrumentParamDescArray::Get().FindInstrumentParamDesc(instrument);
+    if (set == nullptr)
+        return {};
+    for (const ParamDescriptor& d : set->GetVstDescriptors())
+        if (d.mDisplayName == displayName)
+            return d.mName;
+    return {};
+}
+
+namespace {
+
+// The descriptor of a named parameter of a product, when the product has
+// descriptors and the parameter exists.
+const ParamDescriptor* FindNamedDescriptor(int32_t productId, const std::string& name)
+{
+    const InstrumentParamDesc* set = InstrumentParamDescArray::Get().FindInstrumentParamDesc(productId);
+    if (set == nullptr)
+        return nullptr;
+    const std::optional<uint32_t> local = set->GetParamIdFromName(name);
+    return local ? &set->GetDescriptor(*local) : nullptr;
+}
+
+} // namespace
+
+std::pair<std::string, std::string> PresetManager::FormatParamValue(int32_t productId, const std::string& name,
+                                                                    float value, int32_t version)
+{
+    const ParamDescriptor* d = mController != nullptr ? FindNamedDescriptor(productId, name) : nullptr;
+    if (d == nullptr)
+        return IPresetManager::FormatParamValue(productId, name, value, version);
+    if (d->mItemList == nullptr)
+    {
+        std::ostringstream os;
+        os << d->mMapping.ToPlain(value);
+        return {d->mDisplayName, os.str()};
+    }
+    const std::vector<std::string>& items = d->mItemList->mNames;
+    if (items.empty())
+        return {d->mDisplayName, std::string()};
+    const auto count = static_cast<int64_t>(items.size());
+    const int64_t index = std::clamp<int64_t>(static_cast<int64_t>(static_cast<float>(count) * value), 0, count - 1);
+    return {d->mDisplayName, items[static_cast<std::size_t>(index)]};
+}
+
+std::string PresetManager::GetParamDisplayNameForSlot(int32_t productId, const std::string& name)
+{
+    const ParamDescriptor* d = FindNamedDescriptor(productId, name);
+    return d != nullptr ? d->mDisplayName : name;
+}
+
+void PresetManager::RemoveSlot(int32_t slot)
+{
+    if (slot < 0 || mCurrentPreset.mId.mName.empty() || mCurrentPreset.mId.mPack.empty())
+        return;
+    mCurrentPreset.RemoveSlot(static_cast<unsigned>(slot));
 }
 
 bool PresetManager::HasPlaylistDisplay()
@@ -495,7 +804,9 @@ bool PresetManager::RunLoadStep2(const LoadStep2& record)
     if (mStep2Running.exchange(true))
         return false;
     ClearOnExit running{mStep2Running};
-    CTiming timing("Load '" + record.preset.mId.mName + "' Step 2", kLogNotice, "timing");
+    const std::string timerName = "Load '" + record.preset.mId.mName + "' Step 2";
+    JuceKorvaneLib::Performance::ScopedTimer timing(timerName.c_str(), mController->GetPerformanceManager(),
+                                                    kLogNotice);
     std::lock_guard<std::mutex> lock(mLoadMutex);
     mStep2Pending.exchange(false);
     const auto slot = static_cast<uint32_t>(std::max(record.request.slot, 0));

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -21,6 +22,7 @@ namespace Korvane::WrapperLib {
 
 class AsyncPresetLoader;
 class BaseController;
+struct SampleExportInfo;
 
 class PresetManager : public JuceKorvaneLib::IPresetManager, public JuceKorvaneLib::DeclarativeUI::IGuiMacroStore
 {
@@ -52,6 +54,10 @@ public:
     void SetSoundDesignMode(int32_t mode) override;
     bool IsSoundDesignModeFilePresent() override { return mModeFlags.soundDesignFilePresent; }
     bool IsValidatorMode() override { return mModeFlags.validatorMode; }
+    void RefreshSoundStore(int32_t a, int32_t b, int32_t c) override;
+    // The validator's sample check: every sample that the preset uses is
+    // looked for in its product's samples folder and its name is checked.
+    void CheckPresetSamples(JuceKorvaneLib::PresetIssueList& issues, const JuceKorvaneLib::PresetData& preset) override;
     // Preferences live in the main slot's preference file, which is written
     // at once when one changes.
     bool GetPreference(const std::string& name, float& out, int32_t flag = 0) override;
@@ -70,6 +76,7 @@ public:
     void SetCurrentPreset(const JuceKorvaneLib::PresetData& preset, const std::wstring& path, int32_t slot) override;
     // The undo bracket of a preset load, kept by the controller.
     void* GetUndoSystemGetter() override;
+    void CancelUndoTransaction(int32_t ignored, int32_t a, int32_t b) override;
     void BeginUndoTransaction(int32_t part) override;
     void EndUndoTransaction() override;
     bool LoadPreset(JuceKorvaneLib::PresetData& preset, const JuceKorvaneLib::PresetLoadRequest& request,
@@ -81,6 +88,24 @@ public:
     std::string GetSlotProductDisplayName(int32_t slot) override;
     // The instrument's internal parameter 11 (nothing when it declares none).
     void SetReservedParam11(float value) override;
+    // The instrument's parameter 12: set from an item index, set, read.
+    void SetReservedParam12FromIndex(float index) override;
+    void SetReservedParam12(float value) override;
+    float GetReservedParam12Value() override;
+    void ResetReservedParam55() override;
+    // A text for the controller keyboard's display, kept there.
+    void SendToOutputHWManager(const std::string& message) override;
+    void* GetOutputHWManager() override;
+    bool CheckParamFile(int32_t productId) override;
+    void SelectPresetOfSlot(int32_t paramId, int32_t slot, int32_t part) override;
+    void SetEditedSlot(int32_t slot) override;
+    void ConvertCurrentEditedPresetFromSingleToMulti(bool copyParameters) override;
+    std::string GetParamNameFromDisplayName(const std::string& displayName) override;
+    std::pair<std::string, std::string> FormatParamValue(int32_t productId, const std::string& name, float value,
+                                                         int32_t version) override;
+    std::string GetParamDisplayNameForSlot(int32_t productId, const std::string& name) override;
+    // Removes a part of the current preset (a named preset of a bank only).
+    void RemoveSlot(int32_t slot);
     // The loaded playlist item on the controller keyboard's display.
     bool HasPlaylistDisplay() override;
     void ShowPlaylistInfo(const std::string& item, const std::string& song) override;
@@ -128,6 +153,9 @@ public:
     // The preset that was current until now, reported as used (once per change).
     void ReportPresetUsage();
     const nlohmann::json& GetUsageData() const { return mUsage; }
+    // The session summary written when the controller terminates: merged
+    // into the usage data, which is then reported.
+    void ReportClosingData();
     void SetModeFlags(const JuceKorvaneLib::PresetModeFlags& flags) { mModeFlags = flags; }
     // Whether the browser shows the sound store (message thread).
     bool IsSoundStoreOpen() const { return mSoundStoreOpen; }
@@ -156,6 +184,8 @@ private:
     std::atomic<bool> mFlagB{false};
     std::atomic<bool> mPresetLoading{false};
     nlohmann::json mUsage;
+    // The sample descriptions of the products the validator met, by product id.
+    std::vector<std::pair<int32_t, std::shared_ptr<const SampleExportInfo>>> mSampleExporters;
     bool mSoundStoreOpen = false;
     std::mutex mMacroMutex;
     std::map<std::pair<uint32_t, std::string>, std::string> mStringMacros;

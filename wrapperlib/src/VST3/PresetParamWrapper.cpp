@@ -40,7 +40,7 @@ void ConvertVersionedParam(PresetData& preset, const ParamDescriptor& d, const s
         return;
     float& stored = it->second;
     if (d.HasFlag(PresetParamWrapper::kNotInPreset))
-        stored = d.mDefaultValue.IsData() ? 0.0f : d.mDefaultValue.GetFloat();
+        stored = d.mResetValueNorm;
     const auto [major, minor, patch] = preset.GetSlotVersionNumbers(static_cast<unsigned>(std::max(slot, 0)));
     const VersionNumber saved{major, minor, patch};
     if (d.mIsDiscrete && d.mItemList != nullptr)
@@ -204,7 +204,7 @@ void PresetParamWrapper::StoreParamValue(PresetData& preset, int32_t id, int32_t
     const ParamDescriptor& d = mController->GetParamDescriptor(uid, set);
     const std::string key = KeyOf(d, slot);
     const bool internal = (uid & JuceKorvaneLib::kPresetInternalBit) != 0;
-    const bool macroState = false; // the macro mapping manager selects no slot yet
+    const bool macroState = mController->GetParamMappingMgr().HasUnsavedMacroChange();
     BaseParameter* p = mController->FindParamInSlot(uid, mController->GetSlotHandleForSet(static_cast<uint32_t>(slot),
                                                                                             static_cast<uint32_t>(set)));
     if (internal && d.IsDataParameter())

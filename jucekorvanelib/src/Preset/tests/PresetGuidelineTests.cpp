@@ -82,8 +82,9 @@ TEST(PresetGuidelines, EffectChainOfTheFiveEffectInstrument)
                            {"Delay On/Off", 1.f}, {"Chorus On/Off", 1.f}});
     Pass failed;
     failed.Run(r);
-    EXPECT_EQ(Pass::Messages(failed.warnings, kIssueGuideline).size(), 2u);
-    EXPECT_EQ(Pass::Messages(failed.warnings, kIssueGuideline)[1], F(r, "Conversion failed"));
+    EXPECT_EQ(Pass::Messages(failed.warnings, kIssueGuideline),
+              std::vector<std::string>{G(r, "FX 5 active will not be accessible on Vintrix - please reorder your fx")});
+    EXPECT_EQ(Pass::Messages(failed.errors, kIssueGuideline), std::vector<std::string>{F(r, "Conversion failed")});
 
     // A slot that selects nothing is reported and counts as inactive.
     PresetData s = GuidelinePreset(14, {{"FX 1", 0.f}, {"FX 2", 0.25f}, {"FX 3", 0.3f}, {"FX 4", 0.75f}, {"FX 5", 1.f},

@@ -1,0 +1,258 @@
+// The controller's preset manager on a real controller: the validator's
+// sample check over real preset and sample files, the session summary of
+// the usage statistics handed over at start and written at terminate, and
+// the slot set that the loader's worker fills.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <juce_events/juce_events.h>
+#include <nlohmann/json.hpp>
+
+#include "jucekorvanelib/Midi/ISamplesManager.h"
+#include "jucekorvanelib/Preset/PresetIssueList.h"
+#include "wrapperlib/Params/tests/LogCapture.h"
+#include "wrapperlib/VST3/BaseController.h"
+#include "wrapperlib/VST3/PresetManager.h"
+#include "basictools/Resources.h"
+#include "ControllerTestSupport.h"
+#include "testsupport/TempFolder.h"
+
+namespace Korvane::WrapperLib {
+namespace {
+
+namespace fs = std::filesystem;
+using JuceKorvaneLib::ISamplesManager;
+using JuceKorvaneLib::PresetData;
+using JuceKorvaneLib::PresetIssueList;
+using namespace testsupport;
+
+void WriteText(const fs::path& path, const std::string& text)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+// The resources folder of a test: set while it lives, the previous one back after.
+struct ScopedResources
+{
+    explicit ScopedResources(const fs::path& folder) : previous(Resources::GetInstance().GetResourcesFolder())
+    {
+        Resources::GetInstance().SetResourcesFolder(folder.string() + "/");
+    }
+    ~ScopedResources() { Resources::GetInstance().SetResourcesFolder(previous); }
+    std::string previous;
+};
+
+std::string SampleValue(const std::string& relativePath)
+{
+    ISamplesManager::AudioSample sample;
+    sample.SetPath(relativePath);
+    return ISamplesManager::SerializeAudioSample(sample);
+}
+
+// Codes and messages of the issues a list holds, in code order.
+std::vector<std::string> IssueTexts(const PresetIssueList& list)
+{
+    std::vector<std::string> texts;
+    for (const auto& [code, issues] : list.mIssues)
+        for (const auto& issue : issues)
+            texts.push_back(std::to_string(code) + " " + issue.mMessage);
+    return texts;
+}
+
+TEST(PresetManagerSamples, TheValidatorLooksForEverySampleOfAPresetAndChecksItsName)
+{
+    const fs::path root = TestSupport::MakeTempFolder("qv-preset-samples");
+    const ScopedResources resources(root / "res");
+    WriteText(root / "res" / "Quirvel V_actions.xml", R"(<rootnode>
+        <samplesmanager>
+          <sample param="Osc1SampleObject" processor_param="Osc1SamplePath"/>
+          <sample param="Osc2SampleObject" processor_param="Osc2SamplePath"/>
+        </samplesmanager></rootnode>)");
+    const fs::path samples = ISamplesManager::GetSamplesFolder("Quirvel V");
+    ASSERT_FALSE(samples.empty());
+    WriteText(samples / "Pads" / "Warm.wav", "RIFF");
+    WriteText(samples / "Pads" / "Odd%1.wav", "RIFF");
+
+    TestController controller;
+    PresetManager manager(&controller);
+    struct Case
+    {
+        const char* what;
+        int32_t instrument;
+        std::vector<std::pair<std::string, std::string>> samples; // parameter, relative path
+        std::vector<std::string> issues;
+    };
+    const std::string missing = (samples / "Pads" / "Gone.wav").generic_string();
+    const std::vector<Case> cases = {
+        {"a sample that is there", 66, {{"Osc1SampleObject", "Pads/Warm.wav"}}, {}},
+        {"a missing sample", 66, {{"Osc2SampleObject", "Pads/Gone.wav"}}, {"29 Glass -> \"" + missing + "\" not found. "}},
+        {"a name with a character samples may not use", 66, {{"Osc1SampleObject", "Pads/Odd%1.wav"}}, {"34 Odd%1"}},
+        {"a parameter that names no sample of the product", 66, {{"Other", "Pads/Gone.wav"}}, {}},
+        {"an empty sample", 66, {{"Osc1SampleObject", ""}}, {}},
+        {"a product without samples of its own", 5, {{"Osc1SampleObject", "Pads/Gone.wav"}}, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        PresetData written;
+        written.mId.mName = "Glass";
+        written.mId.mPack = "Bank";
+        written.mId.mInstrumentId = c.instrument;
+        for (const auto& [param, path] : c.samples)
+            written.mDataParameters[param] = SampleValue(path);
+        const fs::path file = root / "Presets" / "Glass";
+        ASSERT_TRUE(PresetData::WritePresetFile(file, written));
+        PresetData preset;
+        ASSERT_TRUE(PresetData::ReadPresetFile(file, preset, 0));
+        PresetIssueList issues;
+        manager.CheckPresetSamples(issues, preset);
+        EXPECT_EQ(IssueTexts(issues), c.issues);
+    }
+
+    // A product whose description declares no samples is reported at every
+    // check, never remembered.
+    Testing::LogCapture log;
+    PresetData other;
+    other.mId.mName = "Lead";
+    other.mId.mInstrumentId = 15;
+    PresetIssueList issues;
+    manager.CheckPresetSamples(issues, other);
+    manager.CheckPresetSamples(issues, other);
+    EXPECT_EQ(log.Count("Could not create SampleExportHelper for "), 2) << log.All();
+    EXPECT_EQ(issues.CountIssues(), 0);
+}
+
+TEST(PresetManagerUsage, TheSessionSummaryJoinsTheHostRecordAndIsWrittenAtTerminate)
+{
+    TestController controller;
+    controller.SetHost(1, 10, "VST3 Host");
+    controller.UsePresetManager<FakeBrowser>();
+    controller.HandHostInformationToPresetManager();
+    const nlohmann::json& usage = controller.GetPresetManager()->GetUsageData();
+    ASSERT_TRUE(usage.contains("session_data"));
+    const nlohmann::json& host = usage["session_data"];
+    EXPECT_EQ(host.value("AppName", ""), "Quirvel V");
+    EXPECT_EQ(host.value("Version_Id", ""), BaseController::kPluginVersionText);
+    EXPECT_EQ(host.value("wrapper", ""), "VST3 Host");
+    EXPECT_EQ(host.value("host", ""), "Bitwig Studio");
+    EXPECT_TRUE(host.contains("controller"));
+    EXPECT_EQ(host.value("rev", 0), 2);
+
+    controller.GetPresetManager()->AddUsageEvent("Filter", "Search", nlohmann::json("pad"), 1);
+    controller.GetPresetManager()->ReportClosingData();
+    const nlohmann::json& session = usage["session_data"];
+    // The host's record stays beside the system's values.
+    EXPECT_EQ(session.value("AppName", ""), "Quirvel V");
+    EXPECT_EQ(session.value("rev", 0), 2);
+    EXPECT_EQ(session.value("os", ""), "Unknown OS");
+    EXPECT_TRUE(session.value("is_64", false));
+    EXPECT_GE(session.value("duration_s", -1), 0);
+    const std::string date = session.value("Date", "");
+    EXPECT_GE(date.size(), 24u);
+    EXPECT_EQ(date.find('\n'), std::string::npos);
+    EXPECT_GT(session.value("ram_mb", 0), 1);
+    EXPECT_GE(session.value("cpu_logical_nb", 0), 1);
+    EXPECT_EQ(usage["Events"].size(), 1u);
+
+    // At terminate the finished statistics are reported once.
+    Testing::LogCapture log;
+    const int32_t level = CLog::GetInstance().GetCategoryLevel("stats");
+    CLog::GetInstance().SetCategoryLevel("stats", kLogNotice);
+    controller.ReleasePresetManager();
+    CLog::GetInstance().SetCategoryLevel("stats", level);
+    EXPECT_EQ(log.Count("Session usage "), 1) << log.All();
+    EXPECT_TRUE(log.Contains("\"AppName\":\"Quirvel V\"")) << log.All();
+    EXPECT_TRUE(log.Contains("\"Category\":\"Filter\"")) << log.All();
+}
+
+// Records the set and the main slot that the calling thread works on while
+// a loaded preset is converted.
+class SetRecordingController : public TestController
+{
+public:
+    const VersionnedPresetConverter& GetVersionnedPresetConverter() override
+    {
+        sets.push_back(GetCurrentSetIndex());
+        slots.push_back(GetSlotHandle(0).mSlot);
+        used.push_back(IsSlotUsed(0) && !IsSlotUsed(GetSlotCount()));
+        seen.store(static_cast<int32_t>(sets.size()));
+        return TestController::GetVersionnedPresetConverter();
+    }
+    void LoadBothSets(int32_t instrumentId)
+    {
+        Load(instrumentId);
+        mMainSlot1.LoadInstrument(static_cast<uint32_t>(instrumentId));
+        FillReservedIds(static_cast<uint32_t>(instrumentId), mReservedIds[1], 0);
+    }
+    std::vector<int32_t> sets;
+    std::vector<ISlot*> slots;
+    std::vector<bool> used;
+    std::atomic<int32_t> seen{0};
+};
+
+TEST(PresetManagerLoader, TheLoadersWorkerWorksOnTheSetItFills)
+{
+    juce::ScopedJuceInitialiser_GUI toolkit;
+    static std::atomic<int32_t> next{3600};
+    FixtureInstrument instrument(next);
+    auto [discrete, vst, internal] = instrument.Adders();
+    const uint32_t cutoff = vst(Float("Cutoff", 0.5f));
+    (void)discrete, (void)internal;
+    auto* controller = new SetRecordingController();
+    controller->LoadBothSets(instrument.id);
+    controller->UsePresetManager<FakeBrowser>();
+    const fs::path root = TestSupport::MakeTempFolder("qv-preset-sets");
+    PresetData preset;
+    preset.mId.mName = "Glass";
+    preset.mId.mPack = "Bank";
+    preset.mId.mInstrumentId = instrument.id;
+    preset.mParameters["Cutoff"] = 0.25f;
+    const fs::path file = root / "Glass";
+    ASSERT_TRUE(PresetData::WritePresetFile(file, preset));
+
+    // The message thread stays on the playing set; so does a load that the
+    // caller runs itself.
+    EXPECT_EQ(controller->GetCurrentSetIndex(), 0);
+    struct Case
+    {
+        const char* what;
+        int32_t set;
+    };
+    for (const Case& c : {Case{"a load on the caller's thread", 0}, Case{"a load on the loader's worker", 1}})
+    {
+        SCOPED_TRACE(c.what);
+        const int32_t before = controller->seen.load();
+        JuceKorvaneLib::PresetLoadRequest request;
+        request.path = file.wstring();
+        request.setIndex = c.set;
+        controller->GetPresetManager()->RequestPresetLoad(request);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (controller->seen.load() == before && std::chrono::steady_clock::now() < end)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+        ASSERT_GT(controller->seen.load(), before);
+        const auto index = static_cast<std::size_t>(before);
+        EXPECT_EQ(controller->sets[index], c.set);
+        EXPECT_EQ(controller->slots[index],
+                  controller->GetSlotHandleForSet(0, static_cast<uint32_t>(c.set)).mSlot);
+        EXPECT_TRUE(controller->used[index]);
+        EXPECT_EQ(controller->GetCurrentSetIndex(), 0);
+    }
+    // The worker's load reaches the playing set once it is made current.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (controller->GetFloatParamValue(cutoff) != 0.25f && std::chrono::steady_clock::now() < end)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+    EXPECT_FLOAT_EQ(controller->GetFloatParamValue(cutoff), 0.25f);
+    controller->ReleasePresetManager();
+    controller->release();
+}
+
+} // namespace
+} // namespace Korvane::WrapperLib
