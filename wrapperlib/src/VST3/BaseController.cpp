@@ -465,6 +465,8 @@ tresult BaseController::terminate()
     // it is stopped where no tick can be under way, before any of them is
     // taken apart, and outside the host-call lock, which the message thread
     // may be waiting for.
+    if (mProcessDataManager)
+        mProcessDataManager->SetParamMappingMgr(nullptr);
     if (mProcessDataManager &&
         !RunAwayFromMessageThread([this] { mProcessDataManager->StopDeliveries(); }))
         CLog::Log("internal", kLogError, "message thread busy: engine values may still arrive at terminate");
@@ -770,6 +772,9 @@ bool BaseController::InitProcessing()
     // The host's MIDI controller messages reach the engine through the
     // assignments that MIDI learn and the configurations make.
     mProcessDataManager->SetMidiAssignments(&GetMidiConfigManager().GetAudioAssignments());
+    // A host change of a macro moves its targets in the engine in the same
+    // block, from the mappings the manager publishes at each tick.
+    mProcessDataManager->SetParamMappingMgr(&mParamMappingMgr);
     PublishMidiOutput();
     if (auto cpu = GetReservedInternalParamId(6, 0))  // "CPU"
         mProcessorsMixer->SetLoadParamId(static_cast<int32_t>(*cpu));
@@ -1313,6 +1318,8 @@ void BaseController::HandleTimer(int timerId)
 void BaseController::OnProcessDataTick()
 {
     DrainAudioThreadChanges();
+    // The mappings the audio thread computes macro targets from.
+    mParamMappingMgr.PublishEngineMappings();
     // The engine-listener values read by the audio thread.
     if (mProcessorsManager)
         mProcessorsManager->GetEngineListeners().Publish([this](uint32_t id, const ParamValue& value) {

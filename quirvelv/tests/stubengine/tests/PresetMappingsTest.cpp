@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -19,6 +20,8 @@
 
 #include <juce_events/juce_events.h>
 
+#include "wrapperlib/KorvaneProcessor/ProcessorHandler.h"
+#include "wrapperlib/KorvaneProcessor/ProcessorsManager.h"
 #include "wrapperlib/Macros/ParamMappingMgr.h"
 #include "wrapperlib/Params/BaseParameter.h"
 #include "wrapperlib/Params/IParamListener.h"
@@ -28,6 +31,7 @@
 #include "wrapperlib/VST3/PresetManager.h"
 #include "stubengine/ControllerRig.h"
 #include "stubengine/RigTestSupport.h"
+#include "testhost/RawVst3.h"
 #include "testhost/TestEnv.h"
 #include "testsupport/WaitFor.h"
 
@@ -54,7 +58,8 @@ protected:
     static void SetUpTestSuite() { testhost::UseTempProgramData(); }
     void SetUp() override
     {
-        testhost::SetStubEngine("mode=constant;value=0.25;block=512");
+        // The engine's output is 0.25 times its value of "Vcf_Cutoff".
+        testhost::SetStubEngine("mode=constant;value=0.25;block=512;level_param=Vcf_Cutoff");
         rig = std::make_unique<stubengine::ControllerRig>();
         ASSERT_TRUE(rig->Start(48000.0, 512));
         ASSERT_EQ(rig->Process(512), Steinberg::kResultOk);
@@ -152,6 +157,72 @@ TEST_F(PresetMappings, DefaultAssignmentPlacesTheMacroWhereTheTargetsKeepTheirVa
     });
     EXPECT_NEAR(Value("Vcf_Cutoff"), 1.0f, 1e-4f);
     EXPECT_NEAR(Value("Vcf_Resonance"), 0.4f, 1e-4f);
+}
+
+// The level the stub engine puts out while "Vcf_Cutoff" holds `cutoff`: the
+// engine takes the value the processor handler makes of it.
+float LevelAtCutoff(BaseController& controller, uint32_t cutoffId, float cutoff)
+{
+    Korvane::Processor::ParameterPacket packet{};
+    Korvane::WrapperLib::ProcessorHandler* handler = controller.GetProcessorsManager()->GetCurrentHandler(0);
+    EXPECT_NE(handler, nullptr);
+    if (handler == nullptr ||
+        !handler->CreateParameterPacket(controller.GetParamDescriptor(cutoffId, 0), cutoff, packet))
+        ADD_FAILURE() << "no engine value for the cutoff " << cutoff;
+    return 0.25f * packet.value;
+}
+
+// A host change of a macro reaches its targets in the engine within the
+// block that carries it, before the message thread hears of it: "Brightness"
+// drives the cutoff over 0.3..1 and the engine's output follows the cutoff.
+// A change whose target packets would not fit in the block record moves no
+// target there, and says so once.
+TEST_F(PresetMappings, AHostMacroChangeMovesItsTargetsInTheSameBlock)
+{
+    PresetData preset = WithoutMacroAssignments();
+    preset.mParameters["Vcf_Cutoff"] = 0.65f;
+    preset.mParameters["Vcf_Resonance"] = 0.2f;
+    Load(preset, "Unassigned");
+    ASSERT_EQ(StoredTarget("Macro1_Mapped1"), static_cast<int32_t>(Id("Vcf_Cutoff")));
+    // What the controller's tick does: the audio thread's next block takes it.
+    OnMessageThread([&] { Mappings().PublishEngineMappings(); });
+    const uint32_t macro = Id("__Macro1");
+    const uint32_t cutoff = Id("Vcf_Cutoff");
+    ASSERT_EQ(rig->Process(512), Steinberg::kResultOk);
+    float before = rig->Output(0)[0];
+    ASSERT_NEAR(before, LevelAtCutoff(Controller(), cutoff, 0.65f), 1e-4f);
+
+    struct Case
+    {
+        double macro;
+        int points;    // of the block's change of the macro, all at that value
+        float cutoff;  // the engine's cutoff through the whole block
+    };
+    const Case cases[] = {
+        {1.0, 1, 1.0f},
+        {0.0, 1, 0.3f},
+        {0.5, 3, 0.65f},
+        // 16,400 target packets do not fit in the record: the cutoff stays.
+        {1.0, 16400, 0.65f},
+    };
+    LogLines log({{"process", kLogError}});
+    for (const Case& c : cases)
+    {
+        testhost::ParameterChanges changes;
+        for (int k = 0; k < c.points; ++k)
+            changes.Add(macro, 0, c.macro);
+        ASSERT_EQ(rig->Process(512, nullptr, &changes), Steinberg::kResultOk);
+        const float expected = LevelAtCutoff(Controller(), cutoff, c.cutoff);
+        EXPECT_NEAR(rig->Output(0)[0], expected, 1e-4f) << c.macro << " " << c.points;
+        EXPECT_NEAR(rig->Output(0)[511], expected, 1e-4f) << c.macro << " " << c.points;
+        // Each change moves the sound (but the one that overflows).
+        if (c.points < 16384)
+            EXPECT_GT(std::abs(expected - before), 1e-3f) << c.macro;
+        before = expected;
+    }
+    EXPECT_TRUE(WaitFor(
+        [&] { return log.Count("too many param messages in input, overflow, mappable param __Macro1 ignored") == 1; },
+        kLongEnough));
 }
 
 // Records the targets written to a mapping parameter (on the message thread).
