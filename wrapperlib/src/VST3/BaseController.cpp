@@ -324,7 +324,9 @@ tresult BaseController::initialize(FUnknown* context)
             app->release();
         }
 
-        // Read the instrument description (once per process).
+        // Read the instrument description (once per process). Its
+        // non-automatable parameters are flagged as Studio One needs them.
+        ContentLoader::SetHostIsStudioOne(GetHostType() == kStudioOneHostCode);
         {
             const std::string fileName = std::filesystem::path(mDescriptionFilePath).filename().string();
             CTiming timing("Read Parameter XML " + fileName, kLogNotice, "timing");
