@@ -2,6 +2,7 @@
 // publication on the message thread, and the computation of a moving
 // source's targets on the audio thread.
 #include <algorithm>
+#include <exception>
 #include <bit>
 #include <functional>
 #include <map>
@@ -12,6 +13,7 @@
 #include "wrapperlib/Macros/ParamMappingInternal.h"
 #include "wrapperlib/Macros/ParamMappingMgr.h"
 #include "wrapperlib/Params/BaseParameter.h"
+#include "basictools/Log.h"
 
 namespace Korvane::WrapperLib {
 
@@ -270,7 +272,17 @@ void ParamMappingMgr::PublishEngineMappings()
     if (!mEngineMappingsRequested.exchange(false, std::memory_order_acq_rel) && mPublishedMappingsDigest == digest)
         return;
     mPublishedMappingsDigest = digest;
-    BuildEngineMappings(mEngineMappingBuffers[mEngineMappingBack]);
+    try
+    {
+        BuildEngineMappings(mEngineMappingBuffers[mEngineMappingBack]);
+    }
+    catch (const std::exception& e)
+    {
+        // The audio thread then moves no target itself; the message thread
+        // still does.
+        CLog::Log("parameters", kLogError, "The mappings could not be published for the audio thread: ", e.what());
+        mEngineMappingBuffers[mEngineMappingBack].Clear();
+    }
     const uint32_t previous = mEngineMappingMiddle.exchange(mEngineMappingBack | kBaseValueFresh);
     mEngineMappingBack = previous & kBaseValueIndexMask;
 }

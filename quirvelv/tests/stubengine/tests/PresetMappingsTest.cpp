@@ -125,6 +125,16 @@ protected:
         return preset;
     }
 
+    // A preset without macro assignments, with the cutoff at 0.65 and the
+    // resonance at 0.2, loaded.
+    void LoadUnassigned()
+    {
+        PresetData preset = WithoutMacroAssignments();
+        preset.mParameters["Vcf_Cutoff"] = 0.65f;
+        preset.mParameters["Vcf_Resonance"] = 0.2f;
+        Load(preset, "Unassigned");
+    }
+
     std::unique_ptr<stubengine::ControllerRig> rig;
     std::filesystem::path folder;
 };
@@ -141,10 +151,7 @@ TEST_F(PresetMappings, TheInstanceHandsItsPresetManagerToTheMappings)
 // the resonance over 0..0.4; 0.65 and 0.2 both sit at the middle.
 TEST_F(PresetMappings, DefaultAssignmentPlacesTheMacroWhereTheTargetsKeepTheirValues)
 {
-    PresetData preset = WithoutMacroAssignments();
-    preset.mParameters["Vcf_Cutoff"] = 0.65f;
-    preset.mParameters["Vcf_Resonance"] = 0.2f;
-    Load(preset, "Unassigned");
+    LoadUnassigned();
     EXPECT_EQ(StoredTarget("Macro1_Mapped1"), static_cast<int32_t>(Id("Vcf_Cutoff")));
     EXPECT_EQ(StoredTarget("Macro1_Mapped2"), static_cast<int32_t>(Id("Vcf_Resonance")));
     EXPECT_NEAR(Value("__Macro1"), 0.5f, 1e-4f);
@@ -159,44 +166,50 @@ TEST_F(PresetMappings, DefaultAssignmentPlacesTheMacroWhereTheTargetsKeepTheirVa
     EXPECT_NEAR(Value("Vcf_Resonance"), 0.4f, 1e-4f);
 }
 
-// The level the stub engine puts out while "Vcf_Cutoff" holds `cutoff`: the
-// engine takes the value the processor handler makes of it.
-float LevelAtCutoff(BaseController& controller, uint32_t cutoffId, float cutoff)
+// The stub engine's value of a parameter: what the blocks so far sent it.
+float EngineValue(BaseController& controller, uint32_t id)
+{
+    Korvane::WrapperLib::ProcessorHandler* handler = controller.GetProcessorsManager()->GetCurrentHandler(0);
+    const auto& d = controller.GetParamDescriptor(id, 0);
+    float v = -1.0f;
+    EXPECT_TRUE(handler != nullptr && d.mProcessorParamIndex >= 0 &&
+                handler->GetParameter(static_cast<uint32_t>(d.mProcessorParamIndex), &v));
+    return v;
+}
+
+// The engine value the processor handler makes of `value` of parameter `id`.
+float EngineValueOf(BaseController& controller, uint32_t id, float value)
 {
     Korvane::Processor::ParameterPacket packet{};
     Korvane::WrapperLib::ProcessorHandler* handler = controller.GetProcessorsManager()->GetCurrentHandler(0);
-    EXPECT_NE(handler, nullptr);
-    if (handler == nullptr ||
-        !handler->CreateParameterPacket(controller.GetParamDescriptor(cutoffId, 0), cutoff, packet))
-        ADD_FAILURE() << "no engine value for the cutoff " << cutoff;
-    return 0.25f * packet.value;
+    EXPECT_TRUE(handler != nullptr && handler->CreateParameterPacket(controller.GetParamDescriptor(id, 0), value, packet))
+        << value;
+    return packet.value;
 }
 
 // A host change of a macro reaches its targets in the engine within the
 // block that carries it, before the message thread hears of it: "Brightness"
-// drives the cutoff over 0.3..1 and the engine's output follows the cutoff.
+// drives the cutoff over 0.3..1, and the engine's output, 0.25 times its
+// cutoff, follows (one engine block later, as the rebufferizer hands it on).
 // A change whose target packets would not fit in the block record moves no
 // target there, and says so once.
 TEST_F(PresetMappings, AHostMacroChangeMovesItsTargetsInTheSameBlock)
 {
-    PresetData preset = WithoutMacroAssignments();
-    preset.mParameters["Vcf_Cutoff"] = 0.65f;
-    preset.mParameters["Vcf_Resonance"] = 0.2f;
-    Load(preset, "Unassigned");
+    LoadUnassigned();
     ASSERT_EQ(StoredTarget("Macro1_Mapped1"), static_cast<int32_t>(Id("Vcf_Cutoff")));
     // What the controller's tick does: the audio thread's next block takes it.
     OnMessageThread([&] { Mappings().PublishEngineMappings(); });
     const uint32_t macro = Id("__Macro1");
     const uint32_t cutoff = Id("Vcf_Cutoff");
     ASSERT_EQ(rig->Process(512), Steinberg::kResultOk);
-    float before = rig->Output(0)[0];
-    ASSERT_NEAR(before, LevelAtCutoff(Controller(), cutoff, 0.65f), 1e-4f);
+    float before = EngineValue(Controller(), cutoff);
+    ASSERT_NEAR(before, EngineValueOf(Controller(), cutoff, 0.65f), 1e-4f);
 
     struct Case
     {
         double macro;
         int points;    // of the block's change of the macro, all at that value
-        float cutoff;  // the engine's cutoff through the whole block
+        float cutoff;  // the engine's cutoff after the block
     };
     const Case cases[] = {
         {1.0, 1, 1.0f},
@@ -211,14 +224,18 @@ TEST_F(PresetMappings, AHostMacroChangeMovesItsTargetsInTheSameBlock)
         testhost::ParameterChanges changes;
         for (int k = 0; k < c.points; ++k)
             changes.Add(macro, 0, c.macro);
+        const float expected = EngineValueOf(Controller(), cutoff, c.cutoff);
+        // The message thread hears of the change only after the block.
         ASSERT_EQ(rig->Process(512, nullptr, &changes), Steinberg::kResultOk);
-        const float expected = LevelAtCutoff(Controller(), cutoff, c.cutoff);
-        EXPECT_NEAR(rig->Output(0)[0], expected, 1e-4f) << c.macro << " " << c.points;
-        EXPECT_NEAR(rig->Output(0)[511], expected, 1e-4f) << c.macro << " " << c.points;
+        EXPECT_NEAR(EngineValue(Controller(), cutoff), expected, 1e-4f) << c.macro << " " << c.points;
         // Each change moves the sound (but the one that overflows).
         if (c.points < 16384)
+        {
             EXPECT_GT(std::abs(expected - before), 1e-3f) << c.macro;
+        }
         before = expected;
+        ASSERT_EQ(rig->Process(512), Steinberg::kResultOk);
+        EXPECT_NEAR(rig->Output(0)[0], 0.25f * expected, 1e-4f) << c.macro << " " << c.points;
     }
     EXPECT_TRUE(WaitFor(
         [&] { return log.Count("too many param messages in input, overflow, mappable param __Macro1 ignored") == 1; },
