@@ -1,5 +1,6 @@
 #include "wrapperlib/KorvaneProcessor/AudioThreadReport.h"
 
+#include "wrapperlib/Params/ParameterDescriptors.h"
 #include "basictools/Log.h"
 
 namespace Korvane::WrapperLib {
@@ -72,6 +73,19 @@ void AudioThreadReport::Flush()
                         : "InstrumentParamDescProxy: out of range internal param index ",
                   "\n[LOG] ## inSlotParamIdx = ", mOutOfRangePosition.load(std::memory_order_relaxed),
                   "\n[LOG] ## inInstrumentId = ", mOutOfRangeInstrument.load(std::memory_order_relaxed));
+    }
+    if (uint64_t n = Take(kMappedPacketsOverflow))
+    {
+        const uint32_t id = mMappedOverflowParam.load(std::memory_order_relaxed);
+        const InstrumentParamDesc* set = InstrumentParamDescArray::Get().FindInstrumentParamDesc(
+            mMappedOverflowInstrument.load(std::memory_order_relaxed));
+        const uint32_t position = (id & ~kInternalParamBit) % kSlotIdStride;
+        const bool internal = IsInternalParamId(id);
+        std::string name = std::to_string(id);
+        if (set != nullptr && position < (internal ? set->GetInternalParamCount() : set->GetVstParamCount()))
+            name = (internal ? set->GetInternalDescriptors() : set->GetVstDescriptors())[position].mName;
+        CLog::Log("process", kLogError, "too many param messages in input, overflow, mappable param ", name,
+                  " ignored", n > 1 ? " (" + std::to_string(n) + " times)" : std::string());
     }
     if (uint64_t n = Take(kStatisticsQueueFull); n != 0 && !mStatisticsWarned)
     {

@@ -38,6 +38,7 @@ public:
         kBlockTooLong,              // a host block longer than the mixer's buffers
         kStatisticsQueueFull,       // the statistics sink refused a record
         kBindingOutOfRange,         // engine output bound to a position outside its parameter table
+        kMappedPacketsOverflow,     // the packets of a mappable parameter's targets had no room in the block record
         kKindCount
     };
 
@@ -56,6 +57,16 @@ public:
         Count(kBindingOutOfRange);
     }
 
+    // Audio thread: the targets of mappable parameter `paramId` (of
+    // instrument `instrumentId`) had no room in a block record; the line the
+    // message thread writes names the latest one.
+    void CountMappedPacketsOverflow(uint32_t paramId, int32_t instrumentId) noexcept
+    {
+        mMappedOverflowParam.store(paramId, std::memory_order_relaxed);
+        mMappedOverflowInstrument.store(instrumentId, std::memory_order_relaxed);
+        Count(kMappedPacketsOverflow);
+    }
+
     // Message thread: writes one line per kind that occurred and resets it.
     void Flush();
     // Takes (and resets) one count; for tests.
@@ -66,6 +77,8 @@ private:
     std::atomic<bool> mOutOfRangeIsVst{false};
     std::atomic<uint32_t> mOutOfRangePosition{0};
     std::atomic<int32_t> mOutOfRangeInstrument{0};
+    std::atomic<uint32_t> mMappedOverflowParam{0};
+    std::atomic<int32_t> mMappedOverflowInstrument{0};
     bool mStatisticsWarned = false;
 };
 

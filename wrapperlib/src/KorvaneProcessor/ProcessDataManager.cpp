@@ -7,12 +7,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <limits>
 
 #include <juce_events/juce_events.h>
 
 #include "wrapperlib/KorvaneProcessor/AudioThreadReport.h"
 #include "wrapperlib/KorvaneProcessor/ProcessorHandler.h"
 #include "wrapperlib/KorvaneProcessor/ProcessorsManager.h"
+#include "wrapperlib/Macros/ParamMappingMgr.h"
 #include "wrapperlib/Midi/MidiAssignmentTable.h"
 #include "wrapperlib/Midi/OutputMidiSender.h"
 #include "wrapperlib/Params/ParameterDescriptors.h"
@@ -82,6 +84,8 @@ ProcessDataManager::ProcessDataManager(bool startTimer) : mBlock(std::make_uniqu
 {
     for (uint32_t s = 0; s < kSlotCount; ++s)
         mBlock->queues[s].emplace(mBlock->storage[s]);
+    mMappingTargets.reserve(kMappingScratch);
+    mMappingValues.reserve(kMappingScratch);
 }
 
 ProcessDataManager::~ProcessDataManager()
@@ -640,6 +644,21 @@ bool ProcessDataManager::SetUpParams(Vst::IParameterChanges* changes, ProcessDat
     const int32_t firstHelper = mainSet != nullptr ? mainSet->GetFirstMIDIHelperRaw() : kFirstMIDIHelperUninitialised;
     const MidiAssignmentTable* assignments = mMidiAssignments.load(std::memory_order_acquire);
     const bool learning = assignments != nullptr && assignments->IsLearning();
+    const bool shiftHeld = mShiftHeld.load(std::memory_order_relaxed);
+    // The mappings of this block: the newest the manager published. A change
+    // of mappings since asks the manager for a fresh publication.
+    ParamMappingMgr* mappingMgr = mMappingMgr.load(std::memory_order_acquire);
+    if (slot == 0)
+    {
+        mAudioMappings = nullptr;
+        if (mappingMgr != nullptr)
+        {
+            if (mappingMgr->mMappingsChanged.exchange(false))
+                mappingMgr->RequestEngineMappings();
+            mAudioMappings = &mappingMgr->AcquireEngineMappings();
+        }
+    }
+    const EngineMappings* mappings = slot == 0 ? mAudioMappings : nullptr;
     // A new configuration starts every control unhooked.
     if (assignments != nullptr && slot == 0 && assignments->TakeoverResetCount() != mTakeoverResetsSeen)
     {
@@ -667,9 +686,10 @@ bool ProcessDataManager::SetUpParams(Vst::IParameterChanges* changes, ProcessDat
                 MidiRPN::IsRpnController(static_cast<int32_t>(k % perChannel)))
                 FeedRpnController(queue, static_cast<int32_t>(k % perChannel), static_cast<int32_t>(k / perChannel),
                                   *assignments, record, slot, handler, lastFrame);
-            if (assignments == nullptr || learning ||
+            if (assignments == nullptr || learning || shiftHeld ||
                 !assignments->Find(static_cast<int32_t>(k % perChannel), static_cast<int32_t>(k / perChannel),
-                                   assignment))
+                                   assignment) ||
+                assignment.paramId < 0)
                 continue;
             id = static_cast<uint32_t>(assignment.paramId);
         }
@@ -700,6 +720,11 @@ bool ProcessDataManager::SetUpParams(Vst::IParameterChanges* changes, ProcessDat
         const bool pulse = slot == 0 && ((mAllNotesOffId && *mAllNotesOffId == id) ||
                                          (mAllSoundsOffId && *mAllSoundsOffId == id));
         const bool skipSend = f->mIsMidiChannelVariant && transmitted && slot != 0;
+        const bool mapped = mappings != nullptr && !mappings->Empty() && f->HasMappingFlag(Mappable) &&
+                            (f->HasMappingFlag(MapAssignable) || helper);
+        uint32_t mappedBase = 0;
+        uint32_t reservedTargets = 0;
+        bool mappedOff = false;
         const int32 points = queue->getPointCount();
         for (int32 k = 0; k < points; ++k)
         {
@@ -720,13 +745,110 @@ bool ProcessDataManager::SetUpParams(Vst::IParameterChanges* changes, ProcessDat
                 AddParameterPacketOnAudioEngineQueue(record, id, 1.0f, offset, 0, handler);
                 v = 0.0f;
             }
-            if (skipSend)
-                continue;
-            AddParameterPacketOnAudioEngineQueue(record, id, v, offset, slot, handler);
-            UpdateSlotParamValue(id, v);
+            if (!skipSend)
+            {
+                AddParameterPacketOnAudioEngineQueue(record, id, v, offset, slot, handler);
+                UpdateSlotParamValue(id, v);
+            }
+            if (mapped && !mappedOff)
+                SendMappedPackets(record, slot, handler, id, v, offset, k, points, mappedBase, reservedTargets,
+                                  mappedOff);
         }
+        if (reservedTargets != 0)
+            DropUnwrittenPackets(record, mappedBase);
     }
     return result;
+}
+
+namespace {
+// The id of a reserved packet that no target wrote.
+constexpr int32_t kUnwrittenPacket = std::numeric_limits<int32_t>::min();
+} // namespace
+
+void ProcessDataManager::SendMappedPackets(ProcessDataWithBuffers& record, uint32_t slot, ProcessorHandler* handler,
+                                           uint32_t id, float value, int32_t offset, int32_t point, int32_t points,
+                                           uint32_t& mappedBase, uint32_t& reservedTargets, bool& mappedOff)
+{
+    if (handler == nullptr || mAudioMappings == nullptr)
+        return;
+    mMappingTargets.clear();
+    mMappingValues.clear();
+    ParamMappingMgr::CollectBaseValues(*mAudioMappings, mMappingValues);
+    ParamMappingMgr::ComputeTargetValues(static_cast<int32_t>(id), ParamValue(value), SlotValueReader(),
+                                         mMappingTargets, mMappingValues, *mAudioMappings);
+    // Only this slot's targets that reach the engine, themselves or through
+    // the parameter they are linked to.
+    const auto unsent = [this, slot](const std::pair<int32_t, float>& t) {
+        const auto target = static_cast<uint32_t>(t.first);
+        if (t.first == -1 || SlotOfParamId(target) != slot)
+            return true;
+        const ParamDescriptor* d = FindDescriptor(target, mSlotInstrument[slot]);
+        if (d == nullptr)
+            return true;
+        return d->mProcessorBinding == ProcessorBinding::NotTransmitted ? d->mLinkedParamId < 0
+                                                                         : d->mProcessorParamIndex < 0;
+    };
+    mMappingTargets.erase(std::remove_if(mMappingTargets.begin(), mMappingTargets.end(), unsent),
+                          mMappingTargets.end());
+    if (point == 0)
+    {
+        if (mMappingTargets.empty())
+            return;
+        const size_t needed = mMappingTargets.size() * static_cast<size_t>(points);
+        const uint32_t count = std::min(record.parameterInput.count, ProcessDataWithBuffers::kMaxInputParameters);
+        if (ProcessDataWithBuffers::kMaxInputParameters - count < needed)
+        {
+            AudioThreadReport::Instance().CountMappedPacketsOverflow(id, mSlotInstrument[slot]);
+            mappedOff = true;
+            return;
+        }
+        mappedBase = count;
+        reservedTargets = static_cast<uint32_t>(mMappingTargets.size());
+        for (size_t i = 0; i < needed; ++i)
+            record.parameterInput.packets[count + i] = ParameterPacket{kUnwrittenPacket, 0, 0.0f};
+        record.parameterInput.count = count + static_cast<uint32_t>(needed);
+    }
+    const size_t targets = std::min<size_t>(mMappingTargets.size(), reservedTargets);
+    for (size_t i = 0; i < targets; ++i)
+    {
+        auto target = static_cast<uint32_t>(mMappingTargets[i].first);
+        float x = mMappingTargets[i].second;
+        const ParamDescriptor* d = FindDescriptor(target, mSlotInstrument[slot]);
+        if (d != nullptr && d->mProcessorBinding == ProcessorBinding::NotTransmitted && d->mLinkedParamId >= 0)
+        {
+            target = MakeSlotParamId(slot, static_cast<uint32_t>(d->mLinkedParamId) & ~kInternalParamBit) |
+                     (static_cast<uint32_t>(d->mLinkedParamId) & kInternalParamBit);
+            x = 1.0f - x;
+            d = FindDescriptor(target, mSlotInstrument[slot]);
+        }
+        WriteSlotParamValue(target, x);
+        Processor::ParameterPacket packet{};
+        if (d == nullptr || d->mProcessorBinding == ProcessorBinding::NotTransmitted || d->mProcessorParamIndex < 0 ||
+            !handler->CreateParameterPacket(*d, x, packet))
+            continue;
+        record.parameterInput.packets[mappedBase + i * static_cast<size_t>(points) + static_cast<size_t>(point)] =
+            ParameterPacket{d->mProcessorParamIndex, offset, packet.value};
+    }
+}
+
+void ProcessDataManager::DropUnwrittenPackets(ProcessDataWithBuffers& record, uint32_t from)
+{
+    ParameterPacket* packets = record.parameterInput.packets;
+    uint32_t kept = from;
+    for (uint32_t i = from; i < record.parameterInput.count; ++i)
+        if (packets[i].id != kUnwrittenPacket)
+            packets[kept++] = packets[i];
+    record.parameterInput.count = kept;
+}
+
+EngineValueReader ProcessDataManager::SlotValueReader() const
+{
+    EngineValueReader reader;
+    reader.mContext = this;
+    reader.mRead = [](const void* context, int32_t id) {
+        return static_cast<const ProcessDataManager*>(context)->GetSlotParamValue(static_cast<uint32_t>(id));
+    };
+    return reader;
 }
 
 void ProcessDataManager::FollowTransportForTakeover(const Vst::ProcessData& host) noexcept
@@ -879,6 +1001,68 @@ bool ProcessDataManager::AddParameterPacketOnAudioEngineQueue(ProcessDataWithBuf
 static_assert(std::atomic_ref<float>::is_always_lock_free && std::atomic_ref<uint32_t>::is_always_lock_free);
 
 void ProcessDataManager::UpdateSlotParamValue(uint32_t id, float value)
+{
+    // A control that follows the current slot hands its value on to the
+    // parameter it drives, at most this far (a cycle of mirrors must not hang
+    // the audio thread).
+    for (int hop = 0; hop < 8; ++hop)
+    {
+        WriteSlotParamValue(id, value);
+        const EngineMappings* mappings = mAudioMappings;
+        ParamMappingMgr* mgr = mMappingMgr.load(std::memory_order_acquire);
+        if (mgr == nullptr || mappings == nullptr)
+            return;
+        const uint32_t slot = SlotOfParamId(id);
+        if (slot >= kServedSlots)
+            return;
+        const ParamDescriptor* d = FindDescriptor(id, mSlotInstrument[slot]);
+        if (d == nullptr || !d->HasMappingFlag(Mappable))
+            return;
+        int32_t mapped = -1;
+        if (d->mMappedSlot == -1 && d->mNbMapping == 1)
+        {
+            if (!ParamMappingMgr::GetMappedParam(*mappings, static_cast<int32_t>(id), mapped))
+                return;
+            id = static_cast<uint32_t>(mapped);
+            continue;
+        }
+        const EngineValueReader reader = SlotValueReader();
+        if (d->mNbMapping == 1)
+        {
+            // A control bound to one slot: its target's copy holds the
+            // control's value plus what the target's macros add.
+            if (!ParamMappingMgr::GetMappedParam(*mappings, static_cast<int32_t>(id), mapped) ||
+                (static_cast<uint32_t>(mapped) & ~kInternalParamBit) >= kServedSlots * kSlotIdStride)
+                return;
+            const EngineMappings::Target* entry = mappings->FindTarget(mapped);
+            const float offset = entry != nullptr ? ParamMappingMgr::GetMappingOffset(*mappings, *entry, reader) : 0.0f;
+            WriteSlotParamValue(static_cast<uint32_t>(mapped), std::clamp(value + offset, 0.0f, 1.0f));
+            return;
+        }
+        // A macro of the multi instrument moves the macros of its parts.
+        if (slot == 0 && mSlotInstrument[0] == kMultiInstrumentId && d->mNbMapping > 4)
+        {
+            mMappingTargets.clear();
+            mMappingValues.clear();
+            ParamMappingMgr::CollectBaseValues(*mappings, mMappingValues);
+            ParamMappingMgr::ComputeTargetValues(static_cast<int32_t>(id), ParamValue(value), reader,
+                                                 mMappingTargets, mMappingValues, *mappings);
+            for (const auto& [target, x] : mMappingTargets)
+            {
+                const auto t = static_cast<uint32_t>(target);
+                const uint32_t targetSlot = SlotOfParamId(t);
+                if (target == -1 || targetSlot == 0 || targetSlot >= kServedSlots)
+                    continue;
+                const ParamDescriptor* td = FindDescriptor(t, mSlotInstrument[targetSlot]);
+                if (td != nullptr && td->HasMappingFlag(Mappable) && td->mNbMapping > 1)
+                    WriteSlotParamValue(t, x);
+            }
+        }
+        return;
+    }
+}
+
+void ProcessDataManager::WriteSlotParamValue(uint32_t id, float value)
 {
     const uint32_t slot = SlotOfParamId(id);
     if (slot >= kServedSlots)

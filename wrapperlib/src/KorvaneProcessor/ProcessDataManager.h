@@ -26,6 +26,7 @@
 #include "wrapperlib/KorvaneProcessor/ProcessDataWithBuffers.h"
 #include "wrapperlib/KorvaneProcessor/SpscRing.h"
 #include "jucekorvanelib/Midi/MidiConfigManager.h"
+#include "wrapperlib/Macros/EngineMappings.h"
 #include "wrapperlib/Midi/MidiAssignmentTable.h"
 #include "wrapperlib/Params/MidiRPN.h"
 #include "wrapperlib/Params/ParamDescriptor.h"
@@ -43,6 +44,7 @@ namespace Korvane::WrapperLib {
 class ProcessorsManager;
 class ProcessorHandler;
 class OutputMidiSender;
+class ParamMappingMgr;
 
 // A float ring that carries one engine feedback output to the editor's
 // displays, sized for 0.2 s at its sample rate. The displays read it as an
@@ -107,6 +109,7 @@ public:
     static constexpr int kTimerBudget = 512;
     static constexpr uint32_t kMaxForwardedMessages = 256;
     static constexpr int32_t kControllerInstrumentId = 66;
+    static constexpr int32_t kMultiInstrumentId = 60;
 
     struct ParamInputEntry
     {
@@ -236,6 +239,14 @@ public:
     {
         mMidiAssignments.store(table, std::memory_order_release);
     }
+    // The controller's mapping manager (null: none). A host change of a
+    // parameter that drives mappings sends its targets' values to the engine
+    // in the same block, from the mappings the manager publishes; the thread
+    // that runs slot 0 takes them. The manager outlives the processing.
+    void SetParamMappingMgr(ParamMappingMgr* mappings) { mMappingMgr.store(mappings, std::memory_order_release); }
+    // Whether the shift button of a connected controller keyboard is held:
+    // its controllers then drive no parameter. Set by the controller.
+    void SetShiftHeld(bool held) { mShiftHeld.store(held, std::memory_order_relaxed); }
     // The output MIDI manager's sender (null: none). While the hardware is
     // linked, the notes of each block reach it as keyboard-note packets and,
     // when the current controller forwards notes, as the notes themselves;
@@ -266,8 +277,10 @@ public:
     // from the message thread (a macro's place after a slot load). Each entry
     // is read and written atomically: no side waits for the other. An id
     // outside the table is ignored (read as 0).
+    // On the audio thread the value also moves the copies of what a mapping
+    // makes of it (the target a control drives, ...).
     void UpdateSlotParamValue(uint32_t id, float value);
-    void StoreSlotValue(uint32_t id, float value) { UpdateSlotParamValue(id, value); }
+    void StoreSlotValue(uint32_t id, float value) { WriteSlotParamValue(id, value); }
     float GetSlotParamValue(uint32_t id) const;
     // The value that a controller's incoming normalized value gives its
     // assigned parameter: scaled into the assignment's range, or, for a
@@ -358,6 +371,20 @@ private:
     };
 
     const ParamDescriptor* FindDescriptor(uint32_t id, int32_t instrumentId) const;
+    // Writes one entry of the table of values per slot (no mapping follows).
+    void WriteSlotParamValue(uint32_t id, float value);
+    // The table of values per slot as the mapping computations read it.
+    EngineValueReader SlotValueReader() const;
+    // Audio thread: the packets of the targets that host change point
+    // `point` (of `points`) of mappable parameter `id` moves to `value`. At
+    // point 0 the room for all points is reserved from `mappedBase` on
+    // (`reservedTargets` per point); without room nothing is sent for the
+    // queue (`mappedOff`).
+    void SendMappedPackets(ProcessDataWithBuffers& record, uint32_t slot, ProcessorHandler* handler, uint32_t id,
+                           float value, int32_t offset, int32_t point, int32_t points, uint32_t& mappedBase,
+                           uint32_t& reservedTargets, bool& mappedOff);
+    // Removes the reserved packets that no target wrote from [from, end).
+    static void DropUnwrittenPackets(ProcessDataWithBuffers& record, uint32_t from);
     int32_t SlotProcessorId(uint32_t slot) const;
     bool AppendPacket(ProcessDataWithBuffers& record, const ParamDescriptor& d, int32_t offset, float value);
     void ForwardDataMessages(ProcessDataWithBuffers& record, uint32_t slot, int32_t instrument);
@@ -410,6 +437,15 @@ private:
     std::optional<uint32_t> mMidiChannelParamId;
     std::atomic<float> mMidiChannelValue{-1.0f};
     std::atomic<const MidiAssignmentTable*> mMidiAssignments{nullptr};
+    std::atomic<ParamMappingMgr*> mMappingMgr{nullptr};
+    std::atomic<bool> mShiftHeld{false};
+    // The audio thread's own: the mappings of the block under way (null
+    // without), and the scratch of the target computation, reserved at
+    // construction and never grown there.
+    const EngineMappings* mAudioMappings = nullptr;
+    static constexpr size_t kMappingScratch = 2048;
+    EngineValueList mMappingTargets;
+    EngineValueList mMappingValues;
     // The audio thread's own: takeover states by controller index, the count
     // of resets it followed, and one silent RPN assembler per slot (each
     // slot's pass reads the same controller messages).

@@ -176,6 +176,11 @@ bool ProcessorsManager::PutProcessorInstanceInSlot(ProcessorSlot& entry, int32_t
 {
     if (mOwner == nullptr)
         return false;
+    const CTiming timing("PutProcessorInstanceInSlot " +
+                             (instrumentId >= 0 && instrumentId <= 110
+                                  ? JuceKorvaneLib::GetProductName(static_cast<uint32_t>(instrumentId))
+                                  : std::string()),
+                         kLogInfo, "timing");
     if (entry.mHandler)
     {
         if (entry.mProcessorId == processorId)
@@ -588,11 +593,14 @@ bool ProcessorsManager::InitSlotProcessor(ProcessorSlot& entry, uint32_t slot, i
     }
     result = BindSlotParameters(entry, slot, instrumentId) && result;
     mEngineListeners.Rebuild(slot, entry.mProcessorId, instrumentId, h);
-    // Initial values: internal parameters first, then the host's.
+    // Initial values: the data parameters first, then the values; internal
+    // parameters before the host's in each.
     const auto& internal = set.GetInternalDescriptors();
     const auto& vst = set.GetVstDescriptors();
-    for (int pass = 0; pass < 2; ++pass)
+    for (int round = 0; round < 4; ++round)
     {
+        const bool dataRound = round < 2;
+        const int pass = round % 2;
         const auto& list = pass == 0 ? internal : vst;
         for (size_t k = 0; k < list.size(); ++k)
         {
@@ -605,15 +613,20 @@ bool ProcessorsManager::InitSlotProcessor(ProcessorSlot& entry, uint32_t slot, i
             if (currentValue)
                 value = currentValue(id);
             const ParamValue& v = value ? *value : d.mDefaultValue;
-            if (v.IsData() != d.IsDataParameter())
+            if (v.IsData() != d.IsDataParameter() || v.IsData() != dataRound)
                 continue;
             if (v.IsData())
             {
                 const void* bytes = nullptr;
                 uint32_t size = 0;
                 v.GetData(bytes, size);
-                if (bytes != nullptr && size > 0)
-                    h.SetParameterData(static_cast<uint32_t>(d.mProcessorParamIndex), bytes, &size);
+                if (bytes != nullptr && size > 0 &&
+                    !h.SetParameterData(static_cast<uint32_t>(d.mProcessorParamIndex), bytes, &size))
+                {
+                    CLog::Log("parameters", kLogWarning, "set parameter data failed for param ", d.mName,
+                              " param id ", id);
+                    result = false;
+                }
                 continue;
             }
             Processor::ParameterPacket packet{};

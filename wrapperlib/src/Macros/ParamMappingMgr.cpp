@@ -1318,43 +1318,7 @@ float ParamMappingMgr::ComputeContribution(const DrivingMapping& m, float signed
     if (m.mSourceId == kNone || m.mAmountParamId == kNone)
         return 0.0f;
     const float x = m.mCachedSourceValue == -1.0f ? FloatValue(m.mSourceId) : m.mCachedSourceValue;
-    float y = x;
-    const MappingEnvelopeParams& e = m.mEnvelope;
-    const uint32_t count = e.mPointXCount;
-    uint32_t active = 0;
-    if (count > 0 && e.mPointCountParamId != kNone)
-    {
-        const float raw = std::trunc(static_cast<float>(count) * MappingValue(e.mPointCountParamId));
-        active = raw <= 0.0f ? 0 : std::min<uint32_t>(static_cast<uint32_t>(raw), count - 1);
-    }
-    // The points the active segments use, each read once.
-    std::array<float, kMaxEnvelopePoints> xs;
-    std::array<float, kMaxEnvelopePoints> ys;
-    const uint32_t used = active == 0 ? 0 : active + 1;
-    for (uint32_t k = 0; k < used; ++k)
-    {
-        xs[k] = MappingValue(e.mPointXParamIds[k]);
-        ys[k] = k < e.mPointYCount ? MappingValue(e.mPointYParamIds[k]) : 0.0f;
-    }
-    for (uint32_t k = 0; k < active; ++k)
-    {
-        const float x0 = xs[k];
-        const float x1 = xs[k + 1];
-        const float y0 = ys[k];
-        const float y1 = ys[k + 1];
-        if (x0 == x1)
-            continue;
-        if (x0 <= x && x < x1)
-        {
-            if (isSwitch)
-                y = y0;
-            else
-                y = std::clamp(y0 + (y1 - y0) * (x - x0) / (x1 - x0), std::min(y0, y1), std::max(y0, y1));
-        }
-        else if (x == 1.0f && x1 == 1.0f)
-            y = y1;
-    }
-    return y * signedAmount;
+    return ShapedContribution(m, x, signedAmount, isSwitch, [this](int32_t id) { return MappingValue(id); });
 }
 
 float ParamMappingMgr::SumContributions(const DrivingMappingList& list, int32_t target, float* signedAmounts) const

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "wrapperlib/Interfaces/IMappingController.h"
+#include "wrapperlib/Macros/EngineMappings.h"
 #include "wrapperlib/Macros/ParamMappingInstrumentData.h"
 #include "wrapperlib/Macros/ParamMappingTypes.h"
 #include "wrapperlib/Params/IParamListener.h"
@@ -267,6 +268,36 @@ public:
     float GetEngineBaseValue(int32_t sourceId, const ParamValue& value, int32_t targetId,
                              const DrivingMappingList& list, EngineValueList& baseCopy) const;
 
+    // ---- mappings on the audio thread ----
+    // Message thread: publishes the mappings for the audio thread when they
+    // changed since the last publication (targets, the parameters that shape
+    // a mapping, the slots, the base values). The owner calls it regularly.
+    void PublishEngineMappings();
+    // Audio thread (the one thread that runs the main slot): the newest
+    // published mappings, taken at the start of a block; they stay valid
+    // until the next call. Never locks, never allocates.
+    const EngineMappings& AcquireEngineMappings() const;
+    // Any thread: the next PublishEngineMappings publishes even when nothing
+    // it compares changed (the audio thread saw mMappingsChanged).
+    void RequestEngineMappings() const { mEngineMappingsRequested.store(true, std::memory_order_release); }
+    // Audio thread: appends the base values of `mappings` to `values`, as
+    // many as its reserved room takes (it never grows).
+    static void CollectBaseValues(const EngineMappings& mappings, EngineValueList& values);
+    // Audio thread: appends to `targets` the value of every parameter that
+    // `id` drives when it holds `value` (and, through mappable targets, what
+    // they drive in turn), read from `mappings` and the present values
+    // `slotValues`; `values` holds the base values and takes those it lacks.
+    // Neither list grows past its reserved room: false when one was full.
+    static bool ComputeTargetValues(int32_t id, const ParamValue& value, const EngineValueReader& slotValues,
+                                    EngineValueList& targets, EngineValueList& values,
+                                    const EngineMappings& mappings);
+    // Audio thread: the parameter that the mappable parameter `id` drives
+    // first; false when it drives none.
+    static bool GetMappedParam(const EngineMappings& mappings, int32_t id, int32_t& mapped);
+    // Audio thread: what the mappings that drive `entry` add to its base value.
+    static float GetMappingOffset(const EngineMappings& mappings, const EngineMappings::Target& entry,
+                                  const EngineValueReader& slotValues);
+
     // ---- slot loading ----
     // Selects and reloads the slots; index 0 is the preset as a whole.
     void SelectSlot(uint32_t index, const std::function<void()>& onSlotLoaded);
@@ -456,6 +487,17 @@ private:
     mutable uint32_t mBaseValueFront = 1;       // the one reader only
     mutable std::atomic<uint32_t> mBaseValueMiddle{2}; // index, plus kBaseValueFresh
     bool mBaseValuesDirty = true;
+
+    // The mappings published for the audio thread: a triple buffer, as the
+    // base values above.
+    void BuildEngineMappings(EngineMappings& out) const;
+    uint64_t EngineMappingsDigest() const;
+    std::array<EngineMappings, 3> mEngineMappingBuffers;
+    uint32_t mEngineMappingBack = 0;                // message thread only
+    mutable uint32_t mEngineMappingFront = 1;       // the audio thread only
+    mutable std::atomic<uint32_t> mEngineMappingMiddle{2}; // index, plus kBaseValueFresh
+    std::optional<uint64_t> mPublishedMappingsDigest;
+    mutable std::atomic<bool> mEngineMappingsRequested{false};
 
     // The registrations of Initialize: the reserved control parameters.
     std::vector<int32_t> ReservedControlIds() const;

@@ -340,7 +340,9 @@ tresult BaseController::initialize(FUnknown* context)
             app->release();
         }
 
-        // Read the instrument description (once per process).
+        // Read the instrument description (once per process). Its
+        // non-automatable parameters are flagged as Studio One needs them.
+        ContentLoader::SetHostIsStudioOne(GetHostType() == kStudioOneHostCode);
         {
             const std::string fileName = std::filesystem::path(mDescriptionFilePath).filename().string();
             CTiming timing("Read Parameter XML " + fileName, kLogNotice, "timing");
@@ -482,6 +484,8 @@ tresult BaseController::terminate()
     // it is stopped where no tick can be under way, before any of them is
     // taken apart, and outside the host-call lock, which the message thread
     // may be waiting for.
+    if (mProcessDataManager)
+        mProcessDataManager->SetParamMappingMgr(nullptr);
     if (mProcessDataManager &&
         !RunAwayFromMessageThread([this] { mProcessDataManager->StopDeliveries(); }))
         CLog::Log("internal", kLogError, "message thread busy: engine values may still arrive at terminate");
@@ -791,6 +795,9 @@ bool BaseController::InitProcessing()
     // The host's MIDI controller messages reach the engine through the
     // assignments that MIDI learn and the configurations make.
     mProcessDataManager->SetMidiAssignments(&GetMidiConfigManager().GetAudioAssignments());
+    // A host change of a macro moves its targets in the engine in the same
+    // block, from the mappings the manager publishes at each tick.
+    mProcessDataManager->SetParamMappingMgr(&mParamMappingMgr);
     PublishMidiOutput();
     if (auto cpu = GetReservedInternalParamId(6, 0))  // "CPU"
         mProcessorsMixer->SetLoadParamId(static_cast<int32_t>(*cpu));
@@ -1378,6 +1385,8 @@ void BaseController::HandleTimer(int timerId)
 void BaseController::OnProcessDataTick()
 {
     DrainAudioThreadChanges();
+    // The mappings the audio thread computes macro targets from.
+    mParamMappingMgr.PublishEngineMappings();
     // The engine-listener values read by the audio thread; while a preset
     // loads they wait for the next tick after the load.
     if (mProcessorsManager && !(mPresetManager && mPresetManager->IsPresetLoading()))

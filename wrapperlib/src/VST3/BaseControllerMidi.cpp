@@ -1721,6 +1721,8 @@ bool BaseController::ReactToReservedParam(uint32_t id, float v, int32_t source)
         JuceKorvaneLib::PresetBrowserController& browser = RequireStartedBrowser(mPresetManager.get());
         CLog::Log("midi", kLogWarning, "[MidiController] SHIFT ", v);
         mShiftHeld = v != 0.0f;
+        if (mProcessDataManager)
+            mProcessDataManager->SetShiftHeld(mShiftHeld);
         browser.GetHeldButtons().shift = mShiftHeld;
         if (!mShiftHeld)
         {

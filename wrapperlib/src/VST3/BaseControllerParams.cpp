@@ -443,6 +443,10 @@ bool BaseController::ApplyParamChange(int32_t source, uint32_t id, ParamValue& v
         return false;
 
     const ParamValue cur = p->GetValue();
+    // The audio thread's copy of the present values, which the mappings it
+    // computes read (amounts, ranges, envelope points, other macros).
+    if (!cur.IsData() && mProcessDataManager)
+        mProcessDataManager->StoreSlotValue(id, cur.GetFloat());
     // A part button of the keyboard held (and not "Live"): the edit toggles
     // the parameter's transfer to that part. Loads and host states are no
     // edits.

@@ -10,6 +10,8 @@
 namespace Korvane::WrapperLib {
 
 inline constexpr uint8_t kHostCodeCount = 48;
+// The code of Studio One.
+inline constexpr uint8_t kStudioOneHostCode = 38;
 
 // The 48 host names in code order (also the items of "PluginHostType").
 extern const std::array<std::string_view, kHostCodeCount> kHostNames;

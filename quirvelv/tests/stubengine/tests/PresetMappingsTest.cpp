@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -19,6 +20,8 @@
 
 #include <juce_events/juce_events.h>
 
+#include "wrapperlib/KorvaneProcessor/ProcessorHandler.h"
+#include "wrapperlib/KorvaneProcessor/ProcessorsManager.h"
 #include "wrapperlib/Macros/ParamMappingMgr.h"
 #include "wrapperlib/Params/BaseParameter.h"
 #include "wrapperlib/Params/IParamListener.h"
@@ -28,6 +31,7 @@
 #include "wrapperlib/VST3/PresetManager.h"
 #include "stubengine/ControllerRig.h"
 #include "stubengine/RigTestSupport.h"
+#include "testhost/RawVst3.h"
 #include "testhost/TestEnv.h"
 #include "testsupport/WaitFor.h"
 
@@ -54,7 +58,8 @@ protected:
     static void SetUpTestSuite() { testhost::UseTempProgramData(); }
     void SetUp() override
     {
-        testhost::SetStubEngine("mode=constant;value=0.25;block=512");
+        // The engine's output is 0.25 times its value of "Vcf_Cutoff".
+        testhost::SetStubEngine("mode=constant;value=0.25;block=512;level_param=Vcf_Cutoff");
         rig = std::make_unique<stubengine::ControllerRig>();
         ASSERT_TRUE(rig->Start(48000.0, 512));
         ASSERT_EQ(rig->Process(512), Steinberg::kResultOk);
@@ -120,6 +125,16 @@ protected:
         return preset;
     }
 
+    // A preset without macro assignments, with the cutoff at 0.65 and the
+    // resonance at 0.2, loaded.
+    void LoadUnassigned()
+    {
+        PresetData preset = WithoutMacroAssignments();
+        preset.mParameters["Vcf_Cutoff"] = 0.65f;
+        preset.mParameters["Vcf_Resonance"] = 0.2f;
+        Load(preset, "Unassigned");
+    }
+
     std::unique_ptr<stubengine::ControllerRig> rig;
     std::filesystem::path folder;
 };
@@ -136,10 +151,7 @@ TEST_F(PresetMappings, TheInstanceHandsItsPresetManagerToTheMappings)
 // the resonance over 0..0.4; 0.65 and 0.2 both sit at the middle.
 TEST_F(PresetMappings, DefaultAssignmentPlacesTheMacroWhereTheTargetsKeepTheirValues)
 {
-    PresetData preset = WithoutMacroAssignments();
-    preset.mParameters["Vcf_Cutoff"] = 0.65f;
-    preset.mParameters["Vcf_Resonance"] = 0.2f;
-    Load(preset, "Unassigned");
+    LoadUnassigned();
     EXPECT_EQ(StoredTarget("Macro1_Mapped1"), static_cast<int32_t>(Id("Vcf_Cutoff")));
     EXPECT_EQ(StoredTarget("Macro1_Mapped2"), static_cast<int32_t>(Id("Vcf_Resonance")));
     EXPECT_NEAR(Value("__Macro1"), 0.5f, 1e-4f);
@@ -152,6 +164,82 @@ TEST_F(PresetMappings, DefaultAssignmentPlacesTheMacroWhereTheTargetsKeepTheirVa
     });
     EXPECT_NEAR(Value("Vcf_Cutoff"), 1.0f, 1e-4f);
     EXPECT_NEAR(Value("Vcf_Resonance"), 0.4f, 1e-4f);
+}
+
+// The stub engine's value of a parameter: what the blocks so far sent it.
+float EngineValue(BaseController& controller, uint32_t id)
+{
+    Korvane::WrapperLib::ProcessorHandler* handler = controller.GetProcessorsManager()->GetCurrentHandler(0);
+    const auto& d = controller.GetParamDescriptor(id, 0);
+    float v = -1.0f;
+    EXPECT_TRUE(handler != nullptr && d.mProcessorParamIndex >= 0 &&
+                handler->GetParameter(static_cast<uint32_t>(d.mProcessorParamIndex), &v));
+    return v;
+}
+
+// The engine value the processor handler makes of `value` of parameter `id`.
+float EngineValueOf(BaseController& controller, uint32_t id, float value)
+{
+    Korvane::Processor::ParameterPacket packet{};
+    Korvane::WrapperLib::ProcessorHandler* handler = controller.GetProcessorsManager()->GetCurrentHandler(0);
+    EXPECT_TRUE(handler != nullptr && handler->CreateParameterPacket(controller.GetParamDescriptor(id, 0), value, packet))
+        << value;
+    return packet.value;
+}
+
+// A host change of a macro reaches its targets in the engine within the
+// block that carries it, before the message thread hears of it: "Brightness"
+// drives the cutoff over 0.3..1, and the engine's output, 0.25 times its
+// cutoff, follows (one engine block later, as the rebufferizer hands it on).
+// A change whose target packets would not fit in the block record moves no
+// target there, and says so once.
+TEST_F(PresetMappings, AHostMacroChangeMovesItsTargetsInTheSameBlock)
+{
+    LoadUnassigned();
+    ASSERT_EQ(StoredTarget("Macro1_Mapped1"), static_cast<int32_t>(Id("Vcf_Cutoff")));
+    // What the controller's tick does: the audio thread's next block takes it.
+    OnMessageThread([&] { Mappings().PublishEngineMappings(); });
+    const uint32_t macro = Id("__Macro1");
+    const uint32_t cutoff = Id("Vcf_Cutoff");
+    ASSERT_EQ(rig->Process(512), Steinberg::kResultOk);
+    float before = EngineValue(Controller(), cutoff);
+    ASSERT_NEAR(before, EngineValueOf(Controller(), cutoff, 0.65f), 1e-4f);
+
+    struct Case
+    {
+        double macro;
+        int points;    // of the block's change of the macro, all at that value
+        float cutoff;  // the engine's cutoff after the block
+    };
+    const Case cases[] = {
+        {1.0, 1, 1.0f},
+        {0.0, 1, 0.3f},
+        {0.5, 3, 0.65f},
+        // 16,400 target packets do not fit in the record: the cutoff stays.
+        {1.0, 16400, 0.65f},
+    };
+    LogLines log({{"process", kLogError}});
+    for (const Case& c : cases)
+    {
+        testhost::ParameterChanges changes;
+        for (int k = 0; k < c.points; ++k)
+            changes.Add(macro, 0, c.macro);
+        const float expected = EngineValueOf(Controller(), cutoff, c.cutoff);
+        // The message thread hears of the change only after the block.
+        ASSERT_EQ(rig->Process(512, nullptr, &changes), Steinberg::kResultOk);
+        EXPECT_NEAR(EngineValue(Controller(), cutoff), expected, 1e-4f) << c.macro << " " << c.points;
+        // Each change moves the sound (but the one that overflows).
+        if (c.points < 16384)
+        {
+            EXPECT_GT(std::abs(expected - before), 1e-3f) << c.macro;
+        }
+        before = expected;
+        ASSERT_EQ(rig->Process(512), Steinberg::kResultOk);
+        EXPECT_NEAR(rig->Output(0)[0], 0.25f * expected, 1e-4f) << c.macro << " " << c.points;
+    }
+    EXPECT_TRUE(WaitFor(
+        [&] { return log.Count("too many param messages in input, overflow, mappable param __Macro1 ignored") == 1; },
+        kLongEnough));
 }
 
 // Records the targets written to a mapping parameter (on the message thread).

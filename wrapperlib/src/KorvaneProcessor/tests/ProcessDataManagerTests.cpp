@@ -218,7 +218,7 @@ TEST_F(ProcessDataManagerTest, ControllersDriveTheirAssignedParameters)
 // an unknown host parameter would, without stopping the other changes; with
 // no assignments at all, or while MIDI learn is on, controller messages go
 // nowhere.
-TEST_F(ProcessDataManagerTest, ControllersWithoutAUsableAssignmentOrWhileLearningSendNothing)
+TEST_F(ProcessDataManagerTest, ControllersWithoutAUsableAssignmentOrWhileLearningOrShiftedSendNothing)
 {
     MidiAssignmentTable assignments;
     assignments.Store(74, 0, {90000, 0, 127, 0, false});
@@ -246,6 +246,11 @@ TEST_F(ProcessDataManagerTest, ControllersWithoutAUsableAssignmentOrWhileLearnin
     ASSERT_TRUE(SetUpBlock(block));
     EXPECT_TRUE(Packets().empty());
     assignments.SetLearning(false);
+    // Nor while the controller keyboard's shift button is held.
+    pdm.SetShiftHeld(true);
+    ASSERT_TRUE(SetUpBlock(block));
+    EXPECT_TRUE(Packets().empty());
+    pdm.SetShiftHeld(false);
     ASSERT_TRUE(SetUpBlock(block));
     ASSERT_EQ(Packets().size(), 1u);
     EXPECT_EQ(Packets()[0].id, 0);
