@@ -214,6 +214,7 @@ bool BaseController::BuildGUI(bool /*flag*/)
     }
     if (editor.viewComp != nullptr)
         editor.viewComp->Emit<void()>("GuiLoaded");
+    StartEditorFocusTimer();
     return result;
 }
 
