@@ -31,6 +31,7 @@
 #include "jucekorvanelib/UserPresets/BrowserPlaylists.h"
 #include "jucekorvanelib/UserPresets/PlaylistController.h"
 #include "jucekorvanelib/SoundStore/SoundStoreController.h"
+#include "wrapperlib/VST3/EditorThreads.h"
 #include "wrapperlib/VST3/HostIdentification.h"
 #include "wrapperlib/VST3/MessageThread.h"
 #include "wrapperlib/VST3/PresetManager.h"
@@ -62,6 +63,10 @@ namespace {
 
 int32_t gControllerCount = 0;
 std::vector<const void*> gGuiInstances;
+// The instrument's look-and-feel is asked for (an instance is registered)
+// and is the toolkit's default; process-wide, like the registrations.
+bool gLookAndFeelWanted = false;
+std::atomic<bool> gLookAndFeelInForce{false};
 
 // See MessageThread::RunAwayFromCallbacks.
 template <typename Work>
@@ -268,14 +273,23 @@ void BaseController::RegisterGuiInstance(const void* key)
     if (gGuiInstances.empty())
     {
         CLog::Log("gui", kLogNotice, "JUCE INITIALIZE GUI");
-        // The editor's stock components (menus, scroll bars, text fields)
-        // draw with the instrument's look-and-feel; every desktop component
-        // hears of the change.
-        juce::LookAndFeel::setDefaultLookAndFeel(&JuceKorvaneLib::ALookAndFeel::GetInstance());
+        // The instrument's look-and-feel becomes the toolkit's default when
+        // the first editor opens the display (PutLookAndFeelInForce): a host
+        // that never opens an editor never connects to the display.
+        gLookAndFeelWanted = true;
     }
     else
         CLog::Log("gui", kLogError, "JUCE already initialized, ", gGuiInstances.size(), " running.");
     gGuiInstances.push_back(key);
+}
+
+void BaseController::PutLookAndFeelInForce()
+{
+    // Message thread: every desktop component hears of the change.
+    if (!gLookAndFeelWanted || gLookAndFeelInForce)
+        return;
+    juce::LookAndFeel::setDefaultLookAndFeel(&JuceKorvaneLib::ALookAndFeel::GetInstance());
+    gLookAndFeelInForce = true;
 }
 
 void BaseController::UnregisterGuiInstance(const void* key)
@@ -290,11 +304,17 @@ void BaseController::UnregisterGuiInstance(const void* key)
     else
     {
         CLog::Log("gui", kLogNotice, "JUCE SHUTDOWN GUI ", 0, " instance");
-        // The toolkit's own default again: the instrument's look-and-feel
-        // may go before the toolkit does.
-        if (juce::MessageManager::getInstanceWithoutCreating() != nullptr &&
-            &juce::LookAndFeel::getDefaultLookAndFeel() == JuceKorvaneLib::ALookAndFeel::GetExisting())
-            juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
+        gLookAndFeelWanted = false;
+        // The toolkit's own default again, where the toolkit's components
+        // live: the instrument's look-and-feel may go before the toolkit.
+        if (gLookAndFeelInForce)
+            RunOnGuiThread([] {
+                if (gGuiInstances.empty() && gLookAndFeelInForce)
+                {
+                    juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
+                    gLookAndFeelInForce = false;
+                }
+            });
     }
 }
 

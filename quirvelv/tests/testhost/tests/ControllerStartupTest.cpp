@@ -173,15 +173,16 @@ juce::Image StockComponents(juce::LookAndFeel& lf)
 
 TEST_F(ControllerStartup, TheEditorsStockComponentsDrawWithTheInstrumentsLookAndFeel)
 {
-    EXPECT_EQ(&juce::LookAndFeel::getDefaultLookAndFeel(), &JuceKorvaneLib::ALookAndFeel::GetInstance());
-    // A popup menu or a scroll bar made now draws with it.
+    // Once the editor has opened the display; a popup menu or a scroll bar
+    // made then draws with it.
+    OpenEditor();
     stubengine::OnMessageThread([&] {
+        EXPECT_EQ(&juce::LookAndFeel::getDefaultLookAndFeel(), &JuceKorvaneLib::ALookAndFeel::GetInstance());
         juce::ScrollBar bar(true);
         EXPECT_EQ(&bar.getLookAndFeel(), &JuceKorvaneLib::ALookAndFeel::GetInstance());
     });
     // Side by side for reviewers: the toolkit's own look, then the
     // instrument's with the colours of the built editor's skin.
-    OpenEditor();
     stubengine::OnMessageThread([&] {
         juce::LookAndFeel_V4 toolkit;
         juce::Image both(juce::Image::ARGB, 480, 200, true);
@@ -193,7 +194,9 @@ TEST_F(ControllerStartup, TheEditorsStockComponentsDrawWithTheInstrumentsLookAnd
     stubengine::OnMessageThread([&] { view->release(); });
     view = nullptr;
     rig.reset();
-    EXPECT_NE(&juce::LookAndFeel::getDefaultLookAndFeel(), JuceKorvaneLib::ALookAndFeel::GetExisting())
+    const juce::LookAndFeel* after = nullptr;
+    stubengine::OnMessageThread([&] { after = &juce::LookAndFeel::getDefaultLookAndFeel(); });
+    EXPECT_NE(after, JuceKorvaneLib::ALookAndFeel::GetExisting())
         << "the last instance gone, the toolkit's own default is back";
 }
 
