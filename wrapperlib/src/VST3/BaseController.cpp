@@ -35,6 +35,7 @@
 #include "wrapperlib/VST3/HostIdentification.h"
 #include "wrapperlib/VST3/MessageThread.h"
 #include "wrapperlib/VST3/PresetManager.h"
+#include "wrapperlib/VST3/VuvivBaseView.h"
 #include "wrapperlib/VST3/VuvivGuiBase.h"
 #include "wrapperlib/VST3/PluginCompatibility.h"
 #include "wrapperlib/VST3/OutputLimiter.h"
@@ -715,19 +716,22 @@ int32_t BaseController::HostKindFromCode(int32_t code)
 
 void BaseController::FocusEditor()
 {
-    GuiViewComp* view = GetViewComponent();
-    if (view == nullptr)
+    // The editor's keys (the computer keyboard's notes, the preset steps)
+    // reach the view that holds the editor's component: it takes the focus
+    // itself, so that no text field inside the editor takes it in its place.
+    GuiViewComp* comp = GetViewComponent();
+    juce::Component* editor = GetPlugView();
+    if (comp == nullptr || editor == nullptr || !editor->isParentOf(comp))
         return;
-    // Until the editor (or a widget inside it) holds the keyboard focus, so
-    // that the computer keyboard plays and steps presets without a click.
     juce::Component* focused = juce::Component::getCurrentlyFocusedComponent();
-    if (focused != nullptr && (focused == view || view->isParentOf(focused)))
+    if (focused != nullptr && (focused == editor || editor->isParentOf(focused)))
     {
         if (mMessageListener != nullptr)
             mMessageListener->stopTimer(BaseControllerMessageListener::kKeyboardFocusTimer);
         return;
     }
-    view->grabKeyboardFocus();
+    if (editor->isShowing())
+        editor->grabKeyboardFocus();
 }
 
 void BaseController::StartEditorFocusTimer()

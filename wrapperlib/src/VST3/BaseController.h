@@ -385,7 +385,8 @@ public:
     virtual void ClearUnitsAndProgramLists();
     // The controller configuration chosen when none is known.
     virtual std::string GetDefaultMidiControllerName() const { return "Generic MIDI Controller"; }
-    // Timer 2 of the message listener: the built editor takes the keyboard focus.
+    // Timer 2 of the message listener (50 ms from the end of an editor
+    // build): the open editor takes the keyboard focus, then the timer stops.
     void StartEditorFocusTimer();
     void FocusEditor();
     // Host kind from the host-application code.

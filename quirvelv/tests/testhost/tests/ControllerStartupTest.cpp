@@ -24,6 +24,7 @@
 #include "wrapperlib/Params/IParamListener.h"
 #include "wrapperlib/Params/ParameterDescriptors.h"
 #include "wrapperlib/Params/ReservedParamNames.h"
+#include "wrapperlib/VST3/VuvivBaseView.h"
 #include "wrapperlib/VST3/VuvivGuiBase.h"
 #include "wrapperlib/VST3/VuvivUIBuilder.h"
 #include "pluginterfaces/gui/iplugview.h"
@@ -386,7 +387,8 @@ TEST_F(ControllerStartup, TheBuiltEditorTakesTheKeyboardFocus)
     const auto focusInEditor = [&] {
         bool inside = false;
         stubengine::OnMessageThread([&] {
-            auto* editor = controller->GetViewComponent();
+            // The view that holds the editor's component and handles its keys.
+            juce::Component* editor = controller->GetPlugView();
             auto* focused = juce::Component::getCurrentlyFocusedComponent();
             inside = editor != nullptr && focused != nullptr && (focused == editor || editor->isParentOf(focused));
         });
