@@ -99,6 +99,11 @@ public:
     bool RemoveListenerFromReservedInternalParam(uint32_t kind, uint32_t slot, IParamListener& listener);
     bool RemoveListenerFromReservedSlotParam(uint32_t kind, uint32_t slot, IParamListener& listener);
 
+private:
+    bool FollowReserved(const std::optional<uint32_t>& id, IParamListener& action);
+
+public:
+
     // MIDI learn as the editor's widgets reach it: the assignment manager
     // (none by default), the pick of a parameter (learn selection or
     // unassignment) and the parameter selected for learning (-1: none).
@@ -151,16 +156,16 @@ inline BaseParameter& IParamManager::GetReservedInternalParam(uint32_t kind, uin
 
 inline bool IParamManager::AddActionOnReservedInternalParam(uint32_t kind, uint32_t slot, IParamListener& action)
 {
-    const auto id = GetReservedInternalParamId(kind, slot);
-    if (!id)
-        return false;
-    GetParamInterfaceForAction(*id, action);
-    return true;
+    return FollowReserved(GetReservedInternalParamId(kind, slot), action);
 }
 
 inline bool IParamManager::AddActionOnReservedSlotParam(uint32_t kind, uint32_t slot, IParamListener& action)
 {
-    const auto id = GetReservedSlotParamId(kind, slot);
+    return FollowReserved(GetReservedSlotParamId(kind, slot), action);
+}
+
+inline bool IParamManager::FollowReserved(const std::optional<uint32_t>& id, IParamListener& action)
+{
     if (!id)
         return false;
     GetParamInterfaceForAction(*id, action);
