@@ -4,6 +4,12 @@
 // road, SetParamValue(source, id, value).
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "wrapperlib/Params/IParamListener.h"
+#include "wrapperlib/Params/ParameterNotifier.h"
+#include "wrapperlib/Params/ReservedParamNames.h"
 
 #include "wrapperlib/Params/ParamValue.h"
 #include "jucekorvanelib/Midi/MidiAssignmentManagerFwd.h"
@@ -46,10 +52,57 @@ public:
     // The parameter object of an id; throws std::out_of_range for -1 or an
     // unknown id.
     virtual BaseParameter& GetParamInterface(uint32_t id) = 0;
+    const BaseParameter& GetParamInterface(uint32_t id) const
+    {
+        return const_cast<IParamManager*>(this)->GetParamInterface(id);
+    }
+    // GetParamInterface, the action (a listener) then following the id's
+    // changes; throws as GetParamInterface does, registering nothing.
+    virtual BaseParameter& GetParamInterfaceForAction(uint32_t id, IParamListener& action)
+    {
+        BaseParameter& parameter = GetParamInterface(id);
+        RegisterController(static_cast<int32_t>(id), &action);
+        return parameter;
+    }
     virtual std::optional<uint32_t> GetReservedSlotParamId(uint32_t kind, uint32_t slot) const = 0;
     virtual std::optional<uint32_t> GetReservedInternalParamId(uint32_t kind, uint32_t slot) const = 0;
     virtual std::optional<uint32_t> GetReservedVstParamId(uint32_t kind, uint32_t slot) const = 0;
     virtual const ParamDescriptor& GetParamDescriptor(uint32_t id) const = 0;
+
+    // The reserved parameters as objects. A kind the slot's instrument does
+    // not declare: null from GetReservedSlotParam, std::out_of_range naming
+    // the kind from the two others.
+    BaseParameter* GetReservedSlotParam(uint32_t kind, uint32_t slot);
+    BaseParameter& GetReservedVstParam(uint32_t kind, uint32_t slot);
+    BaseParameter& GetReservedInternalParam(uint32_t kind, uint32_t slot);
+    const BaseParameter* GetReservedSlotParam(uint32_t kind, uint32_t slot) const
+    {
+        return const_cast<IParamManager*>(this)->GetReservedSlotParam(kind, slot);
+    }
+    const BaseParameter& GetReservedVstParam(uint32_t kind, uint32_t slot) const
+    {
+        return const_cast<IParamManager*>(this)->GetReservedVstParam(kind, slot);
+    }
+    const BaseParameter& GetReservedInternalParam(uint32_t kind, uint32_t slot) const
+    {
+        return const_cast<IParamManager*>(this)->GetReservedInternalParam(kind, slot);
+    }
+    bool HasReservedVstParam(uint32_t kind, uint32_t slot) const { return GetReservedVstParamId(kind, slot).has_value(); }
+    bool HasReservedInternalParam(uint32_t kind, uint32_t slot) const
+    {
+        return GetReservedInternalParamId(kind, slot).has_value();
+    }
+    // The action follows a reserved parameter of the slot, or stops
+    // following it; false when the slot's instrument does not declare it.
+    bool AddActionOnReservedInternalParam(uint32_t kind, uint32_t slot, IParamListener& action);
+    bool AddActionOnReservedSlotParam(uint32_t kind, uint32_t slot, IParamListener& action);
+    bool RemoveListenerFromReservedInternalParam(uint32_t kind, uint32_t slot, IParamListener& listener);
+    bool RemoveListenerFromReservedSlotParam(uint32_t kind, uint32_t slot, IParamListener& listener);
+
+private:
+    bool FollowReserved(const std::optional<uint32_t>& id, IParamListener& action);
+
+public:
 
     // MIDI learn as the editor's widgets reach it: the assignment manager
     // (none by default), the pick of a parameter (learn selection or
@@ -60,6 +113,8 @@ public:
         (void)id, (void)unassign, (void)switchLearn;
     }
     virtual int32_t MIDICCAssignmentParamChanged() { return -1; }
+    // Ends a MIDI learn selection under way (nothing by default).
+    virtual void ClearMidiLearnSelection() {}
     // The owner is applying a preset or a host state, or replaying an undo
     // or redo step: parameter values arrive one after the other and widgets
     // must not combine them into new writes. False by default.
@@ -75,5 +130,68 @@ public:
     // default.
     virtual bool IsTerminating() const { return false; }
 };
+
+inline BaseParameter* IParamManager::GetReservedSlotParam(uint32_t kind, uint32_t slot)
+{
+    const auto id = GetReservedSlotParamId(kind, slot);
+    return id ? &GetParamInterface(*id) : nullptr;
+}
+
+inline BaseParameter& IParamManager::GetReservedVstParam(uint32_t kind, uint32_t slot)
+{
+    if (const auto id = GetReservedVstParamId(kind, slot))
+        return GetParamInterface(*id);
+    const std::string name = kind < kReservedVstParamCount ? std::string(kReservedVstParamNames[kind]) : std::string();
+    throw std::out_of_range("ParamInterface for reserved vst " + name + " not found");
+}
+
+inline BaseParameter& IParamManager::GetReservedInternalParam(uint32_t kind, uint32_t slot)
+{
+    if (const auto id = GetReservedInternalParamId(kind, slot))
+        return GetParamInterface(*id);
+    const std::string name =
+        kind < kReservedInternalParamCount ? std::string(kReservedInternalParamNames[kind]) : std::string();
+    throw std::out_of_range("ParamInterface for reserved internal " + name + " not found");
+}
+
+inline bool IParamManager::AddActionOnReservedInternalParam(uint32_t kind, uint32_t slot, IParamListener& action)
+{
+    return FollowReserved(GetReservedInternalParamId(kind, slot), action);
+}
+
+inline bool IParamManager::AddActionOnReservedSlotParam(uint32_t kind, uint32_t slot, IParamListener& action)
+{
+    return FollowReserved(GetReservedSlotParamId(kind, slot), action);
+}
+
+inline bool IParamManager::FollowReserved(const std::optional<uint32_t>& id, IParamListener& action)
+{
+    if (!id)
+        return false;
+    GetParamInterfaceForAction(*id, action);
+    return true;
+}
+
+namespace ParamManagerDetail {
+inline bool StopListening(const std::optional<uint32_t>& id, IParamListener& listener)
+{
+    if (!id)
+        return false;
+    if (ParameterNotifier* notifier = listener.GetNotifier(*id))
+        notifier->RemoveListener(*id, &listener);
+    return true;
+}
+} // namespace ParamManagerDetail
+
+inline bool IParamManager::RemoveListenerFromReservedInternalParam(uint32_t kind, uint32_t slot,
+                                                                   IParamListener& listener)
+{
+    return ParamManagerDetail::StopListening(GetReservedInternalParamId(kind, slot), listener);
+}
+
+inline bool IParamManager::RemoveListenerFromReservedSlotParam(uint32_t kind, uint32_t slot, IParamListener& listener)
+{
+    return ParamManagerDetail::StopListening(GetReservedSlotParamId(kind, slot), listener);
+}
 
 } // namespace Korvane::WrapperLib

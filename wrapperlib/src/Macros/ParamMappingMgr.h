@@ -388,6 +388,11 @@ public:
                                         int32_t instrumentId, uint32_t slot) const;
     std::vector<MappingSummaryEntry> CollectMappingSummary() const;
     void UpdateHardwareMappingIndicators();
+    // The editor is being built (raised) or was built (lowered): once built,
+    // the mapped parameters and the current slot's macros are named again,
+    // so that the widgets the build made show their mapped names.
+    void SetGuiBuilding(bool building);
+    bool IsGuiBuilding() const { return mGuiBuilding; }
     std::vector<DefaultTargetItem> GetDefaultTargetList(const std::string& sourceName, bool withPrefix);
 
     // IParamListener
@@ -413,6 +418,7 @@ public:
     bool mReady = false;
     bool mSlotSelectionLocked = false;
     bool mSelectSlotInProgress = false;
+    bool mGuiBuilding = false;
     std::vector<std::pair<int32_t, float>> mBaseValues;
     std::array<SlotMappings, 3> mSlotMappings;
     std::array<SlotMappings, 3> mNextSlotMappings;

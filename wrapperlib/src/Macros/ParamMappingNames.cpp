@@ -408,4 +408,34 @@ std::vector<DefaultTargetItem> ParamMappingMgr::GetDefaultTargetList(const std::
     return result;
 }
 
+void ParamMappingMgr::SetGuiBuilding(bool building)
+{
+    mGuiBuilding = building;
+    if (!mInitialized || mCurrentSlot >= 3)
+        return;
+    const SlotMappings& r = mSlotMappings[mCurrentSlot];
+    // The entries of the mapped and hardware-mapped families, then the
+    // macros of the current page (not while the editor is being built).
+    std::vector<int32_t> sources;
+    for (const std::string& family : {kPlainMapped, kHwMapped})
+        if (const auto f = r.mFamilies.find(family); f != r.mFamilies.end())
+            for (int32_t id : f->second.mSourceParamIds)
+                if (id != kNone && std::find(sources.begin(), sources.end(), id) == sources.end())
+                    sources.push_back(id);
+    for (int32_t id : sources)
+    {
+        int32_t target = kNone;
+        UpdateSelectorNames(id, FindMappingOfParam(id, target) ? target : kNone, -1);
+        RefreshMappedNames(id);
+    }
+    if (mGuiBuilding)
+        return;
+    for (int32_t macro : std::vector<int32_t>(r.mMacroParamIds))
+        if (macro != kNone)
+        {
+            UpdateSelectorNames(macro, kNone, -1);
+            RefreshMappedNames(macro);
+        }
+}
+
 } // namespace Korvane::WrapperLib

@@ -6,10 +6,12 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <functional>
 #include <thread>
 
 #include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include "wrapperlib/KorvaneProcessor/AudioThreadReport.h"
 #include "wrapperlib/KorvaneProcessor/Description/ContentLoader.h"
@@ -22,22 +24,29 @@
 #include "wrapperlib/Params/ParameterDescriptors.h"
 #include "wrapperlib/Params/VstParam.h"
 #include "jucekorvanelib/Performance/PerformanceManagerImpl.h"
+#include "jucekorvanelib/graphics/ALookAndFeel.h"
+#include "jucekorvanelib/Preset/ProductTable.h"
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
 #include "jucekorvanelib/Preset/PresetFolders.h"
 #include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
 #include "jucekorvanelib/UserPresets/BrowserPlaylists.h"
 #include "jucekorvanelib/UserPresets/PlaylistController.h"
 #include "jucekorvanelib/SoundStore/SoundStoreController.h"
+#include "wrapperlib/VST3/EditorThreads.h"
 #include "wrapperlib/VST3/HostIdentification.h"
 #include "wrapperlib/VST3/MessageThread.h"
 #include "wrapperlib/VST3/PresetManager.h"
+#include "wrapperlib/VST3/VuvivBaseView.h"
+#include "wrapperlib/VST3/VuvivGuiBase.h"
 #include "wrapperlib/VST3/PluginCompatibility.h"
 #include "wrapperlib/VST3/OutputLimiter.h"
 #include "wrapperlib/actions/SampleExportHelper.h"
 #include "wrapperlib/actions/SamplesManager.h"
+#include "basictools/CException.h"
 #include "basictools/Features.h"
 #include "basictools/FeaturesReader.h"
 #include "basictools/Log.h"
+#include "basictools/XmlTools.h"
 #include "basictools/LogInit.h"
 #include "basictools/MultiThreadLoader.h"
 #include "basictools/Resources.h"
@@ -56,6 +65,10 @@ namespace {
 
 int32_t gControllerCount = 0;
 std::vector<const void*> gGuiInstances;
+// The instrument's look-and-feel is asked for (an instance is registered)
+// and is the toolkit's default; process-wide, like the registrations.
+bool gLookAndFeelWanted = false;
+std::atomic<bool> gLookAndFeelInForce{false};
 
 // See MessageThread::RunAwayFromCallbacks.
 template <typename Work>
@@ -167,6 +180,11 @@ BaseController::BaseController()
 BaseController::~BaseController()
 {
     CLog::Log("exit", kLogDebug, "BaseController::~BaseController FirstCtorLastDtor::Id ", GetCount());
+    // The host lets go of the editor before it terminates the instance; a
+    // view still known here is reported and left alone.
+    if (GetPlugView() != nullptr)
+        CLog::Log("internal", kLogError, "Condition failed  => mPlugView == 0\nin file : ",
+                  CLog::ShortName(__FILE__, "/\\"), ":", __LINE__, "\nPlugView should have been reset in terminate");
     ReleaseRemoteController();
     ReleaseEngineSide();
     DeleteAwayFromMessageThread(mMessageListener);
@@ -268,10 +286,25 @@ tresult BaseController::queryInterface(const TUID iid, void** obj)
 void BaseController::RegisterGuiInstance(const void* key)
 {
     if (gGuiInstances.empty())
+    {
         CLog::Log("gui", kLogNotice, "JUCE INITIALIZE GUI");
+        // The instrument's look-and-feel becomes the toolkit's default when
+        // the first editor opens the display (PutLookAndFeelInForce): a host
+        // that never opens an editor never connects to the display.
+        gLookAndFeelWanted = true;
+    }
     else
         CLog::Log("gui", kLogError, "JUCE already initialized, ", gGuiInstances.size(), " running.");
     gGuiInstances.push_back(key);
+}
+
+void BaseController::PutLookAndFeelInForce()
+{
+    // Message thread: every desktop component hears of the change.
+    if (!gLookAndFeelWanted || gLookAndFeelInForce)
+        return;
+    juce::LookAndFeel::setDefaultLookAndFeel(&JuceKorvaneLib::ALookAndFeel::GetInstance());
+    gLookAndFeelInForce = true;
 }
 
 void BaseController::UnregisterGuiInstance(const void* key)
@@ -284,7 +317,20 @@ void BaseController::UnregisterGuiInstance(const void* key)
     if (!gGuiInstances.empty())
         CLog::Log("gui", kLogError, "JUCE shutdowned asked, still ", gGuiInstances.size(), " running.");
     else
+    {
         CLog::Log("gui", kLogNotice, "JUCE SHUTDOWN GUI ", 0, " instance");
+        gLookAndFeelWanted = false;
+        // The toolkit's own default again, where the toolkit's components
+        // live: the instrument's look-and-feel may go before the toolkit.
+        if (gLookAndFeelInForce)
+            RunOnGuiThread([] {
+                if (gGuiInstances.empty() && gLookAndFeelInForce)
+                {
+                    juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
+                    gLookAndFeelInForce = false;
+                }
+            });
+    }
 }
 
 tresult BaseController::initialize(FUnknown* context)
@@ -369,7 +415,7 @@ tresult BaseController::initialize(FUnknown* context)
             FillReservedIds(static_cast<uint32_t>(mSlotInfo[1].mInstrumentId), mReservedIds[1], 0);
             RegisterReservedParamReactions();
         }
-        mMainSlot0.LoadPreferences();
+        LoadMainSlotPreferences();
         // Before any host call can automate a parameter.
         mCoalescedChanges.Reserve(static_cast<uint32_t>(mMainSlot0.GetVstParamCount()));
 
@@ -406,6 +452,9 @@ tresult BaseController::initialize(FUnknown* context)
         if (auto id = InstrumentParamDescArray::Get().GetParamIdFromName(mProductInstrumentId, "Panic"))
             mPanicParamId = static_cast<int32_t>(*id);
         LoadMidiConfigurations();
+        // A keyboard on the controllers' port hears that the instrument is there.
+        if (mOutputHW)
+            mOutputHW->SendSoftConnect(true);
         StartupHook();
         mInitialised = true;
         mParamMappingMgr.mReady = true;
@@ -534,6 +583,7 @@ tresult BaseController::terminate()
         mNksColourTimer.reset();
         SetNKSHost(nullptr);
         result = SingleComponentEffect::terminate();
+        mDefaultPreset = JuceKorvaneLib::PresetData();
         mInitialised = false;
     }
     catch (const std::exception& e)
@@ -689,19 +739,86 @@ int32_t BaseController::HostKindFromCode(int32_t code)
     }
 }
 
+void BaseController::FocusEditor()
+{
+    // The editor's keys (the computer keyboard's notes, the preset steps)
+    // reach the view that holds the editor's component: it takes the focus
+    // itself, so that no text field inside the editor takes it in its place.
+    GuiViewComp* comp = GetViewComponent();
+    juce::Component* editor = GetPlugView();
+    if (comp == nullptr || editor == nullptr || !editor->isParentOf(comp))
+        return;
+    juce::Component* focused = juce::Component::getCurrentlyFocusedComponent();
+    if (focused != nullptr && (focused == editor || editor->isParentOf(focused)))
+    {
+        if (mMessageListener != nullptr)
+            mMessageListener->stopTimer(BaseControllerMessageListener::kKeyboardFocusTimer);
+        return;
+    }
+    if (editor->isShowing())
+        editor->grabKeyboardFocus();
+}
+
+void BaseController::StartEditorFocusTimer()
+{
+    if (mMessageListener != nullptr)
+        mMessageListener->startTimer(BaseControllerMessageListener::kKeyboardFocusTimer, 50);
+}
+
+void BaseController::ClearUnitsAndProgramLists()
+{
+    for (Vst::ProgramList* list : programLists)
+        if (list != nullptr)
+            list->removeDependent(this);
+    programLists.clear();
+    programIndexMap.clear();
+    units.clear();
+}
+
 void BaseController::CreateUnitsAndProgramLists()
 {
+    // A second initialize builds the same units again, not beside the first ones.
+    ClearUnitsAndProgramLists();
     addUnit(new Vst::Unit(STR16("Root"), Vst::kRootUnitId, Vst::kNoParentUnitId, Vst::kNoProgramListId));
-    const auto first = GetReservedVstParamId(3, 0);  // "VST_ProgramChange_0"
-    if (!first)
-        return;
+    if (const auto first = GetReservedVstParamId(3, 0))  // "VST_ProgramChange_0"
+        CreateProgramChangeUnits(*first);
+    // The parameter groups of the instrument's navigation: a unit per group
+    // and, in a group of several sections, one per section below it.
+    Vst::UnitID next = 17;
+    const auto addNamedUnit = [this](Vst::UnitID id, const std::string& text, Vst::UnitID parent) {
+        Vst::String128 name{};
+        const juce::String utf8 = juce::String::fromUTF8(text.c_str());
+        Steinberg::UString(name, 128).assign(reinterpret_cast<const char16*>(utf8.toUTF16().getAddress()));
+        addUnit(new Vst::Unit(name, id, parent, Vst::kNoProgramListId));
+    };
+    for (const Nks::Group& group : GetNKSGroups())
+    {
+        const Vst::UnitID groupUnit = next++;
+        addNamedUnit(groupUnit, group.name, Vst::kRootUnitId);
+        for (const Nks::Section& section : group.sections)
+        {
+            Vst::UnitID unit = groupUnit;
+            if (group.sections.size() >= 2)
+            {
+                unit = next++;
+                addNamedUnit(unit, section.name, groupUnit);
+            }
+            for (const auto& parameter : section.parameters)
+                if (Vst::Parameter* p = parameters.getParameter(parameter.first))
+                    p->getInfo().unitId = unit;
+        }
+    }
+}
+
+void BaseController::CreateProgramChangeUnits(uint32_t first)
+{
     for (int32 c = 0; c < 16; ++c)
     {
         const std::string unitName = "Program Ch" + std::to_string(c + 1);
         Vst::String128 name{};
         Steinberg::UString(name, 128).fromAscii(unitName.c_str());
         addUnit(new Vst::Unit(name, c + 1, Vst::kRootUnitId, c));
-        if (Vst::Parameter* p = parameters.getParameter(*first + static_cast<uint32_t>(c)))
+        if (Vst::Parameter* p = parameters.getParameter(first + static_cast<uint32_t>(c)))
             p->getInfo().unitId = c + 1;
         const std::string listName = "ProgramList Ch" + std::to_string(c + 1);
         Steinberg::UString(name, 128).fromAscii(listName.c_str());
@@ -715,6 +832,103 @@ void BaseController::CreateUnitsAndProgramLists()
         list->addDependent(this);
         addProgramList(list);
     }
+}
+
+bool BaseController::ReadDatabaseConfig(std::vector<int32_t>& instrumentIds)
+{
+    return ReadDatabaseConfig(mGuiFilePath, instrumentIds);
+}
+
+bool BaseController::ReadDatabaseConfig(const std::string& guiFile, std::vector<int32_t>& instrumentIds)
+{
+    instrumentIds.clear();
+    mDatabaseInstrumentNames.clear();
+    std::unique_ptr<XmlDoc> document;
+    std::string text;
+    const XmlNode* root = nullptr;
+    try
+    {
+        if (!guiFile.empty())
+            root = LoadXmlRootNode(guiFile, document, text);
+    }
+    catch (const std::exception& e)
+    {
+        CLog::Log("init", kLogError, "The GUI description could not be read: ", e.what());
+    }
+    if (root == nullptr)
+    {
+        CLog::Log("init", kLogError, "GUI XML file not found for database initialization ", guiFile);
+        return false;
+    }
+    std::string presetsRoot;
+    try
+    {
+        presetsRoot = JuceKorvaneLib::GetPresetsRootFolder();
+    }
+    catch (const std::exception& e)
+    {
+        CLog::Log("init", kLogError, "No presets folder for the preset database: ", e.what());
+        return false;
+    }
+    std::string databasePath = (std::filesystem::path(presetsRoot) / "db.db3").string();
+    std::replace(databasePath.begin(), databasePath.end(), '\\', '/');
+
+    // A product of the maker's table by its name, its short name or its
+    // display name; 0 when the table lacks it.
+    const auto findProduct = [](const std::string& name) -> uint32_t {
+        for (uint32_t id = 1; id < JuceKorvaneLib::kProductCount; ++id)
+            if (JuceKorvaneLib::GetProductTableName(id) == name || JuceKorvaneLib::GetProductName(id) == name ||
+                JuceKorvaneLib::GetProductDisplayName(id, true) == name)
+                return id;
+        return 0;
+    };
+    const XmlNode* database = root->first_node("database");
+    const XmlAttribute* instruments = database != nullptr ? FindXmlAttribute(database, "instruments") : nullptr;
+    if (instruments != nullptr)
+    {
+        std::stringstream names{std::string(instruments->value(), instruments->value_size())};
+        std::string name;
+        while (std::getline(names, name, ','))
+        {
+            // Blanks around the commas are not part of the names.
+            const auto first = name.find_first_not_of(" \t\r\n");
+            const auto last = name.find_last_not_of(" \t\r\n");
+            name = first == std::string::npos ? std::string() : name.substr(first, last - first + 1);
+            const uint32_t id = findProduct(name);
+            if (id == 0)
+                throw CException("Error: Unknown instrument name '" + name + "' in gui xml. ", __FILE__, __LINE__);
+            instrumentIds.push_back(static_cast<int32_t>(id));
+            mDatabaseInstrumentNames.push_back(name);
+        }
+    }
+    else if (database != nullptr)
+    {
+        const std::string name = JuceKorvaneLib::GetOwnProductDisplayName();
+        if (!name.empty())
+        {
+            const uint32_t id = findProduct(name);
+            if (id == 0)
+                throw CException("Error: Unknown default instrument name '" + name + "' for browser config. ",
+                                 __FILE__, __LINE__);
+            mDatabaseInstrumentNames.push_back(name);
+            instrumentIds.push_back(static_cast<int32_t>(id));
+        }
+    }
+    else
+    {
+        const std::string name = JuceKorvaneLib::GetProductName(static_cast<uint32_t>(kProductInstrumentId));
+        if (!name.empty())
+            mDatabaseInstrumentNames.push_back(name);
+        else
+            databasePath.clear();
+        instrumentIds.push_back(kProductInstrumentId);
+    }
+    CLog::Log("init", kLogInfo, "Preset database ", databasePath, " for ", mDatabaseInstrumentNames.size(),
+              " instrument(s)");
+    // The browser's index finds the database file in the presets root that
+    // holds the preset location.
+    CreatePresetBrowserController((std::filesystem::path(presetsRoot) / "db").string(), HasSoundStore());
+    return true;
 }
 
 std::unique_ptr<ProcessDataManager> BaseController::CreateProcessDataManager()
@@ -1309,6 +1523,9 @@ void BaseController::HandleControllerMessage(int32_t kind, int32_t arg1, int32_t
     case BaseControllerMessageListener::kUnsupportedSampleRate:
         CLog::Log("init", kLogError, "Unsupported Sample Rate: the engine runs between ", mMinSampleRate, " and ",
                   mMaxSampleRate, " Hz");
+        // An open editor says so at once; one opened later says so when it
+        // is made.
+        ShowUnsupportedSampleRatePopup();
         break;
     case BaseControllerMessageListener::kApplyHostState:
         ApplyHostState();
@@ -1355,6 +1572,8 @@ void BaseController::HandleTimer(int timerId)
             FinishEngineSwaps();
         if (timerId == BaseControllerMessageListener::kBrowsedPresetTimer)
             ApplyBrowsedPreset(true);
+        if (timerId == BaseControllerMessageListener::kKeyboardFocusTimer)
+            FocusEditor();
         // The map button held for a second: its release is a long press.
         if (timerId == BaseControllerMessageListener::kMapButtonLongPressTimer && !mKeyboardStartupDone)
         {

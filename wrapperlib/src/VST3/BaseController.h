@@ -227,6 +227,8 @@ public:
     void ChangeRegisteredController(IParamListener* listener, int32_t oldId, int32_t newId) override;
     bool IsTerminating() const override { return mTerminating.load(); }
     BaseParameter& GetParamInterface(uint32_t id) override;
+    using IParamManager::GetParamInterface;
+    BaseParameter& GetParamInterfaceForAction(uint32_t id, IParamListener& action) override;
     std::optional<uint32_t> GetReservedSlotParamId(uint32_t kind, uint32_t slot) const override;
     std::optional<uint32_t> GetReservedInternalParamId(uint32_t kind, uint32_t slot) const override;
     std::optional<uint32_t> GetReservedVstParamId(uint32_t kind, uint32_t slot) const override;
@@ -243,6 +245,26 @@ public:
     bool HasParamName(const std::string& name, int32_t instrumentId) const;
     bool IsParamSavedInState(const std::string& name, float& defaultValue, int32_t instrumentId) const;
     bool IsParamSavedInPreset(const std::string& name, float& defaultValue, int32_t instrumentId) const;
+    // Whether the named parameter's descriptor keeps its value in the
+    // preferences only when it differs from its default (the default written
+    // to `defaultValue` for a float), and whether it is reset on loads.
+    bool HasParamFlag10(const std::string& name, float& defaultValue, int32_t instrumentId) const;
+    bool HasParamFlag8(const std::string& name, int32_t instrumentId) const;
+    // The main slot's preferences read again from its file (false when it
+    // cannot be read).
+    bool LoadMainSlotPreferences()
+    {
+        return GetSlot(0, static_cast<uint32_t>(GetCurrentSetIndex())).first->LoadPreferences();
+    }
+    // Stores a text preference of the slot of the calling thread's set (the
+    // file is written by the caller); the text stored.
+    std::string SetSlotTextPreference(const std::string& key, const std::string& value, uint32_t slot)
+    {
+        ISlot* target = GetSlot(slot, static_cast<uint32_t>(GetCurrentSetIndex())).first;
+        target->SetStringValue(key, value);
+        std::string stored;
+        return target->GetStringValue(key, stored) ? stored : value;
+    }
     bool SendParamsToSlotProcessor(uint32_t slot, std::optional<uint32_t> id);
     // The table of values per slot that the audio thread's controller
     // takeover reads: a value stored there from the message thread, and the
@@ -250,7 +272,9 @@ public:
     void StoreSlotValue(uint32_t id, float value);
     float GetStoredSlotValue(uint32_t id) const;
     bool IsAnySlotFlagged() const;
-    void SetGuiBuilding(bool flag) { mSlotInfo[0].mGuiBuilding = flag ? 1 : 0; }
+    // Raised while the editor is being built: the main slot and the
+    // mappings know it; lowered, the mappings name the built widgets.
+    void SetGuiBuilding(bool flag);
     bool IsGuiBuilding() const final { return IsAnySlotFlagged() || mSlotSetUpInProgress || mApplyingPresetData; }
 
     bool SetParamValueIfChanged(int32_t source, uint32_t id, ParamValue& value) final;
@@ -404,6 +428,13 @@ public:
     FindFeedbackStream(JuceKorvaneLib::DeclarativeUI::DataView bytes) override;
     bool IsLiveFeedbackStream(const JuceKorvaneLib::DeclarativeUI::IFeedbackStreamReader* stream) const override;
     virtual void CreateUnitsAndProgramLists();
+    virtual void ClearUnitsAndProgramLists();
+    // The controller configuration chosen when none is known.
+    virtual std::string GetDefaultMidiControllerName() const { return "Generic MIDI Controller"; }
+    // Timer 2 of the message listener (50 ms from the end of an editor
+    // build): the open editor takes the keyboard focus, then the timer stops.
+    void StartEditorFocusTimer();
+    void FocusEditor();
     // Host kind from the host-application code.
     static int32_t HostKindFromCode(int32_t code);
     // The process-data manager's 20 ms message-thread tick.
@@ -436,6 +467,10 @@ public:
     static bool IsOnAudioThread();
     static void RegisterGuiInstance(const void* key);
     static void UnregisterGuiInstance(const void* key);
+    // Message thread, once the display is open (the first editor): the
+    // instrument's look-and-feel becomes the toolkit's default while an
+    // instance is registered.
+    static void PutLookAndFeelInForce();
 
     // The information record of a product (a JSON object whose "ResourcesUrl"
     // and "FAQUrl" give the pages of its help links), asked through the
@@ -595,8 +630,6 @@ public:
     // manager, undo, samples), for building part of that GUI into `root`
     // beside the running editor.
     std::unique_ptr<GuiBuilder> CreateEditorServicesUIBuilder(JuceKorvaneLib::DeclarativeUI::SmartComponent* root);
-    // Reads the main slot's preference file again.
-    bool LoadMainSlotPreferences();
     // Slot 0's values told again to their listeners for a new editor's
     // widgets; the controller's own reactions skip them.
     void RenotifySlotParamsForGui();
@@ -651,6 +684,16 @@ public:
     // is created: the sound store's controller when soundStore is set, else
     // the generic browser controller, both over the database folder.
     virtual void CreatePresetBrowserController(const std::string& databaseFolder, bool soundStore);
+    // The instruments of the preset database, from the "database" element of
+    // the editor's description (its "instruments", names of the maker's
+    // products separated by commas; this product without them), then the
+    // browser controller over it. False without a description or a presets
+    // folder; an unknown instrument name throws.
+    bool ReadDatabaseConfig(std::vector<int32_t>& instrumentIds);
+    // The same from another description file.
+    bool ReadDatabaseConfig(const std::string& guiFile, std::vector<int32_t>& instrumentIds);
+    const std::vector<std::string>& GetDatabaseInstrumentNames() const { return mDatabaseInstrumentNames; }
+    const std::vector<int32_t>& GetDatabaseInstrumentIds() const { return mDatabaseInstrumentIds; }
     // Gives the store controller its preview player and lets the preset
     // manager know while the store page is open.
     void ConnectSoundStore(JuceKorvaneLib::SoundStoreController& store);
@@ -779,7 +822,7 @@ public:
     bool IsMidiLearnActive() const { return mMidiLearn.load(); }
     bool SetMidiLearnActive(bool on);
     void SelectParamForLearn(int32_t id, bool flag);
-    void ClearMidiLearnSelection();
+    void ClearMidiLearnSelection() override;
     int32_t MIDICCAssignmentParamChanged() override;
     IMidiAssignmentManager* GetMidiAssignmentManager() override { return &GetMidiConfigManager(); }
     bool SetMIDICCAssigned(int32_t id, int32_t controller, int32_t channel, bool fallback, bool notifyHost);
@@ -1006,6 +1049,8 @@ protected:
     std::vector<std::string> mSelectableControllers;
     std::string mActionsFilePath;
     std::string mGuiFilePath;
+    std::vector<std::string> mDatabaseInstrumentNames;
+    std::vector<int32_t> mDatabaseInstrumentIds;
     std::string mAccessibilityStateFilePath;
     std::string mProductName;
     bool mApplyingPresetData = false;
@@ -1016,6 +1061,9 @@ protected:
     // state: their file is written once, when it is over.
     uint32_t mPreferencesToSave = 0;
     void SavePendingPreferences();
+    void CreateProgramChangeUnits(uint32_t firstProgramChangeId);
+    const ParamDescriptor* FindNamedParamDescriptor(const std::string& name, float* defaultValue,
+                                                    int32_t instrumentId) const;
     // The editor takes the size of that name (none when empty or unknown).
     void ApplyGuiSize(const std::string& size);
     // A size chosen during a batch of changes is taken once, after it.

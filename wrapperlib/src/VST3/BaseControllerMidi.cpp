@@ -683,7 +683,7 @@ void BaseController::LoadMidiConfigurations()
     if (!mOutputMidi && !controllers.empty())
         CreateOutputMidiManager(controllers, productControllers);
     const std::string selected = mOutputMidi ? mOutputMidi->GetCurrentControllerName() : std::string();
-    midi.SelectConfigForController(selected.empty() ? "Generic MIDI Controller" : selected);
+    midi.SelectConfigForController(selected.empty() ? GetDefaultMidiControllerName() : selected);
 }
 
 class BaseController::OutputMidiLink final : public OutputMidiManager::Host
@@ -701,8 +701,9 @@ public:
     }
     void ListenToParam(int32_t paramId) override
     {
-        if (paramId != -1 && mController.mOutputMidi)
-            mController.mNotifier.AddListener(static_cast<uint32_t>(paramId), mController.mOutputMidi.get(), false);
+        if (paramId != -1 && mController.mOutputMidi &&
+            mController.FindParamInterface(static_cast<uint32_t>(paramId)) != nullptr)
+            mController.GetParamInterfaceForAction(static_cast<uint32_t>(paramId), *mController.mOutputMidi);
     }
     // The controller chosen last, kept among the main slot's preferences.
     std::string GetControllerPreference() override

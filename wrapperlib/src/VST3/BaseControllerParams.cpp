@@ -213,6 +213,15 @@ BaseParameter& BaseController::GetParamInterface(uint32_t id)
     throw std::out_of_range("ParamInterface " + std::to_string(id) + " not found");
 }
 
+BaseParameter& BaseController::GetParamInterfaceForAction(uint32_t id, IParamListener& action)
+{
+    BaseParameter& parameter = GetParamInterface(id);
+    // The action hears the changes of the set that is in force here (the
+    // set a loader fills goes live with its listeners).
+    mNotifier.AddListener(id, &action, GetCurrentSetIndex() == 1);
+    return parameter;
+}
+
 std::optional<uint32_t> BaseController::GetReservedSlotParamId(uint32_t kind, uint32_t slot) const
 {
     return WrapperLib::GetReservedSlotParamId(mReservedIds[GetCurrentSetIndex()], kind, slot);
@@ -623,30 +632,42 @@ bool BaseController::HasParamName(const std::string& name, int32_t instrumentId)
     return InstrumentParamDescArray::Get().SplitSlotPrefixedParamName(instrumentId, name).has_value();
 }
 
-bool BaseController::IsParamSavedInState(const std::string& name, float& defaultValue, int32_t instrumentId) const
+const ParamDescriptor* BaseController::FindNamedParamDescriptor(const std::string& name, float* defaultValue,
+                                                               int32_t instrumentId) const
 {
     const auto id = InstrumentParamDescArray::Get().SplitSlotPrefixedParamName(instrumentId, name);
     if (!id)
-        return false;
-    // The proxy outlives the reference: an unknown id answers its default descriptor.
+        return nullptr;
+    // The descriptor outlives the proxy: an unknown id answers its default descriptor.
     const InstrumentParamDescProxy proxy(GetSlotCount());
     const ParamDescriptor& d = proxy.GetDescriptorFromParamId(*id, instrumentId);
-    if (!d.IsDataParameter())
-        defaultValue = d.mDefaultValue.GetFloat();
-    return d.HasFlag(SavedInState);
+    if (defaultValue != nullptr && !d.IsDataParameter())
+        *defaultValue = d.mDefaultValue.GetFloat();
+    return &d;
+}
+
+bool BaseController::HasParamFlag10(const std::string& name, float& defaultValue, int32_t instrumentId) const
+{
+    const ParamDescriptor* d = FindNamedParamDescriptor(name, &defaultValue, instrumentId);
+    return d != nullptr && d->HasFlag(OptimizeSave);
+}
+
+bool BaseController::IsParamSavedInState(const std::string& name, float& defaultValue, int32_t instrumentId) const
+{
+    const ParamDescriptor* d = FindNamedParamDescriptor(name, &defaultValue, instrumentId);
+    return d != nullptr && d->HasFlag(SavedInState);
 }
 
 bool BaseController::IsParamSavedInPreset(const std::string& name, float& defaultValue, int32_t instrumentId) const
 {
-    const auto id = InstrumentParamDescArray::Get().SplitSlotPrefixedParamName(instrumentId, name);
-    if (!id)
-        return false;
-    // The proxy outlives the reference: an unknown id answers its default descriptor.
-    const InstrumentParamDescProxy proxy(GetSlotCount());
-    const ParamDescriptor& d = proxy.GetDescriptorFromParamId(*id, instrumentId);
-    if (!d.IsDataParameter())
-        defaultValue = d.mDefaultValue.GetFloat();
-    return !d.HasFlag(SavedInPresetIfUserChangeMacro) && d.HasFlag(SavedInPreset);
+    const ParamDescriptor* d = FindNamedParamDescriptor(name, &defaultValue, instrumentId);
+    return d != nullptr && !d->HasFlag(SavedInPresetIfUserChangeMacro) && d->HasFlag(SavedInPreset);
+}
+
+bool BaseController::HasParamFlag8(const std::string& name, int32_t instrumentId) const
+{
+    const ParamDescriptor* d = FindNamedParamDescriptor(name, nullptr, instrumentId);
+    return d != nullptr && d->HasFlag(ResetOnLoad);
 }
 
 bool BaseController::SendParamsToSlotProcessor(uint32_t slot, std::optional<uint32_t> id)
@@ -733,6 +754,14 @@ bool BaseController::IsAnySlotFlagged() const
         if (GetSlot(s, set).second->mGuiBuilding != 0)
             return true;
     return false;
+}
+
+void BaseController::SetGuiBuilding(bool flag)
+{
+    mSlotInfo[0].mGuiBuilding = flag ? 1 : 0;
+    // The mappings name what the build made (on the message thread, where
+    // the editor is built).
+    mParamMappingMgr.SetGuiBuilding(flag);
 }
 
 // --- gestures and registrations ---

@@ -93,14 +93,15 @@ void BaseController::CreatePresetManager()
     HandEarlyPresetListeners();
     try
     {
-        const std::string root = JuceKorvaneLib::GetPresetsRootFolder();
-        mPresetManager->SetSaveRoot(root);
-        CreatePresetBrowserController((std::filesystem::path(root) / "db").string(), HasSoundStore());
+        mPresetManager->SetSaveRoot(JuceKorvaneLib::GetPresetsRootFolder());
     }
     catch (const std::exception& e)
     {
         CLog::Log("init", kLogError, "The presets folder could not be set up: ", e.what());
     }
+    // The browser over the preset database, for the instruments the editor's
+    // description names (an unknown name ends initialize).
+    ReadDatabaseConfig(mDatabaseInstrumentIds);
     if (InitDefaultPreset(""))
     {
         mPresetManager->GetCurrentPreset().mId = mDefaultPreset.mId;

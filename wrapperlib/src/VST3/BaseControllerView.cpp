@@ -119,6 +119,7 @@ void BaseController::CreateViewComponent()
     // reads the window-manager atoms when it opens the display: they must
     // exist by then.
     HostWindowX11::PrepareWindowManagerAtoms();
+    PutLookAndFeelInForce();
     EditorState& editor = Editor();
     auto comp = std::make_unique<VuvivViewComp>(kViewCompName);
     // The editor's frames are timed for the instance's recorder, which
@@ -205,11 +206,6 @@ void BaseController::RenotifySlotParamsForGui()
     mRenotifyingForGui = before;
 }
 
-bool BaseController::LoadMainSlotPreferences()
-{
-    return mMainSlot0.LoadPreferences();
-}
-
 bool BaseController::BuildGUI(bool /*flag*/)
 {
     // The GUI starts from the preferences as they stand in their file (a
@@ -243,6 +239,7 @@ bool BaseController::BuildGUI(bool /*flag*/)
     }
     if (editor.viewComp != nullptr)
         editor.viewComp->Emit<void()>("GuiLoaded");
+    StartEditorFocusTimer();
     const bool part1 = BuildPartLightGUI(1);
     const bool part2 = BuildPartLightGUI(2);
     return result && part1 && part2;

@@ -981,7 +981,7 @@ void PresetManager::SetTextPreference(const std::string& key, const std::string&
     ISlot* slot = PreferenceSlot(mController);
     if (slot == nullptr)
         return IPresetManager::SetTextPreference(key, text, flag, extra);
-    slot->SetStringValue(key, text);
+    mController->SetSlotTextPreference(key, text, 0);
     SavePreferenceFile(*slot);
 }
 
