@@ -128,6 +128,10 @@ void VstParam::toString(NormValue valueNormalized, Steinberg::Vst::String128 str
     const int decimals = magnitude >= 100.0f ? 0 : magnitude >= 10.0f ? 1 : magnitude >= 1.0f ? 2 : 3;
     char buffer[128];
     std::snprintf(buffer, sizeof(buffer), "%.*lf", decimals, plain);
+    // A value that rounds to zero reads as zero, not "-0.000", and reads
+    // back to the same text.
+    if (buffer[0] == '-' && std::strspn(buffer + 1, "0.") == std::strlen(buffer + 1))
+        std::memmove(buffer, buffer + 1, std::strlen(buffer));
     CopyToString128(buffer, string);
 }
 

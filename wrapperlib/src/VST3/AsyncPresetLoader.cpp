@@ -145,18 +145,20 @@ int32_t AsyncPresetLoader::RunLoadStep1(PresetData& preset, const PresetLoadRequ
     {
         const bool cacheMode = mController->HasEngineCache() && mController->IsEngineSwapEnabled();
         bool cancel = false;
+        // The parts' slots: this instrument has none, so their instruments
+        // are refused; the parts' values still load into the preset's part
+        // records, as they always have, rather than the load being dropped.
         if (request.slot != 0)
         {
-            cancel = !mController->SetSlotInstrument(static_cast<uint32_t>(request.slot),
-                                                     preset.GetSlotInstrumentId(static_cast<unsigned>(request.slot)));
+            mController->SetSlotInstrument(static_cast<uint32_t>(request.slot),
+                                           preset.GetSlotInstrumentId(static_cast<unsigned>(request.slot)));
         }
         else
         {
             if (cacheMode && !mController->SetSlotInstrument(0, ProcessorsManager::kInstrumentId))
                 cancel = true;
             for (uint32_t i = 1; i - 1 < preset.mChildren.size() && i <= 2; ++i)
-                if (!mController->SetSlotInstrument(i, preset.mChildren[i - 1].mInstrumentId))
-                    cancel = true;
+                mController->SetSlotInstrument(i, preset.mChildren[i - 1].mInstrumentId);
         }
         if (cancel)
             mCancel.exchange(true);

@@ -467,10 +467,6 @@ public:
     static bool IsOnAudioThread();
     static void RegisterGuiInstance(const void* key);
     static void UnregisterGuiInstance(const void* key);
-    // Message thread, once the display is open (the first editor): the
-    // instrument's look-and-feel becomes the toolkit's default while an
-    // instance is registered.
-    static void PutLookAndFeelInForce();
 
     // The information record of a product (a JSON object whose "ResourcesUrl"
     // and "FAQUrl" give the pages of its help links), asked through the
@@ -741,6 +737,8 @@ public:
         (void)flag;
         return false;
     }
+    // The slot record of what a part's GUI shows.
+    SlotInfo* PartGuiRecord(uint32_t part);
     // Shows the GUI of part 1 to 3 of the current preset in the editor; a
     // part whose GUI cannot be built marks the build invalid (this controller
     // has no part slots to build one in). A part that needs a build shows its

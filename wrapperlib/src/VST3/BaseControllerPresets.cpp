@@ -450,6 +450,10 @@ void BaseController::SelectMidiControllerSavedInState()
         return;
     const ParamValue& value = GetParamInterface(*id).GetValue();
     const std::string stored = value.IsData() ? value.GetString() : std::string();
+    // A state that names no controller leaves the choice as it is: the
+    // restored instance writes the same state back.
+    if (stored.empty())
+        return;
     CLog::Log("state", kLogNotice, "Midi controller saved in state ", stored);
     SelectMidiControllerByName(CurrentControllerModelName(stored));
 }
@@ -1237,6 +1241,13 @@ void BaseController::RenotifySlotParams(uint32_t slot, int32_t source, const std
 
 // ------------------------------------------------------------ part GUIs
 
+SlotInfo* BaseController::PartGuiRecord(uint32_t part)
+{
+    const auto set = static_cast<uint32_t>(GetCurrentSetIndex());
+    SlotInfo* info = GetSlot(part, set).second;
+    return info != nullptr ? info : GetSlot(0, set).second;
+}
+
 void BaseController::LoadPartGUI(int32_t part)
 {
     if (!mPresetManager || part < 1 || part > 3)
@@ -1249,9 +1260,9 @@ void BaseController::LoadPartGUI(int32_t part)
     if (instrument <= 0 || viewComp == nullptr)
         return;
     const std::string name = JuceKorvaneLib::GetProductDisplayName(static_cast<uint32_t>(instrument), true);
-    // The part's slot; a part beyond the slot count has none, and so shows
-    // no instrument yet.
-    const SlotInfo* info = GetSlot(static_cast<uint32_t>(part), static_cast<uint32_t>(GetCurrentSetIndex())).second;
+    // The record of what the part shows: its slot's, or, beyond the slot
+    // count, the main slot's, whose editor shows the part.
+    const SlotInfo* info = PartGuiRecord(static_cast<uint32_t>(part));
     const uint32_t request = ++mPartGuiRequest;
     viewComp->Emit<void(int)>("CurrentSlotEdited", static_cast<int>(part));
     // Throws when the browser controller does not exist.
@@ -1276,7 +1287,7 @@ void BaseController::LoadPartGUI(int32_t part)
         bool failed = false;
         if (c.BuildSlotGUI(slot, false, false))
         {
-            if (SlotInfo* target = c.GetSlot(slot, static_cast<uint32_t>(c.GetCurrentSetIndex())).second)
+            if (SlotInfo* target = c.PartGuiRecord(slot))
                 target->mInstrumentUI = name;
         }
         else

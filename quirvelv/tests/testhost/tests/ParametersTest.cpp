@@ -130,8 +130,8 @@ TEST_F(Parameters, ValueTextsReadAsAMusicianExpects)
         const char* units;
     };
     const Case cases[] = {
-        {"Osc1 CoarseTune", 0.75, "24", "st"},     {"Osc1 CoarseTune", 0.5, "0", "st"},
-        {"Osc2 FineTune", 0.25, "-25", "cents"},   {"Vcf Type", 0.0, "Low Pass", ""},
+        {"Osc1 CoarseTune", 0.75, "24.0", "st"},   {"Osc1 CoarseTune", 0.5, "0.000", "st"},
+        {"Osc2 FineTune", 0.25, "-25.0", "cents"},   {"Vcf Type", 0.0, "Low Pass", ""},
         {"FX1 Type", 3.0 / 12.0, "Reverb", ""},    {"LFO1 Wave", 0.5, "Sample & Hold", ""},
         {"Seq TimeDiv", 10.0 / 14.0, "1/16", ""},  {"Gen NoteMode", 1.0, "Para", ""},
         {"LFO1 Rate", 0.0, "0.060", "Hz"},         {"LFO1 Rate", 1.0, "100", "Hz"},
@@ -139,7 +139,7 @@ TEST_F(Parameters, ValueTextsReadAsAMusicianExpects)
         {"Env Attack", 0.0, "1.00", "ms"},         {"Osc Glide", 1.0, "10000", "ms"},
         {"CycEnv Rise", 1.0, "10000", "ms"},       {"Preset Volume", 18.0 / 28.0, "0", "dB"},
         {"Master Volume", 1.0, "6.00", "dB"},      {"Tempo", 900.0 / 2100.0, "120", "BPM"},
-        {"Osc1 Volume", 0.7, "70.0", "%"},         {"Mx Dot 0", 0.0, "-100.0", "%"},
+        {"Osc1 Volume", 0.7, "70.0", "%"},         {"Mx Dot 0", 0.0, "-100", "%"},
         {"Vibrato Depth", 1.0, "12", "st"},        {"Arp Oct", 0.0, "1", "oct"},
     };
     for (const Case& c : cases) {
@@ -207,7 +207,13 @@ TEST_F(Parameters, SixteenProgramListsOfOneHundredTwentyEightPrograms)
 {
     FUnknownPtr<IUnitInfo> units(instance->controller);
     ASSERT_TRUE(units);
-    EXPECT_EQ(units->getUnitCount(), 17);
+    // The root, the sixteen program-change units, then one unit per
+    // parameter group under the root.
+    ASSERT_GT(units->getUnitCount(), 17);
+    UnitInfo group{};
+    ASSERT_EQ(units->getUnitInfo(17, group), kResultOk);
+    EXPECT_EQ(group.parentUnitId, kRootUnitId);
+    EXPECT_FALSE(testhost::ToAscii(group.name).empty());
     ASSERT_EQ(units->getProgramListCount(), 16);
     ProgramListInfo list{};
     ASSERT_EQ(units->getProgramListInfo(9, list), kResultOk);

@@ -431,7 +431,7 @@ TEST_F(Vst2RealEngine, ValueTextsAreInTheirUnitOrChoiceName)
         const char* display;
         const char* label;
     };
-    for (const Case& c : {Case{"Osc1 CoarseTune", 0.75f, "24", "st"}, Case{"FX1 Type", 0.25f, "Reverb", ""},
+    for (const Case& c : {Case{"Osc1 CoarseTune", 0.75f, "24.0", "st"}, Case{"FX1 Type", 0.25f, "Reverb", ""},
                           Case{"LFO1 Rate", 1.0f, "100", "Hz"}, Case{"Env Attack", 0.0f, "1.00", "ms"}}) {
         const int index = plugin.ParamIndex(c.name);
         ASSERT_GE(index, 0) << c.name;

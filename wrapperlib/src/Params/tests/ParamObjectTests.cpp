@@ -228,7 +228,8 @@ TEST_F(VstParamTest, ContinuousTextTakesItsDecimalsFromTheValuesSize)
         const char* text;
     };
     for (const Case& c : {Case{0, 24.0f, "24.0"}, Case{0, -12.4f, "-12.4"}, Case{-1, 24.0f, "24.0"},
-                          Case{1, 0.0f, "0.000"}, Case{2, -0.5f, "-0.500"}, Case{0, -48.0f, "-48.0"},
+                          Case{1, 0.0f, "0.000"}, Case{1, -0.0001f, "0.000"}, Case{2, -0.5f, "-0.500"},
+                          Case{0, -48.0f, "-48.0"},
                           Case{2, 1.0f, "1.00"}}) {
         MappingTools::MappingHolder semitones(-48.0f, 48.0f, 1, 1.0f);
         semitones.minDecimals = c.decimals;

@@ -1138,6 +1138,7 @@ TEST_F(ControllerTest, AHostStateChoosesTheMidiControllerItNames)
         {"Tastrel 49", "", "Tastrel", 0.0f},      // no such item here: none
         {"Tastrel 3", "", "Tastrel mk3", 0.0f},
         {"Pocklet MKII", "Standalone Korvane", "unchanged", 0.75f},
+        {"", "", "unchanged", 0.75f},            // the state names none
     };
     for (const Case& c : cases)
     {
