@@ -345,9 +345,6 @@ IPlugView* BaseController::CreateEditorView()
                 editor.builder->FitResolution(display->userArea.getWidth(), display->userArea.getHeight(),
                                               static_cast<float>(display->scale));
         }
-        // The new widgets were told the current values by the build; telling
-        // them again here, before the view has its size, leaves the OpenGL
-        // screens unpainted.
         created->setBounds(0, 0, editor.viewComp->getWidth(), editor.viewComp->getHeight());
 
         while (!editor.actions.empty())
