@@ -175,6 +175,24 @@ protected:
         return preset;
     }
 
+    // Writes a named preset file (bank "Tests") and loads it as a user
+    // loads one; the file's path.
+    std::filesystem::path LoadPresetFile(const std::string& folder, const std::string& name, float volume)
+    {
+        auto* manager = controller->GetPresetManager();
+        const std::filesystem::path file = std::filesystem::path(testhost::MakeTempFolder(folder)) / name;
+        auto preset = Preset(name, volume);
+        preset.mId.mPack = "Tests";
+        EXPECT_TRUE(JuceKorvaneLib::PresetData::WritePresetFile(file, preset));
+        JuceKorvaneLib::PresetLoadRequest load;
+        load.path = file.wstring();
+        load.readOption = 1;
+        load.setIndex = 1;
+        manager->RequestPresetLoad(load);
+        EXPECT_TRUE(WaitFor([&] { return stubengine::IsLoaded(*manager, file.wstring()); }, 10000ms));
+        return file;
+    }
+
     static std::filesystem::path* folder;
     std::unique_ptr<UnitSimProcess> unit;
     Pansync::ConnectionId unitId;
@@ -256,18 +274,8 @@ TEST_F(ProductControllerTest, EditBufferPushedThenPulled)
     const uint32_t volume = ParamId("Osc1_Volume");
     auto* manager = controller->GetPresetManager();
     ASSERT_NE(manager, nullptr);
-    const std::filesystem::path file = std::filesystem::path(testhost::MakeTempFolder("editbuffer")) / "Warm Pad";
-    {
-        auto preset = Preset("Warm Pad", 0.25f);
-        preset.mId.mPack = "Tests";
-        ASSERT_TRUE(JuceKorvaneLib::PresetData::WritePresetFile(file, preset));
-    }
-    JuceKorvaneLib::PresetLoadRequest load;
-    load.path = file.wstring();
-    load.readOption = 1;
-    load.setIndex = 1;
-    manager->RequestPresetLoad(load);
-    ASSERT_TRUE(WaitFor([&] { return stubengine::IsLoaded(*manager, file.wstring()); }, 10000ms));
+    const std::filesystem::path file = LoadPresetFile("editbuffer", "Warm Pad", 0.25f);
+    ASSERT_FALSE(HasFailure());
     ASSERT_NEAR(controller->GetFloatParamValue(volume), 0.25f, 1e-3f);
 
     auto& browser = controller->GetPresetBrowserController();
@@ -348,16 +356,8 @@ TEST_F(ProductControllerTest, TheFirstSynchronisationKeepsASoundOfTheInstancesOw
         ASSERT_NE(manager, nullptr);
         if (c.own == Own::LoadedPreset)
         {
-            const auto file = std::filesystem::path(testhost::MakeTempFolder("ownsound")) / "Own Pad";
-            auto preset = Preset("Own Pad", 0.25f);
-            preset.mId.mPack = "Tests";
-            ASSERT_TRUE(JuceKorvaneLib::PresetData::WritePresetFile(file, preset));
-            JuceKorvaneLib::PresetLoadRequest load;
-            load.path = file.wstring();
-            load.readOption = 1;
-            load.setIndex = 1;
-            manager->RequestPresetLoad(load);
-            ASSERT_TRUE(WaitFor([&] { return stubengine::IsLoaded(*manager, file.wstring()); }, 10000ms));
+            LoadPresetFile("ownsound", "Own Pad", 0.25f);
+            ASSERT_FALSE(HasFailure());
         }
         else if (c.own == Own::RestoredState)
         {
