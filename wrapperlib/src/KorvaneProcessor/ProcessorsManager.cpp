@@ -6,6 +6,7 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <thread>
+#include <unordered_set>
 
 #include "wrapperlib/KorvaneProcessor/Description/ProcessorDescriptors.h"
 #include "basictools/Log.h"
@@ -548,7 +549,8 @@ void ProcessorsManager::CreateCachedProcessor(int32_t processorId, ProcessorSlot
 }
 
 bool ProcessorsManager::InitSlotProcessor(ProcessorSlot& entry, uint32_t slot, int32_t instrumentId,
-                                          const ValueLookup& currentValue)
+                                          bool presetGroups, const ValueLookup& currentValue,
+                                          const Notification& notification)
 {
     if (!entry.mHandler)
         return true;
@@ -561,7 +563,7 @@ bool ProcessorsManager::InitSlotProcessor(ProcessorSlot& entry, uint32_t slot, i
     bool result = true;
     // "PresetLoading" frames the transfer: 1 before the values, 0 after.
     std::optional<ParamDescriptor> presetLoading;
-    if (auto id = set.GetParamIdFromName("PresetLoading"))
+    if (auto id = set.GetParamIdFromName("PresetLoading"); id && slot < kMaxSlots)
     {
         const ParamDescriptor& d = set.GetDescriptor(*id);
         const auto engineIndex = h.FindParamId(d.mProcessorParamName);
@@ -577,67 +579,28 @@ bool ProcessorsManager::InitSlotProcessor(ProcessorSlot& entry, uint32_t slot, i
             h.SetParameter(*presetLoading, 1.0f);
         }
     }
-    std::optional<ParamDescriptor> allSoundsOff;
     if (auto id = set.GetParamIdFromName("VST3_CtrlAllSoundsOff"))
     {
         const ParamDescriptor& d = set.GetDescriptor(*id);
         if (auto engineIndex = h.FindParamId(d.mProcessorParamName))
         {
-            allSoundsOff = d;
-            allSoundsOff->mProcessorParamIndex = *engineIndex;
-            if (d.mProcessorParamIndex < 0)
-                result = set.SetDescriptorProcessorBinding(*id, std::nullopt, *engineIndex);
-            h.SetParameter(*allSoundsOff, 1.0f);
-            h.SetParameter(*allSoundsOff, 0.0f);
+            if (d.mProcessorParamIndex < 0 || !d.mPreProcessorParamIndex)
+                result = set.SetDescriptorProcessorBinding(*id, h.FindPreProcessorParamId(d.mProcessorParamName),
+                                                           *engineIndex);
+            ParamDescriptor allSoundsOff = d;
+            allSoundsOff.mProcessorParamIndex = *engineIndex;
+            h.SetParameter(allSoundsOff, 1.0f);
+            h.SetParameter(allSoundsOff, 0.0f);
         }
     }
-    result = BindSlotParameters(entry, slot, instrumentId) && result;
+    // A processor bound now got every value; so does the running one. A
+    // processor that was bound before and waits to come in (from the cache)
+    // holds the values of its last use, which may be older than the state.
+    const bool boundNow = entry.mNeedsBinding;
+    result = BindSlotParameters(entry, slot, instrumentId, currentValue) && result;
+    const bool running = slot < mCurrent.size() && &entry == &mCurrent[slot];
     mEngineListeners.Rebuild(slot, entry.mProcessorId, instrumentId, h);
-    // Initial values: the data parameters first, then the values; internal
-    // parameters before the host's in each.
-    const auto& internal = set.GetInternalDescriptors();
-    const auto& vst = set.GetVstDescriptors();
-    for (int round = 0; round < 4; ++round)
-    {
-        const bool dataRound = round < 2;
-        const int pass = round % 2;
-        const auto& list = pass == 0 ? internal : vst;
-        for (size_t k = 0; k < list.size(); ++k)
-        {
-            const ParamDescriptor& d = list[k];
-            if (d.mProcessorBinding == ProcessorBinding::NotTransmitted || d.mProcessorParamIndex < 0 ||
-                d.HasFlag(IgnoreOnLoad) || d.mProcessorId != entry.mProcessorId)
-                continue;
-            const uint32_t id = slot * kSlotIdStride + static_cast<uint32_t>(k) + (pass == 0 ? kInternalParamBit : 0u);
-            std::optional<ParamValue> value;
-            if (currentValue)
-                value = currentValue(id);
-            const ParamValue& v = value ? *value : d.mDefaultValue;
-            if (v.IsData() != d.IsDataParameter() || v.IsData() != dataRound)
-                continue;
-            if (v.IsData())
-            {
-                const void* bytes = nullptr;
-                uint32_t size = 0;
-                v.GetData(bytes, size);
-                if (bytes != nullptr && size > 0 &&
-                    !h.SetParameterData(static_cast<uint32_t>(d.mProcessorParamIndex), bytes, &size))
-                {
-                    CLog::Log("parameters", kLogWarning, "set parameter data failed for param ", d.mName,
-                              " param id ", id);
-                    result = false;
-                }
-                continue;
-            }
-            Processor::ParameterPacket packet{};
-            const bool made = h.CreateParameterPacket(d, v.GetFloat(), packet);
-            if (!h.SetParameter(d, made ? packet.value : 0.0f) || !made)
-            {
-                CLog::Log("parameters", kLogWarning, "set parameter failed for param ", d.mName, " param id ", id);
-                result = false;
-            }
-        }
-    }
+    SendSlotParameters(entry, slot, set, presetGroups, boundNow || running, currentValue, notification);
     if (presetLoading)
         h.SetParameter(*presetLoading, 0.0f);
     h.ResetRebufferizer();
@@ -648,7 +611,80 @@ bool ProcessorsManager::InitSlotProcessor(ProcessorSlot& entry, uint32_t slot, i
     return result;
 }
 
-bool ProcessorsManager::BindSlotParameters(ProcessorSlot& entry, uint32_t slot, int32_t instrumentId)
+void ProcessorsManager::SendSlotParameters(ProcessorSlot& entry, uint32_t slot, const InstrumentParamDesc& set,
+                                           bool presetGroups, bool engineHoldsValues,
+                                           const ValueLookup& currentValue, const Notification& notification)
+{
+    ProcessorHandler& h = *entry.mHandler;
+    notification();
+    struct Value
+    {
+        const ParamDescriptor* d;
+        uint32_t id;
+        ParamValue value;
+    };
+    std::vector<Value> values, data;
+    std::unordered_set<uint32_t> taken;
+    // A load-optimised value the engine holds already is left out, unless a
+    // smooth transition plays another engine.
+    const bool optimise = engineHoldsValues && GetTransitionKind() == 0;
+    auto collect = [&](const InstrumentParamDesc::SendList& list, bool internal) {
+        for (const auto& [position, d] : list)
+        {
+            if (d->mProcessorBinding == ProcessorBinding::NotTransmitted || d->mProcessorParamIndex < 0 ||
+                d->mProcessorId != entry.mProcessorId)
+                continue;
+            const uint32_t id = MakeSlotParamId(slot, position) | (internal ? kInternalParamBit : 0u);
+            if (taken.count(id) != 0)
+                continue;
+            std::optional<CurrentValue> current;
+            if (currentValue)
+                current = currentValue(id);
+            if (currentValue && !current)
+                continue;
+            if (optimise && d->HasFlag(OptimizeLoad) && current && !current->changed)
+                continue;
+            taken.insert(id);
+            const ParamValue& v = current ? current->value : d->mDefaultValue;
+            if (v.IsData() != d->IsDataParameter())
+                continue;
+            (v.IsData() ? data : values).push_back({d, id, v});
+        }
+    };
+    auto collectGroups = [&](bool preset) {
+        for (int pair = 0; pair < 3; ++pair)
+        {
+            const auto& lists = set.GetSendPair(pair);
+            collect(preset ? lists.afterPreset : lists.afterState, pair < 2);
+        }
+    };
+    collectGroups(presetGroups);
+    // An engine that comes in with the values of its last use also needs
+    // the state's values that a preset does not carry.
+    if (presetGroups && !engineHoldsValues)
+        collectGroups(false);
+    // The poly limiter's effective values are part of the looked-up values
+    // of the parameters it watches.
+    notification();
+    for (const Value& e : data)
+    {
+        const void* bytes = nullptr;
+        uint32_t size = 0;
+        e.value.GetData(bytes, size);
+        if (bytes != nullptr && size > 0)
+            h.SetParameterData(static_cast<uint32_t>(e.d->mProcessorParamIndex), bytes, &size);
+    }
+    for (const Value& e : values)
+    {
+        Processor::ParameterPacket packet{};
+        const bool made = h.CreateParameterPacket(*e.d, e.value.GetFloat(), packet);
+        h.SetParameter(*e.d, made ? packet.value : 0.0f);
+    }
+    notification();
+}
+
+bool ProcessorsManager::BindSlotParameters(ProcessorSlot& entry, uint32_t slot, int32_t instrumentId,
+                                           const ValueLookup& currentValue)
 {
     InstrumentParamDesc& set = InstrumentParamDescArray::Get().GetInstrumentParamDesc(instrumentId);
     if (!entry.mNeedsBinding)
@@ -657,16 +693,28 @@ bool ProcessorsManager::BindSlotParameters(ProcessorSlot& entry, uint32_t slot, 
     bool result = true;
     const auto& internal = set.GetInternalDescriptors();
     for (size_t k = 0; k < internal.size(); ++k)
-        result = InitBindingParamId(entry, slot, kInternalParamBit + static_cast<uint32_t>(k), internal[k], set) && result;
+        result = InitBindingParamId(entry, slot, kInternalParamBit + static_cast<uint32_t>(k), internal[k], set,
+                                    currentValue) &&
+                 result;
     const auto& vst = set.GetVstDescriptors();
     for (size_t k = 0; k < vst.size(); ++k)
-        result = InitBindingParamId(entry, slot, static_cast<uint32_t>(k), vst[k], set) && result;
+        result = InitBindingParamId(entry, slot, static_cast<uint32_t>(k), vst[k], set, currentValue) && result;
     return result;
 }
 
 bool ProcessorsManager::MissingEngineParameter(uint32_t index, const ParamDescriptor& d, InstrumentParamDesc& set,
                                                const ProcessorHandler& h)
 {
+    if (d.mProcessorBinding == ProcessorBinding::SharedByPreAndProcessor &&
+        !(d.mPreProcessorParamIndex && d.mProcessorParamIndex != -1))
+    {
+        CLog::Log("parameters", kLogError, "param `", d.mProcessorParamName,
+                  "` with flag `SharedByPreAndProcessor` not found in the engine `", h.GetName(),
+                  "`. PreProcessorParamId is: `",
+                  d.mPreProcessorParamIndex ? std::to_string(*d.mPreProcessorParamIndex) : std::string("nullop"),
+                  "`. ProcessorParamId is: `", d.mProcessorParamIndex, "`");
+        return false;
+    }
     // The last entries of each list are the reader's own reserved parameters,
     // which an engine need not have.
     bool inTail = false;
@@ -692,7 +740,8 @@ bool ProcessorsManager::MissingEngineParameter(uint32_t index, const ParamDescri
 }
 
 bool ProcessorsManager::InitBindingParamId(ProcessorSlot& entry, uint32_t slot, uint32_t index,
-                                           const ParamDescriptor& d, InstrumentParamDesc& set)
+                                           const ParamDescriptor& d, InstrumentParamDesc& set,
+                                           const ValueLookup& currentValue)
 {
     if (slot >= GetSlotCount())
     {
@@ -712,16 +761,100 @@ bool ProcessorsManager::InitBindingParamId(ProcessorSlot& entry, uint32_t slot, 
         set.SetShouldBeSentToEngine(index);
         return true;
     }
-    const auto engineIndex = entry.mHandler->FindParamId(d.mProcessorParamName);
-    if (!engineIndex)
-        return MissingEngineParameter(index, d, set, *entry.mHandler);
-    if (!set.SetDescriptorProcessorBinding(index, std::nullopt, *engineIndex))
+    ProcessorHandler& h = *entry.mHandler;
+    // The pre-processor is shared by the main slot's processors only.
+    PreProcessorHandler* pre = slot == 0 ? mSharedPreProcessor.get() : nullptr;
+    std::optional<int32_t> engineIndex;
+    std::optional<int32_t> preIndex;
+    if (d.mProcessorBinding == ProcessorBinding::PreProcessor)
     {
-        CLog::Log("internal", kLogError, "could not set bindinginfo of the descriptor ");
+        if (pre == nullptr)
+        {
+            CLog::Log("internal", kLogError, "could not set bindinginfo of the descriptor ", d.mName);
+            return false;
+        }
+        engineIndex = pre->FindPreProcessorParamId(d.mProcessorParamName);
+        if (!engineIndex)
+            return MissingEngineParameter(index, d, set, *pre);
+    }
+    else
+    {
+        engineIndex = h.FindParamId(d.mProcessorParamName);
+        if (!engineIndex)
+            return MissingEngineParameter(index, d, set, h);
+        if (d.mProcessorBinding == ProcessorBinding::SharedByPreAndProcessor && pre != nullptr)
+        {
+            preIndex = pre->FindPreProcessorParamId(d.mProcessorParamName);
+            if (!preIndex)
+                return MissingEngineParameter(index, d, set, *pre);
+            pre->SetSharedParameter(*preIndex, *engineIndex);
+        }
+    }
+    if (!set.SetDescriptorProcessorBinding(index, preIndex, *engineIndex))
+    {
+        CLog::Log("internal", kLogError, "could not set bindinginfo of the descriptor ", d.mName);
         return false;
     }
+    if (d.mSendToPreproDuringTransition)
+        h.AddPreProcessorTransitionParameter(preIndex ? *preIndex : *engineIndex);
     if (d.mTriggerTransition)
-        entry.mHandler->AddTransitionTrigger(*engineIndex);
+    {
+        h.AddTransitionTrigger(*engineIndex);
+        if (preIndex)
+            h.AddTransitionTrigger(*preIndex);
+    }
+    if (d.HasFlag(IgnoreOnLoad))
+        return true;
+    const uint32_t id = MakeSlotParamId(slot, index & ~kInternalParamBit) | (index & kInternalParamBit);
+    return SendInitialValue(entry, id, d, currentValue);
+}
+
+bool ProcessorsManager::SendInitialValue(ProcessorSlot& entry, uint32_t id, const ParamDescriptor& d,
+                                         const ValueLookup& currentValue)
+{
+    ProcessorHandler& h = *entry.mHandler;
+    std::optional<CurrentValue> current;
+    if (currentValue)
+        current = currentValue(id);
+    else
+        current = CurrentValue{d.mDefaultValue, true};
+    if (!d.IsDataParameter())
+    {
+        if (!current || !current->value.IsFloat())
+            return false;
+        // The packet is made by the handler that owns the engine index.
+        ProcessorHandler& maker = d.mProcessorBinding == ProcessorBinding::PreProcessor && mSharedPreProcessor
+                                      ? static_cast<ProcessorHandler&>(*mSharedPreProcessor)
+                                      : h;
+        Processor::ParameterPacket packet{};
+        const bool made = maker.CreateParameterPacket(d, current->value.GetFloat(), packet);
+        if (!h.SetParameter(d, made ? packet.value : 0.0f) || !made)
+        {
+            CLog::Log("parameters", kLogWarning, "set parameter failed for param ", d.mName, " param id ", id);
+            return false;
+        }
+        return true;
+    }
+    // A data parameter of the pre-processor alone gets no initial data.
+    if (d.mProcessorBinding == ProcessorBinding::PreProcessor || !current || !current->value.IsData())
+        return true;
+    const void* bytes = nullptr;
+    uint32_t size = 0;
+    current->value.GetData(bytes, size);
+    if (bytes == nullptr || size == 0)
+        return true;
+    std::vector<int32_t> targets{d.mProcessorParamIndex};
+    if (d.mPreProcessorParamIndex)
+        targets.push_back(*d.mPreProcessorParamIndex);
+    for (const int32_t target : targets)
+    {
+        uint32_t n = size;
+        if (!h.SetParameterData(static_cast<uint32_t>(target), bytes, &n))
+        {
+            CLog::Log("parameters", kLogWarning, "set parameter data failed for param ", d.mName, " param id ", id);
+            return false;
+        }
+    }
     return true;
 }
 

@@ -42,6 +42,28 @@ struct ProcessorSlot
     std::optional<uint32_t> mHostBlockSize;
 };
 
+// A parameter's present value, and whether it changed since the last load
+// (an unchanged value may be left out where the engine already holds it).
+struct SlotCurrentValue
+{
+    ParamValue value;
+    bool changed = true;
+};
+
+// Called three times while a slot's values are sent: before they are
+// collected, before they are sent and after.
+struct SlotSendNotification
+{
+    void* context = nullptr;
+    void (*function)(void* context) = nullptr;
+    bool enabled = false;
+    void operator()() const
+    {
+        if (enabled && function != nullptr)
+            function(context);
+    }
+};
+
 class ProcessorsManager
 {
 public:
@@ -111,16 +133,21 @@ public:
     void SetCacheSettings(std::unordered_map<int32_t, CacheSetting> settings, uint32_t capacity);
     size_t GetCachedCount() const { return mProcessorCache.mEntries.size(); }
 
+    using CurrentValue = SlotCurrentValue;
+    using ValueLookup = std::function<std::optional<CurrentValue>(uint32_t id)>;
+    using Notification = SlotSendNotification;
+
     // Binds every parameter of the instrument to the engine parameter of the
-    // same name in the entry's processor and sends the parameters' values
-    // (their descriptors' defaults until parameter objects exist), framed by
-    // the all-sounds-off pulse.
-    // `currentValue` gives a parameter's current value by its slot-qualified
-    // id (the descriptor's default when it answers nothing).
-    using ValueLookup = std::function<std::optional<ParamValue>(uint32_t id)>;
-    bool InitSlotProcessor(ProcessorSlot& entry, uint32_t slot, int32_t instrumentId,
-                           const ValueLookup& currentValue = {});
-    bool BindSlotParameters(ProcessorSlot& entry, uint32_t slot, int32_t instrumentId);
+    // same name in the entry's processor (and pre-processor), then sends the
+    // slot's values of the state groups, or of the preset groups when
+    // `presetGroups`, framed by the "PresetLoading" pulse. A processor bound
+    // here first gets the present value of every parameter it knows.
+    // `currentValue` answers nothing for a parameter without an object (the
+    // descriptor's default is sent when no lookup is given).
+    bool InitSlotProcessor(ProcessorSlot& entry, uint32_t slot, int32_t instrumentId, bool presetGroups,
+                           const ValueLookup& currentValue = {}, const Notification& notification = {});
+    bool BindSlotParameters(ProcessorSlot& entry, uint32_t slot, int32_t instrumentId,
+                            const ValueLookup& currentValue = {});
 
     // Sample rate and optional fixed host block size; re-applied to every
     // handler of the three roles.
@@ -161,9 +188,14 @@ public:
 private:
     void CreateCachedProcessor(int32_t processorId, ProcessorSlot& entry);
     bool InitBindingParamId(ProcessorSlot& entry, uint32_t slot, uint32_t index, const ParamDescriptor& d,
-                            InstrumentParamDesc& set);
+                            InstrumentParamDesc& set, const ValueLookup& currentValue);
     bool MissingEngineParameter(uint32_t index, const ParamDescriptor& d, InstrumentParamDesc& set,
                                 const ProcessorHandler& h);
+    bool SendInitialValue(ProcessorSlot& entry, uint32_t id, const ParamDescriptor& d,
+                          const ValueLookup& currentValue);
+    void SendSlotParameters(ProcessorSlot& entry, uint32_t slot, const InstrumentParamDesc& set, bool presetGroups,
+                            bool engineHoldsValues, const ValueLookup& currentValue,
+                            const Notification& notification);
 
     IParametersModifier* mOwner = nullptr;
     float mSampleRate = 44100.0f;

@@ -1109,7 +1109,7 @@ bool BaseController::IsLiveFeedbackStream(const JuceKorvaneLib::DeclarativeUI::I
            mProcessDataManager->FindFeedbackStream(reinterpret_cast<uintptr_t>(stream)) == stream;
 }
 
-bool BaseController::SetUpSlotProcessors()
+bool BaseController::SetUpSlotProcessors(bool presetGroups)
 {
     if (!mProcessorsManager || mProcessorsManager->GetSlotCount() == 0)
         return false;
@@ -1119,7 +1119,7 @@ bool BaseController::SetUpSlotProcessors()
     {
         ok = mProcessorsManager->InitSlotProcessor(
             mProcessorsManager->Current()[0], 0, mSlotInfo[0].mInstrumentId != 0 ? mSlotInfo[0].mInstrumentId : mProductInstrumentId,
-            [this](uint32_t id) -> std::optional<ParamValue> {
+            presetGroups, [this](uint32_t id) -> std::optional<ProcessorsManager::CurrentValue> {
                 const SlotData slot = GetSlotHandleForSet(0, 0);
                 const uint32_t local = id & ~kInternalParamBit;
                 const BaseParameter* p = (id & kInternalParamBit) != 0
@@ -1128,7 +1128,8 @@ bool BaseController::SetUpSlotProcessors()
                 if (p == nullptr)
                     return std::nullopt;
                 const ParamValue value = p->GetValue();
-                return value.IsData() ? value : ParamValue(GetEngineParamValue(id, value.GetFloat()));
+                return ProcessorsManager::CurrentValue{
+                    value.IsData() ? value : ParamValue(GetEngineParamValue(id, value.GetFloat())), p->IsChanged()};
             });
         // The audio side's copies of the slot follow its new set-up.
         if (mProcessDataManager)

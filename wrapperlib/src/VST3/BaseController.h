@@ -411,7 +411,9 @@ public:
     // message thread (one drain message at a time is on its way).
     void DrainCoalescedChanges();
     // Binds the main slot's parameters to its engine and sends their values.
-    bool SetUpSlotProcessors();
+    // Sends the main slot's values to its running engine: the state's, or a
+    // preset's when `presetGroups`.
+    bool SetUpSlotProcessors(bool presetGroups = false);
     virtual std::unique_ptr<ProcessDataManager> CreateProcessDataManager();
     // Message thread, after the engine's streams were made: every stream
     // parameter of every slot takes (as a change from the engine) the 8-byte

@@ -954,7 +954,8 @@ std::optional<bool> BaseController::PrepareSlotEngine(uint32_t slot, int32_t set
         return std::nullopt;
     }
     const bool valuesSent = mProcessorsManager->InitSlotProcessor(
-        standby, slot, instrument, [this, slot, set](uint32_t id) -> std::optional<ParamValue> {
+        standby, slot, instrument, true,
+        [this, slot, set](uint32_t id) -> std::optional<ProcessorsManager::CurrentValue> {
             const SlotData values = GetSlotHandleForSet(slot, static_cast<uint32_t>(set));
             const uint32_t local = LocalIndexOfParamId(id);
             const BaseParameter* p = (id & kInternalParamBit) != 0
@@ -963,7 +964,8 @@ std::optional<bool> BaseController::PrepareSlotEngine(uint32_t slot, int32_t set
             if (p == nullptr)
                 return std::nullopt;
             const ParamValue value = p->GetValue();
-            return value.IsData() ? value : ParamValue(GetEngineParamValue(id, value.GetFloat()));
+            return ProcessorsManager::CurrentValue{
+                value.IsData() ? value : ParamValue(GetEngineParamValue(id, value.GetFloat())), p->IsChanged()};
         });
     // The engine computes its first block now, with the loaded values, so
     // that the block that installs it carries its sound.
@@ -997,7 +999,7 @@ bool BaseController::PushPresetToProcessors(uint32_t slot)
 {
     if (!mProcessorsManager || slot >= GetSlotCount())
         return true;
-    return SetUpSlotProcessors();
+    return SetUpSlotProcessors(true);
 }
 
 void BaseController::NotifyHostParamValuesChanged()

@@ -129,6 +129,9 @@ public:
     }
     Info_V6* GetInfoObjectV6() override { return static_cast<Info_V6*>(mInfo); }
     bool IsAsyncLoading() override { return asyncLoading; }
+    // The values set since the last block, in order.
+    const std::vector<ParameterPacket>& PendingParameters() const { return mCurrent.parameters; }
+    void ClearPending() { mCurrent = FakeBlock{}; }
 
     std::vector<FakeBlock> blocks;
     // What the engine answers when asked whether it loads in the background.
