@@ -90,6 +90,8 @@ ProcessDataManager::ProcessDataManager(bool startTimer) : mBlock(std::make_uniqu
 
 ProcessDataManager::~ProcessDataManager()
 {
+    CLog::Log("exit", kLogDebug, "In : ", __FILE__, ":", __LINE__,
+              " Korvane::WrapperLib::ProcessDataManager::~ProcessDataManager");
     if (mTimer)
         mTimer->stopTimer();
     mTimer.reset();
@@ -104,6 +106,8 @@ ProcessDataManager::~ProcessDataManager()
             CLog::Log("exit", kLogError, "ProcessDataManager: queues of slot ", s, " not released: ", e.what());
         }
     }
+    CLog::Log("exit", kLogDebug, "Out : ", __FILE__, ":", __LINE__,
+              " Korvane::WrapperLib::ProcessDataManager::~ProcessDataManager");
 }
 
 void ProcessDataManager::SetUp(ProcessorsManager* manager, std::function<void()> tick, Deliver deliver,
@@ -1670,6 +1674,7 @@ void ProcessDataManager::timerCallback()
         CLog::Log("message", kLogError, "you need to call setup first");
         return;
     }
+    CLog::Log("message", kLogDebug, "run ProcessDataManager::timerCallback");
     for (uint32_t slot = 0; slot < kServedSlots; ++slot)
     {
         try
