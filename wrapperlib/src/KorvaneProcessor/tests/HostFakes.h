@@ -216,6 +216,20 @@ inline void EnsureTestInstrument()
     set.RegisterMidiChannelParams("PolyPressure", 131);
 }
 
+// Appends a host parameter that binds by its own name to processor 0.
+inline void AddNamedVstParam(InstrumentParamDesc& set, const char* name, ProcessorBinding binding,
+                             uint32_t flags = ParamDescriptor{}.mFlags)
+{
+    ParamDescriptor d;
+    d.mName = name;
+    d.mProcessorParamName = name;
+    d.mProcessorId = 0;
+    d.mFlags = flags;
+    d.mProcessorBinding = binding;
+    d.mTriggerTransition = binding == ProcessorBinding::SharedByPreAndProcessor;
+    set.AddDescriptor(InstrumentParamDesc::List::Vst, d, static_cast<uint32_t>(set.GetVstParamCount()));
+}
+
 // Builds the shared instrument, clears the audio-thread counts and puts an
 // initialised handler over `factory` into the manager's slot 0.
 inline ProcessorHandler* InstallSlotZero(ProcessorsManager& manager, Processor::IProcessorFactory& factory)

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "FakeEngine.h"
+#include "HostFakes.h"
 #include "wrapperlib/KorvaneProcessor/ProcessorsManager.h"
 
 namespace Korvane::WrapperLib {
@@ -24,13 +25,7 @@ void EnsureInstrument()
         return;
     InstrumentParamDesc& set = store.CreateInstrumentParamDesc(kInstrument);
     auto add = [&](const char* name, uint32_t flags) {
-        ParamDescriptor d;
-        d.mName = name;
-        d.mProcessorParamName = name;
-        d.mProcessorId = 0;
-        d.mFlags = flags;
-        d.mProcessorBinding = ProcessorBinding::Processor;
-        set.AddDescriptor(InstrumentParamDesc::List::Vst, d, static_cast<uint32_t>(set.GetVstParamCount()));
+        Testing::AddNamedVstParam(set, name, ProcessorBinding::Processor, flags);
     };
     add("Both", SavedInState | SavedInPreset);
     add("PresetOnly", SavedInPreset);
