@@ -6,7 +6,6 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <thread>
-#include <unordered_set>
 
 #include "wrapperlib/KorvaneProcessor/Description/ProcessorDescriptors.h"
 #include "basictools/Log.h"
@@ -593,14 +592,16 @@ bool ProcessorsManager::InitSlotProcessor(ProcessorSlot& entry, uint32_t slot, i
             h.SetParameter(allSoundsOff, 0.0f);
         }
     }
-    // A processor bound now got every value; so does the running one. A
-    // processor that was bound before and waits to come in (from the cache)
-    // holds the values of its last use, which may be older than the state.
+    // A processor bound now got every value, and the running one holds them.
+    // One that was bound before and comes back (from the cache) holds the
+    // values of its last use: it gets every value again first.
     const bool boundNow = entry.mNeedsBinding;
     result = BindSlotParameters(entry, slot, instrumentId, currentValue) && result;
     const bool running = slot < mCurrent.size() && &entry == &mCurrent[slot];
+    if (!boundNow && !running)
+        SendEveryValue(entry, slot, set, currentValue);
     mEngineListeners.Rebuild(slot, entry.mProcessorId, instrumentId, h);
-    SendSlotParameters(entry, slot, set, presetGroups, boundNow || running, currentValue, notification);
+    SendSlotParameters(entry, slot, set, presetGroups, currentValue, notification);
     if (presetLoading)
         h.SetParameter(*presetLoading, 0.0f);
     h.ResetRebufferizer();
@@ -611,9 +612,26 @@ bool ProcessorsManager::InitSlotProcessor(ProcessorSlot& entry, uint32_t slot, i
     return result;
 }
 
+void ProcessorsManager::SendEveryValue(ProcessorSlot& entry, uint32_t slot, const InstrumentParamDesc& set,
+                                       const ValueLookup& currentValue)
+{
+    auto send = [&](const InstrumentParamDesc::DescriptorList& list, uint32_t bit) {
+        for (size_t k = 0; k < list.size(); ++k)
+        {
+            const ParamDescriptor& d = list[k];
+            if (d.mProcessorBinding == ProcessorBinding::NotTransmitted || d.mProcessorParamIndex < 0 ||
+                d.mProcessorId != entry.mProcessorId || d.HasFlag(IgnoreOnLoad))
+                continue;
+            SendInitialValue(entry, MakeSlotParamId(slot, static_cast<uint32_t>(k)) | bit, d, currentValue);
+        }
+    };
+    send(set.GetInternalDescriptors(), kInternalParamBit);
+    send(set.GetVstDescriptors(), 0u);
+}
+
 void ProcessorsManager::SendSlotParameters(ProcessorSlot& entry, uint32_t slot, const InstrumentParamDesc& set,
-                                           bool presetGroups, bool engineHoldsValues,
-                                           const ValueLookup& currentValue, const Notification& notification)
+                                           bool presetGroups, const ValueLookup& currentValue,
+                                           const Notification& notification)
 {
     ProcessorHandler& h = *entry.mHandler;
     notification();
@@ -624,10 +642,9 @@ void ProcessorsManager::SendSlotParameters(ProcessorSlot& entry, uint32_t slot, 
         ParamValue value;
     };
     std::vector<Value> values, data;
-    std::unordered_set<uint32_t> taken;
     // A load-optimised value the engine holds already is left out, unless a
     // smooth transition plays another engine.
-    const bool optimise = engineHoldsValues && GetTransitionKind() == 0;
+    const bool optimise = GetTransitionKind() == 0;
     auto collect = [&](const InstrumentParamDesc::SendList& list, bool internal) {
         for (const auto& [position, d] : list)
         {
@@ -635,8 +652,6 @@ void ProcessorsManager::SendSlotParameters(ProcessorSlot& entry, uint32_t slot, 
                 d->mProcessorId != entry.mProcessorId)
                 continue;
             const uint32_t id = MakeSlotParamId(slot, position) | (internal ? kInternalParamBit : 0u);
-            if (taken.count(id) != 0)
-                continue;
             std::optional<CurrentValue> current;
             if (currentValue)
                 current = currentValue(id);
@@ -644,25 +659,17 @@ void ProcessorsManager::SendSlotParameters(ProcessorSlot& entry, uint32_t slot, 
                 continue;
             if (optimise && d->HasFlag(OptimizeLoad) && current && !current->changed)
                 continue;
-            taken.insert(id);
             const ParamValue& v = current ? current->value : d->mDefaultValue;
             if (v.IsData() != d->IsDataParameter())
                 continue;
             (v.IsData() ? data : values).push_back({d, id, v});
         }
     };
-    auto collectGroups = [&](bool preset) {
-        for (int pair = 0; pair < 3; ++pair)
-        {
-            const auto& lists = set.GetSendPair(pair);
-            collect(preset ? lists.afterPreset : lists.afterState, pair < 2);
-        }
-    };
-    collectGroups(presetGroups);
-    // An engine that comes in with the values of its last use also needs
-    // the state's values that a preset does not carry.
-    if (presetGroups && !engineHoldsValues)
-        collectGroups(false);
+    for (int pair = 0; pair < 3; ++pair)
+    {
+        const auto& lists = set.GetSendPair(pair);
+        collect(presetGroups ? lists.afterPreset : lists.afterState, pair < 2);
+    }
     // The poly limiter's effective values are part of the looked-up values
     // of the parameters it watches.
     notification();

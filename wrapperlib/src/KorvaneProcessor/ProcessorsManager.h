@@ -141,7 +141,8 @@ public:
     // same name in the entry's processor (and pre-processor), then sends the
     // slot's values of the state groups, or of the preset groups when
     // `presetGroups`, framed by the "PresetLoading" pulse. A processor bound
-    // here first gets the present value of every parameter it knows.
+    // here, or one back from an earlier use, first gets the present value of
+    // every parameter it knows.
     // `currentValue` answers nothing for a parameter without an object (the
     // descriptor's default is sent when no lookup is given).
     bool InitSlotProcessor(ProcessorSlot& entry, uint32_t slot, int32_t instrumentId, bool presetGroups,
@@ -193,9 +194,10 @@ private:
                                 const ProcessorHandler& h);
     bool SendInitialValue(ProcessorSlot& entry, uint32_t id, const ParamDescriptor& d,
                           const ValueLookup& currentValue);
+    void SendEveryValue(ProcessorSlot& entry, uint32_t slot, const InstrumentParamDesc& set,
+                        const ValueLookup& currentValue);
     void SendSlotParameters(ProcessorSlot& entry, uint32_t slot, const InstrumentParamDesc& set, bool presetGroups,
-                            bool engineHoldsValues, const ValueLookup& currentValue,
-                            const Notification& notification);
+                            const ValueLookup& currentValue, const Notification& notification);
 
     IParametersModifier* mOwner = nullptr;
     float mSampleRate = 44100.0f;

@@ -1119,18 +1119,7 @@ bool BaseController::SetUpSlotProcessors(bool presetGroups)
     {
         ok = mProcessorsManager->InitSlotProcessor(
             mProcessorsManager->Current()[0], 0, mSlotInfo[0].mInstrumentId != 0 ? mSlotInfo[0].mInstrumentId : mProductInstrumentId,
-            presetGroups, [this](uint32_t id) -> std::optional<ProcessorsManager::CurrentValue> {
-                const SlotData slot = GetSlotHandleForSet(0, 0);
-                const uint32_t local = id & ~kInternalParamBit;
-                const BaseParameter* p = (id & kInternalParamBit) != 0
-                                             ? static_cast<const BaseParameter*>(slot.mSlot->GetInternalParam(id))
-                                             : static_cast<const BaseParameter*>(slot.mSlot->GetVstParam(local));
-                if (p == nullptr)
-                    return std::nullopt;
-                const ParamValue value = p->GetValue();
-                return ProcessorsManager::CurrentValue{
-                    value.IsData() ? value : ParamValue(GetEngineParamValue(id, value.GetFloat())), p->IsChanged()};
-            });
+            presetGroups, EngineValueLookup(0, 0));
         // The audio side's copies of the slot follow its new set-up.
         if (mProcessDataManager)
             mProcessDataManager->RefreshSlotData(0, [this](uint32_t id) -> std::optional<ParamValue> {

@@ -71,6 +71,7 @@ namespace Korvane::WrapperLib {
 class BaseControllerMessageListener;
 class ContentLoader;
 class ProcessorsManager;
+struct SlotCurrentValue;
 class ProcessDataManager;
 class ProcessorsMixer;
 class PresetManager;
@@ -556,6 +557,9 @@ public:
     bool HasEngineCache() const { return mProcessorsManager != nullptr && mEngineCacheCapacity > 0; }
     // The transition record of the last block (read it only while no block runs).
     const SlotTransitionState& GetSlotTransitionState() const { return mSlotTransitionState; }
+    // The present values of slot `slot` of set `set`, as its engine receives
+    // them, by slot-qualified id.
+    std::function<std::optional<SlotCurrentValue>(uint32_t id)> EngineValueLookup(uint32_t slot, uint32_t set);
     // Builds the slot's standby engine and gives it the values of slot set
     // `set`; marks the set's slot as changing engine. Empty when no engine
     // could be made, else whether every value reached the engine.

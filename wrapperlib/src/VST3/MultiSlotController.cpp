@@ -76,7 +76,8 @@ bool MultiSlotController::SetSlotInstrument(uint32_t slot, int32_t instrumentId)
             return true;
         ProcessorSlot& incoming = mProcessorsManager->Incoming()[0];
         if (mProcessorsManager->PutProcessorInstanceInSlot(incoming, main->mIndex, instrumentId))
-            mProcessorsManager->BindSlotParameters(incoming, 0, instrumentId);
+            mProcessorsManager->BindSlotParameters(incoming, 0, instrumentId,
+                                                   EngineValueLookup(0, static_cast<uint32_t>(set)));
         return true;
     }
 

@@ -140,16 +140,17 @@ TEST_F(SlotInitialisationTest, TheRunningEngineGetsTheChosenGroups)
     }
 }
 
-// An engine bound in an earlier use that comes in for a preset holds the
-// values of that use: it gets the state's values too, unchanged ones included.
-TEST_F(SlotInitialisationTest, AnEngineBackFromAnEarlierUseGetsTheStateToo)
+// An engine bound in an earlier use that comes in holds the values of that
+// use: it gets every value again before the preset's.
+TEST_F(SlotInitialisationTest, AnEngineBackFromAnEarlierUseGetsEveryValueFirst)
 {
     ASSERT_TRUE(Init(false));
     TakeSent();
     manager.Incoming().resize(1);
     std::swap(manager.Incoming()[0], manager.Current()[0]);
     ASSERT_TRUE(manager.InitSlotProcessor(manager.Incoming()[0], 0, kInstrument, true, Values()));
-    const std::vector<int32_t> expected{kPresetLoading, kBoth, kPresetOnly, kOptimised, kStateOnly, kPresetLoading};
+    const std::vector<int32_t> expected{kPresetLoading, kBoth, kPresetOnly, kStateOnly, kUnsaved, kOptimised,
+                                        kBoth,          kPresetOnly, kPresetLoading};
     EXPECT_EQ(TakeSent(), expected);
 }
 
