@@ -420,9 +420,14 @@ void MidiConfigManager::ResetTakeoverState(int32_t cc, int32_t channel)
 
 void MidiConfigManager::ResetAllTakeoverStates()
 {
+    ResetTakeoverTables();
+    TakeoverStatesReset();
+}
+
+void MidiConfigManager::ResetTakeoverTables()
+{
     for (auto& table : mTakeover)
         table.fill(TakeoverState{});
-    TakeoverStatesReset();
 }
 
 const TakeoverState& MidiConfigManager::GetTakeoverState(int32_t table, int32_t cc, int32_t channel) const

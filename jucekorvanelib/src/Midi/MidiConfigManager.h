@@ -147,6 +147,8 @@ public:
     void CommitWorkingConfig(bool fallback);
     void ResetTakeoverState(int32_t cc, int32_t channel);
     void ResetAllTakeoverStates();
+    // The message thread's states only (the audio side resets its own).
+    void ResetTakeoverTables();
     const TakeoverState& GetTakeoverState(int32_t table, int32_t cc, int32_t channel) const;
 
     void AddListener(IListener* listener) { mListeners.insert(listener); }

@@ -866,6 +866,7 @@ void ProcessDataManager::FollowTransportForTakeover(const Vst::ProcessData& host
     {
         mAudioTakeover.fill(JuceKorvaneLib::TakeoverState{});
         mTransportStarted = true;
+        mPlaybackStarted.store(true, std::memory_order_release);
     }
     else if (mTransportStarted && !playing && !offline)
     {

@@ -204,6 +204,9 @@ public:
     void SetUp(ProcessorsManager* manager, std::function<void()> tick = {}, Deliver deliver = {},
                DeliverData deliverData = {});
     bool IsSetUp() const { return mSetUpFlag.load(std::memory_order_acquire); }
+    // Message thread: whether playback (or an offline render) started since
+    // the last call; the controller's own takeover states then start over.
+    bool TakePlaybackStart() noexcept { return mPlaybackStarted.exchange(false, std::memory_order_acq_rel); }
 
     // Message thread, with the slot's audio processing held: the slot's value
     // copies, reserved ids and large-message store. `currentValue` gives a
@@ -452,6 +455,7 @@ private:
     std::array<JuceKorvaneLib::TakeoverState, MidiAssignmentTable::kSize> mAudioTakeover{};
     uint32_t mTakeoverResetsSeen = 0;
     bool mTransportStarted = false;
+    std::atomic<bool> mPlaybackStarted{false};
     std::array<MidiRPN, kSlotCount> mAudioRpn = [] {
         std::array<MidiRPN, kSlotCount> a{};
         for (MidiRPN& r : a)

@@ -1567,6 +1567,10 @@ void BaseController::HandleTimer(int timerId)
 void BaseController::OnProcessDataTick()
 {
     DrainAudioThreadChanges();
+    // Each start of playback begins with no control hooked, for the controls
+    // that reach the parameters here as for those of the audio thread.
+    if (mProcessDataManager && mProcessDataManager->TakePlaybackStart())
+        GetMidiConfigManager().ResetTakeoverTables();
     // The mappings the audio thread computes macro targets from.
     mParamMappingMgr.PublishEngineMappings();
     // The engine-listener values read by the audio thread; while a preset

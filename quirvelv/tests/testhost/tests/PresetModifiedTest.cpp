@@ -328,6 +328,33 @@ TEST_F(PresetModified, AMidiControlMarksThePresetAndALoadStartsItsTakeoverOver)
     EXPECT_FALSE(Modified());
 }
 
+// A control the host hands over on the message thread starts over at each
+// start of playback, as the controls of the audio thread do.
+TEST_F(PresetModified, PlaybackStartUnhooksTheControlsOfTheMessageThread)
+{
+    const uint32_t cutoff = Id(kCutoff);
+    AssignControl();
+    Write(widget, cutoff, 0.5f);
+    MoveControl(0.5f);
+    MoveControl(0.6f);
+    ASSERT_TRUE(WaitFor([&] { return std::abs(Value(cutoff) - 0.6f) < 1e-4f; }, 5000ms, 10ms)) << Value(cutoff);
+    ASSERT_NE(Takeover(0).hooked, 0);
+
+    // Stopped blocks change nothing; the first playing one starts over.
+    Steinberg::Vst::ProcessContext context{};
+    ASSERT_EQ(rig->Process(64, nullptr, nullptr, &context), Steinberg::kResultOk);
+    stubengine::OnMessageThread([] {});
+    EXPECT_NE(Takeover(0).hooked, 0);
+    context.state = Steinberg::Vst::ProcessContext::kPlaying;
+    ASSERT_EQ(rig->Process(64, nullptr, nullptr, &context), Steinberg::kResultOk);
+    EXPECT_TRUE(WaitFor([&] { return Takeover(0).hooked == 0 && Takeover(0).lastHardware == -1.0f; }, 5000ms, 10ms))
+        << "the control is still hooked after playback started";
+    // Away from the value the control is not picked up again.
+    MoveControl(0.95f);
+    stubengine::OnMessageThread([] {});
+    EXPECT_NEAR(Value(cutoff), 0.6f, 1e-4);
+}
+
 // FL Studio hands its pitch bend and modulation wheel to the plug-in as
 // writes of their helper parameters, which it cannot automate, and hears of
 // them only through the edits reported back; other hosts, as this program

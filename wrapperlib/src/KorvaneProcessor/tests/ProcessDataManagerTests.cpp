@@ -323,15 +323,16 @@ TEST_F(ProcessDataManagerTest, PlaybackStartUnhooksTheControllers)
         double value;
         bool playing;
         float sent;  // -1: held back
+        bool start;  // the message thread is told of a start
     };
     const Step steps[] = {
-        {0.505, false, 0.505f},  // meets the parameter: hooked
-        {0.9, false, 0.9f},      // followed
-        {0.2, true, -1.0f},      // playback starts: unhooked, held
-        {0.95, true, 0.95f},     // crossed the parameter again: hooked
-        {0.3, true, 0.3f},       // still playing: stays hooked
-        {0.6, false, 0.6f},      // stopped: nothing starts over
-        {0.1, true, -1.0f},      // played again: held
+        {0.505, false, 0.505f, false},  // meets the parameter: hooked
+        {0.9, false, 0.9f, false},      // followed
+        {0.2, true, -1.0f, true},       // playback starts: unhooked, held
+        {0.95, true, 0.95f, false},     // crossed the parameter again: hooked
+        {0.3, true, 0.3f, false},       // still playing: stays hooked
+        {0.6, false, 0.6f, false},      // stopped: nothing starts over
+        {0.1, true, -1.0f, true},       // played again: held
     };
     for (std::size_t i = 0; i < std::size(steps); ++i)
     {
@@ -342,6 +343,7 @@ TEST_F(ProcessDataManagerTest, PlaybackStartUnhooksTheControllers)
         changes.Add(HelperId(74, 0), 0, steps[i].value);
         block.data.inputParameterChanges = &changes;
         ASSERT_TRUE(SetUpBlock(block)) << i;
+        EXPECT_EQ(pdm.TakePlaybackStart(), steps[i].start) << "step " << i;
         const auto packets = Packets();
         if (steps[i].sent < 0.0f)
         {

@@ -50,10 +50,11 @@ public:
     }
 
     // One host block of `frames` samples (at most the prepared size) without
-    // inputs, with the given input events and parameter changes (none when
-    // null); the output stays in Output().
+    // inputs, with the given input events, parameter changes and transport
+    // (none when null); the output stays in Output().
     Steinberg::tresult Process(int32_t frames, Steinberg::Vst::IEventList* events = nullptr,
-                               Steinberg::Vst::IParameterChanges* changes = nullptr)
+                               Steinberg::Vst::IParameterChanges* changes = nullptr,
+                               Steinberg::Vst::ProcessContext* context = nullptr)
     {
         using namespace Steinberg;
         float* channels[2] = {mOut[0].data(), mOut[1].data()};
@@ -68,6 +69,7 @@ public:
         data.outputs = &bus;
         data.inputEvents = events;
         data.inputParameterChanges = changes;
+        data.processContext = context;
         return mController->process(data);
     }
 
