@@ -20,9 +20,10 @@
 
 namespace Korvane::engine {
 
-// Largest decoded data, in bytes, that the oscillators' sample memory can
-// hold. Files whose decoded data would be larger are refused by the loaders
-// before anything is allocated for them.
+// Size, in bytes, of the oscillators' sample memory. Files whose decoded data
+// would be larger are refused by the loaders before anything is allocated for
+// them (data that fills the memory exactly is installed, and the engine leaves
+// the memory without data).
 inline constexpr std::size_t kMaxSampleDataBytes = 389120;
 
 // Longest path text, in bytes, that a request may carry.
