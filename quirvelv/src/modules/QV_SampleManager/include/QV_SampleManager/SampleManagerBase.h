@@ -116,11 +116,7 @@ public:
     // Processing thread: drops retired data and launches waiting requests.
     void Update()
     {
-        if (!retired.empty())
-        {
-            retired.clear(); // only drops references; the worker frees the data
-            resources.Wake();
-        }
+        retired.clear(); // only drops references; the worker frees the data
 
         if (!requestPending)
             return;
