@@ -257,24 +257,39 @@ std::string Resources::GetSharedFolder()
     throw std::runtime_error("ERROR : unable to find Shared folder");
 }
 
+std::vector<std::string> Resources::LibraryFileCandidates(const std::string& name, const std::string& grandParent,
+                                                          const std::string& resources,
+                                                          const std::string& programData)
+{
+    // The install folders only, in this order: beside the resources folder
+    // (else the data folder under the folder two levels above the module),
+    // that folder's own shared folder, the shared folder two levels above it,
+    // the shared folder two levels above the resources folder, and the
+    // program-data shared folder. A relative place (the working folder, or
+    // the resources' one while no resources folder is set) is never tried: a
+    // library planted there would be loaded into the host.
+    const std::string tail = LibraryTail(name);
+    std::vector<std::string> candidates;
+    if (!resources.empty())
+        candidates.push_back(resources + "../Shared/" + tail);
+    else if (!grandParent.empty())
+        candidates.push_back(grandParent + "/data/Shared/" + tail);
+    if (!grandParent.empty())
+    {
+        candidates.push_back(grandParent + "/Shared/" + tail);
+        candidates.push_back(grandParent + "/../../Shared/" + tail);
+    }
+    if (!resources.empty())
+        candidates.push_back(resources + "../../Shared/" + tail);
+    if (!programData.empty())
+        candidates.push_back(programData + "/Korvane/Shared/" + tail);
+    return candidates;
+}
+
 std::string Resources::FindLibraryFolder(const std::string& name)
 {
-    // Only the install folders are searched: beside the resources folder,
-    // under the folder two levels above the module, and in the program-data
-    // shared folder. The working folder and folders above the install are not.
-    const std::string tail = LibraryTail(name);
-    const std::string g = GetModuleGrandParentFolder();
-    const std::string r = GetResourcesFolder();
-    std::vector<std::string> candidates;
-    if (!r.empty())
-        candidates.push_back(r + "../Shared/" + tail);
-    else if (!g.empty())
-        candidates.push_back(g + "/data/Shared/" + tail);
-    if (!g.empty())
-        candidates.push_back(g + "/Shared/" + tail);
-    if (!mProgramDataPath.empty())
-        candidates.push_back(mProgramDataPath + "/Korvane/Shared/" + tail);
-    for (const std::string& c : candidates)
+    for (const std::string& c :
+         LibraryFileCandidates(name, GetModuleGrandParentFolder(), GetResourcesFolder(), mProgramDataPath))
         if (Platform::PathExists(c))
             return GetDirectory(c);
     throw std::runtime_error("ERROR : unable to find " + name + " folder");

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "TestHelpers.h"
 #include "basictools/Resources.h"
 #include "basictools/StringTools.h"
@@ -191,6 +193,25 @@ TEST_F(ResourcesTest, SharedAndLibraryFolders)
     dir.Write("pd/Korvane/Samples/Factory/a.wav", "x");
     ASSERT_TRUE(r.FindSamplesFolder("Factory").has_value());
     EXPECT_EQ(*r.FindSamplesFolder("Factory"), dir.str() + "/pd/Korvane/Samples/Factory");
+}
+
+// The library files tried, in order: only install folders, never a place
+// relative to the working folder.
+TEST(LibraryFileCandidatesTest, InstallFoldersInOrder)
+{
+    const std::string f = "x64/" + Korvane::Platform::LibraryFileName("libsndfile-2");
+    struct Case { const char* g; const char* r; const char* pd; std::vector<std::string> files; };
+    const Case cases[] = {
+        {"/i/G", "", "/pd",
+         {"/i/G/data/Shared/" + f, "/i/G/Shared/" + f, "/i/G/../../Shared/" + f, "/pd/Korvane/Shared/" + f}},
+        {"/i/G", "/i/R/", "/pd",
+         {"/i/R/../Shared/" + f, "/i/G/Shared/" + f, "/i/G/../../Shared/" + f, "/i/R/../../Shared/" + f,
+          "/pd/Korvane/Shared/" + f}},
+        {"", "", "/pd", {"/pd/Korvane/Shared/" + f}},
+        {"", "", "", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Resources::LibraryFileCandidates("libsndfile-2", c.g, c.r, c.pd), c.files) << c.g << "|" << c.r;
 }
 
 TEST(ParentOfDataFolderTest, Table)

@@ -7,8 +7,8 @@
 // Search safety: the process's working folder is never searched, a file name
 // whose ".." components would climb out of the folder being searched is not
 // looked up there, and library folders are only looked for inside the install
-// folders (next to the resources, under the folder two levels above the module
-// and under <program data>/Korvane/Shared).
+// folders (next to the resources, around the folder two levels above the
+// module and under <program data>/Korvane/Shared).
 #include <atomic>
 #include <mutex>
 #include <optional>
@@ -43,7 +43,14 @@ public:
     std::vector<std::string> GetSearchList();
 
     std::string GetSharedFolder();
+    // The folder holding the run-time library name: the first of the
+    // candidates below that exists; throws std::runtime_error when none does.
     std::string FindLibraryFolder(const std::string& name);
+    // The library files FindLibraryFolder tries, in order, for a module whose
+    // folder's grandparent is grandParent.
+    static std::vector<std::string> LibraryFileCandidates(const std::string& name, const std::string& grandParent,
+                                                          const std::string& resources,
+                                                          const std::string& programData);
     std::string FindLibraryPath(const std::string& name);
     // The samples folder of a product that exists: under the data folder
     // two levels above the module, in the program-data folder, or in the

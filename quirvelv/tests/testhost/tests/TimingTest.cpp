@@ -101,8 +101,9 @@ protected:
 // The engine works in blocks of about a millisecond (the engine block), cut
 // into internal blocks of 16 samples at 48 kHz, and a note acts at the start
 // of the internal block it falls in. A note at the start of an engine block
-// starts where the reported latency says; one at its last frame starts
-// sooner by its distance from the start of its internal block. Within a few
+// starts where the reported latency says; one later in the block (30 frames
+// in, or at its last frame) starts sooner by its distance from the start of
+// its internal block, not by its distance from the engine block's start. Within a few
 // samples: at 44.1 kHz the engine's internal blocks drift against the
 // host's, by up to one internal block.
 TEST_F(Timing, NoteStartsAtTheReportedLatency)
@@ -120,7 +121,7 @@ TEST_F(Timing, NoteStartsAtTheReportedLatency)
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.rate << " Hz, host blocks of " << c.hostBlock);
         const int grid = 64 * c.engineBlock;  // settled, and the start of an engine block
-        for (int inBlock : {0, c.engineBlock - 1}) {
+        for (int inBlock : {0, 30, c.engineBlock - 1}) {
             auto instance = Start(c.rate, c.hostBlock);
             const int latency = static_cast<int>(instance->processor->getLatencySamples());
             const int note = grid + inBlock;

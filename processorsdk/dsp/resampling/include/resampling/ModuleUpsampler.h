@@ -469,11 +469,9 @@ private:
     // thread (or the preparing thread inside Prepare).
     void Activate(const std::shared_ptr<InternalUpDownSampler>& obj)
     {
-        const bool replaced = current != nullptr;
+        // Only drops the replaced object's reference: the worker frees it at
+        // its next cycle.
         current = obj;
-        // The replaced object's memory goes back on the worker.
-        if (replaced)
-            manager->Wake();
         enabled = true;
         this->Reset(true);
         for (const auto& p : pending)

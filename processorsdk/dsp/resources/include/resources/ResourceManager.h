@@ -19,11 +19,10 @@
 // object, resetting a running module, its notes and its queues - is a
 // command on the main queue, run by the owner at a block boundary.
 //
-// The worker sleeps until it is woken: PushToWorker wakes it, and an owner
-// that drops references to registered resources calls Wake so they are freed
-// promptly. Waking never locks, so the processing thread may do it. A
-// reference dropped without a wake is collected at the latest after
-// idleMilliseconds.
+// The worker runs a cycle every sleepMilliseconds: it frees the resources
+// only the registry still holds, then runs its queue. The processing thread
+// only pushes to a lock-free queue and never signals the worker; Stop cuts
+// the pause short.
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -123,22 +122,8 @@ public:
 
     // Queue a command; false (nothing stored) when QueueCapacity commands are
     // already waiting. One producer thread per queue.
-    bool PushToWorker(const Command& command)
-    {
-        if (!workerQueue.push(command))
-            return false;
-        Wake();
-        return true;
-    }
+    bool PushToWorker(const Command& command) { return workerQueue.push(command); }
     bool PushToMain(const Command& command) { return mainQueue.push(command); }
-
-    // Wakes the worker for one cycle (clean-up, then its queue). Lock-free;
-    // any thread. Several wakes before the worker runs lead to one cycle.
-    void Wake() noexcept
-    {
-        if (!wakePending.exchange(true, std::memory_order_acq_rel))
-            wakeSignal.release();
-    }
 
     // Runs every command of the main queue on the calling thread. Each command
     // is taken out of its slot before it runs, so it may push again.
@@ -157,7 +142,7 @@ public:
     void Stop()
     {
         if (!stopRequested.exchange(true))
-            wakeSignal.release();
+            stopSignal.release();
         if (worker.joinable())
             worker.join();
     }
@@ -199,10 +184,6 @@ private:
             return;
         for (;;)
         {
-            // Taking the flag before the queue is read: a push that finds it
-            // already cleared signals again, so no request waits for the
-            // idle period.
-            wakePending.exchange(false, std::memory_order_acq_rel);
             try
             {
                 CollectUnused();
@@ -238,7 +219,7 @@ private:
 
             if (stopRequested.load())
                 return;
-            static_cast<void>(wakeSignal.try_acquire_for(std::chrono::milliseconds(idleMilliseconds)));
+            static_cast<void>(stopSignal.try_acquire_for(std::chrono::milliseconds(sleepMilliseconds)));
             if (stopRequested.load())
                 return;
         }
@@ -249,13 +230,10 @@ private:
     Queue workerQueue;
     Queue mainQueue;
     std::atomic<bool> stopRequested{false};
-    // Longest sleep of an idle worker: the bound on how long a reference
-    // dropped without a Wake keeps its resource alive.
-    int64_t idleMilliseconds = 1000;
-    // Set by Wake until the worker starts its next cycle; the semaphore
-    // carries the wake itself (its release is a lock-free post).
-    std::atomic<bool> wakePending{false};
-    std::counting_semaphore<> wakeSignal{0};
+    // Pause between worker cycles.
+    int64_t sleepMilliseconds = 10;
+    // Released once by Stop, so that a stop does not wait out the pause.
+    std::binary_semaphore stopSignal{0};
     std::thread worker;
 };
 

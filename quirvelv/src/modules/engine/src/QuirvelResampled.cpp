@@ -434,36 +434,8 @@ void QuirvelResampled::DrainClockEvents()
     QuirvelFX& fx = Effects();
     Quirvel::ClockEvent e;
     while (ring.Pop(e)) {
-        if ((e.flags & 1) != 0) {
-            switch (e.kind) {
-            case 1:
-                voiceEngine.clockFlags[0] = 1;
-                break;
-            case 3:
-            case 7:
-            case 16:
-                voiceEngine.SetTempo(static_cast<std::int32_t>(e.tempo));
-                if (e.kind == 3) {
-                    const std::int32_t c = (120 * static_cast<std::int32_t>(e.ratio) - 1) / 20;
-                    if (c != voiceEngine.clockRatio) {
-                        voiceEngine.clockRatio = c;
-                        const float scale = static_cast<float>(c) * kOneOver24;
-                        for (int v = 0; v < quirvel_main::QuirvelAudioEngine::kVoices; ++v)
-                            for (auto& m : voiceEngine.Voice(v).modulators) {
-                                m.rateScale = scale;
-                                m.increment = scale * m.factor0 * m.factor1;
-                                m.dirty = 1;
-                            }
-                    }
-                }
-                break;
-            case 13:
-                voiceEngine.clockFlags[1] = 1;
-                break;
-            default:
-                break;
-            }
-        }
+        if ((e.flags & 1) != 0)
+            voiceEngine.ApplyClockEvent(e.kind, static_cast<std::int32_t>(e.tempo), static_cast<std::int32_t>(e.ratio));
         if (e.kind == 1 || e.kind == 3 || e.kind == 7) {
             const float position = (e.tempo / 100.0f - 30.0f) * (1.0f / 210.0f) * 65535.0f;
             const float clamped = std::clamp(std::isnan(position) ? 0.0f : position, 0.0f, 65535.0f);

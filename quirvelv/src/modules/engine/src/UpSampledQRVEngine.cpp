@@ -973,9 +973,9 @@ void UpSampledQRVEngine::LoadData(const void* bytes, std::size_t size, std::size
     voiceEngine_.RefreshSampleMemoryViews();
     if (bytes == nullptr)
         return;
-    // Data that does not fit the memory is refused whole; data of exactly
-    // the memory's size fits.
-    if (size <= quirvel_main::SampleMemory::kCapacity) {
+    // Only data smaller than the memory is used; data that fills it or more
+    // leaves the memory invalid (the oscillators see no data).
+    if (size < quirvel_main::SampleMemory::kCapacity) {
         const std::size_t n = size - size % granule;
         std::memcpy(sampleMemory.buffer, bytes, n);
         sampleMemory.length = static_cast<std::uint32_t>(n);

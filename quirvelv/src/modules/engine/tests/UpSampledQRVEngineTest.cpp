@@ -424,7 +424,7 @@ TEST(UpSampledQRVEngine, NotePathSettingsFromSynthParameters)
     EXPECT_FALSE(f.memory.suspended);
 }
 
-TEST(UpSampledQRVEngine, SampleMemoryTakesDataUpToItsSize)
+TEST(UpSampledQRVEngine, SampleMemoryTakesDataSmallerThanItsSize)
 {
     struct Case {
         std::size_t samples;  // 16-bit samples
@@ -433,8 +433,9 @@ TEST(UpSampledQRVEngine, SampleMemoryTakesDataUpToItsSize)
     };
     const Case cases[] = {
         {1000, true, 2000},
-        {389120 / 2, true, 389120},  // exactly the memory's size is valid
-        {389120 / 2 + 1, false, 0},  // one sample more is refused whole
+        {389120 / 2 - 1, true, 389118},
+        {389120 / 2, false, 0},      // data that fills the memory is not used
+        {389120 / 2 + 1, false, 0},
     };
     for (const Case& c : cases) {
         Fixture f;
@@ -453,9 +454,13 @@ TEST(UpSampledQRVEngine, SampleMemoryTakesDataUpToItsSize)
     }
     Fixture f;
     Quirvel::WavetableData table;
-    table.samples.assign(389120 / 4, 7);
+    table.samples.assign(389120 / 4 - 1, 7);
     f.engine->LoadWavetableData(&table);
-    EXPECT_EQ(f.engine->GetSampleMemory().length, 389120u);
+    EXPECT_EQ(f.engine->GetSampleMemory().length, 389116u);
+    EXPECT_EQ(f.engine->GetSampleMemory().valid, 1);
+    table.samples.push_back(7);
+    f.engine->LoadWavetableData(&table);
+    EXPECT_EQ(f.engine->GetSampleMemory().valid, 0);
 }
 
 TEST(UpSampledQRVEngine, PathRequestsSkipRepeatsAndRefuseLongPaths)

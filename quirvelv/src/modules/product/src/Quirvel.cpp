@@ -129,7 +129,7 @@ bool Quirvel::DoProcess(dsp::ProcessContext& context)
     engineContext.numFrames = frames;
     dsp::RunModule(GetResampler(), engineContext);
 
-    engine_link::AfterEngineRun(*this, GetCore(), context.offline != 0);
+    engine_link::AfterEngineRun(*this, GetCore());
 
     ApplyMasterVolume(context, frames);
     RunMeters(context, frames);

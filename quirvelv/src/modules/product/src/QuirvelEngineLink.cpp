@@ -86,7 +86,7 @@ void SetPresetLoading(QuirvelCore& core, bool loading)
     }
 }
 
-void AfterEngineRun(Quirvel& product, QuirvelCore& core, bool offline)
+void AfterEngineRun(Quirvel& product, QuirvelCore& core)
 {
     UpSampledQRVEngine& voices = core.Voices();
     QuirvelFX& effects = core.Effects();
@@ -99,9 +99,10 @@ void AfterEngineRun(Quirvel& product, QuirvelCore& core, bool offline)
     else
         product.oscopeFreq2 = FoldScopeFrequency(voices.OscilloscopeFrequency(1));
 
-    // The editor's display data, made faster than the editor could take it
-    // while the host renders offline: not made then (as the meters).
-    if (voices.FeedbackWritePosition() == 7 && !product.presetLoading && !offline)
+    // The editor's display data, once the feedback block holds eight new
+    // blocks. An offline render makes it faster than the editor takes it: the
+    // plug-in drops what its queue has no room for (the next one follows).
+    if (voices.FeedbackWritePosition() == 7 && !product.presetLoading)
         product.packets.PushDataPacket(Quirvel::kFeedbackDataId, Quirvel::kFeedbackDataSize, voices.FeedbackData());
 
     if (voices.feedbackBits.Test(kNoteModeLocal)) {

@@ -42,7 +42,7 @@ struct Fixture : ::testing::Test {
         right.assign(block, 0.0f);
     }
     // One block through the RunModule sequence, with the outputs preset to `fill`.
-    void RunBlock(float fill, std::uint32_t outputs = 2)
+    void RunBlock(float fill, std::uint32_t outputs = 2, std::uint32_t offline = 0)
     {
         std::fill(left.begin(), left.end(), fill);
         std::fill(right.begin(), right.end(), fill);
@@ -54,6 +54,7 @@ struct Fixture : ::testing::Test {
         c.numFrames = frames;
         c.midiIn = &midiIn;
         c.midiOut = &midiOut;
+        c.offline = offline;
         Korvane::dsp::RunModule(*q, c);
     }
     std::unique_ptr<Quirvel> q;
@@ -128,6 +129,34 @@ TEST_F(Fixture, PresetLoadingHoldsFeedbackThenReleasesTheSustainPedal)
     for (std::int32_t i = 0; i < count; ++i)
         found |= packets[i].id == 2613 && packets[i].value == 0.0f && packets[i].reserved == 0;
     EXPECT_TRUE(found);
+}
+
+// The editor's display data leaves after a block whose last voice block
+// wrote the feedback block's last slot, whether the host plays live or
+// renders offline, and never while a preset loads. Three voice blocks run per
+// 48-frame block: blocks 5 and 13 of 16 end on the eighth slot.
+TEST_F(Fixture, DisplayDataLeavesEveryEighthVoiceBlockLiveAndOffline)
+{
+    const auto packetsIn = [&](std::uint32_t offline, bool loading) {
+        Prepare(48000.0f, 48);
+        q->SetParameterNormalized(2617, loading ? 1.0f : 0.0f);
+        int n = 0;
+        for (int b = 0; b < 16; ++b) {
+            RunBlock(0.0f, 2, offline);
+            DataPacket* list = nullptr;
+            std::int32_t count = 0;
+            q->TakeOutputDataPackets(&list, &count);
+            for (std::int32_t i = 0; i < count; ++i) {
+                EXPECT_EQ(list[i].id, 2381);
+                EXPECT_EQ(list[i].size, 4640u);
+                ++n;
+            }
+        }
+        return n;
+    };
+    EXPECT_EQ(packetsIn(0, false), 2);
+    EXPECT_EQ(packetsIn(1, false), 2);
+    EXPECT_EQ(packetsIn(1, true), 0);
 }
 
 TEST_F(Fixture, MasterVolumeScalesTheMainOutputsBeforeTheMeters)

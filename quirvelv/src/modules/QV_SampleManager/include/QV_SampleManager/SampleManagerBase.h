@@ -20,9 +20,10 @@
 
 namespace Korvane::engine {
 
-// Largest decoded data, in bytes, that the oscillators' sample memory can
-// hold. Files whose decoded data would be larger are refused by the loaders
-// before anything is allocated for them.
+// Size, in bytes, of the oscillators' sample memory. Files whose decoded data
+// would be larger are refused by the loaders before anything is allocated for
+// them (data that fills the memory exactly is installed, and the engine leaves
+// the memory without data).
 inline constexpr std::size_t kMaxSampleDataBytes = 389120;
 
 // Longest path text, in bytes, that a request may carry.
@@ -115,11 +116,7 @@ public:
     // Processing thread: drops retired data and launches waiting requests.
     void Update()
     {
-        if (!retired.empty())
-        {
-            retired.clear(); // only drops references; the worker frees the data
-            resources.Wake();
-        }
+        retired.clear(); // only drops references; the worker frees the data
 
         if (!requestPending)
             return;

@@ -91,10 +91,9 @@ void DeliverAftertouch(QuirvelCore& core, float value);
 void ApplySustain(QuirvelCore& core, std::int16_t p, bool down);
 void SetMidiOutputSelector(QuirvelCore& core, std::uint8_t selector);
 void SetPresetLoading(QuirvelCore& core, bool loading);
-// Oscilloscope frequencies, display data (not while the host renders
-// offline), note-mode level and the engine's own parameter changes, after
+// Oscilloscope frequencies, display data, note-mode level and the engine's own parameter changes, after
 // the engine has run a block.
-void AfterEngineRun(Quirvel& product, QuirvelCore& core, bool offline);
+void AfterEngineRun(Quirvel& product, QuirvelCore& core);
 ParameterDataView FeedbackData(QuirvelCore& core);
 void SetWavetablePath(QuirvelCore& core, const void* data, std::uint32_t size);
 void SetSamplePath(QuirvelCore& core, const void* data, std::uint32_t size);

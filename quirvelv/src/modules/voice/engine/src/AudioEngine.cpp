@@ -322,6 +322,31 @@ void QuirvelAudioEngine::StartModulatorsAtBeat(int v, int which, float beats) no
         voice.CycEnvOf(which - 4).Cycle().StartAtBeat(beats);
 }
 
+void QuirvelAudioEngine::ApplyClockEvent(int kind, std::int32_t tempo, std::int32_t ratio) noexcept
+{
+    switch (kind) {
+    case 1: clockFlags[0] = 1; break;
+    case 13: clockFlags[1] = 1; break;
+    case 3:
+    case 7:
+    case 16: SetTempo(tempo); break;
+    default: break;
+    }
+    if (kind != 3)
+        return;
+    const std::int32_t c = (120 * ratio - 1) / 20;
+    if (c == clockRatio)
+        return;
+    clockRatio = c;
+    const float scale = static_cast<float>(c) * 0.041666668f;  // 1/24
+    for (int v = 0; v < kVoices; ++v)
+        for (auto& m : Voice(v).modulators) {
+            m.rateScale = scale;
+            m.increment = scale * m.factor0 * m.factor1;
+            m.dirty = 1;
+        }
+}
+
 void QuirvelAudioEngine::HandleSynthSync(int event, std::int32_t tempo, std::int32_t songPosition) noexcept
 {
     switch (event) {
