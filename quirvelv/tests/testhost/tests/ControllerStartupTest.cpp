@@ -72,7 +72,8 @@ protected:
     {
         if (view != nullptr)
             stubengine::OnMessageThread([&] { view->release(); });
-        window.reset();
+        // The host window has a peer: it goes on the thread that made it.
+        stubengine::OnMessageThread([&] { window.reset(); });
         rig.reset();
     }
     std::optional<uint32_t> Id(const std::string& name)
