@@ -345,6 +345,8 @@ IPlugView* BaseController::CreateEditorView()
                 editor.builder->FitResolution(display->userArea.getWidth(), display->userArea.getHeight(),
                                               static_cast<float>(display->scale));
         }
+        // The new widgets show the current values.
+        RenotifySlotParamsForGui();
         created->setBounds(0, 0, editor.viewComp->getWidth(), editor.viewComp->getHeight());
 
         while (!editor.actions.empty())
