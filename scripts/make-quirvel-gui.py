@@ -382,6 +382,10 @@ def fx_type_values(pg, n):
 # a screen show the section's panel there: the equalisers' bands, the
 # compressor's and the vocoder's controls and the unison, whose picture needs
 # a voice count no slot parameter gives, have none among the effect screens.
+# The peak EQ's screen draws a band-pass whose width is a ratio to its centre
+# (1 a broad band, smaller ones narrower): the slot's Q is a percentage, whose
+# 0 would draw no band at all, so the screen keeps its own width and the Q
+# is only edited by the screen's vertical drag.
 FX_SCREENS = {
     "Chorus": ("marel6chorusscreen", (("RateHzView", 1), ("RateHzControl", 1), ("DepthView", 2),
                                       ("DepthControl", 2))),
@@ -394,8 +398,7 @@ FX_SCREENS = {
     "Distortion": ("drivescreen", (("View", 1), ("Control", 1))),
     "Bit Crusher": ("bitcrusherscreen", (("BitDepthView", 2), ("BitDepthControl", 2), ("DownSampleView", 1),
                                          ("DownSampleControl", 1))),
-    "Peak EQ": ("corroderscreen", (("FrequencyView", 1), ("FrequencyControl", 1), ("BandWidthView", 3),
-                                   ("BandWidthControl", 3))),
+    "Peak EQ": ("corroderscreen", (("FrequencyView", 1), ("FrequencyControl", 1), ("BandWidthControl", 3))),
 }
 
 

@@ -29,6 +29,7 @@
 #include "basictools/Log.h"
 #include "basictools/Timing.h"
 #include "platform/KnownFolders.h"
+#include "platform/ThemeMetrics.h"
 
 namespace Korvane::WrapperLib {
 
@@ -342,9 +343,17 @@ IPlugView* BaseController::CreateEditorView()
             if (display == nullptr)
                 display = displays.getDisplayForRect(root->getScreenBounds());
             if (display != nullptr)
-                editor.builder->FitResolution(display->userArea.getWidth(), display->userArea.getHeight(),
-                                              static_cast<float>(display->scale));
+            {
+                // The host window's border and caption take their part of the height.
+                const auto metrics = Platform::GetThemeMetrics();
+                editor.builder->FitResolution(
+                    display->userArea.getWidth(),
+                    display->userArea.getHeight() - 2 * metrics.paddedBorder - metrics.captionHeight,
+                    static_cast<float>(display->scale));
+            }
         }
+        // The new widgets show the current values.
+        RenotifySlotParamsForGui();
         created->setBounds(0, 0, editor.viewComp->getWidth(), editor.viewComp->getHeight());
 
         while (!editor.actions.empty())

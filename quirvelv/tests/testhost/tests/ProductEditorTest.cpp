@@ -1140,6 +1140,7 @@ TEST_F(ProductEditor, AnEffectSlotShowsTheScreenOfItsType)
     ASSERT_EQ(byName.count("FX2 Type"), 1u);
     ASSERT_EQ(byName.count("FX2 Param1"), 1u);
     ASSERT_EQ(byName.count("FX2 Param2"), 1u);
+    ASSERT_EQ(byName.count("FX2 Param3"), 1u);
     // At 100 %: slot 2's screen, right of its knobs.
     const juce::Rectangle<int> screen{402 + 232 + 4, 102 + 30 + 4, 148, 208};
     ShowPage(4, kSizes[1], Settled(kPageArea));
@@ -1150,6 +1151,7 @@ TEST_F(ProductEditor, AnEffectSlotShowsTheScreenOfItsType)
         type->setValueNotifyingHost((static_cast<float>(index) + 0.5f) / 13.0f);
         byName["FX2 Param1"]->setValueNotifyingHost(param1);
         byName["FX2 Param2"]->setValueNotifyingHost(0.5f);
+        byName["FX2 Param3"]->setValueNotifyingHost(0.6f);
         if (from != nullptr)
             ShotWhen([&](const juce::Image& now) { return !Same(*from, now, screen); });
         return Settled(kPageArea);

@@ -1002,21 +1002,35 @@ TEST_F(EditorViewTest, OnlyTheFirstInstanceReportsItsBootFirstMessage)
     std::filesystem::remove_all(folder, ec);
 }
 
-// Opening the editor is timed for the instance's recorder.
-TEST_F(EditorViewTest, OpeningIsTimed)
+// The changes a parameter's listeners hear.
+struct HeardChanges : IParamListener
+{
+    std::vector<std::pair<float, int32_t>> heard;  // value, source
+    void ParamChangedNotification(uint32_t, const ParamValue& value, int32_t source) override
+    {
+        heard.emplace_back(value.IsFloat() ? value.GetFloat() : -1.0f, source);
+    }
+};
+
+// Opening the editor: its widgets hear every parameter's value again, and
+// the opening is timed for the instance's recorder.
+TEST_F(EditorViewTest, OpeningRenotifiesTheValuesAndIsTimed)
 {
     mController->release();
     auto* controller = new testsupport::TestController();
     mController = controller;
     static std::atomic<int32_t> next{3950};
     testsupport::FixtureInstrument instrument(next);
-    instrument.made.Vst(testsupport::Float("Cutoff", 0.25f));
+    const uint32_t cutoff = instrument.made.Vst(testsupport::Float("Cutoff", 0.25f));
     controller->Load(instrument.id);
+    HeardChanges heard;
+    controller->Listen(cutoff, &heard);
     const auto folder = std::filesystem::temp_directory_path() / ("qv-openview-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
 
     auto* view = controller->createView("editor");
     ASSERT_NE(view, nullptr);
+    EXPECT_EQ(heard.heard, (std::vector<std::pair<float, int32_t>>{{0.25f, kInternal}}));
     // The opening's time is one of the instance's measurements.
     const std::string dump = (folder / "stats.json").string();
     controller->GetPerformanceManager()->DumpStatistics(dump, {false, false, true, false, true});
