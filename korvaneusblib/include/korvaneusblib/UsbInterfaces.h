@@ -127,6 +127,8 @@ public:
 
     bool HasGenericInterface() const { return mGeneric != nullptr; }
     const InterfaceDescriptor& GetDescriptor() const { return mDescriptor; }
+    // The record of the unit that owns the interface; empty for none.
+    const DeviceInfoPtr& GetDeviceInfo() const { return mDevice; }
 
 protected:
     InterfaceDescriptor mDescriptor;
@@ -161,8 +163,10 @@ class LoaderInterface : public ICommunicationInterface
 public:
     using ICommunicationInterface::ICommunicationInterface;
     ~LoaderInterface() override;
-    // The loader of libusb units has no opening of its own.
-    UsbStatus Open(const AccessRecord&) override { return kUsbNotSupported; }
+    // Checks that the unit's loader can be opened through the USB library:
+    // opens a generic interface on the access record's device and closes it
+    // again; the result is the one of the opening.
+    UsbStatus Open(const AccessRecord& access) override;
     void Close() override;
     InterfaceKind GetType() const override { return kInterfaceSysOsLoader; }
     bool IsOpen() const override { return true; }
