@@ -18,7 +18,7 @@ TEST(CobwireConversion, WireValuesKeepTheirLowBits)
     {
         const char* name;
         std::function<void(Protobuf::DataParameterValue&)> set;
-        DataParameterValue expected;
+        DataValue expected;
     };
     const Case cases[] = {
         {"u8 300", [](auto& v) { v.set_u8(300); }, uint8_t{44}},
@@ -43,8 +43,8 @@ TEST(CobwireConversion, WireValuesKeepTheirLowBits)
         out.mValue = 1.0f; // another kind: the conversion changes it
         ASSERT_TRUE(Conversion::ToDataParameter(wire, out));
         EXPECT_EQ(out.mValue, c.expected);
-        EXPECT_EQ(out.mId.mKind, DataParameterId::kKindSingle);
-        EXPECT_EQ(boost::get<uint32_t>(out.mId.mNumber), 9u);
+        EXPECT_EQ(out.mId.type, DataParameterId::SINGLE);
+        EXPECT_EQ(boost::get<uint32_t>(out.mId.id), 9u);
     }
 }
 
@@ -69,8 +69,31 @@ TEST(CobwireConversion, MissingIdOrValue)
     noValue.mutable_id()->set_mask(7);
     EXPECT_TRUE(Conversion::ToDataParameter(noValue, out));
     EXPECT_EQ(capture.Count("Unable to convert!"), 1u);
-    EXPECT_EQ(out.mId.mKind, DataParameterId::kKindMask);
-    EXPECT_EQ(out.mValue, DataParameterValue(int16_t{3}));
+    EXPECT_EQ(out.mId.type, DataParameterId::MASK);
+    EXPECT_EQ(out.mValue, DataValue(int16_t{3}));
+}
+
+TEST(CobwireConversion, AnIdOfNoKnownTypeIsNotCopied)
+{
+    DataParameter parameter;
+    parameter.mId = DataParameterId(DataParameterId::MASK, uint32_t{7});
+    const DataParameter copy = parameter;
+    EXPECT_EQ(copy.mId.type, DataParameterId::MASK);
+    EXPECT_EQ(boost::get<uint32_t>(copy.mId.id), 7u);
+
+    parameter.mId.type = 3;
+    try
+    {
+        const std::vector<DataParameter> list{parameter};
+        ADD_FAILURE() << "copied";
+    }
+    catch (const std::invalid_argument& error)
+    {
+        EXPECT_STREQ(error.what(), "invalid ID type");
+    }
+    DataParameterId target;
+    EXPECT_THROW(target = parameter.mId, std::invalid_argument);
+    EXPECT_EQ(target.type, DataParameterId::NONE);
 }
 
 TEST(CobwireConversion, TowardsTheWire)
@@ -78,7 +101,7 @@ TEST(CobwireConversion, TowardsTheWire)
     struct Case
     {
         const char* name;
-        DataParameterValue value;
+        DataValue value;
         const char* hex; // serialised DataParameterValue
     };
     const Case cases[] = {
@@ -95,7 +118,7 @@ TEST(CobwireConversion, TowardsTheWire)
     {
         SCOPED_TRACE(c.name);
         DataParameter in;
-        in.mId = DataParameterId(DataParameterId::kKindSingle, uint16_t{5});
+        in.mId = DataParameterId(DataParameterId::SINGLE, uint16_t{5});
         in.mValue = c.value;
         in.mStatus = 1;
         Protobuf::DataParameter wire;

@@ -322,8 +322,8 @@ TEST_F(DataService, RawSetRecordsStopAtTheFirstBadEntry)
     EXPECT_TRUE(handled);
     EXPECT_EQ(r.GetMessage(), "unknown value type");
     ASSERT_EQ(app.lastSet.size(), 1u);
-    EXPECT_EQ(app.lastSet[0].mId.mKind, DataParameterId::kKindSingle);
-    EXPECT_EQ(boost::get<uint16_t>(app.lastSet[0].mId.mNumber), 4660);
+    EXPECT_EQ(app.lastSet[0].mId.type, DataParameterId::SINGLE);
+    EXPECT_EQ(boost::get<uint16_t>(app.lastSet[0].mId.id), 4660);
     EXPECT_EQ(boost::get<int16_t>(app.lastSet[0].mValue), -5);
 }
 
@@ -349,7 +349,7 @@ TEST_F(DataService, RawNotificationsDeliverEveryEntry)
     const Result r = handler.HandleRawParameterIds(3, list, handled);
     EXPECT_EQ(r.GetMessage(), "invalid ID type");
     ASSERT_EQ(app.lastNotification.size(), 2u);
-    EXPECT_EQ(boost::get<uint32_t>(app.lastNotification[0].mId.mNumber), 70000u);
+    EXPECT_EQ(boost::get<uint32_t>(app.lastNotification[0].mId.id), 70000u);
     EXPECT_FLOAT_EQ(boost::get<float>(app.lastNotification[0].mValue), 0.5f);
 }
 
@@ -386,7 +386,7 @@ TEST_F(DataService, ResponsesAndNotificationsReachTheApplication)
     handler.HandleResponse(1, answered, handled);
     ASSERT_EQ(app.lastSubscribeResponse.size(), 2u);
     EXPECT_EQ(app.lastSubscribeResponse[0].mStatus, 1);
-    EXPECT_EQ(app.lastSubscribeResponse[1].mId.mKind, DataParameterId::kKindNone);
+    EXPECT_EQ(app.lastSubscribeResponse[1].mId.type, DataParameterId::NONE);
     EXPECT_EQ(app.lastSubscribeResponse[1].mStatus, 6);
 
     // subscribe response NOT_FOUND with one entry of status NOT_FOUND
@@ -450,7 +450,7 @@ TEST_F(DataService, ClientSharesTheIdCounterAndChoosesTheEncoder)
     Channel::Options options;
     options.priority = 7;
     DataParameter value;
-    value.mId = DataParameterId(DataParameterId::kKindSingle, uint32_t{12});
+    value.mId = DataParameterId(DataParameterId::SINGLE, uint32_t{12});
     value.mValue = int16_t{3};
     ASSERT_TRUE(protobuf.ParameterGet(*a.channel, options, {value.mId}, first).IsOk());
     ASSERT_TRUE(raw.ParameterSet(*a.channel, {}, {value}, second).IsOk());

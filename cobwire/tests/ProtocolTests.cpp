@@ -12,7 +12,7 @@ using CobwireTest::Bytes;
 using CobwireTest::Hex;
 
 namespace {
-DataParameter Param(uint8_t kind, DataParameterId::Number number, DataParameterValue value)
+DataParameter Param(uint8_t kind, DataParameterId::Number number, DataValue value)
 {
     DataParameter p;
     p.mId = DataParameterId(kind, number);
@@ -76,8 +76,8 @@ TEST(CobwireProtocolProtobuf, EveryValueKindAndIdKind)
 TEST(CobwireProtocolProtobuf, UnsupportedValueFailsWholeRequest)
 {
     ProtocolProtobuf protocol;
-    for (const DataParameterValue& bad : {DataParameterValue(uint64_t{1}), DataParameterValue(int64_t{1}),
-                                          DataParameterValue(boost::blank())})
+    for (const DataValue& bad : {DataValue(uint64_t{1}), DataValue(int64_t{1}),
+                                          DataValue(boost::blank())})
     {
         for (size_t position = 0; position < 3; ++position)
         {

@@ -790,6 +790,11 @@ TEST(ResourceControlPaths, LocationsResolveUnderTheRoot)
     EXPECT_FALSE(control.LocalPath("x", 11));
     EXPECT_FALSE(control.LocalPath("a/../../x", 0));
     EXPECT_FALSE(control.LocalPath("/etc/passwd", 0));
+    // A full path is taken at location 0 only, and only under the root.
+    EXPECT_EQ(*control.LocalPath((canonical / "a" / "b").string(), 0), canonical / "a" / "b");
+    EXPECT_FALSE(control.LocalPath((canonical / "a").string(), 3));
+    EXPECT_FALSE(control.LocalPath((canonical / ".." / "a").string(), 0));
+    EXPECT_FALSE(control.LocalPath(canonical.parent_path().string(), 0));
     Result result;
     EXPECT_TRUE(control.Abort(result, 0).IsOk());
 }

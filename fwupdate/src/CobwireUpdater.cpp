@@ -6,6 +6,8 @@
 #include <regex>
 #include <thread>
 
+#include <boost/filesystem/path.hpp>
+
 #include "basictools/Log.h"
 #include "cobwire/Log.h"
 #include "korvaneusblib/DeviceManager.h"
@@ -198,6 +200,10 @@ Result CobwireUpdater::UpdateFW(UpdateParameters* base)
     {
         const std::string label = std::to_string(mProgression->GetCurrentPackageIndex() + 1) + "/" +
                                   std::to_string(parameters->imageCount);
+        // The hooks tell the unit where the image lies: its requests for our
+        // files are served from the image's folder, and from nowhere else.
+        if (const std::shared_ptr<Updater::CommunicationHelper> link = Link())
+            link->GetResourceControl().SetRootFolder(boost::filesystem::path(path).parent_path());
         RunPackageHook(0, path, parameters->imageNumber, parameters->imageCount);
         mProgression->SetStatus(kStatusChecking, 0.0f);
         SetStatusText("Checking image " + label);

@@ -174,6 +174,45 @@ TEST_F(CobwireUpdate, TheUnitInstallsTheImageAndRestartsWithIt)
     EXPECT_EQ(DescriptorVersion(Testing::BcdOf("5.0.8")), Testing::BcdOf("5.0.8")) << "and kept over a power cycle";
 }
 
+// While an image is flashed the unit may read it from the folder it was told,
+// and nothing of this computer beyond that folder.
+TEST_F(CobwireUpdate, TheUnitReadsTheImageBeingFlashedAndNothingElse)
+{
+    ASSERT_TRUE(unit->CommandOk("update-install-ms 4000"));
+    const std::string package = WritePackage("quirvel.swu", newImage, Testing::Sha256Hex(newImage));
+    std::atomic<int32_t> code{-1};
+    std::thread update([&] { code = Update(package).code; });
+    ASSERT_TRUE(WaitFor([&] { return UpdateCount("install") == 1; }, std::chrono::seconds(30)));
+    // "COUNT NUMBER PATH" of the hook before the image.
+    const std::string hook = Reply("update-state", "HOOK pre_image_update");
+    const std::string image = hook.substr(hook.find(' ', hook.find(' ') + 1) + 1);
+    ASSERT_TRUE(fs::path(image).is_absolute()) << hook;
+    const std::string folder = fs::path(image).parent_path().string();
+    struct Case
+    {
+        std::string name;
+        const char* result;
+        const char* bytes;
+    };
+    const std::vector<Case> cases = {
+        {image, "0", "16"},
+        {fs::path(image).filename().string(), "0", "16"},
+        {package, "1", "0"},
+        {folder + "/../" + fs::path(folder).filename().string() + "/" + fs::path(image).filename().string(), "1",
+         "0"},
+    };
+    for (const auto& c : cases)
+    {
+        std::string reply;
+        for (const auto& line : unit->Command("resource-ask read " + c.name + " 0 0 16"))
+            reply += line + "\n";
+        EXPECT_NE(reply.find(std::string("result ") + c.result + "\n"), std::string::npos) << c.name << "\n" << reply;
+        EXPECT_NE(reply.find(std::string("bytes ") + c.bytes + "\n"), std::string::npos) << c.name << "\n" << reply;
+    }
+    update.join();
+    EXPECT_EQ(code.load(), kSuccess);
+}
+
 // The unit's answers decide each image: installed, skipped, refused.
 TEST_F(CobwireUpdate, TheUnitsAnswersDecideTheImage)
 {

@@ -16,7 +16,7 @@
 
 namespace Korvane::HwVstTools {
 
-using Cobwire::DataParameterValue;
+using Cobwire::DataValue;
 using Cobwire::Result;
 
 namespace {
@@ -836,7 +836,7 @@ int32_t HwLink::ConvertRemoteToLocalId(uint32_t remoteId, uint32_t& localId)
     return MapId(fwToSwParamIds, remoteId, localId);
 }
 
-void HwLink::ParamReceived(uint32_t hardwareId, const DataParameterValue& value)
+void HwLink::ParamReceived(uint32_t hardwareId, const DataValue& value)
 {
     uint32_t localId = 0;
     if (ConvertRemoteToLocalId(hardwareId, localId) == 2)
@@ -931,7 +931,7 @@ void HwLink::ApplyInputEntry(const ParamEntry& entry)
         KLOG("hwvst.comm.param.in", kLogError, "[ParamReceived] Parameter not found for hw id ", entry.hardwareId);
         return;
     }
-    DataParameterValue value = entry.value;
+    DataValue value = entry.value;
     if (const auto* raw = boost::get<int16_t>(&value))
     {
         try
@@ -1101,7 +1101,7 @@ Result HwLink::DownloadFile(const std::string& remoteName, const std::string& lo
     return transferer->Download(remoteName, localPath);
 }
 
-void HwLink::OnParameterAnswer(uint32_t hardwareId, const DataParameterValue& value)
+void HwLink::OnParameterAnswer(uint32_t hardwareId, const DataValue& value)
 {
     std::lock_guard<std::mutex> lock(mConsoleLock);
     if (mConsole != nullptr)

@@ -177,7 +177,7 @@ public:
     // --- parameters ---
     Cobwire::Result SendParam(uint32_t localId, const HwParamValue& value);
     Cobwire::Result RequestParam(uint32_t localId);
-    void ParamReceived(uint32_t hardwareId, const Cobwire::DataParameterValue& value) override;
+    void ParamReceived(uint32_t hardwareId, const Cobwire::DataValue& value) override;
     void OnConnectionStatus(bool connected) override;
     bool IsInputOverflowed() const { return mInputOverflow.load(); }
     bool IsOutputOverflowed() const { return mOutputOverflow.load(); }
@@ -219,7 +219,7 @@ public:
     // thread; its answer ends the wait as SubmitPin or CancelPin do.
     virtual void RequestPin();
     virtual void OnSyncStatus(int32_t) {}
-    virtual void SpecificActionOnParamReceived(uint32_t, float, uint32_t, const Cobwire::DataParameterValue&) {}
+    virtual void SpecificActionOnParamReceived(uint32_t, float, uint32_t, const Cobwire::DataValue&) {}
     virtual bool CheckRemoteProductVersion() { return true; }
     virtual bool ShouldSendParamToHardware(int32_t source, uint32_t, const HwParamValue&) { return source > 10; }
     virtual bool NeedToTransmitParamToProcessor(uint32_t) { return true; }
@@ -236,7 +236,7 @@ public:
     SecurityResult CheckAuthentication(const std::string& userId) override;
     SecurityResult CheckAuthenticationWithPin(const std::string& userId, const std::string& pin) override;
     const Pansync::DeviceDescription& GetLinkDeviceDescription() const override;
-    void OnParameterAnswer(uint32_t hardwareId, const Cobwire::DataParameterValue& value) override;
+    void OnParameterAnswer(uint32_t hardwareId, const Cobwire::DataValue& value) override;
     // The console that hears get answers (null: none); clearing it waits for
     // a delivery in progress.
     void SetRemoteConsole(ResourceTransferer::IResourceXferListener* console);

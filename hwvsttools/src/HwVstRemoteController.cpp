@@ -111,7 +111,7 @@ void HwVstRemoteController::AddHardwareCommands()
                              bool replyExpected) { OnMessage(session, text, replyExpected); });
 }
 
-void HwVstRemoteController::ParamReceived(uint32_t, const Cobwire::DataParameterValue& value)
+void HwVstRemoteController::ParamReceived(uint32_t, const Cobwire::DataValue& value)
 {
     std::lock_guard<std::mutex> lock(mPromiseLock);
     try
@@ -182,7 +182,7 @@ std::string HwVstRemoteController::SetRemoteParam(const Tokens& tokens)
 
 std::string HwVstRemoteController::GetRemoteParam(const Tokens& tokens)
 {
-    std::future<Cobwire::DataParameterValue> future;
+    std::future<Cobwire::DataValue> future;
     {
         std::lock_guard<std::mutex> lock(mPromiseLock);
         mParamPromise = {};

@@ -29,7 +29,7 @@ public:
     ~HwVstRemoteController() override;
 
     // IResourceXferListener: a get answer fulfils the pending getparam.
-    void ParamReceived(uint32_t hardwareId, const Cobwire::DataParameterValue& value) override;
+    void ParamReceived(uint32_t hardwareId, const Cobwire::DataValue& value) override;
     void OnConnectionStatus(bool) override {}
 
 private:
@@ -46,7 +46,7 @@ private:
 
     HwLink& mLink;
     std::mutex mPromiseLock;
-    std::promise<Cobwire::DataParameterValue> mParamPromise;
+    std::promise<Cobwire::DataValue> mParamPromise;
 };
 
 } // namespace Korvane::HwVstTools

@@ -16,7 +16,7 @@ namespace Korvane::HwVstTools {
 struct ParamEntry
 {
     int64_t pushTimeNs = 0;
-    Cobwire::DataParameterValue value;
+    Cobwire::DataValue value;
     uint32_t hardwareId = 0;
 };
 

@@ -36,8 +36,8 @@ struct ValueWriter : boost::static_visitor<void>
 std::string IdText(const DataParameterId& id)
 {
     std::ostringstream os;
-    os << "Id: " << (id.mKind == DataParameterId::kKindMask ? "[mask] " : "[single] ")
-       << (id.mNumber.which() == 1 ? "[u16] " : "[u32] ");
+    os << "Id: " << (id.type == DataParameterId::MASK ? "[mask] " : "[single] ")
+       << (id.id.which() == 1 ? "[u16] " : "[u32] ");
     uint32_t number = 0;
     id.GetNumber(number);
     os << number;
@@ -275,7 +275,7 @@ Result ResourceTransferer::UploadFile(const std::string& localPath, const std::s
                                     remoteName, 0, static_cast<uint32_t>(mChunkSize), 1, 1000, 0, {});
 }
 
-std::string ResourceTransferer::ValueText(const DataParameterValue& value)
+std::string ResourceTransferer::ValueText(const DataValue& value)
 {
     std::ostringstream os;
     boost::apply_visitor(ValueWriter(os), value);
@@ -399,7 +399,7 @@ Result ResourceTransferer::ExecuteRemoteCommand(const std::string& command, cons
     return result;
 }
 
-Result ResourceTransferer::SendPing(const DataParameterValue& value)
+Result ResourceTransferer::SendPing(const DataValue& value)
 {
     ParamEntry entry;
     entry.hardwareId = 0x7001;
@@ -416,7 +416,7 @@ Result ResourceTransferer::SendParameters(const std::vector<ParamEntry>& batch)
     for (const auto& entry : batch)
     {
         DataParameter parameter;
-        parameter.mId = DataParameterId(DataParameterId::kKindSingle, entry.hardwareId);
+        parameter.mId = DataParameterId(DataParameterId::SINGLE, entry.hardwareId);
         const int kind = entry.value.which();
         // Empty and 64-bit values travel without a value.
         if (kind != 0 && kind != 1 && kind != 2)
@@ -437,7 +437,7 @@ Result ResourceTransferer::RequestParameter(uint32_t hardwareId)
     uint32_t messageId = 0;
     std::lock_guard<std::mutex> lock(mRequestLock);
     return client.ParameterGet(*mChannel, Options(1, Channel::Options::kNoTimeout, 0),
-                               {DataParameterId(DataParameterId::kKindSingle, hardwareId)}, messageId);
+                               {DataParameterId(DataParameterId::SINGLE, hardwareId)}, messageId);
 }
 
 Result ResourceTransferer::SubscribeAll()
@@ -449,7 +449,7 @@ Result ResourceTransferer::SubscribeAll()
     std::lock_guard<std::mutex> lock(mRequestLock);
     return client.ParameterSubscribe(*mChannel,
                                      Options(static_cast<uint8_t>(mOwner->GetRemoteEndpoint()), 120000, 0),
-                                     {DataParameterId(DataParameterId::kKindMask, 0xFFFFFFFFu)}, messageId);
+                                     {DataParameterId(DataParameterId::MASK, 0xFFFFFFFFu)}, messageId);
 }
 
 Result ResourceTransferer::RequestAuthentication(const std::string& host)
@@ -492,7 +492,7 @@ void ResourceTransferer::OnDownloadDone(uint32_t, const Result& result, std::str
     mTransferDone.Signal();
 }
 
-void ResourceTransferer::Deliver(uint32_t id, const DataParameterValue& value)
+void ResourceTransferer::Deliver(uint32_t id, const DataValue& value)
 {
     std::vector<IResourceXferListener*> listeners;
     {
@@ -560,7 +560,7 @@ uint8_t ResourceTransferer::EventRequestParameterGet(const std::vector<DataParam
     for (const auto& id : ids)
     {
         uint32_t number = 0;
-        if (id.mKind > DataParameterId::kKindMask || !id.GetNumber(number))
+        if (id.type > DataParameterId::MASK || !id.GetNumber(number))
             continue; // an id that names no parameter gets no answer entry
         DataParameterGetResponse answer;
         answer.mId = id;

@@ -54,7 +54,7 @@ public:
     virtual void RunOnMessageThreadAndWait(const std::function<void()>& function) = 0;
     // Every parameter of a get answer, after the listeners: the owner's
     // remote console waits for these.
-    virtual void OnParameterAnswer(uint32_t, const Cobwire::DataParameterValue&) {}
+    virtual void OnParameterAnswer(uint32_t, const Cobwire::DataValue&) {}
 };
 
 class ResourceTransferer : public Cobwire::ResourceControlHandler,
@@ -74,7 +74,7 @@ public:
             else if (event.mKind == Cobwire::EventComm::kDisconnected)
                 OnConnectionStatus(false);
         }
-        virtual void ParamReceived(uint32_t hardwareId, const Cobwire::DataParameterValue& value) = 0;
+        virtual void ParamReceived(uint32_t hardwareId, const Cobwire::DataValue& value) = 0;
         virtual void OnConnectionStatus(bool connected) = 0;
     };
 
@@ -117,7 +117,7 @@ public:
     Cobwire::Result UploadFile(const std::string& localPath, const std::string& remoteName);
     static std::string MakePresetResourceName(uint16_t index);
     // A parameter value as the standard stream writes it (8-bit values as characters).
-    static std::string ValueText(const Cobwire::DataParameterValue& value);
+    static std::string ValueText(const Cobwire::DataValue& value);
     // One hardware preset through the product's converter. A retrieval
     // whose transfer failed or whose record does not have the expected size
     // fails (-1 or the transfer's result) without touching the preset.
@@ -131,7 +131,7 @@ public:
     Cobwire::Result ExecuteRemoteCommand(const std::string& command, const std::vector<std::string>& arguments,
                                          std::string& stdOut, std::string& stdErr, uint8_t destination,
                                          uint8_t priority, uint32_t timeoutMs, uint32_t pollPeriodMs = 0);
-    Cobwire::Result SendPing(const Cobwire::DataParameterValue& value);
+    Cobwire::Result SendPing(const Cobwire::DataValue& value);
     Cobwire::Result SendParameters(const std::vector<ParamEntry>& batch);
     Cobwire::Result RequestParameter(uint32_t hardwareId);
     Cobwire::Result SubscribeAll();
@@ -174,7 +174,7 @@ public:
 private:
     Cobwire::Channel::Options Options(uint8_t destination, uint32_t timeoutMs, uint8_t priority) const;
     void ReceptionLoop();
-    void Deliver(uint32_t id, const Cobwire::DataParameterValue& value);
+    void Deliver(uint32_t id, const Cobwire::DataValue& value);
     // Reads one resource of the given size into memory; the transfer's result.
     // The size of the pieces a record of recordSize bytes is asked in.
     uint32_t RetrieveChunk(int32_t recordSize) const;

@@ -114,7 +114,7 @@ public:
             onStateAsked(state);
         return HwLink::CanChangeInstanceState(state, force);
     }
-    void SpecificActionOnParamReceived(uint32_t, float, uint32_t, const Cobwire::DataParameterValue&) override
+    void SpecificActionOnParamReceived(uint32_t, float, uint32_t, const Cobwire::DataValue&) override
     {
         specificAction = true;
     }

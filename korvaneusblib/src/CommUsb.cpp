@@ -20,9 +20,9 @@ constexpr const char* kCategoryKeepalive = "cobwire.comm.usb.ll.keepalive";
 
 uint32_t MaxPayloadChecked(uint32_t inPacketMaxSize)
 {
-    if (inPacketMaxSize < kFrameHeaderSize)
+    if (inPacketMaxSize < kCobwireUsbInHeaderSize)
         throw std::invalid_argument("inPacketMaxSize < kCobwireUsbInHeaderSize");
-    return inPacketMaxSize - kFrameHeaderSize;
+    return inPacketMaxSize - kCobwireUsbInHeaderSize;
 }
 
 bool IsFatal(USB::UsbStatus s)
@@ -135,7 +135,7 @@ Result CommUsb::Open(int32_t role, bool resumeNow, uint32_t timeoutMs)
             b.Data()[4] = (b.Data()[4] & 0x20) != 0 ? 0x60 : 0x40;
         return Result();
     };
-    Result r = mServerOpen(mServerParameters, mMaxPayloadSize + kFrameHeaderSize, emptyFrame, keepaliveInsert);
+    Result r = mServerOpen(mServerParameters, mMaxPayloadSize + kCobwireUsbInHeaderSize, emptyFrame, keepaliveInsert);
     if (r.IsOk())
         COBWIRE_LOG(kCategory, 0, "The USB communication is now opened");
     else
@@ -222,7 +222,7 @@ Result CommUsb::Receive(Buffer& buffer, uint32_t timeoutMs)
         const FrameHeader header = ReadFrameHeader(buffer.Data());
         if (header.length > mMaxPayloadSize + 1)
             return Result(Result::kCommunicationError);
-        std::vector<uint8_t> bytes(buffer.Data(), buffer.Data() + kFrameHeaderSize + header.length);
+        std::vector<uint8_t> bytes(buffer.Data(), buffer.Data() + kCobwireUsbInHeaderSize + header.length);
         ReadFrame(bytes.data(), bytes.size(), buffer);
         COBWIRE_LOG(header.length != 0 ? kCategory : kCategoryNoPayload, 0, "USB (", mName, ") | Server | Rx <<< ",
                     buffer);
@@ -468,7 +468,7 @@ void CommUsb::TxThread()
         mTxThreadAlive = false;
         return;
     }
-    Buffer work(kFrameHeaderSize, mMaxPayloadSize);
+    Buffer work(kCobwireUsbInHeaderSize, mMaxPayloadSize);
     uint32_t wait = mTxWaitMaxMs.load();
     while (mTxRunning.load())
     {
@@ -534,7 +534,7 @@ Result CommUsb::ReadChunk(USB::BulkInterface& bulk, Buffer& chunk, bool first, i
 {
     if (!bulk.IsOpen())
         return Result(Result::kCommunicationError);
-    int length = static_cast<int>(mMaxPayloadSize + kFrameHeaderSize);
+    int length = static_cast<int>(mMaxPayloadSize + kCobwireUsbInHeaderSize);
     bulk.mTimeoutMs = static_cast<uint32_t>(timeoutMs);
     const USB::UsbStatus s = bulk.TransferIn(first ? chunk.Data() : chunk.Payload(), length);
     if (IsFatal(s))
@@ -554,7 +554,7 @@ Result CommUsb::ReadChunk(USB::BulkInterface& bulk, Buffer& chunk, bool first, i
         return Result();
     }
     const FrameHeader header =
-        length >= static_cast<int>(kFrameHeaderSize) ? ReadFrameHeader(chunk.Data()) : FrameHeader{};
+        length >= static_cast<int>(kCobwireUsbInHeaderSize) ? ReadFrameHeader(chunk.Data()) : FrameHeader{};
     Result checked = CheckFrameHeader(static_cast<size_t>(length), header, mMaxPayloadSize);
     if (checked.Is(Result::kIncompatibleVersion))
     {
@@ -564,7 +564,7 @@ Result CommUsb::ReadChunk(USB::BulkInterface& bulk, Buffer& chunk, bool first, i
     }
     if (!checked.IsOk())
         return checked;
-    chunk.SetSize(static_cast<uint32_t>(length) - kFrameHeaderSize);
+    chunk.SetSize(static_cast<uint32_t>(length) - kCobwireUsbInHeaderSize);
     if ((header.flags & kFlagKeepalive) != 0)
     {
         COBWIRE_LOG(kCategoryKeepalive, 0, "<<< KA request in received chunk");
@@ -593,9 +593,9 @@ void CommUsb::RxThread()
     }
     // The chunk buffer holds a full read request at the payload offset, where
     // continuation chunks land.
-    Buffer chunk(kFrameHeaderSize, mMaxPayloadSize + kFrameHeaderSize);
-    Buffer frame(kFrameHeaderSize, mMaxPayloadSize);
-    std::vector<uint8_t> bytes(kFrameHeaderSize + mMaxPayloadSize + 1);
+    Buffer chunk(kCobwireUsbInHeaderSize, mMaxPayloadSize + kCobwireUsbInHeaderSize);
+    Buffer frame(kCobwireUsbInHeaderSize, mMaxPayloadSize);
+    std::vector<uint8_t> bytes(kCobwireUsbInHeaderSize + mMaxPayloadSize + 1);
     while (mRxRunning.load())
     {
         mRxThreadAlive = true;
@@ -613,7 +613,7 @@ void CommUsb::RxThread()
         const FrameHeader header = ReadFrameHeader(chunk.Data());
         const uint32_t total = header.length;
         uint32_t received = std::min(chunk.GetSize(), total);
-        std::memcpy(bytes.data(), chunk.Data(), kFrameHeaderSize + received);
+        std::memcpy(bytes.data(), chunk.Data(), kCobwireUsbInHeaderSize + received);
         bool failed = false;
         while (received < total)
         {
@@ -627,7 +627,7 @@ void CommUsb::RxThread()
             if (chunk.GetSize() == 0)
                 break;
             const uint32_t take = std::min(chunk.GetSize(), total - received);
-            std::memcpy(bytes.data() + kFrameHeaderSize + received, chunk.Payload(), take);
+            std::memcpy(bytes.data() + kCobwireUsbInHeaderSize + received, chunk.Payload(), take);
             received += take;
         }
         if (failed)
@@ -641,9 +641,9 @@ void CommUsb::RxThread()
         if (received != total)
         {
             COBWIRE_LOG(kCategory, 0, "De/re-assembling packet (got ", received, " bytes, expected ", total, " bytes)!");
-            std::memset(bytes.data() + kFrameHeaderSize + received, 0, total - received);
+            std::memset(bytes.data() + kCobwireUsbInHeaderSize + received, 0, total - received);
         }
-        if (!ReadFrame(bytes.data(), kFrameHeaderSize + total, frame).IsOk())
+        if (!ReadFrame(bytes.data(), kCobwireUsbInHeaderSize + total, frame).IsOk())
             continue;
         if (frame.HasTrailer() && frame.GetSignalFlag())
             Notify(EventComm(this, static_cast<int32_t>(EventComm::kSignalFlag)));

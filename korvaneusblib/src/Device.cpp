@@ -91,6 +91,21 @@ LoaderInterface::~LoaderInterface()
         mGeneric->Close();
 }
 
+UsbStatus LoaderInterface::Open(const AccessRecord& access)
+{
+    mGeneric = std::make_unique<LibusbInterface>(mDevice, access.libusbDevice);
+    const UsbStatus s = mGeneric->Open();
+    if (s != kUsbSuccess)
+        CLog::Log("bulk", kLogError, "LoaderInterface::Open: Failed to open loader interface - ", UsbStatusText(s));
+    Close();
+    // A loader that could not be opened holds no generic interface, so the
+    // managers try to open it again on the next request instead of handing
+    // it out.
+    if (s != kUsbSuccess)
+        mGeneric.reset();
+    return s;
+}
+
 void LoaderInterface::Close()
 {
     if (mGeneric)

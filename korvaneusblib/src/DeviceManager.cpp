@@ -626,17 +626,8 @@ std::unique_ptr<IDeviceManager> CreateDeviceManager(const DeviceManagerSettings&
                                                      (settings.hotplug & 0xFF) != 0,
                                                      (settings.makerDevicesOnly & 0xFF) != 0);
     case 3:
-        // Without a usable vendor driver (always so on Linux) the unit list
-        // stays empty rather than the caller being left without a manager.
-        try
-        {
-            return TUSBDeviceManager::Create(settings.kind, settings.products, settings.driverClassId);
-        }
-        catch (const std::exception& error)
-        {
-            CLog::GetInstance().Write("init", kLogWarning, error.what());
-            return std::make_unique<NullDeviceManager>(settings.kind);
-        }
+        // Throws when the vendor driver cannot be used (always so on Linux).
+        return TUSBDeviceManager::Create(settings.kind, settings.products, settings.driverClassId);
     case 4: return std::make_unique<NullDeviceManager>(settings.kind);
     default: return nullptr;
     }

@@ -163,11 +163,27 @@ UsbStatus TUsbInterface::GetDeviceDescriptor(libusb_device_descriptor& descripto
     return kUsbSuccess;
 }
 
-void TUsbInterface::GetDeviceStrings(std::string& manufacturer, std::string& product, std::string& serial) const
+UsbStatus TUsbInterface::GetDeviceStrings(std::string& manufacturer, std::string& product, std::string& serial)
 {
     manufacturer = DriverTextToUtf8(mProperties.manufacturer);
     product = DriverTextToUtf8(mProperties.product);
     serial = DriverTextToUtf8(mProperties.serialNumber);
+    return kUsbSuccess;
+}
+
+UsbStatus TUsbInterface::ControlTransferBuffer(uint8_t requestType, uint8_t request, uint16_t value, uint16_t index,
+                                               uint16_t length, std::vector<uint8_t>& data, int& transferred,
+                                               uint32_t timeoutMs)
+{
+    if (data.size() < length)
+        data.resize(length);
+    return ControlTransfer(requestType, request, value, index, length, data.data(), transferred, timeoutMs);
+}
+
+UsbStatus TUsbInterface::ControlTransfer(uint8_t requestType, uint8_t request, uint16_t value, uint16_t index,
+                                         uint16_t length, uint8_t* data, int& transferred, uint32_t timeoutMs)
+{
+    return SendControlRequest(requestType, request, value, index, data, length, transferred, timeoutMs);
 }
 
 UsbStatus TUsbInterface::ReadConfigDescriptorBytes(uint8_t* buffer, uint16_t length, uint32_t& transferred)

@@ -28,6 +28,9 @@ TUSBDeviceManager::TUSBDeviceManager(int32_t kind, std::vector<SupportedProduct>
         throw std::runtime_error(kDriverMissing);
     const uint32_t version = mDriver->GetApiVersion();
     Log(kLogInfo, "Using TUSB API " + std::to_string((version >> 16) & 0xFF) + "." + std::to_string(version & 0xFF));
+    // The USB library is read for the units present now (Refresh) and
+    // carries the hot-plug events later.
+    LibusbWrapper::GetInstance().Init(kLibusbLibrary);
     if (!Refresh())
         Log(kLogError, "TUsbDeviceManager: Devices enumeration failed.");
     if (listenToHotplug)
@@ -41,6 +44,7 @@ TUSBDeviceManager::~TUSBDeviceManager()
 {
     if (mListening)
         HotplugHandler::RemoveHotplugListener(this);
+    LibusbWrapper::GetInstance().Release();
 }
 
 bool TUSBDeviceManager::Accepts(uint16_t productId) const
@@ -82,6 +86,9 @@ void TUSBDeviceManager::AddUnit(UniqueDeviceIdentifier& identity, uint32_t index
 
 bool TUSBDeviceManager::Refresh()
 {
+    // An owner may refresh while the hot-plug thread handles an event: both
+    // change the unit map under the driver-call lock.
+    std::lock_guard<std::mutex> driverLock(mDriverLock);
     {
         std::lock_guard<std::mutex> lock(mDeviceLock);
         mUnits.clear();
@@ -96,6 +103,24 @@ bool TUSBDeviceManager::Refresh()
         if (identity.mVendorId == kMakerVendorId && Accepts(static_cast<uint16_t>(identity.mProductId)))
             AddUnit(identity, index, kInterfaceNone);
     }
+    // The library devices of the units listed now: a unit present from the
+    // start is known when it leaves.
+    libusb_device** list = nullptr;
+    const int64_t listed = Usb().GetDeviceList(nullptr, &list);
+    if (listed < 0)
+        return true;
+    for (int64_t i = 0; i < listed; ++i)
+    {
+        const UniqueDeviceIdentifier libusbIdentity(list[i]);
+        std::lock_guard<std::mutex> lock(mDeviceLock);
+        for (const auto& [uid, unit] : mUnits)
+            if (unit.identifier.IsSameDevice(libusbIdentity))
+            {
+                mHotplugUnits[list[i]] = uid;
+                break;
+            }
+    }
+    Usb().FreeDeviceList(list, 1);
     return true;
 }
 
@@ -152,14 +177,18 @@ void TUSBDeviceManager::HandleDeparture(const void* key, uint16_t productId)
 {
     if (!Accepts(productId))
         return;
-    auto it = mHotplugUnits.find(key);
-    if (it == mHotplugUnits.end())
+    std::string uid;
     {
-        Log(kLogWarning, "Received unplug event for untracked libusb device, ignoring.");
-        return;
+        std::lock_guard<std::mutex> driverLock(mDriverLock);
+        auto it = mHotplugUnits.find(key);
+        if (it == mHotplugUnits.end())
+        {
+            Log(kLogWarning, "Received unplug event for untracked libusb device, ignoring.");
+            return;
+        }
+        uid = it->second;
+        mHotplugUnits.erase(it);
     }
-    const std::string uid = it->second;
-    mHotplugUnits.erase(it);
     UniqueDeviceIdentifier identifier(-1, -1, {});
     {
         std::lock_guard<std::mutex> lock(mDeviceLock);

@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "FakeLibusb.h"
 #include "korvaneusblib/CommUsb.h"
 #include "korvaneusblib/connection/ConnectionManager.h"
 
@@ -149,7 +150,37 @@ TEST(ConnectionManagers, ListsUsbUnitsAndTheRecoveryEntry)
     Connection connection(list[0], list[0].AddressKey(), list[0].serialNumber, list[0].device, list[0].maxFrameSize);
     EXPECT_EQ(connection.type, ConnectionType::USB);
     EXPECT_EQ(connection.addressKey, "uid-Q1");
-    EXPECT_NE(std::dynamic_pointer_cast<Cobwire::CommUsb>(connection.transport), nullptr);
+    auto transport = std::dynamic_pointer_cast<Cobwire::CommUsb>(connection.transport);
+    ASSERT_NE(transport, nullptr);
+    EXPECT_EQ(transport->GetProductId(), 0xFFFF) << "an interface that no unit owns";
+    Connection gone(list[0], list[0].AddressKey(), list[0].serialNumber, {}, list[0].maxFrameSize);
+    EXPECT_EQ(std::dynamic_pointer_cast<Cobwire::CommUsb>(gone.transport)->GetProductId(), 0);
+}
+
+TEST(ConnectionManagers, AUnitOfferingOnlyItsLoaderIsListed)
+{
+    USB::Testing::HeldFake usb;
+    usb.fake->Add(USB::kMakerVendorId, 0x0602, "LOADER", USB::Testing::MakeConfig({{0xFF, 6, 5}}));
+    USB::DeviceManagerSettings settings;
+    settings.kind = 2;
+    usb.fake->openStatus = LIBUSB_ERROR_ACCESS;
+    ConnectionManager manager({{0x0602, false}}, {}, USB::CreateDeviceManager(settings));
+    EXPECT_TRUE(manager.ListConnections().empty()) << "a loader that cannot be opened is not offered";
+
+    usb.fake->openStatus = 0;
+    const auto list = manager.ListConnections();
+    ASSERT_EQ(list.size(), 1u) << "the loader is tried again once it can be opened";
+    EXPECT_EQ(list[0].name, "Quirvel");
+    EXPECT_EQ(list[0].serialNumber, "LOADER");
+    auto loader = std::dynamic_pointer_cast<USB::LoaderInterface>(list[0].device.lock());
+    ASSERT_NE(loader, nullptr);
+    EXPECT_EQ(usb.fake->opens.load(), 1);
+    EXPECT_EQ(usb.fake->closes.load(), 1) << "the check leaves the unit closed";
+    EXPECT_EQ(manager.ListConnections().size(), 1u);
+    EXPECT_EQ(usb.fake->opens.load(), 1) << "a loader checked once is handed out as it is";
+    Connection connection(list[0], list[0].AddressKey(), list[0].serialNumber, list[0].device, list[0].maxFrameSize);
+    EXPECT_EQ(std::dynamic_pointer_cast<Cobwire::CommUsb>(connection.transport)->GetProductId(), 0x0602)
+        << "the product of the unit that owns the interface";
 }
 
 TEST(ConnectionManagers, ListenersSeeArrivalsAndDepartures)

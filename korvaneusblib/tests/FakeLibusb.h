@@ -116,11 +116,19 @@ public:
             std::strncpy(data, Of(dev)->serial.c_str(), static_cast<size_t>(length));
         return 0;
     }
+    // Opening answers openStatus; opens and closes are counted.
+    int openStatus = 0;
+    std::atomic<int> opens{0};
+    std::atomic<int> closes{0};
     int Open(libusb_device* dev, libusb_device_handle** handle) override
     {
+        if (openStatus != 0)
+            return openStatus;
+        ++opens;
         *handle = reinterpret_cast<libusb_device_handle*>(dev);
         return 0;
     }
+    void Close(libusb_device_handle*) override { ++closes; }
     int GetActiveConfigDescriptor(libusb_device* dev, libusb_config_descriptor** config) override
     {
         return GetConfigDescriptor(dev, 0, config);
@@ -251,5 +259,16 @@ inline FakeLibusb* InstallFake()
     LibusbWrapper::GetInstance().Install(std::move(fake));
     return raw;
 }
+
+// A fresh fake held as the current library while it lives: code that asks
+// for the real library meanwhile only counts as one more user.
+struct HeldFake
+{
+    HeldFake() : fake(InstallFake()) { LibusbWrapper::GetInstance().Init(2); }
+    ~HeldFake() { LibusbWrapper::GetInstance().Release(); }
+    HeldFake(const HeldFake&) = delete;
+    HeldFake& operator=(const HeldFake&) = delete;
+    FakeLibusb* fake;
+};
 
 } // namespace Korvane::USB::Testing

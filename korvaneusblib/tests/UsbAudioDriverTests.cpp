@@ -4,6 +4,7 @@
 #include "korvaneusblib/DeviceManager.h"
 #include "korvaneusblib/TUSBDeviceManager.h"
 #include "korvaneusblib/UsbAudioDriverSupport.h"
+#include "FakeLibusb.h"
 #include "ScriptedUsbAudioDriver.h"
 
 namespace {
@@ -87,14 +88,18 @@ TEST(UsbAudioDriver, NotRegisteredOnThisSystem)
     EXPECT_EQ(Platform::LoadUsbAudioDriver(L"{00000000-0000-0000-0000-000000000000}", status), nullptr);
     EXPECT_EQ(status, Driver::kNotRegistered);
     EXPECT_EQ(LoadVendorDriver(L"{x}"), nullptr);
-    // The device-manager factory falls back to a manager without units.
+    // The device-manager factory hands the manager's refusal to its caller.
     DeviceManagerSettings settings;
     settings.kind = 3;
-    auto manager = CreateDeviceManager(settings);
-    ASSERT_NE(manager, nullptr);
-    EXPECT_NE(dynamic_cast<NullDeviceManager*>(manager.get()), nullptr);
-    EXPECT_EQ(manager->GetKind(), 3);
-    EXPECT_EQ(manager->GetDeviceCount(), 0);
+    try
+    {
+        (void)CreateDeviceManager(settings);
+        ADD_FAILURE() << "no manager without the driver";
+    }
+    catch (const std::runtime_error& error)
+    {
+        EXPECT_STREQ(error.what(), TUSBDeviceManager::kDriverMissing);
+    }
 }
 
 struct Notes : IDeviceManager::ManagerListener
@@ -113,6 +118,7 @@ UniqueDeviceIdentifier DriverEventOf(uint16_t productId, const std::string& seri
 
 TEST(VendorDriverManager, EnumeratesReindexesAndReportsUnits)
 {
+    Testing::HeldFake usb;
     auto owned = std::make_unique<ScriptedDriver>();
     ScriptedDriver& driver = *owned;
     driver.units = {{kMakerVendorId, 0x0602, u"USB\\A\\SN1"}, {0x1234, 0x0602, u"USB\\B\\OTHERVENDOR"},
@@ -142,8 +148,31 @@ TEST(VendorDriverManager, EnumeratesReindexesAndReportsUnits)
     EXPECT_EQ(manager.GetDeviceDescriptor(DriverEventOf(0x0602, "nobody"), descriptor), kUsbGenericFailure);
 }
 
+TEST(VendorDriverManager, AUnitPresentAtTheStartIsSeenLeaving)
+{
+    Testing::HeldFake usb;
+    Testing::FakeDevice* present = usb.fake->Add(kMakerVendorId, 0x0602, "SN1", {});
+    Testing::FakeDevice* foreign = usb.fake->Add(0x1234, 0x0602, "SN1", {});
+    auto owned = std::make_unique<ScriptedDriver>();
+    owned->units = {{kMakerVendorId, 0x0602, u"USB\\A\\SN1"}};
+    {
+        TUSBDeviceManager manager(3, {}, std::move(owned), false);
+        EXPECT_EQ(LibusbWrapper::GetInstance().GetUseCount(), 2) << "the manager holds the USB library";
+        Notes notes;
+        manager.AddListener(&notes);
+        manager.OnHotplugEvent(Testing::FakeLibusb::AsDevice(foreign), foreign->descriptor, false);
+        EXPECT_TRUE(notes.events.empty()) << "another vendor's device with the same serial is not the unit";
+        manager.OnHotplugEvent(Testing::FakeLibusb::AsDevice(present), present->descriptor, false);
+        EXPECT_EQ(notes.events, (std::vector<std::pair<std::string, bool>>{{"SN1/1538", false}}));
+        EXPECT_TRUE(manager.GetDevices().empty());
+        manager.RemoveListener(&notes);
+    }
+    EXPECT_EQ(LibusbWrapper::GetInstance().GetUseCount(), 1) << "and releases it";
+}
+
 TEST(VendorDriverManager, FirmwareUpdateOfTheSelectedUnit)
 {
+    Testing::HeldFake usb;
     auto owned = std::make_unique<ScriptedDriver>();
     ScriptedDriver& driver = *owned;
     driver.units = {{kMakerVendorId, 0x0602, u"X\\SN1"}};

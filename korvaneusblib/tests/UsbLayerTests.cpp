@@ -558,3 +558,40 @@ TEST(LibusbInterface, OpenCloseAndClaimRules)
     EXPECT_EQ(generic.Open(), kUsbInvalidDevice) << "a closed interface cannot be opened again";
     LibusbWrapper::GetInstance().Release();
 }
+
+TEST(LibusbInterface, GenericOperationsOfTheInterface)
+{
+    HeldFake usb;
+    FakeDevice* device = usb.fake->Add(kMakerVendorId, 0x61, "SN", MakeConfig({{0xFE, 1, 2}}));
+    auto info = std::make_shared<DeviceInfo>();
+    info->manufacturer = "Korvane";
+    info->product = "Quirvel";
+    info->identifier.mSerialNumber = "SN";
+    LibusbInterface libusb(info, FakeLibusb::AsDevice(device));
+    IUsbGenericIface& generic = libusb;
+    usb.fake->controlScript = [](const FakeLibusb::Control&, unsigned char*, uint16_t) { return 0; };
+
+    std::string manufacturer, product, serial;
+    EXPECT_EQ(generic.GetDeviceStrings(manufacturer, product, serial), kUsbSuccess);
+    EXPECT_EQ(manufacturer + "/" + product + "/" + serial, "Korvane/Quirvel/SN");
+    std::vector<uint8_t> bytes = {1, 2};
+    int transferred = -1;
+    // The control transfer opens the device first; a request of more bytes
+    // than the vector holds reads into a vector grown to that size.
+    EXPECT_EQ(generic.ControlTransferBuffer(0x40, 5, 6, 7, 4, bytes, transferred, 100), kUsbSuccess);
+    EXPECT_EQ(usb.fake->opens.load(), 1);
+    EXPECT_EQ(bytes.size(), 4u);
+    ASSERT_EQ(usb.fake->controls.size(), 1u);
+    EXPECT_EQ(usb.fake->controls[0].data, (std::vector<uint8_t>{1, 2, 0, 0}));
+    uint8_t setting = 9;
+    EXPECT_EQ(generic.GetInterfaceAltSetting(0, setting, 100), kUsbBadResponse) << "no byte came back";
+    uint32_t count = 0;
+    std::u16string text;
+    EXPECT_EQ(generic.ReadConfigDescriptorBytes(nullptr, 0, count), kUsbNotSupported);
+    EXPECT_EQ(generic.ReadStringDescriptorText(1, 0x409, text), kUsbNotSupported);
+    EXPECT_EQ(generic.TranslateStatus(0), kUsbNotSupported);
+    libusb_device_descriptor descriptor{};
+    EXPECT_EQ(generic.ReadDeviceDescriptor(descriptor), kUsbSuccess);
+    EXPECT_EQ(descriptor.idProduct, 0x61);
+    EXPECT_TRUE(generic.IsHighSpeed());
+}

@@ -188,7 +188,7 @@ TEST_F(UnitServices, ParametersSubscribeSetGetAndNotify)
     Data request(0xFFFFFFFFu);
     uint32_t subscribeId = 0;
     ASSERT_TRUE(request
-                    .ParameterSubscribe(*mChannel, {}, {DataParameterId(DataParameterId::kKindMask, 0xFFFFFFFFu)},
+                    .ParameterSubscribe(*mChannel, {}, {DataParameterId(DataParameterId::MASK, 0xFFFFFFFFu)},
                                         subscribeId)
                     .IsOk());
     ASSERT_TRUE(WaitFor([&] {
@@ -198,10 +198,10 @@ TEST_F(UnitServices, ParametersSubscribeSetGetAndNotify)
 
     Data raw(0xFFFFFFFFu, ClientBase::kProtocolRaw);
     DataParameter three;
-    three.mId = DataParameterId(DataParameterId::kKindSingle, uint16_t{3});
+    three.mId = DataParameterId(DataParameterId::SINGLE, uint16_t{3});
     three.mValue = int16_t{77};
     DataParameter four;
-    four.mId = DataParameterId(DataParameterId::kKindSingle, uint32_t{4});
+    four.mId = DataParameterId(DataParameterId::SINGLE, uint32_t{4});
     four.mValue = 0.25f;
     uint32_t setId = 0;
     ASSERT_TRUE(raw.ParameterSet(*mChannel, {}, {three, four}, setId).IsOk());
@@ -211,8 +211,8 @@ TEST_F(UnitServices, ParametersSubscribeSetGetAndNotify)
     uint32_t getId = 0;
     ASSERT_TRUE(request
                     .ParameterGet(*mChannel, {},
-                                  {DataParameterId(DataParameterId::kKindSingle, 3u),
-                                   DataParameterId(DataParameterId::kKindSingle, 999u)},
+                                  {DataParameterId(DataParameterId::SINGLE, 3u),
+                                   DataParameterId(DataParameterId::SINGLE, 999u)},
                                   getId)
                     .IsOk());
     ASSERT_TRUE(WaitFor([&] {

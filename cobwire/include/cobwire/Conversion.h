@@ -19,7 +19,7 @@ bool ToDataParameter(const Protobuf::DataParameter& in, DataParameter& out);
 
 // Writes the parameter's value member by the library value's kind (8- and
 // 16-bit kinds widened). An empty value writes nothing (logged).
-bool ToProtobufValue(const DataParameterValue& in, Protobuf::DataParameter& out);
+bool ToProtobufValue(const DataValue& in, Protobuf::DataParameter& out);
 
 // Status, id (kind 1 single, kind 2 mask, another kind none; 16-bit numbers
 // widened) and value towards the wire.

@@ -10,18 +10,23 @@ namespace Korvane::Cobwire {
 
 struct DataParameterId
 {
-    static constexpr uint8_t kKindNone = 0;
-    static constexpr uint8_t kKindSingle = 1;
-    static constexpr uint8_t kKindMask = 2;
+    static constexpr uint8_t NONE = 0;
+    static constexpr uint8_t SINGLE = 1;
+    static constexpr uint8_t MASK = 2;
 
     // Alternatives: empty, unsigned 16-bit, unsigned 32-bit.
     using Number = boost::variant<boost::blank, uint16_t, uint32_t>;
 
-    uint8_t mKind = kKindNone;
-    Number mNumber;
+    uint8_t type = NONE;
+    Number id;
 
     DataParameterId() = default;
-    DataParameterId(uint8_t kind, Number number) : mKind(kind), mNumber(number) {}
+    DataParameterId(uint8_t kind, Number number) : type(kind), id(number) {}
+    // A copy of an identifier whose type is none of the three throws
+    // std::invalid_argument("invalid ID type").
+    DataParameterId(const DataParameterId& other);
+    DataParameterId& operator=(const DataParameterId& other);
+    virtual ~DataParameterId() = default;
 
     // The number widened to 32 bits; false when it is empty.
     bool GetNumber(uint32_t& out) const;
@@ -29,13 +34,13 @@ struct DataParameterId
 
 // Alternatives, in this order: empty, u64, i64, u32, i32, u16, i16, u8, i8,
 // text, 32-bit float.
-using DataParameterValue = boost::variant<boost::blank, uint64_t, int64_t, uint32_t, int32_t, uint16_t, int16_t,
+using DataValue = boost::variant<boost::blank, uint64_t, int64_t, uint32_t, int32_t, uint16_t, int16_t,
                                           uint8_t, int8_t, std::string, float>;
 
 struct DataParameter
 {
     DataParameterId mId;
-    DataParameterValue mValue;
+    DataValue mValue;
     // Numbered as the wire enumeration DataParameterStatus.
     uint8_t mStatus = 0;
 };

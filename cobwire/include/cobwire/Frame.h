@@ -16,6 +16,9 @@
 namespace Korvane::Cobwire {
 
 constexpr uint32_t kFrameHeaderSize = 5;
+// The header size of each transport: both carry the same frame.
+constexpr uint32_t kCobwireUsbInHeaderSize = kFrameHeaderSize;
+constexpr uint32_t kCobwireTcpHeaderSize = kFrameHeaderSize;
 constexpr uint8_t kFrameVersion = 1;
 constexpr uint8_t kPacketTypeProtobuf = 0;
 constexpr uint8_t kPacketTypeRaw = 1;

@@ -31,7 +31,7 @@ bool SetId(const DataParameterId& id, Protobuf::DataParameterId& out)
     uint32_t number = 0;
     if (!id.GetNumber(number))
         return false;
-    if (id.mKind == DataParameterId::kKindSingle)
+    if (id.type == DataParameterId::SINGLE)
         out.set_single(number);
     else
         out.set_mask(number);

@@ -27,12 +27,12 @@ Result ProtocolRaw::EncodeParameterSet(Buffer& buffer, std::span<const DataParam
         const DataParameter& parameter = parameters[i];
         RawEntry& entry = record.list.entries[i];
         bool supported = true;
-        if (const auto* n16 = boost::get<uint16_t>(&parameter.mId.mNumber))
+        if (const auto* n16 = boost::get<uint16_t>(&parameter.mId.id))
         {
             entry.idKind = RawEntry::kIdKind16;
             entry.id = *n16;
         }
-        else if (const auto* n32 = boost::get<uint32_t>(&parameter.mId.mNumber))
+        else if (const auto* n32 = boost::get<uint32_t>(&parameter.mId.id))
         {
             entry.idKind = RawEntry::kIdKind32;
             entry.id = *n32;

@@ -10,7 +10,7 @@ using PbValue = Protobuf::DataParameterValue;
 
 // Overwrites the library value with v (changing its kind when needed).
 template <typename T>
-void Assign(DataParameterValue& value, T v)
+void Assign(DataValue& value, T v)
 {
     if (T* same = boost::get<T>(&value))
         *same = v;
@@ -43,12 +43,12 @@ bool ToDataParameterId(const Protobuf::DataParameterId& in, DataParameterId& out
     switch (in.type_case())
     {
     case Protobuf::DataParameterId::kMask:
-        out.mKind = DataParameterId::kKindMask;
-        out.mNumber = uint32_t{in.mask()};
+        out.type = DataParameterId::MASK;
+        out.id = uint32_t{in.mask()};
         return true;
     case Protobuf::DataParameterId::kSingle:
-        out.mKind = DataParameterId::kKindSingle;
-        out.mNumber = uint32_t{in.single()};
+        out.type = DataParameterId::SINGLE;
+        out.id = uint32_t{in.single()};
         return true;
     default:
         return false;
@@ -88,7 +88,7 @@ bool ToDataParameter(const Protobuf::DataParameter& in, DataParameter& out)
     return true;
 }
 
-bool ToProtobufValue(const DataParameterValue& in, Protobuf::DataParameter& out)
+bool ToProtobufValue(const DataValue& in, Protobuf::DataParameter& out)
 {
     if (boost::apply_visitor(ToWire(out), in) != 0)
         COBWIRE_LOG(kConversionCategory, 4, "Unable to convert (blank)!");
@@ -100,9 +100,9 @@ bool ToProtobufParameter(const DataParameter& in, Protobuf::DataParameter& out)
     out.set_status(static_cast<Protobuf::DataParameterStatus>(in.mStatus));
     uint32_t number = 0;
     const bool hasNumber = in.mId.GetNumber(number);
-    if (in.mId.mKind == DataParameterId::kKindSingle && hasNumber)
+    if (in.mId.type == DataParameterId::SINGLE && hasNumber)
         out.mutable_id()->set_single(number);
-    else if (in.mId.mKind == DataParameterId::kKindMask && hasNumber)
+    else if (in.mId.type == DataParameterId::MASK && hasNumber)
         out.mutable_id()->set_mask(number);
     return ToProtobufValue(in.mValue, out);
 }

@@ -81,7 +81,18 @@ void IoTable::Erase(std::unordered_map<std::string, Entry>::iterator it, bool co
         if (commit && good)
         {
             if (Commit(entry).IsOk())
-                COBWIRE_LOG(kIoTableCategory, 1, "Closing file ", entry.path.string(), " with size ", entry.size, " bytes");
+            {
+                // The size the file system gives the file in place.
+                boost::system::error_code ec;
+                uintmax_t size = fs::file_size(entry.path, ec);
+                if (ec)
+                {
+                    COBWIRE_LOG(kIoTableCategory, 3, "Could not get file size for ", entry.path.string(), ": ",
+                                ec.message());
+                    size = 0;
+                }
+                COBWIRE_LOG(kIoTableCategory, 1, "Closing file ", entry.path.string(), " with size ", size, " bytes");
+            }
         }
         else
         {

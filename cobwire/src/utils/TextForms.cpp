@@ -22,16 +22,16 @@ const char* Lookup(const std::array<const char*, 7>& table, uint8_t value)
 std::ostream& operator<<(std::ostream& os, const DataParameterId& id)
 {
     os << "Id: ";
-    if (id.mKind == DataParameterId::kKindSingle)
+    if (id.type == DataParameterId::SINGLE)
         os << "[single] ";
-    else if (id.mKind == DataParameterId::kKindMask)
+    else if (id.type == DataParameterId::MASK)
         os << "[mask] ";
     else
         throw std::invalid_argument("invalid ID type");
 
-    if (const auto* n16 = boost::get<uint16_t>(&id.mNumber))
+    if (const auto* n16 = boost::get<uint16_t>(&id.id))
         os << "[u16] " << *n16;
-    else if (const auto* n32 = boost::get<uint32_t>(&id.mNumber))
+    else if (const auto* n32 = boost::get<uint32_t>(&id.id))
         os << "[u32] " << *n32;
     else
         throw std::invalid_argument("invalid value type");

@@ -56,6 +56,7 @@ public:
     void SetServerParameters(const uint8_t (&parameters)[16]);
 
     size_t GetRxQueueSize();
+    int32_t GetProductId() const { return mProductId; }
     bool AreThreadsAlive() const { return mRxThreadAlive.load() || mTxThreadAlive.load(); }
 
     std::atomic<int32_t> mRxTimeoutMs;

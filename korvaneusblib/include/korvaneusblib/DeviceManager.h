@@ -239,8 +239,10 @@ private:
     bool mMakerDevicesOnly = false;
 };
 
-// Kinds 0-2: libusb manager (library kind = kind), 4: null manager. The
-// vendor-driver manager (kind 3) does not exist on this platform: null.
+// Kinds 0-2: libusb manager (library kind = kind), 3: the vendor-driver
+// manager, 4: null manager; null for any other kind. The managers'
+// construction errors leave it: kind 3 throws std::runtime_error where the
+// vendor driver cannot be used (always so on this platform).
 std::unique_ptr<IDeviceManager> CreateDeviceManager(const DeviceManagerSettings& settings);
 
 } // namespace Korvane::USB

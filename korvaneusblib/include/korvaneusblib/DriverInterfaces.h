@@ -37,23 +37,35 @@ public:
     UsbStatus ClaimInterface(uint8_t, uint8_t, uint8_t&, uint8_t&) override { return kUsbNotSupported; }
     UsbStatus ReleaseInterface(uint8_t) override { return kUsbNotSupported; }
     UsbStatus GetDeviceDescriptor(libusb_device_descriptor& descriptor) override;
+    // Manufacturer, product and serial-number texts of the stored properties.
+    UsbStatus GetDeviceStrings(std::string& manufacturer, std::string& product, std::string& serial) override;
     UsbStatus GetConfigDescriptor(ConfigDescriptor& out) override;
     UsbStatus GetStringDescriptor(std::string& text, uint8_t index, uint16_t languageId) override;
+    UsbStatus BulkTransfer(uint8_t, uint8_t*, int, int&, uint32_t) override { return kUsbNotSupported; }
+    UsbStatus ControlTransferBuffer(uint8_t requestType, uint8_t request, uint16_t value, uint16_t index,
+                                    uint16_t length, std::vector<uint8_t>& data, int& transferred,
+                                    uint32_t timeoutMs) override;
+    UsbStatus ControlTransfer(uint8_t requestType, uint8_t request, uint16_t value, uint16_t index, uint16_t length,
+                              uint8_t* data, int& transferred, uint32_t timeoutMs) override;
+    UsbStatus SetConfiguration(uint8_t) override { return kUsbNotSupported; }
     // Class and vendor requests only; a standard request answers 13.
     UsbStatus SendControlRequest(uint8_t requestType, uint8_t request, uint16_t value, uint16_t index,
                                  uint8_t* data, uint16_t length, int& transferred, uint32_t timeoutMs) override;
     UsbStatus SendBulkRequest(uint8_t, uint8_t*, int, int&, uint32_t) override { return kUsbNotSupported; }
+    UsbStatus ReadDeviceDescriptor(libusb_device_descriptor&) override { return kUsbNotSupported; }
+    UsbStatus ReadConfigDescriptorBytes(uint8_t* buffer, uint16_t length, uint32_t& transferred) override;
+    UsbStatus ReadActiveConfigDescriptor(libusb_config_descriptor*&) override { return kUsbNotSupported; }
+    UsbStatus ReadConfigDescriptor(uint8_t, libusb_config_descriptor*&) override { return kUsbNotSupported; }
+    UsbStatus ReadStringDescriptor(uint8_t, uint16_t, uint8_t*, int, int&) override { return kUsbNotSupported; }
+    UsbStatus ReadStringDescriptorText(uint8_t index, uint16_t languageId, std::u16string& text) override;
+    UsbStatus GetInterfaceAltSetting(uint8_t, uint8_t&, uint32_t) override { return kUsbNotSupported; }
     AccessRecord GetAccessRecord() const override { return mAccess; }
     UsbStatus FindDfuInterface(uint16_t&, bool&) override { return kUsbNotSupported; }
-
-    // Manufacturer, product and serial-number texts of the stored properties.
-    void GetDeviceStrings(std::string& manufacturer, std::string& product, std::string& serial) const;
-    UsbStatus ReadConfigDescriptorBytes(uint8_t* buffer, uint16_t length, uint32_t& transferred);
-    UsbStatus ReadStringDescriptorText(uint8_t index, uint16_t languageId, std::u16string& text);
-    UsbStatus ReadDeviceProperties(Properties& properties);
-    bool IsHighSpeed() const { return (mProperties.flags & 0x2) != 0; }
+    UsbStatus RequestDfuMode(uint16_t) override { return kUsbNotSupported; }
+    bool IsHighSpeed() const override { return (mProperties.flags & 0x2) != 0; }
     // Driver status to UsbStatus; failures are logged with the driver's text.
-    UsbStatus TranslateStatus(uint32_t status) const;
+    UsbStatus TranslateStatus(uint32_t status) const override;
+    UsbStatus ReadDeviceProperties(Properties& properties);
 
     const Properties& GetProperties() const { return mProperties; }
     uint32_t GetHandle() const { return mDevice->driverHandle.load(); }

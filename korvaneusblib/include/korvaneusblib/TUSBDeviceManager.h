@@ -34,8 +34,9 @@ public:
     // std::runtime_error(kDriverMissing) when it cannot be used.
     static std::unique_ptr<TUSBDeviceManager> Create(int32_t kind, std::vector<SupportedProduct> products,
                                                      std::wstring_view classId);
-    // Over a driver already loaded (tests use a scripted one); registers with
-    // the hot-plug handler when asked.
+    // Over a driver already loaded (tests use a scripted one); holds the USB
+    // library (its real implementation unless another user chose one) for
+    // its lifetime, and registers with the hot-plug handler when asked.
     TUSBDeviceManager(int32_t kind, std::vector<SupportedProduct> products,
                       std::unique_ptr<Platform::IUsbAudioDriver> driver, bool listenToHotplug);
     ~TUSBDeviceManager() override;
@@ -84,6 +85,7 @@ private:
                                                            InterfaceKind kind);
 
     std::unique_ptr<Platform::IUsbAudioDriver> mDriver;
+    // Library device -> uid of the unit; guarded by mDriverLock.
     std::map<const void*, std::string> mHotplugUnits;
     std::map<std::string, Unit> mUnits;
     std::mutex mDeviceLock;

@@ -30,6 +30,8 @@ struct DeviceInfo
 };
 using DeviceInfoPtr = std::shared_ptr<DeviceInfo>;
 
+// The generic access to one USB device. Operations one implementation cannot
+// do answer 13 "Not supported" there.
 class IUsbGenericIface
 {
 public:
@@ -39,14 +41,36 @@ public:
     virtual UsbStatus ClaimInterface(uint8_t configIndex, uint8_t number, uint8_t& endpointA, uint8_t& endpointB) = 0;
     virtual UsbStatus ReleaseInterface(uint8_t number) = 0;
     virtual UsbStatus GetDeviceDescriptor(libusb_device_descriptor& descriptor) = 0;
+    virtual UsbStatus GetDeviceStrings(std::string& manufacturer, std::string& product, std::string& serial) = 0;
     virtual UsbStatus GetConfigDescriptor(ConfigDescriptor& out) = 0;
     virtual UsbStatus GetStringDescriptor(std::string& text, uint8_t index, uint16_t languageId) = 0;
+    virtual UsbStatus BulkTransfer(uint8_t endpoint, uint8_t* data, int length, int& transferred,
+                                   uint32_t timeoutMs) = 0;
+    // ControlTransfer with the vector's bytes.
+    virtual UsbStatus ControlTransferBuffer(uint8_t requestType, uint8_t request, uint16_t value, uint16_t index,
+                                            uint16_t length, std::vector<uint8_t>& data, int& transferred,
+                                            uint32_t timeoutMs) = 0;
+    virtual UsbStatus ControlTransfer(uint8_t requestType, uint8_t request, uint16_t value, uint16_t index,
+                                      uint16_t length, uint8_t* data, int& transferred, uint32_t timeoutMs) = 0;
+    virtual UsbStatus SetConfiguration(uint8_t value) = 0;
     virtual UsbStatus SendControlRequest(uint8_t requestType, uint8_t request, uint16_t value, uint16_t index,
                                          uint8_t* data, uint16_t length, int& transferred, uint32_t timeoutMs) = 0;
     virtual UsbStatus SendBulkRequest(uint8_t endpoint, uint8_t* data, int length, int& transferred,
                                       uint32_t timeoutMs) = 0;
+    virtual UsbStatus ReadDeviceDescriptor(libusb_device_descriptor& descriptor) = 0;
+    virtual UsbStatus ReadConfigDescriptorBytes(uint8_t* buffer, uint16_t length, uint32_t& count) = 0;
+    virtual UsbStatus ReadActiveConfigDescriptor(libusb_config_descriptor*& record) = 0;
+    virtual UsbStatus ReadConfigDescriptor(uint8_t index, libusb_config_descriptor*& record) = 0;
+    virtual UsbStatus ReadStringDescriptor(uint8_t index, uint16_t languageId, uint8_t* data, int length,
+                                           int& count) = 0;
+    virtual UsbStatus ReadStringDescriptorText(uint8_t index, uint16_t languageId, std::u16string& text) = 0;
+    virtual UsbStatus GetInterfaceAltSetting(uint8_t number, uint8_t& setting, uint32_t timeoutMs) = 0;
     virtual AccessRecord GetAccessRecord() const = 0;
     virtual UsbStatus FindDfuInterface(uint16_t& number, bool& inDfuMode) = 0;
+    virtual UsbStatus RequestDfuMode(uint16_t number) = 0;
+    virtual bool IsHighSpeed() const = 0;
+    // A status of the vendor driver as a UsbStatus.
+    virtual UsbStatus TranslateStatus(uint32_t driverStatus) const = 0;
 };
 
 class LibusbInterface : public IUsbGenericIface
@@ -60,22 +84,36 @@ public:
     UsbStatus ClaimInterface(uint8_t configIndex, uint8_t number, uint8_t& endpointA, uint8_t& endpointB) override;
     UsbStatus ReleaseInterface(uint8_t number) override;
     UsbStatus GetDeviceDescriptor(libusb_device_descriptor& descriptor) override;
+    UsbStatus GetDeviceStrings(std::string& manufacturer, std::string& product, std::string& serial) override;
     UsbStatus GetConfigDescriptor(ConfigDescriptor& out) override;
     UsbStatus GetStringDescriptor(std::string& text, uint8_t index, uint16_t languageId) override;
+    UsbStatus BulkTransfer(uint8_t endpoint, uint8_t* data, int length, int& transferred,
+                           uint32_t timeoutMs) override;
+    UsbStatus ControlTransferBuffer(uint8_t requestType, uint8_t request, uint16_t value, uint16_t index,
+                                    uint16_t length, std::vector<uint8_t>& data, int& transferred,
+                                    uint32_t timeoutMs) override;
+    // Opens the device first.
+    UsbStatus ControlTransfer(uint8_t requestType, uint8_t request, uint16_t value, uint16_t index, uint16_t length,
+                              uint8_t* data, int& transferred, uint32_t timeoutMs) override;
+    UsbStatus SetConfiguration(uint8_t value) override;
     UsbStatus SendControlRequest(uint8_t requestType, uint8_t request, uint16_t value, uint16_t index, uint8_t* data,
                                  uint16_t length, int& transferred, uint32_t timeoutMs) override;
     UsbStatus SendBulkRequest(uint8_t endpoint, uint8_t* data, int length, int& transferred,
                               uint32_t timeoutMs) override;
+    UsbStatus ReadDeviceDescriptor(libusb_device_descriptor& descriptor) override;
+    UsbStatus ReadConfigDescriptorBytes(uint8_t*, uint16_t, uint32_t&) override { return kUsbNotSupported; }
+    UsbStatus ReadActiveConfigDescriptor(libusb_config_descriptor*& record) override;
+    UsbStatus ReadConfigDescriptor(uint8_t index, libusb_config_descriptor*& record) override;
+    UsbStatus ReadStringDescriptor(uint8_t index, uint16_t languageId, uint8_t* data, int length,
+                                   int& count) override;
+    UsbStatus ReadStringDescriptorText(uint8_t, uint16_t, std::u16string&) override { return kUsbNotSupported; }
+    UsbStatus GetInterfaceAltSetting(uint8_t number, uint8_t& setting, uint32_t timeoutMs) override;
     AccessRecord GetAccessRecord() const override;
     UsbStatus FindDfuInterface(uint16_t& number, bool& inDfuMode) override;
+    UsbStatus RequestDfuMode(uint16_t number) override;
+    bool IsHighSpeed() const override;
+    UsbStatus TranslateStatus(uint32_t) const override { return kUsbNotSupported; }
 
-    UsbStatus SetConfiguration(uint8_t value);
-    UsbStatus ReadConfigDescriptor(uint8_t index, libusb_config_descriptor*& record);
-    UsbStatus ReadActiveConfigDescriptor(libusb_config_descriptor*& record);
-    UsbStatus ReadStringDescriptor(uint8_t index, uint16_t languageId, uint8_t* data, int length, int& count);
-    UsbStatus GetInterfaceAltSetting(uint8_t number, uint8_t& setting, uint32_t timeoutMs);
-    UsbStatus RequestDfuMode(uint16_t number);
-    bool IsHighSpeed();
     // Text of a device that is not open (type 0 manufacturer, 1 product, 2 serial).
     UsbStatus GetDeviceString(int type, std::string& text);
 
@@ -127,6 +165,8 @@ public:
 
     bool HasGenericInterface() const { return mGeneric != nullptr; }
     const InterfaceDescriptor& GetDescriptor() const { return mDescriptor; }
+    // The record of the unit that owns the interface; empty for none.
+    const DeviceInfoPtr& GetDeviceInfo() const { return mDevice; }
 
 protected:
     InterfaceDescriptor mDescriptor;
@@ -161,8 +201,10 @@ class LoaderInterface : public ICommunicationInterface
 public:
     using ICommunicationInterface::ICommunicationInterface;
     ~LoaderInterface() override;
-    // The loader of libusb units has no opening of its own.
-    UsbStatus Open(const AccessRecord&) override { return kUsbNotSupported; }
+    // Checks that the unit's loader can be opened through the USB library:
+    // opens a generic interface on the access record's device and closes it
+    // again; the result is the one of the opening.
+    UsbStatus Open(const AccessRecord& access) override;
     void Close() override;
     InterfaceKind GetType() const override { return kInterfaceSysOsLoader; }
     bool IsOpen() const override { return true; }

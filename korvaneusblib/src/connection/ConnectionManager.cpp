@@ -57,10 +57,12 @@ Connection::Connection(const ConnectionInfo& info, std::string addressKey_, std:
       type(ConnectionType::USB),
       maxFrameSize(maxFrameSize_)
 {
-    // The transport needs the bulk side of the interface; an interface that
-    // is already gone gives a transport of product 0 that cannot open.
+    // The transport needs the bulk side of the interface and the product of
+    // the unit that owns it: 0xFFFF for an interface of no unit, 0 for one
+    // that is already gone (such a transport cannot open).
     auto locked = device.lock();
-    const int32_t productId = locked ? info.productId : 0;
+    const int32_t productId =
+        !locked ? 0 : (locked->GetDeviceInfo() ? locked->GetDeviceInfo()->identifier.mProductId : 0xFFFF);
     std::weak_ptr<USB::BulkInterface> bulk = std::dynamic_pointer_cast<USB::BulkInterface>(locked);
     transport = std::make_shared<Cobwire::CommUsb>(productId, bulk, static_cast<uint32_t>(maxFrameSize), 8, 1000);
 }
@@ -338,7 +340,18 @@ std::unique_ptr<IConnectionManager> ConnectionManagerFactory(const std::vector<P
         log.Write("init", kLogInfo, "ConnectionManagerFactory: create instance of type kThesyconUsb");
         settings.kind = 3;
         settings.driverClassId = driverName;
-        return std::make_unique<ThesyconUsbConnectionManager>(USB::CreateDeviceManager(settings));
+        // Without a usable vendor driver the manager lists nothing rather
+        // than the plug-in being left without one.
+        try
+        {
+            return std::make_unique<ThesyconUsbConnectionManager>(USB::CreateDeviceManager(settings));
+        }
+        catch (const std::exception& error)
+        {
+            log.Write("init", kLogWarning, error.what());
+            return std::make_unique<ThesyconUsbConnectionManager>(
+                std::make_unique<USB::NullDeviceManager>(settings.kind));
+        }
     default:
         log.Write("init", kLogInfo, "ConnectionManagerFactory: create instance of type kNull");
         return std::make_unique<NullConnectionManager>();

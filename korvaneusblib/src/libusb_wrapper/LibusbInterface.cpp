@@ -121,9 +121,46 @@ UsbStatus LibusbInterface::ReleaseInterface(uint8_t number)
 
 UsbStatus LibusbInterface::GetDeviceDescriptor(libusb_device_descriptor& descriptor)
 {
+    return ReadDeviceDescriptor(descriptor);
+}
+
+UsbStatus LibusbInterface::ReadDeviceDescriptor(libusb_device_descriptor& descriptor)
+{
     if (mLibusbDevice == nullptr)
         return kUsbInvalidDevice;
     return ToUsbStatus(Usb().GetDeviceDescriptor(mLibusbDevice, &descriptor));
+}
+
+UsbStatus LibusbInterface::GetDeviceStrings(std::string& manufacturer, std::string& product, std::string& serial)
+{
+    manufacturer = mDevice->manufacturer;
+    product = mDevice->product;
+    serial = mDevice->identifier.mSerialNumber;
+    return kUsbSuccess;
+}
+
+UsbStatus LibusbInterface::BulkTransfer(uint8_t endpoint, uint8_t* data, int length, int& transferred,
+                                        uint32_t timeoutMs)
+{
+    return SendBulkRequest(endpoint, data, length, transferred, timeoutMs);
+}
+
+UsbStatus LibusbInterface::ControlTransferBuffer(uint8_t requestType, uint8_t request, uint16_t value,
+                                                 uint16_t index, uint16_t length, std::vector<uint8_t>& data,
+                                                 int& transferred, uint32_t timeoutMs)
+{
+    // Never past the vector's end, whatever length says.
+    if (data.size() < length)
+        data.resize(length);
+    return ControlTransfer(requestType, request, value, index, length, data.data(), transferred, timeoutMs);
+}
+
+UsbStatus LibusbInterface::ControlTransfer(uint8_t requestType, uint8_t request, uint16_t value, uint16_t index,
+                                           uint16_t length, uint8_t* data, int& transferred, uint32_t timeoutMs)
+{
+    if (const UsbStatus s = Open(); s != kUsbSuccess)
+        return s;
+    return SendControlRequest(requestType, request, value, index, data, length, transferred, timeoutMs);
 }
 
 UsbStatus LibusbInterface::GetConfigDescriptor(ConfigDescriptor& out)
@@ -258,11 +295,8 @@ UsbStatus LibusbInterface::ReadActiveConfigDescriptor(libusb_config_descriptor*&
 
 UsbStatus LibusbInterface::GetInterfaceAltSetting(uint8_t number, uint8_t& setting, uint32_t timeoutMs)
 {
-    UsbStatus s = Open();
-    if (s != kUsbSuccess)
-        return s;
     int transferred = 0;
-    s = SendControlRequest(0x81, 10, 0, number, &setting, 1, transferred, timeoutMs);
+    const UsbStatus s = ControlTransfer(0x81, 10, 0, number, 1, &setting, transferred, timeoutMs);
     if (s != kUsbSuccess)
         return s;
     return transferred == 1 ? kUsbSuccess : kUsbBadResponse;
@@ -274,7 +308,7 @@ UsbStatus LibusbInterface::RequestDfuMode(uint16_t number)
     return SendControlRequest(0x21, kRequestDfuMode, 0, number, nullptr, 0, transferred, 0);
 }
 
-bool LibusbInterface::IsHighSpeed()
+bool LibusbInterface::IsHighSpeed() const
 {
     return mLibusbDevice != nullptr && Usb().GetDeviceSpeed(mLibusbDevice) == LIBUSB_SPEED_HIGH;
 }

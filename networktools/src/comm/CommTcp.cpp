@@ -20,9 +20,9 @@ constexpr const char* kCategoryNoPayload = "cobwire.comm.tcp.nopayload";
 
 uint32_t PacketSizeChecked(uint32_t inPacketMaxSize)
 {
-    if (inPacketMaxSize < kFrameHeaderSize)
+    if (inPacketMaxSize < kCobwireTcpHeaderSize)
         throw std::invalid_argument("inPacketMaxSize < kCobwireTcpHeaderSize");
-    return inPacketMaxSize - kFrameHeaderSize;
+    return inPacketMaxSize - kCobwireTcpHeaderSize;
 }
 
 std::chrono::nanoseconds Ms(uint32_t ms) { return std::chrono::milliseconds(ms); }
@@ -581,7 +581,7 @@ void CommTcp::RxPass(Buffer& work)
         mHeaderBytes = 0;
     }
     {
-        const uint32_t missing = kFrameHeaderSize - mHeaderBytes;
+        const uint32_t missing = kCobwireTcpHeaderSize - mHeaderBytes;
         std::vector<uint8_t> piece(missing);
         uint32_t size = missing;
         const net::SocketStatus status = connection->Rx(piece, size, Ms(kHeaderReadTimeoutMs));
@@ -601,7 +601,7 @@ void CommTcp::RxPass(Buffer& work)
             Disconnect(generation);
             return;
         }
-        if (mHeaderBytes < kFrameHeaderSize)
+        if (mHeaderBytes < kCobwireTcpHeaderSize)
             return;
     }
     mHeaderBytes = 0;

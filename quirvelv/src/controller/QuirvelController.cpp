@@ -337,7 +337,7 @@ int32_t QuirvelController::ConvertRemoteToLocalId(uint32_t remoteId, uint32_t& l
 }
 
 void QuirvelController::SpecificActionOnParamReceived(uint32_t localId, float, uint32_t remoteId,
-                                                      const Cobwire::DataParameterValue& rawValue)
+                                                      const Cobwire::DataValue& rawValue)
 {
     if (remoteId == kHwPing)
     {

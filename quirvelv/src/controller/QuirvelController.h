@@ -181,7 +181,7 @@ public:
     int32_t ConvertRemoteToLocalId(uint32_t remoteId, uint32_t& localId) override;
     int32_t GetNormalizationType(uint32_t remoteId) override { return GetQuirvelNormalizationType(remoteId); }
     void SpecificActionOnParamReceived(uint32_t localId, float value, uint32_t remoteId,
-                                       const Cobwire::DataParameterValue& rawValue) override;
+                                       const Cobwire::DataValue& rawValue) override;
     bool CheckRemoteProductVersion() override;
     bool ShouldSendParamToHardware(int32_t source, uint32_t localId, const HwVstTools::HwParamValue& value) override;
     bool NeedToTransmitParamToProcessor(uint32_t localId) override;
@@ -288,7 +288,7 @@ private:
     Cobwire::Semaphore mParamGetSemaphore;
     std::atomic<int32_t> mParamValueReceived{0};
     std::mutex mReceivedValueLock;
-    Cobwire::DataParameterValue mReceivedParamValue;
+    Cobwire::DataValue mReceivedParamValue;
     WatchedParams mWatchedParams{*this};
 
     // The background reading of the edit buffer.

@@ -22,8 +22,8 @@ UnitProduct::UnitProduct(UnitProtocolService& services) : mServices(services)
         mServices.AddParameters(id, id, static_cast<int16_t>(id - kGlobalsFirst));
     mServices.AddParameters(kAudioFileName, kAudioFileName, std::string());
     mReporter = std::thread([this] { ReportLoop(); });
-    mServices.SetParameterObservers([this](uint32_t id, const Cobwire::DataParameterValue& value) { OnSet(id, value); },
-                                    [this](uint32_t id, const Cobwire::DataParameterValue&) { OnGet(id); });
+    mServices.SetParameterObservers([this](uint32_t id, const Cobwire::DataValue& value) { OnSet(id, value); },
+                                    [this](uint32_t id, const Cobwire::DataValue&) { OnGet(id); });
 }
 
 // Outlives the services (their dispatch thread calls the observers).
@@ -50,7 +50,7 @@ uint16_t UnitProduct::SlotOfValue(int16_t value)
     return static_cast<uint16_t>(std::clamp(slot, 0L, 511L));
 }
 
-void UnitProduct::OnSet(uint32_t id, const Cobwire::DataParameterValue& value)
+void UnitProduct::OnSet(uint32_t id, const Cobwire::DataValue& value)
 {
     ++mSets;
     if (id == kLoadPresetAt)

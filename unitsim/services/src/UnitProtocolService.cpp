@@ -103,13 +103,13 @@ struct ValueTextVisitor : boost::static_visitor<std::string>
     }
 };
 
-std::string ValueText(const DataParameterValue& value)
+std::string ValueText(const DataValue& value)
 {
     const ValueTextVisitor visitor;
     return boost::apply_visitor(visitor, value);
 }
 
-DataParameterValue ParseValue(const std::string& text)
+DataValue ParseValue(const std::string& text)
 {
     try
     {
@@ -119,8 +119,8 @@ DataParameterValue ParseValue(const std::string& text)
         // that range stays a 32-bit value, as a unit with wider parameters
         // would send it.
         if (used == text.size())
-            return integer >= INT16_MIN && integer <= INT16_MAX ? DataParameterValue(static_cast<int16_t>(integer))
-                                                                 : DataParameterValue(static_cast<int32_t>(integer));
+            return integer >= INT16_MIN && integer <= INT16_MAX ? DataValue(static_cast<int16_t>(integer))
+                                                                 : DataValue(static_cast<int32_t>(integer));
         const float number = std::stof(text, &used);
         if (used == text.size())
             return number;
@@ -230,7 +230,7 @@ public:
         {
             uint32_t number = 0;
             id.GetNumber(number);
-            if (id.mKind == DataParameterId::kKindMask)
+            if (id.type == DataParameterId::MASK)
             {
                 for (const auto& [key, value] : mValues)
                     if ((key & number) != 0 || number == 0xFFFFFFFFu)
@@ -295,7 +295,7 @@ public:
             throw std::invalid_argument("unknown parameter");
         return ValueText(it->second);
     }
-    void Set(uint32_t id, const DataParameterValue& value)
+    void Set(uint32_t id, const DataValue& value)
     {
         std::lock_guard<std::mutex> lock(mMutex);
         mValues[id] = value;
@@ -310,7 +310,7 @@ public:
         std::lock_guard<std::mutex> lock(mMutex);
         return mSetCount;
     }
-    void Add(uint32_t first, uint32_t last, const DataParameterValue& value)
+    void Add(uint32_t first, uint32_t last, const DataValue& value)
     {
         std::lock_guard<std::mutex> lock(mMutex);
         for (uint64_t id = first; id <= last; ++id)
@@ -323,17 +323,17 @@ public:
 
 private:
     template <typename Entry>
-    static Entry Answer(uint32_t id, const DataParameterValue& value, uint8_t status)
+    static Entry Answer(uint32_t id, const DataValue& value, uint8_t status)
     {
         Entry entry;
-        entry.mId = DataParameterId(DataParameterId::kKindSingle, id);
+        entry.mId = DataParameterId(DataParameterId::SINGLE, id);
         entry.mValue = value;
         entry.mStatus = status;
         return entry;
     }
 
     std::mutex mMutex;
-    std::map<uint32_t, DataParameterValue> mValues;
+    std::map<uint32_t, DataValue> mValues;
     std::vector<std::string> mSeen;
     uint64_t mSetCount = 0;
 };
@@ -631,7 +631,7 @@ std::vector<std::string> UnitProtocolService::Control(const std::string& name, c
     {
         std::vector<DataParameterId> ids;
         for (const auto& arg : args)
-            ids.emplace_back(DataParameterId::kKindSingle, ParseId(arg));
+            ids.emplace_back(DataParameterId::SINGLE, ParseId(arg));
         uint32_t messageId = 0;
         std::lock_guard<std::mutex> lock(mClientLock);
         const Result result = mRequests.ParameterGet(*mChannel, {}, ids, messageId);
@@ -666,7 +666,7 @@ std::vector<std::string> UnitProtocolService::Control(const std::string& name, c
     throw std::invalid_argument("unknown services command " + name);
 }
 
-void UnitProtocolService::AddParameters(uint32_t first, uint32_t last, const DataParameterValue& value)
+void UnitProtocolService::AddParameters(uint32_t first, uint32_t last, const DataValue& value)
 {
     mParameters->Add(first, last, value);
 }
@@ -677,10 +677,10 @@ void UnitProtocolService::SetParameterObservers(ParameterObserver onSet, Paramet
     mParameters->onGet = std::move(onGet);
 }
 
-size_t UnitProtocolService::Notify(uint32_t id, const DataParameterValue& value)
+size_t UnitProtocolService::Notify(uint32_t id, const DataValue& value)
 {
     DataParameter parameter;
-    parameter.mId = DataParameterId(DataParameterId::kKindSingle, id);
+    parameter.mId = DataParameterId(DataParameterId::SINGLE, id);
     parameter.mValue = value;
     mParameters->Set(id, parameter.mValue);
     // Tell the subscribers. The store is read on the dispatch thread too,
@@ -724,7 +724,7 @@ std::vector<std::string> UnitProtocolService::PushParameters(const std::vector<s
         for (int inMessage = 0; next < ids.size() && inMessage < kValuesPerMessage; ++inMessage, ++next)
         {
             DataParameter parameter;
-            parameter.mId = DataParameterId(DataParameterId::kKindSingle, ids[next]);
+            parameter.mId = DataParameterId(DataParameterId::SINGLE, ids[next]);
             parameter.mValue = value;
             auto* entry = list->add_parameters();
             Conversion::ToProtobufParameter(parameter, *entry);

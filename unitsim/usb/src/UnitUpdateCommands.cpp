@@ -105,7 +105,10 @@ public:
         }
         if (command == "pre_image_update" || command == "post_image_update")
         {
-            mHooks.push_back(command + (args.size() > 1 ? " " + args[0] + " " + args[1] : std::string()));
+            std::string hook = command;
+            for (size_t i = 0; i < args.size() && i < 3; ++i)
+                hook += " " + args[i];
+            mHooks.push_back(hook);
             return {};
         }
         if (command == "install")

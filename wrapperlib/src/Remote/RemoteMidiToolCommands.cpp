@@ -5,6 +5,7 @@
 #include <charconv>
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <optional>
 #include <stdexcept>
 
@@ -67,19 +68,23 @@ std::vector<uint8_t> NameBytes(const std::string& name)
 int RemoteController::ParseIntInRange(const std::string& token, int max)
 {
     const int limit = std::min(max, 127);
-    // A whole decimal number: "12abc", "" and numbers beyond int are refused
-    // with the range, never read in part.
-    int value = -1;
+    // The leading number of the token, as std::stoi reads it: white space
+    // first, an optional sign, digits; what follows is ignored.
     const char* first = token.data();
     const char* last = first + token.size();
-    if (first != last && *first == '+')
+    while (first != last && std::isspace(static_cast<unsigned char>(*first)))
         ++first;
+    const bool negative = first != last && *first == '-';
+    if (first != last && (*first == '+' || *first == '-'))
+        ++first;
+    unsigned long long value = 0;
     const auto [end, error] = std::from_chars(first, last, value);
-    if (first == last || error != std::errc() || end != last)
+    if (end == first || (error != std::errc() && error != std::errc::result_out_of_range))
         throw std::invalid_argument("integer expected, between 0 and " + std::to_string(limit) + ".");
-    if (value < 0 || value > limit)
+    if (error == std::errc::result_out_of_range || value > static_cast<unsigned long long>(INT_MAX) ||
+        (negative && value != 0) || value > static_cast<unsigned long long>(limit))
         throw std::out_of_range("must be between 0 and " + std::to_string(limit) + ".");
-    return value;
+    return static_cast<int>(value);
 }
 
 std::string RemoteController::SendMidiBytes(const std::vector<uint8_t>& bytes)

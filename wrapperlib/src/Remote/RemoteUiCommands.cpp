@@ -13,6 +13,7 @@
 #include "wrapperlib/Remote/RemoteController.h"
 #include "jucekorvanelib/widgets/presetbrowser/EditableButton.h"
 #include "jucekorvanelib/widgets/presetbrowser/SmartFilledComponent.h"
+#include "jucekorvanelib/widgets/text/TextBox.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
 
@@ -126,8 +127,11 @@ std::string RemoteController::Click(const Tokens& tokens)
     if (form == "textbox") {
         if (tokens.size() != 4)
             return WrongCount("textbox");
-        // No text box widget exists in this build yet, so no name is one.
-        return "Error: Component " + tokens[2] + " doesn't exists";
+        auto* box = dynamic_cast<JuceKorvaneLib::TextBox*>(FindComponent(tokens[2]));
+        if (box == nullptr)
+            return "Error: Component " + tokens[2] + " doesn't exists";
+        box->SetText(tokens[3]);
+        return tokens[2];
     }
     if (tokens.size() != 2)
         return WrongCount("click");

@@ -160,7 +160,7 @@ Result Data::Subscribe(Channel& channel, const DataParameterId& id)
     uint32_t number = 0;
     if (!id.GetNumber(number))
         return Result(Result::kInvalidParameter);
-    if (id.mKind == DataParameterId::kKindSingle)
+    if (id.type == DataParameterId::SINGLE)
         return mSubscription.Single().Add(number, &channel);
     return mSubscription.Masks().Add(DataParameterSubscription::MaskId{number}, &channel);
 }
@@ -170,7 +170,7 @@ Result Data::Unsubscribe(Channel& channel, const DataParameterId& id)
     uint32_t number = 0;
     if (!id.GetNumber(number))
         return Result(Result::kInvalidParameter);
-    if (id.mKind == DataParameterId::kKindSingle)
+    if (id.type == DataParameterId::SINGLE)
         return mSubscription.Single().Remove(number, &channel);
     return mSubscription.Masks().Remove(DataParameterSubscription::MaskId{number}, &channel);
 }

@@ -27,7 +27,7 @@ bool AppendAnswers(const std::vector<Entry>& answers, google::protobuf::Repeated
     {
         Protobuf::DataParameter* entry = out.Add();
         uint32_t number = 0;
-        if ((answer.mId.mKind == DataParameterId::kKindSingle || answer.mId.mKind == DataParameterId::kKindMask) &&
+        if ((answer.mId.type == DataParameterId::SINGLE || answer.mId.type == DataParameterId::MASK) &&
             !answer.mId.GetNumber(number))
             return false;
         if (!Conversion::ToProtobufParameter(answer, *entry))
@@ -91,11 +91,11 @@ bool ConvertEntries(const google::protobuf::RepeatedPtrField<Protobuf::DataParam
 bool FromRaw(const RawEntry& raw, DataParameter& out, bool& idOk)
 {
     idOk = true;
-    out.mId.mKind = DataParameterId::kKindSingle;
+    out.mId.type = DataParameterId::SINGLE;
     if (raw.idKind == RawEntry::kIdKind16)
-        out.mId.mNumber = static_cast<uint16_t>(raw.id);
+        out.mId.id = static_cast<uint16_t>(raw.id);
     else if (raw.idKind == RawEntry::kIdKind32)
-        out.mId.mNumber = raw.id;
+        out.mId.id = raw.id;
     else
     {
         idOk = false;
@@ -472,7 +472,7 @@ Result DataHandler::HandleRawParameterIds(uint8_t argument, const RawParameterLi
         if (!FromRaw(list.entries[i], parameter, idOk))
         {
             if (!idOk)
-                parameter.mId.mNumber = boost::blank();
+                parameter.mId.id = boost::blank();
             result = DATA_FAILURE(Result::kCodecError, idOk ? "invalid value type" : "invalid ID type");
         }
         parameters.push_back(std::move(parameter));

@@ -521,10 +521,13 @@ TEST_F(Console, MidiByteTables)
          {}, {}},
         {"cc 0 74 300", "Error: bad cc/value: must be between 0 and 127.", {}, {}},
         {"cc -1 74 3", "Error: bad channel: must be between 0 and 15.", {}, {}},
-        // numbers are read whole, and a number beyond int is out of range
-        {"note on 0 C3 12abc", "Error: bad note/velo : integer expected, between 0 and 127.", {}, {}},
-        {"cc 0 99999999999 1", "Error: bad cc/value: integer expected, between 0 and 127.", {}, {}},
+        // a number is the token's leading digits; a token without any is refused
+        {"note on 0 C3 12abc", "", {0x90, 0x3C, 12}, {3}},
+        {"cc +2 7x 1.5", "", {0xB2, 7, 1}, {3}},
+        {"cc 0 99999999999 1", "Error: bad cc/value: must be between 0 and 127.", {}, {}},
+        {"cc 0 -0 1", "", {0xB0, 0, 1}, {3}},
         {"cc x 1 1", "Error: bad channel: integer expected, between 0 and 15.", {}, {}},
+        {"cc 0 1 -", "Error: bad cc/value: integer expected, between 0 and 127.", {}, {}},
     };
     for (const auto& c : cases) {
         host->hostData.clear();

@@ -14,6 +14,7 @@
 #include "jucekorvanelib/DeclarativeUI/ViewComp.h"
 #include "jucekorvanelib/widgets/presetbrowser/EditableButton.h"
 #include "jucekorvanelib/widgets/presetbrowser/SmartFilledComponent.h"
+#include "jucekorvanelib/widgets/text/TextBox.h"
 #include "jucekorvanelib/widgets/userpresets/PlaylistsMenu.h"
 #include "wrapperlib/Remote/RemoteController.h"
 #include "RuntimeFolder.h"
@@ -143,6 +144,18 @@ TEST_F(ConsoleUi, ClickAndMouseReplies)
         EXPECT_FALSE(button.IsHovered());
     }
     EXPECT_TRUE(playlist.events.empty());
+}
+
+TEST_F(ConsoleUi, ClickTextboxSetsTheTextOfATextBox)
+{
+    Built();
+    Korvane::JuceKorvaneLib::TextBox box("Name", Korvane::JuceKorvaneLib::TextBoxAttributes{});
+    builder.GetShared().mComponents["Name"] = &box;
+    EXPECT_EQ(Run("click textbox Name hello"), "Name");
+    EXPECT_EQ(box.GetText(), "hello");
+    EXPECT_EQ(Run("click textbox Btn hello"), "Error: Component Btn doesn't exists") << "Btn is no text box";
+    EXPECT_EQ(box.GetText(), "hello");
+    builder.GetShared().mComponents.erase("Name");
 }
 
 TEST_F(ConsoleUi, ClickPlaylistNeedsThePlaylistsMenuUnderItsName)

@@ -111,14 +111,24 @@ std::optional<fs::path> ResourceControl::LocalPath(const std::string& name, int 
     if (root.empty() || location < Protobuf::RESOURCE_LOCATION_FILESYSTEM ||
         location > Protobuf::RESOURCE_LOCATION_LOG || name.find('\0') != std::string::npos)
         return std::nullopt;
-    const fs::path relative(name);
-    if (relative.has_root_path())
-        return std::nullopt;
-    for (const auto& element : relative)
+    const fs::path named(name);
+    for (const auto& element : named)
         if (element == "..")
             return std::nullopt;
-    const fs::path base = location == 0 ? root : root / LocationName(location);
-    const fs::path path = (base / relative).lexically_normal();
+    // Location 0 also takes a full path on this computer, as long as it lies
+    // under the root (a unit told where a file of ours is asks for it so).
+    fs::path path;
+    if (named.has_root_path())
+    {
+        if (location != 0 || !named.is_absolute())
+            return std::nullopt;
+        path = named.lexically_normal();
+    }
+    else
+    {
+        const fs::path base = location == 0 ? root : root / LocationName(location);
+        path = (base / named).lexically_normal();
+    }
 
     // A link on the way may lead anywhere: the deepest part of the path that
     // exists must resolve inside the root.

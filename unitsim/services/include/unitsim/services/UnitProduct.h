@@ -74,7 +74,7 @@ public:
     static uint16_t EncodeBcdFirmware(const std::string& version);
 
 private:
-    void OnSet(uint32_t id, const Cobwire::DataParameterValue& value);
+    void OnSet(uint32_t id, const Cobwire::DataValue& value);
     void OnGet(uint32_t id);
     void ReportLoop();
 
@@ -93,7 +93,7 @@ private:
     struct Report
     {
         uint32_t id = 0;
-        Cobwire::DataParameterValue value;
+        Cobwire::DataValue value;
         // A preset copied before the report (from, to).
         std::optional<std::pair<uint16_t, uint16_t>> copy;
     };

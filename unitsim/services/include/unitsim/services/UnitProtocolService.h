@@ -72,12 +72,12 @@ public:
     // with the value), and observers of the host's parameter sets and gets,
     // called on the dispatch thread after the store answered (they must not
     // block). Set them before the host links.
-    using ParameterObserver = std::function<void(uint32_t id, const Cobwire::DataParameterValue& value)>;
-    void AddParameters(uint32_t first, uint32_t last, const Cobwire::DataParameterValue& value);
+    using ParameterObserver = std::function<void(uint32_t id, const Cobwire::DataValue& value)>;
+    void AddParameters(uint32_t first, uint32_t last, const Cobwire::DataValue& value);
     void SetParameterObservers(ParameterObserver onSet, ParameterObserver onGet);
     // Stores a value and notifies the host when it subscribed to the id; the
     // number of notifications sent (0 or 1).
-    size_t Notify(uint32_t id, const Cobwire::DataParameterValue& value);
+    size_t Notify(uint32_t id, const Cobwire::DataValue& value);
 
 private:
     class Parameters;

@@ -4,7 +4,8 @@
 //   checkhash H        exit 0 when the unit needs the image of SHA-256 H,
 //                      1 when its active firmware is that image, 2 when H
 //                      is no SHA-256 text
-//   pre_image_update / post_image_update COUNT NUMBER PATH 0   noted
+//   pre_image_update / post_image_update COUNT NUMBER PATH 0   noted (the
+//                      host's PATH of the image included)
 //   install            installs the image last uploaded into the update
 //                      location, telling "Progression:<fraction>" lines
 //                      while it runs: an image of the unit's own form is

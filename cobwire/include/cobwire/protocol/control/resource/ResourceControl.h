@@ -10,9 +10,10 @@
 //
 // What the unit may reach: every location resolves under one root folder set
 // by the owner (SetRootFolder): location 0 is the root itself, every other
-// location a folder of its name below it ("preset", "update", ...). Names that
-// are absolute, hold "..", or lead out of the root through a link are refused,
-// and without a root nothing local is served.
+// location a folder of its name below it ("preset", "update", ...). At
+// location 0 a name may also be a full path, when it lies under the root.
+// Names that hold "..", full paths elsewhere, and names that lead out of the
+// root through a link are refused, and without a root nothing local is served.
 //
 // Files are never half-written under their final name: a file the unit
 // stores and a file downloaded from the unit are written beside it and put in
