@@ -100,10 +100,12 @@ HwVstController::~HwVstController()
     stopTimer(kUnsyncTimer);
     ShutdownLink();
     ClosePinPrompt();
-    // The controller listens to the connection manager, which the last
-    // instance takes with it when it unregisters.
-    DropUpdateController();
+    // The manager's notifications of this instance, which may still be
+    // telling the update controller about the unit, end first; the update
+    // controller then forgets a connection manager the last instance took
+    // with it.
     MultiInstanceManagerImpl::UnregisterIfExists(this);
+    DropUpdateController();
 }
 
 void HwVstController::EndBackgroundUnsync()
@@ -175,8 +177,9 @@ Steinberg::tresult PLUGIN_API HwVstController::terminate()
     // transport of this link may run on after that.
     EndBackgroundUnsync();
     ShutdownLink();
-    DropUpdateController();
+    // Its notifications end before the update controller goes (see the destructor).
     MultiInstanceManagerImpl::UnregisterIfExists(this);
+    DropUpdateController();
     return MultiSlotController::terminate();
 }
 
