@@ -8,10 +8,12 @@
 #include <iomanip>
 #include <sstream>
 
+#include "MultiInstanceManagerImpl.h"
 #include "RunBlockingJob.h"
 #include "basictools/Log.h"
 #include "basictools/StringTools.h"
 #include "basictools/SystemTools.h"
+#include "fwupdate/FirmwareUpdateController.h"
 #include "platform/KnownFolders.h"
 
 namespace Korvane::HwVstTools {
@@ -174,6 +176,12 @@ bool HwLink::OnSync(std::weak_ptr<Pansync::Connection> connection)
 
 int32_t HwLink::Synchronize(std::weak_ptr<Pansync::Connection> connection)
 {
+    // While an update runs the unit is the update's; only its return after
+    // the restart may be synchronised.
+    if (const auto* update = GetFirmwareUpdateController();
+        update != nullptr && update->GetMode() != Brindle::Idle &&
+        update->GetStep() != static_cast<int32_t>(Brindle::UpdateStep::WaitForRestart))
+        return kSyncUpdateInProgress;
     {
         std::lock_guard<std::mutex> lock(mConnectionLock);
         mCurrentConnection = connection;
@@ -195,6 +203,23 @@ int32_t HwLink::Synchronize(std::weak_ptr<Pansync::Connection> connection)
     const ModelRecord& model = FindModel(description.productId);
     mKeepAliveEnabled = model.keepalive != 0;
     mParamSyncEnabled = model.paramSync != 0;
+    if (strong->type == Pansync::ConnectionType::USB)
+        if (auto* update = GetFirmwareUpdateController();
+            update != nullptr && MultiInstanceManagerImpl::Exists() &&
+            MultiInstanceManagerImpl::GetInstance().GetConnectionManager() != nullptr)
+        {
+            bool inLoader = false;
+            {
+                std::lock_guard<std::mutex> lock(mUpdateTargetLock);
+                update->SetConnection(IdOfConnection(*strong));
+                inLoader = update->IsDeviceInUpdateMode();
+            }
+            if (inLoader)
+            {
+                KLOG(kSync, kLogError, "Failed to init updater: ", open.ToString());
+                return kSyncDeviceInBootloader;
+            }
+        }
     if (strong->transport->IsExpired())
         return kSyncConnectionExpired;
 
@@ -527,9 +552,81 @@ void HwLink::StopTransferer()
 
 void HwLink::SetCurrentConnection(const Pansync::ConnectionId& id)
 {
+    {
+        std::lock_guard<std::mutex> lock(mConnectionLock);
+        mCurrentConnectionId = id;
+        mVersionStatus = 0;
+    }
+    if (GetFirmwareUpdateController() != nullptr)
+        RunOffMessageThread([this, id] { HandUnitToUpdateController(id); });
+}
+
+void HwLink::HandUnitToUpdateController(const Pansync::ConnectionId& id)
+{
+    Brindle::FirmwareUpdateController* update = GetFirmwareUpdateController();
+    if (update == nullptr)
+        return;
+    std::lock_guard<std::mutex> lock(mUpdateTargetLock);
+    update->SetConnection(id);
+    update->RefreshLatestVersion();
+    update->RefreshDeviceVersion();
+    if (auto* view = update->GetView())
+        view->Refresh();
+}
+
+bool HwLink::ConnectTo(const Pansync::ConnectionId& id)
+{
+    if (!MultiInstanceManagerImpl::Exists() || MultiInstanceManagerImpl::GetInstance().RequestConnection(this, id).expired())
+        return false;
     std::lock_guard<std::mutex> lock(mConnectionLock);
     mCurrentConnectionId = id;
-    mVersionStatus = 0;
+    return true;
+}
+
+Brindle::IUpdateController* HwLink::GetUpdateController() const { return GetFirmwareUpdateController(); }
+
+int32_t HwLink::GetUpdateMode() const
+{
+    const auto* update = GetFirmwareUpdateController();
+    return update != nullptr ? update->GetMode() : Brindle::Idle;
+}
+
+Pansync::ConnectionId HwLink::IdOfConnection(const Pansync::Connection& connection) const
+{
+    const Pansync::ConnectionId current = GetCurrentConnectionId();
+    if (current.type == connection.type && Lower(current.serialNumber) == Lower(connection.serialNumber))
+        return current;
+    return {Pansync::FindDeviceDescriptionByName(connection.name).productId, connection.serialNumber, connection.type};
+}
+
+void HwLink::OnSyncStatus(int32_t status)
+{
+    if (status != kSyncVersionIncompatible)
+        return;
+    PostToMessageThread([this] {
+        if (const auto* update = GetFirmwareUpdateController())
+            if (auto* view = update->GetView())
+                view->Refresh();
+    });
+}
+
+void HwLink::OnUpdateStateChanged(int32_t mode)
+{
+    if (mode == Brindle::Locked)
+        return;
+    const bool updating = mode == Brindle::Updating;
+    if (updating)
+    {
+        ReleaseLink();
+        mVersionStatus = 0;
+    }
+    else if (mInstanceState.load() == 1)
+        ConnectTo(GetCurrentConnectionId());
+    if (!MultiInstanceManagerImpl::Exists())
+        return;
+    auto& manager = MultiInstanceManagerImpl::GetInstance();
+    manager.SetConnectionUpdating(this, updating);
+    manager.SetUpdatingInstance(this, updating);
 }
 
 Pansync::ConnectionId HwLink::GetCurrentConnectionId() const
@@ -626,6 +723,19 @@ void HwLink::MirrorInstanceState()
 
 void HwLink::OnInstanceStateChanged(int32_t state)
 {
+    Brindle::FirmwareUpdateController* update = GetFirmwareUpdateController();
+    if (state == 0)
+    {
+        // The panel learns the chosen unit; a running update keeps its own.
+        const Pansync::ConnectionId id = GetCurrentConnectionId();
+        if (update != nullptr && update->GetView() != nullptr && !IsTerminating() &&
+            update->GetMode() != Brindle::Updating && id.type != Pansync::ConnectionType::None)
+            RunOffMessageThread([this, update, id] {
+                std::lock_guard<std::mutex> lock(mUpdateTargetLock);
+                update->SelectDeviceByProductId(id);
+            });
+        return;
+    }
     if (state != 2)
         return;
     if (mSyncLock.try_lock())
@@ -635,6 +745,11 @@ void HwLink::OnInstanceStateChanged(int32_t state)
     }
     if (!IsTerminating())
         ReleaseBinding();
+    if (update != nullptr && update->GetMode() == Brindle::Idle)
+        RunOffMessageThread([this, update] {
+            std::lock_guard<std::mutex> lock(mUpdateTargetLock);
+            update->ResetTarget();
+        });
 }
 
 void HwLink::Unsynchronize()
@@ -669,7 +784,7 @@ void HwLink::OnConnectionStatus(bool connected)
 
 void HwLink::Settle()
 {
-    if (mInstanceState.load() == 1 && HoldTransferer())
+    if (mInstanceState.load() == 1 && GetUpdateMode() == Brindle::Idle && HoldTransferer())
     {
         if (!mStateLock.try_lock())
         {
@@ -723,9 +838,12 @@ void HwLink::Settle()
 
 void HwLink::OnConnectionsChanged(const ConnectionTable& table)
 {
-    if (table.empty())
+    // While an update runs its unit leaves and comes back: the instance
+    // keeps its unit and state meanwhile.
+    const bool updateRuns = GetUpdateMode() != Brindle::Idle;
+    if (!updateRuns && table.empty())
         SetInstanceState(2, true);
-    else if (!(IsStandaloneHost() && (mInstanceState.load() != 2 || mSyncAttemptBusy.load())))
+    else if (!updateRuns && !(IsStandaloneHost() && (mInstanceState.load() != 2 || mSyncAttemptBusy.load())))
     {
         auto chosen = table.begin();
         for (auto it = table.begin(); it != table.end(); ++it)

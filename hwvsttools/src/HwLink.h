@@ -29,6 +29,11 @@
 #include "cobwire/Semaphore.h"
 #include "korvaneusblib/connection/ConnectionManager.h"
 
+namespace Korvane::Brindle {
+class IUpdateController;
+class FirmwareUpdateController;
+} // namespace Korvane::Brindle
+
 namespace Korvane::HwVstTools {
 
 // Per-model settings of the product: keepalive and parameter sync on or
@@ -130,13 +135,29 @@ public:
     int32_t GetVersionStatus() const { return mVersionStatus.load(); }
     void StopParamIO();
     void StopTransferer();
+    // Keeps the unit as the current one and hands it to the update
+    // controller (its versions are read again and its view cleared).
     void SetCurrentConnection(const Pansync::ConnectionId& id);
     Pansync::ConnectionId GetCurrentConnectionId() const;
+    // Asks the manager for the unit; once it is granted (synchronised and
+    // bound), it is the current one.
+    bool ConnectTo(const Pansync::ConnectionId& id);
+    // The instance's firmware update controller (null: none).
+    virtual Brindle::FirmwareUpdateController* GetFirmwareUpdateController() const { return nullptr; }
+    Brindle::IUpdateController* GetUpdateController() const;
+    // The update controller's mode: 0 no update, 1 this instance updates,
+    // 2 another instance does (0 without an update controller).
+    int32_t GetUpdateMode() const;
     // Runs a firmware update of the linked unit from a package file; the
     // result code, or none when the link has no update controller.
     virtual std::optional<int32_t> RunFileUpdate(const std::string&) { return std::nullopt; }
-    // Another instance's update starts (true) or ends (false).
-    virtual void LockFirmwareUpdate(bool) {}
+    // Follows the update controller's mode: an update of this instance
+    // releases the link and keeps the other instances and their selectors
+    // away from the unit until it ends.
+    void OnUpdateStateChanged(int32_t mode);
+    // Shows in the instance's device selector (when it has one) whether the
+    // unit is being updated by some instance.
+    virtual void MarkConnectionUpdating(const Pansync::ConnectionId&, bool) {}
     std::weak_ptr<Pansync::Connection> GetCurrentConnection() const;
     bool HasLinkThreads() const;
 
@@ -218,7 +239,9 @@ public:
     // Opens the PIN prompt (when a prompt factory is set) on the message
     // thread; its answer ends the wait as SubmitPin or CancelPin do.
     virtual void RequestPin();
-    virtual void OnSyncStatus(int32_t) {}
+    // After each attempt, on the message thread: a unit refused for its
+    // version clears the firmware panel.
+    virtual void OnSyncStatus(int32_t status);
     virtual void SpecificActionOnParamReceived(uint32_t, float, uint32_t, const Cobwire::DataValue&) {}
     virtual bool CheckRemoteProductVersion() { return true; }
     virtual bool ShouldSendParamToHardware(int32_t source, uint32_t, const HwParamValue&) { return source > 10; }
@@ -275,6 +298,9 @@ protected:
     virtual void SetMidiForwarding(bool) {}
     // Sends one batch of the output queue in one request.
     virtual Cobwire::Result SendParameterBatch(const std::vector<ParamEntry>& batch);
+    // Runs work that may wait on the network or the USB bus: on the message
+    // thread the controller moves it to a thread of its own.
+    virtual void RunOffMessageThread(std::function<void()> job) { job(); }
 
     // Stops every thread of the link and forgets the unit; derived
     // destructors call it first. It also waits for a synchronisation attempt
@@ -283,6 +309,7 @@ protected:
     void ShutdownLink();
     void StartKeepAlive();
     void SetKeepAlivePeriod(uint64_t ms) { mKeepAlivePeriodMs = ms; }
+    const std::vector<ModelRecord>& GetModels() const { return mModels; }
     bool TryLockState() { return mStateLock.try_lock(); }
     void UnlockState() { mStateLock.unlock(); }
 
@@ -299,6 +326,9 @@ private:
     void WakeParamThread(std::condition_variable& wake);
     const ModelRecord& FindModel(uint16_t productId) const;
     void ClearPin();
+    void HandUnitToUpdateController(const Pansync::ConnectionId& id);
+    // The id of the unit a connection reaches: the current one when it names it.
+    Pansync::ConnectionId IdOfConnection(const Pansync::Connection& connection) const;
 
     std::vector<ModelRecord> mModels;
     std::atomic<int32_t> mInstanceState{2};
@@ -372,6 +402,8 @@ private:
     std::condition_variable mSyncCallsDone;
     int mSyncCalls = 0;
     std::string mDataFolder;
+    // Serialises what the link tells the update controller about its unit.
+    std::mutex mUpdateTargetLock;
     std::mutex mConsoleLock;
     ResourceTransferer::IResourceXferListener* mConsole = nullptr;
 };

@@ -21,45 +21,73 @@ HwVstController::HwVstController(std::vector<ModelRecord> models) : HwLink(model
 {
     MultiInstanceManagerImpl::GetInstance().Init(models, Pansync::kConnectionManager);
     SetPinPromptFactory(&CreatePinPromptWindow);
+    CreateUpdateController();
+}
+
+void HwVstController::CreateUpdateController()
+{
     CLog::Log("init", kLogInfo, "UpdateControllerFactory: create instance of type kFirmwareUpdater");
-    mUpdateController = std::make_unique<Brindle::FirmwareUpdateController>(
-        MultiInstanceManagerImpl::GetInstance().GetConnectionManager());
+    auto& manager = MultiInstanceManagerImpl::GetInstance();
+    mUpdateController = std::make_unique<Brindle::FirmwareUpdateController>(manager.GetConnectionManager());
+    mUpdateControllerManager = manager.GetGeneration();
     mUpdateController->stateListeners.insert(&mUpdateStateMirror);
+}
+
+void HwVstController::DropUpdateController()
+{
+    if (!mUpdateController)
+        return;
+    // A connection manager of a manager that is gone is not told anything.
+    if (!MultiInstanceManagerImpl::Exists() ||
+        MultiInstanceManagerImpl::GetInstance().GetGeneration() != mUpdateControllerManager)
+        mUpdateController->ForgetConnectionManager();
+    mUpdateController.reset();
 }
 
 void HwVstController::UpdateStateMirror::OnUpdateStateChanged(const Brindle::UpdateState& state)
 {
     mOwner.WriteListParam(mOwner.mControlIds[kFwUpdateState], state);
-    if (state == Brindle::Updating)
-        MultiInstanceManagerImpl::GetInstance().LockFirmwareUpdates(&mOwner, true);
-    else if (state == Brindle::Idle)
-        MultiInstanceManagerImpl::GetInstance().LockFirmwareUpdates(&mOwner, false);
-}
-
-void HwVstController::LockFirmwareUpdate(bool locked)
-{
-    if (!mUpdateController)
-        return;
-    // Only an idle instance is locked, and only a locked one released.
-    const int32_t mode = mUpdateController->GetMode();
-    if (locked && mode == Brindle::Idle)
-        mUpdateController->SetUpdateState(Brindle::Locked);
-    else if (!locked && mode == Brindle::Locked)
-        mUpdateController->SetUpdateState(Brindle::Idle);
+    mOwner.HwLink::OnUpdateStateChanged(state);
 }
 
 std::optional<int32_t> HwVstController::RunFileUpdate(const std::string& path)
 {
     if (!mUpdateController)
         return std::nullopt;
-    const Pansync::ConnectionId id = GetCurrentConnectionId();
-    if (id.type != Pansync::ConnectionType::None && !(mUpdateController->GetConnection() == id))
-        mUpdateController->SetConnection(id);
-    if (mUpdateController->GetTarget().mProductId < 0)
-        mUpdateController->SelectDeviceByProductId(std::nullopt);
+    // One update at a time: one asked for while this instance updates is refused.
+    if (mUpdateController->GetMode() == Brindle::Updating)
+    {
+        KLOG("usb.update", kLogWarning, "A firmware update already runs; the update from ", path, " is refused.");
+        return std::nullopt;
+    }
     Brindle::Result out;
     mUpdateController->RunUpdate(out, Brindle::FromFile, path);
     return out.code;
+}
+
+void HwVstController::RunOffMessageThread(std::function<void()> job)
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        LaunchBackground(std::move(job));
+    else
+        job();
+}
+
+void HwVstController::LaunchBackground(std::function<void()> job)
+{
+    auto state = mBackgroundUnsync;
+    juce::Thread::launch([state, job = std::move(job)] {
+        {
+            std::lock_guard<std::mutex> lock(state->mutex);
+            if (state->closed)
+                return; // the controller is going
+            ++state->running;
+        }
+        job();
+        std::lock_guard<std::mutex> lock(state->mutex);
+        --state->running;
+        state->done.notify_all();
+    });
 }
 
 HwVstController::~HwVstController()
@@ -72,10 +100,12 @@ HwVstController::~HwVstController()
     stopTimer(kUnsyncTimer);
     ShutdownLink();
     ClosePinPrompt();
-    // The controller listens to the connection manager, which the last
-    // instance takes with it when it unregisters.
-    mUpdateController.reset();
+    // The manager's notifications of this instance, which may still be
+    // telling the update controller about the unit, end first; the update
+    // controller then forgets a connection manager the last instance took
+    // with it.
     MultiInstanceManagerImpl::UnregisterIfExists(this);
+    DropUpdateController();
 }
 
 void HwVstController::EndBackgroundUnsync()
@@ -88,6 +118,23 @@ void HwVstController::EndBackgroundUnsync()
 Steinberg::tresult PLUGIN_API HwVstController::initialize(Steinberg::FUnknown* context)
 {
     startTimer(kSettleTimer, kSettleIntervalMs);
+    // The manager the constructor initialised may have gone with the last
+    // instance that terminated meanwhile: a new one gets its connection
+    // manager here, and the update controller follows it.
+    auto& manager = MultiInstanceManagerImpl::GetInstance();
+    manager.Init(GetModels(), Pansync::kConnectionManager);
+    bool closed = false;
+    {
+        std::lock_guard<std::mutex> lock(mBackgroundUnsync->mutex);
+        closed = mBackgroundUnsync->closed;
+    }
+    if (closed) // initialised again after terminate
+        mBackgroundUnsync = std::make_shared<BackgroundUnsync>();
+    if (!mUpdateController || mUpdateControllerManager != manager.GetGeneration())
+    {
+        DropUpdateController();
+        CreateUpdateController();
+    }
     const auto result = MultiSlotController::initialize(context);
     InitSwFwParamIds();
     GetPresetConverter()->Initialize();
@@ -130,8 +177,9 @@ Steinberg::tresult PLUGIN_API HwVstController::terminate()
     // transport of this link may run on after that.
     EndBackgroundUnsync();
     ShutdownLink();
-    mUpdateController.reset();
+    // Its notifications end before the update controller goes (see the destructor).
     MultiInstanceManagerImpl::UnregisterIfExists(this);
+    DropUpdateController();
     return MultiSlotController::terminate();
 }
 
@@ -267,19 +315,8 @@ void HwVstController::timerCallback(int timerId)
     else if (timerId == kUnsyncTimer)
     {
         stopTimer(kUnsyncTimer);
-        auto state = mBackgroundUnsync;
-        juce::Thread::launch([this, state] {
-            {
-                std::lock_guard<std::mutex> lock(state->mutex);
-                if (state->closed)
-                    return; // the controller is going: it unsynchronises itself
-                ++state->running;
-            }
-            Unsynchronize();
-            std::lock_guard<std::mutex> lock(state->mutex);
-            --state->running;
-            state->done.notify_all();
-        });
+        // A controller that is going unsynchronises itself.
+        LaunchBackground([this] { Unsynchronize(); });
     }
 }
 

@@ -51,10 +51,9 @@ public:
     // Index of a list value written as index / (count - 1).
     int32_t DecodeListIndex(uint32_t id, float value) const;
 
-    // The instance's firmware update controller (for its whole life).
-    Brindle::FirmwareUpdateController* GetFirmwareUpdateController() const { return mUpdateController.get(); }
+    // The instance's firmware update controller (from construction to terminate).
+    Brindle::FirmwareUpdateController* GetFirmwareUpdateController() const override { return mUpdateController.get(); }
     std::optional<int32_t> RunFileUpdate(const std::string& path) override;
-    void LockFirmwareUpdate(bool locked) override;
 
 protected:
     ParamRange GetParamRange(uint32_t localId) override;
@@ -87,9 +86,18 @@ protected:
     void WriteFloatParam(int32_t id, float value);
     std::unique_ptr<WrapperLib::RemoteController> CreateRemoteController() override;
     void OnControlParamChanged(uint32_t id, const WrapperLib::ParamValue& value, int32_t source);
-    // Waits for a release of the link running in the background and keeps
-    // later ones from starting; called first by the destructors.
+    // Waits for a release of the link (or other work of the link) running in
+    // the background and keeps later ones from starting; called first by
+    // the destructors.
     void EndBackgroundUnsync();
+    void RunOffMessageThread(std::function<void()> job) override;
+
+private:
+    // Runs the job on a thread of its own, unless the link is ending.
+    void LaunchBackground(std::function<void()> job);
+    // The update controller, for the manager's connection manager.
+    void CreateUpdateController();
+    void DropUpdateController();
 
 private:
     // The host state (by its count) that the link follows once it is applied.
@@ -136,6 +144,8 @@ private:
     };
     UpdateStateMirror mUpdateStateMirror{*this};
     std::unique_ptr<Brindle::FirmwareUpdateController> mUpdateController;
+    // The manager whose connection manager the update controller hears.
+    uint64_t mUpdateControllerManager = 0;
     // Cleared first in the destructor: posted calls check it before touching us.
     std::shared_ptr<std::atomic<bool>> mAlive = std::make_shared<std::atomic<bool>>(true);
     // The background releases of the link (unsync timer): counted, so that

@@ -10,7 +10,6 @@
 #include "RunBlockingJob.h"
 #include "wrapperlib/VST3/ControllerConsoleHost.h"
 #include "basictools/Log.h"
-#include "fwupdate/Result.h"
 
 namespace Korvane::HwVstTools {
 
@@ -153,13 +152,7 @@ std::string HwVstRemoteController::Link(const Tokens& tokens)
     id.serialNumber = key.substr(first + 1, last - first - 1);
     id.type = MultiInstanceManagerImpl::ConnectionTypeFromText(typeName);
     bool linked = false;
-    RunBlockingJob([&] {
-        if (!MultiInstanceManagerImpl::GetInstance().RequestConnection(&mLink, id).expired())
-        {
-            mLink.SetCurrentConnection(id);
-            linked = true;
-        }
-    });
+    RunBlockingJob([&] { linked = mLink.ConnectTo(id); });
     return "Link with connection: " + key + " Status: " + (linked ? "OK" : "KO") + "\n";
 }
 
@@ -238,13 +231,17 @@ std::string HwVstRemoteController::RemoteCommand(const Tokens& tokens, uint8_t d
 
 std::string HwVstRemoteController::Update(const Tokens& tokens)
 {
-    std::string reply = "Update device from file: " + tokens[1] + "\n";
-    // Runs only for a linked unit; the reply ends with the update's result.
-    if (mLink.GetCurrentConnectionId().type == Pansync::ConnectionType::None)
-        return reply;
-    if (const auto code = mLink.RunFileUpdate(tokens[1]))
-        reply += std::string("Result: ") + FwUpdate::ResultText(*code) + "\n";
-    return reply;
+    // The update runs on the message thread's watch, the message loop going
+    // on meanwhile; the reply does not wait for it.
+    HwLink* link = &mLink;
+    const std::string file = tokens[1];
+    std::weak_ptr<int> alive = mAlive;
+    juce::MessageManager::callAsync([link, file, alive] {
+        if (alive.expired())
+            return;
+        RunBlockingJob([link, file] { link->RunFileUpdate(file); });
+    });
+    return "Update device from file: " + tokens[1] + "\n";
 }
 
 } // namespace Korvane::HwVstTools

@@ -47,6 +47,9 @@ private:
     HwLink& mLink;
     std::mutex mPromiseLock;
     std::promise<Cobwire::DataValue> mParamPromise;
+    // Expires with the console: an update posted by it and not started yet
+    // does not run.
+    std::shared_ptr<int> mAlive = std::make_shared<int>(0);
 };
 
 } // namespace Korvane::HwVstTools

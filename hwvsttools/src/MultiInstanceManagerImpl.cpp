@@ -7,6 +7,7 @@
 
 #include "basictools/Log.h"
 #include "cobwire/IComm.h"
+#include "fwupdate/FirmwareUpdateController.h"
 #include "networktools/comm/CommTcp.h"
 
 namespace Korvane::HwVstTools {
@@ -36,9 +37,28 @@ const char* TypeText(Pansync::ConnectionType type)
         return "None";
     }
 }
+
+// Puts an idle instance's update controller in "an update runs in another
+// instance" (locked) or frees a locked one; an instance that runs its own
+// update is left alone.
+void SetOtherInstanceLocked(HwLink* instance, bool locked)
+{
+    Brindle::FirmwareUpdateController* update = instance->GetFirmwareUpdateController();
+    if (update == nullptr)
+        return;
+    const int32_t mode = update->GetMode();
+    if (locked && mode == Brindle::Idle)
+        update->SetUpdateState(Brindle::Locked);
+    else if (!locked && mode == Brindle::Locked)
+        update->SetUpdateState(Brindle::Idle);
+}
 } // namespace
 
-MultiInstanceManagerImpl::MultiInstanceManagerImpl() = default;
+namespace {
+std::atomic<uint64_t> gManagersMade{0};
+} // namespace
+
+MultiInstanceManagerImpl::MultiInstanceManagerImpl() : mGeneration(++gManagersMade) {}
 
 MultiInstanceManagerImpl::~MultiInstanceManagerImpl()
 {
@@ -93,28 +113,77 @@ void MultiInstanceManagerImpl::InitWith(std::unique_ptr<Pansync::IConnectionMana
 void MultiInstanceManagerImpl::Register(HwLink* instance)
 {
     Key key = 0;
+    bool updateElsewhere = false;
     {
         std::lock_guard<std::recursive_mutex> lock(mTableLock);
         if (KeyOf(instance))
             return;
         key = mNextKey++;
         mInstances.emplace(key, instance);
+        updateElsewhere = mUpdateOwner.has_value();
     }
     KLOG(kInstance, kLogInfo, "MultiInstanceManagerImpl::Register -> Instance ", key, " has been registered");
+    if (updateElsewhere)
+        SetOtherInstanceLocked(instance, true);
     NotifyInstance(key);
 }
 
-void MultiInstanceManagerImpl::LockFirmwareUpdates(HwLink* updating, bool locked)
+void MultiInstanceManagerImpl::SetConnectionUpdating(HwLink* instance, bool updating)
 {
-    std::vector<HwLink*> others;
+    std::optional<Pansync::ConnectionId> id;
+    std::vector<HwLink*> instances;
     {
         std::lock_guard<std::recursive_mutex> lock(mTableLock);
-        for (const auto& [key, instance] : mInstances)
-            if (instance != updating)
-                others.push_back(instance);
+        const auto key = KeyOf(instance);
+        if (!key)
+            return;
+        const auto bound = mBindings.find(*key);
+        if (bound != mBindings.end())
+            id = bound->second;
+        // The update released the link before it ended: the unit it marked
+        // is unmarked all the same.
+        const auto marked = mMarkedUpdating.find(*key);
+        if (!updating && !id && marked != mMarkedUpdating.end())
+            id = marked->second;
+        if (!id)
+            return;
+        if (updating)
+            mMarkedUpdating.insert_or_assign(*key, *id);
+        else
+            mMarkedUpdating.erase(*key);
+        for (const auto& [k, registered] : mInstances)
+            instances.push_back(registered);
     }
-    for (HwLink* instance : others)
-        instance->LockFirmwareUpdate(locked);
+    for (HwLink* registered : instances)
+        registered->MarkConnectionUpdating(*id, updating);
+}
+
+void MultiInstanceManagerImpl::SetUpdatingInstance(HwLink* instance, bool updating)
+{
+    std::vector<HwLink*> others;
+    bool change = false;
+    {
+        std::lock_guard<std::recursive_mutex> lock(mTableLock);
+        const auto key = KeyOf(instance);
+        if (updating)
+            mUpdateOwner = key;
+        else
+            mUpdateOwner.reset();
+        const bool bound = key && mBindings.count(*key) != 0;
+        // The instances an update locked are freed when it ends, bound or not.
+        const bool lockedByThis = key && mLockingOwner == key;
+        change = updating ? !bound : (!bound || lockedByThis);
+        if (updating && change)
+            mLockingOwner = key;
+        else if (!updating && lockedByThis)
+            mLockingOwner.reset();
+        if (change)
+            for (const auto& [k, registered] : mInstances)
+                if (registered != instance)
+                    others.push_back(registered);
+    }
+    for (HwLink* other : others)
+        SetOtherInstanceLocked(other, updating);
 }
 
 void MultiInstanceManagerImpl::Unregister(HwLink* instance)
@@ -126,7 +195,10 @@ void MultiInstanceManagerImpl::Unregister(HwLink* instance)
         if (key && mBindings.count(*key) != 0)
             Unbind(*key);
         if (key)
+        {
             mInstances.erase(*key);
+            mMarkedUpdating.erase(*key);
+        }
     }
     if (key)
     {
@@ -236,6 +308,20 @@ Pansync::ConnectionId MultiInstanceManagerImpl::AddConnection(const Pansync::Con
     }
     KLOG(kInstance, kLogInfo, "MultiInstanceManagerImpl::AddConnection -> Found new ", TypeText(info.type),
          " connection for ", info.name, " ", info.serialNumber);
+    HwLink* owner = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> lock(mTableLock);
+        if (mUpdateOwner)
+            if (const auto it = mInstances.find(*mUpdateOwner); it != mInstances.end())
+                owner = it->second;
+    }
+    if (Brindle::FirmwareUpdateController* update = owner != nullptr ? owner->GetFirmwareUpdateController() : nullptr;
+        update != nullptr && update->GetStep() == static_cast<int32_t>(Brindle::UpdateStep::WaitForRestart))
+    {
+        KLOG(kInstance, kLogInfo, "MultiInstanceManagerImpl::AddConnection -> notify updater after restart");
+        if (update->GetTarget().mSerialNumber == info.serialNumber)
+            update->MarkDeviceBack();
+    }
     NotifyAll();
     return id;
 }
@@ -254,13 +340,14 @@ void MultiInstanceManagerImpl::AutoSync(const Pansync::ConnectionId& id)
     }
     for (const auto& [key, instance] : candidates)
     {
-        if (!instance->IsStandaloneHost() || instance->GetSyncMode() != 0)
+        const Brindle::FirmwareUpdateController* update = instance->GetFirmwareUpdateController();
+        // During an update only the unit coming back to its updater is taken.
+        const bool free = update == nullptr || update->GetMode() == Brindle::Idle || update->IsDeviceBack();
+        if (!instance->IsStandaloneHost() || instance->GetSyncMode() != 0 || !free)
             continue;
         KLOG(kInstance, kLogInfo, "MultiInstanceManagerImpl::AddConnection -> Auto-sync new connection with instance ",
              key);
-        if (!RequestConnection(instance, id).expired())
-            instance->SetCurrentConnection(id);
-        else
+        if (!instance->ConnectTo(id))
             KLOG(kInstance, kLogWarning,
                  "MultiInstanceManagerImpl::AddConnection -> Failed to auto-sync new connection with instance ", key);
         return;

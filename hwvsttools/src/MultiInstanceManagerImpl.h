@@ -33,8 +33,12 @@ public:
     void Unregister(HwLink* instance);
     // Unregisters when a manager exists; never creates one.
     static void UnregisterIfExists(HwLink* instance);
-    // Locks (or releases) the firmware updates of every instance but one.
-    void LockFirmwareUpdates(HwLink* updating, bool locked);
+    // The instance's unit is being updated (true) or is not any more
+    // (false): every device selector disables it meanwhile.
+    void SetConnectionUpdating(HwLink* instance, bool updating);
+    // The instance's firmware update starts (it becomes the update owner)
+    // or ends; the other instances' update controllers are locked meanwhile.
+    void SetUpdatingInstance(HwLink* instance, bool updating);
     // Never creates a manager (an instance on its way out must not).
     static void ReleaseBindingIfExists(HwLink* instance);
 
@@ -46,6 +50,9 @@ public:
     std::optional<Pansync::ConnectionId> GetBinding(HwLink* instance);
     ConnectionTable GetConnections();
     Pansync::IConnectionManager* GetConnectionManager() { return mConnectionManager.get(); }
+    // Which manager of the process this is (each new one counts one more):
+    // a connection manager of an earlier one is gone with it.
+    uint64_t GetGeneration() const { return mGeneration; }
     static Pansync::ConnectionType ConnectionTypeFromText(const std::string& text);
     // "USB", "Wifi", "Local" or "None".
     static std::string ConnectionTypeText(Pansync::ConnectionType type);
@@ -71,6 +78,7 @@ private:
     void RenewDeadUsbConnection(const Pansync::ConnectionId& id);
     void JoinNotifications(Key key);
 
+    const uint64_t mGeneration;
     mutable std::recursive_mutex mTableLock; // held only around table access
     ConnectionTable mConnections{ConnectionIdLess};
     std::unordered_map<Key, HwLink*> mInstances;
@@ -78,6 +86,12 @@ private:
     std::unordered_map<Key, Pansync::ConnectionId> mBindings;
     std::unique_ptr<Pansync::IConnectionManager> mConnectionManager;
     bool mInitialised = false;
+    // The instance that runs a firmware update, and the one whose update
+    // locked the others (they are freed when that update ends).
+    std::optional<Key> mUpdateOwner;
+    std::optional<Key> mLockingOwner;
+    // The unit each updating instance marked in the selectors.
+    std::unordered_map<Key, Pansync::ConnectionId> mMarkedUpdating;
     std::mutex mRequestLock; // try-lock only
 
     std::mutex mNotifyLock;

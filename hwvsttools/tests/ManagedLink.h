@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "MultiInstanceManagerImpl.h"
+#include "fwupdate/FirmwareUpdateController.h"
 #include "testsupport/Gate.h"
 #include "TestLink.h"
 #include "unitsim/testsupport/UnitSimProcess.h"
@@ -51,8 +52,23 @@ public:
         JoinUnsync();
     }
     bool IsStandaloneHost() const override { return mStandalone; }
+    // The instance's update controller, when the test gives it one.
+    std::unique_ptr<Brindle::FirmwareUpdateController> updateController;
+    Brindle::FirmwareUpdateController* GetFirmwareUpdateController() const override { return updateController.get(); }
     // While set, each table waits at the gate before it is shown.
     std::atomic<TestSupport::Gate*> holdTables{nullptr};
+    // The units this instance's selector was told are (true) or are no
+    // longer (false) being updated, in order.
+    std::vector<std::pair<Pansync::ConnectionId, bool>> UpdatingMarks()
+    {
+        std::lock_guard<std::mutex> lock(tablesLock);
+        return marks;
+    }
+    void MarkConnectionUpdating(const Pansync::ConnectionId& id, bool updating) override
+    {
+        std::lock_guard<std::mutex> lock(tablesLock);
+        marks.emplace_back(id, updating);
+    }
     std::vector<size_t> TableSizes()
     {
         std::lock_guard<std::mutex> lock(tablesLock);
@@ -74,6 +90,7 @@ private:
     bool mStandalone;
     std::mutex tablesLock;
     std::vector<size_t> tables;
+    std::vector<std::pair<Pansync::ConnectionId, bool>> marks;
 };
 
 inline Pansync::ConnectionInfo NetworkInfo(const UnitSim::Testing::UnitSimProcess& unit)

@@ -189,6 +189,31 @@ TEST_F(MultiInstanceTest, NetworkUnitIsNeverAutoSyncedEvenInTheStandaloneHost)
     standalone.reset();
 }
 
+// A unit that appears while an update runs in another instance is not
+// offered to an idle standalone instance; with no update running it is.
+TEST_F(MultiInstanceTest, AutoSyncLeavesAnInstanceLockedByAnUpdateAlone)
+{
+    auto standalone = std::make_unique<ManagedLink>(true);
+    standalone->updateController = std::make_unique<Brindle::FirmwareUpdateController>(nullptr);
+    Manager().Register(standalone.get());
+    ASSERT_TRUE(WaitFor([&] { return !standalone->TableSizes().empty(); }));
+    Pansync::ConnectionInfo local;
+    local.name = "Quirvel";
+    local.type = Pansync::ConnectionType::Local;
+    local.localName = "quirvel";
+    local.localSuffix = "1";
+
+    standalone->updateController->SetUpdateState(Brindle::Locked);
+    connections->Report(local, true);
+    EXPECT_TRUE(standalone->SyncAttemptValues().empty());
+    connections->Report(local, false);
+    standalone->updateController->SetUpdateState(Brindle::Idle);
+    connections->Report(local, true);
+    // Offered: the attempt starts (and fails, the local unit has no transport).
+    EXPECT_FALSE(standalone->SyncAttemptValues().empty());
+    standalone.reset();
+}
+
 // A notification an instance is still handling holds up neither the report
 // of a new unit nor the other instances; its instance sees the tables in the
 // order they changed.
@@ -216,6 +241,28 @@ TEST_F(MultiInstanceTest, ANotificationStillRunningHoldsUpNoReportAndTablesArriv
     EXPECT_EQ(shown[firstShown], 2u);
     EXPECT_EQ(shown[firstShown + 1], 1u);
     first->holdTables = nullptr;
+}
+
+// The unit of an instance whose update starts is disabled in every
+// instance's selector, and enabled again when the update ends, although the
+// update released the instance's link meanwhile.
+TEST_F(MultiInstanceTest, TheUnitOfAnUpdateIsMarkedInEverySelectorUntilTheUpdateEnds)
+{
+    ASSERT_TRUE(WaitFor([&] { return first->GetInstanceState() == 0; }));
+    ASSERT_FALSE(Manager().RequestConnection(first.get(), unitId).expired());
+    first->OnUpdateStateChanged(1);
+    using Marks = std::vector<std::pair<Pansync::ConnectionId, bool>>;
+    for (ManagedLink* link : {first.get(), second.get()})
+        EXPECT_EQ(link->UpdatingMarks(), (Marks{{unitId, true}}));
+    ASSERT_TRUE(WaitFor([&] { return first->unsyncRuns.load() == 1; }));
+    first->JoinUnsync();
+    EXPECT_FALSE(Manager().IsBound(first.get()));
+    EXPECT_EQ(first->GetInstanceState(), 0);
+
+    first->OnUpdateStateChanged(0);
+    for (ManagedLink* link : {first.get(), second.get()})
+        EXPECT_EQ(link->UpdatingMarks(), (Marks{{unitId, true}, {unitId, false}}));
+    EXPECT_FALSE(Manager().IsBound(first.get())) << "an instance released by its update asks for nothing after it";
 }
 
 TEST(MultiInstanceManager, ConnectionTypeFromText)

@@ -111,6 +111,13 @@ public:
     std::string GetProductSku() const;
     USB::UniqueDeviceIdentifier GetTarget() const;
     const Pansync::ConnectionId& GetConnection() const { return mConnection; }
+    // The connection manager went away before the controller: it is not
+    // asked for anything any more.
+    void ForgetConnectionManager() { mConnectionManager = nullptr; }
+    // The unit of the running update is back after its restart (the hardware
+    // link's manager sees it first when it comes back).
+    void MarkDeviceBack() { mDeviceBack.exchange(true); }
+    bool IsDeviceBack() const { return mDeviceBack.load(); }
     FwUpdate::KorvaneUpdater& GetUpdater() { return mUpdater; }
 
     // Where the reports go (default: "update_reports" in the resources folder).

@@ -372,8 +372,6 @@ Pansync::ConnectionId QuirvelController::GetLinkedConnectionId() const
     return id;
 }
 
-Brindle::IUpdateController* QuirvelController::GetUpdateController() const { return GetFirmwareUpdateController(); }
-
 FirmwareVersion QuirvelController::GetLinkedFirmwareVersion()
 {
     const auto id = GetLinkedConnectionId();

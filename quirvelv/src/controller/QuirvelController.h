@@ -145,8 +145,6 @@ public:
     // "quirvel_wheels" and "tempo_notifier" of the actions file.
     std::unique_ptr<WrapperLib::IParamListener> CreateParamListener(
         const Korvane::XmlNode* node, JuceKorvaneLib::DeclarativeUI::SShared& shared) override;
-    // The instance's firmware update controller.
-    Brindle::IUpdateController* GetUpdateController() const;
     HwVstTools::IDeviceSelectorHost& GetDeviceSelectorHost();
     // The editor's device selector, refreshed after each change of the
     // visible units (it may go with the editor at any time).
@@ -266,6 +264,7 @@ private:
     void StartStateRequest(bool checkTwice);
     void ApplyModelSkin(int32_t model);
     void OnConnectionTableShown(const HwVstTools::ConnectionTable& table) override;
+    void MarkConnectionUpdating(const Pansync::ConnectionId& id, bool updating) override;
     // Runs on the message thread later unless the controller is gone by then.
     void PostIfAlive(std::function<void()> function);
     std::string CurrentParamText(uint32_t id);

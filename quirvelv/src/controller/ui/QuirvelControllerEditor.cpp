@@ -54,6 +54,14 @@ void QuirvelController::OnConnectionTableShown(const HwVstTools::ConnectionTable
     });
 }
 
+void QuirvelController::MarkConnectionUpdating(const Pansync::ConnectionId& id, bool updating)
+{
+    PostIfAlive([this, id, updating] {
+        if (HwVstTools::DeviceSelectorComponent* selector = GetDeviceSelector())
+            selector->SetConnectionUpdating(id, updating);
+    });
+}
+
 IContentHost& QuirvelController::GetContentHost()
 {
     if (!mContentHost)

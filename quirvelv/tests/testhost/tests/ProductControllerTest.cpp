@@ -45,6 +45,7 @@
 #include "stubengine/RigTestSupport.h"
 #include "testhost/RawVst3.h"
 #include "testhost/TestEnv.h"
+#include "testsupport/Gate.h"
 #include "testsupport/WaitFor.h"
 #include "unitsim/testsupport/UnitSimProcess.h"
 #include "unitsim/usb/VirtualUsbWire.h"
@@ -66,6 +67,51 @@ int64_t Stat(const UnitSimProcess& unit, const std::string& command, const std::
             return std::stoll(line.substr(key.size() + 1));
     return -1;
 }
+
+// The view of an instance's update controller in the tests: it counts the
+// panel clears asked for on the message thread and can hold the update at
+// the first progress report of one step until the test opens its gate.
+class TestUpdateView : public Brindle::IUpdateController::IView
+{
+public:
+    explicit TestUpdateView(Brindle::IUpdateController& update, std::optional<Brindle::UpdateStep> holdAt = std::nullopt)
+        : mUpdate(update), mHoldAt(holdAt)
+    {
+        update.SetView(this);
+    }
+    ~TestUpdateView()
+    {
+        mUpdate.SetView(nullptr);
+        gate.Open();
+    }
+    TestUpdateView(const TestUpdateView&) = delete;
+    TestUpdateView& operator=(const TestUpdateView&) = delete;
+
+    void OnDeviceConnected() override {}
+    void OnDeviceUnavailable() override {}
+    void OnUpdateFailed(const FwUpdate::Result&) override {}
+    void Refresh() override
+    {
+        if (juce::MessageManager::existsAndIsCurrentThread())
+            ++messageThreadRefreshes;
+    }
+    void SetControlsEnabled(bool) override {}
+    void SetProgressValue(float, int) override {}
+    void OnProgress(float, const std::string&) override
+    {
+        if (mHoldAt && mUpdate.GetStep() == static_cast<int32_t>(*mHoldAt) && !mHeld.exchange(true))
+            gate.Wait();
+    }
+    void OnLatestVersion(const std::string&) override {}
+
+    TestSupport::Gate gate;
+    std::atomic<int> messageThreadRefreshes{0};
+
+private:
+    Brindle::IUpdateController& mUpdate;
+    std::optional<Brindle::UpdateStep> mHoldAt;
+    std::atomic<bool> mHeld{false};
+};
 
 class ProductControllerTest : public ::testing::Test
 {
@@ -116,7 +162,46 @@ protected:
         ASSERT_TRUE(rig->Start(48000.0, 512));
     }
 
+    // One more instance of the host, started as StartController starts one.
+    struct Instance
+    {
+        QuirvelController* controller = nullptr;
+        std::unique_ptr<stubengine::ControllerRig> rig;
+    };
+    static Instance StartInstance()
+    {
+        Instance instance;
+        instance.controller = new QuirvelController();
+        instance.rig = std::make_unique<stubengine::ControllerRig>(instance.controller);
+        EXPECT_TRUE(instance.rig->Start(48000.0, 512));
+        return instance;
+    }
+
     static MultiInstanceManagerImpl& Manager() { return MultiInstanceManagerImpl::GetInstance(); }
+
+    // The instance's update controller, trusting the packages of this test
+    // and writing its reports into the test's folder.
+    Brindle::FirmwareUpdateController& PrepareUpdates(QuirvelController& instance)
+    {
+        Brindle::FirmwareUpdateController* update = instance.GetFirmwareUpdateController();
+        EXPECT_NE(update, nullptr);
+        update->GetUpdater().SetTrust(packageKey.Trust());
+        update->SetReportFolder(scratch / "reports");
+        update->SetRestartTimeout(20);
+        return *update;
+    }
+
+    // A DFU package of the unit's firmware `version`, signed by the test key
+    // (or by a key nobody trusts).
+    std::string Package(const std::string& version, size_t size, bool trusted = true)
+    {
+        const std::filesystem::path file = scratch / ((trusted ? "signed-" : "unsigned-") + version + ".zip");
+        const FwUpdate::Testing::TestKeyPair untrusted;
+        FwUpdate::Testing::TestPackage::WithImages({{"quirvel.dfu", FwUpdate::Testing::MakeUnitImage(version, size)}},
+                                                   R"("productid":"0x602")", R"("method":"dfu")")
+            .WriteZip(file, trusted ? packageKey : untrusted);
+        return file.string();
+    }
 
     bool UnitListed()
     {
@@ -194,6 +279,8 @@ protected:
     }
 
     static std::filesystem::path* folder;
+    FwUpdate::Testing::TestKeyPair packageKey;
+    FwUpdate::Testing::ScratchFolder scratch;
     std::unique_ptr<UnitSimProcess> unit;
     Pansync::ConnectionId unitId;
     QuirvelController* controller = nullptr;
@@ -223,6 +310,14 @@ TEST_F(ProductControllerTest, SynchronisesByModelAndFirmwareVersion)
         StartUnit(c.productId, c.firmware);
         StartController();
         stubengine::LogLines log({{"hwvst.comm.sync", kLogInfo}});
+        ASSERT_TRUE(UnitListed());
+        std::optional<TestUpdateView> view;
+        view.emplace(*controller->GetUpdateController());
+        // Choosing the unit hands it to the update controller, which reads
+        // its version at once.
+        controller->SetCurrentConnection(unitId);
+        EXPECT_EQ(Brindle::VersionToString(controller->GetFirmwareUpdateController()->GetCurrentVersion()),
+                  c.firmware);
         EXPECT_EQ(Sync(), c.synchronised);
         const auto version = controller->GetLinkedFirmwareVersion();
         const std::string versionText = std::to_string(version.major) + "." + std::to_string(version.minor) + "." +
@@ -237,13 +332,17 @@ TEST_F(ProductControllerTest, SynchronisesByModelAndFirmwareVersion)
             EXPECT_TRUE(WaitFor([&] { return Stat(*unit, "product-stats", "global-gets") == 112; }, 20000ms))
                 << Stat(*unit, "product-stats", "global-gets");
             EXPECT_EQ(controller->GetVersionStatus(), 1);
+            EXPECT_EQ(view->messageThreadRefreshes.load(), 0);
         }
         else
         {
             EXPECT_EQ(controller->GetVersionStatus(), 2);
             EXPECT_EQ(log.Count("Remote version is not compatible (10)"), 1);
             EXPECT_EQ(Stat(*unit, "product-stats", "global-gets"), 0);
+            // The refused unit clears the firmware panel.
+            EXPECT_TRUE(WaitFor([&] { return view->messageThreadRefreshes.load() == 1; }, 5000ms));
         }
+        view.reset();
         rig.reset();
         unit->Stop();
         unit.reset();
@@ -756,18 +855,9 @@ TEST_F(ProductControllerTest, TheInstanceUpdatesItsUnitFromASignedPackage)
     StartUnit(0x0602, "5.0.7");
     StartController();
     ASSERT_TRUE(Sync());
-    Brindle::FirmwareUpdateController* update = controller->GetFirmwareUpdateController();
-    ASSERT_NE(update, nullptr);
+    Brindle::FirmwareUpdateController* update = &PrepareUpdates(*controller);
     EXPECT_EQ(controller->GetUpdateController(), update);
-
-    FwUpdate::Testing::TestKeyPair key;
-    FwUpdate::Testing::ScratchFolder scratch;
-    FwUpdate::Testing::TestPackage::WithImages({{"quirvel.dfu", FwUpdate::Testing::MakeUnitImage("5.0.8", 300000)}},
-                                               R"("productid":"0x602")", R"("method":"dfu")")
-        .WriteZip(scratch / "update.zip", key);
-    update->GetUpdater().SetTrust(key.Trust());
-    update->SetReportFolder(scratch / "reports");
-    update->SetRestartTimeout(20);
+    const std::string package = Package("5.0.8", 300000);
 
     const uint32_t state = ParamId("FW Update State");
     std::atomic<bool> running{true};
@@ -783,7 +873,7 @@ TEST_F(ProductControllerTest, TheInstanceUpdatesItsUnitFromASignedPackage)
     update->SetConnection(unitId);
     update->SelectDeviceByProductId(unitId);
     Brindle::Result out;
-    update->RunUpdate(out, Brindle::FromFile, (scratch / "update.zip").string());
+    update->RunUpdate(out, Brindle::FromFile, package);
     running = false;
     watcher.join();
     EXPECT_EQ(out.code, FwUpdate::kSuccess) << FwUpdate::ResultText(out);
@@ -808,34 +898,155 @@ using HardwareOnlyConsoleHost = WrapperLib::Testing::NoPluginConsoleHost;
 
 } // namespace
 
-// The console's "update" runs the instance's update on its linked unit.
+// The console's "update" answers at once and runs the instance's update on
+// its linked unit under the message thread's watch: the message loop goes on
+// while the update runs.
 TEST_F(ProductControllerTest, TheConsoleUpdateRunsOnTheLinkedUnit)
 {
     StartUnit(0x0602, "5.0.7");
     StartController();
     ASSERT_TRUE(Sync());
-    Brindle::FirmwareUpdateController* update = controller->GetFirmwareUpdateController();
-    ASSERT_NE(update, nullptr);
-    FwUpdate::Testing::TestKeyPair key;
-    FwUpdate::Testing::ScratchFolder scratch;
-    FwUpdate::Testing::TestPackage::WithImages({{"quirvel.dfu", FwUpdate::Testing::MakeUnitImage("5.0.9", 100000)}},
-                                               R"("productid":"0x602")", R"("method":"dfu")")
-        .WriteZip(scratch / "signed.zip", key);
-    FwUpdate::Testing::TestPackage::WithImages({{"quirvel.dfu", FwUpdate::Testing::MakeUnitImage("5.0.9", 100)}},
-                                               R"("productid":"0x602")")
-        .WriteZip(scratch / "unsigned.zip", FwUpdate::Testing::TestKeyPair());
-    update->GetUpdater().SetTrust(key.Trust());
-    update->SetReportFolder(scratch / "reports");
-    update->SetRestartTimeout(20);
+    Brindle::FirmwareUpdateController& update = PrepareUpdates(*controller);
+    const std::string refused = Package("5.0.9", 100, false);
+    const std::string path = Package("5.0.9", 100000);
 
     HwVstTools::HwVstRemoteController console(std::make_unique<HardwareOnlyConsoleHost>(), *controller,
                                              "qv-fwupdate-console-" + std::to_string(::getpid()));
-    const std::string refused = (scratch / "unsigned.zip").string();
-    EXPECT_EQ(console.Execute("update " + refused),
-              "Update device from file: " + refused + "\nResult: Invalid package file\n");
-    const std::string path = (scratch / "signed.zip").string();
-    EXPECT_EQ(console.Execute("update " + path), "Update device from file: " + path + "\nResult: Success\n");
-    EXPECT_EQ(Brindle::VersionToString(controller->GetLinkedFirmwareVersion()), "5.0.9");
+    EXPECT_EQ(console.Execute("update " + refused), "Update device from file: " + refused + "\n");
+    const auto failureReported = [&] {
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(scratch / "reports", ec))
+            if (entry.path().filename().string().rfind("update_fail_report_", 0) == 0)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(WaitFor(failureReported, 20000ms)) << "the refused package left no failure report";
+    ASSERT_TRUE(WaitFor([&] { return update.GetMode() == Brindle::Idle; }, 20000ms));
+
+    EXPECT_EQ(console.Execute("update " + path), "Update device from file: " + path + "\n");
+    ASSERT_TRUE(WaitFor([&] { return update.GetMode() == Brindle::Updating; }, 10000ms));
+    bool dispatched = false;
+    stubengine::OnMessageThread([&] { dispatched = true; });
+    EXPECT_TRUE(dispatched);
+    EXPECT_EQ(update.GetMode(), Brindle::Updating) << "the message loop ran while the update ran";
+    EXPECT_TRUE(WaitFor(
+        [&] { return update.GetMode() == Brindle::Idle && Brindle::VersionToString(update.GetCurrentVersion()) == "5.0.9"; },
+        40000ms));
+}
+
+// While an instance that holds no unit updates the unit it chose, every
+// other instance (one made meanwhile too) is locked and no instance
+// synchronises; once the update has ended they are free again.
+TEST_F(ProductControllerTest, AnUpdateLocksTheOtherInstancesUntilItEnds)
+{
+    StartUnit(0x0602, "5.0.7");
+    StartController();
+    ASSERT_TRUE(UnitListed());
+    // In a plug-in host the instance chooses the unit and waits to be asked
+    // to synchronise; choosing it handed it to the update controller.
+    Brindle::FirmwareUpdateController& update = PrepareUpdates(*controller);
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return controller->GetInstanceState() == 0 && update.GetTarget().mSerialNumber == unitId.serialNumber;
+        },
+        10000ms));
+    Instance second = StartInstance();
+    Brindle::FirmwareUpdateController* secondUpdate = second.controller->GetFirmwareUpdateController();
+    ASSERT_NE(secondUpdate, nullptr);
+
+    TestUpdateView view(update, Brindle::UpdateStep::Setup);
+    const std::string package = Package("5.0.8", 100000);
+    Brindle::Result out;
+    std::thread run([&] { update.RunUpdate(out, Brindle::FromFile, package); });
+    ASSERT_TRUE(view.gate.WaitEntered());
+    EXPECT_EQ(secondUpdate->GetMode(), Brindle::Locked);
+    EXPECT_EQ(second.controller->GetFloatParamValue(ParamId("FW Update State")), 1.0f);
+    const auto connection = Manager().GetConnections().at(unitId);
+    EXPECT_EQ(controller->Synchronize(connection), HwVstTools::kSyncUpdateInProgress);
+    EXPECT_EQ(second.controller->Synchronize(connection), HwVstTools::kSyncUpdateInProgress);
+    second.controller->SetCurrentConnection(unitId);
+    EXPECT_TRUE(Manager().RequestConnection(second.controller, unitId).expired());
+    Instance third = StartInstance();
+    Brindle::FirmwareUpdateController* thirdUpdate = third.controller->GetFirmwareUpdateController();
+    ASSERT_NE(thirdUpdate, nullptr);
+    EXPECT_EQ(thirdUpdate->GetMode(), Brindle::Locked);
+
+    view.gate.Open();
+    run.join();
+    EXPECT_EQ(out.code, FwUpdate::kSuccess) << FwUpdate::ResultText(out);
+    EXPECT_EQ(secondUpdate->GetMode(), Brindle::Idle);
+    EXPECT_EQ(thirdUpdate->GetMode(), Brindle::Idle);
+    EXPECT_EQ(second.controller->GetFloatParamValue(ParamId("FW Update State")), 0.0f);
+    EXPECT_TRUE(WaitFor([&] { return !Manager().RequestConnection(second.controller, unitId).expired(); }, 10000ms));
+}
+
+// An update releases the link of the instance that runs it and has the
+// unit's version checked again; linked again while the unit restarts, the
+// instance asks for the unit once more when the update has ended.
+TEST_F(ProductControllerTest, AnUpdateReleasesTheLinkThenAsksForTheUnitAgain)
+{
+    StartUnit(0x0602, "5.0.7");
+    StartController();
+    ASSERT_TRUE(Sync());
+    ASSERT_EQ(controller->GetVersionStatus(), 1);
+    Brindle::FirmwareUpdateController& update = PrepareUpdates(*controller);
+    TestUpdateView view(update, Brindle::UpdateStep::WaitForRestart);
+    const std::string package = Package("5.0.8", 100000);
+    Brindle::Result out;
+    std::thread run([&] { update.RunUpdate(out, Brindle::FromFile, package); });
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return controller->GetInstanceState() == 0 && !Manager().IsBound(controller) &&
+                   !controller->IsRemoteAppRunning();
+        },
+        10000ms))
+        << "the update released the link";
+    EXPECT_EQ(controller->GetVersionStatus(), 0);
+
+    // Waiting for its restart, the unit may be linked again.
+    ASSERT_TRUE(view.gate.WaitEntered());
+    EXPECT_TRUE(WaitFor([&] { return !Manager().RequestConnection(controller, unitId).expired(); }, 8000ms));
+    EXPECT_EQ(controller->GetInstanceState(), 1);
+    std::atomic<bool> watching{true};
+    std::atomic<bool> released{false};
+    std::thread watcher([&] {
+        while (watching)
+        {
+            if (controller->GetInstanceState() != 1)
+                released = true;
+            std::this_thread::sleep_for(1ms);
+        }
+    });
+    view.gate.Open();
+    run.join();
+    watching = false;
+    watcher.join();
+    EXPECT_EQ(out.code, FwUpdate::kSuccess) << FwUpdate::ResultText(out);
+    EXPECT_TRUE(released) << "the instance asked for its unit again, which released it first";
+    EXPECT_TRUE(Manager().IsBound(controller));
+    EXPECT_EQ(controller->GetInstanceState(), 1);
+    EXPECT_EQ(Brindle::VersionToString(controller->GetLinkedFirmwareVersion()), "5.0.8");
+}
+
+// An instance made while another one lived and initialised after that one,
+// the last registered, took the manager with it: it finds the units through
+// a new manager, and its update controller hears that manager's units.
+TEST_F(ProductControllerTest, AnInstanceInitialisedAfterTheLastOneWentFindsTheUnits)
+{
+    StartUnit(0x0602, "5.0.7");
+    StartController();
+    ASSERT_TRUE(UnitListed());
+    auto* later = new QuirvelController();
+    rig.reset();
+    ASSERT_FALSE(MultiInstanceManagerImpl::Exists());
+    controller = later;
+    rig = std::make_unique<stubengine::ControllerRig>(controller);
+    ASSERT_TRUE(rig->Start(48000.0, 512));
+    EXPECT_TRUE(Sync());
+    Brindle::FirmwareUpdateController* update = controller->GetFirmwareUpdateController();
+    ASSERT_NE(update, nullptr);
+    EXPECT_EQ(update->GetTarget().mSerialNumber, unitId.serialNumber);
+    EXPECT_EQ(Brindle::VersionToString(update->GetCurrentVersion()), "5.0.7");
 }
 
 namespace {
