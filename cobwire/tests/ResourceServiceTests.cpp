@@ -360,6 +360,36 @@ TEST_F(TransferLink, AcknowledgementsAreAskedOnChunks0_200_400)
     EXPECT_EQ(done.Uploads()[0].bytes, content.size());
 }
 
+TEST_F(TransferLink, OwnersAcknowledgementIntervalDecidesTheAskedChunks)
+{
+    // Files and memory blocks (presets) alike: chunk 0 and every third one;
+    // a block's last chunk, short here, is asked as well.
+    control.SetAckInterval(3);
+    const std::string content = Pattern(7 * 32 + 5);
+    for (const bool memory : {false, true})
+    {
+        SCOPED_TRACE(memory ? "memory" : "file");
+        {
+            std::lock_guard<std::mutex> lock(unit.mutex);
+            unit.stores.clear();
+        }
+        Result result;
+        ASSERT_TRUE((memory ? control.UploadMemory(result, a.channel, {},
+                                                   std::vector<uint8_t>(content.begin(), content.end()), "p", 0, 32,
+                                                   0, 2000, 0, {})
+                            : UploadFile(content, 32, 0))
+                        .IsOk());
+        ASSERT_TRUE(WaitFor([&] { return unit.Stores().size() == 8; }));
+        std::vector<size_t> acked;
+        const auto stores = unit.Stores();
+        for (size_t i = 0; i < stores.size(); ++i)
+            if (stores[i].ack == Protobuf::ACK_REQUIRED)
+                acked.push_back(i);
+        EXPECT_EQ(acked, memory ? (std::vector<size_t>{0, 3, 6, 7}) : (std::vector<size_t>{0, 3, 6}));
+        EXPECT_EQ(Received(), content);
+    }
+}
+
 TEST_F(TransferLink, UploadEdgeCases)
 {
     struct Case
