@@ -266,8 +266,10 @@ void QuirvelUIBuilder::RegisterProductElements()
     });
     GetElementRegistry().Register("qv_hw_storage_view", [this](const ElementRequest& r) -> SmartComponent* {
         QuirvelController& controller = mProductController;
-        return new QuirvelHardwareStorageView(r.title, &controller.GetStorageController(),
-                                              [&controller] { return controller.IsHardwareReady(); });
+        auto* view = new QuirvelHardwareStorageView(r.title, &controller.GetStorageController(),
+                                                    [&controller] { return controller.IsHardwareReady(); });
+        view->SetLoadingTexts({"Samples (Loading...)", "Wavetables (Loading...)", ""});
+        return view;
     });
     GetElementRegistry().Register("quirvel-button", [this](const ElementRequest& r) -> SmartComponent* {
         return QuirvelButton::Create(r.node, r.title, mProductController.GetPresetManager(), r.builder.GetShared());
