@@ -325,6 +325,16 @@ protected:
         return control.Upload(result, a.channel, {}, (folder.path / "up.bin").string(), "remote", 0, chunk, ackMode,
                               2000, steps, std::move(progress));
     }
+    // The chunks that asked for an acknowledgement, by index.
+    std::vector<size_t> AskedChunks()
+    {
+        std::vector<size_t> asked;
+        const auto stores = unit.Stores();
+        for (size_t i = 0; i < stores.size(); ++i)
+            if (stores[i].ack == Protobuf::ACK_REQUIRED)
+                asked.push_back(i);
+        return asked;
+    }
     std::string Received()
     {
         std::string all;
@@ -346,12 +356,8 @@ TEST_F(TransferLink, AcknowledgementsAreAskedOnChunks0_200_400)
     const std::string content = Pattern(401 * 32);
     ASSERT_TRUE(UploadFile(content, 32, 0).IsOk());
     ASSERT_TRUE(WaitFor([&] { return unit.Stores().size() == 401; }));
-    std::vector<size_t> acked;
+    EXPECT_EQ(AskedChunks(), (std::vector<size_t>{0, 200, 400}));
     const auto stores = unit.Stores();
-    for (size_t i = 0; i < stores.size(); ++i)
-        if (stores[i].ack == Protobuf::ACK_REQUIRED)
-            acked.push_back(i);
-    EXPECT_EQ(acked, (std::vector<size_t>{0, 200, 400}));
     EXPECT_TRUE(stores[0].start);
     EXPECT_FALSE(stores[1].start);
     EXPECT_EQ(stores[0].total, content.size());
@@ -380,12 +386,7 @@ TEST_F(TransferLink, OwnersAcknowledgementIntervalDecidesTheAskedChunks)
                             : UploadFile(content, 32, 0))
                         .IsOk());
         ASSERT_TRUE(WaitFor([&] { return unit.Stores().size() == 8; }));
-        std::vector<size_t> acked;
-        const auto stores = unit.Stores();
-        for (size_t i = 0; i < stores.size(); ++i)
-            if (stores[i].ack == Protobuf::ACK_REQUIRED)
-                acked.push_back(i);
-        EXPECT_EQ(acked, memory ? (std::vector<size_t>{0, 3, 6, 7}) : (std::vector<size_t>{0, 3, 6}));
+        EXPECT_EQ(AskedChunks(), memory ? (std::vector<size_t>{0, 3, 6, 7}) : (std::vector<size_t>{0, 3, 6}));
         EXPECT_EQ(Received(), content);
     }
 }

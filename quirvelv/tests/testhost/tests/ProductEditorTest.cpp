@@ -41,6 +41,7 @@
 #include "platform/VectorKit.h"
 #include "testhost/EditorWindow.h"
 #include "testhost/JuceHost.h"
+#include "testhost/SoundFiles.h"
 #include "testhost/TestEnv.h"
 #include "testhost/WindowPixels.h"
 #include "testsupport/Artefacts.h"

@@ -32,6 +32,7 @@
 #include "stubengine/ControllerRig.h"
 #include "stubengine/RigTestSupport.h"
 #include "testhost/HostEdits.h"
+#include "testhost/SoundFiles.h"
 #include "testhost/TestEnv.h"
 #include "testsupport/WaitFor.h"
 #include "unitsim/usb/VirtualUsbWire.h"

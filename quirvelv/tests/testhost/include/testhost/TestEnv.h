@@ -25,10 +25,6 @@ std::string CopyBundle(const std::string& bundle, const std::string& folder);
 // The engine library inside a bundle (Contents/Resources/libquirvelvProcessor.so).
 std::string EngineInBundle(const std::string& bundle);
 
-// Writes a mono 16-bit WAV file of a 110 Hz sine at half scale: the sound
-// file a user brings in. False when it cannot be written.
-bool WriteSineWav(const std::string& path, double rate, int frames);
-
 // Chooses the stub engine's behaviour for processors created from now on in
 // this process ("key=value;key=value", see the stub engine). Empty clears it.
 void SetStubEngine(const std::string& settings);
