@@ -394,6 +394,25 @@ protected:
             button, [&](const juce::Image& now) { return !Same(now, page, popup); }, settle.value_or(popup),
             kClickAgain);
     }
+    // The editor open at 100 % on one page, settled there.
+    void OpenOnPage(int index, juce::Image& page)
+    {
+        ASSERT_NO_FATAL_FAILURE(Open());
+        ASSERT_NO_FATAL_FAILURE(OpenConsole());
+        ASSERT_NO_FATAL_FAILURE(SelectSize(kSizes[1]));
+        page = ShowPage(index, kSizes[1], Settled(kPageArea));
+        ASSERT_TRUE(page.isValid());
+    }
+    // Clicks `button` until a popup shows over `popup` (see ClickUntilShown)
+    // and checks that it is drawn; the window's pixels then.
+    void OpenPopup(juce::Point<int> button, const juce::Rectangle<int>& popup, const juce::Image& page,
+                   std::optional<juce::Rectangle<int>> settle, juce::Image& shown)
+    {
+        shown = ClickUntilShown(button, popup, page, settle);
+        ASSERT_TRUE(shown.isValid()) << "no popup over the page (waited " << Seconds(kWaitLimit)
+                                     << " for the middle of the editor to change)";
+        EXPECT_GT(Colours(shown, popup), 4u);
+    }
     static bool Same(const juce::Image& a, const juce::Image& b, const juce::Rectangle<int>& area)
     {
         for (int py = area.getY(); py < area.getBottom(); py += 3)
@@ -1299,22 +1318,16 @@ TEST_F(ProductEditor, TheConsoleFindsTheFilterListsOfThePresetsPage)
 // proposed name, over the page.
 TEST_F(ProductEditor, TheUnitPagesNewBackupAsksForTheBackupsName)
 {
-    ASSERT_NO_FATAL_FAILURE(Open());
-    ASSERT_NO_FATAL_FAILURE(OpenConsole());
-    ASSERT_NO_FATAL_FAILURE(SelectSize(kSizes[1]));
     constexpr int kHardwarePage = 7;
-    const juce::Image page = ShowPage(kHardwarePage, kSizes[1], Settled(kPageArea));
-    ASSERT_TRUE(page.isValid());
+    juce::Image page;
+    ASSERT_NO_FATAL_FAILURE(OpenOnPage(kHardwarePage, page));
     // The popup sits in the middle of the editor.
     const juce::Rectangle<int> popup{1200 / 2 - 200, 800 / 2 - 90, 400, 180};
     const juce::Point<int> button{12 + 142, kPageArea.getY() + 392 + 15};
     // The name field, under the title, has the keyboard focus and its caret
     // blinks: the popup is settled where its buttons are.
-    const juce::Rectangle<int> buttons = popup.withTrimmedTop(100);
-    const juce::Image shown = ClickUntilShown(button, popup, page, buttons);
-    ASSERT_TRUE(shown.isValid()) << "no popup over the page (waited " << Seconds(kWaitLimit)
-                                 << " for the middle of the editor to change)";
-    EXPECT_GT(Colours(shown, popup), 4u);
+    juce::Image shown;
+    ASSERT_NO_FATAL_FAILURE(OpenPopup(button, popup, page, popup.withTrimmedTop(100), shown));
     Korvane::TestSupport::SaveArtefactPng(shown, "screens/qv-37-100-hardware-new-backup.png");
     for (const std::string& line : LogLines("no TextInputPopup"))
         ADD_FAILURE() << line;
@@ -1324,18 +1337,13 @@ TEST_F(ProductEditor, TheUnitPagesNewBackupAsksForTheBackupsName)
 // the shared message popup over the editor; "No" closes it.
 TEST_F(ProductEditor, TheUnitPagesFactoryReloadAsksFirst)
 {
-    ASSERT_NO_FATAL_FAILURE(Open());
-    ASSERT_NO_FATAL_FAILURE(OpenConsole());
-    ASSERT_NO_FATAL_FAILURE(SelectSize(kSizes[1]));
     constexpr int kHardwarePage = 7;
-    const juce::Image page = ShowPage(kHardwarePage, kSizes[1], Settled(kPageArea));
-    ASSERT_TRUE(page.isValid());
+    juce::Image page;
+    ASSERT_NO_FATAL_FAILURE(OpenOnPage(kHardwarePage, page));
     const juce::Rectangle<int> popup{1200 / 2 - 200, 800 / 2 - 110, 400, 210};
     const juce::Point<int> reload{908 + 140, kPageArea.getY() + 146 + 15};
-    const juce::Image shown = ClickUntilShown(reload, popup, page);
-    ASSERT_TRUE(shown.isValid()) << "no popup over the page (waited " << Seconds(kWaitLimit)
-                                 << " for the middle of the editor to change)";
-    EXPECT_GT(Colours(shown, popup), 4u);
+    juce::Image shown;
+    ASSERT_NO_FATAL_FAILURE(OpenPopup(reload, popup, page, std::nullopt, shown));
     Korvane::TestSupport::SaveArtefactPng(shown, "screens/qv-37-100-hardware-reload-factory.png");
     // "No", the popup's second button: its title goes (the row under the
     // pointer may light up in the list it uncovers). The popup fits its one
@@ -1415,19 +1423,14 @@ TEST_F(ProductEditor, OscillatorOnesImportConvertsTheChosenSoundFile)
 // over the page; in a plug-in host the panel says where updates run.
 TEST_F(ProductEditor, TheSettingsPagesFirmwareButtonOpensTheFirmwarePopup)
 {
-    ASSERT_NO_FATAL_FAILURE(Open());
-    ASSERT_NO_FATAL_FAILURE(OpenConsole());
-    ASSERT_NO_FATAL_FAILURE(SelectSize(kSizes[1]));
     constexpr int kSettingsPage = 5;
-    const juce::Image page = ShowPage(kSettingsPage, kSizes[1], Settled(kPageArea));
-    ASSERT_TRUE(page.isValid());
+    juce::Image page;
+    ASSERT_NO_FATAL_FAILURE(OpenOnPage(kSettingsPage, page));
     // The popup comes up in the middle of the page.
     const juce::Rectangle<int> popup{200, kPageArea.getY() + 180, 800, 110};
     const juce::Point<int> button{420 + 105, kPageArea.getY() + 406 + 13};
-    const juce::Image shown = ClickUntilShown(button, popup, page);
-    ASSERT_TRUE(shown.isValid()) << "no popup over the page (waited " << Seconds(kWaitLimit)
-                                 << " for the middle of the page to change)";
-    EXPECT_GT(Colours(shown, popup), 4u);
+    juce::Image shown;
+    ASSERT_NO_FATAL_FAILURE(OpenPopup(button, popup, page, std::nullopt, shown));
     Korvane::TestSupport::SaveArtefactPng(x.Snapshot(window->GetWindow(), 1200, 800),
                                           "screens/qv-37-100-settings-firmware-popup.png");
 }
