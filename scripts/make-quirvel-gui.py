@@ -447,6 +447,42 @@ def osc(n, types):
             (p + "Opt1", "Option 1"), (p + "Opt2", "Option 2"), (p + "Opt3", "Option 3")]
 
 
+# The user's own samples and wavetables for oscillator 1, beside its view:
+# a file chosen is converted into the unit's format in the samples folder's
+# imported folder and becomes the oscillator's sample or wavetable (sent to
+# the unit when the link is up); "Send to unit" copies the oscillator's
+# present one into the unit. Each pair shows while its type is chosen.
+OSC1_CONTENT = (
+    ("Sample", "sample-converter", "Osc1SamplePath", "User/Samples/Imported",
+     ("Sample", "Grain Cloud", "Grain Hit", "Grain Frozen", "Grain Skan", "Grain Particle", "Grain Lick",
+      "Grain Raster")),
+    ("Wavetable", "wavetable-converter", "Osc1WavetablePath", "User/WT/Imported", ("Wavetable",)),
+)
+SOUND_FILES = "*.wav;*.aif;*.aiff;*.flac;*.ogg"
+
+
+def osc1_content(pg, types):
+    for kind, converter, param, folder, shown in OSC1_CONTENT:
+        picker = "Osc1 %s Picker" % kind
+        convert = "Osc1 %s Converter" % kind
+        sender = "Osc1 %s Sender" % kind
+        # The actions first: a connection names what is already built.
+        pg.actions.append('<file-picker %s/>' % a(title=picker, win_title="Import a %s" % kind.lower(),
+                                                   filter=SOUND_FILES, mode="open"))
+        pg.actions.append('<%s %s/>' % (converter, a(title=convert, output_folder=folder, paramid=param)))
+        pg.actions.append('<connect %s/>' % a(src=picker, signal="FilePicked", dest=convert, slot="Input"))
+        pg.actions.append('<sendtohw %s/>' % a(title=sender, paramid=param))
+        buttons = (("Osc1 Import %s" % kind, "Import...", 40, picker, "Open"),
+                   ("Osc1 Send %s" % kind, "Send to unit", 74, sender, "SendCurrent"))
+        for title, text, y, dest, slot in buttons:
+            pg.add('<button %s/>' % a(title=title, x=524, y=y, w=66, h=26, text=text, fontsize=11,
+                                      predefined_style="push"))
+            pg.actions.append('<connect %s/>' % a(src=title, signal="MouseUpVoid", dest=dest, slot=slot))
+            pg.actions.append('<discrete_param_converter %s>%s</discrete_param_converter>' % (
+                a(title=title + " Converter", type="int", param="Osc1_Type", dest=title, slot="OpenOrClose"),
+                "".join('<child %s/>' % a(int=1 if t in shown else 0) for t in types)))
+
+
 def page_oscillators():
     pg = Page("Oscillators", "page-oscillators.xml")
     # Where oscillator 1's wavetable view draws through OpenGL.
@@ -480,6 +516,7 @@ def page_oscillators():
         pg.actions.append('<discrete_param_converter %s>%s</discrete_param_converter>' % (
             a(title=title + " Converter", type="int", param="Osc1_Type", dest=title, slot="OpenOrClose"),
             "".join('<child %s/>' % a(int=1 if t in shown else 0) for t in types)))
+    osc1_content(pg, types)
     pg.section("Mixer and Glide", 4, 228, 594, 246, [
         ("Osc_Mixer_NonLinearity", "Non-Linearity"), ("Osc_Glide", "Glide"), ("Osc_BendRange", "Bend Range"),
         ("Osc_Freerun", "Free Run"), None, ("Osc_GlideMode", "Glide Mode", 170), ("Osc_Glide_Sync", "Glide Sync")])
@@ -1338,12 +1375,16 @@ def page_hardware():
             ("NotifyPresetSaveIndex", "notify-preset-save-index")))))
     storage = []
     for n, (kind, text) in enumerate((("Samples", "Samples"), ("Wavetables", "Wavetables"), ("Temporary", ""))):
-        storage.append('<label %s/>' % a(title="Hardware Storage %s Label" % kind, x=0, y=n * 60, w=280, h=18,
+        storage.append('<label %s/>' % a(title="Hardware Storage %s Label" % kind, x=0, y=n * 40, w=280, h=18,
                                          text=text, predefined_style="control-label-left"))
-        storage.append('<label %s/>' % a(title="Hardware Storage %s Bar" % kind, x=0, y=n * 60 + 22, w=280, h=1,
+        storage.append('<label %s/>' % a(title="Hardware Storage %s Bar" % kind, x=0, y=n * 40 + 22, w=280, h=1,
                                          bg_color="C_ACCENT"))
     pg.add('<qv_hw_storage_view %s>%s</qv_hw_storage_view>' % (
-        a(title="Hardware Storage", x=908, y=28, w=280, h=150), "".join(storage)))
+        a(title="Hardware Storage", x=908, y=28, w=280, h=110), "".join(storage)))
+    # Erases the unit's samples and wavetables and sends the factory ones
+    # again, after the user's yes.
+    pg.add('<button %s/>' % a(title="Hardware Reload Factory Button", x=908, y=146, w=280, h=30,
+                              text="Reload factory content", predefined_style="push"))
     # The unit's samples and wavetables, each beside the computer's: a folder
     # list pairs with the browser named as the list without " HW List",
     # declared before it. Both computer lists show the samples folder as it is
@@ -1378,6 +1419,9 @@ def page_hardware():
         'slot="InitHardwareBackup"/>',
         '<connect src="Hardware Backup Button" signal="MouseUpVoid" dest="HW Presets" slot="BackupHardware"/>',
         '<connect src="Hardware Unit Button" signal="MouseUpVoid" dest="Hardware Storage" slot="RecomputeData"/>',
+        '<hardware-actions title="Hardware Actions"/>',
+        '<connect src="Hardware Reload Factory Button" signal="MouseUpVoid" dest="Hardware Actions" '
+        'slot="ReloadFactory"/>',
     ]
     return pg
 

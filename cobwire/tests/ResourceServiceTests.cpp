@@ -325,6 +325,16 @@ protected:
         return control.Upload(result, a.channel, {}, (folder.path / "up.bin").string(), "remote", 0, chunk, ackMode,
                               2000, steps, std::move(progress));
     }
+    // The chunks that asked for an acknowledgement, by index.
+    std::vector<size_t> AskedChunks()
+    {
+        std::vector<size_t> asked;
+        const auto stores = unit.Stores();
+        for (size_t i = 0; i < stores.size(); ++i)
+            if (stores[i].ack == Protobuf::ACK_REQUIRED)
+                asked.push_back(i);
+        return asked;
+    }
     std::string Received()
     {
         std::string all;
@@ -346,18 +356,39 @@ TEST_F(TransferLink, AcknowledgementsAreAskedOnChunks0_200_400)
     const std::string content = Pattern(401 * 32);
     ASSERT_TRUE(UploadFile(content, 32, 0).IsOk());
     ASSERT_TRUE(WaitFor([&] { return unit.Stores().size() == 401; }));
-    std::vector<size_t> acked;
+    EXPECT_EQ(AskedChunks(), (std::vector<size_t>{0, 200, 400}));
     const auto stores = unit.Stores();
-    for (size_t i = 0; i < stores.size(); ++i)
-        if (stores[i].ack == Protobuf::ACK_REQUIRED)
-            acked.push_back(i);
-    EXPECT_EQ(acked, (std::vector<size_t>{0, 200, 400}));
     EXPECT_TRUE(stores[0].start);
     EXPECT_FALSE(stores[1].start);
     EXPECT_EQ(stores[0].total, content.size());
     EXPECT_EQ(Received(), content);
     ASSERT_EQ(done.Uploads().size(), 1u);
     EXPECT_EQ(done.Uploads()[0].bytes, content.size());
+}
+
+TEST_F(TransferLink, OwnersAcknowledgementIntervalDecidesTheAskedChunks)
+{
+    // Files and memory blocks (presets) alike: chunk 0 and every third one;
+    // a block's last chunk, short here, is asked as well.
+    control.SetAckInterval(3);
+    const std::string content = Pattern(7 * 32 + 5);
+    for (const bool memory : {false, true})
+    {
+        SCOPED_TRACE(memory ? "memory" : "file");
+        {
+            std::lock_guard<std::mutex> lock(unit.mutex);
+            unit.stores.clear();
+        }
+        Result result;
+        ASSERT_TRUE((memory ? control.UploadMemory(result, a.channel, {},
+                                                   std::vector<uint8_t>(content.begin(), content.end()), "p", 0, 32,
+                                                   0, 2000, 0, {})
+                            : UploadFile(content, 32, 0))
+                        .IsOk());
+        ASSERT_TRUE(WaitFor([&] { return unit.Stores().size() == 8; }));
+        EXPECT_EQ(AskedChunks(), memory ? (std::vector<size_t>{0, 3, 6, 7}) : (std::vector<size_t>{0, 3, 6}));
+        EXPECT_EQ(Received(), content);
+    }
 }
 
 TEST_F(TransferLink, UploadEdgeCases)

@@ -1119,7 +1119,8 @@ Result HwLink::SendParam(uint32_t localId, const HwParamValue& value)
     }
     if (CLog::GetInstance().IsEnabled("hwvst.comm.param.out", kLogInfo))
         KLOG("hwvst.comm.param.out", kLogInfo, "[Push] [Local->Remote] ", GetParamName(localId),
-             " (local_id=", localId, ";remote_id=", hardwareId, ")");
+             " (local_id=", localId, ";remote_id=", hardwareId, ") --> ",
+             ResourceTransferer::ValueText(entry.value));
     {
         std::lock_guard<std::mutex> lock(mSendLock);
         if (!mOutputQueue.push(entry))

@@ -2,6 +2,22 @@
 
 namespace Korvane::HwVstTools {
 
+AntiLoopbackParamEventsMap::AntiLoopbackParamEventsMap()
+{
+    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        startTimer(kPruneIntervalMs);
+}
+
+AntiLoopbackParamEventsMap::~AntiLoopbackParamEventsMap()
+{
+    stopTimer();
+}
+
+void AntiLoopbackParamEventsMap::timerCallback()
+{
+    Prune(SteadyNowNs());
+}
+
 void AntiLoopbackParamEventsMap::Record(uint32_t localId, int64_t nowNs)
 {
     std::lock_guard<std::mutex> lock(mMutex);
@@ -24,6 +40,8 @@ bool AntiLoopbackParamEventsMap::IsRecent(uint32_t localId, int64_t nowNs)
 void AntiLoopbackParamEventsMap::Prune(int64_t nowNs)
 {
     std::lock_guard<std::mutex> lock(mMutex);
+    if (mTimes.empty())
+        return;
     for (auto it = mTimes.begin(); it != mTimes.end();)
         it = (nowNs - it->second) > kHoldMs * 1000000 ? mTimes.erase(it) : std::next(it);
 }

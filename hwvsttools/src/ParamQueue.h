@@ -3,6 +3,8 @@
 // threads, and the map that keeps a value just received from the unit from
 // being sent straight back.
 #include <boost/lockfree/spsc_queue.hpp>
+#include <juce_events/juce_events.h>
+
 #include <chrono>
 #include <cstdint>
 #include <mutex>
@@ -32,12 +34,20 @@ inline int64_t SteadyNowNs()
 
 // Local parameter id -> time the unit last sent it. A parameter counts as
 // recent for the hold time after that. Used from the input thread, the
-// senders and a periodic prune, hence its own lock.
-class AntiLoopbackParamEventsMap
+// senders and its own timer on the message thread, which drops stale
+// entries every half second, hence its own lock.
+class AntiLoopbackParamEventsMap : private juce::Timer
 {
 public:
     static constexpr int64_t kHoldMs = 50;
     static constexpr int kPruneIntervalMs = 500;
+
+    // The timer runs only where there is a message manager (a first timer
+    // started before it exists keeps every timer of the process from ever
+    // calling back); without one, IsRecent still drops the stale entries it
+    // meets.
+    AntiLoopbackParamEventsMap();
+    ~AntiLoopbackParamEventsMap() override;
 
     void Record(uint32_t localId, int64_t nowNs);
     // True within the hold time of the last record; a stale entry is removed.
@@ -47,6 +57,8 @@ public:
     size_t Size() const;
 
 private:
+    void timerCallback() override;
+
     struct Fnv1a
     {
         size_t operator()(uint32_t id) const

@@ -101,7 +101,6 @@ ResourceTransferer::ResourceTransferer(ITransfererOwner* owner, std::weak_ptr<IC
       mCommandExecution(owner)
 {
     mMessageHandler = std::make_unique<MessageHandler>();
-    (void)chunksPerAck; // uploads ask for acknowledgements by their ack mode
     if (mComm.expired())
     {
         KLOG(kInit, kLogError, "ResourceTransferer: failed to init the resource transferer");
@@ -114,6 +113,7 @@ ResourceTransferer::ResourceTransferer(ITransfererOwner* owner, std::weak_ptr<IC
         mChannel->SetAuthenticationRequired(requireAuthentication);
         KLOG(kInit, kLogDebug, "ResourceTransferer: init resource control");
         mResourceControl = std::make_unique<ResourceControl>(this, 3000, 3000);
+        mResourceControl->SetAckInterval(static_cast<uint32_t>(std::max(chunksPerAck, 1)));
         mResourceControl->SetRootFolder(rootFolder);
         KLOG(kInit, kLogDebug, "ResourceTransferer: init resource handler");
         mResourceHandler = std::make_unique<ResourceHandler>(mResourceControl.get());

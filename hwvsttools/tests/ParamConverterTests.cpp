@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <juce_events/juce_events.h>
+
 #include "ParamConverter.h"
 #include "ParamQueue.h"
 #include "basictools/CException.h"
@@ -85,6 +87,28 @@ TEST(AntiLoopbackParamEventsMap, HoldsFiftyMilliseconds)
     map.Prune(t0 + 60 * ms);
     EXPECT_EQ(map.Size(), 1u);
     EXPECT_TRUE(map.IsRecent(2, t0 + 60 * ms));
+}
+
+// Entries nobody asks about again go away on the map's own timer, on the
+// message thread, twice a second.
+TEST(AntiLoopbackParamEventsMap, DropsStaleEntriesOnItsTimer)
+{
+    juce::MessageManager::getInstance(); // this thread is the message thread
+    {
+        AntiLoopbackParamEventsMap map;
+        const int64_t now = SteadyNowNs();
+        map.Record(1, now);
+        map.Record(2, now + 60'000'000'000); // still recent for a minute
+        bool pruned = false;
+        for (int i = 0; i < 300 && !pruned; ++i)
+        {
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+            pruned = map.Size() == 1;
+        }
+        EXPECT_TRUE(pruned);
+        EXPECT_TRUE(map.IsRecent(2, SteadyNowNs()));
+    }
+    juce::MessageManager::deleteInstance();
 }
 
 TEST(ParamQueue, HoldsAtMost4096Entries)

@@ -29,6 +29,9 @@ public:
         virtual void OnUpdateFailed(const FwUpdate::Result& status) = 0;
         // The versions or the state changed: show them again.
         virtual void Refresh() = 0;
+        // What the hardware link asks when it chooses a unit or its sync
+        // ends: the view starts again from the unit's present state.
+        void ClearView() { Refresh(); }
         // False while an update runs, true once it ended.
         virtual void SetControlsEnabled(bool enabled) = 0;
         // A progress value to show as it is; showPercentage not 0 adds the

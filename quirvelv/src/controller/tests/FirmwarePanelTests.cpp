@@ -253,7 +253,7 @@ TEST_F(Panel, StatusAndErrorTexts)
     auto panel = Make(true, {1, 2, 3}, {1, 10, 0});
     panel->OnUpdateFailed(99);
     ASSERT_TRUE(PumpUntil([&] { return panel->HasFailed(); }));
-    EXPECT_EQ(panel->StepText(0), "Please restart your Quirvel V. Do not power cycle your HW unit");
+    EXPECT_EQ(panel->GetStateText(0), "Please restart your Quirvel V. Do not power cycle your HW unit");
     auto* bar = dynamic_cast<Korvane::JuceKorvaneLib::IStatusBar*>(panel->GetChild(HwVstTools_kStatusBar(), true));
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->GetShownText(), "Firmware update failed: Unknown error code");

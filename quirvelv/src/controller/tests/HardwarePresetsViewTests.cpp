@@ -281,6 +281,10 @@ TEST_F(HardwarePresetsViewTest, TheElementBuildsTheRealViewOfFiveHundredTwelveRo
         // Without a synchronised unit a recompute asks nothing: the texts stay.
         storage->RecomputeData();
         EXPECT_EQ(storage->GetLabel(Quirvel::QuirvelHardwareStorageView::kSamples)->GetText(), "Samples");
+        // While a kind is computed its label says so.
+        storage->OnBeginRecompute(Quirvel::Hardware::ContentKind::Wavetable);
+        EXPECT_EQ(storage->GetLabel(Quirvel::QuirvelHardwareStorageView::kWavetables)->GetText(),
+                  "Wavetables (Loading...)");
     });
     ShowBank("Live", {0, 1, 2, 3});
     stubengine::OnMessageThread([&] {

@@ -357,7 +357,8 @@ TEST_F(ProductEditorTest, BuildsTheProductsPanelsWiredToTheController)
     const auto built = MakeBuilder();
     auto* builder = dynamic_cast<QuirvelUIBuilder*>(built.get());
     ASSERT_NE(builder, nullptr);
-    builder->SetGuiFile(WriteGui(R"(<device-selector title="Device" x="0" y="0" w="200" h="30" header-name="Unit"/>)"
+    builder->SetGuiFile(WriteGui(R"(<device-selector title="Device" x="0" y="0" w="200" h="30" header-name="Unit" )"
+                                 R"(nb-char-max="12"/>)"
                                  R"(<qrv_toolbar title="Toolbar" x="0" y="40" w="600" h="30"/>)"));
     ASSERT_TRUE(builder->BuildUI()) << builder->GetErrorText();
     EXPECT_EQ(&builder->GetProductController(), mController);
@@ -368,6 +369,8 @@ TEST_F(ProductEditorTest, BuildsTheProductsPanelsWiredToTheController)
     ASSERT_NE(selector, nullptr);
     EXPECT_EQ(mController->GetDeviceSelector(), selector);
     EXPECT_EQ(selector->GetHeaderText(), "Unit");
+    // A combobox view: the element's view attributes are its own.
+    EXPECT_EQ(selector->GetMaxCharacters(), 12);
 
     // The toolbar steps the product browser's unit slots on its own timer.
     auto* toolbar = dynamic_cast<Quirvel::QuirvelToolbar*>(mRoot.GetChild("Toolbar", true));
@@ -604,7 +607,7 @@ TEST_F(ProductEditorTest, ThePresetToolbarImportsBackupsStepsTheUnitsSlotsAndSwi
     EXPECT_FALSE(toolbar->Import(backup.string()));
     EXPECT_TRUE(popup->isVisible());
     EXPECT_EQ(popup->GetPopupTitle(), "Import");
-    EXPECT_EQ(popup->GetPopupMessage(), "Could not import file Not A Backup.");
+    EXPECT_EQ(popup->GetPopupMessage(), "Could not import file Not A Backup.QVBACKUP.");
 
     // While the browser shows the unit, previous and next step through the
     // unit's slots, and the slot reached is loaded after the settle delay.

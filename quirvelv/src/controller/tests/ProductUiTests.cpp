@@ -403,11 +403,11 @@ TEST_F(ToolbarTest, ImportTellsTheUserAndModeMenuSwitchesModels)
     toolbar->ImportFile("/backups/set.qrvdump");
     browser.importOk = false;
     toolbar->ImportFile("/backups/old/broken.qrvdump");
-    // Only the last extension goes: the message names the file's stem.
+    // The message names the file without its folders, extensions and all.
     toolbar->ImportFile("/backups/notes.old.bak");
     EXPECT_EQ(messages, (std::vector<std::string>{"Import|Presets backup imported successfully.",
-                                                  "Import|Could not import file broken.",
-                                                  "Import|Could not import file notes.old."}));
+                                                  "Import|Could not import file broken.qrvdump.",
+                                                  "Import|Could not import file notes.old.bak."}));
     EXPECT_EQ(browser.reloads, 1);
 
     juce::PopupMenu menu;

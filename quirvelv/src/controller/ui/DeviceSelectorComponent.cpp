@@ -16,12 +16,14 @@ std::unique_ptr<DeviceSelectorComponent> DeviceSelectorComponent::Create(const X
     auto selector = std::make_unique<DeviceSelectorComponent>(name, instance);
     if (node == nullptr)
         return selector;
+    auto* context = dynamic_cast<JuceKorvaneLib::DeclarativeUI::SShared*>(&shared);
+    if (context != nullptr)
+        SetComboboxViewAttributes(*selector, node, *context);
     const XmlAttribute* header = node->first_attribute("header-name");
     // Else from the predefined style the element names.
-    if (header == nullptr)
-        if (auto* context = dynamic_cast<JuceKorvaneLib::DeclarativeUI::SShared*>(&shared))
-            if (const XmlNode* style = context->GetStyle(node))
-                header = style->first_attribute("header-name");
+    if (header == nullptr && context != nullptr)
+        if (const XmlNode* style = context->GetStyle(node))
+            header = style->first_attribute("header-name");
     if (header != nullptr)
     {
         const std::string text = shared.ResolveText(
@@ -33,7 +35,7 @@ std::unique_ptr<DeviceSelectorComponent> DeviceSelectorComponent::Create(const X
 }
 
 DeviceSelectorComponent::DeviceSelectorComponent(const std::string& name, IDeviceSelectorHost& instance)
-    : SmartComponent(name), mInstance(instance), mMenuRunner(DefaultMenuRunner())
+    : ComboboxView(name), mInstance(instance), mMenuRunner(DefaultMenuRunner())
 {
 }
 
@@ -49,7 +51,7 @@ DeviceSelectorComponent::MenuRunner DeviceSelectorComponent::DefaultMenuRunner()
 
 void DeviceSelectorComponent::mouseDown(const juce::MouseEvent& event)
 {
-    SmartComponent::mouseDown(event);
+    ComboboxView::mouseDown(event);
     ShowDropDown();
 }
 
@@ -67,7 +69,7 @@ bool DeviceSelectorComponent::RegisterSignalImpl(const std::string& name)
         RegisterSignal<void(int)>(kClickOnItemSignal, mClickOnItem.get());
         return true;
     }
-    return SmartComponent::RegisterSignalImpl(name);
+    return ComboboxView::RegisterSignalImpl(name);
 }
 
 bool DeviceSelectorComponent::RegisterSlotImpl(const std::string& name)
@@ -77,7 +79,7 @@ bool DeviceSelectorComponent::RegisterSlotImpl(const std::string& name)
         RegisterSlot<void()>(kOpenDropDownSlot, std::function<void()>([this] { ShowDropDown(); }));
         return true;
     }
-    return SmartComponent::RegisterSlotImpl(name);
+    return ComboboxView::RegisterSlotImpl(name);
 }
 
 void DeviceSelectorComponent::SetConnections(const ConnectionTable& table)
@@ -95,12 +97,12 @@ void DeviceSelectorComponent::ShowConnection(const Pansync::ConnectionId& id)
 {
     if (mEntries.empty())
     {
-        SetDisplayedText(mNoDeviceText);
+        ShowLabel(mNoDeviceText);
         return;
     }
     const auto it = std::find_if(mEntries.begin(), mEntries.end(), [&](const Entry& e) { return e.id == id; });
     mSelection = it == mEntries.end() ? 0u : static_cast<uint32_t>(it - mEntries.begin());
-    SetDisplayedText(GetEntryLabel(mSelection));
+    ShowLabel(GetEntryLabel(mSelection));
 }
 
 void DeviceSelectorComponent::RefreshText()
@@ -111,7 +113,7 @@ void DeviceSelectorComponent::RefreshText()
         mSelection = 0;
     if (mClickOnItem)
         (*mClickOnItem)(static_cast<int>(mSelection));
-    SetDisplayedText(GetEntryLabel(mSelection));
+    ShowLabel(GetEntryLabel(mSelection));
 }
 
 std::string DeviceSelectorComponent::GetEntrySuffix(uint32_t index) const
@@ -184,10 +186,10 @@ void DeviceSelectorComponent::SetConnectionUpdating(const Pansync::ConnectionId&
         mUpdating.push_back(id);
 }
 
-void DeviceSelectorComponent::SetDisplayedText(const std::string& text)
+void DeviceSelectorComponent::ShowLabel(const std::string& text)
 {
     mDisplayedText = text;
-    SetText(text);
+    SetDisplayedText(text);
 }
 
 ConnectionTable LinkDeviceSelectorHost::GetConnections()

@@ -1,9 +1,9 @@
 #pragma once
 // The editor widget that shows the unit this instance uses and lets the user
-// pick another one among the units the process reaches: one line of text
-// ("<product>-<suffix> (<type>)"), and a pop-up menu of every visible unit
-// on a mouse press or through the slot "OpenDropDown". USB units come
-// first, then network units, then local ones.
+// pick another one among the units the process reaches: a combobox view
+// showing one line of text ("<product>-<suffix> (<type>)"), and a pop-up
+// menu of every visible unit on a mouse press or through the slot
+// "OpenDropDown". USB units come first, then network units, then local ones.
 #include <boost/signals2/signal.hpp>
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
+#include "jucekorvanelib/widgets/combobox/ComboboxView.h"
 #include "HwLink.h"
 #include "basictools/XmlTools.h"
 #include "ui/UpdateController.h"
@@ -43,7 +43,7 @@ public:
     virtual void ReleaseLink() = 0;
 };
 
-class DeviceSelectorComponent : public JuceKorvaneLib::DeclarativeUI::SmartComponent
+class DeviceSelectorComponent : public JuceKorvaneLib::ComboboxView
 {
 public:
     static constexpr const char* kNoDeviceText = "No Device";
@@ -63,8 +63,9 @@ public:
     using MenuRunner =
         std::function<void(juce::PopupMenu& menu, juce::Component* anchor, std::function<void(int)> done)>;
 
-    // From a "device-selector" element: its header text comes from
-    // "header-name" (on the element or its predefined style), resolved.
+    // From a "device-selector" element: its combobox view attributes, and
+    // its header text from "header-name" (on the element or its predefined
+    // style), resolved.
     static std::unique_ptr<DeviceSelectorComponent> Create(const XmlNode* node, const std::string& name,
                                                            JuceKorvaneLib::BasicShared& shared,
                                                            IDeviceSelectorHost& instance);
@@ -99,8 +100,11 @@ public:
     const std::string& GetHeaderText() const { return mHeaderText; }
     void SetHeaderText(const std::string& text) { mHeaderText = text; }
 
+protected:
+    void PaintOverlay(juce::Graphics&) override {}
+
 private:
-    void SetDisplayedText(const std::string& text);
+    void ShowLabel(const std::string& text);
     void OnMenuResult(int result);
 
     std::list<Pansync::ConnectionId> mUpdating;

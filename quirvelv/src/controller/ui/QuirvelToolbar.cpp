@@ -113,7 +113,7 @@ void ImportPresetsBackup(IHardwarePresetBrowser* browser, const std::filesystem:
     if (imported)
         showMessage("Import", "Presets backup imported successfully.");
     else
-        showMessage("Import", "Could not import file " + path.stem().string() + ".");
+        showMessage("Import", "Could not import file " + path.filename().string() + ".");
 }
 
 void QuirvelToolbar::ImportFile(const std::filesystem::path& path)

@@ -17,6 +17,8 @@
 #include "hwcontent/SampleConverter.h"
 #include "hwcontent/SendToHardware.h"
 #include "hwcontent/WavetableConverter.h"
+#include "hwstorage/StandardPaths.h"
+#include "jucekorvanelib/Midi/ISamplesManager.h"
 #include "ui/CommandQueueSpinner.h"
 #include "ui/DeviceSelectorComponent.h"
 #include "ui/DragDropContainer.h"
@@ -264,8 +266,10 @@ void QuirvelUIBuilder::RegisterProductElements()
     });
     GetElementRegistry().Register("qv_hw_storage_view", [this](const ElementRequest& r) -> SmartComponent* {
         QuirvelController& controller = mProductController;
-        return new QuirvelHardwareStorageView(r.title, &controller.GetStorageController(),
-                                              [&controller] { return controller.IsHardwareReady(); });
+        auto* view = new QuirvelHardwareStorageView(r.title, &controller.GetStorageController(),
+                                                    [&controller] { return controller.IsHardwareReady(); });
+        view->SetLoadingTexts({"Samples (Loading...)", "Wavetables (Loading...)", ""});
+        return view;
     });
     GetElementRegistry().Register("quirvel-button", [this](const ElementRequest& r) -> SmartComponent* {
         return QuirvelButton::Create(r.node, r.title, mProductController.GetPresetManager(), r.builder.GetShared());
@@ -364,6 +368,23 @@ SmartComponent* QuirvelUIBuilder::CreateCustomComponent(const XmlNode* node, con
     return PluginCommon::CreateSynthComponent(node, elementName, title, mShared);
 }
 
+namespace {
+
+// The samples folder the converters write into: the product's, made where
+// the samples manager makes it when there is none yet; none only where no
+// folder can be.
+std::optional<std::filesystem::path> ConverterSamplesFolder()
+{
+    if (auto found = Hardware::FindSamplesFolder())
+        return found;
+    const std::string made = JuceKorvaneLib::ISamplesManager::GetSamplesFolder(Hardware::kSamplesProductName);
+    if (made.empty())
+        return std::nullopt;
+    return std::filesystem::u8path(made);
+}
+
+} // namespace
+
 ISmartComponentListener* QuirvelUIBuilder::CreateCustomAction(const XmlNode* node, const std::string& /*title*/)
 {
     const XmlAttribute* attribute = node != nullptr ? node->first_attribute("title", 5, true) : nullptr;
@@ -377,7 +398,17 @@ ISmartComponentListener* QuirvelUIBuilder::CreateCustomAction(const XmlNode* nod
     const std::string title =
         mShared.ResolveText(std::string_view(attribute->value(), attribute->value_size()), mShared.mStringConstants);
     IContentHost& host = mProductController.GetContentHost();
-    const uint64_t hash = Djb2Hash(title);
+    // The content actions go by their title or, under a title of their own
+    // (two file pickers side by side), by their element's name.
+    const std::string tag(node->name(), node->name_size());
+    const auto isContentAction = [](uint64_t h) {
+        for (const char* name :
+             {"sendtohw", "hardware-actions", "wavetable-converter", "sample-converter", "file-picker"})
+            if (h == Djb2Hash(name))
+                return true;
+        return false;
+    };
+    const uint64_t hash = isContentAction(Djb2Hash(title)) ? Djb2Hash(title) : Djb2Hash(tag);
     if (hash == Djb2Hash("sendtohw"))
         return SendToHardware::Create(node, title, host, mShared).release();
     if (hash == Djb2Hash("hardware-actions"))
@@ -388,17 +419,16 @@ ISmartComponentListener* QuirvelUIBuilder::CreateCustomAction(const XmlNode* nod
     }
     if (hash == Djb2Hash("wavetable-converter"))
         return new WavetableConverter(host, SharedMessagePopupLookup(mShared),
-                                      ConverterBase::ReadSettings(node, title, mShared), std::nullopt);
+                                      ConverterBase::ReadSettings(node, title, mShared), ConverterSamplesFolder());
     if (hash == Djb2Hash("sample-converter"))
         return new SampleConverter(host, SharedMessagePopupLookup(mShared),
-                                   ConverterBase::ReadSettings(node, title, mShared), std::nullopt);
+                                   ConverterBase::ReadSettings(node, title, mShared), ConverterSamplesFolder());
     if (hash == Djb2Hash("file-picker"))
         return JuceKorvaneLib::FilePicker::Create(node, title, mShared).release();
     // The product's actions go by their element's name, so that several of
     // one kind (one LFO sync converter per LFO) stand side by side under
     // titles of their own; an element of another name still finds its
     // action by its title.
-    const std::string tag(node->name(), node->name_size());
     const auto* create = mTitledActions.Find(tag);
     if (create == nullptr)
         create = mTitledActions.Find(title);

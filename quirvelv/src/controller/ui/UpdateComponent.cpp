@@ -107,7 +107,7 @@ void UpdateComponent::OnProgress(float progression, const std::string& text)
             mStatusBar->Refresh(value, false, text);
         }
         if (mInfoMessage != nullptr && mUpdateController != nullptr)
-            mInfoMessage->SetText(StepText(mUpdateController->GetStep()));
+            mInfoMessage->SetText(GetStateText(mUpdateController->GetStep()));
     });
 }
 

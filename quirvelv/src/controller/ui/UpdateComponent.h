@@ -63,9 +63,9 @@ public:
     void OnControllerGone() override { mUpdateController = nullptr; }
 
     // The message shown while the update runs the step (empty here).
-    virtual std::string StepText(int32_t) { return {}; }
+    virtual std::string GetStateText(int32_t) { return {}; }
     // Empties the progress bar when no update runs.
-    void ResetMessage();
+    virtual void ResetMessage();
 
     JuceKorvaneLib::IStatusBar* GetStatusBar() const { return mStatusBar; }
     SmartComponent* GetInfoMessage() const { return mInfoMessage; }
@@ -159,7 +159,7 @@ public:
     // The base's progress, and the status text a link to the support page
     // once the update reached its last step.
     void OnProgress(float progression, const std::string& text) override;
-    std::string StepText(int32_t step) override { return StatusText(step, mFailed); }
+    std::string GetStateText(int32_t step) override { return StatusText(step, mFailed); }
 
     void onSmartComponentClicked(JuceKorvaneLib::DeclarativeUI::SmartComponent* component) override;
 

@@ -41,6 +41,7 @@
 #include "platform/VectorKit.h"
 #include "testhost/EditorWindow.h"
 #include "testhost/JuceHost.h"
+#include "testhost/SoundFiles.h"
 #include "testhost/TestEnv.h"
 #include "testhost/WindowPixels.h"
 #include "testsupport/Artefacts.h"
@@ -98,6 +99,8 @@ constexpr Size kSizes[] = {{"75", 0, 900, 600}, {"100", 1, 1200, 800}, {"125", 2
 // Where the GUI file puts a tab's middle and the pages, at 100 %.
 juce::Point<int> TabAt(int page) { return {8 + page * 132 + 64, 85}; }
 const juce::Rectangle<int> kPageArea{0, 102, 1200, 478};
+// The first file row of the toolkit's file dialog, from the dialog's corner.
+const juce::Point<int> kDialogFirstRow{100, 95};
 
 // A server of the program's own, whose screen holds the largest size: the
 // tests read the editor's pixels, which windows of other programs on a shared
@@ -390,6 +393,25 @@ protected:
         return ClickUntil(
             button, [&](const juce::Image& now) { return !Same(now, page, popup); }, settle.value_or(popup),
             kClickAgain);
+    }
+    // The editor open at 100 % on one page, settled there.
+    void OpenOnPage(int index, juce::Image& page)
+    {
+        ASSERT_NO_FATAL_FAILURE(Open());
+        ASSERT_NO_FATAL_FAILURE(OpenConsole());
+        ASSERT_NO_FATAL_FAILURE(SelectSize(kSizes[1]));
+        page = ShowPage(index, kSizes[1], Settled(kPageArea));
+        ASSERT_TRUE(page.isValid());
+    }
+    // Clicks `button` until a popup shows over `popup` (see ClickUntilShown)
+    // and checks that it is drawn; the window's pixels then.
+    void OpenPopup(juce::Point<int> button, const juce::Rectangle<int>& popup, const juce::Image& page,
+                   std::optional<juce::Rectangle<int>> settle, juce::Image& shown)
+    {
+        shown = ClickUntilShown(button, popup, page, settle);
+        ASSERT_TRUE(shown.isValid()) << "no popup over the page (waited " << Seconds(kWaitLimit)
+                                     << " for the middle of the editor to change)";
+        EXPECT_GT(Colours(shown, popup), 4u);
     }
     static bool Same(const juce::Image& a, const juce::Image& b, const juce::Rectangle<int>& area)
     {
@@ -1298,44 +1320,119 @@ TEST_F(ProductEditor, TheConsoleFindsTheFilterListsOfThePresetsPage)
 // proposed name, over the page.
 TEST_F(ProductEditor, TheUnitPagesNewBackupAsksForTheBackupsName)
 {
-    ASSERT_NO_FATAL_FAILURE(Open());
-    ASSERT_NO_FATAL_FAILURE(OpenConsole());
-    ASSERT_NO_FATAL_FAILURE(SelectSize(kSizes[1]));
     constexpr int kHardwarePage = 7;
-    const juce::Image page = ShowPage(kHardwarePage, kSizes[1], Settled(kPageArea));
-    ASSERT_TRUE(page.isValid());
+    juce::Image page;
+    ASSERT_NO_FATAL_FAILURE(OpenOnPage(kHardwarePage, page));
     // The popup sits in the middle of the editor.
     const juce::Rectangle<int> popup{1200 / 2 - 200, 800 / 2 - 90, 400, 180};
     const juce::Point<int> button{12 + 142, kPageArea.getY() + 392 + 15};
     // The name field, under the title, has the keyboard focus and its caret
     // blinks: the popup is settled where its buttons are.
-    const juce::Rectangle<int> buttons = popup.withTrimmedTop(100);
-    const juce::Image shown = ClickUntilShown(button, popup, page, buttons);
-    ASSERT_TRUE(shown.isValid()) << "no popup over the page (waited " << Seconds(kWaitLimit)
-                                 << " for the middle of the editor to change)";
-    EXPECT_GT(Colours(shown, popup), 4u);
+    juce::Image shown;
+    ASSERT_NO_FATAL_FAILURE(OpenPopup(button, popup, page, popup.withTrimmedTop(100), shown));
     Korvane::TestSupport::SaveArtefactPng(shown, "screens/qv-37-100-hardware-new-backup.png");
     for (const std::string& line : LogLines("no TextInputPopup"))
         ADD_FAILURE() << line;
+}
+
+// The Unit page's "Reload factory content" asks before it erases anything:
+// the shared message popup over the editor; "No" closes it.
+TEST_F(ProductEditor, TheUnitPagesFactoryReloadAsksFirst)
+{
+    constexpr int kHardwarePage = 7;
+    juce::Image page;
+    ASSERT_NO_FATAL_FAILURE(OpenOnPage(kHardwarePage, page));
+    const juce::Rectangle<int> popup{1200 / 2 - 200, 800 / 2 - 110, 400, 210};
+    const juce::Point<int> reload{908 + 140, kPageArea.getY() + 146 + 15};
+    juce::Image shown;
+    ASSERT_NO_FATAL_FAILURE(OpenPopup(reload, popup, page, std::nullopt, shown));
+    Korvane::TestSupport::SaveArtefactPng(shown, "screens/qv-37-100-hardware-reload-factory.png");
+    // "No", the popup's second button: its title goes (the row under the
+    // pointer may light up in the list it uncovers). The popup fits its one
+    // line of question, 144 high in the middle of the editor.
+    const juce::Rectangle<int> title{400 + 16, 400 - 72 + 10, 368, 30};
+    const juce::Point<int> no{400 + 275, 400 - 72 + 110};
+    const juce::Image closed =
+        ClickUntil(no, [&](const juce::Image& now) { return !Same(now, shown, title); }, title, kClickAgain);
+    EXPECT_TRUE(closed.isValid()) << "the popup stayed after clicks on No (waited " << Seconds(kWaitLimit) << ")";
+}
+
+// Oscillator 1's "Import..." shows while a sample type is chosen and opens
+// the file dialog; the sound file chosen there is converted into the unit's
+// format in the samples folder's imported folder.
+TEST_F(ProductEditor, OscillatorOnesImportConvertsTheChosenSoundFile)
+{
+    // The dialog starts in the host's working folder, here one of the test's
+    // own that holds one sound file.
+    const fs::path folder = testhost::MakeTempFolder("producteditor-sounds");
+    ASSERT_TRUE(testhost::WriteSineWav((folder / "kick.wav").string(), 44100.0, 22050));
+    struct WorkingFolder
+    {
+        fs::path was = fs::current_path();
+        ~WorkingFolder() { fs::current_path(was); }
+    } restore;
+    fs::current_path(folder);
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(OpenConsole());
+    ASSERT_NO_FATAL_FAILURE(SelectSize(kSizes[1]));
+    const juce::Rectangle<int> import{524, kPageArea.getY() + 40, 66, 26};
+    const juce::Image basic = Settled(kPageArea);
+    // "Sample", index 16 of 24.
+    ParametersByName()["Osc1 Type"]->setValueNotifyingHost(16.5f / 24.0f);
+    const juce::Image sample = ShotWhen([&](const juce::Image& now) { return !Same(basic, now, import); });
+    ASSERT_FALSE(Same(basic, sample, import)) << "no Import button with a sample type (waited "
+                                               << Seconds(kWaitLimit) << ")";
+
+    std::set<Window> before;
+    for (const auto& w : x.TopWindows())
+        if (w.mapped)
+            before.insert(w.id);
+    juce::Rectangle<int> dialog;
+    const auto opened = [&] {
+        for (const auto& w : x.TopWindows())
+            if (w.mapped && w.area.getWidth() > 300 && before.count(w.id) == 0)
+                dialog = w.area;
+        return !dialog.isEmpty();
+    };
+    for (int attempt = 0; attempt < 3 && !opened(); ++attempt) {
+        ClickAt(import.getCentre());
+        PumpUntil(opened, std::chrono::seconds(10));
+    }
+    ASSERT_FALSE(dialog.isEmpty()) << "no file dialog after clicks on Import";
+    testhost::PumpMessages(1500);
+    Korvane::TestSupport::SaveArtefactPng(x.ScreenSnapshot(dialog), "screens/qv-37-100-oscillators-import-dialog.png");
+    // The folder's one file, the first row of the dialog's list, chosen with
+    // a double-click.
+    const auto origin = x.ToScreen(window->GetWindow(), 0, 0);
+    const juce::Point<int> firstRow{dialog.getX() - origin.x + kDialogFirstRow.x,
+                                    dialog.getY() - origin.y + kDialogFirstRow.y};
+    x.MoveTo(x.ToScreen(window->GetWindow(), firstRow.x, firstRow.y));
+    testhost::PumpMessages(100);
+    x.DoubleClick();
+    const fs::path converted = fs::path(testhost::UseTempProgramData()) / "Korvane" / "Samples" / "Quirvel V" /
+                               "User" / "Samples" / "Imported" / "USR kick.raw12b";
+    EXPECT_TRUE(PumpUntil([&] { return fs::exists(converted); })) << "waited " << Seconds(kWaitLimit) << " for "
+                                                                     << converted;
+    testhost::PumpMessages(300);
+    Korvane::TestSupport::SaveArtefactPng(x.Snapshot(window->GetWindow(), 1200, 800),
+                                          "screens/qv-37-100-oscillators-imported.png");
+    // Half a second at 32 kHz, twelve bits a sample.
+    std::error_code ec;
+    EXPECT_NEAR(static_cast<double>(fs::file_size(converted, ec)), 16000 * 1.5, 600.0);
 }
 
 // The Settings page's "Firmware update..." opens the firmware panel's popup
 // over the page; in a plug-in host the panel says where updates run.
 TEST_F(ProductEditor, TheSettingsPagesFirmwareButtonOpensTheFirmwarePopup)
 {
-    ASSERT_NO_FATAL_FAILURE(Open());
-    ASSERT_NO_FATAL_FAILURE(OpenConsole());
-    ASSERT_NO_FATAL_FAILURE(SelectSize(kSizes[1]));
     constexpr int kSettingsPage = 5;
-    const juce::Image page = ShowPage(kSettingsPage, kSizes[1], Settled(kPageArea));
-    ASSERT_TRUE(page.isValid());
+    juce::Image page;
+    ASSERT_NO_FATAL_FAILURE(OpenOnPage(kSettingsPage, page));
     // The popup comes up in the middle of the page.
     const juce::Rectangle<int> popup{200, kPageArea.getY() + 180, 800, 110};
     const juce::Point<int> button{420 + 105, kPageArea.getY() + 406 + 13};
-    const juce::Image shown = ClickUntilShown(button, popup, page);
-    ASSERT_TRUE(shown.isValid()) << "no popup over the page (waited " << Seconds(kWaitLimit)
-                                 << " for the middle of the page to change)";
-    EXPECT_GT(Colours(shown, popup), 4u);
+    juce::Image shown;
+    ASSERT_NO_FATAL_FAILURE(OpenPopup(button, popup, page, std::nullopt, shown));
     Korvane::TestSupport::SaveArtefactPng(x.Snapshot(window->GetWindow(), 1200, 800),
                                           "screens/qv-37-100-settings-firmware-popup.png");
 }

@@ -8,6 +8,7 @@
 // thread.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -21,11 +22,17 @@
 #include <unistd.h>
 
 #include "QuirvelController.h"
+#include "hwcontent/FilePicker.h"
+#include "hwcontent/HardwareActions.h"
+#include "hwcontent/SampleConverter.h"
+#include "hwcontent/SendToHardware.h"
+#include "hwcontent/WavetableConverter.h"
 #include "jucekorvanelib/widgets/combobox/Combobox.h"
 #include "jucekorvanelib/widgets/sliders/views/TextSlider.h"
 #include "stubengine/ControllerRig.h"
 #include "stubengine/RigTestSupport.h"
 #include "testhost/HostEdits.h"
+#include "testhost/SoundFiles.h"
 #include "testhost/TestEnv.h"
 #include "testsupport/WaitFor.h"
 #include "unitsim/usb/VirtualUsbWire.h"
@@ -80,6 +87,26 @@ constexpr const char* kPage = R"(<?xml version="1.0" encoding="UTF-8"?>
 </rootnode>
 )";
 
+// The content actions as the product's pages place them: one file picker
+// per converter under titles of their own, the sender and the factory
+// reload.
+constexpr const char* kContentPage = R"(<?xml version="1.0" encoding="UTF-8"?>
+<rootnode syntax_version="2">
+  <resolutions><resolution name="100%" w="600" h="400"/></resolutions>
+  <components x="0" y="0" w="600" h="400"/>
+  <actions>
+    <file-picker title="Sample Picker" win-title="Import a sample" filter="*.wav" mode="open"/>
+    <file-picker title="Wavetable Picker" win-title="Import a wavetable" filter="*.wav" mode="open"/>
+    <sample-converter title="Sample Converter" output-folder="User/Samples/Imported" paramid="Osc1SamplePath"/>
+    <wavetable-converter title="Wavetable Converter" output-folder="User/WT/Imported" paramid="Osc1WavetablePath"/>
+    <sendtohw title="Sample Sender" paramid="Osc1SamplePath"/>
+    <hardware-actions title="Hardware Actions"/>
+    <connect src="Sample Picker" signal="FilePicked" dest="Sample Converter" slot="Input"/>
+    <connect src="Wavetable Picker" signal="FilePicked" dest="Wavetable Converter" slot="Input"/>
+  </actions>
+</rootnode>
+)";
+
 // The effect types' places in their list.
 constexpr int kChorus = 0;
 constexpr int kReverb = 3;
@@ -123,12 +150,12 @@ protected:
         log.reset();
     }
 
-    // Builds the fixture page on the message thread; the build's error text
+    // Builds a fixture page on the message thread; the build's error text
     // when it fails.
-    std::string BuildPage()
+    std::string BuildPage(const char* page = kPage)
     {
         const auto path = std::filesystem::path(testhost::MakeTempFolder("product-page")) / "page_gui.xml";
-        std::ofstream(path) << kPage;
+        std::ofstream(path) << page;
         std::string error;
         stubengine::OnMessageThread([&] {
             root = std::make_unique<WrapperLib::GuiViewComp>("Root");
@@ -434,4 +461,50 @@ TEST_F(ProductPageTest, TheFilterTypeAndTheFilterModelFollowEachOther)
         EXPECT_TRUE(WaitFor([&] { return std::abs(InternalGet(c.other) - c.expected) < 1e-4f; }, 10000ms))
             << InternalGet(c.other);
     }
+}
+
+// The content actions stand side by side under titles of their own, found by
+// their element's name; a file the picker hands on reaches its converter
+// through the page's connection, and the converter writes into the
+// product's samples folder and makes oscillator 1's sample the new file.
+TEST_F(ProductPageTest, ContentActionsOfTheirOwnTitlesAreBuiltAndConnected)
+{
+    ASSERT_EQ(BuildPage(kContentPage), "");
+    std::string path;
+    bool written = false;
+    stubengine::OnMessageThread([&] {
+        auto& listeners = builder->GetShared().mComponentListeners;
+        const auto find = [&](const char* title) {
+            const auto found = listeners.find(title);
+            return found == listeners.end() ? nullptr : found->second;
+        };
+        EXPECT_NE(dynamic_cast<JuceKorvaneLib::FilePicker*>(find("Wavetable Picker")), nullptr);
+        EXPECT_NE(dynamic_cast<Quirvel::SampleConverter*>(find("Sample Converter")), nullptr);
+        EXPECT_NE(dynamic_cast<Quirvel::WavetableConverter*>(find("Wavetable Converter")), nullptr);
+        EXPECT_NE(dynamic_cast<Quirvel::SendToHardware*>(find("Sample Sender")), nullptr);
+        EXPECT_NE(dynamic_cast<Quirvel::HardwareActions*>(find("Hardware Actions")), nullptr);
+        auto* picker = dynamic_cast<JuceKorvaneLib::FilePicker*>(find("Sample Picker"));
+        ASSERT_NE(picker, nullptr);
+        // What the dialog hands the picker once the user chose a file.
+        JuceKorvaneLib::DeclarativeUI::SignalSlotEntry entry;
+        ASSERT_TRUE(picker->GetSignal("FilePicked", entry));
+        const auto input = std::filesystem::path(testhost::MakeTempFolder("product-page-input")) / "kick.wav";
+        written = testhost::WriteSineWav(input.string(), 44100.0, 44100);
+        (*boost::any_cast<boost::signals2::signal<void(const std::string&)>*>(entry.mValue))(input.string());
+        uint32_t size = 0;
+        const void* data = nullptr;
+        bool changed = false;
+        controller->GetSlotParamData(Id("Osc1SamplePath"), size, data, changed);
+        if (data != nullptr)
+            path.assign(static_cast<const char*>(data), std::find(static_cast<const char*>(data),
+                                                                  static_cast<const char*>(data) + size, '\0'));
+    });
+    ASSERT_TRUE(written);
+    // The engine is given the file's full path.
+    const auto file = std::filesystem::path(testhost::UseTempProgramData()) / "Korvane" / "Samples" / "Quirvel V" /
+                      "User" / "Samples" / "Imported" / "USR kick.raw12b";
+    EXPECT_EQ(path, file.string());
+    std::error_code ec;
+    // A second at 32 kHz, twelve bits a sample.
+    EXPECT_NEAR(static_cast<double>(std::filesystem::file_size(file, ec)), 32000 * 1.5, 600.0) << ec.message();
 }

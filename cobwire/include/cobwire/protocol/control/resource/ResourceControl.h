@@ -25,6 +25,7 @@
 // threads joined) and one "cbw.rc.dl" per fast download the unit asks for.
 // Handler callbacks may run on the collector with its context lock held: they
 // must not call back into this object.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -94,6 +95,9 @@ public:
     bool SetRootFolder(const boost::filesystem::path& root);
     // The local path of a resource, or none when the name is refused.
     std::optional<boost::filesystem::path> LocalPath(const std::string& name, int location) const;
+    // Chunks between the acknowledgements an upload asks for (chunk 0 and
+    // every multiple of it); 0 is taken as 1.
+    void SetAckInterval(uint32_t chunks) { mAckInterval = std::max<uint32_t>(chunks, 1); }
     // Largest file the unit may store without announcing its total.
     void SetStoreSizeLimit(uint64_t bytes) { mStoreFiles.SetUnannouncedLimit(bytes); }
 
