@@ -363,6 +363,7 @@ public:
     std::string GetSlotGUIErrorText(uint32_t slot) override;
     bool SetMonoInputOutput(bool monoInput, bool monoOutput) override;
     void ResetMidiControllerParam() override;
+    bool IsAnyMacroEdited() override;
     bool ExportParamNames(std::string path, uint32_t slot) override;
     std::optional<ParamListInfo> GetParamListInfo(uint32_t id) override;
     // Whether the running product is of kind 9 (an effect).
