@@ -392,6 +392,11 @@ void PresetManager::CancelUndoTransaction(int32_t, int32_t, int32_t)
         mController->CancelPresetChange();
 }
 
+JuceKorvaneLib::IUndoSystem* PresetManager::GetUndoSystem()
+{
+    return mController != nullptr ? &mController->GetUndoSystem() : nullptr;
+}
+
 void* PresetManager::GetUndoSystemGetter()
 {
     return mController != nullptr ? static_cast<JuceKorvaneLib::IUndoSystemGetter*>(mController) : nullptr;

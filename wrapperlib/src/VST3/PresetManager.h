@@ -74,7 +74,9 @@ public:
     void SetPresetLoading(bool loading, int32_t slot) override;
     void UpdatePresetModeParam(int32_t slot) override;
     void SetCurrentPreset(const JuceKorvaneLib::PresetData& preset, const std::wstring& path, int32_t slot) override;
-    // The undo bracket of a preset load, kept by the controller.
+    // The controller's undo history, and the undo bracket of a preset load
+    // it keeps.
+    JuceKorvaneLib::IUndoSystem* GetUndoSystem() override;
     void* GetUndoSystemGetter() override;
     void CancelUndoTransaction(int32_t ignored, int32_t a, int32_t b) override;
     void BeginUndoTransaction(int32_t part) override;
