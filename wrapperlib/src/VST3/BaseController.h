@@ -457,9 +457,6 @@ public:
     // The slots' instruments are set (initialize, preset loads that change
     // them): the actions follow them, then the slots' values go to the engines.
     virtual bool UpdateSlotInstruments() { return SetUpSlotProcessors(); }
-    // The second step of a preset load of `slot` has put the values in place
-    // (before the preset-manager listeners hear of the new preset).
-    virtual void OnPresetValuesLoaded(uint32_t slot) { (void)slot; }
 
     // Marks the calling thread as the host's audio thread for this module
     // (set around process).
@@ -712,13 +709,6 @@ public:
     {
         (void)node;
         (void)shared;
-        return nullptr;
-    }
-    // The samples manager of a slot, or null (no slot has one until the
-    // slots' sample handling exists).
-    virtual SamplesManager* GetSlotSamplesManager(uint32_t slot)
-    {
-        (void)slot;
         return nullptr;
     }
     // Releases the GUIs of slots 1 and up; this controller has no part slots.
