@@ -311,6 +311,12 @@ TEST_F(TempDir, XmlDocumentFromFile)
     EXPECT_FALSE(XmlDocument::LoadFromFile(std::wstring(missing.begin(), missing.end()), owner));
     EXPECT_STREQ(owner->mRoot->name(), "keep");
 
+    // A byte-order mark is skipped.
+    const std::string marked = Write("bom.xml", "\xEF\xBB\xBF<bom/>");
+    std::unique_ptr<XmlDocument> bom = XmlDocument::CreateFromFile(std::wstring(marked.begin(), marked.end()));
+    ASSERT_NE(bom, nullptr);
+    EXPECT_STREQ(bom->mRoot->name(), "bom");
+
     // An empty file is no document; an empty text is refused outright.
     const std::string empty = Write("empty.xml", "");
     EXPECT_EQ(XmlDocument::CreateFromFile(std::wstring(empty.begin(), empty.end())), nullptr);
