@@ -872,8 +872,9 @@ bool PresetManager::RunLoadStep2(const PresetLoadStep2& record)
     bool result = false;
     try
     {
-        if (record.setIndex == 1)
-            mController->CommitSlotSet(slot, 1);
+        // A load into the loading set makes that set current; a load into
+        // the live set only ends the slot's engine change.
+        mController->CommitSlotSet(slot, record.setIndex);
         // The slot's actions follow the loaded values before the engine gets
         // them and before anyone hears of the new preset.
         const bool changed = ReapplySlotActions(slot);
