@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 
 namespace Korvane {
 
@@ -472,6 +473,10 @@ void ThrowXmlParseError(const rapidxml::parse_error& error, std::string_view tex
 
 XmlDocument::XmlDocument(std::string t, bool fullMode, std::string_view sourceName) : text(std::move(t))
 {
+    // A document has at least one character; the file readers answer an
+    // empty file before they get here.
+    if (text.empty())
+        throw std::out_of_range("invalid string position");
     ParseInPlace(document, text, fullMode, sourceName);
     mRoot = document.first_node();
     if (mRoot && mRoot->type() == rapidxml::node_declaration)

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <unistd.h>
 
@@ -309,6 +310,30 @@ TEST_F(TempDir, XmlDocumentFromFile)
     std::unique_ptr<XmlDocument> owner = ParseXmlString("<keep/>", false);
     EXPECT_FALSE(XmlDocument::LoadFromFile(std::wstring(missing.begin(), missing.end()), owner));
     EXPECT_STREQ(owner->mRoot->name(), "keep");
+
+    // A byte-order mark is skipped.
+    const std::string marked = Write("bom.xml", "\xEF\xBB\xBF<bom/>");
+    std::unique_ptr<XmlDocument> bom = XmlDocument::CreateFromFile(std::wstring(marked.begin(), marked.end()));
+    ASSERT_NE(bom, nullptr);
+    EXPECT_STREQ(bom->mRoot->name(), "bom");
+
+    // An empty file is no document; an empty text is refused outright.
+    const std::string empty = Write("empty.xml", "");
+    EXPECT_EQ(XmlDocument::CreateFromFile(std::wstring(empty.begin(), empty.end())), nullptr);
+    EXPECT_FALSE(XmlDocument::LoadFromFile(std::wstring(empty.begin(), empty.end()), owner));
+    EXPECT_STREQ(owner->mRoot->name(), "keep");
+    for (const bool fullMode : {false, true})
+    {
+        try
+        {
+            XmlDocument refused("", fullMode, "empty");
+            ADD_FAILURE() << "an empty text made a document";
+        }
+        catch (const std::out_of_range& e)
+        {
+            EXPECT_STREQ(e.what(), "invalid string position");
+        }
+    }
 
     const std::string bad = Write("bad.xml", "<a>");
     const std::string msg = XmlErrorText([&] { XmlDocument::CreateFromFile(std::wstring(bad.begin(), bad.end())); });

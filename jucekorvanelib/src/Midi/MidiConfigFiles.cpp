@@ -814,6 +814,8 @@ bool MidiConfigManager::SetCurrentConfigFromXml(const std::string& text)
         CLog::Log(kFilesChannel, kLogError, " MIDI configuration text of ", text.size(), " bytes refused.");
         return false;
     }
+    if (text.empty())
+        return false;
     std::unique_ptr<XmlDocument> parsed = ParseXmlString(text, false);
     if (parsed == nullptr || parsed->mRoot == nullptr)
         return false;

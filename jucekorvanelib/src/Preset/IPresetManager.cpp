@@ -290,7 +290,11 @@ std::vector<int32_t> IPresetManager::GetFlaggedPresetParamIds(int32_t slot)
 
 void IPresetManager::PlayPreviewAudio(const std::wstring&) {}
 void IPresetManager::ResetReservedParam55() {}
-UndoSystem* IPresetManager::GetUndoSystem() { return nullptr; }
+IUndoSystem* IPresetManager::GetUndoSystem()
+{
+    void* getter = GetUndoSystemGetter();
+    return getter != nullptr ? &static_cast<IUndoSystemGetter*>(getter)->GetUndoSystem() : nullptr;
+}
 void* IPresetManager::GetUndoSystemGetter() { return nullptr; }
 void IPresetManager::BeginUndoTransaction(int32_t) {}
 void IPresetManager::EndUndoTransaction() {}
@@ -582,15 +586,6 @@ bool IPresetManager::ConvertToSingle(int32_t slotRemoved)
     return true;
 }
 
-namespace {
-// The controller's undo history, which the manager hands out through its getter.
-IUndoSystem* FindUndoSystem(IPresetManager& manager)
-{
-    void* getter = manager.GetUndoSystemGetter();
-    return getter != nullptr ? &static_cast<IUndoSystemGetter*>(getter)->GetUndoSystem() : nullptr;
-}
-} // namespace
-
 void IPresetManager::ConvertCurrentEditedPresetFromSingleToMulti(bool copyParameters)
 {
     PresetDataId& q = EditedIdentity(mCurrentPreset, mEditedSlot);
@@ -600,7 +595,7 @@ void IPresetManager::ConvertCurrentEditedPresetFromSingleToMulti(bool copyParame
     if (q.mMode == 1)
         return;
     // The conversion and the parameters it copies are one undo step.
-    IUndoSystem* undo = FindUndoSystem(*this);
+    IUndoSystem* undo = GetUndoSystem();
     const bool grouped = undo != nullptr && !undo->IsInTransaction();
     if (grouped)
     {
@@ -691,7 +686,7 @@ struct UndoGroupScope
 bool IPresetManager::LoadPresetIntoPart(const PresetDataId& id, int32_t sourcePart, int32_t targetPart)
 {
     const int32_t s = mEditedSlot;
-    UndoGroupScope group(FindUndoSystem(*this), "Single " + std::to_string(targetPart + 1) + " Load : " + id.mName);
+    UndoGroupScope group(GetUndoSystem(), "Single " + std::to_string(targetPart + 1) + " Load : " + id.mName);
     LoadingScope loading(*this, s);
     CheckPresetParamWrapper();
     mPresetParamWrapper->UseCategory2Source2();

@@ -39,7 +39,7 @@ class IPresetParamWrapper;
 class PresetBrowserController;
 class PresetIssueList;
 class PresetLoader;
-class UndoSystem;
+class IUndoSystem;
 class IPresetManagerMessageListener;
 struct ExportResult;
 
@@ -257,7 +257,9 @@ public:
     virtual std::vector<int32_t> GetFlaggedPresetParamIds(int32_t slot);
     virtual void PlayPreviewAudio(const std::wstring& url);
     virtual void ResetReservedParam55();
-    virtual UndoSystem* GetUndoSystem();
+    // The controller's undo history: by default the one its undo-system
+    // getter hands out, null without one.
+    virtual IUndoSystem* GetUndoSystem();
     virtual void* GetUndoSystemGetter();
     virtual void BeginUndoTransaction(int32_t slot);
     virtual void EndUndoTransaction();

@@ -408,9 +408,7 @@ void PresetMultiLoaderComponent::WriteSinglesToPreset()
 
 IUndoSystem* PresetMultiLoaderComponent::FindUndoSystem() const
 {
-    // The manager hands out the controller's undo-system getter.
-    void* getter = mPresetManager != nullptr ? mPresetManager->GetUndoSystemGetter() : nullptr;
-    return getter != nullptr ? &static_cast<IUndoSystemGetter*>(getter)->GetUndoSystem() : nullptr;
+    return mPresetManager != nullptr ? mPresetManager->GetUndoSystem() : nullptr;
 }
 
 void PresetMultiLoaderComponent::RecordUndoEntry(IUndoSystem& undo, const std::string& name,

@@ -11,7 +11,8 @@ SaveResult SaveElementIntoGuiFile(const std::string& path, const std::string& ed
     std::unique_ptr<XmlDocument> edited;
     try
     {
-        edited = ParseXmlString(editedText, true);
+        if (!editedText.empty())
+            edited = ParseXmlString(editedText, true);
     }
     catch (const std::exception& e)
     {

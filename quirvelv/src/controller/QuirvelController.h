@@ -169,7 +169,8 @@ public:
     bool InitProcessing() override;
     bool UpdateSlotInstruments() override;
     float GetEngineParamValue(uint32_t id, float edited) override;
-    void OnPresetValuesLoaded(uint32_t slot) override;
+    bool ReapplySlotPresetParameterLocks(int32_t slotIndex) override;
+    void RefreshSlotLinkedParams(int32_t slotIndex) override;
     tresult PLUGIN_API terminate() override;
     WrapperLib::ControllerActionHost& GetActionHost();
     WrapperLib::PolyLimiter* GetSlotPolyLimiter(uint32_t slot) const override;

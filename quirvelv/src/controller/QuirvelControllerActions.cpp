@@ -142,14 +142,16 @@ float QuirvelController::GetEngineParamValue(uint32_t id, float edited)
     return mActionHost ? mActionHost->GetEngineValue(id, edited) : edited;
 }
 
-void QuirvelController::OnPresetValuesLoaded(uint32_t slot)
+bool QuirvelController::ReapplySlotPresetParameterLocks(int32_t slotIndex)
 {
     // One slot: its locks are the main slot's.
-    if (mActionHost && slot < GetSlotCount())
-    {
-        mActionHost->RestoreLockedValues();
-        mActionHost->ReloadSamples();
-    }
+    return mActionHost && slotIndex == 0 && mActionHost->RestoreLockedValues();
+}
+
+void QuirvelController::RefreshSlotLinkedParams(int32_t slotIndex)
+{
+    if (mActionHost && slotIndex == 0)
+        mActionHost->RefreshLinkedParams();
 }
 
 Steinberg::tresult PLUGIN_API QuirvelController::terminate()

@@ -26,6 +26,7 @@ class SmartComponent;
 namespace Korvane::WrapperLib {
 
 class InternalParam;
+class SamplesManager;
 class VstParam;
 class ParameterNotifier;
 struct ParamDescriptor;
@@ -94,6 +95,15 @@ public:
     virtual void SetResolution(const std::string& resolution) { (void)resolution; }
     virtual void AttachHostedView() {}
     virtual void DetachHostedView() {}
+
+    // After a preset load. The slot's preset locks put their locked values
+    // back: true when one of them changed a value.
+    virtual bool ReapplyPresetParameterLocks() { return false; }
+    // The slot's linked groups hear each parameter they list again, with its
+    // current value.
+    virtual void RefreshLinkedParams() {}
+    // The slot's samples manager, or null.
+    virtual SamplesManager* GetSamplesManager() { return nullptr; }
 
     // The names the controller's diagnostics use for the two counts.
     uint64_t GetInternalParameterCount() const { return GetInternalParamCount(); }
@@ -203,6 +213,22 @@ public:
     {
         (void)slotIndex;
         (void)path;
+    }
+    // The owner of the slot's parameter actions, after a preset load: the
+    // slot's preset locks put their values back (true when one changed a
+    // value); its linked groups hear their parameters again. Nothing by
+    // default.
+    virtual bool ReapplySlotPresetParameterLocks(int32_t slotIndex)
+    {
+        (void)slotIndex;
+        return false;
+    }
+    virtual void RefreshSlotLinkedParams(int32_t slotIndex) { (void)slotIndex; }
+    // The samples manager of a slot, or null.
+    virtual SamplesManager* GetSlotSamplesManager(uint32_t slot)
+    {
+        (void)slot;
+        return nullptr;
     }
 };
 

@@ -52,6 +52,23 @@ public:
     InternalParam* GetInternalParam(uint32_t localId) override;
     std::span<InternalParam> GetInternalParams() override { return {mInternalParams.data(), mInternalParams.size()}; }
 
+    // The slot's parameter actions live with the controller, which answers these.
+    bool ReapplyPresetParameterLocks() override
+    {
+        return mController != nullptr && mController->ReapplySlotPresetParameterLocks(mSlotIndex);
+    }
+    void RefreshLinkedParams() override
+    {
+        if (mController != nullptr)
+            mController->RefreshSlotLinkedParams(mSlotIndex);
+    }
+    SamplesManager* GetSamplesManager() override
+    {
+        return mController != nullptr && mSlotIndex >= 0
+                   ? mController->GetSlotSamplesManager(static_cast<uint32_t>(mSlotIndex))
+                   : nullptr;
+    }
+
     // Rebuilds the parameter objects of the current instrument (timed).
     void ReloadParams();
     // Reads the instrument's actions file when there is one.

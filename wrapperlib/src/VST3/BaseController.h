@@ -364,6 +364,7 @@ public:
     std::string GetSlotGUIErrorText(uint32_t slot) override;
     bool SetMonoInputOutput(bool monoInput, bool monoOutput) override;
     void ResetMidiControllerParam() override;
+    bool IsAnyMacroEdited() override;
     bool ExportParamNames(std::string path, uint32_t slot) override;
     std::optional<ParamListInfo> GetParamListInfo(uint32_t id) override;
     // Whether the running product is of kind 9 (an effect).
@@ -459,9 +460,6 @@ public:
     // The slots' instruments are set (initialize, preset loads that change
     // them): the actions follow them, then the slots' values go to the engines.
     virtual bool UpdateSlotInstruments() { return SetUpSlotProcessors(); }
-    // The second step of a preset load of `slot` has put the values in place
-    // (before the preset-manager listeners hear of the new preset).
-    virtual void OnPresetValuesLoaded(uint32_t slot) { (void)slot; }
 
     // Marks the calling thread as the host's audio thread for this module
     // (set around process).
@@ -717,13 +715,6 @@ public:
     {
         (void)node;
         (void)shared;
-        return nullptr;
-    }
-    // The samples manager of a slot, or null (no slot has one until the
-    // slots' sample handling exists).
-    virtual SamplesManager* GetSlotSamplesManager(uint32_t slot)
-    {
-        (void)slot;
         return nullptr;
     }
     // Releases the GUIs of slots 1 and up; this controller has no part slots.

@@ -1,11 +1,12 @@
 // The controller's small services to its slots, presets and editor: the
 // product's descriptor set, a slot's GUI error text, the mono and slot
-// activity switches, the MIDI controller choice reset, list parameters and
-// the export of parameter names.
+// activity switches, the MIDI controller choice reset, whether a macro
+// drives anything, list parameters and the export of parameter names.
 #include <filesystem>
 
 #include "wrapperlib/VST3/BaseController.h"
 #include "wrapperlib/VST3/VuvivUIBuilder.h"
+#include "wrapperlib/Macros/ParamMappingMgr.h"
 #include "wrapperlib/Params/ParameterDescriptors.h"
 #include "wrapperlib/Params/VstParam.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
@@ -50,6 +51,18 @@ void BaseController::ResetMidiControllerParam()
         ParamValue none(0.0f);
         SetParamValue(kInternal, *id, none);
     }
+}
+
+bool BaseController::IsAnyMacroEdited()
+{
+    const auto id = FindReservedSlotParam("Macro Edited");
+    if (!id)
+        return false;
+    const uint64_t macros = GetParamInterface(*id).GetItemCount();
+    for (uint64_t i = 0; i < macros; ++i)
+        if (mParamMappingMgr.IsMacroMapped(static_cast<std::size_t>(i)))
+            return true;
+    return false;
 }
 
 bool BaseController::ExportParamNames(std::string path, uint32_t slot)

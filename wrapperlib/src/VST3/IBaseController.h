@@ -36,6 +36,9 @@ public:
     virtual bool SetMonoInputOutput(bool monoInput, bool monoOutput) = 0;
     // No MIDI controller chosen.
     virtual void ResetMidiControllerParam() = 0;
+    // Whether one of the main slot's macros ("Macro Edited" counts them)
+    // drives a parameter.
+    virtual bool IsAnyMacroEdited() = 0;
     // Writes the names of the slot's parameters into `path` (empty: a file
     // named after the instrument on the desktop).
     virtual bool ExportParamNames(std::string path, uint32_t slot) = 0;

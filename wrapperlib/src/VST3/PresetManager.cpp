@@ -392,6 +392,11 @@ void PresetManager::CancelUndoTransaction(int32_t, int32_t, int32_t)
         mController->CancelPresetChange();
 }
 
+JuceKorvaneLib::IUndoSystem* PresetManager::GetUndoSystem()
+{
+    return mController != nullptr ? &mController->GetUndoSystem() : nullptr;
+}
+
 void* PresetManager::GetUndoSystemGetter()
 {
     return mController != nullptr ? static_cast<JuceKorvaneLib::IUndoSystemGetter*>(mController) : nullptr;
@@ -765,10 +770,10 @@ bool PresetManager::LoadPreset(PresetData& preset, const PresetLoadRequest& requ
         return false;
     mStep2Pending.exchange(true);
     lock.unlock();
-    LoadStep2 record{preset, request, setIndex};
+    PresetLoadStep2 record{preset, request, setIndex};
     if (mm != nullptr && !mm->isThisTheMessageThread())
     {
-        auto task = std::make_shared<LoadStep2>(std::move(record));
+        auto task = std::make_shared<PresetLoadStep2>(std::move(record));
         juce::MessageManager::callAsync([this, task, live = mPostedStepsLive] {
             if (!live->load())
                 return;
@@ -791,7 +796,29 @@ bool PresetManager::IsSwapRoad() const
     return mController != nullptr && mController->HasEngineCache() && mController->IsEngineSwapEnabled();
 }
 
-bool PresetManager::RunLoadStep2(const LoadStep2& record)
+bool PresetManager::ReapplySlotActions(uint32_t slot)
+{
+    // The loaded slot's objects (the main slot stands for every slot) in the
+    // set this thread works on.
+    const auto set = static_cast<uint32_t>(mController->GetCurrentSetIndex());
+    const uint32_t count = mController->GetSlotCount();
+    const uint32_t first = slot == 0 ? 0 : slot;
+    const uint32_t end = std::min(slot == 0 ? count : slot + 1, count);
+    bool changed = false;
+    for (uint32_t i = first; i < end; ++i)
+        if (ISlot* object = mController->GetSlot(i, set).first)
+            changed = object->ReapplyPresetParameterLocks() || changed;
+    for (uint32_t i = first; i < end; ++i)
+        if (ISlot* object = mController->GetSlot(i, set).first)
+        {
+            object->RefreshLinkedParams();
+            if (SamplesManager* samples = object->GetSamplesManager())
+                samples->ReloadSamples();
+        }
+    return changed;
+}
+
+bool PresetManager::RunLoadStep2(const PresetLoadStep2& record)
 {
     if (mStep2Running.load())
         return false;
@@ -845,15 +872,16 @@ bool PresetManager::RunLoadStep2(const LoadStep2& record)
     bool result = false;
     try
     {
-        if (record.setIndex == 1)
-            mController->CommitSlotSet(slot, 1);
+        // A load into the loading set makes that set current; a load into
+        // the live set only ends the slot's engine change.
+        mController->CommitSlotSet(slot, record.setIndex);
+        // The slot's actions follow the loaded values before the engine gets
+        // them and before anyone hears of the new preset.
+        const bool changed = ReapplySlotActions(slot);
         // The swapped-in engine was given the values when it was prepared;
         // sending them again would hold the playing slot for a block.
         result = swapped ? *prepared : mController->PushPresetToProcessors(slot);
         mController->EndSlotFade(slot);
-        // The slot's preset locks put their values back before anyone hears
-        // of the new preset.
-        mController->OnPresetValuesLoaded(slot);
         SetCurrentPreset(record.preset, record.request.path, record.request.slot);
         // The macros and controls take the loaded preset's mappings (or the
         // default destinations, with the repairs of older versions).
@@ -868,7 +896,8 @@ bool PresetManager::RunLoadStep2(const LoadStep2& record)
         mController->NotifyHostParamValuesChanged();
         if (record.setIndex == 1)
         {
-            if (record.request.markModified)
+            // A lock that put a value back leaves the preset as loaded no more.
+            if (record.request.markModified || changed)
             {
                 mModified = true;
                 NotifyListeners();

@@ -74,7 +74,9 @@ public:
     void SetPresetLoading(bool loading, int32_t slot) override;
     void UpdatePresetModeParam(int32_t slot) override;
     void SetCurrentPreset(const JuceKorvaneLib::PresetData& preset, const std::wstring& path, int32_t slot) override;
-    // The undo bracket of a preset load, kept by the controller.
+    // The controller's undo history, and the undo bracket of a preset load
+    // it keeps.
+    JuceKorvaneLib::IUndoSystem* GetUndoSystem() override;
     void* GetUndoSystemGetter() override;
     void CancelUndoTransaction(int32_t ignored, int32_t a, int32_t b) override;
     void BeginUndoTransaction(int32_t part) override;
@@ -129,13 +131,16 @@ public:
                                       std::vector<JuceKorvaneLib::FileToImport>& files, bool flag) override;
 
     // What LoadPreset hands to the message thread.
-    struct LoadStep2
+    struct PresetLoadStep2
     {
         JuceKorvaneLib::PresetData preset;
         JuceKorvaneLib::PresetLoadRequest request;
         int32_t setIndex = 0;
     };
-    bool RunLoadStep2(const LoadStep2& record);
+    bool RunLoadStep2(const PresetLoadStep2& record);
+    // After a load of `slot`: its slot objects run their preset locks, their
+    // linked groups and their samples manager; true when a lock changed a value.
+    bool ReapplySlotActions(uint32_t slot);
     // Loads swap engines (engine cache and engine swapping both on) instead
     // of fading the slot out.
     bool IsSwapRoad() const;

@@ -21,7 +21,7 @@ std::optional<PresetRequestRing::Request> PresetRequestRing::PeekOldest() const
     return mEntries[read];
 }
 
-void PresetRequestRing::Coalesce(Batch& batch, const Request& request)
+void PresetRequestRing::CoalesceRequest(Batch& batch, const Request& request)
 {
     if (request.slot == 0)
     {
@@ -42,7 +42,7 @@ PresetRequestRing::Batch PresetRequestRing::TakeBatch()
     const uint64_t write = mWrite.load(std::memory_order_acquire);
     while (read != write)
     {
-        Coalesce(batch, mEntries[read]);
+        CoalesceRequest(batch, mEntries[read]);
         read = (read + 1) % kEntries;
     }
     mRead.store(read, std::memory_order_release);

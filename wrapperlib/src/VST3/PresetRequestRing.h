@@ -31,7 +31,7 @@ public:
     // Worker: drops every pending request.
     void Clear() { mRead.store(mWrite.load(std::memory_order_acquire), std::memory_order_release); }
 
-    static void Coalesce(Batch& batch, const Request& request);
+    static void CoalesceRequest(Batch& batch, const Request& request);
 
 private:
     std::array<Request, kEntries> mEntries{};

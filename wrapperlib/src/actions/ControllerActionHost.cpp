@@ -242,12 +242,6 @@ std::optional<int32_t> ControllerActionHost::GetProcessorId(const std::string& n
     return std::nullopt;
 }
 
-void ControllerActionHost::ReloadSamples()
-{
-    if (SamplesManager* samples = GetSamplesManager())
-        samples->ReloadSamples();
-}
-
 bool ControllerActionHost::HasPresetManager()
 {
     return mController.GetPresetManagerInterface() != nullptr;

@@ -36,9 +36,9 @@ public:
     // After a preset load: runs the slot's preset locks; true when one changed a value.
     bool RestoreLockedValues() { return mLists.RestoreLockedValues(); }
     void ClearActions() { mLists.Clear(); }
-    // After a preset load, once the locks ran: the samples manager applies
-    // every sample again.
-    void ReloadSamples();
+    // After a preset load, once the locks ran: every linked group hears the
+    // parameters it lists again, with their current values.
+    void RefreshLinkedParams() { mLists.RefreshLinkedParams(); }
     SamplesManager* GetSamplesManager() const noexcept { return mLists.samplesManager.get(); }
     // The actions file is read while the controller is set up, before its
     // preset manager and browser controller exist, which a samples manager

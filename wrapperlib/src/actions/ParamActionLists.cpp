@@ -29,4 +29,10 @@ bool ParamActionLists::RestoreLockedValues()
     return changed;
 }
 
+void ParamActionLists::RefreshLinkedParams()
+{
+    for (const auto& linked : linkedParams)
+        linked->Refresh();
+}
+
 } // namespace Korvane::WrapperLib

@@ -25,6 +25,8 @@ struct ParamActionLists
     // Runs every preset lock after a preset load; true when one of them
     // changed a value.
     bool RestoreLockedValues();
+    // Tells every linked group the current values of the parameters it lists.
+    void RefreshLinkedParams();
     std::size_t Size() const { return actions.size() + presetParametersLocks.size() + linkedParams.size(); }
 
     std::vector<std::unique_ptr<IParamAction>> actions;

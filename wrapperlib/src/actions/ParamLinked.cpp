@@ -93,6 +93,19 @@ std::unique_ptr<ParamLinked> ParamLinked::Create(const XmlNode* node, IActionCon
     return linked;
 }
 
+void ParamLinked::Refresh()
+{
+    if (mController == nullptr)
+        return;
+    auto hear = [this](uint32_t id) {
+        ParamChangedNotification(id, ParamValue(mController->GetFloatParamValue(id)), ActionSource::kPresetLoading);
+    };
+    if (mLinkParamId >= 0)
+        hear(static_cast<uint32_t>(mLinkParamId));
+    for (const LinkedParam& m : mLinkedParams)
+        hear(m.id);
+}
+
 void ParamLinked::OnParamChanged(uint32_t id, const ParamValue& value, int32_t source)
 {
     if (mController == nullptr)

@@ -31,6 +31,9 @@ public:
                                                ActionReading::SShared& context);
 
     bool IsLinkActive() const noexcept { return mLinkActive; }
+    // Hears the link parameter, then each member, with its current value (a
+    // preset load set them while the group kept quiet).
+    void Refresh();
     const std::vector<LinkedParam>& GetMembers() const noexcept { return mLinkedParams; }
 
 protected:

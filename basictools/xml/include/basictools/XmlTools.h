@@ -67,6 +67,7 @@ bool SaveXmlDocument(const std::string& path, const std::unique_ptr<XmlDoc>& doc
 std::string XmlNodeToString(const XmlNode* node);
 
 class XmlDocument;
+// An empty text throws std::out_of_range "invalid string position".
 std::unique_ptr<XmlDocument> ParseXmlString(std::string text, bool fullMode);
 
 // Throws the CException "Failed to parse file: <source>\nwith message: ..."
@@ -74,7 +75,7 @@ std::unique_ptr<XmlDocument> ParseXmlString(std::string text, bool fullMode);
                                      std::string_view sourceName);
 
 // A parsed text with its tree. Neither copyable nor movable: the tree points
-// into `text`.
+// into `text`. An empty text throws std::out_of_range "invalid string position".
 class XmlDocument {
 public:
     XmlDocument(std::string text, bool fullMode, std::string_view sourceName);

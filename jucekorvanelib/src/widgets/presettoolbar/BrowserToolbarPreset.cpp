@@ -165,8 +165,11 @@ BrowserToolbarPreset::BrowserToolbarPreset(const std::string& name, IPresetManag
       mIntegrationMode(integrationMode), mMenuContext(RequireManager(manager)),
       mPresetPopupMenu(&mMenuContext, 2, true, true)
 {
-    if (mPresetManager != nullptr)
+    if (mPresetManager != nullptr) {
         mPresetManager->AddListener(this);
+        // The menu's preset list is forgotten when the manager is reset.
+        mPresetManager->AddListener(&mPresetPopupMenu);
+    }
     mVersionMessage = "This preset can't be opened in this version of " + GetProductDisplayName(kOwnProduct, false) +
                       ".\nPlease update to the latest version.";
     RegisterSignal<void(int)>("CustomItemClicked", &mCustomItemClicked);
@@ -241,6 +244,7 @@ BrowserToolbarPreset::~BrowserToolbarPreset()
         if (b != nullptr)
             SmartComponent::RemoveListener(b, this);
     if (mPresetManager != nullptr) {
+        mPresetManager->RemoveListener(&mPresetPopupMenu);
         mPresetManager->RemoveListener(this);
         if (PresetBrowserController* browser = mPresetManager->FindPresetBrowserController()) {
             if (browser->GetPresetToolbar() == this)

@@ -370,4 +370,74 @@ TEST_F(PresetMappings, ThePresetManagerReloadsAndGeneratesMacrosThroughTheMappin
     EXPECT_EQ(nameOfMacro1(), "Brightness");
 }
 
+// The controller tells whether any of its macros drives a parameter: the
+// default destinations do, none once every mapping is cleared, one again.
+TEST_F(PresetMappings, TheControllerTellsWhetherAnyMacroIsEdited)
+{
+    LoadUnassigned();
+    auto edited = [&] {
+        bool answer = false;
+        OnMessageThread([&] { answer = Controller().IsAnyMacroEdited(); });
+        return answer;
+    };
+    EXPECT_TRUE(edited());
+    OnMessageThread([&] {
+        const int32_t none = -1;
+        for (int m = 1; m <= 4; ++m)
+        {
+            const std::string macro = "Macro" + std::to_string(m);
+            const uint64_t count = Controller().GetParamDescriptor(Id("__" + macro), 0).mNbMapping;
+            for (uint64_t j = 1; j <= count; ++j)
+            {
+                ParamValue cleared;
+                cleared.SetData(&none, sizeof none);
+                Controller().SetParamValue(Korvane::WrapperLib::MappingSource::kEdit,
+                                           Id(macro + "_Mapped" + std::to_string(j)), cleared);
+            }
+        }
+    });
+    ASSERT_EQ(StoredTarget("Macro1_Mapped1"), -1);
+    EXPECT_FALSE(edited());
+    OnMessageThread([&] {
+        Mappings().SetMapping(static_cast<int32_t>(Id("__Macro3")), static_cast<int32_t>(Id("Vcf_Cutoff")), 0);
+    });
+    EXPECT_TRUE(edited());
+}
+
+// A hardware control moved from the editor moves its target, shows the name
+// its mapping gives it again, marks the current preset modified and goes
+// into the undo history: one step back puts the target back.
+TEST_F(PresetMappings, AControlMovedFromTheEditorIsAnEditOfItsTarget)
+{
+    LoadUnassigned();
+    PresetManager* manager = Controller().GetPresetManager();
+    ASSERT_NE(manager, nullptr);
+    const uint32_t control = Id("HardwareControl0");
+    ASSERT_EQ(StoredTarget("__HW_Mapped__0"), static_cast<int32_t>(Id("Osc1_Param1")));
+    const float before = Value("Osc1_Param1");
+    const float moved = before < 0.5f ? 0.9f : 0.1f;
+    std::string name;
+    OnMessageThread([&] {
+        name = Controller().GetParamInterface(control).GetName();
+        Controller().SetParamDisplayName(control, "stale");
+        const int32_t widget = Controller().RegisterController(-1, nullptr);
+        ParamValue v(moved);
+        Controller().SetParamValue(widget, control, v);
+    });
+    EXPECT_NEAR(Value("Osc1_Param1"), moved, 1e-6f);
+    EXPECT_TRUE(manager->IsModified());
+    std::string shown;
+    std::string step;
+    OnMessageThread([&] {
+        shown = Controller().GetParamInterface(control).GetName();
+        auto& undo = Controller().GetUndoSystemImpl();
+        step = undo.GetTransactionName(undo.GetTransactionCount());
+    });
+    EXPECT_EQ(shown, name);
+    // The history's last step (the move may join the load's step) names the target.
+    EXPECT_NE(step.find("Osc1 Param1"), std::string::npos) << step;
+    OnMessageThread([&] { Controller().GetUndoSystemImpl().Undo(); });
+    EXPECT_NEAR(Value("Osc1_Param1"), before, 1e-6f);
+}
+
 } // namespace

@@ -45,6 +45,9 @@ constexpr const char* kProxyB = "Dice_Seed";
 constexpr const char* kLocked = "Vcf_Resonance";
 // Not carried by presets: it stays as it is through a load.
 constexpr const char* kLockSwitch = "Seq_IsRunning";
+// A linked group of two internal parameters, the first its master.
+constexpr const char* kLinkedMaster = "Seq_Autom_Val_0";
+constexpr const char* kLinkedOther = "Seq_Autom_Val_1";
 // The poly limiter watches internal parameters only: an internal discrete
 // engine parameter with the items "0" to "3" stands for a polyphony here.
 constexpr const char* kPoly = "Shp1_Step_Slope_0";
@@ -88,6 +91,8 @@ protected:
                                      << "\"/><multiple_params param=\"" << kProxyB << "\"/></proxy_param>\n"
                                      << "  <preset_parameters_lock lock=\"" << kLockSwitch << "\"><param name=\""
                                      << kLocked << "\"/></preset_parameters_lock>\n"
+                                     << "  <param_linked><param name=\"" << kLinkedMaster
+                                     << "\" master=\"1\"/><param name=\"" << kLinkedOther << "\"/></param_linked>\n"
                                      << "  <poly_limiter><instrument name=\"" << product << "\" poly_param=\""
                                      << kPoly << "\" max_voices=\"2\"/></poly_limiter>\n"
                                      << "  <engine_cache max_count=\"2\" smooth_transition=\"1\" wait_for_async_load=\"1\" "
@@ -140,6 +145,26 @@ protected:
         });
     }
     float InternalGet(const std::string& name) { return controller->GetFloatParamValue(Id(name)); }
+    // Writes `preset` as a preset file of that name (each load reads another
+    // file, as a browser's do) and loads it as the preset browser does.
+    void LoadAsTheBrowserDoes(JuceKorvaneLib::PresetData preset, const std::string& name)
+    {
+        WrapperLib::PresetManager* manager = controller->GetPresetManager();
+        ASSERT_NE(manager, nullptr);
+        static const std::filesystem::path folder = testhost::MakeTempFolder("product-actions-presets");
+        preset.mId.mName = name;
+        preset.mId.mPack = "Tests";
+        const std::filesystem::path path = folder / name;
+        ASSERT_TRUE(JuceKorvaneLib::PresetData::WritePresetFile(path, preset));
+        JuceKorvaneLib::PresetLoadRequest request;
+        request.path = path.wstring();
+        request.slot = 0;
+        request.readOption = 1;
+        request.setIndex = 1;
+        manager->RequestPresetLoad(request);
+        ASSERT_TRUE(WaitFor([&] { return stubengine::IsLoaded(*manager, request.path); }, 10000ms));
+        stubengine::OnMessageThread([] {});
+    }
 
     static std::filesystem::path* usbFolder;
     QuirvelController* controller = nullptr;
@@ -156,6 +181,7 @@ TEST_F(ProductActionsTest, ActionsFileIsReadWhenTheSlotIsSetUp)
     // own list (read twice, one set).
     EXPECT_EQ(host.GetLists().actions.size(), 3u);
     EXPECT_EQ(host.GetLists().presetParametersLocks.size(), 1u);
+    EXPECT_EQ(host.GetLists().linkedParams.size(), 1u);
     ASSERT_NE(host.GetPolyLimiter(0), nullptr);
     EXPECT_EQ(host.GetPolyLimiter(0)->GetMaxVoices(), 2);
     // The engine-cache settings reached the engine hosting: preset loads
@@ -216,43 +242,41 @@ TEST_F(ProductActionsTest, WheelsAreMirroredBetweenThePlugInAndTheUnit)
     EXPECT_FLOAT_EQ(InternalGet("Mod_Wheel"), 0.6f);
 }
 
+// A lock that puts a value back leaves the loaded preset modified; one that
+// is off leaves the preset as loaded.
 TEST_F(ProductActionsTest, LockedParameterKeepsItsValueThroughAPresetLoad)
 {
-    WrapperLib::PresetManager* manager = controller->GetPresetManager();
-    ASSERT_NE(manager, nullptr);
-    const std::filesystem::path folder = testhost::MakeTempFolder("product-actions-presets");
-    // Each load reads another file (the same values), as a browser does.
-    auto write = [&](const std::string& name) {
-        JuceKorvaneLib::PresetData preset = controller->GetCurrentPresetData();
-        preset.mId.mName = name;
-        preset.mId.mPack = "Tests";
-        preset.mParameters[kLocked] = 0.9f;
-        const std::filesystem::path path = folder / name;
-        EXPECT_TRUE(JuceKorvaneLib::PresetData::WritePresetFile(path, preset));
-        return path.wstring();
-    };
     struct Case
     {
         const char* preset;
         float lockSwitch;
         double expected;
+        bool modified;
     };
-    for (const Case c : {Case{"Locked", 1.0f, 0.3}, Case{"Unlocked", 0.0f, 0.9}})
+    for (const Case c : {Case{"Locked", 1.0f, 0.3, true}, Case{"Unlocked", 0.0f, 0.9, false}})
     {
         SCOPED_TRACE(c.preset);
-        const std::wstring path = write(c.preset);
+        JuceKorvaneLib::PresetData preset = controller->GetCurrentPresetData();
+        preset.mParameters[kLocked] = 0.9f;
         HostSet(kLocked, 0.3);
         InternalSet(kLockSwitch, c.lockSwitch);
-        JuceKorvaneLib::PresetLoadRequest request;
-        request.path = path;
-        request.slot = 0;
-        request.readOption = 1;
-        request.setIndex = 1;
-        manager->RequestPresetLoad(request);
-        ASSERT_TRUE(WaitFor([&] { return stubengine::IsLoaded(*manager, path); }, 10000ms));
-        stubengine::OnMessageThread([] {});
+        LoadAsTheBrowserDoes(preset, c.preset);
         EXPECT_NEAR(HostGet(kLocked), c.expected, 1e-6);
+        EXPECT_EQ(controller->GetPresetManager()->IsModified(), c.modified);
     }
+}
+
+// A preset that holds the members of a linked group apart: after the load
+// the group hears its master again and the others follow it.
+TEST_F(ProductActionsTest, LinkedParametersFollowTheirMasterAfterAPresetLoad)
+{
+    InternalSet(kLinkedMaster, 0.8f);
+    ASSERT_FLOAT_EQ(InternalGet(kLinkedOther), 0.8f);
+    JuceKorvaneLib::PresetData preset = controller->GetCurrentPresetData();
+    preset.mParameters[kLinkedOther] = 0.2f;
+    LoadAsTheBrowserDoes(preset, "Linked");
+    EXPECT_FLOAT_EQ(InternalGet(kLinkedMaster), 0.8f);
+    EXPECT_FLOAT_EQ(InternalGet(kLinkedOther), 0.8f);
 }
 
 TEST_F(ProductActionsTest, EngineReceivesTheLimitedPolyWhileTheHostKeepsTheUserItem)

@@ -255,6 +255,8 @@ TEST_F(UndoPresetLoadTest, UndoAndRedoOfAPresetLoadChangeWhatTheHostReadsAndHear
     // The load is one entry of the history, named after the preset, however
     // many parameters it changed.
     JuceKorvaneLib::IUndoSystem& undo = controller->GetUndoSystem();
+    // The preset manager's own undo steps use the same history.
+    EXPECT_EQ(controller->GetPresetManager()->GetUndoSystem(), &undo);
     ASSERT_EQ(undo.GetTransactionCount(), 1);
     EXPECT_EQ(undo.GetCurrentIndex(), 1);
     EXPECT_EQ(undo.GetTransactionName(1), "Preset Load : " + b.mName);

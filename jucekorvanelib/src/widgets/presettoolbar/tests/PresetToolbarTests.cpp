@@ -892,6 +892,23 @@ TEST_F(PresetToolbarTest, MandatoryButtonsAndTheToolbarsLife)
     EXPECT_TRUE(manager.saved.empty());
 }
 
+// The toolbar's preset menu forgets the presets it listed when the manager
+// is reset.
+TEST_F(PresetToolbarTest, TheMenusPresetListGoesWithAManagerReset)
+{
+    BrowserToolbarPreset* toolbar = BuildToolbar();
+    ASSERT_NE(toolbar, nullptr);
+    PresetPopupMenu& popup = toolbar->GetPresetPopupMenu();
+    PresetMenu menu;
+    PresetDataId alpha;
+    alpha.mName = "Alpha";
+    alpha.mPack = "A";
+    popup.AddPresetItems({alpha}, menu);
+    ASSERT_FALSE(popup.GetItems().empty());
+    manager.HandlePresetManagerMessage(IPresetManager::kMessageManagerChanged);
+    EXPECT_TRUE(popup.GetItems().empty());
+}
+
 TEST_F(PresetToolbarTest, ElementAttributesGiveTheOptions)
 {
     const std::string style =
