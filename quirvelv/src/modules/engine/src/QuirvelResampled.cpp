@@ -393,6 +393,15 @@ void QuirvelResampled::OnVoiceNote(const quirvel_main::VoiceNoteRecord& record, 
         voices.displayedVoice = static_cast<std::uint32_t>(voice);
 }
 
+void QuirvelResampled::SetMode(std::uint8_t mode)
+{
+    if (mode != 0 && mode != 1 && mode != 3)
+        return;
+    mode_ = mode;
+    if (mode == 3)
+        Sequencer().NormalizeSteps();
+}
+
 void QuirvelResampled::OnHostNote(std::uint8_t status, std::uint8_t note, std::uint8_t velocity)
 {
     midiOutList.PushShort(status, note & 0x7F, velocity & 0x7F, 0);

@@ -414,6 +414,18 @@ void QRVSequencer::SetPresetLoadingState(bool loading) noexcept
     }
 }
 
+int QRVSequencer::SequenceLength()
+{
+    const float plain = params[kSeqLength].GetPlainValue();
+    const int length = std::isfinite(plain) ? static_cast<int>(plain) : 1;
+    return std::clamp(length, 1, 64);
+}
+
+void QRVSequencer::NormalizeSteps()
+{
+    graph_->NormalizeSteps(SequenceLength());
+}
+
 bool QRVSequencer::ConnectNoteOutput(Korvane::staff::facets::ICable<note_trig_t>* cable)
 {
     return graph_->ConnectNoteOutput(cable);

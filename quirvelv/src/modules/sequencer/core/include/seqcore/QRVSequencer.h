@@ -54,6 +54,7 @@ public:
     // Ids of the parameters the module reads or writes by name.
     static constexpr std::uint32_t kSeqMode = 1920;
     static constexpr std::uint32_t kTempo = 1921;
+    static constexpr std::uint32_t kSeqLength = 1925;
     static constexpr std::uint32_t kAutomDestFirst = 1926;
     static constexpr std::uint32_t kDiceSeed = 1950;
     static constexpr std::uint32_t kIsRunning = 1955;
@@ -107,6 +108,11 @@ public:
     void SetPresetLoadingState(bool loading) noexcept;
     // Connects the graph's note output to the note path's cable.
     bool ConnectNoteOutput(Korvane::staff::facets::ICable<note_trig_t>* cable);
+    // The sequence length, the position of "Seq_Length" (1..64).
+    int SequenceLength();
+    // Cleans the stored sequence for the current length: rests become empty
+    // steps and the steps past the length are emptied (see ISeqGraph).
+    void NormalizeSteps();
 
     ISeqGraph& Task() noexcept { return *graph_; }
 
