@@ -306,8 +306,7 @@ void QuirvelAudioEngine::SetTempo(std::int32_t tempo) noexcept
         }
         for (int i = 0; i < TypeModuleSet::kTempoModules; ++i) {
             IQuirvModule* module = v->Types().Get(TypeModuleSet::kTempoSlot[i], TypeModuleSet::kTempoType[i]);
-            module->SetParam(TypeModuleSet::kTempoParam, granular);
-            module->SetParamChanged(TypeModuleSet::kTempoParam, true);
+            module->SetTempo(granular);
         }
     }
     pitch_.SetParam(PitchEngineParams::kTempo, PitchEngineParams::TempoRaw(tempo));
