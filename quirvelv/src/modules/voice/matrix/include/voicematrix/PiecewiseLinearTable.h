@@ -111,6 +111,20 @@ public:
         return (b.y - a.y) * t + a.y;
     }
 
+    // As LookupCurved with a curve of its own for each segment: the segment
+    // between points s - 1 and s is bent by curves[s - 1] (N - 1 curves).
+    float LookupCurved(float x, const LogLinExp_tr* curves) noexcept
+    {
+        float edge = 0.0f;
+        const std::uint32_t s = FindSegment(x, edge);
+        if (s == 0)
+            return edge;
+        const Point& a = points_[s - 1];
+        const Point& b = points_[s];
+        const float t = curves[s - 1].Apply((x - a.x) / (b.x - a.x));
+        return a.y + (b.y - a.y) * t;
+    }
+
     std::size_t Count() const noexcept { return count_; }
     const Point& PointAt(std::size_t i) const noexcept { return points_[i]; }
     float MinimumGap() const noexcept { return minGap_; }
