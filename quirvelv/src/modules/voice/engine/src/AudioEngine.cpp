@@ -175,7 +175,7 @@ void QuirvelAudioEngine::UpdateControls(std::int16_t* synth, const std::int16_t*
 {
     triggers_.Process();
     GatherSources();
-    distribution_.Distribute(modules_, synth, prevSynth, shaper, prevShaper, triggers_.LayerBytes());
+    distribution_.DistributeParams(modules_, synth, prevSynth, shaper, prevShaper, triggers_.LayerBytes());
     for (fw_dsp::StepShaper& holder : shapeHolders_)
         holder.Update();
 
