@@ -32,10 +32,6 @@ bool Passed(float from, float to, float point) noexcept
 Lfo<3000, 10, 1>::Lfo(const MappedParam* parameterRows) noexcept : FxBaseModule(parameterRows)
 {
     randomSmoother.Reset(1e-12f, 0.0f);
-    fallingRamp.AddPoint(0.0f, 1.0f);
-    fallingRamp.AddPoint(1.0f, -1.0f);
-    risingRamp.AddPoint(0.0f, -1.0f);
-    risingRamp.AddPoint(1.0f, 1.0f);
     fallingCurve.SetCurve(-5.0f);
     risingCurve.SetCurve(5.0f);
 }

@@ -100,8 +100,8 @@ public:
 
     // The waveform tables and the two curves of the curved ramps.
     PiecewiseLinearTable<4> triangle{1e-12f, {0.0f, 0.0f}, {0.25f, 1.0f}, {0.75f, -1.0f}, {1.0f, 0.0f}};
-    PiecewiseLinearTable<2> fallingRamp{1e-12f};
-    PiecewiseLinearTable<2> risingRamp{1e-12f};
+    PiecewiseLinearTable<2> fallingRamp{1e-12f, {0.0f, 1.0f}, {1.0f, -1.0f}};
+    PiecewiseLinearTable<2> risingRamp{1e-12f, {0.0f, -1.0f}, {1.0f, 1.0f}};
     PiecewiseLinearTable<4> square{1e-12f, {0.0f, 1.0f}, {0.4999999f, 1.0f}, {0.5000001f, -1.0f}, {1.0f, -1.0f}};
     LogLinExp_tr fallingCurve;
     LogLinExp_tr risingCurve;
