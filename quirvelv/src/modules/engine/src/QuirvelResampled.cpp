@@ -69,6 +69,7 @@ QuirvelResampled::QuirvelResampled()
 
     seqNoteCable.Attach(0, static_cast<staff::facets::IModuleBase<note_trig_t>*>(&notePath));
     Sequencer().ConnectNoteOutput(&seqNoteCable);
+    Sequencer().SetPlayModeHook(this, &QuirvelResampled::ModeThunk);
     aftertouchCable.Connect(&notePath, &Quirvel::QRV_NotePath::AftertouchThunk, 255);
     midiOutputSelector = 1;
 

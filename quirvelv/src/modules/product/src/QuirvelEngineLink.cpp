@@ -80,12 +80,6 @@ void SetPresetLoading(QuirvelCore& core, bool loading)
 {
     core.Voices().engineMode = loading ? 1 : 0;
     core.Sequencer().SetPresetLoadingState(loading);
-    // Once a preset is loaded its sequence keeps nothing past its length
-    // (the state reported while no preset loads is no load's end).
-    if (loading)
-        core.SetMode(1);
-    else if (core.Mode() == 1)
-        core.SetMode(3);
     if (loading) {
         core.typeMemory.suspended = true;
         core.typeMemory.Init();

@@ -257,16 +257,16 @@ TEST_F(Fixture, EffectTypeChangeReportsTheRecalledValuesToTheHost)
     }
 }
 
-// A preset's sequence keeps nothing past its length: lengthened after the
-// load, the sequence plays its first eight steps and then rests.
-TEST_F(Fixture, ALoadedSequenceKeepsNoStepPastItsLength)
+// A sequence started from the keyboard keeps nothing past its length and no
+// note in a rest: lengthened while it plays, it plays its first eight steps
+// and then rests.
+TEST_F(Fixture, ASequenceStartedFromTheKeyboardKeepsNoStepPastItsLength)
 {
     using Korvane::Quirvel::QRVSequencer;
     Prepare(48000.0f, 48);
     RunBlock(0.0f);
     QRVSequencer& seq = q->GetCore().Sequencer();
     StepModel& steps = seq;
-    q->SetParameterNormalized(2617, 1.0f);  // "PresetLoading"
     for (int s = 0; s < 16; ++s) {
         step_t st;
         st.pitch[0] = static_cast<std::uint8_t>(60 + s);
@@ -278,19 +278,21 @@ TEST_F(Fixture, ALoadedSequenceKeepsNoStepPastItsLength)
     rest.pitch[0] = 50;  // a rest that still holds a note
     steps.Set(StepIdx(3), &rest);
     seq.SetParameterValue(QRVSequencer::kSeqLength, 8.0f);
+    seq.SetParameterValue(1922, 10.0f);  // "Seq_TimeDiv": sixteenths
+    seq.SetParameterValue(QRVSequencer::kSeqMode, 2.0f);
     RunBlock(0.0f);
-    q->SetParameterNormalized(2617, 0.0f);
+    EXPECT_EQ(steps.Get(StepIdx(15))->pitch[0], 75);  // nothing cleaned while stopped
+
+    // The key (the reference note: no transposition) starts the sequence.
+    midiIn.PushShort(0x90, 60, 100);
     RunBlock(0.0f);
+    EXPECT_EQ(q->GetCore().Mode(), 3);
     EXPECT_EQ(steps.Get(StepIdx(3))->pitch[0], 128);
     EXPECT_EQ(steps.Get(StepIdx(7))->pitch[0], 67);
     for (int s = 8; s < 64; ++s)
         EXPECT_EQ(steps.Get(StepIdx(s))->pitch[0], 128) << s;
 
     seq.SetParameterValue(QRVSequencer::kSeqLength, 16.0f);
-    seq.SetParameterValue(1922, 10.0f);  // "Seq_TimeDiv": sixteenths
-    seq.SetParameterValue(QRVSequencer::kSeqMode, 2.0f);
-    RunBlock(0.0f);
-    seq.SetParameterNormalized(QRVSequencer::kIsRunning, 1.0f);
     std::vector<int> played;
     for (int b = 0; b < 1950; ++b) {  // the sixteen steps at 120 BPM, not the next round
         midiOut.count = 0;

@@ -544,6 +544,8 @@ void QRVSequencer::Set(eEditParams code, short v)
             SetNormalizedMarked(kKeyPlayback, keyPlayback ? 1.0f : 0.0f);
         if (NormAbove(kIsRunning) != running)
             SetNormalizedMarked(kIsRunning, running ? 1.0f : 0.0f);
+        if (playModeHook_ != nullptr && z != 2)
+            playModeHook_(playModeOwner_, static_cast<std::uint8_t>(z));
     }
     graph_->SetEditParam(static_cast<std::uint16_t>(code), v);
 }
