@@ -4,7 +4,7 @@
 
 namespace Korvane::quirvel_main {
 
-void ShaperModel::Set(fw_dsp::ShaperParamIndex index, float value)
+void ShaperModel::Set(fw_dsp::eShaperParams index, float value)
 {
     if (static_cast<std::size_t>(index) >= kNumValues)
         return;
@@ -21,7 +21,7 @@ void ShaperModel::Set(fw_dsp::ShaperParamIndex index, float value)
     values[index] = stored;
 }
 
-float ShaperModel::Get(fw_dsp::ShaperParamIndex index)
+float ShaperModel::Get(fw_dsp::eShaperParams index)
 {
     if (static_cast<std::size_t>(index) >= kNumValues)
         return 0.0f;

@@ -5,22 +5,22 @@
 #include "models/IModel.h"
 #include "models/ShaperModel.h"
 
-using Korvane::fw_dsp::ShaperParamIndex;
+using Korvane::fw_dsp::eShaperParams;
 using Korvane::quirvel_main::ShaperModel;
 using Korvane::staff::app::model::IModel;
 
 namespace {
 
-ShaperParamIndex Idx(int i)
+eShaperParams Idx(int i)
 {
-    return static_cast<ShaperParamIndex>(i);
+    return static_cast<eShaperParams>(i);
 }
 
 TEST(ShaperModel, StoresTruncatedSixteenBitValues)
 {
     ShaperModel model;
     EXPECT_EQ(model.dirty, 0);
-    IModel<ShaperParamIndex, float>& m = model;
+    IModel<eShaperParams, float>& m = model;
 
     m.Set(Idx(3), 1.0f);
     EXPECT_EQ(model.values[3], 32766);

@@ -9,7 +9,7 @@
 namespace Korvane::fw_dsp {
 
 // Indexes of a shaper's model values (k = 0..15 is the step).
-enum ShaperParamIndex : std::uint16_t {
+enum eShaperParams : std::uint16_t {
     kShaperLength = 0,
     kShaperStepAmp0 = 1,
     kShaperStepCurve0 = 17,
@@ -22,7 +22,7 @@ enum ShaperParamIndex : std::uint16_t {
 
 namespace Korvane::quirvel_main {
 
-class ShaperModel : public staff::app::model::IModel<fw_dsp::ShaperParamIndex, float> {
+class ShaperModel : public staff::app::model::IModel<fw_dsp::eShaperParams, float> {
 public:
     static constexpr std::size_t kNumValues = fw_dsp::kShaperParamCount;
     // 1/32766 in single precision.
@@ -33,9 +33,9 @@ public:
 
     // Stores trunc(x * 32766); x is expected in -1..1. An index outside the
     // table is ignored.
-    void Set(fw_dsp::ShaperParamIndex index, float value) override;
+    void Set(fw_dsp::eShaperParams index, float value) override;
     // The stored value / 32766; 0 outside the table.
-    float Get(fw_dsp::ShaperParamIndex index) override;
+    float Get(fw_dsp::eShaperParams index) override;
 
     // Zero until written.
     std::array<std::int16_t, kNumValues> values{};

@@ -500,6 +500,33 @@ TEST(SampleManager, RefusesOversizedRequestsAndInvalidSlots)
 
 // ---- request handling ------------------------------------------------------
 
+// A request stays marked until its data is installed; an empty path empties
+// the slot at once, without a load (and without a load's error line).
+TEST(SampleManager, RequestedUntilInstalledAndAnEmptyPathEmptiesTheSlot)
+{
+    TempFolder folder;
+    const std::string good = folder.Write("good.raw", {0x12, 0x34, 0x56});
+    SampleManager manager;
+    EXPECT_EQ(manager.lengthLimit[0], -1);
+    EXPECT_EQ(manager.requested[0], 0);
+    ASSERT_TRUE(manager.RequestLoad(0, Bytes(good)));
+    EXPECT_EQ(manager.requested[0], 1);
+    ASSERT_EQ(Settle(manager), 1);
+    ASSERT_TRUE(manager.slots[0]);
+    EXPECT_EQ(manager.requested[0], 0);
+
+    LogSink sink;
+    ASSERT_TRUE(manager.RequestLoad(0, std::vector<uint8_t>{}));
+    EXPECT_EQ(manager.requested[0], 1);
+    EXPECT_FALSE(RunBlock(manager));  // the emptying is seen in the next block
+    EXPECT_FALSE(manager.slots[0]);
+    EXPECT_EQ(manager.requested[0], 0);
+    EXPECT_EQ(manager.busy[0].load(), 0);
+    EXPECT_FALSE(manager.requestPending);
+    EXPECT_TRUE(RunBlock(manager));
+    EXPECT_TRUE(sink.Lines().empty()) << ::testing::PrintToString(sink.Lines());
+}
+
 TEST(SampleManager, OnlyTheLastOfSeveralRequestsInOneBlockIsLoaded)
 {
     TempFolder folder;

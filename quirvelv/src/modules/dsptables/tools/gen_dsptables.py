@@ -32,19 +32,19 @@ def trunc(x):
 
 # --- band-limited basic waves ----------------------------------------------
 
-def saw_partial(j):
+def SawPartial(j):
     if j % 2 == 1:
         return (1.0 / j) * TWO_OVER_PI
     return (1.0 / j) * -TWO_OVER_PI
 
 
-def square_partial(j):
+def SquarePartial(j):
     if j % 2 == 1:
         return FOUR_OVER_PI / j
     return 0.0
 
 
-def triangle_partial(j):
+def TrianglePartial(j):
     if j % 4 == 1:
         return (1.0 / (j * j)) * EIGHT_OVER_PI_SQ
     if j % 4 == 3:
@@ -52,7 +52,7 @@ def triangle_partial(j):
     return 0.0
 
 
-def make_band_limited_wave(n_partials, amplitude):
+def MakeBandLimitedWave(n_partials, amplitude):
     scale = 32767.0 * 0.8
     out = []
     for k in range(512):
@@ -161,13 +161,13 @@ def write(name, body):
 
 def main():
     out = [HEADER, '#include "dsptables/BasicWaveTables.h"\n\nnamespace Korvane::fw_dsp {\n']
-    for name, partials, amp in (("BandLimitedSaw", SAW_SQUARE_PARTIALS, saw_partial),
-                                ("BandLimitedSquare", SAW_SQUARE_PARTIALS, square_partial),
-                                ("BandLimitedTriangle", TRIANGLE_PARTIALS, triangle_partial)):
+    for name, partials, amp in (("BandLimitedSaw", SAW_SQUARE_PARTIALS, SawPartial),
+                                ("BandLimitedSquare", SAW_SQUARE_PARTIALS, SquarePartial),
+                                ("BandLimitedTriangle", TRIANGLE_PARTIALS, TrianglePartial)):
         count = "kSawSquarePartialCount" if partials is SAW_SQUARE_PARTIALS else "kTrianglePartialCount"
         out.append("\nconst int16_t %s[%s][kBasicWaveLength] = {\n" % (name, count))
         for n in partials:
-            out.append("  { // %d partials\n%s\n  },\n" % (n, rows(make_band_limited_wave(n, amp))))
+            out.append("  { // %d partials\n%s\n  },\n" % (n, rows(MakeBandLimitedWave(n, amp))))
         out.append("};\n")
     out.append("\nconst int16_t SineTable[kBasicWaveLength] = {\n%s\n};\n" % rows(make_sine_512(), indent="  "))
     out.append("\n} // namespace Korvane::fw_dsp\n")

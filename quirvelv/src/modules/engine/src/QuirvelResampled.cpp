@@ -69,6 +69,7 @@ QuirvelResampled::QuirvelResampled()
 
     seqNoteCable.Attach(0, static_cast<staff::facets::IModuleBase<note_trig_t>*>(&notePath));
     Sequencer().ConnectNoteOutput(&seqNoteCable);
+    Sequencer().SetPlayModeHook(this, &QuirvelResampled::ModeThunk);
     aftertouchCable.Connect(&notePath, &Quirvel::QRV_NotePath::AftertouchThunk, 255);
     midiOutputSelector = 1;
 
@@ -391,6 +392,15 @@ void QuirvelResampled::OnVoiceNote(const quirvel_main::VoiceNoteRecord& record, 
     voices.voiceSlots[voice] = record;
     if (voicetrig::Kind(record) == kTrigAttack)
         voices.displayedVoice = static_cast<std::uint32_t>(voice);
+}
+
+void QuirvelResampled::SetMode(std::uint8_t mode)
+{
+    if (mode != 0 && mode != 1 && mode != 3)
+        return;
+    mode_ = mode;
+    if (mode == 3)
+        Sequencer().NormalizeSteps();
 }
 
 void QuirvelResampled::OnHostNote(std::uint8_t status, std::uint8_t note, std::uint8_t velocity)

@@ -59,9 +59,8 @@ public:
     ~TestManager() { resources.Stop(); }
     void Load(int slot, const std::vector<std::uint8_t>& path) override
     {
-        lastResult = LoadDataFile(*this, slot, path, lengthLimitMs);
+        lastResult = LoadDataFile(*this, slot, path);
     }
-    int lengthLimitMs = -1;
     bool lastResult = false;
 };
 

@@ -285,3 +285,53 @@ TEST_F(Fixture, EffectTypeChangeReportsTheRecalledValuesToTheHost)
         EXPECT_NEAR(q->GetParameterNormalized(static_cast<std::uint32_t>(id)), recalled[i] / 32767.0f, 1e-6f) << id;
     }
 }
+
+// A sequence started from the keyboard keeps nothing past its length and no
+// note in a rest: lengthened while it plays, it plays its first eight steps
+// and then rests.
+TEST_F(Fixture, ASequenceStartedFromTheKeyboardKeepsNoStepPastItsLength)
+{
+    using Korvane::Quirvel::QRVSequencer;
+    Prepare(48000.0f, 48);
+    RunBlock(0.0f);
+    QRVSequencer& seq = q->GetCore().Sequencer();
+    StepModel& steps = seq;
+    for (int s = 0; s < 16; ++s) {
+        step_t st;
+        st.pitch[0] = static_cast<std::uint8_t>(60 + s);
+        st.velocity[0] = 90;
+        st.state = 1;
+        steps.Set(StepIdx(s), &st);
+    }
+    step_t rest;
+    rest.pitch[0] = 50;  // a rest that still holds a note
+    steps.Set(StepIdx(3), &rest);
+    seq.SetParameterValue(QRVSequencer::kSeqLength, 8.0f);
+    seq.SetParameterValue(1922, 10.0f);  // "Seq_TimeDiv": sixteenths
+    seq.SetParameterValue(QRVSequencer::kSeqMode, 2.0f);
+    RunBlock(0.0f);
+    EXPECT_EQ(steps.Get(StepIdx(15))->pitch[0], 75);  // nothing cleaned while stopped
+
+    // The key (the reference note: no transposition) starts the sequence.
+    midiIn.PushShort(0x90, 60, 100);
+    RunBlock(0.0f);
+    EXPECT_EQ(q->GetCore().Mode(), 3);
+    EXPECT_EQ(steps.Get(StepIdx(3))->pitch[0], 128);
+    EXPECT_EQ(steps.Get(StepIdx(7))->pitch[0], 67);
+    for (int s = 8; s < 64; ++s)
+        EXPECT_EQ(steps.Get(StepIdx(s))->pitch[0], 128) << s;
+
+    seq.SetParameterValue(QRVSequencer::kSeqLength, 16.0f);
+    std::vector<int> played;
+    for (int b = 0; b < 1950; ++b) {  // the sixteen steps at 120 BPM, not the next round
+        midiOut.count = 0;
+        RunBlock(0.0f);
+        for (std::uint32_t i = 0; i < midiOut.count; ++i) {
+            const auto& m = midiOut.events[i].message;
+            if ((m[0] & 0xF0) == 0x90 && m[2] > 0)
+                played.push_back(m[1]);
+        }
+    }
+    const std::vector<int> expected = {60, 61, 62, 64, 65, 66, 67};
+    EXPECT_EQ(played, expected);
+}

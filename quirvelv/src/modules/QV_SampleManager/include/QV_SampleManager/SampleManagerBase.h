@@ -67,6 +67,7 @@ public:
         retired.reserve(Resources::kQueueCapacity + Slots);
         for (auto& b : busy)
             b.store(0);
+        lengthLimit.fill(-1);
     }
 
     SampleManager(const SampleManager&) = delete;
@@ -85,6 +86,7 @@ public:
             return false;
         auto& target = pending[static_cast<std::size_t>(slot)];
         target.assign(bytes, bytes + size);
+        requested[static_cast<std::size_t>(slot)] = 1;
         requestPending = true;
         requestMask[static_cast<std::size_t>(slot) / 32] |= 1u << (static_cast<unsigned>(slot) % 32u);
         return true;
@@ -136,6 +138,15 @@ public:
                 continue;
             }
 
+            if (pending[s].empty())
+            {
+                // No file: the slot is emptied here, nothing is loaded.
+                SetSlot(slot, nullptr);
+                requested[s] = 0;
+                requestMask[word] &= ~bit;
+                continue;
+            }
+
             inflight[s] = pending[s]; // capacity reserved: no allocation
             // Mark the slot busy before the worker can see the command, so a
             // load that finishes at once cannot be overwritten by a late "busy".
@@ -162,7 +173,10 @@ public:
         // The loader itself releases `busy` when it returns; doing it here too
         // could release a newer load of the slot that is still running.
         if (slot >= 0 && slot < Slots && data)
+        {
             SetSlot(slot, data);
+            requested[static_cast<std::size_t>(slot)] = 0;
+        }
         data.reset();
     }
 
@@ -195,6 +209,11 @@ public:
     std::vector<DataPtr> retired;
     std::array<std::vector<uint8_t>, Slots> pending{};
     std::array<uint32_t, (Slots + 31) / 32> requestMask{};
+    // Set when a path arrives, cleared when the slot's data is installed.
+    std::array<uint8_t, Slots> requested{};
+    // Longest part of a file the default load job reads, in milliseconds;
+    // -1: the whole file.
+    std::array<int32_t, Slots> lengthLimit{};
     bool requestPending = false;
     Resources resources;
     std::array<std::atomic<int32_t>, Slots> busy;

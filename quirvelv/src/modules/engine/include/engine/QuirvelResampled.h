@@ -68,6 +68,14 @@ public:
     // Plain value of any id of this container; 0 from kNumParams on.
     float GetPlainValue(std::uint32_t id);
 
+    // The engine's mode, the sequencer's play mode: 0 stopped, 1 running,
+    // 3 started from the keyboard; entering 3 cleans the stored sequence for
+    // its length (rests emptied, nothing kept past the length). Other values
+    // are refused.
+    void SetMode(std::uint8_t mode);
+    std::uint8_t Mode() const noexcept { return mode_; }
+    static void ModeThunk(void* self, std::uint8_t mode) { static_cast<QuirvelResampled*>(self)->SetMode(mode); }
+
     static std::uint32_t CtrlIndexOf(std::uint32_t id) noexcept;      // kCtrlCount outside the control ids
     static std::uint32_t SettingsIndexOf(std::uint32_t id) noexcept;  // kSettingsCount outside the settings ids
 
@@ -113,6 +121,7 @@ private:
     float* scratchPointers_[kScratchBuffers] = {};
     std::uint32_t scratchStride_ = 0;
     bool prepared_ = false;
+    std::uint8_t mode_ = 0;
     float* engineInputs_[2] = {};
     float* engineOutputs_[9] = {};
     float* fxInputs_[8] = {};

@@ -4,7 +4,7 @@
 
 #include "mapping/FastExp.h"
 
-namespace Korvane::quirvel_fx {
+namespace Korvane::fw_dsp {
 
 namespace {
 
@@ -19,28 +19,6 @@ float Frac(float x) noexcept
     return f;
 }
 
-// Linear interpolation through sorted breakpoints.
-template <int Count>
-float Breakpoints(const float (&xs)[Count], const float (&ys)[Count], float a) noexcept
-{
-    if (a <= xs[0])
-        return ys[0];
-    for (int i = 1; i < Count; ++i) {
-        if (a < xs[i]) {
-            const float t = (a - xs[i - 1]) / (xs[i] - xs[i - 1]);
-            return ys[i - 1] + (ys[i] - ys[i - 1]) * t;
-        }
-    }
-    return ys[Count - 1];
-}
-
-// (e^(k t) - 1) / (e^k - 1) with the fast exponential.
-float Curve(float k, float t) noexcept
-{
-    const float c = static_cast<float>(1.0 / (std::exp(static_cast<double>(k)) - 1.0));
-    return (fw_dsp::FastExp2(k * t * 1.442695f) - 1.0f) * c;
-}
-
 // True when `point` lies in the half-open arc (from, to], walking forward.
 bool Passed(float from, float to, float point) noexcept
 {
@@ -51,9 +29,11 @@ bool Passed(float from, float to, float point) noexcept
 
 }  // namespace
 
-Lfo<3000, 10, 1>::Lfo(const fw_dsp::MappedParam* parameterRows) noexcept : FxBaseModule(parameterRows)
+Lfo<3000, 10, 1>::Lfo(const MappedParam* parameterRows) noexcept : FxBaseModule(parameterRows)
 {
     randomSmoother.Reset(1e-12f, 0.0f);
+    fallingCurve.SetCurve(-5.0f);
+    risingCurve.SetCurve(5.0f);
 }
 
 void Lfo<3000, 10, 1>::Restart() noexcept
@@ -94,9 +74,9 @@ void Lfo<3000, 10, 1>::ProcessParams()
     if (Changed(kDivision)) {
         divisionChanged = true;
         if (divisionKind == 0)
-            length = kLfoStraightDivisions[Choice(kDivision, 27, 13)];
+            length = quirvel_fx::kLfoStraightDivisions[Choice(kDivision, 27, 13)];
         else
-            length = kLfoKindDivisions[Choice(kDivision, 9, 4)] * kindFactor;
+            length = quirvel_fx::kLfoKindDivisions[Choice(kDivision, 9, 4)] * kindFactor;
         syncedFrequency = rateFactor * tempo * (1.0f / length) * 0.004166667f;
         if (synced)
             increment = syncedFrequency * kTickSeconds;
@@ -164,27 +144,23 @@ float Lfo<3000, 10, 1>::NextRandom() noexcept
     return static_cast<float>(static_cast<double>(randomState) * 2.3283064365386963e-10 * 2.0 - 1.0);
 }
 
-float Lfo<3000, 10, 1>::Shape(float a) const noexcept
+float Lfo<3000, 10, 1>::Shape(float a) noexcept
 {
-    static constexpr float kTriX[4] = {0.0f, 0.25f, 0.75f, 1.0f};
-    static constexpr float kTriY[4] = {0.0f, 1.0f, -1.0f, 0.0f};
-    static constexpr float kSqX[4] = {0.0f, 0.4999999f, 0.5000001f, 1.0f};
-    static constexpr float kSqY[4] = {1.0f, 1.0f, -1.0f, -1.0f};
     switch (waveform) {
     case 0:
         return std::sin(kTwoPi * a);
     case 1:
-        return Breakpoints(kTriX, kTriY, a);
+        return triangle.LookupCurved(a, straight);
     case 2:
-        return 1.0f - 2.0f * a;
+        return fallingRamp.LookupCurved(a, straight);
     case 3:
-        return -1.0f + 2.0f * a;
+        return risingRamp.LookupCurved(a, straight);
     case 4:
-        return Breakpoints(kSqX, kSqY, a);
+        return square.LookupCurved(a, straight);
     case 5:
-        return 1.0f - 2.0f * Curve(-5.0f, a);
+        return fallingRamp.LookupCurved(a, fallingCurve);
     case 6:
-        return -1.0f + 2.0f * Curve(5.0f, a);
+        return risingRamp.LookupCurved(a, risingCurve);
     case 7:
         return randomValue;
     default:
@@ -263,4 +239,4 @@ void Lfo<3000, 10, 1>::OnTransport(float beatPositionNow) noexcept
         resyncRequest = true;
 }
 
-}  // namespace Korvane::quirvel_fx
+}  // namespace Korvane::fw_dsp

@@ -14,6 +14,7 @@
 #include <initializer_list>
 
 #include "fx_types2/Types2Rows.h"
+#include "oscslot/Interpolate4.h"
 
 namespace Korvane::fw_dsp {
 
@@ -123,16 +124,7 @@ namespace {
 // Four-point interpolation at distance i with fraction t.
 inline float Interpolate(const FXDelayLine& line, std::int32_t i, float t) noexcept
 {
-    const float pm1 = line.Read(i - 1);
-    const float p0 = line.Read(i);
-    const float p1 = line.Read(i + 1);
-    const float p2 = line.Read(i + 2);
-    const float c1 = (p1 - pm1) * 0.5f;
-    const float c2 = (pm1 + p1) * 0.5f - p0;
-    const float c3 = 4.5f * (p1 - p0) - 1.5f * (p2 - pm1);
-    const float c4 = 2.5f * (p2 - pm1) - 7.5f * (p1 - p0);
-    const float c5 = 3.0f * (p1 - p0) + pm1 - p2;
-    return p0 + t * (c1 + t * (c2 + t * (c3 + t * (c4 + t * c5))));
+    return Interpolate4(line.Read(i - 1), line.Read(i), line.Read(i + 1), line.Read(i + 2), t);
 }
 
 }  // namespace

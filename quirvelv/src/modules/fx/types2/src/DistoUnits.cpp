@@ -4,50 +4,6 @@
 
 namespace Korvane::fw_dsp::multi_dist_utils {
 
-template <int N>
-bool CurveTable<N>::Insert(float x, float y) noexcept
-{
-    if (count_ >= N)
-        return false;
-    int at = 0;
-    while (at < count_ && xs_[at] < x)
-        ++at;
-    if ((at < count_ && std::fabs(xs_[at] - x) < 1e-12f) || (at > 0 && std::fabs(x - xs_[at - 1]) < 1e-12f))
-        return false;
-    for (int i = count_; i > at; --i) {
-        xs_[i] = xs_[i - 1];
-        ys_[i] = ys_[i - 1];
-    }
-    xs_[at] = x;
-    ys_[at] = y;
-    ++count_;
-    return true;
-}
-
-template <int N>
-float CurveTable<N>::Lookup(float x) const noexcept
-{
-    if (count_ == 0)
-        return 0.0f;
-    if (!(x > xs_[0]))
-        return ys_[0];
-    if (x >= xs_[count_ - 1])
-        return ys_[count_ - 1];
-    int seg = 0;
-    while (seg < count_ - 2 && x >= xs_[seg + 1])
-        ++seg;
-    const float x0 = xs_[seg];
-    const float x1 = xs_[seg + 1];
-    const float t = (x - x0) / (x1 - x0);  // points are at least 1e-12 apart
-    const float s = curves_[seg].Apply(t);
-    return ys_[seg] + (ys_[seg + 1] - ys_[seg]) * s;
-}
-
-template class CurveTable<2>;
-template class CurveTable<3>;
-template class CurveTable<5>;
-template class CurveTable<7>;
-
 namespace {
 inline float Sign(float x) noexcept { return x < 0.0f ? -1.0f : 1.0f; }
 }  // namespace

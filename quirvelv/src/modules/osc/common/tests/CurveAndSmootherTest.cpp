@@ -126,26 +126,31 @@ TEST(EnvelopeCurves, TimeCurvesAndFixedValues)
 {
     ADSRTableCurves<0, 15, 7, 3000> t0;
     ADSRTableCurves<1, 15, 7, 3000> t1;
-    EXPECT_EQ(t0.Warp(0), 0);
-    EXPECT_EQ(t1.Warp(0), 13697);
-    EXPECT_EQ(t0.Warp(31744), 32170);
-    EXPECT_EQ(t1.Warp(31744), 32153);
-    EXPECT_EQ(t0.K1(), 786);
-    EXPECT_EQ(t0.K2(), -4521);
-    EXPECT_EQ(t0.K3(), 155);
-    EXPECT_EQ(t1.K1(), 5046);
-    EXPECT_EQ(t1.K2(), -3276);
-    EXPECT_EQ(t1.K3(), -28);
+    EXPECT_EQ(t0.TimeCurve(0), 0);
+    EXPECT_EQ(t1.TimeCurve(0), 13697);
+    EXPECT_EQ(t0.TimeCurve(31744), 32170);
+    EXPECT_EQ(t1.TimeCurve(31744), 32153);
+    EXPECT_EQ(t0.FixedValue1(), 786);
+    EXPECT_EQ(t0.FixedValue2(), -4521);
+    EXPECT_EQ(t0.FixedValue3(), 155);
+    EXPECT_EQ(t1.FixedValue1(), 5046);
+    EXPECT_EQ(t1.FixedValue2(), -3276);
+    EXPECT_EQ(t1.FixedValue3(), -28);
     // Attack factor: (constant + 2^31) x (2^31 - K) in unsigned arithmetic.
     std::int64_t k = 0;
     std::int64_t f = 0;
-    t0.AttackPole(0, k, f);
+    t0.AttackCoefficient(0, k, f);
     EXPECT_EQ(k, t0.Data().attackPole[0]);
     EXPECT_EQ(static_cast<std::uint64_t>(f),
               static_cast<std::uint64_t>(479168370u + 2147483648u) * static_cast<std::uint64_t>(2147483648LL - k));
     // The top index with a fraction stays inside the table.
-    t0.AttackPole(32767, k, f);
+    t0.AttackCoefficient(32767, k, f);
     EXPECT_EQ(k, t0.Data().attackPole[127]);
+    // The level curve interpolates entry 0x12 by 0x80 / 256 and gives the fraction.
+    std::int32_t fraction = -1;
+    const auto& level = t0.Data().shapeAmount;
+    EXPECT_EQ(t0.LevelCurve(0x1280, fraction), level[0x12] + (((level[0x13] - level[0x12]) * 0x80) >> 8));
+    EXPECT_EQ(fraction, 0x80);
 }
 
 TEST(BreakpointLookup, LfoSquareAndEnds)

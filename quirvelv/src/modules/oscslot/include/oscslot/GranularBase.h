@@ -1,6 +1,6 @@
 // Grain engine of the granular oscillator types: schedules, windows, renders
 // and mixes N grains read from the installed 16-bit sample, once per block.
-// The granular types write the inputs and supply the spawn hook.
+// The granular types write the inputs and supply the new-grain hook.
 //
 // Every read stays inside the sample: interpolation at the last sample uses
 // the last sample itself, start positions are folded back into the sample,
@@ -50,7 +50,7 @@ public:
     virtual ~GranularBase() = default;
 
     // Runs right before each grain start; the granular type may set inputs.
-    virtual void SpawnHook() noexcept {}
+    virtual void NewGrain() noexcept {}
 
     void SetSampleData(const std::int16_t* data, std::uint32_t count) noexcept
     {
@@ -194,7 +194,7 @@ std::uint32_t GranularBase<Block, Rate, SampleRate, N>::StartPosition() const no
 template <int Block, int Rate, int SampleRate, int N>
 void GranularBase<Block, Rate, SampleRate, N>::StartGrain() noexcept
 {
-    SpawnHook();
+    NewGrain();
     const std::uint32_t startPos = StartPosition();
     const float g = pitch * 0.33333334f * pitchFactor;
     float G;

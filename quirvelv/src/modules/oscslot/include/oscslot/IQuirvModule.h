@@ -55,6 +55,9 @@ public:
     virtual void SetParam(int index, std::uint16_t value) noexcept = 0;
     // Changed flag(s) belonging to slot parameter `index` (0..2).
     virtual void SetParamChanged(int index, bool changed) noexcept = 0;
+    // Tempo input of the tempo-synchronised modes (raw 0..65532 for 30 to
+    // 240 BPM), its changed flag raised; the other modes have none.
+    virtual void SetTempo(std::uint16_t raw) noexcept {}
 
     // Names under which the voice frame calls the same operations.
     void Prepare() noexcept { Reset(); }
@@ -151,6 +154,15 @@ public:
             Kernel::SetSlotParamChanged(index, changed);
         else if (index >= 0 && index < Kernel::kParamCount)
             Kernel::SetParamChanged(index, changed);
+    }
+    // Kernels with a tempo input name its parameter kTempoParam; the slot's
+    // parameters never reach it.
+    void SetTempo(std::uint16_t raw) noexcept override
+    {
+        if constexpr (requires { Kernel::kTempoParam; }) {
+            this->params_[Kernel::kTempoParam] = raw;
+            Kernel::SetParamChanged(Kernel::kTempoParam, true);
+        }
     }
 
     // Both bases know these names; callers of a concrete mode mean the interface's.

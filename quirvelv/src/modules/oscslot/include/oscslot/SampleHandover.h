@@ -48,6 +48,7 @@ void InstallData(SampleManager<Data, S, R>* manager, int slot, std::shared_ptr<D
     if (manager == nullptr || slot < 0 || slot >= S || !d)
         return;
     SetSlotData(*manager, slot, d);
+    manager->requested[static_cast<std::size_t>(slot)] = 0;
     d.reset();
 }
 
@@ -163,6 +164,14 @@ bool LoadDataFile(SampleManager<Data, S, R>& manager, int slot, const std::vecto
         return MakeEmptyData(manager);
     };
     return LoadDataFile(manager, slot, pathBytes, lengthLimitMs, mono, stereo);
+}
+
+// The default load job with the slot's own length limit.
+template <class Data, int S, int R>
+bool LoadDataFile(SampleManager<Data, S, R>& manager, int slot, const std::vector<std::uint8_t>& pathBytes)
+{
+    const int limit = slot >= 0 && slot < S ? manager.lengthLimit[static_cast<std::size_t>(slot)] : -1;
+    return LoadDataFile(manager, slot, pathBytes, limit);
 }
 
 }  // namespace Korvane::engine

@@ -28,6 +28,7 @@ public:
     void RecordOff() override {}
     void SetSyncTempo(std::uint32_t) override {}
     void HostStop() override {}
+    void NormalizeSteps(int) override {}
     bool ConnectNoteOutput(Korvane::staff::facets::ICable<note_trig_t>*) override { return false; }
 };
 

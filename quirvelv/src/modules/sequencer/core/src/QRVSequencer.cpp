@@ -414,6 +414,18 @@ void QRVSequencer::SetPresetLoadingState(bool loading) noexcept
     }
 }
 
+int QRVSequencer::SequenceLength()
+{
+    const float plain = params[kSeqLength].GetPlainValue();
+    const int length = std::isfinite(plain) ? static_cast<int>(plain) : 1;
+    return std::clamp(length, 1, 64);
+}
+
+void QRVSequencer::NormalizeSteps()
+{
+    graph_->NormalizeSteps(SequenceLength());
+}
+
 bool QRVSequencer::ConnectNoteOutput(Korvane::staff::facets::ICable<note_trig_t>* cable)
 {
     return graph_->ConnectNoteOutput(cable);
@@ -532,6 +544,8 @@ void QRVSequencer::Set(eEditParams code, short v)
             SetNormalizedMarked(kKeyPlayback, keyPlayback ? 1.0f : 0.0f);
         if (NormAbove(kIsRunning) != running)
             SetNormalizedMarked(kIsRunning, running ? 1.0f : 0.0f);
+        if (playModeHook_ != nullptr && z != 2)
+            playModeHook_(playModeOwner_, static_cast<std::uint8_t>(z));
     }
     graph_->SetEditParam(static_cast<std::uint16_t>(code), v);
 }

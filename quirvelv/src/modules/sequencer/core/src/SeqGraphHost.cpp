@@ -37,6 +37,7 @@ public:
     void RecordOff() override { seq_.RecordOff(); }
     void SetSyncTempo(std::uint32_t hundredths) override { seq_.syncHandler.SetTempo(hundredths); }
     void HostStop() override { seq_.HostStop(); }
+    void NormalizeSteps(int count) override { seq_.seqDataFiller.NormalizeSteps(count); }
     bool ConnectNoteOutput(Korvane::staff::facets::ICable<note_trig_t>* cable) override
     {
         return static_cast<QRV_Seq::NotePort&>(seq_).Connect(cable, Korvane::staff::facets::kAnyPort);

@@ -77,5 +77,6 @@ public:
     void RecordOff() override { Add("RecordOff"); }
     void SetSyncTempo(std::uint32_t t) override { Add("SetSyncTempo", static_cast<int>(t)); }
     void HostStop() override { Add("HostStop"); }
+    void NormalizeSteps(int count) override { Add("NormalizeSteps", count); }
     bool ConnectNoteOutput(Korvane::staff::facets::ICable<note_trig_t>*) override { return true; }
 };

@@ -155,4 +155,17 @@ TEST_F(SeqDataFillerFixture, NormalizeStepsEmptiesRestsAndStepsBeyondTheLength)
     EXPECT_EQ(steps.outOfRange + autom.outOfRange, 0);
 }
 
+// What is already clean is not written again: each write of the models is
+// an edit the host hears of.
+TEST_F(SeqDataFillerFixture, NormalizeStepsWritesOnlyWhatChanges)
+{
+    steps.steps[1] = StepWith({62});
+    steps.steps[20].pitch[0] = 70;  // past the length
+    filler.NormalizeSteps(16);
+    EXPECT_EQ(steps.writes, std::vector<int>{20});
+    steps.writes.clear();
+    filler.NormalizeSteps(16);
+    EXPECT_TRUE(steps.writes.empty());
+}
+
 }  // namespace

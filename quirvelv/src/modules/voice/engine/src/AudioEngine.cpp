@@ -175,7 +175,7 @@ void QuirvelAudioEngine::UpdateControls(std::int16_t* synth, const std::int16_t*
 {
     triggers_.Process();
     GatherSources();
-    distribution_.Distribute(modules_, synth, prevSynth, shaper, prevShaper, triggers_.LayerBytes());
+    distribution_.DistributeParams(modules_, synth, prevSynth, shaper, prevShaper, triggers_.LayerBytes());
     for (fw_dsp::StepShaper& holder : shapeHolders_)
         holder.Update();
 
@@ -306,8 +306,7 @@ void QuirvelAudioEngine::SetTempo(std::int32_t tempo) noexcept
         }
         for (int i = 0; i < TypeModuleSet::kTempoModules; ++i) {
             IQuirvModule* module = v->Types().Get(TypeModuleSet::kTempoSlot[i], TypeModuleSet::kTempoType[i]);
-            module->SetParam(TypeModuleSet::kTempoParam, granular);
-            module->SetParamChanged(TypeModuleSet::kTempoParam, true);
+            module->SetTempo(granular);
         }
     }
     pitch_.SetParam(PitchEngineParams::kTempo, PitchEngineParams::TempoRaw(tempo));

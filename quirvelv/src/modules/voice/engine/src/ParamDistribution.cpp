@@ -113,9 +113,9 @@ void ParamDistribution::ForgetRoutedVoices() noexcept
         r.valid = false;
 }
 
-void ParamDistribution::Distribute(EngineModuleTable& m, std::int16_t* synth, const std::int16_t* prevSynth,
-                                   std::int16_t* shaper, const std::int16_t* prevShaper,
-                                   const TriggerLayerBytes& bytes) noexcept
+void ParamDistribution::DistributeParams(EngineModuleTable& m, std::int16_t* synth, const std::int16_t* prevSynth,
+                                         std::int16_t* shaper, const std::int16_t* prevShaper,
+                                         const TriggerLayerBytes& bytes) noexcept
 {
     // 1. Derived modes from voice 0's layer 0.
     noteMode_ = NoteModeIndex(synth[I(P::Gen_NoteMode)]);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "EngineRig.h"
+#include "oscnative/GrainModes.h"
 
 namespace Korvane::quirvel_main::test {
 namespace {
@@ -54,31 +55,83 @@ TEST(AudioEngine, TempoReachesGranularLfoAndPitchInputs)
     for (const Case& c : cases) {
         EngineRig rig;
         auto& e = *rig.engine;
+        // Lick (4 kernel parameters) takes the tempo in its kernel parameter
+        // 3, raster (5) in its kernel parameter 4; their slot parameter 1
+        // (kernel parameter 1) is left as it was.
+        struct Inputs {
+            const std::uint16_t* raw = nullptr;
+            int tempoParam = -1;
+            std::uint16_t slotParam = 0;
+        };
+        auto inputsOf = [](IQuirvModule* m) {
+            Inputs in;
+            if (auto* k4 = dynamic_cast<fw_dsp::KernelModule<32, 4>*>(m)) {
+                in.raw = k4->RawValues();
+                in.tempoParam = 3;
+            } else if (auto* k5 = dynamic_cast<fw_dsp::KernelModule<32, 5>*>(m)) {
+                in.raw = k5->RawValues();
+                in.tempoParam = 4;
+            }
+            if (in.raw != nullptr)
+                in.slotParam = in.raw[1];
+            return in;
+        };
+        auto moduleOf = [&](int v, int i) {
+            return e.VoiceAt(v).Types().Get(TypeModuleSet::kTempoSlot[i], TypeModuleSet::kTempoType[i]);
+        };
+        Inputs before[6][TypeModuleSet::kTempoModules];
+        for (int v = 0; v < 6; ++v)
+            for (int i = 0; i < TypeModuleSet::kTempoModules; ++i)
+                before[v][i] = inputsOf(moduleOf(v, i));
         e.SetTempo(c.tempo);
         EXPECT_EQ(e.Tempo(), c.tempo);
         for (int v = 0; v < 6; ++v) {
             for (int i = 0; i < TypeModuleSet::kTempoModules; ++i) {
-                // Lick (4 kernel parameters) and raster (5) keep slot
-                // parameter 1 in their kernel parameter 1.
-                IQuirvModule* m = e.VoiceAt(v).Types().Get(TypeModuleSet::kTempoSlot[i], TypeModuleSet::kTempoType[i]);
-                const std::uint16_t* raw = nullptr;
-                bool flagged = false;
-                if (auto* k4 = dynamic_cast<fw_dsp::KernelModule<32, 4>*>(m)) {
-                    raw = k4->RawValues();
-                    flagged = k4->IsParamChanged(1);
-                } else if (auto* k5 = dynamic_cast<fw_dsp::KernelModule<32, 5>*>(m)) {
-                    raw = k5->RawValues();
-                    flagged = k5->IsParamChanged(1);
-                }
-                ASSERT_NE(raw, nullptr) << i;
-                EXPECT_EQ(raw[1], c.granular) << c.tempo;
-                EXPECT_TRUE(flagged);
+                const Inputs& in = before[v][i];
+                ASSERT_NE(in.raw, nullptr) << i;
+                IQuirvModule* m = moduleOf(v, i);
+                auto* k4 = dynamic_cast<fw_dsp::KernelModule<32, 4>*>(m);
+                auto* k5 = dynamic_cast<fw_dsp::KernelModule<32, 5>*>(m);
+                EXPECT_TRUE(k4 != nullptr ? k4->IsParamChanged(3) : k5->IsParamChanged(4));
+                EXPECT_EQ(in.raw[in.tempoParam], c.granular) << c.tempo;
+                EXPECT_EQ(in.raw[1], in.slotParam) << "slot parameter 1 moved, tempo " << c.tempo;
             }
         }
         const std::uint16_t expectedLfo = static_cast<std::uint16_t>((c.tempo * 0.01f - 30.0f) / 210.0f * 65532.0f);
         EXPECT_NEAR(e.VoiceAt(3).LfoOf(1, 1).GetParam(fw_dsp::PhaseGeneratorParams::kTempo), expectedLfo, 1) << c.tempo;
         EXPECT_NEAR(e.VoiceAt(3).CycEnvOf(0).GetParam(QuirvCycEnvParams::kTempo), expectedLfo, 1) << c.tempo;
         EXPECT_EQ(e.Pitch().GetParam(PitchEngineParams::kTempo), PitchEngineParams::TempoRaw(c.tempo));
+    }
+}
+
+// Lick's size and raster's multiplier are their second knob: a tempo change
+// moves their grain period and leaves the knobs as the patch set them.
+TEST(AudioEngine, TempoChangeLeavesLickSizeAndRasterMultiplier)
+{
+    using Lick = fw_dsp::GrainLick<32, 96000, 32000>;
+    using Raster = fw_dsp::GrainRaster<32, 96000, 32000>;
+    for (const int type : {22, 23}) {
+        EngineRig rig;
+        rig.base[W(SP::Osc1_Type)] = TypeWord(type, 24);
+        rig.base[W(SP::Osc1_Param2)] = type == 22 ? 4000 : 16383;  // lick size; raster multiplier 8
+        rig.Prepare();
+        rig.Blocks(2);
+        IQuirvModule* m = rig.engine->VoiceAt(0).SlotOf(0).Bound();
+        auto* lick = dynamic_cast<Lick*>(m);
+        auto* raster = dynamic_cast<Raster*>(m);
+        ASSERT_TRUE(type == 22 ? lick != nullptr : raster != nullptr) << type;
+        const float knob = lick != nullptr ? lick->duration : raster->multiplier;
+        auto period = [&](float bpm) { return lick != nullptr ? 15000.0f / bpm : 60000.0f / (bpm * 8.0f); };
+        const float rate = lick != nullptr ? lick->rate : raster->rate;
+        EXPECT_NEAR(rate, period(120.0f), 0.01f) << type;
+        if (raster != nullptr) {
+            EXPECT_EQ(raster->multiplier, 8.0f);
+        }
+
+        rig.engine->SetTempo(9000);
+        rig.Blocks(2);
+        EXPECT_EQ(lick != nullptr ? lick->duration : raster->multiplier, knob) << type;
+        EXPECT_NEAR(lick != nullptr ? lick->rate : raster->rate, period(90.0f), 0.05f) << type;
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -19,6 +20,13 @@ namespace Korvane::quirvel_main::test {
 
 using SP = Processor::eSynthParams;
 constexpr int W(SP p) { return static_cast<int>(p); }
+
+// Engine word selecting type `t` of a slot with `types` types (the voice's
+// index is (4 v x types + offset) >> 16).
+inline std::int16_t TypeWord(int t, int types)
+{
+    return static_cast<std::int16_t>(std::lround((t + 0.5) * 16384.0 / types));
+}
 
 struct EngineRig {
     struct ObjTag {};

@@ -51,12 +51,6 @@ constexpr double kRate = 96000.0;
 constexpr int kBlocks = 300;
 constexpr int kSamples = kBlocks * 32;
 
-// Engine word selecting type `t` of a slot with `types` types (the voice's
-// index is (4 v x types + offset) >> 16).
-std::int16_t TypeWord(int t, int types)
-{
-    return static_cast<std::int16_t>(std::lround((t + 0.5) * 16384.0 / types));
-}
 
 double Rms(const std::vector<float>& x)
 {

@@ -158,22 +158,24 @@ float ADSREnvelopeCore::MappedOf(int index, float normalized) const noexcept
 void ADSREnvelopeCore::ReadDecay() noexcept
 {
     const auto u = static_cast<std::int32_t>(MappedOf(kDecay, Normalized(kDecay)));
-    decayIndex_ = Table(kStageDecay).Warp(u);
-    decayShape_ = Table(kStageDecay).ShapeAmount(decayIndex_);
+    decayIndex_ = Table(kStageDecay).TimeCurve(u);
+    std::int32_t fraction = 0;
+    decayShape_ = Table(kStageDecay).LevelCurve(decayIndex_, fraction);
 }
 
 void ADSREnvelopeCore::ReadRelease() noexcept
 {
     const auto u = static_cast<std::int32_t>(MappedOf(kRelease, Normalized(kRelease)));
-    releaseIndex_ = Table(kStageRelease).Warp(u);
-    releaseShape_ = Table(kStageRelease).ShapeAmount(releaseIndex_);
+    releaseIndex_ = Table(kStageRelease).TimeCurve(u);
+    std::int32_t fraction = 0;
+    releaseShape_ = Table(kStageRelease).LevelCurve(releaseIndex_, fraction);
 }
 
 void ADSREnvelopeCore::ReadConstants(int stage) noexcept
 {
-    k1_[stage] = Table(stage).K1();
-    k2_[stage] = Table(stage).K2();
-    k3_[stage] = Table(stage).K3();
+    k1_[stage] = Table(stage).FixedValue1();
+    k2_[stage] = Table(stage).FixedValue2();
+    k3_[stage] = Table(stage).FixedValue3();
 }
 
 void ADSREnvelopeCore::ApplyParams() noexcept
@@ -210,7 +212,7 @@ void ADSREnvelopeCore::ApplyParams() noexcept
 void ADSREnvelopeCore::ComputeReleasePole() noexcept
 {
     Table(kStageRelease)
-        .ReleasePole(releaseIndex_, releaseShape_, releaseCounter_, k1_[kStageRelease], k2_[kStageRelease],
+        .ReleaseCoefficient(releaseIndex_, releaseShape_, releaseCounter_, k1_[kStageRelease], k2_[kStageRelease],
                      pole_[kStageRelease], offset_[kStageRelease]);
 }
 
@@ -285,7 +287,7 @@ std::int16_t ADSREnvelopeCore::Tick() noexcept
         output_ = kFullOutput;
         break;
     case ADSRStage::Attack: {
-        Table(kStageAttack).AttackPole(attackIndex_, pole_[kStageAttack], offset_[kStageAttack]);
+        Table(kStageAttack).AttackCoefficient(attackIndex_, pole_[kStageAttack], offset_[kStageAttack]);
         level_ = Step(level_, pole_[kStageAttack], offset_[kStageAttack]);
         output_ = attackIndex_ > kAttackShortIndex ? static_cast<std::int16_t>(level_ >> 16) : kFullOutput;
         if (level_ == kFullLevel || level_ < 0 || attackIndex_ <= 0) {
@@ -297,7 +299,7 @@ std::int16_t ADSREnvelopeCore::Tick() noexcept
         break;
     }
     case ADSRStage::Decay: {
-        Table(kStageDecay).DecayPole(decayIndex_, decayShape_, decayCounter_, k1_[kStageDecay], k2_[kStageDecay],
+        Table(kStageDecay).DecayCoefficient(decayIndex_, decayShape_, decayCounter_, k1_[kStageDecay], k2_[kStageDecay],
                                      sustain_, pole_[kStageDecay], offset_[kStageDecay]);
         decayCounter_ = StepCounter(decayCounter_, kStageDecay);
         level_ = Step(level_, pole_[kStageDecay], offset_[kStageDecay]);

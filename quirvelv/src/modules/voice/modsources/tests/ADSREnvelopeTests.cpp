@@ -61,13 +61,13 @@ TEST(ADSRTables, WarpMaps)
     Env env;
     const IADSRTable& t0 = env.CurveTable0();
     const IADSRTable& t1 = env.CurveTable1();
-    EXPECT_EQ(t0.Warp(0), 0);
-    EXPECT_EQ(t0.Warp(1024), 5476);
-    EXPECT_EQ(t0.Warp(512), 2738);
-    EXPECT_EQ(t0.Warp(2312), 8186 + ((2465 * 264) >> 10));
-    EXPECT_EQ(t0.Warp(32767), 32170 + ((597 * 1023) >> 10));
-    EXPECT_EQ(t1.Warp(0), 13697);
-    EXPECT_EQ(t1.Warp(28900), 30309 + ((615 * 228) >> 10));
+    EXPECT_EQ(t0.TimeCurve(0), 0);
+    EXPECT_EQ(t0.TimeCurve(1024), 5476);
+    EXPECT_EQ(t0.TimeCurve(512), 2738);
+    EXPECT_EQ(t0.TimeCurve(2312), 8186 + ((2465 * 264) >> 10));
+    EXPECT_EQ(t0.TimeCurve(32767), 32170 + ((597 * 1023) >> 10));
+    EXPECT_EQ(t1.TimeCurve(0), 13697);
+    EXPECT_EQ(t1.TimeCurve(28900), 30309 + ((615 * 228) >> 10));
 }
 
 struct ShapedCase {

@@ -36,8 +36,8 @@ void Fill(ShaperModel& m, int length, const std::vector<Step>& steps)
     for (std::size_t k = 0; k < steps.size(); ++k) {
         m.values[fw_dsp::kShaperStepState0 + k] = stateRaw[steps[k].state];
         m.values[fw_dsp::kShaperStepSlope0 + k] = slopeRaw[steps[k].slope];
-        m.Set(static_cast<fw_dsp::ShaperParamIndex>(fw_dsp::kShaperStepAmp0 + k), steps[k].level);
-        m.Set(static_cast<fw_dsp::ShaperParamIndex>(fw_dsp::kShaperStepCurve0 + k), steps[k].curve);
+        m.Set(static_cast<fw_dsp::eShaperParams>(fw_dsp::kShaperStepAmp0 + k), steps[k].level);
+        m.Set(static_cast<fw_dsp::eShaperParams>(fw_dsp::kShaperStepCurve0 + k), steps[k].curve);
     }
     m.dirty = 1;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "mapping/LogLinExp_tr.h"
+#include "voicematrix/PiecewiseLinearTable.h"
 
 namespace Korvane::fw_dsp::multi_dist_utils {
 
@@ -24,21 +25,21 @@ class CurveTable {
 public:
     // Inserts (x, y) in x order; a point closer than 1e-12 in x to an
     // existing one, or beyond the capacity, is refused.
-    bool Insert(float x, float y) noexcept;
+    bool Insert(float x, float y) noexcept { return points_.AddPoint(x, y); }
     // Sets the curvature of segment i (between points i and i + 1).
     void SetCurve(int segment, float k) noexcept
     {
         if (segment >= 0 && segment < N - 1)
             curves_[segment].SetCurve(k);
     }
-    float Lookup(float x) const noexcept;
-    int Count() const noexcept { return count_; }
+    // The table remembers the segment it last read: a unit is read from the
+    // audio thread only.
+    float Lookup(float x) const noexcept { return points_.LookupCurved(x, curves_); }
+    int Count() const noexcept { return static_cast<int>(points_.Count()); }
 
 private:
-    float xs_[N] = {};
-    float ys_[N] = {};
+    mutable PiecewiseLinearTable<static_cast<std::size_t>(N)> points_{1e-12f};
     LogLinExp_tr curves_[N > 1 ? N - 1 : 1];
-    int count_ = 0;
 };
 
 class DistoWaveShaper final : public IDisto {

@@ -184,7 +184,7 @@ public:
             densityDepth = 2.0f * c - c * c;
         }
     }
-    void SpawnHook() noexcept override
+    void NewGrain() noexcept override
     {
         float u[6];
         std::uint32_t r[6];
@@ -243,7 +243,7 @@ public:
         if (this->IsParamChanged(2))
             spreadAmount = this->Control(2);
     }
-    void SpawnHook() noexcept override
+    void NewGrain() noexcept override
     {
         float u[5];
         std::uint32_t r[5];
@@ -286,7 +286,7 @@ public:
         if (this->IsParamChanged(4))
             this->windowSkew = this->Control(4);
     }
-    void SpawnHook() noexcept override
+    void NewGrain() noexcept override
     {
         float u[6];
         std::uint32_t r[6];
@@ -335,7 +335,7 @@ public:
         if (this->IsParamChanged(4))
             this->windowSkew = this->Control(4);
     }
-    void SpawnHook() noexcept override
+    void NewGrain() noexcept override
     {
         float u[8];
         std::uint32_t r[8];
@@ -350,13 +350,15 @@ public:
     float positionDepth = 0.08f, densityDepth = 0.0f, pitchDepth = 0.0f, amplitudeDepth = 0.0f, sizeDepth = 0.0f;
 };
 
-// Lick: plateau grains at a tempo-derived period (kernel parameter 3, not fed
-// by the slot, starts at its default of 120 BPM).
+// Lick: plateau grains at a tempo-derived period (kernel parameter 3, the
+// engine's tempo input, not fed by the slot, starts at its default of 120 BPM).
 template <int B, int R, int SR>
 class GrainLick : public GrainKernel<B, R, SR, 3, 4>, public GrainLickParams {
     using Base = GrainKernel<B, R, SR, 3, 4>;
 
 public:
+    static constexpr int kTempoParam = 3;
+
     explicit GrainLick(const MappedParam* d) noexcept
         : Base(d, quirvel_main::OscModeId::GrainLick, 5, Base::kTrackNone, false)
     {
@@ -383,7 +385,7 @@ public:
                 this->rate = 15000.0f / tempo;
         }
     }
-    void SpawnHook() noexcept override
+    void NewGrain() noexcept override
     {
         float u[6];
         std::uint32_t r[6];
@@ -398,12 +400,14 @@ public:
 };
 
 // Raster: grains on a tempo grid (period 60000 / (tempo x multiplier)); the
-// tempo (kernel parameter 4) is not fed by the slot and starts at 120 BPM.
+// tempo (kernel parameter 4, the engine's tempo input) is not fed by the slot
+// and starts at 120 BPM.
 template <int B, int R, int SR>
 class GrainRaster : public GrainKernel<B, R, SR, 3, 5>, public GrainRasterParams {
     using Base = GrainKernel<B, R, SR, 3, 5>;
 
 public:
+    static constexpr int kTempoParam = 4;
     static constexpr float kMultipliers[5] = {0.5f, 1.0f, 2.0f, 4.0f, 8.0f};
 
     explicit GrainRaster(const MappedParam* d) noexcept
@@ -436,7 +440,7 @@ public:
                 this->rate = 60000.0f / (tempo * multiplier);
         }
     }
-    void SpawnHook() noexcept override
+    void NewGrain() noexcept override
     {
         float u[4];
         std::uint32_t r[4];

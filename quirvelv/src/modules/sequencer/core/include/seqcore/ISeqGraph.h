@@ -57,6 +57,10 @@ public:
     virtual void SetSyncTempo(std::uint32_t hundredths) = 0;
     // Host transport stop while the run state follows the host.
     virtual void HostStop() = 0;
+    // Cleans the stored sequence for a length of `count` steps (0..64):
+    // rests below it become empty steps, lane values without their lane bit
+    // 0; the steps from `count` on and their automation are emptied.
+    virtual void NormalizeSteps(int count) = 0;
 
     // --- note output ---
     // Connects the graph's note output (the pass-through of the notes of

@@ -54,6 +54,7 @@ public:
     // Ids of the parameters the module reads or writes by name.
     static constexpr std::uint32_t kSeqMode = 1920;
     static constexpr std::uint32_t kTempo = 1921;
+    static constexpr std::uint32_t kSeqLength = 1925;
     static constexpr std::uint32_t kAutomDestFirst = 1926;
     static constexpr std::uint32_t kDiceSeed = 1950;
     static constexpr std::uint32_t kIsRunning = 1955;
@@ -107,6 +108,19 @@ public:
     void SetPresetLoadingState(bool loading) noexcept;
     // Connects the graph's note output to the note path's cable.
     bool ConnectNoteOutput(Korvane::staff::facets::ICable<note_trig_t>* cable);
+    // Told the play mode whenever the play state (edit parameter 12) becomes
+    // 0 (stopped), 1 (running) or 3 (started from the keyboard).
+    using PlayModeFn = void (*)(void* owner, std::uint8_t mode);
+    void SetPlayModeHook(void* owner, PlayModeFn hook) noexcept
+    {
+        playModeOwner_ = owner;
+        playModeHook_ = hook;
+    }
+    // The sequence length, the position of "Seq_Length" (1..64).
+    int SequenceLength();
+    // Cleans the stored sequence for the current length: rests become empty
+    // steps and the steps past the length are emptied (see ISeqGraph).
+    void NormalizeSteps();
 
     ISeqGraph& Task() noexcept { return *graph_; }
 
@@ -175,6 +189,8 @@ private:
     std::int16_t* settingsTable_ = nullptr;
     ::QRV_NotePath* notePath_ = nullptr;
     std::unique_ptr<ISeqGraph> graph_;
+    void* playModeOwner_ = nullptr;
+    PlayModeFn playModeHook_ = nullptr;
     // Set when the changed sequence parameters went to the graph in this
     // block (the container forwards them before a key after a reset).
     bool forwardedInBlock_ = false;

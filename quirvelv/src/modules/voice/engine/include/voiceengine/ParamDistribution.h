@@ -99,8 +99,9 @@ struct EngineModuleTable {
 class ParamDistribution {
 public:
     // Runs the matrix on `synth` / `shaper`, then writes every module input.
-    void Distribute(EngineModuleTable& m, std::int16_t* synth, const std::int16_t* prevSynth, std::int16_t* shaper,
-                    const std::int16_t* prevShaper, const TriggerLayerBytes& bytes) noexcept;
+    void DistributeParams(EngineModuleTable& m, std::int16_t* synth, const std::int16_t* prevSynth,
+                          std::int16_t* shaper, const std::int16_t* prevShaper,
+                          const TriggerLayerBytes& bytes) noexcept;
 
     bool Paraphonic() const noexcept { return paraphonic_; }
     bool Mono() const noexcept { return mono_; }

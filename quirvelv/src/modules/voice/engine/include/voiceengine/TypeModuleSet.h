@@ -26,7 +26,6 @@ public:
     static constexpr int kTempoModules = 4;
     static constexpr int kTempoSlot[kTempoModules] = {0, 0, 1, 1};
     static constexpr int kTempoType[kTempoModules] = {22, 23, 28, 29};
-    static constexpr int kTempoParam = 1;
 
     // Builds every mode of `registry` (construction time only). Throws
     // std::bad_alloc when the mode arena cannot be had.

@@ -34,6 +34,15 @@ public:
     PiecewiseLinearTable() = default;
     explicit PiecewiseLinearTable(float minimumGap) noexcept : minGap_(minimumGap) {}
 
+    // Two points added in the order given; a refused one is left out.
+    PiecewiseLinearTable(float minimumGap, Point p0, Point p1) noexcept
+        requires(N == 2)
+        : minGap_(minimumGap)
+    {
+        AddPoint(p0.x, p0.y);
+        AddPoint(p1.x, p1.y);
+    }
+
     // Four points added in the order given; refused ones are left out.
     PiecewiseLinearTable(float minimumGap, Point p0, Point p1, Point p2, Point p3) noexcept
         requires(N == 4)
@@ -99,16 +108,14 @@ public:
     // for k = 0), then y0 + (y1 - y0) * t.
     float LookupCurved(float x, const LogLinExp_tr& curve) noexcept
     {
-        float edge = 0.0f;
-        const std::uint32_t s = FindSegment(x, edge);
-        if (s == 0)
-            return edge;
-        const Point& a = points_[s - 1];
-        const Point& b = points_[s];
-        float t = (x - a.x) / (b.x - a.x);
-        if (curve.curve != 0.0f)
-            t = (FastExp2(curve.curve * t * 1.442695f) - 1.0f) * curve.factor;
-        return (b.y - a.y) * t + a.y;
+        return LookupBent(x, [&curve](std::uint32_t) -> const LogLinExp_tr& { return curve; });
+    }
+
+    // As LookupCurved with a curve of its own for each segment: the segment
+    // between points s - 1 and s is bent by curves[s - 1] (N - 1 curves).
+    float LookupCurved(float x, const LogLinExp_tr* curves) noexcept
+    {
+        return LookupBent(x, [curves](std::uint32_t s) -> const LogLinExp_tr& { return curves[s - 1]; });
     }
 
     std::size_t Count() const noexcept { return count_; }
@@ -118,6 +125,23 @@ public:
     std::uint32_t CachedSegment() const noexcept { return cachedSegment_; }
 
 private:
+    // The segment holding x, its position t bent by curveOf(segment).
+    template <class CurveOf>
+    float LookupBent(float x, CurveOf curveOf) noexcept
+    {
+        float edge = 0.0f;
+        const std::uint32_t s = FindSegment(x, edge);
+        if (s == 0)
+            return edge;
+        const Point& a = points_[s - 1];
+        const Point& b = points_[s];
+        float t = (x - a.x) / (b.x - a.x);
+        const LogLinExp_tr& curve = curveOf(s);
+        if (curve.curve != 0.0f)
+            t = (FastExp2(curve.curve * t * 1.442695f) - 1.0f) * curve.factor;
+        return (b.y - a.y) * t + a.y;
+    }
+
     // Returns the segment s (1..count-1) that holds x, or 0 when the result
     // is the value in `edge` (empty table, x at or beyond an end, no segment).
     std::uint32_t FindSegment(float x, float& edge) noexcept

@@ -21,21 +21,22 @@ class IADSRTable
 public:
     virtual ~IADSRTable() = default;
     // pole = A(n); offset = (T + 2^31) x (2^31 - pole), unsigned 32-bit factors.
-    virtual void AttackPole(std::int32_t n, std::int64_t& pole, std::int64_t& offset) const noexcept = 0;
+    virtual void AttackCoefficient(std::int32_t n, std::int64_t& pole, std::int64_t& offset) const noexcept = 0;
     // pole = D(g); offset = ((sustain << 16) - E(g)) x (2^31 - pole), g shaped.
-    virtual void DecayPole(std::int32_t n, std::int32_t shape, std::int32_t counter, std::int32_t k1,
+    virtual void DecayCoefficient(std::int32_t n, std::int32_t shape, std::int32_t counter, std::int32_t k1,
                            std::int32_t k2, std::int32_t sustain, std::int64_t& pole,
                            std::int64_t& offset) const noexcept = 0;
-    // As DecayPole with target 0: offset = -E(g) x (2^31 - pole).
-    virtual void ReleasePole(std::int32_t n, std::int32_t shape, std::int32_t counter, std::int32_t k1,
+    // As DecayCoefficient with target 0: offset = -E(g) x (2^31 - pole).
+    virtual void ReleaseCoefficient(std::int32_t n, std::int32_t shape, std::int32_t counter, std::int32_t k1,
                              std::int32_t k2, std::int64_t& pole, std::int64_t& offset) const noexcept = 0;
     // 32-segment piecewise-linear map of a 15-bit value.
-    virtual std::int32_t Warp(std::int32_t u) const noexcept = 0;
-    // Shape amount F(n), Q15.
-    virtual std::int32_t ShapeAmount(std::int32_t n) const noexcept = 0;
-    virtual std::int32_t K1() const noexcept = 0;
-    virtual std::int32_t K2() const noexcept = 0;
-    virtual std::int32_t K3() const noexcept = 0;
+    virtual std::int32_t TimeCurve(std::int32_t u) const noexcept = 0;
+    // Level curve F(n), Q15, read like the pole tables; `fraction` gets the
+    // interpolation fraction n & 0xFF.
+    virtual std::int32_t LevelCurve(std::int32_t n, std::int32_t& fraction) const noexcept = 0;
+    virtual std::int32_t FixedValue1() const noexcept = 0;
+    virtual std::int32_t FixedValue2() const noexcept = 0;
+    virtual std::int32_t FixedValue3() const noexcept = 0;
 };
 
 // The contents of one curve table: 128 entries (plus a copy of the last, so
@@ -78,40 +79,41 @@ class ADSRTableCurves final : public IADSRTable
 public:
     ADSRTableCurves() noexcept { BuildADSRCurveData(Type, data_); }
 
-    void AttackPole(std::int32_t n, std::int64_t& pole, std::int64_t& offset) const noexcept override
+    void AttackCoefficient(std::int32_t n, std::int64_t& pole, std::int64_t& offset) const noexcept override
     {
         pole = Interp(data_.attackPole, n);
         const std::uint64_t target = static_cast<std::uint32_t>(data_.attackTarget + 2147483648LL);
         const std::uint64_t rest = static_cast<std::uint32_t>(2147483648LL - pole);
         offset = static_cast<std::int64_t>(target * rest);
     }
-    void DecayPole(std::int32_t n, std::int32_t shape, std::int32_t counter, std::int32_t k1, std::int32_t k2,
+    void DecayCoefficient(std::int32_t n, std::int32_t shape, std::int32_t counter, std::int32_t k1, std::int32_t k2,
                    std::int32_t sustain, std::int64_t& pole, std::int64_t& offset) const noexcept override
     {
         const std::int32_t g = ADSRShapedIndex(n, shape, counter, k1, k2);
         pole = Interp(data_.decayPole, g);
         offset = ((static_cast<std::int64_t>(sustain) << 16) - Interp(data_.targetOffset, g)) * (2147483648LL - pole);
     }
-    void ReleasePole(std::int32_t n, std::int32_t shape, std::int32_t counter, std::int32_t k1, std::int32_t k2,
+    void ReleaseCoefficient(std::int32_t n, std::int32_t shape, std::int32_t counter, std::int32_t k1, std::int32_t k2,
                      std::int64_t& pole, std::int64_t& offset) const noexcept override
     {
         const std::int32_t g = ADSRShapedIndex(n, shape, counter, k1, k2);
         pole = Interp(data_.decayPole, g);
         offset = -Interp(data_.targetOffset, g) * (2147483648LL - pole);
     }
-    std::int32_t Warp(std::int32_t u) const noexcept override
+    std::int32_t TimeCurve(std::int32_t u) const noexcept override
     {
         const std::int32_t e = (u >> 10) & 31;
         const std::int32_t f = u & 0x3FF;
         return data_.warp[e] + (((data_.warp[e + 1] - data_.warp[e]) * f) >> 10);
     }
-    std::int32_t ShapeAmount(std::int32_t n) const noexcept override
+    std::int32_t LevelCurve(std::int32_t n, std::int32_t& fraction) const noexcept override
     {
+        fraction = n & 0xFF;
         return static_cast<std::int32_t>(Interp(data_.shapeAmount, n));
     }
-    std::int32_t K1() const noexcept override { return data_.k1; }
-    std::int32_t K2() const noexcept override { return data_.k2; }
-    std::int32_t K3() const noexcept override { return data_.k3; }
+    std::int32_t FixedValue1() const noexcept override { return data_.k1; }
+    std::int32_t FixedValue2() const noexcept override { return data_.k2; }
+    std::int32_t FixedValue3() const noexcept override { return data_.k3; }
 
     const ADSRCurveData& Data() const noexcept { return data_; }
 

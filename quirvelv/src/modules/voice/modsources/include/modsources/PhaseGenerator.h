@@ -311,14 +311,10 @@ public:
     explicit Lfo(const MappedParam* descriptors) noexcept
         : Gen(descriptors)
         , triangle_(1e-12f, {0.0f, 0.0f}, {0.25f, 1.0f}, {0.75f, -1.0f}, {1.0f, 0.0f})
-        , fallingSaw_(1e-12f)
-        , risingRamp_(1e-12f)
+        , fallingSaw_(1e-12f, {0.0f, 1.0f}, {1.0f, -1.0f})
+        , risingRamp_(1e-12f, {0.0f, -1.0f}, {1.0f, 1.0f})
         , square_(1e-7f, {0.0f, 1.0f}, {0.49999991f, 1.0f}, {0.50000012f, -1.0f}, {1.0f, -1.0f})
     {
-        fallingSaw_.AddPoint(0.0f, 1.0f);
-        fallingSaw_.AddPoint(1.0f, -1.0f);
-        risingRamp_.AddPoint(0.0f, -1.0f);
-        risingRamp_.AddPoint(1.0f, 1.0f);
         expFalling_.SetCurve(-5.0f);
         expRising_.SetCurve(5.0f);
         slew_.SetTime(1e-12f);

@@ -31,6 +31,8 @@ public:
     static constexpr int kCapacity = 3 * Steps;
     static constexpr float kStepGap = 1.0f / 1024.0f;
 
+    // The indexes of the model's values.
+    using eShaperParams = fw_dsp::eShaperParams;
     enum StepState : int { kRest = 0, kNote = 1, kTie = 2 };
     enum StepSlope : int { kRise = 0, kFall = 1, kRiseFall = 2, kGlide = 3 };
 
@@ -51,7 +53,7 @@ public:
     quirvel_main::ShaperModel& Model() noexcept { return model_; }
 
 private:
-    float Get(int index) noexcept { return model_.Get(static_cast<ShaperParamIndex>(index)); }
+    float Get(int index) noexcept { return model_.Get(static_cast<eShaperParams>(index)); }
     int State(int step) noexcept;
     int Slope(int step) noexcept;
     void SetCurves(int first, int last, float amount) noexcept;

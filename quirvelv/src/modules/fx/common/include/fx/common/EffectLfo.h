@@ -18,14 +18,18 @@
 
 #include "fx/common/BaseModule.h"
 #include "fx/common/FXSmoothers.h"
+#include "mapping/LogLinExp_tr.h"
+#include "voicematrix/PiecewiseLinearTable.h"
 
-namespace Korvane::quirvel_fx {
+namespace Korvane::fw_dsp {
 
-template <int Rate, int N, int Kind>
+// The family of the voices' modulation LFOs (modsources/PhaseGenerator.h);
+// the effects' member is its own specialisation on the effects' module base.
+template <int Rate, int N, int Variant>
 class Lfo;
 
 template <>
-class Lfo<3000, 10, 1> : public fw_dsp::FxBaseModule<1, 1, 1, 10, float> {
+class Lfo<3000, 10, 1> : public FxBaseModule<1, 1, 1, 10, float> {
 public:
     enum Param : int {
         kRate = 0,
@@ -40,7 +44,7 @@ public:
         kRightOffset = 9,
     };
 
-    explicit Lfo(const fw_dsp::MappedParam* parameterRows) noexcept;
+    explicit Lfo(const MappedParam* parameterRows) noexcept;
 
     // Init and Reset: phase back to the applied offset.
     void Init() override { Restart(); }
@@ -92,16 +96,29 @@ public:
     bool rightPending = false;
     std::uint32_t randomState = 22222;
     float randomValue = 0.0f;
-    SmootherSRL<float, 3000, 1> randomSmoother{0.125f, 1.0f};
+    quirvel_fx::SmootherSRL<float, 3000, 1> randomSmoother{0.125f, 1.0f};
+
+    // The waveform tables and the two curves of the curved ramps.
+    PiecewiseLinearTable<4> triangle{1e-12f, {0.0f, 0.0f}, {0.25f, 1.0f}, {0.75f, -1.0f}, {1.0f, 0.0f}};
+    PiecewiseLinearTable<2> fallingRamp{1e-12f, {0.0f, 1.0f}, {1.0f, -1.0f}};
+    PiecewiseLinearTable<2> risingRamp{1e-12f, {0.0f, -1.0f}, {1.0f, 1.0f}};
+    PiecewiseLinearTable<4> square{1e-12f, {0.0f, 1.0f}, {0.4999999f, 1.0f}, {0.5000001f, -1.0f}, {1.0f, -1.0f}};
+    LogLinExp_tr fallingCurve;
+    LogLinExp_tr risingCurve;
+    LogLinExp_tr straight;
 
 private:
     void Restart() noexcept;
     void ApplyPhaseOffset(float newOffset) noexcept;
-    float Shape(float a) const noexcept;
+    float Shape(float a) noexcept;
     float NextRandom() noexcept;
 };
 
-using EffectLfo = Lfo<3000, 10, 1>;
+}  // namespace Korvane::fw_dsp
+
+namespace Korvane::quirvel_fx {
+
+using EffectLfo = fw_dsp::Lfo<3000, 10, 1>;
 
 // Division lengths in bars.
 inline constexpr float kLfoStraightDivisions[27] = {

@@ -15,11 +15,14 @@
 #include "fx/common/FXArenas.h"
 #include "fx/common/IQuirvFXModule.h"
 
+namespace Korvane::fw_dsp {
+template <int Rate, int N, int Variant>
+class Lfo;
+}  // namespace Korvane::fw_dsp
+
 namespace Korvane::quirvel_fx {
 
-template <int Rate, int N, int Kind>
-class Lfo;
-using EffectLfo = Lfo<3000, 10, 1>;
+using EffectLfo = fw_dsp::Lfo<3000, 10, 1>;
 
 enum FXType : int {
     kFxChorus = 0,

@@ -35,15 +35,26 @@ FXBuildResult BuildLinkedFxType(const FXBuildRequest& request);
 
 using StereoBlock = float[2][kFxBlock];
 
+// Parameter groups of the master, the bus and the slots: their 16-bit
+// parameters by index.
+struct MasterParams {
+    enum Param : int { kLevel = 0, kFade = 1, kMono = 2 };
+};
+struct FXBusParams {
+    enum Param : int { kType1 = 0, kType2 = 1, kType3 = 2, kReverbRouting = 3, kDelayRouting = 4 };
+};
+struct FXSlotParams {
+    enum Param : int { kMacro0 = 0, kMacro1 = 1, kMacro2 = 2, kMacro3 = 3, kEnable = 4, kSendRouting = 5 };
+};
+
 // ---------------------------------------------------------------------------
 // Master stage.
 template <int Block, int Rate>
 class Master;
 
 template <>
-class Master<16, 48000> : public fw_dsp::FxBaseModule<2, 2, 16, 3, float> {
+class Master<16, 48000> : public fw_dsp::FxBaseModule<2, 2, 16, 3, float>, public MasterParams {
 public:
-    enum Param : int { kLevel = 0, kFade = 1, kMono = 2 };
     static constexpr int kLookAhead = 144;          // samples of limiter delay
     static constexpr int kRing = kLookAhead + 1;    // ring length
 
@@ -95,9 +106,8 @@ template <int Block, int Rate>
 class FXSlot;
 
 template <>
-class FXSlot<16, 48000> : public fw_dsp::FxBaseModule<3, 2, 16, 6, float> {
+class FXSlot<16, 48000> : public fw_dsp::FxBaseModule<3, 2, 16, 6, float>, public FXSlotParams {
 public:
-    enum Param : int { kMacro0 = 0, kMacro1 = 1, kMacro2 = 2, kMacro3 = 3, kEnable = 4, kSendRouting = 5 };
 
     FXSlot();
 
@@ -133,9 +143,8 @@ template <int Block, int Rate>
 class FXBus;
 
 template <>
-class FXBus<16, 48000> : public fw_dsp::FxBaseModule<3, 2, 16, 5, float> {
+class FXBus<16, 48000> : public fw_dsp::FxBaseModule<3, 2, 16, 5, float>, public FXBusParams {
 public:
-    enum Param : int { kType1 = 0, kType2 = 1, kType3 = 2, kReverbRouting = 3, kDelayRouting = 4 };
     using Table = std::array<std::array<IQuirvFXModule*, kFxSlots>, kFxTypeCount>;
 
     FXBus();
