@@ -251,7 +251,9 @@ void QuirvelHardwarePresetsView::ScrollToItem(uint16_t slot)
     juce::Viewport& viewport = mZoomable->GetViewport();
     const juce::Rectangle<int> visible = viewport.getViewArea();
     const juce::Rectangle<int> bounds = item->getBounds() + getPosition();
-    if (visible.contains(bounds))
+    // The list scrolls up and down only: a row wider than the view (a
+    // scroll bar over its right edge) is on screen when its height is.
+    if (bounds.getY() >= visible.getY() && bounds.getBottom() <= visible.getBottom())
         return;
     const int y = std::max(0, bounds.getCentreY() - visible.getHeight() / 2);
     viewport.setViewPosition(visible.getX(), y);

@@ -44,7 +44,7 @@ constexpr const char* kGui = R"(<?xml version="1.0" encoding="UTF-8"?>
   </resolutions>
   <components x="0" y="0" w="600" h="300" bg-color="FF000000">
     <quirvel-button title="Unit Button" x="0" y="0" w="200" h="30" text="QUIRVEL" bg-color="FF303030"/>
-    <zoomablecomponent title="Hardware Presets Zoomable" x="0" y="40" w="400" h="240" attached_comp="HW Presets" zooming="0">
+    <zoomablecomponent title="Hardware Presets Zoomable" x="0" y="40" w="400" h="240" attached_comp="HW Presets" zooming="0" show-scrollbar="vertical">
       <hardwarepresetscomponent title="HW Presets" x="0" y="0" w="390" h="240" item-h="20"
         quirvel-text-color="FFFF8A3C" backups-text-color="FF3CB4FF" text-color="FFFFFFFF">
         <multiple_params param="NotifyPresetLoadIndex" title="load-preset-index"/>
@@ -165,7 +165,7 @@ TEST_F(HardwarePresetsEditor, TheUnitsSlotsAreReadAndAClickedRowIsLoadedOnTheUni
 
     // The clicked row shows selected in the unit's colour (at alpha 204 over
     // the black page), once the list has repainted after the unit's answer.
-    const auto selected = [&] { return juce::Colour(x.PixelAt(window->GetWindow(), 385, row.y)); };
+    const auto selected = [&] { return juce::Colour(x.PixelAt(window->GetWindow(), 280, row.y)); };
     const bool shown = PumpUntil([&] {
         const juce::Colour c = selected();
         return c.getRed() > 0xA0 && c.getBlue() < 0x60;
@@ -222,7 +222,7 @@ TEST_F(HardwarePresetsEditor, TheUnitsReportsMoveTheRowsAndAClickedSlotComesInto
     // colour.
     ASSERT_TRUE(unit->CommandOk("param-set 0x7013 " + std::to_string(std::lround(8 / 511.0 * 32767.0))));
     const auto selectedAt = [&](int slot) {
-        const juce::Colour c(x.PixelAt(window->GetWindow(), 385, rowY(slot)));
+        const juce::Colour c(x.PixelAt(window->GetWindow(), 280, rowY(slot)));
         return c.getRed() > 0xA0 && c.getBlue() < 0x60;
     };
     EXPECT_TRUE(PumpUntil([&] { return selectedAt(8); }, 10000));
