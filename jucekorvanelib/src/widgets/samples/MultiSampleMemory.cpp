@@ -215,6 +215,9 @@ bool MultiSampleMemory::LoadSlot(uint64_t slot, const std::string& path)
     const bool result = LoadSampleFile(path, mSlots[slot].data, error, slot);
     if (!result && !error.empty())
         ShowError(error);
+    else if (result)
+        KLOG("gui", kLogInfo, "[MultiSampleMemory] ", mName, ": slot ", slot, " holds ", mSlots[slot].data.frames,
+             " frames at ", mSlots[slot].data.sampleRate, " Hz of ", path);
     return result;
 }
 
