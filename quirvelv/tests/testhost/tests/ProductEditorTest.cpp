@@ -1432,8 +1432,27 @@ TEST_F(ProductEditor, OscillatorOnesImportConvertsTheChosenSoundFile)
         EXPECT_NEAR(std::stod(frames[1].str()), 16000.0, 400.0) << line;
     }
     const juce::Rectangle<int> middle{400, 330, 400, 150};
-    const juce::Image imported = Settled(middle);
+    Settled(middle);
+    // The sample view draws the waveform, normalised to its peak: a light
+    // curve over most of the view's height.
+    const juce::Rectangle<int> view{490, kPageArea.getY() + 118, 102, 100};
+    const auto curveRows = [&](const juce::Image& image) {
+        int rows = 0;
+        for (int py = view.getY(); py < view.getBottom(); ++py)
+            for (int px = view.getX(); px < view.getRight(); ++px)
+                if (image.getPixelAt(px, py).getPerceivedBrightness() > 0.6f) {
+                    ++rows;
+                    break;
+                }
+        return rows;
+    };
+    bool drawn = false;
+    const juce::Image imported =
+        ShotWhen([&](const juce::Image& now) { return curveRows(now) >= view.getHeight() * 6 / 10; }, &drawn);
     Korvane::TestSupport::SaveArtefactPng(imported, "screens/qv-37-100-oscillators-imported.png");
+    EXPECT_TRUE(drawn) << "the sample view draws " << curveRows(imported) << " rows of its " << view.getHeight()
+                       << " (waited " << Seconds(kWaitLimit) << ")";
+    EXPECT_LT(curveRows(sample), 10) << "the sample view drew a curve before the import";
     EXPECT_TRUE(Same(imported, sample, middle)) << "a popup over the editor after the import";
     // Half a second at 32 kHz, twelve bits a sample.
     std::error_code ec;
