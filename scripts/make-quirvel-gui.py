@@ -499,14 +499,15 @@ def page_oscillators():
               ("Sample", "Grain Cloud", "Grain Hit", "Grain Frozen", "Grain Skan", "Grain Particle", "Grain Lick",
                "Grain Raster")))
     types = PARAMS["Osc1_Type"]["items"]
-    # The section's panel where the wavetable view draws, shown while that
-    # view is closed (the sample view paints over it).
+    # The section's panel where the views draw, shown while both are closed:
+    # a painted layer covers the OpenGL views under it.
     x, y, w, h = view
+    drawn = {t for _, _, _, _, shown in views for t in shown}
     pg.add('<label %s/>' % a(title="Osc1 View Backdrop", x=x, y=y, w=w, h=h, bg_color="C_PANEL", intercept_mouse=0))
     pg.actions.append('<discrete_param_converter %s>%s</discrete_param_converter>' % (
         a(title="Osc1 View Backdrop Converter", type="int", param="Osc1_Type", dest="Osc1 View Backdrop",
           slot="OpenOrClose"),
-        "".join('<child %s/>' % a(int=0 if t == "Wavetable" else 1) for t in types)))
+        "".join('<child %s/>' % a(int=0 if t in drawn else 1) for t in types)))
     for title, element, slot, roles, shown in views:
         extra = {"curve_color": "C_ACCENT", "fill_color": "C_ACCENT_DARK"} if element == "wt-frame-visualizer" else {}
         x, y, w, h = view

@@ -215,6 +215,9 @@ bool MultiSampleMemory::LoadSlot(uint64_t slot, const std::string& path)
     const bool result = LoadSampleFile(path, mSlots[slot].data, error, slot);
     if (!result && !error.empty())
         ShowError(error);
+    else if (result)
+        KLOG("gui", kLogInfo, "[MultiSampleMemory] ", mName, ": slot ", slot, " holds ", mSlots[slot].data.frames,
+             " frames at ", mSlots[slot].data.sampleRate, " Hz of ", path);
     return result;
 }
 
@@ -250,8 +253,7 @@ bool MultiSampleMemory::LoadSampleFile(const std::string& path, SampleSlotData& 
 {
     SndfileWrapper file;
     bool result = false;
-    const std::string invalid = "An error occured when trying to load the sample " + path +
-                                ". The file may be missing or is not a valid audio file.";
+    const std::string invalid = InvalidFileText(path);
     try {
         const bool opened = !path.empty() && OpenSoundFile(Utf8ToWide(path), file) && file.handle != nullptr;
         if (!opened || file.info.frames <= 0 || file.info.samplerate <= 0 || file.info.samplerate > kMaxSampleRate) {
@@ -313,7 +315,7 @@ bool MultiSampleMemory::LoadSampleFile(const std::string& path, SampleSlotData& 
                 record = std::move(loaded);
                 result = true;
             } else {
-                error = path + " length is less than " + std::to_string(kMinDurationMs) + "ms.";
+                error = TooShortText(path);
             }
         }
     } catch (const std::exception& e) {
@@ -326,6 +328,17 @@ bool MultiSampleMemory::LoadSampleFile(const std::string& path, SampleSlotData& 
     }
     file.close();
     return result;
+}
+
+std::string MultiSampleMemory::InvalidFileText(const std::string& path)
+{
+    return "An error occured when trying to load the sample " + path +
+           ". The file may be missing or is not a valid audio file.";
+}
+
+std::string MultiSampleMemory::TooShortText(const std::string& path)
+{
+    return path + " length is less than " + std::to_string(kMinDurationMs) + "ms.";
 }
 
 SampleSlotData MultiSampleMemory::MakeEmptySample() const
@@ -382,6 +395,16 @@ std::vector<int> IdsOf(const DeclarativeUI::ParametersAttributes& params)
 
 std::unique_ptr<MultiSampleMemory> MultiSampleMemory::Create(const XmlNode* node, SShared& shared)
 {
+    return Create(node, shared, [](const std::string& name, IParameterControllerGenerator* generator,
+                                   const std::vector<int>& paramIds, const std::vector<int>& samplePathIds,
+                                   int64_t memoryIndex, uint64_t maxDurationMs, SmartComponent* root) {
+        return std::make_unique<MultiSampleMemory>(name, generator, paramIds, samplePathIds, memoryIndex,
+                                                   maxDurationMs, root);
+    });
+}
+
+std::unique_ptr<MultiSampleMemory> MultiSampleMemory::Create(const XmlNode* node, SShared& shared, const Maker& make)
+{
     const MemoryAttributes a = ReadMemoryAttributes(node, shared);
     const std::vector<int> slots = CollectSamplePathParams(a.params.ids, a.params.titles);
     if (slots.empty())
@@ -389,8 +412,8 @@ std::unique_ptr<MultiSampleMemory> MultiSampleMemory::Create(const XmlNode* node
                                      "a multiple_params titled ") +
                              kSamplePathPrefix + "N.",
                          kMultiSource, __LINE__);
-    return std::make_unique<MultiSampleMemory>(a.title, shared.mControllerGenerator, IdsOf(a.params), slots, a.index,
-                                               a.maxDuration, shared.mRootComponent);
+    return make(a.title, shared.mControllerGenerator, IdsOf(a.params), slots, a.index, a.maxDuration,
+                shared.mRootComponent);
 }
 
 // ------------------------------------------------------------------ swappable

@@ -5,6 +5,7 @@
 // most the memory's maximum duration) and tells the slot's listeners, so a
 // file is read once however many views draw it.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -110,6 +111,20 @@ public:
 
     // "multi_sample_memory" of the shared components.
     static std::unique_ptr<MultiSampleMemory> Create(const XmlNode* node, DeclarativeUI::SShared& shared);
+    // The same element made by a memory of a class of its own, given this
+    // class's constructor arguments read from the element.
+    using Maker = std::function<std::unique_ptr<MultiSampleMemory>(
+        const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator,
+        const std::vector<int>& paramIds, const std::vector<int>& samplePathIds, int64_t memoryIndex,
+        uint64_t maxDurationMs, DeclarativeUI::SmartComponent* root)>;
+    static std::unique_ptr<MultiSampleMemory> Create(const XmlNode* node, DeclarativeUI::SShared& shared,
+                                                     const Maker& make);
+
+    // The text of a failure to read a file that is missing or holds no audio
+    // the memory can read.
+    static std::string InvalidFileText(const std::string& path);
+    // The text of a file shorter than the shortest sample a memory holds.
+    static std::string TooShortText(const std::string& path);
 
 protected:
     // Opens the file for reading; the reading below trusts nothing of what

@@ -34,6 +34,7 @@
 #include "ui/QuirvelParamConverters.h"
 #include "ui/QuirvelSignalActions.h"
 #include "ui/QuirvelPresetToolbar.h"
+#include "ui/QuirvelSampleMemory.h"
 #include "ui/QuirvelToolbar.h"
 #include "PluginUpdateStatus.h"
 #include "ui/UpdateComponent.h"
@@ -290,6 +291,9 @@ void QuirvelUIBuilder::RegisterProductElements()
                             [&controller] { controller.ScanHardwareContent(); }};
         return QuirvelHardwareFolderList::Create(r.node, r.title, std::move(host), r.builder.GetShared());
     });
+    // The sample memory of the oscillators also reads the unit's own sample
+    // files.
+    RegisterQuirvelSampleMemory(GetElementRegistry());
     // The product's actions, by element name (or title).
     RegisterTitledAction<&JuceKorvaneLib::QuirvelFXTypeContrainer::Create>("qrv_fx_type_forcer");
     RegisterTitledAction<&LFOSyncConverter::Create>("lfo_sync_converter");

@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "PluginTestSupport.h"
+#include "QV_SampleManager/Packed12Bit.h"
 #include "RuntimeFolder.h"
 #include "XTestClient.h"
 #include "jucekorvanelib/PresetBrowser/Database.h"
@@ -1413,12 +1414,61 @@ TEST_F(ProductEditor, OscillatorOnesImportConvertsTheChosenSoundFile)
                                "User" / "Samples" / "Imported" / "USR kick.raw12b";
     EXPECT_TRUE(PumpUntil([&] { return fs::exists(converted); })) << "waited " << Seconds(kWaitLimit) << " for "
                                                                      << converted;
-    testhost::PumpMessages(300);
-    Korvane::TestSupport::SaveArtefactPng(x.Snapshot(window->GetWindow(), 1200, 800),
-                                          "screens/qv-37-100-oscillators-imported.png");
+    // The converted file becomes oscillator 1's sample: the sample view's
+    // memory reads it (half a second at 32 kHz), and no failure pops up over
+    // the editor, whose middle stays as it was before the import.
+    const std::regex held(R"(\[MultiSampleMemory\] Osc1 Sample Memory: slot 1 holds (\d+) frames at 32000 Hz of .*USR kick\.raw12b)");
+    std::smatch frames;
+    std::string line;
+    EXPECT_TRUE(PumpUntil([&] {
+        for (const std::string& l : LogLines("[MultiSampleMemory] Osc1 Sample Memory: slot 1 holds"))
+            if (std::regex_search(l, frames, held)) {
+                line = l;
+                return true;
+            }
+        return false;
+    })) << "waited " << Seconds(kWaitLimit) << " for the sample view's memory to hold the imported sample";
+    if (!line.empty()) {
+        EXPECT_NEAR(std::stod(frames[1].str()), 16000.0, 400.0) << line;
+    }
+    const juce::Rectangle<int> middle{400, 330, 400, 150};
+    Settled(middle);
+    // The sample view draws the waveform, normalised to its peak: a light
+    // curve over most of the view's height.
+    const juce::Rectangle<int> view{490, kPageArea.getY() + 118, 102, 100};
+    const auto curveRows = [&](const juce::Image& image) {
+        int rows = 0;
+        for (int py = view.getY(); py < view.getBottom(); ++py)
+            for (int px = view.getX(); px < view.getRight(); ++px)
+                if (image.getPixelAt(px, py).getPerceivedBrightness() > 0.6f) {
+                    ++rows;
+                    break;
+                }
+        return rows;
+    };
+    bool drawn = false;
+    const juce::Image imported =
+        ShotWhen([&](const juce::Image& now) { return curveRows(now) >= view.getHeight() * 6 / 10; }, &drawn);
+    Korvane::TestSupport::SaveArtefactPng(imported, "screens/qv-37-100-oscillators-imported.png");
+    EXPECT_TRUE(drawn) << "the sample view draws " << curveRows(imported) << " rows of its " << view.getHeight()
+                       << " (waited " << Seconds(kWaitLimit) << ")";
+    EXPECT_LT(curveRows(sample), 10) << "the sample view drew a curve before the import";
+    EXPECT_TRUE(Same(imported, sample, middle)) << "a popup over the editor after the import";
     // Half a second at 32 kHz, twelve bits a sample.
     std::error_code ec;
     EXPECT_NEAR(static_cast<double>(fs::file_size(converted, ec)), 16000 * 1.5, 600.0);
+    // Decoded as the engine decodes it, the sample has the level of the
+    // sound file (a sine of peak 0.5).
+    std::ifstream in(converted, std::ios::binary);
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::vector<int16_t> decoded(Korvane::Quirvel::SampleCountFor12BitFile(bytes.size()));
+    Korvane::Quirvel::Decode12BitSamples(bytes.data(), bytes.size(), decoded.data(), decoded.size());
+    ASSERT_FALSE(decoded.empty());
+    double sum = 0.0;
+    for (const int16_t s : decoded)
+        sum += (s / 32768.0) * (s / 32768.0);
+    EXPECT_NEAR(10.0 * std::log10(sum / static_cast<double>(decoded.size())), 20.0 * std::log10(0.5 / std::sqrt(2.0)),
+                0.5);
 }
 
 // The Settings page's "Firmware update..." opens the firmware panel's popup

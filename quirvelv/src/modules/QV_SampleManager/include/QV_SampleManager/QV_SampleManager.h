@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "QV_SampleManager/Packed12Bit.h"
 #include "QV_SampleManager/SampleManagerBase.h"
 
 namespace Korvane::Quirvel {
@@ -16,13 +17,6 @@ struct SampleData
     explicit SampleData(std::vector<int16_t>&& s) : samples(std::move(s)) {}
     std::vector<int16_t> samples;
 };
-
-// Number of 16-bit samples a file of `size` bytes decodes to.
-std::size_t SampleCountFor12BitFile(uint64_t size);
-
-// Decodes whole 3-byte groups of `bytes` into at most `count` samples of out;
-// samples of a trailing incomplete group are left as they are.
-void Decode12BitSamples(const uint8_t* bytes, std::size_t size, int16_t* out, std::size_t count);
 
 class SampleManager final : public Korvane::engine::SampleManager<SampleData, 1, 0>
 {
