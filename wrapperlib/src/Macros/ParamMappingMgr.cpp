@@ -3,6 +3,7 @@
 #include "basictools/XmlTools.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -32,6 +33,15 @@ using namespace MappingInternal;
 namespace {
 
 constexpr int32_t kHwFamily = 3;
+
+// The slot of an envelope's point table; a point beyond the table throws
+// std::out_of_range "invalid array<T, N> subscript".
+int32_t& PointSlot(std::array<int32_t, kMaxEnvelopePoints>& points, uint32_t index)
+{
+    if (index >= points.size())
+        throw std::out_of_range("invalid array<T, N> subscript");
+    return points[index];
+}
 
 // The path of the sample record a sample parameter holds (empty: no sample).
 std::string LoadedSamplePath(const ParamValue& value)
@@ -464,9 +474,9 @@ bool ParamMappingMgr::InitializeSlot(uint32_t slot, int32_t instrumentId)
             if (e.mPointCountParamId == kNone)
                 e.mPointCountParamId = id;
             else if (e.mPointXCount < e.mPointCount)
-                e.mPointXParamIds.at(e.mPointXCount++) = id;
+                PointSlot(e.mPointXParamIds, e.mPointXCount++) = id;
             else if (e.mPointYCount < e.mPointCount)
-                e.mPointYParamIds.at(e.mPointYCount++) = id;
+                PointSlot(e.mPointYParamIds, e.mPointYCount++) = id;
         }
         else if (d.HasMappingFlag(IsMappingBaseValueParam))
             f.mBaseValueParamIds.push_back(id);

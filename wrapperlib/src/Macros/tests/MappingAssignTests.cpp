@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -712,6 +713,51 @@ TEST(MappingDescription, EnvelopeOfOnePointIsRefused)
     Steinberg::IPtr<MappingTestController> controller{new MappingTestController, false};
     EXPECT_THROW(Testing::StartMappings(*controller, id), CException);
     controller->GetParamMappingMgr().Terminate();
+}
+
+// The point table of an envelope holds 32 points: a full table is read, a
+// 33rd point is refused while the slot is built.
+TEST(MappingDescription, EnvelopeHoldsAtMostThirtyTwoPoints)
+{
+    for (const std::size_t points : {kMaxEnvelopePoints, kMaxEnvelopePoints + 1})
+    {
+        SCOPED_TRACE(points);
+        const int32_t id = Testing::NextInstrumentId();
+        InstrumentBuilder b(id);
+        b.Vst(InstrumentBuilder::Source("__Macro1", "Macro1_Mapped1", 2));
+        b.Vst(b.Discrete("Macro Edited", 1));
+        b.Internal(InstrumentBuilder::MappingParam("Macro1_Mapped1", "__Macro1"));
+        b.Internal(InstrumentBuilder::MappingParam("Macro1_Mapped2", "__Macro1"));
+        const int32_t points0 = static_cast<int32_t>(b.Set().GetInternalParamCount() + 5) |
+                                static_cast<int32_t>(kInternalParamBit);
+        b.MappingCompanions("__Macro1", 0, points);
+        b.MappingCompanions("__Macro1", 1, points);
+        Testing::TempResources resources;
+        resources.WriteMapping("<rootnode/>");
+        Steinberg::IPtr<MappingTestController> controller{new MappingTestController, false};
+        if (points > kMaxEnvelopePoints)
+        {
+            try
+            {
+                Testing::StartMappings(*controller, id);
+                ADD_FAILURE() << "a 33rd point was stored";
+            }
+            catch (const std::out_of_range& e)
+            {
+                EXPECT_STREQ(e.what(), "invalid array<T, N> subscript");
+            }
+        }
+        else
+        {
+            ParamMappingMgr& mgr = Testing::StartMappings(*controller, id);
+            const MappingEnvelopeParams& e = mgr.mSlotMappings[0].mFamilies.at("Macro1_Mapped").mEnvelopes.at(0);
+            EXPECT_EQ(e.mPointXCount, kMaxEnvelopePoints);
+            EXPECT_EQ(e.mPointYCount, kMaxEnvelopePoints);
+            EXPECT_EQ(e.mPointXParamIds[kMaxEnvelopePoints - 1], points0 + static_cast<int32_t>(kMaxEnvelopePoints));
+            EXPECT_EQ(e.mPointYParamIds[kMaxEnvelopePoints - 1], points0 + static_cast<int32_t>(2 * kMaxEnvelopePoints));
+        }
+        controller->GetParamMappingMgr().Terminate();
+    }
 }
 
 } // namespace
