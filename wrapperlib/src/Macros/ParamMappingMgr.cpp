@@ -2052,6 +2052,14 @@ void ParamMappingMgr::LoadCurrentSlot(int32_t source, bool loadMappings, bool lo
         return;
     SlotMappings& r = mSlotMappings[mCurrentSlot];
     const auto current = static_cast<int32_t>(mCurrentSlot);
+    // The selectors start blank: the names of the loaded mappings are
+    // written back at the end, a selector of no loaded mapping stays blank.
+    for (const auto& [id, widgets] : r.mParamSelectors)
+        for (ParamSelector* selector : widgets)
+        {
+            selector->SetText("");
+            selector->repaint();
+        }
 
     // Multi presets saved by older host versions stored their part targets
     // in another id layout.

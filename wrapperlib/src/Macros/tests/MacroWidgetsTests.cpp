@@ -164,6 +164,7 @@ std::string GuiFile(int containers, const std::string& omit = {})
     <param-selector title="Arrow Selector" x="0" y="0" w="200" h="30" param="HWCtrl0" mapping-index="0" arrow-color="FFFFFFFF"/>
     <param-selector title="Plain Selector" x="0" y="40" w="200" h="30" param="Ctl0" mapping-index="0"/>
     <param-selector title="Quiet Selector" x="0" y="40" w="200" h="30" param="Ctl0" mapping-index="0" show-popup="0"/>
+    <param-selector title="Stray Selector" x="0" y="40" w="200" h="30" param="Ctl0" mapping-index="97"/>
     <param-selector title="Macro Opener" x="0" y="80" w="200" h="30" param="__Macro2"/>
     <softknob title="Toolbar_Macros 1 Slider" x="300" y="0" w="10" h="10" param="Cutoff"/>
     <smartcomponent title="macroPanel" x="0" y="120" w="600" h="280">
@@ -416,6 +417,20 @@ TEST_F(MacroWidgets, ChoicesAssignClearAndStartMapAssign)
     AnswerMenus(selector, -2);  // "Assign"
     selector->mouseDown(EventOn(*selector));
     EXPECT_GT(Value(in.assignMode), 0.0f);
+}
+
+// A slot's load blanks its selectors first: the loaded mappings name theirs
+// again, one of no loaded mapping shows nothing instead of a stale name.
+TEST_F(MacroWidgets, ALoadLeavesNoStaleNameOnASelector)
+{
+    ASSERT_TRUE(Build(GuiFile(3))) << builder->GetErrorText();
+    auto* stray = Find<ParamSelector>("Stray Selector");
+    auto* plain = Find<ParamSelector>("Plain Selector");
+    stray->SetText("Stale");
+    plain->SetText("Stale");
+    mgr->LoadCurrentSlot(0, false, false, false, 0, std::nullopt);
+    EXPECT_EQ(stray->GetText(), "");
+    EXPECT_NE(plain->GetText(), "Stale");
 }
 
 TEST_F(MacroWidgets, ClickInMapAssignModeFirstLeavesIt)
