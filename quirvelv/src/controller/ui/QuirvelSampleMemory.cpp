@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "QV_SampleManager/Packed12Bit.h"
+#include "QV_SampleManager/Packed24Bit.h"
 #include "jucekorvanelib/DeclarativeUI/BuilderRegistries.h"
 #include "jucekorvanelib/DeclarativeUI/UIBuilder.h"
 
@@ -25,15 +26,89 @@ bool QuirvelSampleMemory::LoadSampleFile(const std::string& path, SampleSlotData
 {
     if (IsPacked12BitFile(path))
         return ReadPacked12BitFile(path, GetMaxDurationMs(), record, error);
+    if (IsPacked24BitWavetable(path))
+        return ReadPacked24BitWavetable(path, record, error);
     return MultiSampleMemory::LoadSampleFile(path, record, error, slot);
 }
 
-bool QuirvelSampleMemory::IsPacked12BitFile(const std::string& path)
+namespace {
+
+std::string LowerExtension(const std::string& path)
 {
     std::string extension = fs::path(path).extension().string();
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return extension == ".raw12b";
+    return extension;
+}
+
+// The most frames a wavetable file of the unit holds, and the samples of a
+// frame in the editor's wavetable views.
+constexpr std::size_t kMaxWavetableFrames = 189;
+constexpr std::size_t kViewFrameSize = 2048;
+
+}  // namespace
+
+bool QuirvelSampleMemory::IsPacked12BitFile(const std::string& path)
+{
+    return LowerExtension(path) == ".raw12b";
+}
+
+bool QuirvelSampleMemory::IsPacked24BitWavetable(const std::string& path)
+{
+    return LowerExtension(path) == ".raw";
+}
+
+bool QuirvelSampleMemory::ReadPacked24BitWavetable(const std::string& path, SampleSlotData& record,
+                                                   std::string& error)
+{
+    try {
+        const fs::path file(path);
+        std::error_code ec;
+        const bool regular = !path.empty() && fs::is_regular_file(file, ec);
+        const uint64_t size = regular ? static_cast<uint64_t>(fs::file_size(file, ec)) : 0;
+        const std::size_t frameBytes = kPackedWavetableFrameSize * 3;
+        if (!regular || ec || size < frameBytes) {
+            error = InvalidFileText(path);
+            return false;
+        }
+        // Whole frames only, and no more than the unit holds.
+        const std::size_t frames = std::min<std::size_t>(static_cast<std::size_t>(size / frameBytes), kMaxWavetableFrames);
+        std::vector<uint8_t> bytes(frames * frameBytes, 0);
+        std::ifstream in(file, std::ios::in | std::ios::binary);
+        in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        if (in.gcount() != static_cast<std::streamsize>(bytes.size())) {
+            error = InvalidFileText(path);
+            return false;
+        }
+        std::vector<int32_t> samples(frames * kPackedWavetableFrameSize, 0);
+        Decode24BitWavetable(bytes.data(), bytes.size(), samples.data());
+
+        // Each single-cycle frame drawn out four times, read around its end
+        // back to its start.
+        SampleSlotData loaded;
+        loaded.channels = 1;
+        loaded.sampleRate = 48000.0f;
+        loaded.frames = frames * kViewFrameSize;
+        loaded.left.resize(loaded.frames);
+        constexpr float kScale = 1.0f / 2147483648.0f;
+        constexpr std::size_t kStretch = kViewFrameSize / kPackedWavetableFrameSize;
+        for (std::size_t f = 0; f < frames; ++f) {
+            const int32_t* src = samples.data() + f * kPackedWavetableFrameSize;
+            float* dst = loaded.left.data() + f * kViewFrameSize;
+            for (std::size_t k = 0; k < kViewFrameSize; ++k) {
+                const std::size_t i = k / kStretch;
+                const float t = static_cast<float>(k % kStretch) / static_cast<float>(kStretch);
+                const float a = static_cast<float>(src[i]) * kScale;
+                const float b = static_cast<float>(src[(i + 1) % kPackedWavetableFrameSize]) * kScale;
+                dst[k] = a + (b - a) * t;
+            }
+        }
+        record = std::move(loaded);
+        return true;
+    } catch (const std::exception& e) {
+        error = "The following error occured when trying to load the sample " + path + ": " + e.what();
+    }
+    return false;
 }
 
 bool QuirvelSampleMemory::ReadPacked12BitFile(const std::string& path, uint64_t maxDurationMs, SampleSlotData& record,

@@ -1,8 +1,10 @@
 #pragma once
 // The product's sample memory: besides the sound files every memory reads,
 // the unit's own sample files ".raw12b" (no header, mono, 32 kHz, 12-bit
-// samples packed two in three bytes), decoded as the engine decodes them, so
-// the sample views show the user samples the first oscillator plays.
+// samples packed two in three bytes) and wavetable files ".raw" (no header,
+// signed 24-bit samples in frames of 512), decoded as the engine decodes
+// them, so the sample and wavetable views show what the first oscillator
+// plays.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -32,6 +34,16 @@ public:
     // false with the text of the failure in error (record untouched).
     static bool ReadPacked12BitFile(const std::string& path, uint64_t maxDurationMs,
                                     JuceKorvaneLib::SampleSlotData& record, std::string& error);
+
+    // Whether the file is one of the unit's wavetable files, by its extension
+    // (any case).
+    static bool IsPacked24BitWavetable(const std::string& path);
+    // Reads a wavetable file of the unit into record: every whole frame of
+    // 512 samples (at most 189), each drawn out to the 2048 samples a frame
+    // of the editor's wavetable views holds; false with the text of the
+    // failure in error (record untouched).
+    static bool ReadPacked24BitWavetable(const std::string& path, JuceKorvaneLib::SampleSlotData& record,
+                                         std::string& error);
 
     // "multi_sample_memory" of the product's shared components.
     static std::unique_ptr<JuceKorvaneLib::MultiSampleMemory> Create(const XmlNode* node,

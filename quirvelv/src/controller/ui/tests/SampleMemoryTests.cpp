@@ -1,4 +1,4 @@
-// The product's sample memory: the unit's packed 12-bit files decoded as the
+// The product's sample memory: the unit's packed 12-bit files and wavetable files decoded as the
 // engine decodes them (bit layout, lengths at the edges, the maximum
 // duration, files too small to hold a sample), and the memory the product
 // registers, built by the real builder: a user sample shows no failure and
@@ -158,6 +158,55 @@ TEST_F(QuirvelSampleMemoryFixture, PackedFilesDecodeAsTheEngineDecodesThem)
     EXPECT_EQ(error, MultiSampleMemory::InvalidFileText(File("gone.raw12b")));
     EXPECT_FALSE(QuirvelSampleMemory::IsPacked12BitFile(File("kick.wav")));
     EXPECT_FALSE(QuirvelSampleMemory::IsPacked12BitFile(File("raw12b")));
+}
+
+// A wavetable file of the unit: whole frames of 512 signed 24-bit samples,
+// each drawn out to the views' 2048 (every fourth sample is the file's, the
+// ones between run straight to the next, around the frame's end); a trailing
+// partial frame is left out, less than one frame is a failure, and at most
+// 189 frames are read.
+TEST_F(QuirvelSampleMemoryFixture, WavetableFilesDrawEachFrameOutToTheViewsFrame)
+{
+    const auto sample24 = [](int32_t v) {
+        const auto u = static_cast<uint32_t>(v);
+        return std::string{static_cast<char>(u & 0xFF), static_cast<char>((u >> 8) & 0xFF),
+                           static_cast<char>((u >> 16) & 0xFF)};
+    };
+    // Frame 0 a ramp of steps of 1024; frame 1 all at -4194304 (-0.5).
+    std::string bytes;
+    for (int k = 0; k < 512; ++k)
+        bytes += sample24(k * 1024);
+    for (int k = 0; k < 512; ++k)
+        bytes += sample24(-4194304);
+    bytes += std::string(5, '\x11');
+    const std::string path = WriteBytes("table.RAW", bytes);
+    ASSERT_TRUE(QuirvelSampleMemory::IsPacked24BitWavetable(path));
+    EXPECT_FALSE(QuirvelSampleMemory::IsPacked24BitWavetable(File("kick.raw12b")));
+    SampleSlotData record;
+    std::string error;
+    ASSERT_TRUE(QuirvelSampleMemory::ReadPacked24BitWavetable(path, record, error)) << error;
+    EXPECT_EQ(record.channels, 1);
+    ASSERT_EQ(record.frames, 4096u);
+    ASSERT_EQ(record.left.size(), 4096u);
+    const float step = 1024.0f / 8388608.0f;
+    EXPECT_FLOAT_EQ(record.left[0], 0.0f);
+    EXPECT_FLOAT_EQ(record.left[4], step);
+    EXPECT_FLOAT_EQ(record.left[2], step / 2.0f);
+    // The frame's last samples run back to its first.
+    EXPECT_FLOAT_EQ(record.left[2044], 511.0f * step);
+    EXPECT_FLOAT_EQ(record.left[2046], 511.0f * step / 2.0f);
+    EXPECT_FLOAT_EQ(record.left[2048], -0.5f);
+    EXPECT_FLOAT_EQ(record.left[4095], -0.5f);
+
+    SampleSlotData none;
+    EXPECT_FALSE(QuirvelSampleMemory::ReadPacked24BitWavetable(WriteBytes("short.raw", std::string(1535, '\0')),
+                                                               none, error));
+    EXPECT_EQ(error, MultiSampleMemory::InvalidFileText(File("short.raw")));
+    EXPECT_EQ(none.channels, 0);
+    SampleSlotData big;
+    ASSERT_TRUE(QuirvelSampleMemory::ReadPacked24BitWavetable(WriteBytes("big.raw", std::string(200 * 1536, '\0')),
+                                                              big, error));
+    EXPECT_EQ(big.frames, 189u * 2048u);
 }
 
 // The product's memory reads a user sample without a failure: its frames at

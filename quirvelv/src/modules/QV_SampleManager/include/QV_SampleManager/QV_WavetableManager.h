@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "QV_SampleManager/Packed24Bit.h"
 #include "QV_SampleManager/SampleManagerBase.h"
 
 namespace Korvane::Quirvel {
@@ -16,10 +17,6 @@ struct WavetableData
     explicit WavetableData(std::vector<int32_t>&& s) : samples(std::move(s)) {}
     std::vector<int32_t> samples;
 };
-
-// Decodes size / 3 samples of `bytes` into out (a trailing 1 or 2 bytes are
-// ignored).
-void Decode24BitWavetable(const uint8_t* bytes, std::size_t size, int32_t* out);
 
 class WavetableManager final : public Korvane::engine::SampleManager<WavetableData, 1, 0>
 {
