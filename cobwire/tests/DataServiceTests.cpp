@@ -345,12 +345,18 @@ TEST_F(DataService, RawNotificationsDeliverEveryEntry)
     const float half = 0.5f;
     std::memcpy(list.entries[0].bytes4.data(), &half, 4);
     list.entries[1].idKind = 7;
+    list.entries[1].valueKind = RawEntry::kValueInt16;
+    list.entries[1].int16Value = -3;
     handled = false;
     const Result r = handler.HandleRawParameterIds(3, list, handled);
     EXPECT_EQ(r.GetMessage(), "invalid ID type");
     ASSERT_EQ(app.lastNotification.size(), 2u);
     EXPECT_EQ(boost::get<uint32_t>(app.lastNotification[0].mId.id), 70000u);
     EXPECT_FLOAT_EQ(boost::get<float>(app.lastNotification[0].mValue), 0.5f);
+    // An unknown identifier kind empties the identifier only: the value is kept.
+    EXPECT_EQ(app.lastNotification[1].mId.id.which(), 0);
+    ASSERT_NE(boost::get<int16_t>(&app.lastNotification[1].mValue), nullptr);
+    EXPECT_EQ(boost::get<int16_t>(app.lastNotification[1].mValue), -3);
 }
 
 TEST_F(DataService, ResponsesAndNotificationsReachTheApplication)

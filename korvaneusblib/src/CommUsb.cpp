@@ -612,8 +612,10 @@ void CommUsb::RxThread()
         KeepaliveCheck(GetKeepalivePeriodMs() * GetKeepaliveCount());
         const FrameHeader header = ReadFrameHeader(chunk.Data());
         const uint32_t total = header.length;
-        uint32_t received = std::min(chunk.GetSize(), total);
-        std::memcpy(bytes.data(), chunk.Data(), kCobwireUsbInHeaderSize + received);
+        // received counts every payload byte the unit sent for this frame;
+        // bytes beyond the announced length are not stored.
+        uint32_t received = chunk.GetSize();
+        std::memcpy(bytes.data(), chunk.Data(), kCobwireUsbInHeaderSize + std::min(received, total));
         bool failed = false;
         while (received < total)
         {
@@ -628,11 +630,13 @@ void CommUsb::RxThread()
                 break;
             const uint32_t take = std::min(chunk.GetSize(), total - received);
             std::memcpy(bytes.data() + kCobwireUsbInHeaderSize + received, chunk.Payload(), take);
-            received += take;
+            received += chunk.GetSize();
         }
         if (failed)
             continue;
-        if (received == 0 && total == 0)
+        // No payload at all (a poll answer, or a header whose bytes never
+        // came): nothing to deliver.
+        if (received == 0)
         {
             if (mKeepalivePending.load())
                 mTxWake.Signal();
@@ -641,7 +645,8 @@ void CommUsb::RxThread()
         if (received != total)
         {
             COBWIRE_LOG(kCategory, 0, "De/re-assembling packet (got ", received, " bytes, expected ", total, " bytes)!");
-            std::memset(bytes.data() + kCobwireUsbInHeaderSize + received, 0, total - received);
+            if (received < total)
+                std::memset(bytes.data() + kCobwireUsbInHeaderSize + received, 0, total - received);
         }
         if (!ReadFrame(bytes.data(), kCobwireUsbInHeaderSize + total, frame).IsOk())
             continue;

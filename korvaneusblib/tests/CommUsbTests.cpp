@@ -208,6 +208,19 @@ TEST_F(CommUsbFixture, ReassemblesChunksAndReportsFrameEvents)
     fake->PushIn({});
     ASSERT_TRUE(comm->Receive(in, 2000).IsOk());
     EXPECT_EQ(in.GetSize(), 10u);
+
+    // A header whose payload never comes is dropped, not delivered as zeros;
+    // bytes beyond the announced length are not stored.
+    fake->PushIn(Header(0x10, 4, 0));
+    fake->PushIn({});
+    auto surplus = Header(0x10, 2, 0);
+    surplus.insert(surplus.end(), {9, 8, 7, 6});
+    fake->PushIn(surplus);
+    ASSERT_TRUE(comm->Receive(in, 2000).IsOk());
+    ASSERT_EQ(in.GetSize(), 2u);
+    EXPECT_EQ(in.Payload()[0], 9);
+    EXPECT_EQ(in.Payload()[1], 8);
+    EXPECT_EQ(comm->GetRxQueueSize(), 0u);
 }
 
 TEST_F(CommUsbFixture, FatalStatusEndsBothThreadsAndResumeStartsAgain)

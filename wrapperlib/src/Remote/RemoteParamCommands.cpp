@@ -248,8 +248,9 @@ std::string RemoteController::ShowMacro(const Tokens& tokens)
         } catch (const std::exception&) {
             return "Error: bad 'depth' argument in command 'show_macro'. Integer expected.";
         }
-        if (depth < 0 || depth > kMaxShowMacroDepth)
-            return "Error: bad 'depth' argument in command 'show_macro'. It must be between 0 and " +
+        // Zero or less prints the name lines only.
+        if (depth > kMaxShowMacroDepth)
+            return "Error: bad 'depth' argument in command 'show_macro'. It must not be above " +
                    std::to_string(kMaxShowMacroDepth) + ".";
     }
     std::vector<std::string> names;

@@ -88,36 +88,38 @@ bool ConvertEntries(const google::protobuf::RepeatedPtrField<Protobuf::DataParam
 
 // A raw entry -> library parameter; false for an unknown id or value kind
 // (what was understood stays filled in).
-bool FromRaw(const RawEntry& raw, DataParameter& out, bool& idOk)
+// The identifier and the value are read independently: an entry with an
+// unknown identifier kind still carries its value (and the other way round).
+bool FromRaw(const RawEntry& raw, DataParameter& out, bool& idOk, bool& valueOk)
 {
     idOk = true;
+    valueOk = true;
     out.mId.type = DataParameterId::SINGLE;
     if (raw.idKind == RawEntry::kIdKind16)
         out.mId.id = static_cast<uint16_t>(raw.id);
     else if (raw.idKind == RawEntry::kIdKind32)
         out.mId.id = raw.id;
     else
-    {
         idOk = false;
-        return false;
-    }
     switch (raw.valueKind)
     {
     case RawEntry::kValueInt16:
         out.mValue = raw.int16Value;
-        return true;
+        break;
     case RawEntry::kValueBytes4: {
         float value = 0;
         std::memcpy(&value, raw.bytes4.data(), sizeof value);
         out.mValue = value;
-        return true;
+        break;
     }
     case RawEntry::kValueText:
         out.mValue = std::string(raw.text.data(), std::min<size_t>(raw.textLength, RawRecord::kMaxReceivedText));
-        return true;
+        break;
     default:
-        return false;
+        valueOk = false;
+        break;
     }
+    return idOk && valueOk;
 }
 } // namespace
 
@@ -441,7 +443,8 @@ Result DataHandler::HandleRawParameters(const RawParameterList& list, bool& hand
     {
         DataParameter parameter;
         bool idOk = true;
-        if (FromRaw(list.entries[i], parameter, idOk))
+        bool valueOk = true;
+        if (FromRaw(list.entries[i], parameter, idOk, valueOk))
             parameters.push_back(std::move(parameter));
         else
             result = DATA_FAILURE(Result::kError, idOk ? "unknown value type" : "unknown ID type");
@@ -469,11 +472,16 @@ Result DataHandler::HandleRawParameterIds(uint8_t argument, const RawParameterLi
     {
         DataParameterNotification parameter;
         bool idOk = true;
-        if (!FromRaw(list.entries[i], parameter, idOk))
+        bool valueOk = true;
+        if (!FromRaw(list.entries[i], parameter, idOk, valueOk))
         {
             if (!idOk)
+            {
                 parameter.mId.id = boost::blank();
-            result = DATA_FAILURE(Result::kCodecError, idOk ? "invalid value type" : "invalid ID type");
+                result = DATA_FAILURE(Result::kCodecError, "invalid ID type");
+            }
+            if (!valueOk)
+                result = DATA_FAILURE(Result::kCodecError, "invalid value type");
         }
         parameters.push_back(std::move(parameter));
     }

@@ -454,10 +454,11 @@ TEST_F(Console, ShowMacroStaysBoundedOnLoopsDepthsAndWideTrees)
     host->mappings[macro1] = {macro2};
     host->mappings[macro2] = {macro1};
     const std::string depthError =
-        "Error: bad 'depth' argument in command 'show_macro'. It must be between 0 and 16.";
+        "Error: bad 'depth' argument in command 'show_macro'. It must not be above 16.";
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"show_macro __Macro1 100000", depthError},
-        {"show_macro __Macro1 -1", depthError},
+        {"show_macro __Macro1 17", depthError},
+        {"show_macro __Macro1 -1", "__Macro1 (0.000000n)\n"},
         {"show_macro __Macro1 99999999999", "Error: bad 'depth' argument in command 'show_macro'. Integer expected."},
         {"show_macro __Macro1 16",
          "__Macro1 (0.000000n)\n  |-> __Macro2 (0.000000n)\n        |-> __Macro1 (0.000000n) -> loops back\n"},
