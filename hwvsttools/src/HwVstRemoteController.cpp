@@ -70,6 +70,27 @@ HwVstRemoteController::HwVstRemoteController(std::unique_ptr<WrapperLib::IConsol
 
 HwVstRemoteController::~HwVstRemoteController()
 {
+    // A posted update not started yet never starts; one that runs ends
+    // before the link it works on can go. On the message thread its loop
+    // goes on meanwhile, as the update itself lets it.
+    {
+        std::unique_lock<std::mutex> lock(mUpdates->lock);
+        mUpdates->alive = false;
+        auto* manager = juce::MessageManager::getInstanceWithoutCreating();
+        if (manager != nullptr && manager->isThisTheMessageThread())
+        {
+            while (mUpdates->running > 0)
+            {
+                lock.unlock();
+                manager->runDispatchLoopUntil(50);
+                lock.lock();
+            }
+        }
+        else
+        {
+            mUpdates->ended.wait(lock, [this] { return mUpdates->running == 0; });
+        }
+    }
     // No get answer reaches this console any more; a reader still waiting
     // gets a broken promise.
     mLink.SetRemoteConsole(nullptr);
@@ -235,11 +256,20 @@ std::string HwVstRemoteController::Update(const Tokens& tokens)
     // on meanwhile; the reply does not wait for it.
     HwLink* link = &mLink;
     const std::string file = tokens[1];
-    std::weak_ptr<int> alive = mAlive;
-    juce::MessageManager::callAsync([link, file, alive] {
-        if (alive.expired())
-            return;
+    std::shared_ptr<UpdateWatch> watch = mUpdates;
+    juce::MessageManager::callAsync([link, file, watch] {
+        {
+            std::lock_guard<std::mutex> lock(watch->lock);
+            if (!watch->alive)
+                return;
+            ++watch->running;
+        }
         RunBlockingJob([link, file] { link->RunFileUpdate(file); });
+        {
+            std::lock_guard<std::mutex> lock(watch->lock);
+            --watch->running;
+        }
+        watch->ended.notify_all();
     });
     return "Update device from file: " + tokens[1] + "\n";
 }

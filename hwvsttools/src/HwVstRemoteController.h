@@ -5,6 +5,7 @@
 // unit and start a firmware update. A developer and test tool: each command
 // answers a short text report.
 #include <chrono>
+#include <condition_variable>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -47,9 +48,17 @@ private:
     HwLink& mLink;
     std::mutex mPromiseLock;
     std::promise<Cobwire::DataValue> mParamPromise;
-    // Expires with the console: an update posted by it and not started yet
-    // does not run.
-    std::shared_ptr<int> mAlive = std::make_shared<int>(0);
+    // An update posted by the console: one not started yet does not run once
+    // the console goes, and the console does not go (nor its link) while
+    // one runs.
+    struct UpdateWatch
+    {
+        std::mutex lock;
+        std::condition_variable ended;
+        bool alive = true;
+        int running = 0;
+    };
+    std::shared_ptr<UpdateWatch> mUpdates = std::make_shared<UpdateWatch>();
 };
 
 } // namespace Korvane::HwVstTools
