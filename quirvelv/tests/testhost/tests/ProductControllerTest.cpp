@@ -960,7 +960,10 @@ TEST_F(ProductControllerTest, AnUpdateLocksTheOtherInstancesUntilItEnds)
     std::thread run([&] { update.RunUpdate(out, Brindle::FromFile, package); });
     ASSERT_TRUE(view.gate.WaitEntered());
     EXPECT_EQ(secondUpdate->GetMode(), Brindle::Locked);
-    EXPECT_EQ(second.controller->GetFloatParamValue(ParamId("FW Update State")), 1.0f);
+    // The lock reaches the instance's parameter through its message thread.
+    EXPECT_TRUE(WaitFor([&] { return second.controller->GetFloatParamValue(ParamId("FW Update State")) == 1.0f; },
+                        10000ms))
+        << second.controller->GetFloatParamValue(ParamId("FW Update State"));
     const auto connection = Manager().GetConnections().at(unitId);
     EXPECT_EQ(controller->Synchronize(connection), HwVstTools::kSyncUpdateInProgress);
     EXPECT_EQ(second.controller->Synchronize(connection), HwVstTools::kSyncUpdateInProgress);
@@ -976,7 +979,8 @@ TEST_F(ProductControllerTest, AnUpdateLocksTheOtherInstancesUntilItEnds)
     EXPECT_EQ(out.code, FwUpdate::kSuccess) << FwUpdate::ResultText(out);
     EXPECT_EQ(secondUpdate->GetMode(), Brindle::Idle);
     EXPECT_EQ(thirdUpdate->GetMode(), Brindle::Idle);
-    EXPECT_EQ(second.controller->GetFloatParamValue(ParamId("FW Update State")), 0.0f);
+    EXPECT_TRUE(WaitFor([&] { return second.controller->GetFloatParamValue(ParamId("FW Update State")) == 0.0f; },
+                        10000ms));
     EXPECT_TRUE(WaitFor([&] { return !Manager().RequestConnection(second.controller, unitId).expired(); }, 10000ms));
 }
 
