@@ -46,6 +46,21 @@ std::string LowerExtension(const std::string& path)
 constexpr std::size_t kMaxWavetableFrames = 189;
 constexpr std::size_t kViewFrameSize = 2048;
 
+// The size of a regular file, 0 for anything else (missing, a folder,
+// unreadable). File names are UTF-8 on this system, so the text is the
+// native form.
+uint64_t RegularFileSize(const std::string& path)
+{
+    if (path.empty())
+        return 0;
+    std::error_code ec;
+    const fs::path file(path);
+    if (!fs::is_regular_file(file, ec) || ec)
+        return 0;
+    const auto size = fs::file_size(file, ec);
+    return ec ? 0 : static_cast<uint64_t>(size);
+}
+
 }  // namespace
 
 bool QuirvelSampleMemory::IsPacked12BitFile(const std::string& path)
@@ -63,11 +78,9 @@ bool QuirvelSampleMemory::ReadPacked24BitWavetable(const std::string& path, Samp
 {
     try {
         const fs::path file(path);
-        std::error_code ec;
-        const bool regular = !path.empty() && fs::is_regular_file(file, ec);
-        const uint64_t size = regular ? static_cast<uint64_t>(fs::file_size(file, ec)) : 0;
+        const uint64_t size = RegularFileSize(path);
         const std::size_t frameBytes = kPackedWavetableFrameSize * 3;
-        if (!regular || ec || size < frameBytes) {
+        if (size < frameBytes) {
             error = InvalidFileText(path);
             return false;
         }
@@ -115,13 +128,10 @@ bool QuirvelSampleMemory::ReadPacked12BitFile(const std::string& path, uint64_t 
                                               std::string& error)
 {
     try {
-        // File names are UTF-8 on this system, so the text is the native form.
         const fs::path file(path);
-        std::error_code ec;
-        const bool regular = !path.empty() && fs::is_regular_file(file, ec);
-        const uint64_t size = regular ? static_cast<uint64_t>(fs::file_size(file, ec)) : 0;
+        const uint64_t size = RegularFileSize(path);
         // Less than one group of three bytes holds no sample.
-        if (!regular || ec || size < 3) {
+        if (size < 3) {
             error = InvalidFileText(path);
             return false;
         }
