@@ -24,7 +24,6 @@
 #include "wrapperlib/Params/ParameterDescriptors.h"
 #include "wrapperlib/Params/VstParam.h"
 #include "jucekorvanelib/Performance/PerformanceManagerImpl.h"
-#include "jucekorvanelib/graphics/ALookAndFeel.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
 #include "jucekorvanelib/Preset/PresetFolders.h"
@@ -67,8 +66,6 @@ int32_t gControllerCount = 0;
 std::vector<const void*> gGuiInstances;
 // The instrument's look-and-feel is asked for (an instance is registered)
 // and is the toolkit's default; process-wide, like the registrations.
-bool gLookAndFeelWanted = false;
-std::atomic<bool> gLookAndFeelInForce{false};
 
 // See MessageThread::RunAwayFromCallbacks.
 template <typename Work>
@@ -286,25 +283,10 @@ tresult BaseController::queryInterface(const TUID iid, void** obj)
 void BaseController::RegisterGuiInstance(const void* key)
 {
     if (gGuiInstances.empty())
-    {
         CLog::Log("gui", kLogNotice, "JUCE INITIALIZE GUI");
-        // The instrument's look-and-feel becomes the toolkit's default when
-        // the first editor opens the display (PutLookAndFeelInForce): a host
-        // that never opens an editor never connects to the display.
-        gLookAndFeelWanted = true;
-    }
     else
         CLog::Log("gui", kLogError, "JUCE already initialized, ", gGuiInstances.size(), " running.");
     gGuiInstances.push_back(key);
-}
-
-void BaseController::PutLookAndFeelInForce()
-{
-    // Message thread: every desktop component hears of the change.
-    if (!gLookAndFeelWanted || gLookAndFeelInForce)
-        return;
-    juce::LookAndFeel::setDefaultLookAndFeel(&JuceKorvaneLib::ALookAndFeel::GetInstance());
-    gLookAndFeelInForce = true;
 }
 
 void BaseController::UnregisterGuiInstance(const void* key)
@@ -317,20 +299,7 @@ void BaseController::UnregisterGuiInstance(const void* key)
     if (!gGuiInstances.empty())
         CLog::Log("gui", kLogError, "JUCE shutdowned asked, still ", gGuiInstances.size(), " running.");
     else
-    {
         CLog::Log("gui", kLogNotice, "JUCE SHUTDOWN GUI ", 0, " instance");
-        gLookAndFeelWanted = false;
-        // The toolkit's own default again, where the toolkit's components
-        // live: the instrument's look-and-feel may go before the toolkit.
-        if (gLookAndFeelInForce)
-            RunOnGuiThread([] {
-                if (gGuiInstances.empty() && gLookAndFeelInForce)
-                {
-                    juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
-                    gLookAndFeelInForce = false;
-                }
-            });
-    }
 }
 
 tresult BaseController::initialize(FUnknown* context)

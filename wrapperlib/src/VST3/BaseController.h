@@ -468,10 +468,6 @@ public:
     static bool IsOnAudioThread();
     static void RegisterGuiInstance(const void* key);
     static void UnregisterGuiInstance(const void* key);
-    // Message thread, once the display is open (the first editor): the
-    // instrument's look-and-feel becomes the toolkit's default while an
-    // instance is registered.
-    static void PutLookAndFeelInForce();
 
     // The information record of a product (a JSON object whose "ResourcesUrl"
     // and "FAQUrl" give the pages of its help links), asked through the

@@ -120,7 +120,6 @@ void BaseController::CreateViewComponent()
     // reads the window-manager atoms when it opens the display: they must
     // exist by then.
     HostWindowX11::PrepareWindowManagerAtoms();
-    PutLookAndFeelInForce();
     EditorState& editor = Editor();
     auto comp = std::make_unique<VuvivViewComp>(kViewCompName);
     // The editor's frames are timed for the instance's recorder, which
