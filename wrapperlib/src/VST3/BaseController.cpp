@@ -64,8 +64,6 @@ namespace {
 
 int32_t gControllerCount = 0;
 std::vector<const void*> gGuiInstances;
-// The instrument's look-and-feel is asked for (an instance is registered)
-// and is the toolkit's default; process-wide, like the registrations.
 
 // See MessageThread::RunAwayFromCallbacks.
 template <typename Work>

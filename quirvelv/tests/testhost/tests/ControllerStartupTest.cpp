@@ -1,7 +1,6 @@
 // What an instance of the product's controller sets up when the host starts
 // it, in the controller built in this program on the stub engine: the units
-// the host groups the parameters by, the look-and-feel of the editor's stock
-// components, the soft-connect message to a controller keyboard, the
+// the host groups the parameters by, the soft-connect message to a controller keyboard, the
 // instruments of the preset database read from the editor's description and
 // the reserved parameters as objects. With its editor open: a sample rate
 // the engine does not run at is said at once, and the built editor takes
@@ -20,7 +19,6 @@
 
 #include "QuirvelController.h"
 #include "jucekorvanelib/dialogs/MessagePopup.h"
-#include "jucekorvanelib/graphics/ALookAndFeel.h"
 #include "wrapperlib/Params/IParamListener.h"
 #include "wrapperlib/Params/ParameterDescriptors.h"
 #include "wrapperlib/Params/ReservedParamNames.h"
