@@ -804,8 +804,15 @@ void ISlider::OnParamValueChanged(int, float value)
 
 void ISlider::OnParamRebound(int index, int paramId)
 {
-    if (index == mParamIdxToPaint)
-        CopyParamMapping(GetParameterController(paramId));
+    (void)paramId;
+    // Unbound (-1), the entry has no controller and the default mapping holds.
+    if (index == mParamIdxToPaint && index >= 0 && static_cast<std::size_t>(index) < GetEntries().size())
+        CopyParamMapping(GetEntries()[static_cast<std::size_t>(index)].controller.get());
+}
+
+void ISlider::OnParamSwitched(std::size_t index, int id)
+{
+    OnParamRebound(static_cast<int>(index), id);
 }
 
 namespace {
@@ -934,6 +941,13 @@ const AttributeDescriptionMap& ISlider::GetAttributeDescriptions() const
         addBool("unbounded-drag", &S::mUnboundedDrag, true);
         addInt("drag-release-pos", &S::mDragReleasePos, 0);
         addInt("drag-release-norm-pos", &S::mDragReleaseNormPos, 1);
+        // Their texts read as the slider's own element does.
+        m.descriptions["drag-release-pos"].parser = [](const std::string& text, const std::string& context) {
+            return AttributeValue(ISliderAttribute::ParseDragReleasePos(text, context));
+        };
+        m.descriptions["drag-release-norm-pos"].parser = [](const std::string& text, const std::string& context) {
+            return AttributeValue(ISliderAttribute::ParseDragReleaseNormPos(text, context));
+        };
         addBool("value-wrap", &S::mValueWrap, false);
         addInt("discrete-value-offset", &S::mDiscreteValueOffset, 0);
         addBool("use-wheel", &S::mUseWheel, false);

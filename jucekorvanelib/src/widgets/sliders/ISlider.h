@@ -38,6 +38,11 @@ struct ISliderAttribute
 
     ISliderAttribute();
 
+    // The texts of "drag-release-pos" and "drag-release-norm-pos"; an unknown
+    // text fails, naming `element`.
+    static int ParseDragReleasePos(const std::string& text, const std::string& element);
+    static int ParseDragReleaseNormPos(const std::string& text, const std::string& element);
+
     int mHorizontal = 0;
     MappingTools::MappingHolder mMapping;
     int mMappingPrecision = -1;
@@ -211,7 +216,10 @@ public:
     void OnParamValueChanged(int paramId, float value) override;
     std::string GetParamValueText(int id) override;
     void GetParamDisplayInfos(std::vector<TooltipContent>& list) override;
+    // Entry `index` now follows another parameter: the painted one brings its
+    // display mapping along.
     virtual void OnParamRebound(int index, int paramId);
+    void OnParamSwitched(std::size_t index, int id) override;
 
     // ---- services for views and features ----
     void BeginDrag(const juce::MouseEvent& e, int paramId, float value);

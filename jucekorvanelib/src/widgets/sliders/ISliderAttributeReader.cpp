@@ -29,6 +29,29 @@ std::string ElementName(const XmlNode* node)
 
 }  // namespace
 
+int ISliderAttribute::ParseDragReleasePos(const std::string& v, const std::string& element)
+{
+    if (v == "click")
+        return kReleaseClick;
+    if (v == "middle")
+        return kReleaseMiddle;
+    if (v == "value")
+        return kReleaseValue;
+    if (v == "clip-to-bounds")
+        return kReleaseClipToBounds;
+    throw CException(element + ": unknown drag-release-pos : '" + v + "'", kISliderAttributeReaderSource, __LINE__);
+}
+
+int ISliderAttribute::ParseDragReleaseNormPos(const std::string& v, const std::string& element)
+{
+    if (v == "clip-to-bounds")
+        return kNormClipToBounds;
+    if (v == "middle")
+        return kNormMiddle;
+    throw CException(element + ": unknown drag-release-norm-pos : '" + v + "'", kISliderAttributeReaderSource,
+                     __LINE__);
+}
+
 void ISlider::GetSliderAttribute(const XmlNode* node, SShared& shared, ISliderAttribute& out)
 {
     const XmlNode* style = shared.GetStyle(node);
@@ -52,28 +75,12 @@ void ISlider::GetSliderAttribute(const XmlNode* node, SShared& shared, ISliderAt
         out.mTooltipText = ResolvedText(a, shared);
     out.mUnboundedDrag = boolean("unbounded-drag", out.mUnboundedDrag);
     bool releaseGiven = false;
-    if (const XmlAttribute* a = FindAttribute("drag-release-pos", node, style)) {
-        const std::string v = ResolvedText(a, shared);
-        if (v == "click")
-            out.mDragReleasePos = kReleaseClick;
-        else if (v == "middle")
-            out.mDragReleasePos = kReleaseMiddle;
-        else if (v == "value")
-            out.mDragReleasePos = kReleaseValue;
-        else if (v == "clip-to-bounds")
-            out.mDragReleasePos = kReleaseClipToBounds;
-        else
-            throw CException(ElementName(node) + ": unknown drag-release-pos : '" + v + "'", kISliderAttributeReaderSource, __LINE__);
-    }
+    if (const XmlAttribute* a = FindAttribute("drag-release-pos", node, style))
+        out.mDragReleasePos = ISliderAttribute::ParseDragReleasePos(ResolvedText(a, shared), ElementName(node));
     if (const XmlAttribute* a = FindAttribute("drag-release-norm-pos", node, style)) {
         releaseGiven = true;
-        const std::string v = ResolvedText(a, shared);
-        if (v == "clip-to-bounds")
-            out.mDragReleaseNormPos = kNormClipToBounds;
-        else if (v == "middle")
-            out.mDragReleaseNormPos = kNormMiddle;
-        else
-            throw CException(ElementName(node) + ": unknown drag-release-norm-pos : '" + v + "'", kISliderAttributeReaderSource, __LINE__);
+        out.mDragReleaseNormPos =
+            ISliderAttribute::ParseDragReleaseNormPos(ResolvedText(a, shared), ElementName(node));
     }
     if (releaseGiven && out.mDragReleasePos != kReleaseValue && out.mDragReleaseNormPos == kNormClipToBounds)
         CLog::Log("gui", kLogWarning,

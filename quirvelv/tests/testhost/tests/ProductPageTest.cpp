@@ -508,3 +508,45 @@ TEST_F(ProductPageTest, ContentActionsOfTheirOwnTitlesAreBuiltAndConnected)
     // A second at 32 kHz, twelve bits a sample.
     EXPECT_NEAR(static_cast<double>(std::filesystem::file_size(file, ec)), 32000 * 1.5, 600.0) << ec.message();
 }
+
+// A value line rebound to another parameter through its "SetParamIdForIndex"
+// slot reads that parameter's values in its units, as a line made for it
+// does, and not through the value range it was given for the first one.
+TEST_F(ProductPageTest, AValueLineReboundToAnotherParameterReadsItsValuesInItsUnits)
+{
+    constexpr const char* kRebound = R"(<?xml version="1.0" encoding="UTF-8"?>
+<rootnode syntax_version="2">
+  <resolutions><resolution name="100%" w="600" h="400"/></resolutions>
+  <components x="0" y="0" w="600" h="400">
+    <textslider title="rebound" x="0" y="0" w="66" h="16" param="Vcf_Resonance" mapping-min="0" mapping-max="10"
+                display-mapping="1" display-param-text="1" precision-displayed="1"/>
+    <textslider title="made" x="0" y="30" w="66" h="16" param="Vcf_Cutoff"
+                display-mapping="1" display-param-text="1" precision-displayed="1"/>
+  </components>
+</rootnode>
+)";
+    ASSERT_EQ(BuildPage(kRebound), "");
+    HostSet("Vcf_Resonance", 0.25);
+    const auto text = [&](const char* title) {
+        std::string shown;
+        stubengine::OnMessageThread([&] {
+            if (auto* line = dynamic_cast<JuceKorvaneLib::TextSlider*>(root->GetChild(title, true)))
+                shown = line->GetText();
+        });
+        return shown;
+    };
+    EXPECT_EQ(text("rebound"), "2.5 %");
+    bool rebound = false;
+    stubengine::OnMessageThread([&] {
+        if (auto* line = dynamic_cast<JuceKorvaneLib::TextSlider*>(root->GetChild("rebound", true)))
+            rebound = line->Invoke<void(int, int)>("SetParamIdForIndex", 0, static_cast<int>(Id("Vcf_Cutoff")));
+    });
+    ASSERT_TRUE(rebound);
+    for (const double value : {12.0 / 25.0, 14.0 / 25.0})
+    {
+        SCOPED_TRACE(value);
+        HostSet("Vcf_Cutoff", value);
+        EXPECT_EQ(text("rebound"), text("made"));
+        EXPECT_NE(text("made").find("Hz"), std::string::npos) << text("made");
+    }
+}
