@@ -637,7 +637,9 @@ void WithAutoFade::SetAttributes(const XmlNode* node, const std::string&, SShare
     const XmlNode* style = shared.GetStyle(node);
     constexpr unsigned kMax = 4294967295u;
     mFadeInTimeMs = GetAttributeValue<unsigned>("fade-in-time-ms", node, style, mFadeInTimeMs, kMax);
-    mIdleTimeMs = GetAttributeValue<unsigned>("idle-time-ms", node, style, mIdleTimeMs, kMax);
+    // Without an idle time of its own the slider stays for as long as it takes to
+    // fade in.
+    mIdleTimeMs = GetAttributeValue<unsigned>("idle-time-ms", node, style, mFadeInTimeMs, kMax);
     mFadeOutTimeMs = GetAttributeValue<unsigned>("fade-out-time-ms", node, style, mFadeOutTimeMs, kMax);
     mHideWhenTransparent =
         GetAttributeValue<unsigned>("hide-when-transparent", node, style, mHideWhenTransparent ? 1u : 0u, kMax) != 0;

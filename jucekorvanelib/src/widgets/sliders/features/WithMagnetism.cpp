@@ -63,7 +63,9 @@ void WithMagnetism::ReadZones(const XmlNode* node, const std::string& name, SSha
                               float& prevEnd)
 {
     const auto& constants = shared.mNumericConstants;
-    for (const XmlNode* z = node->first_node("zone"); z != nullptr; z = z->next_sibling("zone")) {
+    // Loops and conditions among the children are expanded; their values are
+    // numeric constants of the zones they hold.
+    DeclarativeUI::ParseMacroNode(node, shared, "zone", [&](const XmlNode* z) {
         const auto num = [&](const char* attr, float def) {
             return GetAttributeValue<float>(attr, z, nullptr, def, constants, kWithMagnetismFloatMax);
         };
@@ -112,7 +114,7 @@ void WithMagnetism::ReadZones(const XmlNode* node, const std::string& name, SSha
         prevEnd = e;
         prevValue = b;
         mZones.push_back({d, e, a, b, skip, tooltip});
-    }
+    }, DeclarativeUI::kMacroNumericValues);
 }
 
 void WithMagnetism::ReadMagnetValues(const XmlNode* node, const std::string& name, SShared& shared)

@@ -972,14 +972,53 @@ TEST_F(SliderClassTable, FailedCreationLeavesNoRegistration)
     shared.mParamTooltipManager = nullptr;
 }
 
-// An absent idle time is the default, not the fade-in time.
-TEST_F(SliderClassTable, AutoFadeIdleTimeDefaultsOnItsOwn)
+// The release attributes of the description read the element's texts.
+TEST_F(SliderClassTable, TheReleaseAttributesOfTheDescriptionReadTheirTexts)
 {
-    auto slider = Build("<slider param=\"p0\" type=\"autofade\" fade-in-time-ms=\"300\"/>");
-    auto* fade = dynamic_cast<WithAutoFade*>(slider.get());
-    ASSERT_NE(fade, nullptr);
-    EXPECT_EQ(fade->mFadeInTimeMs, 300u);
-    EXPECT_EQ(fade->mIdleTimeMs, 100u);
+    auto slider = Build("<slider param=\"p0\"/>");
+    const auto& table = slider->GetAttributeDescriptions().descriptions;
+    const struct {
+        const char* attribute;
+        const char* text;
+        int value;
+    } cases[] = {
+        {"drag-release-pos", "click", 0},           {"drag-release-pos", "middle", 1},
+        {"drag-release-pos", "value", 2},           {"drag-release-pos", "clip-to-bounds", 3},
+        {"drag-release-norm-pos", "clip-to-bounds", 0}, {"drag-release-norm-pos", "middle", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.attribute) + " " + c.text);
+        const auto entry = table.find(c.attribute);
+        ASSERT_NE(entry, table.end());
+        ASSERT_TRUE(entry->second.parser);
+        EXPECT_EQ(entry->second.parser(c.text, "knob").ToInt(), c.value);
+    }
+    EXPECT_EQ(WidgetTest::ErrorOf([&] { table.at("drag-release-pos").parser("top", "knob"); }),
+              "knob: unknown drag-release-pos : 'top'");
+    EXPECT_EQ(WidgetTest::ErrorOf([&] { table.at("drag-release-norm-pos").parser("value", "knob"); }),
+              "knob: unknown drag-release-norm-pos : 'value'");
+}
+
+// An absent idle time is the fade-in time just read.
+TEST_F(SliderClassTable, AutoFadeIdleTimeDefaultsToTheFadeInTime)
+{
+    const struct {
+        const char* attributes;
+        unsigned idle;
+    } cases[] = {
+        {"fade-in-time-ms=\"300\"", 300u},
+        {"fade-in-time-ms=\"300\" idle-time-ms=\"40\"", 40u},
+        {"", 100u},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.attributes);
+        auto slider = Build(std::string("<slider param=\"p0\" type=\"autofade\" ") + c.attributes + "/>");
+        auto* fade = dynamic_cast<WithAutoFade*>(slider.get());
+        ASSERT_NE(fade, nullptr);
+        EXPECT_EQ(fade->mIdleTimeMs, c.idle);
+        ASSERT_NE(fade->GetFadeTimer(), nullptr);
+        EXPECT_EQ(fade->GetFadeTimer()->mIdleMs, static_cast<int64_t>(c.idle));
+    }
 }
 
 

@@ -255,6 +255,25 @@ TEST_F(Sliders2Fixture, ZonesOfTheElementAndOfItsStyle)
     EXPECT_FLOAT_EQ(Magnets(styled).mZones[1].valueFrom, 0.3f);
 }
 
+// Zones made by a loop and by a condition count as the element's own ones,
+// in document order.
+TEST_F(Sliders2Fixture, ZonesMadeByLoopsAndConditions)
+{
+    auto slider = Build("<slider param=\"p0\" type=\"magnetic\">"
+                        "<zone val=\"0\" size=\"0.1\"/>"
+                        "<for src=\"I\" from=\"1\" to=\"3\"><zone val=\"I / 4\" size=\"0.1\"/></for>"
+                        "<if constant=\"0\"><zone val=\"0.9\" size=\"0.1\"/></if>"
+                        "<else><zone val=\"1\" size=\"0.1\"/></else></slider>");
+    const auto& z = Magnets(slider).mZones;
+    const float values[] = {0.0f, 0.25f, 0.5f, 0.75f, 1.0f};
+    ASSERT_EQ(z.size(), std::size(values));
+    for (std::size_t i = 0; i < z.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_FLOAT_EQ(z[i].valueFrom, values[i]);
+        EXPECT_NEAR(z[i].from, 0.1f * static_cast<float>(i), 1e-6f);
+    }
+}
+
 // What the parameter display shows: the standard record without zone texts,
 // the zone's text alone (after the secondary parameter's record on a double
 // slider) in a zone with one, nothing in a zone without.
