@@ -7,6 +7,7 @@
 #include "basictools/ArithmeticExpression.h"
 #include "basictools/CException.h"
 #include "jucekorvanelib/graphics/AColour.h"
+#include "jucekorvanelib/graphics/AttributesHolder.h"
 
 namespace Korvane::JuceKorvaneLib {
 
@@ -218,6 +219,44 @@ juce::Colour ParseHexColour(std::string_view text)
     if (end == s.c_str() || errno == ERANGE || v > 0xFFFFFFFFull)
         return juce::Colour(0x00FFFFFFu);
     return juce::Colour(static_cast<uint32_t>(v));
+}
+
+void GradientInfo::DescribeAttributes(AttributeDescriptionMap& table, std::string_view prefix, Reader read,
+                                      Writer write)
+{
+    auto entry = [&](const char* name, AttributeType type, AttributeValue def,
+                     std::function<AttributeValue(const GradientInfo&)> get,
+                     std::function<void(GradientInfo&, const AttributeValue&)> set) {
+        AttributeDescription d;
+        d.type = type;
+        d.defaultValue = std::move(def);
+        d.getter = [read, get](const AttributesHolder& h) { return get(read(h)); };
+        d.setter = [write, set](AttributesHolder& h, const AttributeValue& v) { set(write(h), v); };
+        table.AddAttribute(std::string(prefix) + name, std::move(d));
+    };
+    entry("gradient-size", AttributeType::Double, AttributeValue(1.0),
+          [](const GradientInfo& g) { return AttributeValue(static_cast<double>(g.size)); },
+          [](GradientInfo& g, const AttributeValue& v) { g.size = static_cast<float>(v); });
+    entry("gradient-type", AttributeType::Int, AttributeValue(0),
+          [](const GradientInfo& g) { return AttributeValue(g.type); },
+          [](GradientInfo& g, const AttributeValue& v) { g.type = static_cast<int>(v); });
+    entry("mirror-gradient", AttributeType::Bool, AttributeValue(false),
+          [](const GradientInfo& g) { return AttributeValue(g.mirror); },
+          [](GradientInfo& g, const AttributeValue& v) { g.mirror = static_cast<bool>(v); });
+    entry("gradient-color", AttributeType::String, AttributeValue(std::string()),
+          [](const GradientInfo& g) { return AttributeValue(GradientInfo::ColoursToText(g)); },
+          [](GradientInfo& g, const AttributeValue& v) {
+              g.colours = ParseGradientColours(static_cast<const std::string&>(v), nullptr);
+          });
+    entry("gradient-direction", AttributeType::String, AttributeValue(std::string("down")),
+          [](const GradientInfo& g) { return AttributeValue(GradientInfo::DirectionToText(g)); },
+          [](GradientInfo& g, const AttributeValue& v) {
+              const auto d = ParseGradientDirection(static_cast<const std::string&>(v), {});
+              g.x0 = d[0];
+              g.y0 = d[1];
+              g.x1 = d[2];
+              g.y1 = d[3];
+          });
 }
 
 }  // namespace Korvane::JuceKorvaneLib

@@ -3,6 +3,7 @@
 // painted rectangle, colour stops, a length factor, mirroring and a kind.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,9 @@
 #include "jucekorvanelib/Utils/BasicShared.h"
 
 namespace Korvane::JuceKorvaneLib {
+
+class AttributeDescriptionMap;
+class AttributesHolder;
 
 struct GradientInfo
 {
@@ -38,6 +42,15 @@ struct GradientInfo
                                                  juce::Colour fallback);
     static std::string ColoursToText(const GradientInfo& g);
     static std::string DirectionToText(const GradientInfo& g);
+
+    using Reader = std::function<GradientInfo(const AttributesHolder&)>;
+    using Writer = std::function<GradientInfo&(AttributesHolder&)>;
+    // The five entries of an owner's gradient under prefix: "gradient-size",
+    // "gradient-type", "mirror-gradient", "gradient-color" and
+    // "gradient-direction". Reads go through `read`; every write takes the
+    // record from `write` and stores the value, changed or not.
+    static void DescribeAttributes(AttributeDescriptionMap& table, std::string_view prefix, Reader read,
+                                   Writer write);
 };
 
 // "up", "down", "left", "right" or "x0,y0,x1,y1".

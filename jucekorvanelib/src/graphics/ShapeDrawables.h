@@ -29,39 +29,9 @@ struct ShapeDescription
 template <class C>
 void AddGradientEntries(AttributeDescriptionMap& table)
 {
-    auto entry = [&table](const char* name, AttributeType type, AttributeValue def,
-                          std::function<AttributeValue(const GradientInfo&)> get,
-                          std::function<void(GradientInfo&, const AttributeValue&)> set) {
-        AttributeDescription d;
-        d.type = type;
-        d.defaultValue = std::move(def);
-        d.getter = [get](const AttributesHolder& h) { return get(static_cast<const C&>(h).GetGradient()); };
-        d.setter = [set](AttributesHolder& h, const AttributeValue& v) { set(static_cast<C&>(h).OwnGradient(), v); };
-        table.AddAttribute(name, std::move(d));
-    };
-    entry("gradient-size", AttributeType::Double, AttributeValue(1.0),
-          [](const GradientInfo& g) { return AttributeValue(static_cast<double>(g.size)); },
-          [](GradientInfo& g, const AttributeValue& v) { g.size = static_cast<float>(v); });
-    entry("gradient-type", AttributeType::Int, AttributeValue(0),
-          [](const GradientInfo& g) { return AttributeValue(g.type); },
-          [](GradientInfo& g, const AttributeValue& v) { g.type = static_cast<int>(v); });
-    entry("mirror-gradient", AttributeType::Bool, AttributeValue(false),
-          [](const GradientInfo& g) { return AttributeValue(g.mirror); },
-          [](GradientInfo& g, const AttributeValue& v) { g.mirror = static_cast<bool>(v); });
-    entry("gradient-color", AttributeType::String, AttributeValue(std::string()),
-          [](const GradientInfo& g) { return AttributeValue(GradientInfo::ColoursToText(g)); },
-          [](GradientInfo& g, const AttributeValue& v) {
-              g.colours = ParseGradientColours(static_cast<const std::string&>(v), nullptr);
-          });
-    entry("gradient-direction", AttributeType::String, AttributeValue(std::string("down")),
-          [](const GradientInfo& g) { return AttributeValue(GradientInfo::DirectionToText(g)); },
-          [](GradientInfo& g, const AttributeValue& v) {
-              const auto d = ParseGradientDirection(static_cast<const std::string&>(v), {});
-              g.x0 = d[0];
-              g.y0 = d[1];
-              g.x1 = d[2];
-              g.y1 = d[3];
-          });
+    GradientInfo::DescribeAttributes(
+        table, "", [](const AttributesHolder& h) { return static_cast<const C&>(h).GetGradient(); },
+        [](AttributesHolder& h) -> GradientInfo& { return static_cast<C&>(h).OwnGradient(); });
 }
 
 // The effective values with which a fill or a stroke paints: two equal

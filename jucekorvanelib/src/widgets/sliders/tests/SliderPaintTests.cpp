@@ -48,6 +48,62 @@ TEST_F(SliderFixture, DefaultKnobRingAndValueArc)
     EXPECT_EQ(at(40.0f, 90.0f).getRed(), 0);
 }
 
+// A discrete ring puts its dots on the ring's outer radius, not on the middle
+// of its thickness.
+TEST_F(SliderFixture, DiscreteRingDotsSitOnTheRingsRadius)
+{
+    P(0).value = 1.0f;
+    auto slider = Build("<softknob param=\"p0\" ring-discrete=\"1\" ring-discrete-nb-values=\"3\" "
+                        "ring-discrete-values-radius=\"8\"/>");
+    auto* knob = dynamic_cast<SoftKnob*>(slider.get());
+    ASSERT_NE(knob, nullptr);
+    knob->setBounds(0, 0, 100, 100);
+    knob->GetBackground().SetColour(juce::Colours::blue);
+    knob->GetForeground().SetColour(juce::Colours::red);
+    juce::Image image(juce::Image::ARGB, 100, 100, true);
+    {
+        juce::Graphics g(image);
+        knob->PaintContent(g);
+    }
+    // The middle dot (value 0.5) at 12 o'clock: centred at (50, 0).
+    EXPECT_EQ(image.getPixelAt(50, 2).getRed(), 255);
+    EXPECT_EQ(image.getPixelAt(50, 10).getAlpha(), 0) << "the ring's middle line holds no dot";
+}
+
+// The feedback band fades along the arc: from transparent at its minimum to
+// the full colour at its value (here its maximum).
+TEST_F(SliderFixture, TheFeedbackBandFadesAlongItsArc)
+{
+    auto slider = Build("<softknob param=\"p0\"/>");
+    auto* knob = dynamic_cast<SoftKnob*>(slider.get());
+    ASSERT_NE(knob, nullptr);
+    knob->setBounds(0, 0, 100, 100);
+    juce::Image image(juce::Image::ARGB, 100, 100, true);
+    {
+        juce::Graphics g(image);
+        FeedbackBand band;
+        band.min = 0.0f;
+        band.max = 1.0f;
+        band.value = 1.0f;
+        band.minRecency = 0.0f;
+        band.maxRecency = 1.0f;
+        knob->PaintValueBand(g, band, juce::Colours::red, juce::Colours::transparentBlack, 0);
+    }
+    // On the ring's middle (radius 40), from just after the minimum (-150
+    // degrees) to just before the maximum (+150).
+    std::vector<int> alphas;
+    for (float degrees : {-140.0f, -70.0f, 0.0f, 70.0f, 140.0f}) {
+        const float a = degrees * juce::MathConstants<float>::pi / 180.0f;
+        alphas.push_back(image.getPixelAt(juce::roundToInt(50.0f + 40.0f * std::sin(a)),
+                                          juce::roundToInt(50.0f - 40.0f * std::cos(a)))
+                             .getAlpha());
+    }
+    EXPECT_LT(alphas.front(), 40);
+    EXPECT_GT(alphas.back(), 215);
+    for (std::size_t i = 1; i < alphas.size(); ++i)
+        EXPECT_GT(alphas[i], alphas[i - 1]) << i;
+}
+
 TEST_F(SliderFixture, KnobAttributeErrors)
 {
     struct Case

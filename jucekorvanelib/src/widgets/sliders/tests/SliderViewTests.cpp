@@ -63,6 +63,13 @@ TEST_F(SliderFixture, ImageSliderPaintsTheFrameOfTheValue)
     }
     EXPECT_EQ(out.getPixelAt(5, 5).getARGB(), kFrameColours[1].getARGB());
     EXPECT_TRUE(view->hitTest(5, 5));
+    // The builder's sizing to an image, through the component, takes a frame
+    // of the strip too, whatever image it names.
+    ASSERT_TRUE(view->SetImage("bg-image", images.Write("background.png", juce::Colours::blue, 40, 30)));
+    view->setSize(0, 0);
+    static_cast<SmartComponent&>(*view).FitSizeToImage("bg-image");
+    EXPECT_EQ(view->getBounds().getWidth(), 10);
+    EXPECT_EQ(view->getBounds().getHeight(), 10);
 
     const std::string plain = images.Write("strip.png", juce::Colours::red);
     EXPECT_EQ(WidgetTest::ErrorOf([&] { Build("<imageslider param=\"p0\" image=\"" + plain + "\"/>"); })
@@ -168,7 +175,8 @@ TEST_F(SliderFixture, SlidingKnobThumb)
 
 // A copied knob (the slider copy of the editor tools) takes every setting
 // of its knob view through the attribute description: the centre layers,
-// the outline groups, the ring shadows and the image knob's images.
+// the outline groups, the ring shadows, the ring gradient and the image
+// knob's images.
 TEST_F(SliderFixture, KnobCopiesItsWholeLook)
 {
     TempImages images;
@@ -188,7 +196,8 @@ TEST_F(SliderFixture, KnobCopiesItsWholeLook)
         " center-extra-outline-gradient-size=\"0.5\" center-extra-outline-gradient-start-color=\"FF111111\""
         " center-extra-outline-gradient-end-color=\"FF222222\" ring-drop-shadow=\"1\""
         " ring-drop-shadow-radius=\"3\" ring-drop-shadow-offset=\"1,2\" ring-inner-shadow=\"1\""
-        " ring-inner-shadow-color=\"FF333333\"";
+        " ring-inner-shadow-color=\"FF333333\" ring-gradient-size=\"0.5\""
+        " ring-gradient-color=\"0,FFFF0000;1,FF0000FF\"";
     struct Expected
     {
         const char* name;
@@ -229,6 +238,9 @@ TEST_F(SliderFixture, KnobCopiesItsWholeLook)
         {"ring-drop-shadow-offset", "1,2"},
         {"ring-inner-shadow", true},
         {"ring-inner-shadow-color", juce::Colour(0xFF333333)},
+        {"ring-gradient-size", 0.5},
+        {"ring-gradient-color", std::string("0.000000,FFFF0000;1.000000,FF0000FF")},
+        {"ring-mirror-gradient", false},
     };
     const std::vector<std::string> views = {"softknob", "slidingknob", "softimageknob"};
     for (const std::string& view : views) {

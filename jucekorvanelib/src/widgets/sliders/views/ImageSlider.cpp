@@ -180,7 +180,7 @@ void ImageSlider::PaintContent(juce::Graphics& g)
     DrawStripFrame(g, image, getLocalBounds(), overlay);
 }
 
-void ImageSlider::SizeToImage(const std::string& key)
+void ImageSlider::FitSizeToImage(const std::string& key)
 {
     int w = 0;
     int h = 0;
@@ -224,7 +224,7 @@ void ImageSlider::SetViewAttributes(const XmlNode* node, SShared& shared)
     mFrameCount = ReadFrameCount("image-nb", image, node, style, shared, sliderName);
     if (!ReloadImage("image", image))
         throw CException("Can't find image strip " + image + " for slider " + sliderName, kImageSliderSource, 164);
-    SizeToImage("image");
+    FitSizeToImage("image");
     auto text = [&](const char* n) {
         const XmlAttribute* a = FindAttribute(n, node, style);
         return a ? shared.ResolveText(std::string_view(a->value(), a->value_size()), shared.mStringConstants)

@@ -22,7 +22,8 @@ public:
     void mouseExit(const juce::MouseEvent& e) override;
     bool hitTest(int x, int y) override;
     void PaintContent(juce::Graphics& g) override;
-    virtual void SizeToImage(const std::string& key);
+    // A strip of frames sizes the slider to one frame of "image".
+    void FitSizeToImage(const std::string& key) override;
     void SetParamIdxToPaint(int index) override;
     void PaintValueMarker(juce::Graphics& g, float value, juce::Colour colour, juce::Colour overlay,
                           int paramId) override;

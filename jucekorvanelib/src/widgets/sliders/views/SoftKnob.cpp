@@ -1,10 +1,12 @@
 #include "jucekorvanelib/widgets/sliders/views/SoftKnob.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "basictools/CException.h"
 #include "basictools/Log.h"
@@ -248,7 +250,7 @@ void SoftKnob::DrawRingArc(juce::Graphics& g, float s, float d, juce::Colour col
         const float step = n > 1 ? 1.0f / static_cast<float>(n - 1) : 1.0f;
         juce::Path dots;
         for (int i = 0; static_cast<float>(i) * step <= s + d + 1e-6f && i < 100000; ++i) {
-            const juce::Point<float> p = PointAt(r - r * k / (2.0f * f), AngleOf(static_cast<float>(i) * step));
+            const juce::Point<float> p = PointAt(r, AngleOf(static_cast<float>(i) * step));
             dots.addEllipse(p.x - dd * 0.5f, p.y - dd * 0.5f, dd, dd);
         }
         g.fillPath(dots);
@@ -741,20 +743,37 @@ void SoftKnob::PaintValueBand(juce::Graphics& g, const FeedbackBand& band, juce:
     auto withAlpha = [&](float factor) {
         return colour.withAlpha(static_cast<juce::uint8>(std::min(255, juce::roundToInt(colour.getAlpha() * factor))));
     };
-    juce::ColourGradient gradient(withAlpha(band.minRecency), cx, cy, withAlpha(band.maxRecency), PointAt(r0, aMin).x,
-                                  PointAt(r0, aMin).y, false);
-    gradient.point2 = PointAt(r0, aMin);
-    gradient.clearColours();
-    gradient.addColour(0.0, withAlpha(band.minRecency));
-    gradient.addColour(1.0, withAlpha(band.maxRecency));
-    gradient.addColour(position(band.value), colour);
-    gradient.addColour(position(band.max), withAlpha(band.maxRecency));
-    // The angular sweep is drawn with the toolkit's gradient between the two points.
-    g.setGradientFill(gradient);
-    juce::Path arc;
+    // An angular sweep around the centre from the angle of min: the toolkit
+    // has no such gradient, so the arc is stroked in short pieces, each in the
+    // colour of the sweep at its middle.
+    std::vector<std::pair<double, juce::Colour>> stops = {{0.0, withAlpha(band.minRecency)},
+                                                          {1.0, withAlpha(band.maxRecency)},
+                                                          {position(band.value), colour},
+                                                          {position(band.max), withAlpha(band.maxRecency)}};
+    std::stable_sort(stops.begin(), stops.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    auto colourAt = [&stops](double p) {
+        for (std::size_t i = 1; i < stops.size(); ++i) {
+            if (p > stops[i].first)
+                continue;
+            const double span = stops[i].first - stops[i - 1].first;
+            const double k = span > 0.0 ? (p - stops[i - 1].first) / span : 1.0;
+            return stops[i - 1].second.interpolatedWith(stops[i].second, static_cast<float>(k));
+        }
+        return stops.back().second;
+    };
+    const float aMax = ClampedAngle(band.max);
     const float rm = r0 * (1.0f - t / 2.0f);
-    arc.addCentredArc(cx, cy, rm, rm, 0.0f, aMin, ClampedAngle(band.max), true);
-    g.strokePath(arc, juce::PathStrokeType(t * r0, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+    const juce::PathStrokeType stroke(t * r0, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
+    constexpr float kPiece = kPi / 90.0f;  // two degrees
+    const int pieces = std::max(1, static_cast<int>(std::ceil((aMax - aMin) / kPiece)));
+    for (int i = 0; i < pieces; ++i) {
+        const float a0 = aMin + (aMax - aMin) * static_cast<float>(i) / static_cast<float>(pieces);
+        const float a1 = aMin + (aMax - aMin) * static_cast<float>(i + 1) / static_cast<float>(pieces);
+        g.setColour(colourAt(std::clamp(static_cast<double>((a0 + a1) * 0.5f - aMin) / kTwoPi, 0.0, 1.0)));
+        juce::Path arc;
+        arc.addCentredArc(cx, cy, rm, rm, 0.0f, a0, a1, true);
+        g.strokePath(arc, stroke);
+    }
 }
 
 void SoftKnob::PaintValueRange(juce::Graphics& g, float a, float e, juce::Colour colour, juce::Colour base,
@@ -1202,6 +1221,20 @@ const AttributeDescriptionMap& SoftKnob::GetAttributeDescriptions() const
         outline("center-extra-outline", &K::mCenterExtraOutline, CenterOutline{});
         ShadowEffect::DescribeAttributes<K>(m, "ring-drop-", &K::mRingDropShadow);
         ShadowEffect::DescribeAttributes<K>(m, "ring-inner-", &K::mRingInnerShadow);
+        // The value arc's gradient; a write repaints the knob.
+        GradientInfo::DescribeAttributes(
+            m, "ring-",
+            [](const AttributesHolder& h) {
+                const std::optional<GradientInfo>& g = static_cast<const K&>(h).mRingGradient;
+                return g ? *g : GradientInfo();
+            },
+            [](AttributesHolder& h) -> GradientInfo& {
+                K& knob = static_cast<K&>(h);
+                knob.repaint();
+                if (!knob.mRingGradient)
+                    knob.mRingGradient.emplace();
+                return *knob.mRingGradient;
+            });
         // The three centre colours recompute the centre zones, without repainting.
         auto centreColour = [&m](const char* n, juce::Colour K::*member) {
             AttributeDescription d;
