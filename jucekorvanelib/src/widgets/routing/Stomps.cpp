@@ -85,8 +85,8 @@ EffectPedals::EffectPedals(const std::string& name, DeclarativeUI::IParameterCon
       IViewControlled(generator, ids, this),
       mConfig(std::move(config)),
       mPositionCount(static_cast<int>(ids.size()) - 1),
-      mNoStompCable(std::make_unique<SmartComponent>("No Stomp Cable")),
-      mNoStompDirectCable(std::make_unique<SmartComponent>("No Stomp Direct Cable"))
+      mNoStompCable(MakeCable("No Stomp Cable")),
+      mNoStompDirectCable(MakeCable("No Stomp Direct Cable"))
 {
     if (ids.size() < 2)
         throw CException("EffectPedals " + name + ": a routing and a pedal parameter are needed", kPedalsSource,
@@ -104,7 +104,31 @@ SmartComponent* EffectPedals::GetLinkCable(int from, int to) const
         return nullptr;
     const auto& row = mLinkCables[static_cast<std::size_t>(from)];
     const auto i = static_cast<std::size_t>(to - from - 1);
-    return i < row.size() ? row[i].get() : nullptr;
+    return i < row.size() ? row[i] : nullptr;
+}
+
+SmartComponent* EffectPedals::MakeCable(const std::string& name)
+{
+    mUnplacedCables.push_back(std::make_unique<SmartComponent>(name));
+    return mUnplacedCables.back().get();
+}
+
+void EffectPedals::PlaceCable(SmartComponent* cable, juce::Rectangle<int> r, bool toBack)
+{
+    const auto held = std::find_if(mUnplacedCables.begin(), mUnplacedCables.end(),
+                                   [cable](const std::unique_ptr<SmartComponent>& c) { return c.get() == cable; });
+    if (held == mUnplacedCables.end())
+        return;
+    cable->setBounds(r);
+    AddSmartChild(held->release());
+    mUnplacedCables.erase(held);
+    PlaceChild(cable, r.getX(), r.getY(), r.getWidth(), r.getHeight());
+    if (toBack) {
+        addAndMakeVisible(cable, 0);
+        cable->toBack();
+    } else {
+        addAndMakeVisible(cable);
+    }
 }
 
 bool EffectPedals::Picture(SmartComponent& cable, const std::string& path, int& iw, int& ih)
@@ -146,59 +170,50 @@ void EffectPedals::UpdateAfterChildrenLoading()
     const int g = static_cast<int>(static_cast<float>(W) * mSlotWidth);
     const int PR = mPedals[0]->getRight();
     const int PT = mPedals[0]->getY();
-    auto place = [this](SmartComponent& cable, juce::Rectangle<int> r, bool toBack) {
-        cable.setBounds(r);
-        if (toBack) {
-            addAndMakeVisible(cable, 0);
-            cable.toBack();
-        } else {
-            addAndMakeVisible(cable);
-        }
-    };
     const double slot = static_cast<double>(W) * mSlotWidth;
     for (int k = 0; k <= mPositionCount; ++k) {
         const auto uk = static_cast<std::size_t>(k);
         int iw = 0, ih = 0;
-        mInCables[uk] = std::make_unique<SmartComponent>("In Cable " + std::to_string(k));
+        mInCables[uk] = MakeCable("In Cable " + std::to_string(k));
         if (!Picture(*mInCables[uk], mConfig.inCableImage, iw, ih)) {
             CLog::Log("init", kLogError, "There is no background image for the IN cable ", mConfig.inCableImage);
             continue;
         }
-        place(*mInCables[uk], {static_cast<int>(slot * k), g / 6 + PT - ih, iw, ih}, false);
+        PlaceCable(mInCables[uk], {static_cast<int>(slot * k), g / 6 + PT - ih, iw, ih}, false);
         for (int m = k + 1; m <= mPositionCount; ++m) {
-            auto cable = std::make_unique<SmartComponent>("Link Cable " + std::to_string(k) + " to " +
-                                                          std::to_string(m));
+            SmartComponent* cable = MakeCable("Link Cable " + std::to_string(k) + " to " + std::to_string(m));
             const auto li = static_cast<std::size_t>(m - k - 1);
             const std::string image = li < mConfig.linkCableImages.size() ? mConfig.linkCableImages[li] : "";
             int lw = 0, lh = 0;
             if (Picture(*cable, image, lw, lh))
-                place(*cable, {static_cast<int>(slot * k + PR - g / 2.0), PT - g / 4, lw, lh}, false);
+                PlaceCable(cable, {static_cast<int>(slot * k + PR - g / 2.0), PT - g / 4, lw, lh}, false);
             else
                 CLog::Log("init", kLogError, "There is no background image for the link cable ", image);
             if (uk < mLinkCables.size())
-                mLinkCables[uk].push_back(std::move(cable));
+                mLinkCables[uk].push_back(cable);
         }
-        mOutCables[uk] = std::make_unique<SmartComponent>("Out Cable " + std::to_string(k));
+        mOutCables[uk] = MakeCable("Out Cable " + std::to_string(k));
         const std::string out = uk < mConfig.outCableImages.size() ? mConfig.outCableImages[uk] : "";
         if (!Picture(*mOutCables[uk], out, iw, ih)) {
             CLog::Log("init", kLogError, "There is no background image for the out cable ", out);
             continue;
         }
         const juce::Rectangle<int> outBounds(PR - g / 2, PT - g / 3 - 12, iw + 20, ih + 10);
-        place(*mOutCables[uk], outBounds, false);
-        mDirectOutCables[uk] = std::make_unique<SmartComponent>("Out Cable " + std::to_string(k));
+        PlaceCable(mOutCables[uk], outBounds, false);
+        mDirectOutCables[uk] = MakeCable("Out Cable " + std::to_string(k));
         const std::string direct = uk < mConfig.directOutCableImages.size() ? mConfig.directOutCableImages[uk] : "";
         if (Picture(*mDirectOutCables[uk], direct, iw, ih))
-            place(*mDirectOutCables[uk], outBounds, true);
+            PlaceCable(mDirectOutCables[uk], outBounds, true);
         else
             CLog::Log("init", kLogError, "There is no background image for the direct out cable ", direct);
     }
     int iw = 0, ih = 0;
     if (Picture(*mNoStompCable, mConfig.noStompCableImage, iw, ih)) {
         const int y = (2 * g) / 5 + 8;
-        place(*mNoStompCable, {static_cast<int>(mSlotWidth * 2 * W + g / 3) + 128, y, iw + 20, ih + 10}, true);
+        PlaceCable(mNoStompCable, {static_cast<int>(mSlotWidth * 2 * W + g / 3) + 128, y, iw + 20, ih + 10}, true);
         if (Picture(*mNoStompDirectCable, mConfig.noStompDirectCableImage, iw, ih))
-            place(*mNoStompDirectCable, {static_cast<int>(mSlotWidth * 2 * W + 30) + 128, y, iw + 20, ih + 10}, true);
+            PlaceCable(mNoStompDirectCable, {static_cast<int>(mSlotWidth * 2 * W + 30) + 128, y, iw + 20, ih + 10},
+                       true);
         else
             CLog::Log("init", kLogError, "There is no background image for the no stomp direct cable ",
                       mConfig.noStompDirectCableImage);
@@ -263,18 +278,18 @@ void EffectPedals::UpdateViewFromModel(int paramId)
 void EffectPedals::UpdateCables()
 {
     const std::vector<int> active = ActivePositions();
-    auto hide = [](std::unique_ptr<SmartComponent>& c) {
+    auto hide = [](SmartComponent* c) {
         if (c)
             c->setVisible(false);
     };
-    for (auto& c : mInCables)
+    for (SmartComponent* c : mInCables)
         hide(c);
-    for (auto& c : mOutCables)
+    for (SmartComponent* c : mOutCables)
         hide(c);
-    for (auto& c : mDirectOutCables)
+    for (SmartComponent* c : mDirectOutCables)
         hide(c);
-    for (auto& row : mLinkCables)
-        for (auto& c : row)
+    for (const auto& row : mLinkCables)
+        for (SmartComponent* c : row)
             hide(c);
     hide(mNoStompCable);
     hide(mNoStompDirectCable);

@@ -51,11 +51,15 @@ public:
     void UpdateViewFromModel(int paramId) override;
 
 private:
-    static SmartComponent* At(const std::vector<std::unique_ptr<SmartComponent>>& list, int k)
+    static SmartComponent* At(const std::vector<SmartComponent*>& list, int k)
     {
-        return k >= 0 && static_cast<std::size_t>(k) < list.size() ? list[static_cast<std::size_t>(k)].get()
-                                                                    : nullptr;
+        return k >= 0 && static_cast<std::size_t>(k) < list.size() ? list[static_cast<std::size_t>(k)] : nullptr;
     }
+    // A new cable, held by the widget until it is placed.
+    SmartComponent* MakeCable(const std::string& name);
+    // Hands the cable to the child table at these bounds (so that a resize
+    // rescales it) and shows it, on top or at the back.
+    void PlaceCable(SmartComponent* cable, juce::Rectangle<int> bounds, bool toBack);
     int IndexOf(int paramId);
     void UpdateCables();
     // Gives the cable its picture; false without one.
@@ -66,9 +70,12 @@ private:
     std::vector<SmartComponent*> mEffects;
     float mSlotWidth = 0.0f;
     int mPositionCount = 0;
-    std::vector<std::unique_ptr<SmartComponent>> mInCables, mOutCables, mDirectOutCables;
-    std::vector<std::vector<std::unique_ptr<SmartComponent>>> mLinkCables;
-    std::unique_ptr<SmartComponent> mNoStompCable, mNoStompDirectCable;
+    // Cables without a picture stay here; the placed ones are children.
+    std::vector<std::unique_ptr<SmartComponent>> mUnplacedCables;
+    std::vector<SmartComponent*> mInCables, mOutCables, mDirectOutCables;
+    std::vector<std::vector<SmartComponent*>> mLinkCables;
+    SmartComponent* mNoStompCable = nullptr;
+    SmartComponent* mNoStompDirectCable = nullptr;
     int mRoutingParamId = -1;
     int mPedalParamId = -1;
     std::vector<int> mSlotParamIds;

@@ -313,6 +313,35 @@ TEST_F(PedalsTest, WithNothingChosenOnlyANoStompCableShows)
     }
 }
 
+// The cables are children of the widget: found by name, and a resize of the
+// widget scales them with it.
+TEST_F(PedalsTest, TheCablesScaleWithTheWidget)
+{
+    Make(1.0f, 1, {0, 2, 3});
+    const std::vector<DeclarativeUI::SmartComponent*> cables = {
+        pedals->GetInCable(0), pedals->GetLinkCable(0, 2), pedals->GetOutCable(3), pedals->GetDirectOutCable(3),
+        &pedals->GetNoStompCable(), &pedals->GetNoStompDirectCable()};
+    std::vector<juce::Rectangle<int>> before;
+    for (DeclarativeUI::SmartComponent* cable : cables) {
+        ASSERT_NE(cable, nullptr);
+        EXPECT_EQ(cable->getParentComponent(), pedals.get()) << cable->GetComponentName();
+        before.push_back(cable->getBounds());
+    }
+    EXPECT_EQ(pedals->GetChild("In Cable 0", false), pedals->GetInCable(0));
+    EXPECT_EQ(pedals->GetChild("Link Cable 0 to 2", false), pedals->GetLinkCable(0, 2));
+    EXPECT_EQ(pedals->GetChild("No Stomp Cable", false), &pedals->GetNoStompCable());
+    pedals->setBounds(0, 0, 800, 200);
+    // Within the layout's rounding of a pixel.
+    for (std::size_t i = 0; i < cables.size(); ++i) {
+        SCOPED_TRACE(cables[i]->GetComponentName());
+        const juce::Rectangle<int> b = before[i], a = cables[i]->getBounds();
+        EXPECT_NEAR(a.getX(), 2 * b.getX(), 1);
+        EXPECT_NEAR(a.getY(), 2 * b.getY(), 1);
+        EXPECT_NEAR(a.getWidth(), 2 * b.getWidth(), 1);
+        EXPECT_NEAR(a.getHeight(), 2 * b.getHeight(), 1);
+    }
+}
+
 TEST_F(PedalsTest, AnEffectChosenInASecondSlotLeavesTheFirst)
 {
     Make(1.0f, 0, {1, 2, 0});
