@@ -13,6 +13,7 @@
 #include "jucekorvanelib/Utils/XMLUtils.h"
 #include "jucekorvanelib/graphics/AColour.h"
 #include "jucekorvanelib/graphics/BaseLookAndFeel.h"
+#include "jucekorvanelib/widgets/knobs/Slider.h"
 #include "jucekorvanelib/widgets/sliders/ISlider.h"
 
 namespace Korvane::JuceKorvaneLib {
@@ -127,7 +128,7 @@ StepSequencer::StepSequencer(const std::string& name, const StepSequencerAttribu
 
 StepSequencer::~StepSequencer()
 {
-    for (ISlider* s : mSteps)
+    for (SmartComponent* s : mSteps)
         s->RemoveListener(this);
 }
 
@@ -172,7 +173,7 @@ void StepSequencer::Shift(bool left)
         return;
     std::vector<float> values;
     for (int i = 0; i < l; ++i)
-        values.push_back(mSteps[static_cast<std::size_t>(i)]->GetSliderValue(mSteps[static_cast<std::size_t>(i)]->GetParamIdFromIdx(0)));
+        values.push_back(StepValue(static_cast<std::size_t>(i)));
     if (left)
         std::rotate(values.begin(), values.begin() + 1, values.end());
     else
@@ -186,20 +187,55 @@ void StepSequencer::SetStepValue(std::size_t step, float value)
 {
     if (step >= mAttr.maxStep || step >= mSteps.size())
         return;
-    ISlider* slider = mSteps[step];
-    if (mTouched.insert(slider).second) {
-        if (auto* c = slider->GetParameterController(slider->GetParamIdFromIdx(0)))
+    if (mTouched.insert(step).second) {
+        if (auto* c = StepController(step))
             c->BeginGesture();
     }
-    slider->SetNormalizedValue(std::clamp(value, 0.0f, 1.0f));
+    SetStepSliderValue(step, std::clamp(value, 0.0f, 1.0f));
 }
 
 void StepSequencer::EndTouched()
 {
-    for (ISlider* s : mTouched)
-        if (auto* c = s->GetParameterController(s->GetParamIdFromIdx(0)))
+    for (std::size_t step : mTouched)
+        if (auto* c = StepController(step))
             c->EndGesture();
     mTouched.clear();
+}
+
+DeclarativeUI::IParameterController* StepSequencer::StepController(std::size_t step)
+{
+    auto* view = dynamic_cast<IViewControlled*>(mSteps[step]);
+    return view != nullptr ? view->GetParameterController(view->GetParamIdFromIdx(0)) : nullptr;
+}
+
+float StepSequencer::StepValue(std::size_t step) const
+{
+    if (ISlider* s = mSliderViews[step])
+        return s->GetSliderValue(s->GetParamIdFromIdx(0));
+    Slider* older = mOlderSliders[step];
+    const float v = older->GetParamValue();
+    return older->IsReversed() ? 1.0f - v : v;
+}
+
+void StepSequencer::SetStepSliderValue(std::size_t step, float value)
+{
+    if (ISlider* s = mSliderViews[step])
+        s->SetNormalizedValue(value);
+    else
+        mOlderSliders[step]->SetValue(value);
+}
+
+void StepSequencer::SetStepsDragThemselves(bool on)
+{
+    for (std::size_t i = 0; i < mSteps.size(); ++i) {
+        if (ISlider* s = mSliderViews[i]) {
+            s->mDisableDrag = !on;
+            s->mUnboundedDrag = on;
+        } else {
+            mOlderSliders[i]->mDrivenBySelector = !on;
+            mOlderSliders[i]->mUnboundedDrag = on;
+        }
+    }
 }
 
 void StepSequencer::RefreshFromParams()
@@ -225,7 +261,7 @@ void StepSequencer::RefreshFromParams()
 void StepSequencer::UpdateStepColours()
 {
     for (std::size_t i = 0; i < mSteps.size() && i < mAttr.maxStep; ++i) {
-        ISlider* s = mSteps[i];
+        SmartComponent* s = mSteps[i];
         juce::Colour c = mDefaultStepColour;
         if (static_cast<int>(i) == mPlaying)
             c = mAttr.currentColour;
@@ -250,21 +286,25 @@ void StepSequencer::UpdateAfterChildrenLoading()
     if (GetChildCount() != mAttr.maxStep)
         throw CException("Incompatible number of steps and sliders in sequencer", kSequencerSource, __LINE__);
     mSteps.clear();
+    mSliderViews.clear();
+    mOlderSliders.clear();
     for (std::size_t i = 0; i < GetChildCount(); ++i) {
-        auto* s = dynamic_cast<ISlider*>(GetChildAt(i));
-        if (s == nullptr)
+        SmartComponent* child = GetChildAt(i);
+        auto* view = dynamic_cast<ISlider*>(child);
+        auto* older = dynamic_cast<Slider*>(child);
+        if (view == nullptr && older == nullptr)
             throw CException("Incompatible number of steps and sliders in sequencer", kSequencerSource, __LINE__);
-        mSteps.push_back(s);
+        mSteps.push_back(child);
+        mSliderViews.push_back(view);
+        mOlderSliders.push_back(view == nullptr ? older : nullptr);
     }
-    ISlider* first = mSteps.front();
+    SmartComponent* first = mSteps.front();
     mStepBackground = first->GetCurrentDrawable().GetBackground().GetColour();
     mDefaultStepColour = first->GetCurrentDrawable().GetForeground().GetColour();
     mInactiveColour = first->GetDisabledDrawable().GetBackground().GetColour();
-    for (ISlider* s : mSteps) {
+    for (SmartComponent* s : mSteps)
         s->AddListener(this);
-        s->mDisableDrag = true;
-        s->mUnboundedDrag = false;
-    }
+    SetStepsDragThemselves(false);
     for (std::size_t i = 0; i < mSteps.size(); ++i)
         mLayoutWidths[i] = mSteps[i]->getWidth();
 }
@@ -287,7 +327,7 @@ void StepSequencer::UpdateChildrenBounds()
     if (wPrime - 2.0f * b > static_cast<float>(m * (n - 1) + n)) {
         float x = b;
         for (int k = 0; k < n; ++k) {
-            ISlider* s = mSteps[static_cast<std::size_t>(k)];
+            SmartComponent* s = mSteps[static_cast<std::size_t>(k)];
             const int w = static_cast<int>(std::round((wPrime - x - static_cast<float>((n - 1 - k) * m)) /
                                                       static_cast<float>(n - k)));
             s->setBounds(static_cast<int>(x), s->getY(), w, s->getHeight());
@@ -370,10 +410,7 @@ void StepSequencer::onSmartComponentMouseDown(DeclarativeUI::SmartComponent* chi
         return;
     if (e.mods.isRightButtonDown() && mTool == kDraw) {
         mTool = kDirect;
-        for (ISlider* s : mSteps) {
-            s->mDisableDrag = false;
-            s->mUnboundedDrag = true;
-        }
+        SetStepsDragThemselves(true);
     }
     mPressStep = mStepUnderMouse = StepAt(x);
     const float h = static_cast<float>(std::max(getHeight(), 1));
@@ -408,10 +445,7 @@ void StepSequencer::onSmartComponentMouseUp(DeclarativeUI::SmartComponent* child
         view->mTooltipShown = true;
     if (mTool == kDirect) {
         mTool = mReturnTool;
-        for (ISlider* s : mSteps) {
-            s->mDisableDrag = true;
-            s->mUnboundedDrag = false;
-        }
+        SetStepsDragThemselves(false);
     }
     if (e.mods.isRightButtonDown())
         mTool = mReturnTool;
@@ -489,7 +523,7 @@ void StepSequencer::PaintDebugBounds(juce::Graphics& g)
         g.fillRect(juce::Rectangle<float>(0.0f, h / 2.0f - 1.0f, w, 2.0f));
     }
     if (mAttr.drawGradient && mPlaying >= 0 && static_cast<std::size_t>(mPlaying) < mSteps.size()) {
-        const ISlider* playing = mSteps[static_cast<std::size_t>(mPlaying)];
+        const SmartComponent* playing = mSteps[static_cast<std::size_t>(mPlaying)];
         const float r = static_cast<float>(playing->getRight());
         const float wp = static_cast<float>(playing->getWidth());
         const float a = mAttr.gradientAlpha;
@@ -501,7 +535,7 @@ void StepSequencer::PaintDebugBounds(juce::Graphics& g)
         g.fillRect(juce::Rectangle<float>(from, 0.0f, r - from, h));
     }
     if (mLength >= 0 && static_cast<std::size_t>(mLength) < mSteps.size()) {
-        const ISlider* first = mSteps[static_cast<std::size_t>(mLength)];
+        const SmartComponent* first = mSteps[static_cast<std::size_t>(mLength)];
         g.setColour(mInactiveColour);
         g.fillRect(juce::Rectangle<int>(first->getPosition(), mSteps.back()->getBounds().getBottomRight()));
     }

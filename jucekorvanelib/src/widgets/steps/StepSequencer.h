@@ -15,6 +15,7 @@
 namespace Korvane::JuceKorvaneLib {
 
 class ISlider;
+class Slider;
 
 struct StepSequencerAttributes
 {
@@ -89,7 +90,9 @@ public:
     int GetLength() const { return mLength; }
     int GetPlayingStep() const { return mPlaying; }
     std::size_t GetStepCount() const { return mAttr.maxStep; }
-    const std::vector<ISlider*>& GetSteps() const { return mSteps; }
+    // The step sliders: views of the slider family or the older film-strip
+    // sliders ("knob", "fader").
+    const std::vector<DeclarativeUI::SmartComponent*>& GetSteps() const { return mSteps; }
     const StepSequencerAttributes& GetAttributes() const { return mAttr; }
 
 private:
@@ -97,6 +100,14 @@ private:
     void ApplyTool(float x, float y);
     float ParamValueAt(std::size_t position);
     void EndTouched();
+    // The step's value as its slider shows it (reversed when the slider is).
+    float StepValue(std::size_t step) const;
+    // Hands the step's slider a value in the same terms.
+    void SetStepSliderValue(std::size_t step, float value);
+    // Whether the step sliders take drags themselves, without bounds, or
+    // leave the gestures to the sequencer.
+    void SetStepsDragThemselves(bool on);
+    DeclarativeUI::IParameterController* StepController(std::size_t step);
 
     StepSequencerAttributes mAttr;
     std::size_t mFirstGridParam = 0;
@@ -113,10 +124,13 @@ private:
     int mPressStep = 0;
     float mPressValue = 0.0f;
     int mStepUnderMouse = 0;
-    std::set<ISlider*> mTouched;
+    std::set<std::size_t> mTouched;
     std::vector<int> mHorizontalChoices;
     std::vector<int> mVerticalChoices;
-    std::vector<ISlider*> mSteps;
+    std::vector<DeclarativeUI::SmartComponent*> mSteps;
+    // Per step, the slider as one of the two families (the other null).
+    std::vector<ISlider*> mSliderViews;
+    std::vector<Slider*> mOlderSliders;
 };
 
 }  // namespace Korvane::JuceKorvaneLib

@@ -411,13 +411,15 @@ protected:
         for (int i = 0; i < 8; ++i)
             model.Add(kSeqStep + i, "Step" + std::to_string(i)).value = 0.5f;
     }
-    StepSequencer* MakeSequencer()
+    // `step` is the start of each step's element: a slider view, or an older
+    // film-strip fader.
+    StepSequencer* MakeSequencer(const std::string& step = "<slider")
     {
         std::string xml = "<step-sequencer title=\"seq\" x=\"0\" y=\"0\" w=\"160\" h=\"100\" max-step=\"8\" "
                           "min-step=\"2\" link=\"0\" accent=\"0\" grid-color=\"ff808080\" current-color=\"ffff0000\">"
                           "<multiple_params param=\"SeqLen\"/><multiple_params param=\"SeqPlay\"/>";
         for (int i = 0; i < 8; ++i)
-            xml += "<slider title=\"st" + std::to_string(i) + "\" param=\"Step" + std::to_string(i) + "\" x=\"" +
+            xml += step + " title=\"st" + std::to_string(i) + "\" param=\"Step" + std::to_string(i) + "\" x=\"" +
                    std::to_string(i * 20) + "\" y=\"0\" w=\"20\" h=\"100\"/>";
         if (!Make(xml + "</step-sequencer>"))
             return nullptr;
@@ -434,20 +436,29 @@ protected:
 
 TEST_F(SequencerFixture, TheLineToolWritesAStraightLineAcrossTheSteps)
 {
-    StepSequencer* seq = MakeSequencer();
-    ASSERT_NE(seq, nullptr) << Message();
-    ASSERT_EQ(seq->GetSteps().size(), 8u);
-    ASSERT_TRUE(ActionTest::Invoke<void(int)>(*seq, "SelectCurrentTool", 1));
-    ISlider* step2 = seq->GetSteps()[2];
-    seq->onSmartComponentMouseDown(step2, At(*step2, 10, 0));      // step 2 at the top
-    seq->onSmartComponentDrag(step2, At(*step2, 4 * 20 + 10, 100));  // step 6 at the bottom
-    seq->onSmartComponentMouseUp(step2, At(*step2, 4 * 20 + 10, 100));
-    const std::vector<float> values = Values();
-    const float expected[] = {0.5f, 0.5f, 1.0f, 0.75f, 0.5f, 0.25f, 0.0f, 0.5f};
-    for (int i = 0; i < 8; ++i)
-        EXPECT_NEAR(values[static_cast<std::size_t>(i)], expected[i], 1e-5f) << i;
-    for (int i = 2; i <= 6; ++i)
-        EXPECT_EQ(model.Get(kSeqStep + i).gesturesBegun, model.Get(kSeqStep + i).gesturesEnded) << i;
+    for (const char* step : {"<slider", "<fader style=\"kVerticalBar\""}) {
+        SCOPED_TRACE(step);
+        for (int i = 0; i < 8; ++i)
+            model.Set(kSeqStep + i, 0.5f);
+        StepSequencer* seq = MakeSequencer(step);
+        ASSERT_NE(seq, nullptr) << Message();
+        ASSERT_EQ(seq->GetSteps().size(), 8u);
+        ASSERT_TRUE(ActionTest::Invoke<void(int)>(*seq, "SelectCurrentTool", 1));
+        DeclarativeUI::SmartComponent* step2 = seq->GetSteps()[2];
+        seq->onSmartComponentMouseDown(step2, At(*step2, 10, 0));        // step 2 at the top
+        seq->onSmartComponentDrag(step2, At(*step2, 4 * 20 + 10, 100));  // step 6 at the bottom
+        seq->onSmartComponentMouseUp(step2, At(*step2, 4 * 20 + 10, 100));
+        const std::vector<float> values = Values();
+        const float expected[] = {0.5f, 0.5f, 1.0f, 0.75f, 0.5f, 0.25f, 0.0f, 0.5f};
+        for (int i = 0; i < 8; ++i)
+            EXPECT_NEAR(values[static_cast<std::size_t>(i)], expected[i], 1e-5f) << i;
+        for (int i = 2; i <= 6; ++i)
+            EXPECT_EQ(model.Get(kSeqStep + i).gesturesBegun, model.Get(kSeqStep + i).gesturesEnded) << i;
+        // "ShiftRight" reads the older sliders' values too.
+        ASSERT_TRUE(ActionTest::Invoke<void()>(*seq, "ShiftRight"));
+        EXPECT_NEAR(model.Get(kSeqStep + 3).value, 1.0f, 1e-5f);
+        EXPECT_NEAR(model.Get(kSeqStep + 2).value, 0.5f, 1e-5f);
+    }
 }
 
 TEST_F(SequencerFixture, EraseAllResetsAndShiftRotatesOnlyTheStepsInsideTheLength)
@@ -503,8 +514,10 @@ TEST_F(SequencerFixture, TiesWidenStepsThePlayingStepIsColouredAndARightPressLet
     ASSERT_TRUE(Make(xml + "</step-sequencer>")) << Message();
     auto* seq = As<StepSequencer>("seq");
     ASSERT_NE(seq, nullptr);
-    const std::vector<ISlider*>& steps = seq->GetSteps();
+    const std::vector<DeclarativeUI::SmartComponent*>& steps = seq->GetSteps();
     ASSERT_EQ(steps.size(), 4u);
+    auto* pressed = dynamic_cast<ISlider*>(steps[1]);
+    ASSERT_NE(pressed, nullptr);
     model.Set(91, 1.0f);
     EXPECT_EQ(steps[1]->getWidth(), 20) << "a tied step reaches the next one";
     EXPECT_EQ(steps[0]->getWidth(), 16);
@@ -519,12 +532,12 @@ TEST_F(SequencerFixture, TiesWidenStepsThePlayingStepIsColouredAndARightPressLet
     const std::vector<float> before = Values();
     seq->onSmartComponentMouseDown(steps[1], At(*steps[1], 8, 10, juce::ModifierKeys::rightButtonModifier));
     EXPECT_EQ(seq->GetTool(), StepSequencer::kDirect);
-    EXPECT_FALSE(steps[1]->mDisableDrag);
+    EXPECT_FALSE(pressed->mDisableDrag);
     seq->onSmartComponentDrag(steps[1], At(*steps[1], 50, 90, juce::ModifierKeys::rightButtonModifier));
     EXPECT_EQ(Values(), before) << "the sequencer's tools stay out of that drag";
     seq->onSmartComponentMouseUp(steps[1], At(*steps[1], 50, 90, juce::ModifierKeys::rightButtonModifier));
     EXPECT_EQ(seq->GetTool(), StepSequencer::kDraw);
-    EXPECT_TRUE(steps[1]->mDisableDrag);
+    EXPECT_TRUE(pressed->mDisableDrag);
     // The draw tool again: a press sets the step under the pointer.
     seq->onSmartComponentMouseDown(steps[3], At(*steps[3], 8, 25));
     seq->onSmartComponentMouseUp(steps[3], At(*steps[3], 8, 25));
