@@ -170,7 +170,12 @@ void IButton::PaintContent(juce::Graphics& g)
         g.drawImage(image, 0, 0, getWidth(), getHeight(), 0, 0, image.getWidth(), image.getHeight(), true);
         return;
     }
-    g.fillRect(getLocalBounds());
+    // The button's own outline, so that a round or shaped button keeps its corners.
+    const ShapeDescription outline = GetCurrentDrawable().GetOutline(getLocalBounds().toFloat());
+    if (outline.kind == ShapeDescription::Rectangle)
+        g.fillRect(outline.rect);
+    else
+        g.fillPath(outline.ToPath());
 }
 
 const ADrawable& IButton::GetCurrentDrawable() const

@@ -62,7 +62,11 @@ Scales::Scales(const std::string& name, const XmlNode* node, DeclarativeUI::SSha
 {
     mNoteOn.fill(true);
     mDataId = ids.empty() ? -1 : ids[0];
-    if (mDataId == -1 || GetParamNbValues(mDataId) != 4096)
+    // The scale data is the one parameter the widget cannot do without.
+    if (mDataId == -1)
+        throw CException(name + ": Missing required parameter .",
+                         "jucekorvanelib/src/DeclarativeUI/IViewControlledWithParamList", __LINE__);
+    if (GetParamNbValues(mDataId) != 4096)
         throw CException("[Scales] : ScaleData parameter has not a valid size.", kScalesSource, __LINE__);
     if (ids.size() < 2 || ids[1] == -1)
         return;

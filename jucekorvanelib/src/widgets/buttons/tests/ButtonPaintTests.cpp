@@ -2,9 +2,11 @@
 // state colours at points, texts, the switch knob's place, the icon and the
 // modulation overlay. The pictures are also left under artefacts/widgets/.
 #include "BuilderTestSupport.h"
+#include "jucekorvanelib/Midi/BasicMidiAssignmentManager.h"
 #include "jucekorvanelib/widgets/buttons/Button.h"
 #include "jucekorvanelib/widgets/buttons/ButtonControlled.h"
 #include "jucekorvanelib/widgets/buttons/CircularButton.h"
+#include "jucekorvanelib/widgets/buttons/IButton.h"
 #include "jucekorvanelib/widgets/buttons/ModulableButton.h"
 #include "testsupport/Artefacts.h"
 
@@ -29,6 +31,7 @@ const std::string kPanel = std::string(R"(<rootnode><components>
     <modbutton title="mod" x="10" y="130" w="60" h="24" bg-color="FF303030" text="Mod" text-color="FFFFFFFF">
       <multiple_params param="Gate"/><multiple_params param="Amount"/>
     </modbutton>
+    <ibutton title="learn" param="Gate" x="130" y="160" w="60" h="30" bg-color="FF202020" rounded-corners-size="12"/>
   </component>
 </components></rootnode>)";
 
@@ -160,6 +163,26 @@ TEST_F(ButtonPaint, StateImagesFromAPathAreDrawn)
     pad->SetToggleState(true);
     EXPECT_EQ(WidgetTest::Pixel(Korvane::TestSupport::PaintAndSave(*frame, "widgets/image-button-on.png"), 30, 20),
               0xFFFF0000u);
+}
+
+// Without an image the MIDI-learn overlay fills the button's own outline: a
+// rounded button keeps its corners clear.
+TEST_F(ButtonPaint, TheLearnOverlayFillsTheOutlineOfAButtonWithoutImage)
+{
+    auto* button = As<Korvane::JuceKorvaneLib::IButton>("learn");
+    ASSERT_NE(button, nullptr);
+    Korvane::JuceKorvaneLib::BasicMidiAssignmentManager assignments;
+    auto& midi = button->GetMidiAssignable(1);
+    midi.manager = &assignments;
+    midi.paintsWhileHidden = true;
+    midi.midiLearnMode = true;
+    const juce::Image image = Korvane::TestSupport::PaintAndSave(*button, "widgets/ibutton_midi_learn.png");
+    midi.manager = nullptr;
+    EXPECT_EQ(image.getPixelAt(0, 0).getAlpha(), 0) << "the corner stays clear";
+    EXPECT_EQ(image.getPixelAt(59, 29).getAlpha(), 0);
+    const juce::Colour middle = image.getPixelAt(30, 15);
+    EXPECT_NE(middle, juce::Colour(0xFF202020u)) << "the overlay covers the button";
+    EXPECT_EQ(middle.getAlpha(), 255);
 }
 
 TEST_F(ButtonPaint, BothClickSidesFailTheBuild)

@@ -90,6 +90,8 @@ TEST_F(ScalesFixture, ConstructionErrors)
     P(0).nbValues = 4095;
     EXPECT_EQ(WidgetTest::ErrorOf([&] { CreateScalesFromXML("sc", nodes.Node(R"(<scales param="p0"/>)"), shared); }),
               "[Scales] : ScaleData parameter has not a valid size.");
+    EXPECT_EQ(WidgetTest::ErrorOf([&] { CreateScalesFromXML("sc", nodes.Node(R"(<scales/>)"), shared); }),
+              "sc: Missing required parameter .");
 }
 
 class Uncontrolled : public IUncontrolledSlider
