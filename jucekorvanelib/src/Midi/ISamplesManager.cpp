@@ -43,7 +43,7 @@ void ISamplesManager::NotifySampleResult(uint32_t sampleParamId, int32_t code, c
     const std::set<IListener*> listeners = mListeners;
     for (IListener* listener : listeners)
         if (mListeners.count(listener) != 0)
-            listener->OnSampleResult(sampleParamId, code, path);
+            listener->OnSampleLoaded(sampleParamId, code, path);
 }
 
 std::string ISamplesManager::SerializeAudioSample(const AudioSample& sample)

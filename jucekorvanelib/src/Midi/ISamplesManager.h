@@ -61,7 +61,7 @@ public:
     public:
         virtual ~IListener() = default;
         // The result of applying the sample of a sample parameter.
-        virtual void OnSampleResult(uint32_t sampleParamId, int32_t code, const std::string& path) = 0;
+        virtual void OnSampleLoaded(uint32_t sampleParamId, int32_t code, const std::string& path) = 0;
         // The manager is going away.
         virtual void OnSamplesManagerDeleted(ISamplesManager* manager) = 0;
         virtual void SamplesManagerReplaced(ISamplesManager* manager) { (void)manager; }

@@ -239,7 +239,7 @@ void SampleMissingPopup::OnMessageThread(std::function<void()> work)
     });
 }
 
-void SampleMissingPopup::OnSampleResult(uint32_t sampleParamId, int32_t code, const std::string& path)
+void SampleMissingPopup::OnSampleLoaded(uint32_t sampleParamId, int32_t code, const std::string& path)
 {
     mNotified = true;
     OnMessageThread([this, id = static_cast<int32_t>(sampleParamId), code, path] { HandleSampleStatus(id, code, path); });

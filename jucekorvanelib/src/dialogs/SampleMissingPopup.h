@@ -87,7 +87,7 @@ public:
     bool IsCopyNoRelocate() const { return mCopyNoRelocate; }
 
     // ---- ISamplesManager::IListener, from any thread ----
-    void OnSampleResult(uint32_t sampleParamId, int32_t code, const std::string& path) override;
+    void OnSampleLoaded(uint32_t sampleParamId, int32_t code, const std::string& path) override;
     void OnSamplesManagerDeleted(ISamplesManager* manager) override;
     void SamplesManagerReplaced(ISamplesManager* manager) override;
 

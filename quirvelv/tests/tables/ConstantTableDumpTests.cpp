@@ -565,8 +565,8 @@ void EnvelopeAndBandTables(TableDump& fixed)
 {
     for (std::size_t i = 0; i < ADSREnvelope::RoleNames().size(); ++i)
         fixed.Line("ADSREnvelopeRoles", i, ADSREnvelope::RoleNames()[i]);
-    for (std::size_t i = 0; i < MultiBandEQBand::kRoleNames.size(); ++i)
-        fixed.Line("EQBandSlots", i, MultiBandEQBand::kRoleNames[i]);
+    for (std::size_t i = 0; i < Band::kRoleNames.size(); ++i)
+        fixed.Line("EQBandSlots", i, Band::kRoleNames[i]);
     fixed.Line("StompsNames", Stomps::kStartLoadingName);
     fixed.Line("StompsNames", Stomps::kStopLoadingName);
 }

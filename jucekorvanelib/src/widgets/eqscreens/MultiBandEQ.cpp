@@ -17,7 +17,7 @@ namespace Korvane::JuceKorvaneLib {
 using DeclarativeUI::IParameterController;
 using DeclarativeUI::SShared;
 
-const std::array<const char*, MultiBandEQBand::kRoleCount> MultiBandEQBand::kRoleNames = {
+const std::array<const char*, Band::kRoleCount> Band::kRoleNames = {
     "Freq", "Gain", "Q", "Active", "FreqControl", "GainControl", "QControl", "Type"};
 
 namespace {
@@ -29,9 +29,9 @@ MappingTools::MappingHolder MappingOf(IParameterController* c, const MappingTool
     return m != nullptr ? *m : fallback;
 }
 
-std::array<int, MultiBandEQBand::kRoleCount> Unbound()
+std::array<int, Band::kRoleCount> Unbound()
 {
-    std::array<int, MultiBandEQBand::kRoleCount> ids{};
+    std::array<int, Band::kRoleCount> ids{};
     ids.fill(-1);
     return ids;
 }
@@ -62,7 +62,7 @@ uint8_t AlphaOf(float amount)
 
 // ------------------------------------------------------------------ band
 
-MultiBandEQBand::MultiBandEQBand(int type, Owner* owner, std::size_t index,
+Band::Band(int type, Owner* owner, std::size_t index,
                                  DeclarativeUI::IParameterControllerGenerator* generator, const std::vector<int>& ids,
                                  const std::vector<std::string>& roleNames, bool defaultFreqMapping,
                                  bool defaultGainMapping, bool defaultQMapping)
@@ -107,7 +107,7 @@ MultiBandEQBand::MultiBandEQBand(int type, Owner* owner, std::size_t index,
     }
 }
 
-void MultiBandEQBand::UpdateViewFromModel(int paramId)
+void Band::UpdateViewFromModel(int paramId)
 {
     if (paramId == -1)
         return;
@@ -148,7 +148,7 @@ void MultiBandEQBand::UpdateViewFromModel(int paramId)
         ComputeResponse(true);
 }
 
-void MultiBandEQBand::SetFrequencyAndGain(float frequency, float gain)
+void Band::SetFrequencyAndGain(float frequency, float gain)
 {
     mFrequency = std::clamp(frequency, std::min(mFreqMin, mFreqMax), std::max(mFreqMin, mFreqMax));
     mGain = std::clamp(gain, std::min(mGainMin, mGainMax), std::max(mGainMin, mGainMax));
@@ -157,7 +157,7 @@ void MultiBandEQBand::SetFrequencyAndGain(float frequency, float gain)
     ComputeResponse(true);
 }
 
-void MultiBandEQBand::ChangeQ(float delta)
+void Band::ChangeQ(float delta)
 {
     if (mParamIds[kQ] == -1)
         return;
@@ -167,7 +167,7 @@ void MultiBandEQBand::ChangeQ(float delta)
     ComputeResponse(true);
 }
 
-float MultiBandEQBand::Magnitude(int type, float frequency, float centre, float gainDb, float q)
+float Band::Magnitude(int type, float frequency, float centre, float gainDb, float q)
 {
     const float A = std::exp(gainDb * kLn10Over40);
     const float r = frequency / centre;
@@ -190,7 +190,7 @@ float MultiBandEQBand::Magnitude(int type, float frequency, float centre, float 
     }
 }
 
-void MultiBandEQBand::ComputeResponse(bool notify)
+void Band::ComputeResponse(bool notify)
 {
     mResponse.resize(mFrequencies.size());
     for (std::size_t i = 0; i < mFrequencies.size(); ++i)
@@ -291,7 +291,7 @@ void MultiBandEQ::CreateBands(const XmlNode* node, SShared& shared)
         const std::vector<int32_t> ids32 = params.List();
         std::vector<std::string> names = params.titles;
         names.resize(ids32.size());
-        mBands.push_back(std::make_unique<MultiBandEQBand>(
+        mBands.push_back(std::make_unique<Band>(
             typeCode, this, n, GetGenerator(), std::vector<int>(ids32.begin(), ids32.end()), names,
             flag("default-freq-mapping"), flag("default-gain-mapping"), flag("default-q-mapping")));
         auto point = std::make_unique<DraggablePoint>(GetName() + std::to_string(n), this, static_cast<int>(n), 0, 0);
@@ -309,8 +309,8 @@ void MultiBandEQ::CreateBands(const XmlNode* node, SShared& shared)
                              "MultiBandEQ", __LINE__);
     }
     for (auto& band : mBands)
-        for (int r = 0; r < static_cast<int>(MultiBandEQBand::kRoleCount); ++r)
-            if (const int id = band->RoleId(static_cast<MultiBandEQBand::Role>(r)); id != -1)
+        for (int r = 0; r < static_cast<int>(Band::kRoleCount); ++r)
+            if (const int id = band->RoleId(static_cast<Band::Role>(r)); id != -1)
                 band->UpdateViewFromModel(id);
 }
 
@@ -387,7 +387,7 @@ void MultiBandEQ::PlacePoint(std::size_t index)
 {
     if (index >= mBands.size() || index >= mPoints.size())
         return;
-    const MultiBandEQBand& band = *mBands[index];
+    const Band& band = *mBands[index];
     DraggablePoint& p = *mPoints[index];
     p.setVisible(band.mActive && HasColumns());
     if (!band.mActive)
@@ -427,7 +427,7 @@ void MultiBandEQ::UpdateViewFromModel(int paramId)
         repaint();
 }
 
-void MultiBandEQ::BandChanged(MultiBandEQBand&, std::size_t index)
+void MultiBandEQ::BandChanged(Band&, std::size_t index)
 {
     if (!HasColumns())
         return;
@@ -440,7 +440,7 @@ void MultiBandEQ::PointDragged(DraggablePoint*, int index, juce::Point<int> cent
 {
     if (index < 0 || static_cast<std::size_t>(index) >= mBands.size() || !HasColumns())
         return;
-    MultiBandEQBand& band = *mBands[static_cast<std::size_t>(index)];
+    Band& band = *mBands[static_cast<std::size_t>(index)];
     if (e.mods.isLeftButtonDown()) {
         const int n = static_cast<int>(mFrequencies.size());
         const int column = std::clamp(std::clamp(centre.x, 0, getWidth() - 1) - mMargin, 0, n - 1);
@@ -468,7 +468,7 @@ void MultiBandEQ::PointDoubleClicked(DraggablePoint*, int index, const juce::Mou
 {
     if (index < 0 || static_cast<std::size_t>(index) >= mBands.size())
         return;
-    MultiBandEQBand& band = *mBands[static_cast<std::size_t>(index)];
+    Band& band = *mBands[static_cast<std::size_t>(index)];
     band.SetFrequencyAndGain(band.mFrequency, 0.0f);
 }
 
@@ -477,7 +477,7 @@ void MultiBandEQ::PointWheelMoved(DraggablePoint*, int index, const juce::MouseE
 {
     if (index < 0 || static_cast<std::size_t>(index) >= mBands.size())
         return;
-    MultiBandEQBand& band = *mBands[static_cast<std::size_t>(index)];
+    Band& band = *mBands[static_cast<std::size_t>(index)];
     const bool positive = wheel.isReversed ? band.mGain < 0 : band.mGain >= 0;
     band.ChangeQ(positive ? wheel.deltaY : -wheel.deltaY);
 }

@@ -17,7 +17,7 @@ namespace Korvane::JuceKorvaneLib {
 
 // One band: bound to its parameters by role, without a component; it keeps
 // its response at the widget's column frequencies.
-class MultiBandEQBand : public DeclarativeUI::IViewControlled
+class Band : public DeclarativeUI::IViewControlled
 {
 public:
     enum Role : std::size_t
@@ -38,10 +38,10 @@ public:
     {
     public:
         virtual ~Owner() = default;
-        virtual void BandChanged(MultiBandEQBand& band, std::size_t index) = 0;
+        virtual void BandChanged(Band& band, std::size_t index) = 0;
     };
 
-    MultiBandEQBand(int type, Owner* owner, std::size_t index, DeclarativeUI::IParameterControllerGenerator* generator,
+    Band(int type, Owner* owner, std::size_t index, DeclarativeUI::IParameterControllerGenerator* generator,
                     const std::vector<int>& ids, const std::vector<std::string>& roleNames, bool defaultFreqMapping,
                     bool defaultGainMapping, bool defaultQMapping);
 
@@ -75,7 +75,7 @@ private:
 class MultiBandEQ : public DeclarativeUI::SmartComponent,
                     public DeclarativeUI::IViewControlledWithParamList,
                     public DraggablePoint::Owner,
-                    public MultiBandEQBand::Owner
+                    public Band::Owner
 {
 public:
     // The roles of the parameter slots, in slot order.
@@ -89,7 +89,7 @@ public:
     void PaintContent(juce::Graphics& g) override;
     void UpdateChildrenBounds() override;
     void UpdateViewFromModel(int paramId) override;
-    void BandChanged(MultiBandEQBand& band, std::size_t index) override;
+    void BandChanged(Band& band, std::size_t index) override;
     void PointDragged(DraggablePoint* point, int index, juce::Point<int> centre, const juce::MouseEvent& e) override;
     void PointPressed(DraggablePoint* point, int index, juce::Point<int> centre, const juce::MouseEvent& e) override;
     void PointDoubleClicked(DraggablePoint* point, int index, const juce::MouseEvent& e) override;
@@ -102,7 +102,7 @@ public:
     void SetAlphaColour(const std::string& text);
 
     std::size_t GetBandCount() const { return mBands.size(); }
-    MultiBandEQBand& GetBand(std::size_t i) { return *mBands[i]; }
+    Band& GetBand(std::size_t i) { return *mBands[i]; }
     DraggablePoint* GetPoint(std::size_t i) const { return mPoints[i].get(); }
     const std::vector<float>& GetCurve() const { return mCurve; }
     const std::vector<float>& GetFrequencies() const { return mFrequencies; }
@@ -137,7 +137,7 @@ private:
 
     std::vector<std::unique_ptr<DraggablePoint>> mPoints;
     float mLastDragY = 0;
-    std::vector<std::unique_ptr<MultiBandEQBand>> mBands;
+    std::vector<std::unique_ptr<Band>> mBands;
     std::vector<float> mFrequencies;
     std::vector<float> mCurve;
     std::vector<uint64_t> mGridColumns;

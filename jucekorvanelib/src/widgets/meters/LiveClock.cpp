@@ -79,4 +79,14 @@ void LiveClock::PaintContent(juce::Graphics& g)
     g.strokePath(hand, stroke);
 }
 
+const AttributeDescriptionMap& LiveClock::GetAttributeDescriptions() const
+{
+    static const AttributeDescriptionMap map = [this] {
+        AttributeDescriptionMap m = SmartComponent::GetAttributeDescriptions();
+        m.name = "liveclock";
+        return m;
+    }();
+    return map;
+}
+
 }  // namespace Korvane::JuceKorvaneLib

@@ -20,6 +20,8 @@ public:
 
     void UpdateViewFromModel(int paramId) override;
     void PaintContent(juce::Graphics& g) override;
+    // The component's table under the name "liveclock".
+    const AttributeDescriptionMap& GetAttributeDescriptions() const override;
 
     const std::deque<float>& GetAngles() const { return mAngles; }
 

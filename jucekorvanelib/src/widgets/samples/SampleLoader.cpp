@@ -267,7 +267,7 @@ void SampleLoader::UpdateAfterChildrenLoading()
     OnLoadResult(code, path);
 }
 
-void SampleLoader::OnSampleResult(uint32_t sampleParamId, int32_t code, const std::string& path)
+void SampleLoader::OnSampleLoaded(uint32_t sampleParamId, int32_t code, const std::string& path)
 {
     if (static_cast<int>(sampleParamId) != GetSampleParamId())
         return;

@@ -80,7 +80,7 @@ public:
     void ClearIfMatch(const std::string& path, bool folderMode, int paramId);
 
     void UpdateAfterChildrenLoading() override;
-    void OnSampleResult(uint32_t sampleParamId, int32_t code, const std::string& path) override;
+    void OnSampleLoaded(uint32_t sampleParamId, int32_t code, const std::string& path) override;
     void UpdateViewFromModel(int) override {}
 
     int GetSampleParamId() const { return GetOrderedId(0); }

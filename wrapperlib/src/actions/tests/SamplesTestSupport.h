@@ -53,7 +53,7 @@ struct ResultListener : JuceKorvaneLib::ISamplesManager::IListener
         int32_t code;
         std::string path;
     };
-    void OnSampleResult(uint32_t id, int32_t code, const std::string& path) override
+    void OnSampleLoaded(uint32_t id, int32_t code, const std::string& path) override
     {
         results.push_back({id, code, path});
     }

@@ -16,7 +16,7 @@ namespace {
 using Korvane::JuceKorvaneLib::DeclarativeUI::SignalSlotEntry;
 
 using Korvane::JuceKorvaneLib::MultiBandEQ;
-using Korvane::JuceKorvaneLib::MultiBandEQBand;
+using EqBand = Korvane::JuceKorvaneLib::Band;
 using Korvane::MappingTools::MappingHolder;
 using Korvane::TestSupport::PaintAndSave;
 
@@ -95,7 +95,7 @@ TEST(MultiBandEQFormulas, ThePrototypesShowTheirGain)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.type) + " at " + std::to_string(c.frequency));
-        EXPECT_NEAR(20 * std::log10(MultiBandEQBand::Magnitude(c.type, c.frequency, 1000, c.gainDb, c.q)),
+        EXPECT_NEAR(20 * std::log10(EqBand::Magnitude(c.type, c.frequency, 1000, c.gainDb, c.q)),
                     c.expectedDb, c.tolerance);
     }
 }
@@ -145,7 +145,7 @@ TEST_F(MultiBandEQTest, TheCurveSumsTheActiveBands)
     const std::size_t at1k = static_cast<std::size_t>(
         std::lround(std::log10(1000.0 / 10) / std::log10(30000.0 / 10) * (kW - 1)));
     EXPECT_NEAR(eq->GetCurve()[at1k],
-                YOfDb(20 * std::log10(MultiBandEQBand::Magnitude(2, f[at1k], 1000, 6, 1.05f))), 1e-3);
+                YOfDb(20 * std::log10(EqBand::Magnitude(2, f[at1k], 1000, 6, 1.05f))), 1e-3);
     EXPECT_NEAR(eq->GetPoint(1)->GetCentre().y, YOfDb(6), 1);
     EXPECT_NEAR(eq->GetPoint(1)->GetCentre().x, at1k, 1);
     P(13).value = 0.0f;
@@ -184,7 +184,7 @@ TEST_F(MultiBandEQTest, UnboundQStaysAndAnUnknownTypeIsFlat)
     P(6).nbValues = 10;
     auto eq = Make(Band("Peak", 0, {"Freq", "Gain"}) + Band("Peak", 10, {"Freq", "Gain", "Q", "Active"}) +
                    Band("Peak", 3, {"Freq", "Gain", "Active", "Type"}, ""));
-    MultiBandEQBand& band = eq->GetBand(0);
+    EqBand& band = eq->GetBand(0);
     EXPECT_FLOAT_EQ(band.mQ, 0.7f);
     const juce::ModifierKeys right(juce::ModifierKeys::rightButtonModifier);
     eq->PointPressed(eq->GetPoint(0), 0, {10, 10}, DragEvent(*eq, 10, 10, 10, 10, right));

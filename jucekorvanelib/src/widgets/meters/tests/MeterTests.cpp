@@ -607,6 +607,13 @@ TEST_F(MeterFixture, TheLiveClockKeepsTheSixteenNewestAnglesAndWrapsAtTwelve)
     Set(*wrap, 1, 0.05f);
     // the older angle moves one turn back: a short segment across twelve
     EXPECT_NEAR(wrap->GetAngles()[0] - wrap->GetAngles()[1], 0.1f * 6.2831855f, 1e-4f);
+
+    // Its description is the component's, under its own name.
+    const auto& table = clock->GetAttributeDescriptions();
+    EXPECT_EQ(table.name, "liveclock");
+    EXPECT_EQ(table.descriptions.size(),
+              static_cast<const DeclarativeUI::SmartComponent&>(*clock).SmartComponent::GetAttributeDescriptions()
+                  .descriptions.size());
 }
 
 TEST_F(MeterFixture, TheLiveClockHandPointsAtThreeAndSixOClock)
