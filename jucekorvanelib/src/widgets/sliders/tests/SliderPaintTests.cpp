@@ -10,24 +10,34 @@
 namespace SliderTest {
 namespace {
 
+// The content of a knob of 100 x 100 with a blue track and a red value arc.
+juce::Image PaintRedOnBlue(SoftKnob& knob)
+{
+    knob.setBounds(0, 0, 100, 100);
+    knob.GetBackground().SetColour(juce::Colours::blue);
+    knob.GetForeground().SetColour(juce::Colours::red);
+    juce::Image image(juce::Image::ARGB, 100, 100, true);
+    juce::Graphics g(image);
+    knob.PaintContent(g);
+    return image;
+}
+
+// The pixel of a 100 x 100 picture at radius r from its middle and an angle
+// in degrees clockwise from twelve o'clock.
+juce::Colour PolarPixel(const juce::Image& image, float r, float degrees)
+{
+    const float a = degrees * juce::MathConstants<float>::pi / 180.0f;
+    return image.getPixelAt(juce::roundToInt(50.0f + r * std::sin(a)), juce::roundToInt(50.0f - r * std::cos(a)));
+}
+
 TEST_F(SliderFixture, DefaultKnobRingAndValueArc)
 {
     P(0).value = 1.0f;
     auto slider = Build("<softknob param=\"p0\"/>");
     auto* knob = dynamic_cast<SoftKnob*>(slider.get());
     ASSERT_NE(knob, nullptr);
-    knob->setBounds(0, 0, 100, 100);
-    knob->GetBackground().SetColour(juce::Colours::blue);
-    knob->GetForeground().SetColour(juce::Colours::red);
-    juce::Image image(juce::Image::ARGB, 100, 100, true);
-    {
-        juce::Graphics g(image);
-        knob->PaintContent(g);
-    }
-    auto at = [&](float r, float degrees) {
-        const float a = degrees * juce::MathConstants<float>::pi / 180.0f;
-        return image.getPixelAt(juce::roundToInt(50.0f + r * std::sin(a)), juce::roundToInt(50.0f - r * std::cos(a)));
-    };
+    juce::Image image = PaintRedOnBlue(*knob);
+    auto at = [&](float r, float degrees) { return PolarPixel(image, r, degrees); };
     // Ring between radius 30 and 50: the value arc (full) covers it.
     EXPECT_EQ(at(40.0f, 0.0f).getRed(), 255);
     EXPECT_EQ(at(40.0f, 150.0f).getRed(), 255);
@@ -38,11 +48,7 @@ TEST_F(SliderFixture, DefaultKnobRingAndValueArc)
 
     // At value 0.5 the arc ends at 12 o'clock: the right half shows the track.
     P(0).value = 0.5f;
-    image.clear(image.getBounds());
-    {
-        juce::Graphics g(image);
-        knob->PaintContent(g);
-    }
+    image = PaintRedOnBlue(*knob);
     EXPECT_EQ(at(40.0f, -90.0f).getRed(), 255);
     EXPECT_EQ(at(40.0f, 90.0f).getBlue(), 255);
     EXPECT_EQ(at(40.0f, 90.0f).getRed(), 0);
@@ -57,14 +63,7 @@ TEST_F(SliderFixture, DiscreteRingDotsSitOnTheRingsRadius)
                         "ring-discrete-values-radius=\"8\"/>");
     auto* knob = dynamic_cast<SoftKnob*>(slider.get());
     ASSERT_NE(knob, nullptr);
-    knob->setBounds(0, 0, 100, 100);
-    knob->GetBackground().SetColour(juce::Colours::blue);
-    knob->GetForeground().SetColour(juce::Colours::red);
-    juce::Image image(juce::Image::ARGB, 100, 100, true);
-    {
-        juce::Graphics g(image);
-        knob->PaintContent(g);
-    }
+    const juce::Image image = PaintRedOnBlue(*knob);
     // The middle dot (value 0.5) at 12 o'clock: centred at (50, 0).
     EXPECT_EQ(image.getPixelAt(50, 2).getRed(), 255);
     EXPECT_EQ(image.getPixelAt(50, 10).getAlpha(), 0) << "the ring's middle line holds no dot";
@@ -81,23 +80,14 @@ TEST_F(SliderFixture, TheFeedbackBandFadesAlongItsArc)
     juce::Image image(juce::Image::ARGB, 100, 100, true);
     {
         juce::Graphics g(image);
-        FeedbackBand band;
-        band.min = 0.0f;
-        band.max = 1.0f;
-        band.value = 1.0f;
-        band.minRecency = 0.0f;
-        band.maxRecency = 1.0f;
+        const FeedbackBand band{0.0f, 1.0f, 1.0f, 0.0f, 1.0f};  // min, max, value, their recencies
         knob->PaintValueBand(g, band, juce::Colours::red, juce::Colours::transparentBlack, 0);
     }
     // On the ring's middle (radius 40), from just after the minimum (-150
     // degrees) to just before the maximum (+150).
     std::vector<int> alphas;
-    for (float degrees : {-140.0f, -70.0f, 0.0f, 70.0f, 140.0f}) {
-        const float a = degrees * juce::MathConstants<float>::pi / 180.0f;
-        alphas.push_back(image.getPixelAt(juce::roundToInt(50.0f + 40.0f * std::sin(a)),
-                                          juce::roundToInt(50.0f - 40.0f * std::cos(a)))
-                             .getAlpha());
-    }
+    for (float degrees : {-140.0f, -70.0f, 0.0f, 70.0f, 140.0f})
+        alphas.push_back(PolarPixel(image, 40.0f, degrees).getAlpha());
     EXPECT_LT(alphas.front(), 40);
     EXPECT_GT(alphas.back(), 215);
     for (std::size_t i = 1; i < alphas.size(); ++i)
