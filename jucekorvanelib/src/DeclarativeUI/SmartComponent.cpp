@@ -388,7 +388,7 @@ void SmartComponent::setVisible(bool visible)
     mRequestedVisibility = visible;
     bool allowed = true;
     ForEachListener([&](ISmartComponentListener* l) {
-        allowed = l->onSmartComponentVisibilityRequested(this, visible) && allowed;
+        allowed = l->onSmartComponentVisibilityChanged(this, visible) && allowed;
     });
     if (allowed)
     {

@@ -396,6 +396,7 @@ bool UIBuilder::BuildUIFromXML(const std::string& file, const XmlNode* component
                 SmartComponent* manager = mMessageManager.release();
                 manager->setVisible(true);
                 parent->addAndMakeVisible(manager);
+                manager->AttachToParentRenderContext();
                 parent->AddSmartChild(manager);
                 manager->UpdateAfterChildrenLoading();
             }

@@ -535,7 +535,7 @@ void TutoFocusComponent::onSmartComponentLayoutChanged(SmartComponent*)
     RequestRecompute();
 }
 
-bool TutoFocusComponent::onSmartComponentVisibilityRequested(SmartComponent*, bool)
+bool TutoFocusComponent::onSmartComponentVisibilityChanged(SmartComponent*, bool)
 {
     RequestRecompute();
     return true;

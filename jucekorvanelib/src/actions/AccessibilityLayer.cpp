@@ -331,6 +331,13 @@ void AccessibilityLayersManager::AddLayerDescription(const XmlNode* node, const 
                     RegisterShortcut(*shortcut, component);
                 }
                 component->SetAccessibilityTexts(accessibleName, text, help, false);
+                if (auto* list = dynamic_cast<IFilledListAccessibility*>(component)) {
+                    if (Actions::OwnValue(child, "simplefilled-arrow-keys-navigation"))
+                        list->SetArrowKeysNavigation(GetBoolAttribute("simplefilled-arrow-keys-navigation", child,
+                                                                      nullptr, true, shared.mNumericConstants));
+                    if (auto end = Actions::OwnText(child, "simplefilled-accessibility-title-end", shared))
+                        list->SetItemAccessibilitySuffix(*end);
+                }
             } else {
                 throw CException("[AccessibilityLayersManager] Unknown node " + element + " ", kManagerSource,
                                  __LINE__);
@@ -374,6 +381,9 @@ void AccessibilityLayersManager::Build(SShared& shared)
                                      title + " has not been found.",
                                  kLayerSource, __LINE__);
             layer->AddComponent(component, static_cast<int32_t>(layer->mComponents.size()));
+            // A list made its item buttons before the layers existed.
+            if (auto* list = dynamic_cast<IFilledListAccessibility*>(component))
+                list->JoinAccessibilityLayer();
         }
         if (!layer->mParentName.empty()) {
             if (auto p = mLayers.find(layer->mParentName); p != mLayers.end()) {

@@ -52,6 +52,18 @@ std::optional<ShortcutEntry> ParseShortcut(const std::string& text);
 // code of 0 or less (logged).
 std::string MakeShortcutString(int32_t modifiers, int32_t keyCode);
 
+// A filled list as its entry in a layer sees it: the entry may set its
+// arrow-key navigation and the text that ends its items' accessibility
+// titles; once the list is a member, its item buttons join the layer after it.
+class IFilledListAccessibility
+{
+public:
+    virtual ~IFilledListAccessibility() = default;
+    virtual void SetArrowKeysNavigation(bool on) = 0;
+    virtual void SetItemAccessibilitySuffix(const std::string& suffix) = 0;
+    virtual void JoinAccessibilityLayer() = 0;
+};
+
 class AccessibilityLayer : public ISmartComponentListener, public IAccessibilityLayer
 {
 public:

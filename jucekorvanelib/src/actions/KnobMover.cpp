@@ -5,14 +5,13 @@
 
 #include "jucekorvanelib/DeclarativeUI/UIBuilderUtils.h"
 #include "basictools/CException.h"
-#include "jucekorvanelib/widgets/sliders/ISlider.h"
+#include "jucekorvanelib/widgets/knobs/Slider.h"
 
 namespace Korvane::JuceKorvaneLib {
 
 namespace {
 
 constexpr const char* kKnobMoverSource = "jucekorvanelib/src/actions/KnobMover";
-constexpr int32_t kMaxProbedFrames = 4096;
 
 std::string Required(const XmlNode* node, const char* name, const char* source)
 {
@@ -22,19 +21,24 @@ std::string Required(const XmlNode* node, const char* name, const char* source)
     return *value;
 }
 
-// The value the slider shows for its first parameter.
-float DisplayedValue(ISlider* slider)
+// The value the slider shows for its first parameter: snapped to its steps
+// and mirrored when reversed.
+float DisplayedValue(Slider* slider)
 {
     if (slider == nullptr || !slider->HasController())
         return 0.5f;
-    return slider->GetSliderValue(slider->GetParamIdFromIdx(0));
+    try {
+        return slider->QuantizeValue(slider->GetParameterControllerAt(0)->GetValue());
+    } catch (const std::exception&) {
+        return 0.5f;
+    }
 }
 
 }  // namespace
 
 // ------------------------------------------------------------------ copies
 
-FakeSlider::FakeSlider(ISlider* slider)
+FakeSlider::FakeSlider(Slider* slider)
     : SmartComponent("Fake " + (slider != nullptr ? slider->GetComponentName() : std::string())), mSlider(slider)
 {
 }
@@ -44,18 +48,6 @@ FakeSlider::~FakeSlider()
     mSlider = nullptr;
 }
 
-int32_t FakeSlider::FrameCount()
-{
-    if (mFrameCount < 0) {
-        mFrameCount = 0;
-        int w = 0, h = 0;
-        while (mSlider != nullptr && mFrameCount < kMaxProbedFrames &&
-               mSlider->GetFrameSize("image", mFrameCount + 1, w, h) && w > 0)
-            ++mFrameCount;
-    }
-    return mFrameCount;
-}
-
 void FakeSlider::PaintContent(juce::Graphics& g)
 {
     if (mSlider == nullptr)
@@ -63,7 +55,10 @@ void FakeSlider::PaintContent(juce::Graphics& g)
     const float v = currentValue;
     const int W = getWidth();
     const int H = getHeight();
-    const int32_t n = FrameCount();
+    // The view kind is the slider's style: 0 a strip knob, 1 a vertical and
+    // 4 a horizontal fader.
+    const int32_t viewKind = mSlider->GetStyle();
+    const int32_t n = mSlider->GetImageCount();
     if (viewKind == 0 || ((viewKind == 1 || viewKind == 4) && n > 0)) {
         const int index = n > 0 ? std::clamp(static_cast<int>(static_cast<float>(n) * v), 0, n - 1) : 0;
         const juce::Image frame = mSlider->GetImageFromStrip("image", index + 1);
@@ -176,7 +171,7 @@ void KnobMover::GetComponents(const XmlNode* node, SShared& shared)
         if (component == nullptr)
             throw CException("The child component " + *name + " has not been found.", kKnobMoverSource, __LINE__);
         if (element == "knob") {
-            auto* slider = dynamic_cast<ISlider*>(component);
+            auto* slider = dynamic_cast<Slider*>(component);
             if (slider == nullptr)
                 throw CException("The child component " + *name + " is not a slider.", kKnobMoverSource, __LINE__);
             mSliders.push_back(std::make_unique<FakeSlider>(slider));

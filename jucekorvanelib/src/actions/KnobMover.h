@@ -18,28 +18,23 @@
 
 namespace Korvane::JuceKorvaneLib {
 
-class ISlider;
+class Slider;
 
 // A painted copy of a slider showing `current value`.
 class FakeSlider : public SmartComponent
 {
 public:
-    explicit FakeSlider(ISlider* slider);
+    explicit FakeSlider(Slider* slider);
     ~FakeSlider() override;
     void PaintContent(juce::Graphics& g) override;
 
-    ISlider* GetSlider() const { return mSlider; }
+    Slider* GetSlider() const { return mSlider; }
     float endValue = 0.0f;
     float startValue = 1.0f;
     float currentValue = 1.0f;
-    // How the copy draws the slider's "image": kind 0 draws strip frames; 1
-    // slides the image vertically and 4 horizontally when there are no frames.
-    int32_t viewKind = 0;
 
 private:
-    int32_t FrameCount();
-    ISlider* mSlider = nullptr;
-    int32_t mFrameCount = -1;
+    Slider* mSlider = nullptr;
 };
 
 // A painted copy of any component; its own alpha gives the fade.

@@ -190,9 +190,9 @@ void Layout::onAllGUILoaded()
         item.length = static_cast<float>(MainOf(item.component));
     if (mLayoutComponent != nullptr) {
         if (mHorizontal && mFixedWidth > 0) {
-            mLayoutComponent->setSize(mFixedWidth, mLayoutComponent->getHeight());
+            mLayoutComponent->SetComponentSize(mFixedWidth, mLayoutComponent->getHeight());
         } else if (!mHorizontal && mFixedHeight > 0) {
-            mLayoutComponent->setSize(mLayoutComponent->getWidth(), mFixedHeight);
+            mLayoutComponent->SetComponentSize(mLayoutComponent->getWidth(), mFixedHeight);
         } else {
             float sum = 0.0f;
             for (const LayoutItem& item : mItems)
@@ -200,9 +200,9 @@ void Layout::onAllGUILoaded()
                     sum += item.length;
             const int main = static_cast<int>(sum);
             if (mHorizontal)
-                mLayoutComponent->setSize(main, mLayoutComponent->getHeight());
+                mLayoutComponent->SetComponentSize(main, mLayoutComponent->getHeight());
             else
-                mLayoutComponent->setSize(mLayoutComponent->getWidth(), main);
+                mLayoutComponent->SetComponentSize(mLayoutComponent->getWidth(), main);
         }
         ResizeLayout(mLayoutComponent);
         UpdateLayout(true);
@@ -351,7 +351,7 @@ void Layout::SetLayoutComponentSize(int width, int height)
     if (mLayoutComponent == nullptr)
         return;
     if (mHorizontal || mFixedHeight < 1)
-        mLayoutComponent->setSize(std::max(width, 0), std::max(height, 0));
+        mLayoutComponent->SetComponentSize(std::max(width, 0), std::max(height, 0));
 }
 
 int Layout::GetLayoutHeight()
@@ -411,9 +411,9 @@ void Layout::onSmartComponentResized(SmartComponent* component)
                 if (IsItemVisible(item))
                     sum += item.length;
             if (mHorizontal)
-                mLayoutComponent->setSize(static_cast<int>(sum), mLayoutComponent->getHeight());
+                mLayoutComponent->SetComponentSize(static_cast<int>(sum), mLayoutComponent->getHeight());
             else
-                mLayoutComponent->setSize(mLayoutComponent->getWidth(), static_cast<int>(sum));
+                mLayoutComponent->SetComponentSize(mLayoutComponent->getWidth(), static_cast<int>(sum));
             mResizing = false;
         }
         return;
@@ -443,7 +443,7 @@ void Layout::onSmartComponentResized(SmartComponent* component)
     ResizeLayout(component);
 }
 
-bool Layout::onSmartComponentVisibilityRequested(SmartComponent* component, bool visible)
+bool Layout::onSmartComponentVisibilityChanged(SmartComponent* component, bool visible)
 {
     mRequested.Note(component, visible);
     if (mTabbedGroup == nullptr && mListenComps)

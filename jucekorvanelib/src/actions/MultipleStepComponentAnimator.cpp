@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "jucekorvanelib/DeclarativeUI/ParametersAttributes.h"
 #include "jucekorvanelib/DeclarativeUI/UIBuilderUtils.h"
 #include "jucekorvanelib/actions/Easing.h"
 #include "basictools/CException.h"
@@ -31,28 +32,34 @@ ISmartComponentListener* MultipleStepComponentAnimator::Create(const XmlNode* no
         if (root == nullptr)
             throw CException("The Animator root component " + *name + " has not been found.", kMultipleStepComponentAnimatorSource, __LINE__);
     }
-    // "param" names one parameter (it disables the animations) or a list in
-    // which names holding "Disable" and "Position" take those roles.
+    // A list of parameters ("multi-param", "multiple_params") binds them
+    // all: names holding "Disable" and "Position" take those roles. Without
+    // a list, the one "param" disables the animations.
+    const DeclarativeUI::ParametersAttributes params =
+        DeclarativeUI::GetParametersAttributes(node, title, shared, "param");
+    const bool isList = !params.ids.empty();
     std::vector<int> ids;
-    int32_t disableId = -1;
-    int32_t positionId = -1;
-    if (auto text = Actions::OwnText(node, "param", shared)) {
-        std::vector<std::string> names;
-        SplitString(*text, names, ",");
-        for (const std::string& name : names) {
-            const int32_t id = shared.GetParamIdFromName(name, title);
-            ids.push_back(id);
-            if (names.size() == 1)
-                disableId = id;
-            else if (name.find("Disable") != std::string::npos)
-                disableId = id;
-            else if (name.find("Position") != std::string::npos)
-                positionId = id;
-        }
-    }
+    if (isList)
+        ids.assign(params.ids.begin(), params.ids.end());
+    else if (params.mainId != -1)
+        ids.push_back(params.mainId);
     const bool oneWay = GetBoolAttribute("is-one-way", node, shared.GetStyle(node), false, shared.mNumericConstants);
     auto animator =
         std::make_unique<MultipleStepComponentAnimator>(title, root, shared.mControllerGenerator, ids, oneWay);
+    int32_t disableId = isList ? -1 : params.mainId;
+    int32_t positionId = -1;
+    for (const int id : isList ? ids : std::vector<int>{}) {
+        std::string name;
+        try {
+            name = animator->GetParamName(id);
+        } catch (const std::exception&) {
+            continue;
+        }
+        if (name.find("Disable") != std::string::npos)
+            disableId = id;
+        else if (name.find("Position") != std::string::npos)
+            positionId = id;
+    }
     animator->SetParamRoles(disableId, positionId);
 
     for (const XmlNode* child : DeclarativeUI::ElementChildren(node)) {

@@ -57,6 +57,8 @@ public:
 
     void SetSteps(SmartComponent* component, std::vector<AnimationStep> steps, int32_t initStep);
     void SetParamRoles(int32_t disableParamId, int32_t positionParamId);
+    int32_t GetDisableParamId() const { return mDisableParamId; }
+    int32_t GetPositionParamId() const { return mPositionParamId; }
 
     void Run(int a);
     void Interrupt();

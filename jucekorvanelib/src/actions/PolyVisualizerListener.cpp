@@ -163,7 +163,7 @@ bool PolyVisualizerListener::LoadConfig(const std::string& path)
         std::string text;
         const XmlNode* root = LoadXmlRootNode(path, document, text);
         if (root == nullptr) {
-            CLog::Log(kLogChannel, kLogError, " Error on opening XML file : filename = ", path);
+            KLOG_LOC(kLogChannel, kLogError, " Error on opening XML file : filename = ", path);
             return false;
         }
         LoadExcludedParams(root);
@@ -191,7 +191,7 @@ void PolyVisualizerListener::LoadVisualParamsConfig(const XmlNode* root)
 {
     const XmlNode* config = root->first_node("visualizer-params-config");
     if (config == nullptr) {
-        CLog::Log(kLogChannel, kLogError, " No tag visualizer-params-config found in visualizer config file.");
+        KLOG_LOC(kLogChannel, kLogError, " No tag visualizer-params-config found in visualizer config file.");
         return;
     }
     for (const XmlNode* type : Children(config, "preset-type"))
@@ -215,7 +215,7 @@ void PolyVisualizerListener::LoadAudioMappingConfig(const XmlNode* root)
 {
     const XmlNode* config = root->first_node("audio-mapping");
     if (config == nullptr) {
-        CLog::Log(kLogChannel, kLogError, " No tag audio-mapping found in visualizer config file.");
+        KLOG_LOC(kLogChannel, kLogError, " No tag audio-mapping found in visualizer config file.");
         return;
     }
     for (const XmlNode* type : Children(config, "preset-type")) {

@@ -3,6 +3,8 @@
 // shortcut texts and the refused descriptions.
 #include "ActionTestSupport.h"
 #include "jucekorvanelib/actions/AccessibilityLayer.h"
+#include "jucekorvanelib/widgets/presetbrowser/EditableButton.h"
+#include "jucekorvanelib/widgets/presetbrowser/SimpleFilledComponent.h"
 
 namespace ActionTest {
 namespace {
@@ -12,9 +14,9 @@ const char* kComponents = R"(<label title="a"/><label title="b"/><label title="c
 class AccessibilityTest : public ActionFixture
 {
 protected:
-    bool BuildLayers(const std::string& actions)
+    bool BuildLayers(const std::string& actions, const std::string& components = kComponents)
     {
-        if (!BuildWith(Placed(kComponents), actions))
+        if (!BuildWith(Placed(components), actions))
             return false;
         main = Action<AccessibilityLayer>(AccessibilityLayersManager::kMainLayerName);
         if (main == nullptr)
@@ -51,6 +53,50 @@ const char* kNested = R"(
       <accessibilitylayer title="Panel" keep-focus="1"><smartcomponent title="c"/><smartcomponent title="d"/></accessibilitylayer>
       <accessibilitylayer title="Bottom"><smartcomponent title="e"/></accessibilitylayer>
     </accessibilitylayer>)";
+
+// A filled list's entry sets its navigation mode and its items' title ending;
+// its item buttons join its layer right after it, whenever they are made: in
+// tab mode each one is a Tab stop, with arrow keys the list alone is.
+TEST_F(AccessibilityTest, FilledListItemsJoinTheLayerAfterTheList)
+{
+    struct Case
+    {
+        const char* entry;
+        bool arrows;
+        std::vector<std::string> tabs;  // the focus after each Tab from "a"
+    };
+    const Case cases[] = {
+        {R"(simplefilled-arrow-keys-navigation="0" simplefilled-accessibility-title-end=": a type.")", false,
+         {"list", "list filters button 0", "list filters button 1", "b"}},
+        {"", true, {"list", "b"}},
+    };
+    for (const Case& c : cases) {
+        NewBuilder();
+        ASSERT_TRUE(BuildLayers(std::string(R"(<accessibilitylayer title="Main Layer"><smartcomponent title="a"/>
+                                                 <smartcomponent title="list" )") +
+                                    c.entry + R"(/><smartcomponent title="b"/></accessibilitylayer>)",
+                                R"(<label title="a"/><simplefilledcomponent title="list" w="400" h="20" item-h="20"/><label title="b"/>)"))
+            << Error();
+        ASSERT_EQ(Error(), "");
+        ASSERT_NE(main, nullptr);
+        auto* list = dynamic_cast<SimpleFilledComponent*>(Comp("list"));
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->IsArrowKeysNavigation(), c.arrows);
+        list->FillWithNames(std::vector<std::string>{"Bass", "Lead"}, false, true);
+        std::vector<std::string> members;
+        for (SmartComponent* m : main->GetComponents())
+            members.push_back(m->GetComponentName());
+        EXPECT_EQ(members, (std::vector<std::string>{"a", "list", "list filters button 0", "list filters button 1", "b"}))
+            << c.entry;
+        EXPECT_EQ(list->GetItemButton(0)->getTitle().toStdString(),
+                  std::string("Bass") + (c.arrows ? SimpleFilledComponent::kArrowKeysHint : ": a type."));
+        Focus("a");
+        std::vector<std::string> tabs;
+        for (size_t i = 0; i < c.tabs.size(); ++i)
+            tabs.push_back(Press(juce::KeyPress(juce::KeyPress::tabKey)));
+        EXPECT_EQ(tabs, c.tabs) << c.entry;
+    }
+}
 
 TEST_F(AccessibilityTest, TabAndShiftTabWalkNestedLayersWithKeepFocus)
 {

@@ -217,5 +217,49 @@ TEST_F(AnimationTest, StepAnimatorDropsDeletedComponentsAndEndsTheRun)
     }
 }
 
+// The parameters the animator binds and the roles they take: a list binds
+// every entry, names holding "Disable" and "Position" take those roles; a
+// lone "param" disables; "NO_PARAM" binds nothing.
+TEST_F(ActionFixture, StepAnimatorParameterRoles)
+{
+    struct Case
+    {
+        const char* attributes;
+        const char* children;
+        std::vector<int> bound;
+        int32_t disable;
+        int32_t position;
+    };
+    const Case cases[] = {
+        {R"(param="Anim Mode")", "", {1}, 1, -1},
+        {R"(param="NO_PARAM")", "", {}, -1, -1},
+        {"",
+         R"(<multiple_params param="Anim Disable"/><multiple_params param="Anim Position"/>
+            <multiple_params param="Anim Mode"/>)",
+         {2, 3, 1}, 2, 3},
+    };
+    for (const Case& c : cases) {
+        NewBuilder();
+        builder->AddParam(1, "Anim Mode", {}, 0.0f);
+        builder->AddParam(2, "Anim Disable", {}, 0.0f);
+        builder->AddParam(3, "Anim Position", {}, 0.0f);
+        ASSERT_TRUE(BuildWith(R"(<label title="stage" x="0" y="0" w="400" h="200">
+                                   <label title="box" x="0" y="0" w="100" h="100"/></label>)",
+                              std::string(R"(<o1-component-animator title="anim" component="stage" )") +
+                                  c.attributes + ">" + c.children +
+                                  R"(<smartcomponent title="box"><step time-ms="100" final-pos-x="0.25"/></smartcomponent>
+                                 </o1-component-animator>)"))
+            << Error();
+        auto* anim = Action<MultipleStepComponentAnimator>("anim");
+        ASSERT_NE(anim, nullptr);
+        std::vector<int> bound;
+        for (const auto& entry : anim->GetEntries())
+            bound.push_back(entry.paramId);
+        EXPECT_EQ(bound, c.bound) << c.attributes << c.children;
+        EXPECT_EQ(anim->GetDisableParamId(), c.disable) << c.attributes << c.children;
+        EXPECT_EQ(anim->GetPositionParamId(), c.position) << c.attributes << c.children;
+    }
+}
+
 }  // namespace
 }  // namespace ActionTest

@@ -18,8 +18,9 @@ protected:
                           const std::string& children = R"(<knob title="k"/><smartcomponent title="l"/>)")
     {
         if (!BuildWith(R"(<label title="target" x="0" y="0" w="300" h="300"/>
-                          <slider title="k" param="Cutoff" x="10" y="20" w="40" h="40"/>
-                          <label title="l" x="60" y="20" w="40" h="20"/>)",
+                          <fader title="k" param="Cutoff" style="kVerticalBar" x="10" y="20" w="40" h="40"/>
+                          <label title="l" x="60" y="20" w="40" h="20"/>
+                          <slider title="s" param="Cutoff" x="110" y="20" w="40" h="40"/>)",
                        "<knob-mover title=\"m\" component=\"target\" " + attributes + ">" + children +
                            "</knob-mover>"))
             return nullptr;
@@ -66,6 +67,89 @@ TEST_F(KnobMoverTest, ShowTurnsTheCopiesFromTheMiddleTowardTheValue)
     EXPECT_FALSE(s->isVisible());
     EXPECT_FALSE(Comp("target")->isVisible());
     EXPECT_EQ(m->GetStepCounter(), 0);
+}
+
+// The copy turns to what the slider shows: snapped to its steps, mirrored
+// when the slider is reversed.
+TEST_F(KnobMoverTest, EndValueIsTheSlidersDisplayedValue)
+{
+    struct Case
+    {
+        std::vector<std::string> items;
+        float value;
+        const char* attributes;
+        float shown;
+    };
+    const Case cases[] = {
+        {{}, 0.9f, "", 0.9f},
+        {{}, 0.9f, R"(style-reverse="1")", 0.1f},
+        {{"a", "b", "c", "d"}, 0.4f, "", 1.0f / 3.0f},
+        {{"a", "b", "c", "d"}, 0.4f, R"(style-reverse="1")", 2.0f / 3.0f},
+    };
+    for (const Case& c : cases) {
+        NewBuilder();
+        builder->AddParam(1, "Mode", c.items, c.value);
+        ASSERT_TRUE(BuildWith(std::string(R"(<label title="target" x="0" y="0" w="300" h="300"/>
+                                             <fader title="k" param="Mode" style="kVerticalBar" )") +
+                                  c.attributes + R"( x="10" y="20" w="40" h="40"/>)",
+                              R"(<knob-mover title="m" component="target" time-ms="100" nb-step="4" type="show">
+                                   <knob title="k"/></knob-mover>)"))
+            << Error();
+        auto* m = Action<KnobMover>("m");
+        m->StartAnimation();
+        EXPECT_NEAR(m->GetSliderCopies()[0]->endValue, c.shown, 1e-6f) << c.items.size() << c.attributes;
+    }
+}
+
+// A fader without frames slides its one image along its own axis.
+TEST_F(KnobMoverTest, FaderCopiesSlideTheirImage)
+{
+    juce::Image cap(juce::Image::ARGB, 10, 10, true);
+    cap.clear(cap.getBounds(), juce::Colours::red);
+    juce::MemoryOutputStream png;
+    juce::PNGImageFormat().writeImageToStream(cap, png);
+    folder->Write("cap.png", std::string(static_cast<const char*>(png.getData()), png.getDataSize()));
+    struct Case
+    {
+        const char* style;
+        int w, h;
+        juce::Rectangle<int> drawn;  // where the image lands at value 0.5
+    };
+    const Case cases[] = {
+        {"kVerticalFader", 40, 80, {0, 20, 40, 40}},
+        {"kHorizontalFader", 80, 40, {20, 0, 40, 40}},
+    };
+    for (const Case& c : cases) {
+        NewBuilder();
+        builder->AddParam(1, "Cutoff", {}, 0.9f);
+        ASSERT_TRUE(BuildWith(std::string(R"(<label title="target" x="0" y="0" w="300" h="300"/>
+                                             <fader title="k" param="Cutoff" image="cap.png" style=")") +
+                                  c.style + R"(" x="0" y="0" w=")" + std::to_string(c.w) + R"(" h=")" +
+                                  std::to_string(c.h) + R"("/>)",
+                              R"(<knob-mover title="m" component="target" time-ms="100" nb-step="4" type="show">
+                                   <knob title="k"/></knob-mover>)"))
+            << Error();
+        auto* m = Action<KnobMover>("m");
+        m->StartAnimation();
+        FakeSlider* s = m->GetSliderCopies()[0].get();
+        ASSERT_EQ(s->getBounds(), juce::Rectangle<int>(0, 0, c.w, c.h)) << c.style;
+        juce::Image picture(juce::Image::ARGB, c.w, c.h, true);
+        {
+            juce::Graphics g(picture);
+            s->PaintContent(g);
+        }
+        // Inside the drawn place the cap covers (its smoothed rim aside),
+        // outside it nothing is drawn.
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x) {
+                const int alpha = picture.getPixelAt(x, y).getAlpha();
+                if (c.drawn.reduced(1).contains(x, y)) {
+                    ASSERT_GT(alpha, 200) << c.style << " at " << x << "," << y;
+                } else if (!c.drawn.expanded(1).contains(x, y)) {
+                    ASSERT_EQ(alpha, 0) << c.style << " at " << x << "," << y;
+                }
+            }
+    }
 }
 
 TEST_F(KnobMoverTest, StepCountsOfOneAndTwo)
@@ -129,6 +213,7 @@ TEST_F(KnobMoverTest, RefusedDescriptions)
          "Invalid type for knob mover: valid types are 'show' and 'hide'."},
         {R"(nb-step="4" type="show")", "", "Attribute (time-ms) required not defined"},
         {R"(time-ms="100" nb-step="4" type="show")", R"(<knob title="l"/>)", "The child component l is not a slider."},
+        {R"(time-ms="100" nb-step="4" type="show")", R"(<knob title="s"/>)", "The child component s is not a slider."},
         {R"(time-ms="100" nb-step="4" type="show")", R"(<knob title="zz"/>)",
          "The child component zz has not been found."},
         {R"(time-ms="100" nb-step="4" type="show")", R"(<box title="l"/>)", "[Fake Animator] Unknown node box"},

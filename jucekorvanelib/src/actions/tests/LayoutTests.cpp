@@ -2,6 +2,7 @@
 // hidden items, a fixed main size, maximum lengths, items that keep their
 // aspect ratio, and the reading errors.
 #include "ActionTestSupport.h"
+#include "jucekorvanelib/DeclarativeUI/ViewComp.h"
 #include "jucekorvanelib/actions/Layout.h"
 
 #include <optional>
@@ -154,6 +155,29 @@ TEST_F(LayoutTest, ColumnsMaximumLengthsAndKeptRatios)
         for (const auto& [name, bounds] : c.expected)
             EXPECT_EQ(Comp(name)->getBounds(), bounds) << name;
     }
+}
+
+// A layout of the root view sizes it the way the view asks to be sized: the
+// height it asks for is remembered, the height it takes stays on the screen.
+TEST_F(LayoutTest, ColumnOnTheRootViewSizesItThroughTheView)
+{
+    builder.reset();
+    auto made = std::make_unique<ViewComp>("view");
+    const int available = made->GetAvailableHeight();
+    ASSERT_GT(available, 0);
+    root = std::move(made);
+    builder = std::make_unique<ActionBuilder>(&macros, root.get(), 0);
+    auto* view = static_cast<ViewComp*>(root.get());
+    const std::string tall = std::to_string(available + 200);
+    ASSERT_TRUE(Build(R"(<rootnode><components x="0" y="0" w="1000" h=")" + tall + R"(">
+                           <label title="a" x="0" y="0" w="100" h="200"/>
+                           <label title="b" x="0" y="200" w="100" h=")" +
+                      std::to_string(available) + R"("/></components><actions>
+                           <layout title="l"><smartcomponent title="a" fixed-length="1"/><smartcomponent title="b" fixed-length="1"/></layout>
+                         </actions></rootnode>)"))
+        << Error();
+    EXPECT_EQ(view->GetRequestedHeight(), available + 200);
+    EXPECT_EQ(view->getHeight(), available);
 }
 
 TEST_F(LayoutTest, ReadingErrors)

@@ -69,7 +69,9 @@ TEST_F(PolyVisualizerTest, PresetTypesApplyTheirValuesWithTheDefaultAsFallback)
     EXPECT_EQ(v->GetCurrentType(), "Lead");
     EXPECT_FLOAT_EQ(Value(1), 0.25f);  // "Lead" has no entry: "Default"
     EXPECT_FLOAT_EQ(Value(2), 0.5f);
-    EXPECT_TRUE(log.Contains(" Error on opening XML file : filename = "));  // the skin's file
+    // The skin's file is missing: said after where it was found missing.
+    EXPECT_TRUE(log.Contains("PolyVisualizerListener.cpp:"));
+    EXPECT_TRUE(log.Contains("[LoadConfig]  Error on opening XML file : filename = "));
     presets.current.mId.mType = "Pad";
     v->OnCurrentPresetChanged();
     EXPECT_EQ(v->GetCurrentType(), "Pad");

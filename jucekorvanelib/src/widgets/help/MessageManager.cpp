@@ -80,6 +80,11 @@ void MessageManager::UpdateAfterChildrenLoading()
         throw CException("The parent component of toplevel " + getName().toStdString() +
                              " should be a smartcomponent",
                          kMessageManagerSource, __LINE__);
+    // The popup draws in the manager's rendering context, wherever it is
+    // shown later.
+    addChildComponent(mPopup);
+    mPopup.AttachToParentRenderContext();
+    removeChildComponent(&mPopup);
     mPopup.mDefaultBackgroundColour = juce::Colour(mPopupBackgroundColour);
     mPopup.mDefaultTextColour = juce::Colour(mPopupTextColour);
     TextDrawable& text = mPopup.GetCurrentDrawable().GetTextDrawable();

@@ -449,10 +449,50 @@ void SimpleFilledComponent::SetItemCount(size_t count)
         }
     }
     mItemCount = count;
+    if (mItemButtons.size() > before)
+        JoinAccessibilityLayer();
     mIsEmpty(count == 0 ? 1 : 0);
     const bool fits = static_cast<long long>(count) <= static_cast<long long>(n);
     mDisableNext(fits ? 1 : 0);
     mHideSeeAll(fits ? 1 : 0);
+}
+
+void SimpleFilledComponent::SetItemAccessibilitySuffix(const std::string& suffix)
+{
+    mItemAccessibilitySuffix = suffix;
+    for (size_t i = 0; i < std::min(mItemCount, mItemButtons.size()); ++i) {
+        EditableButton& b = *mItemButtons[i];
+        b.SetAccessibilityTexts(b.GetText() + mItemAccessibilitySuffix, {}, {}, false);
+    }
+}
+
+void SimpleFilledComponent::JoinAccessibilityLayer()
+{
+    auto* layer = dynamic_cast<DeclarativeUI::AccessibilityLayer*>(GetAccessibilityLayer());
+    if (layer == nullptr)
+        return;
+    const auto indexOf = [layer](const juce::Component* c) {
+        const auto& members = layer->GetComponents();
+        const auto it = std::find(members.begin(), members.end(), c);
+        return it == members.end() ? -1 : static_cast<int32_t>(it - members.begin());
+    };
+    int32_t position = indexOf(this);
+    if (position < 0)
+        return;
+    ++position;
+    for (auto& button : mItemButtons) {
+        if (const int32_t at = indexOf(button.get()); at >= 0) {
+            position = at + 1;
+            continue;
+        }
+        if (!layer->AddComponent(button.get(), position))
+            continue;
+        ++position;
+        // With arrow keys the list is the one Tab stop: its items take the
+        // focus only through the arrows.
+        if (mArrowKeysNavigation)
+            button->setWantsKeyboardFocus(false);
+    }
 }
 
 void SimpleFilledComponent::SetItemText(size_t index, const std::string& name)

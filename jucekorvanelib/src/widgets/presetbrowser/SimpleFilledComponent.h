@@ -23,6 +23,7 @@
 #include "jucekorvanelib/DeclarativeUI/ISmartComponentListener.h"
 #include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
 #include "jucekorvanelib/PresetBrowser/SmartFilledController.h"
+#include "jucekorvanelib/actions/AccessibilityLayer.h"
 
 namespace Korvane::JuceKorvaneLib {
 
@@ -30,7 +31,8 @@ class EditableButton;
 
 class SimpleFilledComponent : public DeclarativeUI::SmartComponent,
                               public DeclarativeUI::ISmartComponentListener,
-                              public IFilterListView
+                              public IFilterListView,
+                              public DeclarativeUI::IFilledListAccessibility
 {
 public:
     static constexpr uint32_t kNoColour = DeclarativeUI::SmartComponent::kNoColour;
@@ -161,8 +163,12 @@ public:
     size_t GetFocusedIndex() const { return mFocusedIndex; }
     int GetHighlightedIndex() const { return mHighlightValid ? mHighlightedIndex : -1; }
     bool IsArrowKeysNavigation() const { return mArrowKeysNavigation; }
-    void SetArrowKeysNavigation(bool on) { mArrowKeysNavigation = on; }
-    void SetItemAccessibilitySuffix(const std::string& suffix) { mItemAccessibilitySuffix = suffix; }
+    void SetArrowKeysNavigation(bool on) override { mArrowKeysNavigation = on; }
+    // The suffix of the titles given from now on and of the items shown.
+    void SetItemAccessibilitySuffix(const std::string& suffix) override;
+    // Inserts the item buttons that are not yet in the list's layer after
+    // the list (and after the buttons already there), in display order.
+    void JoinAccessibilityLayer() override;
     const std::string& GetItemAccessibilitySuffix() const { return mItemAccessibilitySuffix; }
     void SetConsumeTabFromItems(bool on) { mConsumeTabFromItems = on; }
     void SetCommandMultiSelectEnabled(bool on) { mCommandMultiSelectEnabled = on; }
@@ -242,7 +248,6 @@ protected:
     bool mShowAll = true;
     bool mArrowKeysNavigation = true;
     size_t mFocusedIndex = 0;
-    int mAccessibilityInsertOffset = 1;
     bool mConsumeTabFromItems = true;
     bool mCommandMultiSelectEnabled = true;
     std::string mItemAccessibilitySuffix = kArrowKeysHint;

@@ -10,6 +10,7 @@
 
 #include "BuilderTestSupport.h"
 #include "jucekorvanelib/DeclarativeUI/TooltipManager.h"
+#include "jucekorvanelib/DeclarativeUI/ViewComp.h"
 #include "jucekorvanelib/widgets/combobox/Combobox.h"
 #include "jucekorvanelib/widgets/help/MessageManager.h"
 #include "jucekorvanelib/widgets/help/Tooltip.h"
@@ -251,6 +252,24 @@ TEST_F(HelpBuilderTest, SharedComponentsMakeTheHelpDisplays)
     EXPECT_FALSE(Build("<rootnode><sharedcomponents><text_tooltip/><messagemanager/></sharedcomponents>"
                        "<components/></rootnode>"));
     EXPECT_NE(Error().find("Can't have both \"text_tooltip\" and \"messagemanager\"."), std::string::npos) << Error();
+}
+
+// The popup is not in the component tree while the GUI loads, yet it draws in
+// the manager's rendering context.
+TEST_F(HelpBuilderTest, ThePopupDrawsInTheManagersRenderingContext)
+{
+    builder.reset();
+    root = std::make_unique<ViewComp>("view");
+    root->setSize(1000, 600);
+    builder = std::make_unique<TestBuilder>(&macros, root.get(), 0);
+    ASSERT_TRUE(Build(R"(<rootnode><sharedcomponents><messagemanager parent="Main"/></sharedcomponents>
+      <components><smartcomponent title="Main" w="100" h="100"/></components></rootnode>)"))
+        << Error();
+    auto* manager = dynamic_cast<MessageManager*>(Comp("Message Manager"));
+    ASSERT_NE(manager, nullptr);
+    ASSERT_NE(manager->GetRootContext(), nullptr);
+    EXPECT_EQ(manager->GetPopup().GetRootContext(), manager->GetRootContext());
+    EXPECT_EQ(manager->GetPopup().getParentComponent(), nullptr);
 }
 
 // A combobox and a knob with tooltips, built by the real builder: a click on
