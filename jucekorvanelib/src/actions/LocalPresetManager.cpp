@@ -9,6 +9,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "jucekorvanelib/DeclarativeUI/UIBuilderUtils.h"
+#include "jucekorvanelib/Midi/ISamplesManager.h"
 #include "MappingTools/MappingTools.h"
 #include "jucekorvanelib/Preset/IPresetManager.h"
 #include "jucekorvanelib/Utils/IUndoSystem.h"
@@ -154,6 +155,10 @@ ISmartComponentListener* LocalPresetManager::Create(const XmlNode* node, const s
     }
     if (auto prioritary = Actions::OwnValue(node, "prioritary-param"))
         options.prioritaryParam = std::atoi(prioritary->c_str());
+    // Sample paths are saved relative to the instrument's samples folder and
+    // put back behind it on load.
+    if (shared.mSamplesManager != nullptr)
+        manager->SetSamplesRoot(shared.mSamplesManager->GetRootFolder());
     return manager.release();
 }
 
