@@ -30,19 +30,14 @@ std::string RoundedText(double value)
 
 template <class Table>
 bool ReadWithNamedValues(std::string_view value, std::string_view nodeName, std::string_view attributeName,
-                         const Table& namedValues, bool bareNames)
+                         const Table& namedValues)
 {
-    // A "${NAME}" text names a value; so does a bare NAME once string
-    // constants were put in. Any other text is read as it stands.
     std::string_view key = value;
-    const bool braced = value.size() >= 3 && value.substr(0, 2) == "${" && value.back() == '}';
-    if (braced)
+    if (value.size() >= 3 && value.substr(0, 2) == "${" && value.back() == '}')
         key = value.substr(2, value.size() - 3);
-    if (braced || bareNames) {
-        const auto it = namedValues.find(std::string(key));
-        if (it != namedValues.end())
-            return ParseXmlBool(RoundedText(it->second), nodeName, attributeName);
-    }
+    const auto it = namedValues.find(std::string(key));
+    if (it != namedValues.end())
+        return ParseXmlBool(RoundedText(it->second), nodeName, attributeName);
     return ParseXmlBool(value, nodeName, attributeName);
 }
 
@@ -59,7 +54,7 @@ bool ReadWithConstants(const XmlAttribute* attribute, std::string_view nodeName,
         return true;
     const std::string substituted = nestedReferences ? stlutils::ReplaceNestedConstantReferences(value, constants)
                                                      : stlutils::ReplaceConstants(value, constants);
-    return ReadWithNamedValues(substituted, nodeName, attributeName, namedValues, true);
+    return ReadWithNamedValues(substituted, nodeName, attributeName, namedValues);
 }
 
 }  // namespace
@@ -67,13 +62,13 @@ bool ReadWithConstants(const XmlAttribute* attribute, std::string_view nodeName,
 bool GetBoolAttribute(const XmlAttribute* attribute, std::string_view nodeName, const HashValues& namedValues)
 {
     const XmlAttribute& a = Required(attribute, nodeName);
-    return ReadWithNamedValues({a.value(), a.value_size()}, nodeName, {a.name(), a.name_size()}, namedValues, false);
+    return ReadWithNamedValues({a.value(), a.value_size()}, nodeName, {a.name(), a.name_size()}, namedValues);
 }
 
 bool GetBoolAttribute(const XmlAttribute* attribute, std::string_view nodeName, const OrderedValues& namedValues)
 {
     const XmlAttribute& a = Required(attribute, nodeName);
-    return ReadWithNamedValues({a.value(), a.value_size()}, nodeName, {a.name(), a.name_size()}, namedValues, false);
+    return ReadWithNamedValues({a.value(), a.value_size()}, nodeName, {a.name(), a.name_size()}, namedValues);
 }
 
 bool GetBoolAttribute(const XmlAttribute* attribute, std::string_view nodeName, const HashValues& namedValues,

@@ -198,10 +198,7 @@ TEST(XmlBoolAttribute, NamedValuesAreRounded)
     const XmlNode* n = doc->mRoot;
     XmlTools::HashValues values{{"X", 0.6}};
     EXPECT_TRUE(XmlTools::GetBoolAttribute(n->first_attribute("a"), "n", values));
-    // Only the braced form names a value.
-    EXPECT_TRUE(ExpressionStartsWith(ExpressionErrorText([&] { XmlTools::GetBoolAttribute(n->first_attribute("b"), "n", values); }),
-                           "Invalid argument for attribute b in node n: required one of 0, false, 1, true instead "
-                           "of : X("));
+    EXPECT_TRUE(XmlTools::GetBoolAttribute(n->first_attribute("b"), "n", values));
     values["X"] = 0.4;
     EXPECT_FALSE(XmlTools::GetBoolAttribute(n->first_attribute("a"), "n", values));
     values["X"] = -0.4;
@@ -216,7 +213,7 @@ TEST(XmlBoolAttribute, NamedValuesAreRounded)
     EXPECT_TRUE(ExpressionStartsWith(ExpressionErrorText([&] { XmlTools::GetBoolAttribute(nullptr, "n", values); }),
                            "Attribute empty for node n("));
     const XmlTools::OrderedValues ordered{{"X", 1.0}};
-    EXPECT_TRUE(XmlTools::GetBoolAttribute(n->first_attribute("a"), "n", ordered));
+    EXPECT_TRUE(XmlTools::GetBoolAttribute(n->first_attribute("b"), "n", ordered));
 }
 
 TEST(XmlBoolAttribute, ConstantsThenNamedValues)
