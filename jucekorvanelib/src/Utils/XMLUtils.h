@@ -193,6 +193,12 @@ float GetRequiredFloatAttributeWithMax(std::string_view name, const XmlNode* nod
 
 namespace XMLUtils {
 
+// The attribute readers, also under the name the description readers use.
+using JuceKorvaneLib::GetAttributeValue;
+using JuceKorvaneLib::GetOptionalAttributeValue;
+using JuceKorvaneLib::GetPrefixedAttributeValue;
+using JuceKorvaneLib::GetRequiredAttributeValue;
+
 // A required number of the element itself (no style node), its text
 // evaluated as an expression without named values and narrowed to T. Only a
 // value above `maximum` is refused: a NaN passes, and a value beyond T's range

@@ -34,10 +34,7 @@ ISmartComponentListener* EnvelopePanelManager::Create(const XmlNode* node, const
             throw CException("[Env Panel Manager] Component " + *name + " does not exist.", kEnvelopePanelManagerSource, __LINE__);
         manager->AddPanel(panel);
     }
-    if (manager->GetPanels().size() != kPanelCount)
-        throw CException("[Envelope Panel Manager] Needs 3 panels, actual : " +
-                             std::to_string(manager->GetPanels().size()),
-                         kEnvelopePanelManagerSource, __LINE__);
+    // With fewer than three panels the manager builds and shows nothing.
     return manager.release();
 }
 

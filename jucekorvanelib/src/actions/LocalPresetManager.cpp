@@ -9,6 +9,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "jucekorvanelib/DeclarativeUI/UIBuilderUtils.h"
+#include "jucekorvanelib/Midi/ISamplesManager.h"
 #include "MappingTools/MappingTools.h"
 #include "jucekorvanelib/Preset/IPresetManager.h"
 #include "jucekorvanelib/Utils/IUndoSystem.h"
@@ -154,6 +155,10 @@ ISmartComponentListener* LocalPresetManager::Create(const XmlNode* node, const s
     }
     if (auto prioritary = Actions::OwnValue(node, "prioritary-param"))
         options.prioritaryParam = std::atoi(prioritary->c_str());
+    // Sample paths are saved relative to the instrument's samples folder and
+    // put back behind it on load.
+    if (shared.mSamplesManager != nullptr)
+        manager->SetSamplesRoot(shared.mSamplesManager->GetRootFolder());
     return manager.release();
 }
 
@@ -256,8 +261,16 @@ void LocalPresetManager::ApplyValue(const WorkEntry& entry, const LocalPresetRec
     if (c->IsData() && c->IsSamplePath()) {
         std::string text = record.value;
         std::replace(text.begin(), text.end(), '\\', '/');
-        if (!text.empty())
-            text = mSamplesRoot + text;
+        // A sample outside the samples folder was saved with its full path:
+        // it is taken as it stands when no file lies behind the root there.
+        if (!text.empty()) {
+            std::error_code ec;
+            const std::string behindRoot = mSamplesRoot + text;
+            const bool outside = std::filesystem::path(text).is_absolute() &&
+                                 !std::filesystem::exists(behindRoot, ec) && std::filesystem::is_regular_file(text, ec);
+            if (!outside)
+                text = behindRoot;
+        }
         if (text.size() > kMaxSamplePathLength)
             text.resize(kMaxSamplePathLength);
         std::string bytes(static_cast<std::size_t>(std::max(c->GetDataSize(), 0)), '\0');
@@ -359,9 +372,11 @@ std::string LocalPresetManager::EncodeValue(IParameterController& c) const
 {
     if (c.IsSamplePath()) {
         const std::string path = Actions::DataTextOf(c);
+        // A sample outside the samples folder keeps its full path, so that
+        // the preset still names it.
         if (mSamplesRoot.empty() || path.size() < mSamplesRoot.size() ||
             path.compare(0, mSamplesRoot.size(), mSamplesRoot) != 0)
-            return {};
+            return path;
         return path.substr(mSamplesRoot.size());
     }
     if (c.IsData()) {

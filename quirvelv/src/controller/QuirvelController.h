@@ -169,6 +169,7 @@ public:
     bool InitProcessing() override;
     bool UpdateSlotInstruments() override;
     float GetEngineParamValue(uint32_t id, float edited) override;
+    std::vector<std::pair<uint32_t, float>> GetEngineLimitedValues(uint32_t slot) override;
     bool ReapplySlotPresetParameterLocks(int32_t slotIndex) override;
     void RefreshSlotLinkedParams(int32_t slotIndex) override;
     tresult PLUGIN_API terminate() override;

@@ -100,16 +100,18 @@ bool QuirvelController::InitProcessing()
     WrapperLib::ControllerActionHost& host = GetActionHost();
     if (const WrapperLib::EngineCache* cache = host.GetEngineCache())
     {
-        // This instrument runs one engine processor: its limits, when the
-        // file names it, else the default limits.
-        WrapperLib::EngineCache::Limits limits;
+        // Every engine processor the file names keeps its own limits; the
+        // main one, when the file does not name it, the default limits.
+        std::unordered_map<int32_t, std::pair<uint32_t, uint32_t>> limits;
+        for (const auto& [id, limit] : cache->GetInstrumentLimits())
+            limits[id] = {limit.minCount, limit.maxCount};
         if (const WrapperLib::ProcessorDescriptor* main = WrapperLib::ProcessorDescriptors::Get().FindMainDescriptor())
-        {
-            const auto it = cache->GetInstrumentLimits().find(main->mIndex);
-            if (it != cache->GetInstrumentLimits().end())
-                limits = it->second;
-        }
-        ConfigureEngineCache(limits.minCount, limits.maxCount, cache->GetMaxCount());
+            if (limits.count(main->mIndex) == 0)
+            {
+                const WrapperLib::EngineCache::Limits defaults;
+                limits[main->mIndex] = {defaults.minCount, defaults.maxCount};
+            }
+        ConfigureEngineCache(std::move(limits), cache->GetMaxCount());
         if (WrapperLib::ProcessorsManager* manager = GetProcessorsManager())
         {
             manager->SetTransitionKind(static_cast<uint32_t>(cache->GetTransitionKind()));
@@ -140,6 +142,12 @@ WrapperLib::PolyLimiter* QuirvelController::GetSlotPolyLimiter(uint32_t slot) co
 float QuirvelController::GetEngineParamValue(uint32_t id, float edited)
 {
     return mActionHost ? mActionHost->GetEngineValue(id, edited) : edited;
+}
+
+std::vector<std::pair<uint32_t, float>> QuirvelController::GetEngineLimitedValues(uint32_t slot)
+{
+    const WrapperLib::PolyLimiter* limiter = GetSlotPolyLimiter(slot);
+    return limiter != nullptr ? limiter->GetEffectiveValues() : std::vector<std::pair<uint32_t, float>>{};
 }
 
 bool QuirvelController::ReapplySlotPresetParameterLocks(int32_t slotIndex)

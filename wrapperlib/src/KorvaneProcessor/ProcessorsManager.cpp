@@ -549,7 +549,7 @@ void ProcessorsManager::CreateCachedProcessor(int32_t processorId, ProcessorSlot
 
 bool ProcessorsManager::InitSlotProcessor(ProcessorSlot& entry, uint32_t slot, int32_t instrumentId,
                                           bool presetGroups, const ValueLookup& currentValue,
-                                          const Notification& notification)
+                                          const Notification& notification, const LimitedValues& limited)
 {
     if (!entry.mHandler)
         return true;
@@ -601,7 +601,7 @@ bool ProcessorsManager::InitSlotProcessor(ProcessorSlot& entry, uint32_t slot, i
     if (!boundNow && !running)
         SendEveryValue(entry, slot, set, currentValue);
     mEngineListeners.Rebuild(slot, entry.mProcessorId, instrumentId, h);
-    SendSlotParameters(entry, slot, set, presetGroups, currentValue, notification);
+    SendSlotParameters(entry, slot, set, presetGroups, currentValue, notification, limited);
     if (presetLoading)
         h.SetParameter(*presetLoading, 0.0f);
     h.ResetRebufferizer();
@@ -631,7 +631,7 @@ void ProcessorsManager::SendEveryValue(ProcessorSlot& entry, uint32_t slot, cons
 
 void ProcessorsManager::SendSlotParameters(ProcessorSlot& entry, uint32_t slot, const InstrumentParamDesc& set,
                                            bool presetGroups, const ValueLookup& currentValue,
-                                           const Notification& notification)
+                                           const Notification& notification, const LimitedValues& limited)
 {
     ProcessorHandler& h = *entry.mHandler;
     notification();
@@ -670,8 +670,6 @@ void ProcessorsManager::SendSlotParameters(ProcessorSlot& entry, uint32_t slot, 
         const auto& lists = set.GetSendPair(pair);
         collect(presetGroups ? lists.afterPreset : lists.afterState, pair < 2);
     }
-    // The poly limiter's effective values are part of the looked-up values
-    // of the parameters it watches.
     notification();
     for (const Value& e : data)
     {
@@ -686,6 +684,25 @@ void ProcessorsManager::SendSlotParameters(ProcessorSlot& entry, uint32_t slot, 
         Processor::ParameterPacket packet{};
         const bool made = h.CreateParameterPacket(*e.d, e.value.GetFloat(), packet);
         h.SetParameter(*e.d, made ? packet.value : 0.0f);
+    }
+    // The limited values come after the others, so that the engine ends on
+    // them whatever the slot's own values were.
+    for (const auto& [id, value] : limited)
+    {
+        if (SlotOfParamId(id) != slot)
+            continue;
+        const bool internal = IsInternalParamId(id);
+        const uint32_t local = LocalIndexOfParamId(id) & ~kInternalParamBit;
+        const auto& list = internal ? set.GetInternalDescriptors() : set.GetVstDescriptors();
+        if (local >= list.size())
+            continue;
+        const ParamDescriptor& d = list[local];
+        if (d.mProcessorBinding == ProcessorBinding::NotTransmitted || d.mProcessorParamIndex < 0 ||
+            d.mProcessorId != entry.mProcessorId || d.IsDataParameter())
+            continue;
+        Processor::ParameterPacket packet{};
+        const bool made = h.CreateParameterPacket(d, value, packet);
+        h.SetParameter(d, made ? packet.value : 0.0f);
     }
     notification();
 }

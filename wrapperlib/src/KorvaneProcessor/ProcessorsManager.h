@@ -136,6 +136,9 @@ public:
     using CurrentValue = SlotCurrentValue;
     using ValueLookup = std::function<std::optional<CurrentValue>(uint32_t id)>;
     using Notification = SlotSendNotification;
+    // Values the engine gets after all the others (a poly limiter's
+    // effective values): slot-qualified id and normalized value.
+    using LimitedValues = std::vector<std::pair<uint32_t, float>>;
 
     // Binds every parameter of the instrument to the engine parameter of the
     // same name in the entry's processor (and pre-processor), then sends the
@@ -144,9 +147,11 @@ public:
     // here, or one back from an earlier use, first gets the present value of
     // every parameter it knows.
     // `currentValue` answers nothing for a parameter without an object (the
-    // descriptor's default is sent when no lookup is given).
+    // descriptor's default is sent when no lookup is given). `limited` goes
+    // last, each value scaled to the engine like the others.
     bool InitSlotProcessor(ProcessorSlot& entry, uint32_t slot, int32_t instrumentId, bool presetGroups,
-                           const ValueLookup& currentValue = {}, const Notification& notification = {});
+                           const ValueLookup& currentValue = {}, const Notification& notification = {},
+                           const LimitedValues& limited = {});
     bool BindSlotParameters(ProcessorSlot& entry, uint32_t slot, int32_t instrumentId,
                             const ValueLookup& currentValue = {});
 
@@ -197,7 +202,8 @@ private:
     void SendEveryValue(ProcessorSlot& entry, uint32_t slot, const InstrumentParamDesc& set,
                         const ValueLookup& currentValue);
     void SendSlotParameters(ProcessorSlot& entry, uint32_t slot, const InstrumentParamDesc& set, bool presetGroups,
-                            const ValueLookup& currentValue, const Notification& notification);
+                            const ValueLookup& currentValue, const Notification& notification,
+                            const LimitedValues& limited);
 
     IParametersModifier* mOwner = nullptr;
     float mSampleRate = 44100.0f;

@@ -1117,7 +1117,7 @@ bool BaseController::SetUpSlotProcessors(bool presetGroups)
     {
         ok = mProcessorsManager->InitSlotProcessor(
             mProcessorsManager->Current()[0], 0, mSlotInfo[0].mInstrumentId != 0 ? mSlotInfo[0].mInstrumentId : mProductInstrumentId,
-            presetGroups, EngineValueLookup(0, 0));
+            presetGroups, EngineValueLookup(0, 0), {}, GetEngineLimitedValues(0));
         // The audio side's copies of the slot follow its new set-up.
         if (mProcessDataManager)
             mProcessDataManager->RefreshSlotData(0, [this](uint32_t id) -> std::optional<ParamValue> {

@@ -457,6 +457,13 @@ public:
         (void)id;
         return edited;
     }
+    // What a slot's engine set-up sends after the slot's own values: the
+    // poly limiter's effective values of the parameters it watches.
+    virtual std::vector<std::pair<uint32_t, float>> GetEngineLimitedValues(uint32_t slot)
+    {
+        (void)slot;
+        return {};
+    }
     // The slots' instruments are set (initialize, preset loads that change
     // them): the actions follow them, then the slots' values go to the engines.
     virtual bool UpdateSlotInstruments() { return SetUpSlotProcessors(); }
@@ -552,6 +559,10 @@ public:
     // a load then prepares a new engine with the loaded values beside the
     // running one and swaps it in at a block boundary.
     void ConfigureEngineCache(uint32_t minCount, uint32_t maxCount, uint32_t capacity);
+    // The limits (min, max ready engines) of each engine processor by its
+    // id; a minimum above its maximum is lowered to the maximum.
+    void ConfigureEngineCache(const std::unordered_map<int32_t, std::pair<uint32_t, uint32_t>>& limits,
+                              uint32_t capacity);
     bool HasEngineCache() const { return mProcessorsManager != nullptr && mEngineCacheCapacity > 0; }
     // The transition record of the last block (read it only while no block runs).
     const SlotTransitionState& GetSlotTransitionState() const { return mSlotTransitionState; }

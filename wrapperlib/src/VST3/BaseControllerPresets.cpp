@@ -906,8 +906,17 @@ void BaseController::ConfigureEngineCache(uint32_t minCount, uint32_t maxCount, 
     const ProcessorDescriptor* main = ProcessorDescriptors::Get().FindMainDescriptor();
     if (main == nullptr)
         return;
+    ConfigureEngineCache({{main->mIndex, {minCount, maxCount}}}, capacity);
+}
+
+void BaseController::ConfigureEngineCache(const std::unordered_map<int32_t, std::pair<uint32_t, uint32_t>>& limits,
+                                          uint32_t capacity)
+{
+    if (!mProcessorsManager)
+        return;
     std::unordered_map<int32_t, ProcessorsManager::CacheSetting> settings;
-    settings[main->mIndex] = ProcessorsManager::CacheSetting{minCount, maxCount};
+    for (const auto& [id, limit] : limits)
+        settings[id] = ProcessorsManager::CacheSetting{std::min(limit.first, limit.second), limit.second};
     mProcessorsManager->SetCacheSettings(std::move(settings), capacity);
     mEngineCacheCapacity = capacity;
 }
@@ -942,9 +951,7 @@ std::function<std::optional<SlotCurrentValue>(uint32_t id)> BaseController::Engi
                                      : static_cast<const BaseParameter*>(values.mSlot->GetVstParam(local));
         if (p == nullptr)
             return std::nullopt;
-        const ParamValue value = p->GetValue();
-        return SlotCurrentValue{value.IsData() ? value : ParamValue(GetEngineParamValue(id, value.GetFloat())),
-                                p->IsChanged()};
+        return SlotCurrentValue{p->GetValue(), p->IsChanged()};
     };
 }
 
@@ -971,7 +978,8 @@ std::optional<bool> BaseController::PrepareSlotEngine(uint32_t slot, int32_t set
         return std::nullopt;
     }
     const bool valuesSent = mProcessorsManager->InitSlotProcessor(standby, slot, instrument, true,
-                                                                  EngineValueLookup(slot, static_cast<uint32_t>(set)));
+                                                                  EngineValueLookup(slot, static_cast<uint32_t>(set)),
+                                                                  {}, GetEngineLimitedValues(slot));
     // The engine computes its first block now, with the loaded values, so
     // that the block that installs it carries its sound.
     standby.mHandler->PrimeRebufferizer();

@@ -318,6 +318,18 @@ std::optional<float> PolyLimiter::GetEffectiveValue(uint32_t id) const
     return std::nullopt;
 }
 
+std::vector<std::pair<uint32_t, float>> PolyLimiter::GetEffectiveValues() const
+{
+    std::vector<std::pair<uint32_t, float>> values;
+    if (mPoly.bound)
+        values.emplace_back(mPoly.id, mEffectivePoly);
+    if (mUnison.bound)
+        values.emplace_back(mUnison.id, mEffectiveUnison);
+    if (mUnisonOn.bound)
+        values.emplace_back(mUnisonOn.id, mEffectiveUnisonOn);
+    return values;
+}
+
 void PolyLimiter::ApplyLimits()
 {
     if (!mPoly.bound || mPolyTable.empty())

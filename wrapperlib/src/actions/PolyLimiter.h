@@ -62,6 +62,9 @@ public:
     void SetInstrument(uint32_t productId, bool multi);
     // The value the engine receives for a watched parameter, none for others.
     std::optional<float> GetEffectiveValue(uint32_t id) const;
+    // The effective poly, unison and unison-on of the bound parameters, in
+    // that order, by slot-qualified id.
+    std::vector<std::pair<uint32_t, float>> GetEffectiveValues() const;
 
     uint32_t GetSlotId() const noexcept { return mSlotId; }
     float GetEffectivePoly() const noexcept { return mEffectivePoly; }

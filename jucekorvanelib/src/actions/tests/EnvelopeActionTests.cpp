@@ -60,6 +60,21 @@ TEST_F(EnvelopePageTest, PanelManagerFollowsTheSelectedEnvelope)
     EXPECT_EQ(Shown({"p0", "p1", "p2"}), "100");
 }
 
+// Fewer than three panels: the description builds, and the panels stay as
+// they are whatever the parameters say.
+TEST_F(EnvelopePageTest, PanelManagerWithTwoPanelsShowsNothing)
+{
+    hub.Add("Sel", Index(1, 2), {"none", "env1"});
+    hub.Add("E1", Index(1, 3), {"a", "b", "c"});
+    ASSERT_TRUE(BuildLinked(kPanels, R"(<envelopepanelmanager title="m" nb-env="1">
+        <multiple_params param="Sel"/><multiple_params param="E1"/>
+        <panel name="p0"/><panel name="p1"/></envelopepanelmanager>)"))
+        << Message();
+    EXPECT_EQ(Shown({"p0", "p1"}), "11");
+    hub.SetFromOutside("E1", Index(0, 3));
+    EXPECT_EQ(Shown({"p0", "p1"}), "11");
+}
+
 TEST_F(EnvelopePageTest, TabbedGroupSplitsTheThirdChoiceBySync)
 {
     hub.Add("Tab", Index(2, 3), {"a", "b", "c"});
@@ -105,9 +120,6 @@ TEST_F(EnvelopePageTest, DescriptionErrors)
         {R"(<envelopepanelmanager title="m" nb-env="2">)" + three + panels + R"(<panel name="p3"/>
             </envelopepanelmanager>)",
          "[Envelope Panel Manager] Trying to have more than 3 panels."},
-        {R"(<envelopepanelmanager title="m" nb-env="2">)" + three + R"(<panel name="p0"/><panel name="p1"/>
-            </envelopepanelmanager>)",
-         "[Envelope Panel Manager] Needs 3 panels, actual : 2"},
         {R"(<envelopepanelmanager title="m" nb-env="2">)" + three + R"(<panel name="p0"/><panel name="px"/>
             </envelopepanelmanager>)",
          "[Env Panel Manager] Component px does not exist."},

@@ -381,6 +381,27 @@ TEST_F(LocalPresetManagerTest, DataAndSamplePathValues)
     EXPECT_EQ((*records)[1].value, "Bank/kick.wav");
 }
 
+// A sample outside the samples folder is saved with its full path and found
+// there again on load.
+TEST_F(LocalPresetManagerTest, ASampleOutsideTheSamplesFolderKeepsItsFullPath)
+{
+    LocalPresetManager* lpm = Build();
+    ASSERT_NE(lpm, nullptr);
+    lpm->SetSamplesRoot(folder->Path("samples"));
+    const std::string outside = folder->Write("elsewhere/snare.wav", "RIFF");
+    store[301].bytes = outside + std::string(64 - outside.size(), '\0');
+    ASSERT_TRUE(lpm->SavePreset("Outside", 1, false));
+    const auto records =
+        LocalPresetFile::ReadFile((lpm->GetFolder().GetPresetFolder() / "User" / "Outside.env").string());
+    ASSERT_TRUE(records.has_value());
+    ASSERT_EQ(records->size(), 2u);
+    EXPECT_EQ((*records)[1].value, outside);
+
+    store[301].bytes = std::string(64, '\0');
+    ASSERT_TRUE(lpm->LoadPreset(static_cast<uint32_t>(lpm->GetFactoryNames().size()), 1));
+    EXPECT_EQ(store[301].bytes.substr(0, store[301].bytes.find('\0')), outside);
+}
+
 TEST_F(LocalPresetManagerTest, SlotsWalkThePresetsAndRefuseOutOfRange)
 {
     LocalPresetManager* lpm = Build();

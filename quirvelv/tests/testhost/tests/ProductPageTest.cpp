@@ -5,7 +5,7 @@
 // its wheels are mirrored both ways; an effect type that one slot holds is greyed in the other slots'
 // type menus; host automation of an LFO's rate type moves its free/sync
 // switch and its sync filter, also when it comes in bursts from the host's
-// thread.
+// thread; a local preset keeps a sample path relative to the samples folder.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,6 +27,8 @@
 #include "hwcontent/SampleConverter.h"
 #include "hwcontent/SendToHardware.h"
 #include "hwcontent/WavetableConverter.h"
+#include "jucekorvanelib/actions/LocalPresetFile.h"
+#include "jucekorvanelib/actions/LocalPresetManager.h"
 #include "jucekorvanelib/widgets/combobox/Combobox.h"
 #include "jucekorvanelib/widgets/sliders/views/TextSlider.h"
 #include "stubengine/ControllerRig.h"
@@ -39,6 +41,7 @@
 #include "wrapperlib/Params/ParameterDescriptors.h"
 #include "wrapperlib/VST3/VuvivGuiBase.h"
 #include "wrapperlib/actions/ControllerActionHost.h"
+#include "wrapperlib/actions/SamplesManager.h"
 
 using namespace Korvane;
 using Korvane::Quirvel::QuirvelController;
@@ -152,14 +155,15 @@ protected:
 
     // Builds a fixture page on the message thread; the build's error text
     // when it fails.
-    std::string BuildPage(const char* page = kPage)
+    std::string BuildPage(const char* page = kPage, bool editorServices = false)
     {
         const auto path = std::filesystem::path(testhost::MakeTempFolder("product-page")) / "page_gui.xml";
         std::ofstream(path) << page;
         std::string error;
         stubengine::OnMessageThread([&] {
             root = std::make_unique<WrapperLib::GuiViewComp>("Root");
-            builder = controller->CreateUIBuilder(0, root.get());
+            builder = editorServices ? controller->CreateEditorServicesUIBuilder(root.get())
+                                     : controller->CreateUIBuilder(0, root.get());
             builder->SetGuiFile(path.string());
             if (!builder->BuildUI())
                 error = builder->GetErrorText().empty() ? "build failed" : builder->GetErrorText();
@@ -191,6 +195,30 @@ protected:
         });
     }
     float InternalGet(const std::string& name) { return controller->GetFloatParamValue(Id(name)); }
+    void InternalSetText(const std::string& name, const std::string& text)
+    {
+        const uint32_t id = Id(name);
+        stubengine::OnMessageThread([&] {
+            WrapperLib::ParamValue v;
+            v.SetData(text.data(), text.size() + 1);
+            controller->SetParamValue(WrapperLib::ActionSource::kInternal, id, v);
+        });
+    }
+    // A data parameter's text, up to its first zero byte.
+    std::string DataText(const std::string& name)
+    {
+        std::string text;
+        stubengine::OnMessageThread([&] {
+            uint32_t size = 0;
+            const void* data = nullptr;
+            bool changed = false;
+            controller->GetSlotParamData(Id(name), size, data, changed);
+            if (data != nullptr)
+                text.assign(static_cast<const char*>(data),
+                            std::find(static_cast<const char*>(data), static_cast<const char*>(data) + size, '\0'));
+        });
+        return text;
+    }
 
     JuceKorvaneLib::Combobox* Menu(const char* title)
     {
@@ -470,7 +498,6 @@ TEST_F(ProductPageTest, TheFilterTypeAndTheFilterModelFollowEachOther)
 TEST_F(ProductPageTest, ContentActionsOfTheirOwnTitlesAreBuiltAndConnected)
 {
     ASSERT_EQ(BuildPage(kContentPage), "");
-    std::string path;
     bool written = false;
     stubengine::OnMessageThread([&] {
         auto& listeners = builder->GetShared().mComponentListeners;
@@ -491,19 +518,12 @@ TEST_F(ProductPageTest, ContentActionsOfTheirOwnTitlesAreBuiltAndConnected)
         const auto input = std::filesystem::path(testhost::MakeTempFolder("product-page-input")) / "kick.wav";
         written = testhost::WriteSineWav(input.string(), 44100.0, 44100);
         (*boost::any_cast<boost::signals2::signal<void(const std::string&)>*>(entry.mValue))(input.string());
-        uint32_t size = 0;
-        const void* data = nullptr;
-        bool changed = false;
-        controller->GetSlotParamData(Id("Osc1SamplePath"), size, data, changed);
-        if (data != nullptr)
-            path.assign(static_cast<const char*>(data), std::find(static_cast<const char*>(data),
-                                                                  static_cast<const char*>(data) + size, '\0'));
     });
     ASSERT_TRUE(written);
     // The engine is given the file's full path.
     const auto file = std::filesystem::path(testhost::UseTempProgramData()) / "Korvane" / "Samples" / "Quirvel V" /
                       "User" / "Samples" / "Imported" / "USR kick.raw12b";
-    EXPECT_EQ(path, file.string());
+    EXPECT_EQ(DataText("Osc1SamplePath"), file.string());
     std::error_code ec;
     // A second at 32 kHz, twelve bits a sample.
     EXPECT_NEAR(static_cast<double>(std::filesystem::file_size(file, ec)), 32000 * 1.5, 600.0) << ec.message();
@@ -549,4 +569,66 @@ TEST_F(ProductPageTest, AValueLineReboundToAnotherParameterReadsItsValuesInItsUn
         EXPECT_EQ(text("rebound"), text("made"));
         EXPECT_NE(text("made").find("Hz"), std::string::npos) << text("made");
     }
+}
+
+// A local preset of the editor keeps a sample path relative to the
+// product's samples folder and puts it back behind that folder on load.
+TEST_F(ProductPageTest, ALocalPresetKeepsItsSamplePathRelativeToTheSamplesFolder)
+{
+    // The product marks no parameter of its own as a sample path: oscillator
+    // 1's path stands for one here.
+    auto& descriptor = const_cast<WrapperLib::ParamDescriptor&>(controller->GetParamDescriptor(Id("Osc1SamplePath")));
+    const uint32_t flags = descriptor.mFlags;
+    descriptor.SetFlag(WrapperLib::IsAudioSamplePath, true);
+    struct Restore
+    {
+        WrapperLib::ParamDescriptor& d;
+        uint32_t flags;
+        ~Restore() { d.mFlags = flags; }
+    } restore{descriptor, flags};
+
+    constexpr const char* kLocalPresetPage = R"(<?xml version="1.0" encoding="UTF-8"?>
+<rootnode syntax_version="2">
+  <resolutions><resolution name="100%" w="600" h="400"/></resolutions>
+  <components x="0" y="0" w="600" h="400"/>
+  <actions>
+    <localpresetmanager title="Sample Presets" extension="smp" path="SamplePresets">
+      <controlled-block><controlled param="Osc1SamplePath"/></controlled-block>
+    </localpresetmanager>
+  </actions>
+</rootnode>
+)";
+    ASSERT_EQ(BuildPage(kLocalPresetPage, true), "");
+    WrapperLib::SamplesManager* samples = controller->GetActionHost().GetSamplesManager();
+    ASSERT_NE(samples, nullptr);
+    const std::string root = samples->GetRootFolder();
+    ASSERT_FALSE(root.empty());
+    const std::string sample = root + "/User/Samples/kick.raw12b";
+    InternalSetText("Osc1SamplePath", sample);
+
+    JuceKorvaneLib::LocalPresetManager* presets = nullptr;
+    bool saved = false;
+    stubengine::OnMessageThread([&] {
+        const auto found = builder->GetShared().mComponentListeners.find("Sample Presets");
+        if (found != builder->GetShared().mComponentListeners.end())
+            presets = dynamic_cast<JuceKorvaneLib::LocalPresetManager*>(found->second);
+        if (presets != nullptr)
+            saved = presets->SavePreset("Kick", 0, false);
+    });
+    ASSERT_NE(presets, nullptr);
+    ASSERT_TRUE(saved) << presets->GetErrorMessage();
+    const auto records = JuceKorvaneLib::LocalPresetFile::ReadFile(
+        (presets->GetFolder().GetPresetFolder() / "User" / "Kick.smp").string());
+    ASSERT_TRUE(records.has_value());
+    ASSERT_EQ(records->size(), 1u);
+    EXPECT_EQ((*records)[0].value, "/User/Samples/kick.raw12b");
+
+    InternalSetText("Osc1SamplePath", root + "/User/Samples/snare.raw12b");
+    bool loaded = false;
+    stubengine::OnMessageThread([&] {
+        const auto& names = presets->GetFactoryNames();
+        loaded = presets->LoadPreset(static_cast<uint32_t>(names.size()), 0);
+    });
+    ASSERT_TRUE(loaded) << presets->GetErrorMessage();
+    EXPECT_EQ(DataText("Osc1SamplePath"), sample);
 }

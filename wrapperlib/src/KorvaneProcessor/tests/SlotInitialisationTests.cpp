@@ -154,6 +154,26 @@ TEST_F(SlotInitialisationTest, AnEngineBackFromAnEarlierUseGetsEveryValueFirst)
     EXPECT_EQ(TakeSent(), expected);
 }
 
+// The limited values (a poly limiter's) go after all the slot's values, also
+// for a parameter the groups leave out; one of another slot or without an
+// engine parameter is skipped.
+TEST_F(SlotInitialisationTest, LimitedValuesGoAfterTheOthers)
+{
+    ASSERT_TRUE(Init(false));
+    TakeSent();
+    const ProcessorsManager::LimitedValues limited{
+        {kOptimised, 0.25f}, {kBoth, 0.5f}, {MakeSlotParamId(1, kUnsaved), 0.75f}, {kCount + 3, 1.0f}};
+    ASSERT_TRUE(manager.InitSlotProcessor(manager.Current()[0], 0, kInstrument, true, Values(), {}, limited));
+    const auto& sent = factory.last->PendingParameters();
+    std::vector<std::pair<int32_t, float>> got;
+    for (const auto& p : sent)
+        got.emplace_back(p.id, p.value);
+    const std::vector<std::pair<int32_t, float>> expected{
+        {kPresetLoading, 1.0f}, {kBoth, 0.1f},  {kPresetOnly, 0.2f}, {kOptimised, 0.25f},
+        {kBoth, 0.5f},          {kPresetLoading, 0.0f}};
+    EXPECT_EQ(got, expected);
+}
+
 TEST_F(SlotInitialisationTest, TheNotificationComesBeforeTheCollectionBeforeTheSendsAndAfter)
 {
     struct Probe
