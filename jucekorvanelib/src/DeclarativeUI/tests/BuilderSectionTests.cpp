@@ -294,6 +294,24 @@ TEST_F(SectionTest, PredefinedStyleErrors)
     }
 }
 
+TEST_F(SectionTest, ElementsOtherThanComponentsFindTheirStyleByItsResolvedName)
+{
+    const auto source = [](const char* style) {
+        return std::string(R"(<rootnode syntax_version="2">
+          <constants><string name="RATE" value="fast"/></constants>
+          <predefined-styles><predefined-style title="fast_flash" refresh-rate="-1"/></predefined-styles>
+          <components/>
+          <actions><component-flasher title="f" predefined-style=")") + style + R"("/></actions></rootnode>)";
+    };
+    // The style is found through the constant: its refresh rate is read.
+    EXPECT_FALSE(Build(source("${RATE}_flash")));
+    EXPECT_NE(Error().find("Invalid refresh-rate -1 in component-flasher f"), std::string::npos) << Error();
+    // An unknown style ends the build, whether or not an attribute of it is needed.
+    NewBuilder();
+    EXPECT_FALSE(Build(source("slow_flash")));
+    EXPECT_NE(Error().find("Style slow_flash not existing"), std::string::npos) << Error();
+}
+
 TEST_F(SectionTest, SharedComponents)
 {
     ASSERT_TRUE(Build(R"(<rootnode>
