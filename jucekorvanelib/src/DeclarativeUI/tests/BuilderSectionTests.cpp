@@ -42,6 +42,9 @@ TEST_F(SectionTest, ConstantErrors)
         {1, R"(<string name="E"/>)", "Constant E: Attribute value required not defined"},
         {1, R"(<string value="x"/>)", "Attribute (name) required not defined"},
         {2, R"(<string name="R" value="${NOPE}"/>)", "In string \"${NOPE}\", constant not found: NOPE"},
+        // "NO_PARAM" names no parameter: none to read a value from.
+        {1, R"(<double name="D" param="NO_PARAM"><v val="1"/></double>)",
+         "No parameter controller for parameter NO_PARAM"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.constants);
