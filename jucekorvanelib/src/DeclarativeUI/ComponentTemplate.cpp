@@ -213,7 +213,7 @@ ComponentTemplateDefinition::ComponentTemplateDefinition(const XmlNode* element,
         else if (type == "index")
             attribute.type = TemplateAttributeType::Index;
         else
-            throw CException("attribute: type " + type +
+            throw CException("<attribute>: type " + type +
                                  " is not supported. Supported types: 'double', 'string', 'color'",
                              kComponentTemplateSource, __LINE__);
         attribute.name = RequiredResolved(child, "name", shared);

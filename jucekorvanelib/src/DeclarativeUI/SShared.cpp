@@ -117,13 +117,21 @@ std::string SShared::ExpandText(const std::string& text)
     return joined;
 }
 
+const XmlNode* SShared::GetStyle(const XmlAttribute* attribute) const
+{
+    if (attribute == nullptr)
+        return nullptr;
+    const std::string name =
+        ResolveText(std::string_view(attribute->value(), attribute->value_size()), mStringConstants);
+    const auto it = mStyles.find(name);
+    if (it == mStyles.end())
+        throw CException("Style " + name + " not existing", kSSharedSource, __LINE__);
+    return it->second;
+}
+
 const XmlNode* SShared::GetStyle(const XmlNode* node) const
 {
-    const XmlAttribute* a = node != nullptr ? node->first_attribute("predefined-style") : nullptr;
-    if (a == nullptr)
-        return nullptr;
-    const auto it = mStyles.find(std::string(a->value(), a->value_size()));
-    return it == mStyles.end() ? nullptr : it->second;
+    return GetStyle(node != nullptr ? node->first_attribute("predefined-style") : nullptr);
 }
 
 // ------------------------------------------------------------ process-wide table

@@ -84,8 +84,10 @@ public:
             ThrowWrongType(name, context, detail);
         return typed;
     }
-    // The style named by the node's "predefined-style" attribute; null when
-    // the node names none or the style is unknown.
+    // The style an attribute names, its constants resolved; null without an
+    // attribute. An unknown style throws "Style <name> not existing".
+    const XmlNode* GetStyle(const XmlAttribute* attribute) const;
+    // The style named by the node's own "predefined-style" attribute.
     const XmlNode* GetStyle(const XmlNode* node) const;
 
     std::vector<ResolutionRecord> mResolutions;

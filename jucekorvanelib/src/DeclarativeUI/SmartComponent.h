@@ -132,6 +132,9 @@ public:
     virtual void OpenGLContextClosing();
     virtual bool IsOpenGLRendered() const { return mOpenGLRendered; }
     virtual void AttachToParentRenderContext();
+    // Gives this component's drawables (its own, hover, disabled and extra
+    // ones) the render context.
+    void SetRenderContext(RootRenderContext* context);
     virtual void MarkOpenGLContent();
     virtual void UpdateDrawableBounds();
     virtual void UpdateChildrenBounds();

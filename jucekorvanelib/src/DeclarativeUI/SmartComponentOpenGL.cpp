@@ -261,15 +261,17 @@ void SmartComponent::AttachToParentRenderContext()
 {
     auto* ancestor = findParentComponentOfClass<SmartComponent>();
     if (ancestor != nullptr)
-    {
-        RootRenderContext* ctx = ancestor->GetRootContext();
-        ADrawable::SetRootContext(ctx);
-        mHover.SetRootContext(ctx);
-        mDisabled.SetRootContext(ctx);
-        for (auto& d : mExtraDrawables)
-            d->SetRootContext(ctx);
-    }
+        SetRenderContext(ancestor->GetRootContext());
     MarkOpenGLContent();
+}
+
+void SmartComponent::SetRenderContext(RootRenderContext* context)
+{
+    ADrawable::SetRootContext(context);
+    mHover.SetRootContext(context);
+    mDisabled.SetRootContext(context);
+    for (auto& d : mExtraDrawables)
+        d->SetRootContext(context);
 }
 
 void SmartComponent::MarkOpenGLContent()

@@ -116,8 +116,8 @@ const AttributeDescriptionMap& SmartComponent::GetAttributeDescriptions() const
         AttributeDescriptionMap t = ADrawable().GetAttributeDescriptions();
         t.name = "smartcomponent";
         const AttributeDescriptionMap& drawable = ADrawable().GetAttributeDescriptions();
-        t.AddPrefixedMember<S, ADrawable>("hover-", &S::mHover, drawable);
-        t.AddPrefixedMember<S, ADrawable>("disable-", &S::mDisabled, drawable);
+        t.AddPrefixed<S, ADrawable>("hover-", &S::mHover, drawable);
+        t.AddPrefixed<S, ADrawable>("disable-", &S::mDisabled, drawable);
         auto add = [&t](const char* name, AttributeType type, AttributeValue def,
                         std::function<AttributeValue(const S&)> get, std::function<void(S&, const AttributeValue&)> set,
                         int32_t flags = 0) {
@@ -147,11 +147,11 @@ const AttributeDescriptionMap& SmartComponent::GetAttributeDescriptions() const
             [](S& c, V v) { c.SetComponentWidth(v.ToInt()); });
         add("h", AttributeType::Int, 0, [](const S& c) { return AttributeValue(c.getHeight()); },
             [](S& c, V v) { c.SetComponentHeight(v.ToInt()); });
-        for (const char* key : {"bg-image", "bg-image-hover", "disable-bg-image"})
-        {
-            const std::string k = key;
+        // The component's image text stored under the attribute's name.
+        auto AddImageAttribute = [&add](const char* name) {
+            const std::string k = name;
             add(
-                key, AttributeType::String, std::string(),
+                name, AttributeType::String, std::string(),
                 [k](const S& c) { return AttributeValue(c.GetImagePath(k)); },
                 [k](S& c, V v) {
                     const std::string& path = v;
@@ -159,7 +159,9 @@ const AttributeDescriptionMap& SmartComponent::GetAttributeDescriptions() const
                     c.repaint();
                 },
                 AttributeDescription::NamedImage);
-        }
+        };
+        for (const char* key : {"bg-image", "bg-image-hover", "disable-bg-image"})
+            AddImageAttribute(key);
         add("bg-image-margin-x", AttributeType::Double, 0.0, [](const S& c) { return AttributeValue(c.mImageMarginX); },
             [](S& c, V v) { c.mImageMarginX = v.ToFloat(); c.repaint(); });
         add("bg-image-margin-y", AttributeType::Double, 0.0, [](const S& c) { return AttributeValue(c.mImageMarginY); },
@@ -174,8 +176,9 @@ const AttributeDescriptionMap& SmartComponent::GetAttributeDescriptions() const
                 const juce::Colour colour = v;
                 if (colour.getARGB() == kNoColour)
                 {
-                    // The drawable keeps its colour (it has no way to unset
-                    // one); the hover look stops following the mouse.
+                    // No hover colour of its own: the inherited one shows,
+                    // and the hover look stops following the mouse.
+                    c.mHover.GetBackground().ClearColour();
                     c.SetRepaintOnMouseActivity(false);
                 }
                 else

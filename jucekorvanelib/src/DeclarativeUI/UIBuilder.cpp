@@ -23,6 +23,7 @@
 #include "jucekorvanelib/graphics/AColour.h"
 #include "jucekorvanelib/graphics/BuilderMacroNames.h"
 #include "jucekorvanelib/graphics/ALookAndFeel.h"
+#include "jucekorvanelib/DeclarativeUI/ParametersAttributes.h"
 #include "jucekorvanelib/graphics/KorvaneImageManager.h"
 #include "localization/RuntimeTextTranslation.h"
 #include "platform/KnownFolders.h"
@@ -61,16 +62,18 @@ std::string Canonical(const std::string& path)
     return ec ? native.lexically_normal().generic_string() : p.generic_string();
 }
 
-// The parameter controller of the element's "param" attribute; none when the
-// element names no parameter.
+// The parameter controller of the first parameter that the element's
+// parameter attributes name ("NO_PARAM" names none); none without a "param"
+// attribute.
 std::unique_ptr<IParameterController> ControllerOfParamAttribute(const XmlNode* node, SShared& shared,
                                                                  const std::string& context, int32_t* idOut)
 {
-    const XmlAttribute* param = OwnAttribute(node, "param");
-    if (param == nullptr)
+    if (OwnAttribute(node, "param") == nullptr)
         return nullptr;
-    const std::string name = shared.ResolveText(AttributeText(param), shared.mStringConstants);
-    const int32_t id = shared.GetParamIdFromName(name, context);
+    const ParametersAttributes attributes = GetParametersAttributes(node, context, shared);
+    const std::vector<int32_t> ids = attributes.List();
+    const int32_t id = ids.empty() ? -1 : ids.front();
+    const std::string& name = attributes.mainName;
     if (idOut != nullptr)
         *idOut = id;
     if (shared.mControllerGenerator == nullptr)
@@ -114,10 +117,13 @@ UIBuilder::UIBuilder(IGuiMacroStore* macros, SmartComponent* rootComponent, uint
                          kUIBuilderSource, __LINE__);
     mShared.mComponents.clear();
     RegisterRootComponent(rootComponent);
+    KorvaneImageManager::GetInstance().InitSharedFolder();
 }
 
 UIBuilder::~UIBuilder()
 {
+    // The keyboard layers leave the listener table first.
+    mAccessibilityLayers.reset();
     // The components may be gone already: the listeners are not removed
     // from them here.
     mDebugController = nullptr;
@@ -377,7 +383,7 @@ bool UIBuilder::BuildUIFromXML(const std::string& file, const XmlNode* component
 
         if (componentsNode == nullptr)
             if (const XmlNode* actions = root->first_node("actions"))
-                BuildActionsNode(actions);
+                result = section(BuildActionsNode(actions), "actions") && result;
 
         mShared.mTemplates.clear();
         mTemplateDefinitions.clear();
@@ -412,6 +418,7 @@ bool UIBuilder::BuildUIFromXML(const std::string& file, const XmlNode* component
                     listener->onAllGUILoaded();
             if (mAccessibilityLayers)
                 mAccessibilityLayers->Build(mShared);
+            FindBrowserComponents();
         }
         {
             StageTimer timer("InitAsynchronouslyAtTheEnd (not asynchronous for now)", kLogInfo, mPerformanceManager);

@@ -102,6 +102,8 @@ public:
     virtual void ApplyResolutionScale() { UpdateRootCompSize(); }
     virtual void SetBaseView(BaseView* view) { mBaseView = view; }
     BaseView* GetBaseView() const { return mBaseView; }
+    // The preset manager of the instance (null when the editor has none).
+    virtual IPresetManager* GetPresetManager() const { return mShared.mPresetManager; }
     // The link stored under "ResourcesUrl" by the preset manager, when any.
     virtual std::optional<std::string> GetResourcesUrl() const { return std::nullopt; }
     // True when the mode file "<program data>/Korvane/<mode>mode.txt" opens
@@ -119,6 +121,9 @@ public:
                          const std::string& overrideFile, bool registerFolders, const XmlNode* componentsNode);
     virtual bool BuildUIFromXML(const std::string& file, const XmlNode* componentsNode);
     virtual void BeforeBuild() {}
+    // After a build: keeps the preset browser's parts that the GUI holds
+    // (the libraries of those widgets know their classes).
+    virtual void FindBrowserComponents() {}
     virtual std::string GetProductName();
     virtual std::string GetSkinsFolder() const { return "gui_xml/skins/"; }
     virtual bool BuildCustomSharedComponent(const XmlNode* node, const std::string& elementName);
@@ -211,7 +216,9 @@ public:
     void RecordUsedComponents();
     void SetBuildOptions(uint32_t options);
     IMidiAssignmentManager* GetMidiAssignmentManager() const { return mMidiAssignmentManager; }
-    void AddWindowResizer(IWindowResizer* resizer) { mWindowResizers.push_back(resizer); }
+    // The resizer is told of every resolution change while its component
+    // lives.
+    void AddWindowResizer(IWindowResizer* resizer);
     // The first sample memory of the context whose index is the node's
     // required "memory-index" (node, then its style); null when none.
     MultiSampleMemory* FindMemoryByIndex(const XmlNode* node);
@@ -234,6 +241,9 @@ public:
     // connects to the samples managers; a later one replaces it.
     void SetSampleMissingPopup(SmartComponent* popup) { mSampleMissingPopup = popup; }
     SmartComponent* GetSampleMissingPopup() const { return mSampleMissingPopup.getComponent(); }
+    // The tutorial author's zone layer ("tuto_zones_selection") last created.
+    void SetTutoZoneSelection(SmartComponent* zones) { mTutoZoneSelection = zones; }
+    SmartComponent* GetTutoZoneSelection() const { return mTutoZoneSelection.getComponent(); }
 
     // The controller's feedback streams, which stream displays look their
     // parameters' bytes up in; null: no stream is ever bound.
@@ -256,6 +266,7 @@ public:
     // "[XML] Error on parse file ...").
     std::string mErrorText;
     juce::Component::SafePointer<SmartComponent> mSampleMissingPopup;
+    juce::Component::SafePointer<SmartComponent> mTutoZoneSelection;
 
 protected:
     BaseView* mBaseView = nullptr;
@@ -300,7 +311,9 @@ protected:
     std::string mCurrentFile;
     SmartComponent* mRootComponent = nullptr;
     SShared mShared;
-    std::vector<IWindowResizer*> mWindowResizers;
+    // Each resizer with its component, so that one deleted before the builder
+    // is no longer told.
+    std::vector<std::pair<IWindowResizer*, juce::Component::SafePointer<juce::Component>>> mWindowResizers;
     std::map<std::string, int32_t> mComponentLoadTimes;
     std::map<std::string, int32_t> mActionLoadTimes;
     int32_t mConstantsLoadTime = 0;

@@ -116,6 +116,12 @@ void UIBuilder::UpdateRootCompSize()
         ALookAndFeel::GetInstance().ScalePopupMenuFont(mShared.mResolutionScale);
 }
 
+void UIBuilder::AddWindowResizer(IWindowResizer* resizer)
+{
+    if (auto* component = dynamic_cast<juce::Component*>(resizer))
+        mWindowResizers.emplace_back(resizer, component);
+}
+
 void UIBuilder::SetResolution(const std::string& name)
 {
     if (mSettingResolution)
@@ -149,8 +155,10 @@ void UIBuilder::SetResolution(const std::string& name)
         }
         SelectImageResolution();
         UpdateRootCompSize();
-        for (IWindowResizer* resizer : mWindowResizers)
-            if (resizer != nullptr)
+        // A resizer may change the size again: the list is walked on a copy.
+        const auto resizers = mWindowResizers;
+        for (const auto& [resizer, component] : resizers)
+            if (resizer != nullptr && component != nullptr)
                 resizer->OnResolutionChanged();
     }
     if (view != nullptr)

@@ -105,6 +105,18 @@ void GetStringListAttribute(const BasicShared& shared, std::vector<std::string>&
     SplitString(text, out, separators, false);
 }
 
+std::vector<uint32_t> GetColourListAttribute(std::string_view name, const XmlNode* node, const XmlNode* templateNode,
+                                             const BasicShared& shared, std::string_view separators)
+{
+    std::vector<std::string> items;
+    GetStringListAttribute(shared, items, name, node, templateNode, separators);
+    std::vector<uint32_t> colours;
+    colours.reserve(items.size());
+    for (const std::string& item : items)
+        colours.push_back(AColour::ParseColour(shared, item).getARGB());
+    return colours;
+}
+
 // ------------------------------------------------------------------ constants
 
 void AddStringConstant(BasicShared& shared, const std::string& name, const std::string& value, bool ignoreIfExists)

@@ -65,6 +65,10 @@ int64_t MonotonicMicros();
 // pieces are left out. Nothing when the attribute is absent.
 void GetStringListAttribute(const BasicShared& shared, std::vector<std::string>& out, std::string_view name,
                             const XmlNode* node, const XmlNode* templateNode, std::string_view separators);
+// The items of that list, each a colour (constants and colour names as for
+// one colour attribute); a malformed item raises the colour reader's error.
+std::vector<uint32_t> GetColourListAttribute(std::string_view name, const XmlNode* node, const XmlNode* templateNode,
+                                             const BasicShared& shared, std::string_view separators);
 
 // ---- replacement ----------------------------------------------------------------
 struct AliasMapEntry

@@ -32,12 +32,7 @@ std::unique_ptr<TutoEditorWindow> OpenTutoEditorWindow(DeclarativeUI::UIBuilder&
                                                        bool migration, IPresetManager* presetManager)
 {
     auto* action = dynamic_cast<TutorialAction*>(builder.GetTutorialAction());
-    TutoZoneSelection* zones = nullptr;
-    for (const auto& [name, component] : builder.GetShared().mComponents)
-        if (auto* found = dynamic_cast<TutoZoneSelection*>(component)) {
-            zones = found;
-            break;
-        }
+    auto* zones = dynamic_cast<TutoZoneSelection*>(builder.GetTutoZoneSelection());
     auto controller = std::make_unique<TutoEditorController>(action, zones);
     controller->InitSpellChecker();
     controller->SetMigration(migration);

@@ -27,9 +27,12 @@ void RegisterTutorialElements(DeclarativeUI::ElementRegistry& registry)
         return TutoFocusComponent::Create(r.node, r.title, r.builder.GetShared());
     });
     // The author's zone layer has no children.
+    // The tutorial editor edits the zones of the layer made last.
     registry.Register("tuto_zones_selection", [](const ElementRequest& r) -> SmartComponent* {
         r.buildChildren = false;
-        return TutoZoneSelection::Create(r.node, r.title, r.builder.GetShared());
+        SmartComponent* zones = TutoZoneSelection::Create(r.node, r.title, r.builder.GetShared());
+        r.builder.SetTutoZoneSelection(zones);
+        return zones;
     });
 }
 

@@ -4,7 +4,8 @@
 
 #include "basictools/CException.h"
 #include "basictools/XmlTools.h"
-#include "jucekorvanelib/DeclarativeUI/GuiFileLookup.h"
+#include "jucekorvanelib/DeclarativeUI/SShared.h"
+#include "jucekorvanelib/DeclarativeUI/UIBuilderUtils.h"
 #include "basictools/Resources.h"
 #include "jucekorvanelib/debug/GuiFileSave.h"
 #include "jucekorvanelib/widgets/buttons/Button.h"
@@ -99,13 +100,23 @@ void WidgetEditorAdvancedPanel::EraseAll()
     mPreview->SetText(kNoWidgetToShow);
 }
 
+DeclarativeUI::TitledNodeSearchResult WidgetEditorAdvancedPanel::FindInGuiFile(const std::string& title,
+                                                                             const std::string& section,
+                                                                             std::unique_ptr<XmlDocument>& document,
+                                                                             BasicShared* shared) const
+{
+    // Titles written with constants match only with the editor's constants.
+    DeclarativeUI::SShared none;
+    return DeclarativeUI::FindTitledNodeInGuiFiles(Resources::GetInstance().GetResourcesFolder(),
+                                                   mProductName + "_gui.xml", title, section, document,
+                                                   shared != nullptr ? *shared : none, false, true);
+}
+
 void WidgetEditorAdvancedPanel::LoadComponent(const std::string& title, BasicShared* shared)
 {
     std::unique_ptr<XmlDocument> document;
-    const XMLUtils::FoundGuiNode found =
-        XMLUtils::FindNodeInGuiFile(Resources::GetInstance().GetResourcesFolder(), mProductName + "_gui.xml", title,
-                                    "components", document, shared, 0, true);
-    mComponentSource = {found.node != nullptr ? found.file : std::string(), found.loopVariables};
+    const DeclarativeUI::TitledNodeSearchResult found = FindInGuiFile(title, "components", document, shared);
+    mComponentSource = {found.node != nullptr ? found.fileName : std::string(), found.loopValues};
     if (found.node == nullptr)
         return;
     mComponentText = XmlNodeToString(found.node);
@@ -131,12 +142,11 @@ void WidgetEditorAdvancedPanel::CollectStyles(const XmlNode* element, BasicShare
     std::set<std::string> taken;
     while (!name.empty() && taken.insert(name).second) {
         std::unique_ptr<XmlDocument> document;
-        const XMLUtils::FoundGuiNode style =
-            XMLUtils::FindNodeInGuiFile(Resources::GetInstance().GetResourcesFolder(), mProductName + "_gui.xml",
-                                        name.substr(0, name.find(':')), "predefined-styles", document, shared, 0, true);
+        const DeclarativeUI::TitledNodeSearchResult style =
+            FindInGuiFile(name.substr(0, name.find(':')), "predefined-styles", document, shared);
         if (style.node != nullptr) {
             mStyleTexts.push_back(XmlNodeToString(style.node));
-            mStyleSources.push_back({style.file, style.loopVariables});
+            mStyleSources.push_back({style.fileName, style.loopValues});
             const XmlAttribute* title = style.node->first_attribute("title");
             name = title != nullptr ? std::string(title->value(), title->value_size()) : "";
         }

@@ -10,6 +10,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "jucekorvanelib/DeclarativeUI/UIBuilderUtils.h"
 #include "jucekorvanelib/debug/WidgetEditor.h"
 #include "jucekorvanelib/debug/WidgetPreviewer.h"
 
@@ -68,6 +69,11 @@ public:
 private:
     void ShowStyleAtIndex();
     void CollectStyles(const XmlNode* element, BasicShared* shared);
+    // The element of that title in a section of the product's GUI file (or of
+    // a file it includes, in a loop or not).
+    DeclarativeUI::TitledNodeSearchResult FindInGuiFile(const std::string& title, const std::string& section,
+                                                        std::unique_ptr<XmlDocument>& document,
+                                                        BasicShared* shared) const;
 
     DeclarativeUI::SmartComponent* mPreview = nullptr;
     CodeBox* mComponentEditor = nullptr;

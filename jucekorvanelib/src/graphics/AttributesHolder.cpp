@@ -42,7 +42,7 @@ AttributeDescriptionMap& AttributeDescriptionMap::AddConstant(std::string_view a
     return AddAttribute(attributeName, std::move(d));
 }
 
-AttributeDescriptionMap& AttributeDescriptionMap::AddPrefixedMember(std::string_view prefix, MemberAccess member,
+AttributeDescriptionMap& AttributeDescriptionMap::AddPrefixed(std::string_view prefix, MemberAccess member,
                                                                     const AttributeDescriptionMap& memberTable)
 {
     for (const auto& [entryName, entry] : memberTable.descriptions) {

@@ -78,14 +78,14 @@ public:
     using MemberAccess = std::function<AttributesHolder*(const AttributesHolder&)>;
     // Every entry of the member's table under prefix + name; getter and setter
     // look the unprefixed name up in the member's own table at every call.
-    AttributeDescriptionMap& AddPrefixedMember(std::string_view prefix, MemberAccess member,
+    AttributeDescriptionMap& AddPrefixed(std::string_view prefix, MemberAccess member,
                                                const AttributeDescriptionMap& memberTable);
     template <class Owner, class Member>
-    AttributeDescriptionMap& AddPrefixedMember(std::string_view prefix, Member Owner::*member,
+    AttributeDescriptionMap& AddPrefixed(std::string_view prefix, Member Owner::*member,
                                                const AttributeDescriptionMap& memberTable)
     {
         static_assert(std::is_base_of_v<AttributesHolder, Member>);
-        return AddPrefixedMember(
+        return AddPrefixed(
             prefix,
             [member](const AttributesHolder& h) -> AttributesHolder* {
                 return const_cast<Member*>(&(static_cast<const Owner&>(h).*member));

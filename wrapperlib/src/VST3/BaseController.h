@@ -648,6 +648,10 @@ public:
     bool BuildGUI(bool flag);
     bool RebuildGUI();
     bool RebuildSlotGui(uint32_t slot);
+    // The options word every build of the editor starts with (the builder's
+    // option bits: strict parameter names, the record of used elements).
+    void SetGuiBuildOptions(uint32_t options) { mGuiBuildOptions = options; }
+    uint32_t GetGuiBuildOptions() const { return mGuiBuildOptions; }
     GuiBuilder* GetUIBuilder() const;
     GuiViewComp* GetViewComponent() const;
     VuvivBaseView* GetPlugView() const;
@@ -1055,6 +1059,7 @@ protected:
     std::vector<std::string> mSelectableControllers;
     std::string mActionsFilePath;
     std::string mGuiFilePath;
+    uint32_t mGuiBuildOptions = 0;
     std::vector<std::string> mDatabaseInstrumentNames;
     std::vector<int32_t> mDatabaseInstrumentIds;
     std::string mAccessibilityStateFilePath;

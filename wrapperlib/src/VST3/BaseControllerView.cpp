@@ -181,6 +181,7 @@ bool BaseController::RebuildSlotGui(uint32_t slot)
     editor.builder->SetPerformanceManager(editor.stageTimes.get());
     editor.builder->SetGuiFile(mGuiFilePath);
     editor.builder->GetShared().mCurrentResolution = resolution;
+    editor.builder->SetBuildOptions(mGuiBuildOptions);
     if (!editor.builder->BuildUI())
         return false;
     ConnectSampleMissingPopup();

@@ -23,6 +23,11 @@
 #include "wrapperlib/VST3/EditorValueText.h"
 #include "wrapperlib/Interfaces/IParamManager.h"
 #include "wrapperlib/VST3/PresetManager.h"
+#include "jucekorvanelib/widgets/buttons/ButtonBase.h"
+#include "jucekorvanelib/widgets/presetbrowser/ProductLinks.h"
+#include "jucekorvanelib/widgets/presetbrowser/SmartSearchBarPresetBrowser.h"
+#include "jucekorvanelib/widgets/presettoolbar/BrowserToolbarPreset.h"
+#include "jucekorvanelib/widgets/userpresets/TagsListComponent.h"
 #include "basictools/Log.h"
 
 namespace Korvane::WrapperLib {
@@ -598,6 +603,32 @@ void VuvivUIBuilder::RebindParameterController(JuceKorvaneLib::DeclarativeUI::IP
     if (newParamId == -1)
         return;
     RebindParameterController(dynamic_cast<BuilderParamController*>(controller), static_cast<uint32_t>(newParamId));
+}
+
+void VuvivUIBuilder::FindBrowserComponents()
+{
+    const auto find = [this](const char* name) -> SmartComponent* {
+        const auto& table = GetShared().mComponents;
+        const auto it = table.find(name);
+        return it != table.end() ? it->second : nullptr;
+    };
+    mBrowserToolbar = dynamic_cast<JuceKorvaneLib::BrowserToolbarPreset*>(find("ToolbarPreset"));
+    mSearchBar = dynamic_cast<JuceKorvaneLib::SmartSearchBarPresetBrowser*>(find("searchbar"));
+    mAllSoundsButton = dynamic_cast<JuceKorvaneLib::ButtonBase*>(find("All Sounds Button"));
+    mPresetLibraryButton = dynamic_cast<JuceKorvaneLib::ButtonBase*>(find("Toolbar_Preset_Lib"));
+    mTagsList = dynamic_cast<JuceKorvaneLib::TagsListComponent*>(find("Tags List"));
+}
+
+std::optional<std::string> VuvivUIBuilder::GetResourcesUrl() const
+{
+    JuceKorvaneLib::IPresetManager* manager = GetPresetManager();
+    if (manager == nullptr)
+        return std::nullopt;
+    // The product information record of the maker's catalogue entry.
+    const auto url = JuceKorvaneLib::GetUrlFromResources(*manager, 66, "ResourcesUrl");
+    if (!url)
+        return std::nullopt;
+    return url->toString(true).toStdString();
 }
 
 std::pair<int32_t, bool> VuvivUIBuilder::FindParamId(const std::string& name)

@@ -14,6 +14,13 @@
 #include "wrapperlib/Params/IParamListener.h"
 #include "wrapperlib/VST3/VuvivGuiBase.h"
 
+namespace Korvane::JuceKorvaneLib {
+class BrowserToolbarPreset;
+class ButtonBase;
+class SmartSearchBarPresetBrowser;
+class TagsListComponent;
+}  // namespace Korvane::JuceKorvaneLib
+
 namespace Korvane::WrapperLib {
 
 class BaseController;
@@ -186,6 +193,16 @@ public:
     // taken as an id.
     std::pair<int32_t, bool> FindParamId(const std::string& name) override;
     BaseController& GetController() const { return mController; }
+    // The product information's "ResourcesUrl" link, from the preset manager.
+    std::optional<std::string> GetResourcesUrl() const override;
+    // The preset browser's toolbar, search bar, "All Sounds" and library
+    // buttons and tags list of the last build, those the GUI holds.
+    void FindBrowserComponents() override;
+    JuceKorvaneLib::BrowserToolbarPreset* GetBrowserToolbar() const { return mBrowserToolbar; }
+    JuceKorvaneLib::SmartSearchBarPresetBrowser* GetSearchBar() const { return mSearchBar; }
+    JuceKorvaneLib::ButtonBase* GetAllSoundsButton() const { return mAllSoundsButton; }
+    JuceKorvaneLib::ButtonBase* GetPresetLibraryButton() const { return mPresetLibraryButton; }
+    JuceKorvaneLib::TagsListComponent* GetTagsList() const { return mTagsList; }
 
     // A parameter of the slot's instrument by name: its slot-qualified id.
     virtual std::optional<uint32_t> GetParamIdFromName(const std::string& name) const;
@@ -202,6 +219,11 @@ public:
 
 private:
     BaseController& mController;
+    JuceKorvaneLib::BrowserToolbarPreset* mBrowserToolbar = nullptr;
+    JuceKorvaneLib::SmartSearchBarPresetBrowser* mSearchBar = nullptr;
+    JuceKorvaneLib::ButtonBase* mAllSoundsButton = nullptr;
+    JuceKorvaneLib::ButtonBase* mPresetLibraryButton = nullptr;
+    JuceKorvaneLib::TagsListComponent* mTagsList = nullptr;
 };
 
 // The parameter list of WriteParametersInfos: one line per parameter (name,

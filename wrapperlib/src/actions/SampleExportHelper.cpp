@@ -4,8 +4,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <system_error>
 
+#include "jucekorvanelib/DeclarativeUI/ContentDigest.h"
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "jucekorvanelib/DeclarativeUI/UIBuilderUtils.h"
 #include "jucekorvanelib/Midi/ISamplesManager.h"
@@ -92,15 +94,11 @@ bool StaysInside(const fs::path& relative)
     return !normal.empty() && FirstElement(normal) != "..";
 }
 
+// The file already holds exactly these bytes (size, then digest).
 bool SameContent(const fs::path& file, const std::string& content)
 {
-    std::error_code ec;
-    const auto size = fs::file_size(file, ec);
-    if (ec || size != content.size())
-        return false;
-    std::ifstream in(file, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return in.good() || in.eof() ? bytes == content : false;
+    std::istringstream in(content);
+    return JuceKorvaneLib::DeclarativeUI::FileContentEquals(file.wstring(), in, static_cast<int64_t>(content.size()));
 }
 
 // The "rootnode" of an actions file: the top element of that name, or the

@@ -17,7 +17,11 @@
 #include "jucekorvanelib/PresetBrowser/IPresetBrowserController.h"
 #include "jucekorvanelib/graphics/ALookAndFeel.h"
 #include "jucekorvanelib/graphics/KorvaneImageManager.h"
+#include "jucekorvanelib/widgets/buttons/Button.h"
+#include "basictools/Resources.h"
+#include "platform/PathConversion.h"
 #include "jucekorvanelib/widgets/buttons/IButton.h"
+#include "jucekorvanelib/widgets/help/MessageManager.h"
 
 namespace BuilderTest {
 namespace {
@@ -260,7 +264,7 @@ TEST_F(BuilderGapsTest, ResolutionChangeScalesTheMenuFontAndMarksTheView)
     } watch(seen, &view);
     // While the window resizers hear of the change, the mark is up and the
     // base view keeps its old size.
-    struct Resizer : IWindowResizer
+    struct Resizer : juce::Component, IWindowResizer
     {
         ViewComp& v;
         BaseView& bv;
@@ -289,6 +293,61 @@ TEST_F(BuilderGapsTest, ResolutionChangeScalesTheMenuFontAndMarksTheView)
     EXPECT_EQ(base_view.getWidth(), 600);
     EXPECT_FLOAT_EQ(lf.getPopupMenuFont().getHeight(), base);
     view.AttachToBaseView(nullptr);
+}
+
+TEST_F(BuilderGapsTest, ABuilderFindsTheSharedImagesBesideTheResources)
+{
+    folder->Write("Shared/knob.png", "");
+    folder->Write("res/v_gui.xml", kMinimal);
+    Korvane::Resources::GetInstance().AddNewResourcesPath(folder->Path("res/"));
+    NewBuilder();
+    const std::string shared = KorvaneImageManager::GetInstance().GetSharedFolder();
+    ASSERT_FALSE(shared.empty());
+    EXPECT_TRUE(std::filesystem::equivalent(Korvane::Platform::ToNativePath(shared), folder->Path("Shared")));
+}
+
+TEST_F(BuilderGapsTest, TheMessageManagerDrawsInTheEditorsRenderContext)
+{
+    ViewComp view("View Component");
+    view.setBounds(0, 0, 600, 400);
+    TestBuilder b(&macros, &view, 0);
+    b.GetShared().mHosted = true;
+    folder->Write("v_gui.xml", Placed(R"(<rootnode><sharedcomponents><messagemanager/></sharedcomponents>
+        <components/></rootnode>)"));
+    ASSERT_TRUE(b.BuildUI(folder->Path("v_gui.xml"), "", "", false, nullptr)) << b.GetLastError();
+    auto* manager = dynamic_cast<MessageManager*>(b.GetShared().mComponents.at("Message Manager"));
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(manager->GetRenderContext(), view.GetRenderContext());
+    EXPECT_NE(manager->GetRenderContext(), nullptr);
+    EXPECT_TRUE(manager->mHosted);
+}
+
+TEST_F(BuilderGapsTest, AnUnfoldedEditorStaysUnfoldedAtEveryResolution)
+{
+    ViewComp view("View Component");
+    view.setBounds(0, 0, 600, 400);
+    auto b = std::make_unique<TestBuilder>(&macros, &view, 0);
+    folder->Write("v_gui.xml", Placed(R"(<rootnode><resolutions><r name="50%" w="300" h="200"/>
+        <r name="100%" w="600" h="400"/></resolutions><components>
+        <windowresizerbutton title="Unfold" w="20" h="20" height-resize="100"/></components></rootnode>)"));
+    ASSERT_TRUE(b->BuildUI(folder->Path("v_gui.xml"), "", "", false, nullptr)) << b->GetLastError();
+    b->SetResolution("100%");
+    auto* unfold = dynamic_cast<Button*>(view.GetChild("Unfold", true));
+    ASSERT_NE(unfold, nullptr);
+    unfold->SetToggleState(true);
+    ASSERT_EQ(view.GetRequestedHeight(), 500);
+    // The new resolution's size, and the unfolded part at its scale.
+    b->SetResolution("50%");
+    EXPECT_EQ(view.getWidth(), 300);
+    EXPECT_EQ(view.GetRequestedHeight(), 250);
+    unfold->SetToggleState(false);
+    EXPECT_EQ(view.GetRequestedHeight(), 200);
+    b->SetResolution("100%");
+    EXPECT_EQ(view.GetRequestedHeight(), 400);
+    // A button deleted before its builder hears of no later change.
+    view.DeleteAllChildren();
+    b->SetResolution("50%");
+    EXPECT_EQ(view.GetRequestedHeight(), 200);
 }
 
 }  // namespace BuilderTest

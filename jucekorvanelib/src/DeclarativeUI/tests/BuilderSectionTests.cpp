@@ -42,6 +42,9 @@ TEST_F(SectionTest, ConstantErrors)
         {1, R"(<string name="E"/>)", "Constant E: Attribute value required not defined"},
         {1, R"(<string value="x"/>)", "Attribute (name) required not defined"},
         {2, R"(<string name="R" value="${NOPE}"/>)", "In string \"${NOPE}\", constant not found: NOPE"},
+        // "NO_PARAM" names no parameter: none to read a value from.
+        {1, R"(<double name="D" param="NO_PARAM"><v val="1"/></double>)",
+         "No parameter controller for parameter NO_PARAM"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.constants);
@@ -292,6 +295,24 @@ TEST_F(SectionTest, PredefinedStyleErrors)
                            "</predefined-styles><components/></rootnode>"));
         EXPECT_NE(Error().find(c.expected), std::string::npos) << Error();
     }
+}
+
+TEST_F(SectionTest, ElementsOtherThanComponentsFindTheirStyleByItsResolvedName)
+{
+    const auto source = [](const char* style) {
+        return std::string(R"(<rootnode syntax_version="2">
+          <constants><string name="RATE" value="fast"/></constants>
+          <predefined-styles><predefined-style title="fast_flash" refresh-rate="-1"/></predefined-styles>
+          <components/>
+          <actions><component-flasher title="f" predefined-style=")") + style + R"("/></actions></rootnode>)";
+    };
+    // The style is found through the constant: its refresh rate is read.
+    EXPECT_FALSE(Build(source("${RATE}_flash")));
+    EXPECT_NE(Error().find("Invalid refresh-rate -1 in component-flasher f"), std::string::npos) << Error();
+    // An unknown style ends the build, whether or not an attribute of it is needed.
+    NewBuilder();
+    EXPECT_FALSE(Build(source("slow_flash")));
+    EXPECT_NE(Error().find("Style slow_flash not existing"), std::string::npos) << Error();
 }
 
 TEST_F(SectionTest, SharedComponents)

@@ -369,6 +369,18 @@ TEST_F(SmartComponentTest, AttributeSlotWithUnconvertibleValueKeepsTheAttribute)
     EXPECT_EQ(comp.getX(), 7);
 }
 
+TEST_F(SmartComponentTest, TransparentWhiteUnsetsTheHoverColour)
+{
+    SmartComponent comp("comp");
+    comp.SetBackgroundColour(juce::Colours::red);
+    comp.SetAttribute("hover-color", AttributeValue(juce::Colours::blue));
+    EXPECT_EQ(comp.GetAttribute("hover-color").ToColour(), juce::Colours::blue);
+    EXPECT_TRUE(comp.IsRepaintingOnMouseActivity());
+    comp.SetAttribute("hover-color", AttributeValue(juce::Colour(0x00FFFFFFu)));
+    EXPECT_EQ(comp.GetAttribute("hover-color").ToColour(), juce::Colours::red);
+    EXPECT_FALSE(comp.IsRepaintingOnMouseActivity());
+}
+
 TEST_F(SmartComponentTest, VisibilitySlots)
 {
     SmartComponent comp("comp");

@@ -40,7 +40,7 @@ TEST_F(TemplateTest, Errors)
          R"(<template:twice/>)", "",
          "template:: attribute v is already defined in the map, probably declared twice in the definition node"},
         {R"(<template id="bad"><attribute type="int" name="v"/></template>)", "", "",
-         "attribute: type int is not supported. Supported types: 'double', 'string', 'color'"},
+         "<attribute>: type int is not supported. Supported types: 'double', 'string', 'color'"},
         {R"(<template id="bad"><attribute type="string" name="predefined-style"/></template>)", "", "",
          "Template: attribute name 'predefined-style' is not allowed."},
         {R"(<template><attribute type="string" name="v"/></template>)", "", "", "Attribute (id) required not defined"},

@@ -234,6 +234,7 @@ TEST_F(AdvancedPanel, LoadComponentFindsTheElementAndItsStylesInTheProductFiles)
     </smartcomponent>
     <smartcomponent title="looped" predefined-style="ping"/>
     <xmlfile_component filename="Page.xml"/>
+    <for src="N" from="1" to="3"><smartcomponent title="row_N" x="0" y="0"/></for>
   </components>
 </rootnode>
 )");
@@ -267,6 +268,14 @@ TEST_F(AdvancedPanel, LoadComponentFindsTheElementAndItsStylesInTheProductFiles)
             EXPECT_NE(panel->GetComponentText().find(std::string("title=\"") + c.title + "\""), std::string::npos)
                 << panel->GetComponentText();
     }
+
+    // A component a loop makes, with the loop's value at the match.
+    panel->EraseAll();
+    panel->LoadComponent("row_2", nullptr);
+    EXPECT_EQ(panel->GetComponentSource().file, gui);
+    EXPECT_NE(panel->GetComponentText().find("title=\"row_N\""), std::string::npos) << panel->GetComponentText();
+    ASSERT_EQ(panel->GetComponentSource().loopVariables.count("N"), 1u);
+    EXPECT_EQ(panel->GetComponentSource().loopVariables.at("N"), "2");
 
     // Loaded from a file: both save buttons, and the save goes there.
     panel->EraseAll();

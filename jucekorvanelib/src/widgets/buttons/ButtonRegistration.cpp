@@ -39,12 +39,17 @@ void RegisterButtonElements(DeclarativeUI::ElementRegistry& registry)
     registry.Register("modbutton", [](const ElementRequest& r) -> SmartComponent* {
         return ModulableButton::Create(r.node, r.title, r.builder.GetMidiAssignmentManager(), r.builder.GetShared());
     });
+    // The builder tells the resizers of every resolution change.
     registry.Register("windowresizerbutton", [](const ElementRequest& r) -> SmartComponent* {
-        return WindowResizerButton::Create(r.node, r.title, r.builder.GetShared());
+        WindowResizerButton* button = WindowResizerButton::Create(r.node, r.title, r.builder.GetShared());
+        r.builder.AddWindowResizer(button);
+        return button;
     });
     registry.Register("windowresizerbuttoncontrolled", [](const ElementRequest& r) -> SmartComponent* {
-        return WindowResizerButtonControlled::Create(r.node, r.title, r.builder.GetMidiAssignmentManager(),
-                                                     r.builder.GetShared());
+        WindowResizerButtonControlled* button = WindowResizerButtonControlled::Create(
+            r.node, r.title, r.builder.GetMidiAssignmentManager(), r.builder.GetShared());
+        r.builder.AddWindowResizer(button);
+        return button;
     });
 }
 

@@ -318,9 +318,9 @@ const AttributeDescriptionMap& IButton::GetAttributeDescriptions() const
         AttributeDescriptionMap m = SmartComponent::GetAttributeDescriptions();
         m.name = "ibutton";
         const AttributeDescriptionMap& drawable = mActiveDrawable.GetAttributeDescriptions();
-        m.AddPrefixedMember("active-", &IButton::mActiveDrawable, drawable);
-        m.AddPrefixedMember("hover-active-", &IButton::mHoverActiveDrawable, drawable);
-        m.AddPrefixedMember("disable-active-", &IButton::mDisableActiveDrawable, drawable);
+        m.AddPrefixed("active-", &IButton::mActiveDrawable, drawable);
+        m.AddPrefixed("hover-active-", &IButton::mHoverActiveDrawable, drawable);
+        m.AddPrefixed("disable-active-", &IButton::mDisableActiveDrawable, drawable);
         AttributeDescription mono;
         mono.type = AttributeType::Bool;
         mono.defaultValue = AttributeValue(false);

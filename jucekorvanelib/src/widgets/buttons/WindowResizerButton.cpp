@@ -51,14 +51,21 @@ void IWindowResizer::timerCallback()
 
 void IWindowResizer::ApplyInitialState()
 {
+    mStarted = true;
     if (mButton.GetToggleState())
+        Resize(true);
+}
+
+void IWindowResizer::OnResolutionChanged()
+{
+    if (mStarted && mButton.GetToggleState())
         Resize(true);
 }
 
 // ------------------------------------------------------------ buttons
 
 WindowResizerButton::WindowResizerButton(const std::string& name, bool toggleMode)
-    : Button(name, toggleMode), ISmartComponentListener(name), IWindowResizer(static_cast<Button&>(*this))
+    : Button(name, toggleMode), ISmartComponentListener(name), JuceKorvaneLib::IWindowResizer(static_cast<Button&>(*this))
 {
 }
 
@@ -91,7 +98,7 @@ WindowResizerButtonControlled::WindowResizerButtonControlled(const std::string& 
                                                              DeclarativeUI::IParameterControllerGenerator* generator,
                                                              int paramId)
     : ButtonControlled(name, toggleMode, generator, paramId), ISmartComponentListener(name),
-      IWindowResizer(static_cast<Button&>(*this))
+      JuceKorvaneLib::IWindowResizer(static_cast<Button&>(*this))
 {
 }
 

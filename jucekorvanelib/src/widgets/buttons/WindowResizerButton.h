@@ -9,6 +9,7 @@
 #include <juce_events/juce_events.h>
 
 #include "jucekorvanelib/DeclarativeUI/ISmartComponentListener.h"
+#include "jucekorvanelib/DeclarativeUI/UIBuilder.h"
 #include "jucekorvanelib/widgets/buttons/ButtonControlled.h"
 
 namespace Korvane::JuceKorvaneLib {
@@ -17,7 +18,7 @@ namespace DeclarativeUI {
 class ViewComp;
 }
 
-class IWindowResizer : public juce::Timer
+class IWindowResizer : public juce::Timer, public DeclarativeUI::IWindowResizer
 {
 public:
     explicit IWindowResizer(Button& button) : mButton(button) {}
@@ -25,6 +26,9 @@ public:
     void timerCallback() override;
     // Grows the editor once when the button starts on.
     virtual void ApplyInitialState();
+    // A new resolution gives the editor that resolution's size: a button that
+    // is on grows it again (once its start state was applied).
+    void OnResolutionChanged() override;
 
     // "width-resize" and "height-resize"; the root view of the build.
     void ReadAttributes(const XmlNode* node, DeclarativeUI::SShared& shared);
@@ -41,6 +45,7 @@ private:
     Button& mButton;
     DeclarativeUI::ViewComp* mRootView = nullptr;
     bool mPending = false;
+    bool mStarted = false;
 };
 
 class WindowResizerButton : public Button, public DeclarativeUI::ISmartComponentListener, public IWindowResizer

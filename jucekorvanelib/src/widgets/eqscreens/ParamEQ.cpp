@@ -80,7 +80,8 @@ ParamEQ* ParamEQ::Create(const XmlNode* node, const std::string& title, SShared&
     if (!attributes.pinImage.empty() && !eq->SetImage("pin-image", attributes.pinImage))
         throw CException("Can't find image " + attributes.pinImage + " for param-eq " + title,
                          "Korvane::JuceKorvaneLib::ParamEQ::GetParamEQAttribute", __LINE__);
-    DeclarativeUI::RegisterParamTooltip(eq.get(), *eq, shared.mParamTooltipManager, params);
+    // Unlike the legacy equaliser, it is not registered with the parameter
+    // tooltips.
     return eq.release();
 }
 

@@ -80,6 +80,8 @@ public:
     uint32_t mPopupBackgroundColour = 0xFF000000;
     uint32_t mPopupTextColour = 0;
     std::string mTooltipRootName;
+    // The editor is shown inside another editor (an instrument slot's view).
+    bool mHosted = false;
 
 protected:
     void SetDescriptionText(const std::string& text);

@@ -44,14 +44,13 @@ SourceEditorAttributes::SourceEditorAttributes(const XmlNode* node, SShared& sha
     mSidechainZoneBgColour = AColour::GetColourAttribute("sidechain-zone-bg-color", node, style,
                                                          mSidechainZoneBgColour, shared);
 
-    std::vector<std::string> colours;
-    GetStringListAttribute(shared, colours, "src-colors", node, style, ",");
+    const std::vector<uint32_t> colours = DeclarativeUI::GetColourListAttribute("src-colors", node, style, shared, ",");
     if (colours.size() != nbSrc)
         throw CException(std::string("[SourceEditorBase] must define a color for each source through the attribute ") +
                              "src-colors",
                          kAttributesSource, __LINE__);
-    for (const std::string& c : colours)
-        mSrcColours.push_back(AColour::ParseColour(shared, c));
+    for (const uint32_t c : colours)
+        mSrcColours.push_back(juce::Colour(c));
 
     GetStringListAttribute(shared, mSrcTooltips, "src-tooltips", node, style, ",");
     if (!mSrcTooltips.empty() && mSrcTooltips.size() != nbSrc)

@@ -143,7 +143,7 @@ private:
 
 QuirvelUIBuilder::QuirvelUIBuilder(QuirvelController& controller, JuceKorvaneLib::DeclarativeUI::SmartComponent* root,
                                    int32_t slot)
-    : VuvivUIBuilder(controller, root, slot), mProductController(controller)
+    : HwVstUIBuilder(controller, root, slot), mProductController(controller)
 {
     // The widgets and actions of the shared libraries that the editor is
     // made of, then the product's own.

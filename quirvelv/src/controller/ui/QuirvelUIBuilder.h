@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "jucekorvanelib/graphics/BuilderMacroNames.h"
-#include "wrapperlib/VST3/VuvivUIBuilder.h"
+#include "HwVstUIBuilder.h"
 
 namespace Korvane::Quirvel {
 
@@ -25,7 +25,7 @@ constexpr uint64_t Djb2Hash(std::string_view text)
     return hash;
 }
 
-class QuirvelUIBuilder : public WrapperLib::VuvivUIBuilder
+class QuirvelUIBuilder : public HwVstTools::HwVstUIBuilder
 {
 public:
     static constexpr const char* kSkinMacro = JuceKorvaneLib::BuilderMacroNames::kSkin;

@@ -737,6 +737,18 @@ TEST_F(EditorViewTest, ARebuildHandsTheOpenViewItsNewBuilder)
     view->release();
 }
 
+TEST_F(EditorViewTest, EveryBuildStartsWithTheControllersBuildOptions)
+{
+    const uint32_t options = JuceKorvaneLib::DeclarativeUI::UIBuilder::kStrictParamIds;
+    mController->SetGuiBuildOptions(options);
+    mController->RebuildSlotGui(0);
+    GuiBuilder* builder = mController->GetUIBuilder();
+    ASSERT_NE(builder, nullptr);
+    EXPECT_EQ(builder->GetBuildOptions(), options);
+    EXPECT_TRUE(builder->GetShared().mStrictParamIds);
+    EXPECT_EQ(builder->GetRootComponent()->GetDebugFlags(), options);
+}
+
 TEST_F(EditorViewTest, HiddenHostWindowTurnsTheGuiInvisible)
 {
     auto* view = mController->createView("editor");

@@ -16,12 +16,12 @@ void WithIcon::DescribeAttributes(AttributeDescriptionMap& m)
             return const_cast<TextDrawable*>(&(dynamic_cast<const F&>(h).*d));
         };
     };
-    m.AddPrefixedMember("icon-", member(&F::mIcon), table);
-    m.AddPrefixedMember("icon-hover-", member(&F::mIconHover), table);
-    m.AddPrefixedMember("icon-disable-", member(&F::mIconDisable), table);
-    m.AddPrefixedMember("icon-active-", member(&F::mIconActive), table);
-    m.AddPrefixedMember("icon-hover-active-", member(&F::mIconHoverActive), table);
-    m.AddPrefixedMember("icon-disable-active-", member(&F::mIconDisableActive), table);
+    m.AddPrefixed("icon-", member(&F::mIcon), table);
+    m.AddPrefixed("icon-hover-", member(&F::mIconHover), table);
+    m.AddPrefixed("icon-disable-", member(&F::mIconDisable), table);
+    m.AddPrefixed("icon-active-", member(&F::mIconActive), table);
+    m.AddPrefixed("icon-hover-active-", member(&F::mIconHoverActive), table);
+    m.AddPrefixed("icon-disable-active-", member(&F::mIconDisableActive), table);
     AttributeDescription linked;
     linked.type = AttributeType::Bool;
     linked.defaultValue = AttributeValue(true);

@@ -24,12 +24,12 @@ void WithToggleSwitch::DescribeAttributes(AttributeDescriptionMap& m)
             return const_cast<ADrawable*>(&(dynamic_cast<const F&>(h).*d));
         };
     };
-    m.AddPrefixedMember("switch-", member(&F::mSwitchDrawable), table);
-    m.AddPrefixedMember("switch-hover-", member(&F::mSwitchHoverDrawable), table);
-    m.AddPrefixedMember("switch-disable-", member(&F::mSwitchDisableDrawable), table);
-    m.AddPrefixedMember("switch-active-", member(&F::mSwitchActiveDrawable), table);
-    m.AddPrefixedMember("switch-hover-active-", member(&F::mSwitchHoverActiveDrawable), table);
-    m.AddPrefixedMember("switch-disable-active-", member(&F::mSwitchDisableActiveDrawable), table);
+    m.AddPrefixed("switch-", member(&F::mSwitchDrawable), table);
+    m.AddPrefixed("switch-hover-", member(&F::mSwitchHoverDrawable), table);
+    m.AddPrefixed("switch-disable-", member(&F::mSwitchDisableDrawable), table);
+    m.AddPrefixed("switch-active-", member(&F::mSwitchActiveDrawable), table);
+    m.AddPrefixed("switch-hover-active-", member(&F::mSwitchHoverActiveDrawable), table);
+    m.AddPrefixed("switch-disable-active-", member(&F::mSwitchDisableActiveDrawable), table);
     for (const auto& entry : {std::pair{"switch-pos", &F::mSwitchPos}, std::pair{"switch-active-pos", &F::mSwitchActivePos}}) {
         // Plain names, not a structured binding: the lambdas below capture them.
         const char* const name = entry.first;

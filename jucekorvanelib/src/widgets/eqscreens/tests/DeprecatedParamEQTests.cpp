@@ -5,6 +5,7 @@
 
 #include "BuilderTestSupport.h"
 #include "EnvelopeWidgetTestSupport.h"
+#include "jucekorvanelib/DeclarativeUI/TooltipManager.h"
 #include "jucekorvanelib/widgets/eqscreens/DeprecatedParamEQ.h"
 #include "jucekorvanelib/widgets/eqscreens/EqScreenRegistration.h"
 #include "jucekorvanelib/widgets/eqscreens/ParamEQ.h"
@@ -175,7 +176,9 @@ protected:
         std::string params;
         for (int i = 0; i < count; ++i)
             params += "<multiple_params param=\"q" + std::to_string(i) + "\"/>";
-        return Build("<rootnode><components><param-eq title=\"peq\" w=\"300\" h=\"120\" " + attributes + ">" +
+        // The message manager brings the parameter tooltips.
+        return Build("<rootnode><sharedcomponents><messagemanager/></sharedcomponents>"
+                     "<components><param-eq title=\"peq\" w=\"300\" h=\"120\" " + attributes + ">" +
                      params + "</param-eq></components></rootnode>");
     }
 };
@@ -194,6 +197,9 @@ TEST_F(DeprecatedParamEQBuilderTest, OnlyTheLegacyProductWithItsOptionGetsTheOld
         ASSERT_TRUE(BuildEq(18)) << Error();
         EXPECT_EQ(dynamic_cast<DeprecatedParamEQ*>(Comp("peq")) != nullptr, c.older) << c.product << c.option;
         EXPECT_EQ(dynamic_cast<ParamEQ*>(Comp("peq")) != nullptr, !c.older) << c.product << c.option;
+        // Only the older one shows parameter tooltips.
+        ASSERT_NE(builder->GetParamTooltipManager(), nullptr);
+        EXPECT_EQ(builder->GetParamTooltipManager()->IsRegistered(Comp("peq")), c.older) << c.product << c.option;
     }
     // the refusals fail the build with the widget named
     Use(legacy, true);
