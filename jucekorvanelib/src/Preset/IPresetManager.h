@@ -144,6 +144,9 @@ public:
                                int32_t revision);
     virtual void RefreshSoundStore(int32_t a, int32_t b, int32_t c);
     virtual bool IsSoundDesignMode();
+    // The browser's hook on its events (a selection change, a step, a store
+    // page check); true only where the product acts on them.
+    virtual bool NotifyBrowserEvent() { return false; }
     // The information record of a product (a JSON object of its links and
     // texts); none by default.
     virtual nlohmann::json GetProductInformation(int32_t productId) const;

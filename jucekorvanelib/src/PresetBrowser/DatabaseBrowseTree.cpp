@@ -59,10 +59,12 @@ std::string Visitable::ItemText(int32_t index) const
 
 namespace {
 
-// A disabled category (this instrument's instruments filter) is not shown.
+// A disabled category (this instrument's instruments filter) is not in the
+// tree. Whether its panel is open in the browser window does not matter:
+// the keyboard browses the categories with the window closed.
 bool Shown(const SmartFilledController& controller)
 {
-    return controller.isShown && controller.isEnabled;
+    return controller.isEnabled;
 }
 
 }  // namespace
@@ -453,6 +455,9 @@ void DatabaseBrowserController::SetCurrentFilterCategory(int32_t category)
 {
     mKeyboardBrowsing = false;
     GoBack(false);
+    // The keyboard's characteristics button browses the genres.
+    if (category == SearchFilters::kCharacteristics)
+        mCharacteristics.activeGroup = "Genres";
     for (auto& child : mBrowseRoot.children)
         if (child->kind == category) {
             mBrowseCurrent = child.get();

@@ -414,6 +414,11 @@ void PresetManager::EndUndoTransaction()
         mController->EndPresetChange();
 }
 
+bool PresetManager::NotifyBrowserEvent()
+{
+    return mController != nullptr && mController->OnBrowserEvent();
+}
+
 bool PresetManager::CanSaveCurrentPreset()
 {
     return !GetCurrentPreset().mId.mIsFactory || IsSoundDesignMode();
