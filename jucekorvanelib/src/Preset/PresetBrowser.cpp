@@ -188,7 +188,7 @@ PresetBrowser::PresetBrowser(const std::string& title, IPresetManager& manager)
         });
     });
     RegisterSlot<void(const std::string&)>("SelectMidiController", [this](const std::string& name) {
-        Guard("SelectMidiController", [&] { mController->SetMidiControllerName(name); });
+        Guard("SelectMidiController", [&] { mManager.SelectMidiController(name); });
     });
     // The stage view: shown and hidden through the controller, which keeps
     // it for the host state and tells the GUI ("StageViewShown", 1 or 0).

@@ -472,11 +472,11 @@ SampleBankList* SampleBankList::Create(const XmlNode* node, const std::string& t
 {
     auto list = std::make_unique<SampleBankList>(title);
     ReadListAttributes(*list, node, shared, nullptr);
-    const XmlNode* style = shared.GetStyle(node);
-    if (const XmlAttribute* a = FindAttribute("additional-element-name", node, style))
+    // Both are read from the element itself, never from its style.
+    if (const XmlAttribute* a = FindAttribute("additional-element-name", node, nullptr))
         list->mAdditionalElementName =
             shared.ResolveText(std::string(a->value(), a->value_size()), shared.mStringConstants);
-    if (const XmlAttribute* a = FindAttribute("ignore-banks", node, style))
+    if (const XmlAttribute* a = FindAttribute("ignore-banks", node, nullptr))
         list->mIgnoredBanks = SampleBankFiles::SplitOn(
             shared.ResolveText(std::string(a->value(), a->value_size()), shared.mStringConstants), ',', true);
     return list.release();

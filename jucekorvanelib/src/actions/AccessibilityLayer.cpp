@@ -1,4 +1,5 @@
 #include "jucekorvanelib/actions/AccessibilityLayer.h"
+#include "jucekorvanelib/DeclarativeUI/IAccessibilityEntry.h"
 
 #include <algorithm>
 #include <cctype>
@@ -331,6 +332,8 @@ void AccessibilityLayersManager::AddLayerDescription(const XmlNode* node, const 
                     RegisterShortcut(*shortcut, component);
                 }
                 component->SetAccessibilityTexts(accessibleName, text, help, false);
+                if (auto* reader = dynamic_cast<IAccessibilityEntry*>(component))
+                    reader->ReadAccessibilityEntry(child, shared);
             } else {
                 throw CException("[AccessibilityLayersManager] Unknown node " + element + " ", kManagerSource,
                                  __LINE__);

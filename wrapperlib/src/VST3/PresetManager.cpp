@@ -419,6 +419,12 @@ bool PresetManager::NotifyBrowserEvent()
     return mController != nullptr && mController->OnBrowserEvent();
 }
 
+void PresetManager::SelectMidiController(const std::string& name)
+{
+    if (mController != nullptr)
+        mController->SelectMidiControllerByName(name);
+}
+
 bool PresetManager::CanSaveCurrentPreset()
 {
     return !GetCurrentPreset().mId.mIsFactory || IsSoundDesignMode();

@@ -3,6 +3,8 @@
 // shortcut texts and the refused descriptions.
 #include "ActionTestSupport.h"
 #include "jucekorvanelib/actions/AccessibilityLayer.h"
+#include "jucekorvanelib/widgets/presetbrowser/EditableButton.h"
+#include "jucekorvanelib/widgets/presetbrowser/SimpleFilledComponent.h"
 
 namespace ActionTest {
 namespace {
@@ -51,6 +53,24 @@ const char* kNested = R"(
       <accessibilitylayer title="Panel" keep-focus="1"><smartcomponent title="c"/><smartcomponent title="d"/></accessibilitylayer>
       <accessibilitylayer title="Bottom"><smartcomponent title="e"/></accessibilitylayer>
     </accessibilitylayer>)";
+
+// A filter list's entry of the description chooses the list's navigation
+// (tab rather than arrow keys) and the end of its items' titles.
+TEST_F(AccessibilityTest, AFilterListsEntryChoosesItsNavigationAndItemTitles)
+{
+    ASSERT_TRUE(BuildWith(R"(<simplefilledcomponent title="list" x="0" y="0" w="300" h="20" item-h="20"/>)",
+                          R"(<accessibilitylayer title="Main Layer">)"
+                          R"(<smartcomponent title="list" simplefilled-arrow-keys-navigation="0" )"
+                          R"(simplefilled-accessibility-title-end=": a type"/></accessibilitylayer>)"))
+        << Message();
+    auto* list = dynamic_cast<Korvane::JuceKorvaneLib::SimpleFilledComponent*>(Comp("list"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_FALSE(list->IsArrowKeysNavigation());
+    EXPECT_EQ(list->GetItemAccessibilitySuffix(), ": a type");
+    list->FillWithNames({"Bass"}, false, true);
+    ASSERT_NE(list->GetItemButton(0), nullptr);
+    EXPECT_EQ(list->GetItemButton(0)->getTitle().toStdString(), "Bass: a type");
+}
 
 TEST_F(AccessibilityTest, TabAndShiftTabWalkNestedLayersWithKeepFocus)
 {

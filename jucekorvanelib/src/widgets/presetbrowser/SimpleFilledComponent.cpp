@@ -1018,6 +1018,16 @@ void SimpleFilledComponent::SetItemInputRestriction(const std::string& allowedCh
         b->SetInputRestrictions(mMaxInputLength, mAllowedCharacters);
 }
 
+void SimpleFilledComponent::ReadAccessibilityEntry(const XmlNode* entry, DeclarativeUI::SShared& shared)
+{
+    if (FindAttribute("simplefilled-arrow-keys-navigation", entry, nullptr) != nullptr)
+        SetArrowKeysNavigation(GetBoolAttribute("simplefilled-arrow-keys-navigation", entry, nullptr, true,
+                                                shared.mNumericConstants));
+    if (const XmlAttribute* a = FindAttribute("simplefilled-accessibility-title-end", entry, nullptr))
+        SetItemAccessibilitySuffix(
+            shared.ResolveText(std::string(a->value(), a->value_size()), shared.mStringConstants));
+}
+
 void SimpleFilledComponent::UpdateListenersColour()
 {
     uint32_t colour = 0;
@@ -1058,12 +1068,16 @@ void SimpleFilledComponent::HighlightItem(size_t index)
 {
     if (index >= mItemButtons.size())
         return;
+    // The highlighted item looks and reacts as under the mouse (its hover
+    // image, a group's enter); the one before it as the mouse left it.
     EditableButton& b = *mItemButtons[index];
     b.SetHoverState(true);
+    b.Invoke<void(int)>("SimulateMouseHover", 1);
     b.repaint();
     if (mHighlightValid && mHighlightedIndex != static_cast<int>(index))
         if (EditableButton* previous = GetItemButton(static_cast<size_t>(mHighlightedIndex))) {
             previous->SetHoverState(false);
+            previous->Invoke<void(int)>("SimulateMouseHover", 0);
             previous->repaint();
         }
     mHighlightedIndex = static_cast<int>(index);

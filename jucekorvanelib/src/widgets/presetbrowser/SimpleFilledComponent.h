@@ -20,6 +20,7 @@
 #include <boost/signals2/signal.hpp>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "jucekorvanelib/DeclarativeUI/IAccessibilityEntry.h"
 #include "jucekorvanelib/DeclarativeUI/ISmartComponentListener.h"
 #include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
 #include "jucekorvanelib/PresetBrowser/SmartFilledController.h"
@@ -30,6 +31,7 @@ class EditableButton;
 
 class SimpleFilledComponent : public DeclarativeUI::SmartComponent,
                               public DeclarativeUI::ISmartComponentListener,
+                              public DeclarativeUI::IAccessibilityEntry,
                               public IFilterListView
 {
 public:
@@ -208,6 +210,9 @@ public:
     void UpdateChildrenBounds() override;
     void UpdateAfterChildrenLoading() override;
     void InitAfterAllGUILoaded() override;
+    // The accessibility description may choose the arrow-key or the tab
+    // navigation and the suffix of the items' titles.
+    void ReadAccessibilityEntry(const XmlNode* entry, DeclarativeUI::SShared& shared) override;
 
     // ---- the item buttons' events ----
     void onSmartComponentClicked(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e) override;
