@@ -483,6 +483,7 @@ public:
     void SetKeyboardOptions(const KeyboardOptions& options) override { mKeyboardOptions = options; }
     const KeyboardOptions& GetKeyboardOptions() const { return mKeyboardOptions; }
     void SetKeyboardBrowseHooks(KeyboardBrowseHooks hooks) override { mKeyboardHooks = std::move(hooks); }
+    const KeyboardBrowseHooks& GetKeyboardBrowseHooks() const { return mKeyboardHooks; }
     void SetBrowseButtons(const BrowseButtons& buttons) { mBrowseButtons = buttons; }
     // Rebuilds the tree from the shown categories, the menu tags and the
     // playlists; never while a node is current.
