@@ -153,6 +153,12 @@ void IPresetManager::AddUsageEvent(const std::string&, const std::string&, int32
 void IPresetManager::AddUsageEvent(const std::string&, const std::string&, const nlohmann::json&, int32_t) {}
 void IPresetManager::RefreshSoundStore(int32_t, int32_t, int32_t) {}
 bool IPresetManager::IsSoundDesignMode() { return false; }
+
+void IPresetManager::SelectMidiController(const std::string& name)
+{
+    if (PresetBrowserController* browser = FindPresetBrowserController())
+        browser->SetMidiControllerName(name);
+}
 void IPresetManager::SetSoundDesignMode(int32_t) {}
 bool IPresetManager::IsSoundDesignModeFilePresent() { return false; }
 bool IPresetManager::IsValidatorMode() { return false; }

@@ -144,6 +144,12 @@ public:
                                int32_t revision);
     virtual void RefreshSoundStore(int32_t a, int32_t b, int32_t c);
     virtual bool IsSoundDesignMode();
+    // The browser's hook on its events (a selection change, a step, a store
+    // page check); true only where the product acts on them.
+    virtual bool NotifyBrowserEvent() { return false; }
+    // The MIDI controller of that name is chosen (the browser's MIDI
+    // controller menu); the plug-in's manager selects it in its controller.
+    virtual void SelectMidiController(const std::string& name);
     // The information record of a product (a JSON object of its links and
     // texts); none by default.
     virtual nlohmann::json GetProductInformation(int32_t productId) const;

@@ -11,6 +11,7 @@
 #include "jucekorvanelib/dialogs/MessagePopup.h"
 #include "jucekorvanelib/widgets/buttons/Button.h"
 #include "jucekorvanelib/widgets/presetbrowser/ProductLinks.h"
+#include "jucekorvanelib/widgets/presetbrowser/SmartSearchBarPresetBrowser.h"
 #include "jucekorvanelib/widgets/text/SmartSearchBar.h"
 
 namespace Korvane::JuceKorvaneLib {
@@ -18,6 +19,28 @@ namespace Korvane::JuceKorvaneLib {
 namespace {
 
 constexpr const char* kNoBrowserController = "The preset Browser Controller hasn't been created yet";
+
+// A filter or page button of the browser as the keyboard's browse tree
+// presses it: a click, as the mouse would.
+class BrowseButton : public IBrowseButton
+{
+public:
+    explicit BrowseButton(Button& button) : mButton(&button) {}
+    bool IsOn() const override { return mButton != nullptr && mButton->GetToggleState(); }
+    void SetOn(bool on) override
+    {
+        if (mButton != nullptr)
+            mButton->SetToggleState(on);
+    }
+    void Press() override
+    {
+        if (mButton != nullptr)
+            mButton->Invoke<void()>("SimulateMouseClick");
+    }
+
+private:
+    juce::Component::SafePointer<Button> mButton;
+};
 
 }  // namespace
 
@@ -165,7 +188,7 @@ PresetBrowser::PresetBrowser(const std::string& title, IPresetManager& manager)
         });
     });
     RegisterSlot<void(const std::string&)>("SelectMidiController", [this](const std::string& name) {
-        Guard("SelectMidiController", [&] { mController->SetMidiControllerName(name); });
+        Guard("SelectMidiController", [&] { mManager.SelectMidiController(name); });
     });
     // The stage view: shown and hidden through the controller, which keeps
     // it for the host state and tells the GUI ("StageViewShown", 1 or 0).
@@ -183,6 +206,9 @@ PresetBrowser::~PresetBrowser()
     if (mResultHeader != nullptr)
         mResultHeader->RemoveHeaderListener(this);
     if (mDatabase != nullptr && mBound) {
+        // The tree no longer presses this browser's buttons.
+        mDatabase->SetBrowseButtons({});
+        mDatabase->BuildBrowseTree();
         mDatabase->SetBrowserAttached(false);
         mDatabase->clearBrowserComponent();
     }
@@ -293,9 +319,11 @@ void PresetBrowser::UpdateAfterChildrenLoading()
     FindChildComponents();
     mBound = true;
     mDatabase->setBrowserComponent(this, this);
-    mDatabase->SetBrowserAttached(true);
+    GiveBrowseButtons();
     // The page of the liked presets comes back with the host's state.
     mDatabase->GetModel().GetQueryState().mode = mController->GetViewMode() == 1 ? kLikedPresets : kAllPresets;
+    ApplyHeaderSortPreferences();
+    mDatabase->SetBrowserAttached(true);
     mDatabase->UpdatePresetList(true, true);
     if (mResultHeader != nullptr)
         for (size_t i = 0; i < std::min<size_t>(2, mResultHeader->GetColumns().size()); ++i) {
@@ -306,10 +334,32 @@ void PresetBrowser::UpdateAfterChildrenLoading()
         }
 }
 
+void PresetBrowser::GiveBrowseButtons()
+{
+    mBrowseButtons.clear();
+    const auto wrap = [this](Button* button) -> IBrowseButton* {
+        if (button == nullptr)
+            return nullptr;
+        mBrowseButtons.push_back(std::make_unique<BrowseButton>(*button));
+        return mBrowseButtons.back().get();
+    };
+    BrowseButtons buttons;
+    buttons.instruments = wrap(mVariationsButton);
+    buttons.types = wrap(mTypesButton);
+    buttons.styles = wrap(mCharacteristicsButton);
+    buttons.banks = wrap(mPacksButton);
+    buttons.liked = wrap(mLikedButton);
+    mDatabase->SetBrowseButtons(buttons);
+    // The keyboard's categories, each tied to its button here.
+    mDatabase->BuildBrowseTree();
+}
+
 void PresetBrowser::InitAfterAllGUILoaded()
 {
     SmartComponent::InitAfterAllGUILoaded();
     mMessagePopup = dynamic_cast<MessagePopup*>(DeclarativeUI::SShared::Find("MessagePopup"));
+    if (auto* shot = dynamic_cast<SmartComponent*>(DeclarativeUI::SShared::Find("Info Beauty Shot")))
+        shot->SetImage("bg-image", "__SHARED__/images/hx8_images/bmp/__SIZE__/instruments/Quirvel.png", true);
     mManager.SetReservedParam11(1.0f);
     if (mDatabase != nullptr && mBound) {
         mDatabase->ReapplyFilterPanelsOpenState();
@@ -318,7 +368,6 @@ void PresetBrowser::InitAfterAllGUILoaded()
                 c->isShown = false;
         mDatabase->UpdateSmartFilledMatchingNames();
     }
-    ApplyResultListPreferences();
     mChangeMidiController(mController->GetMidiControllerName());
     // A state restored with the stage view shown opens it in the new editor.
     mStageViewShown(mController->IsStageViewShown() ? 1 : 0);
@@ -326,18 +375,32 @@ void PresetBrowser::InitAfterAllGUILoaded()
     mChangeMidiFocusBtnState(0);
 }
 
-void PresetBrowser::ApplyResultListPreferences()
+void PresetBrowser::ApplyHeaderSortPreferences()
 {
-    // The third column shows again what the user chose for it last; the
-    // header tells the browser, which sorts and lists accordingly.
-    float stored = 0.0f;
-    if (mResultHeader == nullptr || mDatabase == nullptr ||
-        !mManager.GetPreference(PreferenceKeys::kResultListColumn2Type, stored) || !(stored >= 0.0f))
+    // The header shows again what the user chose last: the third column,
+    // liked-first and featured-first. The header tells the browser, which
+    // sorts and lists accordingly.
+    if (mResultHeader == nullptr || mDatabase == nullptr)
         return;
-    const auto& columns = mResultHeader->GetColumns();
-    const auto choice = static_cast<std::size_t>(stored);
-    if (columns.size() >= 3 && choice < columns[2].choices.size())
-        mResultHeader->ResetColumns(static_cast<int>(choice));
+    float stored = 0.0f;
+    if (mManager.GetPreference(PreferenceKeys::kResultListColumn2Type, stored) && stored >= 0.0f) {
+        const auto& columns = mResultHeader->GetColumns();
+        const auto choice = static_cast<std::size_t>(stored);
+        if (columns.size() >= 3 && choice < columns[2].choices.size())
+            mResultHeader->ResetColumns(static_cast<int>(choice));
+    }
+    const auto restoreToggle = [this](const std::string& key, Button* button, bool favorites) {
+        float on = 0.0f;
+        if (button == nullptr || !mManager.GetPreference(key, on) || on <= 0.0f)
+            return;
+        button->SetToggleState(true);
+        if (favorites)
+            mResultHeader->NotifyFavoritesToggled(true, false);
+        else
+            mResultHeader->NotifyFeaturedToggled(true, false);
+    };
+    restoreToggle(PreferenceKeys::kResultListFavorites, mResultHeader->GetFavoritesButton(), true);
+    restoreToggle(PreferenceKeys::kResultListFeatured, mResultHeader->GetFeaturedButton(), false);
 }
 
 // ------------------------------------------------------------------ rows
@@ -367,7 +430,10 @@ void PresetBrowser::FillResultRows(std::vector<SBrowserRow>& rows) const
         SBrowserRow row;
         row.texts[0] = e.identity.mName;
         row.texts[1] = FormatPresetTypeText(e);
-        row.texts[2] = third == 1 ? e.identity.mPack : e.identity.mSoundDesigner;
+        row.texts[2] = third == 1   ? e.identity.mPack
+                       : third == 2 ? mDatabase->GetInstrumentDisplayName(e)
+                                    : e.identity.mSoundDesigner;
+        row.multi = e.identity.IsDualPartMulti();
         row.liked = e.identity.mIsFavorite;
         row.featured = e.featured;
         rows.push_back(std::move(row));
@@ -454,21 +520,38 @@ void PresetBrowser::UpdateResultListToCurrentPreset()
         return;
     PresetBrowserModel& model = mDatabase->GetModel();
     const auto& entries = model.GetEntries();
-    const std::string key = model.GetCurrentPath();
+    const PresetDataId current = mManager.GetCurrentPreset().mId;
+    const std::string key = mDatabase->GetCurrentPresetKey();
+    // A playlist's preset is not the list's, nor is a state the host
+    // restored once it was changed.
+    const bool restoredAndModified = current.mTransientFlag1 && mManager.IsModified();
     int32_t row = -1;
-    const int32_t selected = model.GetCurrentIndex();
-    if (!key.empty()) {
+    if (current.mPlaylistPreset == 0 && !restoredAndModified && !key.empty()) {
+        const int32_t selected = model.GetCurrentIndex();
         if (selected >= 0 && static_cast<size_t>(selected) < entries.size() &&
-            entries[static_cast<size_t>(selected)].path == key)
+            entries[static_cast<size_t>(selected)].path == key) {
             row = selected;
-        else
-            for (size_t i = 0; i < entries.size(); ++i)
-                if (entries[i].path == key) {
-                    row = static_cast<int32_t>(i);
-                    break;
-                }
+        } else {
+            // With banks picked in the filter, a preset of another bank is
+            // not looked for.
+            const std::vector<std::string> packs = mDatabase->GetPacksController().GetSelectedItems();
+            if (packs.empty() || std::find(packs.begin(), packs.end(), current.mPack) != packs.end())
+                for (size_t i = 0; i < entries.size(); ++i)
+                    if (entries[i].path == key) {
+                        row = static_cast<int32_t>(i);
+                        break;
+                    }
+        }
     }
+    if (mResultHeader != nullptr)
+        mResultHeader->SetResultCounts(0, static_cast<int>(entries.size()));
     SelectRow(row, mDatabase->ScrollsToCurrentRow());
+    if (row == -1)
+        return;
+    if (current.mInstrumentId != 0) {
+        model.SetCurrentPreset(current, key, row);
+        model.SetPendingIndex(-1);
+    }
 }
 
 void PresetBrowser::OnResultListSelectionChanged()
@@ -480,6 +563,8 @@ void PresetBrowser::OnResultListSelectionChanged()
 
 void PresetBrowser::OnSelectionChanged(const std::vector<int>& rows)
 {
+    // The controller reads the list's selected rows when it needs them.
+    mManager.NotifyBrowserEvent();
     if (mResultHeader != nullptr && mDatabase != nullptr)
         mResultHeader->SetResultCounts(static_cast<int>(rows.size()),
                                        static_cast<int>(mDatabase->GetModel().GetEntries().size()));
@@ -496,7 +581,9 @@ void PresetBrowser::OnRowAction(int row, int action)
     Guard("OnPresetClicked", [&] {
         if (!mDatabase->LoadPreset(row))
             return;
-        mManager.AddUsageEvent("Preset", "Clicked", 1);
+        mManager.AddUsageEvent("Preset", "Clicked", mDatabase->GetModel().GetCurrentPreset().ToJson(), 1);
+        if (auto* bar = dynamic_cast<SmartSearchBarPresetBrowser*>(mSearchBar))
+            bar->SetPresetChosen(true);
     });
 }
 
@@ -549,6 +636,18 @@ void PresetBrowser::OnSortChanged(int column, int64_t choice, bool descending)
     }
     state.sortColumn = code;
     state.sortFlag = descending;
+    // A sort by a column ends featured-first and the random order.
+    if (mResultHeader != nullptr) {
+        if (Button* featured = mResultHeader->GetFeaturedButton(); featured != nullptr && state.flag2) {
+            featured->SetToggleState(false);
+            mResultHeader->NotifyFeaturedToggled(false, false);
+        }
+        if (mDatabase->IsRandomOrder()) {
+            if (Button* random = mResultHeader->GetRandomButton())
+                random->SetToggleState(false);
+            mDatabase->SetRandomOrder(false);
+        }
+    }
     state.flag1 = false;
     mDatabase->UpdatePresetList(true, true);
 }
@@ -576,6 +675,8 @@ void PresetBrowser::FeaturedToggled(bool on, bool refresh)
         state.sortFlag = false;
     }
     state.flag2 = on;
+    if (on && mResultHeader != nullptr)
+        mResultHeader->ResetSortColumns(-1);
     mDatabase->UpdatePresetList(refresh, true);
     if (on && mResultList != nullptr)
         mResultList->ScrollToRow(0);
@@ -644,6 +745,8 @@ void PresetBrowser::SelectPack(const std::string& name, bool closePanels)
         mSetBankName(name);
         mSetBankImage(mDatabase->GetPacksController().GetItemImagePath(name));
     }
+    if (mResultList != nullptr)
+        mResultList->SetStatusText(name, mResultList->GetNumRows());
     FocusResultList();
 }
 

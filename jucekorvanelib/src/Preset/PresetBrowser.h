@@ -6,6 +6,7 @@
 // categories, turns their clicks, keys and list events into controller
 // calls, fills the result list from the controller's result entries, and
 // offers named signals and slots through which the description drives it.
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -63,7 +64,7 @@ public:
     void SetListMode(int32_t mode, bool keepFilters);
     int32_t GetListMode() const;
     void SetUserFilter(bool on);
-    void SelectPack(const std::string& name, bool closePanels);
+    void SelectPack(const std::string& name, bool closePanels) override;
     void GiveSearchBarFocus(bool selectAll);
     void ShowTab(int tab);
     void ClearAllFilters();
@@ -112,8 +113,8 @@ public:
     void FeaturedToggled(bool on, bool byUser) override;
 
 private:
-    // Shows the result-list choices kept among the preferences.
-    void ApplyResultListPreferences();
+    // Shows the header's choices kept among the preferences.
+    void ApplyHeaderSortPreferences();
     void SetFilterVisible(int32_t panel, int shown);
     void FindChildComponents();
     void UpdateSearch();
@@ -144,6 +145,9 @@ private:
     Button* mUserFilterButton = nullptr;
     DeclarativeUI::SmartComponent* mHomePanel = nullptr;
     std::unordered_set<Button*> mFilterButtons;
+    // The filter buttons as the keyboard's browse tree presses them.
+    std::vector<std::unique_ptr<IBrowseButton>> mBrowseButtons;
+    void GiveBrowseButtons();
     bool mEmittingSelection = false;
     bool mBound = false;
 

@@ -69,6 +69,35 @@ void PresetBrowserController::LoadPreset(const std::filesystem::path& path, int3
     mManager.RequestPresetLoad(request);
 }
 
+void PresetBrowserController::SetPresetIndex(std::unique_ptr<IPresetIndex> index)
+{
+    mIndex = std::move(index);
+    GiveKeyboardToBrowseTree();
+}
+
+void PresetBrowserController::SetControllerOptions(const std::array<bool, 7>& options)
+{
+    mControllerOptions = options;
+    GiveKeyboardToBrowseTree();
+}
+
+void PresetBrowserController::SetKeyboardBrowseHooks(KeyboardBrowseHooks hooks)
+{
+    mKeyboardHooks = std::move(hooks);
+    GiveKeyboardToBrowseTree();
+}
+
+void PresetBrowserController::GiveKeyboardToBrowseTree() const
+{
+    // The tree itself, without the catch-up on rows that a browse step does.
+    auto* tree = dynamic_cast<IKeyboardBrowseTree*>(mIndex ? mIndex->GetBrowserController() : nullptr);
+    if (tree == nullptr)
+        return;
+    const auto& o = mControllerOptions;
+    tree->SetKeyboardOptions({o[0], o[1], o[2], o[3], o[4], o[5], o[6]});
+    tree->SetKeyboardBrowseHooks(mKeyboardHooks);
+}
+
 IKeyboardBrowseTree* PresetBrowserController::GetBrowseTree() const
 {
     IPresetBrowserController* browser = mIndex ? mIndex->GetBrowserController() : nullptr;

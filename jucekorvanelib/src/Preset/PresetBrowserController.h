@@ -16,6 +16,7 @@
 
 #include "jucekorvanelib/Preset/IPresetIndex.h"
 #include "jucekorvanelib/Preset/PresetData.h"
+#include "jucekorvanelib/PresetBrowser/IPresetBrowserController.h"
 
 namespace Korvane::JuceKorvaneLib {
 
@@ -79,7 +80,7 @@ public:
 
     // The preset index; given before the preset manager takes the controller
     // over (Initialise starts its update).
-    void SetPresetIndex(std::unique_ptr<IPresetIndex> index) { mIndex = std::move(index); }
+    void SetPresetIndex(std::unique_ptr<IPresetIndex> index);
     IPresetIndex* GetPresetIndex() const { return mIndex.get(); }
     // The folder of the user's own content; empty without a preset index.
     std::filesystem::path GetUserContentFolder() const;
@@ -182,7 +183,12 @@ public:
     // browser follows (bits 2, 8, 16, 32, 64, 256 and 512, in this order),
     // and whether the type filter offers its "All" entry (bit 128, given
     // with the bit-256 option).
-    void SetControllerOptions(const std::array<bool, 7>& options) { mControllerOptions = options; }
+    // The options of the connected keyboard (all off without one); its
+    // browse tree follows them.
+    void SetControllerOptions(const std::array<bool, 7>& options);
+    // The keyboard's side of browsing the tree (its display, the end of
+    // browsing, its model, its liked mark).
+    void SetKeyboardBrowseHooks(KeyboardBrowseHooks hooks);
     const std::array<bool, 7>& GetControllerOptions() const { return mControllerOptions; }
     virtual void SetTypeFilterAllEntry(bool offered, bool option256) { mTypeFilterAll = {offered, option256}; }
     std::pair<bool, bool> GetTypeFilterAllEntry() const { return mTypeFilterAll; }
@@ -375,6 +381,8 @@ protected:
     std::string mMidiControllerName;
     int32_t mBrowserMode = 0;
     std::array<bool, 7> mControllerOptions{};
+    KeyboardBrowseHooks mKeyboardHooks;
+    void GiveKeyboardToBrowseTree() const;
     std::pair<bool, bool> mTypeFilterAll{false, false};
     bool mDirectMode = false;
     PresetDataId mSelectedPreset;

@@ -59,10 +59,12 @@ std::string Visitable::ItemText(int32_t index) const
 
 namespace {
 
-// A disabled category (this instrument's instruments filter) is not shown.
+// A disabled category (this instrument's instruments filter) is not in the
+// tree. Whether its panel is open in the browser window does not matter:
+// the keyboard browses the categories with the window closed.
 bool Shown(const SmartFilledController& controller)
 {
-    return controller.isShown && controller.isEnabled;
+    return controller.isEnabled;
 }
 
 }  // namespace
@@ -453,6 +455,9 @@ void DatabaseBrowserController::SetCurrentFilterCategory(int32_t category)
 {
     mKeyboardBrowsing = false;
     GoBack(false);
+    // The keyboard's characteristics button browses the genres.
+    if (category == SearchFilters::kCharacteristics)
+        mCharacteristics.activeGroup = "Genres";
     for (auto& child : mBrowseRoot.children)
         if (child->kind == category) {
             mBrowseCurrent = child.get();
@@ -535,11 +540,13 @@ void DatabaseBrowserController::StartBrowsing()
     const BrowseDisplay display = GetDisplay();
     Announce("Browsing " + display.title + ", " + display.value);
     ShowOnKeyboard(display);
+    // The browsing parameter tells the host that the keyboard browses.
+    if (mManager != nullptr)
+        mManager->SetReservedParam11(0.0f);
 }
 
 PresetDataId DatabaseBrowserController::StopBrowsing(bool notifyBrowser)
 {
-    (void)notifyBrowser;
     mKeyboardBrowsing = false;
     mStepRemainder = 0.0f;
     if (mBrowseCurrent != nullptr) {
@@ -548,7 +555,9 @@ PresetDataId DatabaseBrowserController::StopBrowsing(bool notifyBrowser)
         mBrowseCurrent = nullptr;
     }
     const PresetDataId selected = StepPreset(0, 0.0f);
-    if (mBrowser != nullptr)
+    if (mManager != nullptr)
+        mManager->SetReservedParam11(1.0f);
+    if (notifyBrowser && mBrowser != nullptr)
         mBrowser->Refresh();
     return selected;
 }
@@ -579,6 +588,9 @@ bool DatabaseBrowserController::SelectHardwareCategory(int32_t current, int32_t 
     RefreshActiveFilters();
     if (mBrowser != nullptr)
         mBrowser->Refresh();
+    // The category parameter follows the lit button.
+    if (mManager != nullptr)
+        mManager->SetReservedParam12FromIndex(static_cast<float>(category));
     // The first matching preset is loaded.
     mStepRemainder = 0.0f;
     mModel.SetPendingIndex(0);

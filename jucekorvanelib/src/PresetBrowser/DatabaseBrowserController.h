@@ -62,6 +62,8 @@ public:
     virtual void ClosePanels() {}
     virtual void ClearSearchAndActiveFilters() {}
     virtual void ShowBanksPanel(bool show) { (void)show; }
+    // The list shows the presets of that bank (the bank filter takes it).
+    virtual void SelectPack(const std::string& name, bool closePanels) { (void)name, (void)closePanels; }
     virtual void RefreshActiveFilters() {}
     // The browser and the toolbar show the current preset again.
     virtual void Refresh() {}
@@ -174,29 +176,6 @@ struct Visitable
     std::string ItemText(int32_t index) const;
 };
 
-// The options of the connected controller keyboard that browsing follows;
-// all off without a keyboard.
-struct KeyboardOptions
-{
-    bool presetsInTree = false;
-    bool subtypeSetsType = false;
-    bool backItem = false;
-    bool loadOnPress = false;
-    bool unused = false;
-    bool stayInSubtypes = false;
-    bool browserFlag = false;
-};
-
-// The keyboard side of browsing: where the display record goes, the end of
-// browsing, the keyboard-model test and the liked mark.
-struct KeyboardBrowseHooks
-{
-    std::function<void(const BrowseDisplay&)> show;
-    std::function<void()> browsingEnded;
-    std::function<bool()> isKeyboardModel;
-    std::function<std::string()> likedMark;
-};
-
 // The browser's buttons pressed when a top-level node is reached.
 struct BrowseButtons
 {
@@ -296,6 +275,7 @@ public:
     // presets were shown. The current preset is then selected again.
     virtual void SetListMode(int32_t mode, bool keepFilters);
     void SetRandomOrder(bool random) { mRandomOrder = random; }
+    bool IsRandomOrder() const { return mRandomOrder; }
     // The tag whose presets list mode 2 shows.
     void SetCurrentTag(const std::string& tag) { mCurrentTag = tag; }
     // A condition on the metadata join, made by the code (never a user text).
@@ -396,6 +376,11 @@ public:
     virtual bool AllowsFactoryOverwrite() const;
     virtual bool AllowsSave() const;
     virtual bool ScrollsToCurrentRow() const { return true; }
+    // The key of the preset manager's current preset in the entries: the
+    // normalised path of its file (empty without a manager or a file).
+    std::string GetCurrentPresetKey() const;
+    // The product name of the entry's instrument.
+    virtual std::string GetInstrumentDisplayName(const PresetListEntry& entry) const;
     // Speaks what the user browses to: "Browsing <category>, " once per
     // context (with the number of presets for a bank, liked sounds or a
     // tag), then the item. The announcer is the plug-in's, which speaks
@@ -495,9 +480,10 @@ public:
     }
 
     // ---- the browse tree of controller keyboards ----
-    void SetKeyboardOptions(const KeyboardOptions& options) { mKeyboardOptions = options; }
+    void SetKeyboardOptions(const KeyboardOptions& options) override { mKeyboardOptions = options; }
     const KeyboardOptions& GetKeyboardOptions() const { return mKeyboardOptions; }
-    void SetKeyboardBrowseHooks(KeyboardBrowseHooks hooks) { mKeyboardHooks = std::move(hooks); }
+    void SetKeyboardBrowseHooks(KeyboardBrowseHooks hooks) override { mKeyboardHooks = std::move(hooks); }
+    const KeyboardBrowseHooks& GetKeyboardBrowseHooks() const { return mKeyboardHooks; }
     void SetBrowseButtons(const BrowseButtons& buttons) { mBrowseButtons = buttons; }
     // Rebuilds the tree from the shown categories, the menu tags and the
     // playlists; never while a node is current.

@@ -892,12 +892,24 @@ std::string DatabaseBrowserController::GetPresetPathFor(const PresetDataId& id) 
     return path.generic_string();
 }
 
+std::string DatabaseBrowserController::GetCurrentPresetKey() const
+{
+    if (mManager == nullptr || mManager->GetCurrentPath().empty())
+        return {};
+    return GetNormalizedPath(GenericUtf8(mManager->GetCurrentPath()), false);
+}
+
+std::string DatabaseBrowserController::GetInstrumentDisplayName(const PresetListEntry& entry) const
+{
+    return GetProductDisplayName(ProductTableId(entry.identity.mInstrumentId), false);
+}
+
 void DatabaseBrowserController::NotifyPresetLoaded(bool partOnly)
 {
     Korvane::CTiming timing("Korvane::JuceKorvaneLib::PresetBrowserController::NotifyPresetLoaded", kLogInfo,
                             "timing");
     if (!partOnly && mManager != nullptr) {
-        const std::string path = GetNormalizedPath(GenericUtf8(mManager->GetCurrentPath()), false);
+        const std::string path = GetCurrentPresetKey();
         const auto& entries = mModel.GetEntries();
         int32_t found = -1;
         for (size_t i = 0; i < entries.size(); ++i)

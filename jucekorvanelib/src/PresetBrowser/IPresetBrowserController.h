@@ -5,6 +5,7 @@
 // pack and instrument names, listing, bank deletion and the browser's save
 // action. All calls are made on the message thread.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,29 @@ struct BrowseDisplay
     std::string detail;
     bool isCurrent = false;
     bool operator==(const BrowseDisplay&) const = default;
+};
+
+// The options of the connected controller keyboard that browsing follows;
+// all off without a keyboard.
+struct KeyboardOptions
+{
+    bool presetsInTree = false;
+    bool subtypeSetsType = false;
+    bool backItem = false;
+    bool loadOnPress = false;
+    bool unused = false;
+    bool stayInSubtypes = false;
+    bool browserFlag = false;
+};
+
+// The keyboard side of browsing: where the display record goes, the end of
+// browsing, the keyboard-model test and the liked mark.
+struct KeyboardBrowseHooks
+{
+    std::function<void(const BrowseDisplay&)> show;
+    std::function<void()> browsingEnded;
+    std::function<bool()> isKeyboardModel;
+    std::function<std::string()> likedMark;
 };
 
 // Browsing the preset library from a controller keyboard: a tree of
@@ -71,6 +95,9 @@ public:
     // The like of the entry stepped to, and its toggle.
     virtual bool IsSelectedPresetLiked() const { return false; }
     virtual bool ToggleSelectedPresetLike() { return false; }
+    // The connected keyboard's options and its side of browsing.
+    virtual void SetKeyboardOptions(const KeyboardOptions& options) { (void)options; }
+    virtual void SetKeyboardBrowseHooks(KeyboardBrowseHooks hooks) { (void)hooks; }
 };
 
 class IPresetBrowserController

@@ -472,11 +472,11 @@ SampleBankList* SampleBankList::Create(const XmlNode* node, const std::string& t
 {
     auto list = std::make_unique<SampleBankList>(title);
     ReadListAttributes(*list, node, shared, nullptr);
-    const XmlNode* style = shared.GetStyle(node);
-    if (const XmlAttribute* a = FindAttribute("additional-element-name", node, style))
+    // Both are read from the element itself, never from its style.
+    if (const XmlAttribute* a = FindAttribute("additional-element-name", node, nullptr))
         list->mAdditionalElementName =
             shared.ResolveText(std::string(a->value(), a->value_size()), shared.mStringConstants);
-    if (const XmlAttribute* a = FindAttribute("ignore-banks", node, style))
+    if (const XmlAttribute* a = FindAttribute("ignore-banks", node, nullptr))
         list->mIgnoredBanks = SampleBankFiles::SplitOn(
             shared.ResolveText(std::string(a->value(), a->value_size()), shared.mStringConstants), ',', true);
     return list.release();
@@ -484,38 +484,49 @@ SampleBankList* SampleBankList::Create(const XmlNode* node, const std::string& t
 
 SampleBankList::SampleBankList(const std::string& name) : SampleBrowserList(name) {}
 
-std::string SampleBankList::CategoryFolder() const
+std::string SampleBankList::CategoryFolder(bool factory) const
 {
     return SampleBankFiles::JoinPath(
-        {mFolder, std::string(mIsUserList ? SampleBankFiles::kUserFolder : SampleBankFiles::kFactoryFolder),
+        {mFolder, std::string(factory ? SampleBankFiles::kFactoryFolder : SampleBankFiles::kUserFolder),
          mBankSubfolder});
 }
 
 void SampleBankList::FillItems(bool, bool)
 {
-    const std::string category = CategoryFolder();
-    if (mIsUserList && !mDefaultUserBank.empty())
-    {
-        std::error_code ec;
-        fs::create_directories(SampleBankFiles::PathFromUtf8(SampleBankFiles::JoinPath({category, mDefaultUserBank})), ec);
-        if (ec)
-            KLOG("sample", kLogError, "Failed to create sample default user bank directory: ", ec.message());
-    }
+    const auto listed = [this](const std::string& folder) {
+        std::vector<std::string> banks;
+        for (std::string& bank : SampleBankFiles::ListBanks(folder))
+            if (std::find(mIgnoredBanks.begin(), mIgnoredBanks.end(), bank) == mIgnoredBanks.end())
+                banks.push_back(std::move(bank));
+        return banks;
+    };
     // The additional entry comes before the factory banks, also when there
-    // are none; the default user bank before the other user banks.
-    if (mIsFactoryList && !mAdditionalElementName.empty())
-        AddItem(new SampleBrowserItem(mAdditionalElementName, true, true, true, false, false));
+    // are none.
+    if (mListFactoryBanks) {
+        if (!mAdditionalElementName.empty())
+            AddItem(new SampleBrowserItem(mAdditionalElementName, true, true, true, false, false));
+        for (const std::string& bank : listed(CategoryFolder(true)))
+            AddItem(new SampleBrowserItem(bank, true, true, true, false, false));
+    }
+    if (!mListUserBanks)
+        return;
+    const std::string users = CategoryFolder(false);
+    std::error_code ec;
+    fs::create_directories(SampleBankFiles::PathFromUtf8(users), ec);
+    if (!ec && !mDefaultUserBank.empty())
+        fs::create_directories(SampleBankFiles::PathFromUtf8(SampleBankFiles::JoinPath({users, mDefaultUserBank})), ec);
+    if (ec) {
+        KLOG("sample", kLogError, "Failed to create sample default user bank directory: ", ec.message());
+        return;
+    }
+    // The default user bank right after the factory banks, the others after it.
     const std::size_t first = mItems.size();
-    for (const std::string& bank : SampleBankFiles::ListBanks(category))
-    {
-        if (std::find(mIgnoredBanks.begin(), mIgnoredBanks.end(), bank) != mIgnoredBanks.end())
-            continue;
-        const bool removable = !mIsFactoryList && bank != mDefaultUserBank;
-        auto* item = new SampleBrowserItem(bank, mIsFactoryList, mIsFactoryList, true, false, removable);
-        if (removable)
-            item->SetContainer(this);
+    for (const std::string& bank : listed(users)) {
+        const bool removable = bank != mDefaultUserBank;
+        auto* item = new SampleBrowserItem(bank, false, false, true, false, removable);
+        item->SetContainer(this);
         AddItem(item);
-        if (mIsUserList && bank == mDefaultUserBank && mItems.size() - 1 > first)
+        if (!removable && mItems.size() - 1 > first)
             std::rotate(mItems.begin() + static_cast<std::ptrdiff_t>(first), mItems.end() - 1, mItems.end());
     }
 }
@@ -543,10 +554,13 @@ void SampleBankList::ChooseItem(SampleBrowserItem* item)
     if (item == nullptr)
         return;
     const std::string name = item->GetName();
-    if (mOwner != nullptr)
+    if (mOwner != nullptr) {
         mOwner->OnBankChosen(name);
-    SelectByName(name);
+        SelectByName(name);
+    }
     BringIntoView(item);
+    if (!hasKeyboardFocus(false))
+        grabKeyboardFocus();
 }
 
 std::string SampleBankList::GetDeleteConfirmationText(const std::string& name)

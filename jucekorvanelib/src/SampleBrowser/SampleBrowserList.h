@@ -222,26 +222,28 @@ public:
     bool keyPressed(const juce::KeyPress& key) override;
 
     void SetOwner(Owner* owner) { mOwner = owner; }
+    // Which banks the list holds: the factory banks, then the user banks
+    // (both by default; the sample browser gives each of its two lists one).
     void SetRoles(bool factory, bool user)
     {
-        mIsFactoryList = factory;
-        mIsUserList = user;
+        mListFactoryBanks = factory;
+        mListUserBanks = user;
     }
     void SetDefaultUserBank(const std::string& bank) { mDefaultUserBank = bank; }
     void SetBankSubfolder(const std::string& subfolder) { mBankSubfolder = subfolder; }
     void SetAdditionalElementName(const std::string& name) { mAdditionalElementName = name; }
-    bool IsFactoryList() const { return mIsFactoryList; }
-    bool IsUserList() const { return mIsUserList; }
-    // The category folder the rows come from, under the list's folder.
-    std::string CategoryFolder() const;
+    bool IsFactoryList() const { return mListFactoryBanks; }
+    bool IsUserList() const { return mListUserBanks; }
+    // The folder of the factory or of the user banks, under the list's folder.
+    std::string CategoryFolder(bool factory) const;
     std::vector<std::string> mIgnoredBanks;
 
 private:
     Owner* mOwner = nullptr;
     std::string mDefaultUserBank;
     std::string mBankSubfolder;
-    bool mIsFactoryList = false;
-    bool mIsUserList = false;
+    bool mListFactoryBanks = true;
+    bool mListUserBanks = true;
 };
 
 } // namespace Korvane::JuceKorvaneLib

@@ -217,6 +217,7 @@ void QuirvelController::CreatePresetBrowserController(const std::string& databas
     browser->SetPresetIndex(JuceKorvaneLib::MakePresetDatabaseIndex(databaseFolder));
     browser->SetPlaylistController(JuceKorvaneLib::MakeBrowserPlaylistController(*browser, manager));
     GiveBrowserAnnouncer(*browser);
+    GiveBrowserKeyboard(*browser);
     manager->SetPresetBrowserController(std::move(browser));
 }
 

@@ -924,6 +924,7 @@ void BaseController::CreatePresetBrowserController(const std::string& databaseFo
     browser->SetPresetIndex(JuceKorvaneLib::MakePresetDatabaseIndex(databaseFolder));
     browser->SetPlaylistController(JuceKorvaneLib::MakeBrowserPlaylistController(*browser, mPresetManager.get()));
     GiveBrowserAnnouncer(*browser);
+    GiveBrowserKeyboard(*browser);
     mPresetManager->SetPresetBrowserController(std::move(browser));
 }
 

@@ -369,6 +369,9 @@ public:
     std::optional<ParamListInfo> GetParamListInfo(uint32_t id) override;
     // Whether the running product is of kind 9 (an effect).
     virtual bool IsProductKind9() const;
+    // The preset browser's events reach the plug-in here; this product does
+    // not act on them.
+    virtual bool OnBrowserEvent() { return false; }
     // Marks part slot `slot` (1 and up) active when it holds an instrument.
     void SetSlotActive(uint32_t slot, int32_t instrumentId);
 
@@ -715,6 +718,9 @@ public:
     // The browser over the preset database speaks its browsing through this
     // controller's announcements, while the accessibility setting is on.
     void GiveBrowserAnnouncer(JuceKorvaneLib::PresetBrowserController& browser);
+    // The browse tree of the browser shows on the connected keyboard's
+    // display and tells it when browsing ends.
+    void GiveBrowserKeyboard(JuceKorvaneLib::PresetBrowserController& browser);
     // Whether the instance offers the sound store and its previews: read
     // when the preset manager gets its browser controller, by the store's
     // pack refresh and when processing is set up (true adds the preview

@@ -35,6 +35,7 @@
 #include "wrapperlib/KorvaneProcessor/UrlAudioStreamer.h"
 #include "wrapperlib/Remote/RemoteController.h"
 #include "wrapperlib/VST3/BaseController.h"
+#include "wrapperlib/Midi/ControllerDisplayTexts.h"
 #include "wrapperlib/actions/MidiParamNumberWriters.h"
 #include "wrapperlib/Midi/ControllerOutputConfig.h"
 #include "wrapperlib/Midi/Controllers/SysexBrowserTree.h"
@@ -280,6 +281,22 @@ void BaseController::SetUrlAudioStreamer(std::unique_ptr<UrlAudioStreamer> strea
         mUrlAudioStreamer->Prepare(mPreviewBlockSize, mPreviewSampleRate);
         mPreviewForAudio.store(mUrlAudioStreamer.get());
     }
+}
+
+void BaseController::GiveBrowserKeyboard(JuceKorvaneLib::PresetBrowserController& browser)
+{
+    // The output manager may come and go: each hook looks it up when called.
+    JuceKorvaneLib::KeyboardBrowseHooks hooks;
+    hooks.show = [this](const JuceKorvaneLib::BrowseDisplay& display) {
+        if (mOutputHW)
+            mOutputHW->ShowBrowseEntry({display.value, display.title, display.detail, display.isCurrent});
+    };
+    hooks.browsingEnded = [this] {
+        if (mOutputHW)
+            mOutputHW->SetBrowsingMode(false);
+    };
+    hooks.likedMark = [] { return std::string(kLikedPresetMarker); };
+    browser.SetKeyboardBrowseHooks(std::move(hooks));
 }
 
 void BaseController::SetOutputHWManager(std::unique_ptr<OutputHWManager> manager)

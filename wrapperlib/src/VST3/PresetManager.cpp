@@ -414,6 +414,17 @@ void PresetManager::EndUndoTransaction()
         mController->EndPresetChange();
 }
 
+bool PresetManager::NotifyBrowserEvent()
+{
+    return mController != nullptr && mController->OnBrowserEvent();
+}
+
+void PresetManager::SelectMidiController(const std::string& name)
+{
+    if (mController != nullptr)
+        mController->SelectMidiControllerByName(name);
+}
+
 bool PresetManager::CanSaveCurrentPreset()
 {
     return !GetCurrentPreset().mId.mIsFactory || IsSoundDesignMode();

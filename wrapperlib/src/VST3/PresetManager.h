@@ -51,6 +51,8 @@ public:
     void AddUsageEvent(const std::string& category, const std::string& event, const nlohmann::json& content,
                        int32_t revision) override;
     bool IsSoundDesignMode() override { return mModeFlags.soundDesignMode; }
+    bool NotifyBrowserEvent() override;
+    void SelectMidiController(const std::string& name) override;
     void SetSoundDesignMode(int32_t mode) override;
     bool IsSoundDesignModeFilePresent() override { return mModeFlags.soundDesignFilePresent; }
     bool IsValidatorMode() override { return mModeFlags.validatorMode; }

@@ -89,6 +89,8 @@ TEST_F(BrowseTreeTest, TheEncoderWalksIntoATypeItsSubtypesAndTheResultList)
 {
     controller->SetKeyboardOptions({.presetsInTree = true});
     controller->StartBrowsing();
+    // The browsing parameter: 0 while the keyboard browses, 1 once it stops.
+    EXPECT_EQ(manager.browsingValues, std::vector<float>{0.0f});
     ASSERT_EQ(shown.size(), 1U);
     EXPECT_EQ(shown.back(), (BrowseDisplay{"Types", "Root", "", false}));
     EXPECT_TRUE(controller->IsKeyboardBrowsing());
@@ -120,6 +122,7 @@ TEST_F(BrowseTreeTest, TheEncoderWalksIntoATypeItsSubtypesAndTheResultList)
     EXPECT_FALSE(controller->IsKeyboardBrowsing());
     EXPECT_EQ(controller->GetBrowseCurrent(), nullptr);
     EXPECT_EQ(controller->GetDisplay(), BrowseDisplay{});
+    EXPECT_EQ(manager.browsingValues.back(), 1.0f);
 }
 
 TEST_F(BrowseTreeTest, ALoneSubtypeIsEnteredByItselfAndGoingBackSkipsIt)
@@ -217,20 +220,23 @@ TEST_F(BrowseTreeTest, HardwareCategoryButtonsSelectATypeOrMultiAndLoadTheFirstM
         std::vector<std::string> types;
         std::vector<std::string> variations;
         std::string loaded;
+        float category;
     };
     const Case cases[] = {
-        {"button 5 is Bass", 0, 5, {"Bass"}, {}, "bass reese"},
-        {"button 4 is Pad", 5, 4, {"Pad"}, {}, "pad warm"},
-        {"the lit button again clears it", 5, 5, {}, {}, "bass reese"},
-        {"button 9 is Multi among the instruments", 0, 9, {}, {"Multi"}, ""},
+        {"button 5 is Bass", 0, 5, {"Bass"}, {}, "bass reese", 5.0f},
+        {"button 4 is Pad", 5, 4, {"Pad"}, {}, "pad warm", 4.0f},
+        {"the lit button again clears it", 5, 5, {}, {}, "bass reese", 0.0f},
+        {"button 9 is Multi among the instruments", 0, 9, {}, {"Multi"}, "", 9.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         manager.requests.clear();
+        manager.categoryValues.clear();
         EXPECT_TRUE(controller->SelectHardwareCategory(c.current, c.requested));
         EXPECT_EQ(controller->GetTypesController().GetSelectedItems(), c.types);
         EXPECT_EQ(controller->GetVariationsController().GetSelectedItems(), c.variations);
         EXPECT_EQ(LastRequestedName(), c.loaded);
+        EXPECT_EQ(manager.categoryValues, std::vector<float>{c.category});
     }
 }
 

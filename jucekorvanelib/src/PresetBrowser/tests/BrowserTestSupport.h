@@ -95,8 +95,13 @@ struct RecordingManager : BasicPresetManager
     {
         events.push_back(category + "/" + event + "/" + content.dump());
     }
+    // The browsing and category parameters as the browser sets them.
+    void SetReservedParam11(float value) override { browsingValues.push_back(value); }
+    void SetReservedParam12FromIndex(float index) override { categoryValues.push_back(index); }
     std::vector<PresetLoadRequest> requests;
     std::vector<std::string> events;  // category/event/content
+    std::vector<float> browsingValues;
+    std::vector<float> categoryValues;
 };
 
 // A temporary presets folder with its database and a browser controller.

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -592,9 +593,10 @@ TEST_F(SampleBrowserTest, RowsTakeTheListsLookAndTheSelectedOneItsColours)
     EXPECT_EQ(look(2), (std::vector<uint32_t>{0xFF808080u, 0xFF101010u}));
 }
 
-// The bank lists: the additional entry first, the default user bank first
-// among the user banks, entries sized by the width, Down wrapping and Up
-// stopping at the first entry.
+// The bank lists: the additional entry first, then the factory banks, then
+// the default user bank and the other user banks; only user banks other than
+// the default one can be removed; entries sized by the width, Down wrapping
+// and Up stopping at the first entry.
 TEST(SampleBrowserListsTest, BankEntriesOrderLayoutAndKeys)
 {
     BuilderTest::EnsureToolkit();
@@ -606,29 +608,40 @@ TEST(SampleBrowserListsTest, BankEntriesOrderLayoutAndKeys)
 
     struct Case
     {
-        bool factory;
+        std::optional<std::pair<bool, bool>> roles;  // none: the list's own default
         Strings entries;
+        Strings removable;
     };
     const Case cases[] = {
-        {true, {"All", "Keys", "Pads"}},
-        {false, {"Zed", "A", "b"}},
+        {std::pair{true, false}, {"All", "Keys", "Pads"}, {}},
+        {std::pair{false, true}, {"Zed", "A", "b"}, {"A", "b"}},
+        {std::nullopt, {"All", "Keys", "Pads", "Zed", "A", "b"}, {"A", "b"}},
     };
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(c.entries.size() * 10 + (c.roles && c.roles->first ? 1 : 0));
         SampleBankList banks("banks");
-        banks.SetRoles(c.factory, !c.factory);
+        if (c.roles)
+            banks.SetRoles(c.roles->first, c.roles->second);
         banks.SetDefaultUserBank("Zed");
         banks.SetAdditionalElementName("All");
         banks.setSize(400, 100);
-        banks.SetFolder(root.Str(), true, c.factory, false);
+        banks.SetFolder(root.Str(), true, true, false);
         Strings names;
+        Strings removable;
         for (const SampleBrowserItem* item : banks.GetItems())
+        {
             names.push_back(item->GetName());
-        EXPECT_EQ(names, c.entries) << c.factory;
+            if (item->GetRemoveButton() != nullptr)
+                removable.push_back(item->GetName());
+        }
+        EXPECT_EQ(names, c.entries);
+        EXPECT_EQ(removable, c.removable);
         // 68 high (0.17 of 400), 81 apart, 366 wide; one empty step below.
-        ASSERT_EQ(banks.GetItems().size(), 3u);
+        const auto n = static_cast<int64_t>(banks.GetItems().size());
+        ASSERT_GE(n, 3);
         EXPECT_EQ(banks.GetItems()[1]->getBounds(), juce::Rectangle<int>(0, 81, 366, 68));
-        EXPECT_EQ(banks.getHeight(), 4 * 81);
+        EXPECT_EQ(banks.getHeight(), static_cast<int>(n + 1) * 81);
 
         struct Key
         {
@@ -636,13 +649,13 @@ TEST(SampleBrowserListsTest, BankEntriesOrderLayoutAndKeys)
             int key;
             int64_t to;
         };
-        for (const Key k : {Key{-1, juce::KeyPress::downKey, 0}, Key{2, juce::KeyPress::downKey, 0},
+        for (const Key k : {Key{-1, juce::KeyPress::downKey, 0}, Key{n - 1, juce::KeyPress::downKey, 0},
                             Key{1, juce::KeyPress::downKey, 2}, Key{-1, juce::KeyPress::upKey, 0},
                             Key{2, juce::KeyPress::upKey, 1}, Key{0, juce::KeyPress::upKey, 0}})
         {
             banks.SelectByName(k.from < 0 ? std::string() : banks.GetItems()[static_cast<std::size_t>(k.from)]->GetName());
             EXPECT_TRUE(banks.keyPressed(juce::KeyPress(k.key)));
-            EXPECT_EQ(banks.GetSelectedIndex(), k.to) << c.factory << " " << k.from << " " << k.key;
+            EXPECT_EQ(banks.GetSelectedIndex(), k.to) << k.from << " " << k.key;
         }
     }
 }

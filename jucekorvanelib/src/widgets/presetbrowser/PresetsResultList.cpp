@@ -484,13 +484,17 @@ bool PresetsResultList::ShowDeleteConfirmation(size_t count)
     return true;
 }
 
+void PresetsResultList::SetStatusText(const std::string& context, int count)
+{
+    mStatusText = (context.empty() ? std::string() : context + " presets, ") + std::to_string(count) + " presets found";
+    SetAccessibilityTexts(mStatusText, GetComponentName(), {}, hasKeyboardFocus(false));
+}
+
 void PresetsResultList::UpdateScreenReaderTexts(const std::string& context, bool force)
 {
     const std::vector<int>& selection = GetSelection();
     if (selection.empty()) {
-        const std::string title =
-            (context.empty() ? std::string() : context + " presets, ") + std::to_string(GetNumRows()) + " presets found";
-        SetAccessibilityTexts(title, GetComponentName(), {}, hasKeyboardFocus(false));
+        SetStatusText(context, GetNumRows());
         return;
     }
     const int s = selection.back();

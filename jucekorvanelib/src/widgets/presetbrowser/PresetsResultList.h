@@ -33,6 +33,7 @@ class PresetBrowserModel;
 struct SBrowserRow
 {
     std::array<std::string, 3> texts;
+    bool multi = false;  // a multi preset of two parts
     bool liked = false;
     bool featured = false;
     std::string GetCellText(int column) const
@@ -124,6 +125,10 @@ public:
     // with that message). False without a text-input popup.
     bool AskNewBankName(std::function<bool(const std::string& name, std::string& message)> validate);
     void UpdateScreenReaderTexts(const std::string& context, bool force);
+    // The status line a screen reader reads on the list: what the list shows
+    // (a bank, a tag; may be empty) and how many presets were found.
+    void SetStatusText(const std::string& context, int count);
+    const std::string& GetStatusText() const { return mStatusText; }
 
     // ---- ISRows ----
     void OnRowsChanged() override;
@@ -153,6 +158,7 @@ protected:
     std::string EntryPath(int row) const;
 
     bool mPlaylistsMenu = true;
+    std::string mStatusText;
     int mColumnMode = 2;
     std::unique_ptr<PresetsResultListController> mController;
     IPresetManager* mManager = nullptr;

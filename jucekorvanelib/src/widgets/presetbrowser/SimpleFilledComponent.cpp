@@ -1098,12 +1098,16 @@ void SimpleFilledComponent::HighlightItem(size_t index)
 {
     if (index >= mItemButtons.size())
         return;
+    // The highlighted item looks and reacts as under the mouse (its hover
+    // image, a group's enter); the one before it as the mouse left it.
     EditableButton& b = *mItemButtons[index];
     b.SetHoverState(true);
+    b.Invoke<void(int)>("SimulateMouseHover", 1);
     b.repaint();
     if (mHighlightValid && mHighlightedIndex != static_cast<int>(index))
         if (EditableButton* previous = GetItemButton(static_cast<size_t>(mHighlightedIndex))) {
             previous->SetHoverState(false);
+            previous->Invoke<void(int)>("SimulateMouseHover", 0);
             previous->repaint();
         }
     mHighlightedIndex = static_cast<int>(index);

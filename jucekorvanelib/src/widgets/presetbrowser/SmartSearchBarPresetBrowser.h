@@ -42,6 +42,9 @@ public:
     // The suggestions for the text, or none for an empty one.
     void RefreshResults();
     void ValidateSearch();
+    // The browser tells the bar when a preset of the list was chosen.
+    void SetPresetChosen(bool chosen) { mPresetChosen = chosen; }
+    bool IsPresetChosen() const { return mPresetChosen; }
 
     // ---- SmartComponent / TextBox ----
     void InitAfterAllGUILoaded() override;
@@ -70,6 +73,7 @@ private:
     DeclarativeUI::SShared* mShared = nullptr;
     SimpleFilledComponent* mActiveFilters = nullptr;
     SearchResultDialog* mDialog = nullptr;
+    bool mPresetChosen = false;
     boost::signals2::signal<void()> mFilterValidatedVoid;
     boost::signals2::signal<void(int)> mFilterValidated;
     boost::signals2::signal<void()> mDeleteKeyPressed;

@@ -737,7 +737,8 @@ void BrowserToolbarPreset::ShowPackInBrowser(const std::string& pack, bool flag)
     DatabaseBrowserController& controller = GetController();
     if (controller.GetPacksController().GetSelectedItems().empty())
         return;
-    mPresetBrowser->Invoke<void(const std::string&, int)>("SelectPack", pack, flag ? 1 : 0);
+    if (IPresetBrowserView* view = controller.GetBrowserView())
+        view->SelectPack(pack, flag);
 }
 
 void BrowserToolbarPreset::OnPresetButtonClicked()

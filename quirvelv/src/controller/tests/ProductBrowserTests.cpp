@@ -15,6 +15,8 @@
 #include "jucekorvanelib/DeclarativeUI/UIBuilder.h"
 #include "jucekorvanelib/Preset/BasicPresetManager.h"
 #include "jucekorvanelib/Preset/PresetRegistration.h"
+#include "jucekorvanelib/PresetBrowser/DatabaseBrowserController.h"
+#include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
 #include "jucekorvanelib/SoundDesignManager/SoundDesignerWindow.h"
 #include "QuirvelController.h"
 #include "QuirvelPresetBrowserController.h"
@@ -85,6 +87,29 @@ TEST_F(ProductBrowserTest, TheProductAloneUntilTheDatabaseNamesOthers)
 
     kept->SetInstrumentNames({"Quirvel", "12", "30"});
     EXPECT_EQ(Counts(), std::make_pair(4.0, 3.0));  // variations 0, 12 and 30
+}
+
+// The product's browser over its preset database: the keyboard's browse
+// tree follows the options of the chosen keyboard and shows on its display,
+// with the keyboard's mark of a liked preset.
+TEST_F(ProductBrowserTest, TheKeyboardsBrowseTreeTakesTheKeyboardsOptionsAndDisplay)
+{
+    auto browser = std::make_unique<Quirvel::QuirvelPresetBrowserController>(*mManager, mFolder, *mController);
+    browser->SetPresetIndex(JuceKorvaneLib::MakePresetDatabaseIndex(mFolder / "db"));
+    mController->GiveBrowserKeyboard(*browser);
+    browser->SetControllerOptions({true, false, false, true, false, false, false});
+    auto* tree = dynamic_cast<JuceKorvaneLib::DatabaseBrowserController*>(
+        browser->GetPresetIndex() != nullptr ? browser->GetPresetIndex()->GetBrowserController() : nullptr);
+    ASSERT_NE(tree, nullptr);
+    EXPECT_TRUE(tree->GetKeyboardOptions().presetsInTree);
+    EXPECT_TRUE(tree->GetKeyboardOptions().loadOnPress);
+    EXPECT_FALSE(tree->GetKeyboardOptions().backItem);
+    const JuceKorvaneLib::KeyboardBrowseHooks& hooks = tree->GetKeyboardBrowseHooks();
+    ASSERT_TRUE(hooks.show && hooks.browsingEnded && hooks.likedMark);
+    EXPECT_EQ(hooks.likedMark(), "F ");
+    // Without a keyboard's output nothing is shown, and nothing breaks.
+    hooks.show({"Bass", "Types", "", false});
+    hooks.browsingEnded();
 }
 
 // The window that the preset toolbar's menu opens through the controller.

@@ -43,7 +43,7 @@ const std::string kListLook =
     "text-active-color=\"0xFFFFFFFF\" text-color-grey=\"0xFF9A9A9A\" bg-color=\"0xFF101418\" "
     "text-color=\"0xFFE8E8E8\"";
 
-std::string Layout(bool packs = true)
+std::string Layout(bool packs = true, const std::string& extra = "")
 {
     return "<rootnode><components x=\"0\" y=\"0\" w=\"800\" h=\"600\">"
            "<message-popup title=\"MessagePopup\" x=\"0\" y=\"0\" w=\"300\" h=\"150\">"
@@ -76,8 +76,8 @@ std::string Layout(bool packs = true)
            "<presetbrowserresultlist title=\"PRL Body\" x=\"0\" y=\"150\" w=\"800\" h=\"20\" " +
            kListLook +
            "/>"
-           "<button title=\"Liked Sounds Button\" x=\"700\" y=\"0\" w=\"80\" h=\"20\"/>"
-           "</presetbrowser></components></rootnode>";
+           "<button title=\"Liked Sounds Button\" x=\"700\" y=\"0\" w=\"80\" h=\"20\"/>" +
+           extra + "</presetbrowser></components></rootnode>";
 }
 
 struct LoadRecorder : BasicPresetManager
@@ -125,9 +125,9 @@ protected:
         startScan.WaitForScan();
         builder->GetShared().mPresetManager = &manager;
     }
-    bool BuildBrowser(bool packs = true)
+    bool BuildBrowser(bool packs = true, const std::string& extra = "")
     {
-        if (!Build(Layout(packs)))
+        if (!Build(Layout(packs, extra)))
             return false;
         browser = dynamic_cast<PresetBrowser*>(Comp("Browser"));
         EXPECT_NE(browser, nullptr);
@@ -247,6 +247,181 @@ TEST_F(BrowserWidgetTest, TheLikedPageIsTheViewModeTheHostKeeps)
     builder->GetShared().mPresetManager = &manager;
     ASSERT_TRUE(BuildBrowser()) << Error();
     EXPECT_EQ(RowNames(), (std::vector<std::string>{"Rhodes"}));
+}
+
+// The list shows the preset manager's current preset selected, and the
+// model takes it as its current one; not a playlist's preset, nor a state
+// the host restored once it was changed, nor a preset of another bank than
+// those the bank filter holds.
+TEST_F(BrowserWidgetTest, TheCurrentPresetsRowFollowsPlaylistsRestoredStatesAndTheBankFilter)
+{
+    ASSERT_TRUE(BuildBrowser()) << Error();
+    const std::vector<std::string> names = RowNames();
+    const auto rhodes = static_cast<int>(std::find(names.begin(), names.end(), "Rhodes") - names.begin());
+    ASSERT_LT(rhodes, 3);
+    struct Case
+    {
+        const char* what;
+        int32_t playlist;
+        bool restored;
+        bool modified;
+        std::vector<std::string> banks;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"plain", 0, false, false, {}, true},
+        {"playlist preset", 3, false, false, {}, false},
+        {"restored, modified", 0, true, true, {}, false},
+        {"restored, unchanged", 0, true, false, {}, true},
+        {"changed, not restored", 0, false, true, {}, true},
+        {"its bank filtered", 0, false, false, {"Keys Bank"}, true},
+        {"another bank filtered", 0, false, false, {"Factory"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PresetBrowserModel& model = database->GetModel();
+        model.ResetCurrentPreset();
+        database->GetPacksController().SetSelectedItems(c.banks, false);
+        const PresetListEntry entry = model.GetEntries()[static_cast<size_t>(rhodes)];
+        PresetData current;
+        current.mId = entry.identity;
+        current.mId.mPlaylistPreset = c.playlist;
+        current.mId.mTransientFlag1 = c.restored;
+        manager.SetCurrentPreset(current, std::filesystem::path(entry.path).wstring(), 0);
+        manager.SetModified(c.modified);
+        browser->UpdateResultListToCurrentPreset();
+        EXPECT_EQ(browser->GetResultList()->GetSelection(),
+                  c.shown ? std::vector<int>{rhodes} : std::vector<int>{});
+        EXPECT_EQ(model.GetCurrentIndex(), c.shown ? rhodes : -1);
+        EXPECT_EQ(model.GetCurrentPreset().mName, c.shown ? "Rhodes" : "");
+    }
+    manager.SetModified(false);
+}
+
+// The rows: the third column's product choice names the instrument, and a
+// multi preset of two parts is marked.
+TEST_F(BrowserWidgetTest, RowsCarryTheProductNameAndTheMultiMark)
+{
+    ASSERT_TRUE(BuildBrowser()) << Error();
+    auto& entries = database->GetModel().GetEntries();
+    ASSERT_EQ(entries.size(), 3u);
+    PresetDataId& multi = entries[0].identity;
+    multi.mMode = PresetDataId::eMode_Multi;
+    multi.mInstrumentId = 60;
+    multi.mInstrumentPart1 = 66;
+    multi.mInstrumentPart2 = 66;
+    // One part only: not a multi of two parts.
+    entries[1].identity.mMode = PresetDataId::eMode_Multi;
+    entries[1].identity.mInstrumentId = 60;
+    entries[1].identity.mInstrumentPart1 = 66;
+    browser->GetResultHeader()->GetColumns()[2].choice = 2;
+    std::vector<SBrowserRow> rows;
+    browser->FillResultRows(rows);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(std::vector<bool>({rows[0].multi, rows[1].multi, rows[2].multi}),
+              std::vector<bool>({true, false, false}));
+    EXPECT_EQ(rows[2].texts[2], database->GetInstrumentDisplayName(entries[2]));
+    EXPECT_EQ(rows[2].texts[2], "Quirvel V");
+}
+
+// A sort by a column ends featured-first (its toggle goes off) and the random
+// order; featured-first turned on clears the header's sort column.
+TEST_F(BrowserWidgetTest, SortingEndsFeaturedFirstAndTheRandomOrder)
+{
+    ASSERT_TRUE(BuildBrowser()) << Error();
+    PresetsResultListHeader& header = *browser->GetResultHeader();
+    ASSERT_NE(header.GetFeaturedButton(), nullptr);
+    header.SetSortColumn(1);
+    header.GetFeaturedButton()->SetToggleState(true);
+    header.NotifyFeaturedToggled(true, true);
+    EXPECT_EQ(header.GetSortColumn(), 0);
+    ASSERT_TRUE(browser->Invoke<void(int)>("SetRandomPresetMode", 1));
+    ASSERT_TRUE(database->IsRandomOrder());
+    auto& state = database->GetModel().GetQueryState();
+    ASSERT_TRUE(state.flag2);
+
+    browser->OnSortChanged(1, 0, false);
+    EXPECT_FALSE(state.flag2);
+    EXPECT_FALSE(header.GetFeaturedButton()->GetToggleState());
+    EXPECT_FALSE(database->IsRandomOrder());
+    EXPECT_EQ(state.sortColumn, 2);
+    float featured = -1.0f;
+    ASSERT_TRUE(manager.GetPreference("Pref_presetbrowserresultlist_featured", featured));
+    EXPECT_EQ(featured, 0.0f);
+}
+
+// A bank chosen by name (the toolbar's way into the browser) filters the
+// list by it and gives the list its status line.
+TEST_F(BrowserWidgetTest, ABankChosenByNameFiltersTheListAndSetsItsStatus)
+{
+    ASSERT_TRUE(BuildBrowser()) << Error();
+    std::vector<std::string> banks;
+    boost::signals2::scoped_connection wire =
+        Listen<void(const std::string&)>(*browser, "SetBankName", [&](const std::string& b) { banks.push_back(b); });
+    IPresetBrowserView* view = database->GetBrowserView();
+    ASSERT_EQ(view, static_cast<IPresetBrowserView*>(browser));
+    view->SelectPack("Keys Bank", true);
+    EXPECT_EQ(database->GetPacksController().GetSelectedItems(), std::vector<std::string>{"Keys Bank"});
+    EXPECT_EQ(RowNames().size(), 2u);
+    EXPECT_EQ(banks, std::vector<std::string>{"Keys Bank"});
+    EXPECT_EQ(browser->GetResultList()->GetStatusText(), "Keys Bank presets, 2 presets found");
+}
+
+// A controller keyboard browses through the tree of the browser's
+// categories: the keyboard's options and display reach it through the
+// browser controller, a category jump presses the browser's filter button of
+// that category and shows the category on the keyboard, and the keyboard's
+// characteristics are the genres.
+TEST_F(BrowserWidgetTest, KeyboardBrowsingPressesTheBrowsersButtonsAndShowsOnTheKeyboard)
+{
+    const std::string buttons = "<button title=\"Types Filter Button\" x=\"0\" y=\"500\" w=\"60\" h=\"20\"/>"
+                                "<button title=\"Characteristics Filter Button\" x=\"70\" y=\"500\" w=\"60\" h=\"20\"/>"
+                                "<button title=\"Packs Filter Button\" x=\"140\" y=\"500\" w=\"60\" h=\"20\"/>";
+    ASSERT_TRUE(BuildBrowser(true, buttons)) << Error();
+    std::vector<BrowseDisplay> shown;
+    KeyboardBrowseHooks hooks;
+    hooks.show = [&](const BrowseDisplay& d) { shown.push_back(d); };
+    browserController->SetKeyboardBrowseHooks(hooks);
+    browserController->SetControllerOptions({true, false, true, false, false, false, true});
+    EXPECT_TRUE(database->GetKeyboardOptions().presetsInTree);
+    EXPECT_TRUE(database->GetKeyboardOptions().backItem);
+    EXPECT_TRUE(database->GetKeyboardOptions().browserFlag);
+    EXPECT_FALSE(database->GetKeyboardOptions().loadOnPress);
+
+    // The browser keeps its panels closed; the keyboard's tree has the
+    // categories all the same.
+    std::vector<std::string> top;
+    for (const auto& child : database->GetBrowseRoot().children)
+        top.push_back(child->name);
+    EXPECT_EQ(top, (std::vector<std::string>{"Types", "My Favorites", "Characteristics", "Sound Banks"}));
+
+    struct Jump
+    {
+        int32_t category;
+        const char* button;
+        const char* title;
+    };
+    for (const Jump j : {Jump{SearchFilters::kTypes, "Types Filter Button", "Types"},
+                         Jump{SearchFilters::kSoundBanks, "Packs Filter Button", "Sound Banks"},
+                         Jump{SearchFilters::kCharacteristics, "Characteristics Filter Button", "Characteristics"}}) {
+        SCOPED_TRACE(j.title);
+        auto* button = dynamic_cast<Button*>(Comp(j.button));
+        ASSERT_NE(button, nullptr);
+        ASSERT_FALSE(button->GetToggleState());
+        shown.clear();
+        database->SetCurrentFilterCategory(j.category);
+        EXPECT_TRUE(button->GetToggleState());
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown.back().title, j.title);
+    }
+    EXPECT_EQ(database->GetCharacteristicsController().activeGroup, "Genres");
+
+    // A new editor: the old buttons are let go, the new ones pressed.
+    NewBuilder();
+    builder->GetShared().mPresetManager = &manager;
+    ASSERT_TRUE(BuildBrowser(true, buttons)) << Error();
+    database->SetCurrentFilterCategory(SearchFilters::kTypes);
+    EXPECT_TRUE(dynamic_cast<Button*>(Comp("Types Filter Button"))->GetToggleState());
 }
 
 // Clearing all filters empties the type filter, shows every preset again
@@ -600,6 +775,11 @@ TEST_F(BrowserWidgetTest, HeaderChoicesAreKeptAmongThePreferences)
     EXPECT_EQ(third.title, third.choices[1]);
     ASSERT_FALSE(browser->GetResultList()->GetRows().empty());
     EXPECT_NE(browser->GetResultList()->GetRows().front().texts[2], "Bob");
+    // And the kept toggles: liked first on, featured first off.
+    EXPECT_TRUE(browser->GetResultHeader()->GetFavoritesButton()->GetToggleState());
+    EXPECT_FALSE(browser->GetResultHeader()->GetFeaturedButton()->GetToggleState());
+    EXPECT_TRUE(database->GetModel().GetQueryState().flag1);
+    EXPECT_FALSE(database->GetModel().GetQueryState().flag2);
 }
 
 struct HeaderRecorder : PresetsResultListHeader::IListener

@@ -353,6 +353,32 @@ TEST_F(FilledListTest, ArrowKeysMoveTheFocusWithinTheListAndTabLeavesIt)
     root->removeFromDesktop();
 }
 
+// The item the keyboard's browsing highlights is entered as by the mouse
+// (its group counts the mouse inside), the one highlighted before is left.
+TEST_F(FilledListTest, TheHighlightedItemIsEnteredAsByTheMouseAndThePreviousOneLeft)
+{
+    SimpleFilledComponent* list = BuildList(R"(item-h="20")");
+    ASSERT_NE(list, nullptr);
+    list->FillWithNames({"Bass", "Keys", "Pad"}, false, true);
+    const auto inside = [list] {
+        std::vector<bool> in;
+        for (size_t i = 0; i < 3; ++i)
+            in.push_back(list->GetItemButton(i)->IsInside());
+        return in;
+    };
+    // The group hears its enters and exits through the message loop.
+    const auto deliveredUntil = [&inside](const std::vector<bool>& wanted) {
+        const auto deadline = juce::Time::getMillisecondCounter() + 3000;
+        while (inside() != wanted && juce::Time::getMillisecondCounter() < deadline)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(2);
+        return inside();
+    };
+    list->HighlightItem(1, 0.0f);
+    EXPECT_EQ(deliveredUntil({false, true, false}), (std::vector<bool>{false, true, false}));
+    list->HighlightItem(2, 0.0f);
+    EXPECT_EQ(deliveredUntil({false, false, true}), (std::vector<bool>{false, false, true}));
+}
+
 TEST_F(FilledListTest, SlotsAndBadBoundsNeverThrowIntoTheToolkit)
 {
     LogCapture log;
