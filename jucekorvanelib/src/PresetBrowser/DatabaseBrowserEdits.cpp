@@ -26,6 +26,7 @@
 #include "jucekorvanelib/PresetBrowser/DatabaseBrowserController.h"
 #include "jucekorvanelib/PresetBrowser/PresetPaths.h"
 #include "jucekorvanelib/UserPresets/IPlaylistController.h"
+#include "platform/PackContentService.h"
 
 namespace Korvane::JuceKorvaneLib {
 
@@ -742,7 +743,11 @@ void DatabaseBrowserController::DeletePackPresetsAndFiles(const std::string& nam
     const fs::path picture = GetPacksImagesFolder() / (name + ".png");
     juce::ImageCache::releaseUnusedImages();
     removeIfThere(picture, false);
-    removeIfThere(root.parent_path() / kSharedFolderName / name, true);
+    // Only a store pack owns a folder of the shared folder; a user bank may
+    // bear the name of one of the product's own folders there ("x64",
+    // "images", ...), which must survive the bank.
+    if (Platform::IsPackName(name))
+        removeIfThere(root.parent_path() / kSharedFolderName / name, true);
     for (const std::string& product : products) {
         removeIfThere(root / product / kFactoryFolderName / name, false);
         removeIfThere(root / product / kUserFolderName / name, false);

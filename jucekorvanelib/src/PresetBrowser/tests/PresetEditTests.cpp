@@ -1,6 +1,7 @@
 // Changes to presets and banks through the browser controller over small
 // real databases and real preset files: favourites, information edits,
 // user packs, deletes, bank renames and pictures, and the save checks.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -529,6 +530,35 @@ TEST_F(PresetEditTest, DeletingBanksRemovesFilesRowsAndPictureButKeepsWhatCouldN
     EXPECT_FALSE(fs::exists(c));
     EXPECT_EQ(RowPath(keyD), d);
     EXPECT_EQ(PackRows("Stuck"), 1);
+}
+
+TEST_F(PresetEditTest, DeletingABankRemovesTheSharedFolderOnlyOfAPackOfThatName)
+{
+    // The presets folder inside the maker's folder, beside its shared folder.
+    const fs::path maker = dir.Path() / "Korvane";
+    fs::create_directories(maker / "Presets");
+    PresetBrowserModel presets((maker / "Presets" / "db.db3").string(), {"Quirvel V"});
+    presets.AddInstruments({66});
+    DatabaseBrowserController banks(presets, nullptr, &manager);
+    banks.InitFilters();
+    banks.SetPacksImagesFolder(maker / "Shared" / "images" / "hx8_images" / "packs");
+
+    struct Case
+    {
+        const char* bank;
+        bool sharedFolderGoes;
+    };
+    for (const Case c : {Case{"x64", false}, Case{"images", false}, Case{"Cosmic", true}}) {
+        fs::path folder;
+        ASSERT_TRUE(banks.CreatePack(c.bank, folder)) << c.bank;
+        const fs::path shared = maker / "Shared" / c.bank;
+        fs::create_directories(shared);
+        std::ofstream(shared / "content.bin") << "kept unless the pack goes";
+        ASSERT_TRUE(banks.DeletePack(c.bank)) << c.bank;
+        EXPECT_EQ(fs::exists(shared / "content.bin"), !c.sharedFolderGoes) << c.bank;
+        const auto names = banks.GetPackNames(2);
+        EXPECT_EQ(std::find(names.begin(), names.end(), c.bank), names.end()) << c.bank;
+    }
 }
 
 TEST_F(PresetEditTest, DeletingSelectedRowsLoadsThePresetAfterThem)
