@@ -56,7 +56,7 @@ void PresetDatabaseIndex::UseThreadConnection()
 {
     if (std::this_thread::get_id() != mOwner)
         if (Database* db = mModel.GetDatabase())
-            db->RegisterThreadConnection();
+            db->OpenThreadConnection();
 }
 
 void PresetDatabaseIndex::Initialize(bool asynchronous)
