@@ -243,6 +243,12 @@ public:
     // song's name); none by default.
     virtual bool HasPlaylistDisplay() { return false; }
     virtual void ShowPlaylistInfo(const std::string& item, const std::string& song) { (void)item, (void)song; }
+    // The current row of the open playlist, for an instrument that keeps it
+    // in a list parameter; nothing by default.
+    virtual void SetPlaylistPosition(double position) { (void)position; }
+    // The playlists switch the recording of undo steps for the preset load
+    // that follows; nothing by default.
+    virtual void SetUndoRecording(bool on) { (void)on; }
     virtual void UpdateControllerText(const std::string& text);
     virtual bool ControllerQueryF(int32_t a, int32_t b, int32_t c);
     virtual std::string GetParamNameFromDisplayName(const std::string& displayName);

@@ -503,6 +503,9 @@ void DatabaseBrowserController::FinishPopulation()
     mPopulationSeenFinished = true;
     mPopulating = false;
     OnPresetListChanged();
+    // The scan brought the tags in step with their files: the favourites
+    // ("Liked Sounds" and one node per tag) are read again.
+    BuildBrowseTree();
     if (mScanner != nullptr)
         mScanner->TakeDatabaseChanged();
     if (mPopulationFinished)

@@ -502,6 +502,9 @@ public:
     // Rebuilds the tree from the shown categories, the menu tags and the
     // playlists; never while a node is current.
     virtual void BuildBrowseTree();
+    // Refills the "My Playlists" node from the playlist names; the whole tree
+    // is built again when the node comes or goes.
+    void RebuildPlaylistEntries() override;
     const Visitable& GetBrowseRoot() const { return mBrowseRoot; }
     const Visitable* GetBrowseCurrent() const { return mBrowseCurrent; }
     BrowseDisplay Turn(int32_t steps, float fraction, bool flag) override;

@@ -472,6 +472,12 @@ void DatabaseBrowserController::ClearSelection()
 
 int32_t DatabaseBrowserController::SelectNextPreset(bool wrap)
 {
+    // While a playlist plays, next is its next item, not the list's next row.
+    if (IsPlaylistActive()) {
+        if (IPlaylistController* playlists = FindPlaylists())
+            playlists->LoadNextPreset();
+        return -1;
+    }
     const auto size = static_cast<int32_t>(mModel.GetEntries().size());
     const auto first = [this] {
         mModel.SelectNextEntry(0);
@@ -499,6 +505,11 @@ int32_t DatabaseBrowserController::SelectNextPreset(bool wrap)
 
 int32_t DatabaseBrowserController::SelectPreviousPreset(bool wrap)
 {
+    if (IsPlaylistActive()) {
+        if (IPlaylistController* playlists = FindPlaylists())
+            playlists->LoadPreviousPreset();
+        return -1;
+    }
     const auto size = static_cast<int32_t>(mModel.GetEntries().size());
     if (mModel.GetCurrentPreset().mName.empty() && size > 0) {
         mModel.SelectPreviousEntry(0);

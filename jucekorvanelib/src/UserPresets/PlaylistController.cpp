@@ -96,7 +96,11 @@ fs::path PlaylistController::GetCurrentEntryPath() const
                                      : fs::path();
 }
 
-void PlaylistController::RefreshPlaylists() { PlaylistModel::RefreshPlaylists(); }
+void PlaylistController::RefreshPlaylists()
+{
+    PlaylistModel::RefreshPlaylists();
+    mBrowser->RebuildPlaylistEntries();
+}
 
 void PlaylistController::SetCurrentPlaylist(const std::string& name)
 {
@@ -487,7 +491,7 @@ bool PlaylistController::Import(const fs::path& path)
     std::future<bool> result = std::async(std::launch::async, [this, path, database] {
         // The worker's statements run on a connection of its own.
         if (database != nullptr)
-            database->RegisterThreadConnection();
+            database->OpenThreadConnection();
         bool imported = false;
         try
         {

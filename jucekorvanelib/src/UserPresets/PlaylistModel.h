@@ -154,8 +154,8 @@ public:
     virtual bool LoadItem(int32_t row, bool selectOnly) = 0;
     void SelectItem(int32_t row, bool skipSongRow);
     void ShowItem(int32_t row);
-    bool LoadNextPreset();
-    bool LoadPreviousPreset();
+    bool LoadNextPreset() override;
+    bool LoadPreviousPreset() override;
     void LoadAdjacentSong(bool forward);
     bool SelectItemByUuid(const std::string& uuid);
     PlaylistSong GetSongOfItem(int32_t row) const;
