@@ -149,6 +149,12 @@ void DatabaseBrowserController::RebuildPlaylistEntries()
         node->Add(name, SearchFilters::kPlaylist, nullptr, nullptr);
 }
 
+void DatabaseBrowserController::LeaveSubtypesNode()
+{
+    if (mBrowseCurrent != nullptr && mBrowseCurrent->kind == SearchFilters::kSubtypes)
+        mBrowseCurrent = mBrowseCurrent->parent;
+}
+
 // ---- the keyboard's display ----
 
 void DatabaseBrowserController::ShowOnKeyboard(const BrowseDisplay& display) const

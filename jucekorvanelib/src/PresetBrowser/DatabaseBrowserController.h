@@ -207,6 +207,9 @@ struct BrowseButtons
     IBrowseButton* liked = nullptr;
 };
 
+// The names of characteristic groups, group after group in the map's order.
+std::vector<std::string> FlattenNameGroups(const std::map<std::string, std::vector<std::string>>& groups);
+
 class DatabaseBrowserController : public IPresetBrowserController,
                                   public IKeyboardBrowseTree,
                                   public DeclarativeUI::ClockedTimer
@@ -372,6 +375,12 @@ public:
     PresetDataId GetPresetDataIdFromPath(const std::string& path) const;
     PresetDataId GetPresetDataIdWhere(const SqlPiece& condition) const;
     virtual bool PresetNameExists(const std::string& name) const;
+    // A preset of that name in that bank of the instrument (among the
+    // factory banks too with checkFactory).
+    virtual bool PresetExistsInPack(const PresetDataId& identity, bool checkFactory) const
+    {
+        return mModel.PresetExistsInPack(identity, checkFactory);
+    }
     virtual bool PackNameExists(const std::string& name) const;
     std::string GetFilePathByKey(const std::string& key) const;
     virtual uint64_t CountAllPresets() const;
@@ -505,6 +514,8 @@ public:
     // Refills the "My Playlists" node from the playlist names; the whole tree
     // is built again when the node comes or goes.
     void RebuildPlaylistEntries() override;
+    // A current subtypes node of the browse tree is replaced by its parent.
+    void LeaveSubtypesNode();
     const Visitable& GetBrowseRoot() const { return mBrowseRoot; }
     const Visitable* GetBrowseCurrent() const { return mBrowseCurrent; }
     BrowseDisplay Turn(int32_t steps, float fraction, bool flag) override;

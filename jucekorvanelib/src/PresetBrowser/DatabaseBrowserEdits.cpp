@@ -608,7 +608,7 @@ bool DatabaseBrowserController::SavePresetIntoPack(PresetData data, const std::s
     data.mId.mPack = pack;
     const std::vector<std::string> userPacks = GetPackNames(1);
     data.mId.mIsFactory = std::find(userPacks.begin(), userPacks.end(), pack) == userPacks.end();
-    if (mModel.PresetNameExists(data.mId, true))
+    if (PresetExistsInPack(data.mId, true))
         return false;
     const fs::path file = fs::weakly_canonical(GetPresetPathFor(data.mId));
     if (!PresetData::WritePresetFile(file, data))
@@ -887,7 +887,7 @@ bool DatabaseBrowserController::CheckPresetSave(const PresetEntry& edited, const
                 return false;
             }
         }
-        const bool inDatabase = mModel.PresetNameExists(target, true);
+        const bool inDatabase = PresetExistsInPack(target, true);
         const PresetDataId current = mManager != nullptr ? mManager->GetCurrentPreset().mId : PresetDataId();
         if (mManager != nullptr && mManager->PresetFileExists(target) && !inDatabase &&
             target.mPack != current.mPack) {
@@ -913,7 +913,7 @@ bool DatabaseBrowserController::CheckPresetSave(const PresetEntry& edited, const
         id.mPack = target.mPack;
         if (soundDesign)
             id.mIsFactory = true;
-        if (mModel.PresetNameExists(id, true) || (mManager != nullptr && mManager->PresetFileExists(id))) {
+        if (PresetExistsInPack(id, true) || (mManager != nullptr && mManager->PresetFileExists(id))) {
             message = "You are trying to move a multiple selection, but one of the preset is already "
                       "existing.\nOperation not permitted.";
             return false;

@@ -291,14 +291,19 @@ void DatabaseBrowserController::GetCharacteristicsByType(std::map<std::string, s
         }
 }
 
-std::vector<std::string> DatabaseBrowserController::GetCharacteristics() const
+std::vector<std::string> FlattenNameGroups(const std::map<std::string, std::vector<std::string>>& groups)
 {
-    std::map<std::string, std::vector<std::string>> groups;
-    GetCharacteristicsByType(groups);
     std::vector<std::string> names;
     for (const auto& [group, list] : groups)
         names.insert(names.end(), list.begin(), list.end());
     return names;
+}
+
+std::vector<std::string> DatabaseBrowserController::GetCharacteristics() const
+{
+    std::map<std::string, std::vector<std::string>> groups;
+    GetCharacteristicsByType(groups);
+    return FlattenNameGroups(groups);
 }
 
 // ---- lookups, counts, template, reset ----

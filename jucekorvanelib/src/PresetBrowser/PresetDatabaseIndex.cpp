@@ -103,7 +103,7 @@ void PresetDatabaseIndex::RefreshBrowserLists()
 bool PresetDatabaseIndex::Exists(const PresetDataId& id)
 {
     UseThreadConnection();
-    return mModel.PresetNameExists(id, true);
+    return mModel.PresetExistsInPack(id, true);
 }
 
 std::filesystem::path PresetDatabaseIndex::GetFilePath(const PresetDataId& id)
