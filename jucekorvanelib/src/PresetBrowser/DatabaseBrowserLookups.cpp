@@ -776,6 +776,12 @@ bool DatabaseBrowserController::LoadPresetFromPath(bool asynchronous, int32_t sl
         return false;
     Korvane::CTiming timing("Korvane::JuceKorvaneLib::PresetBrowserController::LoadPresetFromPath", kLogInfo,
                             "timing");
+    // The info panel's save rewrites the current preset's file: that is no
+    // new preset to load.
+    if (mManager != nullptr && mManager->IsSavingFromInfoPanel()) {
+        KLOG(kPresetLog, kLogWarning, "Do not load the preset when we changed its info through the info panel");
+        return false;
+    }
     std::string resolved = path;
     if (!path.empty()) {
         const fs::path root = GetPresetsRoot();
