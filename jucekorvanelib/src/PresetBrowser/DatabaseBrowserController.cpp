@@ -482,6 +482,16 @@ void DatabaseBrowserController::UpdateSmartFilledMatchingNames()
                 where({&c.packsCondition, &c.typesCondition, &c.characteristicsCondition, &c.instrumentCondition,
                        &c.variationsCondition, &c.searchCondition}));
     }
+    if (mManager != nullptr)
+        if (IBrowserObserver* observer = mManager->GetBrowserObserver())
+            observer->OnFilterListsChanged();
+}
+
+void DatabaseBrowserController::NotifyBrowserObserver(bool value)
+{
+    if (mManager != nullptr)
+        if (IBrowserObserver* observer = mManager->GetBrowserObserver())
+            observer->OnBrowserNotified(value);
 }
 
 void DatabaseBrowserController::ReapplyFilterPanelsOpenState()

@@ -514,6 +514,8 @@ public:
     // Refills the "My Playlists" node from the playlist names; the whole tree
     // is built again when the node comes or goes.
     void RebuildPlaylistEntries() override;
+    // Hands the value to the preset manager's browser observer, if any.
+    virtual void NotifyBrowserObserver(bool value);
     // A current subtypes node of the browse tree is replaced by its parent.
     void LeaveSubtypesNode();
     const Visitable& GetBrowseRoot() const { return mBrowseRoot; }

@@ -363,6 +363,7 @@ bool DatabaseBrowserController::SetFavorite(const std::string& keyId, bool liked
         mManager->SetCurrentPresetFavourite(liked);
         if (mFavoriteButton)
             mFavoriteButton(liked);
+        NotifyBrowserObserver(false);
     }
     if (mAnnouncer)
         mAnnouncer(data.mId.mName + " : " + (liked ? "Liked" : "Unliked"));

@@ -37,10 +37,19 @@ struct SelectingBrowser : RecordingBrowser
     std::vector<std::pair<std::string, bool>> rowFavorites;
 };
 
+// Records what the browser controller hands its observer.
+struct RecordingObserver : IBrowserObserver
+{
+    void OnBrowserNotified(bool value) override { values.push_back(value); }
+    std::vector<bool> values;
+};
+
 struct DesignerManager : RecordingManager
 {
     bool IsSoundDesignMode() override { return soundDesign; }
+    IBrowserObserver* GetBrowserObserver() override { return &observer; }
     bool soundDesign = false;
+    RecordingObserver observer;
 };
 
 class PresetEditTest : public ::testing::Test, protected Fixture
@@ -146,6 +155,7 @@ TEST_F(PresetEditTest, UnlikingInTheLikedListTakesThePresetOutAndTellsTheToolbar
     EXPECT_EQ(Names(*controller), (std::vector<std::string>{"B"}));
     EXPECT_FALSE(heart);
     EXPECT_FALSE(manager.GetCurrentPreset().mId.mIsFavorite);
+    EXPECT_EQ(manager.observer.values, std::vector<bool>{false}) << "the browser's observer hears of the like";
 }
 
 TEST_F(PresetEditTest, ToggleWithoutSelectionReturnsFalseAndChangesNothing)
