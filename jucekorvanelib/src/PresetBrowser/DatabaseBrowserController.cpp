@@ -125,6 +125,17 @@ void DatabaseBrowserController::InitFilters()
     mFiltersInitialized = true;
     BuildBrowseTree();
     FollowPopulation();
+    if (IsTicking())
+        StartTicking(TickPeriodMs());
+}
+
+int32_t DatabaseBrowserController::TickPeriodMs() const
+{
+    if (mScanner != nullptr && mScanner->IsWaitingForOtherInstance())
+        return kWaitTickMs;
+    if (IsOwnPopulationRunning())
+        return kScanTickMs;
+    return kTimerPeriodMs;
 }
 
 void DatabaseBrowserController::FollowPopulation()
@@ -535,9 +546,9 @@ void DatabaseBrowserController::OnTick()
 
 void DatabaseBrowserController::TimerTick()
 {
-    StartTicking(kTimerPeriodMs);
     CatchUpWrittenPresetRows();
     FollowPopulation();
+    StartTicking(TickPeriodMs());
     const bool scanning = IsOwnPopulationRunning();
     if (!mPopulationSeenFinished && !scanning) {
         FinishPopulation();
@@ -568,6 +579,7 @@ void DatabaseBrowserController::TimerTick()
         mWaitingForPopulation = false;
         if (mScanner != nullptr)
             mScanner->EndWaitForOtherInstance();
+        StartTicking(TickPeriodMs());
         mPopulating = false;
         OnPresetListChanged();
     } else {

@@ -216,6 +216,10 @@ class DatabaseBrowserController : public IPresetBrowserController,
 {
 public:
     static constexpr int32_t kTimerPeriodMs = 5000;
+    // The ticks while this instance's own scan runs, and while it waits for
+    // another instance's.
+    static constexpr int32_t kScanTickMs = 1000;
+    static constexpr int32_t kWaitTickMs = 500;
     static constexpr int32_t kOwnInstrument = 66;
     // Instrument arguments of the record queries.
     static constexpr int32_t kInstrumentSet = 60;
@@ -514,6 +518,8 @@ public:
     // Refills the "My Playlists" node from the playlist names; the whole tree
     // is built again when the node comes or goes.
     void RebuildPlaylistEntries() override;
+    // The tick period the population calls for now.
+    int32_t TickPeriodMs() const;
     // Hands the value to the preset manager's browser observer, if any.
     virtual void NotifyBrowserObserver(bool value);
     // A current subtypes node of the browse tree is replaced by its parent.
