@@ -812,13 +812,24 @@ void DatabaseBrowserController::MovePackFiles(const std::string& oldName, const 
                 KLOG(kEditLog, kLogError, "The bank folder ", oldFolder.string(), " cannot be moved: ",
                      error.message());
         }
-        const fs::path file = fs::path(preset.path).filename();
-        mModel.ChangeFilePath(preset.path, GetNormalizedPath((newFolder / file).string(), true));
+        // A row follows its file only when the file reached the new folder.
+        const fs::path moved = newFolder / fs::path(preset.path).filename();
+        if (fs::exists(moved, error))
+            mModel.ChangeFilePath(preset.path, GetNormalizedPath(moved.string(), true));
     }
     mModel.RenamePack(oldName, newName);
+    // What is left of the old folder goes, unless it still holds files: a
+    // folder that could not be moved keeps the user's presets.
     std::error_code error;
     const fs::path leftover = root / GetProductDisplayName(kOwnProductId, true) / kUserFolderName / oldName;
-    if (fs::exists(leftover, error))
+    if (!fs::exists(leftover, error))
+        return;
+    bool holdsFiles = false;
+    for (fs::recursive_directory_iterator it(leftover, error), end; !error && it != end; it.increment(error))
+        holdsFiles = holdsFiles || !it->is_directory(error);
+    if (holdsFiles || error)
+        KLOG(kEditLog, kLogError, "The bank folder ", leftover.string(), " keeps its files");
+    else
         fs::remove_all(leftover, error);
 }
 

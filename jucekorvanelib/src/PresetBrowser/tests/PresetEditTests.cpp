@@ -627,6 +627,20 @@ TEST_F(PresetEditTest, RenamingABankMovesItsFolderRowsAndPicture)
     EXPECT_EQ(PackRows("Mine"), 0);
 }
 
+TEST_F(PresetEditTest, ABankFolderThatCannotMoveKeepsItsPresetsAndTheirRows)
+{
+    const std::string a = Add({.name = "A", .pack = "Mine"});
+    const std::string key = Key(a);
+    // A folder of the new name that is no bank of the database, with a file.
+    fs::create_directories(UserFolder() / "Loose");
+    std::ofstream(UserFolder() / "Loose" / "notes.txt") << "mine too";
+
+    controller->RenamePack("Mine", "Loose");
+    EXPECT_TRUE(fs::exists(a)) << "the preset that could not move is still there";
+    EXPECT_EQ(RowPath(key), a);
+    EXPECT_TRUE(fs::exists(UserFolder() / "Loose" / "notes.txt"));
+}
+
 TEST_F(PresetEditTest, ABankPictureIsReplacedWholeOrNotAtAll)
 {
     const fs::path images = dir.Path() / "images";
