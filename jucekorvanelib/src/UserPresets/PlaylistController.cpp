@@ -570,7 +570,7 @@ bool PlaylistController::ImportInNewThread(const fs::path& path)
     }
     PlaylistLegacyImporter names(fs::path(LibraryFolderText(GetModel())));
     std::string unique = name;
-    names.MakeUniquePlaylistName(unique);
+    names.MakeUniqueName(unique);
     if (!PrepareUnpacked(unpacked, name, unique))
         return false;
     return FinishImport(unpacked, unique);
@@ -732,8 +732,8 @@ bool PlaylistController::ImportLegacy(const std::string& name, const fs::path& f
         PlaylistLegacyImporter::ClearPath(folder);
         return false;
     }
-    UserPresets::PresetsToMove moves{name, {}};
-    importer.MakeUniquePlaylistName(moves.name);
+    UserPresets::LegacyPresetMoves moves{name, {}};
+    importer.MakeUniqueName(moves.name);
     if (!importer.UpdatePathPresetToMove(playlistFolder, playlists, moves))
     {
         KLOG_LOC(kControllerChannel, kLogError, "[PlaylistController::ImportLegacy] Couldn't UpdatePathPresetToMove : ",

@@ -18,7 +18,6 @@
 #include "jucekorvanelib/Json/RecordFileHost.h"
 #include "jucekorvanelib/Json/TagFile.h"
 #include "jucekorvanelib/Preset/BasicPresetManager.h"
-#include "jucekorvanelib/Preset/IPresetParamWrapper.h"
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
 #include "jucekorvanelib/PresetBrowser/Database.h"
 #include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
@@ -140,6 +139,16 @@ void StartBrowser(BasicPresetManager& manager, const fs::path& root, const fs::p
     index->GetBrowser().FinishPopulation();
 }
 
+// The playlist "Gig" of those preset files, made current.
+void OpenGig(PlaylistController& playlists, const std::vector<std::string>& files)
+{
+    std::string name = "Gig";
+    std::string error;
+    ASSERT_TRUE(playlists.CreatePlaylist(name, error, false, {})) << error;
+    playlists.AddPresetFilesToPlaylist(files, name);
+    playlists.SetCurrentPlaylist(name);
+}
+
 std::string ReadFile(const std::filesystem::path& file)
 {
     std::ifstream in(file);
@@ -198,11 +207,7 @@ TEST(BrowserPlaylists, AnEditedPlaylistItemThatIsPlayingStaysTheCurrentPreset)
     manager.FindPresetBrowserController()->SetPlaylistController(playlists);
     PresetBrowserModel& model = index->GetModel();
 
-    std::string name = "Gig";
-    std::string error;
-    ASSERT_TRUE(playlists->CreatePlaylist(name, error, false, {})) << error;
-    playlists->AddPresetFilesToPlaylist({GetNormalizedPath(file.string(), true)}, name);
-    playlists->SetCurrentPlaylist(name);
+    ASSERT_NO_FATAL_FAILURE(OpenGig(*playlists, {GetNormalizedPath(file.string(), true)}));
     const auto& items = playlists->GetItems();
     const auto item = std::find_if(items.begin(), items.end(), [](const PlaylistItem& i) { return !i.isSong; });
     ASSERT_NE(item, items.end());
@@ -275,23 +280,11 @@ TEST(BrowserPlaylists, TheirBrowserControllerLooksUpDeletesAndSavesThroughTheDat
 
 namespace {
 
-// An instrument without parameters: loads carry no values.
-struct NoParameters : IPresetParamWrapper
-{
-    using IPresetParamWrapper::IPresetParamWrapper;
-    void ApplyParamValue(PresetData&, int32_t, int32_t) override {}
-    void StoreParamValue(PresetData&, int32_t, int32_t) override {}
-    std::string GetParamDisplayName(int32_t) override { return {}; }
-    std::string GetParamName(int32_t) override { return {}; }
-    int32_t GetParamPart(int32_t) override { return 0; }
-    std::vector<int32_t> GetPresetParamIds(int32_t, int32_t) override { return {}; }
-};
-
 // The preset manager as the playlists reach it: the positions it is handed
 // and the undo switches before each load.
 struct PlaylistPositionManager : BasicPresetManager
 {
-    PlaylistPositionManager() { SetPresetParamWrapper(std::make_unique<NoParameters>(this)); }
+    PlaylistPositionManager() { SetPresetParamWrapper(std::make_unique<PresetTest::NoParamsWrapper>(this)); }
     void SetPlaylistPosition(double position) override { positions.push_back(position); }
     void SetUndoRecording(bool on) override { undoSwitches.push_back(on); }
     std::vector<double> positions;
@@ -326,11 +319,7 @@ TEST(BrowserPlaylists, PreviousAndNextStepThePlayingPlaylistNotTheResultList)
     manager.FindPresetBrowserController()->SetPlaylistController(playlists);
     DatabaseBrowserController& browser = index->GetBrowser();
 
-    std::string name = "Gig";
-    std::string error;
-    ASSERT_TRUE(playlists->CreatePlaylist(name, error, false, {})) << error;
-    playlists->AddPresetFilesToPlaylist(files, name);
-    playlists->SetCurrentPlaylist(name);
+    ASSERT_NO_FATAL_FAILURE(OpenGig(*playlists, files));
     // The browse tree of the keyboards lists the new playlist.
     std::vector<std::string> listed;
     for (const auto& node : browser.GetBrowseRoot().children)
