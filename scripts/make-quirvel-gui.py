@@ -1214,6 +1214,9 @@ def page_browser():
     # a preset held over a row opens it.
     pg.add('<newplaylistbutton %s/>' % a(title="New Playlist Button", x=1004, y=28, w=184, h=26,
                                           text="+ New Playlist", predefined_style="push"))
+    # Edit mode of the tags: each tag then shows its show-in-menu switch.
+    pg.add('<button %s/>' % a(title="Tags Edit Button", x=176, y=333, w=52, h=20, text="Edit",
+                               predefined_style="push"))
     pg.add('<label %s><playlistsmenu %s/></label>' % (
         a(title="Playlists Frame", x=1004, y=60, w=184, h=236, intercept_mouse=1),
         a(title="Playlist Titles", x=0, y=0, w=184, h=28, item_h=28, item_spacing=2, item_rounded_corners_size=4,
@@ -1252,7 +1255,8 @@ def page_browser():
         '<connect src="Playlist Titles" signal="OpenPlaylistsView" dest="%s" slot="CloseComponentVoid"/>' % part
         for part in RESULT_PARTS]
     show_results = []
-    for src, signal in (("All Sounds Button", "MouseUpVoid"), ("Playlist Titles", "OpenAllSoundsView")):
+    for src, signal in (("All Sounds Button", "MouseUpVoid"), ("Playlist Titles", "OpenAllSoundsView"),
+                        ("Tags List", "OpenTagsView")):
         show_results.append('<connect src="%s" signal="%s" dest="Playlist Editor Area" slot="CloseComponentVoid"/>'
                             % (src, signal))
         show_results += ['<connect src="%s" signal="%s" dest="%s" slot="OpenComponentVoid"/>' % (src, signal, part)
@@ -1279,6 +1283,17 @@ def page_browser():
         'slot="AddOrRemoveCharacteristicsView"/>',
         '<connect src="Tags List" signal="OpenFavoritesView" dest="Preset Browser" slot="SetLikedMode"/>',
         '<connect src="Tags List" signal="OpenAllSoundsView" dest="Preset Browser" slot="SetHomeMode"/>',
+        '<connect src="Tags Edit Button" signal="MouseUpVoid" dest="Tags List" slot="ToggleEditMode"/>',
+        '<connect src="Tags List" signal="SetEditButtonText" dest="Tags Edit Button" slot="SetText"/>',
+        '<connect src="All Sounds Button" signal="MouseUpVoid" dest="Tags List" slot="ExitTagsMode"/>',
+        '<connect src="Playlist Titles" signal="OpenPlaylistsView" dest="Tags List" slot="ExitTagsMode"/>',
+        '<connect src="Tags List" signal="OpenTagsView" dest="Playlist Titles" slot="ExitPlaylists"/>',
+        # "+ New Playlist" of the result list's menu: a playlist of the selected rows.
+        '<connect src="PRL Body" signal="CreateNewPlaylist" dest="New Playlist Button" '
+        'slot="NewPlaylistFromToolbar"/>',
+        # The end of a drag of result rows ends the drop look of its targets.
+        '<connect src="PRL Body" signal="PresetDropped" dest="Playlist Titles" slot="DragEnded"/>',
+        '<connect src="PRL Body" signal="PresetDropped" dest="New Playlist Button" slot="DragEnded"/>',
     ] + show_editor + show_results + ['<connect src="Characteristics Set %s" signal="AddOrRemoveNames" dest="Preset Info Viewer" '
          'slot="AddOrRemoveCharacteristicsSet"/>' % g for g in ("Styles", "Genres", "Characteristics")]
     return pg

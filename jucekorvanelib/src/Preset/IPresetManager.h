@@ -77,6 +77,18 @@ struct PresetModeFlags
     bool validatorMode = false;
 };
 
+// Told of the preset browser's changes by the browser controller (a host
+// integration may watch the browser through it).
+class IBrowserObserver
+{
+public:
+    virtual ~IBrowserObserver() = default;
+    // The filter lists' items were read again.
+    virtual void OnFilterListsChanged() {}
+    // A value the browser controller hands on (false after a like changed).
+    virtual void OnBrowserNotified(bool value) { (void)value; }
+};
+
 class IPresetManager
 {
 public:
@@ -249,6 +261,14 @@ public:
     // song's name); none by default.
     virtual bool HasPlaylistDisplay() { return false; }
     virtual void ShowPlaylistInfo(const std::string& item, const std::string& song) { (void)item, (void)song; }
+    // The current row of the open playlist, for an instrument that keeps it
+    // in a list parameter; nothing by default.
+    virtual void SetPlaylistPosition(double position) { (void)position; }
+    // The playlists switch the recording of undo steps for the preset load
+    // that follows; nothing by default.
+    virtual void SetUndoRecording(bool on) { (void)on; }
+    // The observer of the preset browser; none by default.
+    virtual IBrowserObserver* GetBrowserObserver() { return nullptr; }
     virtual void UpdateControllerText(const std::string& text);
     virtual bool ControllerQueryF(int32_t a, int32_t b, int32_t c);
     virtual std::string GetParamNameFromDisplayName(const std::string& displayName);

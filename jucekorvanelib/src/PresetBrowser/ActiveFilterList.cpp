@@ -124,9 +124,13 @@ void ActiveFilterList::Remove(size_t index, bool runAction)
     it = std::next(mEntries.begin(), static_cast<std::ptrdiff_t>(index));
     if (it->value != value || it->category != category)
         return;
-    if (mEntries.size() == 1)
+    if (mEntries.size() == 1) {
+        // The last filter gone: a keyboard browsing a type's subtypes goes
+        // back to the types.
+        if (mController != nullptr)
+            mController->LeaveSubtypesNode();
         mEntries.clear();
-    else
+    } else
         mEntries.erase(it);
 }
 

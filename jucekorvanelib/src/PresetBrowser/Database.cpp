@@ -80,10 +80,12 @@ struct Database::Api
         return function != nullptr;
     }
 
-    bool Load()
+    enum class Loaded { kYes, kNoLibrary, kNoFunctions };
+
+    Loaded Load()
     {
-        if (!library.LoadLib("sqlite"))
-            return false;
+        if (!library.LoadLib(kLibraryName))
+            return Loaded::kNoLibrary;
         bool all = true;
         all &= Resolve(open, "sqlite3_open_v2");
         all &= Resolve(close, "sqlite3_close_v2");
@@ -105,8 +107,10 @@ struct Database::Api
         all &= Resolve(columnDouble, "sqlite3_column_double");
         all &= Resolve(columnText, "sqlite3_column_text");
         all &= Resolve(columnBytes, "sqlite3_column_bytes");
-        return all;
+        return all ? Loaded::kYes : Loaded::kNoFunctions;
     }
+
+    static constexpr const char* kLibraryName = "sqlite";
 };
 
 // ---- rows of prepared statements ----
@@ -141,8 +145,14 @@ std::string Database::Row::GetText(int column) const
 
 Database::Database(const std::string& path) : mPath(path), mApi(std::make_unique<Api>())
 {
-    if (!mApi->Load()) {
-        KLOG(kCategory, kLogError, "SQLite could not be loaded: ", mApi->library.GetLastError());
+    switch (mApi->Load()) {
+    case Api::Loaded::kYes: break;
+    case Api::Loaded::kNoLibrary:
+        KLOG(kCategory, kLogError, "Failed to load sqlite dynamic library from ", Api::kLibraryName, " (",
+             mApi->library.GetLastError(), ")");
+        return;
+    case Api::Loaded::kNoFunctions:
+        KLOG(kCategory, kLogError, "Failed to load sqlite functions");
         return;
     }
     KLOG(kCategory, kLogNotice, "openDatabase");
@@ -207,7 +217,7 @@ sqlite3* Database::GetConnection()
     return found != mThreadConnections.end() ? found->second : mMain;
 }
 
-bool Database::RegisterThreadConnection()
+bool Database::OpenThreadConnection()
 {
     if (!IsOpen())
         return false;
@@ -471,13 +481,14 @@ bool Database::EmptyDatabase()
     return committed;
 }
 
-void Database::WalCheckpoint(sqlite3* connection)
+void Database::WalCheckpoint(sqlite3* connection, bool passive)
 {
     if (!IsOpen() || connection == nullptr)
         return;
     int logFrames = 0;
     int checkpointFrames = 0;
-    mApi->walCheckpoint(connection, nullptr, SQLITE_CHECKPOINT_FULL, &logFrames, &checkpointFrames);
+    mApi->walCheckpoint(connection, nullptr, passive ? SQLITE_CHECKPOINT_PASSIVE : SQLITE_CHECKPOINT_FULL, &logFrames,
+                        &checkpointFrames);
 }
 
 // ---- transactions ----

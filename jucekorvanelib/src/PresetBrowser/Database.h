@@ -91,7 +91,7 @@ public:
     sqlite3* GetConnection();
     // Opens a connection of the calling thread's own (nothing when it has
     // one); false when it cannot be opened.
-    bool RegisterThreadConnection();
+    bool OpenThreadConnection();
     // Closes the calling thread's own connection; nothing when it has none.
     void CloseThreadConnection();
 
@@ -114,7 +114,9 @@ public:
     // when not open or the commit failed.
     bool EmptyDatabase();
     // A full checkpoint of the write-ahead log of every attached database.
-    void WalCheckpoint(sqlite3* connection);
+    // A full checkpoint (waits for readers and writers), or a passive one
+    // (copies what it can at once).
+    void WalCheckpoint(sqlite3* connection, bool passive = false);
 
     // The message of the last error on the calling thread's connection.
     std::string GetLastErrorMessage();

@@ -126,6 +126,37 @@ void DatabaseBrowserController::BuildBrowseTree()
     }
 }
 
+void DatabaseBrowserController::RebuildPlaylistEntries()
+{
+    IPlaylistController* playlists = GetPlaylistController();
+    const std::vector<std::string> names =
+        playlists != nullptr ? playlists->GetPlaylistNames() : std::vector<std::string>{};
+    Visitable* node = nullptr;
+    for (const auto& child : mBrowseRoot.children)
+        if (child->kind == SearchFilters::kPlaylists)
+            node = child.get();
+    if ((node == nullptr) != names.empty()) {
+        BuildBrowseTree();
+        return;
+    }
+    if (node == nullptr)
+        return;
+    // A browse position inside the old entries goes back to the node.
+    for (const Visitable* at = mBrowseCurrent; at != nullptr; at = at->parent)
+        if (at->parent == node)
+            mBrowseCurrent = node;
+    node->children.clear();
+    node->selection = -1;
+    for (const std::string& name : names)
+        node->Add(name, SearchFilters::kPlaylist, nullptr, nullptr);
+}
+
+void DatabaseBrowserController::LeaveSubtypesNode()
+{
+    if (mBrowseCurrent != nullptr && mBrowseCurrent->kind == SearchFilters::kSubtypes)
+        mBrowseCurrent = mBrowseCurrent->parent;
+}
+
 // ---- the keyboard's display ----
 
 void DatabaseBrowserController::ShowOnKeyboard(const BrowseDisplay& display) const

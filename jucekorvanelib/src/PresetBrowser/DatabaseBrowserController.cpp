@@ -125,6 +125,17 @@ void DatabaseBrowserController::InitFilters()
     mFiltersInitialized = true;
     BuildBrowseTree();
     FollowPopulation();
+    if (IsTicking())
+        StartTicking(TickPeriodMs());
+}
+
+int32_t DatabaseBrowserController::TickPeriodMs() const
+{
+    if (mScanner != nullptr && mScanner->IsWaitingForOtherInstance())
+        return kWaitTickMs;
+    if (IsOwnPopulationRunning())
+        return kScanTickMs;
+    return kTimerPeriodMs;
 }
 
 void DatabaseBrowserController::FollowPopulation()
@@ -482,6 +493,16 @@ void DatabaseBrowserController::UpdateSmartFilledMatchingNames()
                 where({&c.packsCondition, &c.typesCondition, &c.characteristicsCondition, &c.instrumentCondition,
                        &c.variationsCondition, &c.searchCondition}));
     }
+    if (mManager != nullptr)
+        if (IBrowserObserver* observer = mManager->GetBrowserObserver())
+            observer->OnFilterListsChanged();
+}
+
+void DatabaseBrowserController::NotifyBrowserObserver(bool value)
+{
+    if (mManager != nullptr)
+        if (IBrowserObserver* observer = mManager->GetBrowserObserver())
+            observer->OnBrowserNotified(value);
 }
 
 void DatabaseBrowserController::ReapplyFilterPanelsOpenState()
@@ -503,6 +524,9 @@ void DatabaseBrowserController::FinishPopulation()
     mPopulationSeenFinished = true;
     mPopulating = false;
     OnPresetListChanged();
+    // The scan brought the tags in step with their files: the favourites
+    // ("Liked Sounds" and one node per tag) are read again.
+    BuildBrowseTree();
     if (mScanner != nullptr)
         mScanner->TakeDatabaseChanged();
     if (mPopulationFinished)
@@ -522,9 +546,9 @@ void DatabaseBrowserController::OnTick()
 
 void DatabaseBrowserController::TimerTick()
 {
-    StartTicking(kTimerPeriodMs);
     CatchUpWrittenPresetRows();
     FollowPopulation();
+    StartTicking(TickPeriodMs());
     const bool scanning = IsOwnPopulationRunning();
     if (!mPopulationSeenFinished && !scanning) {
         FinishPopulation();
@@ -555,6 +579,7 @@ void DatabaseBrowserController::TimerTick()
         mWaitingForPopulation = false;
         if (mScanner != nullptr)
             mScanner->EndWaitForOtherInstance();
+        StartTicking(TickPeriodMs());
         mPopulating = false;
         OnPresetListChanged();
     } else {

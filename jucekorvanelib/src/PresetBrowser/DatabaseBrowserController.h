@@ -186,12 +186,19 @@ struct BrowseButtons
     IBrowseButton* liked = nullptr;
 };
 
+// The names of characteristic groups, group after group in the map's order.
+std::vector<std::string> FlattenNameGroups(const std::map<std::string, std::vector<std::string>>& groups);
+
 class DatabaseBrowserController : public IPresetBrowserController,
                                   public IKeyboardBrowseTree,
                                   public DeclarativeUI::ClockedTimer
 {
 public:
     static constexpr int32_t kTimerPeriodMs = 5000;
+    // The ticks while this instance's own scan runs, and while it waits for
+    // another instance's.
+    static constexpr int32_t kScanTickMs = 1000;
+    static constexpr int32_t kWaitTickMs = 500;
     static constexpr int32_t kOwnInstrument = 66;
     // Instrument arguments of the record queries.
     static constexpr int32_t kInstrumentSet = 60;
@@ -352,6 +359,12 @@ public:
     PresetDataId GetPresetDataIdFromPath(const std::string& path) const;
     PresetDataId GetPresetDataIdWhere(const SqlPiece& condition) const;
     virtual bool PresetNameExists(const std::string& name) const;
+    // A preset of that name in that bank of the instrument (among the
+    // factory banks too with checkFactory).
+    virtual bool PresetExistsInPack(const PresetDataId& identity, bool checkFactory) const
+    {
+        return mModel.PresetExistsInPack(identity, checkFactory);
+    }
     virtual bool PackNameExists(const std::string& name) const;
     std::string GetFilePathByKey(const std::string& key) const;
     virtual uint64_t CountAllPresets() const;
@@ -488,6 +501,15 @@ public:
     // Rebuilds the tree from the shown categories, the menu tags and the
     // playlists; never while a node is current.
     virtual void BuildBrowseTree();
+    // Refills the "My Playlists" node from the playlist names; the whole tree
+    // is built again when the node comes or goes.
+    void RebuildPlaylistEntries() override;
+    // The tick period the population calls for now.
+    int32_t TickPeriodMs() const;
+    // Hands the value to the preset manager's browser observer, if any.
+    virtual void NotifyBrowserObserver(bool value);
+    // A current subtypes node of the browse tree is replaced by its parent.
+    void LeaveSubtypesNode();
     const Visitable& GetBrowseRoot() const { return mBrowseRoot; }
     const Visitable* GetBrowseCurrent() const { return mBrowseCurrent; }
     BrowseDisplay Turn(int32_t steps, float fraction, bool flag) override;

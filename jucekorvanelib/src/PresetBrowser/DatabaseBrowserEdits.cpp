@@ -26,6 +26,7 @@
 #include "jucekorvanelib/PresetBrowser/DatabaseBrowserController.h"
 #include "jucekorvanelib/PresetBrowser/PresetPaths.h"
 #include "jucekorvanelib/UserPresets/IPlaylistController.h"
+#include "platform/PackContentService.h"
 
 namespace Korvane::JuceKorvaneLib {
 
@@ -362,6 +363,7 @@ bool DatabaseBrowserController::SetFavorite(const std::string& keyId, bool liked
         mManager->SetCurrentPresetFavourite(liked);
         if (mFavoriteButton)
             mFavoriteButton(liked);
+        NotifyBrowserObserver(false);
     }
     if (mAnnouncer)
         mAnnouncer(data.mId.mName + " : " + (liked ? "Liked" : "Unliked"));
@@ -607,7 +609,7 @@ bool DatabaseBrowserController::SavePresetIntoPack(PresetData data, const std::s
     data.mId.mPack = pack;
     const std::vector<std::string> userPacks = GetPackNames(1);
     data.mId.mIsFactory = std::find(userPacks.begin(), userPacks.end(), pack) == userPacks.end();
-    if (mModel.PresetNameExists(data.mId, true))
+    if (PresetExistsInPack(data.mId, true))
         return false;
     const fs::path file = fs::weakly_canonical(GetPresetPathFor(data.mId));
     if (!PresetData::WritePresetFile(file, data))
@@ -742,7 +744,11 @@ void DatabaseBrowserController::DeletePackPresetsAndFiles(const std::string& nam
     const fs::path picture = GetPacksImagesFolder() / (name + ".png");
     juce::ImageCache::releaseUnusedImages();
     removeIfThere(picture, false);
-    removeIfThere(root.parent_path() / kSharedFolderName / name, true);
+    // Only a store pack owns a folder of the shared folder; a user bank may
+    // bear the name of one of the product's own folders there ("x64",
+    // "images", ...), which must survive the bank.
+    if (Platform::IsPackName(name))
+        removeIfThere(root.parent_path() / kSharedFolderName / name, true);
     for (const std::string& product : products) {
         removeIfThere(root / product / kFactoryFolderName / name, false);
         removeIfThere(root / product / kUserFolderName / name, false);
@@ -806,13 +812,24 @@ void DatabaseBrowserController::MovePackFiles(const std::string& oldName, const 
                 KLOG(kEditLog, kLogError, "The bank folder ", oldFolder.string(), " cannot be moved: ",
                      error.message());
         }
-        const fs::path file = fs::path(preset.path).filename();
-        mModel.ChangeFilePath(preset.path, GetNormalizedPath((newFolder / file).string(), true));
+        // A row follows its file only when the file reached the new folder.
+        const fs::path moved = newFolder / fs::path(preset.path).filename();
+        if (fs::exists(moved, error))
+            mModel.ChangeFilePath(preset.path, GetNormalizedPath(moved.string(), true));
     }
     mModel.RenamePack(oldName, newName);
+    // What is left of the old folder goes, unless it still holds files: a
+    // folder that could not be moved keeps the user's presets.
     std::error_code error;
     const fs::path leftover = root / GetProductDisplayName(kOwnProductId, true) / kUserFolderName / oldName;
-    if (fs::exists(leftover, error))
+    if (!fs::exists(leftover, error))
+        return;
+    bool holdsFiles = false;
+    for (fs::recursive_directory_iterator it(leftover, error), end; !error && it != end; it.increment(error))
+        holdsFiles = holdsFiles || !it->is_directory(error);
+    if (holdsFiles || error)
+        KLOG(kEditLog, kLogError, "The bank folder ", leftover.string(), " keeps its files");
+    else
         fs::remove_all(leftover, error);
 }
 
@@ -882,7 +899,7 @@ bool DatabaseBrowserController::CheckPresetSave(const PresetEntry& edited, const
                 return false;
             }
         }
-        const bool inDatabase = mModel.PresetNameExists(target, true);
+        const bool inDatabase = PresetExistsInPack(target, true);
         const PresetDataId current = mManager != nullptr ? mManager->GetCurrentPreset().mId : PresetDataId();
         if (mManager != nullptr && mManager->PresetFileExists(target) && !inDatabase &&
             target.mPack != current.mPack) {
@@ -908,7 +925,7 @@ bool DatabaseBrowserController::CheckPresetSave(const PresetEntry& edited, const
         id.mPack = target.mPack;
         if (soundDesign)
             id.mIsFactory = true;
-        if (mModel.PresetNameExists(id, true) || (mManager != nullptr && mManager->PresetFileExists(id))) {
+        if (PresetExistsInPack(id, true) || (mManager != nullptr && mManager->PresetFileExists(id))) {
             message = "You are trying to move a multiple selection, but one of the preset is already "
                       "existing.\nOperation not permitted.";
             return false;

@@ -291,14 +291,19 @@ void DatabaseBrowserController::GetCharacteristicsByType(std::map<std::string, s
         }
 }
 
-std::vector<std::string> DatabaseBrowserController::GetCharacteristics() const
+std::vector<std::string> FlattenNameGroups(const std::map<std::string, std::vector<std::string>>& groups)
 {
-    std::map<std::string, std::vector<std::string>> groups;
-    GetCharacteristicsByType(groups);
     std::vector<std::string> names;
     for (const auto& [group, list] : groups)
         names.insert(names.end(), list.begin(), list.end());
     return names;
+}
+
+std::vector<std::string> DatabaseBrowserController::GetCharacteristics() const
+{
+    std::map<std::string, std::vector<std::string>> groups;
+    GetCharacteristicsByType(groups);
+    return FlattenNameGroups(groups);
 }
 
 // ---- lookups, counts, template, reset ----
@@ -472,6 +477,12 @@ void DatabaseBrowserController::ClearSelection()
 
 int32_t DatabaseBrowserController::SelectNextPreset(bool wrap)
 {
+    // While a playlist plays, next is its next item, not the list's next row.
+    if (IsPlaylistActive()) {
+        if (IPlaylistController* playlists = FindPlaylists())
+            playlists->LoadNextPreset();
+        return -1;
+    }
     const auto size = static_cast<int32_t>(mModel.GetEntries().size());
     const auto first = [this] {
         mModel.SelectNextEntry(0);
@@ -499,6 +510,11 @@ int32_t DatabaseBrowserController::SelectNextPreset(bool wrap)
 
 int32_t DatabaseBrowserController::SelectPreviousPreset(bool wrap)
 {
+    if (IsPlaylistActive()) {
+        if (IPlaylistController* playlists = FindPlaylists())
+            playlists->LoadPreviousPreset();
+        return -1;
+    }
     const auto size = static_cast<int32_t>(mModel.GetEntries().size());
     if (mModel.GetCurrentPreset().mName.empty() && size > 0) {
         mModel.SelectPreviousEntry(0);
@@ -760,6 +776,12 @@ bool DatabaseBrowserController::LoadPresetFromPath(bool asynchronous, int32_t sl
         return false;
     Korvane::CTiming timing("Korvane::JuceKorvaneLib::PresetBrowserController::LoadPresetFromPath", kLogInfo,
                             "timing");
+    // The info panel's save rewrites the current preset's file: that is no
+    // new preset to load.
+    if (mManager != nullptr && mManager->IsSavingFromInfoPanel()) {
+        KLOG(kPresetLog, kLogWarning, "Do not load the preset when we changed its info through the info panel");
+        return false;
+    }
     std::string resolved = path;
     if (!path.empty()) {
         const fs::path root = GetPresetsRoot();

@@ -159,6 +159,9 @@ public:
     // The browser's save action for the current preset of the slot; nothing
     // while the browser cannot save or is busy.
     virtual void SaveCurrentPreset(int32_t slot) = 0;
+    // The list of playlists changed: the "My Playlists" entries of the
+    // browse tree follow it.
+    virtual void RebuildPlaylistEntries() {}
 
     // ---- controller keyboards ----
     // Null when the browser offers no browse tree.

@@ -688,7 +688,7 @@ std::string PresetBrowserModel::FindPresetFilePath(const PresetDataId& identity,
     return QueryText(sql, values);
 }
 
-bool PresetBrowserModel::PresetNameExists(const PresetDataId& identity, bool checkFactory)
+bool PresetBrowserModel::PresetExistsInPack(const PresetDataId& identity, bool checkFactory)
 {
     std::string sql =
         "SELECT count(*) FROM Preset_Id pi INNER JOIN Packs p ON p.key_id = pi.pack WHERE pi.name = ?  AND "

@@ -179,7 +179,7 @@ public:
     std::string GetPackKey(const std::string& name, bool factory);
     std::string GetKeyIdFromFilePath(const std::string& path);
     std::string FindPresetFilePath(const PresetDataId& identity, bool hidden, bool checkFactory);
-    bool PresetNameExists(const PresetDataId& identity, bool checkFactory);
+    bool PresetExistsInPack(const PresetDataId& identity, bool checkFactory);
 
     // ---- preset rows ----
     // Adds or updates the row of the file with its dependent rows, in one

@@ -56,7 +56,7 @@ void PresetDatabaseIndex::UseThreadConnection()
 {
     if (std::this_thread::get_id() != mOwner)
         if (Database* db = mModel.GetDatabase())
-            db->RegisterThreadConnection();
+            db->OpenThreadConnection();
 }
 
 void PresetDatabaseIndex::Initialize(bool asynchronous)
@@ -103,7 +103,7 @@ void PresetDatabaseIndex::RefreshBrowserLists()
 bool PresetDatabaseIndex::Exists(const PresetDataId& id)
 {
     UseThreadConnection();
-    return mModel.PresetNameExists(id, true);
+    return mModel.PresetExistsInPack(id, true);
 }
 
 std::filesystem::path PresetDatabaseIndex::GetFilePath(const PresetDataId& id)

@@ -208,7 +208,7 @@ PresetDatabaseScanner::Decision PresetDatabaseScanner::Initialize(bool asynchron
     mScanTask = std::async(std::launch::async, [this] {
         Database* db = mModel.GetDatabase();
         if (db != nullptr)
-            db->RegisterThreadConnection();
+            db->OpenThreadConnection();
         try {
             PopulateDatabase();
         } catch (...) {
@@ -315,7 +315,7 @@ void PresetDatabaseScanner::PopulateDatabase()
     mModel.SetStatus(kDatabaseUpdateStatusKey, "0", whole ? Now() : 0);
     mModel.SetStatus(kUpdateCounterStatusKey, "0", Now());
     if (Database* db = mModel.GetDatabase())
-        db->WalCheckpoint(db->GetConnection());
+        db->WalCheckpoint(db->GetConnection(), true);
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
     KLOG("timing", kLogNotice, "populateDatabase: ", elapsed.count(), " ms");
 }
@@ -338,7 +338,7 @@ void PresetDatabaseScanner::BumpUpdateCounter()
         mModel.SetStatus(kUpdateCounterStatusKey, next, Now());
     }
     if (Database* db = mModel.GetDatabase())
-        db->WalCheckpoint(db->GetConnection());
+        db->WalCheckpoint(db->GetConnection(), true);
 }
 
 void PresetDatabaseScanner::FixDefaultVariations()

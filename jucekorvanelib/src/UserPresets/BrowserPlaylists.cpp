@@ -84,6 +84,7 @@ public:
     }
     bool DeleteUserBank(const std::string& name) override { return mDatabase.DeleteUserBank(name); }
     void SaveCurrentPreset(int32_t slot) override { mDatabase.SaveCurrentPreset(slot); }
+    void RebuildPlaylistEntries() override { mDatabase.RebuildPlaylistEntries(); }
 
 private:
     PresetBrowserController& mBrowser;
@@ -99,8 +100,16 @@ public:
         if (mManager != nullptr)
             mManager->AddUsageEvent(category, action, value, 0);
     }
-    void SetPlaylistPosition(double) override {}
-    void SetUndoRecording(bool) override {}
+    void SetPlaylistPosition(double position) override
+    {
+        if (mManager != nullptr)
+            mManager->SetPlaylistPosition(position);
+    }
+    void SetUndoRecording(bool on) override
+    {
+        if (mManager != nullptr)
+            mManager->SetUndoRecording(on);
+    }
     bool HasPlaylistDisplay() override { return mManager != nullptr && mManager->HasPlaylistDisplay(); }
     void ShowPlaylistInfo(const std::string& item, const std::string& song) override
     {
@@ -179,7 +188,12 @@ std::shared_ptr<PlaylistController> MakeBrowserPlaylistController(PresetBrowserC
     // The older program's projects become playlists once, after the
     // population (the importer's marker and backup keep it to once).
     index->GetBrowser().SetPopulationFinishedCallback(
-        [weak = std::weak_ptr<Bundle>(bundle), resources = std::move(resources)] {
+        [weak = std::weak_ptr<Bundle>(bundle), resources = std::move(resources), &tagged = index->GetBrowser()] {
+            // The tags list shows the tags the scan brought in step with
+            // their files.
+            TagsModel& tags = TagsModel::Of(tagged);
+            tags.Reload();
+            tags.PostRefresh(true);
             if (auto owner = weak.lock()) {
                 owner->controller.ImportLegacyProjects(
                     resources.empty() ? std::filesystem::path(Resources::GetInstance().GetResourcesFolder())

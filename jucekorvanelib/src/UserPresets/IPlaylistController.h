@@ -58,6 +58,10 @@ public:
     // Makes the first item current when none is.
     virtual void EnsureCurrentItem() {}
     virtual void LoadCurrentItem() {}
+    // Loads the preset item after, or before, the current one, over song
+    // rows; false when there is none.
+    virtual bool LoadNextPreset() { return false; }
+    virtual bool LoadPreviousPreset() { return false; }
     // The current song's name and the current item's name.
     virtual std::pair<std::string, std::string> GetCurrentSongAndItemNames() const { return {}; }
     // The selected item's name as lists show it; empty when none.

@@ -96,7 +96,11 @@ fs::path PlaylistController::GetCurrentEntryPath() const
                                      : fs::path();
 }
 
-void PlaylistController::RefreshPlaylists() { PlaylistModel::RefreshPlaylists(); }
+void PlaylistController::RefreshPlaylists()
+{
+    PlaylistModel::RefreshPlaylists();
+    mBrowser->RebuildPlaylistEntries();
+}
 
 void PlaylistController::SetCurrentPlaylist(const std::string& name)
 {
@@ -487,7 +491,7 @@ bool PlaylistController::Import(const fs::path& path)
     std::future<bool> result = std::async(std::launch::async, [this, path, database] {
         // The worker's statements run on a connection of its own.
         if (database != nullptr)
-            database->RegisterThreadConnection();
+            database->OpenThreadConnection();
         bool imported = false;
         try
         {
@@ -566,7 +570,7 @@ bool PlaylistController::ImportInNewThread(const fs::path& path)
     }
     PlaylistLegacyImporter names(fs::path(LibraryFolderText(GetModel())));
     std::string unique = name;
-    names.MakeUniquePlaylistName(unique);
+    names.MakeUniqueName(unique);
     if (!PrepareUnpacked(unpacked, name, unique))
         return false;
     return FinishImport(unpacked, unique);
@@ -728,8 +732,8 @@ bool PlaylistController::ImportLegacy(const std::string& name, const fs::path& f
         PlaylistLegacyImporter::ClearPath(folder);
         return false;
     }
-    UserPresets::PresetsToMove moves{name, {}};
-    importer.MakeUniquePlaylistName(moves.name);
+    UserPresets::LegacyPresetMoves moves{name, {}};
+    importer.MakeUniqueName(moves.name);
     if (!importer.UpdatePathPresetToMove(playlistFolder, playlists, moves))
     {
         KLOG_LOC(kControllerChannel, kLogError, "[PlaylistController::ImportLegacy] Couldn't UpdatePathPresetToMove : ",

@@ -120,12 +120,12 @@ bool PlaylistLegacyImporter::ParseFromFile(std::vector<LegacyPlaylistInfo>& outI
     return true;
 }
 
-bool PlaylistLegacyImporter::ExistsInPresetsFolder(const fs::path& relative) const
+bool PlaylistLegacyImporter::ExistsUnderPresetsRoot(const fs::path& relative) const
 {
     return fs::exists(mPresetsRoot / relative);
 }
 
-void PlaylistLegacyImporter::MakeUniquePlaylistName(std::string& name) const
+void PlaylistLegacyImporter::MakeUniqueName(std::string& name) const
 {
     int n = 0;
     for (bool clash = true; clash;)
@@ -135,13 +135,13 @@ void PlaylistLegacyImporter::MakeUniquePlaylistName(std::string& name) const
         {
             const std::string product = GetProductDisplayName(id, true);
             const fs::path folder = product.empty() ? fs::path(kPlaylistsFolderName) : fs::path(product) / kPlaylistsFolderName;
-            if (!ExistsInPresetsFolder(folder / name))
+            if (!ExistsUnderPresetsRoot(folder / name))
                 continue;
             clash = true;
             std::string candidate;
             do
                 candidate = name + " (" + std::to_string(++n) + ")";
-            while (ExistsInPresetsFolder(folder / candidate));
+            while (ExistsUnderPresetsRoot(folder / candidate));
             name = candidate;
         }
     }
@@ -149,9 +149,9 @@ void PlaylistLegacyImporter::MakeUniquePlaylistName(std::string& name) const
 
 bool PlaylistLegacyImporter::UpdatePathPresetToMove(const fs::path& playlistFolder,
                                                     std::vector<LegacyPlaylistInfo>& playlists,
-                                                    PresetsToMove& presetsToMove) const
+                                                    LegacyPresetMoves& presetsToMove) const
 {
-    std::vector<PresetToMove> moves;
+    std::vector<LegacyPresetMove> moves;
     const fs::path project = playlistFolder.parent_path();
     for (LegacyPlaylistInfo& playlist : playlists)
     {
@@ -194,7 +194,7 @@ bool PlaylistLegacyImporter::UpdatePathPresetToMove(const fs::path& playlistFold
     return true;
 }
 
-bool PlaylistLegacyImporter::CopyPlaylists(const PresetsToMove& moves) const
+bool PlaylistLegacyImporter::CopyPlaylists(const LegacyPresetMoves& moves) const
 {
     if (moves.presets.empty())
         return true;
@@ -204,7 +204,7 @@ bool PlaylistLegacyImporter::CopyPlaylists(const PresetsToMove& moves) const
         return staging / fs::path(path).lexically_relative(target);
     };
     bool ok = true;
-    for (const PresetToMove& move : moves.presets)
+    for (const LegacyPresetMove& move : moves.presets)
     {
         std::error_code ec;
         fs::create_directories(staged(move.folder), ec);
@@ -397,8 +397,8 @@ bool PlaylistLegacyImporter::ImportLegacyVTX()
         if (!ParseFromFile(playlists, description.string()))
             continue;
         std::string unique = name;
-        MakeUniquePlaylistName(unique);
-        PresetsToMove moves{unique, {}};
+        MakeUniqueName(unique);
+        LegacyPresetMoves moves{unique, {}};
         if (UpdatePathPresetToMove(folder / (name + ".kplst") / "Playlist", playlists, moves) && CopyPlaylists(moves))
         {
             ClearPath(folder);

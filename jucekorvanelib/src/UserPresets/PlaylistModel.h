@@ -20,7 +20,13 @@
 #include "jucekorvanelib/UserPresets/IPlaylistController.h"
 #include "jucekorvanelib/UserPresets/PlaylistRecords.h"
 
+namespace juce {
+class PopupMenu;
+}
+
 namespace Korvane::JuceKorvaneLib {
+
+class PopupsHelper;
 
 // What the playlists tell the preset manager of the instance.
 class IPlaylistPresetManager
@@ -148,14 +154,21 @@ public:
     const std::vector<PlaylistItem>& GetClipboard() const { return mClipboard; }
     void MoveLastItems(const std::string& playlist, int32_t count, int32_t target);
     virtual void OnPlaylistsMenuClicked() {}
+    // Items of a derived model added to a playlist's menu (the playlists
+    // menu's row menu, the playlist editor's menu) before it shows; the
+    // view's popups serve their flows. None here.
+    virtual void ExtendPlaylistMenu(juce::PopupMenu& menu, PopupsHelper& popups, const std::string& playlist)
+    {
+        (void)menu, (void)popups, (void)playlist;
+    }
     virtual void OnPlaylistImported(const std::string& name) { (void)name; }
 
     // ---- current item and navigation ----
     virtual bool LoadItem(int32_t row, bool selectOnly) = 0;
     void SelectItem(int32_t row, bool skipSongRow);
     void ShowItem(int32_t row);
-    bool LoadNextPreset();
-    bool LoadPreviousPreset();
+    bool LoadNextPreset() override;
+    bool LoadPreviousPreset() override;
     void LoadAdjacentSong(bool forward);
     bool SelectItemByUuid(const std::string& uuid);
     PlaylistSong GetSongOfItem(int32_t row) const;

@@ -134,6 +134,25 @@ void BasicParametersDescriptors::AddDescriptor(const BasicParameterDescriptor& d
 
 // ------------------------------------------------------------------ controller
 
+BasicParameterController::BasicParameterController(int32_t id, DeclarativeUI::IViewControlled* view)
+    : mId(id), mView(view)
+{
+    BasicParametersDescriptors::Instance().RegisterView(mId, mView);
+}
+
+BasicParameterController::~BasicParameterController()
+{
+    BasicParametersDescriptors::Instance().UnregisterView(mId, mView);
+}
+
+void BasicParameterController::SetParamId(int32_t id)
+{
+    BasicParametersDescriptors& store = BasicParametersDescriptors::Instance();
+    store.UnregisterView(mId, mView);
+    store.RegisterView(id, mView);
+    mId = id;
+}
+
 DeclarativeUI::DataView BasicParameterController::GetData() const
 {
     const std::string& data = Descriptor().data;
@@ -287,7 +306,6 @@ DeclarativeUI::IParameterController* BasicUIBuilder::CreateParameterController(i
                                                                                DeclarativeUI::SmartComponent*,
                                                                                DeclarativeUI::IViewControlled* view)
 {
-    BasicParametersDescriptors::Instance().RegisterView(paramId, view);
     return new BasicParameterController(paramId, view);
 }
 
@@ -296,9 +314,6 @@ void BasicUIBuilder::RebindParameterController(DeclarativeUI::IParameterControll
     auto* basic = dynamic_cast<BasicParameterController*>(controller);
     if (basic == nullptr)
         return;
-    BasicParametersDescriptors& store = BasicParametersDescriptors::Instance();
-    store.UnregisterView(basic->GetParamId(), basic->GetView());
-    store.RegisterView(newParamId, basic->GetView());
     basic->SetParamId(newParamId);
 }
 

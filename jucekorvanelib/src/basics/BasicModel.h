@@ -84,7 +84,13 @@ private:
 class BasicParameterController : public DeclarativeUI::IParameterController
 {
 public:
-    BasicParameterController(int32_t id, DeclarativeUI::IViewControlled* view) : mId(id), mView(view) {}
+    // The view is one of the id's listeners for as long as the controller
+    // lives: the controller goes with its widget, and the store must not keep
+    // telling a view that is gone.
+    BasicParameterController(int32_t id, DeclarativeUI::IViewControlled* view);
+    ~BasicParameterController() override;
+    BasicParameterController(const BasicParameterController&) = delete;
+    BasicParameterController& operator=(const BasicParameterController&) = delete;
 
     float GetValue() const override { return Descriptor().value; }
     bool IsDiscrete() const override { return !Descriptor().valueNames.empty(); }
@@ -108,7 +114,8 @@ public:
     void SetDataFromGui(DeclarativeUI::DataView data, bool notify) override;
     int32_t GetParamId() const override { return mId; }
 
-    void SetParamId(int32_t id) { mId = id; }
+    // Moves the view from the listeners of the old id to those of the new one.
+    void SetParamId(int32_t id);
     DeclarativeUI::IViewControlled* GetView() const { return mView; }
 
 private:

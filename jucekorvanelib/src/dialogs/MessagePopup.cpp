@@ -69,8 +69,16 @@ void IMessagePopup::InitPopupComponents()
     Reset(Info);
 }
 
+void IMessagePopup::SetType(PopupType type)
+{
+    mType = type;
+    if (mTitleIcon != nullptr)
+        mTitleIcon->SetText(GlyphOfType(type));
+}
+
 void IMessagePopup::Reset(PopupType type)
 {
+    mType = type;
     if (mTitle != nullptr)
     {
         mTitle->SetText(TitleOfType(type));

@@ -60,6 +60,10 @@ public:
     // Back to the preset of a type: its title and glyph, no message, one
     // button "Ok" that closes the popup, no checkbox.
     virtual void Reset(PopupType type);
+    // The look of a kind (its title glyph) for the content shown now; the
+    // texts and buttons stay.
+    void SetType(PopupType type);
+    PopupType GetType() const { return mType; }
     // Finds the children named after the popup's title; CException for a
     // title without the kind name or a missing title or message.
     virtual void InitPopupComponents();
@@ -93,6 +97,7 @@ public:
     bool mResizing = false;
     int32_t mBaseHeight = 0;
     bool mAutoResize = true;
+    PopupType mType = Info;
 
 protected:
     // The resize handling of the popups: the panel's own, then the base

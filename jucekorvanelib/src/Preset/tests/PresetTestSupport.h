@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "jucekorvanelib/Preset/IPresetParamWrapper.h"
 #include "jucekorvanelib/Preset/PresetData.h"
 #include "basictools/Log.h"
 
@@ -54,5 +55,22 @@ std::string ReadAll(const std::filesystem::path& path);
 void WriteAll(const std::filesystem::path& path, const std::string& bytes);
 std::string IntBytes(int32_t value);
 int32_t BytesInt(const std::string& bytes);
+
+// The parameter wrapper of an instrument without parameters: presets carry
+// no values either way.
+class NoParamsWrapper : public Korvane::JuceKorvaneLib::IPresetParamWrapper
+{
+public:
+    explicit NoParamsWrapper(Korvane::JuceKorvaneLib::IPresetManager* manager = nullptr)
+        : IPresetParamWrapper(manager)
+    {
+    }
+    void ApplyParamValue(Korvane::JuceKorvaneLib::PresetData&, int32_t, int32_t) override {}
+    void StoreParamValue(Korvane::JuceKorvaneLib::PresetData&, int32_t, int32_t) override {}
+    std::string GetParamDisplayName(int32_t) override { return {}; }
+    std::string GetParamName(int32_t) override { return {}; }
+    int32_t GetParamPart(int32_t) override { return 0; }
+    std::vector<int32_t> GetPresetParamIds(int32_t, int32_t) override { return {}; }
+};
 
 } // namespace PresetTest

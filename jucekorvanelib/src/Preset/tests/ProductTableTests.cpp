@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "PresetTestSupport.h"
 #include "jucekorvanelib/Preset/IPresetParamWrapper.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
 #include "jucekorvanelib/Preset/SlotParamNames.h"
@@ -207,23 +208,10 @@ TEST(ProductTable, SuccessorsOverridesAndFormerNamesPointAtRows)
     EXPECT_EQ(GetFormerProductFolders(), folders);
 }
 
-namespace {
-class VersionOnlyWrapper : public IPresetParamWrapper
-{
-public:
-    VersionOnlyWrapper() : IPresetParamWrapper(nullptr) {}
-    void ApplyParamValue(PresetData&, int32_t, int32_t) override {}
-    void StoreParamValue(PresetData&, int32_t, int32_t) override {}
-    std::string GetParamDisplayName(int32_t) override { return {}; }
-    std::string GetParamName(int32_t) override { return {}; }
-    int32_t GetParamPart(int32_t) override { return 0; }
-    std::vector<int32_t> GetPresetParamIds(int32_t, int32_t) override { return {}; }
-};
-} // namespace
 
 TEST(ProductTable, InstrumentVersionOfAFileIdStaysInsideTheTable)
 {
-    VersionOnlyWrapper wrapper;
+    PresetTest::NoParamsWrapper wrapper;
     const std::pair<int32_t, std::string> cases[] = {
         {60, std::to_string(GetProductRow(60).version)}, {28, "2"}, {0, "0"}, {111, "0"}, {-5, "0"}, {INT32_MAX, "0"}};
     for (const auto& [id, version] : cases)

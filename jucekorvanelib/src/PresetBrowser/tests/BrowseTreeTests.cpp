@@ -125,6 +125,25 @@ TEST_F(BrowseTreeTest, TheEncoderWalksIntoATypeItsSubtypesAndTheResultList)
     EXPECT_EQ(manager.browsingValues.back(), 1.0f);
 }
 
+TEST_F(BrowseTreeTest, RemovingTheLastActiveFilterTakesTheKeyboardBackFromTheSubtypesToTheTypes)
+{
+    controller->StartBrowsing();
+    PressIt();  // Types
+    PressIt();  // Bass: its subtypes
+    ASSERT_NE(controller->GetBrowseCurrent(), nullptr);
+    ASSERT_EQ(controller->GetBrowseCurrent()->kind, SearchFilters::kSubtypes);
+    ActiveFilterList& filters = controller->GetActiveFilterList();
+    filters.Clear();
+    filters.Add(ActiveFilter(FilterCategory::Type, "Bass", controller.get(), nullptr));
+    filters.Add(ActiveFilter(FilterCategory::Style, "Warm", controller.get(), nullptr));
+    filters.Remove(1, false);
+    EXPECT_EQ(controller->GetBrowseCurrent()->kind, SearchFilters::kSubtypes) << "a filter is left";
+    filters.Remove(0, false);
+    EXPECT_TRUE(filters.GetEntries().empty());
+    ASSERT_NE(controller->GetBrowseCurrent(), nullptr);
+    EXPECT_EQ(controller->GetBrowseCurrent()->kind, SearchFilters::kTypes);
+}
+
 TEST_F(BrowseTreeTest, ALoneSubtypeIsEnteredByItselfAndGoingBackSkipsIt)
 {
     controller->SetKeyboardOptions({.presetsInTree = true});

@@ -152,6 +152,13 @@ TEST_F(BrowserNavigationTest, LoadingFromAPathClearsBitOneAndResolvesRelativePat
     ASSERT_TRUE(controller->LoadPresetFromPath(true, 2, "/Quirvel V/User/Bank/B", 1));
     EXPECT_EQ(fs::path(manager.requests.back().path), fs::path(pathB));
     EXPECT_EQ(manager.requests.back().slot, 2);
+
+    // While the info panel saves the current preset, nothing is loaded.
+    const size_t sent = manager.requests.size();
+    manager.SetSavingFromInfoPanel(true);
+    EXPECT_FALSE(controller->LoadPresetFromPath(false, 0, pathA, 1));
+    manager.SetSavingFromInfoPanel(false);
+    EXPECT_EQ(manager.requests.size(), sent);
 }
 
 TEST_F(BrowserNavigationTest, NextAndPreviousSelectWithAndWithoutWrap)

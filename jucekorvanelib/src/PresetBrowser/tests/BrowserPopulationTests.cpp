@@ -149,6 +149,7 @@ TEST_F(BrowserPopulationTest, AnInstanceWaitsForAnotherProcessesScanAndRefreshes
         EXPECT_TRUE(index.GetScanner().IsScanning());
         EXPECT_TRUE(controller.IsPopulating());
         EXPECT_TRUE(controller.GetResultList().empty());
+        EXPECT_EQ(controller.GetTickPeriodMs(), DatabaseBrowserController::kWaitTickMs) << "a waiting instance looks often";
 
         ASSERT_EQ(::write(go[1], "g", 1), 1);
         int status = 0;
@@ -160,6 +161,7 @@ TEST_F(BrowserPopulationTest, AnInstanceWaitsForAnotherProcessesScanAndRefreshes
         EXPECT_FALSE(index.GetScanner().IsScanning());
         EXPECT_FALSE(index.GetScanner().IsWaitingForOtherInstance());
         EXPECT_FALSE(controller.IsPopulating());
+        EXPECT_EQ(controller.GetTickPeriodMs(), DatabaseBrowserController::kTimerPeriodMs);
         EXPECT_EQ(controller.GetTypesController().GetItems(), (std::vector<std::string>{"Bass", "Lead", "Pad"}));
         EXPECT_EQ(BrowserTest::Fixture::Names(controller),
                   (std::vector<std::string>{"Lead One", "Pad One", "Rock 'n' Roll"}));

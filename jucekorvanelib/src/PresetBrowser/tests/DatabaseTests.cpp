@@ -246,7 +246,7 @@ TEST_F(DatabaseTest, AWorkerThreadsStatementsStayOutOfTheMainConnectionsTransact
     std::atomic<int> workerSees{-1};
     std::atomic<bool> workerHadOwnConnection{false};
     std::thread worker([&] {
-        workerHadOwnConnection = db.RegisterThreadConnection() && db.GetConnection() != nullptr;
+        workerHadOwnConnection = db.OpenThreadConnection() && db.GetConnection() != nullptr;
         // Its own connection sees only committed rows and takes its own
         // transaction marks.
         {

@@ -107,14 +107,14 @@ TEST_F(PresetBrowserModelTest, HostileNamesAreStoredAndFoundUnchanged)
         data.mId.mCharacteristics = {{name, {name}}};
         keys[name] = model.WritePreset(data.mId, path, 1234);
         EXPECT_GT(keys[name], 0) << name;
-        EXPECT_TRUE(model.PresetNameExists(data.mId, true)) << name;
+        EXPECT_TRUE(model.PresetExistsInPack(data.mId, true)) << name;
         EXPECT_EQ(model.FindPresetFilePath(data.mId, false, true), fs::canonical(path).generic_string()) << name;
         EXPECT_EQ(model.GetPackKey(name, false), std::to_string(Count(*model.GetDatabase(),
                   "SELECT key_id FROM Packs WHERE name = ?", {name}))) << name;
     }
     // "%" and "_" are no wildcards: a name that only they would match is absent.
     PresetDataId lookalike = MakePreset("100x Wet", "100% Wet").mId;
-    EXPECT_FALSE(model.PresetNameExists(lookalike, false));
+    EXPECT_FALSE(model.PresetExistsInPack(lookalike, false));
 
     auto db = Reader();
     EXPECT_EQ(Text(*db, "PRAGMA integrity_check"), "ok");

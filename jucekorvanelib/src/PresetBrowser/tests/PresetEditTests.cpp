@@ -1,6 +1,7 @@
 // Changes to presets and banks through the browser controller over small
 // real databases and real preset files: favourites, information edits,
 // user packs, deletes, bank renames and pictures, and the save checks.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -36,10 +37,19 @@ struct SelectingBrowser : RecordingBrowser
     std::vector<std::pair<std::string, bool>> rowFavorites;
 };
 
+// Records what the browser controller hands its observer.
+struct RecordingObserver : IBrowserObserver
+{
+    void OnBrowserNotified(bool value) override { values.push_back(value); }
+    std::vector<bool> values;
+};
+
 struct DesignerManager : RecordingManager
 {
     bool IsSoundDesignMode() override { return soundDesign; }
+    IBrowserObserver* GetBrowserObserver() override { return &observer; }
     bool soundDesign = false;
+    RecordingObserver observer;
 };
 
 class PresetEditTest : public ::testing::Test, protected Fixture
@@ -145,6 +155,7 @@ TEST_F(PresetEditTest, UnlikingInTheLikedListTakesThePresetOutAndTellsTheToolbar
     EXPECT_EQ(Names(*controller), (std::vector<std::string>{"B"}));
     EXPECT_FALSE(heart);
     EXPECT_FALSE(manager.GetCurrentPreset().mId.mIsFavorite);
+    EXPECT_EQ(manager.observer.values, std::vector<bool>{false}) << "the browser's observer hears of the like";
 }
 
 TEST_F(PresetEditTest, ToggleWithoutSelectionReturnsFalseAndChangesNothing)
@@ -531,6 +542,35 @@ TEST_F(PresetEditTest, DeletingBanksRemovesFilesRowsAndPictureButKeepsWhatCouldN
     EXPECT_EQ(PackRows("Stuck"), 1);
 }
 
+TEST_F(PresetEditTest, DeletingABankRemovesTheSharedFolderOnlyOfAPackOfThatName)
+{
+    // The presets folder inside the maker's folder, beside its shared folder.
+    const fs::path maker = dir.Path() / "Korvane";
+    fs::create_directories(maker / "Presets");
+    PresetBrowserModel presets((maker / "Presets" / "db.db3").string(), {"Quirvel V"});
+    presets.AddInstruments({66});
+    DatabaseBrowserController banks(presets, nullptr, &manager);
+    banks.InitFilters();
+    banks.SetPacksImagesFolder(maker / "Shared" / "images" / "hx8_images" / "packs");
+
+    struct Case
+    {
+        const char* bank;
+        bool sharedFolderGoes;
+    };
+    for (const Case c : {Case{"x64", false}, Case{"images", false}, Case{"Cosmic", true}}) {
+        fs::path folder;
+        ASSERT_TRUE(banks.CreatePack(c.bank, folder)) << c.bank;
+        const fs::path shared = maker / "Shared" / c.bank;
+        fs::create_directories(shared);
+        std::ofstream(shared / "content.bin") << "kept unless the pack goes";
+        ASSERT_TRUE(banks.DeletePack(c.bank)) << c.bank;
+        EXPECT_EQ(fs::exists(shared / "content.bin"), !c.sharedFolderGoes) << c.bank;
+        const auto names = banks.GetPackNames(2);
+        EXPECT_EQ(std::find(names.begin(), names.end(), c.bank), names.end()) << c.bank;
+    }
+}
+
 TEST_F(PresetEditTest, DeletingSelectedRowsLoadsThePresetAfterThem)
 {
     Add({.name = "A"});
@@ -585,6 +625,20 @@ TEST_F(PresetEditTest, RenamingABankMovesItsFolderRowsAndPicture)
     EXPECT_EQ(RowPath(key), GetNormalizedPath(moved.string(), true));
     EXPECT_TRUE(fs::exists(dir.Path() / "images" / "Shipped.png"));
     EXPECT_EQ(PackRows("Mine"), 0);
+}
+
+TEST_F(PresetEditTest, ABankFolderThatCannotMoveKeepsItsPresetsAndTheirRows)
+{
+    const std::string a = Add({.name = "A", .pack = "Mine"});
+    const std::string key = Key(a);
+    // A folder of the new name that is no bank of the database, with a file.
+    fs::create_directories(UserFolder() / "Loose");
+    std::ofstream(UserFolder() / "Loose" / "notes.txt") << "mine too";
+
+    controller->RenamePack("Mine", "Loose");
+    EXPECT_TRUE(fs::exists(a)) << "the preset that could not move is still there";
+    EXPECT_EQ(RowPath(key), a);
+    EXPECT_TRUE(fs::exists(UserFolder() / "Loose" / "notes.txt"));
 }
 
 TEST_F(PresetEditTest, ABankPictureIsReplacedWholeOrNotAtAll)

@@ -33,7 +33,7 @@ void CheckUnbound(const fs::path& folder)
     const std::string path = (folder / "db.db3").string();
     Database db(path);
     EXPECT_FALSE(db.IsOpen());
-    EXPECT_TRUE(log.Contains("SQLite could not be loaded")) << "the child loaded SQLite";
+    EXPECT_TRUE(log.Contains("Failed to load sqlite dynamic library from ")) << "the child loaded SQLite";
     log.Clear();
     EXPECT_EQ(db.Execute("CREATE TABLE t (a INTEGER)"), Database::kNotOpen);
     EXPECT_EQ(db.Execute("INSERT INTO t VALUES (?)", {int64_t{1}}), Database::kNotOpen);

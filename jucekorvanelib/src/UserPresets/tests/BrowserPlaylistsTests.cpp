@@ -25,6 +25,7 @@
 #include "jucekorvanelib/PresetBrowser/PresetPaths.h"
 #include "jucekorvanelib/UserPresets/BrowserPlaylists.h"
 #include "jucekorvanelib/UserPresets/PlaylistController.h"
+#include "jucekorvanelib/UserPresets/TagsModel.h"
 
 namespace {
 
@@ -100,6 +101,20 @@ TEST(BrowserPlaylists, APopulationTurnsFolderPlaylistsIntoPlaylistFiles)
     // Every built-in tag has its file after the population.
     for (const char* tag : {"Gray", "Purple", "Blue", "Green", "Yellow", "Orange", "Red"})
         EXPECT_TRUE(fs::exists(root / "Shared" / "Tags" / (std::string(tag) + ".json"))) << tag;
+    // The tags list and the favourites show the tags the scan wrote (the
+    // list's model was read before, from an empty database).
+    std::vector<std::string> listed;
+    for (const TagEntry& tag : TagsModel::Of(index->GetBrowser()).GetTags())
+        listed.push_back(tag.name);
+    EXPECT_FALSE(listed.empty());
+    std::vector<std::string> favorites;
+    for (const auto& node : index->GetBrowser().GetBrowseRoot().children)
+        if (node->name == "My Favorites")
+            for (const auto& child : node->children)
+                favorites.push_back(child->name);
+    ASSERT_FALSE(favorites.empty());
+    EXPECT_EQ(favorites.front(), "Liked Sounds");
+    EXPECT_EQ(favorites.size(), listed.size() + 1) << "one node per tag of the menu";
 }
 
 }  // namespace
@@ -122,6 +137,16 @@ void StartBrowser(BasicPresetManager& manager, const fs::path& root, const fs::p
     manager.SetPresetBrowserController(std::move(controller));
     index->GetScanner().WaitForScan();
     index->GetBrowser().FinishPopulation();
+}
+
+// The playlist "Gig" of those preset files, made current.
+void OpenGig(PlaylistController& playlists, const std::vector<std::string>& files)
+{
+    std::string name = "Gig";
+    std::string error;
+    ASSERT_TRUE(playlists.CreatePlaylist(name, error, false, {})) << error;
+    playlists.AddPresetFilesToPlaylist(files, name);
+    playlists.SetCurrentPlaylist(name);
 }
 
 std::string ReadFile(const std::filesystem::path& file)
@@ -182,11 +207,7 @@ TEST(BrowserPlaylists, AnEditedPlaylistItemThatIsPlayingStaysTheCurrentPreset)
     manager.FindPresetBrowserController()->SetPlaylistController(playlists);
     PresetBrowserModel& model = index->GetModel();
 
-    std::string name = "Gig";
-    std::string error;
-    ASSERT_TRUE(playlists->CreatePlaylist(name, error, false, {})) << error;
-    playlists->AddPresetFilesToPlaylist({GetNormalizedPath(file.string(), true)}, name);
-    playlists->SetCurrentPlaylist(name);
+    ASSERT_NO_FATAL_FAILURE(OpenGig(*playlists, {GetNormalizedPath(file.string(), true)}));
     const auto& items = playlists->GetItems();
     const auto item = std::find_if(items.begin(), items.end(), [](const PlaylistItem& i) { return !i.isSong; });
     ASSERT_NE(item, items.end());
@@ -253,6 +274,91 @@ TEST(BrowserPlaylists, TheirBrowserControllerLooksUpDeletesAndSavesThroughTheDat
     EXPECT_FALSE(fs::exists(lead));
     EXPECT_TRUE(browser->FindPresetsByName("Lead One", "", 0).empty());
     EXPECT_FALSE(browser->BankExists("Bank"));
+}
+
+}  // namespace
+
+namespace {
+
+// The preset manager as the playlists reach it: the positions it is handed
+// and the undo switches before each load.
+struct PlaylistPositionManager : BasicPresetManager
+{
+    PlaylistPositionManager() { SetPresetParamWrapper(std::make_unique<PresetTest::NoParamsWrapper>(this)); }
+    void SetPlaylistPosition(double position) override { positions.push_back(position); }
+    void SetUndoRecording(bool on) override { undoSwitches.push_back(on); }
+    std::vector<double> positions;
+    std::vector<bool> undoSwitches;
+};
+
+// A playlist view the user sees.
+struct ShownPlaylist : PlaylistModel::IView
+{
+    void PlaylistReloaded() override {}
+    void CurrentItemChanged(int32_t) override {}
+    void ShowItem(int32_t) override {}
+    void SelectedItemChanged(int32_t) override {}
+};
+
+// Previous and next of the browser (the toolbar's arrows) step the items of
+// the playlist that plays, without wrapping past its last item; the result
+// list steps only when no playlist is shown.
+TEST(BrowserPlaylists, PreviousAndNextStepThePlayingPlaylistNotTheResultList)
+{
+    PresetTest::TempDir dir;
+    const fs::path root = dir / "Presets";
+    std::vector<std::string> files;
+    for (const char* name : {"Alpha", "Beta", "Gamma"})
+        files.push_back(GetNormalizedPath(
+            WritePreset(root / "Quirvel V" / "User" / "Bank" / name, name).string(), true));
+
+    PlaylistPositionManager manager;
+    std::shared_ptr<PlaylistController> playlists;
+    PresetDatabaseIndex* index = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartBrowser(manager, root, dir / "Resources", playlists, index));
+    manager.FindPresetBrowserController()->SetPlaylistController(playlists);
+    DatabaseBrowserController& browser = index->GetBrowser();
+
+    ASSERT_NO_FATAL_FAILURE(OpenGig(*playlists, files));
+    // The browse tree of the keyboards lists the new playlist.
+    std::vector<std::string> listed;
+    for (const auto& node : browser.GetBrowseRoot().children)
+        if (node->name == "My Playlists")
+            for (const auto& child : node->children)
+                listed.push_back(child->name);
+    EXPECT_EQ(listed, std::vector<std::string>{"Gig"});
+    std::vector<int32_t> presetRows;
+    for (size_t row = 0; row < playlists->GetItems().size(); ++row)
+        if (!playlists->GetItems()[row].isSong)
+            presetRows.push_back(static_cast<int32_t>(row));
+    ASSERT_EQ(presetRows.size(), 3u);
+    const int32_t a = presetRows[0];
+    const int32_t b = presetRows[1];
+    const int32_t c = presetRows[2];
+    ASSERT_TRUE(playlists->LoadItem(a, false));
+
+    // Not shown: the result list's rows.
+    browser.UpdatePresetList(true, false);
+    EXPECT_EQ(browser.SelectNextPreset(true), 0);
+    EXPECT_EQ(playlists->GetCurrentItem(), a);
+
+    ShownPlaylist view;
+    playlists->AddView(&view);
+    ASSERT_TRUE(browser.IsPlaylistActive());
+    const int32_t listRow = browser.GetModel().GetCurrentIndex();
+    std::vector<int32_t> visited;
+    for (int step : {+1, +1, +1, -1, -1}) {
+        EXPECT_EQ(step > 0 ? browser.SelectNextPreset(true) : browser.SelectPreviousPreset(true), -1);
+        visited.push_back(playlists->GetCurrentItem());
+    }
+    EXPECT_EQ(visited, (std::vector<int32_t>{b, c, c, b, a}));
+    EXPECT_EQ(browser.GetModel().GetCurrentIndex(), listRow) << "the result list stays where it was";
+    EXPECT_EQ(fs::path(playlists->GetCurrentEntryPath()).filename(), "Alpha");
+    // Every load hands its row on and switches undo recording off first.
+    const std::vector<double> rows = {double(a), double(b), double(c), double(b), double(a)};
+    EXPECT_EQ(manager.positions, rows);
+    EXPECT_EQ(manager.undoSwitches, std::vector<bool>(rows.size(), false));
+    playlists->RemoveView(&view);
 }
 
 }  // namespace

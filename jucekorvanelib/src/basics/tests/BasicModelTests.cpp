@@ -112,6 +112,28 @@ TEST_F(BasicModel, ViewsRegisterWithTheirDescriptorAndAreToldOfChanges)
     EXPECT_EQ(view->GetParameterControllerAt(0)->GetValueText(), "Hello world !");
 }
 
+TEST_F(BasicModel, AWidgetThatGoesLeavesTheListenersOfItsId)
+{
+    BasicParameterDescriptor cut;
+    cut.id = 3;
+    cut.name = "Cut";
+    BasicParametersDescriptors::Instance().AddDescriptor(cut);
+    ASSERT_TRUE(Build(R"(<paramtext title="a" param="Cut" x="0" y="0" w="100" h="20"/>)"
+                      R"(<paramtext title="b" param="Cut" x="0" y="20" w="100" h="20"/>)"))
+        << builder->GetLastError();
+    auto* kept = dynamic_cast<IViewControlled*>(builder->GetShared().mComponents.at("b"));
+    ASSERT_NE(kept, nullptr);
+    ASSERT_EQ(BasicParametersDescriptors::Instance().Get(3).views.size(), 2u);
+
+    root->DetachChildByName("a", true).reset();
+    const auto& views = BasicParametersDescriptors::Instance().Get(3).views;
+    EXPECT_EQ(views.size(), 1u);
+    EXPECT_EQ(views.count(kept), 1u);
+    // Telling the listeners reaches only the widget that is still there.
+    BasicParametersDescriptors::Instance().SetValue(3, 0.75f, true);
+    EXPECT_FLOAT_EQ(kept->GetParameterControllerAt(0)->GetValue(), 0.75f);
+}
+
 TEST_F(BasicModel, TheParameterDumpListsTheDescriptors)
 {
     LogCapture log;

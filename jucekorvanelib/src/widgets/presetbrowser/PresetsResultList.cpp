@@ -432,6 +432,7 @@ bool PresetsResultList::AskNewBankName(std::function<bool(const std::string& nam
         std::string message;
         if (validate(name, message))
             return true;
+        popup->SetType(IMessagePopup::Error);
         popup->SetTitleText("Cannot create bank");
         popup->SetMessageText(message);
         popup->ResizeToFitMessage(message);

@@ -26,6 +26,7 @@ void AskNewBankName(TextInputPopup& popup, NewBankValidation validate)
         std::string message;
         if (validate && validate(name, message))
             return true;
+        target->SetType(IMessagePopup::Error);
         target->SetTitleText("Cannot create bank");
         target->SetMessageText(message);
         target->ResizeToFitMessage(message);

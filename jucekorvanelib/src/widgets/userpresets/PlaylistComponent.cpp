@@ -385,6 +385,7 @@ void PlaylistComponent::ShowPlaylistMenu()
         menu.addItem(kSavePlaylistAs, "Save " + label + " As");
     menu.addItem(kExportPlaylist, "Export " + label);
     menu.addItem(kDeletePlaylist, "Delete " + label);
+    mModel->ExtendPlaylistMenu(menu, *this, mModel->GetCurrentPlaylist());
     switch (DeclarativeUI::RunPopupMenu(menu)) {
     case kRenamePlaylist: mRenamePlaylist(); break;
     case kSavePlaylistAs: AskSavePlaylistAs(); break;

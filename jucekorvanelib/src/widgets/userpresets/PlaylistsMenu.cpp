@@ -207,6 +207,7 @@ void PlaylistsMenu::ShowItemMenu(DeclarativeUI::SmartComponent* component)
         menu.addItem(kDelete, "Delete");
     if (CanExport())
         menu.addItem(kExport, "Export");
+    mModel->ExtendPlaylistMenu(menu, *this, name);
     switch (DeclarativeUI::RunPopupMenu(menu)) {
     case kRename: AskRename(name); break;
     case kDuplicate: AskDuplicate(name); break;

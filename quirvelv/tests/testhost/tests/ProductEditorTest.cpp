@@ -1300,6 +1300,42 @@ TEST_F(ProductEditor, TheStageViewOpensFromThePresetsPageAndCloses)
     EXPECT_TRUE(Same(back, presets, {0, 102, 936, 478}));
 }
 
+// The Presets page's tags: "Edit" lists every tag with its show-in-menu
+// switch and turns into "Done"; "Done" gives the menu's tags back.
+TEST_F(ProductEditor, TheTagsEditButtonShowsEveryTagWithItsMenuSwitch)
+{
+    juce::Image page;
+    ASSERT_NO_FATAL_FAILURE(OpenOnPage(6, page));
+    const juce::Rectangle<int> tags{12, 102 + 356, 216, 112};
+    const juce::Rectangle<int> button{176, 102 + 333, 52, 20};
+    const juce::Rectangle<int> both = tags.getUnion(button);
+    // The menu's tags are listed once the instance's first scan has written them.
+    bool listed = false;
+    ShotWhen([&](const juce::Image& now) { return Colours(now, tags) > 3; }, &listed);
+    ASSERT_TRUE(listed) << "no tag in the list";
+    const juce::Image menu = Settled(both);
+    const juce::Image editing = ClickUntil(
+        button.getCentre(), [&](const juce::Image& now) { return !Same(now, menu, tags) && !Same(now, menu, button); },
+        both, kClickAgain);
+    ASSERT_TRUE(editing.isValid()) << "the tags list stays as it was (waited " << Seconds(kWaitLimit) << ")";
+    Korvane::TestSupport::SaveArtefactPng(editing.getClippedImage(both.expanded(8)), "screens/qv-38-151-tags-edit.png");
+    // Each of the seven rows shows its switch near its right end: down the
+    // switches' column, seven runs of pixels unlike the rows' ground.
+    int switches = 0;
+    bool inSwitch = false;
+    const int column = tags.getX() + 216 * 86 / 100;
+    for (int py = tags.getY(); py < tags.getBottom(); ++py) {
+        const bool drawn = editing.getPixelAt(column, py) != editing.getPixelAt(tags.getX() + 216 * 97 / 100, py);
+        if (drawn && !inSwitch)
+            ++switches;
+        inSwitch = drawn;
+    }
+    EXPECT_EQ(switches, 7);
+    const juce::Image back = ClickUntil(
+        button.getCentre(), [&](const juce::Image& now) { return Same(now, menu, tags); }, both, kClickAgain);
+    EXPECT_TRUE(back.isValid()) << "\"Done\" leaves the edit list";
+}
+
 TEST_F(ProductEditor, TheConsoleFindsTheFilterListsOfThePresetsPage)
 {
     ASSERT_NO_FATAL_FAILURE(Open());
@@ -2746,6 +2782,31 @@ TEST(ProductGuiFiles, BindEveryHostParameterAndUnitSetting)
             continue;
         }
         EXPECT_EQ(bound.count(name), 1u) << name << " has no widget";
+    }
+}
+
+// The flows of the Presets page that join widgets of their own: the
+// "+ New Playlist" items of the toolbar's and the result list's menus reach
+// the new-playlist button, the end of a drag of result rows ends the drop
+// look of the playlists, and the tags' Edit button switches the list's edit
+// mode and shows its text. (That each connection finds its widgets and slot
+// is the build log's business, read by the page test.)
+TEST(ProductGuiFiles, ThePresetsPageConnectsItsPlaylistAndTagFlows)
+{
+    const fs::path resources = fs::path(plugintests::RealBundle()) / "Contents" / "Resources";
+    const std::string text = ReadText(resources / "Quirvel V_gui.xml") + ReadText(resources / "gui_xml" / "page-browser.xml");
+    const char* const connections[][4] = {
+        {"Preset Toolbar", "CreateNewPlaylist", "New Playlist Button", "NewPlaylistFromToolbar"},
+        {"PRL Body", "CreateNewPlaylist", "New Playlist Button", "NewPlaylistFromToolbar"},
+        {"PRL Body", "PresetDropped", "Playlist Titles", "DragEnded"},
+        {"PRL Body", "PresetDropped", "New Playlist Button", "DragEnded"},
+        {"Tags Edit Button", "MouseUpVoid", "Tags List", "ToggleEditMode"},
+        {"Tags List", "SetEditButtonText", "Tags Edit Button", "SetText"},
+    };
+    for (const auto& c : connections) {
+        const std::string line = std::string("<connect src=\"") + c[0] + "\" signal=\"" + c[1] + "\" dest=\"" + c[2] +
+                                 "\" slot=\"" + c[3] + "\"/>";
+        EXPECT_NE(text.find(line), std::string::npos) << line;
     }
 }
 

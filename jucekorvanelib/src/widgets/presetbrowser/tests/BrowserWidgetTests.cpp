@@ -1096,6 +1096,7 @@ TEST_F(BrowserWidgetTest, CopyToBankCopiesTheRightClickedPresetIntoAUserBankOrAN
         popup->GetTextEntry()->textEditorReturnKeyPressed(popup->GetTextEntry()->GetEditor());
         EXPECT_TRUE(popup->isVisible());
         EXPECT_EQ(popup->mTitle->GetText(), "Cannot create bank");
+        EXPECT_EQ(popup->GetType(), IMessagePopup::Error);
         EXPECT_FALSE(popup->mMessage->GetText().empty());
         EXPECT_FALSE(fs::exists(user / r.name / "Deep Sub"));
     }

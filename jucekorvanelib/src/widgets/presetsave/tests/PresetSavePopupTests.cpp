@@ -540,6 +540,7 @@ TEST_F(PresetSavePopupTest, ANewBankNameIsAskedUntilItIsAccepted)
     input->GetTextEntry()->textEditorReturnKeyPressed(input->GetTextEntry()->GetEditor());
     EXPECT_TRUE(input->isVisible()) << "an invalid name keeps the question open";
     EXPECT_EQ(Comp("TextInputPopup Title")->GetText(), "Cannot create bank");
+    EXPECT_EQ(input->GetType(), Korvane::JuceKorvaneLib::IMessagePopup::Error);
     EXPECT_EQ(Comp("TextInputPopup Message")->GetText(), "refused ..");
 
     Type(input->GetTextEntry(), "Fresh");
