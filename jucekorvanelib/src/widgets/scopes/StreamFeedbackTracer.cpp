@@ -440,12 +440,12 @@ void StreamFeedbackTracer::ComputePoints()
             {
                 std::vector<juce::Point<float>> edge(st.points.begin(),
                                                      mBipolar ? st.points.end() : st.points.begin() + W);
-                GLU::ComputePolylineStrip(edge, s * st.thickness, strip);
+                GLU::ComputeCatmullRomSpline(edge, strip, s * st.thickness);
             }
         }
         else
         {
-            GLU::ComputePolylineStrip(st.points, s * st.thickness, strip);
+            GLU::ComputeCatmullRomSpline(st.points, strip, s * st.thickness);
             if (st.gradient && !st.points.empty())
             {
                 GLU::FlattenPoints(st.points, gradient);
@@ -589,7 +589,7 @@ void StreamFeedbackTracer::RenderOpenGLContent()
 
 const std::vector<std::string>& EnvFollowerVisualizer::RoleNames()
 {
-    static const std::vector<std::string> names{"audio-in", "env-follower-out", "threshold"};
+    static const std::vector<std::string> names{"env-follower-out", "threshold", "threshold-level"};
     return names;
 }
 
