@@ -185,6 +185,36 @@ TEST_F(SpectrumGLTest, EachDrawingModeDrawsItsShape)
     }
 }
 
+// With "flip-curve" the filled curve hangs from the top: the tone's column is
+// filled from the top edge down to its level, the bottom edge stays clear.
+TEST_F(SpectrumGLTest, AFlippedCurveHangsFromTheTop)
+{
+    if (std::getenv("QV_EXPECT_SOFTWARE") != nullptr)
+        GTEST_SKIP() << "no OpenGL pass in the software fall-back";
+    using W = ReadBack<Spectrum>;
+    auto* s = new W("spec", shared.mControllerGenerator, std::vector<int>{0}, 4.0f);
+    s->ReadSpectrumAttributes(nodes.Node("<spectrum title=\"spec\" display-mode=\"plain-curve\" flip-curve=\"1\" "
+                                         "min-frequency=\"20\" max-frequency=\"20000\" spectrum-color=\"ffff2020\" "
+                                         "grid-color=\"ff303030\" time-avg-ms=\"1\" window-size-samples=\"1024\" "
+                                         "display-vertical-lines=\"false\"/>"),
+                              "spec", shared, 1);
+    TestStream* stream = lookup.Add(48000.0f);
+    P(0).data = AddressBytes(stream);
+    Show<Spectrum>(
+        s,
+        [&] {
+            stream->Write(Sine(1000.0f, 48000.0f, 20000, 0.5f));
+            s->Pull();
+        },
+        "spectrum_flipped.png",
+        [&](W& r) {
+            const int xT = juce::roundToInt(r.PointXOfFrequency(1000.0f));
+            EXPECT_TRUE(IsRed(r.At(xT, kH - 2))) << r.At(xT, kH - 2).toString();
+            EXPECT_TRUE(IsRed(r.At(xT, kH / 2))) << r.At(xT, kH / 2).toString();
+            EXPECT_FALSE(IsRed(r.At(xT, 1))) << r.At(xT, 1).toString();
+        });
+}
+
 // The shelf, the bell and their points; with "flip-curve" the same picture
 // upside down, the analyser's curves and the equaliser's alike.
 TEST_F(SpectrumGLTest, TheEqualiserCurveShowsATwelveDecibelShelf)
