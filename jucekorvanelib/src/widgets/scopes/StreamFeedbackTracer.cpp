@@ -589,7 +589,7 @@ void StreamFeedbackTracer::RenderOpenGLContent()
 
 const std::vector<std::string>& EnvFollowerVisualizer::RoleNames()
 {
-    static const std::vector<std::string> names{"env-follower-out", "threshold", "threshold-level"};
+    static const std::vector<std::string> names{"audio-in", "env-follower-out", "threshold"};
     return names;
 }
 

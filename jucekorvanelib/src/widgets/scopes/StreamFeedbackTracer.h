@@ -136,9 +136,8 @@ protected:
 class EnvFollowerVisualizer : public StreamFeedbackTracer
 {
 public:
-    // The roles of the parameter slots, in slot order: the audio stream
-    // ("env-follower-out"), the value stream ("threshold"), then the
-    // parameter of the threshold line's level ("threshold-level", in dB).
+    // The roles of the parameter slots, in slot order: the audio stream, the
+    // follower's value stream, then the threshold level.
     static const std::vector<std::string>& RoleNames();
     static EnvFollowerVisualizer* Create(const XmlNode* node, const std::string& title, DeclarativeUI::SShared& shared,
                                          DeclarativeUI::IFeedbackStreamLookup* lookup);

@@ -239,7 +239,7 @@ TEST_F(TracerTest, TheEnvelopeFollowerReadsNoThresholdUntilOneIsBound)
     FeedbackStream& out = lookup.Add(48000.0f);
     StreamParam(0, &audio);
     StreamParam(1, &out);
-    const std::string streams = Param(0, "env-follower-out") + Param(1, "threshold");
+    const std::string streams = Param(0, "audio-in") + Param(1, "env-follower-out");
     std::unique_ptr<EnvFollowerVisualizer> v(EnvFollowerVisualizer::Create(
         nodes.Node("<env-follower-visualizer>" + streams + "</env-follower-visualizer>"), "env", shared, &lookup));
     v->setBounds(0, 0, 100, 100);
@@ -256,7 +256,7 @@ TEST_F(TracerTest, TheEnvelopeFollowerReadsNoThresholdUntilOneIsBound)
     P(3).mapping = std::make_unique<Korvane::MappingTools::MappingHolder>(-60.0f, 0.0f, 1, 0.0f);
     P(3).value = 0.9f;
     std::unique_ptr<EnvFollowerVisualizer> bound(EnvFollowerVisualizer::Create(
-        nodes.Node("<env-follower-visualizer>" + streams + Param(3, "threshold-level") + "</env-follower-visualizer>"),
+        nodes.Node("<env-follower-visualizer>" + streams + Param(3, "threshold") + "</env-follower-visualizer>"),
         "env", shared, &lookup));
     bound->UpdateViewFromModel(3);
     EXPECT_NEAR(bound->GetThresholdLevel(), std::pow(10.0f, -6.0f / 20.0f), 1e-4f);
