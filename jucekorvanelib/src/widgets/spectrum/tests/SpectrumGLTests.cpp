@@ -78,6 +78,23 @@ protected:
         check(*widget);
         view.reset();
     }
+    // An analyser of the element attributes over a 1 kHz tone at -6 dB.
+    void ShowTone(const std::string& attributes, const std::string& png,
+                  const std::function<void(ReadBack<Spectrum>&)>& check)
+    {
+        auto* s = new ReadBack<Spectrum>("spec", shared.mControllerGenerator, std::vector<int>{0}, 4.0f);
+        s->ReadSpectrumAttributes(nodes.Node("<spectrum title=\"spec\" " + attributes + "/>"), "spec", shared, 1);
+        lookup.streams.clear();
+        TestStream* stream = lookup.Add(48000.0f);
+        P(0).data = AddressBytes(stream);
+        Show<Spectrum>(
+            s,
+            [&] {
+                stream->Write(Sine(1000.0f, 48000.0f, 20000, 0.5f));
+                s->Pull();
+            },
+            png, check);
+    }
     TestLookup lookup;
 };
 
@@ -86,20 +103,9 @@ TEST_F(SpectrumGLTest, ASineFillsUpToItsLevelAtItsFrequencyOnly)
     if (std::getenv("QV_EXPECT_SOFTWARE") != nullptr)
         GTEST_SKIP() << "no OpenGL pass in the software fall-back";
     using W = ReadBack<Spectrum>;
-    auto* s = new W("spec", shared.mControllerGenerator, std::vector<int>{0}, 4.0f);
-    s->ReadSpectrumAttributes(nodes.Node("<spectrum title=\"spec\" display-mode=\"plain-curve\" min-frequency=\"20\" "
-                                         "max-frequency=\"20000\" spectrum-color=\"ffff2020\" grid-color=\"ff303030\" "
-                                         "bold-lines-highlight-color=\"ff606060\" time-avg-ms=\"1\" "
-                                         "window-size-samples=\"1024\"/>"),
-                              "spec", shared, 1);
-    TestStream* stream = lookup.Add(48000.0f);
-    P(0).data = AddressBytes(stream);
-    Show<Spectrum>(
-        s,
-        [&] {
-            stream->Write(Sine(1000.0f, 48000.0f, 20000, 0.5f));
-            s->Pull();
-        },
+    ShowTone(
+        "display-mode=\"plain-curve\" min-frequency=\"20\" max-frequency=\"20000\" spectrum-color=\"ffff2020\" "
+        "grid-color=\"ff303030\" bold-lines-highlight-color=\"ff606060\" time-avg-ms=\"1\" window-size-samples=\"1024\"",
         "spectrum_plain_curve.png",
         [&](W& r) {
             const int x1k = juce::roundToInt(r.PointXOfFrequency(1000.0f));
@@ -149,22 +155,10 @@ TEST_F(SpectrumGLTest, EachDrawingModeDrawsItsShape)
         SCOPED_TRACE(std::string(c.mode) + " " + c.colour);
         const bool visible = std::string(c.colour).substr(0, 2) != "00";
         using W = ReadBack<Spectrum>;
-        auto* s = new W("spec", shared.mControllerGenerator, std::vector<int>{0}, 4.0f);
-        s->ReadSpectrumAttributes(
-            nodes.Node(std::string("<spectrum title=\"spec\" display-mode=\"") + c.mode +
-                       "\" min-frequency=\"20\" max-frequency=\"20000\" spectrum-color=\"" + c.colour + "\" "
-                       "spectrum-outline-color=\"ff20ff20\" grid-color=\"ff303030\" time-avg-ms=\"1\" "
-                       "window-size-samples=\"1024\" display-vertical-lines=\"false\"/>"),
-            "spec", shared, 1);
-        lookup.streams.clear();
-        TestStream* stream = lookup.Add(48000.0f);
-        P(0).data = AddressBytes(stream);
-        Show<Spectrum>(
-            s,
-            [&] {
-                stream->Write(Sine(1000.0f, 48000.0f, 20000, 0.5f));
-                s->Pull();
-            },
+        ShowTone(std::string("display-mode=\"") + c.mode +
+                     "\" min-frequency=\"20\" max-frequency=\"20000\" spectrum-color=\"" + c.colour + "\" "
+                     "spectrum-outline-color=\"ff20ff20\" grid-color=\"ff303030\" time-avg-ms=\"1\" "
+                     "window-size-samples=\"1024\" display-vertical-lines=\"false\"",
             std::string("spectrum_mode_") + c.mode + (visible ? "" : "_unfilled") + ".png",
             [&](W& r) {
                 const int xT = juce::roundToInt(r.PointXOfFrequency(1000.0f));
@@ -192,20 +186,9 @@ TEST_F(SpectrumGLTest, AFlippedCurveHangsFromTheTop)
     if (std::getenv("QV_EXPECT_SOFTWARE") != nullptr)
         GTEST_SKIP() << "no OpenGL pass in the software fall-back";
     using W = ReadBack<Spectrum>;
-    auto* s = new W("spec", shared.mControllerGenerator, std::vector<int>{0}, 4.0f);
-    s->ReadSpectrumAttributes(nodes.Node("<spectrum title=\"spec\" display-mode=\"plain-curve\" flip-curve=\"1\" "
-                                         "min-frequency=\"20\" max-frequency=\"20000\" spectrum-color=\"ffff2020\" "
-                                         "grid-color=\"ff303030\" time-avg-ms=\"1\" window-size-samples=\"1024\" "
-                                         "display-vertical-lines=\"false\"/>"),
-                              "spec", shared, 1);
-    TestStream* stream = lookup.Add(48000.0f);
-    P(0).data = AddressBytes(stream);
-    Show<Spectrum>(
-        s,
-        [&] {
-            stream->Write(Sine(1000.0f, 48000.0f, 20000, 0.5f));
-            s->Pull();
-        },
+    ShowTone("display-mode=\"plain-curve\" flip-curve=\"1\" min-frequency=\"20\" max-frequency=\"20000\" "
+             "spectrum-color=\"ffff2020\" grid-color=\"ff303030\" time-avg-ms=\"1\" window-size-samples=\"1024\" "
+             "display-vertical-lines=\"false\"",
         "spectrum_flipped.png",
         [&](W& r) {
             const int xT = juce::roundToInt(r.PointXOfFrequency(1000.0f));
