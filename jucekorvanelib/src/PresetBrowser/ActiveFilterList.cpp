@@ -1,8 +1,10 @@
 #include "jucekorvanelib/PresetBrowser/ActiveFilterList.h"
 
 #include <algorithm>
+#include <limits>
 #include <stdexcept>
 
+#include "jucekorvanelib/MultiColumnBrowser/SearchFilterType.h"
 #include "jucekorvanelib/PresetBrowser/DatabaseBrowserController.h"
 #include "jucekorvanelib/SoundStore/SoundStoreController.h"
 
@@ -71,11 +73,9 @@ void StorePresetAction(const std::string& value, DatabaseBrowserController* cont
 
 std::string GetFilterCategoryName(int64_t category)
 {
-    static const char* const names[] = {"Instrument", "Type",     "Subtype",  "Style", "Bank",
-                                        "Store (Bank)", "Store (Preset)", "Designer", "Artist"};
-    if (category < 0 || category > 8)
-        throw std::runtime_error("Invalid filter type conversion.");
-    return names[category];
+    // A negative category is as far out of range as one above the last.
+    const uint64_t type = category < 0 ? std::numeric_limits<uint64_t>::max() : static_cast<uint64_t>(category);
+    return SearchFilterTypeToString(type);
 }
 
 ActiveFilter::ActiveFilter(FilterCategory c, std::string v, DatabaseBrowserController* owner,

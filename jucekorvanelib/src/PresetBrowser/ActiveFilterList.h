@@ -28,7 +28,8 @@ enum class FilterCategory : int64_t
     Artist = 8,
 };
 
-// Throws std::runtime_error "Invalid filter type conversion." above 8.
+// The category's display name (SearchFilterTypeToString); throws
+// std::runtime_error "Invalid filter type conversion." outside 0 .. 8.
 std::string GetFilterCategoryName(int64_t category);
 
 struct ActiveFilter

@@ -160,7 +160,7 @@ std::vector<Point> EllipsePoints(Point c, float rx, float ry, int n)
     return points;
 }
 
-void SampleBezierSegments(const std::vector<Segment>& segments, std::vector<Point>& out)
+void SampleCubicBezierChain(const std::vector<Segment>& segments, std::vector<Point>& out)
 {
     out.clear();
     if (segments.empty())
@@ -234,6 +234,34 @@ void ComputePolylineStrip(const Polyline& P, float thickness, std::vector<float>
         add(p2 + miterB * lengthB);
         add(p2 - miterB * lengthB);
     }
+}
+
+void ComputeCatmullRomSpline(const Polyline& P, std::vector<float>& vertices, float width)
+{
+    const std::size_t n = P.size();
+    if (n < 2) {
+        vertices.clear();
+        return;
+    }
+    const bool closed = n >= 3 && P.front().getDistanceFrom(P.back()) < 0.0001f;
+    const Point before = closed ? P[n - 2] : P[0] * 2.0f - P[1];
+    const Point after = closed ? P[1] : P[n - 1] * 2.0f - P[n - 2];
+    Polyline curve;
+    curve.reserve(n * 4);
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+        const Point p0 = i == 0 ? before : P[i - 1], p1 = P[i], p2 = P[i + 1], p3 = i + 2 < n ? P[i + 2] : after;
+        // About one sample every 4 pixels: dense data gains no samples.
+        const int steps = std::clamp(static_cast<int>(std::ceil(p1.getDistanceFrom(p2) / 4.0f)), 1, 16);
+        for (int k = 0; k < steps; ++k) {
+            const float t = static_cast<float>(k) / static_cast<float>(steps), t2 = t * t, t3 = t2 * t;
+            curve.push_back((p1 * 2.0f + (p2 - p0) * t + (p0 * 2.0f - p1 * 5.0f + p2 * 4.0f - p3) * t2 +
+                             (p1 * 3.0f - p0 - p2 * 3.0f + p3) * t3) *
+                            0.5f);
+        }
+    }
+    // A closed curve ends exactly where it starts.
+    curve.push_back(closed ? curve.front() : P[n - 1]);
+    ComputePolylineStrip(curve, width, vertices);
 }
 
 void FlattenPoints(const std::vector<Point>& points, std::vector<float>& out)

@@ -47,8 +47,12 @@ void DrawPolylineHalo(const Polyline& polyline, juce::Colour colourA, juce::Colo
 void DrawEllipseOutline(Point centre, float radiusX, float radiusY, juce::Colour colour, float thickness);
 void DrawRoundShape(Point centre, float radiusX, float radiusY, juce::Colour colour);
 void DrawQuad(juce::Rectangle<float> r, juce::Colour colour);
-void SampleBezierSegments(const std::vector<Segment>& segments, std::vector<Point>& out);
+void SampleCubicBezierChain(const std::vector<Segment>& segments, std::vector<Point>& out);
 void ComputePolylineStrip(const Polyline& polyline, float thickness, std::vector<float>& out);
+// A triangle strip of the given width along a smooth (Catmull-Rom) curve
+// through the points; open ends are extended by reflecting their neighbour,
+// and a list whose first and last points meet is a closed curve.
+void ComputeCatmullRomSpline(const Polyline& points, std::vector<float>& vertices, float width);
 void DrawThroughStencil(const std::vector<float>& vertices, DrawFunction fill, unsigned int mode);
 void DrawThroughStencil(const float* vertices, int count, int stride, DrawFunction fill, unsigned int mode);
 void DrawSegments(const std::vector<Point>& points, int count, int reach, juce::Rectangle<float> area,

@@ -92,10 +92,10 @@ TEST(OpenGLGeometry, ArcsAndBezierSamples)
     EXPECT_NEAR(arc[2].y, 2.0f, 1e-5f);
 
     std::vector<P> samples{{9, 9}};
-    GL::SampleBezierSegments({}, samples);
+    GL::SampleCubicBezierChain({}, samples);
     EXPECT_TRUE(samples.empty());
-    GL::SampleBezierSegments({{P(0, 0), P(0, 10), P(10, 10), P(10, 0)}, {P(10, 0), P(20, 0), P(20, 0), P(30, 0)}},
-                             samples);
+    GL::SampleCubicBezierChain({{P(0, 0), P(0, 10), P(10, 10), P(10, 0)}, {P(10, 0), P(20, 0), P(20, 0), P(30, 0)}},
+                               samples);
     EXPECT_EQ(samples.size(), 41u);
     EXPECT_EQ(samples.back(), P(30, 0));
     EXPECT_EQ(samples[20], P(10, 0));
@@ -131,6 +131,31 @@ TEST(OpenGLGeometry, PolylineStrips)
     GL::PathToPolylines(square, lines);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].front(), lines[0].back());
+}
+
+// The spline strip follows a smooth curve through the points: over the
+// first span of a peak it lies above the chord (5, 6.25 for the uniform
+// curve), and it never rises above the peak whose tangent is level. A closed
+// list gives a strip whose ends meet.
+TEST(OpenGLGeometry, CatmullRomStripsAreSmoothThroughThePoints)
+{
+    std::vector<float> v{1.0f};
+    GL::ComputeCatmullRomSpline({{0, 0}}, v, 2);
+    EXPECT_TRUE(v.empty());
+    GL::ComputeCatmullRomSpline({{0, 0}, {10, 10}, {20, 0}}, v, 0.5f);
+    ASSERT_GE(v.size(), 16u);
+    bool bulge = false;
+    float highest = -1.0f;
+    for (std::size_t i = 0; i + 3 < v.size(); i += 4) {
+        const P mid((v[i] + v[i + 2]) / 2, (v[i + 1] + v[i + 3]) / 2);
+        bulge = bulge || (std::abs(mid.x - 5.0f) < 0.3f && std::abs(mid.y - 6.25f) < 0.3f);
+        highest = std::max(highest, mid.y);
+    }
+    EXPECT_TRUE(bulge);
+    EXPECT_NEAR(highest, 10.0f, 0.01f);
+    GL::ComputeCatmullRomSpline({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0.00001f}}, v, 2);
+    ASSERT_GE(v.size(), 8u);
+    EXPECT_EQ(std::vector<float>(v.end() - 8, v.end()), std::vector<float>(v.begin(), v.begin() + 8));
 }
 
 TEST(OpenGLGeometry, SegmentBatchesHoldAtMost64PointsAndJoin)

@@ -99,6 +99,11 @@ void VelocityCurveMenu::AddCurveItem(int id, const std::string& name, bool delet
     row->GetTextDrawable().SetFont(mFont);
     row->GetTextDrawable().SetTextColour(juce::Colour(mNormalTextColour));
     row->mHighlightTextColour = mHighlightTextColour;
+    // The row's own hover look; 0x00FFFFFF means none.
+    if (mHoverColour != 0x00FFFFFFu)
+        row->GetHoverDrawable().SetBackgroundColour(juce::Colour(mHoverColour));
+    else
+        row->GetHoverDrawable().GetBackground().ClearColour();
     if (current)
         row->GetBackground().SetColour(juce::Colour(Lightened(mHoverColour)));
     row->setSize(mRowWidth, mRowHeight);

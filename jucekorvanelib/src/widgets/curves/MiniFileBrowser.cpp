@@ -548,8 +548,8 @@ void MiniFileBrowserControlled::UpdateViewFromModel(int paramId)
     if (paramId == FilePathId() && paramId != -1) {
         ApplyCurrentFile(DataText(paramId));
     } else if (paramId == FileNameId() && paramId != -1) {
-        const std::string text = DataText(paramId);
-        SetDisplayedText(text.empty() ? std::string() : text);
+        // The base's display: an empty name shows the empty-selection text.
+        MiniFileBrowser::SetDisplayedName(DataText(paramId));
     }
 }
 

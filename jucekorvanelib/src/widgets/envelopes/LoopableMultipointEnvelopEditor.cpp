@@ -312,7 +312,9 @@ void LoopableMultipointEnvelopEditor::RemovePoint(int k, bool notify)
         }
         return;
     }
-    if (mLoopEnd == LastPoint() + 1 || mLoopEnd > LastPoint()) {
+    // The loop end point itself went: the loop now ends on the last point
+    // (or past it, when the last point went).
+    if (mLoopEnd >= LastPoint()) {
         if (mLoopMode) {
             mLoopEnd = mLoopStart;
             mLoopStart = std::max(0, mLoopStart - 1);

@@ -151,15 +151,9 @@ CircularBandsViewer::Geometry CircularBandsViewer::BuildGeometry(const std::vect
         const std::size_t j = (i + 1) % n;
         segments.push_back({P[i], P[i] + T[i] * v[i], P[j] - T[j] * v[j], P[j]});
     }
-    for (const GLU::Segment& seg : segments)
-        for (int step = 0; step < 20; ++step)
-        {
-            const float t = static_cast<float>(step) * 0.05f, u = 1.0f - t;
-            g.curve.push_back(seg[0] * (u * u * u) + seg[1] * (3.0f * u * u * t) + seg[2] * (3.0f * u * t * t) +
-                              seg[3] * (t * t * t));
-        }
-    g.curve.push_back(P[0]);
-    GLU::ComputePolylineStrip(g.curve, 2.0f * scale, g.outline);
+    // The last segment ends on P[0]: the samples close the curve.
+    GLU::SampleCubicBezierChain(segments, g.curve);
+    GLU::ComputeCatmullRomSpline(g.curve, g.outline, 2.0f * scale);
     return g;
 }
 

@@ -165,6 +165,29 @@ SoftVuMeter* SoftVuMeter::Create(const XmlNode* node, const std::string& title, 
     return meter.release();
 }
 
+SoftVuMeter::SoftVuMeter(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator, int paramId)
+    : IVuMeter(name, generator, paramId)
+{
+    RegisterSlot<void(int, float)>("SetOptionalColorThreshold",
+                                   [this](int zone, float position) { SetZoneThreshold(zone, position); });
+    RegisterSlot<void(int, float)>("SetOptionalColorThresholdDB",
+                                   [this](int zone, float db) { SetZoneThreshold(zone, ThresholdPosition(db)); });
+}
+
+void SoftVuMeter::SetZoneThreshold(int zone, float position)
+{
+    if (zone < 0 || !std::isfinite(position))
+        return;
+    const auto k = static_cast<std::size_t>(zone);
+    if (k < mZones.size())
+        mZones[k].threshold = position;
+    else if (k == mZones.size() && mHasClipping)
+        mClipping.threshold = position;
+    else
+        return;
+    repaint();
+}
+
 float SoftVuMeter::ThresholdPosition(float db)
 {
     if (mMapping == kPpm)
@@ -311,6 +334,12 @@ void SoftVuMeter::PaintContent(juce::Graphics& g)
     const bool clipping = mHasClipping && std::max(P, V) >= mClipping.threshold;
     Zone base;
     base.colour = GetForeground().GetColour();
+    // The foreground's gradient switch fades the base zone to the background colour.
+    if (GetForeground().GetGradientOn())
+    {
+        base.gradientColour = GetBackground().GetColour();
+        base.hasGradient = true;
+    }
     auto record = [&](const Zone& own) -> const Zone& { return clipping ? mClipping : own; };
     if (!mZones.empty() && V > mZones.front().threshold)
         DrawSegment(g, 0.0f, mZones.front().threshold, record(base), true);
@@ -338,7 +367,20 @@ void SoftVuMeter::PaintContent(juce::Graphics& g)
             const int c = static_cast<int>(mPeakFraction * getWidth());
             r = {static_cast<int>(getWidth() * (mInvert ? 1.0f - P : P)) - c / 2, 0, c, getHeight()};
         }
-        g.setColour(cursor);
+        juce::Graphics::ScopedSaveState state(g);
+        if (GetScaledCornerSize() > 0.0f)
+            g.reduceClipRegion(GetOutline().ToPath());
+        if (mBacklight > 0.0f)
+        {
+            const juce::Rectangle<float> f = r.toFloat();
+            juce::ColourGradient gradient =
+                mVertical ? juce::ColourGradient(cursor, f.getBottomLeft(), cursor, f.getBottomRight(), false)
+                          : juce::ColourGradient(cursor, f.getBottomLeft(), cursor, f.getTopLeft(), false);
+            gradient.addColour(0.5, Lightened(cursor, mBacklight));
+            g.setGradientFill(gradient);
+        }
+        else
+            g.setColour(cursor);
         g.fillRect(r);
     }
     DrawBorder(g);
@@ -360,11 +402,20 @@ void ImageVuMeter::ReadAttributes(const XmlNode* node, DeclarativeUI::SShared& s
     IVuMeter::ReadAttributes(node, shared);
     const XmlNode* style = shared.GetStyle(node);
     mImageCount = static_cast<int>(GetAttributeValue<double>("image-nb", node, style, 0, shared.mNumericConstants, 1e6));
+    mPeakOverlap = static_cast<int>(
+        GetAttributeValue<double>("peak-image-overlap", node, style, 0, shared.mNumericConstants, 1e6));
     mShowPeak = mPeakHoldTicks > 0;
     LoadMeterImages(*this, shared.ResolveText(GetStringAttribute("fg-image", node, style, ""), shared.mStringConstants),
                     mImageCount, mShowPeak,
                     shared.ResolveText(GetStringAttribute("peak-image", node, style, ""), shared.mStringConstants),
-                    mHasBarImage, mHasPeakImage);
+                    mHasBarImage, mHasPeakImage, &mPeakIsStrip);
+}
+
+void ImageVuMeter::UpdateChildrenBounds()
+{
+    IVuMeter::UpdateChildrenBounds();
+    if (mPeakIsStrip)
+        mSlices = PeakSlicesOf(*this, mImageCount, mPeakOverlap, mVertical);
 }
 
 void ImageVuMeter::OnLevelChanged()
@@ -408,6 +459,7 @@ void ImageVuMeter::PaintContent(juce::Graphics& g)
     look.peak = mPeak;
     look.peakFraction = mPeakFraction;
     look.fill = GetForeground().GetColour();
+    look.slices = &mSlices;
     PaintMeterBar(g, *this, look);
 }
 

@@ -11,6 +11,7 @@
 #include "jucekorvanelib/DeclarativeUI/ClockedTimer.h"
 #include "jucekorvanelib/DeclarativeUI/IViewControlled.h"
 #include "jucekorvanelib/widgets/buttons/Button.h"
+#include "jucekorvanelib/widgets/meters/VuMeter.h"
 
 namespace Korvane::JuceKorvaneLib {
 
@@ -78,7 +79,11 @@ public:
     };
 
     static SoftVuMeter* Create(const XmlNode* node, const std::string& title, DeclarativeUI::SShared& shared);
-    using IVuMeter::IVuMeter;
+    // Registers the slots "SetOptionalColorThreshold" (zone, meter position)
+    // and "SetOptionalColorThresholdDB" (zone, dB): zones counted from 0 in
+    // the order of their "optionalcolor" nodes; the clipping zone follows
+    // them.
+    SoftVuMeter(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator, int paramId);
 
     void ReadAttributes(const XmlNode* node, DeclarativeUI::SShared& shared) override;
     bool NeedsRepaint(float oldValue, float newValue, bool isPeak) const override;
@@ -88,7 +93,10 @@ public:
 
     // The meter position of a zone threshold given in dB.
     float ThresholdPosition(float db);
+    // Moves the threshold of a zone (an unknown zone is ignored).
+    void SetZoneThreshold(int zone, float position);
     const std::vector<Zone>& GetZones() const { return mZones; }
+    const Zone* GetClippingZone() const { return mHasClipping ? &mClipping : nullptr; }
 
 private:
     void DrawSegment(juce::Graphics& g, float a, float b, const Zone& record, bool first);
@@ -114,11 +122,16 @@ public:
     void OnLevelChanged() override;
     void OnPeakChanged() override;
     void PaintContent(juce::Graphics& g) override;
+    void UpdateChildrenBounds() override;
 
     int GetImageIndex() const { return mImageIndex; }
     int GetPeakImageIndex() const { return mPeakImageIndex; }
+    const std::vector<PeakSlice>& GetPeakSlices() const { return mSlices; }
 
 private:
+    bool mPeakIsStrip = false;
+    int mPeakOverlap = 0;
+    std::vector<PeakSlice> mSlices;
     int mImageCount = 0;
     int mImageIndex = 1;
     int mPeakImageIndex = -1;

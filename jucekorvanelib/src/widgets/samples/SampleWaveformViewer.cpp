@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <stdexcept>
 
 #include <juce_opengl/juce_opengl.h>
@@ -13,7 +14,6 @@
 #include "jucekorvanelib/graphics/AColour.h"
 #include "jucekorvanelib/graphics/OpenGLGraphicalUtility.h"
 #include "jucekorvanelib/graphics/RootRenderContext.h"
-#include "jucekorvanelib/widgets/samples/MultiSampleMemory.h"
 #include "sndfile_wrapper/SndfileWrapper.h"
 
 namespace Korvane::JuceKorvaneLib {
@@ -84,23 +84,54 @@ bool SampleWaveformViewer::OpenFile(const std::wstring& path, SndfileWrapper& re
 
 double SampleWaveformViewer::ReadSamples(const std::wstring&, SndfileWrapper& reader, std::vector<float>& buffer)
 {
-    const int channels = reader.info.channels;
+    const int channels = std::max(reader.info.channels, 1);
     const auto frames = static_cast<uint64_t>(reader.info.frames);
-    buffer.assign(static_cast<std::size_t>(frames), 0.0f);
+    // Up to the kept size every frame is kept; beyond it each run of `run`
+    // frames gives its two extremes. The header is not trusted: the buffer
+    // never grows past the kept size, whatever it announces.
+    const uint64_t pairs = kMaxKeptSamples / 2;
+    const uint64_t run = frames <= kMaxKeptSamples ? 1 : frames / pairs + (frames % pairs != 0 ? 1 : 0);
+    buffer.clear();
+    buffer.reserve(static_cast<std::size_t>(run == 1 ? frames : (frames / run + (frames % run != 0 ? 1 : 0)) * 2));
     std::vector<float> chunk(static_cast<std::size_t>(kViewerChunkFrames * channels));
     uint64_t done = 0;
+    uint64_t inRun = 0;
+    float lo = 0.0f, hi = 0.0f;
+    uint64_t loAt = 0, hiAt = 0;
+    auto flush = [&] {
+        if (inRun == 0)
+            return;
+        buffer.push_back(loAt <= hiAt ? lo : hi);
+        buffer.push_back(loAt <= hiAt ? hi : lo);
+        inRun = 0;
+    };
     while (done < frames) {
         const auto want = static_cast<int64_t>(std::min<uint64_t>(static_cast<uint64_t>(kViewerChunkFrames), frames - done));
         const int64_t got = reader.readf_float(chunk.data(), want);
         if (got <= 0)
             break;
-        // One buffer for both channels: a stereo file leaves its second.
-        for (int c = 0; c < channels; ++c)
-            for (int64_t i = 0; i < got; ++i)
-                buffer[static_cast<std::size_t>(done) + static_cast<std::size_t>(i)] =
-                    chunk[static_cast<std::size_t>(i * channels + c)];
+        for (int64_t i = 0; i < got; ++i) {
+            // One buffer for both channels: a stereo file leaves its second.
+            const float v = chunk[static_cast<std::size_t>(i * channels + channels - 1)];
+            if (run == 1) {
+                buffer.push_back(v);
+                continue;
+            }
+            const uint64_t at = done + static_cast<uint64_t>(i);
+            if (inRun == 0 || v < lo) {
+                lo = v;
+                loAt = at;
+            }
+            if (inRun == 0 || v > hi) {
+                hi = v;
+                hiAt = at;
+            }
+            if (++inRun == run)
+                flush();
+        }
         done += static_cast<uint64_t>(got);
     }
+    flush();
     return done == frames ? static_cast<double>(frames) : 0.0;
 }
 
@@ -118,21 +149,6 @@ bool SampleWaveformViewer::LoadFile(const std::wstring& path)
             reader.close();
             mSamples.clear();
             mPendingPath.clear();
-            return false;
-        }
-        // The path comes from presets: what the header announces is checked
-        // before anything is allocated, and a file longer than the sample
-        // memories read by default is not read on the message thread.
-        const bool rateOk = info.samplerate > 0 && info.samplerate <= MultiSampleMemory::kMaxSampleRate;
-        const uint64_t longest =
-            rateOk ? MultiSampleMemory::FramesInDuration(kMaxDurationMs, static_cast<uint64_t>(info.samplerate)) : 0;
-        if (info.channels < 1 || !rateOk || static_cast<uint64_t>(info.frames) > longest) {
-            reader.close();
-            KLOG("internal", kLogError, "Failed to read file ", WideToUtf8(path), " with error: ", info.frames,
-                 " frames of ", info.channels, " channels at ", info.samplerate, " Hz, longer than ", kMaxDurationMs,
-                 " ms or not audio");
-            mSamples.clear();
-            mN = 0.0;
             return false;
         }
         mN = ReadSamples(path, reader, mSamples);
@@ -157,7 +173,7 @@ bool SampleWaveformViewer::LoadFile(const std::wstring& path)
 void SampleWaveformViewer::EmitLengths()
 {
     mLengthChanged(mSampleRate != 0.0 ? mN / mSampleRate : 0.0);
-    mSampleLength(static_cast<int>(mN));
+    mSampleLength(static_cast<int>(std::min(mN, static_cast<double>(std::numeric_limits<int>::max()))));
     mSampleLengthAndSR(mN, mSampleRate);
 }
 
@@ -256,7 +272,9 @@ void SampleWaveformViewer::ComputeWaveform()
         mBottoms.clear();
         return;
     }
-    const double N = std::min(mN, static_cast<double>(mSamples.size()));
+    // The reduction runs over the kept values, the frames themselves or the
+    // extremes of runs of a long file; the zoom is a share of either.
+    const auto N = static_cast<double>(mSamples.size());
     const double visible = (mZoomEnd - mZoomStart) * N;
     auto sample = [this](double index) { return mSamples[static_cast<std::size_t>(index)]; };
     if (visible > W) {

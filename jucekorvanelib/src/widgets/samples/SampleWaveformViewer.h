@@ -27,9 +27,11 @@ class SampleWaveformViewer : public DeclarativeUI::SmartComponent,
 public:
     enum Timer { kLoadTimer = 0, kGrowTimer = 1 };
     static constexpr int kGrowIntervalMs = 33;
-    // Files longer than this are refused: they would be read whole on the
-    // message thread (the sample memories read at most as much by default).
-    static constexpr uint64_t kMaxDurationMs = 60000;
+    // The most values the viewer keeps of a file (16 MB). A longer file is
+    // read whole all the same, and kept as the lowest and highest value of
+    // each run of frames, in the order they come: the drawing of columns
+    // gives the same extremes, and the length signals the true frame count.
+    static constexpr uint64_t kMaxKeptSamples = uint64_t{1} << 22;
 
     using Point = juce::Point<float>;
 

@@ -81,6 +81,8 @@ Oscilloscope::Oscilloscope(const std::string& name, DeclarativeUI::IParameterCon
     if (frequencies == nullptr || !frequencies->IsData())
         throw CException("[Oscilloscope] Paremeter used for frequencies data is not a data.", kOscSource, __LINE__);
     mFrequencies.assign(static_cast<std::size_t>(std::max(frequencies->GetDataSize(), 0) / 4), 0.0f);
+    // The information lines' colour until the GUI description gives one.
+    GetTextDrawable().SetTextColour(juce::Colour(0xFFAAAAAA));
 }
 
 Oscilloscope::~Oscilloscope()
@@ -311,7 +313,7 @@ void Oscilloscope::Refresh()
 void Oscilloscope::PaintContent(juce::Graphics& g)
 {
     SmartComponent::PaintContent(g);
-    g.setColour(juce::Colour(0xFFAAAAAA));
+    g.setColour(GetTextDrawable().GetTextColour());
     char text[96];
     std::snprintf(text, sizeof text, "Sample rate : %f Hz", static_cast<double>(mSampleRate));
     g.drawText(text, 10, 10, 300, 30, juce::Justification::topLeft, true);

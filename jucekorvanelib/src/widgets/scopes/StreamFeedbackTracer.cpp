@@ -440,12 +440,12 @@ void StreamFeedbackTracer::ComputePoints()
             {
                 std::vector<juce::Point<float>> edge(st.points.begin(),
                                                      mBipolar ? st.points.end() : st.points.begin() + W);
-                GLU::ComputePolylineStrip(edge, s * st.thickness, strip);
+                GLU::ComputeCatmullRomSpline(edge, strip, s * st.thickness);
             }
         }
         else
         {
-            GLU::ComputePolylineStrip(st.points, s * st.thickness, strip);
+            GLU::ComputeCatmullRomSpline(st.points, strip, s * st.thickness);
             if (st.gradient && !st.points.empty())
             {
                 GLU::FlattenPoints(st.points, gradient);

@@ -777,7 +777,8 @@ void EQSpectrum::RenderOpenGLContent()
     const float filterMin = mFilterMinDb.load(), span = mFilterMaxDb.load() - filterMin;
     if (w <= 0.0f || h <= 0.0f)
         return;
-    ProjectComponent();
+    // The analyser's final projection: upside down with "flip-curve".
+    ProjectCurves();
     const std::size_t width = static_cast<std::size_t>(getWidth());
     // The pass's own lists, reused from frame to frame.
     std::vector<uint32_t>& colours = mPass.colours;

@@ -508,6 +508,20 @@ void Spectrum::ProjectComponent() const
     glLoadIdentity();
 }
 
+void Spectrum::ProjectCurves() const
+{
+    using namespace juce::gl;
+    if (!mFlip) {
+        ProjectComponent();
+        return;
+    }
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, getWidth(), getHeight(), 0, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
 void Spectrum::RenderOpenGLContent()
 {
     using namespace juce::gl;
@@ -578,10 +592,8 @@ void Spectrum::RenderOpenGLContent()
                 glRectf(b.x, r, b.x + 2.0f * s, h);
         }
     }
-    if (mFlip) {
-        glLoadIdentity();
-        glOrtho(0, w, h, 0, -1, 1);
-    }
+    if (mFlip)
+        ProjectCurves();
     // The curves; the automatic range widens with what they show.
     float autoLo = lo, autoHi = hi;
     for (std::size_t i = 0; i < mRender.size(); ++i) {
@@ -614,9 +626,12 @@ void Spectrum::DrawChannel(std::size_t index, RenderChannel& rc, float w, float 
         outline = mChannels[index].outline;
     }
     const SM::DisplayMode mode = mCurve.mode;
+    // The modes painted in the first colour show nothing without it; the
+    // outlined fill still draws its outline.
+    const bool firstVisible = !colours.empty() && juce::Colour(colours.front().colour).getAlpha() != 0;
     const bool needsFirst = mode == SM::DisplayMode::Gradient || mode == SM::DisplayMode::PlainCurve ||
-                            mode == SM::DisplayMode::CurveGradient || mode == SM::DisplayMode::PlainCurveOutlined;
-    if (needsFirst && (colours.empty() || juce::Colour(colours.front().colour).getAlpha() == 0))
+                            mode == SM::DisplayMode::CurveGradient;
+    if (needsFirst && !firstVisible)
         return;
     const std::size_t n = rc.heights.size();
     rc.points.resize(n);
@@ -687,7 +702,8 @@ void Spectrum::DrawChannel(std::size_t index, RenderChannel& rc, float w, float 
         break;
     case SM::DisplayMode::PlainCurve:
     case SM::DisplayMode::PlainCurveOutlined:
-        OpenGLGraphicalUtility::DrawThroughStencil(rc.fill, plain, GL_TRIANGLE_FAN);
+        if (firstVisible)
+            OpenGLGraphicalUtility::DrawThroughStencil(rc.fill, plain, GL_TRIANGLE_FAN);
         if (mode == SM::DisplayMode::PlainCurveOutlined && rc.strip.size() >= 4) {
             GlColour(outline);
             glEnableClientState(GL_VERTEX_ARRAY);

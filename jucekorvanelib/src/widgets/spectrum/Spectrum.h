@@ -113,8 +113,11 @@ protected:
     void SetNormaliseToPeak(bool on);
     float GetPaddingRatio() const { return mPaddingRatio; }
     int GetDbInterval() const { return mDbInterval; }
-    // The projection the curves were drawn in (for subclasses drawing over).
+    // The component in pixels, y upwards (the grid's projection).
     void ProjectComponent() const;
+    // The projection the curves are drawn in (and subclasses drawing over
+    // them): the component's, turned upside down with "flip-curve".
+    void ProjectCurves() const;
     float Scale() const { return GetScaleFactor(); }
 
 private:

@@ -342,7 +342,15 @@ void PolyVisualizer::FreeGLResources()
 void PolyVisualizer::OpenGLContextClosing()
 {
     SmartComponent::OpenGLContextClosing();
+    // The buffers belong to the editor's context: it is made current for
+    // their release when it is not.
+    RootRenderContext* root = GetRenderContext();
+    juce::OpenGLContext* context = root != nullptr ? root->mOpenGLContext : nullptr;
+    const bool activated =
+        context != nullptr && juce::OpenGLContext::getCurrentContext() != context && context->makeActive();
     FreeGLResources();
+    if (activated)
+        juce::OpenGLContext::deactivateCurrentContext();
 }
 
 }  // namespace Korvane::JuceKorvaneLib

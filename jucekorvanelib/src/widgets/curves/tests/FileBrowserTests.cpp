@@ -274,16 +274,21 @@ TEST_F(FileBrowserTest, TheControlledBrowserKeepsThePathAndTheNameInItsDataParam
     path.dataSize = 256;
     Param& name = AddData(21, "Name", {});
     name.dataSize = 64;
-    MiniFileBrowser* b = Make(" extension=\".wav\"", "<save/>",
+    MiniFileBrowser* b = Make(" extension=\".wav\" empty-selection-text=\"(none)\"", "<save/>",
                               "<multiple_params param=\"Path\" title=\"file-path\"/>"
                               "<multiple_params param=\"Name\" title=\"file-name\"/>");
     ASSERT_NE(b, nullptr) << Error();
-    ASSERT_NE(dynamic_cast<MiniFileBrowserControlled*>(b), nullptr);
+    auto* controlled = dynamic_cast<MiniFileBrowserControlled*>(b);
+    ASSERT_NE(controlled, nullptr);
     b->Invoke<void(const std::string&)>("SetFile", std::string("Pad.wav"));
     EXPECT_EQ(std::string(values[20].data.c_str()), P(user / "Pad.wav"));
     EXPECT_EQ(std::string(values[21].data.c_str()), "Pad");
     EXPECT_EQ(b->GetCurrentFile(), P(user / "Pad.wav"));
     EXPECT_EQ(b->GetText(), "Pad");
+    // An empty name from the model shows the empty-selection text.
+    values[21].data.clear();
+    controlled->UpdateViewFromModel(21);
+    EXPECT_EQ(b->GetText(), "(none)");
     // A path that is no data parameter is refused at build.
     Add(22, "Level");
     EXPECT_EQ(Make(" extension=\".wav\"", "<save/>", "<multiple_params param=\"Level\" title=\"file-path\"/>"), nullptr);

@@ -191,9 +191,9 @@ protected:
         stdfs::create_directories(rootDir / sub);
         std::ofstream(rootDir / sub / (name + ".vel")) << xml;
     }
-    BrowsableVelocityEditor* Browser(int pairs = 32)
+    BrowsableVelocityEditor* Browser(int pairs = 32, const std::string& attributes = "")
     {
-        const bool built = BuildCurves("<browsablevelocityeditor title=\"curves\" w=\"260\" h=\"200\">" +
+        const bool built = BuildCurves("<browsablevelocityeditor title=\"curves\" w=\"260\" h=\"200\"" + attributes + ">" +
                                        EditorXml("curves Editor", pairs) +
                                        "<button title=\"curves List Button\" x=\"0\" y=\"160\" w=\"100\" h=\"40\"/>"
                                        "</browsablevelocityeditor>");
@@ -278,6 +278,34 @@ TEST_F(VelocityFilesTest, AFactoryAndAUserCurveOfOneNameEachLoadFromTheirFolder)
     EXPECT_EQ(b->GetCurveEditor()->GetPointCount(), 4u);
     EXPECT_EQ(b->GetCurrentIndex(), 1);
     EXPECT_NEAR(b->GetCurveEditor()->GetNormalizedPoints()[1].second, 0.1f, 0.01f);
+}
+
+// Every row takes the browser's hover colour as its hover look; the current
+// row shows it lightened at rest.
+TEST_F(VelocityFilesTest, RowsTakeTheBrowserHoverColour)
+{
+    WriteCurve("Factory", "soft", {{0, 0}, {1, 1}});
+    WriteCurve("User", "mine", {{0, 0}, {1, 1}});
+    BrowsableVelocityEditor* b = Browser(32, " browser-hover-color=\"ff3060c0\"");
+    ASSERT_NE(b, nullptr);
+    OpenMenu(*b, [](const juce::PopupMenu&, int) { return 1; });
+    int rows = 0, current = 0;
+    OpenMenu(*b, [&](const juce::PopupMenu& menu, int) {
+        for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
+            if (auto* row = Row(it.getItem())) {
+                ++rows;
+                EXPECT_EQ(row->GetHoverDrawable().GetBackground().GetColour(), juce::Colour(0xff3060c0u))
+                    << row->GetComponentName();
+                // 255 - (255 - c) * 0.8333333 of each channel
+                if (row->mIsCurrent) {
+                    ++current;
+                    EXPECT_EQ(row->GetBackground().GetColour(), juce::Colour(0xff527acau));
+                }
+            }
+        return 0;
+    });
+    EXPECT_EQ(rows, 2);
+    EXPECT_EQ(current, 1);
 }
 
 TEST_F(VelocityFilesTest, TheDeleteMarkRemovesAUserFileAndReopensTheMenuWithoutIt)

@@ -132,6 +132,31 @@ TEST_F(LoopTest, InsertingBeforeTheLoopKeepsItOnTheSamePoints)
     EXPECT_EQ(LoopParam(EndId()), 4);
 }
 
+// Removing the end point of a one-point loop that ends before the last point
+// leaves the loop ending on the last point: in loop mode the loop steps back
+// onto the two points before it, and both parameters follow.
+TEST_F(LoopTest, RemovingTheLoopEndPointBeforeTheLastKeepsTheLoopInRange)
+{
+    struct Case
+    {
+        bool loopMode;
+        int start, end;
+    };
+    for (const Case& c : {Case{true, 2, 3}, Case{false, 3, 4}}) {
+        SCOPED_TRACE(c.loopMode);
+        auto* env = MakeLoop("", 3, 4, c.loopMode);
+        ASSERT_NE(env, nullptr) << Error();
+        auto& p4 = *env->GetPointComponent(4);
+        p4.mouseDown(Event(p4, 30, 30, 30, 30, kRight));
+        p4.mouseUp(Event(p4, 30, 30, 30, 30, kRight));
+        ASSERT_EQ(env->GetPointCount(), 5);
+        EXPECT_EQ(env->GetLoopStart(), c.start);
+        EXPECT_EQ(env->GetLoopEnd(), c.end);
+        EXPECT_EQ(LoopParam(StartId()), c.start);
+        EXPECT_EQ(LoopParam(EndId()), c.end);
+    }
+}
+
 TEST_F(LoopTest, ShrinkingThePointCountDropsTheLastPoints)
 {
     EnvelopeSetup setup;

@@ -423,6 +423,67 @@ TEST_F(MeterFixture, ASoftMeterIsPaintedInItsZones)
     EXPECT_EQ(image.getPixelAt(12, 2).getARGB(), 0xff202020u);
 }
 
+// The zone slots move a threshold given as a meter position or in dB (the
+// clipping zone after the others); the foreground's gradient switch fades the
+// base zone to the background colour; with a backlight the peak cursor is
+// lighter in its middle than at its sides.
+TEST_F(MeterFixture, ASoftMeterMovesItsZonesBySlotAndShadesItsBaseAndPeak)
+{
+    auto meter = Make<SoftVuMeter>(&SoftVuMeter::Create,
+                                   "<softvumeter param=\"p0\" vu-mapping=\"param\" fg-color=\"ff20c020\" "
+                                   "fg-gradient=\"1\" bg-color=\"ff000080\" peak-cursor-size=\"8\">"
+                                   "<optionalcolor color=\"ffe0e020\" threshold=\"0.8\"/>"
+                                   "<optionalclippingcolor color=\"ffff0000\" threshold=\"1\"/></softvumeter>",
+                                   24, 160);
+    ASSERT_EQ(meter->GetZones().size(), 1u);
+    auto slot = [&](const char* name) {
+        DeclarativeUI::SignalSlotEntry entry;
+        EXPECT_TRUE(meter->GetSlot(name, entry)) << name;
+        return boost::any_cast<std::function<void(int, float)>>(entry.mValue);
+    };
+    slot("SetOptionalColorThreshold")(0, 0.5f);
+    EXPECT_FLOAT_EQ(meter->GetZones()[0].threshold, 0.5f);
+    slot("SetOptionalColorThresholdDB")(1, 0.75f);
+    ASSERT_NE(meter->GetClippingZone(), nullptr);
+    EXPECT_FLOAT_EQ(meter->GetClippingZone()->threshold, 0.75f);
+    slot("SetOptionalColorThreshold")(2, 0.1f);  // no such zone
+    EXPECT_FLOAT_EQ(meter->GetZones()[0].threshold, 0.5f);
+
+    // Level 0.6, the peak held above it at 0.7, under the clipping threshold.
+    auto hold = [&](SoftVuMeter& m) {
+        Set(m, 0, 0.7f);
+        Tick(m);
+        Set(m, 0, 0.6f);
+        Tick(m);
+        ASSERT_GT(m.GetPeak(), m.GetLevel());
+    };
+    hold(*meter);
+    const juce::Image image = PaintAndSave(*meter, "widgets/softvumeter_shaded.png");
+    // Base zone 0 .. 0.5 (y 80 .. 160): green at its top, the background at the bottom.
+    const juce::Colour top = image.getPixelAt(12, 81), bottom = image.getPixelAt(12, 159);
+    EXPECT_GT(top.getGreen(), 0xb0);
+    EXPECT_LT(bottom.getGreen(), 0x10);
+    EXPECT_GT(bottom.getBlue(), 0x70);
+    // Zone 0 from the slot's threshold: yellow at 0.55 (y 72).
+    EXPECT_EQ(image.getPixelAt(12, 72).getARGB(), 0xffe0e020u);
+    const int y = static_cast<int>(160 * (1.0f - meter->GetPeak()));
+    EXPECT_EQ(image.getPixelAt(12, y).getARGB(), 0xffe0e020u);
+
+    // With a backlight the peak cursor in the zone's yellow is lightened in its middle.
+    auto lit = Make<SoftVuMeter>(&SoftVuMeter::Create,
+                                 "<softvumeter param=\"p0\" vu-mapping=\"param\" bg-color=\"ff000080\" "
+                                 "peak-cursor-size=\"8\" backlight=\"3\">"
+                                 "<optionalcolor color=\"ffe0e020\" threshold=\"0.5\"/></softvumeter>",
+                                 24, 160);
+    hold(*lit);
+    const juce::Image litImage = PaintAndSave(*lit, "widgets/softvumeter_backlight.png");
+    const juce::Colour side = litImage.getPixelAt(0, y), middle = litImage.getPixelAt(12, y);
+    EXPECT_NEAR(side.getRed(), 0xe0, 16);
+    EXPECT_NEAR(side.getBlue(), 0x20, 16);
+    // 255 - (255 - 0x20) / 4
+    EXPECT_NEAR(middle.getBlue(), 0xc8, 8);
+}
+
 TEST_F(MeterFixture, ASoftMeterGlowWidensItsPaintArea)
 {
     auto meter = Make<SoftVuMeter>(&SoftVuMeter::Create, "<softvumeter param=\"p0\" glow=\"0.5\"/>", 20, 100);

@@ -112,6 +112,7 @@ TEST(ActiveFilterListTest, EntriesAreOnePerCategoryAndValue)
     for (const auto& [value, name] : names)
         EXPECT_EQ(GetFilterCategoryName(value), name);
     EXPECT_THROW(GetFilterCategoryName(9), std::runtime_error);
+    EXPECT_THROW(GetFilterCategoryName(-1), std::runtime_error);
     EXPECT_THROW(ActiveFilter(static_cast<FilterCategory>(9), "x", nullptr, nullptr), std::runtime_error);
     // Actions without a controller or a store do nothing.
     list.Remove(0, true);

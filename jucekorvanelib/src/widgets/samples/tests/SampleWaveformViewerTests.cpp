@@ -1,8 +1,7 @@
 // The file waveform viewer: the deferred load and its signals, the
-// reduction to columns or points, the grow animation, the refusals of files
-// it must not read on the message thread (a header announcing more frames
-// than the viewer reads, a file longer than the memories read by default),
-// a viewer without width, and the element built by the real builder.
+// reduction to columns or points, the grow animation, long files kept within
+// a bounded size (and headers announcing more frames than the file holds), a
+// viewer without width, and the element built by the real builder.
 #include <cmath>
 #include <stdexcept>
 
@@ -196,25 +195,33 @@ TEST_F(WaveformViewerTest, APressOnTheEmptyViewerAsksForAFile)
     EXPECT_EQ(log.lines.size(), 1u);
 }
 
-// Files the viewer must not read on the message thread: a header that
-// announces more frames than a minute holds, a file longer than a minute.
-// They are refused before anything is allocated, logged, and the view is
-// empty; a minute exactly is read.
-TEST_F(WaveformViewerTest, FilesLongerThanAMinuteAreRefusedBeforeTheyAreRead)
+// Long files are shown whole: up to the kept size every frame is kept (a
+// minute and more at 8 kHz); beyond it the extremes of runs of frames, so a
+// short burst in the middle of 100 s at 48 kHz still shows at its place and
+// height, with the true length reported. A header that announces more
+// frames than the file holds allocates no more than the kept size and shows
+// nothing.
+TEST_F(WaveformViewerTest, LongFilesAreShownWithinTheKeptSize)
 {
+    constexpr uint64_t kLong = 100 * 48000;
+    const SampleFunction burst = [](uint64_t i, int) {
+        return i >= 50 * 48000 && i < 51 * 48000 ? 0.5f * std::sin(static_cast<float>(i) * 0.1309f) : 0.0f;
+    };
     struct Case
     {
         std::string name;
         uint64_t frames;
         int rate;
         int64_t announced;
-        bool read;
+        std::size_t kept;
+        std::string length;
     };
     const Case cases[] = {
-        {"header-2-40", 4800, 48000, int64_t{1} << 40, false},
-        {"header-max", 4800, 48000, std::numeric_limits<int64_t>::max(), false},
-        {"61s", 61 * 8000, 8000, 0, false},
-        {"60s", 60 * 8000, 8000, 0, true},
+        {"61s", 61 * 8000, 8000, 0, 61 * 8000, "SampleLength(488000)"},
+        // Runs of three frames: 1 600 000 pairs.
+        {"100s", kLong, 48000, 0, 3200000, "SampleLength(4800000)"},
+        {"header-2-40", 4800, 48000, int64_t{1} << 40, 2, "SampleLength(0)"},
+        {"header-max", 4800, 48000, std::numeric_limits<int64_t>::max(), 2, "SampleLength(0)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -223,21 +230,33 @@ TEST_F(WaveformViewerTest, FilesLongerThanAMinuteAreRefusedBeforeTheyAreRead)
         SignalLog log;
         log.Listen(*v, "SampleLength");
         WidgetTest::LogCapture capture({"internal"});
-        const std::string path = WriteWav(File(c.name + ".wav"), c.frames, c.rate, 1);
+        const std::string path = WriteWav(File(c.name + ".wav"), c.frames, c.rate, 1, c.frames == kLong ? burst : Ramp);
         Load(*v, path);
+        EXPECT_EQ(log.lines, std::vector<std::string>{c.length});
+        EXPECT_EQ(capture.Count("Failed to read file"), 0);
+        EXPECT_LE(v->GetSamples().capacity(), SampleWaveformViewer::kMaxKeptSamples);
+        if (c.announced == 0) {
+            EXPECT_EQ(v->GetSamples().size(), c.kept);
+        }
         v->ComputeWaveform();
-        if (c.read) {
-            EXPECT_EQ(v->GetSamples().size(), c.frames);
-            EXPECT_EQ(log.lines, std::vector<std::string>{"SampleLength(" + std::to_string(c.frames) + ")"});
-            EXPECT_EQ(capture.Count("Failed to read file"), 0);
-        } else {
-            EXPECT_TRUE(v->GetSamples().empty());
-            EXPECT_LT(v->GetSamples().capacity(), c.frames + 1);
-            EXPECT_TRUE(log.lines.empty());
-            EXPECT_EQ(capture.Count("Failed to read file " + path), 1);
+        if (c.announced != 0) {
             EXPECT_TRUE(v->GetTops().empty());
             EXPECT_TRUE(v->GetPoints().empty());
-            EXPECT_FALSE(v->isTimerRunning(SampleWaveformViewer::kGrowTimer));
+            continue;
+        }
+        ASSERT_EQ(v->GetTops().size(), 479u);
+        if (c.frames != kLong)
+            continue;
+        // 10 000 frames a column: the burst fills columns 240 to 244.
+        for (std::size_t i : {std::size_t{100}, std::size_t{239}, std::size_t{246}, std::size_t{400}}) {
+            SCOPED_TRACE(i);
+            EXPECT_FLOAT_EQ(v->GetTops()[i], 0.0f);
+            EXPECT_FLOAT_EQ(v->GetBottoms()[i], 0.0f);
+        }
+        for (std::size_t i = 240; i < 245; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_NEAR(v->GetTops()[i], -0.5f, 0.01f);
+            EXPECT_NEAR(v->GetBottoms()[i], 0.5f, 0.01f);
         }
     }
 }

@@ -696,6 +696,36 @@ TEST_F(ScopeBuilderTest, TheScopeElementsBuildTheirWidgets)
         EXPECT_EQ(std::count(standIns.begin(), standIns.end(), name), 0) << name;
 }
 
+// The information lines take the text colour of the GUI description, grey
+// without one.
+TEST_F(ScopeBuilderTest, TheOscilloscopeWritesItsInformationInItsTextColour)
+{
+    ASSERT_TRUE(Build("<rootnode><components>"
+                      "<oscilloscope title=\"red\" x=\"0\" y=\"0\" w=\"320\" h=\"80\" text-color=\"ffff2020\">"
+                      "<multiple_params param=\"Out\"/><multiple_params param=\"Freqs\"/></oscilloscope>"
+                      "<oscilloscope title=\"grey\" x=\"0\" y=\"80\" w=\"320\" h=\"80\">"
+                      "<multiple_params param=\"Out\"/><multiple_params param=\"Freqs\"/></oscilloscope>"
+                      "</components></rootnode>"))
+        << Error();
+    const std::pair<const char*, juce::Colour> cases[] = {{"red", juce::Colour(0xffff2020)},
+                                                           {"grey", juce::Colour(0xffaaaaaa)}};
+    for (const auto& [title, colour] : cases) {
+        SCOPED_TRACE(title);
+        auto* scope = dynamic_cast<Oscilloscope*>(Comp(title));
+        ASSERT_NE(scope, nullptr);
+        EXPECT_EQ(scope->GetTextDrawable().GetTextColour(), colour);
+        juce::Image image(juce::Image::ARGB, 320, 80, true);
+        juce::Graphics g(image);
+        scope->PaintContent(g);
+        // The text's full-strength pixels are the colour itself.
+        int inColour = 0;
+        for (int y = 10; y < 40; ++y)
+            for (int x = 10; x < 310; ++x)
+                inColour += image.getPixelAt(x, y) == colour ? 1 : 0;
+        EXPECT_GT(inColour, 20);
+    }
+}
+
 TEST_F(ScopeBuilderTest, AScopeFaultFailsTheBuild)
 {
     EXPECT_FALSE(Build("<rootnode><components><feedbacktracer title=\"fb\" x=\"0\" y=\"0\" w=\"100\" h=\"50\" "

@@ -78,6 +78,23 @@ protected:
         check(*widget);
         view.reset();
     }
+    // An analyser of the element attributes over a 1 kHz tone at -6 dB.
+    void ShowTone(const std::string& attributes, const std::string& png,
+                  const std::function<void(ReadBack<Spectrum>&)>& check)
+    {
+        auto* s = new ReadBack<Spectrum>("spec", shared.mControllerGenerator, std::vector<int>{0}, 4.0f);
+        s->ReadSpectrumAttributes(nodes.Node("<spectrum title=\"spec\" " + attributes + "/>"), "spec", shared, 1);
+        lookup.streams.clear();
+        TestStream* stream = lookup.Add(48000.0f);
+        P(0).data = AddressBytes(stream);
+        Show<Spectrum>(
+            s,
+            [&] {
+                stream->Write(Sine(1000.0f, 48000.0f, 20000, 0.5f));
+                s->Pull();
+            },
+            png, check);
+    }
     TestLookup lookup;
 };
 
@@ -86,20 +103,9 @@ TEST_F(SpectrumGLTest, ASineFillsUpToItsLevelAtItsFrequencyOnly)
     if (std::getenv("QV_EXPECT_SOFTWARE") != nullptr)
         GTEST_SKIP() << "no OpenGL pass in the software fall-back";
     using W = ReadBack<Spectrum>;
-    auto* s = new W("spec", shared.mControllerGenerator, std::vector<int>{0}, 4.0f);
-    s->ReadSpectrumAttributes(nodes.Node("<spectrum title=\"spec\" display-mode=\"plain-curve\" min-frequency=\"20\" "
-                                         "max-frequency=\"20000\" spectrum-color=\"ffff2020\" grid-color=\"ff303030\" "
-                                         "bold-lines-highlight-color=\"ff606060\" time-avg-ms=\"1\" "
-                                         "window-size-samples=\"1024\"/>"),
-                              "spec", shared, 1);
-    TestStream* stream = lookup.Add(48000.0f);
-    P(0).data = AddressBytes(stream);
-    Show<Spectrum>(
-        s,
-        [&] {
-            stream->Write(Sine(1000.0f, 48000.0f, 20000, 0.5f));
-            s->Pull();
-        },
+    ShowTone(
+        "display-mode=\"plain-curve\" min-frequency=\"20\" max-frequency=\"20000\" spectrum-color=\"ffff2020\" "
+        "grid-color=\"ff303030\" bold-lines-highlight-color=\"ff606060\" time-avg-ms=\"1\" window-size-samples=\"1024\"",
         "spectrum_plain_curve.png",
         [&](W& r) {
             const int x1k = juce::roundToInt(r.PointXOfFrequency(1000.0f));
@@ -125,7 +131,8 @@ TEST_F(SpectrumGLTest, ASineFillsUpToItsLevelAtItsFrequencyOnly)
 }
 
 // The five drawing modes over the same tone: outline only, intensity
-// columns, fills, and the fill with its outline.
+// columns, fills, and the fill with its outline (drawn also when the fill
+// colour is transparent).
 TEST_F(SpectrumGLTest, EachDrawingModeDrawsItsShape)
 {
     if (std::getenv("QV_EXPECT_SOFTWARE") != nullptr)
@@ -136,32 +143,23 @@ TEST_F(SpectrumGLTest, EachDrawingModeDrawsItsShape)
         bool filledBelowPeak;  // coloured half-way up under the tone
         bool fullColumn;       // coloured at the very bottom and top of the tone's column
         bool outlined;         // the outline colour near the peak
+        const char* colour = "ffff2020";
     };
     const Case cases[] = {{"curve", false, false, false},
                           {"gradient", true, true, false},
                           {"plain-curve", true, false, false},
                           {"curve-gradient", true, false, false},
-                          {"plain-curve-outlined", true, false, true}};
+                          {"plain-curve-outlined", true, false, true},
+                          {"plain-curve-outlined", false, false, true, "00ff2020"}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.mode);
+        SCOPED_TRACE(std::string(c.mode) + " " + c.colour);
+        const bool visible = std::string(c.colour).substr(0, 2) != "00";
         using W = ReadBack<Spectrum>;
-        auto* s = new W("spec", shared.mControllerGenerator, std::vector<int>{0}, 4.0f);
-        s->ReadSpectrumAttributes(
-            nodes.Node(std::string("<spectrum title=\"spec\" display-mode=\"") + c.mode +
-                       "\" min-frequency=\"20\" max-frequency=\"20000\" spectrum-color=\"ffff2020\" "
-                       "spectrum-outline-color=\"ff20ff20\" grid-color=\"ff303030\" time-avg-ms=\"1\" "
-                       "window-size-samples=\"1024\" display-vertical-lines=\"false\"/>"),
-            "spec", shared, 1);
-        lookup.streams.clear();
-        TestStream* stream = lookup.Add(48000.0f);
-        P(0).data = AddressBytes(stream);
-        Show<Spectrum>(
-            s,
-            [&] {
-                stream->Write(Sine(1000.0f, 48000.0f, 20000, 0.5f));
-                s->Pull();
-            },
-            std::string("spectrum_mode_") + c.mode + ".png",
+        ShowTone(std::string("display-mode=\"") + c.mode +
+                     "\" min-frequency=\"20\" max-frequency=\"20000\" spectrum-color=\"" + c.colour + "\" "
+                     "spectrum-outline-color=\"ff20ff20\" grid-color=\"ff303030\" time-avg-ms=\"1\" "
+                     "window-size-samples=\"1024\" display-vertical-lines=\"false\"",
+            std::string("spectrum_mode_") + c.mode + (visible ? "" : "_unfilled") + ".png",
             [&](W& r) {
                 const int xT = juce::roundToInt(r.PointXOfFrequency(1000.0f));
                 const int x5k = juce::roundToInt(r.PointXOfFrequency(5000.0f));
@@ -172,7 +170,7 @@ TEST_F(SpectrumGLTest, EachDrawingModeDrawsItsShape)
                                 return true;
                     return false;
                 };
-                EXPECT_TRUE(anyNear(xT, 170, 199, IsRed)) << "something of the tone near its level";
+                EXPECT_EQ(anyNear(xT, 170, 199, IsRed), visible) << "something of the tone near its level";
                 EXPECT_EQ(IsRed(r.At(xT, 100)), c.filledBelowPeak) << r.At(xT, 100).toString();
                 EXPECT_EQ(IsRed(r.At(xT, 2)) && IsRed(r.At(xT, kH - 2)), c.fullColumn);
                 EXPECT_FALSE(IsRed(r.At(x5k, 150))) << r.At(x5k, 150).toString();
@@ -181,6 +179,27 @@ TEST_F(SpectrumGLTest, EachDrawingModeDrawsItsShape)
     }
 }
 
+// With "flip-curve" the filled curve hangs from the top: the tone's column is
+// filled from the top edge down to its level, the bottom edge stays clear.
+TEST_F(SpectrumGLTest, AFlippedCurveHangsFromTheTop)
+{
+    if (std::getenv("QV_EXPECT_SOFTWARE") != nullptr)
+        GTEST_SKIP() << "no OpenGL pass in the software fall-back";
+    using W = ReadBack<Spectrum>;
+    ShowTone("display-mode=\"plain-curve\" flip-curve=\"1\" min-frequency=\"20\" max-frequency=\"20000\" "
+             "spectrum-color=\"ffff2020\" grid-color=\"ff303030\" time-avg-ms=\"1\" window-size-samples=\"1024\" "
+             "display-vertical-lines=\"false\"",
+        "spectrum_flipped.png",
+        [&](W& r) {
+            const int xT = juce::roundToInt(r.PointXOfFrequency(1000.0f));
+            EXPECT_TRUE(IsRed(r.At(xT, kH - 2))) << r.At(xT, kH - 2).toString();
+            EXPECT_TRUE(IsRed(r.At(xT, kH / 2))) << r.At(xT, kH / 2).toString();
+            EXPECT_FALSE(IsRed(r.At(xT, 1))) << r.At(xT, 1).toString();
+        });
+}
+
+// The shelf, the bell and their points; with "flip-curve" the same picture
+// upside down, the analyser's curves and the equaliser's alike.
 TEST_F(SpectrumGLTest, TheEqualiserCurveShowsATwelveDecibelShelf)
 {
     if (std::getenv("QV_EXPECT_SOFTWARE") != nullptr)
@@ -199,34 +218,43 @@ TEST_F(SpectrumGLTest, TheEqualiserCurveShowsATwelveDecibelShelf)
             P(id).mapping = std::make_unique<MappingHolder>(-12.0f, 12.0f, 1, 0.0f);
         P(id).value = values[i];
     }
-    using W = ReadBack<EQSpectrum>;
-    auto* s = new W("eq", shared.mControllerGenerator, config);
-    s->ReadSpectrumAttributes(nodes.Node("<eq_spectrum title=\"eq\" min-frequency=\"20\" max-frequency=\"20000\" "
-                                         "spectrum-color=\"00000000\" filter-color=\"ff20ff20\" "
-                                         "filter-control-points-color=\"ff2020ff\" point-style=\"simple-circle\"/>"),
-                              "eq", shared, 1);
-    TestStream* stream = lookup.Add(48000.0f);
-    P(0).data = AddressBytes(stream);
-    Show<EQSpectrum>(s, [&] { s->UpdateComputedCurve(); }, "eq_spectrum_shelf.png", [&](W& r) {
-        // -30 .. 20 dB: +12 dB at 0.84 of the height, 0 dB at 0.6.
-        auto greenNear = [&](int x, int y) {
-            for (int dy = -4; dy <= 4; ++dy)
-                if (IsGreen(r.At(x, y + dy)))
-                    return true;
-            return false;
-        };
-        const int x30 = juce::roundToInt(r.PointXOfFrequency(30.0f));
-        const int x4k = juce::roundToInt(r.PointXOfFrequency(4000.0f));
-        EXPECT_TRUE(greenNear(x30, juce::roundToInt(kH * 42.0f / 50.0f)));
-        EXPECT_FALSE(greenNear(x30, juce::roundToInt(kH * 30.0f / 50.0f)));
-        EXPECT_TRUE(greenNear(x4k, juce::roundToInt(kH * 30.0f / 50.0f)));
-        // The low shelf's point: a disc at its frequency, at the top (gain 1).
-        const int xLow = juce::roundToInt(r.PointXOfFrequency(200.0f));
-        EXPECT_TRUE(IsBlue(r.At(xLow, kH - 3))) << r.At(xLow, kH - 3).toString();
-        // The bell's point at half height.
-        const int xBell = juce::roundToInt(r.PointXOfFrequency(1000.0f));
-        EXPECT_TRUE(IsBlue(r.At(xBell, kH / 2))) << r.At(xBell, kH / 2).toString();
-    });
+    for (const bool flip : {false, true}) {
+        SCOPED_TRACE(flip);
+        using W = ReadBack<EQSpectrum>;
+        auto* s = new W("eq", shared.mControllerGenerator, config);
+        s->ReadSpectrumAttributes(nodes.Node(std::string("<eq_spectrum title=\"eq\" min-frequency=\"20\" "
+                                                         "max-frequency=\"20000\" spectrum-color=\"00000000\" "
+                                                         "filter-color=\"ff20ff20\" filter-control-points-color=\"ff2020ff\" "
+                                                         "point-style=\"simple-circle\" flip-curve=\"") +
+                                             (flip ? "1" : "0") + "\"/>"),
+                                  "eq", shared, 1);
+        lookup.streams.clear();
+        TestStream* stream = lookup.Add(48000.0f);
+        P(0).data = AddressBytes(stream);
+        const std::string png = flip ? "eq_spectrum_shelf_flipped.png" : "eq_spectrum_shelf.png";
+        Show<EQSpectrum>(s, [&] { s->UpdateComputedCurve(); }, png, [&](W& r) {
+            // A row of the unflipped picture, where the flipped one shows it.
+            auto row = [&](int y) { return flip ? kH - 1 - y : y; };
+            // -30 .. 20 dB: +12 dB at 0.84 of the height, 0 dB at 0.6.
+            auto greenNear = [&](int x, int y) {
+                for (int dy = -4; dy <= 4; ++dy)
+                    if (IsGreen(r.At(x, row(y) + dy)))
+                        return true;
+                return false;
+            };
+            const int x30 = juce::roundToInt(r.PointXOfFrequency(30.0f));
+            const int x4k = juce::roundToInt(r.PointXOfFrequency(4000.0f));
+            EXPECT_TRUE(greenNear(x30, juce::roundToInt(kH * 42.0f / 50.0f)));
+            EXPECT_FALSE(greenNear(x30, juce::roundToInt(kH * 30.0f / 50.0f)));
+            EXPECT_TRUE(greenNear(x4k, juce::roundToInt(kH * 30.0f / 50.0f)));
+            // The low shelf's point: a disc at its frequency, at the top (gain 1).
+            const int xLow = juce::roundToInt(r.PointXOfFrequency(200.0f));
+            EXPECT_TRUE(IsBlue(r.At(xLow, row(kH - 3)))) << r.At(xLow, row(kH - 3)).toString();
+            // The bell's point at half height.
+            const int xBell = juce::roundToInt(r.PointXOfFrequency(1000.0f));
+            EXPECT_TRUE(IsBlue(r.At(xBell, kH / 2))) << r.At(xBell, kH / 2).toString();
+        });
+    }
 }
 
 // Engine curves: one of the width is drawn at its level, one of another
