@@ -1,6 +1,7 @@
 #include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <exception>
@@ -10,6 +11,7 @@
 #include "basictools/Log.h"
 #include "jucekorvanelib/graphics/KorvaneImageManager.h"
 #include "jucekorvanelib/graphics/RootRenderContext.h"
+#include "jucekorvanelib/Utils/TextChecks.h"
 
 namespace Korvane::JuceKorvaneLib::DeclarativeUI {
 
@@ -622,9 +624,13 @@ bool SmartComponent::ReloadImage(const std::string& key, const std::string& path
         return false;
     auto& manager = KorvaneImageManager::GetInstance();
     std::string cacheKey;
-    if (!manager.LoadImage(path, cacheKey, false, true))
+    // A strip may be a file of its own or separate frame files.
+    if (!manager.LoadImage(path, cacheKey, true, true))
         return false;
-    manager.ReloadImage(cacheKey);
+    manager.ReloadImageStrip(cacheKey);
+    // An image decoded before is decoded again; a new one when first drawn.
+    if (manager.GetCachedImage(cacheKey).isValid())
+        manager.ReloadImage(cacheKey);
     mImages[key] = cacheKey;
     return true;
 }
@@ -638,9 +644,8 @@ juce::Image SmartComponent::GetImage(const std::string& key) const
     const juce::Image& cached = manager.GetCachedImage(it->second);
     if (cached.isValid())
         return cached;
-    std::string cacheKey;
-    manager.LoadImage(it->second, cacheKey, false, false);
-    return manager.GetCachedImage(cacheKey);
+    manager.ReloadImage(it->second);
+    return manager.GetCachedImage(it->second);
 }
 
 bool SmartComponent::GetImageSize(const std::string& key, int& w, int& h) const
@@ -648,7 +653,8 @@ bool SmartComponent::GetImageSize(const std::string& key, int& w, int& h) const
     const auto it = mImages.find(key);
     if (it == mImages.end() || it->second == kNoImage)
         return false;
-    return KorvaneImageManager::GetInstance().GetImageSize(it->second, w, h, true);
+    auto& manager = KorvaneImageManager::GetInstance();
+    return manager.GetImageSize(manager.ResolveImagePath(it->second), w, h, true);
 }
 
 bool SmartComponent::GetFrameSize(const std::string& key, int index, int& w, int& h) const
@@ -979,11 +985,8 @@ void SmartComponent::SetPopupPosition(const std::string& text, const std::string
     int xy[2] = {0, 0};
     for (int i = 0; i < 2; ++i) {
         const std::string& part = parts[static_cast<std::size_t>(i)];
-        const char first = part.front();
-        char* end = nullptr;
-        const long value = std::strtol(part.c_str(), &end, 10);
-        if (!((first >= '0' && first <= '9') || first == '-' || first == '+') || end == nullptr || *end != 0 ||
-            value < INT_MIN || value > INT_MAX)
+        const long value = IsInteger(part) ? std::strtol(part.c_str(), nullptr, 10) : LONG_MAX;
+        if (value < INT_MIN || value > INT_MAX)
             throw CException("x and y position for popup must be integers for component " + title,
                              "jucekorvanelib/src/DeclarativeUI/SmartComponent", __LINE__);
         xy[i] = static_cast<int>(value);

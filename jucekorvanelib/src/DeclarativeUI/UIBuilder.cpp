@@ -106,6 +106,8 @@ UIBuilder::UIBuilder(IGuiMacroStore* macros, SmartComponent* rootComponent, uint
     mShared.mSlotIndex = slotIndex;
     mShared.mRootComponent = rootComponent;
     mShared.mResourcesFolder = Resources::GetInstance().GetResourcesFolder();
+    // Image names may point into the folder of images the products share.
+    KorvaneImageManager::GetInstance().InitSharedFolder();
     mShared.mControllerGenerator = this;
     mShared.mParamIdResolver = [this](const std::string& name) { return FindParamId(name); };
     mShared.mStandalone = juce::JUCEApplicationBase::isStandaloneApp();

@@ -117,7 +117,7 @@ const AttributeDescriptionMap& ADrawable::GetAttributeDescriptions() const
         t.AddPrefixed("border-", &A::mBorder, stroke.GetAttributeDescriptions());
 
         D::Add<A>(t, "title", AttributeType::String, AttributeValue(std::string()),
-                  [](const A& d) { return d.GetName(); },
+                  [](const A& d) { return std::cref(d.GetName()); },
                   [](A& d, V v) { d.SetName(static_cast<const std::string&>(v)); }, {},
                   AttributeDescription::NotCopied);
         D::Add<A>(t, "border", AttributeType::Bool, AttributeValue(false),

@@ -57,7 +57,7 @@ const AttributeDescriptionMap& TextDrawable::GetAttributeDescriptions() const
         AttributeDescriptionMap t("text-drawable");
         namespace D = DrawableTable;
         D::Add<T>(t, "text", AttributeType::String, AttributeValue(std::string()),
-                  [](const T& d) { return d.GetText(); },
+                  [](const T& d) { return std::cref(d.GetTextRef()); },
                   [](T& d, V v) { d.SetOwnText(static_cast<const std::string&>(v)); });
         D::Add<T>(t, "text-ellipsize", AttributeType::Bool, AttributeValue(false),
                   [](const T& d) { return d.GetEllipsize(); }, [](T& d, V v) { d.SetEllipsize(v); });

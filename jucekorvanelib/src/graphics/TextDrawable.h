@@ -57,6 +57,13 @@ public:
     // Sets the source text and the shown text ("Tr{...}" translated).
     void SetText(const std::string& text);
     std::string GetText() const { return Effective(this, &TextDrawable::mText, std::string()); }
+    // The same text where it is stored (an empty text when none is).
+    const std::string& GetTextRef() const
+    {
+        static const std::string none;
+        const std::string* text = Lookup(this, &TextDrawable::mText);
+        return text != nullptr ? *text : none;
+    }
     void SetOwnText(const std::string& text) { SetOwn(mText, text); }
     const std::string& GetSourceText() const { return mSourceText; }
     std::string GetDisplayText() const;

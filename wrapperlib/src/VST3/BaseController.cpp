@@ -24,6 +24,8 @@
 #include "wrapperlib/Params/ParameterDescriptors.h"
 #include "wrapperlib/Params/VstParam.h"
 #include "jucekorvanelib/Performance/PerformanceManagerImpl.h"
+#include "jucekorvanelib/graphics/ALookAndFeel.h"
+#include "jucekorvanelib/graphics/KorvaneImageManager.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
 #include "jucekorvanelib/Preset/PresetFolders.h"
@@ -64,6 +66,19 @@ namespace {
 
 int32_t gControllerCount = 0;
 std::vector<const void*> gGuiInstances;
+// The instrument's look-and-feel is asked for (an instance is registered)
+// and was made the toolkit's default; process-wide, like the registrations,
+// which the message thread also reads.
+std::atomic<bool> gLookAndFeelWanted{false};
+std::atomic<bool> gLookAndFeelInForce{false};
+std::atomic<size_t> gRegisteredGuiInstances{0};
+
+// The toolkit's own default look-and-feel again (message thread).
+void TakeLookAndFeelOutOfForce()
+{
+    if (gLookAndFeelInForce.exchange(false))
+        juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
+}
 
 // See MessageThread::RunAwayFromCallbacks.
 template <typename Work>
@@ -116,6 +131,8 @@ BaseControllerInitFirst::~BaseControllerInitFirst()
 {
     if (--gControllerCount == 0)
     {
+        // The toolkit's desktop goes, with the default it had.
+        gLookAndFeelInForce = false;
         if (auto* mm = juce::MessageManager::getInstanceWithoutCreating())
             mm->setCurrentThreadAsMessageThread();
         juce::DeletedAtShutdown::deleteAll();
@@ -281,10 +298,41 @@ tresult BaseController::queryInterface(const TUID iid, void** obj)
 void BaseController::RegisterGuiInstance(const void* key)
 {
     if (gGuiInstances.empty())
+    {
         CLog::Log("gui", kLogNotice, "JUCE INITIALIZE GUI");
+        // The instrument's look-and-feel becomes the toolkit's default when
+        // an editor opens the display (PutLookAndFeelInForce): a host that
+        // never opens an editor never connects to the display.
+        gLookAndFeelWanted = true;
+    }
     else
         CLog::Log("gui", kLogError, "JUCE already initialized, ", gGuiInstances.size(), " running.");
     gGuiInstances.push_back(key);
+    gRegisteredGuiInstances = gGuiInstances.size();
+}
+
+void BaseController::PutLookAndFeelInForce()
+{
+    // Asked at each opening: the toolkit's desktop, and its default with it,
+    // is made again after the last controller of a burst goes.
+    if (!gLookAndFeelWanted)
+        return;
+    auto& lookAndFeel = JuceKorvaneLib::ALookAndFeel::GetInstance();
+    if (&juce::LookAndFeel::getDefaultLookAndFeel() != &lookAndFeel)
+        juce::LookAndFeel::setDefaultLookAndFeel(&lookAndFeel);
+    gLookAndFeelInForce = true;
+}
+
+void BaseController::OnLastGuiBuilderGone()
+{
+    // A registered instance keeps the look-and-feel for its next editor: it
+    // goes at the last unregistration.
+    if (gRegisteredGuiInstances > 0)
+        return;
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    if (mm == nullptr || mm->isThisTheMessageThread())
+        TakeLookAndFeelOutOfForce();
+    JuceKorvaneLib::ALookAndFeel::Destroy();
 }
 
 void BaseController::UnregisterGuiInstance(const void* key)
@@ -294,10 +342,24 @@ void BaseController::UnregisterGuiInstance(const void* key)
         gGuiInstances.erase(it);
     if (gGuiInstances.capacity() > 2 * gGuiInstances.size())
         gGuiInstances.shrink_to_fit();
+    gRegisteredGuiInstances = gGuiInstances.size();
     if (!gGuiInstances.empty())
         CLog::Log("gui", kLogError, "JUCE shutdowned asked, still ", gGuiInstances.size(), " running.");
     else
+    {
         CLog::Log("gui", kLogNotice, "JUCE SHUTDOWN GUI ", 0, " instance");
+        gLookAndFeelWanted = false;
+        // Where the toolkit's components live, so that none draws meanwhile.
+        // An editor kept beyond its instance (its builder lives) keeps them
+        // until its builder goes.
+        RunOnGuiThread([] {
+            if (gRegisteredGuiInstances > 0 || GuiBuilder::GetLiveCount() > 0)
+                return;
+            TakeLookAndFeelOutOfForce();
+            JuceKorvaneLib::ALookAndFeel::Destroy();
+            JuceKorvaneLib::KorvaneImageManager::Destroy();
+        });
+    }
 }
 
 tresult BaseController::initialize(FUnknown* context)

@@ -478,6 +478,16 @@ public:
     static bool IsOnAudioThread();
     static void RegisterGuiInstance(const void* key);
     static void UnregisterGuiInstance(const void* key);
+    // Message thread, at each opening of an editor (the display is open by
+    // then): the instrument's look-and-feel becomes the toolkit's default
+    // while an instance is registered.
+    static void PutLookAndFeelInForce();
+    // The last registration goes: once no editor builder lives either, the
+    // toolkit's own default look-and-feel is put back and the process-wide
+    // look-and-feel (with its colour and font tables) and image manager are
+    // deleted. The last builder goes: with no instance registered, the
+    // look-and-feel goes.
+    static void OnLastGuiBuilderGone();
 
     // The information record of a product (a JSON object whose "ResourcesUrl"
     // and "FAQUrl" give the pages of its help links), asked through the
@@ -648,9 +658,11 @@ public:
     // widgets; the controller's own reactions skip them.
     void RenotifySlotParamsForGui();
     bool IsRenotifyingForGui() const { return mRenotifyingForGui; }
-    bool BuildGUI(bool flag);
+    // With `caseCheck`, the build compares the case of every image, font
+    // and GUI file path with the names on disk and fails on a difference.
+    bool BuildGUI(bool caseCheck);
     bool RebuildGUI();
-    bool RebuildSlotGui(uint32_t slot);
+    bool RebuildSlotGui(uint32_t slot, bool caseCheck = false);
     // The options word every build of the editor starts with (the builder's
     // option bits: strict parameter names, the record of used elements).
     void SetGuiBuildOptions(uint32_t options) { mGuiBuildOptions = options; }

@@ -21,6 +21,8 @@
 #include "wrapperlib/actions/SamplesManager.h"
 #include "jucekorvanelib/dialogs/MessagePopup.h"
 #include "jucekorvanelib/dialogs/SampleMissingPopup.h"
+#include "jucekorvanelib/graphics/AFont.h"
+#include "jucekorvanelib/graphics/KorvaneImageManager.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
 #include "jucekorvanelib/Performance/BuilderStageTimes.h"
 #include "jucekorvanelib/Performance/PerformanceManagerImpl.h"
@@ -120,6 +122,7 @@ void BaseController::CreateViewComponent()
     // reads the window-manager atoms when it opens the display: they must
     // exist by then.
     HostWindowX11::PrepareWindowManagerAtoms();
+    PutLookAndFeelInForce();
     EditorState& editor = Editor();
     auto comp = std::make_unique<VuvivViewComp>(kViewCompName);
     // The editor's frames are timed for the instance's recorder, which
@@ -157,7 +160,7 @@ std::unique_ptr<GuiBuilder> BaseController::CreateEditorServicesUIBuilder(
     return builder;
 }
 
-bool BaseController::RebuildSlotGui(uint32_t slot)
+bool BaseController::RebuildSlotGui(uint32_t slot, bool caseCheck)
 {
     if (slot != 0)
         return false;
@@ -182,6 +185,21 @@ bool BaseController::RebuildSlotGui(uint32_t slot)
     editor.builder->SetGuiFile(mGuiFilePath);
     editor.builder->GetShared().mCurrentResolution = resolution;
     editor.builder->SetBuildOptions(mGuiBuildOptions);
+    // The image manager and the font table check together, for this build
+    // only; the paths they verified are forgotten either way.
+    auto& images = JuceKorvaneLib::KorvaneImageManager::GetInstance();
+    auto& fonts = JuceKorvaneLib::AFont::GetInstance();
+    const auto switchCaseChecks = [&](bool on) {
+        images.SetEnabled(on);
+        fonts.SetEnabled(on);
+        if (!on)
+        {
+            images.CaseChecker::Reset();
+            fonts.CaseChecker::Reset();
+        }
+    };
+    switchCaseChecks(caseCheck);
+    const juce::ScopeGuard caseChecksOff{[&] { switchCaseChecks(false); }};
     if (!editor.builder->BuildUI())
         return false;
     ConnectSampleMissingPopup();
@@ -207,13 +225,13 @@ void BaseController::RenotifySlotParamsForGui()
     mRenotifyingForGui = before;
 }
 
-bool BaseController::BuildGUI(bool /*flag*/)
+bool BaseController::BuildGUI(bool caseCheck)
 {
     // The GUI starts from the preferences as they stand in their file (a
     // size or skin chosen in another instance).
     LoadMainSlotPreferences();
     CreateViewComponent();
-    bool result = RebuildSlotGui(0);
+    bool result = RebuildSlotGui(0, caseCheck);
     EditorState& editor = Editor();
     const std::string pluginVersion = kPluginVersionText;
     if (!mResourcesVersion.empty() && mResourcesVersion != pluginVersion)

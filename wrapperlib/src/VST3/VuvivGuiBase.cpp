@@ -5,7 +5,7 @@
 
 #include "wrapperlib/VST3/EditorThreads.h"
 #include "basictools/Log.h"
-#include "jucekorvanelib/graphics/ALookAndFeel.h"
+#include "wrapperlib/VST3/BaseController.h"
 
 namespace Korvane::WrapperLib {
 
@@ -53,10 +53,13 @@ GuiBuilder::GuiBuilder(SmartComponent* root, int32_t slot, JuceKorvaneLib::Decla
 
 GuiBuilder::~GuiBuilder()
 {
-    // The look-and-feel, with the colour and font tables that its destructor
-    // releases, belongs to the editors: it goes with the last builder.
     if (--gLiveBuilders == 0)
-        JuceKorvaneLib::ALookAndFeel::Destroy();
+        BaseController::OnLastGuiBuilderGone();
+}
+
+int32_t GuiBuilder::GetLiveCount()
+{
+    return gLiveBuilders.load();
 }
 
 std::vector<GuiBuilder::ResolutionRecord> GuiBuilder::FallbackResolutions()

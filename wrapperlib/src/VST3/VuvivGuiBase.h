@@ -79,9 +79,11 @@ public:
     explicit GuiBuilder(SmartComponent* root, int32_t slot = 0,
                         JuceKorvaneLib::DeclarativeUI::IGuiMacroStore* macros = nullptr,
                         JuceKorvaneLib::IMidiAssignmentManager* midiAssignmentManager = nullptr);
-    // The last builder of the module lets the process-wide look-and-feel go
-    // (its colour and font tables with it), while the module is still whole.
+    // The last builder of a module with no instance registered lets the
+    // process-wide look-and-feel go (BaseController::OnLastGuiBuilderGone).
     ~GuiBuilder() override;
+    // The builders alive in the module.
+    static int32_t GetLiveCount();
     GuiBuilder(const GuiBuilder&) = delete;
     GuiBuilder& operator=(const GuiBuilder&) = delete;
 

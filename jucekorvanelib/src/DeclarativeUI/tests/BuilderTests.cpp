@@ -7,6 +7,7 @@
 #include "BuilderTestSupport.h"
 #include "jucekorvanelib/DeclarativeUI/BaseView.h"
 #include "jucekorvanelib/DeclarativeUI/ViewComp.h"
+#include "jucekorvanelib/graphics/KorvaneImageManager.h"
 #include "testsupport/ScopedEnv.h"
 
 namespace BuilderTest {
@@ -334,6 +335,45 @@ TEST_F(BuilderBuildTest, ModeFilesInTheProgramDataFolder)
     data.Write("Korvane/debugmode.txt", "whatever");
     EXPECT_TRUE(builder->IsModeEnabled("debug"));
     EXPECT_FALSE(builder->IsModeEnabled("nks2"));
+}
+
+// Images named by a description, as the components bind them: a plain
+// component's background is decoded when it is drawn, a component scaled to
+// its image under the size folder reads that image's size, and a strip may be a
+// set of separate frame files. The shared images' folder is known as soon as
+// a builder exists.
+TEST_F(BuilderBuildTest, BoundImagesAreDrawnSizedAndFoundAsFrameFiles)
+{
+    const auto writePng = [&](const std::string& relative, juce::Colour colour, int w, int h) {
+        juce::Image image(juce::Image::ARGB, w, h, true);
+        image.clear(image.getBounds(), colour);
+        juce::MemoryOutputStream out;
+        juce::PNGImageFormat().writeImageToStream(image, out);
+        folder->Write(relative, std::string(static_cast<const char*>(out.getData()), out.getDataSize()));
+    };
+    writePng("qv-bound-bg.png", juce::Colours::lime, 4, 4);
+    writePng("big/qv-bound-sized.png", juce::Colours::red, 30, 20);
+    writePng("qv-bound-knob1.png", juce::Colours::blue, 6, 6);
+    writePng("qv-bound-knob2.png", juce::Colours::blue, 6, 6);
+    auto& images = KorvaneImageManager::GetInstance();
+    EXPECT_FALSE(images.GetSharedFolder().empty());
+    EXPECT_EQ(images.ResolveImagePath("__SHARED__/a.png"), images.GetSharedFolder() + "/a.png");
+    images.SetSize("big");
+    ASSERT_TRUE(Build(R"(<rootnode><components>
+        <smartcomponent title="bg" x="0" y="0" w="20" h="10" bg-image="qv-bound-bg.png"/>
+        <smartcomponent title="sized" x="0" y="0" w="scale" h="40" bg-image="__SIZE__/qv-bound-sized.png"/>
+      </components></rootnode>)")) << Error();
+    ASSERT_NE(Comp("bg"), nullptr);
+    EXPECT_EQ(WidgetTest::Pixel(WidgetTest::Render(*Comp("bg")), 10, 5), 0xFF00FF00u);
+    ASSERT_NE(Comp("sized"), nullptr);
+    EXPECT_EQ(Comp("sized")->getBounds(), juce::Rectangle<int>(0, 0, 60, 40));  // the image's 30 x 20, scaled
+
+    SmartComponent knob("knob");
+    ASSERT_TRUE(knob.ReloadImage("image", "qv-bound-knob.png"));
+    int w = 0, h = 0;
+    EXPECT_TRUE(knob.GetFrameSize("image", 2, w, h));
+    EXPECT_EQ(juce::Point<int>(w, h), juce::Point<int>(6, 6));
+    images.SetSize("");
 }
 
 }  // namespace

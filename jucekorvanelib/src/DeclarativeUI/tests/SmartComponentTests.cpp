@@ -459,6 +459,26 @@ public:
     int calls = 0;
 };
 
+TEST_F(SmartComponentTest, ThePopupPositionTakesTwoPlainIntegers)
+{
+    struct Case
+    {
+        const char* text;
+        bool accepted;
+    };
+    for (const Case c : {Case{"12,40", true}, Case{"-3,+7", true}, Case{"4.2,1", false}, Case{"12px,3", false},
+                         Case{" 4,5", false}, Case{"+,2", false}, Case{"99999999999,1", false}})
+    {
+        SmartComponent component("popup owner");
+        const std::string error = ErrorOf([&] { component.SetPopupPosition(c.text, "owner"); });
+        EXPECT_EQ(error.find("must be integers for component owner") != std::string::npos, !c.accepted) << c.text;
+        if (c.accepted)
+        {
+            EXPECT_NE(component.GetPopupPosition().x, INT_MAX) << c.text;
+        }
+    }
+}
+
 TEST_F(SmartComponentTest, FixedSlotsWinOverTheRegistrar)
 {
     SmartComponent comp("comp");

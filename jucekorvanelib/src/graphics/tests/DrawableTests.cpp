@@ -428,6 +428,14 @@ TEST(DrawableTable, NamesAndDefaults)
     EXPECT_EQ(static_cast<bool>(d.GetAttribute("text-display")), true);
     d.SetAttribute("text", AttributeValue(std::string("abc")));
     EXPECT_EQ(d.GetText(), "abc");
+    // The name, and a text member's text, are read where they are stored.
+    EXPECT_EQ(d.GetAttribute("title").Which(), AttributeValue::kStringRef);
+    EXPECT_EQ(static_cast<const std::string&>(d.GetAttribute("title")), "w");
+    TextDrawable text;
+    text.SetAttribute("text", AttributeValue(std::string("label")));
+    const AttributeValue stored = text.GetAttribute("text");
+    EXPECT_EQ(stored.Which(), AttributeValue::kStringRef);
+    EXPECT_EQ(static_cast<const std::string&>(stored), "label");
     d.SetBounds(R(0, 0, 100, 50));
     d.SetAttribute("text-w", AttributeValue(-5.0));
     EXPECT_EQ(d.GetTextDrawable().GetLocalBounds().getWidth(), 0.0f);

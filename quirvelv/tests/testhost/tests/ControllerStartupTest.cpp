@@ -1,6 +1,7 @@
 // What an instance of the product's controller sets up when the host starts
 // it, in the controller built in this program on the stub engine: the units
-// the host groups the parameters by, the soft-connect message to a controller keyboard, the
+// the host groups the parameters by, the look-and-feel of the editor's stock
+// components, the soft-connect message to a controller keyboard, the
 // instruments of the preset database read from the editor's description and
 // the reserved parameters as objects. With its editor open: a sample rate
 // the engine does not run at is said at once, and the built editor takes
@@ -19,6 +20,8 @@
 
 #include "QuirvelController.h"
 #include "jucekorvanelib/dialogs/MessagePopup.h"
+#include "jucekorvanelib/graphics/ALookAndFeel.h"
+#include "jucekorvanelib/graphics/KorvaneImageManager.h"
 #include "wrapperlib/Params/IParamListener.h"
 #include "wrapperlib/Params/ParameterDescriptors.h"
 #include "wrapperlib/Params/ReservedParamNames.h"
@@ -143,6 +146,69 @@ TEST_F(ControllerStartup, UnitsFollowTheProgramChannelsAndTheParameterGroups)
     }
     EXPECT_EQ(static_cast<size_t>(next), units.size()) << "units beside the root, the channels and the groups";
     EXPECT_TRUE(sawSections) << "no group of several sections: the section units are not reached";
+}
+
+// A scroll bar and a popup menu of two items (the second highlighted) as
+// `lf` draws them, for reviewers.
+juce::Image StockComponents(juce::LookAndFeel& lf)
+{
+    juce::Image image(juce::Image::ARGB, 240, 200, true);
+    juce::Graphics g(image);
+    g.fillAll(juce::Colours::black);
+    juce::ScrollBar bar(true);
+    bar.setLookAndFeel(&lf);
+    bar.setRangeLimits(0.0, 100.0);
+    bar.setCurrentRange(20.0, 30.0);
+    bar.setSize(16, 180);
+    {
+        juce::Graphics::ScopedSaveState state(g);
+        g.setOrigin(8, 10);
+        bar.paintEntireComponent(g, true);
+    }
+    bar.setLookAndFeel(nullptr);
+    juce::Graphics::ScopedSaveState state(g);
+    g.setOrigin(40, 10);
+    lf.drawPopupMenuBackground(g, 190, 70);
+    const juce::Rectangle<int> item(0, 6, 190, 28);
+    lf.drawPopupMenuItem(g, item, false, true, false, true, false, "Save As...", "", nullptr, nullptr);
+    lf.drawPopupMenuItem(g, item.translated(0, 30), false, true, true, false, false, "Export...", "", nullptr,
+                         nullptr);
+    return image;
+}
+
+TEST_F(ControllerStartup, TheEditorsStockComponentsDrawWithTheInstrumentsLookAndFeel)
+{
+    // Once the editor has opened the display; a popup menu or a scroll bar
+    // made then draws with it.
+    OpenEditor();
+    stubengine::OnMessageThread([&] {
+        EXPECT_EQ(&juce::LookAndFeel::getDefaultLookAndFeel(), &JuceKorvaneLib::ALookAndFeel::GetInstance());
+        juce::ScrollBar bar(true);
+        EXPECT_EQ(&bar.getLookAndFeel(), &JuceKorvaneLib::ALookAndFeel::GetInstance());
+    });
+    // Side by side for reviewers: the toolkit's own look, then the
+    // instrument's with the colours of the built editor's skin.
+    stubengine::OnMessageThread([&] {
+        juce::LookAndFeel_V4 toolkit;
+        juce::Image both(juce::Image::ARGB, 480, 200, true);
+        juce::Graphics g(both);
+        g.drawImageAt(StockComponents(toolkit), 0, 0);
+        g.drawImageAt(StockComponents(juce::LookAndFeel::getDefaultLookAndFeel()), 240, 0);
+        Korvane::TestSupport::SaveArtefactPng(both, "screens/testhost_stock_components_lookandfeel.png");
+    });
+    // The editor closed and opened again: the same look-and-feel.
+    const auto* inForce = &JuceKorvaneLib::ALookAndFeel::GetInstance();
+    stubengine::OnMessageThread([&] { view->release(); });
+    view = nullptr;
+    OpenEditor();
+    stubengine::OnMessageThread([&] { EXPECT_EQ(&juce::LookAndFeel::getDefaultLookAndFeel(), inForce); });
+    // The last instance's end takes it out of force and deletes it, with the
+    // images.
+    stubengine::OnMessageThread([&] { view->release(); });
+    view = nullptr;
+    rig->Stop();
+    EXPECT_FALSE(JuceKorvaneLib::ALookAndFeel::Exists());
+    EXPECT_FALSE(JuceKorvaneLib::KorvaneImageManager::Exists());
 }
 
 TEST_F(ControllerStartup, AKeyboardOnTheControllersPortHearsTheInstrumentAtStart)

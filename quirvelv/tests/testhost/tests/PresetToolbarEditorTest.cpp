@@ -52,9 +52,9 @@ const juce::Point<int> kBankField{650, 390};
 const juce::Point<int> kOkButton{720, 538};
 const juce::Rectangle<int> kPopupArea{400, 225, 400, 350};
 // In the settings menu: "Import...", "Export" and its "Export Preset...".
-const juce::Point<int> kImportItem{830, 108};
-const juce::Point<int> kExportItem{830, 130};
-const juce::Point<int> kExportPresetItem{1067, 130};
+const juce::Point<int> kImportItem{830, 90};
+const juce::Point<int> kExportItem{830, 107};
+const juce::Point<int> kExportPresetItem{1010, 107};
 // The first file listed by the toolkit's file dialog over the editor.
 const juce::Point<int> kFirstFileOfDialog{860, 384};
 const juce::Rectangle<int> kFirstFileRowOfDialog{710, 376, 290, 16};

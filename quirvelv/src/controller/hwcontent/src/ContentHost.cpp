@@ -5,6 +5,7 @@
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "jucekorvanelib/dialogs/MessagePopup.h"
 #include "jucekorvanelib/dialogs/ProgressBarPopup.h"
+#include "jucekorvanelib/widgets/buttons/IButton.h"
 
 namespace Korvane::Quirvel {
 
@@ -35,6 +36,12 @@ public:
     void SetButton(int32_t index, const std::string& text, std::function<bool()> action) override
     {
         mPopup.SetPopupButton(index, text, std::move(action));
+    }
+    void HideButton(int32_t index) override
+    {
+        if (index >= 1 && index <= 3)
+            if (auto* button = mPopup.mButtons[static_cast<std::size_t>(index - 1)].button)
+                button->setVisible(false);
     }
     void Show() override { mPopup.OpenComponent(); }
     void Close() override { mPopup.CloseComponent(); }
@@ -122,6 +129,8 @@ void PopupsHelper::ShowMessage(const std::string& title, const std::string& mess
     popup.SetTitle(title);
     popup.SetMessage(message);
     popup.SetButton(1, wait ? "Please wait" : "Ok", [] { return true; });
+    if (wait)
+        popup.HideButton(1);
     popup.Show();
 }
 

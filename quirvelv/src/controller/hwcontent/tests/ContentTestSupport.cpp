@@ -154,7 +154,7 @@ bool RecordingPopup::HasButton(const std::string& text) const
 void RecordingPopup::Click(const std::string& text)
 {
     for (const auto& button : buttons)
-        if (button.text == text)
+        if (button.text == text && !button.hidden)
         {
             const Button copy = button; // the action may set the popup up again
             if (!copy.action || copy.action())

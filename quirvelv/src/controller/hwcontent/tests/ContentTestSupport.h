@@ -82,6 +82,7 @@ public:
     {
         std::string text;
         std::function<bool()> action;
+        bool hidden = false;
     };
 
     void Reset(PopupKind kind) override;
@@ -89,6 +90,7 @@ public:
     void SetMessage(const std::string& text) override { message = text; }
     void SetDetails(const std::string& text) override { details = text; }
     void SetButton(int32_t index, const std::string& text, std::function<bool()> action) override;
+    void HideButton(int32_t index) override { buttons.at(static_cast<size_t>(index - 1)).hidden = true; }
     void Show() override
     {
         shown = true;
@@ -100,7 +102,7 @@ public:
         shown = false;
         ++closes;
     }
-    // A click: runs the action, closes when it answers true.
+    // A click on a shown button: runs the action, closes when it answers true.
     void Click(const std::string& text);
     bool HasButton(const std::string& text) const;
 

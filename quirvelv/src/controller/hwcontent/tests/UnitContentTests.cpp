@@ -4,7 +4,8 @@
 // message thread is pumped by the test. The linked cases run twice: with the
 // unit as a network product over loopback TCP and as the keyboard on the
 // virtual USB link, found by the connection manager as the product finds it
-// (its transport then carries the small frames of the USB model).
+// (its transport then carries the small frames of the USB model). Also the
+// waiting message of the actions' popups.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -573,4 +574,23 @@ TEST(SendToHardwareElementTest, ParameterFromTheElementOrItsStyleAndKnownNamesOn
         EXPECT_FALSE(action->GetSlot("Send", entry));
         EXPECT_FALSE(action->GetSignal("TransferFailed", entry));
     }
+}
+
+// While the owner works the waiting message offers nothing to click: it
+// stays until the owner closes it. A plain message closes with "Ok".
+TEST(PopupsHelperTest, AWaitingMessageCannotBeDismissed)
+{
+    RecordingPopup popup;
+    PopupsHelper popups([&] { return &popup; }, nullptr);
+    popups.ShowMessage("Import", "Importing, please wait...", true);
+    ASSERT_TRUE(popup.shown);
+    EXPECT_EQ(popup.message, "Importing, please wait...");
+    EXPECT_TRUE(popup.buttons[0].hidden);
+    EXPECT_THROW(popup.Click("Please wait"), std::logic_error);
+    EXPECT_TRUE(popup.shown);
+
+    popups.ShowMessage("Import", "Done", false);
+    EXPECT_FALSE(popup.buttons[0].hidden);
+    popup.Click("Ok");
+    EXPECT_FALSE(popup.shown);
 }

@@ -21,12 +21,18 @@ public:
     explicit ControllerRig(Korvane::WrapperLib::BaseController* controller) : mController(controller) {}
     ~ControllerRig()
     {
-        if (mStarted)
-        {
-            mController->setActive(false);
-            mController->terminate();
-        }
+        Stop();
         mController->release();
+    }
+    // Deactivates and terminates a started controller, as a host ends an
+    // instance before it lets it go.
+    void Stop()
+    {
+        if (!mStarted)
+            return;
+        mStarted = false;
+        mController->setActive(false);
+        mController->terminate();
     }
     ControllerRig(const ControllerRig&) = delete;
     ControllerRig& operator=(const ControllerRig&) = delete;

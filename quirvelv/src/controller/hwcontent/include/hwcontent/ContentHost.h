@@ -70,6 +70,8 @@ public:
     // Button 1 to 3: its text and what a click does; the popup closes when
     // the action answers true. An empty text hides the button.
     virtual void SetButton(int32_t index, const std::string& text, std::function<bool()> action) = 0;
+    // Button 1 to 3 keeps its text and action but is not shown.
+    virtual void HideButton(int32_t index) = 0;
     virtual void Show() = 0;
     virtual void Close() = 0;
 };
@@ -126,8 +128,8 @@ public:
         mProgress = mOwnedProgress.get();
     }
 
-    // Information popup with one button, "Ok" (or "Please wait" when wait
-    // is set), that closes it.
+    // Information popup with one button "Ok" that closes it; while the
+    // owner works (wait) no button shows and the owner closes it.
     void ShowMessage(const std::string& title, const std::string& message, bool wait = false);
     // A question with "Ok" (or `okText`) and "Cancel"; `onOk` runs on Ok.
     // Throws as GetMessagePopup does.
