@@ -35,6 +35,13 @@ std::string FormatValueText(double value, int decimals)
     return text;
 }
 
+std::string WithoutNegativeZero(std::string text)
+{
+    if (text.size() > 1 && text[0] == '-' && text.find_first_not_of("0.", 1) == std::string::npos)
+        text.erase(0, 1);
+    return text;
+}
+
 bool ReadDisplayFloat(const std::string& text, float& out) noexcept
 {
     try {

@@ -15,6 +15,10 @@ namespace Korvane::JuceKorvaneLib {
 // below 0.0005: 2, below 1: 3, below 10: 2, below 100: 1, else 0.
 std::string FormatValueText(double value, int decimals);
 
+// A fixed-notation number that reads as zero ("-0", "-0.0") without its
+// minus sign; any other text as it is.
+std::string WithoutNegativeZero(std::string text);
+
 // Reads a display text back as a float; false (and `out` untouched) when
 // the text is not a number or lies outside the float range.
 bool ReadDisplayFloat(const std::string& text, float& out) noexcept;

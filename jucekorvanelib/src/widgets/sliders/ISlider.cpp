@@ -438,7 +438,7 @@ std::string ISlider::FormatValueForDisplay(int paramId, bool useParamText, bool 
     char buffer[64];
     const float v = paramId != -1 || !GetEntries().empty() ? GetSliderValue(paramId) : 0.0f;
     std::snprintf(buffer, sizeof buffer, "%.*f", std::max(precision, 0), static_cast<double>(v));
-    return buffer;
+    return WithoutNegativeZero(buffer);
 }
 
 // ------------------------------------------------------------------ drag

@@ -34,6 +34,9 @@ TEST_F(Sliders2Fixture, TextSliderValueTexts)
         {"text-prefix=\"Gain \" display-unit=\"1\" unit=\"dB\"", 0.5f, "Gain 0.500 dB"},
         {"display-unit=\"1\" unit=\"semitones\" use-shortened-unit=\"1\"", 0.5f, "0.500 st"},
         {"display-unit=\"1\" unit=\"semitones\"", 0.5f, "0.500 semitones"},
+        // Just below the middle of a symmetric range: zero, without a sign.
+        {"mapping-min=\"-1\" mapping-max=\"1\" precision-displayed=\"1\" display-unit=\"1\" unit=\"dB\"", 0.49999f,
+         "0.0 dB"},
     };
     for (const Case& c : cases) {
         P(0).value = c.value;

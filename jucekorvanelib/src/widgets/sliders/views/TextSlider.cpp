@@ -10,6 +10,7 @@
 #include "basictools/StringTools.h"
 #include "jucekorvanelib/graphics/AColour.h"
 #include "jucekorvanelib/graphics/AFont.h"
+#include "jucekorvanelib/widgets/ValuePrecision.h"
 
 namespace Korvane::JuceKorvaneLib {
 
@@ -22,7 +23,7 @@ std::string Fixed(double v, int decimals)
 {
     char buffer[512];
     std::snprintf(buffer, sizeof buffer, "%.*f", std::clamp(decimals, 0, 100), v);
-    return buffer;
+    return WithoutNegativeZero(buffer);
 }
 
 bool IsNumericName(const std::string& name)
