@@ -98,6 +98,9 @@ public:
     void drawDocumentWindowTitleBar(juce::DocumentWindow&, juce::Graphics&, int w, int h, int titleSpaceX,
                                     int titleSpaceW, const juce::Image* icon, bool drawTitleTextOnLeft) override;
     juce::Button* createDocumentWindowButton(int buttonType) override;
+    // The file dialog's "up" button: its arrow in the buttons' text colour,
+    // so it shows on the dark button background.
+    juce::Button* createFileBrowserGoUpButton() override;
     void drawTooltip(juce::Graphics&, const juce::String& text, int width, int height) override;
     int getCallOutBoxBorderSize(const juce::CallOutBox&) override { return 20; }
 

@@ -373,6 +373,18 @@ void BaseLookAndFeel::drawDocumentWindowTitleBar(juce::DocumentWindow& window, j
     g.drawText(window.getName(), textX, (h - 20) / 2, textW, 20, juce::Justification::centredLeft, true);
 }
 
+juce::Button* BaseLookAndFeel::createFileBrowserGoUpButton()
+{
+    auto* button = new juce::DrawableButton("up", juce::DrawableButton::ImageOnButtonBackground);
+    juce::Path arrow;
+    arrow.addArrow({50.0f, 100.0f, 50.0f, 0.0f}, 40.0f, 100.0f, 50.0f);
+    juce::DrawablePath image;
+    image.setPath(arrow);
+    image.setFill(findColour(juce::TextButton::textColourOffId));
+    button->setImages(&image);
+    return button;
+}
+
 juce::Button* BaseLookAndFeel::createDocumentWindowButton(int buttonType)
 {
     if (buttonType != juce::DocumentWindow::closeButton)

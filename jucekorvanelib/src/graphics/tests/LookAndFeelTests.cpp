@@ -261,3 +261,30 @@ TEST_F(LookAndFeelTest, MissingFontsFallBack)
 }
 
 }  // namespace
+
+namespace {
+
+// The file dialog's "up" button on the instrument's dark buttons: its arrow
+// stands out from the button, as the toolkit's dark arrow would not.
+TEST_F(LookAndFeelTest, TheFileDialogsUpArrowShowsOnTheDarkButton)
+{
+    BaseLookAndFeel lf("up");
+    std::unique_ptr<juce::Button> up(lf.createFileBrowserGoUpButton());
+    ASSERT_NE(up, nullptr);
+    up->setLookAndFeel(&lf);
+    up->setSize(40, 30);
+    juce::Image image = Blank(40, 30);
+    {
+        juce::Graphics g(image);
+        up->paintEntireComponent(g, true);
+    }
+    up->setLookAndFeel(nullptr);
+    const juce::Colour button = lf.findColour(juce::TextButton::buttonColourId);
+    float brightest = 0.0f;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            brightest = std::max(brightest, image.getPixelAt(x, y).getBrightness());
+    EXPECT_GT(brightest - button.getBrightness(), 0.5f) << "the arrow does not stand out from the button";
+}
+
+}  // namespace
