@@ -32,4 +32,13 @@ void CpuMeter::UpdateViewFromModel(int)
     repaint();
 }
 
+void CpuMeter::PaintContent(juce::Graphics& g)
+{
+    ADrawable& d = GetCurrentDrawable();
+    g.setColour(d.GetBackground().GetColour());
+    g.fillRect(getLocalBounds());
+    d.DrawBorder(g);
+    d.DrawText(g);
+}
+
 }  // namespace Korvane::JuceKorvaneLib

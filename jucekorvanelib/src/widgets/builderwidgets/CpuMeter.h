@@ -21,6 +21,9 @@ public:
     int GetTextChanges() const { return mTextChanges; }
 
     void UpdateViewFromModel(int paramId) override;
+    // The whole rectangle in the fill colour (no outline, no images), then
+    // the border and the text.
+    void PaintContent(juce::Graphics& g) override;
 
 private:
     int mParamId = -1;

@@ -53,6 +53,26 @@ TEST_F(SmallWidgetTest, TheMeterShowsWholePercentagesAndChangesOnlyWithThem)
     }
 }
 
+TEST_F(SmallWidgetTest, TheMeterFillsItsWholeRectangleEvenWithRoundedCorners)
+{
+    ASSERT_TRUE(Build("<rootnode><components><cpumeter title=\"cpu\" x=\"0\" y=\"0\" w=\"60\" h=\"20\" "
+                      "bg-color=\"FF204080\" rounded-corners-size=\"8\"/></components></rootnode>"))
+        << Error();
+    auto* meter = dynamic_cast<CpuMeter*>(Comp("cpu"));
+    ASSERT_NE(meter, nullptr);
+    juce::Image image(juce::Image::ARGB, 60, 20, true, juce::SoftwareImageType());
+    {
+        juce::Graphics g(image);
+        meter->PaintContent(g);
+    }
+    // The corners a rounded outline would leave empty are filled too.
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{59, 0}, std::pair{0, 19}, std::pair{59, 19}, std::pair{30, 10}})
+    {
+        SCOPED_TRACE(testing::Message() << x << "," << y);
+        EXPECT_EQ(image.getPixelAt(x, y).getARGB(), 0xFF204080u);
+    }
+}
+
 TEST_F(SmallWidgetTest, TheAboutPanelFillsItsEmptyTextsAndClosesOnAClick)
 {
     ASSERT_TRUE(Build(R"(<rootnode><components>
