@@ -47,7 +47,7 @@ public:
     virtual void onSmartComponentResized(SmartComponent*) {}
     virtual void onSmartComponentLayoutChanged(SmartComponent*) {}
     virtual void onSmartComponentMoved(SmartComponent*) {}
-    virtual bool onSmartComponentVisibilityChanged(SmartComponent*, bool visible) { (void)visible; return true; }
+    virtual bool onSmartComponentVisibilityRequested(SmartComponent*, bool visible) { (void)visible; return true; }
     virtual void onSmartComponentShowingChanged(SmartComponent*, bool showing) { (void)showing; }
     // The component's selected state was set (SmartComponent::SetSelected).
     virtual void onSmartComponentSelected(SmartComponent*, bool selected) { (void)selected; }

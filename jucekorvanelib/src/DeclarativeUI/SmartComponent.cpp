@@ -390,7 +390,7 @@ void SmartComponent::setVisible(bool visible)
     mRequestedVisibility = visible;
     bool allowed = true;
     ForEachListener([&](ISmartComponentListener* l) {
-        allowed = l->onSmartComponentVisibilityChanged(this, visible) && allowed;
+        allowed = l->onSmartComponentVisibilityRequested(this, visible) && allowed;
     });
     if (allowed)
     {

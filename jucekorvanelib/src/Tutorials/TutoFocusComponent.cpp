@@ -535,7 +535,7 @@ void TutoFocusComponent::onSmartComponentLayoutChanged(SmartComponent*)
     RequestRecompute();
 }
 
-bool TutoFocusComponent::onSmartComponentVisibilityChanged(SmartComponent*, bool)
+bool TutoFocusComponent::onSmartComponentVisibilityRequested(SmartComponent*, bool)
 {
     RequestRecompute();
     return true;

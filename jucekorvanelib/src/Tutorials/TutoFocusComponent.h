@@ -64,7 +64,7 @@ public:
     void onSmartComponentResized(DeclarativeUI::SmartComponent* component) override;
     void onSmartComponentMoved(DeclarativeUI::SmartComponent* component) override;
     void onSmartComponentLayoutChanged(DeclarativeUI::SmartComponent* component) override;
-    bool onSmartComponentVisibilityChanged(DeclarativeUI::SmartComponent* component, bool visible) override;
+    bool onSmartComponentVisibilityRequested(DeclarativeUI::SmartComponent* component, bool visible) override;
     void onSmartComponentDeleted(DeclarativeUI::SmartComponent* component) override;
 
     // ---- state ----

@@ -61,7 +61,7 @@ void AnimatedLayout::ReadItemTimings(const XmlNode* node, const char* prefix, co
     }
 }
 
-bool AnimatedLayout::onSmartComponentVisibilityChanged(SmartComponent* component, bool visible)
+bool AnimatedLayout::onSmartComponentVisibilityRequested(SmartComponent* component, bool visible)
 {
     mRequested.Note(component, visible);
     if (!mListenComps)

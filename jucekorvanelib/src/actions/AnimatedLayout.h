@@ -35,7 +35,7 @@ public:
     AnimatedLayout(const std::string& title, LayoutAttribute attributes);
     ~AnimatedLayout() override { stopTimer(); }
 
-    bool onSmartComponentVisibilityChanged(SmartComponent* component, bool visible) override;
+    bool onSmartComponentVisibilityRequested(SmartComponent* component, bool visible) override;
     void ResizeLayout(SmartComponent* component) override;
     void SetItemBounds(SmartComponent* component, int x, int y, int width, int height) override;
     void SetLayoutComponentSize(int width, int height) override;

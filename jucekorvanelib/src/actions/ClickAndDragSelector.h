@@ -27,7 +27,7 @@ public:
     void onSmartComponentMouseDrag(SmartComponent* source, const juce::MouseEvent& event) override;
     void onSmartComponentMouseUp(SmartComponent* component, const juce::MouseEvent& event) override;
     void onSmartComponentDeleted(SmartComponent* component) override;
-    bool onSmartComponentVisibilityChanged(SmartComponent*, bool) override { return true; }
+    bool onSmartComponentVisibilityRequested(SmartComponent*, bool) override { return true; }
 
     float GetDragValue() const { return mDragValue; }
     bool IsHandedOver() const { return mHandedOver; }

@@ -132,7 +132,7 @@ int Animation::IntervalMs() const
     return static_cast<int>(mDescription.timeMs / (frames * speed));
 }
 
-bool Animation::onSmartComponentVisibilityChanged(SmartComponent*, bool visible)
+bool Animation::onSmartComponentVisibilityRequested(SmartComponent*, bool visible)
 {
     if (!mDescription.enabled)
         return true;

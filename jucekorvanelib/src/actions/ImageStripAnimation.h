@@ -59,7 +59,7 @@ public:
     // go ahead at once.
     bool Trigger(bool visible);
 
-    bool onSmartComponentVisibilityChanged(SmartComponent* component, bool visible) override;
+    bool onSmartComponentVisibilityRequested(SmartComponent* component, bool visible) override;
     void onSmartComponentStateChanged(SmartComponent* component) override;
     void onSmartComponentDeleted(SmartComponent* component) override;
     void timerCallback() override;

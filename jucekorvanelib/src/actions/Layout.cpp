@@ -443,7 +443,7 @@ void Layout::onSmartComponentResized(SmartComponent* component)
     ResizeLayout(component);
 }
 
-bool Layout::onSmartComponentVisibilityChanged(SmartComponent* component, bool visible)
+bool Layout::onSmartComponentVisibilityRequested(SmartComponent* component, bool visible)
 {
     mRequested.Note(component, visible);
     if (mTabbedGroup == nullptr && mListenComps)

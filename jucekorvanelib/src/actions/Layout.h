@@ -50,7 +50,7 @@ public:
     ~Layout() override = default;
 
     void onSmartComponentResized(SmartComponent* component) override;
-    bool onSmartComponentVisibilityChanged(SmartComponent* component, bool visible) override;
+    bool onSmartComponentVisibilityRequested(SmartComponent* component, bool visible) override;
     void onSmartComponentDeleted(SmartComponent* component) override;
     void onAllGUILoaded() override;
 

@@ -155,7 +155,7 @@ void RelativePositionner::onSmartComponentMoved(SmartComponent* component)
         Reposition();
 }
 
-bool RelativePositionner::onSmartComponentVisibilityChanged(SmartComponent* component, bool visible)
+bool RelativePositionner::onSmartComponentVisibilityRequested(SmartComponent* component, bool visible)
 {
     mRequested.Note(component, visible);
     return true;

@@ -35,7 +35,7 @@ public:
     void onSmartComponentResized(SmartComponent* component) override;
     void onSmartComponentLayoutChanged(SmartComponent* component) override;
     void onSmartComponentMoved(SmartComponent* component) override;
-    bool onSmartComponentVisibilityChanged(SmartComponent* component, bool visible) override;
+    bool onSmartComponentVisibilityRequested(SmartComponent* component, bool visible) override;
     void onSmartComponentShowingChanged(SmartComponent* component, bool showing) override;
     void onSmartComponentDeleted(SmartComponent* component) override;
     void onAllGUILoaded() override;

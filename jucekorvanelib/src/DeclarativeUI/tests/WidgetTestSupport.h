@@ -73,7 +73,7 @@ public:
     void onSmartComponentReturnKey(SmartComponent*) override { Log("return"); }
     bool onSmartComponentEscapeKey(SmartComponent*) override { Log("escape"); return escapeAnswer; }
     void onSmartComponentResized(SmartComponent*) override { Log("resized"); }
-    bool onSmartComponentVisibilityChanged(SmartComponent*, bool v) override
+    bool onSmartComponentVisibilityRequested(SmartComponent*, bool v) override
     {
         Log(std::string("visible?") + (v ? "1" : "0"));
         return allowVisibility;

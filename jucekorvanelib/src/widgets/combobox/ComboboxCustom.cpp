@@ -245,7 +245,7 @@ void ComboboxCustom::onSmartComponentDoubleClicked(DeclarativeUI::SmartComponent
     FireClickOnItem(i);
 }
 
-bool ComboboxCustom::onSmartComponentVisibilityChanged(DeclarativeUI::SmartComponent* component, bool visible)
+bool ComboboxCustom::onSmartComponentVisibilityRequested(DeclarativeUI::SmartComponent* component, bool visible)
 {
     if (mOpen && component == mWindow && !visible)
         mOpen = false;

@@ -59,7 +59,7 @@ public:
     // ---- listener of the window, its close button and the value buttons ----
     void onSmartComponentClicked(DeclarativeUI::SmartComponent* component) override;
     void onSmartComponentDoubleClicked(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e) override;
-    bool onSmartComponentVisibilityChanged(DeclarativeUI::SmartComponent* component, bool visible) override;
+    bool onSmartComponentVisibilityRequested(DeclarativeUI::SmartComponent* component, bool visible) override;
     void onSmartComponentDeleted(DeclarativeUI::SmartComponent* component) override;
 
 private:

@@ -267,7 +267,7 @@ void SCList::onSmartComponentResized(DeclarativeUI::SmartComponent* component)
         }
 }
 
-bool SCList::onSmartComponentVisibilityChanged(DeclarativeUI::SmartComponent* component, bool visible)
+bool SCList::onSmartComponentVisibilityRequested(DeclarativeUI::SmartComponent* component, bool visible)
 {
     if (visible != component->isVisible()) {
         if (visible)

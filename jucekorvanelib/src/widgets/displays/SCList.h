@@ -54,7 +54,7 @@ public:
     // ---- ISmartComponentListener ----
     void onSmartComponentClicked(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e) override;
     void onSmartComponentResized(DeclarativeUI::SmartComponent* component) override;
-    bool onSmartComponentVisibilityChanged(DeclarativeUI::SmartComponent* component, bool visible) override;
+    bool onSmartComponentVisibilityRequested(DeclarativeUI::SmartComponent* component, bool visible) override;
     void onSmartComponentDeleted(DeclarativeUI::SmartComponent* component) override;
 
 protected:

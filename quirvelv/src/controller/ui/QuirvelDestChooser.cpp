@@ -348,7 +348,7 @@ void QuirvelDestChooser::onSmartComponentClicked(SmartComponent* component)
     EmitOpenAdvancedPanel();
 }
 
-bool QuirvelDestChooser::onSmartComponentVisibilityChanged(SmartComponent* component, bool visible)
+bool QuirvelDestChooser::onSmartComponentVisibilityRequested(SmartComponent* component, bool visible)
 {
     auto* button = dynamic_cast<Button*>(component);
     if (const auto add = mAddButtons.find(button); visible && add != mAddButtons.end()) {

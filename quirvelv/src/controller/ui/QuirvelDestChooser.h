@@ -44,7 +44,7 @@ public:
     bool RegisterSlotImpl(const std::string& name) override;
     using DeclarativeUI::ISmartComponentListener::onSmartComponentClicked;
     void onSmartComponentClicked(DeclarativeUI::SmartComponent* component) override;
-    bool onSmartComponentVisibilityChanged(DeclarativeUI::SmartComponent* component, bool visible) override;
+    bool onSmartComponentVisibilityRequested(DeclarativeUI::SmartComponent* component, bool visible) override;
     // A destination or add button going away is forgotten.
     void onSmartComponentDeleted(DeclarativeUI::SmartComponent* component) override;
 
