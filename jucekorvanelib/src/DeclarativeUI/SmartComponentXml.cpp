@@ -295,6 +295,9 @@ const AttributeDescriptionMap& SmartComponent::GetAttributeDescriptions() const
         flexInt("min-height", 0, &FlexItemProperties::minHeight);
         flexInt("max-height", -1, &FlexItemProperties::maxHeight);
         flexInt("align-self", 0, &FlexItemProperties::alignSelf);
+        add("force-scale-resize", AttributeType::Bool, true,
+            [](const S& c) { return AttributeValue(c.mFlexItem.forceScaleResize); },
+            [](S& c, V v) { c.mFlexItem.forceScaleResize = v.ToBool(); });
         return t;
     }();
     return table;

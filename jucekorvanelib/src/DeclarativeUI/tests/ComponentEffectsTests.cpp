@@ -476,6 +476,11 @@ TEST_F(FlexItemTest, AttributeTableReadsAndWritesTheItem)
     EXPECT_EQ(inFlex.GetAttribute("flex").ToInt(), 4);
     EXPECT_EQ(inFlex.GetAttribute("flex-order").ToInt(), 0);
     EXPECT_EQ(inFlex.GetAttribute("max-width").ToInt(), -1);
+
+    EXPECT_TRUE(inFlex.GetAttribute("force-scale-resize").ToBool());
+    inFlex.SetAttribute("force-scale-resize", AttributeValue(false));
+    EXPECT_FALSE(inFlex.GetFlexItem().forceScaleResize);
+    EXPECT_FALSE(inFlex.GetAttribute("force-scale-resize").ToBool());
 }
 
 }  // namespace
