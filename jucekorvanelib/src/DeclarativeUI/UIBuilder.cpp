@@ -691,6 +691,11 @@ void UIBuilder::SetSkin(const std::string& name)
     if (std::none_of(skins.begin(), skins.end(), [&](const SkinRecord& s) { return s.name == name; }))
         return;
     SetStringMacro(BuilderMacroNames::kSkin, name, true, mShared.mSlotIndex);
+    ReloadLook();
+}
+
+void UIBuilder::ReloadLook()
+{
     // The editor view shows the root; without one set, the root view that
     // this builder serves.
     if (BaseView* view = mEditorView != nullptr ? mEditorView : mBaseView)

@@ -212,6 +212,9 @@ public:
     bool SelectPreviousResolution();
     void FitResolutionToArea(int width, int height, float scale);
     void SetSkin(const std::string& name);
+    // The editor's look is read again: the view shown rebuilds the GUI, with
+    // the constants of the moment, 200 ms from now.
+    void ReloadLook();
     void SetLanguage(const std::string& language);
     void RecordUsedComponents();
     void SetBuildOptions(uint32_t options);

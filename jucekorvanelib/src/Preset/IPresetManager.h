@@ -261,6 +261,9 @@ public:
     // song's name); none by default.
     virtual bool HasPlaylistDisplay() { return false; }
     virtual void ShowPlaylistInfo(const std::string& item, const std::string& song) { (void)item, (void)song; }
+    // A playlist was clicked in the playlists menu: the controller keyboard
+    // hears of it; nothing by default.
+    virtual void OnPlaylistClicked() {}
     // The current row of the open playlist, for an instrument that keeps it
     // in a list parameter; nothing by default.
     virtual void SetPlaylistPosition(double position) { (void)position; }

@@ -126,6 +126,12 @@ void DatabaseBrowserController::BuildBrowseTree()
     }
 }
 
+void DatabaseBrowserController::NotifyPlaylistClicked()
+{
+    if (mManager != nullptr)
+        mManager->OnPlaylistClicked();
+}
+
 void DatabaseBrowserController::RebuildPlaylistEntries()
 {
     IPlaylistController* playlists = GetPlaylistController();

@@ -504,6 +504,7 @@ public:
     // Refills the "My Playlists" node from the playlist names; the whole tree
     // is built again when the node comes or goes.
     void RebuildPlaylistEntries() override;
+    void NotifyPlaylistClicked() override;
     // The tick period the population calls for now.
     int32_t TickPeriodMs() const;
     // Hands the value to the preset manager's browser observer, if any.

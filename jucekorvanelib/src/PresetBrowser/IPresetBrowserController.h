@@ -162,6 +162,9 @@ public:
     // The list of playlists changed: the "My Playlists" entries of the
     // browse tree follow it.
     virtual void RebuildPlaylistEntries() {}
+    // A playlist was clicked in the playlists menu: the preset manager's
+    // controller keyboard hears of it.
+    virtual void NotifyPlaylistClicked() {}
 
     // ---- controller keyboards ----
     // Null when the browser offers no browse tree.

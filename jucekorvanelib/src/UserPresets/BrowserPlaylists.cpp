@@ -85,6 +85,7 @@ public:
     bool DeleteUserBank(const std::string& name) override { return mDatabase.DeleteUserBank(name); }
     void SaveCurrentPreset(int32_t slot) override { mDatabase.SaveCurrentPreset(slot); }
     void RebuildPlaylistEntries() override { mDatabase.RebuildPlaylistEntries(); }
+    void NotifyPlaylistClicked() override { mDatabase.NotifyPlaylistClicked(); }
 
 private:
     PresetBrowserController& mBrowser;

@@ -102,6 +102,11 @@ void PlaylistController::RefreshPlaylists()
     mBrowser->RebuildPlaylistEntries();
 }
 
+void PlaylistController::OnPlaylistsMenuClicked()
+{
+    mBrowser->NotifyPlaylistClicked();
+}
+
 void PlaylistController::SetCurrentPlaylist(const std::string& name)
 {
     if (mPresetManager != nullptr)

@@ -33,6 +33,7 @@ public:
     std::filesystem::path GetCurrentEntryPath() const override;
 
     void RefreshPlaylists() override;
+    void OnPlaylistsMenuClicked() override;
     void SetCurrentPlaylist(const std::string& name) override;
     bool LoadItem(int32_t row, bool selectOnly) override;
     bool SelectPlaylistByIndex(int32_t index) override;

@@ -631,6 +631,12 @@ std::vector<std::string> OutputHWManager::GetPlaylistNames() const
     return mHost->GetPlaylistNames();
 }
 
+void OutputHWManager::OnPlaylistClicked()
+{
+    if (mHost != nullptr && mHost->IsPlaylistActive())
+        mHost->EnsurePlaylistItem();
+}
+
 void OutputHWManager::SetActivePlaylist(const std::string& name)
 {
     // A playlist chosen on the keyboard is not opened: the warning is all.

@@ -155,6 +155,8 @@ public:
         virtual int32_t GetInstrumentIdByName(const std::string& name) const { return (void)name, 0; }
         // The names of the playlists, in the playlist model's order.
         virtual std::vector<std::string> GetPlaylistNames() const { return {}; }
+        // The open playlist gets a current item when it has none.
+        virtual void EnsurePlaylistItem() {}
         // The browser's result list is updated.
         virtual void UpdatePresetList() {}
 
@@ -440,6 +442,9 @@ public:
     // the choice of one, which this integration does not open.
     std::vector<std::string> GetPlaylistNames() const;
     void SetActivePlaylist(const std::string& name);
+    // A playlist was clicked in the playlists menu: while the keyboard
+    // browses a playlist, that playlist gets a current item.
+    void OnPlaylistClicked();
     // "Liked" or "Unliked" and the preset's name, for two seconds, then the
     // preset again; false (nothing shown) without a controller or on one
     // whose definition has the 0x40 option.

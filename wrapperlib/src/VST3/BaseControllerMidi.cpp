@@ -982,6 +982,12 @@ public:
             browser != nullptr ? browser->GetPlaylistController() : nullptr;
         return playlists != nullptr ? playlists->GetPlaylistNames() : std::vector<std::string>();
     }
+    void EnsurePlaylistItem() override
+    {
+        auto* browser = Browser();
+        if (JuceKorvaneLib::IPlaylistController* playlists = browser != nullptr ? browser->GetPlaylistController() : nullptr)
+            playlists->EnsureCurrentItem();
+    }
     void UpdatePresetList() override
     {
         if (auto* browser = Browser())

@@ -506,6 +506,12 @@ void PresetManager::SendToOutputHWManager(const std::string& message)
         keyboard->DisplayText(message, true);
 }
 
+void PresetManager::OnPlaylistClicked()
+{
+    if (OutputHWManager* keyboard = mController != nullptr ? mController->GetOutputHWManager() : nullptr)
+        keyboard->OnPlaylistClicked();
+}
+
 void* PresetManager::GetOutputHWManager()
 {
     return mController != nullptr ? mController->GetOutputHWManager() : nullptr;

@@ -100,6 +100,7 @@ public:
     // A text for the controller keyboard's display, kept there.
     void SendToOutputHWManager(const std::string& message) override;
     void* GetOutputHWManager() override;
+    void OnPlaylistClicked() override;
     bool CheckParamFile(int32_t productId) override;
     void SelectPresetOfSlot(int32_t paramId, int32_t slot, int32_t part) override;
     void SetEditedSlot(int32_t slot) override;

@@ -287,6 +287,8 @@ struct PlaylistPositionManager : BasicPresetManager
     PlaylistPositionManager() { SetPresetParamWrapper(std::make_unique<PresetTest::NoParamsWrapper>(this)); }
     void SetPlaylistPosition(double position) override { positions.push_back(position); }
     void SetUndoRecording(bool on) override { undoSwitches.push_back(on); }
+    void OnPlaylistClicked() override { ++clicks; }
+    int clicks = 0;
     std::vector<double> positions;
     std::vector<bool> undoSwitches;
 };
@@ -359,6 +361,12 @@ TEST(BrowserPlaylists, PreviousAndNextStepThePlayingPlaylistNotTheResultList)
     EXPECT_EQ(manager.positions, rows);
     EXPECT_EQ(manager.undoSwitches, std::vector<bool>(rows.size(), false));
     playlists->RemoveView(&view);
+
+    // A click in the playlists menu reaches the preset manager, which tells
+    // its controller keyboard.
+    EXPECT_EQ(manager.clicks, 0);
+    playlists->OnPlaylistsMenuClicked();
+    EXPECT_EQ(manager.clicks, 1);
 }
 
 }  // namespace

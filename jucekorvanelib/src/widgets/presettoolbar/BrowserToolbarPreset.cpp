@@ -1176,8 +1176,7 @@ void BrowserToolbarPreset::AddDebugItems(juce::PopupMenu& menu, MenuActions& act
         const bool on = mPresetManager->IsSoundDesignMode();
         menu.addItem(actions.Add([this] {
             mPresetManager->SetSoundDesignMode(mPresetManager->IsSoundDesignMode() ? 0 : 1);
-            if (mOptions.uiBuilder != nullptr && mOptions.uiBuilder->GetShared().mRootComponent != nullptr)
-                mOptions.uiBuilder->GetShared().mRootComponent->repaint();
+            RefreshSoundDesignView();
         }),
                      "Sound Designer Mode ", true, on);
     }
@@ -1191,6 +1190,12 @@ void BrowserToolbarPreset::AddDebugItems(juce::PopupMenu& menu, MenuActions& act
         DeclarativeUI::UIBuilder* builder = mOptions.uiBuilder;
         menu.addItem(actions.Add([builder] { builder->OpenDebugToolWindow(true); }), "Open Debug Window ");
     }
+}
+
+void BrowserToolbarPreset::RefreshSoundDesignView()
+{
+    if (mOptions.uiBuilder != nullptr && mOptions.uiBuilder->GetShared().mRootComponent != nullptr)
+        mOptions.uiBuilder->ReloadLook();
 }
 
 void BrowserToolbarPreset::OpenSoundDesignWindow()

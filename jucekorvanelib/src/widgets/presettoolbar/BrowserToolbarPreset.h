@@ -139,6 +139,9 @@ public:
     // the debug entries: a new opening replaces the sound design window; the
     // tutorial editor opens once until it is closed.
     void OpenSoundDesignWindow();
+    // The GUI is built again, so that what depends on the sound design mode
+    // follows it.
+    void RefreshSoundDesignView();
     void OpenTutorialEditorWindow();
     bool HasTutorialEditorWindow() const { return mTutorialEditorWindow != nullptr; }
     virtual void AddHelpMenu(juce::PopupMenu& menu, MenuActions& actions);

@@ -467,6 +467,31 @@ TEST(KeyboardOutput, APlaylistItemLoadedShowsOnTheKeyboardWithItsSong)
         };
         EXPECT_TRUE(WaitFor([&] { return shows("1 *Stage Pad") && shows("Opener"); }, kLongEnough))
             << "the playlist item did not reach the keyboard's display";
+
+        // A click in the playlists menu: while no view shows the playlist
+        // nothing changes; while one does, the keyboard browses it and the
+        // playlist without a current item has its first preset selected.
+        struct OpenView : Korvane::JuceKorvaneLib::PlaylistModel::IView
+        {
+            void PlaylistReloaded() override {}
+            void CurrentItemChanged(int32_t) override {}
+            void ShowItem(int32_t) override {}
+            void SelectedItemChanged(int32_t) override {}
+        } view;
+        int32_t closedSelected = 0;
+        int32_t openSelected = -1;
+        stubengine::OnMessageThread([&] {
+            playlists->ClearCurrentItem();
+            playlists->SelectItem(-1, false);
+            playlists->OnPlaylistsMenuClicked();
+            closedSelected = playlists->GetSelectedItem();
+            playlists->AddView(&view);
+            playlists->OnPlaylistsMenuClicked();
+            openSelected = playlists->GetSelectedItem();
+            playlists->RemoveView(&view);
+        });
+        EXPECT_EQ(closedSelected, -1);
+        EXPECT_EQ(openSelected, 1) << "the open playlist's first preset was not selected";
     }
     testhost::SetStubEngine("");
 }

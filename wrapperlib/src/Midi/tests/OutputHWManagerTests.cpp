@@ -163,6 +163,7 @@ struct KeyboardHost : OutputHWManager::Host
     int32_t flags = 0;
     int32_t GetControllerFlags() const override { return flags; }
     void RemovePart(int32_t part) override { calls.push_back("remove " + std::to_string(part)); }
+    void EnsurePlaylistItem() override { calls.push_back("ensure item"); }
     bool FilterLevelUp() override
     {
         calls.push_back("up");
@@ -515,6 +516,18 @@ TEST_F(OutputHWManagerTest, PlaylistItemsAreShownWithTheirSong)
     EXPECT_FALSE(mKeyboard.HasPlaylistDisplay());
     mKeyboard.ShowPlaylistInfo("2 *Deep Bass", "Intro");
     EXPECT_TRUE(mHost.Displays().empty());
+}
+
+// A click in the playlists menu gives the open playlist a current item only
+// while the keyboard browses a playlist.
+TEST_F(OutputHWManagerTest, APlaylistClickEnsuresACurrentItemOnlyWhileAPlaylistIsBrowsed)
+{
+    mHost.playlist = false;
+    mKeyboard.OnPlaylistClicked();
+    EXPECT_TRUE(mHost.calls.empty());
+    mHost.playlist = true;
+    mKeyboard.OnPlaylistClicked();
+    EXPECT_EQ(mHost.calls, std::vector<std::string>{"ensure item"});
 }
 
 TEST_F(OutputHWManagerTest, LedsCheckTheirItemCountsAndWriteOnlyChanges)

@@ -18,6 +18,7 @@
 
 #include "BrowserTestSupport.h"
 #include "BuilderTestSupport.h"
+#include "jucekorvanelib/DeclarativeUI/BaseView.h"
 #include "jucekorvanelib/DeclarativeUI/MenuRunner.h"
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
 #include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
@@ -50,6 +51,9 @@ struct ToolbarManager : BasicPresetManager
         return saveSucceeds;
     }
     bool IsSoundDesignMode() override { return soundDesign; }
+    bool IsSoundDesignModeFilePresent() override { return modeFile; }
+    void SetSoundDesignMode(int32_t mode) override { soundDesign = mode != 0; }
+    bool modeFile = false;
     // The sysex converter: one preset per call, named after the bank.
     bool CanConvertSysex() override { return sysex; }
     void ImportSysexBank(const std::string& path, std::vector<PresetData>& presets, const std::string& bank) override
@@ -590,6 +594,40 @@ TEST_F(PresetToolbarTest, TheSoundDesignEntryOpensTheManagersWindow)
         EXPECT_EQ(windows(), 1) << "opening " << opening;
     }
     manager.soundDesign = false;
+}
+
+// "Sound Designer Mode " switches the mode and has the editor's GUI built
+// again, so that what the GUI reads of the mode follows it.
+TEST_F(PresetToolbarTest, TheSoundDesignerModeEntrySwitchesTheModeAndRebuildsTheGui)
+{
+    struct CountingView : DeclarativeUI::BaseView
+    {
+        using BaseView::BaseView;
+        bool Rebuild() override { return ++rebuilds, true; }
+        int rebuilds = 0;
+    };
+    BrowserToolbarPreset* toolbar = BuildToolbar();
+    ASSERT_NE(toolbar, nullptr);
+    MakeCurrent("Alpha", false, "A");
+    CountingView view(builder.get(), nullptr, true);
+    builder->SetEditorView(&view);
+    manager.modeFile = true;
+    for (const bool expected : {true, false}) {
+        SCOPED_TRACE(expected);
+        MenuAnswer answer;
+        answer.choose = "Sound Designer Mode ";
+        const int before = view.rebuilds;
+        toolbar->Invoke<void()>("OpenSettingsMenu");
+        EXPECT_EQ(manager.soundDesign, expected);
+        EXPECT_TRUE(view.IsRebuildPending());
+        const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+        while (view.rebuilds == before && juce::Time::getMillisecondCounter() < deadline)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+        EXPECT_EQ(view.rebuilds, before + 1);
+    }
+    builder->SetEditorView(nullptr);
+    builder->SetBaseView(nullptr);
+    manager.modeFile = false;
 }
 
 // A click on the settings button opens the menu only while its toggle is on;
