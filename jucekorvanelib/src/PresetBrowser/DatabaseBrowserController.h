@@ -92,6 +92,8 @@ public:
     // The explore page opens, unless the sound banks' or the liked presets'
     // page is on screen.
     virtual void ShowExplorePage() {}
+    // A preset chosen in the result list (or stepped to) was loaded.
+    virtual void FirePresetChanged() {}
 };
 
 // What the toolbar asks of a save: a save as (the save popup) when the
@@ -618,6 +620,9 @@ protected:
     void RefreshHighlight();
     void ShowOnKeyboard(const BrowseDisplay& display) const;
     void Announce(const std::string& text) const;
+    // Every load the browser sends passes here first, with its path in
+    // UTF-8 and '/' separators.
+    virtual void OnLoadRequest(const std::string& path) { (void)path; }
 
     void OnTick() override;
     void TimerTick();
@@ -669,7 +674,9 @@ protected:
     std::function<void()> mPopulationFinished;
     std::string mLastUpdateCounter = "0";
     bool mWaitingForPopulation = false;
-    bool mSilentLoad = false;
+    // Set while the first entry is loaded on the search bar's or the
+    // keyboard's request: no preset-changed event then.
+    bool mLoadingSelection = false;
     float mStepRemainder = 0.0f;
     int32_t mItemListRebuilds = 0;
     Announcer mAnnouncer;
