@@ -250,6 +250,9 @@ public:
     // makes and installs it on first use: TagsModel::Of).
     void SetTagsModel(std::shared_ptr<TagsModel> model) { mTagsModel = std::move(model); }
     TagsModel* GetTagsModel() const { return mTagsModel.get(); }
+    // The tag list shows a tag's presets (asynchronously); the keyboard's
+    // browse tree asks it when a tag is chosen.
+    void SetTagListShower(std::function<void(const std::string&)> shower) { mShowTagList = std::move(shower); }
     const std::shared_ptr<TagsModel>& GetSharedTagsModel() const { return mTagsModel; }
     PresetBrowserModel& GetModel() const { return mModel; }
     // Whether the sound store shows its own catalogue (the lists then keep
@@ -696,6 +699,7 @@ protected:
     std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
     // Last: it goes first, while the rest of the controller still stands.
     std::shared_ptr<TagsModel> mTagsModel;
+    std::function<void(const std::string&)> mShowTagList;
 };
 
 }  // namespace Korvane::JuceKorvaneLib

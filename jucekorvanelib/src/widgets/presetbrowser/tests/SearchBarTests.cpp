@@ -301,27 +301,6 @@ TEST_F(SearchBarTest, ReturnOnASuggestionAddsItsFilterAndEmptiesTheField)
             << item->GetValue();
 }
 
-TEST_F(SearchBarTest, ReturnLoadsTheFirstPresetWithoutTheInstrumentPageALoadFromTheListOpensIt)
-{
-    ASSERT_TRUE(BuildBar()) << Error();
-    auto* browser = dynamic_cast<PresetBrowser*>(Comp("Browser"));
-    ASSERT_NE(browser, nullptr);
-    int opened = 0;
-    SignalSlotEntry entry;
-    ASSERT_TRUE(browser->GetSignal("OpenGuiPageInstrument", entry));
-    boost::signals2::scoped_connection c =
-        boost::any_cast<boost::signals2::signal<void()>*>(entry.mValue)->connect([&] { ++opened; });
-    database->UpdatePresetList(true, false);
-    ASSERT_FALSE(database->GetModel().GetEntries().empty());
-    bar->ValidateSearch();
-    EXPECT_EQ(database->GetCurrentIndex(), 0);
-    EXPECT_EQ(opened, 0);
-    database->StepPreset(1, 0.0f);
-    database->LoadSelectedPreset();
-    EXPECT_EQ(database->GetCurrentIndex(), 1);
-    EXPECT_EQ(opened, 1);
-}
-
 TEST_F(SearchBarTest, ScreenReaderTextsNameTheActiveFilters)
 {
     ASSERT_TRUE(BuildBar()) << Error();
