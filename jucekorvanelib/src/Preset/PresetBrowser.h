@@ -93,6 +93,8 @@ public:
     void FocusSearchBar(bool selectAll) override { GiveSearchBarFocus(selectAll); }
     void ScrollResultListToTop() override;
     void ShowExplorePage() override;
+    // The instrument page opens on the preset just loaded from the list.
+    void FirePresetChanged() override { mOpenGuiPageInstrument(); }
 
     // ---- SmartComponent ----
     void UpdateAfterChildrenLoading() override;

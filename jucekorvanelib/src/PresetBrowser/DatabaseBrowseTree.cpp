@@ -453,7 +453,10 @@ void DatabaseBrowserController::ApplySelection(bool flag)
     } else if (child.kind == SearchFilters::kLiked) {
         SetListMode(1, true);
     } else if (child.kind == SearchFilters::kTagList) {
-        SetCurrentTag(mModel.GetTagNameFromDisplayName(child.name));
+        const std::string tag = mModel.GetTagNameFromDisplayName(child.name);
+        SetCurrentTag(tag);
+        if (mShowTagList)
+            mShowTagList(tag);
         SetListMode(2, true);
     }
 }

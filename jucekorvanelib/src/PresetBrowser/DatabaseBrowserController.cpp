@@ -193,6 +193,23 @@ void DatabaseBrowserController::SetListMode(int32_t mode, bool keepFilters)
     } else {
         UpdatePresetList(true, true);
     }
+    // The keyboard's browse node keeps its item while the new section still
+    // offers it; else the keyboard goes one step up.
+    if (mBrowseCurrent != nullptr) {
+        const Visitable& node = *mBrowseCurrent;
+        bool valid = false;
+        if (node.IsFed()) {
+            const std::vector<int32_t> shown = node.controller->GetShownIndices();
+            valid = std::find(shown.begin(), shown.end(), node.selection) != shown.end();
+        } else {
+            valid = node.selection >= 0 && node.selection < static_cast<int32_t>(node.children.size());
+        }
+        if (valid)
+            RefreshHighlight();
+        else
+            GoBack(false);
+        ShowOnKeyboard(GetDisplay());
+    }
     if (!mModel.GetCurrentPath().empty())
         SelectPresetByPath(mModel.GetCurrentPath());
 }

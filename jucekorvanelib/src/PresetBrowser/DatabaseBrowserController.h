@@ -92,6 +92,8 @@ public:
     // The explore page opens, unless the sound banks' or the liked presets'
     // page is on screen.
     virtual void ShowExplorePage() {}
+    // A preset chosen in the result list (or stepped to) was loaded.
+    virtual void FirePresetChanged() {}
 };
 
 // What the toolbar asks of a save: a save as (the save popup) when the
@@ -248,6 +250,9 @@ public:
     // makes and installs it on first use: TagsModel::Of).
     void SetTagsModel(std::shared_ptr<TagsModel> model) { mTagsModel = std::move(model); }
     TagsModel* GetTagsModel() const { return mTagsModel.get(); }
+    // The tag list shows a tag's presets (asynchronously); the keyboard's
+    // browse tree asks it when a tag is chosen.
+    void SetTagListShower(std::function<void(const std::string&)> shower) { mShowTagList = std::move(shower); }
     const std::shared_ptr<TagsModel>& GetSharedTagsModel() const { return mTagsModel; }
     PresetBrowserModel& GetModel() const { return mModel; }
     // Whether the sound store shows its own catalogue (the lists then keep
@@ -619,6 +624,9 @@ protected:
     void RefreshHighlight();
     void ShowOnKeyboard(const BrowseDisplay& display) const;
     void Announce(const std::string& text) const;
+    // Every load the browser sends passes here first, with its path in
+    // UTF-8 and '/' separators.
+    virtual void OnLoadRequest(const std::string& path) { (void)path; }
 
     void OnTick() override;
     void TimerTick();
@@ -670,7 +678,9 @@ protected:
     std::function<void()> mPopulationFinished;
     std::string mLastUpdateCounter = "0";
     bool mWaitingForPopulation = false;
-    bool mSilentLoad = false;
+    // Set while the first entry is loaded on the search bar's or the
+    // keyboard's request: no preset-changed event then.
+    bool mLoadingSelection = false;
     float mStepRemainder = 0.0f;
     int32_t mItemListRebuilds = 0;
     Announcer mAnnouncer;
@@ -690,6 +700,7 @@ protected:
     std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
     // Last: it goes first, while the rest of the controller still stands.
     std::shared_ptr<TagsModel> mTagsModel;
+    std::function<void(const std::string&)> mShowTagList;
 };
 
 }  // namespace Korvane::JuceKorvaneLib

@@ -542,10 +542,10 @@ void DatabaseBrowserController::SelectAndLoadFirstPreset()
 {
     if (mModel.GetEntries().empty())
         return;
-    mSilentLoad = true;
+    mLoadingSelection = true;
     mModel.SetPendingIndex(0);
     LoadSelectedPreset();
-    mSilentLoad = false;
+    mLoadingSelection = false;
 }
 
 void DatabaseBrowserController::SelectVariation(const std::string& name)
@@ -741,6 +741,9 @@ void DatabaseBrowserController::SendLoadRequest(const PresetLoadRequest& request
     if (request.slot == 0)
         if (IPlaylistController* playlists = FindPlaylists())
             playlists->ClearCurrentItem();
+    std::string path = GenericUtf8(request.path);
+    std::replace(path.begin(), path.end(), '\\', '/');
+    OnLoadRequest(path);
     if (mManager != nullptr)
         mManager->RequestPresetLoad(request);
 }
@@ -865,6 +868,8 @@ void DatabaseBrowserController::LoadSelectedPreset()
         const int32_t index = mModel.ApplyPendingSelection();
         if (index != -1)
             LoadPreset(index);
+        if (!mLoadingSelection && mBrowser != nullptr)
+            mBrowser->FirePresetChanged();
     } catch (const std::exception& error) {
         KLOG(kPresetLog, kLogError, "Error during preset loading ! ", error.what());
         if (mManager != nullptr)

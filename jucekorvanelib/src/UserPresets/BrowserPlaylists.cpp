@@ -184,6 +184,12 @@ std::shared_ptr<PlaylistController> MakeBrowserPlaylistController(PresetBrowserC
         });
     // The browser's tags state is ready before its first list asks.
     TagsModel::Of(index->GetBrowser());
+    // A tag chosen from the keyboard is the tag list's selection too.
+    index->GetBrowser().SetTagListShower([&tagged = index->GetBrowser()](const std::string& tag) {
+        TagsModel& tags = TagsModel::Of(tagged);
+        tags.mSelectedTag = tag;
+        tags.PostRefresh(false);
+    });
     auto bundle = std::make_shared<Bundle>(*index, browser, manager);
     bundle->controller.ReadPlaylists();
     // The older program's projects become playlists once, after the

@@ -229,6 +229,29 @@ TEST_F(BrowseTreeTest, CategoryJumpsAndTheLikedNode)
     EXPECT_EQ(controller->GetModel().GetQueryState().mode, 1);
 }
 
+TEST_F(BrowseTreeTest, ASectionChangeKeepsTheKeyboardsItemWhileOfferedElseGoesUpAndShowsIt)
+{
+    controller->StartBrowsing();
+    EXPECT_EQ(PressIt(), (BrowseDisplay{"Bass", "Types", "", false}));
+    EXPECT_EQ(TurnBy(1).value, "Lead");
+    // The user's own presets still offer "Lead": the keyboard stays on it.
+    controller->SetListMode(3, false);
+    ASSERT_EQ(controller->GetBrowseCurrent()->name, "Types");
+    EXPECT_EQ(shown.back(), (BrowseDisplay{"Lead", "Types", "", false}));
+    // No preset is liked: the types offer nothing and the keyboard goes up.
+    const size_t shows = shown.size();
+    controller->SetListMode(1, false);
+    ASSERT_NE(controller->GetBrowseCurrent(), nullptr);
+    EXPECT_EQ(controller->GetBrowseCurrent()->name, "Root");
+    ASSERT_EQ(shown.size(), shows + 1);
+    EXPECT_EQ(shown.back(), controller->GetDisplay());
+    // Not browsing, a section change shows nothing on the keyboard.
+    controller->StopBrowsing(false);
+    const size_t stopped = shown.size();
+    controller->SetListMode(0, false);
+    EXPECT_EQ(shown.size(), stopped);
+}
+
 TEST_F(BrowseTreeTest, HardwareCategoryButtonsSelectATypeOrMultiAndLoadTheFirstMatch)
 {
     struct Case

@@ -127,6 +127,43 @@ TEST_F(BrowserNavigationTest, LoadingAnEntrySendsOneAsynchronousRequestOfTheMain
     EXPECT_EQ(manager.requests.back().path, Wide(pathA));
 }
 
+TEST_F(BrowserNavigationTest, LoadingTheSelectionTellsTheBrowserUnlessTheFirstEntryIsLoadedForTheSearch)
+{
+    controller->StepPreset(1, 0.0f);
+    controller->LoadSelectedPreset();
+    ASSERT_EQ(manager.requests.size(), 1U);
+    EXPECT_EQ(browser.presetChanges, 1);
+    // The search bar's return key loads the first entry without the event.
+    controller->SelectAndLoadFirstPreset();
+    ASSERT_EQ(manager.requests.size(), 2U);
+    EXPECT_EQ(manager.requests.back().path, Wide(pathA));
+    EXPECT_EQ(browser.presetChanges, 1);
+    controller->LoadNextPreset(1);
+    EXPECT_EQ(browser.presetChanges, 2);
+}
+
+namespace {
+struct HookedController : DatabaseBrowserController
+{
+    using DatabaseBrowserController::DatabaseBrowserController;
+    void OnLoadRequest(const std::string& path) override { paths.push_back(path); }
+    std::vector<std::string> paths;
+};
+} // namespace
+
+TEST_F(BrowserNavigationTest, EveryLoadRequestPassesTheHookWithForwardSlashesBeforeTheManager)
+{
+    HookedController hooked(*model, nullptr, &manager);
+    hooked.InitFilters();
+    hooked.UpdatePresetList(true, false);
+    ASSERT_TRUE(hooked.LoadPreset(0));
+    PresetLoadRequest request;
+    request.path = L"C:\\Presets\\A";
+    hooked.SendLoadRequest(request);
+    EXPECT_EQ(hooked.paths, (std::vector<std::string>{fs::path(pathA).generic_string(), "C:/Presets/A"}));
+    EXPECT_EQ(manager.requests.size(), 2U);
+}
+
 TEST_F(BrowserNavigationTest, LoadingFromAPathClearsBitOneAndResolvesRelativePathsBelowThePresetsFolder)
 {
     EXPECT_FALSE(controller->LoadPresetFromPath(false, 0, "", 0));

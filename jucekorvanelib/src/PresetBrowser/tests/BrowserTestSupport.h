@@ -76,7 +76,9 @@ struct RecordingBrowser : IPresetBrowserView
     void ClosePanels() override { ++closes; }
     void ShowSteppedRow(int32_t index, float) override { steppedRow = index; }
     void ScrollResultListToTop() override { ++scrollsToTop; }
+    void FirePresetChanged() override { ++presetChanges; }
     std::vector<std::string> rows;
+    int presetChanges = 0;
     int scrollsToTop = 0;
     int shows = 0;
     int selectedRow = -2;

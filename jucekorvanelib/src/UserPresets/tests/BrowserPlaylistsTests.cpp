@@ -115,6 +115,13 @@ TEST(BrowserPlaylists, APopulationTurnsFolderPlaylistsIntoPlaylistFiles)
     ASSERT_FALSE(favorites.empty());
     EXPECT_EQ(favorites.front(), "Liked Sounds");
     EXPECT_EQ(favorites.size(), listed.size() + 1) << "one node per tag of the menu";
+    // A tag chosen from the keyboard becomes the tag list's selection too.
+    DatabaseBrowserController& tree = index->GetBrowser();
+    tree.SetCurrentFilterCategory(SearchFilters::kFavorites);
+    ASSERT_EQ(tree.Turn(1, 0.0f, true).value, favorites[1]);
+    tree.Press(0, true);
+    EXPECT_EQ(tree.GetModel().GetQueryState().mode, 2);
+    EXPECT_EQ(TagsModel::Of(tree).mSelectedTag, listed.front());
 }
 
 }  // namespace
