@@ -357,7 +357,12 @@ void PresetBrowser::GiveBrowseButtons()
 void PresetBrowser::InitAfterAllGUILoaded()
 {
     SmartComponent::InitAfterAllGUILoaded();
-    mMessagePopup = dynamic_cast<MessagePopup*>(DeclarativeUI::SShared::Find("MessagePopup"));
+    // The missing-files message needs the popup: a GUI without it does not build.
+    mMessagePopup = mShared != nullptr
+                        ? mShared->GetRequiredComponentAs<MessagePopup>("MessagePopup", GetComponentName(),
+                                                                        "PresetBrowser")
+                        : DeclarativeUI::SShared::GetRequiredComponentAs<MessagePopup>("MessagePopup", "PresetBrowser",
+                                                                                       "shows the missing-files message");
     if (auto* shot = dynamic_cast<SmartComponent*>(DeclarativeUI::SShared::Find("Info Beauty Shot")))
         shot->SetImage("bg-image", "__SHARED__/images/hx8_images/bmp/__SIZE__/instruments/Quirvel.png", true);
     mManager.SetReservedParam11(1.0f);

@@ -47,6 +47,7 @@ public:
     // Fails with std::runtime_error when the manager has no browser controller.
     PresetBrowser(const std::string& title, IPresetManager& manager);
     ~PresetBrowser() override;
+    void SetShared(const DeclarativeUI::SShared* shared) { mShared = shared; }
 
     PresetBrowserController& GetController() const { return *mController; }
     // The controller over the preset database; null without one (the
@@ -127,6 +128,8 @@ private:
     PresetBrowserController* mController = nullptr;
     DatabaseBrowserController* mDatabase = nullptr;
     MessagePopup* mMessagePopup = nullptr;
+    // The builder's shared components, where the message popup is found.
+    const DeclarativeUI::SShared* mShared = nullptr;
     PresetBrowserResultList* mResultList = nullptr;
     PresetBrowserResultListHeader* mResultHeader = nullptr;
     SmartSearchBar* mSearchBar = nullptr;

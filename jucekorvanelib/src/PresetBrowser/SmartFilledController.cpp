@@ -51,6 +51,21 @@ void FillIfAny(IFilterListView* view, const std::vector<std::string>& names)
         view->FillWithNames(names, 0, true);
 }
 
+// A row of (name, product_id, icons_folder) of the store's packs: the name
+// maps to its product id when both are there; a stored icons folder becomes
+// the folder (the last row's wins).
+bool ReadPackNamesAndIds(const Database::Row& row, std::map<std::string, int32_t>& productIds,
+                         std::string& iconsFolder)
+{
+    if (row.ColumnCount() < 3)
+        return true;
+    if (!row.IsNull(0) && !row.IsNull(1))
+        productIds[row.GetText(0)] = static_cast<int32_t>(std::atoi(row.GetText(1).c_str()));
+    if (!row.IsNull(2))
+        iconsFolder = row.GetText(2);
+    return true;
+}
+
 }  // namespace
 
 bool FilterNameLess(const std::string& a, const std::string& b)
@@ -884,13 +899,8 @@ void PacksController::FillItems(const SqlPiece& sql, bool pruneSelection)
                    "pp.name IN (");
     packs += sql;
     packs.text += ");";
-    Query(packs, [this](const Database::Row& row) {
-        if (row.ColumnCount() >= 2 && !row.IsNull(0) && !row.IsNull(1))
-            mPackProductIds[row.GetText(0)] = static_cast<int32_t>(std::atoi(row.GetText(1).c_str()));
-        if (row.ColumnCount() >= 3 && !row.IsNull(2))
-            mIconsFolder = row.GetText(2);
-        return true;
-    });
+    Query(packs,
+          [this](const Database::Row& row) { return ReadPackNamesAndIds(row, mPackProductIds, mIconsFolder); });
     SmartFilledController::FillItems(sql, pruneSelection);
 }
 

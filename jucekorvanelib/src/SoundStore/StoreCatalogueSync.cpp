@@ -174,6 +174,26 @@ void WriteCompanions(Writer& writer, const PurchasablePackInfo& pack, bool updat
     }
 }
 
+// A row of (product_id, hash): the stored hash of that pack.
+bool ReadPackHashes(const Database::Row& row, std::map<int32_t, int64_t>& hashes)
+{
+    if (row.ColumnCount() >= 2)
+        hashes[static_cast<int32_t>(row.GetInt(0))] = row.GetInt(1);
+    return true;
+}
+
+// A row of (count, pack name): the count of that pack's presets the library
+// holds, for a pack the store knows; other names are left alone.
+bool ReadLibraryPresetCounts(const Database::Row& row,
+                             std::unordered_map<std::string, PurchasablePackShortInfo>& packs)
+{
+    if (row.ColumnCount() < 2 || row.IsNull(1))
+        return true;
+    if (const auto it = packs.find(row.GetText(1)); it != packs.end())
+        it->second.installedPresetCount = static_cast<int32_t>(row.GetInt(0));
+    return true;
+}
+
 } // namespace
 
 bool SoundStoreController::SyncPurchasablePacks(const std::vector<PurchasablePackInfo>& packs)
@@ -192,10 +212,7 @@ bool SoundStoreController::SyncPurchasablePacks(const std::vector<PurchasablePac
 
     std::map<int32_t, int64_t> stored;
     writer.Run("SELECT product_id, hash FROM Purchasable_Packs WHERE instrument_id=?", {iid},
-               [&stored](const Database::Row& row) {
-                   stored[static_cast<int32_t>(row.GetInt(0))] = row.GetInt(1);
-                   return true;
-               });
+               [&stored](const Database::Row& row) { return ReadPackHashes(row, stored); });
 
     std::vector<const PurchasablePackInfo*> updates;
     std::vector<const PurchasablePackInfo*> additions;
@@ -299,11 +316,7 @@ void SoundStoreController::LoadPresetPackShortInfos()
         db->Execute("SELECT COUNT(preset.key_id), pack.name FROM Preset_Id preset INNER JOIN Packs pack ON "
                     "pack.key_id = preset.pack INNER JOIN Purchasable_Packs pp ON pp.name = pack.name WHERE "
                     "pack.factory = 1 GROUP BY preset.pack",
-                    {}, [this](const Database::Row& row) {
-                        if (const auto it = mShortInfos.find(row.GetText(1)); it != mShortInfos.end())
-                            it->second.installedPresetCount = static_cast<int32_t>(row.GetInt(0));
-                        return true;
-                    });
+                    {}, [this](const Database::Row& row) { return ReadLibraryPresetCounts(row, mShortInfos); });
     }
     mUpdatingShortInfos = false;
 }

@@ -80,10 +80,15 @@ TEST_F(NotifierTest, IntervalFromTheDescriptionAndRefusedIntervals)
 class PresetBrowserElementTest : public ABFixture
 {
 protected:
-    bool BuildBrowser()
+    bool BuildBrowser(bool popup = true)
     {
-        return BuildWith(R"(<presetbrowser title="pb" x="0" y="0" w="100" h="100"/>)", "");
+        return BuildWith(std::string(popup ? kPopup : "") + R"(<presetbrowser title="pb" x="0" y="0" w="100" h="100"/>)",
+                         "");
     }
+    static constexpr const char* kPopup = R"(<message-popup title="MessagePopup" x="0" y="0" w="100" h="80">)"
+                                          R"(<smartcomponent title="MessagePopup Title" x="0" y="0" w="100" h="20"/>)"
+                                          R"(<smartcomponent title="MessagePopup Message" x="0" y="20" w="100" h="40"/>)"
+                                          R"(</message-popup>)";
     BasicPresetManager presets;
 };
 
@@ -106,6 +111,16 @@ TEST_F(PresetBrowserElementTest, TheFactoryMakesTheBrowserOverTheBuildersPresetM
     builder->GetShared().mPresetManager = &presets;
     ASSERT_TRUE(BuildBrowser()) << Message();
     EXPECT_EQ(dynamic_cast<PresetBrowser*>(Comp("pb")), nullptr);
+}
+
+// The browser shows the missing-files message in the shared popup: a GUI
+// without one fails to build rather than hide that message.
+TEST_F(PresetBrowserElementTest, WithoutTheMessagePopupTheBuildFails)
+{
+    presets.SetPresetBrowserController(std::make_unique<PresetBrowserController>(presets));
+    builder->GetShared().mPresetManager = &presets;
+    EXPECT_FALSE(BuildBrowser(false));
+    EXPECT_NE(Error().find("MessagePopup"), std::string::npos) << Error();
 }
 
 TEST_F(PresetBrowserElementTest, WithoutBrowserControllerTheBuildFails)

@@ -36,6 +36,9 @@ void ActiveFiltersComponent::UpdateItemExtras(EditableButton& button, const std:
     const bool clearAll = mOptions.lastElement && index >= 0 && static_cast<size_t>(index) + 1 == GetItemCount() &&
                           name == mOptions.lastElementName;
     const uint32_t own = GetTextDrawable().GetTextColour().getARGB();
+    // The delete cross of a filter draws in the row's selected text colour.
+    if (mOptions.textColourActive != kNoColour)
+        button.SetIconColour(mOptions.textColourActive);
     if (clearAll) {
         button.SetToggleMode(false);
         button.SetTextColorInactive(own);

@@ -8,6 +8,11 @@
 
 namespace Korvane::JuceKorvaneLib {
 
+namespace {
+// The icon size a button with a delete cross measures the cross's glyph by.
+constexpr float kDeleteOwnerIconSize = 2.0f;
+}  // namespace
+
 EditableButton::EditableButton(const std::string& name, bool editable)
     : Button(name, true), MouseEnterGroup(static_cast<juce::Component&>(*this)), mEditable(editable)
 {
@@ -173,13 +178,33 @@ void EditableButton::AddDeleteButton(const std::string& iconText)
         // Without the icon font the cross draws in the default font.
         CLog::Log("gui", kLogWarning, "[EditableButton] ", GetComponentName(), ": ", e.what());
     }
-    // The cross glyph is drawn smaller than other glyphs.
-    icon.size = iconText == "\xEE\xA4\x85" ? 0.6f : 1.0f;
+    // Against the owner's icon size of 2, the cross glyph is drawn at 0.6 of
+    // it and other glyphs whole: its height is that share of the cross's
+    // side once the cross is placed.
+    mDeleteIconRatio = kDeleteOwnerIconSize * (iconText == "\xEE\xA4\x85" ? 0.6f : 1.0f);
+    icon.size = mDeleteIconRatio;
     mDeleteButton->SetIcon(icon);
     mDeleteButton->SetBackgroundColour(juce::Colours::transparentBlack);
-    mDeleteButton->SetTextColorInactive(GetTextDrawable().GetTextColour().getARGB());
+    mDeleteButton->SetTextColorInactive(GetIconColour());
+    const juce::Colour on = GetAttribute("text-color-active").GetColour();
+    if (on.getARGB() != kNoColour)
+        mDeleteButton->SetTextColorActive(on.getARGB());
     addAndMakeVisible(mDeleteButton.get());
     UpdateChildrenBounds();
+}
+
+void EditableButton::SetIconColour(uint32_t colour)
+{
+    mIconColour = colour;
+    if (mDeleteButton) {
+        mDeleteButton->SetTextColorInactive(colour);
+        mDeleteButton->repaint();
+    }
+}
+
+uint32_t EditableButton::GetIconColour() const
+{
+    return mIconColour ? *mIconColour : GetTextDrawable().GetTextColour().getARGB();
 }
 
 void EditableButton::GroupEntered(const juce::MouseEvent&)
@@ -204,6 +229,8 @@ void EditableButton::UpdateChildrenBounds()
         const int s = (3 * getHeight()) / 4;
         const int e = std::max(0, (getHeight() - s) / 2);
         mDeleteButton->setBounds(getWidth() - static_cast<int>(static_cast<float>(s) * 1.2f) - e, e + 1, s, s);
+        if (s > 0)
+            mDeleteButton->SetAttribute("icon-fontsize", AttributeValue(static_cast<double>(mDeleteIconRatio) * s));
     }
 }
 

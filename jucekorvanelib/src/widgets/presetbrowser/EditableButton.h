@@ -4,6 +4,7 @@
 // shortens a long name with "..." in the middle while keeping the whole name.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -53,6 +54,10 @@ public:
     // Removes and deletes the cross (nothing without one).
     void RemoveDeleteButton();
     Button* GetDeleteButton() const { return mDeleteButton.get(); }
+    // The colour of the button's icon, which its delete cross takes while
+    // off; the off-state text colour until set.
+    void SetIconColour(uint32_t colour);
+    uint32_t GetIconColour() const;
 
     // The button's text font, else its drawable's.
     virtual juce::Font GetTextFont() const;
@@ -84,6 +89,9 @@ private:
 
     std::unique_ptr<TextBox> mTextEditor;
     std::unique_ptr<Button> mDeleteButton;
+    // The cross's glyph height as a fraction of its side.
+    float mDeleteIconRatio = 0.0f;
+    std::optional<uint32_t> mIconColour;
     int mMaxDisplayChars = 0;
     std::string mFullText;
     bool mSettingText = false;

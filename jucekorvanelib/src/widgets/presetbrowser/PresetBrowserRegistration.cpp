@@ -28,7 +28,9 @@ void RegisterPresetBrowserElements(DeclarativeUI::ElementRegistry& registry)
         // library to show.
         if (presets == nullptr)
             return r.builder.MakeStandInComponent(r.elementName, r.title);
-        return new PresetBrowser(r.title, *presets);
+        auto* browser = new PresetBrowser(r.title, *presets);
+        browser->SetShared(&r.builder.GetShared());
+        return browser;
     });
     registry.Register("editablebutton", [](const ElementRequest& r) -> SmartComponent* {
         return EditableButton::Create(r.node, r.title, r.builder.GetShared());

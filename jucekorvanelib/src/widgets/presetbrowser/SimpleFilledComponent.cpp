@@ -62,6 +62,19 @@ bool IsSet(uint32_t colour)
     return colour != SimpleFilledComponent::kNoColour;
 }
 
+// A border colour faded for the hover look: its alpha becomes the list's
+// highlight alpha (0 to 1) on the 0..255 scale.
+uint32_t WithHighlightAlpha(uint32_t colour, float alpha)
+{
+    const long a = alpha <= 0.0f ? 0L : alpha >= 1.0f ? 255L : std::lround(static_cast<double>(alpha) * 255.0);
+    return (colour & 0x00FFFFFFu) | (static_cast<uint32_t>(a) << 24);
+}
+
+void SetHoverBorderColour(EditableButton& button, uint32_t colour)
+{
+    button.SetAttribute("border-hover-color", AttributeValue(juce::Colour(colour)));
+}
+
 }  // namespace
 
 // ------------------------------------------------------------------ options
@@ -532,8 +545,11 @@ void SimpleFilledComponent::SetUpItemButton(EditableButton& button)
         button.SetBorderEnabled(true);
         const uint32_t active = IsSet(mOptions.borderColourActive) ? mOptions.borderColourActive
                                                                    : mOptions.textColourActive;
-        if (IsSet(active))
+        if (IsSet(active)) {
             button.SetBorderColorActive(active);
+            if (!IsSet(mOptions.borderHoverColour))
+                SetHoverBorderColour(button, WithHighlightAlpha(active, mOptions.highlightAlpha));
+        }
     }
     for (const auto& d : mItemDrawables)
         if (d)
@@ -557,6 +573,8 @@ void SimpleFilledComponent::ApplyItemColours(EditableButton& button)
         button.SetBackgroundColorHover(mOptions.itemHoverColour);
     if (IsSet(mOptions.borderColourActive))
         button.SetBorderColorActive(mOptions.borderColourActive);
+    if (IsSet(mOptions.borderHoverColour))
+        SetHoverBorderColour(button, mOptions.borderHoverColour);
     // The look of an item while the list is disabled (a factory preset's
     // characteristics shown, not edited): the wash over it, its background
     // and its border.
@@ -1086,6 +1104,7 @@ void SimpleFilledComponent::SetTextColourActive(const std::string& text)
         if (border) {
             const uint32_t active = IsSet(mOptions.borderColourActive) ? mOptions.borderColourActive : colour;
             b->SetBorderColorActive(active);
+            SetHoverBorderColour(*b, WithHighlightAlpha(active, mOptions.highlightAlpha));
         }
     }
     UpdateListenersColour();
@@ -1294,11 +1313,39 @@ bool SimpleFilledComponent::keyPressed(const juce::KeyPress& key)
     return SmartComponent::keyPressed(key);
 }
 
+namespace {
+
+// With arrow keys the list is one button to the screen reader; a press acts
+// as the Return key on the list.
+class SimpleFilledComponentDefaultAH : public juce::AccessibilityHandler
+{
+public:
+    explicit SimpleFilledComponentDefaultAH(SimpleFilledComponent& list)
+        : juce::AccessibilityHandler(list, juce::AccessibilityRole::button,
+                                     juce::AccessibilityActions().addAction(
+                                         juce::AccessibilityActionType::press,
+                                         [&list] { list.keyPressed(juce::KeyPress(juce::KeyPress::returnKey)); }))
+    {
+    }
+};
+
+// With Tab between the items the list itself is not announced: its items are.
+class SimpleFilledComponentIgnoredAH : public juce::AccessibilityHandler
+{
+public:
+    explicit SimpleFilledComponentIgnoredAH(SimpleFilledComponent& list)
+        : juce::AccessibilityHandler(list, juce::AccessibilityRole::ignored)
+    {
+    }
+};
+
+}  // namespace
+
 std::unique_ptr<juce::AccessibilityHandler> SimpleFilledComponent::createAccessibilityHandler()
 {
     if (mArrowKeysNavigation)
-        return SmartComponent::createAccessibilityHandler();
-    return std::make_unique<juce::AccessibilityHandler>(*this, juce::AccessibilityRole::ignored);
+        return std::make_unique<SimpleFilledComponentDefaultAH>(*this);
+    return std::make_unique<SimpleFilledComponentIgnoredAH>(*this);
 }
 
 }  // namespace Korvane::JuceKorvaneLib

@@ -163,7 +163,11 @@ public:
     size_t GetFocusedIndex() const { return mFocusedIndex; }
     int GetHighlightedIndex() const { return mHighlightValid ? mHighlightedIndex : -1; }
     bool IsArrowKeysNavigation() const { return mArrowKeysNavigation; }
-    void SetArrowKeysNavigation(bool on) override { mArrowKeysNavigation = on; }
+    void SetArrowKeysNavigation(bool on) override
+    {
+        mArrowKeysNavigation = on;
+        invalidateAccessibilityHandler();
+    }
     // The suffix of the titles given from now on and of the items shown.
     void SetItemAccessibilitySuffix(const std::string& suffix) override;
     // Inserts the item buttons that are not yet in the list's layer after

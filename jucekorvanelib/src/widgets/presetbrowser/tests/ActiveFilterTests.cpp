@@ -51,7 +51,8 @@ protected:
             "<rootnode><components>"
             "<activefilterscomponent title=\"Active Filters\" x=\"0\" y=\"0\" w=\"400\" h=\"20\" item-h=\"20\" "
             "last-element=\"1\" last-element-name=\"Clear all\" cross=\"1\" bg-color=\"FF141416\" "
-            "text-color=\"FFE0E0E0\" item-bg-color=\"FF2A2A2E\" title-text-color=\"FFFFD060\"/>"
+            "text-color=\"FFE0E0E0\" item-bg-color=\"FF2A2A2E\" title-text-color=\"FFFFD060\" "
+            "text-color-active=\"FF40C0FF\"/>"
             "<smartfilledcomponent title=\"types\" x=\"0\" y=\"30\" w=\"400\" h=\"20\" item-h=\"20\"/>"
             "<smartfilledcomponent title=\"packs\" x=\"0\" y=\"60\" w=\"400\" h=\"20\" item-h=\"20\"/>" +
             extra + "</components></rootnode>";
@@ -135,6 +136,13 @@ TEST_F(ActiveFiltersTest, TheRowFollowsTheFiltersAndTellsTwoOfOneNameApart)
     EXPECT_EQ(row->GetItemButton(2)->GetDeleteButton(), nullptr);
     EXPECT_NE(row->GetItemButton(0)->getX(), row->GetItemButton(1)->getX());
     Korvane::TestSupport::PaintAndSave(*row, "widgets/active_filters_row.png");
+
+    // A filter's cross draws in the row's selected text colour, its glyph
+    // 1.2 times its side high.
+    const Button* cross = row->GetItemButton(0)->GetDeleteButton();
+    ASSERT_GT(cross->getWidth(), 0);
+    EXPECT_EQ(cross->GetTextDrawable().GetTextColour().getARGB(), 0xFF40C0FFu);
+    EXPECT_NEAR(cross->GetIcon().font.getHeight(), 1.2f * static_cast<float>(cross->getWidth()), 0.5f);
 
     // The second "Keys" is the bank's.
     Press(*row->GetItemButton(1));

@@ -231,6 +231,21 @@ TEST_F(BrowserWidgetTest, TheBrowserBindsItsListsAndShowsTheQuerysRows)
     Korvane::TestSupport::PaintAndSave(*browser, "widgets/preset_browser.png");
 }
 
+// Missing content is told in the GUI's message popup, as an error with a
+// way to reinstall.
+TEST_F(BrowserWidgetTest, MissingFilesAreToldInTheMessagePopup)
+{
+    ASSERT_TRUE(BuildBrowser()) << Error();
+    auto* popup = dynamic_cast<MessagePopup*>(Comp("MessagePopup"));
+    ASSERT_NE(popup, nullptr);
+    browser->ShowMissingFilesMessage();
+    EXPECT_TRUE(popup->isVisible());
+    EXPECT_EQ(popup->GetType(), IMessagePopup::Error);
+    EXPECT_EQ(popup->GetPopupMessage(), "Some files are missing\nSoftware can be used but you might miss some content.");
+    EXPECT_EQ(popup->GetPopupButtonText(1), "Reinstall");
+    EXPECT_EQ(popup->GetPopupButtonText(2), "Ok");
+}
+
 TEST_F(BrowserWidgetTest, TheLikedPageIsTheViewModeTheHostKeeps)
 {
     ASSERT_TRUE(BuildBrowser()) << Error();

@@ -379,6 +379,66 @@ TEST_F(FilledListTest, TheHighlightedItemIsEnteredAsByTheMouseAndThePreviousOneL
     EXPECT_EQ(deliveredUntil({false, false, true}), (std::vector<bool>{false, false, true}));
 }
 
+// With a border, an item's hover border is its selected border faded to
+// the highlight alpha, unless the list names a hover border of its own; a
+// new selected text colour fades the same way.
+TEST_F(FilledListTest, AnItemsHoverBorderIsItsSelectedBorderAtTheHighlightAlpha)
+{
+    struct Case
+    {
+        const char* attributes;
+        uint32_t hover;       // after the fill
+        uint32_t hoverAfter;  // after SetTextColourActive("FF00FF00")
+    };
+    const Case cases[] = {
+        {R"(text-color-active="FF40C0FF")", 0x9940C0FFu, 0x9900FF00u},
+        {R"(text-color-active="FF40C0FF" highlight-alpha="0.5")", 0x8040C0FFu, 0x8000FF00u},
+        {R"(text-color-active="FF40C0FF" border-color-active="FFFF0000" highlight-alpha="1")", 0xFFFF0000u,
+         0xFFFF0000u},
+        {R"(text-color-active="FF40C0FF" border-hover-color="FF123456")", 0xFF123456u, 0x9900FF00u},
+    };
+    std::string gui = "<rootnode><components>";
+    for (size_t i = 0; i < std::size(cases); ++i)
+        gui += "<simplefilledcomponent title=\"list" + std::to_string(i) + "\" x=\"0\" y=\"" +
+               std::to_string(30 * i) + "\" w=\"400\" h=\"20\" item-h=\"20\" border=\"true\" " +
+               "border-thickness=\"1\" border-color=\"FF808080\" " + kLook + cases[i].attributes + "/>";
+    ASSERT_TRUE(Build(gui + "</components></rootnode>")) << Error();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.attributes);
+        auto* list = dynamic_cast<SimpleFilledComponent*>(Comp("list" + std::to_string(i)));
+        ASSERT_NE(list, nullptr);
+        list->FillWithNames({"Bass", "Keys"}, false, true);
+        const auto hover = [list] {
+            return list->GetItemButton(1)->GetAttribute("border-hover-color").GetColour().getARGB();
+        };
+        EXPECT_EQ(hover(), c.hover);
+        list->SetTextColourActive("FF00FF00");
+        EXPECT_EQ(hover(), c.hoverAfter);
+    }
+}
+
+// With arrow keys a screen reader meets the list as one button it can
+// press; with Tab between the items the list itself is left out.
+TEST_F(FilledListTest, TheListIsOneButtonToAScreenReaderOnlyWithArrowKeys)
+{
+    SimpleFilledComponent* list = BuildList(R"(item-h="20")");
+    ASSERT_NE(list, nullptr);
+    list->FillWithNames({"Bass", "Keys"}, false, true);
+    // The toolkit gives handlers only to components in a window.
+    root->addToDesktop(0);
+    root->setVisible(true);
+    const juce::AccessibilityHandler* handler = list->getAccessibilityHandler();
+    ASSERT_NE(handler, nullptr);
+    EXPECT_EQ(handler->getRole(), juce::AccessibilityRole::button);
+    EXPECT_TRUE(handler->getActions().contains(juce::AccessibilityActionType::press));
+    list->SetArrowKeysNavigation(false);
+    handler = list->getAccessibilityHandler();
+    ASSERT_NE(handler, nullptr);
+    EXPECT_EQ(handler->getRole(), juce::AccessibilityRole::ignored);
+    root->removeFromDesktop();
+}
+
 TEST_F(FilledListTest, SlotsAndBadBoundsNeverThrowIntoTheToolkit)
 {
     LogCapture log;

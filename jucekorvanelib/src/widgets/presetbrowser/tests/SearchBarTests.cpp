@@ -47,6 +47,10 @@ std::string SearchZones()
 std::string SearchLayout()
 {
     return "<rootnode><components x=\"0\" y=\"0\" w=\"800\" h=\"600\" bg-color=\"0xFF202428\">"
+           "<message-popup title=\"MessagePopup\" x=\"0\" y=\"0\" w=\"300\" h=\"150\">"
+           "<smartcomponent title=\"MessagePopup Title\" x=\"0\" y=\"0\" w=\"300\" h=\"20\"/>"
+           "<smartcomponent title=\"MessagePopup Message\" x=\"0\" y=\"20\" w=\"300\" h=\"60\"/>"
+           "</message-popup>"
            "<presetbrowser title=\"Browser\" x=\"0\" y=\"0\" w=\"800\" h=\"600\">"
            "<smartsearchbarpresetbrowser title=\"searchbar\" x=\"0\" y=\"0\" w=\"800\" h=\"30\" editable=\"1\"/>"
            "<activefilterscomponent title=\"Active Filters\" x=\"0\" y=\"35\" w=\"800\" h=\"20\" item-h=\"20\"/>"
