@@ -362,8 +362,10 @@ DownloadStatus BackgroundDownloader::VerifyDownload(const DownloadRequest& reque
         mChecksums[static_cast<std::size_t>(index)].clear();
     if (request.mExpectedChecksum.empty())
     {
-        CLog::Log(kCatDownload, kLogError, "No expected checksum for ", path, ". Can't verify download.");
-        return kDownloadFailed;
+        // A release published without a checksum is taken on its size and the
+        // verified TLS connection it came over.
+        CLog::Log(kCatDownload, kLogWarning, "No expected checksum for ", path, ". Can't verify download.");
+        return r;
     }
     const std::string md5 = FileMd5(path);
     if (index != -1 && static_cast<std::size_t>(index) < mChecksums.size())

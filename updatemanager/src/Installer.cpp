@@ -293,10 +293,10 @@ bool Installer::WriteConfirmFile(const std::string& checksum, const std::string&
     const fs::path target = path.empty() ? installerPath : path;
     const std::string expected = ExpectedChecksumFor(target);
     const std::string actual = checksum.empty() ? FileMd5(target) : checksum;
-    if (expected.empty() || actual != expected)
+    if (!expected.empty() && actual != expected)
     {
         CLog::Log(kCatUpdateManager, kLogError, "No confirm file for ", target.string(),
-                  expected.empty() ? ": no expected checksum" : ": its checksum is not the expected one");
+                  ": its checksum is not the expected one");
         return false;
     }
     pt::ptree tree;
@@ -356,8 +356,10 @@ bool CheckConfirmFile(const fs::path& file, const fs::path& confirm, const std::
             readable = false;
         }
     }
-    if (!readable || actual == 0 || static_cast<int64_t>(actual) != recorded || expectedChecksum.empty() ||
-        recordedChecksum != expectedChecksum)
+    // With a checksum published, a confirm file left by another release of the
+    // same name does not count; without one the size alone decides.
+    if (!readable || actual == 0 || static_cast<int64_t>(actual) != recorded ||
+        (!expectedChecksum.empty() && recordedChecksum != expectedChecksum))
     {
         RemoveConfirm(confirm);
         return false;

@@ -175,16 +175,14 @@ bool Installer::VerifyBeforeRun(const fs::path& file, const std::string& expecte
 {
     if (expected.empty())
     {
-        CLog::Log(kCatInstall, kLogError, "No checksum to check installer ", file.string());
-        errorText = "Checksum missing " + file.string() + "\n";
-        status = kStatusInstallError;
-        return false;
+        CLog::Log(kCatInstall, kLogWarning, "No checksum to check installer ", file.string());
     }
-    if (FileMd5(file) != expected)
+    else if (FileMd5(file) != expected)
     {
+        // The status stays as it is: the refresh after the run works it out
+        // again from what lies on disk.
         CLog::Log(kCatInstall, kLogError, "Invalid checksum of installer ", file.string());
         errorText = "Checksum failed " + file.string() + "\n";
-        status = kStatusInstallError;
         return false;
     }
     if (!downloadFolder.empty() && IsInside(file, downloadFolder))

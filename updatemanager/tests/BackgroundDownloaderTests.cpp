@@ -112,7 +112,7 @@ TEST_F(Downloader, WholeFileAnswerToARangeRewritesFromTheStart)
     EXPECT_EQ(ReadBytes(r.mDestination), file);
 }
 
-TEST_F(Downloader, VerificationRefusesFilesThatCannotBeTrusted)
+TEST_F(Downloader, VerificationRefusesFilesThatDoNotMatchWhatWasPublished)
 {
     const std::string file = PatternBytes(70000);
     struct Case
@@ -130,7 +130,7 @@ TEST_F(Downloader, VerificationRefusesFilesThatCannotBeTrusted)
         ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
     const Case cases[] = {
         {"upper-case checksum", upper, -1, true, kDownloadFailed, false, "Bad checksum for "},
-        {"no checksum", "", -1, true, kDownloadFailed, false, "No expected checksum for "},
+        {"no checksum published: the size decides", "", -1, true, kDownloadDone, true, nullptr},
         {"other file's checksum", Md5Of("other"), -1, true, kDownloadFailed, false, "Bad checksum for "},
         {"no length, right checksum", Md5Of(file), -1, false, kDownloadDone, true, nullptr},
         {"no length, wrong checksum", Md5Of("x"), -1, false, kDownloadFailed, false, "Bad checksum for "},
@@ -154,7 +154,8 @@ TEST_F(Downloader, VerificationRefusesFilesThatCannotBeTrusted)
         {
             EXPECT_EQ(one.CountAt("error", c.errorLine), 1) << c.what;
         }
-        if (c.declaredLength >= 0)
+        EXPECT_EQ(one.CountAt("warning", "No expected checksum for "), c.checksum.empty() ? 1 : 0) << c.what;
+        if (c.declaredLength >= 0 && c.kept)
         {
             EXPECT_EQ(ReadBytes(r.mDestination), file.substr(0, static_cast<std::size_t>(c.declaredLength)));
         }

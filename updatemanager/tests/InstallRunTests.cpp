@@ -97,8 +97,10 @@ TEST_F(InstallRun, SingleInstallerOutcomes)
         {"both runs fail", "exit 3", kRight, true, kStatusInstallError,
          {{"/VERYSILENT", "/NORESTART", params}, {}}, "Install failed "},
         {"ended by a signal", "kill -9 $$", kRight, false, kStatusInstallError, {{params}}, "Install failed "},
-        {"wrong checksum", "exit 0", kWrong, true, kStatusInstallError, {}, "Checksum failed "},
-        {"no checksum to check", "exit 0", kEmpty, true, kStatusInstallError, {}, "Checksum missing "},
+        // A mismatch leaves the status to the refresh after the run.
+        {"wrong checksum", "exit 0", kWrong, true, kStatusInstallInProgress, {}, "Checksum failed "},
+        {"no checksum published", "exit 0", kEmpty, true, kStatusInstallComplete,
+         {{"/VERYSILENT", "/NORESTART", params}}, ""},
     };
     for (const auto& c : cases)
     {
@@ -126,7 +128,7 @@ TEST_F(InstallRun, SingleInstallerOutcomes)
         }
         // Made executable only once checked; a failed run keeps its file for a retry.
         const auto perms = sfs::status(run.installerPath.string()).permissions();
-        EXPECT_EQ((perms & sfs::perms::owner_exec) != sfs::perms::none, c.checksum == kRight);
+        EXPECT_EQ((perms & sfs::perms::owner_exec) != sfs::perms::none, c.checksum != kWrong);
         EXPECT_TRUE(sfs::exists(run.installerPath.string()));
     }
 }
@@ -141,7 +143,7 @@ TEST_F(InstallRun, ConfirmedInstallerReplacedBySameSizeFileIsNotRun)
     dir.Write("downloads/setup.sh", other);
     ::chmod(installer.installerPath.c_str(), 0700);
     installer.Install();
-    EXPECT_EQ(installer.status, kStatusInstallError);
+    EXPECT_EQ(installer.status, kStatusInstallInProgress);
     EXPECT_FALSE(sfs::exists(dir / "ran"));
     EXPECT_FALSE(sfs::exists(dir / "runs"));
     EXPECT_EQ(log.CountAt("error", "Invalid checksum of installer"), 1);

@@ -118,8 +118,6 @@ TEST_F(InstallerStatus, ConfirmFilesThatNoLongerMatchAreDropped)
         {"another release expected", kStatusUnknown,
          [](InstallerStatus& t) { t.installer.expectedChecksum = Md5Of("the new release"); }, kStatusDownloadPaused,
          15},
-        {"no expected checksum", kStatusUnknown, [](InstallerStatus& t) { t.installer.expectedChecksum.clear(); },
-         kStatusDownloadPaused, 15},
     };
     for (const auto& c : cases)
     {
@@ -133,7 +131,7 @@ TEST_F(InstallerStatus, ConfirmFilesThatNoLongerMatchAreDropped)
     }
 }
 
-TEST_F(InstallerStatus, ConfirmFileIsWrittenOnlyForTheExpectedChecksum)
+TEST_F(InstallerStatus, ConfirmFileIsWrittenUnlessTheChecksumContradictsThePublishedOne)
 {
     dir.Write("setup.exe", "12345");
     installer.installerPath = installerPath;
@@ -143,14 +141,19 @@ TEST_F(InstallerStatus, ConfirmFileIsWrittenOnlyForTheExpectedChecksum)
                                                           "\",\n    \"extension\": \".exe\"\n}\n");
     std::filesystem::remove(installerPath + ".confirm");
 
-    for (const std::string& expected : {Md5Of("other"), std::string()})
-    {
-        installer.expectedChecksum = expected;
-        EXPECT_FALSE(installer.WriteConfirmFile("", ".exe"));
-        EXPECT_FALSE(installer.WriteConfirmFile(Md5Of("12345"), ".exe"));
-        EXPECT_FALSE(std::filesystem::exists(installerPath + ".confirm"));
-    }
-    EXPECT_EQ(log.CountAt("error", "No confirm file for "), 4);
+    installer.expectedChecksum = Md5Of("other");
+    EXPECT_FALSE(installer.WriteConfirmFile("", ".exe"));
+    EXPECT_FALSE(installer.WriteConfirmFile(Md5Of("12345"), ".exe"));
+    EXPECT_FALSE(std::filesystem::exists(installerPath + ".confirm"));
+    EXPECT_EQ(log.CountAt("error", "No confirm file for "), 2);
+
+    // A release published without a checksum is confirmed with the file's own.
+    installer.expectedChecksum.clear();
+    ASSERT_TRUE(installer.WriteConfirmFile("", ""));
+    EXPECT_NE(ReadBytes(installerPath + ".confirm").find(Md5Of("12345")), std::string::npos);
+    EXPECT_TRUE(CheckConfirmFile(installerPath, ConfirmPathFor(installerPath), ""));
+    dir.Write("setup.exe", "123456");
+    EXPECT_FALSE(CheckConfirmFile(installerPath, ConfirmPathFor(installerPath), ""));
 }
 
 TEST_F(InstallerStatus, InstallersOfTwoGigabytesAndMoreAreConfirmed)

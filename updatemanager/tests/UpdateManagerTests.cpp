@@ -89,11 +89,12 @@ public:
         server.Set(target + "/linux/latest", HttpsReply::File(body + "]}"));
     }
     // Release 2.0.0 of "QV" with an installer script served beside it.
-    void PublishInstaller(const std::string& script)
+    // Without a published checksum the release is taken on its size.
+    void PublishInstaller(const std::string& script, bool withChecksum = true)
     {
         server.Set("/files/setup.sh", HttpsReply::File(script));
-        Publish("soft", "QV", {Resource("QV", "2.0.0", server.BaseUrl() + "/files/setup.sh", Md5Of(script),
-                                        script.size())});
+        Publish("soft", "QV", {Resource("QV", "2.0.0", server.BaseUrl() + "/files/setup.sh",
+                                        withChecksum ? Md5Of(script) : std::string(), script.size())});
     }
     // Passes of the state machine until status is reached (or many passes).
     bool PassUntil(UpdateManager& m, const ProductKey& key, uint32_t status)
@@ -115,10 +116,15 @@ public:
     HttpsTestServer server;
 };
 
-TEST_F(Manager, DownloadsVerifiesAndInstallsARelease)
+class ManagerRelease : public Manager, public ::testing::WithParamInterface<bool>
 {
+};
+
+TEST_P(ManagerRelease, DownloadsVerifiesAndInstallsARelease)
+{
+    const bool withChecksum = GetParam();
     const std::string script = "#!/bin/sh\ntouch '" + dir / "installed" + "'\n";
-    PublishInstaller(script);
+    PublishInstaller(script, withChecksum);
     UpdateManager m("", server.BaseUrl(), {});
     EventLog events(m);
     const ProductKey key{"QV", "soft"};
@@ -150,7 +156,11 @@ TEST_F(Manager, DownloadsVerifiesAndInstallsARelease)
     ASSERT_FALSE(events.events.empty());
     EXPECT_EQ(events.events.back(), "finished ok");
     EXPECT_EQ(m.GetProduct(key).installer.status, kStatusUpToDate);
+    EXPECT_EQ(log.CountAt("warning", "No expected checksum for "), withChecksum ? 0 : 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(PublishedChecksum, ManagerRelease, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "WithChecksum" : "WithoutChecksum"; });
 
 // A release whose answer names another file kind than its permalink, or
 // that is far longer than announced, ends in a download error with nothing
