@@ -24,12 +24,12 @@ public:
         // The manager has installed the process's TLS context by now.
         if (!settings.caFile.empty())
             Poco::Korvane::SSLContextInitializer::TrustCertificatesOf(settings.caFile);
-        mManager.AddProduct({productKey, UpdateManager::kDefaultProductType}, installedVersion, "");
+        mManager.AddProduct({productKey, UpdateManager::kProductKindSoft}, installedVersion, "");
     }
 
     std::string GetLatestVersion(const std::string& productKey) override
     {
-        const UpdateManager::ProductKey key{productKey, UpdateManager::kDefaultProductType};
+        const UpdateManager::ProductKey key{productKey, UpdateManager::kProductKindSoft};
         // Every release the service describes has a version: an entry
         // without one is a product the service said nothing of.
         if (!mManager.HasProduct(key) || mManager.GetProduct(key).latestVersion.empty())

@@ -10,10 +10,10 @@ inline constexpr const char* kDefaultUrlScheme = "https";
 // Platform segment of the update-service requests and the scanner's
 // platform-specific members: a Linux build asks for Linux releases.
 inline constexpr const char* kPlatformName = "linux";
-inline constexpr const char* kDefaultProductType = "soft";
+inline constexpr const char* kProductKindSoft = "soft";
 inline constexpr const char* kLatestSegment = "latest";
-inline constexpr const char* kUnknownVersion = "unknown";
-inline constexpr const char* kNotInstalled = "not_installed";
+inline constexpr const char* kVersionUnknown = "unknown";
+inline constexpr const char* kVersionNotInstalled = "not_installed";
 
 // Environment setting naming a PEM file of extra trusted certificates for the
 // update service's TLS context. Unset in the installed product (the service

@@ -107,7 +107,7 @@ void Installer::ComputeComponentStatus(InstallerComponent& c) const
 
 bool Installer::IsPatchInstall() const
 {
-    if (productKey.second != kDefaultProductType)
+    if (productKey.second != kProductKindSoft)
         return false;
     bool allReady = true;
     bool allHaveUrl = true;

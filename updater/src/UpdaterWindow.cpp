@@ -58,7 +58,7 @@ UpdaterWindow::UpdaterWindow(const std::string& sku, const std::string& serverUr
                              const std::map<std::string, std::string>& requestParameters)
     : juce::DocumentWindow("Auto Update", juce::Colour(0xffd3d3d3), juce::DocumentWindow::closeButton, true),
       panel("main", [this] { OnLaunchInstaller(); }, [this] { closeButtonPressed(); }),
-      manager("", serverUrl, requestParameters), productKey{sku, UM::kDefaultProductType}, serverUrl(serverUrl)
+      manager("", serverUrl, requestParameters), productKey{sku, UM::kProductKindSoft}, serverUrl(serverUrl)
 {
 }
 
@@ -94,6 +94,8 @@ bool UpdaterWindow::BeginUpdate()
     panel.progress = -1.0;
     setUsingNativeTitleBar(false);
     setTitleBarHeight(46);
+    if (auto* close = getCloseButton())
+        close->setLookAndFeel(&juce::LookAndFeel::getDefaultLookAndFeel());
     centreWithSize(500, 120);
     setTitleBarTextCentred(true);
     setVisible(true);

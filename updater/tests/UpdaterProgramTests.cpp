@@ -279,19 +279,33 @@ TEST_F(UpdaterProgram, InstallsTheVerifiedReleaseAndStartsTheCallerAgain)
     EXPECT_FALSE(sfs::exists(dir / "Downloads/Korvane Updater/setup.sh"));
 }
 
-TEST_F(UpdaterProgram, AnUncheckedReleaseIsNeverRun)
+// A release whose file does not match its published checksum is never run;
+// one published without a checksum is installed on its size.
+TEST_F(UpdaterProgram, AReleaseIsRunOnlyWhenItMatchesWhatWasPublished)
 {
     const std::string script = InstallerScript();
-    for (const std::string& checksum : {Md5Of("something else"), std::string()})
+    struct Case
     {
+        const char* what;
+        std::string checksum;
+        bool installed;
+    };
+    for (const Case& c : {Case{"another file's checksum", Md5Of("something else"), false},
+                          Case{"no checksum published", std::string(), true}})
+    {
+        SCOPED_TRACE(c.what);
         sfs::remove(dir / "relaunch");
-        Publish("setup.sh", script, checksum);
+        sfs::remove(dir / "installer-args");
+        sfs::remove_all(dir / "installed");
+        Publish("setup.sh", script, c.checksum);
         const Outcome o = Run(Updating());
         EXPECT_EQ(o.exitCode, 0) << o.out;
-        EXPECT_FALSE(sfs::exists(dir / "installer-args"));
-        EXPECT_FALSE(sfs::exists(dir / "installed"));
-        EXPECT_EQ(Lines(dir / "relaunch"),
-                  (std::vector<std::string>{QV_RELAUNCH_RECORDER, "my arg", "-x", "--disable-auto-update"}));
+        EXPECT_EQ(sfs::exists(dir / "installer-args"), c.installed);
+        EXPECT_EQ(sfs::exists(dir / "installed"), c.installed);
+        std::vector<std::string> relaunch{QV_RELAUNCH_RECORDER, "my arg", "-x"};
+        if (!c.installed)
+            relaunch.emplace_back("--disable-auto-update");
+        EXPECT_EQ(Lines(dir / "relaunch"), relaunch);
     }
 }
 

@@ -69,7 +69,7 @@ void ProductModel::UpdateUninstallerState()
 {
     uninstallerIndex = 0;
     uninstallerFound = false;
-    if (uninstallers.empty() || installedVersion == kNotInstalled)
+    if (uninstallers.empty() || installedVersion == kVersionNotInstalled)
         return;
     if (!uninstallerMinVersion.empty() && VersionToNumber(installedVersion) < VersionToNumber(uninstallerMinVersion))
         return;

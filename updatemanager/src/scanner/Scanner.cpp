@@ -142,7 +142,7 @@ ProductKey Scanner::ReadProductKey(const pt::ptree& entry, const pt::ptree& macr
         sku = macro.get_optional<std::string>("sku");
     if (id.has_value() == sku.has_value())
         throw pt::ptree_bad_data("product requires product_id (int) OR sku (string).", std::string());
-    std::string type = entry.get<std::string>("type", macro.get<std::string>("type", kDefaultProductType));
+    std::string type = entry.get<std::string>("type", macro.get<std::string>("type", kProductKindSoft));
     return {id ? std::to_string(*id) : *sku, type};
 }
 
@@ -182,7 +182,7 @@ void Scanner::AddScannerProduct(const pt::ptree& entry)
     else
         model.name = macro.get<std::string>("name");
     model.getResources = ReadBool(entry, "get_resources").value_or(ReadBool(macro, "get_resources").value_or(true));
-    model.installedVersion = kNotInstalled;
+    model.installedVersion = kVersionNotInstalled;
     model.macArmPatchNeeded =
         ReadBool(entry, "macARM_patch_needed").value_or(ReadBool(macro, "macARM_patch_needed").value_or(false));
     if (const pt::ptree* mp = Child(macro, "properties"))
@@ -259,7 +259,7 @@ ProductModel Scanner::ScanProduct(const ProductKey& key)
         model.type = key.second;
         return model;
     }
-    it->installedVersion = kNotInstalled;
+    it->installedVersion = kVersionNotInstalled;
     auto set = finderSets.find(key);
     if (set != finderSets.end())
     {

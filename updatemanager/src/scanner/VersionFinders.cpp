@@ -186,7 +186,7 @@ bool RegKeyVersionFinder::FindVersion(std::string& version, bool& found)
 bool VersionFinderSet::FindVersion(std::string& version, bool& found)
 {
     found = false;
-    version = kUnknownVersion;
+    version = kVersionUnknown;
     for (auto& finder : finders)
     {
         bool f = false;
@@ -196,7 +196,7 @@ bool VersionFinderSet::FindVersion(std::string& version, bool& found)
             return true;
     }
     if (!found)
-        version = kNotInstalled;
+        version = kVersionNotInstalled;
     CLog::Log(kCatUpdateManager, kLogDebug, "VersionFinderSet: Didn't find any version number.");
     return false;
 }
