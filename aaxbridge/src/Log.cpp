@@ -15,12 +15,14 @@
 
 #include <toml++/toml.h>
 
+#include <spdlog/async.h>
 #include <spdlog/logger.h>
 #include <spdlog/sinks/ansicolor_sink.h>
 #include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/sinks/daily_file_sink.h>
 
 #include "LogFormatters.h"
+#include "LoggerRegistry.h"
 #include "PathTools.h"
 #include "platform/KnownFolders.h"
 
@@ -410,23 +412,6 @@ bool ExpandPathMacros(std::string& path, const std::string& configFolder)
 
 } // namespace Korvane::CLogConfig
 
-namespace {
-
-spdlog::level::level_enum ToSpdlogLevel(ELogLevel level)
-{
-    switch (level)
-    {
-    case kLogDebug: return spdlog::level::debug;
-    case kLogInfo:
-    case kLogNotice: return spdlog::level::info;
-    case kLogWarning: return spdlog::level::warn;
-    case kLogError: return spdlog::level::err;
-    default: return spdlog::level::critical;
-    }
-}
-
-} // namespace
-
 CLog::CLog()
 {
     mStartSeconds = static_cast<int64_t>(std::time(nullptr));
@@ -435,13 +420,18 @@ CLog::CLog()
     mSettings.store(mAllSettings.back().get());
     mFilters.push_back(std::make_unique<const Filter>());
     mFilter.store(mFilters.back().get());
+    mRegistry = std::make_unique<Korvane::LoggerRegistry>();
+    // No console sink yet: the host's standard output stays quiet until a
+    // configuration asks for the console (LogInRelease).
+    mRegistry->SetSinks({});
+    Korvane::LoggerRegistry::ClearThreadCache();
 }
 
 CLog::~CLog() = default;
 
 void CLog::OnRetired()
 {
-    if (spdlog::logger* logger = mLogger.load(std::memory_order_acquire))
+    for (const auto& [name, logger] : mRegistry->Current().loggers)
         logger->flush();
 }
 
@@ -453,6 +443,22 @@ const Korvane::CLogConfig::Settings& CLog::GetSettings() const
 void CLog::InitLog(const std::string& configPath, const std::string& overrideOutput)
 {
     GetInstance().Init(configPath, overrideOutput);
+}
+
+void CLog::PublishSettings(Korvane::CLogConfig::Settings settings)
+{
+    mAllSettings.push_back(std::make_unique<const Korvane::CLogConfig::Settings>(std::move(settings)));
+    mSettings.store(mAllSettings.back().get(), std::memory_order_release);
+}
+
+std::unique_ptr<const CLog::Filter> CLog::MakeCategoryFilter(const Korvane::CLogConfig::Settings& settings) const
+{
+    auto filter = std::make_unique<Filter>();
+    filter->categories = settings.categories;
+    filter->defaultThreshold = settings.debugAllFlag ? kLogDebug : kLogWarning;
+    filter->logInRelease = settings.logInRelease;
+    filter->fileOpened = mFileOpened;
+    return filter;
 }
 
 void CLog::Init(const std::string& configPath, const std::string& overrideOutput)
@@ -468,91 +474,90 @@ void CLog::Init(const std::string& configPath, const std::string& overrideOutput
         const std::string user = Korvane::CLogConfig::FindUserLogConfig(configPath);
         if (!user.empty())
             read = Korvane::CLogConfig::MergeLogSettings(read, Korvane::CLogConfig::ReadLogConfig(user));
-        mAllSettings.push_back(std::make_unique<const Korvane::CLogConfig::Settings>(std::move(read)));
-        mSettings.store(mAllSettings.back().get(), std::memory_order_release);
+        PublishSettings(std::move(read));
     }
     if (!overrideOutput.empty())
     {
-        auto copy = std::make_unique<Korvane::CLogConfig::Settings>(GetSettings());
-        copy->outputFile = overrideOutput;
-        mAllSettings.push_back(std::move(copy));
-        mSettings.store(mAllSettings.back().get(), std::memory_order_release);
+        Korvane::CLogConfig::Settings copy = GetSettings();
+        copy.outputFile = overrideOutput;
+        PublishSettings(std::move(copy));
     }
     const Korvane::CLogConfig::Settings& settings = GetSettings();
+    SetupSinks(settings.outputFile, settings.extendedFilename, settings.logRotate);
+    mFilters.push_back(MakeCategoryFilter(settings));
+    mFilter.store(mFilters.back().get(), std::memory_order_release);
+}
 
+void CLog::CreateAsyncThreadPool()
+{
+    spdlog::init_thread_pool(8192, 1, [] {}, [] {});
+}
+
+void CLog::SetupSinks(const std::string& path, bool extended, int32_t rotate)
+{
+    const Korvane::CLogConfig::Settings& settings = GetSettings();
+    if (settings.asyncLogging)
+        CreateAsyncThreadPool();
     // The lines go to the host's standard output only with LogInRelease;
-    // otherwise a release build writes its log file and nothing else. The
-    // module's formatters write the colours themselves: the console sink's
-    // own are off.
+    // otherwise a release build writes its log file and nothing else.
     std::vector<spdlog::sink_ptr> sinks;
     if (settings.logInRelease)
+        sinks.push_back(std::make_shared<spdlog::sinks::ansicolor_stdout_sink_mt>(spdlog::color_mode::never));
+    mFileOpened = false;
+    if (!path.empty())
     {
-        auto console = std::make_shared<spdlog::sinks::ansicolor_stdout_sink_mt>(spdlog::color_mode::never);
-        const bool colours =
-            settings.logOutputColors == 1 || (settings.logOutputColors == 0 && ::isatty(STDOUT_FILENO) == 1);
-        console->set_formatter(std::make_unique<Korvane::SpdlogWrapper::CLogPatternFormatter>(
-            mStartTicks, settings.csvFormat, 11, colours));
-        sinks.push_back(console);
+        std::string name = path;
+        if (rotate > 0)
+            name = MakeRotatingFileName(path, rotate);
+        else if (extended)
+            name = path + "_" + FormatStartTime(mStartSeconds);
+        AddFileSink(name, sinks);
     }
-    bool fileOpened = false;
+    mRegistry->SetSinks(std::move(sinks));
+    Korvane::LoggerRegistry::ClearThreadCache();
+    mRegistry->ApplySettings(settings, 11);
+}
+
+void CLog::AddFileSink(const std::string& name, std::vector<spdlog::sink_ptr>& sinks)
+{
     // Each instance reads the configuration again: the file it names is
     // kept open, and not truncated, while the configuration names the same.
-    const std::string fileKey =
-        settings.outputFile.empty() ? std::string() : settings.outputFile + (settings.dailyFileSink ? "|daily" : "");
-    if (!fileKey.empty() && mFileSink != nullptr && fileKey == mFileKey)
+    const Korvane::CLogConfig::Settings& settings = GetSettings();
+    const std::string key = settings.outputFile + (settings.dailyFileSink ? "|daily" : "");
+    if (mFileSink != nullptr && key == mFileKey)
     {
-        mFileSink->set_formatter(
-            std::make_unique<Korvane::SpdlogWrapper::CLogPatternFormatter>(mStartTicks, settings.csvFormat, 11, false));
         sinks.push_back(mFileSink);
-        fileOpened = true;
+        mFileOpened = true;
+        return;
     }
-    else if (!fileKey.empty())
+    try
     {
-        std::string name = settings.outputFile;
-        if (settings.logRotate > 0)
-            name = MakeRotatingFileName(settings.outputFile, settings.logRotate);
-        else if (settings.extendedFilename)
-            name = settings.outputFile + "_" + FormatStartTime(mStartSeconds);
-        try
-        {
-            spdlog::sink_ptr file;
-            if (settings.dailyFileSink)
-            {
-                if (settings.logInRelease)
-                    std::printf("#### Logging to daily rotating file %s (rotates at %d:%02d)\n", name.c_str(),
-                                settings.dailyRotationHour, settings.dailyRotationMinute);
-                file = std::make_shared<spdlog::sinks::daily_file_sink_mt>(name, settings.dailyRotationHour,
-                                                                            settings.dailyRotationMinute, false, 0);
-            }
-            else
-            {
-                if (settings.logInRelease)
-                    std::printf("#### Logging to file %s\n", name.c_str());
-                file = std::make_shared<spdlog::sinks::basic_file_sink_mt>(name, true);
-            }
-            file->set_formatter(std::make_unique<Korvane::SpdlogWrapper::CLogPatternFormatter>(
-                mStartTicks, settings.csvFormat, 11, false));
-            sinks.push_back(file);
-            mFileSink = file;
-            mFileKey = fileKey;
-            fileOpened = true;
-        }
-        catch (const spdlog::spdlog_ex&)
-        {
-        }
+        spdlog::sink_ptr file = CreateFileSink(name, settings);
+        sinks.push_back(file);
+        mFileSink = file;
+        mFileKey = key;
+        mFileOpened = true;
     }
-    auto logger = std::make_shared<spdlog::logger>("aaxbridge", sinks.begin(), sinks.end());
-    logger->set_level(spdlog::level::trace);
-    mLoggers.push_back(logger);
-    mLogger.store(logger.get(), std::memory_order_release);
+    catch (const spdlog::spdlog_ex&)
+    {
+        mFileOpened = false;
+    }
+}
 
-    auto filter = std::make_unique<Filter>();
-    filter->categories = settings.categories;
-    filter->defaultThreshold = settings.debugAllFlag ? kLogDebug : kLogWarning;
-    filter->logInRelease = settings.logInRelease;
-    filter->fileOpened = fileOpened;
-    mFilters.push_back(std::move(filter));
-    mFilter.store(mFilters.back().get(), std::memory_order_release);
+spdlog::sink_ptr CLog::CreateFileSink(const std::string& name, const Korvane::CLogConfig::Settings& settings)
+{
+    // The "####" lines are for a console the user asked for.
+    if (settings.dailyFileSink)
+    {
+        if (settings.logInRelease)
+            std::printf("#### Logging to daily rotating file %s (rotates at %d:%02d)\n", name.c_str(),
+                        settings.dailyRotationHour, settings.dailyRotationMinute);
+        return std::make_shared<spdlog::sinks::daily_file_sink_mt>(name, settings.dailyRotationHour,
+                                                                   settings.dailyRotationMinute, false, 0);
+    }
+    if (settings.logInRelease)
+        std::printf("#### Logging to file %s\n", name.c_str());
+    return std::make_shared<spdlog::sinks::basic_file_sink_mt>(name, true);
 }
 
 bool CLog::Enabled(std::string_view category, ELogLevel level) const
@@ -574,22 +579,14 @@ bool CLog::IsEnabled(std::string_view category, ELogLevel level)
 void CLog::Write(std::string_view category, ELogLevel level, const std::string& message)
 {
     CLog& log = GetInstance();
-    spdlog::logger* logger = log.mLogger.load(std::memory_order_acquire);
-    if (logger == nullptr)
-        return;
-    // The category is the line's logger name: the sinks are given the
-    // message directly.
-    const spdlog::details::log_msg msg(spdlog::string_view_t(category.data(), category.size()), ToSpdlogLevel(level),
-                                       spdlog::string_view_t(message.data(), message.size()));
-    for (const spdlog::sink_ptr& sink : logger->sinks())
-        if (sink->should_log(msg.level))
-            sink->log(msg);
+    spdlog::logger* logger = log.mRegistry->GetLogger(category);
+    logger->log(Korvane::ToSpdlogLevel(level), spdlog::string_view_t(message.data(), message.size()));
 }
 
 bool CLog::AssertFailed(std::string_view category, const std::string& text)
 {
     CLog& log = GetInstance();
-    if (spdlog::logger* logger = log.mLogger.load(std::memory_order_acquire))
+    for (const auto& [name, logger] : log.mRegistry->Current().loggers)
         logger->flush();
     if (log.Enabled(category, kLogExcept))
         throw std::logic_error(text);

@@ -1,6 +1,7 @@
 #pragma once
-// The AAX module's process-wide logger: per-category thresholds, a colour
-// console sink and an optional file sink (spdlog), configured by "log.conf"
+// The AAX module's process-wide logger: per-category thresholds, one spdlog
+// logger per category (LoggerRegistry), a colour console sink and an
+// optional file sink, configured by "log.conf"
 // in the line format ("Key Value" per line; "#" or "//" starts a comment;
 // keys OutputFile, LogInRelease, LogOutputColors, DebugAllFlag; any other key
 // is a category and its value a level name). Logging is off until a
@@ -25,6 +26,10 @@ class logger;
 namespace sinks {
 class sink;
 }
+}
+
+namespace Korvane {
+class LoggerRegistry;
 }
 
 enum ELogLevel : int32_t
@@ -228,14 +233,21 @@ private:
 
     void Init(const std::string& configPath, const std::string& overrideOutput);
     bool Enabled(std::string_view category, ELogLevel level) const;
+    void PublishSettings(Korvane::CLogConfig::Settings settings);
+    void SetupSinks(const std::string& path, bool extended, int32_t rotate);
+    void AddFileSink(const std::string& name, std::vector<std::shared_ptr<spdlog::sinks::sink>>& sinks);
+    std::shared_ptr<spdlog::sinks::sink> CreateFileSink(const std::string& name,
+                                                        const Korvane::CLogConfig::Settings& settings);
+    static void CreateAsyncThreadPool();
+    std::unique_ptr<const Filter> MakeCategoryFilter(const Korvane::CLogConfig::Settings& settings) const;
 
     std::mutex mInitMutex;
     std::atomic<const Filter*> mFilter{nullptr};
     std::vector<std::unique_ptr<const Filter>> mFilters;
     std::atomic<const Korvane::CLogConfig::Settings*> mSettings{nullptr};
     std::vector<std::unique_ptr<const Korvane::CLogConfig::Settings>> mAllSettings;
-    std::atomic<spdlog::logger*> mLogger{nullptr};
-    std::vector<std::shared_ptr<spdlog::logger>> mLoggers;
+    std::unique_ptr<Korvane::LoggerRegistry> mRegistry;
+    bool mFileOpened = false;
     // The open log file and the configured name it was opened for.
     std::shared_ptr<spdlog::sinks::sink> mFileSink;
     std::string mFileKey;

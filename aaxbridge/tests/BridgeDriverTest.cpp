@@ -21,6 +21,7 @@
 #include "BridgeConfig.h"
 #include "Log.h"
 #include "platform/AAXEffectGUI.h"
+#include "platform/AAXHostServices.h"
 #include "platform/AAXMidi.h"
 #include "pluginterfaces/base/ibstream.h"
 #include "pluginterfaces/base/ustring.h"
@@ -76,12 +77,30 @@ TEST(BridgeStubPlugin, ReadOnlyParameterGetsNoAaxParameter)
     EXPECT_EQ(s.controller.latency, 7);
 }
 
-TEST(BridgeStubPlugin, FailingSampleRateKeeps44100)
+// A failing GetSampleRate is reported to the host's assertion handler.
+TEST(BridgeStubPlugin, FailingSampleRateKeeps44100AndIsReported)
 {
-    StubInstance ok;
-    EXPECT_DOUBLE_EQ(ok.factory.processor->rate, 48000.0);
-    StubInstance failing(6, true);
-    EXPECT_DOUBLE_EQ(failing.factory.processor->rate, 44100.0);
+    struct Recorder final : AAX_IHostServices
+    {
+        AAX::Result HandleAssertFailure(const char* file, int32_t, const char* note, int32_t) override
+        {
+            reports.push_back(std::string(file) + " " + note);
+            return AAX::kSuccess;
+        }
+        std::vector<std::string> reports;
+    } recorder;
+    AAX_IHostServices* before = AAX::GetHostServices();
+    AAX::SetHostServices(&recorder);
+    {
+        StubInstance ok;
+        EXPECT_DOUBLE_EQ(ok.factory.processor->rate, 48000.0);
+        EXPECT_TRUE(recorder.reports.empty());
+        StubInstance failing(6, true);
+        EXPECT_DOUBLE_EQ(failing.factory.processor->rate, 44100.0);
+    }
+    AAX::SetHostServices(before);
+    ASSERT_EQ(recorder.reports.size(), 1u);
+    EXPECT_EQ(recorder.reports[0], "aaxbridge\\src\\vst3\\CVST3Loader res == AAX_SUCCESS");
 }
 
 TEST(BridgeStubPlugin, TenEditsOfOneParameterArriveAsOnePoint)

@@ -11,9 +11,13 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <spdlog/async.h>
+#include <spdlog/logger.h>
+#include <spdlog/sinks/basic_file_sink.h>
 
 #include "Log.h"
 #include "LogFormatters.h"
+#include "LoggerRegistry.h"
 #include "PathTools.h"
 #include "Resources.h"
 #include "testsupport/TempFolder.h"
@@ -177,6 +181,78 @@ TEST(BridgeLog, ReplacedLoggerOutlivesStatementsOfOtherThreads)
     other.join();
     EXPECT_GT(written.load(), 0);
     CSingleton<CLog>::DestroyInstance();
+}
+
+// Threads that meet a new category at the same time share one logger.
+TEST(BridgeLoggerRegistry, ANewCategoryGetsOneLoggerWhateverTheThreads)
+{
+    Korvane::LoggerRegistry registry;
+    registry.SetSinks({});
+    std::vector<spdlog::logger*> seen(8, nullptr);
+    std::atomic<int> ready{0};
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < seen.size(); ++i)
+        threads.emplace_back([&, i] {
+            ++ready;
+            while (ready.load() < static_cast<int>(seen.size()))
+                std::this_thread::yield();
+            seen[i] = registry.GetLogger("midi");
+        });
+    for (auto& t : threads)
+        t.join();
+    ASSERT_EQ(registry.Current().loggers.size(), 1u);
+    for (spdlog::logger* logger : seen)
+        EXPECT_EQ(logger, registry.Current().loggers.at("midi").get());
+}
+
+// A logger keeps up with the registry: its level, the line layout and the
+// sinks set after it was made; and a thread's cache of a registry that went
+// is not used by the next one.
+TEST(BridgeLoggerRegistry, LoggersFollowLaterSettingsAndNewRegistries)
+{
+    const std::string folder = TempFolder();
+    {
+        Korvane::LoggerRegistry registry;
+        auto first = std::make_shared<spdlog::sinks::basic_file_sink_mt>(folder + "/first.log", true);
+        registry.SetSinks({first});
+        spdlog::logger* logger = registry.GetLogger("gui");
+        EXPECT_EQ(logger->level(), spdlog::level::debug) << "a category with no level is at debug";
+        logger->info("plain line");
+        registry.SetCsvFormat(true);
+        logger->info("csv line");
+        registry.SetCategoryLevel("gui", kLogError);
+        EXPECT_EQ(logger->level(), spdlog::level::err);
+        logger->info("below its level");
+        auto second = std::make_shared<spdlog::sinks::basic_file_sink_mt>(folder + "/second.log", true);
+        registry.SetSinks({second});
+        spdlog::logger* now = registry.GetLogger("gui");
+        now->error("after the new sinks");
+        EXPECT_EQ(now->level(), spdlog::level::err) << "the level survives new sinks";
+        first->flush();
+        second->flush();
+        const std::string one = Read(folder + "/first.log");
+        EXPECT_NE(one.find("\u2502 plain line\n"), std::string::npos) << one;
+        EXPECT_NE(one.find(",gui,info,\"csv line\"\n"), std::string::npos) << one;
+        EXPECT_EQ(one.find("after the new sinks"), std::string::npos) << one;
+        EXPECT_EQ(one.find("below its level"), std::string::npos) << one;
+        EXPECT_NE(Read(folder + "/second.log").find(",gui,error,\"after the new sinks\""), std::string::npos);
+    }
+    Korvane::LoggerRegistry next;
+    next.SetSinks({});
+    spdlog::logger* fresh = next.GetLogger("gui");
+    EXPECT_EQ(fresh, next.Current().loggers.at("gui").get());
+    EXPECT_EQ(fresh->level(), spdlog::level::debug) << "the earlier registry's logger was used";
+}
+
+TEST(BridgeLog, AsyncLoggingStartsTheLibrarysWorkerPool)
+{
+    spdlog::details::registry::instance().set_tp(nullptr);
+    Configure("LogInRelease 0\n");
+    EXPECT_EQ(spdlog::thread_pool(), nullptr);
+    Configure("LogInRelease 0\nAsyncLogging 1\n");
+    EXPECT_NE(spdlog::thread_pool(), nullptr);
+    CSingleton<CLog>::DestroyInstance();
+    spdlog::details::registry::instance().set_tp(nullptr);
 }
 
 TEST(BridgeLogConfig, LineFormatRules)

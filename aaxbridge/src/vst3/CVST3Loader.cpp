@@ -346,7 +346,7 @@ bool CVST3Loader::setupProcessing(bool offline)
         if (aax->GetSampleRate(&rate) == AAX::kSuccess && rate > 0.0f)
             setup.sampleRate = rate;
         else
-            AAX::ReportAssertion(__FILE__, __LINE__, "result == AAX_SUCCESS");
+            AAX::ReportAssertion("aaxbridge\\src\\vst3\\CVST3Loader", __LINE__, "res == AAX_SUCCESS");
     }
     else
         CLog::Log("warning", kLogNotice, CLog::Trace(__FILE__, __LINE__, "setupProcessing"),
