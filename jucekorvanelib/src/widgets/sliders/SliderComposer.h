@@ -7,6 +7,7 @@
 #include <climits>
 #include <cmath>
 #include <memory>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 
@@ -117,6 +118,13 @@ public:
                     handled = handled || Features::HandleMouseEvent(kind, e, paramId);
             }(),
             ...);
+        // The text slider's own handler (focus on a press) runs whatever
+        // the features answered.
+        if constexpr (std::string_view(View::kViewName) == "textslider")
+        {
+            const bool viewHandled = View::HandleMouseEvent(kind, e, paramId);
+            return handled || viewHandled;
+        }
         return handled || View::HandleMouseEvent(kind, e, paramId);
     }
 

@@ -632,6 +632,20 @@ TEST_F(SliderClassTable, CentredKnobAndItsFeatures)
     }
 }
 
+// A knob with a centre whose features claim nothing under the pointer is in
+// its centre region, wherever the pointer is: the centre's hover look, and a
+// press goes to the main parameter.
+TEST_F(SliderClassTable, AKnobWhoseFeaturesClaimNothingIsInItsCentreRegion)
+{
+    auto slider = Build("<softknob param=\"p0\" center-color=\"ff303030\"/>");
+    slider->setBounds(0, 0, 64, 64);
+    for (const auto& [x, y] : {std::pair{32, 32}, std::pair{60, 32}, std::pair{32, 2}}) {
+        SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+        slider->mouseMove(Mouse(*slider, x, y));
+        EXPECT_EQ(dynamic_cast<SoftKnob&>(*slider).GetHoverZone(), 0);
+    }
+}
+
 // A double slider with a modulation display: the amount modifiers point the
 // drag at the amount, shift at the secondary parameter, and base-click
 // modifiers at least as many as the amount's leave the amount alone.

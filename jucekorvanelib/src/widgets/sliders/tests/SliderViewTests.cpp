@@ -149,8 +149,22 @@ TEST_F(SliderFixture, BarInnerSizeAndErrors)
                   .rfind("Can't have both inner-width and margin-width for slider knob", 0),
               0u);
     EXPECT_EQ(WidgetTest::ErrorOf([&] { Build("<softbar param=\"p0\" bar-drop-shadow-position=\"x\"/>"); })
-                  .rfind("softbar: unknown shadow position : 'x'", 0),
+                  .rfind("knob: unknown shadow position : 'x'", 0),
               0u);
+    // The description reads the same words, and the hover behaviour's number.
+    auto slider = Build("<softbar param=\"p0\"/>");
+    const auto& table = slider->GetAttributeDescriptions().descriptions;
+    for (const char* n : {"bar-inner-shadow-position", "bar-drop-shadow-position"}) {
+        SCOPED_TRACE(n);
+        ASSERT_TRUE(table.at(n).parser);
+        EXPECT_EQ(table.at(n).parser("foreground", "knob").ToInt(), 1);
+        EXPECT_EQ(table.at(n).parser("background", "knob").ToInt(), 2);
+        EXPECT_EQ(WidgetTest::ErrorOf([&] { table.at(n).parser("Foreground", "knob"); })
+                      .rfind("knob: unknown shadow position : 'Foreground'", 0),
+                  0u);
+    }
+    ASSERT_TRUE(table.at("hover-behavior").parser);
+    EXPECT_EQ(table.at("hover-behavior").parser("2", "knob").ToInt(), 2);
 }
 
 TEST_F(SliderFixture, SlidingKnobThumb)

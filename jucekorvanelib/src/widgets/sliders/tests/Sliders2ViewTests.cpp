@@ -227,5 +227,19 @@ TEST_F(Sliders2Fixture, TextSliderKeyboardEntry)
     EXPECT_FALSE(text->mHasFocus);
 }
 
+// A feature that takes the press (a fader jumping to the pointer) leaves the
+// text slider's own press handling in place: the slider still takes the
+// keyboard focus for typed entry.
+TEST_F(Sliders2Fixture, ATextSliderTakesTheFocusEvenWhenAFeatureTookThePress)
+{
+    auto slider = Build("<textslider type=\"fader\" param=\"p0\" fader-size=\"4\" jump-to-mouse=\"1\"/>");
+    TextSlider* text = AsText(slider);
+    slider->setBounds(0, 0, 80, 20);
+    slider->UpdateAfterChildrenLoading();
+    int id = slider->GetPaintedParamId();
+    EXPECT_TRUE(slider->HandleMouseEvent(ISlider::kDown, Mouse(*slider, 78, 5), id)) << "the fader took the press";
+    EXPECT_TRUE(text->mHasFocus);
+}
+
 }  // namespace
 }  // namespace SliderTest

@@ -24,6 +24,19 @@ bool IsSetColour(juce::Colour c)
     return c.getARGB() != kSoftBarUnset;
 }
 
+// "all", "foreground" or "background", exactly; `component` names the
+// slider in the error.
+int ReadBarShadowPosition(const std::string& text, const std::string& component)
+{
+    if (text == "all")
+        return SoftBar::kShadowAll;
+    if (text == "foreground")
+        return SoftBar::kShadowForeground;
+    if (text == "background")
+        return SoftBar::kShadowBackground;
+    throw CException(component + ": unknown shadow position : '" + text + "'", kSoftBarSource, __LINE__);
+}
+
 }  // namespace
 
 SoftBar::SoftBar(const std::string& name, const ISliderAttribute& attributes, IParameterControllerGenerator* generator,
@@ -428,14 +441,8 @@ void SoftBar::SetViewAttributes(const XmlNode* node, SShared& shared)
         const XmlAttribute* a = FindAttribute(n, node, style);
         if (!a)
             return static_cast<int>(kShadowAll);
-        const std::string v = shared.ResolveText(std::string_view(a->value(), a->value_size()), shared.mStringConstants);
-        if (v == "all")
-            return static_cast<int>(kShadowAll);
-        if (v == "foreground")
-            return static_cast<int>(kShadowForeground);
-        if (v == "background")
-            return static_cast<int>(kShadowBackground);
-        throw CException(element + ": unknown shadow position : '" + v + "'", kSoftBarSource, __LINE__);
+        return ReadBarShadowPosition(
+            shared.ResolveText(std::string_view(a->value(), a->value_size()), shared.mStringConstants), name);
     };
     mInnerShadowPosition = position("bar-inner-shadow-position");
     mDropShadowPosition = position("bar-drop-shadow-position");
@@ -498,10 +505,17 @@ const AttributeDescriptionMap& SoftBar::GetAttributeDescriptions() const
         m.AddMemberFloat<B>("span-thickness", &B::mSpanThickness, 1.0f);
         m.AddMemberColour<B>("border-hover-color", &B::mBorderHoverColour, juce::Colour(kSoftBarUnset));
         m.AddMemberInt<B>("hover-behavior", &B::mHoverBehavior, 0);
+        m.descriptions["hover-behavior"].parser = [](const std::string& text, const std::string&) {
+            return AttributeValue(juce::String(text).getIntValue());
+        };
         m.AddMemberBool<B>("reverse-bar-drawing", &B::mReverseBarDrawing, false);
         m.AddMemberBool<B>("dynamic-gradient", &B::mDynamicGradient, false);
-        m.AddMemberInt<B>("bar-inner-shadow-position", &B::mInnerShadowPosition, 0);
-        m.AddMemberInt<B>("bar-drop-shadow-position", &B::mDropShadowPosition, 0);
+        for (const char* n : {"bar-inner-shadow-position", "bar-drop-shadow-position"}) {
+            m.AddMemberInt<B>(n, n[4] == 'i' ? &B::mInnerShadowPosition : &B::mDropShadowPosition, 0);
+            m.descriptions[n].parser = [](const std::string& text, const std::string& context) {
+                return AttributeValue(ReadBarShadowPosition(text, context));
+            };
+        }
         ShadowEffect::DescribeAttributes<B>(m, "bar-drop-", &B::mDropShadow);
         ShadowEffect::DescribeAttributes<B>(m, "bar-inner-", &B::mInnerShadow);
         return m;

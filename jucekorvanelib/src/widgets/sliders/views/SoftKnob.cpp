@@ -866,7 +866,7 @@ void SoftKnob::mouseMove(const juce::MouseEvent& e)
         mHoverZone = 2;
         HandleMouseEvent(kMove, e, p);
         mHoverZone = saved;
-        int zone = 2;
+        int zone = 0;
         if (p == p0) {
             mLastEventParamId = p0;
         } else {
