@@ -179,7 +179,7 @@ public:
     }
 
     std::string GetViewName() const override { return View::GetViewName(); }
-    std::string GetComboName() const override { return std::string(kComboTypeName<Combo>); }
+    std::string GetComboName() const override { return std::string(Combo::kTypeName); }
 
     // ---- parameter binding ----
     // A feature that paints or follows the model may draw anything that
@@ -239,7 +239,7 @@ public:
     {
         static const AttributeDescriptionMap map = [this] {
             AttributeDescriptionMap m =
-                ComposedSliderDescriptions(View::GetAttributeDescriptions(), View::GetViewName(), kComboTypeName<Combo>);
+                ComposedSliderDescriptions(View::GetAttributeDescriptions(), View::GetViewName(), Combo::kTypeName);
             (
                 [&] {
                     if constexpr (requires { Features::DescribeAttributes(m); })
@@ -280,7 +280,7 @@ void RegisterComposer(SliderClassTable& table)
     SliderClassEntry entry;
     entry.createFromXML = &C::CreateFromXML;
     entry.create = &C::Construct;
-    AddSliderClass(table, View::kViewName, std::string(kComboTypeName<Combo>), std::move(entry));
+    AddSliderClass(table, View::kViewName, std::string(Combo::kTypeName), std::move(entry));
 }
 
 }  // namespace Korvane::JuceKorvaneLib

@@ -43,146 +43,54 @@ class WithNoFeature : public SliderFeature
 };
 
 // The combination tags.
-struct AutoFade {};
-struct AutoFold {};
-struct Constrained {};
-struct ConstrainedFader {};
-struct CustomReset {};
-struct CustomResetFader {};
-struct Discretized {};
-struct DiscretizedMappedSensitivity {};
-struct Double {};
-struct DoubleAndModulation {};
-struct DoubleMagnetic {};
-struct DoubleModulationFader {};
-struct Fader {};
-struct FaderFeedback {};
-struct Feedback {};
-struct Ghost {};
-struct GhostFader {};
-struct HiddenAndVarying {};
-struct Highlight {};
-struct Magnetic {};
-struct MagneticConstrainedFader {};
-struct MagneticDiscretized {};
-struct MagneticFader {};
-struct MagneticFaderSwitch {};
-struct MagneticFeedback {};
-struct MagneticHiddenAndVarying {};
-struct MagneticHiddenAndVaryingFeedback {};
-struct MagneticModFader {};
-struct MagneticModulation {};
-struct MagneticModulationHighlight {};
-struct MagneticModulationHighlightDiscretized {};
-struct MagneticRandomFader {};
-struct MagneticSwitch {};
-struct MappedSensitivity {};
-struct Modulation {};
-struct ModulationDiscretized {};
-struct ModulationFader {};
-struct ModulationHighlight {};
-struct ModulationHighlightDiscretized {};
-struct MouseDownParam {};
-struct MouseUpNotifier {};
-struct NoFeature {};
-struct ParameterSum {};
-struct RandomFader {};
-struct RandomFaderAndTooltip {};
-struct Switch {};
+struct AutoFade { static constexpr std::string_view kTypeName = "autofade"; };
+struct AutoFold { static constexpr std::string_view kTypeName = "autofold"; };
+struct Constrained { static constexpr std::string_view kTypeName = "constrained"; };
+struct ConstrainedFader { static constexpr std::string_view kTypeName = "constrainedfader"; };
+struct CustomReset { static constexpr std::string_view kTypeName = "customreset"; };
+struct CustomResetFader { static constexpr std::string_view kTypeName = "customresetfader"; };
+struct Discretized { static constexpr std::string_view kTypeName = "discretized"; };
+struct DiscretizedMappedSensitivity { static constexpr std::string_view kTypeName = "discretizedmappedsensitivity"; };
+struct Double { static constexpr std::string_view kTypeName = "double"; };
+struct DoubleAndModulation { static constexpr std::string_view kTypeName = "doubleandmod"; };
+struct DoubleMagnetic { static constexpr std::string_view kTypeName = "doublemagnetic"; };
+struct DoubleModulationFader { static constexpr std::string_view kTypeName = "doublemodfader"; };
+struct Fader { static constexpr std::string_view kTypeName = "fader"; };
+struct FaderFeedback { static constexpr std::string_view kTypeName = "faderfeedback"; };
+struct Feedback { static constexpr std::string_view kTypeName = "feedback"; };
+struct Ghost { static constexpr std::string_view kTypeName = "ghost"; };
+struct GhostFader { static constexpr std::string_view kTypeName = "ghostfader"; };
+struct HiddenAndVarying { static constexpr std::string_view kTypeName = "hiddenandvarying"; };
+struct Highlight { static constexpr std::string_view kTypeName = "highlight"; };
+struct Magnetic { static constexpr std::string_view kTypeName = "magnetic"; };
+struct MagneticConstrainedFader { static constexpr std::string_view kTypeName = "magneticconstrainedfader"; };
+struct MagneticDiscretized { static constexpr std::string_view kTypeName = "magneticdiscretized"; };
+struct MagneticFader { static constexpr std::string_view kTypeName = "magneticfader"; };
+struct MagneticFaderSwitch { static constexpr std::string_view kTypeName = "magneticfaderswitch"; };
+struct MagneticFeedback { static constexpr std::string_view kTypeName = "magneticfeedback"; };
+struct MagneticHiddenAndVarying { static constexpr std::string_view kTypeName = "magnetichiddenandvarying"; };
+struct MagneticHiddenAndVaryingFeedback { static constexpr std::string_view kTypeName = "magnetichiddenandvaryingfeedback"; };
+struct MagneticModFader { static constexpr std::string_view kTypeName = "magneticmodfader"; };
+struct MagneticModulation { static constexpr std::string_view kTypeName = "magneticmodulation"; };
+struct MagneticModulationHighlight { static constexpr std::string_view kTypeName = "magneticmodulationhighlight"; };
+struct MagneticModulationHighlightDiscretized { static constexpr std::string_view kTypeName = "magneticmodulationhighlightdiscretized"; };
+struct MagneticRandomFader { static constexpr std::string_view kTypeName = "magneticrandomfader"; };
+struct MagneticSwitch { static constexpr std::string_view kTypeName = "magneticswitch"; };
+struct MappedSensitivity { static constexpr std::string_view kTypeName = "mapped_sensitivity"; };
+struct Modulation { static constexpr std::string_view kTypeName = "modulation"; };
+struct ModulationDiscretized { static constexpr std::string_view kTypeName = "modulationdiscretized"; };
+struct ModulationFader { static constexpr std::string_view kTypeName = "modfader"; };
+struct ModulationHighlight { static constexpr std::string_view kTypeName = "modulationhighlight"; };
+struct ModulationHighlightDiscretized { static constexpr std::string_view kTypeName = "modulationhighlightdiscretized"; };
+struct MouseDownParam { static constexpr std::string_view kTypeName = "mousedownparam"; };
+struct MouseUpNotifier { static constexpr std::string_view kTypeName = "mouseupnotifier"; };
+struct NoFeature { static constexpr std::string_view kTypeName = ""; };
+struct ParameterSum { static constexpr std::string_view kTypeName = "parametersum"; };
+struct RandomFader { static constexpr std::string_view kTypeName = "randomfader"; };
+struct RandomFaderAndTooltip { static constexpr std::string_view kTypeName = "radomfaderandtooltip"; };
+struct Switch { static constexpr std::string_view kTypeName = "switch"; };
 
-// The XML type name of each combination tag.
-template <class Combo>
-constexpr std::string_view kComboTypeName = "";
-template <>
-inline constexpr std::string_view kComboTypeName<AutoFade> = "autofade";
-template <>
-inline constexpr std::string_view kComboTypeName<AutoFold> = "autofold";
-template <>
-inline constexpr std::string_view kComboTypeName<Constrained> = "constrained";
-template <>
-inline constexpr std::string_view kComboTypeName<ConstrainedFader> = "constrainedfader";
-template <>
-inline constexpr std::string_view kComboTypeName<CustomReset> = "customreset";
-template <>
-inline constexpr std::string_view kComboTypeName<CustomResetFader> = "customresetfader";
-template <>
-inline constexpr std::string_view kComboTypeName<Discretized> = "discretized";
-template <>
-inline constexpr std::string_view kComboTypeName<DiscretizedMappedSensitivity> = "discretizedmappedsensitivity";
-template <>
-inline constexpr std::string_view kComboTypeName<Double> = "double";
-template <>
-inline constexpr std::string_view kComboTypeName<DoubleAndModulation> = "doubleandmod";
-template <>
-inline constexpr std::string_view kComboTypeName<DoubleMagnetic> = "doublemagnetic";
-template <>
-inline constexpr std::string_view kComboTypeName<DoubleModulationFader> = "doublemodfader";
-template <>
-inline constexpr std::string_view kComboTypeName<Fader> = "fader";
-template <>
-inline constexpr std::string_view kComboTypeName<FaderFeedback> = "faderfeedback";
-template <>
-inline constexpr std::string_view kComboTypeName<Feedback> = "feedback";
-template <>
-inline constexpr std::string_view kComboTypeName<Ghost> = "ghost";
-template <>
-inline constexpr std::string_view kComboTypeName<GhostFader> = "ghostfader";
-template <>
-inline constexpr std::string_view kComboTypeName<HiddenAndVarying> = "hiddenandvarying";
-template <>
-inline constexpr std::string_view kComboTypeName<Highlight> = "highlight";
-template <>
-inline constexpr std::string_view kComboTypeName<Magnetic> = "magnetic";
-template <>
-inline constexpr std::string_view kComboTypeName<MagneticConstrainedFader> = "magneticconstrainedfader";
-template <>
-inline constexpr std::string_view kComboTypeName<MagneticDiscretized> = "magneticdiscretized";
-template <>
-inline constexpr std::string_view kComboTypeName<MagneticFader> = "magneticfader";
-template <>
-inline constexpr std::string_view kComboTypeName<MagneticFaderSwitch> = "magneticfaderswitch";
-template <>
-inline constexpr std::string_view kComboTypeName<MagneticFeedback> = "magneticfeedback";
-template <>
-inline constexpr std::string_view kComboTypeName<MagneticHiddenAndVarying> = "magnetichiddenandvarying";
-template <>
-inline constexpr std::string_view kComboTypeName<MagneticHiddenAndVaryingFeedback> = "magnetichiddenandvaryingfeedback";
-template <>
-inline constexpr std::string_view kComboTypeName<MagneticModFader> = "magneticmodfader";
-template <>
-inline constexpr std::string_view kComboTypeName<MagneticModulation> = "magneticmodulation";
-template <>
-inline constexpr std::string_view kComboTypeName<MagneticModulationHighlight> = "magneticmodulationhighlight";
-template <>
-inline constexpr std::string_view kComboTypeName<MagneticModulationHighlightDiscretized> = "magneticmodulationhighlightdiscretized";
-template <>
-inline constexpr std::string_view kComboTypeName<MagneticRandomFader> = "magneticrandomfader";
-template <>
-inline constexpr std::string_view kComboTypeName<MagneticSwitch> = "magneticswitch";
-template <>
-inline constexpr std::string_view kComboTypeName<MappedSensitivity> = "mapped_sensitivity";
-template <>
-inline constexpr std::string_view kComboTypeName<Modulation> = "modulation";
-template <>
-inline constexpr std::string_view kComboTypeName<ModulationDiscretized> = "modulationdiscretized";
-template <>
-inline constexpr std::string_view kComboTypeName<ModulationFader> = "modfader";
-template <>
-inline constexpr std::string_view kComboTypeName<ModulationHighlight> = "modulationhighlight";
-template <>
-inline constexpr std::string_view kComboTypeName<ModulationHighlightDiscretized> = "modulationhighlightdiscretized";
-template <>
-inline constexpr std::string_view kComboTypeName<MouseDownParam> = "mousedownparam";
-template <>
-inline constexpr std::string_view kComboTypeName<MouseUpNotifier> = "mouseupnotifier";
-template <>
-inline constexpr std::string_view kComboTypeName<ParameterSum> = "parametersum";
-template <>
-inline constexpr std::string_view kComboTypeName<RandomFader> = "randomfader";
-template <>
-inline constexpr std::string_view kComboTypeName<RandomFaderAndTooltip> = "radomfaderandtooltip";
-template <>
-inline constexpr std::string_view kComboTypeName<Switch> = "switch";
+
 
 // The nine XML view names, and the 45 non-empty XML type names of the
 // combinations, in table order.

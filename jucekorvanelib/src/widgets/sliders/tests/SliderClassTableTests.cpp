@@ -1060,6 +1060,7 @@ std::vector<std::string> gProbeJournal;
 bool gProbeThrows = false;
 struct ProbeCombo
 {
+    static constexpr std::string_view kTypeName = "probe";
 };
 class FirstProbe : public SliderFeature
 {
