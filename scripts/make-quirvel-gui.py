@@ -946,6 +946,14 @@ def page_effects():
         fx_labels(pg, n)
         fx_type_values(pg, n)
         fx_screens(pg, n, screens[n - 1])
+    # Delay, Reverb and Multi Comp run in one slot at a time: the type a slot
+    # holds is greyed in the other slots' menus.
+    pg.actions.append('<qrv_fx_type_forcer %s>%s</qrv_fx_type_forcer>' % (
+        a(title="FX Type Exclusivity"),
+        "".join('<multiple_params %s/>' % a(param="FX%d_Type" % n, title="Fx%dType" % n) for n in (1, 2, 3))))
+    for n in (1, 2, 3):
+        pg.actions.append('<connect %s/>' % a(src="FX Type Exclusivity", signal="Fx%dSetDisabled" % n,
+                                              dest="FX%d_Type Menu" % n, slot="SetItemDisabled"))
     pg.section("Routing and Output", 4, 258, 594, 130, [
         ("Delay_Routing", "Delay"), ("Reverb_Routing", "Reverb"), ("Stereo_Distrib", "Stereo Dist"),
         ("Preset_Volume", "Preset Vol"), ("Voice_Spread", "Voice Spread")])

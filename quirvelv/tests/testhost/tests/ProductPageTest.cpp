@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include "QuirvelController.h"
+#include "basictools/Resources.h"
 #include "hwcontent/FilePicker.h"
 #include "hwcontent/HardwareActions.h"
 #include "hwcontent/SampleConverter.h"
@@ -220,16 +221,47 @@ protected:
         return text;
     }
 
-    JuceKorvaneLib::Combobox* Menu(const char* title)
+    // Builds one of the editor's own pages (a file of "gui_xml") with the
+    // editor's skin, styles and templates, from the real bundle's resources.
+    std::string BuildProductPage(const std::string& page)
+    {
+        Resources& resources = Resources::GetInstance();
+        const std::string before = resources.GetResourcesFolder();
+        const std::string bundle = QV_REAL_BUNDLE_RESOURCES;
+        const auto path = std::filesystem::path(testhost::MakeTempFolder("product-page")) / "one_page_gui.xml";
+        std::ofstream(path) << R"(<?xml version="1.0" encoding="UTF-8"?>
+<rootnode syntax_version="2">
+  <constants><string name="__SKIN__" value="qv-37"/><xmlfile filename="gui_xml/skins/${__SKIN__}.xml"/></constants>
+  <resolutions><resolution name="100%" w="1200" h="478"/></resolutions>
+  <predefined-styles><predef-xml-file filename="gui_xml/styles.xml"/></predefined-styles>
+  <templates><template-xml-file filename="gui_xml/templates.xml"/></templates>
+  <components x="0" y="0" w="1200" h="478"><xmlfile_component title="Page" filename="gui_xml/)"
+                            << page << R"("/></components>
+</rootnode>
+)";
+        std::string error;
+        stubengine::OnMessageThread([&] {
+            resources.SetResourcesFolder(bundle);
+            root = std::make_unique<WrapperLib::GuiViewComp>("Root");
+            builder = controller->CreateUIBuilder(0, root.get());
+            builder->SetGuiFile(path.string());
+            if (!builder->BuildUI())
+                error = builder->GetErrorText().empty() ? "build failed" : builder->GetErrorText();
+            resources.SetResourcesFolder(before);
+        });
+        return error;
+    }
+
+    JuceKorvaneLib::Combobox* Menu(const std::string& title)
     {
         return dynamic_cast<JuceKorvaneLib::Combobox*>(root->GetChild(title, true));
     }
     // Whether `type` is greyed in the menus of slots 1, 2 and 3.
-    std::string Greyed(int type)
+    std::string Greyed(int type, const std::vector<std::string>& menus = {"fx1", "fx2", "fx3"})
     {
         std::string flags;
         stubengine::OnMessageThread([&] {
-            for (const char* title : {"fx1", "fx2", "fx3"})
+            for (const std::string& title : menus)
             {
                 JuceKorvaneLib::Combobox* menu = Menu(title);
                 flags += menu == nullptr ? '?' : menu->IsItemDisabled(static_cast<std::size_t>(type)) ? '1' : '0';
@@ -276,20 +308,34 @@ TEST_F(ProductPageTest, TheActionsFileIsReadWithNoErrorAndMirrorsTheWheelsBothWa
     EXPECT_FLOAT_EQ(InternalGet("Pitch_Wheel"), 0.75f);
 }
 
+// On the fixture page and in the editor's own Effects page.
 TEST_F(ProductPageTest, AnEffectTypeOneSlotHoldsIsGreyedInTheOtherSlots)
 {
-    ASSERT_EQ(BuildPage(), "");
-    const auto at = [](int type) { return static_cast<double>(type) / (kTypes - 1); };
-    HostSet("FX2_Type", at(kChorus));
-    HostSet("FX3_Type", at(kChorus));
-    HostSet("FX1_Type", at(kReverb));
-    EXPECT_EQ(Greyed(kReverb), "011");
-    // Slot 1 moves on: "Reverb" is offered everywhere again.
-    HostSet("FX1_Type", at(kChorus));
-    EXPECT_EQ(Greyed(kReverb), "000");
-    // Slot 3 takes it.
-    HostSet("FX3_Type", at(kReverb));
-    EXPECT_EQ(Greyed(kReverb), "110");
+    for (const bool product : {false, true})
+    {
+        SCOPED_TRACE(product ? "the editor's Effects page" : "the fixture page");
+        ASSERT_EQ(product ? BuildProductPage("page-effects.xml") : BuildPage(), "");
+        const std::vector<std::string> menus = product
+                                                   ? std::vector<std::string>{"FX1_Type Menu", "FX2_Type Menu",
+                                                                              "FX3_Type Menu"}
+                                                   : std::vector<std::string>{"fx1", "fx2", "fx3"};
+        const auto at = [](int type) { return static_cast<double>(type) / (kTypes - 1); };
+        HostSet("FX2_Type", at(kChorus));
+        HostSet("FX3_Type", at(kChorus));
+        HostSet("FX1_Type", at(kReverb));
+        EXPECT_EQ(Greyed(kReverb, menus), "011");
+        // Slot 1 moves on: "Reverb" is offered everywhere again.
+        HostSet("FX1_Type", at(kChorus));
+        EXPECT_EQ(Greyed(kReverb, menus), "000");
+        // Slot 3 takes it.
+        HostSet("FX3_Type", at(kReverb));
+        EXPECT_EQ(Greyed(kReverb, menus), "110");
+        HostSet("FX3_Type", at(kChorus));
+        stubengine::OnMessageThread([&] {
+            builder.reset();
+            root.reset();
+        });
+    }
 }
 
 TEST_F(ProductPageTest, HostAutomationOfTheRateTypeMovesTheSyncSwitchAndTheSyncFilter)
