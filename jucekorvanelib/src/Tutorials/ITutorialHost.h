@@ -33,9 +33,9 @@ public:
 };
 
 // The host over a preset manager (which may be null): the modified mark, the
-// usage events and the preferences come from it (without one the preferences
-// live in memory); there is no
-// preset browser and no start flag unless one is given.
+// usage events, the preferences and the preset browser come from it (without
+// one the preferences live in memory and there is no browser); there is no
+// start flag unless one is given, and a browser given replaces the manager's.
 class PresetManagerTutorialHost : public ITutorialHost
 {
 public:
@@ -46,7 +46,7 @@ public:
     bool IsStartOfferSuppressed() override { return mStartOfferSuppressed; }
     void ReportUsageEvent(const std::string& category, const std::string& event, const std::string& value) override;
     bool IsEffect() override { return mEffect; }
-    IPresetBrowserController* GetPresetBrowser() override { return mBrowser; }
+    IPresetBrowserController* GetPresetBrowser() override;
 
     void SetPresetBrowser(IPresetBrowserController* browser) { mBrowser = browser; }
     void SetStartOfferSuppressed(bool suppressed) { mStartOfferSuppressed = suppressed; }

@@ -3,6 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include "jucekorvanelib/Preset/IPresetManager.h"
+#include "jucekorvanelib/Preset/PresetBrowserController.h"
+#include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
 
 namespace Korvane::JuceKorvaneLib {
 
@@ -26,6 +28,16 @@ void PresetManagerTutorialHost::SetPreference(const std::string& name, float val
     if (mManager != nullptr)
         return mManager->SetPreference(name, value);
     mPreferences[name] = value;
+}
+
+IPresetBrowserController* PresetManagerTutorialHost::GetPresetBrowser()
+{
+    if (mBrowser != nullptr || mManager == nullptr)
+        return mBrowser;
+    // The preset manager's browser controller browses through its database.
+    PresetBrowserController* controller = mManager->FindPresetBrowserController();
+    auto* index = controller != nullptr ? dynamic_cast<PresetDatabaseIndex*>(controller->GetPresetIndex()) : nullptr;
+    return index != nullptr ? &index->GetBrowser() : nullptr;
 }
 
 bool PresetManagerTutorialHost::IsPresetModified()

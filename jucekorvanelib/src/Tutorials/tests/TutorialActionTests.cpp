@@ -5,6 +5,8 @@
 // artefacts.
 #include "TutorialTestSupport.h"
 #include "jucekorvanelib/Preset/BasicPresetManager.h"
+#include "jucekorvanelib/Preset/PresetBrowserController.h"
+#include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
 #include "jucekorvanelib/Tutorials/ITutorialHost.h"
 #include "jucekorvanelib/Tutorials/TutoFocusComponent.h"
 #include "jucekorvanelib/Tutorials/TutoListComponent.h"
@@ -71,6 +73,29 @@ TEST(TutorialHostTest, PreferencesAreThePresetManagers)
     manager.SetPreference(TutorialAction::kNewsPreference, 5.0f);
     EXPECT_EQ(Korvane::JuceKorvaneLib::PresetManagerTutorialHost(&manager).GetPreference(TutorialAction::kNewsPreference),
               std::optional<float>(5.0f));
+}
+
+// A screen's preset loads through the preset manager's database browser:
+// the host finds it there unless it was given one.
+TEST(TutorialHostTest, ThePresetBrowserIsThePresetManagersDatabaseBrowser)
+{
+    using namespace Korvane::JuceKorvaneLib;
+    TempFolder folder;
+    BasicPresetManager manager;
+    PresetManagerTutorialHost host(&manager);
+    EXPECT_EQ(host.GetPresetBrowser(), nullptr) << "no browser controller yet";
+    auto controller = std::make_unique<PresetBrowserController>(manager, std::filesystem::path(folder.Path()) / "db");
+    PresetBrowserController* made = controller.get();
+    manager.SetPresetBrowserController(std::move(controller));
+    EXPECT_EQ(host.GetPresetBrowser(), nullptr) << "a browser controller without its database";
+    made->SetPresetIndex(MakePresetDatabaseIndex(std::filesystem::path(folder.Path()) / "db"));
+    auto* index = dynamic_cast<PresetDatabaseIndex*>(made->GetPresetIndex());
+    ASSERT_NE(index, nullptr);
+    EXPECT_EQ(host.GetPresetBrowser(), &index->GetBrowser());
+    RecordingBrowser given;
+    host.SetPresetBrowser(&given);
+    EXPECT_EQ(host.GetPresetBrowser(), &given);
+    EXPECT_EQ(PresetManagerTutorialHost(nullptr).GetPresetBrowser(), nullptr);
 }
 
 TEST_F(ActionTest, FirstStartOfferIsMadeOnceAndRecorded)
