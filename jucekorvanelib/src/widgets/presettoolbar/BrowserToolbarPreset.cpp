@@ -1212,6 +1212,9 @@ void BrowserToolbarPreset::OpenTutorialEditorWindow()
     // The close button ends the window from the message loop, once this
     // toolbar is sure to be alive.
     std::weak_ptr<BrowserToolbarPreset*> alive = mAlive;
+    // The tutorials' zones can be migrated while the debug mode's marker
+    // ("debugmode.txt") lies in the maker's folder.
+    const bool migration = mOptions.uiBuilder->IsModeEnabled("debug");
     mTutorialEditorWindow = TutoEditor::OpenTutoEditorWindow(
         *mOptions.uiBuilder,
         [alive] {
@@ -1220,7 +1223,7 @@ void BrowserToolbarPreset::OpenTutorialEditorWindow()
                     (*toolbar)->mTutorialEditorWindow.reset();
             });
         },
-        false, mPresetManager);
+        migration, mPresetManager);
 }
 
 void BrowserToolbarPreset::AddDiscoverSimilarItem(juce::PopupMenu& menu, MenuActions& actions)

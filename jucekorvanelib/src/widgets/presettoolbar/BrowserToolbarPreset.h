@@ -143,7 +143,8 @@ public:
     // follows it.
     void RefreshSoundDesignView();
     void OpenTutorialEditorWindow();
-    bool HasTutorialEditorWindow() const { return mTutorialEditorWindow != nullptr; }
+    // Null while no tutorial editor is open.
+    TutoEditor::TutoEditorWindow* GetTutorialEditorWindow() const { return mTutorialEditorWindow.get(); }
     virtual void AddHelpMenu(juce::PopupMenu& menu, MenuActions& actions);
     virtual void AddAboutItem(juce::PopupMenu& menu, MenuActions& actions);
     virtual void AddDebugItems(juce::PopupMenu& menu, MenuActions& actions);

@@ -31,6 +31,7 @@
 #include "jucekorvanelib/widgets/files/FileChooser.h"
 #include "jucekorvanelib/widgets/buttons/Button.h"
 #include "jucekorvanelib/widgets/presetsave/PresetSavePopup.h"
+#include "jucekorvanelib/TutoEditor/TutoEditorWindow.h"
 #include "jucekorvanelib/widgets/presettoolbar/SimpleBrowserToolbarPreset.h"
 #include "testsupport/Artefacts.h"
 
@@ -566,6 +567,39 @@ TEST_F(PresetToolbarTest, DebugEntriesFollowTheModeFiles)
     modes.modes = {"nks2"};
     toolbar->Invoke<void()>("OpenSettingsMenu");
     EXPECT_EQ(manager.nks2Openings, 1);
+    options.uiBuilder = builder.get();
+    toolbar->SetOptions(options);
+}
+
+// The tutorial editor offers the migration of the tutorials' zones only in
+// debug mode.
+TEST_F(PresetToolbarTest, TheTutorialEditorMigratesOnlyInDebugMode)
+{
+    class ModesBuilder : public UIBuilder
+    {
+    public:
+        using UIBuilder::UIBuilder;
+        bool IsModeEnabled(const std::string& mode) const override { return modes.count(mode) != 0; }
+        std::set<std::string> modes;
+    };
+    BrowserToolbarPreset* toolbar = BuildToolbar();
+    ASSERT_NE(toolbar, nullptr);
+    DeclarativeUI::SmartComponent modesRoot("modes root");
+    ModesBuilder modes(&macros, &modesRoot, 0);
+    BrowserToolbarPreset::Options options = toolbar->GetOptions();
+    options.uiBuilder = &modes;
+    toolbar->SetOptions(options);
+    for (const bool debug : {false, true}) {
+        SCOPED_TRACE(debug);
+        modes.modes = debug ? std::set<std::string>{"debug"} : std::set<std::string>{};
+        toolbar->OpenTutorialEditorWindow();
+        ASSERT_NE(toolbar->GetTutorialEditorWindow(), nullptr);
+        EXPECT_EQ(toolbar->GetTutorialEditorWindow()->GetController().IsMigration(), debug);
+        toolbar->GetTutorialEditorWindow()->closeButtonPressed();
+        for (int i = 0; i < 2000 && toolbar->GetTutorialEditorWindow() != nullptr; ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+        ASSERT_EQ(toolbar->GetTutorialEditorWindow(), nullptr) << "the window was not closed";
+    }
     options.uiBuilder = builder.get();
     toolbar->SetOptions(options);
 }
