@@ -310,7 +310,7 @@ Result& FirmwareUpdateController::RunUpdate(Result& out, const UpdateType& type,
     log.SetLogInRelease(wasOn);
     if (failed)
     {
-        report.Archive();
+        ArchiveReport(report);
         WithView([&](IView& v) { v.OnUpdateFailed(out); });
     }
     Result finalized;
@@ -433,9 +433,10 @@ void FirmwareUpdateController::ConnectionChanged(const Pansync::ConnectionInfo& 
             mDeviceBack = true;
         return;
     }
-    // Outside an update a departure changes nothing: the connection
-    // manager's other listeners are not held up.
-    if (mStep.load() == UpdateStep::None)
+    // Outside an update a departure changes nothing, unless the last update
+    // failed: then the view learns that the unit is gone as well. The
+    // connection manager's other listeners are not held up otherwise.
+    if (mStep.load() == UpdateStep::None && !mAborted.load())
         return;
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     const UpdateStep step = mStep.load();
