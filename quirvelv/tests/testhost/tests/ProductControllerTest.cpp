@@ -91,8 +91,8 @@ public:
     TestUpdateView(const TestUpdateView&) = delete;
     TestUpdateView& operator=(const TestUpdateView&) = delete;
 
-    void OnDeviceConnected() override {}
-    void OnDeviceUnavailable() override {}
+    void OnDeviceConnected() override { ++connected; }
+    void OnDeviceUnavailable() override { ++unavailable; }
     void OnUpdateFailed(const FwUpdate::Result&) override {}
     void Refresh() override
     {
@@ -119,6 +119,8 @@ public:
 
     TestSupport::Gate gate;
     std::atomic<int> messageThreadRefreshes{0};
+    std::atomic<int> connected{0};
+    std::atomic<int> unavailable{0};
 
 private:
     Brindle::IUpdateController& mUpdate;
@@ -905,6 +907,30 @@ TEST_F(ProductControllerTest, TheInstanceUpdatesItsUnitFromASignedPackage)
     EXPECT_EQ(update->GetMode(), Brindle::Idle);
     const auto version = controller->GetLinkedFirmwareVersion();
     EXPECT_EQ(Brindle::VersionToString(version), "5.0.8");
+}
+
+// The hardware link keeps the panel's update controller on the unit: one
+// that shows up becomes the target and the panel hears of it; one that goes
+// away while no update runs leaves no target and no version behind.
+TEST_F(ProductControllerTest, TheUpdateTargetFollowsTheUnitThatComesAndGoes)
+{
+    StartController();
+    Brindle::FirmwareUpdateController* update = controller->GetFirmwareUpdateController();
+    ASSERT_NE(update, nullptr);
+    TestUpdateView view(*update);
+    StartUnit(0x0602, "5.0.7");
+    ASSERT_TRUE(UnitListed());
+    EXPECT_TRUE(WaitFor([&] { return view.connected.load() > 0; }, 10000ms)) << "the panel was not told of the unit";
+    EXPECT_EQ(update->GetTarget().mSerialNumber, unitId.serialNumber);
+    EXPECT_TRUE(WaitFor([&] { return Brindle::VersionToString(update->GetCurrentVersion()) == "5.0.7"; }, 10000ms));
+
+    const int before = view.unavailable.load();
+    unit->Stop();
+    EXPECT_TRUE(WaitFor([&] { return view.unavailable.load() > before; }, 10000ms))
+        << "the panel was not told that the unit went away";
+    EXPECT_TRUE(update->GetTarget().mSerialNumber.empty());
+    EXPECT_EQ(update->GetTarget().mProductId, -1);
+    EXPECT_EQ(Brindle::VersionToString(update->GetCurrentVersion()), "0.0.0");
 }
 
 // From the update service on the loopback interface: the hardware link
