@@ -208,7 +208,6 @@ void FirmwareUpdateController::ReportProgress(float value)
 {
     mProgression->Reset();
     mProgression->AddPackage({"", 1, 0.0f, 0.0f, 1.0f});
-    mProgression->StartPackage(0);
     mProgression->SetStatus(FwUpdate::kStatusChecking, value);
 }
 
