@@ -208,7 +208,6 @@ void FirmwareUpdateController::ReportProgress(float value)
 {
     mProgression->Reset();
     mProgression->AddPackage({"", 1, 0.0f, 0.0f, 1.0f});
-    mProgression->StartPackage(0);
     mProgression->SetStatus(FwUpdate::kStatusChecking, value);
 }
 
@@ -310,7 +309,7 @@ Result& FirmwareUpdateController::RunUpdate(Result& out, const UpdateType& type,
     log.SetLogInRelease(wasOn);
     if (failed)
     {
-        report.Archive();
+        ArchiveReport(report);
         WithView([&](IView& v) { v.OnUpdateFailed(out); });
     }
     Result finalized;
@@ -433,9 +432,10 @@ void FirmwareUpdateController::ConnectionChanged(const Pansync::ConnectionInfo& 
             mDeviceBack = true;
         return;
     }
-    // Outside an update a departure changes nothing: the connection
-    // manager's other listeners are not held up.
-    if (mStep.load() == UpdateStep::None)
+    // Outside an update a departure changes nothing, unless the last update
+    // failed: then the view learns that the unit is gone as well. The
+    // connection manager's other listeners are not held up otherwise.
+    if (mStep.load() == UpdateStep::None && !mAborted.load())
         return;
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     const UpdateStep step = mStep.load();

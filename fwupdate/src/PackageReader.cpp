@@ -172,12 +172,26 @@ Result MakeExtractionFolder(PackageInfo& package)
     }
 }
 
+// A package proves where it comes from only against a trusted key. Once the
+// user has configured keys, every package must carry a signature by one of
+// them. Without a configured key a package without signature is taken (it
+// installs unverified, which LoadPackage says), while a signature that comes
+// with the package is still checked: it cannot be, so the package is refused
+// rather than taken as if it had been verified.
 Result CheckSignature(const std::string& description, const std::string& signature, bool hasSignature,
-                      const PackageTrust& trust)
+                      const PackageTrust& trust, bool& verified)
 {
+    verified = false;
     if (!hasSignature)
     {
+        if (trust.keys.empty())
+            return kSuccess;
         CLog::Log(kReadInfoCategory, kLogError, "Package signature missing: ", kSignatureName);
+        return kInvalidPackage;
+    }
+    if (trust.keys.empty())
+    {
+        CLog::Log(kReadInfoCategory, kLogError, "Package signature cannot be checked: no trusted package key is set.");
         return kInvalidPackage;
     }
     if (!VerifySignature(description, signature, trust))
@@ -185,11 +199,12 @@ Result CheckSignature(const std::string& description, const std::string& signatu
         CLog::Log(kReadInfoCategory, kLogError, "Package signature does not match a trusted key.");
         return kInvalidPackage;
     }
+    verified = true;
     return kSuccess;
 }
 
 Result ReadFolderPackage(int32_t deviceProductId, PackageInfo& package, const std::string& path,
-                         const PackageTrust& trust)
+                         const PackageTrust& trust, bool& verified)
 {
     package.folder = fs::u8path(path);
     package.isFolder = true;
@@ -212,13 +227,14 @@ Result ReadFolderPackage(int32_t deviceProductId, PackageInfo& package, const st
     const ReadOutcome signatureRead = ReadFile(package.folder / kSignatureName, kMaxSignatureBytes, signature);
     if (signatureRead == ReadOutcome::kTooLarge)
         return RefuseTooLarge("signature", kMaxSignatureBytes);
-    if (Result r = CheckSignature(text, signature, signatureRead == ReadOutcome::kRead, trust); !r.Ok())
+    if (Result r = CheckSignature(text, signature, signatureRead == ReadOutcome::kRead, trust, verified);
+        !r.Ok())
         return r;
     return ParsePackageDescription(deviceProductId, text, package);
 }
 
 Result ReadZipPackage(int32_t deviceProductId, PackageInfo& package, const std::string& path,
-                      const PackageTrust& trust)
+                      const PackageTrust& trust, bool& verified)
 {
     std::ifstream stream(fs::u8path(path), std::ios::binary);
     if (!stream)
@@ -260,7 +276,8 @@ Result ReadZipPackage(int32_t deviceProductId, PackageInfo& package, const std::
     const ReadOutcome signatureRead = ReadEntry(stream, archive, kSignatureName, kMaxSignatureBytes, signature);
     if (signatureRead == ReadOutcome::kTooLarge)
         return RefuseTooLarge("signature", kMaxSignatureBytes);
-    if (Result r = CheckSignature(text, signature, signatureRead == ReadOutcome::kRead, trust); !r.Ok())
+    if (Result r = CheckSignature(text, signature, signatureRead == ReadOutcome::kRead, trust, verified);
+        !r.Ok())
         return r;
     if (Result r = ParsePackageDescription(deviceProductId, text, package); !r.Ok())
         return r;
@@ -431,12 +448,11 @@ Result CheckImageFile(const PackageInfo& package, const ImageInfo& image)
         CLog::Log(kReadInfoCategory, kLogError, "Missing update image file: ", image.fileName);
         return kMalformedPackage;
     }
+    // An image without digest is taken as it is (LoadPackage says so); one
+    // with a digest must match it.
     const std::string expected = image.Attribute(kDigestAttribute);
     if (expected.empty())
-    {
-        CLog::Log(kReadInfoCategory, kLogError, "Update image without digest: ", image.fileName);
-        return kMalformedPackage;
-    }
+        return kSuccess;
     std::string actual = fs::is_regular_file(file) ? FileSha256(file) : std::string();
     std::string wanted = expected;
     std::transform(wanted.begin(), wanted.end(), wanted.begin(),
@@ -576,13 +592,24 @@ Result LoadPackage(int32_t deviceProductId, PackageInfo& package, const std::str
             CLog::Log(kReadInfoCategory, kLogError, "Firmware file/directory not found: ", path);
             return kPackagePathNotFound;
         }
-        Result read = fs::is_directory(status) ? ReadFolderPackage(deviceProductId, package, path, trust)
-                                               : ReadZipPackage(deviceProductId, package, path, trust);
+        bool signedPackage = false;
+        Result read = fs::is_directory(status)
+                          ? ReadFolderPackage(deviceProductId, package, path, trust, signedPackage)
+                          : ReadZipPackage(deviceProductId, package, path, trust, signedPackage);
         for (const ImageInfo& image : package.images)
             if (read.Ok())
                 read = CheckImageFile(package, image);
         if (!read.Ok())
+        {
             RemoveExtraction(package);
+            return read;
+        }
+        if (!signedPackage)
+            CLog::Log(kReadInfoCategory, kLogWarning, "Firmware package without signature, installed unverified: ", path);
+        for (const ImageInfo& image : package.images)
+            if (image.Attribute(kDigestAttribute).empty())
+                CLog::Log(kReadInfoCategory, kLogWarning, "Update image without digest, installed unchecked: ",
+                          image.fileName);
         return read;
     }
     catch (const std::exception& e)

@@ -50,20 +50,21 @@ std::string ArchiveName(std::time_t t)
     return std::string(kArchivePrefix) + text + ".log";
 }
 
-void UpdateReportOutput::Archive()
+void ArchiveReport(UpdateReportOutput& report)
 {
-    Close();
-    const fs::path folder = mPath.parent_path();
+    report.Close();
+    const fs::path& path = report.GetPath();
+    const fs::path folder = path.parent_path();
     const fs::path archive = folder / ArchiveName(std::time(nullptr));
     std::error_code ec;
-    fs::rename(mPath, archive, ec);
+    fs::rename(path, archive, ec);
     if (ec)
     {
         // Across volumes: copy, then remove.
         std::error_code copyError;
-        fs::copy_file(mPath, archive, fs::copy_options::overwrite_existing, copyError);
+        fs::copy_file(path, archive, fs::copy_options::overwrite_existing, copyError);
         if (!copyError)
-            fs::remove(mPath, copyError);
+            fs::remove(path, copyError);
         if (copyError)
             CLog::Log(kReportCategory, kLogWarning, "Can't archive update report: ", copyError.message());
     }

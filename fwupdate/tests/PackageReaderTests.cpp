@@ -1,5 +1,6 @@
-// The package reader: description parsing, zip and folder packages, and the
-// refusal of unsigned, altered and hostile packages.
+// The package reader: description parsing, zip and folder packages, the
+// checks of what a package carries, and the refusal of untrusted, altered
+// and hostile packages.
 #include <fstream>
 #include <functional>
 
@@ -285,14 +286,6 @@ TEST_F(PackageFiles, UntrustedAndHostilePackagesAreRefused)
              p.WriteFolder(folder, key);
          },
          kMalformedPackage, true},
-        {"image without digest",
-         [&](const fs::path& zip, const fs::path& folder) {
-             TestPackage p = good;
-             p.description = R"({"images":[{"file_name":"fw.bin"}]})";
-             p.WriteZip(zip, key);
-             p.WriteFolder(folder, key);
-         },
-         kMalformedPackage, true},
         {"image name with ../",
          [&](const fs::path& zip, const fs::path& folder) {
              TestPackage p = TestPackage::WithImages({{"../outside.bin", "secret"}});
@@ -370,6 +363,75 @@ TEST_F(PackageFiles, UntrustedAndHostilePackagesAreRefused)
     std::string text;
     in >> text;
     EXPECT_EQ(text, "secret");
+}
+
+// A package in the maker's form (no signature, no digests) installs, with a
+// warning for each check it skips; what a package carries is checked (a
+// signature file, an image digest); a configured key makes a signature a
+// must. Each case as a zip and as a folder.
+TEST_F(PackageFiles, WhatAPackageCarriesIsChecked)
+{
+    TestKeyPair other;
+    const std::vector<std::pair<std::string, std::string>> images{{"fw.bin", std::string(5000, 'x')},
+                                                                  {"dsp/dsp.bin", "dsp image"}};
+    const TestPackage plain = TestPackage::Plain(images);
+    TestPackage unsignedWithDigests = TestPackage::WithImages(images);
+    unsignedWithDigests.sign = false;
+    TestPackage wrongDigest = unsignedWithDigests;
+    wrongDigest.files["fw.bin"][10] = 'y';
+    TestPackage signedWithoutDigests = TestPackage::WithImages(images, "", "", false);
+    const std::string unsignedLine = "Firmware package without signature, installed unverified: ";
+    const std::string undigestedLine = "Update image without digest, installed unchecked: fw.bin";
+    struct Case
+    {
+        std::string name;
+        const TestPackage& package;
+        const TestKeyPair& signer;
+        bool keyConfigured;
+        int32_t code;
+        std::vector<std::string> lines;   // logged
+        std::vector<std::string> absent;  // not logged
+    };
+    const Case cases[] = {
+        {"the maker's form", plain, key, false, kSuccess, {unsignedLine, undigestedLine}, {}},
+        {"digests, no signature", unsignedWithDigests, key, false, kSuccess, {unsignedLine}, {undigestedLine}},
+        {"a digest that does not match", wrongDigest, key, false, kMalformedPackage,
+         {"Update image digest mismatch: fw.bin"}, {unsignedLine}},
+        {"a signature and no key to check it", good, key, false, kInvalidPackage,
+         {"Package signature cannot be checked: no trusted package key is set."}, {}},
+        {"signed by the configured key", good, key, true, kSuccess, {}, {unsignedLine, undigestedLine}},
+        {"signed, images without digests", signedWithoutDigests, key, true, kSuccess, {undigestedLine},
+         {unsignedLine}},
+        {"unsigned with a configured key", plain, key, true, kInvalidPackage,
+         {"Package signature missing: info.json.sig"}, {}},
+        {"signed by another key", good, other, true, kInvalidPackage,
+         {"Package signature does not match a trusted key."}, {}},
+    };
+    int n = 0;
+    for (const Case& c : cases)
+    {
+        const fs::path zip = scratch / ("carried" + std::to_string(n) + ".zip");
+        const fs::path folder = scratch / ("carried" + std::to_string(n++));
+        c.package.WriteZip(zip, c.signer);
+        c.package.WriteFolder(folder, c.signer);
+        for (const fs::path& path : {zip, folder})
+        {
+            LogCapture log;
+            PackageInfo package;
+            EXPECT_EQ(Load(path, package, c.keyConfigured ? key.Trust() : PackageTrust{}).code, c.code)
+                << c.name << ": " << path;
+            for (const std::string& line : c.lines)
+                EXPECT_TRUE(log.Contains(line)) << c.name << ": " << path << ": no line " << line;
+            for (const std::string& line : c.absent)
+                EXPECT_FALSE(log.Contains(line)) << c.name << ": " << path << ": " << line;
+            if (c.code == kSuccess)
+            {
+                EXPECT_EQ(package.images.size(), 2u) << c.name;
+            }
+            if (!package.isFolder)
+                fs::remove_all(package.folder);
+        }
+    }
 }
 
 // A description or signature above its bound is refused before it is read

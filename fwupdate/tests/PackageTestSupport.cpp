@@ -196,7 +196,7 @@ void ZipWriter::Write(const fs::path& path) const
 }
 
 TestPackage TestPackage::WithImages(const std::vector<std::pair<std::string, std::string>>& images,
-                                    const std::string& topLevel, const std::string& imageExtra)
+                                    const std::string& topLevel, const std::string& imageExtra, bool digests)
 {
     TestPackage package;
     std::ostringstream json;
@@ -209,8 +209,9 @@ TestPackage TestPackage::WithImages(const std::vector<std::pair<std::string, std
     {
         if (number > 1)
             json << ",";
-        json << "{\"image_num\":" << number++ << ",\"file_name\":\"" << name << "\",\"sha256\":\""
-             << Sha256Hex(content) << "\"";
+        json << "{\"image_num\":" << number++ << ",\"file_name\":\"" << name << "\"";
+        if (digests)
+            json << ",\"sha256\":\"" << Sha256Hex(content) << "\"";
         if (!imageExtra.empty())
             json << "," << imageExtra;
         json << "}";
@@ -225,7 +226,8 @@ void TestPackage::WriteFolder(const fs::path& folder, const TestKeyPair& key) co
 {
     fs::create_directories(folder);
     std::ofstream(folder / kDescriptionName, std::ios::binary) << description;
-    std::ofstream(folder / kSignatureName, std::ios::binary) << signature.value_or(key.Sign(description));
+    if (sign)
+        std::ofstream(folder / kSignatureName, std::ios::binary) << signature.value_or(key.Sign(description));
     for (const auto& [name, content] : files)
     {
         const fs::path file = folder / name;
@@ -238,7 +240,8 @@ ZipWriter TestPackage::Zip(const TestKeyPair& key) const
 {
     ZipWriter zip;
     zip.Add(kDescriptionName, description);
-    zip.Add(kSignatureName, signature.value_or(key.Sign(description)));
+    if (sign)
+        zip.Add(kSignatureName, signature.value_or(key.Sign(description)));
     for (const auto& [name, content] : files)
         zip.Add(name, content);
     return zip;

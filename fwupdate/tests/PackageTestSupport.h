@@ -64,17 +64,29 @@ private:
 };
 
 // A package: its description and files. The description is signed when the
-// package is written (unless a signature is set by hand).
+// package is written (unless a signature is set by hand, or sign is false:
+// then no signature file is written).
 struct TestPackage
 {
     std::string description;
     std::map<std::string, std::string> files;
     std::optional<std::string> signature;
+    bool sign = true;
 
     // A package of one image per (name, content), each entry with its digest
-    // and the given extra members (JSON text without braces, may be empty).
+    // (unless digests is false) and the given extra members (JSON text
+    // without braces, may be empty).
     static TestPackage WithImages(const std::vector<std::pair<std::string, std::string>>& images,
-                                  const std::string& topLevel = "", const std::string& imageExtra = "");
+                                  const std::string& topLevel = "", const std::string& imageExtra = "",
+                                  bool digests = true);
+    // A package as the maker describes it: neither signature nor digests.
+    static TestPackage Plain(const std::vector<std::pair<std::string, std::string>>& images,
+                             const std::string& topLevel = "", const std::string& imageExtra = "")
+    {
+        TestPackage package = WithImages(images, topLevel, imageExtra, false);
+        package.sign = false;
+        return package;
+    }
 
     void WriteFolder(const std::filesystem::path& folder, const TestKeyPair& key) const;
     void WriteZip(const std::filesystem::path& file, const TestKeyPair& key) const;

@@ -357,13 +357,17 @@ TEST_F(Controller, AUnitLostDuringTheInstallFailsTheUpdate)
     EXPECT_NE(ReadText(Archives(scratch / "reports").front()).find("Step failed: {step=Install ; status=Connection lost}"),
               std::string::npos);
 
-    // A unit that goes away outside an update changes nothing.
+    // After the failed update, the unit that goes away is lost for the view
+    // too; after a successful one a departure changes nothing.
     onImage = nullptr;
     view.calls.clear();
     controller.ConnectionChanged(gone, false);
-    EXPECT_TRUE(view.calls.empty());
+    EXPECT_EQ(view.calls, (std::vector<std::string>{"failed: Connection lost"}));
     controller.RunUpdate(out, FromFile, Package({"system.img"}));
     EXPECT_EQ(out.code, FwUpdate::kSuccess);
+    view.calls.clear();
+    controller.ConnectionChanged(gone, false);
+    EXPECT_TRUE(view.calls.empty());
 }
 
 TEST_F(Controller, TheTrustedKeysComeFromTheSettingsFile)

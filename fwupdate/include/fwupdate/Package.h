@@ -98,11 +98,15 @@ inline constexpr std::size_t kMaxSignatureBytes = 4096;
 bool VerifySignature(const std::string& message, const std::string& signature, const PackageTrust& trust);
 // Lower-case hexadecimal SHA-256 of a file; empty when it cannot be read.
 std::string FileSha256(const std::filesystem::path& path);
-// Code 0 when the image's file lies inside the package folder, is a regular
-// file and matches its digest; 11 otherwise, with its log line.
+// Code 0 when the image's file lies inside the package folder and, when the
+// image gives a digest, is a regular file that matches it; 11 otherwise,
+// with its log line.
 Result CheckImageFile(const PackageInfo& package, const ImageInfo& image);
 
 // Reads a zip file or a folder (UTF-8 path) for the unit of deviceProductId.
+// With keys in trust the package must be signed by one of them; without, a
+// package without signature reads (with a warning) and one with a signature
+// is refused, as it cannot be checked.
 Result LoadPackage(int32_t deviceProductId, PackageInfo& package, const std::string& path,
                    const PackageTrust& trust);
 // Parses the text of "info.json" (already verified) into the package.

@@ -27,8 +27,6 @@ public:
     // One line, whole: writers from several threads never interleave.
     void OnNewLine(const std::string& line) override;
     void Write(const std::string& text) { OnNewLine(text); }
-    // Closes the stream, moves the file to its archive name and prunes.
-    void Archive();
     void Close();
 
     const std::filesystem::path& GetPath() const { return mPath; }
@@ -40,6 +38,9 @@ private:
     std::ofstream mStream;
 };
 
+// Closes the report's stream, moves its file to the archive name of the
+// current local time and prunes the archives.
+void ArchiveReport(UpdateReportOutput& report);
 // Archive name of a report made at local time t.
 std::string ArchiveName(std::time_t t);
 // Deletes the oldest archives (by name) beyond the limit.

@@ -11,8 +11,8 @@
 //   "custom_header_markers": file names; when one of them is present in the
 //                   resources folders, every request carries
 //   "custom_header": {"name": ..., "value": ...}.
-// A missing file or key leaves the default: no trusted key (every package is
-// refused), 600 seconds, no service address (no request is made) and no
+// A missing file or key leaves the default: no trusted key (a package without
+// signature installs unverified), 600 seconds, no service address (no request is made) and no
 // custom header.
 #include <cstdint>
 #include <string>

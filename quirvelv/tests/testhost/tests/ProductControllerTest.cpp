@@ -28,7 +28,9 @@
 #include "MultiInstanceManagerImpl.h"
 #include "NoPluginConsoleHost.h"
 #include "PackageTestSupport.h"
+#include "basictools/Resources.h"
 #include "fwupdate/FirmwareUpdateController.h"
+#include "fwupdate/UpdateSettings.h"
 #include "wrapperlib/Params/ParameterDescriptors.h"
 #include "QuirvelController.h"
 #include "QuirvelPresetBrowserController.h"
@@ -46,6 +48,8 @@
 #include "testhost/RawVst3.h"
 #include "testhost/TestEnv.h"
 #include "testsupport/Gate.h"
+#include "testsupport/HttpsTestServer.h"
+#include "testsupport/ScopedEnv.h"
 #include "testsupport/WaitFor.h"
 #include "unitsim/testsupport/UnitSimProcess.h"
 #include "unitsim/usb/VirtualUsbWire.h"
@@ -87,8 +91,8 @@ public:
     TestUpdateView(const TestUpdateView&) = delete;
     TestUpdateView& operator=(const TestUpdateView&) = delete;
 
-    void OnDeviceConnected() override {}
-    void OnDeviceUnavailable() override {}
+    void OnDeviceConnected() override { ++connected; }
+    void OnDeviceUnavailable() override { ++unavailable; }
     void OnUpdateFailed(const FwUpdate::Result&) override {}
     void Refresh() override
     {
@@ -102,15 +106,28 @@ public:
         if (mHoldAt && mUpdate.GetStep() == static_cast<int32_t>(*mHoldAt) && !mHeld.exchange(true))
             gate.Wait();
     }
-    void OnLatestVersion(const std::string&) override {}
+    void OnLatestVersion(const std::string& version) override
+    {
+        std::lock_guard<std::mutex> lock(mLatestLock);
+        mLatest = version;
+    }
+    std::string Latest() const
+    {
+        std::lock_guard<std::mutex> lock(mLatestLock);
+        return mLatest;
+    }
 
     TestSupport::Gate gate;
     std::atomic<int> messageThreadRefreshes{0};
+    std::atomic<int> connected{0};
+    std::atomic<int> unavailable{0};
 
 private:
     Brindle::IUpdateController& mUpdate;
     std::optional<Brindle::UpdateStep> mHoldAt;
     std::atomic<bool> mHeld{false};
+    mutable std::mutex mLatestLock;
+    std::string mLatest;
 };
 
 class ProductControllerTest : public ::testing::Test
@@ -890,6 +907,98 @@ TEST_F(ProductControllerTest, TheInstanceUpdatesItsUnitFromASignedPackage)
     EXPECT_EQ(update->GetMode(), Brindle::Idle);
     const auto version = controller->GetLinkedFirmwareVersion();
     EXPECT_EQ(Brindle::VersionToString(version), "5.0.8");
+}
+
+// The hardware link keeps the panel's update controller on the unit: one
+// that shows up becomes the target and the panel hears of it; one that goes
+// away while no update runs leaves no target and no version behind.
+TEST_F(ProductControllerTest, TheUpdateTargetFollowsTheUnitThatComesAndGoes)
+{
+    StartController();
+    Brindle::FirmwareUpdateController* update = controller->GetFirmwareUpdateController();
+    ASSERT_NE(update, nullptr);
+    TestUpdateView view(*update);
+    StartUnit(0x0602, "5.0.7");
+    ASSERT_TRUE(UnitListed());
+    EXPECT_TRUE(WaitFor([&] { return view.connected.load() > 0; }, 10000ms)) << "the panel was not told of the unit";
+    EXPECT_EQ(update->GetTarget().mSerialNumber, unitId.serialNumber);
+    EXPECT_TRUE(WaitFor([&] { return Brindle::VersionToString(update->GetCurrentVersion()) == "5.0.7"; }, 10000ms));
+
+    const int before = view.unavailable.load();
+    unit->Stop();
+    EXPECT_TRUE(WaitFor([&] { return view.unavailable.load() > before; }, 10000ms))
+        << "the panel was not told that the unit went away";
+    EXPECT_TRUE(update->GetTarget().mSerialNumber.empty());
+    EXPECT_EQ(update->GetTarget().mProductId, -1);
+    EXPECT_EQ(Brindle::VersionToString(update->GetCurrentVersion()), "0.0.0");
+}
+
+// From the update service on the loopback interface: the hardware link
+// hands the unit it synchronises to the update controller, which asks the
+// service for the product's latest firmware; the update from the server
+// downloads that package (in the maker's form: neither signed nor with
+// digests, and no key is configured), installs it on the unit and removes
+// the download.
+TEST_F(ProductControllerTest, TheInstanceUpdatesItsUnitFromTheServer)
+{
+    using TestSupport::HttpsReply;
+    ::setenv("KORVANE_UPDATE_CA_FILE", TestSupport::TestCertificates().caCert.c_str(), 1);
+    const TestSupport::ScopedEnv downloads("XDG_DOWNLOAD_DIR", (scratch / "Downloads").c_str());
+    TestSupport::HttpsTestServer server;
+    std::string zip;
+    {
+        FwUpdate::Testing::TestPackage::Plain({{"quirvel.dfu", FwUpdate::Testing::MakeUnitImage("5.0.8", 100000)}},
+                                              R"("productid":"0x602","version_number":"5.0.8")")
+            .WriteZip(scratch / "served.zip", packageKey);
+        std::ifstream in(scratch / "served.zip", std::ios::binary);
+        zip.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    server.Set("/files/quirvel-5.0.8.zip", HttpsReply::File(zip));
+    server.Set("/api/resources/firmware/quirvel/linux/latest",
+               HttpsReply::File(R"({"resources":[{"product_sku":"quirvel","name":"Quirvel firmware","permalink":")" +
+                                server.BaseUrl() + R"(/files/quirvel-5.0.8.zip","version":"5.0.8",)"
+                                R"("resources_site_link":"s","checksum":")" +
+                                FwUpdate::Testing::Md5Hex(zip) + R"(","size":)" + std::to_string(zip.size()) +
+                                "}]}"));
+    // The deployment's service address, found in the resources folders.
+    Resources& resources = Resources::GetInstance();
+    const std::string previous = resources.GetResourcesFolder();
+    std::filesystem::create_directories(scratch / "settings");
+    std::ofstream(scratch / "settings" / FwUpdate::kSettingsFileName)
+        << R"({"update_service":")" << server.BaseUrl() << R"("})";
+    resources.AddNewResourcesPath((scratch / "settings").string());
+    resources.SetResourcesFolder(previous);
+
+    StartUnit(0x0602, "5.0.7");
+    StartController();
+    Brindle::FirmwareUpdateController* update = controller->GetFirmwareUpdateController();
+    ASSERT_NE(update, nullptr);
+    update->SetReportFolder(scratch / "reports");
+    update->SetRestartTimeout(20);
+    TestUpdateView view(*update);
+    ASSERT_TRUE(Sync());
+    ASSERT_TRUE(WaitFor([&] { return view.Latest() == "5.0.8"; }, 20000ms))
+        << "the view was told the latest version \"" << view.Latest() << "\"";
+    EXPECT_EQ(Brindle::VersionToString(update->GetLatestVersion()), "5.0.8");
+    EXPECT_EQ(Brindle::VersionToString(update->GetCurrentVersion()), "5.0.7");
+
+    Brindle::Result out;
+    update->RunUpdate(out, Brindle::FromServer, std::nullopt);
+    EXPECT_EQ(out.code, FwUpdate::kSuccess) << FwUpdate::ResultText(out);
+    if (!out.Ok())
+        for (const auto& entry : std::filesystem::directory_iterator(scratch / "reports"))
+            std::cout << std::ifstream(entry.path()).rdbuf();
+    const auto asked = [&](const std::string& target) {
+        const auto requests = server.Requests();
+        return std::any_of(requests.begin(), requests.end(), [&](const auto& r) { return r.target == target; });
+    };
+    EXPECT_TRUE(asked("/files/quirvel-5.0.8.zip"));
+    EXPECT_TRUE(WaitFor(
+        [&] { return update->GetMode() == Brindle::Idle && Brindle::VersionToString(update->GetCurrentVersion()) == "5.0.8"; },
+        40000ms))
+        << Brindle::VersionToString(update->GetCurrentVersion());
+    EXPECT_FALSE(std::filesystem::exists(scratch / "Downloads" / "Korvane Updater" / "quirvel-5.0.8.zip"))
+        << "the download is removed once installed";
 }
 
 namespace {
