@@ -174,10 +174,9 @@ Result MakeExtractionFolder(PackageInfo& package)
 
 // A package proves where it comes from only against a trusted key. Once the
 // user has configured keys, every package must carry a signature by one of
-// them. Without a configured key a package without signature is taken (it
-// installs unverified, which LoadPackage says), while a signature that comes
-// with the package is still checked: it cannot be, so the package is refused
-// rather than taken as if it had been verified.
+// them. Without a configured key a package is taken unverified, which
+// LoadPackage says: a signature it carries cannot be checked then, and is
+// said to be left unchecked.
 Result CheckSignature(const std::string& description, const std::string& signature, bool hasSignature,
                       const PackageTrust& trust, bool& verified)
 {
@@ -191,8 +190,8 @@ Result CheckSignature(const std::string& description, const std::string& signatu
     }
     if (trust.keys.empty())
     {
-        CLog::Log(kReadInfoCategory, kLogError, "Package signature cannot be checked: no trusted package key is set.");
-        return kInvalidPackage;
+        CLog::Log(kReadInfoCategory, kLogWarning, "Package signature not checked: no trusted package key is set.");
+        return kSuccess;
     }
     if (!VerifySignature(description, signature, trust))
     {
@@ -605,7 +604,8 @@ Result LoadPackage(int32_t deviceProductId, PackageInfo& package, const std::str
             return read;
         }
         if (!signedPackage)
-            CLog::Log(kReadInfoCategory, kLogWarning, "Firmware package without signature, installed unverified: ", path);
+            CLog::Log(kReadInfoCategory, kLogWarning, "Firmware package not verified by a trusted key, installed unverified: ",
+                      path);
         for (const ImageInfo& image : package.images)
             if (image.Attribute(kDigestAttribute).empty())
                 CLog::Log(kReadInfoCategory, kLogWarning, "Update image without digest, installed unchecked: ",

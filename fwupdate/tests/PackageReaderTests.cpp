@@ -380,7 +380,7 @@ TEST_F(PackageFiles, WhatAPackageCarriesIsChecked)
     TestPackage wrongDigest = unsignedWithDigests;
     wrongDigest.files["fw.bin"][10] = 'y';
     TestPackage signedWithoutDigests = TestPackage::WithImages(images, "", "", false);
-    const std::string unsignedLine = "Firmware package without signature, installed unverified: ";
+    const std::string unsignedLine = "Firmware package not verified by a trusted key, installed unverified: ";
     const std::string undigestedLine = "Update image without digest, installed unchecked: fw.bin";
     struct Case
     {
@@ -397,8 +397,8 @@ TEST_F(PackageFiles, WhatAPackageCarriesIsChecked)
         {"digests, no signature", unsignedWithDigests, key, false, kSuccess, {unsignedLine}, {undigestedLine}},
         {"a digest that does not match", wrongDigest, key, false, kMalformedPackage,
          {"Update image digest mismatch: fw.bin"}, {unsignedLine}},
-        {"a signature and no key to check it", good, key, false, kInvalidPackage,
-         {"Package signature cannot be checked: no trusted package key is set."}, {}},
+        {"a signature and no key to check it", good, key, false, kSuccess,
+         {"Package signature not checked: no trusted package key is set.", unsignedLine}, {}},
         {"signed by the configured key", good, key, true, kSuccess, {}, {unsignedLine, undigestedLine}},
         {"signed, images without digests", signedWithoutDigests, key, true, kSuccess, {undigestedLine},
          {unsignedLine}},
