@@ -1,4 +1,5 @@
 #include "jucekorvanelib/Preset/IPresetManager.h"
+#include "jucekorvanelib/Preset/PresetValidator.h"
 
 #include <algorithm>
 #include <cctype>
@@ -227,6 +228,7 @@ bool IPresetManager::LoadMacroMapping(int32_t, std::optional<int32_t>) { return 
 bool IPresetManager::UpdateMacroMappings() { return false; }
 bool IPresetManager::ApplyPresetToController(const PresetData&, int32_t, int32_t) { return true; }
 PresetData IPresetManager::GetCurrentPresetData() { return {}; }
+bool IPresetManager::AreMacrosUsable() { return AreMacroRangesValid(GetCurrentPresetData()); }
 bool IPresetManager::CheckParamFile(int32_t) { return false; }
 PresetData IPresetManager::GetEditedPresetData() { return GetSlotPresetData(0); }
 

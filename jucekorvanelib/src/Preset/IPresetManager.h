@@ -224,6 +224,9 @@ public:
     virtual bool UpdateMacroMappings();
     virtual bool ApplyPresetToController(const PresetData& preset, int32_t ignored, int32_t option);
     virtual PresetData GetCurrentPresetData();
+    // Whether the macros of the preset now applied are usable: their ranges
+    // lie in 0..1.
+    virtual bool AreMacrosUsable();
     virtual bool CheckParamFile(int32_t value);
     virtual void ConvertCurrentEditedPresetFromSingleToMulti(bool copyParameters);
     virtual void ConvertCurrentEditedPresetFromMultiToSingle();

@@ -200,7 +200,24 @@ void CheckMacroRanges(PresetIssueList& warnings, const PresetData& preset, const
     }
 }
 
+// The name prefixes of the slots whose macros a preset of the instrument
+// holds: the main slot's, and both parts' for the host product 60.
+std::vector<const char*> MacroSlotPrefixes(int32_t instrument)
+{
+    if (instrument == 60)
+        return {"", "_Slot1_", "_Slot2_"};
+    return {""};
+}
+
 } // namespace
+
+bool AreMacroRangesValid(const PresetData& preset)
+{
+    PresetIssueList issues;
+    for (const char* prefix : MacroSlotPrefixes(preset.mId.mInstrumentId))
+        CheckMacroRanges(issues, preset, prefix, "");
+    return issues.CountIssues() == 0;
+}
 
 const TaxonomyMap& GetValidatorTypeTable(int32_t instrumentId)
 {
@@ -381,11 +398,10 @@ void CheckPresetMetadata(PresetIssueList& errors, PresetIssueList& warnings, Pre
         }
     }
 
-    CheckMacroRanges(warnings, preset, "", path);
+    for (const char* prefix : MacroSlotPrefixes(instrument))
+        CheckMacroRanges(warnings, preset, prefix, path);
     if (instrument == 60)
     {
-        CheckMacroRanges(warnings, preset, "_Slot1_", path);
-        CheckMacroRanges(warnings, preset, "_Slot2_", path);
 
         for (int n = 1; n <= 2; ++n)
         {

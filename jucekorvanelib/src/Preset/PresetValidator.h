@@ -80,6 +80,9 @@ std::vector<std::string> SplitSpellWord(std::string_view word);
 
 // Code 49 when macro n has a name but no mapping, or a mapping but no name.
 void CheckMacroAssignment(PresetIssueList& warnings, const PresetData& preset, int macro);
+// Whether every macro range of the preset's slots lies in 0..1 (macros 1-4
+// of the main slot, and of both parts for the host product 60).
+bool AreMacroRangesValid(const PresetData& preset);
 
 // Options of the assignment checks (all off by default).
 struct AssignmentCheckOptions

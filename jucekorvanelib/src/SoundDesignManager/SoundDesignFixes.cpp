@@ -232,7 +232,11 @@ bool ApplyIssueFix(PresetIssue& issue, IPresetManager* presetManager)
         return FixSubtype(preset);
     case kIssueMacroRange:
     {
+        // Applied, the instrument brings the ranges back into 0..1; the
+        // preset takes its values only when that worked.
         if (presetManager == nullptr || !presetManager->ApplyPresetToController(preset, 0, 0))
+            return false;
+        if (!presetManager->AreMacrosUsable())
             return false;
         const PresetData current = presetManager->GetCurrentPresetData();
         preset.mParameters = current.mParameters;

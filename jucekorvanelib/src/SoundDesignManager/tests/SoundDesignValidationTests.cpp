@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "SoundDesignTestSupport.h"
+#include "jucekorvanelib/Preset/BasicPresetManager.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
 #include "jucekorvanelib/SoundDesignManager/SoundDesignFixes.h"
 #include "jucekorvanelib/SoundDesignManager/SoundDesignerModeController.h"
@@ -202,6 +203,44 @@ TEST(SoundDesignFixes, FixCases)
         c.setup(issue);
         EXPECT_EQ(ApplyIssueFix(issue, nullptr), c.fixed);
         c.check(issue);
+    }
+}
+
+// The fix of a macro range applies the preset and keeps what the instrument
+// made of it only when the macros are usable then.
+TEST(SoundDesignFixes, AMacroRangeIsFixedOnlyWhenTheAppliedMacrosAreUsable)
+{
+    struct Applying : Korvane::JuceKorvaneLib::BasicPresetManager
+    {
+        bool ApplyPresetToController(const PresetData& preset, int32_t, int32_t) override
+        {
+            applied = preset;
+            return true;
+        }
+        PresetData GetCurrentPresetData() override
+        {
+            PresetData now = applied;
+            now.mParameters["Macro1_MinValue1"] = clampedTo;
+            return now;
+        }
+        PresetData applied;
+        float clampedTo = 0.0f;
+    };
+    for (const float clampedTo : {1.0f, 1.2f})
+    {
+        SCOPED_TRACE(clampedTo);
+        Applying manager;
+        manager.clampedTo = clampedTo;
+        PresetIssue issue;
+        issue.mCode = kIssueMacroRange;
+        issue.mPreset.mId.mName = "Warm Lead";
+        issue.mPreset.mId.mPack = "My Pack";
+        issue.mPreset.mId.mInstrumentId = 66;
+        issue.mPreset.mDataParameters["Macro1_Mapped1"] = "Cutoff";
+        issue.mPreset.mParameters["Macro1_MinValue1"] = 1.2f;
+        const bool usable = clampedTo <= 1.0f;
+        EXPECT_EQ(ApplyIssueFix(issue, &manager), usable);
+        EXPECT_FLOAT_EQ(issue.mPreset.mParameters["Macro1_MinValue1"], usable ? 1.0f : 1.2f);
     }
 }
 
