@@ -222,9 +222,12 @@ uint32_t EditableButton::GetIconColour() const
     return mIconColour ? *mIconColour : GetTextDrawable().GetTextColour().getARGB();
 }
 
-void EditableButton::GroupEntered(const juce::MouseEvent&)
+void EditableButton::GroupEntered(const juce::MouseEvent& e)
 {
+    // The button's own hover runs once for the whole group: the toolkit's
+    // enters reach only the group (mouseEnter above).
     repaint();
+    Button::mouseEnter(e);
 }
 
 void EditableButton::GroupExited(const juce::MouseEvent&)

@@ -206,6 +206,30 @@ TEST_F(EditableButtonTest, TheCrossAndTheEditorTakeTheButtonsColours)
     EXPECT_EQ(box->GetBorder().GetColour().getARGB(), 0xFFE0E0E0u);
 }
 
+// The pointer over the button or its cross is one hover: the button's own
+// hover (here its hover text) starts when the group is entered and ends
+// when the pointer leaves it.
+TEST_F(EditableButtonTest, EnteringTheGroupRunsTheButtonsOwnHover)
+{
+    EditableButton* b = BuildButton("");
+    ASSERT_NE(b, nullptr);
+    b->SetAttribute("hover-text", Korvane::JuceKorvaneLib::AttributeValue(std::string("Remove")));
+    b->AddDeleteButton("\xEE\xA4\x85");
+    juce::Component& c = *b;
+    c.mouseEnter(At(*b, 10.0f, 10.0f));
+    b->FlushGroupState();
+    EXPECT_EQ(b->GetTextDrawable().GetText(), "Remove");
+    // Onto the cross and back: still the one hover.
+    c.mouseExit(At(*b, 150.0f, 10.0f));
+    b->MouseEnterGroup::mouseEnter(At(*b->GetDeleteButton(), 2.0f, 2.0f));
+    b->FlushGroupState();
+    EXPECT_TRUE(b->IsInside());
+    c.mouseExit(At(*b, 200.0f, 10.0f));
+    b->FlushGroupState();
+    EXPECT_FALSE(b->IsInside());
+    EXPECT_EQ(b->GetTextDrawable().GetText(), "Bass");
+}
+
 // A row of filter buttons as a list shows them: a short name, a long one
 // shortened in the middle, one selected and one being renamed.
 TEST_F(EditableButtonTest, ARowOfFilterButtonsPaints)
