@@ -1,18 +1,6 @@
 #include "jucekorvanelib/DeclarativeUI/MouseGroups.h"
 
-namespace Korvane::JuceKorvaneLib::DeclarativeUI {
-
-namespace {
-
-template <class Sig>
-bool MakeGroupSignal(SmartComponent& c, const std::string& name, std::unique_ptr<boost::signals2::signal<Sig>>& signal)
-{
-    signal = std::make_unique<boost::signals2::signal<Sig>>();
-    c.RegisterSignal<Sig>(name, signal.get());
-    return true;
-}
-
-}  // namespace
+namespace Korvane::JuceKorvaneLib {
 
 // ------------------------------------------------------------ MouseEnterGroup
 
@@ -51,6 +39,22 @@ void MouseEnterGroup::handleAsyncUpdate()
     else
         GroupExited(*mEvent);
 }
+
+}  // namespace Korvane::JuceKorvaneLib
+
+namespace Korvane::JuceKorvaneLib::DeclarativeUI {
+
+namespace {
+
+template <class Sig>
+bool MakeGroupSignal(SmartComponent& c, const std::string& name, std::unique_ptr<boost::signals2::signal<Sig>>& signal)
+{
+    signal = std::make_unique<boost::signals2::signal<Sig>>();
+    c.RegisterSignal<Sig>(name, signal.get());
+    return true;
+}
+
+}  // namespace
 
 // ------------------------------------------------------------ SmartComponentMouseGroup
 

@@ -7,20 +7,7 @@
 
 #include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
 
-namespace Korvane::JuceKorvaneLib::DeclarativeUI {
-
-// "smartcomponentover": the content is painted over the children.
-class SmartComponentOver : public SmartComponent
-{
-public:
-    using SmartComponent::SmartComponent;
-    void PaintContent(juce::Graphics&) override {}
-    void PaintDebugBounds(juce::Graphics& g) override
-    {
-        SmartComponent::PaintContent(g);
-        SmartComponent::PaintDebugBounds(g);
-    }
-};
+namespace Korvane::JuceKorvaneLib {
 
 // Listens to the mouse over a component and all its nested children and
 // reports, on the next asynchronous update, when the pointer entered or left
@@ -33,8 +20,9 @@ public:
     MouseEnterGroup(const MouseEnterGroup&) = delete;
     MouseEnterGroup& operator=(const MouseEnterGroup&) = delete;
 
-    virtual void GroupEntered(const juce::MouseEvent& event) = 0;
-    virtual void GroupExited(const juce::MouseEvent& event) = 0;
+    // The pointer came over the group, or left all of it; nothing here.
+    virtual void GroupEntered(const juce::MouseEvent& event) { (void)event; }
+    virtual void GroupExited(const juce::MouseEvent& event) { (void)event; }
     bool IsInside() const { return mInside; }
     // Applies a pending change at once (the asynchronous update's work).
     void FlushGroupState() { handleUpdateNowIfNeeded(); }
@@ -50,9 +38,9 @@ private:
     // may be the group's own derived class, whose mouse handlers would
     // otherwise run a second time for each event (a release toggling a
     // button twice). Only the entries and exits reach the group.
-    struct Listener : juce::MouseListener
+    struct Helper : juce::MouseListener
     {
-        explicit Listener(MouseEnterGroup& g) : group(g) {}
+        explicit Helper(MouseEnterGroup& g) : group(g) {}
         void mouseEnter(const juce::MouseEvent& e) override { group.MouseEnterGroup::mouseEnter(e); }
         void mouseExit(const juce::MouseEvent& e) override { group.MouseEnterGroup::mouseExit(e); }
         MouseEnterGroup& group;
@@ -62,7 +50,24 @@ private:
     bool mInside = false;
     bool mWanted = false;
     std::unique_ptr<juce::MouseEvent> mEvent;
-    Listener mListener{*this};
+    Helper mListener{*this};
+};
+
+}  // namespace Korvane::JuceKorvaneLib
+
+namespace Korvane::JuceKorvaneLib::DeclarativeUI {
+
+// "smartcomponentover": the content is painted over the children.
+class SmartComponentOver : public SmartComponent
+{
+public:
+    using SmartComponent::SmartComponent;
+    void PaintContent(juce::Graphics&) override {}
+    void PaintDebugBounds(juce::Graphics& g) override
+    {
+        SmartComponent::PaintContent(g);
+        SmartComponent::PaintDebugBounds(g);
+    }
 };
 
 // "smartcomponentmousegroup": "MouseEnterVoid", "MouseExitVoid" and

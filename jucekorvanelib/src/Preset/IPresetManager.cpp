@@ -899,11 +899,11 @@ PresetSaveCheck IPresetManager::CheckPresetBeforeSave(const PresetDataId& id)
         return {false, "Missing information", "Type's name is mandatory"};
     if (!IsSoundDesignMode() && ToLower(id.mPack) == "factory")
         return {false, "Reserved bank name", id.mPack + " is a reserved bank name"};
-    if (const int32_t v = GetNameValidity(id.mPack); v != kNameValid)
+    if (const NameValidity v = GetNameValidity(id.mPack); v != NameValidity::Valid)
         return {false, "Action canceled", GetNameValidityMessage(v, "bank")};
     if (const int32_t v = CheckFileNameCharacters(id.mPack); v != kFileNameCharactersValid)
         return {false, "Action canceled", GetFileNameCharactersMessage(v, "bank")};
-    if (const int32_t v = GetNameValidity(id.mName); v != kNameValid)
+    if (const NameValidity v = GetNameValidity(id.mName); v != NameValidity::Valid)
         return {false, "Action canceled", GetNameValidityMessage(v, "preset")};
     if (const int32_t v = CheckFileNameCharacters(id.mName); v != kFileNameCharactersValid)
         return {false, "Action canceled", GetFileNameCharactersMessage(v, "preset")};
@@ -920,7 +920,7 @@ bool IPresetManager::WriteTempPresetFile(std::string& out, const PresetData& pre
     fs::path path = GetPresetFilesRoot() / kTmpFolderName;
     for (const std::string& name : names)
     {
-        if (GetNameValidity(name) != kNameValid || CheckFileNameCharacters(name) != kFileNameCharactersValid ||
+        if (GetNameValidity(name) != NameValidity::Valid || CheckFileNameCharacters(name) != kFileNameCharactersValid ||
             !IsSafePathComponent(name))
         {
             CLog::Log(kIPresetManagerChannel, kLogError, "could not write temporary preset file: invalid name '", name, "'");

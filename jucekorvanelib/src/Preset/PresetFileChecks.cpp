@@ -93,7 +93,7 @@ namespace {
 // characters a file name cannot hold; one issue at most.
 void AddFileNameIssue(PresetIssueList& issues, const std::string& name)
 {
-    if (const int32_t validity = GetNameValidity(name); validity != kNameValid)
+    if (const NameValidity validity = GetNameValidity(name); validity != NameValidity::Valid)
         issues.AddPlainIssue(kIssueFileName, GetNameValidityMessage(validity, ""));
     else if (const int32_t characters = CheckFileNameCharacters(name); characters != kFileNameCharactersValid)
         issues.AddPlainIssue(kIssueFileName, GetFileNameCharactersMessage(characters, ""));

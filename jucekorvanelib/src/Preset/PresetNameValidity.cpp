@@ -34,30 +34,30 @@ std::string UpperCase(const std::string& name)
 
 } // namespace
 
-int32_t GetNameValidity(const std::string& name)
+NameValidity GetNameValidity(const std::string& name)
 {
     if (name.empty())
-        return kNameEmpty;
+        return NameValidity::Empty;
     if (ReservedNames().count(UpperCase(name)) != 0)
-        return kNameReservedDevice;
+        return NameValidity::Reserved;
     if (name.front() == ' ' || name.back() == ' ')
-        return kNameSpaceAtEnds;
+        return NameValidity::SpaceAtEnd;
     if (name.front() == '.' || name.back() == '.')
-        return kNameDotAtEnds;
-    return kNameValid;
+        return NameValidity::DotAtEnd;
+    return NameValidity::Valid;
 }
 
-std::string GetNameValidityMessage(int32_t validity, const std::string& kind)
+std::string GetNameValidityMessage(NameValidity validity, const std::string& kind)
 {
     const std::string start = "This " + kind;
     switch (validity)
     {
-    case kNameValid: return {};
-    case kNameEmpty: return start + " name cannot be empty.";
-    case kNameSpaceAtEnds: return start + " name cannot start or end with a " + "space.";
-    case kNameDotAtEnds: return start + " name cannot start or end with a " + "dot.";
-    case kNameReservedDevice: return start + " name cannot be used because it's reserved by the system.";
-    case kNameAlreadyExists: return start + " already exists.";
+    case NameValidity::Valid: return {};
+    case NameValidity::Empty: return start + " name cannot be empty.";
+    case NameValidity::SpaceAtEnd: return start + " name cannot start or end with a " + "space.";
+    case NameValidity::DotAtEnd: return start + " name cannot start or end with a " + "dot.";
+    case NameValidity::Reserved: return start + " name cannot be used because it's reserved by the system.";
+    case NameValidity::AlreadyExists: return start + " already exists.";
     default: return start + " name is not allowed.";
     }
 }

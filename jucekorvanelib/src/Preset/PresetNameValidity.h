@@ -9,24 +9,26 @@
 
 namespace Korvane::JuceKorvaneLib {
 
-enum NameValidity : int32_t
+// The outcome of a check (its value is the code other parts pass around).
+enum class NameValidity : int32_t
 {
-    kNameValid = 0,
-    kNameEmpty = 1,
-    kNameSpaceAtEnds = 2,
-    kNameDotAtEnds = 3,
-    kNameReservedDevice = 4,
+    Valid = 0,
+    Empty = 1,
+    SpaceAtEnd = 2,
+    DotAtEnd = 3,
+    Reserved = 4,
     // Set by callers only: the name is taken in their own store.
-    kNameAlreadyExists = 5,
+    AlreadyExists = 5,
 };
 
 // In this order: empty, a reserved device name of the system (the whole
 // name, upper-cased with the global locale), a space or a dot as first or
 // last character. No other character is refused here.
-int32_t GetNameValidity(const std::string& name);
+NameValidity GetNameValidity(const std::string& name);
 // The user message for an outcome; `kind` names what is named ("preset",
-// "bank", "Playlist", ...) and is inserted unchanged.
-std::string GetNameValidityMessage(int32_t validity, const std::string& kind);
+// "bank", "Playlist", ...) and is inserted unchanged. A value outside the
+// enumerators gives the general refusal.
+std::string GetNameValidityMessage(NameValidity validity, const std::string& kind);
 
 enum FileNameCharacters : int32_t
 {

@@ -280,7 +280,7 @@ bool PresetInfoEditor::ApplyCharacteristics(const Characteristics& ticked, const
 
 bool DatabaseBrowserController::IsNameUsableAsFileName(const std::string& name)
 {
-    return GetNameValidity(name) == kNameValid && CheckFileNameCharacters(name) == kFileNameCharactersValid &&
+    return GetNameValidity(name) == NameValidity::Valid && CheckFileNameCharacters(name) == kFileNameCharactersValid &&
            IsSafePathComponent(name);
 }
 
@@ -867,12 +867,12 @@ bool DatabaseBrowserController::CheckPresetSave(const PresetEntry& edited, const
     target.mInstrumentId = selection.instrumentKey.empty() ? 0 : std::atoi(selection.instrumentKey.c_str());
     target.mIsFactory = soundDesign;
     const int32_t selected = mBrowser != nullptr ? mBrowser->GetSelectedRowCount() : 0;
-    const int32_t bankCode = GetNameValidity(target.mPack);
+    const NameValidity bankCode = GetNameValidity(target.mPack);
     const char* const existing = "You are trying to update to an existing preset.\nOperation not permitted.";
 
     if (selected < 2) {
         if (target.mPack != selection.bankName) {
-            if (bankCode != kNameValid) {
+            if (bankCode != NameValidity::Valid) {
                 message = GetNameValidityMessage(bankCode, "bank");
                 return false;
             }
@@ -888,8 +888,8 @@ bool DatabaseBrowserController::CheckPresetSave(const PresetEntry& edited, const
             }
         }
         if (target.mName != selection.name) {
-            const int32_t nameCode = GetNameValidity(target.mName);
-            if (nameCode != kNameValid) {
+            const NameValidity nameCode = GetNameValidity(target.mName);
+            if (nameCode != NameValidity::Valid) {
                 message = GetNameValidityMessage(nameCode, "preset");
                 return false;
             }
@@ -965,15 +965,15 @@ PresetMenuSection DatabaseBrowserController::BuildCopyToBankMenu(const std::vect
 bool DatabaseBrowserController::CreateBankWithPresets(const std::string& name, const std::vector<std::string>& files,
                                                       std::string& message)
 {
-    const int32_t validity = GetNameValidity(name);
-    if (validity != kNameValid) {
+    const NameValidity validity = GetNameValidity(name);
+    if (validity != NameValidity::Valid) {
         message = GetNameValidityMessage(validity, "bank");
         return false;
     }
     if (!IsNameUsableAsFileName(name)) {
         message = GetFileNameCharactersMessage(CheckFileNameCharacters(name), "bank");
         if (message.empty())
-            message = GetNameValidityMessage(kNameDotAtEnds, "bank");
+            message = GetNameValidityMessage(NameValidity::DotAtEnd, "bank");
         return false;
     }
     try {

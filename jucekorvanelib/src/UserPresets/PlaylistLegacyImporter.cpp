@@ -54,7 +54,7 @@ fs::path PlaylistLegacyImporter::PlaylistsFolder() const { return mPresetsRoot /
 
 bool PlaylistLegacyImporter::IsPlainName(const std::string& name)
 {
-    return GetNameValidity(name) == kNameValid && CheckFileNameCharacters(name) == kFileNameCharactersValid &&
+    return GetNameValidity(name) == NameValidity::Valid && CheckFileNameCharacters(name) == kFileNameCharactersValid &&
            IsSafePathComponent(name);
 }
 

@@ -35,7 +35,7 @@ int32_t ModelInt(const std::string& text)
 // `error`.
 bool NameRefused(const std::string& name, const std::string& label, std::string& error)
 {
-    if (const int32_t code = GetNameValidity(name); code != kNameValid)
+    if (const NameValidity code = GetNameValidity(name); code != NameValidity::Valid)
         return error = GetNameValidityMessage(code, label), true;
     if (const int32_t code = CheckFileNameCharacters(name); code != kFileNameCharactersValid)
         return error = GetFileNameCharactersMessage(code, label), true;
@@ -399,7 +399,7 @@ bool PlaylistModel::ValidateNewPlaylistName(std::string& name, std::string& erro
     {
         if (!autoName)
         {
-            error = GetNameValidityMessage(kNameAlreadyExists, GetPlaylistLabel(false));
+            error = GetNameValidityMessage(NameValidity::AlreadyExists, GetPlaylistLabel(false));
             return false;
         }
         const std::string base = name;
@@ -420,7 +420,7 @@ bool PlaylistModel::ValidateNewSongName(const std::string& playlist, std::string
     {
         if (!autoName)
         {
-            error = GetNameValidityMessage(kNameAlreadyExists, GetSongLabel(false));
+            error = GetNameValidityMessage(NameValidity::AlreadyExists, GetSongLabel(false));
             return false;
         }
         const std::string base = name;

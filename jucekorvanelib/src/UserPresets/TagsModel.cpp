@@ -146,7 +146,7 @@ bool TagsModel::RenameTag(const std::string& tag, const std::string& oldDisplay,
         error = "This tag already exists";
         return false;
     }
-    if (const int32_t validity = GetNameValidity(newDisplay); validity != kNameValid) {
+    if (const NameValidity validity = GetNameValidity(newDisplay); validity != NameValidity::Valid) {
         error = GetNameValidityMessage(validity, "Tag");
         return false;
     }

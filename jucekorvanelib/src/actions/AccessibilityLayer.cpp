@@ -97,6 +97,16 @@ void AccessibilityLayer::Leave(SmartComponent* component)
     mComponents.erase(std::remove(mComponents.begin(), mComponents.end(), component), mComponents.end());
 }
 
+void AccessibilityLayer::RemoveComponent(SmartComponent* component)
+{
+    const auto it = std::find(mComponents.begin(), mComponents.end(), component);
+    if (it == mComponents.end())
+        return;
+    if (it - mComponents.begin() < mCurrentIndex)
+        --mCurrentIndex;
+    Leave(component);
+}
+
 bool AccessibilityLayer::AddComponent(SmartComponent* component, int32_t position)
 {
     if (component == nullptr || position < 0 || position > static_cast<int32_t>(mComponents.size()))

@@ -71,6 +71,8 @@ public:
     ~AccessibilityLayer() override;
 
     bool AddComponent(SmartComponent* component, int32_t position);
+    // Takes a member out of the layer; nothing for a component that is none.
+    void RemoveComponent(SmartComponent* component);
     SmartComponent* NextCandidate(bool forward);
     // The next candidate after `from` (a member of this layer) in that
     // direction; null when the layers give none.

@@ -14,31 +14,31 @@ TEST(NameValidityTest, RulesApplyInTheirOrder)
     struct Case
     {
         const char* name;
-        int32_t expected;
+        NameValidity expected;
     };
     const Case cases[] = {
-        {"", kNameEmpty},
-        {" ", kNameSpaceAtEnds},
-        {".", kNameDotAtEnds},
-        {" .", kNameSpaceAtEnds},
-        {".Pad ", kNameSpaceAtEnds},
-        {"Pad.", kNameDotAtEnds},
-        {"nul", kNameReservedDevice},
-        {"Nul", kNameReservedDevice},
-        {"NUL", kNameReservedDevice},
-        {"con", kNameReservedDevice},
-        {"Com1", kNameReservedDevice},
-        {"LPT9", kNameReservedDevice},
-        {"NUL.", kNameDotAtEnds},
-        {"COM1 ", kNameSpaceAtEnds},
-        {"LPT0", kNameValid},
-        {"COM10", kNameValid},
-        {"AUX1", kNameValid},
-        {"con.txt", kNameValid},
-        {"\tPad\t", kNameValid},
-        {"Lead/Pad", kNameValid},
-        {"C:Pad", kNameValid},
-        {"My Pad", kNameValid},
+        {"", NameValidity::Empty},
+        {" ", NameValidity::SpaceAtEnd},
+        {".", NameValidity::DotAtEnd},
+        {" .", NameValidity::SpaceAtEnd},
+        {".Pad ", NameValidity::SpaceAtEnd},
+        {"Pad.", NameValidity::DotAtEnd},
+        {"nul", NameValidity::Reserved},
+        {"Nul", NameValidity::Reserved},
+        {"NUL", NameValidity::Reserved},
+        {"con", NameValidity::Reserved},
+        {"Com1", NameValidity::Reserved},
+        {"LPT9", NameValidity::Reserved},
+        {"NUL.", NameValidity::DotAtEnd},
+        {"COM1 ", NameValidity::SpaceAtEnd},
+        {"LPT0", NameValidity::Valid},
+        {"COM10", NameValidity::Valid},
+        {"AUX1", NameValidity::Valid},
+        {"con.txt", NameValidity::Valid},
+        {"\tPad\t", NameValidity::Valid},
+        {"Lead/Pad", NameValidity::Valid},
+        {"C:Pad", NameValidity::Valid},
+        {"My Pad", NameValidity::Valid},
     };
     for (const Case& c : cases)
         EXPECT_EQ(GetNameValidity(c.name), c.expected) << '"' << c.name << '"';
@@ -63,7 +63,7 @@ TEST(NameValidityTest, MessagesNameTheKind)
         {-1, "Preset", "This Preset name is not allowed."},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(GetNameValidityMessage(c.code, c.kind), c.message) << c.code;
+        EXPECT_EQ(GetNameValidityMessage(static_cast<NameValidity>(c.code), c.kind), c.message) << c.code;
 }
 
 TEST(NameValidityTest, FileNameCharactersAreASeparateCheck)

@@ -692,9 +692,9 @@ TEST_F(PresetEditTest, SaveChecksProtectFactoryAndExistingPresets)
          overFactory},
         {"factory over factory in sound design", true, "Shipped", "Factory", "Shipped", "Factory", true, true, ""},
         {"blank at the end of the name", false, "Fresh ", "Bank", "Mine", "Bank", false, false,
-         GetNameValidityMessage(kNameSpaceAtEnds, "preset")},
+         GetNameValidityMessage(NameValidity::SpaceAtEnd, "preset")},
         {"bank name with a dot at the end", false, "Fresh", "Bank.", "Mine", "Bank", false, false,
-         GetNameValidityMessage(kNameDotAtEnds, "bank")},
+         GetNameValidityMessage(NameValidity::DotAtEnd, "bank")},
         {"separator in the name", false, "a/b", "Bank", "Mine", "Bank", false, false,
          GetFileNameCharactersMessage(kFileNameForbiddenCharacter, "preset")},
     };

@@ -54,9 +54,10 @@ const char* kNested = R"(
       <accessibilitylayer title="Bottom"><smartcomponent title="e"/></accessibilitylayer>
     </accessibilitylayer>)";
 
-// A filled list's entry sets its navigation mode and its items' title ending;
-// its item buttons join its layer right after it, whenever they are made: in
-// tab mode each one is a Tab stop, with arrow keys the list alone is.
+// A filled list's entry sets its navigation mode and its items' title ending.
+// In tab mode its item buttons join its layer right after it, whenever they
+// are made, and each one is a Tab stop; with arrow keys the list alone is a
+// member and a Tab stop. A later switch of the mode moves the items in or out.
 TEST_F(AccessibilityTest, FilledListItemsJoinTheLayerAfterTheList)
 {
     struct Case
@@ -65,10 +66,18 @@ TEST_F(AccessibilityTest, FilledListItemsJoinTheLayerAfterTheList)
         bool arrows;
         std::vector<std::string> tabs;  // the focus after each Tab from "a"
     };
+    const std::vector<std::string> withItems{"a", "list", "list filters button 0", "list filters button 1", "b"};
+    const std::vector<std::string> listOnly{"a", "list", "b"};
     const Case cases[] = {
         {R"(simplefilled-arrow-keys-navigation="0" simplefilled-accessibility-title-end=": a type.")", false,
          {"list", "list filters button 0", "list filters button 1", "b"}},
         {"", true, {"list", "b"}},
+    };
+    const auto membersOf = [this] {
+        std::vector<std::string> members;
+        for (SmartComponent* m : main->GetComponents())
+            members.push_back(m->GetComponentName());
+        return members;
     };
     for (const Case& c : cases) {
         NewBuilder();
@@ -83,11 +92,7 @@ TEST_F(AccessibilityTest, FilledListItemsJoinTheLayerAfterTheList)
         ASSERT_NE(list, nullptr);
         EXPECT_EQ(list->IsArrowKeysNavigation(), c.arrows);
         list->FillWithNames(std::vector<std::string>{"Bass", "Lead"}, false, true);
-        std::vector<std::string> members;
-        for (SmartComponent* m : main->GetComponents())
-            members.push_back(m->GetComponentName());
-        EXPECT_EQ(members, (std::vector<std::string>{"a", "list", "list filters button 0", "list filters button 1", "b"}))
-            << c.entry;
+        EXPECT_EQ(membersOf(), c.arrows ? listOnly : withItems) << c.entry;
         EXPECT_EQ(list->GetItemButton(0)->getTitle().toStdString(),
                   std::string("Bass") + (c.arrows ? SimpleFilledComponent::kArrowKeysHint : ": a type."));
         Focus("a");
@@ -95,6 +100,9 @@ TEST_F(AccessibilityTest, FilledListItemsJoinTheLayerAfterTheList)
         for (size_t i = 0; i < c.tabs.size(); ++i)
             tabs.push_back(Press(juce::KeyPress(juce::KeyPress::tabKey)));
         EXPECT_EQ(tabs, c.tabs) << c.entry;
+        list->SetArrowKeysNavigation(!c.arrows);
+        EXPECT_EQ(membersOf(), c.arrows ? withItems : listOnly) << c.entry;
+        EXPECT_EQ(list->GetItemButton(0)->getWantsKeyboardFocus(), c.arrows) << c.entry;
     }
 }
 

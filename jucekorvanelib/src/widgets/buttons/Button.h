@@ -139,6 +139,7 @@ public:
     bool HasBackgroundColorInactive() const { return mBackgroundColoursSet; }
     uint32_t GetBackgroundColorInactive() const { return mBackgroundOff; }
     uint32_t GetBackgroundColorActive() const { return mBackgroundOn; }
+    uint32_t GetTextColorInactive() const { return mTextColourOff; }
     const std::string& GetTextOn() const { return mTextOn; }
     const std::string& GetTextOff() const { return mTextOff; }
     const IconAttributes& GetIcon() const { return mIcon; }

@@ -403,7 +403,8 @@ void MiniFileBrowser::SaveAs(const std::string& extension)
 
 bool MiniFileBrowser::ConfirmSaveAs(const std::string& name, const std::string& extension)
 {
-    if (name.empty() || GetNameValidity(name) != kNameValid || CheckFileNameCharacters(name) != kFileNameCharactersValid)
+    if (name.empty() || GetNameValidity(name) != NameValidity::Valid ||
+        CheckFileNameCharacters(name) != kFileNameCharactersValid)
         return false;
     std::string target;
     for (const Option& o : mOptions)

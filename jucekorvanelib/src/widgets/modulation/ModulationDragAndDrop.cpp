@@ -246,7 +246,7 @@ void ModulationDragSource::itemDragExit(const SourceDetails&)
 // ---- destination ----
 
 ModulationDragDest::ModulationDragDest(SmartComponent* owner, const XmlNode* node, SShared& shared)
-    : DeclarativeUI::MouseEnterGroup(static_cast<juce::Component&>(RequireOwner(owner))), mOwner(owner),
+    : MouseEnterGroup(static_cast<juce::Component&>(RequireOwner(owner))), mOwner(owner),
       mShared(&shared)
 {
     const XmlNode* style = shared.GetStyle(node);

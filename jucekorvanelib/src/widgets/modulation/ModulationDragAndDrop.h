@@ -107,11 +107,11 @@ private:
     boost::signals2::signal<void()> mStopDragging;
 
     // The source's own mouse handlers stay apart from the group's.
-    class Group : public DeclarativeUI::MouseEnterGroup
+    class Group : public MouseEnterGroup
     {
     public:
         explicit Group(ModulationDragSource& source)
-            : DeclarativeUI::MouseEnterGroup(static_cast<juce::Component&>(source)), mSource(source)
+            : MouseEnterGroup(static_cast<juce::Component&>(source)), mSource(source)
         {
         }
         void GroupEntered(const juce::MouseEvent& e) override { mSource.GroupEntered(e); }
@@ -133,7 +133,7 @@ private:
 
 // Makes a component a modulation destination.
 class ModulationDragDest : public juce::DragAndDropTarget,
-                           public DeclarativeUI::MouseEnterGroup,
+                           public MouseEnterGroup,
                            public IModulationEditor::OwnerComp
 {
 public:

@@ -24,7 +24,7 @@ ModulationPopUp* ModulationPopUp::Create(const XmlNode*, const std::string& name
 }
 
 ModulationPopUp::ModulationPopUp(const std::string& name)
-    : OpenGLRenderedSmartComponent(name), DeclarativeUI::MouseEnterGroup(static_cast<juce::Component&>(*this))
+    : OpenGLRenderedSmartComponent(name), MouseEnterGroup(static_cast<juce::Component&>(*this))
 {
 }
 

@@ -50,7 +50,7 @@ struct ModulationEditorAttributes
 };
 
 class ModulationPopUp : public OpenGLRenderedSmartComponent,
-                        public DeclarativeUI::MouseEnterGroup,
+                        public MouseEnterGroup,
                         public ClockTimers
 {
 public:

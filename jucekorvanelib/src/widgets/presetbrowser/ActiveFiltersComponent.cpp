@@ -193,11 +193,20 @@ void SearchResultComponent::PaintContent(juce::Graphics& g)
     SmartComponent::PaintContent(g);
 }
 
+class SearchResultComponent::SearchResultComponentAH : public juce::AccessibilityHandler
+{
+public:
+    explicit SearchResultComponentAH(SearchResultComponent& result)
+        : juce::AccessibilityHandler(
+              result, juce::AccessibilityRole::button,
+              juce::AccessibilityActions().addAction(juce::AccessibilityActionType::press, [&result] { result.Press(); }))
+    {
+    }
+};
+
 std::unique_ptr<juce::AccessibilityHandler> SearchResultComponent::createAccessibilityHandler()
 {
-    return std::make_unique<juce::AccessibilityHandler>(
-        *this, juce::AccessibilityRole::button,
-        juce::AccessibilityActions().addAction(juce::AccessibilityActionType::press, [this] { Press(); }));
+    return std::make_unique<SearchResultComponentAH>(*this);
 }
 
 }  // namespace Korvane::JuceKorvaneLib

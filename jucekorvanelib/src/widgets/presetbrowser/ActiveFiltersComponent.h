@@ -83,6 +83,9 @@ public:
     void PaintContent(juce::Graphics& g) override;
 
 private:
+    // Its accessibility handler: a button whose press applies the suggestion.
+    class SearchResultComponentAH;
+
     void Press();
 
     ActiveFilter mFilter;

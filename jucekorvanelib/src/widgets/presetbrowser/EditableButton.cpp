@@ -102,6 +102,18 @@ void EditableButton::CreateTextEditor()
 {
     TextBoxAttributes a;
     a.editable = mEditable;
+    // The selection is painted in the button's off text colour, its text in
+    // the button's background, a little faded.
+    uint32_t off = GetTextColorInactive();
+    if (off == kNoColour)
+        off = GetTextDrawable().GetTextColour().getARGB();
+    a.highlightColour = off;
+    a.focusedBorderColour = off;
+    juce::Colour bg = GetBackground().GetColour();
+    if (HasBackgroundColorInactive() && GetBackgroundColorInactive() != kNoColour)
+        bg = juce::Colour(GetBackgroundColorInactive());
+    if (bg.getAlpha() != 0)
+        a.highlightedTextColour = bg.withMultipliedAlpha(0.8f).getARGB();
     // The text is taken on Return or focus loss only.
     a.immediateTextUpdate = false;
     mTextEditor = std::make_unique<TextBox>(GetComponentName() + "_textEditor", a);
@@ -178,9 +190,12 @@ void EditableButton::AddDeleteButton(const std::string& iconText)
         // Without the icon font the cross draws in the default font.
         CLog::Log("gui", kLogWarning, "[EditableButton] ", GetComponentName(), ": ", e.what());
     }
-    // Against the owner's icon size of 2, the cross glyph is drawn at 0.6 of
-    // it and other glyphs whole: its height is that share of the cross's
-    // side once the cross is placed.
+    // The owner's icon size becomes 2 (of its width); the cross glyph is
+    // drawn at 0.6 of it and other glyphs whole: its height is that share of
+    // the cross's side once the cross is placed.
+    const float width = static_cast<float>(getWidth());
+    SetAttribute("icon-fontsize",
+                 AttributeValue(static_cast<double>(kDeleteOwnerIconSize * (width > 0.0f ? width : 1.0f))));
     mDeleteIconRatio = kDeleteOwnerIconSize * (iconText == "\xEE\xA4\x85" ? 0.6f : 1.0f);
     icon.size = mDeleteIconRatio;
     mDeleteButton->SetIcon(icon);
@@ -207,13 +222,22 @@ uint32_t EditableButton::GetIconColour() const
     return mIconColour ? *mIconColour : GetTextDrawable().GetTextColour().getARGB();
 }
 
-void EditableButton::GroupEntered(const juce::MouseEvent&)
+void EditableButton::GroupEntered(const juce::MouseEvent& e)
 {
+    // The button's own hover runs once for the whole group: the toolkit's
+    // enters reach only the group (mouseEnter above).
     repaint();
+    Button::mouseEnter(e);
 }
 
 void EditableButton::GroupExited(const juce::MouseEvent&)
 {
+    // The cross's hover may have left the background of the hover look.
+    if (mDeleteButton && HasBackgroundColorInactive()) {
+        const uint32_t bg = GetToggleState() ? GetBackgroundColorActive() : GetBackgroundColorInactive();
+        if (bg != kNoColour)
+            SetBackgroundColour(juce::Colour(bg));
+    }
     UpdateTextColour(GetToggleState());
     repaint();
 }

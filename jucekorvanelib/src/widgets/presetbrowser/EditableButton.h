@@ -15,7 +15,7 @@
 
 namespace Korvane::JuceKorvaneLib {
 
-class EditableButton : public Button, public DeclarativeUI::MouseEnterGroup, public juce::TextEditor::Listener
+class EditableButton : public Button, public MouseEnterGroup, public juce::TextEditor::Listener
 {
 public:
     // Characters kept at the end of a shortened name.

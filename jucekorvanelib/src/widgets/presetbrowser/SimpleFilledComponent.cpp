@@ -479,10 +479,29 @@ void SimpleFilledComponent::SetItemAccessibilitySuffix(const std::string& suffix
     }
 }
 
+void SimpleFilledComponent::SetArrowKeysNavigation(bool on)
+{
+    if (on == mArrowKeysNavigation)
+        return;
+    mArrowKeysNavigation = on;
+    invalidateAccessibilityHandler();
+    if (!on) {
+        JoinAccessibilityLayer();
+        return;
+    }
+    auto* layer = dynamic_cast<DeclarativeUI::AccessibilityLayer*>(GetAccessibilityLayer());
+    for (auto& button : mItemButtons) {
+        if (layer != nullptr)
+            layer->RemoveComponent(button.get());
+        if (!button->hasKeyboardFocus(true))
+            button->setWantsKeyboardFocus(false);
+    }
+}
+
 void SimpleFilledComponent::JoinAccessibilityLayer()
 {
     auto* layer = dynamic_cast<DeclarativeUI::AccessibilityLayer*>(GetAccessibilityLayer());
-    if (layer == nullptr)
+    if (layer == nullptr || mArrowKeysNavigation)
         return;
     const auto indexOf = [layer](const juce::Component* c) {
         const auto& members = layer->GetComponents();
@@ -498,13 +517,8 @@ void SimpleFilledComponent::JoinAccessibilityLayer()
             position = at + 1;
             continue;
         }
-        if (!layer->AddComponent(button.get(), position))
-            continue;
-        ++position;
-        // With arrow keys the list is the one Tab stop: its items take the
-        // focus only through the arrows.
-        if (mArrowKeysNavigation)
-            button->setWantsKeyboardFocus(false);
+        if (layer->AddComponent(button.get(), position))
+            ++position;
     }
 }
 

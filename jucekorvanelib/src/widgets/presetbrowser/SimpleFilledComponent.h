@@ -163,15 +163,14 @@ public:
     size_t GetFocusedIndex() const { return mFocusedIndex; }
     int GetHighlightedIndex() const { return mHighlightValid ? mHighlightedIndex : -1; }
     bool IsArrowKeysNavigation() const { return mArrowKeysNavigation; }
-    void SetArrowKeysNavigation(bool on) override
-    {
-        mArrowKeysNavigation = on;
-        invalidateAccessibilityHandler();
-    }
+    // Arrow-key mode makes the list one Tab stop (its items leave its
+    // layer); tab mode makes each item one (they join the layer after it).
+    void SetArrowKeysNavigation(bool on) override;
     // The suffix of the titles given from now on and of the items shown.
     void SetItemAccessibilitySuffix(const std::string& suffix) override;
-    // Inserts the item buttons that are not yet in the list's layer after
-    // the list (and after the buttons already there), in display order.
+    // In tab mode, inserts the item buttons that are not yet in the list's
+    // layer after the list (and after the buttons already there), in display
+    // order; with arrow keys the items stay out of the layer.
     void JoinAccessibilityLayer() override;
     const std::string& GetItemAccessibilitySuffix() const { return mItemAccessibilitySuffix; }
     void SetConsumeTabFromItems(bool on) { mConsumeTabFromItems = on; }

@@ -364,8 +364,8 @@ bool BrowserToolbarPreset::ImportSysex(const std::string& path)
         // that cannot be a folder's is refused before anything is written.
         const std::string name = fs::path(path).parent_path().filename().string();
         if (!DatabaseBrowserController::IsNameUsableAsFileName(name)) {
-            const int32_t validity = GetNameValidity(name);
-            const std::string reason = validity != kNameValid
+            const NameValidity validity = GetNameValidity(name);
+            const std::string reason = validity != NameValidity::Valid
                                            ? GetNameValidityMessage(validity, "bank")
                                            : GetFileNameCharactersMessage(kFileNameForbiddenCharacter, "bank");
             KLOG_LOC(kExchangeLog, kLogError, "sysex import refused for the bank name '", name, "'");

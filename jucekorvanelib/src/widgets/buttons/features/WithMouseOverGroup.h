@@ -11,7 +11,7 @@ namespace Korvane::JuceKorvaneLib {
 class WithMouseOverGroup : public ButtonFeature
 {
 public:
-    class MouseOverListener : public DeclarativeUI::MouseEnterGroup
+    class MouseOverListener : public MouseEnterGroup
     {
     public:
         explicit MouseOverListener(IButton& button) : MouseEnterGroup(button), mButton(button) {}

@@ -16,6 +16,7 @@ namespace BuilderTest {
 namespace {
 
 using Korvane::JuceKorvaneLib::EditableButton;
+using Korvane::JuceKorvaneLib::TextBox;
 
 void Deliver()
 {
@@ -171,6 +172,62 @@ TEST_F(EditableButtonTest, AButtonThatIsNotEditableNeverOpensAnEditor)
     EXPECT_EQ(b->GetTextEditor(), nullptr);
     EXPECT_FALSE(b->IsEditing());
     EXPECT_EQ(b->GetText(), "Bass");
+}
+
+// The cross measures its glyph by the owner's icon size, which becomes 2;
+// leaving the button puts back the background of its state; the editor
+// selects in the off text colour, the selected text in the faded off
+// background.
+TEST_F(EditableButtonTest, TheCrossAndTheEditorTakeTheButtonsColours)
+{
+    EditableButton* b = BuildButton(R"(editable="1" bg-color="FF2A2A2E" bg-active-color="FF3A7BD5"
+        text-color="FFE0E0E0" text-color-active="FF40C0FF")");
+    ASSERT_NE(b, nullptr);
+    b->AddDeleteButton("\xEE\xA4\x85");
+    ASSERT_NE(b->GetDeleteButton(), nullptr);
+    EXPECT_FLOAT_EQ(b->GetIcon().size, 2.0f);
+
+    for (bool on : {false, true}) {
+        SCOPED_TRACE(on ? "on" : "off");
+        b->SetToggleState(on);
+        b->SetBackgroundColour(juce::Colour(0xFF000000u));  // as a hover look would leave it
+        b->GroupExited(At(*b, 200.0f, 10.0f));
+        EXPECT_EQ(b->GetBackground().GetColour().getARGB(), on ? 0xFF3A7BD5u : 0xFF2A2A2Eu);
+    }
+    b->SetToggleState(false);
+
+    Click(*b);
+    ASSERT_TRUE(b->IsEditing());
+    TextBox* box = b->GetTextEditor();
+    EXPECT_EQ(box->GetEditor().findColour(juce::TextEditor::highlightColourId).getARGB(), 0xFFE0E0E0u);
+    EXPECT_EQ(box->GetEditor().findColour(juce::TextEditor::highlightedTextColourId).getARGB(),
+              juce::Colour(0xFF2A2A2Eu).withMultipliedAlpha(0.8f).getARGB());
+    // While editing the box is outlined in its edit colour.
+    EXPECT_EQ(box->GetBorder().GetColour().getARGB(), 0xFFE0E0E0u);
+}
+
+// The pointer over the button or its cross is one hover: the button's own
+// hover (here its hover text) starts when the group is entered and ends
+// when the pointer leaves it.
+TEST_F(EditableButtonTest, EnteringTheGroupRunsTheButtonsOwnHover)
+{
+    EditableButton* b = BuildButton("");
+    ASSERT_NE(b, nullptr);
+    b->SetAttribute("hover-text", Korvane::JuceKorvaneLib::AttributeValue(std::string("Remove")));
+    b->AddDeleteButton("\xEE\xA4\x85");
+    juce::Component& c = *b;
+    c.mouseEnter(At(*b, 10.0f, 10.0f));
+    b->FlushGroupState();
+    EXPECT_EQ(b->GetTextDrawable().GetText(), "Remove");
+    // Onto the cross and back: still the one hover.
+    c.mouseExit(At(*b, 150.0f, 10.0f));
+    b->MouseEnterGroup::mouseEnter(At(*b->GetDeleteButton(), 2.0f, 2.0f));
+    b->FlushGroupState();
+    EXPECT_TRUE(b->IsInside());
+    c.mouseExit(At(*b, 200.0f, 10.0f));
+    b->FlushGroupState();
+    EXPECT_FALSE(b->IsInside());
+    EXPECT_EQ(b->GetTextDrawable().GetText(), "Bass");
 }
 
 // A row of filter buttons as a list shows them: a short name, a long one
