@@ -396,7 +396,11 @@ void QuirvelHardwareBackupsList::DeleteBackup(const std::string& bank)
     if (!mBrowser.GetBankStore().DeleteBank(bank))
         CLog::Log("preset", kLogError, "[QuirvelHardwareBackupsList] the bank ", bank, " could not be deleted whole");
     mController.RefreshBankNames(true);
-    RefreshHighlights();
+    if (bank == mController.GetBankName())
+    {
+        mBrowser.RefreshPresetBrowser();
+        RefreshHighlights();
+    }
 }
 
 std::string QuirvelHardwareBackupsList::ProposedExportName(const std::string& bank, const std::tm& localTime,
