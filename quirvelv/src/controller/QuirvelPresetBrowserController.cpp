@@ -747,8 +747,13 @@ JuceKorvaneLib::IPresetManager* QuirvelPresetBrowserController::GetLibraryManage
 
 void QuirvelPresetBrowserController::LoadPresetOnHardware(uint16_t index, bool refreshAfterwards)
 {
-    if (index >= kSlotCount || !IsHardwareSynchronised())
+    if (index >= kSlotCount)
         return;
+    if (!IsHardwareSynchronised())
+    {
+        KLOG("comm", kLogInfo, "No unit: preset ", index, " is not loaded on the unit");
+        return;
+    }
     if (!mController.SendSlotParam(kLoadPresetAtId, index))
         KLOG_LOC("comm", kLogError, "The unit did not take LoadPresetAt ", index);
     if (refreshAfterwards)

@@ -99,7 +99,7 @@ QuirvelHardwareBackupsList* QuirvelHardwareBackupsList::Create(const XmlNode* no
         if (const XmlAttribute* a = JuceKorvaneLib::FindAttribute("item-h", node, shared.GetStyle(node)))
             list->mItemHeight = std::max(1, std::atoi(std::string(a->value(), a->value_size()).c_str()));
     auto popups = std::make_shared<PopupsHelper>(SharedMessagePopupLookup(shared), nullptr);
-    popups->AdoptProgressPopup(SharedProgressPopup(shared));
+    popups->AdoptProgressPopup(SharedProgressPopup(shared, QuirvelHardwarePresetsView::kPopupPrefix));
     list->mPopups = std::move(popups);
     return list.release();
 }

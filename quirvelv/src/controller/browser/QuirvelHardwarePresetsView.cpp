@@ -122,7 +122,7 @@ QuirvelHardwarePresetsView* QuirvelHardwarePresetsView::Create(const XmlNode* no
     }
     view->mHighlightColour = view->IsBankMode() ? view->mBackupsTextColour : view->mHardwareTextColour;
     auto popups = std::make_shared<PopupsHelper>(SharedMessagePopupLookup(shared), nullptr);
-    popups->AdoptProgressPopup(SharedProgressPopup(shared));
+    popups->AdoptProgressPopup(SharedProgressPopup(shared, kPopupPrefix));
     view->mPopups = std::move(popups);
     return view.release();
 }

@@ -194,6 +194,20 @@ protected:
         return popups;
     }
 
+    // The unit backed up under the popups; the new bank's name.
+    std::optional<std::string> BackUp(const std::shared_ptr<Quirvel::PopupsHelper>& popups)
+    {
+        auto backedUp = std::make_shared<std::promise<std::optional<std::string>>>();
+        auto future = backedUp->get_future();
+        browser->QueueBackupUnit(popups, [backedUp](std::optional<std::string> name) { backedUp->set_value(name); });
+        if (future.wait_for(240s) != std::future_status::ready)
+        {
+            ADD_FAILURE() << "the backup did not end";
+            return std::nullopt;
+        }
+        return future.get();
+    }
+
     // A bank saved on disk whose 512 slots all hold the preset; its name.
     std::string SaveFullBank(const std::string& name, const std::string& preset)
     {
@@ -661,15 +675,15 @@ TEST_F(HardwarePresetUnitTest, ABackupBankChangedAndWrittenBackUnderTheSynchroni
     ASSERT_TRUE(Sync());
     ASSERT_TRUE(OnQueue([&] { return browser->TransferPresetToHardwareAsync(0, UnitPreset("Pad")); }));
     ASSERT_TRUE(OnQueue([&] { return browser->TransferPresetToHardwareAsync(9, UnitPreset("Bass")); }));
+    // The rows learn of them (their names), as after the unit saved them; a
+    // backup reads the slots that hold presets in full.
+    (void)browser->DownloadPresetToMirror(0, true);
+    (void)browser->DownloadPresetToMirror(9, true);
 
     RecordingProgress* popup = nullptr;
     auto popups = RecordingPopups(popup);
 
-    std::promise<std::optional<std::string>> backedUp;
-    browser->QueueBackupUnit(popups, [&](std::optional<std::string> name) { backedUp.set_value(name); });
-    auto backupFuture = backedUp.get_future();
-    ASSERT_EQ(backupFuture.wait_for(120s), std::future_status::ready);
-    const auto bank = backupFuture.get();
+    const auto bank = BackUp(popups);
     ASSERT_TRUE(bank);
     EXPECT_EQ(bank->rfind("Backup ", 0), 0u);
     EXPECT_EQ(popup->title, "Synchronization");
@@ -767,14 +781,10 @@ TEST_F(HardwarePresetUnitTest, ABackupReadsEverySlotButThoseKnownToBeEmpty)
     (void)browser->DownloadPresetToMirror(5, true);
     ASSERT_TRUE(browser->GetHardwarePresets().IsKnownInit(6));
 
+    RecordingProgress* popup = nullptr;
+    auto popups = RecordingPopups(popup);
     const auto backup = [&] {
-        RecordingProgress* popup = nullptr;
-        auto popups = RecordingPopups(popup);
-        std::promise<std::optional<std::string>> backedUp;
-        browser->QueueBackupUnit(popups, [&](std::optional<std::string> name) { backedUp.set_value(name); });
-        auto future = backedUp.get_future();
-        EXPECT_EQ(future.wait_for(240s), std::future_status::ready);
-        const auto name = future.get();
+        const auto name = BackUp(popups);
         EXPECT_TRUE(name);
         Quirvel::HardwarePresetSet saved;
         if (name)
