@@ -113,11 +113,12 @@ public:
     QuirvelPresetBrowserController* FindPresetBrowserController() const;
     // What the browser keeps for queued commands and the preset index.
     HardwarePresetState& GetHardwarePresetState() { return *mHardwarePresetState; }
-    // Asks the unit to load the preset of a slot ("LoadPresetAt" = index / 511).
-    void SendLoadPresetAt(uint16_t index);
-    // Sends a slot command of the unit (hardware id, value slot / 511); true
-    // when the unit took it.
+    // Sends a slot command of the unit (hardware id, value slot / 511), the
+    // id first mapped through RemapHardwareId; true when the unit took it.
     bool SendSlotParam(uint32_t hardwareId, uint16_t slot);
+    // The id the unit knows a hardware id by: the product's table of
+    // remapped hardware ids, an id absent from it unchanged.
+    static uint32_t RemapHardwareId(uint32_t hardwareId);
     // True when the link is synchronised and the unit's application runs;
     // false at once while the link's state is being changed.
     bool IsHardwareReady() { return IsLinkReady(); }

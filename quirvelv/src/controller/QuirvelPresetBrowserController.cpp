@@ -26,7 +26,7 @@ const JuceKorvaneLib::PresetData& HardwarePresetState::GetPreset(uint16_t slot) 
 {
     if (slot >= kSlotCount)
         throw std::out_of_range("preset slot " + std::to_string(slot));
-    return mirror.Records()[slot];
+    return Active().Records()[slot];
 }
 
 std::string HardwarePresetState::GetSelectedBank() const
@@ -70,11 +70,46 @@ void QuirvelPresetBrowserController::DetachFromLink()
 
 QuirvelPresetBrowserController::~QuirvelPresetBrowserController()
 {
+    stopTimer(kLoadRefreshTimer);
     DetachFromLink();
-    // Queued jobs find the browser gone; a running one ends first.
+    // Queued jobs find the browser gone; a running one ends first, and so do
+    // the tasks running in the background.
     mJobs->stop = true;
+    {
+        std::unique_lock<std::mutex> lock(mJobs->backgroundLock);
+        mJobs->backgroundIdle.wait(lock, [this] { return mJobs->background == 0; });
+    }
     std::lock_guard<std::mutex> lock(mJobs->running);
     mJobs->alive = false;
+}
+
+void QuirvelPresetBrowserController::RunInBackground(std::function<void()> task, std::function<void()> then)
+{
+    {
+        std::lock_guard<std::mutex> lock(mJobs->backgroundLock);
+        if (mJobs->stop.load())
+            return;
+        ++mJobs->background;
+    }
+    const auto done = [guard = mJobs] {
+        std::lock_guard<std::mutex> lock(guard->backgroundLock);
+        --guard->background;
+        guard->backgroundIdle.notify_all();
+    };
+    const bool started = juce::Thread::launch([guard = mJobs, task = std::move(task), then = std::move(then), done] {
+        if (!guard->stop.load())
+        {
+            task();
+            if (then)
+                juce::MessageManager::callAsync([weak = std::weak_ptr<JobGuard>(guard), then] {
+                    if (const auto held = weak.lock(); held && !held->stop.load())
+                        then();
+                });
+        }
+        done();
+    });
+    if (!started)
+        done();
 }
 
 void QuirvelPresetBrowserController::QueueJob(std::string_view name, int32_t priority, std::function<void()> job)
@@ -170,12 +205,6 @@ QuirvelPresetBrowserController::TransferOutcome QuirvelPresetBrowserController::
     return TransferOutcome::Failed;
 }
 
-bool QuirvelPresetBrowserController::StoreOnUnit(uint16_t slot, const JuceKorvaneLib::PresetData& preset,
-                                                 const std::atomic<bool>& cancel)
-{
-    return RunTransfer(slot, preset, cancel) == TransferOutcome::Stored;
-}
-
 QuirvelPresetBrowserController::TransferOutcome QuirvelPresetBrowserController::StartSlotTransfer(
     uint16_t slot, const JuceKorvaneLib::PresetData& preset, std::function<void()> onFailed)
 {
@@ -199,7 +228,7 @@ bool QuirvelPresetBrowserController::TransferPresetToHardwareAsync(uint16_t slot
 void QuirvelPresetBrowserController::MarkLoadedFromHardware(bool sendToUnit)
 {
     mState.hardwareTransfer = true;
-    mState.loadedFromHardware = true;
+    mState.loadedFromHardwareSlot = true;
     mState.shownAsHardware = true;
     mState.sendLoadedPresetToHardware = sendToUnit;
     mState.keepHardwareSlotSelection = true;
@@ -248,7 +277,7 @@ void QuirvelPresetBrowserController::AfterPresetLoaded(bool replay)
         TransferPresetToHardware(preset);
     }
     if (!mState.keepHardwareSlotSelection.load() || replay)
-        mState.loadedFromHardware = false;
+        mState.loadedFromHardwareSlot = false;
     if (mHardwarePresetsController)
         if (IHardwarePresetsView* view = mHardwarePresetsController->GetView())
             view->UpdateToolbarColor();
@@ -263,7 +292,7 @@ HardwarePresetSlot QuirvelPresetBrowserController::GetSlot(uint16_t slot) const
 
 JuceKorvaneLib::PresetData QuirvelPresetBrowserController::GetPreset(uint16_t slot) const
 {
-    return mState.mirror.Get(slot).preset;
+    return mState.Active().Get(slot).preset;
 }
 
 HardwarePresetSlot QuirvelPresetBrowserController::DownloadPreset(uint16_t slot, bool metadataOnly)
@@ -469,14 +498,18 @@ void QuirvelPresetBrowserController::ClearHardwarePresets()
             mHardwarePresetsController->RefreshSlots();
         // The preset browser shows the unit's presets too: it refreshes
         // unless a bank is shown in their place.
-        if (mState.HasSelectedBank())
-            return;
-        if (auto* component = dynamic_cast<JuceKorvaneLib::PresetBrowser*>(GetBrowserComponent()))
-        {
-            mPresetBrowserWasVisible = component->IsBrowserVisible();
-            RequestRefresh();
-        }
+        if (!mState.HasSelectedBank())
+            RefreshPresetBrowser();
     });
+}
+
+void QuirvelPresetBrowserController::RefreshPresetBrowser()
+{
+    if (auto* component = dynamic_cast<JuceKorvaneLib::PresetBrowser*>(GetBrowserComponent()))
+    {
+        mPresetBrowserWasVisible = component->IsBrowserVisible();
+        RequestRefresh();
+    }
 }
 
 void QuirvelPresetBrowserController::OnStateChanged(int32_t state)
@@ -487,7 +520,7 @@ void QuirvelPresetBrowserController::OnStateChanged(int32_t state)
     if (state != 1)
     {
         if (!mState.HasSelectedBank())
-            mState.loadedFromHardware = false;
+            mState.loadedFromHardwareSlot = false;
         ClearHardwarePresets();
         return;
     }
@@ -534,9 +567,11 @@ void QuirvelPresetBrowserController::ReadSlotsInBackground()
 void QuirvelPresetBrowserController::SelectBank(const std::string& name)
 {
     mState.SetSelectedBank(name);
+    // What the view shows, the unit or a bank, is the source of the
+    // instance's preset now.
+    mState.loadedFromHardwareSlot = true;
     if (name.empty())
         return;
-    mState.loadedFromHardware = true;
     mBankStore.LoadBank(name, mState.bank, [this](JuceKorvaneLib::PresetData& preset) {
         (void)mController.ConvertPreset(preset);
     });
@@ -570,12 +605,24 @@ bool QuirvelPresetBrowserController::ReadAllSlots(bool metadataOnly, const SlotJ
 
 std::optional<std::string> QuirvelPresetBrowserController::BackupUnitToBank(const SlotJobProgress& progress)
 {
-    const std::string shown = mState.GetSelectedBank();
-    mState.SetSelectedBank({});
-    const bool read = ReadAllSlots(false, progress);
-    mState.SetSelectedBank(shown);
-    if (!read)
+    if (!IsHardwareSynchronised())
         return std::nullopt;
+    for (uint16_t slot = 0; slot < kSlotCount; ++slot)
+    {
+        if (IsStopping() || (progress.cancelled && progress.cancelled()))
+            return std::nullopt;
+        // A slot read before and found empty is not read again; every other
+        // slot is read in full, its row refreshed while the unit is shown.
+        if (!mState.mirror.IsKnownInit(slot))
+        {
+            if (mHardwarePresetsController && !mState.HasSelectedBank())
+                mHardwarePresetsController->RefreshSlotFromHardware(slot, false);
+            else
+                (void)DownloadPresetToMirror(slot, false);
+        }
+        if (progress.report)
+            progress.report(static_cast<double>(slot) / kSlotCount);
+    }
     return mBankStore.SaveBank("", mState.mirror);
 }
 
@@ -584,23 +631,26 @@ bool QuirvelPresetBrowserController::WriteBankToUnit(const std::string& bank, co
     if (!IsHardwareSynchronised())
         return false;
     SelectBank(bank);
+    bool all = true;
     for (uint16_t slot = 0; slot < kSlotCount; ++slot)
     {
         if (IsStopping() || (progress.cancelled && progress.cancelled()))
             return false;
-        const HardwarePresetSlot value = mState.bank.Get(slot);
-        const bool written = value.isInit ? ErasePresetOnHardware(slot)
-                                          : StoreOnUnit(slot, value.preset, *NewTransferCancel());
-        if (!written)
+        // On the queue's worker the slot is written at once; one that could
+        // not be written does not stop the others.
+        if (WriteSlot(slot, false, {}) == TransferOutcome::Stored)
         {
-            KLOG_LOC("comm", kLogError, "Writing bank ", bank, " stopped at slot ", slot);
-            return false;
+            mState.mirror.Set(slot, mState.bank.Get(slot));
         }
-        mState.mirror.Set(slot, value);
+        else
+        {
+            all = false;
+            KLOG_LOC("comm", kLogError, "Writing preset to Quirvel failed: slot ", slot, " of bank ", bank);
+        }
         if (progress.report)
             progress.report(static_cast<double>(slot) / kSlotCount);
     }
-    return true;
+    return all;
 }
 
 SlotJobProgress QuirvelPresetBrowserController::PopupProgress(const std::shared_ptr<PopupsHelper>& popups,
@@ -669,6 +719,20 @@ void QuirvelPresetBrowserController::LoadHardwarePreset(uint16_t index)
         request.setIndex = 1;
         manager->LoadPreset(preset, request, 0);
     }
+    mState.currentHardwareSlot = index;
+    SelectHardwareRow(index);
+}
+
+void QuirvelPresetBrowserController::SelectHardwareRow(uint16_t index)
+{
+    if (mHardwarePresetsController)
+        if (IHardwarePresetsView* view = mHardwarePresetsController->GetView())
+            view->SelectSlot(index < kSlotCount ? static_cast<int32_t>(index) : -1);
+}
+
+void QuirvelPresetBrowserController::ReloadBackups()
+{
+    GetHardwarePresetsController().RefreshBankNames(true);
 }
 
 void QuirvelPresetBrowserController::RefreshCurrentHardwarePreset()
@@ -681,11 +745,32 @@ JuceKorvaneLib::IPresetManager* QuirvelPresetBrowserController::GetLibraryManage
     return mController.GetPresetManager();
 }
 
-void QuirvelPresetBrowserController::AskUnitToLoadPreset(uint16_t index)
+void QuirvelPresetBrowserController::LoadPresetOnHardware(uint16_t index, bool refreshAfterwards)
 {
     if (index >= kSlotCount)
         return;
-    mController.SendLoadPresetAt(index);
+    if (!IsHardwareSynchronised())
+    {
+        KLOG("comm", kLogInfo, "No unit: preset ", index, " is not loaded on the unit");
+        return;
+    }
+    if (!mController.SendSlotParam(kLoadPresetAtId, index))
+        KLOG_LOC("comm", kLogError, "The unit did not take LoadPresetAt ", index);
+    if (refreshAfterwards)
+        startTimer(kLoadRefreshTimer, kLoadRefreshDelayMs);
+}
+
+void QuirvelPresetBrowserController::timerCallback(int timerId)
+{
+    if (timerId != kLoadRefreshTimer)
+    {
+        TimerCallback(timerId);
+        return;
+    }
+    stopTimer(kLoadRefreshTimer);
+    // The unit has settled on the slot: its edit buffer comes into the
+    // instance, and is not sent back.
+    RefreshCurrentHardwarePreset();
 }
 
 bool QuirvelPresetBrowserController::ImportBackup(const std::filesystem::path& file)

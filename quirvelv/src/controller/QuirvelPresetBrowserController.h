@@ -10,6 +10,7 @@
 // commands and the preset resource index use lives in the controller's
 // HardwarePresetState, which outlives every command.
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -19,6 +20,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <juce_events/juce_events.h>
 
 #include "browser/HardwareBankStore.h"
 #include "browser/HardwarePresetSet.h"
@@ -46,12 +49,14 @@ public:
     // The index reads the unit's mirror, whatever the view shows.
     std::unique_lock<std::mutex> LockPresets() const override { return mirror.Lock(); }
     View GetPresets() const override { return {kSlotCount, mirror.Records()}; }
-    // Held by the caller under LockPresets.
+    // The slot of the set the view works on (the bank's while one is
+    // shown); the caller holds that set's lock.
     const JuceKorvaneLib::PresetData& GetPreset(uint16_t slot) const override;
 
     // The set the view works on: the bank while one is selected, else the
     // mirror.
     HardwarePresetSet& Active() { return HasSelectedBank() ? bank : mirror; }
+    const HardwarePresetSet& Active() const { return HasSelectedBank() ? bank : mirror; }
     std::string GetSelectedBank() const;
     void SetSelectedBank(std::string name);
     bool HasSelectedBank() const;
@@ -60,12 +65,15 @@ public:
     HardwarePresetSet bank;
 
     std::atomic<bool> hardwareTransfer{false};
-    std::atomic<bool> loadedFromHardware{false};
+    // The instance's preset was loaded from a slot or the unit's edit buffer
+    // (or a bank was selected).
+    std::atomic<bool> loadedFromHardwareSlot{false};
     std::atomic<bool> shownAsHardware{false};
     std::atomic<uint64_t> transfersDone{0};
     std::atomic<bool> lastTransferResult{false};
     std::atomic<bool> hardwareBrowsing{false};
-    std::atomic<uint16_t> hardwareIndex{IHardwarePresetBrowser::kNoHardwareIndex};
+    // The slot last loaded into the instance from the view.
+    std::atomic<uint16_t> currentHardwareSlot{IHardwarePresetBrowser::kNoHardwareIndex};
     // 0 not read, 1 being read, 2 read.
     std::atomic<int32_t> loadingState{0};
     // Set once the unit's preset list has been read into the mirror.
@@ -104,7 +112,8 @@ struct SlotJobProgress
 class QuirvelPresetBrowserController : public JuceKorvaneLib::SoundStoreController,
                                        public IHardwarePresetBrowser,
                                        public JuceKorvaneLib::DeclarativeUI::IBrowserInstrumentList,
-                                       public HwVstTools::IStateListener
+                                       public HwVstTools::IStateListener,
+                                       private juce::MultiTimer
 {
 public:
     static constexpr uint16_t kSlotCount = HardwarePresetState::kSlotCount;
@@ -118,6 +127,10 @@ public:
     static constexpr uint32_t kLoadPresetAtId = 0x7014;
     static constexpr uint32_t kErasePresetAtId = 0x7017;
     static constexpr float kSlotStep = 0.0019569471f;
+    // A load on the unit asked with a refresh: the unit's edit buffer comes
+    // into the instance this long after.
+    static constexpr int kLoadRefreshTimer = 7;
+    static constexpr int kLoadRefreshDelayMs = 200;
 
     QuirvelPresetBrowserController(JuceKorvaneLib::IPresetManager& manager, std::filesystem::path presetLocation,
                                    QuirvelController& controller);
@@ -148,7 +161,7 @@ public:
     void MarkLoadedFromHardware(bool sendToUnit);
     // The hardware view is left: the instance's preset no longer counts as
     // one from the unit or a bank.
-    void ClearLoadedFromHardware() { mState.loadedFromHardware = false; }
+    void ClearLoadedFromHardware() { mState.loadedFromHardwareSlot = false; }
     // After every load into the instance: the loaded preset goes to the
     // unit's edit buffer while the link is up (unless it came from there),
     // the marks of a preset from the unit go unless this load keeps them,
@@ -159,7 +172,10 @@ public:
     void OnPresetLoaded(const JuceKorvaneLib::PresetData& preset) override;
     // Whether the instance's undo history is replaying a step.
     bool IsUndoReplaying() const;
-    bool IsLoadedFromHardware() const { return mState.loadedFromHardware.load() && mState.shownAsHardware.load(); }
+    bool IsLoadedFromHardware() const
+    {
+        return mState.loadedFromHardwareSlot.load() && mState.shownAsHardware.load();
+    }
     // Transfers ended and the last one's result.
     uint64_t GetTransfersDone() const { return mState.transfersDone.load(); }
     bool GetLastTransferResult() const { return mState.lastTransferResult.load(); }
@@ -169,7 +185,7 @@ public:
     HardwarePresetSet& GetBankPresets() { return mState.bank; }
     // The slot of the set the view shows.
     HardwarePresetSlot GetSlot(uint16_t slot) const;
-    // The slot's preset in the mirror (its flag unchanged).
+    // The slot's preset in the set the view shows.
     JuceKorvaneLib::PresetData GetPreset(uint16_t slot) const;
     void SetPreset(uint16_t slot, const JuceKorvaneLib::PresetData& preset) { mState.mirror.SetPreset(slot, preset); }
     void ResetHardwarePresets() { mState.mirror.Reset(); }
@@ -208,7 +224,10 @@ public:
     // The mirror emptied (not read), the view's slots and the preset
     // browser refreshed.
     void ClearHardwarePresets();
-    // Whether the preset browser was on screen when the unit's presets went.
+    // The preset browser, when there is one, notes whether it is on screen
+    // and refreshes (it lists the unit's presets and the shown bank's).
+    void RefreshPresetBrowser();
+    // Whether the preset browser was on screen when it was last refreshed.
     bool WasPresetBrowserVisible() const { return mPresetBrowserWasVisible; }
 
     // The view's model, made on first use.
@@ -241,11 +260,19 @@ public:
     // Reads every slot of the unit into the mirror; false when cancelled or
     // not synchronised.
     bool ReadAllSlots(bool metadataOnly, const SlotJobProgress& progress);
-    // Reads the unit in full and saves it as a new bank; its name.
+    // Reads the unit's slots in full, but those known to hold no preset, and
+    // saves the mirror as a new bank; its name. None when cancelled, not
+    // synchronised or when the bank cannot be saved.
     std::optional<std::string> BackupUnitToBank(const SlotJobProgress& progress);
-    // Writes a bank to the unit, slot by slot; false at the first slot that
-    // could not be written (those written stay) and when cancelled.
+    // Writes a bank to the unit, slot by slot, on the queue's worker: a slot
+    // that cannot be written is logged and the next one follows; only a
+    // cancel stops it. True when every slot was written.
     bool WriteBankToUnit(const std::string& bank, const SlotJobProgress& progress);
+
+    // Runs the task on a thread of its own, then `then` on the message
+    // thread; neither runs once the browser is going, whose destruction
+    // waits for a running task.
+    void RunInBackground(std::function<void()> task, std::function<void()> then);
 
     // The unit backed up into a new bank, and a bank written to the unit,
     // as queued jobs under the "Synchronization" popup: its Cancel is
@@ -274,18 +301,25 @@ public:
     // IHardwarePresetBrowser
     void SetHardwareBrowsing(bool on) { mState.hardwareBrowsing = on; }
     bool IsHardwareBrowsing() const override { return mState.hardwareBrowsing.load(); }
-    uint16_t GetCurrentHardwareIndex() const override { return mState.hardwareIndex.load(); }
-    void SetCurrentHardwareIndex(uint16_t index) override { mState.hardwareIndex = index; }
-    void SelectHardwareRow(uint16_t) override {}
+    uint16_t GetCurrentHardwareIndex() const override { return mState.currentHardwareSlot.load(); }
+    void SetCurrentHardwareIndex(uint16_t index) override { mState.currentHardwareSlot = index; }
+    // The hardware presets view, when there is one, selects the slot's row.
+    void SelectHardwareRow(uint16_t index) override;
     // Whether the unit's preset list has been read.
     bool HasHardwarePresets() const { return mState.bankRead.load(); }
     bool IsShowingBank() const override { return mState.HasSelectedBank(); }
+    // The slot of the shown set loaded into the instance (which sends it to
+    // the unit's edit buffer); it becomes the current slot, selected in the
+    // view.
     void LoadHardwarePreset(uint16_t index) override;
-    void AskUnitToLoadPreset(uint16_t index) override;
+    // While synchronised the unit loads its slot ("LoadPresetAt"); with
+    // refreshAfterwards its edit buffer comes into the instance 200 ms later.
+    void LoadPresetOnHardware(uint16_t index, bool refreshAfterwards) override;
     // A ".qrvdump" goes to the backups of the unit's presets; any other file
     // is read as a backup archive and becomes a bank.
     bool ImportBackup(const std::filesystem::path& file) override;
-    void ReloadBackups() override {}
+    // The saved banks read again and the backups list rebuilt.
+    void ReloadBackups() override;
 
 private:
     enum class TransferOutcome
@@ -304,7 +338,6 @@ private:
     // before either.
     TransferOutcome RunTransfer(uint16_t slot, const JuceKorvaneLib::PresetData& preset,
                                 const std::atomic<bool>& cancel);
-    bool StoreOnUnit(uint16_t slot, const JuceKorvaneLib::PresetData& preset, const std::atomic<bool>& cancel);
     std::shared_ptr<std::atomic<bool>> NewTransferCancel();
     // The progress of a job shown in the popup, its Cancel in the flag.
     SlotJobProgress PopupProgress(const std::shared_ptr<PopupsHelper>& popups,
@@ -315,12 +348,19 @@ private:
     void ReadSlotsInBackground();
     // The part of OnSlotPresetLoaded that runs on the message thread.
     void AfterPresetLoaded(bool replay);
+    // Timer 7: the unit's edit buffer into the instance after a load on the
+    // unit; other timers are the store's.
+    void timerCallback(int timerId) override;
 
     struct JobGuard
     {
         std::mutex running;
         bool alive = true;
         std::atomic<bool> stop{false};
+        // Tasks of RunInBackground running.
+        std::mutex backgroundLock;
+        std::condition_variable backgroundIdle;
+        int background = 0;
     };
 
     QuirvelController& mController;

@@ -106,6 +106,11 @@ Protobuf::ResourceResult UnitResourceStorage::OnStoreRequest(const std::string& 
                                                              uint32_t totalSize)
 {
     Trip(mStoreCountdown);
+    // A preset resource is named by its slot, low byte first.
+    if (const int32_t refused = mRefusedPresetSlot.load();
+        refused >= 0 && location == Protobuf::RESOURCE_LOCATION_PRESET && name.size() == 2 &&
+        (static_cast<uint8_t>(name[0]) | static_cast<uint8_t>(name[1]) << 8) == refused)
+        return Protobuf::RESOURCE_RESULT_IO_ERROR;
     const Protobuf::ResourceResult result = ResourceControl::OnStoreRequest(
         SlotFileName(name, location), location, isStartOfResource, content, totalSize);
     // As on the unit, the head of a stored preset is that slot's metadata:
@@ -354,6 +359,13 @@ std::vector<std::string> UnitResourceStorage::Control(const std::string& name, c
         (args[0] == "store" ? mStoreCountdown : mRetrieveCountdown) = static_cast<int64_t>(Number(args[1]));
         return {};
     }
+    if (name == "resource-refuse-preset")
+    {
+        if (args.size() != 1)
+            throw std::invalid_argument("resource-refuse-preset SLOT|none");
+        mRefusedPresetSlot = args[0] == "none" ? -1 : static_cast<int32_t>(Number(args[0]) & 0xFFFF);
+        return {};
+    }
     if (name == "resource-ask")
         return Ask(args);
     if (name == "resource-flood")
@@ -363,7 +375,7 @@ std::vector<std::string> UnitResourceStorage::Control(const std::string& name, c
 
 void UnitResourceStorage::RegisterCommands(UnitSimulator& unit)
 {
-    unit.RegisterCommands({"resource-restart-after", "resource-ask", "resource-flood"},
+    unit.RegisterCommands({"resource-restart-after", "resource-refuse-preset", "resource-ask", "resource-flood"},
                           [this](const std::string& name, const std::vector<std::string>& args) {
                               return Control(name, args);
                           });

@@ -99,7 +99,7 @@ QuirvelHardwareBackupsList* QuirvelHardwareBackupsList::Create(const XmlNode* no
         if (const XmlAttribute* a = JuceKorvaneLib::FindAttribute("item-h", node, shared.GetStyle(node)))
             list->mItemHeight = std::max(1, std::atoi(std::string(a->value(), a->value_size()).c_str()));
     auto popups = std::make_shared<PopupsHelper>(SharedMessagePopupLookup(shared), nullptr);
-    popups->AdoptProgressPopup(SharedProgressPopup(shared));
+    popups->AdoptProgressPopup(SharedProgressPopup(shared, QuirvelHardwarePresetsView::kPopupPrefix));
     list->mPopups = std::move(popups);
     return list.release();
 }
@@ -396,7 +396,11 @@ void QuirvelHardwareBackupsList::DeleteBackup(const std::string& bank)
     if (!mBrowser.GetBankStore().DeleteBank(bank))
         CLog::Log("preset", kLogError, "[QuirvelHardwareBackupsList] the bank ", bank, " could not be deleted whole");
     mController.RefreshBankNames(true);
-    RefreshHighlights();
+    if (bank == mController.GetBankName())
+    {
+        mBrowser.RefreshPresetBrowser();
+        RefreshHighlights();
+    }
 }
 
 std::string QuirvelHardwareBackupsList::ProposedExportName(const std::string& bank, const std::tm& localTime,

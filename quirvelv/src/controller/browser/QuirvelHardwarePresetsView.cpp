@@ -122,7 +122,7 @@ QuirvelHardwarePresetsView* QuirvelHardwarePresetsView::Create(const XmlNode* no
     }
     view->mHighlightColour = view->IsBankMode() ? view->mBackupsTextColour : view->mHardwareTextColour;
     auto popups = std::make_shared<PopupsHelper>(SharedMessagePopupLookup(shared), nullptr);
-    popups->AdoptProgressPopup(SharedProgressPopup(shared));
+    popups->AdoptProgressPopup(SharedProgressPopup(shared, kPopupPrefix));
     view->mPopups = std::move(popups);
     return view.release();
 }
@@ -293,9 +293,27 @@ void QuirvelHardwarePresetsView::LoadSlot(uint16_t slot)
 {
     mBrowser.SetCurrentHardwareIndex(slot);
     if (IsBankMode())
+    {
         mBrowser.LoadHardwarePreset(slot);
-    else
-        mBrowser.AskUnitToLoadPreset(slot);
+        return;
+    }
+    // The unit may have changed the slot since it was read: its row is read
+    // again, then the unit loads the slot and its edit buffer follows into
+    // the instance.
+    QuirvelPresetBrowserController& browser = mBrowser;
+    QuirvelHardwarePresetsController& model = mController;
+    mBrowser.RunInBackground(
+        [&browser, &model, slot] {
+            // A link busy or gone reads a placeholder: the row stays as it is.
+            if (browser.IsHardwareSynchronised())
+                model.RefreshSlotFromHardware(slot, true);
+        },
+                             [this, alive = mAlive, slot] {
+                                 if (!*alive || IsBankMode())
+                                     return;
+                                 RefreshSlotItem(slot);
+                                 mBrowser.LoadPresetOnHardware(slot, true);
+                             });
 }
 
 void QuirvelHardwarePresetsView::onSmartComponentClicked(SmartComponent* component, const juce::MouseEvent& event)
@@ -398,7 +416,7 @@ void QuirvelHardwarePresetsView::timerCallback(int timerId)
     if (IsBankMode())
         mBrowser.LoadHardwarePreset(slot);
     else
-        mBrowser.AskUnitToLoadPreset(slot);
+        mBrowser.LoadPresetOnHardware(slot, true);
 }
 
 // ---------------------------------------------------------------- signals, slots, popups
@@ -432,8 +450,8 @@ bool QuirvelHardwarePresetsView::RegisterSlotImpl(const std::string& name)
         RegisterSlot(name, std::function<void()>([this] { BackupHardware(); }));
     else if (name == "HardwareViewIsInactive")
         RegisterSlot(name, std::function<void()>([this] {
-                         mBrowser.ClearLoadedFromHardware();
                          mController.LoadBank({});
+                         mBrowser.ClearLoadedFromHardware();
                          Emit(mToggleQVButton.get(), 0);
                          mController.RefreshBankNames(true);
                      }));
@@ -924,7 +942,7 @@ void QuirvelHardwarePresetsView::RenameSlot(uint16_t slot, const std::string& na
         if (browser.GetCurrentHardwareIndex() == slot)
         {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            browser.AskUnitToLoadPreset(slot);
+            browser.LoadPresetOnHardware(slot, false);
         }
         PostWhileAlive(alive, [this, slot] { RefreshSlotItem(slot); });
     });
@@ -980,7 +998,7 @@ void QuirvelHardwarePresetsView::OnSlotParam(std::size_t which, uint16_t slot)
             PostWhileAlive(alive, [this, slot] {
                 if (!IsBankMode())
                     RefreshSlotItem(slot);
-                mBrowser.AskUnitToLoadPreset(slot);
+                mBrowser.LoadPresetOnHardware(slot, true);
             });
         });
     }

@@ -71,6 +71,8 @@ public:
     static constexpr int kDragDistance = 6;
     static constexpr const char* kBankChooser = "BrowserComboboxMessagePopup";
     static constexpr const char* kSavePopup = "PresetSavePopup";
+    // The hardware views' progress popup is "Quirvel ProgressBarPopup".
+    static constexpr const char* kPopupPrefix = "Quirvel ";
     // The bound parameters, in this order; each carries a slot.
     enum SlotParam : std::size_t
     {

@@ -15,7 +15,7 @@ public:
     void ResetTarget() override {}
     bool EnterUpdateMode() override { return false; }
     bool ProbeTargetInterface() override { return false; }
-    void RefreshDeviceVersion() override {}
+    void RefreshDeviceVersion() override { ++deviceRefreshes; }
     void Setup(FwUpdate::Result& out) override { out = 0; }
     void BuildPackage(FwUpdate::Result& out) override { out = 0; }
     void PrepareInstall(FwUpdate::Result& out) override { out = 0; }
@@ -29,6 +29,7 @@ public:
     int32_t step = 0;
     int32_t mode = 0;
     IView* view = nullptr;
+    int deviceRefreshes = 0;
 };
 
 }  // namespace Korvane::Quirvel::TestSupport

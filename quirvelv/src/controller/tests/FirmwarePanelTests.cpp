@@ -107,7 +107,10 @@ TEST_F(Panel, TheVersionsDecideWhatIsOffered)
     };
     for (const auto& c : cases)
     {
+        const int refreshes = updates.deviceRefreshes;
         auto panel = Make(true, c.installed, c.latest);
+        // The unit's version is read again before the panel shows it.
+        EXPECT_EQ(updates.deviceRefreshes, refreshes + 1);
         auto* latest = dynamic_cast<Button*>(panel->GetChild(QuirvelFirmwareUpdateComponent::kLatestButton, true));
         EXPECT_EQ(latest->GetText(), c.button) << c.version;
         EXPECT_EQ(latest->isEnabled(), c.enabled) << c.version;

@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <filesystem>
@@ -181,6 +182,50 @@ protected:
         return lines.empty() ? std::string() : lines.front();
     }
     static std::string SlotValue(int slot) { return "int " + std::to_string(std::lround(slot / 511.0 * 32767.0)); }
+
+    // A popups holder whose progress popup records what the jobs report.
+    static std::shared_ptr<Quirvel::PopupsHelper> RecordingPopups(RecordingProgress*& popup)
+    {
+        auto progress = std::make_unique<RecordingProgress>();
+        popup = progress.get();
+        auto popups =
+            std::make_shared<Quirvel::PopupsHelper>([]() -> Quirvel::IContentPopup* { return nullptr; }, nullptr);
+        popups->AdoptProgressPopup(std::move(progress));
+        return popups;
+    }
+
+    // The unit backed up under the popups; the new bank's name.
+    std::optional<std::string> BackUp(const std::shared_ptr<Quirvel::PopupsHelper>& popups)
+    {
+        auto backedUp = std::make_shared<std::promise<std::optional<std::string>>>();
+        auto future = backedUp->get_future();
+        browser->QueueBackupUnit(popups, [backedUp](std::optional<std::string> name) { backedUp->set_value(name); });
+        if (future.wait_for(240s) != std::future_status::ready)
+        {
+            ADD_FAILURE() << "the backup did not end";
+            return std::nullopt;
+        }
+        return future.get();
+    }
+
+    // A bank saved on disk whose 512 slots all hold the preset; its name.
+    std::string SaveFullBank(const std::string& name, const std::string& preset)
+    {
+        Quirvel::HardwarePresetSet set;
+        for (uint16_t slot = 0; slot < 512; ++slot)
+            set.Set(slot, {UnitPreset(preset), false});
+        const auto bank = browser->GetBankStore().SaveBank(name, set);
+        EXPECT_TRUE(bank);
+        return bank.value_or(name);
+    }
+
+    // The name of the instance's current preset.
+    std::string InstancePreset() const
+    {
+        std::string name;
+        stubengine::OnMessageThread([&] { name = controller->GetCurrentPresetData().mId.mName; });
+        return name;
+    }
 
     std::unique_ptr<UnitSimProcess> unit;
     Pansync::ConnectionId unitId;
@@ -418,12 +463,21 @@ TEST_F(HardwarePresetUnitTest, SingleSlotsTravelBothWaysAndAnInitSlotIsErased)
     } loads[] = {{511}, {0}, {256}};
     for (const auto& c : loads)
     {
-        browser->AskUnitToLoadPreset(c.slot);
+        browser->LoadPresetOnHardware(c.slot, false);
         EXPECT_TRUE(WaitFor([&] { return UnitParam("0x7014") == SlotValue(c.slot); }, 10000ms)) << c.slot;
     }
     EXPECT_EQ(SlotValue(511), "int 32767");
+    // Asked with a refresh, the unit's edit buffer (now the slot's preset)
+    // then comes into the instance.
+    ASSERT_TRUE(OnQueue([&] { return browser->TransferPresetToHardwareAsync(2, UnitPreset("Lead")); }));
+    ASSERT_NE(InstancePreset(), "Lead");
+    browser->LoadPresetOnHardware(2, true);
+    EXPECT_TRUE(WaitFor([&] { return InstancePreset() == "Lead"; }, 20000ms)) << InstancePreset();
+    EXPECT_TRUE(controller->WaitForStateRequest(10000));
+    browser->LoadPresetOnHardware(256, false);
+    EXPECT_TRUE(WaitFor([&] { return UnitParam("0x7014") == SlotValue(256); }, 10000ms));
     // No slot (0xFFFF, the -1 of a slot number) asks the unit for nothing.
-    browser->AskUnitToLoadPreset(Quirvel::IHardwarePresetBrowser::kNoHardwareIndex);
+    browser->LoadPresetOnHardware(Quirvel::IHardwarePresetBrowser::kNoHardwareIndex, false);
     EXPECT_FALSE(browser->WritePresetToQuirvel(Quirvel::IHardwarePresetBrowser::kNoHardwareIndex, false));
     EXPECT_TRUE(browser->DownloadPreset(Quirvel::IHardwarePresetBrowser::kNoHardwareIndex, false).isInit);
     EXPECT_EQ(UnitParam("0x7014"), SlotValue(256));
@@ -564,10 +618,8 @@ TEST_F(HardwarePresetUnitTest, TransfersWaitBehindTheBankJobsAndTheLoadingOfTheU
     controller->GetCommandQueue().Add(
         "Loading hardware presets", [](Quirvel::Hardware::CommandQueue&) {},
         QuirvelPresetBrowserController::kLoadingPriority);
-    auto progress = std::make_unique<RecordingProgress>();
-    RecordingProgress* popup = progress.get();
-    auto popups = std::make_shared<Quirvel::PopupsHelper>([]() -> Quirvel::IContentPopup* { return nullptr; }, nullptr);
-    popups->AdoptProgressPopup(std::move(progress));
+    RecordingProgress* popup = nullptr;
+    auto popups = RecordingPopups(popup);
     std::promise<void> backupEnded;
     browser->QueueBackupUnit(popups, [&](std::optional<std::string>) { backupEnded.set_value(); });
     // Cancelled before it starts: the backup ends at its first slot.
@@ -623,17 +675,15 @@ TEST_F(HardwarePresetUnitTest, ABackupBankChangedAndWrittenBackUnderTheSynchroni
     ASSERT_TRUE(Sync());
     ASSERT_TRUE(OnQueue([&] { return browser->TransferPresetToHardwareAsync(0, UnitPreset("Pad")); }));
     ASSERT_TRUE(OnQueue([&] { return browser->TransferPresetToHardwareAsync(9, UnitPreset("Bass")); }));
+    // The rows learn of them (their names), as after the unit saved them; a
+    // backup reads the slots that hold presets in full.
+    (void)browser->DownloadPresetToMirror(0, true);
+    (void)browser->DownloadPresetToMirror(9, true);
 
-    auto progress = std::make_unique<RecordingProgress>();
-    RecordingProgress* popup = progress.get();
-    auto popups = std::make_shared<Quirvel::PopupsHelper>([]() -> Quirvel::IContentPopup* { return nullptr; }, nullptr);
-    popups->AdoptProgressPopup(std::move(progress));
+    RecordingProgress* popup = nullptr;
+    auto popups = RecordingPopups(popup);
 
-    std::promise<std::optional<std::string>> backedUp;
-    browser->QueueBackupUnit(popups, [&](std::optional<std::string> name) { backedUp.set_value(name); });
-    auto backupFuture = backedUp.get_future();
-    ASSERT_EQ(backupFuture.wait_for(120s), std::future_status::ready);
-    const auto bank = backupFuture.get();
+    const auto bank = BackUp(popups);
     ASSERT_TRUE(bank);
     EXPECT_EQ(bank->rfind("Backup ", 0), 0u);
     EXPECT_EQ(popup->title, "Synchronization");
@@ -666,20 +716,13 @@ TEST_F(HardwarePresetUnitTest, ABackupBankChangedAndWrittenBackUnderTheSynchroni
 TEST_F(HardwarePresetUnitTest, CancelOfTheSynchronizationPopupStopsTheBankWriteBeforeTheNextSlot)
 {
     ASSERT_TRUE(Sync());
-    HardwarePresetSlot value{UnitPreset("Keys"), false};
-    Quirvel::HardwarePresetSet set;
-    for (uint16_t slot = 0; slot < 512; ++slot)
-        set.Set(slot, value);
-    const auto bank = browser->GetBankStore().SaveBank("Keys", set);
-    ASSERT_TRUE(bank);
+    const std::string bank = SaveFullBank("Keys", "Keys");
 
-    auto progress = std::make_unique<RecordingProgress>();
-    RecordingProgress* popup = progress.get();
-    auto popups = std::make_shared<Quirvel::PopupsHelper>([]() -> Quirvel::IContentPopup* { return nullptr; }, nullptr);
-    popups->AdoptProgressPopup(std::move(progress));
+    RecordingProgress* popup = nullptr;
+    auto popups = RecordingPopups(popup);
     // Cancel once the unit holds slot 99.
     std::promise<bool> written;
-    browser->QueueWriteBank(*bank, popups, [&](bool ok) { written.set_value(ok); });
+    browser->QueueWriteBank(bank, popups, [&](bool ok) { written.set_value(ok); });
     ASSERT_TRUE(WaitFor(
         [&] {
             std::lock_guard<std::mutex> lock(popup->mutex);
@@ -697,18 +740,75 @@ TEST_F(HardwarePresetUnitTest, CancelOfTheSynchronizationPopupStopsTheBankWriteB
     EXPECT_TRUE(browser->DownloadPreset(511, false).isInit);
 }
 
+// A slot the unit refuses is one failure among the bank's slots: it is
+// logged, the write goes on to the last slot and reports the failure.
+TEST_F(HardwarePresetUnitTest, ABankWriteGoesPastASlotTheUnitRefusesAndLogsIt)
+{
+    ASSERT_TRUE(Sync());
+    const std::string bank = SaveFullBank("Keys", "Keys");
+    ASSERT_TRUE(unit->CommandOk("resource-refuse-preset 3"));
+    RecordingProgress* popup = nullptr;
+    auto popups = RecordingPopups(popup);
+    stubengine::LogLines log({{"comm", kLogDebug}});
+    std::promise<bool> written;
+    browser->QueueWriteBank(bank, popups, [&](bool ok) { written.set_value(ok); });
+    auto writtenFuture = written.get_future();
+    ASSERT_EQ(writtenFuture.wait_for(240s), std::future_status::ready);
+    EXPECT_FALSE(writtenFuture.get());
+    EXPECT_EQ(log.Count("Writing preset to Quirvel failed"), 1);
+    EXPECT_EQ(log.Count("Writing preset to Quirvel failed: slot 3 of bank Keys"), 1);
+    EXPECT_FLOAT_EQ(popup->highest, 511.0f / 512.0f);
+    EXPECT_FALSE(popup->open.load());
+    ASSERT_TRUE(unit->CommandOk("resource-refuse-preset none"));
+    EXPECT_TRUE(browser->DownloadPreset(3, false).isInit);
+    EXPECT_EQ(browser->DownloadPreset(4, false).preset.mId.mName, "Keys");
+    EXPECT_EQ(browser->DownloadPreset(511, false).preset.mId.mName, "Keys");
+    // The mirror holds what the unit took.
+    EXPECT_TRUE(browser->GetHardwarePresets().IsInit(3));
+    EXPECT_EQ(browser->GetHardwarePresets().Get(511).preset.mId.mName, "Keys");
+}
+
+// A backup reads in full the slots that hold a preset and those not read
+// yet; a slot read before and found empty is not read again. The load state
+// of the mirror stays as it was.
+TEST_F(HardwarePresetUnitTest, ABackupReadsEverySlotButThoseKnownToBeEmpty)
+{
+    ASSERT_TRUE(Sync());
+    ASSERT_TRUE(OnQueue([&] { return browser->TransferPresetToHardwareAsync(5, UnitPreset("Pad")); }));
+    ASSERT_TRUE(OnQueue([&] { return browser->TransferPresetToHardwareAsync(6, UnitPreset("Unseen")); }));
+    // The mirror knows slot 5's name only, and slot 6 as the empty slot the
+    // unit's read found.
+    (void)browser->DownloadPresetToMirror(5, true);
+    ASSERT_TRUE(browser->GetHardwarePresets().IsKnownInit(6));
+
+    RecordingProgress* popup = nullptr;
+    auto popups = RecordingPopups(popup);
+    const auto backup = [&] {
+        const auto name = BackUp(popups);
+        EXPECT_TRUE(name);
+        Quirvel::HardwarePresetSet saved;
+        if (name)
+            browser->GetBankStore().LoadBank(*name, saved, [](JuceKorvaneLib::PresetData&) {});
+        return saved.Get(5).preset.mId.mName + "," + saved.Get(6).preset.mId.mName;
+    };
+    EXPECT_EQ(backup(), "Pad,Init");
+    EXPECT_EQ(browser->GetLoadingState(), 2);
+    EXPECT_FALSE(browser->GetHardwarePresets().Get(5).preset.mParameters.empty()); // read in full
+
+    // The mirror emptied (not read): every slot is read.
+    browser->ClearHardwarePresets();
+    EXPECT_EQ(backup(), "Pad,Unseen");
+    EXPECT_EQ(browser->GetLoadingState(), 0);
+}
+
 TEST_F(HardwarePresetUnitTest, AUnitRestartedDuringABankWriteReportsFailureAndKeepsTheSlotsWritten)
 {
     ASSERT_TRUE(Sync());
-    Quirvel::HardwarePresetSet set;
-    for (uint16_t slot = 0; slot < 512; ++slot)
-        set.Set(slot, {UnitPreset("Keys"), false});
-    const auto bank = browser->GetBankStore().SaveBank("Keys", set);
-    ASSERT_TRUE(bank);
+    const std::string bank = SaveFullBank("Keys", "Keys");
     // The unit stops dead when the 20th stored chunk arrives.
     ASSERT_TRUE(unit->CommandOk("resource-restart-after store 20"));
     std::promise<bool> written;
-    browser->QueueWriteBank(*bank, nullptr, [&](bool ok) { written.set_value(ok); });
+    browser->QueueWriteBank(bank, nullptr, [&](bool ok) { written.set_value(ok); });
     auto writtenFuture = written.get_future();
     ASSERT_EQ(writtenFuture.wait_for(180s), std::future_status::ready);
     EXPECT_FALSE(writtenFuture.get());
@@ -796,19 +896,50 @@ TEST_F(HardwarePresetUnitTest, BankNamesFilesAndTheShownBank)
     EXPECT_EQ(browser->GetCurrentHardwareIndex(), 0xFFFF);
     EXPECT_EQ(model.GetSummary(4).name, "Pad");
     EXPECT_EQ(browser->GetSelectedBank(), "Live");
+    // The preset index walks the unit's mirror; a slot asked by number is
+    // the shown bank's.
+    const Quirvel::Hardware::IPresetBank& presetBank = controller->GetHardwarePresetState();
+    EXPECT_EQ(presetBank.GetPreset(4).mId.mName, "Pad");
+    EXPECT_EQ(browser->GetPreset(4).mId.mName, "Pad");
+    EXPECT_EQ(presetBank.GetPresets().presets[4].mId.mName, "Init");
+    // A slot of the bank loaded into the instance becomes the current slot,
+    // selected in the view; the toolbar's steps select rows there too.
+    RecordingView view;
+    stubengine::OnMessageThread([&] {
+        model.SetView(&view);
+        browser->LoadHardwarePreset(4);
+    });
+    EXPECT_EQ(browser->GetCurrentHardwareIndex(), 4);
+    EXPECT_EQ(view.selected, 4);
+    EXPECT_TRUE(WaitFor([&] { return InstancePreset() == "Pad"; }, 10000ms)) << InstancePreset();
+    Quirvel::IHardwarePresetBrowser& toolbarView = *browser;
+    stubengine::OnMessageThread([&] {
+        toolbarView.SelectHardwareRow(9);
+        EXPECT_EQ(view.selected, 9);
+        model.SetView(nullptr);
+    });
     model.InitSlot(4);
     EXPECT_TRUE(model.GetSummary(4).isInit);
     EXPECT_TRUE(std::filesystem::exists(store.BankFolder("Live") / "5_Init.qrvx"));
     EXPECT_FALSE(std::filesystem::exists(store.BankFolder("Live") / "5_Pad.qrvx"));
+    browser->ClearLoadedFromHardware();
     model.LoadBank("");
     EXPECT_TRUE(browser->GetSelectedBank().empty());
+    // The unit selected is the source of the instance's preset too.
+    EXPECT_TRUE(controller->GetHardwarePresetState().loadedFromHardwareSlot.load());
 
     // The toolbar's import of a backup archive makes a bank of it.
     const auto archive = store.GetBanksFolder().parent_path() / "live-backup.zip";
     ASSERT_TRUE(browser->ExportBackup(archive, "Live"));
-    Quirvel::IHardwarePresetBrowser& toolbarView = *browser;
     EXPECT_TRUE(toolbarView.ImportBackup(archive));
     EXPECT_EQ(store.ReadBankJson("Live (1)")->presets.size(), 512u);
+    const auto listed = [&](const std::string& name) {
+        const auto& names = model.GetBankNames();
+        return std::find(names.begin(), names.end(), name) != names.end();
+    };
+    EXPECT_FALSE(listed("Live (1)"));
+    stubengine::OnMessageThread([&] { toolbarView.ReloadBackups(); });
+    EXPECT_TRUE(listed("Live (1)"));
     EXPECT_FALSE(toolbarView.ImportBackup(store.BankJson("Live")));
 
     // Imported files by extension, in any case.

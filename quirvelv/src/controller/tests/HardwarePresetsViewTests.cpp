@@ -38,6 +38,7 @@
 #include "wrapperlib/VST3/VuvivGuiBase.h"
 #include "wrapperlib/Params/ParameterDescriptors.h"
 #include "wrapperlib/VST3/PresetManager.h"
+#include "jucekorvanelib/Preset/PresetBrowser.h"
 #include "jucekorvanelib/Preset/PresetTaxonomy.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
 
@@ -212,6 +213,29 @@ protected:
             p.modifiers = modifiers;
             view->onSmartComponentClicked(item, JuceKorvaneLib::MakeSimulatedMouseEvent(p));
         });
+    }
+
+    // The name of the instance's current preset.
+    std::string InstancePreset()
+    {
+        std::string name;
+        stubengine::OnMessageThread([&] { name = controller->GetCurrentPresetData().mId.mName; });
+        return name;
+    }
+
+    // The preset stored into the unit's slot (-1: its edit buffer), from the
+    // queue's worker.
+    bool StoreOnUnit(int32_t slot, const std::string& name)
+    {
+        auto done = std::make_shared<std::promise<bool>>();
+        auto future = done->get_future();
+        controller->GetCommandQueue().Add(
+            "Test",
+            [this, done, slot, name](Quirvel::Hardware::CommandQueue&) {
+                done->set_value(controller->StorePreset(static_cast<uint16_t>(slot), NamedPreset(name)));
+            },
+            -100);
+        return future.wait_for(60s) == std::future_status::ready && future.get();
     }
 
     bool Sync()
@@ -524,6 +548,9 @@ TEST_F(HardwarePresetsViewUnitTest, TheRowsFollowTheUnitAfterAReadAndAClickLoads
     stubengine::OnMessageThread([&] { view->LoadHardwarePresets(); });
     EXPECT_EQ(browser->GetLoadingState(), 2);
 
+    // The unit's slot 3 changed since the read: a click reads the row again,
+    // the unit loads the slot and its edit buffer comes into the instance.
+    ASSERT_TRUE(StoreOnUnit(3, "Bright"));
     Click(3, 0);
     const std::string expected = "int " + std::to_string(std::lround(3 / 511.0 * 32767.0));
     EXPECT_TRUE(WaitFor(
@@ -532,6 +559,9 @@ TEST_F(HardwarePresetsViewUnitTest, TheRowsFollowTheUnitAfterAReadAndAClickLoads
             return !lines.empty() && lines.front() == expected;
         },
         10000ms));
+    EXPECT_TRUE(WaitFor([&] { return ItemName(3) == "Bright"; }, 10000ms)) << ItemName(3);
+    EXPECT_TRUE(WaitFor([&] { return InstancePreset() == "Bright"; }, 20000ms)) << InstancePreset();
+    EXPECT_TRUE(controller->WaitForStateRequest(10000));
 }
 
 // The names of the backups list's rows, "*" before the highlighted one.
@@ -596,11 +626,18 @@ TEST_F(HardwarePresetsViewTest, BackupRowsFollowTheBanksAndTheirNamesAreChecked)
         EXPECT_TRUE(std::filesystem::exists(store.BankJson("Live (1)")));
         EXPECT_FALSE(std::filesystem::exists(store.BankJson("Live")));
 
-        // Deleting another bank keeps the highlight; the shown one leaves none.
+        // Deleting another bank keeps the highlight; the shown one leaves
+        // none and has the preset browser refresh.
+        JuceKorvaneLib::PresetBrowser presetBrowser("browser", *controller->GetPresetManager());
+        browser->SetBrowserComponent(&presetBrowser);
+        const int32_t refreshes = browser->GetRefreshRequestCount();
         backups->DeleteBackup("Studio");
         EXPECT_EQ(Rows(*backups), "Factory,Live (1),*Stage");
+        EXPECT_EQ(browser->GetRefreshRequestCount(), refreshes);
         backups->DeleteBackup("Stage");
         EXPECT_EQ(Rows(*backups), "Factory,Live (1)");
+        EXPECT_EQ(browser->GetRefreshRequestCount(), refreshes + 1);
+        browser->SetBrowserComponent(nullptr);
         EXPECT_FALSE(std::filesystem::exists(store.BankFolder("Stage")));
     });
 
@@ -783,30 +820,14 @@ TEST_F(HardwarePresetsViewUnitTest, TheSlotsTheUnitReportsMoveTheRowsAndBringIts
 {
     ASSERT_TRUE(Sync());
     ASSERT_EQ(BuildPage(PageWithSlotParams("load-preset-index")), "");
-    const auto store = [&](int32_t slot, const std::string& name) {
-        auto done = std::make_shared<std::promise<bool>>();
-        auto future = done->get_future();
-        controller->GetCommandQueue().Add(
-            "Test",
-            [this, done, slot, name](Quirvel::Hardware::CommandQueue&) {
-                done->set_value(controller->StorePreset(static_cast<uint16_t>(slot), NamedPreset(name)));
-            },
-            -100);
-        return future.wait_for(60s) == std::future_status::ready && future.get();
-    };
     const auto current = [&] {
         int32_t item = -1;
         stubengine::OnMessageThread([&] { item = view->GetCurrentItem(); });
         return item;
     };
-    const auto instancePreset = [&] {
-        std::string name;
-        stubengine::OnMessageThread([&] { name = controller->GetCurrentPresetData().mId.mName; });
-        return name;
-    };
-    ASSERT_TRUE(store(3, "Lead"));
-    ASSERT_TRUE(store(9, "Pad"));
-    ASSERT_TRUE(store(static_cast<int32_t>(QuirvelController::kEditBufferIndex), "Buffer"));
+    ASSERT_TRUE(StoreOnUnit(3, "Lead"));
+    ASSERT_TRUE(StoreOnUnit(9, "Pad"));
+    ASSERT_TRUE(StoreOnUnit(QuirvelController::kEditBufferIndex, "Buffer"));
 
     // Browsing on the unit selects the row and loads nothing.
     for (const int slot : {200, 511, 0})
@@ -816,24 +837,24 @@ TEST_F(HardwarePresetsViewUnitTest, TheSlotsTheUnitReportsMoveTheRowsAndBringIts
         EXPECT_EQ(answer.front(), "notified 1");
         EXPECT_TRUE(WaitFor([&] { return current() == slot; }, 10000ms)) << slot << ": " << current();
     }
-    EXPECT_NE(instancePreset(), "Buffer");
+    EXPECT_NE(InstancePreset(), "Buffer");
 
     // The unit loaded slot 9 from its own panel: the row follows and the
     // unit's edit buffer, now slot 9's preset, comes into the instance.
     ASSERT_TRUE(unit->CommandOk("product-load-slot 9"));
     EXPECT_TRUE(WaitFor([&] { return current() == 9; }, 10000ms)) << current();
-    EXPECT_TRUE(WaitFor([&] { return instancePreset() == "Pad"; }, 20000ms)) << instancePreset();
+    EXPECT_TRUE(WaitFor([&] { return InstancePreset() == "Pad"; }, 20000ms)) << InstancePreset();
     EXPECT_TRUE(controller->WaitForStateRequest(10000));
 
     // A click on row 3: the unit loads the slot and the instance gets its preset.
     Click(3, 0);
-    EXPECT_TRUE(WaitFor([&] { return instancePreset() == "Lead"; }, 20000ms)) << instancePreset();
+    EXPECT_TRUE(WaitFor([&] { return InstancePreset() == "Lead"; }, 20000ms)) << InstancePreset();
     EXPECT_EQ(current(), 3);
 
     // The unit saved into slot 7: the row reads the slot again and the unit
     // is asked to load it.
     EXPECT_EQ(ItemName(7), "Init");
-    ASSERT_TRUE(store(7, "Saved"));
+    ASSERT_TRUE(StoreOnUnit(7, "Saved"));
     ASSERT_TRUE(unit->CommandOk("param-set 0x7016 " + UnitSlotValue(7)));
     EXPECT_TRUE(WaitFor([&] { return ItemName(7) == "Saved"; }, 20000ms));
     const std::string expected = "int " + UnitSlotValue(7);
@@ -843,7 +864,7 @@ TEST_F(HardwarePresetsViewUnitTest, TheSlotsTheUnitReportsMoveTheRowsAndBringIts
             return !lines.empty() && lines.front() == expected;
         },
         10000ms));
-    EXPECT_TRUE(WaitFor([&] { return instancePreset() == "Saved"; }, 20000ms)) << instancePreset();
+    EXPECT_TRUE(WaitFor([&] { return InstancePreset() == "Saved"; }, 20000ms)) << InstancePreset();
 }
 
 TEST_F(HardwarePresetsViewTest, AnUnknownSlotParameterNameFailsTheBuild)

@@ -316,7 +316,11 @@ public:
     void SelectHardwareRow(uint16_t i) override { rows.push_back(i); }
     bool IsShowingBank() const override { return showingBank; }
     void LoadHardwarePreset(uint16_t i) override { loaded.push_back(i); }
-    void AskUnitToLoadPreset(uint16_t i) override { unitLoads.push_back(i); }
+    void LoadPresetOnHardware(uint16_t i, bool refreshAfterwards) override
+    {
+        unitLoads.push_back(i);
+        refreshes.push_back(refreshAfterwards);
+    }
     bool ImportBackup(const std::filesystem::path&) override { return importOk; }
     void ReloadBackups() override { ++reloads; }
 
@@ -326,6 +330,7 @@ public:
     bool importOk = true;
     int reloads = 0;
     std::vector<uint16_t> rows, loaded, unitLoads;
+    std::vector<bool> refreshes;
 };
 
 using Quirvel::Testing::ClockTimers;
@@ -395,6 +400,7 @@ TEST_F(ToolbarTest, QuickPressesLoadOnlyTheLastSlot)
     ASSERT_TRUE(toolbar->SelectPreviousPreset());
     timers->Advance(400, *toolbar);
     EXPECT_EQ(browser.unitLoads, std::vector<uint16_t>{12});
+    EXPECT_EQ(browser.refreshes, std::vector<bool>{true});
     EXPECT_EQ(browser.loaded.size(), 1u);
 }
 

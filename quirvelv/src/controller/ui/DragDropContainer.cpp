@@ -35,7 +35,7 @@ DragDropContainer* DragDropContainer::Create(const XmlNode* node, const std::str
     return new DragDropContainer(title, std::move(browser), &shared);
 }
 
-juce::var DragDropContainer::MakeSourceDescription(const Hardware::LocalPath& path)
+juce::var DragDropContainer::MakeDndSourceDescription(const Hardware::LocalPath& path)
 {
     juce::Array<juce::var> description;
     description.add(juce::var(kSourceTag));
@@ -91,7 +91,7 @@ void DragDropContainer::mouseDrag(const juce::MouseEvent& e)
     const bool inside = !relative.empty() && *relative.begin() != "..";
     const Hardware::LocalPath local(relative);
     if (inside && local.GetKind().has_value()) {
-        startDragging(MakeSourceDescription(local), item, juce::ScaledImage(), false);
+        startDragging(MakeDndSourceDescription(local), item, juce::ScaledImage(), false);
         return;
     }
     CLog::Log("internal", kLogError, "Path is non-standard, skipping drag & drop: ", local.ToString());

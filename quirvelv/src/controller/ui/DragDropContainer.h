@@ -41,7 +41,7 @@ public:
     static DragDropContainer* Create(const XmlNode* node, const std::string& title,
                                      JuceKorvaneLib::DeclarativeUI::SShared& shared);
     // The tag and the path's text, as a two-element array.
-    static juce::var MakeSourceDescription(const Hardware::LocalPath& path);
+    static juce::var MakeDndSourceDescription(const Hardware::LocalPath& path);
 
     // Finds the browser among the build's named components; a name that
     // leads to no browser leaves the container inactive.

@@ -26,8 +26,9 @@ public:
     virtual bool IsShowingBank() const = 0;
     // Loads the slot's preset, as read from the unit, into the plug-in.
     virtual void LoadHardwarePreset(uint16_t index) = 0;
-    // Asks the unit to load the slot's preset itself.
-    virtual void AskUnitToLoadPreset(uint16_t index) = 0;
+    // Asks the unit to load the slot's preset itself; with refreshAfterwards
+    // the unit's edit buffer then comes into the plug-in.
+    virtual void LoadPresetOnHardware(uint16_t index, bool refreshAfterwards) = 0;
     // Imports a backup of the unit's presets; false when it cannot be read.
     virtual bool ImportBackup(const std::filesystem::path& file) = 0;
     // Reloads the list of backups and refreshes its view.

@@ -1,6 +1,9 @@
 // The product controller's side of the editor: its UI builder, the device
 // selector's road to the instance, the content actions' host, and the
 // hardware browser's requests to the unit.
+#include <array>
+#include <utility>
+
 #include <juce_events/juce_events.h>
 
 #include "ParamConverter.h"
@@ -12,10 +15,6 @@
 #include "ui/QuirvelUIBuilder.h"
 
 namespace Korvane::Quirvel {
-
-namespace {
-constexpr uint32_t kLoadPresetAtId = 0x7014;
-} // namespace
 
 std::unique_ptr<WrapperLib::GuiBuilder> QuirvelController::CreateUIBuilder(
     uint32_t slot, JuceKorvaneLib::DeclarativeUI::SmartComponent* root)
@@ -69,34 +68,30 @@ IContentHost& QuirvelController::GetContentHost()
     return *mContentHost;
 }
 
+uint32_t QuirvelController::RemapHardwareId(uint32_t hardwareId)
+{
+    // (hardware id, id on the unit): the Quirvel's firmware takes every slot
+    // command under its own id, so the table holds no row; a firmware that
+    // moves one gets its row here.
+    static constexpr std::array<std::pair<uint32_t, uint32_t>, 0> kRemappedHardwareIds{};
+    for (const auto& [from, to] : kRemappedHardwareIds)
+        if (from == hardwareId)
+            return to;
+    return hardwareId;
+}
+
 bool QuirvelController::SendSlotParam(uint32_t hardwareId, uint16_t slot)
 {
     const auto transferer = HoldTransferer();
     if (transferer == nullptr)
         return false;
+    const uint32_t remoteId = RemapHardwareId(hardwareId);
     const float normalized = static_cast<float>(slot) / 511.0f;
     HwVstTools::ParamEntry entry;
-    entry.hardwareId = hardwareId;
+    entry.hardwareId = remoteId;
     entry.value = static_cast<int16_t>(HwVstTools::ParamConverter::NormalizedToHardware(
-        normalized, GetNormalizationType(hardwareId), HwVstTools::ParamRange{}));
+        normalized, GetNormalizationType(remoteId), HwVstTools::ParamRange{}));
     return transferer->SendParameters({entry}).IsOk();
-}
-
-void QuirvelController::SendLoadPresetAt(uint16_t index)
-{
-    const auto transferer = HoldTransferer();
-    if (transferer == nullptr)
-    {
-        KLOG("comm", kLogInfo, "No unit: preset ", index, " is not loaded on the unit");
-        return;
-    }
-    const float normalized = static_cast<float>(index) / 511.0f;
-    HwVstTools::ParamEntry entry;
-    entry.hardwareId = kLoadPresetAtId;
-    entry.value = static_cast<int16_t>(HwVstTools::ParamConverter::NormalizedToHardware(
-        normalized, GetNormalizationType(kLoadPresetAtId), HwVstTools::ParamRange{}));
-    if (!transferer->SendParameters({entry}).IsOk())
-        KLOG("comm", kLogError, "The unit did not take LoadPresetAt ", index);
 }
 
 bool QuirvelController::ImportHardwareBackup(const std::filesystem::path& file)

@@ -6,7 +6,8 @@
 
 namespace Korvane::Quirvel {
 
-std::optional<Hardware::LocalPath> QuirvelHardwareDragAndDropTarget::ParseSourceDescription(const juce::var& description)
+std::optional<Hardware::LocalPath> QuirvelHardwareDragAndDropTarget::ParseDndSourceDescription(
+    const juce::var& description)
 {
     const juce::Array<juce::var>* items = description.getArray();
     if (items == nullptr || items->size() < 2)
@@ -27,12 +28,12 @@ std::optional<Hardware::LocalPath> QuirvelHardwareDragAndDropTarget::ParseSource
 
 bool QuirvelHardwareDragAndDropTarget::isInterestedInDragSource(const SourceDetails& details)
 {
-    return ParseSourceDescription(details.description).has_value();
+    return ParseDndSourceDescription(details.description).has_value();
 }
 
 void QuirvelHardwareDragAndDropTarget::itemDropped(const SourceDetails& details)
 {
-    const std::optional<Hardware::LocalPath> path = ParseSourceDescription(details.description);
+    const std::optional<Hardware::LocalPath> path = ParseDndSourceDescription(details.description);
     if (path && mSendToHardware)
         (*mSendToHardware)(path->ToString());
 }

@@ -22,7 +22,7 @@ public:
 
     // The local path of a drag description of version 1: an array of the
     // tag and the path's text; nothing for any other value.
-    static std::optional<Hardware::LocalPath> ParseSourceDescription(const juce::var& description);
+    static std::optional<Hardware::LocalPath> ParseDndSourceDescription(const juce::var& description);
 
     bool isInterestedInDragSource(const SourceDetails& details) override;
     void itemDropped(const SourceDetails& details) override;

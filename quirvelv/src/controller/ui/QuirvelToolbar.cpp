@@ -165,7 +165,7 @@ void Settled(IHardwarePresetBrowser* browser, IToolbarTimers& timers)
     if (browser->IsShowingBank())
         browser->LoadHardwarePreset(index);
     else
-        browser->AskUnitToLoadPreset(index);
+        browser->LoadPresetOnHardware(index, true);
 }
 
 void AddModeMenu(juce::PopupMenu& menu, const std::function<void(int32_t model)>& selectModel)

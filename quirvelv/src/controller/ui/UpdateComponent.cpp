@@ -201,6 +201,8 @@ void QuirvelFirmwareUpdateComponent::UpdateAfterChildrenLoading()
     }
     if (mUpdateController == nullptr)
         return;
+    // The unit's version is read again (its USB descriptor) before it shows.
+    mUpdateController->RefreshDeviceVersion();
     const auto [installed, latest] = mVersions ? mVersions() : std::pair<Brindle::FirmwareVersion, Brindle::FirmwareVersion>{};
     if (SmartComponent* version = Child(kVersionText))
         version->SetText(installed == Brindle::FirmwareVersion{} ? std::string() : Brindle::VersionToString(installed));

@@ -53,12 +53,12 @@ constexpr const char* kGui = R"(<?xml version="1.0" encoding="UTF-8"?>
       </hardwarepresetscomponent>
     </zoomablecomponent>
     <button title="Backup Button" x="420" y="0" w="170" h="30" text="Back up" bg-color="FF303030"/>
-    <progressbar-popup title="ProgressBarPopup" x="420" y="40" w="170" h="120" bg-color="FF202020" hide="1">
-      <smartcomponent title="ProgressBarPopup Title" x="4" y="4" w="160" h="20" text-color="FFFFFFFF"/>
-      <progressbar title="ProgressBarPopup ProgressBar" x="4" y="28" w="160" h="14"/>
-      <smartcomponent title="ProgressBarPopup Message" x="4" y="46" w="160" h="40" text-color="FFD0D0D0"
+    <progressbar-popup title="Quirvel ProgressBarPopup" x="420" y="40" w="170" h="120" bg-color="FF202020" hide="1">
+      <smartcomponent title="Quirvel ProgressBarPopup Title" x="4" y="4" w="160" h="20" text-color="FFFFFFFF"/>
+      <progressbar title="Quirvel ProgressBarPopup ProgressBar" x="4" y="28" w="160" h="14"/>
+      <smartcomponent title="Quirvel ProgressBarPopup Message" x="4" y="46" w="160" h="40" text-color="FFD0D0D0"
         text-fontsize="11" text-multiline="1"/>
-      <ibutton title="ProgressBarPopup Buttons 1" x="40" y="90" w="80" h="24"/>
+      <ibutton title="Quirvel ProgressBarPopup Buttons 1" x="40" y="90" w="80" h="24"/>
     </progressbar-popup>
   </components>
   <actions>

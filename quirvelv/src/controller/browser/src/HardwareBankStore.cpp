@@ -348,6 +348,10 @@ bool HardwareBankStore::WriteBankJson(const JsonData::HardwareBank& bank) const
 std::optional<JsonData::HardwareBank> HardwareBankStore::ReadBankJson(const std::string& name) const
 {
     const fs::path json = BankJson(name);
+    // A bank without its file is no bank: nothing to read, nothing to tell.
+    std::error_code error;
+    if (!fs::exists(json, error))
+        return std::nullopt;
     try
     {
         return ParseBank(ReadWholeFile(json));

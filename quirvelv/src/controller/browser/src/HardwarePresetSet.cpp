@@ -21,7 +21,7 @@ HardwarePresetSlot MakeInitSlot()
     return HardwarePresetSlot{MakeInitPreset(), true};
 }
 
-HardwarePresetSet::HardwarePresetSet() : mPresets(kHardwareSlotCount, MakeInitPreset()), mInit(kHardwareSlotCount, 1)
+HardwarePresetSet::HardwarePresetSet() : mPresets(kHardwareSlotCount, MakeInitPreset()), mInit(kHardwareSlotCount, kNotRead)
 {
 }
 
@@ -35,7 +35,7 @@ HardwarePresetSlot HardwarePresetSet::Get(uint16_t slot) const
 {
     Check(slot);
     std::lock_guard<std::mutex> lock(mLock);
-    return HardwarePresetSlot{mPresets[slot], mInit[slot] != 0};
+    return HardwarePresetSlot{mPresets[slot], mInit[slot] != kHoldsPreset};
 }
 
 void HardwarePresetSet::Set(uint16_t slot, HardwarePresetSlot value)
@@ -43,7 +43,7 @@ void HardwarePresetSet::Set(uint16_t slot, HardwarePresetSlot value)
     Check(slot);
     std::lock_guard<std::mutex> lock(mLock);
     mPresets[slot] = std::move(value.preset);
-    mInit[slot] = value.isInit ? 1 : 0;
+    mInit[slot] = value.isInit ? kKnownInit : kHoldsPreset;
 }
 
 void HardwarePresetSet::SetPreset(uint16_t slot, JuceKorvaneLib::PresetData preset)
@@ -57,7 +57,14 @@ bool HardwarePresetSet::IsInit(uint16_t slot) const
 {
     Check(slot);
     std::lock_guard<std::mutex> lock(mLock);
-    return mInit[slot] != 0;
+    return mInit[slot] != kHoldsPreset;
+}
+
+bool HardwarePresetSet::IsKnownInit(uint16_t slot) const
+{
+    Check(slot);
+    std::lock_guard<std::mutex> lock(mLock);
+    return mInit[slot] == kKnownInit;
 }
 
 void HardwarePresetSet::Reset()
@@ -67,7 +74,7 @@ void HardwarePresetSet::Reset()
     for (auto& preset : mPresets)
         preset = init;
     for (auto& flag : mInit)
-        flag = 1;
+        flag = kNotRead;
 }
 
 } // namespace Korvane::Quirvel

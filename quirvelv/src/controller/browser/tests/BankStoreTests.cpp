@@ -143,6 +143,10 @@ TEST_F(BankStoreTest, TheBankJsonReadsOnlyAListOfEntriesWithNumericSlots)
             EXPECT_TRUE(log.Contains("[INVALID JSON] The json file is not valid ")) << log.All();
         }
     }
+    // A bank without its file reads as none, and says nothing.
+    LogCapture log;
+    EXPECT_FALSE(store.ReadBankJson("Missing"));
+    EXPECT_EQ(log.All(), "");
 }
 
 TEST_F(BankStoreTest, WritingASlotRenamesItsFileAndKeepsTheJsonInStep)

@@ -54,7 +54,9 @@ private:
 class SharedProgress : public IProgressPopup
 {
 public:
-    explicit SharedProgress(SShared& shared) : mShared(shared) {}
+    SharedProgress(SShared& shared, std::string prefix) : mShared(shared), mName(std::move(prefix) + "ProgressBarPopup")
+    {
+    }
 
     void Open(const std::string& title, const std::string& message, std::function<void()> cancel) override
     {
@@ -84,18 +86,19 @@ private:
     // popup may come with a rebuilt GUI.
     ProgressBarPopup* Find() const
     {
-        const auto it = mShared.mComponents.find("ProgressBarPopup");
+        const auto it = mShared.mComponents.find(mName);
         return it != mShared.mComponents.end() ? dynamic_cast<ProgressBarPopup*>(it->second) : nullptr;
     }
 
     SShared& mShared;
+    const std::string mName;
 };
 
 } // namespace
 
-std::unique_ptr<IProgressPopup> SharedProgressPopup(SShared& shared)
+std::unique_ptr<IProgressPopup> SharedProgressPopup(SShared& shared, std::string prefix)
 {
-    return std::make_unique<SharedProgress>(shared);
+    return std::make_unique<SharedProgress>(shared, std::move(prefix));
 }
 
 IContentPopup& MessagePopupMixin::GetMessagePopup()

@@ -316,7 +316,7 @@ TEST_F(ContainerFixture, WithoutASamplesFolderNothingIsAskedFor)
 TEST_F(ContainerFixture, TheDescriptionNamesTheTagAndThePath)
 {
     const Korvane::Quirvel::Hardware::LocalPath path(fs::path("User/Samples/Imported/Bass.raw12b"));
-    const juce::var description = DragDropContainer::MakeSourceDescription(path);
+    const juce::var description = DragDropContainer::MakeDndSourceDescription(path);
     ASSERT_EQ(description.size(), 2);
     EXPECT_EQ(description[0].toString(), DragDropContainer::kSourceTag);
     EXPECT_EQ(description[1].toString(), "User/Samples/Imported/Bass.raw12b");

@@ -161,7 +161,7 @@ TEST_F(DropZone, TakesOnlyVersionOneDescriptionsAndSendsTheirPath)
     } cases[] = {
         {"version 1", array({juce::var(DragDropContainer::kSourceTag), juce::var(juce::String(path))}), true},
         {"made by the browser's drag",
-         DragDropContainer::MakeSourceDescription(
+         DragDropContainer::MakeDndSourceDescription(
              Korvane::Quirvel::Hardware::LocalPath(std::filesystem::path(path))),
          true},
         {"another tag", array({juce::var("Other::v1"), juce::var(juce::String(path))}), false},

@@ -9,6 +9,8 @@
 //   resource-restart-after store|retrieve N   the unit stops dead (as at a
 //       power loss) when the Nth store chunk arrives / after the Nth fast
 //       download chunk has been sent
+//   resource-refuse-preset SLOT|none   every store into that preset slot
+//       (0-511) is answered with an I/O error, as a worn flash page would
 //   resource-ask list NAME [LOCATION]
 //   resource-ask store NAME LOCATION TOTAL HEX [cont]
 //   resource-ask read NAME LOCATION OFFSET SIZE [fast]
@@ -94,6 +96,7 @@ private:
     std::unique_ptr<Cobwire::ResourceHandler> mResourceHandler;
     std::atomic<int64_t> mStoreCountdown{-1};
     std::atomic<int64_t> mRetrieveCountdown{-1};
+    std::atomic<int32_t> mRefusedPresetSlot{-1};
     std::mutex mAnswerMutex;
     std::condition_variable mAnswered;
     std::map<uint32_t, Answer> mAnswers;

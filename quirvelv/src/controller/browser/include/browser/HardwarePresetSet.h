@@ -37,7 +37,11 @@ public:
     // The slot's preset replaced, its flag unchanged.
     void SetPreset(uint16_t slot, JuceKorvaneLib::PresetData preset);
     bool IsInit(uint16_t slot) const;
-    // Every slot back to the placeholder (refilled in place).
+    // The slot was read (or written) and holds no user preset; a slot not
+    // read since the set was made or reset is a placeholder, but not known
+    // to be empty.
+    bool IsKnownInit(uint16_t slot) const;
+    // Every slot back to the placeholder, none read (refilled in place).
     void Reset();
 
     // For readers that walk the records in place (the preset resource
@@ -50,7 +54,11 @@ private:
 
     mutable std::mutex mLock;
     std::vector<JuceKorvaneLib::PresetData> mPresets;
+    // kHoldsPreset, kKnownInit or kNotRead.
     std::vector<char> mInit;
+    static constexpr char kHoldsPreset = 0;
+    static constexpr char kKnownInit = 1;
+    static constexpr char kNotRead = 2;
 };
 
 } // namespace Korvane::Quirvel

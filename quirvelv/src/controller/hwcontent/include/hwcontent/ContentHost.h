@@ -109,9 +109,11 @@ private:
 // The lookup of the component "MessagePopup" in a GUI build context.
 MessagePopupMixin::Lookup SharedMessagePopupLookup(JuceKorvaneLib::DeclarativeUI::SShared& shared);
 
-// The GUI's component "ProgressBarPopup", found on first use; without one
-// (or of another class) the progress operations do nothing.
-std::unique_ptr<IProgressPopup> SharedProgressPopup(JuceKorvaneLib::DeclarativeUI::SShared& shared);
+// The GUI's component "ProgressBarPopup" after the prefix (the hardware
+// views' is "Quirvel ProgressBarPopup"), found on first use; without one (or
+// of another class) the progress operations do nothing.
+std::unique_ptr<IProgressPopup> SharedProgressPopup(JuceKorvaneLib::DeclarativeUI::SShared& shared,
+                                                    std::string prefix = {});
 
 // The popups of an action: the message popup and, when the GUI has one, the
 // progress popup, with the common ways of showing them.
