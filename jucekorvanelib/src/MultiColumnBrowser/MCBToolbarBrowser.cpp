@@ -195,7 +195,7 @@ MCBTreeNode* MCBToolbarBrowser::GetInitialNode()
         if (MCBTreeNode* entry = category->GetChildByName(current.mName)) {
             mLastCategory = std::string(category->GetName());
             if (mDispatcher != nullptr)
-                mDispatcher->OnBrowserActivated(this);
+                mDispatcher->OnBrowserClicked(this);
             return entry;
         }
     if (kind != 2 && category != nullptr) {
