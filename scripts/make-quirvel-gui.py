@@ -1415,7 +1415,7 @@ def page_hardware():
     # (the editor makes no folders in it): the samples as sound files and in
     # the unit's format, the wavetables in the unit's format.
     pairs = (("Samples", "samples", "fsp", dict(uses_factory_user_path=0, root_folder=".",
-                                                extensions=".wav,.raw12b")),
+                                                extensions=".wav;.raw12b")),
              ("Wavetables", "wavetables", "fwt", dict(uses_factory_user_path=0, root_folder=".",
                                                       extensions=".raw")))
     for n, (kind, word, folder, local) in enumerate(pairs):

@@ -35,7 +35,15 @@ ISamplesManager::~ISamplesManager()
 {
     const std::set<IListener*> listeners = mListeners;
     for (IListener* listener : listeners)
-        listener->OnSamplesManagerDeleted(this);
+        listener->SamplesManagerDeleted(this);
+}
+
+void ISamplesManager::HandOverTo(ISamplesManager& replacement)
+{
+    const std::set<IListener*> listeners = mListeners;
+    for (IListener* listener : listeners)
+        if (mListeners.count(listener) != 0)
+            listener->SamplesManagerReplaced(this, &replacement);
 }
 
 void ISamplesManager::NotifySampleResult(uint32_t sampleParamId, int32_t code, const std::string& path)
@@ -43,7 +51,7 @@ void ISamplesManager::NotifySampleResult(uint32_t sampleParamId, int32_t code, c
     const std::set<IListener*> listeners = mListeners;
     for (IListener* listener : listeners)
         if (mListeners.count(listener) != 0)
-            listener->OnSampleLoaded(sampleParamId, code, path);
+            listener->SampleChanged(sampleParamId, code, path);
 }
 
 std::string ISamplesManager::SerializeAudioSample(const AudioSample& sample)
@@ -91,6 +99,10 @@ ISamplesManager::AudioSample ISamplesManager::DeserializeAudioSample(const std::
     {
         KLOG("parameters", kLogError, kReadError, " with error : ", e.what());
     }
+    catch (...)
+    {
+        KLOG("parameters", kLogError, kReadError);
+    }
     return {};
 }
 
@@ -111,7 +123,7 @@ std::string ISamplesManager::GetSamplesFolder(const std::string& productName)
     }
     const std::string folder =
         besideExists ? beside + "/" + productName : resources.GetProgramDataPath() + "/Korvane/Samples/" + productName;
-    KLOG("description", kLogNotice, "[CONF] Samples folder doesn't exist, creating it: ", folder);
+    KLOG("description", kLogInfo, "[CONF] Samples folder doesn't exist, creating it: ", folder);
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec)

@@ -61,10 +61,15 @@ public:
     public:
         virtual ~IListener() = default;
         // The result of applying the sample of a sample parameter.
-        virtual void OnSampleLoaded(uint32_t sampleParamId, int32_t code, const std::string& path) = 0;
+        virtual void SampleChanged(uint32_t sampleParamId, int32_t code, const std::string& path) = 0;
         // The manager is going away.
-        virtual void OnSamplesManagerDeleted(ISamplesManager* manager) = 0;
-        virtual void SamplesManagerReplaced(ISamplesManager* manager) { (void)manager; }
+        virtual void SamplesManagerDeleted(ISamplesManager* manager) = 0;
+        // Another manager stands for the slot's samples now: forget the previous
+        // one and listen to the replacement.
+        virtual void SamplesManagerReplaced(ISamplesManager* previous, ISamplesManager* replacement)
+        {
+            (void)previous, (void)replacement;
+        }
     };
 
     ISamplesManager() = default;
@@ -106,6 +111,15 @@ public:
     int32_t ResolveSample(const AudioSample& sample, std::string& fullPath) { return GetSampleFullPath(sample, fullPath); }
     std::string GetSampleRootFolder() { return GetRootFolder(); }
     const std::vector<std::string>& GetSampleExtensions() { return GetExtensions(); }
+    bool SetRootFolder(int32_t index, const std::string& path) { return SetSamplesFolder(index, path); }
+    int32_t SetEnginePath(const std::string& path, uint32_t enginePathParamId)
+    {
+        return SetProcessorPath(path, enginePathParamId);
+    }
+    AudioSample GetSample(uint32_t sampleParamId) { return GetAudioSample(sampleParamId); }
+    // Tells every listener that the replacement stands for this manager's
+    // samples from now on (before this one goes).
+    void HandOverTo(ISamplesManager& replacement);
 
     // The text of a result code of the operations above.
     virtual std::string GetResultText(int32_t code) const { return "result " + std::to_string(code); }

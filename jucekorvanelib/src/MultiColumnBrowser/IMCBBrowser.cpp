@@ -1022,7 +1022,7 @@ void IMCBBrowser::CloseComponent()
     mOpen = false;
     setWantsKeyboardFocus(false);
     if (mDispatcher != nullptr)
-        mDispatcher->OnBrowserHideRequested(this);
+        mDispatcher->OnBrowserCloseRequest(this);
     else
         setVisible(false);
 }
@@ -1066,7 +1066,7 @@ void IMCBBrowser::onSmartComponentClicked(SmartComponent*, const juce::MouseEven
     if (isShowing())
         grabKeyboardFocus();
     if (mDispatcher != nullptr)
-        mDispatcher->OnBrowserActivated(this);
+        mDispatcher->OnBrowserClicked(this);
 }
 
 void IMCBBrowser::UpdateViewFromModel(int paramId)

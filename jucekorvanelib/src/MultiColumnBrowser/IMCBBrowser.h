@@ -48,8 +48,8 @@ public:
     public:
         virtual ~Listener() = default;
         virtual void OnBrowserSignal(IMCBBrowser* browser, const std::string& signal, const std::string& text) = 0;
-        virtual void OnBrowserActivated(IMCBBrowser* browser) = 0;
-        virtual void OnBrowserHideRequested(IMCBBrowser* browser) = 0;
+        virtual void OnBrowserClicked(IMCBBrowser* browser) = 0;
+        virtual void OnBrowserCloseRequest(IMCBBrowser* browser) = 0;
     };
 
     // One list row as a list asks for it.

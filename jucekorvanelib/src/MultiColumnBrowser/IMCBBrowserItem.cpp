@@ -307,10 +307,39 @@ void IMCBBrowserItem::onSmartComponentClicked(SmartComponent* component, const j
     browser->RequestRemoveNode(browser->FindNode(mList->GetListIndex(), static_cast<uint64_t>(mRowIndex)));
 }
 
+const AttributeDescriptionMap& IMCBBrowserItem::GetAttributeDescriptions() const
+{
+    static const AttributeDescriptionMap map = [this] {
+        AttributeDescriptionMap m = Button::GetAttributeDescriptions();
+        const auto colour = [&m](const char* name, uint32_t IMCBBrowserItem::*member) {
+            AttributeDescription d;
+            d.type = AttributeType::Colour;
+            d.defaultValue = AttributeValue(juce::Colour(kNoColour));
+            d.getter = [member](const AttributesHolder& h) {
+                return AttributeValue(juce::Colour(dynamic_cast<const IMCBBrowserItem&>(h).*member));
+            };
+            d.setter = [member](AttributesHolder& h, const AttributeValue& v) {
+                auto& item = dynamic_cast<IMCBBrowserItem&>(h);
+                item.*member = v.GetColour().getARGB();
+                if (item.*member != kNoColour)
+                    item.mHasPreSelectedColours = true;
+            };
+            m.AddAttribute(name, std::move(d));
+        };
+        colour("text-color-pre-selected", &IMCBBrowserItem::mPreSelectedText);
+        colour("bg-color-pre-selected", &IMCBBrowserItem::mPreSelectedBackground);
+        colour("border-color-pre-selected", &IMCBBrowserItem::mPreSelectedBorder);
+        return m;
+    }();
+    return map;
+}
+
 void IMCBBrowserItem::onSmartComponentMouseEnter(SmartComponent* component, const juce::MouseEvent&)
 {
     if (component != mDeleteIcon)
         return;
+    // Over its delete icon the item keeps its hover look.
+    SetHoverState(true);
     if (isVisible())
         repaint();
 }
@@ -319,6 +348,7 @@ void IMCBBrowserItem::onSmartComponentMouseExit(SmartComponent* component, const
 {
     if (component != mDeleteIcon)
         return;
+    SetHoverState(false);
     if (isVisible())
         repaint();
     mouseExit(e.getEventRelativeTo(this));

@@ -64,6 +64,8 @@ public:
     DeclarativeUI::SmartComponent* GetDeleteIcon() const { return mDeleteIcon; }
     DeclarativeUI::SmartComponent* GetSubMenuIcon() const { return mSubMenuIcon; }
     bool HasPreSelectedColours() const { return mHasPreSelectedColours; }
+    // The button's table followed by the three pre-selected colours.
+    const AttributeDescriptionMap& GetAttributeDescriptions() const override;
     DeclarativeUI::SShared* GetShared() const { return mShared; }
     const ToggleAttributes& GetToggleAttributes() const { return mToggle; }
     // The background of the on state, for the browser's active colour.

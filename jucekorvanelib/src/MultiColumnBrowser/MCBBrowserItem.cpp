@@ -262,15 +262,68 @@ juce::Image MCBBrowserItem::GetImageForState(bool state) const
 void MCBBrowserItem::mouseEnter(const juce::MouseEvent& e)
 {
     IMCBBrowserItem::mouseEnter(e);
-    if (mItemIcon != nullptr)
-        mItemIcon->repaint();
+    HoverItemIcon(e, true);
 }
 
 void MCBBrowserItem::mouseExit(const juce::MouseEvent& e)
 {
     IMCBBrowserItem::mouseExit(e);
-    if (mItemIcon != nullptr)
+    HoverItemIcon(e, false);
+}
+
+void MCBBrowserItem::HoverItemIcon(const juce::MouseEvent& e, bool entered)
+{
+    if (mItemIcon == nullptr)
+        return;
+    // The icon draws its hover look with the row's.
+    mItemIcon->SetHoverState(entered);
+    if (mItemIcon->IsRepaintingOnMouseActivity())
         mItemIcon->repaint();
+    const juce::MouseEvent copy = e.getEventRelativeTo(mItemIcon);
+    if (entered)
+        mItemIcon->mouseEnter(copy);
+    else
+        mItemIcon->mouseExit(copy);
+}
+
+const AttributeDescriptionMap& MCBBrowserItem::GetAttributeDescriptions() const
+{
+    static const AttributeDescriptionMap map = [this] {
+        AttributeDescriptionMap m = IMCBBrowserItem::GetAttributeDescriptions();
+        m.name = "MCBBrowsertextitem";
+        const auto text = [&m](const char* name, std::string MCBBrowserItem::*member) {
+            AttributeDescription d;
+            d.type = AttributeType::String;
+            d.defaultValue = AttributeValue(std::string());
+            d.getter = [member](const AttributesHolder& h) {
+                return AttributeValue(dynamic_cast<const MCBBrowserItem&>(h).*member);
+            };
+            d.setter = [member](AttributesHolder& h, const AttributeValue& v) {
+                dynamic_cast<MCBBrowserItem&>(h).*member = static_cast<const std::string&>(v);
+            };
+            m.AddAttribute(name, std::move(d));
+        };
+        const auto flag = [&m](const char* name, bool MCBBrowserItem::*member, bool def) {
+            AttributeDescription d;
+            d.type = AttributeType::Bool;
+            d.defaultValue = AttributeValue(def);
+            d.getter = [member](const AttributesHolder& h) {
+                return AttributeValue(dynamic_cast<const MCBBrowserItem&>(h).*member);
+            };
+            d.setter = [member](AttributesHolder& h, const AttributeValue& v) {
+                dynamic_cast<MCBBrowserItem&>(h).*member = v.ToBool();
+            };
+            m.AddAttribute(name, std::move(d));
+        };
+        text("image-folder", &MCBBrowserItem::mImageFolder);
+        text("image-extension", &MCBBrowserItem::mImageExtension);
+        flag("image-is-background", &MCBBrowserItem::mImagesAsBackground, false);
+        text("icon-folder", &MCBBrowserItem::mIconFolder);
+        text("item-conversion-file", &MCBBrowserItem::mConversionFile);
+        flag("use-default-factory-icon", &MCBBrowserItem::mUseDefaultFactoryIcon, true);
+        return m;
+    }();
+    return map;
 }
 
 }  // namespace Korvane::JuceKorvaneLib

@@ -30,6 +30,9 @@ public:
     juce::Image GetImageForState(bool state) const override;
     void mouseEnter(const juce::MouseEvent& e) override;
     void mouseExit(const juce::MouseEvent& e) override;
+    // The item interface's table followed by the image, icon and conversion
+    // settings, so that copying attributes copies them.
+    const AttributeDescriptionMap& GetAttributeDescriptions() const override;
 
     // The conversion file's lines "key;image;icon" (keys in lower case match);
     // the first line of a key counts.
@@ -46,6 +49,9 @@ public:
     const std::string& GetConversionFile() const { return mConversionFile; }
 
 private:
+    // The row's enter or exit, passed on to its item icon.
+    void HoverItemIcon(const juce::MouseEvent& e, bool entered);
+
     std::string mImageFolder;
     std::string mImageExtension;
     bool mImagesAsBackground = false;

@@ -312,8 +312,9 @@ void MCBBrowserListContainer::ApplyItemsActiveColor(const std::string& colour)
     for (const auto& item : mItems)
         if (item != nullptr) {
             item->SetActiveBackground(argb);
-            if (item->GetToggleState())
-                item->SetBackgroundColour(juce::Colour(argb));
+            // An item that is on takes the colour at once, and its hover
+            // background with it (unless it has an on-state hover colour).
+            item->SetColour(argb);
             item->repaint();
         }
 }

@@ -248,13 +248,13 @@ void MCBDispatcher::OnBrowserSignal(IMCBBrowser* browser, const std::string& sig
     LogError("Signal not found for browser " + GetName() + " : " + signal);
 }
 
-void MCBDispatcher::OnBrowserActivated(IMCBBrowser* browser)
+void MCBDispatcher::OnBrowserClicked(IMCBBrowser* browser)
 {
     if (browser != GetActiveBrowser())
         ChangeActiveBrowserString(browser->GetBrowserName());
 }
 
-void MCBDispatcher::OnBrowserHideRequested(IMCBBrowser* browser)
+void MCBDispatcher::OnBrowserCloseRequest(IMCBBrowser* browser)
 {
     if (browser == GetActiveBrowser() && browser->isVisible())
         Hide();

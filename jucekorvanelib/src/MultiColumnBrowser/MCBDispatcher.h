@@ -41,8 +41,8 @@ public:
     void UpdateViewFromModel(int paramId) override;
 
     void OnBrowserSignal(IMCBBrowser* browser, const std::string& signal, const std::string& text) override;
-    void OnBrowserActivated(IMCBBrowser* browser) override;
-    void OnBrowserHideRequested(IMCBBrowser* browser) override;
+    void OnBrowserClicked(IMCBBrowser* browser) override;
+    void OnBrowserCloseRequest(IMCBBrowser* browser) override;
 
     // The active browser, or null (logged when there are browsers).
     IMCBBrowser* GetActiveBrowser();

@@ -172,8 +172,7 @@ MCBTreeNode* MCBToolbarBrowser::GetInitialNode()
     const bool filtering = IsFiltering();
     const std::vector<std::string>& types = c.GetTypeSelection();
     const bool oneType = types.size() == 1;
-    // The least form of the controller's "filter or search" question.
-    const bool filterOrSearch = c.IsFiltered() && !(oneType && c.GetSubtypeSelection().empty());
+    const bool filterOrSearch = c.HasFilterOrSearch();
     const PresetDataId current = mPresetManager != nullptr ? mPresetManager->GetCurrentPreset().mId : PresetDataId{};
     MCBTreeNode* category = nullptr;
     int kind = 0;
@@ -196,7 +195,7 @@ MCBTreeNode* MCBToolbarBrowser::GetInitialNode()
         if (MCBTreeNode* entry = category->GetChildByName(current.mName)) {
             mLastCategory = std::string(category->GetName());
             if (mDispatcher != nullptr)
-                mDispatcher->OnBrowserActivated(this);
+                mDispatcher->OnBrowserClicked(this);
             return entry;
         }
     if (kind != 2 && category != nullptr) {
@@ -234,8 +233,11 @@ void MCBToolbarBrowser::SelectNode(MCBTreeNode* node, bool browse, bool byNaviga
     } else {
         const bool changed = category != mLastCategory && category != mFixedCategoryNames[1];
         if (changed && (category == mFixedCategoryNames[0] || c.GetBrowserMode() == 1 || c.GetBrowserMode() == 2
-                        || c.IsFiltered()))
+                        || c.HasFilterOrSearch())) {
+            (void)c.ResetBrowsingState(true);
             c.ClearFilters(1);
+            c.SelectResultByPath(path);
+        }
         bool filtering = IsFiltering();
         bool refill = false;
         bool setFilters = false;
@@ -246,7 +248,7 @@ void MCBToolbarBrowser::SelectNode(MCBTreeNode* node, bool browse, bool byNaviga
             setFilters = refill && !filtering;
         } else {
             refill = true;
-            if (!c.IsFiltered() && c.GetTypeSelection() == std::vector<std::string>{category})
+            if (!c.HasFilterOrSearch() && c.GetTypeSelection() == std::vector<std::string>{category})
                 filtering = true;
             setFilters = !filtering;
         }
@@ -271,6 +273,9 @@ void MCBToolbarBrowser::SelectNode(MCBTreeNode* node, bool browse, bool byNaviga
                 c.SetTypeSelection({category});
             c.RefreshFilters(true);
             c.UpdatePresetList(true, 1);
+        } else if (IPresetBrowserAttachedView* view = c.GetAttachedView();
+                   view != nullptr && view->WantsBrowserNotification()) {
+            c.NotifyAttachedView(true);
         }
         MCBTreeNode* root = GetRoot();
         if (changed && root != nullptr && root->GetChildCount() >= 2) {
@@ -295,9 +300,11 @@ void MCBToolbarBrowser::SelectNode(MCBTreeNode* node, bool browse, bool byNaviga
         mLastCategory = category;
     }
     if (path.empty())
-        c.SelectPreset(PresetDataId{});
+        c.ClearCurrentPreset();
     else if (picked.mInstrumentId != 0)
-        c.SelectPreset(picked);
+        c.SetCurrentPreset(picked, path, -1, -1);
+    // The preset toolbar shows the pick and loads it after its delay.
+    c.ShowCurrentPresetInToolbar();
     if (const MCBTreeNode* pre = GetPreSelectedNode()) {
         const std::vector<uint64_t> prePath = pre->GetIndexPath();
         for (std::size_t i = 0; i < prePath.size() && i < GetLists().size(); ++i)

@@ -482,6 +482,43 @@ bool PresetBrowserController::SelectMultiFilter(bool pressed)
     return mMultiFilter || !pressed;
 }
 
+void PresetBrowserController::SetCurrentPreset(const PresetDataId& id, const std::filesystem::path& path,
+                                               int32_t resultPosition, int32_t listPosition)
+{
+    SelectPreset(id);
+    mCurrentPath = path;
+    mCurrentPositions = {resultPosition, listPosition};
+}
+
+bool PresetBrowserController::ShowCurrentPresetInToolbar()
+{
+    if (mToolbar == nullptr)
+        return false;
+    mToolbar->ShowCurrentPreset(mSelectedPreset, mCurrentPath);
+    return true;
+}
+
+bool PresetBrowserController::SelectResultByPath(const std::filesystem::path& path)
+{
+    for (std::size_t i = 0; i < mResultList.size(); ++i)
+        if (!path.empty() && GetFilePath(mResultList[i]) == path) {
+            SetCurrentPreset(mResultList[i], path, static_cast<int32_t>(i), -1);
+            mShownIndex = static_cast<int32_t>(i);
+            return true;
+        }
+    ClearCurrentPreset();
+    return false;
+}
+
+PresetDataId PresetBrowserController::ResetBrowsingState(bool resetShown)
+{
+    if (resetShown)
+        mShownIndex = -1;
+    mFilterSelection = -1;
+    mValidating = false;
+    return mSelectedPreset;
+}
+
 void PresetBrowserController::ClearFilters(int32_t)
 {
     mTypeSelection.clear();

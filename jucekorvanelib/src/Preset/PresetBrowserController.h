@@ -38,6 +38,23 @@ class IPresetLoadResultView
 public:
     virtual ~IPresetLoadResultView() = default;
     virtual void ShowPresetLoadResult(int32_t code) = 0;
+    // A preset was made the browser's current one elsewhere (a pick in
+    // another browser): the toolbar shows its name and loads its file once
+    // its load delay has passed.
+    virtual void ShowCurrentPreset(const PresetDataId& id, const std::filesystem::path& path)
+    {
+        (void)id, (void)path;
+    }
+};
+
+// A view attached to the preset browser controller (the browser's panel)
+// that may want to hear of a pick made elsewhere, which leaves the filters
+// as they were.
+class IPresetBrowserAttachedView
+{
+public:
+    virtual ~IPresetBrowserAttachedView() = default;
+    virtual bool WantsBrowserNotification() const = 0;
 };
 
 class PresetBrowserController
@@ -211,6 +228,28 @@ public:
     void SetDirectMode(bool on) { mDirectMode = on; }
     virtual void SelectPreset(const PresetDataId& id) { mSelectedPreset = id; }
     const PresetDataId& GetSelectedPreset() const { return mSelectedPreset; }
+    // The current preset: its identity (the selected preset), its file and
+    // its places in the result list and in the browsed list (-1: none).
+    // Clearing it leaves a default identity, no file and no places.
+    void SetCurrentPreset(const PresetDataId& id, const std::filesystem::path& path, int32_t resultPosition,
+                          int32_t listPosition);
+    void ClearCurrentPreset() { SetCurrentPreset(PresetDataId{}, {}, -1, -1); }
+    const std::filesystem::path& GetCurrentPresetPath() const { return mCurrentPath; }
+    std::pair<int32_t, int32_t> GetCurrentPresetPositions() const { return mCurrentPositions; }
+    // Tells the preset toolbar, when one is shown, to show and load the
+    // current preset; false without a toolbar.
+    bool ShowCurrentPresetInToolbar();
+    // The entry of the result list whose file is `path` becomes the current
+    // preset; without one the current preset is cleared. Whether found.
+    virtual bool SelectResultByPath(const std::filesystem::path& path);
+    // Ends a browse in progress (the shown entry and the filter selection
+    // being moved) and answers the current preset.
+    virtual PresetDataId ResetBrowsingState(bool resetShown);
+    // The view attached to the controller (none while no editor shows one)
+    // and its notification when a pick left the filters as they were.
+    void SetAttachedView(IPresetBrowserAttachedView* view) { mAttachedView = view; }
+    IPresetBrowserAttachedView* GetAttachedView() const { return mAttachedView; }
+    virtual void NotifyAttachedView(bool changed) { (void)changed; }
     // The keyboard's validate button is held.
     void SetValidating(bool on) { mValidating = on; }
     bool IsValidating() const { return mValidating; }
@@ -323,6 +362,8 @@ public:
     const std::vector<std::string>& GetSubtypeSelection() const { return mSubtypeSelection; }
     // Any type, subtype or text filter.
     virtual bool IsFiltered() const { return !mTypeSelection.empty() || !mSubtypeSelection.empty() || mTextFilter; }
+    // Any filter but the type filter, or a search.
+    virtual bool HasFilterOrSearch() const { return !mSubtypeSelection.empty() || mTextFilter || mMultiFilter; }
     void SetTextFilter(bool on) { mTextFilter = on; }
     void SetResultList(std::vector<PresetDataId> list) { mResultList = std::move(list); }
     const std::vector<PresetDataId>& GetResultList() const { return mResultList; }
@@ -386,6 +427,9 @@ protected:
     std::pair<bool, bool> mTypeFilterAll{false, false};
     bool mDirectMode = false;
     PresetDataId mSelectedPreset;
+    std::filesystem::path mCurrentPath;
+    std::pair<int32_t, int32_t> mCurrentPositions{-1, -1};
+    IPresetBrowserAttachedView* mAttachedView = nullptr;
     bool mValidating = false;
     std::array<bool, kFilterPanelCount> mFilterPanelsShown{};
     int32_t mMatchingNamesCount = 0;

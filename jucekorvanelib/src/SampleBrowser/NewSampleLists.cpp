@@ -12,6 +12,7 @@
 #include "jucekorvanelib/SampleBrowser/SampleBankFiles.h"
 #include "jucekorvanelib/SampleBrowser/SampleBrowserList.h"
 #include "jucekorvanelib/SampleBrowser/SampleListParts.h"
+#include "jucekorvanelib/widgets/buttons/Button.h"
 #include "jucekorvanelib/Utils/XMLUtils.h"
 #include "jucekorvanelib/dialogs/MessagePopup.h"
 #include "jucekorvanelib/graphics/AColour.h"
@@ -118,8 +119,7 @@ void NewSampleBrowserItem::SetRowTextColour(uint32_t colour)
     for (SmartComponent* icon : {mLogo, mExplorerIcon})
         if (icon != nullptr)
             icon->SetTextColour(juce::Colour(colour));
-    if (mRemoveButton != nullptr)
-        mRemoveButton->SetTextColour(FaintOf(colour, 178));
+    SampleListParts::ColourRemoveButton(mRemoveButton, FaintOf(colour, 178), juce::Colour(colour));
     repaint();
 }
 
@@ -149,11 +149,12 @@ void NewSampleBrowserItem::ApplyStyle(const NewSampleItemStyle& style)
         SetRoundedCorners(ADrawable::AllSides);
         SetScaledCornerSize(style.cornerSize);
     }
-    if (mRemoveButton != nullptr)
-        mRemoveButton->SetTextColour(FaintOf(style.textColour, 26));
+    SampleListParts::ColourRemoveButton(mRemoveButton, FaintOf(style.textColour, 26), juce::Colour(style.textColour));
     for (SmartComponent* icon : {mLogo, mExplorerIcon, mFolderIcon})
         if (icon != nullptr)
             icon->SetTextColour(juce::Colour(style.textColour));
+    mTextOffsetX = style.textOffsetX;
+    resized();
     repaint();
 }
 
@@ -170,8 +171,19 @@ void NewSampleBrowserItem::resized()
 {
     SmartComponent::resized();
     const int h = getHeight();
-    if (mRemoveButton != nullptr)
-        mRemoveButton->setBounds(std::max(0, getWidth() - h), 0, h, h);
+    const float fh = static_cast<float>(h);
+    SampleListParts::PlaceGlyph(mRemoveButton, {std::max(0, getWidth() - h), 0, h, h}, 0.6f * fh);
+    SampleListParts::PlaceGlyph(mLogo, {0, 0, h, h}, 0.6f * fh);
+    SampleListParts::PlaceGlyph(mExplorerIcon, {mIsFolderRow ? h / 2 : 0, 0, h, h}, 0.6f * fh);
+    SampleListParts::PlaceGlyph(mFolderIcon, {0, 0, h, h}, 0.4f * fh);
+    // The icons' space: the folder icon decides when both are there.
+    float icons = 0.0f;
+    if (mFolderIcon != nullptr)
+        icons = mIsFolderRow ? 0.8f : 0.4f;
+    else if (mLogo != nullptr || mExplorerIcon != nullptr)
+        icons = mIsFolderRow ? 0.9f : 0.4f;
+    const int i = static_cast<int>(icons * fh);
+    SampleListParts::PlaceRowText(*this, mTextOffsetX + i, mRemoveButton != nullptr ? mRemoveButton->getWidth() : 0);
 }
 
 void NewSampleBrowserItem::mouseEnter(const juce::MouseEvent& e)
@@ -179,13 +191,19 @@ void NewSampleBrowserItem::mouseEnter(const juce::MouseEvent& e)
     SmartComponent::mouseEnter(e);
     if (mRemoveButton != nullptr)
         mRemoveButton->setVisible(true);
+    SetHoverState(true);
+    repaint();
 }
 
 void NewSampleBrowserItem::mouseExit(const juce::MouseEvent& e)
 {
     SmartComponent::mouseExit(e);
-    if (mRemoveButton != nullptr && !isMouseOver(true))
+    if (isMouseOver(true))
+        return;
+    if (mRemoveButton != nullptr)
         mRemoveButton->setVisible(false);
+    SetHoverState(false);
+    repaint();
 }
 
 void NewSampleBrowserItem::onSmartComponentClicked(SmartComponent* component)
@@ -437,10 +455,16 @@ bool NewSampleBrowserList::RegisterSlotImpl(const std::string& name)
 void NewSampleBrowserList::BringIntoView(NewSampleBrowserItem* row)
 {
     if (row == nullptr)
-        SampleListParts::ScrollIntoView(nullptr, *this, {}, 0);
+        SampleListParts::ScrollIntoView(nullptr, *this, {}, 0, mSavedWantsFocus);
     else
         SampleListParts::ScrollIntoView(mViewport, *this, {row->getX(), row->getBounds().getCentreY()},
-                                        row->getHeight());
+                                        row->getHeight(), mSavedWantsFocus);
+}
+
+void NewSampleBrowserList::focusLost(FocusChangeType cause)
+{
+    SmartComponent::focusLost(cause);
+    SampleListParts::RestoreWantsFocus(*this, mSavedWantsFocus);
 }
 
 // ------------------------------------------------------------------ bank list
@@ -873,8 +897,7 @@ void SampleFolderExplorer::ActivateItem(NewSampleBrowserItem* row, bool load)
         mLayingOut = true;
         setSize(getWidth(), Layout());
         mLayingOut = false;
-        if (!hasKeyboardFocus(false) && isShowing())
-            grabKeyboardFocus();
+        SampleListParts::TakeFocus(*this, mSavedWantsFocus);
         return;
     }
     if (mOwner != nullptr)

@@ -17,6 +17,7 @@ namespace Korvane::JuceKorvaneLib {
 namespace DeclarativeUI {
 class SShared;
 }
+class Button;
 class MessagePopup;
 class ZoomableComponent;
 
@@ -68,7 +69,7 @@ public:
     uint64_t GetFolderDepth() const { return mFolderDepth; }
     void SetFolderDepth(uint64_t depth) { mFolderDepth = depth; }
     void SetContainer(Container* container) { mContainer = container; }
-    DeclarativeUI::SmartComponent* GetRemoveButton() const { return mRemoveButton; }
+    Button* GetRemoveButton() const { return mRemoveButton; }
     DeclarativeUI::SmartComponent* GetFolderIcon() const { return mFolderIcon; }
     DeclarativeUI::SmartComponent* GetLogo() const { return mLogo; }
     DeclarativeUI::SmartComponent* GetExplorerIcon() const { return mExplorerIcon; }
@@ -93,7 +94,9 @@ private:
     bool mIsDefault;
     bool mIsFolderRow;
     uint64_t mFolderDepth = 0;
-    DeclarativeUI::SmartComponent* mRemoveButton = nullptr;
+    // The x the row's text starts at, before the icons' space.
+    int mTextOffsetX = 0;
+    Button* mRemoveButton = nullptr;
     DeclarativeUI::SmartComponent* mFolderIcon = nullptr;
     DeclarativeUI::SmartComponent* mLogo = nullptr;
     DeclarativeUI::SmartComponent* mExplorerIcon = nullptr;
@@ -132,6 +135,7 @@ public:
     void InitAfterAllGUILoaded() override;
     void UpdateAfterChildrenLoading() override;
     void UpdateChildrenBounds() override;
+    void focusLost(FocusChangeType cause) override;
     // The viewport scrolls towards the selected row, then the base's
     // handling.
     void SetSelected(bool selected) override;
@@ -167,6 +171,7 @@ protected:
     MessagePopup* mMessagePopup = nullptr;
     bool mLayingOut = false;
     bool mShowFullName = true;
+    bool mSavedWantsFocus = true;
 };
 
 class NewSampleBankList : public NewSampleBrowserList

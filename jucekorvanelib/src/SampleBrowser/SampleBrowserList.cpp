@@ -14,6 +14,7 @@
 #include "jucekorvanelib/dialogs/MessagePopup.h"
 #include "jucekorvanelib/graphics/AColour.h"
 #include "jucekorvanelib/graphics/AFont.h"
+#include "jucekorvanelib/widgets/buttons/Button.h"
 #include "basictools/CException.h"
 #include "jucekorvanelib/widgets/layout/ZoomableComponent.h"
 
@@ -111,10 +112,11 @@ void SampleBrowserItem::ApplyLook(const SampleItemLook& look)
         SetRoundedCorners(ADrawable::AllSides);
         SetScaledCornerSize(look.cornerSize);
     }
-    if (mRemoveButton != nullptr)
-        mRemoveButton->SetTextColour(WithAlpha(look.textColour, 26));
+    SampleListParts::ColourRemoveButton(mRemoveButton, WithAlpha(look.textColour, 26), juce::Colour(look.textColour));
     if (mLogo != nullptr)
         mLogo->SetTextColour(juce::Colour(look.textColour));
+    mTextOffsetX = look.textOffsetX;
+    resized();
     repaint();
 }
 
@@ -123,8 +125,7 @@ void SampleBrowserItem::ApplySelectionLook(uint32_t textColour, uint32_t borderC
     SetTextColour(juce::Colour(textColour));
     if (mLogo != nullptr)
         mLogo->SetTextColour(juce::Colour(textColour));
-    if (mRemoveButton != nullptr)
-        mRemoveButton->SetTextColour(WithAlpha(textColour, 178));
+    SampleListParts::ColourRemoveButton(mRemoveButton, WithAlpha(textColour, 178), juce::Colour(textColour));
     SetBorderColour(juce::Colour(borderColour));
     repaint();
 }
@@ -133,10 +134,11 @@ void SampleBrowserItem::resized()
 {
     SmartComponent::resized();
     const int h = getHeight();
-    if (mRemoveButton != nullptr)
-        mRemoveButton->setBounds(std::max(0, getWidth() - h), 0, h, h);
-    if (mLogo != nullptr)
-        mLogo->setBounds(0, 0, h, h);
+    const float glyph = 0.6f * static_cast<float>(h);
+    SampleListParts::PlaceGlyph(mRemoveButton, {std::max(0, getWidth() - h), 0, h, h}, glyph);
+    SampleListParts::PlaceGlyph(mLogo, {0, 0, h, h}, glyph);
+    const int logoSpace = mLogo != nullptr ? static_cast<int>(0.9f * static_cast<float>(h)) : 0;
+    SampleListParts::PlaceRowText(*this, mTextOffsetX + logoSpace, mRemoveButton != nullptr ? h : 0);
 }
 
 void SampleBrowserItem::mouseEnter(const juce::MouseEvent& e)
@@ -144,6 +146,8 @@ void SampleBrowserItem::mouseEnter(const juce::MouseEvent& e)
     SmartComponent::mouseEnter(e);
     if (mRemoveButton != nullptr)
         mRemoveButton->setVisible(true);
+    SetHoverState(true);
+    SampleListParts::TakeFocus(*this, mSavedWantsFocus);
     repaint();
 }
 
@@ -151,9 +155,19 @@ void SampleBrowserItem::mouseExit(const juce::MouseEvent& e)
 {
     SmartComponent::mouseExit(e);
     // Moving onto the remove glyph is still over the row.
-    if (mRemoveButton != nullptr && !isMouseOver(true))
-        mRemoveButton->setVisible(false);
+    if (!isMouseOver(true))
+    {
+        if (mRemoveButton != nullptr)
+            mRemoveButton->setVisible(false);
+        SetHoverState(false);
+    }
     repaint();
+}
+
+void SampleBrowserItem::focusLost(FocusChangeType cause)
+{
+    SmartComponent::focusLost(cause);
+    SampleListParts::RestoreWantsFocus(*this, mSavedWantsFocus);
 }
 
 void SampleBrowserItem::onSmartComponentClicked(SmartComponent* component)
@@ -331,9 +345,16 @@ void SampleBrowserList::UpdateChildrenBounds()
 void SampleBrowserList::BringIntoView(SampleBrowserItem* item)
 {
     if (item == nullptr)
-        SampleListParts::ScrollIntoView(nullptr, *this, {}, 0);
+        SampleListParts::ScrollIntoView(nullptr, *this, {}, 0, mSavedWantsFocus);
     else
-        SampleListParts::ScrollIntoView(mZoomParent, *this, item->getBounds().getCentre(), item->getHeight());
+        SampleListParts::ScrollIntoView(mZoomParent, *this, item->getBounds().getCentre(), item->getHeight(),
+                                        mSavedWantsFocus);
+}
+
+void SampleBrowserList::focusLost(FocusChangeType cause)
+{
+    SmartComponent::focusLost(cause);
+    SampleListParts::RestoreWantsFocus(*this, mSavedWantsFocus);
 }
 
 // ------------------------------------------------------------------ sample list

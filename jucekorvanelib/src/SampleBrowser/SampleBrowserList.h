@@ -18,6 +18,7 @@ namespace Korvane::JuceKorvaneLib {
 namespace DeclarativeUI {
 class SShared;
 }
+class Button;
 class MessagePopup;
 class ZoomableComponent;
 
@@ -66,7 +67,7 @@ public:
 
     bool IsFactory() const { return mIsFactory; }
     bool IsDefault() const { return mIsDefault; }
-    DeclarativeUI::SmartComponent* GetRemoveButton() const { return mRemoveButton; }
+    Button* GetRemoveButton() const { return mRemoveButton; }
     DeclarativeUI::SmartComponent* GetLogo() const { return mLogo; }
     void SetContainer(Container* container) { mContainer = container; }
     // Text, background, border and corners of the look; the remove glyph
@@ -77,12 +78,16 @@ public:
     void resized() override;
     void mouseEnter(const juce::MouseEvent& e) override;
     void mouseExit(const juce::MouseEvent& e) override;
+    void focusLost(FocusChangeType cause) override;
     void onSmartComponentClicked(DeclarativeUI::SmartComponent* component) override;
 
 private:
     bool mIsFactory;
     bool mIsDefault;
-    DeclarativeUI::SmartComponent* mRemoveButton = nullptr;
+    bool mSavedWantsFocus = false;
+    // The x the row's text starts at, before the logo's space.
+    int mTextOffsetX = 0;
+    Button* mRemoveButton = nullptr;
     DeclarativeUI::SmartComponent* mLogo = nullptr;
     Container* mContainer = nullptr;
 };
@@ -119,6 +124,7 @@ public:
     void InitAfterAllGUILoaded() override;
     void UpdateAfterChildrenLoading() override;
     void UpdateChildrenBounds() override;
+    void focusLost(FocusChangeType cause) override;
 
     const std::string& GetFolder() const { return mFolder; }
     const std::vector<SampleBrowserItem*>& GetItems() const { return mItems; }
@@ -159,6 +165,7 @@ protected:
     MessagePopup* mMessagePopup = nullptr;
     bool mInLayout = false;
     bool mKeepExtension = true;
+    bool mSavedWantsFocus = true;
     boost::signals2::signal<void(int)> mAdditionalElementClick;
 };
 

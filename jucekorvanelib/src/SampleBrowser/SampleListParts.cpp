@@ -6,15 +6,16 @@
 
 #include "jucekorvanelib/SampleBrowser/SampleBrowserList.h"
 #include "jucekorvanelib/dialogs/MessagePopup.h"
+#include "jucekorvanelib/widgets/buttons/Button.h"
 #include "jucekorvanelib/widgets/layout/ZoomableComponent.h"
 
 namespace Korvane::JuceKorvaneLib::SampleListParts {
 
 using DeclarativeUI::SmartComponent;
 
-SmartComponent* AddRemoveGlyph(SmartComponent& row, DeclarativeUI::ISmartComponentListener& listener)
+Button* AddRemoveGlyph(SmartComponent& row, DeclarativeUI::ISmartComponentListener& listener)
 {
-    auto* glyph = new SmartComponent(row.GetName() + "_Remove");
+    auto* glyph = new Button(row.GetName() + "_Remove", false);
     glyph->setBounds(0, 0, 10, 10);
     glyph->SetText(kRowRemoveGlyph);
     glyph->SetFont(RowGlyphFont(), false);
@@ -24,6 +25,44 @@ SmartComponent* AddRemoveGlyph(SmartComponent& row, DeclarativeUI::ISmartCompone
     glyph->AddListener(&listener);
     return glyph;
 }
+
+void ColourRemoveButton(Button* button, juce::Colour off, juce::Colour on)
+{
+    if (button == nullptr)
+        return;
+    button->SetTextColorInactive(off.getARGB());
+    button->SetTextColorActive(on.getARGB());
+    button->SetTextColorHover(on.getARGB());
+}
+
+void PlaceGlyph(SmartComponent* glyph, juce::Rectangle<int> box, float glyphHeight)
+{
+    if (glyph == nullptr)
+        return;
+    glyph->setBounds(box);
+    glyph->GetTextDrawable().SetScaledFontSize(glyphHeight);
+    glyph->repaint();
+}
+
+void PlaceRowText(SmartComponent& row, int left, int rightReserve)
+{
+    const int width = std::max(0, row.getWidth() - left - rightReserve);
+    row.GetTextDrawable().SetLocalBounds(
+        juce::Rectangle<float>(static_cast<float>(left), 0.0f, static_cast<float>(width),
+                               static_cast<float>(row.getHeight())));
+}
+
+void TakeFocus(juce::Component& component, bool& saved)
+{
+    if (component.hasKeyboardFocus(false))
+        return;
+    saved = component.getWantsKeyboardFocus();
+    component.setWantsKeyboardFocus(true);
+    if (component.isShowing())
+        component.grabKeyboardFocus();
+}
+
+void RestoreWantsFocus(juce::Component& component, bool saved) { component.setWantsKeyboardFocus(saved); }
 
 void AttachRow(SmartComponent& list, SmartComponent& row, DeclarativeUI::ISmartComponentListener& listener)
 {
@@ -67,15 +106,15 @@ ZoomableComponent& RequireZoomParent(juce::Component& list, const std::string& n
     return *parent;
 }
 
-void ScrollIntoView(ZoomableComponent* parent, juce::Component& list, juce::Point<int> at, int rowHeight)
+void ScrollIntoView(ZoomableComponent* parent, juce::Component& list, juce::Point<int> at, int rowHeight,
+                    bool& savedWantsFocus)
 {
     if (parent != nullptr)
     {
         const auto middle = parent->getLocalPoint(&list, at);
         parent->AutoScrollAt(middle.x, middle.y, rowHeight / 2, list.getHeight());
     }
-    if (!list.hasKeyboardFocus(false) && list.isShowing())
-        list.grabKeyboardFocus();
+    TakeFocus(list, savedWantsFocus);
 }
 
 }  // namespace Korvane::JuceKorvaneLib::SampleListParts

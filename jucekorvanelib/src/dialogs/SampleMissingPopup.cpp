@@ -239,13 +239,13 @@ void SampleMissingPopup::OnMessageThread(std::function<void()> work)
     });
 }
 
-void SampleMissingPopup::OnSampleLoaded(uint32_t sampleParamId, int32_t code, const std::string& path)
+void SampleMissingPopup::SampleChanged(uint32_t sampleParamId, int32_t code, const std::string& path)
 {
     mNotified = true;
     OnMessageThread([this, id = static_cast<int32_t>(sampleParamId), code, path] { HandleSampleStatus(id, code, path); });
 }
 
-void SampleMissingPopup::OnSamplesManagerDeleted(ISamplesManager* manager)
+void SampleMissingPopup::SamplesManagerDeleted(ISamplesManager* manager)
 {
     // The manager is going away: it is not asked anything again, even before
     // the message thread forgets it.
@@ -265,14 +265,16 @@ void SampleMissingPopup::OnSamplesManagerDeleted(ISamplesManager* manager)
     });
 }
 
-void SampleMissingPopup::SamplesManagerReplaced(ISamplesManager* manager)
+void SampleMissingPopup::SamplesManagerReplaced(ISamplesManager* previous, ISamplesManager* replacement)
 {
-    // The manager now stands for the slot's samples: its ids again.
-    OnMessageThread([this, manager] {
-        if (IsGone(manager))
+    // The replacement now stands for the slot's samples: its ids again.
+    OnMessageThread([this, previous, replacement] {
+        if (previous != nullptr && previous != replacement && !IsGone(previous))
+            ForgetSamplesManager(previous);
+        if (replacement == nullptr || IsGone(replacement))
             return;  // gone since: its deletion forgets it
-        ForgetSamplesManager(manager);
-        ListenToSamplesManager(manager);
+        ForgetSamplesManager(replacement);
+        ListenToSamplesManager(replacement);
     });
 }
 

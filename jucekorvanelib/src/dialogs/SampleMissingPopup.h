@@ -87,9 +87,9 @@ public:
     bool IsCopyNoRelocate() const { return mCopyNoRelocate; }
 
     // ---- ISamplesManager::IListener, from any thread ----
-    void OnSampleLoaded(uint32_t sampleParamId, int32_t code, const std::string& path) override;
-    void OnSamplesManagerDeleted(ISamplesManager* manager) override;
-    void SamplesManagerReplaced(ISamplesManager* manager) override;
+    void SampleChanged(uint32_t sampleParamId, int32_t code, const std::string& path) override;
+    void SamplesManagerDeleted(ISamplesManager* manager) override;
+    void SamplesManagerReplaced(ISamplesManager* previous, ISamplesManager* replacement) override;
 
     // ---- juce::MessageListener ----
     void handleMessage(const juce::Message& message) override;

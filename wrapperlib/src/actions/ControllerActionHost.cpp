@@ -74,7 +74,12 @@ bool ControllerActionHost::CreatePendingSamplesManager()
         context.mSlotIndex = mPendingSlot;
         if (Resources::Exists())
             context.mResourcesFolder = Resources::GetInstance().GetResourcesFolder();
+        std::unique_ptr<SamplesManager> previous = std::move(mLists.samplesManager);
         mLists.samplesManager = SamplesManager::Create(node, this, context, GetInstrumentId(mPendingSlot));
+        // Who listened to the manager it replaces listens to it now.
+        if (previous != nullptr && mLists.samplesManager != nullptr)
+            previous->HandOverTo(*mLists.samplesManager);
+        previous.reset();
         OnSamplesManagerCreated(mLists);
         return true;
     }

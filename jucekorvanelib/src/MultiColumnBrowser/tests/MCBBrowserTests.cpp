@@ -429,6 +429,12 @@ TEST_F(BrowserTest, DeleteIconsFollowTheRowAndThePointer)
     EXPECT_TRUE(icon->isVisible());
     organ->mouseExit(WidgetTest::MouseAt(*organ, 185, 8));
     EXPECT_TRUE(icon->isVisible()) << "the pointer went onto the icon";
+    // On the icon the row keeps its hover look; leaving the icon ends it.
+    organ->onSmartComponentMouseEnter(icon, WidgetTest::MouseAt(*icon, 4, 4));
+    EXPECT_TRUE(organ->IsPressedByKey());
+    organ->onSmartComponentMouseExit(icon, WidgetTest::MouseAt(*icon, 4, 4));
+    EXPECT_FALSE(organ->IsPressedByKey());
+    organ->mouseEnter(WidgetTest::MouseAt(*organ, 10, 10));
     organ->mouseExit(WidgetTest::MouseAt(*organ, 250, 8));
     EXPECT_FALSE(icon->isVisible());
 
@@ -835,6 +841,41 @@ TEST_F(BrowserTest, ItemIconColoursFollowTheState)
         EXPECT_EQ(icon->GetTextDrawable().GetTextColour(), c.text) << c.state;
         EXPECT_EQ(icon->GetHoverDrawable().GetTextDrawable().GetTextColour(), c.hovered) << c.state;
     }
+    // The icon draws its hover look while the pointer is on the row.
+    row->mouseEnter(WidgetTest::MouseAt(*row, 50, 10));
+    EXPECT_TRUE(icon->IsPressedByKey());
+    row->mouseExit(WidgetTest::MouseAt(*row, 150, 10));
+    EXPECT_FALSE(icon->IsPressedByKey());
+}
+
+// The item's description table carries its pre-selected colours and its
+// image, icon and conversion settings: copying attributes copies them.
+TEST_F(BrowserTest, AnItemsSettingsTravelWithItsAttributes)
+{
+    ASSERT_TRUE(Build("<rootnode><components>"
+                      "<MCBBrowsertextitem title=\"it\" x=\"0\" y=\"0\" w=\"100\" h=\"20\" image-folder=\"imgs\""
+                      " image-extension=\".png\" icon-folder=\"icons\" use-default-factory-icon=\"0\""
+                      " text-color-pre-selected=\"FF102030\"/></components></rootnode>"))
+        << Error();
+    auto* declared = dynamic_cast<MCBBrowserItem*>(Comp("it"));
+    ASSERT_NE(declared, nullptr);
+    const AttributeDescriptionMap& table = declared->GetAttributeDescriptions();
+    EXPECT_EQ(table.name, "MCBBrowsertextitem");
+    for (const char* name : {"text-color-pre-selected", "bg-color-pre-selected", "border-color-pre-selected",
+                             "image-folder", "image-extension", "image-is-background", "icon-folder",
+                             "item-conversion-file", "use-default-factory-icon", "hover-active-color"})
+        EXPECT_EQ(table.descriptions.count(name), 1u) << name;
+
+    MCBBrowserItem copy("copy", 0, 0);
+    EXPECT_FALSE(copy.HasPreSelectedColours());
+    copy.CopyAttributesFrom(*declared);
+    EXPECT_EQ(copy.GetImageFolder(), "imgs");
+    EXPECT_EQ(copy.GetIconFolder(), "icons");
+    EXPECT_EQ(static_cast<const std::string&>(copy.GetAttribute("image-extension")), ".png");
+    EXPECT_FALSE(copy.GetAttribute("use-default-factory-icon").ToBool());
+    EXPECT_TRUE(copy.HasPreSelectedColours());
+    EXPECT_EQ(copy.GetAttribute("text-color-pre-selected").GetColour().getARGB(), 0xFF102030u);
+    EXPECT_EQ(copy.GetAttribute("bg-color-pre-selected").GetColour().getARGB(), 0x00FFFFFFu);
 }
 
 // A grid list below one column refuses to build; templates that are named

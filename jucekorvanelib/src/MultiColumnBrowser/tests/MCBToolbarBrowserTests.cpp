@@ -207,19 +207,24 @@ TEST_F(ToolbarTest, ConfiguredTypesShowTheirSubtypes)
 
 // One selected type and nothing else: the current preset in that type's
 // category, or the category itself; the "Filter" category lists the results.
+// With a search besides the type, the current preset is the one of the
+// results.
 TEST_F(ToolbarTest, TheInitialNodeFollowsTheTypeFilter)
 {
     struct Case
     {
         PresetDataId current;
+        bool search;
         const char* expected;
     };
     const Case cases[] = {
-        {Preset("Deep", "Bass", "Sub Bass", 66, 0), "Bass/Deep"},
-        {Preset("Rhodes", "Keys", "Lofi Keys", 66, 0), "Bass"},
+        {Preset("Deep", "Bass", "Sub Bass", 66, 0), false, "Bass/Deep"},
+        {Preset("Rhodes", "Keys", "Lofi Keys", 66, 0), false, "Bass"},
+        {Preset("Deep", "Bass", "Sub Bass", 66, 0), true, "Filter/Deep"},
     };
     for (const Case& c : cases) {
         manager.GetCurrentPreset().mId = c.current;
+        browserController->SetTextFilter(c.search);
         browserController->SetTypeSelection({"Bass"});
         browserController->SetResultList(browserController->GetPresetsByTypesAndPacks(2, "", 2, "Bass", 66, "", {}, true));
         ASSERT_TRUE(Make("")) << Error();
@@ -230,6 +235,7 @@ TEST_F(ToolbarTest, TheInitialNodeFollowsTheTypeFilter)
         EXPECT_EQ(browser->GetSelectedNode(), browser->GetRoot()->FindNodeByPath(c.expected)) << c.expected;
     }
     browserController->SetTypeSelection({});
+    browserController->SetTextFilter(false);
 }
 
 // A pick from a subtype or type category sets that filter; a pick under
@@ -284,6 +290,98 @@ TEST_F(ToolbarTest, TheFilterCategoryFollowsThePicks)
     EXPECT_EQ(Names(*browser->GetRoot()), "All,Bass,Keys");
     EXPECT_EQ(browser->GetLastCategory(), "All");
     EXPECT_EQ(browserController->GetSelectedPreset().mName, "Rhodes");
+}
+
+// What the preset toolbar and the browser's attached view are told.
+struct RecordingToolbar : Korvane::JuceKorvaneLib::IPresetLoadResultView
+{
+    void ShowPresetLoadResult(int32_t) override {}
+    void ShowCurrentPreset(const PresetDataId& id, const fs::path& path) override
+    {
+        shown.push_back(id.mName + "@" + path.filename().string());
+    }
+    std::vector<std::string> shown;
+};
+struct AttachedView : Korvane::JuceKorvaneLib::IPresetBrowserAttachedView
+{
+    bool WantsBrowserNotification() const override { return wants; }
+    bool wants = true;
+};
+struct NotifiedController : PresetBrowserController
+{
+    using PresetBrowserController::PresetBrowserController;
+    void NotifyAttachedView(bool changed) override { notified += changed ? 1 : 100; }
+    int notified = 0;
+};
+
+// A pick becomes the preset browser's current preset (its file, no list
+// places) and the preset toolbar is told to show and load it; a pick that
+// leaves the filters as they are tells the attached view when it asks.
+TEST_F(ToolbarTest, APickIsShownInTheToolbarAndBecomesTheCurrentPreset)
+{
+    const fs::path presets = fs::path(folder->Path()) / "Presets";
+    auto own = std::make_unique<NotifiedController>(manager, presets / "db");
+    own->SetPresetIndex(Korvane::JuceKorvaneLib::MakePresetDatabaseIndex(presets / "db"));
+    for (const PresetDataId& id : {Preset("Rhodes", "Keys", "Lofi Keys", 66, 0), Preset("Deep", "Bass", "Sub Bass", 66, 0)})
+        own->AddToDatabase(id, presets / (id.mName + ".qvp"), 1000);
+    NotifiedController* controller = own.get();
+    manager.SetPresetBrowserController(std::move(own));
+    RecordingToolbar toolbar;
+    AttachedView view;
+    controller->SetPresetToolbar(&toolbar);
+    controller->SetAttachedView(&view);
+    manager.GetCurrentPreset().mId = Preset("Rhodes", "Keys", "Lofi Keys", 66, 0);
+    ASSERT_TRUE(Make("")) << Error();
+    browser->RefreshData();
+
+    struct Case
+    {
+        const char* category;
+        const char* preset;
+        bool viewWants;
+        int notified;
+    };
+    const Case cases[] = {
+        {"Bass", "Deep", true, 0},     // the type filter is set
+        {"All", "Rhodes", true, 1},    // the filters are cleared, not set
+        {"All", "Deep", false, 0},     // the view does not ask
+    };
+    for (const Case& c : cases) {
+        view.wants = c.viewWants;
+        controller->notified = 0;
+        toolbar.shown.clear();
+        browser->SelectNode(Entry(c.category, c.preset), false, false);
+        const std::string what = std::string(c.category) + "/" + c.preset;
+        EXPECT_EQ(toolbar.shown, std::vector<std::string>{std::string(c.preset) + "@" + c.preset + ".qvp"}) << what;
+        EXPECT_EQ(controller->GetSelectedPreset().mName, c.preset) << what;
+        EXPECT_EQ(controller->GetCurrentPresetPath(), presets / (std::string(c.preset) + ".qvp")) << what;
+        EXPECT_EQ(controller->GetCurrentPresetPositions(), std::make_pair(-1, -1)) << what;
+        EXPECT_EQ(controller->notified, c.notified) << what;
+    }
+    // Browsing tells nobody.
+    toolbar.shown.clear();
+    browser->SelectNode(Entry("Bass", "Deep"), true, false);
+    EXPECT_TRUE(toolbar.shown.empty());
+    controller->SetPresetToolbar(nullptr);
+    controller->SetAttachedView(nullptr);
+}
+
+// The result whose file is asked for becomes current; an unknown file
+// clears the current preset.
+TEST_F(ToolbarTest, AResultIsSelectedByItsFile)
+{
+    const fs::path presets = fs::path(folder->Path()) / "Presets";
+    browserController->SetResultList(browserController->GetPresetsByTypesAndPacks(2, "", 2, "Keys", 66, "", {}, true));
+    ASSERT_EQ(browserController->GetResultList().size(), 2u);
+    const PresetDataId second = browserController->GetResultList()[1];
+    EXPECT_TRUE(browserController->SelectResultByPath(presets / (second.mName + ".qvp")));
+    EXPECT_EQ(browserController->GetSelectedPreset().mName, second.mName);
+    EXPECT_EQ(browserController->GetCurrentPresetPositions().first, 1);
+    EXPECT_EQ(browserController->ResetBrowsingState(true).mName, second.mName);
+    EXPECT_FALSE(browserController->SelectResultByPath(presets / "Nowhere.qvp"));
+    EXPECT_TRUE(browserController->GetSelectedPreset().mName.empty());
+    EXPECT_TRUE(browserController->GetCurrentPresetPath().empty());
+    EXPECT_EQ(browserController->GetCurrentPresetPositions(), std::make_pair(-1, -1));
 }
 
 TEST_F(ToolbarTest, WithoutAControllerTheBuildFails)

@@ -559,5 +559,54 @@ TEST(NewSampleListsTest, RowIconsFollowTheListsIconAttributes)
     }
 }
 
+// A row keeps its text clear of its icon and of its remove button, draws
+// its glyphs at a share of its height, shows its remove button faint until
+// the pointer is over it, and is marked hovered while the pointer is on it.
+// An activation gives the list the focus; losing it gives back the list's
+// own wish for it.
+TEST(NewSampleListsTest, RowsPlaceTheirPartsAndTheListTakesTheFocusItHadNotAskedFor)
+{
+    BuilderTest::EnsureToolkit();
+    TempRoot root;
+    WriteWav(root.Path() / "A" / "kick.wav");
+    NewSampleList samples("samples");
+    samples.mItemHeight = 30.0f;
+    samples.mStyle.selectedTextColour = 0xFF40C0FFu;
+    samples.GetTextDrawable().SetLocalBounds({4.0f, 0.0f, 100.0f, 20.0f});
+    samples.setSize(200, 100);
+    samples.SetFolder((root.Path() / "A").string(), true, false, false);
+    ASSERT_EQ(samples.GetRows().size(), 1u);
+    NewSampleBrowserItem& row = *samples.GetRows()[0];
+    ASSERT_EQ(row.getWidth(), 194);
+    ASSERT_NE(row.GetRemoveButton(), nullptr);
+
+    // Text after the offset and the file icon's 0.4 h, up to the remove button.
+    RowParts parts = ReadRowParts(row, row.GetRemoveButton(), row.GetLogo());
+    EXPECT_EQ(parts.text, "16 0 148 30");
+    EXPECT_EQ(parts.remove, "164 0 30 30");
+    EXPECT_EQ(parts.icon, "0 0 30 30");
+    EXPECT_FLOAT_EQ(parts.removeGlyph, 18.0f);
+    EXPECT_FLOAT_EQ(parts.iconGlyph, 18.0f);
+    EXPECT_EQ(parts.removeOff, 0x1AFFFFFFu);
+    EXPECT_EQ(parts.removeHover, 0xFFFFFFFFu);
+    samples.SelectByName(row.GetName(), false);
+    parts = ReadRowParts(row, row.GetRemoveButton(), row.GetLogo());
+    EXPECT_EQ(parts.removeOff, 0xB240C0FFu);
+    EXPECT_EQ(parts.removeHover, 0xFF40C0FFu);
+
+    row.mouseEnter(WidgetTest::MouseAt(row, 5, 5));
+    EXPECT_TRUE(row.IsPressedByKey());
+    EXPECT_TRUE(row.GetRemoveButton()->isVisible());
+    row.mouseExit(WidgetTest::MouseAt(row, 5, 5));
+    EXPECT_FALSE(row.IsPressedByKey());
+    EXPECT_FALSE(row.GetRemoveButton()->isVisible());
+
+    samples.setWantsKeyboardFocus(false);
+    samples.ActivateAt(0, false);
+    EXPECT_TRUE(samples.getWantsKeyboardFocus());
+    samples.focusLost(juce::Component::focusChangedDirectly);
+    EXPECT_FALSE(samples.getWantsKeyboardFocus());
+}
+
 }  // namespace
 }  // namespace SampleBrowserTest::Second

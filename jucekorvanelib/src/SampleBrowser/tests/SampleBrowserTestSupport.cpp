@@ -15,6 +15,31 @@ namespace SampleBrowserTest {
 
 namespace fs = std::filesystem;
 
+RowParts ReadRowParts(Korvane::JuceKorvaneLib::DeclarativeUI::SmartComponent& row,
+                      Korvane::JuceKorvaneLib::Button* remove,
+                      Korvane::JuceKorvaneLib::DeclarativeUI::SmartComponent* icon)
+{
+    const auto box = [](juce::Rectangle<int> r) {
+        return std::to_string(r.getX()) + " " + std::to_string(r.getY()) + " " + std::to_string(r.getWidth()) + " " +
+               std::to_string(r.getHeight());
+    };
+    RowParts parts;
+    parts.text = box(row.GetTextDrawable().GetLocalBounds().toNearestInt());
+    if (remove != nullptr)
+    {
+        parts.remove = box(remove->getBounds());
+        parts.removeGlyph = remove->GetTextDrawable().GetScaledFontSize();
+        parts.removeOff = remove->GetTextDrawable().GetTextColour().getARGB();
+        parts.removeHover = remove->GetHoverDrawable().GetTextDrawable().GetTextColour().getARGB();
+    }
+    if (icon != nullptr)
+    {
+        parts.icon = box(icon->getBounds());
+        parts.iconGlyph = icon->GetTextDrawable().GetScaledFontSize();
+    }
+    return parts;
+}
+
 bool DeliverPostedMessages()
 {
     // The message queue is first in, first out: the marker runs after what

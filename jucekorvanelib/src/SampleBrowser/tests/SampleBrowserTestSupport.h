@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "basictools/Log.h"
+#include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
 #include "jucekorvanelib/Midi/ISamplesManager.h"
+#include "jucekorvanelib/widgets/buttons/Button.h"
 
 namespace SampleBrowserTest {
 
@@ -37,6 +39,20 @@ private:
 std::filesystem::path WriteWav(const std::filesystem::path& path, int frames = 16);
 void WriteText(const std::filesystem::path& path, const std::string& text);
 std::string ReadText(const std::filesystem::path& path);
+// How a row of either family of lists places and colours its parts: the
+// boxes ("x y w h") of its text, remove button and icon, their glyph
+// heights, and the remove button's text colour away from and under the
+// pointer.
+struct RowParts
+{
+    std::string text, remove, icon;
+    float removeGlyph = 0.0f, iconGlyph = 0.0f;
+    uint32_t removeOff = 0, removeHover = 0;
+};
+RowParts ReadRowParts(Korvane::JuceKorvaneLib::DeclarativeUI::SmartComponent& row,
+                      Korvane::JuceKorvaneLib::Button* remove,
+                      Korvane::JuceKorvaneLib::DeclarativeUI::SmartComponent* icon);
+
 // The names of the entries of a folder, hidden ones included, sorted.
 std::vector<std::string> Entries(const std::filesystem::path& folder);
 

@@ -660,6 +660,76 @@ TEST(SampleBrowserListsTest, BankEntriesOrderLayoutAndKeys)
     }
 }
 
+// A row keeps its text clear of its logo and of its remove button, draws
+// its glyphs at 0.6 of its height and shows its remove button faint until
+// the pointer is over it; the pointer on a row marks it hovered and gives
+// it the focus, which it wanted only meanwhile. A chosen row gives the list
+// the focus the same way.
+TEST(SampleBrowserListsTest, RowsPlaceTheirPartsAndTakeTheFocusOnlyMeanwhile)
+{
+    BuilderTest::EnsureToolkit();
+    TempRoot root;
+    WriteWav(root.Path() / "Factory" / "Keys" / "kick.wav");
+    fs::create_directories(root.Path() / "User" / "Mine");
+    struct Case
+    {
+        bool factory;
+        const char* text;
+        const char* remove;
+        const char* logo;
+    };
+    const Case cases[] = {
+        {false, "5 0 158 30", "163 0 30 30", ""},
+        {true, "32 0 161 30", "", "0 0 30 30"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.factory);
+        SampleBankList banks("banks");
+        banks.SetRoles(c.factory, !c.factory);
+        banks.SetDefaultUserBank("Default");
+        banks.mLook.selectedTextColour = 0xFF40C0FFu;
+        banks.GetTextDrawable().SetLocalBounds({5.0f, 0.0f, 100.0f, 20.0f});
+        banks.setSize(200, 100);
+        banks.SetFolder(root.Str(), true, c.factory, false);
+        SampleBrowserItem* row = nullptr;
+        for (SampleBrowserItem* item : banks.GetItems())
+            if (item->GetName() == (c.factory ? "Keys" : "Mine"))
+                row = item;
+        ASSERT_NE(row, nullptr);
+        row->setSize(193, 30);
+        const RowParts parts = ReadRowParts(*row, row->GetRemoveButton(), row->GetLogo());
+        EXPECT_EQ(parts.text, c.text);
+        EXPECT_EQ(parts.remove, c.remove);
+        EXPECT_EQ(parts.icon, c.logo);
+        if (row->GetRemoveButton() != nullptr)
+        {
+            EXPECT_FLOAT_EQ(parts.removeGlyph, 18.0f);
+            EXPECT_EQ(parts.removeOff, 0x1AFFFFFFu);
+            EXPECT_EQ(parts.removeHover, 0xFFFFFFFFu);
+        }
+        if (row->GetLogo() != nullptr)
+        {
+            EXPECT_FLOAT_EQ(parts.iconGlyph, 18.0f);
+        }
+
+        ASSERT_FALSE(row->getWantsKeyboardFocus());
+        row->mouseEnter(WidgetTest::MouseAt(*row, 5, 5));
+        EXPECT_TRUE(row->IsPressedByKey());
+        EXPECT_TRUE(row->getWantsKeyboardFocus());
+        row->mouseExit(WidgetTest::MouseAt(*row, 5, 5));
+        EXPECT_FALSE(row->IsPressedByKey());
+        row->focusLost(juce::Component::focusChangedDirectly);
+        EXPECT_FALSE(row->getWantsKeyboardFocus());
+
+        banks.setWantsKeyboardFocus(false);
+        banks.ChooseIndex(0);
+        EXPECT_TRUE(banks.getWantsKeyboardFocus());
+        banks.focusLost(juce::Component::focusChangedDirectly);
+        EXPECT_FALSE(banks.getWantsKeyboardFocus());
+    }
+}
+
 TEST(SampleBrowserListsTest, ConfirmationTexts)
 {
     BuilderTest::EnsureToolkit();

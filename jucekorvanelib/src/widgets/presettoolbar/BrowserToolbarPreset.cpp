@@ -456,8 +456,17 @@ juce::Component& BrowserToolbarPreset::AccessibleTitleHolder()
 void BrowserToolbarPreset::ScheduleSelectedPresetLoad()
 {
     DatabaseBrowserController& controller = GetController();
-    mSelectedPresetPath = controller.GetModel().GetCurrentPath();
-    const PresetDataId& selected = controller.GetModel().GetCurrentPreset();
+    SchedulePresetLoad(controller.GetModel().GetCurrentPreset(), controller.GetModel().GetCurrentPath());
+}
+
+void BrowserToolbarPreset::ShowCurrentPreset(const PresetDataId& id, const std::filesystem::path& path)
+{
+    SchedulePresetLoad(id, path.string());
+}
+
+void BrowserToolbarPreset::SchedulePresetLoad(const PresetDataId& selected, const std::string& path)
+{
+    mSelectedPresetPath = path;
     KLOG(kPresetLog, kLogNotice, "PreviousNextReloadTimer Selected : ", selected.mPack, ",", selected.mName);
     if (mPresetButton != nullptr) {
         mPresetButton->SetText(selected.mName);
@@ -482,9 +491,11 @@ void BrowserToolbarPreset::timerCallback(int timerId)
 {
     if (timerId != kLoadTimer)
         return;
+    stopTimer(kLoadTimer);
+    if (mSelectedPresetPath.empty())
+        return;
     DatabaseBrowserController& controller = GetController();
     UpdateBackgroundImage(controller.GetPresetDataIdFromPath(mSelectedPresetPath));
-    stopTimer(kLoadTimer);
     controller.LoadPresetFromPath(1, 0, mSelectedPresetPath, 3);
 }
 

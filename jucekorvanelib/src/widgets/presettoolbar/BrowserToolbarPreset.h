@@ -107,6 +107,7 @@ public:
 
     // ---- the asynchronous loader's result (0 loaded, 1 missing, 2 refused) ----
     void ShowPresetLoadResult(int32_t code) override { ShowLoadResult(code); }
+    void ShowCurrentPreset(const PresetDataId& id, const std::filesystem::path& path) override;
 
     void timerCallback(int timerId) override;
 
@@ -187,6 +188,8 @@ public:
     void LoadNextPreset();
     void LoadPreviousPreset();
     void ScheduleSelectedPresetLoad();
+    // Shows the name and (re)starts the load timer for that file.
+    void SchedulePresetLoad(const PresetDataId& selected, const std::string& path);
     void LoadPresetFromSlotToolbar(const std::string& path, int32_t slot);
     // The name followed by the modified mark, shortened with "..." before the
     // mark until it fits the button.

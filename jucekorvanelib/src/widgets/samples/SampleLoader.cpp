@@ -60,18 +60,20 @@ ISampleLoader::~ISampleLoader()
     mSndfile.close();
 }
 
-void ISampleLoader::OnSamplesManagerDeleted(ISamplesManager* manager)
+void ISampleLoader::SamplesManagerDeleted(ISamplesManager* manager)
 {
     if (manager == mSamplesManager)
         mSamplesManager = nullptr;
 }
 
-void ISampleLoader::SamplesManagerReplaced(ISamplesManager* manager)
+void ISampleLoader::SamplesManagerReplaced(ISamplesManager* previous, ISamplesManager* replacement)
 {
-    if (manager == nullptr)
+    if (replacement == nullptr)
         throw CException(kNoManager, kLoaderSource, __LINE__);
-    mSamplesManager = manager;
-    manager->AddListener(this);
+    if (previous != nullptr && previous != replacement)
+        previous->RemoveListener(this);
+    mSamplesManager = replacement;
+    replacement->AddListener(this);
 }
 
 void ISampleLoader::InitAfterAllGUILoaded()
@@ -267,7 +269,7 @@ void SampleLoader::UpdateAfterChildrenLoading()
     OnLoadResult(code, path);
 }
 
-void SampleLoader::OnSampleLoaded(uint32_t sampleParamId, int32_t code, const std::string& path)
+void SampleLoader::SampleChanged(uint32_t sampleParamId, int32_t code, const std::string& path)
 {
     if (static_cast<int>(sampleParamId) != GetSampleParamId())
         return;

@@ -33,8 +33,8 @@ public:
     // Records the outcome of a load: "Error" for every code but 0 and 9.
     virtual void OnLoadResult(int code, const std::string& path);
 
-    void OnSamplesManagerDeleted(ISamplesManager* manager) override;
-    void SamplesManagerReplaced(ISamplesManager* manager) override;
+    void SamplesManagerDeleted(ISamplesManager* manager) override;
+    void SamplesManagerReplaced(ISamplesManager* previous, ISamplesManager* replacement) override;
     void InitAfterAllGUILoaded() override;
 
     // "Sample is shorter than 0.5 seconds " for 500 ms.
@@ -80,7 +80,7 @@ public:
     void ClearIfMatch(const std::string& path, bool folderMode, int paramId);
 
     void UpdateAfterChildrenLoading() override;
-    void OnSampleLoaded(uint32_t sampleParamId, int32_t code, const std::string& path) override;
+    void SampleChanged(uint32_t sampleParamId, int32_t code, const std::string& path) override;
     void UpdateViewFromModel(int) override {}
 
     int GetSampleParamId() const { return GetOrderedId(0); }

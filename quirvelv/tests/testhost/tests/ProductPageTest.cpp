@@ -30,6 +30,7 @@
 #include "hwcontent/WavetableConverter.h"
 #include "jucekorvanelib/actions/LocalPresetFile.h"
 #include "jucekorvanelib/actions/LocalPresetManager.h"
+#include "jucekorvanelib/MultiColumnBrowser/MCBFileBrowser.h"
 #include "jucekorvanelib/widgets/combobox/Combobox.h"
 #include "jucekorvanelib/widgets/sliders/views/TextSlider.h"
 #include "stubengine/ControllerRig.h"
@@ -677,4 +678,94 @@ TEST_F(ProductPageTest, ALocalPresetKeepsItsSamplePathRelativeToTheSamplesFolder
     });
     ASSERT_TRUE(loaded) << presets->GetErrorMessage();
     EXPECT_EQ(DataText("Osc1SamplePath"), sample);
+}
+
+namespace {
+
+// The elements of that tag in a description file, as written there.
+std::vector<std::string> ElementsOf(const std::filesystem::path& file, const std::string& tag)
+{
+    std::ifstream in(file);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::string> found;
+    const std::string open = "<" + tag + " ", close = "</" + tag + ">";
+    for (std::size_t at = text.find(open); at != std::string::npos; at = text.find(open, at + 1)) {
+        const std::size_t end = text.find(close, at);
+        if (end == std::string::npos)
+            break;
+        found.push_back(text.substr(at, end + close.size() - at));
+    }
+    return found;
+}
+
+}  // namespace
+
+// The Unit page's computer lists, as the product's page declares them, list
+// the samples folder's files of their kinds: sound files and the unit's
+// sample format on the left, the unit's wavetables on the right.
+TEST_F(ProductPageTest, TheUnitPagesComputerListsShowTheSamplesFolderFilesOfTheirKinds)
+{
+    std::string resources = Resources::GetInstance().GetResourcesFolder();
+    while (!resources.empty() && (resources.back() == '\\' || resources.back() == '/'))
+        resources.pop_back();
+    const auto page = std::filesystem::path(resources) / "gui_xml" / "page-hardware.xml";
+    const std::vector<std::string> browsers = ElementsOf(page, "MCBFileBrowser");
+    ASSERT_EQ(browsers.size(), 2u) << page;
+    std::string fixture = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rootnode syntax_version=\"2\">"
+                          "<constants><xmlfile filename=\"gui_xml/skins/qv-37.xml\"/></constants>"
+                          "<resolutions><resolution name=\"100%\" w=\"1200\" h=\"478\"/></resolutions>"
+                          "<components x=\"0\" y=\"0\" w=\"1200\" h=\"478\">";
+    for (const std::string& browser : browsers)
+        fixture += browser;
+    fixture += "</components></rootnode>";
+
+    // The samples folder the editor's builder is given.
+    ASSERT_EQ(BuildPage(kContentPage, true), "");
+    WrapperLib::SamplesManager* samples = controller->GetActionHost().GetSamplesManager();
+    ASSERT_NE(samples, nullptr);
+    const std::filesystem::path samplesRoot = samples->GetRootFolder();
+    ASSERT_FALSE(samplesRoot.empty());
+    const std::filesystem::path own = samplesRoot / "Unit page lists";
+    std::filesystem::create_directories(own);
+    for (const char* name : {"Kick.wav", "Snare.raw12b", "Saw.raw", "readme.txt"})
+        std::ofstream(own / name) << "x";
+    struct Remove
+    {
+        std::filesystem::path p;
+        ~Remove()
+        {
+            std::error_code ec;
+            std::filesystem::remove_all(p, ec);
+        }
+    } remove{own};
+
+    ASSERT_EQ(BuildPage(fixture.c_str(), true), "");
+    struct Case
+    {
+        const char* browser;
+        std::vector<std::string> files;
+    };
+    const Case cases[] = {
+        {"Samples", {"Kick", "Snare"}},
+        {"Wavetables", {"Saw"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> shown;
+        stubengine::OnMessageThread([&] {
+            auto* browser = dynamic_cast<JuceKorvaneLib::MCBFileBrowser*>(root->GetChild(c.browser, true));
+            if (browser == nullptr)
+                return;
+            browser->RefreshData();
+            const JuceKorvaneLib::MCBTreeNode* tree = browser->GetRoot();
+            const JuceKorvaneLib::MCBTreeNode* folder = nullptr;
+            if (tree != nullptr)
+                for (const auto& child : tree->GetChildren())
+                    if (child->GetDisplayName() == "Unit page lists")
+                        folder = child.get();
+            if (folder != nullptr)
+                for (const auto& file : folder->GetChildren())
+                    shown.push_back(file->GetDisplayName());
+        });
+        EXPECT_EQ(shown, c.files) << c.browser;
+    }
 }

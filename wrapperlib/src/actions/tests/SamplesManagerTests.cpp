@@ -414,6 +414,20 @@ TEST_F(SamplesManagerTest, ListenersHearTheManagerGo)
     EXPECT_EQ(listener.deleted, address);
 }
 
+// A manager handing over to its replacement tells each listener both, so
+// that it can leave the one and join the other.
+TEST_F(SamplesManagerTest, ListenersHearWhichManagerReplacesWhich)
+{
+    ResultListener listener;
+    auto previous = Make();
+    auto replacement = Make();
+    previous->AddListener(&listener);
+    previous->HandOverTo(*replacement);
+    EXPECT_EQ(listener.replaced, std::make_pair(static_cast<JuceKorvaneLib::ISamplesManager*>(previous.get()),
+                                                static_cast<JuceKorvaneLib::ISamplesManager*>(replacement.get())));
+    previous->RemoveListener(&listener);
+}
+
 TEST_F(SamplesManagerTest, ConstructionRefusals)
 {
     ExpectRefused(

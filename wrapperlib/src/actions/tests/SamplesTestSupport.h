@@ -53,14 +53,20 @@ struct ResultListener : JuceKorvaneLib::ISamplesManager::IListener
         int32_t code;
         std::string path;
     };
-    void OnSampleLoaded(uint32_t id, int32_t code, const std::string& path) override
+    void SampleChanged(uint32_t id, int32_t code, const std::string& path) override
     {
         results.push_back({id, code, path});
     }
-    void OnSamplesManagerDeleted(JuceKorvaneLib::ISamplesManager* manager) override { deleted = manager; }
+    void SamplesManagerDeleted(JuceKorvaneLib::ISamplesManager* manager) override { deleted = manager; }
+    void SamplesManagerReplaced(JuceKorvaneLib::ISamplesManager* previous,
+                                JuceKorvaneLib::ISamplesManager* replacement) override
+    {
+        replaced = {previous, replacement};
+    }
 
     std::vector<Result> results;
     JuceKorvaneLib::ISamplesManager* deleted = nullptr;
+    std::pair<JuceKorvaneLib::ISamplesManager*, JuceKorvaneLib::ISamplesManager*> replaced{nullptr, nullptr};
 };
 
 class SamplesFixture : public ::testing::Test

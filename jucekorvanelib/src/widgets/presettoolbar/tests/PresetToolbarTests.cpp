@@ -344,6 +344,26 @@ TEST_F(PresetToolbarTest, ABurstOfNextStepsLoadsOnlyTheLastPresetOnce)
     EXPECT_FALSE(toolbar->isTimerRunning(BrowserToolbarPreset::kLoadTimer));
 }
 
+// A preset made current elsewhere (a pick in another browser) reaches the
+// toolbar through the preset browser controller: its name at once, its file
+// loaded once when the load timer fires.
+TEST_F(PresetToolbarTest, ACurrentPresetShownFromTheControllerIsLoadedAfterTheDelay)
+{
+    BrowserToolbarPreset* toolbar = BuildToolbar();
+    ASSERT_NE(toolbar, nullptr);
+    PresetBrowserController* browser = manager.FindPresetBrowserController();
+    ASSERT_EQ(browser->GetPresetToolbar(), toolbar);
+    const auto& entry = database->GetModel().GetEntries()[1];
+    browser->SetCurrentPreset(entry.identity, entry.path, -1, -1);
+    EXPECT_TRUE(browser->ShowCurrentPresetInToolbar());
+    EXPECT_EQ(toolbar->GetPresetButton()->GetText(), entry.identity.mName);
+    EXPECT_TRUE(toolbar->isTimerRunning(BrowserToolbarPreset::kLoadTimer));
+    EXPECT_TRUE(manager.loads.empty());
+    toolbar->timerCallback(BrowserToolbarPreset::kLoadTimer);
+    EXPECT_EQ(LoadedPaths(), std::vector<std::string>{fs::path(entry.path).generic_string()});
+    EXPECT_FALSE(toolbar->isTimerRunning(BrowserToolbarPreset::kLoadTimer));
+}
+
 // Stepping wraps at both ends of the result list; no step while the save
 // popup is open.
 TEST_F(PresetToolbarTest, StepsWrapAndWaitForTheSavePopup)
