@@ -32,10 +32,64 @@ bool SysexBrowserTree::CanShowPreset() const
     return browser != nullptr && browser->CanShowPreset();
 }
 
-void SysexBrowserTree::PresetShown()
+void SysexBrowserTree::PresetShown(bool returnToBrowsing)
 {
     if (MidiControllerBrowser* browser = mManager.GetSysexBrowser())
-        browser->NotifyPresetShown();
+        browser->NotifyPresetShown(returnToBrowsing);
+}
+
+void SysexBrowserTree::SetControlledSlot(int32_t slot)
+{
+    if (MidiControllerBrowser* browser = mManager.GetSysexBrowser())
+        browser->SetControlledSlot(slot);
+}
+
+void SysexBrowserTree::HotswappedSlotChanged(int32_t part)
+{
+    if (MidiControllerBrowser* browser = mManager.GetSysexBrowser())
+        browser->NotifyHotswappedSlot(part);
+}
+
+void SysexBrowserTree::AddOrReplacePart(const std::string& text)
+{
+    if (MidiControllerBrowser* browser = mManager.GetSysexBrowser())
+        browser->StartAddOrReplacePart(text);
+}
+
+void SysexBrowserTree::GoToBrowsingPresets()
+{
+    if (MidiControllerBrowser* browser = mManager.GetSysexBrowser())
+        browser->GoToBrowsingPresets();
+}
+
+void SysexBrowserTree::GoToAddingOrReplacingPart()
+{
+    if (MidiControllerBrowser* browser = mManager.GetSysexBrowser())
+        browser->GoToAddingOrReplacingPart();
+}
+
+void SysexBrowserTree::ClearScreens(bool force)
+{
+    if (MidiControllerBrowser* browser = mManager.GetSysexBrowser())
+        browser->ClearScreens(force);
+}
+
+void SysexBrowserTree::LikeChanged(bool liked)
+{
+    if (MidiControllerBrowser* browser = mManager.GetSysexBrowser())
+        browser->NotifyLikeChanged(liked);
+}
+
+void SysexBrowserTree::LikedModeChanged(int32_t flag)
+{
+    if (MidiControllerBrowser* browser = mManager.GetSysexBrowser())
+        browser->NotifyLikedModeChanged(flag);
+}
+
+void SysexBrowserTree::RefreshFilters()
+{
+    if (MidiControllerBrowser* browser = mManager.GetSysexBrowser())
+        browser->NotifyRefreshFilters();
 }
 
 void SysexBrowserTree::PresetModified()

@@ -132,7 +132,7 @@ void TS3Browser::OnEnterState(uint64_t to)
     // manager's modified state
     if (to == kBrowsingPresets && mManager) {
         mManager->ReadPresetModified();
-        mManager->ShowSysexPreset(mManager->GetLastPreset(), false);
+        mManager->ShowPreset(mManager->GetLastPreset(), false, false);
     }
     // a part is about to be replaced: the preset as it is now is kept
     if (to == kAddingOrReplacingPart && mManager) {
