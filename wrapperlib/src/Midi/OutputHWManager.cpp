@@ -876,8 +876,14 @@ void OutputHWManager::RepaintBrowser()
 
 void OutputHWManager::ToggleLikedBrowsedPreset()
 {
-    if (mHost != nullptr && !mHost->GetControllerName().empty())
-        mHost->ToggleBrowsedPresetLike();
+    if (mHost == nullptr || mHost->GetControllerName().empty())
+        return;
+    mHost->ToggleBrowsedPresetLike();
+    // the keyboard says what became of the preset
+    std::string name = mHost->GetBrowsedPreset().name;
+    if (name.empty())
+        name = mLastPreset.name;
+    ShowLiked(mHost->IsBrowsedPresetLiked(), name);
 }
 
 void OutputHWManager::SetLoadedPresetLiked(bool liked)
@@ -1363,11 +1369,7 @@ bool OutputHWManager::TSE3Actions::IsBrowsedPresetLiked() const
     return mOwner.mHost != nullptr && mOwner.mHost->IsBrowsedPresetLiked();
 }
 
-void OutputHWManager::TSE3Actions::ToggleBrowsedPresetLike()
-{
-    if (mOwner.mHost != nullptr)
-        mOwner.mHost->ToggleBrowsedPresetLike();
-}
+void OutputHWManager::TSE3Actions::ToggleBrowsedPresetLike() { mOwner.ToggleLikedBrowsedPreset(); }
 
 int32_t OutputHWManager::TSE3Actions::GetSelectedPart() const
 {

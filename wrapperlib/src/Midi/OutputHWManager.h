@@ -623,9 +623,11 @@ private:
         void ResetSelectedPart() override { mOwner.SelectPart(0); }
         bool IsBrowsedPresetLiked() const override;
         void ToggleBrowsedPresetLike() override;
+        int32_t GetManagerPart() const override { return mOwner.SelectedManagerPart(); }
         void ShowLastPreset() override
         {
-            mOwner.ReadPresetModified();
+            if (mOwner.mHost != nullptr)
+                mOwner.mPresetDirty = mOwner.mHost->IsPresetModified();
             mOwner.ShowPreset(mOwner.mLastPreset, false, false);
         }
         void ChangeRangeValue(int32_t item, int32_t delta) override { mOwner.ChangeRangeValue(item, delta); }

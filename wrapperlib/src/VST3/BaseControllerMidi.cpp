@@ -1388,8 +1388,14 @@ void BaseController::CreateOutputMidiManager(const std::string& controllersPath,
     mParamMappingMgr.SetPartDisplay([this](uint32_t slot) {
         if (mPresetManager)
             mPresetManager->SetPartSelection(static_cast<float>(slot) / 3.0f);
-        if (mOutputHW)
-            mOutputHW->OnPartSelectionChanged();
+        if (!mOutputHW)
+            return;
+        // A part chosen on a "Tastrel Essential mk3" is controlled, none
+        // leaves it browsing presets; a part being added keeps its state.
+        if (TSE3Browser& tse3 = mOutputHW->GetTSE3Browser();
+            mOutputHW->IsTSE3Controller() && tse3.GetStateId() != TSE3Browser::kAddingOrReplacingPart)
+            tse3.GoTo(slot != 0 ? TSE3Browser::kControllingPart : TSE3Browser::kBrowsingPresets);
+        mOutputHW->OnPartSelectionChanged();
     });
 }
 

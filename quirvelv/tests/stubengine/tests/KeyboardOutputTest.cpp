@@ -152,6 +152,8 @@ TEST(KeyboardOutput, APresetLoadShowsItsNameInTheDisplayFramesThatReachTheKeyboa
         PresetData preset = controller->GetCurrentPresetData();
         preset.mId.mName = "Keyboard Test";
         preset.mId.mPack = "Tests";
+        preset.mId.mType = "Pad";
+        preset.mId.mSubtype = "Warm";
         ASSERT_TRUE(PresetData::WritePresetFile(path, preset));
         PresetManager* manager = controller->GetPresetManager();
         ASSERT_NE(manager, nullptr);
@@ -184,6 +186,10 @@ TEST(KeyboardOutput, APresetLoadShowsItsNameInTheDisplayFramesThatReachTheKeyboa
         EXPECT_EQ(frame[2], kSysexManufacturerId[1]);
         EXPECT_EQ(frame[3], kSysexManufacturerId[2]);
         EXPECT_EQ(frame.back(), 0xF7);
+        // the preset screen of the loaded file: its subtype, then the
+        // display font's icon of its type
+        const std::string text(frame.begin(), frame.end());
+        EXPECT_NE(text.find(std::string("\x1f\x01Keyboard Test\0\x02Warm\0\x03\x22\0", 25)), std::string::npos);
     }
     testhost::SetStubEngine("");
 }

@@ -867,9 +867,14 @@ TEST_F(OutputHWManagerTest, TheLikeButtonTogglesTheBrowsedPreset)
 {
     mKeyboard.GetTSE3Browser().GoTo(TSE3Browser::kBrowsingPresets);
     mHost.calls.clear();
+    mHost.browsed.name = "Dusk";
+    mHost.writes.clear();
     mKeyboard.OnScreenButton(1, true);
     EXPECT_EQ(mHost.calls, (std::vector<std::string>{"toggle like"}));
     EXPECT_TRUE(mHost.liked);
+    // The keyboard says so for a while.
+    ASSERT_FALSE(mHost.Displays().empty());
+    EXPECT_EQ(mHost.Displays()[0], BuildDisplayLinesPayload({{1, "Liked Dusk"}, {2, ""}, {3, "Liked Dusk"}}));
     // The button shows the new state: the liked icon.
     mKeyboard.GetTSE3Browser().RefreshButtons();
     EXPECT_EQ(mKeyboard.GetTSE3Browser().GetButtons()[1].icon, 28);
