@@ -54,7 +54,8 @@ TS3Browser::TS3Browser(std::string name, OutputHWManager* manager) : MidiControl
 
 bool TS3Browser::IsTwoParts() const
 {
-    return mManager != nullptr && mManager->IsLoadedPresetTwoPart();
+    // the preset on display, as the output manager last showed it
+    return mManager != nullptr && mManager->GetLastPreset().IsTwoPart();
 }
 
 void TS3Browser::SetState(uint64_t state, bool back)
