@@ -965,8 +965,6 @@ void OutputHWManager::SetBrowsingMode(bool on)
         {
             if (mHost->IsPlaylistActive())
                 return;
-            // the editor's preset browser opens on what the keyboard browses
-            mHost->OpenPresetBrowser();
             mHost->SetKeyboardBrowsing(true);
             if (tse3)
                 mTSE3.GoTo(TSE3Browser::kBrowsingFilters);

@@ -100,9 +100,6 @@ public:
         virtual bool HasOutputPort() const { return false; }
         virtual bool HasBrowserSelection() const { return false; }
         virtual void ResetPlaylistPosition() {}
-        // The plug-in's preset browser is opened when it exists and is not
-        // shown.
-        virtual void OpenPresetBrowser() {}
         // The preset browser's encoder browses the list (not the filters),
         // and the entry it shows then.
         virtual bool IsEncoderBrowsing() const { return false; }
