@@ -378,11 +378,18 @@ void OutputHWManager::ShowSplitPoint(int32_t note, bool on)
         DeliverSysexEvent(event);
         return;
     }
-    const std::string name = on ? NoteName(note) : std::string("Off");
     if (IsTSE3())
-        DisplayText(BuildTypedScreen(23, {{1, "Split Point : " + name}, {2, ""}, {3, std::string(1, '\0')}}), true);
-    else
-        DisplayText("Split Point:\n" + name, true);
+    {
+        ShowSplitPointTSE3(note, on);
+        return;
+    }
+    DisplayText("Split Point:\n" + (on ? NoteName(note) : std::string("Off")), true);
+}
+
+void OutputHWManager::ShowSplitPointTSE3(int32_t note, bool on)
+{
+    const std::string name = on ? NoteName(note) : std::string("Off");
+    DisplayText(BuildTypedScreen(23, {{1, "Split Point : " + name}, {2, ""}, {3, std::string(1, '\0')}}), true);
 }
 
 // ------------------------------------------------------------ parameter display
@@ -936,20 +943,33 @@ void OutputHWManager::ShowBrowseEntry(const BrowseEntry& entry)
     }
     if (IsTSE3())
     {
-        // Only while filters are browsed, and only an entry with a text.
-        if (mTSE3.GetStateId() != TSE3Browser::kBrowsingFilters || (entry.value.empty() && entry.heading.empty()))
-            return;
-        ShowScreen(BuildTypedScreen(27, {{1, entry.value}, {2, ""}, {3, std::string(1, Byte(GetTypeIcon(entry.value, true)))}}),
-                   BuildTitledTextPayload(GetTypeIcon(entry.heading, false), entry.heading), TSE3ButtonsPayload());
+        ShowBrowseEntryTSE3(entry);
         return;
     }
-    if (IsModel("Pocklet 3"))
+    if (IsPocklet3Controller())
     {
-        DisplayText(BuildBrowseEntryText(entry, false, !entry.value.empty() || entry.marked), true);
+        ShowBrowseEntryText(entry, false, !entry.value.empty() || entry.marked);
         return;
     }
+    // Arrows unless a playlist is stepped through outside the encoder's
+    // browsing of the list.
     const bool playlist = mHost != nullptr && mHost->IsPlaylistActive();
-    DisplayText(BuildBrowseEntryText(entry, !playlist || mBrowsingMode, false), true);
+    ShowBrowseEntryText(entry, !playlist || (mHost != nullptr && mHost->IsEncoderBrowsing()), false);
+}
+
+void OutputHWManager::ShowBrowseEntryText(const BrowseEntry& entry, bool arrowsOnLine1, bool arrowsOnLine2)
+{
+    DisplayText(BuildBrowseEntryText(entry, arrowsOnLine1, arrowsOnLine2), true);
+}
+
+void OutputHWManager::ShowBrowseEntryTSE3(const BrowseEntry& entry)
+{
+    // Only while filters are browsed, and only an entry with a text.
+    if (mTSE3.GetStateId() != TSE3Browser::kBrowsingFilters || (entry.value.empty() && entry.heading.empty()))
+        return;
+    ShowScreen(
+        BuildTypedScreen(27, {{1, entry.value}, {2, ""}, {3, std::string(1, Byte(GetTypeIcon(entry.value, true)))}}),
+        BuildTitledTextPayload(GetTypeIcon(entry.heading, false), entry.heading), TSE3ButtonsPayload());
 }
 
 void OutputHWManager::SetBrowsingMode(bool on)

@@ -574,6 +574,10 @@ private:
     bool IsPlaylistPreset(const ShownPreset& preset, std::string& title, std::string& entry) const;
     // The shown preset and the loaded one are the same file.
     bool IsLoadedPresetFile(const ShownPreset& preset) const;
+    // The keyboard's own browse-entry and split-point screens.
+    void ShowBrowseEntryText(const BrowseEntry& entry, bool arrowsOnLine1, bool arrowsOnLine2);
+    void ShowBrowseEntryTSE3(const BrowseEntry& entry);
+    void ShowSplitPointTSE3(int32_t note, bool on);
     // The value of a parameter found by name; none when absent.
     std::optional<float> ValueOf(const std::string& name) const;
     // The part of the preset manager's part selection (0-2).

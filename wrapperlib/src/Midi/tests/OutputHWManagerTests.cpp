@@ -998,6 +998,12 @@ TEST_F(OutputHWManagerTest, BrowseEntryScreens)
     mKeyboard.ShowBrowseEntry({"A very long entry name", "Heading", "3 presets", false});
     EXPECT_EQ(mHost.Displays().back(),
               BuildDisplayLinesPayload({{1, "Heading"}, {2, "A very long entr"}, {3, "3 presets"}}));
+    // While the encoder browses the list, a playlist's entry has its arrows.
+    mHost.encoderBrowsing = true;
+    mKeyboard.ShowBrowseEntry({"Bass", "Types", "", false});
+    EXPECT_EQ(mHost.Displays().back(),
+              BuildDisplayLinesPayload({{1, "<    Types     >"}, {2, "      Bass      "}, {3, "<    Types     >"}}));
+    mHost.encoderBrowsing = false;
     // A "Pocklet 3" puts its arrows on line 2.
     mHost.controller = "Pocklet 3";
     mKeyboard.ShowBrowseEntry({"Pad", "Types", "", false});
