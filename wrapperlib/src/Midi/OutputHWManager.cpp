@@ -48,6 +48,16 @@ bool Guarded(const char* what, F&& handle)
 
 } // namespace
 
+template <class F>
+void OutputHWManager::ToSysexTree(F&& f)
+{
+    if (mSysexTree != nullptr && mSysexBrowser != nullptr)
+        Guarded("screen tree", [&] {
+            f(*mSysexTree);
+            return true;
+        });
+}
+
 OutputHWManager::OutputHWManager(Host* host)
     : mHost(host),
       // The display font's two icons of each preset type.
@@ -215,11 +225,7 @@ void OutputHWManager::ShowPreset(const ShownPreset& preset, bool returnToBrowsin
     }
     if (mSysexBrowser != nullptr)
     {
-        if (mSysexTree != nullptr)
-            Guarded("preset screen", [&] {
-                mSysexTree->PresetShown(returnToBrowsing);
-                return true;
-            });
+        ToSysexTree([&](SysexTree& tree) { tree.PresetShown(returnToBrowsing); });
         return;
     }
     if (mHost == nullptr)
@@ -849,11 +855,7 @@ void OutputHWManager::RefreshBrowsingDisplay(bool flag)
     }
     if (!mHost->HasPresetManager() || mHost->GetControllerName().empty())
         return;
-    if (mSysexTree != nullptr && mSysexBrowser != nullptr)
-        Guarded("screen tree", [&] {
-            mSysexTree->ClearScreens(flag);
-            return true;
-        });
+    ToSysexTree([&](SysexTree& tree) { tree.ClearScreens(flag); });
     RefreshPresetDisplay(GetBrowserSelectedPart() == 0);
 }
 
@@ -865,20 +867,12 @@ bool OutputHWManager::ControllerSkipsBrowsedPreset() const
 
 void OutputHWManager::SetBrowserPartFlag(int32_t flag)
 {
-    if (mSysexTree != nullptr && mSysexBrowser != nullptr)
-        Guarded("screen tree", [&] {
-            mSysexTree->LikedModeChanged(flag);
-            return true;
-        });
+    ToSysexTree([&](SysexTree& tree) { tree.LikedModeChanged(flag); });
 }
 
 void OutputHWManager::RepaintBrowser()
 {
-    if (mSysexTree != nullptr && mSysexBrowser != nullptr)
-        Guarded("screen tree", [&] {
-            mSysexTree->RefreshFilters();
-            return true;
-        });
+    ToSysexTree([&](SysexTree& tree) { tree.RefreshFilters(); });
 }
 
 void OutputHWManager::ToggleLikedBrowsedPreset()
@@ -1000,14 +994,7 @@ void OutputHWManager::SetBrowsingMode(bool on)
     // Left by the TSE3 browser's own change of state, it is not changed again.
     if (tse3 && mTSE3.GetStateId() == TSE3Browser::kBrowsingFilters)
         mTSE3.GoTo(part ? TSE3Browser::kAddingOrReplacingPart : TSE3Browser::kBrowsingPresets);
-    if (mSysexTree != nullptr && mSysexBrowser != nullptr)
-        Guarded("screen tree", [&] {
-            if (part)
-                mSysexTree->GoToAddingOrReplacingPart();
-            else
-                mSysexTree->GoToBrowsingPresets();
-            return true;
-        });
+    ToSysexTree([&](SysexTree& tree) { part ? tree.GoToAddingOrReplacingPart() : tree.GoToBrowsingPresets(); });
 }
 
 void OutputHWManager::SetFilterCategory(int32_t category)
@@ -1056,10 +1043,7 @@ bool OutputHWManager::ShowLiked(bool liked, const std::string& presetName)
     constexpr int32_t kNoLikedMessage = 0x40;
     if (mSysexTree != nullptr && mSysexBrowser != nullptr)
     {
-        Guarded("screen tree", [&] {
-            mSysexTree->LikeChanged(liked);
-            return true;
-        });
+        ToSysexTree([&](SysexTree& tree) { tree.LikeChanged(liked); });
         return true;
     }
     if (mHost == nullptr || mHost->GetControllerName().empty() || (mHost->GetControllerFlags() & kNoLikedMessage) != 0)
@@ -1282,11 +1266,7 @@ void OutputHWManager::OnPartSelectionChanged()
     if (mHost == nullptr)
         return;
     const int32_t part = SelectedManagerPart();
-    if (mSysexTree != nullptr && mSysexBrowser != nullptr)
-        Guarded("screen tree", [&] {
-            mSysexTree->SetControlledSlot(part);
-            return true;
-        });
+    ToSysexTree([&](SysexTree& tree) { tree.SetControlledSlot(part); });
     if (!IsTSE3())
         return;
     UpdatePartLEDState();
@@ -1305,11 +1285,8 @@ bool OutputHWManager::ShowAddOrReplacePart(int32_t part)
     if (mHost == nullptr)
         return false;
     const bool tree = mSysexTree != nullptr && mSysexBrowser != nullptr;
-    if (tree && part >= 0 && part <= 2)
-        Guarded("screen tree", [&] {
-            mSysexTree->HotswappedSlotChanged(part);
-            return true;
-        });
+    if (part >= 0 && part <= 2)
+        ToSysexTree([&](SysexTree& t) { t.HotswappedSlotChanged(part); });
     if (part == 0)
     {
         RefreshPresetDisplay(true);
@@ -1320,10 +1297,7 @@ bool OutputHWManager::ShowAddOrReplacePart(int32_t part)
         (mHost->LoadedPresetHasPart(selected) ? "Replacing Part " : "Adding Part ") + std::to_string(selected);
     if (tree)
     {
-        Guarded("screen tree", [&] {
-            mSysexTree->AddOrReplacePart(mPartActionText);
-            return true;
-        });
+        ToSysexTree([&](SysexTree& t) { t.AddOrReplacePart(mPartActionText); });
         return false;
     }
     return IsTSE3() && mTSE3.GoTo(TSE3Browser::kAddingOrReplacingPart);

@@ -574,6 +574,10 @@ private:
     bool IsPlaylistPreset(const ShownPreset& preset, std::string& title, std::string& entry) const;
     // The shown preset and the loaded one are the same file.
     bool IsLoadedPresetFile(const ShownPreset& preset) const;
+    // Runs f on the screen tree when it serves the keyboard; nothing it
+    // meets escapes.
+    template <class F>
+    void ToSysexTree(F&& f);
     // The keyboard's own browse-entry and split-point screens.
     void ShowBrowseEntryText(const BrowseEntry& entry, bool arrowsOnLine1, bool arrowsOnLine2);
     void ShowBrowseEntryTSE3(const BrowseEntry& entry);

@@ -42,6 +42,10 @@ public:
                                         ISysexParamAccess* params = nullptr);
 
 private:
+    // Runs f on the manager's browser, when there is one.
+    template <class F>
+    void WithBrowser(F&& f) const;
+
     OutputHWManager& mManager;
     std::unique_ptr<SysexComponent> mRoot;
     std::unique_ptr<SysexShared> mShared;
