@@ -848,8 +848,6 @@ public:
         auto* widget = database != nullptr ? dynamic_cast<JuceKorvaneLib::PresetBrowser*>(database->GetBrowserView()) : nullptr;
         if (widget == nullptr || widget->GetResultHeader() == nullptr)
             return;
-        if (!on)
-            mLikedFilterBrowserVisible = widget->IsBrowserVisible();
         widget->GetResultHeader()->NotifyFavoritesToggled(on, false);
     }
     void SetLoadedPresetLiked(bool liked) override
@@ -1147,9 +1145,6 @@ public:
 
 private:
     std::string mStatusText;
-    // Whether the editor's browser was visible when the keyboard turned
-    // its liked filter off.
-    bool mLikedFilterBrowserVisible = false;
     JuceKorvaneLib::PresetBrowserController* Browser() const
     {
         return mController.mPresetManager ? mController.mPresetManager->FindPresetBrowserController() : nullptr;
