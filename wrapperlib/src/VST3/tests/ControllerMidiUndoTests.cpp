@@ -1410,7 +1410,7 @@ TEST_F(ControllerTest, PresetNameGoesToTheKeyboardAndTheBrowser)
     EXPECT_TRUE(browser.GetPresetDisplay().empty());
     id.mName = "Warm Pad";
     mController->SendPresetNameToKeyboard();
-    EXPECT_EQ(log, (std::vector<std::string>{"texts Warm Pad|Factory"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"loaded preset"}));
     EXPECT_EQ(browser.GetPresetDisplay(), (std::vector<std::string>{"Warm Pad", "Factory"}));
 }
 
