@@ -869,6 +869,13 @@ void PresetBrowser::ShowExplorePage()
     mOpenGuiPageExplore();
 }
 
+void PresetBrowser::FireShowEvents()
+{
+    skipSearchFocus = IsBrowserVisible();
+    mOpenGuiPageLibrary();
+    mOpenGuiPageExplore();
+}
+
 void PresetBrowser::ShowMissingFilesMessage()
 {
     if (mMessagePopup == nullptr)

@@ -193,6 +193,9 @@ void DatabaseBrowserController::SetListMode(int32_t mode, bool keepFilters)
     } else {
         UpdatePresetList(true, true);
     }
+    // The keyboard hears when the liked section comes or goes.
+    if (mode == 1 || previous == 1)
+        SendLikedStateToKeyboard(mode == 1);
     // The keyboard's browse node keeps its item while the new section still
     // offers it; else the keyboard goes one step up.
     if (mBrowseCurrent != nullptr) {
@@ -208,7 +211,7 @@ void DatabaseBrowserController::SetListMode(int32_t mode, bool keepFilters)
             RefreshHighlight();
         else
             GoBack(false);
-        ShowOnKeyboard(GetDisplay());
+        SendDisplayToKeyboard(GetDisplay());
     }
     if (!mModel.GetCurrentPath().empty())
         SelectPresetByPath(mModel.GetCurrentPath());

@@ -238,6 +238,22 @@ private:
     BaseController& mController;
 };
 
+// A preset as the keyboard shows it.
+ShownPreset ToShownPreset(const JuceKorvaneLib::PresetDataId& id)
+{
+    ShownPreset shown;
+    shown.name = id.mName;
+    shown.pack = id.mPack;
+    shown.type = id.mType;
+    shown.subtype = id.mSubtype;
+    shown.instrumentId = id.mInstrumentId;
+    shown.part1Id = id.mInstrumentPart1;
+    shown.part2Id = id.mInstrumentPart2;
+    shown.multi = id.mMode == JuceKorvaneLib::PresetDataId::eMode_Multi;
+    shown.liked = id.mIsFavorite;
+    return shown;
+}
+
 } // namespace
 
 std::optional<uint32_t> BaseController::FindReservedSlotParam(std::string_view name) const
@@ -296,6 +312,25 @@ void BaseController::GiveBrowserKeyboard(JuceKorvaneLib::PresetBrowserController
             mOutputHW->SetBrowsingMode(false);
     };
     hooks.likedMark = [] { return std::string(kLikedPresetMarker); };
+    // The preset the browser ends on: the keyboard's screen tree shows it (a
+    // keyboard without one shows its browsed preset when it goes back to its
+    // presets).
+    hooks.showPreset = [this](const JuceKorvaneLib::PresetDataId& preset) {
+        if (mOutputHW)
+            mOutputHW->ShowSysexPreset(ToShownPreset(preset), false);
+    };
+    hooks.showPart = [this](int32_t part) {
+        if (mOutputHW)
+            mOutputHW->ShowAddOrReplacePart(part);
+    };
+    hooks.updatePartLeds = [this] {
+        if (mOutputHW)
+            mOutputHW->UpdatePartLEDState();
+    };
+    hooks.refresh = [this] {
+        if (mOutputHW)
+            mOutputHW->RefreshBrowseDisplay(false);
+    };
     browser.SetKeyboardBrowseHooks(std::move(hooks));
 }
 
@@ -906,12 +941,12 @@ public:
     {
         if (!mController.mPresetManager)
             return {};
-        return Shown(mController.mPresetManager->GetCurrentPreset().mId);
+        return ToShownPreset(mController.mPresetManager->GetCurrentPreset().mId);
     }
     ShownPreset GetBrowsedPreset() const override
     {
         const auto* browser = Browser();
-        return browser != nullptr ? Shown(browser->GetSelectedPreset()) : ShownPreset{};
+        return browser != nullptr ? ToShownPreset(browser->GetSelectedPreset()) : ShownPreset{};
     }
     bool HasPresetBrowser() const override { return Browser() != nullptr; }
     std::string GetLoadedPartName(int32_t part) const override
@@ -1110,21 +1145,6 @@ private:
         return index != nullptr ? dynamic_cast<JuceKorvaneLib::DatabaseBrowserController*>(index->GetBrowserController())
                                 : nullptr;
     }
-    static ShownPreset Shown(const JuceKorvaneLib::PresetDataId& id)
-    {
-        ShownPreset shown;
-        shown.name = id.mName;
-        shown.pack = id.mPack;
-        shown.type = id.mType;
-        shown.subtype = id.mSubtype;
-        shown.instrumentId = id.mInstrumentId;
-        shown.part1Id = id.mInstrumentPart1;
-        shown.part2Id = id.mInstrumentPart2;
-        shown.multi = id.mMode == JuceKorvaneLib::PresetDataId::eMode_Multi;
-        shown.liked = id.mIsFavorite;
-        return shown;
-    }
-
     BaseController& mController;
 };
 

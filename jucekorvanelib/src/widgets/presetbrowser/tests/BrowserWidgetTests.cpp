@@ -477,6 +477,33 @@ struct OpenPlaylist : IPlaylistController
     std::vector<std::string> calls;
 };
 
+// A press on the keyboard's root brings the browser's library page up while
+// the browser is off screen, and only then.
+TEST_F(BrowserWidgetTest, TheKeyboardsRootBringsUpTheLibraryPageOfABrowserOffScreen)
+{
+    ASSERT_TRUE(BuildBrowser()) << Error();
+    std::vector<std::string> pages;
+    boost::signals2::scoped_connection library =
+        Listen<void()>(*browser, "OpenGuiPageLibrary", [&] { pages.push_back("library"); });
+    boost::signals2::scoped_connection explore =
+        Listen<void()>(*browser, "OpenGuiPageExplore", [&] { pages.push_back("explore"); });
+    ASSERT_FALSE(browser->isShowing());
+    database->StartBrowsing();
+    database->Press(0, true);
+    EXPECT_EQ(pages, (std::vector<std::string>{"library", "explore"}));
+    database->StopBrowsing(false);
+
+    root->addToDesktop(0);
+    root->setVisible(true);
+    ASSERT_TRUE(browser->isShowing());
+    pages.clear();
+    database->StartBrowsing();
+    database->Press(0, true);
+    EXPECT_TRUE(pages.empty());
+    database->StopBrowsing(false);
+    root->removeFromDesktop();
+}
+
 // What the result list and the filters are asked for ends the playlist
 // mode: the playlist closes, and the explore page opens where the result
 // list is chosen from; a preset chosen in the list leaves the playlist
