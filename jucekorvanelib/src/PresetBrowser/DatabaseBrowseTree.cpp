@@ -323,7 +323,7 @@ void DatabaseBrowserController::GoBack(bool resetSection)
 {
     for (;;) {
         if (resetSection) {
-            mModel.GetQueryState().mode = 0;
+            mModel.GetQueryState().listMode = 0;
             if (!mModel.GetCurrentPath().empty())
                 SelectPresetByPath(mModel.GetCurrentPath());
             ResetFilters(true);

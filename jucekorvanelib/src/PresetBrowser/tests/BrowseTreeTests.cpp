@@ -233,7 +233,7 @@ TEST_F(BrowseTreeTest, CategoryJumpsAndTheLikedNode)
     controller->SetCurrentFilterCategory(SearchFilters::kFavorites);
     EXPECT_EQ(controller->GetDisplay().value, "Liked Sounds");
     PressIt();
-    EXPECT_EQ(controller->GetModel().GetQueryState().mode, 1);
+    EXPECT_EQ(controller->GetModel().GetQueryState().listMode, 1);
 }
 
 TEST_F(BrowseTreeTest, ASectionChangeKeepsTheKeyboardsItemWhileOfferedElseGoesUpAndShowsIt)
@@ -315,7 +315,7 @@ TEST_F(BrowseTreeTest, ATagTurnedToShowsInTheTagListAndPressedListsItsPresets)
     EXPECT_EQ(TurnBy(1).value, "Gig");
     EXPECT_EQ(tagsShown, std::vector<std::string>{"gig"});
     PressIt();
-    EXPECT_EQ(controller->GetModel().GetQueryState().mode, 2);
+    EXPECT_EQ(controller->GetModel().GetQueryState().listMode, 2);
     EXPECT_EQ(tagsShown.back(), "gig");
 }
 

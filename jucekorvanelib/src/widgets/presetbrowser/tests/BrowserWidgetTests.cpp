@@ -353,10 +353,10 @@ TEST_F(BrowserWidgetTest, SortingEndsFeaturedFirstAndTheRandomOrder)
     ASSERT_TRUE(browser->Invoke<void(int)>("SetRandomPresetMode", 1));
     ASSERT_TRUE(database->IsRandomOrder());
     auto& state = database->GetModel().GetQueryState();
-    ASSERT_TRUE(state.flag2);
+    ASSERT_TRUE(state.featuredFirst);
 
     browser->OnSortChanged(1, 0, false);
-    EXPECT_FALSE(state.flag2);
+    EXPECT_FALSE(state.featuredFirst);
     EXPECT_FALSE(header.GetFeaturedButton()->GetToggleState());
     EXPECT_FALSE(database->IsRandomOrder());
     EXPECT_EQ(state.sortColumn, 2);
@@ -820,8 +820,8 @@ TEST_F(BrowserWidgetTest, HeaderChoicesAreKeptAmongThePreferences)
     // And the kept toggles: liked first on, featured first off.
     EXPECT_TRUE(browser->GetResultHeader()->GetFavoritesButton()->GetToggleState());
     EXPECT_FALSE(browser->GetResultHeader()->GetFeaturedButton()->GetToggleState());
-    EXPECT_TRUE(database->GetModel().GetQueryState().flag1);
-    EXPECT_FALSE(database->GetModel().GetQueryState().flag2);
+    EXPECT_TRUE(database->GetModel().GetQueryState().favoritesFirst);
+    EXPECT_FALSE(database->GetModel().GetQueryState().featuredFirst);
 }
 
 struct HeaderRecorder : PresetsResultListHeader::IListener
