@@ -286,8 +286,9 @@ void DatabaseBrowserController::UpdatePresetList(bool refilter, bool showCurrent
                                  kept.secondarySortColumn, kept.secondarySortDescending);
                 state = kept;
             } else {
-                FilterPresetList(kept.searchText, kept.listMode, kept.favoritesFirst, kept.featuredFirst, kept.sortColumn, kept.sortDescending,
-                                 kept.secondarySortColumn, kept.secondarySortDescending);
+                FilterPresetList(kept.searchText, kept.listMode, kept.favoritesFirst, kept.featuredFirst,
+                                 kept.sortColumn, kept.sortDescending, kept.secondarySortColumn,
+                                 kept.secondarySortDescending);
             }
         }
         if (mBrowser != nullptr) {

@@ -124,8 +124,9 @@ std::vector<PresetData> DatabaseBrowserController::GetPresets(int32_t mode, int3
     Q::AppendSqlCondition(where, SqlPiece(mMetadataCondition));
     Q::AppendSqlCondition(where, SqlPiece(" (pi.hide_in_browser = 0) "));
     AppendInstrumentCondition(where, instrument, true, prefix);
-    const std::string orderBy = Q::BuildOrderByClause(state.favoritesFirst, false, state.sortColumn, state.sortDescending,
-                                                      state.secondarySortColumn, state.secondarySortDescending, false);
+    const std::string orderBy =
+        Q::BuildOrderByClause(state.favoritesFirst, false, state.sortColumn, state.sortDescending,
+                              state.secondarySortColumn, state.secondarySortDescending, false);
     SqlPiece query(prefix + Q::PresetsQuery());
     if (state.sortColumn == 4 || state.secondarySortColumn == 4)
         query.text += Q::kVariationsJoin;
@@ -184,8 +185,8 @@ std::vector<PresetData> DatabaseBrowserController::GetPresetRecords(
         body.text += " GROUP BY pi.name HAVING nbCharacs = " + std::to_string(characteristics.size());
     SqlPiece query(prefix + Q::kPresetsColumns);
     query += body;
-    query.text += Q::BuildOrderByClause(state.favoritesFirst, false, state.sortColumn, state.sortDescending, state.secondarySortColumn,
-                                        state.secondarySortDescending, false);
+    query.text += Q::BuildOrderByClause(state.favoritesFirst, false, state.sortColumn, state.sortDescending,
+                                        state.secondarySortColumn, state.secondarySortDescending, false);
     KLOG("database", kLogDebug, "[GetPresetsByTypesAndPacks] ", query.text);
     return ReadRecords(*this, query);
 }
