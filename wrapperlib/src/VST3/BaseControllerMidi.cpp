@@ -240,6 +240,23 @@ private:
     BaseController& mController;
 };
 
+// A preset as the keyboard shows it, with its file's path when known.
+ShownPreset ToShownPreset(const JuceKorvaneLib::PresetDataId& id, const std::string& path = {})
+{
+    ShownPreset shown;
+    shown.name = id.mName;
+    shown.pack = id.mPack;
+    shown.type = id.mType;
+    shown.subtype = id.mSubtype;
+    shown.path = path;
+    shown.instrumentId = id.mInstrumentId;
+    shown.part1Id = id.mInstrumentPart1;
+    shown.part2Id = id.mInstrumentPart2;
+    shown.multi = id.mMode == JuceKorvaneLib::PresetDataId::eMode_Multi;
+    shown.liked = id.mIsFavorite;
+    return shown;
+}
+
 } // namespace
 
 std::optional<uint32_t> BaseController::FindReservedSlotParam(std::string_view name) const
@@ -298,6 +315,29 @@ void BaseController::GiveBrowserKeyboard(JuceKorvaneLib::PresetBrowserController
             mOutputHW->SetBrowsingMode(false);
     };
     hooks.likedMark = [] { return std::string(kLikedPresetMarker); };
+    // The preset the browser ends on: the keyboard's screen tree shows it (a
+    // keyboard without one shows its browsed preset when it goes back to its
+    // presets).
+    hooks.showPreset = [this](const JuceKorvaneLib::PresetDataId& preset) {
+        if (mOutputHW)
+            mOutputHW->ShowPreset(ToShownPreset(preset), false, false);
+    };
+    hooks.likedShown = [this](bool shown) {
+        if (mOutputHW)
+            mOutputHW->SetBrowserPartFlag(shown ? 1 : 0);
+    };
+    hooks.showPart = [this](int32_t part) {
+        if (mOutputHW)
+            mOutputHW->ShowAddOrReplacePart(part);
+    };
+    hooks.updatePartLeds = [this] {
+        if (mOutputHW)
+            mOutputHW->UpdatePartLEDState();
+    };
+    hooks.refresh = [this] {
+        if (mOutputHW)
+            mOutputHW->RefreshBrowsingDisplay(false);
+    };
     browser.SetKeyboardBrowseHooks(std::move(hooks));
 }
 
@@ -957,7 +997,7 @@ public:
         if (!mController.mPresetManager)
             return {};
         const std::wstring& current = mController.mPresetManager->GetCurrentPath();
-        return Shown(mController.mPresetManager->GetCurrentPreset().mId, std::filesystem::path(current).string());
+        return ToShownPreset(mController.mPresetManager->GetCurrentPreset().mId, std::filesystem::path(current).string());
     }
     ShownPreset GetBrowsedPreset() const override
     {
@@ -965,8 +1005,8 @@ public:
         if (browser == nullptr)
             return {};
         const JuceKorvaneLib::DatabaseBrowserController* database = Database();
-        return Shown(browser->GetSelectedPreset(),
-                     database != nullptr ? database->GetPresetFilePath(browser->GetSelectedPreset()) : std::string());
+        return ToShownPreset(browser->GetSelectedPreset(),
+                             database != nullptr ? database->GetPresetFilePath(browser->GetSelectedPreset()) : std::string());
     }
     bool HasPresetBrowser() const override { return Browser() != nullptr; }
     std::string GetLoadedPartName(int32_t part) const override
@@ -1165,22 +1205,6 @@ private:
         return index != nullptr ? dynamic_cast<JuceKorvaneLib::DatabaseBrowserController*>(index->GetBrowserController())
                                 : nullptr;
     }
-    static ShownPreset Shown(const JuceKorvaneLib::PresetDataId& id, const std::string& path)
-    {
-        ShownPreset shown;
-        shown.name = id.mName;
-        shown.pack = id.mPack;
-        shown.type = id.mType;
-        shown.subtype = id.mSubtype;
-        shown.path = path;
-        shown.instrumentId = id.mInstrumentId;
-        shown.part1Id = id.mInstrumentPart1;
-        shown.part2Id = id.mInstrumentPart2;
-        shown.multi = id.mMode == JuceKorvaneLib::PresetDataId::eMode_Multi;
-        shown.liked = id.mIsFavorite;
-        return shown;
-    }
-
     BaseController& mController;
 };
 

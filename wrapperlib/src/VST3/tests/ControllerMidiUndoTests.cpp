@@ -1732,6 +1732,37 @@ public:
     }
 };
 
+// What the preset browser tells the keyboard goes to the connected Tastrel:
+// the part about to be added.
+TEST_F(ControllerTest, TheBrowsersPartNoticesReachTheTastrelKeyboard)
+{
+    auto* controller = new KeyboardController();
+    controller->Load(mInstrument);
+    FakeBrowser& browser = controller->UsePresetManager<FakeBrowser>();
+    controller->CreateOutputMidiManager(QV_PRODUCT_CONTROLLERS_FILE);
+    ASSERT_NE(controller->GetOutputHWManager(), nullptr);
+    OutputHWManager& keyboard = *controller->GetOutputHWManager();
+    controller->GiveBrowserKeyboard(browser);
+    const JuceKorvaneLib::KeyboardBrowseHooks& hooks = browser.GetKeyboardBrowseHooks();
+    ASSERT_TRUE(hooks.showPart && hooks.updatePartLeds && hooks.showPreset && hooks.refresh);
+
+    browser.SelectPart(2);
+    hooks.showPart(2);
+    EXPECT_EQ(keyboard.GetPartActionText(), "Adding Part 2");
+    EXPECT_EQ(keyboard.GetTSE3Browser().GetStateId(), TSE3Browser::kAddingOrReplacingPart);
+    // The instrument has no part LED: telling the keyboard to update it
+    // changes nothing.
+    hooks.updatePartLeds();
+    EXPECT_EQ(keyboard.GetControlledPartLED(), 0);
+    // A keyboard without a screen tree shows no preset it is handed.
+    const std::string text = keyboard.GetCurrentText();
+    JuceKorvaneLib::PresetDataId other;
+    other.mName = "Elsewhere";
+    hooks.showPreset(other);
+    EXPECT_EQ(keyboard.GetCurrentText(), text);
+    controller->release();
+}
+
 TEST_F(ControllerTest, TheTastrelKeyboardShowsTheLoadedPresetAndStepsPresetsFromItsEncoder)
 {
     auto* controller = new KeyboardController();
