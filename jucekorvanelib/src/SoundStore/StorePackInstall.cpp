@@ -201,9 +201,12 @@ SoundStoreController::InstallFolders SoundStoreController::GetInstallFolders() c
         folders.presets = const_cast<PresetDatabaseIndex*>(index)->GetModel().GetPresetsFolder();
     if (!folders.presets.empty())
         folders.shared = folders.presets.parent_path() / "Shared";
+    // A pack's samples come as "<product>/...": they land in the folder that
+    // holds the products' samples folders (else in the user content folder,
+    // whose "<product>" folder the samples managers read as well).
     folders.samples = mSamplesFolder;
-    if (folders.samples.empty() && !GetUserContentFolder().empty())
-        folders.samples = GetUserContentFolder() / GetOwnProductDisplayName();
+    if (folders.samples.empty())
+        folders.samples = GetUserContentFolder();
     return folders;
 }
 
