@@ -95,7 +95,7 @@ TEST_F(StoreGenreFilter, LookupsOfGenresAndSubgenres)
 TEST_F(StoreGenreFilter, APickRefreshesTheListsAndTheSearchNarrowsTheGenres)
 {
     CountingView view;
-    store->SetSoundStoreView(&view);
+    store->SetSoundStore(&view);
     store->SetStoreOpened(true);
     const int before = view.packsChanged;
     Genres().ToggleItem("Techno", false, true);
@@ -111,7 +111,7 @@ TEST_F(StoreGenreFilter, APickRefreshesTheListsAndTheSearchNarrowsTheGenres)
     EXPECT_TRUE(Subgenres().GetSelectedItems().empty());
     store->RefreshGenreFilters();
     EXPECT_EQ(Genres().GetItems().size(), 4u);
-    store->SetSoundStoreView(nullptr);
+    store->SetSoundStore(nullptr);
 }
 
 } // namespace

@@ -515,7 +515,7 @@ TEST_F(StoreFlow, TheSelectedPacksDemoSongGoesToThePreviewPlayer)
         return true;
     });
     ISoundStoreView view;
-    store->SetSoundStoreView(&view);
+    store->SetSoundStore(&view);
     store->SelectPurchasablePack(kPack);
     EXPECT_EQ(played, (std::vector<std::string>{"https://store/night.mp3"}));
     // A pack without a demo song plays nothing.
@@ -524,7 +524,7 @@ TEST_F(StoreFlow, TheSelectedPacksDemoSongGoesToThePreviewPlayer)
     store->SelectPurchasablePack("Pack 3");
     EXPECT_FALSE(store->PlayCurrentPackDemoSong());
     EXPECT_EQ(played.size(), 1u);
-    store->SetSoundStoreView(nullptr);
+    store->SetSoundStore(nullptr);
 }
 
 TEST_F(StoreFlow, InstallPressedDuringTheDeliveryInstallsWhenItEnds)
