@@ -857,7 +857,7 @@ void PackContentService::Deliver(int32_t packId, const std::string& name, const 
     }
     if (result == DeliveryResult::Delivered)
         result = UnpackArchive(part, unpacked);
-    if (result == DeliveryResult::Delivered && !MoveTreeInto(unpacked, targetFolder / name))
+    if (result == DeliveryResult::Delivered && !MoveTreeInto(unpacked, targetFolder))
         result = DeliveryResult::UnpackFailed;
     // A cancelled transfer keeps its ".part" to resume; anything else starts afresh.
     if (result != DeliveryResult::Cancelled)

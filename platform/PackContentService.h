@@ -10,8 +10,8 @@
 // its size and SHA-256 are checked against the catalogue, its entries are
 // checked (no absolute path, no "..", no link, nothing that leaves the
 // staging folder, no more unpacked bytes than the bound of downloaded
-// archives), it is unpacked into the staging folder and moved into
-// "<target folder>/<pack name>". Nothing reaches the target folder from an
+// archives), it is unpacked into the staging folder and moved into the
+// target folder (the pack's own folder). Nothing reaches the target folder from an
 // archive that failed a check. Progress and ends are handed to the poster
 // given at construction (the message thread in the plug-in).
 #include <atomic>
@@ -145,7 +145,8 @@ public:
     PackCatalogue Catalogue() const;
     void SetCatalogue(PackCatalogue catalogue);
 
-    // Queues the delivery of a pack's content into "<targetFolder>/<name>".
+    // Queues the delivery of a pack's content into targetFolder (the folder
+    // of that pack: its "Presets", "Samples" and "Shared" go there).
     // kind: "" the whole pack, "samples" its samples. False (nothing queued)
     // when the pack or its archive of that kind is not in the catalogue, or
     // its name is no name a pack may take (IsPackName).

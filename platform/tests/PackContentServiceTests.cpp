@@ -209,7 +209,7 @@ protected:
             std::lock_guard lock(mutex);
             return catalogue.has_value();
         }, std::chrono::milliseconds(20000)));
-        if (!service.RequestPackContent(7, dir / "target", ""))
+        if (!service.RequestPackContent(7, dir / "target" / "Night Drive", ""))
             return std::nullopt;
         (void)store;
         return AwaitResult();
@@ -402,7 +402,7 @@ TEST_F(Delivery, UnsetOrPlainHttpStoreAddressGivesTheEmptyStore)
             return catalogue.has_value();
         }, std::chrono::milliseconds(20000)));
         EXPECT_TRUE(service->Catalogue().entries.empty()) << address;
-        EXPECT_FALSE(service->RequestPackContent(7, dir / "target", "")) << address;
+        EXPECT_FALSE(service->RequestPackContent(7, dir / "target" / "Night Drive", "")) << address;
     }
     EXPECT_TRUE(store.Requests().empty());
 }
@@ -498,7 +498,7 @@ TEST_F(Delivery, UntrustedCertificateAndPlainHttpArchiveAreRefused)
         other.Set("/packs/night.zip", HttpsReply::File(zip));
         auto service = MakeService("");
         service->SetCatalogue(ParseCatalogue(CatalogueJson(other.BaseUrl(), "Night Drive", zip)));
-        ASSERT_TRUE(service->RequestPackContent(7, dir / "target", ""));
+        ASSERT_TRUE(service->RequestPackContent(7, dir / "target" / "Night Drive", ""));
         EXPECT_EQ(AwaitResult(), DeliveryResult::DownloadFailed);
         // Refused once, never asked again.
         EXPECT_TRUE(other.Requests().empty());
@@ -513,7 +513,7 @@ TEST_F(Delivery, UntrustedCertificateAndPlainHttpArchiveAreRefused)
         plain.entries[0].archives[""].url = "http://127.0.0.1:" + std::to_string(store.Port()) + "/packs/night.zip";
         auto service = MakeService("");
         service->SetCatalogue(plain);
-        ASSERT_TRUE(service->RequestPackContent(7, dir / "target", ""));
+        ASSERT_TRUE(service->RequestPackContent(7, dir / "target" / "Night Drive", ""));
         EXPECT_EQ(AwaitResult(), DeliveryResult::DownloadFailed);
         EXPECT_TRUE(store.Requests().empty());
     }

@@ -622,13 +622,12 @@ void SoundStoreController::SelectPurchasablePack(const std::string& name)
         ClearCurrentPack();
         return;
     }
+    // Chosen from outside the store (the browser's preview of its packs), the
+    // store comes up first.
+    if (!mStoreShown && mView != nullptr)
+        mView->OpenStore();
     if (!mStoreShown)
-    {
-        // The store comes up; the pack is chosen once it shows.
-        if (mView != nullptr)
-            mView->OpenStore();
         return;
-    }
     UpdateStoreLists(false);
     for (PurchasablePacksController* list : {&mStoreList, &mLibraryList, &mPromotionsList, &mFreeList})
     {
@@ -659,8 +658,25 @@ void SoundStoreController::PurchasablePackSelected(PurchasablePacksController& l
     }
     if (!mStoreShown)
     {
-        list.SetSelectedItems({}, false);
-        return;
+        // A tile outside the store (the browser's preview of its packs)
+        // brings the store up, which opens on no pack: the tile's pack is
+        // chosen again once it shows.
+        const std::vector<std::string> chosen = list.GetSelectedItems();
+        if (mView != nullptr)
+            mView->OpenStore();
+        if (!mStoreShown)
+        {
+            list.SetSelectedItems({}, false);
+            return;
+        }
+        if (mCurrentList != &list)
+        {
+            mCurrentList->SetSelectedItems({}, false);
+            mCurrentList = &list;
+        }
+        list.SetSelectedItems(chosen, false);
+        if (list.GetSelectedCount() == 0)
+            return;
     }
     const std::string name = list.GetSelectedItems().front();
     if (name == mCurrentPackName)

@@ -627,7 +627,8 @@ void SoundStoreController::DownloadPack(int32_t productId, const std::string& na
     mDownloadRetries = retries;
     CreateDownloadFolder();
     SetPackDownloading(productId, true);
-    if (mManager.RequestPackContent(productId, mDownloadFolder.string(), kind))
+    // The pack's files go into its own folder of the download folder.
+    if (mManager.RequestPackContent(productId, (mDownloadFolder / name).string(), kind))
     {
         if (IsInstallRequested(productId))
             SetPackStatus(productId, kStatusInstalling);

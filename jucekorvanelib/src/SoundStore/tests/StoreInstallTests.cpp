@@ -270,7 +270,7 @@ TEST_F(StoreFlow, ContentAlreadyDeliveredShowsInstallAtOnce)
     store->SelectPurchasablePack("Pack 3");
     ASSERT_EQ(manager.requests.size(), 1u);
     EXPECT_EQ(manager.requests[0].kind, "samples");
-    EXPECT_EQ(manager.requests[0].folder, store->GetDownloadFolder().string());
+    EXPECT_EQ(manager.requests[0].folder, (store->GetDownloadFolder() / "Pack 3").string());
     EXPECT_EQ(store->GetStoreState(), Ctrl::kStateDownloading);
 }
 

@@ -585,9 +585,10 @@ TEST_F(StoreControllerTest, CatalogueAndPackContentComeFromTheStoreAddress)
     EXPECT_EQ(OnlyPack().mPrice, "$19");
 
     JuceKorvaneLib::IPresetManager& manager = *mController->GetPresetManager();
-    EXPECT_FALSE(manager.RequestPackContent(99, target.string(), "")); // not in the catalogue
-    EXPECT_FALSE(manager.RequestPackContent(7, target.string(), "samples")); // no such archive
-    ASSERT_TRUE(manager.RequestPackContent(7, target.string(), ""));
+    const std::string packFolder = (target / "Night Drive").string();
+    EXPECT_FALSE(manager.RequestPackContent(99, packFolder, "")); // not in the catalogue
+    EXPECT_FALSE(manager.RequestPackContent(7, packFolder, "samples")); // no such archive
+    ASSERT_TRUE(manager.RequestPackContent(7, packFolder, ""));
     for (int i = 0; i < 400 && Store().GetFinishedDownloads().empty(); ++i)
         Pump(50);
     ASSERT_EQ(Store().GetFinishedDownloads().size(), 1u);

@@ -451,8 +451,20 @@ TEST_F(StoreWidgetTest, ThePackPageFollowsTheSelectedPackAndInstallsIt)
     ASSERT_TRUE(view->GetSignal("ShowPackPage", entry));
     boost::signals2::scoped_connection shown =
         boost::any_cast<boost::signals2::signal<void()>*>(entry.mValue)->connect([&] { ++pageShown; });
+    // A pack's presets come sorted by name, ascending, whatever the header
+    // showed before.
+    auto* header = dynamic_cast<StoreResultListHeader*>(Comp("Store PRL Header"));
+    ASSERT_NE(header, nullptr);
+    ASSERT_FALSE(header->GetColumns().empty());
+    header->GetColumns()[0].descending = true;
+    header->SetSortColumn(2);
+    ctrl->SetPresetSort(2, false);
     ASSERT_TRUE(view->Invoke<void(const std::string&)>("OpenPackPage", std::string("Pack 7")));
     EXPECT_EQ(pageShown, 1);
+    EXPECT_EQ(header->GetSortColumn(), 0);
+    EXPECT_FALSE(header->GetColumns()[0].descending);
+    EXPECT_EQ(ctrl->GetSortColumn(), 0);
+    EXPECT_TRUE(ctrl->IsSortAscending());
     EXPECT_TRUE(Page().isVisible());
     EXPECT_EQ(ctrl->GetStoreState(), Ctrl::kStateReadyToInstall);
     EXPECT_EQ(Comp("Pack Info Name")->GetText(), "Pack 7");
@@ -678,6 +690,18 @@ TEST_F(StoreWidgetTest, APresetChosenByNameIsSelectedAndLoadedWhenAllowed)
         EXPECT_EQ(list.GetSelection(), c.selection) << c.name;
         EXPECT_EQ(manager.loads, c.loads) << c.name;
     }
+    // The first row, chosen as a click chooses it; nothing without rows.
+    rows[0].allowed = true;
+    list.SetRows(rows);
+    list.SetSelection({2}, false);
+    manager.loads.clear();
+    view->SelectFirstPreviewPreset();
+    EXPECT_EQ(list.GetSelection(), std::vector<int>{0});
+    EXPECT_EQ(manager.loads, std::vector<std::wstring>{L"/packs/Warm Pad0"});
+    list.SetRows({});
+    manager.loads.clear();
+    view->SelectFirstPreviewPreset();
+    EXPECT_TRUE(manager.loads.empty());
 }
 
 // The GUI's "stop the demo" reaches the player the controller was given.

@@ -177,6 +177,12 @@ TEST_F(StoreViewBindingTest, TheBanksViewportIsFoundByNameAndItsAbsenceIsLogged)
             EXPECT_EQ(view->GetBanksViewport(), dynamic_cast<ZoomableComponent*>(Comp("Sound Banks Viewport")));
         }
         EXPECT_EQ(CountLines(kViewportWarning), c.found ? 0 : 1);
+        // The browse page is found wherever it is; the others are missing.
+        EXPECT_EQ(view->GetBrowsePage(), c.label == std::string("nested in a panel") ? Comp("Store Browse Page")
+                                                                                     : nullptr);
+        EXPECT_EQ(view->GetHomePage(), nullptr);
+        EXPECT_EQ(view->GetLibraryPage(), nullptr);
+        EXPECT_FALSE(view->IsPackPanelShown()) << "no page on screen";
     }
 }
 
