@@ -201,14 +201,19 @@ protected:
         std::lock_guard lock(mutex);
         return result;
     }
+    // Asks for the catalogue the server holds and waits for its answer.
+    bool FetchCatalogue(PackContentService& service)
+    {
+        service.RequestCatalogue();
+        return WaitFor([this] {
+            std::lock_guard lock(mutex);
+            return catalogue.has_value();
+        }, std::chrono::milliseconds(20000));
+    }
     // Fetches the catalogue the server holds and asks for the whole pack.
     std::optional<DeliveryResult> DeliverFrom(HttpsTestServer& store, PackContentService& service)
     {
-        service.RequestCatalogue();
-        EXPECT_TRUE(WaitFor([this] {
-            std::lock_guard lock(mutex);
-            return catalogue.has_value();
-        }, std::chrono::milliseconds(20000)));
+        EXPECT_TRUE(FetchCatalogue(service));
         if (!service.RequestPackContent(7, dir / "target" / "Night Drive", ""))
             return std::nullopt;
         (void)store;
@@ -317,11 +322,7 @@ TEST_F(Delivery, CatalogueFromTheStoreFeedsTheOffers)
     const std::string zip = PackZip();
     store.Set("/catalogue.json", HttpsReply::File(CatalogueJson(store.BaseUrl(), "Night Drive", zip)));
     auto service = MakeService(store.BaseUrl() + "/");
-    service->RequestCatalogue();
-    ASSERT_TRUE(WaitFor([this] {
-        std::lock_guard lock(mutex);
-        return catalogue.has_value();
-    }, std::chrono::milliseconds(20000)));
+    ASSERT_TRUE(FetchCatalogue(*service));
     const auto offers = service->Catalogue().Offers();
     ASSERT_EQ(offers.size(), 1u);
     EXPECT_EQ(offers[0].mName, "Night Drive");
@@ -363,11 +364,7 @@ TEST_F(Delivery, PackIconsComeWithTheCatalogueIntoTheIconsFolder)
                  std::to_string(c.id) + "\",\"product_key\":\"quirvelv\"" + c.icon + "}";
     store.Set("/catalogue.json", HttpsReply::File("{\"catalogue_version\":1,\"packs\":[" + packs + "]}"));
     auto service = MakeService(store.BaseUrl());
-    service->RequestCatalogue();
-    ASSERT_TRUE(WaitFor([this] {
-        std::lock_guard lock(mutex);
-        return catalogue.has_value();
-    }, std::chrono::milliseconds(20000)));
+    ASSERT_TRUE(FetchCatalogue(*service));
     const auto offers = service->Catalogue().Offers();
     ASSERT_EQ(offers.size(), std::size(cases));
     for (std::size_t i = 0; i < offers.size(); ++i)
