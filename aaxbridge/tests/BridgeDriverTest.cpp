@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <thread>
 #include <memory>
@@ -388,6 +390,31 @@ TEST(BridgeStubPlugin, FactoryWithoutProcessorOrComponentLeavesTheDriverInert)
         parameters.reset();
         EXPECT_EQ(factory.refs.load(), 1u) << "the factory's references were not given back";
     }
+}
+
+// A module without a factory gets no driver: the assertion is the module
+// loading's ("bundle"), so that category's threshold decides whether the line
+// is written and the assertion action is taken.
+TEST(BridgeStubPlugin, ADriverThatCannotBeMadeIsAssertedOnTheBundleCategory)
+{
+    const std::string folder = Korvane::TestSupport::MakeTempFolder("aaxbridge_assert");
+    {
+        std::ofstream(folder + "/log.conf") << "ExtendedFilename 0\nOutputFile " << folder
+                                            << "/bridge.log\nbundle error\nfakehost assert\n";
+    }
+    CSingleton<CLog>::DestroyInstance();
+    CLog::InitLog(folder + "/log.conf", "");
+    auto parameters = std::make_unique<AAXBridge_Parameters>(std::unique_ptr<IFakeHost>());
+    CFakeHostVST3 host(parameters.get(), static_cast<IPluginFactory*>(nullptr));
+    EXPECT_THROW(host.Load(), std::logic_error) << "the bundle category at error takes the assertion action";
+    EXPECT_EQ(host.Loader(), nullptr);
+    CSingleton<CLog>::DestroyInstance();
+    std::ifstream in(folder + "/bridge.log");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t line = text.find("assert fail  => mVst3Loader!=0");
+    ASSERT_NE(line, std::string::npos) << text;
+    const size_t start = text.rfind('\n', line) == std::string::npos ? 0 : text.rfind('\n', line);
+    EXPECT_NE(text.substr(start, line - start).find(" bundle "), std::string::npos) << text;
 }
 
 // A render call with sixteen MIDI packets and ten parameter changes

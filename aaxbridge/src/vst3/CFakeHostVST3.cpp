@@ -52,12 +52,13 @@ std::string Narrow(const Vst::TChar* text)
     return out;
 }
 
-void AssertFailed(const std::string& condition, const char* file, int line, const std::string& more = {})
+void AssertFailed(const char* category, const std::string& condition, const char* file, int line,
+                  const std::string& more = {})
 {
     const std::string text = "assert fail  => " + condition + "\nat file : " + file + ":" + std::to_string(line) + "\n" +
                              more;
-    CLog::Log("fakehost", kLogError, text);
-    CLog::AssertFailed("fakehost", text);
+    CLog::Log(category, kLogError, text);
+    CLog::AssertFailed(category, text);
 }
 
 } // namespace
@@ -377,7 +378,7 @@ void CFakeHostVST3::Load()
     if (mFactory != nullptr)
         mLoader = std::make_unique<CVST3Loader>(mFactory, mClassInfo, owner);
     if (!mLoader)
-        AssertFailed("mVst3Loader!=0", __FILE__, __LINE__);
+        AssertFailed("bundle", "mVst3Loader!=0", __FILE__, __LINE__);
 }
 
 void CFakeHostVST3::Setup()
@@ -424,7 +425,7 @@ bool CFakeHostVST3::GetParameterInfo(int32_t index, std::string& name, float& va
     value = static_cast<float>(mLoader->controller->getParamNormalized(info.id));
     name = Narrow(info.title);
     if (static_cast<int32_t>(info.id) != index)
-        AssertFailed("inParamIndex == (int)info.id", __FILE__, __LINE__,
+        AssertFailed("fakehost", "inParamIndex == (int)info.id", __FILE__, __LINE__,
                      "Bad access to parameters info\n[LOG] ## inParamIndex = " + std::to_string(index) +
                          "\n[LOG] ## info.id = " + std::to_string(info.id) + "\n[LOG] ## outName = " + name);
     automatable = (info.flags & Vst::ParameterInfo::kCanAutomate) != 0;
@@ -553,7 +554,7 @@ void CFakeHostVST3::CloseGUI()
     mFrame = nullptr;
     const uint32 left = mView->release();
     if (left != 0)
-        AssertFailed("ret == 0", __FILE__, __LINE__, " mView not released");
+        AssertFailed("fakehost", "ret == 0", __FILE__, __LINE__, " mView not released");
     mView = nullptr;
 }
 
