@@ -181,6 +181,42 @@ TEST(BridgeStubPlugin, StateChunkSizesAndTheBlockAfterARestore)
     EXPECT_EQ(s.seen.changes.size(), 1u) << "the block after the next one takes changes again";
 }
 
+// The host sizes the chunk, then asks for it; a state that changed size in
+// between (an automated parameter) never writes past the chunk it was given.
+TEST(BridgeStubPlugin, AStateThatGrewAfterTheSizeQueryStaysInsideTheChunk)
+{
+    struct Case
+    {
+        int32 lengthAtRequest;
+        uint32_t savedLength;
+    };
+    for (const Case& c : {Case{1000, 1000}, Case{900, 900}, Case{1030, 1030}, Case{1200, 1000}})
+    {
+        StubInstance s;
+        s.factory.controller->stateLength = 1000;
+        uint32_t size = 0;
+        ASSERT_EQ(s.parameters->GetChunkSize(kPluginCode, &size), AAX::kSuccess);
+        ASSERT_EQ(size, 1060u);
+        s.factory.controller->stateLength = c.lengthAtRequest;
+        constexpr size_t kGuard = 256;
+        std::vector<unsigned char> record(56 + size + kGuard, 0xEE);
+        auto* chunk = reinterpret_cast<AAX::SPlugInChunk*>(record.data());
+        chunk->fSize = static_cast<int32_t>(size);
+        ASSERT_EQ(s.parameters->GetChunk(kPluginCode, chunk), AAX::kSuccess);
+        for (size_t i = 56 + size; i < record.size(); ++i)
+            ASSERT_EQ(record[i], 0xEE) << "byte " << i - 56 - size << " past the chunk, state of " << c.lengthAtRequest;
+        uint32_t length = 0;
+        std::memcpy(&length, chunk->fData, 4);
+        EXPECT_EQ(length, c.savedLength) << c.lengthAtRequest;
+        EXPECT_LE(static_cast<uint32_t>(chunk->fSize), size) << c.lengthAtRequest;
+        EXPECT_GE(static_cast<uint32_t>(chunk->fSize), length + 4) << c.lengthAtRequest;
+        // What was saved restores.
+        record[56 + 4] = 42;
+        ASSERT_EQ(s.parameters->SetChunk(kPluginCode, chunk), AAX::kSuccess);
+        EXPECT_EQ(s.factory.controller->setStates, 1) << c.lengthAtRequest;
+    }
+}
+
 TEST(BridgeStubPlugin, HostileStateChunksLeaveThePluginsStateAlone)
 {
     StubInstance s;
