@@ -79,20 +79,24 @@ TEST(BridgeStubPlugin, ReadOnlyParameterGetsNoAaxParameter)
     EXPECT_EQ(s.controller.latency, 7);
 }
 
+// The host's assertion handler while it lives: what the module reports.
+struct AssertionRecorder final : AAX_IHostServices
+{
+    AssertionRecorder() : before(AAX::GetHostServices()) { AAX::SetHostServices(this); }
+    ~AssertionRecorder() { AAX::SetHostServices(before); }
+    AAX::Result HandleAssertFailure(const char* file, int32_t, const char* note, int32_t) override
+    {
+        reports.push_back(std::string(file) + " " + note);
+        return AAX::kSuccess;
+    }
+    AAX_IHostServices* before;
+    std::vector<std::string> reports;
+};
+
 // A failing GetSampleRate is reported to the host's assertion handler.
 TEST(BridgeStubPlugin, FailingSampleRateKeeps44100AndIsReported)
 {
-    struct Recorder final : AAX_IHostServices
-    {
-        AAX::Result HandleAssertFailure(const char* file, int32_t, const char* note, int32_t) override
-        {
-            reports.push_back(std::string(file) + " " + note);
-            return AAX::kSuccess;
-        }
-        std::vector<std::string> reports;
-    } recorder;
-    AAX_IHostServices* before = AAX::GetHostServices();
-    AAX::SetHostServices(&recorder);
+    AssertionRecorder recorder;
     {
         StubInstance ok;
         EXPECT_DOUBLE_EQ(ok.factory.processor->rate, 48000.0);
@@ -100,9 +104,26 @@ TEST(BridgeStubPlugin, FailingSampleRateKeeps44100AndIsReported)
         StubInstance failing(6, true);
         EXPECT_DOUBLE_EQ(failing.factory.processor->rate, 44100.0);
     }
-    AAX::SetHostServices(before);
     ASSERT_EQ(recorder.reports.size(), 1u);
     EXPECT_EQ(recorder.reports[0], "aaxbridge\\src\\vst3\\CVST3Loader res == AAX_SUCCESS");
+}
+
+// The private-data field takes the instance's 8-byte record; any other size
+// is reported, with the field still zeroed.
+TEST(BridgeStubPlugin, APrivateDataFieldOfAnotherSizeIsReported)
+{
+    AssertionRecorder recorder;
+    StubInstance s;
+    uint64_t record = 0;
+    ASSERT_EQ(s.parameters->ResetFieldData(10, &record, sizeof record), AAX::kSuccess);
+    EXPECT_NE(record, 0u);
+    EXPECT_TRUE(recorder.reports.empty());
+    uint32_t small = 0xFFFFFFFF;
+    ASSERT_EQ(s.parameters->ResetFieldData(10, &small, sizeof small), AAX::kSuccess);
+    EXPECT_EQ(small, 0u);
+    ASSERT_EQ(recorder.reports.size(), 1u);
+    EXPECT_NE(recorder.reports[0].find("iDataSize == sizeof(AAXBridge_PrivateData)"), std::string::npos)
+        << recorder.reports[0];
 }
 
 TEST(BridgeStubPlugin, TenEditsOfOneParameterArriveAsOnePoint)
