@@ -14,6 +14,7 @@
 
 #include "basictools/XmlTools.h"
 #include "jucekorvanelib/DeclarativeUI/ISmartComponentListener.h"
+#include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
 #include "jucekorvanelib/Preset/PresetValidator.h"
 #include "jucekorvanelib/TutoEditor/StepController.h"
 
@@ -48,7 +49,10 @@ struct SignalTarget
     DeclarativeUI::SmartComponent* mComponent = nullptr;
 };
 
-class TutoEditorController : public DeclarativeUI::ISmartComponentListener
+// A component of its own ("Tuto Editor", never shown) so that the main
+// editor's listener registration initialises it once it is registered on
+// every component.
+class TutoEditorController : public DeclarativeUI::ISmartComponentListener, public DeclarativeUI::SmartComponent
 {
 public:
     static constexpr std::size_t kNoStep = static_cast<std::size_t>(-1);
@@ -61,8 +65,12 @@ public:
     TutoEditorController(TutorialAction* tutoAction, TutoZoneSelection* zoneSelection);
     ~TutoEditorController() override;
 
-    // The main editor's component table, where step names are looked up.
-    // and the components zones without a parent are attached to by place.
+    // The main editor's component table, where step names are looked up,
+    // and the components zones without a parent are attached to by place:
+    // handed over first, read when the registration calls
+    // InitAfterAllGUILoaded.
+    void SetSharedContext(DeclarativeUI::SShared& shared) { mShared = &shared; }
+    void InitAfterAllGUILoaded() override;
     void InitAfterAllGUILoaded(DeclarativeUI::SShared& shared);
     TutorialAction* GetTutoAction() const { return mTutoAction; }
     // Set when the window was opened to migrate the tutorials' zones.
