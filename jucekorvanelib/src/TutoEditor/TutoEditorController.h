@@ -74,8 +74,8 @@ public:
     void InitAfterAllGUILoaded(DeclarativeUI::SShared& shared);
     TutorialAction* GetTutoAction() const { return mTutoAction; }
     // Set when the window was opened to migrate the tutorials' zones.
-    void SetMigration(bool migration) { mMigration = migration; }
-    bool IsMigration() const { return mMigration; }
+    void SetMigration(bool migration) { mMigrationAllowed = migration; }
+    bool IsMigration() const { return mMigrationAllowed; }
     // Writes `text` beside `path` and renames it over the file; false (with
     // a message) when that fails, the file unchanged.
     bool WriteTutorialText(const std::string& path, const std::string& text);
@@ -215,7 +215,7 @@ private:
     std::string mLastMessage;
     std::size_t mCurrentStep = kNoStep;
     DeclarativeUI::SShared* mShared = nullptr;
-    bool mMigration = false;
+    bool mMigrationAllowed = false;
     DeclarativeUI::SmartComponent* mRootComponent = nullptr;
     DeclarativeUI::SmartComponent* mToolbarContainer = nullptr;
     DeclarativeUI::SmartComponent* mMainViewport = nullptr;
