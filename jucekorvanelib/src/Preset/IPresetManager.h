@@ -322,6 +322,10 @@ public:
     PresetSaveCheck CheckPresetBeforeSave(const PresetDataId& id);
     PresetSaveResult SavePresetFileAndUpdatePresetList(const PresetData& preset, int32_t slot, bool keepVersions,
                                                        int32_t refresh);
+    // While set, the next successful save leaves the browser's result list
+    // alone (the save clears the flag again); batch saves set it per preset.
+    void SetImporting(bool importing) { mImporting = importing; }
+    bool IsImporting() const { return mImporting; }
     void AddPresetsToDataBase(std::vector<PresetData>& presets, bool keepVersions);
     void MakeUniquePresetName(PresetDataId& id);
     void MakeUniqueBankName(std::string& bank);

@@ -90,8 +90,14 @@ void PresetDatabaseIndex::AddOrUpdatePreset(const PresetDataId& id, const std::f
     UseThreadConnection();
     mScanner.AddOrUpdatePreset(id, GetNormalizedPath(path.string(), true), time);
     // A preset just saved is in the browser's lists at once (the next step
-    // of the host or a keyboard may ask for it).
-    RefreshBrowserLists();
+    // of the host or a keyboard may ask for it). During a batch of saves the
+    // preset manager asks to leave the result list alone: the lists only
+    // learn that rows were written and catch up when next read or ticked.
+    const IPresetManager* manager = mBrowser.GetPresetManager();
+    if (manager != nullptr && manager->IsImporting())
+        mBrowser.MarkPresetRowsWritten();
+    else
+        RefreshBrowserLists();
 }
 
 void PresetDatabaseIndex::RefreshBrowserLists()

@@ -44,6 +44,13 @@ bool Compare(float value, int code, float given)
     }
 }
 
+// The counts a conversion into a variation ends with.
+std::string FormatConversionSummary(int created, int replaced, int total)
+{
+    return "(Presets :" + std::to_string(created) + " created, " + std::to_string(replaced) + " replaced, " +
+           std::to_string(total - replaced - created) + " left)";
+}
+
 }  // namespace
 
 // ------------------------------------------------------------ names
@@ -329,10 +336,7 @@ void SoundDesignerModeController::ConvertToVariation(const std::string& variatio
     const std::vector<PresetDataId> presets = GetPresetsToProcess();
     int created = 0;
     int replaced = 0;
-    const auto summary = [&] {
-        return "(Presets :" + std::to_string(created) + " created, " + std::to_string(replaced) + " replaced, " +
-               std::to_string(static_cast<int>(presets.size()) - replaced - created) + " left)";
-    };
+    const auto summary = [&] { return FormatConversionSummary(created, replaced, static_cast<int>(presets.size())); };
     SetMessage(kStatusWarning, "Converting to variation " + variation);
     const double step = presets.empty() ? 0.0 : 1.0 / static_cast<double>(presets.size());
     for (const PresetDataId& id : presets)

@@ -335,7 +335,12 @@ bool SoundDesignerModeController::SavePreset(const PresetData& preset)
     if (mPresetManager == nullptr)
         return false;
     UiLock lock(*this);
-    return mPresetManager->SavePresetFileAndUpdatePresetList(preset, 0, true, 1).ok;
+    mPresetManager->SetImporting(true);
+    const bool saved = mPresetManager->SavePresetFileAndUpdatePresetList(preset, 0, true, 1).ok;
+    // A failed save leaves the flag set; clear it so the user's next save
+    // still refreshes the list.
+    mPresetManager->SetImporting(false);
+    return saved;
 }
 
 std::string SoundDesignerModeController::PresetFileOf(const PresetDataId& id)

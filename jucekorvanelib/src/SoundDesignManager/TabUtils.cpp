@@ -156,6 +156,14 @@ TabUtils::TabUtils(SoundDesignerModeController& controller) : mController(contro
     mDesigners.addListener(this);
     addAndMakeVisible(mDesigners);
 
+    // The effect settings of a base preset (named by the user) copied into
+    // the others, and the conversion into the host format.
+    mDuplicateFxLabel = &AddLabel("Duplicate FX from");
+    addAndMakeVisible(mBaseFx);
+    Style(mDuplicateFx, green);
+    mMultiLabel = &AddLabel("Host Format");
+    Style(mConvertToMulti, green);
+
     // The boxes keep the toolkit's drawing in the tab's dark colours.
     std::vector<juce::ComboBox*> boxes{&mPosition, &mAddRemove, &mInstrument, &mOperator, &mDesigners};
     if (mVariation)
@@ -167,7 +175,7 @@ TabUtils::TabUtils(SoundDesignerModeController& controller) : mController(contro
         box->setColour(juce::ComboBox::textColourId, juce::Colours::white);
         box->setColour(juce::ComboBox::arrowColourId, juce::Colours::white);
     }
-    for (juce::TextEditor* editor : {&mAffix, &mValue})
+    for (juce::TextEditor* editor : {&mAffix, &mValue, &mBaseFx})
     {
         editor->setColour(juce::TextEditor::backgroundColourId, juce::Colour(0xff1e1e22));
         editor->setColour(juce::TextEditor::outlineColourId, juce::Colour(0xff4a4a50));
@@ -276,6 +284,13 @@ void TabUtils::resized()
     next(d);
     mDesignersLabel->setBounds(0, y, c, d);
     mDesigners.setBounds(c, y, 3 * w / 10, d);
+    next(d);
+    mDuplicateFxLabel->setBounds(0, y, c, d);
+    mBaseFx.setBounds(c, y, 3 * w / 10, d);
+    mDuplicateFx.setBounds(comboX, y, c, d);
+    next(d);
+    mMultiLabel->setBounds(0, y, c, d);
+    mConvertToMulti.setBounds(comboX, y, c, d);
 }
 
 void TabUtils::buttonClicked(juce::Button* button)
@@ -357,6 +372,13 @@ void TabUtils::buttonClicked(juce::Button* button)
         controller.Guarded([&controller] { controller.GetBrowser().UpdatePresetList(false, false); });
         return;
     }
+    if (button == &mDuplicateFx)
+    {
+        const std::string base = mBaseFx.getText().toStdString();
+        return controller.RunTask([&controller, base] { controller.DuplicateFx(base); });
+    }
+    if (button == &mConvertToMulti)
+        return controller.RunTask([&controller] { controller.ConvertToMulti(); });
     if (mConvert && button == mConvert.get())
     {
         const std::string variation = mVariation->getText().toStdString();

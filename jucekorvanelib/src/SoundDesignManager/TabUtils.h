@@ -1,6 +1,7 @@
 #pragma once
 // The "Utilities" tab: the edits applied to every preset of the selection
-// (affixes, name case, instrument, macros, one parameter, variations) and
+// (affixes, name case, instrument, macros, one parameter, variations, the
+// effect settings of a base preset, the host format) and
 // the filters by parameter value and by sound designer. Almost every button
 // hands its operation to the controller as a task.
 #include <array>
@@ -54,6 +55,9 @@ public:
     juce::TextButton& GetGetSetButton() { return mGetSet; }
     juce::TextButton& GetResetResultListButton() { return mResetResultList; }
     juce::ComboBox& GetDesignerBox() { return mDesigners; }
+    juce::TextEditor& GetBaseFxEditor() { return mBaseFx; }
+    juce::TextButton& GetDuplicateFxButton() { return mDuplicateFx; }
+    juce::TextButton& GetConvertToMultiButton() { return mConvertToMulti; }
     bool HasVariationRow() const { return mVariation != nullptr; }
     juce::Label& GetLabel(int index) { return *mLabels[static_cast<size_t>(index)]; }
     size_t GetLabelCount() const { return mLabels.size(); }
@@ -88,6 +92,9 @@ private:
     std::unique_ptr<juce::ComboBox> mVariation;
     std::unique_ptr<juce::TextButton> mConvert;
     juce::ComboBox mDesigners;
+    juce::TextEditor mBaseFx;
+    juce::TextButton mDuplicateFx{"Duplicate FX"};
+    juce::TextButton mConvertToMulti{"Convert to Multi"};
     // The labels of the rows, by row.
     juce::Label* mAffixLabel = nullptr;
     juce::Label* mFormatLabel = nullptr;
@@ -98,6 +105,8 @@ private:
     juce::Label* mParameterLabel = nullptr;
     juce::Label* mVariationLabel = nullptr;
     juce::Label* mDesignersLabel = nullptr;
+    juce::Label* mDuplicateFxLabel = nullptr;
+    juce::Label* mMultiLabel = nullptr;
 };
 
 }  // namespace Korvane::JuceKorvaneLib::SoundDesignManager

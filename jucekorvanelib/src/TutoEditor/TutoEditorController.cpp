@@ -58,7 +58,8 @@ void WriteFileReplacing(const fs::path& path, const std::string& bytes)
 }  // namespace
 
 TutoEditorController::TutoEditorController(TutorialAction* tutoAction, TutoZoneSelection* zoneSelection)
-    : DeclarativeUI::ISmartComponentListener("Tuto Editor Listener"), mTutoAction(tutoAction),
+    : DeclarativeUI::ISmartComponentListener("Tuto Editor Listener"), DeclarativeUI::SmartComponent("Tuto Editor"),
+      mTutoAction(tutoAction),
       mZoneSelection(zoneSelection)
 {
 }
@@ -430,8 +431,15 @@ juce::Component* FindDescendantNamed(juce::Component& parent, const std::string&
 
 void TutoEditorController::InitAfterAllGUILoaded(DeclarativeUI::SShared& shared)
 {
-    mShared = &shared;
-    mRootComponent = shared.mRootComponent;
+    SetSharedContext(shared);
+    InitAfterAllGUILoaded();
+}
+
+void TutoEditorController::InitAfterAllGUILoaded()
+{
+    if (mShared == nullptr)
+        return;
+    mRootComponent = mShared->mRootComponent;
     mToolbarContainer = FindComponent("Toolbar_Container");
     mMainViewport = FindComponent("Main Viewport");
     mBottomBar = FindComponent("Toolbar_bottom_BG");

@@ -14,6 +14,7 @@
 
 #include "basictools/XmlTools.h"
 #include "jucekorvanelib/DeclarativeUI/ISmartComponentListener.h"
+#include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
 #include "jucekorvanelib/Preset/PresetValidator.h"
 #include "jucekorvanelib/TutoEditor/StepController.h"
 
@@ -48,7 +49,10 @@ struct SignalTarget
     DeclarativeUI::SmartComponent* mComponent = nullptr;
 };
 
-class TutoEditorController : public DeclarativeUI::ISmartComponentListener
+// A component of its own ("Tuto Editor", never shown) so that the main
+// editor's listener registration initialises it once it is registered on
+// every component.
+class TutoEditorController : public DeclarativeUI::ISmartComponentListener, public DeclarativeUI::SmartComponent
 {
 public:
     static constexpr std::size_t kNoStep = static_cast<std::size_t>(-1);
@@ -61,13 +65,17 @@ public:
     TutoEditorController(TutorialAction* tutoAction, TutoZoneSelection* zoneSelection);
     ~TutoEditorController() override;
 
-    // The main editor's component table, where step names are looked up.
-    // and the components zones without a parent are attached to by place.
+    // The main editor's component table, where step names are looked up,
+    // and the components zones without a parent are attached to by place:
+    // handed over first, read when the registration calls
+    // InitAfterAllGUILoaded.
+    void SetSharedContext(DeclarativeUI::SShared& shared) { mShared = &shared; }
+    void InitAfterAllGUILoaded() override;
     void InitAfterAllGUILoaded(DeclarativeUI::SShared& shared);
     TutorialAction* GetTutoAction() const { return mTutoAction; }
     // Set when the window was opened to migrate the tutorials' zones.
-    void SetMigration(bool migration) { mMigration = migration; }
-    bool IsMigration() const { return mMigration; }
+    void SetMigration(bool migration) { mMigrationAllowed = migration; }
+    bool IsMigration() const { return mMigrationAllowed; }
     // Writes `text` beside `path` and renames it over the file; false (with
     // a message) when that fails, the file unchanged.
     bool WriteTutorialText(const std::string& path, const std::string& text);
@@ -207,7 +215,7 @@ private:
     std::string mLastMessage;
     std::size_t mCurrentStep = kNoStep;
     DeclarativeUI::SShared* mShared = nullptr;
-    bool mMigration = false;
+    bool mMigrationAllowed = false;
     DeclarativeUI::SmartComponent* mRootComponent = nullptr;
     DeclarativeUI::SmartComponent* mToolbarContainer = nullptr;
     DeclarativeUI::SmartComponent* mMainViewport = nullptr;

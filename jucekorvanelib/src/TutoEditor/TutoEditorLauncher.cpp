@@ -36,6 +36,7 @@ std::unique_ptr<TutoEditorWindow> OpenTutoEditorWindow(DeclarativeUI::UIBuilder&
     auto controller = std::make_unique<TutoEditorController>(action, zones);
     controller->InitSpellChecker();
     controller->SetMigration(migration);
+    controller->SetSharedContext(builder.GetShared());
     if (presetManager != nullptr) {
         const std::string subfolder = "\\" + GetProductDisplayName(kOwnProductId, false) + "\\Tutorials";
         controller->SetStepPresetFolder(Platform::ToNativePath(GetPresetsRootFolder() + subfolder), subfolder);
@@ -50,9 +51,8 @@ std::unique_ptr<TutoEditorWindow> OpenTutoEditorWindow(DeclarativeUI::UIBuilder&
         if (onClose)
             onClose();
     });
-    TutoEditorController& editor = window->GetController();
-    builder.SetTutoEditorListener(&editor);
-    editor.InitAfterAllGUILoaded(builder.GetShared());
+    // The registration ends by initialising the controller.
+    builder.SetTutoEditorListener(&window->GetController());
     window->centreWithSize(window->getWidth(), window->getHeight());
     window->setVisible(true);
     return window;

@@ -54,7 +54,7 @@ TutoListComponent::~TutoListComponent()
     for (SmartComponent* b : {mCloseButton, mNextButton, mPrevButton})
         if (b != nullptr)
             b->RemoveListener(this);
-    for (CategoryEntry& entry : mCategories)
+    for (TutoCategoryEntry& entry : mCategories)
         ClearEntry(entry);
 }
 
@@ -91,14 +91,14 @@ void TutoListComponent::InitAfterAllGUILoaded()
     mNextLabel = mNextButton->GetText();
 }
 
-void TutoListComponent::ClearEntry(CategoryEntry& entry)
+void TutoListComponent::ClearEntry(TutoCategoryEntry& entry)
 {
     for (auto& b : entry.buttons)
         b->RemoveListener(this);
     entry.buttons.clear();
 }
 
-void TutoListComponent::AddButton(CategoryEntry& entry, const std::string& name)
+void TutoListComponent::AddButton(TutoCategoryEntry& entry, const std::string& name)
 {
     auto button = std::make_unique<Button>(name, false);
     button->SetText(TutorialAction::GetTutoDisplayName(name));
@@ -114,16 +114,16 @@ void TutoListComponent::AddButton(CategoryEntry& entry, const std::string& name)
 void TutoListComponent::SetCategory(const std::string& category, const std::vector<std::string>& names)
 {
     auto it = std::find_if(mCategories.begin(), mCategories.end(),
-                           [&](const CategoryEntry& e) { return e.header->getName().toStdString() == category; });
+                           [&](const TutoCategoryEntry& e) { return e.header->getName().toStdString() == category; });
     if (it == mCategories.end()) {
-        CategoryEntry entry;
+        TutoCategoryEntry entry;
         entry.header = std::make_unique<SmartComponent>(category);
         mCategories.push_back(std::move(entry));
         it = std::prev(mCategories.end());
     } else {
         ClearEntry(*it);
     }
-    CategoryEntry& entry = *it;
+    TutoCategoryEntry& entry = *it;
     if (mAction != nullptr && mAction->HasCategories()) {
         entry.header->SetText(category);
         entry.header->setVisible(true);
@@ -166,7 +166,7 @@ void TutoListComponent::Relayout()
     mTitle->setBounds(static_cast<int>(s * main.textX), 0, getWidth(), titleHeight);
     int y = titleHeight + static_cast<int>(std::trunc(s * main.textY));
 
-    for (CategoryEntry& entry : mCategories) {
+    for (TutoCategoryEntry& entry : mCategories) {
         if (mAction->HasCategories()) {
             const std::string name = entry.header->getName().toStdString();
             ApplyStyle(*entry.header, header, s);
@@ -194,7 +194,7 @@ void TutoListComponent::onSmartComponentClicked(SmartComponent* component)
 {
     if (mAction == nullptr || component == nullptr)
         return;
-    for (const CategoryEntry& entry : mCategories)
+    for (const TutoCategoryEntry& entry : mCategories)
         for (const auto& button : entry.buttons)
             if (button.get() == component) {
                 mAction->RequestTutoByName(component->getName().toStdString());

@@ -26,7 +26,7 @@ public:
     static constexpr const char* kUnknownHost = "Unknown Host";
     static constexpr const char* kSource = "jucekorvanelib/src/Tutorials/TutoListComponent";
 
-    struct CategoryEntry
+    struct TutoCategoryEntry
     {
         std::unique_ptr<DeclarativeUI::SmartComponent> header;
         std::vector<std::unique_ptr<Button>> buttons;
@@ -57,16 +57,16 @@ public:
     // Sets the action directly (the builder's path is InitAfterAllGUILoaded).
     void SetAction(TutorialAction* action) { mAction = action; }
 
-    const std::vector<CategoryEntry>& GetCategories() const { return mCategories; }
+    const std::vector<TutoCategoryEntry>& GetCategories() const { return mCategories; }
     DeclarativeUI::SmartComponent* GetTitle() const { return mTitle.get(); }
     TutoTextStyles& GetStyles() { return mStyles; }
 
 private:
-    void AddButton(CategoryEntry& entry, const std::string& name);
-    void ClearEntry(CategoryEntry& entry);
+    void AddButton(TutoCategoryEntry& entry, const std::string& name);
+    void ClearEntry(TutoCategoryEntry& entry);
 
     DeclarativeUI::SShared& mShared;
-    std::vector<CategoryEntry> mCategories;
+    std::vector<TutoCategoryEntry> mCategories;
     DeclarativeUI::SmartComponent* mStepBox = nullptr;
     DeclarativeUI::SmartComponent* mNextButton = nullptr;
     DeclarativeUI::SmartComponent* mPrevButton = nullptr;

@@ -17,6 +17,7 @@
 #include "jucekorvanelib/Tutorials/TutoListComponent.h"
 #include "jucekorvanelib/Tutorials/TutoTextDisplay.h"
 #include "jucekorvanelib/Utils/XMLUtils.h"
+#include "jucekorvanelib/actions/MultipleStepComponentAnimator.h"
 #include "jucekorvanelib/dialogs/MessagePopup.h"
 #include "jucekorvanelib/widgets/buttons/Button.h"
 #include "jucekorvanelib/widgets/layout/ZoomableComponent.h"
@@ -72,8 +73,7 @@ TutorialAction* TutorialAction::Create(const XmlNode* node, const std::string& n
     bool hasCategories = false;
     std::vector<int32_t> ids;
     std::string newsName;
-    TutorialReader::GetTutosAndParams(TutorialReader::ListTutorialFiles(tutoFolder), tutorials, hasCategories, ids,
-                                      newsName, shared);
+    GetTutosAndParams(ListTutorialFiles(tutoFolder), tutorials, hasCategories, ids, newsName, shared);
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
 
@@ -159,6 +159,10 @@ void TutorialAction::onAllGUILoaded()
         if (mTextViewport == nullptr)
             throw CException("Tuto Text Viewport from tuto-gui-generated not found.", kSource, __LINE__);
     }
+    mAnimators.clear();
+    for (const auto& [name, action] : mShared.mComponentListeners)
+        if (auto* animator = dynamic_cast<MultipleStepComponentAnimator*>(action))
+            mAnimators.push_back(animator);
     ReloadTutorials();
     if (mFocus != nullptr)
         mFocus->WatchTopLevelComponents();
@@ -304,6 +308,8 @@ bool TutorialAction::LoadTuto(int32_t id)
     mHost.ReportUsageEvent("Tutorial", "Open", tutorial.name);
     mTutoLaunched(1);
     mTutoLaunchedVoid();
+    for (MultipleStepComponentAnimator* animator : mAnimators)
+        animator->SetJumpToTarget(true);
     mCurrentTuto = &tutorial;
     mCurrentTutoIndex = id;
     mScreens = tutorial.screens;
@@ -324,6 +330,8 @@ bool TutorialAction::CloseTuto()
 {
     mTutoLaunched(0);
     mTutoClosedVoid();
+    for (MultipleStepComponentAnimator* animator : mAnimators)
+        animator->SetJumpToTarget(false);
     mCurrentScreen = nullptr;
     mScreens.clear();
     if (mMain != nullptr && mFocus != nullptr) {
@@ -419,8 +427,7 @@ void TutorialAction::ReloadTutorials()
     mTutorials.clear();
     mCurrentTuto = nullptr;
     std::vector<int32_t> dropped;
-    TutorialReader::GetTutosAndParams(TutorialReader::ListTutorialFiles(mTutoFolder), mTutorials, mHasCategories,
-                                      dropped, mNewsTutoName, mShared);
+    GetTutosAndParams(ListTutorialFiles(mTutoFolder), mTutorials, mHasCategories, dropped, mNewsTutoName, mShared);
     if (mCurrentTutoIndex >= 0 && static_cast<std::size_t>(mCurrentTutoIndex) < mTutorials.size())
         mCurrentTuto = &mTutorials[static_cast<std::size_t>(mCurrentTutoIndex)];
     if (mList == nullptr)
@@ -441,6 +448,24 @@ std::vector<std::string> TutorialAction::GetTutoNames() const
     for (const Tutorial& t : mTutorials)
         names.push_back(t.name);
     return names;
+}
+
+std::vector<TutoFileEntry> TutorialAction::ListTutorialFiles(const std::string& folder)
+{
+    return TutorialReader::ListTutorialFiles(folder);
+}
+
+void TutorialAction::GetTutosAndParams(std::vector<TutoFileEntry> files, std::vector<Tutorial>& tutorials,
+                                       bool& hasCategories, std::vector<int32_t>& paramIds, std::string& newsTutoName,
+                                       DeclarativeUI::SShared& shared)
+{
+    TutorialReader::GetTutosAndParams(std::move(files), tutorials, hasCategories, paramIds, newsTutoName, shared);
+}
+
+void TutorialAction::ReadSetElement(const XmlNode* element, std::vector<int32_t>& paramIds,
+                                    DeclarativeUI::SShared& shared, TutoScreen& screen)
+{
+    TutorialReader::ReadSetElement(element, paramIds, shared, screen);
 }
 
 TutorialReader::CategoryGroups TutorialAction::GroupTutosByCategory() const

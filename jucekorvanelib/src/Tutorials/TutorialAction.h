@@ -46,6 +46,7 @@ inline constexpr std::array<const char*, 11> PreActionSignatureWords{
     "void",       "int",            "int_int", "int_float",     "string",    "string_string",
     "string_int", "string_int_int", "double",  "double_double", "double_int"};
 
+class MultipleStepComponentAnimator;
 class TutoFocusComponent;
 class TutoListComponent;
 class TutoTextDisplay;
@@ -105,6 +106,14 @@ public:
     // parameters do not change.
     void ReloadTutorials();
 
+    // The reader of the tutorial files (see TutorialReader.h).
+    static std::vector<TutoFileEntry> ListTutorialFiles(const std::string& folder);
+    static void GetTutosAndParams(std::vector<TutoFileEntry> files, std::vector<Tutorial>& tutorials,
+                                  bool& hasCategories, std::vector<int32_t>& paramIds, std::string& newsTutoName,
+                                  DeclarativeUI::SShared& shared);
+    static void ReadSetElement(const XmlNode* element, std::vector<int32_t>& paramIds, DeclarativeUI::SShared& shared,
+                               TutoScreen& screen);
+
     int32_t GetTutoIdFromName(const std::string& name) const;
     std::vector<std::string> GetTutoNames() const;
     TutorialReader::CategoryGroups GroupTutosByCategory() const;
@@ -124,6 +133,7 @@ public:
     const TutoScreen* GetCurrentScreen() const { return mCurrentScreen; }
     std::size_t GetCurrentScreenIndex() const { return mCurrentScreenIndex; }
     const std::vector<int>& GetBoundParamIds() const { return mBoundIds; }
+    const std::vector<MultipleStepComponentAnimator*>& GetAnimators() const { return mAnimators; }
     ITutorialHost& GetHost() const { return mHost; }
     // The pre-signal of the signature word at that position; null until first used.
     const void* GetPreSignal(std::size_t index) const { return mPreSignals[index].get(); }
@@ -153,6 +163,9 @@ private:
     DeclarativeUI::SShared& mShared;
     std::vector<int> mBoundIds;
 
+    // The editor's multiple-step animators: they jump to their target
+    // while a tutorial runs.
+    std::vector<MultipleStepComponentAnimator*> mAnimators;
     TutoFocusComponent* mFocus = nullptr;
     DeclarativeUI::SmartComponent* mMain = nullptr;
     TutoListComponent* mList = nullptr;

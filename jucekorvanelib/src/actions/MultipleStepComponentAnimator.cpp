@@ -225,7 +225,7 @@ void MultipleStepComponentAnimator::StartComponent(SmartComponent* component, in
     if (mOneWay && a == 0)
         return;
     const std::vector<AnimationStep>& steps = mSteps[component];
-    if (mDisabled) {
+    if (mDisabled || mJumpToTarget) {
         if (a != 0)
             PlaceAtStep(component, static_cast<int>(steps.size()) - 1, true);
         else
@@ -354,9 +354,21 @@ void MultipleStepComponentAnimator::PlaceAtStep(SmartComponent* component, int i
     mPlacedStep[component] = index;
 }
 
+void MultipleStepComponentAnimator::SetJumpToTarget(bool jump)
+{
+    mJumpToTarget = jump;
+    if (jump && isTimerRunning()) {
+        // Finish the run under way at once, in its direction.
+        for (auto& [component, entry] : mRunning)
+            component->SetUseSnapshot(false, true);
+        mRunning.clear();
+        Run(mDirection ? 1 : 0);
+    }
+}
+
 void MultipleStepComponentAnimator::timerCallback()
 {
-    if (mDisabled) {
+    if (mDisabled || mJumpToTarget) {
         stopTimer();
         mIsRunningSignal(0);
         mEndedSignal();

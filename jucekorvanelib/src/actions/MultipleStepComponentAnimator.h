@@ -69,6 +69,11 @@ public:
     void timerCallback() override;
 
     bool IsDisabled() const { return mDisabled; }
+    // While set (a tutorial runs), runs place the components at their target
+    // at once; a run under way jumps there too. The disable parameter's own
+    // state is kept apart and holds again once this is cleared.
+    void SetJumpToTarget(bool jump);
+    bool JumpsToTarget() const { return mJumpToTarget; }
     const std::map<SmartComponent*, StepAnimation>& GetRunning() const { return mRunning; }
 
 private:
@@ -84,6 +89,7 @@ private:
     int32_t mDisableParamId = -1;
     int32_t mPositionParamId = -1;
     bool mDisabled = false;
+    bool mJumpToTarget = false;
     bool mOneWay = false;
     bool mGuiLoaded = false;
     bool mDirection = false;

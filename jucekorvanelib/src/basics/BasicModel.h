@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "MappingTools/MappingTools.h"
 #include "jucekorvanelib/DeclarativeUI/IViewControlled.h"
 #include "jucekorvanelib/DeclarativeUI/UIBuilder.h"
 #include "jucekorvanelib/Preset/BasicPresetManager.h"
@@ -36,6 +37,8 @@ struct BasicParameterDescriptor
     std::string thirdText;
     std::vector<std::string> valueNames;
     std::vector<std::string> secondList;
+    // How the widgets show the value: linear 0..1 unless set.
+    MappingTools::MappingHolder mapping{0.0f, 1.0f, 0, 1.0f};
     int32_t integers[4] = {0, 1, -1, 0};
     std::string textValue = "Hello world !";
     std::set<DeclarativeUI::IViewControlled*> views;
@@ -101,6 +104,7 @@ public:
     // The value name (and the unit) of a discrete parameter, else the text.
     std::string GetValueText() const override;
     std::string GetUnit() const override { return Descriptor().unit; }
+    const MappingTools::MappingHolder* GetMapping() const override { return &Descriptor().mapping; }
     // The value name's index: count x value, kept within the names; 0
     // without names.
     int GetDiscreteIndex() const;

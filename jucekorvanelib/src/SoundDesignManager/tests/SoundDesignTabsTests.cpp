@@ -202,6 +202,9 @@ TEST(SoundDesignTabs, UtilitiesTabLayoutAndControls)
     EXPECT_EQ(tab.GetGetSetButton().getBounds(), juce::Rectangle<int>(700, 310, 100, 20));
     EXPECT_EQ(tab.GetResetResultListButton().getBounds(), juce::Rectangle<int>(800, 310, 100, 20));
     EXPECT_EQ(tab.GetDesignerBox().getBounds(), juce::Rectangle<int>(200, 430, 300, 20));
+    EXPECT_EQ(tab.GetBaseFxEditor().getBounds(), juce::Rectangle<int>(200, 470, 300, 20));
+    EXPECT_EQ(tab.GetDuplicateFxButton().getBounds(), juce::Rectangle<int>(500, 470, 200, 20));
+    EXPECT_EQ(tab.GetConvertToMultiButton().getBounds(), juce::Rectangle<int>(500, 510, 200, 20));
 
     // This instrument is no effect: no variation row.
     EXPECT_FALSE(tab.HasVariationRow());
@@ -279,8 +282,24 @@ TEST(SoundDesignTabs, UtilitiesTabRunThroughTheWindow)
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"Deep Bass", "Warm Lead"}));
 
+    // The effect settings of the typed base preset.
+    tab.GetBaseFxEditor().setText("Warm Lead", false);
+    Click(tab.GetDuplicateFxButton());
+    ASSERT_TRUE(WaitForTask(controller));
+    EXPECT_EQ(controller.GetMessage(), std::make_pair(1, std::string("Duplicate FX from Warm Lead: OK")));
+
     Click(tab.GetCheckButton());
     EXPECT_EQ(controller.GetMessage(), std::make_pair(1, std::string("All presets shared the same instrument")));
+    // Then the host format.
+    Click(tab.GetConvertToMultiButton());
+    ASSERT_TRUE(WaitForTask(controller));
+    EXPECT_EQ(controller.GetMessage(), std::make_pair(1, std::string("Conversion Done")));
+    std::vector<std::pair<std::string, int32_t>> converted;
+    for (const PresetDataId& id : library.Browser().GetPresetsByTypesAndPacks(
+             2, "My Pack", 2, "", DatabaseBrowserController::kAnyInstrument, "", {}, false))
+        converted.emplace_back(id.mName, id.mInstrumentId);
+    std::sort(converted.begin(), converted.end());
+    EXPECT_EQ(converted, (std::vector<std::pair<std::string, int32_t>>{{"Deep Bass", 60}, {"Warm Lead", 60}}));
     window->GetBottomInfoBar().timerCallback();
     Korvane::TestSupport::PaintAndSave(window->GetContent(), "widgets/sounddesign-utilities-tab.png");
 }

@@ -1,5 +1,6 @@
 // The controller's selection, its task thread and the status bar that
 // reports a finished task, on the action clock.
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
@@ -340,6 +341,31 @@ TEST(SoundDesignTasks, DestructorReleasesATaskWaitingForTheMessageLock)
     // The save gave up: the task ended with the error status, nothing saved.
     EXPECT_EQ(saved->load(), -1);
     EXPECT_FALSE(fs::exists(library.FileOf({.name = "Held"})));
+}
+
+TEST(SoundDesignTasks, BatchSaveLeavesTheResultListAloneAndTheNextSaveRefreshes)
+{
+    PresetLibrary library;
+    library.Add({.name = "Warm Lead"});
+    library.ShowAll();
+    SoundDesignerModeController controller(&library.Manager(), 66);
+    const int shown = library.ResultList().shown;
+    PresetData preset;
+    preset.mId.mName = "Batch Saved";
+    preset.mId.mPack = "My Pack";
+    preset.mId.mInstrumentId = 66;
+    ASSERT_TRUE(controller.SavePreset(preset));
+    EXPECT_TRUE(fs::exists(library.FileOf({.name = "Batch Saved"})));
+    // Saved and in the database, but the result list was not refreshed.
+    EXPECT_EQ(library.ResultList().shown, shown);
+    EXPECT_FALSE(library.Manager().IsImporting());
+    // The flag held for that one save: an ordinary save refreshes the list.
+    preset.mId.mName = "User Saved";
+    ASSERT_TRUE(library.Manager().SavePresetFileAndUpdatePresetList(preset, 0, true, 1).ok);
+    EXPECT_GT(library.ResultList().shown, shown);
+    auto names = library.ResultNames();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Batch Saved", "User Saved", "Warm Lead"}));
 }
 
 TEST(SoundDesignStatusBar, CancelThenReportOnTheDrivenClock)

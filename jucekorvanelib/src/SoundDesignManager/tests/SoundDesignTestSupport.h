@@ -47,7 +47,10 @@ struct ResultListDouble : IPresetBrowserView
 {
     std::vector<int32_t> GetSelectedRows() const override { return selected; }
     int32_t GetSelectedRowCount() const override { return static_cast<int32_t>(selected.size()); }
+    void ShowResults(const std::vector<PresetListEntry>&) override { ++shown; }
     std::vector<int32_t> selected;
+    // How often the browser showed its results.
+    int shown = 0;
 };
 
 // The plug-in's preset manager with switchable modes and a save that can

@@ -663,7 +663,15 @@ TEST_F(ZoneAttachment, ZonesAreAttachedByPlaceOrByNameWhenSaved)
     action->ReloadTutorials();
     TutoZoneSelection zones{"Zones"};
     TutoEditorController controller(action, &zones);
-    controller.InitAfterAllGUILoaded(builder->GetShared());
+    EXPECT_EQ(controller.getName(), "Tuto Editor");
+    // As the launcher does: the registration on the main editor initialises it.
+    controller.SetSharedContext(builder->GetShared());
+    builder->SetTutoEditorListener(&controller);
+    struct Unregister
+    {
+        UIBuilder* owner;
+        ~Unregister() { owner->SetTutoEditorListener(nullptr); }
+    } unregister{builder.get()};
     ASSERT_TRUE(controller.LoadTutoFromPath(TutoFolder() + "/intro.xml"));
 
     struct Case

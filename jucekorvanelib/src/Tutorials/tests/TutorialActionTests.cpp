@@ -12,6 +12,7 @@
 #include "jucekorvanelib/Tutorials/TutoListComponent.h"
 #include "jucekorvanelib/Tutorials/TutoTextDisplay.h"
 #include "jucekorvanelib/Tutorials/TutoZoneSelection.h"
+#include "jucekorvanelib/actions/MultipleStepComponentAnimator.h"
 #include "jucekorvanelib/dialogs/MessagePopup.h"
 #include "testsupport/Artefacts.h"
 
@@ -19,6 +20,7 @@ namespace TutorialTest {
 namespace {
 
 using Korvane::JuceKorvaneLib::MessagePopup;
+using Korvane::JuceKorvaneLib::MultipleStepComponentAnimator;
 using Korvane::JuceKorvaneLib::TutoFocusComponent;
 using Korvane::JuceKorvaneLib::TutoListComponent;
 
@@ -190,6 +192,45 @@ TEST_F(ActionTest, TourRunsItsScreensWithPresetValuesAndSignals)
     EXPECT_FALSE(focus->isVisible());
     EXPECT_FALSE(Comp("Tutorial_Main")->isVisible());
     Snap("tutorial_closed");
+}
+
+TEST_F(ActionTest, TheEditorsStepAnimatorsJumpWhileATourRuns)
+{
+    builder->GetActionRegistry().Register("o1-component-animator", [](const DeclarativeUI::ActionRequest& r) {
+        return MultipleStepComponentAnimator::Create(r.node, r.title, r.builder.GetShared());
+    });
+    WriteTutorial("01_Tour.xml", File(Screen("One", R"(<body style="body" text="One."/>)")));
+    // "Panel" (40, 40, 400 wide) slides to x 500 over ten seconds.
+    ASSERT_TRUE(BuildTourEditor("", "", R"(<o1-component-animator title="anim" component="editor">
+          <smartcomponent title="Panel">
+            <step time-ms="10000" initial-pos-x="0.04" final-pos-x="0.5" initial-pos-y="0.1" final-pos-y="0.1"
+                  initial-width="0.4" final-width="0.4" initial-height="0.5" final-height="0.5"/>
+          </smartcomponent></o1-component-animator>)"))
+        << Error();
+    TutorialAction& action = Action();
+    auto* anim = dynamic_cast<MultipleStepComponentAnimator*>(builder->GetShared().mComponentListeners.at("anim"));
+    ASSERT_NE(anim, nullptr);
+    EXPECT_EQ(action.GetAnimators(), std::vector<MultipleStepComponentAnimator*>{anim});
+    const auto shiftX = [this] { return Comp("Panel")->getTransform().mat02; };
+
+    // A slide under way when the tour starts ends at once at its target.
+    anim->Run(1);
+    ASSERT_TRUE(anim->isTimerRunning());
+    ASSERT_TRUE(action.LoadTuto(0));
+    EXPECT_TRUE(anim->JumpsToTarget());
+    EXPECT_FALSE(anim->isTimerRunning());
+    EXPECT_FLOAT_EQ(shiftX(), 460.0f);
+    // During the tour a run back jumps too.
+    anim->Run(0);
+    EXPECT_FALSE(anim->isTimerRunning());
+    EXPECT_NEAR(shiftX(), 0.0f, 1e-3f);
+    // Closed: the animator animates again.
+    action.CloseTuto();
+    EXPECT_FALSE(anim->JumpsToTarget());
+    anim->Run(1);
+    EXPECT_TRUE(anim->isTimerRunning());
+    EXPECT_LT(shiftX(), 460.0f);
+    anim->Interrupt();
 }
 
 TEST_F(ActionTest, WarningsAndRefusals)

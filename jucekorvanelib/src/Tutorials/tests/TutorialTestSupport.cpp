@@ -67,7 +67,8 @@ std::string Popup(const std::string& title)
 
 }  // namespace
 
-bool TutorialFixture::BuildTourEditor(const std::string& actionAttributes, const std::string& extraComponents)
+bool TutorialFixture::BuildTourEditor(const std::string& actionAttributes, const std::string& extraComponents,
+                                      const std::string& extraActions)
 {
     const std::string styles = Style("title", 22, 8, "uppercase=\"1\"") + Style("body", 15, 6);
     return Build(
@@ -104,7 +105,7 @@ bool TutorialFixture::BuildTourEditor(const std::string& actionAttributes, const
         "</smartcomponent></smartcomponent>" +
         Popup("MessagePopup") + Popup("First Start MessagePopup") +
         "</smartcomponent></components><actions><tuto_action title=\"Tutorial\" " + actionAttributes +
-        "/></actions></rootnode>");
+        "/>" + extraActions + "</actions></rootnode>");
 }
 
 SlotTarget::SlotTarget() : SmartComponent("target")

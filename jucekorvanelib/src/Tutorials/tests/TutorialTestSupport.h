@@ -110,7 +110,8 @@ protected:
     // list panel, the overlay, the step box with its title, viewport, text
     // display, counter and buttons, the two message popups and the player
     // "Tutorial" with the given attributes.
-    bool BuildTourEditor(const std::string& actionAttributes, const std::string& extraComponents = {});
+    bool BuildTourEditor(const std::string& actionAttributes, const std::string& extraComponents = {},
+                         const std::string& extraActions = {});
 
     FakeHost host;
 };

@@ -67,6 +67,12 @@ TEST_F(BasicModel, AWidgetOnId7ShowsTheDefaultDescriptor)
     EXPECT_FLOAT_EQ(controller->GetValue(), 0.5f);
     EXPECT_FLOAT_EQ(controller->GetDefaultValue(), 0.5f);
     EXPECT_EQ(controller->GetValueText(), "Hello world !");
+    // The descriptor's mapping reaches the widget: linear over 0..1.
+    const Korvane::MappingTools::MappingHolder* mapping = controller->GetMapping();
+    ASSERT_NE(mapping, nullptr);
+    EXPECT_FLOAT_EQ(mapping->min, 0.0f);
+    EXPECT_FLOAT_EQ(mapping->max, 1.0f);
+    EXPECT_FLOAT_EQ(mapping->ToPlain(0.25f), 0.25f);
     view->UpdateViewFromModel(7);
     EXPECT_EQ(builder->GetShared().mComponents.at("t")->GetText(), "Hello world !");
 }
