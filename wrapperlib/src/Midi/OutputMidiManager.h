@@ -244,11 +244,8 @@ public:
     // Sends the current values of the current controller's value, LED,
     // wide-value and property actions.
     virtual void SendCurrentValues();
-    // Refreshes the feedback items of one controller number (-1: all).
-    virtual void RefreshFeedback(int32_t controller) { mFeedbackRefreshes.push_back(controller); }
 
     int32_t GetValueSendCount() const { return mValueSends; }
-    const std::vector<int32_t>& GetFeedbackRefreshes() const { return mFeedbackRefreshes; }
 
     bool IsOnMessageThread() const;
 
@@ -301,7 +298,6 @@ private:
     MidiOutputPort mPort;
     bool mHasPort = false;
     int32_t mValueSends = 0;
-    std::vector<int32_t> mFeedbackRefreshes;
 
     // Last: its thread stops first.
     OutputMidiSender mSender;

@@ -985,6 +985,9 @@ public:
     void SendPresetNameToKeyboard();
     // 0 plug-in, 1 hardware browsing, 2 locked to the keyboard.
     void SetBrowserMode(int32_t mode);
+    // The MIDI output is about to leave the current controller (after its
+    // on_close actions): a product says goodbye on that controller here.
+    virtual void OnOutputControllerLeaving() {}
     // The output port of the chosen controller; a port that does not open
     // asks the user to retry (at once with an editor, else when the next
     // editor is created).

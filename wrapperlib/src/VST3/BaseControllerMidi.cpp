@@ -173,9 +173,9 @@ public:
             return {};
         return mController.GetParamDescriptor(static_cast<uint32_t>(paramId), 0).mName;
     }
-    int32_t GetToolbarParamTag() const override
+    int32_t GetAssignmentParamId() const override
     {
-        const auto id = mController.FindReservedInternalParam("MIDI Controller");
+        const auto id = mController.FindReservedInternalParam("ParamIdMidiAssignmentChanged");
         return id ? static_cast<int32_t>(*id) : -1;
     }
     bool IsMidiLearnOn() const override { return mController.IsMidiLearnActive(); }
@@ -201,18 +201,20 @@ public:
         const auto id = InstrumentParamDescArray::Get().GetParamIdFromName(instrument, name);
         return id ? static_cast<int32_t>(*id) : -1;
     }
+    // The controller's control actions follow the assignments of the
+    // current configuration.
     void NotifyConfigChanged() override
     {
         ControllerMidiAssignments::NotifyConfigChanged();
         if (auto* out = mController.GetOutputMidiManager())
-            out->RefreshFeedback(-1);
+            out->RebindControlActions(GetWorkingConfig(false), -1);
     }
     void NotifyAssignmentChanged(int32_t paramId, int32_t controller, int32_t channel, float minimum, float maximum,
                                  bool fallback) override
     {
         ControllerMidiAssignments::NotifyAssignmentChanged(paramId, controller, channel, minimum, maximum, fallback);
         if (auto* out = mController.GetOutputMidiManager())
-            out->RefreshFeedback(controller);
+            out->RebindControlActions(GetWorkingConfig(false), controller);
     }
 
 private:
@@ -733,6 +735,31 @@ public:
     void StoreControllerPreference(const std::string& name) override
     {
         mController.mMainSlot0.SetDataPreference(kPreference, name.data(), name.size());
+    }
+    // The port's lock state: the preset browser and "MIDI Controller Lock"
+    // follow it (0: no controller port is open).
+    void SetMidiPortLockState(int32_t state) override { mController.SetBrowserMode(state); }
+    // The output library tells the lock state from a thread of its own.
+    void PortNotification(int state) override
+    {
+        std::weak_ptr<int> alive = mController.mLifeToken;
+        BaseController* controller = &mController;
+        juce::MessageManager::callAsync([alive, controller, state] {
+            if (!alive.expired())
+                controller->SetBrowserMode(state);
+        });
+    }
+    // The controller's own goodbye before another one is chosen.
+    void ControllerLeft(const std::string& name) override
+    {
+        if (!name.empty())
+            mController.OnOutputControllerLeaving();
+    }
+    // The preset browser learns the controller whose port just opened.
+    void PortOpened(const std::string& name) override
+    {
+        if (mController.mPresetManager)
+            mController.mPresetManager->GetPresetBrowserController().SetMidiControllerName(name);
     }
     // The preset browser follows the chosen controller (once it exists: the
     // first choice may come before the browser is made).

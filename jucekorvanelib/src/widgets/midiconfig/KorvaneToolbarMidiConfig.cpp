@@ -1,6 +1,7 @@
 #include "jucekorvanelib/widgets/midiconfig/KorvaneToolbarMidiConfig.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "basictools/Log.h"
 #include "jucekorvanelib/DeclarativeUI/IViewControlled.h"
@@ -26,9 +27,29 @@ constexpr int kMenuExitDelayMs = 200;
 
 }  // namespace
 
+KorvaneToolbarMidiConfig::AssignmentRecord KorvaneToolbarMidiConfig::MakeAssignmentRecord(
+    int32_t paramId, int32_t cc, int32_t channel, float min, float max, bool relative, bool fallback)
+{
+    AssignmentRecord bytes{};
+    std::memcpy(bytes.data() + 0, &paramId, 4);
+    std::memcpy(bytes.data() + 4, &cc, 4);
+    std::memcpy(bytes.data() + 8, &channel, 4);
+    std::memcpy(bytes.data() + 12, &min, 4);
+    std::memcpy(bytes.data() + 16, &max, 4);
+    bytes[20] = relative ? 1 : 0;
+    bytes[21] = fallback ? 1 : 0;
+    return bytes;
+}
+
 KorvaneToolbarMidiConfig::KorvaneToolbarMidiConfig(const std::string& name, IMidiAssignmentManager* manager,
-                                                   std::string extension, DeclarativeUI::SShared* shared)
-    : SmartComponent(name), ISmartComponentListener(name + "_Listener"), mManager(manager),
+                                                   std::string extension, DeclarativeUI::SShared* shared,
+                                                   DeclarativeUI::IParameterControllerGenerator* generator)
+    : SmartComponent(name),
+      IViewControlled(generator,
+                      generator != nullptr && manager != nullptr ? std::vector<int>{manager->GetAssignmentParamId()}
+                                                                 : std::vector<int>{},
+                      this),
+      ISmartComponentListener(name + "_Listener"), mManager(manager),
       mExtension(std::move(extension)), mShared(shared)
 {
     if (mManager != nullptr)
@@ -91,7 +112,45 @@ void KorvaneToolbarMidiConfig::InitAfterAllGUILoaded()
         }
     }
     RefreshNameLabel();
+    PublishAssignments();
     FallbackConfigChanged();
+}
+
+void KorvaneToolbarMidiConfig::SendAssignmentRecord(const AssignmentRecord& record)
+{
+    const DeclarativeUI::DataView data{record.data(), static_cast<int32_t>(record.size())};
+    for (const ParamEntry& entry : GetEntries())
+        if (entry.controller != nullptr)
+            entry.controller->SetDataFromGui(data, true);
+}
+
+void KorvaneToolbarMidiConfig::PublishAssignments()
+{
+    if (mManager == nullptr)
+        return;
+    for (int32_t cc = 0; cc < MidiAssignmentConfig::kNbControllersPerChannel; ++cc)
+        for (int32_t channel = 0; channel < MidiAssignmentConfig::kNbChannels; ++channel)
+        {
+            const MidiAssignmentInfo info = mManager->GetMidiAssignment(cc, channel, false);
+            if (info.assigned && info.paramId != -1)
+                SendAssignmentRecord(
+                    MakeAssignmentRecord(info.paramId, cc, channel, info.min, info.max, info.isRelative, false));
+        }
+    mManager->NotifyConfigChanged();
+}
+
+void KorvaneToolbarMidiConfig::ClearAssignments()
+{
+    if (mManager == nullptr)
+        return;
+    for (int32_t cc = 0; cc < MidiAssignmentConfig::kNbControllersPerChannel; ++cc)
+        for (int32_t channel = 0; channel < MidiAssignmentConfig::kNbChannels; ++channel)
+        {
+            const MidiAssignmentInfo info = mManager->GetMidiAssignment(cc, channel, false);
+            if (info.assigned && info.paramId != -1)
+                SendAssignmentRecord(MakeAssignmentRecord(info.paramId, -1, channel, 0.0f, 1.0f, false, false));
+        }
+    SendAssignmentRecord(MakeAssignmentRecord(-1, -1, -1, 0.0f, 1.0f, false, false));
 }
 
 std::vector<int32_t> KorvaneToolbarMidiConfig::ControllerOrder(const std::vector<std::string>& items)
@@ -522,11 +581,14 @@ void KorvaneToolbarMidiConfig::HandleMenuChoice(int id)
                                  if (self == nullptr || button != 0)
                                      return;
                                  IMidiAssignmentManager& m = *self->mManager;
+                                 self->ClearAssignments();
                                  m.DeleteConfig({current, false});
                                  if (!m.SaveAllMIDIConfigs())
                                      CLog::Log("gui", kLogError, "Cannot save MIDI configs");
+                                 self->ClearAssignments();
                                  m.SelectConfigForController(m.GetCurrentFallbackMidiConfigName());
                                  self->RefreshNameLabel();
+                                 self->PublishAssignments();
                              });
             return;
         }
@@ -648,9 +710,10 @@ void KorvaneToolbarMidiConfig::RunUnlessUnsavedChanges(std::function<void()> act
 
 void KorvaneToolbarMidiConfig::SelectConfig(const std::string& name, bool factory)
 {
+    ClearAssignments();
     mManager->SetCurrentMidiConfigName({name, factory});
     RefreshNameLabel();
-    mManager->NotifyConfigChanged();
+    PublishAssignments();
 }
 
 bool KorvaneToolbarMidiConfig::SaveCurrentConfigAs(const std::string& name)

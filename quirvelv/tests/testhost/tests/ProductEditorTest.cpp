@@ -1523,6 +1523,29 @@ TEST_F(ProductEditor, TheSettingsPagesFirmwareButtonOpensTheFirmwarePopup)
                                           "screens/qv-37-100-settings-firmware-popup.png");
 }
 
+// The MIDI-learn configurations in the editor: the toolbar's MIDI button and
+// the current configuration's name beside it, the Settings page's controller
+// choice and its list of assignments under its header, none of them missing
+// a part the build looks for.
+TEST_F(ProductEditor, TheToolbarsMidiMenuAndTheSettingsPagesAssignmentsAreShown)
+{
+    constexpr int kSettingsPage = 5;
+    juce::Image page;
+    ASSERT_NO_FATAL_FAILURE(OpenOnPage(kSettingsPage, page));
+    const juce::Rectangle<int> button{872, 7, 50, 22};
+    const juce::Rectangle<int> name{928, 7, 180, 22};
+    const juce::Rectangle<int> controller{480, kPageArea.getY() + 122, 316, 22};
+    const juce::Rectangle<int> header{414, kPageArea.getY() + 174, 382, 20};
+    const std::pair<const char*, juce::Rectangle<int>> shown[] = {
+        {"the MIDI button", button}, {"the configuration's name", name},
+        {"the controller choice", controller}, {"the assignments' header", header}};
+    for (const auto& [what, area] : shown)
+        EXPECT_GT(Colours(page, area), 2u) << what << " shows no text over " << Text(area);
+    Korvane::TestSupport::SaveArtefactPng(page, "screens/qv-37-100-settings-midi.png");
+    for (const std::string& line : LogLines("KorvaneToolbarMidiConfig"))
+        ADD_FAILURE() << line;
+}
+
 TEST_F(ProductEditor, OpensAndClosesThreeTimes)
 {
     for (int cycle = 0; cycle < 3; ++cycle) {
