@@ -1011,13 +1011,13 @@ def page_settings():
             '<button %s/>' % a(title="Midi Assign From List", x=96, y=0, w=120, h=22, text="Pick parameter...",
                                predefined_style="push", monostable=1),
             '<midiassignmentresultlistheader %s/>' % a(title="Settings MIDI Assign Header", x=2, y=26, w=382, h=20,
-                                                       **RESULT_LIST_LOOK),
+                                                       **MIDI_LIST_LOOK),
             '<label %s><midiassignmentresultlist %s/></label>' % (
                 a(title="Settings MIDI Assign Frame", x=2, y=46, w=382, h=46, intercept_mouse=1),
                 a(title="Settings MIDI Assign List", x=0, y=0, w=382, h=22, slider_margin=4,
                   slider_empty_color="C_TRACK", slider_fill_color="C_ACCENT_DARK", slider_border_color="C_EDGE",
                   slider_border_thickness=1, slider_text_color="C_VALUE", slider_background_transparency=0.5,
-                  **RESULT_LIST_LOOK)),
+                  **MIDI_LIST_LOOK)),
         ])))
     # The unit's firmware: the update panel, in the popup that its button
     # opens (and that comes up by itself when the unit needs an update or an
@@ -1060,6 +1060,10 @@ RESULT_LIST_LOOK = dict(
     fontsize_title=13, fontsize=12, scrollbar_width=6, row_height=22, padding_x=0.01, bg_hover_color="C_BUTTON",
     bg_active_color="C_ACCENT_DARK", text_hover_color="C_TEXT_BRIGHT", text_active_color="C_TEXT_BRIGHT",
     text_color_grey="C_DIM", bg_color="C_PANEL", text_color="C_TEXT")
+
+# The assignment list of the Settings page: the result lists' look in the
+# page's small type.
+MIDI_LIST_LOOK = dict(RESULT_LIST_LOOK, fontsize_title=10, fontsize=9)
 
 FILTER_LIST_LOOK = dict(item_h=24, padding=4, text_color="C_TEXT", text_color_active="C_TEXT_BRIGHT",
                         item_bg_color="C_BUTTON", item_active_color="C_ACCENT_DARK", item_hover_color="C_TRACK",

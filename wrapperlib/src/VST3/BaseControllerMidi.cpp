@@ -146,19 +146,7 @@ std::map<uint32_t, float>& ToggleValues()
 }
 
 // The 24-byte record of an assignment change.
-std::array<uint8_t, 24> MakeAssignmentRecord(int32_t id, int32_t controller, int32_t channel, float minimum,
-                                             float maximum, bool relative, bool fallback)
-{
-    std::array<uint8_t, 24> bytes{};
-    std::memcpy(bytes.data() + 0, &id, 4);
-    std::memcpy(bytes.data() + 4, &controller, 4);
-    std::memcpy(bytes.data() + 8, &channel, 4);
-    std::memcpy(bytes.data() + 12, &minimum, 4);
-    std::memcpy(bytes.data() + 16, &maximum, 4);
-    bytes[20] = relative ? 1 : 0;
-    bytes[21] = fallback ? 1 : 0;
-    return bytes;
-}
+using JuceKorvaneLib::MakeMidiAssignmentRecord;
 
 // The controller's own assignment manager: it answers the manager's
 // questions about parameters and MIDI learn from the controller, and every
@@ -356,12 +344,12 @@ bool BaseController::SetMIDICCAssigned(int32_t id, int32_t controller, int32_t c
     std::array<uint8_t, 24> record;
     if (controller == -1)
     {
-        record = MakeAssignmentRecord(id, -1, -1, 0.0f, 1.0f, false, fallback);
+        record = MakeMidiAssignmentRecord(id, -1, -1, 0.0f, 1.0f, false, fallback);
     }
     else
     {
         const MidiAssignmentConfig& c = config.GetMidiConfig(fallback);
-        record = MakeAssignmentRecord(c.GetParamId(controller, channel), controller, channel,
+        record = MakeMidiAssignmentRecord(c.GetParamId(controller, channel), controller, channel,
                                       c.GetMin(controller, channel), c.GetMax(controller, channel),
                                       c.IsRelative(controller, channel), fallback);
     }

@@ -1,7 +1,6 @@
 #include "jucekorvanelib/widgets/midiconfig/KorvaneToolbarMidiConfig.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "basictools/Log.h"
 #include "jucekorvanelib/DeclarativeUI/IViewControlled.h"
@@ -26,20 +25,6 @@ constexpr int kRefocusDelayMs = 200;
 constexpr int kMenuExitDelayMs = 200;
 
 }  // namespace
-
-KorvaneToolbarMidiConfig::AssignmentRecord KorvaneToolbarMidiConfig::MakeAssignmentRecord(
-    int32_t paramId, int32_t cc, int32_t channel, float min, float max, bool relative, bool fallback)
-{
-    AssignmentRecord bytes{};
-    std::memcpy(bytes.data() + 0, &paramId, 4);
-    std::memcpy(bytes.data() + 4, &cc, 4);
-    std::memcpy(bytes.data() + 8, &channel, 4);
-    std::memcpy(bytes.data() + 12, &min, 4);
-    std::memcpy(bytes.data() + 16, &max, 4);
-    bytes[20] = relative ? 1 : 0;
-    bytes[21] = fallback ? 1 : 0;
-    return bytes;
-}
 
 KorvaneToolbarMidiConfig::KorvaneToolbarMidiConfig(const std::string& name, IMidiAssignmentManager* manager,
                                                    std::string extension, DeclarativeUI::SShared* shared,
@@ -116,7 +101,7 @@ void KorvaneToolbarMidiConfig::InitAfterAllGUILoaded()
     FallbackConfigChanged();
 }
 
-void KorvaneToolbarMidiConfig::SendAssignmentRecord(const AssignmentRecord& record)
+void KorvaneToolbarMidiConfig::SendAssignmentRecord(const MidiAssignmentRecord& record)
 {
     const DeclarativeUI::DataView data{record.data(), static_cast<int32_t>(record.size())};
     for (const ParamEntry& entry : GetEntries())
@@ -124,18 +109,26 @@ void KorvaneToolbarMidiConfig::SendAssignmentRecord(const AssignmentRecord& reco
             entry.controller->SetDataFromGui(data, true);
 }
 
-void KorvaneToolbarMidiConfig::PublishAssignments()
+void KorvaneToolbarMidiConfig::ForEachAssignment(
+    const std::function<void(int32_t cc, int32_t channel, const MidiAssignmentInfo&)>& each) const
 {
-    if (mManager == nullptr)
-        return;
     for (int32_t cc = 0; cc < MidiAssignmentConfig::kNbControllersPerChannel; ++cc)
         for (int32_t channel = 0; channel < MidiAssignmentConfig::kNbChannels; ++channel)
         {
             const MidiAssignmentInfo info = mManager->GetMidiAssignment(cc, channel, false);
             if (info.assigned && info.paramId != -1)
-                SendAssignmentRecord(
-                    MakeAssignmentRecord(info.paramId, cc, channel, info.min, info.max, info.isRelative, false));
+                each(cc, channel, info);
         }
+}
+
+void KorvaneToolbarMidiConfig::PublishAssignments()
+{
+    if (mManager == nullptr)
+        return;
+    ForEachAssignment([this](int32_t cc, int32_t channel, const MidiAssignmentInfo& info) {
+        SendAssignmentRecord(
+            MakeMidiAssignmentRecord(info.paramId, cc, channel, info.min, info.max, info.isRelative, false));
+    });
     mManager->NotifyConfigChanged();
 }
 
@@ -143,14 +136,10 @@ void KorvaneToolbarMidiConfig::ClearAssignments()
 {
     if (mManager == nullptr)
         return;
-    for (int32_t cc = 0; cc < MidiAssignmentConfig::kNbControllersPerChannel; ++cc)
-        for (int32_t channel = 0; channel < MidiAssignmentConfig::kNbChannels; ++channel)
-        {
-            const MidiAssignmentInfo info = mManager->GetMidiAssignment(cc, channel, false);
-            if (info.assigned && info.paramId != -1)
-                SendAssignmentRecord(MakeAssignmentRecord(info.paramId, -1, channel, 0.0f, 1.0f, false, false));
-        }
-    SendAssignmentRecord(MakeAssignmentRecord(-1, -1, -1, 0.0f, 1.0f, false, false));
+    ForEachAssignment([this](int32_t, int32_t channel, const MidiAssignmentInfo& info) {
+        SendAssignmentRecord(MakeMidiAssignmentRecord(info.paramId, -1, channel, 0.0f, 1.0f, false, false));
+    });
+    SendAssignmentRecord(MakeMidiAssignmentRecord(-1, -1, -1, 0.0f, 1.0f, false, false));
 }
 
 std::vector<int32_t> KorvaneToolbarMidiConfig::ControllerOrder(const std::vector<std::string>& items)
@@ -516,14 +505,10 @@ void KorvaneToolbarMidiConfig::OpenMenu()
 {
     if (mManager == nullptr)
         return;
-    for (int32_t cc = 0; cc < MidiAssignmentConfig::kNbControllersPerChannel; ++cc)
-        for (int32_t channel = 0; channel < MidiAssignmentConfig::kNbChannels; ++channel)
-        {
-            const MidiAssignmentInfo info = mManager->GetMidiAssignment(cc, channel, false);
-            if (info.assigned && info.paramId != -1)
-                CLog::Log("midi", kLogNotice, "[Current midi config] CC" + std::to_string(cc) + "-Ch" +
-                                                  std::to_string(channel) + ":" + mManager->GetParamName(info.paramId));
-        }
+    ForEachAssignment([this](int32_t cc, int32_t channel, const MidiAssignmentInfo& info) {
+        CLog::Log("midi", kLogNotice, "[Current midi config] CC" + std::to_string(cc) + "-Ch" + std::to_string(channel) +
+                                          ":" + mManager->GetParamName(info.paramId));
+    });
     juce::PopupMenu menu;
     for (const MenuItem& item : BuildMenuItems())
     {

@@ -77,13 +77,6 @@ public:
         bool ticked = false;
     };
 
-    // The 24-byte record of one assignment handed to the bound parameter:
-    // parameter id, controller number (-1: removed), channel, min, max (all
-    // 32-bit), then the relative and fallback bytes.
-    using AssignmentRecord = std::array<uint8_t, 24>;
-    static AssignmentRecord MakeAssignmentRecord(int32_t paramId, int32_t cc, int32_t channel, float min, float max,
-                                                 bool relative, bool fallback);
-
     // Without a generator the widget hands the assignments to no parameter.
     KorvaneToolbarMidiConfig(const std::string& name, IMidiAssignmentManager* manager, std::string extension,
                              DeclarativeUI::SShared* shared = nullptr,
@@ -184,7 +177,9 @@ private:
     void ExportToFile(const std::string& path);
     void RefreshNameLabel();
     int32_t FallbackControllerIndex() const;
-    void SendAssignmentRecord(const AssignmentRecord& record);
+    void SendAssignmentRecord(const MidiAssignmentRecord& record);
+    // Calls `each` with every assignment of the current configuration.
+    void ForEachAssignment(const std::function<void(int32_t cc, int32_t channel, const MidiAssignmentInfo&)>& each) const;
     std::vector<std::string> ListedFactoryNames() const;
 
     IMidiAssignmentManager* mManager;
