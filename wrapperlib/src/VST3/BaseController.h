@@ -884,6 +884,23 @@ public:
     // Start-up of the MIDI configurations: the preference files, the
     // controller files, then the configuration of the selected controller.
     void LoadMidiConfigurations();
+    // Where the controller output configuration comes from: the product's
+    // display name, the shared folder, the controllers file beside the
+    // description and the product's own file in the shared folder.
+    struct ControllerFiles
+    {
+        std::string product;
+        std::string shared;
+        std::string controllers;
+        std::string productControllers;
+    };
+    ControllerFiles FindControllerFiles() const;
+    // The controllers the user can choose from, in the files' order (none
+    // without a controllers file).
+    static std::vector<std::string> ReadSelectableControllerNames(const ControllerFiles& files);
+    // "MIDI Controller" shows the controller chosen at start (a generic one
+    // while none is connected) and its configuration applies.
+    void ShowChosenMidiController();
     // The output MIDI manager over the controllers file: its controllers,
     // the learned RPN and NRPN actions and the parameters it listens to.
     // productControllersPath: the product's own controllers file in the

@@ -619,44 +619,86 @@ bool BaseController::ApplyMidiRpnAssignment(const MidiRpnMessage& message)
     return true;
 }
 
-void BaseController::LoadMidiConfigurations()
+namespace {
+
+// The controllers file beside the instrument description, else empty.
+std::string ControllersFileBeside(const std::string& descriptionPath)
 {
-    ControllerMidiAssignments& midi = GetMidiConfigManager();
-    std::string product;
+    std::error_code ec;
+    if (!descriptionPath.empty())
+        for (const char* name : {"controllers.prefmidi.xml", "controllers-common.prefmidi.xml"})
+        {
+            const auto path = std::filesystem::path(descriptionPath).parent_path() / "controllers" / name;
+            if (std::filesystem::exists(path, ec))
+                return path.generic_string();
+        }
+    return {};
+}
+
+// The product's own controllers file in the shared folder ("" without one).
+std::string ProductControllersFile(std::string shared, const std::string& product)
+{
+    if (shared.empty() || product.empty())
+        return {};
+    std::replace(shared.begin(), shared.end(), '\\', '/');
+    while (!shared.empty() && shared.back() == '/')
+        shared.pop_back();
+    return shared + "/controllers/" + product + ".xml";
+}
+
+} // namespace
+
+BaseController::ControllerFiles BaseController::FindControllerFiles() const
+{
+    ControllerFiles files;
     try
     {
-        product = JuceKorvaneLib::GetProductDisplayName(static_cast<uint32_t>(mProductInstrumentId), true);
+        files.product = JuceKorvaneLib::GetProductDisplayName(static_cast<uint32_t>(mProductInstrumentId), true);
     }
     catch (const std::exception&)
     {
-        product.clear();
+        files.product.clear();
     }
     // An install without a shared folder reads no shared controller file.
-    std::string shared;
     try
     {
-        shared = Resources::GetInstance().GetSharedFolder();
+        files.shared = Resources::GetInstance().GetSharedFolder();
     }
     catch (const std::exception& e)
     {
         CLog::Log("midi", kLogNotice, "No shared folder for the controller configurations: ", e.what());
     }
-    midi.SetPaths(MidiConfigManager::DefaultPaths(Resources::GetInstance().GetResourcesFolder(), shared, product,
+    files.controllers = ControllersFileBeside(mDescriptionFilePath);
+    files.productControllers = ProductControllersFile(files.shared, files.product);
+    return files;
+}
+
+std::vector<std::string> BaseController::ReadSelectableControllerNames(const ControllerFiles& files)
+{
+    if (files.controllers.empty())
+        return {};
+    try
+    {
+        return ParseControllerNames(files.controllers, true, files.productControllers);
+    }
+    catch (const std::exception& e)
+    {
+        CLog::Log("midi", kLogError, "The controller names could not be read: ", e.what());
+    }
+    return {};
+}
+
+void BaseController::LoadMidiConfigurations()
+{
+    ControllerMidiAssignments& midi = GetMidiConfigManager();
+    const ControllerFiles files = FindControllerFiles();
+    const std::string& shared = files.shared;
+    const std::string& controllers = files.controllers;
+    const std::string& productControllers = files.productControllers;
+    midi.SetPaths(MidiConfigManager::DefaultPaths(Resources::GetInstance().GetResourcesFolder(), shared, files.product,
                                                   JuceKorvaneLib::GetUserProductFolder()));
     if (!midi.LoadPreferences(true))
         CLog::Log("midi", kLogError, "The MIDI preference files could not all be read");
-    std::error_code ec;
-    std::string controllers;
-    if (!mDescriptionFilePath.empty())
-        for (const char* name : {"controllers.prefmidi.xml", "controllers-common.prefmidi.xml"})
-        {
-            const auto path = std::filesystem::path(mDescriptionFilePath).parent_path() / "controllers" / name;
-            if (std::filesystem::exists(path, ec))
-            {
-                controllers = path.generic_string();
-                break;
-            }
-        }
     const auto resolver = [&midi](const std::string& name) { return midi.FindParamIdByName(name); };
     if (!controllers.empty())
     {
@@ -665,32 +707,46 @@ void BaseController::LoadMidiConfigurations()
         if (!user.empty())
             midi.LoadFallbackMIDIConfigs(user, resolver, true);
     }
-    // The product's own controllers, in the shared folder.
-    std::string productControllers;
-    if (!shared.empty() && !product.empty())
-    {
-        productControllers = shared;
-        std::replace(productControllers.begin(), productControllers.end(), '\\', '/');
-        while (!productControllers.empty() && productControllers.back() == '/')
-            productControllers.pop_back();
-        productControllers += "/controllers/" + product + ".xml";
-    }
-    if (!controllers.empty())
-    {
-        try
-        {
-            mSelectableControllers = ParseControllerNames(controllers, true, productControllers);
-        }
-        catch (const std::exception& e)
-        {
-            mSelectableControllers.clear();
-            CLog::Log("midi", kLogError, "The controller names could not be read: ", e.what());
-        }
-    }
+    mSelectableControllers = ReadSelectableControllerNames(files);
     if (!mOutputMidi && !controllers.empty())
         CreateOutputMidiManager(controllers, productControllers);
     const std::string selected = mOutputMidi ? mOutputMidi->GetCurrentControllerName() : std::string();
     midi.SelectConfigForController(selected.empty() ? GetDefaultMidiControllerName() : selected);
+    ShowChosenMidiController();
+}
+
+void BaseController::ShowChosenMidiController()
+{
+    const auto id = FindReservedInternalParam("MIDI Controller");
+    // Once the output manager and the preset browser both exist (the
+    // parameter's reaction tells the browser).
+    if (!id || !mOutputMidi || (mPresetManager && mPresetManager->FindPresetBrowserController() == nullptr))
+        return;
+    // Without a connected controller only a generic one stays chosen.
+    std::vector<std::string> connected;
+    mOutputMidi->GetConnectedControllers(connected);
+    std::string stored;
+    for (const auto& [name, bytes] : mMainSlot0.GetDataPreferences())
+        if (name == JuceKorvaneLib::PreferenceKeys::kMidiController)
+            stored.assign(bytes.begin(), std::find(bytes.begin(), bytes.end(), uint8_t{0}));
+    std::string chosen;
+    if (connected.empty())
+        chosen = stored == "Generic MIDI Controller" || stored == "Generic 9 Knobs" ||
+                         stored == "Generic 9 Knobs + 9 Faders"
+                     ? stored
+                     : GetDefaultMidiControllerName();
+    else if (connected.size() >= 2 && !stored.empty())
+        chosen = mOutputMidi->GetCurrentControllerName();
+    else
+        chosen = connected.front();
+    const auto& items = GetParamDescriptor(*id, 0).GetItemList().mNames;
+    const auto it = std::find(items.begin(), items.end(), chosen);
+    if (it == items.end())
+        return;
+    const auto n = items.size();
+    ParamValue v(n == 1 ? 0.0f : static_cast<float>(std::distance(items.begin(), it)) / static_cast<float>(n - 1));
+    SetParamValue(kInternal, *id, v);
+    GetMidiConfigManager().SelectConfigForController(chosen);
 }
 
 class BaseController::OutputMidiLink final : public OutputMidiManager::Host
@@ -743,11 +799,14 @@ public:
         if (!name.empty())
             mController.OnOutputControllerLeaving();
     }
-    // The preset browser learns the controller whose port just opened.
+    // The preset browser learns the controller whose port just opened (a
+    // port opened at start, before the browser exists, reaches it through
+    // ControllerChosen's caller later).
     void PortOpened(const std::string& name) override
     {
         if (mController.mPresetManager)
-            mController.mPresetManager->GetPresetBrowserController().SetMidiControllerName(name);
+            if (auto* browser = mController.mPresetManager->FindPresetBrowserController())
+                browser->SetMidiControllerName(name);
     }
     // The preset browser follows the chosen controller (once it exists: the
     // first choice may come before the browser is made).
@@ -1599,10 +1658,12 @@ bool BaseController::ReactToReservedParam(uint32_t id, float v, int32_t source)
                     mStandalone.SetHostData(1, t2.c_str(), t2.size() + 1);
             }
         }
-        if (mPresetManager)
+        // The browser follows the options of the chosen controller (a change
+        // posted before the instance ended finds no browser any more).
+        if (JuceKorvaneLib::PresetBrowserController* found =
+                mPresetManager ? mPresetManager->FindPresetBrowserController() : nullptr)
         {
-            // The browser follows the options of the chosen controller.
-            JuceKorvaneLib::PresetBrowserController& browser = mPresetManager->GetPresetBrowserController();
+            JuceKorvaneLib::PresetBrowserController& browser = *found;
             const uint32_t bits = mOutputMidi ? mOutputMidi->GetCurrentOptions() : 0;
             const auto has = [bits](uint32_t bit) { return (bits & bit) != 0; };
             browser.SetControllerOptions({has(2), has(8), has(16), has(32), has(64), has(256), has(512)});

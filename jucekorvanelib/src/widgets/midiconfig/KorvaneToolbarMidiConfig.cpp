@@ -8,7 +8,6 @@
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "jucekorvanelib/DeclarativeUI/SimulatedMouseEvent.h"
 #include "jucekorvanelib/Midi/FactoryMidiConfigNames.h"
-#include "basictools/CException.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
 #include "jucekorvanelib/dialogs/MessagePopup.h"
 #include "jucekorvanelib/widgets/combobox/Combobox.h"
@@ -151,10 +150,16 @@ std::vector<int32_t> KorvaneToolbarMidiConfig::ControllerOrder(const std::vector
     {
         const std::string name = MidiConfigManager::kSupportedControllers[static_cast<std::size_t>(row)];
         const auto found = std::find(items.begin(), items.end(), name);
+        // A product lists only the controllers it drives: the others of the
+        // table are left out (failing the editor for them would leave the
+        // user without one).
         if (found == items.end())
-            throw CException("The MIDI Controller expected name " + name +
-                                 " defined in MidiAssignmentManager has not been found on controllers.pref.xml",
-                             "jucekorvanelib/src/widgets/midiconfig/KorvaneToolbarMidiConfig", __LINE__);
+        {
+            CLog::Log("gui", kLogNotice,
+                      "The MIDI Controller expected name " + name +
+                          " defined in MidiAssignmentManager has not been found on controllers.pref.xml");
+            continue;
+        }
         order.push_back(static_cast<int32_t>(found - items.begin()));
     }
     for (std::size_t i = 0; i < items.size(); ++i)

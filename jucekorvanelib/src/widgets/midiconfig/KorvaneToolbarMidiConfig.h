@@ -140,7 +140,7 @@ public:
     void SetPendingAction(std::function<void()> action) { mPendingAction = std::move(action); }
     DeclarativeUI::SmartComponent* GetSaveDialog() const { return mSaveDialog.getComponent(); }
     // The display order of the controller combobox's items: the maker's
-    // supported controllers first (CException when one is missing), then
+    // supported controllers first (those the list lacks are left out), then
     // the others as they come.
     static std::vector<int32_t> ControllerOrder(const std::vector<std::string>& items);
 

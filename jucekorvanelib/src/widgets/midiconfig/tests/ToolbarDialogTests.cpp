@@ -317,12 +317,16 @@ TEST_F(ToolbarDialogTest, TheControllerComboboxListsTheMakersControllersFirstAnd
     expected.push_back("Other Keys");
     expected.push_back("Second Keys");
     EXPECT_EQ(shown, expected);
-    // A maker's controller missing from the list is an error of the files.
+    // A maker's controller that the product does not drive is left out; the
+    // others keep their order.
     std::vector<std::string> lacking = items;
     lacking.erase(std::find(lacking.begin(), lacking.end(), "Nibdeck"));
-    EXPECT_EQ(ErrorOf([&] { (void)KorvaneToolbarMidiConfig::ControllerOrder(lacking); }),
-              "The MIDI Controller expected name Nibdeck defined in MidiAssignmentManager has not been found on "
-              "controllers.pref.xml");
+    std::vector<std::string> shownLacking;
+    for (int32_t i : KorvaneToolbarMidiConfig::ControllerOrder(lacking))
+        shownLacking.push_back(lacking[static_cast<std::size_t>(i)]);
+    std::vector<std::string> expectedLacking = expected;
+    expectedLacking.erase(std::find(expectedLacking.begin(), expectedLacking.end(), "Nibdeck"));
+    EXPECT_EQ(shownLacking, expectedLacking);
 
     // Choosing a controller in the settings selects its configuration.
     builder->AddParam(9, "MidiController", items, 0.0f);
