@@ -124,6 +124,12 @@ public:
     OutputMidiManager& operator=(const OutputMidiManager&) = delete;
 
     // ------------------------------------------------ the configuration
+    // The names a file declares, the default controller's first when wanted;
+    // names of included files are never repeated. With the default wanted,
+    // the names of the product file follow (empty path or absent: none),
+    // again without repeats.
+    static std::vector<std::string> ParseControllerNames(const std::string& path, bool includeDefault,
+                                                         const std::string& productPath = {});
     // The controllers file (its rootnode element); false when it cannot be
     // read or declares no controller. Structural errors throw CException.
     virtual bool LoadMIDIControllers(const std::string& path, const std::function<int32_t(const std::string&)>& nameToId);

@@ -877,10 +877,10 @@ public:
     bool ApplyMidiAssignment(int32_t controller, int32_t channel, float value);
     // A complete RPN or NRPN message applied to the parameter that the
     // current configuration assigns to it; false when none is.
-    bool ApplyMidiRpnAssignment(const MidiRpnMessage& message);
+    bool ApplyMidiRpnAssignment(const RpnMessage& message);
     // The parameter and value a complete RPN or NRPN message of the
     // controller keyboard's configuration sets; false when none.
-    virtual bool ResolveRpnMessage(int32_t& id, ParamValue& value, const MidiRpnMessage& message);
+    virtual bool ResolveRpnMessage(int32_t& id, ParamValue& value, const RpnMessage& message);
     // Start-up of the MIDI configurations: the preference files, the
     // controller files, then the configuration of the selected controller.
     void LoadMidiConfigurations();

@@ -548,7 +548,7 @@ bool BaseController::DescribeParamForKeyboard(uint32_t id, float value, std::str
     return true;
 }
 
-bool BaseController::ResolveRpnMessage(int32_t& id, ParamValue& value, const MidiRpnMessage& message)
+bool BaseController::ResolveRpnMessage(int32_t& id, ParamValue& value, const RpnMessage& message)
 {
     // The controller keyboard's own configuration names its parameters.
     const MidiAssignmentConfig& fallback = GetMidiConfigManager().GetMidiConfig(true);
@@ -590,7 +590,7 @@ bool BaseController::ResolveRpnMessage(int32_t& id, ParamValue& value, const Mid
     return true;
 }
 
-bool BaseController::ApplyMidiRpnAssignment(const MidiRpnMessage& message)
+bool BaseController::ApplyMidiRpnAssignment(const RpnMessage& message)
 {
     int32_t resolved = -1;
     ParamValue resolvedValue;
@@ -679,7 +679,7 @@ std::vector<std::string> BaseController::ReadSelectableControllerNames(const Con
         return {};
     try
     {
-        return ParseControllerNames(files.controllers, true, files.productControllers);
+        return OutputMidiManager::ParseControllerNames(files.controllers, true, files.productControllers);
     }
     catch (const std::exception& e)
     {
