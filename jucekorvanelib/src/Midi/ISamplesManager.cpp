@@ -91,6 +91,10 @@ ISamplesManager::AudioSample ISamplesManager::DeserializeAudioSample(const std::
     {
         KLOG("parameters", kLogError, kReadError, " with error : ", e.what());
     }
+    catch (...)
+    {
+        KLOG("parameters", kLogError, kReadError);
+    }
     return {};
 }
 
