@@ -781,8 +781,9 @@ public:
         mController.mMainSlot0.SetDataPreference(kPreference, name.data(), name.size());
     }
     // The port's lock state: the preset browser and "MIDI Controller Lock"
-    // follow it (0: no controller port is open).
-    void SetMidiPortLockState(int32_t state) override { mController.SetBrowserMode(state); }
+    // follow it (0: no controller port is open). A port chosen at start,
+    // before the browser exists, leaves both as they start.
+    void SetMidiPortLockState(int32_t state) override { ShowLockState(mController, state); }
     // The output library tells the lock state from a thread of its own.
     void PortNotification(int state) override
     {
@@ -790,7 +791,7 @@ public:
         BaseController* controller = &mController;
         juce::MessageManager::callAsync([alive, controller, state] {
             if (!alive.expired())
-                controller->SetBrowserMode(state);
+                ShowLockState(*controller, state);
         });
     }
     // The controller's own goodbye before another one is chosen.
@@ -822,6 +823,11 @@ public:
     }
 
 private:
+    static void ShowLockState(BaseController& controller, int32_t state)
+    {
+        if (!controller.mPresetManager || controller.mPresetManager->FindPresetBrowserController() != nullptr)
+            controller.SetBrowserMode(state);
+    }
     static constexpr const char* kPreference = JuceKorvaneLib::PreferenceKeys::kMidiController;
     BaseController& mController;
 };

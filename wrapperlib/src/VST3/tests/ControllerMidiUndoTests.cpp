@@ -1276,6 +1276,27 @@ TEST_F(ControllerTest, BrowserModesSetTheControllerLock)
     }
 }
 
+// A controller whose port is not there leaves the browser in the plug-in's
+// mode and the lock control off: the output manager tells the controller
+// that no controller port is open.
+TEST_F(ControllerTest, AControllerWithoutItsPortClearsTheLock)
+{
+    FakeBrowser& browser = mController->UsePresetManager<FakeBrowser>();
+    const std::string folder = TestSupport::MakeTempFolder("qv-lockstate");
+    const std::string file = folder + "/controllers.prefmidi.xml";
+    std::ofstream(file) << R"(<rootnode><defaultcontroller name="Plain"/>
+        <controller name="Plain" midiname="Nothing" openoutput="0"/>
+        <controller name="Keys" midiname="No Such Keys MIDI"/></rootnode>)";
+    mController->CreateOutputMidiManager(file);
+    OutputMidiManager& out = *mController->GetOutputMidiManager();
+    Set(kInternal, mLock, 1.0f);
+    browser.SetBrowserMode(2);
+    out.SelectControllerByName("Keys");
+    EXPECT_EQ(out.GetCurrentControllerName(), "Keys");
+    EXPECT_FLOAT_EQ(Value(mLock), 0.0f);
+    EXPECT_EQ(browser.GetBrowserMode(), 0);
+}
+
 TEST_F(ControllerTest, ControllerLockTakesThePortAndLetsItGoLater)
 {
     FakeBrowser& browser = mController->UsePresetManager<FakeBrowser>();
