@@ -1001,6 +1001,32 @@ def page_settings():
         ("SDNamePreserve", "Keep Names"), ("HW_UI", "Unit UI", 80), None,
         ("Kbd_Global_Scale", "Scale", 120), ("Kbd_Global_Root", "Root", 64), ("Sync Mode", "Sync Mode", 120),
         ("GUI Size", "Editor Size", 100)])
+    # MIDI learn: the controller whose configuration applies, and the list of
+    # the current configuration's assignments (channel, CC, parameter and
+    # range, edited in place); "Learn" switches MIDI learn on, the parameter
+    # button picks the parameter the next controller moved is given to. The
+    # toolbar's MIDI menu hides the list while the unit itself is the
+    # controller (the connection is in the editor's main file).
+    pg.add('<label %s/>' % a(title="Settings MIDI Controller Label", x=414, y=122, w=64, h=22, text="Controller",
+                              predefined_style="control-label-left"))
+    pg.add('<combobox %s/>' % a(title="Midi_Settings_Select_MidiController", param="MIDI Controller", x=480, y=122,
+                                 w=316, h=22, predefined_style="menu"))
+    pg.add('<label %s>%s</label>' % (
+        a(title="Settings MIDI Assignments", x=412, y=148, w=386, h=94, intercept_mouse=0),
+        "".join([
+            '<button %s/>' % a(title="Settings MIDI Learn Button", param="MIDI Assign", x=2, y=0, w=90, h=22,
+                               text="Learn", predefined_style="push"),
+            '<button %s/>' % a(title="Midi Assign From List", x=96, y=0, w=120, h=22, text="Pick parameter...",
+                               predefined_style="push", monostable=1),
+            '<midiassignmentresultlistheader %s/>' % a(title="Settings MIDI Assign Header", x=2, y=26, w=382, h=20,
+                                                       **MIDI_LIST_LOOK),
+            '<label %s><midiassignmentresultlist %s/></label>' % (
+                a(title="Settings MIDI Assign Frame", x=2, y=46, w=382, h=46, intercept_mouse=1),
+                a(title="Settings MIDI Assign List", x=0, y=0, w=382, h=22, slider_margin=4,
+                  slider_empty_color="C_TRACK", slider_fill_color="C_ACCENT_DARK", slider_border_color="C_EDGE",
+                  slider_border_thickness=1, slider_text_color="C_VALUE", slider_background_transparency=0.5,
+                  **MIDI_LIST_LOOK)),
+        ])))
     # The unit's firmware: the update panel, in the popup that its button
     # opens (and that comes up by itself when the unit needs an update or an
     # update runs), shows the installed and the latest version, offers the
@@ -1042,6 +1068,10 @@ RESULT_LIST_LOOK = dict(
     fontsize_title=13, fontsize=12, scrollbar_width=6, row_height=22, padding_x=0.01, bg_hover_color="C_BUTTON",
     bg_active_color="C_ACCENT_DARK", text_hover_color="C_TEXT_BRIGHT", text_active_color="C_TEXT_BRIGHT",
     text_color_grey="C_DIM", bg_color="C_PANEL", text_color="C_TEXT")
+
+# The assignment list of the Settings page: the result lists' look in the
+# page's small type.
+MIDI_LIST_LOOK = dict(RESULT_LIST_LOOK, fontsize_title=10, fontsize=9)
 
 FILTER_LIST_LOOK = dict(item_h=24, padding=4, text_color="C_TEXT", text_color_active="C_TEXT_BRIGHT",
                         item_bg_color="C_BUTTON", item_active_color="C_ACCENT_DARK", item_hover_color="C_TRACK",

@@ -21,7 +21,7 @@ public:
                nbControllersPerChannel == MidiAssignmentConfig::kNbControllersPerChannel;
     }
     std::string GetParamName(int32_t) const override { return {}; }
-    int32_t GetToolbarParamTag() const override { return -1; }
+    int32_t GetAssignmentParamId() const override { return -1; }
     bool IsMidiLearnOn() const override { return false; }
     int32_t GetSelectedParamId() const override { return -1; }
     void SelectParamForMidiLearn(int32_t, bool) override {}

@@ -24,8 +24,9 @@ public:
     virtual bool CheckConfiguration(int32_t nbChannels, int32_t nbControllersPerChannel) const = 0;
     // The parameter's name ("" for an unknown id).
     virtual std::string GetParamName(int32_t paramId) const = 0;
-    // The tag that the toolbar's MIDI menu binds to.
-    virtual int32_t GetToolbarParamTag() const = 0;
+    // The id of the controller's assignment parameter, which carries the
+    // record of the last assignment change (-1: none).
+    virtual int32_t GetAssignmentParamId() const = 0;
     // MIDI learn: on or off, and the parameter selected for it (-1: none).
     virtual bool IsMidiLearnOn() const = 0;
     virtual int32_t GetSelectedParamId() const = 0;

@@ -8,6 +8,7 @@
 // manager checks what comes from outside before it gets here.
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -29,6 +30,25 @@ enum TakeoverMode : int32_t
 
 // The answer about one controller's assignment. A controller without entry
 // answers all zero or false but `max`, which is 1.
+// The 24-byte record of one assignment change that the controller's
+// assignment parameter carries: parameter id, controller number (-1:
+// removed), channel, min, max (all 32-bit), then the relative and fallback
+// bytes.
+using MidiAssignmentRecord = std::array<uint8_t, 24>;
+inline MidiAssignmentRecord MakeMidiAssignmentRecord(int32_t paramId, int32_t cc, int32_t channel, float min,
+                                                     float max, bool relative, bool fallback)
+{
+    MidiAssignmentRecord bytes{};
+    std::memcpy(bytes.data() + 0, &paramId, 4);
+    std::memcpy(bytes.data() + 4, &cc, 4);
+    std::memcpy(bytes.data() + 8, &channel, 4);
+    std::memcpy(bytes.data() + 12, &min, 4);
+    std::memcpy(bytes.data() + 16, &max, 4);
+    bytes[20] = relative ? 1 : 0;
+    bytes[21] = fallback ? 1 : 0;
+    return bytes;
+}
+
 struct MidiAssignmentInfo
 {
     int32_t paramId = 0;

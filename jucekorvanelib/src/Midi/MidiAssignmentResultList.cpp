@@ -280,7 +280,7 @@ MidiAssignmentResultList::MidiAssignmentResultList(const std::string& name, cons
                                                    DeclarativeUI::IParameterControllerGenerator* generator,
                                                    const MidiAssignmentRowStyle& style, DeclarativeUI::SShared* shared)
     : ResultList(name, attributes, nullptr),
-      IViewControlled(generator, manager != nullptr ? manager->GetToolbarParamTag() : -1, this),
+      IViewControlled(generator, manager != nullptr ? manager->GetAssignmentParamId() : -1, this),
       ISmartComponentListener(name + "_Listener"), mPresetManager(presetManager), mManager(manager),
       mGenerator(generator), mShared(shared), mStyle(style), mDeleteAllowed(!style.controllerEditMode)
 {

@@ -918,7 +918,7 @@ void ProcessDataManager::FeedRpnController(Vst::IParamValueQueue* queue, int32_t
         Vst::ParamValue value = 0.0;
         if (queue->getPoint(k, offset, value) != kResultOk || !std::isfinite(value))
             continue;
-        MidiRpnMessage message;
+        RpnMessage message;
         if (rpn.Feed(channel, controller, std::clamp(value, 0.0, 1.0), message) != MidiRPN::Step::Complete)
             continue;
         MidiRpnSnapshot::Entry entry;

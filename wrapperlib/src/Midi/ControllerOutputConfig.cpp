@@ -1,4 +1,5 @@
 #include "wrapperlib/Midi/ControllerOutputConfig.h"
+#include "wrapperlib/Midi/OutputMidiManager.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -566,7 +567,7 @@ bool ReadControllerDocument(const XmlNode* root, const std::string& path, const 
     return true;
 }
 
-std::vector<std::string> ParseControllerNames(const std::string& path, bool includeDefault,
+std::vector<std::string> OutputMidiManager::ParseControllerNames(const std::string& path, bool includeDefault,
                                               const std::string& productPath)
 {
     std::unique_ptr<XmlDoc> doc;

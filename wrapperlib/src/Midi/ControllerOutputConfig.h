@@ -46,11 +46,6 @@ void AddMidiLearnRpnActions(MidiControllerDesc& controller, const JuceKorvaneLib
 bool ReadControllerDocument(const XmlNode* root, const std::string& path, const std::string& productPath,
                             const ControllerParamLookup& params, std::vector<MidiControllerDesc>& controllers,
                             StandaloneMidiSettings& standalone, std::string& defaultName);
-// The names a file declares, the default controller's first when wanted;
-// names of included files are never repeated. With the default wanted, the
-// names of the product file follow (empty path or absent: none), again
-// without repeats.
-std::vector<std::string> ParseControllerNames(const std::string& path, bool includeDefault,
-                                              const std::string& productPath = {});
+// The names a file declares: OutputMidiManager::ParseControllerNames.
 
 } // namespace Korvane::WrapperLib

@@ -124,6 +124,12 @@ public:
     OutputMidiManager& operator=(const OutputMidiManager&) = delete;
 
     // ------------------------------------------------ the configuration
+    // The names a file declares, the default controller's first when wanted;
+    // names of included files are never repeated. With the default wanted,
+    // the names of the product file follow (empty path or absent: none),
+    // again without repeats.
+    static std::vector<std::string> ParseControllerNames(const std::string& path, bool includeDefault,
+                                                         const std::string& productPath = {});
     // The controllers file (its rootnode element); false when it cannot be
     // read or declares no controller. Structural errors throw CException.
     virtual bool LoadMIDIControllers(const std::string& path, const std::function<int32_t(const std::string&)>& nameToId);
@@ -244,11 +250,8 @@ public:
     // Sends the current values of the current controller's value, LED,
     // wide-value and property actions.
     virtual void SendCurrentValues();
-    // Refreshes the feedback items of one controller number (-1: all).
-    virtual void RefreshFeedback(int32_t controller) { mFeedbackRefreshes.push_back(controller); }
 
     int32_t GetValueSendCount() const { return mValueSends; }
-    const std::vector<int32_t>& GetFeedbackRefreshes() const { return mFeedbackRefreshes; }
 
     bool IsOnMessageThread() const;
 
@@ -301,7 +304,6 @@ private:
     MidiOutputPort mPort;
     bool mHasPort = false;
     int32_t mValueSends = 0;
-    std::vector<int32_t> mFeedbackRefreshes;
 
     // Last: its thread stops first.
     OutputMidiSender mSender;

@@ -27,7 +27,7 @@ void MidiRPN::Reset() noexcept
     mNrpn = 0;
 }
 
-MidiRPN::Step MidiRPN::Feed(int32_t channel, int32_t controller, double normalized, MidiRpnMessage& out) noexcept
+MidiRPN::Step MidiRPN::Feed(int32_t channel, int32_t controller, double normalized, RpnMessage& out) noexcept
 {
     if (!IsRpnController(controller))
         return Step::NotRpnController;
@@ -55,13 +55,16 @@ MidiRPN::Step MidiRPN::Feed(int32_t channel, int32_t controller, double normaliz
         mDataLsb = value;
         break;
     }
-    return TryComplete(out) ? Step::Complete : Step::Incomplete;
+    out = GetCompletedMessage();
+    return out.mValid ? Step::Complete : Step::Incomplete;
 }
 
-bool MidiRPN::TryComplete(MidiRpnMessage& out) noexcept
+RpnMessage MidiRPN::GetCompletedMessage() noexcept
 {
+    RpnMessage out;
     if (mParameterMsb >= 128 || mParameterLsb >= 128 || mDataMsb >= 128 || mDataLsb >= 128)
-        return false;
+        return out;
+    out.mValid = true;
     out.mParameterNumber = static_cast<uint32_t>(mParameterMsb) * 128u + mParameterLsb;
     out.mData = static_cast<uint32_t>(mDataMsb) * 128u + mDataLsb;
     out.mNrpn = mNrpn != 0;
@@ -81,7 +84,7 @@ bool MidiRPN::TryComplete(MidiRpnMessage& out) noexcept
     }
     mParameterMsb = mParameterLsb = mDataMsb = mDataLsb = kNotReceived;
     mNrpn = 0;
-    return true;
+    return out;
 }
 
 std::string MidiRPN::DescribeNumber(bool nrpn, const char* what, uint8_t msb, uint8_t lsb)

@@ -12,13 +12,14 @@
 
 namespace Korvane::WrapperLib {
 
-// A complete message.
-struct MidiRpnMessage
+// The assembler's result; the other fields mean nothing unless mValid.
+struct RpnMessage
 {
     uint32_t mParameterNumber = 0; // MSB * 128 + LSB
     uint32_t mData = 0;            // data MSB * 128 + data LSB
     bool mNrpn = false;
     int32_t mChannel = -1;
+    bool mValid = false;           // the message is complete
 };
 
 class MidiRPN
@@ -39,12 +40,13 @@ public:
     static uint8_t ToByte(double normalized) noexcept;
 
     // One controller value on a channel (0..15).
-    Step Feed(int32_t channel, int32_t controller, double normalized, MidiRpnMessage& out) noexcept;
-    // When all four bytes arrived: fills `out`, clears the four bytes and the
-    // NRPN flag (the channel stays) and answers true. The completed number
+    Step Feed(int32_t channel, int32_t controller, double normalized, RpnMessage& out) noexcept;
+    // When all four bytes arrived: the complete message (valid), and the
+    // four bytes and the NRPN flag are cleared (the channel stays); else a
+    // message that is not valid, and nothing changes. The completed number
     // and data are logged bit by bit under "midi" at debug level, unless the
     // assembler was made silent (the audio thread's own never logs).
-    bool TryComplete(MidiRpnMessage& out) noexcept;
+    RpnMessage GetCompletedMessage() noexcept;
     // Back to the fresh state.
     void Reset() noexcept;
     void SetSilent(bool silent) noexcept { mSilent = silent; }

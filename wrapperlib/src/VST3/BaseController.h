@@ -877,13 +877,27 @@ public:
     bool ApplyMidiAssignment(int32_t controller, int32_t channel, float value);
     // A complete RPN or NRPN message applied to the parameter that the
     // current configuration assigns to it; false when none is.
-    bool ApplyMidiRpnAssignment(const MidiRpnMessage& message);
+    bool ApplyMidiRpnAssignment(const RpnMessage& message);
     // The parameter and value a complete RPN or NRPN message of the
     // controller keyboard's configuration sets; false when none.
-    virtual bool ResolveRpnMessage(int32_t& id, ParamValue& value, const MidiRpnMessage& message);
+    virtual bool ResolveRpnMessage(int32_t& id, ParamValue& value, const RpnMessage& message);
     // Start-up of the MIDI configurations: the preference files, the
     // controller files, then the configuration of the selected controller.
     void LoadMidiConfigurations();
+    // Where the controller output configuration comes from: the product's
+    // display name, the shared folder, the controllers file beside the
+    // description and the product's own file in the shared folder.
+    struct ControllerFiles
+    {
+        std::string product;
+        std::string shared;
+        std::string controllers;
+        std::string productControllers;
+    };
+    ControllerFiles FindControllerFiles() const;
+    // The controllers the user can choose from, in the files' order (none
+    // without a controllers file).
+    static std::vector<std::string> ReadSelectableControllerNames(const ControllerFiles& files);
     // The output MIDI manager over the controllers file: its controllers,
     // the learned RPN and NRPN actions and the parameters it listens to.
     // productControllersPath: the product's own controllers file in the
@@ -985,6 +999,9 @@ public:
     void SendPresetNameToKeyboard();
     // 0 plug-in, 1 hardware browsing, 2 locked to the keyboard.
     void SetBrowserMode(int32_t mode);
+    // The MIDI output is about to leave the current controller (after its
+    // on_close actions): a product says goodbye on that controller here.
+    virtual void OnOutputControllerLeaving() {}
     // The output port of the chosen controller; a port that does not open
     // asks the user to retry (at once with an editor, else when the next
     // editor is created).

@@ -148,19 +148,7 @@ std::map<uint32_t, float>& ToggleValues()
 }
 
 // The 24-byte record of an assignment change.
-std::array<uint8_t, 24> MakeAssignmentRecord(int32_t id, int32_t controller, int32_t channel, float minimum,
-                                             float maximum, bool relative, bool fallback)
-{
-    std::array<uint8_t, 24> bytes{};
-    std::memcpy(bytes.data() + 0, &id, 4);
-    std::memcpy(bytes.data() + 4, &controller, 4);
-    std::memcpy(bytes.data() + 8, &channel, 4);
-    std::memcpy(bytes.data() + 12, &minimum, 4);
-    std::memcpy(bytes.data() + 16, &maximum, 4);
-    bytes[20] = relative ? 1 : 0;
-    bytes[21] = fallback ? 1 : 0;
-    return bytes;
-}
+using JuceKorvaneLib::MakeMidiAssignmentRecord;
 
 // The controller's own assignment manager: it answers the manager's
 // questions about parameters and MIDI learn from the controller, and every
@@ -175,9 +163,9 @@ public:
             return {};
         return mController.GetParamDescriptor(static_cast<uint32_t>(paramId), 0).mName;
     }
-    int32_t GetToolbarParamTag() const override
+    int32_t GetAssignmentParamId() const override
     {
-        const auto id = mController.FindReservedInternalParam("MIDI Controller");
+        const auto id = mController.FindReservedInternalParam("ParamIdMidiAssignmentChanged");
         return id ? static_cast<int32_t>(*id) : -1;
     }
     bool IsMidiLearnOn() const override { return mController.IsMidiLearnActive(); }
@@ -203,18 +191,20 @@ public:
         const auto id = InstrumentParamDescArray::Get().GetParamIdFromName(instrument, name);
         return id ? static_cast<int32_t>(*id) : -1;
     }
+    // The controller's control actions follow the assignments of the
+    // current configuration.
     void NotifyConfigChanged() override
     {
         ControllerMidiAssignments::NotifyConfigChanged();
         if (auto* out = mController.GetOutputMidiManager())
-            out->RefreshFeedback(-1);
+            out->RebindControlActions(GetWorkingConfig(false), -1);
     }
     void NotifyAssignmentChanged(int32_t paramId, int32_t controller, int32_t channel, float minimum, float maximum,
                                  bool fallback) override
     {
         ControllerMidiAssignments::NotifyAssignmentChanged(paramId, controller, channel, minimum, maximum, fallback);
         if (auto* out = mController.GetOutputMidiManager())
-            out->RefreshFeedback(controller);
+            out->RebindControlActions(GetWorkingConfig(false), controller);
     }
 
 private:
@@ -396,12 +386,12 @@ bool BaseController::SetMIDICCAssigned(int32_t id, int32_t controller, int32_t c
     std::array<uint8_t, 24> record;
     if (controller == -1)
     {
-        record = MakeAssignmentRecord(id, -1, -1, 0.0f, 1.0f, false, fallback);
+        record = MakeMidiAssignmentRecord(id, -1, -1, 0.0f, 1.0f, false, fallback);
     }
     else
     {
         const MidiAssignmentConfig& c = config.GetMidiConfig(fallback);
-        record = MakeAssignmentRecord(c.GetParamId(controller, channel), controller, channel,
+        record = MakeMidiAssignmentRecord(c.GetParamId(controller, channel), controller, channel,
                                       c.GetMin(controller, channel), c.GetMax(controller, channel),
                                       c.IsRelative(controller, channel), fallback);
     }
@@ -600,7 +590,7 @@ bool BaseController::DescribeParamForKeyboard(uint32_t id, float value, std::str
     return true;
 }
 
-bool BaseController::ResolveRpnMessage(int32_t& id, ParamValue& value, const MidiRpnMessage& message)
+bool BaseController::ResolveRpnMessage(int32_t& id, ParamValue& value, const RpnMessage& message)
 {
     // The controller keyboard's own configuration names its parameters.
     const MidiAssignmentConfig& fallback = GetMidiConfigManager().GetMidiConfig(true);
@@ -642,7 +632,7 @@ bool BaseController::ResolveRpnMessage(int32_t& id, ParamValue& value, const Mid
     return true;
 }
 
-bool BaseController::ApplyMidiRpnAssignment(const MidiRpnMessage& message)
+bool BaseController::ApplyMidiRpnAssignment(const RpnMessage& message)
 {
     int32_t resolved = -1;
     ParamValue resolvedValue;
@@ -671,44 +661,86 @@ bool BaseController::ApplyMidiRpnAssignment(const MidiRpnMessage& message)
     return true;
 }
 
-void BaseController::LoadMidiConfigurations()
+namespace {
+
+// The controllers file beside the instrument description, else empty.
+std::string ControllersFileBeside(const std::string& descriptionPath)
 {
-    ControllerMidiAssignments& midi = GetMidiConfigManager();
-    std::string product;
+    std::error_code ec;
+    if (!descriptionPath.empty())
+        for (const char* name : {"controllers.prefmidi.xml", "controllers-common.prefmidi.xml"})
+        {
+            const auto path = std::filesystem::path(descriptionPath).parent_path() / "controllers" / name;
+            if (std::filesystem::exists(path, ec))
+                return path.generic_string();
+        }
+    return {};
+}
+
+// The product's own controllers file in the shared folder ("" without one).
+std::string ProductControllersFile(std::string shared, const std::string& product)
+{
+    if (shared.empty() || product.empty())
+        return {};
+    std::replace(shared.begin(), shared.end(), '\\', '/');
+    while (!shared.empty() && shared.back() == '/')
+        shared.pop_back();
+    return shared + "/controllers/" + product + ".xml";
+}
+
+} // namespace
+
+BaseController::ControllerFiles BaseController::FindControllerFiles() const
+{
+    ControllerFiles files;
     try
     {
-        product = JuceKorvaneLib::GetProductDisplayName(static_cast<uint32_t>(mProductInstrumentId), true);
+        files.product = JuceKorvaneLib::GetProductDisplayName(static_cast<uint32_t>(mProductInstrumentId), true);
     }
     catch (const std::exception&)
     {
-        product.clear();
+        files.product.clear();
     }
     // An install without a shared folder reads no shared controller file.
-    std::string shared;
     try
     {
-        shared = Resources::GetInstance().GetSharedFolder();
+        files.shared = Resources::GetInstance().GetSharedFolder();
     }
     catch (const std::exception& e)
     {
         CLog::Log("midi", kLogNotice, "No shared folder for the controller configurations: ", e.what());
     }
-    midi.SetPaths(MidiConfigManager::DefaultPaths(Resources::GetInstance().GetResourcesFolder(), shared, product,
+    files.controllers = ControllersFileBeside(mDescriptionFilePath);
+    files.productControllers = ProductControllersFile(files.shared, files.product);
+    return files;
+}
+
+std::vector<std::string> BaseController::ReadSelectableControllerNames(const ControllerFiles& files)
+{
+    if (files.controllers.empty())
+        return {};
+    try
+    {
+        return OutputMidiManager::ParseControllerNames(files.controllers, true, files.productControllers);
+    }
+    catch (const std::exception& e)
+    {
+        CLog::Log("midi", kLogError, "The controller names could not be read: ", e.what());
+    }
+    return {};
+}
+
+void BaseController::LoadMidiConfigurations()
+{
+    ControllerMidiAssignments& midi = GetMidiConfigManager();
+    const ControllerFiles files = FindControllerFiles();
+    const std::string& shared = files.shared;
+    const std::string& controllers = files.controllers;
+    const std::string& productControllers = files.productControllers;
+    midi.SetPaths(MidiConfigManager::DefaultPaths(Resources::GetInstance().GetResourcesFolder(), shared, files.product,
                                                   JuceKorvaneLib::GetUserProductFolder()));
     if (!midi.LoadPreferences(true))
         CLog::Log("midi", kLogError, "The MIDI preference files could not all be read");
-    std::error_code ec;
-    std::string controllers;
-    if (!mDescriptionFilePath.empty())
-        for (const char* name : {"controllers.prefmidi.xml", "controllers-common.prefmidi.xml"})
-        {
-            const auto path = std::filesystem::path(mDescriptionFilePath).parent_path() / "controllers" / name;
-            if (std::filesystem::exists(path, ec))
-            {
-                controllers = path.generic_string();
-                break;
-            }
-        }
     const auto resolver = [&midi](const std::string& name) { return midi.FindParamIdByName(name); };
     if (!controllers.empty())
     {
@@ -717,28 +749,7 @@ void BaseController::LoadMidiConfigurations()
         if (!user.empty())
             midi.LoadFallbackMIDIConfigs(user, resolver, true);
     }
-    // The product's own controllers, in the shared folder.
-    std::string productControllers;
-    if (!shared.empty() && !product.empty())
-    {
-        productControllers = shared;
-        std::replace(productControllers.begin(), productControllers.end(), '\\', '/');
-        while (!productControllers.empty() && productControllers.back() == '/')
-            productControllers.pop_back();
-        productControllers += "/controllers/" + product + ".xml";
-    }
-    if (!controllers.empty())
-    {
-        try
-        {
-            mSelectableControllers = ParseControllerNames(controllers, true, productControllers);
-        }
-        catch (const std::exception& e)
-        {
-            mSelectableControllers.clear();
-            CLog::Log("midi", kLogError, "The controller names could not be read: ", e.what());
-        }
-    }
+    mSelectableControllers = ReadSelectableControllerNames(files);
     if (!mOutputMidi && !controllers.empty())
         CreateOutputMidiManager(controllers, productControllers);
     const std::string selected = mOutputMidi ? mOutputMidi->GetCurrentControllerName() : std::string();
@@ -776,6 +787,35 @@ public:
     {
         mController.mMainSlot0.SetDataPreference(kPreference, name.data(), name.size());
     }
+    // The port's lock state: the preset browser and "MIDI Controller Lock"
+    // follow it (0: no controller port is open). A port chosen at start,
+    // before the browser exists, leaves both as they start.
+    void SetMidiPortLockState(int32_t state) override { ShowLockState(mController, state); }
+    // The output library tells the lock state from a thread of its own.
+    void PortNotification(int state) override
+    {
+        std::weak_ptr<int> alive = mController.mLifeToken;
+        BaseController* controller = &mController;
+        juce::MessageManager::callAsync([alive, controller, state] {
+            if (!alive.expired())
+                ShowLockState(*controller, state);
+        });
+    }
+    // The controller's own goodbye before another one is chosen.
+    void ControllerLeft(const std::string& name) override
+    {
+        if (!name.empty())
+            mController.OnOutputControllerLeaving();
+    }
+    // The preset browser learns the controller whose port just opened (a
+    // port opened at start, before the browser exists, reaches it through
+    // ControllerChosen's caller later).
+    void PortOpened(const std::string& name) override
+    {
+        if (mController.mPresetManager)
+            if (auto* browser = mController.mPresetManager->FindPresetBrowserController())
+                browser->SetMidiControllerName(name);
+    }
     // The preset browser follows the chosen controller (once it exists: the
     // first choice may come before the browser is made).
     void ControllerChosen(const std::string& name) override
@@ -790,6 +830,11 @@ public:
     }
 
 private:
+    static void ShowLockState(BaseController& controller, int32_t state)
+    {
+        if (!controller.mPresetManager || controller.mPresetManager->FindPresetBrowserController() != nullptr)
+            controller.SetBrowserMode(state);
+    }
     static constexpr const char* kPreference = JuceKorvaneLib::PreferenceKeys::kMidiController;
     BaseController& mController;
 };
@@ -1670,10 +1715,12 @@ bool BaseController::ReactToReservedParam(uint32_t id, float v, int32_t source)
                     mStandalone.SetHostData(1, t2.c_str(), t2.size() + 1);
             }
         }
-        if (mPresetManager)
+        // The browser follows the options of the chosen controller (a change
+        // posted before the instance ended finds no browser any more).
+        if (JuceKorvaneLib::PresetBrowserController* found =
+                mPresetManager ? mPresetManager->FindPresetBrowserController() : nullptr)
         {
-            // The browser follows the options of the chosen controller.
-            JuceKorvaneLib::PresetBrowserController& browser = mPresetManager->GetPresetBrowserController();
+            JuceKorvaneLib::PresetBrowserController& browser = *found;
             const uint32_t bits = mOutputMidi ? mOutputMidi->GetCurrentOptions() : 0;
             const auto has = [bits](uint32_t bit) { return (bits & bit) != 0; };
             browser.SetControllerOptions({has(2), has(8), has(16), has(32), has(64), has(256), has(512)});

@@ -1111,7 +1111,7 @@ tresult BaseController::setParamNormalized(Vst::ParamID id, Vst::ParamValue valu
             const bool rpnByte = controller == 6 || controller == 38 || (controller >= 98 && controller <= 101);
             CLog::Log("midi", rpnByte ? kLogDebug : kLogInfo, "setParamNormalized: midi cc ", controller, " chan ",
                       channel, " val ", value);
-            MidiRpnMessage message;
+            RpnMessage message;
             if (mMidiRPN.Feed(channel, controller, value, message) == MidiRPN::Step::Complete && !IsMidiLearnActive())
                 ApplyMidiRpnAssignment(message);
             // Bank select: the playlist (MSB) and the song (LSB) of the

@@ -132,7 +132,11 @@ void BaseController::OnStandaloneMessage(int32_t type, const void* data)
     case 0:
     {
         const char* port = static_cast<const char*>(data);
-        if (port == nullptr || *port == '\0' || !mOutputMidi || !mOutputMidi->TakeDefinitionForPort(port))
+        // The controller whose input this port is becomes the current one,
+        // with its output port open.
+        if (port == nullptr || *port == '\0' || !mOutputMidi)
+            return;
+        if (!mOutputMidi->SelectControllerByInputDevice(port) && !mOutputMidi->TakeDefinitionForPort(port))
             return;
         const auto id = FindReservedInternalParam("MIDI Controller");
         if (!id)

@@ -229,18 +229,22 @@ void VuvivGuiParamController::UpdateOverlay(uint32_t id, const ParamValue& value
     }
     else if (IsReserved(ReservedInternalId(mManager, "ParamIdMidiAssignmentChanged"), id))
     {
-        // Three 64-bit fields: the parameter id, then the two assignment numbers.
-        int64_t numbers[3];
-        if (!ReadNumbers(value, id, "ParamIdMidiAssignmentChanged", numbers))
+        // The 24-byte assignment record: the parameter id, then the
+        // controller number and the channel (32-bit each), then the range
+        // and the flags.
+        int64_t block[3];
+        if (!ReadNumbers(value, id, "ParamIdMidiAssignmentChanged", block))
             return;
-        const auto p = static_cast<int32_t>(numbers[0]);
+        int32_t numbers[3];
+        std::memcpy(numbers, block, sizeof numbers);
+        const int32_t p = numbers[0];
         const std::optional<int32_t> main = mView != nullptr ? mView->GetMainParamId() : std::nullopt;
         if (p == -1 || p == self || (main && p == *main) || (mapped && p == mappingSource))
         {
             if (o.midiLearnOverlay)
             {
-                o.assignment[0] = static_cast<int32_t>(numbers[1]);
-                o.assignment[1] = static_cast<int32_t>(numbers[2]);
+                o.assignment[0] = numbers[1];
+                o.assignment[1] = numbers[2];
                 Repaint();
             }
             if (mView != nullptr)

@@ -166,7 +166,7 @@ std::pair<int32_t, bool> TestBuilder::FindParamId(const std::string& name)
 void TestBuilder::AddParam(int id, const std::string& name, std::vector<std::string> items, float value)
 {
     ids[name] = id;
-    params[id] = ParamState{name, std::move(items), value, {}, 0, {}};
+    params[id] = ParamState{name, std::move(items), value, {}, 0, {}, {}};
 }
 
 void BuilderFixture::SetUp()

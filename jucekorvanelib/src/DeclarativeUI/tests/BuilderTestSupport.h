@@ -66,6 +66,8 @@ struct ParamState
     std::vector<float> guiWrites;
     int32_t dataSize = 0;
     std::string bytes;
+    // Every data block the widgets wrote, in order.
+    std::vector<std::string> dataWrites;
     // A data parameter that carries an engine feedback stream.
     bool stream = false;
     // A preset or a state is being applied.
@@ -106,7 +108,10 @@ public:
     void SetDataFromGui(DataView data, bool) override
     {
         if (data.data != nullptr && data.size > 0)
+        {
             mState.bytes.assign(reinterpret_cast<const char*>(data.data), static_cast<std::size_t>(data.size));
+            mState.dataWrites.push_back(mState.bytes);
+        }
     }
 
 private:

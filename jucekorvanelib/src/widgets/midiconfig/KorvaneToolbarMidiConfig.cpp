@@ -8,7 +8,6 @@
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "jucekorvanelib/DeclarativeUI/SimulatedMouseEvent.h"
 #include "jucekorvanelib/Midi/FactoryMidiConfigNames.h"
-#include "basictools/CException.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
 #include "jucekorvanelib/dialogs/MessagePopup.h"
 #include "jucekorvanelib/widgets/combobox/Combobox.h"
@@ -27,8 +26,14 @@ constexpr int kMenuExitDelayMs = 200;
 }  // namespace
 
 KorvaneToolbarMidiConfig::KorvaneToolbarMidiConfig(const std::string& name, IMidiAssignmentManager* manager,
-                                                   std::string extension, DeclarativeUI::SShared* shared)
-    : SmartComponent(name), ISmartComponentListener(name + "_Listener"), mManager(manager),
+                                                   std::string extension, DeclarativeUI::SShared* shared,
+                                                   DeclarativeUI::IParameterControllerGenerator* generator)
+    : SmartComponent(name),
+      IViewControlled(generator,
+                      generator != nullptr && manager != nullptr ? std::vector<int>{manager->GetAssignmentParamId()}
+                                                                 : std::vector<int>{},
+                      this),
+      ISmartComponentListener(name + "_Listener"), mManager(manager),
       mExtension(std::move(extension)), mShared(shared)
 {
     if (mManager != nullptr)
@@ -91,7 +96,49 @@ void KorvaneToolbarMidiConfig::InitAfterAllGUILoaded()
         }
     }
     RefreshNameLabel();
+    PublishAssignments();
     FallbackConfigChanged();
+}
+
+void KorvaneToolbarMidiConfig::SendAssignmentRecord(const MidiAssignmentRecord& record)
+{
+    const DeclarativeUI::DataView data{record.data(), static_cast<int32_t>(record.size())};
+    for (const ParamEntry& entry : GetEntries())
+        if (entry.controller != nullptr)
+            entry.controller->SetDataFromGui(data, true);
+}
+
+void KorvaneToolbarMidiConfig::ForEachAssignment(
+    const std::function<void(int32_t cc, int32_t channel, const MidiAssignmentInfo&)>& each) const
+{
+    for (int32_t cc = 0; cc < MidiAssignmentConfig::kNbControllersPerChannel; ++cc)
+        for (int32_t channel = 0; channel < MidiAssignmentConfig::kNbChannels; ++channel)
+        {
+            const MidiAssignmentInfo info = mManager->GetMidiAssignment(cc, channel, false);
+            if (info.assigned && info.paramId != -1)
+                each(cc, channel, info);
+        }
+}
+
+void KorvaneToolbarMidiConfig::PublishAssignments()
+{
+    if (mManager == nullptr)
+        return;
+    ForEachAssignment([this](int32_t cc, int32_t channel, const MidiAssignmentInfo& info) {
+        SendAssignmentRecord(
+            MakeMidiAssignmentRecord(info.paramId, cc, channel, info.min, info.max, info.isRelative, false));
+    });
+    mManager->NotifyConfigChanged();
+}
+
+void KorvaneToolbarMidiConfig::ClearAssignments()
+{
+    if (mManager == nullptr)
+        return;
+    ForEachAssignment([this](int32_t, int32_t channel, const MidiAssignmentInfo& info) {
+        SendAssignmentRecord(MakeMidiAssignmentRecord(info.paramId, -1, channel, 0.0f, 1.0f, false, false));
+    });
+    SendAssignmentRecord(MakeMidiAssignmentRecord(-1, -1, -1, 0.0f, 1.0f, false, false));
 }
 
 std::vector<int32_t> KorvaneToolbarMidiConfig::ControllerOrder(const std::vector<std::string>& items)
@@ -103,10 +150,16 @@ std::vector<int32_t> KorvaneToolbarMidiConfig::ControllerOrder(const std::vector
     {
         const std::string name = MidiConfigManager::kSupportedControllers[static_cast<std::size_t>(row)];
         const auto found = std::find(items.begin(), items.end(), name);
+        // A product lists only the controllers it drives: the others of the
+        // table are left out (failing the editor for them would leave the
+        // user without one).
         if (found == items.end())
-            throw CException("The MIDI Controller expected name " + name +
-                                 " defined in MidiAssignmentManager has not been found on controllers.pref.xml",
-                             "jucekorvanelib/src/widgets/midiconfig/KorvaneToolbarMidiConfig", __LINE__);
+        {
+            CLog::Log("gui", kLogNotice,
+                      "The MIDI Controller expected name " + name +
+                          " defined in MidiAssignmentManager has not been found on controllers.pref.xml");
+            continue;
+        }
         order.push_back(static_cast<int32_t>(found - items.begin()));
     }
     for (std::size_t i = 0; i < items.size(); ++i)
@@ -457,14 +510,10 @@ void KorvaneToolbarMidiConfig::OpenMenu()
 {
     if (mManager == nullptr)
         return;
-    for (int32_t cc = 0; cc < MidiAssignmentConfig::kNbControllersPerChannel; ++cc)
-        for (int32_t channel = 0; channel < MidiAssignmentConfig::kNbChannels; ++channel)
-        {
-            const MidiAssignmentInfo info = mManager->GetMidiAssignment(cc, channel, false);
-            if (info.assigned && info.paramId != -1)
-                CLog::Log("midi", kLogNotice, "[Current midi config] CC" + std::to_string(cc) + "-Ch" +
-                                                  std::to_string(channel) + ":" + mManager->GetParamName(info.paramId));
-        }
+    ForEachAssignment([this](int32_t cc, int32_t channel, const MidiAssignmentInfo& info) {
+        CLog::Log("midi", kLogNotice, "[Current midi config] CC" + std::to_string(cc) + "-Ch" + std::to_string(channel) +
+                                          ":" + mManager->GetParamName(info.paramId));
+    });
     juce::PopupMenu menu;
     for (const MenuItem& item : BuildMenuItems())
     {
@@ -522,11 +571,14 @@ void KorvaneToolbarMidiConfig::HandleMenuChoice(int id)
                                  if (self == nullptr || button != 0)
                                      return;
                                  IMidiAssignmentManager& m = *self->mManager;
+                                 self->ClearAssignments();
                                  m.DeleteConfig({current, false});
                                  if (!m.SaveAllMIDIConfigs())
                                      CLog::Log("gui", kLogError, "Cannot save MIDI configs");
+                                 self->ClearAssignments();
                                  m.SelectConfigForController(m.GetCurrentFallbackMidiConfigName());
                                  self->RefreshNameLabel();
+                                 self->PublishAssignments();
                              });
             return;
         }
@@ -648,9 +700,10 @@ void KorvaneToolbarMidiConfig::RunUnlessUnsavedChanges(std::function<void()> act
 
 void KorvaneToolbarMidiConfig::SelectConfig(const std::string& name, bool factory)
 {
+    ClearAssignments();
     mManager->SetCurrentMidiConfigName({name, factory});
     RefreshNameLabel();
-    mManager->NotifyConfigChanged();
+    PublishAssignments();
 }
 
 bool KorvaneToolbarMidiConfig::SaveCurrentConfigAs(const std::string& name)

@@ -7,7 +7,12 @@
 // save under come from the GUI's save dialog "MidiSavePopup", questions go to
 // the message popup and files come from the editor's file dialogs, unless a
 // caller installs its own requests; the controller combobox of the MIDI
-// settings chooses the configuration of a controller.
+// settings chooses the configuration of a controller. Bound to the
+// controller's assignment parameter, it hands every assignment of the
+// configuration it selects to that parameter, so that the parameter widgets'
+// MIDI-learn overlays show them, and takes the old ones back first.
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,6 +21,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "jucekorvanelib/DeclarativeUI/ISmartComponentListener.h"
+#include "jucekorvanelib/DeclarativeUI/IViewControlled.h"
 #include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
 #include "jucekorvanelib/Midi/IMidiAssignmentManager.h"
 
@@ -28,6 +34,7 @@ class SShared;
 }
 
 class KorvaneToolbarMidiConfig : public DeclarativeUI::SmartComponent,
+                                 public DeclarativeUI::IViewControlled,
                                  public DeclarativeUI::ISmartComponentListener,
                                  public MidiConfigManager::IListener,
                                  public juce::TextEditor::Listener,
@@ -70,9 +77,21 @@ public:
         bool ticked = false;
     };
 
+    // Without a generator the widget hands the assignments to no parameter.
     KorvaneToolbarMidiConfig(const std::string& name, IMidiAssignmentManager* manager, std::string extension,
-                             DeclarativeUI::SShared* shared = nullptr);
+                             DeclarativeUI::SShared* shared = nullptr,
+                             DeclarativeUI::IParameterControllerGenerator* generator = nullptr);
     ~KorvaneToolbarMidiConfig() override;
+
+    // Hands every assignment of the current configuration to the bound
+    // parameter, then tells the manager's listeners that the configuration
+    // changed.
+    void PublishAssignments();
+    // Hands the bound parameter a removal of every current assignment, then
+    // the record that ends the removals (parameter, controller and channel
+    // -1); done before the configuration changes.
+    void ClearAssignments();
+    void UpdateViewFromModel(int) override {}
 
     // The menu as it would open now; item texts of headers and a separator
     // ("-") have the id 0.
@@ -121,7 +140,7 @@ public:
     void SetPendingAction(std::function<void()> action) { mPendingAction = std::move(action); }
     DeclarativeUI::SmartComponent* GetSaveDialog() const { return mSaveDialog.getComponent(); }
     // The display order of the controller combobox's items: the maker's
-    // supported controllers first (CException when one is missing), then
+    // supported controllers first (those the list lacks are left out), then
     // the others as they come.
     static std::vector<int32_t> ControllerOrder(const std::vector<std::string>& items);
 
@@ -158,6 +177,9 @@ private:
     void ExportToFile(const std::string& path);
     void RefreshNameLabel();
     int32_t FallbackControllerIndex() const;
+    void SendAssignmentRecord(const MidiAssignmentRecord& record);
+    // Calls `each` with every assignment of the current configuration.
+    void ForEachAssignment(const std::function<void(int32_t cc, int32_t channel, const MidiAssignmentInfo&)>& each) const;
     std::vector<std::string> ListedFactoryNames() const;
 
     IMidiAssignmentManager* mManager;

@@ -17,7 +17,7 @@ void RegisterMidiConfigElements(DeclarativeUI::ElementRegistry& registry)
         const std::string extension =
             GetStringAttribute("extension", r.node, r.builder.GetShared().GetStyle(r.node), "");
         return new KorvaneToolbarMidiConfig(r.title, r.builder.GetMidiAssignmentManager(), extension,
-                                            &r.builder.GetShared());
+                                            &r.builder.GetShared(), &r.builder);
     });
     registry.Register("midiassignmentresultlist", &MidiAssignmentResultList::Create);
     registry.Register("midiassignmentresultlistheader", &MidiAssignmentResultListHeader::Create);

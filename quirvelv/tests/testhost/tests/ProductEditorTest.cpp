@@ -1523,6 +1523,85 @@ TEST_F(ProductEditor, TheSettingsPagesFirmwareButtonOpensTheFirmwarePopup)
                                           "screens/qv-37-100-settings-firmware-popup.png");
 }
 
+// The MIDI-learn configurations in the editor: the toolbar's MIDI button and
+// the current configuration's name beside it, the Settings page's controller
+// choice and its list of assignments under its header, none of them missing
+// a part the build looks for.
+TEST_F(ProductEditor, TheToolbarsMidiMenuAndTheSettingsPagesAssignmentsAreShown)
+{
+    constexpr int kSettingsPage = 5;
+    juce::Image page;
+    ASSERT_NO_FATAL_FAILURE(OpenOnPage(kSettingsPage, page));
+    const juce::Rectangle<int> button{872, 7, 50, 22};
+    const juce::Rectangle<int> name{928, 7, 180, 22};
+    const juce::Rectangle<int> controller{480, kPageArea.getY() + 122, 316, 22};
+    const juce::Rectangle<int> header{414, kPageArea.getY() + 174, 382, 20};
+    const std::pair<const char*, juce::Rectangle<int>> shown[] = {
+        {"the MIDI button", button}, {"the configuration's name", name},
+        {"the controller choice", controller}, {"the assignments' header", header}};
+    for (const auto& [what, area] : shown)
+        EXPECT_GT(Colours(page, area), 2u) << what << " shows no text over " << Text(area);
+    Korvane::TestSupport::SaveArtefactPng(page, "screens/qv-37-100-settings-midi.png");
+    for (const std::string& line : LogLines("KorvaneToolbarMidiConfig"))
+        ADD_FAILURE() << line;
+}
+
+// The toolbar's MIDI button opens the configuration menu; its first item
+// opens the save dialog on the current configuration's name, and a name typed
+// there and confirmed with Return is saved into the user's MIDI preference
+// file and shown beside the button.
+TEST_F(ProductEditor, TheMidiMenuSavesTheConfigurationUnderATypedName)
+{
+    constexpr int kSettingsPage = 5;
+    constexpr const char* kSaved = "My Knobs";
+    juce::Image page;
+    ASSERT_NO_FATAL_FAILURE(OpenOnPage(kSettingsPage, page));
+    const auto menus = [&] {
+        std::size_t count = 0;
+        for (const auto& w : x.TopWindows())
+            if (w.mapped && w.area.getWidth() > 20)
+                ++count;
+        return count;
+    };
+    const std::size_t before = menus();
+    ClickAt({897, 18});
+    ASSERT_TRUE(PumpUntil([&] { return menus() > before; })) << "no menu under the MIDI button";
+    const auto origin = x.ToScreen(window->GetWindow(), 0, 0);
+    Korvane::TestSupport::SaveArtefactPng(x.ScreenSnapshot({origin.x, origin.y, 1200, 800}),
+                                          "screens/qv-37-100-midi-menu.png");
+    // The first item that can be chosen: "Save Current Config As... ".
+    ASSERT_TRUE(x.PressKey("Down", nullptr));
+    testhost::PumpMessages(100);
+    ASSERT_TRUE(x.PressKey("Return", nullptr));
+    const juce::Rectangle<int> dialog{1200 / 2 - 200, 800 / 2 - 90, 400, 180};
+    ASSERT_TRUE(PumpUntil([&] { return !Same(Shot(), page, dialog); })) << "no save dialog";
+    // The dialog's editor takes the keyboard and selects its text half a
+    // second after it opens; the typed name replaces it.
+    const juce::Image dialogShown = Settled(dialog);
+    Korvane::TestSupport::SaveArtefactPng(dialogShown, "screens/qv-37-100-midi-save-dialog.png");
+    ASSERT_TRUE(x.TypeText(kSaved));
+    testhost::PumpMessages(100);
+    ASSERT_TRUE(x.PressKey("Return", nullptr));
+    const fs::path data = testhost::UseTempProgramData();
+    const auto savedFile = [&] {
+        std::error_code ec;
+        for (auto it = fs::recursive_directory_iterator(data, ec); !ec && it != fs::recursive_directory_iterator();
+             it.increment(ec))
+            if (it->path().filename() == "plugin.prefmidi.xml" &&
+                ReadText(it->path()).find(std::string("name=\"") + kSaved + "\"") != std::string::npos)
+                return it->path();
+        return fs::path();
+    };
+    ASSERT_TRUE(PumpUntil([&] { return !savedFile().empty(); }))
+        << "no user MIDI preference file under " << data << " holds the configuration " << kSaved;
+    const juce::Rectangle<int> name{928, 7, 180, 22};
+    EXPECT_TRUE(PumpUntil([&] { return !Same(Shot(), page, name); })) << "the name beside the button stayed";
+    EXPECT_TRUE(Same(Settled(dialog), page, dialog)) << "the save dialog stayed open";
+    Korvane::TestSupport::SaveArtefactPng(Shot(), "screens/qv-37-100-midi-saved.png");
+    std::error_code ec;
+    fs::remove(savedFile(), ec);
+}
+
 TEST_F(ProductEditor, OpensAndClosesThreeTimes)
 {
     for (int cycle = 0; cycle < 3; ++cycle) {

@@ -11,6 +11,7 @@
 
 #include "basictools/CException.h"
 #include "wrapperlib/Midi/ControllerOutputConfig.h"
+#include "wrapperlib/Midi/OutputMidiManager.h"
 #include "wrapperlib/Params/ReservedParamNames.h"
 
 using namespace Korvane;
@@ -309,20 +310,20 @@ TEST(ControllerOutputConfig, ControllerNamesWithIncludes)
     write("deep.xml", "<controller name=\"Deep\" midiname=\"D\"/>");
     write("empty.xml", "<defaultcontroller name=\"Generic\"/>");
     write("nodefault.xml", "<controller name=\"A\" midiname=\"A\"/>");
-    EXPECT_EQ(ParseControllerNames((dir / "main.xml").string(), true),
+    EXPECT_EQ(OutputMidiManager::ParseControllerNames((dir / "main.xml").string(), true),
               (std::vector<std::string>{"Generic", "Generic", "Tastrel", "Pads", "Deep"}));
-    EXPECT_TRUE(ParseControllerNames((dir / "empty.xml").string(), true).empty());
-    EXPECT_TRUE(ParseControllerNames((dir / "missing.xml").string(), true).empty());
-    EXPECT_EQ(ParseControllerNames((dir / "nodefault.xml").string(), false), (std::vector<std::string>{"A"}));
-    EXPECT_THROW(ParseControllerNames((dir / "nodefault.xml").string(), true), CException);
+    EXPECT_TRUE(OutputMidiManager::ParseControllerNames((dir / "empty.xml").string(), true).empty());
+    EXPECT_TRUE(OutputMidiManager::ParseControllerNames((dir / "missing.xml").string(), true).empty());
+    EXPECT_EQ(OutputMidiManager::ParseControllerNames((dir / "nodefault.xml").string(), false), (std::vector<std::string>{"A"}));
+    EXPECT_THROW(OutputMidiManager::ParseControllerNames((dir / "nodefault.xml").string(), true), CException);
     // The product file's names come last, each once, and only with the default wanted.
     write("product.xml", "<controller name=\"Pads\" midiname=\"P\"/><controller name=\"Studio\" midiname=\"S\"/>");
     const std::string product = (dir / "product.xml").string();
-    EXPECT_EQ(ParseControllerNames((dir / "main.xml").string(), true, product),
+    EXPECT_EQ(OutputMidiManager::ParseControllerNames((dir / "main.xml").string(), true, product),
               (std::vector<std::string>{"Generic", "Generic", "Tastrel", "Pads", "Deep", "Studio"}));
-    EXPECT_EQ(ParseControllerNames((dir / "main.xml").string(), false, product),
+    EXPECT_EQ(OutputMidiManager::ParseControllerNames((dir / "main.xml").string(), false, product),
               (std::vector<std::string>{"Generic", "Generic", "Tastrel", "Pads", "Deep"}));
-    EXPECT_EQ(ParseControllerNames((dir / "main.xml").string(), true, (dir / "absent.xml").string()),
+    EXPECT_EQ(OutputMidiManager::ParseControllerNames((dir / "main.xml").string(), true, (dir / "absent.xml").string()),
               (std::vector<std::string>{"Generic", "Generic", "Tastrel", "Pads", "Deep"}));
     std::filesystem::remove_all(dir);
 }
@@ -344,7 +345,7 @@ TEST(ControllerOutputConfig, TheProductControllersFileReads)
     ASSERT_NE(root, nullptr);
     std::vector<MidiControllerDesc> controllers;
     ASSERT_NO_THROW(ParseControllerNodes(root, QV_PRODUCT_CONTROLLERS_FILE, params, controllers));
-    EXPECT_EQ(ParseControllerNames(QV_PRODUCT_CONTROLLERS_FILE, true),
+    EXPECT_EQ(OutputMidiManager::ParseControllerNames(QV_PRODUCT_CONTROLLERS_FILE, true),
               (std::vector<std::string>{"Generic MIDI Controller", "Generic MIDI Controller", "Tastrel Essential mk3",
                                         "Tastrel mk3", "Pocklet 3"}));
     const int32_t display = params.nameToId("Hardware Display");

@@ -19,7 +19,7 @@ double Norm(int byte)
 TEST(MidiRPNTest, NrpnAssemblyGivesFourteenBitNumberAndData)
 {
     MidiRPN rpn;
-    MidiRpnMessage m;
+    RpnMessage m;
     EXPECT_EQ(rpn.Feed(2, 99, Norm(1), m), MidiRPN::Step::ParameterNumber);
     EXPECT_EQ(rpn.Feed(2, 98, Norm(2), m), MidiRPN::Step::ParameterNumber);
     EXPECT_TRUE(rpn.IsNrpn());
@@ -35,8 +35,12 @@ TEST(MidiRPNTest, NrpnAssemblyGivesFourteenBitNumberAndData)
     EXPECT_EQ(rpn.GetDataLsb(), MidiRPN::kNotReceived);
     EXPECT_FALSE(rpn.IsNrpn());
     EXPECT_EQ(rpn.GetChannel(), 2);
-    // A further data byte alone completes nothing.
+    // A further data byte alone completes nothing: the message is not valid
+    // and the byte stays.
     EXPECT_EQ(rpn.Feed(2, 6, Norm(3), m), MidiRPN::Step::Incomplete);
+    EXPECT_FALSE(m.mValid);
+    EXPECT_FALSE(rpn.GetCompletedMessage().mValid);
+    EXPECT_EQ(rpn.GetDataMsb(), 3);
 }
 
 // Until a parameter number arrives, a data pair addresses RPN 0; after one
@@ -44,7 +48,7 @@ TEST(MidiRPNTest, NrpnAssemblyGivesFourteenBitNumberAndData)
 TEST(MidiRPNTest, AFreshAssemblerTakesADataPairAsRpnZero)
 {
     MidiRPN rpn;
-    MidiRpnMessage m;
+    RpnMessage m;
     EXPECT_EQ(rpn.Feed(1, 38, Norm(0), m), MidiRPN::Step::Incomplete);
     ASSERT_EQ(rpn.Feed(1, 6, Norm(2), m), MidiRPN::Step::Complete);
     EXPECT_EQ(m.mParameterNumber, 0u);
@@ -58,7 +62,7 @@ TEST(MidiRPNTest, AFreshAssemblerTakesADataPairAsRpnZero)
 TEST(MidiRPNTest, RpnControllersClearNrpnFlag)
 {
     MidiRPN rpn;
-    MidiRpnMessage m;
+    RpnMessage m;
     rpn.Feed(0, 99, Norm(5), m);
     rpn.Feed(0, 101, Norm(0), m);
     rpn.Feed(0, 100, Norm(1), m);
@@ -72,7 +76,7 @@ TEST(MidiRPNTest, RpnControllersClearNrpnFlag)
 TEST(MidiRPNTest, ChannelChangeClearsOnlyDataBytes)
 {
     MidiRPN rpn;
-    MidiRpnMessage m;
+    RpnMessage m;
     rpn.Feed(1, 99, Norm(1), m);
     rpn.Feed(1, 98, Norm(2), m);
     rpn.Feed(1, 6, Norm(10), m);
@@ -90,7 +94,7 @@ TEST(MidiRPNTest, ChannelChangeClearsOnlyDataBytes)
 TEST(MidiRPNTest, ParameterNumberControllerClearsDataBytes)
 {
     MidiRPN rpn;
-    MidiRpnMessage m;
+    RpnMessage m;
     rpn.Feed(0, 6, Norm(1), m);
     rpn.Feed(0, 99, Norm(1), m);
     EXPECT_EQ(rpn.GetDataMsb(), MidiRPN::kNotReceived);
@@ -170,7 +174,7 @@ TEST(MidiRPNTest, CompletedMessageIsLoggedBitByBit)
         CLog::GetInstance().SetCategoryLevel("midi", c.midiLevel);
         MidiRPN rpn;
         rpn.SetSilent(c.silent);
-        MidiRpnMessage m;
+        RpnMessage m;
         MidiRPN::Step last = MidiRPN::Step::NotRpnController;
         for (const auto& [controller, byte] : c.controllers)
             last = rpn.Feed(c.channel, controller, Norm(byte), m);

@@ -31,6 +31,7 @@
 #include "public.sdk/source/common/memorystream.h"
 #include "../../Midi/tests/CapturingMidiPort.h"
 #include "wrapperlib/Midi/ControllerItemWriters.h"
+#include "basictools/XmlTools.h"
 
 namespace Korvane::WrapperLib {
 namespace {
@@ -324,6 +325,34 @@ TEST_F(ControllerTest, ControllersLearnedThroughTheHelpersDriveTheParameter)
 // parameter by the value mode of the keyboard: the plain 14-bit data, or a
 // signed value scaled into the parameter's range; a value outside the range
 // sets nothing.
+// A control of the current controller follows the parameter learned for its
+// number: learning CC 7 gives its control action that parameter and knob
+// takeover, unlearning takes both back.
+TEST_F(ControllerTest, AControllersControlFollowsTheParameterLearnedForIt)
+{
+    auto output = std::make_unique<OutputMidiManager>(nullptr, nullptr, false);
+    XmlDocument doc(R"(<rootnode><defaultcontroller name="Knobs"/>
+        <controller name="Knobs" midiname="Keys MIDI" substr="1" openoutput="0">
+          <actions type="set_value" version="2"><control control="7" itemid="1"/></actions>
+        </controller></rootnode>)",
+                    false, "test");
+    ASSERT_TRUE(output->LoadMIDIControllers(doc.mRoot, "cfg.xml", [](const std::string&) { return -1; }));
+    OutputMidiManager& out = *output;
+    mController->SetOutputMidiManager(std::move(output));
+    ASSERT_EQ(out.GetCurrentControllerName(), "Knobs");
+    const auto control = [&] { return out.GetCurrentController().mControlActions.at(7).mParamId; };
+    EXPECT_EQ(control(), -1);
+
+    ASSERT_TRUE(mController->SetMidiLearnActive(true));
+    mController->SetLastSelectedParameterId(static_cast<int32_t>(mCutoff), false, false);
+    mController->LearnMidiController(7, 0);
+    EXPECT_EQ(control(), static_cast<int32_t>(mCutoff));
+    EXPECT_EQ(mController->GetMidiConfigManager().GetMidiConfig(false).GetCCAssignment(7, 0).takeover, 4);
+
+    mController->SetLastSelectedParameterId(static_cast<int32_t>(mCutoff), true, false);
+    EXPECT_EQ(control(), -1);
+}
+
 TEST_F(ControllerTest, ParamNumbersOfTheKeyboardsConfigurationSetTheirParameter)
 {
     struct SignedOutput : OutputMidiManager
@@ -1245,6 +1274,27 @@ TEST_F(ControllerTest, BrowserModesSetTheControllerLock)
         EXPECT_FLOAT_EQ(Value(mLock), c.lock);
         EXPECT_EQ(browser.GetBrowserMode(), c.mode);
     }
+}
+
+// A controller whose port is not there leaves the browser in the plug-in's
+// mode and the lock control off: the output manager tells the controller
+// that no controller port is open.
+TEST_F(ControllerTest, AControllerWithoutItsPortClearsTheLock)
+{
+    FakeBrowser& browser = mController->UsePresetManager<FakeBrowser>();
+    const std::string folder = TestSupport::MakeTempFolder("qv-lockstate");
+    const std::string file = folder + "/controllers.prefmidi.xml";
+    std::ofstream(file) << R"(<rootnode><defaultcontroller name="Plain"/>
+        <controller name="Plain" midiname="Nothing" openoutput="0"/>
+        <controller name="Keys" midiname="No Such Keys MIDI"/></rootnode>)";
+    mController->CreateOutputMidiManager(file);
+    OutputMidiManager& out = *mController->GetOutputMidiManager();
+    Set(kInternal, mLock, 1.0f);
+    browser.SetBrowserMode(2);
+    out.SelectControllerByName("Keys");
+    EXPECT_EQ(out.GetCurrentControllerName(), "Keys");
+    EXPECT_FLOAT_EQ(Value(mLock), 0.0f);
+    EXPECT_EQ(browser.GetBrowserMode(), 0);
 }
 
 TEST_F(ControllerTest, ControllerLockTakesThePortAndLetsItGoLater)

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "jucekorvanelib/Midi/MidiAssignmentConfig.h"
 #include "wrapperlib/Params/BaseParameter.h"
 #include "wrapperlib/Params/ParamDescriptor.h"
 #include "wrapperlib/Params/ParameterDescriptors.h"
@@ -749,9 +750,15 @@ ParamValue Numbers(std::vector<T> numbers)
     return v;
 }
 // The MIDI assignment announcement: three 64-bit fields.
-ParamValue Assignment(int64_t id, int64_t a, int64_t b)
+// The controller's record of an assignment change: parameter, controller
+// number, channel.
+ParamValue Assignment(int32_t id, int32_t cc, int32_t channel)
 {
-    return Numbers<int64_t>({id, a, b});
+    const JuceKorvaneLib::MidiAssignmentRecord record =
+        JuceKorvaneLib::MakeMidiAssignmentRecord(id, cc, channel, 0.0f, 1.0f, false, false);
+    ParamValue value;
+    value.SetData(record.data(), static_cast<uint32_t>(record.size()));
+    return value;
 }
 
 class OverlayTest : public ::testing::Test, public CLog::Output

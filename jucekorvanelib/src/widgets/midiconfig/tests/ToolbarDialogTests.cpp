@@ -5,6 +5,8 @@
 // through the file dialog, and the signals that follow the controller
 // configuration.
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -150,8 +152,28 @@ protected:
 
     fs::path files;
     MidiConfigPaths paths;
-    BasicMidiAssignmentManager manager;
+    // A manager whose controller has an assignment parameter (none unless a
+    // test gives one).
+    struct Manager : BasicMidiAssignmentManager
+    {
+        int32_t assignmentParam = -1;
+        int32_t GetAssignmentParamId() const override { return assignmentParam; }
+    } manager;
 };
+
+// (parameter id, controller, channel) of each assignment record written.
+std::vector<std::array<int32_t, 3>> Records(const std::vector<std::string>& writes)
+{
+    std::vector<std::array<int32_t, 3>> records;
+    for (const std::string& bytes : writes)
+    {
+        std::array<int32_t, 3> r{};
+        if (bytes.size() == 24)
+            std::memcpy(r.data(), bytes.data(), sizeof r);
+        records.push_back(r);
+    }
+    return records;
+}
 
 TEST_F(ToolbarDialogTest, SaveAsAsksForANameAndBeforeReplacingAUserConfiguration)
 {
@@ -317,12 +339,16 @@ TEST_F(ToolbarDialogTest, TheControllerComboboxListsTheMakersControllersFirstAnd
     expected.push_back("Other Keys");
     expected.push_back("Second Keys");
     EXPECT_EQ(shown, expected);
-    // A maker's controller missing from the list is an error of the files.
+    // A maker's controller that the product does not drive is left out; the
+    // others keep their order.
     std::vector<std::string> lacking = items;
     lacking.erase(std::find(lacking.begin(), lacking.end(), "Nibdeck"));
-    EXPECT_EQ(ErrorOf([&] { (void)KorvaneToolbarMidiConfig::ControllerOrder(lacking); }),
-              "The MIDI Controller expected name Nibdeck defined in MidiAssignmentManager has not been found on "
-              "controllers.pref.xml");
+    std::vector<std::string> shownLacking;
+    for (int32_t i : KorvaneToolbarMidiConfig::ControllerOrder(lacking))
+        shownLacking.push_back(lacking[static_cast<std::size_t>(i)]);
+    std::vector<std::string> expectedLacking = expected;
+    expectedLacking.erase(std::find(expectedLacking.begin(), expectedLacking.end(), "Nibdeck"));
+    EXPECT_EQ(shownLacking, expectedLacking);
 
     // Choosing a controller in the settings selects its configuration.
     builder->AddParam(9, "MidiController", items, 0.0f);
@@ -336,6 +362,27 @@ TEST_F(ToolbarDialogTest, TheControllerComboboxListsTheMakersControllersFirstAnd
     EXPECT_EQ(manager.GetCurrentMidiConfigName(), "Tastrel");
     EXPECT_TRUE(manager.GetMidiConfig(false).factory);
     EXPECT_EQ(Text("Toolbar_MidiConfig_ConfigName"), "Tastrel");
+}
+
+// Bound to the controller's assignment parameter, the menu hands it every
+// assignment of the configuration it shows, and before it selects another
+// one, the removal of each of them and the record that ends the removals.
+TEST_F(ToolbarDialogTest, SelectingAConfigurationRepublishesItsAssignments)
+{
+    constexpr int kAssignmentParam = 20;
+    manager.assignmentParam = kAssignmentParam;
+    builder->AddParam(kAssignmentParam, "ParamIdMidiAssignmentChanged", {}, 0.0f);
+    builder->params[kAssignmentParam].dataSize = 24;
+    ASSERT_TRUE(Build(kGui)) << Error();
+    std::vector<std::string>& writes = builder->params[kAssignmentParam].dataWrites;
+    // "Generic" drives parameter 3 from controller 1 of channel 1.
+    EXPECT_EQ(Records(writes), (std::vector<std::array<int32_t, 3>>{{3, 1, 0}}));
+    writes.clear();
+    Toolbar().SelectConfig("Tastrel", true);
+    EXPECT_EQ(Records(writes), (std::vector<std::array<int32_t, 3>>{{3, -1, 0}, {-1, -1, -1}}));
+    writes.clear();
+    Toolbar().SelectConfig("Generic", true);
+    EXPECT_EQ(Records(writes), (std::vector<std::array<int32_t, 3>>{{-1, -1, -1}, {3, 1, 0}}));
 }
 
 TEST_F(ToolbarDialogTest, WithoutTheSaveDialogTheBuildFails)
