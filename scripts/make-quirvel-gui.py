@@ -1504,18 +1504,26 @@ def page_store():
             a(title="Store_New_Free_Packs", x=450, y=24, w=22, h=14, bg_color="C_ACCENT", intercept_mouse=0, hide=1),
             a(title="Store_New_Free_Packs_Count", x=0, y=0, w=22, h=14, text="", fontsize=10, text_justify=36,
               text_color="C_TEXT_BRIGHT", bg_color="00000000", intercept_mouse=0)),
-        '<smartfilledcomponent %s/>' % a(title="Store Genres Filter", x=8, y=58, w=580, h=24, **chips),
-        '<smartfilledcomponent %s/>' % a(title="Store Subgenres Filter", x=8, y=86, w=580, h=24, **chips),
-        pack_tiles("Sound Banks List", 8, 114, 580, 224, 3),
-        pack_tiles("Free Banks List", 8, 114, 580, 224, 3, list_kind=5, hide=1),
-        '<label %s/>' % a(title="Store Library Heading", x=12, y=342, w=300, h=18, text="MY LIBRARY",
-                          predefined_style="heading"),
-        pack_tiles("My Library List", 8, 360, 580, 110, 3, list_kind=1),
+        # The store's pages: the packs to browse with their filters, and the
+        # owned packs; each list's kind comes from its controller.
+        '<label %s>%s</label>' % (
+            a(title="Store Browse Page", x=8, y=58, w=580, h=280, bg_color="00000000"), "".join([
+                '<smartfilledcomponent %s/>' % a(title="Store Genres Filter", x=0, y=0, w=580, h=24, **chips),
+                '<smartfilledcomponent %s/>' % a(title="Store Subgenres Filter", x=0, y=28, w=580, h=24, **chips),
+                pack_tiles("Sound Banks List", 0, 56, 580, 224, 3),
+                pack_tiles("Free Banks List", 0, 56, 580, 224, 3, hide=1),
+            ])),
+        '<label %s>%s</label>' % (
+            a(title="Store Library Page", x=8, y=342, w=580, h=128, bg_color="00000000"), "".join([
+                '<label %s/>' % a(title="Store Library Heading", x=4, y=0, w=300, h=18, text="MY LIBRARY",
+                                  predefined_style="heading"),
+                pack_tiles("My Library List", 0, 18, 580, 110, 3),
+            ])),
         '<label %s>%s</label>' % (
             a(title="Store Promos Area", x=604, y=26, w=584, h=176, bg_color="C_PANEL", hide=1), "".join([
                 '<label %s/>' % a(title="Store Promos Heading", x=8, y=4, w=300, h=18, text="PROMOTIONS",
                                   predefined_style="heading"),
-                pack_tiles("Sound Banks Promos List", 0, 24, 584, 152, 3, list_kind=2),
+                pack_tiles("Sound Banks Promos List", 0, 24, 584, 152, 3),
             ])),
         '<pack-info-viewer %s>%s</pack-info-viewer>' % (
             a(title="Pack Info Viewer", x=604, y=26, w=584, h=176, bg_color="C_PANEL"), "".join([
@@ -1560,7 +1568,7 @@ def page_store():
             a(title="Store Cart Popup", x=388, y=58, w=200, h=300, bg_color="C_EDGE", hide=1), "".join([
                 '<label %s/>' % a(title="Store Cart Heading", x=8, y=4, w=184, h=18, text="CART",
                                   predefined_style="heading"),
-                pack_tiles("Store Cart List", 0, 24, 200, 224, 1, cart=True, list_kind=4),
+                pack_tiles("Store Cart List", 0, 24, 200, 224, 1, cart=True),
                 '<label %s/>' % a(title="Store Cart Nb Banks", x=8, y=252, w=90, h=18, text="0 bank",
                                   text_justify=33, **text),
                 '<label %s/>' % a(title="Store Cart Total", x=100, y=252, w=92, h=18, text="----", text_justify=34,
