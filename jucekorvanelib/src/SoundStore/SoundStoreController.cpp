@@ -409,6 +409,12 @@ void SoundStoreController::SetStoreOpened(bool open)
         mHiddenConditionInstalled = true;
         index->GetBrowser().SetHiddenConditionSource(
             [state = mHiddenPresets](bool listsOnly) { return HiddenPresetsCondition(*state, listsOnly); });
+        // While the store is shown the browser lists every section's presets
+        // and keeps the user's own section, order and marks for the return.
+        index->GetBrowser().SetStoreViewTest([state = mHiddenPresets] {
+            const std::lock_guard<std::mutex> lock(state->mutex);
+            return state->storeShown;
+        });
     }
     {
         const std::lock_guard<std::mutex> lock(mHiddenPresets->mutex);

@@ -290,6 +290,45 @@ TEST_F(SampleBrowserTest, ChoosingFollowingAndTheDefaultRow)
     EXPECT_EQ(signals.back(), "FileNameChanged(u)");
 }
 
+// A bank chosen with the pointer takes the keyboard focus for its list, from
+// the sample list that had it and from the row that the pointer gave it to,
+// so that the keys stay with the banks when the rows are rebuilt.
+TEST_F(SampleBrowserTest, AChosenBankTakesTheKeyboardFocusForItsList)
+{
+    ASSERT_TRUE(Make()) << Error();
+    root->addToDesktop(0);
+    root->setVisible(true);
+    browser->Show();
+    SampleBankList* banks = browser->GetActiveBankList();
+    ASSERT_NE(banks, nullptr);
+    browser->GetSampleList()->ChooseIndex(1);
+    if (!browser->GetSampleList()->hasKeyboardFocus(false))
+        GTEST_SKIP() << "this display gives no window the keyboard focus (run under xvfb-run)";
+
+    SampleBrowserItem* kicks = nullptr;
+    for (SampleBrowserItem* item : banks->GetItems())
+        if (item->GetName() == "Kicks")
+            kicks = item;
+    ASSERT_NE(kicks, nullptr);
+    // The pointer on the row gives the row the focus; the click chooses it.
+    kicks->mouseEnter(WidgetTest::MouseAt(*kicks, 5, 5));
+    ASSERT_TRUE(kicks->hasKeyboardFocus(false));
+    banks->onSmartComponentClicked(kicks);
+    EXPECT_EQ(browser->GetShownBank(), "Kicks");
+    EXPECT_EQ(juce::Component::getCurrentlyFocusedComponent(), banks);
+    // The rows rebuilt (the factory tab pressed again): the keys still reach
+    // the bank list, and Up steps to the bank before.
+    SignalSlotEntry tab;
+    ASSERT_TRUE(browser->GetSlot("ViewFactoryBankList", tab));
+    boost::any_cast<std::function<void(int)>>(tab.mValue)(1);
+    ASSERT_EQ(juce::Component::getCurrentlyFocusedComponent(), banks);
+    const int64_t before = banks->GetSelectedIndex();
+    ASSERT_GT(before, 0);
+    EXPECT_TRUE(banks->keyPressed(juce::KeyPress(juce::KeyPress::upKey)));
+    EXPECT_EQ(banks->GetSelectedIndex(), before - 1);
+    root->removeFromDesktop();
+}
+
 TEST_F(SampleBrowserTest, WithoutADefaultSampleAnEmptySlotIsEmpty)
 {
     Prepare(3);

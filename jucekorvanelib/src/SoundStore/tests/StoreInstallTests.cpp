@@ -633,6 +633,54 @@ TEST_F(StoreFlow, ThePresetsPageListsInstalledPacksBesideTheUsersOwnPresets)
     EXPECT_TRUE(store->IsPackInstalled("Pack 3"));
 }
 
+// Opened from the liked section, the store lists every preset in the
+// browser (the user's section would hide what the store shows), and the
+// section, the favourites-first and featured-first marks are the user's
+// again when it closes.
+TEST_F(StoreFlow, WhileTheStoreIsShownTheBrowserListsEveryPresetAndKeepsTheUsersSection)
+{
+    indexPtr->Initialize(false);
+    DatabaseBrowserController& browser = indexPtr->GetBrowser();
+    PresetData mine;
+    mine.mId.mName = "Mine";
+    mine.mId.mPack = "My Sounds";
+    mine.mId.mInstrumentId = 66;
+    mine.mId.mInstrumentVersion = "1.0.0";
+    mine.mId.mType = "Keys";
+    mine.mId.mProductIds = {66};
+    const fs::path minePath = presets / GetOwnProductDisplayName() / GetPresetFilePath(mine.mId, "", false);
+    fs::create_directories(minePath.parent_path());
+    ASSERT_TRUE(PresetData::WritePresetFile(minePath, mine));
+    store->AddToDatabase(mine.mId, minePath, 0);
+    const auto close = [&] {
+        store->SetStoreOpened(false);
+        store->TimerCallback(Ctrl::kCloseTimer);
+    };
+    close();
+    PresetBrowserModel::PresetSearchState& state = browser.GetModel().GetQueryState();
+    state.favoritesFirst = true;
+    state.featuredFirst = true;
+    browser.SetListMode(1, false);
+    const auto rows = [&] {
+        browser.UpdatePresetList(true, false);
+        std::vector<std::string> list;
+        for (const PresetListEntry& e : browser.GetModel().GetEntries())
+            list.push_back(e.identity.mName);
+        return list;
+    };
+    ASSERT_TRUE(rows().empty()) << "nothing is liked yet";
+
+    store->SetStoreOpened(true);
+    EXPECT_EQ(rows(), std::vector<std::string>{"Mine"});
+    EXPECT_EQ(state.listMode, 1);
+    EXPECT_TRUE(state.favoritesFirst);
+    EXPECT_TRUE(state.featuredFirst);
+
+    close();
+    EXPECT_TRUE(rows().empty()) << "the liked section again";
+    EXPECT_EQ(state.listMode, 1);
+}
+
 TEST_F(StoreFlow, ADeliveryEndingForAPackNotBeingDownloadedLeavesItsTilesWithoutProgress)
 {
     for (const bool success : {true, false})

@@ -222,6 +222,18 @@ protected:
             }
         return false;
     }
+    // Whether a row of a list shows a name (light pixels in its middle band).
+    bool RowShown(int listX, int row)
+    {
+        const juce::Image shot = x.Snapshot(window->GetWindow(), 600, 240);
+        if (!shot.isValid())
+            return false;
+        for (int py = row * kRowHeight + 6; py < (row + 1) * kRowHeight - 6; ++py)
+            for (int px = listX + 20; px < listX + 180; ++px)
+                if (shot.getPixelAt(px, py).getBrightness() > 0.5f)
+                    return true;
+        return false;
+    }
     // Clicks the middle of a row, again until it shows selected.
     bool ClickRow(int listX, int row)
     {
@@ -336,6 +348,45 @@ TEST_F(SampleBrowserEditor, APickedSampleIsPlayedAndComesBackFromTheStateAndFrom
     EXPECT_TRUE(PumpUntil([&] { return RowSelected(kSampleListX, 1); }, 5000))
         << "the browser does not show the loaded preset's sample";
     testhost::PumpMessages(300);
+}
+
+
+// A bank chosen with the pointer takes the keys: with the pointer moved off
+// the lists, Up and Down step the user banks ("Tones" first as the default
+// user bank, then "Strings"; Down wraps from the last to the first) and the
+// sample list follows the bank (two tones, then one).
+TEST_F(SampleBrowserEditor, AChosenBankTakesTheKeysThatStepTheBanks)
+{
+    WriteTone(UserBank().parent_path() / "Strings" / "Sine 500.wav", 500.0);
+    window = std::make_unique<EditorWindow>(*instance);
+    ASSERT_TRUE(window->IsOpen());
+    x.KeepGoingOnErrors();
+    x.Focus(static_cast<Window>(reinterpret_cast<uintptr_t>(window->GetWindow().getWindowHandle())));
+    testhost::PumpMessages(200);
+
+    ASSERT_TRUE(ClickRow(kUserListX, 1)) << "the bank \"Strings\" was not chosen";
+    EXPECT_TRUE(PumpUntil([&] { return RowShown(kSampleListX, 0) && !RowShown(kSampleListX, 1); }, 5000))
+        << "the sample list does not show the one tone of \"Strings\"";
+    // The pointer rests where no list is.
+    x.MoveTo(x.ToScreen(window->GetWindow(), 590, 290));
+    testhost::PumpMessages(100);
+
+    struct Step {
+        const char* key;
+        int bank;     // the selected row of the user banks
+        int samples;  // the rows of the sample list
+    };
+    for (const Step& step : {Step{"Up", 0, 2}, Step{"Down", 1, 1}, Step{"Down", 0, 2}}) {
+        SCOPED_TRACE(step.key);
+        ASSERT_TRUE(x.PressKey(step.key, nullptr)) << "the X server types no such key";
+        x.WakeWindowsAt(window->GetWindow(), {kUserListX + 100, kRowHeight / 2});
+        EXPECT_TRUE(PumpUntil([&] { return RowSelected(kUserListX, step.bank) && !RowSelected(kUserListX, 1 - step.bank); },
+                              5000))
+            << "the key did not reach the bank list";
+        EXPECT_TRUE(PumpUntil([&] { return RowShown(kSampleListX, step.samples - 1) && !RowShown(kSampleListX, step.samples); },
+                              5000))
+            << "the sample list does not follow the bank";
+    }
 }
 
 }  // namespace
