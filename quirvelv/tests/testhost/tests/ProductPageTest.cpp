@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include "QuirvelController.h"
+#include "QuirvelPresetBrowserController.h"
 #include "basictools/Resources.h"
 #include "hwcontent/FilePicker.h"
 #include "hwcontent/HardwareActions.h"
@@ -44,6 +45,7 @@
 #include "testhost/TestEnv.h"
 #include "testsupport/WaitFor.h"
 #include "ui/DragDropContainer.h"
+#include "ui/QuirvelPresetToolbar.h"
 #include "ui/QuirvelHardwareDragAndDropTarget.h"
 #include "unitsim/usb/VirtualUsbWire.h"
 #include "wrapperlib/Params/ParameterDescriptors.h"
@@ -854,3 +856,25 @@ TEST_F(ProductPageTest, TheUnitPageSendsASampleDraggedOntoTheUnitsListWhileItsTa
     EXPECT_TRUE(WaitFor([&] { return *sends == 1; }, 10000ms)) << *sends;
 }
 
+// The editor's preset toolbar takes the unit's backups: its element in the
+// main GUI gives the browser controller the backup extension, so that such a
+// file chosen in its import goes to the unit's backups.
+TEST_F(ProductPageTest, TheMainGuisPresetToolbarGivesTheBackupExtension)
+{
+    const auto main = std::filesystem::path(QV_REAL_BUNDLE_RESOURCES) / "Quirvel V_gui.xml";
+    const std::vector<std::string> toolbars = ElementsOf(main, "browser_toolbar_preset");
+    ASSERT_EQ(toolbars.size(), 1u) << main;
+    Quirvel::QuirvelPresetBrowserController* browser = controller->FindPresetBrowserController();
+    ASSERT_NE(browser, nullptr);
+    browser->SetImportExtensions("", "");
+    // With the editor's popups, which the toolbar needs.
+    ASSERT_EQ(BuildProductPage("page-hardware.xml",
+                               toolbars.front() + R"(<xmlfile_component title="Popups" filename="gui_xml/popups.xml"/>)",
+                               {}, true),
+              "");
+    EXPECT_EQ(browser->GetBackupImportExtension(), "qvbackup");
+    EXPECT_EQ(browser->GetPresetImportExtension(), "qvpreset");
+    stubengine::OnMessageThread([&] {
+        EXPECT_NE(dynamic_cast<Quirvel::QuirvelPresetToolbar*>(root->GetChild("Preset Toolbar", true)), nullptr);
+    });
+}
