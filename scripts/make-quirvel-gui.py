@@ -1448,12 +1448,19 @@ def page_hardware():
                                                 extensions=".wav;.raw12b")),
              ("Wavetables", "wavetables", "fwt", dict(uses_factory_user_path=0, root_folder=".",
                                                       extensions=".raw")))
+    # A file of a computer list dragged onto the unit's list beside it goes to
+    # the unit. The lists lie inside the two drag containers (one per
+    # computer list, selected while the page's tab is on), which carry the
+    # drag and find the drop zone around each unit list; the zones hand the
+    # file to the sender. Inside, places are relative to the containers.
+    left, top = 908, 184
+    lists = []
     for n, (kind, word, folder, local) in enumerate(pairs):
-        y = 184 + n * 144
-        pg.add('<label %s/>' % a(title="Hardware Local %s Heading" % kind, x=1052, y=y, w=136, h=18,
-                                 text="Computer " + word, predefined_style="hint"))
-        pg.add('<MCBFileBrowser %s>%s</MCBFileBrowser>' % (
-            a(title=kind, x=1052, y=y + 20, w=136, h=118, list_container=kind + " Strip",
+        y = 184 + n * 144 - top
+        lists.append('<label %s/>' % a(title="Hardware Local %s Heading" % kind, x=1052 - left, y=y, w=136, h=18,
+                                       text="Computer " + word, predefined_style="hint"))
+        lists.append('<MCBFileBrowser %s>%s</MCBFileBrowser>' % (
+            a(title=kind, x=1052 - left, y=y + 20, w=136, h=118, list_container=kind + " Strip",
               list_template=kind + " List", item_template=kind + " Item", uses_sample_folder=1,
               animation_duration_ms=0, **local),
             "".join([
@@ -1462,12 +1469,17 @@ def page_hardware():
                 '<MCBBrowsertextitem %s/>' % a(title=kind + " Item", x=0, y=0, w=136, h=20, bg_color="C_PANEL",
                                                bg_active_color="C_ACCENT_DARK", text_color="C_TEXT", fontsize=11),
             ])))
-        pg.add('<label %s/>' % a(title="Hardware Unit %s Heading" % kind, x=908, y=y, w=136, h=18,
-                                 text="Unit " + word, predefined_style="hint"))
-        pg.add('<qv_hw_folder_list %s><label %s/></qv_hw_folder_list>' % (
-            a(title=kind + " HW List", x=908, y=y + 20, w=136, h=118, folder=folder, bg_color="C_PANEL"),
+        lists.append('<label %s/>' % a(title="Hardware Unit %s Heading" % kind, x=908 - left, y=y, w=136, h=18,
+                                       text="Unit " + word, predefined_style="hint"))
+        lists.append('<qv-hw-dnd-target %s><qv_hw_folder_list %s><label %s/></qv_hw_folder_list></qv-hw-dnd-target>' % (
+            a(title=kind + " HW Drop", x=908 - left, y=y + 20, w=136, h=118),
+            a(title=kind + " HW List", x=0, y=0, w=136, h=118, folder=folder, bg_color="C_PANEL"),
             a(title=kind + " HW List Row", x=0, y=0, w=136, h=20, text_color="C_TEXT", fontsize=11,
               text_justify=33, bg_color="C_PANEL")))
+    drag = dict(w=280, h=282, intercept_mouse=0, allow_click_on_children=1)
+    pg.add('<drag-drop-container %s><drag-drop-container %s>%s</drag-drop-container></drag-drop-container>' % (
+        a(title="Samples Drag", x=left, y=top, mcb="Samples", **drag),
+        a(title="Wavetables Drag", x=0, y=0, mcb="Wavetables", **drag), "".join(lists)))
     pg.actions += [
         '<connect src="Hardware New Backup Button" signal="MouseUpVoid" dest="HW Presets" '
         'slot="InitHardwareBackup"/>',
@@ -1476,7 +1488,9 @@ def page_hardware():
         '<hardware-actions title="Hardware Actions"/>',
         '<connect src="Hardware Reload Factory Button" signal="MouseUpVoid" dest="Hardware Actions" '
         'slot="ReloadFactory"/>',
-    ]
+        '<sendtohw title="Hardware Content Sender" paramid="Osc1SamplePath"/>',
+    ] + ['<connect src="%s HW Drop" signal="SendToHardware" dest="Hardware Content Sender" slot="SendPath"/>' % kind
+         for kind, _, _, _ in pairs]
     return pg
 
 

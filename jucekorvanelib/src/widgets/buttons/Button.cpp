@@ -243,6 +243,7 @@ void Button::SetToggleState(bool on)
         ApplyStateTexts(on);
     }
     UpdateTextColour(on);
+    UpdateIconColour(on);
     UpdateBorderColour(on);
     ApplyStateBackground(on);
     if (mGlowWhenOn)
@@ -358,6 +359,24 @@ void Button::UpdateTextColour(bool state)
         apply(hover, mTextColourOn);
     else if (isEnabled())
         apply(hover, mTextColourHover);
+}
+
+void Button::SetForcedIconColour(uint32_t colour)
+{
+    mIconColourForced = true;
+    mForcedIconColour = colour;
+}
+
+void Button::UpdateIconColour(bool state)
+{
+    // The icon has no colours of its own per state: without a forced colour
+    // it follows the text of the state shown.
+    (void)state;
+    const uint32_t wanted = mIconColourForced ? mForcedIconColour : kNoColour;
+    if (wanted != mIconColour) {
+        mIconColour = wanted;
+        repaint();
+    }
 }
 
 void Button::UpdateBorderColour(bool state)

@@ -108,6 +108,12 @@ public:
     std::string GetImageKeyForState(bool state) const;
 
     void UpdateTextColour(bool state);
+    // A forced icon colour wins over the text colour the icon otherwise
+    // takes, in every state; UpdateIconColour applies it again.
+    void SetForcedIconColour(uint32_t colour);
+    void UpdateIconColour(bool state);
+    // The colour the icon is drawn in; kNoColour while it follows the text.
+    uint32_t GetIconColour() const { return mIconColour; }
     void UpdateBorderColour(bool state);
     void SetColour(uint32_t colour);
     // Draws a state image (raster, else the SVG of the state's key), then the
@@ -206,6 +212,9 @@ private:
     uint32_t mTextColourOn = kNoColour;
     uint32_t mTextColourHover = kNoColour;
     uint32_t mTextColourHoverOn = kNoColour;
+    bool mIconColourForced = false;
+    uint32_t mForcedIconColour = kNoColour;
+    uint32_t mIconColour = kNoColour;
     bool mBackgroundColoursSet = false;
     bool mBorderColoursSet = false;
     uint32_t mBackgroundOn = kNoColour;

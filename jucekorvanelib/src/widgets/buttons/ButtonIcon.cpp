@@ -217,13 +217,14 @@ void Button::DrawIcon(juce::Graphics& g)
     if (!mIconEnabled || !mIcon.present || mIcon.text.empty())
         return;
     const ADrawable& look = GetCurrentDrawable();
-    juce::Colour colour = look.GetTextDrawable().GetTextColour();
+    juce::Colour colour = mIconColour != kNoColour ? juce::Colour(mIconColour) : look.GetTextDrawable().GetTextColour();
     if (!isEnabled()) {
         const juce::Colour own = GetDisabledDrawable().GetTextDrawable().GetTextColour();
         const juce::Colour base = own.getARGB() != 0 && own.getARGB() != kNoColour ? own : colour;
         colour = GetDisabledOverlayColour() != kNoColour ? base.overlaidWith(juce::Colour(GetDisabledOverlayColour()))
                                                          : base;
-    } else if (IsHovered() && mTextColourHover != kNoColour && (!mTextColoursSet || !mState)) {
+    } else if (mIconColour == kNoColour && IsHovered() && mTextColourHover != kNoColour &&
+               (!mTextColoursSet || !mState)) {
         colour = juce::Colour(mTextColourHover);
     }
     const juce::Justification justification = !mIcon.automaticLayout || mIcon.vertical

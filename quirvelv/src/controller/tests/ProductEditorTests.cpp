@@ -555,6 +555,20 @@ TEST_F(ProductEditorTest, TheToolbarNeedsTheProductsBrowserController)
     EXPECT_NE(built->GetErrorText().find("Invalid QuirvelPresetBrowserController"), std::string::npos)
         << built->GetErrorText();
     EXPECT_EQ(mRoot.GetChild("Toolbar", true), nullptr);
+    // The editor's preset toolbar needs it as well, hosted or not.
+    for (bool hosted : {false, true})
+    {
+        SCOPED_TRACE(hosted);
+        const auto preset = MakeBuilder();
+        preset->GetShared().mPresetManager = manager;
+        preset->GetShared().mHosted = hosted;
+        preset->SetGuiFile(WriteGui(R"(<browser_toolbar_preset title="Preset Toolbar" x="0" y="0" w="600" h="28" )"
+                                    R"(backup-extension="qvbackup"/>)"));
+        EXPECT_FALSE(preset->BuildUI());
+        EXPECT_NE(preset->GetErrorText().find("Invalid QuirvelPresetBrowserController"), std::string::npos)
+            << preset->GetErrorText();
+        EXPECT_EQ(mRoot.GetChild("Preset Toolbar", true), nullptr);
+    }
 }
 
 // The editor's preset toolbar is the product's: a backup chosen through its

@@ -55,7 +55,13 @@ void DragDropContainer::InitAfterAllGUILoaded()
 
 void DragDropContainer::SetSelected(bool selected)
 {
-    SmartComponent::SetSelected(selected);
+    // Told as any selection, but kept to the container: the lists it holds
+    // (so that a drag's image and its drop zones lie inside it) keep their
+    // own selection, and their items are not all shown selected.
+    ForEachListener([&](JuceKorvaneLib::DeclarativeUI::ISmartComponentListener* l) {
+        l->onSmartComponentSelected(this, selected);
+    });
+    Fire<void(int)>("IsSelected", selected ? 1 : 0);
     if (selected == mListening)
         return;
     mListening = selected;
@@ -76,7 +82,9 @@ void DragDropContainer::mouseDrag(const juce::MouseEvent& e)
         return;
     }
     auto* item = dynamic_cast<MCBBrowserItem*>(e.originalComponent);
-    if (item == nullptr)
+    // An item of another browser (another container's) is not this one's.
+    auto* browser = dynamic_cast<juce::Component*>(mBrowser);
+    if (item == nullptr || (browser != nullptr && !browser->isParentOf(item)))
         return;
     const JuceKorvaneLib::MCBTreeNode* node = mBrowser->GetTreeNode(*item);
     if (node == nullptr) {

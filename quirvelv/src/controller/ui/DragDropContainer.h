@@ -46,8 +46,8 @@ public:
     // Finds the browser among the build's named components; a name that
     // leads to no browser leaves the container inactive.
     void InitAfterAllGUILoaded() override;
-    // After the base's handling: listens to the editor's mouse drags while
-    // selected.
+    // Listens to the editor's mouse drags while selected; the selection is
+    // told to the listeners and as "IsSelected", not passed to the children.
     void SetSelected(bool selected) override;
     bool IsSelected() const { return mListening; }
     void mouseDrag(const juce::MouseEvent& e) override;

@@ -129,7 +129,9 @@ void QuirvelChord::ColourOctaveButton(Button* button, juce::Colour colour)
         return;
     button->SetTextColorInactive(colour.getARGB());
     button->SetTextColorActive(colour.getARGB());
+    button->SetForcedIconColour(colour.getARGB());
     button->UpdateTextColour(button->GetToggleState());
+    button->UpdateIconColour(button->GetToggleState());
 }
 
 void QuirvelChord::UpdateViewFromModel(int paramId)

@@ -1,8 +1,10 @@
 #include "ui/QuirvelPresetToolbar.h"
 
 #include <filesystem>
+#include <stdexcept>
 
 #include "QuirvelPresetBrowserController.h"
+#include "basictools/CException.h"
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "jucekorvanelib/DeclarativeUI/UIBuilder.h"
 
@@ -55,6 +57,14 @@ void RegisterQuirvelPresetToolbar(JuceKorvaneLib::DeclarativeUI::ElementRegistry
         JuceKorvaneLib::DeclarativeUI::SShared& shared = r.builder.GetShared();
         if (shared.mPresetManager == nullptr)
             return r.builder.MakeStandInComponent(r.elementName, r.title);
+        // The unit's slots, backups and models need the product's browser
+        // controller, hosted or not.
+        JuceKorvaneLib::PresetBrowserController* browser = shared.mPresetManager->FindPresetBrowserController();
+        if (browser == nullptr)
+            throw std::runtime_error(JuceKorvaneLib::BrowserToolbarPreset::kNoController);
+        if (dynamic_cast<QuirvelPresetBrowserController*>(browser) == nullptr)
+            throw CException("Invalid QuirvelPresetBrowserController", "Korvane::Quirvel::QuirvelToolbar::QuirvelToolbar",
+                             26);
         auto* toolbar = JuceKorvaneLib::BrowserToolbarPreset::CreateFromNode<QuirvelPresetToolbar>(
             r.node, r.title, shared.mPresetManager, shared, &r.builder);
         toolbar->SetModelSelector(selectModel);

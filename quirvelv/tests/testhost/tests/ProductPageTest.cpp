@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +23,7 @@
 #include <unistd.h>
 
 #include "QuirvelController.h"
+#include "QuirvelPresetBrowserController.h"
 #include "basictools/Resources.h"
 #include "hwcontent/FilePicker.h"
 #include "hwcontent/HardwareActions.h"
@@ -30,7 +32,10 @@
 #include "hwcontent/WavetableConverter.h"
 #include "jucekorvanelib/actions/LocalPresetFile.h"
 #include "jucekorvanelib/actions/LocalPresetManager.h"
+#include "hwstorage/CommandQueue.h"
+#include "hwstorage/StandardPaths.h"
 #include "jucekorvanelib/MultiColumnBrowser/MCBFileBrowser.h"
+#include "jucekorvanelib/widgets/buttons/Button.h"
 #include "jucekorvanelib/widgets/combobox/Combobox.h"
 #include "jucekorvanelib/widgets/sliders/views/TextSlider.h"
 #include "stubengine/ControllerRig.h"
@@ -39,6 +44,9 @@
 #include "testhost/SoundFiles.h"
 #include "testhost/TestEnv.h"
 #include "testsupport/WaitFor.h"
+#include "ui/DragDropContainer.h"
+#include "ui/QuirvelPresetToolbar.h"
+#include "ui/QuirvelHardwareDragAndDropTarget.h"
 #include "unitsim/usb/VirtualUsbWire.h"
 #include "wrapperlib/Params/ParameterDescriptors.h"
 #include "wrapperlib/VST3/VuvivGuiBase.h"
@@ -224,7 +232,11 @@ protected:
 
     // Builds one of the editor's own pages (a file of "gui_xml") with the
     // editor's skin, styles and templates, from the real bundle's resources.
-    std::string BuildProductPage(const std::string& page)
+    // `components` and `actions` join the page's, as the main GUI places
+    // them around it; with `presetManager` the builder has the instance's
+    // preset manager behind it, as the editor's has.
+    std::string BuildProductPage(const std::string& page, const std::string& components = {},
+                                 const std::string& actions = {}, bool presetManager = false)
     {
         Resources& resources = Resources::GetInstance();
         const std::string before = resources.GetResourcesFolder();
@@ -232,19 +244,21 @@ protected:
         const auto path = std::filesystem::path(testhost::MakeTempFolder("product-page")) / "one_page_gui.xml";
         std::ofstream(path) << R"(<?xml version="1.0" encoding="UTF-8"?>
 <rootnode syntax_version="2">
-  <constants><string name="__SKIN__" value="qv-37"/><xmlfile filename="gui_xml/skins/${__SKIN__}.xml"/></constants>
+  <constants><double name="EDITOR_W" value="1200"/><double name="EDITOR_H" value="478"/>
+    <string name="__SKIN__" value="qv-37"/><xmlfile filename="gui_xml/skins/${__SKIN__}.xml"/></constants>
   <resolutions><resolution name="100%" w="1200" h="478"/></resolutions>
   <predefined-styles><predef-xml-file filename="gui_xml/styles.xml"/></predefined-styles>
   <templates><template-xml-file filename="gui_xml/templates.xml"/></templates>
   <components x="0" y="0" w="1200" h="478"><xmlfile_component title="Page" filename="gui_xml/)"
-                            << page << R"("/></components>
-</rootnode>
-)";
+                            << page << R"("/>)" << components << "</components><actions>" << actions
+                            << "</actions>\n</rootnode>\n";
         std::string error;
         stubengine::OnMessageThread([&] {
             resources.SetResourcesFolder(bundle);
             root = std::make_unique<WrapperLib::GuiViewComp>("Root");
             builder = controller->CreateUIBuilder(0, root.get());
+            if (presetManager)
+                builder->GetShared().mPresetManager = controller->GetPresetManager();
             builder->SetGuiFile(path.string());
             if (!builder->BuildUI())
                 error = builder->GetErrorText().empty() ? "build failed" : builder->GetErrorText();
@@ -768,4 +782,99 @@ TEST_F(ProductPageTest, TheUnitPagesComputerListsShowTheSamplesFolderFilesOfThei
         });
         EXPECT_EQ(shown, c.files) << c.browser;
     }
+}
+
+// The Unit page's drags: its samples container listens while the Unit tab is
+// on (the main GUI's connections) and holds the computer samples list and the
+// drop zone around the unit's samples list, so that a drag begun in the one
+// finds the other; a sample dropped there is sent to the unit. The lists keep
+// their own selection when the container is selected.
+TEST_F(ProductPageTest, TheUnitPageSendsASampleDraggedOntoTheUnitsListWhileItsTabIsOn)
+{
+    const auto main = std::filesystem::path(QV_REAL_BUNDLE_RESOURCES) / "Quirvel V_gui.xml";
+    std::ifstream in(main);
+    std::string connects, line;
+    while (std::getline(in, line))
+        if (line.find(R"(<connect src="Tab Hardware")") != std::string::npos)
+            connects += line;
+    ASSERT_FALSE(connects.empty()) << main;
+    // The Unit tab, and the message popup in which the sender tells how the
+    // send went (without a unit here, that it failed).
+    const std::string around =
+        R"(<button title="Tab Hardware" x="0" y="0" w="10" h="10"/>)"
+        R"(<message-popup title="MessagePopup" x="100" y="100" w="300" h="200" hide="1">)"
+        R"(<smartcomponent title="MessagePopup Title" x="10" y="5" w="280" h="30"/>)"
+        R"(<smartcomponent title="MessagePopup Message" x="10" y="50" w="280" h="50"/>)"
+        R"(<ibutton title="MessagePopup Buttons 1" x="20" y="150" w="80" h="30"/></message-popup>)";
+    ASSERT_EQ(BuildProductPage("page-hardware.xml", around, connects), "");
+    // Counted on the queue's worker.
+    auto sends = std::make_shared<std::atomic<int>>(0);
+    boost::signals2::scoped_connection watch = controller->GetCommandQueue().CommandStarted.connect(
+        [sends](std::string_view name, uint64_t) {
+            if (name == Quirvel::SendToHardware::kCommandName)
+                ++*sends;
+        });
+    bool dropped = false;
+    stubengine::OnMessageThread([&] {
+        auto* container = dynamic_cast<Quirvel::DragDropContainer*>(root->GetChild("Samples Drag", true));
+        auto* browser = root->GetChild("Samples", true);
+        auto* drop = dynamic_cast<Quirvel::QuirvelHardwareDragAndDropTarget*>(root->GetChild("Samples HW Drop", true));
+        auto* unitList = root->GetChild("Samples HW List", true);
+        auto* tab = dynamic_cast<JuceKorvaneLib::Button*>(root->GetChild("Tab Hardware", true));
+        ASSERT_NE(container, nullptr);
+        ASSERT_NE(browser, nullptr);
+        ASSERT_NE(drop, nullptr);
+        ASSERT_NE(unitList, nullptr);
+        ASSERT_NE(tab, nullptr);
+        EXPECT_EQ(container->GetBrowser(), dynamic_cast<JuceKorvaneLib::IMCBBrowser*>(browser));
+        EXPECT_TRUE(container->isParentOf(browser));
+        EXPECT_TRUE(container->isParentOf(drop));
+        EXPECT_TRUE(drop->isParentOf(unitList));
+
+        EXPECT_FALSE(container->IsSelected());
+        const bool listSelected = unitList->GetSelectedState(), browserSelected = browser->GetSelectedState();
+        tab->SetToggleState(true);
+        EXPECT_TRUE(container->IsSelected());
+        tab->SetToggleState(false);
+        EXPECT_FALSE(container->IsSelected());
+        EXPECT_EQ(unitList->GetSelectedState(), listSelected);
+        EXPECT_EQ(browser->GetSelectedState(), browserSelected);
+        tab->SetToggleState(true);
+        EXPECT_TRUE(container->IsSelected());
+
+        const Quirvel::Hardware::LocalPath sample(std::filesystem::path("User/Samples/Imported/USR Kick.raw12b"));
+        const juce::DragAndDropTarget::SourceDetails details(Quirvel::DragDropContainer::MakeDndSourceDescription(sample),
+                                                             browser, {});
+        ASSERT_TRUE(drop->isInterestedInDragSource(details));
+        drop->itemDropped(details);
+        dropped = true;
+
+        tab->SetToggleState(false);
+        EXPECT_FALSE(container->IsSelected());
+    });
+    ASSERT_TRUE(dropped);
+    EXPECT_TRUE(WaitFor([&] { return *sends == 1; }, 10000ms)) << *sends;
+}
+
+// The editor's preset toolbar takes the unit's backups: its element in the
+// main GUI gives the browser controller the backup extension, so that such a
+// file chosen in its import goes to the unit's backups.
+TEST_F(ProductPageTest, TheMainGuisPresetToolbarGivesTheBackupExtension)
+{
+    const auto main = std::filesystem::path(QV_REAL_BUNDLE_RESOURCES) / "Quirvel V_gui.xml";
+    const std::vector<std::string> toolbars = ElementsOf(main, "browser_toolbar_preset");
+    ASSERT_EQ(toolbars.size(), 1u) << main;
+    Quirvel::QuirvelPresetBrowserController* browser = controller->FindPresetBrowserController();
+    ASSERT_NE(browser, nullptr);
+    browser->SetImportExtensions("", "");
+    // With the editor's popups, which the toolbar needs.
+    ASSERT_EQ(BuildProductPage("page-hardware.xml",
+                               toolbars.front() + R"(<xmlfile_component title="Popups" filename="gui_xml/popups.xml"/>)",
+                               {}, true),
+              "");
+    EXPECT_EQ(browser->GetBackupImportExtension(), "qvbackup");
+    EXPECT_EQ(browser->GetPresetImportExtension(), "qvpreset");
+    stubengine::OnMessageThread([&] {
+        EXPECT_NE(dynamic_cast<Quirvel::QuirvelPresetToolbar*>(root->GetChild("Preset Toolbar", true)), nullptr);
+    });
 }

@@ -130,6 +130,32 @@ TEST_F(ButtonPaint, IconAndLabelSitSideBySide)
     EXPECT_EQ(yellowIn({0.0f, 0.0f, glyph.getX(), 30.0f}), 0);
 }
 
+// A forced icon colour paints the glyph in it, over the text colour the
+// label keeps; the colour stays through a change of state.
+TEST_F(ButtonPaint, AForcedIconColourPaintsTheIconAloneInIt)
+{
+    Button* icon = As<Button>("icon");
+    EXPECT_EQ(icon->GetIconColour(), Button::kNoColour);
+    icon->SetForcedIconColour(0xFF00FFFFu);
+    icon->UpdateIconColour(icon->GetToggleState());
+    icon->SetToggleState(true);
+    icon->SetToggleState(false);
+    EXPECT_EQ(icon->GetIconColour(), 0xFF00FFFFu);
+    const juce::Image image = Paint("icon-button-forced.png");
+    const auto count = [&](juce::Rectangle<float> r, auto&& wanted) {
+        int n = 0;
+        for (int y = static_cast<int>(r.getY()); y < static_cast<int>(r.getBottom()); ++y)
+            for (int x = static_cast<int>(r.getX()); x < static_cast<int>(r.getRight()); ++x)
+                n += wanted(image.getPixelAt(10 + x, 50 + y));
+        return n;
+    };
+    const auto yellow = [](juce::Colour c) { return c.getRed() > 128 && c.getGreen() > 128 && c.getBlue() < 100; };
+    const auto cyan = [](juce::Colour c) { return c.getRed() < 100 && c.getGreen() > 128 && c.getBlue() > 128; };
+    EXPECT_GT(count(icon->GetIconBox(), cyan), 0);
+    EXPECT_EQ(count(icon->GetIconBox(), yellow), 0);
+    EXPECT_GT(count(icon->GetLabelBox(), yellow), 0);
+}
+
 TEST_F(ButtonPaint, ModulationAmountShowsInEditMode)
 {
     ModulableButton* mod = As<ModulableButton>("mod");

@@ -313,6 +313,45 @@ TEST_F(ContainerFixture, WithoutASamplesFolderNothingIsAskedFor)
     EXPECT_TRUE(transfers.empty());
 }
 
+// The container holds its browser and the drop zones (so that the drag's
+// image and its targets lie inside it): its selection is its own, and an
+// item of another browser held beside them is not its browser's.
+TEST_F(ContainerFixture, ItsSelectionStaysItsOwnAndAnotherBrowsersItemIsLeftAlone)
+{
+    int told = 0;
+    SignalSlotEntry entry;
+    ASSERT_TRUE(container->GetSignal("IsSelected", entry));
+    boost::any_cast<boost::signals2::signal<void(int)>*>(entry.mValue)->connect([&](int on) { told += on; });
+    container->SetSelected(true);
+    EXPECT_TRUE(container->IsSelected());
+    EXPECT_EQ(told, 1);
+    for (MCBBrowserItem* item : items)
+        EXPECT_FALSE(item->GetToggleState()) << item->GetComponentName();
+
+    // Owned by the container, as the fixture's browser.
+    auto* other = new IMCBBrowser("Other");
+    container->addAndMakeVisible(other);
+    container->AddSmartChild(other);
+    other->setBounds(220, 250, 180, 50);
+    auto root = std::make_unique<MCBTreeNode>("");
+    root->AddChild(Rows()[0]);
+    other->SetRoot(std::move(root));
+    auto* stray = new MCBBrowserItem("Stray", 0, 0);
+    other->addAndMakeVisible(stray);
+    other->AddSmartChild(stray);
+    stray->setBounds(0, 0, 180, 20);
+    WidgetTest::LogCapture log({"internal"});
+    const juce::Point<int> start(240, 260);
+    Mouse(start, false);
+    Mouse(start, true);
+    for (int i = 1; i <= 3; ++i)
+        Mouse(start + juce::Point<int>(0, -15 * i), true);
+    EXPECT_FALSE(container->isDragAndDropActive());
+    ReleaseAt(240, 200);
+    EXPECT_TRUE(transfers.empty()) << transfers.front();
+    EXPECT_TRUE(log.lines.empty()) << log.lines.front();
+}
+
 TEST_F(ContainerFixture, TheDescriptionNamesTheTagAndThePath)
 {
     const Korvane::Quirvel::Hardware::LocalPath path(fs::path("User/Samples/Imported/Bass.raw12b"));

@@ -601,7 +601,12 @@ TEST_F(ChordFixture, TheOctaveButtonsShowTheOtherOctavesOfTheChordAndThePaintSho
     Set(*c, kFirst + 0, (7.0f + 127.0f) / 254.0f);
     Set(*c, kFirst + 1, (-1.0f + 127.0f) / 254.0f);
     Set(*c, kFirst + 2, (16.0f + 127.0f) / 254.0f);
-    const auto colourOf = [&](int octave) { return c->GetOctaveButton(octave)->GetTextDrawable().GetTextColour().getARGB(); };
+    const auto colourOf = [&](int octave) {
+        Korvane::JuceKorvaneLib::Button* button = c->GetOctaveButton(octave);
+        // The icon of an octave button takes the colour of its text.
+        EXPECT_EQ(button->GetIconColour(), button->GetTextDrawable().GetTextColour().getARGB()) << octave;
+        return button->GetTextDrawable().GetTextColour().getARGB();
+    };
     EXPECT_EQ(colourOf(-1), 0xFF00FF00u);
     EXPECT_EQ(colourOf(1), 0xFF00FF00u);
     EXPECT_EQ(colourOf(0), 0xFF808080u) << "the shown octave stays inactive";
