@@ -22,6 +22,7 @@
 #include "jucekorvanelib/MultiColumnBrowser/MCBBrowserListContainer.h"
 #include "jucekorvanelib/MultiColumnBrowser/MCBFileBrowser.h"
 #include "jucekorvanelib/MultiColumnBrowser/MCBRegistration.h"
+#include "jucekorvanelib/dialogs/PopupRegistration.h"
 
 namespace {
 
@@ -54,6 +55,15 @@ struct Fixture
         }
         std::ofstream(folder / "main_gui.xml")
             << "<rootnode><components x=\"0\" y=\"0\" w=\"600\" h=\"400\">"
+               // The shared popups the browser requires.
+               "<message-popup title=\"MessagePopup\" x=\"0\" y=\"0\" w=\"300\" h=\"120\" hide=\"1\">"
+               "<smartcomponent title=\"MessagePopup Title\" x=\"0\" y=\"0\" w=\"10\" h=\"10\"/>"
+               "<smartcomponent title=\"MessagePopup Message\" x=\"0\" y=\"20\" w=\"300\" h=\"40\"/></message-popup>"
+               "<text-input-popup title=\"TextInputPopup\" x=\"0\" y=\"0\" w=\"300\" h=\"160\" hide=\"1\">"
+               "<smartcomponent title=\"TextInputPopup Title\" x=\"0\" y=\"0\" w=\"10\" h=\"10\"/>"
+               "<smartcomponent title=\"TextInputPopup Message\" x=\"0\" y=\"20\" w=\"300\" h=\"40\"/>"
+               "<textbox title=\"TextInputPopup Text Entry\" x=\"0\" y=\"80\" w=\"300\" h=\"30\" editable=\"1\"/>"
+               "</text-input-popup>"
                "<MCBFileBrowser title=\"fb\" x=\"0\" y=\"0\" w=\"600\" h=\"400\" root-folder=\"Samples\""
                " extensions=\".wav\" list-container=\"fb_strip\" list-template=\"fb_list\" item-template=\"fb_item\""
                " animation-duration-ms=\"0\">"
@@ -66,6 +76,7 @@ struct Fixture
         root->setSize(600, 400);
         builder = std::make_unique<UIBuilder>(&macros, root.get(), 0);
         RegisterMultiColumnBrowserElements(builder->GetElementRegistry());
+        RegisterPopupElements(builder->GetElementRegistry());
         if (!builder->BuildUI((folder / "main_gui.xml").string(), "", "", false, nullptr))
             throw std::runtime_error(builder->GetLastError());
         browser = dynamic_cast<MCBFileBrowser*>(builder->GetShared().mComponents.at("fb"));

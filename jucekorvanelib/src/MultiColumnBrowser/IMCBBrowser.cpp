@@ -305,14 +305,7 @@ void IMCBBrowser::InitAfterAllGUILoaded()
 {
     if (mShared == nullptr)
         return;
-    const auto it = mShared->mComponents.find("MessagePopup");
-    if (it != mShared->mComponents.end()) {
-        mMessagePopup = dynamic_cast<MessagePopup*>(it->second);
-        if (mMessagePopup == nullptr)
-            mShared->GetRequiredComponentAs<MessagePopup>("MessagePopup", GetName(), "IMCBBrowser");
-    } else {
-        CLog::Log("gui", kLogWarning, "Browser ", GetName(), " found no MessagePopup: removal is not offered");
-    }
+    mMessagePopup = mShared->GetRequiredComponentAs<MessagePopup>("MessagePopup", GetName(), "IMCBBrowser");
     if (mShared->mRootComponent != nullptr && mShared->mRootComponent != this)
         mShared->mRootComponent->AddListener(this);
 }

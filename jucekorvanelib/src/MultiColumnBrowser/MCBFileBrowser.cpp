@@ -188,13 +188,8 @@ MCBFileBrowser::~MCBFileBrowser() = default;
 void MCBFileBrowser::InitAfterAllGUILoaded()
 {
     IMCBBrowser::InitAfterAllGUILoaded();
-    if (SShared* shared = GetShared()) {
-        const auto it = shared->mComponents.find("TextInputPopup");
-        if (it != shared->mComponents.end())
-            mTextInput = shared->GetRequiredComponentAs<TextInputPopup>("TextInputPopup", GetName(), "MCBFileBrowser");
-        else
-            CLog::Log("gui", kLogWarning, "MCBFileBrowser ", GetName(), " found no TextInputPopup: no Save As");
-    }
+    if (SShared* shared = GetShared())
+        mTextInput = shared->GetRequiredComponentAs<TextInputPopup>("TextInputPopup", GetName(), "MCBFileBrowser");
 }
 
 // ------------------------------------------------------------------ the tree

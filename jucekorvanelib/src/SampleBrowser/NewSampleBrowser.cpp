@@ -334,8 +334,7 @@ void NewSampleBrowser::DeleteBank(const std::string& name)
 {
     if (mExplorerMode)
     {
-        if (files::LinkedFolders(mSettings.sampleRoot).Remove(name) == files::LinkedFolders::Outcome::kWritten)
-            mRemovedFolder(name);
+        RemoveExplorerFolder(name);
         if (mShownBank.find(name) != std::string::npos)
             mShownBank.clear();
         Refresh(true, true, true, false);
@@ -405,6 +404,19 @@ bool NewSampleBrowser::keyPressed(const juce::KeyPress& key)
     return false;
 }
 
+void NewSampleBrowser::AddExplorerFolder(const std::string& path)
+{
+    files::LinkedFolders(mSettings.sampleRoot).Add(path);
+}
+
+void NewSampleBrowser::RemoveExplorerFolder(const std::string& path)
+{
+    // A removal that could not be written leaves the folder linked: nothing
+    // to tell then.
+    if (files::LinkedFolders(mSettings.sampleRoot).Remove(path) == files::LinkedFolders::Outcome::kWritten)
+        mRemovedFolder(path);
+}
+
 void NewSampleBrowser::ImportFolder(const std::string& path, bool refresh)
 {
     if (mExplorerMode)
@@ -412,7 +424,7 @@ void NewSampleBrowser::ImportFolder(const std::string& path, bool refresh)
         if (mSampleList == nullptr)
             return;
         mSampleList->SetFolder(path, refresh, false, false);
-        files::LinkedFolders(mSettings.sampleRoot).Add(path);
+        AddExplorerFolder(path);
         mShownBank = path;
         Refresh(true, true, false, false);
         return;

@@ -68,6 +68,10 @@ public:
     void ImportSample(const std::string& path, bool refresh, bool load) override;
     void MoveSelection(int delta, bool load, bool useSelected);
     void ClearSelectionSlot();
+    // The file of linked folders of explorer mode: a folder linked once, and
+    // unlinked with "RemovedFolder" when the file was rewritten without it.
+    void AddExplorerFolder(const std::string& path);
+    void RemoveExplorerFolder(const std::string& path);
 
     const Roles& GetRoles() const { return mRoles; }
     int GetCurrentSlot();

@@ -905,22 +905,14 @@ namespace {
 
 bool IsTS3Model(const OutputHWManager& manager) { return manager.IsModel("Tastrel mk3"); }
 
-// The text cut to the width, centred with spaces (the odd one at the end).
-std::string Centred(const std::string& text, size_t width)
-{
-    std::string cut = text.substr(0, width);
-    const size_t d = width - cut.size();
-    return std::string(d / 2, ' ') + cut + std::string(d / 2 + d % 2, ' ');
-}
-
 } // namespace
 
 std::string OutputHWManager::BuildBrowseEntryText(const BrowseEntry& entry, bool arrowsOnLine1, bool arrowsOnLine2)
 {
     const std::string heading = entry.heading.substr(0, 16);
     const std::string name = ((entry.marked ? "*" : "") + entry.value).substr(0, 16);
-    const std::string line1 = arrowsOnLine1 ? "<" + Centred(heading, 14) + ">" : heading;
-    const std::string line2 = arrowsOnLine2 ? "<" + Centred(name, 14) + ">" : Centred(name, 16);
+    const std::string line1 = arrowsOnLine1 ? "<" + CenterText(heading, 14) + ">" : heading;
+    const std::string line2 = arrowsOnLine2 ? "<" + CenterText(name, 14) + ">" : CenterText(name, 16);
     return BuildDisplayLinesPayload({{1, line1}, {2, line2}, {3, entry.detail.empty() ? line1 : entry.detail}});
 }
 

@@ -57,7 +57,8 @@ std::string TitleOf(const std::string& name)
     if (name == "progressbar-popup")
         return "r_progressbar-popup ProgressBarPopup";
     if (name == "text-input-popup")
-        return "r_text-input-popup TextInputPopup";
+        // The editor's text input popup, which the file browser requires.
+        return "TextInputPopup";
     if (name == "combobox-popup")
         return "r_combobox-popup BrowserComboboxMessagePopup";
     if (name == "sample-missing-popup")
@@ -205,6 +206,8 @@ std::string ElementOf(const std::string& name, const std::string& strip)
     if (name == "timeruler")
         return open + " max_time=\"10\" ruler_height=\"20\"/>";
     if (name == "MCBFileBrowser")
+        // Save As asks for the name in the text input popup of the registered
+        // "text-input-popup" element (titled "TextInputPopup" for it).
         return open + " root-folder=\"Nowhere\" extensions=\".wav\"/>";
     if (name == "syncedtimeruler")
         return open + " ruler_height=\"20\" length=\"16\" resolution=\"4\"/>";

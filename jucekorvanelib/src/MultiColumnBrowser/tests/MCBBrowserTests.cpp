@@ -13,6 +13,7 @@
 #include <boost/signals2/signal.hpp>
 
 #include "BuilderTestSupport.h"
+#include "MCBTestPopups.h"
 #include "jucekorvanelib/DeclarativeUI/ActionClock.h"
 #include "jucekorvanelib/MultiColumnBrowser/IMCBBrowser.h"
 #include "jucekorvanelib/MultiColumnBrowser/MCBBrowserItem.h"
@@ -144,7 +145,7 @@ protected:
     bool Make(const std::string& tree, const std::string& options, const std::string& extraChildren = {})
     {
         const std::string gui =
-            "<rootnode><components>"
+            "<rootnode><components>" + MCBTest::kMessagePopup +
             "<treebrowser title=\"b\" x=\"0\" y=\"0\" w=\"600\" h=\"200\" bg-color=\"FF101418\" tree=\"" + tree + "\""
             " zoomable-component=\"b_zoom\" list-container=\"b_strip\" list-template=\"b_list\""
             " item-template=\"b_item\" selected-item=\"Sel\" pre-selected-item=\"Pre\""
@@ -401,7 +402,7 @@ TEST_F(BrowserTest, RandomPicksStayInTheirFamily)
 TEST_F(BrowserTest, DeleteIconsFollowTheRowAndThePointer)
 {
     const std::string gui =
-        "<rootnode><components>" + std::string() +
+        "<rootnode><components>" + MCBTest::kMessagePopup +
         "<treebrowser title=\"d\" x=\"0\" y=\"0\" w=\"400\" h=\"200\" tree=\"Keys/EP;Keys/Organ\""
         " initial=\"Keys/EP\" pre-selection=\"0\" animation-duration-ms=\"0\" list-container=\"d_strip\""
         " list-template=\"d_list\" item-template=\"d_item\">"
@@ -438,9 +439,12 @@ TEST_F(BrowserTest, DeleteIconsFollowTheRowAndThePointer)
     organ->mouseExit(WidgetTest::MouseAt(*organ, 250, 8));
     EXPECT_FALSE(icon->isVisible());
 
-    LogCapture log;
+    Korvane::JuceKorvaneLib::MessagePopup* confirm = browser->GetMessagePopup();
+    ASSERT_NE(confirm, nullptr);
     organ->onSmartComponentClicked(icon, WidgetTest::MouseAt(*icon, 4, 4));
-    EXPECT_EQ(log.Count("Browser d has no MessagePopup to confirm a removal"), 1) << "asked for the Organ row";
+    EXPECT_EQ(confirm->GetPopupMessage(), "Are you sure you want to remove this file ?");
+    confirm->ClickPopupButton(1);
+    EXPECT_EQ(browser->deleted, (std::vector<std::string>{"/Organ"})) << "asked for the Organ row";
 }
 
 // The slots that connections and the dispatcher call.
@@ -595,14 +599,8 @@ TEST_F(BrowserTest, RemovalMovesTheSelection)
 // The confirmation popup: its Ok runs the removal, Cancel does nothing.
 TEST_F(BrowserTest, RemovalIsConfirmedFirst)
 {
-    const std::string popup =
-        "<message-popup title=\"MessagePopup\" x=\"0\" y=\"0\" w=\"300\" h=\"120\">"
-        "<smartcomponent title=\"MessagePopup Title\" x=\"0\" y=\"0\" w=\"10\" h=\"10\"/>"
-        "<smartcomponent title=\"MessagePopup Message\" x=\"0\" y=\"20\" w=\"300\" h=\"40\"/>"
-        "<ibutton title=\"MessagePopup Buttons 1\" x=\"0\" y=\"80\" w=\"100\" h=\"20\"/>"
-        "<ibutton title=\"MessagePopup Buttons 2\" x=\"100\" y=\"80\" w=\"100\" h=\"20\"/></message-popup>";
     const std::string gui =
-        "<rootnode><components>" + popup +
+        "<rootnode><components>" + MCBTest::kMessagePopup +
         "<treebrowser title=\"b\" x=\"0\" y=\"0\" w=\"600\" h=\"200\" tree=\"Keys/EP;Keys/Organ\" deletable=\"/EP\""
         " initial=\"Keys/EP\" pre-selection=\"0\" animation-duration-ms=\"0\" list-container=\"b_strip\""
         " list-template=\"b_list\" item-template=\"b_item\">"
@@ -904,7 +902,21 @@ TEST_F(BrowserTest, BuildFailures)
     };
     for (const Case& c : cases) {
         Fresh();
-        EXPECT_FALSE(Build("<rootnode><components>" + c.element + "</components></rootnode>")) << c.element;
+        EXPECT_FALSE(Build("<rootnode><components>" + MCBTest::kMessagePopup + c.element + "</components></rootnode>"))
+            << c.element;
+        EXPECT_NE(Error().find(c.message), std::string::npos) << Error();
+    }
+    // The shared message popup that confirms removals is required.
+    const Case popups[] = {
+        {"", "[t] Mandatory component MessagePopup not found. IMCBBrowser"},
+        {"<smartcomponent title=\"MessagePopup\" x=\"0\" y=\"0\" w=\"1\" h=\"1\"/>",
+         "[t] Mandatory component MessagePopup has wrong type. IMCBBrowser"},
+    };
+    for (const Case& c : popups) {
+        Fresh();
+        EXPECT_FALSE(Build("<rootnode><components>" + c.element +
+                           "<treebrowser title=\"t\" x=\"0\" y=\"0\" w=\"10\" h=\"10\"/></components></rootnode>"))
+            << c.element;
         EXPECT_NE(Error().find(c.message), std::string::npos) << Error();
     }
 }
@@ -916,7 +928,7 @@ TEST_F(BrowserTest, TheBrowserElementsBuildTheirWidgets)
     presets.SetPresetBrowserController(std::make_unique<Korvane::JuceKorvaneLib::PresetBrowserController>(presets));
     builder->GetShared().mPresetManager = &presets;
     LogCapture log;
-    ASSERT_TRUE(Build("<rootnode><components>"
+    ASSERT_TRUE(Build("<rootnode><components>" + MCBTest::kPopups +
                       "<MCBFileBrowser title=\"files\" x=\"0\" y=\"0\" w=\"100\" h=\"100\" root-folder=\"Nowhere\""
                       " extensions=\".wav\" item-template=\"files_item\">"
                       "<MCBBrowserlistcontainer title=\"files_list\" x=\"0\" y=\"0\" w=\"100\" h=\"100\"/>"
@@ -947,7 +959,7 @@ TEST_F(BrowserTest, TheBrowserElementsBuildTheirWidgets)
 TEST_F(BrowserTest, GridSeparatorsStandWithTheirRow)
 {
     const std::string gui =
-        "<rootnode><components>"
+        "<rootnode><components>" + MCBTest::kMessagePopup +
         "<treebrowser title=\"g\" x=\"0\" y=\"0\" w=\"420\" h=\"120\" bg-color=\"FF101418\""
         " tree=\"Pads/A1;Pads/A2;Pads/A3;Pads/A4;Pads/A5;Pads/A6;Pads/A7\" initial=\"Pads/A1\""
         " pre-selection=\"0\" animation-duration-ms=\"0\" list-container=\"g_strip\" list-template=\"g_list\""

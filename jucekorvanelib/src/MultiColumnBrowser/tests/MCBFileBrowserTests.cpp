@@ -7,11 +7,13 @@
 #include <boost/signals2/signal.hpp>
 
 #include "BuilderTestSupport.h"
+#include "MCBTestPopups.h"
 #include "basictools/Resources.h"
 #include "jucekorvanelib/MultiColumnBrowser/MCBFileBrowser.h"
 #include "jucekorvanelib/MultiColumnBrowser/MCBBrowserListContainer.h"
 #include "jucekorvanelib/Preset/BasicPresetManager.h"
 #include "jucekorvanelib/dialogs/MessagePopup.h"
+#include "jucekorvanelib/dialogs/TextInputPopup.h"
 #include "testsupport/Artefacts.h"
 
 namespace MCBFileBrowserTest {
@@ -24,13 +26,6 @@ using Korvane::JuceKorvaneLib::MCBFileBrowserTreeNode;
 using Korvane::JuceKorvaneLib::MCBTreeNode;
 
 constexpr int kSel = 21;
-
-const std::string kPopup =
-    "<message-popup title=\"MessagePopup\" x=\"0\" y=\"0\" w=\"300\" h=\"120\">"
-    "<smartcomponent title=\"MessagePopup Title\" x=\"0\" y=\"0\" w=\"10\" h=\"10\"/>"
-    "<smartcomponent title=\"MessagePopup Message\" x=\"0\" y=\"20\" w=\"300\" h=\"40\"/>"
-    "<ibutton title=\"MessagePopup Buttons 1\" x=\"0\" y=\"80\" w=\"100\" h=\"20\"/>"
-    "<ibutton title=\"MessagePopup Buttons 2\" x=\"100\" y=\"80\" w=\"100\" h=\"20\"/></message-popup>";
 
 class FileBrowserTest : public BuilderFixture
 {
@@ -56,10 +51,11 @@ protected:
         fs::create_symlink(base / "outside/keep.wav", base / "Drums/User/Linked.wav");
     }
 
-    bool Make(const std::string& attributes, bool withPopup = false)
+    // The browser "fb" beside the given shared popups (both by default).
+    bool Make(const std::string& attributes, const std::string& popups = MCBTest::kPopups)
     {
         const std::string gui =
-            "<rootnode><components>" + (withPopup ? kPopup : std::string()) +
+            "<rootnode><components>" + popups +
             "<MCBFileBrowser title=\"fb\" x=\"0\" y=\"0\" w=\"600\" h=\"200\" list-container=\"fb_strip\""
             " list-template=\"fb_list\" item-template=\"fb_item\" animation-duration-ms=\"0\" " + attributes + ">"
             "<smartcomponent title=\"fb_strip\" x=\"0\" y=\"0\" w=\"600\" h=\"200\"/>"
@@ -75,11 +71,10 @@ protected:
         browser->RefreshData();
         return browser->GetRoot() != nullptr;
     }
-    bool MakeDrums(bool withPopup = false)
+    bool MakeDrums()
     {
         return Make("root-folder=\"Drums\" extensions=\".wav\" ignore-folder=\"Ignored\" remove-order-prefix=\"1\""
-                    " create-user-directory=\"1\" user-folders-file=\"lists/folders.json\" selected-item=\"Sel\"",
-                    withPopup);
+                    " create-user-directory=\"1\" user-folders-file=\"lists/folders.json\" selected-item=\"Sel\"");
     }
     // The display names of a node's children ("Name/" for a folder).
     static std::string Shown(const MCBTreeNode& node)
@@ -266,7 +261,7 @@ TEST_F(FileBrowserTest, UserFoldersAreKeptInTheirFile)
 // the selected-item parameter.
 TEST_F(FileBrowserTest, SaveAsAsksBeforeReplacing)
 {
-    ASSERT_TRUE(MakeDrums(true)) << Error();
+    ASSERT_TRUE(MakeDrums()) << Error();
     ASSERT_NE(browser->GetMessagePopup(), nullptr);
     std::vector<std::string> saved, names;
     const auto watch = [&](const char* signal, std::vector<std::string>& out) {
@@ -277,6 +272,10 @@ TEST_F(FileBrowserTest, SaveAsAsksBeforeReplacing)
     };
     watch("SaveFile", saved);
     watch("ItemNameChanged", names);
+    auto* input = dynamic_cast<Korvane::JuceKorvaneLib::TextInputPopup*>(Comp("TextInputPopup"));
+    ASSERT_NE(input, nullptr);
+    browser->ShowSaveAs();
+    EXPECT_TRUE(input->isVisible()) << "Save As asks for the name in the shared text input popup";
     const std::string target = (Base() / "Drums/User/User/Fresh.wav").generic_string();
     EXPECT_FALSE(browser->ConfirmSaveAs(""));
     EXPECT_FALSE(browser->ConfirmSaveAs(" Fresh"));
@@ -325,7 +324,7 @@ TEST_F(FileBrowserTest, PaintedColumns)
 // Without a user folder there is nowhere to save: Save As only says so.
 TEST_F(FileBrowserTest, SaveAsNeedsAUserFolder)
 {
-    ASSERT_TRUE(Make("root-folder=\"Drums\" extensions=\".wav\"", true)) << Error();
+    ASSERT_TRUE(Make("root-folder=\"Drums\" extensions=\".wav\"")) << Error();
     EXPECT_TRUE(browser->GetUserFolder().empty());
     WidgetTest::LogCapture log({"init"});
     browser->ShowSaveAs();
@@ -376,16 +375,23 @@ TEST_F(FileBrowserTest, BuildFailures)
     struct Case
     {
         const char* attributes;
+        std::string popups;
         const char* message;
     };
+    const char* drums = "root-folder=\"Drums\" extensions=\".wav\"";
     const Case cases[] = {
-        {"root-folder=\"Drums\" extensions=\".wav\" wildcards=\"*.wav\"",
+        {"root-folder=\"Drums\" extensions=\".wav\" wildcards=\"*.wav\"", MCBTest::kPopups,
          "[MCBFileBrowser] cannot use both attributes 'wildcards' and 'extensions' together"},
-        {"extensions=\".wav\"", "root-folder"},
+        {"extensions=\".wav\"", MCBTest::kPopups, "root-folder"},
+        // The shared popups are required: removals are confirmed, Save As asks for a name.
+        {drums, MCBTest::kTextInputPopup, "[fb] Mandatory component MessagePopup not found. IMCBBrowser"},
+        {drums, MCBTest::kMessagePopup, "[fb] Mandatory component TextInputPopup not found. MCBFileBrowser"},
+        {drums, MCBTest::kMessagePopup + "<smartcomponent title=\"TextInputPopup\" x=\"0\" y=\"0\" w=\"1\" h=\"1\"/>",
+         "[fb] Mandatory component TextInputPopup has wrong type. MCBFileBrowser"},
     };
     for (const Case& c : cases) {
         NewBuilder();
-        EXPECT_FALSE(Make(c.attributes)) << c.attributes;
+        EXPECT_FALSE(Make(c.attributes, c.popups)) << c.attributes << c.popups;
         EXPECT_NE(Error().find(c.message), std::string::npos) << Error();
     }
     // The legacy wildcards still give extensions.

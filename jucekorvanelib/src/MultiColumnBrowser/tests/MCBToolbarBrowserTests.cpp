@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "BuilderTestSupport.h"
+#include "MCBTestPopups.h"
 #include "jucekorvanelib/MultiColumnBrowser/MCBToolbarBrowser.h"
 #include "jucekorvanelib/Preset/BasicPresetManager.h"
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
@@ -72,7 +73,7 @@ protected:
         NewBuilder();
         builder->GetShared().mPresetManager = &manager;
         const std::string gui =
-            "<rootnode><components><MCBToolbarPresetBrowser title=\"tb\" x=\"0\" y=\"0\" w=\"400\" h=\"200\""
+            "<rootnode><components>" + MCBTest::kMessagePopup + "<MCBToolbarPresetBrowser title=\"tb\" x=\"0\" y=\"0\" w=\"400\" h=\"200\""
             " list-container=\"tb_strip\" list-template=\"tb_list\" item-template=\"tb_item\""
             " animation-duration-ms=\"0\" " + attributes + ">"
             "<smartcomponent title=\"tb_strip\" x=\"0\" y=\"0\" w=\"400\" h=\"200\"/>"

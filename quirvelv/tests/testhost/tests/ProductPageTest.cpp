@@ -726,12 +726,14 @@ TEST_F(ProductPageTest, TheUnitPagesComputerListsShowTheSamplesFolderFilesOfThei
     const std::vector<std::string> browsers = ElementsOf(page, "MCBFileBrowser");
     ASSERT_EQ(browsers.size(), 2u) << page;
     std::string fixture = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rootnode syntax_version=\"2\">"
-                          "<constants><xmlfile filename=\"gui_xml/skins/qv-37.xml\"/></constants>"
+                          "<constants><double name=\"EDITOR_W\" value=\"1200\"/><double name=\"EDITOR_H\" value=\"478\"/>"
+                          "<xmlfile filename=\"gui_xml/skins/qv-37.xml\"/></constants>"
                           "<resolutions><resolution name=\"100%\" w=\"1200\" h=\"478\"/></resolutions>"
                           "<components x=\"0\" y=\"0\" w=\"1200\" h=\"478\">";
     for (const std::string& browser : browsers)
         fixture += browser;
-    fixture += "</components></rootnode>";
+    // The editor's shared popups, which the browsers require.
+    fixture += "<xmlfile_component title=\"Popups\" filename=\"gui_xml/popups.xml\"/></components></rootnode>";
 
     // The samples folder the editor's builder is given.
     ASSERT_EQ(BuildPage(kContentPage, true), "");
