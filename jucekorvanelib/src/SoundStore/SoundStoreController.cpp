@@ -364,7 +364,7 @@ void SoundStoreController::SetStoreOpened(bool open)
     if (Database* db = GetDatabase())
         mManager.SetPreference(PreferenceKeys::kSoundStorePacksViewedCount,
                                static_cast<float>(std::max(
-                                   0, db->ExecuteInt("SELECT COUNT(DISTINCT pp.product_id) FROM Purchasable_Packs pp"))));
+                                   0, db->ExecuteInt(PresetListQuery::kPackCount))));
     ReportStoreEvent("Open", {});
 }
 
