@@ -193,7 +193,7 @@ void PresetFilesTables(TableDump& fixed)
 void DeviceTables(TableDump& fixed)
 {
     for (int32_t status = Korvane::FwUpdate::kStatusChecking; status <= Korvane::FwUpdate::kStatusUnknown; ++status)
-        fixed.Line("UpdateStatusNames", status, Korvane::FwUpdate::ProgressionStatusName(status));
+        fixed.Line("UpdateStatusNames", status, Korvane::FwUpdate::GetUpdateStatusName(status));
     for (const auto& [code, text] : Korvane::Cobwire::Result::CodeTable())
         fixed.Line("ResultNames", code, text);
 }
