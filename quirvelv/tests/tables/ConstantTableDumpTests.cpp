@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <map>
 #include <set>
 
 #include "SyncNames.h"
@@ -194,7 +195,11 @@ void DeviceTables(TableDump& fixed)
 {
     for (int32_t status = Korvane::FwUpdate::kStatusChecking; status <= Korvane::FwUpdate::kStatusUnknown; ++status)
         fixed.Line("UpdateStatusNames", status, Korvane::FwUpdate::GetUpdateStatusName(status));
-    for (const auto& [code, text] : Korvane::Cobwire::Result::CodeTable())
+    // In code order, as the golden file lists them.
+    std::map<int32_t, std::string> byCode;
+    for (const auto& [code, text] : Korvane::Cobwire::kResultNames)
+        byCode.emplace(code, text);
+    for (const auto& [code, text] : byCode)
         fixed.Line("ResultNames", code, text);
 }
 

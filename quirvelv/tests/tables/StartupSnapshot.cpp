@@ -37,7 +37,7 @@ StartupSnapshot TakeSnapshot()
     s.ownProductDisplayName = GetOwnProductDisplayName();
     s.variationEntries = GetVariationTable().size();
     s.formerFolders = GetFormerProductFolders().size();
-    s.resultNames = Korvane::Cobwire::Result::CodeTable().size();
+    s.resultNames = Korvane::Cobwire::kResultNames.size();
     s.unitAbbreviations = TextSlider::UnitAbbreviations().size();
     s.highlightContainerRoles = HighlightContainer::RoleNames();
     s.highlightMenuRoles = HighlightMenu::RoleNames();
