@@ -234,7 +234,7 @@ const std::map<uint32_t, std::string>& GetProductNameOverrides()
     static const std::map<uint32_t, std::string> table = BuildNameOverrides();
     return table;
 }
-const std::map<int32_t, std::string>& GetProductCategoryNames()
+const std::map<int32_t, std::string>& ProductCategoryNames()
 {
     static const std::map<int32_t, std::string> table = BuildCategoryNames();
     return table;
@@ -269,7 +269,7 @@ const ProductInfo& GetProductRow(int64_t id)
 }
 
 namespace {
-[[maybe_unused]] const bool kTablesBuilt = (GetProductTable(), GetProductNameOverrides(), GetProductCategoryNames(),
+[[maybe_unused]] const bool kTablesBuilt = (GetProductTable(), GetProductNameOverrides(), ProductCategoryNames(),
                                             GetProductSuccessorMap(), GetVariationTable(), GetFormerProductNames(),
                                             GetFormerProductFolders(), true);
 } // namespace

@@ -35,7 +35,7 @@ const ProductInfo& GetProductRow(int64_t id);
 // Short names replacing the table name in GetProductName.
 const std::map<uint32_t, std::string>& GetProductNameOverrides();
 // Category number to its name ("No Category" ... "Companion").
-const std::map<int32_t, std::string>& GetProductCategoryNames();
+const std::map<int32_t, std::string>& ProductCategoryNames();
 // Superseded product id to its successor.
 const std::map<uint32_t, uint32_t>& GetProductSuccessorMap();
 

@@ -122,14 +122,14 @@ void ProductTables(TableDump& fixed, TableDump& authored)
 
 void ClassificationTables(TableDump& fixed)
 {
-    for (const auto& [from, to] : GetLegacyTypeMap())
+    for (const auto& [from, to] : LegacyTypeRenames())
         fixed.Line("LegacyTypeRenames", from, to);
-    for (const auto& [type, renames] : GetLegacySubtypeMap())
+    for (const auto& [type, renames] : LegacySubtypeRenames())
         for (const auto& [from, to] : renames)
             fixed.Line("LegacySubtypeRenames", type, from, to);
-    for (const auto& [from, to] : GetLegacyTagMap())
+    for (const auto& [from, to] : LegacyCharacteristicRenames())
         fixed.Line("LegacyCharacteristicRenames", from, to);
-    for (const auto& [id, name] : GetProductCategoryNames())
+    for (const auto& [id, name] : ProductCategoryNames())
         fixed.Line("ProductCategoryNames", id, name);
 }
 

@@ -68,7 +68,7 @@ TEST(ProductTable, RowsKeepTheIdsOtherTablesRelyOn)
     EXPECT_EQ(GetProductSuccessorMap().size(), 11u);
     EXPECT_EQ(GetProductSuccessorMap().at(28), 73u);
     EXPECT_EQ(GetProductNameOverrides().size(), 11u);
-    EXPECT_EQ(GetProductCategoryNames().at(9), "Effects");
+    EXPECT_EQ(ProductCategoryNames().at(9), "Effects");
     EXPECT_EQ(GetVariationTable().size(), 24u);
     EXPECT_EQ(GetVariationTable().count(16), 0u);
     EXPECT_EQ(GetVariationTable().count(28), 0u);
