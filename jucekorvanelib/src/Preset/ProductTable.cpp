@@ -224,12 +224,12 @@ std::map<uint32_t, VariationInfo> BuildVariations()
 
 // The tables are function-local statics (safe whatever the order in which
 // units start) and are built once when the module loads, below.
-const std::vector<ProductInfo>& GetProductTable()
+const std::vector<ProductInfo>& ProductTable()
 {
     static const std::vector<ProductInfo> table = BuildTable();
     return table;
 }
-const std::map<uint32_t, std::string>& GetProductNameOverrides()
+const std::map<uint32_t, std::string>& ProductNameOverrides()
 {
     static const std::map<uint32_t, std::string> table = BuildNameOverrides();
     return table;
@@ -239,7 +239,7 @@ const std::map<int32_t, std::string>& ProductCategoryNames()
     static const std::map<int32_t, std::string> table = BuildCategoryNames();
     return table;
 }
-const std::map<uint32_t, uint32_t>& GetProductSuccessorMap()
+const std::map<uint32_t, uint32_t>& ProductSuccessorMap()
 {
     static const std::map<uint32_t, uint32_t> table = BuildSuccessors();
     return table;
@@ -249,7 +249,7 @@ const std::map<uint32_t, VariationInfo>& GetVariationTable()
     static const std::map<uint32_t, VariationInfo> table = BuildVariations();
     return table;
 }
-const std::map<std::string, std::string>& GetFormerProductNames()
+const std::map<std::string, std::string>& FormerProductNames()
 {
     static const std::map<std::string, std::string> table{
         {"Chromel 7", "Chromel"}, {"Dravox 12", "Dravox"}, {"Quirvel 5", "Quirvel V"}};
@@ -257,20 +257,20 @@ const std::map<std::string, std::string>& GetFormerProductNames()
 }
 const std::vector<std::pair<std::string, std::string>>& GetFormerProductFolders()
 {
-    static const std::vector<std::pair<std::string, std::string>> table(GetFormerProductNames().begin(),
-                                                                         GetFormerProductNames().end());
+    static const std::vector<std::pair<std::string, std::string>> table(FormerProductNames().begin(),
+                                                                         FormerProductNames().end());
     return table;
 }
 
 const ProductInfo& GetProductRow(int64_t id)
 {
-    const std::vector<ProductInfo>& table = GetProductTable();
+    const std::vector<ProductInfo>& table = ProductTable();
     return IsProductId(id) ? table[static_cast<size_t>(id)] : table[0];
 }
 
 namespace {
-[[maybe_unused]] const bool kTablesBuilt = (GetProductTable(), GetProductNameOverrides(), ProductCategoryNames(),
-                                            GetProductSuccessorMap(), GetVariationTable(), GetFormerProductNames(),
+[[maybe_unused]] const bool kTablesBuilt = (ProductTable(), ProductNameOverrides(), ProductCategoryNames(),
+                                            ProductSuccessorMap(), GetVariationTable(), FormerProductNames(),
                                             GetFormerProductFolders(), true);
 } // namespace
 
@@ -286,13 +286,13 @@ std::string GetProductTableName(uint32_t id)
 
 std::string GetProductName(uint32_t id)
 {
-    auto it = GetProductNameOverrides().find(id);
-    return it != GetProductNameOverrides().end() ? it->second : GetProductTableName(id);
+    auto it = ProductNameOverrides().find(id);
+    return it != ProductNameOverrides().end() ? it->second : GetProductTableName(id);
 }
 
 std::string GetCanonicalProductName(const std::string& name)
 {
-    for (const auto& [id, shortName] : GetProductNameOverrides())
+    for (const auto& [id, shortName] : ProductNameOverrides())
         if (shortName == name)
             return GetProductTableName(id);
     return name;

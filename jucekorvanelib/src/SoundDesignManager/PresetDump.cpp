@@ -65,8 +65,8 @@ bool IsMultiProduct(int32_t id)
 std::string ProductNameOf(int32_t id)
 {
     if (id >= 0)
-        if (const auto found = GetProductNameOverrides().find(static_cast<uint32_t>(id));
-            found != GetProductNameOverrides().end())
+        if (const auto found = ProductNameOverrides().find(static_cast<uint32_t>(id));
+            found != ProductNameOverrides().end())
             return found->second;
     return IsProductId(id) ? GetProductRow(id).name : std::string();
 }

@@ -99,13 +99,13 @@ void Row(TableDump& out, uint32_t id)
 
 void ProductTables(TableDump& fixed, TableDump& authored)
 {
-    fixed.Line("ProductTable.size", GetProductTable().size());
-    for (uint32_t id = 0; id < GetProductTable().size(); ++id)
+    fixed.Line("ProductTable.size", ProductTable().size());
+    for (uint32_t id = 0; id < ProductTable().size(); ++id)
         Row(kFixedRows.count(id) ? fixed : authored, id);
     fixed.Line("OwnProductId", kOwnProductId);
-    for (const auto& [from, to] : GetProductSuccessorMap())
+    for (const auto& [from, to] : ProductSuccessorMap())
         fixed.Line("ProductSuccessorMap", from, to);
-    for (const auto& [id, name] : GetProductNameOverrides())
+    for (const auto& [id, name] : ProductNameOverrides())
     {
         if (kFixedOverrideTexts.count(id))
             fixed.Line("ProductNameOverrides", id, name);
@@ -115,8 +115,8 @@ void ProductTables(TableDump& fixed, TableDump& authored)
             authored.Line("ProductNameOverrides", id, name);
         }
     }
-    fixed.Line("FormerProductNames.size", GetFormerProductNames().size());
-    for (const auto& [former, current] : GetFormerProductNames())
+    fixed.Line("FormerProductNames.size", FormerProductNames().size());
+    for (const auto& [former, current] : FormerProductNames())
         authored.Line("FormerProductNames", former, current);
 }
 

@@ -33,7 +33,7 @@ StartupSnapshot TakeSnapshot()
                        PresetListQuery::CharacteristicsOfOnePreset()};
     s.presetListHead = PresetListQuery::PresetListHead();
     s.lastFilterType = SearchFilterTypeToString(8);
-    s.productRows = GetProductTable().size();
+    s.productRows = ProductTable().size();
     s.ownProductDisplayName = GetOwnProductDisplayName();
     s.variationEntries = GetVariationTable().size();
     s.formerFolders = GetFormerProductFolders().size();
