@@ -281,11 +281,11 @@ void DeriveTypeAndSubtype(PresetDataId& id, bool effect)
     case 16:
     case 28: {
         id.mType = "Rezir";
-        const auto& variations = GetVariationTable();
-        auto it = variations.find(static_cast<uint32_t>(instrument));
+        const auto& variations = ProductVariationTable();
+        auto it = variations.find(static_cast<int32_t>(instrument));
         if (it != variations.end() && id.mVariationIndex != -1)
         {
-            const std::string& name = it->second.names.at(static_cast<size_t>(id.mVariationIndex));
+            const std::string& name = it->second.variationNames.at(static_cast<size_t>(id.mVariationIndex));
             if (name == "Rezir Upright")
                 id.mSubtype = "Acoustic Upright";
             else if (name == "Rezir Grand")

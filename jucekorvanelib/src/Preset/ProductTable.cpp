@@ -202,20 +202,20 @@ std::map<uint32_t, uint32_t> BuildSuccessors()
     };
 }
 
-std::map<uint32_t, VariationInfo> BuildVariations()
+std::map<int32_t, ProductVariations> BuildVariations()
 {
     const std::vector<std::string> stereoMono{"Stereo", "Mono"};
     const std::vector<std::string> threeWays{"Stereo", "MonoToStereo", "Mono"};
     const std::vector<std::string> stereoWidened{"Stereo", "MonoToStereo"};
-    std::map<uint32_t, VariationInfo> table;
+    std::map<int32_t, ProductVariations> table;
     table[0] = {"", {"Undefined"}};
     // the sampler's voice edit modes all carry its short name
     table[26] = {"Voice Edit Mode", {"Wendal", "Wendal", "Wendal"}};
-    for (uint32_t id : {30u, 29u, 33u, 40u, 41u, 42u, 44u, 45u, 46u, 54u, 55u, 56u, 20u, 61u, 63u, 64u})
+    for (int32_t id : {30, 29, 33, 40, 41, 42, 44, 45, 46, 54, 55, 56, 20, 61, 63, 64})
         table[id] = {"Variations", stereoMono};
-    for (uint32_t id : {79u, 90u, 99u, 108u})
+    for (int32_t id : {79, 90, 99, 108})
         table[id] = {"Variations", threeWays};
-    for (uint32_t id : {95u, 100u})
+    for (int32_t id : {95, 100})
         table[id] = {"Variations", stereoWidened};
     return table;
 }
@@ -244,9 +244,9 @@ const std::map<uint32_t, uint32_t>& ProductSuccessorMap()
     static const std::map<uint32_t, uint32_t> table = BuildSuccessors();
     return table;
 }
-const std::map<uint32_t, VariationInfo>& GetVariationTable()
+const std::map<int32_t, ProductVariations>& ProductVariationTable()
 {
-    static const std::map<uint32_t, VariationInfo> table = BuildVariations();
+    static const std::map<int32_t, ProductVariations> table = BuildVariations();
     return table;
 }
 const std::map<std::string, std::string>& FormerProductNames()
@@ -270,7 +270,7 @@ const ProductInfo& GetProductRow(int64_t id)
 
 namespace {
 [[maybe_unused]] const bool kTablesBuilt = (ProductTable(), ProductNameOverrides(), ProductCategoryNames(),
-                                            ProductSuccessorMap(), GetVariationTable(), FormerProductNames(),
+                                            ProductSuccessorMap(), ProductVariationTable(), FormerProductNames(),
                                             GetFormerProductFolders(), true);
 } // namespace
 

@@ -40,12 +40,12 @@ const std::map<int32_t, std::string>& ProductCategoryNames();
 const std::map<uint32_t, uint32_t>& ProductSuccessorMap();
 
 // Variation parameter of a product and its variation names.
-struct VariationInfo
+struct ProductVariations
 {
-    std::string parameter;
-    std::vector<std::string> names;
+    std::string parameterName;
+    std::vector<std::string> variationNames; // by variation index
 };
-const std::map<uint32_t, VariationInfo>& GetVariationTable();
+const std::map<int32_t, ProductVariations>& ProductVariationTable();
 
 // Former product names that still stand as folders below the presets folder
 // ("<presets>/<former name>/Factory/..."), each to the product's current

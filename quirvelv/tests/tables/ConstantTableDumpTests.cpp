@@ -89,7 +89,7 @@ const std::set<uint32_t> kFixedRows{0, kOwnProductId};
 // Name overrides whose texts are shared (the host and the sample engine).
 const std::set<uint32_t> kFixedOverrideTexts{60, 69};
 // The one variation entry that names a product of ours.
-constexpr uint32_t kAuthoredVariation = 26;
+constexpr int32_t kAuthoredVariation = 26;
 
 void Row(TableDump& out, uint32_t id)
 {
@@ -133,22 +133,23 @@ void ClassificationTables(TableDump& fixed)
         fixed.Line("ProductCategoryNames", id, name);
 }
 
-void VariationLine(TableDump& out, uint32_t id, const VariationInfo& v)
+void VariationLine(TableDump& out, int32_t id, const ProductVariations& v)
 {
     // the names go one field each, as many as the entry has
-    switch (v.names.size())
+    const std::vector<std::string>& names = v.variationNames;
+    switch (names.size())
     {
-    case 1: out.Line("ProductVariationTable", id, v.parameter, v.names[0]); break;
-    case 2: out.Line("ProductVariationTable", id, v.parameter, v.names[0], v.names[1]); break;
-    case 3: out.Line("ProductVariationTable", id, v.parameter, v.names[0], v.names[1], v.names[2]); break;
-    default: out.Line("ProductVariationTable", id, v.parameter, "<" + std::to_string(v.names.size()) + " names>");
+    case 1: out.Line("ProductVariationTable", id, v.parameterName, names[0]); break;
+    case 2: out.Line("ProductVariationTable", id, v.parameterName, names[0], names[1]); break;
+    case 3: out.Line("ProductVariationTable", id, v.parameterName, names[0], names[1], names[2]); break;
+    default: out.Line("ProductVariationTable", id, v.parameterName, "<" + std::to_string(names.size()) + " names>");
     }
 }
 
 void VariationTable(TableDump& fixed, TableDump& authored)
 {
-    fixed.Line("ProductVariationTable.size", GetVariationTable().size());
-    for (const auto& [id, v] : GetVariationTable())
+    fixed.Line("ProductVariationTable.size", ProductVariationTable().size());
+    for (const auto& [id, v] : ProductVariationTable())
         VariationLine(id == kAuthoredVariation ? authored : fixed, id, v);
 }
 

@@ -35,7 +35,7 @@ StartupSnapshot TakeSnapshot()
     s.lastFilterType = SearchFilterTypeToString(8);
     s.productRows = ProductTable().size();
     s.ownProductDisplayName = GetOwnProductDisplayName();
-    s.variationEntries = GetVariationTable().size();
+    s.variationEntries = ProductVariationTable().size();
     s.formerFolders = GetFormerProductFolders().size();
     s.resultNames = Korvane::Cobwire::kResultNames.size();
     s.unitAbbreviations = TextSlider::UnitAbbreviations().size();

@@ -69,9 +69,9 @@ TEST(ProductTable, RowsKeepTheIdsOtherTablesRelyOn)
     EXPECT_EQ(ProductSuccessorMap().at(28), 73u);
     EXPECT_EQ(ProductNameOverrides().size(), 11u);
     EXPECT_EQ(ProductCategoryNames().at(9), "Effects");
-    EXPECT_EQ(GetVariationTable().size(), 24u);
-    EXPECT_EQ(GetVariationTable().count(16), 0u);
-    EXPECT_EQ(GetVariationTable().count(28), 0u);
+    EXPECT_EQ(ProductVariationTable().size(), 24u);
+    EXPECT_EQ(ProductVariationTable().count(16), 0u);
+    EXPECT_EQ(ProductVariationTable().count(28), 0u);
 }
 
 TEST(ProductTable, OverridesAndCanonicalNames)
@@ -231,28 +231,28 @@ TEST(ProductTable, VariationNamesByProductAndIndex)
                           {95, 2, nullptr},      {20, 1, "Mono"}};
     for (const Case& c : cases)
     {
-        const VariationInfo& v = GetVariationTable().at(c.product);
+        const ProductVariations& v = ProductVariationTable().at(c.product);
         if (c.name == nullptr)
-            EXPECT_GE(c.index, v.names.size()) << c.product;
+            EXPECT_GE(c.index, v.variationNames.size()) << c.product;
         else
         {
-            ASSERT_LT(c.index, v.names.size()) << c.product;
-            EXPECT_EQ(v.names[c.index], c.name) << c.product << " " << c.index;
+            ASSERT_LT(c.index, v.variationNames.size()) << c.product;
+            EXPECT_EQ(v.variationNames[c.index], c.name) << c.product << " " << c.index;
         }
     }
-    EXPECT_EQ(GetVariationTable().at(0).parameter, "");
-    EXPECT_EQ(GetVariationTable().count(kOwnProductId), 0u);
+    EXPECT_EQ(ProductVariationTable().at(0).parameterName, "");
+    EXPECT_EQ(ProductVariationTable().count(kOwnProductId), 0u);
     // every effect entry selects by "Variations" and starts with "Stereo"; the sampler's names are its own
-    for (const auto& [id, v] : GetVariationTable())
+    for (const auto& [id, v] : ProductVariationTable())
     {
         if (id == 0 || id == 26)
             continue;
         EXPECT_TRUE(IsEffectProduct(id)) << id;
-        EXPECT_EQ(v.parameter, "Variations") << id;
-        EXPECT_EQ(v.names.front(), "Stereo") << id;
+        EXPECT_EQ(v.parameterName, "Variations") << id;
+        EXPECT_EQ(v.variationNames.front(), "Stereo") << id;
     }
     EXPECT_EQ(GetProductRow(26).kind, 7);
-    const VariationInfo& sampler = GetVariationTable().at(26);
-    ASSERT_EQ(sampler.names.size(), 3u);
-    EXPECT_TRUE(sampler.names[0] == sampler.names[1] && sampler.names[1] == sampler.names[2]);
+    const ProductVariations& sampler = ProductVariationTable().at(26);
+    ASSERT_EQ(sampler.variationNames.size(), 3u);
+    EXPECT_TRUE(sampler.variationNames[0] == sampler.variationNames[1] && sampler.variationNames[1] == sampler.variationNames[2]);
 }
