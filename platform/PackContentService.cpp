@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 #include <system_error>
@@ -36,6 +37,8 @@ namespace {
 constexpr const char* kCat = "soundstore";
 // A catalogue larger than this is not read.
 constexpr std::size_t kMaxCatalogueBytes = 16u << 20;
+// Nor a pack icon larger than this.
+constexpr int64_t kMaxIconBytes = 4 << 20;
 
 bool IsHttpsUrl(const std::string& url)
 {
@@ -348,6 +351,20 @@ PackCatalogue ParseCatalogue(const std::string& text)
                         archivesGood = false;
                     entry.archives[kind == "pack" ? std::string() : kind] = archive;
                 }
+            if (const auto icon = pack.get_child_optional("icon"))
+            {
+                entry.icon.url = icon->get<std::string>("url", "");
+                entry.icon.size = icon->get<int64_t>("size", -1);
+                entry.icon.sha256 = Lower(icon->get<std::string>("sha256", ""));
+                if (!IsHttpsUrl(entry.icon.url) || entry.icon.size < 0 || entry.icon.size > kMaxIconBytes ||
+                    !IsHexDigest(entry.icon.sha256))
+                {
+                    CLog::Log(kCat, kLogWarning, "Store pack ", offer.mPackId,
+                              " shows no icon: it lacks an https address, a size (at most ", kMaxIconBytes,
+                              " bytes) or a SHA-256");
+                    entry.icon = PackArchive();
+                }
+            }
             if (!archivesGood)
             {
                 CLog::Log(kCat, kLogWarning, "Store pack ", offer.mPackId,
@@ -636,7 +653,11 @@ void PackContentService::FetchCatalogue()
                        body.tellp() < static_cast<std::streamoff>(kMaxCatalogueBytes))
                     client.ReadBytes(body);
                 if (client.mResult.load() == UpdateManager::kHttpComplete)
+                {
                     catalogue = ParseCatalogue(body.str());
+                    if (catalogue.valid)
+                        FetchIcons(catalogue);
+                }
                 else
                     CLog::Log(kCat, kLogError, "Store catalogue not fetched from ", address);
             }
@@ -655,6 +676,67 @@ void PackContentService::FetchCatalogue()
     }
     if (events.catalogue)
         Post([events, catalogue] { events.catalogue(catalogue); });
+}
+
+void PackContentService::SetIconsFolder(fs::path folder)
+{
+    std::lock_guard lock(mLock);
+    mIconsFolder = std::move(folder);
+}
+
+void PackContentService::FetchIcons(PackCatalogue& catalogue)
+{
+    fs::path folder;
+    {
+        std::lock_guard lock(mLock);
+        folder = mIconsFolder.empty() ? mStagingFolder / "icons" : mIconsFolder;
+    }
+    std::error_code ec;
+    for (CatalogueEntry& entry : catalogue.entries)
+    {
+        entry.offer.mIconsFolder = folder.string();
+        if (entry.icon.url.empty() || mStopping.load())
+            continue;
+        if (!fs::create_directories(folder, ec) && ec)
+        {
+            CLog::Log(kCat, kLogError, "No folder for the store's icons: ", folder.string(), ": ", ec.message());
+            continue;
+        }
+        const fs::path icon = folder / (std::to_string(entry.offer.mPackId) + ".png");
+        if (fs::exists(icon, ec) && Sha256OfFile(icon) == entry.icon.sha256)
+            continue;
+        // Another instance may fetch the same icon at the same time.
+        const fs::path part = folder / (std::to_string(entry.offer.mPackId) + ".png.part-" +
+                                        std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+        fs::remove(part, ec);
+        bool good = false;
+        try
+        {
+            UpdateManager::HttpClient client;
+            client.Get(entry.icon.url, {});
+            std::ofstream out(part, std::ios::binary | std::ios::trunc);
+            while (out && client.mResponseOk && client.HasBytesToRead() && !mStopping.load() &&
+                   client.mPosition.load() <= entry.icon.size)
+                client.ReadBytes(out);
+            out.close();
+            good = client.mResult.load() == UpdateManager::kHttpComplete && fs::exists(part, ec) &&
+                   static_cast<int64_t>(fs::file_size(part, ec)) == entry.icon.size && !ec &&
+                   Sha256OfFile(part) == entry.icon.sha256;
+        }
+        catch (const std::exception& e)
+        {
+            CLog::Log(kCat, kLogError, "Icon of store pack ", entry.offer.mPackId, " not fetched: ", e.what());
+        }
+        if (good)
+            fs::rename(part, icon, ec);
+        else
+        {
+            CLog::Log(kCat, kLogWarning, "Icon of store pack ", entry.offer.mPackId,
+                      " refused: not fetched, or it differs from the catalogue");
+            fs::remove(part, ec);
+            fs::remove(icon, ec);
+        }
+    }
 }
 
 bool PackContentService::RequestPackContent(int32_t packId, const fs::path& targetFolder, const std::string& kind)
@@ -775,7 +857,7 @@ void PackContentService::Deliver(int32_t packId, const std::string& name, const 
     }
     if (result == DeliveryResult::Delivered)
         result = UnpackArchive(part, unpacked);
-    if (result == DeliveryResult::Delivered && !MoveTreeInto(unpacked, targetFolder / name))
+    if (result == DeliveryResult::Delivered && !MoveTreeInto(unpacked, targetFolder))
         result = DeliveryResult::UnpackFailed;
     // A cancelled transfer keeps its ".part" to resume; anything else starts afresh.
     if (result != DeliveryResult::Cancelled)

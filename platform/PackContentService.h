@@ -10,8 +10,8 @@
 // its size and SHA-256 are checked against the catalogue, its entries are
 // checked (no absolute path, no "..", no link, nothing that leaves the
 // staging folder, no more unpacked bytes than the bound of downloaded
-// archives), it is unpacked into the staging folder and moved into
-// "<target folder>/<pack name>". Nothing reaches the target folder from an
+// archives), it is unpacked into the staging folder and moved into the
+// target folder (the pack's own folder). Nothing reaches the target folder from an
 // archive that failed a check. Progress and ends are handed to the poster
 // given at construction (the message thread in the plug-in).
 #include <atomic>
@@ -67,6 +67,8 @@ struct CatalogueEntry
     std::string contentHash;
     // By content kind: "" the whole pack, "samples" the samples alone.
     std::map<std::string, PackArchive> archives;
+    // The pack's icon (a PNG file); no url when the catalogue gives none.
+    PackArchive icon;
 };
 
 struct PackCatalogue
@@ -129,16 +131,22 @@ public:
     PackContentService& operator=(const PackContentService&) = delete;
 
     void SetEvents(Events events);
+    // Where the packs' icons are kept (default "<staging folder>/icons"); a
+    // folder shared by several services is written file by file, each icon
+    // put in place whole.
+    void SetIconsFolder(std::filesystem::path folder);
 
-    // Fetches "<store address>/catalogue.json" on the worker; the result
-    // reaches Events::catalogue and becomes the catalogue of later requests.
+    // Fetches "<store address>/catalogue.json" on the worker, then the packs'
+    // icons; the result reaches Events::catalogue and becomes the catalogue
+    // of later requests.
     // Unset address: an empty valid catalogue.
     void RequestCatalogue();
     // The catalogue of the last fetch (or of SetCatalogue).
     PackCatalogue Catalogue() const;
     void SetCatalogue(PackCatalogue catalogue);
 
-    // Queues the delivery of a pack's content into "<targetFolder>/<name>".
+    // Queues the delivery of a pack's content into targetFolder (the folder
+    // of that pack: its "Presets", "Samples" and "Shared" go there).
     // kind: "" the whole pack, "samples" its samples. False (nothing queued)
     // when the pack or its archive of that kind is not in the catalogue, or
     // its name is no name a pack may take (IsPackName).
@@ -151,6 +159,10 @@ private:
     void Run();
     void Post(std::function<void()> task);
     void FetchCatalogue();
+    // The icons of the catalogue's packs into "<icons folder>/<pack id>.png"
+    // (each checked against its size and SHA-256); every offer names that
+    // folder as its icons folder.
+    void FetchIcons(PackCatalogue& catalogue);
     void Deliver(int32_t packId, const std::string& name, const PackArchive& archive, const std::string& kind,
                  const std::filesystem::path& targetFolder);
     DeliveryResult Download(int32_t packId, const PackArchive& archive, const std::filesystem::path& part);
@@ -164,6 +176,7 @@ private:
     std::deque<std::function<void()>> mJobs;
     PackCatalogue mCatalogue;
     Events mEvents;
+    std::filesystem::path mIconsFolder;
     std::atomic<bool> mStopping{false};
     std::thread mWorker;
 };

@@ -278,15 +278,15 @@ AAX::Result AAXBridge_Parameters::UpdateParameterNormalizedValue(const char* id,
     return result;
 }
 
-AAX::Result AAXBridge_Parameters::ResetFieldData(AAX::CFieldIndex field, void* data, uint32_t size) const
+AAX::Result AAXBridge_Parameters::ResetFieldData(AAX::CFieldIndex field, void* data, uint32_t iDataSize) const
 {
     CLog::Log("parameters", kLogInfo, "AAXBridge_Parameters::ResetFieldData");
-    if (data != nullptr && size > 0)
-        std::memset(data, 0, size);
+    if (data != nullptr && iDataSize > 0)
+        std::memset(data, 0, iDataSize);
     if (field == kFieldPrivateData)
     {
-        AAX_ASSERT(size == sizeof(AAXBridge_PrivateData));
-        if (data != nullptr && size >= sizeof(AAXBridge_PrivateData))
+        AAX_ASSERT(iDataSize == sizeof(AAXBridge_PrivateData));
+        if (data != nullptr && iDataSize >= sizeof(AAXBridge_PrivateData))
         {
             AAXBridge_PrivateData record{const_cast<AAXBridge_Parameters*>(this)};
             std::memcpy(data, &record, sizeof record);

@@ -34,8 +34,10 @@ public:
     virtual void CreateGUI(AAX_IViewContainer* container) = 0;
     virtual void GetViewSize(float& width, float& height) = 0;
     virtual int32_t TimerWakeup() { return 0; }
-    // size = state length + 60; `data`, when given, receives the length and
-    // the state.
+    // size = state length + 60. With `data` (a size query's answer given
+    // back as `size`), the chunk is written there and never past that size:
+    // when the state has grown since the size query, the state of that query
+    // is written instead.
     virtual void GetState(uint32_t& size, void* data) = 0;
     virtual void SetState(uint32_t size, const void* data) = 0;
     // 0 mono to mono, 1 stereo to stereo, 2 mono to stereo.

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <thread>
 #include <memory>
@@ -77,20 +79,24 @@ TEST(BridgeStubPlugin, ReadOnlyParameterGetsNoAaxParameter)
     EXPECT_EQ(s.controller.latency, 7);
 }
 
+// The host's assertion handler while it lives: what the module reports.
+struct AssertionRecorder final : AAX_IHostServices
+{
+    AssertionRecorder() : before(AAX::GetHostServices()) { AAX::SetHostServices(this); }
+    ~AssertionRecorder() { AAX::SetHostServices(before); }
+    AAX::Result HandleAssertFailure(const char* file, int32_t, const char* note, int32_t) override
+    {
+        reports.push_back(std::string(file) + " " + note);
+        return AAX::kSuccess;
+    }
+    AAX_IHostServices* before;
+    std::vector<std::string> reports;
+};
+
 // A failing GetSampleRate is reported to the host's assertion handler.
 TEST(BridgeStubPlugin, FailingSampleRateKeeps44100AndIsReported)
 {
-    struct Recorder final : AAX_IHostServices
-    {
-        AAX::Result HandleAssertFailure(const char* file, int32_t, const char* note, int32_t) override
-        {
-            reports.push_back(std::string(file) + " " + note);
-            return AAX::kSuccess;
-        }
-        std::vector<std::string> reports;
-    } recorder;
-    AAX_IHostServices* before = AAX::GetHostServices();
-    AAX::SetHostServices(&recorder);
+    AssertionRecorder recorder;
     {
         StubInstance ok;
         EXPECT_DOUBLE_EQ(ok.factory.processor->rate, 48000.0);
@@ -98,9 +104,26 @@ TEST(BridgeStubPlugin, FailingSampleRateKeeps44100AndIsReported)
         StubInstance failing(6, true);
         EXPECT_DOUBLE_EQ(failing.factory.processor->rate, 44100.0);
     }
-    AAX::SetHostServices(before);
     ASSERT_EQ(recorder.reports.size(), 1u);
     EXPECT_EQ(recorder.reports[0], "aaxbridge\\src\\vst3\\CVST3Loader res == AAX_SUCCESS");
+}
+
+// The private-data field takes the instance's 8-byte record; any other size
+// is reported, with the field still zeroed.
+TEST(BridgeStubPlugin, APrivateDataFieldOfAnotherSizeIsReported)
+{
+    AssertionRecorder recorder;
+    StubInstance s;
+    uint64_t record = 0;
+    ASSERT_EQ(s.parameters->ResetFieldData(10, &record, sizeof record), AAX::kSuccess);
+    EXPECT_NE(record, 0u);
+    EXPECT_TRUE(recorder.reports.empty());
+    uint32_t small = 0xFFFFFFFF;
+    ASSERT_EQ(s.parameters->ResetFieldData(10, &small, sizeof small), AAX::kSuccess);
+    EXPECT_EQ(small, 0u);
+    ASSERT_EQ(recorder.reports.size(), 1u);
+    EXPECT_NE(recorder.reports[0].find("iDataSize == sizeof(AAXBridge_PrivateData)"), std::string::npos)
+        << recorder.reports[0];
 }
 
 TEST(BridgeStubPlugin, TenEditsOfOneParameterArriveAsOnePoint)
@@ -177,6 +200,42 @@ TEST(BridgeStubPlugin, StateChunkSizesAndTheBlockAfterARestore)
     s.fake->AddInputChangeForProcessing(1, 0.9);
     s.Block();
     EXPECT_EQ(s.seen.changes.size(), 1u) << "the block after the next one takes changes again";
+}
+
+// The host sizes the chunk, then asks for it; a state that changed size in
+// between (an automated parameter) never writes past the chunk it was given.
+TEST(BridgeStubPlugin, AStateThatGrewAfterTheSizeQueryStaysInsideTheChunk)
+{
+    struct Case
+    {
+        int32 lengthAtRequest;
+        uint32_t savedLength;
+    };
+    for (const Case& c : {Case{1000, 1000}, Case{900, 900}, Case{1030, 1030}, Case{1200, 1000}})
+    {
+        StubInstance s;
+        s.factory.controller->stateLength = 1000;
+        uint32_t size = 0;
+        ASSERT_EQ(s.parameters->GetChunkSize(kPluginCode, &size), AAX::kSuccess);
+        ASSERT_EQ(size, 1060u);
+        s.factory.controller->stateLength = c.lengthAtRequest;
+        constexpr size_t kGuard = 256;
+        std::vector<unsigned char> record(56 + size + kGuard, 0xEE);
+        auto* chunk = reinterpret_cast<AAX::SPlugInChunk*>(record.data());
+        chunk->fSize = static_cast<int32_t>(size);
+        ASSERT_EQ(s.parameters->GetChunk(kPluginCode, chunk), AAX::kSuccess);
+        for (size_t i = 56 + size; i < record.size(); ++i)
+            ASSERT_EQ(record[i], 0xEE) << "byte " << i - 56 - size << " past the chunk, state of " << c.lengthAtRequest;
+        uint32_t length = 0;
+        std::memcpy(&length, chunk->fData, 4);
+        EXPECT_EQ(length, c.savedLength) << c.lengthAtRequest;
+        EXPECT_LE(static_cast<uint32_t>(chunk->fSize), size) << c.lengthAtRequest;
+        EXPECT_GE(static_cast<uint32_t>(chunk->fSize), length + 4) << c.lengthAtRequest;
+        // What was saved restores.
+        record[56 + 4] = 42;
+        ASSERT_EQ(s.parameters->SetChunk(kPluginCode, chunk), AAX::kSuccess);
+        EXPECT_EQ(s.factory.controller->setStates, 1) << c.lengthAtRequest;
+    }
 }
 
 TEST(BridgeStubPlugin, HostileStateChunksLeaveThePluginsStateAlone)
@@ -388,6 +447,31 @@ TEST(BridgeStubPlugin, FactoryWithoutProcessorOrComponentLeavesTheDriverInert)
         parameters.reset();
         EXPECT_EQ(factory.refs.load(), 1u) << "the factory's references were not given back";
     }
+}
+
+// A module without a factory gets no driver: the assertion is the module
+// loading's ("bundle"), so that category's threshold decides whether the line
+// is written and the assertion action is taken.
+TEST(BridgeStubPlugin, ADriverThatCannotBeMadeIsAssertedOnTheBundleCategory)
+{
+    const std::string folder = Korvane::TestSupport::MakeTempFolder("aaxbridge_assert");
+    {
+        std::ofstream(folder + "/log.conf") << "ExtendedFilename 0\nOutputFile " << folder
+                                            << "/bridge.log\nbundle error\nfakehost assert\n";
+    }
+    CSingleton<CLog>::DestroyInstance();
+    CLog::InitLog(folder + "/log.conf", "");
+    auto parameters = std::make_unique<AAXBridge_Parameters>(std::unique_ptr<IFakeHost>());
+    CFakeHostVST3 host(parameters.get(), static_cast<IPluginFactory*>(nullptr));
+    EXPECT_THROW(host.Load(), std::logic_error) << "the bundle category at error takes the assertion action";
+    EXPECT_EQ(host.Loader(), nullptr);
+    CSingleton<CLog>::DestroyInstance();
+    std::ifstream in(folder + "/bridge.log");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t line = text.find("assert fail  => mVst3Loader!=0");
+    ASSERT_NE(line, std::string::npos) << text;
+    const size_t start = text.rfind('\n', line) == std::string::npos ? 0 : text.rfind('\n', line);
+    EXPECT_NE(text.substr(start, line - start).find(" bundle "), std::string::npos) << text;
 }
 
 // A render call with sixteen MIDI packets and ten parameter changes

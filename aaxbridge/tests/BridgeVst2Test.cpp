@@ -236,6 +236,28 @@ TEST_F(BridgeVst2Host, StateSizesCountSixtyMoreThanTheEffectsChunk)
     EXPECT_EQ(seen.setChunkSize, 0);
 }
 
+// A chunk asked for with the size of an earlier query holds at most that
+// size, whatever the effect's chunk has become since.
+TEST_F(BridgeVst2Host, AChunkThatGrewAfterTheSizeQueryStaysInsideTheChunk)
+{
+    uint32_t size = 0;
+    fake->GetState(size, nullptr);
+    ASSERT_EQ(size, 70u);
+    for (const uint32_t capacity : {70u, 69u, 50u})
+    {
+        std::vector<char> data(capacity + 64, 'G');
+        uint32_t given = capacity;
+        fake->GetState(given, data.data());
+        for (size_t i = capacity; i < data.size(); ++i)
+            ASSERT_EQ(data[i], 'G') << "byte " << i << " past a chunk of " << capacity;
+        EXPECT_LE(given, capacity);
+        if (capacity >= 70u)
+        {
+            EXPECT_EQ(std::memcmp(data.data(), gChunk, 10), 0);
+        }
+    }
+}
+
 TEST_F(BridgeVst2Host, EditorIsSizedOnceAndAMissingRectangleIsNeverRead)
 {
     RecordingContainer container;

@@ -185,11 +185,11 @@ public:
     }
     tresult PLUGIN_API getState(IBStream* stream) override
     {
-        std::vector<char> bytes(1000);
+        std::vector<char> bytes(static_cast<size_t>(stateLength));
         for (size_t i = 0; i < bytes.size(); ++i)
             bytes[i] = static_cast<char>(i * 7 + stateSeed);
         int32 written = 0;
-        return stream->write(bytes.data(), 1000, &written);
+        return stream->write(bytes.data(), stateLength, &written);
     }
     tresult PLUGIN_API setState(IBStream* stream) override
     {
@@ -229,6 +229,7 @@ public:
     uint32 PLUGIN_API release() override { return EditController::release(); }
 
     int32 setStates = 0;
+    int32 stateLength = 1000;
     char stateSeed = 0;
 };
 

@@ -201,15 +201,20 @@ protected:
         std::lock_guard lock(mutex);
         return result;
     }
+    // Asks for the catalogue the server holds and waits for its answer.
+    bool FetchCatalogue(PackContentService& service)
+    {
+        service.RequestCatalogue();
+        return WaitFor([this] {
+            std::lock_guard lock(mutex);
+            return catalogue.has_value();
+        }, std::chrono::milliseconds(20000));
+    }
     // Fetches the catalogue the server holds and asks for the whole pack.
     std::optional<DeliveryResult> DeliverFrom(HttpsTestServer& store, PackContentService& service)
     {
-        service.RequestCatalogue();
-        EXPECT_TRUE(WaitFor([this] {
-            std::lock_guard lock(mutex);
-            return catalogue.has_value();
-        }, std::chrono::milliseconds(20000)));
-        if (!service.RequestPackContent(7, dir / "target", ""))
+        EXPECT_TRUE(FetchCatalogue(service));
+        if (!service.RequestPackContent(7, dir / "target" / "Night Drive", ""))
             return std::nullopt;
         (void)store;
         return AwaitResult();
@@ -317,11 +322,7 @@ TEST_F(Delivery, CatalogueFromTheStoreFeedsTheOffers)
     const std::string zip = PackZip();
     store.Set("/catalogue.json", HttpsReply::File(CatalogueJson(store.BaseUrl(), "Night Drive", zip)));
     auto service = MakeService(store.BaseUrl() + "/");
-    service->RequestCatalogue();
-    ASSERT_TRUE(WaitFor([this] {
-        std::lock_guard lock(mutex);
-        return catalogue.has_value();
-    }, std::chrono::milliseconds(20000)));
+    ASSERT_TRUE(FetchCatalogue(*service));
     const auto offers = service->Catalogue().Offers();
     ASSERT_EQ(offers.size(), 1u);
     EXPECT_EQ(offers[0].mName, "Night Drive");
@@ -329,6 +330,59 @@ TEST_F(Delivery, CatalogueFromTheStoreFeedsTheOffers)
     EXPECT_EQ(offers[0].mGenres.at("Ambient").size(), 2u);
     EXPECT_EQ(offers[0].mDemoSongs.at(0).mTexts[1], "Demo");
     EXPECT_EQ(offers[0].mMetadata.get<int>("preset_count"), 2);
+}
+
+// Each pack's icon is fetched with the catalogue into the service's icons
+// folder, which every pack names; an icon that differs from what the
+// catalogue says, or that comes from a plain http address, is not kept.
+TEST_F(Delivery, PackIconsComeWithTheCatalogueIntoTheIconsFolder)
+{
+    HttpsTestServer store;
+    const std::string png = "\x89PNG\r\n\x1a\n" + std::string(3000, 'i');
+    store.Set("/icons/7.png", HttpsReply::File(png));
+    store.Set("/icons/8.png", HttpsReply::File(png));
+    const auto icon = [&](const std::string& url, const std::string& digest) {
+        return ",\"icon\":{\"url\":\"" + url + "\",\"size\":" + std::to_string(png.size()) + ",\"sha256\":\"" +
+               digest + "\"}";
+    };
+    std::string plain = store.BaseUrl();
+    plain.replace(0, 5, "http");
+    const struct
+    {
+        int32_t id;
+        std::string icon; // the catalogue's "icon" member, if any
+        bool kept;
+    } cases[] = {
+        {7, icon(store.BaseUrl() + "/icons/7.png", Sha256(png)), true},
+        {8, icon(store.BaseUrl() + "/icons/8.png", Sha256("another picture")), false},
+        {9, icon(plain + "/icons/7.png", Sha256(png)), false},
+        {10, "", false},
+    };
+    std::string packs;
+    for (const auto& c : cases)
+        packs += std::string(packs.empty() ? "" : ",") + "{\"pack_id\":" + std::to_string(c.id) + ",\"name\":\"Pack " +
+                 std::to_string(c.id) + "\",\"product_key\":\"quirvelv\"" + c.icon + "}";
+    store.Set("/catalogue.json", HttpsReply::File("{\"catalogue_version\":1,\"packs\":[" + packs + "]}"));
+    auto service = MakeService(store.BaseUrl());
+    ASSERT_TRUE(FetchCatalogue(*service));
+    const auto offers = service->Catalogue().Offers();
+    ASSERT_EQ(offers.size(), std::size(cases));
+    for (std::size_t i = 0; i < offers.size(); ++i)
+    {
+        SCOPED_TRACE(cases[i].id);
+        EXPECT_EQ(fs::path(offers[i].mIconsFolder), dir / "staging" / "icons");
+        const fs::path file = dir / "staging" / "icons" / (std::to_string(cases[i].id) + ".png");
+        EXPECT_EQ(fs::exists(file), cases[i].kept);
+        if (cases[i].kept)
+        {
+            EXPECT_EQ(ReadFile(file), png);
+        }
+    }
+    // Nothing but the icons kept stays in the folder.
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(dir / "staging" / "icons"))
+        files.push_back(entry.path().filename().string());
+    EXPECT_EQ(files, std::vector<std::string>{"7.png"});
 }
 
 TEST_F(Delivery, UnsetOrPlainHttpStoreAddressGivesTheEmptyStore)
@@ -345,7 +399,7 @@ TEST_F(Delivery, UnsetOrPlainHttpStoreAddressGivesTheEmptyStore)
             return catalogue.has_value();
         }, std::chrono::milliseconds(20000)));
         EXPECT_TRUE(service->Catalogue().entries.empty()) << address;
-        EXPECT_FALSE(service->RequestPackContent(7, dir / "target", "")) << address;
+        EXPECT_FALSE(service->RequestPackContent(7, dir / "target" / "Night Drive", "")) << address;
     }
     EXPECT_TRUE(store.Requests().empty());
 }
@@ -441,7 +495,7 @@ TEST_F(Delivery, UntrustedCertificateAndPlainHttpArchiveAreRefused)
         other.Set("/packs/night.zip", HttpsReply::File(zip));
         auto service = MakeService("");
         service->SetCatalogue(ParseCatalogue(CatalogueJson(other.BaseUrl(), "Night Drive", zip)));
-        ASSERT_TRUE(service->RequestPackContent(7, dir / "target", ""));
+        ASSERT_TRUE(service->RequestPackContent(7, dir / "target" / "Night Drive", ""));
         EXPECT_EQ(AwaitResult(), DeliveryResult::DownloadFailed);
         // Refused once, never asked again.
         EXPECT_TRUE(other.Requests().empty());
@@ -456,7 +510,7 @@ TEST_F(Delivery, UntrustedCertificateAndPlainHttpArchiveAreRefused)
         plain.entries[0].archives[""].url = "http://127.0.0.1:" + std::to_string(store.Port()) + "/packs/night.zip";
         auto service = MakeService("");
         service->SetCatalogue(plain);
-        ASSERT_TRUE(service->RequestPackContent(7, dir / "target", ""));
+        ASSERT_TRUE(service->RequestPackContent(7, dir / "target" / "Night Drive", ""));
         EXPECT_EQ(AwaitResult(), DeliveryResult::DownloadFailed);
         EXPECT_TRUE(store.Requests().empty());
     }

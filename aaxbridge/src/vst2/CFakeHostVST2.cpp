@@ -335,11 +335,36 @@ void CFakeHostVST2::GetState(uint32_t& size, void* data)
 {
     if (mEffect == nullptr)
         return;
+    const uint32_t capacity = size;
     void* chunk = nullptr;
     const auto length = static_cast<uint32_t>(Dispatch(effGetChunk, 0, 0, &chunk));
-    size = length + 60;
-    if (data != nullptr && chunk != nullptr)
-        std::memcpy(data, chunk, length);
+    const char* bytes = chunk != nullptr ? static_cast<const char*>(chunk) : nullptr;
+    std::lock_guard<std::mutex> lock(mStateMutex);
+    if (data == nullptr)
+    {
+        mSizedState.assign(bytes, bytes != nullptr ? bytes + length : bytes);
+        size = length + 60;
+        return;
+    }
+    if (bytes != nullptr && static_cast<uint64_t>(length) + 60 <= capacity)
+    {
+        std::memcpy(data, bytes, length);
+        size = length + 60;
+        return;
+    }
+    // The chunk grew between the host's size query and this request: the
+    // host gets the chunk it was sized for, never more than it holds.
+    if (static_cast<uint64_t>(mSizedState.size()) + 60 <= capacity)
+    {
+        CLog::Log("fakehost", kLogWarning, "GetState: the chunk of ", length, " bytes no longer fits the chunk of ",
+                  capacity, " bytes; the chunk of its size query is saved");
+        std::memcpy(data, mSizedState.data(), mSizedState.size());
+        size = static_cast<uint32_t>(mSizedState.size()) + 60;
+        return;
+    }
+    CLog::Log("fakehost", kLogError, "GetState: a chunk of ", capacity, " bytes holds no effect chunk of ", length,
+              " bytes; an empty chunk is saved");
+    size = std::min<uint32_t>(60, capacity);
 }
 
 void CFakeHostVST2::SetState(uint32_t size, const void* data)

@@ -4,7 +4,9 @@
 // and turns AAX blocks, MIDI, transport, state and editor calls into VST2
 // calls.
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "../IFakeHost.h"
 #include "../PathTools.h"
@@ -73,6 +75,9 @@ private:
     bool mResizePending = true;
     AAX::Context mCurrentContext = nullptr;
     int32_t mEventsSent = 0;
+    // The chunk of the latest size query: what a chunk sized by it holds.
+    std::mutex mStateMutex;
+    std::vector<char> mSizedState;
 };
 
 } // namespace Korvane::AAXBridge

@@ -52,12 +52,13 @@ std::string Narrow(const Vst::TChar* text)
     return out;
 }
 
-void AssertFailed(const std::string& condition, const char* file, int line, const std::string& more = {})
+void AssertFailed(const char* category, const std::string& condition, const char* file, int line,
+                  const std::string& more = {})
 {
     const std::string text = "assert fail  => " + condition + "\nat file : " + file + ":" + std::to_string(line) + "\n" +
                              more;
-    CLog::Log("fakehost", kLogError, text);
-    CLog::AssertFailed("fakehost", text);
+    CLog::Log(category, kLogError, text);
+    CLog::AssertFailed(category, text);
 }
 
 } // namespace
@@ -377,7 +378,7 @@ void CFakeHostVST3::Load()
     if (mFactory != nullptr)
         mLoader = std::make_unique<CVST3Loader>(mFactory, mClassInfo, owner);
     if (!mLoader)
-        AssertFailed("mVst3Loader!=0", __FILE__, __LINE__);
+        AssertFailed("bundle", "mVst3Loader!=0", __FILE__, __LINE__);
 }
 
 void CFakeHostVST3::Setup()
@@ -424,7 +425,7 @@ bool CFakeHostVST3::GetParameterInfo(int32_t index, std::string& name, float& va
     value = static_cast<float>(mLoader->controller->getParamNormalized(info.id));
     name = Narrow(info.title);
     if (static_cast<int32_t>(info.id) != index)
-        AssertFailed("inParamIndex == (int)info.id", __FILE__, __LINE__,
+        AssertFailed("fakehost", "inParamIndex == (int)info.id", __FILE__, __LINE__,
                      "Bad access to parameters info\n[LOG] ## inParamIndex = " + std::to_string(index) +
                          "\n[LOG] ## info.id = " + std::to_string(info.id) + "\n[LOG] ## outName = " + name);
     automatable = (info.flags & Vst::ParameterInfo::kCanAutomate) != 0;
@@ -553,7 +554,7 @@ void CFakeHostVST3::CloseGUI()
     mFrame = nullptr;
     const uint32 left = mView->release();
     if (left != 0)
-        AssertFailed("ret == 0", __FILE__, __LINE__, " mView not released");
+        AssertFailed("fakehost", "ret == 0", __FILE__, __LINE__, " mView not released");
     mView = nullptr;
 }
 
@@ -586,25 +587,58 @@ int32_t CFakeHostVST3::TimerWakeup()
 
 void CFakeHostVST3::GetState(uint32_t& size, void* data)
 {
-    uint32_t length = 0;
-    MemoryStream stream;
+    const uint32_t capacity = size;
+    std::vector<unsigned char> state;
     if (mLoader && mLoader->controller != nullptr)
     {
         CLog::Log("fakehost", kLogDebug, "GetState \n[LOG] ## outpData = ", data);
-        if (mLoader->controller->getState(&stream) == kResultOk)
-            length = static_cast<uint32_t>(stream.getSize());
+        MemoryStream stream;
+        if (mLoader->controller->getState(&stream) == kResultOk && stream.getSize() > 0)
+        {
+            const auto* bytes = reinterpret_cast<const unsigned char*>(stream.getData());
+            state.assign(bytes, bytes + stream.getSize());
+        }
     }
+    std::lock_guard<std::mutex> lock(mStateMutex);
+    if (data == nullptr)
+        mSizedState = state;
+    else if (static_cast<uint64_t>(state.size()) + 4 > capacity)
+    {
+        // The state grew between the host's size query and this request (an
+        // automated parameter): the chunk gets the state it was sized for.
+        if (static_cast<uint64_t>(mSizedState.size()) + 4 <= capacity)
+        {
+            CLog::Log("fakehost", kLogWarning, "GetState: the state of ", state.size(),
+                      " bytes no longer fits the chunk of ", capacity, " bytes; the state of its size query is saved");
+            state = mSizedState;
+        }
+        else
+        {
+            CLog::Log("fakehost", kLogError, "GetState: a chunk of ", capacity, " bytes holds no state of ",
+                      state.size(), " bytes; an empty state is saved");
+            state.clear();
+        }
+    }
+    const auto length = static_cast<uint32_t>(state.size());
+    size = length + 60;
     if (data != nullptr)
     {
+        if (capacity < 4)
+        {
+            size = capacity;
+            return;
+        }
         auto* bytes = static_cast<unsigned char*>(data);
         for (int i = 0; i < 4; ++i)
             bytes[i] = static_cast<unsigned char>((length >> (8 * i)) & 0xFF);
         if (length > 0)
-            std::memcpy(bytes + 4, stream.getData(), length);
-        // The size given to the host has 56 bytes to spare: written as zeros.
-        std::memset(bytes + 4 + length, 0, 56);
+            std::memcpy(bytes + 4, state.data(), length);
+        // The size given to the host has 56 bytes to spare: written as zeros,
+        // as far as the chunk goes.
+        const uint32_t spare = std::min<uint32_t>(56, capacity - 4 - length);
+        std::memset(bytes + 4 + length, 0, spare);
+        size = std::min(size, capacity);
     }
-    size = length + 60;
     CLog::Log("fakehost", kLogDebug, "GetState \n[LOG] ## controller_size = ", length);
 }
 

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,9 @@ private:
     Steinberg::IPlugView* mView = nullptr;
     AAX_IViewContainer* mContainer = nullptr;
     MidiParameterQueue mMidiParameterQueue;
+    // The state of the latest size query: what a chunk sized by it holds.
+    std::mutex mStateMutex;
+    std::vector<unsigned char> mSizedState;
     Korvane::AAXHostNotifier* mNotifier = nullptr;
     bool mEntered = false;
 };

@@ -109,20 +109,26 @@ ISamplesManager::AudioSample ISamplesManager::DeserializeAudioSample(const std::
 std::string ISamplesManager::GetSamplesFolder(const std::string& productName)
 {
     Resources& resources = Resources::GetInstance();
+    // An empty name asks for the folder that holds every product's samples
+    // folder (where the store installs a pack's "<product>/..." samples).
+    const auto below = [&](std::string root) {
+        while (productName.empty() && root.size() > 1 && (root.back() == '/' || root.back() == '\\'))
+            root.pop_back();
+        return productName.empty() ? root : root + "/" + productName;
+    };
     if (std::optional<std::string> found = resources.FindSamplesFolder(productName))
-        return *found;
+        return productName.empty() ? below(*found) : *found;
     // None yet: an install that has a "sample" folder beside its resources
     // keeps its samples there, any other in the program-data folder.
     const std::string beside = resources.GetSampleFolderBesideResources();
     std::error_code exists;
     const bool besideExists = !beside.empty() && std::filesystem::is_directory(beside, exists);
-    if ((resources.GetProgramDataPath().empty() && !besideExists) || productName.empty())
+    if (resources.GetProgramDataPath().empty() && !besideExists)
     {
         KLOG("description", kLogError, "[CONF] No samples folder for the product \"", productName, "\"");
         return {};
     }
-    const std::string folder =
-        besideExists ? beside + "/" + productName : resources.GetProgramDataPath() + "/Korvane/Samples/" + productName;
+    const std::string folder = below(besideExists ? beside : resources.GetProgramDataPath() + "/Korvane/Samples");
     KLOG("description", kLogInfo, "[CONF] Samples folder doesn't exist, creating it: ", folder);
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);

@@ -146,7 +146,7 @@ public:
     virtual bool IsInstrumentIdE(int32_t productId);
     virtual void UpdatePurchasablePacks();
     // Asks the store's content service for a pack's files, placed into
-    // "<targetFolder>/<pack name>"; kind "samples" or empty for the whole
+    // targetFolder (the pack's own folder); kind "samples" or empty for the whole
     // pack. False when no controller stands behind the manager or the
     // request was not accepted; the end is reported to the store controller.
     virtual bool RequestPackContent(int32_t productId, const std::string& targetFolder, const std::string& kind);

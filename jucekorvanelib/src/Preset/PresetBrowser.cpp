@@ -321,7 +321,7 @@ void PresetBrowser::UpdateAfterChildrenLoading()
     mDatabase->setBrowserComponent(this, this);
     GiveBrowseButtons();
     // The page of the liked presets comes back with the host's state.
-    mDatabase->GetModel().GetQueryState().mode = mController->GetViewMode() == 1 ? kLikedPresets : kAllPresets;
+    mDatabase->GetModel().GetQueryState().listMode = mController->GetViewMode() == 1 ? kLikedPresets : kAllPresets;
     ApplyHeaderSortPreferences();
     mDatabase->SetBrowserAttached(true);
     mDatabase->UpdatePresetList(true, true);
@@ -606,7 +606,7 @@ void PresetBrowser::LikedChanged(const std::unordered_map<int, SBrowserRow>& row
         entry.identity.mIsFavorite = row.liked;
     }
     const auto& state = model.GetQueryState();
-    if (state.flag1 || state.mode == kLikedPresets)
+    if (state.favoritesFirst || state.listMode == kLikedPresets)
         mDatabase->UpdatePresetList(true, true);
 }
 
@@ -621,8 +621,8 @@ void PresetBrowser::OnColumnChoiceSelected(int column, int64_t choice, bool)
     const auto byDesignerPackOrInstrument = [](int32_t c) { return c >= 3 && c <= 5; };
     if (byDesignerPackOrInstrument(state.sortColumn))
         state.sortColumn = code;
-    else if (byDesignerPackOrInstrument(state.secondSortColumn))
-        state.secondSortColumn = code;
+    else if (byDesignerPackOrInstrument(state.secondarySortColumn))
+        state.secondarySortColumn = code;
     // The header's choices are kept from one run to the next.
     mManager.SetPreference(PreferenceKeys::kResultListColumn2Type, static_cast<float>(choice));
     mDatabase->UpdatePresetList(true, true);
@@ -636,14 +636,14 @@ void PresetBrowser::OnSortChanged(int column, int64_t choice, bool descending)
     const int32_t code = column == 0 ? 1 : column == 1 ? 2 : (choice == 0 ? 3 : choice == 1 ? 5 : 4);
     const bool primaryIsNameOrFeatured = state.sortColumn == 1 || state.sortColumn == 6;
     if (column == 0 ? !primaryIsNameOrFeatured : primaryIsNameOrFeatured) {
-        state.secondSortColumn = state.sortColumn;
-        state.secondSortFlag = state.sortFlag;
+        state.secondarySortColumn = state.sortColumn;
+        state.secondarySortDescending = state.sortDescending;
     }
     state.sortColumn = code;
-    state.sortFlag = descending;
+    state.sortDescending = descending;
     // A sort by a column ends featured-first and the random order.
     if (mResultHeader != nullptr) {
-        if (Button* featured = mResultHeader->GetFeaturedButton(); featured != nullptr && state.flag2) {
+        if (Button* featured = mResultHeader->GetFeaturedButton(); featured != nullptr && state.featuredFirst) {
             featured->SetToggleState(false);
             mResultHeader->NotifyFeaturedToggled(false, false);
         }
@@ -653,7 +653,7 @@ void PresetBrowser::OnSortChanged(int column, int64_t choice, bool descending)
             mDatabase->SetRandomOrder(false);
         }
     }
-    state.flag1 = false;
+    state.favoritesFirst = false;
     mDatabase->UpdatePresetList(true, true);
 }
 
@@ -661,7 +661,7 @@ void PresetBrowser::FavoritesToggled(bool on, bool refresh)
 {
     if (mDatabase == nullptr)
         return;
-    mDatabase->GetModel().GetQueryState().flag1 = on;
+    mDatabase->GetModel().GetQueryState().favoritesFirst = on;
     mDatabase->UpdatePresetList(refresh, true);
     if (on && mResultList != nullptr)
         mResultList->ScrollToRow(0);
@@ -674,12 +674,12 @@ void PresetBrowser::FeaturedToggled(bool on, bool refresh)
         return;
     auto& state = mDatabase->GetModel().GetQueryState();
     if (on && state.sortColumn != 1 && state.sortColumn != 6) {
-        state.secondSortColumn = state.sortColumn;
-        state.secondSortFlag = state.sortFlag;
+        state.secondarySortColumn = state.sortColumn;
+        state.secondarySortDescending = state.sortDescending;
         state.sortColumn = 1;
-        state.sortFlag = false;
+        state.sortDescending = false;
     }
-    state.flag2 = on;
+    state.featuredFirst = on;
     if (on && mResultHeader != nullptr)
         mResultHeader->ResetSortColumns(-1);
     mDatabase->UpdatePresetList(refresh, true);
@@ -692,7 +692,7 @@ void PresetBrowser::FeaturedToggled(bool on, bool refresh)
 
 int32_t PresetBrowser::GetListMode() const
 {
-    return mDatabase != nullptr ? mDatabase->GetModel().GetQueryState().mode : kAllPresets;
+    return mDatabase != nullptr ? mDatabase->GetModel().GetQueryState().listMode : kAllPresets;
 }
 
 void PresetBrowser::SetListMode(int32_t mode, bool keepFilters)
@@ -866,6 +866,13 @@ void PresetBrowser::ShowExplorePage()
     // The page change does not hand the focus to the search bar while the
     // home page shows.
     skipSearchFocus = IsBrowserVisible();
+    mOpenGuiPageExplore();
+}
+
+void PresetBrowser::FireShowEvents()
+{
+    skipSearchFocus = IsBrowserVisible();
+    mOpenGuiPageLibrary();
     mOpenGuiPageExplore();
 }
 

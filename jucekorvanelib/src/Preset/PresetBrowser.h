@@ -96,6 +96,8 @@ public:
     void ShowExplorePage() override;
     // The instrument page opens on the preset just loaded from the list.
     void FirePresetChanged() override { mOpenGuiPageInstrument(); }
+    bool IsBrowserShowing() const override { return isShowing(); }
+    void FireShowEvents() override;
 
     // ---- SmartComponent ----
     void UpdateAfterChildrenLoading() override;

@@ -206,6 +206,7 @@ public:
     // The keyboard's side of browsing the tree (its display, the end of
     // browsing, its model, its liked mark).
     void SetKeyboardBrowseHooks(KeyboardBrowseHooks hooks);
+    const KeyboardBrowseHooks& GetKeyboardBrowseHooks() const { return mKeyboardHooks; }
     const std::array<bool, 7>& GetControllerOptions() const { return mControllerOptions; }
     virtual void SetTypeFilterAllEntry(bool offered, bool option256) { mTypeFilterAll = {offered, option256}; }
     std::pair<bool, bool> GetTypeFilterAllEntry() const { return mTypeFilterAll; }

@@ -165,7 +165,37 @@ void DatabaseBrowserController::LeaveSubtypesNode()
 
 // ---- the keyboard's display ----
 
-void DatabaseBrowserController::ShowOnKeyboard(const BrowseDisplay& display) const
+void DatabaseBrowserController::SendLikedStateToKeyboard(bool shown)
+{
+    if (mKeyboardHooks.likedShown)
+        mKeyboardHooks.likedShown(shown);
+}
+
+void DatabaseBrowserController::SendPartToKeyboard(int32_t part)
+{
+    if (mKeyboardHooks.showPart)
+        mKeyboardHooks.showPart(part);
+}
+
+void DatabaseBrowserController::UpdateKeyboardPartLeds()
+{
+    if (mKeyboardHooks.updatePartLeds)
+        mKeyboardHooks.updatePartLeds();
+}
+
+void DatabaseBrowserController::RefreshKeyboard()
+{
+    if (mKeyboardHooks.refresh)
+        mKeyboardHooks.refresh();
+}
+
+void DatabaseBrowserController::SendPresetToKeyboard(const PresetDataId& preset)
+{
+    if (mKeyboardHooks.showPreset)
+        mKeyboardHooks.showPreset(preset);
+}
+
+void DatabaseBrowserController::SendDisplayToKeyboard(const BrowseDisplay& display)
 {
     if (mKeyboardHooks.show)
         mKeyboardHooks.show(display);
@@ -262,25 +292,38 @@ void DatabaseBrowserController::PressWidget(Visitable* node)
 
 void DatabaseBrowserController::RefreshHighlight()
 {
+    IPlaylistController* playlists = FindPlaylists();
+    if (playlists != nullptr)
+        playlists->ClearPlaylistHighlight();
     if (mBrowseCurrent == nullptr)
         return;
-    if (mBrowseCurrent->controller != nullptr)
-        mBrowseCurrent->controller->SetHighlightedIndex(mBrowseCurrent->selection, mStepRemainder);
-    if (mBrowseCurrent->IsFed()) {
-        if (!mBrowseCurrent->children.empty() && mBrowseCurrent->children.front()->widget != nullptr)
-            mBrowseCurrent->children.front()->widget->SetOn(mBrowseCurrent->selection >= 0);
+    Visitable& node = *mBrowseCurrent;
+    if (node.controller != nullptr)
+        node.controller->SetHighlightedIndex(node.selection, mStepRemainder);
+    if (node.IsFed()) {
+        if (!node.children.empty() && node.children.front()->widget != nullptr)
+            node.children.front()->widget->SetOn(node.selection >= 0);
         return;
     }
-    for (size_t i = 0; i < mBrowseCurrent->children.size(); ++i)
-        if (IBrowseButton* widget = mBrowseCurrent->children[i]->widget)
-            widget->SetOn(static_cast<int32_t>(i) == mBrowseCurrent->selection);
+    for (size_t i = 0; i < node.children.size(); ++i)
+        if (IBrowseButton* widget = node.children[i]->widget)
+            widget->SetOn(static_cast<int32_t>(i) == node.selection);
+    if (node.selection < 0 || node.selection >= static_cast<int32_t>(node.children.size()))
+        return;
+    const Visitable& selected = *node.children[static_cast<size_t>(node.selection)];
+    // A tag shows in the tag list, a playlist is highlighted in the list of
+    // playlists.
+    if (selected.kind == SearchFilters::kTagList && selected.widget == nullptr && mShowTagList)
+        mShowTagList(mModel.GetTagNameFromDisplayName(selected.name));
+    if (node.kind == SearchFilters::kPlaylists && playlists != nullptr)
+        playlists->HighlightPlaylist(selected.name);
 }
 
 void DatabaseBrowserController::GoBack(bool resetSection)
 {
     for (;;) {
         if (resetSection) {
-            mModel.GetQueryState().mode = 0;
+            mModel.GetQueryState().listMode = 0;
             if (!mModel.GetCurrentPath().empty())
                 SelectPresetByPath(mModel.GetCurrentPath());
             ResetFilters(true);
@@ -443,6 +486,10 @@ void DatabaseBrowserController::ApplySelection(bool flag)
             LoadSelectedPreset();
         return;
     }
+    // From the root, the browser's library page comes up when it is not on
+    // screen.
+    if (&node == &mBrowseRoot && mBrowser != nullptr && !mBrowser->IsBrowserShowing())
+        mBrowser->FireShowEvents();
     if (flag)
         ApplyFilterSelection();
     if (node.IsFed() || node.selection < 0 || node.selection >= static_cast<int32_t>(node.children.size()))
@@ -506,7 +553,7 @@ void DatabaseBrowserController::SetCurrentFilterCategory(int32_t category)
             PressWidget(mBrowseCurrent);
             const BrowseDisplay display = GetDisplay();
             Announce("Browsing " + display.title + ", " + display.value);
-            ShowOnKeyboard(display);
+            SendDisplayToKeyboard(display);
             return;
         }
     KLOG(kControllersLog, kLogError, __FILE__, " ", __LINE__, " [", __func__, "] ",
@@ -579,7 +626,7 @@ void DatabaseBrowserController::StartBrowsing()
     GoBack(true);
     const BrowseDisplay display = GetDisplay();
     Announce("Browsing " + display.title + ", " + display.value);
-    ShowOnKeyboard(display);
+    SendDisplayToKeyboard(display);
     // The browsing parameter tells the host that the keyboard browses.
     if (mManager != nullptr)
         mManager->SetReservedParam11(0.0f);
@@ -597,6 +644,8 @@ PresetDataId DatabaseBrowserController::StopBrowsing(bool notifyBrowser)
     const PresetDataId selected = StepPreset(0, 0.0f);
     if (mManager != nullptr)
         mManager->SetReservedParam11(1.0f);
+    if (!IsPlaylistMode())
+        SendPresetToKeyboard(selected);
     if (notifyBrowser && mBrowser != nullptr)
         mBrowser->Refresh();
     return selected;
@@ -605,7 +654,7 @@ PresetDataId DatabaseBrowserController::StopBrowsing(bool notifyBrowser)
 void DatabaseBrowserController::ResetBrowsing()
 {
     GoBack(true);
-    ShowOnKeyboard(GetDisplay());
+    SendDisplayToKeyboard(GetDisplay());
 }
 
 bool DatabaseBrowserController::SelectHardwareCategory(int32_t current, int32_t requested)

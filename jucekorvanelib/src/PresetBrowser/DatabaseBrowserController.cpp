@@ -178,7 +178,7 @@ void DatabaseBrowserController::SetSearchText(const std::string& text)
 
 void DatabaseBrowserController::SetListMode(int32_t mode, bool keepFilters)
 {
-    int32_t& current = mModel.GetQueryState().mode;
+    int32_t& current = mModel.GetQueryState().listMode;
     if (mode == current)
         return;
     const int32_t previous = current;
@@ -194,6 +194,9 @@ void DatabaseBrowserController::SetListMode(int32_t mode, bool keepFilters)
     } else {
         UpdatePresetList(true, true);
     }
+    // The keyboard hears when the liked section comes or goes.
+    if (mode == 1 || previous == 1)
+        SendLikedStateToKeyboard(mode == 1);
     // The keyboard's browse node keeps its item while the new section still
     // offers it; else the keyboard goes one step up.
     if (mBrowseCurrent != nullptr) {
@@ -209,7 +212,7 @@ void DatabaseBrowserController::SetListMode(int32_t mode, bool keepFilters)
             RefreshHighlight();
         else
             GoBack(false);
-        ShowOnKeyboard(GetDisplay());
+        SendDisplayToKeyboard(GetDisplay());
     }
     if (!mModel.GetCurrentPath().empty())
         SelectPresetByPath(mModel.GetCurrentPath());
@@ -219,15 +222,15 @@ void DatabaseBrowserController::FilterPresetList(const std::string& text, int32_
                                                  bool featuredFirst, int32_t sortColumn, bool sortDescending,
                                                  int32_t secondarySortColumn, bool secondarySortDescending)
 {
-    PresetBrowserModel::QueryState& state = mModel.GetQueryState();
+    PresetBrowserModel::PresetSearchState& state = mModel.GetQueryState();
     state.searchText = text;
-    state.mode = listMode;
-    state.flag1 = favoritesFirst;
-    state.flag2 = featuredFirst;
+    state.listMode = listMode;
+    state.favoritesFirst = favoritesFirst;
+    state.featuredFirst = featuredFirst;
     state.sortColumn = sortColumn;
-    state.sortFlag = sortDescending;
-    state.secondSortColumn = secondarySortColumn;
-    state.secondSortFlag = secondarySortDescending;
+    state.sortDescending = sortDescending;
+    state.secondarySortColumn = secondarySortColumn;
+    state.secondarySortDescending = secondarySortDescending;
 
     Korvane::CTiming timing("Time to filterPresetList", kLogInfo, "timing");
     SqlPiece where;
@@ -277,15 +280,16 @@ void DatabaseBrowserController::UpdatePresetList(bool refilter, bool showCurrent
     const bool severalSelected = mBrowser != nullptr && mBrowser->GetSelectedRowCount() >= 2;
     try {
         if (refilter) {
-            PresetBrowserModel::QueryState& state = mModel.GetQueryState();
-            const PresetBrowserModel::QueryState kept = state;
+            PresetBrowserModel::PresetSearchState& state = mModel.GetQueryState();
+            const PresetBrowserModel::PresetSearchState kept = state;
             if (IsStoreView()) {
-                FilterPresetList(kept.searchText, 0, false, false, kept.sortColumn, kept.sortFlag,
-                                 kept.secondSortColumn, kept.secondSortFlag);
+                FilterPresetList(kept.searchText, 0, false, false, kept.sortColumn, kept.sortDescending,
+                                 kept.secondarySortColumn, kept.secondarySortDescending);
                 state = kept;
             } else {
-                FilterPresetList(kept.searchText, kept.mode, kept.flag1, kept.flag2, kept.sortColumn, kept.sortFlag,
-                                 kept.secondSortColumn, kept.secondSortFlag);
+                FilterPresetList(kept.searchText, kept.listMode, kept.favoritesFirst, kept.featuredFirst,
+                                 kept.sortColumn, kept.sortDescending, kept.secondarySortColumn,
+                                 kept.secondarySortDescending);
             }
         }
         if (mBrowser != nullptr) {
@@ -361,7 +365,7 @@ void DatabaseBrowserController::BuildWhereClauses(const std::string& searchText,
         clauses.searchCondition.text += " " + mMetadataCondition;
     }
     Q::AppendSqlCondition(stream, SqlPiece(GetHiddenCondition(listsOnly)));
-    const int32_t mode = mModel.GetQueryState().mode;
+    const int32_t mode = mModel.GetQueryState().listMode;
     if (!listsOnly) {
         if (mode == 1)
             Q::AppendSqlCondition(stream, SqlPiece(" (pi.favorite = 1) "));
@@ -533,7 +537,7 @@ void DatabaseBrowserController::ReapplyFilterPanelsOpenState()
 
 void DatabaseBrowserController::OnPresetListChanged()
 {
-    if (mModel.GetQueryState().mode == 0)
+    if (mModel.GetQueryState().listMode == 0)
         UpdateSmartFilledControllers(true);
 }
 

@@ -94,6 +94,10 @@ public:
     virtual void ShowExplorePage() {}
     // A preset chosen in the result list (or stepped to) was loaded.
     virtual void FirePresetChanged() {}
+    // Whether the browser is on screen, and the events that bring its
+    // library page up.
+    virtual bool IsBrowserShowing() const { return true; }
+    virtual void FireShowEvents() {}
 };
 
 // What the toolbar asks of a save: a save as (the save popup) when the
@@ -536,6 +540,16 @@ public:
     // Hooks of a derived browser; empty here.
     virtual void OnBrowseCode(int32_t code) { (void)code; }
     virtual void OnKeyboardTurn() {}
+    // What the controller keyboard hears of the browser (through the hooks
+    // its controller gave; nothing without a keyboard): whether the liked
+    // section is shown, a part, its part LEDs, a refresh, a preset to show
+    // and the display record.
+    virtual void SendLikedStateToKeyboard(bool shown);
+    virtual void SendPartToKeyboard(int32_t part);
+    virtual void UpdateKeyboardPartLeds();
+    virtual void RefreshKeyboard();
+    virtual void SendPresetToKeyboard(const PresetDataId& preset);
+    virtual void SendDisplayToKeyboard(const BrowseDisplay& display);
 
     // ---- favourites ----
     // Stores the flag in the preset's file (a factory preset in its edit
@@ -622,7 +636,6 @@ protected:
     void ApplyFilterSelection();
     void PressWidget(Visitable* node);
     void RefreshHighlight();
-    void ShowOnKeyboard(const BrowseDisplay& display) const;
     void Announce(const std::string& text) const;
     // Every load the browser sends passes here first, with its path in
     // UTF-8 and '/' separators.

@@ -368,7 +368,7 @@ bool DatabaseBrowserController::SetFavorite(const std::string& keyId, bool liked
     if (mAnnouncer)
         mAnnouncer(data.mId.mName + " : " + (liked ? "Liked" : "Unliked"));
     const auto& query = mModel.GetQueryState();
-    if (updateDatabase && (query.flag1 || query.mode == 1))
+    if (updateDatabase && (query.favoritesFirst || query.listMode == 1))
         UpdatePresetList(true, true);
     return true;
 }

@@ -114,7 +114,7 @@ void DatabaseBrowserController::AppendInstrumentCondition(SqlPiece& where, int32
 
 std::vector<PresetData> DatabaseBrowserController::GetPresets(int32_t mode, int32_t instrument) const
 {
-    const PresetBrowserModel::QueryState& state = mModel.GetQueryState();
+    const PresetBrowserModel::PresetSearchState& state = mModel.GetQueryState();
     SqlPiece where;
     std::string prefix;
     if (mode != 2)
@@ -124,10 +124,11 @@ std::vector<PresetData> DatabaseBrowserController::GetPresets(int32_t mode, int3
     Q::AppendSqlCondition(where, SqlPiece(mMetadataCondition));
     Q::AppendSqlCondition(where, SqlPiece(" (pi.hide_in_browser = 0) "));
     AppendInstrumentCondition(where, instrument, true, prefix);
-    const std::string orderBy = Q::BuildOrderByClause(state.flag1, false, state.sortColumn, state.sortFlag,
-                                                      state.secondSortColumn, state.secondSortFlag, false);
+    const std::string orderBy =
+        Q::BuildOrderByClause(state.favoritesFirst, false, state.sortColumn, state.sortDescending,
+                              state.secondarySortColumn, state.secondarySortDescending, false);
     SqlPiece query(prefix + Q::PresetsQuery());
-    if (state.sortColumn == 4 || state.secondSortColumn == 4)
+    if (state.sortColumn == 4 || state.secondarySortColumn == 4)
         query.text += Q::kVariationsJoin;
     if (!mMetadataCondition.empty())
         query.text += Q::kMetadataJoin;
@@ -141,7 +142,7 @@ std::vector<PresetData> DatabaseBrowserController::GetPresetRecords(
     int32_t mode, const std::string& pack, int32_t factory, const std::string& type, int32_t instrument,
     const std::string& subtype, const std::vector<std::string>& characteristics, bool useInstrumentSet) const
 {
-    const PresetBrowserModel::QueryState& state = mModel.GetQueryState();
+    const PresetBrowserModel::PresetSearchState& state = mModel.GetQueryState();
     SqlPiece where;
     std::string prefix;
     if (!pack.empty())
@@ -177,15 +178,15 @@ std::vector<PresetData> DatabaseBrowserController::GetPresetRecords(
         body.text += Q::kMetadataJoin;
     if (!characteristics.empty())
         body.text += Q::kCharacteristicsJoin;
-    if (state.sortColumn == 4 || state.secondSortColumn == 4)
+    if (state.sortColumn == 4 || state.secondarySortColumn == 4)
         body.text += Q::kVariationsJoin;
     body += where;
     if (!characteristics.empty())
         body.text += " GROUP BY pi.name HAVING nbCharacs = " + std::to_string(characteristics.size());
     SqlPiece query(prefix + Q::kPresetsColumns);
     query += body;
-    query.text += Q::BuildOrderByClause(state.flag1, false, state.sortColumn, state.sortFlag, state.secondSortColumn,
-                                        state.secondSortFlag, false);
+    query.text += Q::BuildOrderByClause(state.favoritesFirst, false, state.sortColumn, state.sortDescending,
+                                        state.secondarySortColumn, state.secondarySortDescending, false);
     KLOG("database", kLogDebug, "[GetPresetsByTypesAndPacks] ", query.text);
     return ReadRecords(*this, query);
 }

@@ -49,13 +49,21 @@ struct KeyboardOptions
 };
 
 // The keyboard side of browsing: where the display record goes, the end of
-// browsing, the keyboard-model test and the liked mark.
+// browsing, the keyboard-model test and the liked mark; then what else the
+// browser tells the keyboard: a preset to show, whether the liked section is
+// shown, a part, the part LEDs and a refresh. Each does nothing while no
+// keyboard is connected.
 struct KeyboardBrowseHooks
 {
     std::function<void(const BrowseDisplay&)> show;
     std::function<void()> browsingEnded;
     std::function<bool()> isKeyboardModel;
     std::function<std::string()> likedMark;
+    std::function<void(const PresetDataId&)> showPreset;
+    std::function<void(bool)> likedShown;
+    std::function<void(int32_t)> showPart;
+    std::function<void()> updatePartLeds;
+    std::function<void()> refresh;
 };
 
 // Browsing the preset library from a controller keyboard: a tree of

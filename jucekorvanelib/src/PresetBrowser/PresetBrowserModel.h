@@ -82,17 +82,20 @@ inline constexpr char kUpdateCounterStatusKey[] = "UpdateCounter";
 class PresetBrowserModel
 {
 public:
-    // The query state the browser controller keeps in the model.
-    struct QueryState
+    // The user's current search, which the browser controller keeps in the
+    // model: the text, the list mode (0 all presets, 1 liked, 2 one tag, 3
+    // the user's own), liked and featured presets first, and two sort
+    // columns with their directions.
+    struct PresetSearchState
     {
         std::string searchText;
-        int32_t mode = 0;
-        bool flag1 = false;
-        bool flag2 = false;
+        int32_t listMode = 0;
+        bool favoritesFirst = false;
+        bool featuredFirst = false;
         int32_t sortColumn = 1;
-        bool sortFlag = false;
-        int32_t secondSortColumn = 3;
-        bool secondSortFlag = false;
+        bool sortDescending = false;
+        int32_t secondarySortColumn = 3;
+        bool secondarySortDescending = false;
         bool secondFlag = false;
     };
 
@@ -111,7 +114,7 @@ public:
     const std::filesystem::path& GetPresetsFolder() const { return mPresetsFolder; }
     const std::vector<std::string>& GetProductKeys() const { return mProductKeys; }
     std::mt19937& GetRandom() { return mRandom; }
-    QueryState& GetQueryState() { return mQuery; }
+    PresetSearchState& GetQueryState() { return mQuery; }
 
     // ---- current preset and entries ----
     void SetCurrentPreset(const PresetDataId& identity, const std::string& path, int32_t index);
@@ -255,7 +258,7 @@ private:
     int Rows(const std::string& sql, const std::vector<Database::Value>& values, Database::RowCallback reader,
              void* user, const PresetRowReaders::RowError* error);
 
-    QueryState mQuery;
+    PresetSearchState mQuery;
     PresetDataId mCurrent;
     int32_t mCurrentIndex = -1;
     std::vector<int32_t> mIndices;

@@ -59,7 +59,7 @@ void PurchasablePackInfo::ComputeChangeHash()
              static_cast<uint64_t>(mFlag2);
     hash.Number(mPresetCount);
     for (const std::string* text : {&mName, &mPrice, &mSecondPrice, &mText1, &mText2, &mProductText, &mSoundDesigner,
-                                    &mDescription})
+                                    &mDescription, &mIconsFolder})
         hash.Text(*text);
     hash.Text(boost::gregorian::to_simple_string(mDate));
     hash.Text(std::to_string(mProducts.size()));
@@ -138,6 +138,7 @@ std::vector<PurchasablePackInfo> MakePurchasablePacks(
         pack.mDate = offer.mDate;
         pack.mDemoSongs = offer.mDemoSongs;
         pack.mContentHash = offer.mContentHash;
+        pack.mIconsFolder = offer.mIconsFolder;
         pack.ComputeChangeHash();
         packs.push_back(std::move(pack));
     }

@@ -44,6 +44,9 @@ struct PurchasableContent
     std::vector<DemoSong> mDemoSongs;
     // The catalogue's content hash: it changes whenever the pack changes.
     std::string mContentHash;
+    // The local folder of the store's pack icons ("<pack id>.png", else
+    // "default.png"); empty when there is none.
+    std::string mIconsFolder;
 };
 
 struct PurchasablePackInfo
@@ -67,6 +70,7 @@ struct PurchasablePackInfo
     boost::gregorian::date mDate;
     std::vector<DemoSong> mDemoSongs;
     std::string mContentHash;
+    std::string mIconsFolder;
     std::optional<uint64_t> mChangeHash;
 
     // 64-bit hash of the record (h = h * 33 + x, wrapping), stored in mChangeHash.

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "basictools/Log.h"
+#include "basictools/Timing.h"
 #include "jucekorvanelib/Preset/IPresetManager.h"
 #include "jucekorvanelib/Preset/PreferenceKeys.h"
 #include "jucekorvanelib/PresetBrowser/Database.h"
@@ -92,6 +93,44 @@ SoundStoreController::SoundStoreController(IPresetManager& manager, std::filesys
     mGenresController.SetSubgenres(&mSubgenresController);
     mSubgenresController.SetStoreController(this);
     mSubgenresController.SetGenres(&mGenresController);
+    mPromotionsList.InitList(*this, kListPromotions);
+    mStoreList.InitList(*this, kListAll);
+    mLibraryList.InitList(*this, kListOwned);
+    mCartList.InitList(*this, kListCart);
+    mFreeList.InitList(*this, kListFree);
+}
+
+PurchasablePacksController* SoundStoreController::FindList(int32_t kind)
+{
+    for (PurchasablePacksController* list : {&mPromotionsList, &mStoreList, &mLibraryList, &mCartList, &mFreeList})
+        if (list->GetListKind() == kind)
+            return list;
+    return nullptr;
+}
+
+void SoundStoreController::SetSoundStore(ISoundStoreView* view)
+{
+    for (SmartFilledController* list : std::initializer_list<SmartFilledController*>{
+             &mPromotionsList, &mStoreList, &mLibraryList, &mCartList, &mFreeList, &mGenresController,
+             &mSubgenresController})
+        list->ClearComponents();
+    mView = view;
+    if (view == nullptr)
+        return;
+    // The lists of the view take their items and selection from the store's.
+    const std::pair<const char*, SmartFilledController*> bindings[] = {
+        {"Sound Banks Promos List", &mPromotionsList},
+        {"Sound Banks List", &mStoreList},
+        {"Home Store Preview Banks List", &mStoreList},
+        {"My Library List", &mLibraryList},
+        {"Store Cart List", &mCartList},
+        {"Free Banks List", &mFreeList},
+        {"Store Genres Filter", &mGenresController},
+        {"Store Subgenres Filter", &mSubgenresController},
+    };
+    for (const auto& [name, list] : bindings)
+        if (IFilterListView* component = view->FindStoreList(name); component != nullptr && component->BindController(list))
+            list->AddComponent(component);
 }
 
 SoundStoreController::~SoundStoreController()
@@ -159,7 +198,7 @@ const PurchasablePackInfo* SoundStoreController::FindPurchasablePack(int32_t pac
 
 void SoundStoreController::OnPacksUpdated()
 {
-    UpdateStoreLists();
+    UpdateStoreLists(false);
     if (mViewerState != kStateNone)
     {
         AdvanceStoreState();
@@ -168,14 +207,30 @@ void SoundStoreController::OnPacksUpdated()
     }
 }
 
-void SoundStoreController::OnGenreFilterChanged()
+void SoundStoreController::FilterSelectionChanged(SmartFilledController& filter)
 {
-    UpdateStoreLists();
+    if (&filter == &mCartList)
+        return;
+    if (&filter == &mGenresController || &filter == &mSubgenresController)
+    {
+        UpdateStoreLists(false);
+        return;
+    }
+    for (PurchasablePacksController* list : {&mStoreList, &mLibraryList, &mPromotionsList, &mFreeList})
+        if (&filter == list)
+        {
+            PurchasablePackSelected(*list);
+            return;
+        }
+    RefreshResults();
 }
 
-void SoundStoreController::UpdateStoreLists()
+void SoundStoreController::UpdateStoreLists(bool forceAll)
 {
-    RefreshGenreFilters();
+    // Every list is read again whether the view shows it or not: a list
+    // shown later never shows an earlier search.
+    (void)forceAll;
+    RefreshGenreFilters(mSearchText);
     LoadPresetPackShortInfos();
     for (auto& [name, info] : mShortInfos)
     {
@@ -183,15 +238,29 @@ void SoundStoreController::UpdateStoreLists()
         if (const auto it = mPackStates.find(info.productId); it != mPackStates.end())
             info.state = it->second;
     }
+    // The current list keeps its selection: the shown pack stays shown
+    // while a search or a filter hides its tile.
+    for (PurchasablePacksController* list : {&mStoreList, &mPromotionsList, &mLibraryList, &mFreeList})
+        list->RefreshItems(list != mCurrentList);
     UpdateCartTotal();
-    if (mView != nullptr)
-    {
-        mView->OnPacksChanged();
+    if (mView == nullptr)
+        return;
+    const bool waiting = IsWaitingForPacks();
+    mView->ShowStoreInitializing(waiting);
+    const bool filtered = mGenresController.GetSelectedCount() != 0 || mSubgenresController.GetSelectedCount() != 0;
+    mView->ShowPromotions(!waiting && mSearchText.empty() && !filtered && !mPromotionsList.GetItems().empty());
+    mView->SetCollectionMode((mSearchText.empty() && filtered) || !mStoreList.GetItems().empty(),
+                             !mSearchText.empty());
+    mView->ShowNoResults(!mSearchText.empty() && mStoreList.GetItems().empty()
+                             ? "No results found for \"" + mSearchText + "\""
+                             : std::string());
+    mView->OnPacksChanged();
+    // The shown pack's presets may have changed with the tables.
+    if (!mCurrentPackName.empty())
         mView->OnPackPresetsChanged();
-        // Before the store is first opened the badges tell what is new.
-        if (!mStoreOpenedOnce)
-            mView->UpdateNewPackCounts();
-    }
+    // Before the store is first opened the badges tell what is new.
+    if (!mStoreOpenedOnce)
+        mView->UpdateNewPackCounts();
 }
 
 void SoundStoreController::PreviousPreset(int32_t mode)
@@ -355,7 +424,7 @@ void SoundStoreController::SetStoreOpened(bool open)
         mManager.UpdatePurchasablePacks();
     }
     PurgeCart();
-    UpdateStoreLists();
+    UpdateStoreLists(true);
     // Back before the close took effect, still auditioning: the sound to
     // come back to is still the one remembered before.
     if (!mPreviewMode)
@@ -365,6 +434,9 @@ void SoundStoreController::SetStoreOpened(bool open)
         mManager.SetPreference(PreferenceKeys::kSoundStorePacksViewedCount,
                                static_cast<float>(std::max(
                                    0, db->ExecuteInt(PresetListQuery::kPackCount))));
+    // The store opens on no pack.
+    if (mCurrentList->GetSelectedCount() != 0)
+        mCurrentList->ClearSelection(true);
     ReportStoreEvent("Open", {});
 }
 
@@ -521,6 +593,7 @@ void SoundStoreController::CloseStore()
         if (mPreviewModeListener)
             mPreviewModeListener(false);
     }
+    mCurrentList->SetSelectedItems({}, false);
     if (mViewerState != kStateNone)
     {
         SetStoreState(kStateNone);
@@ -545,22 +618,93 @@ void SoundStoreController::SelectPurchasablePack(const std::string& name)
 {
     if (name.empty())
     {
-        if (mViewerState == kStateNone)
-            return;
-        const int32_t old = mViewerState;
-        mViewerState = kStateNone;
-        mCurrentPack = StorePackRecord();
-        mCurrentPackName.clear();
-        mCurrentPackId = -1;
-        LeaveState(old);
-        if (mView != nullptr)
-            mView->OnCurrentPackChanged();
+        mCurrentList->SetSelectedItems({}, false);
+        ClearCurrentPack();
         return;
     }
+    // Chosen from outside the store (the browser's preview of its packs), the
+    // store comes up first.
     if (!mStoreShown && mView != nullptr)
         mView->OpenStore();
-    if (!mStoreShown || name == mCurrentPackName)
+    if (!mStoreShown)
         return;
+    UpdateStoreLists(false);
+    for (PurchasablePacksController* list : {&mStoreList, &mLibraryList, &mPromotionsList, &mFreeList})
+    {
+        const std::vector<std::string>& items = list->GetItems();
+        if (std::find(items.begin(), items.end(), name) != items.end())
+        {
+            list->SetSelectedItems({name}, true);
+            return;
+        }
+    }
+    CLog::Log(kStoreLog, kLogWarning, "[SelectPurchasablePack] No store list holds the pack ", name);
+}
+
+void SoundStoreController::PurchasablePackSelected(PurchasablePacksController& list)
+{
+    const CTiming timing("[SoundStore] PurchasablePackSelected", kLogInfo, "timing");
+    if (list.GetSelectedCount() == 0)
+    {
+        if (mView != nullptr)
+            mView->OnPackPresetsChanged();
+        ClearCurrentPack();
+        return;
+    }
+    if (mCurrentList != &list)
+    {
+        mCurrentList->SetSelectedItems({}, false);
+        mCurrentList = &list;
+    }
+    if (!mStoreShown)
+    {
+        // A tile outside the store (the browser's preview of its packs)
+        // brings the store up, which opens on no pack: the tile's pack is
+        // chosen again once it shows.
+        const std::vector<std::string> chosen = list.GetSelectedItems();
+        if (mView != nullptr)
+            mView->OpenStore();
+        if (!mStoreShown)
+        {
+            list.SetSelectedItems({}, false);
+            return;
+        }
+        if (mCurrentList != &list)
+        {
+            mCurrentList->SetSelectedItems({}, false);
+            mCurrentList = &list;
+        }
+        list.SetSelectedItems(chosen, false);
+        if (list.GetSelectedCount() == 0)
+            return;
+    }
+    const std::string name = list.GetSelectedItems().front();
+    if (name == mCurrentPackName)
+    {
+        if (mView != nullptr)
+            mView->OnPackPresetsChanged();
+        return;
+    }
+    MakeCurrentPack(name);
+}
+
+void SoundStoreController::ClearCurrentPack()
+{
+    if (mViewerState == kStateNone)
+        return;
+    const int32_t old = mViewerState;
+    mViewerState = kStateNone;
+    mCurrentPack = StorePackRecord();
+    mCurrentPackName.clear();
+    mCurrentPackId = -1;
+    LeaveState(old);
+    UpdateCurrentPackStatus();
+    if (mView != nullptr)
+        mView->OnCurrentPackChanged();
+}
+
+void SoundStoreController::MakeCurrentPack(const std::string& name)
+{
     mCurrentPackName = name;
     ReportStoreEvent("Selected", name);
     InitCurrentPresetPackInfo();
@@ -714,6 +858,7 @@ ParsedPrice ParsePrice(std::string text)
 
 std::pair<int32_t, std::string> SoundStoreController::UpdateCartTotal()
 {
+    mCartList.RefreshItems(true);
     int32_t count = 0;
     double total = 0.0;
     std::optional<ParsedPrice> currency;
@@ -806,6 +951,10 @@ void SoundStoreController::PackDownloadFinished(int32_t packId, bool success, co
         AddPackPresetsToDB(packId, false);
         SetPackDownloading(packId, false);
         AdvanceStoreState();
+        // Shown on its own (no pack list beside it), the pack page follows
+        // at once.
+        if (mView != nullptr && !mView->IsPackPanelShown())
+            mView->RefreshPackArea();
         return;
     }
     AddPackPresetsToDB(packId, false);

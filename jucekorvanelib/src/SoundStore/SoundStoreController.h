@@ -26,6 +26,7 @@
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
 #include "jucekorvanelib/PresetBrowser/Database.h"
 #include "jucekorvanelib/SoundStore/PurchasablePacks.h"
+#include "jucekorvanelib/SoundStore/PurchasablePacksController.h"
 #include "jucekorvanelib/SoundStore/StoreGenreFilters.h"
 
 namespace Korvane::JuceKorvaneLib {
@@ -91,8 +92,26 @@ public:
     // The content indicator of the selected pack.
     virtual void ShowPackDownloading(bool shown) { (void)shown; }
     virtual void SetCartSummary(int32_t count, const std::string& total) { (void)count, (void)total; }
-    // The store's pack table or the selected pack changed.
+    // The store's lists were read again (after the pack table, the search
+    // or a filter changed).
     virtual void OnPacksChanged() {}
+    // ---- what the lists' refresh shows ----
+    // The waiting indicator: the store has no pack to offer yet.
+    virtual void ShowStoreInitializing(bool shown) { (void)shown; }
+    // The promotions area.
+    virtual void ShowPromotions(bool shown) { (void)shown; }
+    // The collection area and its title ("SEARCH RESULTS" while searching).
+    virtual void SetCollectionMode(bool hasResults, bool searching) { (void)hasResults, (void)searching; }
+    // The no-result label with its text; an empty text hides it.
+    virtual void ShowNoResults(const std::string& message) { (void)message; }
+    // A list of the view that the store's lists bind by name ("Sound Banks
+    // List", "Store Cart List", "Store Genres Filter", ...); null without one.
+    virtual IFilterListView* FindStoreList(const std::string& name) { return (void)name, nullptr; }
+    // Whether one of the store's pack pages (home, browse, library) is on
+    // screen.
+    virtual bool IsPackPanelShown() const { return false; }
+    // The pack area again (the shown pack's page and preset list).
+    virtual void RefreshPackArea() {}
     virtual void OnCurrentPackChanged() {}
     // The presets of the shown pack in the preset database changed.
     virtual void OnPackPresetsChanged() {}
@@ -118,6 +137,9 @@ public:
     // Chooses the first row of that preset name as a click would (nothing
     // without one).
     virtual void SelectPreviewPresetByName(const std::string& name) { (void)name; }
+    // Gives the list the keyboard focus and chooses its first row as a
+    // click would (nothing without rows).
+    virtual void SelectFirstPreviewPreset() {}
 };
 
 class SoundStoreController : public PresetBrowserController
@@ -190,7 +212,9 @@ public:
     bool PackIsInCart(int32_t packId) const;
 
     // ---- the store page and the selected pack ----
-    void SetSoundStoreView(ISoundStoreView* view) { mView = view; }
+    // Attaches the view (null: detaches it) and binds the store's lists and
+    // filters to the view's lists of their names.
+    void SetSoundStore(ISoundStoreView* view);
     ISoundStoreView* GetSoundStoreView() const { return mView; }
     // The view tells when the store page opens or closes; closing takes
     // effect at the close timer's tick.
@@ -205,10 +229,37 @@ public:
     bool IsPreviewMode() const { return mPreviewMode; }
     // Loads a preset of a store pack for listening, in preview mode.
     void AuditionPreset(const std::filesystem::path& path);
-    // Makes the pack of that name the selected pack (empty: none) and runs
-    // its install flow. Chosen while the store is not shown, the store's
-    // page is brought up first.
+    // Selects the pack of that name in the first of the browsing lists that
+    // lists it (the store, library, promotions and free lists), which makes
+    // it the current pack and runs its install flow; empty: no current pack.
+    // Chosen while the store is not shown, the store's page is brought up.
     void SelectPurchasablePack(const std::string& name);
+    // A browsing list's selection changed: its first name becomes the
+    // current pack (none when it selects nothing), and it the current list.
+    void PurchasablePackSelected(PurchasablePacksController& list);
+    // A list or filter of the store changed its selection.
+    void FilterSelectionChanged(SmartFilledController& filter);
+
+    // ---- the store's lists ----
+    PurchasablePacksController& GetPromotionsList() { return mPromotionsList; }
+    PurchasablePacksController& GetStoreList() { return mStoreList; }
+    PurchasablePacksController& GetLibraryList() { return mLibraryList; }
+    PurchasablePacksController& GetCartList() { return mCartList; }
+    PurchasablePacksController& GetFreeList() { return mFreeList; }
+    // The list whose selection is the current pack.
+    PurchasablePacksController& GetCurrentList() { return *mCurrentList; }
+    // The list of that kind (the promotions, store, library, cart and free
+    // lists); null for another kind.
+    PurchasablePacksController* FindList(int32_t kind);
+    // The store's search text: the lists keep the packs it finds.
+    void SetSearchText(std::string text) { mSearchText = std::move(text); }
+    const std::string& GetSearchText() const { return mSearchText; }
+    // Reads every list and filter again (their selections reconciled, the
+    // current list's kept), the short records, the pack statuses and the
+    // cart total, and shows what the view shows of them: the waiting
+    // indicator, the promotions (only without search and genre filter), the
+    // collection and the no-result label.
+    void UpdateStoreLists(bool forceAll = false);
     // A pack, and one of its presets (empty: none), found by the browser's
     // search: the store comes up with the pack's page and the preset chosen.
     virtual void ShowStorePack(const std::string& pack, const std::string& preset);
@@ -283,8 +334,6 @@ public:
     std::optional<std::string> GetGenreOfSubgenre(const std::string& subgenre) const;
     // The sub-genres of a genre, in the table's order.
     std::vector<std::string> GetSubgenresOfGenre(const std::string& genre) const;
-    // A genre or sub-genre was picked or dropped: the lists follow.
-    void OnGenreFilterChanged();
     // The presets of the shown pack that the preset database holds, in the
     // order of the preset list's sort column (0 name, 1 designer, 2
     // instrument, 3 type), loadable ones first when sorted by name. A preset
@@ -433,8 +482,9 @@ private:
     void OnPacksUpdated();
     // Synchronises the pack table, or retries soon when the database is busy.
     void SynchronisePackTable();
-    // The short records, the pack statuses and the cart total again.
-    void UpdateStoreLists();
+    // The current pack becomes that pack (none for an empty name).
+    void MakeCurrentPack(const std::string& name);
+    void ClearCurrentPack();
     void CloseStore();
     // When the store opens: the sound to come back to when it closes (the
     // edited sound in a temporary preset file when it was modified).
@@ -494,6 +544,13 @@ private:
     bool mSortAscending = true;
     FilterGenresController mGenresController;
     FilterSubgenresController mSubgenresController;
+    PurchasablePacksController mPromotionsList;
+    PurchasablePacksController mStoreList;
+    PurchasablePacksController mLibraryList;
+    PurchasablePacksController mCartList;
+    PurchasablePacksController mFreeList;
+    PurchasablePacksController* mCurrentList = &mStoreList;
+    std::string mSearchText;
     std::unique_ptr<Timers> mTimers;
 };
 

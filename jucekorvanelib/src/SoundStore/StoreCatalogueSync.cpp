@@ -52,7 +52,7 @@ std::vector<Value> PackValues(const PurchasablePackInfo& pack)
             Int((pack.mFlag1 & 1) != 0 ? 1 : 0),
             Int((pack.mFlag1 & 2) != 0 ? 1 : 0),
             Int(pack.mPresetCount),
-            Value{std::string()},
+            Value{pack.mIconsFolder},
             Value{StoreCatalogueText::FormatParents(pack.mProducts)},
             Value{pack.mText2},
             Int(pack.mFlag2 != 0 ? 1 : 0),

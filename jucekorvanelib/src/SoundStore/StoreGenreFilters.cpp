@@ -18,7 +18,7 @@ bool Contains(const std::vector<std::string>& list, const std::string& name)
 void FilterStoreController::NotifySelectionChanged()
 {
     if (mStoreController != nullptr)
-        mStoreController->OnGenreFilterChanged();
+        mStoreController->FilterSelectionChanged(*this);
 }
 
 void FilterStoreController::SetItems(std::vector<std::string> items, bool prune)

@@ -201,9 +201,12 @@ SoundStoreController::InstallFolders SoundStoreController::GetInstallFolders() c
         folders.presets = const_cast<PresetDatabaseIndex*>(index)->GetModel().GetPresetsFolder();
     if (!folders.presets.empty())
         folders.shared = folders.presets.parent_path() / "Shared";
+    // A pack's samples come as "<product>/...": they land in the folder that
+    // holds the products' samples folders (else in the user content folder,
+    // whose "<product>" folder the samples managers read as well).
     folders.samples = mSamplesFolder;
-    if (folders.samples.empty() && !GetUserContentFolder().empty())
-        folders.samples = GetUserContentFolder() / GetOwnProductDisplayName();
+    if (folders.samples.empty())
+        folders.samples = GetUserContentFolder();
     return folders;
 }
 
@@ -624,7 +627,8 @@ void SoundStoreController::DownloadPack(int32_t productId, const std::string& na
     mDownloadRetries = retries;
     CreateDownloadFolder();
     SetPackDownloading(productId, true);
-    if (mManager.RequestPackContent(productId, mDownloadFolder.string(), kind))
+    // The pack's files go into its own folder of the download folder.
+    if (mManager.RequestPackContent(productId, (mDownloadFolder / name).string(), kind))
     {
         if (IsInstallRequested(productId))
             SetPackStatus(productId, kStatusInstalling);

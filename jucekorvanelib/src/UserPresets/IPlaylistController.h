@@ -75,8 +75,9 @@ public:
     // Closes the open playlist; its views are told later, on the message
     // thread.
     virtual void ClosePlaylist() {}
-    // The list of playlists shows none highlighted.
+    // The list of playlists shows none highlighted, or the one of that name.
     virtual void ClearPlaylistHighlight() {}
+    virtual void HighlightPlaylist(const std::string& name) { (void)name; }
 };
 
 } // namespace Korvane::JuceKorvaneLib

@@ -382,6 +382,16 @@ void PlaylistModel::ClearPlaylistHighlight()
         mPlaylistsMenu->SetHighlightedItem(-1);
 }
 
+void PlaylistModel::HighlightPlaylist(const std::string& name)
+{
+    if (mPlaylistsMenu == nullptr)
+        return;
+    const auto found = std::find_if(mPlaylists.begin(), mPlaylists.end(),
+                                    [&name](const PlaylistEntry& entry) { return entry.name == name; });
+    mPlaylistsMenu->SetHighlightedItem(found == mPlaylists.end() ? -1
+                                                                 : static_cast<int32_t>(found - mPlaylists.begin()));
+}
+
 // ---------------------------------------------------------------- editing
 
 bool PlaylistModel::PlaylistExists(const std::string& name)

@@ -85,6 +85,7 @@ public:
     std::string GetOpenPlaylistName() const override { return mCurrentPlaylist; }
     void ClosePlaylist() override;
     void ClearPlaylistHighlight() override;
+    void HighlightPlaylist(const std::string& name) override;
 
     // ---- labels ----
     virtual std::string GetPlaylistLabel(bool plural) const { return plural ? "Playlists" : "Playlist"; }

@@ -73,7 +73,7 @@ void TagsModel::PostRefresh(bool rebuild)
 
 void TagsModel::RefreshTaggedList()
 {
-    if (mController.GetModel().GetQueryState().mode == kTagsMode)
+    if (mController.GetModel().GetQueryState().listMode == kTagsMode)
         mController.UpdatePresetList(true, true);
 }
 

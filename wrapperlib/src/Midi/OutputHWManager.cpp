@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <exception>
+#include <filesystem>
 #include <stdexcept>
 
 #include "basictools/Log.h"
@@ -28,9 +29,65 @@ char Byte(int64_t v) { return static_cast<char>(static_cast<uint8_t>(v & 0xFF));
 
 int64_t Value127(float value) { return static_cast<int64_t>(std::floor(std::clamp(value, 0.0f, 1.0f) * 127.0f)); }
 
+// A keyboard event handled so that nothing it meets escapes: logged, and the
+// event counts as not handled.
+template <class F>
+bool Guarded(const char* what, F&& handle)
+{
+    try
+    {
+        return handle();
+    }
+    catch (const std::exception& e)
+    {
+        CLog::Log("controllers", kLogError, "OutputHWManager: the ", what, " event failed: ", e.what());
+    }
+    return false;
+}
+
+
 } // namespace
 
-OutputHWManager::OutputHWManager(Host* host) : mHost(host) {}
+template <class F>
+void OutputHWManager::ToSysexTree(F&& f)
+{
+    if (mSysexTree != nullptr && mSysexBrowser != nullptr)
+        Guarded("screen tree", [&] {
+            f(*mSysexTree);
+            return true;
+        });
+}
+
+OutputHWManager::OutputHWManager(Host* host)
+    : mHost(host),
+      // The display font's two icons of each preset type.
+      mTypeIcons{{"Bass", {3, 4}},
+                 {"Keys", {24, 25}},
+                 {"Lead", {26, 27}},
+                 {"Pad", {33, 34}},
+                 {"Rezir", {40, 41}},
+                 {"Electric Rezir", {13, 14}},
+                 {"Organ", {31, 32}},
+                 {"Strings", {49, 50}},
+                 {"Brass & Winds", {5, 6}},
+                 {"Drums", {11, 12}},
+                 {"Sequence", {45, 46}},
+                 {"Vocal", {55, 56}},
+                 {"Sound Effects", {47, 48}},
+                 {"Custom", {53, 54}},
+                 {"Template", {51, 0}}}
+{
+    if (mHost != nullptr && mHost->HasPresetManager())
+        mLastPreset = mHost->GetLoadedPreset();
+}
+
+uint16_t OutputHWManager::GetTypeIcon(const std::string& type, bool first) const
+{
+    const auto it = mTypeIcons.find(type);
+    if (it == mTypeIcons.end())
+        return 0;
+    return first ? it->second.first : it->second.second;
+}
 
 OutputHWManager::~OutputHWManager() { stopTimer(); }
 
@@ -131,59 +188,144 @@ void OutputHWManager::SendScreen()
             DisplayText(*part, false);
 }
 
-void OutputHWManager::DisplayPresetTexts(const std::vector<std::string>& texts)
+void OutputHWManager::RefreshPresetDisplay(bool returnToBrowsing)
 {
-    if (mHost == nullptr || texts.empty())
+    if (mHost == nullptr || !mHost->HasPresetManager())
         return;
-    mPresetTexts = texts;
+    ShowPreset(mHost->GetLoadedPreset(), returnToBrowsing, true);
+}
+
+namespace {
+
+// The preset's subtype, or its type when it has none.
+std::string SubtypeText(const ShownPreset& preset) { return preset.subtype.empty() ? preset.type : preset.subtype; }
+
+} // namespace
+
+void OutputHWManager::ShowPreset(const ShownPreset& preset, bool returnToBrowsing, bool asLoaded)
+{
+    if (mSysexBrowser != nullptr && mSysexTree != nullptr &&
+        !Guarded("preset screen", [&] { return mSysexTree->CanShowPreset(); }))
+        return;
+    mLastPreset = preset;
+    const ShownPreset loaded = mHost != nullptr ? mHost->GetLoadedPreset() : ShownPreset{};
+    const int32_t part = GetBrowserSelectedPart();
+    if (asLoaded || mHost == nullptr)
+        mBrowsedDiffers = false;
+    else if (part != 0 && mHost->LoadedPresetHasPart(part))
+        mBrowsedDiffers = preset.name != mHost->GetLoadedPartName(part);
+    else
+    {
+        mBrowsedDiffers = !preset.SameAs(loaded);
+        // a part of the loaded two-part preset is the loaded preset too
+        if (mBrowsedDiffers && loaded.IsTwoPart())
+            for (int32_t p : {1, 2})
+                if (preset.name == mHost->GetLoadedPartName(p))
+                    mBrowsedDiffers = false;
+    }
     if (mSysexBrowser != nullptr)
     {
-        ShownPreset loaded = mHost->GetLoadedPreset();
-        if (loaded.name.empty())
-            loaded.name = texts[0];
-        ShowSysexPreset(loaded, true);
+        ToSysexTree([&](SysexTree& tree) { tree.PresetShown(returnToBrowsing); });
         return;
     }
-    // The loaded preset is on display.
-    mBrowsedDiffers = false;
-    ShownPreset shown = mHost->GetLoadedPreset();
-    shown.name = texts[0];
-    const std::string name = GetPresetDisplayName(shown);
-    const std::string second = texts.size() > 1 ? texts[1] : std::string();
-    std::string title;
-    std::string entry;
-    const bool playlist = mHost->GetPlaylistTexts(title, entry);
+    if (mHost == nullptr)
+        return;
     if (IsTSE3())
     {
         // The loaded preset on display: the LEDs follow, at most every 100 ms.
-        if (IsTimerRunning(kTimerLEDs))
-            mLEDsPending = true;
-        else
+        if (!mBrowsedDiffers)
         {
-            RefreshLEDs();
-            StartTimer(kTimerLEDs, kLEDsMs);
+            if (IsTimerRunning(kTimerLEDs))
+                mLEDsPending = true;
+            else
+            {
+                RefreshLEDs();
+                StartTimer(kTimerLEDs, kLEDsMs);
+            }
         }
-        const int32_t selected = mHost->GetBrowserSelectedPart();
-        std::map<int, std::string> lines{{1, name}, {2, second}, {3, std::string(1, '\0')}};
-        if (playlist)
-            lines = {{1, name}, {2, title}, {3, ""}};
-        else if (selected == 0 && mTSE3.GetStateId() == TSE3Browser::kControllingPart)
-            lines = {{1, name}, {2, "Controlling Part " + std::to_string(mControlledPart - 1)}, {3, "\t"}};
-        ShowScreen(BuildTypedScreen(31, lines),
-                   selected != 0 ? BuildTitledTextPayload(42, mPartActionText) : BuildTitledTextPayload(0, ""),
-                   TSE3ButtonsPayload());
+        ShowPresetScreenTSE3(preset, returnToBrowsing);
         return;
     }
-    if (playlist)
+    ShowPresetText(preset);
+}
+
+bool OutputHWManager::IsPlaylistPreset(const ShownPreset& preset, std::string& title, std::string& entry) const
+{
+    (void)preset;
+    return mHost != nullptr && !mBrowsedDiffers && mHost->GetPlaylistTexts(title, entry);
+}
+
+bool OutputHWManager::IsLoadedPresetFile(const ShownPreset& preset) const
+{
+    if (mHost == nullptr || !mHost->HasPresetManager())
+        return true;
+    const std::string loaded = mHost->GetLoadedPreset().path;
+    if (preset.path.empty() || loaded.empty())
+        return preset.path == loaded && !mBrowsedDiffers;
+    std::error_code error;
+    if (std::filesystem::equivalent(preset.path, loaded, error))
+        return true;
+    return std::filesystem::path(preset.path).lexically_normal() == std::filesystem::path(loaded).lexically_normal();
+}
+
+void OutputHWManager::ShowPresetScreenTSE3(const ShownPreset& preset, bool returnToBrowsing)
+{
+    if (returnToBrowsing)
+        mTSE3.GoTo(TSE3Browser::kBrowsingPresets);
+    const int32_t selected = GetBrowserSelectedPart();
+    const std::string name = GetPresetDisplayName(preset);
+    std::string title;
+    std::string entry;
+    std::map<int, std::string> lines{
+        {1, name}, {2, SubtypeText(preset)}, {3, std::string(1, Byte(GetTypeIcon(preset.type, false)))}};
+    if (IsPlaylistPreset(preset, title, entry))
+        lines = {{1, name}, {2, title}, {3, ""}};
+    else if (selected == 0 && mTSE3.GetStateId() == TSE3Browser::kControllingPart)
+        lines = {{1, name}, {2, "Controlling Part " + std::to_string(mControlledPart - 1)}, {3, "\t"}};
+    ShowScreen(BuildTypedScreen(IsLoadedPresetFile(preset) ? 31 : 28, lines),
+               selected != 0 ? BuildTitledTextPayload(42, mPartActionText) : BuildTitledTextPayload(0, ""),
+               TSE3ButtonsPayload());
+}
+
+void OutputHWManager::ShowPresetText(const ShownPreset& preset)
+{
+    std::string title;
+    std::string entry;
+    if (IsPlaylistPreset(preset, title, entry))
     {
         std::map<int, std::string> lines{{1, title}, {2, entry}, {3, title}};
-        if (IsModel("Pocklet 3"))
+        if (IsPocklet3Controller())
             lines[4] = "";
         DisplayText(BuildDisplayLinesPayload(lines), true);
         return;
     }
-    // The loaded preset: its name marked with "*".
-    DisplayText(BuildDisplayLinesPayload({{1, "Preset"}, {2, "*" + name}, {3, second}, {4, ""}}), true);
+    const int32_t part = GetBrowserSelectedPart();
+    const std::string instrument = GetPresetInstrumentName(preset);
+    const std::string first = part != 0 ? "Part" + std::to_string(part) + " " + (instrument.empty() ? "Replace" : instrument)
+                                        : (instrument.empty() ? "Preset" : instrument);
+    // The loaded preset, or a browsed one under its name, is marked.
+    const bool marked = !mBrowsedDiffers || preset.name == GetLoadedPreset().name;
+    DisplayText(BuildDisplayLinesPayload({{1, first},
+                                          {2, (marked ? "*" : " ") + GetPresetDisplayName(preset)},
+                                          {3, SubtypeText(preset)},
+                                          {4, preset.liked && part == 0 ? GetLikedMarker() : std::string()}}),
+                true);
+}
+
+std::string OutputHWManager::GetPresetInstrumentName(const ShownPreset& preset) const
+{
+    if (mHost == nullptr)
+        return {};
+    const int32_t part = GetBrowserSelectedPart();
+    int32_t instrument = 0;
+    if (part == 1 || part == 2)
+        instrument = part == 1 ? preset.part1Id : preset.part2Id;
+    else if (preset.instrumentId == 1 || preset.instrumentId == 60)
+        // a preset of the host products: the instrument of its parts
+        instrument = preset.part1Id != 0 ? preset.part1Id : preset.part2Id;
+    else
+        instrument = preset.instrumentId;
+    return instrument > 0 && instrument < 111 ? mHost->GetInstrumentName(instrument) : std::string();
 }
 
 std::string OutputHWManager::GetPresetDisplayName(const ShownPreset& preset) const
@@ -219,13 +361,13 @@ void OutputHWManager::ShowPlaylistInfo(const std::string& item, const std::strin
     DisplayText(BuildDisplayLinesPayload(lines), true);
 }
 
-void OutputHWManager::DisplayTwoLines(const std::string& first, const std::string& second)
+void OutputHWManager::ShowTwoLineMessage(const std::string& first, const std::string& second)
 {
     if (IsTSE3())
         DisplayText(BuildTypedScreen(23, {{1, first}, {2, second}, {3, ""}}), true);
 }
 
-void OutputHWManager::ShowSplitPointPrompt(const std::string& first, const std::string& second)
+void OutputHWManager::ShowSplitPointSetting(const std::string& first, const std::string& second)
 {
     if (IsTSE3())
         DisplayText(BuildTypedScreen(18, {{1, first}, {2, second}}), true);
@@ -242,11 +384,18 @@ void OutputHWManager::ShowSplitPoint(int32_t note, bool on)
         DeliverSysexEvent(event);
         return;
     }
-    const std::string name = on ? NoteName(note) : std::string("Off");
     if (IsTSE3())
-        DisplayText(BuildTypedScreen(23, {{1, "Split Point : " + name}, {2, ""}, {3, std::string(1, '\0')}}), true);
-    else
-        DisplayText("Split Point:\n" + name, true);
+    {
+        ShowSplitPointTSE3(note, on);
+        return;
+    }
+    DisplayText("Split Point:\n" + (on ? NoteName(note) : std::string("Off")), true);
+}
+
+void OutputHWManager::ShowSplitPointTSE3(int32_t note, bool on)
+{
+    const std::string name = on ? NoteName(note) : std::string("Off");
+    DisplayText(BuildTypedScreen(23, {{1, "Split Point : " + name}, {2, ""}, {3, std::string(1, '\0')}}), true);
 }
 
 // ------------------------------------------------------------ parameter display
@@ -427,27 +576,8 @@ void OutputHWManager::SetHardwareScreenButtonLEDState(int32_t index, int32_t sta
         mHost->WriteParam(*id, ParamValue(static_cast<float>(state) * 0.25f));
 }
 
-namespace {
 
-// A keyboard event handled so that nothing it meets escapes: logged, and the
-// event counts as not handled.
-template <class F>
-bool Guarded(const char* what, F&& handle)
-{
-    try
-    {
-        return handle();
-    }
-    catch (const std::exception& e)
-    {
-        CLog::Log("controllers", kLogError, "OutputHWManager: the ", what, " event failed: ", e.what());
-    }
-    return false;
-}
-
-} // namespace
-
-void OutputHWManager::ScreenButton(int32_t index, bool pressed)
+void OutputHWManager::OnScreenButton(int32_t index, bool pressed)
 {
     // a screen tree that takes the button leaves nothing to do here
     if (mSysexBrowser != nullptr && DeliverSysexEvent(SysexEvent::ScreenButton(index, pressed)))
@@ -484,7 +614,7 @@ void OutputHWManager::UpdateUndoRedoLED(bool undo, bool pressed)
 
 void OutputHWManager::SetUndoLight(bool redo, bool on) { UpdateUndoRedoLED(!redo, on); }
 
-void OutputHWManager::UndoHistoryChanged()
+void OutputHWManager::OnUndoStateChanged()
 {
     UpdateUndoRedoLED(false, false);
     UpdateUndoRedoLED(true, false);
@@ -561,20 +691,6 @@ void OutputHWManager::ReadPresetModified()
 {
     if (mHost != nullptr && mHost->HasPresetBrowser())
         mPresetDirty = mHost->IsPresetModified();
-}
-
-void OutputHWManager::ShowSysexPreset(const ShownPreset& preset, bool asLoaded)
-{
-    if (mSysexTree == nullptr || mSysexBrowser == nullptr)
-        return;
-    if (!Guarded("preset screen", [&] { return mSysexTree->CanShowPreset(); }))
-        return;
-    mLastPreset = preset;
-    mBrowsedDiffers = !asLoaded && mHost != nullptr && !preset.SameAs(mHost->GetLoadedPreset());
-    Guarded("preset screen", [&] {
-        mSysexTree->PresetShown();
-        return true;
-    });
 }
 
 void OutputHWManager::ValidatePreset(bool pressed)
@@ -705,29 +821,82 @@ void OutputHWManager::SelectPresetByDelta(int32_t delta, bool loadLater)
     ShownPreset browsed = mHost->GetBrowsedPreset();
     if (browsed.name.empty())
         browsed.name = name;
-    if (mSysexBrowser != nullptr)
-    {
-        ShowSysexPreset(browsed, false);
-        if (loadLater)
-            StartTimer(kTimerDelayedLoad, kDelayedLoadMs);
-        return;
-    }
-    const ShownPreset loaded = mHost->GetLoadedPreset();
-    mBrowsedDiffers = !browsed.SameAs(loaded);
-    const std::string shown = GetPresetDisplayName(browsed);
-    // A browsed preset is shown without the loaded preset's mark, unless it
-    // bears the loaded preset's name.
-    if (IsTSE3())
-        ShowScreen(BuildTypedScreen(mBrowsedDiffers ? 28 : 31, {{1, shown}, {2, ""}, {3, std::string(1, '\0')}}),
-                   BuildTitledTextPayload(0, ""), TSE3ButtonsPayload());
-    else
-        DisplayText(BuildDisplayLinesPayload({{1, "Preset"},
-                                              {2, (browsed.name == loaded.name ? "*" : " ") + shown},
-                                              {3, ""},
-                                              {4, ""}}),
-                    true);
+    ShowPreset(browsed, false, false);
     if (loadLater)
         StartTimer(kTimerDelayedLoad, kDelayedLoadMs);
+}
+
+void OutputHWManager::ResetBrowsing()
+{
+    if (mHost == nullptr || !mHost->HasOutputPort())
+        return;
+    if (mHost->IsPlaylistActive())
+        mHost->ResetPlaylistPosition();
+    else if (!mHost->HasBrowserSelection())
+        mHost->HighlightFirstBrowserEntry();
+    if (!ControllerSkipsBrowsedPreset())
+        ShowBrowsedPreset();
+    if (IsTSE3())
+        mTSE3.GoTo(mTSE3.GetStateId() == TSE3Browser::kBrowsingFilters && mHost->GetBrowserSelectedPart() != 0
+                       ? TSE3Browser::kAddingOrReplacingPart
+                       : TSE3Browser::kBrowsingPresets);
+}
+
+void OutputHWManager::RefreshBrowsingDisplay(bool flag)
+{
+    if (mHost == nullptr)
+        return;
+    if (mHost->IsEncoderBrowsing())
+    {
+        const BrowseEntry entry = mHost->GetEncoderBrowseEntry(flag);
+        if (!entry.value.empty() && !entry.heading.empty())
+            ShowBrowseEntry(entry);
+        return;
+    }
+    if (!mHost->HasPresetManager() || mHost->GetControllerName().empty())
+        return;
+    ToSysexTree([&](SysexTree& tree) { tree.ClearScreens(flag); });
+    RefreshPresetDisplay(GetBrowserSelectedPart() == 0);
+}
+
+bool OutputHWManager::ControllerSkipsBrowsedPreset() const
+{
+    constexpr int32_t kSkipsBrowsedPreset = 0x02;
+    return mHost != nullptr && (mHost->GetControllerFlags() & kSkipsBrowsedPreset) != 0;
+}
+
+void OutputHWManager::SetBrowserPartFlag(int32_t flag)
+{
+    ToSysexTree([&](SysexTree& tree) { tree.LikedModeChanged(flag); });
+}
+
+void OutputHWManager::RepaintBrowser()
+{
+    ToSysexTree([&](SysexTree& tree) { tree.RefreshFilters(); });
+}
+
+void OutputHWManager::ToggleLikedBrowsedPreset()
+{
+    if (mHost == nullptr || mHost->GetControllerName().empty())
+        return;
+    mHost->ToggleBrowsedPresetLike();
+    // the keyboard says what became of the preset
+    std::string name = mHost->GetBrowsedPreset().name;
+    if (name.empty())
+        name = mLastPreset.name;
+    ShowLiked(mHost->IsBrowsedPresetLiked(), name);
+}
+
+void OutputHWManager::SetLoadedPresetLiked(bool liked)
+{
+    RequirePresetBrowser();
+    mHost->SetLoadedPresetLiked(liked);
+}
+
+void OutputHWManager::SetBrowserLikedFilter(bool on)
+{
+    RequirePresetBrowser();
+    mHost->SetBrowserLikedFilter(on);
 }
 
 // ------------------------------------------------------------ filter browsing
@@ -768,20 +937,33 @@ void OutputHWManager::ShowBrowseEntry(const BrowseEntry& entry)
     }
     if (IsTSE3())
     {
-        // Only while filters are browsed, and only an entry with a text.
-        if (mTSE3.GetStateId() != TSE3Browser::kBrowsingFilters || (entry.value.empty() && entry.heading.empty()))
-            return;
-        ShowScreen(BuildTypedScreen(27, {{1, entry.value}, {2, ""}, {3, std::string(1, '\0')}}),
-                   BuildTitledTextPayload(0, entry.heading), TSE3ButtonsPayload());
+        ShowBrowseEntryTSE3(entry);
         return;
     }
-    if (IsModel("Pocklet 3"))
+    if (IsPocklet3Controller())
     {
-        DisplayText(BuildBrowseEntryText(entry, false, !entry.value.empty() || entry.marked), true);
+        ShowBrowseEntryText(entry, false, !entry.value.empty() || entry.marked);
         return;
     }
+    // Arrows unless a playlist is stepped through outside the encoder's
+    // browsing of the list.
     const bool playlist = mHost != nullptr && mHost->IsPlaylistActive();
-    DisplayText(BuildBrowseEntryText(entry, !playlist || mBrowsingMode, false), true);
+    ShowBrowseEntryText(entry, !playlist || (mHost != nullptr && mHost->IsEncoderBrowsing()), false);
+}
+
+void OutputHWManager::ShowBrowseEntryText(const BrowseEntry& entry, bool arrowsOnLine1, bool arrowsOnLine2)
+{
+    DisplayText(BuildBrowseEntryText(entry, arrowsOnLine1, arrowsOnLine2), true);
+}
+
+void OutputHWManager::ShowBrowseEntryTSE3(const BrowseEntry& entry)
+{
+    // Only while filters are browsed, and only an entry with a text.
+    if (mTSE3.GetStateId() != TSE3Browser::kBrowsingFilters || (entry.value.empty() && entry.heading.empty()))
+        return;
+    ShowScreen(
+        BuildTypedScreen(27, {{1, entry.value}, {2, ""}, {3, std::string(1, Byte(GetTypeIcon(entry.value, true)))}}),
+        BuildTitledTextPayload(GetTypeIcon(entry.heading, false), entry.heading), TSE3ButtonsPayload());
 }
 
 void OutputHWManager::SetBrowsingMode(bool on)
@@ -808,10 +990,11 @@ void OutputHWManager::SetBrowsingMode(bool on)
     if (!keyboards)
         return;
     mHost->SetKeyboardBrowsing(false);
+    const bool part = mHost->GetBrowserSelectedPart() != 0;
     // Left by the TSE3 browser's own change of state, it is not changed again.
     if (tse3 && mTSE3.GetStateId() == TSE3Browser::kBrowsingFilters)
-        mTSE3.GoTo(mHost->GetBrowserSelectedPart() != 0 ? TSE3Browser::kAddingOrReplacingPart
-                                                        : TSE3Browser::kBrowsingPresets);
+        mTSE3.GoTo(part ? TSE3Browser::kAddingOrReplacingPart : TSE3Browser::kBrowsingPresets);
+    ToSysexTree([&](SysexTree& tree) { part ? tree.GoToAddingOrReplacingPart() : tree.GoToBrowsingPresets(); });
 }
 
 void OutputHWManager::SetFilterCategory(int32_t category)
@@ -858,6 +1041,11 @@ bool OutputHWManager::LeaveFilterBrowsing()
 bool OutputHWManager::ShowLiked(bool liked, const std::string& presetName)
 {
     constexpr int32_t kNoLikedMessage = 0x40;
+    if (mSysexTree != nullptr && mSysexBrowser != nullptr)
+    {
+        ToSysexTree([&](SysexTree& tree) { tree.LikeChanged(liked); });
+        return true;
+    }
     if (mHost == nullptr || mHost->GetControllerName().empty() || (mHost->GetControllerFlags() & kNoLikedMessage) != 0)
         return false;
     const std::string text = std::string(liked ? "Liked" : "Unliked") + " " + presetName;
@@ -1075,38 +1263,49 @@ void OutputHWManager::ShowRemovePart2()
 
 void OutputHWManager::OnPartSelectionChanged()
 {
-    if (!IsTSE3())
+    if (mHost == nullptr)
         return;
     const int32_t part = SelectedManagerPart();
-    UpdatePartLEDState();
-    mPresetDirty = mHost->IsPresetModified();
-    if ((part == 1 || part == 2) && mHost->GetBrowserSelectedPart() == 0 && mHost->IsTwoPartPreset())
-    {
-        mTSE3.GoTo(TSE3Browser::kControllingPart);
-        DisplayPresetTexts(mPresetTexts);
-        DisplayTwoLines("Controlling P" + std::to_string(part), "Long press to edit");
+    ToSysexTree([&](SysexTree& tree) { tree.SetControlledSlot(part); });
+    if (!IsTSE3())
         return;
-    }
-    DisplayPresetTexts(mPresetTexts);
+    UpdatePartLEDState();
+    const bool controlling =
+        (part == 1 || part == 2) && mHost->GetBrowserSelectedPart() == 0 && mHost->IsTwoPartPreset();
+    if (controlling)
+        mTSE3.GoTo(TSE3Browser::kControllingPart);
+    mPresetDirty = mHost->IsPresetModified();
+    ShowPreset(mLastPreset, false, false);
+    if (controlling)
+        ShowTwoLineMessage("Controlling P" + std::to_string(part), "Long press to edit");
 }
 
 bool OutputHWManager::ShowAddOrReplacePart(int32_t part)
 {
     if (mHost == nullptr)
         return false;
+    const bool tree = mSysexTree != nullptr && mSysexBrowser != nullptr;
+    if (part >= 0 && part <= 2)
+        ToSysexTree([&](SysexTree& t) { t.HotswappedSlotChanged(part); });
     if (part == 0)
     {
-        DisplayPresetTexts(mPresetTexts);
+        RefreshPresetDisplay(true);
         return false;
     }
     const int32_t selected = mHost->GetBrowserSelectedPart();
     mPartActionText =
         (mHost->LoadedPresetHasPart(selected) ? "Replacing Part " : "Adding Part ") + std::to_string(selected);
+    if (tree)
+    {
+        ToSysexTree([&](SysexTree& t) { t.AddOrReplacePart(mPartActionText); });
+        return false;
+    }
     return IsTSE3() && mTSE3.GoTo(TSE3Browser::kAddingOrReplacingPart);
 }
 
-void OutputHWManager::SelectPart(int32_t part)
+void OutputHWManager::SelectPart(int32_t part, bool flag)
 {
+    (void)flag;
     if (mHost == nullptr)
         return;
     mHost->SelectBrowserPart(part);
@@ -1162,11 +1361,7 @@ bool OutputHWManager::TSE3Actions::IsBrowsedPresetLiked() const
     return mOwner.mHost != nullptr && mOwner.mHost->IsBrowsedPresetLiked();
 }
 
-void OutputHWManager::TSE3Actions::ToggleBrowsedPresetLike()
-{
-    if (mOwner.mHost != nullptr)
-        mOwner.mHost->ToggleBrowsedPresetLike();
-}
+void OutputHWManager::TSE3Actions::ToggleBrowsedPresetLike() { mOwner.ToggleLikedBrowsedPreset(); }
 
 int32_t OutputHWManager::TSE3Actions::GetSelectedPart() const
 {
@@ -1314,7 +1509,9 @@ void OutputHWManager::OnTimer(int32_t id)
         ParamRefreshTick(true);
         break;
     case kTimerLiked:
-        DisplayPresetTexts(mPresetTexts);
+        if (mHost != nullptr)
+            mPresetDirty = mHost->IsPresetModified();
+        ShowPreset(mLastPreset, true, false);
         break;
     case kTimerScreen:
         if (mScreenPending)

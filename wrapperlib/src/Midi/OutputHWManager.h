@@ -47,6 +47,8 @@ struct ShownPreset
     std::string pack;
     std::string type;
     std::string subtype;
+    // The preset's file, empty when it has none.
+    std::string path;
     int32_t instrumentId = 0;
     int32_t part1Id = 0;
     int32_t part2Id = 0;
@@ -92,6 +94,22 @@ public:
         virtual bool SelectEntryByDelta(int32_t delta, std::string& name) { return (void)delta, (void)name, false; }
         // Loads the preset browser's selected entry.
         virtual void LoadSelectedEntry() {}
+        // The MIDI output manager has an output port; the browser has a
+        // selected entry; the active playlist's position goes back to its
+        // start.
+        virtual bool HasOutputPort() const { return false; }
+        virtual bool HasBrowserSelection() const { return false; }
+        virtual void ResetPlaylistPosition() {}
+        // The preset browser's encoder browses the list (not the filters),
+        // and the entry it shows then.
+        virtual bool IsEncoderBrowsing() const { return false; }
+        virtual BrowseEntry GetEncoderBrowseEntry(bool flag) const { return (void)flag, BrowseEntry{}; }
+        // The product table's name of an instrument ("" for none).
+        virtual std::string GetInstrumentName(int32_t instrumentId) const { return (void)instrumentId, std::string(); }
+        // The preset browser's liked filter on or off, and the liked flag
+        // of the loaded preset.
+        virtual void SetBrowserLikedFilter(bool on) { (void)on; }
+        virtual void SetLoadedPresetLiked(bool liked) { (void)liked; }
 
         // ---- the browser's filter browsing ----
         virtual bool IsPlaylistActive() const { return false; }
@@ -263,9 +281,9 @@ public:
     // Browser events; true when taken.
     virtual bool OfferBrowse(const BrowseStep& step);
     virtual bool OfferValidate(bool pressed);
-    virtual void ScreenButton(int32_t index, bool pressed);
+    virtual void OnScreenButton(int32_t index, bool pressed);
     // The back button reaches the screen tree only.
-    virtual void BackButton(bool pressed)
+    virtual void OnBackButton(bool pressed)
     {
         if (mSysexBrowser != nullptr)
             DeliverSysexEvent(SysexEvent::BackButton(pressed));
@@ -273,17 +291,19 @@ public:
     virtual void SetSaveLight(bool on) { UpdateSaveLED(on); }
     virtual void SetUndoLight(bool redo, bool on);
     // Selects a part (0 none) in the preset browser and the preset manager.
-    virtual void SelectPart(int32_t part);
+    virtual void SelectPart(int32_t part, bool flag = false);
     virtual void ShowSplitScreen(int32_t part) { (void)part; }
-    virtual void DisplayTwoLines(const std::string& first, const std::string& second);
+    virtual void ShowTwoLineMessage(const std::string& first, const std::string& second);
     // The split-point prompt, shown only when the keyboard is ready.
-    virtual void ShowSplitPointPrompt(const std::string& first, const std::string& second);
+    virtual void ShowSplitPointSetting(const std::string& first, const std::string& second);
     // The one path to the display: the payload, cut to the display
     // parameter's size; remembered, it is shown again after a parameter.
     virtual void DisplayText(const std::string& text, bool remember);
     virtual void OnSoftConnect();
     virtual void SendSoftConnect(bool on);
-    virtual void RefreshBrowseDisplay(bool flag) { (void)flag; }
+    // The keyboard's browsing display again: the encoder's entry while the
+    // preset browser's encoder browses the list, else the loaded preset.
+    virtual void RefreshBrowsingDisplay(bool flag);
     // A preset browsed from the keyboard, offered before the browser loads
     // it; true when the keyboard takes it over.
     virtual bool TakeBrowsedPreset(const JuceKorvaneLib::PresetDataId& preset) { return (void)preset, false; }
@@ -302,9 +322,15 @@ public:
     virtual void ShowNoChange() {}
     // The browser display of a filter state (the selected filter names).
     virtual void DisplayFilterState(const std::vector<std::string>& names) { (void)names; }
-    // The display texts of the current preset.
-    virtual void DisplayPresetTexts(const std::vector<std::string>& texts);
-    void UndoHistoryChanged() override;
+    // Shows a preset: on the screen tree, else on the keyboard's own preset
+    // screen. asLoaded: it is the loaded preset; returnToBrowsing: the
+    // keyboard goes back to browsing presets.
+    void ShowPreset(const ShownPreset& preset, bool returnToBrowsing, bool asLoaded);
+    // The loaded preset shown again.
+    virtual void RefreshPresetDisplay(bool returnToBrowsing);
+    // The undo history changed: the undo and redo LEDs follow.
+    void OnUndoStateChanged();
+    void UndoHistoryChanged() override { OnUndoStateChanged(); }
 
     // ------------------------------------------------ screens
     // The three parts of a "Tastrel Essential mk3" screen, sent at most once
@@ -362,6 +388,8 @@ public:
     void ShowRemovePart2();
     // The part chosen on the keyboard changed.
     void OnPartSelectionChanged();
+    // The part of the preset manager's part selection (0-2).
+    int32_t GetManagerPart() const { return SelectedManagerPart(); }
     // "Adding Part N" or "Replacing Part N"; true when the keyboard's state
     // changed to it.
     bool ShowAddOrReplacePart(int32_t part);
@@ -394,9 +422,32 @@ public:
     // integration writes itself (no screen tree) is connected.
     bool HasPlaylistDisplay() const;
     void ShowPlaylistInfo(const std::string& item, const std::string& song);
-    // Shows a preset on the screen tree: the loaded one (asLoaded) or the
-    // browsed one; nothing while the tree's browser keeps its own display.
-    void ShowSysexPreset(const ShownPreset& preset, bool asLoaded);
+    // The browser's selected preset on display.
+    void ShowBrowsedPreset() { SelectPresetByDelta(0, false); }
+    // The browsing position back at its start: the playlist's, or the
+    // browser's first entry when nothing is selected, shown.
+    void ResetBrowsing();
+    // The instrument line of the generic preset screen: the instrument of
+    // the selected part, else the preset's effective instrument.
+    std::string GetPresetInstrumentName(const ShownPreset& preset) const;
+    // The display font's icon codes of a preset type (0 for an unknown one).
+    uint16_t GetTypeIcon(const std::string& type, bool first) const;
+    // The glyph text that marks a liked preset.
+    std::string GetLikedMarker() const { return "F "; }
+    // The screen tree's liked mode, and its filters drawn again.
+    void SetBrowserPartFlag(int32_t flag);
+    void RepaintBrowser();
+    // The like of the browsed preset toggled, the loaded preset's set, and
+    // the preset browser's liked filter.
+    void ToggleLikedBrowsedPreset();
+    void SetLoadedPresetLiked(bool liked);
+    void SetBrowserLikedFilter(bool on);
+    // The current controller's models and its 0x02 option (the browsed
+    // preset is not shown on a reset).
+    bool IsTSE3Controller() const { return IsModel("Tastrel Essential mk3"); }
+    bool IsTS3Controller() const { return IsModel("Tastrel mk3"); }
+    bool IsPocklet3Controller() const { return IsModel("Pocklet 3"); }
+    bool ControllerSkipsBrowsedPreset() const;
 
     // Filter browsing from the keyboard: entered and left, its category
     // (0 types, 1 genres, 2 banks, 3 instruments; 4 and 5 none), leaving it
@@ -516,7 +567,21 @@ private:
     void AnnounceParameter();
     void OnTimer(int32_t id);
     int64_t Now() const;
-    bool IsTSE3() const { return IsModel("Tastrel Essential mk3"); }
+    bool IsTSE3() const { return IsTSE3Controller(); }
+    // The keyboard's own preset screens.
+    void ShowPresetScreenTSE3(const ShownPreset& preset, bool returnToBrowsing);
+    void ShowPresetText(const ShownPreset& preset);
+    bool IsPlaylistPreset(const ShownPreset& preset, std::string& title, std::string& entry) const;
+    // The shown preset and the loaded one are the same file.
+    bool IsLoadedPresetFile(const ShownPreset& preset) const;
+    // Runs f on the screen tree when it serves the keyboard; nothing it
+    // meets escapes.
+    template <class F>
+    void ToSysexTree(F&& f);
+    // The keyboard's own browse-entry and split-point screens.
+    void ShowBrowseEntryText(const BrowseEntry& entry, bool arrowsOnLine1, bool arrowsOnLine2);
+    void ShowBrowseEntryTSE3(const BrowseEntry& entry);
+    void ShowSplitPointTSE3(int32_t note, bool on);
     // The value of a parameter found by name; none when absent.
     std::optional<float> ValueOf(const std::string& name) const;
     // The part of the preset manager's part selection (0-2).
@@ -542,7 +607,7 @@ private:
         {
             mOwner.SetHardwareScreenButtonLEDState(index, state);
         }
-        void ShowBrowsedPreset() override { mOwner.SelectPresetByDelta(0, false); }
+        void ShowBrowsedPreset() override { mOwner.ShowBrowsedPreset(); }
         void SelectPresetByDelta(int32_t delta) override { mOwner.SelectPresetByDelta(delta, true); }
         int32_t GetSelectedPart() const override;
         bool IsPlaylistActive() const override;
@@ -563,7 +628,13 @@ private:
         void ResetSelectedPart() override { mOwner.SelectPart(0); }
         bool IsBrowsedPresetLiked() const override;
         void ToggleBrowsedPresetLike() override;
-        void ShowLastPreset() override { mOwner.DisplayPresetTexts(mOwner.mPresetTexts); }
+        int32_t GetManagerPart() const override { return mOwner.SelectedManagerPart(); }
+        void ShowLastPreset() override
+        {
+            if (mOwner.mHost != nullptr)
+                mOwner.mPresetDirty = mOwner.mHost->IsPresetModified();
+            mOwner.ShowPreset(mOwner.mLastPreset, false, false);
+        }
         void ChangeRangeValue(int32_t item, int32_t delta) override { mOwner.ChangeRangeValue(item, delta); }
         void ChangePartOctave(int32_t part, int32_t delta) override { mOwner.ChangePartOctave(part, delta); }
         void ChangePartMidiChannel(int32_t part, int32_t delta) override
@@ -596,7 +667,6 @@ private:
     int32_t mTooltipNumber = -1;
     int32_t mUndoLEDState = -1;
     int32_t mRedoLEDState = -1;
-    std::vector<std::string> mPresetTexts;
     bool mBrowsingMode = false;
     bool mPresetDirty = false;
     bool mLEDsPending = false;
@@ -605,6 +675,7 @@ private:
     int32_t mRangeItem = 0;
     bool mRangeEditing = false;
     std::string mPartActionText;
+    std::map<std::string, std::pair<uint16_t, uint16_t>> mTypeIcons;
     int32_t mFilterCategory = 0;
     std::array<std::string, 5> mFilterEntries;
     bool mFilterRestorePending = false;

@@ -3,6 +3,7 @@
 // output manager owns it: the tree delivers the keyboard's events to its
 // browser. The tree and its builder live in the controllers library; the
 // manager's owner hands the builder over.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -27,11 +28,25 @@ public:
     virtual bool CanShowPreset() const { return true; }
     // The output manager showed a preset (its last shown preset), the loaded
     // preset's modified state was updated, or a filter entry is to be shown.
-    virtual void PresetShown() {}
+    // With returnToBrowsing the browser goes back to browsing presets.
+    virtual void PresetShown(bool returnToBrowsing) { (void)returnToBrowsing; }
     virtual void PresetModified() {}
     virtual void BrowseEntryShown(const BrowseEntry& entry) { (void)entry; }
     // The browser draws its whole screen again.
     virtual void Redraw() {}
+    // The part the keyboard controls (0-2), the part about to be added or
+    // replaced (0-2), and the start of that addition with its text.
+    virtual void SetControlledSlot(int32_t slot) { (void)slot; }
+    virtual void HotswappedSlotChanged(int32_t part) { (void)part; }
+    virtual void AddOrReplacePart(const std::string& text) { (void)text; }
+    // The browser's states that the manager asks for.
+    virtual void GoToBrowsingPresets() {}
+    virtual void GoToAddingOrReplacingPart() {}
+    virtual void ClearScreens(bool force) { (void)force; }
+    // The browser's named signals that the manager fires.
+    virtual void LikeChanged(bool liked) { (void)liked; }
+    virtual void LikedModeChanged(int32_t flag) { (void)flag; }
+    virtual void RefreshFilters() {}
 };
 
 // Builds the tree of the description at `path`; none when the build failed.

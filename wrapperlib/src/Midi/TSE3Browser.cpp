@@ -71,7 +71,7 @@ void TSE3Browser::Enter(int32_t previous)
         break;
     case kAddingOrReplacingPart:
         if (mActions.GetSelectedPart() == 0)
-            mActions.SelectPartFromHardware(mActions.GetControlledPart());
+            mActions.SelectPartFromHardware(mActions.GetManagerPart());
         mActions.ShowLastPreset();
         break;
     case kEditingParts:

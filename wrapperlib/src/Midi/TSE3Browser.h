@@ -47,6 +47,8 @@ public:
         virtual bool LoadedPresetHoldsBothParts() const { return false; }
         // The part the loaded two-part multi controls (0 none).
         virtual int32_t GetControlledPart() const { return 0; }
+        // The part of the preset manager's part selection (0-2).
+        virtual int32_t GetManagerPart() const { return 0; }
         virtual bool IsPlaylistActive() const { return false; }
         virtual bool IsBrowsedPresetLiked() const { return false; }
         virtual void SetScreenButtonLED(int32_t index, int32_t state) { (void)index, (void)state; }

@@ -1606,7 +1606,7 @@ void BaseController::HandleTimer(int timerId)
                 IsCurrentPresetMulti())
             {
                 if (mOutputHW)
-                    mOutputHW->ShowSplitPointPrompt("Split point setting",
+                    mOutputHW->ShowSplitPointSetting("Split point setting",
                                                     "Press a key to set split\nOr release button to edit");
             }
             else

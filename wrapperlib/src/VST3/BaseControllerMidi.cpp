@@ -24,7 +24,9 @@
 #include "wrapperlib/Params/VstParam.h"
 #include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
 #include "jucekorvanelib/Preset/PreferenceKeys.h"
+#include "jucekorvanelib/Preset/PresetBrowser.h"
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
+#include "jucekorvanelib/Preset/ProductTable.h"
 #include "jucekorvanelib/PresetBrowser/DatabaseBrowserController.h"
 #include "jucekorvanelib/PresetBrowser/IPresetBrowserController.h"
 #include "jucekorvanelib/UserPresets/IPlaylistController.h"
@@ -238,6 +240,23 @@ private:
     BaseController& mController;
 };
 
+// A preset as the keyboard shows it, with its file's path when known.
+ShownPreset ToShownPreset(const JuceKorvaneLib::PresetDataId& id, const std::string& path = {})
+{
+    ShownPreset shown;
+    shown.name = id.mName;
+    shown.pack = id.mPack;
+    shown.type = id.mType;
+    shown.subtype = id.mSubtype;
+    shown.path = path;
+    shown.instrumentId = id.mInstrumentId;
+    shown.part1Id = id.mInstrumentPart1;
+    shown.part2Id = id.mInstrumentPart2;
+    shown.multi = id.mMode == JuceKorvaneLib::PresetDataId::eMode_Multi;
+    shown.liked = id.mIsFavorite;
+    return shown;
+}
+
 } // namespace
 
 std::optional<uint32_t> BaseController::FindReservedSlotParam(std::string_view name) const
@@ -296,6 +315,29 @@ void BaseController::GiveBrowserKeyboard(JuceKorvaneLib::PresetBrowserController
             mOutputHW->SetBrowsingMode(false);
     };
     hooks.likedMark = [] { return std::string(kLikedPresetMarker); };
+    // The preset the browser ends on: the keyboard's screen tree shows it (a
+    // keyboard without one shows its browsed preset when it goes back to its
+    // presets).
+    hooks.showPreset = [this](const JuceKorvaneLib::PresetDataId& preset) {
+        if (mOutputHW)
+            mOutputHW->ShowPreset(ToShownPreset(preset), false, false);
+    };
+    hooks.likedShown = [this](bool shown) {
+        if (mOutputHW)
+            mOutputHW->SetBrowserPartFlag(shown ? 1 : 0);
+    };
+    hooks.showPart = [this](int32_t part) {
+        if (mOutputHW)
+            mOutputHW->ShowAddOrReplacePart(part);
+    };
+    hooks.updatePartLeds = [this] {
+        if (mOutputHW)
+            mOutputHW->UpdatePartLEDState();
+    };
+    hooks.refresh = [this] {
+        if (mOutputHW)
+            mOutputHW->RefreshBrowsingDisplay(false);
+    };
     browser.SetKeyboardBrowseHooks(std::move(hooks));
 }
 
@@ -806,6 +848,54 @@ public:
         browser.LoadBrowsedPreset(browser.GetSelectedPreset(), browser.GetShownResultIndex());
     }
 
+    bool HasOutputPort() const override
+    {
+        return mController.mOutputMidi && mController.mOutputMidi->HasOpenPort();
+    }
+    bool HasBrowserSelection() const override
+    {
+        const auto* browser = Browser();
+        return browser != nullptr && !browser->GetSelectedPreset().mName.empty();
+    }
+    void ResetPlaylistPosition() override
+    {
+        auto* browser = Browser();
+        if (JuceKorvaneLib::IPlaylistController* playlists = browser != nullptr ? browser->GetPlaylistController() : nullptr)
+        {
+            playlists->ClearCurrentItem();
+            playlists->EnsureCurrentItem();
+        }
+    }
+    bool IsEncoderBrowsing() const override
+    {
+        const JuceKorvaneLib::IKeyboardBrowseTree* tree = Tree();
+        return tree != nullptr && tree->IsKeyboardBrowsing();
+    }
+    BrowseEntry GetEncoderBrowseEntry(bool flag) const override
+    {
+        (void)flag;
+        const JuceKorvaneLib::IKeyboardBrowseTree* tree = Tree();
+        return tree != nullptr ? Entry(tree->GetDisplay()) : BrowseEntry{};
+    }
+    std::string GetInstrumentName(int32_t instrumentId) const override
+    {
+        return JuceKorvaneLib::IsProductId(instrumentId) ? JuceKorvaneLib::GetProductName(static_cast<uint32_t>(instrumentId))
+                                                         : std::string();
+    }
+    void SetBrowserLikedFilter(bool on) override
+    {
+        JuceKorvaneLib::DatabaseBrowserController* database = Database();
+        auto* widget = database != nullptr ? dynamic_cast<JuceKorvaneLib::PresetBrowser*>(database->GetBrowserView()) : nullptr;
+        if (widget == nullptr || widget->GetResultHeader() == nullptr)
+            return;
+        widget->GetResultHeader()->NotifyFavoritesToggled(on, false);
+    }
+    void SetLoadedPresetLiked(bool liked) override
+    {
+        if (JuceKorvaneLib::DatabaseBrowserController* database = Database())
+            database->SetFavoriteOfPreset(liked);
+    }
+
     // The browser's filter browsing: the preset database's browse tree.
     int32_t GetBrowserSelectedPart() const override
     {
@@ -906,12 +996,17 @@ public:
     {
         if (!mController.mPresetManager)
             return {};
-        return Shown(mController.mPresetManager->GetCurrentPreset().mId);
+        const std::wstring& current = mController.mPresetManager->GetCurrentPath();
+        return ToShownPreset(mController.mPresetManager->GetCurrentPreset().mId, std::filesystem::path(current).string());
     }
     ShownPreset GetBrowsedPreset() const override
     {
         const auto* browser = Browser();
-        return browser != nullptr ? Shown(browser->GetSelectedPreset()) : ShownPreset{};
+        if (browser == nullptr)
+            return {};
+        const JuceKorvaneLib::DatabaseBrowserController* database = Database();
+        return ToShownPreset(browser->GetSelectedPreset(),
+                             database != nullptr ? database->GetPresetFilePath(browser->GetSelectedPreset()) : std::string());
     }
     bool HasPresetBrowser() const override { return Browser() != nullptr; }
     std::string GetLoadedPartName(int32_t part) const override
@@ -1110,21 +1205,6 @@ private:
         return index != nullptr ? dynamic_cast<JuceKorvaneLib::DatabaseBrowserController*>(index->GetBrowserController())
                                 : nullptr;
     }
-    static ShownPreset Shown(const JuceKorvaneLib::PresetDataId& id)
-    {
-        ShownPreset shown;
-        shown.name = id.mName;
-        shown.pack = id.mPack;
-        shown.type = id.mType;
-        shown.subtype = id.mSubtype;
-        shown.instrumentId = id.mInstrumentId;
-        shown.part1Id = id.mInstrumentPart1;
-        shown.part2Id = id.mInstrumentPart2;
-        shown.multi = id.mMode == JuceKorvaneLib::PresetDataId::eMode_Multi;
-        shown.liked = id.mIsFavorite;
-        return shown;
-    }
-
     BaseController& mController;
 };
 
@@ -1250,7 +1330,7 @@ void BaseController::ShowLoadedPresetOnKeyboard()
     // A preset just loaded has nothing to save yet.
     mOutputHW->SetPresetDirty(false);
     mOutputHW->UpdateSaveLED(false);
-    mOutputHW->DisplayPresetTexts(mPresetManager->GetPresetBrowserController().GetCurrentPresetDisplayTexts());
+    mOutputHW->RefreshPresetDisplay(false);
 }
 
 int32_t BaseController::FindControllerParamId(const std::string& name) const
@@ -1327,8 +1407,14 @@ void BaseController::CreateOutputMidiManager(const std::string& controllersPath,
     mParamMappingMgr.SetPartDisplay([this](uint32_t slot) {
         if (mPresetManager)
             mPresetManager->SetPartSelection(static_cast<float>(slot) / 3.0f);
-        if (mOutputHW)
-            mOutputHW->OnPartSelectionChanged();
+        if (!mOutputHW)
+            return;
+        // A part chosen on a "Tastrel Essential mk3" is controlled, none
+        // leaves it browsing presets; a part being added keeps its state.
+        if (TSE3Browser& tse3 = mOutputHW->GetTSE3Browser();
+            mOutputHW->IsTSE3Controller() && tse3.GetStateId() != TSE3Browser::kAddingOrReplacingPart)
+            tse3.GoTo(slot != 0 ? TSE3Browser::kControllingPart : TSE3Browser::kBrowsingPresets);
+        mOutputHW->OnPartSelectionChanged();
     });
 }
 
@@ -1536,7 +1622,7 @@ bool BaseController::ReactToReservedParam(uint32_t id, float v, int32_t source)
                 if (mOutputHW)
                 {
                     mOutputHW->SendSoftConnect(true);
-                    mOutputHW->RefreshBrowseDisplay(true);
+                    mOutputHW->RefreshBrowsingDisplay(true);
                 }
             }
             else
@@ -1756,7 +1842,7 @@ bool BaseController::ReactToReservedParam(uint32_t id, float v, int32_t source)
                 browser.GetBrowserComponent()->repaint();
             }
             if (mOutputHW)
-                mOutputHW->RefreshBrowseDisplay(false);
+                mOutputHW->RefreshBrowsingDisplay(false);
         }
         return true;
     }
@@ -1832,7 +1918,7 @@ bool BaseController::ReactToReservedParam(uint32_t id, float v, int32_t source)
             const bool noPart = preset == nullptr || (preset->GetSlotInstrumentId(1) == 0 &&
                                                       preset->GetSlotInstrumentId(2) == 0);
             if (mOutputHW)
-                mOutputHW->DisplayTwoLines(noPart ? "No Part" : "Single part", "Long press to edit");
+                mOutputHW->ShowTwoLineMessage(noPart ? "No Part" : "Single part", "Long press to edit");
         }
         else
         {
@@ -1902,7 +1988,7 @@ bool BaseController::ReactToReservedParam(uint32_t id, float v, int32_t source)
             return false;
         RequireStartedBrowser(mPresetManager.get());
         if (mOutputHW)
-            mOutputHW->ScreenButton(static_cast<int32_t>(id - *display), v > 0.5f);
+            mOutputHW->OnScreenButton(static_cast<int32_t>(id - *display), v > 0.5f);
         return true;
     }
     if (Is(VstId(*this, "HardwareSaveControl"), id))
@@ -1934,7 +2020,7 @@ bool BaseController::ReactToReservedParam(uint32_t id, float v, int32_t source)
         if (source != kMidiCC)
             return false;
         if (mOutputHW)
-            mOutputHW->BackButton(v > 0.5f);
+            mOutputHW->OnBackButton(v > 0.5f);
         return true;
     }
     if (Is(VstId(*this, "SendValuesToMIDIController"), id))
@@ -2361,7 +2447,7 @@ void BaseController::SendPresetNameToKeyboard()
         return;
     browser.UpdatePresetDisplay(texts);
     if (mOutputHW)
-        mOutputHW->DisplayPresetTexts(texts);
+        mOutputHW->RefreshPresetDisplay(false);
 }
 
 void BaseController::SelectMidiControllerByName(const std::string& name)

@@ -21,6 +21,7 @@
 #include "wrapperlib/VST3/PresetManager.h"
 #include "wrapperlib/actions/SamplesManager.h"
 #include "basictools/Log.h"
+#include "basictools/Resources.h"
 #include "jucekorvanelib/debug/ScopedTimer.h"
 #include "platform/PackContentService.h"
 #include "wrapperlib/KorvaneProcessor/UrlAudioStreamer.h"
@@ -159,6 +160,9 @@ Platform::PackContentService& ContentService(BaseController& controller, StoreSt
         controller.UpdatePurchasablePacks(true, false);
     };
     state.content->SetEvents(std::move(events));
+    // The packs' icons are kept for every instance and every session.
+    if (const std::string& data = Resources::GetInstance().GetProgramDataPath(); !data.empty())
+        state.content->SetIconsFolder(std::filesystem::path(data) / "Korvane" / "Store Icons");
     return *state.content;
 }
 
@@ -178,6 +182,8 @@ void BaseController::RequestStoreCatalogue()
 
 void BaseController::ConnectSoundStore(JuceKorvaneLib::SoundStoreController& store)
 {
+    // Delivered samples go where the slots' samples managers find them.
+    store.SetSamplesFolder(JuceKorvaneLib::ISamplesManager::GetSamplesFolder(""));
     store.SetDemoSongPlayer([this](const std::string& url) { return PlayStorePreview(url); });
     store.SetPreviewModeListener([this](bool on) { OnPreviewModeChanged(on); });
     store.SetDemoSongStopper([this] {

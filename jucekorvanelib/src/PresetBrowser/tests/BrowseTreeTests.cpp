@@ -31,10 +31,14 @@ protected:
         controller->UpdatePresetList(true, false);
         controller->UpdateSmartFilledControllers(false);
         controller->BuildBrowseTree();
-        controller->SetKeyboardBrowseHooks({.show = [this](const BrowseDisplay& d) { shown.push_back(d); },
-                                            .browsingEnded = [this] { ++ended; },
-                                            .isKeyboardModel = {},
-                                            .likedMark = [] { return std::string("*"); }});
+        KeyboardBrowseHooks hooks;
+        hooks.show = [this](const BrowseDisplay& d) { shown.push_back(d); };
+        hooks.browsingEnded = [this] { ++ended; };
+        hooks.likedMark = [] { return std::string("*"); };
+        hooks.showPreset = [this](const PresetDataId& p) { presetsShown.push_back(p); };
+        hooks.likedShown = [this](bool on) { likedShown.push_back(on); };
+        controller->SetKeyboardBrowseHooks(std::move(hooks));
+        controller->SetTagListShower([this](const std::string& tag) { tagsShown.push_back(tag); });
     }
 
     // Turns the encoder and answers what the display shows.
@@ -52,6 +56,9 @@ protected:
     std::unique_ptr<DatabaseBrowserController> controller;
     std::vector<BrowseDisplay> shown;
     int ended = 0;
+    std::vector<PresetDataId> presetsShown;
+    std::vector<bool> likedShown;
+    std::vector<std::string> tagsShown;
 };
 
 TEST_F(BrowseTreeTest, TheTreeHoldsTheShownCategoriesFavouritesAndMenuTags)
@@ -226,7 +233,7 @@ TEST_F(BrowseTreeTest, CategoryJumpsAndTheLikedNode)
     controller->SetCurrentFilterCategory(SearchFilters::kFavorites);
     EXPECT_EQ(controller->GetDisplay().value, "Liked Sounds");
     PressIt();
-    EXPECT_EQ(controller->GetModel().GetQueryState().mode, 1);
+    EXPECT_EQ(controller->GetModel().GetQueryState().listMode, 1);
 }
 
 TEST_F(BrowseTreeTest, ASectionChangeKeepsTheKeyboardsItemWhileOfferedElseGoesUpAndShowsIt)
@@ -250,6 +257,66 @@ TEST_F(BrowseTreeTest, ASectionChangeKeepsTheKeyboardsItemWhileOfferedElseGoesUp
     const size_t stopped = shown.size();
     controller->SetListMode(0, false);
     EXPECT_EQ(shown.size(), stopped);
+}
+
+TEST_F(BrowseTreeTest, TheKeyboardHearsTheLikedSectionComeAndGo)
+{
+    struct Case
+    {
+        int32_t section;
+        std::vector<bool> heard;
+    };
+    // Into the liked section, out of it, between two others, into the same.
+    const Case cases[] = {{1, {true}}, {2, {false}}, {3, {}}, {3, {}}, {1, {true}}, {0, {false}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.section);
+        likedShown.clear();
+        controller->SetListMode(c.section, false);
+        EXPECT_EQ(likedShown, c.heard);
+    }
+}
+
+TEST_F(BrowseTreeTest, BrowsingEndsWithThePresetItLeftShownOnTheKeyboard)
+{
+    controller->SetKeyboardOptions({.presetsInTree = true});
+    controller->StartBrowsing();
+    for (int i = 0; i < 3; ++i)
+        PressIt();  // the types, a type's subtypes, a subtype's presets
+    ASSERT_TRUE(controller->IsAtPresetLevel());
+    EXPECT_TRUE(presetsShown.empty());
+    const PresetDataId selected = controller->StopBrowsing(false);
+    ASSERT_FALSE(selected.mName.empty());
+    ASSERT_EQ(presetsShown.size(), 1U);
+    EXPECT_EQ(presetsShown.back().mName, selected.mName);
+    EXPECT_EQ(presetsShown.back().mPack, selected.mPack);
+}
+
+TEST_F(BrowseTreeTest, FromTheRootTheBrowserComesUpOnlyWhenItIsNotOnScreen)
+{
+    controller->StartBrowsing();
+    ASSERT_EQ(controller->GetBrowseCurrent(), &controller->GetBrowseRoot());
+    browser.showing = false;
+    PressIt();
+    EXPECT_EQ(browser.showEvents, 1);
+    // Below the root, or with the browser on screen, nothing more.
+    PressIt();
+    controller->StopBrowsing(false);
+    browser.showing = true;
+    controller->StartBrowsing();
+    PressIt();
+    EXPECT_EQ(browser.showEvents, 1);
+}
+
+TEST_F(BrowseTreeTest, ATagTurnedToShowsInTheTagListAndPressedListsItsPresets)
+{
+    controller->SetCurrentFilterCategory(SearchFilters::kFavorites);
+    ASSERT_EQ(controller->GetDisplay().value, "Liked Sounds");
+    EXPECT_TRUE(tagsShown.empty()) << "the liked sounds are no tag";
+    EXPECT_EQ(TurnBy(1).value, "Gig");
+    EXPECT_EQ(tagsShown, std::vector<std::string>{"gig"});
+    PressIt();
+    EXPECT_EQ(controller->GetModel().GetQueryState().listMode, 2);
+    EXPECT_EQ(tagsShown.back(), "gig");
 }
 
 TEST_F(BrowseTreeTest, HardwareCategoryButtonsSelectATypeOrMultiAndLoadTheFirstMatch)
@@ -294,6 +361,10 @@ struct RecordingPlaylists : IPlaylistController
     void StepSong(int32_t delta) override { calls.push_back("song " + std::to_string(delta)); }
     void EnsureCurrentItem() override { calls.push_back("ensure"); }
     void LoadCurrentItem() override { calls.push_back("load"); }
+    // "-" for no highlight, else the playlist highlighted.
+    void ClearPlaylistHighlight() override { highlights.push_back("-"); }
+    void HighlightPlaylist(const std::string& name) override { highlights.push_back(name); }
+    std::vector<std::string> highlights;
     std::pair<std::string, std::string> GetCurrentSongAndItemNames() const override { return {"Opener", "pad warm"}; }
     int32_t songs = 2;
     std::vector<std::string> calls;
@@ -329,8 +400,12 @@ TEST_F(BrowseTreeTest, PlaylistsAreANodeOfTheTreeAndTheEncoderWalksAnOpenOne)
     EXPECT_EQ(node->children[1]->kind, SearchFilters::kPlaylist);
 
     // Choosing a playlist in the tree opens it.
+    // The list of playlists highlights the one the keyboard is on.
     tree.SetCurrentFilterCategory(SearchFilters::kPlaylists);
+    EXPECT_EQ(playlists->highlights.back(), "Gig");
+    playlists->highlights.clear();
     tree.Turn(1, 0.0f, true);
+    EXPECT_EQ(playlists->highlights, (std::vector<std::string>{"-", "Rehearsal"}));
     tree.Press(0, true);
     EXPECT_EQ(playlists->calls, (std::vector<std::string>{"open Rehearsal"}));
 
@@ -338,7 +413,13 @@ TEST_F(BrowseTreeTest, PlaylistsAreANodeOfTheTreeAndTheEncoderWalksAnOpenOne)
     // it holds one song; a press loads the current item.
     playlists->calls.clear();
     tree.active = true;
+    // Ending in a playlist shows no preset of the list on the keyboard.
+    int presets = 0;
+    KeyboardBrowseHooks hooks;
+    hooks.showPreset = [&presets](const PresetDataId&) { ++presets; };
+    tree.SetKeyboardBrowseHooks(std::move(hooks));
     tree.StopBrowsing(false);
+    EXPECT_EQ(presets, 0);
     tree.StartBrowsing();
     const BrowseDisplay shown = tree.Turn(0, 0.0f, true);
     EXPECT_EQ(shown, (BrowseDisplay{"pad warm", "Opener", "", false}));

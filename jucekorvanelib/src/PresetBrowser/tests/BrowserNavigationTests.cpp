@@ -331,14 +331,14 @@ TEST_F(BrowserNavigationTest, ChangingTheSectionResetsTheFiltersAsTheSectionsAsk
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        GetModel().GetQueryState().mode = c.from;
+        GetModel().GetQueryState().listMode = c.from;
         controller->ResetFilters(false);
         controller->GetTypesController().ToggleItem("Pad", false, true);
         controller->UpdatePresetList(true, false);
         GetModel().SetCurrentPreset(b, pathB, -1);
         const int scrolls = browser.scrollsToTop;
         controller->SetListMode(c.to, c.keepFilters);
-        EXPECT_EQ(GetModel().GetQueryState().mode, c.to);
+        EXPECT_EQ(GetModel().GetQueryState().listMode, c.to);
         EXPECT_EQ(controller->GetTypesController().GetSelectedItems().empty(), !c.filtersKept);
         EXPECT_EQ(browser.scrollsToTop - scrolls, c.scrolls);
         EXPECT_EQ(browser.rows, c.rows);
@@ -351,7 +351,7 @@ TEST_F(BrowserNavigationTest, ChangingTheSectionResetsTheFiltersAsTheSectionsAsk
     }
     // The section shown already: nothing happens, not even a refresh.
     const int shows = browser.shows;
-    controller->SetListMode(GetModel().GetQueryState().mode, true);
+    controller->SetListMode(GetModel().GetQueryState().listMode, true);
     EXPECT_EQ(browser.shows, shows);
 }
 

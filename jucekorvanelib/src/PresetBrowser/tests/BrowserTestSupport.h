@@ -77,8 +77,12 @@ struct RecordingBrowser : IPresetBrowserView
     void ShowSteppedRow(int32_t index, float) override { steppedRow = index; }
     void ScrollResultListToTop() override { ++scrollsToTop; }
     void FirePresetChanged() override { ++presetChanges; }
+    bool IsBrowserShowing() const override { return showing; }
+    void FireShowEvents() override { ++showEvents; }
     std::vector<std::string> rows;
     int presetChanges = 0;
+    bool showing = true;
+    int showEvents = 0;
     int scrollsToTop = 0;
     int shows = 0;
     int selectedRow = -2;

@@ -161,16 +161,16 @@ TEST_F(PresetListQueryTest, TheStoreViewKeepsTheUsersOwnSearchState)
 {
     auto controller = MakeController();
     controller->SetStoreViewTest([] { return true; });
-    PresetBrowserModel::QueryState& state = controller->GetModel().GetQueryState();
-    state.mode = 1;
-    state.flag1 = true;
-    state.flag2 = true;
+    PresetBrowserModel::PresetSearchState& state = controller->GetModel().GetQueryState();
+    state.listMode = 1;
+    state.favoritesFirst = true;
+    state.featuredFirst = true;
     controller->UpdatePresetList(true, false);
     // The store shows every preset, not only the favourite one.
     EXPECT_EQ(Names(*controller).size(), 6U);
-    EXPECT_EQ(state.mode, 1);
-    EXPECT_TRUE(state.flag1);
-    EXPECT_TRUE(state.flag2);
+    EXPECT_EQ(state.listMode, 1);
+    EXPECT_TRUE(state.favoritesFirst);
+    EXPECT_TRUE(state.featuredFirst);
     controller->SetStoreViewTest({});
     controller->UpdatePresetList(true, false);
     EXPECT_EQ(Names(*controller), std::vector<std::string>{"Rock 'n' Roll"});

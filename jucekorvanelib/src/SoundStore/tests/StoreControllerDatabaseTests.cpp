@@ -48,10 +48,15 @@ TEST_F(StoreTables, PacksFollowTheRecordsByContentHash)
     quoted.mDescription = "It's 'warm'";
     quoted.mContentHash = "h1";
     quoted.mDemoSongs = {DemoSong{{"https://store/demo.wav", "Demo", "", ""}}};
+    quoted.mIconsFolder = "/store/icons";
     PurchasableContent second = Offer(2);
     second.mContentHash = "h1";
     ASSERT_TRUE(store->SyncPurchasablePacks(Records({quoted, second})));
     EXPECT_EQ(Packs(), 2);
+    // The tiles and the pack page find the pack's icon in its icons folder.
+    store->LoadPresetPackShortInfos();
+    EXPECT_EQ(store->GetPresetPackShortInfo("Rock'n'Roll").iconsFolder, "/store/icons");
+    EXPECT_EQ(store->GetPresetPackShortInfo(second.mName).iconsFolder, "");
     EXPECT_EQ(Text("SELECT name FROM Purchasable_Packs WHERE product_id=1 AND instrument_id=66"), "Rock'n'Roll");
     EXPECT_EQ(Description(1), "It's 'warm'");
     EXPECT_EQ(Count("SELECT COUNT(*) FROM Purchasable_Packs_DemoSongs WHERE product_id=1"), 1);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "OfferFixtures.h"
 #include "StoreTestSupport.h"
@@ -95,7 +96,7 @@ TEST_F(StoreGenreFilter, LookupsOfGenresAndSubgenres)
 TEST_F(StoreGenreFilter, APickRefreshesTheListsAndTheSearchNarrowsTheGenres)
 {
     CountingView view;
-    store->SetSoundStoreView(&view);
+    store->SetSoundStore(&view);
     store->SetStoreOpened(true);
     const int before = view.packsChanged;
     Genres().ToggleItem("Techno", false, true);
@@ -111,7 +112,108 @@ TEST_F(StoreGenreFilter, APickRefreshesTheListsAndTheSearchNarrowsTheGenres)
     EXPECT_TRUE(Subgenres().GetSelectedItems().empty());
     store->RefreshGenreFilters();
     EXPECT_EQ(Genres().GetItems().size(), 4u);
-    store->SetSoundStoreView(nullptr);
+    store->SetSoundStore(nullptr);
+}
+
+// What the store's refresh shows in the view.
+class RecordingView : public ISoundStoreView
+{
+public:
+    void ShowPromotions(bool shown) override { promotions = shown; }
+    void SetCollectionMode(bool hasResults, bool searching) override { collection = {hasResults, searching}; }
+    void ShowNoResults(const std::string& message) override { noResults = message; }
+    bool promotions = false;
+    std::pair<bool, bool> collection{false, false};
+    std::string noResults = "(not told)";
+};
+
+// Every refresh of the lists (a genre picked, a search, the tables read
+// again) tells the view whether the promotions, the collection and the
+// no-result label show.
+TEST_F(StoreGenreFilter, EveryRefreshShowsThePromotionsTheCollectionAndTheNoResultLabel)
+{
+    RecordingView view;
+    store->SetSoundStore(&view);
+    store->SetStoreOpened(true);
+    struct Step
+    {
+        const char* what;
+        std::function<void()> act;
+        bool promotions;
+        std::pair<bool, bool> collection; // has results, searching
+        std::string noResults;
+        Names storeList;
+    };
+    const Step steps[] = {
+        {"the store opened", [] {}, true, {true, false}, "",
+         {"Pack 1", "Pack 2", "Pack 3", "Pack 4", "Pack 5", "Pack 6"}},
+        {"a genre picked", [&] { Genres().ToggleItem("Techno", false, true); }, false, {true, false}, "", {"Pack 3"}},
+        {"a search within it",
+         [&] {
+             store->SetSearchText("Pack 3");
+             store->UpdateStoreLists();
+         },
+         false, {true, true}, "", {"Pack 3"}},
+        {"a search that finds nothing (the genre goes with its packs)",
+         [&] {
+             store->SetSearchText("zzz");
+             store->UpdateStoreLists();
+         },
+         false, {false, true}, "No results found for \"zzz\"", {}},
+        {"the search emptied",
+         [&] {
+             store->SetSearchText({});
+             store->UpdateStoreLists();
+         },
+         true, {true, false}, "", {"Pack 1", "Pack 2", "Pack 3", "Pack 4", "Pack 5", "Pack 6"}},
+    };
+    for (const Step& s : steps)
+    {
+        s.act();
+        EXPECT_EQ(view.promotions, s.promotions) << s.what;
+        EXPECT_EQ(view.collection, s.collection) << s.what;
+        EXPECT_EQ(view.noResults, s.noResults) << s.what;
+        EXPECT_EQ(Sorted(store->GetStoreList().GetItems()), s.storeList) << s.what;
+    }
+    store->SetSoundStore(nullptr);
+}
+
+// A pack is chosen through the selection of a list: the first list that
+// lists it when chosen by name, the list whose tile was picked otherwise.
+// That list becomes the current list; the list that held the pack before
+// drops its selection; an emptied selection leaves no current pack.
+TEST_F(StoreGenreFilter, TheListThatSelectsAPackBecomesTheCurrentList)
+{
+    RecordingView view;
+    store->SetSoundStore(&view);
+    ASSERT_EQ(Db().Execute("UPDATE Purchasable_Packs SET owned=1 WHERE product_id=4"), Database::kOk);
+    // Not shown, the store takes no pack.
+    store->UpdateStoreLists();
+    store->GetLibraryList().SetSelectedItems({"Pack 4"}, true);
+    EXPECT_EQ(store->GetCurrentPackName(), "");
+    EXPECT_TRUE(store->GetLibraryList().GetSelectedItems().empty());
+
+    store->SetStoreOpened(true);
+    EXPECT_EQ(store->GetLibraryList().GetItems(), (Names{"Pack 4"}));
+    store->SelectPurchasablePack("Pack 4");
+    EXPECT_EQ(store->GetCurrentPackName(), "Pack 4");
+    EXPECT_EQ(&store->GetCurrentList(), &store->GetStoreList()) << "the first list that lists it";
+    EXPECT_EQ(store->GetStoreList().GetSelectedItems(), (Names{"Pack 4"}));
+    EXPECT_EQ(manager.CountEvents("Selected"), 1u);
+
+    store->GetLibraryList().SetSelectedItems({"Pack 4"}, true);
+    EXPECT_EQ(&store->GetCurrentList(), &store->GetLibraryList());
+    EXPECT_TRUE(store->GetStoreList().GetSelectedItems().empty());
+    EXPECT_EQ(manager.CountEvents("Selected"), 1u) << "the same pack is not selected again";
+
+    store->GetStoreList().SetSelectedItems({"Pack 2"}, true);
+    EXPECT_EQ(store->GetCurrentPackName(), "Pack 2");
+    EXPECT_EQ(&store->GetCurrentList(), &store->GetStoreList());
+    EXPECT_TRUE(store->GetLibraryList().GetSelectedItems().empty());
+    store->GetStoreList().ClearSelection(true);
+    EXPECT_EQ(store->GetCurrentPackName(), "");
+    EXPECT_EQ(store->GetStoreState(), SoundStoreController::kStateNone);
+    store->SetSoundStore(nullptr);
 }
 
 } // namespace

@@ -270,7 +270,7 @@ TEST_F(StoreFlow, ContentAlreadyDeliveredShowsInstallAtOnce)
     store->SelectPurchasablePack("Pack 3");
     ASSERT_EQ(manager.requests.size(), 1u);
     EXPECT_EQ(manager.requests[0].kind, "samples");
-    EXPECT_EQ(manager.requests[0].folder, store->GetDownloadFolder().string());
+    EXPECT_EQ(manager.requests[0].folder, (store->GetDownloadFolder() / "Pack 3").string());
     EXPECT_EQ(store->GetStoreState(), Ctrl::kStateDownloading);
 }
 
@@ -515,7 +515,7 @@ TEST_F(StoreFlow, TheSelectedPacksDemoSongGoesToThePreviewPlayer)
         return true;
     });
     ISoundStoreView view;
-    store->SetSoundStoreView(&view);
+    store->SetSoundStore(&view);
     store->SelectPurchasablePack(kPack);
     EXPECT_EQ(played, (std::vector<std::string>{"https://store/night.mp3"}));
     // A pack without a demo song plays nothing.
@@ -524,7 +524,7 @@ TEST_F(StoreFlow, TheSelectedPacksDemoSongGoesToThePreviewPlayer)
     store->SelectPurchasablePack("Pack 3");
     EXPECT_FALSE(store->PlayCurrentPackDemoSong());
     EXPECT_EQ(played.size(), 1u);
-    store->SetSoundStoreView(nullptr);
+    store->SetSoundStore(nullptr);
 }
 
 TEST_F(StoreFlow, InstallPressedDuringTheDeliveryInstallsWhenItEnds)

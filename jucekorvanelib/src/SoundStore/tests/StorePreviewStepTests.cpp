@@ -54,10 +54,10 @@ class StorePreviewStep : public ::testing::Test, public StoreFixture
 protected:
     void SetUp() override
     {
-        store->SetSoundStoreView(&list);
+        store->SetSoundStore(&list);
         store->SetStoreOpened(true);
     }
-    void TearDown() override { store->SetSoundStoreView(nullptr); }
+    void TearDown() override { store->SetSoundStore(nullptr); }
     bool LoadPending() const { return store->IsTimerRunning(Ctrl::kPreviewLoadTimer); }
     PreviewList list;
 };
@@ -177,7 +177,7 @@ TEST(StoreClosing, TheUsersSoundComesBackUnlessNothingWasAuditioned)
             f.manager.SetModified(true);
             f.manager.editedSound = edited;
         }
-        f.store->SetSoundStoreView(&list);
+        f.store->SetSoundStore(&list);
         f.store->SetStoreOpened(true);
         EXPECT_EQ(fs::exists(edited), c.edited) << c.what << ": the edited sound is kept in a file";
         if (c.audition)
@@ -206,7 +206,7 @@ TEST(StoreClosing, TheUsersSoundComesBackUnlessNothingWasAuditioned)
             EXPECT_EQ(f.manager.loadRequests.back().markModified, c.markedModified) << c.what;
         }
         // The edited sound's file goes, at the latest with the controller.
-        f.store->SetSoundStoreView(nullptr);
+        f.store->SetSoundStore(nullptr);
         f.store.reset();
         EXPECT_FALSE(fs::exists(edited)) << c.what;
     }

@@ -120,7 +120,7 @@ TEST(BrowserPlaylists, APopulationTurnsFolderPlaylistsIntoPlaylistFiles)
     tree.SetCurrentFilterCategory(SearchFilters::kFavorites);
     ASSERT_EQ(tree.Turn(1, 0.0f, true).value, favorites[1]);
     tree.Press(0, true);
-    EXPECT_EQ(tree.GetModel().GetQueryState().mode, 2);
+    EXPECT_EQ(tree.GetModel().GetQueryState().listMode, 2);
     EXPECT_EQ(TagsModel::Of(tree).mSelectedTag, listed.front());
 }
 

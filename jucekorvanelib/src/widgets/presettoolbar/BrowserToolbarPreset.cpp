@@ -762,7 +762,7 @@ void BrowserToolbarPreset::OnPresetButtonClicked()
     }
     DatabaseBrowserController& controller = GetController();
     PresetBrowserModel& model = controller.GetModel();
-    const int32_t listMode = model.GetQueryState().mode;
+    const int32_t listMode = model.GetQueryState().listMode;
     mPresetPopupMenu.SetCurrent(model.GetCurrentPreset(), 0);
     mPresetPopupMenu.SetShowFilterMenu(listMode == 2 || listMode == 1 || controller.IsFiltered());
     PresetMenu built;

@@ -138,35 +138,41 @@ DeclarativeUI::SmartComponent* PurchasablePacksFilter::Create(const XmlNode* nod
     const XmlNode* style = shared.GetStyle(node);
     const auto& k = shared.mNumericConstants;
     const Options options = ReadOptions(node, name, shared);
-    const auto listKind = static_cast<int32_t>(GetDoubleAttribute("list-kind", node, style, 0, k, 100000.0));
     const uint32_t notification =
         AColour::GetColourAttribute("notification-color", node, style, juce::Colour(0u), shared).getARGB();
     const bool countBaseline = GetBoolAttribute("preset-count-color-as-baseline", node, style, false, k);
-    return new PurchasablePacksFilter(name, *store, options, listKind, notification, countBaseline);
+    return new PurchasablePacksFilter(name, *store, options, notification, countBaseline);
 }
 
 PurchasablePacksFilter::PurchasablePacksFilter(const std::string& name, SoundStoreController& controller,
-                                               const Options& options, int32_t listKind, uint32_t notificationColour,
+                                               const Options& options, uint32_t notificationColour,
                                                bool countUsesBaselineColour)
-    : SmartFilledComponent(name, options), mStoreController(controller), mListKind(listKind),
-      mNotificationColour(notificationColour), mCountUsesBaselineColour(countUsesBaselineColour)
+    : SmartFilledComponent(name, options), mStoreController(controller), mNotificationColour(notificationColour),
+      mCountUsesBaselineColour(countUsesBaselineColour)
 {
-    RegisterSlot<void(const std::string&)>("FilterBanks", [this](const std::string& text) { SetSearchText(text); });
+    RegisterSlot<void(const std::string&)>("FilterBanks", [this](const std::string& text) {
+        if (PurchasablePacksController* list = GetPacksList())
+            list->RefreshItemsByName(text);
+        repaint();
+    });
 }
 
-PurchasablePacksFilter::~PurchasablePacksFilter() = default;
-
-void PurchasablePacksFilter::Refresh()
+PurchasablePacksFilter::~PurchasablePacksFilter()
 {
-    mNames = mStoreController.GetPackNames(mListKind, mSearch);
-    FillWithNames(mNames, false, true);
-    repaint();
+    if (mController != nullptr)
+        mController->RemoveComponent(this);
 }
 
-void PurchasablePacksFilter::SetSearchText(const std::string& text)
+void PurchasablePacksFilter::SetPackTileState(const std::string& name, int32_t status)
 {
-    mSearch = text;
-    Refresh();
+    if (EditableButton* tile = FindTile(name))
+        SetTileState(*tile, status, name, false);
+}
+
+void PurchasablePacksFilter::RefreshPackTile(const std::string& name)
+{
+    if (EditableButton* tile = FindTile(name))
+        RefreshTileDownloadState(*tile);
 }
 
 // ---------------------------------------------------------------- loading
@@ -595,9 +601,10 @@ void PurchasablePacksFilter::onSmartComponentClicked(SmartComponent* component, 
     auto* button = dynamic_cast<IndexedButton*>(component);
     if (button == nullptr)
     {
-        // A click elsewhere on a tile opens the pack's page.
-        if (IsTile(component))
-            mStoreController.SelectPurchasablePack(component->GetText());
+        // A click elsewhere on a tile selects its pack alone in the list,
+        // which opens the pack's page.
+        if (IsTile(component) && GetPacksList() != nullptr)
+            GetPacksList()->SetSelectedItems({component->GetText()}, true);
         else
             SmartFilledComponent::onSmartComponentClicked(component, e);
         return;
@@ -609,7 +616,7 @@ void PurchasablePacksFilter::onSmartComponentClicked(SmartComponent* component, 
     {
     case IndexedButton::kAction: mStoreController.PackTileAction(name); break;
     case IndexedButton::kDelete:
-        if (mListKind == SoundStoreController::kListCart)
+        if (GetListKind() == SoundStoreController::kListCart)
             mStoreController.RemoveFromCart(mStoreController.GetPackProductId(name));
         break;
     case IndexedButton::kDownload:

@@ -1,8 +1,10 @@
 #pragma once
 // A list of the store's packs as tiles: one tile of the filled list per pack
-// of its "list-kind" (0 every pack, 1 owned, 2 promotions, 3 packs at their
-// regular price, 4 the cart, 5 free packs) that matches the search of the
-// slot "FilterBanks". A tile draws the drawables declared in the element's
+// of the store's pack list it is bound to by its name (the store controller
+// binds "Sound Banks List", "My Library List", "Sound Banks Promos List",
+// "Free Banks List", "Store Cart List" and the preset browser's "Home Store
+// Preview Banks List"); its own slot "FilterBanks" narrows it to the packs
+// whose name holds a text. A tile draws the drawables declared in the element's
 // graphics ("Sound Bank Name", "Sound Bank Count", "Sound Bank Baseline",
 // "Sound Bank Icon", "Sound Bank New Icon", the price drawables and the
 // "Sound Bank Play" mark shown while the pointer is over the tile) and
@@ -14,7 +16,7 @@
 // downloaded mark and a progress ring. A click on a tile's action button is
 // the tile's action, on its download toggle the pack's installation, on its
 // delete button (in the cart) the pack's removal; a click elsewhere on a
-// tile opens the pack's page.
+// tile selects the pack in its list, which opens the pack's page.
 #include <cstdint>
 #include <map>
 #include <string>
@@ -33,7 +35,7 @@ class CircularStatusBar;
 class EditableButton;
 class Spinner;
 
-class PurchasablePacksFilter : public SmartFilledComponent
+class PurchasablePacksFilter : public SmartFilledComponent, public IPackTileView
 {
 public:
     // A tile's button: it knows its tile's item and what it does. The whole
@@ -78,20 +80,26 @@ public:
     static constexpr const char* kProgress = " progress";
     static constexpr uint32_t kPlayShown = 0xffffffffu;
 
-    // "purchasablepacksfilter": the filled list's attributes, "list-kind",
+    // "purchasablepacksfilter": the filled list's attributes,
     // "notification-color" and "preset-count-color-as-baseline"; throws
     // CException without a store controller.
     static DeclarativeUI::SmartComponent* Create(const XmlNode* node, const std::string& name,
                                                  DeclarativeUI::SShared& shared);
     PurchasablePacksFilter(const std::string& name, SoundStoreController& controller, const Options& options,
-                           int32_t listKind, uint32_t notificationColour, bool countUsesBaselineColour);
+                           uint32_t notificationColour, bool countUsesBaselineColour);
     ~PurchasablePacksFilter() override;
 
-    // Reads the packs of the list again from the store.
-    void Refresh();
-    void SetSearchText(const std::string& text);
-    const std::vector<std::string>& GetTileNames() const { return mNames; }
-    int32_t GetListKind() const { return mListKind; }
+    // The store's list it shows (null until the store binds it).
+    PurchasablePacksController* GetPacksList() const { return dynamic_cast<PurchasablePacksController*>(mController); }
+    std::vector<std::string> GetTileNames() const { return GetAllNames(); }
+    // The kind of its list; -1 while unbound.
+    int32_t GetListKind() const { return GetPacksList() != nullptr ? GetPacksList()->GetListKind() : -1; }
+
+    // ---- what the store's list forwards, by pack name ----
+    void SetPackTileState(const std::string& name, int32_t status) override;
+    void SetPackTileProgress(const std::string& name, float progress) override { SetTileProgress(name, progress); }
+    void RefreshPackTile(const std::string& name) override;
+    void RefillPackTile(const std::string& name) override { RefreshPack(name); }
 
     // ---- what the store pushes into the tiles ----
     // The action button shows the status (refresh: the price area again).
@@ -139,7 +147,6 @@ private:
     float GeometryScale() const;
 
     SoundStoreController& mStoreController;
-    int32_t mListKind;
     uint32_t mBaselineColour = kNoColour;
     uint32_t mNotificationColour;
     bool mCountUsesBaselineColour;
@@ -154,8 +161,6 @@ private:
     // Where the element places each of its drawables, in the units of the
     // page (those of a tile).
     std::map<std::string, juce::Rectangle<float>> mDrawableBounds;
-    std::string mSearch;
-    std::vector<std::string> mNames;
 };
 
 } // namespace Korvane::JuceKorvaneLib

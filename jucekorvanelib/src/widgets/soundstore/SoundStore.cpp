@@ -14,12 +14,14 @@
 
 namespace Korvane::JuceKorvaneLib {
 
-const std::vector<std::string>& SoundStore::PackListNames()
-{
-    static const std::vector<std::string> names = {"Sound Banks Promos List", "Sound Banks List", "My Library List",
-                                                   "Free Banks List", "Store Cart List"};
-    return names;
-}
+namespace {
+
+// The lists whose tiles show the packs' states.
+constexpr int32_t kStoreListKinds[] = {SoundStoreController::kListPromotions, SoundStoreController::kListAll,
+                                       SoundStoreController::kListOwned, SoundStoreController::kListCart,
+                                       SoundStoreController::kListFree};
+
+} // namespace
 
 DeclarativeUI::SmartComponent* SoundStore::Create(const std::string& name, IPresetManager* manager)
 {
@@ -49,16 +51,8 @@ SoundStore::SoundStore(const std::string& name, SoundStoreController& controller
     RegisterSlot<void(int)>("SoundStoreOpened", [this](int open) { StoreOpened(open != 0); });
     RegisterSlot<void()>("SoundStoreFreeTabOpened", [this] { HideBadge(mNewFreePacksBadge); });
     RegisterSlot<void(const std::string&)>("FilterBanks", [this](const std::string& text) {
-        mSearchText = text;
-        mController.RefreshGenreFilters(text);
-        for (PurchasablePacksFilter* list : mPackLists)
-            list->SetSearchText(text);
-        bool any = false;
-        for (PurchasablePacksFilter* list : mPackLists)
-            any = any || !list->GetTileNames().empty();
-        SetCollectionMode(any, !text.empty());
-        mShowNoResults(!text.empty() && !any ? 1 : 0);
-        mNoResultsMessage(!text.empty() && !any ? "No results found for \"" + text + "\"" : std::string());
+        mController.SetSearchText(text);
+        mController.UpdateStoreLists(false);
     });
     RegisterSlot<void(const std::string&)>("OpenPackPage",
                                            [this](const std::string& pack) { mController.SelectPurchasablePack(pack); });
@@ -74,15 +68,11 @@ SoundStore::~SoundStore()
     for (auto& holder : mHolders)
         if (holder != nullptr)
             holder->removeComponentListener(this);
-    if (mGenresList != nullptr)
-        mController.GetGenresController().RemoveComponent(mGenresList);
-    if (mSubgenresList != nullptr)
-        mController.GetSubgenresController().RemoveComponent(mSubgenresList);
     // Leaving an open store: what it showed counts as seen.
     if (mAttached && mController.IsStoreShown())
         mController.MarkAllPacksAsSeen();
     if (mAttached)
-        mController.SetSoundStoreView(nullptr);
+        mController.SetSoundStore(nullptr);
 }
 
 DeclarativeUI::SmartComponent* SoundStore::FindInEditor(const std::string& name) const
@@ -162,23 +152,10 @@ void SoundStore::InitAfterAllGUILoaded()
     mBanksViewport = dynamic_cast<ZoomableComponent*>(GetChild("Sound Banks Viewport", true));
     if (mBanksViewport == nullptr)
         CLog::Log("browser", kLogWarning, "No ZoomableComponent named 'Sound Banks Viewport' found");
-    mPackLists.clear();
-    for (const std::string& name : PackListNames())
-        if (auto* list = dynamic_cast<PurchasablePacksFilter*>(GetChild(name, true)))
-            mPackLists.push_back(list);
-    // The preset browser's home page previews the store's pack list.
-    if (auto* home = dynamic_cast<PurchasablePacksFilter*>(FindInEditor("Home Store Preview Banks List")))
-        mPackLists.push_back(home);
-    // The genre lists show and pick the store's genre filters.
-    const auto bindFilter = [this](const char* name, SmartFilledController& filter) -> IFilterListView* {
-        auto* list = dynamic_cast<IFilterListView*>(GetChild(name, true));
-        if (list == nullptr || !list->BindController(&filter))
-            return nullptr;
-        filter.AddComponent(list);
-        return list;
-    };
-    mGenresList = bindFilter("Store Genres Filter", mController.GetGenresController());
-    mSubgenresList = bindFilter("Store Subgenres Filter", mController.GetSubgenresController());
+    // The pages the GUI switches between.
+    mHomePage = GetChild("Store Home Page", true);
+    mBrowsePage = GetChild("Store Browse Page", true);
+    mLibraryPage = GetChild("Store Library Page", true);
     mSearchBar = dynamic_cast<SmartSearchBar*>(FindInEditor("SearchBar SoundStore"));
     mPresetCommentContainer = GetChild("Sound Store Comments Container", true);
     mPresetComment = GetChild("Sound Store Preset Comments", true);
@@ -186,23 +163,44 @@ void SoundStore::InitAfterAllGUILoaded()
     mNewFreePacksBadge = FindInEditor("Store_New_Free_Packs");
     mNewPacksToolbarBadge = FindInEditor("Toolbar_New_Packs");
     // The cart's texts are in the cart popup, wherever the editor has it.
-    if (DeclarativeUI::SmartComponent* cart = FindInEditor("Store Cart Popup"))
+    mCartPopup = FindInEditor("Store Cart Popup");
+    if (mCartPopup != nullptr)
     {
-        mCartBankCount = cart->GetChild("Store Cart Nb Banks", true);
-        mCartTotal = cart->GetChild("Store Cart Total", true);
+        mCartBankCount = mCartPopup->GetChild("Store Cart Nb Banks", true);
+        mCartTotal = mCartPopup->GetChild("Store Cart Total", true);
     }
     if (mPackInfoViewer != nullptr)
         mPackInfoViewer->setVisible(!mController.GetCurrentPackName().empty());
     mAttached = true;
-    mController.SetSoundStoreView(this);
+    mController.SetSoundStore(this);
     for (juce::Component* c = getParentComponent(); c != nullptr; c = c->getParentComponent())
     {
         c->addComponentListener(this);
         mHolders.emplace_back(c);
     }
     FollowVisibility();
-    OnPacksChanged();
-    mController.UpdateCartTotal();
+    mController.UpdateStoreLists(false);
+}
+
+IFilterListView* SoundStore::FindStoreList(const std::string& name)
+{
+    DeclarativeUI::SmartComponent* found = GetChild(name, true);
+    if (found == nullptr)
+        found = FindInEditor(name);
+    return dynamic_cast<IFilterListView*>(found);
+}
+
+bool SoundStore::IsPackPanelShown() const
+{
+    for (const DeclarativeUI::SmartComponent* page : {mHomePage, mBrowsePage, mLibraryPage})
+        if (page != nullptr && page->isShowing())
+            return true;
+    return false;
+}
+
+void SoundStore::RefreshPackArea()
+{
+    OnCurrentPackChanged();
 }
 
 bool SoundStore::IsVisibleInTree() const
@@ -236,12 +234,9 @@ void SoundStore::FollowVisibility()
         StoreOpened(shown);
 }
 
-PurchasablePacksFilter* SoundStore::FindPackList(const std::string& name) const
+PurchasablePacksFilter* SoundStore::FindPackList(const std::string& name)
 {
-    for (PurchasablePacksFilter* list : mPackLists)
-        if (list->GetComponentName() == name)
-            return list;
-    return nullptr;
+    return dynamic_cast<PurchasablePacksFilter*>(FindStoreList(name));
 }
 
 void SoundStore::OnStoreStateChanged(int32_t state)
@@ -255,19 +250,20 @@ void SoundStore::OnPackStatusChanged(int32_t productId, int32_t status)
     if (mPackInfoViewer != nullptr && productId == mController.GetCurrentPack().productId)
         mPackInfoViewer->ShowPackStatus(status);
     const std::string name = mController.GetPackName(productId);
-    for (PurchasablePacksFilter* list : mPackLists)
-        list->RefreshPack(name);
+    for (int32_t kind : kStoreListKinds)
+        if (PurchasablePacksController* list = mController.FindList(kind))
+            list->RefillPackTile(name);
 }
 
 void SoundStore::OnPackProgress(int32_t productId, float progress)
 {
     const std::string name = mController.GetPackName(productId);
-    for (PurchasablePacksFilter* list : mPackLists)
-    {
-        list->SetTileProgress(name, progress);
-        if (EditableButton* tile = list->FindTile(name))
-            list->RefreshTileDownloadState(*tile);
-    }
+    for (int32_t kind : kStoreListKinds)
+        if (PurchasablePacksController* list = mController.FindList(kind))
+        {
+            list->SetPackTileProgress(name, progress);
+            list->RefreshPackTile(name);
+        }
     if (mPackInfoViewer != nullptr && productId == mController.GetCurrentPack().productId)
         mPackInfoViewer->ShowProgress(progress);
 }
@@ -281,8 +277,10 @@ void SoundStore::ShowPackDownloading(bool shown)
 {
     mPackDownloading(shown ? 1 : 0);
     // A delivery began or ended: the tiles' download toggles follow.
-    for (PurchasablePacksFilter* list : mPackLists)
-        list->RefreshDownloadStates();
+    for (int32_t kind : kStoreListKinds)
+        if (PurchasablePacksController* list = mController.FindList(kind))
+            for (const std::string& name : list->GetItems())
+                list->RefreshPackTile(name);
 }
 
 void SoundStore::SetCartSummary(int32_t count, const std::string& total)
@@ -300,19 +298,20 @@ void SoundStore::SetCartSummary(int32_t count, const std::string& total)
     }
 }
 
-void SoundStore::OnPacksChanged()
+void SoundStore::ShowStoreInitializing(bool shown)
 {
-    for (PurchasablePacksFilter* list : mPackLists)
-        list->Refresh();
-    bool promotions = false;
-    for (PurchasablePacksFilter* list : mPackLists)
-        promotions = promotions || (list->GetListKind() == SoundStoreController::kListPromotions &&
-                                    !list->GetTileNames().empty());
-    mStoreInitializing(mController.IsWaitingForPacks() ? 1 : 0);
-    // The promotions show on the store's front only: no search, no genre.
-    const bool filtered = mController.GetGenresController().GetSelectedCount() != 0 ||
-                          mController.GetSubgenresController().GetSelectedCount() != 0;
-    mShowPromos(promotions && mSearchText.empty() && !filtered ? 1 : 0);
+    mStoreInitializing(shown ? 1 : 0);
+}
+
+void SoundStore::ShowPromotions(bool shown)
+{
+    mShowPromos(shown ? 1 : 0);
+}
+
+void SoundStore::ShowNoResults(const std::string& message)
+{
+    mShowNoResults(message.empty() ? 0 : 1);
+    mNoResultsMessage(message);
 }
 
 void SoundStore::SetCollectionMode(bool hasResults, bool searching)
@@ -323,16 +322,39 @@ void SoundStore::SetCollectionMode(bool hasResults, bool searching)
 
 void SoundStore::ResetPackPresetList()
 {
-    // A new pack's presets come by name, ascending.
-    if (mPresetListHeader != nullptr)
-        mPresetListHeader->SetSortColumn(0);
-    mController.SetPresetSort(0, true);
-    OnPackPresetsChanged();
     if (mPresetList != nullptr)
         mPresetList->SetSelection({}, true);
+    // A new pack's presets come by name, ascending: the header's first
+    // column shows it and tells its listeners (this view sorts the list).
+    if (mPresetListHeader != nullptr && !mPresetListHeader->GetColumns().empty())
+    {
+        ResultListHeader::Column& first = mPresetListHeader->GetColumns().front();
+        first.descending = false;
+        if (first.sortButton != nullptr)
+            first.sortButton->SetIconText(ResultListHeader::kAscendingGlyph);
+        mPresetListHeader->SetSortColumn(0);
+        mPresetListHeader->NotifySortChanged(0, first.choice, false);
+    }
+    else
+    {
+        mController.SetPresetSort(0, true);
+        OnPackPresetsChanged();
+    }
     ShowPresetComment({});
     if (!mController.GetCurrentPackName().empty())
         mShowPackPage();
+}
+
+void SoundStore::SelectFirstPreviewPreset()
+{
+    if (mPresetList == nullptr)
+        return;
+    if (mPresetList->isShowing())
+        mPresetList->grabKeyboardFocus();
+    if (mPresetList->GetRows().empty())
+        return;
+    mPresetList->SetSelection({0}, true);
+    OnRowAction(0, 1);
 }
 
 void SoundStore::OnPackPresetsChanged()
@@ -450,10 +472,8 @@ void SoundStore::ShowPresetComment(const std::string& text)
 
 void SoundStore::OnStoreClosed()
 {
-    mSearchText.clear();
-    for (PurchasablePacksFilter* list : mPackLists)
-        list->SetSearchText({});
-    mController.RefreshGenreFilters();
+    // The lists search no more once the store shows again.
+    mController.SetSearchText({});
     if (mSearchBar != nullptr)
     {
         mSearchBar->SetText({});

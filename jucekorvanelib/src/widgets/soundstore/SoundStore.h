@@ -1,11 +1,13 @@
 #pragma once
 // The top component of the in-plug-in store of preset packs. Once the whole
 // GUI is loaded it finds its parts by name (the pack page "Pack Info
-// Viewer", the pack lists, the preset list "Store PRL Body" and its header
-// "Store PRL Header", the cart's texts) and attaches itself to the store
-// controller, whose news it hands on to them. The GUI description switches
-// its pages through its named signals and reaches the controller through
-// its slots.
+// Viewer", the pages "Store Home Page", "Store Browse Page" and "Store
+// Library Page", the preset list "Store PRL Body" and its header "Store PRL
+// Header", the cart's texts) and attaches itself to the store controller,
+// which binds its lists and filters to the view's pack lists and genre
+// lists of their names, and whose news the view hands on to them. The GUI
+// description switches its pages through its named signals and reaches the
+// controller through its slots.
 #include <string>
 #include <vector>
 
@@ -32,9 +34,6 @@ class SoundStore : public DeclarativeUI::SmartComponent,
                    public ResultListHeader::IListener
 {
 public:
-    // The names of the pack lists the view looks for among its children.
-    static const std::vector<std::string>& PackListNames();
-
     // "soundstore"; throws CException without a store controller.
     static DeclarativeUI::SmartComponent* Create(const std::string& name, IPresetManager* manager);
     SoundStore(const std::string& name, SoundStoreController& controller);
@@ -52,7 +51,14 @@ public:
     void OnPackProgress(int32_t productId, float progress) override;
     void ShowPackDownloading(bool shown) override;
     void SetCartSummary(int32_t count, const std::string& total) override;
-    void OnPacksChanged() override;
+    void ShowStoreInitializing(bool shown) override;
+    void ShowPromotions(bool shown) override;
+    void ShowNoResults(const std::string& message) override;
+    // A list among the view's children, else among the editor's (the preset
+    // browser's "Home Store Preview Banks List"), else the cart popup's.
+    IFilterListView* FindStoreList(const std::string& name) override;
+    bool IsPackPanelShown() const override;
+    void RefreshPackArea() override;
     void OnCurrentPackChanged() override;
     void OnPackPresetsChanged() override;
     // The new-pack badges outside the store ("Left_Panel_SoundStore_New_Packs",
@@ -80,8 +86,14 @@ public:
     void SelectPreviewPresetByName(const std::string& name) override;
 
     // "SEARCH RESULTS" while searching, else "LATEST BANKS".
-    void SetCollectionMode(bool hasResults, bool searching);
+    void SetCollectionMode(bool hasResults, bool searching) override;
+    // A new pack's presets: none selected, sorted by name ascending (the
+    // header's first column marked so), no comment; "ShowPackPage" while a
+    // pack is current.
     void ResetPackPresetList();
+    // The preset list takes the keyboard focus; its first row is chosen as
+    // a click chooses it.
+    void SelectFirstPreviewPreset() override;
 
     // ---- the preset list and its header ----
     void OnRowAction(int row, int action) override;
@@ -91,8 +103,11 @@ public:
 
     PackInfoViewer* GetPackInfoViewer() const { return mPackInfoViewer; }
     StoreResultList* GetPresetList() const { return mPresetList; }
-    const std::vector<PurchasablePacksFilter*>& GetPackLists() const { return mPackLists; }
-    PurchasablePacksFilter* FindPackList(const std::string& name) const;
+    // A pack tile list of the view or the editor by its name, else null.
+    PurchasablePacksFilter* FindPackList(const std::string& name);
+    DeclarativeUI::SmartComponent* GetHomePage() const { return mHomePage; }
+    DeclarativeUI::SmartComponent* GetBrowsePage() const { return mBrowsePage; }
+    DeclarativeUI::SmartComponent* GetLibraryPage() const { return mLibraryPage; }
 
     // A component of the whole editor by its name (null without one).
     DeclarativeUI::SmartComponent* FindInEditor(const std::string& name) const;
@@ -119,13 +134,13 @@ private:
     StoreResultList* mPresetList = nullptr;
     StoreResultListHeader* mPresetListHeader = nullptr;
     ZoomableComponent* mBanksViewport = nullptr;
-    std::vector<PurchasablePacksFilter*> mPackLists;
-    IFilterListView* mGenresList = nullptr;
-    IFilterListView* mSubgenresList = nullptr;
+    DeclarativeUI::SmartComponent* mHomePage = nullptr;
+    DeclarativeUI::SmartComponent* mBrowsePage = nullptr;
+    DeclarativeUI::SmartComponent* mLibraryPage = nullptr;
+    DeclarativeUI::SmartComponent* mCartPopup = nullptr;
     Badge mNewPacksPanelBadge;
     Badge mNewFreePacksBadge;
     Badge mNewPacksToolbarBadge;
-    std::string mSearchText;
     DeclarativeUI::SmartComponent* mCartBankCount = nullptr;
     DeclarativeUI::SmartComponent* mCartTotal = nullptr;
     SmartSearchBar* mSearchBar = nullptr;

@@ -400,7 +400,7 @@ void TagsListComponent::SelectItem(int index)
         return;
     }
     controller.SetCurrentTag(item->GetTag().name);
-    if (controller.GetModel().GetQueryState().mode == kTagsListMode)
+    if (controller.GetModel().GetQueryState().listMode == kTagsListMode)
         controller.UpdatePresetList(true, true);
     else
         controller.SetListMode(kTagsListMode, false);

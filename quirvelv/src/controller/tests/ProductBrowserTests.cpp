@@ -106,10 +106,16 @@ TEST_F(ProductBrowserTest, TheKeyboardsBrowseTreeTakesTheKeyboardsOptionsAndDisp
     EXPECT_FALSE(tree->GetKeyboardOptions().backItem);
     const JuceKorvaneLib::KeyboardBrowseHooks& hooks = tree->GetKeyboardBrowseHooks();
     ASSERT_TRUE(hooks.show && hooks.browsingEnded && hooks.likedMark);
+    ASSERT_TRUE(hooks.showPreset && hooks.showPart && hooks.updatePartLeds && hooks.refresh);
     EXPECT_EQ(hooks.likedMark(), "F ");
     // Without a keyboard's output nothing is shown, and nothing breaks.
     hooks.show({"Bass", "Types", "", false});
     hooks.browsingEnded();
+    tree->SendPresetToKeyboard({});
+    tree->SendPartToKeyboard(1);
+    tree->UpdateKeyboardPartLeds();
+    tree->RefreshKeyboard();
+    tree->SendLikedStateToKeyboard(true);
 }
 
 // The window that the preset toolbar's menu opens through the controller.

@@ -124,11 +124,33 @@ private:
     std::string mDevice;
 };
 
-TEST(KeyboardOutput, APresetLoadShowsItsNameInTheDisplayFramesThatReachTheKeyboard)
+// The preset screen of the loaded file: on a "Tastrel Essential mk3" the
+// typed screen with the subtype and the display font's icon of the type; on
+// a "Pocklet 3" the lines of the instrument, the marked name and the subtype.
+struct LoadCase
 {
+    std::string device;
+    std::string controller;
+    std::string screen;
+};
+
+class KeyboardOutputLoad : public ::testing::TestWithParam<LoadCase>
+{
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Keyboards, KeyboardOutputLoad,
+    ::testing::Values(LoadCase{"Tastrel Essential mk3 MIDI 1", "Tastrel Essential mk3",
+                               std::string("\x1f\x01Keyboard Test\0\x02Warm\0\x03\x22\0", 25)},
+                      LoadCase{"Pocklet 3 MIDI 1", "Pocklet 3",
+                               std::string("\x01Quirvel\0\x02*Keyboard Test\0\x03Warm\0\x04\0", 33)}));
+
+TEST_P(KeyboardOutputLoad, APresetLoadShowsItsNameInTheDisplayFramesThatReachTheKeyboard)
+{
+    const LoadCase& c = GetParam();
     testhost::UseTempProgramData();
     testhost::SetStubEngine("mode=constant;value=0.25;block=512");
-    auto* controller = new KeyboardController();
+    auto* controller = new KeyboardController(c.device);
     std::shared_ptr<Wire> wire = controller->wire;
     {
         stubengine::ControllerRig rig(controller);
@@ -142,16 +164,20 @@ TEST(KeyboardOutput, APresetLoadShowsItsNameInTheDisplayFramesThatReachTheKeyboa
                     OutputMidiManager* out = controller->GetOutputMidiManager();
                     current = out != nullptr && out->HasOpenPort() ? out->GetCurrentControllerName() : "";
                 });
-                return current == "Tastrel Essential mk3";
+                return current == c.controller;
             },
             kLongEnough))
             << current;
-        ASSERT_FALSE(wire->Get().empty());
+        if (c.controller != "Pocklet 3") {
+            ASSERT_FALSE(wire->Get().empty()) << "the keyboard's init actions";
+        }
 
         const std::filesystem::path path = std::filesystem::path(testhost::MakeTempFolder("keyboardoutput")) / "Keyboard Test";
         PresetData preset = controller->GetCurrentPresetData();
         preset.mId.mName = "Keyboard Test";
         preset.mId.mPack = "Tests";
+        preset.mId.mType = "Pad";
+        preset.mId.mSubtype = "Warm";
         ASSERT_TRUE(PresetData::WritePresetFile(path, preset));
         PresetManager* manager = controller->GetPresetManager();
         ASSERT_NE(manager, nullptr);
@@ -184,6 +210,8 @@ TEST(KeyboardOutput, APresetLoadShowsItsNameInTheDisplayFramesThatReachTheKeyboa
         EXPECT_EQ(frame[2], kSysexManufacturerId[1]);
         EXPECT_EQ(frame[3], kSysexManufacturerId[2]);
         EXPECT_EQ(frame.back(), 0xF7);
+        const std::string text(frame.begin(), frame.end());
+        EXPECT_NE(text.find(c.screen), std::string::npos);
     }
     testhost::SetStubEngine("");
 }

@@ -73,6 +73,9 @@ const juce::Point<int> kSecondPresetRow{604 + 100, 102 + 236 + 22 + 11};
 const juce::Rectangle<int> kFirstTileButton{8 + 8, 102 + 114 + 70, 100, 22};
 const juce::Rectangle<int> kFirstTileMark{8 + 150, 102 + 114 + 70, 22, 22};
 const juce::Rectangle<int> kActionButtonArea{604 + 8, 102 + 26 + 132, 160, 28};
+// The icons of the first tile and of the pack page.
+const juce::Rectangle<int> kFirstTileIcon{8 + 144, 102 + 114 + 6, 28, 28};
+const juce::Rectangle<int> kPackPageIcon{604 + 8, 102 + 26 + 4, 44, 44};
 // The Presets page: its banks and types lists (items 24 high, 4 apart) and
 // its result list (rows 22 high, the names on their left).
 const juce::Rectangle<int> kBanksList{12, 102 + 30, 216, 70};
@@ -174,16 +177,30 @@ std::string PackArchive(const fs::path& scratch, const std::string& wav)
             ReadText(file));
     }
     add(std::string("Presets/") + kPack + ".json", "{\"version\":\"1\",\"is_preview\":false}");
-    add(std::string("Samples/") + kPack + "/loop.wav", wav);
+    // A pack's samples come under the product's samples folder name.
+    add("Samples/" + Korvane::JuceKorvaneLib::GetOwnProductDisplayName() + "/" + kPack + "/loop.wav", wav);
     juce::MemoryOutputStream out;
     builder.writeToStream(out, nullptr);
     return std::string(static_cast<const char*>(out.getData()), out.getDataSize());
 }
 
-std::string Catalogue(const std::string& base, const std::string& zip)
+// The pack's icon: a plain square of this colour.
+constexpr uint32_t kIconColour = 0xD02040;
+std::string IconPng()
+{
+    juce::Image image(juce::Image::ARGB, 64, 64, true);
+    image.clear(image.getBounds(), juce::Colour(0xFF000000u | kIconColour));
+    juce::MemoryOutputStream out;
+    juce::PNGImageFormat().writeImageToStream(image, out);
+    return std::string(static_cast<const char*>(out.getData()), out.getDataSize());
+}
+
+std::string Catalogue(const std::string& base, const std::string& zip, const std::string& icon)
 {
     return std::string("{\"catalogue_version\":1,\"packs\":[{\"pack_id\":7,\"name\":\"") + kPack +
-           "\",\"product_key\":\"quirvelv\",\"description\":\"Warm pads\",\"price\":\"€ 19\","
+           "\",\"icon\":{\"url\":\"" + base + "/icons/7.png\",\"size\":" + std::to_string(icon.size()) +
+           ",\"sha256\":\"" + Sha256Hex(icon) + "\"}" +
+           ",\"product_key\":\"quirvelv\",\"description\":\"Warm pads\",\"price\":\"€ 19\","
            "\"second_price\":\"€ 19\",\"flag2\":1,"
            "\"text1\":\"Pads for the night\",\"content_hash\":\"h1\",\"demo_songs\":[[\"" + base +
            "/demo.wav\",\"Night Drive Demo\",\"demo.wav\",\"\"]],"
@@ -258,7 +275,9 @@ protected:
         ASSERT_FALSE(wav.empty());
         zip = PackArchive(scratch, wav);
         ASSERT_FALSE(zip.empty());
-        server.Set("/catalogue.json", HttpsReply::File(Catalogue(server.BaseUrl(), zip)));
+        const std::string icon = IconPng();
+        server.Set("/catalogue.json", HttpsReply::File(Catalogue(server.BaseUrl(), zip, icon)));
+        server.Set("/icons/7.png", HttpsReply::File(icon));
         server.Set("/packs/night.zip", HttpsReply::File(zip));
         server.Set("/demo.wav", HttpsReply::File(wav));
         ::setenv("KORVANE_STORE_URL", server.BaseUrl().c_str(), 1);
@@ -455,6 +474,9 @@ TEST_F(SoundStoreEditor, TheStoreTabListsThePackWhichInstallsAndItsPresetsLoad)
         << "no catalogue request reached the store";
     EXPECT_TRUE(PumpUntil([&] { return LightPixels(kFirstTileName) > 30; }))
         << LightPixels(kFirstTileName) << " light pixels in the tile's name";
+    // The tile shows the pack's icon from the catalogue.
+    EXPECT_TRUE(PumpUntil([&] { return PixelsNear(Shot(), kFirstTileIcon, kIconColour, 40) > 200; }))
+        << PixelsNear(Shot(), kFirstTileIcon, kIconColour, 40) << " pixels of the icon's colour on the tile";
     Korvane::TestSupport::SaveArtefactPng(Shot(), "screens/testhost_soundstore_tiles.png");
 
     // The Cart button opens the cart over the packs, its Close button shuts it.
@@ -480,6 +502,7 @@ TEST_F(SoundStoreEditor, TheStoreTabListsThePackWhichInstallsAndItsPresetsLoad)
     EXPECT_TRUE(PumpUntil([&] { return RequestsOf("/demo.wav") > 0 || server.HandshakeFailures() > 0; }))
         << "waited 30 s for the demo song's request";
     testhost::PumpMessages(1500);
+    EXPECT_GT(PixelsNear(Shot(), kPackPageIcon, kIconColour, 40), 500) << "no icon on the pack's page";
     Korvane::TestSupport::SaveArtefactPng(Shot(), "screens/testhost_soundstore_pack.png");
 
     // A click on the pack's "Warm Pad" (its presets by name: Deep, Warm Pad)
@@ -521,7 +544,12 @@ TEST_F(SoundStoreEditor, TheStoreTabListsThePackWhichInstallsAndItsPresetsLoad)
         << Listing(userFolders[0]) << Listing(userFolders[1]);
     const fs::path sample = FindFile(userFolders, "loop.wav");
     ASSERT_FALSE(sample.empty()) << "the pack's sample was not installed";
+    // In the product's samples folder (the root of its samples managers),
+    // at the depth the pack gives it.
     EXPECT_EQ(sample.parent_path().filename(), kPack);
+    EXPECT_EQ(sample.parent_path().parent_path(), fs::path(testhost::UseTempProgramData()) / "Korvane" / "Samples" /
+                                                      Korvane::JuceKorvaneLib::GetOwnProductDisplayName())
+        << sample;
     EXPECT_EQ(ReadText(sample), wav) << sample;
     const std::string listed = testhost::AskConsole(client, std::string("list_presets all \"") + kPack + "\"");
     for (const PackPreset& p : kPackPresets) {

@@ -51,6 +51,19 @@ MidiControllerBrowser::MidiControllerBrowser(std::string name, OutputHWManager* 
         if (mManager)
             mManager->SetFilterCategory(2);
     });
+    RegisterSlot<void(int)>("SetLikedFilter", [this](int on) {
+        if (mManager)
+            mManager->SetBrowserLikedFilter(on > 0);
+    });
+    RegisterSlot<void()>("LikeHighlightedPreset", [this] {
+        if (mManager == nullptr)
+            return;
+        // the preset on display: the browsed one, or the loaded one as last shown
+        if (mManager->IsBrowsedDiffers())
+            mManager->ToggleLikedBrowsedPreset();
+        else
+            mManager->SetLoadedPresetLiked(!mManager->GetLastPreset().liked);
+    });
     RegisterSlot<void(int)>("SetControlledSlot", [this](int slot) {
         if (mManager)
             mManager->SelectPart(slot);
@@ -115,18 +128,40 @@ std::pair<int32_t, int32_t> MidiControllerBrowser::GetSlotInstruments() const
     return {loaded.instrumentId, 0};
 }
 
-void MidiControllerBrowser::NotifyPresetShown()
+void MidiControllerBrowser::NotifyPresetShown(bool returnToBrowsing)
 {
     presetShown();
     if (mManager != nullptr) {
-        const ShownPreset& shown = mManager->GetLastPreset();
+        // the preset on display: the browsed one, else the loaded one
+        const ShownPreset loaded = mManager->GetLoadedPreset();
+        const ShownPreset& shown = mManager->IsBrowsedDiffers() ? mManager->GetLastPreset() : loaded;
         mLikeChanged(shown.liked ? 1 : 0);
         mIsCurrentPresetHighlighted(mManager->IsBrowsedDiffers() ? 1 : 0);
-        mLoadedPresetName(mManager->GetLoadedPreset().name);
+        mLoadedPresetName(loaded.name);
         mPresetMultiChanged(shown.IsTwoPart() ? 1 : 0);
+        UpdateAddPartButtonText();
+        SetControlledSlot(mManager->GetManagerPart());
+        OnPresetShown(shown);
     }
     if (!mInTransition)
         Display(true);
+    if (returnToBrowsing)
+        GoToBrowsingPresets();
+}
+
+void MidiControllerBrowser::UpdateAddPartButtonText()
+{
+    if (mManager == nullptr || mManager->GetBrowserSelectedPart() == 0)
+        return;
+    const ShownPreset loaded = mManager->GetLoadedPreset();
+    mSetTextAddPartButton(loaded.instrumentId == 60 && loaded.part2Id != 0 ? "PART 2" : "ADD P2");
+}
+
+void MidiControllerBrowser::StartAddOrReplacePart(const std::string& text)
+{
+    mSetTextForAddOrReplaceSlot(text);
+    UpdateAddPartButtonText();
+    GoToAddingOrReplacingPart();
 }
 
 void MidiControllerBrowser::SelectHotswappedSlot(int32_t slot)
@@ -172,8 +207,14 @@ bool MidiControllerBrowser::UndoState()
         SetState(previous, true);
         return true;
     }
-    if (mManager != nullptr)
-        mManager->SendSoftConnect(false);
+    // in state 0: a browsed preset gives way to the loaded one, else the
+    // keyboard is let go
+    if (mManager != nullptr) {
+        if (mManager->IsBrowsedDiffers())
+            mManager->RefreshPresetDisplay(false);
+        else
+            mManager->SendSoftConnect(false);
+    }
     return true;
 }
 

@@ -16,6 +16,7 @@ namespace Korvane::WrapperLib {
 
 class OutputHWManager;
 struct BrowseEntry;
+struct ShownPreset;
 
 class MidiControllerBrowser : public SysexComponent
 {
@@ -44,6 +45,8 @@ public:
     virtual void ClearScreens(bool force) { (void)force; }
     virtual void OnExitState(uint64_t from, uint64_t to, bool back) { (void)from, (void)to, (void)back; }
     virtual void OnEnterState(uint64_t to) { (void)to; }
+    // The output manager showed this preset (after the controlled slot).
+    virtual void OnPresetShown(const ShownPreset& preset) { (void)preset; }
 
     // The common body of every state change.
     void TransitionState(uint64_t from, uint64_t to, bool back);
@@ -56,9 +59,20 @@ public:
     // in the part it would go to, else the loaded preset's.
     std::pair<int32_t, int32_t> GetSlotInstruments() const;
     // The output manager showed its last preset: the screens and the named
-    // signals hear of it, then the tree is drawn again unless a state
-    // change is under way.
-    void NotifyPresetShown();
+    // signals hear of it, the add-part button and the controlled slot
+    // follow, then the tree is drawn again unless a state change is under
+    // way; with returnToBrowsing the browser goes back to the presets.
+    void NotifyPresetShown(bool returnToBrowsing);
+    // "PART 2" or "ADD P2" on the add-part button while a part is selected
+    // in the preset browser.
+    void UpdateAddPartButtonText();
+    // A part (0-2) is about to be added or replaced, and the addition starts
+    // with its "Adding Part "/"Replacing Part " text.
+    void NotifyHotswappedSlot(int32_t part) { mHotswappedSlotChanged(part); }
+    void StartAddOrReplacePart(const std::string& text);
+    void NotifyLikeChanged(bool liked) { mLikeChanged(liked ? 1 : 0); }
+    void NotifyLikedModeChanged(int32_t flag) { mLikedModeChanged(flag); }
+    void NotifyRefreshFilters() { mRefreshFilters(); }
     OutputHWManager* GetOutputManager() const { return mManager; }
 
     // Signals that screens connect to directly.

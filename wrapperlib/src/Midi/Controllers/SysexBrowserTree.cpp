@@ -20,6 +20,13 @@ SysexBrowserTree::~SysexBrowserTree()
     mShared.reset();
 }
 
+template <class F>
+void SysexBrowserTree::WithBrowser(F&& f) const
+{
+    if (MidiControllerBrowser* browser = mManager.GetSysexBrowser())
+        f(*browser);
+}
+
 bool SysexBrowserTree::Dispatch(const SysexEvent& event)
 {
     MidiControllerBrowser* browser = mManager.GetSysexBrowser();
@@ -32,28 +39,69 @@ bool SysexBrowserTree::CanShowPreset() const
     return browser != nullptr && browser->CanShowPreset();
 }
 
-void SysexBrowserTree::PresetShown()
+void SysexBrowserTree::PresetShown(bool returnToBrowsing)
 {
-    if (MidiControllerBrowser* browser = mManager.GetSysexBrowser())
-        browser->NotifyPresetShown();
+    WithBrowser([&](MidiControllerBrowser& b) { b.NotifyPresetShown(returnToBrowsing); });
+}
+
+void SysexBrowserTree::SetControlledSlot(int32_t slot)
+{
+    WithBrowser([&](MidiControllerBrowser& b) { b.SetControlledSlot(slot); });
+}
+
+void SysexBrowserTree::HotswappedSlotChanged(int32_t part)
+{
+    WithBrowser([&](MidiControllerBrowser& b) { b.NotifyHotswappedSlot(part); });
+}
+
+void SysexBrowserTree::AddOrReplacePart(const std::string& text)
+{
+    WithBrowser([&](MidiControllerBrowser& b) { b.StartAddOrReplacePart(text); });
+}
+
+void SysexBrowserTree::GoToBrowsingPresets()
+{
+    WithBrowser([&](MidiControllerBrowser& b) { b.GoToBrowsingPresets(); });
+}
+
+void SysexBrowserTree::GoToAddingOrReplacingPart()
+{
+    WithBrowser([&](MidiControllerBrowser& b) { b.GoToAddingOrReplacingPart(); });
+}
+
+void SysexBrowserTree::ClearScreens(bool force)
+{
+    WithBrowser([&](MidiControllerBrowser& b) { b.ClearScreens(force); });
+}
+
+void SysexBrowserTree::LikeChanged(bool liked)
+{
+    WithBrowser([&](MidiControllerBrowser& b) { b.NotifyLikeChanged(liked); });
+}
+
+void SysexBrowserTree::LikedModeChanged(int32_t flag)
+{
+    WithBrowser([&](MidiControllerBrowser& b) { b.NotifyLikedModeChanged(flag); });
+}
+
+void SysexBrowserTree::RefreshFilters()
+{
+    WithBrowser([&](MidiControllerBrowser& b) { b.NotifyRefreshFilters(); });
 }
 
 void SysexBrowserTree::PresetModified()
 {
-    if (MidiControllerBrowser* browser = mManager.GetSysexBrowser())
-        browser->presetModified();
+    WithBrowser([&](MidiControllerBrowser& b) { b.presetModified(); });
 }
 
 void SysexBrowserTree::BrowseEntryShown(const BrowseEntry& entry)
 {
-    if (MidiControllerBrowser* browser = mManager.GetSysexBrowser())
-        browser->browseEntry(entry);
+    WithBrowser([&](MidiControllerBrowser& b) { b.browseEntry(entry); });
 }
 
 void SysexBrowserTree::Redraw()
 {
-    if (MidiControllerBrowser* browser = mManager.GetSysexBrowser())
-        browser->Display(true);
+    WithBrowser([&](MidiControllerBrowser& b) { b.Display(true); });
 }
 
 SysexTreeBuilder SysexBrowserTree::MakeBuilder(BaseController* controller, SysexShared::ParamResolver resolver,

@@ -19,10 +19,19 @@ public:
     const std::string& GetControllerName() const override { return mRoot->GetName(); }
     bool Dispatch(const SysexEvent& event) override;
     bool CanShowPreset() const override;
-    void PresetShown() override;
+    void PresetShown(bool returnToBrowsing) override;
     void PresetModified() override;
     void BrowseEntryShown(const BrowseEntry& entry) override;
     void Redraw() override;
+    void SetControlledSlot(int32_t slot) override;
+    void HotswappedSlotChanged(int32_t part) override;
+    void AddOrReplacePart(const std::string& text) override;
+    void GoToBrowsingPresets() override;
+    void GoToAddingOrReplacingPart() override;
+    void ClearScreens(bool force) override;
+    void LikeChanged(bool liked) override;
+    void LikedModeChanged(int32_t flag) override;
+    void RefreshFilters() override;
 
     SysexComponent& GetRoot() { return *mRoot; }
     SysexShared& GetShared() { return *mShared; }
@@ -33,6 +42,10 @@ public:
                                         ISysexParamAccess* params = nullptr);
 
 private:
+    // Runs f on the manager's browser, when there is one.
+    template <class F>
+    void WithBrowser(F&& f) const;
+
     OutputHWManager& mManager;
     std::unique_ptr<SysexComponent> mRoot;
     std::unique_ptr<SysexShared> mShared;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "basictools/CException.h"
 #include "basictools/Log.h"
 #include "jucekorvanelib/DeclarativeUI/ActionClock.h"
 #include "jucekorvanelib/graphics/AColour.h"
@@ -204,11 +205,10 @@ void SysexComponent::SetColourSlot(const std::string& text)
         return;
     }
     const auto colour = JuceKorvaneLib::AColour::StringToColour(text);
-    if (!colour) {
-        // The emitter is often a keyboard event handler: the node stays as it was.
-        KLOG_LOC(kSysexComponentChannel, kLogError, "Attribute color malformed ", text, " (title=", mName, ")");
-        return;
-    }
+    // The emitter hears of a text that is no colour; the node stays as it
+    // was (keyboard events reach the tree through a guard).
+    if (!colour)
+        throw CException("Attribute color malformed " + text, "wrapperlib/src/Midi/Controllers/SysexComponent", __LINE__);
     mColour = colour->getARGB();
     mHasColour = true;
     Display(true);

@@ -108,6 +108,13 @@ struct KeyboardHost : OutputHWManager::Host
         calls.push_back("toggle like");
     }
     std::string controller = "Tastrel Essential mk3";
+    bool HasPresetManager() const override { return true; }
+    std::map<int32_t, std::string> instruments = {{66, "Quirvel"}};
+    std::string GetInstrumentName(int32_t id) const override
+    {
+        auto it = instruments.find(id);
+        return it == instruments.end() ? std::string() : it->second;
+    }
     std::vector<std::pair<uint32_t, ParamValue>> writes;
     bool canUndo = true;
     std::vector<std::string> entries = {"Alpha", "Beta", "Gamma", "Delta"};
@@ -169,6 +176,17 @@ struct KeyboardHost : OutputHWManager::Host
         calls.push_back("up");
         return levelUp;
     }
+    // The output port, the browser's selection and its encoder browsing.
+    bool port = true;
+    bool hasSelection = true;
+    bool encoderBrowsing = false;
+    BrowseEntry encoderEntry;
+    bool HasOutputPort() const override { return port; }
+    bool HasBrowserSelection() const override { return hasSelection; }
+    void ResetPlaylistPosition() override { calls.push_back("playlist start"); }
+    void HighlightFirstBrowserEntry() override { calls.push_back("first entry"); }
+    bool IsEncoderBrowsing() const override { return encoderBrowsing; }
+    BrowseEntry GetEncoderBrowseEntry(bool) const override { return encoderEntry; }
 
     // The loaded preset, the browsed one, the loaded preset's parts and the
     // current item of the active playlist it came from (none: empty song).
@@ -403,17 +421,21 @@ TEST_F(OutputHWManagerTest, SplitPointAndPresetScreens)
     // The loaded preset on a generic keyboard: a line map, the name marked.
     mHost.controller = "Pocklet 3";
     mHost.writes.clear();
-    mKeyboard.DisplayPresetTexts({"A preset name over 16", "Factory"});
+    mHost.loaded.name = "A preset name over 16";
+    mHost.loaded.type = "Keys";
+    mKeyboard.RefreshPresetDisplay(false);
     EXPECT_EQ(mHost.Displays().at(0),
-              Raw({1}) + "Preset" + Raw({0, 2}) + "*A preset name o" + Raw({0, 3}) + "Factory" + Raw({0, 4, 0}));
-    // On a Tastrel Essential mk3: the typed preset screen, the header and
-    // the labels of the state's buttons.
+              Raw({1}) + "Preset" + Raw({0, 2}) + "*A preset name o" + Raw({0, 3}) + "Keys" + Raw({0, 4, 0}));
+    // On a Tastrel Essential mk3: the typed preset screen with the type's
+    // second icon, the header and the labels of the state's buttons.
     mHost.controller = "Tastrel Essential mk3";
     mHost.writes.clear();
-    mKeyboard.DisplayPresetTexts({"Night Drive", "Pads"});
+    mHost.loaded.name = "Night Drive";
+    mHost.loaded.type = "Pad";
+    mKeyboard.RefreshPresetDisplay(false);
     const std::vector<std::string> parts = mHost.Displays();
     ASSERT_EQ(parts.size(), 3u);
-    EXPECT_EQ(parts[0], Raw({31, 1}) + "Night Drive" + Raw({0, 2}) + "Pads" + Raw({0, 3, 0, 0}));
+    EXPECT_EQ(parts[0], Raw({31, 1}) + "Night Drive" + Raw({0, 2}) + "Pad" + Raw({0, 3, 34, 0}));
     EXPECT_EQ(parts[1], Raw({1, 1, 0, 0, 2, 0}));
     EXPECT_EQ(parts[2].substr(0, 8), Raw({3, 16, 0, 0, 17}) + "Typ");
     const size_t icon2 = parts[2].find('\x32');  // button 2's icon follows its code 50
@@ -451,8 +473,8 @@ TEST_F(OutputHWManagerTest, ThePresetScreensNameThePresetOrThePartSelected)
         {"part 1, browsed under the loaded name", "Pocklet 3", 1, true, "Night Drive", "*Browse to load"},
         {"the same on a Tastrel mk3: the preset", "Tastrel mk3", 1, true, "Night Drive", "*Night Drive"},
     };
-    mHost.loaded.name = "Night Drive";
     mHost.loaded.pack = "Pads";
+    mHost.loaded.type = "Pads";
     mHost.partNames = {{1, "Deep Sub"}};
     for (const Case& c : cases)
     {
@@ -461,6 +483,7 @@ TEST_F(OutputHWManagerTest, ThePresetScreensNameThePresetOrThePartSelected)
         mHost.selectedPart = c.part;
         mHost.writes.clear();
         std::string third = "Pads";
+        mHost.loaded.name = "Night Drive";
         if (c.browsed)
         {
             mHost.browsed.name = c.preset;
@@ -471,10 +494,14 @@ TEST_F(OutputHWManagerTest, ThePresetScreensNameThePresetOrThePartSelected)
             third.clear();
         }
         else
-            mKeyboard.DisplayPresetTexts({c.preset, "Pads"});
+        {
+            mHost.loaded.name = c.preset;
+            mKeyboard.RefreshPresetDisplay(false);
+        }
+        const std::string first = c.part == 0 ? "Preset" : "Part" + std::to_string(c.part) + " Replace";
         ASSERT_EQ(mHost.Displays().size(), 1u);
         EXPECT_EQ(mHost.Displays()[0],
-                  Raw({1}) + "Preset" + Raw({0, 2}) + c.line2 + Raw({0, 3}) + third + Raw({0, 4, 0}));
+                  Raw({1}) + first + Raw({0, 2}) + c.line2 + Raw({0, 3}) + third + Raw({0, 4, 0}));
     }
 }
 
@@ -486,15 +513,16 @@ TEST_F(OutputHWManagerTest, PlaylistItemsAreShownWithTheirSong)
     mHost.playlistSong = "Intro";
     mHost.playlistItem = "Warm Pad";
     mHost.controller = "Pocklet 3";
-    mKeyboard.DisplayPresetTexts({"Warm Pad", "Pads"});
+    mHost.loaded.name = "Warm Pad";
+    mKeyboard.RefreshPresetDisplay(false);
     EXPECT_EQ(mHost.Displays().back(),
               Raw({1}) + "Intro" + Raw({0, 2}) + "Warm Pad" + Raw({0, 3}) + "Intro" + Raw({0, 4, 0}));
     mHost.controller = "Tastrel mk3";
-    mKeyboard.DisplayPresetTexts({"Warm Pad", "Pads"});
+    mKeyboard.RefreshPresetDisplay(false);
     EXPECT_EQ(mHost.Displays().back(), Raw({1}) + "Intro" + Raw({0, 2}) + "Warm Pad" + Raw({0, 3}) + "Intro" + Raw({0}));
     mHost.controller = "Tastrel Essential mk3";
     mHost.writes.clear();
-    mKeyboard.DisplayPresetTexts({"Warm Pad", "Pads"});
+    mKeyboard.RefreshPresetDisplay(false);
     ASSERT_EQ(mHost.Displays().size(), 3u);
     EXPECT_EQ(mHost.Displays()[0], Raw({31, 1}) + "Warm Pad" + Raw({0, 2}) + "Intro" + Raw({0, 3, 0}));
 
@@ -543,9 +571,9 @@ TEST_F(OutputHWManagerTest, LedsCheckTheirItemCountsAndWriteOnlyChanges)
     }
     // A pressed screen button: its state's action (the filters light their
     // buttons at 1), then 2 while it is held over that stored state.
-    mKeyboard.ScreenButton(0, true);
+    mKeyboard.OnScreenButton(0, true);
     EXPECT_EQ(mKeyboard.GetTSE3Browser().GetStateId(), TSE3Browser::kBrowsingFilters);
-    mKeyboard.ScreenButton(0, false);
+    mKeyboard.OnScreenButton(0, false);
     EXPECT_EQ(mHost.Floats(110), (std::vector<float>{0.75f, 0.25f, 0.5f, 0.25f}));
 
     // Undo: written only when the state changes; redo's single item gives 0.
@@ -553,7 +581,7 @@ TEST_F(OutputHWManagerTest, LedsCheckTheirItemCountsAndWriteOnlyChanges)
     mKeyboard.UpdateUndoRedoLED(true, false);
     mKeyboard.UpdateUndoRedoLED(true, true);
     mHost.canUndo = false;
-    mKeyboard.UndoHistoryChanged();
+    mKeyboard.OnUndoStateChanged();
     EXPECT_EQ(mHost.Floats(120), (std::vector<float>{0.5f, 1.0f, 0.0f}));
     mHost.canUndo = true;
     mKeyboard.SetUndoLight(true, true);
@@ -723,8 +751,8 @@ TEST_F(OutputHWManagerTest, TheSaveLedLightsOnlyForAChangeThatCanBeSaved)
     mHost.factoryWrites = false;
     mKeyboard.SetPresetDirty(false);
     mHost.writes.clear();
-    mKeyboard.UndoHistoryChanged();
-    mKeyboard.UndoHistoryChanged();
+    mKeyboard.OnUndoStateChanged();
+    mKeyboard.OnUndoStateChanged();
     EXPECT_TRUE(mKeyboard.IsPresetDirty());
     EXPECT_EQ(mHost.Floats(131), (std::vector<float>{0.5f}));
 }
@@ -791,7 +819,8 @@ TEST_F(OutputHWManagerTest, PartsAreSelectedAddedAndReplaced)
 
     // The controlled part of a two-part preset chosen on the keyboard.
     mKeyboard.GetTSE3Browser().GoTo(TSE3Browser::kBrowsingPresets);
-    mKeyboard.DisplayPresetTexts({"Split Keys", "Keys"});
+    mHost.loaded.name = "Split Keys";
+    mKeyboard.RefreshPresetDisplay(false);
     mHost.twoParts = true;
     mHost.selectedPart = 0;
     mHost.partSelection = 1.0f / 3.0f;
@@ -824,8 +853,8 @@ TEST_F(OutputHWManagerTest, TheEncoderEditsRangesOctavesAndChannelsWithinTheirSt
     EXPECT_EQ(mHost.Floats(144), (std::vector<float>{5.5f / 8.0f, 6.5f / 8.0f, 0.5f / 8.0f}));
     // The MIDI channel after switching the part's target (button 3).
     mHost.values[146] = 15.5f / 16.0f;
-    mKeyboard.ScreenButton(3, true);
-    mKeyboard.ScreenButton(3, false);
+    mKeyboard.OnScreenButton(3, true);
+    mKeyboard.OnScreenButton(3, false);
     EXPECT_TRUE(mKeyboard.OfferBrowse({1, 0.0f}));  // already the last channel
     EXPECT_EQ(mHost.Floats(146), (std::vector<float>{15.5f / 16.0f}));
     // A key range while editing them: part 1's start by notes.
@@ -838,9 +867,14 @@ TEST_F(OutputHWManagerTest, TheLikeButtonTogglesTheBrowsedPreset)
 {
     mKeyboard.GetTSE3Browser().GoTo(TSE3Browser::kBrowsingPresets);
     mHost.calls.clear();
-    mKeyboard.ScreenButton(1, true);
+    mHost.browsed.name = "Dusk";
+    mHost.writes.clear();
+    mKeyboard.OnScreenButton(1, true);
     EXPECT_EQ(mHost.calls, (std::vector<std::string>{"toggle like"}));
     EXPECT_TRUE(mHost.liked);
+    // The keyboard says so for a while.
+    ASSERT_FALSE(mHost.Displays().empty());
+    EXPECT_EQ(mHost.Displays()[0], BuildDisplayLinesPayload({{1, "Liked Dusk"}, {2, ""}, {3, "Liked Dusk"}}));
     // The button shows the new state: the liked icon.
     mKeyboard.GetTSE3Browser().RefreshButtons();
     EXPECT_EQ(mKeyboard.GetTSE3Browser().GetButtons()[1].icon, 28);
@@ -865,7 +899,7 @@ TEST_F(OutputHWManagerTest, AFailingBrowserStopsNoKeyboardEvent)
     } host;
     OutputHWManager keyboard(&host);
     LogCapture capture;
-    EXPECT_NO_THROW(keyboard.ScreenButton(3, true));  // next preset
+    EXPECT_NO_THROW(keyboard.OnScreenButton(3, true));  // next preset
     EXPECT_FALSE(keyboard.OfferBrowse({1, 0.0f}));
     EXPECT_EQ(capture.Count("The preset Browser Controller hasn't been created yet"), 2);
     EXPECT_TRUE(host.loads.empty());
@@ -964,6 +998,12 @@ TEST_F(OutputHWManagerTest, BrowseEntryScreens)
     mKeyboard.ShowBrowseEntry({"A very long entry name", "Heading", "3 presets", false});
     EXPECT_EQ(mHost.Displays().back(),
               BuildDisplayLinesPayload({{1, "Heading"}, {2, "A very long entr"}, {3, "3 presets"}}));
+    // While the encoder browses the list, a playlist's entry has its arrows.
+    mHost.encoderBrowsing = true;
+    mKeyboard.ShowBrowseEntry({"Bass", "Types", "", false});
+    EXPECT_EQ(mHost.Displays().back(),
+              BuildDisplayLinesPayload({{1, "<    Types     >"}, {2, "      Bass      "}, {3, "<    Types     >"}}));
+    mHost.encoderBrowsing = false;
     // A "Pocklet 3" puts its arrows on line 2.
     mHost.controller = "Pocklet 3";
     mKeyboard.ShowBrowseEntry({"Pad", "Types", "", false});
@@ -975,6 +1015,211 @@ TEST_F(OutputHWManagerTest, BrowseEntryScreens)
     mKeyboard.ShowBrowseEntry({"Pad", "Types", "", false});
     At(1000);
     EXPECT_EQ(mHost.Displays().size(), before);
+}
+
+// The display font's icons of the preset types: the first marks a filter
+// entry, the second a preset and a filter heading.
+TEST_F(OutputHWManagerTest, TypeIconsMarkPresetsAndFilterEntries)
+{
+    struct Case
+    {
+        std::string type;
+        uint16_t first, second;
+    };
+    for (const Case& c : {Case{"Bass", 3, 4}, Case{"Brass & Winds", 5, 6}, Case{"Sound Effects", 47, 48},
+                          Case{"Template", 51, 0}, Case{"Ambient", 0, 0}, Case{"", 0, 0}})
+    {
+        SCOPED_TRACE(c.type);
+        EXPECT_EQ(mKeyboard.GetTypeIcon(c.type, true), c.first);
+        EXPECT_EQ(mKeyboard.GetTypeIcon(c.type, false), c.second);
+    }
+    // A filter entry while filters are browsed: the entry's first icon on
+    // line 3, the heading's second icon in the header.
+    mKeyboard.SetBrowsingMode(true);
+    At(1000);
+    mHost.writes.clear();
+    mKeyboard.ShowBrowseEntry({"Lead", "Keys", "", false});
+    const std::vector<std::string> parts = mHost.Displays();
+    ASSERT_EQ(parts.size(), 3u);
+    EXPECT_EQ(parts[0], Raw({27, 1}) + "Lead" + Raw({0, 2, 0, 3, 26, 0}));
+    EXPECT_EQ(parts[1], Raw({1, 1, 25, 0, 2}) + "Keys" + Raw({0}));
+}
+
+// The generic preset screen: the instrument (or "Preset"; "PartN" and the
+// part's instrument or "Replace" with a part selected), the name marked when
+// loaded, the subtype or else the type, and the liked marker.
+TEST_F(OutputHWManagerTest, TheGenericPresetScreenNamesInstrumentSubtypeAndLike)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t instrument;
+        int32_t part1;
+        int32_t part;
+        std::string subtype;
+        bool liked;
+        std::string line1, line3, line4;
+    };
+    const Case cases[] = {
+        {"the product's instrument, its subtype, liked", 66, 0, 0, "Warm", true, "Quirvel", "Warm", "F "},
+        {"no subtype: the type", 66, 0, 0, "", false, "Quirvel", "Pads", ""},
+        {"an instrument the table lacks", 200, 0, 0, "Warm", false, "Preset", "Warm", ""},
+        {"a host-product multi: its first part's", 60, 66, 0, "Warm", false, "Quirvel", "Warm", ""},
+        {"part 1 selected: the part's instrument, no like", 60, 66, 1, "Warm", true, "Part1 Quirvel", "Warm", ""},
+        {"part 2 selected without an instrument", 60, 66, 2, "Warm", false, "Part2 Replace", "Warm", ""},
+    };
+    mHost.controller = "Pocklet 3";
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        mHost.loaded = ShownPreset{};
+        mHost.loaded.name = "Dusk";
+        mHost.loaded.type = "Pads";
+        mHost.loaded.subtype = c.subtype;
+        mHost.loaded.instrumentId = c.instrument;
+        mHost.loaded.part1Id = c.part1;
+        mHost.loaded.liked = c.liked;
+        mHost.partNames = {{1, "Dusk"}, {2, "Dusk"}};
+        mHost.selectedPart = c.part;
+        mHost.writes.clear();
+        mKeyboard.RefreshPresetDisplay(false);
+        ASSERT_EQ(mHost.Displays().size(), 1u);
+        EXPECT_EQ(mHost.Displays()[0],
+                  BuildDisplayLinesPayload({{1, c.line1}, {2, "*Dusk"}, {3, c.line3}, {4, c.line4}}));
+    }
+}
+
+// The "Tastrel Essential mk3" preset screen is of type 31 for the loaded
+// preset's file and 28 for any other file.
+TEST_F(OutputHWManagerTest, TheEssentialPresetScreenTypeFollowsThePresetsFile)
+{
+    mHost.loaded.name = "Dusk";
+    mHost.loaded.pack = "Mine";
+    mHost.loaded.path = "/presets/User/Mine/Dusk";
+    struct Case
+    {
+        const char* what;
+        std::string name, pack, path;
+        char type;
+    };
+    const Case cases[] = {
+        {"the loaded file", "Dusk", "Mine", "/presets/User/Mine/Dusk", 31},
+        {"the same file spelt another way", "Dusk", "Mine", "/presets/User/./Mine/Dusk", 31},
+        {"another file of the same name", "Dusk", "Other", "/presets/User/Other/Dusk", 28},
+        {"another preset", "Dawn", "Mine", "/presets/User/Mine/Dawn", 28},
+    };
+    int64_t t = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        mHost.browsed = ShownPreset{};
+        mHost.browsed.name = c.name;
+        mHost.browsed.pack = c.pack;
+        mHost.browsed.path = c.path;
+        mHost.entries = {c.name};
+        mHost.selection = 0;
+        At(t += 1000);
+        mHost.writes.clear();
+        mKeyboard.ShowBrowsedPreset();
+        ASSERT_FALSE(mHost.Displays().empty());
+        EXPECT_EQ(mHost.Displays()[0][0], c.type);
+    }
+}
+
+// A reset of the browsing position: nothing without an output port; the
+// playlist back at its start, or the browser's first entry when nothing is
+// selected; the selection shown unless the controller skips it; the
+// "Tastrel Essential mk3" back on the presets (or adding a part).
+TEST_F(OutputHWManagerTest, ResetBrowsingStartsAgainAndShowsTheSelection)
+{
+    struct Case
+    {
+        const char* what;
+        bool port, playlist, selection;
+        int32_t flags;
+        std::vector<std::string> calls;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"no output port", false, false, true, 0, {}, false},
+        {"a playlist", true, true, true, 0, {"playlist start"}, true},
+        {"no selection", true, false, false, 0, {"first entry"}, true},
+        {"a selection", true, false, true, 0, {}, true},
+        {"a controller that skips the browsed preset", true, false, true, 0x02, {}, false},
+    };
+    mHost.controller = "Pocklet 3";
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        mHost.port = c.port;
+        mHost.playlist = c.playlist;
+        mHost.hasSelection = c.selection;
+        mHost.flags = c.flags;
+        mHost.calls.clear();
+        mHost.writes.clear();
+        mKeyboard.ResetBrowsing();
+        EXPECT_EQ(mHost.calls, c.calls);
+        EXPECT_EQ(!mHost.Displays().empty(), c.shown);
+    }
+    // A "Tastrel Essential mk3" leaves the filters for the presets, or for
+    // adding the part selected; without a port it stays.
+    mHost.controller = "Tastrel Essential mk3";
+    mHost.playlist = false;
+    mHost.flags = 0;
+    TSE3Browser& tse3 = mKeyboard.GetTSE3Browser();
+    struct Step
+    {
+        bool port;
+        int32_t part;
+        int32_t state;
+    };
+    for (const Step& step : {Step{false, 0, TSE3Browser::kBrowsingFilters}, Step{true, 0, TSE3Browser::kBrowsingPresets},
+                             Step{true, 1, TSE3Browser::kAddingOrReplacingPart}})
+    {
+        SCOPED_TRACE(step.state);
+        mHost.selectedPart = 0;
+        mKeyboard.SetBrowsingMode(false);
+        tse3.GoTo(TSE3Browser::kBrowsingPresets);
+        mKeyboard.SetBrowsingMode(true);
+        ASSERT_EQ(tse3.GetStateId(), TSE3Browser::kBrowsingFilters);
+        mHost.port = step.port;
+        mHost.selectedPart = step.part;
+        mKeyboard.ResetBrowsing();
+        EXPECT_EQ(tse3.GetStateId(), step.state);
+    }
+}
+
+// The browsing display again: the encoder's entry while the browser's
+// encoder browses its list (only an entry with a value and a heading),
+// else the loaded preset.
+TEST_F(OutputHWManagerTest, RefreshBrowsingDisplayShowsTheEncodersEntryOrTheLoadedPreset)
+{
+    mHost.controller = "Pocklet 3";
+    mHost.loaded.name = "Dusk";
+    mHost.loaded.type = "Pads";
+    mHost.encoderBrowsing = true;
+    mHost.encoderEntry = {"Bass", "", "", false};
+    mKeyboard.RefreshBrowsingDisplay(false);
+    EXPECT_TRUE(mHost.Displays().empty()) << "an entry without a heading";
+    mHost.encoderEntry = {"Bass", "Types", "", false};
+    mKeyboard.RefreshBrowsingDisplay(false);
+    EXPECT_EQ(mHost.Displays().back(),
+              BuildDisplayLinesPayload({{1, "Types"}, {2, "<     Bass     >"}, {3, "Types"}}));
+    mHost.encoderBrowsing = false;
+    mKeyboard.RefreshBrowsingDisplay(false);
+    EXPECT_EQ(mHost.Displays().back(),
+              BuildDisplayLinesPayload({{1, "Preset"}, {2, "*Dusk"}, {3, "Pads"}, {4, ""}}));
+}
+
+// Made while a preset is loaded, the integration knows it as the last
+// preset shown.
+TEST(OutputHWManagerConstruction, TheLoadedPresetIsTheLastPresetShown)
+{
+    KeyboardHost host;
+    host.loaded.name = "Dusk";
+    host.loaded.pack = "Mine";
+    OutputHWManager keyboard(&host);
+    EXPECT_EQ(keyboard.GetLastPreset(), host.loaded);
 }
 
 TEST_F(OutputHWManagerTest, OnlyPartsOneAndTwoAreRemoved)
@@ -1005,7 +1250,7 @@ TEST_F(OutputHWManagerTest, OnlyPartsOneAndTwoAreRemoved)
     mHost.controller = "Tastrel Essential mk3";
     TSE3Browser& tse3 = mKeyboard.GetTSE3Browser();
     tse3.GoTo(TSE3Browser::kRemovePart2);
-    mKeyboard.ScreenButton(1, true);
+    mKeyboard.OnScreenButton(1, true);
     EXPECT_EQ(mHost.calls, std::vector<std::string>{"remove 2"});
     EXPECT_EQ(tse3.GetStateId(), TSE3Browser::kBrowsingPresets);
 }
@@ -1013,7 +1258,8 @@ TEST_F(OutputHWManagerTest, OnlyPartsOneAndTwoAreRemoved)
 TEST_F(OutputHWManagerTest, TheLikedMessageShowsForTwoSecondsThenThePreset)
 {
     mHost.controller = "Pocklet 3";
-    mKeyboard.DisplayPresetTexts({"Warm Pad", "Bank"});
+    mHost.loaded.name = "Warm Pad";
+    mKeyboard.RefreshPresetDisplay(false);
     const std::string preset = mHost.Displays().back();
     struct Case
     {
@@ -1051,6 +1297,19 @@ TEST_F(OutputHWManagerTest, TheLikedMessageShowsForTwoSecondsThenThePreset)
         EXPECT_EQ(mHost.Displays().back(), preset);
         t += 5000;
     }
+    // The preset shown again takes the preset manager's modified state, and
+    // a "Tastrel Essential mk3" goes back to browsing presets.
+    mHost.controller = "Tastrel Essential mk3";
+    mHost.flags = 0;
+    mHost.modified = true;
+    TSE3Browser& tse3 = mKeyboard.GetTSE3Browser();
+    tse3.GoTo(TSE3Browser::kEditingParts);
+    At(t);
+    ASSERT_TRUE(mKeyboard.ShowLiked(true, "Warm Pad"));
+    EXPECT_FALSE(mKeyboard.IsPresetDirty());
+    At(t + 2000);
+    EXPECT_TRUE(mKeyboard.IsPresetDirty());
+    EXPECT_EQ(tse3.GetStateId(), TSE3Browser::kBrowsingPresets);
 }
 
 // A host that describes its parameters: a plain one, hardware controls

@@ -19,6 +19,9 @@ struct RecordingActions : TSE3Browser::Actions
     std::vector<std::string> log;
     int32_t selectedPart = 0;
     int32_t GetSelectedPart() const override { return selectedPart; }
+    // The preset manager's part selection, whatever the preset.
+    int32_t managerPart = 2;
+    int32_t GetManagerPart() const override { return managerPart; }
     void SetScreenButtonLED(int32_t index, int32_t state) override
     {
         log.push_back("led " + std::to_string(index) + "=" + std::to_string(state));
@@ -93,11 +96,11 @@ TEST(TSE3Browser, TransitionsWithTheirEntryAndExitSteps)
          {"validate filter 0", "browsing off", "show browsed"}},
         {"already there", kGoTo, B::kBrowsingPresets, false, B::kBrowsingPresets, {}},
         {"adding a part", kGoTo, B::kAddingOrReplacingPart, true, B::kAddingOrReplacingPart,
-         {"select part 0", "show last"}},
+         {"select part 2", "show last"}},
         {"to filters: no part selection", kButton, 0, true, B::kBrowsingFilters, {"browsing on"}},
         {"filters validated and left", kButton, 0, true, B::kBrowsingFilters, {"leave filters"}},
         {"adding again", kGoTo, B::kAddingOrReplacingPart, true, B::kAddingOrReplacingPart,
-         {"browsing off", "select part 0", "show last"}},
+         {"browsing off", "select part 2", "show last"}},
         {"to presets: the part selection, no redraw", kButton, 1, true, B::kBrowsingPresets, {"part selected"}},
         {"editing parts", kGoTo, B::kEditingParts, true, B::kEditingParts, {"ranges 0"}},
         {"left from item 0", kTurn, -1, true, B::kEditingParts, {"ranges 3"}},

@@ -1410,7 +1410,7 @@ TEST_F(ControllerTest, PresetNameGoesToTheKeyboardAndTheBrowser)
     EXPECT_TRUE(browser.GetPresetDisplay().empty());
     id.mName = "Warm Pad";
     mController->SendPresetNameToKeyboard();
-    EXPECT_EQ(log, (std::vector<std::string>{"texts Warm Pad|Factory"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"loaded preset"}));
     EXPECT_EQ(browser.GetPresetDisplay(), (std::vector<std::string>{"Warm Pad", "Factory"}));
 }
 
@@ -1731,6 +1731,37 @@ public:
         return std::make_unique<Output>(host, std::move(factory));
     }
 };
+
+// What the preset browser tells the keyboard goes to the connected Tastrel:
+// the part about to be added.
+TEST_F(ControllerTest, TheBrowsersPartNoticesReachTheTastrelKeyboard)
+{
+    auto* controller = new KeyboardController();
+    controller->Load(mInstrument);
+    FakeBrowser& browser = controller->UsePresetManager<FakeBrowser>();
+    controller->CreateOutputMidiManager(QV_PRODUCT_CONTROLLERS_FILE);
+    ASSERT_NE(controller->GetOutputHWManager(), nullptr);
+    OutputHWManager& keyboard = *controller->GetOutputHWManager();
+    controller->GiveBrowserKeyboard(browser);
+    const JuceKorvaneLib::KeyboardBrowseHooks& hooks = browser.GetKeyboardBrowseHooks();
+    ASSERT_TRUE(hooks.showPart && hooks.updatePartLeds && hooks.showPreset && hooks.refresh);
+
+    browser.SelectPart(2);
+    hooks.showPart(2);
+    EXPECT_EQ(keyboard.GetPartActionText(), "Adding Part 2");
+    EXPECT_EQ(keyboard.GetTSE3Browser().GetStateId(), TSE3Browser::kAddingOrReplacingPart);
+    // The instrument has no part LED: telling the keyboard to update it
+    // changes nothing.
+    hooks.updatePartLeds();
+    EXPECT_EQ(keyboard.GetControlledPartLED(), 0);
+    // A keyboard without a screen tree shows no preset it is handed.
+    const std::string text = keyboard.GetCurrentText();
+    JuceKorvaneLib::PresetDataId other;
+    other.mName = "Elsewhere";
+    hooks.showPreset(other);
+    EXPECT_EQ(keyboard.GetCurrentText(), text);
+    controller->release();
+}
 
 TEST_F(ControllerTest, TheTastrelKeyboardShowsTheLoadedPresetAndStepsPresetsFromItsEncoder)
 {

@@ -135,14 +135,14 @@ struct FakeKeyboard : OutputHWManager
 {
     std::vector<std::string>* log;
     explicit FakeKeyboard(std::vector<std::string>* l) : log(l) {}
-    void DisplayTwoLines(const std::string& a, const std::string& b) override { log->push_back(a + "|" + b); }
-    void SelectPart(int32_t part) override { log->push_back("part " + std::to_string(part)); }
+    void ShowTwoLineMessage(const std::string& a, const std::string& b) override { log->push_back(a + "|" + b); }
+    void SelectPart(int32_t part, bool) override { log->push_back("part " + std::to_string(part)); }
     void ShowSplitScreen(int32_t part) override { log->push_back("split " + std::to_string(part)); }
     void SetUndoLight(bool redo, bool on) override
     {
         log->push_back(std::string(redo ? "redo" : "undo") + (on ? " on" : " off"));
     }
-    void ShowSplitPointPrompt(const std::string& a, const std::string& b) override
+    void ShowSplitPointSetting(const std::string& a, const std::string& b) override
     {
         log->push_back("prompt " + a + "|" + b);
     }
@@ -161,9 +161,9 @@ struct FakeKeyboard : OutputHWManager
     int32_t GetKeyboardBrowserState() const override { return browserState; }
     void ShowMappingPosition(int32_t position) override { log->push_back("position " + std::to_string(position)); }
     void ShowFirstMappingPosition() override { log->push_back("first position"); }
-    void DisplayPresetTexts(const std::vector<std::string>& texts) override
+    void RefreshPresetDisplay(bool returnToBrowsing) override
     {
-        log->push_back("texts " + texts.at(0) + "|" + texts.at(1));
+        log->push_back(std::string("loaded preset") + (returnToBrowsing ? " and browsing" : ""));
     }
     void DisplayText(const std::string& text, bool remember) override
     {

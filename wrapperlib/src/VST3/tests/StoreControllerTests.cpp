@@ -33,6 +33,7 @@
 #include "wrapperlib/actions/SamplesManager.h"
 #include "testsupport/HttpsTestServer.h"
 #include "testsupport/ScopedEnv.h"
+#include "testsupport/TempFolder.h"
 #include "testsupport/WaitFor.h"
 #include "wrapperlib/VST3/StoreAudioStream.h"
 
@@ -483,6 +484,39 @@ TEST(StoreControllerUserContent, TheSamplesManagersUserFolderIsUnderTheBrowsersU
     std::filesystem::remove_all(base);
 }
 
+// A pack delivers its samples as "Samples/<product>/...": the plug-in's store
+// installs them into the folder of the products' samples folders, so that
+// they land in the product's own samples folder, the root of its samples
+// managers, at the depth the pack gives them.
+TEST(StoreControllerSamples, AnInstalledPacksSamplesLandInTheProductsSamplesFolder)
+{
+    const std::filesystem::path base = TestSupport::MakeTempFolder("qv-storesamples");
+    std::filesystem::create_directories(base / "presets");
+    auto* controller = new StoreTestController();
+    controller->AddPresetManagerOn(base / "presets");
+    SoundStoreController& store = *controller->Store();
+    const std::string product = JuceKorvaneLib::GetProductDisplayName(JuceKorvaneLib::kOwnProductId, true);
+    const auto write = [](const std::filesystem::path& path, const std::string& bytes) {
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << bytes;
+    };
+    const std::filesystem::path pack = store.GetDownloadFolder() / "Night Drive";
+    write(pack / "Presets" / "Night Drive.json", "{\"version\":\"1\",\"is_preview\":false}");
+    write(pack / "Samples" / product / "Night Drive" / "loop.wav", "RIFF loop");
+
+    ASSERT_TRUE(store.InstallPackFiles("Night Drive"));
+    const std::filesystem::path root = JuceKorvaneLib::ISamplesManager::GetSamplesFolder(product);
+    ASSERT_FALSE(root.empty());
+    std::ifstream sample(root / "Night Drive" / "loop.wav");
+    std::string text;
+    std::getline(sample, text);
+    EXPECT_EQ(text, "RIFF loop");
+    EXPECT_FALSE(std::filesystem::exists(root / product)); // not one folder deeper
+    // Once installed the delivery holds no samples any more.
+    EXPECT_FALSE(std::filesystem::exists(pack / "Samples"));
+    controller->release();
+}
+
 // The store's catalogue comes from the store address of the settings, and a
 // pack's content is delivered into the folder the store names, its end
 // reported to the store controller on the message thread.
@@ -551,9 +585,10 @@ TEST_F(StoreControllerTest, CatalogueAndPackContentComeFromTheStoreAddress)
     EXPECT_EQ(OnlyPack().mPrice, "$19");
 
     JuceKorvaneLib::IPresetManager& manager = *mController->GetPresetManager();
-    EXPECT_FALSE(manager.RequestPackContent(99, target.string(), "")); // not in the catalogue
-    EXPECT_FALSE(manager.RequestPackContent(7, target.string(), "samples")); // no such archive
-    ASSERT_TRUE(manager.RequestPackContent(7, target.string(), ""));
+    const std::string packFolder = (target / "Night Drive").string();
+    EXPECT_FALSE(manager.RequestPackContent(99, packFolder, "")); // not in the catalogue
+    EXPECT_FALSE(manager.RequestPackContent(7, packFolder, "samples")); // no such archive
+    ASSERT_TRUE(manager.RequestPackContent(7, packFolder, ""));
     for (int i = 0; i < 400 && Store().GetFinishedDownloads().empty(); ++i)
         Pump(50);
     ASSERT_EQ(Store().GetFinishedDownloads().size(), 1u);

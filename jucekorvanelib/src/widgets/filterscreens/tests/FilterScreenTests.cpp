@@ -347,6 +347,10 @@ TEST_F(FilterScreenFixture, RebuildsOnAnotherThreadSeeWholeGrids)
 {
     P(0).mapping = std::make_unique<MappingHolder>(20.0f, 20000.0f, 1, 0.0f);
     auto s = Make<RageFilterScreen>("", Params({{0, "Cutoff"}, {2, "Resonance"}}));
+    // One of the two widths the loop below switches between, from the start:
+    // the pass may rebuild before the loop's first change.
+    s->setBounds(0, 0, 100, 100);
+    s->UpdateChildrenBounds();
     std::atomic<bool> stop{false};
     std::atomic<int> bad{0}, rebuilds{0};
     std::thread pass([&] {

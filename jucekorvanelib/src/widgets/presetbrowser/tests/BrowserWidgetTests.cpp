@@ -353,10 +353,10 @@ TEST_F(BrowserWidgetTest, SortingEndsFeaturedFirstAndTheRandomOrder)
     ASSERT_TRUE(browser->Invoke<void(int)>("SetRandomPresetMode", 1));
     ASSERT_TRUE(database->IsRandomOrder());
     auto& state = database->GetModel().GetQueryState();
-    ASSERT_TRUE(state.flag2);
+    ASSERT_TRUE(state.featuredFirst);
 
     browser->OnSortChanged(1, 0, false);
-    EXPECT_FALSE(state.flag2);
+    EXPECT_FALSE(state.featuredFirst);
     EXPECT_FALSE(header.GetFeaturedButton()->GetToggleState());
     EXPECT_FALSE(database->IsRandomOrder());
     EXPECT_EQ(state.sortColumn, 2);
@@ -476,6 +476,33 @@ struct OpenPlaylist : IPlaylistController
     bool open = true;
     std::vector<std::string> calls;
 };
+
+// A press on the keyboard's root brings the browser's library page up while
+// the browser is off screen, and only then.
+TEST_F(BrowserWidgetTest, TheKeyboardsRootBringsUpTheLibraryPageOfABrowserOffScreen)
+{
+    ASSERT_TRUE(BuildBrowser()) << Error();
+    std::vector<std::string> pages;
+    boost::signals2::scoped_connection library =
+        Listen<void()>(*browser, "OpenGuiPageLibrary", [&] { pages.push_back("library"); });
+    boost::signals2::scoped_connection explore =
+        Listen<void()>(*browser, "OpenGuiPageExplore", [&] { pages.push_back("explore"); });
+    ASSERT_FALSE(browser->isShowing());
+    database->StartBrowsing();
+    database->Press(0, true);
+    EXPECT_EQ(pages, (std::vector<std::string>{"library", "explore"}));
+    database->StopBrowsing(false);
+
+    root->addToDesktop(0);
+    root->setVisible(true);
+    ASSERT_TRUE(browser->isShowing());
+    pages.clear();
+    database->StartBrowsing();
+    database->Press(0, true);
+    EXPECT_TRUE(pages.empty());
+    database->StopBrowsing(false);
+    root->removeFromDesktop();
+}
 
 // What the result list and the filters are asked for ends the playlist
 // mode: the playlist closes, and the explore page opens where the result
@@ -793,8 +820,8 @@ TEST_F(BrowserWidgetTest, HeaderChoicesAreKeptAmongThePreferences)
     // And the kept toggles: liked first on, featured first off.
     EXPECT_TRUE(browser->GetResultHeader()->GetFavoritesButton()->GetToggleState());
     EXPECT_FALSE(browser->GetResultHeader()->GetFeaturedButton()->GetToggleState());
-    EXPECT_TRUE(database->GetModel().GetQueryState().flag1);
-    EXPECT_FALSE(database->GetModel().GetQueryState().flag2);
+    EXPECT_TRUE(database->GetModel().GetQueryState().favoritesFirst);
+    EXPECT_FALSE(database->GetModel().GetQueryState().featuredFirst);
 }
 
 struct HeaderRecorder : PresetsResultListHeader::IListener

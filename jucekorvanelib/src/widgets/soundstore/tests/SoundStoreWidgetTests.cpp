@@ -91,7 +91,7 @@ std::string StorePage()
     return "<rootnode>" + StoreConstants() + "<components x=\"0\" y=\"0\" w=\"720\" h=\"520\">"
            "<soundstore title=\"Sound Store\" x=\"0\" y=\"0\" w=\"720\" h=\"520\" bg-color=\"0xFF15171A\">"
            + TileList("Sound Banks List", "x=\"0\" y=\"0\" w=\"360\" h=\"400\"") +
-           TileList("My Library List", "x=\"0\" y=\"400\" w=\"360\" h=\"120\"", "list-kind=\"1\"") +
+           TileList("My Library List", "x=\"0\" y=\"400\" w=\"360\" h=\"120\"", "") +
            "<pack-info-viewer title=\"Pack Info Viewer\" x=\"370\" y=\"0\" w=\"350\" h=\"250\" "
            "bg-color=\"0xFF1E2126\">"
            "<smartcomponent title=\"Pack Info Icon\" x=\"300\" y=\"10\" w=\"40\" h=\"40\"/>"
@@ -236,7 +236,10 @@ TEST_F(StoreWidgetTest, TheStoreElementsAreTheStoresWidgetsBoundToTheController)
     EXPECT_EQ(view->GetPackInfoViewer(), &Page());
     EXPECT_FALSE(Page().isVisible()) << "no pack chosen yet";
     EXPECT_FALSE(Comp("Pack Status Bar")->isVisible());
-    ASSERT_EQ(view->GetPackLists().size(), 2u);
+    // The store binds its lists to the view's tile lists of their names.
+    EXPECT_EQ(Tiles().GetPacksList(), &ctrl->GetStoreList());
+    ASSERT_NE(view->FindPackList("My Library List"), nullptr);
+    EXPECT_EQ(view->FindPackList("My Library List")->GetPacksList(), &ctrl->GetLibraryList());
     // Newest first; the library lists the owned pack only.
     EXPECT_EQ(Tiles().GetTileNames(), (std::vector<std::string>{"Pack 7", "Pack 5", "Pack 3"}));
     EXPECT_EQ(view->FindPackList("My Library List")->GetTileNames(), (std::vector<std::string>{"Pack 5"}));
@@ -318,11 +321,14 @@ TEST_F(StoreWidgetTest, TilesShowTheirPacksStatusAndDownload)
     // The ring is gone once the delivery ended.
     EXPECT_FLOAT_EQ(tiles.GetTileProgress("Pack 7"), 0.0f);
 
-    // A search narrows the tiles; a click elsewhere on a tile opens its page.
-    tiles.SetSearchText("Pack 3");
+    // A search narrows the tiles; a click elsewhere on a tile selects its
+    // pack in the list, which opens its page.
+    view->Invoke<void(const std::string&)>("FilterBanks", std::string("Pack 3"));
     EXPECT_EQ(tiles.GetTileNames(), (std::vector<std::string>{"Pack 3"}));
     Click(tiles, tiles.GetTileBounds(0).getTopLeft() + juce::Point<int>(10, 10));
     EXPECT_EQ(ctrl->GetCurrentPackName(), "Pack 3");
+    EXPECT_EQ(ctrl->GetStoreList().GetSelectedItems(), (std::vector<std::string>{"Pack 3"}));
+    EXPECT_EQ(&ctrl->GetCurrentList(), &ctrl->GetStoreList());
 }
 
 // Each tile carries its own controls, made once from the list's hidden
@@ -356,7 +362,7 @@ TEST_F(StoreWidgetTest, TilesCarryTheirOwnControlsMadeOnceFromTheTemplates)
     const juce::Rectangle<int> ringPlace = ring->getBounds();
     ring->setBounds(ringPlace.translated(7, 5));
     tiles.PlaceItemExtras(pack3);
-    tiles.Refresh();
+    ctrl->UpdateStoreLists();
     EXPECT_EQ(static_cast<size_t>(tile.getNumChildComponents()), children);
     // ...but places every control again, the last one too.
     EXPECT_EQ(ring->getBounds(), ringPlace);
@@ -445,8 +451,20 @@ TEST_F(StoreWidgetTest, ThePackPageFollowsTheSelectedPackAndInstallsIt)
     ASSERT_TRUE(view->GetSignal("ShowPackPage", entry));
     boost::signals2::scoped_connection shown =
         boost::any_cast<boost::signals2::signal<void()>*>(entry.mValue)->connect([&] { ++pageShown; });
+    // A pack's presets come sorted by name, ascending, whatever the header
+    // showed before.
+    auto* header = dynamic_cast<StoreResultListHeader*>(Comp("Store PRL Header"));
+    ASSERT_NE(header, nullptr);
+    ASSERT_FALSE(header->GetColumns().empty());
+    header->GetColumns()[0].descending = true;
+    header->SetSortColumn(2);
+    ctrl->SetPresetSort(2, false);
     ASSERT_TRUE(view->Invoke<void(const std::string&)>("OpenPackPage", std::string("Pack 7")));
     EXPECT_EQ(pageShown, 1);
+    EXPECT_EQ(header->GetSortColumn(), 0);
+    EXPECT_FALSE(header->GetColumns()[0].descending);
+    EXPECT_EQ(ctrl->GetSortColumn(), 0);
+    EXPECT_TRUE(ctrl->IsSortAscending());
     EXPECT_TRUE(Page().isVisible());
     EXPECT_EQ(ctrl->GetStoreState(), Ctrl::kStateReadyToInstall);
     EXPECT_EQ(Comp("Pack Info Name")->GetText(), "Pack 7");
@@ -672,6 +690,18 @@ TEST_F(StoreWidgetTest, APresetChosenByNameIsSelectedAndLoadedWhenAllowed)
         EXPECT_EQ(list.GetSelection(), c.selection) << c.name;
         EXPECT_EQ(manager.loads, c.loads) << c.name;
     }
+    // The first row, chosen as a click chooses it; nothing without rows.
+    rows[0].allowed = true;
+    list.SetRows(rows);
+    list.SetSelection({2}, false);
+    manager.loads.clear();
+    view->SelectFirstPreviewPreset();
+    EXPECT_EQ(list.GetSelection(), std::vector<int>{0});
+    EXPECT_EQ(manager.loads, std::vector<std::wstring>{L"/packs/Warm Pad0"});
+    list.SetRows({});
+    manager.loads.clear();
+    view->SelectFirstPreviewPreset();
+    EXPECT_TRUE(manager.loads.empty());
 }
 
 // The GUI's "stop the demo" reaches the player the controller was given.
@@ -707,10 +737,10 @@ std::string FullStorePage()
            "<smartfilledcomponent title=\"Store Genres Filter\" x=\"0\" y=\"0\" w=\"360\" h=\"24\"" + chips + "/>"
            "<smartfilledcomponent title=\"Store Subgenres Filter\" x=\"0\" y=\"26\" w=\"360\" h=\"24\"" + chips + "/>"
            + TileList("Sound Banks List", "x=\"0\" y=\"52\" w=\"360\" h=\"228\"") +
-           TileList("Sound Banks Promos List", "x=\"370\" y=\"0\" w=\"350\" h=\"120\"", "list-kind=\"2\"") +
+           TileList("Sound Banks Promos List", "x=\"370\" y=\"0\" w=\"350\" h=\"120\"", "") +
            "<smartcomponent title=\"Store Cart Popup\" x=\"370\" y=\"130\" w=\"200\" h=\"300\" "
            "bg-color=\"0xFF1E2126\">"
-           + TileList("Store Cart List", "x=\"0\" y=\"0\" w=\"200\" h=\"240\"", "list-kind=\"4\"", 1) +
+           + TileList("Store Cart List", "x=\"0\" y=\"0\" w=\"200\" h=\"240\"", "", 1) +
            "<smartcomponent title=\"Store Cart Nb Banks\" x=\"8\" y=\"250\" w=\"90\" h=\"20\"" + text + "/>"
            "<smartcomponent title=\"Store Cart Total\" x=\"100\" y=\"250\" w=\"92\" h=\"20\"" + text + "/>"
            "</smartcomponent>"
@@ -814,7 +844,7 @@ TEST_F(FullStoreWidgetTest, GenreListsNarrowTheTilesAndPromotionsShowOnTheFrontO
     ASSERT_TRUE(BuildFullStore()) << Error();
     int promos = -1;
     boost::signals2::scoped_connection wire = Signal<void(int)>("ShowPromos")->connect([&](int on) { promos = on; });
-    view->OnPacksChanged();
+    ctrl->UpdateStoreLists();
     auto* genreList = dynamic_cast<SmartFilledComponent*>(Comp("Store Genres Filter"));
     auto* subgenreList = dynamic_cast<SmartFilledComponent*>(Comp("Store Subgenres Filter"));
     ASSERT_NE(genreList, nullptr);
@@ -890,17 +920,17 @@ TEST_F(FullStoreWidgetTest, TheWaitingIndicatorShowsOnlyWhileTheStoreHasNoPackAt
         int waiting;
     };
     const Step steps[] = {
-        {"the packs listed", [&] { view->OnPacksChanged(); }, 0},
+        {"the packs listed", [&] { ctrl->UpdateStoreLists(); }, 0},
         // A search that finds nothing lists no tile: that is no reason to wait.
         {"a search without result, then the lists refreshed",
          [&] {
              view->Invoke<void(const std::string&)>("FilterBanks", std::string("nothing like it"));
-             ctrl->OnGenreFilterChanged();
+             ctrl->UpdateStoreLists();
          },
          0},
         {"no pack in the store tables", [&] {
              Db().Execute("DELETE FROM Purchasable_Packs", {});
-             ctrl->OnGenreFilterChanged();
+             ctrl->UpdateStoreLists();
          },
          1},
     };
@@ -961,7 +991,7 @@ TEST_F(FullStoreWidgetTest, TheCartPopupListsTheCartAndItsTotal)
     EXPECT_EQ(Comp("Store Cart Total")->GetText(), "----");
     Db().Execute("UPDATE Purchasable_Packs SET in_cart=1 WHERE product_id IN (3, 7)", {});
     ctrl->UpdateCartTotal();
-    view->OnPacksChanged();
+    ctrl->UpdateStoreLists();
     // The cart by name.
     EXPECT_EQ(List("Store Cart List").GetTileNames(), (std::vector<std::string>{"Pack 3", "Pack 7"}));
     EXPECT_EQ(Comp("Store Cart Nb Banks")->GetText(), "2 banks");

@@ -177,6 +177,12 @@ TEST_F(StoreViewBindingTest, TheBanksViewportIsFoundByNameAndItsAbsenceIsLogged)
             EXPECT_EQ(view->GetBanksViewport(), dynamic_cast<ZoomableComponent*>(Comp("Sound Banks Viewport")));
         }
         EXPECT_EQ(CountLines(kViewportWarning), c.found ? 0 : 1);
+        // The browse page is found wherever it is; the others are missing.
+        EXPECT_EQ(view->GetBrowsePage(), c.label == std::string("nested in a panel") ? Comp("Store Browse Page")
+                                                                                     : nullptr);
+        EXPECT_EQ(view->GetHomePage(), nullptr);
+        EXPECT_EQ(view->GetLibraryPage(), nullptr);
+        EXPECT_FALSE(view->IsPackPanelShown()) << "no page on screen";
     }
 }
 
@@ -195,19 +201,14 @@ TEST_F(StoreViewBindingTest, ARegularPriceListShowsOnlyThePacksSoldAtTheirUsualP
     offers[3].mFlag1 = 2;             // pack 9 is free for now
     ctrl->SetPurchasablePacks(MakePurchasablePacks(offers, "quirvelv"));
 
-    const std::string list = "<purchasablepacksfilter title=\"Regular List\" x=\"0\" y=\"0\" w=\"360\" h=\"300\" "
-                             "list-kind=\"3\" item-h=\"118\" elem-by-row=\"2\"/>"
-                             "<purchasablepacksfilter title=\"Promotions List\" x=\"0\" y=\"0\" w=\"360\" "
-                             "h=\"300\" list-kind=\"2\" item-h=\"118\" elem-by-row=\"2\"/>";
+    const std::string list = "<purchasablepacksfilter title=\"Sound Banks Promos List\" x=\"0\" y=\"0\" w=\"360\" "
+                             "h=\"300\" item-h=\"118\" elem-by-row=\"2\"/>";
     ASSERT_TRUE(Build(Page(Store("Sound Store", list))));
-    auto* regular = dynamic_cast<PurchasablePacksFilter*>(Comp("Regular List"));
-    auto* promotions = dynamic_cast<PurchasablePacksFilter*>(Comp("Promotions List"));
-    ASSERT_NE(regular, nullptr);
+    auto* promotions = dynamic_cast<PurchasablePacksFilter*>(Comp("Sound Banks Promos List"));
     ASSERT_NE(promotions, nullptr);
-    regular->Refresh();
-    promotions->Refresh();
-    EXPECT_EQ(regular->GetTileNames(), (std::vector<std::string>{"Pack 3"}));
-    // The two lists split the packs between them, newest first.
+    ctrl->UpdateStoreLists();
+    EXPECT_EQ(ctrl->GetPackNames(SoundStoreController::kListRegularPrice), (std::vector<std::string>{"Pack 3"}));
+    // The two kinds split the packs between them, newest first.
     EXPECT_EQ(promotions->GetTileNames(), (std::vector<std::string>{"Pack 9", "Pack 7", "Pack 5"}));
 }
 

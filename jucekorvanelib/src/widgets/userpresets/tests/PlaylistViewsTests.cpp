@@ -829,6 +829,27 @@ TEST_F(PlaylistViewTest, TheKeyboardLeavesThePlaylistModeOnItsSecondBrowsePress)
     root->removeFromDesktop();
 }
 
+// The keyboard's browse tree on "My Playlists": the menu highlights the
+// playlist the encoder is on, and no other.
+TEST_F(PlaylistViewTest, ThePlaylistsMenuHighlightsThePlaylistTheKeyboardIsOn)
+{
+    ASSERT_TRUE(BuildViews()) << Error();
+    for (const char* name : {"A", "B"})
+        MakePlaylist(name, {{"S", {"Warm Pad"}}});
+    Pump();
+    ASSERT_EQ(menu->GetRowCount(), 2);
+    database->BuildBrowseTree();
+    database->SetCurrentFilterCategory(SearchFilters::kPlaylists);
+    EXPECT_EQ(menu->GetHighlightedRow(), 0);
+    database->Turn(1, 0.0f, true);
+    EXPECT_EQ(menu->GetHighlightedRow(), 1);
+    EXPECT_TRUE(menu->IsItemHighlighted(1));
+    EXPECT_FALSE(menu->IsItemHighlighted(0));
+    // Back at the root, nothing is highlighted.
+    database->ResetBrowsing();
+    EXPECT_EQ(menu->GetHighlightedRow(), -1);
+}
+
 // A loaded item reaches the controller keyboard's display, with its number
 // and its song, only while a keyboard that shows playlists is connected.
 TEST_F(PlaylistViewTest, ALoadedItemIsShownOnAConnectedKeyboard)

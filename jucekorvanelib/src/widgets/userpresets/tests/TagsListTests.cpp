@@ -161,7 +161,7 @@ TEST_F(TagsListTest, TheMenuTagsAreLaidOutAndASelectionOpensTheirView)
     list->SelectItem(1);
     Pump();
     EXPECT_EQ(signals, (std::vector<std::string>{"OpenTagsView", "SelectTag Orange"}));
-    EXPECT_EQ(database->GetModel().GetQueryState().mode, 2);
+    EXPECT_EQ(database->GetModel().GetQueryState().listMode, 2);
     EXPECT_TRUE(list->GetItems()[1]->IsSelected());
     EXPECT_TRUE(list->GetItems()[1]->GetToggleState());
     EXPECT_FALSE(list->GetItems()[0]->GetToggleState());
@@ -376,7 +376,7 @@ TEST_F(TagsListTest, ArrowKeysWalkTheTagsAndTheLikedButtonAndReturnSelects)
     EXPECT_TRUE(press(juce::KeyPress::returnKey));
     Pump();
     EXPECT_EQ(signals, (std::vector<std::string>{"OpenTagsView", "SelectTag Orange"}));
-    EXPECT_EQ(database->GetModel().GetQueryState().mode, 2);
+    EXPECT_EQ(database->GetModel().GetQueryState().listMode, 2);
     list->FocusItem(-1);
     signals.clear();
     EXPECT_TRUE(press(juce::KeyPress::returnKey));

@@ -54,7 +54,8 @@ TS3Browser::TS3Browser(std::string name, OutputHWManager* manager) : MidiControl
 
 bool TS3Browser::IsTwoParts() const
 {
-    return mManager != nullptr && mManager->IsLoadedPresetTwoPart();
+    // the preset on display, as the output manager last showed it
+    return mManager != nullptr && mManager->GetLastPreset().IsTwoPart();
 }
 
 void TS3Browser::SetState(uint64_t state, bool back)
@@ -132,7 +133,7 @@ void TS3Browser::OnEnterState(uint64_t to)
     // manager's modified state
     if (to == kBrowsingPresets && mManager) {
         mManager->ReadPresetModified();
-        mManager->ShowSysexPreset(mManager->GetLastPreset(), false);
+        mManager->ShowPreset(mManager->GetLastPreset(), false, false);
     }
     // a part is about to be replaced: the preset as it is now is kept
     if (to == kAddingOrReplacingPart && mManager) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "SysexTestSupport.h"
+#include "basictools/CException.h"
 
 using namespace Korvane::WrapperLib;
 using namespace Korvane::WrapperLib::Testing;
@@ -185,17 +186,23 @@ TEST(SysexComponentSlots, ColourSlots)
         {"SetColor", "#ff00ff00", true, 0xFF00FF00u, 1},
         {"SetColor", "red", true, 0xFFFF0000u, 1},
         {"SetColor", "", false, 0u, 0},
-        {"SetColor", "not a colour", true, 0xFF123456u, 0},  // logged, the node keeps its colour
+        {"SetColor", "not a colour", true, 0xFF123456u, 0},  // thrown, the node keeps its colour
         {"ResetColor", nullptr, false, 0u, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.slot) + " " + (c.argument ? c.argument : ""));
         Tree t;
-        ControllersLog log;
         CallSlot<void(const std::string&)>(*t.parent, "SetColor", std::string("0xff123456"));
         t.Tick(100);
         const int before = t.parent->outputs;
-        if (c.argument) {
+        if (std::string(c.argument ? c.argument : "") == "not a colour") {
+            try {
+                CallSlot<void(const std::string&)>(*t.parent, c.slot, std::string(c.argument));
+                ADD_FAILURE() << "a text that is no colour must throw";
+            } catch (const Korvane::CException& e) {
+                EXPECT_EQ(std::string(e.what()).rfind("Attribute color malformed not a colour", 0), 0u) << e.what();
+            }
+        } else if (c.argument) {
             EXPECT_NO_THROW(CallSlot<void(const std::string&)>(*t.parent, c.slot, std::string(c.argument)));
         } else {
             CallSlot<void()>(*t.parent, c.slot);
@@ -205,9 +212,6 @@ TEST(SysexComponentSlots, ColourSlots)
             EXPECT_EQ(t.parent->GetColour(), c.colour);
         }
         EXPECT_EQ(t.parent->outputs - before, c.outputs);
-        if (std::string(c.argument ? c.argument : "") == "not a colour") {
-            EXPECT_TRUE(log.Contains("Attribute color malformed not a colour"));
-        }
     }
 }
 

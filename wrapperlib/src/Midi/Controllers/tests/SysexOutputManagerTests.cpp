@@ -107,15 +107,15 @@ TEST(OutputHWManagerSysexTree, KeyboardEventsDriveTheTreeAndItsMessagesReachTheD
     EXPECT_EQ(r.manager.GetSysexBrowser(), browser);
 
     r.host.display.clear();
-    r.manager.ScreenButton(1, true);
-    r.manager.ScreenButton(1, false);
+    r.manager.OnScreenButton(1, true);
+    r.manager.OnScreenButton(1, false);
     EXPECT_EQ(browser->GetState(), 1u) << "the filters key's tab changed the browser's state";
     EXPECT_EQ(r.host.browsing, std::vector<bool>{true});
     const Bytes filtersOn{2, 0, 7, 0, 1, 1, 0, 2, 1, 0, 4, 1, 93, 124, 0, 5, 'F', 'I', 'L', 'T', 'E', 'R', 'S', 0, 6, 0};
     EXPECT_NE(std::find(r.host.display.begin(), r.host.display.end(), filtersOn), r.host.display.end());
 
-    r.manager.BackButton(true);
-    r.manager.BackButton(false);
+    r.manager.OnBackButton(true);
+    r.manager.OnBackButton(false);
     EXPECT_EQ(browser->GetState(), 0u) << "back returns to the presets";
     EXPECT_EQ(r.host.browsing, (std::vector<bool>{true, false}));
 
@@ -125,7 +125,7 @@ TEST(OutputHWManagerSysexTree, KeyboardEventsDriveTheTreeAndItsMessagesReachTheD
     EXPECT_TRUE(r.manager.BuildSysexBrowser("Generic MIDI Controller", false));
     EXPECT_EQ(r.manager.GetSysexTree(), nullptr);
     EXPECT_EQ(r.manager.GetSysexBrowser(), nullptr);
-    r.manager.ScreenButton(1, true);  // no tree: nothing to reach
+    r.manager.OnScreenButton(1, true);  // no tree: nothing to reach
 }
 
 TEST(OutputHWManagerSysexTree, LeavingTheFiltersForThePresetsStartsTheResultsAtTheirFirstEntry)
@@ -135,13 +135,13 @@ TEST(OutputHWManagerSysexTree, LeavingTheFiltersForThePresetsStartsTheResultsAtT
     MidiControllerBrowser* browser = r.manager.GetSysexBrowser();
     ASSERT_NE(browser, nullptr);
     const auto filters = [&] {
-        r.manager.ScreenButton(1, true);
-        r.manager.ScreenButton(1, false);
+        r.manager.OnScreenButton(1, true);
+        r.manager.OnScreenButton(1, false);
         ASSERT_EQ(browser->GetState(), 1u);
     };
     filters();
-    r.manager.BackButton(true);
-    r.manager.BackButton(false);
+    r.manager.OnBackButton(true);
+    r.manager.OnBackButton(false);
     ASSERT_EQ(browser->GetState(), 0u);
     EXPECT_EQ(r.host.highlights, 0) << "back to the presets keeps the entry they showed";
     browser->SetState(1, false);
@@ -236,9 +236,9 @@ TEST(OutputHWManagerSysexTree, ABrowsedPresetOtherThanTheLoadedOneTakesTheContro
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
-        r.manager.ShowSysexPreset(browsed, s.asLoaded);
-        ASSERT_EQ(r.manager.IsBrowsedDiffers(), !s.asLoaded);
         r.host.display.clear();
+        r.manager.ShowPreset(browsed, false, s.asLoaded);
+        ASSERT_EQ(r.manager.IsBrowsedDiffers(), !s.asLoaded);
         rec.events.clear();
         CallSlot<void(int)>(*browser, "SetControlledSlot", 1);
         EXPECT_EQ(rec.events, std::vector<std::string>{s.slot});

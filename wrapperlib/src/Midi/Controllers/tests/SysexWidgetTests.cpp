@@ -418,7 +418,7 @@ TEST(TS3Browser, GlobalColourFollowsTheControlledSlot)
     struct Case
     {
         const char* what;
-        bool twoParts;
+        bool twoParts;  // the preset last shown; the loaded one has two parts
         int32_t selectedPart;
         int32_t slot;
         std::vector<Bytes> sent;
@@ -433,10 +433,17 @@ TEST(TS3Browser, GlobalColourFollowsTheControlledSlot)
         {"two parts, slot 2", true, 0, 2, {green}, "ff2aff86"},
         {"browser part 2 wins", false, 2, 0, {green}, "ff00bcfa"},
     };
+    ShownPreset twoParts;
+    twoParts.name = "Split";
+    twoParts.multi = true;
+    twoParts.instrumentId = 60;
+    twoParts.part1Id = 66;
+    twoParts.part2Id = 66;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         BrowserRig b;
-        b.host.twoParts = c.twoParts;
+        b.host.twoParts = true;
+        b.manager.ShowPreset(c.twoParts ? twoParts : ShownPreset{}, false, true);
         b.host.selectedPart = c.selectedPart;
         CallSlot<void(int)>(*b.browser, "SetControlledSlot", c.slot);
         EXPECT_EQ(b.host.display, c.sent);

@@ -62,6 +62,7 @@ struct ScreensHost : OutputHWManager::Host
     ShownPreset GetBrowsedPreset() const override { return results[static_cast<size_t>(index)]; }
     bool IsTwoPartPreset() const override { return loaded.IsTwoPart(); }
     bool HasPresetBrowser() const override { return true; }
+    bool HasPresetManager() const override { return true; }
     std::vector<std::string> GetFilterList(int32_t mode) const override
     {
         const auto it = lists.find(mode);
@@ -77,6 +78,17 @@ struct ScreensHost : OutputHWManager::Host
     bool FilterLevelUp() override { return levelUp; }
     void UpdatePresetList() override { ++listUpdates; }
     bool IsPresetModified() const override { return modified; }
+    // The part selections and the likes, as the browser hears of them.
+    int32_t GetBrowserSelectedPart() const override { return selectedPart; }
+    float GetPartSelection() const override { return partSelection; }
+    bool LoadedPresetHasPart(int32_t part) const override { return part == 1; }
+    void SetBrowserLikedFilter(bool on) override { calls.push_back(on ? "liked filter on" : "liked filter off"); }
+    void SetLoadedPresetLiked(bool liked) override { calls.push_back(liked ? "loaded liked" : "loaded unliked"); }
+    void ToggleBrowsedPresetLike() override { calls.push_back("toggle browsed"); }
+    void ReopenOutputPort() override { calls.push_back("let go"); }
+    int32_t selectedPart = 0;
+    float partSelection = 0.0f;
+    std::vector<std::string> calls;
 
     std::vector<ShownPreset> results{Preset("Warm Pad", "Pads", "Soft"), Preset("Bright Keys", "Keys", ""),
                                      Preset("Deep Bass", "Bass", "Sub")};
@@ -236,7 +248,7 @@ TEST(TS3BrowsePresetsScreen, ShowsTheLoadedOrBrowsedPresetAndLoadsOnTheRelease)
         TreeRig r;
         ASSERT_TRUE(r.built);
         r.manager.SetPresetDirty(c.dirty);
-        r.manager.DisplayPresetTexts({"Warm Pad", "Factory"});
+        r.manager.RefreshPresetDisplay(false);
         for (int i = 0; i < c.turn; ++i)
             r.Turn(1);
         r.Advance(100);
@@ -246,7 +258,7 @@ TEST(TS3BrowsePresetsScreen, ShowsTheLoadedOrBrowsedPresetAndLoadsOnTheRelease)
     }
 
     TreeRig r;
-    r.manager.DisplayPresetTexts({"Warm Pad", "Factory"});
+    r.manager.RefreshPresetDisplay(false);
     r.Turn(1);
     r.manager.OfferValidate(true);
     r.Advance(400);
@@ -266,7 +278,7 @@ TEST(TS3BrowsePresetsScreen, ReturningToThePresetsComparesTheLastPresetWithTheLo
 {
     TreeRig r;
     ASSERT_TRUE(r.built);
-    r.manager.ShowSysexPreset(r.host.loaded, true);
+    r.manager.ShowPreset(r.host.loaded, false, true);
     ASSERT_FALSE(r.manager.IsBrowsedDiffers());
     r.browser->SetState(TS3Browser::kBrowsingFilters, false);
     r.host.loaded = r.host.results[2];
@@ -277,12 +289,87 @@ TEST(TS3BrowsePresetsScreen, ReturningToThePresetsComparesTheLastPresetWithTheLo
     EXPECT_TRUE(r.manager.IsPresetDirty());
 }
 
+// The browser's liked slots: the liked filter reaches the preset browser;
+// the like of the preset on display is toggled, the browsed one's by the
+// browser, the loaded one's from the value last shown.
+TEST(TS3Browser, TheLikedSlotsReachThePresetBrowser)
+{
+    TreeRig r;
+    ASSERT_TRUE(r.built);
+    CallSlot<void(int)>(*r.browser, "SetLikedFilter", 1);
+    CallSlot<void(int)>(*r.browser, "SetLikedFilter", 0);
+    r.host.loaded.liked = true;
+    r.manager.RefreshPresetDisplay(false);
+    r.host.loaded.liked = false;  // changed since it was shown
+    CallSlot<void()>(*r.browser, "LikeHighlightedPreset");
+    r.Turn(1);
+    ASSERT_TRUE(r.manager.IsBrowsedDiffers());
+    CallSlot<void()>(*r.browser, "LikeHighlightedPreset");
+    EXPECT_EQ(r.host.calls,
+              (std::vector<std::string>{"liked filter on", "liked filter off", "loaded unliked", "toggle browsed"}));
+}
+
+// "back" in the presets state: a browsed preset gives way to the loaded
+// one; with the loaded preset on display the keyboard is let go.
+TEST(TS3Browser, BackOnThePresetsShowsTheLoadedPresetOrLetsTheKeyboardGo)
+{
+    TreeRig r;
+    ASSERT_TRUE(r.built);
+    r.manager.RefreshPresetDisplay(false);
+    r.Turn(1);
+    ASSERT_TRUE(r.manager.IsBrowsedDiffers());
+    CallSlot<void()>(*r.browser, "UndoState");
+    EXPECT_FALSE(r.manager.IsBrowsedDiffers());
+    EXPECT_EQ(r.manager.GetLastPreset().name, "Warm Pad");
+    EXPECT_TRUE(r.host.calls.empty());
+    CallSlot<void()>(*r.browser, "UndoState");
+    EXPECT_EQ(r.host.calls, std::vector<std::string>{"let go"});
+}
+
+// A part to add or replace: the browser hears the part (0-2 only) and the
+// text, the add-part button its label, and goes to adding the part.
+TEST(TS3Browser, AddingOrReplacingAPartReachesTheBrowser)
+{
+    TreeRig r;
+    ASSERT_TRUE(r.built);
+    SignalRecorder rec;
+    rec.Listen(*r.browser, "HotswappedSlotChanged", "Int", "slot");
+    rec.Listen(*r.browser, "SetTextForAddOrReplaceSlot", "Text", "text");
+    rec.Listen(*r.browser, "SetTextAddPartButton", "Text", "button");
+    r.host.selectedPart = 1;
+    r.manager.ShowAddOrReplacePart(1);
+    EXPECT_EQ(rec.events, (std::vector<std::string>{"slot:1", "text:Replacing Part 1", "button:ADD P2"}));
+    EXPECT_EQ(r.browser->GetState(), TS3Browser::kAddingOrReplacingPart);
+    rec.events.clear();
+    r.host.selectedPart = 2;
+    r.manager.ShowAddOrReplacePart(3);
+    EXPECT_EQ(rec.events, (std::vector<std::string>{"text:Adding Part 2", "button:ADD P2"}));
+    EXPECT_EQ(r.manager.GetPartActionText(), "Adding Part 2");
+}
+
+// The part chosen on the keyboard reaches the browser's controlled slot on
+// a keyboard with a screen tree; a liked message is the browser's too.
+TEST(TS3Browser, ThePartSelectionAndTheLikeReachTheBrowser)
+{
+    TreeRig r;
+    ASSERT_TRUE(r.built);
+    SignalRecorder rec;
+    rec.Listen(*r.browser, "ControlledSlotChanged", "Int", "slot");
+    rec.Listen(*r.browser, "LikeChanged", "Int", "like");
+    r.host.partSelection = 2.0f / 3.0f;
+    r.manager.OnPartSelectionChanged();
+    EXPECT_EQ(rec.events, std::vector<std::string>{"slot:2"});
+    rec.events.clear();
+    EXPECT_TRUE(r.manager.ShowLiked(true, "Warm Pad"));
+    EXPECT_EQ(rec.events, std::vector<std::string>{"like:1"});
+}
+
 TEST(TS3BrowsePresetsScreen, SplitPromptAndThePartScreensIcons)
 {
     TreeRig r;
     ASSERT_TRUE(r.built);
     auto* screen = r.Get<TS3BrowsePresetsScreen>("Presets");
-    r.manager.DisplayPresetTexts({"Warm Pad", "Factory"});
+    r.manager.RefreshPresetDisplay(false);
     r.Drain();
     CallSlot<void(int)>(*screen, "DisplaySplitShortcut", 1);
     EXPECT_EQ(r.sent.back(), TwoLines(16, "Warm Pad", TS3BrowsePresetsScreen::kSplitPrompt, kProductIcon));
@@ -293,7 +380,7 @@ TEST(TS3BrowsePresetsScreen, SplitPromptAndThePartScreensIcons)
     r.Show("Part");
     auto* part = r.Get<TS3BrowsePresetsScreen>("Part");
     EXPECT_TRUE(part->IsHotswapSlot());
-    r.manager.DisplayPresetTexts({"Warm Pad", "Factory"});
+    r.manager.RefreshPresetDisplay(false);
     r.Advance(100);
     const Bytes both = TS3Message(17)
                            .SetLineFields(0, {"Warm Pad", 0, false})
@@ -504,7 +591,7 @@ TEST(TS3EditPresetScreen, ControlsChooseTheLinesAndControlThreeTheSplitLayout)
 {
     TreeRig r;
     ASSERT_TRUE(r.built);
-    r.manager.DisplayPresetTexts({"Warm Pad", "Factory"});
+    r.manager.RefreshPresetDisplay(false);
     r.Show("Edit");
     auto* edit = r.Get<TS3EditPresetScreen>("Edit");
     SignalRecorder rec;
@@ -587,8 +674,8 @@ TEST(TS3EditPresetScreen, AnEncoderTurnReachesTheParameterAndItsValueTheScreenOn
     r.Show("Edit");
     auto* edit = r.Get<TS3EditPresetScreen>("Edit");
     CallSlot<void(int, int)>(*edit, "SetControlActiveParam", 0, 1);
-    r.manager.ScreenButton(0, true);
-    r.manager.ScreenButton(0, false);  // the bass button goes on
+    r.manager.OnScreenButton(0, true);
+    r.manager.OnScreenButton(0, false);  // the bass button goes on
     r.Drain();
 
     for (int i = 0; i < 10; ++i) {
@@ -616,7 +703,7 @@ TEST(ProductDescription, TheKeysWalkThePagesOfTheProductsDescription)
     TreeRig r(QV_PRODUCT_RESOURCES, "Tastrel mk3");
     ASSERT_TRUE(r.built) << log.All();
     EXPECT_EQ(log.Count("[SYXML]"), 0) << log.All();
-    r.manager.DisplayPresetTexts({"Warm Pad", "Factory"});
+    r.manager.RefreshPresetDisplay(false);
     r.Advance(100);
     ASSERT_FALSE(r.Sent(16).empty());
     EXPECT_EQ(r.Sent(16).back(), TwoLines(16, "Warm Pad", "Soft", kProductIcon));
@@ -630,13 +717,13 @@ TEST(ProductDescription, TheKeysWalkThePagesOfTheProductsDescription)
     };
     auto key = [](int32_t index) {
         return [index](TreeRig& r) {
-            r.manager.ScreenButton(index, true);
-            r.manager.ScreenButton(index, false);
+            r.manager.OnScreenButton(index, true);
+            r.manager.OnScreenButton(index, false);
         };
     };
     auto back = [](TreeRig& r) {
-        r.manager.BackButton(true);
-        r.manager.BackButton(false);
+        r.manager.OnBackButton(true);
+        r.manager.OnBackButton(false);
     };
     const Step steps[] = {
         {"start", [](TreeRig&) {}, "Presets screen", TS3Browser::kBrowsingPresets},

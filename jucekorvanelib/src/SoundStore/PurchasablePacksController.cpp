@@ -1,0 +1,123 @@
+#include "jucekorvanelib/SoundStore/PurchasablePacksController.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "jucekorvanelib/SoundStore/SoundStoreController.h"
+
+namespace Korvane::JuceKorvaneLib {
+
+namespace {
+
+// Whether the name holds the text, ASCII letters of either case alike (as
+// the store tables' LIKE matches them).
+bool NameHolds(const std::string& name, const std::string& text)
+{
+    const auto lower = [](unsigned char c) { return static_cast<char>(std::tolower(c)); };
+    return std::search(name.begin(), name.end(), text.begin(), text.end(),
+                       [&](char a, char b) { return lower(static_cast<unsigned char>(a)) ==
+                                                    lower(static_cast<unsigned char>(b)); }) != name.end();
+}
+
+} // namespace
+
+void PurchasablePacksController::InitList(SoundStoreController& store, int32_t listKind)
+{
+    FilterTableInfo info;
+    info.table = "Purchasable_Packs";
+    info.displayName = "Banks";
+    info.alias = "p";
+    info.conditionColumn = "instrument_id";
+    info.conditionValue = std::to_string(SoundStoreController::kInstrumentId);
+    // The lists keep the order of their query.
+    info.sortItems = false;
+    Init(info, nullptr);
+    mStoreController = &store;
+    mListKind = listKind;
+}
+
+template <typename F> void PurchasablePacksController::ForEachTileView(F&& f)
+{
+    for (IFilterListView* view : mComponents)
+        if (auto* tiles = dynamic_cast<IPackTileView*>(view))
+            f(*tiles);
+}
+
+void PurchasablePacksController::SetListItems(std::vector<std::string> names, bool reconcile)
+{
+    mListedProductIds.clear();
+    if (mStoreController != nullptr)
+        for (const std::string& name : names)
+            if (const auto it = mStoreController->GetShortInfos().find(name);
+                it != mStoreController->GetShortInfos().end())
+                mListedProductIds.emplace(name, it->second.productId);
+    mItems = std::move(names);
+    if (reconcile)
+        for (auto it = mSelectedItems.begin(); it != mSelectedItems.end();)
+            it = std::find(mItems.begin(), mItems.end(), *it) != mItems.end() ? std::next(it)
+                                                                              : mSelectedItems.erase(it);
+    // Every listed pack can be chosen; SetMatchingItems fills the lists.
+    SetMatchingItems({mItems.begin(), mItems.end()});
+}
+
+void PurchasablePacksController::RefreshItems(bool reconcile)
+{
+    if (mStoreController == nullptr)
+        return;
+    SetListItems(mStoreController->GetPackNames(mListKind, mStoreController->GetSearchText()), reconcile);
+}
+
+void PurchasablePacksController::RefreshItemsByName(const std::string& text)
+{
+    if (mStoreController == nullptr)
+        return;
+    std::vector<std::pair<int32_t, std::string>> found;
+    for (const std::string& name : mStoreController->GetPackNames(mListKind))
+        if (NameHolds(name, text))
+            found.emplace_back(mStoreController->GetPresetPackShortInfo(name).productId, name);
+    std::stable_sort(found.begin(), found.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<std::string> names;
+    for (auto& [id, name] : found)
+        names.push_back(std::move(name));
+    SetListItems(std::move(names), true);
+}
+
+int32_t PurchasablePacksController::GetListedProductId(const std::string& name) const
+{
+    const auto it = mListedProductIds.find(name);
+    return it == mListedProductIds.end() ? 0 : it->second;
+}
+
+void PurchasablePacksController::NotifySelectionChanged()
+{
+    if (mStoreController != nullptr)
+        mStoreController->FilterSelectionChanged(*this);
+}
+
+void PurchasablePacksController::RemoveComponent(IFilterListView* view)
+{
+    mComponents.erase(std::remove(mComponents.begin(), mComponents.end(), view), mComponents.end());
+}
+
+void PurchasablePacksController::SetPackTileState(const std::string& name, int32_t status)
+{
+    ForEachTileView([&](IPackTileView& tiles) { tiles.SetPackTileState(name, status); });
+}
+
+void PurchasablePacksController::SetPackTileProgress(const std::string& name, float progress)
+{
+    ForEachTileView([&](IPackTileView& tiles) { tiles.SetPackTileProgress(name, progress); });
+}
+
+void PurchasablePacksController::RefreshPackTile(const std::string& name)
+{
+    ForEachTileView([&](IPackTileView& tiles) { tiles.RefreshPackTile(name); });
+}
+
+void PurchasablePacksController::RefillPackTile(const std::string& name)
+{
+    ForEachTileView([&](IPackTileView& tiles) { tiles.RefillPackTile(name); });
+}
+
+} // namespace Korvane::JuceKorvaneLib

@@ -1,0 +1,71 @@
+#pragma once
+// One of the store's pack lists (every pack, the owned packs, the
+// promotions, the cart, the free packs): a filter category of the preset
+// browser's kind whose items are the names of its packs, as the store's
+// query gives them under the store's search text and genre filters, newest
+// first. Its selection is the pack the store shows: a changed selection is
+// told to the store controller. The tile lists bound to it show its items
+// and take the status, progress and download state of each pack's tile.
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "jucekorvanelib/PresetBrowser/SmartFilledController.h"
+
+namespace Korvane::JuceKorvaneLib {
+
+class SoundStoreController;
+
+// What a list of pack tiles takes from its pack list, by pack name.
+class IPackTileView
+{
+public:
+    virtual ~IPackTileView() = default;
+    virtual void SetPackTileState(const std::string& name, int32_t status) = 0;
+    virtual void SetPackTileProgress(const std::string& name, float progress) = 0;
+    // The tile's download toggle and downloaded mark follow the pack.
+    virtual void RefreshPackTile(const std::string& name) = 0;
+    // The whole tile of that pack again (its status or price changed).
+    virtual void RefillPackTile(const std::string& name) = 0;
+};
+
+class PurchasablePacksController : public PacksController
+{
+public:
+    // What the list holds (kinds of SoundStoreController::ListKind).
+    void InitList(SoundStoreController& store, int32_t listKind);
+    int32_t GetListKind() const { return mListKind; }
+    SoundStoreController* GetStoreController() const { return mStoreController; }
+
+    // The packs of its kind again from the store tables, under the store's
+    // search text (and, for the store list and the promotions, its genre
+    // filters); with reconcile, selected names no longer listed are dropped.
+    // The bound tile lists are filled again.
+    void RefreshItems(bool reconcile);
+    // The packs of its kind whose name holds the text, most recent product
+    // first (a tile list's own "FilterBanks").
+    void RefreshItemsByName(const std::string& text);
+    // The product id of a listed pack (0 when it is not listed).
+    int32_t GetListedProductId(const std::string& name) const;
+
+    // A changed selection goes to the store controller.
+    void NotifySelectionChanged() override;
+    // A tile list that goes away leaves the list.
+    void RemoveComponent(IFilterListView* view) override;
+
+    // ---- forwarded to the first tile of that pack in every bound tile list ----
+    void SetPackTileState(const std::string& name, int32_t status);
+    void SetPackTileProgress(const std::string& name, float progress);
+    void RefreshPackTile(const std::string& name);
+    void RefillPackTile(const std::string& name);
+
+private:
+    void SetListItems(std::vector<std::string> names, bool reconcile);
+    template <typename F> void ForEachTileView(F&& f);
+
+    SoundStoreController* mStoreController = nullptr;
+    int32_t mListKind = 0;
+    std::map<std::string, int32_t> mListedProductIds;
+};
+
+} // namespace Korvane::JuceKorvaneLib
