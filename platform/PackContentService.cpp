@@ -232,7 +232,7 @@ const std::vector<std::string>& ReservedPackFolderNames()
             for (const std::string& name :
                  {J::GetProductDisplayName(id, true), J::GetProductDisplayName(id, false), J::GetProductTableName(id)})
                 list.push_back(name);
-        for (const auto& [former, current] : J::GetFormerProductNames())
+        for (const auto& [former, current] : J::FormerProductNames())
         {
             list.push_back(former);
             list.push_back(current);

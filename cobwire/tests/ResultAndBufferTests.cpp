@@ -46,7 +46,7 @@ TEST(CobwireResult, TextFormsAndSuccessRule)
         EXPECT_EQ(r.ToString(), c.text);
         EXPECT_EQ(r.IsOk(), c.ok);
     }
-    EXPECT_EQ(Result::CodeTable().size(), 21u);
+    EXPECT_EQ(kResultNames.size(), 21u);
     EXPECT_THROW(Result(-7).ToString(), std::out_of_range);
 
     std::ostringstream os;

@@ -12,17 +12,18 @@ constexpr const char* kProgressionUpdateCategory = "usb.update";
 constexpr const char* kProgressCategory = "usb.update.progression";
 } // namespace
 
-const std::string& ProgressionStatusName(int32_t status)
+const std::unordered_map<UpdateStatus, std::string> kUpdateStatusNames = {
+    {kStatusChecking, "Checking"},
+    {kStatusUploading, "Uploading"},
+    {kStatusInstalling, "Installing"},
+    {kStatusInstallingWithoutDetails, "Installing without details"},
+    {kStatusDone, "Done"},
+    {kStatusUnknown, "Unknown status"},
+};
+
+const std::string& GetUpdateStatusName(int32_t status)
 {
-    static const std::unordered_map<int32_t, std::string> kNames = {
-        {kStatusChecking, "Checking"},
-        {kStatusUploading, "Uploading"},
-        {kStatusInstalling, "Installing"},
-        {kStatusInstallingWithoutDetails, "Installing without details"},
-        {kStatusDone, "Done"},
-        {kStatusUnknown, "Unknown status"},
-    };
-    return kNames.at(status);
+    return kUpdateStatusNames.at(static_cast<UpdateStatus>(status));
 }
 
 Progression::Progression() = default;
@@ -51,9 +52,9 @@ void Progression::PrintStatus()
         progress = mStatusProgress;
     }
     if (mode == 1)
-        CLog::ModuleOut() << "Status: " << ProgressionStatusName(status) << ", Progression:" << progress << std::endl;
+        CLog::ModuleOut() << "Status: " << GetUpdateStatusName(status) << ", Progression:" << progress << std::endl;
     else
-        CLog::Log(kProgressCategory, kLogNotice, "Status: ", ProgressionStatusName(status), ", Progression: ",
+        CLog::Log(kProgressCategory, kLogNotice, "Status: ", GetUpdateStatusName(status), ", Progression: ",
                   progress);
 }
 
@@ -117,7 +118,7 @@ void Progression::SetStatus(int32_t status, float statusProgress)
             return;
         notice = UpdateLocked();
     }
-    CLog::Log(kProgressCategory, kLogNotice, "Status: ", ProgressionStatusName(status),
+    CLog::Log(kProgressCategory, kLogNotice, "Status: ", GetUpdateStatusName(status),
               ", Progression: ", statusProgress * 100.0f, "%");
     if (notice)
         Notify(*notice);

@@ -138,10 +138,10 @@ TEST(Progression, StatusOnTheModuleOutput)
     progression.PrintStatus();
     std::cout.rdbuf(saved);
     EXPECT_EQ(captured.str(), "Status: Installing, Progression:0.5\n");
-    EXPECT_THROW(ProgressionStatusName(6), std::out_of_range);
-    EXPECT_THROW(ProgressionStatusName(-1), std::out_of_range);
-    EXPECT_EQ(ProgressionStatusName(3), "Installing without details");
-    EXPECT_EQ(ProgressionStatusName(5), "Unknown status");
+    EXPECT_THROW(GetUpdateStatusName(6), std::out_of_range);
+    EXPECT_THROW(GetUpdateStatusName(-1), std::out_of_range);
+    EXPECT_EQ(GetUpdateStatusName(3), "Installing without details");
+    EXPECT_EQ(GetUpdateStatusName(5), "Unknown status");
 }
 
 // A handler may read and drive the model from inside its call, and a handler

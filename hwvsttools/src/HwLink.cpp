@@ -14,6 +14,7 @@
 #include "basictools/StringTools.h"
 #include "basictools/SystemTools.h"
 #include "fwupdate/FirmwareUpdateController.h"
+#include "korvaneusblib/CommUsb.h"
 #include "platform/KnownFolders.h"
 
 namespace Korvane::HwVstTools {
@@ -222,6 +223,10 @@ int32_t HwLink::Synchronize(std::weak_ptr<Pansync::Connection> connection)
         }
     if (strong->transport->IsExpired())
         return kSyncConnectionExpired;
+    // A USB unit polls its send queue no slower than its model allows.
+    if (strong->type == Pansync::ConnectionType::USB && description.usbPollCeilingMs > 0)
+        if (auto* usb = dynamic_cast<Cobwire::CommUsb*>(strong->transport.get()))
+            usb->mTxWaitMaxMs = description.usbPollCeilingMs;
 
     const bool network = strong->type == Pansync::ConnectionType::Wifi;
     std::string root;

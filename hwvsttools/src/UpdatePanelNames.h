@@ -15,14 +15,17 @@ inline constexpr char kMissingChildTail[] = " must be child of FirmwareUpdaterCo
 
 // The product panel's parts: the two buttons first, then the optional texts
 // and the container of the update controls.
-inline constexpr const char* kProductPanelTitles[] = {"Firmware Upgrade Latest",
-                                                      "Firmware Upgrade Button",
-                                                      "Newer Firmware Error Message",
-                                                      "Older Firmware Error Message",
-                                                      "FW Update Disable in DAWs Error Message",
-                                                      "Firmware Latest Textbox",
-                                                      "Firmware Version Textbox",
-                                                      "Upgrade FW Window Title",
-                                                      "Update Container"};
+inline constexpr char kLatestButton[] = "Firmware Upgrade Latest";
+inline constexpr char kFileButton[] = "Firmware Upgrade Button";
+inline constexpr char kNewerMessage[] = "Newer Firmware Error Message";
+inline constexpr char kOlderMessage[] = "Older Firmware Error Message";
+inline constexpr char kHostMessage[] = "FW Update Disable in DAWs Error Message";
+inline constexpr char kLatestText[] = "Firmware Latest Textbox";
+inline constexpr char kVersionText[] = "Firmware Version Textbox";
+inline constexpr char kWindowTitle[] = "Upgrade FW Window Title";
+inline constexpr char kUpdateContainer[] = "Update Container";
+inline constexpr const char* kProductPanelTitles[] = {kLatestButton, kFileButton,  kNewerMessage,
+                                                      kOlderMessage, kHostMessage, kLatestText,
+                                                      kVersionText,  kWindowTitle, kUpdateContainer};
 
 } // namespace Korvane::HwVstTools::UpdatePanelNames

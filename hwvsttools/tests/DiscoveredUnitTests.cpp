@@ -18,6 +18,7 @@
 #include "FwParamTable.h"
 #include "ManagedLink.h"
 #include "PinPrompt.h"
+#include "korvaneusblib/CommUsb.h"
 #include "korvaneusblib/connection/ConnectionManager.h"
 #include "testsupport/WaitFor.h"
 #include "unitsim/testsupport/MDNSLoopbackNetwork.h"
@@ -135,6 +136,15 @@ TEST(DiscoveredUnit, SynchronisesThroughTheManagerAndCarriesValuesBothWays)
         EXPECT_EQ(link->GetInstanceState(), 1);
         EXPECT_TRUE(link->IsRemoteAppRunning());
         EXPECT_EQ(pinPrompts.load(), transport.pin != nullptr ? 1 : 0);
+        if (transport.type == Pansync::ConnectionType::USB)
+        {
+            // The model's poll ceiling (5 ms) replaced the transport's own 16 ms.
+            const auto connection = manager.GetConnections().at(found);
+            const auto* usb = dynamic_cast<Cobwire::CommUsb*>(connection->transport.get());
+            ASSERT_NE(usb, nullptr);
+            EXPECT_EQ(usb->mTxWaitMaxMs.load(), Pansync::FindDeviceDescriptionById(0x0602).usbPollCeilingMs);
+            EXPECT_EQ(usb->mTxWaitMaxMs.load(), 5u);
+        }
 
         // The unit answers a request for its value; the plug-in's own value
         // goes out once the unit's no longer holds it back.

@@ -3,6 +3,7 @@
 // fixed table, a free message and, for results made at a known place of the
 // library, the source file and line. Making a result with a message writes
 // that message to the log once (see Log.h).
+#include <array>
 #include <cstdint>
 #include <map>
 #include <ostream>
@@ -68,15 +69,43 @@ public:
     // Throws std::out_of_range for a code outside the table.
     std::string ToString() const;
 
-    // The process-wide table from code to name text.
-    static const std::map<int32_t, std::string>& CodeTable();
-
 private:
     std::string_view mFile;
     uint32_t mLine = 0;
     int32_t mCode = kOk;
     std::string mMessage;
 };
+
+// The name text of every result code; a constant table, complete before any
+// code runs.
+struct ResultName
+{
+    int32_t code;
+    std::string_view text;
+};
+inline constexpr std::array<ResultName, 21> kResultNames{{
+    {Result::kOk, "ok"},
+    {Result::kIgnore, "ignore"},
+    {Result::kError, "error"},
+    {Result::kInvalidParameter, "invalid parameter(s)"},
+    {Result::kInvalidState, "invalid state"},
+    {Result::kNotImplemented, "not implemented"},
+    {Result::kResourceError, "resource error"},
+    {Result::kNotFound, "not found"},
+    {Result::kOutOfSequence, "out of sequence"},
+    {Result::kRemoteExecutionFailed, "remote execution failed"},
+    {Result::kCodecError, "codec error"},
+    {Result::kCommunicationError, "communication error"},
+    {Result::kCommunicationTimeout, "communication timeout"},
+    {Result::kIncompatibleVersion, "incompatible version"},
+    {Result::kProcessExecutionFailure, "process execution failure"},
+    {Result::kProcessExecutionTimeout, "process execution timeout"},
+    {Result::kProcessExecutionError, "process execution returned an error"},
+    {Result::kProcessExecutionAborted, "process execution aborted"},
+    {Result::kEncryptionError, "encryption returned an error"},
+    {Result::kDecryptionError, "decryption returned an error"},
+    {Result::kApiDeprecated, "API is deprecated"},
+}};
 
 // "Result is <code>,  (<ToString>)"
 std::ostream& operator<<(std::ostream& os, const Result& result);

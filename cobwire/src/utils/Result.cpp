@@ -1,5 +1,8 @@
 #include "cobwire/Result.h"
 
+#include <algorithm>
+#include <stdexcept>
+
 #include "basictools/Log.h"
 
 namespace Korvane::Cobwire {
@@ -25,37 +28,13 @@ Result::Result(std::string_view file, uint32_t line, std::string_view category, 
     LogResult(mFile, mLine, category, mCode, mMessage);
 }
 
-const std::map<int32_t, std::string>& Result::CodeTable()
-{
-    static const std::map<int32_t, std::string> table = {
-        {kOk, "ok"},
-        {kIgnore, "ignore"},
-        {kError, "error"},
-        {kInvalidParameter, "invalid parameter(s)"},
-        {kInvalidState, "invalid state"},
-        {kNotImplemented, "not implemented"},
-        {kResourceError, "resource error"},
-        {kNotFound, "not found"},
-        {kOutOfSequence, "out of sequence"},
-        {kRemoteExecutionFailed, "remote execution failed"},
-        {kCodecError, "codec error"},
-        {kCommunicationError, "communication error"},
-        {kCommunicationTimeout, "communication timeout"},
-        {kIncompatibleVersion, "incompatible version"},
-        {kProcessExecutionFailure, "process execution failure"},
-        {kProcessExecutionTimeout, "process execution timeout"},
-        {kProcessExecutionError, "process execution returned an error"},
-        {kProcessExecutionAborted, "process execution aborted"},
-        {kEncryptionError, "encryption returned an error"},
-        {kDecryptionError, "decryption returned an error"},
-        {kApiDeprecated, "API is deprecated"},
-    };
-    return table;
-}
-
 std::string Result::ToString() const
 {
-    std::string text = CodeTable().at(mCode);
+    const auto entry = std::find_if(kResultNames.begin(), kResultNames.end(),
+                                    [this](const ResultName& name) { return name.code == mCode; });
+    if (entry == kResultNames.end())
+        throw std::out_of_range("no name for result code " + std::to_string(mCode));
+    std::string text(entry->text);
     if (!mMessage.empty())
     {
         text += " (";

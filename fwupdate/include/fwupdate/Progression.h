@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace Korvane::FwUpdate {
@@ -27,7 +28,7 @@ struct ProgressionPackage
     float install = 0.0f;
 };
 
-enum ProgressionStatus : int32_t
+enum UpdateStatus : int32_t
 {
     kStatusChecking = 0,
     kStatusUploading = 1,
@@ -37,8 +38,11 @@ enum ProgressionStatus : int32_t
     kStatusUnknown = 5,
 };
 
+// The display texts of the six statuses.
+extern const std::unordered_map<UpdateStatus, std::string> kUpdateStatusNames;
+
 // Name of a status 0-5; throws std::out_of_range for any other.
-const std::string& ProgressionStatusName(int32_t status);
+const std::string& GetUpdateStatusName(int32_t status);
 
 class IProgressionHandler
 {

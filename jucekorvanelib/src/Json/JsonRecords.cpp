@@ -47,7 +47,7 @@ int32_t ReadInt(const json& object, const char* key)
             throw JsonRecordError(std::string("\"") + key + "\" out of range");
         return static_cast<int32_t>(v);
     }
-    throw JsonRecordError(std::string("\"") + key + "\" is not a number");
+    throw JsonRecordError(std::string("type must be number, but is ") + value.type_name());
 }
 
 uint64_t ReadUnsigned(const json& object, const char* key)
@@ -64,7 +64,7 @@ uint64_t ReadUnsigned(const json& object, const char* key)
             throw JsonRecordError(std::string("\"") + key + "\" out of range");
         return static_cast<uint64_t>(v);
     }
-    throw JsonRecordError(std::string("\"") + key + "\" is not a number");
+    throw JsonRecordError(std::string("type must be number, but is ") + value.type_name());
 }
 
 std::string ReadText(const json& object, const char* key)

@@ -190,14 +190,14 @@ bool PresetData::UpdateVariationIndex()
     mId.mVariationIndex = 0;
     if (mId.mInstrumentId < 0)
         return true;
-    const auto& table = GetVariationTable();
-    auto entry = table.find(static_cast<uint32_t>(mId.mInstrumentId));
+    const auto& table = ProductVariationTable();
+    auto entry = table.find(mId.mInstrumentId);
     if (entry != table.end())
     {
-        auto parameter = mParameters.find(entry->second.parameter);
+        auto parameter = mParameters.find(entry->second.parameterName);
         if (parameter == mParameters.end())
             return false;
-        const int32_t count = static_cast<int32_t>(entry->second.names.size());
+        const int32_t count = static_cast<int32_t>(entry->second.variationNames.size());
         const double scaled = static_cast<double>(count) * static_cast<double>(parameter->second);
         int32_t index = std::isfinite(scaled) ? static_cast<int32_t>(std::clamp(scaled, -1.0, 1.0e6)) : 0;
         index = std::max(std::min(index, count - 1), 0);

@@ -40,25 +40,25 @@ int32_t SlotProduct(const PresetData& p, int slot)
     }
 }
 
-const VariationInfo* VariationsOf(int32_t product)
+const ProductVariations* VariationsOf(int32_t product)
 {
     if (product < 0)
         return nullptr;
-    const auto& table = GetVariationTable();
-    const auto it = table.find(static_cast<uint32_t>(product));
+    const auto& table = ProductVariationTable();
+    const auto it = table.find(product);
     return it == table.end() ? nullptr : &it->second;
 }
 
-const float* SlotVariationParameter(const PresetData& p, int slot, const VariationInfo& info)
+const float* SlotVariationParameter(const PresetData& p, int slot, const ProductVariations& info)
 {
     const std::string prefix = slot == 1 ? "_Slot1_" : slot == 2 ? "_Slot2_" : "";
-    const auto it = p.mParameters.find(prefix + info.parameter);
+    const auto it = p.mParameters.find(prefix + info.parameterName);
     return it == p.mParameters.end() ? nullptr : &it->second;
 }
 
-int32_t VariationIndexOf(const VariationInfo& info, float value)
+int32_t VariationIndexOf(const ProductVariations& info, float value)
 {
-    const auto n = static_cast<int32_t>(info.names.size());
+    const auto n = static_cast<int32_t>(info.variationNames.size());
     if (n == 0)
         return 0;
     return std::clamp(static_cast<int32_t>(static_cast<float>(n) * value), 0, n - 1);
@@ -152,7 +152,7 @@ void CheckSampleFile(PresetIssueList& issues, const PresetData& preset, const fs
 
 bool UpdateSlotVariationIndex(PresetData& preset, int slot)
 {
-    const VariationInfo* info = VariationsOf(SlotProduct(preset, slot));
+    const ProductVariations* info = VariationsOf(SlotProduct(preset, slot));
     if (info == nullptr)
         return true;
     const float* value = SlotVariationParameter(preset, slot, *info);
@@ -174,7 +174,7 @@ bool UpdateSlotVariationIndex(PresetData& preset, int slot)
 bool CheckSlotVariationIndex(const PresetData& preset, int slot)
 {
     const int32_t product = SlotProduct(preset, slot);
-    const VariationInfo* info = product == 0 ? nullptr : VariationsOf(product);
+    const ProductVariations* info = product == 0 ? nullptr : VariationsOf(product);
     if (info == nullptr)
         return true;
     const float* value = SlotVariationParameter(preset, slot, *info);
@@ -202,10 +202,10 @@ bool CheckSlotVariationIndex(const PresetData& preset, int slot)
 
 bool IsVariationIndexValid(int32_t productId, int32_t index)
 {
-    const VariationInfo* info = productId == 0 ? nullptr : VariationsOf(productId);
+    const ProductVariations* info = productId == 0 ? nullptr : VariationsOf(productId);
     if (info == nullptr)
         return true;
-    return index >= 0 && static_cast<size_t>(index) < info->names.size();
+    return index >= 0 && static_cast<size_t>(index) < info->variationNames.size();
 }
 
 } // namespace Korvane::JuceKorvaneLib

@@ -190,7 +190,7 @@ const std::vector<std::string>& GetFactoryBankNames(uint32_t productId)
 }
 
 // Built when the module loads (see the end of this file).
-const std::map<std::string, std::string>& GetLegacyTypeMap()
+const std::map<std::string, std::string>& LegacyTypeRenames()
 {
     static const std::map<std::string, std::string> table{
         {"Brass", "Brass & Winds"}, {"Guitar", "Keys"},      {"Percussion", "Drums"},
@@ -199,7 +199,7 @@ const std::map<std::string, std::string>& GetLegacyTypeMap()
     return table;
 }
 
-const std::map<std::string, std::map<std::string, std::string>>& GetLegacySubtypeMap()
+const std::map<std::string, std::map<std::string, std::string>>& LegacySubtypeRenames()
 {
     static const std::map<std::string, std::map<std::string, std::string>> table{
         {"Brass & Winds",
@@ -217,7 +217,7 @@ const std::map<std::string, std::map<std::string, std::string>>& GetLegacySubtyp
     return table;
 }
 
-const std::map<std::string, std::string>& GetLegacyTagMap()
+const std::map<std::string, std::string>& LegacyCharacteristicRenames()
 {
     static const std::map<std::string, std::string> table{
         {"Hip Hop / Trap", "Hip Hop/Trap"}, {"Overdrive", "Distorted"}, {"Pop/Rock", "Pop"},
@@ -232,7 +232,7 @@ const std::map<std::string, std::string>& GetLegacyTagMap()
 namespace {
 
 [[maybe_unused]] const bool kLegacyTablesBuilt =
-    (GetLegacyTypeMap(), GetLegacySubtypeMap(), GetLegacyTagMap(), true);
+    (LegacyTypeRenames(), LegacySubtypeRenames(), LegacyCharacteristicRenames(), true);
 
 struct TagToSubtype
 {
@@ -281,11 +281,11 @@ void DeriveTypeAndSubtype(PresetDataId& id, bool effect)
     case 16:
     case 28: {
         id.mType = "Rezir";
-        const auto& variations = GetVariationTable();
-        auto it = variations.find(static_cast<uint32_t>(instrument));
+        const auto& variations = ProductVariationTable();
+        auto it = variations.find(static_cast<int32_t>(instrument));
         if (it != variations.end() && id.mVariationIndex != -1)
         {
-            const std::string& name = it->second.names.at(static_cast<size_t>(id.mVariationIndex));
+            const std::string& name = it->second.variationNames.at(static_cast<size_t>(id.mVariationIndex));
             if (name == "Rezir Upright")
                 id.mSubtype = "Acoustic Upright";
             else if (name == "Rezir Grand")
@@ -414,20 +414,20 @@ bool PresetDataId::MigrateTaxonomy()
     {
         DeriveTypeAndSubtype(*this, effect);
         const TaxonomyMap& types = effect ? GetEffectTypeTable() : GetInstrumentTypeTable();
-        if (!(mType == mLegacyType || types.count(mType) || GetLegacyTypeMap().count(mType)))
+        if (!(mType == mLegacyType || types.count(mType) || LegacyTypeRenames().count(mType)))
         {
             mSubtype = mType;
             mType = mDefaultType;
         }
     }
-    auto mapped = GetLegacyTypeMap().find(mType);
-    if (mapped != GetLegacyTypeMap().end())
+    auto mapped = LegacyTypeRenames().find(mType);
+    if (mapped != LegacyTypeRenames().end())
         mType = mapped->second;
 
     if (mIsFactory)
     {
-        auto typeIt = GetLegacySubtypeMap().find(mType);
-        if (typeIt != GetLegacySubtypeMap().end())
+        auto typeIt = LegacySubtypeRenames().find(mType);
+        if (typeIt != LegacySubtypeRenames().end())
         {
             auto subIt = typeIt->second.find(mSubtype);
             if (subIt != typeIt->second.end())
@@ -441,8 +441,8 @@ bool PresetDataId::MigrateTaxonomy()
         std::set<std::string> tags;
         for (const std::string& tag : mTags)
         {
-            auto t = GetLegacyTagMap().find(tag);
-            if (t == GetLegacyTagMap().end())
+            auto t = LegacyCharacteristicRenames().find(tag);
+            if (t == LegacyCharacteristicRenames().end())
                 tags.insert(tag);
             else if (!t->second.empty())
                 tags.insert(t->second);

@@ -21,8 +21,8 @@ std::string GetDefaultSubtype(const std::string& type);
 const std::vector<std::string>& GetFactoryBankNames(uint32_t productId);
 
 // Older vocabulary.
-const std::map<std::string, std::string>& GetLegacyTypeMap();
-const std::map<std::string, std::map<std::string, std::string>>& GetLegacySubtypeMap();
-const std::map<std::string, std::string>& GetLegacyTagMap();
+const std::map<std::string, std::string>& LegacyTypeRenames();
+const std::map<std::string, std::map<std::string, std::string>>& LegacySubtypeRenames();
+const std::map<std::string, std::string>& LegacyCharacteristicRenames();
 
 } // namespace Korvane::JuceKorvaneLib

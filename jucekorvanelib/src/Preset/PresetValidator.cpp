@@ -238,7 +238,7 @@ void CheckPresetMetadata(PresetIssueList& errors, PresetIssueList& warnings, Pre
 {
     PresetDataId& id = preset.mId;
     const int32_t instrument = id.mInstrumentId;
-    if (instrument >= 0 && GetProductSuccessorMap().count(static_cast<uint32_t>(instrument)) != 0)
+    if (instrument >= 0 && ProductSuccessorMap().count(static_cast<uint32_t>(instrument)) != 0)
         return;
     const std::string path = id.GetBrowserPath().generic_string();
 

@@ -202,20 +202,20 @@ std::map<uint32_t, uint32_t> BuildSuccessors()
     };
 }
 
-std::map<uint32_t, VariationInfo> BuildVariations()
+std::map<int32_t, ProductVariations> BuildVariations()
 {
     const std::vector<std::string> stereoMono{"Stereo", "Mono"};
     const std::vector<std::string> threeWays{"Stereo", "MonoToStereo", "Mono"};
     const std::vector<std::string> stereoWidened{"Stereo", "MonoToStereo"};
-    std::map<uint32_t, VariationInfo> table;
+    std::map<int32_t, ProductVariations> table;
     table[0] = {"", {"Undefined"}};
     // the sampler's voice edit modes all carry its short name
     table[26] = {"Voice Edit Mode", {"Wendal", "Wendal", "Wendal"}};
-    for (uint32_t id : {30u, 29u, 33u, 40u, 41u, 42u, 44u, 45u, 46u, 54u, 55u, 56u, 20u, 61u, 63u, 64u})
+    for (int32_t id : {30, 29, 33, 40, 41, 42, 44, 45, 46, 54, 55, 56, 20, 61, 63, 64})
         table[id] = {"Variations", stereoMono};
-    for (uint32_t id : {79u, 90u, 99u, 108u})
+    for (int32_t id : {79, 90, 99, 108})
         table[id] = {"Variations", threeWays};
-    for (uint32_t id : {95u, 100u})
+    for (int32_t id : {95, 100})
         table[id] = {"Variations", stereoWidened};
     return table;
 }
@@ -224,32 +224,32 @@ std::map<uint32_t, VariationInfo> BuildVariations()
 
 // The tables are function-local statics (safe whatever the order in which
 // units start) and are built once when the module loads, below.
-const std::vector<ProductInfo>& GetProductTable()
+const std::vector<ProductInfo>& ProductTable()
 {
     static const std::vector<ProductInfo> table = BuildTable();
     return table;
 }
-const std::map<uint32_t, std::string>& GetProductNameOverrides()
+const std::map<uint32_t, std::string>& ProductNameOverrides()
 {
     static const std::map<uint32_t, std::string> table = BuildNameOverrides();
     return table;
 }
-const std::map<int32_t, std::string>& GetProductCategoryNames()
+const std::map<int32_t, std::string>& ProductCategoryNames()
 {
     static const std::map<int32_t, std::string> table = BuildCategoryNames();
     return table;
 }
-const std::map<uint32_t, uint32_t>& GetProductSuccessorMap()
+const std::map<uint32_t, uint32_t>& ProductSuccessorMap()
 {
     static const std::map<uint32_t, uint32_t> table = BuildSuccessors();
     return table;
 }
-const std::map<uint32_t, VariationInfo>& GetVariationTable()
+const std::map<int32_t, ProductVariations>& ProductVariationTable()
 {
-    static const std::map<uint32_t, VariationInfo> table = BuildVariations();
+    static const std::map<int32_t, ProductVariations> table = BuildVariations();
     return table;
 }
-const std::map<std::string, std::string>& GetFormerProductNames()
+const std::map<std::string, std::string>& FormerProductNames()
 {
     static const std::map<std::string, std::string> table{
         {"Chromel 7", "Chromel"}, {"Dravox 12", "Dravox"}, {"Quirvel 5", "Quirvel V"}};
@@ -257,20 +257,20 @@ const std::map<std::string, std::string>& GetFormerProductNames()
 }
 const std::vector<std::pair<std::string, std::string>>& GetFormerProductFolders()
 {
-    static const std::vector<std::pair<std::string, std::string>> table(GetFormerProductNames().begin(),
-                                                                         GetFormerProductNames().end());
+    static const std::vector<std::pair<std::string, std::string>> table(FormerProductNames().begin(),
+                                                                         FormerProductNames().end());
     return table;
 }
 
 const ProductInfo& GetProductRow(int64_t id)
 {
-    const std::vector<ProductInfo>& table = GetProductTable();
+    const std::vector<ProductInfo>& table = ProductTable();
     return IsProductId(id) ? table[static_cast<size_t>(id)] : table[0];
 }
 
 namespace {
-[[maybe_unused]] const bool kTablesBuilt = (GetProductTable(), GetProductNameOverrides(), GetProductCategoryNames(),
-                                            GetProductSuccessorMap(), GetVariationTable(), GetFormerProductNames(),
+[[maybe_unused]] const bool kTablesBuilt = (ProductTable(), ProductNameOverrides(), ProductCategoryNames(),
+                                            ProductSuccessorMap(), ProductVariationTable(), FormerProductNames(),
                                             GetFormerProductFolders(), true);
 } // namespace
 
@@ -286,13 +286,13 @@ std::string GetProductTableName(uint32_t id)
 
 std::string GetProductName(uint32_t id)
 {
-    auto it = GetProductNameOverrides().find(id);
-    return it != GetProductNameOverrides().end() ? it->second : GetProductTableName(id);
+    auto it = ProductNameOverrides().find(id);
+    return it != ProductNameOverrides().end() ? it->second : GetProductTableName(id);
 }
 
 std::string GetCanonicalProductName(const std::string& name)
 {
-    for (const auto& [id, shortName] : GetProductNameOverrides())
+    for (const auto& [id, shortName] : ProductNameOverrides())
         if (shortName == name)
             return GetProductTableName(id);
     return name;

@@ -26,31 +26,31 @@ constexpr int32_t kEffectKind = 9;
 
 // The whole table, indexed by id, for readers that walk every row. A reader
 // of one id goes through GetProductRow, which checks the id.
-const std::vector<ProductInfo>& GetProductTable();
+const std::vector<ProductInfo>& ProductTable();
 // True for the ids of the table, 0 to 110.
 constexpr bool IsProductId(int64_t id) { return id >= 0 && id < static_cast<int64_t>(kProductCount); }
 // The row of an id; the empty row (row 0) for any id outside 0 to 110, so an
 // id read from a file or a database never reaches outside the table.
 const ProductInfo& GetProductRow(int64_t id);
 // Short names replacing the table name in GetProductName.
-const std::map<uint32_t, std::string>& GetProductNameOverrides();
+const std::map<uint32_t, std::string>& ProductNameOverrides();
 // Category number to its name ("No Category" ... "Companion").
-const std::map<int32_t, std::string>& GetProductCategoryNames();
+const std::map<int32_t, std::string>& ProductCategoryNames();
 // Superseded product id to its successor.
-const std::map<uint32_t, uint32_t>& GetProductSuccessorMap();
+const std::map<uint32_t, uint32_t>& ProductSuccessorMap();
 
 // Variation parameter of a product and its variation names.
-struct VariationInfo
+struct ProductVariations
 {
-    std::string parameter;
-    std::vector<std::string> names;
+    std::string parameterName;
+    std::vector<std::string> variationNames; // by variation index
 };
-const std::map<uint32_t, VariationInfo>& GetVariationTable();
+const std::map<int32_t, ProductVariations>& ProductVariationTable();
 
 // Former product names that still stand as folders below the presets folder
 // ("<presets>/<former name>/Factory/..."), each to the product's current
 // display name.
-const std::map<std::string, std::string>& GetFormerProductNames();
+const std::map<std::string, std::string>& FormerProductNames();
 // The same entries as (former folder name, display name) pairs, in the order
 // of the map, as the repair of the preset database reads them.
 const std::vector<std::pair<std::string, std::string>>& GetFormerProductFolders();

@@ -40,36 +40,37 @@ constexpr const char* kDatabaseLog = "database";
 // strings, so that an entry of the previous list is refilled in place.
 void ReadResultRow(const Database::Row& row, PresetListEntry& entry)
 {
-    if (row.ColumnCount() < 26)
+    if (row.ColumnCount() < 27)
         return;
     const auto text = [&row](std::string& field, int column) {
         const std::string_view value = row.GetTextView(column);
         field.assign(value.data(), value.size());
     };
     const auto number = [&row](int column) { return static_cast<int32_t>(row.GetInt(column)); };
+    // Column 16, is_allowed.value, is 1 in every row of this list.
     PresetDataId& id = entry.identity;
     text(id.mPack, 3);
     text(id.mName, 1);
     text(id.mType, 2);
     text(id.mSoundDesigner, 6);
-    text(id.mArtist, 25);
+    text(id.mArtist, 26);
     id.mMode = number(14);
     id.mInstrumentId = number(11);
-    id.mInstrumentPart1 = number(17);
-    id.mInstrumentPart2 = number(18);
-    id.mInstrumentPart1VariationIdx = number(19);
-    id.mInstrumentPart2VariationIdx = number(20);
-    text(id.mInstrumentVersion, 21);
-    text(id.mInstVersionPart1, 22);
-    text(id.mInstVersionPart2, 23);
+    id.mInstrumentPart1 = number(18);
+    id.mInstrumentPart2 = number(19);
+    id.mInstrumentPart1VariationIdx = number(20);
+    id.mInstrumentPart2VariationIdx = number(21);
+    text(id.mInstrumentVersion, 22);
+    text(id.mInstVersionPart1, 23);
+    text(id.mInstVersionPart2, 24);
     id.mIsFavorite = number(12) == 1;
     id.mIsFactory = number(13) == 1;
-    id.mVariationIndex = number(16);
+    id.mVariationIndex = number(17);
     text(id.mSubtype, 8);
     entry.key = row.GetInt(4);
     text(entry.path, 5);
     entry.featured = !row.IsNull(15);
-    entry.libraryFactory = number(24) == 1;
+    entry.libraryFactory = number(25) == 1;
 }
 
 }  // namespace
@@ -247,7 +248,7 @@ void DatabaseBrowserController::FilterPresetList(const std::string& text, int32_
                                                       secondarySortColumn, secondarySortDescending, !text.empty());
     SqlPiece query(clauses.withPrefix);
     query += Q::BuildPresetSelect(text);
-    query.text += Q::BuildPresetJoins(mInstrumentId);
+    query.text += Q::BuildPresetJoins(mInstrumentId) + Q::kAvailabilityJoin;
     query += clauses.extraJoins;
     query += where;
     query.text += orderBy;

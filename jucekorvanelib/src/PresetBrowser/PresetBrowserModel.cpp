@@ -312,14 +312,14 @@ void PresetBrowserModel::AddInstruments(const std::set<int32_t>& productIds)
     }
     InsertRows(*this, "INSERT OR IGNORE INTO Instruments (key_id, name, display_name, version, category_id) VALUES ",
                "(?,?,?,?,?)", 5, values);
-    const auto& variations = GetVariationTable();
+    const auto& variations = ProductVariationTable();
     for (const int32_t id : productIds) {
-        const auto found = id < 0 ? variations.end() : variations.find(static_cast<uint32_t>(id));
+        const auto found = id < 0 ? variations.end() : variations.find(id);
         if (found == variations.end()) {
             GetOrAddVariation(0, id, true);
             continue;
         }
-        for (size_t i = 0; i < found->second.names.size(); ++i)
+        for (size_t i = 0; i < found->second.variationNames.size(); ++i)
             GetOrAddVariation(static_cast<int32_t>(i), id, true);
     }
     DeleteRowsNotIn("Variations", "key_id", "Instruments", "", "instrument_id");
@@ -329,12 +329,12 @@ int64_t PresetBrowserModel::GetOrAddVariation(int32_t variationIndex, int32_t pr
 {
     std::string name = ProductName(productId);
     std::string displayName = ProductDisplayName(productId);
-    const auto& variations = GetVariationTable();
-    const auto found = productId < 0 ? variations.end() : variations.find(static_cast<uint32_t>(productId));
+    const auto& variations = ProductVariationTable();
+    const auto found = productId < 0 ? variations.end() : variations.find(productId);
     if (found != variations.end()) {
-        if (variationIndex < 0 || variationIndex >= static_cast<int32_t>(found->second.names.size()))
+        if (variationIndex < 0 || variationIndex >= static_cast<int32_t>(found->second.variationNames.size()))
             return 1;
-        name = displayName = found->second.names[static_cast<size_t>(variationIndex)];
+        name = displayName = found->second.variationNames[static_cast<size_t>(variationIndex)];
     } else {
         variationIndex = 0;
     }

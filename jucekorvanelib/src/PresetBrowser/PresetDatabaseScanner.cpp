@@ -246,11 +246,11 @@ void PresetDatabaseScanner::PopulateDatabase()
                 return;
             {
                 ScopedTransaction transaction(*mModel.GetDatabase());
-                const auto& variations = GetVariationTable();
+                const auto& variations = ProductVariationTable();
                 for (int32_t id = 0; id < static_cast<int32_t>(kProductCount); ++id) {
-                    const auto found = variations.find(static_cast<uint32_t>(id));
+                    const auto found = variations.find(id);
                     const size_t count =
-                        found != variations.end() ? std::max<size_t>(found->second.names.size(), 1) : 1;
+                        found != variations.end() ? std::max<size_t>(found->second.variationNames.size(), 1) : 1;
                     for (size_t j = 0; j < count; ++j)
                         mModel.GetOrAddVariation(static_cast<int32_t>(j), id, true);
                 }
@@ -343,7 +343,7 @@ void PresetDatabaseScanner::BumpUpdateCounter()
 
 void PresetDatabaseScanner::FixDefaultVariations()
 {
-    for (const auto& [id, variations] : GetVariationTable()) {
+    for (const auto& [id, variations] : ProductVariationTable()) {
         std::vector<std::string> paths;
         mModel.Run("SELECT file_path FROM Preset_Id WHERE instrument_key = ? AND instrument_variation_key_id = ?",
                    {Value{int64_t{id}}, Value{int64_t{1}}}, [&paths](const Database::Row& row) {

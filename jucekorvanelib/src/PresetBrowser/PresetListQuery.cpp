@@ -228,14 +228,7 @@ SqlPiece BuildSearchFoundColumn(const std::string& searchText)
 
 SqlPiece BuildPresetSelect(const std::string& searchText)
 {
-    static const std::string columns =
-        " pi.name AS pName, t.name AS typeName, p.name AS pkName, pi.key_id AS pKey, pi.file_path AS pPath,"
-        " sd.name AS sdName, p.name AS packName, st.name AS subtypeName, i.name AS iName, pi.key_id AS pID,"
-        " pi.instrument_key, pi.favorite, p.factory, pi.mode, f.featured_idx, v.variation_idx,"
-        " pi.instrument_key_part1, pi.instrument_key_part2, v1.variation_idx, v2.variation_idx,"
-        " pi.instrument_version, pi.instrument_version_part1, pi.instrument_version_part2, pi.vintrix_factory,"
-        " a.name AS artistName";
-    SqlPiece select("SELECT DISTINCT(pi.key_id)," + columns);
+    SqlPiece select(PresetListHead());
     select += BuildSearchFoundColumn(searchText);
     select.text += kFromPresets;
     return select;

@@ -73,7 +73,9 @@ std::string MakeContainsPattern(const std::string& text);
 // The search rank column: 1 for a name match, 2 for a comment-only match.
 // Empty for an empty text.
 SqlPiece BuildSearchFoundColumn(const std::string& searchText);
-// "SELECT DISTINCT(pi.key_id), <the result columns>[rank] FROM Preset_Id pi ".
+// The preset list head, the search rank column (with a search text) and
+// " FROM Preset_Id pi ". The statement needs the availability join for its
+// is_allowed.value column.
 SqlPiece BuildPresetSelect(const std::string& searchText);
 // The joins of the result list, completed by the instrument id of the
 // featured ranks.

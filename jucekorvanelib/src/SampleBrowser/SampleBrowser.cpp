@@ -186,8 +186,8 @@ void SampleBrowser::UpdateViewFromModel(int paramId)
             }
             if (mLoadedBank == mSettings.defaultBank && mLoadedRoot == FactoryRoot())
             {
-                mLoadedBank = "Factory";
-                ShowBank(true, "Factory");
+                mLoadedBank = SampleBankFiles::kFactoryFolder;
+                ShowBank(true, SampleBankFiles::kFactoryFolder);
             }
         }
         UpdateViewFromModel(GetPathParamId(slot));

@@ -16,6 +16,7 @@
 #include "jucekorvanelib/DeclarativeUI/ISmartComponentListener.h"
 #include "jucekorvanelib/DeclarativeUI/IViewControlled.h"
 #include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
+#include "jucekorvanelib/SampleBrowser/SampleBankFiles.h"
 
 namespace Korvane::JuceKorvaneLib {
 
@@ -49,11 +50,11 @@ public:
     // The platform separator and the bank subfolder, or nothing without one.
     std::string SubfolderSuffix() const;
     // The folders of the two categories ("Factory" or "User" with the bank subfolder).
-    std::string FactoryRoot() const { return std::string("Factory") + SubfolderSuffix(); }
+    std::string FactoryRoot() const { return std::string(SampleBankFiles::kFactoryFolder) + SubfolderSuffix(); }
     // Whether the sound-design mode is on with its full rights: imports then
     // stay in a shown factory bank and factory samples can be deleted.
     bool SoundDesignRights() const;
-    std::string UserRoot() const { return std::string("User") + SubfolderSuffix(); }
+    std::string UserRoot() const { return std::string(SampleBankFiles::kUserFolder) + SubfolderSuffix(); }
     // A category's folder under the sample root.
     std::string CategoryFolder(const std::string& root) const;
 

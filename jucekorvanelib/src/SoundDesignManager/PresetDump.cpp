@@ -65,8 +65,8 @@ bool IsMultiProduct(int32_t id)
 std::string ProductNameOf(int32_t id)
 {
     if (id >= 0)
-        if (const auto found = GetProductNameOverrides().find(static_cast<uint32_t>(id));
-            found != GetProductNameOverrides().end())
+        if (const auto found = ProductNameOverrides().find(static_cast<uint32_t>(id));
+            found != ProductNameOverrides().end())
             return found->second;
     return IsProductId(id) ? GetProductRow(id).name : std::string();
 }
@@ -75,10 +75,10 @@ std::string VariationNameOf(int32_t product, int32_t index)
 {
     if (product < 0 || index < 0)
         return {};
-    const auto found = GetVariationTable().find(static_cast<uint32_t>(product));
-    if (found == GetVariationTable().end() || static_cast<size_t>(index) >= found->second.names.size())
+    const auto found = ProductVariationTable().find(static_cast<int32_t>(product));
+    if (found == ProductVariationTable().end() || static_cast<size_t>(index) >= found->second.variationNames.size())
         return {};
-    return found->second.names[static_cast<size_t>(index)];
+    return found->second.variationNames[static_cast<size_t>(index)];
 }
 
 // Selects the parameter names of a part; answers the name as the dump shows it.

@@ -323,10 +323,10 @@ void SoundDesignerModeController::ConvertToVariation(const std::string& variatio
         return end(kStatusError, "Variation is empty.");
     if (!IsProductId(kOwnProductId) || GetProductRow(kOwnProductId).kind != kEffectKind)
         return end(kStatusError, "This instrument is not an FX.");
-    const auto entry = GetVariationTable().find(kOwnProductId);
-    if (entry == GetVariationTable().end())
+    const auto entry = ProductVariationTable().find(kOwnProductId);
+    if (entry == ProductVariationTable().end())
         return end(kStatusError, "This instrument doesn't have variations or they are visible in the browser.");
-    const std::vector<std::string>& names = entry->second.names;
+    const std::vector<std::string>& names = entry->second.variationNames;
     const auto at = std::find(names.begin(), names.end(), variation);
     if (at == names.end())
         return end(kStatusError, "Variation " + variation + " is not a valid variation.");
@@ -349,7 +349,7 @@ void SoundDesignerModeController::ConvertToVariation(const std::string& variatio
             return end(kStatusError, "Error when loading preset " + id.mName + ". " + summary());
         preset.mId.mVariationIndex = index;
         preset.mId.mPack = variation;
-        preset.mParameters[entry->second.parameter] = value;
+        preset.mParameters[entry->second.parameterName] = value;
         const fs::path target = GetPresetFilePath(preset.mId, root, preset.mId.mIsFactory);
         std::error_code ec;
         if (!fs::exists(target, ec))

@@ -26,7 +26,6 @@ namespace fs = std::filesystem;
 
 namespace Korvane::JuceKorvaneLib::SoundDesignManager {
 
-const char* const kCsvSeparator = ";";
 const char* const kConversionInvalidFile = "_CONVERSION_INVALID.txt";
 
 namespace {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "jucekorvanelib/Preset/PresetData.h"
+#include "jucekorvanelib/debug/DebugToolNames.h"
 
 namespace Korvane::JuceKorvaneLib::SoundDesignManager {
 
@@ -10,7 +11,7 @@ namespace Korvane::JuceKorvaneLib::SoundDesignManager {
 inline constexpr int32_t kHostProductId = 60;
 
 // Column separator of the pack tables (comments carry "." in its place).
-extern const char* const kCsvSeparator;
+using Debug::ToolNames::kCsvSeparator;
 // The list of issues of an in-app package that did not convert cleanly.
 extern const char* const kConversionInvalidFile;
 

@@ -248,7 +248,8 @@ bool ApplyIssueFix(PresetIssue& issue, IPresetManager* presetManager)
         return true;
     case kIssueMacroEmptyName:
     {
-        static const std::string defaults[4] = {"Brightness", "Timbre", "Time", "Movement"};
+        const std::string defaults[4] = {kDefaultMacroNames[0], kDefaultMacroNames[1], kDefaultMacroNames[2],
+                                         kDefaultMacroNames[3]};
         for (int n = 1; n <= 4; ++n)
         {
             const std::string key = "Macro" + std::to_string(n) + "_Name";

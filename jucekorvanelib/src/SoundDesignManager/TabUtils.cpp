@@ -125,13 +125,13 @@ TabUtils::TabUtils(SoundDesignerModeController& controller) : mController(contro
     Style(mResetResultList, juce::Colour(0xffffa500));
 
     // Only an effect with variations converts its presets into a variation.
-    const auto variations = GetVariationTable().find(kOwnProductId);
-    if (GetProductRow(kOwnProductId).kind == kEffectKind && variations != GetVariationTable().end())
+    const auto variations = ProductVariationTable().find(kOwnProductId);
+    if (GetProductRow(kOwnProductId).kind == kEffectKind && variations != ProductVariationTable().end())
     {
         mVariationLabel = &AddLabel("Target variation : ");
         mVariation = std::make_unique<juce::ComboBox>();
-        for (size_t i = 0; i < variations->second.names.size(); ++i)
-            mVariation->addItem(variations->second.names[i], static_cast<int>(i) + 1);
+        for (size_t i = 0; i < variations->second.variationNames.size(); ++i)
+            mVariation->addItem(variations->second.variationNames[i], static_cast<int>(i) + 1);
         addAndMakeVisible(*mVariation);
         mConvert = std::make_unique<juce::TextButton>("Convert to variation");
         mConvert->setLookAndFeel(&mLookAndFeel);

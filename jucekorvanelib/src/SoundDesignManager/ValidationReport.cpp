@@ -21,7 +21,7 @@ std::string WithoutCommas(std::string text)
 
 std::string InstrumentName(int32_t id)
 {
-    const auto& table = GetProductTable();
+    const auto& table = ProductTable();
     if (id < 0 || static_cast<size_t>(id) >= table.size())
         return {};
     return table[static_cast<size_t>(id)].name;

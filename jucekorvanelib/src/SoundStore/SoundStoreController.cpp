@@ -439,7 +439,7 @@ void SoundStoreController::SetStoreOpened(bool open)
     if (Database* db = GetDatabase())
         mManager.SetPreference(PreferenceKeys::kSoundStorePacksViewedCount,
                                static_cast<float>(std::max(
-                                   0, db->ExecuteInt("SELECT COUNT(DISTINCT pp.product_id) FROM Purchasable_Packs pp"))));
+                                   0, db->ExecuteInt(PresetListQuery::kPackCount))));
     // The store opens on no pack.
     if (mCurrentList->GetSelectedCount() != 0)
         mCurrentList->ClearSelection(true);

@@ -519,8 +519,7 @@ int32_t SoundStoreController::CountNewPacks(bool freeOnly) const
     Database* db = GetDatabase();
     if (db == nullptr)
         return 0;
-    const std::string sql = std::string("SELECT COUNT(DISTINCT pp.product_id) FROM Purchasable_Packs pp WHERE "
-                                        "pp.is_new=1") + (freeOnly ? " AND pp.is_free=1" : "");
+    const std::string sql = std::string(PresetListQuery::kNewPackCount) + (freeOnly ? " AND pp.is_free=1" : "");
     return std::max(0, db->ExecuteInt(sql, {}));
 }
 
@@ -531,7 +530,7 @@ bool SoundStoreController::IsWaitingForPacks() const
         return mPacks.empty();
     if (GetDatabaseIndex()->GetScanner().IsScanning())
         return true;
-    return db->ExecuteInt("SELECT COUNT(DISTINCT pp.product_id) FROM Purchasable_Packs pp", {}) <= 0;
+    return db->ExecuteInt(PresetListQuery::kPackCount, {}) <= 0;
 }
 
 void SoundStoreController::MarkAllPacksAsSeen()

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <map>
 #include <set>
 
 #include "SyncNames.h"
@@ -88,7 +89,7 @@ const std::set<uint32_t> kFixedRows{0, kOwnProductId};
 // Name overrides whose texts are shared (the host and the sample engine).
 const std::set<uint32_t> kFixedOverrideTexts{60, 69};
 // The one variation entry that names a product of ours.
-constexpr uint32_t kAuthoredVariation = 26;
+constexpr int32_t kAuthoredVariation = 26;
 
 void Row(TableDump& out, uint32_t id)
 {
@@ -98,13 +99,13 @@ void Row(TableDump& out, uint32_t id)
 
 void ProductTables(TableDump& fixed, TableDump& authored)
 {
-    fixed.Line("ProductTable.size", GetProductTable().size());
-    for (uint32_t id = 0; id < GetProductTable().size(); ++id)
+    fixed.Line("ProductTable.size", ProductTable().size());
+    for (uint32_t id = 0; id < ProductTable().size(); ++id)
         Row(kFixedRows.count(id) ? fixed : authored, id);
     fixed.Line("OwnProductId", kOwnProductId);
-    for (const auto& [from, to] : GetProductSuccessorMap())
+    for (const auto& [from, to] : ProductSuccessorMap())
         fixed.Line("ProductSuccessorMap", from, to);
-    for (const auto& [id, name] : GetProductNameOverrides())
+    for (const auto& [id, name] : ProductNameOverrides())
     {
         if (kFixedOverrideTexts.count(id))
             fixed.Line("ProductNameOverrides", id, name);
@@ -114,40 +115,41 @@ void ProductTables(TableDump& fixed, TableDump& authored)
             authored.Line("ProductNameOverrides", id, name);
         }
     }
-    fixed.Line("FormerProductNames.size", GetFormerProductNames().size());
-    for (const auto& [former, current] : GetFormerProductNames())
+    fixed.Line("FormerProductNames.size", FormerProductNames().size());
+    for (const auto& [former, current] : FormerProductNames())
         authored.Line("FormerProductNames", former, current);
 }
 
 void ClassificationTables(TableDump& fixed)
 {
-    for (const auto& [from, to] : GetLegacyTypeMap())
+    for (const auto& [from, to] : LegacyTypeRenames())
         fixed.Line("LegacyTypeRenames", from, to);
-    for (const auto& [type, renames] : GetLegacySubtypeMap())
+    for (const auto& [type, renames] : LegacySubtypeRenames())
         for (const auto& [from, to] : renames)
             fixed.Line("LegacySubtypeRenames", type, from, to);
-    for (const auto& [from, to] : GetLegacyTagMap())
+    for (const auto& [from, to] : LegacyCharacteristicRenames())
         fixed.Line("LegacyCharacteristicRenames", from, to);
-    for (const auto& [id, name] : GetProductCategoryNames())
+    for (const auto& [id, name] : ProductCategoryNames())
         fixed.Line("ProductCategoryNames", id, name);
 }
 
-void VariationLine(TableDump& out, uint32_t id, const VariationInfo& v)
+void VariationLine(TableDump& out, int32_t id, const ProductVariations& v)
 {
     // the names go one field each, as many as the entry has
-    switch (v.names.size())
+    const std::vector<std::string>& names = v.variationNames;
+    switch (names.size())
     {
-    case 1: out.Line("ProductVariationTable", id, v.parameter, v.names[0]); break;
-    case 2: out.Line("ProductVariationTable", id, v.parameter, v.names[0], v.names[1]); break;
-    case 3: out.Line("ProductVariationTable", id, v.parameter, v.names[0], v.names[1], v.names[2]); break;
-    default: out.Line("ProductVariationTable", id, v.parameter, "<" + std::to_string(v.names.size()) + " names>");
+    case 1: out.Line("ProductVariationTable", id, v.parameterName, names[0]); break;
+    case 2: out.Line("ProductVariationTable", id, v.parameterName, names[0], names[1]); break;
+    case 3: out.Line("ProductVariationTable", id, v.parameterName, names[0], names[1], names[2]); break;
+    default: out.Line("ProductVariationTable", id, v.parameterName, "<" + std::to_string(names.size()) + " names>");
     }
 }
 
 void VariationTable(TableDump& fixed, TableDump& authored)
 {
-    fixed.Line("ProductVariationTable.size", GetVariationTable().size());
-    for (const auto& [id, v] : GetVariationTable())
+    fixed.Line("ProductVariationTable.size", ProductVariationTable().size());
+    for (const auto& [id, v] : ProductVariationTable())
         VariationLine(id == kAuthoredVariation ? authored : fixed, id, v);
 }
 
@@ -193,8 +195,12 @@ void PresetFilesTables(TableDump& fixed)
 void DeviceTables(TableDump& fixed)
 {
     for (int32_t status = Korvane::FwUpdate::kStatusChecking; status <= Korvane::FwUpdate::kStatusUnknown; ++status)
-        fixed.Line("UpdateStatusNames", status, Korvane::FwUpdate::ProgressionStatusName(status));
-    for (const auto& [code, text] : Korvane::Cobwire::Result::CodeTable())
+        fixed.Line("UpdateStatusNames", status, Korvane::FwUpdate::GetUpdateStatusName(status));
+    // In code order, as the golden file lists them.
+    std::map<int32_t, std::string> byCode;
+    for (const auto& [code, text] : Korvane::Cobwire::kResultNames)
+        byCode.emplace(code, text);
+    for (const auto& [code, text] : byCode)
         fixed.Line("ResultNames", code, text);
 }
 

@@ -33,11 +33,11 @@ StartupSnapshot TakeSnapshot()
                        PresetListQuery::CharacteristicsOfOnePreset()};
     s.presetListHead = PresetListQuery::PresetListHead();
     s.lastFilterType = SearchFilterTypeToString(8);
-    s.productRows = GetProductTable().size();
+    s.productRows = ProductTable().size();
     s.ownProductDisplayName = GetOwnProductDisplayName();
-    s.variationEntries = GetVariationTable().size();
+    s.variationEntries = ProductVariationTable().size();
     s.formerFolders = GetFormerProductFolders().size();
-    s.resultNames = Korvane::Cobwire::Result::CodeTable().size();
+    s.resultNames = Korvane::Cobwire::kResultNames.size();
     s.unitAbbreviations = TextSlider::UnitAbbreviations().size();
     s.highlightContainerRoles = HighlightContainer::RoleNames();
     s.highlightMenuRoles = HighlightMenu::RoleNames();

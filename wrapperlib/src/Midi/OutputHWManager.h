@@ -16,6 +16,7 @@
 #include <juce_events/juce_events.h>
 
 #include "jucekorvanelib/Utils/IUndoSystem.h"
+#include "wrapperlib/Midi/ControllerDisplayTexts.h"
 #include "wrapperlib/Midi/SysexTree.h"
 #include "wrapperlib/Midi/TSE3Browser.h"
 #include "wrapperlib/Params/ParamValue.h"
@@ -433,7 +434,7 @@ public:
     // The display font's icon codes of a preset type (0 for an unknown one).
     uint16_t GetTypeIcon(const std::string& type, bool first) const;
     // The glyph text that marks a liked preset.
-    std::string GetLikedMarker() const { return "F "; }
+    std::string GetLikedMarker() const { return kLikedPresetMarker; }
     // The screen tree's liked mode, and its filters drawn again.
     void SetBrowserPartFlag(int32_t flag);
     void RepaintBrowser();

@@ -117,6 +117,29 @@ TEST(JsonRecordTest, TagNeedsABooleanMenuFlagAndTakesAnyNumberAsDate)
     }
 }
 
+TEST(JsonRecordTest, ANumberKeyHoldingAnotherTypeNamesThatType)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {R"({"version":1,"idx":0,"name":"Red","display_name":"R","color":"E41D1D","show_in_menu":true,"presets":[{"name":"a","path":"/a","date_added":"1"}]})",
+         "type must be number, but is string"},
+        {R"({"version":1,"idx":null,"name":"Red","display_name":"R","color":"E41D1D","show_in_menu":true,"presets":[]})",
+         "type must be number, but is null"},
+    };
+    for (const auto& [text, message] : cases)
+    {
+        Tag tag;
+        try
+        {
+            JsonData::FromJson(nlohmann::json::parse(text), tag);
+            ADD_FAILURE() << text;
+        }
+        catch (const JsonData::JsonRecordError& error)
+        {
+            EXPECT_STREQ(error.what(), message);
+        }
+    }
+}
+
 TEST(JsonFileTest, ParseLeavesTheRecordOnMissingOrBrokenFiles)
 {
     PresetTest::TempDir dir;

@@ -22,7 +22,7 @@ using namespace Korvane::JuceKorvaneLib;
 // aside).
 int32_t ProductOfVersion(int32_t version)
 {
-    const auto& table = GetProductTable();
+    const auto& table = ProductTable();
     for (size_t id = 2; id < table.size(); ++id)
         if (table[id].version == version && id != 50 && id != 60)
             return static_cast<int32_t>(id);
@@ -101,7 +101,7 @@ TEST_F(PresetLoaderChecksTest, VersionsAndForbiddenInstrumentsDecideTheLoad)
     preset.mChildren[1].mInstrumentId = 13;
     EXPECT_TRUE(loader.ContainsForbiddenInstrument(preset));
     EXPECT_EQ(PresetLoader::GetInstrumentNames(preset),
-              GetProductTable()[60].name + ", " + GetProductTable()[0].name + ", " + GetProductTable()[13].name);
+              ProductTable()[60].name + ", " + ProductTable()[0].name + ", " + ProductTable()[13].name);
 }
 
 TEST_F(PresetLoaderChecksTest, AMissingFileFailsTheMainSlotAndEmptiesAPart)

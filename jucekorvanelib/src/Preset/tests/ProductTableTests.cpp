@@ -15,15 +15,15 @@ using namespace Korvane::JuceKorvaneLib;
 
 TEST(ProductTable, OwnRowAndLookups)
 {
-    ASSERT_EQ(GetProductTable().size(), 111u);
-    const ProductInfo& own = GetProductTable()[66];
+    ASSERT_EQ(ProductTable().size(), 111u);
+    const ProductInfo& own = ProductTable()[66];
     EXPECT_EQ(own.name, "Quirvel");
     EXPECT_EQ(own.version, 5);
     EXPECT_EQ(own.key, "quirvelv");
     EXPECT_EQ(own.kind, 2);
     EXPECT_EQ(own.suffix, " V");
     EXPECT_EQ(own.slug, "quirvel-v");
-    const ProductInfo& none = GetProductTable()[0];
+    const ProductInfo& none = ProductTable()[0];
     EXPECT_TRUE(none.name.empty() && none.key.empty() && none.slug.empty() && none.version == 0 && none.kind == 0);
     EXPECT_EQ(GetProductDisplayName(66, true), "Quirvel V");
     EXPECT_EQ(GetProductDisplayName(66, false), "Quirvel V");
@@ -46,7 +46,7 @@ TEST(ProductTable, DisplayNamesShowVersionsByRule)
     const std::set<uint32_t> neverVersion{15, 22, 48, 60, 66, 71, 77, 78, 82, 84, 86, 96, 101, 110};
     for (uint32_t id = 1; id < kProductCount; ++id)
     {
-        const ProductInfo& p = GetProductTable()[id];
+        const ProductInfo& p = ProductTable()[id];
         const std::string plain = p.name + p.suffix;
         EXPECT_EQ(GetProductDisplayName(id, false), plain) << id;
         const bool shows = !neverVersion.count(id) && p.version > 1;
@@ -65,20 +65,20 @@ TEST(ProductTable, RowsKeepTheIdsOtherTablesRelyOn)
     std::vector<std::string> effects = GetEffectProductIds();
     ASSERT_FALSE(effects.empty());
     EXPECT_EQ(effects.front(), "20");
-    EXPECT_EQ(GetProductSuccessorMap().size(), 11u);
-    EXPECT_EQ(GetProductSuccessorMap().at(28), 73u);
-    EXPECT_EQ(GetProductNameOverrides().size(), 11u);
-    EXPECT_EQ(GetProductCategoryNames().at(9), "Effects");
-    EXPECT_EQ(GetVariationTable().size(), 24u);
-    EXPECT_EQ(GetVariationTable().count(16), 0u);
-    EXPECT_EQ(GetVariationTable().count(28), 0u);
+    EXPECT_EQ(ProductSuccessorMap().size(), 11u);
+    EXPECT_EQ(ProductSuccessorMap().at(28), 73u);
+    EXPECT_EQ(ProductNameOverrides().size(), 11u);
+    EXPECT_EQ(ProductCategoryNames().at(9), "Effects");
+    EXPECT_EQ(ProductVariationTable().size(), 24u);
+    EXPECT_EQ(ProductVariationTable().count(16), 0u);
+    EXPECT_EQ(ProductVariationTable().count(28), 0u);
 }
 
 TEST(ProductTable, OverridesAndCanonicalNames)
 {
     EXPECT_EQ(GetProductName(66), "Quirvel");
-    EXPECT_EQ(GetProductName(60), GetProductNameOverrides().at(60));
-    EXPECT_EQ(GetCanonicalProductName(GetProductNameOverrides().at(60)), GetProductTableName(60));
+    EXPECT_EQ(GetProductName(60), ProductNameOverrides().at(60));
+    EXPECT_EQ(GetCanonicalProductName(ProductNameOverrides().at(60)), GetProductTableName(60));
     EXPECT_EQ(GetCanonicalProductName("Quirvel"), "Quirvel");
     EXPECT_EQ(GetProductName(500), "");
 }
@@ -131,13 +131,13 @@ TEST(ProductTable, IdsOutsideTheTableReadTheEmptyRow)
     const Case cases[] = {{0, true},     {66, true},     {110, true},         {111, false},
                           {150, false},  {-1, false},    {INT32_MAX, false},  {INT32_MIN, false},
                           {4294967296 + 66, false}};
-    const ProductInfo& empty = GetProductTable()[0];
+    const ProductInfo& empty = ProductTable()[0];
     for (const Case& c : cases)
     {
         EXPECT_EQ(IsProductId(c.id), c.inside) << c.id;
         const ProductInfo& row = GetProductRow(c.id);
         if (c.inside)
-            EXPECT_EQ(&row, &GetProductTable()[static_cast<size_t>(c.id)]) << c.id;
+            EXPECT_EQ(&row, &ProductTable()[static_cast<size_t>(c.id)]) << c.id;
         else
             EXPECT_EQ(&row, &empty) << c.id;
     }
@@ -156,7 +156,7 @@ TEST(ProductTable, IdsOutsideTheTableReadTheEmptyRow)
 TEST(ProductTable, CategoriesCountAsTheCatalogueGives)
 {
     std::map<int32_t, int> counts;
-    for (const ProductInfo& row : GetProductTable())
+    for (const ProductInfo& row : ProductTable())
         ++counts[row.kind];
     // the analog synthesizers hold the one row the other totals leave over
     const std::map<int32_t, int> expected{{0, 5}, {1, 21}, {2, 13}, {3, 9},  {4, 4}, {5, 1},
@@ -166,7 +166,7 @@ TEST(ProductTable, CategoriesCountAsTheCatalogueGives)
     EXPECT_EQ(GetProductRow(66).kind, 2);
     EXPECT_EQ(GetOwnProductKind(), 2);
     EXPECT_EQ(GetEffectProductIds().size(), 40u);
-    for (const ProductInfo& row : GetProductTable())
+    for (const ProductInfo& row : ProductTable())
         EXPECT_TRUE(row.version >= 0 && row.version <= 7) << row.name;
 }
 
@@ -174,15 +174,15 @@ TEST(ProductTable, SuccessorsOverridesAndFormerNamesPointAtRows)
 {
     const std::map<uint32_t, uint32_t> successors{{1, 60},  {18, 38}, {4, 72},  {7, 58},  {3, 94}, {8, 103},
                                                   {16, 28}, {28, 73}, {6, 68},  {17, 59}, {9, 88}};
-    EXPECT_EQ(GetProductSuccessorMap(), successors);
+    EXPECT_EQ(ProductSuccessorMap(), successors);
     // one step only: 16 is followed by 28, and 73 by nothing
-    EXPECT_EQ(GetProductSuccessorMap().at(16), 28u);
-    EXPECT_EQ(GetProductSuccessorMap().count(73), 0u);
-    for (const auto& [from, to] : GetProductSuccessorMap())
+    EXPECT_EQ(ProductSuccessorMap().at(16), 28u);
+    EXPECT_EQ(ProductSuccessorMap().count(73), 0u);
+    for (const auto& [from, to] : ProductSuccessorMap())
         EXPECT_TRUE(!GetProductTableName(from).empty() && !GetProductTableName(to).empty()) << from;
 
     std::vector<uint32_t> overrideIds;
-    for (const auto& [id, name] : GetProductNameOverrides())
+    for (const auto& [id, name] : ProductNameOverrides())
     {
         overrideIds.push_back(id);
         EXPECT_FALSE(GetProductTableName(id).empty()) << id;
@@ -197,14 +197,14 @@ TEST(ProductTable, SuccessorsOverridesAndFormerNamesPointAtRows)
     EXPECT_NE(GetProductTableName(69), "Sampler");
     EXPECT_EQ(GetProductRow(69).kind, 7);
 
-    ASSERT_EQ(GetFormerProductNames().size(), 3u);
-    for (const auto& [former, display] : GetFormerProductNames())
+    ASSERT_EQ(FormerProductNames().size(), 3u);
+    for (const auto& [former, display] : FormerProductNames())
     {
         EXPECT_NE(GetProductIdFromDisplayName(display), 0u) << former;
         EXPECT_NE(former, display);
     }
-    const std::vector<std::pair<std::string, std::string>> folders(GetFormerProductNames().begin(),
-                                                                   GetFormerProductNames().end());
+    const std::vector<std::pair<std::string, std::string>> folders(FormerProductNames().begin(),
+                                                                   FormerProductNames().end());
     EXPECT_EQ(GetFormerProductFolders(), folders);
 }
 
@@ -231,28 +231,28 @@ TEST(ProductTable, VariationNamesByProductAndIndex)
                           {95, 2, nullptr},      {20, 1, "Mono"}};
     for (const Case& c : cases)
     {
-        const VariationInfo& v = GetVariationTable().at(c.product);
+        const ProductVariations& v = ProductVariationTable().at(c.product);
         if (c.name == nullptr)
-            EXPECT_GE(c.index, v.names.size()) << c.product;
+            EXPECT_GE(c.index, v.variationNames.size()) << c.product;
         else
         {
-            ASSERT_LT(c.index, v.names.size()) << c.product;
-            EXPECT_EQ(v.names[c.index], c.name) << c.product << " " << c.index;
+            ASSERT_LT(c.index, v.variationNames.size()) << c.product;
+            EXPECT_EQ(v.variationNames[c.index], c.name) << c.product << " " << c.index;
         }
     }
-    EXPECT_EQ(GetVariationTable().at(0).parameter, "");
-    EXPECT_EQ(GetVariationTable().count(kOwnProductId), 0u);
+    EXPECT_EQ(ProductVariationTable().at(0).parameterName, "");
+    EXPECT_EQ(ProductVariationTable().count(kOwnProductId), 0u);
     // every effect entry selects by "Variations" and starts with "Stereo"; the sampler's names are its own
-    for (const auto& [id, v] : GetVariationTable())
+    for (const auto& [id, v] : ProductVariationTable())
     {
         if (id == 0 || id == 26)
             continue;
         EXPECT_TRUE(IsEffectProduct(id)) << id;
-        EXPECT_EQ(v.parameter, "Variations") << id;
-        EXPECT_EQ(v.names.front(), "Stereo") << id;
+        EXPECT_EQ(v.parameterName, "Variations") << id;
+        EXPECT_EQ(v.variationNames.front(), "Stereo") << id;
     }
     EXPECT_EQ(GetProductRow(26).kind, 7);
-    const VariationInfo& sampler = GetVariationTable().at(26);
-    ASSERT_EQ(sampler.names.size(), 3u);
-    EXPECT_TRUE(sampler.names[0] == sampler.names[1] && sampler.names[1] == sampler.names[2]);
+    const ProductVariations& sampler = ProductVariationTable().at(26);
+    ASSERT_EQ(sampler.variationNames.size(), 3u);
+    EXPECT_TRUE(sampler.variationNames[0] == sampler.variationNames[1] && sampler.variationNames[1] == sampler.variationNames[2]);
 }

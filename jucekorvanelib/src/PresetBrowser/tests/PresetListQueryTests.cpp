@@ -266,6 +266,34 @@ TEST_F(PresetListQueryTest, AResultEntryCarriesTheFieldsOfItsRow)
     EXPECT_EQ(id.mVariationIndex, 0);
 }
 
+TEST_F(PresetListQueryTest, TheListStatementSharesTheStoresColumnsAndReadsThemByPosition)
+{
+    Add({.name = "Layered", .type = "Keys", .designer = "Dee", .artist = "Art"});
+    auto db = std::make_unique<Database>(DatabasePath());
+    db->Execute("INSERT INTO Variations (key_id, name, display_name, variation_idx, instrument_id) VALUES "
+                "(900, 'Wide', 'Wide', 3, 66), (901, 'Thin', 'Thin', 4, 12)");
+    db->Execute("UPDATE Preset_Id SET instrument_variation_key_id = 900, instrument_variation_part1_key_id = 900, "
+                "instrument_variation_part2_key_id = 901, instrument_key_part1 = 66, instrument_key_part2 = 12, "
+                "instrument_version_part1 = '2.1', instrument_version_part2 = '3.2', vintrix_factory = 1 WHERE name = "
+                "'Layered'");
+    auto controller = MakeController();
+    controller->FilterPresetList("Layered", 0, false, false, 1, false, 3, false);
+    // One column list for every reader of the preset list, is_allowed.value
+    // included, which the availability join provides.
+    const std::string& query = controller->GetLastQueryText();
+    EXPECT_EQ(query.rfind(Q::PresetListHead(), 0), 0U) << query;
+    EXPECT_NE(query.find(Q::kAvailabilityJoin), std::string::npos) << query;
+    ASSERT_EQ(controller->GetModel().GetEntries().size(), 1U);
+    const PresetListEntry& entry = controller->GetModel().GetEntries()[0];
+    const PresetDataId& id = entry.identity;
+    EXPECT_EQ(std::make_tuple(id.mVariationIndex, id.mInstrumentPart1, id.mInstrumentPart2,
+                              id.mInstrumentPart1VariationIdx, id.mInstrumentPart2VariationIdx),
+              std::make_tuple(3, 66, 12, 3, 4));
+    EXPECT_EQ(std::make_tuple(id.mInstrumentVersion, id.mInstVersionPart1, id.mInstVersionPart2, id.mArtist),
+              std::make_tuple(std::string("1.0.0"), std::string("2.1"), std::string("3.2"), std::string("Art")));
+    EXPECT_TRUE(entry.libraryFactory);
+}
+
 TEST_F(PresetListQueryTest, IsFilteredCountsOneTypeAloneAsNoFilter)
 {
     auto controller = MakeController();

@@ -4,6 +4,7 @@
 
 #include "basictools/CException.h"
 #include "basictools/StringTools.h"
+#include "jucekorvanelib/Midi/MidiNoteNames.h"
 #include "jucekorvanelib/widgets/buttons/ButtonBase.h"
 #include "jucekorvanelib/widgets/sliders/Sliders.h"
 #include "jucekorvanelib/widgets/sliders/views/SoftBar.h"
@@ -13,7 +14,6 @@ namespace Korvane::JuceKorvaneLib {
 namespace {
 
 constexpr const char* kScalesSource = "jucekorvanelib/src/widgets/Scales";
-constexpr const char* kNoteNames[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
 constexpr int kWeightSteps = 6;
 
 struct NamedScale
@@ -118,7 +118,7 @@ void Scales::UpdateAfterChildrenLoading()
 {
     const std::string name = GetComponentName();
     for (int i = 0; i < 12; ++i) {
-        const std::string childName = name + "_" + kNoteNames[i];
+        const std::string childName = name + "_" + kPitchClassNames[i];
         SmartComponent* child = GetRequiredChild(childName, true);
         auto* button = dynamic_cast<ButtonBase*>(child);
         if (button == nullptr)

@@ -14,6 +14,7 @@
 
 #include <boost/signals2/signal.hpp>
 
+#include "browser/HardwareBankStore.h"
 #include "browser/QuirvelHardwarePresetsController.h"
 #include "hwcontent/ContentHost.h"
 #include "jucekorvanelib/DeclarativeUI/ISmartComponentListener.h"
@@ -52,7 +53,7 @@ class QuirvelHardwareBackupsList : public JuceKorvaneLib::DeclarativeUI::SmartCo
 {
 public:
     static constexpr const char* kSource = "Korvane::Quirvel::QuirvelHardwareBackupsList::Create";
-    static constexpr const char* kFactoryBank = "Factory";
+    static constexpr const char* kFactoryBank = HardwareBrowserNames::kFactoryBankName;
     static constexpr int kDefaultItemHeight = 85;
     static constexpr int kHoverOpenMs = 400;
 

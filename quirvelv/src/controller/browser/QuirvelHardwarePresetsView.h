@@ -18,6 +18,7 @@
 
 #include <boost/signals2/signal.hpp>
 
+#include "browser/HardwareBankStore.h"
 #include "browser/QuirvelHardwarePresetsController.h"
 #include "jucekorvanelib/DeclarativeUI/ISmartComponentListener.h"
 #include "jucekorvanelib/DeclarativeUI/IViewControlledWithParamList.h"
@@ -60,14 +61,14 @@ public:
     static constexpr int kKeyLoadTimer = 1;
     static constexpr int kLoadIndexDelayMs = 200;
     static constexpr int kKeyLoadDelayMs = 400;
-    static constexpr const char* kReadingText = "Reading presets from the Quirvel, please wait...";
-    static constexpr const char* kWritingText = "Writing presets to the Quirvel, please wait...";
-    static constexpr const char* kFactoryBank = "Factory";
+    static constexpr const char* kReadingText = HardwareBrowserNames::kReadingPresetsText;
+    static constexpr const char* kWritingText = HardwareBrowserNames::kWritingPresetsText;
+    static constexpr const char* kFactoryBank = HardwareBrowserNames::kFactoryBankName;
     // Names are cut to the unit's 13 bytes.
     static constexpr std::size_t kNameBytes = 13;
     // What a drag of slots out of the view carries, and how far the mouse
     // moves before a press becomes a drag.
-    static constexpr const char* kDragDescription = "DRAG_PRESETS_FROM_HW_VIEW";
+    static constexpr const char* kDragDescription = HardwareBrowserNames::kDragPresetsFromHwView;
     static constexpr int kDragDistance = 6;
     static constexpr const char* kBankChooser = "BrowserComboboxMessagePopup";
     static constexpr const char* kSavePopup = "PresetSavePopup";

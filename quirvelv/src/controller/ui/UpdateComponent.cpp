@@ -194,8 +194,8 @@ void QuirvelFirmwareUpdateComponent::UpdateAfterChildrenLoading()
     {
         auto* button = dynamic_cast<JuceKorvaneLib::Button*>(Child(name));
         if (button == nullptr)
-            throw CException(std::string("Component \"") + name + "\" must be child of FirmwareUpdaterComponent",
-                             "Korvane::Quirvel::QuirvelFirmwareUpdateComponent", __LINE__);
+            throw CException(HwVstTools::MissingChildText(name), "Korvane::Quirvel::QuirvelFirmwareUpdateComponent",
+                             __LINE__);
         button->AddListener(this);
         (name == std::string(kLatestButton) ? mLatest : mFile) = button;
     }

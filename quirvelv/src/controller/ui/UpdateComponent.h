@@ -99,15 +99,15 @@ namespace Korvane::Quirvel {
 class QuirvelFirmwareUpdateComponent : public HwVstTools::UpdateComponent
 {
 public:
-    static constexpr const char* kTitle = "Upgrade FW Window Title";
-    static constexpr const char* kLatestButton = "Firmware Upgrade Latest";
-    static constexpr const char* kFileButton = "Firmware Upgrade Button";
-    static constexpr const char* kLatestText = "Firmware Latest Textbox";
-    static constexpr const char* kVersionText = "Firmware Version Textbox";
-    static constexpr const char* kNewerMessage = "Newer Firmware Error Message";
-    static constexpr const char* kOlderMessage = "Older Firmware Error Message";
-    static constexpr const char* kUpdateContainer = "Update Container";
-    static constexpr const char* kHostMessage = "FW Update Disable in DAWs Error Message";
+    static constexpr const char* kTitle = HwVstTools::UpdatePanelNames::kWindowTitle;
+    static constexpr const char* kLatestButton = HwVstTools::UpdatePanelNames::kLatestButton;
+    static constexpr const char* kFileButton = HwVstTools::UpdatePanelNames::kFileButton;
+    static constexpr const char* kLatestText = HwVstTools::UpdatePanelNames::kLatestText;
+    static constexpr const char* kVersionText = HwVstTools::UpdatePanelNames::kVersionText;
+    static constexpr const char* kNewerMessage = HwVstTools::UpdatePanelNames::kNewerMessage;
+    static constexpr const char* kOlderMessage = HwVstTools::UpdatePanelNames::kOlderMessage;
+    static constexpr const char* kUpdateContainer = HwVstTools::UpdatePanelNames::kUpdateContainer;
+    static constexpr const char* kHostMessage = HwVstTools::UpdatePanelNames::kHostMessage;
     static constexpr uint32_t kRedOrange = 0xFFFF3C1Du;
     static constexpr uint32_t kGreen = 0xFF21D004u;
     static constexpr uint32_t kDarkGrey = 0xFF222222u;

@@ -564,7 +564,7 @@ TEST_F(StoreControllerTest, CatalogueAndPackContentComeFromTheStoreAddress)
 {
     TestSupport::HttpsTestServer server;
     const std::string zip = StoreContent::PackArchive();
-    const std::string key = JuceKorvaneLib::GetProductTable()[JuceKorvaneLib::kOwnProductId].key;
+    const std::string key = JuceKorvaneLib::ProductTable()[JuceKorvaneLib::kOwnProductId].key;
     server.Set("/catalogue.json",
                TestSupport::HttpsReply::File(
                    "{\"catalogue_version\":1,\"packs\":[{\"pack_id\":7,\"name\":\"Night Drive\",\"product_key\":\"" + key +
@@ -609,7 +609,7 @@ TEST_F(StoreControllerTest, CatalogueAndPackContentComeFromTheStoreAddress)
 TEST_F(StoreControllerTest, AStoreReopenedAfterAFailedCatalogueAsksAgain)
 {
     TestSupport::HttpsTestServer server;
-    const std::string key = JuceKorvaneLib::GetProductTable()[JuceKorvaneLib::kOwnProductId].key;
+    const std::string key = JuceKorvaneLib::ProductTable()[JuceKorvaneLib::kOwnProductId].key;
     const auto catalogueRequests = [&server] {
         int n = 0;
         for (const auto& r : server.Requests())

@@ -122,8 +122,8 @@ namespace HardwareBrowserNames {
 const std::map<int, std::string>& TransferWaitingTexts()
 {
     static const std::map<int, std::string> texts{
-        {kReadingPresets, "Reading presets from the Quirvel, please wait..."},
-        {kWritingPresets, "Writing presets to the Quirvel, please wait..."},
+        {kReadingPresets, kReadingPresetsText},
+        {kWritingPresets, kWritingPresetsText},
         {kWritingFactoryWavetables, "Writing factory wavetables to the Quirvel, please wait..."},
         {kWritingFactorySamples, "Writing factory samples to the Quirvel, please wait..."}};
     return texts;

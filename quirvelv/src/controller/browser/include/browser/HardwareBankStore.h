@@ -76,6 +76,9 @@ namespace HardwareBrowserNames {
 inline constexpr const char* kFactoryBankName = "Factory";
 // The description of a drag of presets out of the hardware presets view.
 inline constexpr const char* kDragPresetsFromHwView = "DRAG_PRESETS_FROM_HW_VIEW";
+// The waiting popup's texts of a read from and a write to the unit.
+inline constexpr const char* kReadingPresetsText = "Reading presets from the Quirvel, please wait...";
+inline constexpr const char* kWritingPresetsText = "Writing presets to the Quirvel, please wait...";
 // Transfer kinds of the waiting popup's texts.
 inline constexpr int kReadingPresets = 0;
 inline constexpr int kWritingPresets = 1;
