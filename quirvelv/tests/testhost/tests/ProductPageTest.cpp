@@ -800,14 +800,11 @@ TEST_F(ProductPageTest, TheUnitPageSendsASampleDraggedOntoTheUnitsListWhileItsTa
         if (line.find(R"(<connect src="Tab Hardware")") != std::string::npos)
             connects += line;
     ASSERT_FALSE(connects.empty()) << main;
-    // The Unit tab, and the message popup in which the sender tells how the
-    // send went (without a unit here, that it failed).
-    const std::string around =
-        R"(<button title="Tab Hardware" x="0" y="0" w="10" h="10"/>)"
-        R"(<message-popup title="MessagePopup" x="100" y="100" w="300" h="200" hide="1">)"
-        R"(<smartcomponent title="MessagePopup Title" x="10" y="5" w="280" h="30"/>)"
-        R"(<smartcomponent title="MessagePopup Message" x="10" y="50" w="280" h="50"/>)"
-        R"(<ibutton title="MessagePopup Buttons 1" x="20" y="150" w="80" h="30"/></message-popup>)";
+    // The Unit tab, and the editor's popups: the browsers' and the message
+    // popup in which the sender tells how the send went (without a unit
+    // here, that it failed).
+    const std::string around = R"(<button title="Tab Hardware" x="0" y="0" w="10" h="10"/>)"
+                               R"(<xmlfile_component title="Popups" filename="gui_xml/popups.xml"/>)";
     ASSERT_EQ(BuildProductPage("page-hardware.xml", around, connects), "");
     // Counted on the queue's worker.
     auto sends = std::make_shared<std::atomic<int>>(0);
