@@ -238,6 +238,19 @@ protected:
         store->SetPurchasablePacks(MakePurchasablePacks(offers, "quirvelv"));
         store->SetStoreOpened(true);
     }
+    // The user's own preset "Mine" of "My Sounds", written in the presets folder.
+    void WriteUsersOwnPreset(PresetData& mine, fs::path& path)
+    {
+        mine.mId.mName = "Mine";
+        mine.mId.mPack = "My Sounds";
+        mine.mId.mInstrumentId = 66;
+        mine.mId.mInstrumentVersion = "1.0.0";
+        mine.mId.mType = "Keys";
+        mine.mId.mProductIds = {66};
+        path = presets / GetOwnProductDisplayName() / GetPresetFilePath(mine.mId, "", false);
+        fs::create_directories(path.parent_path());
+        ASSERT_TRUE(PresetData::WritePresetFile(path, mine));
+    }
     // Places a pack's content in the download folder, as the content service does.
     void Deliver(const std::string& name, bool preview)
     {
@@ -561,15 +574,8 @@ TEST_F(StoreFlow, ThePresetsPageListsInstalledPacksBesideTheUsersOwnPresets)
     indexPtr->Initialize(false);
     DatabaseBrowserController& browser = indexPtr->GetBrowser();
     PresetData mine;
-    mine.mId.mName = "Mine";
-    mine.mId.mPack = "My Sounds";
-    mine.mId.mInstrumentId = 66;
-    mine.mId.mInstrumentVersion = "1.0.0";
-    mine.mId.mType = "Keys";
-    mine.mId.mProductIds = {66};
-    const fs::path minePath = presets / GetOwnProductDisplayName() / GetPresetFilePath(mine.mId, "", false);
-    fs::create_directories(minePath.parent_path());
-    ASSERT_TRUE(PresetData::WritePresetFile(minePath, mine));
+    fs::path minePath;
+    ASSERT_NO_FATAL_FAILURE(WriteUsersOwnPreset(mine, minePath));
     const auto rows = [&] {
         std::vector<std::string> list;
         for (const PresetListEntry& e : browser.GetModel().GetEntries())
@@ -642,15 +648,8 @@ TEST_F(StoreFlow, WhileTheStoreIsShownTheBrowserListsEveryPresetAndKeepsTheUsers
     indexPtr->Initialize(false);
     DatabaseBrowserController& browser = indexPtr->GetBrowser();
     PresetData mine;
-    mine.mId.mName = "Mine";
-    mine.mId.mPack = "My Sounds";
-    mine.mId.mInstrumentId = 66;
-    mine.mId.mInstrumentVersion = "1.0.0";
-    mine.mId.mType = "Keys";
-    mine.mId.mProductIds = {66};
-    const fs::path minePath = presets / GetOwnProductDisplayName() / GetPresetFilePath(mine.mId, "", false);
-    fs::create_directories(minePath.parent_path());
-    ASSERT_TRUE(PresetData::WritePresetFile(minePath, mine));
+    fs::path minePath;
+    ASSERT_NO_FATAL_FAILURE(WriteUsersOwnPreset(mine, minePath));
     store->AddToDatabase(mine.mId, minePath, 0);
     const auto close = [&] {
         store->SetStoreOpened(false);
