@@ -10,7 +10,11 @@ inline constexpr const char* kDefaultUrlScheme = "https";
 // Platform segment of the update-service requests and the scanner's
 // platform-specific members: a Linux build asks for Linux releases.
 inline constexpr const char* kPlatformName = "linux";
+// Product types. Only "soft" changes behaviour (components may be installed
+// one by one); the other two are known to the update service.
 inline constexpr const char* kProductKindSoft = "soft";
+inline constexpr const char* kProductKindFirmware = "firmware";
+inline constexpr const char* kProductKindManual = "manual";
 inline constexpr const char* kLatestSegment = "latest";
 inline constexpr const char* kVersionUnknown = "unknown";
 inline constexpr const char* kVersionNotInstalled = "not_installed";

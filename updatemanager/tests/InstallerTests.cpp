@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "UpdateTestSupport.h"
+#include "updatemanager/Constants.h"
 #include "updatemanager/Installer.h"
 
 using namespace Korvane::UpdateManager;
@@ -247,8 +248,10 @@ TEST_F(InstallerStatus, PatchInstallDecision)
         bool patch;
     };
     const Case cases[] = {
-        {"not soft", "pack", 62, true, "x.exe", {{"h", "u"}}, false},
-        {"a component without url", "soft", 62, true, "x.exe", {{"h", "u"}, {"h2", ""}}, false},
+        {"firmware", kProductKindFirmware, 62, true, "x.exe", {{"h", "u"}}, false},
+        {"manual", kProductKindManual, 62, true, "x.zip", {{"h", "u"}}, false},
+        {"another type", "pack", 62, true, "x.exe", {{"h", "u"}}, false},
+        {"a component without url", kProductKindSoft, 62, true, "x.exe", {{"h", "u"}, {"h2", ""}}, false},
         {"no components", "soft", 62, true, "x.exe", {}, false},
         {"format not selected", "soft", 62, false, "x.exe", {{"h", "u"}}, true},
         {"zip installer", "soft", 63, false, "x.zip", {{"h", "u"}}, true},
