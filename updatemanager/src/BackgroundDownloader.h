@@ -2,8 +2,9 @@
 // Downloads installer and component files on a background task: one file, or
 // a list one after the other, resumed from the file on disk (its last 32768
 // bytes are fetched again), with pause, a progress fraction, and each
-// finished file verified against the announced length and its expected MD5.
-// A file without an expected checksum is never accepted.
+// finished file verified against the announced length and, when one is
+// expected, its MD5. A file without an expected checksum is taken on its
+// length (with a warning) and the verified TLS connection it came over.
 //
 // A transfer is bounded by the size the product description announces (with
 // a margin; a fixed bound when none is announced): a larger answer is
@@ -51,7 +52,7 @@ public:
     static constexpr int64_t kSizeMargin = 65536;
     // The bound of a file whose size is not announced. The service announces
     // the size of every release it lists; a file without one is judged only
-    // by its checksum, once it is all on disk, so what it may write is kept
+    // by its checksum (when it has one), once it is all on disk, so what it may write is kept
     // to the scale of what is fetched here: a few times the largest
     // installer (the plug-in's, some tens of MB), far above a firmware
     // package or a driver.

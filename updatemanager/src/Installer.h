@@ -71,14 +71,15 @@ public:
     bool IsPatchInstall() const;
     void ComputeStatus(const std::string& localVersion, const std::string& latestVersion);
     // Writes the confirm file of path (of installerPath when path is empty).
-    // False, with no file written, unless the file's checksum (checksum, or
-    // the file's MD5 when checksum is empty) equals the expected one.
+    // False, with no file written, when a checksum is expected and the
+    // file's (checksum, or the file's MD5 when checksum is empty) is another.
     bool WriteConfirmFile(const std::string& checksum, const std::string& extension,
                           const boost::filesystem::path& path = {});
 
-    // The runs, called only on the install thread. A file is run or
-    // unpacked only after its MD5, read right before, equals the expected
-    // checksum (never when that is empty); a failure sets status 12.
+    // The runs, called only on the install thread. When a checksum is
+    // expected, a file is run or unpacked only after its MD5, read right
+    // before, equals it; a mismatch leaves the status for the refresh after
+    // the run, a failed run sets status 12.
     void Install();
     void InstallComponents(const std::string& kind);
     bool InstallComponent(InstallerComponent& component);
@@ -116,17 +117,18 @@ public:
 private:
     // The expected checksum of a file of this installer ("" when it is none of its files).
     std::string ExpectedChecksumFor(const boost::filesystem::path& target) const;
-    // Checks file against expected right before its run; on a mismatch or
-    // an empty expectation sets errorText and status 12 and returns false.
+    // Checks file against expected right before its run: on a mismatch sets
+    // errorText and returns false, the status unchanged; an empty expectation
+    // is logged as a warning and passes.
     bool VerifyBeforeRun(const boost::filesystem::path& file, const std::string& expected);
     bool RunProgram(const boost::filesystem::path& path, bool silent, bool withParameters, const char* what);
 };
 
 boost::filesystem::path ConfirmPathFor(const std::string& path);
 std::string GetInstallerExtension(const boost::filesystem::path& path);
-// True when file and its confirm file agree on the size and the recorded
-// checksum equals expectedChecksum (which must not be empty); otherwise the
-// confirm file is removed.
+// True when file and its confirm file agree on the size and, when
+// expectedChecksum is not empty, the recorded checksum equals it; otherwise
+// the confirm file is removed.
 bool CheckConfirmFile(const boost::filesystem::path& file, const boost::filesystem::path& confirm,
                       const std::string& expectedChecksum);
 std::string FileMd5(const boost::filesystem::path& path);
