@@ -852,7 +852,9 @@ void ISlider::GetParamDisplayInfos(std::vector<TooltipContent>& list)
     IParameterController* c = GetParameterControllerAt(0);
     TooltipContent record;
     record.paramId = c->GetParamId();
-    record.displayName = c->GetDisplayName();
+    // The element's tooltip name and colour, when it gives them.
+    record.displayName = mTooltipName.empty() ? c->GetDisplayName() : mTooltipName;
+    record.colour = mTooltipColour;
     record.valueText = GetParamValueText(record.paramId);
     record.normalizedText = FormatF(c->GetValue());
     record.paramName = c->GetName();
