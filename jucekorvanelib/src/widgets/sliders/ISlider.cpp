@@ -849,7 +849,8 @@ void ISlider::GetParamDisplayInfos(std::vector<TooltipContent>& list)
     list.clear();
     if (!mSliderTooltip || GetEntries().empty())
         return;
-    IParameterController* c = GetParameterControllerAt(0);
+    // The shown parameter: the one switched to, else the first.
+    IParameterController* c = GetParameterController(-1);
     TooltipContent record;
     record.paramId = c->GetParamId();
     // The element's tooltip name and colour, when it gives them.
