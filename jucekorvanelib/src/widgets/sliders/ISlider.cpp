@@ -849,10 +849,13 @@ void ISlider::GetParamDisplayInfos(std::vector<TooltipContent>& list)
     list.clear();
     if (!mSliderTooltip || GetEntries().empty())
         return;
-    IParameterController* c = GetParameterControllerAt(0);
+    // The shown parameter: the one switched to, else the first.
+    IParameterController* c = GetParameterController(-1);
     TooltipContent record;
     record.paramId = c->GetParamId();
-    record.displayName = c->GetDisplayName();
+    // The element's tooltip name and colour, when it gives them.
+    record.displayName = mTooltipName.empty() ? c->GetDisplayName() : mTooltipName;
+    record.colour = mTooltipColour;
     record.valueText = GetParamValueText(record.paramId);
     record.normalizedText = FormatF(c->GetValue());
     record.paramName = c->GetName();

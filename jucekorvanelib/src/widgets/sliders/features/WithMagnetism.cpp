@@ -375,8 +375,12 @@ void WithMagnetism::GetParamDisplayInfos(std::vector<TooltipContent>& list)
     }
     TooltipContent record;
     record.paramId = s->GetPaintedParamId();
-    if (!s->GetEntries().empty())
+    // The same label and colour as the slider's own record.
+    if (!s->mTooltipName.empty())
+        record.displayName = s->mTooltipName;
+    else if (!s->GetEntries().empty())
         record.displayName = s->GetParamDisplayName(-1);
+    record.colour = s->mTooltipColour;
     record.valueText = text;
     list.push_back(record);
 }

@@ -821,6 +821,29 @@ TEST_F(SliderClassTable, ValueTexts)
     }
 }
 
+// A slider switched to another of its parameters describes that parameter
+// in its tooltip record: its id, its name and its value text together.
+TEST_F(SliderClassTable, TheTooltipRecordFollowsTheSwitchedParameter)
+{
+    P(0).name = "first";
+    P(0).value = 0.1f;
+    P(1).name = "other";
+    P(1).value = 0.6f;
+    auto two = Build("<slider param=\"p0\"><multiple_params param=\"p1\" title=\"other\"/></slider>");
+    for (const int index : {1, 0}) {
+        SCOPED_TRACE(index);
+        two->SwitchParam(index);
+        IParameterController* shown = two->GetParameterControllerAt(static_cast<std::size_t>(index));
+        std::vector<TooltipContent> list;
+        two->GetParamDisplayInfos(list);
+        ASSERT_EQ(list.size(), 1u);
+        EXPECT_EQ(list[0].paramId, shown->GetParamId());
+        EXPECT_EQ(list[0].paramName, shown->GetName());
+        EXPECT_EQ(list[0].displayName, shown->GetDisplayName());
+        EXPECT_EQ(list[0].valueText, two->GetParamValueText(shown->GetParamId()));
+    }
+}
+
 // A switch with both tooltips: its record replaces the slider's, with the
 // text of its state.
 TEST_F(SliderClassTable, SwitchWithBothTooltips)

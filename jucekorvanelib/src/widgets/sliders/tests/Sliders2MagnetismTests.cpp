@@ -312,5 +312,43 @@ TEST_F(Sliders2Fixture, DisplayListsOfMagneticSliders)
     }
 }
 
+// The slider's own record and a magnet zone's record carry the element's
+// tooltip name as their label and its tooltip colour, which the tooltip
+// shows its text in; without them, the parameter's name and the default.
+TEST_F(Sliders2Fixture, DisplayRecordsTakeTheTooltipNameAndColour)
+{
+    const std::string named = " param-tooltip-name=\"Cutoff\" param-tooltip-color=\"FF112233\"";
+    const std::string zones = "<zone val-to=\"0.5\" tooltip=\"low\"/><zone val-to=\"1\" tooltip=\"high\"/>";
+    struct Case
+    {
+        std::string xml;
+        const char* valueText;  // nullptr: the parameter's own text
+        const char* label;  // nullptr: the parameter's own display name
+        uint32_t colour;
+    };
+    const Case cases[] = {
+        {"<softknob param=\"p0\"" + named + "/>", nullptr, "Cutoff", 0xFF112233u},
+        {"<softknob param=\"p0\"/>", nullptr, nullptr, 0xFFFFFFu},
+        {"<slider param=\"p0\" type=\"magnetic\"" + named + ">" + zones + "</slider>", "low", "Cutoff", 0xFF112233u},
+        {"<slider param=\"p0\" type=\"magnetic\">" + zones + "</slider>", "low", nullptr, 0xFFFFFFu},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.xml);
+        P(0).value = 0.2f;
+        auto slider = Build(c.xml);
+        std::vector<TooltipContent> list;
+        slider->GetParamDisplayInfos(list);
+        ASSERT_FALSE(list.empty());
+        const TooltipContent& record = list.back();
+        if (c.valueText != nullptr)
+            EXPECT_EQ(record.valueText, c.valueText);
+        else
+            EXPECT_EQ(list.size(), 1u);
+        EXPECT_EQ(record.displayName, c.label != nullptr ? std::string(c.label)
+                                                         : slider->GetParameterControllerAt(0)->GetDisplayName());
+        EXPECT_EQ(record.colour, c.colour);
+    }
+}
+
 }  // namespace
 }  // namespace SliderTest
