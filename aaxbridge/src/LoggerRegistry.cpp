@@ -128,32 +128,22 @@ void LoggerRegistry::SetSinks(std::vector<spdlog::sink_ptr> sinks)
     });
 }
 
-void LoggerRegistry::SetCsvFormat(bool csv)
+template <typename T>
+void LoggerRegistry::SetLayout(T Snapshot::*field, T value)
 {
+    // Every sink and logger takes a formatter of the new layout.
     Publish([&](Snapshot& s) {
-        s.csv = csv;
+        s.*field = value;
         Format(s);
         return true;
     });
 }
 
-void LoggerRegistry::SetColors(bool colours)
-{
-    Publish([&](Snapshot& s) {
-        s.colours = colours;
-        Format(s);
-        return true;
-    });
-}
+void LoggerRegistry::SetCsvFormat(bool csv) { SetLayout(&Snapshot::csv, csv); }
 
-void LoggerRegistry::SetCategoryWidth(int width)
-{
-    Publish([&](Snapshot& s) {
-        s.categoryWidth = width;
-        Format(s);
-        return true;
-    });
-}
+void LoggerRegistry::SetColors(bool colours) { SetLayout(&Snapshot::colours, colours); }
+
+void LoggerRegistry::SetCategoryWidth(int width) { SetLayout(&Snapshot::categoryWidth, width); }
 
 void LoggerRegistry::SetCategoryLevel(const std::string& category, ELogLevel level)
 {

@@ -81,6 +81,8 @@ public:
 private:
     template <typename Change>
     void Publish(Change&& change);
+    template <typename T>
+    void SetLayout(T Snapshot::*field, T value);
     static void Format(const Snapshot& snapshot);
     static std::shared_ptr<spdlog::logger> MakeLogger(const std::string& category, const Snapshot& snapshot);
 
