@@ -219,7 +219,10 @@ AAX::Result AAXBridge_Parameters::Initialize(AAX_IController* controller)
         uint32_t out = AAX::eStemFormat_None;
         controller->GetInputStemFormat(&in);
         controller->GetOutputStemFormat(&out);
-        if (in == AAX::eStemFormat_Mono)
+        // A mono input is arranged for a mono or a stereo output only; any
+        // other pair keeps the plug-in's own buses.
+        const bool knownOutput = out == AAX::eStemFormat_Mono || out == AAX::eStemFormat_Stereo;
+        if (in == AAX::eStemFormat_Mono && knownOutput)
             if (auto* vst3 = dynamic_cast<CFakeHostVST3*>(fakeHost.get()))
                 vst3->ArrangeMonoInput(out == AAX::eStemFormat_Stereo);
     }

@@ -126,6 +126,30 @@ TEST(BridgeStubPlugin, APrivateDataFieldOfAnotherSizeIsReported)
         << recorder.reports[0];
 }
 
+// A mono input stem asks the plug-in for a mono input and the output the
+// host gives, when that is mono or stereo; every other pair keeps the buses.
+TEST(BridgeStubPlugin, AMonoInputStemArrangesTheBusesForAMonoOrStereoOutput)
+{
+    using Arrangements = std::vector<std::pair<Vst::SpeakerArrangement, Vst::SpeakerArrangement>>;
+    struct Case
+    {
+        uint32_t in, out;
+        Arrangements asked;
+        int32_t layout;
+    };
+    const Vst::SpeakerArrangement mono = Vst::SpeakerArr::kMono, stereo = Vst::SpeakerArr::kStereo;
+    for (const Case& c : {Case{AAX::eStemFormat_Mono, AAX::eStemFormat_Mono, {{mono, mono}}, 0},
+                          Case{AAX::eStemFormat_Mono, AAX::eStemFormat_Stereo, {{mono, stereo}}, 2},
+                          Case{AAX::eStemFormat_Mono, AAX::eStemFormat_None, {}, 1},
+                          Case{AAX::eStemFormat_Stereo, AAX::eStemFormat_Mono, {}, 1},
+                          Case{AAX::eStemFormat_Stereo, AAX::eStemFormat_Stereo, {}, 1}})
+    {
+        StubInstance s(6, false, c.in, c.out);
+        EXPECT_EQ(s.seen.arrangements, c.asked) << std::hex << c.in << " " << c.out;
+        EXPECT_EQ(s.Loader().channelLayout, c.layout) << std::hex << c.in << " " << c.out;
+    }
+}
+
 TEST(BridgeStubPlugin, TenEditsOfOneParameterArriveAsOnePoint)
 {
     StubInstance s;

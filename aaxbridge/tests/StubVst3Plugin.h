@@ -39,6 +39,8 @@ struct BlockSeen
     int32 blocks = 0;
     int32 mainInputChannels = -1;
     int32 mainOutputChannels = -1;
+    // The bus arrangements the host asked for, input then output.
+    std::vector<std::pair<Vst::SpeakerArrangement, Vst::SpeakerArrangement>> arrangements;
 };
 
 class StubProcessor : public Vst::IComponent, public Vst::IAudioProcessor, public Vst::IConnectionPoint
@@ -98,8 +100,11 @@ public:
     tresult PLUGIN_API setActive(TBool) override { return kResultOk; }
     tresult PLUGIN_API setState(IBStream*) override { return kResultOk; }
     tresult PLUGIN_API getState(IBStream*) override { return kResultOk; }
-    tresult PLUGIN_API setBusArrangements(Vst::SpeakerArrangement*, int32, Vst::SpeakerArrangement*, int32) override
+    tresult PLUGIN_API setBusArrangements(Vst::SpeakerArrangement* in, int32 numIns, Vst::SpeakerArrangement* out,
+                                          int32 numOuts) override
     {
+        if (numIns == 1 && numOuts == 1)
+            mSeen.arrangements.emplace_back(in[0], out[0]);
         return kResultOk;
     }
     tresult PLUGIN_API getBusArrangement(Vst::BusDirection, int32, Vst::SpeakerArrangement& arr) override
@@ -308,12 +313,12 @@ public:
     }
     AAX::Result GetInputStemFormat(uint32_t* f) const override
     {
-        *f = AAX::eStemFormat_Stereo;
+        *f = inputStem;
         return AAX::kSuccess;
     }
     AAX::Result GetOutputStemFormat(uint32_t* f) const override
     {
-        *f = AAX::eStemFormat_Stereo;
+        *f = outputStem;
         return AAX::kSuccess;
     }
     AAX::Result SetSignalLatency(int32_t samples) override
@@ -339,6 +344,8 @@ public:
     }
     float rate = 48000.0f;
     bool failRate = false;
+    uint32_t inputStem = AAX::eStemFormat_Stereo;
+    uint32_t outputStem = AAX::eStemFormat_Stereo;
     int32_t latency = -1;
     std::vector<std::string> requests;
 };
@@ -346,11 +353,15 @@ public:
 // An instance of the bridge over the stub plug-in, initialised by a host.
 struct StubInstance
 {
-    explicit StubInstance(int32 count = 6, bool failRate = false) : factory(seen, count, "KORVANE")
+    explicit StubInstance(int32 count = 6, bool failRate = false, uint32_t inputStem = AAX::eStemFormat_Stereo,
+                          uint32_t outputStem = AAX::eStemFormat_Stereo)
+        : factory(seen, count, "KORVANE")
     {
         // An unconfigured logger, as in a host without "log.conf".
         CSingleton<CLog>::DestroyInstance();
         controller.failRate = failRate;
+        controller.inputStem = inputStem;
+        controller.outputStem = outputStem;
         parameters = std::make_unique<AAXBridge_Parameters>(std::unique_ptr<IFakeHost>());
         auto host = std::make_unique<CFakeHostVST3>(parameters.get(), &factory);
         fake = host.get();
