@@ -8,6 +8,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "jucekorvanelib/graphics/AttributesHolder.h"
+#include "jucekorvanelib/graphics/ShadowEffect.h"
 
 using namespace Korvane::JuceKorvaneLib;
 
@@ -139,6 +140,25 @@ public:
     float notAColour = 0.0f;
 };
 
+// A drawable with one shadow bound to "drop-shadow..." entries.
+class Shaded : public AttributesHolder
+{
+public:
+    const AttributeDescriptionMap& GetAttributeDescriptions() const override
+    {
+        static const AttributeDescriptionMap table = [] {
+            AttributeDescriptionMap m("shaded");
+            ShadowEffect::DescribeAttributes<Shaded>(m, "drop-", &Shaded::shadow);
+            return m;
+        }();
+        return table;
+    }
+    void repaint() { ++repaints; }
+
+    ShadowEffect shadow;
+    int repaints = 0;
+};
+
 }  // namespace
 
 TEST(AttributeTable, EntriesTypesAndLookups)
@@ -213,6 +233,33 @@ TEST(AttributeTable, GettersAndSetters)
     EXPECT_EQ(static_cast<const std::string&>(w.GetAttribute("type")), "fader");
     w.SetAttribute("type", AttributeValue("knob"));
     EXPECT_EQ(static_cast<const std::string&>(w.GetAttribute("type")), "fader");
+}
+
+// Each shadow entry stores a new value and repaints its holder; the value
+// it already has changes nothing.
+TEST(AttributeTable, ShadowEntriesRepaintOnlyOnAChange)
+{
+    struct Case
+    {
+        const char* name;
+        AttributeValue value;
+    };
+    for (const Case& c : {Case{"drop-shadow", AttributeValue(false)},
+                          Case{"drop-shadow-color", AttributeValue(juce::Colour(0xFF336699u))},
+                          Case{"drop-shadow-radius", AttributeValue(4.0)},
+                          Case{"drop-shadow-offset", AttributeValue(std::string("2,3"))}})
+    {
+        Shaded s;
+        s.SetAttribute(c.name, c.value);
+        EXPECT_EQ(s.repaints, 1) << c.name;
+        s.SetAttribute(c.name, c.value);
+        EXPECT_EQ(s.repaints, 1) << c.name;
+    }
+    Shaded s;
+    s.SetAttribute("drop-shadow-offset", AttributeValue(std::string("2,3")));
+    EXPECT_EQ(s.GetAttribute("drop-shadow-offset").GetString(), "2,3");
+    EXPECT_EQ(s.shadow.offsetX, 2);
+    EXPECT_EQ(s.shadow.offsetY, 3);
 }
 
 TEST(AttributeTable, CopyBetweenHolders)
