@@ -299,6 +299,11 @@ TEST_F(SliderFixture, KnobHitRadius)
         EXPECT_EQ(round->hitTest(c.x, c.y), c.hits) << c.x << "," << c.y;
         EXPECT_TRUE(plain->hitTest(c.x, c.y)) << c.x << "," << c.y;
     }
+    // An odd side keeps its half pixel: 0.99 of 30.5 reaches 30 whole pixels.
+    auto odd = Build("<softknob param=\"p0\" hittest-radius=\"0.99\"/>");
+    odd->setBounds(0, 0, 61, 61);
+    EXPECT_TRUE(odd->hitTest(0, 30));
+    EXPECT_FALSE(odd->hitTest(0, 0));
 }
 
 TEST_F(SliderFixture, CallbackAdapters)

@@ -830,8 +830,9 @@ bool SoftKnob::hitTest(int x, int y)
         return true;
     const float dx = static_cast<float>(x) - static_cast<float>(getWidth()) * 0.5f;
     const float dy = static_cast<float>(y) - static_cast<float>(getHeight()) * 0.5f;
+    // The distance in whole pixels against the radius over the shorter half side.
     const float distance = std::floor(std::sqrt(dx * dx + dy * dy));
-    return distance <= mHittestRadius * static_cast<float>(std::min(getWidth() / 2, getHeight() / 2));
+    return distance <= mHittestRadius * static_cast<float>(std::min(getWidth(), getHeight())) * 0.5f;
 }
 
 bool SoftKnob::HandleMouseEvent(int, const juce::MouseEvent&, int& paramId)
