@@ -816,17 +816,22 @@ public:
             if (auto* browser = mController.mPresetManager->FindPresetBrowserController())
                 browser->SetMidiControllerName(name);
     }
-    // The preset browser follows the chosen controller (once it exists: the
-    // first choice may come before the browser is made).
+    // The preset browser drops what was being browsed for the controller
+    // left, the keyboard's screens are built for the new one, and the browser
+    // is told its name last (once it exists: the first choice may come
+    // before the browser is made).
     void ControllerChosen(const std::string& name) override
     {
-        if (mController.mPresetManager)
-            if (auto* browser = mController.mPresetManager->FindPresetBrowserController())
-                browser->SetMidiControllerName(name);
+        JuceKorvaneLib::PresetBrowserController* browser =
+            mController.mPresetManager ? mController.mPresetManager->FindPresetBrowserController() : nullptr;
+        if (browser != nullptr)
+            (void)browser->ResetBrowsingState(true);
         // the screens read the preset browser: built once the preset manager
         // exists (the controller builds them then)
         if (mController.mOutputHW && mController.mPresetManager)
             mController.mOutputHW->BuildSysexBrowser(name, false);
+        if (browser != nullptr)
+            browser->SetMidiControllerName(name);
     }
 
 private:

@@ -1297,6 +1297,24 @@ TEST_F(ControllerTest, AControllerWithoutItsPortClearsTheLock)
     EXPECT_EQ(browser.GetBrowserMode(), 0);
 }
 
+// Choosing a controller drops the browser's pending browsing state (the
+// shown result and the filter being browsed) before it is told the new one.
+TEST_F(ControllerTest, ChoosingAControllerResetsTheBrowsingStateBeforeNamingIt)
+{
+    FakeBrowser& browser = mController->UsePresetManager<FakeBrowser>();
+    const std::string folder = TestSupport::MakeTempFolder("qv-choose");
+    const std::string file = folder + "/controllers.prefmidi.xml";
+    std::ofstream(file) << R"(<rootnode><defaultcontroller name="Plain"/>
+        <controller name="Plain" midiname="Nothing" openoutput="0"/>
+        <controller name="Keys" midiname="No Such Keys MIDI"/></rootnode>)";
+    mController->CreateOutputMidiManager(file);
+    browser.SetShownResultIndex(3);
+    browser.controllerEvents.clear();
+    mController->GetOutputMidiManager()->SelectControllerByName("Keys");
+    EXPECT_EQ(browser.controllerEvents, (std::vector<std::string>{"reset shown", "controller Keys"}));
+    EXPECT_EQ(browser.GetFilterSelection(), -1);
+}
+
 TEST_F(ControllerTest, ControllerLockTakesThePortAndLetsItGoLater)
 {
     FakeBrowser& browser = mController->UsePresetManager<FakeBrowser>();

@@ -128,6 +128,18 @@ struct FakeBrowser : JuceKorvaneLib::PresetBrowserController
         selections.push_back("song " + std::to_string(index));
         return true;
     }
+    // What the MIDI output side tells the browser, in order.
+    std::vector<std::string> controllerEvents;
+    JuceKorvaneLib::PresetDataId ResetBrowsingState(bool resetShown) override
+    {
+        controllerEvents.push_back(resetShown ? "reset shown" : "reset");
+        return PresetBrowserController::ResetBrowsingState(resetShown);
+    }
+    void SetMidiControllerName(const std::string& name) override
+    {
+        controllerEvents.push_back("controller " + name);
+        PresetBrowserController::SetMidiControllerName(name);
+    }
 };
 
 // Records what the keyboard integration is asked to show.
