@@ -135,8 +135,12 @@ void QuirvelHardwarePresetsView::InitAfterAllGUILoaded()
     setVisible(true);
     if (mShared != nullptr)
     {
-        if (auto it = mShared->mComponents.find(kZoomableName); it != mShared->mComponents.end())
-            mZoomable = dynamic_cast<JuceKorvaneLib::ZoomableComponent*>(it->second);
+        // The bank chooser of "Add To Bank", the list's scroller and the form
+        // of "Save To Library" are part of every GUI that shows the view.
+        mBankCombobox =
+            mShared->GetRequiredComponentAs<JuceKorvaneLib::BrowserComboboxMessagePopup>(kBankChooser, GetName(), kClassName);
+        mZoomable = mShared->GetRequiredComponentAs<JuceKorvaneLib::ZoomableComponent>(kZoomableName, GetName(), kClassName);
+        mSavePopup = mShared->GetRequiredComponentAs<JuceKorvaneLib::IPresetSavePopup>(kSavePopup, GetName(), kClassName);
         if (auto it = mShared->mComponents.find(kBankNameText); it != mShared->mComponents.end())
             mBankNameText = it->second;
     }
@@ -1043,18 +1047,11 @@ void QuirvelHardwarePresetsView::AskAddToBank()
         mBankChooser(proposed, chosen);
         return;
     }
-    JuceKorvaneLib::BrowserComboboxMessagePopup* popup = nullptr;
-    if (mShared != nullptr)
-        if (auto it = mShared->mComponents.find(kBankChooser); it != mShared->mComponents.end())
-            popup = dynamic_cast<JuceKorvaneLib::BrowserComboboxMessagePopup*>(it->second);
-    if (popup == nullptr)
-    {
-        CLog::Log("gui", kLogError, "[QuirvelHardwarePresetsView] no ", kBankChooser, " to choose a bank in");
+    if (mBankCombobox == nullptr)
         return;
-    }
-    popup->Reset(JuceKorvaneLib::IMessagePopup::Save);
-    popup->Configure("Choose bank to add your presets", proposed, chosen);
-    popup->OpenComponent();
+    mBankCombobox->Reset(JuceKorvaneLib::IMessagePopup::Save);
+    mBankCombobox->Configure("Choose bank to add your presets", proposed, chosen);
+    mBankCombobox->OpenComponent();
 }
 
 void QuirvelHardwarePresetsView::Ask(const std::string& title, const std::string& message,
@@ -1169,17 +1166,10 @@ void QuirvelHardwarePresetsView::SaveToLibrary(uint16_t slot)
                 mSaveForm(identity, onePart);
                 return;
             }
-            JuceKorvaneLib::IPresetSavePopup* popup = nullptr;
-            if (mShared != nullptr)
-                if (auto it = mShared->mComponents.find(kSavePopup); it != mShared->mComponents.end())
-                    popup = dynamic_cast<JuceKorvaneLib::IPresetSavePopup*>(it->second);
-            if (popup == nullptr)
-            {
-                CLog::Log("gui", kLogError, "[QuirvelHardwarePresetsView] no ", kSavePopup, " to save a slot in");
+            if (mSavePopup == nullptr)
                 return;
-            }
-            popup->Open(identity, this, onePart ? 1 : 0);
-            popup->ShowSavePopup();
+            mSavePopup->Open(identity, this, onePart ? 1 : 0);
+            mSavePopup->ShowSavePopup();
         });
     });
 }

@@ -52,6 +52,7 @@ class QuirvelHardwarePresetsView : public JuceKorvaneLib::DeclarativeUI::SmartCo
 {
 public:
     static constexpr const char* kSource = "Korvane::Quirvel::QuirvelHardwarePresetsView::Create";
+    static constexpr const char* kClassName = "QuirvelHardwarePresetsView";
     static constexpr const char* kZoomableName = "Hardware Presets Zoomable";
     static constexpr const char* kBankNameText = "Hardware Bank Name";
     static constexpr int kDefaultItemHeight = 85;
@@ -275,7 +276,11 @@ private:
     bool mDropHovering = false;
     int32_t mPendingSlot = -1;
 
+    // The editor's shared components the view requires, found once the GUI
+    // is built.
+    JuceKorvaneLib::BrowserComboboxMessagePopup* mBankCombobox = nullptr;
     JuceKorvaneLib::ZoomableComponent* mZoomable = nullptr;
+    JuceKorvaneLib::IPresetSavePopup* mSavePopup = nullptr;
     JuceKorvaneLib::DeclarativeUI::SmartComponent* mBankNameText = nullptr;
 
     uint32_t mBackupsTextColour = 0xFFFFFFFFu;

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "HardwarePresetsTestGui.h"
 #include "InProcessTestSupport.h"
 #include "MultiInstanceManagerImpl.h"
 #include "QuirvelController.h"
@@ -59,12 +60,14 @@ constexpr uint32_t kUnitColour = 0xFFFF8A3Cu;
 constexpr uint32_t kBankColour = 0xFF3CB4FFu;
 constexpr int32_t kAfterEveryJob = -1000000;
 
-constexpr const char* kPage = R"(<?xml version="1.0" encoding="UTF-8"?>
+// The view in its zoomable, with the editor's popups it requires.
+const std::string kPage = R"(<?xml version="1.0" encoding="UTF-8"?>
 <rootnode syntax_version="2">
   <resolutions><resolution name="100%" w="600" h="400"/></resolutions>
-  <components x="0" y="0" w="600" h="400">
+  <components x="0" y="0" w="600" h="400">)" +
+                          HwPresetsTest::InZoomable(R"(x="0" y="0" w="600" h="400")", R"(
     <hardwarepresetscomponent title="HW Presets" x="0" y="0" w="600" h="400" item-h="24"
-      quirvel-text-color="FFFF8A3C" backups-text-color="FF3CB4FF" text-color="FFD8D8E0"/>
+      quirvel-text-color="FFFF8A3C" backups-text-color="FF3CB4FF" text-color="FFD8D8E0"/>)") + R"(
     <qv_hw_storage_view title="Storage" x="0" y="0" w="100" h="200">
       <label title="Storage Samples Label" x="0" y="0" w="100" h="20" text="Samples"/>
       <label title="Storage Samples Bar" x="0" y="20" w="100" h="20"/>
@@ -75,7 +78,8 @@ constexpr const char* kPage = R"(<?xml version="1.0" encoding="UTF-8"?>
     </qv_hw_storage_view>
     <qv-hw-dnd-target title="Drop Zone" x="0" y="0" w="100" h="40"/>
     <hardwarebanksmenu title="Backups" x="0" y="0" w="200" h="100" item-h="20"/>
-    <quirvel-button title="Unit Button" x="0" y="0" w="100" h="20" text="QUIRVEL"/>
+    <quirvel-button title="Unit Button" x="0" y="0" w="100" h="20" text="QUIRVEL"/>)" +
+                          HwPresetsTest::kPopups + R"(
   </components>
 </rootnode>
 )";
@@ -867,10 +871,48 @@ TEST_F(HardwarePresetsViewUnitTest, TheSlotsTheUnitReportsMoveTheRowsAndBringIts
     EXPECT_TRUE(WaitFor([&] { return InstancePreset() == "Saved"; }, 20000ms)) << InstancePreset();
 }
 
-TEST_F(HardwarePresetsViewTest, AnUnknownSlotParameterNameFailsTheBuild)
+namespace {
+
+// The fixture page with `part` of it given as `instead`.
+std::string PageWith(const std::string& part, const std::string& instead)
 {
-    const std::string error = BuildPage(PageWithSlotParams("load-index"));
-    EXPECT_NE(error.find("unsupported parameter load-index"), std::string::npos) << error;
+    std::string page = kPage;
+    const std::size_t at = page.find(part);
+    if (at != std::string::npos)
+        page.replace(at, part.size(), instead);
+    return page;
+}
+
+} // namespace
+
+TEST_F(HardwarePresetsViewTest, ABadDescriptionFailsTheBuild)
+{
+    const struct
+    {
+        std::string page;
+        const char* error;
+    } cases[] = {
+        {PageWithSlotParams("load-index"), "unsupported parameter load-index"},
+        {PageWith(HwPresetsTest::kBankChooserPopup, ""),
+         "[HW Presets] Mandatory component BrowserComboboxMessagePopup not found. QuirvelHardwarePresetsView"},
+        {PageWith(HwPresetsTest::kBankChooserPopup,
+                  R"(<smartcomponent title="BrowserComboboxMessagePopup" x="0" y="0" w="1" h="1"/>)"),
+         "[HW Presets] Mandatory component BrowserComboboxMessagePopup has wrong type. QuirvelHardwarePresetsView"},
+        {PageWith(R"(title="Hardware Presets Zoomable")", R"(title="Presets Scroller")"),
+         "[HW Presets] Mandatory component Hardware Presets Zoomable not found. QuirvelHardwarePresetsView"},
+        {PageWith(HwPresetsTest::kSavePopup, ""),
+         "[HW Presets] Mandatory component PresetSavePopup not found. QuirvelHardwarePresetsView"},
+    };
+    for (const auto& c : cases)
+    {
+        if (builder)
+            stubengine::OnMessageThread([&] {
+                builder.reset();
+                root.reset();
+            });
+        const std::string error = BuildPage(c.page);
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
 }
 
 // ---------------------------------------------------------------- Add To Bank and Save To Library

@@ -19,6 +19,7 @@
 
 #include "ConsoleDriveSupport.h"
 #include "EditorDriveSupport.h"
+#include "HardwarePresetsTestGui.h"
 #include "RuntimeFolder.h"
 #include "testsupport/Artefacts.h"
 #include "unitsim/testsupport/UnitSimProcess.h"
@@ -37,21 +38,22 @@ constexpr const char* kSerial = "QVHWEDIT";
 constexpr int kListY = 40;
 constexpr int kRowHeight = 20;
 
-constexpr const char* kGui = R"(<?xml version="1.0" encoding="UTF-8"?>
+// The view in its zoomable, with the editor's popups it requires.
+const std::string kGui = R"(<?xml version="1.0" encoding="UTF-8"?>
 <rootnode syntax_version="2">
   <resolutions>
     <resolution name="100%" w="600" h="300"/>
   </resolutions>
   <components x="0" y="0" w="600" h="300" bg-color="FF000000">
     <quirvel-button title="Unit Button" x="0" y="0" w="200" h="30" text="QUIRVEL" bg-color="FF303030"/>
-    <zoomablecomponent title="Hardware Presets Zoomable" x="0" y="40" w="400" h="240" attached_comp="HW Presets" zooming="0" show-scrollbar="vertical">
+    )" + HwPresetsTest::InZoomable(R"(x="0" y="40" w="400" h="240")", R"(
       <hardwarepresetscomponent title="HW Presets" x="0" y="0" w="390" h="240" item-h="20"
         quirvel-text-color="FFFF8A3C" backups-text-color="FF3CB4FF" text-color="FFFFFFFF">
         <multiple_params param="NotifyPresetLoadIndex" title="load-preset-index"/>
         <multiple_params param="NotifyPresetBrowseIndex" title="highlight-preset-index"/>
         <multiple_params param="NotifyPresetSaveIndex" title="notify-preset-save-index"/>
       </hardwarepresetscomponent>
-    </zoomablecomponent>
+    )") + R"(
     <button title="Backup Button" x="420" y="0" w="170" h="30" text="Back up" bg-color="FF303030"/>
     <progressbar-popup title="Quirvel ProgressBarPopup" x="420" y="40" w="170" h="120" bg-color="FF202020" hide="1">
       <smartcomponent title="Quirvel ProgressBarPopup Title" x="4" y="4" w="160" h="20" text-color="FFFFFFFF"/>
@@ -60,6 +62,7 @@ constexpr const char* kGui = R"(<?xml version="1.0" encoding="UTF-8"?>
         text-fontsize="11" text-multiline="1"/>
       <ibutton title="Quirvel ProgressBarPopup Buttons 1" x="40" y="90" w="80" h="24"/>
     </progressbar-popup>
+    )" + HwPresetsTest::kPopups + R"(
   </components>
   <actions>
     <connect src="Backup Button" signal="MouseUpVoid" dest="HW Presets" slot="BackupHardware"/>
@@ -81,7 +84,7 @@ std::vector<fs::path> BankFiles(const fs::path& folder)
 
 class HardwarePresetsEditor : public testhost::EditorDrive {
 protected:
-    HardwarePresetsEditor() : EditorDrive({"hwpresets", kGui, "Osc1 Type", {300, 280}, QV_TEST_BUNDLE_DIR}) {}
+    HardwarePresetsEditor() : EditorDrive({"hwpresets", kGui.c_str(), "Osc1 Type", {300, 280}, QV_TEST_BUNDLE_DIR}) {}
 
     static void SetUpTestSuite()
     {

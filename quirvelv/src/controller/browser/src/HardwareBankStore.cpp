@@ -347,11 +347,16 @@ bool HardwareBankStore::WriteBankJson(const JsonData::HardwareBank& bank) const
 
 std::optional<JsonData::HardwareBank> HardwareBankStore::ReadBankJson(const std::string& name) const
 {
-    const fs::path json = BankJson(name);
     // A bank without its file is no bank: nothing to read, nothing to tell.
     std::error_code error;
-    if (!fs::exists(json, error))
+    if (!fs::exists(BankJson(name), error))
         return std::nullopt;
+    return OpenBankJson(name);
+}
+
+std::optional<JsonData::HardwareBank> HardwareBankStore::OpenBankJson(const std::string& name) const
+{
+    const fs::path json = BankJson(name);
     try
     {
         return ParseBank(ReadWholeFile(json));
@@ -365,7 +370,7 @@ std::optional<JsonData::HardwareBank> HardwareBankStore::ReadBankJson(const std:
 
 void HardwareBankStore::UpdateBankJson(const std::string& bankName, uint16_t slot, const std::string& fileName) const
 {
-    auto bank = ReadBankJson(bankName);
+    auto bank = OpenBankJson(bankName);
     if (!bank)
         return;
     std::string removed;
@@ -400,7 +405,7 @@ bool HardwareBankStore::WriteSlot(const std::string& bank, uint16_t slot, const 
 
 void HardwareBankStore::LoadBank(const std::string& name, HardwarePresetSet& set, const Converter& convert) const
 {
-    const auto bank = ReadBankJson(name);
+    const auto bank = OpenBankJson(name);
     if (!bank)
         return;
     for (const auto& entry : bank->presets)

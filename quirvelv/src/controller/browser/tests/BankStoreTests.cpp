@@ -168,6 +168,50 @@ TEST_F(BankStoreTest, WritingASlotRenamesItsFileAndKeepsTheJsonInStep)
     EXPECT_TRUE(fs::exists(store.BankFolder("Live") / "2_A_B_C.qrvx"));
 }
 
+// Reading a bank into the set and pointing a slot at a new file need the
+// bank's JSON: without it, or with a broken one, they tell so and change
+// nothing on disk or in the set.
+TEST_F(BankStoreTest, ReadingOrUpdatingABankWithoutItsJsonTellsSoAndChangesNothing)
+{
+    const struct
+    {
+        const char* json; // none: the bank folder has no JSON
+        const char* what;
+    } cases[] = {
+        {nullptr, "cannot open"},
+        {"{\"name\":\"Hand\"}", "presets"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.json ? c.json : "no JSON");
+        fs::remove(store.BankJson("Hand"));
+        fs::create_directories(store.BankFolder("Hand"));
+        ASSERT_TRUE(JuceKorvaneLib::PresetData::WritePresetFile(store.BankFolder("Hand") / "1_Bass.qrvx",
+                                                                NamedPreset("Bass")));
+        if (c.json != nullptr)
+            WriteText(store.BankJson("Hand"), c.json);
+        const auto before = Snapshot();
+        const std::string told = "[INVALID JSON] The json file is not valid " + HardwarePresetFiles::QuotedPath(
+                                                                                  store.BankJson("Hand"));
+        {
+            LogCapture log;
+            HardwarePresetSet set;
+            set.Set(0, {NamedPreset("Kept"), false});
+            store.LoadBank("Hand", set);
+            EXPECT_EQ(set.Get(0).preset.mId.mName, "Kept");
+            EXPECT_TRUE(log.Contains(told)) << log.All();
+            EXPECT_TRUE(log.Contains(c.what)) << log.All();
+        }
+        {
+            LogCapture log;
+            store.UpdateBankJson("Hand", 0, "1_Pad.qrvx");
+            EXPECT_TRUE(log.Contains(told)) << log.All();
+            EXPECT_TRUE(log.Contains(c.what)) << log.All();
+        }
+        EXPECT_EQ(Snapshot(), before);
+    }
+}
+
 TEST_F(BankStoreTest, RenamingAndDuplicatingKeepFileNamesAndNeverOverwrite)
 {
     HardwarePresetSet set;

@@ -123,13 +123,15 @@ public:
     bool WriteBankJson(const JsonData::HardwareBank& bank) const;
     // The bank's JSON; none (logged) when missing or not a bank.
     std::optional<JsonData::HardwareBank> ReadBankJson(const std::string& name) const;
-    // Points the slot's entry at a new file, removing the old one.
+    // Points the slot's entry at a new file, removing the old one; a bank
+    // whose JSON is missing or not a bank is left as it is (logged).
     void UpdateBankJson(const std::string& bank, uint16_t slot, const std::string& fileName) const;
     // Writes one slot's preset into a bank and updates its JSON.
     bool WriteSlot(const std::string& bank, uint16_t slot, const JuceKorvaneLib::PresetData& preset) const;
 
     // Reads the bank's presets into the set's slots; slots it does not list
-    // keep their content, entries of slots 512 and more are skipped (logged).
+    // keep their content, entries of slots 512 and more are skipped (logged),
+    // and a bank whose JSON is missing or not a bank reads nothing (logged).
     void LoadBank(const std::string& name, HardwarePresetSet& set, const Converter& convert = {}) const;
 
     // Throws std::filesystem::filesystem_error when the folder cannot move.
@@ -146,6 +148,9 @@ public:
                                             const std::vector<std::string>& taken) const;
 
 private:
+    // The bank's JSON, for the operations that need it: a missing file is
+    // as wrong as a broken one (both logged).
+    std::optional<JsonData::HardwareBank> OpenBankJson(const std::string& name) const;
     std::filesystem::path StagingFolder(const std::string& purpose) const;
     // Writes the slots' preset files into the folder; the bank's entries, or
     // none when a file could not be written.
