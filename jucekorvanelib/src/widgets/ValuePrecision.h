@@ -4,16 +4,15 @@
 // precision and with its main one.
 #include <string>
 
+#include "MappingTools/ValueText.h"
+
 namespace Korvane::MappingTools {
 class MappingHolder;
 }
 
 namespace Korvane::JuceKorvaneLib {
 
-// The value rounded to `decimals` decimals (a result below 2^-23 in
-// magnitude is 0) in fixed notation; a negative count chooses by magnitude:
-// below 0.0005: 2, below 1: 3, below 10: 2, below 100: 1, else 0.
-std::string FormatValueText(double value, int decimals);
+using MappingTools::FormatValueText;
 
 // A fixed-notation number that reads as zero ("-0", "-0.0") without its
 // minus sign; any other text as it is.

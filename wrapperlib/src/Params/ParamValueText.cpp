@@ -8,22 +8,6 @@
 
 namespace Korvane::WrapperLib {
 
-std::string FormatValueText(double value, int precision)
-{
-    if (precision < 0)
-    {
-        const double magnitude = std::fabs(value);
-        precision = magnitude < 0.0005 ? 2 : magnitude < 1 ? 3 : magnitude < 10 ? 2 : magnitude < 100 ? 1 : 0;
-    }
-    const double factor = std::pow(10.0, precision);
-    double rounded = std::round(value * factor) / factor;  // halves away from zero
-    if (std::fabs(rounded) < 1.1920929e-7)
-        rounded = 0.0;
-    char buffer[64];
-    std::snprintf(buffer, sizeof(buffer), "%.*f", std::clamp(precision, 0, 30), rounded);
-    return buffer;
-}
-
 std::string ParamValueText(const MappingTools::MappingHolder& mapping, const std::vector<std::string>* items,
                            double normalized)
 {

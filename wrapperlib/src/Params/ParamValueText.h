@@ -8,13 +8,11 @@
 #include <vector>
 
 #include "MappingTools/MappingTools.h"
+#include "MappingTools/ValueText.h"
 
 namespace Korvane::WrapperLib {
 
-// `precision` below 0 chooses the decimals by magnitude: below 0.0005: 2,
-// below 1: 3, below 10: 2, below 100: 1, else 0. Halves round away from zero;
-// a value that rounds to zero is written without a sign.
-std::string FormatValueText(double value, int precision);
+using MappingTools::FormatValueText;
 
 // The text of `normalized` without its unit. `items` null (or empty): the
 // plain value of the mapping; else the item that the value selects, as the

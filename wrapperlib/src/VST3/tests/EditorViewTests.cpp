@@ -61,20 +61,6 @@ namespace {
 const auto* const gDisplay = TestSupport::AddDisplayEnvironment(
     TestSupport::DisplayOptions().WithoutWindowManagerAtoms().AfterStart([] { HostWindowX11::PrepareWindowManagerAtoms(); }));
 
-TEST(EditorValueText, FormatValueTextChoosesDecimalsByMagnitude)
-{
-    struct Case
-    {
-        double value;
-        int precision;
-        const char* text;
-    };
-    for (const Case& c : {Case{0.0003, -1, "0.00"}, Case{0.5, -1, "0.500"}, Case{5, -1, "5.00"}, Case{50, -1, "50.0"},
-                          Case{500, -1, "500"}, Case{-0.0004, -1, "0.00"}, Case{-0.004, 2, "0.00"},
-                          Case{2.345, 2, "2.35"}, Case{-2.5, 0, "-3"}, Case{12.25, 1, "12.3"}})
-        EXPECT_EQ(FormatValueText(c.value, c.precision), c.text) << c.value << " / " << c.precision;
-}
-
 TEST(EditorValueText, FormatValueWithUnitSwitchesUnits)
 {
     struct Case
