@@ -53,7 +53,6 @@ std::unique_ptr<TutoEditorWindow> OpenTutoEditorWindow(DeclarativeUI::UIBuilder&
     });
     // The registration ends by initialising the controller.
     builder.SetTutoEditorListener(&window->GetController());
-    window->centreWithSize(window->getWidth(), window->getHeight());
     window->setVisible(true);
     return window;
 }

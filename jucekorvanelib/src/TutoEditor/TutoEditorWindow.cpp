@@ -162,18 +162,20 @@ void ContentWindow::buttonClicked(juce::Button* button)
 }
 
 TutoEditorWindow::TutoEditorWindow(std::unique_ptr<TutoEditorController> controller, std::function<void()> onClose)
-    : juce::DocumentWindow("Tutorial Editor", juce::Colour(ContentWindow::kBackground), juce::DocumentWindow::allButtons,
-                           false),
+    : juce::DocumentWindow("Tutorial Editor", juce::Colour(kWindowBackground), juce::DocumentWindow::allButtons, false),
       mOnClose(std::move(onClose)), mController(std::move(controller))
 {
     mContent = std::make_unique<ContentWindow>(mController.get());
-    mContent->setSize(kDefaultWidth, kDefaultHeight);
     // Set up before it goes on the desktop: on the desktop, each of the title
     // bar and resizing choices makes a new native window and brings it to the
     // front, so that windows flash and vanish while it opens.
     setUsingNativeTitleBar(true);
     setContentNonOwned(mContent.get(), true);
-    setResizable(true, false);
+    setResizable(true, true);
+    // The content follows the window's size.
+    const juce::Displays::Display* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    const juce::Rectangle<int> area = display != nullptr ? display->userArea : juce::Rectangle<int>(0, 0, 1920, 1080);
+    setBounds(BoundsOnDisplay(area.getWidth(), area.getHeight()));
     mContent->Update();
     addToDesktop();
 }

@@ -91,8 +91,10 @@ private:
 class TutoEditorWindow : public juce::DocumentWindow
 {
 public:
-    static constexpr int kDefaultWidth = 1350;
-    static constexpr int kDefaultHeight = 700;
+    static constexpr juce::uint32 kWindowBackground = 0xFFF0F0F0;
+
+    // Where the window opens on a display whose user area is w by h.
+    static juce::Rectangle<int> BoundsOnDisplay(int w, int h) { return {w / 8, h / 16, 3 * w / 4, 4 * h / 5}; }
 
     TutoEditorWindow(std::unique_ptr<TutoEditorController> controller, std::function<void()> onClose);
     ~TutoEditorWindow() override;

@@ -879,8 +879,30 @@ TEST_F(OpenedEditorWindow, TheWindowIsMadeOnceWhenItOpens)
     EXPECT_TRUE(window->isUsingNativeTitleBar());
     EXPECT_TRUE(window->isResizable());
     EXPECT_EQ(window->getContentComponent(), &window->GetContent());
-    EXPECT_EQ(window->getContentComponent()->getWidth(), TutoEditorWindow::kDefaultWidth);
-    EXPECT_EQ(window->getContentComponent()->getHeight(), TutoEditorWindow::kDefaultHeight);
+}
+
+// The window takes its place and size from the main display's user area
+// (W, H): at (W/8, H/16), 3W/4 wide and 4H/5 high, its content filling it;
+// a light window behind it, resizable by its border and its corner.
+TEST_F(OpenedEditorWindow, TheWindowTakesItsPlaceAndSizeFromTheMainDisplay)
+{
+    ASSERT_TRUE(BuildTourEditor("")) << Error();
+    const juce::Displays::Display* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    ASSERT_NE(display, nullptr);
+    const int w = display->userArea.getWidth();
+    const int h = display->userArea.getHeight();
+    std::unique_ptr<TutoEditorWindow> window = OpenTutoEditorWindow(*builder, [&] { window.reset(); });
+    EXPECT_EQ(window->getBounds(), juce::Rectangle<int>(w / 8, h / 16, 3 * w / 4, 4 * h / 5));
+    EXPECT_EQ(window->getContentComponent()->getBounds(), juce::Rectangle<int>(0, 0, 3 * w / 4, 4 * h / 5));
+    EXPECT_EQ(window->getBackgroundColour(), juce::Colour(0xFFF0F0F0u));
+    EXPECT_TRUE(window->isResizable());
+    bool corner = false;
+    for (juce::Component* child : window->getChildren())
+        corner = corner || dynamic_cast<juce::ResizableCornerComponent*>(child) != nullptr;
+    EXPECT_TRUE(corner) << "no corner resizer";
+    // The step editor lies in the right two thirds of the content.
+    EXPECT_EQ(window->GetContent().GetStepEditor().getBounds(),
+              juce::Rectangle<int>(3 * w / 4 / 3, 0, 2 * (3 * w / 4) / 3, 4 * h / 5));
 }
 
 // Writes the edited state as the file the test names.

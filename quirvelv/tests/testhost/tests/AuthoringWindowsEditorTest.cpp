@@ -49,19 +49,28 @@ const juce::Point<int> kVolumeKnob{10 + 11 + 22, 102 + 116 + 16 + 22};
 const juce::Point<int> kZoneFrom{120, 140};
 const juce::Point<int> kZoneTo{300, 330};
 const juce::Rectangle<int> kStepBox{1200 - 430, 360, 420, 210};
-// The tutorial editor's window (1,350 x 700, no window manager to decorate
-// it), moved to the screen's lower right corner so that the editor's upper
-// left part stays visible: its toolbar's menu, name field, naming Ok and
-// Save; the step list's New Step; the step editor's Component Selection and
-// Zones Editor.
-const juce::Point<int> kTutoWindowAt{1920 - 1350, 1080 - 700};
-const juce::Point<int> kTutoMenu{45, 15};
+// The tutorial editor's window (three quarters of the 1,920 x 1,080 screen's
+// width and four fifths of its height, no window manager to decorate it),
+// moved to the screen's lower right corner so that the editor's upper left
+// part stays visible: its toolbar's menu, name field, naming Ok and Save
+// (the toolbar is a third of the window wide, its buttons a fifth of the
+// toolbar); the step list's New Step; the step editor's Component Selection
+// and Zones Editor (the step editor fills the right two thirds, its buttons
+// a sixth of it).
+constexpr int kTutoW = 1920 * 3 / 4;
+constexpr int kTutoH = 1080 * 4 / 5;
+constexpr int kTutoBar = kTutoW / 3;
+constexpr int kTutoBarButton = kTutoBar / 5;
+constexpr int kStepEditorX = kTutoW / 3;
+constexpr int kStepEditorButton = 2 * kTutoW / 3 / 6;
+const juce::Point<int> kTutoWindowAt{1920 - kTutoW, 1080 - kTutoH};
+const juce::Point<int> kTutoMenu{kTutoBarButton / 2, 15};
 const juce::Point<int> kTutoNameField{200, 15};
-const juce::Point<int> kTutoNamingOk{315, 15};
-const juce::Point<int> kTutoSave{450 - 45, 15};
-const juce::Point<int> kNewStep{20 + 65, 700 - 15};
-const juce::Point<int> kComponentSelection{450 + 600 + 75, 700 - 15};
-const juce::Point<int> kZonesEditor{450 + 750 + 75, 700 - 15};
+const juce::Point<int> kTutoNamingOk{kTutoBar - 2 * kTutoBarButton + kTutoBarButton / 2, 15};
+const juce::Point<int> kTutoSave{kTutoBar - kTutoBarButton / 2, 15};
+const juce::Point<int> kNewStep{20 + (kTutoW / 9 - 20) / 2, kTutoH - 15};
+const juce::Point<int> kComponentSelection{kTutoW - 2 * kStepEditorButton + kStepEditorButton / 2, kTutoH - 15};
+const juce::Point<int> kZonesEditor{kTutoW - kStepEditorButton + kStepEditorButton / 2, kTutoH - 15};
 
 class AuthoringWindows : public ::testing::Test {
 protected:
@@ -356,8 +365,8 @@ TEST_F(AuthoringWindows, ATutorialAuthoredFromTheSettingsMenuIsSavedAndRun)
     // seconds later): it is waited for at its size.
     ASSERT_TRUE(PumpUntil([&] {
         const auto* window = TutoWindow();
-        return window != nullptr && window->area.getWidth() == 1350 && window->area.getHeight() == 700;
-    })) << "waited 30 s for the \"Tutorial Editor\" window at 1350 x 700";
+        return window != nullptr && window->area.getWidth() == kTutoW && window->area.getHeight() == kTutoH;
+    })) << "waited 30 s for the \"Tutorial Editor\" window at " << kTutoW << " x " << kTutoH;
     // The window may still place itself after it shows (on a busy machine
     // after the move): it is moved again every two seconds until it is there.
     // The first look moves it.
@@ -375,11 +384,11 @@ TEST_F(AuthoringWindows, ATutorialAuthoredFromTheSettingsMenuIsSavedAndRun)
     ASSERT_TRUE(PumpUntil(tutoInPlace)) << "waited 30 s for the tutorial window to move";
     const testhost::XClient::TopWindow placed = Shown("Tutorial Editor");
     ASSERT_NE(placed.id, 0u) << "the \"Tutorial Editor\" window went away";
-    EXPECT_EQ(placed.area.getWidth(), 1350);
-    EXPECT_EQ(placed.area.getHeight(), 700);
+    EXPECT_EQ(placed.area.getWidth(), kTutoW);
+    EXPECT_EQ(placed.area.getHeight(), kTutoH);
     // Its picture at the new place settled: a click before it has painted
     // there is not taken by its menu button.
-    Settled({kTutoWindowAt.x, kTutoWindowAt.y, 1350, 700});
+    Settled({kTutoWindowAt.x, kTutoWindowAt.y, kTutoW, kTutoH});
 
     // Its menu button lit under the pointer: the plug-in has taken the
     // window's new place, so that a click there reaches the button. Until it
@@ -401,21 +410,21 @@ TEST_F(AuthoringWindows, ATutorialAuthoredFromTheSettingsMenuIsSavedAndRun)
     // and its bottom bar, each mode button for its own look, the knob for
     // its selection outline, the drag for the zone drawn, New Step for the
     // step list's second row.
-    const juce::Rectangle<int> tutoArea(kTutoWindowAt.x, kTutoWindowAt.y, 1350, 700);
+    const juce::Rectangle<int> tutoArea(kTutoWindowAt.x, kTutoWindowAt.y, kTutoW, kTutoH);
     const auto inTutoArea = [](int left, int top, int width, int height) {
         return juce::Rectangle<int>(kTutoWindowAt.x + left, kTutoWindowAt.y + top, width, height);
     };
-    const juce::Rectangle<int> bottomBar = inTutoArea(450, 672, 900, 26);
-    const juce::Rectangle<int> stepList = inTutoArea(0, 30, 450, 600);
+    const juce::Rectangle<int> bottomBar = inTutoArea(kStepEditorX, kTutoH - 28, kTutoW - kStepEditorX, 26);
+    const juce::Rectangle<int> stepList = inTutoArea(0, 30, kTutoBar, 600);
     ASSERT_TRUE(ClickAndSee(InTuto(kTutoNamingOk), bottomBar)) << "waited 30 s for the step editor after the naming";
     const juce::Image named = x.ScreenSnapshot(tutoArea);
     Korvane::TestSupport::SaveArtefactPng(named, "screens/testhost_tutoeditor_named.png");
-    ASSERT_TRUE(ClickAndSee(InTuto(kComponentSelection), inTutoArea(1055, 672, 140, 26)))
+    ASSERT_TRUE(ClickAndSee(InTuto(kComponentSelection), inTutoArea(kComponentSelection.x - kStepEditorButton / 2 + 5, kTutoH - 28, kStepEditorButton - 10, 26)))
         << "waited 30 s for Component Selection to show it is on";
     const juce::Rectangle<int> knobArea(InEditor(kVolumeKnob - juce::Point<int>(40, 40)),
                                         InEditor(kVolumeKnob + juce::Point<int>(40, 40)));
     ASSERT_TRUE(ClickAndSee(InEditor(kVolumeKnob), knobArea)) << "waited 30 s for the knob's selection outline";
-    ASSERT_TRUE(ClickAndSee(InTuto(kZonesEditor), inTutoArea(1205, 672, 140, 26)))
+    ASSERT_TRUE(ClickAndSee(InTuto(kZonesEditor), inTutoArea(kZonesEditor.x - kStepEditorButton / 2 + 5, kTutoH - 28, kStepEditorButton - 10, 26)))
         << "waited 30 s for the Zones Editor to show it is on";
     const juce::Rectangle<int> zoneArea(InEditor(kZoneFrom - juce::Point<int>(4, 4)),
                                         InEditor(kZoneTo + juce::Point<int>(4, 4)));
@@ -433,7 +442,7 @@ TEST_F(AuthoringWindows, ATutorialAuthoredFromTheSettingsMenuIsSavedAndRun)
     ASSERT_TRUE(PumpUntil([&] { return Differing(x.ScreenSnapshot(zoneArea), noZone) > 0; }))
         << "waited 30 s for the zone drawn over the editor";
     Korvane::TestSupport::SaveArtefactPng(x.ScreenSnapshot({0, 0, 1920, 1080}), "screens/testhost_tutoeditor_zone.png");
-    ASSERT_TRUE(ClickAndSee(InTuto(kZonesEditor), inTutoArea(1205, 672, 140, 26)))
+    ASSERT_TRUE(ClickAndSee(InTuto(kZonesEditor), inTutoArea(kZonesEditor.x - kStepEditorButton / 2 + 5, kTutoH - 28, kStepEditorButton - 10, 26)))
         << "waited 30 s for the Zones Editor to show it is off";
     ASSERT_TRUE(ClickAndSee(InTuto(kNewStep), stepList)) << "waited 30 s for the second step in the step list";
     Korvane::TestSupport::SaveArtefactPng(x.ScreenSnapshot(tutoArea), "screens/testhost_tutoeditor_two_steps.png");
