@@ -419,8 +419,14 @@ void SoundDesignerModeController::ExportToInApp()
         mPresetManager->CollectPresetFilesForExport(probe, samples, true);
         for (const FileToExport& sample : samples)
         {
+            // The product whose samples folder holds the sample (the folder
+            // the preset manager names with it; a sample given by its own
+            // path, without one, is looked up by the folder it lies in).
             int32_t owner = fileInstrument;
-            const std::string folderName = sample.mDiskPath.parent_path().stem().string();
+            fs::path holder = sample.mOtherPath.empty() ? sample.mDiskPath.parent_path() : sample.mOtherPath;
+            if (!holder.has_filename())
+                holder = holder.parent_path();
+            const std::string folderName = holder.stem().string();
             for (uint32_t product = 0; product < kProductCount; ++product)
                 if (GetProductDisplayName(product, true) == folderName)
                 {

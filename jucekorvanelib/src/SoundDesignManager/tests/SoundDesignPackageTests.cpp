@@ -134,6 +134,51 @@ TEST_F(PackageFixture, PackageOfASmallPack)
         EXPECT_EQ(preset.mId.mInstrumentId, 66) << preset.mId.mName;
 }
 
+// The preset manager names each sample with the samples folder it lies in;
+// samples below a product's samples folder go with that product, even when
+// they sit in sub-folders and the preset is a host preset.
+TEST_F(PackageFixture, SamplesGoWithTheProductOfTheirSamplesFolder)
+{
+    const fs::path productFolder = out / "Quirvel V";
+    fs::create_directories(productFolder / "Factory" / "Deep");
+    std::ofstream(productFolder / "Factory" / "Deep" / "deep.wav") << "RIFF deep";
+    fs::create_directories(out / "elsewhere" / "Deep");
+    std::ofstream(out / "elsewhere" / "Deep" / "loose.wav") << "RIFF loose";
+    library.Manager().collectFiles = [&](PresetData& preset, std::vector<FileToExport>& files) {
+        FileToExport file;
+        if (preset.mId.mName == "Host Pad")
+        {
+            file.mDiskPath = productFolder / "Factory" / "Deep" / "deep.wav";
+            // Named with a closing separator, as a folder may be.
+            file.mOtherPath = productFolder.string() + "/";
+        }
+        else
+        {
+            file.mDiskPath = out / "elsewhere" / "Deep" / "loose.wav";
+            file.mOtherPath = out / "elsewhere";
+        }
+        files.push_back(file);
+    };
+    AddEdited(library, {.name = "Host Pad"}, [](PresetData& p) {
+        p.mId.mInstrumentId = 60;
+        PresetDataId part = p.mId;
+        part.mInstrumentId = 66;
+        p.mChildren = {part};
+    });
+    library.Add({.name = "Warm Lead"});
+    ASSERT_TRUE(RunReported(*controller, [this] { controller->ExportToInApp(); }));
+    const fs::path package = PackageFolder(out / "My Pack_InApp");
+    ASSERT_FALSE(package.empty());
+    const std::string own = GetProductRow(66).slug;
+    std::set<std::string> samples;
+    for (const std::string& file : FilesBelow(package))
+        if (file.rfind("samples/", 0) == 0)
+            samples.insert(file);
+    // The host preset's sample: by its samples folder, this instrument's; the
+    // other one's folder names no product: the preset's own instrument.
+    EXPECT_EQ(samples, (std::set<std::string>{"samples/" + own + "/deep.wav", "samples/" + own + "/loose.wav"}));
+}
+
 TEST_F(PackageFixture, ProblemsOfAPackage)
 {
     struct Case

@@ -5,6 +5,7 @@
 
 #include "jucekorvanelib/DeclarativeUI/ComponentEffects.h"
 #include "jucekorvanelib/Utils/XMLUtils.h"
+#include "jucekorvanelib/graphics/ShadowEffectNames.h"
 #include "jucekorvanelib/graphics/AColour.h"
 #include "jucekorvanelib/graphics/KorvaneImageManager.h"
 #include "basictools/CException.h"
@@ -173,7 +174,7 @@ Button::ToggleAttributes Button::GetToggleAttribute(const XmlNode* node, Declara
         const auto text = ResolvedText(fx.c_str(), node, style, shared);
         if (!text || text->empty())
             break;
-        const std::string on = fx + "-" + "on";
+        const std::string on = fx + "-" + ShadowEffectNames::kOn;
         const bool enabled = GetBoolAttribute(on, node, style, true, k);
         const bool off = GetBoolAttribute(on + "-state-off", node, style, enabled, k);
         const bool lit = GetBoolAttribute(on + "-state-on", node, style, enabled, k);

@@ -5,6 +5,7 @@
 
 #include "jucekorvanelib/DeclarativeUI/ComponentEffects.h"
 #include "jucekorvanelib/Utils/XMLUtils.h"
+#include "jucekorvanelib/graphics/ShadowEffectNames.h"
 #include "basictools/CException.h"
 
 namespace Korvane::JuceKorvaneLib {
@@ -257,7 +258,8 @@ void IButton::ReadWidgetAttributes(const XmlNode* node, const XmlNode* style, De
         for (std::size_t i = 0; i < n; ++i) {
             mNormalFxStates[i] = effects->Get(i)->IsOn();
             mActiveFxStates[i] =
-                GetBoolAttribute("active-fx" + std::to_string(i + 1) + "-on", node, style, mNormalFxStates[i], k);
+                GetBoolAttribute("active-fx" + std::to_string(i + 1) + "-" + ShadowEffectNames::kOn, node, style,
+                                 mNormalFxStates[i], k);
         }
     }
 }
