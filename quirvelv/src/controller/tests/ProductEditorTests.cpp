@@ -20,10 +20,10 @@
 #include <unistd.h>
 
 #include "ContentTestSupport.h"
+#include "ToolbarTestSupport.h"
 #include "hwstorage/CommandQueue.h"
 #include "ui/CommandQueueSpinner.h"
 #include "ui/DragDropContainer.h"
-#include "jucekorvanelib/DeclarativeUI/MenuRunner.h"
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "QuirvelController.h"
 #include "QuirvelPresetBrowserController.h"
@@ -361,32 +361,11 @@ TEST_F(ProductEditorTest, TheMainMenuButtonShowsTheToolbarsModeMenu)
     ASSERT_NE(toolbar, nullptr);
     ASSERT_NE(button, nullptr);
 
-    int shown = 0;
-    const juce::Component* target = nullptr;
-    std::vector<std::string> modes;
-    JuceKorvaneLib::DeclarativeUI::ScopedMenuRunner runner(
-        [&](const juce::PopupMenu& menu, const juce::PopupMenu::Options& options) {
-            ++shown;
-            target = options.getTargetComponent();
-            for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
-                if (it.getItem().text == "Mode" && it.getItem().subMenu != nullptr)
-                    for (juce::PopupMenu::MenuItemIterator sub(*it.getItem().subMenu); sub.next();)
-                        modes.push_back(sub.getItem().text.toStdString());
-            return 0;
-        });
-    const juce::Point<float> middle = button->getLocalBounds().getCentre().toFloat();
-    const juce::ModifierKeys left(juce::ModifierKeys::leftButtonModifier);
-    juce::MouseInputSource source = juce::Desktop::getInstance().getMainMouseSource();
-    const auto event = [&](juce::ModifierKeys mods) {
-        return juce::MouseEvent(source, middle, mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, button, button, juce::Time::getCurrentTime(),
-                                middle, juce::Time::getCurrentTime(), 1, false);
-    };
-    button->mouseDown(event(left));
-    EXPECT_EQ(shown, 0) << "the menu came before the button was released";
-    button->mouseUp(event(juce::ModifierKeys()));
-    EXPECT_EQ(shown, 1);
-    EXPECT_EQ(target, toolbar);
-    EXPECT_EQ(modes, (std::vector<std::string>{"Quirvel", "Quirvel 49"}));
+    const Quirvel::Testing::ClickedMenu seen = Quirvel::Testing::ClickAndCaptureMenu(*button);
+    EXPECT_EQ(seen.shownBeforeRelease, 0) << "the menu came before the button was released";
+    EXPECT_EQ(seen.shown, 1);
+    EXPECT_EQ(seen.target, toolbar);
+    EXPECT_EQ(seen.modes, (std::vector<std::string>{"Quirvel", "Quirvel 49"}));
 }
 
 TEST_F(ProductEditorTest, BuildsTheProductsPanelsWiredToTheController)

@@ -4,8 +4,12 @@
 // past its deadline.
 #include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "jucekorvanelib/DeclarativeUI/MenuRunner.h"
 #include "ui/QuirvelToolbar.h"
 
 namespace Korvane::Quirvel::Testing {
@@ -34,5 +38,42 @@ public:
     int now = 0;
     std::map<int, int> deadlines;
 };
+
+// What a left click on a component opened: the menus shown (and how many of
+// them before the button went up), the component the last one was shown
+// below and the entries of its "Mode" submenu.
+struct ClickedMenu
+{
+    int shown = 0;
+    int shownBeforeRelease = 0;
+    const juce::Component* target = nullptr;
+    std::vector<std::string> modes;
+};
+
+inline ClickedMenu ClickAndCaptureMenu(juce::Component& button)
+{
+    ClickedMenu seen;
+    JuceKorvaneLib::DeclarativeUI::ScopedMenuRunner runner(
+        [&seen](const juce::PopupMenu& menu, const juce::PopupMenu::Options& options) {
+            ++seen.shown;
+            seen.target = options.getTargetComponent();
+            seen.modes.clear();
+            for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
+                if (it.getItem().text == "Mode" && it.getItem().subMenu != nullptr)
+                    for (juce::PopupMenu::MenuItemIterator sub(*it.getItem().subMenu); sub.next();)
+                        seen.modes.push_back(sub.getItem().text.toStdString());
+            return 0;
+        });
+    const juce::Point<float> middle = button.getLocalBounds().getCentre().toFloat();
+    juce::MouseInputSource source = juce::Desktop::getInstance().getMainMouseSource();
+    const auto event = [&](juce::ModifierKeys mods) {
+        return juce::MouseEvent(source, middle, mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &button, &button,
+                                juce::Time::getCurrentTime(), middle, juce::Time::getCurrentTime(), 1, false);
+    };
+    button.mouseDown(event(juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier)));
+    seen.shownBeforeRelease = seen.shown;
+    button.mouseUp(event(juce::ModifierKeys()));
+    return seen;
+}
 
 } // namespace Korvane::Quirvel::Testing

@@ -24,13 +24,13 @@
 
 #include "QuirvelController.h"
 #include "QuirvelPresetBrowserController.h"
+#include "ToolbarTestSupport.h"
 #include "basictools/Resources.h"
 #include "hwcontent/FilePicker.h"
 #include "hwcontent/HardwareActions.h"
 #include "hwcontent/SampleConverter.h"
 #include "hwcontent/SendToHardware.h"
 #include "hwcontent/WavetableConverter.h"
-#include "jucekorvanelib/DeclarativeUI/MenuRunner.h"
 #include "jucekorvanelib/actions/LocalPresetFile.h"
 #include "jucekorvanelib/actions/LocalPresetManager.h"
 #include "hwstorage/CommandQueue.h"
@@ -892,26 +892,9 @@ TEST_F(ProductPageTest, TheMainGuisPresetToolbarGivesTheBackupExtension)
         // The main menu button opens the toolbar's "Mode" menu below it.
         juce::Component* menuButton = root->GetChild("Main Menu Button", true);
         ASSERT_NE(menuButton, nullptr);
-        const juce::Component* target = nullptr;
-        std::vector<std::string> modes;
-        JuceKorvaneLib::DeclarativeUI::ScopedMenuRunner runner(
-            [&](const juce::PopupMenu& menu, const juce::PopupMenu::Options& options) {
-                target = options.getTargetComponent();
-                for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
-                    if (it.getItem().text == "Mode" && it.getItem().subMenu != nullptr)
-                        for (juce::PopupMenu::MenuItemIterator sub(*it.getItem().subMenu); sub.next();)
-                            modes.push_back(sub.getItem().text.toStdString());
-                return 0;
-            });
-        const juce::Point<float> middle = menuButton->getLocalBounds().getCentre().toFloat();
-        juce::MouseInputSource mouse = juce::Desktop::getInstance().getMainMouseSource();
-        const auto event = [&](juce::ModifierKeys mods) {
-            return juce::MouseEvent(mouse, middle, mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, menuButton, menuButton,
-                                    juce::Time::getCurrentTime(), middle, juce::Time::getCurrentTime(), 1, false);
-        };
-        menuButton->mouseDown(event(juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier)));
-        menuButton->mouseUp(event(juce::ModifierKeys()));
-        EXPECT_EQ(target, toolbar);
-        EXPECT_EQ(modes, (std::vector<std::string>{"Quirvel", "Quirvel 49"}));
+        const Quirvel::Testing::ClickedMenu seen = Quirvel::Testing::ClickAndCaptureMenu(*menuButton);
+        EXPECT_EQ(seen.shown, 1);
+        EXPECT_EQ(seen.target, toolbar);
+        EXPECT_EQ(seen.modes, (std::vector<std::string>{"Quirvel", "Quirvel 49"}));
     });
 }
