@@ -51,6 +51,9 @@ public:
     std::map<std::string, int> mIds;
     std::vector<std::pair<int, float>> mWrites;
     std::set<StoreController*> mControllers;
+    // The owning controller reports itself blocked (an editor being built, a
+    // preset being loaded).
+    bool mBlocked = false;
 };
 
 class StoreController : public IParameterController
@@ -67,6 +70,7 @@ public:
     const std::vector<std::string>& GetItemList() const override { return Items(); }
     void SetValueFromGui(float value, bool notify) override;
     int32_t GetParamId() const override { return mId; }
+    bool IsBlocked() const override { return mStore.mBlocked; }
 
     int mId;
     IViewControlled* mView;

@@ -73,9 +73,11 @@ void SourcePanel::AmountParamListener::UpdateViewFromModel(int paramId)
 {
     if (paramId == -1 || GetEntries().empty())
         return;
-    // A preset or a state being applied moves every amount at once: the
-    // panel rebuilds its rows afterwards.
-    if (DUI::IParameterController* first = GetParameterControllerAt(0); first != nullptr && first->IsStateChanging())
+    // While the controller is busy (an editor being built, a preset or a
+    // state being applied) the amounts move without the user: the panel
+    // rebuilds its rows afterwards.
+    if (DUI::IParameterController* first = GetParameterControllerAt(0);
+        first != nullptr && (first->IsBlocked() || first->IsStateChanging()))
         return;
     const int index = GetParamIdxFromId(paramId);
     if (index < 0)

@@ -20,10 +20,10 @@
 #include <unistd.h>
 
 #include "ContentTestSupport.h"
+#include "ToolbarTestSupport.h"
 #include "hwstorage/CommandQueue.h"
 #include "ui/CommandQueueSpinner.h"
 #include "ui/DragDropContainer.h"
-#include "jucekorvanelib/DeclarativeUI/MenuRunner.h"
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "QuirvelController.h"
 #include "QuirvelPresetBrowserController.h"
@@ -39,7 +39,6 @@
 #include "ui/QuirvelFXTypeContrainer.h"
 #include "ui/QuirvelParamConverters.h"
 #include "ui/QuirvelSignalActions.h"
-#include "ui/QuirvelPresetToolbar.h"
 #include "ui/QuirvelToolbar.h"
 #include "ui/QuirvelUIBuilder.h"
 #include "plugincommon/core/gui/effects/DelayScreens.h"
@@ -103,6 +102,44 @@ protected:
             << R"(<components x="0" y="0" w="600" h="400">)" << components << "</components>"
             << (actions.empty() ? std::string() : "<actions>" + actions + "</actions>") << "</rootnode>";
         return path.string();
+    }
+
+    // The product's toolbar element with the buttons it needs, and the save
+    // and message popups it looks for.
+    static std::string ToolbarElement(const std::string& attributes, int y = 0)
+    {
+        const auto box = [](const std::string& title, int top) {
+            return R"(<textbox title="PresetSavePopup )" + title + R"(" x="10" y=")" + std::to_string(top) +
+                   R"(" w="200" h="24" editable="1"/>)";
+        };
+        const auto selector = [](const std::string& title, int top) {
+            const std::string kind = title.find("Type") != std::string::npos ? "Types" : "Packs";
+            return R"(<browsercombobox title="PresetSavePopup )" + title + R"(" x="10" y=")" + std::to_string(top) +
+                   R"(" w="200" h="24" item-type=")" + kind + R"("><textbox title=")" + title +
+                   R"( text" x="0" y="0" w="200" h="24" editable="1"/>)" + "</browsercombobox>";
+        };
+        std::string element = R"(<qrv_toolbar title="Toolbar" x="0" y=")" + std::to_string(y) +
+                              R"(" w="600" h="30" )" + attributes + ">";
+        int x = 0;
+        for (const char* button : {"Toolbar_Preset_Previous", "Toolbar_Preset_Preset", "Toolbar_Preset_Next",
+                                   "Toolbar_Preset_Favorite", "Toolbar_Settings_Button"})
+        {
+            element += R"(<button title=")" + std::string(button) + R"(" x=")" + std::to_string(x) +
+                       R"(" y="2" w="40" h="22" monostable="1"/>)";
+            x += 50;
+        }
+        return element + "</qrv_toolbar>" +
+               R"(<preset-save-popup title="PresetSavePopup" x="50" y="40" w="400" h="300" hide="1">)"
+               R"(<smartcomponent title="PresetSavePopup Toolbar_Save Title" x="10" y="5" w="380" h="30"/>)" +
+               box("Save Preset Name Editor", 40) + box("Save Author Name Editor", 70) +
+               box("Save Artist Name Editor", 100) + selector("Save Pack Selector", 130) +
+               selector("Save Type Selector", 160) + box("Save Comment Name Editor", 190) +
+               R"(<ibutton title="PresetSavePopup Save Buttons Cancel" x="10" y="250" w="80" h="30"/>)"
+               R"(<ibutton title="PresetSavePopup Save Buttons Ok" x="100" y="250" w="80" h="30"/></preset-save-popup>)"
+               R"(<message-popup title="MessagePopup" x="100" y="100" w="300" h="200" hide="1">)"
+               R"(<smartcomponent title="MessagePopup Title" x="10" y="5" w="280" h="30"/>)"
+               R"(<smartcomponent title="MessagePopup Message" x="10" y="50" w="280" h="50"/>)"
+               R"(<ibutton title="MessagePopup Buttons 1" x="20" y="150" w="80" h="30"/></message-popup>)";
     }
 
     // Runs the message loop until the condition holds (bounded).
@@ -315,8 +352,8 @@ TEST_F(ProductEditorTest, TheMainMenuButtonShowsTheToolbarsModeMenu)
     const auto built = MakeBuilder();
     auto* builder = dynamic_cast<QuirvelUIBuilder*>(built.get());
     ASSERT_NE(builder, nullptr);
-    builder->SetGuiFile(WriteGui(R"(<qrv_toolbar title="Toolbar" x="0" y="0" w="600" h="30"/>)"
-                                 R"(<label title="Menu Button" x="560" y="4" w="30" h="22" text="="/>)",
+    builder->SetGuiFile(WriteGui(ToolbarElement("") +
+                                     R"(<label title="Menu Button" x="560" y="4" w="30" h="22" text="="/>)",
                                  R"(<connect src="Menu Button" signal="MouseUpVoid" dest="Toolbar" slot="ShowOptionsMenu"/>)"));
     ASSERT_TRUE(builder->BuildUI()) << builder->GetErrorText();
     auto* toolbar = dynamic_cast<Quirvel::QuirvelToolbar*>(mRoot.GetChild("Toolbar", true));
@@ -324,32 +361,11 @@ TEST_F(ProductEditorTest, TheMainMenuButtonShowsTheToolbarsModeMenu)
     ASSERT_NE(toolbar, nullptr);
     ASSERT_NE(button, nullptr);
 
-    int shown = 0;
-    const juce::Component* target = nullptr;
-    std::vector<std::string> modes;
-    JuceKorvaneLib::DeclarativeUI::ScopedMenuRunner runner(
-        [&](const juce::PopupMenu& menu, const juce::PopupMenu::Options& options) {
-            ++shown;
-            target = options.getTargetComponent();
-            for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
-                if (it.getItem().text == "Mode" && it.getItem().subMenu != nullptr)
-                    for (juce::PopupMenu::MenuItemIterator sub(*it.getItem().subMenu); sub.next();)
-                        modes.push_back(sub.getItem().text.toStdString());
-            return 0;
-        });
-    const juce::Point<float> middle = button->getLocalBounds().getCentre().toFloat();
-    const juce::ModifierKeys left(juce::ModifierKeys::leftButtonModifier);
-    juce::MouseInputSource source = juce::Desktop::getInstance().getMainMouseSource();
-    const auto event = [&](juce::ModifierKeys mods) {
-        return juce::MouseEvent(source, middle, mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, button, button, juce::Time::getCurrentTime(),
-                                middle, juce::Time::getCurrentTime(), 1, false);
-    };
-    button->mouseDown(event(left));
-    EXPECT_EQ(shown, 0) << "the menu came before the button was released";
-    button->mouseUp(event(juce::ModifierKeys()));
-    EXPECT_EQ(shown, 1);
-    EXPECT_EQ(target, toolbar);
-    EXPECT_EQ(modes, (std::vector<std::string>{"Quirvel", "Quirvel 49"}));
+    const Quirvel::Testing::ClickedMenu seen = Quirvel::Testing::ClickAndCaptureMenu(*button);
+    EXPECT_EQ(seen.shownBeforeRelease, 0) << "the menu came before the button was released";
+    EXPECT_EQ(seen.shown, 1);
+    EXPECT_EQ(seen.target, toolbar);
+    EXPECT_EQ(seen.modes, (std::vector<std::string>{"Quirvel", "Quirvel 49"}));
 }
 
 TEST_F(ProductEditorTest, BuildsTheProductsPanelsWiredToTheController)
@@ -358,8 +374,8 @@ TEST_F(ProductEditorTest, BuildsTheProductsPanelsWiredToTheController)
     auto* builder = dynamic_cast<QuirvelUIBuilder*>(built.get());
     ASSERT_NE(builder, nullptr);
     builder->SetGuiFile(WriteGui(R"(<device-selector title="Device" x="0" y="0" w="200" h="30" header-name="Unit" )"
-                                 R"(nb-char-max="12"/>)"
-                                 R"(<qrv_toolbar title="Toolbar" x="0" y="40" w="600" h="30"/>)"));
+                                 R"(nb-char-max="12"/>)" +
+                                 ToolbarElement("", 40)));
     ASSERT_TRUE(builder->BuildUI()) << builder->GetErrorText();
     EXPECT_EQ(&builder->GetProductController(), mController);
 
@@ -378,10 +394,10 @@ TEST_F(ProductEditorTest, BuildsTheProductsPanelsWiredToTheController)
     Quirvel::QuirvelPresetBrowserController* browser = mController->FindPresetBrowserController();
     ASSERT_NE(browser, nullptr);
     EXPECT_EQ(toolbar->GetBrowser(), browser);
-    EXPECT_FALSE(toolbar->SelectNextPreset()); // not browsing the unit
+    EXPECT_FALSE(toolbar->NextOverride()); // not browsing the unit
     browser->SetHardwareBrowsing(true);
     browser->SetCurrentHardwareIndex(10);
-    ASSERT_TRUE(toolbar->SelectNextPreset());
+    ASSERT_TRUE(toolbar->NextOverride());
     EXPECT_EQ(browser->GetCurrentHardwareIndex(), 11);
     EXPECT_TRUE(toolbar->GetTimers().IsRunning(Quirvel::QuirvelToolbar::kHardwareStepTimer));
     {
@@ -476,7 +492,7 @@ TEST_F(ProductEditorTest, TwoLfoSyncConvertersOfTheirOwnTitlesAreBothBuilt)
 
 // The toolbar element: its import extensions go to the browser controller
 // unless the editor is hosted, its other attributes become the preset
-// toolbar's settings.
+// toolbar's options.
 TEST_F(ProductEditorTest, TheToolbarReadsItsExtensionsAndSettings)
 {
     const struct
@@ -505,22 +521,21 @@ TEST_F(ProductEditorTest, TheToolbarReadsItsExtensionsAndSettings)
         auto* builder = dynamic_cast<QuirvelUIBuilder*>(built.get());
         ASSERT_NE(builder, nullptr);
         builder->GetShared().mHosted = c.hosted;
-        builder->SetGuiFile(
-            WriteGui(std::string(R"(<qrv_toolbar title="Toolbar" x="0" y="0" w="600" h="30" )") + c.attributes + "/>"));
+        builder->SetGuiFile(WriteGui(ToolbarElement(c.attributes)));
         ASSERT_TRUE(builder->BuildUI()) << builder->GetErrorText();
         auto* toolbar = dynamic_cast<Quirvel::QuirvelToolbar*>(mRoot.GetChild("Toolbar", true));
         ASSERT_NE(toolbar, nullptr);
         EXPECT_EQ(toolbar->GetBrowser(), browser);
         EXPECT_EQ(browser->GetImportFileFilters(),
                   c.filters.empty() ? (std::vector<std::string>{"*.", "*."}) : c.filters);
-        const auto& settings = toolbar->GetSettings();
-        EXPECT_EQ(settings.inlineDelete, c.inlineDelete);
-        EXPECT_EQ(settings.saveEntries, c.saveEntries);
-        EXPECT_EQ(settings.popupShowSubtype, c.showSubtype);
-        EXPECT_EQ(settings.popupSubtypeTypes, c.subtypeTypes);
-        EXPECT_EQ(settings.presetLoadDelayMs, c.delay);
-        EXPECT_EQ(settings.builder, builder);
-        EXPECT_TRUE(settings.playlists);
+        const auto& options = toolbar->GetOptions();
+        EXPECT_EQ(options.inlineDelete, c.inlineDelete);
+        EXPECT_EQ(options.enableSave, c.saveEntries);
+        EXPECT_EQ(options.popupShowSubtype, c.showSubtype);
+        EXPECT_EQ(options.popupSubtypeTypes, c.subtypeTypes);
+        EXPECT_EQ(options.presetLoadDelay, c.delay);
+        EXPECT_EQ(options.uiBuilder, builder);
+        EXPECT_TRUE(options.usingPlaylists);
     }
 }
 
@@ -534,7 +549,7 @@ TEST_F(ProductEditorTest, TheToolbarNeedsTheProductsBrowserController)
         shared.mHosted = hosted;
         try
         {
-            (void)Quirvel::QuirvelToolbar::Create(nullptr, "Toolbar", nullptr, shared, nullptr, {}, {});
+            (void)Quirvel::QuirvelToolbar::Create(nullptr, "Toolbar", nullptr, shared, nullptr, {});
             ADD_FAILURE() << "made without a browser controller";
         }
         catch (const CException&)
@@ -549,25 +564,17 @@ TEST_F(ProductEditorTest, TheToolbarNeedsTheProductsBrowserController)
     // A browser controller of another class, through the builder.
     auto* manager = mController->GetPresetManager();
     manager->SetPresetBrowserController(std::make_unique<JuceKorvaneLib::PresetBrowserController>(*manager));
-    const auto built = MakeBuilder();
-    built->SetGuiFile(WriteGui(R"(<qrv_toolbar title="Toolbar" x="0" y="0" w="600" h="30" extension="qvpreset"/>)"));
-    EXPECT_FALSE(built->BuildUI());
-    EXPECT_NE(built->GetErrorText().find("Invalid QuirvelPresetBrowserController"), std::string::npos)
-        << built->GetErrorText();
-    EXPECT_EQ(mRoot.GetChild("Toolbar", true), nullptr);
-    // The editor's preset toolbar needs it as well, hosted or not.
+    // Hosted or not, the toolbar is not made.
     for (bool hosted : {false, true})
     {
         SCOPED_TRACE(hosted);
-        const auto preset = MakeBuilder();
-        preset->GetShared().mPresetManager = manager;
-        preset->GetShared().mHosted = hosted;
-        preset->SetGuiFile(WriteGui(R"(<browser_toolbar_preset title="Preset Toolbar" x="0" y="0" w="600" h="28" )"
-                                    R"(backup-extension="qvbackup"/>)"));
-        EXPECT_FALSE(preset->BuildUI());
-        EXPECT_NE(preset->GetErrorText().find("Invalid QuirvelPresetBrowserController"), std::string::npos)
-            << preset->GetErrorText();
-        EXPECT_EQ(mRoot.GetChild("Preset Toolbar", true), nullptr);
+        const auto built = MakeBuilder();
+        built->GetShared().mHosted = hosted;
+        built->SetGuiFile(WriteGui(ToolbarElement(R"(extension="qvpreset" backup-extension="qvbackup")")));
+        EXPECT_FALSE(built->BuildUI());
+        EXPECT_NE(built->GetErrorText().find("Invalid QuirvelPresetBrowserController"), std::string::npos)
+            << built->GetErrorText();
+        EXPECT_EQ(mRoot.GetChild("Toolbar", true), nullptr);
     }
 }
 
@@ -578,40 +585,12 @@ TEST_F(ProductEditorTest, TheToolbarNeedsTheProductsBrowserController)
 TEST_F(ProductEditorTest, ThePresetToolbarImportsBackupsStepsTheUnitsSlotsAndSwitchesModels)
 {
     const auto built = MakeBuilder();
-    const auto button = [](const std::string& title, int x) {
-        return R"(<button title=")" + title + R"(" x=")" + std::to_string(x) + R"(" y="2" w="40" h="22" monostable="1"/>)";
-    };
-    const auto box = [](const std::string& title, int y) {
-        return R"(<textbox title="PresetSavePopup )" + title + R"(" x="10" y=")" + std::to_string(y) +
-               R"(" w="200" h="24" editable="1"/>)";
-    };
-    const auto selector = [](const std::string& title, int y) {
-        const std::string kind = title.find("Type") != std::string::npos ? "Types" : "Packs";
-        return R"(<browsercombobox title="PresetSavePopup )" + title + R"(" x="10" y=")" + std::to_string(y) +
-               R"(" w="200" h="24" item-type=")" + kind + R"("><textbox title=")" + title +
-               R"( text" x="0" y="0" w="200" h="24" editable="1"/>)" + "</browsercombobox>";
-    };
     // As the editor's builder: the instance's preset manager behind it.
     built->GetShared().mPresetManager = mController->GetPresetManager();
     built->SetGuiFile(WriteGui(
-        R"(<browser_toolbar_preset title="Preset Toolbar" x="0" y="0" w="600" h="28" extension="qvpreset" )"
-        R"(backup-extension="qvbackup">)" +
-        button("Toolbar_Preset_Previous", 0) + button("Toolbar_Preset_Preset", 50) + button("Toolbar_Preset_Next", 100) +
-        button("Toolbar_Preset_Favorite", 150) + button("Toolbar_Settings_Button", 200) +
-        R"(</browser_toolbar_preset>)"
-        R"(<preset-save-popup title="PresetSavePopup" x="50" y="40" w="400" h="300" hide="1">)"
-        R"(<smartcomponent title="PresetSavePopup Toolbar_Save Title" x="10" y="5" w="380" h="30"/>)" +
-        box("Save Preset Name Editor", 40) + box("Save Author Name Editor", 70) + box("Save Artist Name Editor", 100) +
-        selector("Save Pack Selector", 130) + selector("Save Type Selector", 160) +
-        box("Save Comment Name Editor", 190) +
-        R"(<ibutton title="PresetSavePopup Save Buttons Cancel" x="10" y="250" w="80" h="30"/>)"
-        R"(<ibutton title="PresetSavePopup Save Buttons Ok" x="100" y="250" w="80" h="30"/></preset-save-popup>)"
-        R"(<message-popup title="MessagePopup" x="100" y="100" w="300" h="200" hide="1">)"
-        R"(<smartcomponent title="MessagePopup Title" x="10" y="5" w="280" h="30"/>)"
-        R"(<smartcomponent title="MessagePopup Message" x="10" y="50" w="280" h="50"/>)"
-        R"(<ibutton title="MessagePopup Buttons 1" x="20" y="150" w="80" h="30"/></message-popup>)"));
+        ToolbarElement(R"(extension="qvpreset" backup-extension="qvbackup")")));
     ASSERT_TRUE(built->BuildUI()) << built->GetErrorText();
-    auto* toolbar = dynamic_cast<Quirvel::QuirvelPresetToolbar*>(mRoot.GetChild("Preset Toolbar", true));
+    auto* toolbar = dynamic_cast<Quirvel::QuirvelToolbar*>(mRoot.GetChild("Toolbar", true));
     auto* popup = dynamic_cast<JuceKorvaneLib::MessagePopup*>(mRoot.GetChild("MessagePopup", true));
     ASSERT_NE(toolbar, nullptr);
     ASSERT_NE(popup, nullptr);

@@ -335,21 +335,28 @@ public:
 
 using Quirvel::Testing::ClockTimers;
 
+// The toolbar's slot steps, backup import and "Mode" menu over a fake
+// browser, on a clock the test drives.
 struct ToolbarTest : Toolkit
 {
-    ToolbarTest()
+    bool Next() { return Quirvel::HardwareSlotSteps::Next(&browser, timers); }
+    bool Previous() { return Quirvel::HardwareSlotSteps::Previous(&browser, timers); }
+    void Advance(int ms)
     {
-        auto owned = std::make_unique<ClockTimers>();
-        timers = owned.get();
-        toolbar = std::make_unique<Quirvel::QuirvelToolbar>(
-            "Toolbar", &browser, [this](const std::string& t, const std::string& m) { messages.push_back(t + "|" + m); },
-            [this](int32_t model) { models.push_back(model); }, std::move(owned));
+        timers.Advance(ms, [this](int id) {
+            if (id == Quirvel::HardwareSlotSteps::kTimer)
+                Quirvel::HardwareSlotSteps::Settled(&browser, timers);
+        });
+    }
+    void Import(const std::string& path)
+    {
+        Quirvel::ImportPresetsBackup(&browser, path,
+                                     [this](const std::string& t, const std::string& m) { messages.push_back(t + "|" + m); });
     }
     FakeBrowser browser;
-    ClockTimers* timers = nullptr;
+    ClockTimers timers;
     std::vector<std::string> messages;
     std::vector<int32_t> models;
-    std::unique_ptr<Quirvel::QuirvelToolbar> toolbar;
 };
 
 TEST_F(ToolbarTest, StepsStayInsideTheUnitsSlots)
@@ -368,15 +375,15 @@ TEST_F(ToolbarTest, StepsStayInsideTheUnitsSlots)
     for (const auto& c : cases)
     {
         browser.index = c.from;
-        timers->deadlines.clear();
-        EXPECT_TRUE(c.next ? toolbar->SelectNextPreset() : toolbar->SelectPreviousPreset());
+        timers.deadlines.clear();
+        EXPECT_TRUE(c.next ? Next() : Previous());
         EXPECT_EQ(browser.index, c.to) << (c.next ? "next from " : "previous from ") << c.from;
-        EXPECT_EQ(timers->IsRunning(1), c.timer) << c.from;
+        EXPECT_EQ(timers.IsRunning(1), c.timer) << c.from;
     }
     // Not browsing the unit: the base's stepping applies.
     browser.browsing = false;
-    EXPECT_FALSE(toolbar->SelectNextPreset());
-    EXPECT_FALSE(toolbar->SelectPreviousPreset());
+    EXPECT_FALSE(Next());
+    EXPECT_FALSE(Previous());
 }
 
 TEST_F(ToolbarTest, QuickPressesLoadOnlyTheLastSlot)
@@ -384,21 +391,21 @@ TEST_F(ToolbarTest, QuickPressesLoadOnlyTheLastSlot)
     browser.index = 10;
     for (int press = 0; press < 3; ++press)
     {
-        ASSERT_TRUE(toolbar->SelectNextPreset());
-        timers->Advance(150, *toolbar);
+        ASSERT_TRUE(Next());
+        Advance(150);
     }
     EXPECT_TRUE(browser.loaded.empty());
     EXPECT_EQ(browser.rows, (std::vector<uint16_t>{11, 12, 13}));
-    timers->Advance(249, *toolbar);
+    Advance(249);
     EXPECT_TRUE(browser.loaded.empty());
-    timers->Advance(1, *toolbar);
+    Advance(1);
     EXPECT_EQ(browser.loaded, std::vector<uint16_t>{13});
-    EXPECT_FALSE(timers->IsRunning(1));
+    EXPECT_FALSE(timers.IsRunning(1));
 
     // The unit shown (no bank): the unit is asked to load the slot.
     browser.showingBank = false;
-    ASSERT_TRUE(toolbar->SelectPreviousPreset());
-    timers->Advance(400, *toolbar);
+    ASSERT_TRUE(Previous());
+    Advance(400);
     EXPECT_EQ(browser.unitLoads, std::vector<uint16_t>{12});
     EXPECT_EQ(browser.refreshes, std::vector<bool>{true});
     EXPECT_EQ(browser.loaded.size(), 1u);
@@ -406,18 +413,18 @@ TEST_F(ToolbarTest, QuickPressesLoadOnlyTheLastSlot)
 
 TEST_F(ToolbarTest, ImportTellsTheUserAndModeMenuSwitchesModels)
 {
-    toolbar->ImportFile("/backups/set.qrvdump");
+    Import("/backups/set.qrvdump");
     browser.importOk = false;
-    toolbar->ImportFile("/backups/old/broken.qrvdump");
+    Import("/backups/old/broken.qrvdump");
     // The message names the file without its folders, extensions and all.
-    toolbar->ImportFile("/backups/notes.old.bak");
+    Import("/backups/notes.old.bak");
     EXPECT_EQ(messages, (std::vector<std::string>{"Import|Presets backup imported successfully.",
                                                   "Import|Could not import file broken.qrvdump.",
                                                   "Import|Could not import file notes.old.bak."}));
     EXPECT_EQ(browser.reloads, 1);
 
     juce::PopupMenu menu;
-    toolbar->FillOptionsMenu(menu);
+    Quirvel::HardwareSlotSteps::AddModeMenu(menu, [this](int32_t model) { models.push_back(model); });
     juce::PopupMenu::MenuItemIterator it(menu);
     ASSERT_TRUE(it.next());
     EXPECT_EQ(it.getItem().text, "Mode");

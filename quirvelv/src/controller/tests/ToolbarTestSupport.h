@@ -2,9 +2,14 @@
 // The product toolbar's timers on a clock that the test advances: a step
 // starts timer 1, and the load follows only when the test moves the clock
 // past its deadline.
+#include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "jucekorvanelib/DeclarativeUI/MenuRunner.h"
 #include "ui/QuirvelToolbar.h"
 
 namespace Korvane::Quirvel::Testing {
@@ -16,7 +21,7 @@ public:
     void Stop(int id) override { deadlines.erase(id); }
     bool IsRunning(int id) const override { return deadlines.count(id) != 0; }
     // Advances the clock, firing the timers that come due.
-    void Advance(int ms, QuirvelToolbar& toolbar)
+    void Advance(int ms, const std::function<void(int id)>& fire)
     {
         now += ms;
         std::vector<int> due;
@@ -24,10 +29,51 @@ public:
             if (at <= now)
                 due.push_back(id);
         for (int id : due)
-            toolbar.timerCallback(id);
+            fire(id);
+    }
+    void Advance(int ms, QuirvelToolbar& toolbar)
+    {
+        Advance(ms, [&toolbar](int id) { toolbar.timerCallback(id); });
     }
     int now = 0;
     std::map<int, int> deadlines;
 };
+
+// What a left click on a component opened: the menus shown (and how many of
+// them before the button went up), the component the last one was shown
+// below and the entries of its "Mode" submenu.
+struct ClickedMenu
+{
+    int shown = 0;
+    int shownBeforeRelease = 0;
+    const juce::Component* target = nullptr;
+    std::vector<std::string> modes;
+};
+
+inline ClickedMenu ClickAndCaptureMenu(juce::Component& button)
+{
+    ClickedMenu seen;
+    JuceKorvaneLib::DeclarativeUI::ScopedMenuRunner runner(
+        [&seen](const juce::PopupMenu& menu, const juce::PopupMenu::Options& options) {
+            ++seen.shown;
+            seen.target = options.getTargetComponent();
+            seen.modes.clear();
+            for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
+                if (it.getItem().text == "Mode" && it.getItem().subMenu != nullptr)
+                    for (juce::PopupMenu::MenuItemIterator sub(*it.getItem().subMenu); sub.next();)
+                        seen.modes.push_back(sub.getItem().text.toStdString());
+            return 0;
+        });
+    const juce::Point<float> middle = button.getLocalBounds().getCentre().toFloat();
+    juce::MouseInputSource source = juce::Desktop::getInstance().getMainMouseSource();
+    const auto event = [&](juce::ModifierKeys mods) {
+        return juce::MouseEvent(source, middle, mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &button, &button,
+                                juce::Time::getCurrentTime(), middle, juce::Time::getCurrentTime(), 1, false);
+    };
+    button.mouseDown(event(juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier)));
+    seen.shownBeforeRelease = seen.shown;
+    button.mouseUp(event(juce::ModifierKeys()));
+    return seen;
+}
 
 } // namespace Korvane::Quirvel::Testing

@@ -122,8 +122,8 @@ TEST_F(ToolbarUnitTest, QuickPressesLoadOnlyTheLastSlotOnTheUnit)
     stubengine::OnMessageThread([&] {
         auto owned = std::make_unique<ClockTimers>();
         timers = owned.get();
-        toolbar = std::make_unique<QuirvelToolbar>(
-            "Toolbar", browser, [](const std::string&, const std::string&) {}, [](int32_t) {}, std::move(owned));
+        toolbar = std::make_unique<QuirvelToolbar>("Toolbar", controller->GetPresetManager(), false, 0, 0,
+                                                   std::move(owned));
     });
     ASSERT_NE(toolbar, nullptr);
     ASSERT_EQ(LoadPresetAtValue(), "int 0");
@@ -132,7 +132,7 @@ TEST_F(ToolbarUnitTest, QuickPressesLoadOnlyTheLastSlotOnTheUnit)
     stubengine::OnMessageThread([&] {
         for (int press = 0; press < 3; ++press)
         {
-            ASSERT_TRUE(toolbar->SelectNextPreset());
+            ASSERT_TRUE(toolbar->NextOverride());
             timers->Advance(150, *toolbar);
         }
         timers->Advance(249, *toolbar);
@@ -150,7 +150,7 @@ TEST_F(ToolbarUnitTest, QuickPressesLoadOnlyTheLastSlotOnTheUnit)
 
     // A step back from there asks for slot 12.
     stubengine::OnMessageThread([&] {
-        ASSERT_TRUE(toolbar->SelectPreviousPreset());
+        ASSERT_TRUE(toolbar->PreviousOverride());
         timers->Advance(400, *toolbar);
     });
     EXPECT_TRUE(WaitFor([&] { return LoadPresetAtValue() == LoadValueOf(12); }, 10000ms)) << LoadPresetAtValue();
@@ -177,9 +177,9 @@ TEST_F(ToolbarUnitTest, AfterTheUnitsListIsReadTheUnitStillLoadsTheSlot)
     stubengine::OnMessageThread([&] {
         auto owned = std::make_unique<ClockTimers>();
         timers = owned.get();
-        toolbar = std::make_unique<QuirvelToolbar>(
-            "Toolbar", browser, [](const std::string&, const std::string&) {}, [](int32_t) {}, std::move(owned));
-        ASSERT_TRUE(toolbar->SelectNextPreset());
+        toolbar = std::make_unique<QuirvelToolbar>("Toolbar", controller->GetPresetManager(), false, 0, 0,
+                                                   std::move(owned));
+        ASSERT_TRUE(toolbar->NextOverride());
         timers->Advance(400, *toolbar);
     });
     EXPECT_TRUE(WaitFor([&] { return LoadPresetAtValue() == LoadValueOf(21); }, 10000ms)) << LoadPresetAtValue();

@@ -7,60 +7,34 @@
 #include "jucekorvanelib/DeclarativeUI/MenuRunner.h"
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "jucekorvanelib/Preset/IPresetManager.h"
-#include "jucekorvanelib/actions/ActionUtils.h"
 
 namespace Korvane::Quirvel {
 
 namespace {
 
-constexpr const char* kNoBrowser = "The preset Browser Controller hasn't been created yet";
-
-JuceKorvaneLib::PresetBrowserController& RequiredBrowser(JuceKorvaneLib::IPresetManager* manager)
+// The product's browser controller behind the manager.
+IHardwarePresetBrowser* RequiredProductBrowser(JuceKorvaneLib::IPresetManager* manager)
 {
     JuceKorvaneLib::PresetBrowserController* browser =
         manager != nullptr ? manager->FindPresetBrowserController() : nullptr;
     if (browser == nullptr)
-        throw std::runtime_error(kNoBrowser);
-    return *browser;
+        throw std::runtime_error(JuceKorvaneLib::BrowserToolbarPreset::kNoController);
+    auto* product = dynamic_cast<QuirvelPresetBrowserController*>(browser);
+    if (product == nullptr)
+        throw CException("Invalid QuirvelPresetBrowserController", "Korvane::Quirvel::QuirvelToolbar::QuirvelToolbar",
+                         26);
+    return product;
 }
-
-std::vector<std::string> SplitAtCommas(const std::string& text)
-{
-    std::vector<std::string> items;
-    std::size_t start = 0;
-    while (start <= text.size() && !text.empty())
-    {
-        const std::size_t comma = text.find(',', start);
-        items.push_back(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-        if (comma == std::string::npos)
-            break;
-        start = comma + 1;
-    }
-    return items;
-}
-
-class JuceToolbarTimers : public IToolbarTimers, private juce::MultiTimer
-{
-public:
-    explicit JuceToolbarTimers(QuirvelToolbar& owner) : mOwner(owner) {}
-    void Start(int id, int milliseconds) override { startTimer(id, milliseconds); }
-    void Stop(int id) override { stopTimer(id); }
-    bool IsRunning(int id) const override { return isTimerRunning(id); }
-
-private:
-    void timerCallback(int id) override { mOwner.timerCallback(id); }
-    QuirvelToolbar& mOwner;
-};
 
 } // namespace
 
-QuirvelToolbar::QuirvelToolbar(const std::string& name, IHardwarePresetBrowser* browser, MessageShower showMessage,
-                               ModelSelector selectModel, std::unique_ptr<IToolbarTimers> timers)
-    : SmartComponent(name), mBrowser(browser), mShowMessage(std::move(showMessage)),
-      mSelectModel(std::move(selectModel)), mTimers(std::move(timers))
+QuirvelToolbar::QuirvelToolbar(const std::string& name, JuceKorvaneLib::IPresetManager* manager, bool standalone,
+                               int32_t integrationMode, int32_t slotIndex, std::unique_ptr<IToolbarTimers> timers)
+    : BrowserToolbarPreset(name, manager, standalone, integrationMode, slotIndex),
+      mBrowser(RequiredProductBrowser(manager)), mTimers(std::move(timers))
 {
     if (!mTimers)
-        mTimers = std::make_unique<JuceToolbarTimers>(*this);
+        mTimers = std::make_unique<OwnTimers>(*this);
     RegisterSlot<void()>("ShowOptionsMenu", [this] { ShowOptionsMenu(); });
 }
 
@@ -70,35 +44,14 @@ std::unique_ptr<QuirvelToolbar> QuirvelToolbar::Create(const XmlNode* node, cons
                                                        JuceKorvaneLib::IPresetManager* manager,
                                                        JuceKorvaneLib::DeclarativeUI::SShared& shared,
                                                        JuceKorvaneLib::DeclarativeUI::UIBuilder* builder,
-                                                       MessageShower showMessage, ModelSelector selectModel,
-                                                       std::unique_ptr<IToolbarTimers> timers)
+                                                       ModelSelector selectModel)
 {
-    namespace Actions = JuceKorvaneLib::Actions;
-    const std::string extension = Actions::OwnText(node, "extension", shared).value_or(std::string());
-    const std::string backupExtension = Actions::OwnText(node, "backup-extension", shared).value_or(std::string());
-    if (!shared.mHosted)
-        RequiredBrowser(manager).SetImportExtensions(extension, backupExtension);
-
-    auto* browser = dynamic_cast<QuirvelPresetBrowserController*>(&RequiredBrowser(manager));
-    if (browser == nullptr)
-        throw CException("Invalid QuirvelPresetBrowserController", "Korvane::Quirvel::QuirvelToolbar::QuirvelToolbar",
-                         26);
-    auto toolbar = std::make_unique<QuirvelToolbar>(title, browser, std::move(showMessage), std::move(selectModel),
-                                                    std::move(timers));
-
-    Settings& settings = toolbar->GetSettings();
-    settings.inlineDelete = Actions::OwnLiteralBool(node, "inline-delete", false);
-    settings.saveEntries = Actions::OwnBool(node, "enable-save", true, shared);
-    settings.refreshFiltersAfterImport = Actions::OwnBool(node, "update-filters-after-import", true, shared);
-    settings.popupShowSubtype = Actions::OwnBool(node, "popup-show-subtype", false, shared);
-    settings.popupPreserveTypeOrder = Actions::OwnBool(node, "popup-preserve-type-order", true, shared);
-    settings.popupShownCharacteristics = Actions::OwnText(node, "popup-shown-characs", shared).value_or(std::string());
-    settings.popupSubtypeTypes =
-        SplitAtCommas(Actions::OwnText(node, "popup-show-subtype-for-types", shared).value_or(std::string()));
-    if (const auto delay = Actions::OwnNumber(node, "preset-load-delay", shared))
-        settings.presetLoadDelayMs = static_cast<int32_t>(*delay);
-    settings.builder = builder;
-    settings.playlists = shared.IsUsingPlaylists();
+    JuceKorvaneLib::ApplyToolbarExtensions(node, manager, shared);
+    auto toolbar = std::make_unique<QuirvelToolbar>(title, manager, shared.mStandalone, shared.mHostKind,
+                                                    static_cast<int32_t>(shared.mSlotIndex));
+    toolbar->SetOptions(JuceKorvaneLib::ReadToolbarOptions(node, shared, builder));
+    toolbar->SetBuildContext(&shared);
+    toolbar->SetModelSelector(std::move(selectModel));
     return toolbar;
 }
 
@@ -116,9 +69,10 @@ void ImportPresetsBackup(IHardwarePresetBrowser* browser, const std::filesystem:
         showMessage("Import", "Could not import file " + path.filename().string() + ".");
 }
 
-void QuirvelToolbar::ImportFile(const std::filesystem::path& path)
+void QuirvelToolbar::ImportBackupFile(const std::string& path)
 {
-    ImportPresetsBackup(mBrowser, path, mShowMessage);
+    ImportPresetsBackup(mBrowser, std::filesystem::path(path),
+                        [this](const std::string& title, const std::string& text) { ShowMessage(title, text); });
 }
 
 namespace HardwareSlotSteps {
@@ -182,14 +136,21 @@ void AddModeMenu(juce::PopupMenu& menu, const std::function<void(int32_t model)>
 
 } // namespace HardwareSlotSteps
 
-bool QuirvelToolbar::SelectNextPreset()
+bool QuirvelToolbar::NextOverride()
 {
     return HardwareSlotSteps::Next(mBrowser, *mTimers);
 }
 
-bool QuirvelToolbar::SelectPreviousPreset()
+bool QuirvelToolbar::PreviousOverride()
 {
     return HardwareSlotSteps::Previous(mBrowser, *mTimers);
+}
+
+void QuirvelToolbar::AddThemeMenu(juce::PopupMenu& menu, MenuActions& actions)
+{
+    // The entries carry their own actions; the menu's result ids stay free.
+    (void)actions;
+    FillOptionsMenu(menu);
 }
 
 void QuirvelToolbar::FillOptionsMenu(juce::PopupMenu& menu)
@@ -209,15 +170,9 @@ void QuirvelToolbar::ShowOptionsMenu()
 void QuirvelToolbar::timerCallback(int timerId)
 {
     if (timerId == kHardwareStepTimer)
-    {
         HardwareSlotSteps::Settled(mBrowser, *mTimers);
-    }
     else if (timerId <= kLoadTimer)
-    {
-        // The preset toolbar's own load timer: its loads go through the
-        // preset browser, which handles them itself here.
-        mTimers->Stop(kLoadTimer);
-    }
+        BrowserToolbarPreset::timerCallback(kLoadTimer);
 }
 
 } // namespace Korvane::Quirvel

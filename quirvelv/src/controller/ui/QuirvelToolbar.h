@@ -1,9 +1,10 @@
 #pragma once
-// The product's preset toolbar: imports backups of the unit's presets,
-// steps through the unit's 512 preset slots while the browser shows the
-// unit (several presses within 400 ms move the selection; only the last
-// one is loaded), and offers the "Mode" menu that switches the editor
-// between the looks of the two models.
+// The product's preset toolbar: the editor's preset toolbar, with the
+// backups of the unit's presets among the files its import takes, previous
+// and next through the unit's 512 preset slots while the browser shows the
+// unit (several presses within 400 ms move the selection; only the last one
+// is loaded), and the "Mode" menu that switches the editor between the looks
+// of the two models in place of "Theme".
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdint>
@@ -14,17 +15,8 @@
 #include <vector>
 
 #include "basictools/XmlTools.h"
-#include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
-#include "jucekorvanelib/Preset/PresetBrowserController.h"
+#include "jucekorvanelib/widgets/presettoolbar/BrowserToolbarPreset.h"
 #include "ui/IHardwarePresetBrowser.h"
-
-namespace Korvane::JuceKorvaneLib {
-class IPresetManager;
-namespace DeclarativeUI {
-class SShared;
-class UIBuilder;
-}
-}  // namespace Korvane::JuceKorvaneLib
 
 namespace Korvane::Quirvel {
 
@@ -55,76 +47,73 @@ void Settled(IHardwarePresetBrowser* browser, IToolbarTimers& timers);
 void AddModeMenu(juce::PopupMenu& menu, const std::function<void(int32_t model)>& selectModel);
 }  // namespace HardwareSlotSteps
 
-class QuirvelToolbar : public JuceKorvaneLib::DeclarativeUI::SmartComponent
+class QuirvelToolbar : public JuceKorvaneLib::BrowserToolbarPreset
 {
 public:
-    // The settings that the creation of a toolbar element gives it.
-    struct Settings
-    {
-        bool inlineDelete = false;
-        bool playlists = true;
-        // The save entries of the main menu.
-        bool saveEntries = true;
-        bool refreshFiltersAfterImport = true;
-        // The preset popup.
-        bool popupShowSubtype = false;
-        bool popupPreserveTypeOrder = true;
-        std::string popupShownCharacteristics;
-        std::vector<std::string> popupSubtypeTypes;
-        // The product's UI builder (not owned).
-        JuceKorvaneLib::DeclarativeUI::UIBuilder* builder = nullptr;
-        // Between a previous or next step and the load of the preset stepped to.
-        int32_t presetLoadDelayMs = 10;
-    };
-
-    static constexpr int kLoadTimer = 0;
-    static constexpr int kHardwareStepTimer = HardwareSlotSteps::kTimer;
-    static constexpr int kHardwareStepSettleMs = HardwareSlotSteps::kSettleMs;
-
-    // Shows the toolbar's message popup (title, text).
     using MessageShower = std::function<void(const std::string& title, const std::string& text)>;
     // Applies the look of a hardware model (0 or 1).
     using ModelSelector = std::function<void(int32_t model)>;
 
+    static constexpr int kHardwareStepTimer = HardwareSlotSteps::kTimer;
+    static constexpr int kHardwareStepSettleMs = HardwareSlotSteps::kSettleMs;
+
     // The toolbar of a "qrv_toolbar" element. Its "extension" and
     // "backup-extension" become the import extensions of the preset
     // manager's browser controller (left alone while the editor is hosted),
-    // and its other attributes the preset toolbar's settings. A manager
-    // without a browser controller fails with the standard runtime error, a
-    // browser controller that is not the product's with "Invalid
-    // QuirvelPresetBrowserController".
+    // and its other attributes the preset toolbar's options; the "Mode"
+    // entries go to `selectModel`.
     static std::unique_ptr<QuirvelToolbar> Create(const XmlNode* node, const std::string& title,
                                                   JuceKorvaneLib::IPresetManager* manager,
                                                   JuceKorvaneLib::DeclarativeUI::SShared& shared,
                                                   JuceKorvaneLib::DeclarativeUI::UIBuilder* builder,
-                                                  MessageShower showMessage, ModelSelector selectModel,
-                                                  std::unique_ptr<IToolbarTimers> timers = {});
+                                                  ModelSelector selectModel);
 
-    // Without timers, the toolkit's multi-timer calls timerCallback.
-    QuirvelToolbar(const std::string& name, IHardwarePresetBrowser* browser, MessageShower showMessage,
-                   ModelSelector selectModel, std::unique_ptr<IToolbarTimers> timers = {});
+    // Needs the product's browser controller behind the manager: none fails
+    // with the standard runtime error, one of another class with "Invalid
+    // QuirvelPresetBrowserController". Without timers, the toolbar's own
+    // multi-timer runs the unit's slot steps.
+    QuirvelToolbar(const std::string& name, JuceKorvaneLib::IPresetManager* manager, bool standalone,
+                   int32_t integrationMode, int32_t slotIndex, std::unique_ptr<IToolbarTimers> timers = {});
     ~QuirvelToolbar() override;
 
-    void ImportFile(const std::filesystem::path& path);
-    bool SelectNextPreset();
-    bool SelectPreviousPreset();
-    void FillOptionsMenu(juce::PopupMenu& menu);
-    // Shows the options menu below the toolbar (its "ShowOptionsMenu" slot,
-    // which the main menu button of the GUI file is connected to).
-    void ShowOptionsMenu();
-    void timerCallback(int timerId);
+    // A file of the backup extension chosen in the import: handed to the
+    // unit's backups, and the outcome shown.
+    void ImportBackupFile(const std::string& path) override;
+    // Previous and next through the unit's slots while the browser shows the
+    // unit; false otherwise (the preset list's own stepping applies).
+    bool NextOverride() override;
+    bool PreviousOverride() override;
+    // "Mode" in place of the theme menu.
+    void AddThemeMenu(juce::PopupMenu& menu, MenuActions& actions) override;
+    void timerCallback(int timerId) override;
 
-    Settings& GetSettings() { return mSettings; }
-    const Settings& GetSettings() const { return mSettings; }
+    // The "Mode" submenu of the unit's models.
+    void FillOptionsMenu(juce::PopupMenu& menu);
+    // Shows the "Mode" menu below the toolbar (its "ShowOptionsMenu" slot).
+    void ShowOptionsMenu();
+
+    void SetModelSelector(ModelSelector selectModel) { mSelectModel = std::move(selectModel); }
     IToolbarTimers& GetTimers() { return *mTimers; }
     IHardwarePresetBrowser* GetBrowser() const { return mBrowser; }
 
 private:
+    // The toolkit's multi-timer of this toolbar, as the slot steps use it.
+    class OwnTimers : public IToolbarTimers
+    {
+    public:
+        explicit OwnTimers(QuirvelToolbar& owner) : mOwner(owner) {}
+        void Start(int id, int milliseconds) override { mOwner.startTimer(id, milliseconds); }
+        void Stop(int id) override { mOwner.stopTimer(id); }
+        bool IsRunning(int id) const override { return mOwner.isTimerRunning(id); }
+
+    private:
+        QuirvelToolbar& mOwner;
+    };
+
+    // The product's browser controller (not owned).
     IHardwarePresetBrowser* mBrowser;
-    MessageShower mShowMessage;
-    ModelSelector mSelectModel;
     std::unique_ptr<IToolbarTimers> mTimers;
-    Settings mSettings;
+    ModelSelector mSelectModel;
 };
 
 // Imports a backup of the unit's presets through the browser (reloading its

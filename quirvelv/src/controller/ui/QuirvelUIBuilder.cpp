@@ -33,7 +33,6 @@
 #include "ui/QuirvelFXTypeContrainer.h"
 #include "ui/QuirvelParamConverters.h"
 #include "ui/QuirvelSignalActions.h"
-#include "ui/QuirvelPresetToolbar.h"
 #include "ui/QuirvelSampleMemory.h"
 #include "ui/QuirvelToolbar.h"
 #include "PluginUpdateStatus.h"
@@ -155,10 +154,6 @@ QuirvelUIBuilder::QuirvelUIBuilder(QuirvelController& controller, JuceKorvaneLib
     JuceKorvaneLib::RegisterUserPresetsElements(GetElementRegistry());
     JuceKorvaneLib::RegisterPresetSaveElements(GetElementRegistry());
     JuceKorvaneLib::RegisterPresetToolbarElements(GetElementRegistry());
-    // The product's preset toolbar also imports the unit's backups, steps
-    // through the unit's slots and switches the unit's model.
-    RegisterQuirvelPresetToolbar(GetElementRegistry(),
-                                 [&controller](int32_t model) { controller.GetModelSkinSelector()(model); });
     JuceKorvaneLib::RegisterDisplayElements(GetElementRegistry());
     JuceKorvaneLib::RegisterDebugViewElements(GetElementRegistry());
     // The developer's debug window (Shift+D while the debug mode is on).
@@ -343,23 +338,10 @@ SmartComponent* QuirvelUIBuilder::CreateCustomComponent(const XmlNode* node, con
     }
     if (hash == Djb2Hash("qrv_toolbar"))
     {
-        auto popup = std::make_shared<MessagePopupMixin>(SharedMessagePopupLookup(mShared));
-        auto show = [popup](const std::string& heading, const std::string& text) {
-            try
-            {
-                IContentPopup& p = popup->GetMessagePopup();
-                p.Reset(PopupKind::Info);
-                p.SetTitle(heading);
-                p.SetMessage(text);
-                p.Show();
-            }
-            catch (const std::exception& e)
-            {
-                CLog::Log("gui", kLogError, "[QuirvelToolbar] ", e.what());
-            }
-        };
+        // The editor's preset toolbar: it also imports the unit's backups,
+        // steps through the unit's slots and switches the unit's model.
         QuirvelController& controller = mProductController;
-        return QuirvelToolbar::Create(node, title, controller.GetPresetManager(), mShared, this, show,
+        return QuirvelToolbar::Create(node, title, controller.GetPresetManager(), mShared, this,
                                       [&controller](int32_t model) { controller.GetModelSkinSelector()(model); })
             .release();
     }

@@ -477,7 +477,7 @@ TEST_F(PresetToolbarEditor, TheInformationPanelRenamesThePresetShownAndTheBrowse
     // None of the preset widgets is stood in for.
     const std::string text = ReadText(log);
     ASSERT_FALSE(text.empty()) << "no GUI log";
-    for (const char* element : {"browser_toolbar_preset", "preset-save-popup", "browsercombobox",
+    for (const char* element : {"qrv_toolbar", "preset-save-popup", "browsercombobox",
                                 "smartfilledbanklist", "smartfilledbankimage", "preset-viewer"})
         EXPECT_EQ(text.find(std::string("'") + element + "' is not available yet"), std::string::npos) << element;
 

@@ -24,6 +24,7 @@
 
 #include "QuirvelController.h"
 #include "QuirvelPresetBrowserController.h"
+#include "ToolbarTestSupport.h"
 #include "basictools/Resources.h"
 #include "hwcontent/FilePicker.h"
 #include "hwcontent/HardwareActions.h"
@@ -45,8 +46,8 @@
 #include "testhost/TestEnv.h"
 #include "testsupport/WaitFor.h"
 #include "ui/DragDropContainer.h"
-#include "ui/QuirvelPresetToolbar.h"
 #include "ui/QuirvelHardwareDragAndDropTarget.h"
+#include "ui/QuirvelToolbar.h"
 #include "unitsim/usb/VirtualUsbWire.h"
 #include "wrapperlib/Params/ParameterDescriptors.h"
 #include "wrapperlib/VST3/VuvivGuiBase.h"
@@ -855,25 +856,45 @@ TEST_F(ProductPageTest, TheUnitPageSendsASampleDraggedOntoTheUnitsListWhileItsTa
     EXPECT_TRUE(WaitFor([&] { return *sends == 1; }, 10000ms)) << *sends;
 }
 
-// The editor's preset toolbar takes the unit's backups: its element in the
-// main GUI gives the browser controller the backup extension, so that such a
-// file chosen in its import goes to the unit's backups.
+// The editor's preset toolbar is the product's and takes the unit's backups:
+// its element in the main GUI gives the browser controller the backup
+// extension, so that such a file chosen in its import goes to the unit's
+// backups; the main menu button beside it opens its "Mode" menu.
 TEST_F(ProductPageTest, TheMainGuisPresetToolbarGivesTheBackupExtension)
 {
     const auto main = std::filesystem::path(QV_REAL_BUNDLE_RESOURCES) / "Quirvel V_gui.xml";
-    const std::vector<std::string> toolbars = ElementsOf(main, "browser_toolbar_preset");
+    const std::vector<std::string> toolbars = ElementsOf(main, "qrv_toolbar");
     ASSERT_EQ(toolbars.size(), 1u) << main;
+    // The main menu button beside it, and its connection.
+    std::ifstream in(main);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t label = text.find(R"(<label title="Main Menu Button")");
+    ASSERT_NE(label, std::string::npos);
+    const std::string button = text.substr(label, text.find("/>", label) + 2 - label);
+    const std::size_t source = text.find(R"(src="Main Menu Button")");
+    ASSERT_NE(source, std::string::npos);
+    const std::size_t open = text.rfind("<connect", source);
+    const std::string connect = text.substr(open, text.find("/>", source) + 2 - open);
     Quirvel::QuirvelPresetBrowserController* browser = controller->FindPresetBrowserController();
     ASSERT_NE(browser, nullptr);
     browser->SetImportExtensions("", "");
     // With the editor's popups, which the toolbar needs.
     ASSERT_EQ(BuildProductPage("page-hardware.xml",
-                               toolbars.front() + R"(<xmlfile_component title="Popups" filename="gui_xml/popups.xml"/>)",
-                               {}, true),
+                               toolbars.front() + button +
+                                   R"(<xmlfile_component title="Popups" filename="gui_xml/popups.xml"/>)",
+                               connect, true),
               "");
     EXPECT_EQ(browser->GetBackupImportExtension(), "qvbackup");
     EXPECT_EQ(browser->GetPresetImportExtension(), "qvpreset");
     stubengine::OnMessageThread([&] {
-        EXPECT_NE(dynamic_cast<Quirvel::QuirvelPresetToolbar*>(root->GetChild("Preset Toolbar", true)), nullptr);
+        auto* toolbar = dynamic_cast<Quirvel::QuirvelToolbar*>(root->GetChild("Preset Toolbar", true));
+        ASSERT_NE(toolbar, nullptr);
+        // The main menu button opens the toolbar's "Mode" menu below it.
+        juce::Component* menuButton = root->GetChild("Main Menu Button", true);
+        ASSERT_NE(menuButton, nullptr);
+        const Quirvel::Testing::ClickedMenu seen = Quirvel::Testing::ClickAndCaptureMenu(*menuButton);
+        EXPECT_EQ(seen.shown, 1);
+        EXPECT_EQ(seen.target, toolbar);
+        EXPECT_EQ(seen.modes, (std::vector<std::string>{"Quirvel", "Quirvel 49"}));
     });
 }

@@ -479,6 +479,20 @@ TEST_F(SourcePanelFixture, SourceChangeAndRefresh)
     EXPECT_EQ(RowDests(), (std::vector<uint32_t>{0, 4}));
 }
 
+// While the controller is busy, amount changes add no rows; the refresh
+// that follows rebuilds them from the amounts as they are then.
+TEST_F(SourcePanelFixture, AmountsMovedWhileTheControllerIsBusyAddNoRows)
+{
+    ASSERT_TRUE(BuildPanel()) << Error();
+    store.mBlocked = true;
+    store.Set(AmountOf(2), 0.7f);
+    EXPECT_TRUE(RowDests().empty());
+    EXPECT_FALSE(undo.CanUndo());
+    store.mBlocked = false;
+    store.Set(kLoading, 0.0f);
+    EXPECT_EQ(RowDests(), (std::vector<uint32_t>{2}));
+}
+
 // Selected, the panel rebuilds its rows from the amounts as they are now
 // and keeps the selection from the rows; deselected, it changes nothing.
 TEST_F(SourcePanelFixture, SelectingThePanelRebuildsItsRows)
