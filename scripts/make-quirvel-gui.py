@@ -493,9 +493,14 @@ def page_oscillators():
     type_labels(pg, 1)
     type_labels(pg, 2)
     # Oscillator 1's wavetable or sample, drawn from the sample memory beside
-    # its options; each view is shown only while its type is chosen.
-    views = (("Osc1 Wavetable View", "wt-frame-visualizer", 0, (("Osc1_Param1", "wt-pos"),), ("Wavetable",)),
-             ("Osc1 Sample View", "sample-granular-visualizer", 1, (("Osc1_Param1", "start-pos"),),
+    # its options; each view is shown only while its type is chosen. Its
+    # first option is the wavetable's position or the sample's start: the
+    # view shows it, and a drag on the view (up and down over the wavetable,
+    # sideways over the sample) moves it.
+    views = (("Osc1 Wavetable View", "wt-frame-visualizer", 0,
+              (("Osc1_Param1", "wt-pos"), ("Osc1_Param1", "wt-pos-cont")), ("Wavetable",)),
+             ("Osc1 Sample View", "sample-granular-visualizer", 1,
+              (("Osc1_Param1", "start-pos"), ("Osc1_Param1", "start-pos-cont")),
               ("Sample", "Grain Cloud", "Grain Hit", "Grain Frozen", "Grain Skan", "Grain Particle", "Grain Lick",
                "Grain Raster")))
     types = PARAMS["Osc1_Type"]["items"]
