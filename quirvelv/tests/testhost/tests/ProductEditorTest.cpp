@@ -100,6 +100,8 @@ constexpr Size kSizes[] = {{"75", 0, 900, 600}, {"100", 1, 1200, 800}, {"125", 2
 // Where the GUI file puts a tab's middle and the pages, at 100 %.
 juce::Point<int> TabAt(int page) { return {8 + page * 132 + 64, 85}; }
 const juce::Rectangle<int> kPageArea{0, 102, 1200, 478};
+// Oscillator 1's wavetable and sample views (one place, the type shows one).
+const juce::Rectangle<int> kOsc1View{490, kPageArea.getY() + 118, 102, 100};
 // The first file row of the toolkit's file dialog, from the dialog's corner.
 const juce::Point<int> kDialogFirstRow{100, 95};
 
@@ -1489,7 +1491,7 @@ TEST_F(ProductEditor, OscillatorOnesImportConvertsTheChosenSoundFile)
     Settled(middle);
     // The sample view draws the waveform, normalised to its peak: a light
     // curve over most of the view's height.
-    const juce::Rectangle<int> view{490, kPageArea.getY() + 118, 102, 100};
+    const juce::Rectangle<int> view = kOsc1View;
     const auto curveRows = [&](const juce::Image& image) {
         int rows = 0;
         for (int py = view.getY(); py < view.getBottom(); ++py)
@@ -1543,7 +1545,7 @@ TEST_F(ProductEditor, OscillatorOnesWavetableViewDraggedUpMovesThePosition)
     ASSERT_NO_FATAL_FAILURE(Open());
     ASSERT_NO_FATAL_FAILURE(OpenConsole());
     ASSERT_NO_FATAL_FAILURE(SelectSize(kSizes[1]));
-    const juce::Rectangle<int> view{490, kPageArea.getY() + 118, 102, 100};
+    const juce::Rectangle<int> view = kOsc1View;
     const juce::Image basic = Settled(kPageArea);
     // "Wavetable", index 15 of 24.
     ParametersByName()["Osc1 Type"]->setValueNotifyingHost(15.5f / 24.0f);

@@ -979,10 +979,11 @@ TEST_F(ProductPageTest, TheUnitStripShowsTheRunningCommandInFull)
     std::ifstream in(main);
     std::string strip, line;
     while (std::getline(in, line))
-        for (const char* what : {"<cmd-queue-spinner ", R"(title="Update State")", R"(title="Sync Attempt")"})
+        for (const char* what :
+             {R"(title="Unit Strip")", "<cmd-queue-spinner ", R"(title="Update State")", R"(title="Sync Attempt")"})
             if (line.find(what) != std::string::npos)
                 strip += line + "\n";
-    ASSERT_EQ(std::count(strip.begin(), strip.end(), '\n'), 3) << strip;
+    ASSERT_EQ(std::count(strip.begin(), strip.end(), '\n'), 4) << strip;
     ASSERT_EQ(BuildProductPage("page-settings.xml", strip), "");
     Quirvel::CommandQueueSpinner* spinner = nullptr;
     juce::Rectangle<int> neighbours[2];
@@ -1015,6 +1016,8 @@ TEST_F(ProductPageTest, TheUnitStripShowsTheRunningCommandInFull)
     stubengine::OnMessageThread([&] {
         needed = spinner->GetTextDrawable().GetFont().getStringWidthFloat(expected);
         bounds = spinner->getBounds();
+        TestSupport::SaveArtefactPng(root->createComponentSnapshot({560, 36, 380, 32}, true, 2.0f),
+                                     "screens/qv-37-unit-strip-queue.png");
     });
     release.set_value();
     ASSERT_TRUE(shown);
