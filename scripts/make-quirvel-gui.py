@@ -493,9 +493,14 @@ def page_oscillators():
     type_labels(pg, 1)
     type_labels(pg, 2)
     # Oscillator 1's wavetable or sample, drawn from the sample memory beside
-    # its options; each view is shown only while its type is chosen.
-    views = (("Osc1 Wavetable View", "wt-frame-visualizer", 0, (("Osc1_Param1", "wt-pos"),), ("Wavetable",)),
-             ("Osc1 Sample View", "sample-granular-visualizer", 1, (("Osc1_Param1", "start-pos"),),
+    # its options; each view is shown only while its type is chosen. Its
+    # first option is the wavetable's position or the sample's start: the
+    # view shows it, and a drag on the view (up and down over the wavetable,
+    # sideways over the sample) moves it.
+    views = (("Osc1 Wavetable View", "wt-frame-visualizer", 0,
+              (("Osc1_Param1", "wt-pos"), ("Osc1_Param1", "wt-pos-cont")), ("Wavetable",)),
+             ("Osc1 Sample View", "sample-granular-visualizer", 1,
+              (("Osc1_Param1", "start-pos"), ("Osc1_Param1", "start-pos-cont")),
               ("Sample", "Grain Cloud", "Grain Hit", "Grain Frozen", "Grain Skan", "Grain Particle", "Grain Lick",
                "Grain Raster")))
     types = PARAMS["Osc1_Type"]["items"]
@@ -652,11 +657,17 @@ def page_modulation():
                  (p + "Step_Amp_0", "Step0Amplitude"), (p + "Step_Curve_0", "Step0Curve"),
                  (p + "Length", "NbGridSteps"), (p + "WaveShape", "WaveShape"), (p + "WaveTension", "WaveTension"),
                  (p + "HoveredStep", "HoveredStep"))
+        params = "".join('<multiple_params %s/>' % a(param=q, title=t) for q, t in roles)
+        # A thin bar above the steps: a press erases the step under it, a
+        # drag leftwards every step passed, and a drag from a step's right
+        # edge ties or frees the columns passed.
         pg.add('<lfo-shaper %s>%s</lfo-shaper>' % (
-            a(title="Shaper %d Steps" % n, x=612 + (n - 1) * 290, y=438, w=282, h=32, segments_color="C_ACCENT",
+            a(title="Shaper %d Steps Bar" % n, x=612 + (n - 1) * 290, y=434, w=282, h=8, mode_top_bar=1,
+              steps_line_color="C_DIM", bg_dark="C_BG", bg_light="C_TRACK", bg_hovered="C_PANEL"), params))
+        pg.add('<lfo-shaper %s>%s</lfo-shaper>' % (
+            a(title="Shaper %d Steps" % n, x=612 + (n - 1) * 290, y=444, w=282, h=28, segments_color="C_ACCENT",
               segments_inactive_color="C_DIM", steps_line_color="C_DIM", bg_dark="C_BG", bg_light="C_TRACK",
-              bg_hovered="C_PANEL", segments_glow=0),
-            "".join('<multiple_params %s/>' % a(param=q, title=t) for q, t in roles)))
+              bg_hovered="C_PANEL", segments_glow=0), params))
     pg.section("Matrix Macros and Controllers", 4, 258, 596, 216, [
         ("Macro1_Value", "Macro 1"), ("Macro1_Amount_0", "M1 > 1"), ("Macro1_Amount_1", "M1 > 2"),
         ("Macro1_Amount_2", "M1 > 3"), ("Macro1_Amount_Last", "M1 > 4"),

@@ -100,6 +100,8 @@ constexpr Size kSizes[] = {{"75", 0, 900, 600}, {"100", 1, 1200, 800}, {"125", 2
 // Where the GUI file puts a tab's middle and the pages, at 100 %.
 juce::Point<int> TabAt(int page) { return {8 + page * 132 + 64, 85}; }
 const juce::Rectangle<int> kPageArea{0, 102, 1200, 478};
+// Oscillator 1's wavetable and sample views (one place, the type shows one).
+const juce::Rectangle<int> kOsc1View{490, kPageArea.getY() + 118, 102, 100};
 // The first file row of the toolkit's file dialog, from the dialog's corner.
 const juce::Point<int> kDialogFirstRow{100, 95};
 
@@ -350,6 +352,24 @@ protected:
         if (held != nullptr)
             *held = ok;
         return now;
+    }
+
+    // Drags with the pointer from `from` to `to` in ten moves.
+    void Drag(juce::Point<int> from, juce::Point<int> to)
+    {
+        x.MoveTo(x.ToScreen(window->GetWindow(), from.x, from.y));
+        testhost::PumpMessages(100);
+        x.Button(true);
+        testhost::PumpMessages(100);
+        for (int i = 1; i <= 10; ++i) {
+            const juce::Point<int> at = from + (to - from) * i / 10;
+            x.MoveTo(x.ToScreen(window->GetWindow(), at.x, at.y));
+            x.WakeWindowsAt(window->GetWindow(), from);
+            testhost::PumpMessages(40);
+        }
+        x.Button(false);
+        x.WakeWindowsAt(window->GetWindow(), to);
+        testhost::PumpMessages(100);
     }
 
     // A click of the pointer's left button at a point of the host window.
@@ -1471,7 +1491,7 @@ TEST_F(ProductEditor, OscillatorOnesImportConvertsTheChosenSoundFile)
     Settled(middle);
     // The sample view draws the waveform, normalised to its peak: a light
     // curve over most of the view's height.
-    const juce::Rectangle<int> view{490, kPageArea.getY() + 118, 102, 100};
+    const juce::Rectangle<int> view = kOsc1View;
     const auto curveRows = [&](const juce::Image& image) {
         int rows = 0;
         for (int py = view.getY(); py < view.getBottom(); ++py)
@@ -1505,6 +1525,41 @@ TEST_F(ProductEditor, OscillatorOnesImportConvertsTheChosenSoundFile)
         sum += (s / 32768.0) * (s / 32768.0);
     EXPECT_NEAR(10.0 * std::log10(sum / static_cast<double>(decoded.size())), 20.0 * std::log10(0.5 / std::sqrt(2.0)),
                 0.5);
+
+    // Dragged sideways, the sample view moves the sample's start (the
+    // oscillator's first option): 80 pixels to the right over the whole
+    // sample, 80 / 600 of its range.
+    juce::AudioProcessorParameter* start = ParametersByName()["Osc1 Param1"];
+    ASSERT_NE(start, nullptr);
+    const float startBefore = start->getValue();
+    Drag({view.getX() + 10, view.getCentreY()}, {view.getX() + 90, view.getCentreY()});
+    EXPECT_TRUE(PumpUntil([&] { return start->getValue() > startBefore + 0.1f; }))
+        << "the drag moved the start from " << startBefore << " to " << start->getValue();
+    EXPECT_LT(start->getValue(), startBefore + 0.2f);
+}
+
+// Dragged upwards, the wavetable view moves the wavetable's position (the
+// oscillator's first option): 70 pixels, 70 / 600 of its range.
+TEST_F(ProductEditor, OscillatorOnesWavetableViewDraggedUpMovesThePosition)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(OpenConsole());
+    ASSERT_NO_FATAL_FAILURE(SelectSize(kSizes[1]));
+    const juce::Rectangle<int> view = kOsc1View;
+    const juce::Image basic = Settled(kPageArea);
+    // "Wavetable", index 15 of 24.
+    ParametersByName()["Osc1 Type"]->setValueNotifyingHost(15.5f / 24.0f);
+    // The page shows the type (its menu's text, the view in place of the
+    // options it hides).
+    ShotWhen([&](const juce::Image& now) { return !Same(basic, now, kPageArea); });
+    testhost::PumpMessages(300);
+    juce::AudioProcessorParameter* position = ParametersByName()["Osc1 Param1"];
+    ASSERT_NE(position, nullptr);
+    const float before = position->getValue();
+    Drag({view.getCentreX(), view.getY() + 90}, {view.getCentreX(), view.getY() + 20});
+    EXPECT_TRUE(PumpUntil([&] { return position->getValue() > before + 0.08f; }))
+        << "the drag moved the position from " << before << " to " << position->getValue();
+    EXPECT_LT(position->getValue(), before + 0.2f);
 }
 
 // The Settings page's "Firmware update..." opens the firmware panel's popup
@@ -2465,23 +2520,6 @@ protected:
         ASSERT_EQ(Value(on), 1) << "the click drew no note (waited 10 s after each of three clicks for the console's \""
                                 << on << "\")";
         x.MoveTo(x.ToScreen(window->GetWindow(), 600, 700));
-    }
-    // Drags with the pointer from `from` to `to` in ten moves.
-    void Drag(juce::Point<int> from, juce::Point<int> to)
-    {
-        x.MoveTo(x.ToScreen(window->GetWindow(), from.x, from.y));
-        testhost::PumpMessages(100);
-        x.Button(true);
-        testhost::PumpMessages(100);
-        for (int i = 1; i <= 10; ++i) {
-            const juce::Point<int> at = from + (to - from) * i / 10;
-            x.MoveTo(x.ToScreen(window->GetWindow(), at.x, at.y));
-            x.WakeWindowsAt(window->GetWindow(), from);
-            testhost::PumpMessages(40);
-        }
-        x.Button(false);
-        x.WakeWindowsAt(window->GetWindow(), to);
-        testhost::PumpMessages(100);
     }
     // Runs the message loop, the export held, until `file` exists
     // (kWaitLimit at most).

@@ -16,6 +16,7 @@
 #include <future>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,9 +45,12 @@
 #include "testhost/HostEdits.h"
 #include "testhost/SoundFiles.h"
 #include "testhost/TestEnv.h"
+#include "testsupport/Artefacts.h"
 #include "testsupport/WaitFor.h"
+#include "ui/CommandQueueSpinner.h"
 #include "ui/DragDropContainer.h"
 #include "ui/QuirvelHardwareDragAndDropTarget.h"
+#include "ui/QuirvelLFOShaper.h"
 #include "ui/QuirvelToolbar.h"
 #include "unitsim/usb/VirtualUsbWire.h"
 #include "wrapperlib/Params/ParameterDescriptors.h"
@@ -897,4 +901,155 @@ TEST_F(ProductPageTest, TheMainGuisPresetToolbarGivesTheBackupExtension)
         EXPECT_EQ(seen.target, toolbar);
         EXPECT_EQ(seen.modes, (std::vector<std::string>{"Quirvel", "Quirvel 49"}));
     });
+}
+
+// Each shaper of the Modulation page has its thin bar right above its steps,
+// on the same parameters: a press in the bar erases the step under it, in
+// the bar and in the steps below it.
+TEST_F(ProductPageTest, EachShaperOfTheModulationPageErasesItsStepsFromTheBarAboveThem)
+{
+    // The matrix columns' destination buttons that the other pages hold.
+    const auto page = std::filesystem::path(QV_REAL_BUNDLE_RESOURCES) / "gui_xml" / "page-modulation.xml";
+    std::ifstream in(page);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::set<std::string> elsewhere;
+    for (std::size_t at = text.find(R"(comp=")"); at != std::string::npos; at = text.find(R"(comp=")", at + 1)) {
+        const std::string name = text.substr(at + 6, text.find('"', at + 6) - at - 6);
+        if (text.find(R"(title=")" + name + '"') == std::string::npos)
+            elsewhere.insert(name);
+    }
+    ASSERT_FALSE(elsewhere.empty());
+    std::string buttons;
+    for (const std::string& name : elsewhere)
+        buttons += R"(<button title=")" + name + R"(" x="0" y="0" w="10" h="10" hide="1"/>)";
+    ASSERT_EQ(BuildProductPage("page-modulation.xml", buttons), "");
+    for (const int n : {1, 2})
+    {
+        SCOPED_TRACE(n);
+        const std::string prefix = "Shp" + std::to_string(n) + "_";
+        const std::string title = "Shaper " + std::to_string(n) + " Steps";
+        JuceKorvaneLib::QuirvelLFOShaper* bar = nullptr;
+        JuceKorvaneLib::QuirvelLFOShaper* steps = nullptr;
+        stubengine::OnMessageThread([&] {
+            bar = dynamic_cast<JuceKorvaneLib::QuirvelLFOShaper*>(root->GetChild(title + " Bar", true));
+            steps = dynamic_cast<JuceKorvaneLib::QuirvelLFOShaper*>(root->GetChild(title, true));
+        });
+        ASSERT_NE(bar, nullptr);
+        ASSERT_NE(steps, nullptr);
+        juce::Rectangle<int> barBounds, stepsBounds;
+        stubengine::OnMessageThread([&] {
+            EXPECT_TRUE(bar->IsTopBar());
+            EXPECT_FALSE(steps->IsTopBar());
+            barBounds = bar->getBounds();
+            stepsBounds = steps->getBounds();
+        });
+        EXPECT_EQ(barBounds.getX(), stepsBounds.getX());
+        EXPECT_EQ(barBounds.getWidth(), stepsBounds.getWidth());
+        EXPECT_LT(barBounds.getHeight(), stepsBounds.getHeight());
+        EXPECT_LE(barBounds.getBottom(), stepsBounds.getY());
+        EXPECT_GE(barBounds.getBottom() + 4, stepsBounds.getY()) << "right above the steps";
+
+        // Two columns, a step in the first.
+        InternalSet(prefix + "Length", 1.0f / 15.0f);
+        InternalSet(prefix + "Step_En_0", 0.5f);
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                bool both = false;
+                stubengine::OnMessageThread([&] {
+                    both = bar->GetGridColumns() == 2 && bar->GetSteps()[0].length == 1 &&
+                           steps->GetSteps()[0].length == 1;
+                });
+                return both;
+            },
+            5000ms));
+        stubengine::OnMessageThread([&] {
+            const juce::Rectangle<int> both = root->getLocalArea(bar->getParentComponent(),
+                                                                 barBounds.getUnion(stepsBounds).expanded(4));
+            TestSupport::SaveArtefactPng(root->createComponentSnapshot(both, true, 3.0f),
+                                         "screens/qv-37-modulation-shaper-" + std::to_string(n) + ".png");
+        });
+        stubengine::OnMessageThread([&] {
+            auto source = juce::Desktop::getInstance().getMainMouseSource();
+            const juce::Time now = juce::Time::getCurrentTime();
+            const juce::Point<float> p(static_cast<float>(barBounds.getWidth()) * 0.1f, 2.0f);
+            const juce::ModifierKeys left(juce::ModifierKeys::leftButtonModifier);
+            bar->mouseMove(juce::MouseEvent(source, p, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, bar, bar, now, p, now, 1,
+                                            false));
+            bar->mouseDown(juce::MouseEvent(source, p, left, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, bar, bar, now, p, now,
+                                            1, false));
+            bar->mouseUp(juce::MouseEvent(source, p, left, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, bar, bar, now, p, now, 1,
+                                          false));
+        });
+        EXPECT_FLOAT_EQ(InternalGet(prefix + "Step_En_0"), 0.0f);
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                bool erased = false;
+                stubengine::OnMessageThread([&] { erased = steps->GetSteps()[0].length == 0; });
+                return erased;
+            },
+            5000ms));
+    }
+}
+
+// The unit strip of the main GUI shows the command the unit's queue runs,
+// with how many more wait, in full and clear of its neighbours; it hides
+// when the queue is done.
+TEST_F(ProductPageTest, TheUnitStripShowsTheRunningCommandInFull)
+{
+    const auto main = std::filesystem::path(QV_REAL_BUNDLE_RESOURCES) / "Quirvel V_gui.xml";
+    std::ifstream in(main);
+    std::string strip, line;
+    while (std::getline(in, line))
+        for (const char* what :
+             {R"(title="Unit Strip")", "<cmd-queue-spinner ", R"(title="Update State")", R"(title="Sync Attempt")"})
+            if (line.find(what) != std::string::npos)
+                strip += line + "\n";
+    ASSERT_EQ(std::count(strip.begin(), strip.end(), '\n'), 4) << strip;
+    ASSERT_EQ(BuildProductPage("page-settings.xml", strip), "");
+    Quirvel::CommandQueueSpinner* spinner = nullptr;
+    juce::Rectangle<int> neighbours[2];
+    stubengine::OnMessageThread([&] {
+        spinner = dynamic_cast<Quirvel::CommandQueueSpinner*>(root->GetChild("Command Queue Spinner", true));
+        int i = 0;
+        for (const char* title : {"Update State", "Sync Attempt"})
+            if (auto* c = root->GetChild(title, true))
+                neighbours[i++] = c->getBounds();
+    });
+    ASSERT_NE(spinner, nullptr);
+    ASSERT_FALSE(neighbours[1].isEmpty());
+
+    std::promise<void> release;
+    std::shared_future<void> held = release.get_future().share();
+    Quirvel::Hardware::CommandQueue& queue = controller->GetCommandQueue();
+    queue.Add("Transfer preset to HW", [held](Quirvel::Hardware::CommandQueue&) { held.wait(); }, 0);
+    queue.Add("Transfer preset to HW", [](Quirvel::Hardware::CommandQueue&) {}, 0);
+    queue.Add("Transfer preset to HW", [](Quirvel::Hardware::CommandQueue&) {}, 0);
+    const std::string expected = "Transfer preset to HW (+2)";
+    const bool shown = WaitFor(
+        [&] {
+            bool ok = false;
+            stubengine::OnMessageThread([&] { ok = spinner->isVisible() && spinner->GetText() == expected; });
+            return ok;
+        },
+        5000ms);
+    float needed = 0.0f;
+    juce::Rectangle<int> bounds;
+    stubengine::OnMessageThread([&] {
+        needed = spinner->GetTextDrawable().GetFont().getStringWidthFloat(expected);
+        bounds = spinner->getBounds();
+        TestSupport::SaveArtefactPng(root->createComponentSnapshot({560, 36, 380, 32}, true, 2.0f),
+                                     "screens/qv-37-unit-strip-queue.png");
+    });
+    release.set_value();
+    ASSERT_TRUE(shown);
+    EXPECT_LE(needed, static_cast<float>(bounds.getWidth())) << "the text is cut at " << bounds.getWidth() << " px";
+    for (const auto& n : neighbours)
+        EXPECT_FALSE(n.intersects(bounds)) << n.toString() << " over " << bounds.toString();
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            bool hidden = false;
+            stubengine::OnMessageThread([&] { hidden = !spinner->isVisible(); });
+            return hidden;
+        },
+        5000ms));
 }
