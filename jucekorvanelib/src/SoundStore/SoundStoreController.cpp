@@ -238,6 +238,10 @@ void SoundStoreController::UpdateStoreLists(bool forceAll)
         if (const auto it = mPackStates.find(info.productId); it != mPackStates.end())
             info.state = it->second;
     }
+    // While searching, the store, library and free lists come by search
+    // rank first (the promotions and the cart keep their own order).
+    for (PurchasablePacksController* list : {&mStoreList, &mLibraryList, &mFreeList})
+        list->SetExtraOrder(DefaultExtraOrder(list->GetListKind(), !mSearchText.empty()));
     // The current list keeps its selection: the shown pack stays shown
     // while a search or a filter hides its tile.
     for (PurchasablePacksController* list : {&mStoreList, &mPromotionsList, &mLibraryList, &mFreeList})
