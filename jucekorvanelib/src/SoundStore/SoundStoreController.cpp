@@ -135,6 +135,7 @@ void SoundStoreController::SetSoundStore(ISoundStoreView* view)
 
 SoundStoreController::~SoundStoreController()
 {
+    *mStepOwner = nullptr;
     mTimers.reset();
     {
         const std::lock_guard<std::mutex> lock(mHiddenPresets->mutex);
@@ -418,6 +419,15 @@ void SoundStoreController::SetStoreOpened(bool open)
         index->GetBrowser().SetStoreViewTest([state = mHiddenPresets] {
             const std::lock_guard<std::mutex> lock(state->mutex);
             return state->storeShown;
+        });
+        // The browser's previous and next steps (the preset toolbar's) go
+        // through the shown pack's preview list while the store is shown.
+        index->GetBrowser().SetPresetStepTaker([owner = mStepOwner](int32_t step) {
+            SoundStoreController* store = *owner;
+            if (store == nullptr || !store->IsStoreShown())
+                return false;
+            step > 0 ? store->SelectNextPreviewPreset() : store->SelectPreviousPreviewPreset();
+            return true;
         });
     }
     {

@@ -547,6 +547,9 @@ private:
     std::shared_ptr<HiddenPresetsState> mHiddenPresets = std::make_shared<HiddenPresetsState>();
     static std::string HiddenPresetsCondition(HiddenPresetsState& state, bool listsOnly);
     bool mHiddenConditionInstalled = false;
+    // This controller for the browser's step taker, cleared when it goes
+    // (the browser may outlive it).
+    std::shared_ptr<SoundStoreController*> mStepOwner = std::make_shared<SoundStoreController*>(this);
     std::filesystem::path mReturnPreset;
     bool mReturnPresetFromManager = false;
     std::vector<std::filesystem::path> mTemporaryReturnPresets;
