@@ -767,8 +767,11 @@ std::string SoundStoreController::GetCurrentPackDemoSongUrl() const
 
 bool SoundStoreController::PlayCurrentPackDemoSong()
 {
+    // A pack without a demo song hands the player the empty address: the
+    // last pack's song is not played for this one.
     const std::string url = GetCurrentPackDemoSongUrl();
-    return !url.empty() && mDemoSongPlayer && mDemoSongPlayer(url);
+    const bool taken = mDemoSongPlayer && mDemoSongPlayer(url);
+    return taken && !url.empty();
 }
 
 void SoundStoreController::LeaveState(int32_t oldState)

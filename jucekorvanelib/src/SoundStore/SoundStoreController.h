@@ -374,8 +374,9 @@ public:
         if (mDemoSongStopper)
             mDemoSongStopper();
     }
-    // The first demo song of the shown pack, handed to the player; false
-    // when the pack has none or the player refused it.
+    // The first demo song of the shown pack, handed to the player (the
+    // empty address when it has none); false when it has none or the player
+    // refused it.
     bool PlayCurrentPackDemoSong();
     std::string GetCurrentPackDemoSongUrl() const;
 
