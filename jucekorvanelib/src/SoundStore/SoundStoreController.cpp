@@ -621,6 +621,8 @@ void SoundStoreController::CloseStore()
             mView->OnCurrentPackChanged();
     }
     mStoreShown = false;
+    // The store opens again on no search, with or without its view.
+    mSearchText.clear();
     {
         const std::lock_guard<std::mutex> lock(mHiddenPresets->mutex);
         mHiddenPresets->storeShown = false;

@@ -241,9 +241,14 @@ TEST_F(StorePreviewStep, TheBrowsersStepsGoThroughThePreviewListWhileTheStoreIsS
 
 TEST_F(StorePreviewStep, WithTheStoreClosedTheBrowsersOwnStepsRun)
 {
+    // The store closes without its view: its search goes all the same.
+    store->SetSoundStore(nullptr);
+    store->SetSearchText("night");
     store->SetStoreOpened(false);
     store->TimerCallback(Ctrl::kCloseTimer);
     ASSERT_FALSE(store->IsStoreShown());
+    EXPECT_EQ(store->GetSearchText(), "");
+    store->SetSoundStore(&list);
     store->NextPreset(1);
     store->PreviousPreset(1);
     EXPECT_EQ(list.selections, 0);
