@@ -388,6 +388,11 @@ public:
     void ClearSelection();
     virtual int32_t SelectNextPreset(bool wrap);
     virtual int32_t SelectPreviousPreset(bool wrap);
+    // Who takes the previous and next steps instead of the list (the sound
+    // store while it is shown steps its own preset list): asked with -1 or
+    // +1, it answers whether it took the step; a step taken there answers
+    // -1 and selects nothing here.
+    void SetPresetStepTaker(std::function<bool(int32_t step)> taker) { mPresetStepTaker = std::move(taker); }
     void SelectAndLoadFirstPreset();
     void SelectVariation(const std::string& name);
     bool IsVariationFilterActive() const { return mVariationFilterActive; }
@@ -657,6 +662,7 @@ protected:
     IPresetBrowserView* mBrowser = nullptr;
     std::function<bool()> mStoreView;
     std::function<std::string(bool)> mHiddenCondition;
+    std::function<bool(int32_t)> mPresetStepTaker;
     int32_t mInstrumentId = kOwnInstrument;
 
     PacksController mPacks;

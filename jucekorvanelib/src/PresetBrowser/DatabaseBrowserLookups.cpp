@@ -478,6 +478,8 @@ void DatabaseBrowserController::ClearSelection()
 
 int32_t DatabaseBrowserController::SelectNextPreset(bool wrap)
 {
+    if (mPresetStepTaker && mPresetStepTaker(1))
+        return -1;
     // While a playlist plays, next is its next item, not the list's next row.
     if (IsPlaylistActive()) {
         if (IPlaylistController* playlists = FindPlaylists())
@@ -511,6 +513,8 @@ int32_t DatabaseBrowserController::SelectNextPreset(bool wrap)
 
 int32_t DatabaseBrowserController::SelectPreviousPreset(bool wrap)
 {
+    if (mPresetStepTaker && mPresetStepTaker(-1))
+        return -1;
     if (IsPlaylistActive()) {
         if (IPlaylistController* playlists = FindPlaylists())
             playlists->LoadPreviousPreset();

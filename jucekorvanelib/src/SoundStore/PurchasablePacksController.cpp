@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "jucekorvanelib/SoundStore/SoundStoreController.h"
+#include "jucekorvanelib/SoundStore/StoreCatalogueText.h"
 
 namespace Korvane::JuceKorvaneLib {
 
@@ -34,6 +35,7 @@ void PurchasablePacksController::InitList(SoundStoreController& store, int32_t l
     Init(info, nullptr);
     mStoreController = &store;
     mListKind = listKind;
+    mExtraOrder = SoundStoreController::DefaultExtraOrder(listKind, false);
 }
 
 template <typename F> void PurchasablePacksController::ForEachTileView(F&& f)
@@ -64,7 +66,7 @@ void PurchasablePacksController::RefreshItems(bool reconcile)
 {
     if (mStoreController == nullptr)
         return;
-    SetListItems(mStoreController->GetPackNames(mListKind, mStoreController->GetSearchText()), reconcile);
+    SetListItems(mStoreController->GetPackNames(mListKind, mStoreController->GetSearchText(), mExtraOrder), reconcile);
 }
 
 void PurchasablePacksController::RefreshItemsByName(const std::string& text)
@@ -87,6 +89,31 @@ int32_t PurchasablePacksController::GetListedProductId(const std::string& name) 
 {
     const auto it = mListedProductIds.find(name);
     return it == mListedProductIds.end() ? 0 : it->second;
+}
+
+void PurchasablePacksController::BuildFilterCondition(const std::string& separator, SqlPiece& condition,
+                                                      SqlPiece& joins)
+{
+    if (mStoreController == nullptr)
+        return;
+    condition = SqlPiece();
+    if (mSelectedItems.empty())
+    {
+        joins += " LEFT OUTER JOIN Booleans is_allowed ON is_allowed.value = 1";
+        if (mStoreController->GetSoundStoreView() != nullptr && mStoreController->IsStoreShown())
+            condition = "1=0";
+        return;
+    }
+    const std::vector<std::string> ids = mStoreController->ReadPackProductIds(GetSelectedItems());
+    const std::string productConditions = StoreCatalogueText::JoinProductIdConditions(separator, ids);
+    if (productConditions.empty())
+        return;
+    joins += " LEFT OUTER JOIN Preset_ProductIds prod_ids ON pi.key_id = prod_ids.preset_key ";
+    // Every preset of the packs is listed; those of this product's
+    // instruments may be loaded.
+    joins += " LEFT OUTER JOIN Booleans is_allowed ON is_allowed.value = (pi.instrument_key IN (" +
+             mStoreController->GetInstrumentKeysText() + ") )";
+    condition = "(" + productConditions + ")";
 }
 
 void PurchasablePacksController::NotifySelectionChanged()

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "jucekorvanelib/PresetBrowser/SmartFilledController.h"
 
@@ -47,6 +49,19 @@ public:
     void RefreshItemsByName(const std::string& text);
     // The product id of a listed pack (0 when it is not listed).
     int32_t GetListedProductId(const std::string& name) const;
+    // Terms of the list query's order put before its date order (the cart
+    // "pp.name", a searching list " search_found"; empty: by date only).
+    void SetExtraOrder(std::string order) { mExtraOrder = std::move(order); }
+    const std::string& GetExtraOrder() const { return mExtraOrder; }
+
+    // The presets of the selected packs in a preset query: the condition on
+    // their product ids joined by the separator, with the joins it needs
+    // (the pack's product ids, and whether a preset is of this product's
+    // instruments, as is_allowed.value). With no pack selected only the
+    // allowed mark is joined, and while the store is shown the condition
+    // keeps every preset out ("1=0"). Selected names that the store tables
+    // do not hold leave both unchanged.
+    void BuildFilterCondition(const std::string& separator, SqlPiece& condition, SqlPiece& joins) override;
 
     // A changed selection goes to the store controller.
     void NotifySelectionChanged() override;
@@ -65,6 +80,7 @@ private:
 
     SoundStoreController* mStoreController = nullptr;
     int32_t mListKind = 0;
+    std::string mExtraOrder;
     std::map<std::string, int32_t> mListedProductIds;
 };
 

@@ -135,6 +135,7 @@ void SoundStoreController::SetSoundStore(ISoundStoreView* view)
 
 SoundStoreController::~SoundStoreController()
 {
+    *mStepOwner = nullptr;
     mTimers.reset();
     {
         const std::lock_guard<std::mutex> lock(mHiddenPresets->mutex);
@@ -238,6 +239,10 @@ void SoundStoreController::UpdateStoreLists(bool forceAll)
         if (const auto it = mPackStates.find(info.productId); it != mPackStates.end())
             info.state = it->second;
     }
+    // While searching, the store, library and free lists come by search
+    // rank first (the promotions and the cart keep their own order).
+    for (PurchasablePacksController* list : {&mStoreList, &mLibraryList, &mFreeList})
+        list->SetExtraOrder(DefaultExtraOrder(list->GetListKind(), !mSearchText.empty()));
     // The current list keeps its selection: the shown pack stays shown
     // while a search or a filter hides its tile.
     for (PurchasablePacksController* list : {&mStoreList, &mPromotionsList, &mLibraryList, &mFreeList})
@@ -414,6 +419,15 @@ void SoundStoreController::SetStoreOpened(bool open)
         index->GetBrowser().SetStoreViewTest([state = mHiddenPresets] {
             const std::lock_guard<std::mutex> lock(state->mutex);
             return state->storeShown;
+        });
+        // The browser's previous and next steps (the preset toolbar's) go
+        // through the shown pack's preview list while the store is shown.
+        index->GetBrowser().SetPresetStepTaker([owner = mStepOwner](int32_t step) {
+            SoundStoreController* store = *owner;
+            if (store == nullptr || !store->IsStoreShown())
+                return false;
+            step > 0 ? store->SelectNextPreviewPreset() : store->SelectPreviousPreviewPreset();
+            return true;
         });
     }
     {
@@ -607,6 +621,8 @@ void SoundStoreController::CloseStore()
             mView->OnCurrentPackChanged();
     }
     mStoreShown = false;
+    // The store opens again on no search, with or without its view.
+    mSearchText.clear();
     {
         const std::lock_guard<std::mutex> lock(mHiddenPresets->mutex);
         mHiddenPresets->storeShown = false;
@@ -753,8 +769,11 @@ std::string SoundStoreController::GetCurrentPackDemoSongUrl() const
 
 bool SoundStoreController::PlayCurrentPackDemoSong()
 {
+    // A pack without a demo song hands the player the empty address: the
+    // last pack's song is not played for this one.
     const std::string url = GetCurrentPackDemoSongUrl();
-    return !url.empty() && mDemoSongPlayer && mDemoSongPlayer(url);
+    const bool taken = mDemoSongPlayer && mDemoSongPlayer(url);
+    return taken && !url.empty();
 }
 
 void SoundStoreController::LeaveState(int32_t oldState)

@@ -251,6 +251,12 @@ public:
     // The list of that kind (the promotions, store, library, cart and free
     // lists); null for another kind.
     PurchasablePacksController* FindList(int32_t kind);
+    // The product ids (as the table writes them) of the packs of those names
+    // of this instrument, in the table's order.
+    std::vector<std::string> ReadPackProductIds(const std::vector<std::string>& names) const;
+    // The preset database's keys of this product's instruments, joined with
+    // "," ("NULL" when it has none).
+    std::string GetInstrumentKeysText() const;
     // The store's search text: the lists keep the packs it finds.
     void SetSearchText(std::string text) { mSearchText = std::move(text); }
     const std::string& GetSearchText() const { return mSearchText; }
@@ -303,7 +309,13 @@ public:
     // sub-genre filters as well. A search ranks the packs by where the text
     // is found (name, baseline, designer, description, parent packs); the
     // cart is not searched.
-    std::vector<std::string> GetPackNames(int32_t kind, const std::string& search = {}) const;
+    // The terms before the date order are the extra order given, else the
+    // one the store's list of that kind takes (DefaultExtraOrder).
+    std::vector<std::string> GetPackNames(int32_t kind, const std::string& search = {},
+                                          const std::optional<std::string>& extraOrder = std::nullopt) const;
+    // The cart by name; while searching, the store, library and free lists
+    // by search rank; the others by date only.
+    static std::string DefaultExtraOrder(int32_t kind, bool searching);
     // The search rank of the packs of that alias: column ", CASE ... END
     // search_found " (1 to 5, NULL when the text is nowhere) and condition
     // " WHERE search_found ". The text is bound, once per rank, in values.
@@ -362,8 +374,9 @@ public:
         if (mDemoSongStopper)
             mDemoSongStopper();
     }
-    // The first demo song of the shown pack, handed to the player; false
-    // when the pack has none or the player refused it.
+    // The first demo song of the shown pack, handed to the player (the
+    // empty address when it has none); false when it has none or the player
+    // refused it.
     bool PlayCurrentPackDemoSong();
     std::string GetCurrentPackDemoSongUrl() const;
 
@@ -535,6 +548,9 @@ private:
     std::shared_ptr<HiddenPresetsState> mHiddenPresets = std::make_shared<HiddenPresetsState>();
     static std::string HiddenPresetsCondition(HiddenPresetsState& state, bool listsOnly);
     bool mHiddenConditionInstalled = false;
+    // This controller for the browser's step taker, cleared when it goes
+    // (the browser may outlive it).
+    std::shared_ptr<SoundStoreController*> mStepOwner = std::make_shared<SoundStoreController*>(this);
     std::filesystem::path mReturnPreset;
     bool mReturnPresetFromManager = false;
     std::vector<std::filesystem::path> mTemporaryReturnPresets;

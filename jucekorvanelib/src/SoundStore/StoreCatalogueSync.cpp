@@ -452,7 +452,15 @@ void SoundStoreController::BuildPackSearchRanking(const std::string& search, con
     column += " END search_found ";
 }
 
-std::vector<std::string> SoundStoreController::GetPackNames(int32_t kind, const std::string& search) const
+std::string SoundStoreController::DefaultExtraOrder(int32_t kind, bool searching)
+{
+    if (kind == kListCart)
+        return "pp.name";
+    return searching && (kind == kListAll || kind == kListOwned || kind == kListFree) ? " search_found" : "";
+}
+
+std::vector<std::string> SoundStoreController::GetPackNames(int32_t kind, const std::string& search,
+                                                            const std::optional<std::string>& extraOrder) const
 {
     std::vector<std::string> names;
     Database* db = GetDatabase();
@@ -501,12 +509,8 @@ std::vector<std::string> SoundStoreController::GetPackNames(int32_t kind, const 
             sql += ")";
         }
     }
-    sql += " ORDER BY ";
-    if (kind == kListCart)
-        sql += "pp.name, ";
-    else if (searching && kind != kListPromotions)
-        sql += "search_found, ";
-    sql += "date(pp.issued_on) DESC, pp.name";
+    const std::string order = extraOrder ? *extraOrder : DefaultExtraOrder(kind, searching);
+    sql += " ORDER BY " + (order.empty() ? std::string() : order + ", ") + "date(pp.issued_on) DESC, pp.name";
     db->Execute(sql, values, [&names](const Database::Row& row) {
         names.push_back(row.GetText(0));
         return true;
@@ -602,39 +606,66 @@ std::vector<std::string> SoundStoreController::GetSubgenresOfGenre(const std::st
     return names;
 }
 
+std::vector<std::string> SoundStoreController::ReadPackProductIds(const std::vector<std::string>& names) const
+{
+    std::vector<std::string> ids;
+    Database* db = GetDatabase();
+    if (db == nullptr || names.empty())
+        return ids;
+    std::vector<Value> values;
+    const std::string sql = "SELECT product_id FROM Purchasable_Packs WHERE name IN (" + Placeholders(names, values) +
+                            ") AND instrument_id = ?";
+    values.push_back(Int(kInstrumentId));
+    db->Execute(sql, values, [&ids](const Database::Row& row) {
+        ids.push_back(row.GetText(0));
+        return true;
+    });
+    return ids;
+}
+
+std::string SoundStoreController::GetInstrumentKeysText() const
+{
+    std::vector<int32_t> keyNumbers;
+    if (PresetDatabaseIndex* index = GetDatabaseIndex())
+        for (const std::string& key : index->GetModel().GetProductKeys())
+        {
+            int32_t number = 0;
+            const auto [end, error] = std::from_chars(key.data(), key.data() + key.size(), number);
+            if (error == std::errc() && end == key.data() + key.size())
+                keyNumbers.push_back(number);
+        }
+    const std::string keys = StoreCatalogueText::JoinNumbers(keyNumbers);
+    return keys.empty() ? "NULL" : keys;
+}
+
 std::vector<StorePresetRow> SoundStoreController::GetCurrentPackPresetRows() const
 {
     std::vector<StorePresetRow> rows;
     Database* db = GetDatabase();
-    PresetDatabaseIndex* index = GetDatabaseIndex();
-    if (db == nullptr || index == nullptr || mCurrentPackName.empty())
+    if (db == nullptr || mCurrentList->GetSelectedCount() == 0)
         return rows;
-    // Every preset of the pack (by its product id, or by its pack's name
-    // for files that name no product); those of this product's instruments
-    // may be loaded.
-    std::vector<int32_t> keyNumbers;
-    for (const std::string& key : index->GetModel().GetProductKeys())
-    {
-        int32_t number = 0;
-        const auto [end, error] = std::from_chars(key.data(), key.data() + key.size(), number);
-        if (error == std::errc() && end == key.data() + key.size())
-            keyNumbers.push_back(number);
-    }
-    std::string keys = StoreCatalogueText::JoinNumbers(keyNumbers);
-    if (keys.empty())
-        keys = "NULL";
+    // The presets of the current list's pack by its product ids; those of
+    // this product's instruments may be loaded.
+    SqlPiece condition;
+    SqlPiece joins;
+    mCurrentList->BuildFilterCondition(" OR ", condition, joins);
+    // A name the tables do not hold has no presets (the query would lack
+    // the allowed mark it sorts on).
+    if (condition.empty())
+        return rows;
+    // A preset file of the pack that names none of its product ids is
+    // found by its pack's name.
+    std::vector<Value> values;
     std::string sql = PresetListQuery::PresetListHead() + PresetListQuery::kFromPresets +
-                      PresetListQuery::BuildPresetJoins(kInstrumentId) +
-                      " LEFT OUTER JOIN Preset_ProductIds prod_ids ON pi.key_id = prod_ids.preset_key "
-                      " LEFT OUTER JOIN Booleans is_allowed ON is_allowed.value = (pi.instrument_key IN (" +
-                      keys + ") ) WHERE (prod_ids.product_id = ? OR p.name = ?) AND " +
+                      PresetListQuery::BuildPresetJoins(kInstrumentId) + joins.text + " WHERE (" + condition.text +
+                      " OR p.name IN (" + Placeholders(mCurrentList->GetSelectedItems(), values) + ")) AND " +
                       GetHiddenPresetsCondition(false);
     static const char* const kSortColumns[] = {"pi.name", "sd.name", "i.name", "t.name"};
     const std::string column = mSortColumn >= 0 && mSortColumn < 4 ? kSortColumns[mSortColumn] : "pi.name";
     const std::string direction = mSortAscending ? "ASC" : "DESC";
     sql += mSortColumn != 0 ? " ORDER BY " + column + " " + direction + ", is_allowed.value DESC"
                             : " ORDER BY is_allowed.value DESC, " + column + " " + direction;
-    db->Execute(sql, {Int(mCurrentPack.productId), Value{mCurrentPackName}}, [&rows](const Database::Row& row) {
+    db->Execute(sql, values, [&rows](const Database::Row& row) {
         if (row.ColumnCount() < 17)
             return true;
         StorePresetRow r;

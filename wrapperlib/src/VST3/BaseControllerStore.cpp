@@ -221,6 +221,14 @@ void BaseController::CreateUrlAudioStreamer()
 
 bool BaseController::PlayStorePreview(const std::string& url)
 {
+    // A pack without a demo song: the player keeps no address, so the last
+    // pack's song is not played again for it.
+    if (url.empty())
+    {
+        if (mUrlAudioStreamer)
+            mUrlAudioStreamer->SetUrl({});
+        return false;
+    }
     // The store speaks https only: a preview from any other address is not
     // played.
     if (juce::URL(url).getScheme() != "https")

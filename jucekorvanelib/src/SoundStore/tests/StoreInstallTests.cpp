@@ -531,12 +531,13 @@ TEST_F(StoreFlow, TheSelectedPacksDemoSongGoesToThePreviewPlayer)
     store->SetSoundStore(&view);
     store->SelectPurchasablePack(kPack);
     EXPECT_EQ(played, (std::vector<std::string>{"https://store/night.mp3"}));
-    // A pack without a demo song plays nothing.
+    // A pack without a demo song hands the player no address: the last
+    // pack's song is not played for it.
     store->SelectPurchasablePack({});
     store->SetPurchasablePacks(MakePurchasablePacks({TestOffers::Offer(3)}, "quirvelv"));
     store->SelectPurchasablePack("Pack 3");
+    EXPECT_EQ(played, (std::vector<std::string>{"https://store/night.mp3", ""}));
     EXPECT_FALSE(store->PlayCurrentPackDemoSong());
-    EXPECT_EQ(played.size(), 1u);
     store->SetSoundStore(nullptr);
 }
 

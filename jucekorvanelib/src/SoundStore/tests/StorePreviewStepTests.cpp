@@ -212,11 +212,43 @@ TEST(StoreClosing, TheUsersSoundComesBackUnlessNothingWasAuditioned)
     }
 }
 
+// The preset toolbar steps through the browser: while the store is shown
+// those steps are the preview list's, and the browser selects nothing.
+TEST_F(StorePreviewStep, TheBrowsersStepsGoThroughThePreviewListWhileTheStoreIsShown)
+{
+    DatabaseBrowserController& browser = indexPtr->GetBrowser();
+    struct Step
+    {
+        bool forward;
+        int32_t expected;
+    };
+    for (const Step& step : {Step{true, 0}, Step{true, 1}, Step{true, 2}, Step{true, 2}, Step{false, 1}})
+    {
+        EXPECT_EQ(step.forward ? browser.SelectNextPreset(true) : browser.SelectPreviousPreset(true), -1);
+        EXPECT_EQ(list.selected, step.expected) << step.forward;
+    }
+    EXPECT_TRUE(LoadPending());
+    EXPECT_TRUE(manager.loads.empty());
+    EXPECT_TRUE(browser.GetModel().GetCurrentPreset().mName.empty());
+
+    store->SetStoreOpened(false);
+    store->TimerCallback(Ctrl::kCloseTimer);
+    const int selections = list.selections;
+    browser.SelectNextPreset(true);
+    browser.SelectPreviousPreset(true);
+    EXPECT_EQ(list.selections, selections) << "closed, the browser steps its own list";
+}
+
 TEST_F(StorePreviewStep, WithTheStoreClosedTheBrowsersOwnStepsRun)
 {
+    // The store closes without its view: its search goes all the same.
+    store->SetSoundStore(nullptr);
+    store->SetSearchText("night");
     store->SetStoreOpened(false);
     store->TimerCallback(Ctrl::kCloseTimer);
     ASSERT_FALSE(store->IsStoreShown());
+    EXPECT_EQ(store->GetSearchText(), "");
+    store->SetSoundStore(&list);
     store->NextPreset(1);
     store->PreviousPreset(1);
     EXPECT_EQ(list.selections, 0);

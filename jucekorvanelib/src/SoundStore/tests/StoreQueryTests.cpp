@@ -6,6 +6,7 @@
 
 #include "OfferFixtures.h"
 #include "StoreTestSupport.h"
+#include "jucekorvanelib/PresetBrowser/PresetDatabaseScanner.h"
 #include "jucekorvanelib/SoundStore/StoreCatalogueText.h"
 
 namespace Korvane::JuceKorvaneLib {
@@ -179,6 +180,126 @@ TEST_F(StoreQueries, CommentsOfPresetsAndTheCartMarkOfTheShownPack)
                      "description, in_cart) VALUES (3, 12, 'Pack 3', '', '', 1)");
         EXPECT_EQ(store->IsCurrentPackInCart(), expected) << cart;
     }
+}
+
+// While searching, the store, library and free lists come by search rank
+// first; the promotions keep their date order and the cart its name order.
+TEST_F(StoreSearch, TheListsTakeTheSearchRankBeforeTheirDateOrder)
+{
+    struct Case
+    {
+        const char* search;
+        const char* rankOrder;
+        Names storeList;
+    };
+    for (const Case& c : {Case{"night", " search_found", {"Night Drive", "Pads", "Keys", "Bells", "Bundle Part"}},
+                          Case{"", "", {"50% Off", "Nothing", "Bundle Part", "Bells", "Keys", "Pads", "Night Drive"}}})
+    {
+        store->SetSearchText(c.search);
+        store->UpdateStoreLists();
+        for (PurchasablePacksController* list : {&store->GetStoreList(), &store->GetLibraryList(), &store->GetFreeList()})
+            EXPECT_EQ(list->GetExtraOrder(), c.rankOrder) << c.search << " kind " << list->GetListKind();
+        EXPECT_EQ(store->GetPromotionsList().GetExtraOrder(), "") << c.search;
+        EXPECT_EQ(store->GetCartList().GetExtraOrder(), "pp.name") << c.search;
+        EXPECT_EQ(store->GetStoreList().GetItems(), c.storeList) << c.search;
+    }
+}
+
+// The presets of the current list's packs are those of the packs' product
+// ids; with no pack chosen in the shown store the condition lets none pass.
+TEST_F(StoreQueries, TheSelectedPacksConditionTakesThePresetsOfTheirProductIds)
+{
+    std::vector<PurchasableContent> offers{Offer(3), Offer(4)};
+    offers[1].mName = "Bob's Pack";
+    ASSERT_TRUE(store->SyncPurchasablePacks(MakePurchasablePacks(offers, "quirvelv")));
+    // Real preset files of a bank named like neither pack, each naming the
+    // product ids it belongs to, scanned into the database.
+    const fs::path scanned = presets / "Instrument";
+    const fs::path bank = scanned / "Factory" / "Store Bank";
+    for (const auto& [name, ids] : std::vector<std::pair<std::string, std::vector<int32_t>>>{
+             {"Of Pack 3", {66, 3}}, {"Of Bob's", {66, 4}}, {"Of none", {66}}})
+    {
+        PresetData data;
+        data.mId.mName = name;
+        data.mId.mPack = "Store Bank";
+        data.mId.mIsFactory = true;
+        data.mId.mInstrumentId = 66;
+        data.mId.mInstrumentVersion = "1.0.0";
+        data.mId.mSoundDesigner = "Designer";
+        data.mId.mType = "Pad";
+        data.mId.mProductIds = ids;
+        fs::create_directories(bank);
+        ASSERT_TRUE(PresetData::WritePresetFile(bank / name, data)) << name;
+    }
+    PathsAndStamps stamps;
+    indexPtr->GetScanner().GetPathsAndStamps(stamps, PresetDatabaseScanner::kAllInstruments);
+    indexPtr->GetScanner().ProcessPresetsFiles(scanned, stamps, "Store Bank", false);
+    ASSERT_EQ(Count("SELECT COUNT(*) FROM Preset_Id"), 3);
+    ISoundStoreView view;
+    store->SetSoundStore(&view);
+
+    const std::string allowedOnly = " LEFT OUTER JOIN Booleans is_allowed ON is_allowed.value = 1";
+    const std::string productJoins =
+        " LEFT OUTER JOIN Preset_ProductIds prod_ids ON pi.key_id = prod_ids.preset_key "
+        " LEFT OUTER JOIN Booleans is_allowed ON is_allowed.value = (pi.instrument_key IN (" +
+        store->GetInstrumentKeysText() + ") )";
+    struct Case
+    {
+        const char* what;
+        bool shown;
+        Names selected;
+        std::string condition;
+        std::string joins;
+        Names presets; // what the condition lets through
+    };
+    const Case cases[] = {
+        {"nothing chosen, store closed", false, {}, "", allowedOnly, {"Of Bob's", "Of Pack 3", "Of none"}},
+        {"nothing chosen, store shown", true, {}, "1=0", allowedOnly, {}},
+        {"one pack", true, {"Pack 3"}, "(prod_ids.product_id=3)", productJoins, {"Of Pack 3"}},
+        {"a name with a quote", true, {"Bob's Pack"}, "(prod_ids.product_id=4)", productJoins, {"Of Bob's"}},
+        {"two packs", true, {"Pack 3", "Bob's Pack"}, "(prod_ids.product_id=3 OR prod_ids.product_id=4)",
+         productJoins, {"Of Bob's", "Of Pack 3"}},
+        {"a name the tables do not hold", true, {"Gone"}, "", "", {}},
+    };
+    for (const Case& c : cases)
+    {
+        if (c.shown != store->IsStoreShown())
+        {
+            store->SetStoreOpened(c.shown);
+            if (!c.shown)
+                store->TimerCallback(Ctrl::kCloseTimer);
+        }
+        PurchasablePacksController& list = store->GetStoreList();
+        list.SetSelectedItems(c.selected, false);
+        SqlPiece condition("(left over)");
+        SqlPiece joins;
+        list.BuildFilterCondition(" OR ", condition, joins);
+        EXPECT_EQ(condition.text, c.condition) << c.what;
+        EXPECT_EQ(joins.text, c.joins) << c.what;
+        if (joins.empty())
+            continue;
+        Names presets;
+        ASSERT_EQ(Db().Execute("SELECT DISTINCT pi.name FROM Preset_Id pi" + joins.text +
+                                   (condition.empty() ? "" : " WHERE " + condition.text) + " ORDER BY pi.name",
+                               {},
+                               [&presets](const Database::Row& row) {
+                                   presets.push_back(row.GetText(0));
+                                   return true;
+                               }),
+                  Database::kOk)
+            << c.what;
+        EXPECT_EQ(presets, c.presets) << c.what;
+    }
+
+    // The shown pack's preset list is read through its list's condition.
+    store->GetStoreList().SetSelectedItems({}, false);
+    store->SelectPurchasablePack("Bob's Pack");
+    ASSERT_EQ(store->GetCurrentPackName(), "Bob's Pack");
+    Names listed;
+    for (const StorePresetRow& row : store->GetCurrentPackPresetRows())
+        listed.push_back(row.presetName);
+    EXPECT_EQ(listed, (Names{"Of Bob's"}));
+    store->SetSoundStore(nullptr);
 }
 
 TEST(StoreCatalogueText, NumbersConditionsAndParents)

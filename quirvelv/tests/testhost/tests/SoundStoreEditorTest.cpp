@@ -65,6 +65,9 @@ const juce::Rectangle<int> kFirstTile{8, 102 + 114, 190, 100};
 // Its pack's name.
 const juce::Rectangle<int> kFirstTileName{8 + 8, 102 + 114 + 6, 130, 20};
 const juce::Point<int> kActionButton{604 + 8 + 80, 102 + 26 + 132 + 14};
+// The preset toolbar's previous and next buttons.
+const juce::Point<int> kToolbarPrevious{300 + 13, 4 + 3 + 11};
+const juce::Point<int> kToolbarNext{300 + 334 + 13, 4 + 3 + 11};
 // The second row of the pack's preset list.
 const juce::Point<int> kSecondPresetRow{604 + 100, 102 + 236 + 22 + 11};
 // The first tile's action button and its download place (the download
@@ -520,6 +523,34 @@ TEST_F(SoundStoreEditor, TheStoreTabListsThePackWhichInstallsAndItsPresetsLoad)
     })) << testhost::AskConsole(client, "get_preset");
     EXPECT_EQ(previewMode(), 1.0) << "auditioning is the instance's preview mode";
     EXPECT_NEAR(PitchHeard(*instance), before * 4.0, before * 4.0 * 0.03);
+    // The preset toolbar's previous and next buttons step through the
+    // pack's preset list while the store is shown: "Deep", then "Warm Pad"
+    // again, each selected in the list (its row's colour, right of the
+    // texts) and loaded once the steps pause.
+    const auto rowColour = [&](int row) {
+        return x.PixelAt(window->GetWindow(), 604 + 566, 102 + 236 + row * 22 + 11) & 0xFFFFFFu;
+    };
+    const struct
+    {
+        juce::Point<int> button;
+        std::string preset;
+    } steps[] = {{kToolbarPrevious, std::string("Deep\n") + kPack}, {kToolbarNext, std::string("Warm Pad\n") + kPack}};
+    uint32_t rowColours[2][2] = {};
+    for (int i = 0; i < 2; ++i)
+    {
+        const auto& step = steps[i];
+        EXPECT_TRUE(ClickUntil(step.button, [&] { return testhost::AskConsole(client, "get_preset") == step.preset; }))
+            << step.preset << ": " << testhost::AskConsole(client, "get_preset");
+        PumpUntil([&] {
+            rowColours[i][0] = rowColour(0);
+            rowColours[i][1] = rowColour(1);
+            return rowColours[i][0] != rowColours[i][1];
+        });
+    }
+    EXPECT_NE(rowColours[0][0], rowColours[0][1]);
+    EXPECT_EQ(rowColours[0][0], rowColours[1][1]) << "the first row was not selected, then the second";
+    EXPECT_EQ(rowColours[0][1], rowColours[1][0]);
+    EXPECT_EQ(previewMode(), 1.0) << "the toolbar's steps audition the pack's presets";
 
     // Install: the pack's file and its sample are in the user's folders,
     // the instance lists the presets and loads the one two octaves up.

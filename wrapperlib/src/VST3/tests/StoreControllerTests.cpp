@@ -720,6 +720,24 @@ TEST_F(StoreControllerTest, StorePreviewsArePlayedFromHttpsAddressesOnly)
     EXPECT_EQ(asked.Addresses(), (std::vector<std::string>{"https://127.0.0.1:8443/demo.mp3"}));
 }
 
+// A pack without a demo song leaves the player no address: the demo button
+// does not play the last pack's song again.
+TEST_F(StoreControllerTest, APackWithoutADemoSongLeavesThePlayerNoAddress)
+{
+    auto recorder = std::make_unique<AddressRecorder>();
+    AddressRecorder& asked = *recorder;
+    auto player = std::make_unique<UrlAudioStreamer>(nullptr, std::move(recorder));
+    player->Prepare(512, 48000.0);
+    UrlAudioStreamer& streamer = *player;
+    mController->SetUrlAudioStreamer(std::move(player));
+    ASSERT_TRUE(mController->PlayStorePreview("https://127.0.0.1:8443/demo.mp3"));
+    ASSERT_TRUE(TestSupport::WaitFor([&] { return asked.Addresses().size() == 1; }));
+    EXPECT_FALSE(mController->PlayStorePreview(""));
+    streamer.Play();
+    ASSERT_TRUE(TestSupport::WaitFor([&] { return asked.Addresses().size() == 2; }));
+    EXPECT_EQ(asked.Addresses().back(), "");
+}
+
 // A second of a 440 Hz tone as a stereo MP3 (libmp3lame).
 std::string DemoSongMp3()
 {
