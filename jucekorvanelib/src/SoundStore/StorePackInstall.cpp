@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "basictools/Log.h"
+#include "basictools/Timing.h"
 #include "jucekorvanelib/Json/JsonFile.h"
 #include "jucekorvanelib/Preset/IPresetManager.h"
 #include "jucekorvanelib/Preset/PresetData.h"
@@ -335,6 +336,7 @@ bool SoundStoreController::InstallPackFiles(const std::string& name)
 
 void SoundStoreController::AddPackPresetsToDB(int32_t productId, bool keepList)
 {
+    const CTiming timing("[SoundStore] AddPackPresetsToDB " + std::to_string(productId), kLogInfo, "timing");
     PresetDatabaseIndex* index = GetDatabaseIndex();
     Database* db = GetDatabase();
     if (index != nullptr && db != nullptr)
@@ -360,6 +362,7 @@ void SoundStoreController::AddPackPresetsToDB(int32_t productId, bool keepList)
             folder = GetInstallFolders().presets;
         if (!packName.empty() && !folder.empty())
         {
+            const CTiming scanTiming("[SoundStore] Processing Files " + std::to_string(productId), kLogInfo, "timing");
             PathsAndStamps stamps;
             PresetDatabaseScanner& scanner = index->GetScanner();
             scanner.GetPathsAndStamps(stamps, PresetDatabaseScanner::kAllInstruments);
@@ -410,6 +413,7 @@ void SoundStoreController::InstallPack(int32_t productId, const std::string& nam
         CLog::Log("timing", kLogNotice, "[SoundStore] Add pack ", name, " to install");
         mPackMarks[productId].installRequested = true;
     }
+    const CTiming timing("[SoundStore] InstallPack", kLogInfo, "timing");
     if (IsPackInstalled(name))
         return;
     SetPackStatus(productId, kStatusInstalling);
@@ -423,8 +427,18 @@ void SoundStoreController::InstallPack(int32_t productId, const std::string& nam
     const bool current = productId == mCurrentPack.productId && mViewerState != kStateNone;
     if (current)
         mViewerState = kStateInstalling;
-    if (InstallPackFiles(name))
+    const auto failed = [&] {
+        ReportStoreEvent("Error Installing", name);
+        CLog::Log("timing", kLogNotice, "[SoundStore] Install pack ", name, " NOK");
+    };
+    try
     {
+        if (!InstallPackFiles(name))
+        {
+            CLog::Log(kInstallLog, kLogError, "Error when installing downloaded preset pack.");
+            failed();
+            return;
+        }
         if (current)
             mInstallPending = false;
         if (PresetDatabaseIndex* index = GetDatabaseIndex())
@@ -437,11 +451,15 @@ void SoundStoreController::InstallPack(int32_t productId, const std::string& nam
         ReportStoreEvent("Install Pack", name);
         CLog::Log("timing", kLogNotice, "[SoundStore] Install pack ", name, " OK");
     }
-    else
+    catch (const fs::filesystem_error& e)
     {
-        CLog::Log(kInstallLog, kLogError, "Error when installing downloaded preset pack.");
-        ReportStoreEvent("Error Installing", name);
-        CLog::Log("timing", kLogNotice, "[SoundStore] Install pack ", name, " NOK");
+        CLog::Log(kInstallLog, kLogError, "Error when installing downloaded preset pack:", e.what());
+        failed();
+    }
+    catch (...)
+    {
+        CLog::Log(kInstallLog, kLogError, "Unknown error when installing downloaded preset pack");
+        failed();
     }
 }
 
