@@ -666,6 +666,7 @@ void SoundStoreController::DownloadPack(int32_t productId, const std::string& na
 
 void SoundStoreController::InstallCurrentPack()
 {
+    const CTiming timing("[SoundStore] InstallCurrentPack", kLogInfo, "timing");
     const int32_t id = mCurrentPack.productId;
     const std::string name = mCurrentPack.name;
     if (!mPackMarks[id].installRequested)
