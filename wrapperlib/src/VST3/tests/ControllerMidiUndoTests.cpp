@@ -1276,19 +1276,26 @@ TEST_F(ControllerTest, BrowserModesSetTheControllerLock)
     }
 }
 
+// The output manager over two controllers: "Plain" opens no port, "Keys"
+// names a port that is not there.
+OutputMidiManager& UsePlainAndKeysControllers(TestController& controller)
+{
+    const std::string folder = TestSupport::MakeTempFolder("qv-plainkeys");
+    const std::string file = folder + "/controllers.prefmidi.xml";
+    std::ofstream(file) << R"(<rootnode><defaultcontroller name="Plain"/>
+        <controller name="Plain" midiname="Nothing" openoutput="0"/>
+        <controller name="Keys" midiname="No Such Keys MIDI"/></rootnode>)";
+    controller.CreateOutputMidiManager(file);
+    return *controller.GetOutputMidiManager();
+}
+
 // A controller whose port is not there leaves the browser in the plug-in's
 // mode and the lock control off: the output manager tells the controller
 // that no controller port is open.
 TEST_F(ControllerTest, AControllerWithoutItsPortClearsTheLock)
 {
     FakeBrowser& browser = mController->UsePresetManager<FakeBrowser>();
-    const std::string folder = TestSupport::MakeTempFolder("qv-lockstate");
-    const std::string file = folder + "/controllers.prefmidi.xml";
-    std::ofstream(file) << R"(<rootnode><defaultcontroller name="Plain"/>
-        <controller name="Plain" midiname="Nothing" openoutput="0"/>
-        <controller name="Keys" midiname="No Such Keys MIDI"/></rootnode>)";
-    mController->CreateOutputMidiManager(file);
-    OutputMidiManager& out = *mController->GetOutputMidiManager();
+    OutputMidiManager& out = UsePlainAndKeysControllers(*mController);
     Set(kInternal, mLock, 1.0f);
     browser.SetBrowserMode(2);
     out.SelectControllerByName("Keys");
@@ -1302,15 +1309,10 @@ TEST_F(ControllerTest, AControllerWithoutItsPortClearsTheLock)
 TEST_F(ControllerTest, ChoosingAControllerResetsTheBrowsingStateBeforeNamingIt)
 {
     FakeBrowser& browser = mController->UsePresetManager<FakeBrowser>();
-    const std::string folder = TestSupport::MakeTempFolder("qv-choose");
-    const std::string file = folder + "/controllers.prefmidi.xml";
-    std::ofstream(file) << R"(<rootnode><defaultcontroller name="Plain"/>
-        <controller name="Plain" midiname="Nothing" openoutput="0"/>
-        <controller name="Keys" midiname="No Such Keys MIDI"/></rootnode>)";
-    mController->CreateOutputMidiManager(file);
+    OutputMidiManager& out = UsePlainAndKeysControllers(*mController);
     browser.SetShownResultIndex(3);
     browser.controllerEvents.clear();
-    mController->GetOutputMidiManager()->SelectControllerByName("Keys");
+    out.SelectControllerByName("Keys");
     EXPECT_EQ(browser.controllerEvents, (std::vector<std::string>{"reset shown", "controller Keys"}));
     EXPECT_EQ(browser.GetFilterSelection(), -1);
 }
