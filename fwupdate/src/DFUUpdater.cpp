@@ -77,6 +77,8 @@ Result DFUUpdater::UpdateFW(UpdateParameters* base)
 
     USB::DfuTransferStatus status;
     USB::UsbStatus query = manager.GetDfuStatus(status);
+    if (query == USB::kUsbSuccess)
+        mLastDfuStatus = status.dfuStatus;
     USB::DfuUpdateState previous = status.state;
     int32_t stalledMs = 0;
     uint64_t progressPolls = 0;

@@ -28,6 +28,22 @@ namespace Korvane::FwUpdate {
 namespace {
 constexpr const char* kToolCategory = "usb.update";
 
+// The decimal number at the start of a text, up to its first other
+// character: 0 when it begins with none (a location printed in hex, such as
+// "a1"); a number beyond 16 bits keeps its low bits. Never throws, so a
+// device line is never dropped for these fields.
+uint16_t LeadingDecimal(const std::string& text)
+{
+    uint32_t value = 0;
+    for (const char c : text)
+    {
+        if (c < '0' || c > '9')
+            break;
+        value = (value * 10u + static_cast<uint32_t>(c - '0')) & 0xFFFFu;
+    }
+    return static_cast<uint16_t>(value);
+}
+
 const std::regex& ProgressPattern()
 {
     static const std::regex pattern(FlashingToolWords::kProgressPattern, std::regex::ECMAScript);
@@ -213,10 +229,10 @@ std::optional<RKDeviceInfo> RKExecWrapper::GetDevice(const USB::UniqueDeviceIden
             if (!mine)
                 continue;
             RKDeviceInfo info;
-            info.deviceNumber = static_cast<uint16_t>(m[1].length() ? std::stoi(m[1].str()) : 0);
+            info.deviceNumber = LeadingDecimal(m[1].str());
             info.vendorId = static_cast<uint16_t>(vid);
             info.productId = static_cast<uint16_t>(pid);
-            info.locationId = static_cast<uint16_t>(std::stoi(m[4].str()));
+            info.locationId = LeadingDecimal(m[4].str());
             info.maskrom = m[6].str() != "Loader";
             info.serialNumber = m[5].str();
             return info;

@@ -139,8 +139,9 @@ TEST_F(DfuUpdater, EndStatesGiveTheirResults)
          "Programmed memory failed verification.", 7},
         {"failed without one", {{State(kDfuInProgress), 0}, {State(kDfuFailed, 0, 100, 0), 0}}, kUpdateError,
          "DFU Status is OK. The device may have been disconected.", 0},
-        {"query fails", {{State(kDfuInProgress), 0}, {State(kDfuInProgress), kUsbTimeout}}, kUpdateError,
-         ". Reason: Timeout", 0xFF},
+        // The first answer's status byte is kept when the next query fails.
+        {"query fails", {{State(kDfuInProgress, 0, 100, 3), 0}, {State(kDfuInProgress), kUsbTimeout}},
+         kUpdateError, ". Reason: Timeout", 3},
         {"stalled busy", {{State(kDfuBusy), 0}}, kUpdateError,
          "The device is blocked in \"Busy\" during more than 0 seconds. FW Update is aborted.", 0},
     };

@@ -111,18 +111,24 @@ TEST_F(FlashingTool, TheUnitIsFoundInTheDeviceList)
     ::setenv("QV_RKTOOL_SIM_DEVICES",
              "DevNo=1 Vid=0x2207,Pid=0x330c,LocationID=104,Serial=ABC Maskrom\n"
              "DevNo=2 Vid=0x2e8b,Pid=0x0601,LocationID=105,Serial=QV0002 Loader\n"
-             "DevNo=3 Vid=0x2e8b,Pid=0x0601,LocationID=106,Serial=QV0001 Loader",
+             "DevNo=3 Vid=0x2e8b,Pid=0x0601,LocationID=106,Serial=QV0001 Loader\n"
+             "DevNo=4 Vid=0x2e8b,Pid=0x0602,LocationID=a1,Serial=QV0004 Loader",
              1);
     struct Case
     {
         USB::UniqueDeviceIdentifier unit;
         std::optional<uint16_t> deviceNumber;
         bool maskrom;
+        uint16_t locationId;
     };
     const Case cases[] = {
-        {USB::UniqueDeviceIdentifier(USB::kMakerVendorId, 0x0601, "u", "QV0001"), 3, false},
-        {USB::UniqueDeviceIdentifier(0x2207, 0x330C, "u", "Zorvik61_RECOVERY"), 1, true},
-        {USB::UniqueDeviceIdentifier(USB::kMakerVendorId, 0x0601, "u", "qv0001"), std::nullopt, false},
+        {USB::UniqueDeviceIdentifier(USB::kMakerVendorId, 0x0601, "u", "QV0001"), 3, false, 106},
+        {USB::UniqueDeviceIdentifier(0x2207, 0x330C, "u", "Zorvik61_RECOVERY"), 1, true, 104},
+        {USB::UniqueDeviceIdentifier(USB::kMakerVendorId, 0x0601, "u", "qv0001"), std::nullopt, false, 0},
+        // The location is read as a decimal number up to its first other
+        // character: one that begins with a hex letter reads 0, and the unit
+        // is still listed.
+        {USB::UniqueDeviceIdentifier(USB::kMakerVendorId, 0x0602, "u", "QV0004"), 4, false, 0},
     };
     for (const Case& c : cases)
     {
@@ -132,6 +138,7 @@ TEST_F(FlashingTool, TheUnitIsFoundInTheDeviceList)
         {
             EXPECT_EQ(device->deviceNumber, *c.deviceNumber);
             EXPECT_EQ(device->maskrom, c.maskrom);
+            EXPECT_EQ(device->locationId, c.locationId);
         }
     }
 }
