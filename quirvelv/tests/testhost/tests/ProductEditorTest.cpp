@@ -2913,7 +2913,7 @@ TEST(ProductGuiFiles, ThePresetsPageConnectsItsPlaylistAndTagFlows)
     const fs::path resources = fs::path(plugintests::RealBundle()) / "Contents" / "Resources";
     const std::string text = ReadText(resources / "Quirvel V_gui.xml") + ReadText(resources / "gui_xml" / "page-browser.xml");
     const char* const connections[][4] = {
-        {"Preset Toolbar", "CreateNewPlaylist", "New Playlist Button", "NewPlaylistFromToolbar"},
+        {"ToolbarPreset", "CreateNewPlaylist", "New Playlist Button", "NewPlaylistFromToolbar"},
         {"PRL Body", "CreateNewPlaylist", "New Playlist Button", "NewPlaylistFromToolbar"},
         {"PRL Body", "PresetDropped", "Playlist Titles", "DragEnded"},
         {"PRL Body", "PresetDropped", "New Playlist Button", "DragEnded"},

@@ -37,6 +37,7 @@
 #include "hwstorage/CommandQueue.h"
 #include "hwstorage/StandardPaths.h"
 #include "jucekorvanelib/MultiColumnBrowser/MCBFileBrowser.h"
+#include "jucekorvanelib/dialogs/MessagePopup.h"
 #include "jucekorvanelib/widgets/buttons/Button.h"
 #include "jucekorvanelib/widgets/combobox/Combobox.h"
 #include "jucekorvanelib/widgets/sliders/views/TextSlider.h"
@@ -239,24 +240,29 @@ protected:
     // editor's skin, styles and templates, from the real bundle's resources.
     // `components` and `actions` join the page's, as the main GUI places
     // them around it; with `presetManager` the builder has the instance's
-    // preset manager behind it, as the editor's has.
+    // preset manager behind it, as the editor's has; `bundle` is a copy of
+    // those resources to build from instead, and `height` the editor's
+    // height the page sits in.
     std::string BuildProductPage(const std::string& page, const std::string& components = {},
-                                 const std::string& actions = {}, bool presetManager = false)
+                                 const std::string& actions = {}, bool presetManager = false,
+                                 const std::string& bundle = QV_REAL_BUNDLE_RESOURCES, int height = 478)
     {
+        const std::string h = std::to_string(height);
         Resources& resources = Resources::GetInstance();
         const std::string before = resources.GetResourcesFolder();
-        const std::string bundle = QV_REAL_BUNDLE_RESOURCES;
         const auto path = std::filesystem::path(testhost::MakeTempFolder("product-page")) / "one_page_gui.xml";
         std::ofstream(path) << R"(<?xml version="1.0" encoding="UTF-8"?>
 <rootnode syntax_version="2">
-  <constants><double name="EDITOR_W" value="1200"/><double name="EDITOR_H" value="478"/>
+  <constants><double name="EDITOR_W" value="1200"/><double name="EDITOR_H" value=")"
+                            << h << R"("/>
     <string name="__SKIN__" value="qv-37"/><xmlfile filename="gui_xml/skins/${__SKIN__}.xml"/></constants>
-  <resolutions><resolution name="100%" w="1200" h="478"/></resolutions>
+  <resolutions><resolution name="100%" w="1200" h=")"
+                            << h << R"("/></resolutions>
   <predefined-styles><predef-xml-file filename="gui_xml/styles.xml"/></predefined-styles>
   <templates><template-xml-file filename="gui_xml/templates.xml"/></templates>
-  <components x="0" y="0" w="1200" h="478"><xmlfile_component title="Page" filename="gui_xml/)"
-                            << page << R"("/>)" << components << "</components><actions>" << actions
-                            << "</actions>\n</rootnode>\n";
+  <components x="0" y="0" w="1200" h=")"
+                            << h << R"("><xmlfile_component title="Page" filename="gui_xml/)" << page << R"("/>)"
+                            << components << "</components><actions>" << actions << "</actions>\n</rootnode>\n";
         std::string error;
         stubengine::OnMessageThread([&] {
             resources.SetResourcesFolder(bundle);
@@ -891,7 +897,7 @@ TEST_F(ProductPageTest, TheMainGuisPresetToolbarGivesTheBackupExtension)
     EXPECT_EQ(browser->GetBackupImportExtension(), "qvbackup");
     EXPECT_EQ(browser->GetPresetImportExtension(), "qvpreset");
     stubengine::OnMessageThread([&] {
-        auto* toolbar = dynamic_cast<Quirvel::QuirvelToolbar*>(root->GetChild("Preset Toolbar", true));
+        auto* toolbar = dynamic_cast<Quirvel::QuirvelToolbar*>(root->GetChild("ToolbarPreset", true));
         ASSERT_NE(toolbar, nullptr);
         // The main menu button opens the toolbar's "Mode" menu below it.
         juce::Component* menuButton = root->GetChild("Main Menu Button", true);
@@ -900,6 +906,66 @@ TEST_F(ProductPageTest, TheMainGuisPresetToolbarGivesTheBackupExtension)
         EXPECT_EQ(seen.shown, 1);
         EXPECT_EQ(seen.target, toolbar);
         EXPECT_EQ(seen.modes, (std::vector<std::string>{"Quirvel", "Quirvel 49"}));
+    });
+}
+
+// An update that brings a tutorial of its news: the editor, as the main GUI
+// places the preset toolbar, the tour and the popups, offers that tutorial
+// once in its own popup, and "Yes" starts it; a later editor offers nothing.
+TEST_F(ProductPageTest, AnUpdatesNewsTutorialIsOfferedOnceAndYesStartsIt)
+{
+    namespace fs = std::filesystem;
+    const fs::path real = QV_REAL_BUNDLE_RESOURCES;
+    const fs::path bundle = fs::path(testhost::MakeTempFolder("product-news-tour")) / "Resources";
+    fs::copy(real, bundle, fs::copy_options::recursive);
+    std::ofstream(bundle / "gui_xml" / "tutorials" / "02_News_Filters.xml") << R"(<rootnode>
+  <category title="News"/>
+  <screen cond="next" title="New filters" is-news-tuto="1" components="Tab Filter">
+    <body style="body" text="The filter page has new types."/>
+  </screen>
+</rootnode>)";
+    std::ifstream in(real / "Quirvel V_gui.xml");
+    const std::string main((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t at = main.find("<tuto_action ");
+    ASSERT_NE(at, std::string::npos);
+    const std::string action = main.substr(at, main.find("/>", at) + 2 - at);
+    const std::vector<std::string> toolbars = ElementsOf(real / "Quirvel V_gui.xml", "qrv_toolbar");
+    ASSERT_EQ(toolbars.size(), 1u);
+    const std::string around = toolbars.front() +
+                               R"(<xmlfile_component title="Tutorial Box" filename="gui_xml/gui-tuto.xml"/>)"
+                               R"(<xmlfile_component title="Popups" filename="gui_xml/popups.xml"/>)";
+    ASSERT_EQ(BuildProductPage("page-filter.xml", around, action, true, bundle.string(), 800), "");
+    stubengine::OnMessageThread([&] {
+        auto* offer = dynamic_cast<JuceKorvaneLib::MessagePopup*>(root->GetChild("First Start MessagePopup", true));
+        ASSERT_NE(offer, nullptr);
+        EXPECT_TRUE(offer->isVisible());
+        EXPECT_EQ(offer->GetPopupTitle(), "Thank You For Updating!");
+        EXPECT_EQ(offer->GetPopupButtonText(1), "Yes");
+        EXPECT_EQ(offer->GetPopupButtonText(2), "No");
+        JuceKorvaneLib::DeclarativeUI::SmartComponent* box = root->GetChild("Tutorial_Main", true);
+        JuceKorvaneLib::DeclarativeUI::SmartComponent* title = root->GetChild("Tutorial_Title", true);
+        ASSERT_NE(box, nullptr);
+        ASSERT_NE(title, nullptr);
+        EXPECT_FALSE(box->isVisible());
+        TestSupport::SaveArtefactPng(root->createComponentSnapshot(root->getLocalBounds(), true, 1.0f),
+                                     "screens/product_page_news_tour_offer.png");
+        offer->ClickPopupButton(1);
+        EXPECT_FALSE(offer->isVisible());
+        EXPECT_TRUE(box->isVisible()) << "Yes did not start the news tutorial";
+        EXPECT_EQ(title->GetText(), "News");
+        TestSupport::SaveArtefactPng(root->createComponentSnapshot(root->getLocalBounds(), true, 1.0f),
+                                     "screens/product_page_news_tour_started.png");
+    });
+    // The offer was recorded with the instance's editor preferences.
+    stubengine::OnMessageThread([&] {
+        builder.reset();
+        root.reset();
+    });
+    ASSERT_EQ(BuildProductPage("page-filter.xml", around, action, true, bundle.string(), 800), "");
+    stubengine::OnMessageThread([&] {
+        JuceKorvaneLib::DeclarativeUI::SmartComponent* offer = root->GetChild("First Start MessagePopup", true);
+        ASSERT_NE(offer, nullptr);
+        EXPECT_FALSE(offer->isVisible());
     });
 }
 
