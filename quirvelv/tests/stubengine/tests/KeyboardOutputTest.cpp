@@ -220,7 +220,7 @@ TEST_P(KeyboardOutputLoad, APresetLoadShowsItsNameInTheDisplayFramesThatReachThe
 
 // A control of the keyboard assigned to a parameter: the keyboard's display
 // shows the value the control sets with the parameter's unit, a switching
-// unit by the first unit it names.
+// unit by the first unit it names; a list parameter shows its item alone.
 struct ValueCase
 {
     std::string param;
@@ -234,7 +234,8 @@ class KeyboardOutputValue : public ::testing::TestWithParam<ValueCase>
 
 INSTANTIATE_TEST_SUITE_P(Units, KeyboardOutputValue,
                          ::testing::Values(ValueCase{"Osc1_CoarseTune", 0.75f, "24.0 st"},
-                                           ValueCase{"Osc_Glide", 1.0f, "10000 ms"}));
+                                           ValueCase{"Osc_Glide", 1.0f, "10000 ms"},
+                                           ValueCase{"Osc_BendRange", 1.0f, "12"}));
 
 TEST_P(KeyboardOutputValue, AControlMovedOnTheKeyboardShowsTheValueWithTheParametersUnit)
 {
@@ -279,8 +280,12 @@ TEST_P(KeyboardOutputValue, AControlMovedOnTheKeyboardShowsTheValueWithTheParame
         const auto shown = [&] {
             const auto frames = wire->Get();
             for (size_t i = before; i < frames.size(); ++i)
-                if (std::string(frames[i].begin(), frames[i].end()).find(line) != std::string::npos)
-                    return true;
+            {
+                const std::string frame(frames[i].begin(), frames[i].end());
+                for (const std::string& end : {std::string(1, '\0'), std::string("*", 2)})
+                    if (frame.find(line + end) != std::string::npos)
+                        return true;
+            }
             return false;
         };
         // The control as the host hands it over, until the display takes it.
