@@ -126,6 +126,23 @@ private:
     std::string mDevice;
 };
 
+// Waits until the instance has chosen the keyboard of that name and opened
+// its port; a failure names the controller chosen last.
+::testing::AssertionResult ChoosesKeyboard(BaseController& controller, const std::string& name)
+{
+    std::string current;
+    const bool chosen = WaitFor(
+        [&] {
+            stubengine::OnMessageThread([&] {
+                OutputMidiManager* out = controller.GetOutputMidiManager();
+                current = out != nullptr && out->HasOpenPort() ? out->GetCurrentControllerName() : "";
+            });
+            return current == name;
+        },
+        kLongEnough);
+    return chosen ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << "chosen: " << current;
+}
+
 // The preset screen of the loaded file: on a "Tastrel Essential mk3" the
 // typed screen with the subtype and the display font's icon of the type; on
 // a "Pocklet 3" the lines of the instrument, the marked name and the subtype.
@@ -159,17 +176,7 @@ TEST_P(KeyboardOutputLoad, APresetLoadShowsItsNameInTheDisplayFramesThatReachThe
         ASSERT_TRUE(rig.Start(48000.0, 512));
         ASSERT_EQ(rig.Process(512), Steinberg::kResultOk);
         // Chosen on the message thread, the keyboard's init actions first.
-        std::string current;
-        ASSERT_TRUE(WaitFor(
-            [&] {
-                stubengine::OnMessageThread([&] {
-                    OutputMidiManager* out = controller->GetOutputMidiManager();
-                    current = out != nullptr && out->HasOpenPort() ? out->GetCurrentControllerName() : "";
-                });
-                return current == c.controller;
-            },
-            kLongEnough))
-            << current;
+        ASSERT_TRUE(ChoosesKeyboard(*controller, c.controller));
         if (c.controller != "Pocklet 3") {
             ASSERT_FALSE(wire->Get().empty()) << "the keyboard's init actions";
         }
@@ -249,17 +256,7 @@ TEST_P(KeyboardOutputValue, AControlMovedOnTheKeyboardShowsTheValueWithTheParame
         stubengine::ControllerRig rig(controller);
         ASSERT_TRUE(rig.Start(48000.0, 512));
         ASSERT_EQ(rig.Process(512), Steinberg::kResultOk);
-        std::string current;
-        ASSERT_TRUE(WaitFor(
-            [&] {
-                stubengine::OnMessageThread([&] {
-                    OutputMidiManager* out = controller->GetOutputMidiManager();
-                    current = out != nullptr && out->HasOpenPort() ? out->GetCurrentControllerName() : "";
-                });
-                return current == "Tastrel Essential mk3";
-            },
-            kLongEnough))
-            << current;
+        ASSERT_TRUE(ChoosesKeyboard(*controller, "Tastrel Essential mk3"));
         const int32_t param = controller->FindControllerParamId(c.param);
         ASSERT_NE(param, -1) << c.param;
         stubengine::OnMessageThread([&] {
@@ -359,17 +356,7 @@ TEST(KeyboardOutput, ATastrelMk3BrowsesWithItsScreensAndThePushLoadsThePresetSho
         stubengine::ControllerRig rig(controller);
         ASSERT_TRUE(rig.Start(48000.0, 512));
         ASSERT_EQ(rig.Process(512), Steinberg::kResultOk);
-        std::string current;
-        ASSERT_TRUE(WaitFor(
-            [&] {
-                stubengine::OnMessageThread([&] {
-                    OutputMidiManager* out = controller->GetOutputMidiManager();
-                    current = out != nullptr && out->HasOpenPort() ? out->GetCurrentControllerName() : "";
-                });
-                return current == "Tastrel mk3";
-            },
-            kLongEnough))
-            << current;
+        ASSERT_TRUE(ChoosesKeyboard(*controller, "Tastrel mk3"));
 
         // the installed description serves the keyboard
         OutputHWManager* keyboard = controller->GetOutputHWManager();
