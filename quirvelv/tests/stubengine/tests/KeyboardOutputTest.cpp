@@ -126,6 +126,12 @@ private:
     std::string mDevice;
 };
 
+// The instance started as a host starts it, with its first block processed.
+bool Started(stubengine::ControllerRig& rig)
+{
+    return rig.Start(48000.0, 512) && rig.Process(512) == Steinberg::kResultOk;
+}
+
 // Waits until the instance has chosen the keyboard of that name and opened
 // its port; a failure names the controller chosen last.
 ::testing::AssertionResult ChoosesKeyboard(BaseController& controller, const std::string& name)
@@ -173,8 +179,7 @@ TEST_P(KeyboardOutputLoad, APresetLoadShowsItsNameInTheDisplayFramesThatReachThe
     std::shared_ptr<Wire> wire = controller->wire;
     {
         stubengine::ControllerRig rig(controller);
-        ASSERT_TRUE(rig.Start(48000.0, 512));
-        ASSERT_EQ(rig.Process(512), Steinberg::kResultOk);
+        ASSERT_TRUE(Started(rig));
         // Chosen on the message thread, the keyboard's init actions first.
         ASSERT_TRUE(ChoosesKeyboard(*controller, c.controller));
         if (c.controller != "Pocklet 3") {
@@ -254,8 +259,7 @@ TEST_P(KeyboardOutputValue, AControlMovedOnTheKeyboardShowsTheValueWithTheParame
     std::shared_ptr<Wire> wire = controller->wire;
     {
         stubengine::ControllerRig rig(controller);
-        ASSERT_TRUE(rig.Start(48000.0, 512));
-        ASSERT_EQ(rig.Process(512), Steinberg::kResultOk);
+        ASSERT_TRUE(Started(rig));
         ASSERT_TRUE(ChoosesKeyboard(*controller, "Tastrel Essential mk3"));
         const int32_t param = controller->FindControllerParamId(c.param);
         ASSERT_NE(param, -1) << c.param;
@@ -354,8 +358,7 @@ TEST(KeyboardOutput, ATastrelMk3BrowsesWithItsScreensAndThePushLoadsThePresetSho
     std::shared_ptr<Wire> wire = controller->wire;
     {
         stubengine::ControllerRig rig(controller);
-        ASSERT_TRUE(rig.Start(48000.0, 512));
-        ASSERT_EQ(rig.Process(512), Steinberg::kResultOk);
+        ASSERT_TRUE(Started(rig));
         ASSERT_TRUE(ChoosesKeyboard(*controller, "Tastrel mk3"));
 
         // the installed description serves the keyboard
@@ -526,8 +529,7 @@ TEST(KeyboardOutput, APlaylistItemLoadedShowsOnTheKeyboardWithItsSong)
     std::shared_ptr<Wire> wire = controller->wire;
     {
         stubengine::ControllerRig rig(controller);
-        ASSERT_TRUE(rig.Start(48000.0, 512));
-        ASSERT_EQ(rig.Process(512), Steinberg::kResultOk);
+        ASSERT_TRUE(Started(rig));
         PresetManager* manager = controller->GetPresetManager();
         ASSERT_NE(manager, nullptr);
         // the keyboard is chosen and the preset is in the browser's list
