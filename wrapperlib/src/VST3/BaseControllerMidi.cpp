@@ -577,16 +577,20 @@ bool BaseController::DescribeParamForKeyboard(uint32_t id, float value, std::str
     if (p == nullptr)
         return false;
     name = p->GetName();
-    if (auto* vst = dynamic_cast<VstParam*>(p))
+    // A list parameter shows the item its value selects; any other one its
+    // plain value, with the precision its size leaves room for, and its unit
+    // (a switching unit by the first unit it names).
+    const std::vector<std::string>& items = p->GetItemNames();
+    if (!items.empty())
     {
-        Steinberg::Vst::String128 s{};
-        vst->toString(value, s);
-        s[127] = 0;
-        text = juce::String(juce::CharPointer_UTF16(reinterpret_cast<const juce::CharPointer_UTF16::CharType*>(s)))
-                   .toStdString();
+        text = items[ItemIndexFromNormalized(items.size(), value)];
+        return true;
     }
-    else
-        text = std::to_string(static_cast<int>(std::floor(std::clamp(value, 0.0f, 1.0f) * 127.0f)));
+    auto* vst = dynamic_cast<VstParam*>(p);
+    const MappingTools::MappingHolder& mapping = vst != nullptr ? vst->GetMapping() : GetParamDescriptor(id).mMapping;
+    text = FormatValueText(static_cast<double>(mapping.ToPlain(std::clamp(value, 0.0f, 1.0f))), -1);
+    if (!p->GetUnit().empty())
+        text += " " + VstParam::UnitLabel(p->GetUnit());
     return true;
 }
 

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "jucekorvanelib/Midi/MidiAssignmentConfig.h"
 #include "jucekorvanelib/Preset/PresetData.h"
 #include "jucekorvanelib/Preset/PresetLoader.h"
 #include "stubengine/ControllerRig.h"
@@ -33,6 +34,7 @@
 #include "wrapperlib/Midi/Controllers/Tastrel3/TS3Messages.h"
 #include "wrapperlib/Midi/OutputHWManager.h"
 #include "wrapperlib/Midi/OutputMidiManager.h"
+#include "wrapperlib/Params/ParameterDescriptors.h"
 #include "wrapperlib/VST3/BaseController.h"
 #include "wrapperlib/VST3/PresetManager.h"
 
@@ -124,6 +126,29 @@ private:
     std::string mDevice;
 };
 
+// The instance started as a host starts it, with its first block processed.
+bool Started(stubengine::ControllerRig& rig)
+{
+    return rig.Start(48000.0, 512) && rig.Process(512) == Steinberg::kResultOk;
+}
+
+// Waits until the instance has chosen the keyboard of that name and opened
+// its port; a failure names the controller chosen last.
+::testing::AssertionResult ChoosesKeyboard(BaseController& controller, const std::string& name)
+{
+    std::string current;
+    const bool chosen = WaitFor(
+        [&] {
+            stubengine::OnMessageThread([&] {
+                OutputMidiManager* out = controller.GetOutputMidiManager();
+                current = out != nullptr && out->HasOpenPort() ? out->GetCurrentControllerName() : "";
+            });
+            return current == name;
+        },
+        kLongEnough);
+    return chosen ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << "chosen: " << current;
+}
+
 // The preset screen of the loaded file: on a "Tastrel Essential mk3" the
 // typed screen with the subtype and the display font's icon of the type; on
 // a "Pocklet 3" the lines of the instrument, the marked name and the subtype.
@@ -154,20 +179,9 @@ TEST_P(KeyboardOutputLoad, APresetLoadShowsItsNameInTheDisplayFramesThatReachThe
     std::shared_ptr<Wire> wire = controller->wire;
     {
         stubengine::ControllerRig rig(controller);
-        ASSERT_TRUE(rig.Start(48000.0, 512));
-        ASSERT_EQ(rig.Process(512), Steinberg::kResultOk);
+        ASSERT_TRUE(Started(rig));
         // Chosen on the message thread, the keyboard's init actions first.
-        std::string current;
-        ASSERT_TRUE(WaitFor(
-            [&] {
-                stubengine::OnMessageThread([&] {
-                    OutputMidiManager* out = controller->GetOutputMidiManager();
-                    current = out != nullptr && out->HasOpenPort() ? out->GetCurrentControllerName() : "";
-                });
-                return current == c.controller;
-            },
-            kLongEnough))
-            << current;
+        ASSERT_TRUE(ChoosesKeyboard(*controller, c.controller));
         if (c.controller != "Pocklet 3") {
             ASSERT_FALSE(wire->Get().empty()) << "the keyboard's init actions";
         }
@@ -212,6 +226,86 @@ TEST_P(KeyboardOutputLoad, APresetLoadShowsItsNameInTheDisplayFramesThatReachThe
         EXPECT_EQ(frame.back(), 0xF7);
         const std::string text(frame.begin(), frame.end());
         EXPECT_NE(text.find(c.screen), std::string::npos);
+    }
+    testhost::SetStubEngine("");
+}
+
+// A control of the keyboard assigned to a parameter: the keyboard's display
+// shows the value the control sets with the parameter's unit, a switching
+// unit by the first unit it names; a list parameter shows its item alone.
+struct ValueCase
+{
+    std::string param;
+    float value;
+    std::string text;
+};
+
+class KeyboardOutputValue : public ::testing::TestWithParam<ValueCase>
+{
+};
+
+INSTANTIATE_TEST_SUITE_P(Units, KeyboardOutputValue,
+                         ::testing::Values(ValueCase{"Osc1_CoarseTune", 0.75f, "24.0 st"},
+                                           ValueCase{"Osc_Glide", 1.0f, "10000 ms"},
+                                           ValueCase{"Osc_BendRange", 1.0f, "12"}));
+
+TEST_P(KeyboardOutputValue, AControlMovedOnTheKeyboardShowsTheValueWithTheParametersUnit)
+{
+    const ValueCase& c = GetParam();
+    constexpr int32_t kControl = 74;
+    testhost::UseTempProgramData();
+    testhost::SetStubEngine("mode=constant;value=0.25;block=512");
+    auto* controller = new KeyboardController();
+    std::shared_ptr<Wire> wire = controller->wire;
+    {
+        stubengine::ControllerRig rig(controller);
+        ASSERT_TRUE(Started(rig));
+        ASSERT_TRUE(ChoosesKeyboard(*controller, "Tastrel Essential mk3"));
+        const int32_t param = controller->FindControllerParamId(c.param);
+        ASSERT_NE(param, -1) << c.param;
+        stubengine::OnMessageThread([&] {
+            Korvane::JuceKorvaneLib::MidiAssignmentConfig mine;
+            mine.SetName("Mine", false);
+            mine.AssignCC(kControl, 0, param, false, false);
+            controller->GetMidiConfigManager().AddOrReplaceConfig({"Mine", false}, mine, false);
+            controller->GetMidiConfigManager().SetCurrentMidiConfigName({"Mine", false});
+        });
+        const int32_t first =
+            InstrumentParamDescArray::Get().GetFirstMIDICCHelperVstIndex(controller->GetSlotInstrumentId(0));
+        ASSERT_GE(first, 0) << "the instrument has no MIDI CC helper parameters";
+
+        // The value line of the parameter screen (a value not picked up yet
+        // carries a mark behind it).
+        const std::string line = "\x02" + c.text;
+        const size_t before = wire->Get().size();
+        const auto shown = [&] {
+            const auto frames = wire->Get();
+            for (size_t i = before; i < frames.size(); ++i)
+            {
+                const std::string frame(frames[i].begin(), frames[i].end());
+                for (const std::string& end : {std::string(1, '\0'), std::string("*", 2)})
+                    if (frame.find(line + end) != std::string::npos)
+                        return true;
+            }
+            return false;
+        };
+        // The control as the host hands it over, until the display takes it.
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                stubengine::OnMessageThread([&] {
+                    controller->setParamNormalized(static_cast<Steinberg::Vst::ParamID>(first + kControl), c.value);
+                });
+                return shown();
+            },
+            kLongEnough))
+            << "the keyboard did not show " << c.text << "; its last frame: " << [&] {
+                   const auto frames = wire->Get();
+                   std::string text;
+                   if (frames.size() > before)
+                       for (const uint8_t b : frames.back())
+                           text += b >= 0x20 && b < 0x7F ? std::string(1, static_cast<char>(b)) : "|";
+                   return text;
+               }();
     }
     testhost::SetStubEngine("");
 }
@@ -264,19 +358,8 @@ TEST(KeyboardOutput, ATastrelMk3BrowsesWithItsScreensAndThePushLoadsThePresetSho
     std::shared_ptr<Wire> wire = controller->wire;
     {
         stubengine::ControllerRig rig(controller);
-        ASSERT_TRUE(rig.Start(48000.0, 512));
-        ASSERT_EQ(rig.Process(512), Steinberg::kResultOk);
-        std::string current;
-        ASSERT_TRUE(WaitFor(
-            [&] {
-                stubengine::OnMessageThread([&] {
-                    OutputMidiManager* out = controller->GetOutputMidiManager();
-                    current = out != nullptr && out->HasOpenPort() ? out->GetCurrentControllerName() : "";
-                });
-                return current == "Tastrel mk3";
-            },
-            kLongEnough))
-            << current;
+        ASSERT_TRUE(Started(rig));
+        ASSERT_TRUE(ChoosesKeyboard(*controller, "Tastrel mk3"));
 
         // the installed description serves the keyboard
         OutputHWManager* keyboard = controller->GetOutputHWManager();
@@ -446,8 +529,7 @@ TEST(KeyboardOutput, APlaylistItemLoadedShowsOnTheKeyboardWithItsSong)
     std::shared_ptr<Wire> wire = controller->wire;
     {
         stubengine::ControllerRig rig(controller);
-        ASSERT_TRUE(rig.Start(48000.0, 512));
-        ASSERT_EQ(rig.Process(512), Steinberg::kResultOk);
+        ASSERT_TRUE(Started(rig));
         PresetManager* manager = controller->GetPresetManager();
         ASSERT_NE(manager, nullptr);
         // the keyboard is chosen and the preset is in the browser's list
