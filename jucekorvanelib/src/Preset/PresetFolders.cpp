@@ -92,12 +92,12 @@ std::string DefaultPresetFileName(const std::string& suffix)
 std::string GetDefaultPresetPath(const std::string& suffix)
 {
     const std::string user = GetUserProductFolder();
-    return (user.empty() ? ResourcesBase() : user) + "/tmp/" + DefaultPresetFileName(suffix);
+    return (user.empty() ? ResourcesBase() : user) + "/" + kTmpFolderName + "/" + DefaultPresetFileName(suffix);
 }
 
 std::string GetInstalledDefaultPresetPath(const std::string& suffix)
 {
-    return ResourcesBase() + "/tmp/" + DefaultPresetFileName(suffix);
+    return ResourcesBase() + "/" + kTmpFolderName + "/" + DefaultPresetFileName(suffix);
 }
 
 } // namespace Korvane::JuceKorvaneLib

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "jucekorvanelib/Preset/PreferenceKeys.h"
+
 namespace Korvane::JuceKorvaneLib {
 
 class DatabaseBrowserController;
@@ -26,8 +28,8 @@ struct TagEntry
 class TagsModel : public std::enable_shared_from_this<TagsModel>
 {
 public:
-    // The selection that stands for the liked presets.
-    static constexpr const char* kLiked = "Liked";
+    // The selection that stands for the liked presets: the liked playlist's name.
+    static constexpr const char* kLiked = kLikedPlaylistName;
 
     // What the model tells its list after a change (posted to the message
     // thread; nothing when the list has gone by then).
