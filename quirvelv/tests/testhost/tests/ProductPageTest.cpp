@@ -65,6 +65,17 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// A file or folder the test made, removed with all it holds when the test ends.
+struct RemovedAtEnd
+{
+    std::filesystem::path p;
+    ~RemovedAtEnd()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(p, ec);
+    }
+};
+
 // Three effect type menus, the exclusivity action connected to them, the
 // two LFOs' sync converters (no engine feedback of the synced rate) and the
 // filter page's filter type converter.
@@ -750,15 +761,7 @@ TEST_F(ProductPageTest, TheUnitPagesComputerListsShowTheSamplesFolderFilesOfThei
     std::filesystem::create_directories(own);
     for (const char* name : {"Kick.wav", "Snare.raw12b", "Saw.raw", "readme.txt"})
         std::ofstream(own / name) << "x";
-    struct Remove
-    {
-        std::filesystem::path p;
-        ~Remove()
-        {
-            std::error_code ec;
-            std::filesystem::remove_all(p, ec);
-        }
-    } remove{own};
+    const RemovedAtEnd remove{own};
 
     ASSERT_EQ(BuildPage(fixture.c_str(), true), "");
     struct Case
@@ -870,15 +873,7 @@ TEST_F(ProductPageTest, TheUnitPagesStorageGaugePreviewsTheFileDraggedFromACompu
     std::filesystem::create_directories(sample.parent_path());
     // One second at 48 kHz in 16 bits.
     std::ofstream(sample, std::ios::binary) << std::string(96000, '\0');
-    struct Remove
-    {
-        std::filesystem::path p;
-        ~Remove()
-        {
-            std::error_code ec;
-            std::filesystem::remove(p, ec);
-        }
-    } remove{sample};
+    const RemovedAtEnd remove{sample};
     const std::string around = R"(<xmlfile_component title="Popups" filename="gui_xml/popups.xml"/>)";
     ASSERT_EQ(BuildProductPage("page-hardware.xml", around), "");
     for (const char* containerName : {"Samples Drag", "Wavetables Drag"})
