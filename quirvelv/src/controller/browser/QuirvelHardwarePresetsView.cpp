@@ -1119,10 +1119,10 @@ void QuirvelHardwarePresetsView::ImplAddToBank(const std::string& bankName)
             return;
         std::string error;
         if (!model.AddUniquePresetsToBank(bankName, fresh, false, error))
-            CLog::Log("preset", kLogError, error);
+            KLOG_LOC("preset", kLogError, error);
         std::string second;
         if (!model.AddUniquePresetsToBank(bankName, existing, keepBoth, second))
-            CLog::Log("preset", kLogError, second);
+            KLOG_LOC("preset", kLogError, second);
     };
     Ask("Add to bank", message,
         {{"Keep All", [add] { add(true); }}, {"Replace", [add] { add(false); }}, {"Stop", {}}});

@@ -4,7 +4,11 @@
 // from its buttons.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <functional>
+#include <stdexcept>
+#include <thread>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +18,7 @@
 #include "jucekorvanelib/widgets/panels/ATopLevelComponent.h"
 #include "jucekorvanelib/widgets/panels/StatusBars.h"
 #include "testsupport/Artefacts.h"
+#include "ContentTestSupport.h"
 #include "FakeUpdateController.h"
 #include "ui/UpdateComponent.h"
 
@@ -55,7 +60,11 @@ struct Panel : ::testing::Test
     {
         auto panel = std::make_unique<QuirvelFirmwareUpdateComponent>(
             "Firmware", &updates, standalone, [installed, latest] { return std::make_pair(installed, latest); },
-            [this](std::optional<std::string> file) { runs.push_back(file.value_or("<service>")); });
+            [this](std::optional<std::string> file) {
+                runs.push_back(file.value_or("<service>"));
+                if (onRun)
+                    onRun();
+            });
         panel->SetCompatibilityChecks([versionStatus] { return versionStatus; }, [newerPlugin] { return newerPlugin; });
         panel->setBounds(0, 0, 600, 80);
         if (inPopup)
@@ -89,6 +98,8 @@ struct Panel : ::testing::Test
     Korvane::JuceKorvaneLib::ATopLevelComponent popup{"Firmware Popup"};
     Updates updates;
     std::vector<std::string> runs;
+    // What an update does after it was recorded (on the update's thread).
+    std::function<void()> onRun;
 };
 
 TEST_F(Panel, TheVersionsDecideWhatIsOffered)
@@ -269,6 +280,24 @@ TEST_F(Panel, TheButtonsStartTheUpdates)
     panel->RunLatestUpdate();
     panel->RunFileUpdate("/tmp/quirvel-5.1.0.pkg");
     EXPECT_EQ(runs, (std::vector<std::string>{"<service>", "/tmp/quirvel-5.1.0.pkg"}));
+}
+
+TEST_F(Panel, WhileAnUpdateRunsTheMessagesAreDispatchedAndItsErrorOnlyEndsIt)
+{
+    auto panel = Make(true, {1, 2, 3}, {1, 10, 0});
+    std::atomic<bool> dispatched{false};
+    onRun = [&dispatched] {
+        juce::MessageManager::callAsync([&dispatched] { dispatched = true; });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!dispatched.load() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        throw std::runtime_error("the package cannot be read");
+    };
+    Korvane::Quirvel::Testing::LogCapture log({"gui"});
+    panel->RunFileUpdate("/tmp/quirvel-5.1.0.pkg");
+    EXPECT_TRUE(dispatched.load());
+    EXPECT_EQ(log.Count("Firmware update stopped: the package cannot be read"), 1);
+    EXPECT_EQ(runs, std::vector<std::string>{"/tmp/quirvel-5.1.0.pkg"});
 }
 
 TEST_F(Panel, BothButtonsAreRequired)

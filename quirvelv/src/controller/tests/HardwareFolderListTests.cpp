@@ -15,6 +15,7 @@
 #include "BuilderTestSupport.h"
 #include "ContentTestSupport.h"
 #include "browser/QuirvelHardwareFolderList.h"
+#include "jucekorvanelib/DeclarativeUI/ComponentEffects.h"
 #include "hwpresets/PresetResourceIndex.h"
 #include "hwstorage/CommandQueue.h"
 #include "hwstorage/HardwareFilesystem.h"
@@ -24,6 +25,7 @@ namespace {
 
 using namespace Korvane::Quirvel;
 using Hardware::RemotePath;
+using Korvane::JuceKorvaneLib::DeclarativeUI::SmartComponent;
 
 bool DispatchUntil(const std::function<bool()>& condition)
 {
@@ -152,6 +154,39 @@ TEST_F(FolderListFixture, FilesAreListedInByteOrderWithTheirPresetCount)
     EXPECT_EQ(filesystem.Listings(), 1);
     // The rows take the look of the declared child.
     EXPECT_EQ(list->GetChildAt(0)->getHeight(), 20);
+}
+
+TEST_F(FolderListFixture, RowsTakeEveryDrawableAttributeAndTheEffectsOfTheDeclaredRow)
+{
+    using Korvane::JuceKorvaneLib::AttributeValue;
+    SmartComponent* look = list->GetChildAt(0);
+    look->SetAttribute("border", AttributeValue(true));
+    look->SetAttribute("rounded-corners-size", AttributeValue(4.0));
+    look->SetAttribute("uppercase", AttributeValue(true));
+    look->SetAttribute("text-color", AttributeValue(juce::Colour(0xFF336699u)));
+    look->GetOrCreateEffectsStack().Add(std::make_unique<Korvane::JuceKorvaneLib::ComponentDropShadow>(*look));
+    list->UpdateAfterChildrenLoading();
+    // The declared row goes with the first refresh.
+    const char* const attributes[] = {"border", "rounded-corners-size", "uppercase", "text-color"};
+    std::vector<AttributeValue> declared;
+    for (const char* attribute : attributes)
+        declared.push_back(look->GetAttribute(attribute));
+    filesystem.names = {"kick.wav"};
+    filesystem.open = false;
+    list->Refresh();
+    // The loading row and the file rows alike.
+    for (const char* text : {"Loading...", "kick.wav (0)"})
+    {
+        SCOPED_TRACE(text);
+        ASSERT_TRUE(DispatchUntil([&] { return list->GetRowTexts() == std::vector<std::string>{text}; }));
+        filesystem.Open();
+        const SmartComponent* row = list->GetChildAt(0);
+        for (std::size_t i = 0; i < declared.size(); ++i)
+            EXPECT_TRUE(row->GetAttribute(attributes[i]) == declared[i]) << attributes[i];
+        ASSERT_NE(row->GetEffectsStack(), nullptr);
+        EXPECT_EQ(row->GetEffectsStack()->GetSize(), 1u);
+        EXPECT_EQ(row->getHeight(), 20);
+    }
 }
 
 TEST_F(FolderListFixture, AScanOfTheUnitsContentListsTheFolderAgain)

@@ -18,6 +18,7 @@
 
 #include "HardwarePresetsTestGui.h"
 #include "InProcessTestSupport.h"
+#include "LogCapture.h"
 #include "MultiInstanceManagerImpl.h"
 #include "QuirvelController.h"
 #include "QuirvelPresetBrowserController.h"
@@ -1033,6 +1034,47 @@ TEST_F(HardwarePresetsViewTest, AddToBankAsksAboutPresetsTheBankHasAndKeepsOrRep
     });
     EXPECT_EQ(Messages(), (std::vector<std::string>{"Error: You have to select a bank name. Abort.",
                                                     "Error: You can not add presets to factory bank. Abort."}));
+}
+
+TEST_F(HardwarePresetsViewTest, AddToBankLogsASaveThatFailsWithWhereItFailed)
+{
+    ASSERT_EQ(BuildPage(), "");
+    JuceKorvaneLib::IPresetManager* manager = browser->GetLibraryManager();
+    ASSERT_NE(manager, nullptr);
+    ShowBank("Live", {1, 2, 3});
+    std::vector<QuirvelHardwarePresetsView::Choice> choices;
+    stubengine::OnMessageThread([&] {
+        view->SetQuestionSink([&](const std::string&, const std::string&,
+                                  std::vector<QuirvelHardwarePresetsView::Choice> given) { choices = std::move(given); });
+    });
+    Click(1, 0);
+    Click(3, juce::ModifierKeys::shiftModifier);
+    // P2 is in the bank already; P1 cannot be written (a folder holds its place).
+    const std::filesystem::path bank = LibraryBankFolder(*manager, "Cellar");
+    std::error_code error;
+    std::filesystem::remove_all(bank, error);
+    JuceKorvaneLib::PresetData there = NamedPreset("P2");
+    there.mId.mPack = "Cellar";
+    Korvane::WrapperLib::Testing::LogCapture log;
+    stubengine::OnMessageThread([&] {
+        ASSERT_TRUE(manager->SavePresetFileAndUpdatePresetList(there, 0, false, 1).ok);
+        std::filesystem::create_directories(bank / "P1" / "taken");
+        view->ImplAddToBank("Cellar");
+        ASSERT_EQ(choices.size(), 3u);
+        ASSERT_EQ(choices[1].first, "Replace");
+        choices[1].second();
+    });
+    Settle();
+    const std::string told = "Could not save preset : P1 into bank : Cellar";
+    ASSERT_EQ(log.Count(told), 1) << log.All();
+    for (const std::string& line : log.lines)
+    {
+        if (line.find(told) != std::string::npos)
+        {
+            EXPECT_NE(line.find("QuirvelHardwarePresetsView.cpp:"), std::string::npos) << line;
+        }
+    }
+    std::filesystem::remove_all(bank, error);
 }
 
 TEST_F(HardwarePresetsViewTest, SaveToLibraryOpensTheSaveFormOnTheSlotAndSavesWhatItGives)

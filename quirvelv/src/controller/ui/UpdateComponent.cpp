@@ -1,14 +1,15 @@
 #include "ui/UpdateComponent.h"
 
-#include <atomic>
+#include <chrono>
+#include <future>
 #include <optional>
-#include <thread>
 #include <tuple>
 
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "basictools/CException.h"
+#include "basictools/Log.h"
 #include "jucekorvanelib/widgets/buttons/Button.h"
 
 namespace Korvane::HwVstTools {
@@ -127,9 +128,11 @@ using JuceKorvaneLib::DeclarativeUI::SmartComponent;
 
 namespace {
 
-// Runs the call on a background thread while the message loop goes on in
-// steps of 100 ms (on the message thread); elsewhere at once.
-void RunDispatching(const std::function<void()>& call)
+// On the message thread: the call runs as a task of its own while the
+// message loop dispatches in slices of 100 ms (the task is waited for 1 ms
+// between slices), so that the panel keeps repainting; what the call throws
+// is thrown here once it has ended. On any other thread it runs at once.
+void RunWithoutBlockingMessageThread(const std::function<void()>& call)
 {
     auto* manager = juce::MessageManager::getInstanceWithoutCreating();
     if (manager == nullptr || !manager->isThisTheMessageThread())
@@ -137,14 +140,10 @@ void RunDispatching(const std::function<void()>& call)
         call();
         return;
     }
-    std::atomic<bool> done{false};
-    std::thread worker([&] {
-        call();
-        done = true;
-    });
-    while (!done.load())
+    std::future<void> task = std::async(std::launch::async, call);
+    while (task.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
         manager->runDispatchLoopUntil(100);
-    worker.join();
+    task.get();
 }
 
 } // namespace
@@ -424,7 +423,18 @@ void QuirvelFirmwareUpdateComponent::Run(std::optional<std::string> file)
     if (!mRun)
         return;
     RunUpdate run = mRun;
-    RunDispatching([run, file] { run(file); });
+    try
+    {
+        RunWithoutBlockingMessageThread([run, file] { run(file); });
+    }
+    catch (const std::exception& e)
+    {
+        KLOG_LOC("gui", kLogError, "Firmware update stopped: ", e.what());
+    }
+    catch (...)
+    {
+        KLOG_LOC("gui", kLogError, "Firmware update stopped: unknown error");
+    }
 }
 
 void QuirvelFirmwareUpdateComponent::RunLatestUpdate()

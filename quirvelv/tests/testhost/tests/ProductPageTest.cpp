@@ -66,6 +66,17 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// A file or folder the test made, removed with all it holds when the test ends.
+struct RemovedAtEnd
+{
+    std::filesystem::path p;
+    ~RemovedAtEnd()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(p, ec);
+    }
+};
+
 // Three effect type menus, the exclusivity action connected to them, the
 // two LFOs' sync converters (no engine feedback of the synced rate) and the
 // filter page's filter type converter.
@@ -756,15 +767,7 @@ TEST_F(ProductPageTest, TheUnitPagesComputerListsShowTheSamplesFolderFilesOfThei
     std::filesystem::create_directories(own);
     for (const char* name : {"Kick.wav", "Snare.raw12b", "Saw.raw", "readme.txt"})
         std::ofstream(own / name) << "x";
-    struct Remove
-    {
-        std::filesystem::path p;
-        ~Remove()
-        {
-            std::error_code ec;
-            std::filesystem::remove_all(p, ec);
-        }
-    } remove{own};
+    const RemovedAtEnd remove{own};
 
     ASSERT_EQ(BuildPage(fixture.c_str(), true), "");
     struct Case
@@ -1118,4 +1121,38 @@ TEST_F(ProductPageTest, TheUnitStripShowsTheRunningCommandInFull)
             return hidden;
         },
         5000ms));
+}
+
+// A file dragged from the Unit page's computer lists shows, on the storage
+// view's third gauge, what it would take on the unit until the drag ends.
+TEST_F(ProductPageTest, TheUnitPagesStorageGaugePreviewsTheFileDraggedFromAComputerList)
+{
+    const std::optional<std::filesystem::path> samplesFolder = Quirvel::Hardware::FindSamplesFolder();
+    ASSERT_TRUE(samplesFolder.has_value());
+    const std::filesystem::path sample = *samplesFolder / "User/Samples/Imported/Preview Kick.raw12b";
+    std::filesystem::create_directories(sample.parent_path());
+    // One second at 48 kHz in 16 bits.
+    std::ofstream(sample, std::ios::binary) << std::string(96000, '\0');
+    const RemovedAtEnd remove{sample};
+    const std::string around = R"(<xmlfile_component title="Popups" filename="gui_xml/popups.xml"/>)";
+    ASSERT_EQ(BuildProductPage("page-hardware.xml", around), "");
+    for (const char* containerName : {"Samples Drag", "Wavetables Drag"})
+    {
+        SCOPED_TRACE(containerName);
+        stubengine::OnMessageThread([&] {
+            auto* container = dynamic_cast<Quirvel::DragDropContainer*>(root->GetChild(containerName, true));
+            JuceKorvaneLib::DeclarativeUI::SmartComponent* label =
+                root->GetChild("Hardware Storage Temporary Label", true);
+            ASSERT_NE(container, nullptr);
+            ASSERT_NE(label, nullptr);
+            // What the container tells when a drag begins on one of its
+            // browser's files, and when the drag is over.
+            JuceKorvaneLib::DeclarativeUI::SignalSlotEntry requested;
+            ASSERT_TRUE(container->GetSignal("TransferRequested", requested));
+            (*boost::any_cast<boost::signals2::signal<void(const std::string&)>*>(requested.mValue))(sample.string());
+            EXPECT_EQ(label->GetText(), "To transfer (2.0 s)");
+            container->dragOperationEnded(juce::DragAndDropTarget::SourceDetails({}, nullptr, {}));
+            EXPECT_EQ(label->GetText(), "");
+        });
+    }
 }

@@ -339,7 +339,7 @@ bool HardwareBankStore::WriteBankJson(const JsonData::HardwareBank& bank) const
     }
     catch (const std::exception& e)
     {
-        KLOG_LOC(kChannel, kLogError, "[INVALID JSON] The json data is not valid ", QuotedPath(json), e.what());
+        KLOG_LOC(kChannel, kLogError, "[INVALID JSON] The json data is not valid ", json.string(), e.what());
         return false;
     }
     return JuceKorvaneLib::JsonFileDetail::WriteFileAtomically(json.string(), text);
@@ -348,10 +348,20 @@ bool HardwareBankStore::WriteBankJson(const JsonData::HardwareBank& bank) const
 std::optional<JsonData::HardwareBank> HardwareBankStore::ReadBankJson(const std::string& name) const
 {
     // A bank without its file is no bank: nothing to read, nothing to tell.
+    // A file that is no bank is told by its path alone.
+    const fs::path json = BankJson(name);
     std::error_code error;
-    if (!fs::exists(BankJson(name), error))
+    if (!fs::exists(json, error))
         return std::nullopt;
-    return OpenBankJson(name);
+    try
+    {
+        return ParseBank(ReadWholeFile(json));
+    }
+    catch (const std::exception&)
+    {
+        KLOG_LOC(kChannel, kLogError, "[INVALID JSON] The json file is not valid ", json.string());
+        return std::nullopt;
+    }
 }
 
 std::optional<JsonData::HardwareBank> HardwareBankStore::OpenBankJson(const std::string& name) const

@@ -140,13 +140,36 @@ TEST_F(BankStoreTest, TheBankJsonReadsOnlyAListOfEntriesWithNumericSlots)
         }
         else
         {
-            EXPECT_TRUE(log.Contains("[INVALID JSON] The json file is not valid ")) << log.All();
+            // The line names the file and nothing more.
+            const std::string told = "[INVALID JSON] The json file is not valid " + store.BankJson("Hand").string();
+            ASSERT_EQ(log.Count(told), 1) << log.All();
+            for (const std::string& line : log.lines)
+            {
+                if (line.find(told) != std::string::npos)
+                {
+                    EXPECT_EQ(line.substr(line.find(told) + told.size()).find_first_not_of(" \r\n"),
+                              std::string::npos)
+                        << line;
+                }
+            }
         }
     }
     // A bank without its file reads as none, and says nothing.
     LogCapture log;
     EXPECT_FALSE(store.ReadBankJson("Missing"));
     EXPECT_EQ(log.All(), "");
+}
+
+TEST_F(BankStoreTest, ABankThatCannotBeWrittenAsJsonIsToldWithItsPathAndTheReason)
+{
+    // A name that is not UTF-8 has no JSON text.
+    const JsonData::HardwareBank bank{"\xFF", {}};
+    LogCapture log;
+    EXPECT_FALSE(store.WriteBankJson(bank));
+    EXPECT_TRUE(log.Contains("[INVALID JSON] The json data is not valid " + store.BankJson(bank.name).string() +
+                             "[json.exception.type_error.316]"))
+        << log.All();
+    EXPECT_FALSE(fs::exists(store.BankJson(bank.name)));
 }
 
 TEST_F(BankStoreTest, WritingASlotRenamesItsFileAndKeepsTheJsonInStep)

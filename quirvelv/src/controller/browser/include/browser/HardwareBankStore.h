@@ -121,7 +121,8 @@ public:
     bool CreateBank(const std::string& name) const;
 
     bool WriteBankJson(const JsonData::HardwareBank& bank) const;
-    // The bank's JSON; none (logged) when missing or not a bank.
+    // The bank's JSON; none when it is missing (quietly) or not a bank
+    // (logged with its path).
     std::optional<JsonData::HardwareBank> ReadBankJson(const std::string& name) const;
     // Points the slot's entry at a new file, removing the old one; a bank
     // whose JSON is missing or not a bank is left as it is (logged).
