@@ -1252,7 +1252,13 @@ std::vector<std::pair<JuceKorvaneLib::PresetData, std::string>> QuirvelHardwareP
 {
     std::vector<std::pair<JuceKorvaneLib::PresetData, std::string>> out;
     for (const uint16_t slot : mSelection)
-        out.emplace_back(mBrowser.GetSlot(slot).preset, std::string());
+    {
+        // A free slot says so in its preset's identity: the target can tell
+        // it from a preset named "Init".
+        HardwarePresetSlot value = mBrowser.GetSlot(slot);
+        value.preset.mId.mIsInitPreset = value.isInit ? 1 : 0;
+        out.emplace_back(std::move(value.preset), std::string());
+    }
     return out;
 }
 

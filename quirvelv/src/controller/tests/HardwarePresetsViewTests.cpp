@@ -1116,6 +1116,14 @@ TEST_F(HardwarePresetsViewTest, DraggedSlotsLeaveWithTheirPresetsAndLandFromTheD
         EXPECT_TRUE(dragged[0].second.empty());
         EXPECT_EQ(view->GetDraggedPresetCount(), 3);
     });
+    // Each dragged preset tells whether its slot is a free one.
+    Click(4, juce::ModifierKeys::ctrlModifier);
+    stubengine::OnMessageThread([&] {
+        std::string flags;
+        for (const auto& [preset, path] : view->GetDraggedPresets())
+            flags += std::to_string(preset.mId.mIsInitPreset) + " ";
+        EXPECT_EQ(flags, "0 0 1 0 ");
+    });
 
     // Who may drop here.
     PresetRows rows;
