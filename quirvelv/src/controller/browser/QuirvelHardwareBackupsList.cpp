@@ -270,7 +270,7 @@ void QuirvelHardwareBackupsList::RunMenuChoice(const std::string& bank, int choi
                       [this, bank](const std::string& name) { return ValidateDuplicate(bank, name); });
         break;
     case kMenuDelete:
-        AskAboutBank(PopupKind::Warning, "Delete Backup", "Are you sure you want to delete " + bank + " ?", bank, &QuirvelHardwareBackupsList::DeleteBackup);
+        AskAboutBank(PopupKind::Delete, "Delete Backup", "Are you sure you want to delete " + bank + " ?", bank, &QuirvelHardwareBackupsList::DeleteBackup);
         break;
     case kMenuExport:
         Export(bank);

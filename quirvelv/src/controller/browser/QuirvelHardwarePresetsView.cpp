@@ -21,6 +21,7 @@
 #include "browser/NameInputPopup.h"
 #include "jucekorvanelib/widgets/text/TextBox.h"
 #include "jucekorvanelib/graphics/AColour.h"
+#include "jucekorvanelib/widgets/files/FileChooser.h"
 #include "jucekorvanelib/widgets/layout/ZoomableComponent.h"
 #include "ui/QuirvelPresetComponent.h"
 
@@ -823,24 +824,21 @@ void QuirvelHardwarePresetsView::ChooseImportFiles(uint16_t first)
         {
         }
     }
-    auto chooser = std::make_shared<juce::FileChooser>(
-        "Import", juce::File(mController.GetLastImportFolder().string()), "*.qrvx,*.qrvdump");
     auto alive = mAlive;
-    chooser->launchAsync(juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles |
-                             juce::FileBrowserComponent::canSelectMultipleItems,
-                         [this, alive, chooser, first](const juce::FileChooser& c) {
-                             if (!*alive)
-                                 return;
-                             std::vector<std::filesystem::path> files;
-                             for (const juce::File& file : c.getResults())
-                                 files.emplace_back(file.getFullPathName().toStdString());
-                             if (files.empty())
-                             {
-                                 HideMessage();
-                                 return;
-                             }
-                             ImportFiles(first, files);
-                         });
+    JuceKorvaneLib::LaunchFileChooser(
+        {"Import", "*.qrvx,*.qrvdump", mController.GetLastImportFolder().string()},
+        juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles |
+            juce::FileBrowserComponent::canSelectMultipleItems,
+        [this, alive, first](const std::vector<std::string>& chosen) {
+            if (!*alive)
+                return;
+            if (chosen.empty())
+            {
+                HideMessage();
+                return;
+            }
+            ImportFiles(first, std::vector<std::filesystem::path>(chosen.begin(), chosen.end()));
+        });
 }
 
 void QuirvelHardwarePresetsView::ImportFiles(uint16_t first, const std::vector<std::filesystem::path>& files)

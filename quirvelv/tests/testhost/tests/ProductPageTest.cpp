@@ -25,6 +25,8 @@
 
 #include "QuirvelController.h"
 #include "QuirvelPresetBrowserController.h"
+#include "browser/QuirvelHardwareBackupsList.h"
+#include "browser/QuirvelHardwarePresetsView.h"
 #include "ToolbarTestSupport.h"
 #include "basictools/Resources.h"
 #include "hwcontent/FilePicker.h"
@@ -37,7 +39,9 @@
 #include "hwstorage/CommandQueue.h"
 #include "hwstorage/StandardPaths.h"
 #include "jucekorvanelib/MultiColumnBrowser/MCBFileBrowser.h"
+#include "jucekorvanelib/dialogs/MessagePopup.h"
 #include "jucekorvanelib/widgets/buttons/Button.h"
+#include "jucekorvanelib/widgets/files/FileChooser.h"
 #include "jucekorvanelib/widgets/combobox/Combobox.h"
 #include "jucekorvanelib/widgets/sliders/views/TextSlider.h"
 #include "stubengine/ControllerRig.h"
@@ -51,6 +55,7 @@
 #include "ui/DragDropContainer.h"
 #include "ui/QuirvelHardwareDragAndDropTarget.h"
 #include "ui/QuirvelLFOShaper.h"
+#include "ui/QuirvelPresetComponent.h"
 #include "ui/QuirvelToolbar.h"
 #include "unitsim/usb/VirtualUsbWire.h"
 #include "wrapperlib/Params/ParameterDescriptors.h"
@@ -858,6 +863,88 @@ TEST_F(ProductPageTest, TheUnitPageSendsASampleDraggedOntoTheUnitsListWhileItsTa
     });
     ASSERT_TRUE(dropped);
     EXPECT_TRUE(WaitFor([&] { return *sends == 1; }, 10000ms)) << *sends;
+}
+
+// A file dialog that answers at once with the files it was given, and
+// keeps what it was asked.
+class AnsweringChooser : public JuceKorvaneLib::IFileChooser
+{
+public:
+    explicit AnsweringChooser(std::vector<std::string> answer) : mAnswer(std::move(answer)) {}
+    void Launch(int, std::function<void(const std::vector<std::string>&)> done) override { done(mAnswer); }
+
+private:
+    std::vector<std::string> mAnswer;
+};
+
+// The Unit page as the editor builds it: a backup's menu entry "Import
+// Presets from files" shows the backup and imports the chosen file into its
+// first free slot; the unit's button is lit exactly while the slots shown
+// are the unit's; deleting a backup asks in the message popup's Delete look.
+TEST_F(ProductPageTest, TheUnitPagesBackupMenuImportsIntoTheBackupAndTheUnitsButtonShowsTheUnit)
+{
+    auto* browser = dynamic_cast<Quirvel::QuirvelPresetBrowserController*>(controller->FindPresetBrowserController());
+    ASSERT_NE(browser, nullptr);
+    Quirvel::HardwarePresetSet set;
+    JuceKorvaneLib::PresetData taken = Quirvel::MakeInitPreset();
+    taken.mId.mName = "Taken";
+    taken.mParameters["Osc1_Type"] = 0.1f;
+    set.Set(0, {taken, false});
+    ASSERT_TRUE(browser->GetBankStore().SaveBank("Live", set));
+    const auto file = std::filesystem::path(testhost::MakeTempFolder("unit-page-import")) / "Imported.qrvx";
+    JuceKorvaneLib::PresetData imported = taken;
+    imported.mId.mName = "Imported";
+    ASSERT_TRUE(JuceKorvaneLib::PresetData::WritePresetFile(file, imported));
+
+    ASSERT_EQ(BuildProductPage("page-hardware.xml", R"(<xmlfile_component title="Popups" filename="gui_xml/popups.xml"/>)"),
+              "");
+    std::vector<JuceKorvaneLib::FileChooserRequest> asked;
+    std::unique_ptr<JuceKorvaneLib::ScopedFileChooserFactory> chooser;
+    Quirvel::QuirvelHardwareBackupsList* backups = nullptr;
+    Quirvel::QuirvelHardwarePresetsView* view = nullptr;
+    JuceKorvaneLib::Button* unitButton = nullptr;
+    stubengine::OnMessageThread([&] {
+        chooser = std::make_unique<JuceKorvaneLib::ScopedFileChooserFactory>(
+            [&asked, file](const JuceKorvaneLib::FileChooserRequest& request) {
+                asked.push_back(request);
+                return std::make_unique<AnsweringChooser>(std::vector<std::string>{file.string()});
+            });
+        backups = dynamic_cast<Quirvel::QuirvelHardwareBackupsList*>(root->GetChild("Hardware Backups", true));
+        view = dynamic_cast<Quirvel::QuirvelHardwarePresetsView*>(root->GetChild("HW Presets", true));
+        unitButton = dynamic_cast<JuceKorvaneLib::Button*>(root->GetChild("Hardware Unit Button", true));
+        ASSERT_NE(backups, nullptr);
+        ASSERT_NE(view, nullptr);
+        ASSERT_NE(unitButton, nullptr);
+        ASSERT_EQ(backups->GetRowCount(), 1u);
+        backups->RunMenuChoice("Live", Quirvel::QuirvelHardwareBackupsList::kMenuImportPresets);
+        EXPECT_EQ(view->GetController().GetBankName(), "Live");
+        EXPECT_FALSE(unitButton->GetToggleState());
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].title, "Import");
+        EXPECT_EQ(asked[0].filters, "*.qrvx,*.qrvdump");
+    });
+    const auto slotName = [&](uint16_t slot) {
+        std::string name;
+        stubengine::OnMessageThread([&] { name = view->GetItem(slot)->GetPresetName(); });
+        return name;
+    };
+    EXPECT_TRUE(WaitFor([&] { return slotName(1) == "Imported"; }, 10000ms)) << slotName(1);
+    EXPECT_EQ(slotName(0), "Taken");
+    EXPECT_TRUE(std::filesystem::exists(browser->GetBankStore().BankFolder("Live") / "2_Imported.qrvx"));
+
+    stubengine::OnMessageThread([&] {
+        view->GetController().LoadBank({});
+        EXPECT_TRUE(unitButton->GetToggleState());
+        backups->SelectRow(0);
+        EXPECT_FALSE(unitButton->GetToggleState());
+
+        backups->RunMenuChoice("Live", Quirvel::QuirvelHardwareBackupsList::kMenuDelete);
+        auto* popup = dynamic_cast<JuceKorvaneLib::IMessagePopup*>(root->GetChild("MessagePopup", true));
+        ASSERT_NE(popup, nullptr);
+        EXPECT_TRUE(popup->GetComponent().isVisible());
+        EXPECT_EQ(popup->GetType(), JuceKorvaneLib::IMessagePopup::Delete);
+        chooser.reset();
+    });
 }
 
 // The editor's preset toolbar is the product's and takes the unit's backups:
