@@ -990,6 +990,66 @@ TEST_F(ProductPageTest, TheMainGuisPresetToolbarGivesTheBackupExtension)
     });
 }
 
+// The main GUI's connections of the Unit page's slots to the preset toolbar:
+// a slot of a backup loaded into the instance shows the toolbar's preset
+// name in the backups' colour of the slots, an ordinary load in the name's
+// own colour again.
+TEST_F(ProductPageTest, APresetFromABackupShowsItsNameInTheToolbarInTheBackupsColour)
+{
+    const auto main = std::filesystem::path(QV_REAL_BUNDLE_RESOURCES) / "Quirvel V_gui.xml";
+    const std::vector<std::string> toolbars = ElementsOf(main, "qrv_toolbar");
+    ASSERT_EQ(toolbars.size(), 1u) << main;
+    std::ifstream in(main);
+    std::string connects, line;
+    while (std::getline(in, line))
+        if (line.find(R"(<connect src="HW Presets")") != std::string::npos)
+            connects += line;
+    ASSERT_FALSE(connects.empty()) << main;
+    auto* browser = dynamic_cast<Quirvel::QuirvelPresetBrowserController*>(controller->FindPresetBrowserController());
+    ASSERT_NE(browser, nullptr);
+    Quirvel::HardwarePresetSet set;
+    JuceKorvaneLib::PresetData keys = Quirvel::MakeInitPreset();
+    keys.mId.mName = "Keys";
+    keys.mParameters["Osc1_Type"] = 0.1f;
+    set.Set(3, {keys, false});
+    ASSERT_TRUE(browser->GetBankStore().SaveBank("Live", set));
+    ASSERT_EQ(BuildProductPage("page-hardware.xml",
+                               toolbars.front() + R"(<xmlfile_component title="Popups" filename="gui_xml/popups.xml"/>)",
+                               connects, true),
+              "");
+    Quirvel::QuirvelHardwarePresetsView* view = nullptr;
+    JuceKorvaneLib::Button* name = nullptr;
+    uint32_t declared = 0;
+    stubengine::OnMessageThread([&] {
+        view = dynamic_cast<Quirvel::QuirvelHardwarePresetsView*>(root->GetChild("HW Presets", true));
+        auto* toolbar = dynamic_cast<Quirvel::QuirvelToolbar*>(root->GetChild("Preset Toolbar", true));
+        ASSERT_NE(view, nullptr);
+        ASSERT_NE(toolbar, nullptr);
+        name = toolbar->GetPresetButton();
+        ASSERT_NE(name, nullptr);
+        declared = name->GetTextColorInactive();
+        view->GetController().LoadBank("Live");
+        ASSERT_NE(view->GetHighlightColour(), declared);
+        browser->LoadHardwarePreset(3);
+    });
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(name, nullptr);
+    const auto colour = [&] {
+        uint32_t argb = 0;
+        stubengine::OnMessageThread([&] { argb = name->GetTextColorInactive(); });
+        return argb;
+    };
+    EXPECT_TRUE(WaitFor([&] { return colour() == view->GetHighlightColour(); }, 10000ms)) << std::hex << colour();
+    stubengine::OnMessageThread([&] { EXPECT_EQ(controller->GetCurrentPresetData().mId.mName, "Keys"); });
+
+    stubengine::OnMessageThread([&] {
+        JuceKorvaneLib::PresetData plain = keys;
+        plain.mId.mName = "Plain";
+        controller->GetPresetManager()->LoadPreset(plain, JuceKorvaneLib::PresetLoadRequest{}, 0);
+    });
+    EXPECT_TRUE(WaitFor([&] { return colour() == declared; }, 10000ms)) << std::hex << colour();
+}
+
 // Each shaper of the Modulation page has its thin bar right above its steps,
 // on the same parameters: a press in the bar erases the step under it, in
 // the bar and in the steps below it.
