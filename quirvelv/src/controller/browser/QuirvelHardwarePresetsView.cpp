@@ -146,6 +146,8 @@ void QuirvelHardwarePresetsView::InitAfterAllGUILoaded()
             mBankNameText = it->second;
     }
     BuildItems();
+    // The unit's button tells from the start whether the unit is shown.
+    Emit(mToggleQVButton.get(), IsBankMode() ? 0 : 1);
 }
 
 float QuirvelHardwarePresetsView::Zoom() const

@@ -916,6 +916,7 @@ TEST_F(ProductPageTest, TheUnitPagesBackupMenuImportsIntoTheBackupAndTheUnitsBut
         ASSERT_NE(view, nullptr);
         ASSERT_NE(unitButton, nullptr);
         ASSERT_EQ(backups->GetRowCount(), 1u);
+        EXPECT_TRUE(unitButton->GetToggleState());
         backups->RunMenuChoice("Live", Quirvel::QuirvelHardwareBackupsList::kMenuImportPresets);
         EXPECT_EQ(view->GetController().GetBankName(), "Live");
         EXPECT_FALSE(unitButton->GetToggleState());
