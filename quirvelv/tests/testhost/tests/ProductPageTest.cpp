@@ -722,6 +722,31 @@ std::vector<std::string> ElementsOf(const std::filesystem::path& file, const std
     return found;
 }
 
+// The lines of a description file that hold the text, joined.
+std::string LinesWith(const std::filesystem::path& file, const std::string& start)
+{
+    std::ifstream in(file);
+    std::string lines, line;
+    while (std::getline(in, line))
+        if (line.find(start) != std::string::npos)
+            lines += line;
+    return lines;
+}
+
+// A bank "Live" saved on disk whose slot holds a preset of that name (the
+// rest free); the preset.
+JuceKorvaneLib::PresetData SaveLiveBank(Quirvel::QuirvelPresetBrowserController& browser, uint16_t slot,
+                                        const std::string& name)
+{
+    Quirvel::HardwarePresetSet set;
+    JuceKorvaneLib::PresetData preset = Quirvel::MakeInitPreset();
+    preset.mId.mName = name;
+    preset.mParameters["Osc1_Type"] = 0.1f;
+    set.Set(slot, {preset, false});
+    EXPECT_TRUE(browser.GetBankStore().SaveBank("Live", set));
+    return preset;
+}
+
 }  // namespace
 
 // The Unit page's computer lists, as the product's page declares them, list
@@ -804,11 +829,7 @@ TEST_F(ProductPageTest, TheUnitPagesComputerListsShowTheSamplesFolderFilesOfThei
 TEST_F(ProductPageTest, TheUnitPageSendsASampleDraggedOntoTheUnitsListWhileItsTabIsOn)
 {
     const auto main = std::filesystem::path(QV_REAL_BUNDLE_RESOURCES) / "Quirvel V_gui.xml";
-    std::ifstream in(main);
-    std::string connects, line;
-    while (std::getline(in, line))
-        if (line.find(R"(<connect src="Tab Hardware")") != std::string::npos)
-            connects += line;
+    const std::string connects = LinesWith(main, R"(<connect src="Tab Hardware")");
     ASSERT_FALSE(connects.empty()) << main;
     // The Unit tab, and the editor's popups: the browsers' and the message
     // popup in which the sender tells how the send went (without a unit
@@ -885,12 +906,7 @@ TEST_F(ProductPageTest, TheUnitPagesBackupMenuImportsIntoTheBackupAndTheUnitsBut
 {
     auto* browser = dynamic_cast<Quirvel::QuirvelPresetBrowserController*>(controller->FindPresetBrowserController());
     ASSERT_NE(browser, nullptr);
-    Quirvel::HardwarePresetSet set;
-    JuceKorvaneLib::PresetData taken = Quirvel::MakeInitPreset();
-    taken.mId.mName = "Taken";
-    taken.mParameters["Osc1_Type"] = 0.1f;
-    set.Set(0, {taken, false});
-    ASSERT_TRUE(browser->GetBankStore().SaveBank("Live", set));
+    const JuceKorvaneLib::PresetData taken = SaveLiveBank(*browser, 0, "Taken");
     const auto file = std::filesystem::path(testhost::MakeTempFolder("unit-page-import")) / "Imported.qrvx";
     JuceKorvaneLib::PresetData imported = taken;
     imported.mId.mName = "Imported";
@@ -1000,20 +1016,11 @@ TEST_F(ProductPageTest, APresetFromABackupShowsItsNameInTheToolbarInTheBackupsCo
     const auto main = std::filesystem::path(QV_REAL_BUNDLE_RESOURCES) / "Quirvel V_gui.xml";
     const std::vector<std::string> toolbars = ElementsOf(main, "qrv_toolbar");
     ASSERT_EQ(toolbars.size(), 1u) << main;
-    std::ifstream in(main);
-    std::string connects, line;
-    while (std::getline(in, line))
-        if (line.find(R"(<connect src="HW Presets")") != std::string::npos)
-            connects += line;
+    const std::string connects = LinesWith(main, R"(<connect src="HW Presets")");
     ASSERT_FALSE(connects.empty()) << main;
     auto* browser = dynamic_cast<Quirvel::QuirvelPresetBrowserController*>(controller->FindPresetBrowserController());
     ASSERT_NE(browser, nullptr);
-    Quirvel::HardwarePresetSet set;
-    JuceKorvaneLib::PresetData keys = Quirvel::MakeInitPreset();
-    keys.mId.mName = "Keys";
-    keys.mParameters["Osc1_Type"] = 0.1f;
-    set.Set(3, {keys, false});
-    ASSERT_TRUE(browser->GetBankStore().SaveBank("Live", set));
+    const JuceKorvaneLib::PresetData keys = SaveLiveBank(*browser, 3, "Keys");
     ASSERT_EQ(BuildProductPage("page-hardware.xml",
                                toolbars.front() + R"(<xmlfile_component title="Popups" filename="gui_xml/popups.xml"/>)",
                                connects, true),
