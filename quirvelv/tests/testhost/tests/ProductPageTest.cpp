@@ -954,6 +954,14 @@ TEST_F(ProductPageTest, TheUnitPagesBackupMenuImportsIntoTheBackupAndTheUnitsBut
         EXPECT_TRUE(unitButton->GetToggleState());
         backups->SelectRow(0);
         EXPECT_FALSE(unitButton->GetToggleState());
+        // A click on the unit's button while its slots were never read
+        // reads them and shows them in place of the backup.
+        ASSERT_EQ(browser->GetLoadingState(), 0);
+        (void)Quirvel::Testing::ClickAndCaptureMenu(*unitButton);
+        EXPECT_NE(browser->GetLoadingState(), 0);
+        EXPECT_EQ(view->GetController().GetBankName(), "");
+        EXPECT_TRUE(unitButton->GetToggleState());
+        backups->SelectRow(0);
 
         backups->RunMenuChoice("Live", Quirvel::QuirvelHardwareBackupsList::kMenuDelete);
         auto* popup = dynamic_cast<JuceKorvaneLib::IMessagePopup*>(root->GetChild("MessagePopup", true));
