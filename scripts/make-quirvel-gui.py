@@ -1495,6 +1495,11 @@ def page_hardware():
         '<connect src="Hardware New Backup Button" signal="MouseUpVoid" dest="HW Presets" '
         'slot="InitHardwareBackup"/>',
         '<connect src="Hardware Backup Button" signal="MouseUpVoid" dest="HW Presets" slot="BackupHardware"/>',
+        # A backup's menu entry "Import Presets from files" shows the backup
+        # and imports the chosen files into its free slots; the unit's button
+        # is lit while the slots shown are the unit's.
+        '<connect src="Hardware Backups" signal="ImportPresetsFromMenu" dest="HW Presets" slot="ImportPresets"/>',
+        '<connect src="HW Presets" signal="ToggleQVButton" dest="Hardware Unit Button" slot="ChangeToggleState"/>',
         '<connect src="Hardware Unit Button" signal="MouseUpVoid" dest="Hardware Storage" slot="RecomputeData"/>',
         '<hardware-actions title="Hardware Actions"/>',
         '<connect src="Hardware Reload Factory Button" signal="MouseUpVoid" dest="Hardware Actions" '

@@ -270,7 +270,7 @@ void QuirvelHardwareBackupsList::RunMenuChoice(const std::string& bank, int choi
                       [this, bank](const std::string& name) { return ValidateDuplicate(bank, name); });
         break;
     case kMenuDelete:
-        AskAboutBank(PopupKind::Warning, "Delete Backup", "Are you sure you want to delete " + bank + " ?", bank, &QuirvelHardwareBackupsList::DeleteBackup);
+        AskAboutBank(PopupKind::Delete, "Delete Backup", "Are you sure you want to delete " + bank + " ?", bank, &QuirvelHardwareBackupsList::DeleteBackup);
         break;
     case kMenuExport:
         Export(bank);
@@ -622,17 +622,22 @@ void QuirvelButton::ShowUnit()
     if (auto* view = dynamic_cast<QuirvelHardwarePresetsView*>(mController.GetView()))
     {
         view->LoadHardwarePresets();
-        return;
     }
-    QuirvelPresetBrowserController& browser = mBrowser;
-    QuirvelHardwarePresetsController& model = mController;
-    mBrowser.QueueJob("Loading hardware presets", QuirvelPresetBrowserController::kLoadingPriority,
-                      [&browser, &model] {
-                          browser.SetLoadingState(1);
-                          for (uint16_t slot = 0; slot < kHardwareSlotCount && !browser.IsStopping(); ++slot)
-                              model.RefreshSlotFromHardware(slot, true);
-                          browser.SetLoadingState(2);
-                      });
+    else
+    {
+        QuirvelPresetBrowserController& browser = mBrowser;
+        QuirvelHardwarePresetsController& model = mController;
+        mBrowser.QueueJob("Loading hardware presets", QuirvelPresetBrowserController::kLoadingPriority,
+                          [&browser, &model] {
+                              browser.SetLoadingState(1);
+                              for (uint16_t slot = 0; slot < kHardwareSlotCount && !browser.IsStopping(); ++slot)
+                                  model.RefreshSlotFromHardware(slot, true);
+                              browser.SetLoadingState(2);
+                          });
+    }
+    // The unit's slots are shown while they are read, not a backup shown
+    // before.
+    OpenUnit();
 }
 
 void QuirvelButton::onSmartComponentClicked(SmartComponent*)

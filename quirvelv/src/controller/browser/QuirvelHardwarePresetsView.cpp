@@ -21,6 +21,7 @@
 #include "browser/NameInputPopup.h"
 #include "jucekorvanelib/widgets/text/TextBox.h"
 #include "jucekorvanelib/graphics/AColour.h"
+#include "jucekorvanelib/widgets/files/FileChooser.h"
 #include "jucekorvanelib/widgets/layout/ZoomableComponent.h"
 #include "ui/QuirvelPresetComponent.h"
 
@@ -145,6 +146,8 @@ void QuirvelHardwarePresetsView::InitAfterAllGUILoaded()
             mBankNameText = it->second;
     }
     BuildItems();
+    // The unit's button tells from the start whether the unit is shown.
+    Emit(mToggleQVButton.get(), IsBankMode() ? 0 : 1);
 }
 
 float QuirvelHardwarePresetsView::Zoom() const
@@ -823,24 +826,21 @@ void QuirvelHardwarePresetsView::ChooseImportFiles(uint16_t first)
         {
         }
     }
-    auto chooser = std::make_shared<juce::FileChooser>(
-        "Import", juce::File(mController.GetLastImportFolder().string()), "*.qrvx,*.qrvdump");
     auto alive = mAlive;
-    chooser->launchAsync(juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles |
-                             juce::FileBrowserComponent::canSelectMultipleItems,
-                         [this, alive, chooser, first](const juce::FileChooser& c) {
-                             if (!*alive)
-                                 return;
-                             std::vector<std::filesystem::path> files;
-                             for (const juce::File& file : c.getResults())
-                                 files.emplace_back(file.getFullPathName().toStdString());
-                             if (files.empty())
-                             {
-                                 HideMessage();
-                                 return;
-                             }
-                             ImportFiles(first, files);
-                         });
+    JuceKorvaneLib::LaunchFileChooser(
+        {"Import", "*.qrvx,*.qrvdump", mController.GetLastImportFolder().string()},
+        juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles |
+            juce::FileBrowserComponent::canSelectMultipleItems,
+        [this, alive, first](const std::vector<std::string>& chosen) {
+            if (!*alive)
+                return;
+            if (chosen.empty())
+            {
+                HideMessage();
+                return;
+            }
+            ImportFiles(first, std::vector<std::filesystem::path>(chosen.begin(), chosen.end()));
+        });
 }
 
 void QuirvelHardwarePresetsView::ImportFiles(uint16_t first, const std::vector<std::filesystem::path>& files)
@@ -1252,7 +1252,13 @@ std::vector<std::pair<JuceKorvaneLib::PresetData, std::string>> QuirvelHardwareP
 {
     std::vector<std::pair<JuceKorvaneLib::PresetData, std::string>> out;
     for (const uint16_t slot : mSelection)
-        out.emplace_back(mBrowser.GetSlot(slot).preset, std::string());
+    {
+        // A free slot says so in its preset's identity: the target can tell
+        // it from a preset named "Init".
+        HardwarePresetSlot value = mBrowser.GetSlot(slot);
+        value.preset.mId.mIsInitPreset = value.isInit ? 1 : 0;
+        out.emplace_back(std::move(value.preset), std::string());
+    }
     return out;
 }
 

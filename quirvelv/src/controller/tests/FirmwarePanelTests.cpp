@@ -88,6 +88,13 @@ struct Panel : ::testing::Test
         panel->UpdateAfterChildrenLoading();
         return panel;
     }
+    // The popup placed in the editor, so that it can be opened and closed.
+    void InEditor()
+    {
+        editor.setBounds(0, 0, 800, 400);
+        editor.addAndMakeVisible(popup);
+        popup.UpdateAfterChildrenLoading();
+    }
     static const char* HwVstTools_kStatusBar() { return Korvane::HwVstTools::UpdateComponent::kStatusBarName; }
     static std::string Text(QuirvelFirmwareUpdateComponent& panel, const char* child)
     {
@@ -95,6 +102,8 @@ struct Panel : ::testing::Test
     }
 
     juce::ScopedJuceInitialiser_GUI gui;
+    // The editor the popup opens in (see InEditor); it outlives the popup.
+    SmartComponent editor{"Firmware Editor"};
     Korvane::JuceKorvaneLib::ATopLevelComponent popup{"Firmware Popup"};
     Updates updates;
     std::vector<std::string> runs;
@@ -200,6 +209,58 @@ TEST_F(Panel, TheSuccessTextLinksToTheSupportPage)
     // The unit went away (no other instance updates): the message empties.
     panel->OnDeviceUnavailable();
     EXPECT_TRUE(PumpUntil([&] { return info->GetUrl().empty() && info->GetText().empty(); }));
+}
+
+// Up to date with no update running, a refresh lets the popup close on a
+// click again and empties the bar of the last update's outcome; a panel
+// that offers an update leaves both as they are.
+TEST_F(Panel, UpToDateARefreshMakesThePopupClosableAndEmptiesTheBar)
+{
+    for (const auto& [installed, closable] :
+         {std::pair<FirmwareVersion, bool>{{2, 0, 0}, true}, {{1, 2, 3}, false}})
+    {
+        SCOPED_TRACE(Korvane::Brindle::VersionToString(installed));
+        auto panel = Make(true, installed, {1, 9, 9});
+        auto* bar = dynamic_cast<Korvane::JuceKorvaneLib::IStatusBar*>(panel->GetChild(HwVstTools_kStatusBar(), true));
+        ASSERT_NE(bar, nullptr);
+        bar->Refresh(1.0, false, "Update done");
+        popup.SetCloseOnClick(false);
+        panel->RefreshControls();
+        EXPECT_EQ(popup.IsCloseOnClick(), closable);
+        EXPECT_EQ(bar->GetShownText(), closable ? "" : "Update done");
+        EXPECT_EQ(bar->GetShownValue(), closable ? 0.0 : 1.0);
+    }
+}
+
+// While another instance updates the unit, an idle panel's popup goes; a
+// panel whose own update still runs when the controller is done with a
+// refresh keeps its popup in view and changes nothing else.
+TEST_F(Panel, AnotherInstancesUpdateClosesAnIdlePopupAndARunningUpdateKeepsItOpen)
+{
+    InEditor();
+    auto panel = Make(true, {1, 2, 3}, {1, 10, 0});
+    popup.OpenComponent();
+    ASSERT_TRUE(popup.isVisible());
+    updates.mode = Brindle::IUpdateController::kModeOtherInstance;
+    panel->OnDeviceUnavailable();
+    EXPECT_TRUE(PumpUntil([&] { return !popup.isVisible(); }));
+    auto* file = panel->GetChild(QuirvelFirmwareUpdateComponent::kFileButton, true);
+    EXPECT_FALSE(file->isEnabled());
+
+    updates.mode = Brindle::IUpdateController::kModeUpdating;
+    updates.step = 3;
+    SmartComponent* container = panel->GetChild(QuirvelFirmwareUpdateComponent::kUpdateContainer, true);
+    container->setVisible(false);
+    panel->OnDeviceConnected();
+    EXPECT_TRUE(PumpUntil([&] { return popup.isVisible(); }));
+    EXPECT_FALSE(container->isVisible());
+    EXPECT_FALSE(file->isEnabled());
+
+    // Idle again: the panel offers its buttons once more.
+    updates.mode = Brindle::IUpdateController::kModeIdle;
+    updates.step = 0;
+    panel->OnDeviceConnected();
+    EXPECT_TRUE(PumpUntil([&] { return container->isVisible() && file->isEnabled(); }));
 }
 
 // Outside a popup the panel shows the installed version and changes

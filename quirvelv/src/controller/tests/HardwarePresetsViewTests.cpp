@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -37,6 +38,7 @@
 #include "ui/QuirvelPresetComponent.h"
 #include "unitsim/testsupport/UnitSimProcess.h"
 #include "jucekorvanelib/DeclarativeUI/SimulatedMouseEvent.h"
+#include "jucekorvanelib/widgets/buttons/Button.h"
 #include "wrapperlib/VST3/VuvivGuiBase.h"
 #include "wrapperlib/Params/ParameterDescriptors.h"
 #include "wrapperlib/VST3/PresetManager.h"
@@ -872,6 +874,50 @@ TEST_F(HardwarePresetsViewUnitTest, TheSlotsTheUnitReportsMoveTheRowsAndBringIts
     EXPECT_TRUE(WaitFor([&] { return InstancePreset() == "Saved"; }, 20000ms)) << InstancePreset();
 }
 
+// The main GUI's connections of the Unit page's tab to the slot list, with
+// the tab: opening the page reads the unit's slots again once they are no
+// longer read (as after a bank was written to the unit), and does nothing
+// while they are.
+TEST_F(HardwarePresetsViewUnitTest, OpeningTheUnitPageReadsTheUnitsSlotsWhenTheyAreNotRead)
+{
+    std::ifstream in(QV_MAIN_GUI_FILE);
+    std::string connects, line;
+    while (std::getline(in, line))
+        if (line.find(R"(<connect src="Tab Hardware")") != std::string::npos &&
+            line.find(R"(dest="HW Presets")") != std::string::npos)
+            connects += line;
+    ASSERT_FALSE(connects.empty()) << QV_MAIN_GUI_FILE;
+    std::string page = kPage;
+    page.replace(page.find("</components>"), std::string("</components>").size(),
+                 R"(<button title="Tab Hardware" x="0" y="0" w="10" h="10"/></components><actions>)" + connects +
+                     "</actions>");
+    ASSERT_TRUE(Sync());
+    ASSERT_EQ(BuildPage(page), "");
+    auto reads = std::make_shared<std::atomic<int>>(0);
+    boost::signals2::scoped_connection watch = controller->GetCommandQueue().CommandStarted.connect(
+        [reads](std::string_view name, uint64_t) {
+            if (name == "Loading hardware presets")
+                ++*reads;
+        });
+    const auto openPage = [&](bool on) {
+        stubengine::OnMessageThread([&] {
+            auto* tab = dynamic_cast<JuceKorvaneLib::Button*>(root->GetChild("Tab Hardware", true));
+            ASSERT_NE(tab, nullptr);
+            tab->SetToggleState(on);
+        });
+    };
+    openPage(true);
+    Settle();
+    EXPECT_EQ(*reads, 0);
+    EXPECT_EQ(browser->GetLoadingState(), 2);
+
+    openPage(false);
+    browser->SetLoadingState(0);
+    openPage(true);
+    EXPECT_TRUE(WaitFor([&] { return browser->GetLoadingState() == 2; }, 60000ms)) << browser->GetLoadingState();
+    EXPECT_EQ(*reads, 1);
+}
+
 namespace {
 
 // The fixture page with `part` of it given as `instead`.
@@ -1157,6 +1203,14 @@ TEST_F(HardwarePresetsViewTest, DraggedSlotsLeaveWithTheirPresetsAndLandFromTheD
         EXPECT_EQ(dragged[2].first.mId.mName, "P9");
         EXPECT_TRUE(dragged[0].second.empty());
         EXPECT_EQ(view->GetDraggedPresetCount(), 3);
+    });
+    // Each dragged preset tells whether its slot is a free one.
+    Click(4, juce::ModifierKeys::ctrlModifier);
+    stubengine::OnMessageThread([&] {
+        std::string flags;
+        for (const auto& [preset, path] : view->GetDraggedPresets())
+            flags += std::to_string(preset.mId.mIsInitPreset) + " ";
+        EXPECT_EQ(flags, "0 0 1 0 ");
     });
 
     // Who may drop here.

@@ -36,6 +36,22 @@ QuirvelToolbar::QuirvelToolbar(const std::string& name, JuceKorvaneLib::IPresetM
     if (!mTimers)
         mTimers = std::make_unique<OwnTimers>(*this);
     RegisterSlot<void()>("ShowOptionsMenu", [this] { ShowOptionsMenu(); });
+    RegisterSlot<void(const std::string&)>(kSetPresetColourSlot, [this](const std::string& argb) {
+        SetPresetNameColour(ParseHexColour(argb));
+    });
+    RegisterSlot<void()>(kResetPresetColourSlot, [this] { SetPresetNameColour(std::nullopt); });
+}
+
+void QuirvelToolbar::SetPresetNameColour(std::optional<uint32_t> argb)
+{
+    JuceKorvaneLib::Button* preset = GetPresetButton();
+    if (preset == nullptr)
+        return;
+    if (!mDeclaredNameColour)
+        mDeclaredNameColour = preset->GetTextColorInactive();
+    preset->SetTextColorInactive(argb.value_or(*mDeclaredNameColour));
+    preset->UpdateTextColour(preset->GetToggleState());
+    preset->repaint();
 }
 
 QuirvelToolbar::~QuirvelToolbar() = default;

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,10 @@ public:
     using ModelSelector = std::function<void(int32_t model)>;
 
     static constexpr int kHardwareStepTimer = HardwareSlotSteps::kTimer;
+    // The preset name takes the colour of the unit or of the bank its preset
+    // was loaded from ("aarrggbb"), and its own again otherwise.
+    static constexpr const char* kSetPresetColourSlot = "SetToolbarColor";
+    static constexpr const char* kResetPresetColourSlot = "ResetToolbarColor";
     static constexpr int kHardwareStepSettleMs = HardwareSlotSteps::kSettleMs;
 
     // The toolbar of a "qrv_toolbar" element. Its "extension" and
@@ -93,6 +98,8 @@ public:
     void ShowOptionsMenu();
 
     void SetModelSelector(ModelSelector selectModel) { mSelectModel = std::move(selectModel); }
+    // The preset name's colour; none gives back the one it was declared with.
+    void SetPresetNameColour(std::optional<uint32_t> argb);
     IToolbarTimers& GetTimers() { return *mTimers; }
     IHardwarePresetBrowser* GetBrowser() const { return mBrowser; }
 
@@ -114,6 +121,7 @@ private:
     IHardwarePresetBrowser* mBrowser;
     std::unique_ptr<IToolbarTimers> mTimers;
     ModelSelector mSelectModel;
+    std::optional<uint32_t> mDeclaredNameColour;
 };
 
 // Imports a backup of the unit's presets through the browser (reloading its

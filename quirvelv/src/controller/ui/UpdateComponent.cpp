@@ -295,6 +295,12 @@ void QuirvelFirmwareUpdateComponent::RefreshControls()
     }
     else if (idle)
     {
+        // Up to date and idle: the popup may be closed again and the bar
+        // leaves the last update's outcome.
+        if (JuceKorvaneLib::ATopLevelComponent* popup = GetTopLevelComponent())
+            popup->SetCloseOnClick(true);
+        if (JuceKorvaneLib::IStatusBar* bar = GetStatusBar())
+            bar->Refresh(0.0, false, {});
         Show(Child(kNewerMessage), false);
         Show(Child(kOlderMessage), false);
         Show(Child(kUpdateContainer), true);
@@ -309,6 +315,14 @@ void QuirvelFirmwareUpdateComponent::OnDeviceConnected()
     juce::MessageManager::callAsync([safe = juce::Component::SafePointer<QuirvelFirmwareUpdateComponent>(this)] {
         if (safe == nullptr)
             return;
+        // An update still running keeps its popup in view.
+        if (safe->mUpdateController != nullptr &&
+            safe->mUpdateController->GetStep() != Brindle::IUpdateController::kStepIdle)
+        {
+            if (JuceKorvaneLib::ATopLevelComponent* popup = safe->GetTopLevelComponent())
+                popup->Show();
+            return;
+        }
         Show(safe->Child(kUpdateContainer), true);
         if (safe->mFile != nullptr)
             safe->mFile->setEnabled(safe->mStandalone);
@@ -320,8 +334,10 @@ void QuirvelFirmwareUpdateComponent::OnDeviceUnavailable()
 {
     const bool otherInstance = mUpdateController != nullptr &&
                                mUpdateController->GetMode() == Brindle::IUpdateController::kModeOtherInstance;
+    const bool idle = mUpdateController == nullptr ||
+                      mUpdateController->GetStep() == Brindle::IUpdateController::kStepIdle;
     juce::MessageManager::callAsync(
-        [safe = juce::Component::SafePointer<QuirvelFirmwareUpdateComponent>(this), otherInstance] {
+        [safe = juce::Component::SafePointer<QuirvelFirmwareUpdateComponent>(this), otherInstance, idle] {
             if (safe == nullptr)
                 return;
             if (otherInstance)
@@ -331,6 +347,9 @@ void QuirvelFirmwareUpdateComponent::OnDeviceUnavailable()
                         button->setEnabled(false);
                 if (SmartComponent* version = safe->Child(kVersionText))
                     version->SetText({});
+                // Nothing to do here while another instance updates the unit.
+                if (JuceKorvaneLib::ATopLevelComponent* popup = safe->GetTopLevelComponent(); popup != nullptr && idle)
+                    popup->Hide();
                 return;
             }
             safe->ResetMessage();

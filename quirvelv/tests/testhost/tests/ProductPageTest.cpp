@@ -25,6 +25,8 @@
 
 #include "QuirvelController.h"
 #include "QuirvelPresetBrowserController.h"
+#include "browser/QuirvelHardwareBackupsList.h"
+#include "browser/QuirvelHardwarePresetsView.h"
 #include "ToolbarTestSupport.h"
 #include "basictools/Resources.h"
 #include "hwcontent/FilePicker.h"
@@ -39,6 +41,7 @@
 #include "jucekorvanelib/MultiColumnBrowser/MCBFileBrowser.h"
 #include "jucekorvanelib/dialogs/MessagePopup.h"
 #include "jucekorvanelib/widgets/buttons/Button.h"
+#include "jucekorvanelib/widgets/files/FileChooser.h"
 #include "jucekorvanelib/widgets/combobox/Combobox.h"
 #include "jucekorvanelib/widgets/sliders/views/TextSlider.h"
 #include "stubengine/ControllerRig.h"
@@ -52,6 +55,7 @@
 #include "ui/DragDropContainer.h"
 #include "ui/QuirvelHardwareDragAndDropTarget.h"
 #include "ui/QuirvelLFOShaper.h"
+#include "ui/QuirvelPresetComponent.h"
 #include "ui/QuirvelToolbar.h"
 #include "unitsim/usb/VirtualUsbWire.h"
 #include "wrapperlib/Params/ParameterDescriptors.h"
@@ -734,6 +738,31 @@ std::vector<std::string> ElementsOf(const std::filesystem::path& file, const std
     return found;
 }
 
+// The lines of a description file that hold the text, joined.
+std::string LinesWith(const std::filesystem::path& file, const std::string& start)
+{
+    std::ifstream in(file);
+    std::string lines, line;
+    while (std::getline(in, line))
+        if (line.find(start) != std::string::npos)
+            lines += line;
+    return lines;
+}
+
+// A bank "Live" saved on disk whose slot holds a preset of that name (the
+// rest free); the preset.
+JuceKorvaneLib::PresetData SaveLiveBank(Quirvel::QuirvelPresetBrowserController& browser, uint16_t slot,
+                                        const std::string& name)
+{
+    Quirvel::HardwarePresetSet set;
+    JuceKorvaneLib::PresetData preset = Quirvel::MakeInitPreset();
+    preset.mId.mName = name;
+    preset.mParameters["Osc1_Type"] = 0.1f;
+    set.Set(slot, {preset, false});
+    EXPECT_TRUE(browser.GetBankStore().SaveBank("Live", set));
+    return preset;
+}
+
 }  // namespace
 
 // The Unit page's computer lists, as the product's page declares them, list
@@ -808,11 +837,7 @@ TEST_F(ProductPageTest, TheUnitPagesComputerListsShowTheSamplesFolderFilesOfThei
 TEST_F(ProductPageTest, TheUnitPageSendsASampleDraggedOntoTheUnitsListWhileItsTabIsOn)
 {
     const auto main = std::filesystem::path(QV_REAL_BUNDLE_RESOURCES) / "Quirvel V_gui.xml";
-    std::ifstream in(main);
-    std::string connects, line;
-    while (std::getline(in, line))
-        if (line.find(R"(<connect src="Tab Hardware")") != std::string::npos)
-            connects += line;
+    const std::string connects = LinesWith(main, R"(<connect src="Tab Hardware")");
     ASSERT_FALSE(connects.empty()) << main;
     // The Unit tab, and the editor's popups: the browsers' and the message
     // popup in which the sender tells how the send went (without a unit
@@ -867,6 +892,92 @@ TEST_F(ProductPageTest, TheUnitPageSendsASampleDraggedOntoTheUnitsListWhileItsTa
     });
     ASSERT_TRUE(dropped);
     EXPECT_TRUE(WaitFor([&] { return *sends == 1; }, 10000ms)) << *sends;
+}
+
+// A file dialog that answers at once with the files it was given, and
+// keeps what it was asked.
+class AnsweringChooser : public JuceKorvaneLib::IFileChooser
+{
+public:
+    explicit AnsweringChooser(std::vector<std::string> answer) : mAnswer(std::move(answer)) {}
+    void Launch(int, std::function<void(const std::vector<std::string>&)> done) override { done(mAnswer); }
+
+private:
+    std::vector<std::string> mAnswer;
+};
+
+// The Unit page as the editor builds it: a backup's menu entry "Import
+// Presets from files" shows the backup and imports the chosen file into its
+// first free slot; the unit's button is lit exactly while the slots shown
+// are the unit's; deleting a backup asks in the message popup's Delete look.
+TEST_F(ProductPageTest, TheUnitPagesBackupMenuImportsIntoTheBackupAndTheUnitsButtonShowsTheUnit)
+{
+    auto* browser = dynamic_cast<Quirvel::QuirvelPresetBrowserController*>(controller->FindPresetBrowserController());
+    ASSERT_NE(browser, nullptr);
+    const JuceKorvaneLib::PresetData taken = SaveLiveBank(*browser, 0, "Taken");
+    const auto file = std::filesystem::path(testhost::MakeTempFolder("unit-page-import")) / "Imported.qrvx";
+    JuceKorvaneLib::PresetData imported = taken;
+    imported.mId.mName = "Imported";
+    ASSERT_TRUE(JuceKorvaneLib::PresetData::WritePresetFile(file, imported));
+
+    ASSERT_EQ(BuildProductPage("page-hardware.xml", R"(<xmlfile_component title="Popups" filename="gui_xml/popups.xml"/>)"),
+              "");
+    std::vector<JuceKorvaneLib::FileChooserRequest> asked;
+    std::unique_ptr<JuceKorvaneLib::ScopedFileChooserFactory> chooser;
+    Quirvel::QuirvelHardwareBackupsList* backups = nullptr;
+    Quirvel::QuirvelHardwarePresetsView* view = nullptr;
+    JuceKorvaneLib::Button* unitButton = nullptr;
+    stubengine::OnMessageThread([&] {
+        chooser = std::make_unique<JuceKorvaneLib::ScopedFileChooserFactory>(
+            [&asked, file](const JuceKorvaneLib::FileChooserRequest& request) {
+                asked.push_back(request);
+                return std::make_unique<AnsweringChooser>(std::vector<std::string>{file.string()});
+            });
+        backups = dynamic_cast<Quirvel::QuirvelHardwareBackupsList*>(root->GetChild("Hardware Backups", true));
+        view = dynamic_cast<Quirvel::QuirvelHardwarePresetsView*>(root->GetChild("HW Presets", true));
+        unitButton = dynamic_cast<JuceKorvaneLib::Button*>(root->GetChild("Hardware Unit Button", true));
+        ASSERT_NE(backups, nullptr);
+        ASSERT_NE(view, nullptr);
+        ASSERT_NE(unitButton, nullptr);
+        ASSERT_EQ(backups->GetRowCount(), 1u);
+        EXPECT_TRUE(unitButton->GetToggleState());
+        backups->RunMenuChoice("Live", Quirvel::QuirvelHardwareBackupsList::kMenuImportPresets);
+        EXPECT_EQ(view->GetController().GetBankName(), "Live");
+        EXPECT_FALSE(unitButton->GetToggleState());
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].title, "Import");
+        EXPECT_EQ(asked[0].filters, "*.qrvx,*.qrvdump");
+    });
+    const auto slotName = [&](uint16_t slot) {
+        std::string name;
+        stubengine::OnMessageThread([&] { name = view->GetItem(slot)->GetPresetName(); });
+        return name;
+    };
+    EXPECT_TRUE(WaitFor([&] { return slotName(1) == "Imported"; }, 10000ms)) << slotName(1);
+    EXPECT_EQ(slotName(0), "Taken");
+    EXPECT_TRUE(std::filesystem::exists(browser->GetBankStore().BankFolder("Live") / "2_Imported.qrvx"));
+
+    stubengine::OnMessageThread([&] {
+        view->GetController().LoadBank({});
+        EXPECT_TRUE(unitButton->GetToggleState());
+        backups->SelectRow(0);
+        EXPECT_FALSE(unitButton->GetToggleState());
+        // A click on the unit's button while its slots were never read
+        // reads them and shows them in place of the backup.
+        ASSERT_EQ(browser->GetLoadingState(), 0);
+        (void)Quirvel::Testing::ClickAndCaptureMenu(*unitButton);
+        EXPECT_NE(browser->GetLoadingState(), 0);
+        EXPECT_EQ(view->GetController().GetBankName(), "");
+        EXPECT_TRUE(unitButton->GetToggleState());
+        backups->SelectRow(0);
+
+        backups->RunMenuChoice("Live", Quirvel::QuirvelHardwareBackupsList::kMenuDelete);
+        auto* popup = dynamic_cast<JuceKorvaneLib::IMessagePopup*>(root->GetChild("MessagePopup", true));
+        ASSERT_NE(popup, nullptr);
+        EXPECT_TRUE(popup->GetComponent().isVisible());
+        EXPECT_EQ(popup->GetType(), JuceKorvaneLib::IMessagePopup::Delete);
+        chooser.reset();
+    });
 }
 
 // The editor's preset toolbar is the product's and takes the unit's backups:
@@ -970,6 +1081,57 @@ TEST_F(ProductPageTest, AnUpdatesNewsTutorialIsOfferedOnceAndYesStartsIt)
         ASSERT_NE(offer, nullptr);
         EXPECT_FALSE(offer->isVisible());
     });
+}
+
+// The main GUI's connections of the Unit page's slots to the preset toolbar:
+// a slot of a backup loaded into the instance shows the toolbar's preset
+// name in the backups' colour of the slots, an ordinary load in the name's
+// own colour again.
+TEST_F(ProductPageTest, APresetFromABackupShowsItsNameInTheToolbarInTheBackupsColour)
+{
+    const auto main = std::filesystem::path(QV_REAL_BUNDLE_RESOURCES) / "Quirvel V_gui.xml";
+    const std::vector<std::string> toolbars = ElementsOf(main, "qrv_toolbar");
+    ASSERT_EQ(toolbars.size(), 1u) << main;
+    const std::string connects = LinesWith(main, R"(<connect src="HW Presets")");
+    ASSERT_FALSE(connects.empty()) << main;
+    auto* browser = dynamic_cast<Quirvel::QuirvelPresetBrowserController*>(controller->FindPresetBrowserController());
+    ASSERT_NE(browser, nullptr);
+    const JuceKorvaneLib::PresetData keys = SaveLiveBank(*browser, 3, "Keys");
+    ASSERT_EQ(BuildProductPage("page-hardware.xml",
+                               toolbars.front() + R"(<xmlfile_component title="Popups" filename="gui_xml/popups.xml"/>)",
+                               connects, true),
+              "");
+    Quirvel::QuirvelHardwarePresetsView* view = nullptr;
+    JuceKorvaneLib::Button* name = nullptr;
+    uint32_t declared = 0;
+    stubengine::OnMessageThread([&] {
+        view = dynamic_cast<Quirvel::QuirvelHardwarePresetsView*>(root->GetChild("HW Presets", true));
+        auto* toolbar = dynamic_cast<Quirvel::QuirvelToolbar*>(root->GetChild("Preset Toolbar", true));
+        ASSERT_NE(view, nullptr);
+        ASSERT_NE(toolbar, nullptr);
+        name = toolbar->GetPresetButton();
+        ASSERT_NE(name, nullptr);
+        declared = name->GetTextColorInactive();
+        view->GetController().LoadBank("Live");
+        ASSERT_NE(view->GetHighlightColour(), declared);
+        browser->LoadHardwarePreset(3);
+    });
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(name, nullptr);
+    const auto colour = [&] {
+        uint32_t argb = 0;
+        stubengine::OnMessageThread([&] { argb = name->GetTextColorInactive(); });
+        return argb;
+    };
+    EXPECT_TRUE(WaitFor([&] { return colour() == view->GetHighlightColour(); }, 10000ms)) << std::hex << colour();
+    stubengine::OnMessageThread([&] { EXPECT_EQ(controller->GetCurrentPresetData().mId.mName, "Keys"); });
+
+    stubengine::OnMessageThread([&] {
+        JuceKorvaneLib::PresetData plain = keys;
+        plain.mId.mName = "Plain";
+        controller->GetPresetManager()->LoadPreset(plain, JuceKorvaneLib::PresetLoadRequest{}, 0);
+    });
+    EXPECT_TRUE(WaitFor([&] { return colour() == declared; }, 10000ms)) << std::hex << colour();
 }
 
 // Each shaper of the Modulation page has its thin bar right above its steps,

@@ -49,6 +49,7 @@ public:
 // Kinds of the message popup.
 enum class PopupKind : int32_t
 {
+    Delete = 1,
     Error = 4,
     Warning = 5,
     Info = 6,
