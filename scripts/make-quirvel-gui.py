@@ -1506,7 +1506,12 @@ def page_hardware():
         'slot="ReloadFactory"/>',
         '<sendtohw title="Hardware Content Sender" paramid="Osc1SamplePath"/>',
     ] + ['<connect src="%s HW Drop" signal="SendToHardware" dest="Hardware Content Sender" slot="SendPath"/>' % kind
-         for kind, _, _, _ in pairs]
+         for kind, _, _, _ in pairs] + [
+        # A file dragged from a computer list is previewed on the storage
+        # view's third gauge until the drag ends.
+        '<connect src="%s Drag" signal="%s" dest="Hardware Storage" slot="%s"/>' % (kind, signal, slot)
+        for kind, _, _, _ in pairs
+        for signal, slot in (("TransferRequested", "SetTemporarySource"), ("ResetTransfer", "ResetTemporarySource"))]
     return pg
 
 
