@@ -1106,7 +1106,7 @@ TEST_F(ProductPageTest, APresetFromABackupShowsItsNameInTheToolbarInTheBackupsCo
     uint32_t declared = 0;
     stubengine::OnMessageThread([&] {
         view = dynamic_cast<Quirvel::QuirvelHardwarePresetsView*>(root->GetChild("HW Presets", true));
-        auto* toolbar = dynamic_cast<Quirvel::QuirvelToolbar*>(root->GetChild("Preset Toolbar", true));
+        auto* toolbar = dynamic_cast<Quirvel::QuirvelToolbar*>(root->GetChild("ToolbarPreset", true));
         ASSERT_NE(view, nullptr);
         ASSERT_NE(toolbar, nullptr);
         name = toolbar->GetPresetButton();
