@@ -627,6 +627,8 @@ void MCBFileBrowser::UpdateViewFromModel(int paramId)
     MCBTreeNode* selected = GetSelectedNode();
     if (selected == nullptr)
         return;
+    // The keys go on from the restored selection's list.
+    SetLastListIndex(selected->GetDepth());
     const std::vector<uint64_t> path = selected->GetIndexPath();
     for (std::size_t i = 0; i < path.size(); ++i)
         GetOrCreateList(i)->SelectIndex(static_cast<int64_t>(path[i]), true);

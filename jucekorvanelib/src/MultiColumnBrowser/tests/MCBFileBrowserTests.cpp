@@ -346,6 +346,7 @@ TEST_F(FileBrowserTest, TheSelectedItemParameterRestoresTheSelection)
             ->connect([&signals, name](const std::string& t) { signals.push_back(std::string(name) + "=" + t); });
     }
     const std::string tom = (Base() / "Drums/Factory/Toms").string() + "/tom.wav";
+    const std::string mine = (Base() / "Drums/User/Mine.wav").string();
     struct Case
     {
         std::string path;
@@ -353,6 +354,9 @@ TEST_F(FileBrowserTest, TheSelectedItemParameterRestoresTheSelection)
         std::vector<std::string> told;
     };
     const Case cases[] = {
+        {mine, "Mine",
+         {"ItemPathChanged=" + mine, "ItemNameChanged=Mine", "ParentItemNameChanged=",
+          "FirstColumnItemNameChanged=Mine"}},
         {tom, "tom",
          {"ItemPathChanged=" + tom, "ItemNameChanged=tom", "ParentItemNameChanged=Toms",
           "FirstColumnItemNameChanged=Toms"}},
@@ -367,6 +371,8 @@ TEST_F(FileBrowserTest, TheSelectedItemParameterRestoresTheSelection)
         EXPECT_EQ(browser->GetSelectedNode()->GetDisplayName(), c.selected) << c.path;
         EXPECT_EQ(browser->IsNotFound(), std::string(c.selected) == "Loop 1") << c.path;
         EXPECT_EQ(signals, c.told) << c.path;
+        // The keys go on from the list of the restored selection.
+        EXPECT_EQ(browser->GetLastListIndex(), browser->GetSelectedNode()->GetDepth()) << c.path;
     }
 }
 
