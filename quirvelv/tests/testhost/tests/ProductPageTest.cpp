@@ -732,6 +732,23 @@ std::vector<std::string> ElementsOf(const std::filesystem::path& file, const std
     return found;
 }
 
+// Files in a folder of the samples folder, gone with this.
+struct SampleFolderFiles
+{
+    SampleFolderFiles(std::filesystem::path folder, std::initializer_list<const char*> names) : path(std::move(folder))
+    {
+        std::filesystem::create_directories(path);
+        for (const char* name : names)
+            std::ofstream(path / name) << "x";
+    }
+    ~SampleFolderFiles()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+    std::filesystem::path path;
+};
+
 }  // namespace
 
 // The Unit page's computer lists, as the product's page declares them, list
@@ -761,19 +778,7 @@ TEST_F(ProductPageTest, TheUnitPagesComputerListsShowTheSamplesFolderFilesOfThei
     ASSERT_NE(samples, nullptr);
     const std::filesystem::path samplesRoot = samples->GetRootFolder();
     ASSERT_FALSE(samplesRoot.empty());
-    const std::filesystem::path own = samplesRoot / "Unit page lists";
-    std::filesystem::create_directories(own);
-    for (const char* name : {"Kick.wav", "Snare.raw12b", "Saw.raw", "readme.txt"})
-        std::ofstream(own / name) << "x";
-    struct Remove
-    {
-        std::filesystem::path p;
-        ~Remove()
-        {
-            std::error_code ec;
-            std::filesystem::remove_all(p, ec);
-        }
-    } remove{own};
+    const SampleFolderFiles own(samplesRoot / "Unit page lists", {"Kick.wav", "Snare.raw12b", "Saw.raw", "readme.txt"});
 
     ASSERT_EQ(BuildPage(fixture.c_str(), true), "");
     struct Case
@@ -880,14 +885,9 @@ namespace {
 // A left click on a component, as its mouse handlers get it.
 void Click(juce::Component& target)
 {
-    const juce::Point<float> middle = target.getLocalBounds().getCentre().toFloat();
-    juce::MouseInputSource source = juce::Desktop::getInstance().getMainMouseSource();
-    const auto event = [&](juce::ModifierKeys mods) {
-        return juce::MouseEvent(source, middle, mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &target, &target,
-                                juce::Time::getCurrentTime(), middle, juce::Time::getCurrentTime(), 1, false);
-    };
-    target.mouseDown(event(juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier)));
-    target.mouseUp(event(juce::ModifierKeys()));
+    using Quirvel::Testing::MouseEventAtMiddle;
+    target.mouseDown(MouseEventAtMiddle(target, juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier)));
+    target.mouseUp(MouseEventAtMiddle(target, juce::ModifierKeys()));
 }
 
 // The row of that text in a browser's list, when it is on screen inside the
@@ -917,19 +917,8 @@ TEST_F(ProductPageTest, TheUnitPagesComputerSamplesListShowsTheFolderOnScreenAnd
     ASSERT_EQ(BuildPage(kContentPage, true), "");
     WrapperLib::SamplesManager* samples = controller->GetActionHost().GetSamplesManager();
     ASSERT_NE(samples, nullptr);
-    const std::filesystem::path own = std::filesystem::path(samples->GetRootFolder()) / "Unit page clicks";
-    std::filesystem::create_directories(own);
-    for (const char* name : {"Kick.wav", "Snare.raw12b"})
-        std::ofstream(own / name) << "x";
-    struct Remove
-    {
-        std::filesystem::path p;
-        ~Remove()
-        {
-            std::error_code ec;
-            std::filesystem::remove_all(p, ec);
-        }
-    } remove{own};
+    const SampleFolderFiles own(std::filesystem::path(samples->GetRootFolder()) / "Unit page clicks",
+                                {"Kick.wav", "Snare.raw12b"});
 
     // The tabs as the main GUI has them (a tab's page shows once the tab is
     // on),
