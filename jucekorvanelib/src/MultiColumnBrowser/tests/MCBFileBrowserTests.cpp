@@ -239,7 +239,11 @@ TEST_F(FileBrowserTest, UserFoldersAreKeptInTheirFile)
 
     // Gone from the disk: out of the tree, still in the list.
     fs::remove_all(extra);
+    WidgetTest::LogCapture gone({"filesystem"});
     browser->RefreshData();
+    EXPECT_EQ(gone.Count(" not found on disk. Did not add it to the data-tree.Korvane::JuceKorvaneLib::MCBFileBrowser::"
+                         "CreateDataTree:"),
+              1);
     EXPECT_EQ(browser->GetRoot()->FindFirstIf([](const MCBTreeNode& n) { return n.GetDisplayName() == "extra"; }),
               nullptr);
     EXPECT_EQ(browser->GetUserFolders().size(), 1u);
@@ -322,6 +326,21 @@ TEST_F(FileBrowserTest, PaintedColumns)
 }
 
 // Without a user folder there is nowhere to save: Save As only says so.
+// A content folder that is not on the disk is told with the place that found
+// it missing; the browser stays empty.
+TEST_F(FileBrowserTest, MissingContentFoldersAreLoggedWithTheirPlace)
+{
+    WidgetTest::LogCapture log({"filesystem"});
+    ASSERT_TRUE(Make("root-folder=\"Gone\" extensions=\".wav\"")) << Error();
+    EXPECT_FALSE(browser->GetRoot()->HasChildren());
+    for (const char* kind : {"Factory", "User"})
+        EXPECT_GE(log.Count(std::string("Gone/") + kind +
+                            " not found on disk. Cannot create data treeKorvane::JuceKorvaneLib::MCBFileBrowser::"
+                            "CreateDataTree:"),
+                  1)
+            << kind;
+}
+
 TEST_F(FileBrowserTest, SaveAsNeedsAUserFolder)
 {
     ASSERT_TRUE(Make("root-folder=\"Drums\" extensions=\".wav\"")) << Error();
