@@ -537,6 +537,8 @@ void MCBFileBrowser::ShowSaveAs()
     if (mTextInput == nullptr)
         return;
     mTextInput->SetTitleText("Save As");
+    // The shared popup's second line may hold another use's text.
+    mTextInput->SetMessageText({});
     if (TextBox* entry = mTextInput->GetTextEntry()) {
         entry->SetInputRestrictions(
             32, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._- (){}[]&'");

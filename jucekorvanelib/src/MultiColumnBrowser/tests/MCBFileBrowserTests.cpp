@@ -278,8 +278,12 @@ TEST_F(FileBrowserTest, SaveAsAsksBeforeReplacing)
     watch("ItemNameChanged", names);
     auto* input = dynamic_cast<Korvane::JuceKorvaneLib::TextInputPopup*>(Comp("TextInputPopup"));
     ASSERT_NE(input, nullptr);
+    ASSERT_NE(input->mMessage, nullptr);
+    input->SetMessageText("Left by another use of the popup");
     browser->ShowSaveAs();
     EXPECT_TRUE(input->isVisible()) << "Save As asks for the name in the shared text input popup";
+    EXPECT_EQ(input->mTitle != nullptr ? input->mTitle->GetText() : "", "Save As");
+    EXPECT_EQ(input->mMessage->GetText(), "") << "Save As has no second title line";
     const std::string target = (Base() / "Drums/User/User/Fresh.wav").generic_string();
     EXPECT_FALSE(browser->ConfirmSaveAs(""));
     EXPECT_FALSE(browser->ConfirmSaveAs(" Fresh"));
