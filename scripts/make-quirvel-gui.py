@@ -1474,7 +1474,7 @@ def page_hardware():
                                        text="Computer " + word, predefined_style="hint"))
         # One list shows at a time: the strip of lists scrolls to the list
         # of the entry chosen (a folder's files beside it), and back with
-        # its scroll bar or the Left key.
+        # its scroll bar.
         lists.append('<MCBFileBrowser %s>%s</MCBFileBrowser>' % (
             a(title=kind, x=1052 - left, y=y + 20, w=136, h=118, list_container=kind + " Strip",
               zoomable_component=kind + " Strip View", list_template=kind + " List", item_template=kind + " Item",

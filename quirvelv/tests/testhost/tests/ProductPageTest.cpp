@@ -44,6 +44,7 @@
 #include "jucekorvanelib/MultiColumnBrowser/MCBFileBrowser.h"
 #include "jucekorvanelib/widgets/buttons/Button.h"
 #include "jucekorvanelib/widgets/combobox/Combobox.h"
+#include "jucekorvanelib/widgets/layout/ZoomableComponent.h"
 #include "jucekorvanelib/widgets/sliders/views/TextSlider.h"
 #include "stubengine/ControllerRig.h"
 #include "stubengine/RigTestSupport.h"
@@ -990,6 +991,12 @@ TEST_F(ProductPageTest, TheUnitPagesComputerSamplesListShowsTheFolderOnScreenAnd
             close();
             EXPECT_TRUE(browser->isShowing()) << what << " took the list off the page";
         }
+        // The strip's scroll bar goes back to the folders.
+        JuceKorvaneLib::ZoomableComponent* strip = browser->GetZoomable();
+        ASSERT_NE(strip, nullptr);
+        EXPECT_TRUE(strip->GetViewport().getHorizontalScrollBar().isVisible());
+        strip->GetViewport().setViewPosition(0, 0);
+        EXPECT_NE(ShownRow(*browser, 0, "Unit page clicks"), nullptr) << "the folders are not back";
         root->removeFromDesktop();
     });
 }
