@@ -908,18 +908,18 @@ JuceKorvaneLib::IMCBBrowserItem* ShownRow(JuceKorvaneLib::IMCBBrowser& browser, 
 
 }  // namespace
 
-// The Unit page's computer samples list as the user meets it: once the Unit
-// tab brings the page up, the list shows the samples folder's folders; a
-// folder clicked shows its files beside it, and a file clicked is selected
-// while the list stays on the page (it is the page's list, not a pop-up).
-TEST_F(ProductPageTest, TheUnitPagesComputerSamplesListShowsTheFolderOnScreenAndStaysWhenAFileIsClicked)
+// The Unit page's computer lists as the user meets them: once the Unit tab
+// brings the page up, each list shows the samples folder's folders; a folder
+// clicked shows its files beside it, and a file clicked is selected while the
+// list stays on the page (it is the page's list, not a pop-up).
+TEST_F(ProductPageTest, TheUnitPagesComputerListsShowTheFolderOnScreenAndStayWhenAFileIsClicked)
 {
     // The samples folder the editor's builder is given.
     ASSERT_EQ(BuildPage(kContentPage, true), "");
     WrapperLib::SamplesManager* samples = controller->GetActionHost().GetSamplesManager();
     ASSERT_NE(samples, nullptr);
     const SampleFolderFiles own(std::filesystem::path(samples->GetRootFolder()) / "Unit page clicks",
-                                {"Kick.wav", "Snare.raw12b"});
+                                {"Kick.wav", "Snare.raw12b", "Saw.raw", "Square.raw"});
 
     // The tabs as the main GUI has them (a tab's page shows once the tab is
     // on),
@@ -937,11 +937,8 @@ TEST_F(ProductPageTest, TheUnitPagesComputerSamplesListShowsTheFolderOnScreenAnd
             connects += line;
     ASSERT_FALSE(connects.empty());
     ASSERT_EQ(BuildProductPage("page-hardware.xml", around, tabs + connects, false, true), "");
-    JuceKorvaneLib::IMCBBrowser* browser = nullptr;
     stubengine::OnMessageThread([&] {
-        browser = dynamic_cast<JuceKorvaneLib::IMCBBrowser*>(root->GetChild("Samples", true));
         juce::Component* tab = root->GetChild("Tab Hardware", true);
-        ASSERT_NE(browser, nullptr);
         ASSERT_NE(tab, nullptr);
         root->setSize(1200, 478);
         testhost::KeepGoingOnXErrors();
@@ -949,56 +946,68 @@ TEST_F(ProductPageTest, TheUnitPagesComputerSamplesListShowsTheFolderOnScreenAnd
         root->setVisible(true);
         Click(*tab);
     });
-    ASSERT_NE(browser, nullptr);
-    bool onScreen = false;
-    ASSERT_TRUE(WaitFor([&] {
-        stubengine::OnMessageThread([&] { onScreen = browser->isShowing(); });
-        return onScreen;
-    }, 5000ms)) << "the Unit page did not come up";
-    const auto shown = [&](std::size_t list, const std::string& text) {
-        bool found = false;
-        stubengine::OnMessageThread([&] { found = ShownRow(*browser, list, text) != nullptr; });
-        return found;
+    struct Case
+    {
+        const char* browser;
+        const char* first;
+        const char* second;
     };
-    ASSERT_TRUE(WaitFor([&] { return shown(0, "Unit page clicks"); }, 5000ms))
-        << "the samples folder's folders are not shown on the Unit page";
-
-    stubengine::OnMessageThread([&] { Click(*ShownRow(*browser, 0, "Unit page clicks")); });
-    ASSERT_TRUE(WaitFor([&] { return shown(1, "Kick") && shown(1, "Snare"); }, 5000ms))
-        << "the clicked folder's files are not shown";
-    stubengine::OnMessageThread([&] {
-        Korvane::TestSupport::SaveArtefactPng(root->createComponentSnapshot(root->getLocalBounds()),
-                                              "screens/unit-page-computer-samples.png");
-        Click(*ShownRow(*browser, 1, "Snare"));
-    });
-    std::string selected;
-    ASSERT_TRUE(WaitFor([&] {
-        stubengine::OnMessageThread([&] {
-            selected = browser->GetSelectedNode() != nullptr ? browser->GetSelectedNode()->GetDisplayName() : "";
-        });
-        return selected == "Snare";
-    }, 5000ms)) << selected;
-    stubengine::OnMessageThread([&] {
-        EXPECT_TRUE(browser->isShowing()) << "a click on a file took the list off the page";
-        EXPECT_NE(ShownRow(*browser, 1, "Snare"), nullptr);
-        // Nor do the keys and the double click that close a pop-up browser.
-        const std::pair<const char*, std::function<void()>> closers[] = {
-            {"double click", [&] { browser->OnItemDoubleClicked(true); }},
-            {"Return", [&] { browser->keyPressed(juce::KeyPress(juce::KeyPress::returnKey)); }},
-            {"Escape", [&] { browser->keyPressed(juce::KeyPress(juce::KeyPress::escapeKey)); }},
+    const Case cases[] = {{"Samples", "Kick", "Snare"}, {"Wavetables", "Saw", "Square"}};
+    for (const Case& c : cases) {
+        JuceKorvaneLib::IMCBBrowser* browser = nullptr;
+        stubengine::OnMessageThread(
+            [&] { browser = dynamic_cast<JuceKorvaneLib::IMCBBrowser*>(root->GetChild(c.browser, true)); });
+        ASSERT_NE(browser, nullptr) << c.browser;
+        bool onScreen = false;
+        ASSERT_TRUE(WaitFor([&] {
+            stubengine::OnMessageThread([&] { onScreen = browser->isShowing(); });
+            return onScreen;
+        }, 5000ms)) << "the Unit page did not come up";
+        const auto shown = [&](std::size_t list, const std::string& text) {
+            bool found = false;
+            stubengine::OnMessageThread([&] { found = ShownRow(*browser, list, text) != nullptr; });
+            return found;
         };
-        for (const auto& [what, close] : closers) {
-            close();
-            EXPECT_TRUE(browser->isShowing()) << what << " took the list off the page";
-        }
-        // The strip's scroll bar goes back to the folders.
-        JuceKorvaneLib::ZoomableComponent* strip = browser->GetZoomable();
-        ASSERT_NE(strip, nullptr);
-        EXPECT_TRUE(strip->GetViewport().getHorizontalScrollBar().isVisible());
-        strip->GetViewport().setViewPosition(0, 0);
-        EXPECT_NE(ShownRow(*browser, 0, "Unit page clicks"), nullptr) << "the folders are not back";
-        root->removeFromDesktop();
-    });
+        ASSERT_TRUE(WaitFor([&] { return shown(0, "Unit page clicks"); }, 5000ms))
+            << c.browser << ": the samples folder's folders are not shown on the Unit page";
+
+        stubengine::OnMessageThread([&] { Click(*ShownRow(*browser, 0, "Unit page clicks")); });
+        ASSERT_TRUE(WaitFor([&] { return shown(1, c.first) && shown(1, c.second); }, 5000ms))
+            << c.browser << ": the clicked folder's files are not shown";
+        stubengine::OnMessageThread([&] {
+            Korvane::TestSupport::SaveArtefactPng(root->createComponentSnapshot(root->getLocalBounds()),
+                                                  std::string("screens/unit-page-computer-") + c.browser + ".png");
+            Click(*ShownRow(*browser, 1, c.second));
+        });
+        std::string selected;
+        ASSERT_TRUE(WaitFor([&] {
+            stubengine::OnMessageThread([&] {
+                selected = browser->GetSelectedNode() != nullptr ? browser->GetSelectedNode()->GetDisplayName() : "";
+            });
+            return selected == c.second;
+        }, 5000ms)) << c.browser << ": " << selected;
+        stubengine::OnMessageThread([&] {
+            EXPECT_TRUE(browser->isShowing()) << c.browser << ": a click on a file took the list off the page";
+            EXPECT_NE(ShownRow(*browser, 1, c.second), nullptr) << c.browser;
+            // Nor do the keys and the double click that close a pop-up browser.
+            const std::pair<const char*, std::function<void()>> closers[] = {
+                {"double click", [&] { browser->OnItemDoubleClicked(true); }},
+                {"Return", [&] { browser->keyPressed(juce::KeyPress(juce::KeyPress::returnKey)); }},
+                {"Escape", [&] { browser->keyPressed(juce::KeyPress(juce::KeyPress::escapeKey)); }},
+            };
+            for (const auto& [what, close] : closers) {
+                close();
+                EXPECT_TRUE(browser->isShowing()) << c.browser << ": " << what << " took the list off the page";
+            }
+            // The strip's scroll bar goes back to the folders.
+            JuceKorvaneLib::ZoomableComponent* strip = browser->GetZoomable();
+            ASSERT_NE(strip, nullptr) << c.browser;
+            EXPECT_TRUE(strip->GetViewport().getHorizontalScrollBar().isVisible()) << c.browser;
+            strip->GetViewport().setViewPosition(0, 0);
+            EXPECT_NE(ShownRow(*browser, 0, "Unit page clicks"), nullptr) << c.browser << ": the folders are not back";
+        });
+    }
+    stubengine::OnMessageThread([&] { root->removeFromDesktop(); });
 }
 
 // The editor's preset toolbar is the product's and takes the unit's backups:
