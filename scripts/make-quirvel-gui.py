@@ -1454,11 +1454,13 @@ def page_hardware():
     # list pairs with the browser named as the list without " HW List",
     # declared before it. Both computer lists show the samples folder as it is
     # (the editor makes no folders in it): the samples as sound files and in
-    # the unit's format, the wavetables in the unit's format.
+    # the unit's format, the wavetables in the unit's format. They are the
+    # page's lists, not pop-ups: no click or key closes them.
+    stay = dict(close_on_click=0, close_on_double_click=0, close_on_return=0, close_on_escape=0)
     pairs = (("Samples", "samples", "fsp", dict(uses_factory_user_path=0, root_folder=".",
-                                                extensions=".wav;.raw12b")),
+                                                extensions=".wav;.raw12b", **stay)),
              ("Wavetables", "wavetables", "fwt", dict(uses_factory_user_path=0, root_folder=".",
-                                                      extensions=".raw")))
+                                                      extensions=".raw", **stay)))
     # A file of a computer list dragged onto the unit's list beside it goes to
     # the unit. The lists lie inside the two drag containers (one per
     # computer list, selected while the page's tab is on), which carry the
@@ -1470,12 +1472,18 @@ def page_hardware():
         y = 184 + n * 144 - top
         lists.append('<label %s/>' % a(title="Hardware Local %s Heading" % kind, x=1052 - left, y=y, w=136, h=18,
                                        text="Computer " + word, predefined_style="hint"))
+        # One list shows at a time: the strip of lists scrolls to the list
+        # of the entry chosen (a folder's files beside it), and back with
+        # its scroll bar.
         lists.append('<MCBFileBrowser %s>%s</MCBFileBrowser>' % (
             a(title=kind, x=1052 - left, y=y + 20, w=136, h=118, list_container=kind + " Strip",
-              list_template=kind + " List", item_template=kind + " Item", uses_sample_folder=1,
-              animation_duration_ms=0, **local),
+              zoomable_component=kind + " Strip View", list_template=kind + " List", item_template=kind + " Item",
+              uses_sample_folder=1, animation_duration_ms=0, **local),
             "".join([
-                '<smartcomponent %s/>' % a(title=kind + " Strip", x=0, y=0, w=136, h=118),
+                '<zoomablecomponent %s %s><smartcomponent %s/></zoomablecomponent>' % (
+                    zoomable(kind + " Strip View", 0, 0, 136, 118, kind + " Strip"),
+                    a(scroll_x_on_drag=0, use_keyboard=0, button_combos=0, show_scrollbar="horizontal"),
+                    a(title=kind + " Strip", x=0, y=0, w=136, h=118)),
                 '<MCBBrowserlistcontainer %s/>' % a(title=kind + " List", x=0, y=0, w=136, h=118),
                 '<MCBBrowsertextitem %s/>' % a(title=kind + " Item", x=0, y=0, w=136, h=20, bg_color="C_PANEL",
                                                bg_active_color="C_ACCENT_DARK", text_color="C_TEXT", fontsize=11),

@@ -163,6 +163,7 @@ public:
     const std::vector<MCBBrowserListContainer*>& GetLists() const { return mLists; }
     std::size_t GetQueuedListCount() const { return mRemovalQueue.size(); }
     int64_t GetLastListIndex() const { return mLastListIndex; }
+    void SetLastListIndex(int64_t index) { mLastListIndex = index; }
 
     bool keyPressed(const juce::KeyPress& key) override;
     void mouseEnter(const juce::MouseEvent& e) override;

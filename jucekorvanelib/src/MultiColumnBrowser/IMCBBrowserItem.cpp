@@ -93,8 +93,12 @@ void IMCBBrowserItem::SetState(const IMCBBrowserItem& templateItem, int state)
         if (mSubMenuIcon != nullptr)
             mSubMenuIcon->setVisible(true);
         SetToggleState(true);
-        if (!mSelected)
+        if (!mSelected) {
+            // The on-state text is the selected look's: a current row keeps its name.
+            if (!GetTextOff().empty())
+                SetText(GetTextOff());
             UpdateTextLayout();
+        }
         break;
     case kSelected:
     case kSelectedCurrent:

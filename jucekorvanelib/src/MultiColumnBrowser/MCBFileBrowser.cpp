@@ -27,6 +27,17 @@ namespace {
 
 constexpr const char* kFileBrowserSource = "jucekorvanelib/src/MultiColumnBrowser/MCBFileBrowser";
 
+// What the tree's and the save's file-system lines end with: the reporting
+// function and the source line.
+constexpr const char* kCreateDataTree = "Korvane::JuceKorvaneLib::MCBFileBrowser::CreateDataTree";
+constexpr const char* kScanFolder = "Korvane::JuceKorvaneLib::MCBFileBrowser::CreateDataTree::ScanFolder";
+constexpr const char* kSaveImpl = "Korvane::JuceKorvaneLib::MCBFileBrowser::SaveImpl";
+
+std::string At(const char* function, int line)
+{
+    return std::string(function) + ":" + std::to_string(line);
+}
+
 std::vector<std::string> Split(const std::string& text)
 {
     std::vector<std::string> parts;
@@ -230,7 +241,7 @@ std::vector<MCBTreeNode*> MCBFileBrowser::ScanFolder(MCBTreeNode& parent, const 
     }
     if (ec)
         CLog::Log("filesystem", kLogError, "Folder ", folder.string(),
-                  " couldn't be read from the disk. Cannot create data tree");
+                  " couldn't be read from the disk. Cannot create data tree", At(kScanFolder, __LINE__));
     return folders;
 }
 
@@ -247,14 +258,16 @@ void MCBFileBrowser::CreateDataTree()
     SetRoot(std::move(root));
     std::error_code ec;
     if (!fs::exists(mBaseFolder, ec) && mUserFolders.empty()) {
-        CLog::Log("filesystem", kLogError, "Root folder ", mBaseFolder, "not found on disk. Cannot create data tree");
+        CLog::Log("filesystem", kLogError, "Root folder ", mBaseFolder, "not found on disk. Cannot create data tree",
+                  At(kCreateDataTree, __LINE__));
         return;
     }
     std::vector<MCBTreeNode*> collected;
     for (const std::string& content : mContentFolders) {
         const fs::path path = fs::path(mBaseFolder) / content;
         if (!fs::is_directory(path, ec)) {
-            CLog::Log("filesystem", kLogError, "Folder ", path.string(), " not found on disk. Cannot create data tree");
+            CLog::Log("filesystem", kLogError, "Folder ", path.string(), " not found on disk. Cannot create data tree",
+                      At(kCreateDataTree, __LINE__));
             continue;
         }
         for (MCBTreeNode* n : ScanFolder(*r, path, true))
@@ -262,7 +275,8 @@ void MCBFileBrowser::CreateDataTree()
     }
     for (const std::string& user : mUserFolders) {
         if (!fs::is_directory(user, ec)) {
-            CLog::Log("filesystem", kLogWarning, "Folder ", user, " not found on disk. Did not add it to the data-tree.");
+            CLog::Log("filesystem", kLogWarning, "Folder ", user, " not found on disk. Did not add it to the data-tree.",
+                      At(kCreateDataTree, __LINE__));
             continue;
         }
         auto node = std::make_unique<MCBFileBrowserTreeNode>(user, user, false);
@@ -478,7 +492,9 @@ void MCBFileBrowser::SaveImpl(const std::string& path)
     try {
         RebuildDataTree();
     } catch (const std::exception& e) {
-        CLog::Log("filesystem", kLogError, "Folder ", e.what(), " Korvane::JuceKorvaneLib::MCBFileBrowser::SaveImpl");
+        const std::string what = e.what();
+        CLog::Log("filesystem", kLogError, "Folder ", what.empty() ? std::string("Unknown exception") : what,
+                  At(kSaveImpl, __LINE__));
     }
     if (GetOrderedId(0) != -1)
         SetTextParam(0, path);
@@ -521,6 +537,8 @@ void MCBFileBrowser::ShowSaveAs()
     if (mTextInput == nullptr)
         return;
     mTextInput->SetTitleText("Save As");
+    // The shared popup's second line may hold another use's text.
+    mTextInput->SetMessageText({});
     if (TextBox* entry = mTextInput->GetTextEntry()) {
         entry->SetInputRestrictions(
             32, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._- (){}[]&'");
@@ -627,6 +645,8 @@ void MCBFileBrowser::UpdateViewFromModel(int paramId)
     MCBTreeNode* selected = GetSelectedNode();
     if (selected == nullptr)
         return;
+    // The keys go on from the restored selection's list.
+    SetLastListIndex(selected->GetDepth());
     const std::vector<uint64_t> path = selected->GetIndexPath();
     for (std::size_t i = 0; i < path.size(); ++i)
         GetOrCreateList(i)->SelectIndex(static_cast<int64_t>(path[i]), true);

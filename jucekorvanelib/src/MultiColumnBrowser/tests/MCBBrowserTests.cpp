@@ -846,6 +846,32 @@ TEST_F(BrowserTest, ItemIconColoursFollowTheState)
     EXPECT_FALSE(icon->IsPressedByKey());
 }
 
+// A row's on-state text is its selected look's: the current (pre-selected)
+// row that is not selected keeps showing its own name.
+TEST_F(BrowserTest, TheCurrentRowKeepsItsNameWhereTheSelectedShowsTheOnText)
+{
+    ASSERT_TRUE(Build("<rootnode><components>"
+                      "<MCBBrowsertextitem title=\"it\" x=\"0\" y=\"0\" w=\"100\" h=\"20\" text-active=\"Chosen\""
+                      " bg-color-pre-selected=\"FF405060\"/></components></rootnode>"))
+        << Error();
+    auto* declared = dynamic_cast<MCBBrowserItem*>(Comp("it"));
+    ASSERT_NE(declared, nullptr);
+    std::unique_ptr<IMCBBrowserItem> row = declared->Clone("Piano");
+    row->CopyLookFrom(*declared);
+    row->SetItemText("Piano");
+    struct Case
+    {
+        int state;
+        const char* shown;
+    };
+    const Case cases[] = {{IMCBBrowserItem::kSelected, "Chosen"}, {IMCBBrowserItem::kNormal, "Piano"},
+                          {IMCBBrowserItem::kCurrent, "Piano"}};
+    for (const Case& c : cases) {
+        row->SetState(*declared, c.state);
+        EXPECT_EQ(row->GetText(), c.shown) << c.state;
+    }
+}
+
 // The item's description table carries its pre-selected colours and its
 // image, icon and conversion settings: copying attributes copies them.
 TEST_F(BrowserTest, AnItemsSettingsTravelWithItsAttributes)

@@ -239,7 +239,11 @@ TEST_F(FileBrowserTest, UserFoldersAreKeptInTheirFile)
 
     // Gone from the disk: out of the tree, still in the list.
     fs::remove_all(extra);
+    WidgetTest::LogCapture gone({"filesystem"});
     browser->RefreshData();
+    EXPECT_EQ(gone.Count(" not found on disk. Did not add it to the data-tree.Korvane::JuceKorvaneLib::MCBFileBrowser::"
+                         "CreateDataTree:"),
+              1);
     EXPECT_EQ(browser->GetRoot()->FindFirstIf([](const MCBTreeNode& n) { return n.GetDisplayName() == "extra"; }),
               nullptr);
     EXPECT_EQ(browser->GetUserFolders().size(), 1u);
@@ -274,8 +278,12 @@ TEST_F(FileBrowserTest, SaveAsAsksBeforeReplacing)
     watch("ItemNameChanged", names);
     auto* input = dynamic_cast<Korvane::JuceKorvaneLib::TextInputPopup*>(Comp("TextInputPopup"));
     ASSERT_NE(input, nullptr);
+    ASSERT_NE(input->mMessage, nullptr);
+    input->SetMessageText("Left by another use of the popup");
     browser->ShowSaveAs();
     EXPECT_TRUE(input->isVisible()) << "Save As asks for the name in the shared text input popup";
+    EXPECT_EQ(input->mTitle != nullptr ? input->mTitle->GetText() : "", "Save As");
+    EXPECT_EQ(input->mMessage->GetText(), "") << "Save As has no second title line";
     const std::string target = (Base() / "Drums/User/User/Fresh.wav").generic_string();
     EXPECT_FALSE(browser->ConfirmSaveAs(""));
     EXPECT_FALSE(browser->ConfirmSaveAs(" Fresh"));
@@ -322,6 +330,21 @@ TEST_F(FileBrowserTest, PaintedColumns)
 }
 
 // Without a user folder there is nowhere to save: Save As only says so.
+// A content folder that is not on the disk is told with the place that found
+// it missing; the browser stays empty.
+TEST_F(FileBrowserTest, MissingContentFoldersAreLoggedWithTheirPlace)
+{
+    WidgetTest::LogCapture log({"filesystem"});
+    ASSERT_TRUE(Make("root-folder=\"Gone\" extensions=\".wav\"")) << Error();
+    EXPECT_FALSE(browser->GetRoot()->HasChildren());
+    for (const char* kind : {"Factory", "User"})
+        EXPECT_GE(log.Count(std::string("Gone/") + kind +
+                            " not found on disk. Cannot create data treeKorvane::JuceKorvaneLib::MCBFileBrowser::"
+                            "CreateDataTree:"),
+                  1)
+            << kind;
+}
+
 TEST_F(FileBrowserTest, SaveAsNeedsAUserFolder)
 {
     ASSERT_TRUE(Make("root-folder=\"Drums\" extensions=\".wav\"")) << Error();
@@ -346,6 +369,7 @@ TEST_F(FileBrowserTest, TheSelectedItemParameterRestoresTheSelection)
             ->connect([&signals, name](const std::string& t) { signals.push_back(std::string(name) + "=" + t); });
     }
     const std::string tom = (Base() / "Drums/Factory/Toms").string() + "/tom.wav";
+    const std::string mine = (Base() / "Drums/User/Mine.wav").string();
     struct Case
     {
         std::string path;
@@ -353,6 +377,9 @@ TEST_F(FileBrowserTest, TheSelectedItemParameterRestoresTheSelection)
         std::vector<std::string> told;
     };
     const Case cases[] = {
+        {mine, "Mine",
+         {"ItemPathChanged=" + mine, "ItemNameChanged=Mine", "ParentItemNameChanged=",
+          "FirstColumnItemNameChanged=Mine"}},
         {tom, "tom",
          {"ItemPathChanged=" + tom, "ItemNameChanged=tom", "ParentItemNameChanged=Toms",
           "FirstColumnItemNameChanged=Toms"}},
@@ -367,6 +394,8 @@ TEST_F(FileBrowserTest, TheSelectedItemParameterRestoresTheSelection)
         EXPECT_EQ(browser->GetSelectedNode()->GetDisplayName(), c.selected) << c.path;
         EXPECT_EQ(browser->IsNotFound(), std::string(c.selected) == "Loop 1") << c.path;
         EXPECT_EQ(signals, c.told) << c.path;
+        // The keys go on from the list of the restored selection.
+        EXPECT_EQ(browser->GetLastListIndex(), browser->GetSelectedNode()->GetDepth()) << c.path;
     }
 }
 

@@ -50,6 +50,15 @@ struct ClickedMenu
     std::vector<std::string> modes;
 };
 
+// A mouse event at a component's middle, as its mouse handlers get it.
+inline juce::MouseEvent MouseEventAtMiddle(juce::Component& target, juce::ModifierKeys mods)
+{
+    const juce::Point<float> middle = target.getLocalBounds().getCentre().toFloat();
+    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), middle, mods, 1.0f, 0.0f, 0.0f, 0.0f,
+                            0.0f, &target, &target, juce::Time::getCurrentTime(), middle, juce::Time::getCurrentTime(),
+                            1, false);
+}
+
 inline ClickedMenu ClickAndCaptureMenu(juce::Component& button)
 {
     ClickedMenu seen;
@@ -64,15 +73,9 @@ inline ClickedMenu ClickAndCaptureMenu(juce::Component& button)
                         seen.modes.push_back(sub.getItem().text.toStdString());
             return 0;
         });
-    const juce::Point<float> middle = button.getLocalBounds().getCentre().toFloat();
-    juce::MouseInputSource source = juce::Desktop::getInstance().getMainMouseSource();
-    const auto event = [&](juce::ModifierKeys mods) {
-        return juce::MouseEvent(source, middle, mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &button, &button,
-                                juce::Time::getCurrentTime(), middle, juce::Time::getCurrentTime(), 1, false);
-    };
-    button.mouseDown(event(juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier)));
+    button.mouseDown(MouseEventAtMiddle(button, juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier)));
     seen.shownBeforeRelease = seen.shown;
-    button.mouseUp(event(juce::ModifierKeys()));
+    button.mouseUp(MouseEventAtMiddle(button, juce::ModifierKeys()));
     return seen;
 }
 

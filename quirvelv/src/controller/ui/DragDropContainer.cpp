@@ -65,10 +65,19 @@ void DragDropContainer::SetSelected(bool selected)
     if (selected == mListening)
         return;
     mListening = selected;
-    if (selected)
-        juce::Desktop::getInstance().addGlobalMouseListener(this);
-    else
+    if (!selected) {
         juce::Desktop::getInstance().removeGlobalMouseListener(this);
+        return;
+    }
+    juce::Desktop::getInstance().addGlobalMouseListener(this);
+    // The browser's lists are its page's: they are filled once the page that
+    // the tab brings up is on screen, after the tab's change has been handled,
+    // and show the folder as it is then.
+    if (mBrowser != nullptr)
+        juce::MessageManager::callAsync([browser = juce::Component::SafePointer<IMCBBrowser>(mBrowser)] {
+            if (browser != nullptr && browser->isShowing())
+                browser->RefreshData();
+        });
 }
 
 void DragDropContainer::mouseDrag(const juce::MouseEvent& e)

@@ -48,6 +48,7 @@ public:
     void InitAfterAllGUILoaded() override;
     // Listens to the editor's mouse drags while selected; the selection is
     // told to the listeners and as "IsSelected", not passed to the children.
+    // Selecting it refreshes its browser once the browser is on screen.
     void SetSelected(bool selected) override;
     bool IsSelected() const { return mListening; }
     void mouseDrag(const juce::MouseEvent& e) override;

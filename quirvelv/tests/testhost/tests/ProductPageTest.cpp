@@ -5,7 +5,9 @@
 // its wheels are mirrored both ways; an effect type that one slot holds is greyed in the other slots'
 // type menus; host automation of an LFO's rate type moves its free/sync
 // switch and its sync filter, also when it comes in bursts from the host's
-// thread; a local preset keeps a sample path relative to the samples folder.
+// thread; a local preset keeps a sample path relative to the samples folder;
+// the Unit page's computer lists show the samples folder once the page is up
+// and stay on the page when a file is clicked.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <map>
 #include <memory>
@@ -38,17 +41,21 @@
 #include "jucekorvanelib/actions/LocalPresetManager.h"
 #include "hwstorage/CommandQueue.h"
 #include "hwstorage/StandardPaths.h"
+#include "jucekorvanelib/MultiColumnBrowser/IMCBBrowserItem.h"
+#include "jucekorvanelib/MultiColumnBrowser/MCBBrowserListContainer.h"
 #include "jucekorvanelib/MultiColumnBrowser/MCBFileBrowser.h"
 #include "jucekorvanelib/dialogs/MessagePopup.h"
 #include "jucekorvanelib/widgets/buttons/Button.h"
 #include "jucekorvanelib/widgets/files/FileChooser.h"
 #include "jucekorvanelib/widgets/combobox/Combobox.h"
+#include "jucekorvanelib/widgets/layout/ZoomableComponent.h"
 #include "jucekorvanelib/widgets/sliders/views/TextSlider.h"
 #include "stubengine/ControllerRig.h"
 #include "stubengine/RigTestSupport.h"
 #include "testhost/HostEdits.h"
 #include "testhost/SoundFiles.h"
 #include "testhost/TestEnv.h"
+#include "testhost/WindowPixels.h"
 #include "testsupport/Artefacts.h"
 #include "testsupport/WaitFor.h"
 #include "ui/CommandQueueSpinner.h"
@@ -62,6 +69,11 @@
 #include "wrapperlib/VST3/VuvivGuiBase.h"
 #include "wrapperlib/actions/ControllerActionHost.h"
 #include "wrapperlib/actions/SamplesManager.h"
+
+// The X headers behind the window helpers name a macro like the toolkit's key class.
+#ifdef KeyPress
+#undef KeyPress
+#endif
 
 using namespace Korvane;
 using Korvane::Quirvel::QuirvelController;
@@ -257,10 +269,12 @@ protected:
     // them around it; with `presetManager` the builder has the instance's
     // preset manager behind it, as the editor's has; `bundle` is a copy of
     // those resources to build from instead, and `height` the editor's
-    // height the page sits in.
+    // height the page sits in; with `editorServices` the builder has all
+    // that the editor's has (the samples folder among them).
     std::string BuildProductPage(const std::string& page, const std::string& components = {},
                                  const std::string& actions = {}, bool presetManager = false,
-                                 const std::string& bundle = QV_REAL_BUNDLE_RESOURCES, int height = 478)
+                                 const std::string& bundle = QV_REAL_BUNDLE_RESOURCES, int height = 478,
+                                 bool editorServices = false)
     {
         const std::string h = std::to_string(height);
         Resources& resources = Resources::GetInstance();
@@ -282,7 +296,8 @@ protected:
         stubengine::OnMessageThread([&] {
             resources.SetResourcesFolder(bundle);
             root = std::make_unique<WrapperLib::GuiViewComp>("Root");
-            builder = controller->CreateUIBuilder(0, root.get());
+            builder = editorServices ? controller->CreateEditorServicesUIBuilder(root.get())
+                                     : controller->CreateUIBuilder(0, root.get());
             if (presetManager)
                 builder->GetShared().mPresetManager = controller->GetPresetManager();
             builder->SetGuiFile(path.string());
@@ -763,6 +778,23 @@ JuceKorvaneLib::PresetData SaveLiveBank(Quirvel::QuirvelPresetBrowserController&
     return preset;
 }
 
+// Files in a folder of the samples folder, gone with this.
+struct SampleFolderFiles
+{
+    SampleFolderFiles(std::filesystem::path folder, std::initializer_list<const char*> names) : path(std::move(folder))
+    {
+        std::filesystem::create_directories(path);
+        for (const char* name : names)
+            std::ofstream(path / name) << "x";
+    }
+    ~SampleFolderFiles()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+    std::filesystem::path path;
+};
+
 }  // namespace
 
 // The Unit page's computer lists, as the product's page declares them, list
@@ -792,11 +824,7 @@ TEST_F(ProductPageTest, TheUnitPagesComputerListsShowTheSamplesFolderFilesOfThei
     ASSERT_NE(samples, nullptr);
     const std::filesystem::path samplesRoot = samples->GetRootFolder();
     ASSERT_FALSE(samplesRoot.empty());
-    const std::filesystem::path own = samplesRoot / "Unit page lists";
-    std::filesystem::create_directories(own);
-    for (const char* name : {"Kick.wav", "Snare.raw12b", "Saw.raw", "readme.txt"})
-        std::ofstream(own / name) << "x";
-    const RemovedAtEnd remove{own};
+    const SampleFolderFiles own(samplesRoot / "Unit page lists", {"Kick.wav", "Snare.raw12b", "Saw.raw", "readme.txt"});
 
     ASSERT_EQ(BuildPage(fixture.c_str(), true), "");
     struct Case
@@ -978,6 +1006,133 @@ TEST_F(ProductPageTest, TheUnitPagesBackupMenuImportsIntoTheBackupAndTheUnitsBut
         EXPECT_EQ(popup->GetType(), JuceKorvaneLib::IMessagePopup::Delete);
         chooser.reset();
     });
+namespace {
+
+// A left click on a component, as its mouse handlers get it.
+void Click(juce::Component& target)
+{
+    using Quirvel::Testing::MouseEventAtMiddle;
+    target.mouseDown(MouseEventAtMiddle(target, juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier)));
+    target.mouseUp(MouseEventAtMiddle(target, juce::ModifierKeys()));
+}
+
+// The row of that text in a browser's list, when it is on screen inside the
+// browser's bounds (a list scrolled out of the browser shows nothing).
+JuceKorvaneLib::IMCBBrowserItem* ShownRow(JuceKorvaneLib::IMCBBrowser& browser, std::size_t list, const std::string& text)
+{
+    if (list >= browser.GetLists().size() || browser.GetLists()[list] == nullptr)
+        return nullptr;
+    JuceKorvaneLib::MCBBrowserListContainer& column = *browser.GetLists()[list];
+    for (uint64_t i = 0; i < column.GetItemCount(); ++i)
+        if (JuceKorvaneLib::IMCBBrowserItem* row = column.GetItem(i))
+            if (row->GetText() == text && row->isShowing()
+                && browser.getLocalBounds().contains(browser.getLocalArea(row, row->getLocalBounds()).getCentre()))
+                return row;
+    return nullptr;
+}
+
+}  // namespace
+
+// The Unit page's computer lists as the user meets them: once the Unit tab
+// brings the page up, each list shows the samples folder's folders; a folder
+// clicked shows its files beside it, and a file clicked is selected while the
+// list stays on the page (it is the page's list, not a pop-up).
+TEST_F(ProductPageTest, TheUnitPagesComputerListsShowTheFolderOnScreenAndStayWhenAFileIsClicked)
+{
+    // The samples folder the editor's builder is given.
+    ASSERT_EQ(BuildPage(kContentPage, true), "");
+    WrapperLib::SamplesManager* samples = controller->GetActionHost().GetSamplesManager();
+    ASSERT_NE(samples, nullptr);
+    const SampleFolderFiles own(std::filesystem::path(samples->GetRootFolder()) / "Unit page clicks",
+                                {"Kick.wav", "Snare.raw12b", "Saw.raw", "Square.raw"});
+
+    // The tabs as the main GUI has them (a tab's page shows once the tab is
+    // on),
+    const std::string around = R"(<button title="Tab Other" x="0" y="0" w="10" h="10"/>)"
+                               R"(<button title="Tab Hardware" x="10" y="0" w="10" h="10"/>)"
+                               R"(<smartcomponent title="Other Page" x="0" y="0" w="10" h="10"/>)"
+                               R"(<xmlfile_component title="Popups" filename="gui_xml/popups.xml"/>)";
+    const std::string tabs = R"(<tabbed_group title="Page Tabs"><controller control="Tab Other" component="Other Page"/>)"
+                             R"(<controller control="Tab Hardware" component="Page"/><default idx="0"/></tabbed_group>)";
+    // and the main GUI's connections of the Unit tab.
+    std::ifstream in(std::filesystem::path(QV_REAL_BUNDLE_RESOURCES) / "Quirvel V_gui.xml");
+    std::string connects, line;
+    while (std::getline(in, line))
+        if (line.find(R"(<connect src="Tab Hardware")") != std::string::npos)
+            connects += line;
+    ASSERT_FALSE(connects.empty());
+    ASSERT_EQ(BuildProductPage("page-hardware.xml", around, tabs + connects, false, QV_REAL_BUNDLE_RESOURCES, 478, true), "");
+    stubengine::OnMessageThread([&] {
+        juce::Component* tab = root->GetChild("Tab Hardware", true);
+        ASSERT_NE(tab, nullptr);
+        root->setSize(1200, 478);
+        testhost::KeepGoingOnXErrors();
+        root->addToDesktop(0);
+        root->setVisible(true);
+        Click(*tab);
+    });
+    struct Case
+    {
+        const char* browser;
+        const char* first;
+        const char* second;
+    };
+    const Case cases[] = {{"Samples", "Kick", "Snare"}, {"Wavetables", "Saw", "Square"}};
+    for (const Case& c : cases) {
+        JuceKorvaneLib::IMCBBrowser* browser = nullptr;
+        stubengine::OnMessageThread(
+            [&] { browser = dynamic_cast<JuceKorvaneLib::IMCBBrowser*>(root->GetChild(c.browser, true)); });
+        ASSERT_NE(browser, nullptr) << c.browser;
+        bool onScreen = false;
+        ASSERT_TRUE(WaitFor([&] {
+            stubengine::OnMessageThread([&] { onScreen = browser->isShowing(); });
+            return onScreen;
+        }, 5000ms)) << "the Unit page did not come up";
+        const auto shown = [&](std::size_t list, const std::string& text) {
+            bool found = false;
+            stubengine::OnMessageThread([&] { found = ShownRow(*browser, list, text) != nullptr; });
+            return found;
+        };
+        ASSERT_TRUE(WaitFor([&] { return shown(0, "Unit page clicks"); }, 5000ms))
+            << c.browser << ": the samples folder's folders are not shown on the Unit page";
+
+        stubengine::OnMessageThread([&] { Click(*ShownRow(*browser, 0, "Unit page clicks")); });
+        ASSERT_TRUE(WaitFor([&] { return shown(1, c.first) && shown(1, c.second); }, 5000ms))
+            << c.browser << ": the clicked folder's files are not shown";
+        stubengine::OnMessageThread([&] {
+            Korvane::TestSupport::SaveArtefactPng(root->createComponentSnapshot(root->getLocalBounds()),
+                                                  std::string("screens/unit-page-computer-") + c.browser + ".png");
+            Click(*ShownRow(*browser, 1, c.second));
+        });
+        std::string selected;
+        ASSERT_TRUE(WaitFor([&] {
+            stubengine::OnMessageThread([&] {
+                selected = browser->GetSelectedNode() != nullptr ? browser->GetSelectedNode()->GetDisplayName() : "";
+            });
+            return selected == c.second;
+        }, 5000ms)) << c.browser << ": " << selected;
+        stubengine::OnMessageThread([&] {
+            EXPECT_TRUE(browser->isShowing()) << c.browser << ": a click on a file took the list off the page";
+            EXPECT_NE(ShownRow(*browser, 1, c.second), nullptr) << c.browser;
+            // Nor do the keys and the double click that close a pop-up browser.
+            const std::pair<const char*, std::function<void()>> closers[] = {
+                {"double click", [&] { browser->OnItemDoubleClicked(true); }},
+                {"Return", [&] { browser->keyPressed(juce::KeyPress(juce::KeyPress::returnKey)); }},
+                {"Escape", [&] { browser->keyPressed(juce::KeyPress(juce::KeyPress::escapeKey)); }},
+            };
+            for (const auto& [what, close] : closers) {
+                close();
+                EXPECT_TRUE(browser->isShowing()) << c.browser << ": " << what << " took the list off the page";
+            }
+            // The strip's scroll bar goes back to the folders.
+            JuceKorvaneLib::ZoomableComponent* strip = browser->GetZoomable();
+            ASSERT_NE(strip, nullptr) << c.browser;
+            EXPECT_TRUE(strip->GetViewport().getHorizontalScrollBar().isVisible()) << c.browser;
+            strip->GetViewport().setViewPosition(0, 0);
+            EXPECT_NE(ShownRow(*browser, 0, "Unit page clicks"), nullptr) << c.browser << ": the folders are not back";
+        });
+    }
+    stubengine::OnMessageThread([&] { root->removeFromDesktop(); });
 }
 
 // The editor's preset toolbar is the product's and takes the unit's backups:
