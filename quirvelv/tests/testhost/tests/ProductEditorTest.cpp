@@ -1542,6 +1542,9 @@ TEST_F(ProductEditor, TheToolbarsMidiMenuAndTheSettingsPagesAssignmentsAreShown)
     for (const auto& [what, area] : shown)
         EXPECT_GT(Colours(page, area), 2u) << what << " shows no text over " << Text(area);
     Korvane::TestSupport::SaveArtefactPng(page, "screens/qv-37-100-settings-midi.png");
+    // Without a connected controller the generic one is chosen.
+    const std::string controllerName = Ask("get \"MidiControllerName\"");
+    EXPECT_NE(controllerName.find("Generic MIDI Controller"), std::string::npos) << controllerName;
     for (const std::string& line : LogLines("KorvaneToolbarMidiConfig"))
         ADD_FAILURE() << line;
 }
