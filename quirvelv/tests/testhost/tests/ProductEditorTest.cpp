@@ -1605,6 +1605,98 @@ TEST_F(ProductEditor, TheMidiMenuSavesTheConfigurationUnderATypedName)
     fs::remove(savedFile(), ec);
 }
 
+// The Settings page's controller choice offers every controller of the
+// bundle's controllers file, each once: the k-th item of its menu, chosen
+// with the keyboard, becomes the instance's controller (the name its state
+// keeps). A state written with a chosen controller and set again is given
+// back as it was written.
+TEST_F(ProductEditor, TheSettingsPagesControllerChoiceOffersAndPicksEachControllerOfTheControllersFile)
+{
+    constexpr int kSettingsPage = 5;
+    juce::Image page;
+    ASSERT_NO_FATAL_FAILURE(OpenOnPage(kSettingsPage, page));
+    std::set<std::string> expected;
+    const auto file = juce::XmlDocument::parse(juce::File(
+        (fs::path(bundle) / "Contents" / "Resources" / "controllers" / "controllers.prefmidi.xml").string()));
+    ASSERT_NE(file, nullptr);
+    for (const juce::XmlElement* c : file->getChildWithTagNameIterator("controller"))
+        expected.insert(c->getStringAttribute("name").toStdString());
+    ASSERT_GE(expected.size(), 2u);
+    const auto chosen = [&] {
+        const std::string reply = Ask("get \"MidiControllerName\"");
+        const std::size_t colon = reply.find(": ");
+        if (colon == std::string::npos)
+            return reply;
+        const std::string rest = reply.substr(colon + 2);
+        return rest.substr(0, std::min(rest.find('\0'), rest.find('\n')));
+    };
+    const auto menus = [&] {
+        std::size_t count = 0;
+        for (const auto& w : x.TopWindows())
+            if (w.mapped && w.area.getWidth() > 20)
+                ++count;
+        return count;
+    };
+    const juce::Rectangle<int> choice{480, kPageArea.getY() + 122, 316, 22};
+    const juce::Rectangle<int> configName{928, 7, 180, 22};
+    // The factory configuration a controller comes with.
+    const auto family = [](const std::string& name) {
+        for (const char* f : {"Pocklet 3", "Tastrel"})
+            if (name.find(f) != std::string::npos)
+                return std::string(f);
+        return std::string("Generic");
+    };
+    std::vector<juce::Image> labels;
+    std::vector<std::string> picked;
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+        SCOPED_TRACE(k);
+        const std::size_t before = menus();
+        ClickAt(choice.getCentre());
+        ASSERT_TRUE(PumpUntil([&] { return menus() > before; })) << "no menu under the controller choice";
+        if (k == 0) {
+            testhost::PumpMessages(300);
+            const auto origin = x.ToScreen(window->GetWindow(), 0, 0);
+            Korvane::TestSupport::SaveArtefactPng(x.ScreenSnapshot({origin.x, origin.y, 1200, 800}),
+                                                  "screens/qv-37-100-settings-controller-menu.png");
+        }
+        for (std::size_t down = 0; down <= k; ++down) {
+            ASSERT_TRUE(x.PressKey("Down", nullptr));
+            testhost::PumpMessages(100);
+        }
+        ASSERT_TRUE(x.PressKey("Return", nullptr));
+        ASSERT_TRUE(PumpUntil([&] { return menus() == before; })) << "the menu stayed open";
+        std::string name;
+        EXPECT_TRUE(PumpUntil([&] {
+            name = chosen();
+            return expected.count(name) == 1 && std::find(picked.begin(), picked.end(), name) == picked.end();
+        })) << "item " << k << " chose \"" << name << "\"";
+        picked.push_back(name);
+        // The toolbar shows the configuration of the controller chosen: the
+        // same name as for the first item exactly when the family is the
+        // same.
+        const juce::Image shown = Settled(kPageArea);
+        labels.push_back(shown.getClippedImage(configName).createCopy());
+        EXPECT_EQ(Same(labels.front(), labels.back(), labels.back().getBounds()),
+                  family(name) == family(picked.front()))
+            << name << " after " << picked.front();
+    }
+    EXPECT_EQ(std::set<std::string>(picked.begin(), picked.end()), expected);
+    ASSERT_NE(picked.back(), "Generic MIDI Controller");
+    Korvane::TestSupport::SaveArtefactPng(Settled(kPageArea), "screens/qv-37-100-settings-controller-chosen.png");
+
+    // The state keeps the chosen controller, and setting it leaves the
+    // values and mapping it restored as they were.
+    std::mt19937 random(138);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    for (auto* p : instance->getParameters())
+        if (p->isAutomatable())
+            p->setValue(unit(random));
+    const auto state = testhost::GetJuceState(*instance);
+    instance->setStateInformation(state.data(), static_cast<int>(state.size()));
+    EXPECT_EQ(testhost::GetJuceState(*instance), state) << "the state set is not the state written";
+    EXPECT_EQ(chosen(), picked.back());
+}
+
 TEST_F(ProductEditor, OpensAndClosesThreeTimes)
 {
     for (int cycle = 0; cycle < 3; ++cycle) {
