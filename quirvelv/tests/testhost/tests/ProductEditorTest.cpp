@@ -1542,6 +1542,41 @@ TEST_F(ProductEditor, TheToolbarsMidiMenuAndTheSettingsPagesAssignmentsAreShown)
     for (const auto& [what, area] : shown)
         EXPECT_GT(Colours(page, area), 2u) << what << " shows no text over " << Text(area);
     Korvane::TestSupport::SaveArtefactPng(page, "screens/qv-37-100-settings-midi.png");
+    // The assignments' first row (the factory configuration's mod wheel) is
+    // written in the page's type: its CC, parameter name and range are no
+    // taller than the label "Controller" (the name's "_" reaches 2 pixels
+    // lower). A text's height: the lines of the area with a pixel well
+    // brighter than the area's most common colour.
+    const auto textHeight = [&](const juce::Rectangle<int>& area) {
+        std::map<uint32_t, int> counts;
+        for (int py = area.getY(); py < area.getBottom(); ++py)
+            for (int px = area.getX(); px < area.getRight(); ++px)
+                ++counts[page.getPixelAt(px, py).getARGB()];
+        const auto common = std::max_element(counts.begin(), counts.end(),
+                                             [](const auto& a, const auto& b) { return a.second < b.second; });
+        const auto brightness = [](juce::Colour c) { return std::max({c.getRed(), c.getGreen(), c.getBlue()}); };
+        const int background = brightness(juce::Colour(common->first));
+        int top = -1;
+        int bottom = -1;
+        for (int py = area.getY(); py < area.getBottom(); ++py)
+            for (int px = area.getX(); px < area.getRight(); ++px)
+                if (brightness(page.getPixelAt(px, py)) > background + 40) {
+                    top = top < 0 ? py : top;
+                    bottom = py;
+                }
+        return top < 0 ? 0 : bottom - top + 1;
+    };
+    const int labelHeight = textHeight({414, kPageArea.getY() + 122, 64, 22});
+    ASSERT_GT(labelHeight, 0) << "no label \"Controller\"";
+    const int rowY = kPageArea.getY() + 194;
+    const std::pair<const char*, juce::Rectangle<int>> cells[] = {
+        {"the CC", {455, rowY, 56, 21}}, {"the parameter's name", {511, rowY, 131, 21}}, {"the minimum", {642, rowY, 60, 21}}};
+    for (const auto& [what, area] : cells) {
+        const int height = textHeight(area);
+        EXPECT_GT(height, 0) << what << " shows no text over " << Text(area);
+        EXPECT_LE(height, labelHeight + 2) << what << " is written taller than the page's labels (" << labelHeight
+                                           << " pixels) over " << Text(area);
+    }
     // Without a connected controller the generic one is chosen.
     const std::string controllerName = Ask("get \"MidiControllerName\"");
     EXPECT_NE(controllerName.find("Generic MIDI Controller"), std::string::npos) << controllerName;
