@@ -777,10 +777,27 @@ void BaseController::ShowChosenMidiController()
                          stored == "Generic 9 Knobs + 9 Faders"
                      ? stored
                      : GetDefaultMidiControllerName();
-    else if (connected.size() >= 2 && !stored.empty())
-        chosen = mOutputMidi->GetCurrentControllerName();
     else
-        chosen = connected.front();
+    {
+        // A keyboard the manager drives (one whose port it opens) comes before
+        // a controller that any device's name matches, as in the manager's
+        // own choice: the one it made, or, while that choice waits for the
+        // message thread, the one it will make.
+        const auto drives = [this](const std::string& name) {
+            const MidiControllerDesc& c = mOutputMidi->FindControllerDesc(name);
+            return c.mOpenOutput && !c.mOutputNames.empty();
+        };
+        const std::string current = mOutputMidi->GetCurrentControllerName();
+        const auto driven = std::find_if(connected.begin(), connected.end(), drives);
+        if (std::find(connected.begin(), connected.end(), current) != connected.end() && drives(current))
+            chosen = current;
+        else if (driven != connected.end())
+            chosen = *driven;
+        else if (connected.size() >= 2 && !stored.empty())
+            chosen = current;
+        else
+            chosen = connected.front();
+    }
     const auto& items = GetParamDescriptor(*id, 0).GetItemList().mNames;
     const auto it = std::find(items.begin(), items.end(), chosen);
     if (it == items.end())
@@ -2597,6 +2614,10 @@ void BaseController::CallAfterDelay(int milliseconds, std::function<void(BaseCon
 void BaseController::OpenMidiControllerPort(const std::string& name)
 {
     if (!mOutputMidi)
+        return;
+    // The controller in use keeps its open port (reopening it would leave
+    // and choose it again, its screens with it).
+    if (mOutputMidi->HasOpenPort() && mOutputMidi->GetCurrentControllerName() == name)
         return;
     // The port opens only from the message thread.
     if (MessageThread::IsMessageThread() && mOutputMidi->OpenControllerPort(name))
