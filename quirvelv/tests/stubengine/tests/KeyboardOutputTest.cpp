@@ -168,6 +168,26 @@ TEST_P(KeyboardOutputLoad, APresetLoadShowsItsNameInTheDisplayFramesThatReachThe
             },
             kLongEnough))
             << current;
+        // The controller choice shows that keyboard (not the generic
+        // controller, which the device's name matches too), and its port
+        // stays open.
+        std::string shown;
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                stubengine::OnMessageThread([&] {
+                    const auto id = controller->FindReservedInternalParam("MidiControllerName");
+                    const ParamValue value = id ? controller->GetParamInterface(*id).GetValue() : ParamValue();
+                    shown = value.IsData() ? value.GetString() : std::string();
+                });
+                return shown == c.controller;
+            },
+            kLongEnough))
+            << shown;
+        stubengine::OnMessageThread([&] {
+            OutputMidiManager* out = controller->GetOutputMidiManager();
+            current = out != nullptr && out->HasOpenPort() ? out->GetCurrentControllerName() : "";
+        });
+        EXPECT_EQ(current, c.controller);
         if (c.controller != "Pocklet 3") {
             ASSERT_FALSE(wire->Get().empty()) << "the keyboard's init actions";
         }
