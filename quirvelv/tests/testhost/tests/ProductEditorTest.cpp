@@ -352,6 +352,17 @@ protected:
         return now;
     }
 
+    // The windows mapped on the screen wider than 20 pixels: the host's
+    // window and the menus open over it.
+    std::size_t OpenMenus()
+    {
+        std::size_t count = 0;
+        for (const auto& w : x.TopWindows())
+            if (w.mapped && w.area.getWidth() > 20)
+                ++count;
+        return count;
+    }
+
     // A click of the pointer's left button at a point of the host window.
     void ClickAt(juce::Point<int> at, bool moveFirst = true)
     {
@@ -1548,14 +1559,8 @@ TEST_F(ProductEditor, TheToolbarsMidiMenuAndTheSettingsPagesAssignmentsAreShown)
     // lower). A text's height: the lines of the area with a pixel well
     // brighter than the area's most common colour.
     const auto textHeight = [&](const juce::Rectangle<int>& area) {
-        std::map<uint32_t, int> counts;
-        for (int py = area.getY(); py < area.getBottom(); ++py)
-            for (int px = area.getX(); px < area.getRight(); ++px)
-                ++counts[page.getPixelAt(px, py).getARGB()];
-        const auto common = std::max_element(counts.begin(), counts.end(),
-                                             [](const auto& a, const auto& b) { return a.second < b.second; });
         const auto brightness = [](juce::Colour c) { return std::max({c.getRed(), c.getGreen(), c.getBlue()}); };
-        const int background = brightness(juce::Colour(common->first));
+        const int background = brightness(CommonColour(page, area));
         int top = -1;
         int bottom = -1;
         for (int py = area.getY(); py < area.getBottom(); ++py)
@@ -1594,13 +1599,7 @@ TEST_F(ProductEditor, TheMidiMenuSavesTheConfigurationUnderATypedName)
     constexpr const char* kSaved = "My Knobs";
     juce::Image page;
     ASSERT_NO_FATAL_FAILURE(OpenOnPage(kSettingsPage, page));
-    const auto menus = [&] {
-        std::size_t count = 0;
-        for (const auto& w : x.TopWindows())
-            if (w.mapped && w.area.getWidth() > 20)
-                ++count;
-        return count;
-    };
+    const auto menus = [&] { return OpenMenus(); };
     const std::size_t before = menus();
     ClickAt({897, 18});
     ASSERT_TRUE(PumpUntil([&] { return menus() > before; })) << "no menu under the MIDI button";
@@ -1665,13 +1664,7 @@ TEST_F(ProductEditor, TheSettingsPagesControllerChoiceOffersAndPicksEachControll
         const std::string rest = reply.substr(colon + 2);
         return rest.substr(0, std::min(rest.find('\0'), rest.find('\n')));
     };
-    const auto menus = [&] {
-        std::size_t count = 0;
-        for (const auto& w : x.TopWindows())
-            if (w.mapped && w.area.getWidth() > 20)
-                ++count;
-        return count;
-    };
+    const auto menus = [&] { return OpenMenus(); };
     const juce::Rectangle<int> choice{480, kPageArea.getY() + 122, 316, 22};
     const juce::Rectangle<int> configName{928, 7, 180, 22};
     // The factory configuration a controller comes with.
