@@ -1081,8 +1081,12 @@ RESULT_LIST_LOOK = dict(
     text_color_grey="C_DIM", bg_color="C_PANEL", text_color="C_TEXT")
 
 # The assignment list of the Settings page: the result lists' look in the
-# page's small type.
-MIDI_LIST_LOOK = dict(RESULT_LIST_LOOK, fontsize_title=10, fontsize=9)
+# page's type, the labels' DejaVu Sans of the bundle at 11. A label's size is
+# a height at the editor's 150 % size (11 / 1.5 pixels at 100 %), a result
+# list's a point size at its own declared width (100 %): 0.797 of the height
+# in DejaVu Sans.
+MIDI_LIST_TYPE = round(11 / 1.5 * 0.797, 1)
+MIDI_LIST_LOOK = dict(RESULT_LIST_LOOK, font="DejaVuSans.ttf", fontsize_title=MIDI_LIST_TYPE, fontsize=MIDI_LIST_TYPE)
 
 FILTER_LIST_LOOK = dict(item_h=24, padding=4, text_color="C_TEXT", text_color_active="C_TEXT_BRIGHT",
                         item_bg_color="C_BUTTON", item_active_color="C_ACCENT_DARK", item_hover_color="C_TRACK",

@@ -342,11 +342,25 @@ void MidiAssignmentResultList::LayoutSliderCell(MidiMinMaxSlider& slider, int co
     slider.setMouseCursor(juce::MouseCursor::UpDownResizeCursor);
     slider.mBarColour = juce::Colour(kTransparentBar);
     slider.SetTextColour(mStyle.sliderTextColour);
-    slider.GetTextDrawable().SetScaledFontSize(static_cast<float>(h / 2));
+    // The range is written as the row's other cells are.
+    const juce::Font font = GetRowFont();
+    slider.GetTextDrawable().SetFont(font);
+    slider.GetTextDrawable().SetScaledFontSize(font.getHeight());
     slider.setBounds(c.x + mStyle.sliderMargin, y, c.width - 2 * mStyle.sliderMargin, h - 1);
     if (slider.getParentComponent() != this)
         addAndMakeVisible(slider);
     slider.setVisible(true);
+}
+
+void MidiAssignmentResultList::ApplyRowFont(MidiAssignementCC& field)
+{
+    // The number is drawn at the size of the cell texts beside it (the text
+    // box's own default size is larger), and edited in the same font, in the
+    // middle of its cell.
+    const juce::Font font = GetRowFont();
+    field.GetTextDrawable().SetScaledFontSize(font.getHeight());
+    field.SetFont(font, false);
+    field.UpdateChildrenBounds();
 }
 
 void MidiAssignmentResultList::LayoutSelectorCells(MidiAssignementChannel& selector, MidiAssignementCC& field, int y)
@@ -361,7 +375,7 @@ void MidiAssignmentResultList::LayoutSelectorCells(MidiAssignementChannel& selec
     selector.setEnabled(!edit);
 
     field.setBounds(ccColumn.x, y, ccColumn.width, h);
-    field.SetFont(GetRowFont(), false);
+    ApplyRowFont(field);
     field.SetTextColour(GetTextDrawable().GetTextColour());
     field.SetBackgroundColour(juce::Colour(kCellBackground));
     field.GetEditor().setColour(juce::TextEditor::backgroundColourId, juce::Colour(kCellBackground));
@@ -467,7 +481,7 @@ void MidiAssignmentResultList::PlaceRowWidgets()
         if (row.ccSelector)
         {
             row.ccSelector->setBounds(GetColumns()[1].x, y, GetColumns()[1].width, h);
-            row.ccSelector->SetFont(GetRowFont(), false);
+            ApplyRowFont(*row.ccSelector);
         }
     }
 }

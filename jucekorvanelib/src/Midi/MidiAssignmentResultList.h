@@ -258,6 +258,7 @@ private:
     std::unique_ptr<DeclarativeUI::IParameterController> MakeController(int32_t paramId);
     void LayoutSliderCell(MidiMinMaxSlider& slider, int column, int y);
     void LayoutSelectorCells(MidiAssignementChannel& selector, MidiAssignementCC& field, int y);
+    void ApplyRowFont(MidiAssignementCC& field);
     void PlaceRowWidgets();
     int FindRow(int32_t cc, int32_t channel) const;
     int FindRowOfParam(int32_t paramId) const;

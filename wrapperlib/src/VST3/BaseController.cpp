@@ -421,7 +421,14 @@ tresult BaseController::initialize(FUnknown* context)
         {
             const std::string fileName = std::filesystem::path(mDescriptionFilePath).filename().string();
             CTiming timing("Read Parameter XML " + fileName, kLogNotice, "timing");
-            mContentLoader = std::make_unique<ContentLoader>(mProductInstrumentId, true);
+            // The items of "MIDI Controller": the controllers the user can
+            // choose, each once.
+            std::vector<std::string> controllerNames;
+            for (std::string& name : ReadSelectableControllerNames(FindControllerFiles()))
+                if (std::find(controllerNames.begin(), controllerNames.end(), name) == controllerNames.end())
+                    controllerNames.push_back(std::move(name));
+            mContentLoader =
+                std::make_unique<ContentLoader>(mProductInstrumentId, true, std::move(controllerNames));
             const int32_t status = MultiThreadLoader::Load(*mContentLoader, mDescriptionFilePath);
             if (InstrumentParamDescArray::Get().HasInstrumentParamDesc(mProductInstrumentId))
                 mResourcesVersion =
@@ -988,6 +995,8 @@ void BaseController::CreatePresetBrowserController(const std::string& databaseFo
     GiveBrowserAnnouncer(*browser);
     GiveBrowserKeyboard(*browser);
     mPresetManager->SetPresetBrowserController(std::move(browser));
+    // The controller chosen at start reaches the browser now.
+    ShowChosenMidiController();
 }
 
 void BaseController::GiveBrowserAnnouncer(JuceKorvaneLib::PresetBrowserController& browser)

@@ -898,6 +898,9 @@ public:
     // The controllers the user can choose from, in the files' order (none
     // without a controllers file).
     static std::vector<std::string> ReadSelectableControllerNames(const ControllerFiles& files);
+    // "MIDI Controller" shows the controller chosen at start (a generic one
+    // while none is connected) and its configuration applies.
+    void ShowChosenMidiController();
     // The output MIDI manager over the controllers file: its controllers,
     // the learned RPN and NRPN actions and the parameters it listens to.
     // productControllersPath: the product's own controllers file in the

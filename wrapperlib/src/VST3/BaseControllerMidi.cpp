@@ -758,6 +758,58 @@ void BaseController::LoadMidiConfigurations()
         CreateOutputMidiManager(controllers, productControllers);
     const std::string selected = mOutputMidi ? mOutputMidi->GetCurrentControllerName() : std::string();
     midi.SelectConfigForController(selected.empty() ? GetDefaultMidiControllerName() : selected);
+    ShowChosenMidiController();
+}
+
+void BaseController::ShowChosenMidiController()
+{
+    const auto id = FindReservedInternalParam("MIDI Controller");
+    // Once the output manager and the preset browser both exist (the
+    // parameter's reaction tells the browser).
+    if (!id || !mOutputMidi || (mPresetManager && mPresetManager->FindPresetBrowserController() == nullptr))
+        return;
+    // Without a connected controller only a generic one stays chosen.
+    std::vector<std::string> connected;
+    mOutputMidi->GetConnectedControllers(connected);
+    std::string stored;
+    for (const auto& [name, bytes] : mMainSlot0.GetDataPreferences())
+        if (name == JuceKorvaneLib::PreferenceKeys::kMidiController)
+            stored.assign(bytes.begin(), std::find(bytes.begin(), bytes.end(), uint8_t{0}));
+    std::string chosen;
+    if (connected.empty())
+        chosen = stored == "Generic MIDI Controller" || stored == "Generic 9 Knobs" ||
+                         stored == "Generic 9 Knobs + 9 Faders"
+                     ? stored
+                     : GetDefaultMidiControllerName();
+    else
+    {
+        // A keyboard the manager drives (one whose port it opens) comes before
+        // a controller that any device's name matches, as in the manager's
+        // own choice: the one it made, or, while that choice waits for the
+        // message thread, the one it will make.
+        const auto drives = [this](const std::string& name) {
+            const MidiControllerDesc& c = mOutputMidi->FindControllerDesc(name);
+            return c.mOpenOutput && !c.mOutputNames.empty();
+        };
+        const std::string current = mOutputMidi->GetCurrentControllerName();
+        const auto driven = std::find_if(connected.begin(), connected.end(), drives);
+        if (std::find(connected.begin(), connected.end(), current) != connected.end() && drives(current))
+            chosen = current;
+        else if (driven != connected.end())
+            chosen = *driven;
+        else if (connected.size() >= 2 && !stored.empty())
+            chosen = current;
+        else
+            chosen = connected.front();
+    }
+    const auto& items = GetParamDescriptor(*id, 0).GetItemList().mNames;
+    const auto it = std::find(items.begin(), items.end(), chosen);
+    if (it == items.end())
+        return;
+    const auto n = items.size();
+    ParamValue v(n == 1 ? 0.0f : static_cast<float>(std::distance(items.begin(), it)) / static_cast<float>(n - 1));
+    SetParamValue(kInternal, *id, v);
+    GetMidiConfigManager().SelectConfigForController(chosen);
 }
 
 class BaseController::OutputMidiLink final : public OutputMidiManager::Host
@@ -2571,6 +2623,10 @@ void BaseController::CallAfterDelay(int milliseconds, std::function<void(BaseCon
 void BaseController::OpenMidiControllerPort(const std::string& name)
 {
     if (!mOutputMidi)
+        return;
+    // The controller in use keeps its open port (reopening it would leave
+    // and choose it again, its screens with it).
+    if (mOutputMidi->HasOpenPort() && mOutputMidi->GetCurrentControllerName() == name)
         return;
     // The port opens only from the message thread.
     if (MessageThread::IsMessageThread() && mOutputMidi->OpenControllerPort(name))

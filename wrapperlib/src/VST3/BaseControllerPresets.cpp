@@ -485,8 +485,24 @@ bool BaseController::ApplyHostState()
         {
             result = setStateFromPresetData(preset, true);
             // The stand-alone application keeps its controller choice itself.
+            // The controller the state names is chosen with the mapping
+            // manager held: a change of controller would reselect slot 0 and
+            // move the hardware controls onto that controller's default
+            // targets, over the values and mapping the state just restored.
             if (!IsStandaloneHost())
-                SelectMidiControllerSavedInState();
+            {
+                const bool suspended = std::exchange(mParamMappingMgr.mSuspended, true);
+                try
+                {
+                    SelectMidiControllerSavedInState();
+                }
+                catch (...)
+                {
+                    mParamMappingMgr.mSuspended = suspended;
+                    throw;
+                }
+                mParamMappingMgr.mSuspended = suspended;
+            }
         }
         catch (const std::exception& e)
         {

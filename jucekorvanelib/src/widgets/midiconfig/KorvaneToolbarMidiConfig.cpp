@@ -92,6 +92,11 @@ void KorvaneToolbarMidiConfig::InitAfterAllGUILoaded()
         {
             mControllerCombobox = combobox->second;
             mControllerCombobox->AddListener(static_cast<DeclarativeUI::ISmartComponentListener*>(this));
+            DeclarativeUI::SignalSlotEntry chosen;
+            if (mControllerCombobox->GetSignal("ClickOnItem", chosen) &&
+                chosen.mType == DeclarativeUI::SignatureValue<void(int)>)
+                if (auto* signal = boost::any_cast<boost::signals2::signal<void(int)>*>(chosen.mValue))
+                    mControllerChosen = signal->connect([this](int) { ControllerChosen(); });
             OrderControllerCombobox();
         }
     }
@@ -381,15 +386,8 @@ void KorvaneToolbarMidiConfig::onSmartComponentClicked(DeclarativeUI::SmartCompo
     }
     else if (component == mControllerCombobox)
     {
-        auto* view = dynamic_cast<DeclarativeUI::IViewControlled*>(mControllerCombobox);
-        DeclarativeUI::IParameterController* controller =
-            view != nullptr && !view->GetEntries().empty() ? view->GetEntries().front().controller.get() : nullptr;
-        const std::string item = controller != nullptr ? controller->GetValueText() : std::string();
-        if (!item.empty() && mManager != nullptr)
-            RunUnlessUnsavedChanges([this, item] {
-                mManager->SelectConfigForController(item);
-                RefreshNameLabel();
-            });
+        // The click opens the combobox's menu; the item chosen there selects
+        // its configuration (ControllerChosen).
     }
     else if (component != mNameLabel && component != mSaveEditor)
     {
@@ -397,8 +395,23 @@ void KorvaneToolbarMidiConfig::onSmartComponentClicked(DeclarativeUI::SmartCompo
     }
 }
 
+void KorvaneToolbarMidiConfig::ControllerChosen()
+{
+    auto* view = dynamic_cast<DeclarativeUI::IViewControlled*>(mControllerCombobox);
+    DeclarativeUI::IParameterController* controller =
+        view != nullptr && !view->GetEntries().empty() ? view->GetEntries().front().controller.get() : nullptr;
+    const std::string item = controller != nullptr ? controller->GetValueText() : std::string();
+    if (!item.empty() && mManager != nullptr)
+        RunUnlessUnsavedChanges([this, item] {
+            mManager->SelectConfigForController(item);
+            RefreshNameLabel();
+        });
+}
+
 void KorvaneToolbarMidiConfig::onSmartComponentDeleted(DeclarativeUI::SmartComponent* component)
 {
+    if (component != nullptr && component == mControllerCombobox)
+        mControllerChosen.disconnect();
     for (DeclarativeUI::SmartComponent** c :
          {&mMenuButton, &mNameLabel, &mSaveOk, &mSaveCancel, &mSaveDiscard,
           &mControllerCombobox})

@@ -174,6 +174,9 @@ private:
              std::function<void(int)> answer);
     void ImportFromFile(const std::string& path);
     void OrderControllerCombobox();
+    // The controller combobox's item was chosen: the configuration of that
+    // controller (behind the unsaved-changes question).
+    void ControllerChosen();
     void ExportToFile(const std::string& path);
     void RefreshNameLabel();
     int32_t FallbackControllerIndex() const;
@@ -205,6 +208,9 @@ private:
     IMessagePopup* mMessagePopup = nullptr;
     juce::Component::SafePointer<juce::Component> mMessagePopupComponent;
     DeclarativeUI::SmartComponent* mControllerCombobox = nullptr;
+    // The combobox's item chosen in its menu: its click comes with the
+    // press that opens the menu, before the choice.
+    boost::signals2::scoped_connection mControllerChosen;
     std::function<void()> mPendingAction;
     boost::signals2::signal<void(int)> mShowHideFader;
     boost::signals2::signal<void(int)> mShowHideMidiAssign;

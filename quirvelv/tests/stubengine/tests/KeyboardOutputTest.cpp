@@ -182,6 +182,22 @@ TEST_P(KeyboardOutputLoad, APresetLoadShowsItsNameInTheDisplayFramesThatReachThe
         ASSERT_TRUE(Started(rig));
         // Chosen on the message thread, the keyboard's init actions first.
         ASSERT_TRUE(ChoosesKeyboard(*controller, c.controller));
+        // The controller choice shows that keyboard (not the generic
+        // controller, which the device's name matches too), and its port
+        // stays open.
+        std::string shown;
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                stubengine::OnMessageThread([&] {
+                    const auto id = controller->FindReservedInternalParam("MidiControllerName");
+                    const ParamValue value = id ? controller->GetParamInterface(*id).GetValue() : ParamValue();
+                    shown = value.IsData() ? value.GetString() : std::string();
+                });
+                return shown == c.controller;
+            },
+            kLongEnough))
+            << shown;
+        EXPECT_TRUE(ChoosesKeyboard(*controller, c.controller));
         if (c.controller != "Pocklet 3") {
             ASSERT_FALSE(wire->Get().empty()) << "the keyboard's init actions";
         }

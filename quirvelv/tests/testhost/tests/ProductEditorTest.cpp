@@ -372,6 +372,17 @@ protected:
         testhost::PumpMessages(100);
     }
 
+    // The windows mapped on the screen wider than 20 pixels: the host's
+    // window and the menus open over it.
+    std::size_t OpenMenus()
+    {
+        std::size_t count = 0;
+        for (const auto& w : x.TopWindows())
+            if (w.mapped && w.area.getWidth() > 20)
+                ++count;
+        return count;
+    }
+
     // A click of the pointer's left button at a point of the host window.
     void ClickAt(juce::Point<int> at, bool moveFirst = true)
     {
@@ -1597,6 +1608,38 @@ TEST_F(ProductEditor, TheToolbarsMidiMenuAndTheSettingsPagesAssignmentsAreShown)
     for (const auto& [what, area] : shown)
         EXPECT_GT(Colours(page, area), 2u) << what << " shows no text over " << Text(area);
     Korvane::TestSupport::SaveArtefactPng(page, "screens/qv-37-100-settings-midi.png");
+    // The assignments' first row (the factory configuration's mod wheel) is
+    // written in the page's type: its CC, parameter name and range are no
+    // taller than the label "Controller" (the name's "_" reaches 2 pixels
+    // lower). A text's height: the lines of the area with a pixel well
+    // brighter than the area's most common colour.
+    const auto textHeight = [&](const juce::Rectangle<int>& area) {
+        const auto brightness = [](juce::Colour c) { return std::max({c.getRed(), c.getGreen(), c.getBlue()}); };
+        const int background = brightness(CommonColour(page, area));
+        int top = -1;
+        int bottom = -1;
+        for (int py = area.getY(); py < area.getBottom(); ++py)
+            for (int px = area.getX(); px < area.getRight(); ++px)
+                if (brightness(page.getPixelAt(px, py)) > background + 40) {
+                    top = top < 0 ? py : top;
+                    bottom = py;
+                }
+        return top < 0 ? 0 : bottom - top + 1;
+    };
+    const int labelHeight = textHeight({414, kPageArea.getY() + 122, 64, 22});
+    ASSERT_GT(labelHeight, 0) << "no label \"Controller\"";
+    const int rowY = kPageArea.getY() + 194;
+    const std::pair<const char*, juce::Rectangle<int>> cells[] = {
+        {"the CC", {455, rowY, 56, 21}}, {"the parameter's name", {511, rowY, 131, 21}}, {"the minimum", {642, rowY, 60, 21}}};
+    for (const auto& [what, area] : cells) {
+        const int height = textHeight(area);
+        EXPECT_GT(height, 0) << what << " shows no text over " << Text(area);
+        EXPECT_LE(height, labelHeight + 2) << what << " is written taller than the page's labels (" << labelHeight
+                                           << " pixels) over " << Text(area);
+    }
+    // Without a connected controller the generic one is chosen.
+    const std::string controllerName = Ask("get \"MidiControllerName\"");
+    EXPECT_NE(controllerName.find("Generic MIDI Controller"), std::string::npos) << controllerName;
     for (const std::string& line : LogLines("KorvaneToolbarMidiConfig"))
         ADD_FAILURE() << line;
 }
@@ -1611,13 +1654,7 @@ TEST_F(ProductEditor, TheMidiMenuSavesTheConfigurationUnderATypedName)
     constexpr const char* kSaved = "My Knobs";
     juce::Image page;
     ASSERT_NO_FATAL_FAILURE(OpenOnPage(kSettingsPage, page));
-    const auto menus = [&] {
-        std::size_t count = 0;
-        for (const auto& w : x.TopWindows())
-            if (w.mapped && w.area.getWidth() > 20)
-                ++count;
-        return count;
-    };
+    const auto menus = [&] { return OpenMenus(); };
     const std::size_t before = menus();
     ClickAt({897, 18});
     ASSERT_TRUE(PumpUntil([&] { return menus() > before; })) << "no menu under the MIDI button";
@@ -1655,6 +1692,92 @@ TEST_F(ProductEditor, TheMidiMenuSavesTheConfigurationUnderATypedName)
     Korvane::TestSupport::SaveArtefactPng(Shot(), "screens/qv-37-100-midi-saved.png");
     std::error_code ec;
     fs::remove(savedFile(), ec);
+}
+
+// The Settings page's controller choice offers every controller of the
+// bundle's controllers file, each once: the k-th item of its menu, chosen
+// with the keyboard, becomes the instance's controller (the name its state
+// keeps). A state written with a chosen controller and set again is given
+// back as it was written.
+TEST_F(ProductEditor, TheSettingsPagesControllerChoiceOffersAndPicksEachControllerOfTheControllersFile)
+{
+    constexpr int kSettingsPage = 5;
+    juce::Image page;
+    ASSERT_NO_FATAL_FAILURE(OpenOnPage(kSettingsPage, page));
+    std::set<std::string> expected;
+    const auto file = juce::XmlDocument::parse(juce::File(
+        (fs::path(bundle) / "Contents" / "Resources" / "controllers" / "controllers.prefmidi.xml").string()));
+    ASSERT_NE(file, nullptr);
+    for (const juce::XmlElement* c : file->getChildWithTagNameIterator("controller"))
+        expected.insert(c->getStringAttribute("name").toStdString());
+    ASSERT_GE(expected.size(), 2u);
+    const auto chosen = [&] {
+        const std::string reply = Ask("get \"MidiControllerName\"");
+        const std::size_t colon = reply.find(": ");
+        if (colon == std::string::npos)
+            return reply;
+        const std::string rest = reply.substr(colon + 2);
+        return rest.substr(0, std::min(rest.find('\0'), rest.find('\n')));
+    };
+    const auto menus = [&] { return OpenMenus(); };
+    const juce::Rectangle<int> choice{480, kPageArea.getY() + 122, 316, 22};
+    const juce::Rectangle<int> configName{928, 7, 180, 22};
+    // The factory configuration a controller comes with.
+    const auto family = [](const std::string& name) {
+        for (const char* f : {"Pocklet 3", "Tastrel"})
+            if (name.find(f) != std::string::npos)
+                return std::string(f);
+        return std::string("Generic");
+    };
+    std::vector<juce::Image> labels;
+    std::vector<std::string> picked;
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+        SCOPED_TRACE(k);
+        const std::size_t before = menus();
+        ClickAt(choice.getCentre());
+        ASSERT_TRUE(PumpUntil([&] { return menus() > before; })) << "no menu under the controller choice";
+        if (k == 0) {
+            testhost::PumpMessages(300);
+            const auto origin = x.ToScreen(window->GetWindow(), 0, 0);
+            Korvane::TestSupport::SaveArtefactPng(x.ScreenSnapshot({origin.x, origin.y, 1200, 800}),
+                                                  "screens/qv-37-100-settings-controller-menu.png");
+        }
+        for (std::size_t down = 0; down <= k; ++down) {
+            ASSERT_TRUE(x.PressKey("Down", nullptr));
+            testhost::PumpMessages(100);
+        }
+        ASSERT_TRUE(x.PressKey("Return", nullptr));
+        ASSERT_TRUE(PumpUntil([&] { return menus() == before; })) << "the menu stayed open";
+        std::string name;
+        EXPECT_TRUE(PumpUntil([&] {
+            name = chosen();
+            return expected.count(name) == 1 && std::find(picked.begin(), picked.end(), name) == picked.end();
+        })) << "item " << k << " chose \"" << name << "\"";
+        picked.push_back(name);
+        // The toolbar shows the configuration of the controller chosen: the
+        // same name as for the first item exactly when the family is the
+        // same.
+        const juce::Image shown = Settled(kPageArea);
+        labels.push_back(shown.getClippedImage(configName).createCopy());
+        EXPECT_EQ(Same(labels.front(), labels.back(), labels.back().getBounds()),
+                  family(name) == family(picked.front()))
+            << name << " after " << picked.front();
+    }
+    EXPECT_EQ(std::set<std::string>(picked.begin(), picked.end()), expected);
+    ASSERT_NE(picked.back(), "Generic MIDI Controller");
+    Korvane::TestSupport::SaveArtefactPng(Settled(kPageArea), "screens/qv-37-100-settings-controller-chosen.png");
+
+    // The state keeps the chosen controller, and setting it leaves the
+    // values and mapping it restored as they were.
+    std::mt19937 random(138);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    for (auto* p : instance->getParameters())
+        if (p->isAutomatable())
+            p->setValue(unit(random));
+    const auto state = testhost::GetJuceState(*instance);
+    instance->setStateInformation(state.data(), static_cast<int>(state.size()));
+    EXPECT_EQ(testhost::GetJuceState(*instance), state) << "the state set is not the state written";
+    EXPECT_EQ(chosen(), picked.back());
 }
 
 TEST_F(ProductEditor, OpensAndClosesThreeTimes)

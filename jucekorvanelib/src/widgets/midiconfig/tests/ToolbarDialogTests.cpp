@@ -358,7 +358,14 @@ TEST_F(ToolbarDialogTest, TheControllerComboboxListsTheMakersControllersFirstAnd
     ASSERT_TRUE(Build(gui)) << Error();
     const auto index = std::find(items.begin(), items.end(), "Tastrel mk3") - items.begin();
     builder->params[9].value = static_cast<float>(index) / static_cast<float>(items.size() - 1);
+    // The click only opens the combobox's menu (and comes before the
+    // choice): the item chosen there selects.
+    const std::string before = manager.GetCurrentMidiConfigName();
     Toolbar().onSmartComponentClicked(Comp("Midi_Settings_Select_MidiController"));
+    EXPECT_EQ(manager.GetCurrentMidiConfigName(), before);
+    DeclarativeUI::SignalSlotEntry chosen;
+    ASSERT_TRUE(Comp("Midi_Settings_Select_MidiController")->GetSignal("ClickOnItem", chosen));
+    (*boost::any_cast<boost::signals2::signal<void(int)>*>(chosen.mValue))(static_cast<int>(index));
     EXPECT_EQ(manager.GetCurrentMidiConfigName(), "Tastrel");
     EXPECT_TRUE(manager.GetMidiConfig(false).factory);
     EXPECT_EQ(Text("Toolbar_MidiConfig_ConfigName"), "Tastrel");
