@@ -1006,6 +1006,8 @@ TEST_F(ProductPageTest, TheUnitPagesBackupMenuImportsIntoTheBackupAndTheUnitsBut
         EXPECT_EQ(popup->GetType(), JuceKorvaneLib::IMessagePopup::Delete);
         chooser.reset();
     });
+}
+
 namespace {
 
 // A left click on a component, as its mouse handlers get it.
