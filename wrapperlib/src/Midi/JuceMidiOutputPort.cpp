@@ -1,5 +1,6 @@
 #include "wrapperlib/Midi/JuceMidiOutputPort.h"
 
+#include <mutex>
 #include <stdexcept>
 
 #include <alsa/asoundlib.h>
@@ -16,15 +17,24 @@ void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
 // While it lives, the ALSA library's error lines (a sequencer that cannot be
 // opened, on a machine without one) are dropped instead of being printed on
 // the host's standard error; the handler in place before comes back after.
+// The handler is the library's one global: two threads quieting it at once
+// would put the printing one back under the other's feet, so one quiet
+// section runs at a time.
 class QuietAlsaErrors
 {
 public:
-    QuietAlsaErrors() : mPrevious(snd_lib_error) { snd_lib_error_set_handler(&IgnoreAlsaError); }
+    QuietAlsaErrors() : mLock(Mutex()), mPrevious(snd_lib_error) { snd_lib_error_set_handler(&IgnoreAlsaError); }
     ~QuietAlsaErrors() { snd_lib_error_set_handler(mPrevious); }
     QuietAlsaErrors(const QuietAlsaErrors&) = delete;
     QuietAlsaErrors& operator=(const QuietAlsaErrors&) = delete;
 
 private:
+    static std::recursive_mutex& Mutex()
+    {
+        static std::recursive_mutex mutex;
+        return mutex;
+    }
+    std::lock_guard<std::recursive_mutex> mLock;
     snd_lib_error_handler_t mPrevious;
 };
 
