@@ -70,6 +70,15 @@ bool DispatchUntil(const std::function<bool()>& condition)
     return true;
 }
 
+// Runs what the message thread has been asked to do so far (a selected
+// container's browser refresh among it).
+bool DispatchPending()
+{
+    auto done = std::make_shared<bool>(false);
+    juce::MessageManager::callAsync([done] { *done = true; });
+    return DispatchUntil([done] { return *done; });
+}
+
 // The rows of the fixture browser's first column, by index.
 const std::vector<std::string>& Rows()
 {
@@ -223,7 +232,13 @@ TEST_F(ContainerFixture, DragsNothingWhileNotSelected)
 
 TEST_F(ContainerFixture, DragsASampleOrAWavetableAsItsPlaceInTheMirror)
 {
+    // Selected while hidden: the test drags the fixture's own rows, which the
+    // selection's browser refresh would replace by the browser's own lists
+    // (the page's lists are tested on the product's page).
+    window->setVisible(false);
     container->SetSelected(true);
+    ASSERT_TRUE(DispatchPending());
+    window->setVisible(true);
     // Dropped on the target, then let go over the page.
     const struct
     {
