@@ -1,4 +1,5 @@
 #include "wrapperlib/VST3/BaseController.h"
+#include "wrapperlib/VST3/HostValuesAnnouncer.h"
 #include "wrapperlib/KorvaneProcessor/UrlAudioStreamer.h"
 
 #include <algorithm>
@@ -378,6 +379,9 @@ tresult BaseController::initialize(FUnknown* context)
         }
         DeleteAwayFromMessageThread(mMessageListener);
         mMessageListener = std::make_unique<BaseControllerMessageListener>(this);
+        if (!mHostValuesAnnouncer)
+            mHostValuesAnnouncer =
+                std::make_unique<HostValuesAnnouncer>([this] { RestartHostComponent(Vst::kParamValuesChanged); });
         mMessageListener->postMessage(new juce::Message());
         mProductInstrumentId = kProductInstrumentId;
         if (hostContext != nullptr)
@@ -640,7 +644,10 @@ tresult BaseController::terminate()
         {
         }
     }
-    // As the SDK's terminate: the host's handler is let go.
+    // As the SDK's terminate: the host's handler is let go, after the last
+    // restart request.
+    if (mHostValuesAnnouncer)
+        mHostValuesAnnouncer->Close();
     mHostHandler.Reset();
     UnregisterGuiInstance(this);
     return result;
@@ -1567,6 +1574,7 @@ void BaseController::HandleControllerMessage(int32_t kind, int32_t arg1, int32_t
         AnnounceLatency(true);
         break;
     case BaseControllerMessageListener::kAnnounceParamValues:
+        mEngineValuesToAnnounce.store(false);
         NotifyHostParamValuesChanged();
         break;
     case BaseControllerMessageListener::kMidiBrowserSelection:

@@ -67,6 +67,7 @@ class SShared;
 }
 
 namespace Korvane::WrapperLib {
+class HostValuesAnnouncer;
 
 class BaseControllerMessageListener;
 class ContentLoader;
@@ -1226,6 +1227,11 @@ protected:
     // instead of going before it.
     std::atomic<bool> mHostStatePending{false};
     std::vector<double> mPendingHostValues;
+    // A value of a host parameter that the engine changed itself (a type's
+    // recalled settings) is told to the host with one restart per message
+    // tick: set while that restart is on its way.
+    std::atomic<bool> mEngineValuesToAnnounce{false};
+    std::unique_ptr<HostValuesAnnouncer> mHostValuesAnnouncer;
     struct WriteAfterHostState
     {
         bool ifChanged = false;

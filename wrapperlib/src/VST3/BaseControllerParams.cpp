@@ -452,6 +452,17 @@ bool BaseController::ApplyParamChange(int32_t source, uint32_t id, ParamValue& v
         return false;
 
     const ParamValue cur = p->GetValue();
+    // The host keeps its own copy of the values (to show, save beside the
+    // state and set back when it reopens the project): one the engine changed
+    // by itself is told to it, or the host would save and restore the value
+    // from before the change.
+    if (source == kInternalAudioEngine && !tOnAudioThread && (id & kInternalParamBit) == 0 && slot == 0 &&
+        !cur.IsData() && mInitialised && !mTerminating.load())
+        if (Vst::Parameter* shown = parameters.getParameter(id);
+            shown != nullptr && (shown->getInfo().flags & Vst::ParameterInfo::kIsReadOnly) == 0 &&
+            !mEngineValuesToAnnounce.exchange(true) && mMessageListener != nullptr)
+            mMessageListener->postMessage(new BaseControllerMessageListener::PostMessageToMessageQueue(
+                BaseControllerMessageListener::kAnnounceParamValues, 0, 0, ParamValue(0.0f)));
     // The audio thread's copy of the present values, which the mappings it
     // computes read (amounts, ranges, envelope points, other macros).
     if (!cur.IsData() && mProcessDataManager)

@@ -25,6 +25,7 @@
 #include "jucekorvanelib/Preset/ProductTable.h"
 #include "wrapperlib/VST3/AsyncPresetLoader.h"
 #include "wrapperlib/VST3/BaseController.h"
+#include "wrapperlib/VST3/HostValuesAnnouncer.h"
 #include "wrapperlib/VST3/HostIdentification.h"
 #include "wrapperlib/VST3/BaseControllerMessageListener.h"
 #include "wrapperlib/VST3/HostStateChunk.h"
@@ -527,6 +528,11 @@ bool BaseController::ApplyHostState()
                 mHostStatePending.store(false, std::memory_order_release);
             }
         }
+        // The host's setState returns as soon as its state is in place,
+        // before the host is called back below: a host that takes a lock of
+        // its own in its callbacks (Ardour's restartComponent) and holds it
+        // in setState would otherwise wait out the whole bound.
+        mHostStateApplied.notify_all();
         if (!writes.empty())
         {
             const bool draining = std::exchange(mDrainingChanges, true);
@@ -1033,7 +1039,11 @@ bool BaseController::PushPresetToProcessors(uint32_t slot)
 
 void BaseController::NotifyHostParamValuesChanged()
 {
-    if (!mApplyingPresetData)
+    if (mApplyingPresetData)
+        return;
+    if (mHostValuesAnnouncer)
+        mHostValuesAnnouncer->Announce();
+    else
         RestartHostComponent(Vst::kParamValuesChanged);
 }
 

@@ -336,6 +336,61 @@ TEST_F(FactoryBank, PresetsLoadedInARowSoundAsInAnInstanceOfTheirOwn)
     }
 }
 
+// A host prepares an instance again after it set its state: before an
+// offline bounce, after a change of block size, when a session's instance is
+// activated. Every preset set and then prepared again (deactivated, set up
+// for an offline render, activated) plays the chord as it does set alone,
+// and so does a row through the bank in one instance prepared again after
+// every preset. The restart of the render draws new random phases (the
+// super unison's taps, the oscillators): over the bank that moves a chord by
+// up to 1.5 dB and 2 dB in one band. In the row, arpeggios and sequences also
+// start at another place of the host's transport, as in the row above
+// (up to about 3 dB). An oscillator or effect slot put back on its type's
+// start values by the restart moved chords by 3 to 8 dB.
+TEST_F(FactoryBank, APresetPreparedAgainAfterItsStateSoundsAsSet)
+{
+    constexpr double kLevelDb = 2.0;
+    constexpr double kRowLevelDb = 3.0;
+    constexpr double kSpectrumDb = 4.0;
+    const std::vector<fs::path> files = FactoryFiles();
+    ASSERT_GE(files.size(), 64u);
+    const std::vector<testhost::NoteEvent> chord = {{0, true, 60, 0.8f}, {0, true, 64, 0.8f}, {0, true, 67, 0.8f}};
+    struct Heard {
+        double rms = 0.0;
+        std::vector<double> bands;
+    };
+    auto play = [&](testhost::RawInstance& instance, const fs::path& file, bool prepareAgain) {
+        EXPECT_EQ(instance.SetState(Bytes(file)), kResultOk);
+        instance.Render(kBlock * 4, {kBlock});
+        if (prepareAgain) {
+            EXPECT_EQ(instance.SetProcessing(false), kResultOk);
+            EXPECT_EQ(instance.SetActive(false), kResultOk);
+            EXPECT_EQ(instance.SetupProcessing(kRate, kBlock, Steinberg::Vst::kSample32, Steinberg::Vst::kOffline),
+                      kResultOk);
+            EXPECT_EQ(instance.SetActive(true), kResultOk);
+            EXPECT_EQ(instance.SetProcessing(true), kResultOk);
+        }
+        const testhost::Channels out = instance.Render(kFrames, {kBlock}, {}, chord);
+        return Heard{Db(testhost::Rms(out)), BandProfile(out)};
+    };
+    auto row = MakeRunning();
+    std::printf("%-24s %7s %7s %6s %7s %6s\n", "preset", "set", "again", "bands", "in row", "bands");
+    for (const fs::path& file : files) {
+        SCOPED_TRACE(file.filename().string());
+        const Heard set = play(*MakeRunning(), file, false);
+        const Heard again = play(*MakeRunning(), file, true);
+        const Heard inRow = play(*row, file, true);
+        const double againBands = testhost::ShapeDistance(set.bands, again.bands);
+        const double rowBands = testhost::ShapeDistance(set.bands, inRow.bands);
+        std::printf("%-24s %7.1f %7.1f %6.1f %7.1f %6.1f\n", file.filename().c_str(), set.rms, again.rms, againBands,
+                    inRow.rms, rowBands);
+        EXPECT_NEAR(again.rms, set.rms, kLevelDb) << "chord level once prepared again";
+        EXPECT_LT(againBands, kSpectrumDb) << "chord spectrum once prepared again";
+        EXPECT_NEAR(inRow.rms, set.rms, kRowLevelDb) << "chord level prepared again after the preset before it";
+        EXPECT_LT(rowBands, kSpectrumDb) << "chord spectrum prepared again after the preset before it";
+    }
+}
+
 class FactoryBankWithLog : public FactoryBank {
 protected:
     bool LogsToFile() const override { return true; }

@@ -4,6 +4,7 @@
 // the same chunk back; damaged, foreign and oversized chunks are refused
 // while the instance keeps its sound.
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cmath>
@@ -987,6 +988,139 @@ TEST_F(SavedState, AStateSavedPlaysAsItDidWhereverItIsLoaded)
     }
     // The factory bank's featured list names presets the database holds.
     EXPECT_EQ(Log().find("from presets.featured.xml not found in db"), std::string::npos) << Log();
+}
+
+// A host that collects the values written between two blocks hands them to
+// the processing together, the way Ardour does: oscillator and effect types
+// with values of the same slots in one block. The values the host wrote are
+// what the instance plays and reports, so the project reopened (the state,
+// then the host's saved view set back) and the state loaded back into the
+// running instance (a user preset of the host) play as the project did.
+// A type's recall once put its start values over the values written with
+// it: the project played without the second oscillator, then with it once
+// reopened (3 dB apart).
+TEST_F(SavedState, ValuesAHostWritesInOneBlockPlayAsWrittenAndReopenAsPlayed)
+{
+    const std::vector<std::pair<std::string, double>> edits = {
+        {"Osc1 Type", 3.0 / 23.0}, {"Osc1 Volume", 0.45},   {"Osc2 Type", 5.0 / 29.0}, {"Osc2 Volume", 0.6},
+        {"Osc2 FineTune", 0.57},   {"Vcf Cutoff", 0.58},    {"Vcf Resonance", 0.4},    {"Env Release", 0.2},
+        {"FX1 Enable", 1.0},       {"FX1 Type", 2.0 / 12.0}};
+    auto source = MakeRunning();
+    const auto ids = Ids(*source);
+    ViewingHost host;
+    host.Attach(*source);
+    std::string disagreements;
+    auto agree = [&](ViewingHost& h, testhost::RawInstance& instance) {
+        return Korvane::TestSupport::WaitFor(
+            [&] {
+                h.Pump(instance);
+                disagreements = h.Disagreements();
+                return disagreements.empty();
+            },
+            std::chrono::milliseconds(5000), std::chrono::milliseconds(5));
+    };
+    ASSERT_TRUE(agree(host, *source)) << "the host's values are not the instance's:" << disagreements;
+    std::map<ParamID, double> written;
+    for (const auto& [name, value] : edits) {
+        ASSERT_TRUE(ids.count(name)) << name;
+        written[ids.at(name)] = value;
+    }
+    host.Restore(*source, written);
+    Settle(*source, ids.at("Tempo"));
+    EXPECT_TRUE(agree(host, *source)) << "after the edits:" << disagreements;
+    for (const auto& [name, value] : edits) {
+        EXPECT_NEAR(source->controller->getParamNormalized(ids.at(name)), value, 1e-4) << name;
+    }
+    const auto saved = host.View();
+    const auto chunk = source->GetState();
+    const Heard played = Listen(Chord(*source));
+    host.Detach();
+
+    // Reopened as Ardour reopens a session: the instance set up, its state
+    // set on the component and then on the controller before it is
+    // activated, then the values the host saved beside the chunk.
+    auto reopened = std::make_unique<testhost::RawInstance>(*module, plugintests::InstrumentCid());
+    ASSERT_TRUE(reopened->Start());
+    reopened->tempo = 120.0;
+    ViewingHost again;
+    again.Attach(*reopened);
+    ASSERT_EQ(reopened->SetupProcessing(48000.0, 512), kResultOk);
+    ASSERT_EQ(reopened->SetStateOnly(chunk), kResultOk);
+    ASSERT_EQ(reopened->SetStateOnly(chunk), kResultOk);
+    ASSERT_EQ(reopened->SetActive(true), kResultOk);
+    ASSERT_EQ(reopened->SetProcessing(true), kResultOk);
+    again.Restore(*reopened, saved);
+    Settle(*reopened, ids.at("Tempo"));
+    EXPECT_TRUE(agree(again, *reopened)) << "reopened:" << disagreements;
+    for (const auto& [id, value] : again.View()) {
+        EXPECT_NEAR(value, saved.at(id), 1e-6) << "reopened, the host's value of " << id;
+    }
+    ExpectSameSound(Listen(Chord(*reopened)), played, "reopened");
+    again.Detach();
+
+    // Loaded back over the sound it plays, the flanger of effect 1 restarts
+    // its sweep at another phase: the quarter seconds move by up to 2 dB,
+    // the whole by a few tenths.
+    ASSERT_EQ(source->SetState(chunk), kResultOk);
+    const Heard back = Listen(Chord(*source));
+    EXPECT_NEAR(back.level, played.level, 0.5) << "the state loaded back: level";
+    EXPECT_NEAR(back.brightness, played.brightness, 0.5) << "the state loaded back: brightness";
+}
+
+// A host that holds a lock of its own while it sets a state (on the
+// component, then on the controller) and takes the same lock when the
+// instance asks it to read the values again, as Ardour does when it loads a
+// user preset or a session. The instance asks only from a thread of its own,
+// so each call returns with its state in place, and the host reads the new
+// values once it lets go. Asked from the message thread, the request waited
+// for the host's lock while the host waited for the message thread: each
+// second call waited out the whole bound (5 s).
+TEST_F(SavedState, AHostThatLocksItsCallbacksWhileSettingAStateIsNotHeldUp)
+{
+    class LockingHost : public testhost::HostObject<IComponentHandler> {
+    public:
+        tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
+        {
+            if (FUnknownPrivate::iidEqual(iid, IComponentHandler::iid) ||
+                FUnknownPrivate::iidEqual(iid, FUnknown::iid)) {
+                *obj = static_cast<IComponentHandler*>(this);
+                addRef();
+                return kResultOk;
+            }
+            *obj = nullptr;
+            return kNoInterface;
+        }
+        tresult PLUGIN_API beginEdit(ParamID) override { return kResultOk; }
+        tresult PLUGIN_API endEdit(ParamID) override { return kResultOk; }
+        tresult PLUGIN_API performEdit(ParamID, ParamValue) override { return kResultOk; }
+        tresult PLUGIN_API restartComponent(int32 flags) override
+        {
+            std::lock_guard<std::mutex> held(lock);
+            if ((flags & kParamValuesChanged) != 0)
+                ++restarts;
+            return kResultOk;
+        }
+        std::mutex lock;
+        std::atomic<int> restarts{0};
+    };
+    auto instance = MakeRunning();
+    LockingHost host;
+    instance->controller->setComponentHandler(&host);
+    for (const char* name : {"Vibrato Flute", "Moss Hall"}) {
+        SCOPED_TRACE(name);
+        const auto chunk = FileBytes(BuiltBank() / "Factory" / "Factory" / name);
+        const int before = host.restarts.load();
+        {
+            std::lock_guard<std::mutex> loading(host.lock);
+            ASSERT_EQ(instance->SetStateOnly(chunk), kResultOk);
+            ASSERT_EQ(instance->SetStateOnly(chunk), kResultOk);
+        }
+        EXPECT_TRUE(Korvane::TestSupport::WaitFor([&] { return host.restarts.load() > before; },
+                                                  std::chrono::milliseconds(5000), std::chrono::milliseconds(5)))
+            << "the host never heard of the state's values";
+    }
+    instance->controller->setComponentHandler(nullptr);
+    EXPECT_EQ(Log().find("The host state was not in place"), std::string::npos) << Log();
 }
 
 // A program change loads the preset of its number in the preset list, as a

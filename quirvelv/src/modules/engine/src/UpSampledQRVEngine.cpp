@@ -369,6 +369,12 @@ void UpSampledQRVEngine::Set(eSynthParams index, short value)
     const std::uint32_t id = w + kSynthFirst;
     if (id >= kNumParams)
         throw std::out_of_range("invalid bitset position");
+    // A type change recalls the new type's values, except those the host set
+    // in the same block (a host that sets a type and its values together,
+    // or restores a whole set of values): the value the host gave stands, is
+    // played and is remembered under the new type.
+    if (typeMemory_ != nullptr && typeMemory_->reporting && additionalChangedFlags[w] != 0)
+        return;
     float normalized;
     if (w < kSynthCount && SynthIsBipolar(w))
         normalized = value < 0 ? (value + 32768.0f) / 65536.0f : value / 65534.0f + 0.5f;
@@ -509,9 +515,20 @@ bool UpSampledQRVEngine::ProcessParams(dsp::ProcessContext&)
     // record has been written (by any way: every store into a record counts),
     // every word is the one of the last pass: the words are taken as they
     // are. Stores made by this pass's own reactions count for the next one.
-    const bool wordsValid = wordsKept_ && !wasHardReset && !AnyWordFlagged() && !AnyWordWritten();
+    // While a preset loads, the type memory has been set back to its start
+    // values: it is handed every word, also those the preset left as they
+    // were, so that it remembers the oscillators' real values under their
+    // types. Otherwise the next recall of the current type (a panic, or the
+    // hard reset of a set-up, reports every word as changed) would put start
+    // values in place of the preset's.
+    const bool memoryTakesAll = typeMemory_ != nullptr && typeMemory_->suspended;
+    const bool wordsValid = wordsKept_ && !wasHardReset && !memoryTakesAll && !AnyWordFlagged() && !AnyWordWritten();
     wordsKept_ = true;
     wordWritesTaken_ = wordWrites_;
+    auto wordOf = [this](std::uint32_t w) {
+        ModuleParam& p = additionalParams[w];
+        return SynthIsBipolar(w) ? conv::BSet(p.GetNormalizedValue()) : conv::UNearest(p.GetNormalizedValue());
+    };
     for (std::uint32_t i = kSynthFirst; !wordsValid && i < kSynthFirst + kSynthCount; ++i) {
         const std::uint32_t w = i - kSynthFirst;
         const std::uint32_t k = i - kSynthFirst;  // additional index
@@ -519,16 +536,18 @@ bool UpSampledQRVEngine::ProcessParams(dsp::ProcessContext&)
         const bool changed = IsAdditionalChanged(k);
         if ((i == pitch1Mod || i == pitch2Mod) && changed && additionalParams[k].GetNormalizedValue() != 0.5f)
             additionalParams[k].SetNormalizedValue(0.5f);
-        if (!changed)
+        if (!changed) {
+            if (memoryTakesAll)
+                typeMemory_->SynthInput(static_cast<std::uint16_t>(w), wordOf(w));
             continue;
+        }
         copyRow(w + 1);
 
         if (i == SynthId(eSynthParams::Gen_NoteMode))
             feedbackBits.Set(i);
 
         ModuleParam& p = additionalParams[k];
-        const std::int16_t value =
-            SynthIsBipolar(w) ? conv::BSet(p.GetNormalizedValue()) : conv::UNearest(p.GetNormalizedValue());
+        const std::int16_t value = wordOf(w);
         if (typeMemory_ != nullptr)
             typeMemory_->SynthInput(static_cast<std::uint16_t>(w), value);
 

@@ -379,6 +379,67 @@ TEST(QuirvelResampled, EffectTypeChangesRecallEachTypesOwnValues)
     EXPECT_NEAR(e.GetParameterNormalized(param1), 3277.0f / 32767.0f, 1e-6f);
 }
 
+// The memory remembers what the slots really hold. A preset's values, also
+// those it leaves as they were, stand through a hard reset (a set-up, an
+// offline render's start, a panic), which reports every value as changed;
+// and a value set in the same block as its slot's type stands against the
+// type's recall. Before, both went back to the type's start values.
+TEST(QuirvelResampled, TheTypeMemoryKeepsThePresetsValuesAndTheValuesSetWithAType)
+{
+    using Processor::eFXParams;
+    using Processor::eSynthParams;
+    auto synth = [](eSynthParams p) { return 1985 + static_cast<std::uint32_t>(p); };
+    auto fx = [](eFXParams p) { return QuirvelResampled::kEffectsFirst + static_cast<std::uint32_t>(p); };
+    struct Case {
+        const char* what;
+        std::uint32_t type;
+        float steps;
+        std::uint32_t value;  // type-dependent, with a start value other than 0.9 under `to`
+        int to;
+    };
+    const Case cases[] = {
+        {"oscillator 1", synth(eSynthParams::Osc1_Type), 23.0f, synth(eSynthParams::Osc1_Param2), 7},
+        {"oscillator 2 volume", synth(eSynthParams::Osc2_Type), 29.0f, synth(eSynthParams::Osc2_Volume), 16},
+        {"effect 2", fx(eFXParams::FX2_Type), 12.0f, fx(eFXParams::FX2_Opt3), 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            Rig rig;
+            auto& e = *rig.engine;
+            ASSERT_TRUE(rig.Block());
+            e.SetParameterNormalized(c.value, 0.9f);
+            ASSERT_TRUE(rig.Block());
+            // A preset that changes the type and leaves the value as it is.
+            e.typeMemory.suspended = true;
+            e.typeMemory.Init();
+            e.SetParameterNormalized(c.type, static_cast<float>(c.to) / c.steps);
+            ASSERT_TRUE(rig.Block());
+            EXPECT_FALSE(e.typeMemory.suspended);
+            EXPECT_NEAR(e.GetParameterNormalized(c.value), 0.9f, 1e-4f) << "after the load";
+            e.Reset(true);
+            ASSERT_TRUE(rig.Block());
+            EXPECT_NEAR(e.GetParameterNormalized(c.value), 0.9f, 1e-4f) << "after a hard reset";
+        }
+        {
+            Rig rig;
+            auto& e = *rig.engine;
+            ASSERT_TRUE(rig.Block());
+            e.SetParameterNormalized(c.type, static_cast<float>(c.to) / c.steps);
+            e.SetParameterNormalized(c.value, 0.9f);
+            ASSERT_TRUE(rig.Block());
+            EXPECT_NEAR(e.GetParameterNormalized(c.value), 0.9f, 1e-4f) << "set with the type";
+            // Remembered under the new type: away and back recalls it.
+            e.SetParameterNormalized(c.type, 0.0f);
+            ASSERT_TRUE(rig.Block());
+            EXPECT_GT(std::fabs(e.GetParameterNormalized(c.value) - 0.9f), 1e-3f) << "another type's value";
+            e.SetParameterNormalized(c.type, static_cast<float>(c.to) / c.steps);
+            ASSERT_TRUE(rig.Block());
+            EXPECT_NEAR(e.GetParameterNormalized(c.value), 0.9f, 1e-4f) << "recalled";
+        }
+    }
+}
+
 // Transport events carry the song position (24ths of a beat) to the phaser
 // and flanger LFOs; a plain clock tick of kind 5 does not move them.
 TEST(QuirvelResampled, TransportEventsRealignTheEffectLfos)

@@ -88,6 +88,10 @@ void QuirvelFX::Set(eFXParams index, short value)
     const auto i = static_cast<std::uint32_t>(index);
     if (i >= kNumParams)
         throw std::out_of_range("invalid bitset position");
+    // A type change recalls the new type's values, except those the host set
+    // in the same block: the value the host gave stands.
+    if (typeMemory_ != nullptr && typeMemory_->reporting && i < paramChanged.size() && paramChanged[i] != 0)
+        return;
     SetParameterNormalized(i, static_cast<float>(value) / 32767.0f);
     modelChanged.Set(i);
     // A value the engine wrote itself (a recall on a type change) is
@@ -118,14 +122,21 @@ void QuirvelFX::ConvertParameters() noexcept
     const bool valuesKept = rowsKept_ && !AnyRowWritten();
     rowsKept_ = true;
     rowWritesTaken_ = rowWrites_;
+    // While a preset loads, the type memory has been set back to its start
+    // values and takes the slots' types and values from this pass: it is
+    // handed every row, also those the preset left as they were, so that it
+    // remembers the values the slots really have. Otherwise the next recall
+    // of the current type (a panic, or the hard reset of a set-up, reports
+    // every row as changed) would put start values in place of the preset's.
+    const bool everyRow = changeReceiver_ != nullptr && typeMemory_ != nullptr && typeMemory_->suspended;
     // With the values kept and no row flagged, the pass below would only
     // copy the kept values: nothing reaches the change receiver, so nothing
     // it could write back either.
-    if (valuesKept && (changeReceiver_ == nullptr || !AnyRowFlagged())) {
+    if (valuesKept && !everyRow && (changeReceiver_ == nullptr || !AnyRowFlagged())) {
         if (globalModel_ != nullptr)
             std::copy(modelValues_, modelValues_ + kTableRows, globalModel_);
     } else {
-        ConvertRows(valuesKept);
+        ConvertRows(valuesKept, everyRow);
     }
 
     FXBus<16, 48000>& bus = pool_->bus;
@@ -147,7 +158,7 @@ bool QuirvelFX::AnyRowFlagged() const noexcept
     return any != 0;
 }
 
-void QuirvelFX::ConvertRows(bool valuesKept) noexcept
+void QuirvelFX::ConvertRows(bool valuesKept, bool everyRow) noexcept
 {
     for (std::uint32_t i = 0; i < kTableRows; ++i) {
         ModuleParam& p = params[i];
@@ -161,7 +172,7 @@ void QuirvelFX::ConvertRows(bool valuesKept) noexcept
         }
         if (globalModel_ != nullptr)
             globalModel_[i] = modelValues_[i];
-        if (changeReceiver_ != nullptr && IsParamChanged(i))
+        if (changeReceiver_ != nullptr && (everyRow || IsParamChanged(i)))
             changeReceiver_(changeContext_, static_cast<std::uint16_t>(i), conv::UNearest(p.GetNormalizedValue()));
     }
 }

@@ -70,6 +70,7 @@ public:
         globalModelPrevious_ = globalModelPrevious;
         changeContext_ = typeMemory;
         changeReceiver_ = typeMemory == nullptr ? nullptr : &ForwardToTypeMemory;
+        typeMemory_ = typeMemory;
     }
 
     // Control side of a block: writes the 31 model values (into the global
@@ -149,7 +150,7 @@ private:
     bool AnyRowFlagged() const noexcept;
     // Each row in turn: its model value (worked out again unless kept), its
     // global word and, when flagged, the change receiver.
-    void ConvertRows(bool valuesKept) noexcept;
+    void ConvertRows(bool valuesKept, bool everyRow) noexcept;
 
     std::unique_ptr<quirvel_fx::FXPool<16, 48000>> pool_;
     bool prepared_ = false;
@@ -158,6 +159,9 @@ private:
     std::int16_t* globalModelPrevious_ = nullptr;
     void* changeContext_ = nullptr;
     ChangeReceiver changeReceiver_ = nullptr;
+    // The type memory while a preset loads takes every value, changed or not
+    // (see ConvertParameters).
+    const Quirvel::TypeParamMemory* typeMemory_ = nullptr;
     std::uint8_t appliedMono_ = 0xFF;
     std::uint32_t rowWrites_ = 0;
     std::uint32_t rowWritesTaken_ = 0;
