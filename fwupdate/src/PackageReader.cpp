@@ -16,6 +16,7 @@
 #include <Poco/Zip/Decompress.h>
 #include <Poco/Path.h>
 
+#include "BoundedFileRead.h"
 #include "basictools/Log.h"
 #include "fwupdate/PackageKeys.h"
 
@@ -75,14 +76,6 @@ bool IsLinkEntry(const Poco::Zip::ZipFileInfo& info)
     return ((attributes >> 16) & 0170000u) == 0120000u;
 }
 
-// How a bounded read ended.
-enum class ReadOutcome
-{
-    kRead,
-    kMissing,   // absent, or cannot be opened
-    kTooLarge,  // above the cap, declared or found while reading
-};
-
 // At most cap bytes of in; kTooLarge as soon as a byte more is there.
 ReadOutcome ReadBounded(std::istream& in, std::size_t cap, std::string& text)
 {
@@ -100,19 +93,6 @@ ReadOutcome ReadBounded(std::istream& in, std::size_t cap, std::string& text)
         text.append(buffer, n);
     }
     return ReadOutcome::kRead;
-}
-
-ReadOutcome ReadFile(const fs::path& path, std::size_t cap, std::string& text)
-{
-    text.clear();
-    std::error_code ec;
-    const auto size = fs::file_size(path, ec);
-    if (!ec && size > cap)
-        return ReadOutcome::kTooLarge;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return ReadOutcome::kMissing;
-    return ReadBounded(in, cap, text);
 }
 
 // The entry's sizes as the local header and the central directory declare
@@ -214,7 +194,7 @@ Result ReadFolderPackage(int32_t deviceProductId, PackageInfo& package, const st
         return kDescriptionNotFound;
     }
     std::string text;
-    const ReadOutcome read = ReadFile(description, kMaxDescriptionBytes, text);
+    const ReadOutcome read = ReadFileBounded(description, kMaxDescriptionBytes, text);
     if (read == ReadOutcome::kTooLarge)
         return RefuseTooLarge("description", kMaxDescriptionBytes);
     if (read == ReadOutcome::kMissing)
@@ -223,7 +203,7 @@ Result ReadFolderPackage(int32_t deviceProductId, PackageInfo& package, const st
         return kCannotOpenDescription;
     }
     std::string signature;
-    const ReadOutcome signatureRead = ReadFile(package.folder / kSignatureName, kMaxSignatureBytes, signature);
+    const ReadOutcome signatureRead = ReadFileBounded(package.folder / kSignatureName, kMaxSignatureBytes, signature);
     if (signatureRead == ReadOutcome::kTooLarge)
         return RefuseTooLarge("signature", kMaxSignatureBytes);
     if (Result r = CheckSignature(text, signature, signatureRead == ReadOutcome::kRead, trust, verified);
@@ -303,6 +283,19 @@ Result ReadZipPackage(int32_t deviceProductId, PackageInfo& package, const std::
 }
 
 } // namespace
+
+ReadOutcome ReadFileBounded(const fs::path& path, std::size_t cap, std::string& text)
+{
+    text.clear();
+    std::error_code ec;
+    const auto size = fs::file_size(path, ec);
+    if (!ec && size > cap)
+        return ReadOutcome::kTooLarge;
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return ReadOutcome::kMissing;
+    return ReadBounded(in, cap, text);
+}
 
 UpdateMethod MethodFromText(const std::string& text)
 {
