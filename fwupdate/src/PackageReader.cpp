@@ -182,6 +182,26 @@ Result CheckSignature(const std::string& description, const std::string& signatu
     return kSuccess;
 }
 
+// A trusted signature vouches for the description, and through it for the
+// images only by the digests it gives them: every image a verified
+// description hands on must give its own, under kDigestAttribute (a digest
+// under any other name is none). Checked before anything is extracted.
+Result ReadDescription(int32_t deviceProductId, const std::string& text, bool verified, PackageInfo& package)
+{
+    if (Result r = ParsePackageDescription(deviceProductId, text, package); !r.Ok())
+        return r;
+    if (!verified)
+        return kSuccess;
+    for (const ImageInfo& image : package.images)
+        if (image.Attribute(kDigestAttribute).empty())
+        {
+            CLog::Log(kReadInfoCategory, kLogError, "Update image without digest (", kDigestAttribute,
+                      ") in a signed package: ", image.fileName);
+            return kMalformedPackage;
+        }
+    return kSuccess;
+}
+
 Result ReadFolderPackage(int32_t deviceProductId, PackageInfo& package, const std::string& path,
                          const PackageTrust& trust, bool& verified)
 {
@@ -209,7 +229,7 @@ Result ReadFolderPackage(int32_t deviceProductId, PackageInfo& package, const st
     if (Result r = CheckSignature(text, signature, signatureRead == ReadOutcome::kRead, trust, verified);
         !r.Ok())
         return r;
-    return ParsePackageDescription(deviceProductId, text, package);
+    return ReadDescription(deviceProductId, text, verified, package);
 }
 
 Result ReadZipPackage(int32_t deviceProductId, PackageInfo& package, const std::string& path,
@@ -258,7 +278,7 @@ Result ReadZipPackage(int32_t deviceProductId, PackageInfo& package, const std::
     if (Result r = CheckSignature(text, signature, signatureRead == ReadOutcome::kRead, trust, verified);
         !r.Ok())
         return r;
-    if (Result r = ParsePackageDescription(deviceProductId, text, package); !r.Ok())
+    if (Result r = ReadDescription(deviceProductId, text, verified, package); !r.Ok())
         return r;
 
     const fs::space_info space = fs::space(package.folder.parent_path());
