@@ -16,6 +16,7 @@
 #include <Poco/Zip/Decompress.h>
 #include <Poco/Path.h>
 
+#include "BoundedFileRead.h"
 #include "basictools/Log.h"
 #include "fwupdate/PackageKeys.h"
 
@@ -75,14 +76,6 @@ bool IsLinkEntry(const Poco::Zip::ZipFileInfo& info)
     return ((attributes >> 16) & 0170000u) == 0120000u;
 }
 
-// How a bounded read ended.
-enum class ReadOutcome
-{
-    kRead,
-    kMissing,   // absent, or cannot be opened
-    kTooLarge,  // above the cap, declared or found while reading
-};
-
 // At most cap bytes of in; kTooLarge as soon as a byte more is there.
 ReadOutcome ReadBounded(std::istream& in, std::size_t cap, std::string& text)
 {
@@ -100,19 +93,6 @@ ReadOutcome ReadBounded(std::istream& in, std::size_t cap, std::string& text)
         text.append(buffer, n);
     }
     return ReadOutcome::kRead;
-}
-
-ReadOutcome ReadFile(const fs::path& path, std::size_t cap, std::string& text)
-{
-    text.clear();
-    std::error_code ec;
-    const auto size = fs::file_size(path, ec);
-    if (!ec && size > cap)
-        return ReadOutcome::kTooLarge;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return ReadOutcome::kMissing;
-    return ReadBounded(in, cap, text);
 }
 
 // The entry's sizes as the local header and the central directory declare
@@ -202,6 +182,26 @@ Result CheckSignature(const std::string& description, const std::string& signatu
     return kSuccess;
 }
 
+// A trusted signature vouches for the description, and through it for the
+// images only by the digests it gives them: every image a verified
+// description hands on must give its own, under kDigestAttribute (a digest
+// under any other name is none). Checked before anything is extracted.
+Result ReadDescription(int32_t deviceProductId, const std::string& text, bool verified, PackageInfo& package)
+{
+    if (Result r = ParsePackageDescription(deviceProductId, text, package); !r.Ok())
+        return r;
+    if (!verified)
+        return kSuccess;
+    for (const ImageInfo& image : package.images)
+        if (image.Attribute(kDigestAttribute).empty())
+        {
+            CLog::Log(kReadInfoCategory, kLogError, "Update image without digest (", kDigestAttribute,
+                      ") in a signed package: ", image.fileName);
+            return kMalformedPackage;
+        }
+    return kSuccess;
+}
+
 Result ReadFolderPackage(int32_t deviceProductId, PackageInfo& package, const std::string& path,
                          const PackageTrust& trust, bool& verified)
 {
@@ -214,7 +214,7 @@ Result ReadFolderPackage(int32_t deviceProductId, PackageInfo& package, const st
         return kDescriptionNotFound;
     }
     std::string text;
-    const ReadOutcome read = ReadFile(description, kMaxDescriptionBytes, text);
+    const ReadOutcome read = ReadFileBounded(description, kMaxDescriptionBytes, text);
     if (read == ReadOutcome::kTooLarge)
         return RefuseTooLarge("description", kMaxDescriptionBytes);
     if (read == ReadOutcome::kMissing)
@@ -223,13 +223,13 @@ Result ReadFolderPackage(int32_t deviceProductId, PackageInfo& package, const st
         return kCannotOpenDescription;
     }
     std::string signature;
-    const ReadOutcome signatureRead = ReadFile(package.folder / kSignatureName, kMaxSignatureBytes, signature);
+    const ReadOutcome signatureRead = ReadFileBounded(package.folder / kSignatureName, kMaxSignatureBytes, signature);
     if (signatureRead == ReadOutcome::kTooLarge)
         return RefuseTooLarge("signature", kMaxSignatureBytes);
     if (Result r = CheckSignature(text, signature, signatureRead == ReadOutcome::kRead, trust, verified);
         !r.Ok())
         return r;
-    return ParsePackageDescription(deviceProductId, text, package);
+    return ReadDescription(deviceProductId, text, verified, package);
 }
 
 Result ReadZipPackage(int32_t deviceProductId, PackageInfo& package, const std::string& path,
@@ -278,7 +278,7 @@ Result ReadZipPackage(int32_t deviceProductId, PackageInfo& package, const std::
     if (Result r = CheckSignature(text, signature, signatureRead == ReadOutcome::kRead, trust, verified);
         !r.Ok())
         return r;
-    if (Result r = ParsePackageDescription(deviceProductId, text, package); !r.Ok())
+    if (Result r = ReadDescription(deviceProductId, text, verified, package); !r.Ok())
         return r;
 
     const fs::space_info space = fs::space(package.folder.parent_path());
@@ -303,6 +303,19 @@ Result ReadZipPackage(int32_t deviceProductId, PackageInfo& package, const std::
 }
 
 } // namespace
+
+ReadOutcome ReadFileBounded(const fs::path& path, std::size_t cap, std::string& text)
+{
+    text.clear();
+    std::error_code ec;
+    const auto size = fs::file_size(path, ec);
+    if (!ec && size > cap)
+        return ReadOutcome::kTooLarge;
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return ReadOutcome::kMissing;
+    return ReadBounded(in, cap, text);
+}
 
 UpdateMethod MethodFromText(const std::string& text)
 {

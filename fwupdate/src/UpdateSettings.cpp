@@ -1,10 +1,10 @@
 #include "fwupdate/UpdateSettings.h"
 
-#include <fstream>
 #include <sstream>
 
 #include <boost/property_tree/json_parser.hpp>
 
+#include "BoundedFileRead.h"
 #include "basictools/Log.h"
 #include "basictools/Resources.h"
 #include "platform/PathConversion.h"
@@ -45,10 +45,21 @@ UpdateSettings LoadUpdateSettings()
     std::string folder;
     if (!Resources::GetInstance().FindFile(kSettingsFileName, folder))
         return {};
-    std::ifstream in(Platform::ToNativePath(folder + kSettingsFileName), std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return ParseUpdateSettings(text.str());
+    const std::string path = folder + kSettingsFileName;
+    std::string text;
+    const ReadOutcome read = ReadFileBounded(Platform::ToNativePath(path), kMaxSettingsBytes, text);
+    if (read == ReadOutcome::kTooLarge)
+    {
+        CLog::Log("usb.update", kLogError, "Firmware update settings refused: ", path, " is above its limit of ",
+                  kMaxSettingsBytes, " bytes; the defaults are kept.");
+        return {};
+    }
+    if (read == ReadOutcome::kMissing)
+    {
+        CLog::Log("usb.update", kLogWarning, "Firmware update settings not read: cannot open ", path);
+        return {};
+    }
+    return ParseUpdateSettings(text);
 }
 
 } // namespace Korvane::FwUpdate

@@ -367,8 +367,8 @@ TEST_F(PackageFiles, UntrustedAndHostilePackagesAreRefused)
 
 // A package in the maker's form (no signature, no digests) installs, with a
 // warning for each check it skips; what a package carries is checked (a
-// signature file, an image digest); a configured key makes a signature a
-// must. Each case as a zip and as a folder.
+// signature file, an image digest); a configured key makes a signature and
+// the images' digests a must. Each case as a zip and as a folder.
 TEST_F(PackageFiles, WhatAPackageCarriesIsChecked)
 {
     TestKeyPair other;
@@ -400,8 +400,8 @@ TEST_F(PackageFiles, WhatAPackageCarriesIsChecked)
         {"a signature and no key to check it", good, key, false, kSuccess,
          {"Package signature not checked: no trusted package key is set.", unsignedLine}, {}},
         {"signed by the configured key", good, key, true, kSuccess, {}, {unsignedLine, undigestedLine}},
-        {"signed, images without digests", signedWithoutDigests, key, true, kSuccess, {undigestedLine},
-         {unsignedLine}},
+        {"signed, images without digests", signedWithoutDigests, key, true, kMalformedPackage,
+         {"Update image without digest (sha256) in a signed package: fw.bin"}, {undigestedLine}},
         {"unsigned with a configured key", plain, key, true, kInvalidPackage,
          {"Package signature missing: info.json.sig"}, {}},
         {"signed by another key", good, other, true, kInvalidPackage,
@@ -427,6 +427,66 @@ TEST_F(PackageFiles, WhatAPackageCarriesIsChecked)
             if (c.code == kSuccess)
             {
                 EXPECT_EQ(package.images.size(), 2u) << c.name;
+            }
+            if (!package.isFolder)
+                fs::remove_all(package.folder);
+        }
+    }
+}
+
+// A signed description vouches for an image only by its digest under
+// "sha256": one that gives it under another name gives none, and is refused
+// before anything is extracted, as a zip and as a folder.
+TEST_F(PackageFiles, ASignedImageWhoseDigestIsNotUnderSha256IsRefused)
+{
+    const auto renamed = [&](const std::string& name) {
+        // The first image's digest, fw.bin's; dsp.bin keeps its own.
+        TestPackage p = good;
+        p.description.replace(p.description.find("\"sha256\""), 8, "\"" + name + "\"");
+        return p;
+    };
+    TestPackage mismatch = good;
+    mismatch.files["fw.bin"][10] = 'y';
+    const std::string undigested = "Update image without digest (sha256) in a signed package: fw.bin";
+    struct Case
+    {
+        std::string name;
+        TestPackage package;
+        int32_t code;
+        std::string logLine;
+    };
+    const Case cases[] = {
+        {"digest under sha068", renamed("sha068"), kMalformedPackage, undigested},
+        {"digest under SHA256", renamed("SHA256"), kMalformedPackage, undigested},
+        {"digest that does not match", mismatch, kMalformedPackage, "Update image digest mismatch: fw.bin"},
+        {"both digests under sha256", good, kSuccess, ""},
+    };
+    int n = 0;
+    for (const Case& c : cases)
+    {
+        const fs::path zip = scratch / ("digest" + std::to_string(n) + ".zip");
+        const fs::path folder = scratch / ("digest" + std::to_string(n++));
+        c.package.WriteZip(zip, key);
+        c.package.WriteFolder(folder, key);
+        for (const fs::path& path : {zip, folder})
+        {
+            LogCapture log;
+            PackageInfo package;
+            EXPECT_EQ(Load(path, package, key.Trust()).code, c.code) << c.name << ": " << path;
+            if (!c.logLine.empty())
+            {
+                EXPECT_TRUE(log.Contains(c.logLine)) << c.name << ": " << path;
+            }
+            if (c.code == kSuccess)
+            {
+                ASSERT_EQ(package.images.size(), 2u) << c.name;
+                for (const ImageInfo& image : package.images)
+                    EXPECT_EQ(image.Attribute(kDigestAttribute), Testing::Sha256Hex(c.package.files.at(image.fileName)))
+                        << image.fileName;
+            }
+            else if (!package.isFolder)
+            {
+                EXPECT_FALSE(fs::exists(package.folder)) << c.name << ": a refused package leaves no extraction";
             }
             if (!package.isFolder)
                 fs::remove_all(package.folder);

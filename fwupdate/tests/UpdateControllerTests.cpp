@@ -608,5 +608,37 @@ TEST(UpdateSettingsFile, KeysAndTimeLimit)
     }
 }
 
+// The settings file is read up to its bound: a larger one is refused unread,
+// with an error, and every setting keeps its default.
+TEST(UpdateSettingsFile, AFileAboveItsBoundIsRefusedAndTheDefaultsKept)
+{
+    Testing::TestKeyPair key;
+    const std::string settings = R"({"package_keys":")" + key.PublicKeyHex() + R"(","tool_timeout_seconds":30})";
+    // White space keeps the padded file valid JSON.
+    const auto padded = [&](std::size_t size) { return settings + std::string(size - settings.size(), ' '); };
+    struct Case
+    {
+        std::string name;
+        std::string text;
+        bool read;
+    };
+    const Case cases[] = {
+        {"a few lines", settings, true},
+        {"at the bound", padded(kMaxSettingsBytes), true},
+        {"a byte above the bound", padded(kMaxSettingsBytes + 1), false},
+    };
+    for (const Case& c : cases)
+    {
+        Testing::ScratchFolder scratch;
+        const Testing::ScopedResourcesFolder resources(scratch.Path());
+        std::ofstream(scratch / kSettingsFileName, std::ios::binary) << c.text;
+        Testing::LogCapture log;
+        const UpdateSettings loaded = LoadUpdateSettings();
+        EXPECT_EQ(loaded.trust.keys.size(), c.read ? 1u : 0u) << c.name;
+        EXPECT_EQ(loaded.toolTimeoutSeconds, c.read ? 30 : 600) << c.name;
+        EXPECT_EQ(log.Contains("Firmware update settings refused: "), !c.read) << c.name;
+    }
+}
+
 } // namespace
 } // namespace Korvane::FwUpdate

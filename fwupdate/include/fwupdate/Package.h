@@ -104,9 +104,10 @@ std::string FileSha256(const std::filesystem::path& path);
 Result CheckImageFile(const PackageInfo& package, const ImageInfo& image);
 
 // Reads a zip file or a folder (UTF-8 path) for the unit of deviceProductId.
-// With keys in trust the package must be signed by one of them; without, a
-// package without signature reads (with a warning) and one with a signature
-// is refused, as it cannot be checked.
+// With keys in trust the package must be signed by one of them, and every
+// image its description hands on must give its digest under
+// kDigestAttribute; without, a package without signature reads (with a
+// warning) and one with a signature is refused, as it cannot be checked.
 Result LoadPackage(int32_t deviceProductId, PackageInfo& package, const std::string& path,
                    const PackageTrust& trust);
 // Parses the text of "info.json" (already verified) into the package.

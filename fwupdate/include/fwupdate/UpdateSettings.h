@@ -13,7 +13,8 @@
 //   "custom_header": {"name": ..., "value": ...}.
 // A missing file or key leaves the default: no trusted key (a package without
 // signature installs unverified), 600 seconds, no service address (no request is made) and no
-// custom header.
+// custom header. So does a file above kMaxSettingsBytes, which is refused unread.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -24,6 +25,8 @@
 namespace Korvane::FwUpdate {
 
 inline constexpr const char* kSettingsFileName = "fwupdate.json";
+// The largest settings file read; the settings are a few lines of text.
+inline constexpr std::size_t kMaxSettingsBytes = 64 * 1024;
 
 struct ServiceAddressChoice
 {

@@ -710,25 +710,32 @@ void DatabaseBrowserController::DeletePackPresetsAndFiles(const std::string& nam
         std::string key;
         std::string path;
         int32_t instrument = 0;
+        bool factory = false;
     };
     std::vector<Row> presets;
-    mModel.Run("SELECT pi.key_id, pi.file_path, pi.instrument_key FROM Preset_Id pi INNER JOIN Packs p ON p.key_id = "
-               "pi.pack WHERE p.name = ?",
+    mModel.Run("SELECT pi.key_id, pi.file_path, pi.instrument_key, p.factory FROM Preset_Id pi INNER JOIN Packs p ON "
+               "p.key_id = pi.pack WHERE p.name = ?",
                {Value{name}}, [&presets](const Database::Row& row) {
-                   presets.push_back({row.GetText(0), row.GetText(1), static_cast<int32_t>(row.GetInt(2))});
+                   presets.push_back({row.GetText(0), row.GetText(1), static_cast<int32_t>(row.GetInt(2)),
+                                      !row.IsNull(3) && row.GetInt(3) != 0});
                    return true;
                });
-    std::vector<std::string> products;
+    // Whether a store pack bears the name (beside or instead of a user bank).
+    const bool storePack = mModel.QueryInt("SELECT COUNT(*) FROM Packs WHERE name = ? AND factory != 0",
+                                           {Value{name}}) > 0;
+    // The products whose presets of the bank went, for each kind of bank.
+    std::vector<std::string> userProducts;
+    std::vector<std::string> storeProducts;
     for (const Row& preset : presets) {
         if (preset.instrument != instrumentKey && instrumentKey != kInstrumentSet)
             continue;
         const std::string product =
             GetProductDisplayName(ProductTableId(preset.instrument), true);
+        std::vector<std::string>& products = preset.factory ? storeProducts : userProducts;
         if (std::find(products.begin(), products.end(), product) == products.end())
             products.push_back(product);
         DeletePreset(preset.key, preset.path);
     }
-    const fs::path root = GetPresetsRoot();
     const auto removeIfThere = [](const fs::path& path, bool recursive) {
         std::error_code error;
         if (!fs::exists(fs::symlink_status(path, error)))
@@ -740,18 +747,33 @@ void DatabaseBrowserController::DeletePackPresetsAndFiles(const std::string& nam
         if (error)
             LogFailedRemoval(path, error);
     };
-    removeIfThere(root / (name + ".json"), false);
-    const fs::path picture = GetPacksImagesFolder() / (name + ".png");
-    juce::ImageCache::releaseUnusedImages();
-    removeIfThere(picture, false);
-    // Only a store pack owns a folder of the shared folder; a user bank may
-    // bear the name of one of the product's own folders there ("x64",
-    // "images", ...), which must survive the bank.
-    if (Platform::IsPackName(name))
-        removeIfThere(root.parent_path() / kSharedFolderName / name, true);
-    for (const std::string& product : products) {
-        removeIfThere(root / product / kFactoryFolderName / name, false);
-        removeIfThere(root / product / kUserFolderName / name, false);
+    // What follows is found by the bank's name: a name that is no single
+    // folder name ("..", "a/b", from an older or foreign database) would
+    // lead out of the bank's folders, so such a bank leaves its rows only.
+    if (IsSafePathComponent(name)) {
+        const fs::path root = GetPresetsRoot();
+        // A store pack's marker: the presets of every pack of that name are
+        // gone by now, and a marker without presets is stale.
+        removeIfThere(root / (name + ".json"), false);
+        const fs::path picture = GetPacksImagesFolder() / (name + ".png");
+        juce::ImageCache::releaseUnusedImages();
+        removeIfThere(picture, false);
+        // A user bank owns its own folder of the user folder, nothing else:
+        // the shared folder and the factory folders of that name belong to
+        // a store pack (or to the product and its tools), whatever name the
+        // user gave the bank. A store pack may only own a shared folder by a
+        // name a pack may take, never one of the product's own ("x64",
+        // "images", ...).
+        if (storePack) {
+            if (Platform::IsPackName(name))
+                removeIfThere(root.parent_path() / kSharedFolderName / name, true);
+            for (const std::string& product : storeProducts)
+                removeIfThere(root / product / kFactoryFolderName / name, false);
+        }
+        for (const std::string& product : userProducts)
+            removeIfThere(root / product / kUserFolderName / name, false);
+    } else {
+        KLOG(kEditLog, kLogError, "The folders of bank:`", name, "` are left: the name cannot name a folder");
     }
     mModel.Run("DELETE FROM Packs WHERE name = ? AND key_id NOT IN (SELECT pack FROM Preset_Id)", {Value{name}});
 }

@@ -13,6 +13,7 @@
 
 #include "BrowserTestSupport.h"
 #include "jucekorvanelib/Preset/PresetNameValidity.h"
+#include "jucekorvanelib/Preset/ProductTable.h"
 
 namespace {
 
@@ -542,33 +543,125 @@ TEST_F(PresetEditTest, DeletingBanksRemovesFilesRowsAndPictureButKeepsWhatCouldN
     EXPECT_EQ(PackRows("Stuck"), 1);
 }
 
-TEST_F(PresetEditTest, DeletingABankRemovesTheSharedFolderOnlyOfAPackOfThatName)
+// The program-data layout of the maker's folder: the presets folder with
+// its database ("Korvane/Presets"), a user bank's folder in it
+// ("<product>/User/<bank>/"), a store pack's ("<product>/Factory/<pack>/",
+// the marker "<pack>.json"), and beside it the shared folder
+// ("Korvane/Shared/<pack>/", the bank pictures in "images/hx8_images/packs").
+class BankFolderTest : public PresetEditTest
 {
-    // The presets folder inside the maker's folder, beside its shared folder.
-    const fs::path maker = dir.Path() / "Korvane";
-    fs::create_directories(maker / "Presets");
-    PresetBrowserModel presets((maker / "Presets" / "db.db3").string(), {"Quirvel V"});
-    presets.AddInstruments({66});
-    DatabaseBrowserController banks(presets, nullptr, &manager);
-    banks.InitFilters();
-    banks.SetPacksImagesFolder(maker / "Shared" / "images" / "hx8_images" / "packs");
+protected:
+    BankFolderTest() : presets(MadeFolder(root).string() + "/db.db3", {"Quirvel V"}), banks(presets, nullptr, &manager)
+    {
+        presets.AddInstruments({66});
+        banks.InitFilters();
+        banks.SetPacksImagesFolder(maker / "Shared" / "images" / "hx8_images" / "packs");
+    }
 
+    static const fs::path& MadeFolder(const fs::path& folder)
+    {
+        fs::create_directories(folder);
+        return folder;
+    }
+    // Writes a preset file of the bank where the browser saves it, and its row.
+    fs::path AddPreset(const std::string& bank, const std::string& name, bool factory = false)
+    {
+        PresetData data;
+        data.mId.mName = name;
+        data.mId.mPack = bank;
+        data.mId.mIsFactory = factory;
+        data.mId.mInstrumentId = 66;
+        data.mId.mInstrumentVersion = "1.0.0";
+        data.mId.mType = "Bass";
+        data.mId.mProductIds = {66};
+        const fs::path file = GetPresetFilePath(data.mId, root / "Quirvel V", factory);
+        EXPECT_TRUE(PresetData::WritePresetFile(file, data)) << file;
+        presets.WritePreset(data.mId, GetNormalizedPath(file.string(), true), 1700000000);
+        return file;
+    }
+    bool HasPack(const std::string& name) const
+    {
+        const auto names = banks.GetPackNames(2);
+        return std::find(names.begin(), names.end(), name) != names.end();
+    }
+
+    const fs::path maker = dir.Path() / "Korvane";
+    const fs::path root = maker / "Presets";
+    PresetBrowserModel presets;
+    DatabaseBrowserController banks;
+};
+
+TEST_F(BankFolderTest, DeletingABankRemovesTheSharedFolderOnlyOfAStorePackOfThatName)
+{
     struct Case
     {
         const char* bank;
+        bool storePack;
         bool sharedFolderGoes;
     };
-    for (const Case c : {Case{"x64", false}, Case{"images", false}, Case{"Cosmic", true}}) {
+    const Case cases[] = {
+        {"x64", false, false},
+        {"images", false, false},
+        {"Cosmic", false, false},  // a user bank never owns a shared folder
+        {"Cosmic", true, true},
+        {"images", true, false},   // no pack may take the name of the product's own folder
+    };
+    for (const Case& c : cases) {
         fs::path folder;
-        ASSERT_TRUE(banks.CreatePack(c.bank, folder)) << c.bank;
+        if (c.storePack)
+            presets.AddPack(c.bank, true);
+        else
+            ASSERT_TRUE(banks.CreatePack(c.bank, folder)) << c.bank;
         const fs::path shared = maker / "Shared" / c.bank;
         fs::create_directories(shared);
         std::ofstream(shared / "content.bin") << "kept unless the pack goes";
         ASSERT_TRUE(banks.DeletePack(c.bank)) << c.bank;
-        EXPECT_EQ(fs::exists(shared / "content.bin"), !c.sharedFolderGoes) << c.bank;
-        const auto names = banks.GetPackNames(2);
-        EXPECT_EQ(std::find(names.begin(), names.end(), c.bank), names.end()) << c.bank;
+        EXPECT_EQ(fs::exists(shared / "content.bin"), !c.sharedFolderGoes) << c.bank << " store " << c.storePack;
+        EXPECT_FALSE(HasPack(c.bank)) << c.bank;
     }
+}
+
+// A user bank named like a store pack's folders: its presets and its own
+// folder go, the folders of that name it does not own stay as they were.
+TEST_F(BankFolderTest, DeletingAUserBankLeavesTheFoldersItDoesNotOwn)
+{
+    const fs::path a = AddPreset("Cosmic", "A");
+    const fs::path b = AddPreset("Cosmic", "B");
+    const fs::path own = root / "Quirvel V" / "User" / "Cosmic";
+    ASSERT_EQ(a.parent_path(), own);
+    const fs::path shared = maker / "Shared" / "Cosmic";
+    fs::create_directories(shared / "Samples");
+    std::ofstream(shared / "content.bin") << "the store pack's";
+    std::ofstream(shared / "Samples" / "kick.wav") << "the store pack's";
+    // Empty folders: a folder that could be removed whole is not the bank's either.
+    const fs::path factory = root / "Quirvel V" / "Factory" / "Cosmic";
+    const fs::path otherProduct = root / GetProductDisplayName(50, true) / "User" / "Cosmic";
+    fs::create_directories(factory);
+    fs::create_directories(otherProduct);
+
+    ASSERT_TRUE(banks.DeletePack("Cosmic"));
+
+    EXPECT_FALSE(fs::exists(a));
+    EXPECT_FALSE(fs::exists(b));
+    EXPECT_FALSE(fs::exists(own));
+    EXPECT_FALSE(HasPack("Cosmic"));
+    EXPECT_TRUE(fs::exists(shared / "content.bin"));
+    EXPECT_TRUE(fs::exists(shared / "Samples" / "kick.wav"));
+    EXPECT_TRUE(fs::is_directory(factory));
+    EXPECT_TRUE(fs::is_directory(otherProduct));
+}
+
+// A bank whose name cannot name a folder (a row of an older or foreign
+// database) loses its rows; nothing its name would lead to is removed.
+TEST_F(BankFolderTest, DeletingABankWhoseNameLeadsOutOfItsFoldersRemovesNoFile)
+{
+    const std::string hostile = "../Shared/Cosmic/keep";
+    fs::create_directories(maker / "Shared" / "Cosmic");
+    std::ofstream(maker / "Shared" / "Cosmic" / "keep.json") << "{}";
+    presets.AddPack(hostile, false);
+    ASSERT_TRUE(banks.DeletePack(hostile));
+    EXPECT_TRUE(fs::exists(maker / "Shared" / "Cosmic" / "keep.json"));
+    EXPECT_FALSE(HasPack(hostile));
 }
 
 TEST_F(PresetEditTest, DeletingSelectedRowsLoadsThePresetAfterThem)
