@@ -4,10 +4,12 @@
 #include <sndfile.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -53,10 +55,11 @@ struct Render {
 
 // Runs the render script; on success reads the exported file into `render`.
 ::testing::AssertionResult RunArdour(const std::string& test, const std::string& plugin, const std::string& type,
-                                     const std::string& bundle, const std::string& stubSettings, Render& render)
+                                     const std::string& bundle, const std::string& stubSettings, Render& render,
+                                     const std::string& settings = {})
 {
     const std::string work = std::string(QV_ARDOUR_WORK_DIR) + "/" + test;
-    std::string command = "QV_ARDOUR_LUA='" + std::string(QV_ARDOUR_LUA_PROGRAM) + "' ";
+    std::string command = settings + " QV_ARDOUR_LUA='" + std::string(QV_ARDOUR_LUA_PROGRAM) + "' ";
     if (!stubSettings.empty())
         command += "QV_STUB_ENGINE='" + stubSettings + "' ";
     command += "'" + std::string(QV_ARDOUR_RENDER_SCRIPT) + "' '" + work + "' '" + plugin + "' " + type;
@@ -154,6 +157,47 @@ TEST(ArdourRender, StubEngineHearsTheNotesAtTheirTimes)
     EXPECT_NEAR(render.Floor(kNotesStart + 0.02, kNotesEnd - 0.02), 0.5f, 0.01f);
     EXPECT_NEAR(render.Peak(kNotesStart + 0.02, kNotesEnd - 0.02), 0.5f, 0.01f);
     EXPECT_EQ(render.Peak(kNotesEnd + 0.02, 3.0), 0.0f);
+}
+
+// A project reopened plays as it was saved: on the installed factory bank
+// (the instance opens on its init preset), ten values set in Ardour
+// (oscillator types and volumes, fine tune, filter cutoff and resonance,
+// release, an effect), exported and saved; the session opened in a new
+// process and exported again. Reopened, the chord once played 3 dB apart
+// from the saved project: a type's recall had replaced the values Ardour set
+// with the type, and the start values came back over a loaded preset's.
+TEST(ArdourRender, ASessionReopenedPlaysAsItWasSaved)
+{
+    QV_BUNDLE_OR_SKIP(bundle, QV_TEST_BUNDLE_DIR);
+    Render made, reopened;
+    ASSERT_TRUE(RunArdour("roundtrip", "Quirvel V", "VST3", bundle, "", made,
+                          "QV_ARDOUR_FACTORY='" QV_TEST_FACTORY_DIR "' QV_ARDOUR_MODE=create "
+                          "QV_ARDOUR_SET='2=3;9=45;12=5;19=60;11=7;24=1200;25=40;31=400;195=1;196=2'"));
+    ASSERT_TRUE(RunArdour("roundtrip", "Quirvel V", "VST3", bundle, "", reopened, "QV_ARDOUR_MODE=reopen"));
+    // Level and brightness (the level of the first difference against the
+    // level) while the notes play, in dB.
+    const auto heard = [](const Render& r) {
+        double sum = 0.0, slope = 0.0;
+        const auto first = static_cast<std::size_t>(kNotesStart * r.rate);
+        const auto last = std::min(r.Frames(), static_cast<std::size_t>(kNotesEnd * r.rate));
+        const auto c = static_cast<std::size_t>(r.channels);
+        for (std::size_t f = first + 1; f < last; ++f)
+            for (std::size_t k = 0; k < c; ++k) {
+                const double x = r.samples[f * c + k];
+                const double d = x - r.samples[(f - 1) * c + k];
+                sum += x * x;
+                slope += d * d;
+            }
+        const double n = static_cast<double>(std::max<std::size_t>((last - first) * c, 1));
+        return std::pair{10.0 * std::log10(std::max(sum / n, 1e-24)), 10.0 * std::log10(std::max(slope, 1e-30) / std::max(sum, 1e-30))};
+    };
+    const auto [madeLevel, madeBrightness] = heard(made);
+    const auto [reopenedLevel, reopenedBrightness] = heard(reopened);
+    std::printf("made %.2f dB (brightness %.2f), reopened %.2f dB (%.2f)\n", madeLevel, madeBrightness,
+                reopenedLevel, reopenedBrightness);
+    EXPECT_GT(madeLevel, -40.0);
+    EXPECT_NEAR(reopenedLevel, madeLevel, 0.5);
+    EXPECT_NEAR(reopenedBrightness, madeBrightness, 0.5);
 }
 
 }  // namespace

@@ -10,6 +10,11 @@
 --   QV_ARDOUR_PLUGIN    the instrument's name as Ardour lists it
 --   QV_ARDOUR_TYPE      "VST3" or "LV2"
 --   QV_ARDOUR_SECONDS   length of the render (default 3)
+--   QV_ARDOUR_MODE      "render" (default); "create": as "render", with the
+--                       instrument's parameters of QV_ARDOUR_SET
+--                       ("index=value;..." in the values Ardour shows) set
+--                       before the export, and the session saved; "reopen":
+--                       the saved session opened and exported again
 -- The last line printed is "RESULT ok <file>" or "RESULT error <reason>".
 
 local session = nil
@@ -29,10 +34,24 @@ if not session_dir or not export_dir or not plugin_name then
 	finish (false, "missing settings")
 end
 
+local mode = os.getenv ("QV_ARDOUR_MODE") or "render"
 local backend = AudioEngine:set_backend ("None (Dummy)", "", "")
 if not backend or false then finish (false, "no Dummy backend") end
 
 local rate = 48000
+if mode == "reopen" then
+	session = load_session (session_dir, "render")
+	if not session then finish (false, "session not opened") end
+	ARDOUR.LuaAPI.usleep (500000)
+	local export = session:simple_export ()
+	export:set_folder (export_dir)
+	export:set_name ("render")
+	export:set_range (0, seconds * rate)
+	if not export:set_preset ("0b7e4f52-3c61-4d1e-9a0f-51c2d6e8a7b3") then finish (false, "no float WAV preset") end
+	if not export:run_export () then finish (false, "export failed") end
+	finish (true, export_dir)
+	return
+end
 session = create_session (session_dir, "render", rate)
 if not session then finish (false, "session not created") end
 -- A new session finishes setting itself up (the auditioner, port
@@ -64,6 +83,12 @@ if not track then finish (false, "track not created") end
 local instrument = ARDOUR.LuaAPI.new_plugin (session, plugin_name, types[plugin_type], "")
 if instrument:isnil () then finish (false, "instrument not made") end
 if not track:add_processor_by_index (instrument, 0, nil, true) then finish (false, "instrument not inserted") end
+
+for index, value in string.gmatch (os.getenv ("QV_ARDOUR_SET") or "", "(%d+)=([-%d.e]+)") do
+	if not ARDOUR.LuaAPI.set_processor_param (instrument, tonumber (index), tonumber (value)) then
+		finish (false, "parameter " .. index .. " not set")
+	end
+end
 
 local notes = ARDOUR.LuaAPI.new_luaproc (session, "QV Test Notes")
 if notes:isnil () then finish (false, "note script not found") end

@@ -1,6 +1,11 @@
 #!/usr/bin/env bash
 # Renders a few notes through one instrument in Ardour, headless.
 #   run_render.sh <work-folder> <plugin-name> <VST3|LV2> [bundle]
+# QV_ARDOUR_FACTORY names the built factory bank (the folder that holds
+# "Quirvel V"), installed into the program-data folder as the install
+# command lays it out. QV_ARDOUR_MODE=reopen opens the session an earlier run left in the same
+# work folder, in a new process, and exports it again (the bundle, the
+# home and the session stay as they are).
 # Everything Ardour and the plug-in write goes below <work-folder>: a home of
 # its own (configuration, caches, plug-in data), the session and the export
 # (<work-folder>/export/render.wav). With a bundle, the only VST3 folder
@@ -10,6 +15,8 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 work="$1"; name="$2"; type="$3"; bundle="${4:-}"
 lua="${QV_ARDOUR_LUA:-ardour7-lua}"
 
+mode="${QV_ARDOUR_MODE:-render}"
+if [ "$mode" != reopen ]; then
 rm -rf "$work"
 mkdir -p "$work/home/.config/ardour7/scripts" "$work/home/.cache" "$work/home/.local/share" \
          "$work/programdata" "$work/vst3"
@@ -43,6 +50,12 @@ cat > "$work/home/.config/ardour7/export/qv-float.preset" <<'XML'
 </ExportPreset>
 XML
 
+if [ -n "${QV_ARDOUR_FACTORY:-}" ]; then
+  mkdir -p "$work/programdata/Korvane/Presets"
+  bash "$here/../../../scripts/install-factory-presets.sh" "$QV_ARDOUR_FACTORY" "$work/programdata/Korvane/Presets" >/dev/null
+fi
+fi
+
 export HOME="$work/home"
 export XDG_CONFIG_HOME="$work/home/.config"
 export XDG_CACHE_HOME="$work/home/.cache"
@@ -56,7 +69,7 @@ export QV_ARDOUR_TYPE="$type"
 
 # The interpreter only reads Ardour's plug-in index; index the bundle first
 # with Ardour's own VST3 scanner, as Ardour's GUI would at start.
-if [ -n "$bundle" ]; then
+if [ -n "$bundle" ] && [ "$mode" != reopen ]; then
   cp -r "$bundle" "$work/vst3/"
   # Ardour trusts its index when it is not older than the module; the index
   # keeps whole seconds, so give the copy a whole-second time.
@@ -75,7 +88,7 @@ fi
 # waits longer than the last (2, 4, 6, 8 s) for the busiest moment to pass.
 status=0
 for attempt in 1 2 3 4 5; do
-  rm -rf "$QV_ARDOUR_SESSION" "$QV_ARDOUR_EXPORT"
+  if [ "$mode" = reopen ]; then rm -rf "$QV_ARDOUR_EXPORT"; else rm -rf "$QV_ARDOUR_SESSION" "$QV_ARDOUR_EXPORT"; fi
   status=0
   timeout "${QV_ARDOUR_TIMEOUT:-150}" "$lua" "$here/render_instrument.lua" >"$work/ardour.log" 2>&1 || status=$?
   cat "$work/ardour.log"

@@ -724,12 +724,33 @@ bool ProcessDataManager::SetUpParams(Vst::IParameterChanges* changes, ProcessDat
         const bool pulse = slot == 0 && ((mAllNotesOffId && *mAllNotesOffId == id) ||
                                          (mAllSoundsOffId && *mAllSoundsOffId == id));
         const bool skipSend = f->mIsMidiChannelVariant && transmitted && slot != 0;
-        const bool mapped = mappings != nullptr && !mappings->Empty() && f->HasMappingFlag(Mappable) &&
-                            (f->HasMappingFlag(MapAssignable) || helper);
+        bool mapped = mappings != nullptr && !mappings->Empty() && f->HasMappingFlag(Mappable) &&
+                      (f->HasMappingFlag(MapAssignable) || helper);
+        const int32 points = queue->getPointCount();
+        // A host that sets a macro's present value again (Ardour sets every
+        // value it saved beside the state once it reopened a project) moves
+        // none of its targets: they hold the values the state gave them, as
+        // the controller, which takes no change from an equal value, has
+        // them. Only a value that moves the macro moves its targets.
+        if (mapped && !helper)
+        {
+            float present = GetSlotParamValue(id);
+            bool moves = false;
+            for (int32 k = 0; k < points && !moves; ++k)
+            {
+                int32 at = 0;
+                Vst::ParamValue value = 0.0;
+                if (queue->getPoint(k, at, value) != kResultOk || !std::isfinite(value))
+                    continue;
+                const float v = static_cast<float>(std::clamp(value, 0.0, 1.0));
+                moves = v != present;
+                present = v;
+            }
+            mapped = moves;
+        }
         uint32_t mappedBase = 0;
         uint32_t reservedTargets = 0;
         bool mappedOff = false;
-        const int32 points = queue->getPointCount();
         for (int32 k = 0; k < points; ++k)
         {
             int32 offset = 0;

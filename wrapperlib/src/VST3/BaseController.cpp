@@ -1575,7 +1575,7 @@ void BaseController::HandleControllerMessage(int32_t kind, int32_t arg1, int32_t
         break;
     case BaseControllerMessageListener::kAnnounceParamValues:
         mEngineValuesToAnnounce.store(false);
-        NotifyHostParamValuesChanged();
+        AnnounceHostParamValues();
         break;
     case BaseControllerMessageListener::kMidiBrowserSelection:
         SelectFromMidi(arg1, arg2);

@@ -617,6 +617,10 @@ public:
     void RenotifySlotParams(uint32_t slot, int32_t source, const std::function<void()>& done = {});
     // Tells the host that parameter values changed (not while a host state applies).
     void NotifyHostParamValuesChanged();
+    // The same from the host-values announcer's thread, for requests made on
+    // the message thread while the host may be inside a call of its own
+    // (after a host state, for values the engine changed).
+    void AnnounceHostParamValues();
     // A preset about to go to the hardware: brought to the current version
     // when `convert` is set, and the sample files it names appended to
     // `resources` (source on disk, destination, root).

@@ -557,9 +557,10 @@ bool BaseController::ApplyHostState()
     if (latest)
     {
         // A host that set its own values before the state (or kept others)
-        // reads the state's values now.
+        // reads the state's values now, asked from the announcer's thread:
+        // the host may still be inside its state calls.
         if (result)
-            NotifyHostParamValuesChanged();
+            AnnounceHostParamValues();
         HostStateApplied(applied);
     }
     mHostStateApplied.notify_all();
@@ -1038,6 +1039,12 @@ bool BaseController::PushPresetToProcessors(uint32_t slot)
 }
 
 void BaseController::NotifyHostParamValuesChanged()
+{
+    if (!mApplyingPresetData)
+        RestartHostComponent(Vst::kParamValuesChanged);
+}
+
+void BaseController::AnnounceHostParamValues()
 {
     if (mApplyingPresetData)
         return;

@@ -983,7 +983,9 @@ TEST_F(ProductPageTest, TheUnitPagesBackupMenuImportsIntoTheBackupAndTheUnitsBut
     };
     EXPECT_TRUE(WaitFor([&] { return slotName(1) == "Imported"; }, 10000ms)) << slotName(1);
     EXPECT_EQ(slotName(0), "Taken");
-    EXPECT_TRUE(std::filesystem::exists(browser->GetBankStore().BankFolder("Live") / "2_Imported.qrvx"));
+    // The bank's file is written by its job after the row shows the name.
+    EXPECT_TRUE(WaitFor([&] { return std::filesystem::exists(browser->GetBankStore().BankFolder("Live") / "2_Imported.qrvx"); },
+                        10000ms));
 
     stubengine::OnMessageThread([&] {
         view->GetController().LoadBank({});
