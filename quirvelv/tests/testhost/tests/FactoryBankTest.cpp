@@ -197,6 +197,32 @@ protected:
         return ids;
     }
 
+    // A held C-E-G chord as heard: level (dBFS) and band profile.
+    struct Heard {
+        double rms = 0.0;
+        std::vector<double> bands;
+    };
+    // The preset loaded, a few blocks for its values to reach the engine,
+    // with `prepareAgain` the instance prepared again as a host does before
+    // an offline render (deactivated, set up offline, activated), then the
+    // chord, held.
+    Heard Play(testhost::RawInstance& instance, const fs::path& file, bool prepareAgain = false)
+    {
+        const std::vector<testhost::NoteEvent> chord = {{0, true, 60, 0.8f}, {0, true, 64, 0.8f}, {0, true, 67, 0.8f}};
+        EXPECT_EQ(instance.SetState(Bytes(file)), kResultOk);
+        instance.Render(kBlock * 4, {kBlock});
+        if (prepareAgain) {
+            EXPECT_EQ(instance.SetProcessing(false), kResultOk);
+            EXPECT_EQ(instance.SetActive(false), kResultOk);
+            EXPECT_EQ(instance.SetupProcessing(kRate, kBlock, Steinberg::Vst::kSample32, Steinberg::Vst::kOffline),
+                      kResultOk);
+            EXPECT_EQ(instance.SetActive(true), kResultOk);
+            EXPECT_EQ(instance.SetProcessing(true), kResultOk);
+        }
+        const testhost::Channels out = instance.Render(kFrames, {kBlock}, {}, chord);
+        return Heard{Db(testhost::Rms(out)), BandProfile(out)};
+    }
+
     virtual bool LogsToFile() const { return false; }
 
     std::string Log() const
@@ -309,25 +335,12 @@ TEST_F(FactoryBank, PresetsLoadedInARowSoundAsInAnInstanceOfTheirOwn)
     constexpr double kSpectrumDb = 4.0;
     const std::vector<fs::path> files = FactoryFiles();
     ASSERT_GE(files.size(), 64u);
-    const std::vector<testhost::NoteEvent> chord = {{0, true, 60, 0.8f}, {0, true, 64, 0.8f}, {0, true, 67, 0.8f}};
-    struct Heard {
-        double rms = 0.0;
-        std::vector<double> bands;
-    };
-    // The preset loaded, a few blocks for its values to reach the engine,
-    // then the chord, held.
-    auto play = [&](testhost::RawInstance& instance, const fs::path& file) {
-        EXPECT_EQ(instance.SetState(Bytes(file)), kResultOk);
-        instance.Render(kBlock * 4, {kBlock});
-        const testhost::Channels out = instance.Render(kFrames, {kBlock}, {}, chord);
-        return Heard{Db(testhost::Rms(out)), BandProfile(out)};
-    };
     auto row = MakeRunning();
     std::printf("%-24s %7s %7s %6s %6s\n", "preset", "alone", "in row", "dB", "bands");
     for (const fs::path& file : files) {
         SCOPED_TRACE(file.filename().string());
-        const Heard alone = play(*MakeRunning(), file);
-        const Heard after = play(*row, file);
+        const Heard alone = Play(*MakeRunning(), file);
+        const Heard after = Play(*row, file);
         const double spectrum = testhost::ShapeDistance(alone.bands, after.bands);
         std::printf("%-24s %7.1f %7.1f %6.1f %6.1f\n", file.filename().c_str(), alone.rms, after.rms,
                     after.rms - alone.rms, spectrum);
@@ -354,32 +367,13 @@ TEST_F(FactoryBank, APresetPreparedAgainAfterItsStateSoundsAsSet)
     constexpr double kSpectrumDb = 4.0;
     const std::vector<fs::path> files = FactoryFiles();
     ASSERT_GE(files.size(), 64u);
-    const std::vector<testhost::NoteEvent> chord = {{0, true, 60, 0.8f}, {0, true, 64, 0.8f}, {0, true, 67, 0.8f}};
-    struct Heard {
-        double rms = 0.0;
-        std::vector<double> bands;
-    };
-    auto play = [&](testhost::RawInstance& instance, const fs::path& file, bool prepareAgain) {
-        EXPECT_EQ(instance.SetState(Bytes(file)), kResultOk);
-        instance.Render(kBlock * 4, {kBlock});
-        if (prepareAgain) {
-            EXPECT_EQ(instance.SetProcessing(false), kResultOk);
-            EXPECT_EQ(instance.SetActive(false), kResultOk);
-            EXPECT_EQ(instance.SetupProcessing(kRate, kBlock, Steinberg::Vst::kSample32, Steinberg::Vst::kOffline),
-                      kResultOk);
-            EXPECT_EQ(instance.SetActive(true), kResultOk);
-            EXPECT_EQ(instance.SetProcessing(true), kResultOk);
-        }
-        const testhost::Channels out = instance.Render(kFrames, {kBlock}, {}, chord);
-        return Heard{Db(testhost::Rms(out)), BandProfile(out)};
-    };
     auto row = MakeRunning();
     std::printf("%-24s %7s %7s %6s %7s %6s\n", "preset", "set", "again", "bands", "in row", "bands");
     for (const fs::path& file : files) {
         SCOPED_TRACE(file.filename().string());
-        const Heard set = play(*MakeRunning(), file, false);
-        const Heard again = play(*MakeRunning(), file, true);
-        const Heard inRow = play(*row, file, true);
+        const Heard set = Play(*MakeRunning(), file);
+        const Heard again = Play(*MakeRunning(), file, true);
+        const Heard inRow = Play(*row, file, true);
         const double againBands = testhost::ShapeDistance(set.bands, again.bands);
         const double rowBands = testhost::ShapeDistance(set.bands, inRow.bands);
         std::printf("%-24s %7.1f %7.1f %6.1f %7.1f %6.1f\n", file.filename().c_str(), set.rms, again.rms, againBands,
