@@ -40,7 +40,10 @@ Bool ConvertHoldingFocusOuts(Display* display, XEvent* event, _xEvent* wire)
     const WireToEvent convert = gConvert.load(std::memory_order_acquire);
     if (convert == nullptr || convert(display, event, wire) == False)
         return False;
-    if (event->type != FocusOut)
+    // Only a focus that went up to an ancestor (the host's top-level window)
+    // is held: one that went to another window, of the toolkit's or not,
+    // reaches the toolkit in its turn.
+    if (event->type != FocusOut || event->xfocus.detail != NotifyAncestor)
         return True;
     for (std::size_t i = 0; i < kWindows; ++i)
         if (gWindows[i].load(std::memory_order_acquire) == event->xfocus.window) {
@@ -146,6 +149,22 @@ void SettleHeldFocusOut(void* window)
     if (system->isFocused(static_cast<::Window>(id))) {
         held.compare_exchange_strong(rounds, 0, std::memory_order_acq_rel);
         return;
+    }
+    // The focus went to another window of the toolkit's (a menu, a window
+    // of the editor's own): the toolkit took the focus there itself and
+    // keeps the application active; a late loss would end that.
+    ::Window focused = 0;
+    int revert = 0;
+    XGetInputFocus(display, &focused, &revert);
+    for (int i = juce::ComponentPeer::getNumPeers(); --i >= 0;) {
+        const auto* other = juce::ComponentPeer::getPeer(i);
+        const auto otherWindow =
+            static_cast<::Window>(reinterpret_cast<std::uintptr_t>(other != nullptr ? other->getNativeHandle() : nullptr));
+        if (otherWindow != 0 && otherWindow != static_cast<::Window>(id) && focused != PointerRoot &&
+            system->isParentWindowOf(otherWindow, focused)) {
+            held.compare_exchange_strong(rounds, 0, std::memory_order_acq_rel);
+            return;
+        }
     }
     if (rounds < 2) {
         held.compare_exchange_strong(rounds, rounds + 1, std::memory_order_acq_rel);

@@ -21,7 +21,8 @@ void HoldFocusOuts(void* window);
 void StopHoldingFocusOuts(void* window);
 // On the message thread, from the view's watch, every 100 ms: a focus-out of
 // the window held while the X focus stayed away from the window for two
-// rounds reaches the toolkit now; one whose focus came back is dropped.
+// rounds reaches the toolkit now; one whose focus came back, or went to
+// another window of the toolkit's, is dropped.
 void SettleHeldFocusOut(void* window);
 
 } // namespace Korvane::WrapperLib::ViewFocusX11
