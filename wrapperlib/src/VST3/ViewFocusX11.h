@@ -8,13 +8,14 @@
 // text field that the click gave the keyboard loses it, and on the focus's
 // return the toolkit gives the keyboard to the window's root component, so
 // every key typed goes there. The editor's window therefore keeps its
-// focus-out events from the toolkit until the focus has stayed away (a
-// window of another application, the host's own controls): a focus that
-// comes back at once was never lost.
+// focus-outs to an ancestor window from the toolkit until the focus has
+// stayed there: a focus that comes back at once was never lost. A focus that
+// goes to any other window (a menu of the editor's, another application's
+// window) reaches the toolkit in its turn.
 namespace Korvane::WrapperLib::ViewFocusX11 {
 
 // On the message thread, for the toolkit window of an editor view: its
-// focus-out events are held from now on. No effect without a display.
+// focus-out events to an ancestor window are held from now on. No effect without a display.
 void HoldFocusOuts(void* window);
 // Its events reach the toolkit as they come again; a focus-out still held
 // is dropped.
