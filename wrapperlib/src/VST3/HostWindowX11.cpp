@@ -52,4 +52,21 @@ void Resize(void* window, int width, int height)
     XFlush(display);
 }
 
+void RequestFocus(void* embedder)
+{
+    ::Display* display = HostDisplay();
+    if (embedder == nullptr || display == nullptr)
+        return;
+    constexpr long kRequestFocus = 3;  // XEMBED_REQUEST_FOCUS
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = reinterpret_cast<::Window>(embedder);
+    event.xclient.message_type = XInternAtom(display, "_XEMBED", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = CurrentTime;
+    event.xclient.data.l[1] = kRequestFocus;
+    XSendEvent(display, reinterpret_cast<::Window>(embedder), False, NoEventMask, &event);
+    XFlush(display);
+}
+
 } // namespace Korvane::WrapperLib::HostWindowX11

@@ -16,5 +16,11 @@ void PrepareWindowManagerAtoms();
 extern const char* const kWindowManagerAtoms[11];
 // Sizes the window without moving it, changing its stacking or activating it.
 void Resize(void* window, int width, int height);
+// Asks the window that embeds the editor's window (XEmbed's embedder, the
+// host's window the view was attached to) for the keyboard, as an XEmbed
+// client does when it is clicked: an embedder that speaks XEmbed then gives
+// the keyboard to the editor's window whenever its top-level window gets it;
+// any other window ignores the message.
+void RequestFocus(void* embedder);
 
 } // namespace Korvane::WrapperLib::HostWindowX11

@@ -11,6 +11,7 @@
 #include "wrapperlib/VST3/EditorThreads.h"
 #include "wrapperlib/VST3/HostWindowX11.h"
 #include "wrapperlib/VST3/QueuedXEvents.h"
+#include "wrapperlib/VST3/ViewFocusX11.h"
 #include "wrapperlib/VST3/VuvivViewComp.h"
 #include "wrapperlib/VST3/PresetManager.h"
 #include "wrapperlib/Midi/OutputHWManager.h"
@@ -72,6 +73,17 @@ struct VuvivBaseView::QueuedEventsTimer : public juce::Timer
     int mQuietChecks = 0;
 };
 
+struct VuvivBaseView::FocusRequester : public juce::MouseListener
+{
+    explicit FocusRequester(VuvivBaseView& view) : mView(view) {}
+    void mouseDown(const juce::MouseEvent&) override
+    {
+        if (mView.mParentWindow != nullptr && mView.isOnDesktop())
+            HostWindowX11::RequestFocus(mView.mParentWindow);
+    }
+    VuvivBaseView& mView;
+};
+
 VuvivBaseView::VuvivBaseView(BaseController* controller, ViewRect* size, GuiBuilder* builder, GuiViewComp* viewComp,
                              int32_t flags)
     : ISlotView(builder != nullptr && builder->mHosted ? nullptr : controller, size),
@@ -91,6 +103,8 @@ VuvivBaseView::VuvivBaseView(BaseController* controller, ViewRect* size, GuiBuil
             controller->PlayKeyboardNote(note, on, force);
     });
     setWantsKeyboardFocus(true);
+    mFocusRequester = std::make_unique<FocusRequester>(*this);
+    addMouseListener(mFocusRequester.get(), true);
     mFrameResizer = std::make_unique<FrameResizer>();
     mWatchTimer = std::make_unique<WatchTimer>(*this);
     mWatchTimer->startTimer(100);
@@ -118,6 +132,10 @@ VuvivBaseView::~VuvivBaseView()
         mWatchTimer.reset();
         mQueuedEventsTimer.reset();
         mKeyboard.reset();
+        removeMouseListener(mFocusRequester.get());
+        if (mHeldFocusWindow != nullptr)
+            ViewFocusX11::StopHoldingFocusOuts(mHeldFocusWindow);
+        mHeldFocusWindow = nullptr;
         if (mViewComp != nullptr && mViewComp->getParentComponent() == this)
         {
             // The render thread stops before the window it draws into goes.
@@ -166,6 +184,11 @@ tresult PLUGIN_API VuvivBaseView::attached(void* parent, FIDString type)
         setVisible(false);
         mParentWindow = parent;
         addToDesktop(0, parent);
+        mHeldFocusWindow = getWindowHandle();
+        ViewFocusX11::HoldFocusOuts(mHeldFocusWindow);
+        // The toolkit's peer starts as a window without the keyboard.
+        mFocusRecordBehind = true;
+        mFocusedRounds = 0;
         systemWindow = parent;
         attachedToParent();
         setVisible(true);
@@ -203,6 +226,9 @@ tresult PLUGIN_API VuvivBaseView::removed()
         // creating its context in that window at this moment.
         if (mViewComp != nullptr && mViewComp->getParentComponent() == this)
             mViewComp->ReleaseOpenGLContext();
+        if (mHeldFocusWindow != nullptr)
+            ViewFocusX11::StopHoldingFocusOuts(mHeldFocusWindow);
+        mHeldFocusWindow = nullptr;
         if (isOnDesktop())
             removeFromDesktop();
         setVisible(false);
@@ -391,6 +417,17 @@ void VuvivBaseView::CheckHostWindow()
                                               : (getParentComponent() != nullptr ? getParentComponent()->getPeer()
                                                                                  : nullptr);
     const bool focused = peer != nullptr && peer->isFocused();
+    if (mHeldFocusWindow != nullptr)
+        ViewFocusX11::SettleHeldFocusOut(mHeldFocusWindow);
+    // The toolkit has caught up with a focus the window had for a whole
+    // round: the view takes the keyboard from its components again when asked.
+    if (mFocusRecordBehind) {
+        mFocusedRounds = focused ? mFocusedRounds + 1 : 0;
+        if (mFocusedRounds >= 2) {
+            mFocusRecordBehind = false;
+            setWantsKeyboardFocus(true);
+        }
+    }
     if (shown != mHostWindowShown.load())
     {
         mHostWindowShown.store(shown);
@@ -471,14 +508,39 @@ bool VuvivBaseView::keyStateChanged(bool isKeyDown)
 
 void VuvivBaseView::focusLost(FocusChangeType)
 {
+    FollowChildFocus();
     if (mKeyboard != nullptr)
         RunGuarded("VuvivBaseView::focusLost", [&] { mKeyboard->ReleaseAllKeys(); });
 }
 
 void VuvivBaseView::focusOfChildComponentChanged(FocusChangeType)
 {
+    FollowChildFocus();
     if (mKeyboard != nullptr)
         RunGuarded("VuvivBaseView::focusOfChildComponentChanged", [&] { mKeyboard->ReleaseAllKeys(); });
+}
+
+void VuvivBaseView::FollowChildFocus()
+{
+    // Only the view's own window is embedded in the host's.
+    if (!isOnDesktop())
+        return;
+    juce::Component* focused = juce::Component::getCurrentlyFocusedComponent();
+    // The window lost the keyboard (no component has it and the X focus is
+    // elsewhere): the toolkit's record of the window's focus is behind until
+    // the focus has been back for a round.
+    if (focused == nullptr) {
+        juce::ComponentPeer* peer = getPeer();
+        if (peer != nullptr && !peer->isFocused()) {
+            mFocusRecordBehind = true;
+            mFocusedRounds = 0;
+        }
+    }
+    // The toolkit's focus-in hands the keyboard to this view unless the view
+    // does not want it: while the record is behind, a component inside that
+    // got the keyboard from a click keeps it.
+    const bool childHasIt = focused != nullptr && focused != this && isParentOf(focused);
+    setWantsKeyboardFocus(!(mFocusRecordBehind && childHasIt));
 }
 
 bool VuvivBaseView::RebuildGui()

@@ -8,8 +8,10 @@
 // toolkit peer becomes a child window of the host's window. Keys reach the
 // editor through that peer (no message hook is needed); onKeyDown answers
 // whether the editor used the key, and a key the host hands over there (its
-// window had the focus) goes through the editor's shortcuts. Screen metrics
-// come from the toolkit's desktop.
+// window had the focus) goes through the editor's shortcuts. A click into the
+// view asks the host's window for the keyboard (XEmbed), and a focus that
+// leaves the view's window only for a moment is not a loss of the keyboard
+// (ViewFocusX11.h). Screen metrics come from the toolkit's desktop.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -128,6 +130,22 @@ protected:
     std::function<bool()> mHostWindowProbe;
 
 private:
+    // Keeps the keyboard where a click put it while the toolkit's record of
+    // the window's focus is behind: see FollowChildFocus.
+    void FollowChildFocus();
+    // From a loss of the window's keyboard (and from the view's attachment)
+    // until the window has had the X focus for a whole round of the watch,
+    // the toolkit still takes the window for one without the keyboard, and
+    // the focus-in that ends that gives the keyboard to this view: in that
+    // time the view does not take it from a component inside it.
+    bool mFocusRecordBehind = true;
+    int mFocusedRounds = 0;
+    // The window whose focus-outs are held (the view's own, while attached).
+    void* mHeldFocusWindow = nullptr;
+    // Asks the host's window for the keyboard on every press of a button in
+    // the view.
+    struct FocusRequester;
+    std::unique_ptr<FocusRequester> mFocusRequester;
     struct WatchTimer;
     std::unique_ptr<WatchTimer> mWatchTimer;
     // Hands the toolkit the X events that the OpenGL renderer's requests read

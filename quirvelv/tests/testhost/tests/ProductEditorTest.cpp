@@ -3172,3 +3172,55 @@ TEST_F(ProductEditor, ASearchTypedAfterOneClickShowsInTheSearchField)
     EXPECT_TRUE(shown) << "no typed letters showed in the search field within " << Seconds(kWaitLimit)
                        << " (light pixels " << empty << " before, " << lightPixels(after) << " after)";
 }
+
+// Typing into the presets page's search field after clicks that a window
+// manager which focuses on click lets through: each click first gives the X
+// input focus to the host's top-level window (and WM_TAKE_FOCUS), which then
+// hands the keyboard to a window of its own. The keys typed after the first
+// click, and after a second click into the field once the host has given the
+// editor the keyboard, must show in the field.
+TEST_F(ProductEditor, ASearchTypedAfterAWindowManagersClickToFocusShowsInTheSearchField)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(OpenConsole());
+    ASSERT_NO_FATAL_FAILURE(SelectSize(kSizes[1]));
+    ShowPage(6, kSizes[1], Settled(kPageArea));
+    const juce::Rectangle<int> field{248, kPageArea.getY() + 28, 200, 26};
+    // How far right the field's text reaches (its light pixels), from the
+    // field's left: -1 for none. A selection of the text already there
+    // reaches no further than that text.
+    const auto textReach = [&](const juce::Image& image) {
+        int reach = -1;
+        for (int py = field.getY() + 2; py < field.getBottom() - 2; ++py)
+            for (int px = field.getX() + 2; px < field.getRight() - 2; ++px)
+                if (image.getPixelAt(px, py).getBrightness() > 0.6f)
+                    reach = std::max(reach, px - field.getX());
+        return reach;
+    };
+    x.MoveTo(x.ToScreen(window->GetWindow(), field.getCentreX(), field.getCentreY()));
+    int reachBefore = textReach(Settled(kPageArea));
+    struct Typing {
+        const char* text;
+        const char* shot;
+    };
+    // The second text is longer than the first by far, whether it replaces
+    // the first or follows it.
+    for (const Typing& typing : {Typing{"moss", "first"}, Typing{"moss fern bark", "second"}}) {
+        SCOPED_TRACE(typing.text);
+        ASSERT_TRUE(x.ClickToFocus(window->GetWindow())) << "no X calls to focus a window";
+        // The keys are typed once the host has handed the keyboard on from
+        // its top-level window.
+        ASSERT_TRUE(PumpUntil([&] { return !x.FocusIsOn(window->GetWindow()); }))
+            << "the host's top-level window kept the input focus for " << Seconds(kWaitLimit);
+        ASSERT_TRUE(x.TypeText(typing.text)) << "the X server types no such key";
+        bool shown = false;
+        const juce::Image after =
+            ShotWhen([&](const juce::Image& now) { return textReach(now) >= reachBefore + 20; }, &shown);
+        Korvane::TestSupport::SaveArtefactPng(
+            after, std::string("screens/qv-37-100-browser-search-wm-") + typing.shot + ".png");
+        ASSERT_TRUE(shown) << "no typed letters showed in the search field within " << Seconds(kWaitLimit)
+                           << " (its text reached " << reachBefore << " pixels before, " << textReach(after)
+                           << " after)";
+        reachBefore = textReach(after);
+    }
+}

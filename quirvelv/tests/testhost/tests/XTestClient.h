@@ -51,6 +51,8 @@ public:
         freeX = Sym<int (*)(void*)>(x11, "XFree");
         moveWindow = Sym<int (*)(Display*, Window, int, int)>(x11, "XMoveWindow");
         setInputFocus = Sym<int (*)(Display*, Window, int, Time)>(x11, "XSetInputFocus");
+        sendEvent = Sym<Status (*)(Display*, Window, Bool, long, XEvent*)>(x11, "XSendEvent");
+        getInputFocus = Sym<int (*)(Display*, Window*, int*)>(x11, "XGetInputFocus");
         if (openDisplay == nullptr || closeDisplay == nullptr || sync == nullptr || getImage == nullptr ||
             translate == nullptr || defaultRoot == nullptr || motion == nullptr || button == nullptr ||
             internAtom == nullptr || changeProperty == nullptr)
@@ -335,6 +337,45 @@ public:
         sync(display, False);
     }
 
+    // A click of the first button at the pointer as a window manager that
+    // focuses on click lets it through: the input focus first goes to the
+    // top-level window `top`, which is told so (WM_TAKE_FOCUS), and the
+    // press and the release follow in the same batch. The host then hands
+    // the keyboard on to a window of its own: the embedded editor's, or
+    // another. False when the calls are missing.
+    bool ClickToFocus(juce::Component& top)
+    {
+        if (setInputFocus == nullptr || sendEvent == nullptr)
+            return false;
+        KeepGoingOnErrors();
+        const Window id = Handle(top);
+        setInputFocus(display, id, RevertToPointerRoot, CurrentTime);
+        XEvent take{};
+        take.xclient.type = ClientMessage;
+        take.xclient.window = id;
+        take.xclient.message_type = internAtom(display, "WM_PROTOCOLS", False);
+        take.xclient.format = 32;
+        take.xclient.data.l[0] = static_cast<long>(internAtom(display, "WM_TAKE_FOCUS", False));
+        take.xclient.data.l[1] = CurrentTime;
+        sendEvent(display, id, False, NoEventMask, &take);
+        button(display, 1, True, 0);
+        button(display, 1, False, 0);
+        sync(display, False);
+        return true;
+    }
+
+    // Whether the X input focus is the top-level window `top` itself (not a
+    // window inside it, nor another one).
+    bool FocusIsOn(juce::Component& top) const
+    {
+        if (getInputFocus == nullptr)
+            return false;
+        Window focused = 0;
+        int revert = 0;
+        getInputFocus(display, &focused, &revert);
+        return focused == Handle(top);
+    }
+
     void KeepGoingOnErrors()
     {
         if (setErrorHandler != nullptr)
@@ -376,6 +417,8 @@ private:
     int (*freeX)(void*) = nullptr;
     int (*moveWindow)(Display*, Window, int, int) = nullptr;
     int (*setInputFocus)(Display*, Window, int, Time) = nullptr;
+    Status (*sendEvent)(Display*, Window, Bool, long, XEvent*) = nullptr;
+    int (*getInputFocus)(Display*, Window*, int*) = nullptr;
 };
 
 }  // namespace testhost
