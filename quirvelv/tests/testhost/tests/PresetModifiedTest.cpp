@@ -7,7 +7,8 @@
 // parameter that never marks the preset). A preset load clears the mark and
 // starts the MIDI takeover over: the controls must catch the loaded values
 // again. A fresh instance, its opening preset loaded as it starts, is shown
-// unmodified until an edit. Also: the edits reported back to the host for its
+// unmodified until an edit, and what a slot selection off the message thread
+// posts there is applied as part of it. Also: the edits reported back to the host for its
 // own writes of the wheel helpers, and a re-notification of all slots asked
 // by a module.
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -386,6 +388,36 @@ TEST_F(PresetModified, AFreshInstanceShowsItsOpeningPresetUnmodifiedUntilAnEdit)
             5000ms, 10ms))
             << "a widget's edit of the fresh instance does not mark its preset";
     }
+}
+
+// A slot selection that runs off the message thread (as the one the opening
+// preset sets off in initialize, on the host's thread) posts the changes it
+// makes there; the message thread applies them once the selection is over,
+// still as part of it: the value is set, the preset stays as it is.
+TEST_F(PresetModified, AChangeASlotSelectionPostsFromAnotherThreadIsAppliedAsPartOfIt)
+{
+    const uint32_t cutoff = Id(kCutoff);
+    Write(widget, cutoff, 0.5f);
+    ClearMark();
+    // The message thread is busy until the selection on this thread is over.
+    auto over = std::make_shared<std::atomic<bool>>(false);
+    juce::MessageManager::callAsync([over] {
+        const auto until = std::chrono::steady_clock::now() + 20s;
+        while (!over->load() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(1ms);
+    });
+    controller->GetParamMappingMgr().SelectSlot(0, [&] {
+        WrapperLib::ParamValue v(0.7f);
+        controller->SetParamValue(WrapperLib::kInternal, cutoff, v);
+    });
+    over->store(true);
+    // What was posted meanwhile has run once a later call has.
+    stubengine::OnMessageThread([] {});
+    EXPECT_NEAR(Value(cutoff), 0.7f, 1e-6);
+    EXPECT_FALSE(Modified());
+    std::string name;
+    stubengine::OnMessageThread([&] { name = manager->GetCurrentPreset().mId.mName; });
+    EXPECT_EQ(Shown(), name);
 }
 
 TEST_F(PresetModified, AMidiControlMarksThePresetAndALoadStartsItsTakeoverOver)
