@@ -585,6 +585,7 @@ void ViewComp::OnOpenGLVersion(const std::string& version, const juce::OpenGLCon
 void ViewComp::newOpenGLContextCreated()
 {
     mFirstFrameOfContext.store(true);
+    mFramesOfContext = 0;
     {
         using namespace juce::gl;
         // Mesa's software rasterisers draw into buffers of their own that a
@@ -672,6 +673,7 @@ void ViewComp::renderOpenGL()
     // message thread goes on, and not all inside the buffer swap, which the
     // toolkit makes holding the X display's lock (every X call of the message
     // thread waits meanwhile).
+    const juce::ScopeGuard submitted{[this] { OpenGLFrameSubmitted(++mFramesOfContext); }};
     const juce::ScopeGuard submit{[] { juce::gl::glFlush(); }};
     const juce::ScopeGuard unlock{[this] { mRenderLock->Exit(); }};
     try

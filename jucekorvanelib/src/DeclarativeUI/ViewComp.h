@@ -108,6 +108,9 @@ public:
     // context (the OpenGL driver's libraries are loaded), the render thread
     // may be starting.
     virtual void NativeOpenGLContextMade() {}
+    // On the OpenGL thread, once a frame of the context was handed to the
+    // driver; `frame` counts the frames of that context from 1.
+    virtual void OpenGLFrameSubmitted(uint64_t frame) { (void)frame; }
     // The render permission and the background, asked at the start of each frame.
     virtual bool MayRenderOpenGL();
     virtual void DrawOpenGLBackground();
@@ -171,6 +174,8 @@ protected:
     // change of it are still drawn whole.
     int mLastFrameWidth = 0, mLastFrameHeight = 0;
     int mWholeFramesAfterResize = 0;
+    // Render thread: the frames handed to the driver since the context was made.
+    uint64_t mFramesOfContext = 0;
     std::atomic<uint64_t> mFrameCount{0};
     IOpenGLBackground* mBackground = nullptr;
     BaseView* mBaseView = nullptr;

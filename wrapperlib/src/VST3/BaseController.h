@@ -292,6 +292,15 @@ public:
     // way, the value against the current one).
     bool ChangeMarksPresetModified(int32_t source, const ParamValue& value, const BaseParameter& param,
                                    const ParamDescriptor& d) const;
+    // Whether the changes made now belong to a load or a slot selection under
+    // way (the preset manager's load, the mappings' set-up or slot selection,
+    // a re-notification asked for, a change posted by one of them being
+    // applied): they mark no preset modified.
+    bool ChangesBelongToLoad() const;
+    // Applies on the message thread a change posted from another thread;
+    // `ofLoad` when the poster made it as part of a load (ChangesBelongToLoad
+    // when it was posted), which it and what it sets off stay part of.
+    bool ApplyPostedChange(bool ifChanged, int32_t source, uint32_t id, ParamValue& value, bool ofLoad);
     // Whether `id` is a pitch bend or modulation wheel helper (of all
     // channels or of one) of the main slot.
     bool IsChannelWheelHelper(uint32_t id) const;

@@ -30,10 +30,9 @@ void BaseControllerMessageListener::handleMessage(const juce::Message& message)
     case kDrainParamChanges:
         break;
     case kSetParamValue:
-        mController->SetParamValue(m->mArg1, static_cast<uint32_t>(m->mArg2), value);
-        break;
     case kSetParamValueIfChanged:
-        mController->SetParamValueIfChanged(m->mArg1, static_cast<uint32_t>(m->mArg2), value);
+        mController->ApplyPostedChange(m->mKind == kSetParamValueIfChanged, m->mArg1, static_cast<uint32_t>(m->mArg2),
+                                       value, m->mOfLoad);
         break;
     default:
         mController->HandleControllerMessage(m->mKind, m->mArg1, m->mArg2, value.IsData() ? 0.0f : value.GetFloat());

@@ -33,6 +33,9 @@ public:
         int32_t mArg1 = 0;
         int32_t mArg2 = 0;
         ParamValue mValue;
+        // A parameter change that its poster made as part of a load
+        // (BaseController::ChangesBelongToLoad): applied later, it still is.
+        bool mOfLoad = false;
 
     private:
         static inline std::atomic<int64_t> sAlive{0};

@@ -43,6 +43,10 @@ bool SlotOfWrittenParam(uint32_t id, uint32_t slotCount, uint32_t& slot)
 // made there go through the lock-free queue, never through a toolkit message.
 thread_local bool tOnAudioThread = false;
 
+// Set while this thread applies a change that was posted as part of a load
+// (ApplyPostedChange), and so while it applies what that change sets off.
+thread_local int32_t tApplyingChangesOfLoad = 0;
+
 constexpr uint32_t kSlotStride = 1000000;
 
 uint32_t SlotOf(uint32_t id)
@@ -257,9 +261,35 @@ bool BaseController::PostToMessageThread(int32_t kind, int32_t source, uint32_t 
     }
     auto* message = new BaseControllerMessageListener::PostMessageToMessageQueue(kind, source, static_cast<int32_t>(id),
                                                                                  std::move(value));
+    // Whether the change belongs to a load is known here, where the load
+    // runs: once the message is handled, the load (the default preset applied
+    // by initialize on the host's thread, and the slot selection it sets off)
+    // may long be over.
+    message->mOfLoad = ChangesBelongToLoad();
     value = ParamValue(0.0f);
     mMessageListener->postMessage(message);
     return true;
+}
+
+bool BaseController::ApplyPostedChange(bool ifChanged, int32_t source, uint32_t id, ParamValue& value, bool ofLoad)
+{
+    struct OfLoad
+    {
+        bool on;
+        explicit OfLoad(bool o) : on(o)
+        {
+            if (on)
+                ++tApplyingChangesOfLoad;
+        }
+        ~OfLoad()
+        {
+            if (on)
+                --tApplyingChangesOfLoad;
+        }
+        OfLoad(const OfLoad&) = delete;
+        OfLoad& operator=(const OfLoad&) = delete;
+    } scope{ofLoad};
+    return ifChanged ? SetParamValueIfChanged(source, id, value) : SetParamValue(source, id, value);
 }
 
 bool BaseController::KeepHostAutomation(int32_t source, uint32_t id, ParamValue& value)
@@ -379,13 +409,21 @@ bool BaseController::ChangeMarksPresetModified(int32_t source, const ParamValue&
         return false;
     if (!d.HasFlag(SavedInState | SavedInPreset | SavedInPrefFile) || d.HasFlag(NotSetModified))
         return false;
-    if (mPresetManager->IsPresetLoading() || mMappingInitialisation || mParamMappingMgr.IsSelectingSlot())
+    if (ChangesBelongToLoad())
         return false;
-    for (uint32_t i = 0; i < GetSlotCount(); ++i)
-        if (GetSlot(i, 0).second->mRenotifyPending != 0)
-            return false;
     // A host automation write marks the preset even when the value stays.
     return source == kHostAutomation || !(p.GetValue() == value);
+}
+
+bool BaseController::ChangesBelongToLoad() const
+{
+    if (tApplyingChangesOfLoad > 0 || mMappingInitialisation || mParamMappingMgr.IsSelectingSlot() ||
+        (mPresetManager && mPresetManager->IsPresetLoading()))
+        return true;
+    for (uint32_t i = 0; i < GetSlotCount(); ++i)
+        if (GetSlot(i, 0).second->mRenotifyPending != 0)
+            return true;
+    return false;
 }
 
 bool BaseController::ApplyParamChange(int32_t source, uint32_t id, ParamValue& value, BaseParameter* p,

@@ -237,6 +237,20 @@ void VuvivViewComp::OpenGLContextCreated()
     ProcessEnd::Prepare();
 }
 
+// A software driver compiles what the first frames of a context draw on the
+// render thread, and its compiler (Mesa's llvmpipe: LLVM) makes static
+// objects of its own as it first runs, well after the context was made. A
+// host that ends the process from a thread of its own destroys the objects
+// made after the last Prepare first, while the render thread still compiles
+// and draws with them: the steps of the process's end go after the first
+// frames' objects too.
+void VuvivViewComp::OpenGLFrameSubmitted(uint64_t frame)
+{
+    GuiViewComp::OpenGLFrameSubmitted(frame);
+    if (frame <= kFramesWithDriverStatics)
+        ProcessEnd::Prepare();
+}
+
 void VuvivViewComp::UpdateChildrenBounds()
 {
     GuiViewComp::UpdateChildrenBounds();

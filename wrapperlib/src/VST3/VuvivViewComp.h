@@ -40,6 +40,9 @@ public:
     static constexpr int kMinHeightAtScale1 = 1150;
     static constexpr int kNksMinHeight = 500;
     static constexpr int kNksBottomReserve = 68;
+    // The first frames of a context, after each of which the steps of the
+    // process's end are placed again (OpenGLFrameSubmitted).
+    static constexpr uint64_t kFramesWithDriverStatics = 16;
 
     explicit VuvivViewComp(const juce::String& name);
     ~VuvivViewComp() override;
@@ -53,6 +56,7 @@ public:
     // On the render thread, once the OpenGL context exists.
     void OpenGLContextCreated() override;
     void NativeOpenGLContextMade() override;
+    void OpenGLFrameSubmitted(uint64_t frame) override;
     void UpdateChildrenBounds() override;
     int GetMaxHeight() override;
     int SyncBaseViewSize() override;

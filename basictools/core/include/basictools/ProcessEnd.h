@@ -19,8 +19,8 @@ namespace Korvane::ProcessEnd {
 // Places the steps after the static objects made so far; on the main thread,
 // also at the start of its end. Called whenever the module makes static
 // objects of its own or loads libraries that do (an instance starts, an
-// editor opens, an OpenGL context is made); each call registers one more
-// small record with the C library.
+// editor opens, an OpenGL context is made and draws its first frames); each
+// call registers one more small record with the C library.
 void Prepare();
 
 // True once the process's end has started the steps.

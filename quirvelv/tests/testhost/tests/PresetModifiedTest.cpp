@@ -6,10 +6,14 @@
 // is (an unchanged value from a widget, the engine's own changes, a
 // parameter that never marks the preset). A preset load clears the mark and
 // starts the MIDI takeover over: the controls must catch the loaded values
-// again. Also: the edits reported back to the host for its own writes of the
-// wheel helpers, and a re-notification of all slots asked by a module.
+// again. A fresh instance, its opening preset loaded as it starts, is shown
+// unmodified until an edit, and what a slot selection off the message thread
+// posts there is applied as part of it. Also: the edits reported back to the host for its
+// own writes of the wheel helpers, and a re-notification of all slots asked
+// by a module.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -17,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -24,6 +29,7 @@
 #include "QuirvelPresetBrowserController.h"
 #include "jucekorvanelib/Midi/MidiAssignmentConfig.h"
 #include "jucekorvanelib/Preset/PresetData.h"
+#include "jucekorvanelib/Preset/PresetFolders.h"
 #include "wrapperlib/Params/IParamListener.h"
 #include "wrapperlib/Params/ParameterDescriptors.h"
 #include "wrapperlib/VST3/BaseControllerMessageListener.h"
@@ -263,6 +269,9 @@ TEST_F(PresetModified, AnEditMarksThePresetShownUnlessThePresetStaysAsItIs)
         {"a load writes the cutoff", [&] { Write(WrapperLib::kPresetLoading, cutoff, 0.45f); }, false},
         {"a widget moves a preference", [&] { Write(widget, preference, Value(preference) > 0.5f ? 0.0f : 1.0f); },
          false},
+        // The hardware link shows what it is from its own threads (here: a
+        // unit chosen, where there was none).
+        {"the hardware link shows another state", [&] { controller->SetInstanceState(0, true); }, false},
     };
     for (const Case& c : cases)
     {
@@ -283,6 +292,132 @@ TEST_F(PresetModified, AnEditMarksThePresetShownUnlessThePresetStaysAsItIs)
             EXPECT_EQ(Shown(), name);
         }
     }
+}
+
+// An instance started as a host starts it, with an opening preset chosen by
+// the user: initialize loads it on the host's thread, where the macros and
+// the controls take their destinations from it and the changes they make go
+// to the message thread. Once its start-up work is done (the hardware link
+// has settled on what it found, and the messages posted by then are handled)
+// the preset is the loaded one, not modified; an edit still marks it.
+TEST_F(PresetModified, AFreshInstanceShowsItsOpeningPresetUnmodifiedUntilAnEdit)
+{
+    constexpr const char* kOpening = "Opening Pad";
+    JuceKorvaneLib::PresetData opening;
+    stubengine::OnMessageThread([&] { opening = controller->GetCurrentPresetData(); });
+    opening.mId.mName = kOpening;
+    opening.mId.mPack = "Tests";
+    // As a factory preset, it names no MIDI controller: the load gives the
+    // instance's controller name another value, and the mappings select
+    // their slot again.
+    ASSERT_EQ(opening.mDataParameters.erase("MidiControllerName"), 1u);
+    const std::filesystem::path openingFile = JuceKorvaneLib::GetDefaultPresetPath("");
+    std::error_code made;
+    std::filesystem::create_directories(openingFile.parent_path(), made);
+    ASSERT_TRUE(JuceKorvaneLib::PresetData::WritePresetFile(openingFile.string(), opening)) << openingFile;
+    struct RemoveAfter
+    {
+        std::filesystem::path file;
+        ~RemoveAfter()
+        {
+            std::error_code ignored;
+            std::filesystem::remove(file, ignored);
+        }
+    } removeAfter{openingFile};
+
+    // Hears the link settle on the instance state it found at its start.
+    struct Settled : HwVstTools::IStateListener
+    {
+        std::atomic<bool> heard{false};
+        void OnStateChanged(int32_t) override { heard = true; }
+    } settled;
+    auto* fresh = new QuirvelController();
+    fresh->AddStateListener(&settled);
+    testhost::HostEdits freshHost;
+    Steinberg::IPlugView* freshView = nullptr;
+    {
+        stubengine::ControllerRig freshRig(fresh);
+        struct Detach
+        {
+            QuirvelController* c;
+            Steinberg::IPlugView*& view;
+            Settled& listener;
+            ~Detach()
+            {
+                if (view != nullptr)
+                    stubengine::OnMessageThread([&] { view->release(); });
+                c->RemoveStateListener(&listener);
+                c->setComponentHandler(nullptr);
+            }
+        } detach{fresh, freshView, settled};
+        ASSERT_TRUE(freshRig.Start(48000.0, 512));
+        ASSERT_EQ(fresh->setComponentHandler(&freshHost), Steinberg::kResultOk);
+        stubengine::OnMessageThread([&] { freshView = fresh->createView(Steinberg::Vst::ViewType::kEditor); });
+        ASSERT_NE(freshView, nullptr);
+        WrapperLib::PresetManager* freshManager = fresh->GetPresetManager();
+        ASSERT_NE(freshManager, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return settled.heard.load(); }, 10000ms, 10ms))
+            << "the hardware link never settled after the start";
+        // What was posted before the link settled has run once a later call
+        // has, and what that posted in its turn once a second one has.
+        stubengine::OnMessageThread([] {});
+        stubengine::OnMessageThread([] {});
+        std::string shown;
+        bool modified = true;
+        stubengine::OnMessageThread([&] {
+            shown = freshManager->GetCurrentPreset().mId.mName + freshManager->GetModifiedMarker();
+            modified = freshManager->IsModified();
+        });
+        EXPECT_EQ(shown, kOpening) << "the toolbar of the fresh instance";
+        EXPECT_FALSE(modified);
+
+        const auto cutoff = WrapperLib::InstrumentParamDescArray::Get().GetParamIdFromName(
+            fresh->GetSlotInstrumentId(0), kCutoff);
+        ASSERT_TRUE(cutoff.has_value());
+        stubengine::OnMessageThread([&] {
+            const int32_t freshWidget = fresh->RegisterController(-1, nullptr);
+            WrapperLib::ParamValue v(fresh->GetFloatParamValue(*cutoff) > 0.5f ? 0.2f : 0.8f);
+            fresh->SetParamValue(freshWidget, *cutoff, v);
+        });
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                bool marked = false;
+                stubengine::OnMessageThread([&] { marked = freshManager->IsModified(); });
+                return marked;
+            },
+            5000ms, 10ms))
+            << "a widget's edit of the fresh instance does not mark its preset";
+    }
+}
+
+// A slot selection that runs off the message thread (as the one the opening
+// preset sets off in initialize, on the host's thread) posts the changes it
+// makes there; the message thread applies them once the selection is over,
+// still as part of it: the value is set, the preset stays as it is.
+TEST_F(PresetModified, AChangeASlotSelectionPostsFromAnotherThreadIsAppliedAsPartOfIt)
+{
+    const uint32_t cutoff = Id(kCutoff);
+    Write(widget, cutoff, 0.5f);
+    ClearMark();
+    // The message thread is busy until the selection on this thread is over.
+    auto over = std::make_shared<std::atomic<bool>>(false);
+    juce::MessageManager::callAsync([over] {
+        const auto until = std::chrono::steady_clock::now() + 20s;
+        while (!over->load() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(1ms);
+    });
+    controller->GetParamMappingMgr().SelectSlot(0, [&] {
+        WrapperLib::ParamValue v(0.7f);
+        controller->SetParamValue(WrapperLib::kInternal, cutoff, v);
+    });
+    over->store(true);
+    // What was posted meanwhile has run once a later call has.
+    stubengine::OnMessageThread([] {});
+    EXPECT_NEAR(Value(cutoff), 0.7f, 1e-6);
+    EXPECT_FALSE(Modified());
+    std::string name;
+    stubengine::OnMessageThread([&] { name = manager->GetCurrentPreset().mId.mName; });
+    EXPECT_EQ(Shown(), name);
 }
 
 TEST_F(PresetModified, AMidiControlMarksThePresetAndALoadStartsItsTakeoverOver)
