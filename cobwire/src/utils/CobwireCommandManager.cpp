@@ -156,9 +156,10 @@ Result CobwireCommandManager::Execute(const std::shared_ptr<CobwireCommand>& com
         if (NowMs() - start >= int64_t{options.timeoutMs} + 1000)
             return Result(Result::kProcessExecutionTimeout, "Execute (" + display + "): timeout!");
         uint32_t headerSize = 0;
-        if (!channel->GetHeaderSize(headerSize).IsOk())
+        const bool header = channel->GetHeaderSize(headerSize).IsOk();
+        if (!header && channel->IsCommConnected())
             return Result(Result::kCommunicationError, "Execute (" + display + "): communication expired!");
-        if (!channel->IsCommConnected())
+        if (!header || !channel->IsCommConnected())
             return Result(Result::kCommunicationError, "Execute (" + display + "): communication disconnected!");
         bool signalled = false;
         if (pollPeriodMs != 0)
@@ -172,8 +173,12 @@ Result CobwireCommandManager::Execute(const std::shared_ptr<CobwireCommand>& com
                 if (!mSystem.CommandStatus(*channel, options, id, static_cast<uint32_t>(command->mProcessId),
                                            command->mEncryption)
                          .IsOk())
+                    // A link that went down since the check above fails the
+                    // request: that is what the caller is told.
                     return Result(Result::kCommunicationError,
-                                  "Execute (" + display + "): command status request failed!");
+                                  "Execute (" + display +
+                                      (channel->IsCommConnected() ? "): command status request failed!"
+                                                                  : "): communication disconnected!"));
             }
             signalled = command->mOutput.Wait(pollPeriodMs);
         }
