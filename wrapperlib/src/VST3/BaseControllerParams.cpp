@@ -482,6 +482,7 @@ bool BaseController::ApplyParamChange(int32_t source, uint32_t id, ParamValue& v
         mPresetManager->SelectPresetOfSlot(static_cast<int32_t>(id), static_cast<int32_t>(slot), d.mSingleId);
 
     // Store and notify.
+    const bool engineMoved = source == kInternalAudioEngine && !(p->GetValue() == value);
     if (source == kHardwareValue)
         p->SetHardwareValue(value);
     else
@@ -493,11 +494,13 @@ bool BaseController::ApplyParamChange(int32_t source, uint32_t id, ParamValue& v
     // The host keeps its own copy of the values (to show, save beside the
     // state and set back when it reopens the project): one the engine changed
     // by itself is told to it, or the host would save and restore the value
-    // from before the change.
-    if (source == kInternalAudioEngine && !tOnAudioThread && (id & kInternalParamBit) == 0 && slot == 0 &&
-        !cur.IsData() && mInitialised && !mTerminating.load())
+    // from before the change. A program number the engine echoes is not one:
+    // hosts follow programs through their lists.
+    if (engineMoved && !tOnAudioThread && (id & kInternalParamBit) == 0 && slot == 0 && !cur.IsData() &&
+        mInitialised && !mTerminating.load())
         if (Vst::Parameter* shown = parameters.getParameter(id);
-            shown != nullptr && (shown->getInfo().flags & Vst::ParameterInfo::kIsReadOnly) == 0 &&
+            shown != nullptr &&
+            (shown->getInfo().flags & (Vst::ParameterInfo::kIsReadOnly | Vst::ParameterInfo::kIsProgramChange)) == 0 &&
             !mEngineValuesToAnnounce.exchange(true) && mMessageListener != nullptr)
             mMessageListener->postMessage(new BaseControllerMessageListener::PostMessageToMessageQueue(
                 BaseControllerMessageListener::kAnnounceParamValues, 0, 0, ParamValue(0.0f)));
