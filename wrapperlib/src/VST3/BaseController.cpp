@@ -379,9 +379,9 @@ tresult BaseController::initialize(FUnknown* context)
         }
         DeleteAwayFromMessageThread(mMessageListener);
         mMessageListener = std::make_unique<BaseControllerMessageListener>(this);
-        if (!mHostValuesAnnouncer)
-            mHostValuesAnnouncer =
-                std::make_unique<HostValuesAnnouncer>([this] { RestartHostComponent(Vst::kParamValuesChanged); });
+        // Made anew: a terminate closed the one of an earlier initialize.
+        mHostValuesAnnouncer =
+            std::make_unique<HostValuesAnnouncer>([this] { RestartHostComponent(Vst::kParamValuesChanged); });
         mMessageListener->postMessage(new juce::Message());
         mProductInstrumentId = kProductInstrumentId;
         if (hostContext != nullptr)
