@@ -46,6 +46,8 @@ QuirvModeBank::QuirvModeBank(const OscModeRegistry& registry, IAllocator& alloca
                     throw std::bad_alloc();
                 modes_[m][s] = f.construct(where, rows);
                 built_[m][s] = true;
+                if (f.freeRunByte != nullptr)
+                    freeRun_[m][s] = f.freeRunByte(where);
             }
         }
     } catch (...) {

@@ -18,6 +18,9 @@ TypeModuleSet::TypeModuleSet(const OscModeRegistry& registry)
     for (int slot = 0; slot < 2; ++slot)
         for (int type = 0; type < TypeCount(slot); ++type)
             table_[type][slot] = bank_.Get(type, slot);
+    for (int m = 0; m < kOscModeCount; ++m)
+        for (int slot = 0; slot < 2; ++slot)
+            AddFreeRunByte(bank_.FreeRunByte(static_cast<OscModeId>(m), slot));
 }
 
 }  // namespace Korvane::quirvel_main

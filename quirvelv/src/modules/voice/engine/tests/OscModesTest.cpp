@@ -299,5 +299,101 @@ TEST(VoiceOscModes, SampleMemoryReachesTheBoundModules)
     }
 }
 
+struct FreeRunCase {
+    int slot;
+    int type;
+    const char* name;
+};
+
+// Every oscillator that can run free (the wavetable with a table loaded; the
+// FM/ring type on oscillator 2 modulated by oscillator 1's basic waves).
+const FreeRunCase kFreeRunCases[] = {
+    {0, 0, "basic waves"}, {0, 1, "super wave"}, {0, 11, "bass"},      {0, 12, "saw-x"},
+    {0, 13, "harm"},       {0, 15, "wavetable"}, {1, 0, "basic waves"}, {1, 1, "super wave"},
+    {1, 12, "bass"},       {1, 13, "saw-x"},     {1, 14, "harm"},       {1, 15, "FM/ring"},
+    {1, 21, "wavetable"},
+};
+
+// Blocks after a note start at which the oscillator block is taken: long
+// enough for the wavetable's note-following filters to forget what they
+// held before the start.
+constexpr int kBlocksAfterStart = 40;
+
+// The oscillator block kBlocksAfterStart blocks after each of three note
+// starts of the same key, some blocks apart, with the page's free-run switch
+// at `freeRun`.
+std::vector<std::vector<float>> BlocksAfterNoteStarts(const FreeRunCase& c, bool freeRun)
+{
+    EngineRig rig;
+    auto& b = rig.base;
+    b[W(SP::Osc_Freerun)] = freeRun ? 16383 : 0;
+    // Oscillator 2's second instances play in the paraphonic note mode only.
+    b[W(SP::Gen_NoteMode)] = c.type >= 21 ? 16383 : 0;
+    b[W(SP::Osc2_Volume)] = 16383;
+    if (c.type >= 21) {
+        // Layer 1's oscillator 1 type, 15 to 23, picks them (as 21 to 29).
+        b[W(SP::Osc1_Type)] = TypeWord(c.type - 6, 24);
+    } else {
+        (c.slot == 0 ? b[W(SP::Osc1_Type)] : b[W(SP::Osc2_Type)]) = TypeWord(c.type, c.slot == 0 ? 24 : 30);
+    }
+    auto* table = reinterpret_cast<std::int32_t*>(rig.sampleBytes.data());
+    for (int i = 0; i < 4 * 512; ++i)
+        table[i] = static_cast<std::int32_t>(std::sin(2.0 * std::acos(-1.0) * (i % 512) / 512.0) * 1.0e9);
+    rig.samples.length = 4 * 512 * 4;
+    rig.samples.read = rig.sampleBytes.data();
+    rig.samples.valid = 1;
+    rig.Prepare();
+    rig.engine->RefreshSampleMemoryViews();
+    rig.Blocks(40);
+    // In paraphonic mode layer 1 (note slot 6) plays voice 0's oscillator 2.
+    const int noteSlot = c.type >= 21 ? 6 : 0;
+    std::vector<std::vector<float>> firsts;
+    for (int gap : {3, 19, 37}) {
+        rig.NoteOn(noteSlot, 69);
+        rig.Blocks(kBlocksAfterStart);
+        auto& voice = rig.engine->VoiceAt(0);
+        const float* osc = c.slot == 0 ? voice.Osc1Buffer() : voice.Osc2Buffer();
+        firsts.emplace_back(osc, osc + 32);
+        rig.Blocks(gap);
+        rig.NoteOff(noteSlot);
+        rig.Blocks(5);
+    }
+    EXPECT_EQ(c.slot == 0 ? rig.engine->VoiceAt(0).Slot1Type() : rig.engine->VoiceAt(0).Slot2Type(), c.type)
+        << c.name;
+    return firsts;
+}
+
+double LargestDifference(const std::vector<float>& a, const std::vector<float>& b)
+{
+    double d = 0.0;
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+        d = std::max(d, std::fabs(static_cast<double>(a[i]) - b[i]));
+    return d;
+}
+
+// With the switch off every note starts the oscillator at the same point of
+// its wave, so the same time after each start the wave is the same; running
+// free, the wave goes on where it was, and the starts fall on other points.
+TEST(VoiceOscModes, FreeRunSwitchDecidesWhetherNotesRestartTheOscillator)
+{
+    for (const FreeRunCase& c : kFreeRunCases) {
+        const auto restarted = BlocksAfterNoteStarts(c, false);
+        ASSERT_GT(Rms(restarted[1]), 0.01) << c.name << " slot " << c.slot + 1;
+        EXPECT_LT(LargestDifference(restarted[1], restarted[2]), 0.02 * Rms(restarted[1]))
+            << c.name << " slot " << c.slot + 1;
+        const auto running = BlocksAfterNoteStarts(c, true);
+        EXPECT_GT(LargestDifference(running[1], running[2]), 0.1 * Rms(running[1]))
+            << c.name << " slot " << c.slot + 1;
+    }
+}
+
+TEST(VoiceOscModes, FreeRunSwitchReachesEveryOscillatorThatHasOne)
+{
+    // Six wave types on both slots and FM/ring on oscillator 2.
+    EngineRig rig;
+    for (int v = 0; v < 6; ++v)
+        EXPECT_EQ(rig.engine->VoiceAt(v).Types().FreeRunCount(), 13);
+}
+
 }  // namespace
 }  // namespace Korvane::quirvel_main::test

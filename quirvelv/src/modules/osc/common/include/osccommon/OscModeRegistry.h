@@ -4,6 +4,7 @@
 // without an entry are held by a silent stand-in.
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -22,6 +23,10 @@ struct OscModeFactory {
     // The mode's descriptor rows (OscModeParamCount(id) of them): mapping,
     // range and default raw value of each kernel parameter.
     const fw_dsp::MappedParam* descriptors = nullptr;
+    // The free-run byte of a mode constructed at `where`, for modes whose
+    // kernel has one (null otherwise): 1 lets the oscillator run on across
+    // notes, 0 restarts it at its start phase on every note start.
+    std::uint8_t* (*freeRunByte)(void* where) = nullptr;
 
     bool IsBuilt() const noexcept { return construct != nullptr; }
 };
@@ -38,6 +43,10 @@ constexpr OscModeFactory MakeOscModeFactory(const fw_dsp::MappedParam* descripto
     f.bytes = static_cast<std::uint32_t>(sizeof(Mode));
     f.align = static_cast<std::uint32_t>(alignof(Mode));
     f.descriptors = descriptors;
+    if constexpr (requires(Mode& m) {
+                      { m.freeRunning } -> std::same_as<std::uint8_t&>;
+                  })
+        f.freeRunByte = [](void* where) -> std::uint8_t* { return &static_cast<Mode*>(where)->freeRunning; };
     return f;
 }
 

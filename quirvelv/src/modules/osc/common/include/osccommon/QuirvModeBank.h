@@ -43,6 +43,14 @@ public:
             return nullptr;
         return modes_[static_cast<int>(id)][slot];
     }
+    // Free-run byte of the mode's instance for a slot; null when the mode
+    // has none or is not built.
+    std::uint8_t* FreeRunByte(OscModeId id, int slot) const noexcept
+    {
+        if (slot < 0 || slot >= kOscSlotCount || static_cast<int>(id) >= kOscModeCount)
+            return nullptr;
+        return freeRun_[static_cast<int>(id)][slot];
+    }
     // Is the module at [type][slot] a built mode (not a stand-in)?
     bool IsBuilt(int type, int slot) const noexcept
     {
@@ -54,6 +62,7 @@ private:
     IQuirvModule* table_[kOsc2TypeCount][kOscSlotCount] = {};
     IQuirvModule* modes_[kOscModeCount][kOscSlotCount] = {};
     bool built_[kOscModeCount][kOscSlotCount] = {};
+    std::uint8_t* freeRun_[kOscModeCount][kOscSlotCount] = {};
     SilentQuirvModule<kOscBlock, kOscRate> standIns_[kOscModeCount][kOscSlotCount];
 };
 

@@ -110,8 +110,16 @@ public:
         startPhase[0] = startPhase[1] = subStartPhase = PhaseFromCycles(p);
     }
 
-    // Free running: notes never touch the phases.
-    void Trigger(bool) noexcept override {}
+    // Free running, notes never touch the phases; otherwise a note start
+    // restarts both saws and the sub at the start phase.
+    void Trigger(bool on) noexcept override
+    {
+        if (!on || freeRunning != 0)
+            return;
+        mainPhase[0] = startPhase[0];
+        mainPhase[1] = mainPhase[0] + phaseOffset;
+        subPhase = subStartPhase;
+    }
 
     void Render(const float*, float* out) noexcept override
     {

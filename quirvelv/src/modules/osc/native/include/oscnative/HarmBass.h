@@ -29,6 +29,16 @@ public:
 
     explicit Harm(const MappedParam* d) noexcept : Frame(d, quirvel_main::OscModeId::Harm) {}
 
+    // Not free running: a note start restarts the four partials (their
+    // fixed offsets still apply).
+    void Trigger(bool on) noexcept override
+    {
+        if (!on || this->freeRunning != 0)
+            return;
+        for (int k = 0; k < kPartials; ++k)
+            phase[k] = this->startPhase;
+    }
+
     void Render(const float*, float* out) noexcept override
     {
         glide.Next();
@@ -87,6 +97,13 @@ public:
     using Frame::inputFrequency;
     using Frame::kSamplePeriod;
     explicit Bass(const MappedParam* d) noexcept : Frame(d, quirvel_main::OscModeId::Bass) {}
+
+    // Not free running: a note start restarts both phases together.
+    void Trigger(bool on) noexcept override
+    {
+        if (on && this->freeRunning == 0)
+            phaseA = phaseB = this->startPhase;
+    }
 
     void Render(const float*, float* out) noexcept override
     {

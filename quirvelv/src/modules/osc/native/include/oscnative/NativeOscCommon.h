@@ -103,7 +103,8 @@ inline bool SmootherSettled(const S& s) noexcept
 // Frame of the float oscillators that glide their three controls once per
 // block (Harm, Bass, SawX): a parameter change sets its control's target to
 // the parameter's fraction, a reset sends the targets back to 0, the pitch
-// is kept for the next render, and the oscillator runs free across notes.
+// is kept for the next render, and the oscillator runs free across notes
+// unless its free-run byte is cleared (each kernel restarts its phases then).
 template <int B, int R>
 class GlidedFloatOsc : public OscModule<B, R, 3> {
     using Frame = OscModule<B, R, 3>;

@@ -107,7 +107,15 @@ public:
         }
     }
 
-    void Trigger(bool) noexcept override {}
+    // Free running, notes never touch the phases; otherwise a note start
+    // restarts the seven copies at their start phases.
+    void Trigger(bool on) noexcept override
+    {
+        if (!on || freeRunning != 0)
+            return;
+        for (int k = 0; k < kCopies; ++k)
+            phase[k] = startPhase[k];
+    }
 
     // Every copy reads the first copy's table (its shape and band).
     void Render(const float*, float* out) noexcept override
@@ -155,6 +163,13 @@ public:
     static constexpr int kRamps = 6;
 
     explicit SawX(const MappedParam* d) noexcept : Frame(d, quirvel_main::OscModeId::SawX) {}
+
+    // Not free running: a note start restarts the master phase.
+    void Trigger(bool on) noexcept override
+    {
+        if (on && this->freeRunning == 0)
+            phase = this->startPhase;
+    }
 
     void Render(const float*, float* out) noexcept override
     {

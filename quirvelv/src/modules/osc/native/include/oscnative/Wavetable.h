@@ -99,7 +99,12 @@ public:
         force = 1;
     }
     void SetPhase(float p) noexcept override { startPhase = p; }
-    void Trigger(bool) noexcept override {}
+    // Not free running: a note start restarts the phase.
+    void Trigger(bool on) noexcept override
+    {
+        if (on && freeRunning == 0)
+            phase = startPhase;
+    }
 
     void SetData(const void* data, std::uint32_t bytes) noexcept
     {

@@ -114,7 +114,7 @@ public:
     float weight[2] = {1.0f, 0.0f};
     float amount = 0.0f;
     float startPhase = 0.0f;
-    bool freeRunning = true;
+    std::uint8_t freeRunning = 1;
     // Raised at construction too, so the shape is read on the first pass of
     // a mode that was never reset.
     bool firstPass = true;

@@ -59,18 +59,22 @@ public:
         if (module != nullptr && type >= 0 && type < TypeCount(slot))
             table_[type][slot] = module;
     }
-    // Free-run byte of a module that has one (construction time only).
+    // Free-run byte of a module that has one (construction time only; the
+    // constructor registers those of every built mode).
     void AddFreeRunByte(std::uint8_t* byte) noexcept
     {
         if (byte != nullptr && freeRunCount_ < kFreeRunModules)
             freeRun_[freeRunCount_++] = byte;
     }
 
+    // On: the oscillators run on across notes; off: each restarts at its
+    // start phase when a note starts.
     void SetFreeRun(bool on) noexcept
     {
         for (int i = 0; i < freeRunCount_; ++i)
             *freeRun_[i] = on ? 1 : 0;
     }
+    int FreeRunCount() const noexcept { return freeRunCount_; }
 
 private:
     struct alignas(16) Granule {
