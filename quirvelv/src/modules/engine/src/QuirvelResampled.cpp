@@ -445,7 +445,7 @@ void QuirvelResampled::DrainClockEvents()
     Quirvel::ClockEvent e;
     while (ring.Pop(e)) {
         if ((e.flags & 1) != 0)
-            voiceEngine.ApplyClockEvent(e.kind, static_cast<std::int32_t>(e.tempo), static_cast<std::int32_t>(e.ratio));
+            voiceEngine.HandleSynthSync(e.kind, static_cast<std::int32_t>(e.tempo), static_cast<std::int32_t>(e.ratio));
         if (e.kind == 1 || e.kind == 3 || e.kind == 7) {
             const float position = (e.tempo / 100.0f - 30.0f) * (1.0f / 210.0f) * 65535.0f;
             const float clamped = std::clamp(std::isnan(position) ? 0.0f : position, 0.0f, 65535.0f);

@@ -241,7 +241,15 @@ TEST(QuirvelResampled, ClockEventsRetimeVoicesAndEffects)
         std::uint16_t ratio;
         std::int32_t c;
     };
-    for (const Case& c : {Case{4, 23}, Case{0, 0}}) {
+    // Starts at song positions, the last two both at the top: each one puts
+    // every voice's LFOs and cycling envelopes back at its beat (the block
+    // that takes the event then moves them on by one tick's beats).
+    for (const Case& c : {Case{4, 23}, Case{0, 0}, Case{0, 0}}) {
+        for (int b = 0; b < 200; ++b)
+            ASSERT_TRUE(rig.Block());
+        if (c.c == 0) {
+            ASSERT_GT(voices.VoiceAt(2).LfoOf(1, 0).BeatPosition(), 0.1f);
+        }
         Quirvel::ClockEvent e;
         e.kind = 3;
         e.flags = 1;
@@ -250,8 +258,14 @@ TEST(QuirvelResampled, ClockEventsRetimeVoicesAndEffects)
         e.period = 48;
         ASSERT_TRUE(ring.Push(e));
         ASSERT_TRUE(rig.Block());
-        EXPECT_EQ(voices.clockRatio, c.c) << c.ratio;
         EXPECT_FLOAT_EQ(voices.Voice(5).modulators[5].rateScale, c.c * 0.041666668f);
+        for (int v = 0; v < 6; ++v) {
+            auto& voice = voices.VoiceAt(v);
+            const float tick = voice.LfoOf(0, 0).BeatsPerTick();
+            EXPECT_NEAR(voice.LfoOf(0, 0).BeatPosition(), c.c / 24.0f, 2.0f * tick + 1e-6f) << c.ratio;
+            EXPECT_NEAR(voice.LfoOf(1, 1).BeatPosition(), c.c / 24.0f, 2.0f * tick + 1e-6f) << c.ratio;
+            EXPECT_NEAR(voice.CycEnvOf(0).Cycle().BeatPosition(), c.c / 24.0f, 2.0f * tick + 1e-6f) << c.ratio;
+        }
     }
     EXPECT_TRUE(ring.Empty());
     auto& fx = rig.engine->Effects();

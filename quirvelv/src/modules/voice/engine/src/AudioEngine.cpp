@@ -321,31 +321,6 @@ void QuirvelAudioEngine::StartModulatorsAtBeat(int v, int which, float beats) no
         voice.CycEnvOf(which - 4).Cycle().StartAtBeat(beats);
 }
 
-void QuirvelAudioEngine::ApplyClockEvent(int kind, std::int32_t tempo, std::int32_t ratio) noexcept
-{
-    switch (kind) {
-    case 1: clockFlags[0] = 1; break;
-    case 13: clockFlags[1] = 1; break;
-    case 3:
-    case 7:
-    case 16: SetTempo(tempo); break;
-    default: break;
-    }
-    if (kind != 3)
-        return;
-    const std::int32_t c = (120 * ratio - 1) / 20;
-    if (c == clockRatio)
-        return;
-    clockRatio = c;
-    const float scale = static_cast<float>(c) * 0.041666668f;  // 1/24
-    for (int v = 0; v < kVoices; ++v)
-        for (auto& m : Voice(v).modulators) {
-            m.rateScale = scale;
-            m.increment = scale * m.factor0 * m.factor1;
-            m.dirty = 1;
-        }
-}
-
 void QuirvelAudioEngine::HandleSynthSync(int event, std::int32_t tempo, std::int32_t songPosition) noexcept
 {
     switch (event) {
@@ -356,13 +331,20 @@ void QuirvelAudioEngine::HandleSynthSync(int event, std::int32_t tempo, std::int
     case 16: SetTempo(tempo); break;
     default: break;
     }
-    if (event == 3) {
-        const std::int32_t p = (songPosition * 120 - 1) / 20;
-        const float beats = static_cast<float>(p) / 24.0f;
-        for (int v = 0; v < kVoices; ++v)
-            for (int k = 0; k < 6; ++k)
-                StartModulatorsAtBeat(v, k, beats);
-    }
+    if (event != 3)
+        return;
+    // Every start at a song position lines the synced modulators up with it,
+    // also a start at the position of the previous one (a restart from the
+    // top is position 0 each time).
+    const std::int32_t p = (songPosition * 120 - 1) / 20;
+    const float beats = static_cast<float>(p) / 24.0f;
+    for (int v = 0; v < kVoices; ++v)
+        for (int k = 0; k < 6; ++k) {
+            TempoSyncedModulator& m = Voice(v).modulators[k];
+            m.rateScale = beats;
+            m.increment = beats * m.factor0 * m.factor1;
+            StartModulatorsAtBeat(v, k, beats);
+        }
 }
 
 void QuirvelAudioEngine::SetModelBlocks(std::int16_t* synth, const std::int16_t* prevSynth, std::int16_t* shaper,

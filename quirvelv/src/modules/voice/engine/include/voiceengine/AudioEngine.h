@@ -119,13 +119,10 @@ public:
     void TickModulation() noexcept;
     // Tempo in BPM x 100; an unchanged value is ignored.
     void SetTempo(std::int32_t tempo) noexcept;
-    // A clock event of the sequencer meant for the voices: 1 sets the first
-    // clock flag, 13 the second; 3, 7 and 16 carry a tempo (hundredths of a
-    // beat per minute); 3 also a song position in sixteenths, which re-times
-    // the voices' tempo-synced modulators when it changes.
-    void ApplyClockEvent(int kind, std::int32_t tempo, std::int32_t ratio) noexcept;
     // The sequencer's synth-sync events: 1 transport start, 13 synth event,
-    // 3 / 7 / 16 carry a tempo, 3 also a song position in sixteenths.
+    // 3 / 7 / 16 carry a tempo (hundredths of a beat per minute), 3 also a
+    // song position in sixteenths at which every LFO and cycling envelope of
+    // every voice starts again.
     void HandleSynthSync(int event, std::int32_t tempo, std::int32_t songPosition) noexcept;
 
     // --- the frame's names ---
@@ -164,7 +161,6 @@ public:
     Buffers buffers;
     float inputGain = 1.0f;
     std::uint8_t clockFlags[2] = {0, 0};  // transport start, synth event
-    std::int32_t clockRatio = 0;
     std::int16_t effectWords[VoiceEngineOutput::kEffectWords] = {};
     ShaperModel shapers[2];
     std::uint32_t tempoChanges = 0;
