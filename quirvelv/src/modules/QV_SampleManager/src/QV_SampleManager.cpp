@@ -64,7 +64,7 @@ void SampleManager::Load12BitSampleAs16Bit(int slot, const std::vector<uint8_t>&
         Decode12BitSamples(bytes.data(), bytes.size(), samples.data(), samples.size());
 
         auto data = resources.AddResource<SampleData>(std::move(samples));
-        QueueInstall(slot, data);
+        engine::PushInstallWaiting(*this, slot, data, &engine::InstallSample<SampleData, 1, 0>);
     }
     catch (const std::exception& e)
     {

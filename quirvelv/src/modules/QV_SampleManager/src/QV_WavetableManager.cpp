@@ -72,7 +72,7 @@ void WavetableManager::Load24bitsWavetable(int slot, const std::vector<uint8_t>&
         Decode24BitWavetable(bytes.data(), bytes.size(), samples.data());
 
         auto data = resources.AddResource<WavetableData>(std::move(samples));
-        QueueInstall(slot, data);
+        engine::PushInstallWaiting(*this, slot, data, &engine::InstallWavetable<WavetableData, 1, 0>);
     }
     catch (const std::exception& e)
     {

@@ -692,6 +692,49 @@ TEST(SampleManager, ReplacedDataIsFreedByTheWorker)
     EXPECT_EQ(manager.resources.ResourceCount(), 1u); // only the installed data
 }
 
+// A load that finishes while the install queue is full waits for room
+// instead of losing its data: once the processing thread has drained the
+// queue, the file's data is installed.
+template <typename Manager>
+void LoadIntoAFullInstallQueueIsInstalledAfterTheDrain(const std::vector<uint8_t>& file)
+{
+    TempFolder folder;
+    const std::string path = folder.Write("loaded.raw", file);
+    Manager manager;
+    auto filler = manager.resources.template AddResource<typename Manager::DataPtr::element_type>();
+    int queued = 0;
+    while (Korvane::engine::PushInstall(manager, 0, filler))
+        ++queued;
+    ASSERT_EQ(queued, 10);
+    ASSERT_TRUE(manager.RequestLoad(0, Bytes(path)));
+    manager.Update(); // posts the load job
+    // The file is decoded and its data registered: its install is next.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (manager.resources.ResourceCount() < 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(manager.resources.ResourceCount(), 2u);
+    deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while ((!manager.slots[0] || manager.slots[0] == filler) && std::chrono::steady_clock::now() < deadline)
+    {
+        RunBlock(manager);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(manager.slots[0]);
+    EXPECT_NE(manager.slots[0], filler);
+    EXPECT_FALSE(manager.slots[0]->samples.empty());
+    EXPECT_EQ(manager.requested[0], 0);
+}
+
+TEST(SampleManager, LoadIntoAFullInstallQueueIsInstalledAfterTheDrain)
+{
+    LoadIntoAFullInstallQueueIsInstalledAfterTheDrain<SampleManager>({0x12, 0x34, 0x56});
+}
+
+TEST(WavetableManager, LoadIntoAFullInstallQueueIsInstalledAfterTheDrain)
+{
+    LoadIntoAFullInstallQueueIsInstalledAfterTheDrain<WavetableManager>({0x01, 0x02, 0x03});
+}
+
 // ---- shutdown --------------------------------------------------------------
 
 TEST(SampleManager, ShutdownJoinsTheWorkerWithLoadsStillQueuedOrUninstalled)

@@ -59,7 +59,7 @@ public:
     ~TestManager() { resources.Stop(); }
     void Load(int slot, const std::vector<std::uint8_t>& path) override
     {
-        lastResult = LoadDataFile(*this, slot, path);
+        lastResult = LoadSampleFile(*this, slot, path);
     }
     bool lastResult = false;
 };
@@ -94,7 +94,7 @@ TEST(SampleHandover, InstallNeitherAllocatesNorFreesOnTheAudioThread)
     TestManager m;
     int allocations = -1, frees = -1;
     for (int round = 0; round < 3; ++round) {
-        auto data = MakeEmptyData(m);
+        auto data = MakeEmptySample(m);
         data->samples.assign(64, static_cast<std::int16_t>(round));
         ASSERT_TRUE(PushInstall(m, 0, data));
         data.reset();
@@ -114,11 +114,11 @@ TEST(SampleHandover, InstallNeitherAllocatesNorFreesOnTheAudioThread)
 TEST(SampleHandover, SameObjectTwiceListsSlotOnce)
 {
     TestManager m;
-    auto first = MakeEmptyData(m);
-    auto second = MakeEmptyData(m);
-    SetSlotData(m, 0, first);
-    SetSlotData(m, 0, second);
-    SetSlotData(m, 0, second);
+    auto first = MakeEmptySample(m);
+    auto second = MakeEmptySample(m);
+    m.SetSlotData(0, first);
+    m.SetSlotData(0, second);
+    m.SetSlotData(0, second);
     EXPECT_EQ(m.changedSlots.size(), 1u);
     ASSERT_EQ(m.retired.size(), 3u);
     EXPECT_FALSE(m.retired[0]);  // the slot was empty before
@@ -129,8 +129,8 @@ TEST(SampleHandover, SameObjectTwiceListsSlotOnce)
 TEST(SampleHandover, InvalidSlotOrEmptyDataInstallsNothing)
 {
     TestManager m;
-    InstallSample(&m, 1, MakeEmptyData(m));
-    InstallSample(&m, -1, MakeEmptyData(m));
+    InstallSample(&m, 1, MakeEmptySample(m));
+    InstallSample(&m, -1, MakeEmptySample(m));
     InstallWavetable(&m, 0, std::shared_ptr<TestData>{});
     EXPECT_FALSE(m.slots[0]);
     EXPECT_TRUE(m.changedSlots.empty());
@@ -139,14 +139,14 @@ TEST(SampleHandover, InvalidSlotOrEmptyDataInstallsNothing)
 TEST(SampleHandover, FullRingRefusesThenWaitingPushSucceedsAfterDrain)
 {
     TestManager m;
-    auto data = MakeEmptyData(m);
+    auto data = MakeEmptySample(m);
     for (int i = 0; i < 10; ++i)
         ASSERT_TRUE(PushInstall(m, 0, data)) << i;
     EXPECT_FALSE(PushInstall(m, 0, data));
 
     std::atomic<bool> pushed{false};
     std::atomic<int> refused{0};
-    std::thread worker([&] { pushed = PushInstallWaiting(m, 0, data, &refused); });
+    std::thread worker([&] { pushed = PushInstallWaiting(m, 0, data, &InstallSample<TestData, 1, 0>, &refused); });
     // The worker has tried and been refused: it is waiting, not just late.
     ASSERT_TRUE(Korvane::TestSupport::WaitFor([&] { return refused.load() >= 2; }));
     EXPECT_FALSE(pushed.load());
@@ -161,12 +161,12 @@ TEST(SampleHandover, FullRingRefusesThenWaitingPushSucceedsAfterDrain)
 TEST(SampleHandover, WaitingPushGivesUpAtShutdown)
 {
     TestManager m;
-    auto data = MakeEmptyData(m);
+    auto data = MakeEmptySample(m);
     for (int i = 0; i < 10; ++i)
         ASSERT_TRUE(PushInstall(m, 0, data));
     std::atomic<int> result{-1};
     std::atomic<int> refused{0};
-    std::thread worker([&] { result = PushInstallWaiting(m, 0, data, &refused) ? 1 : 0; });
+    std::thread worker([&] { result = PushInstallWaiting(m, 0, data, &InstallSample<TestData, 1, 0>, &refused) ? 1 : 0; });
     ASSERT_TRUE(Korvane::TestSupport::WaitFor([&] { return refused.load() >= 2; }));
     EXPECT_EQ(result.load(), -1);  // still retrying: processing has stopped
     m.resources.Stop();

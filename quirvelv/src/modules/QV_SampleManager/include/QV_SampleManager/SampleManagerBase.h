@@ -6,14 +6,20 @@
 // worker, allocates or frees decoded data: installs and retirements only move
 // shared references, and the worker deletes data nobody uses any more.
 //
+// Loaders hand their result over with PushInstallWaiting and the install
+// function of their kind (InstallSample, InstallWavetable).
+//
 // Calling order per processing block:
 //   changedThisBlock.clear(); ProcessMainQueue(); TakeChangedSlots();
 //   ...use the slots listed in changedThisBlock...; Update();
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "resources/ResourceManager.h"
@@ -141,7 +147,7 @@ public:
             if (pending[s].empty())
             {
                 // No file: the slot is emptied here, nothing is loaded.
-                SetSlot(slot, nullptr);
+                SetSlotData(slot, nullptr);
                 requested[s] = 0;
                 requestMask[word] &= ~bit;
                 continue;
@@ -167,22 +173,9 @@ public:
         }
     }
 
-    // Processing thread (through ProcessMainQueue): installs loaded data.
-    void OnLoaded(int slot, DataPtr data)
-    {
-        // The loader itself releases `busy` when it returns; doing it here too
-        // could release a newer load of the slot that is still running.
-        if (slot >= 0 && slot < Slots && data)
-        {
-            SetSlot(slot, data);
-            requested[static_cast<std::size_t>(slot)] = 0;
-        }
-        data.reset();
-    }
-
-    // Processing thread: installs data into a slot; the replaced data is kept
-    // in `retired` until the next Update.
-    void SetSlot(int slot, DataPtr data)
+    // Processing thread: installs data into a slot (empty data empties it);
+    // the replaced data is kept in `retired` until the next Update.
+    void SetSlotData(int slot, DataPtr data)
     {
         const std::size_t s = static_cast<std::size_t>(slot);
         retired.push_back(std::move(slots[s]));
@@ -191,16 +184,6 @@ public:
             if (listed == slot)
                 return;
         changedSlots.push_back(slot);
-    }
-
-    // Worker thread: queues the install of freshly loaded data. A full main
-    // queue drops the install (the worker deletes the data later).
-    bool QueueInstall(int slot, const DataPtr& data)
-    {
-        SampleManager* self = this;
-        const int installSlot = slot;
-        DataPtr captured = data;
-        return resources.PushToMain([self, installSlot, captured] { self->OnLoaded(installSlot, captured); });
     }
 
     std::array<DataPtr, Slots> slots{};
@@ -244,5 +227,73 @@ private:
         busy[s].exchange(0);
     }
 };
+
+// Install functions, run on the processing thread (ProcessMainQueue) by an
+// install callable: the data becomes the slot's current data. An invalid slot
+// or empty data changes nothing. The slot's loading value is released by the
+// manager when the load job returns, so it is not touched here (a newer load
+// of the slot may already be running).
+template <class Data, int S, int R>
+void InstallData(SampleManager<Data, S, R>* manager, int slot, std::shared_ptr<Data> d)
+{
+    if (manager == nullptr || slot < 0 || slot >= S || !d)
+        return;
+    manager->SetSlotData(slot, d);
+    manager->requested[static_cast<std::size_t>(slot)] = 0;
+    d.reset();
+}
+
+template <class Data, int S, int R>
+void InstallSample(SampleManager<Data, S, R>* manager, int slot, std::shared_ptr<Data> d)
+{
+    InstallData(manager, slot, std::move(d));
+}
+
+template <class Data, int S, int R>
+void InstallWavetable(SampleManager<Data, S, R>* manager, int slot, std::shared_ptr<Data> d)
+{
+    InstallData(manager, slot, std::move(d));
+}
+
+template <class Data, int S, int R>
+using InstallFunction = void (*)(SampleManager<Data, S, R>*, int, std::shared_ptr<Data>);
+
+// Worker thread: builds an install callable (no heap: it lives in the ring's
+// fixed storage) and pushes it into the install ring; false when the ring is
+// full.
+template <class Data, int S, int R>
+bool PushInstall(SampleManager<Data, S, R>& manager, int slot, std::shared_ptr<Data> d,
+                 InstallFunction<Data, S, R> install = &InstallData<Data, S, R>)
+{
+    using Manager = SampleManager<Data, S, R>;
+    Manager* self = &manager;
+    auto call = [install, data = std::move(d), slot, self]() { install(self, slot, data); };
+    static_assert(sizeof(call) <= Manager::Resources::kStorageSize, "install callable must fit its ring entry");
+    return manager.resources.PushToMain(typename Manager::Resources::Command(std::move(call)));
+}
+
+// Worker thread: pushes until the ring takes the install, sleeping 1 ms
+// between tries, so a burst of finished loads never loses one. Gives up
+// (false) once the resource manager is stopping, so a worker whose installs
+// are never drained (processing stopped) does not keep the engine's shutdown
+// waiting forever. `refused`, when given, counts the tries the full ring
+// refused.
+template <class Data, int S, int R>
+bool PushInstallWaiting(SampleManager<Data, S, R>& manager, int slot, const std::shared_ptr<Data>& d,
+                        InstallFunction<Data, S, R> install = &InstallData<Data, S, R>,
+                        std::atomic<int>* refused = nullptr)
+{
+    for (;;)
+    {
+        std::shared_ptr<Data> extra = d;
+        if (PushInstall(manager, slot, std::move(extra), install))
+            return true;
+        if (refused != nullptr)
+            refused->fetch_add(1);
+        if (manager.resources.IsStopRequested())
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
 
 } // namespace Korvane::engine
