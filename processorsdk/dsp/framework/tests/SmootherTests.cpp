@@ -1,13 +1,18 @@
 #include <cmath>
+#include <type_traits>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "framework/Smoothers.h"
 
-using namespace Korvane::dsp;
-
 namespace {
+
+// Declared here, not through a using-directive: the test program also sees
+// the kernels' single-precision smoothers of the same names.
+using Korvane::dsp::SmootherInterpLPF;
+using Korvane::dsp::SmootherLPF;
+using Korvane::dsp::SmootherSRL;
 
 SmootherLPF MakeLPF(double time, double rate)
 {
@@ -246,7 +251,30 @@ TEST(FwSmootherInterp, ReachesTargetOnTheNthTick)
     EXPECT_EQ(s.Next(), 0.5f);
 }
 
-}  // namespace
+// A new ramp is one of the kernel smoothers, starts just above 0 with its
+// ramp not begun, and lands on its target 0 at the end of its first ramp;
+// a first target starts the ramp from there.
+TEST(FwSmootherInterp, NewRampStartsJustAboveZero)
+{
+    using Ramp = Korvane::fw_dsp::SmootherInterp<float, 96000, 32>;
+    static_assert(std::is_base_of_v<Korvane::fw_dsp::Smoother<float, 96000>, Ramp>);
+    Ramp fresh;
+    EXPECT_EQ(fresh.target, 0.0f);
+    EXPECT_EQ(fresh.current, 1e-12f);
+    EXPECT_EQ(fresh.counter, 0);
+    EXPECT_EQ(fresh.increment, 0.0f);
+    EXPECT_FALSE(fresh.IsSettled());
+    for (int i = 1; i < 32; ++i)
+        EXPECT_EQ(fresh.Next(), 1e-12f) << i;
+    EXPECT_EQ(fresh.Next(), 0.0f);
+
+    Ramp first;
+    first.SetTarget(0.5f);
+    EXPECT_FLOAT_EQ(first.increment, (0.5f - 1e-12f) / 32.0f);
+    for (int i = 1; i < 32; ++i)
+        first.Next();
+    EXPECT_EQ(first.Next(), 0.5f);
+}
 
 // A time of zero, below zero or NaN is an immediate jump in every form: the
 // first value already sits on the target, never moves away from it and is
@@ -284,3 +312,5 @@ TEST(SmootherTimes, ZeroNegativeAndNaNTimesJump)
             EXPECT_EQ(v, -1.0f) << time;
     }
 }
+
+}  // namespace

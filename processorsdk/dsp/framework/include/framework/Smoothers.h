@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "framework/KernelSmoothers.h"
 #include "framework/SmoothingRules.h"
 
 namespace Korvane::dsp {
@@ -118,15 +119,18 @@ namespace Korvane::fw_dsp {
 
 // Linear ramp over N ticks, used inside the DSP kernels (N = 32 at 96 kHz,
 // N = 16 at 48 kHz). A new target restarts the ramp from the present value;
-// the N-th tick lands exactly on the target.
+// the N-th tick lands exactly on the target. A new ramp holds a value just
+// above 0 until its first target or reset.
 template <class T, int Rate, int N>
-class SmootherInterp {
+class SmootherInterp : public Smoother<T, Rate> {
 public:
     static_assert(N >= 1, "ramp of at least one tick");
+    using Smoother<T, Rate>::target;
+    using Smoother<T, Rate>::current;
 
-    virtual ~SmootherInterp() = default;
+    SmootherInterp() noexcept { current = static_cast<T>(1e-12); }
 
-    virtual T Next()
+    T Next() noexcept override
     {
         if (counter >= N - 1) {
             current = target;
@@ -137,7 +141,7 @@ public:
         return current;
     }
 
-    virtual void SetTarget(T value)
+    void SetTarget(T value) noexcept override
     {
         if (value < target || value > target) {
             target = value;
@@ -146,7 +150,7 @@ public:
         }
     }
 
-    virtual void SetCurrentAndTarget(T currentValue, T targetValue)
+    void SetCurrentAndTarget(T currentValue, T targetValue) noexcept override
     {
         if (currentValue == targetValue) {
             counter = N;
@@ -157,7 +161,7 @@ public:
         current = currentValue;
     }
 
-    virtual void ResetTo(T value)
+    void ResetTo(T value) noexcept override
     {
         target = value;
         current = value;
@@ -165,16 +169,16 @@ public:
         increment = 0;
     }
 
-    virtual bool IsSettled() const { return !(target < current || target > current); }
+    virtual bool IsSettled() const noexcept { return !(target < current || target > current); }
     // Whether the next tick, and every one after it until a new target, only
     // sets the value to the target.
-    bool AtLastStep() const { return counter >= N - 1; }
+    bool AtLastStep() const noexcept { return counter >= N - 1; }
 
-    virtual void UpdateCoefficients() {}
+    // The ramp's length is fixed by N: no time to set.
+    void SetTime(T) noexcept override {}
+    virtual void UpdateCoefficients() noexcept {}
 
-    T target = 0;
-    T current = 0;
-    std::int32_t counter = N;
+    std::int32_t counter = 0;
     T increment = 0;
 };
 
