@@ -11,11 +11,22 @@
 #include "basictools/LogInit.h"
 #include "basictools/Resources.h"
 #include "basictools/StringTools.h"
+#include "platform/Console.h"
 
 using bt_test::CoutCapture;
 using bt_test::ReadFile;
 using bt_test::ScopedEnv;
 using bt_test::SinkCollector;
+
+namespace {
+// A simulated console installed for one test.
+struct LogConfSimConsole
+{
+    Korvane::Platform::SimulatedConsole console;
+    LogConfSimConsole() { Korvane::Platform::SetSimulatedConsole(&console); }
+    ~LogConfSimConsole() { Korvane::Platform::SetSimulatedConsole(nullptr); }
+};
+} // namespace
 
 class LogConfTest : public ::testing::Test
 {
@@ -144,6 +155,63 @@ TEST_F(LogConfTest, RealConfWritesIntoOutputFileOnly)
     EXPECT_NE(console.find("#### Redirect stdout to file "), std::string::npos);
     EXPECT_EQ(console.find("to the file"), std::string::npos);
     EXPECT_EQ(sink.lines, 2);
+}
+
+// Console logging attaches a console once; the logger releases it when it
+// goes away.
+TEST_F(LogConfTest, ConsoleLoggingAttachesOneConsole)
+{
+    LogConfSimConsole sim;
+    const std::string conf = dir.Write("log.conf", "LogInRelease 1\n");
+    CLog& log = CLog::GetInstance();
+    CoutCapture cap;
+    for (int run = 0; run < 2; ++run)
+    {
+        std::lock_guard<std::mutex> lock(log.GetLock());
+        log.LoadConf(conf, "", true);
+    }
+    EXPECT_TRUE(log.IsConsoleAttached());
+    EXPECT_EQ(sim.console.attaches, 1);
+    EXPECT_EQ(sim.console.debugTexts, std::vector<std::string>{"InitLog"});
+    EXPECT_EQ(sim.console.releases, 0);
+    CLog::Destroy();
+    EXPECT_EQ(sim.console.releases, 1);
+}
+
+// A console that cannot be attached is asked for again by the next
+// configuration and is never released; without console logging none is
+// asked for.
+TEST_F(LogConfTest, ConsoleAttachmentFailsOrIsNotAskedFor)
+{
+    const struct
+    {
+        const char* text;
+        bool attachSucceeds;
+        int attaches;
+    } cases[] = {
+        {"LogInRelease 1\n", false, 2},
+        {"LogInRelease 0\ncontroller info\n", true, 0},
+    };
+    for (const auto& c : cases)
+    {
+        LogConfSimConsole sim;
+        sim.console.attachSucceeds = c.attachSucceeds;
+        const std::string conf = dir.Write("log.conf", c.text);
+        CLog& log = CLog::GetInstance();
+        {
+            CoutCapture cap;
+            for (int run = 0; run < 2; ++run)
+            {
+                std::lock_guard<std::mutex> lock(log.GetLock());
+                log.LoadConf(conf, "", true);
+            }
+        }
+        EXPECT_FALSE(log.IsConsoleAttached()) << c.text;
+        EXPECT_EQ(sim.console.attaches, c.attaches) << c.text;
+        EXPECT_EQ(sim.console.debugTexts.size(), static_cast<size_t>(c.attaches)) << c.text;
+        CLog::Destroy();
+        EXPECT_EQ(sim.console.releases, 0) << c.text;
+    }
 }
 
 TEST_F(LogConfTest, MissingAndEmptyConf)
@@ -352,6 +420,30 @@ TEST_F(LogInitTest, FirstInstanceAppliesConfAndLastReleases)
     EXPECT_TRUE(Korvane::InitLogOnce());
     EXPECT_TRUE(std::filesystem::exists(dir.path / "run.txt"));
     Korvane::ReleaseLog();
+}
+
+// The console that the first instance's configuration attached goes with
+// the last instance; with no "log.conf" in the search list none is attached
+// and no output file is made.
+TEST_F(LogInitTest, ConsoleLivesFromFirstToLastInstance)
+{
+    LogConfSimConsole sim;
+    CoutCapture cap;
+    EXPECT_TRUE(Korvane::InitLogOnce());
+    EXPECT_FALSE(CLog::GetInstance().IsLoggingOn());
+    EXPECT_EQ(sim.console.attaches, 0);
+    Korvane::ReleaseLog();
+    Korvane::Resources::Destroy();
+
+    dir.Write("res/log.conf", "LogInRelease 1\n");
+    Korvane::Resources::GetInstance().AddNewResourcesPath(dir.str() + "/res");
+    EXPECT_TRUE(Korvane::InitLogOnce());
+    EXPECT_FALSE(Korvane::InitLogOnce());
+    EXPECT_EQ(sim.console.attaches, 1);
+    Korvane::ReleaseLog();
+    EXPECT_EQ(sim.console.releases, 0);
+    Korvane::ReleaseLog();
+    EXPECT_EQ(sim.console.releases, 1);
 }
 
 TEST_F(LogInitTest, ConfInWorkingFolderIsNotLoaded)

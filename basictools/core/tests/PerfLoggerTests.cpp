@@ -4,6 +4,7 @@
 
 #include "TestHelpers.h"
 #include "basictools/PerfLogger.h"
+#include "platform/Console.h"
 
 using bt_test::CoutCapture;
 using bt_test::ScopedEnv;
@@ -167,6 +168,33 @@ TEST_F(PerfLoggerTest, DurationBinsAndLimits)
     equal.EnableHistogram(0, s);
     EXPECT_EQ(equal.HistogramSettings().minDuration, 3);
     EXPECT_EQ(equal.HistogramSettings().maxDuration, 9);
+}
+
+// The block characters need a UTF-8 console: a histogram of an enabled set
+// switches it, unless it draws in Ascii.
+TEST_F(PerfLoggerTest, HistogramSwitchesTheConsoleToUtf8)
+{
+    Korvane::Platform::SimulatedConsole console;
+    Korvane::Platform::SetSimulatedConsole(&console);
+    struct Uninstall
+    {
+        ~Uninstall() { Korvane::Platform::SetSimulatedConsole(nullptr); }
+    } uninstall;
+    const struct
+    {
+        bool enabled;
+        int32_t charset;
+        int switches;
+    } cases[] = {{true, 0, 1}, {true, 1, 1}, {true, 2, 0}, {false, 0, 0}};
+    for (const auto& c : cases)
+    {
+        console.utf8Switches = 0;
+        PerfMeasures m({"a"}, c.enabled, &index);
+        PerfHistoSettings s;
+        s.charset = c.charset;
+        m.EnableHistogram(0, s);
+        EXPECT_EQ(console.utf8Switches, c.switches) << c.enabled << " " << c.charset;
+    }
 }
 
 TEST_F(PerfLoggerTest, OutOfRangeHistogramSettingsAreNotUsed)

@@ -5,6 +5,7 @@
 #include "TestHelpers.h"
 #include "basictools/CException.h"
 #include "basictools/StringTools.h"
+#include "platform/Registry.h"
 
 using namespace Korvane;
 
@@ -247,4 +248,23 @@ TEST(KnownFolderTest, ProgramDataOverrideAndRegistryDefault)
     ASSERT_TRUE(GetKnownFolderPathW(KnownFolderId::ProgramData, wide));
     EXPECT_EQ(wide, L"/tmp/pd-root");
     EXPECT_EQ(GetClassesRootDefaultValue("CLSID\\{x}\\InprocServer32", "fallback"), "fallback");
+}
+
+// A registered component's key gives its default value (simulated: this
+// system has no registry); a key that is not there gives the default text.
+TEST(RegistryTest, ClassesRootDefaultValueOrTheDefaultText)
+{
+    Platform::SimulatedRegistry registry;
+    registry.classesRootDefaults["CLSID\\{1234}\\InprocServer32"] = "C:\\Windows\\System32\\unitapi.dll";
+    registry.classesRootDefaults["CLSID\\{empty}\\InprocServer32"] = "";
+    Platform::SetSimulatedRegistry(&registry);
+    struct Uninstall
+    {
+        ~Uninstall() { Platform::SetSimulatedRegistry(nullptr); }
+    } uninstall;
+
+    EXPECT_EQ(GetClassesRootDefaultValue("CLSID\\{1234}\\InprocServer32", "fallback"),
+              "C:\\Windows\\System32\\unitapi.dll");
+    EXPECT_EQ(GetClassesRootDefaultValue("CLSID\\{empty}\\InprocServer32", "fallback"), "");
+    EXPECT_EQ(GetClassesRootDefaultValue("CLSID\\{5678}\\InprocServer32", "fallback"), "fallback");
 }

@@ -4,6 +4,7 @@
 
 #include "basictools/StringTools.h"
 #include "basictools/SystemTools.h"
+#include "platform/FileVersion.h"
 #include "platform/ThreadNames.h"
 
 using namespace Korvane;
@@ -25,6 +26,37 @@ TEST(SystemToolsTest, FileVersionIsUnavailable)
     std::string out = "keep";
     EXPECT_FALSE(GetFileVersion(GetHostFullPath(), out));
     EXPECT_EQ(out, "keep");
+}
+
+// A file with a version resource (simulated: this system's files have none)
+// gives its four numbers; the first two are taken modulo 256.
+TEST(SystemToolsTest, FileVersionTextFromTheVersionResource)
+{
+    Platform::SimulatedFileVersions table;
+    table.words["C:\\Drivers\\unit.dll"] = {(1u << 16) | 2u, (3u << 16) | 4u};
+    table.words["C:\\Drivers\\wide.dll"] = {(300u << 16) | 258u, (65535u << 16) | 7u};
+    Platform::SetSimulatedFileVersions(&table);
+    struct Uninstall
+    {
+        ~Uninstall() { Platform::SetSimulatedFileVersions(nullptr); }
+    } uninstall;
+
+    const struct
+    {
+        const char* path;
+        bool found;
+        const char* text;
+    } cases[] = {
+        {"C:\\Drivers\\unit.dll", true, "1.2.3.4"},
+        {"C:\\Drivers\\wide.dll", true, "44.2.65535.7"},
+        {"C:\\Drivers\\none.dll", false, "keep"},
+    };
+    for (const auto& c : cases)
+    {
+        std::string out = "keep";
+        EXPECT_EQ(GetFileVersion(c.path, out), c.found) << c.path;
+        EXPECT_EQ(out, c.text) << c.path;
+    }
 }
 
 TEST(SystemToolsTest, SharedLibraryLoadsAndReportsErrors)
