@@ -107,7 +107,7 @@ public:
     void ConvertCurrentEditedPresetFromSingleToMulti(bool copyParameters) override;
     std::string GetParamNameFromDisplayName(const std::string& displayName) override;
     std::pair<std::string, std::string> FormatParamValue(int32_t productId, const std::string& name, float value,
-                                                         int32_t version) override;
+                                                         const std::tuple<int32_t, int32_t, int32_t>& version) override;
     std::string GetParamDisplayNameForSlot(int32_t productId, const std::string& name) override;
     // Removes a part of the current preset (a named preset of a bank only).
     void RemoveSlot(int32_t slot);
