@@ -626,6 +626,13 @@ std::string PresetManager::GetParamDisplayNameForSlot(int32_t productId, const s
     return d != nullptr ? d->mDisplayName : name;
 }
 
+void PresetManager::PlayPreviewAudio(const std::wstring& url)
+{
+    if (mController == nullptr || mController->GetUrlAudioStreamer() == nullptr)
+        return;
+    mController->PlayStorePreview(juce::String(url.c_str()).toStdString());
+}
+
 void PresetManager::RemoveSlot(int32_t slot)
 {
     if (slot < 0 || mCurrentPreset.mId.mName.empty() || mCurrentPreset.mId.mPack.empty())

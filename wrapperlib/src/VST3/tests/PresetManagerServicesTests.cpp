@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -21,6 +23,8 @@
 #include "jucekorvanelib/Preset/PresetIssueList.h"
 #include "wrapperlib/Params/ParameterDescriptors.h"
 #include "wrapperlib/Params/tests/LogCapture.h"
+#include "wrapperlib/KorvaneProcessor/AudioCrossfader.h"
+#include "wrapperlib/KorvaneProcessor/UrlAudioStreamer.h"
 #include "wrapperlib/VST3/BaseController.h"
 #include "wrapperlib/VST3/PresetManager.h"
 #include "basictools/Resources.h"
@@ -182,6 +186,60 @@ TEST(PresetManagerTexts, AListValueIsShownWithTheItemsOfThePresetsVersion)
     // An unknown parameter keeps its name and shows the value.
     EXPECT_EQ(manager.FormatParamValue(kProduct, "Nothing", 0.25f, {1, 0, 0}),
               (std::pair<std::string, std::string>{"Nothing", "0.250000"}));
+}
+
+// A stream factory that notes the addresses it is asked to open and opens none.
+class NotingStreamFactory : public IStreamFactory
+{
+public:
+    explicit NotingStreamFactory(std::shared_ptr<std::vector<std::string>> asked, std::shared_ptr<std::mutex> lock)
+        : mAsked(std::move(asked)), mLock(std::move(lock))
+    {
+    }
+    std::unique_ptr<juce::InputStream> createStream(const juce::URL& url, int) override
+    {
+        std::lock_guard<std::mutex> guard(*mLock);
+        mAsked->push_back(url.toString(false).toStdString());
+        return nullptr;
+    }
+
+private:
+    std::shared_ptr<std::vector<std::string>> mAsked;
+    std::shared_ptr<std::mutex> mLock;
+};
+
+// A demo song plays on the controller's URL player; without a player
+// nothing is played, and none is made.
+TEST(PresetManagerPreview, APreviewPlaysOnTheControllersUrlPlayerOnly)
+{
+    juce::ScopedJuceInitialiser_GUI toolkit;
+    TestController controller;
+    PresetManager manager(&controller);
+    manager.PlayPreviewAudio(L"https://store.example/demo.mp3");
+    EXPECT_EQ(controller.GetUrlAudioStreamer(), nullptr);
+
+    auto asked = std::make_shared<std::vector<std::string>>();
+    auto lock = std::make_shared<std::mutex>();
+    controller.SetUrlAudioStreamer(std::make_unique<UrlAudioStreamer>(
+        std::make_unique<AudioCrossfader>(), std::make_unique<NotingStreamFactory>(asked, lock)));
+    // As processing has set it up.
+    controller.GetUrlAudioStreamer()->Prepare(512, 48000.0);
+    manager.PlayPreviewAudio(L"https://store.example/demo.mp3");
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    bool opened = false;
+    while (!opened && std::chrono::steady_clock::now() < until)
+    {
+        {
+            std::lock_guard<std::mutex> guard(*lock);
+            opened = !asked->empty();
+        }
+        if (!opened)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+    }
+    ASSERT_TRUE(opened);
+    std::lock_guard<std::mutex> guard(*lock);
+    EXPECT_EQ(asked->front(), "https://store.example/demo.mp3");
+    controller.SetUrlAudioStreamer(nullptr);
 }
 
 TEST(PresetManagerUsage, TheSessionSummaryJoinsTheHostRecordAndIsWrittenAtTerminate)
