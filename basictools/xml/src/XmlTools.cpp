@@ -456,15 +456,9 @@ void ThrowXmlParseError(const rapidxml::parse_error& error, std::string_view tex
     const char* where = error.where<char>();
     if (where && where >= text.data() && where <= text.data() + text.size()) {
         std::size_t pos = static_cast<std::size_t>(where - text.data());
-        while (pos < text.size() && snippet.size() < 100) {
-            const char c = text[pos];
-            if (c == '\0' || c == '\n')
-                break;
-            snippet += c;
-            ++pos;
-            if (c == '>')
-                break;
-        }
+        // The in-place parse may have ended the text early with a NUL.
+        while (pos < text.size() && snippet.size() < 100 && text[pos] != '\0')
+            snippet += text[pos++];
     }
     throw CException("Failed to parse file: " + std::string(sourceName) + "\nwith message: \"" + error.what() +
                          "\"\nat location: " + snippet,

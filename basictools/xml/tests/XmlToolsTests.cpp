@@ -101,17 +101,20 @@ TEST(XmlAttributes, RequiredAndNamesById)
 // ---------------------------------------------------------------------------
 // Parsing
 // ---------------------------------------------------------------------------
-TEST(XmlParse, ErrorSnippetStopsAfterFirstCloseAngle)
+// The snippet runs on over tags and line ends: the 100 characters of the text
+// from the error position.
+TEST(XmlParse, ErrorSnippetRunsOverTagsAndLines)
 {
-    const std::string text = "<a><b x=\"1\" <c>" + std::string(300, 'z') + "</a>";
+    const std::string text = "<a><b x=\"1\" <c>\n" + std::string(300, 'z') + "</a>";
     const std::string msg = XmlErrorText([&] { ParseXmlString(text, false); });
     EXPECT_TRUE(XmlStartsWith(msg, "Failed to parse file: <string>\nwith message: \"")) << msg;
     const std::size_t at = msg.find("\nat location: ");
     ASSERT_NE(at, std::string::npos) << msg;
     const std::string rest = msg.substr(at + 14);
-    const std::string snippet = rest.substr(0, rest.find('('));
-    EXPECT_LE(snippet.size(), 100u);
-    EXPECT_EQ(snippet.back(), '>') << snippet;
+    const std::size_t from = text.find(rest.substr(0, 3));
+    ASSERT_LT(from, text.find('\n')) << rest;
+    EXPECT_EQ(rest.substr(0, 100), text.substr(from, 100)) << rest;
+    EXPECT_EQ(rest[100], '(') << rest;
 }
 
 TEST(XmlParse, ErrorSnippetIsAtMostHundredCharacters)

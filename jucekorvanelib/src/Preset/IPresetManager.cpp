@@ -280,7 +280,7 @@ std::vector<int32_t> IPresetManager::GetPresetParamIds(int32_t slot)
 }
 
 std::pair<std::string, std::string> IPresetManager::FormatParamValue(int32_t, const std::string& name, float value,
-                                                                     int32_t)
+                                                                     const std::tuple<int32_t, int32_t, int32_t>&)
 {
     char text[64];
     std::snprintf(text, sizeof(text), "%f", static_cast<double>(value));

@@ -283,8 +283,12 @@ public:
     virtual std::string GetParamDisplayName(int32_t id);
     virtual std::string GetParamName(int32_t id);
     virtual std::vector<int32_t> GetPresetParamIds(int32_t slot);
-    virtual std::pair<std::string, std::string> FormatParamValue(int32_t ignored, const std::string& name,
-                                                                 float value, int32_t ignored2);
+    // The display name and value text of a product's parameter at a
+    // normalized value, as a preset saved by that product version (major,
+    // minor, patch) shows it.
+    virtual std::pair<std::string, std::string> FormatParamValue(int32_t productId, const std::string& name,
+                                                                 float value,
+                                                                 const std::tuple<int32_t, int32_t, int32_t>& version);
     virtual std::string GetParamDisplayNameForSlot(int32_t productId, const std::string& name);
     virtual std::vector<int32_t> GetFlaggedPresetParamIds(int32_t slot);
     virtual void PlayPreviewAudio(const std::wstring& url);

@@ -190,7 +190,7 @@ const std::vector<std::string>& GetFactoryBankNames(uint32_t productId)
 }
 
 // Built when the module loads (see the end of this file).
-const std::map<std::string, std::string>& LegacyTypeRenames()
+const std::map<std::string, std::string>& LegacyTypeMap()
 {
     static const std::map<std::string, std::string> table{
         {"Brass", "Brass & Winds"}, {"Guitar", "Keys"},      {"Percussion", "Drums"},
@@ -199,7 +199,7 @@ const std::map<std::string, std::string>& LegacyTypeRenames()
     return table;
 }
 
-const std::map<std::string, std::map<std::string, std::string>>& LegacySubtypeRenames()
+const std::map<std::string, std::map<std::string, std::string>>& LegacySubtypeMap()
 {
     static const std::map<std::string, std::map<std::string, std::string>> table{
         {"Brass & Winds",
@@ -217,7 +217,7 @@ const std::map<std::string, std::map<std::string, std::string>>& LegacySubtypeRe
     return table;
 }
 
-const std::map<std::string, std::string>& LegacyCharacteristicRenames()
+const std::map<std::string, std::string>& LegacyTagMap()
 {
     static const std::map<std::string, std::string> table{
         {"Hip Hop / Trap", "Hip Hop/Trap"}, {"Overdrive", "Distorted"}, {"Pop/Rock", "Pop"},
@@ -232,7 +232,7 @@ const std::map<std::string, std::string>& LegacyCharacteristicRenames()
 namespace {
 
 [[maybe_unused]] const bool kLegacyTablesBuilt =
-    (LegacyTypeRenames(), LegacySubtypeRenames(), LegacyCharacteristicRenames(), true);
+    (LegacyTypeMap(), LegacySubtypeMap(), LegacyTagMap(), true);
 
 struct TagToSubtype
 {
@@ -240,21 +240,24 @@ struct TagToSubtype
     const char* subtype;
 };
 
-constexpr TagToSubtype kBassTags[] = {{"Aggressive", "Hard Bass"}, {"Dark", "Sub Bass"},
+// From a legacy tag to a subtype, one table per legacy type.
+namespace LegacyTagToSubtype {
+constexpr TagToSubtype kBass[] = {{"Aggressive", "Hard Bass"}, {"Dark", "Sub Bass"},
                                       {"Digital", "Digital Bass"}, {"Hard", "Hard Bass"},
                                       {"Quiet", "Sub Bass"},       {"Short", "Plucked Bass"}};
-constexpr TagToSubtype kLeadTags[] = {{"Aggressive", "Hard Lead"}, {"Ambient", "Soft Lead"}, {"Dark", "Soft Lead"},
+constexpr TagToSubtype kLead[] = {{"Aggressive", "Hard Lead"}, {"Ambient", "Soft Lead"}, {"Dark", "Soft Lead"},
                                       {"Ensemble", "Poly Lead"},   {"Funky", "Solo Lead"},   {"Hard", "Hard Lead"},
                                       {"Quiet", "Soft Lead"},      {"Short", "Plucked Lead"}, {"Simple", "Solo Lead"},
                                       {"Soft", "Soft Lead"}};
-constexpr TagToSubtype kPadTags[] = {
+constexpr TagToSubtype kPad[] = {
     {"Acid", "Bright Pad"},       {"Aggressive", "Bright Pad"}, {"Ambient", "Ambient Pad"}, {"Bizarre", "Evolving Pad"},
     {"Bright", "Bright Pad"},     {"Complex", "Evolving Pad"},  {"Dark", "Ambient Pad"},    {"Digital", "Bright Pad"},
     {"Hard", "Bright Pad"},       {"Long", "Ambient Pad"},      {"Quiet", "Ambient Pad"},   {"Simple", "Ambient Pad"},
     {"Soft", "Ambient Pad"},      {"Soundtrack", "Evolving Pad"}};
-constexpr TagToSubtype kSfxTags[] = {{"Ambient", "Ambient SFX"}, {"Noise", "Noise"}, {"Soundtrack", "Soundtrack"}};
-constexpr TagToSubtype kStringsTags[] = {
+constexpr TagToSubtype kSfx[] = {{"Ambient", "Ambient SFX"}, {"Noise", "Noise"}, {"Soundtrack", "Soundtrack"}};
+constexpr TagToSubtype kStrings[] = {
     {"Ensemble", "String Ensemble"}, {"Long", "Bowed Strings"}, {"Short", "Plucked Strings"}};
+} // namespace LegacyTagToSubtype
 
 template <size_t N>
 void SubtypeFromTags(PresetDataId& id, const TagToSubtype (&table)[N])
@@ -343,7 +346,7 @@ void DeriveTypeAndSubtype(PresetDataId& id, bool effect)
         return;
     const std::string& legacy = id.mLegacyType;
     if (legacy == "Bass")
-        SubtypeFromTags(id, kBassTags);
+        SubtypeFromTags(id, LegacyTagToSubtype::kBass);
     else if (legacy == "Brass")
     {
         id.mType = "Brass & Winds";
@@ -352,11 +355,11 @@ void DeriveTypeAndSubtype(PresetDataId& id, bool effect)
     else if (legacy == "Keys")
         id.mSubtype = HasTag(id, "Funky") ? "Plucked Keys" : "Classic Synth Keys";
     else if (legacy == "Lead")
-        SubtypeFromTags(id, kLeadTags);
+        SubtypeFromTags(id, LegacyTagToSubtype::kLead);
     else if (legacy == "Pad")
-        SubtypeFromTags(id, kPadTags);
+        SubtypeFromTags(id, LegacyTagToSubtype::kPad);
     else if (legacy == "Strings")
-        SubtypeFromTags(id, kStringsTags);
+        SubtypeFromTags(id, LegacyTagToSubtype::kStrings);
     else if (legacy == "Organ")
         id.mSubtype = "Synth Organ";
     else if (legacy == "Sequence")
@@ -373,7 +376,7 @@ void DeriveTypeAndSubtype(PresetDataId& id, bool effect)
     else if (legacy == "SFX")
     {
         id.mType = "Sound Effects";
-        SubtypeFromTags(id, kSfxTags);
+        SubtypeFromTags(id, LegacyTagToSubtype::kSfx);
     }
 }
 
@@ -414,20 +417,20 @@ bool PresetDataId::MigrateTaxonomy()
     {
         DeriveTypeAndSubtype(*this, effect);
         const TaxonomyMap& types = effect ? GetEffectTypeTable() : GetInstrumentTypeTable();
-        if (!(mType == mLegacyType || types.count(mType) || LegacyTypeRenames().count(mType)))
+        if (!(mType == mLegacyType || types.count(mType) || LegacyTypeMap().count(mType)))
         {
             mSubtype = mType;
             mType = mDefaultType;
         }
     }
-    auto mapped = LegacyTypeRenames().find(mType);
-    if (mapped != LegacyTypeRenames().end())
+    auto mapped = LegacyTypeMap().find(mType);
+    if (mapped != LegacyTypeMap().end())
         mType = mapped->second;
 
     if (mIsFactory)
     {
-        auto typeIt = LegacySubtypeRenames().find(mType);
-        if (typeIt != LegacySubtypeRenames().end())
+        auto typeIt = LegacySubtypeMap().find(mType);
+        if (typeIt != LegacySubtypeMap().end())
         {
             auto subIt = typeIt->second.find(mSubtype);
             if (subIt != typeIt->second.end())
@@ -441,8 +444,8 @@ bool PresetDataId::MigrateTaxonomy()
         std::set<std::string> tags;
         for (const std::string& tag : mTags)
         {
-            auto t = LegacyCharacteristicRenames().find(tag);
-            if (t == LegacyCharacteristicRenames().end())
+            auto t = LegacyTagMap().find(tag);
+            if (t == LegacyTagMap().end())
                 tags.insert(tag);
             else if (!t->second.empty())
                 tags.insert(t->second);

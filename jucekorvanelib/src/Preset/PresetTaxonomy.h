@@ -21,8 +21,8 @@ std::string GetDefaultSubtype(const std::string& type);
 const std::vector<std::string>& GetFactoryBankNames(uint32_t productId);
 
 // Older vocabulary.
-const std::map<std::string, std::string>& LegacyTypeRenames();
-const std::map<std::string, std::map<std::string, std::string>>& LegacySubtypeRenames();
-const std::map<std::string, std::string>& LegacyCharacteristicRenames();
+const std::map<std::string, std::string>& LegacyTypeMap();
+const std::map<std::string, std::map<std::string, std::string>>& LegacySubtypeMap();
+const std::map<std::string, std::string>& LegacyTagMap();
 
 } // namespace Korvane::JuceKorvaneLib

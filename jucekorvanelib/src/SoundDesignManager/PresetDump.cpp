@@ -2,6 +2,7 @@
 // column per preset, one row per property, in sheets (the multi presets as
 // a whole, their first part, their second part) and sections; in comparison
 // mode only the rows that differ.
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <fstream>
@@ -334,7 +335,9 @@ void SoundDesignerModeController::ExportPresetsToCsv(const std::string& path, bo
                 continue;
             std::pair<std::string, std::string> shown{*name, std::to_string(value)};
             if (mPresetManager != nullptr)
-                shown = mPresetManager->FormatParamValue(record.mInstrumentId, *name, value, 0);
+                shown = mPresetManager->FormatParamValue(
+                    record.mInstrumentId, *name, value,
+                    preset.GetSlotVersionNumbers(static_cast<unsigned>(std::max(part, 0))));
             SetCell(sheet.parameters, ParamKey{shown.first, *name}, c, shown.second);
         }
         for (const auto& [raw, data] : preset.mDataParameters)

@@ -73,38 +73,17 @@ void MovePreset(PresetIssue& issue, const std::string& newPack)
     issue.mPath = RewritePath(issue.mPath, oldPack, newPack + "/" + issue.mPreset.mId.mName);
 }
 
+// Values the tag table does not list are dropped; a group it does not know
+// stays as it is.
 bool FixStyles(PresetData& preset)
 {
-    const TaxonomyMap& known = GetValidatorTagTable(preset.mId.mInstrumentId);
-    auto& groups = preset.mId.mCharacteristics;
-    for (auto group = groups.begin(); group != groups.end();)
-    {
-        const auto allowed = known.find(group->first);
-        if (allowed == known.end())
-        {
-            group = groups.erase(group);
-            continue;
-        }
-        auto& values = group->second;
-        values.erase(std::remove_if(values.begin(), values.end(),
-                                    [&](const std::string& value) {
-                                        return std::find(allowed->second.begin(), allowed->second.end(), value) ==
-                                               allowed->second.end();
-                                    }),
-                     values.end());
-        ++group;
-    }
-    return true;
+    return preset.mId.FilterCharacteristics();
 }
 
+// The type becomes the one that lists the subtype.
 bool FixSubtype(PresetData& preset)
 {
-    for (const auto& [type, subtypes] : GetValidatorTypeTable(preset.mId.mInstrumentId))
-        if (std::find(subtypes.begin(), subtypes.end(), preset.mId.mSubtype) != subtypes.end())
-        {
-            preset.mId.mType = type;
-            break;
-        }
+    preset.mId.FixTypeFromSubtype();
     return true;
 }
 

@@ -122,13 +122,13 @@ void ProductTables(TableDump& fixed, TableDump& authored)
 
 void ClassificationTables(TableDump& fixed)
 {
-    for (const auto& [from, to] : LegacyTypeRenames())
-        fixed.Line("LegacyTypeRenames", from, to);
-    for (const auto& [type, renames] : LegacySubtypeRenames())
+    for (const auto& [from, to] : LegacyTypeMap())
+        fixed.Line("LegacyTypeMap", from, to);
+    for (const auto& [type, renames] : LegacySubtypeMap())
         for (const auto& [from, to] : renames)
-            fixed.Line("LegacySubtypeRenames", type, from, to);
-    for (const auto& [from, to] : LegacyCharacteristicRenames())
-        fixed.Line("LegacyCharacteristicRenames", from, to);
+            fixed.Line("LegacySubtypeMap", type, from, to);
+    for (const auto& [from, to] : LegacyTagMap())
+        fixed.Line("LegacyTagMap", from, to);
     for (const auto& [id, name] : ProductCategoryNames())
         fixed.Line("ProductCategoryNames", id, name);
 }

@@ -906,12 +906,28 @@ void ProcessorsManager::LockSlot(bool lock, uint32_t slot)
 {
     if (slot >= kMaxSlots)
         return;
+    const std::thread::id self = std::this_thread::get_id();
+    const bool mine = mSlotHolder[slot].load(std::memory_order_acquire) == self;
     if (!lock)
     {
+        if (mine && mSlotHoldDepth[slot] > 1)
+        {
+            --mSlotHoldDepth[slot];
+            return;
+        }
+        mSlotHoldDepth[slot] = 0;
+        mSlotHolder[slot].store(std::thread::id(), std::memory_order_release);
         mSlotLocks[slot].store(0, std::memory_order_release);
         return;
     }
+    if (mine)
+    {
+        ++mSlotHoldDepth[slot];
+        return;
+    }
     TakeForMessageThread(mSlotLocks[slot], mSlotLockWanted[slot]);
+    mSlotHolder[slot].store(self, std::memory_order_release);
+    mSlotHoldDepth[slot] = 1;
 }
 
 bool ProcessorsManager::TryLockSlotForAudio(uint32_t slot)

@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "wrapperlib/KorvaneProcessor/EngineListenerLists.h"
@@ -115,7 +116,10 @@ public:
     bool SetUpProcessorSlot(ProcessorSlot& entry);
     void ReleaseIncomingProcessor(uint32_t slot);
     // Takes (true) or releases (false) the controller's hold on a slot: no
-    // block runs the slot's engine meanwhile.
+    // block runs the slot's engine meanwhile. The thread that holds the slot
+    // may take it again (a preset load holds the slot while it sets the
+    // engine up): each take is matched by a release, and the last one lets
+    // the slot go.
     void LockSlot(bool lock, uint32_t slot);
     // Takes (true) or releases (false) the controller's hold on a slot's
     // outgoing entry, for moving a retired engine out of it. Blocks go on
@@ -222,6 +226,9 @@ private:
     ProcessorCache mProcessorCache;
     std::array<std::atomic<int32_t>, kMaxSlots> mSlotLocks{};
     std::array<std::atomic<bool>, kMaxSlots> mSlotLockWanted{};
+    // The controller-side thread holding each slot, and how often it took it.
+    std::array<std::atomic<std::thread::id>, kMaxSlots> mSlotHolder{};
+    std::array<uint32_t, kMaxSlots> mSlotHoldDepth{};
     std::array<std::atomic<int32_t>, kMaxSlots> mOutgoingLocks{};
     std::array<std::atomic<bool>, kMaxSlots> mOutgoingLockWanted{};
     EngineListenerLists mEngineListeners;

@@ -324,8 +324,9 @@ void MacroContentPanel::DeleteMapping(int32_t source, int32_t index)
     mUpdating = true;
     mManager.SetMapAssignTarget(kNone);
     mManager.SetMapping(source, kNone, index);
+    // The current preset is modified, and its listeners hear of it.
     if (mManager.mPresetManager != nullptr)
-        mManager.mPresetManager->SetModified(true);
+        mManager.mPresetManager->SelectPresetOfSlot(-1, 0, -1);
     mUpdating = false;
 }
 

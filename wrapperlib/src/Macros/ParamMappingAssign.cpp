@@ -310,8 +310,10 @@ bool ParamMappingMgr::AssignTargetByName(const std::string& sourceName, const st
     if (const auto changed = ReservedInternal(MappingReserved::kHardwareMappingChanged, mSelectedSlot))
         Write(MappingSource::kGesture, *changed, 1.0f);
     SetMapping(*source, target, index);
+    // The current preset is modified, and its listeners (the editor's
+    // modified mark) hear of it.
     if (mPresetManager != nullptr)
-        mPresetManager->SetModified(true);
+        mPresetManager->SelectPresetOfSlot(-1, 0, -1);
     return result;
 }
 

@@ -1898,6 +1898,11 @@ int32_t ParamMappingMgr::ApplyDefaultHardwareMapping(MappingFamily& family, cons
     {
         resolved = *id;
         SetMappingTarget(mappingParam, slot, *id, family, static_cast<uint32_t>(i));
+        // The control takes over from the value its new target has.
+        const int32_t source = At(family.mSourceParamIds, i);
+        if (mPresetManager != nullptr && source != kNone)
+            mPresetManager->SetSlotValueDirect(source, FloatValue(static_cast<int32_t>(*id)), false,
+                                               static_cast<int32_t>(mCurrentSlot));
     }
     else if (!name.empty())
         CLog::Log("parameters", kLogError, "ParamMappingMgr: Can't find parameter '", name, "' in slot ", slot);
@@ -2179,7 +2184,17 @@ void ParamMappingMgr::LoadCurrentSlot(int32_t source, bool loadMappings, bool lo
                 if (load)
                 {
                     if (!desc->mDefaultMapping || i >= dests.size())
-                        continue; // the stored target stays, unheard
+                    {
+                        // The stored target stays, unheard: its selectors say so.
+                        if (src != kNone)
+                            if (const auto it = r.mParamSelectors.find(src); it != r.mParamSelectors.end())
+                                for (ParamSelector* selector : it->second)
+                                {
+                                    selector->SetText("-");
+                                    selector->repaint();
+                                }
+                        continue;
+                    }
                     resolved = kNone;
                     const std::string target = ResolveDefaultParam(dests[i], r.mInstrumentId, current).first;
                     if (target.empty())

@@ -518,6 +518,8 @@ public:
     float GetMaxSampleRate() const { return mMaxSampleRate; }
     bool GetProcessHasRun() const { return mProcessHasRun.load(); }
     ProcessorsManager* GetProcessorsManager() const { return mProcessorsManager.get(); }
+    // Whether the engines run here: a processors manager and its mixer.
+    bool HasProcessors() const { return mProcessorsManager != nullptr && mProcessorsMixer != nullptr; }
     ParamMappingMgr& GetParamMappingMgr() final { return mParamMappingMgr; }
     // Product name from a module path: the file name after the last separator,
     // without a leading "lib" and without its extension.

@@ -64,6 +64,13 @@ public:
         (void)slot;
         return nullptr;
     }
+    // A preset has just been loaded into a slot from the slot set `setIndex`
+    // (0 the live set, 1 the loading set); the slot is still held.
+    virtual void OnPresetSlotLoaded(uint32_t slot, int32_t setIndex)
+    {
+        (void)slot;
+        (void)setIndex;
+    }
     // The converter that loaded presets go through after their versioned
     // parameters; the frame's converts nothing.
     virtual const VersionnedPresetConverter& GetVersionnedPresetConverter()

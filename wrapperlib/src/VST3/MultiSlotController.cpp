@@ -93,7 +93,9 @@ bool MultiSlotController::SetSlotInstrument(uint32_t slot, int32_t instrumentId)
     {
         if (set == 0)
         {
-            mParamMappingMgr.ResetSlot(slot, false);
+            // A part being emptied leaves the main macros driving its
+            // targets where they are.
+            mParamMappingMgr.ResetSlot(slot, instrumentId == 0);
             ReleaseSlot(slot);
         }
         if (!ReplaceSlot(slot, instrumentId, set))

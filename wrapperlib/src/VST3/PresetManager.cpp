@@ -588,7 +588,8 @@ const ParamDescriptor* FindNamedDescriptor(int32_t productId, const std::string&
 } // namespace
 
 std::pair<std::string, std::string> PresetManager::FormatParamValue(int32_t productId, const std::string& name,
-                                                                    float value, int32_t version)
+                                                                    float value,
+                                                                    const std::tuple<int32_t, int32_t, int32_t>& version)
 {
     const ParamDescriptor* d = mController != nullptr ? FindNamedDescriptor(productId, name) : nullptr;
     if (d == nullptr)
@@ -599,7 +600,19 @@ std::pair<std::string, std::string> PresetManager::FormatParamValue(int32_t prod
         os << d->mMapping.ToPlain(value);
         return {d->mDisplayName, os.str()};
     }
-    const std::vector<std::string>& items = d->mItemList->mNames;
+    // A preset of an older version shows the items of its version; one newer
+    // than every versioned list shows the present items.
+    const ItemList* list = d->mItemList;
+    const VersionNumber saved{std::get<0>(version), std::get<1>(version), std::get<2>(version)};
+    const VersionedValueInfo* newest = nullptr;
+    for (const VersionedValueInfo& e : d->mVersionedInfos)
+        if (e.mItemList != nullptr)
+            newest = &e;
+    if (newest != nullptr && !(newest->mVersion < saved))
+        for (const VersionedValueInfo& e : d->mVersionedInfos)
+            if (e.mItemList != nullptr && !(saved < e.mVersion))
+                list = e.mItemList;
+    const std::vector<std::string>& items = list->mNames;
     if (items.empty())
         return {d->mDisplayName, std::string()};
     const auto count = static_cast<int64_t>(items.size());
@@ -611,6 +624,13 @@ std::string PresetManager::GetParamDisplayNameForSlot(int32_t productId, const s
 {
     const ParamDescriptor* d = FindNamedDescriptor(productId, name);
     return d != nullptr ? d->mDisplayName : name;
+}
+
+void PresetManager::PlayPreviewAudio(const std::wstring& url)
+{
+    if (mController == nullptr || mController->GetUrlAudioStreamer() == nullptr)
+        return;
+    mController->PlayStorePreview(juce::String(url.c_str()).toStdString());
 }
 
 void PresetManager::RemoveSlot(int32_t slot)
@@ -683,7 +703,10 @@ bool PresetManager::UpdateMacroMappings()
 {
     if (mController == nullptr)
         return false;
-    return mController->GetParamMappingMgr().FixMacroRangesOfPreset(GetCurrentPreset().mId.mMode == 1);
+    // A preset of the multi product keeps parts in slots 1 and 2 also when
+    // it is a single one.
+    const JuceKorvaneLib::PresetDataId& id = GetCurrentPreset().mId;
+    return mController->GetParamMappingMgr().FixMacroRangesOfPreset(id.mMode == 1 || id.mInstrumentId == 60);
 }
 
 bool PresetManager::LoadMacroMapping(int32_t slot, std::optional<int32_t> macroIndex)
@@ -886,12 +909,19 @@ bool PresetManager::RunLoadStep2(const PresetLoadStep2& record)
     if (!swapped && record.setIndex != 0)
         mController->WaitForSlotFadeOut(slot);
     SetPresetLoading(true, record.request.slot);
+    // No block runs the slot (slot 0: every slot) while its sets change
+    // roles and its engine takes the loaded values; the audio thread skips
+    // a held slot.
+    bool held = mController->HasProcessors();
+    if (held)
+        mController->LockSlotProcessing(true, slot);
     bool result = false;
     try
     {
         // A load into the loading set makes that set current; a load into
         // the live set only ends the slot's engine change.
         mController->CommitSlotSet(slot, record.setIndex);
+        mController->OnPresetSlotLoaded(slot, record.setIndex);
         // The slot's actions follow the loaded values before the engine gets
         // them and before anyone hears of the new preset.
         const bool changed = ReapplySlotActions(slot);
@@ -906,6 +936,9 @@ bool PresetManager::RunLoadStep2(const PresetLoadStep2& record)
                                            static_cast<int32_t>(slot), 0, 0.0f);
         // The engine's cached mappings of the previous preset are stale.
         mController->GetParamMappingMgr().mMappingsChanged.exchange(true);
+        if (held)
+            mController->LockSlotProcessing(false, slot);
+        held = false;
         if (auto* browser = FindPresetBrowserController())
             browser->OnPresetLoaded(record.preset);
         mController->ShowLoadedPresetOnKeyboard();
@@ -924,6 +957,8 @@ bool PresetManager::RunLoadStep2(const PresetLoadStep2& record)
     }
     catch (...)
     {
+        if (held)
+            mController->LockSlotProcessing(false, slot);
         mController->EndSlotFade(slot);
         SetPresetLoading(false, record.request.slot);
         throw;

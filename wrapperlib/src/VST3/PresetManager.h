@@ -107,8 +107,10 @@ public:
     void ConvertCurrentEditedPresetFromSingleToMulti(bool copyParameters) override;
     std::string GetParamNameFromDisplayName(const std::string& displayName) override;
     std::pair<std::string, std::string> FormatParamValue(int32_t productId, const std::string& name, float value,
-                                                         int32_t version) override;
+                                                         const std::tuple<int32_t, int32_t, int32_t>& version) override;
     std::string GetParamDisplayNameForSlot(int32_t productId, const std::string& name) override;
+    // Plays a demo song on the controller's URL player, when it has one.
+    void PlayPreviewAudio(const std::wstring& url) override;
     // Removes a part of the current preset (a named preset of a bank only).
     void RemoveSlot(int32_t slot);
     // The loaded playlist item on the controller keyboard's display.

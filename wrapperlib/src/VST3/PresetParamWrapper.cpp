@@ -347,10 +347,13 @@ std::string PresetParamWrapper::GetParamName(int32_t id)
     return mController != nullptr ? mController->GetParamDescriptor(static_cast<uint32_t>(id)).mName : std::string();
 }
 
-int32_t PresetParamWrapper::GetParamPart(int32_t)
+int32_t PresetParamWrapper::GetParamPart(int32_t id)
 {
-    // The part index of a descriptor: this instrument has one part.
-    return 0;
+    // The part a parameter belongs to is the single id of its block; one
+    // outside any part belongs to the first.
+    if (mController == nullptr)
+        return 0;
+    return std::max(mController->GetParamDescriptor(static_cast<uint32_t>(id)).mSingleId, 0);
 }
 
 bool PresetParamWrapper::LoadPresetParams(PresetData& preset, int32_t slot, int32_t set)

@@ -185,6 +185,30 @@ TEST(SoundDesignFixes, FixCases)
              EXPECT_EQ(i.mPreset.mId.mPack, "My Pack");
              EXPECT_EQ(i.mPath, "/p/User/My Pack/Warm Lead");
          }},
+        {"styles: unknown values go, an unknown group stays", kIssueStyles,
+         [](PresetIssue& i) {
+             i.mPreset.mId.mCharacteristics = {{"Styles", {"Warm", "Nope"}}, {"Mood", {"Odd"}}};
+         },
+         true,
+         [](const PresetIssue& i) {
+             const auto& groups = i.mPreset.mId.mCharacteristics;
+             ASSERT_EQ(groups.count("Styles"), 1u);
+             EXPECT_EQ(groups.at("Styles"), (std::vector<std::string>{"Warm"}));
+             ASSERT_EQ(groups.count("Mood"), 1u);
+             EXPECT_EQ(groups.at("Mood"), (std::vector<std::string>{"Odd"}));
+         }},
+        {"subtype of another type", kIssueSubtype,
+         [](PresetIssue& i) {
+             i.mPreset.mId.mType = "Lead";
+             i.mPreset.mId.mSubtype = "Sub Bass";
+         },
+         true, [](const PresetIssue& i) { EXPECT_EQ(i.mPreset.mId.mType, "Bass"); }},
+        {"subtype of its own type", kIssueSubtype,
+         [](PresetIssue& i) {
+             i.mPreset.mId.mType = "Bass";
+             i.mPreset.mId.mSubtype = "Sub Bass";
+         },
+         true, [](const PresetIssue& i) { EXPECT_EQ(i.mPreset.mId.mType, "Bass"); }},
         {"empty name changes nothing", kIssueFavorite,
          [](PresetIssue& i) {
              i.mPreset.mId.mName.clear();

@@ -866,6 +866,63 @@ TEST_F(PresetLoadRoadTest, ABackgroundLoadHoldsTheSwitchUntilItEnds)
     EXPECT_EQ(engines->Outgoing()[0].mHandler, nullptr);
 }
 
+// A controller that notes what the audio thread would find of the main slot
+// when it hears that a preset was loaded into a slot.
+class SlotLoadedProbe : public Korvane::WrapperLib::BaseController
+{
+public:
+    void OnPresetSlotLoaded(uint32_t slot, int32_t setIndex) override
+    {
+        ++calls;
+        loadedSlot = slot;
+        loadedSet = setIndex;
+        auto* engines = GetProcessorsManager();
+        heldForAudio = engines != nullptr && !engines->TryLockSlotForAudio(0);
+        if (engines != nullptr && !heldForAudio)
+            engines->UnlockSlotForAudio(0);
+        // A block run meanwhile returns at once: a held slot is skipped,
+        // never waited for.
+        blockRan = process && process();
+    }
+    std::function<bool()> process;
+    int calls = 0;
+    uint32_t loadedSlot = 99;
+    int32_t loadedSet = -1;
+    bool heldForAudio = false;
+    bool blockRan = false;
+};
+
+// While a loaded preset's slot set becomes the live one and its engine takes
+// the values, the slot is held against the audio thread; the load lets it
+// go again before it ends.
+TEST_F(PresetLoadRoadTest, TheSlotIsHeldFromTheSetChangeToTheEndOfTheLoad)
+{
+    auto* probe = new SlotLoadedProbe();
+    auto rig = StartLevelEngine(0, 0u, probe);
+    auto* engines = probe->GetProcessorsManager();
+    ASSERT_NE(engines, nullptr);
+    probe->process = [&rig] { return rig->Process(512) == Steinberg::kResultOk; };
+    PresetManager* manager = probe->GetPresetManager();
+    ASSERT_NE(manager, nullptr);
+    const auto folder = testhost::MakeTempFolder("presetroad-held-slot");
+    const auto presets = WriteOldAndNew(*rig, folder, "Held");
+    ASSERT_FALSE(presets[1].empty());
+    RequestLoad(*manager, presets[1]);
+    ASSERT_TRUE(WaitFor([&] { return IsLoaded(*manager, presets[1]); }, kLongEnough));
+    EXPECT_EQ(probe->calls, 1);
+    EXPECT_EQ(probe->loadedSlot, 0u);
+    EXPECT_EQ(probe->loadedSet, 1);
+    EXPECT_TRUE(probe->heldForAudio);
+    EXPECT_TRUE(probe->blockRan);
+    ASSERT_TRUE(engines->TryLockSlotForAudio(0));
+    engines->UnlockSlotForAudio(0);
+    // The slot plays the new preset afterwards.
+    EXPECT_TRUE(WaitFor(
+        [&] { return rig->Process(512) == Steinberg::kResultOk && std::abs(Peak(*rig, 512) - 0.1f) < 1e-4f; },
+        kLongEnough))
+        << Peak(*rig, 512);
+}
+
 TEST_F(PresetLoadRoadTest, BuilderNamesParametersOfItsSlotAndMakesTheMacroComponents)
 {
     auto rig = StartLevelEngine(0, false);

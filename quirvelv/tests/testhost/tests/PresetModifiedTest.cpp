@@ -30,6 +30,8 @@
 #include "jucekorvanelib/Midi/MidiAssignmentConfig.h"
 #include "jucekorvanelib/Preset/PresetData.h"
 #include "jucekorvanelib/Preset/PresetFolders.h"
+#include "wrapperlib/Macros/MacroContentPanel.h"
+#include "wrapperlib/Macros/ParamMappingMgr.h"
 #include "wrapperlib/Params/IParamListener.h"
 #include "wrapperlib/Params/ParameterDescriptors.h"
 #include "wrapperlib/VST3/BaseControllerMessageListener.h"
@@ -388,6 +390,34 @@ TEST_F(PresetModified, AFreshInstanceShowsItsOpeningPresetUnmodifiedUntilAnEdit)
             5000ms, 10ms))
             << "a widget's edit of the fresh instance does not mark its preset";
     }
+}
+
+// A macro given a destination, or losing one in the macro panel, changes the
+// preset: the toolbar shows the mark at once.
+TEST_F(PresetModified, AMacroDestinationGivenOrRemovedMarksThePresetShown)
+{
+    ASSERT_TRUE(HostLoadsPresetB(0.5f));
+    const std::string name = kPresetB;
+    const std::string marked = name + JuceKorvaneLib::kModifiedPresetMarker;
+    ASSERT_TRUE(WaitFor([&] { return Shown() == name; }, 10000ms, 10ms)) << Shown();
+    auto& mappings = controller->GetParamMappingMgr();
+    bool assigned = false;
+    stubengine::OnMessageThread([&] { assigned = mappings.AssignTargetByName("__Macro1", kCutoff, 0, 0); });
+    ASSERT_TRUE(assigned);
+    EXPECT_TRUE(Modified());
+    EXPECT_EQ(Shown(), marked) << "after the assignment";
+
+    ClearMark();
+    ASSERT_EQ(Shown(), name);
+    stubengine::OnMessageThread([&] {
+        WrapperLib::MacroContentPanel panel("Macro Panel", mappings, nullptr);
+        const auto macro = WrapperLib::InstrumentParamDescArray::Get().GetParamIdFromName(
+            controller->GetSlotInstrumentId(0), "__Macro1");
+        ASSERT_TRUE(macro.has_value());
+        panel.DeleteMapping(static_cast<int32_t>(*macro), 0);
+    });
+    EXPECT_TRUE(Modified());
+    EXPECT_EQ(Shown(), marked) << "after the deletion";
 }
 
 // A slot selection that runs off the message thread (as the one the opening

@@ -2,6 +2,9 @@
 // descriptor (the descriptor store is process-wide: this binary fills it once).
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "wrapperlib/KorvaneProcessor/Description/ProcessorDescriptors.h"
 #include "wrapperlib/KorvaneProcessor/ProcessorsManager.h"
 
@@ -65,6 +68,32 @@ TEST_F(ProcessorsManagerTest, AudioThreadSkipsASlotTheControllerHolds)
     m.LockSlot(true, 0);
     EXPECT_FALSE(m.TryLockSlotForAudio(0));
     m.LockSlot(false, 0);
+    EXPECT_TRUE(m.TryLockSlotForAudio(0));
+    m.UnlockSlotForAudio(0);
+}
+
+// The thread holding a slot may take it again; the slot stays held until the
+// last matching release, and another controller-side thread waits that long.
+TEST_F(ProcessorsManagerTest, AHeldSlotIsTakenAgainByItsHolderOnly)
+{
+    ProcessorsManager m;
+    ASSERT_TRUE(m.Init(Owner()));
+    m.LockSlot(true, 0);
+    m.LockSlot(true, 0);
+    m.LockSlot(false, 0);
+    EXPECT_FALSE(m.TryLockSlotForAudio(0));
+    std::atomic<bool> otherHolds{false};
+    std::thread other([&] {
+        m.LockSlot(true, 0);
+        otherHolds.store(true);
+        m.LockSlot(false, 0);
+    });
+    // The other thread cannot take the slot while this one holds it (it would
+    // be seen holding it before this thread lets go).
+    EXPECT_FALSE(otherHolds.load());
+    m.LockSlot(false, 0);
+    other.join();
+    EXPECT_TRUE(otherHolds.load());
     EXPECT_TRUE(m.TryLockSlotForAudio(0));
     m.UnlockSlotForAudio(0);
 }

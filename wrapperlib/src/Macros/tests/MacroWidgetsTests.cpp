@@ -3,6 +3,7 @@
 // menus are answered by the tests.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -431,6 +432,22 @@ TEST_F(MacroWidgets, ALoadLeavesNoStaleNameOnASelector)
     mgr->LoadCurrentSlot(0, false, false, false, 0, std::nullopt);
     EXPECT_EQ(stray->GetText(), "");
     EXPECT_NE(plain->GetText(), "Stale");
+}
+
+// A plain control whose family applies no default destinations keeps its
+// stored target unheard when the defaults are loaded: its selector says "-".
+TEST_F(MacroWidgets, ALoadWithoutDefaultsShowsADashOnThePlainSelector)
+{
+    ASSERT_TRUE(Build(GuiFile(3))) << builder->GetErrorText();
+    auto* plain = Find<ParamSelector>("Plain Selector");
+    ASSERT_NE(plain, nullptr);
+    auto family = std::find_if(mgr->mMappedParamNames.begin(), mgr->mMappedParamNames.end(),
+                               [](const MappedParamDesc& d) { return d.mName == "__Mapped__"; });
+    ASSERT_NE(family, mgr->mMappedParamNames.end());
+    family->mDefaultMapping = false;
+    plain->SetText("Stale");
+    mgr->LoadCurrentSlot(0, true, false, false, 0, std::nullopt);
+    EXPECT_EQ(plain->GetText(), "-");
 }
 
 TEST_F(MacroWidgets, ClickInMapAssignModeFirstLeavesIt)

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "wrapperlib/Macros/tests/MappingTestSupport.h"
 #include "wrapperlib/Midi/OutputHWManager.h"
@@ -15,6 +16,7 @@
 #include "wrapperlib/Params/UndoSystem.h"
 #include "wrapperlib/Params/tests/LogCapture.h"
 #include "jucekorvanelib/Preset/IPresetManager.h"
+#include "jucekorvanelib/Preset/IPresetParamWrapper.h"
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
 #include "jucekorvanelib/Preset/PresetLoader.h"
 #include "basictools/CException.h"
@@ -758,6 +760,32 @@ TEST(MappingDescription, EnvelopeHoldsAtMostThirtyTwoPoints)
         }
         controller->GetParamMappingMgr().Terminate();
     }
+}
+
+// A parameter belongs to the part of its block's single id; one outside any
+// part belongs to the first. The preset manager's wrapper lists a part's
+// parameters by it.
+TEST(PresetParamParts, AParameterBelongsToThePartOfItsSingleId)
+{
+    const int32_t instrument = Testing::NextInstrumentId();
+    InstrumentBuilder b(instrument);
+    ParamDescriptor first = InstrumentBuilder::Float("Part1 Cutoff", 0.5f);
+    first.mSingleId = 0;
+    ParamDescriptor second = InstrumentBuilder::Float("Part2 Cutoff", 0.5f);
+    second.mSingleId = 1;
+    const auto outside = static_cast<int32_t>(b.Vst(InstrumentBuilder::Float("Level", 0.5f)));
+    const auto one = static_cast<int32_t>(b.Vst(first));
+    const auto two = static_cast<int32_t>(b.Vst(second));
+    Steinberg::IPtr<MappingTestController> controller{new MappingTestController, false};
+    controller->LoadTestInstrument(instrument);
+    controller->UsePlainBrowser();
+    JuceKorvaneLib::IPresetParamWrapper* wrapper = controller->GetPresetManager()->GetPresetParamWrapper();
+    ASSERT_NE(wrapper, nullptr);
+    EXPECT_EQ(wrapper->GetParamPart(outside), 0);
+    EXPECT_EQ(wrapper->GetParamPart(one), 0);
+    EXPECT_EQ(wrapper->GetParamPart(two), 1);
+    EXPECT_EQ(wrapper->GetPartParamIds(0, 0), (std::vector<int32_t>{outside, one}));
+    EXPECT_EQ(wrapper->GetPartParamIds(1, 0), (std::vector<int32_t>{two}));
 }
 
 } // namespace

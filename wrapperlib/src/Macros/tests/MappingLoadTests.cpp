@@ -158,8 +158,9 @@ TEST_F(SlotLoad, SelectSlotAppliesTheDefaultDestinationsOnceReady)
     EXPECT_FLOAT_EQ(Value(in.drive), 0.3f);
 }
 
-// After a load of the default destinations the macro's place is in the
-// controller's table of values per slot, which the takeover of a controller
+// After a load of the default destinations the macro's place, and the value
+// of the hardware control's target, are in the controller's table of values
+// per slot, which the takeover of a controller
 // assigned to the macro starts from; loading the same again changes nothing.
 TEST_F(SlotLoad, TheMacroPlaceOfADefaultLoadIsInTheSlotTable)
 {
@@ -169,11 +170,14 @@ TEST_F(SlotLoad, TheMacroPlaceOfADefaultLoadIsInTheSlotTable)
     controller->GetPresetManager()->GetCurrentPreset().mId.mInstrumentId = in.id;
     // A place the load must replace.
     controller->StoreSlotValue(in.macro, 0.123f);
+    controller->StoreSlotValue(in.hw, 0.123f);
     ASSERT_FLOAT_EQ(controller->GetStoredSlotValue(in.macro), 0.123f);
     LoadDefaults();
     const float placed = Value(in.macro);
     EXPECT_NE(placed, 0.123f);
     EXPECT_FLOAT_EQ(controller->GetStoredSlotValue(in.macro), placed);
+    // The hardware control's takeover starts from its new target's value.
+    EXPECT_FLOAT_EQ(controller->GetStoredSlotValue(in.hw), Value(in.drive));
     const std::vector<int32_t> targets = mgr->mSlotMappings[0].mFamilies.at("Macro1_Mapped").mTargetParamIds;
     EXPECT_EQ(targets, (std::vector<int32_t>{static_cast<int32_t>(in.resonance), static_cast<int32_t>(in.cutoff), -1}));
 

@@ -9,7 +9,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include <juce_events/juce_events.h>
@@ -17,7 +21,10 @@
 
 #include "jucekorvanelib/Midi/ISamplesManager.h"
 #include "jucekorvanelib/Preset/PresetIssueList.h"
+#include "wrapperlib/Params/ParameterDescriptors.h"
 #include "wrapperlib/Params/tests/LogCapture.h"
+#include "wrapperlib/KorvaneProcessor/AudioCrossfader.h"
+#include "wrapperlib/KorvaneProcessor/UrlAudioStreamer.h"
 #include "wrapperlib/VST3/BaseController.h"
 #include "wrapperlib/VST3/PresetManager.h"
 #include "basictools/Resources.h"
@@ -128,6 +135,111 @@ TEST(PresetManagerSamples, TheValidatorLooksForEverySampleOfAPresetAndChecksItsN
     manager.CheckPresetSamples(issues, other);
     EXPECT_EQ(log.Count("Could not create SampleExportHelper for "), 2) << log.All();
     EXPECT_EQ(issues.CountIssues(), 0);
+}
+
+// A list parameter's value is shown with the items of the version that saved
+// the preset; a version newer than every versioned list, or one that none of
+// them covers, shows the present items.
+TEST(PresetManagerTexts, AListValueIsShownWithTheItemsOfThePresetsVersion)
+{
+    constexpr int32_t kProduct = 107;
+    static ItemList oldItems{{"Saw", "Square", "Noise"}, {}, true};
+    static ItemList midItems{{"Saw", "Pulse", "Square", "Noise"}, {}, true};
+    static ItemList items{{"Saw", "Pulse", "Square", "Sine", "Noise"}, {}, true};
+    InstrumentParamDescArray& store = InstrumentParamDescArray::Get();
+    if (!store.HasInstrumentParamDesc(kProduct))
+    {
+        InstrumentParamDesc& set = store.CreateInstrumentParamDesc(kProduct);
+        ParamDescriptor wave;
+        wave.mName = "Osc1_Wave";
+        wave.mDisplayName = "Osc 1 Wave";
+        wave.mIsDiscrete = true;
+        wave.mItemList = &items;
+        wave.mVersionedInfos = {{{1, 0, 0}, &oldItems, MakeDefaultMapping()},
+                                {{2, 0, 0}, &midItems, MakeDefaultMapping()}};
+        set.AddDescriptor(InstrumentParamDesc::List::Vst, wave, 0);
+    }
+    TestController controller;
+    PresetManager manager(&controller);
+    struct Case
+    {
+        std::tuple<int32_t, int32_t, int32_t> version;
+        float value;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {{1, 5, 0}, 0.5f, "Square"}, // 3 items: index 1
+        {{1, 0, 0}, 1.0f, "Noise"},  // the last item
+        {{2, 0, 0}, 0.5f, "Square"}, // 4 items: index 2
+        {{2, 0, 1}, 0.5f, "Square"}, // newer than every list: 5 items, index 2
+        {{3, 0, 0}, 0.7f, "Sine"},
+        {{0, 9, 0}, 0.7f, "Sine"},   // older than every list
+        {{1, 5, 0}, -0.5f, "Saw"},   // below 0: the first item
+    };
+    for (const Case& c : cases)
+    {
+        const auto [name, text] = manager.FormatParamValue(kProduct, "Osc1_Wave", c.value, c.version);
+        EXPECT_EQ(name, "Osc 1 Wave");
+        EXPECT_EQ(text, c.shown) << std::get<0>(c.version) << "." << std::get<1>(c.version) << "."
+                                 << std::get<2>(c.version) << " at " << c.value;
+    }
+    // An unknown parameter keeps its name and shows the value.
+    EXPECT_EQ(manager.FormatParamValue(kProduct, "Nothing", 0.25f, {1, 0, 0}),
+              (std::pair<std::string, std::string>{"Nothing", "0.250000"}));
+}
+
+// A stream factory that notes the addresses it is asked to open and opens none.
+class NotingStreamFactory : public IStreamFactory
+{
+public:
+    explicit NotingStreamFactory(std::shared_ptr<std::vector<std::string>> asked, std::shared_ptr<std::mutex> lock)
+        : mAsked(std::move(asked)), mLock(std::move(lock))
+    {
+    }
+    std::unique_ptr<juce::InputStream> createStream(const juce::URL& url, int) override
+    {
+        std::lock_guard<std::mutex> guard(*mLock);
+        mAsked->push_back(url.toString(false).toStdString());
+        return nullptr;
+    }
+
+private:
+    std::shared_ptr<std::vector<std::string>> mAsked;
+    std::shared_ptr<std::mutex> mLock;
+};
+
+// A demo song plays on the controller's URL player; without a player
+// nothing is played, and none is made.
+TEST(PresetManagerPreview, APreviewPlaysOnTheControllersUrlPlayerOnly)
+{
+    juce::ScopedJuceInitialiser_GUI toolkit;
+    TestController controller;
+    PresetManager manager(&controller);
+    manager.PlayPreviewAudio(L"https://store.example/demo.mp3");
+    EXPECT_EQ(controller.GetUrlAudioStreamer(), nullptr);
+
+    auto asked = std::make_shared<std::vector<std::string>>();
+    auto lock = std::make_shared<std::mutex>();
+    controller.SetUrlAudioStreamer(std::make_unique<UrlAudioStreamer>(
+        std::make_unique<AudioCrossfader>(), std::make_unique<NotingStreamFactory>(asked, lock)));
+    // As processing has set it up.
+    controller.GetUrlAudioStreamer()->Prepare(512, 48000.0);
+    manager.PlayPreviewAudio(L"https://store.example/demo.mp3");
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    bool opened = false;
+    while (!opened && std::chrono::steady_clock::now() < until)
+    {
+        {
+            std::lock_guard<std::mutex> guard(*lock);
+            opened = !asked->empty();
+        }
+        if (!opened)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+    }
+    ASSERT_TRUE(opened);
+    std::lock_guard<std::mutex> guard(*lock);
+    EXPECT_EQ(asked->front(), "https://store.example/demo.mp3");
+    controller.SetUrlAudioStreamer(nullptr);
 }
 
 TEST(PresetManagerUsage, TheSessionSummaryJoinsTheHostRecordAndIsWrittenAtTerminate)
