@@ -630,6 +630,7 @@ void ProcessorsManager::WarmUpProcessor(ProcessorHandler& handler)
     Processor::IProcessor* processor = handler.GetProcessor();
     if (!handler.IsInitialised() || processor == nullptr)
         return;
+    std::lock_guard<std::mutex> hold(mWarmUpLock);
     const Processor::InfoData& info = handler.GetInfo();
     const auto count = [](int32_t n) { return static_cast<size_t>(std::max(n, 0)); };
     const size_t frames = count(info.mBlockSize);

@@ -263,7 +263,9 @@ private:
     std::array<std::atomic<int32_t>, kMaxSlots> mOutgoingLocks{};
     std::array<std::atomic<bool>, kMaxSlots> mOutgoingLockWanted{};
     EngineListenerLists mEngineListeners;
-    // The channels of the warm-up block: inputs, outputs, feedback.
+    // The channels of the warm-up block: inputs, outputs, feedback (engines
+    // may be initialised from more than one thread).
+    std::mutex mWarmUpLock;
     WarmUpSet mWarmUpInputs, mWarmUpOutputs, mWarmUpFeedback;
 };
 
