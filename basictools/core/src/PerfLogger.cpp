@@ -281,7 +281,7 @@ void PerfLogger::ApplySettings(const Settings& settings)
     histo.maxDuration = ParseDuration(hi, unitMax, ns) ? ns : 1000000;
 }
 
-std::unique_ptr<PerfMeasures> PerfLogger::CreateMeasures(std::vector<std::string> names)
+std::unique_ptr<PerfMeasures> PerfLogger::CreateMeasures(std::vector<std::string> names, std::string name)
 {
     CRefCountedSingleton<PerfLogger>::Ref ref;
     PerfLogger& logger = ref.Get();
@@ -294,6 +294,7 @@ std::unique_ptr<PerfMeasures> PerfLogger::CreateMeasures(std::vector<std::string
                 break;
             }
     auto set = std::make_unique<PerfMeasures>(std::move(names), logger.enabled, &logger.mBufferIndex);
+    set->Rename(std::move(name));
     std::lock_guard<std::mutex> lock(logger.mLock);
     logger.mSets.push_back(set.get());
     if (logger.mSets.size() == 1)
@@ -531,6 +532,18 @@ void PerfMeasures::ResetOtherBuffer(int32_t other)
     for (size_t c = 0; c < mColumns.size(); ++c)
         mStats[other][c].Reset(mColumns[c].budget >= 1);
     mBins[other].fill(0);
+}
+
+void PerfMeasures::Rename(std::string name)
+{
+    std::lock_guard<std::mutex> lock(mLock);
+    mName = std::move(name);
+}
+
+std::string PerfMeasures::GetName()
+{
+    std::lock_guard<std::mutex> lock(mLock);
+    return mName;
 }
 
 size_t PerfMeasures::LongestName()

@@ -61,6 +61,8 @@ void AudioThreadReport::Flush()
         CLog::Log("param", kLogError, "Too many feedback streams in the engine (", n, " blocks)");
     if (uint64_t n = Take(kEventReadFailed))
         CLog::Log("process", kLogError, "error when reading event (", n, " times)");
+    if (uint64_t n = Take(kInvalidProcessorSlot))
+        CLog::Log("process", kLogError, "invalid processor slot id (", n, " times)");
     if (uint64_t n = Take(kBlockTooLong))
         CLog::Log("process", kLogError, "ProcessorsMixer : the requested buffer period is too high (", n, " blocks)");
     if (Take(kBindingOutOfRange) != 0)

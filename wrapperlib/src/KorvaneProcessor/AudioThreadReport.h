@@ -39,6 +39,7 @@ public:
         kStatisticsQueueFull,       // the statistics sink refused a record
         kBindingOutOfRange,         // engine output bound to a position outside its parameter table
         kMappedPacketsOverflow,     // the packets of a mappable parameter's targets had no room in the block record
+        kInvalidProcessorSlot,      // the mixer was asked for a processor slot the instrument does not have
         kKindCount
     };
 

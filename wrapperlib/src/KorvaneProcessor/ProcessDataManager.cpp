@@ -319,6 +319,12 @@ bool ProcessDataManager::PushParamDataToProcessorFromUIThread(uint32_t id, const
         return false;
     }
     const uint32_t slot = SlotOfParamId(id);
+    if (slot >= mControllerSlotCount.load(std::memory_order_relaxed))
+    {
+        CLog::LogWithLocation(__FILE__, __LINE__, __func__, "internal", kLogError, "out of range param id ", id,
+                              "\n[LOG] ## slot_id = ", slot);
+        return false;
+    }
     if (slot >= kSlotCount)
     {
         CLog::LogWithLocation(__FILE__, __LINE__, __func__, "process", kLogError, "Slot id not defined ", slot);
@@ -696,6 +702,11 @@ bool ProcessDataManager::SetUpParams(Vst::IParameterChanges* changes, ProcessDat
                 assignment.paramId < 0)
                 continue;
             id = static_cast<uint32_t>(assignment.paramId);
+            // An offline render has no hand on the knobs to wait for: values
+            // that hook or scale would hold back go through as they come.
+            if (record.transport.offline == 1 && (assignment.takeoverMode == JuceKorvaneLib::kTakeoverHook ||
+                                                  assignment.takeoverMode == JuceKorvaneLib::kTakeoverScale))
+                assignment.takeoverMode = JuceKorvaneLib::kTakeoverNone;
         }
         const uint32_t idSlot = SlotOfParamId(id);
         const ParamDescriptor* f = idSlot < kSlotCount ? FindDescriptor(id, mSlotInstrument[idSlot]) : nullptr;
@@ -1212,8 +1223,9 @@ bool ProcessDataManager::DispatchMidiPacket(uint32_t slot, ProcessorHandler* han
         const uint8_t bytes[4] = {packet.status, packet.data1, packet.data2, 0};
         rejected = !AcceptMidiPacket(slot, handler, record, bytes, packet.sampleOffset, false);
     }
-    // Multi parts are not run by this product: an empty part drops events.
-    if (slot >= 1 && mSlotInstrument[slot] == 0)
+    // An empty part takes no events, unless a preset transition may bring
+    // it an instrument.
+    if (slot >= 1 && mSlotInstrument[slot] == 0 && !(mManager != nullptr && mManager->GetTransitionKind() != 0))
         return false;
     const bool dropped = rejected || (!noteOff && gate == 4) || (noteOn && (gate == 1 || gate == 4));
     if (!dropped && record.midiInput.count < ProcessDataWithBuffers::kMaxMidiEvents)

@@ -263,6 +263,9 @@ public:
     // channels, 0 and 1, silenced while the hardware is linked. On the audio
     // thread that runs slot 0, or with slot 0 held; no lock, no allocation.
     void SilencePartChannels() noexcept;
+    // The number of slots of the controller: a value for a slot past them is
+    // refused. Message thread.
+    void SetControllerSlotCount(uint32_t count) { mControllerSlotCount.store(count, std::memory_order_relaxed); }
     void SetSlotInstrumentId(uint32_t slot, int32_t instrumentId);
     int32_t GetSlotInstrumentId(uint32_t slot) const { return slot < kSlotCount ? mSlotInstrument[slot] : 0; }
 
@@ -429,6 +432,7 @@ private:
     std::array<std::vector<std::unique_ptr<FeedbackStream>>, kSlotCount> mFeedbackStreams;
     std::array<SlotValues, kServedSlots> mSlotParamValues;
     std::array<int32_t, kSlotCount> mSlotInstrument{kControllerInstrumentId, 0, 0, 0};
+    std::atomic<uint32_t> mControllerSlotCount{kSlotCount};
 
     std::optional<uint32_t> mAllSoundsOffId;
     std::optional<uint32_t> mAllNotesOffId;

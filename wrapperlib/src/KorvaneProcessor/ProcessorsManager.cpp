@@ -1,5 +1,6 @@
 #include "wrapperlib/KorvaneProcessor/ProcessorsManager.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -609,7 +610,57 @@ bool ProcessorsManager::InitSlotProcessor(ProcessorSlot& entry, uint32_t slot, i
         CLog::Log("parameters", kLogNotice, "[XML] Binding between vst3 and engine parameters OK");
     else
         CLog::Log("parameters", kLogError, "[XML] Binding between vst3 and engine parameters FAILED for slot ", slot);
+    WarmUpProcessor(h);
     return result;
+}
+
+void ProcessorsManager::WarmUpSet::Resize(size_t channels, size_t frames)
+{
+    buffers.resize(channels);
+    pointers.resize(channels);
+    for (size_t c = 0; c < channels; ++c)
+    {
+        buffers[c].resize(frames, 0.0f);
+        pointers[c] = buffers[c].data();
+    }
+}
+
+void ProcessorsManager::WarmUpProcessor(ProcessorHandler& handler)
+{
+    Processor::IProcessor* processor = handler.GetProcessor();
+    if (!handler.IsInitialised() || processor == nullptr)
+        return;
+    std::lock_guard<std::mutex> hold(mWarmUpLock);
+    const Processor::InfoData& info = handler.GetInfo();
+    const auto count = [](int32_t n) { return static_cast<size_t>(std::max(n, 0)); };
+    const size_t frames = count(info.mBlockSize);
+    mWarmUpInputs.Resize(count(info.mInputNumber), frames);
+    mWarmUpOutputs.Resize(count(info.mOutputNumber), frames);
+    mWarmUpFeedback.Resize(count(info.mAuxOutputNumber), frames);
+    // The buffers keep the engine's last warm-up output: silence again.
+    for (WarmUpSet* set : {&mWarmUpInputs, &mWarmUpOutputs, &mWarmUpFeedback})
+        for (auto& b : set->buffers)
+            std::fill(b.begin(), b.end(), 0.0f);
+
+    Processor::KorvaneProcessData record{};
+    const Processor::TransportInfo transport{1, mSampleRate, 120.0f, 0};
+    record.transport = transport;
+    record.transportV3.transport = transport;
+    record.audio.outputs = mWarmUpOutputs.pointers.empty() ? nullptr : mWarmUpOutputs.pointers.data();
+    record.audio.numOutputs = static_cast<uint32_t>(mWarmUpOutputs.pointers.size());
+    record.audio.inputs = mWarmUpInputs.pointers.empty() ? nullptr : mWarmUpInputs.pointers.data();
+    record.audio.numInputs = static_cast<uint32_t>(mWarmUpInputs.pointers.size());
+    record.audio.numFrames = static_cast<uint32_t>(frames);
+    record.auxOutput.channels = mWarmUpFeedback.pointers.empty() ? nullptr : mWarmUpFeedback.pointers.data();
+    record.auxOutput.count = static_cast<uint32_t>(mWarmUpFeedback.pointers.size());
+    try
+    {
+        (void)processor->ProcessLegacy(&record);
+    }
+    catch (...)
+    {
+        CLog::Log("init", kLogError, "The engine failed its warm-up block");
+    }
 }
 
 void ProcessorsManager::SendEveryValue(ProcessorSlot& entry, uint32_t slot, const InstrumentParamDesc& set,

@@ -12,6 +12,7 @@
 #include <list>
 #include <map>
 #include <mutex>
+#include <new>
 #include <unordered_map>
 #include <memory>
 #include <optional>
@@ -171,6 +172,15 @@ public:
     // that this thread held it already (it then keeps it).
     bool TryLockOutgoingForAudio(uint32_t slot, bool& alreadyOwn);
     void UnlockOutgoingForAudio(uint32_t slot) { mOutgoingLocks[slot].store(0, std::memory_order_release); }
+    // Set-up thread, processing stopped: frees the slot's lock words that the
+    // audio thread still holds (a hold of the controller's stays).
+    void ReleaseAudioHolds(uint32_t slot, bool outgoing)
+    {
+        if (slot >= kMaxSlots)
+            return;
+        int32_t held = 1;
+        (outgoing ? mOutgoingLocks : mSlotLocks)[slot].compare_exchange_strong(held, 0, std::memory_order_acq_rel);
+    }
 
     // Audio thread: refreshes the slot's engine-listener values (tries once).
     bool ReadEngineListenerValues(uint32_t slot)
@@ -208,6 +218,34 @@ private:
     void SendSlotParameters(ProcessorSlot& entry, uint32_t slot, const InstrumentParamDesc& set, bool presetGroups,
                             const ValueLookup& currentValue, const Notification& notification,
                             const LimitedValues& limited);
+    // Hands a freshly bound engine one silent block of its own block size at
+    // the current rate, through its oldest process call (result unused).
+    void WarmUpProcessor(ProcessorHandler& handler);
+
+    // Float storage on 16-byte boundaries, as engines expect of channels.
+    template <class T>
+    struct Aligned16
+    {
+        using value_type = T;
+        Aligned16() = default;
+        template <class U>
+        Aligned16(const Aligned16<U>&) noexcept
+        {
+        }
+        T* allocate(size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), std::align_val_t{16})); }
+        void deallocate(T* p, size_t) noexcept { ::operator delete(p, std::align_val_t{16}); }
+        template <class U>
+        bool operator==(const Aligned16<U>&) const noexcept
+        {
+            return true;
+        }
+    };
+    struct WarmUpSet
+    {
+        std::vector<std::vector<float, Aligned16<float>>> buffers;
+        std::vector<float*> pointers;
+        void Resize(size_t channels, size_t frames);
+    };
 
     IParametersModifier* mOwner = nullptr;
     float mSampleRate = 44100.0f;
@@ -232,6 +270,10 @@ private:
     std::array<std::atomic<int32_t>, kMaxSlots> mOutgoingLocks{};
     std::array<std::atomic<bool>, kMaxSlots> mOutgoingLockWanted{};
     EngineListenerLists mEngineListeners;
+    // The channels of the warm-up block: inputs, outputs, feedback (engines
+    // may be initialised from more than one thread).
+    std::mutex mWarmUpLock;
+    WarmUpSet mWarmUpInputs, mWarmUpOutputs, mWarmUpFeedback;
 };
 
 } // namespace Korvane::WrapperLib

@@ -2,6 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <system_error>
+
+#if defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || defined(_M_IX86)
+#include <immintrin.h>
+#endif
 
 #include "wrapperlib/KorvaneProcessor/AudioThreadReport.h"
 #include "wrapperlib/KorvaneProcessor/ProcessDataManager.h"
@@ -9,6 +15,7 @@
 #include "wrapperlib/KorvaneProcessor/ProcessorsManager.h"
 #include "basictools/Log.h"
 #include "basictools/PerfLogger.h"
+#include "platform/ThreadNames.h"
 #include "jucekorvanelib/debug/PerformanceManager.h"
 #include "pluginterfaces/vst/ivstevents.h"
 #include "pluginterfaces/vst/ivstprocesscontext.h"
@@ -34,13 +41,24 @@ bool StartsANote(Vst::ProcessData& data)
     return false;
 }
 
+// One turn of a busy wait.
+inline void CpuPause()
+{
+#if defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || defined(_M_IX86)
+    _mm_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
 } // namespace
 
 ProcessorsMixer::ProcessorsMixer(ProcessorsManager& manager, ProcessDataManager& data)
     : mManager(manager), mData(data),
       mPerf(PerfLogger::CreateMeasures({"process", "slot0", "slot1", "slot2", "slot0'", "slot1'", "slot2'",
                                         "audio wait", "callback", "slot1 wait", "slot2 wait", "slot1 sleep",
-                                        "slot2 sleep"}))
+                                        "slot2 sleep"},
+                                       "process"))
 {
 }
 
@@ -60,6 +78,7 @@ void ProcessorsMixer::SetSampleRate(float sampleRate, std::optional<uint32_t> bl
         if (ProcessorHandler* handler = mManager.GetCurrentHandler(slot))
             mData.ResizeFeedbackStreams(slot, static_cast<uint32_t>(handler->GetFeedbackBuffers().size()),
                                         sampleRate);
+    mPerf->Rename("process@" + std::to_string(static_cast<int64_t>(sampleRate)));
     mServicePeriod = static_cast<int32_t>(sampleRate * 0.030000001f);
     mServiceCounter = 0;
 }
@@ -71,13 +90,101 @@ void ProcessorsMixer::SetActive(bool active)
     if (!active && mActive)
     {
         if (mRun.active)
-            mManager.UnlockSlotForAudio(static_cast<uint32_t>(mRun.slot));
+            mManager.ReleaseAudioHolds(static_cast<uint32_t>(mRun.slot), false);
         mRun.active = false;
         mOutgoingRun.active = false;
         mRun.record.audio.numFrames = 0;
         mPerf->Stop(kPerfCallback);
     }
+    const uint32_t slots = mManager.GetSlotCount();
+    if (active && !mActive && slots > 1 && !mWorkers[1].joinable())
+    {
+        SlotRun& run = mRuns[2];
+        mStop[1].store(false, std::memory_order_release);
+        run.done.store(0, std::memory_order_release);
+        Wake(run);
+        // A thread that cannot be made raises std::system_error.
+        mWorkers[1] = std::thread([this] { WorkerLoop(2); });
+        while (run.done.load(std::memory_order_acquire) != 1)
+            CpuPause();
+    }
+    else if (!active && mActive)
+    {
+        if (mWorkers[1].joinable())
+        {
+            mStop[1].store(true, std::memory_order_release);
+            mRuns[2].done.store(0, std::memory_order_release);
+            Wake(mRuns[2]);
+            mWorkers[1].join();
+        }
+        for (uint32_t slot = 1; slot < std::min<uint32_t>(slots, 3); ++slot)
+            mManager.ReleaseAudioHolds(slot, false);
+        for (uint32_t slot = 0; slot < std::min<uint32_t>(slots, 3); ++slot)
+            mManager.ReleaseAudioHolds(slot, true);
+        for (SlotRun& run : mRuns)
+            run.active = false;
+    }
     mActive = active;
+}
+
+void ProcessorsMixer::Wake(SlotRun& run)
+{
+    while (run.spin.exchange(1, std::memory_order_acquire) != 0)
+        CpuPause();
+    {
+        std::lock_guard<std::mutex> lock(*run.mutex);
+        run.wake.notify_one();
+    }
+    run.spin.store(0, std::memory_order_release);
+}
+
+void ProcessorsMixer::HandToWorker(SlotRun& run)
+{
+    run.done.store(0, std::memory_order_release);
+    Wake(run);
+    mPerf->Start(kPerfAudioWait);
+    while (run.done.load(std::memory_order_acquire) != 1)
+        CpuPause();
+    mPerf->Stop(kPerfAudioWait);
+}
+
+void ProcessorsMixer::WorkerLoop(uint32_t index)
+{
+    // Threads keep the platform's normal priority here; only the name is set.
+    Platform::SetCurrentThreadName(index == 1 ? "Slot A" : "Slot B");
+    SlotRun& run = mRuns[index];
+    std::atomic<bool>& stop = mStop[index - 1];
+    for (;;)
+    {
+        run.done.store(1, std::memory_order_release);
+        if (stop.load(std::memory_order_acquire))
+            return;
+        while (run.spin.exchange(1, std::memory_order_acquire) != 0)
+            CpuPause();
+        while (run.done.load(std::memory_order_acquire) != 0)
+        {
+            std::unique_lock<std::mutex> lock(*run.mutex);
+            run.spin.store(0, std::memory_order_release);
+            run.wake.wait(lock);
+            lock.unlock();
+            while (run.spin.exchange(1, std::memory_order_acquire) != 0)
+                CpuPause();
+        }
+        run.spin.store(0, std::memory_order_release);
+        if (stop.load(std::memory_order_acquire))
+            return;
+        if (run.active && run.prepared)
+        {
+            int64_t micros = 0;
+            RunProcessor(run, &micros);
+            const float frames = static_cast<float>(run.record.audio.numFrames);
+            const float rate = run.record.transport.sampleRate > 0.0f ? run.record.transport.sampleRate : mSampleRate;
+            run.load = frames > 0.0f ? static_cast<float>(micros) * rate / (frames * 1000000.0f) : 0.0f;
+        }
+        run.done.store(1, std::memory_order_release);
+        if (stop.load(std::memory_order_acquire))
+            return;
+    }
 }
 
 float ProcessorsMixer::BlockLoad(int64_t nanoseconds, float sampleRate, int32_t frames)
@@ -151,6 +258,10 @@ bool ProcessorsMixer::Process(Vst::ProcessData& data, SlotTransitionState& state
         JuceKorvaneLib::Performance::AudioMeasure measure;
         measure.totalMs = static_cast<float>(static_cast<double>(elapsed) * 1e-6);
         measure.mainSlotUsPerSample = mRun.active ? static_cast<float>(static_cast<double>(mRun.cost) * 0.001) : 0.0f;
+        measure.slotAUsPerSample =
+            mRuns[1].active ? static_cast<float>(static_cast<double>(mRuns[1].cost) * 0.001) : 0.0f;
+        measure.slotBUsPerSample =
+            mRuns[2].active ? static_cast<float>(static_cast<double>(mRuns[2].cost) * 0.001) : 0.0f;
         measure.fourthSlotUsPerSample =
             mOutgoingRun.active ? static_cast<float>(static_cast<double>(mOutgoingRun.cost) * 0.001) : 0.0f;
         measure.sampleCount = static_cast<uint16_t>(std::clamp(n, 0, 65535));
@@ -181,9 +292,16 @@ bool ProcessorsMixer::AcquireProcessorRun(uint32_t slot, SlotRun& run, SlotTrans
     run.active = false;
     run.handler = nullptr;
     state.mLoading[slot] = false;
-    if (slot >= mManager.GetSlotCount() || !mManager.TryLockSlotForAudio(slot))
+    if (!mManager.TryLockSlotForAudio(slot))
     {
         state.mReady[slot] = false;
+        return false;
+    }
+    if (slot >= mManager.GetSlotCount())
+    {
+        AudioThreadReport::Instance().Count(AudioThreadReport::kInvalidProcessorSlot);
+        state.mReady[slot] = false;
+        mManager.UnlockSlotForAudio(slot);
         return false;
     }
     state.mReady[slot] = true;
@@ -207,9 +325,16 @@ bool ProcessorsMixer::AcquireOutgoingRun(uint32_t slot, SlotRun& run)
     run.active = false;
     run.handler = nullptr;
     bool own = false;
-    if (slot >= mManager.GetSlotCount() || slot >= mManager.Outgoing().size() ||
-        !mManager.TryLockOutgoingForAudio(slot, own))
+    if (!mManager.TryLockOutgoingForAudio(slot, own))
         return false;
+    if (slot >= mManager.GetSlotCount() || slot >= mManager.Outgoing().size())
+    {
+        if (slot >= mManager.GetSlotCount())
+            AudioThreadReport::Instance().Count(AudioThreadReport::kInvalidProcessorSlot);
+        if (!own)
+            mManager.UnlockOutgoingForAudio(slot);
+        return false;
+    }
     ProcessorHandler* handler = mManager.Outgoing()[slot].mHandler.get();
     if (handler == nullptr || !handler->IsInitialised())
     {
@@ -226,7 +351,7 @@ bool ProcessorsMixer::AcquireOutgoingRun(uint32_t slot, SlotRun& run)
 
 void ProcessorsMixer::PushParamsToIdleSlot(uint32_t slot, Vst::ProcessData& data, SlotTransitionState& state)
 {
-    if (slot >= mManager.GetSlotCount() || !mManager.TryLockSlotForAudio(slot))
+    if (!mManager.TryLockSlotForAudio(slot))
     {
         state.mReady[slot] = false;
         state.mLoading[slot] = false;
@@ -234,7 +359,9 @@ void ProcessorsMixer::PushParamsToIdleSlot(uint32_t slot, Vst::ProcessData& data
     }
     bool busy = false;
     ProcessorHandler* handler = mManager.GetCurrentHandler(slot);
-    if (handler != nullptr && handler->IsInitialised())
+    if (slot >= mManager.GetSlotCount())
+        AudioThreadReport::Instance().Count(AudioThreadReport::kInvalidProcessorSlot);
+    else if (handler != nullptr && handler->IsInitialised())
     {
         // The values queued by the controller reach the engine with or
         // without host changes in the block.
@@ -254,10 +381,16 @@ void ProcessorsMixer::ReleaseRuns()
 {
     // The runs' flags stay until the next block: they tell whether slot 0
     // ran and what the block's statistics count.
-    if (mOutgoingRun.active)
-        mManager.UnlockOutgoingForAudio(static_cast<uint32_t>(mOutgoingRun.slot));
-    if (mRun.active)
-        mManager.UnlockSlotForAudio(static_cast<uint32_t>(mRun.slot));
+    for (uint32_t k : {1u, 2u, kOutgoingMainRun, 0u})
+    {
+        const SlotRun& run = mRuns[k];
+        if (!run.active)
+            continue;
+        if (run.outgoing)
+            mManager.UnlockOutgoingForAudio(static_cast<uint32_t>(run.slot));
+        else
+            mManager.UnlockSlotForAudio(static_cast<uint32_t>(run.slot));
+    }
 }
 
 bool ProcessorsMixer::RunSlots(Vst::ProcessData& data, SlotTransitionState& state)
@@ -265,21 +398,34 @@ bool ProcessorsMixer::RunSlots(Vst::ProcessData& data, SlotTransitionState& stat
     const uint32_t slots = mManager.GetSlotCount();
     if (slots == 0)
     {
-        mRun.active = false;
-        mOutgoingRun.active = false;
+        for (SlotRun& run : mRuns)
+            run.active = false;
         state.mReady[0] = false;
         return false;
     }
+    const int32_t n = data.numSamples;
+    const uint32_t parts = std::min<uint32_t>(slots, 3) - 1;
+    // The parts' outputs are summed into their buffers from silence.
+    for (uint32_t b = 0; b < parts; ++b)
+        for (auto& channel : mPartBuffers[b])
+            std::fill(channel.begin(), channel.begin() + n, 0.0f);
+
     const int32_t slotState = state.mSlotState[0];
     const bool ranBefore = mRun.active;
-    mRun.active = false;
-    mOutgoingRun.active = false;
+    for (SlotRun& run : mRuns)
+        run.active = false;
     // While the incoming processor loads it takes the block's parameters
     // only; the outgoing one plays.
     if (slotState == 1 || !ranBefore)
         PushParamsToIdleSlot(0, data, state);
     else
         state.mReady[0] = true;
+    for (uint32_t i = 1; i <= parts; ++i)
+    {
+        state.mReady[i] = true;
+        if (state.mSlotState[i] == 1)
+            PushParamsToIdleSlot(i, data, state);
+    }
 
     if (slotState != 1 && AcquireProcessorRun(0, mRun, state))
     {
@@ -311,14 +457,14 @@ bool ProcessorsMixer::RunSlots(Vst::ProcessData& data, SlotTransitionState& stat
         // An engine given its values since its last block settles first when
         // this block brings notes (a block without any takes the reset itself).
         handler->SettleIfDue(StartsANote(data));
-        const int32_t code = PrepareRun(mRun, data, state);
+        const int32_t code = PrepareRun(0, data, state);
         RouteEvents(mRun, code, data, state);
     }
     if (slotState != 0)
     {
         if (AcquireOutgoingRun(0, mOutgoingRun))
         {
-            const int32_t code = PrepareRun(mOutgoingRun, data, state);
+            const int32_t code = PrepareRun(kOutgoingMainRun, data, state);
             RouteEvents(mOutgoingRun, code, data, state);
         }
         else
@@ -331,6 +477,65 @@ bool ProcessorsMixer::RunSlots(Vst::ProcessData& data, SlotTransitionState& stat
     {
         ReleaseRuns();
         return false;
+    }
+
+    if (parts >= 1)
+    {
+        // The parts: both processors of a part in transition, else each part.
+        SlotRun& a = mRuns[1];
+        SlotRun& b = mRuns[2];
+        std::array<uint32_t, 2> order{1, 2};
+        if (state.mSlotState[1] == 2)
+        {
+            a.slot = 1;
+            a.outgoing = true;
+            b.slot = 1;
+            b.outgoing = false;
+            order = {2, 1};
+        }
+        else if (parts >= 2 && state.mSlotState[2] == 2)
+        {
+            a.slot = 2;
+            a.outgoing = false;
+            b.slot = 2;
+            b.outgoing = true;
+        }
+        else
+        {
+            a.slot = 1;
+            a.outgoing = state.mSlotState[1] != 0;
+            b.slot = 2;
+            b.outgoing = state.mSlotState[2] != 0;
+        }
+        for (uint32_t k : order)
+        {
+            // A part the instrument does not have is not run.
+            if (static_cast<uint32_t>(mRuns[k].slot) > parts)
+                continue;
+            mSlotCodes[static_cast<size_t>(mRuns[k].slot)] = SetUpPartRun(k, data, state);
+        }
+        const bool parallel = state.mMultiCore && a.active && b.active && mWorkers[1].joinable();
+        for (uint32_t k = 1; k <= 2; ++k)
+        {
+            SlotRun& run = mRuns[k];
+            if (!run.active)
+                continue;
+            RouteEvents(run, mSlotCodes[static_cast<size_t>(run.slot)], data, state);
+            if (!run.prepared)
+                continue;
+            if (k == 2 && parallel)
+            {
+                HandToWorker(run);
+                FinishRun(run, data, state);
+                mWorkerLoad = std::max(mWorkerLoad, run.load);
+            }
+            else
+            {
+                RunProcessor(run);
+                FinishRun(run, data, state);
+            }
+        }
+        SumTransitionPair(state, n);
     }
 
     bool produced = false;
@@ -350,7 +555,6 @@ bool ProcessorsMixer::RunSlots(Vst::ProcessData& data, SlotTransitionState& stat
         if (ran && slotState == 2 && data.numOutputs >= 1 && data.outputs != nullptr &&
             data.outputs[0].channelBuffers32 != nullptr)
         {
-            const int32_t n = data.numSamples;
             const uint32_t channels = std::min<uint32_t>(
                 mOutgoingRun.record.audio.numOutputs, static_cast<uint32_t>(std::max(data.outputs[0].numChannels, 0)));
             for (uint32_t c = 0; c < channels && c < 2; ++c)
@@ -361,7 +565,7 @@ bool ProcessorsMixer::RunSlots(Vst::ProcessData& data, SlotTransitionState& stat
                 // Where the current processor wrote nothing, its part is silence.
                 if (!produced)
                     std::fill(out, out + n, 0.0f);
-                const float* from = mOutgoingBuffer[c].data();
+                const float* from = mPartBuffers[2][c].data();
                 for (int32_t i = 0; i < n; ++i)
                     out[i] += from[i];
             }
@@ -369,8 +573,13 @@ bool ProcessorsMixer::RunSlots(Vst::ProcessData& data, SlotTransitionState& stat
         produced = produced || ran;
     }
 
-    if (mRun.active && mServiceDue[0] && mManager.ReadEngineListenerValues(0))
-        mServiceDue[0] = false;
+    for (const SlotRun& run : mRuns)
+    {
+        const auto slot = static_cast<uint32_t>(run.slot);
+        if (run.active && !run.outgoing && slot < mServiceDue.size() && mServiceDue[slot] &&
+            mManager.ReadEngineListenerValues(slot))
+            mServiceDue[slot] = false;
+    }
     if (state.mPromote)
     {
         for (int32_t& s : state.mSlotState)
@@ -378,10 +587,101 @@ bool ProcessorsMixer::RunSlots(Vst::ProcessData& data, SlotTransitionState& stat
                 s = 2;
         state.mPromote = false;
     }
-    if (state.mTrigger == 1 && AllSlotsReady(state) && state.mSlotState[0] != 0)
-        StartFastFade(state, 0);
+    if (state.mTrigger == 1 && AllSlotsReady(state))
+    {
+        if (state.mSlotState[0] != 0)
+            StartFastFade(state, 0);
+        else
+            for (uint32_t i = 1; i <= parts; ++i)
+                if (state.mSlotState[i] != 0)
+                    StartFastFade(state, i);
+    }
     ReleaseRuns();
     return produced;
+}
+
+int32_t ProcessorsMixer::SetUpPartRun(uint32_t k, Vst::ProcessData& data, SlotTransitionState& state)
+{
+    SlotRun& run = mRuns[k];
+    const auto slot = static_cast<uint32_t>(run.slot);
+    if (!run.outgoing)
+    {
+        if (!AcquireProcessorRun(slot, run, state))
+            return 0;
+        int64_t finishedMs = -1;
+        state.mLoading[slot] = run.handler->UpdateAsyncLoadState(finishedMs);
+        if (finishedMs >= 0)
+            mFinishedAsyncLoadMs.store(finishedMs, std::memory_order_relaxed);
+        return PrepareRun(k, data, state);
+    }
+    if (AcquireOutgoingRun(slot, run))
+        return PrepareRun(k, data, state);
+    if (AllSlotsReady(state))
+    {
+        // The outgoing part cannot be reached: it counts as faded out.
+        state.mFadeMode[slot] = 1;
+        state.mGain[slot] = 0.0f;
+    }
+    return 0;
+}
+
+void ProcessorsMixer::RouteSlotInputs(uint32_t k, const SlotTransitionState& state)
+{
+    SlotRun& run = mRuns[k];
+    KorvaneProcessData& r = run.record;
+    const uint32_t parts = std::min<uint32_t>(mManager.GetSlotCount(), 3) - 1;
+    PartBuffer* p0 = &mPartBuffers[0];
+    PartBuffer* p1 = &mPartBuffers[1];
+    PartBuffer* z = &mSilence;
+    std::array<PartBuffer*, 2> pairs{p0, p1};
+    const int32_t s0 = state.mSlotState[0], s1 = state.mSlotState[1], s2 = state.mSlotState[2];
+    const bool current = k == 0;
+    if (state.mTransitionKind != 0 && (s0 == 2 || s1 == 2 || s2 == 2))
+    {
+        if (s0 == 2)
+        {
+            if (s1 == 2)
+                pairs = current ? std::array{p1, z} : std::array{p0, z};
+            else if (s2 == 2)
+                pairs = current ? std::array{z, p0} : std::array{z, p1};
+            else if (s1 == 1)
+                pairs = current ? std::array{z, p1} : std::array{p0, z};
+            else
+                pairs = current ? std::array{p0, z} : std::array{z, p1};
+        }
+        else if (s1 == 2)
+        {
+            pairs = {p0, z};
+        }
+        else
+        {
+            pairs = {z, p1};
+        }
+    }
+    for (uint32_t j = 0; j < parts; ++j)
+    {
+        run.inputs[2 * j] = (*pairs[j])[0].data();
+        run.inputs[2 * j + 1] = (*pairs[j])[1].data();
+    }
+    r.audio.inputs = run.inputs.data();
+    // An engine declared with fewer inputs takes the first of them (more
+    // would make it refuse the block).
+    r.audio.numInputs = std::min<uint32_t>(2 * parts, static_cast<uint32_t>(std::max(run.handler->GetInfo().mInputNumber, 0)));
+}
+
+void ProcessorsMixer::SumTransitionPair(const SlotTransitionState& state, int32_t frames)
+{
+    if (state.mSlotState[0] == 2)
+        return;
+    const auto add = [frames](const PartBuffer& from, PartBuffer& into) {
+        for (size_t c = 0; c < 2; ++c)
+            for (int32_t i = 0; i < frames; ++i)
+                into[c][static_cast<size_t>(i)] += from[c][static_cast<size_t>(i)];
+    };
+    if (state.mSlotState[1] == 2)
+        add(mPartBuffers[1], mPartBuffers[0]);
+    else if (state.mSlotState[2] == 2)
+        add(mPartBuffers[0], mPartBuffers[1]);
 }
 
 bool ProcessorsMixer::AllSlotsReady(const SlotTransitionState& state) const
@@ -392,11 +692,17 @@ bool ProcessorsMixer::AllSlotsReady(const SlotTransitionState& state) const
     for (uint32_t i = 0; i < std::max<uint32_t>(slots, 1); ++i)
         if (!state.mReady[i])
             return false;
+    if (mManager.GetSlotCount() == 0)
+    {
+        AudioThreadReport::Instance().Count(AudioThreadReport::kInvalidProcessorSlot);
+        return false;
+    }
     return mManager.GetCurrentHandler(0) != nullptr;
 }
 
-int32_t ProcessorsMixer::PrepareRun(SlotRun& run, Vst::ProcessData& data, SlotTransitionState& state)
+int32_t ProcessorsMixer::PrepareRun(uint32_t k, Vst::ProcessData& data, SlotTransitionState& state)
 {
+    SlotRun& run = mRuns[k];
     run.prepared = false;
     if (!run.active)
         return 3;
@@ -471,10 +777,6 @@ int32_t ProcessorsMixer::PrepareRun(SlotRun& run, Vst::ProcessData& data, SlotTr
         run.prepared = true;
         r.midiInput.count = 0;
         r.midiOutput.count = 0;
-        for (uint32_t c = 0; c < 2; ++c)
-            run.outputs[c] = mOutgoingBuffer[c].data();
-        r.audio.outputs = run.outputs.data();
-        r.audio.numOutputs = std::min<uint32_t>(std::max<uint32_t>(r.audio.numOutputs, 1), 2);
     }
     else
     {
@@ -482,6 +784,19 @@ int32_t ProcessorsMixer::PrepareRun(SlotRun& run, Vst::ProcessData& data, SlotTr
         // processor: the outgoing one keeps its preset's.
         run.prepared = mData.SetUpKorvaneProcessData(data, run.record, slot, run.handler, !run.outgoing);
     }
+    // The parts write their own buffers, and so does slot 0's outgoing
+    // processor while both of slot 0's run.
+    if (k == 1 || k == 2 || (k == kOutgoingMainRun && state.mSlotState[0] == 2))
+    {
+        for (uint32_t c = 0; c < 2; ++c)
+            run.outputs[c] = mPartBuffers[k - 1][c].data();
+        r.audio.outputs = run.outputs.data();
+        r.audio.numOutputs = k == kOutgoingMainRun
+                                 ? std::min<uint32_t>(std::max<uint32_t>(r.audio.numOutputs, 1), 2)
+                                 : static_cast<uint32_t>(std::clamp(info.mOutputNumber, 1, 2));
+    }
+    if (slot == 0 && mManager.GetSlotCount() > 1)
+        RouteSlotInputs(k, state);
     return code;
 }
 
@@ -504,12 +819,13 @@ void ProcessorsMixer::RouteEvents(SlotRun& run, int32_t code, Vst::ProcessData& 
     };
     if (crossfading)
     {
-        // The outgoing processor ends the notes it holds: it gets every
-        // note-off that reached the current processor.
+        // Slot 0's outgoing processor ends the notes it holds: it gets every
+        // note-off that reached the current processor. An outgoing part gets
+        // no events.
         Processor::ProcessMidiInput& to = run.record.midiInput;
         const Processor::ProcessMidiInput& from = mRun.record.midiInput;
         to.count = 0;
-        if (mRun.active)
+        if (mRun.active && slot == 0)
             for (uint32_t i = 0; i < from.count && to.count < ProcessDataWithBuffers::kMaxMidiEvents; ++i)
                 if (isNoteOff(from.events[i]))
                 {
@@ -531,14 +847,20 @@ void ProcessorsMixer::RouteEvents(SlotRun& run, int32_t code, Vst::ProcessData& 
     {
         // The first note is held back for the incoming processor.
         if (state.mTransitionKind == 1)
-            StartFastFade(state, 0);
+        {
+            if (crossfading || slot == 0 || state.mSlotState[slot] != 0)
+                StartFastFade(state, state.mSlotState[0] != 0 ? 0 : slot);
+        }
         else if (state.mTransitionKind == 2)
+        {
             state.mPromote = true;
+        }
     }
     else if (state.mTransitionKind == 2 && (c0 == 3 || c0 == 4))
     {
         const bool sounding = crossfading ? state.mHeldNoteCount > 0 : mData.GetHeldNoteCount(slot) > 0;
-        if (!sounding)
+        // While slot 0 crossfades, its fade is the one that counts.
+        if (!sounding && !(slot != 0 && state.mSlotState[0] == 2))
         {
             // The old sound holds no note any more: it fades out slowly.
             state.mTrigger = 0;
@@ -551,7 +873,7 @@ void ProcessorsMixer::RouteEvents(SlotRun& run, int32_t code, Vst::ProcessData& 
     }
 }
 
-bool ProcessorsMixer::RunProcessor(SlotRun& run)
+bool ProcessorsMixer::RunProcessor(SlotRun& run, int64_t* micros)
 {
     const size_t column = (run.outgoing ? kPerfOutgoingSlot0 : kPerfSlot0) + static_cast<size_t>(run.slot);
     mPerf->Start(column);
@@ -569,6 +891,8 @@ bool ProcessorsMixer::RunProcessor(SlotRun& run)
     const uint32_t calls = run.handler->GetRebufferizer().GetBlocksRun();
     const int64_t block = std::max<int64_t>(run.handler->GetInfo().mBlockSize, 1);
     run.cost = calls != 0 ? elapsed / (block * calls) : 0;
+    if (micros != nullptr)
+        *micros = elapsed / 1000;
     return produced;
 }
 

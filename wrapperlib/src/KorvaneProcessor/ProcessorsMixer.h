@@ -1,26 +1,33 @@
 #pragma once
-// Runs one host block through the engine processor of the instrument's slot
-// and leaves the result in the host's output buffers: builds the slot's
-// engine record through the process-data manager, runs the engine, takes the
-// record apart, applies the slot's fade, measures the block's load (reported
-// to slot 0's parameter output queue twice a second) and asks for the
-// engine-listener refresh every 30 ms of audio.
+// Runs one host block through the engine processors of the instrument's
+// processor slots and leaves the result in the host's output buffers: builds
+// each run's engine record through the process-data manager, runs the
+// engines, takes the records apart, applies the fades, measures the block's
+// load (reported to slot 0's parameter output queue twice a second) and asks
+// for the engine-listener refresh every 30 ms of audio.
 //
-// During a smooth preset transition the slot's outgoing processor runs
-// beside the current one: while the incoming processor loads, the outgoing
-// one plays with the block's events (its note-ons held back for the incoming
-// one once a transition waits for the first note) and the incoming one takes
+// Slot 0 holds the main processor; slots 1 and 2 hold the two parts of a
+// multi, whose outputs (part buffers) reach slot 0's processor as its audio
+// inputs. Four runs per block: run 0 is slot 0's current processor, runs 1
+// and 2 the parts (or the two processors of one part in a transition), run 3
+// slot 0's outgoing processor. With parallel parts, run 2 goes to a worker
+// thread while the audio thread waits for it.
+//
+// During a smooth preset transition a slot's outgoing processor runs beside
+// the current one: while the incoming processor loads, the outgoing one
+// plays with the block's events (its note-ons held back for the incoming one
+// once a transition waits for the first note) and the incoming one takes
 // parameters only; once both run, the outgoing one takes only note-offs and
 // its output, faded, is added to the current one's.
-//
-// This instrument has one processor slot: multi parts, their part buffers
-// and the worker thread are not run.
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 #include "wrapperlib/KorvaneProcessor/ProcessDataWithBuffers.h"
 #include "wrapperlib/KorvaneProcessor/SlotTransitionState.h"
@@ -105,6 +112,10 @@ public:
         return ms >= 0 ? std::optional<int64_t>(ms) : std::nullopt;
     }
 
+    // Inspection: the output of part buffer `index` (0 to 2), one channel;
+    // whether the worker of run 2 runs.
+    const float* GetPartBuffer(size_t index, size_t channel) const { return mPartBuffers[index][channel].data(); }
+    bool IsWorkerRunning() const { return mWorkers[1].joinable(); }
     float GetSmoothedLoad() const { return mSmoothedLoad; }
     // The performance measures (reports are the performance logger's).
     PerfMeasures& GetPerfMeasures() { return *mPerf; }
@@ -117,46 +128,70 @@ public:
     static float SmoothLoad(float smoothed, float blockLoad, float workerLoad);
 
 private:
+    static constexpr uint32_t kRunCount = 4;
+    static constexpr uint32_t kOutgoingMainRun = 3;
+
     struct SlotRun
     {
         int32_t slot = 0;
         // The run uses the slot's outgoing entry instead of its current processor.
         bool outgoing = false;
+        // The worker hand-off: 1 idle or finished, 0 work requested; the
+        // spin lock guards it against lost wake-ups.
+        std::atomic<int32_t> done{1};
+        std::shared_ptr<std::mutex> mutex = std::make_shared<std::mutex>();
+        std::condition_variable wake;
+        std::atomic<int32_t> spin{0};
         bool active = false;
         // The record was filled for this block.
         bool prepared = false;
         ProcessDataWithBuffers record;
         ProcessorHandler* handler = nullptr;
         int64_t cost = 0;
+        // Processing time of the last worker run over the block's duration.
+        float load = 0.0f;
         std::array<float*, 2> outputs{};
         std::array<float*, 4> inputs{};
         std::array<float*, 2> sideChain{};
     };
+    using PartBuffer = std::array<std::array<float, kMaxFrames>, 2>;
 
     bool RunSlots(Steinberg::Vst::ProcessData& data, SlotTransitionState& state);
     bool AcquireProcessorRun(uint32_t slot, SlotRun& run, SlotTransitionState& state);
     bool AcquireOutgoingRun(uint32_t slot, SlotRun& run);
     void PushParamsToIdleSlot(uint32_t slot, Steinberg::Vst::ProcessData& data, SlotTransitionState& state);
-    int32_t PrepareRun(SlotRun& run, Steinberg::Vst::ProcessData& data, SlotTransitionState& state);
+    int32_t SetUpPartRun(uint32_t k, Steinberg::Vst::ProcessData& data, SlotTransitionState& state);
+    int32_t PrepareRun(uint32_t k, Steinberg::Vst::ProcessData& data, SlotTransitionState& state);
+    void RouteSlotInputs(uint32_t k, const SlotTransitionState& state);
     void RouteEvents(SlotRun& run, int32_t code, Steinberg::Vst::ProcessData& data, SlotTransitionState& state);
-    bool RunProcessor(SlotRun& run);
+    void SumTransitionPair(const SlotTransitionState& state, int32_t frames);
+    // Returns whether the engine produced the block; `micros` its time.
+    bool RunProcessor(SlotRun& run, int64_t* micros = nullptr);
     void FinishRun(SlotRun& run, Steinberg::Vst::ProcessData& data, const SlotTransitionState& state);
     void ReleaseRuns();
+    // Run 2's worker: wake it for one run (or for its stop) and wait.
+    static void Wake(SlotRun& run);
+    void HandToWorker(SlotRun& run);
+    void WorkerLoop(uint32_t index);
     static void StartFastFade(SlotTransitionState& state, uint32_t slot);
 
     ProcessorsManager& mManager;
     ProcessDataManager& mData;
-    // Written on the audio thread only, without locks; the performance
-    // logger's report thread reads the other half.
+    // Written on the audio thread and the worker only, without locks; the
+    // performance logger's report thread reads the other half.
     std::unique_ptr<PerfMeasures> mPerf;
     ProcessDataWithBuffers mScratch;
-    // Slot 0's current processor, and its outgoing processor during a
-    // transition.
-    SlotRun mRun;
-    SlotRun mOutgoingRun;
-    // Where the outgoing processor writes while both run: added into the
-    // host's outputs after the current processor has written them.
-    std::array<std::array<float, kMaxFrames>, 2> mOutgoingBuffer{};
+    // Part buffers 0 and 1 take runs 1 and 2; part buffer 2 takes slot 0's
+    // outgoing processor while both of slot 0's processors run (added into
+    // the host's outputs after the current processor has written them).
+    std::array<PartBuffer, 3> mPartBuffers{};
+    // Zero, and never written.
+    PartBuffer mSilence{};
+    std::array<SlotRun, kRunCount> mRuns;
+    SlotRun& mRun = mRuns[0];
+    SlotRun& mOutgoingRun = mRuns[kOutgoingMainRun];
+    // The transition code each slot's run was set up with this block.
+    std::array<int32_t, 3> mSlotCodes{};
     float mSampleRate = 44100.0f;
     float mSmoothedLoad = 0.0f;
     std::atomic<int64_t> mFinishedAsyncLoadMs{-1};
@@ -172,6 +207,9 @@ private:
     // next run.
     bool mOffline = false;
     bool mRenderStartPending = false;
+    // The workers of runs 1 and 2; only run 2's is started.
+    std::array<std::atomic<bool>, 2> mStop{};
+    std::array<std::thread, 2> mWorkers;
 };
 
 } // namespace Korvane::WrapperLib

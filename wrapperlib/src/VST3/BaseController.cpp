@@ -1056,6 +1056,7 @@ bool BaseController::InitProcessing()
             v.SetData(data, size);
             SetParamValue(kInternalAudioEngine, id, v);
         });
+    mProcessDataManager->SetControllerSlotCount(GetSlotCount());
     // The host's MIDI controller messages reach the engine through the
     // assignments that MIDI learn and the configurations make.
     mProcessDataManager->SetMidiAssignments(&GetMidiConfigManager().GetAudioAssignments());

@@ -48,7 +48,7 @@ public:
     PerfLogger();
     ~PerfLogger() override;
 
-    static std::unique_ptr<PerfMeasures> CreateMeasures(std::vector<std::string> names);
+    static std::unique_ptr<PerfMeasures> CreateMeasures(std::vector<std::string> names, std::string name = {});
 
     void StartReportThread();
     void ReportLoop();
@@ -110,6 +110,9 @@ public:
     void AddMeasure(size_t column, int64_t ns);
     void SetBudget(size_t column, int64_t ns);
     void EnableHistogram(int32_t column, const PerfHistoSettings& settings);
+    // The set's name; renaming takes the set's lock (the report thread reads it).
+    void Rename(std::string name);
+    std::string GetName();
 
     // Report of the buffer that is not current.
     bool Print(bool colour, size_t nameWidth, std::ostream& os);
@@ -134,6 +137,7 @@ private:
     std::atomic<int32_t>* mBufferIndex;
     std::vector<Stats> mStats[2];
     std::vector<Column> mColumns;
+    std::string mName;
     std::mutex mLock;
     double mMicrosPerTick = 0.001;
     bool mEnabled;

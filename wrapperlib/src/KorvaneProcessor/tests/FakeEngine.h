@@ -1,8 +1,11 @@
 #pragma once
 // An engine for tests: copies its inputs to its outputs, records what it was
 // given per engine block, and lets a test choose its information record.
+#include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <functional>
 #include <vector>
 
 #include "interface/IProcessor.h"
@@ -19,6 +22,18 @@ struct FakeBlock
     float position = 0.0f;
     uint32_t syncOffset = 0;
     bool feedbackHanded = false;  // the block got feedback channels
+    std::vector<float> inputHeads;  // the first sample of each input channel
+};
+
+// What the engine's oldest process call was given.
+struct FakeLegacyBlock
+{
+    uint32_t offline = 0;
+    float sampleRate = 0.0f;
+    float tempo = 0.0f;
+    uint32_t frames = 0, inputs = 0, outputs = 0, feedback = 0;
+    uint32_t midi = 0, parameters = 0;
+    bool silent = true;  // every input channel was zero
 };
 
 class FakeEngine : public IProcessor_V9
@@ -38,6 +53,10 @@ public:
         float maxRate = 192000.0f;
         bool initOk = true;
         std::vector<uint64_t> dataSizes;  // per parameter: a data parameter's size (0: a value)
+        // Outputs this level on every channel instead of copying the inputs.
+        std::optional<float> level;
+        // Called at each engine block, on the thread that runs it.
+        std::function<void()> onProcess;
     };
 
     explicit FakeEngine(Config c) : IProcessor_V9(new Info_V6()), mConfig(std::move(c))
@@ -106,11 +125,40 @@ public:
     }
     std::uint32_t GetPreferredBlockSize(float) override { return static_cast<uint32_t>(mConfig.blockSize); }
     bool ProcessV6(KorvaneProcessData* data) override { return Process(data); }
+    bool ProcessLegacy(KorvaneProcessData* data) override
+    {
+        FakeLegacyBlock b;
+        b.offline = data->transport.offline;
+        b.sampleRate = data->transportV3.transport.sampleRate;
+        b.tempo = data->transportV3.transport.tempo;
+        b.frames = data->audio.numFrames;
+        b.inputs = data->audio.numInputs;
+        b.outputs = data->audio.numOutputs;
+        b.feedback = data->auxOutput.count;
+        b.midi = data->midiInput.count;
+        b.parameters = data->parameterInput.count;
+        for (uint32_t c = 0; c < b.inputs; ++c)
+            for (uint32_t i = 0; i < b.frames; ++i)
+                b.silent = b.silent && data->audio.inputs[c][i] == 0.0f;
+        // The channels must be there to be written.
+        for (uint32_t c = 0; c < b.outputs; ++c)
+            std::fill(data->audio.outputs[c], data->audio.outputs[c] + b.frames, 0.0f);
+        for (uint32_t c = 0; c < b.feedback; ++c)
+            std::fill(data->auxOutput.channels[c], data->auxOutput.channels[c] + b.frames, 0.0f);
+        legacyBlocks.push_back(b);
+        return false;
+    }
     bool Process(KorvaneProcessData* data) override
     {
+        for (uint32_t c = 0; c < data->audio.numInputs; ++c)
+            mCurrent.inputHeads.push_back(data->audio.numFrames > 0 ? data->audio.inputs[c][0] : 0.0f);
         for (uint32_t c = 0; c < data->audio.numOutputs; ++c)
             for (uint32_t i = 0; i < data->audio.numFrames; ++i)
-                data->audio.outputs[c][i] = c < data->audio.numInputs ? data->audio.inputs[c][i] : 0.0f;
+                data->audio.outputs[c][i] = mConfig.level                 ? *mConfig.level
+                                            : c < data->audio.numInputs ? data->audio.inputs[c][i]
+                                                                        : 0.0f;
+        if (mConfig.onProcess)
+            mConfig.onProcess();
         mCurrent.tempo = data->transportV3.transport.tempo;
         mCurrent.position = data->transportV3.songPosition;
         mCurrent.syncOffset = data->sync.offset;
@@ -134,6 +182,7 @@ public:
     void ClearPending() { mCurrent = FakeBlock{}; }
 
     std::vector<FakeBlock> blocks;
+    std::vector<FakeLegacyBlock> legacyBlocks;
     // What the engine answers when asked whether it loads in the background.
     bool asyncLoading = false;
     float mRate = 0.0f;

@@ -15,6 +15,7 @@
 #include "wrapperlib/Midi/MidiAssignmentTable.h"
 #include "wrapperlib/Midi/OutputMidiSender.h"
 #include "../../Midi/tests/CapturingMidiPort.h"
+#include "wrapperlib/Params/tests/LogCapture.h"
 
 namespace Korvane::WrapperLib {
 namespace {
@@ -308,6 +309,42 @@ TEST_F(ProcessDataManagerTest, ControllersTakeOverByTheirMode)
     }
 }
 
+// An offline render has nobody turning the knobs: a hooked or scaled
+// controller's values go through as they come, where a live block holds
+// them back until the control meets the parameter.
+TEST_F(ProcessDataManagerTest, AnOfflineRenderTakesHookedAndScaledControllersAsTheyCome)
+{
+    MidiAssignmentTable assignments;
+    pdm.SetMidiAssignments(&assignments);
+    pdm.RefreshSlotData(0);
+    for (const int32_t mode : {1, 2})
+    {
+        for (const bool offline : {false, true})
+        {
+            SCOPED_TRACE(::testing::Message() << "mode " << mode << " offline " << offline);
+            assignments.ClearAll();
+            assignments.Store(74, 0, MidiAssignmentTable::Entry{static_cast<int32_t>(kCutoff), 0, 127, mode, false});
+            assignments.RequestTakeoverReset();
+            pdm.UpdateSlotParamValue(kCutoff, 0.5f);
+            HostBlock block(64);
+            block.data.processMode = offline ? Vst::kOffline : Vst::kRealtime;
+            record.transport.offline = offline ? 1u : 0u;
+            Changes changes;
+            changes.Add(HelperId(74, 0), 0, 0.2);
+            block.data.inputParameterChanges = &changes;
+            ASSERT_TRUE(SetUpBlock(block));
+            const auto packets = Packets();
+            if (!offline)
+            {
+                EXPECT_TRUE(packets.empty());
+                continue;
+            }
+            ASSERT_EQ(packets.size(), 1u);
+            EXPECT_NEAR(packets[0].value, 0.2f, 1e-6);
+        }
+    }
+}
+
 // Each start of playback begins with no control hooked; while it plays, a
 // hooked control stays hooked.
 TEST_F(ProcessDataManagerTest, PlaybackStartUnhooksTheControllers)
@@ -430,6 +467,22 @@ TEST_F(ProcessDataManagerTest, ValuePushGoesToTheEngineAtOnceUnlessTheHostIsProc
     EXPECT_EQ(record.parameterInput.packets[0].id, 0);
     EXPECT_EQ(record.parameterInput.packets[0].reserved, 0);
     EXPECT_FLOAT_EQ(record.parameterInput.packets[0].value, 0.3f);
+}
+
+// A value for a slot the controller does not have is refused with a line
+// that names it.
+TEST_F(ProcessDataManagerTest, AValueForASlotPastTheControllersIsRefused)
+{
+    const ParamDescriptor& cutoff = InstrumentParamDescArray::Get().GetInstrumentParamDesc(66).GetDescriptor(kCutoff);
+    pdm.SetControllerSlotCount(1);
+    pdm.MarkProcessing();
+    LogCapture log;
+    EXPECT_FALSE(pdm.PushValue(kSlotIdStride + kCutoff, ParamValue(0.3f), cutoff));
+    EXPECT_TRUE(log.Contains("out of range param id 1000000")) << log.All();
+    EXPECT_TRUE(log.Contains("[LOG] ## slot_id = 1")) << log.All();
+    EXPECT_TRUE(pdm.GetQueues(1).mParamInputQueue.Empty());
+    EXPECT_TRUE(pdm.PushValue(kCutoff, ParamValue(0.3f), cutoff));
+    EXPECT_EQ(pdm.GetQueues(0).mParamInputQueue.Count(), 1u);
 }
 
 TEST_F(ProcessDataManagerTest, InputQueuesRefuseBeyondTheirCapacity)
@@ -607,6 +660,28 @@ TEST_F(ProcessDataManagerTest, TransitionGateHoldsBackAndFiltersNotes)
     ASSERT_EQ(record.midiInput.count, 1u);
     EXPECT_FALSE(pdm.GetHeldNotes(0).notes.test(61));
     EXPECT_EQ(pdm.GetHeldNoteCount(0), 1);  // 60 from the gate-1 case
+}
+
+// An empty part takes no events, unless preset transitions may bring it an
+// instrument.
+TEST_F(ProcessDataManagerTest, AnEmptyPartTakesEventsOnlyWithPresetTransitions)
+{
+    KorvaneMIDIPacket note{};
+    note.status = 0x90;
+    note.data1 = 60;
+    note.data2 = 100;
+    note.length = 3;
+    ASSERT_EQ(pdm.GetSlotInstrumentId(1), 0);
+    for (const uint32_t kind : {0u, 1u})
+    {
+        SCOPED_TRACE(kind);
+        manager.SetTransitionKind(kind);
+        record.midiInput.count = 0;
+        int32_t gate = 0;
+        pdm.DispatchMidiPacket(1, handler, record, note, gate, true);
+        EXPECT_EQ(record.midiInput.count, kind == 0 ? 0u : 1u);
+    }
+    manager.SetTransitionKind(0);
 }
 
 // --- message arena ---

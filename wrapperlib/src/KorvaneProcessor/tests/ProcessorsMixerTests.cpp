@@ -1,5 +1,6 @@
-// Processors mixer for the single-slot instrument: block limit, load report,
-// engine-listener refresh period, fades and the whole block road.
+// Processors mixer: block limit, load report, engine-listener refresh period,
+// fades and the whole block road; for a multi, the parts' road into the main
+// processor and the worker of the second part.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,6 +14,9 @@
 #include "wrapperlib/Params/tests/LogCapture.h"
 #include "basictools/PerfLogger.h"
 #include "jucekorvanelib/debug/tests/NullPerformanceManager.h"
+#include "platform/ThreadNames.h"
+
+#include <mutex>
 
 namespace Korvane::WrapperLib {
 namespace {
@@ -481,6 +485,219 @@ TEST_F(ProcessorsMixerPerfTest, EachBlockIsMeasuredAgainstTheBlockDuration)
     ASSERT_TRUE(mixer.Process(block.data, state));
     EXPECT_EQ(Count(ProcessorsMixer::kPerfCallback), callbacks);
     EXPECT_EQ(perf.Columns()[ProcessorsMixer::kPerfProcess].budget, 5333000);
+}
+
+TEST_F(ProcessorsMixerTest, AOneSlotInstrumentStartsNoWorkerAndItsLoggerIsNamedForTheRate)
+{
+    EXPECT_EQ(mixer.GetPerfMeasures().GetName(), "process");
+    mixer.SetSampleRate(48000.0f, std::nullopt);
+    EXPECT_EQ(mixer.GetPerfMeasures().GetName(), "process@48000");
+    mixer.SetSampleRate(44100.0f, std::nullopt);
+    EXPECT_EQ(mixer.GetPerfMeasures().GetName(), "process@44100");
+    EXPECT_FALSE(mixer.IsWorkerRunning());
+    HostBlock block(64);
+    state.mMultiCore = true;
+    EXPECT_TRUE(mixer.Process(block.data, state));
+    EXPECT_FALSE(mixer.IsWorkerRunning());
+}
+
+TEST(ProcessorsMixerNoSlot, AnInstrumentWithoutProcessorSlotsIsNeverReady)
+{
+    ProcessorsManager manager;
+    ProcessDataManager pdm(false);
+    pdm.SetUp(&manager);
+    ProcessorsMixer mixer(manager, pdm);
+    AudioThreadReport::Instance().Take(AudioThreadReport::kInvalidProcessorSlot);
+    SlotTransitionState state;
+    state.mTransitionKind = 1;
+    EXPECT_FALSE(mixer.AllSlotsReady(state));
+    EXPECT_EQ(AudioThreadReport::Instance().Take(AudioThreadReport::kInvalidProcessorSlot), 1u);
+    state.mTransitionKind = 0;
+    EXPECT_TRUE(mixer.AllSlotsReady(state));
+}
+
+// A multi: slot 0's engine takes the two parts as its four inputs. Each part
+// engine plays a level of its own, so that what reaches slot 0 tells which
+// engine ran and where its output went.
+class ProcessorsMixerPartsTest : public ::testing::Test
+{
+protected:
+    static constexpr float kPartA = 0.25f, kPartB = 0.5f, kOldPartA = 0.125f, kOldPartB = 0.0625f;
+
+    ProcessorsMixerPartsTest()
+        : mainFactory(Config(4, std::nullopt)), oldMainFactory(Config(4, std::nullopt)),
+          partAFactory(Config(0, kPartA)), partBFactory(Config(0, kPartB)), oldPartAFactory(Config(0, kOldPartA)),
+          oldPartBFactory(Config(0, kOldPartB)), pdm(false), mixer(manager, pdm)
+    {
+        InstallSlotZero(manager, mainFactory);
+        Add(manager.Current(), partAFactory);
+        Add(manager.Current(), partBFactory);
+        Add(manager.Outgoing(), oldMainFactory);
+        Add(manager.Outgoing(), oldPartAFactory);
+        Add(manager.Outgoing(), oldPartBFactory);
+        pdm.SetUp(&manager);
+        mixer.SetSampleRate(48000.0f, std::nullopt);
+    }
+    ~ProcessorsMixerPartsTest() override { mixer.SetActive(false); }
+    static FakeEngine::Config Config(int32_t inputs, std::optional<float> level)
+    {
+        FakeEngine::Config c;
+        c.names = EngineNames();
+        c.inputs = inputs;
+        c.blockSize = 32;
+        c.minRate = 22050.0f;
+        c.level = level;
+        return c;
+    }
+    static void Add(std::vector<ProcessorSlot>& list, FakeFactory& factory)
+    {
+        ProcessorSlot slot;
+        slot.mHandler = std::make_unique<ProcessorHandler>("Fake", 66, &factory);
+        slot.mHandler->Initialize(false);
+        slot.mProcessorId = 0;
+        list.push_back(std::move(slot));
+    }
+    // Runs a few blocks (the engines' own block size lags the host's) and
+    // gives the first sample of each input of the engine's last block.
+    std::vector<float> InputsOf(FakeEngine& engine)
+    {
+        engine.blocks.clear();
+        for (int i = 0; i < 3; ++i)
+        {
+            HostBlock block(64);
+            mixer.Process(block.data, state);
+            lastLeft = block.left[63];
+        }
+        return engine.blocks.empty() ? std::vector<float>{} : engine.blocks.back().inputHeads;
+    }
+
+    FakeFactory mainFactory, oldMainFactory, partAFactory, partBFactory, oldPartAFactory, oldPartBFactory;
+    ProcessorsManager manager;
+    ProcessDataManager pdm;
+    ProcessorsMixer mixer;
+    SlotTransitionState state;
+    float lastLeft = -1.0f;
+};
+
+TEST_F(ProcessorsMixerPartsTest, ThePartsReachTheMainEngineAsItsInputPairs)
+{
+    mixer.SetActive(true);
+    // (Their set-up ran each engine once.)
+    for (FakeFactory* f : {&oldMainFactory, &oldPartAFactory, &oldPartBFactory})
+        f->last->blocks.clear();
+    EXPECT_EQ(InputsOf(*mainFactory.last), (std::vector<float>{kPartA, kPartA, kPartB, kPartB}));
+    // The main engine copies its first pair to the host.
+    EXPECT_FLOAT_EQ(lastLeft, kPartA);
+    EXPECT_FLOAT_EQ(mixer.GetPartBuffer(0, 1)[10], kPartA);
+    EXPECT_FLOAT_EQ(mixer.GetPartBuffer(1, 0)[10], kPartB);
+    // Outside a transition no outgoing engine runs.
+    EXPECT_TRUE(oldMainFactory.last->blocks.empty());
+    EXPECT_TRUE(oldPartAFactory.last->blocks.empty());
+    EXPECT_TRUE(oldPartBFactory.last->blocks.empty());
+}
+
+// Which engines run and what each of slot 0's engines takes as its inputs,
+// by the slots' transition states.
+TEST_F(ProcessorsMixerPartsTest, DuringATransitionEachMainEngineTakesItsPartsInputs)
+{
+    mixer.SetActive(true);
+    const float sumA = kOldPartA + kPartA, sumB = kPartB + kOldPartB;
+    struct Row
+    {
+        const char* what;
+        uint32_t kind;
+        std::array<int32_t, 3> states;
+        std::vector<float> main;     // first samples of slot 0's current engine's inputs
+        std::vector<float> oldMain;  // of its outgoing engine (empty: not run)
+        bool partBRuns;
+        bool partARuns;
+    };
+    const Row rows[] = {
+        {"no transition kind: part 1's pair summed, the pairs kept in place", 0, {0, 2, 0},
+         {sumA, sumA, kPartA, kPartA}, {}, false, true},
+        {"part 1 crossfades: its two engines summed, silence beside", 1, {0, 2, 0}, {sumA, sumA, 0, 0}, {}, false,
+         true},
+        {"part 2 crossfades: silence, then its two engines summed", 1, {0, 0, 2}, {0, 0, sumB, sumB}, {}, true, false},
+        {"slot 0 crossfades: each main engine takes one part", 1, {2, 0, 0}, {kPartA, kPartA, 0, 0},
+         {0, 0, kPartB, kPartB}, true, true},
+        {"slot 0 and part 1 crossfade: the new part to the new engine", 1, {2, 2, 0}, {kPartA, kPartA, 0, 0},
+         {kOldPartA, kOldPartA, 0, 0}, false, true},
+        {"slot 0 and part 2 crossfade", 1, {2, 0, 2}, {0, 0, kPartB, kPartB}, {0, 0, kOldPartB, kOldPartB}, true,
+         false},
+    };
+    for (const Row& r : rows)
+    {
+        SCOPED_TRACE(r.what);
+        state = SlotTransitionState{};
+        state.mTransitionKind = r.kind;
+        state.mSlotState = r.states;
+        partAFactory.last->blocks.clear();
+        partBFactory.last->blocks.clear();
+        oldMainFactory.last->blocks.clear();
+        EXPECT_EQ(InputsOf(*mainFactory.last), r.main);
+        EXPECT_EQ(oldMainFactory.last->blocks.empty() ? std::vector<float>{} : oldMainFactory.last->blocks.back().inputHeads,
+                  r.oldMain);
+        EXPECT_EQ(!partAFactory.last->blocks.empty(), r.partARuns);
+        EXPECT_EQ(!partBFactory.last->blocks.empty(), r.partBRuns);
+    }
+}
+
+TEST_F(ProcessorsMixerPartsTest, WithoutATransitionAPartFollowsItsFadeAndGainZeroSilencesIt)
+{
+    mixer.SetActive(true);
+    state.mFadeMode[1] = 1;
+    state.mGain[1] = 0.0f;
+    EXPECT_EQ(InputsOf(*mainFactory.last), (std::vector<float>{0, 0, kPartB, kPartB}));
+    for (int i = 0; i < 64; ++i)
+        ASSERT_EQ(mixer.GetPartBuffer(0, 0)[i], 0.0f) << i;
+}
+
+// With parallel parts the second part runs on its own thread, named for it,
+// while the audio thread waits: the block's result is the same.
+TEST_F(ProcessorsMixerPartsTest, TheSecondPartRunsOnItsWorkerWithParallelParts)
+{
+    std::mutex lock;
+    std::vector<std::string> threads;
+    FakeEngine::Config c = Config(0, kPartB);
+    c.onProcess = [&] {
+        std::lock_guard<std::mutex> hold(lock);
+        threads.push_back(Platform::GetCurrentThreadName());
+    };
+    FakeFactory namedB(c);
+    {
+        ProcessorSlot slot;
+        slot.mHandler = std::make_unique<ProcessorHandler>("Fake", 66, &namedB);
+        slot.mHandler->Initialize(false);
+        manager.Current()[2] = std::move(slot);
+    }
+    mixer.SetSampleRate(48000.0f, std::nullopt);
+    EXPECT_FALSE(mixer.IsWorkerRunning());
+    mixer.SetActive(true);
+    EXPECT_TRUE(mixer.IsWorkerRunning());
+    const std::string audioThread = Platform::GetCurrentThreadName();
+
+    state.mMultiCore = false;
+    EXPECT_EQ(InputsOf(*mainFactory.last), (std::vector<float>{kPartA, kPartA, kPartB, kPartB}));
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        ASSERT_FALSE(threads.empty());
+        EXPECT_EQ(threads.back(), audioThread);
+        threads.clear();
+    }
+    state.mMultiCore = true;
+    EXPECT_EQ(InputsOf(*mainFactory.last), (std::vector<float>{kPartA, kPartA, kPartB, kPartB}));
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        ASSERT_FALSE(threads.empty());
+        for (const std::string& name : threads)
+            EXPECT_EQ(name, "Slot B");
+    }
+    mixer.SetActive(false);
+    EXPECT_FALSE(mixer.IsWorkerRunning());
+    // Started again with the next activation.
+    mixer.SetActive(true);
+    EXPECT_TRUE(mixer.IsWorkerRunning());
+    EXPECT_EQ(InputsOf(*mainFactory.last), (std::vector<float>{kPartA, kPartA, kPartB, kPartB}));
 }
 
 } // namespace

@@ -83,6 +83,40 @@ protected:
     ProcessorsManager manager;
 };
 
+// Once bound, an engine is handed one silent block of its own block size,
+// offline, at the manager's rate and 120 BPM, through its oldest process call.
+TEST_F(SlotInitialisationTest, ABoundEngineIsWarmedUpWithOneSilentBlock)
+{
+    FakeEngine::Config c = Config();
+    c.inputs = 2;
+    c.outputs = 2;
+    c.feedback = 1;
+    c.blockSize = 48;
+    FakeFactory own(c);
+    ProcessorSlot entry;
+    entry.mHandler = std::make_unique<ProcessorHandler>("Fake", kInstrument, &own);
+    entry.mHandler->Initialize(false);
+    manager.Current()[0] = std::move(entry);
+    manager.SetUpProcessing(48000.0f, std::nullopt);
+    own.last->legacyBlocks.clear();
+    ASSERT_TRUE(Init(false));
+    ASSERT_EQ(own.last->legacyBlocks.size(), 1u);
+    const FakeLegacyBlock& b = own.last->legacyBlocks[0];
+    EXPECT_EQ(b.offline, 1u);
+    EXPECT_EQ(b.sampleRate, 48000.0f);
+    EXPECT_EQ(b.tempo, 120.0f);
+    EXPECT_EQ(b.frames, 48u);
+    EXPECT_EQ(b.inputs, 2u);
+    EXPECT_EQ(b.outputs, 2u);
+    EXPECT_EQ(b.feedback, 1u);
+    EXPECT_EQ(b.midi, 0u);
+    EXPECT_EQ(b.parameters, 0u);
+    EXPECT_TRUE(b.silent);
+    // Each initialisation warms the engine up again.
+    ASSERT_TRUE(Init(true));
+    EXPECT_EQ(own.last->legacyBlocks.size(), 2u);
+}
+
 TEST_F(SlotInitialisationTest, ANewlyBoundEngineGetsEveryValueFramedByPresetLoading)
 {
     ASSERT_TRUE(Init(false));
