@@ -172,8 +172,9 @@ public:
 
     virtual void UpdateCoefficients() {}
 
+    // A ramp starts a hair above its target of 0.
     T target = 0;
-    T current = 0;
+    T current = static_cast<T>(1e-12);
     std::int32_t counter = N;
     T increment = 0;
 };
