@@ -259,6 +259,7 @@ std::string Resources::GetSharedFolder()
 
 std::vector<std::string> Resources::LibraryFileCandidates(const std::string& name, const std::string& grandParent,
                                                           const std::string& resources,
+                                                          const std::string& resourcesAgain,
                                                           const std::string& programData)
 {
     // The install folders only, in this order: beside the resources folder
@@ -279,8 +280,8 @@ std::vector<std::string> Resources::LibraryFileCandidates(const std::string& nam
         candidates.push_back(grandParent + "/Shared/" + tail);
         candidates.push_back(grandParent + "/../../Shared/" + tail);
     }
-    if (!resources.empty())
-        candidates.push_back(resources + "../../Shared/" + tail);
+    if (!resourcesAgain.empty())
+        candidates.push_back(resourcesAgain + "../../Shared/" + tail);
     if (!programData.empty())
         candidates.push_back(programData + "/Korvane/Shared/" + tail);
     return candidates;
@@ -288,8 +289,13 @@ std::vector<std::string> Resources::LibraryFileCandidates(const std::string& nam
 
 std::string Resources::FindLibraryFolder(const std::string& name)
 {
+    // The resources folder is read once for the candidate beside it and once
+    // more for the one two levels above it (each read of an unset folder
+    // logs that it is not yet defined).
+    const std::string resources = GetResourcesFolder();
+    const std::string resourcesAgain = GetResourcesFolder();
     for (const std::string& c :
-         LibraryFileCandidates(name, GetModuleGrandParentFolder(), GetResourcesFolder(), mProgramDataPath))
+         LibraryFileCandidates(name, GetModuleGrandParentFolder(), resources, resourcesAgain, mProgramDataPath))
         if (Platform::PathExists(c))
             return GetDirectory(c);
     throw std::runtime_error("ERROR : unable to find " + name + " folder");

@@ -195,6 +195,29 @@ TEST_F(ResourcesTest, SharedAndLibraryFolders)
     EXPECT_EQ(*r.FindSamplesFolder("Factory"), dir.str() + "/pd/Korvane/Samples/Factory");
 }
 
+// A library lookup reads the resources folder twice, so an unset one is
+// reported twice; a set one not at all.
+TEST_F(ResourcesTest, LibraryLookupReadsTheResourcesFolderTwice)
+{
+    Resources& r = Resources::GetInstance();
+    const auto unsetLines = [this] {
+        const std::string line = "Resources Folder not yet defined";
+        int n = 0;
+        for (std::size_t at = sink.text.find(line); at != std::string::npos; at = sink.text.find(line, at + 1))
+            ++n;
+        return n;
+    };
+    sink.text.clear();
+    EXPECT_THROW(r.FindLibraryFolder("sqlite"), std::runtime_error);
+    EXPECT_EQ(unsetLines(), 2);
+
+    r.SetResourcesFolder(dir.str() + "/res");
+    sink.text.clear();
+    EXPECT_THROW(r.FindLibraryFolder("sqlite"), std::runtime_error);
+    EXPECT_EQ(unsetLines(), 0);
+    r.SetResourcesFolder("");
+}
+
 // The library files tried, in order: only install folders, never a place
 // relative to the working folder.
 TEST(LibraryFileCandidatesTest, InstallFoldersInOrder)
@@ -211,7 +234,7 @@ TEST(LibraryFileCandidatesTest, InstallFoldersInOrder)
         {"", "", "", {}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Resources::LibraryFileCandidates("libsndfile-2", c.g, c.r, c.pd), c.files) << c.g << "|" << c.r;
+        EXPECT_EQ(Resources::LibraryFileCandidates("libsndfile-2", c.g, c.r, c.r, c.pd), c.files) << c.g << "|" << c.r;
 }
 
 TEST(ParentOfDataFolderTest, Table)

@@ -47,9 +47,12 @@ public:
     // candidates below that exists; throws std::runtime_error when none does.
     std::string FindLibraryFolder(const std::string& name);
     // The library files FindLibraryFolder tries, in order, for a module whose
-    // folder's grandparent is grandParent.
+    // folder's grandparent is grandParent. The resources folder is read twice
+    // by FindLibraryFolder: `resources` for the first candidate,
+    // `resourcesAgain` for the one two levels above it.
     static std::vector<std::string> LibraryFileCandidates(const std::string& name, const std::string& grandParent,
                                                           const std::string& resources,
+                                                          const std::string& resourcesAgain,
                                                           const std::string& programData);
     std::string FindLibraryPath(const std::string& name);
     // The samples folder of a product that exists: under the data folder

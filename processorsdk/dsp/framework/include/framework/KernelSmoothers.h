@@ -35,8 +35,9 @@ public:
     virtual void Settle() noexcept { target = current; }
     virtual void SetTime(T seconds) noexcept = 0;
 
+    // A smoother starts a hair above its target of 0.
     T target = 0;
-    T current = 0;
+    T current = static_cast<T>(1e-12);
 };
 
 template <class T, int Rate, int Block, class Rules = dsp::smoothing::VoiceRules>

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "models/ModelConversions.h"
+#include "voiceengine/EngineOscModes.h"
 #include "voicesupport/BlockOps.h"
 
 namespace Korvane::Processor {
@@ -177,8 +178,13 @@ UpSampledQRVEngine::UpSampledQRVEngine()
           InitVoiceParamTable(t);
           return t;
       }()),
+      oscDescriptors_([] {
+          std::array<Korvane::fw_dsp::MappedParam, quirvel_main::kOscDescriptorRows> t;
+          quirvel_main::BuildOscDescriptorTable(quirvel_main::EngineOscModes(), t.data());
+          return t;
+      }()),
       voiceEngine_(objectAllocator_, bufferAllocatorA_, bufferAllocatorB_, sampleMemory, voiceParams_.data(), voiceSlots,
-                   voiceOutput)
+                   voiceOutput, oscDescriptors_.data())
 {
     for (auto& s : gainSmoothers_) {
         s = dsp::SmootherInterpLPF(0.003, 1);

@@ -12,6 +12,8 @@
 #include "models/ModelConversions.h"
 #include "params/ParamNames.h"
 #include "TestSupport.h"
+#include "voiceengine/EngineOscModes.h"
+#include "voicematrix/BaseModule.h"
 
 using namespace Korvane;
 using Korvane::Processor::UpSampledQRVEngine;
@@ -798,4 +800,67 @@ TEST(UpSampledQRVEngine, ModelBlocksStartOnCacheLines)
         const std::int16_t* layer = block + UpSampledQRVEngine::kLayerWords;
         EXPECT_EQ(reinterpret_cast<std::uintptr_t>(layer) % kLine, 0u);
     }
+}
+
+namespace {
+
+// The descriptor rows a mode module reads (modes have three to five kernel
+// parameters).
+const Korvane::fw_dsp::MappedParam* RowsOfOscModule(const quirvel_main::IQuirvModule* m, int params)
+{
+    using Korvane::fw_dsp::BaseModule;
+    switch (params) {
+    case 3:
+        if (const auto* b = dynamic_cast<const BaseModule<1, 1, 32, 3, float>*>(m))
+            return b->Descriptors();
+        break;
+    case 4:
+        if (const auto* b = dynamic_cast<const BaseModule<1, 1, 32, 4, float>*>(m))
+            return b->Descriptors();
+        break;
+    case 5:
+        if (const auto* b = dynamic_cast<const BaseModule<1, 1, 32, 5, float>*>(m))
+            return b->Descriptors();
+        break;
+    default: break;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+// The engine builds one table of the oscillator modes' rows; every mode of
+// every voice and slot reads its own rows there, and the rows hold what the
+// mode's library registered.
+TEST(UpSampledQRVEngine, EveryOscillatorModeReadsItsRowsOfTheEngineTable)
+{
+    Fixture f;
+    const Korvane::fw_dsp::MappedParam* table = f.engine->OscDescriptors();
+    ASSERT_NE(table, nullptr);
+    const quirvel_main::OscModeRegistry& registry = quirvel_main::EngineOscModes();
+    int checked = 0;
+    for (int v = 0; v < UpSampledQRVEngine::kVoices; ++v) {
+        const quirvel_main::TypeModuleSet& types = f.engine->Voices().VoiceAt(v).Types();
+        for (int slot = 0; slot < 2; ++slot) {
+            for (int type = 0; type < quirvel_main::TypeModuleSet::TypeCount(slot); ++type) {
+                const quirvel_main::OscModeId id = quirvel_main::OscModeOfType(slot, type);
+                if (!types.IsBuilt(slot, type))
+                    continue;
+                const quirvel_main::OscModeInfo& info = quirvel_main::OscModeInfoOf(id);
+                const int row = quirvel_main::OscModeDescriptorRow(id);
+                EXPECT_EQ(RowsOfOscModule(types.Get(slot, type), info.paramCount), table + row)
+                    << "voice " << v << " slot " << slot << " type " << type;
+                const Korvane::fw_dsp::MappedParam* own = registry.Get(id).descriptors;
+                ASSERT_NE(own, nullptr);
+                for (int i = 0; i < info.paramCount; ++i) {
+                    EXPECT_EQ(table[row + i].mapping, own[i].mapping) << "type " << type << " row " << i;
+                    EXPECT_EQ(table[row + i].range, own[i].range) << "type " << type << " row " << i;
+                    EXPECT_EQ(table[row + i].value, own[i].value) << "type " << type << " row " << i;
+                }
+                ++checked;
+            }
+        }
+    }
+    // Every type of both slots has a built mode in the product.
+    EXPECT_EQ(checked, UpSampledQRVEngine::kVoices * (24 + 30));
 }

@@ -20,6 +20,7 @@
 #include "mapping/Mappings.h"
 #include "models/IModel.h"
 #include "notepath/QRV_NotePathFrame.h"
+#include "osccommon/OscModeTable.h"
 #include "oscslot/TypeParamMemory.h"
 #include "params/MatrixLayout.h"
 #include "params/ParamEnums.h"
@@ -166,6 +167,8 @@ public:
 
     FilterCloner& Filters() noexcept { return GetChild<0>(); }
     quirvel_main::QuirvelAudioEngine& Voices() noexcept { return voiceEngine_; }
+    // The oscillator modes' descriptor rows (kOscDescriptorRows, in mode order).
+    const Korvane::fw_dsp::MappedParam* OscDescriptors() const noexcept { return oscDescriptors_.data(); }
     // The per-voice output gain smoother of voice v (0..5).
     const dsp::SmootherInterpLPF& GainSmoother(int v) const noexcept { return gainSmoothers_[v]; }
     const float* FeedbackData() const noexcept { return feedbackData.data(); }
@@ -252,6 +255,9 @@ private:
     quirvel_main::ModuleAllocator<16, SampleTag> sampleAllocator_;
     quirvel_main::SampleMemory sampleMemory;
     VoiceParamTable voiceParams_;
+    // The oscillator modes' descriptor rows, in mode order: every mode of
+    // every voice reads its mappings, ranges and defaults from its rows here.
+    std::array<Korvane::fw_dsp::MappedParam, quirvel_main::kOscDescriptorRows> oscDescriptors_;
     quirvel_main::QuirvelAudioEngine voiceEngine_;
 
     dsp::AlignedFloatBuffer scratch_;

@@ -16,6 +16,10 @@ using namespace Korvane::quirvel_fx;
 
 constexpr int kBlock = 16;
 
+// Names the allocators of the test arenas.
+struct TestArenaAllocation;
+using TestAllocator = Korvane::quirvel_main::ModuleAllocator<16, TestArenaAllocation>;
+
 struct Arenas {
     std::unique_ptr<Korvane::quirvel_main::ModuleArena<16, kEngineArenaBytes>> engineMem =
         std::make_unique<Korvane::quirvel_main::ModuleArena<16, kEngineArenaBytes>>();
@@ -23,10 +27,10 @@ struct Arenas {
         std::make_unique<Korvane::quirvel_main::ModuleArena<16, kTripleArenaBytes>>();
     std::unique_ptr<Korvane::quirvel_main::ModuleArena<16, 16>> otherMem =
         std::make_unique<Korvane::quirvel_main::ModuleArena<16, 16>>();
-    EngineAllocator engine{*engineMem};
-    TripleAllocator triple{*tripleMem};
-    ReverbAllocator reverb{*otherMem};
-    SingleAllocator single{otherMem->bytes, 0};
+    TestAllocator engine{*engineMem};
+    TestAllocator triple{*tripleMem};
+    TestAllocator reverb{*otherMem};
+    TestAllocator single{otherMem->bytes, 0};
     FXArenas arenas{engine, reverb, single, triple};
 };
 

@@ -18,16 +18,20 @@ namespace fxtest {
 using Korvane::quirvel_fx::FXArenas;
 using Korvane::quirvel_fx::IQuirvFXModule;
 
+// Names the allocators of the test arenas.
+struct TestArenaAllocation;
+using TestAllocator = Korvane::quirvel_main::ModuleAllocator<16, TestArenaAllocation>;
+
 struct Arenas {
     Arenas();
     std::unique_ptr<Korvane::quirvel_main::ModuleArena<16, Korvane::quirvel_fx::kEngineArenaBytes>> engineMem;
     std::unique_ptr<Korvane::quirvel_main::ModuleArena<16, Korvane::quirvel_fx::kReverbArenaBytes>> reverbMem;
     std::unique_ptr<Korvane::quirvel_main::ModuleArena<16, Korvane::quirvel_fx::kSingleArenaBytes>> singleMem;
     std::unique_ptr<Korvane::quirvel_main::ModuleArena<16, Korvane::quirvel_fx::kTripleArenaBytes>> tripleMem;
-    Korvane::quirvel_fx::EngineAllocator engine;
-    Korvane::quirvel_fx::ReverbAllocator reverb;
-    Korvane::quirvel_fx::SingleAllocator single;
-    Korvane::quirvel_fx::TripleAllocator triple;
+    TestAllocator engine;
+    TestAllocator reverb;
+    TestAllocator single;
+    TestAllocator triple;
     FXArenas arenas;
 };
 

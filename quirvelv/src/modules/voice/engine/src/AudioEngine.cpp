@@ -59,7 +59,7 @@ std::uint16_t GranularTempo(std::int32_t tempo) noexcept
 
 QuirvelAudioEngine::AudioEngine(IAllocator& objects, IAllocator& slots1, IAllocator& slots2, SampleMemory& resources,
                                 const fw_dsp::MappedParam* table, VoiceNoteRecord* noteSlots,
-                                VoiceEngineOutput& output)
+                                VoiceEngineOutput& output, const fw_dsp::MappedParam* oscTable)
     : audioIn_(table != nullptr ? table + VoiceTableLayout::kAudioIn : AudioInGainDescriptors()),
       pitch_(VoiceTableLayout::Run(table, VoiceTableLayout::kPitchEngine)),
       triggers_(VoiceTableLayout::Run(table, VoiceTableLayout::kTriggerMatrix)),
@@ -73,7 +73,7 @@ QuirvelAudioEngine::AudioEngine(IAllocator& objects, IAllocator& slots1, IAlloca
     try {
         for (int v = 0; v < kVoices; ++v) {
             voices_[v] = ::new (static_cast<void*>(voiceStorage_[v]))
-                EngineVoice(objects, slots1, slots2, &resources, table, shapeHolders_);
+                EngineVoice(objects, slots1, slots2, &resources, table, shapeHolders_, oscTable);
             builtVoices_ = v + 1;
         }
     } catch (...) {

@@ -8,12 +8,11 @@ constexpr std::size_t kGranule = 16;
 
 }  // namespace
 
-TypeModuleSet::TypeModuleSet(const OscModeRegistry& registry)
+TypeModuleSet::TypeModuleSet(const OscModeRegistry& registry, const fw_dsp::MappedParam* descriptorTable)
     : arenaBytes_(QuirvModeBank::RequiredBytes(registry)),
       arena_(arenaBytes_ != 0 ? new Granule[(arenaBytes_ + kGranule - 1) / kGranule]() : nullptr),
       allocator_(arena_.get(), static_cast<std::uint32_t>(arenaBytes_)),
-      // Each mode keeps the descriptor rows its library registered.
-      bank_(registry, allocator_, nullptr)
+      bank_(registry, allocator_, descriptorTable)
 {
     for (int slot = 0; slot < 2; ++slot)
         for (int type = 0; type < TypeCount(slot); ++type)

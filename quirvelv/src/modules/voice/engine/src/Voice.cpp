@@ -43,7 +43,8 @@ float* EngineVoice::TakeBlock(IAllocator& work)
 }
 
 EngineVoice::Voice(IAllocator& work, IAllocator& slot1, IAllocator& slot2, const SampleMemory* resources,
-                   const fw_dsp::MappedParam* table, fw_dsp::StepShaper* shapers)
+                   const fw_dsp::MappedParam* table, fw_dsp::StepShaper* shapers,
+                   const fw_dsp::MappedParam* oscTable)
     : BaseModule(VoiceTableLayout::Run(table, VoiceTableLayout::kVoice)),
       slot1_(slot1, resources, VoiceTableLayout::Run(table, VoiceTableLayout::kOscSlot)),
       slot2_(slot2, resources, VoiceTableLayout::Run(table, VoiceTableLayout::kOscSlot)),
@@ -57,7 +58,7 @@ EngineVoice::Voice(IAllocator& work, IAllocator& slot1, IAllocator& slot2, const
       cyc_{CycEnvelope(table != nullptr ? table + VoiceTableLayout::kCycEnv : QuirvCycEnvParams::DefaultDescriptors()),
            CycEnvelope(table != nullptr ? table + VoiceTableLayout::kCycEnv : QuirvCycEnvParams::DefaultDescriptors())},
       ahr_(table != nullptr ? table + VoiceTableLayout::kAhr : QuirvAHREnvParams::DefaultDescriptors()),
-      types_(EngineOscModes())
+      types_(EngineOscModes(), oscTable)
 {
     osc1_ = TakeBlock(work);
     osc2_ = TakeBlock(work);

@@ -188,6 +188,32 @@ TEST(SmootherTimes, NonPositiveTimesJumpAndGlidesEnd)
     EXPECT_LT(steps, 100000);
 }
 
+// Every smoother of the voice is built with target 0 and its value a hair
+// above it, so the first step of a fresh smoother lands on the target.
+TEST(SmootherStart, FreshSmoothersStartJustAboveTheirZeroTarget)
+{
+    fw_dsp::SmootherSRL<float, 96000, 32> srlBlock;
+    fw_dsp::SmootherSRL<float, 3000, 1> srlTick;
+    fw_dsp::SmootherSRL<float, 96000, 1> srlSample;
+    fw_dsp::SmootherLPF<float, 96000, 32> lpfBlock;
+    fw_dsp::SmootherLPF<float, 96000, 1> lpfSample;
+    fw_dsp::SmootherInterp<float, 96000, 32> interp;
+    const fw_dsp::Smoother<float, 96000>* kernels[] = {&srlBlock, &srlSample, &lpfBlock, &lpfSample};
+    for (const auto* k : kernels) {
+        EXPECT_EQ(k->target, 0.0f);
+        EXPECT_EQ(k->current, 1e-12f);
+    }
+    EXPECT_EQ(srlTick.target, 0.0f);
+    EXPECT_EQ(srlTick.current, 1e-12f);
+    EXPECT_EQ(srlTick.range, 1.0f);
+    EXPECT_EQ(interp.target, 0.0f);
+    EXPECT_EQ(interp.current, 1e-12f);
+
+    srlBlock.SetTime(0.05f);
+    EXPECT_EQ(srlBlock.Next(), 0.0f);
+    EXPECT_EQ(interp.Next(), 0.0f);
+}
+
 TEST(SmootherInterp, BlockRampsAcrossOneBlockThenHolds)
 {
     fw_dsp::SmootherInterp<float, 96000, 32> s;

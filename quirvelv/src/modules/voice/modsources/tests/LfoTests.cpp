@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -283,6 +284,36 @@ TEST(LfoRandom, SmoothRandomSlewsAnEighthCyclePerUnit)
         EXPECT_LE(std::fabs(v - prev), lfo.SlewStep() * 1.0001f);
         prev = v;
     }
+}
+
+// The plain LFO's smooth random glides from the start: built, its slew
+// crosses a unit in an eighth of a cycle at the starting 1 Hz, and with no
+// rate applied in the smooth random since, every tick of it moves by at most
+// that.
+TEST(LfoRandom, SmoothRandomGlidesBeforeAnyRateIsApplied)
+{
+    fw_dsp::Lfo<3000, 12, 0> lfo(TestLfo::DefaultDescriptors());
+    EXPECT_FLOAT_EQ(lfo.SlewStep(), 0.0026666667f);
+    lfo.SetRandomSeed(7);
+    Start(lfo);
+    // A fast rate, applied while the sine plays: the smooth random then
+    // draws every 30 ticks but keeps the slew it was built with.
+    Write(lfo, {{P::kFreeRate, 65532}});
+    Write(lfo, {{kWave, 65535}});
+    ASSERT_EQ(lfo.CurrentWave(), fw_dsp::LfoParams::kSmoothRandom);
+    EXPECT_FLOAT_EQ(lfo.SlewStep(), 0.0026666667f);
+    float prev = lfo.Tick();
+    float lowest = prev;
+    float highest = prev;
+    for (int i = 0; i < 6000; ++i) {
+        const float v = lfo.Tick();
+        EXPECT_LE(std::fabs(v - prev), 0.0026666667f * 1.0001f) << "tick " << i;
+        lowest = std::min(lowest, v);
+        highest = std::max(highest, v);
+        prev = v;
+    }
+    // It does move toward its draws.
+    EXPECT_GT(highest - lowest, 0.05f);
 }
 
 TEST(LfoWave, SwitchingToARandomWaveShiftsThePhaseByPhaseMinusOffset)

@@ -38,6 +38,8 @@ class Dattorro<16, 48000, 9> : public FXModule<16, 48000, 9>, public DattorroPar
 public:
     // Line order: predelay, D1..D4, ML, A, L2, B, MR, C, R2, D.
     enum Line : int { kPre = 0, kD1, kD2, kD3, kD4, kML, kA, kL2, kB, kMR, kC, kR2, kD, kLineCount };
+    // Names the allocator of the arena the lines are carved from.
+    struct DelayLineAllocation;
     static const std::uint32_t kCapacity[kLineCount];
     static const std::int32_t kLengthAtSize1[kLineCount];  // kPre unused (predelay is a parameter)
     static constexpr int kTapsPerSide = 7;

@@ -100,10 +100,13 @@ public:
     // `objects` gives each voice's block buffers, `slots1` / `slots2` the work
     // buffers of the voices' first / second oscillator slots. `table` is the
     // table of 259 descriptors, `noteSlots` the twelve layer records and
-    // `output` the frame's feedback area. Throws std::bad_alloc when an
+    // `output` the frame's feedback area. `oscTable` is the oscillator modes'
+    // descriptor table (kOscDescriptorRows rows) that every voice builds its
+    // modes on; it must outlive the engine. Throws std::bad_alloc when an
     // allocator runs out.
     AudioEngine(IAllocator& objects, IAllocator& slots1, IAllocator& slots2, SampleMemory& resources,
-                const fw_dsp::MappedParam* table, VoiceNoteRecord* noteSlots, VoiceEngineOutput& output);
+                const fw_dsp::MappedParam* table, VoiceNoteRecord* noteSlots, VoiceEngineOutput& output,
+                const fw_dsp::MappedParam* oscTable = nullptr);
     AudioEngine(const AudioEngine&) = delete;
     AudioEngine& operator=(const AudioEngine&) = delete;
 

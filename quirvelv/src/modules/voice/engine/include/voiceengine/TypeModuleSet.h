@@ -27,9 +27,11 @@ public:
     static constexpr int kTempoSlot[kTempoModules] = {0, 0, 1, 1};
     static constexpr int kTempoType[kTempoModules] = {22, 23, 28, 29};
 
-    // Builds every mode of `registry` (construction time only). Throws
-    // std::bad_alloc when the mode arena cannot be had.
-    explicit TypeModuleSet(const OscModeRegistry& registry);
+    // Builds every mode of `registry` (construction time only), each on its
+    // rows of `descriptorTable` (the engine's table of kOscDescriptorRows
+    // rows, BuildOscDescriptorTable) or, without one, on the rows its library
+    // registered. Throws std::bad_alloc when the mode arena cannot be had.
+    explicit TypeModuleSet(const OscModeRegistry& registry, const fw_dsp::MappedParam* descriptorTable = nullptr);
     TypeModuleSet(const TypeModuleSet&) = delete;
     TypeModuleSet& operator=(const TypeModuleSet&) = delete;
 

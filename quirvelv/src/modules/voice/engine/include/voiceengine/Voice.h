@@ -70,10 +70,12 @@ public:
     // `table` is the engine's descriptor table (all 259 slots); `shapers`
     // points at the two step shapers (LFO 1 reads the first, LFO 2 the
     // second). Every oscillator mode of the engine registry is built here for
-    // both slots (EngineOscModes). Throws std::bad_alloc when an allocator
-    // runs out.
+    // both slots (EngineOscModes), on its rows of `oscTable`, the engine's
+    // oscillator descriptor table (null: the rows its library registered).
+    // Throws std::bad_alloc when an allocator runs out.
     Voice(IAllocator& work, IAllocator& slot1, IAllocator& slot2, const SampleMemory* resources,
-          const fw_dsp::MappedParam* table, fw_dsp::StepShaper* shapers);
+          const fw_dsp::MappedParam* table, fw_dsp::StepShaper* shapers,
+          const fw_dsp::MappedParam* oscTable = nullptr);
     Voice(const Voice&) = delete;
     Voice& operator=(const Voice&) = delete;
     ~Voice() override = default;

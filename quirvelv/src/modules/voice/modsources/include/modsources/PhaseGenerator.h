@@ -317,7 +317,9 @@ public:
     {
         expFalling_.SetCurve(-5.0f);
         expRising_.SetCurve(5.0f);
-        slew_.SetTime(1e-12f);
+        // An eighth of a cycle of the starting rate (1 Hz) until a rate is
+        // applied in the smooth random wave.
+        slew_.SetTime(0.125f);
     }
 
     void ApplyParams() noexcept override

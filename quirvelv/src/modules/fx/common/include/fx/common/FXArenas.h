@@ -27,15 +27,8 @@ inline constexpr std::uint32_t kReverbArenaBytes = 266752;
 inline constexpr std::uint32_t kSingleArenaBytes = 422464;
 inline constexpr std::uint32_t kTripleArenaBytes = 39744;
 
-struct EngineArenaTag;
-struct ReverbArenaTag;
-struct SingleArenaTag;
-struct TripleArenaTag;
-
-using EngineAllocator = quirvel_main::ModuleAllocator<16, EngineArenaTag>;
-using ReverbAllocator = quirvel_main::ModuleAllocator<16, ReverbArenaTag>;
-using SingleAllocator = quirvel_main::ModuleAllocator<16, SingleArenaTag>;
-using TripleAllocator = quirvel_main::ModuleAllocator<16, TripleArenaTag>;
+// The arenas' allocators are ModuleAllocator<16, T>, typed by their owners
+// (fx/section/FXPool.h).
 
 // The allocators an effect constructor receives.
 struct FXArenas {

@@ -18,6 +18,7 @@
 #include "fx/common/FXTypes.h"
 #include "fx/common/IQuirvFXModule.h"
 #include "fx/common/MacroModule.h"
+#include "fx_types2/Dattorro.h"
 
 namespace Korvane::quirvel_fx {
 
@@ -179,9 +180,17 @@ public:
 template <int Block, int Rate>
 class FXPool;
 
+// The effect engine as a whole; it names the allocator of the engine arena.
+template <int Block, int Rate>
+class FXEngine;
+
 template <>
 class FXPool<16, 48000> {
 public:
+    // Name the allocators of the single-instance and triple-instance arenas.
+    struct D1MemoryAllocation;
+    struct D3MemoryAllocation;
+
     explicit FXPool(FXBuilder builder = &BuildLinkedFxType);
     FXPool(const FXPool&) = delete;
     FXPool& operator=(const FXPool&) = delete;
@@ -208,10 +217,10 @@ public:
     quirvel_main::ModuleArena<16, kReverbArenaBytes> reverbArena;
     quirvel_main::ModuleArena<16, kSingleArenaBytes> singleArena;
     quirvel_main::ModuleArena<16, kTripleArenaBytes> tripleArena;
-    EngineAllocator engineAllocator{engineArena};
-    ReverbAllocator reverbAllocator{reverbArena};
-    SingleAllocator singleAllocator{singleArena};
-    TripleAllocator tripleAllocator{tripleArena};
+    quirvel_main::ModuleAllocator<16, FXEngine<16, 48000>> engineAllocator{engineArena};
+    quirvel_main::ModuleAllocator<16, fw_dsp::Dattorro<16, 48000, 9>::DelayLineAllocation> reverbAllocator{reverbArena};
+    quirvel_main::ModuleAllocator<16, D1MemoryAllocation> singleAllocator{singleArena};
+    quirvel_main::ModuleAllocator<16, D3MemoryAllocation> tripleAllocator{tripleArena};
 
     Master<16, 48000> master;
     FXBus<16, 48000> bus;
