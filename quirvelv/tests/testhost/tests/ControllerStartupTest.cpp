@@ -21,6 +21,7 @@
 
 #include "QuirvelController.h"
 #include "basictools/Resources.h"
+#include "platform/PathConversion.h"
 #include "jucekorvanelib/dialogs/MessagePopup.h"
 #include "jucekorvanelib/graphics/ALookAndFeel.h"
 #include "jucekorvanelib/graphics/KorvaneImageManager.h"
@@ -285,7 +286,8 @@ TEST_F(ControllerStartup, PresetDatabaseInstrumentsFromTheEditorsDescription)
 TEST_F(ControllerStartup, AnUnreadableMappingDescriptionStopsTheStart)
 {
     const std::filesystem::path file =
-        std::filesystem::path(Korvane::Resources::GetInstance().GetResourcesFolder()) / "mapping.pref.xml";
+        std::filesystem::path(Platform::ToNativePath(Korvane::Resources::GetInstance().GetResourcesFolder())) /
+        "mapping.pref.xml";
     std::string kept;
     const bool existed = std::filesystem::exists(file);
     if (existed)

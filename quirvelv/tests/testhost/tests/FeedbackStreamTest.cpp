@@ -326,11 +326,17 @@ TEST_F(FeedbackStreams, ACommittedEngineChangeBindsTheStreamsAgain)
     EXPECT_EQ(Resolve(0), nullptr);
 }
 
-// A value the engine changes itself (the sequencer's step) reaches its
+// A value the engine changes itself (a display value) reaches its
 // parameter only while the slot's editor shows: once hidden, no value the
 // engine reported before comes back over the parameter's own.
 TEST_F(FeedbackStreams, DisplayValuesOfTheEngineArriveOnlyWithTheEditorShown)
 {
+    // The engine's first parameter is the sequencer's step, a value the
+    // engine changes and that is kept nowhere (only shown).
+    rig.reset();
+    testhost::SetStubEngine("mode=constant;value=0.25;block=64;feedback=2;level_param=Seq_CurentStep");
+    rig = std::make_unique<stubengine::ControllerRig>();
+    ASSERT_TRUE(rig->Start(48000.0, 256));
     auto& controller = rig->Controller();
     const int32_t instrument = controller.GetSlotInstrumentId(0);
     const auto id = InstrumentParamDescArray::Get().GetParamIdFromName(instrument, "Seq_CurentStep");
