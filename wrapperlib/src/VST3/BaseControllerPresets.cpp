@@ -1167,11 +1167,16 @@ void BaseController::CommitSlotEngine(uint32_t slot, int32_t mode, bool swap)
             if (ProcessorHandler* handler = mProcessorsManager->GetCurrentHandler(slot);
                 handler != nullptr && mProcessDataManager)
             {
+                // Before the host's set-up there is no rate yet: the set-up
+                // makes the records then.
                 const float rate = mProcessorsMixer ? mProcessorsMixer->GetSampleRate() : 0.0f;
-                LockSlotProcessing(true, slot);
-                mProcessDataManager->ResizeFeedbackStreams(
-                    slot, static_cast<uint32_t>(handler->GetFeedbackBuffers().size()), rate);
-                LockSlotProcessing(false, slot);
+                if (rate > 0.0f)
+                {
+                    LockSlotProcessing(true, slot);
+                    mProcessDataManager->ResizeFeedbackStreams(
+                        slot, static_cast<uint32_t>(handler->GetFeedbackBuffers().size()), rate);
+                    LockSlotProcessing(false, slot);
+                }
                 PublishFeedbackStreams(slot);
             }
         }
