@@ -86,27 +86,42 @@ bool EngineListenerLists::Read(uint32_t slot, ProcessorHandler* handler)
     return true;
 }
 
-void EngineListenerLists::Publish(const Deliver& deliver)
+bool EngineListenerLists::Exchange()
 {
     if (!mListsChanged.load(std::memory_order_acquire))
-        return;
+        return false;
     for (uint32_t s = 0; s < kSlots; ++s)
         Lock(s, 2);
     std::swap(mEditable, mPublished);
     mListsChanged.store(false, std::memory_order_release);
     for (uint32_t s = 0; s < kSlots; ++s)
         Unlock(s);
-    if (!deliver)
+    return true;
+}
+
+void EngineListenerLists::ForEachPublished(uint32_t slot, bool withListB,
+                                           const std::function<void(const Entry&)>& visit) const
+{
+    if (slot >= kSlots)
         return;
-    for (const Lists& lists : mPublished)
-        for (const auto* list : {&lists.a, &lists.b})
-            for (const Entry& e : *list)
-            {
-                ParamValue v(e.value);
-                if (!e.isFloat)
-                    v.SetData(e.bytes.data(), e.size);
-                deliver(e.id, v);
-            }
+    for (const Entry& e : mPublished[slot].a)
+        visit(e);
+    if (withListB)
+        for (const Entry& e : mPublished[slot].b)
+            visit(e);
+}
+
+void EngineListenerLists::Publish(const Deliver& deliver)
+{
+    if (!Exchange() || !deliver)
+        return;
+    for (uint32_t s = 0; s < kSlots; ++s)
+        ForEachPublished(s, true, [&deliver](const Entry& e) {
+            ParamValue v(e.value);
+            if (!e.isFloat)
+                v.SetData(e.bytes.data(), e.size);
+            deliver(e.id, v);
+        });
 }
 
 } // namespace Korvane::WrapperLib

@@ -45,6 +45,12 @@ public:
     // hands every published value to `deliver`.
     using Deliver = std::function<void(uint32_t id, const ParamValue& value)>;
     void Publish(const Deliver& deliver);
+    // Message thread: when values were read, swaps the copies of all slots;
+    // false when there was nothing new.
+    bool Exchange();
+    // Message thread: the slot's published values in order, those of list A
+    // and, with `withListB`, then those of list B.
+    void ForEachPublished(uint32_t slot, bool withListB, const std::function<void(const Entry&)>& visit) const;
 
     // Whether a slot's editor shows: only then are the lists of values that
     // are never kept read back.

@@ -234,6 +234,15 @@ public:
     // The normalized value of slot 0's "MIDI Channel" parameter (× 16: 0 all
     // channels, 1 to 16 one channel); set by the controller.
     void SetMidiChannelValue(float normalized) { mMidiChannelValue.store(normalized, std::memory_order_relaxed); }
+    // Two host quirks of the engine side, which the controller's start sets
+    // from the host it runs in: the first is on unless the host is
+    // DigitalPerformer, the second is on for Ableton Live as a VST3 host.
+    void SetHostOption(uint32_t index, bool on)
+    {
+        if (index < mHostOptions.size())
+            mHostOptions[index] = on;
+    }
+    bool GetHostOption(uint32_t index) const { return index < mHostOptions.size() && mHostOptions[index]; }
     void SetMidiToHostEnabled(bool on) { mMidiToHostEnabled = on; }
     // The controller's MIDI assignments, through which the host's MIDI
     // controller helper parameters reach the parameters they drive; without
@@ -443,6 +452,7 @@ private:
     std::atomic<OutputMidiSender*> mMidiOutput{nullptr};
     std::optional<uint32_t> mMidiChannelParamId;
     std::atomic<float> mMidiChannelValue{-1.0f};
+    std::array<bool, 2> mHostOptions{true, false};
     std::atomic<const MidiAssignmentTable*> mMidiAssignments{nullptr};
     std::atomic<ParamMappingMgr*> mMappingMgr{nullptr};
     std::atomic<bool> mShiftHeld{false};

@@ -477,14 +477,21 @@ tresult BaseController::initialize(FUnknown* context)
         LockSlotProcessing(false, 0);
         mHostCode = GetHostType();
         mHostKind = HostKindFromCode(mHostCode);
+        if (mProcessDataManager)
+            ApplyHostEngineSettings(*mProcessDataManager, mHostCode, IsNativeVst3Host());
 
         // The mappings of macros and controls; MIDI controller configurations
         // are not read yet, so no controller name is known.
         {
             std::lock_guard<std::recursive_mutex> lock(mHostCallMutex);
             mParamMappingMgr.mMidiControllerNames.clear();
+            // A mapping description that cannot be read leaves the
+            // instrument without its macros: the instance does not start.
             if (!mParamMappingMgr.Initialize(nullptr, mSlotInfo[0].mInstrumentId))
+            {
                 CLog::Log("init", kLogError, "The mapping description could not be read");
+                return kResultFalse;
+            }
             mParamMappingMgr.InitializeSlot(0, mSlotInfo[0].mInstrumentId);
             mParamMappingMgr.SwapSlotMappings(0);
         }
@@ -1121,11 +1128,22 @@ void BaseController::ForEachSlotStreamParams(
     }
 }
 
-void BaseController::PublishFeedbackStreams()
+void BaseController::ApplyHostEngineSettings(ProcessDataManager& data, int32_t hostCode, bool nativeVst3Host)
+{
+    // DigitalPerformer (14); the Ableton Live family (1 to 4) as a VST3 host.
+    if (hostCode == 14)
+        data.SetHostOption(0, false);
+    if (hostCode >= 1 && hostCode <= 4 && nativeVst3Host)
+        data.SetHostOption(1, true);
+}
+
+void BaseController::PublishFeedbackStreams(std::optional<uint32_t> onlySlot)
 {
     if (!mProcessDataManager)
         return;
-    ForEachSlotStreamParams([this](uint32_t slot, const InstrumentParamDesc& desc) {
+    ForEachSlotStreamParams([this, onlySlot](uint32_t slot, const InstrumentParamDesc& desc) {
+        if (onlySlot && *onlySlot != slot)
+            return;
         std::set<int32_t> seen;
         for (const uint32_t local : desc.GetStreamParams())
         {
@@ -1652,13 +1670,40 @@ void BaseController::OnProcessDataTick()
         GetMidiConfigManager().ResetTakeoverTables();
     // The mappings the audio thread computes macro targets from.
     mParamMappingMgr.PublishEngineMappings();
-    // The engine-listener values read by the audio thread; while a preset
-    // loads they wait for the next tick after the load.
-    if (mProcessorsManager && !(mPresetManager && mPresetManager->IsPresetLoading()))
-        mProcessorsManager->GetEngineListeners().Publish([this](uint32_t id, const ParamValue& value) {
-            ParamValue v = value;
-            SetParamValueIfChanged(kInternalAudioEngine, id, v);
+    DispatchEngineFeedback();
+}
+
+void BaseController::DispatchEngineFeedback()
+{
+    // While a preset loads the values wait for the next tick after the load.
+    if (!mProcessorsManager || (mPresetManager && mPresetManager->IsPresetLoading()))
+        return;
+    EngineListenerLists& lists = mProcessorsManager->GetEngineListeners();
+    if (!lists.Exchange())
+        return;
+    for (uint32_t slot = 0; slot < GetSlotCount(); ++slot)
+    {
+        if (GetSlot(slot, 0).second->mInstrumentId == 0)
+            continue;
+        // The values only an editor shows are left while it is hidden.
+        lists.ForEachPublished(slot, IsSlotGuiVisible(slot), [this, slot](const EngineListenerLists::Entry& e) {
+            ParamValue value(e.value);
+            if (!e.isFloat)
+                value.SetData(e.bytes.data(), e.size);
+            ApplyEngineFeedbackValue(slot, LocalIndexOfParamId(e.id), value, e.engineIndex);
         });
+    }
+}
+
+void BaseController::ApplyEngineFeedbackValue(uint32_t slot, uint32_t localId, ParamValue& value, uint32_t engineIndex)
+{
+    // The engine reports the parameters' own normalized values.
+    (void)engineIndex;
+    const uint32_t id = MakeSlotParamId(slot, localId);
+    if (value.IsData())
+        SetParamValue(kInternalAudioEngine, id, value);
+    else
+        SetParamValueIfChanged(kInternalAudioEngine, id, value);
 }
 
 // ------------------------------------------------------------ sample export and import

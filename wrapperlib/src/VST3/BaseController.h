@@ -81,11 +81,6 @@ class GuiBuilder;
 class GuiViewComp;
 class VuvivBaseView;
 class IEditorPresetBrowser;
-class IRetryDialog;
-struct RetryDialogDeleter
-{
-    void operator()(IRetryDialog* dialog) const;
-};
 class RemoteController;
 // Deletes the console where its type is known (BaseControllerRemote.cpp).
 struct RemoteControllerDeleter
@@ -433,8 +428,10 @@ public:
     // Message thread, after the engine's streams were made: every stream
     // parameter of every slot takes (as a change from the engine) the 8-byte
     // address of its slot's stream of its index, or 8 zero bytes when that
-    // stream does not exist.
-    void PublishFeedbackStreams();
+    // stream does not exist. With `onlySlot`, that slot's parameters only.
+    void PublishFeedbackStreams(std::optional<uint32_t> onlySlot = std::nullopt);
+    // The engine side's host quirks for the host application's code.
+    static void ApplyHostEngineSettings(ProcessDataManager& data, int32_t hostCode, bool nativeVst3Host);
     // Hands every stream parameter a null address again (at terminate).
     void ReleaseFeedbackStreams();
     // Calls `visit` with each slot that holds an instrument and the
@@ -456,6 +453,12 @@ public:
     static int32_t HostKindFromCode(int32_t code);
     // The process-data manager's 20 ms message-thread tick.
     void OnProcessDataTick();
+    // Message thread: the values the engine reported move into the
+    // parameters; those only an editor shows only while the slot's editor is.
+    void DispatchEngineFeedback();
+    // One reported value of a slot's parameter (its slot-local id); a float
+    // equal to the parameter's value is not set again.
+    void ApplyEngineFeedbackValue(uint32_t slot, uint32_t localId, ParamValue& value, uint32_t engineIndex);
     virtual void StartupHook() {}
     // Called after a preset was loaded into the main slot, and after a load
     // into a part slot whose preset part holds no instrument.
@@ -609,8 +612,14 @@ public:
     uint32_t GetEngineSlotCount() const;
     // Hands the slot's values to its engine.
     bool PushPresetToProcessors(uint32_t slot);
-    // Slot-set commit and re-notification.
+    // Slot-set commit and re-notification: the loaded set becomes current
+    // (when `mode` is not 0), the engine prepared for it takes over and its
+    // data streams are bound again.
     void CommitSlotSet(uint32_t slot, int32_t mode);
+    void CommitSlotEngine(uint32_t slot, int32_t mode, bool swap);
+    void SwapSlotSets(uint32_t slot);
+    // Runs when a commit brings a slot another instrument (nothing here).
+    virtual void SlotInstrumentChangeHook(uint32_t slot) { (void)slot; }
     virtual void KeepUnloadedSlotValues(uint32_t slot);
     virtual void SwapMainSlotParamLists(uint32_t slot);
     // `done`, when given, is called once for each slot re-notified.
@@ -661,7 +670,7 @@ public:
     void editorAttached(Steinberg::Vst::EditorView* view) override;
     void editorRemoved(Steinberg::Vst::EditorView* view) override;
     virtual void SetGuiVisible(uint32_t slot, bool open);
-    bool IsGuiVisible(uint32_t slot) const;
+    bool IsSlotGuiVisible(uint32_t slot) const;
     virtual void CreateViewComponent();
     // A builder of the product's GUI whose root is the editor's view
     // component or any other component (a preview).
@@ -1028,8 +1037,6 @@ public:
     void ShowMidiPortRetryPopup(const std::string& name);
     // "_Q" on the screen of a "Pocklet 3" when the plug-in closes.
     void SendClosingTextToKeyboard();
-    // The dialog that asks to retry (a JUCE alert window unless replaced).
-    void SetRetryDialog(std::unique_ptr<IRetryDialog, RetryDialogDeleter> dialog);
     // Runs an action once after a delay in milliseconds on the message
     // thread (the toolkit's one-shot timer unless replaced). The controller
     // wraps its actions so that they do nothing once it is gone.
@@ -1342,7 +1349,6 @@ protected:
     Announcer mAnnouncer;
     // Numbers the part-GUI loads: a deferred build runs only for the latest.
     uint32_t mPartGuiRequest = 0;
-    std::unique_ptr<IRetryDialog, RetryDialogDeleter> mRetryDialog;
     DelayedCallRunner mDelayedCall;
     // Expires with the controller: delayed actions and dialog answers test it.
     std::shared_ptr<int> mLifeToken = std::make_shared<int>(0);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <fstream>
+#include <iterator>
 #include <thread>
 #include <cmath>
 #include <cstring>
@@ -43,7 +44,6 @@
 #include "wrapperlib/Midi/Controllers/SysexBrowserTree.h"
 #include "wrapperlib/VST3/BaseControllerMessageListener.h"
 #include "wrapperlib/VST3/MessageThread.h"
-#include "wrapperlib/VST3/MidiPortRetryDialog.h"
 #include "wrapperlib/VST3/VuvivViewComp.h"
 #include "wrapperlib/VST3/PresetManager.h"
 #include "basictools/Log.h"
@@ -1558,21 +1558,28 @@ void BaseController::RegisterReservedParamReactions()
 {
     if (!mReservedReactions)
         mReservedReactions = std::make_unique<ReservedParamReactions>(*this);
-    auto add = [this](std::optional<uint32_t> id) {
-        if (id)
-            mNotifier.AddListener(*id, mReservedReactions.get(), false);
+    // The first kinds of each family stand for a run of consecutive ids: the
+    // keyboard's keys and their colours, the slot switches, the keyboard's
+    // part buttons, the per-channel VST families and the mapping slots.
+    auto add = [this](std::optional<uint32_t> first, uint32_t count) {
+        if (!first)
+            return;
+        for (uint32_t n = 0; n < count; ++n)
+            if (FindParamInterface(*first + n) != nullptr)
+                mNotifier.AddListener(*first + n, mReservedReactions.get(), false);
+    };
+    static constexpr uint32_t kSlotRuns[] = {128, 128, 2, 3};
+    static constexpr uint32_t kVstRuns[] = {16, 16, 16, 16};
+    static constexpr uint32_t kInternalRuns[] = {20, 20};
+    auto runOf = [](const auto& runs, uint32_t kind) -> uint32_t {
+        return kind < std::size(runs) ? runs[kind] : 1;
     };
     for (uint32_t k = 0; k < kSlotReservedParamCount; ++k)
-        add(GetReservedSlotParamId(k, 0));
+        add(GetReservedSlotParamId(k, 0), runOf(kSlotRuns, k));
     for (uint32_t k = 0; k < kReservedVstParamCount; ++k)
-        add(GetReservedVstParamId(k, 0));
+        add(GetReservedVstParamId(k, 0), runOf(kVstRuns, k));
     for (uint32_t k = 0; k < kReservedInternalParamCount; ++k)
-        add(GetReservedInternalParamId(k, 0));
-    // The 128 keys of the on-screen keyboard and their colours follow the first.
-    for (const char* first : {"KeyboardNote1", "NoteColor1"})
-        if (const auto base = SlotId(*this, first))
-            for (uint32_t n = 1; n < 128; ++n)
-                mNotifier.AddListener(*base + n, mReservedReactions.get(), false);
+        add(GetReservedInternalParamId(k, 0), runOf(kInternalRuns, k));
 }
 
 void BaseController::ParamChangedNotification(uint32_t id, const ParamValue& value, int32_t source)
@@ -2592,13 +2599,6 @@ void BaseController::SetBrowserMode(int32_t mode)
 
 // ------------------------------------------- MIDI controller port and retry
 
-void RetryDialogDeleter::operator()(IRetryDialog* dialog) const { delete dialog; }
-
-void BaseController::SetRetryDialog(std::unique_ptr<IRetryDialog, RetryDialogDeleter> dialog)
-{
-    mRetryDialog = std::move(dialog);
-}
-
 void BaseController::CallAfterDelay(int milliseconds, std::function<void(BaseController&)> action)
 {
     std::weak_ptr<int> alive = mLifeToken;
@@ -2638,33 +2638,6 @@ void BaseController::OpenMidiControllerPort(const std::string& name)
         ShowMidiPortRetryPopup(name);
     else
         QueueEditorAction([name](BaseController& c) { c.ShowMidiPortRetryPopup(name); });
-}
-
-void BaseController::ShowMidiPortRetryPopup(const std::string& name)
-{
-    // The question belongs to the editor.
-    if (GetUIBuilder() == nullptr || !mOutputMidi)
-        return;
-    RetryQuestion question;
-    question.title = "Information";
-    std::string port = mOutputMidi->GetPortName(0);
-    if (port.empty())
-        if (const MidiControllerDefinition* def = mOutputMidi->FindController(name); def != nullptr && !def->ports1.empty())
-            port = def->ports1.front();
-    if (port.empty())
-        port = name;
-    question.message = IsStandaloneHost() ? "Couldn't open port " + port + "." : mOutputMidi->DescribePortProblem(port);
-    question.retryLabel = "Retry";
-    question.cancelLabel = "Cancel";
-    question.over = GetViewComponent();
-    if (!mRetryDialog)
-        mRetryDialog.reset(new AlertRetryDialog());
-    std::weak_ptr<int> alive = mLifeToken;
-    mRetryDialog->Ask(question, [this, alive, name](bool retry) {
-        if (!retry || alive.expired())
-            return;
-        CallAfterDelay(200, [name](BaseController& c) { c.OpenMidiControllerPort(name); });
-    });
 }
 
 void BaseController::SendClosingTextToKeyboard()

@@ -1163,9 +1163,12 @@ tresult BaseController::setParamNormalized(Vst::ParamID id, Vst::ParamValue valu
             const bool rpnByte = controller == 6 || controller == 38 || (controller >= 98 && controller <= 101);
             CLog::Log("midi", rpnByte ? kLogDebug : kLogInfo, "setParamNormalized: midi cc ", controller, " chan ",
                       channel, " val ", value);
+            // A data entry that completes an RPN or NRPN message is that
+            // message only: it drives the parameter the message names (also
+            // while learning), and a message that names none is refused.
             RpnMessage message;
-            if (mMidiRPN.Feed(channel, controller, value, message) == MidiRPN::Step::Complete && !IsMidiLearnActive())
-                ApplyMidiRpnAssignment(message);
+            if (mMidiRPN.Feed(channel, controller, value, message) == MidiRPN::Step::Complete)
+                return ApplyMidiRpnAssignment(message) ? kResultOk : kResultFalse;
             // Bank select: the playlist (MSB) and the song (LSB) of the
             // channel the instrument listens to; never learned or assigned.
             if (controller == 0 || controller == 32)

@@ -106,7 +106,7 @@ void BaseController::CreatePresetManager()
     if (InitDefaultPreset(""))
     {
         mPresetManager->GetCurrentPreset().mId = mDefaultPreset.mId;
-        setStateFromPresetData(mDefaultPreset, false);
+        mDefaultPresetApplied = setStateFromPresetData(mDefaultPreset, true);
     }
 }
 
@@ -1119,19 +1119,92 @@ void BaseController::CommitSlotSet(uint32_t slot, int32_t mode)
 {
     if (slot >= GetSlotCount())
         return;
-    if (mode != 0)
+    const bool swap = IsEngineSwapEnabled() && mEngineSwapActive.load(std::memory_order_relaxed);
+    // Whatever still waits for the previous engine is dropped (without
+    // engine swapping also the MIDI a swap would hand on). The audio thread
+    // consumes these queues: the slot is held meanwhile.
+    if (mProcessDataManager && slot == 0)
     {
-        if (mSlotInfo[0].mInstrumentId != mSlotInfo[1].mInstrumentId)
-            CLog::Log("internal", kLogError, "the loaded set holds another instrument: not supported");
-        mNotifier.CommitPendingListeners(slot);
-        // The loaded set's reserved ids go with its parameters.
-        ExchangeSlotReservedIds(mReservedIds[0], mReservedIds[1], slot, true);
-        SwapMainSlotParamLists(slot);
-        std::swap(mSlotInfo[0].mInstrumentChanged, mSlotInfo[1].mInstrumentChanged);
-        std::swap(mSlotInfo[0].mMappingSwapPending, mSlotInfo[1].mMappingSwapPending);
+        LockSlotProcessing(true, 0);
+        mProcessDataManager->ClearSlotQueues(0, !IsEngineSwapEnabled());
+        LockSlotProcessing(false, 0);
     }
-    mSlotInfo[0].mInstrumentChanged = 0;
-    mSlotInfo[0].mMappingSwapPending = 0;
+    CommitSlotEngine(slot, mode, swap);
+    SlotInfo* info = GetSlotHandleForSet(slot, 0).mSlotInfo;
+    if (info->mMappingSwapPending != 0)
+    {
+        info->mMappingSwapPending = 0;
+        mParamMappingMgr.SwapSlotMappings(slot);
+    }
+}
+
+void BaseController::CommitSlotEngine(uint32_t slot, int32_t mode, bool swap)
+{
+    if (mode != 0)
+        SwapSlotSets(slot);
+    SlotInfo* info = GetSlotHandleForSet(slot, 0).mSlotInfo;
+    if (info->mInstrumentChanged != 0)
+    {
+        info->mInstrumentChanged = 0;
+        if (mProcessorsManager && slot < mProcessorsManager->GetSlotCount())
+        {
+            // With engine swapping the audio thread hands the engines over,
+            // and a swap still pending owns the standby entry. Otherwise a
+            // prepared standby engine takes over here (an empty standby
+            // entry never replaces the playing engine).
+            if (!swap && info->mSwapState.load() == EngineTransitions::kSwapIdle &&
+                mProcessorsManager->Incoming()[slot].mHandler)
+            {
+                LockSlotProcessing(true, slot);
+                std::swap(mProcessorsManager->Incoming()[slot], mProcessorsManager->Current()[slot]);
+                LockSlotProcessing(false, slot);
+                ProcessorSlot retired(std::move(mProcessorsManager->Incoming()[slot]));
+                if (retired.mHandler)
+                    mProcessorsManager->AddToCacheOrDestroy(std::move(retired));
+            }
+            // The data streams follow the engine that now plays: their records
+            // for its stream count, and the stream parameters' addresses.
+            if (ProcessorHandler* handler = mProcessorsManager->GetCurrentHandler(slot);
+                handler != nullptr && mProcessDataManager)
+            {
+                // Before the host's set-up there is no rate yet: the set-up
+                // makes the records then.
+                const float rate = mProcessorsMixer ? mProcessorsMixer->GetSampleRate() : 0.0f;
+                if (rate > 0.0f)
+                {
+                    LockSlotProcessing(true, slot);
+                    mProcessDataManager->ResizeFeedbackStreams(
+                        slot, static_cast<uint32_t>(handler->GetFeedbackBuffers().size()), rate);
+                    LockSlotProcessing(false, slot);
+                }
+                PublishFeedbackStreams(slot);
+            }
+        }
+    }
+    if (slot == 0)
+        return;
+    // A further slot (this instrument has slot 0 only).
+    if (mProcessDataManager)
+        mProcessDataManager->ClearSlotQueues(slot, !IsEngineSwapEnabled());
+    SetSlotActive(slot, info->mInstrumentId);
+}
+
+void BaseController::SwapSlotSets(uint32_t slot)
+{
+    SlotData set0 = GetSlotHandleForSet(slot, 0);
+    SlotData set1 = GetSlotHandleForSet(slot, 1);
+    if (set0.mSlotInfo->mInstrumentId != set1.mSlotInfo->mInstrumentId)
+    {
+        mParamMappingMgr.ResetSlot(slot, false);
+        SlotInstrumentChangeHook(slot);
+    }
+    mNotifier.CommitPendingListeners(slot);
+    // The loaded set's reserved ids go with its parameters.
+    ExchangeSlotReservedIds(mReservedIds[0], mReservedIds[1], slot, true);
+    SwapMainSlotParamLists(slot);
+    std::swap(set0.mSlotInfo->mInstrumentId, set1.mSlotInfo->mInstrumentId);
+    std::swap(set0.mSlotInfo->mInstrumentChanged, set1.mSlotInfo->mInstrumentChanged);
+    std::swap(set0.mSlotInfo->mMappingSwapPending, set1.mSlotInfo->mMappingSwapPending);
 }
 
 // ------------------------------------------------------------ re-notification

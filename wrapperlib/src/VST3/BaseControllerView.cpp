@@ -13,6 +13,7 @@
 #include "wrapperlib/VST3/ControllerFrameTexts.h"
 #include "wrapperlib/VST3/EditorThreads.h"
 #include "wrapperlib/KorvaneProcessor/ProcessorsManager.h"
+#include "wrapperlib/Midi/OutputMidiManager.h"
 #include "wrapperlib/VST3/HostWindowX11.h"
 #include "wrapperlib/VST3/PresetManager.h"
 #include "wrapperlib/VST3/VuvivBaseView.h"
@@ -484,7 +485,7 @@ void BaseController::SetGuiVisible(uint32_t slot, bool open)
     SetParamValue(kInternal, *id, value);
 }
 
-bool BaseController::IsGuiVisible(uint32_t slot) const
+bool BaseController::IsSlotGuiVisible(uint32_t slot) const
 {
     return slot < 3 && mEditor != nullptr && mEditor->guiVisible[slot].load() != 0;
 }
@@ -540,6 +541,32 @@ void BaseController::ShowUnsupportedSampleRatePopup()
         builder->ShowNotification(std::string(kUnsupportedSampleRateTitle) + "\n" + text, 0);
     }
     RestartHostComponent(Vst::kLatencyChanged);
+}
+
+void BaseController::ShowMidiPortRetryPopup(const std::string& name)
+{
+    // The question is one of the editor's popups: without the GUI's message
+    // popup there is none.
+    JuceKorvaneLib::MessagePopup* popup = EditorMessagePopup(GetUIBuilder());
+    if (popup == nullptr || !mOutputMidi)
+        return;
+    popup->Reset(JuceKorvaneLib::IMessagePopup::Error);
+    popup->SetTitleText("Information");
+    std::string port = mOutputMidi->GetPortName(0);
+    if (port.empty())
+        if (const MidiControllerDefinition* def = mOutputMidi->FindController(name); def != nullptr && !def->ports1.empty())
+            port = def->ports1.front();
+    if (port.empty())
+        port = name;
+    popup->SetMessageText(IsStandaloneHost() ? "Couldn't open port " + port + "." : mOutputMidi->DescribePortProblem(port));
+    popup->SetupButton(1, "Cancel", [] { return true; }, true);
+    std::weak_ptr<int> alive = mLifeToken;
+    popup->SetupButton(0, "Retry", [this, alive, name] {
+        if (!alive.expired())
+            CallAfterDelay(200, [name](BaseController& c) { c.OpenMidiControllerPort(name); });
+        return true;
+    }, true);
+    popup->OpenComponent();
 }
 
 void BaseController::DismissUnsupportedSampleRatePopup()

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "wrapperlib/VST3/EditorThreads.h"
+#include "wrapperlib/VST3/KeyScanCodeX11.h"
 #include "wrapperlib/VST3/VuvivGuiBase.h"
 #include "basictools/Log.h"
 
@@ -85,7 +86,9 @@ EditorKey MakeEditorKey(const juce::KeyPress& key)
     const auto mods = key.getModifiers();
     out.modifiers = (mods.isShiftDown() ? EditorKey::kShift : 0) | (mods.isCtrlDown() ? EditorKey::kCtrl : 0) |
                     (mods.isAltDown() ? EditorKey::kAlt : 0);
-    out.scanCode = ScanCodeFromKeyCode(out.keyCode);
+    // The physical key from the display's layout; without a display, the
+    // key of a US layout.
+    out.scanCode = KeyScanCodeX11::ScanCodeOf(out.keyCode, out.character).value_or(ScanCodeFromKeyCode(out.keyCode));
     return out;
 }
 

@@ -46,7 +46,8 @@ struct EditorKeyCodes
 // The scan code of the physical key of a US layout that gives this key code
 // (letters, digits and a few punctuation keys); -1 for any other.
 int32_t ScanCodeFromKeyCode(int32_t keyCode);
-// The editor's key press from a toolkit key press.
+// The editor's key press from a toolkit key press; its scan code is the
+// physical key on the display's present layout.
 EditorKey MakeEditorKey(const juce::KeyPress& key);
 
 // What the preset browser offers to the shortcuts.

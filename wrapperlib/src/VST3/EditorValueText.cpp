@@ -59,33 +59,12 @@ std::string FormatValueWithUnit(const std::string& unit, const std::string& numb
     const bool fixed = tokens.size() > 2 && tokens[2] == "prec";
     const int p1 = fixed ? (tokens.size() > 3 ? std::atoi(tokens[3].c_str()) : 0) : UnitDecimals(u1);
     const int p2 = fixed ? (tokens.size() > 4 ? std::atoi(tokens[4].c_str()) : 0) : UnitDecimals(u2);
-    // Seconds without a precision of their own: two decimals below 10 s,
-    // one below 100 s, none above.
-    auto decimals = [fixed](const std::string& u, int p, double v) {
-        if (fixed || u != "s")
-            return p;
-        const double magnitude = std::fabs(v);
-        return magnitude < 10 ? 2 : magnitude < 100 ? 1 : 0;
-    };
-    auto rounded = [](double v, int p) {
-        const double factor = std::pow(10.0, std::clamp(p, 0, 30));
-        return std::round(v * factor) / factor;
-    };
     const double x = std::strtod(numberText.c_str(), nullptr);
-    // The smaller unit as long as its text stays below 1000 of it: 999.6 ms
-    // reads 1.00 s, not 1000 ms.
-    const bool larger = u1 == "s" || u1 == "kHz";
-    const double small = larger ? x * 1000.0 : x;
-    const int smallDecimals = larger ? p2 : p1;
     std::string text;
-    if (std::fabs(rounded(small, smallDecimals)) < 1000.0)
-        text = PrintFixed(small, smallDecimals) + " " + (larger ? u2 : u1);
+    if (u1 == "s" || u1 == "kHz")
+        text = x >= 1.0 ? PrintFixed(x, p1) + " " + u1 : PrintFixed(x * 1000.0, p2) + " " + u2;
     else
-    {
-        const double big = small * 0.001;
-        const std::string& unit = larger ? u1 : u2;
-        text = PrintFixed(big, decimals(unit, larger ? p1 : p2, big)) + " " + unit;
-    }
+        text = x >= 1000.0 ? PrintFixed(x * 0.001, p2) + " " + u2 : PrintFixed(x, p1) + " " + u1;
     return text + suffix;
 }
 

@@ -153,7 +153,7 @@ bool MultiSlotController::ReleaseSlot(uint32_t slot)
     if (GetViewComponent() == nullptr)
         return false;
     ReleaseSlotEditor(slot, *object, *info);
-    const bool wasShown = IsGuiVisible(slot);
+    const bool wasShown = IsSlotGuiVisible(slot);
     if (slot < 3)
         Editor().guiVisible[slot].exchange(0);
     return wasShown;
@@ -229,7 +229,7 @@ bool MultiSlotController::CloseInstrumentView(uint32_t slot, bool notify)
     if (object == nullptr)
         return false;
     info->mInstrumentUI.clear();
-    const bool wasShown = IsGuiVisible(slot);
+    const bool wasShown = IsSlotGuiVisible(slot);
     if (GetViewComponent() == nullptr)
         return wasShown;
     ReleaseSlotEditor(slot, *object, *info);

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -19,6 +20,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "QuirvelController.h"
+#include "basictools/Resources.h"
+#include "platform/PathConversion.h"
 #include "jucekorvanelib/dialogs/MessagePopup.h"
 #include "jucekorvanelib/graphics/ALookAndFeel.h"
 #include "jucekorvanelib/graphics/KorvaneImageManager.h"
@@ -276,6 +279,37 @@ TEST_F(ControllerStartup, PresetDatabaseInstrumentsFromTheEditorsDescription)
     // The instance still browses its presets.
     ASSERT_NE(controller->GetPresetManager(), nullptr);
     EXPECT_NO_THROW(controller->GetPresetManager()->GetPresetBrowserController());
+}
+
+// A mapping description that cannot be read: a new instance does not
+// start, and its terminate takes down what it made.
+TEST_F(ControllerStartup, AnUnreadableMappingDescriptionStopsTheStart)
+{
+    const std::filesystem::path file =
+        std::filesystem::path(Platform::ToNativePath(Korvane::Resources::GetInstance().GetResourcesFolder())) /
+        "mapping.pref.xml";
+    std::string kept;
+    const bool existed = std::filesystem::exists(file);
+    if (existed)
+    {
+        std::ifstream in(file);
+        kept.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::ofstream(file, std::ios::trunc) << "<rootnode><mapping";
+    auto* other = new QuirvelController();
+    Steinberg::tresult started = Steinberg::kResultOk;
+    Steinberg::tresult ended = Steinberg::kResultFalse;
+    stubengine::OnMessageThread([&] {
+        started = other->initialize(nullptr);
+        ended = other->terminate();
+    });
+    other->release();
+    if (existed)
+        std::ofstream(file, std::ios::trunc) << kept;
+    else
+        std::filesystem::remove(file);
+    EXPECT_EQ(started, Steinberg::kResultFalse);
+    EXPECT_EQ(ended, Steinberg::kResultOk);
 }
 
 TEST_F(ControllerStartup, ReservedParametersAsObjects)

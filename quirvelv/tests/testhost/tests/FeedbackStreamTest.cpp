@@ -20,6 +20,8 @@
 
 #include "jucekorvanelib/DeclarativeUI/FeedbackStreams.h"
 #include "wrapperlib/KorvaneProcessor/ProcessDataManager.h"
+#include "wrapperlib/KorvaneProcessor/ProcessorHandler.h"
+#include "wrapperlib/KorvaneProcessor/ProcessorsManager.h"
 #include "wrapperlib/Params/BaseParameter.h"
 #include "wrapperlib/Params/ParameterDescriptors.h"
 #include "wrapperlib/VST3/VuvivUIBuilder.h"
@@ -272,6 +274,98 @@ TEST_F(FeedbackStreams, ANewSampleRateKeepsTheStreamsBound)
     OnMessageThread([&] { read = stream->Read(samples.data(), samples.size()); });
     ASSERT_EQ(read, 512u);
     EXPECT_FLOAT_EQ(samples[511], 0.5f);
+}
+
+// A load that brings a new engine for the slot: once the loaded set is
+// committed, the new engine plays, the stream parameters resolve to live
+// streams again and carry what the new engine writes.
+TEST_F(FeedbackStreams, ACommittedEngineChangeBindsTheStreamsAgain)
+{
+    MakeBuilder();
+    auto& controller = rig->Controller();
+    auto* manager = controller.GetProcessorsManager();
+    ASSERT_NE(manager, nullptr);
+    const auto* before = manager->GetCurrentHandler(0);
+    // Stale addresses, as a swap leaves the displays of the old engine.
+    for (size_t k = 0; k < ids.size(); ++k)
+        SetBytes(Korvane::WrapperLib::kInternalAudioEngine, ids[k], std::string(8, '\0'));
+    ASSERT_EQ(Resolve(0), nullptr);
+
+    testhost::SetStubEngine("mode=constant;value=0.5;block=64;feedback=2");
+    OnMessageThread([&] {
+        ASSERT_TRUE(controller.PrepareSlotEngine(0, 0).has_value());
+        controller.CommitSlotSet(0, 0);
+    });
+    EXPECT_NE(manager->GetCurrentHandler(0), before);
+    EXPECT_EQ(manager->Incoming()[0].mHandler, nullptr);
+    std::vector<DUI::IFeedbackStreamReader*> streams;
+    for (size_t k = 0; k < ids.size(); ++k)
+    {
+        streams.push_back(Resolve(k));
+        ASSERT_NE(streams.back(), nullptr) << k;
+        EXPECT_FLOAT_EQ(streams.back()->GetSampleRate(), 48000.0f) << k;
+    }
+    OnMessageThread([&] {
+        for (auto* stream : streams)
+            stream->Discard();
+    });
+    for (int block = 0; block < 4; ++block)
+        ASSERT_EQ(rig->Process(256), Steinberg::kResultOk);
+    for (size_t k = 0; k < streams.size(); ++k)
+    {
+        std::vector<float> samples(2048, -1.0f);
+        size_t read = 0;
+        OnMessageThread([&] { read = streams[k]->Read(samples.data(), samples.size()); });
+        ASSERT_GT(read, 0u) << k;
+        EXPECT_FLOAT_EQ(samples[read - 1], 0.5f * static_cast<float>(k + 1)) << k;
+    }
+
+    // A commit that changes no engine leaves the bindings alone.
+    SetBytes(Korvane::WrapperLib::kInternalAudioEngine, ids[0], std::string(8, '\0'));
+    OnMessageThread([&] { controller.CommitSlotSet(0, 0); });
+    EXPECT_EQ(Resolve(0), nullptr);
+}
+
+// A value the engine changes itself (a display value) reaches its
+// parameter only while the slot's editor shows: once hidden, no value the
+// engine reported before comes back over the parameter's own.
+TEST_F(FeedbackStreams, DisplayValuesOfTheEngineArriveOnlyWithTheEditorShown)
+{
+    // The engine's first parameter is the sequencer's step, a value the
+    // engine changes and that is kept nowhere (only shown).
+    rig.reset();
+    testhost::SetStubEngine("mode=constant;value=0.25;block=64;feedback=2;level_param=Seq_CurentStep");
+    rig = std::make_unique<stubengine::ControllerRig>();
+    ASSERT_TRUE(rig->Start(48000.0, 256));
+    auto& controller = rig->Controller();
+    const int32_t instrument = controller.GetSlotInstrumentId(0);
+    const auto id = InstrumentParamDescArray::Get().GetParamIdFromName(instrument, "Seq_CurentStep");
+    ASSERT_TRUE(id.has_value());
+    const auto& d = InstrumentParamDescArray::Get().GetInstrumentParamDesc(instrument).GetDescriptor(*id);
+    ASSERT_GE(d.mProcessorParamIndex, 0);
+    Korvane::WrapperLib::ProcessorHandler* engine = controller.GetProcessorsManager()->GetCurrentHandler(0);
+    ASSERT_NE(engine, nullptr);
+    auto runAndDispatch = [&] {
+        // More than the 30 ms after which the audio thread reads the values.
+        for (int block = 0; block < 12; ++block)
+            ASSERT_EQ(rig->Process(256), Steinberg::kResultOk);
+        OnMessageThread([&] { controller.DispatchEngineFeedback(); });
+    };
+    OnMessageThread([&] { controller.SetGuiVisible(0, true); });
+    engine->SetParameter(d, 0.75f);
+    runAndDispatch();
+    EXPECT_FLOAT_EQ(controller.GetFloatParamValue(*id), 0.75f);
+
+    // Hidden: what the engine showed last is not given again.
+    OnMessageThread([&] {
+        controller.SetGuiVisible(0, false);
+        ParamValue moved(0.5f);
+        controller.SetParamValue(Korvane::WrapperLib::kInternal, *id, moved);
+    });
+    engine->SetParameter(d, 0.25f);
+    runAndDispatch();
+    EXPECT_FLOAT_EQ(controller.GetFloatParamValue(*id), 0.5f);
+    OnMessageThread([&] { controller.SetGuiVisible(0, false); });
 }
 
 }  // namespace

@@ -84,8 +84,11 @@ protected:
         instance.Process(256, nullptr, &changes);
     }
 
-    // A controller message (controller number, 7-bit value) on a channel.
-    static void SendCC(testhost::RawInstance& instance, int16 controller, int byte, int16 channel = 0)
+    // A controller message (controller number, 7-bit value) on a channel;
+    // the controller answers `answer` (a completed RPN or NRPN message that
+    // names no parameter is refused).
+    static void SendCC(testhost::RawInstance& instance, int16 controller, int byte, int16 channel = 0,
+                       tresult answer = kResultOk)
     {
         IMidiMapping* mapping = nullptr;
         ASSERT_EQ(instance.controller->queryInterface(IMidiMapping::iid, reinterpret_cast<void**>(&mapping)),
@@ -97,7 +100,7 @@ protected:
         testhost::ParameterChanges changes;
         changes.Add(helper, 0, value);
         EXPECT_EQ(instance.Process(256, nullptr, &changes), kResultOk);
-        EXPECT_EQ(instance.controller->setParamNormalized(helper, value), kResultOk);
+        EXPECT_EQ(instance.controller->setParamNormalized(helper, value), answer);
     }
 
     // The helper parameter that stands for a controller of a channel.
@@ -206,8 +209,9 @@ TEST_F(MidiConfigurations, NrpnAndRpnAssignmentsMoveTheirParameters)
     EXPECT_NEAR(ValueAfter(*instance, resonance, 4096.0 / 16383.0), 4096.0 / 16383.0, 1e-4);
     // NRPN 301 is nobody's.
     const double held = instance->controller->getParamNormalized(cutoff);
-    for (auto [cc, byte] : std::vector<std::pair<int16, int>>{{99, 2}, {98, 45}, {6, 1}, {38, 0}})
+    for (auto [cc, byte] : std::vector<std::pair<int16, int>>{{99, 2}, {98, 45}, {6, 1}})
         SendCC(*instance, cc, byte);
+    SendCC(*instance, 38, 0, 0, kResultFalse);
     EXPECT_NEAR(ValueStill(*instance, cutoff), held, 1e-6);
 }
 

@@ -20,7 +20,6 @@
 #include "wrapperlib/VST3/BaseController.h"
 #include "wrapperlib/VST3/BaseControllerMessageListener.h"
 #include "wrapperlib/VST3/BaseControllerUndo.h"
-#include "wrapperlib/VST3/MidiPortRetryDialog.h"
 #include "wrapperlib/VST3/PresetManager.h"
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
 #include "wrapperlib/Params/tests/LogCapture.h"
@@ -393,6 +392,49 @@ TEST_F(ControllerTest, ParamNumbersOfTheKeyboardsConfigurationSetTheirParameter)
         EXPECT_NEAR(Value(mCutoff), c.value, 1e-6f);
     }
     EXPECT_TRUE(log.Contains("midi NRPN 130 val 0.15625"));
+}
+
+// The data entry that completes an RPN or NRPN message is that message
+// only: it sets the parameter the message names, also while MIDI learn is on
+// (and is not learned itself), and one that names no parameter is refused. A
+// data entry that completes nothing is an ordinary controller.
+TEST_F(ControllerTest, ACompletedParamNumberMessageIsThatMessageOnly)
+{
+    struct PlainOutput : OutputMidiManager
+    {
+        int32_t GetRpnValueMode() const override { return 1; }
+    };
+    mController->SetOutputMidiManager(std::make_unique<PlainOutput>());
+    MidiAssignmentConfig& keyboard = mController->GetMidiConfigManager().GetWorkingConfig(true);
+    keyboard.SetName("Keyboard", true);
+    keyboard.AssignRPN(130, 0, static_cast<int32_t>(mCutoff), false, true);
+    auto nrpn = [this](int32_t msb, int32_t lsb, int32_t dataMsb) {
+        SendCC(99, 0, msb / 127.0);
+        SendCC(98, 0, lsb / 127.0);
+        SendCC(6, 0, dataMsb / 127.0);
+        return SendCC(38, 0, 0.0);
+    };
+
+    Set(kInternal, mCutoff, 0.5f);
+    EXPECT_EQ(nrpn(1, 2, 127), Steinberg::kResultOk);
+    EXPECT_NEAR(Value(mCutoff), 16256.0f / 16383.0f, 1e-6f);
+    // A number that no configuration takes.
+    EXPECT_EQ(nrpn(1, 3, 10), Steinberg::kResultFalse);
+
+    // While learning: the message drives its parameter, the selected
+    // parameter learns no data-entry controller.
+    ASSERT_TRUE(mController->SetMidiLearnActive(true));
+    mController->SetLastSelectedParameterId(static_cast<int32_t>(mResonance), false, false);
+    EXPECT_EQ(nrpn(1, 2, 64), Steinberg::kResultOk);
+    EXPECT_NEAR(Value(mCutoff), 8192.0f / 16383.0f, 1e-6f);
+    EXPECT_NE(mController->GetMidiConfigManager().GetMidiConfig(false).GetCCAssignment(38, 0).paramId,
+              static_cast<int32_t>(mResonance));
+    ASSERT_TRUE(mController->SetMidiLearnActive(false));
+
+    // Data entry alone: assigned like any controller.
+    ASSERT_TRUE(mController->SetMIDICCAssigned(static_cast<int32_t>(mResonance), 6, 0, false, false));
+    EXPECT_EQ(SendCC(6, 0, 0.25), Steinberg::kResultOk);
+    EXPECT_NEAR(Value(mResonance), 0.25f, 1e-6f);
 }
 
 TEST_F(ControllerTest, TakeoverNrpnAndProjectTextsOnTheControllersRoad)

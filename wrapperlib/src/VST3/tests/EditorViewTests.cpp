@@ -20,7 +20,9 @@
 #include "wrapperlib/VST3/EditorKeyboard.h"
 #include "wrapperlib/VST3/EditorValueText.h"
 #include "wrapperlib/VST3/HostWindowX11.h"
-#include "wrapperlib/VST3/MidiPortRetryDialog.h"
+#include "jucekorvanelib/dialogs/MessagePopup.h"
+#include "jucekorvanelib/dialogs/PopupRegistration.h"
+#include "jucekorvanelib/widgets/buttons/ButtonRegistration.h"
 #include "wrapperlib/VST3/PresetManager.h"
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
@@ -75,11 +77,13 @@ TEST(EditorValueText, FormatValueWithUnitSwitchesUnits)
                           Case{"dB", "3.0", "3.0 dB"}, Case{"", "7", "7"},
                           Case{"ms-s-prec-1-3,x", "1500", "1.500 sx"}, Case{"ms-s-prec-1,x", "1500", "2 sx"},
                           Case{"ms", "12", "12 ms"},
-                          // times: milliseconds below a second, then seconds by magnitude
+                          // times: the unit switches at a whole second; seconds keep two decimals
                           Case{"ms-s", "1.8", "2 ms"}, Case{"ms-s", "999.4", "999 ms"},
-                          Case{"ms-s", "999.6", "1.00 s"}, Case{"ms-s", "1250", "1.25 s"},
-                          Case{"ms-s", "9994", "9.99 s"}, Case{"ms-s", "57461.8", "57.5 s"},
-                          Case{"ms-s", "150000", "150 s"}, Case{"s-ms", "0.9996", "1.00 s"}})
+                          Case{"ms-s", "999.6", "1000 ms"}, Case{"ms-s", "1000", "1.00 s"},
+                          Case{"ms-s", "1250", "1.25 s"}, Case{"ms-s", "9994", "9.99 s"},
+                          Case{"ms-s", "15000", "15.00 s"}, Case{"ms-s", "57461.8", "57.46 s"},
+                          Case{"ms-s", "150000", "150.00 s"}, Case{"s-ms", "0.9996", "1000 ms"},
+                          Case{"s-ms", "1", "1.00 s"}})
         EXPECT_EQ(FormatValueWithUnit(c.unit, c.number), c.text) << c.unit << " / " << c.number;
 }
 
@@ -445,13 +449,13 @@ TEST_F(EditorViewTest, OpenCloseReopenKeepsTheViewComponent)
     first->setFrame(&frame);
     ASSERT_EQ(first->attached(HostHandle(), "X11EmbedWindowID"), Steinberg::kResultTrue);
     Pump();
-    EXPECT_TRUE(mController->IsGuiVisible(0));
+    EXPECT_TRUE(mController->IsSlotGuiVisible(0));
     auto* firstView = mController->GetPlugView();
     EXPECT_TRUE(firstView->isOnDesktop());
     EXPECT_EQ(comp->getParentComponent(), firstView);
     EXPECT_EQ(first->removed(), Steinberg::kResultTrue);
     EXPECT_EQ(first->removed(), Steinberg::kResultTrue);  // harmless twice
-    EXPECT_FALSE(mController->IsGuiVisible(0));
+    EXPECT_FALSE(mController->IsSlotGuiVisible(0));
     first->setFrame(nullptr);
     first->release();
     EXPECT_EQ(mController->GetPlugView(), nullptr);
@@ -481,84 +485,101 @@ struct ClosedPortOutput : OutputMidiManager
     std::string DescribePortProblem(const std::string& port) const override { return "no port " + port; }
 };
 
-// Keeps the questions and their answer callbacks for the test to answer.
-struct FakeRetryDialog : IRetryDialog
-{
-    std::vector<RetryQuestion> questions;
-    std::vector<std::function<void(bool)>> answers;
-    void Ask(const RetryQuestion& question, std::function<void(bool)> answer) override
-    {
-        questions.push_back(question);
-        answers.push_back(std::move(answer));
-    }
-};
-
+// Its editor builds the popups and buttons of a product's GUI.
 class NamedHostController : public BaseController
 {
 public:
     void SetHostName(const std::string& name) { mHostName = name; }
+    std::unique_ptr<GuiBuilder> CreateUIBuilder(uint32_t slot, JuceKorvaneLib::DeclarativeUI::SmartComponent* root) override
+    {
+        std::unique_ptr<GuiBuilder> builder = BaseController::CreateUIBuilder(slot, root);
+        JuceKorvaneLib::RegisterPopupElements(builder->GetElementRegistry());
+        JuceKorvaneLib::RegisterButtonElements(builder->GetElementRegistry());
+        return builder;
+    }
 };
 
+// The question is the editor's own message popup, as the GUI file declares it.
 TEST_F(EditorViewTest, PortRetryQuestionWaitsForTheEditorAndRetries)
 {
+    namespace fs = std::filesystem;
+    const fs::path resources = fs::temp_directory_path() / ("qv-retry-" + std::to_string(::getpid())) / "resources";
+    fs::create_directories(resources);
+    const std::string product = Korvane::ProductNameFromModulePath(Korvane::GetDyLibFullPath());
+    std::ofstream(resources / (product + "_gui.xml"))
+        << R"(<rootnode><resolutions><resolution name="100%" w="400" h="300"/></resolutions>)"
+        << R"(<components x="0" y="0" w="400" h="300">)"
+        << R"(<message-popup title="MessagePopup" x="20" y="20" w="360" h="200" bg-color="FF2A2A30">)"
+        << R"(<smartcomponent title="MessagePopup Title" x="10" y="5" w="340" h="30" text-color="FFFFFFFF"/>)"
+        << R"(<smartcomponent title="MessagePopup Message" x="10" y="50" w="340" h="50" text-color="FFE0E0E0" text-multiline="1"/>)"
+        << R"(<ibutton title="MessagePopup Buttons 1" x="20" y="150" w="80" h="30" text-color="FFFFFFFF"/>)"
+        << R"(<ibutton title="MessagePopup Buttons 2" x="110" y="150" w="80" h="30" text-color="FFFFFFFF"/>)"
+        << "</message-popup></components></rootnode>";
+    Korvane::Resources& shared = Korvane::Resources::GetInstance();
+    const std::string previousResources = shared.GetResourcesFolder();
+    shared.SetResourcesFolder(resources.string());
+    shared.AddNewResourcesPath(resources.string());
+
     mController->release();
     auto* controller = new NamedHostController();
     mController = controller;
+    Steinberg::IPlugView* view = nullptr;
+    const juce::ScopeGuard cleanUp{[&] {
+        if (view != nullptr)
+            view->release();
+        shared.SetResourcesFolder(previousResources);
+        std::error_code ec;
+        fs::remove_all(resources.parent_path(), ec);
+    }};
     auto out = std::make_unique<ClosedPortOutput>();
     ClosedPortOutput& ports = *out;
     out->Definitions().push_back({"Pocklet 3", 0x200, {"Pocklet 3 MIDI"}, {}, {}});
     out->SetCurrentControllerName("Pocklet 3");
     controller->SetOutputMidiManager(std::move(out));
-    auto dialog = std::unique_ptr<FakeRetryDialog, RetryDialogDeleter>(new FakeRetryDialog());
-    FakeRetryDialog& questions = *dialog;
-    controller->SetRetryDialog(std::unique_ptr<IRetryDialog, RetryDialogDeleter>(dialog.release()));
     std::vector<std::pair<int, std::function<void()>>> delayed;
     controller->SetDelayedCallRunner([&](int ms, std::function<void()> run) { delayed.emplace_back(ms, std::move(run)); });
 
     // No editor yet: the question waits for the next one.
     controller->OpenMidiControllerPort("Pocklet 3");
-    EXPECT_TRUE(questions.questions.empty());
     EXPECT_EQ(controller->GetQueuedEditorActionCount(), 1u);
-    auto* view = controller->createView("editor");
+    view = controller->createView("editor");
     ASSERT_NE(view, nullptr);
-    ASSERT_EQ(questions.questions.size(), 1u);
-    const RetryQuestion& first = questions.questions[0];
-    EXPECT_EQ(first.title, "Information");
-    EXPECT_EQ(first.message, "no port Pocklet 3 MIDI");
-    EXPECT_EQ(first.retryLabel, "Retry");
-    EXPECT_EQ(first.cancelLabel, "Cancel");
-    EXPECT_EQ(first.over, controller->GetViewComponent());
+    ASSERT_NE(controller->GetUIBuilder(), nullptr);
+    auto* popup = dynamic_cast<JuceKorvaneLib::MessagePopup*>(
+        controller->GetUIBuilder()->GetShared().mComponents.at("MessagePopup"));
+    ASSERT_NE(popup, nullptr) << "the editor was not built from " << product << "_gui.xml";
+    EXPECT_TRUE(popup->isVisible());
+    EXPECT_EQ(popup->GetType(), JuceKorvaneLib::IMessagePopup::Error);
+    EXPECT_EQ(popup->GetPopupTitle(), "Information");
+    EXPECT_EQ(popup->GetPopupMessage(), "no port Pocklet 3 MIDI");
+    EXPECT_EQ(popup->GetPopupButtonText(1), "Retry");
+    EXPECT_EQ(popup->GetPopupButtonText(2), "Cancel");
 
     // Cancel closes it; nothing is tried again.
-    questions.answers[0](false);
+    popup->ClickPopupButton(2);
+    EXPECT_FALSE(popup->isVisible());
     EXPECT_TRUE(delayed.empty());
-    // With the editor open the question comes at once; Retry tries again
-    // 200 ms later, and a second failure asks again.
+    // With the editor open the question comes at once; Retry closes it and
+    // tries again 200 ms later, and a second failure asks again.
     controller->OpenMidiControllerPort("Pocklet 3");
-    ASSERT_EQ(questions.questions.size(), 2u);
+    EXPECT_TRUE(popup->isVisible());
     const int attempts = ports.attempts;
-    questions.answers[1](true);
+    popup->ClickPopupButton(1);
+    EXPECT_FALSE(popup->isVisible());
     ASSERT_EQ(delayed.size(), 1u);
     EXPECT_EQ(delayed[0].first, 200);
     EXPECT_EQ(ports.attempts, attempts);
     delayed[0].second();
     EXPECT_EQ(ports.attempts, attempts + 1);
-    EXPECT_EQ(questions.questions.size(), 3u);
+    EXPECT_TRUE(popup->isVisible());
+    popup->ClickPopupButton(2);
 
     // The maker's stand-alone application names the port itself.
     controller->SetHostName("Standalone Korvane");
     ports.SetPortNames("Pocklet 3 Port", "");
     controller->OpenMidiControllerPort("Pocklet 3");
-    ASSERT_EQ(questions.questions.size(), 4u);
-    EXPECT_EQ(questions.questions[3].message, "Couldn't open port Pocklet 3 Port.");
-
-    // A retry answered after the controller went does nothing.
-    questions.answers[3](true);
-    ASSERT_EQ(delayed.size(), 2u);
-    view->release();
-    controller->release();
-    mController = new BaseController();
-    delayed[1].second();
+    EXPECT_EQ(popup->GetPopupMessage(), "Couldn't open port Pocklet 3 Port.");
+    popup->ClickPopupButton(2);
 }
 
 // A controller with a preset manager that records the part-GUI hooks.
@@ -752,10 +773,10 @@ TEST_F(EditorViewTest, HiddenHostWindowTurnsTheGuiInvisible)
     EXPECT_TRUE(editorVisible(true)) << "waited 20 s for the editor to see its host window shown";
     mHostWindow->setVisible(false);
     EXPECT_TRUE(editorVisible(false)) << "waited 20 s for the editor to see its host window hidden";
-    EXPECT_FALSE(mController->IsGuiVisible(0));
+    EXPECT_FALSE(mController->IsSlotGuiVisible(0));
     mHostWindow->setVisible(true);
     EXPECT_TRUE(editorVisible(true)) << "waited 20 s for the editor to see its host window shown again";
-    EXPECT_TRUE(mController->IsGuiVisible(0));
+    EXPECT_TRUE(mController->IsSlotGuiVisible(0));
     view->removed();
     view->release();
 }

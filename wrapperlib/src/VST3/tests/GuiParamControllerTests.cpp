@@ -1001,8 +1001,8 @@ TEST(ParameterList, LinesItemsAndMidiHelpers)
 
 
 // A value line that writes its parameter's own text reads a time in
-// milliseconds below a second and in seconds from there on, whatever the
-// number of decimals it shows.
+// milliseconds below a second and in seconds, with two decimals, from there
+// on, whatever the number of decimals it shows.
 TEST_F(BuilderBindingTest, AValueLineOfATimeSwitchesToSecondsAtASecond)
 {
     std::unique_ptr<JuceKorvaneLib::ISlider> slider(JuceKorvaneLib::CreateSliderFromNames(
@@ -1015,8 +1015,8 @@ TEST_F(BuilderBindingTest, AValueLineOfATimeSwitchesToSecondsAtASecond)
     {
         float ms;
         const char* text;
-    } cases[] = {{1.0f, "1 ms"},       {523.0f, "523 ms"},      {999.4f, "999 ms"}, {999.6f, "1.00 s"},
-                 {1250.0f, "1.25 s"}, {57461.8f, "57.5 s"},    {100000.0f, "100 s"}};
+    } cases[] = {{1.0f, "1 ms"},         {523.0f, "523 ms"},     {999.4f, "999 ms"},     {999.6f, "1000 ms"},
+                 {1000.0f, "1.00 s"},   {1250.0f, "1.25 s"},    {57461.8f, "57.46 s"}, {100000.0f, "100.00 s"}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.ms);

@@ -3,6 +3,8 @@
 #include <string>
 
 #include "wrapperlib/VST3/HostIdentification.h"
+#include "wrapperlib/KorvaneProcessor/ProcessDataManager.h"
+#include "wrapperlib/VST3/BaseController.h"
 #include "basictools/SystemTools.h"
 
 namespace Korvane::WrapperLib {
@@ -77,6 +79,27 @@ TEST(HostIdentificationTest, LiveHosts)
     const std::pair<int, bool> cases[] = {{0, false}, {1, true}, {4, true}, {5, false}, {13, false}};
     for (auto [code, live] : cases)
         EXPECT_EQ(IsLiveHost(static_cast<uint8_t>(code)), live) << code;
+}
+
+// The engine side's host quirks: the first option goes off in
+// DigitalPerformer, the second comes on for Live as a VST3 host only.
+TEST(HostIdentificationTest, HostQuirksOfTheEngineSide)
+{
+    struct Case
+    {
+        int32_t code;
+        bool nativeVst3;
+        bool first, second;
+    };
+    const Case cases[] = {{14, true, false, false}, {1, true, true, true}, {4, true, true, true},
+                          {2, false, true, false}, {5, true, true, false},  {0, true, true, false}};
+    for (const Case& c : cases)
+    {
+        ProcessDataManager data(false);
+        BaseController::ApplyHostEngineSettings(data, c.code, c.nativeVst3);
+        EXPECT_EQ(data.GetHostOption(0), c.first) << c.code;
+        EXPECT_EQ(data.GetHostOption(1), c.second) << c.code;
+    }
 }
 
 } // namespace

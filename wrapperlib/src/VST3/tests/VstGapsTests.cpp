@@ -149,6 +149,8 @@ protected:
             internal(discrete(Control("Hardware TastrelMk2 Filter Display"), {"Types", "Styles", "Banks", "Sounds"}));
         mIds["EnableAccessibility"] = internal(Control("EnableAccessibility"));
         mIds["MIDI Assign"] = internal(Control("MIDI Assign"));
+        mIds["SlotTransfer1_Cutoff"] = internal(Control("SlotTransfer1_Cutoff"));
+        mIds["SlotTransfer2_Cutoff"] = internal(Control("SlotTransfer2_Cutoff"));
         mIds["CurrentParamIdSelectedForMidiCCAssignment"] =
             internal(Control("CurrentParamIdSelectedForMidiCCAssignment", -1.0f));
         ParamDescriptor record = Control("ParamIdMidiAssignmentChanged");
@@ -290,6 +292,49 @@ TEST_F(GapsTest, HeldButtonsFollowTheKeyboard)
     EXPECT_FALSE(held.shift);
     EXPECT_EQ(BrowserCalls(), (std::vector<std::string>{"shift view"}));
     mBrowser->SetBrowserComponent(nullptr);
+}
+
+// The keyboard's "Part 1" and "Part 2" buttons follow "Live" in the
+// parameter list; holding one makes the next edit toggle that part's
+// transfer of the edited parameter.
+TEST_F(GapsTest, PartButtonsOfTheKeyboardReachTheController)
+{
+    auto& held = mBrowser->GetHeldButtons();
+    struct Case
+    {
+        const char* button;
+        int32_t index;
+        bool* flag;
+        const char* transfer;
+        const char* other;
+    };
+    const Case cases[] = {
+        {"ControllerTabSelect2", 1, &held.part1, "SlotTransfer1_Cutoff", "SlotTransfer2_Cutoff"},
+        {"ControllerTabSelect3", 2, &held.part2, "SlotTransfer2_Cutoff", "SlotTransfer1_Cutoff"},
+    };
+    for (const Case& c : cases)
+    {
+        Set(kMidiCC, c.button, 1.0f);
+        EXPECT_TRUE(*c.flag) << c.button;
+        EXPECT_TRUE(mController->IsPartButtonHeld(c.index)) << c.button;
+        EXPECT_FALSE(held.live) << c.button;
+
+        const float before = Value(c.transfer);
+        const float otherBefore = Value(c.other);
+        ParamValue v(0.8f);
+        mController->SetParamValue(kFirstAvailable, mCutoff, v);
+        EXPECT_FLOAT_EQ(Value(c.transfer), 1.0f - before) << c.button;
+        EXPECT_FLOAT_EQ(Value(c.other), otherBefore) << c.button;
+
+        Set(kMidiCC, c.button, 0.0f);
+        EXPECT_FALSE(*c.flag) << c.button;
+        EXPECT_FALSE(mController->IsPartButtonHeld(c.index)) << c.button;
+        // Released: an edit leaves the transfer alone.
+        const float after = Value(c.transfer);
+        ParamValue w(0.3f);
+        mController->SetParamValue(kFirstAvailable, mCutoff, w);
+        EXPECT_FLOAT_EQ(Value(c.transfer), after) << c.button;
+    }
 }
 
 TEST_F(GapsTest, ShiftSwapsPresetAndFilterBrowsing)
