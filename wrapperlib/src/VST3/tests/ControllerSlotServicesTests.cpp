@@ -1,15 +1,18 @@
-// The controller's factories of its companion objects and the reading of
-// another instrument's description.
+// The controller's factories of its companion objects, the reading of
+// another instrument's description and the reload of the main slot's engine.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "wrapperlib/KorvaneProcessor/Description/ContentLoader.h"
 #include "wrapperlib/KorvaneProcessor/Description/ProcessorDescriptors.h"
+#include "wrapperlib/KorvaneProcessor/ProcessorsManager.h"
 #include "wrapperlib/VST3/BaseController.h"
 #include "wrapperlib/Params/tests/LogCapture.h"
 #include "ControllerTestSupport.h"
@@ -124,6 +127,61 @@ TEST_F(SlotServicesTest, TheKeyboardManagerComesFromTheFactory)
     mController->CreateOutputHWManager();
     ASSERT_NE(mController->GetOutputHWManager(), nullptr);
     EXPECT_EQ(dynamic_cast<FakeKeyboard*>(mController->GetOutputHWManager()), nullptr);
+}
+
+// A controller whose processors manager can be switched to a transition
+// mode, with reserved-id tables that can be emptied.
+class EngineSwapController : public TestController
+{
+public:
+    void UseProcessorsManager(uint32_t transitionKind)
+    {
+        mProcessorsManager = std::make_unique<ProcessorsManager>();
+        mProcessorsManager->SetTransitionKind(transitionKind);
+    }
+    void ForgetReservedIds() { mReservedIds[0] = CreateReservedIdTables(0); }
+};
+
+// The reload of the main slot's engine refills the loading set's reserved
+// ids of slot 0, and only with a processors manager in a transition mode.
+TEST(MainSlotReloadTest, RefillsTheMainSlotsReservedIdsOnlyForAnEngineSwap)
+{
+    static std::atomic<int32_t> next{3700};
+    FixtureInstrument instrument(next);
+    auto [discrete, vst, internal] = instrument.Adders();
+    vst(Float("Cutoff", 0.5f));
+    const uint32_t mono = vst(Float("Mono", 0.0f));
+    struct Case
+    {
+        const char* what;
+        bool manager;
+        uint32_t transition;
+        uint32_t slot;
+        bool refilled;
+    };
+    const Case cases[] = {
+        {"no processors manager", false, 0, 0, false},
+        {"no transition mode", true, 0, 0, false},
+        {"a part slot", true, 1, 1, false},
+        {"an engine swap of the main slot", true, 1, 0, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        auto* controller = new EngineSwapController();
+        controller->Load(instrument.id);
+        controller->ForgetReservedIds();
+        if (c.manager)
+            controller->UseProcessorsManager(c.transition);
+        EXPECT_TRUE(controller->ReloadMainSlotProcessor(c.slot, instrument.id, 0));
+        const std::optional<uint32_t> id = controller->GetReservedSlotParamId(8, 0);  // "Mono"
+        EXPECT_EQ(id.has_value(), c.refilled);
+        if (c.refilled)
+        {
+            EXPECT_EQ(*id, mono);
+        }
+        controller->release();
+    }
 }
 
 } // namespace
