@@ -594,6 +594,18 @@ void ConnectSignal(JuceKorvaneLib::DeclarativeUI::SmartComponent& component, con
     boost::any_cast<boost::signals2::signal<Sig>*>(entry.mValue)->connect(slot);
 }
 
+// A GUI built in full answers the preset manager's request for a rebuild.
+TEST_F(EditorViewTest, ABuiltGuiClearsThePendingRebuild)
+{
+    mController->release();
+    auto* controller = new PartGuiController();
+    mController = controller;
+    controller->UsePresetManager();
+    controller->GetPresetManager()->SetGuiRebuildPending(true);
+    ASSERT_TRUE(controller->BuildGUI(false));
+    EXPECT_FALSE(controller->GetPresetManager()->IsGuiRebuildPending());
+}
+
 TEST_F(EditorViewTest, PartGuiOfTheShownInstrumentNeedsNoBuildWithOneSlot)
 {
     mController->release();
