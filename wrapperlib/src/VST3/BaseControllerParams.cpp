@@ -929,11 +929,9 @@ void BaseController::RemoveRegisteredListener(int32_t id, IParamListener* listen
         return;
     if (FindParamInterface(static_cast<uint32_t>(id)) == nullptr)
     {
-        const std::string_view file(__FILE__);
-        const std::string_view name = file.substr(file.find_last_of("/\\") + 1);
         CLog::Log("internal", kLogError, "\n[LOG] ## ", label, " = ", id, "\n[LOG] ## InternalParamIds::GetParamIndex(",
-                  label, ") = ", static_cast<uint32_t>(id) & ~kInternalParamBit, name, ":", line, " [ ", function,
-                  " ] ");
+                  label, ") = ", static_cast<uint32_t>(id) & ~kInternalParamBit, CLog::ShortName(__FILE__, "/\\"),
+                  ":", line, " [ ", function, " ] ");
         return;
     }
     if (ParameterNotifier* n = listener->GetNotifier(static_cast<uint32_t>(id)))
