@@ -13,6 +13,7 @@
 //   void ReleaseInstallLock(uint32_t slot);
 //   void MarkParamsPending(uint32_t slot);
 //   void NotifyActivation(bool activeEngine);
+//   void SlotInstalled(uint32_t slot);  // the slot runs its new engine
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -45,6 +46,7 @@ void InstallSlot(SlotInfo& info, uint32_t p, SlotTransitionState& state, Engines
     }
     engines.ExchangeStandbyActive(p);
     info.mCurrentInstrumentId = info.mNextInstrumentId;
+    engines.SlotInstalled(p);
 }
 
 // Starts the swaps the message thread requested. `setting` is the engine-swap

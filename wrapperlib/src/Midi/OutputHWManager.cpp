@@ -195,6 +195,17 @@ void OutputHWManager::RefreshPresetDisplay(bool returnToBrowsing)
     ShowPreset(mHost->GetLoadedPreset(), returnToBrowsing, true);
 }
 
+void OutputHWManager::NotifyPresetChanged(const JuceKorvaneLib::PresetData& preset, bool returnToBrowsing,
+                                          bool partOnly)
+{
+    mNotifiedPreset = preset;
+    if (!IsBound())
+        return;
+    if (partOnly)
+        UpdatePartLEDState();
+    RefreshPresetDisplay(returnToBrowsing);
+}
+
 namespace {
 
 // The preset's subtype, or its type when it has none.
@@ -618,10 +629,12 @@ void OutputHWManager::OnUndoStateChanged()
 {
     UpdateUndoRedoLED(false, false);
     UpdateUndoRedoLED(true, false);
-    // The first edit after a load lights the save button.
-    if (!mPresetDirty && mHost != nullptr && mHost->IsPresetModified())
+    // The first edit after a load lights the save button (also when the load
+    // already armed it, unlit).
+    if (mSaveLEDState == 0 && mHost != nullptr && mHost->IsPresetModified())
     {
-        SetPresetDirty(true);
+        if (!mPresetDirty)
+            SetPresetDirty(true);
         UpdateSaveLED(false);
     }
 }
@@ -1115,6 +1128,7 @@ void OutputHWManager::UpdateSaveLED(bool pressed)
     if (mHost->CanSaveLoadedPreset() && mPresetDirty &&
         (mHost->IsPresetModified() || mHost->CanWriteFactoryPresets()))
         state = pressed ? 2 : 1;
+    mSaveLEDState = state;
     mHost->WriteParam(*id, ParamValue(static_cast<float>(state) * 0.5f));
 }
 

@@ -15,6 +15,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include "jucekorvanelib/Preset/PresetData.h"
 #include "jucekorvanelib/Utils/IUndoSystem.h"
 #include "wrapperlib/Midi/ControllerDisplayTexts.h"
 #include "wrapperlib/Midi/SysexTree.h"
@@ -329,6 +330,11 @@ public:
     void ShowPreset(const ShownPreset& preset, bool returnToBrowsing, bool asLoaded);
     // The loaded preset shown again.
     virtual void RefreshPresetDisplay(bool returnToBrowsing);
+    // The current preset was replaced by `preset` (a host state, say): the
+    // keyboard keeps a copy and shows it; returnToBrowsing as above, and
+    // partOnly when only the preset of the focused part changed.
+    void NotifyPresetChanged(const JuceKorvaneLib::PresetData& preset, bool returnToBrowsing, bool partOnly);
+    const JuceKorvaneLib::PresetData& GetNotifiedPreset() const { return mNotifiedPreset; }
     // The undo history changed: the undo and redo LEDs follow.
     void OnUndoStateChanged();
     void UndoHistoryChanged() override { OnUndoStateChanged(); }
@@ -670,6 +676,8 @@ private:
     int32_t mRedoLEDState = -1;
     bool mBrowsingMode = false;
     bool mPresetDirty = false;
+    // The state the Save light was last given (0 unlit, 1 lit, 2 pressed).
+    int32_t mSaveLEDState = 0;
     bool mLEDsPending = false;
     int32_t mPartTwoActive = 0;
     int32_t mControlledPart = 0;
@@ -681,6 +689,7 @@ private:
     std::array<std::string, 5> mFilterEntries;
     bool mFilterRestorePending = false;
     ShownPreset mLastPreset;
+    JuceKorvaneLib::PresetData mNotifiedPreset;
     bool mBrowsedDiffers = false;
     TSE3Actions mTSE3Actions{*this};
     TSE3Browser mTSE3{mTSE3Actions};

@@ -178,6 +178,7 @@ BaseController::BaseController()
         });
     }
     CLog::Log("init", kLogDebug, "BaseController::BaseController");
+    AddPresetListener(&mSaveLightListener);
     FindDescriptionFiles(mProductName);
     // The first instance of the process reads the feature switches that the
     // description files' expressions test; later ones keep that set.
@@ -1083,12 +1084,18 @@ bool BaseController::InitProcessing()
     {
         if (ProcessorHandler* handler = mProcessorsManager->GetCurrentHandler(0))
         {
+            // A feedback stream for each feedback output of the engine.
+            mProcessDataManager->ResizeFeedbackStreams(0, static_cast<uint32_t>(handler->GetFeedbackBuffers().size()),
+                                                       mProcessorsManager->GetSampleRate());
             const Processor::InfoData& info = handler->GetInfo();
             if (info.mMinSampleRate > 0.0f && info.mMaxSampleRate >= info.mMinSampleRate)
             {
                 mMinSampleRate = info.mMinSampleRate;
                 mMaxSampleRate = info.mMaxSampleRate;
             }
+            // The stand-alone application offers only the rates the engine
+            // runs at (kept for it until it attaches).
+            mStandalone.SendSampleRateRange(static_cast<int32_t>(mMinSampleRate), static_cast<int32_t>(mMaxSampleRate));
             if (info.mInputNumber > 0)
                 addAudioInput(STR16("Stereo In"), Vst::SpeakerArr::kStereo, Vst::kMain);
             if (info.mAuxInputNumber > 0 && info.mVersion >= 4)

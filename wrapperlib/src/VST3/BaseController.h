@@ -300,6 +300,13 @@ public:
     // channels or of one) of the main slot.
     bool IsChannelWheelHelper(uint32_t id) const;
     virtual void PushParamToProcessor(uint32_t id, const ParamValue& value);
+    // The parameters that follow an edit of `id` in that slot: each (id, value)
+    // pair put in `out` is set with the same source. None by default.
+    virtual void GetLinkedParamChanges(int32_t slot, uint32_t id, std::vector<std::pair<uint32_t, float>>& out,
+                                       float value)
+    {
+        (void)slot, (void)id, (void)out, (void)value;
+    }
     // Parameter accessors for the calling thread's slot set.
     BaseParameter* FindParamInterface(uint32_t id) final;
     BaseParameter* FindParamInSlot(uint32_t id, const SlotData& slot);
@@ -622,8 +629,9 @@ public:
     // Ends a pending engine swap of the main slot, waiting for the audio
     // thread at most 2 s; false when it is still pending then.
     bool WaitForIdleEngineSwap();
-    // Swaps the prepared engines of slots 0, 1 and 2 in (this instrument has slot 0 only).
-    void SwapPresetEngines(const std::array<int32_t, 3>& instrumentIds, int32_t set);
+    // Swaps the prepared engines of slots 0, 1 and 2 in together, each that
+    // exists and changes instrument (one wait for the audio thread).
+    void SwapAllSlotEngines(const std::array<int32_t, 3>& instrumentIds, int32_t set);
     // A standby engine left over (never while a swap of the slot is pending)
     // goes to the cache or the collector.
     void ReleaseSlotEngine(uint32_t slot);
@@ -784,6 +792,9 @@ public:
     // Called with the slot's index just before an engine swap of the slot is
     // asked of the audio thread.
     virtual void BeforeSlotSwap(uint32_t /*slot*/) {}
+    // Called on the audio thread at the block boundary where a slot starts
+    // running its swapped-in engine; must not lock, wait or allocate.
+    virtual void OnSlotEngineInstalled(uint32_t /*slot*/) {}
     // The element listeners of the actions file that the product adds; the
     // frame knows none.
     virtual std::unique_ptr<IParamListener> CreateParamListener(const Korvane::XmlNode* node,
@@ -971,6 +982,11 @@ public:
     // A bound keyboard shows the loaded preset (from any thread: the display
     // is written on the message thread).
     void ShowLoadedPresetOnKeyboard();
+    // The keyboard's Save light follows the preset manager's modified flag
+    // (from any thread: the light is set on the message thread).
+    void RefreshHardwareSaveLight();
+    // After a load the Save light is armed: the keyboard may light it.
+    void ArmHardwareSaveLight();
     // The parameter id of a name of the controllers file (reserved names
     // first), -1 for an unknown one.
     int32_t FindControllerParamId(const std::string& name) const;
@@ -1106,6 +1122,10 @@ public:
     bool IsMultiCore() const { return mMultiCore.load(); }
 
 protected:
+    // Takes a listener off the notifier of a parameter; an unknown id is
+    // logged with the label of the id and the operation that was asked.
+    void RemoveRegisteredListener(int32_t id, IParamListener* listener, const char* label, const char* function,
+                                  int line);
     // Destroys the editor's widgets (on the toolkit's thread) while the whole
     // controller still exists: a derived controller whose widgets use its own
     // members calls it first in its destructor, since the base would destroy
@@ -1248,6 +1268,16 @@ protected:
     // Presets and host state: the manager, the preset read by setState
     // (applied on the message thread), the component-state preset of one
     // host setup, the init preset, and the count of applied host states.
+    // The preset manager's notifications that move the keyboard's Save light
+    // (declared before the manager, which tells it when it goes away).
+    struct SaveLightPresetListener : JuceKorvaneLib::IPresetManager::IListener
+    {
+        explicit SaveLightPresetListener(BaseController& c) : controller(c) {}
+        void OnPresetManagerChanged() override {}
+        void OnCurrentPresetChanged() override { controller.RefreshHardwareSaveLight(); }
+        void OnPresetLoadingEnded() override { controller.ArmHardwareSaveLight(); }
+        BaseController& controller;
+    } mSaveLightListener{*this};
     std::unique_ptr<PresetManager> mPresetManager;
     std::vector<JuceKorvaneLib::IPresetManager::IListener*> mEarlyPresetListeners;
     // Hands the listeners added before the preset manager existed to it.

@@ -1439,6 +1439,40 @@ void BaseController::ShowLoadedPresetOnKeyboard()
     mOutputHW->RefreshPresetDisplay(false);
 }
 
+void BaseController::RefreshHardwareSaveLight()
+{
+    if (!MessageThread::IsMessageThread())
+    {
+        std::weak_ptr<int> alive = mLifeToken;
+        juce::MessageManager::callAsync([this, alive] {
+            if (!alive.expired())
+                RefreshHardwareSaveLight();
+        });
+        return;
+    }
+    if (!mOutputHW)
+        return;
+    mOutputHW->SetPresetDirty(mPresetManager && mPresetManager->IsModified());
+    mOutputHW->UpdateSaveLED(false);
+}
+
+void BaseController::ArmHardwareSaveLight()
+{
+    if (!MessageThread::IsMessageThread())
+    {
+        std::weak_ptr<int> alive = mLifeToken;
+        juce::MessageManager::callAsync([this, alive] {
+            if (!alive.expired())
+                ArmHardwareSaveLight();
+        });
+        return;
+    }
+    if (!mOutputHW || mOutputHW->IsPresetDirty())
+        return;
+    mOutputHW->SetPresetDirty(true);
+    mOutputHW->UpdateSaveLED(false);
+}
+
 int32_t BaseController::FindControllerParamId(const std::string& name) const
 {
     for (const auto& id : {FindReservedInternalParam(name), FindReservedVstParam(name), FindReservedSlotParam(name)})

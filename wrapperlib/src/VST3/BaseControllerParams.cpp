@@ -514,6 +514,17 @@ bool BaseController::ApplyParamChange(int32_t source, uint32_t id, ParamValue& v
     if (!IsPartButtonHeld(0) && (IsPartButtonHeld(1) || IsPartButtonHeld(2)) && !cur.IsData() &&
         source != kHostState && source != kPresetLoading && source != kUpdateAndNotify && !tOnAudioThread)
         TogglePartTransfer(id, cur.GetFloat());
+    // Parameters linked to this one follow it with the same source.
+    if (!IsPartButtonHeld(0) && !IsPartButtonHeld(1) && !IsPartButtonHeld(2) && !cur.IsData() && !tOnAudioThread)
+    {
+        std::vector<std::pair<uint32_t, float>> linked;
+        GetLinkedParamChanges(static_cast<int32_t>(slot), id, linked, cur.GetFloat());
+        for (const auto& [linkedId, x] : linked)
+        {
+            ParamValue v(x);
+            SetParamValue(source, linkedId, v);
+        }
+    }
     // Macros, mirrors and the shape of a mapping move the mapped targets.
     if (d.mMappingFlags != 0)
         mParamMappingMgr.OnControllerParamChanged(source, id, cur, d);
@@ -907,13 +918,20 @@ int32_t BaseController::RegisterController(int32_t id, IParamListener* listener)
 
 void BaseController::UnregisterController(int32_t id, IParamListener* listener)
 {
+    RemoveRegisteredListener(id, listener, "inParamId", "Korvane::WrapperLib::BaseController::UnregisterController",
+                             __LINE__);
+}
+
+void BaseController::RemoveRegisteredListener(int32_t id, IParamListener* listener, const char* label,
+                                              const char* function, int line)
+{
     if (id == -1 || listener == nullptr)
         return;
     if (FindParamInterface(static_cast<uint32_t>(id)) == nullptr)
     {
-        CLog::Log("internal", kLogError, "\n[LOG] ## inParamId = ", id,
-                  "\n[LOG] ## InternalParamIds::GetParamIndex(inParamId) = ",
-                  static_cast<uint32_t>(id) & ~kInternalParamBit, " [ UnregisterController ] ");
+        CLog::Log("internal", kLogError, "\n[LOG] ## ", label, " = ", id, "\n[LOG] ## InternalParamIds::GetParamIndex(",
+                  label, ") = ", static_cast<uint32_t>(id) & ~kInternalParamBit, CLog::ShortName(__FILE__, "/\\"),
+                  ":", line, " [ ", function, " ] ");
         return;
     }
     if (ParameterNotifier* n = listener->GetNotifier(static_cast<uint32_t>(id)))
@@ -923,7 +941,8 @@ void BaseController::UnregisterController(int32_t id, IParamListener* listener)
 void BaseController::ChangeRegisteredController(IParamListener* listener, int32_t oldId, int32_t newId)
 {
     if (oldId != -1)
-        UnregisterController(oldId, listener);
+        RemoveRegisteredListener(oldId, listener, "inOldParamId",
+                                 "Korvane::WrapperLib::BaseController::ChangeRegisteredController", __LINE__);
     if (newId != -1 && listener != nullptr)
         mNotifier.AddListener(static_cast<uint32_t>(newId), listener, GetCurrentSetIndex() == 1);
 }

@@ -72,6 +72,13 @@ struct ManagerEngines
     void ReleaseInstallLock(uint32_t slot) { manager.UnlockOutgoingForAudio(slot); }
     void MarkParamsPending(uint32_t) {}
     void NotifyActivation(bool) {}
+    // Audio thread: the controller hears of each slot whose new engine runs.
+    BaseController* controller = nullptr;
+    void SlotInstalled(uint32_t slot)
+    {
+        if (controller != nullptr)
+            controller->OnSlotEngineInstalled(slot);
+    }
 };
 
 // Sets and clears a flag around a scope, on every way out.
@@ -231,8 +238,9 @@ void BaseController::AddReservedStateKeys(PresetData& preset)
     if (std::string skin; mPresetManager->GetStringMacro(HostStateChunk::kSkinMacro, skin, 0))
         preset.mDataParameters[HostStateChunk::kSkinMacro] = skin;
     // The current MIDI configuration travels with the project, except in the
-    // stand-alone application, which keeps its own in the preference files.
-    if (mHostName == kStandaloneHost)
+    // stand-alone application, which keeps its own in the preference files
+    // (there only changes not saved yet travel with the state).
+    if (mHostName == kStandaloneHost && !GetMidiConfigManager().GetMidiConfig(false).modified)
         preset.mDataParameters.erase(HostStateChunk::kReservedMidiConfig);
     else
     {
@@ -710,6 +718,9 @@ bool BaseController::setStateFromPresetData(PresetData& preset, bool applyModifi
                 RenotifyParamsAfterLoad(0, 1);
         }
     }
+    // The controller keyboard shows the restored preset.
+    if (mOutputHW)
+        mOutputHW->NotifyPresetChanged(preset, false, false);
     if (modified)
     {
         mPresetManager->SetModified(true);
@@ -736,7 +747,7 @@ void BaseController::AdvanceSlotTransitions(bool beforeMixer, int32_t frames)
         return;
     SlotInfo* slots[1] = {&mSlotInfo[0]};
     const uint32_t n = std::min<uint32_t>(1, mProcessorsManager->GetSlotCount());
-    ManagerEngines engines{*mProcessorsManager};
+    ManagerEngines engines{*mProcessorsManager, this};
     const uint32_t kind = mProcessorsManager->GetTransitionKind();
     SlotInfo& live = mSlotInfo[0];
     if (beforeMixer)
@@ -845,7 +856,7 @@ void BaseController::SwapSlotEngine(uint32_t slot, int32_t instrumentId, int32_t
         // A host may start its first block meanwhile: the slot is held while
         // the engines change roles, so that block runs the one or the other,
         // and the outgoing entry, which the running engine enters.
-        ManagerEngines engines{*mProcessorsManager};
+        ManagerEngines engines{*mProcessorsManager, nullptr};
         mProcessorsManager->LockSlot(true, slot);
         mProcessorsManager->LockOutgoing(true, slot);
         engines.ExchangeActiveRetired(slot);
@@ -894,10 +905,12 @@ void BaseController::FinishEngineSwaps()
     if (!mProcessorsManager)
         return;
     bool pending = false;
-    const uint32_t n = std::min<uint32_t>(1, mProcessorsManager->GetSlotCount());
-    for (uint32_t slot = 0; slot < n; ++slot)
+    for (uint32_t slot = 0; slot < mProcessorsManager->GetSlotCount(); ++slot)
     {
-        SlotInfo& info = mSlotInfo[0];
+        SlotInfo* live = GetSlot(slot, 0).second;
+        if (live == nullptr)
+            continue;
+        SlotInfo& info = *live;
         const int32_t swap = info.mSwapState.load();
         if (swap == EngineTransitions::kSwapDone)
         {
@@ -1010,10 +1023,54 @@ std::optional<bool> BaseController::PrepareSlotEngine(uint32_t slot, int32_t set
     return valuesSent;
 }
 
-void BaseController::SwapPresetEngines(const std::array<int32_t, 3>& instrumentIds, int32_t set)
+void BaseController::SwapAllSlotEngines(const std::array<int32_t, 3>& instrumentIds, int32_t set)
 {
-    // Slots 1 and 2 do not exist in this instrument: only slot 0 swaps.
-    SwapSlotEngine(0, instrumentIds[0], set);
+    if (!mProcessorsManager)
+        return;
+    // The slots that exist (with an engine entry) and change instrument.
+    struct Changed
+    {
+        uint32_t slot;
+        SlotInfo* live;
+    };
+    std::vector<Changed> changed;
+    const uint32_t n = std::min({3u, GetSlotCount(), mProcessorsManager->GetSlotCount()});
+    for (uint32_t slot = 0; slot < n; ++slot)
+    {
+        const SlotInfo* loaded = GetSlot(slot, static_cast<uint32_t>(set)).second;
+        SlotInfo* live = GetSlot(slot, 0).second;
+        if (loaded != nullptr && live != nullptr && loaded->mInstrumentChanged != 0)
+            changed.push_back({slot, live});
+    }
+    if (!mProcessHasRun.load())
+    {
+        // No audio thread answers: each engine is installed here.
+        for (const Changed& c : changed)
+            SwapSlotEngine(c.slot, instrumentIds[c.slot], set);
+        return;
+    }
+    for (const Changed& c : changed)
+        BeforeSlotSwap(c.slot);
+    if (changed.empty())
+        return;
+    for (const Changed& c : changed)
+    {
+        c.live->mNextInstrumentId = instrumentIds[c.slot];
+        c.live->mSwapState.exchange(EngineTransitions::kSwapRequested);
+    }
+    if (mMessageListener)
+        mMessageListener->startTimer(BaseControllerMessageListener::kEngineSwapTimer, 10);
+    const auto requested = [&changed] {
+        return std::any_of(changed.begin(), changed.end(), [](const Changed& c) {
+            return c.live->mSwapState.load() == EngineTransitions::kSwapRequested;
+        });
+    };
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    while (requested() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (requested())
+        CLog::Log("internal", kLogError, "Timeout before end of engine swap");
+    FinishEngineSwaps();
 }
 
 uint32_t BaseController::GetEngineSlotCount() const

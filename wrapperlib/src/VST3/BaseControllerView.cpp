@@ -262,7 +262,10 @@ bool BaseController::BuildGUI(bool caseCheck)
     StartEditorFocusTimer();
     const bool part1 = BuildPartLightGUI(1);
     const bool part2 = BuildPartLightGUI(2);
-    return result && part1 && part2;
+    result = result && part1 && part2;
+    if (result && mPresetManager)
+        mPresetManager->SetGuiRebuildPending(false);
+    return result;
 }
 
 bool BaseController::BuildPartLightGUI(int32_t part)
@@ -327,12 +330,13 @@ IPlugView* BaseController::CreateEditorView()
         bool built = true;
         if (editor.viewComp == nullptr || editor.builder == nullptr)
             built = BuildGUI(false);
-        (void)built;
+        // The view starts with the build's result as its loaded state.
         ViewRect size(0, 0, editor.viewComp->getWidth(), editor.viewComp->getHeight());
+        const int32_t loaded = built ? 1 : 0;
         if (IsAaxBridgeHost())
-            created = new AAXVuvivBaseView(this, &size, editor.builder.get(), editor.viewComp.get());
+            created = new AAXVuvivBaseView(this, &size, editor.builder.get(), editor.viewComp.get(), loaded);
         else
-            created = new VuvivBaseView(this, &size, editor.builder.get(), editor.viewComp.get());
+            created = new VuvivBaseView(this, &size, editor.builder.get(), editor.viewComp.get(), loaded);
         editor.plugView = created;
         editor.viewComp->SetBaseView(created);
 

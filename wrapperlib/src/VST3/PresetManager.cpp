@@ -895,7 +895,7 @@ bool PresetManager::RunLoadStep2(const PresetLoadStep2& record)
                 if (JuceKorvaneLib::IsHostProduct(record.preset.mId.mInstrumentId))
                     for (int32_t part = 1; part <= 2; ++part)
                         ids[static_cast<size_t>(part)] = record.preset.GetSlotInstrumentId(static_cast<unsigned>(part));
-                mController->SwapPresetEngines(ids, record.setIndex);
+                mController->SwapAllSlotEngines(ids, record.setIndex);
             }
             else
             {

@@ -170,6 +170,10 @@ public:
     // Whether the browser shows the sound store (message thread).
     bool IsSoundStoreOpen() const { return mSoundStoreOpen; }
     void SetSoundStoreOpen(bool open) { mSoundStoreOpen = open; }
+    // Whether the editor's GUI is to be built again; a successful build
+    // clears it.
+    bool IsGuiRebuildPending() const { return mGuiRebuildPending; }
+    void SetGuiRebuildPending(bool pending) { mGuiRebuildPending = pending; }
 
     // GUI macros ("__SKIN__", "__LANGUAGE__", ...) per instrument slot, kept
     // for the life of the instance so that a rebuilt editor finds them.
@@ -197,6 +201,7 @@ private:
     // The sample descriptions of the products the validator met, by product id.
     std::vector<std::pair<int32_t, std::shared_ptr<const SampleExportInfo>>> mSampleExporters;
     bool mSoundStoreOpen = false;
+    bool mGuiRebuildPending = false;
     std::mutex mMacroMutex;
     std::map<std::pair<uint32_t, std::string>, std::string> mStringMacros;
     std::map<std::pair<uint32_t, std::string>, double> mDoubleMacros;

@@ -545,11 +545,10 @@ void VuvivBaseView::FollowChildFocus()
 
 bool VuvivBaseView::RebuildGui()
 {
-    if (mController == nullptr)
+    if (mController == nullptr || mController->GetPresetManager() == nullptr)
         return false;
     // The browser's widgets go with the old GUI and detach from it as they go.
-    if (const PresetManager* presets = mController->GetPresetManager();
-        presets != nullptr && presets->FindPresetBrowserController() == nullptr)
+    if (mController->GetPresetManager()->FindPresetBrowserController() == nullptr)
         throw std::runtime_error("The preset Browser Controller hasn't been created yet");
     const bool flagged = mController->IsAnySlotFlagged();
     if (!flagged)

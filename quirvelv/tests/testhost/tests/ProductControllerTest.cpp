@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -862,6 +863,34 @@ TEST_F(ProductControllerTest, StandaloneHostReceivesHostData10And12)
         controller->AttachStandaloneHost(nullptr);
         EXPECT_EQ(controller->GetStandaloneNotifier().GetCachedCount(), kept + 2);
     });
+}
+
+// Starting the engine reports its sample-rate range, in whole hertz, to the
+// stand-alone application (kept until one attaches).
+TEST_F(ProductControllerTest, TheEngineRateRangeWaitsForTheStandaloneApplication)
+{
+    struct App : WrapperLib::IStandaloneHostApp
+    {
+        void OnPluginMessage(int32_t type, const void* data, std::size_t) override
+        {
+            // The replay hands the kept bytes over without their size.
+            if ((type == 17 || type == 18) && data != nullptr)
+            {
+                int32_t value = 0;
+                std::memcpy(&value, data, sizeof value);
+                rates.emplace_back(type, value);
+            }
+        }
+        std::vector<std::pair<int32_t, int32_t>> rates;
+    };
+    testhost::SetStubEngine("min_rate=32000.7;max_rate=96000.9");
+    StartController();
+    testhost::SetStubEngine("");
+    App app;
+    // Only what the notifier kept is replayed: no attach of the controller.
+    stubengine::OnMessageThread([&] { controller->GetStandaloneNotifier().SetHost(&app); });
+    EXPECT_EQ(app.rates, (std::vector<std::pair<int32_t, int32_t>>{{17, 32000}, {18, 96000}}));
+    stubengine::OnMessageThread([&] { controller->GetStandaloneNotifier().ClearHost(); });
 }
 
 // The instance's own update controller installs a signed package on its

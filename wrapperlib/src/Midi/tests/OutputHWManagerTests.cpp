@@ -755,6 +755,16 @@ TEST_F(OutputHWManagerTest, TheSaveLedLightsOnlyForAChangeThatCanBeSaved)
     mKeyboard.OnUndoStateChanged();
     EXPECT_TRUE(mKeyboard.IsPresetDirty());
     EXPECT_EQ(mHost.Floats(131), (std::vector<float>{0.5f}));
+
+    // A load arms the light unlit: the first edit after it lights it too.
+    mHost.modified = false;
+    mKeyboard.SetPresetDirty(true);
+    mKeyboard.UpdateSaveLED(false);
+    mHost.modified = true;
+    mHost.writes.clear();
+    mKeyboard.OnUndoStateChanged();
+    mKeyboard.OnUndoStateChanged();
+    EXPECT_EQ(mHost.Floats(131), (std::vector<float>{0.5f}));
 }
 
 TEST_F(OutputHWManagerTest, OctaveColoursMarkTheEndsOfTheRange)

@@ -1526,6 +1526,108 @@ TEST_F(ControllerTest, PresetNameGoesToTheKeyboardAndTheBrowser)
     EXPECT_EQ(browser.GetPresetDisplay(), (std::vector<std::string>{"Warm Pad", "Factory"}));
 }
 
+// A listener taken off an unknown parameter: the error names the id, its
+// index, the place and the operation that was asked, with the label of the
+// id that operation takes.
+TEST_F(ControllerTest, UnregisteringFromAnUnknownParameterNamesTheOperation)
+{
+    struct Widget : IParamListener
+    {
+        void ParamChangedNotification(uint32_t, const ParamValue&, int32_t) override {}
+    } widget;
+    constexpr int32_t kUnknown = 0x7654321;
+    struct Case
+    {
+        bool change;
+        const char* label;
+        const char* function;
+    };
+    const Case cases[] = {
+        {false, "inParamId", "Korvane::WrapperLib::BaseController::UnregisterController"},
+        {true, "inOldParamId", "Korvane::WrapperLib::BaseController::ChangeRegisteredController"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.function);
+        Testing::LogCapture log;
+        if (c.change)
+            mController->ChangeRegisteredController(&widget, kUnknown, -1);
+        else
+            mController->UnregisterController(kUnknown, &widget);
+        const std::string id = std::to_string(kUnknown);
+        EXPECT_TRUE(log.Contains(std::string("[LOG] ## ") + c.label + " = " + id)) << log.All();
+        EXPECT_TRUE(log.Contains(std::string("[LOG] ## InternalParamIds::GetParamIndex(") + c.label + ") = " + id +
+                                 "BaseControllerParams.cpp:"))
+            << log.All();
+        EXPECT_TRUE(log.Contains(std::string(" [ ") + c.function + " ] ")) << log.All();
+    }
+}
+
+// A controller whose "Resonance" follows every edit of "Cutoff" at half its
+// value.
+class LinkingController : public TestController
+{
+public:
+    uint32_t from = 0, to = 0;
+    void GetLinkedParamChanges(int32_t slot, uint32_t id, std::vector<std::pair<uint32_t, float>>& out,
+                               float value) override
+    {
+        if (slot == 0 && id == from)
+            out.emplace_back(to, value * 0.5f);
+    }
+};
+
+// An edit sets the parameters linked to it, with the same source; not while
+// a part button of the keyboard is held.
+TEST_F(ControllerTest, AnEditSetsItsLinkedParameters)
+{
+    auto* linking = new LinkingController();
+    linking->Load(mInstrument);
+    linking->from = mCutoff;
+    linking->to = mResonance;
+    struct Watcher : IParamListener
+    {
+        std::vector<int32_t> sources;
+        void ParamChangedNotification(uint32_t, const ParamValue&, int32_t source) override
+        {
+            sources.push_back(source);
+        }
+    } watcher;
+    linking->Listen(mResonance, &watcher);
+    ParamValue v(0.8f);
+    linking->SetParamValue(kMidiCC, mCutoff, v);
+    EXPECT_FLOAT_EQ(linking->GetFloatParamValue(mResonance), 0.4f);
+    EXPECT_EQ(watcher.sources, (std::vector<int32_t>{kMidiCC}));
+    linking->HoldPartButton(1, true);
+    ParamValue w(0.2f);
+    linking->SetParamValue(kMidiCC, mCutoff, w);
+    EXPECT_FLOAT_EQ(linking->GetFloatParamValue(mResonance), 0.4f);
+    linking->HoldPartButton(1, false);
+    linking->release();
+}
+
+// The keyboard's Save light follows the preset manager: a new current preset
+// takes the manager's modified mark, and a finished load arms the light.
+TEST_F(ControllerTest, TheKeyboardSaveLightFollowsThePresetManager)
+{
+    std::vector<std::string> log;
+    auto keyboard = std::make_unique<FakeKeyboard>(&log);
+    FakeKeyboard& kb = *keyboard;
+    mController->SetOutputHWManager(std::move(keyboard));
+    mController->UsePresetManager<FakeBrowser>();
+    auto* manager = mController->GetPresetManager();
+    manager->SetModified(true);
+    manager->SendPresetManagerMessage(JuceKorvaneLib::IPresetManager::kMessageCurrentPresetChanged);
+    EXPECT_TRUE(kb.IsPresetDirty());
+    manager->SetModified(false);
+    manager->SendPresetManagerMessage(JuceKorvaneLib::IPresetManager::kMessageCurrentPresetChanged);
+    EXPECT_FALSE(kb.IsPresetDirty());
+    manager->SetPresetLoading(true, 0);
+    EXPECT_FALSE(kb.IsPresetDirty());
+    manager->SetPresetLoading(false, 0);
+    EXPECT_TRUE(kb.IsPresetDirty());
+}
+
 TEST_F(ControllerTest, LongPressOfTheTastrelOnAMultiPromptsForTheSplit)
 {
     std::vector<std::string> log;

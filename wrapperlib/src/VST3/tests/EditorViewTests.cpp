@@ -615,6 +615,18 @@ void ConnectSignal(JuceKorvaneLib::DeclarativeUI::SmartComponent& component, con
     boost::any_cast<boost::signals2::signal<Sig>*>(entry.mValue)->connect(slot);
 }
 
+// A GUI built in full answers the preset manager's request for a rebuild.
+TEST_F(EditorViewTest, ABuiltGuiClearsThePendingRebuild)
+{
+    mController->release();
+    auto* controller = new PartGuiController();
+    mController = controller;
+    controller->UsePresetManager();
+    controller->GetPresetManager()->SetGuiRebuildPending(true);
+    ASSERT_TRUE(controller->BuildGUI(false));
+    EXPECT_FALSE(controller->GetPresetManager()->IsGuiRebuildPending());
+}
+
 TEST_F(EditorViewTest, PartGuiOfTheShownInstrumentNeedsNoBuildWithOneSlot)
 {
     mController->release();
@@ -716,11 +728,33 @@ TEST_F(EditorViewTest, ResizingReachesTheHostFrame)
     view->release();
 }
 
+// A controller without a preset manager has nothing to rebuild with: the
+// open GUI stays.
+TEST_F(EditorViewTest, ARebuildWithoutAPresetManagerKeepsTheGui)
+{
+    auto* view = mController->createView("editor");
+    ASSERT_NE(view, nullptr);
+    GuiBuilder* before = mController->GetUIBuilder();
+    ASSERT_NE(before, nullptr);
+    EXPECT_FALSE(mController->RebuildGUI());
+    EXPECT_EQ(mController->GetUIBuilder(), before);
+    EXPECT_EQ(mController->GetPlugView()->GetUIBuilder(), before);
+    view->release();
+}
+
 // A rebuild (after a skin change) replaces the builder: the open view goes
 // on with the new one, which knows the view for the next rebuild, and a size
 // chosen through the view after it still reaches the host frame.
 TEST_F(EditorViewTest, ARebuildHandsTheOpenViewItsNewBuilder)
 {
+    // The rebuild needs the preset manager of a running instance (the plain
+    // controller goes after it is made: the last instance takes the
+    // toolkit's windows with it).
+    BaseController* plain = mController;
+    auto* controller = new PartGuiController();
+    mController = controller;
+    controller->UsePresetManager();
+    plain->release();
     RecordingFrame frame;
     auto* view = mController->createView("editor");
     ASSERT_NE(view, nullptr);
@@ -838,6 +872,12 @@ TEST_F(EditorViewTest, ShiftDOpensAndClosesTheDebugWindowInDebugMode)
     std::filesystem::create_directories(data / "Korvane");
     const Korvane::TestSupport::ScopedEnv programData("KORVANE_PROGRAMDATA", data.string().c_str());
     JuceKorvaneLib::Debug::InstallDebugWindow();
+    // The rebuild below needs the preset manager of a running instance.
+    BaseController* plain = mController;
+    auto* withPresets = new PartGuiController();
+    mController = withPresets;
+    withPresets->UsePresetManager();
+    plain->release();
     auto* view = mController->createView("editor");
     ASSERT_NE(view, nullptr);
     auto* plugView = mController->GetPlugView();

@@ -2,6 +2,7 @@
 // is current when the state is saved is current again in a fresh instance
 // restored from that state, over the same preset database. And a MIDI
 // configuration that cannot be written does not take the state with it.
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -171,6 +172,63 @@ TEST(HostStatePlaylist, AMidiConfigurationThatCannotBeWrittenLeavesTheRestOfTheS
     JuceKorvaneLib::PresetData keys;
     instance.controller.AddReservedStateKeys(keys);
     EXPECT_NE(keys.mDataParameters[HostStateChunk::kReservedMidiConfig].find("name=\"Good\""), std::string::npos);
+}
+
+// A keyboard bound to the instance, which records what it is asked to show.
+struct StateBoundKeyboard : FakeKeyboard
+{
+    using FakeKeyboard::FakeKeyboard;
+    bool IsBound() const override { return bound; }
+    bool bound = true;
+};
+
+// A restored host state is shown on the controller keyboard, which keeps a
+// copy of the restored preset (also when no keyboard is bound yet).
+TEST(HostStatePlaylist, ARestoredStateIsShownOnTheControllerKeyboard)
+{
+    Library library;
+    for (const bool bound : {true, false})
+    {
+        SCOPED_TRACE(bound ? "bound" : "not bound");
+        Instance instance(library);
+        std::vector<std::string> log;
+        auto keyboard = std::make_unique<StateBoundKeyboard>(&log);
+        keyboard->bound = bound;
+        StateBoundKeyboard& kb = *keyboard;
+        instance.controller.SetOutputHWManager(std::move(keyboard));
+        JuceKorvaneLib::PresetData state;
+        state.mId.mName = "Restored";
+        state.mId.mPack = "Bank";
+        instance.controller.setStateFromPresetData(state, false);
+        EXPECT_EQ(kb.GetNotifiedPreset().mId.mName, "Restored");
+        EXPECT_EQ(std::count(log.begin(), log.end(), "loaded preset"), bound ? 1 : 0);
+    }
+}
+
+// The stand-alone application keeps its configurations in its own files: a
+// saved current configuration stays out of the state, one with changes not
+// saved yet travels with it (and an older entry of the preset goes).
+TEST(HostStatePlaylist, TheStandaloneStateCarriesOnlyAnUnsavedMidiConfiguration)
+{
+    Library library;
+    Instance instance(library);
+    instance.controller.SetHost(0, 0, "Standalone Korvane");
+    auto& midi = instance.controller.GetMidiConfigManager();
+    JuceKorvaneLib::MidiAssignmentConfig config;
+    config.SetName("Mine", false);
+    midi.AddOrReplaceConfig({"Mine", false}, config, false);
+    midi.SetCurrentMidiConfigName({"Mine", false});
+    ASSERT_FALSE(midi.GetMidiConfig(false).modified);
+
+    JuceKorvaneLib::PresetData saved;
+    saved.mDataParameters[HostStateChunk::kReservedMidiConfig] = "old";
+    instance.controller.AddReservedStateKeys(saved);
+    EXPECT_EQ(saved.mDataParameters.count(HostStateChunk::kReservedMidiConfig), 0u);
+
+    midi.MarkCurrentConfigModified(false);
+    JuceKorvaneLib::PresetData unsaved;
+    instance.controller.AddReservedStateKeys(unsaved);
+    EXPECT_NE(unsaved.mDataParameters[HostStateChunk::kReservedMidiConfig].find("<"), std::string::npos);
 }
 
 // Over a database with playlists, a bank select opens the playlist (MSB) and

@@ -281,6 +281,8 @@ struct FakeEngines
     void ReleaseInstallLock(uint32_t) {}
     void MarkParamsPending(uint32_t) {}
     void NotifyActivation(bool) { ++activations; }
+    std::vector<uint32_t> installed;
+    void SlotInstalled(uint32_t slot) { installed.push_back(slot); }
 };
 
 // Blocks until the slot is silent; the number of samples it took.
@@ -328,6 +330,7 @@ TEST(EngineTransitions, SwapRequestArmsAndCompletes)
     EngineTransitions::StartRequestedSwaps(slots, 1, state, 0, engines);
     EXPECT_EQ(info.mSwapState.load(), EngineTransitions::kSwapRequested);
     EXPECT_EQ(state.mTransitionKind, 0u);
+    EXPECT_TRUE(engines.installed.empty());
 
     EngineTransitions::StartRequestedSwaps(slots, 1, state, 1, engines);
     EXPECT_EQ(info.mSwapState.load(), EngineTransitions::kSwapping);
@@ -336,6 +339,7 @@ TEST(EngineTransitions, SwapRequestArmsAndCompletes)
     EXPECT_EQ(engines.activeRetired, 1);
     EXPECT_EQ(engines.standbyActive, 1);
     EXPECT_EQ(info.mCurrentInstrumentId, 66);
+    EXPECT_EQ(engines.installed, (std::vector<uint32_t>{0}));
 
     // The mixer fades the old engine; at gain 0 the swap is done.
     state.mFadeMode[0] = 1;
