@@ -189,7 +189,9 @@ TEST(SmootherTimes, NonPositiveTimesJumpAndGlidesEnd)
 }
 
 // Every smoother of the voice is built with target 0 and its value a hair
-// above it, so the first step of a fresh smoother lands on the target.
+// above it. The first step of a fresh slew or low-pass smoother lands on the
+// target; the kernels' linear ramp, whose ramp has not begun, holds the value
+// until its first target.
 TEST(SmootherStart, FreshSmoothersStartJustAboveTheirZeroTarget)
 {
     fw_dsp::SmootherSRL<float, 96000, 32> srlBlock;
@@ -211,7 +213,11 @@ TEST(SmootherStart, FreshSmoothersStartJustAboveTheirZeroTarget)
 
     srlBlock.SetTime(0.05f);
     EXPECT_EQ(srlBlock.Next(), 0.0f);
-    EXPECT_EQ(interp.Next(), 0.0f);
+    EXPECT_EQ(interp.Next(), 1e-12f);
+    interp.SetTarget(0.5f);
+    for (int k = 0; k < 32; ++k)
+        interp.Next();
+    EXPECT_EQ(interp.current, 0.5f);
 }
 
 TEST(SmootherInterp, BlockRampsAcrossOneBlockThenHolds)
