@@ -174,6 +174,22 @@ public:
     // sets the value to the target.
     bool AtLastStep() const noexcept { return counter >= N - 1; }
 
+    // N values at once: a running ramp is laid across the block (value k =
+    // current + increment x (k + 1)) and then holds; a settled one repeats
+    // its target. The value ends on the block's last one.
+    void ProcessBlock(T* out) noexcept
+    {
+        if (static_cast<std::uint32_t>(counter) < static_cast<std::uint32_t>(N - 1)) {
+            for (int k = 0; k < N; ++k)
+                out[k] = current + increment * static_cast<T>(k + 1);
+            counter += N;
+        } else {
+            for (int k = 0; k < N; ++k)
+                out[k] = target;
+        }
+        current = out[N - 1];
+    }
+
     // The ramp's length is fixed by N: no time to set.
     void SetTime(T) noexcept override {}
     virtual void UpdateCoefficients() noexcept {}

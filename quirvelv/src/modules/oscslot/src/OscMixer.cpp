@@ -2,8 +2,6 @@
 
 #include <new>
 
-#include "voicesupport/BlockOps.h"
-
 namespace Korvane::quirvel_main {
 
 template <int Block, int Rate>
@@ -57,13 +55,7 @@ void OscMixer<Block, Rate>::ApplyParams() noexcept
 template <int Block, int Rate>
 void OscMixer<Block, Rate>::RampBlock(fw_dsp::SmootherInterp<float, Rate, 32>& ramp, float* out) noexcept
 {
-    if (static_cast<std::uint32_t>(ramp.counter) < 31u) {
-        blockops::Ramp(out, ramp.current, ramp.increment, 32);
-        ramp.counter += 32;
-    } else {
-        blockops::Fill(out, ramp.target, 32);
-    }
-    ramp.current = out[31];
+    ramp.ProcessBlock(out);
 }
 
 template <int Block, int Rate>

@@ -50,16 +50,23 @@ void FollowThree(float state[4], const float target[4]) noexcept
     }
 }
 
-void SoftLimit16(float& envelope, float gain, float samples[16]) noexcept
+void SoftLimit(float& envelope, float gain, float* samples, std::size_t count, float restart) noexcept
 {
     float env = envelope;
-    for (int k = 0; k < 16; ++k) {
+    for (std::size_t k = 0; k < count; ++k) {
         const float y = gain * samples[k];
         const float d = std::fabs(y) - env;
         env = env + (d > 0.0f ? 0.05f : 0.00002f) * d;
+        if (!(env == env))
+            env = restart;
         samples[k] = 0.8f * (env > 1.0f ? y / env : y);
     }
     envelope = env;
+}
+
+void SoftLimit16(float& envelope, float gain, float samples[16]) noexcept
+{
+    SoftLimit(envelope, gain, samples, 16, 0.0f);
 }
 
 }  // namespace Korvane::quirvel_main

@@ -1,3 +1,4 @@
+#include <cmath>
 #include "voicesupport/VoiceNoteRecord.h"
 #include "voicesupport/VoiceSupport.h"
 #include "voicesupport/MappedParamInit.h"
@@ -89,6 +90,20 @@ TEST(SoftLimit16, LoudInputIsLimitedByTheEnvelope)
         EXPECT_NEAR(block[k], 0.8f * 2.8f / env, 1e-5f) << k;
     }
     EXPECT_NEAR(envelope, env, 1e-5f);
+}
+
+TEST(SoftLimit16, NotANumberDoesNotStickInTheEnvelope)
+{
+    float envelope = 0.3f;
+    float block[16];
+    for (float& s : block)
+        s = 0.5f;
+    block[3] = NAN;
+    SoftLimit16(envelope, 1.0f, block);
+    EXPECT_TRUE(std::isfinite(envelope));
+    // The samples after the bad one are limited from a fresh envelope again.
+    for (int k = 4; k < 16; ++k)
+        EXPECT_FLOAT_EQ(block[k], 0.4f) << k;
 }
 
 TEST(VoiceNoteRecord, DefaultsAndRelease)

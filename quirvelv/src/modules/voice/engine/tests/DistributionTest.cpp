@@ -62,13 +62,26 @@ TEST(DistributionConversions, ChoiceIndicesAndCodes)
         EXPECT_EQ(GlideIndex(c.v), c.glide) << c.v;
         EXPECT_EQ(Osc1TypeChoice(c.v), c.osc1) << c.v;
     }
+    // The smallest engine value that selects choice i.
+    const auto firstValueOf = [](int (*index)(int), int i) {
+        int v = 0;
+        while (v < 16383 && index(v) < i)
+            ++v;
+        return v;
+    };
     const std::pair<int, std::uint16_t> sync[] = {{0, 0}, {1, 2521}, {2, 5041}, {13, 32768}, {25, 63014}, {26, 65535}};
     for (auto [i, code] : sync)
-        EXPECT_EQ(SyncCode(i), code) << i;
+        EXPECT_EQ(SyncCodeOf(firstValueOf(SyncIndex, i)), code) << i;
+    const std::pair<int, std::uint16_t> waves[] = {{0, 0}, {3, 29127}, {6, 36408}, {8, 65535}};
+    for (auto [i, code] : waves)
+        EXPECT_EQ(WaveCode(firstValueOf(WaveIndex, i)), code) << i;
+    const std::pair<int, std::uint16_t> glides[] = {{0, 65535}, {4, 53399}, {11, 24272}};
+    for (auto [i, code] : glides)
+        EXPECT_EQ(GlideCode(firstValueOf(GlideIndex, i)), code) << i;
     // Oscillator-2 codes read back by the voice select the documented types.
     const std::pair<int, int> osc2[] = {{0, 0}, {7, 7}, {8, 9}, {13, 14}, {14, 0}, {15, 21}, {23, 29}};
     for (auto [t, expected] : osc2)
-        EXPECT_EQ(VoiceParams::Osc2TypeIndex(kOsc2Code[t]), expected) << t;
+        EXPECT_EQ(VoiceParams::Osc2TypeIndex(Osc2Code(firstValueOf(Osc1TypeChoice, t))), expected) << t;
 }
 
 // One golden case: parameter words (synth, shaper), what to read, expected input.

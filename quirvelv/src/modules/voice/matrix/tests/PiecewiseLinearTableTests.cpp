@@ -94,6 +94,12 @@ TEST(PiecewiseLinearTable, CurvedLookup)
     LogLinExp_tr early;
     early.SetCurve(-5.0f);
     EXPECT_GT(t.LookupCurved(0.5f, early), 0.5f) << "negative curve rises early";
+
+    // A curve that is not a number bends nothing, as the transfer curve's own
+    // Apply says.
+    LogLinExp_tr broken;
+    broken.SetCurve(std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ(t.LookupCurved(0.25f, broken), 0.25f);
 }
 
 TEST(PiecewiseLinearTable, SearchWrapsFromCachedSegment)

@@ -4,6 +4,7 @@
 // oscillator models.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace Korvane::quirvel_main {
@@ -26,6 +27,11 @@ void FollowThree(float state[4], const float target[4]) noexcept;
 // fast attack (0.05) and a slow release (0.00002), and x = 0.8 * y / envelope
 // while the envelope is above 1. The envelope persists between calls.
 void SoftLimit16(float& envelope, float gain, float samples[16]) noexcept;
+
+// The same limiter over `count` samples. An envelope that stops being a
+// number (a NaN sample) starts again at `restart`, so it cannot stick;
+// SoftLimit16 restarts at 0.
+void SoftLimit(float& envelope, float gain, float* samples, std::size_t count, float restart) noexcept;
 
 // The oscillator-module interface `IQuirvModule` (with its type accessors)
 // is declared in oscslot/IQuirvModule.h.

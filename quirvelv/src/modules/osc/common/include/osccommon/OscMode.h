@@ -11,6 +11,7 @@
 #include "oscslot/IQuirvModule.h"
 #include "oscslot/OscModule.h"
 #include "osccommon/OscModeTable.h"
+#include "voicesupport/VoiceSupport.h"
 
 namespace Korvane::quirvel_main {
 
@@ -36,33 +37,32 @@ class SilentQuirvModule : public QuirvMode<SilentQuirvKernel<Block, Rate>> {
 
 namespace Korvane::fw_dsp {
 
-// Glide of three controls toward their targets, once per block:
-// d = g - c; c += max(0.1, min(1, 2|d|)^2 x 0.25) x d. At least a tenth of
-// the remaining distance is covered per block, a quarter for jumps of 0.5
-// or more.
+// Glide of three controls toward their targets, once per block, with the
+// voice's three-value follower: d = g - c; c += max(0.1, min(1, 2|d|)^2 x
+// 0.25) x d. At least a tenth of the remaining distance is covered per
+// block, a quarter for jumps of 0.5 or more.
 class ParamGlide3 {
 public:
     static constexpr int kCount = 3;
 
-    static constexpr float Step(float c, float g) noexcept
+    static float Step(float c, float g) noexcept
     {
-        const float d = g - c;
-        const float a = std::min(2.0f * (d < 0.0f ? -d : d), 1.0f);
-        return c + std::max(a * a * 0.25f, 0.1f) * d;
+        float state[4] = {0.0f, c, 0.0f, 0.0f};
+        const float target[4] = {0.0f, g, 0.0f, 0.0f};
+        quirvel_main::FollowThree(state, target);
+        return state[1];
     }
 
-    void SetTarget(int i, float g) noexcept { target[i] = g; }
+    void SetTarget(int i, float g) noexcept { target[i + 1] = g; }
     // Value and target both `v` (no glide).
-    void Jump(int i, float v) noexcept { value[i] = target[i] = v; }
-    void Next() noexcept
-    {
-        for (int i = 0; i < kCount; ++i)
-            value[i] = Step(value[i], target[i]);
-    }
-    float Get(int i) const noexcept { return value[i]; }
+    void Jump(int i, float v) noexcept { value[i + 1] = target[i + 1] = v; }
+    void Next() noexcept { quirvel_main::FollowThree(value, target); }
+    float Get(int i) const noexcept { return value[i + 1]; }
 
-    float value[kCount] = {};
-    float target[kCount] = {};
+    // Entry 0 is the follower's value that follows at once; the three
+    // controls are entries 1 to 3.
+    float value[kCount + 1] = {};
+    float target[kCount + 1] = {};
 };
 
 }  // namespace Korvane::fw_dsp

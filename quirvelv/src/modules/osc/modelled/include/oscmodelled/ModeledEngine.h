@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "oscslot/EnginePitch.h"
+#include "voicesupport/VoiceSupport.h"
 
 namespace Korvane::modeled {
 
@@ -121,29 +122,15 @@ inline float SlopeResidual(float x) noexcept
 // sample after it) shared by the FM, grain and speech engines.
 inline const float* SineTable1024() noexcept { return GetEnginePitchTables().sine.data(); }
 
-// Soft output limiter: s = k x, a peak follower on |s| (fast attack 0.05,
-// slow release 0.00002), output s x 0.8 while the peak is at most 1, else
-// s / peak x 0.8.
+// Output limiter of the speech and modal models: the voice's soft limiter
+// (SoftLimit16) with its peak follower resting at 0.5.
 struct OutputLimiter {
     float peak = 0.5f;
 
     void Reset() noexcept { peak = 0.5f; }
     void Process(float* block, std::size_t size, float preGain) noexcept
     {
-        float p = peak;
-        for (std::size_t i = 0; i < size; ++i) {
-            const float s = preGain * block[i];
-            const float a = s < 0.0f ? -s : s;
-            if (a > p)
-                p += (a - p) * 0.05f;
-            else
-                p += (a - p) * 0.00002f;
-            // A sample that is not a number must not stick in the follower.
-            if (!(p == p))
-                p = 0.5f;
-            block[i] = p <= 1.0f ? s * 0.8f : s / p * 0.8f;
-        }
-        peak = p;
+        quirvel_main::SoftLimit(peak, preGain, block, size, 0.5f);
     }
 };
 

@@ -18,6 +18,7 @@
 #include "voicematrix/VibratoGenerator.h"
 #include "voiceengine/AudioIn.h"
 #include "voiceengine/Voice.h"
+#include "voicesupport/VoiceSupport.h"
 
 namespace Korvane::quirvel_main {
 
@@ -66,17 +67,12 @@ constexpr int SyncIndex(int v) noexcept { return Choice(v, 54, 13); }
 constexpr int GlideIndex(int v) noexcept { return Choice(v, 24, 5); }
 constexpr int Osc1TypeChoice(int v) noexcept { return Choice(v, 48, 11); }
 
-inline constexpr std::uint16_t kWaveCode[9] = {0, 7282, 14563, 29127, 50972, 58253, 36408, 43690, 65535};
-inline constexpr std::uint16_t kGlideCode[12] = {65535, 63108, 60681, 58253, 53399, 50972,
-                                                 46117, 43690, 38836, 36408, 31554, 24272};
-inline constexpr std::uint16_t kOsc2Code[24] = {0,     2260,  4520,  6779,  9039,  11299, 13559, 15819,
-                                                20338, 22598, 24858, 27118, 29378, 31638, 0,     47456,
-                                                49716, 51976, 54236, 56496, 58756, 61015, 63275, 65535};
-constexpr std::uint16_t SyncCode(int i) noexcept { return static_cast<std::uint16_t>((i * 65535 * 2 + 26) / 52); }
-constexpr std::uint16_t WaveCode(int v) noexcept { return kWaveCode[WaveIndex(v)]; }
-constexpr std::uint16_t SyncCodeOf(int v) noexcept { return SyncCode(SyncIndex(v)); }
-constexpr std::uint16_t GlideCode(int v) noexcept { return kGlideCode[GlideIndex(v)]; }
-constexpr std::uint16_t Osc2Code(int v) noexcept { return kOsc2Code[Osc1TypeChoice(v)]; }
+// The firmware values of the coded choices: the shared enumeration lookups
+// of the parameter's model word, which is the engine value x 4.
+inline std::uint16_t WaveCode(int v) noexcept { return quirvel_main::LfoWaveValue(X4(v)); }
+inline std::uint16_t SyncCodeOf(int v) noexcept { return quirvel_main::SyncRateValue(X4(v)); }
+inline std::uint16_t GlideCode(int v) noexcept { return quirvel_main::GlideValue(X4(v)); }
+inline std::uint16_t Osc2Code(int v) noexcept { return quirvel_main::Osc1TypeValue(X4(v)); }
 
 }  // namespace dist
 

@@ -135,10 +135,7 @@ private:
             return edge;
         const Point& a = points_[s - 1];
         const Point& b = points_[s];
-        float t = (x - a.x) / (b.x - a.x);
-        const LogLinExp_tr& curve = curveOf(s);
-        if (curve.curve != 0.0f)
-            t = (FastExp2(curve.curve * t * 1.442695f) - 1.0f) * curve.factor;
+        const float t = curveOf(s).Apply((x - a.x) / (b.x - a.x));
         return (b.y - a.y) * t + a.y;
     }
 

@@ -17,8 +17,6 @@ struct QuirvLFOParams
         kShaperRateMode = 11,  // raw < 32766 divides the rate by the length
         kLfoParamCount = 12,
     };
-    // The wave input's raw values of the engine's nine wave choices.
-    static constexpr std::uint16_t kEngineWaveRaw[9] = {0, 7282, 14563, 29127, 50972, 58253, 36408, 43690, 65535};
     // Wave number of the user shape at this level.
     static constexpr int kUserShapeWave = 9;
 

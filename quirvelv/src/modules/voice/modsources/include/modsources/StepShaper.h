@@ -18,7 +18,8 @@ template <int Steps, int A, int B>
 class shaper_tr : public LogLinExp_tr
 {
 public:
-    void SetAmount(float amount) noexcept;
+    // The curve value given is the amount c.
+    void SetCurve(float amount) noexcept override;
 };
 
 template <class X, class Y, int Steps, int Variant>

@@ -16,22 +16,12 @@
 
 namespace Korvane::fw_dsp {
 
-// One block of 32 values of a 32-step linear interpolator: a running ramp is
-// laid out across the block (value k = current + increment x (k + 1)) and
-// then holds; a settled one repeats its target. Works on any interpolator
-// with the fields target, current, counter and increment.
+// One block of 32 values of the voice's 32-step linear interpolator
+// (SmootherInterp::ProcessBlock).
 template <class Interp>
 inline void InterpBlock(Interp& s, float (&out)[32]) noexcept
 {
-    if (static_cast<std::uint32_t>(s.counter) < 31u) {
-        for (int k = 0; k < 32; ++k)
-            out[k] = s.current + s.increment * static_cast<float>(k + 1);
-        s.counter += 32;
-    } else {
-        for (int k = 0; k < 32; ++k)
-            out[k] = s.target;
-    }
-    s.current = out[31];
+    s.ProcessBlock(out);
 }
 
 }  // namespace Korvane::fw_dsp
