@@ -185,9 +185,13 @@ TEST(ShaperCurve, DeadZoneAndCurvature)
         shaper_tr<16, 1, 1> s;
         EXPECT_EQ(s.curve, 0.0f);
         EXPECT_EQ(s.factor, 1.0f);
-        s.SetAmount(c.amount);
+        // The amount reaches the curve through the curve object's own
+        // set-curve operation.
+        LogLinExp_tr& asCurve = s;
+        asCurve.SetCurve(c.amount);
         if (c.straight) {
             EXPECT_EQ(s.curve, 0.0f) << c.amount;
+            EXPECT_TRUE(std::signbit(s.curve)) << c.amount;
             EXPECT_EQ(s.factor, 1.0f) << c.amount;
             EXPECT_EQ(s.Apply(0.3f), 0.3f) << c.amount;
             continue;
@@ -202,8 +206,8 @@ TEST(ShaperCurve, DeadZoneAndCurvature)
     // Amount 1 rises almost at once, amount -1 stays flat and rises late.
     shaper_tr<16, 1, 1> up;
     shaper_tr<16, 1, 1> late;
-    up.SetAmount(1.0f);
-    late.SetAmount(-1.0f);
+    up.SetCurve(1.0f);
+    late.SetCurve(-1.0f);
     EXPECT_GT(up.Apply(0.1f), 0.9f);
     EXPECT_LT(late.Apply(0.9f), 0.1f);
 }

@@ -7,14 +7,14 @@
 namespace Korvane::fw_dsp {
 
 template <int Steps, int A, int B>
-void shaper_tr<Steps, A, B>::SetAmount(float amount) noexcept
+void shaper_tr<Steps, A, B>::SetCurve(float amount)
 {
     const float v = 30.0f * amount;
     if (static_cast<int>(v) != 0) {
         curve = -v;
         factor = 1.0f / (std::exp(curve) - 1.0f);
     } else {
-        curve = 0.0f;
+        curve = -0.0f;
         factor = 1.0f;
     }
 }
@@ -48,7 +48,7 @@ template <class X, class Y, int Steps, int Variant>
 void Shaper<X, Y, Steps, Variant>::SetCurves(int first, int last, float amount) noexcept
 {
     for (int h = first; h <= last; ++h)
-        curves_[h].SetAmount(amount);
+        curves_[h].SetCurve(amount);
 }
 
 template <class X, class Y, int Steps, int Variant>

@@ -12,13 +12,14 @@
 
 namespace Korvane::fw_dsp {
 
-// A half-step curve set from a curve amount c: v = 30 c; straight when
-// trunc(v) is 0, else k = -v with the exact exponential's normalisation.
+// A half-step curve whose set-curve operation takes the step's curve amount
+// c, not a curvature: v = 30 c; straight (k = -0.0) when trunc(v) is 0, else
+// k = -v with the exact exponential's normalisation.
 template <int Steps, int A, int B>
 class shaper_tr : public LogLinExp_tr
 {
 public:
-    void SetAmount(float amount) noexcept;
+    void SetCurve(float amount) override;
 };
 
 template <class X, class Y, int Steps, int Variant>
