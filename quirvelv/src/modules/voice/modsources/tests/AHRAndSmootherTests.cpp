@@ -189,7 +189,8 @@ TEST(SmootherTimes, NonPositiveTimesJumpAndGlidesEnd)
 }
 
 // Every smoother of the voice is built with target 0 and its value a hair
-// above it, so the first step of a fresh smoother lands on the target.
+// above it, so the first step of a fresh slew-rate smoother lands on the
+// target; a fresh linear ramp has not begun and lands on its 32nd step.
 TEST(SmootherStart, FreshSmoothersStartJustAboveTheirZeroTarget)
 {
     fw_dsp::SmootherSRL<float, 96000, 32> srlBlock;
@@ -211,6 +212,8 @@ TEST(SmootherStart, FreshSmoothersStartJustAboveTheirZeroTarget)
 
     srlBlock.SetTime(0.05f);
     EXPECT_EQ(srlBlock.Next(), 0.0f);
+    for (int step = 1; step < 32; ++step)
+        EXPECT_EQ(interp.Next(), 1e-12f) << step;
     EXPECT_EQ(interp.Next(), 0.0f);
 }
 
