@@ -185,9 +185,13 @@ TEST(ShaperCurve, DeadZoneAndCurvature)
         shaper_tr<16, 1, 1> s;
         EXPECT_EQ(s.curve, 0.0f);
         EXPECT_EQ(s.factor, 1.0f);
-        s.SetCurve(c.amount);
+        // The amount reaches the curve through the curve object's own
+        // set-curve operation.
+        LogLinExp_tr& asCurve = s;
+        asCurve.SetCurve(c.amount);
         if (c.straight) {
             EXPECT_EQ(s.curve, 0.0f) << c.amount;
+            EXPECT_TRUE(std::signbit(s.curve)) << c.amount;
             EXPECT_EQ(s.factor, 1.0f) << c.amount;
             EXPECT_EQ(s.Apply(0.3f), 0.3f) << c.amount;
             continue;

@@ -14,7 +14,7 @@ void shaper_tr<Steps, A, B>::SetCurve(float amount) noexcept
         curve = -v;
         factor = 1.0f / (std::exp(curve) - 1.0f);
     } else {
-        curve = 0.0f;
+        curve = -0.0f;
         factor = 1.0f;
     }
 }

@@ -189,9 +189,8 @@ TEST(SmootherTimes, NonPositiveTimesJumpAndGlidesEnd)
 }
 
 // Every smoother of the voice is built with target 0 and its value a hair
-// above it. The first step of a fresh slew or low-pass smoother lands on the
-// target; the kernels' linear ramp, whose ramp has not begun, holds the value
-// until its first target.
+// above it, so the first step of a fresh slew-rate smoother lands on the
+// target; a fresh linear ramp has not begun and lands on its 32nd step.
 TEST(SmootherStart, FreshSmoothersStartJustAboveTheirZeroTarget)
 {
     fw_dsp::SmootherSRL<float, 96000, 32> srlBlock;
@@ -213,11 +212,9 @@ TEST(SmootherStart, FreshSmoothersStartJustAboveTheirZeroTarget)
 
     srlBlock.SetTime(0.05f);
     EXPECT_EQ(srlBlock.Next(), 0.0f);
-    EXPECT_EQ(interp.Next(), 1e-12f);
-    interp.SetTarget(0.5f);
-    for (int k = 0; k < 32; ++k)
-        interp.Next();
-    EXPECT_EQ(interp.current, 0.5f);
+    for (int step = 1; step < 32; ++step)
+        EXPECT_EQ(interp.Next(), 1e-12f) << step;
+    EXPECT_EQ(interp.Next(), 0.0f);
 }
 
 TEST(SmootherInterp, BlockRampsAcrossOneBlockThenHolds)
