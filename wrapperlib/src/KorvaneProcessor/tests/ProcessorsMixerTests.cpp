@@ -313,6 +313,27 @@ TEST_F(ProcessorsMixerTest, AnEngineLoadingInTheBackgroundHoldsTheSwapOnlyWithTh
     EXPECT_TRUE(mixer.AllSlotsReady(state));
 }
 
+TEST_F(ProcessorsMixerTest, AnIdleEngineLoadingInTheBackgroundGetsOneTurnPerBlock)
+{
+    mixer.SetSampleRate(48000.0f, std::nullopt);
+    HostBlock block(64);
+    state.mTransitionKind = 1;
+    state.mSlotState[0] = 1;  // the incoming engine takes parameters only
+    struct Row
+    {
+        bool loading;
+        int calls;
+    };
+    for (const Row r : {Row{true, 3}, Row{false, 0}})
+    {
+        factory.last->asyncLoading = r.loading;
+        factory.last->backgroundLoadCalls = 0;
+        for (int i = 0; i < 3; ++i)
+            mixer.Process(block.data, state);
+        EXPECT_EQ(factory.last->backgroundLoadCalls, r.calls) << "loading " << r.loading;
+    }
+}
+
 // During a transition the slot's outgoing engine plays beside the current
 // one: which of the two a key's events reach, and what the block leaves in
 // the transition record.
