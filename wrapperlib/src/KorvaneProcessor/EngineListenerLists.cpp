@@ -29,7 +29,9 @@ void EngineListenerLists::Rebuild(uint32_t slot, int32_t processorId, int32_t in
         const ParameterDescriptions& engine = handler.GetParameterDescriptions(0);
         for (const auto& [local, d] : set->GetEngineListeners())
         {
-            if (d->mProcessorId != processorId || d->mProcessorParamIndex < 0)
+            // Engine index 0 is never read back, nor a listener without an
+            // engine name or binding.
+            if (d->mProcessorId != processorId || d->mProcessorParamName.empty() || d->mProcessorParamIndex <= 0)
                 continue;
             Entry e;
             e.id = MakeSlotParamId(slot, local & ~kInternalParamBit) | (local & kInternalParamBit);

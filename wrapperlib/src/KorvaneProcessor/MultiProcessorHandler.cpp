@@ -128,10 +128,13 @@ bool MultiProcessorHandler::SetHostBufferSize(std::optional<uint32_t> size)
 
 bool MultiProcessorHandler::Terminate()
 {
+    // The active handler ends the shared pre-processor too, even when its
+    // own processor did not end cleanly.
     const bool own = ProcessorHandler::Terminate();
-    if (!own || !mActive || mPre == nullptr)
+    if (!mActive || mPre == nullptr)
         return false;
-    return mPre->Terminate();
+    const bool pre = mPre->Terminate();
+    return own && pre;
 }
 
 bool MultiProcessorHandler::SendToPre(uint32_t id, float value)

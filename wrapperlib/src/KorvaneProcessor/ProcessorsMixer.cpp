@@ -371,6 +371,10 @@ void ProcessorsMixer::PushParamsToIdleSlot(uint32_t slot, Vst::ProcessData& data
         busy = handler->UpdateAsyncLoadState(finishedMs);
         if (finishedMs >= 0)
             mFinishedAsyncLoadMs.store(finishedMs, std::memory_order_relaxed);
+        // An engine that loads in the background while it runs no audio gets
+        // its turn to go on with the load once per block.
+        if (busy && handler->GetInfo().mVersion >= 7 && handler->GetProcessor() != nullptr)
+            static_cast<Processor::IProcessor_V7*>(handler->GetProcessor())->ReservedV7();
     }
     state.mLoading[slot] = busy;
     state.mReady[slot] = !(state.mWaitForAsyncLoad && busy);

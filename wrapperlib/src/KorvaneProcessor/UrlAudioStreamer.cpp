@@ -292,9 +292,19 @@ bool UrlAudioStreamer::Retire(Source* source)
 
 void UrlAudioStreamer::Process(float* const* outputs, int32_t numChannels, int32_t numSamples)
 {
-    if (numChannels <= 0 || numSamples <= 0 || outputs == nullptr)
+    if (numChannels <= 0)
     {
-        Notify(AudioEvent::InvalidArguments, numChannels, outputs == nullptr ? -1 : numSamples);
+        Notify(AudioEvent::InvalidChannelCount, numChannels);
+        return;
+    }
+    if (numSamples <= 0)
+    {
+        Notify(AudioEvent::InvalidSampleCount, numSamples);
+        return;
+    }
+    if (outputs == nullptr)
+    {
+        Notify(AudioEvent::NullOutputs);
         return;
     }
     // Take a newly loaded source when the old one can be handed back.
@@ -424,13 +434,14 @@ void UrlAudioStreamer::handleAsyncUpdate()
             KLOG(kChannel, kLogWarning,
                  "UrlAudioStreamer::ProcessActiveSource() - Failed to acquire buffer lock, skipping audio block");
             break;
-        case AudioEvent::InvalidArguments:
-            if (event.a <= 0)
-                KLOG(kChannel, kLogError, "UrlAudioStreamer::Process() called with invalid channel count: ", event.a);
-            else if (event.b == -1)
-                KLOG(kChannel, kLogError, "UrlAudioStreamer::Process() called with null output buffer");
-            else
-                KLOG(kChannel, kLogError, "UrlAudioStreamer::Process() called with invalid sample count: ", event.b);
+        case AudioEvent::InvalidChannelCount:
+            KLOG(kChannel, kLogError, "UrlAudioStreamer::Process() called with invalid channel count: ", event.a);
+            break;
+        case AudioEvent::InvalidSampleCount:
+            KLOG(kChannel, kLogError, "UrlAudioStreamer::Process() called with invalid sample count: ", event.a);
+            break;
+        case AudioEvent::NullOutputs:
+            KLOG(kChannel, kLogError, "UrlAudioStreamer::Process() called with null output buffer");
             break;
         }
     }

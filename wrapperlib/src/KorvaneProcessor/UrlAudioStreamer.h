@@ -114,7 +114,10 @@ private:
         Finished,         // the fade-out ended: finished callback, then state 0
         EndOfStream,      // the read position reached the total length
         SkippedBlock,     // the mix buffer was busy
-        InvalidArguments, // Process was called with bad arguments
+        // Process was called with bad arguments, checked in this order.
+        InvalidChannelCount,
+        InvalidSampleCount,
+        NullOutputs,
     };
     struct Event
     {

@@ -5,54 +5,14 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "basictools/CException.h"
 #include "basictools/StringTools.h"
+#include "jucekorvanelib/graphics/AColour.h"
 
 namespace Korvane::WrapperLib {
-
-namespace {
-struct NamedColour
-{
-    const char* name;
-    uint32_t argb;
-};
-constexpr NamedColour kNamedColours[] = {
-    {"black", 0xFF000000u},  {"white", 0xFFFFFFFFu},  {"red", 0xFFFF0000u},     {"green", 0xFF008000u},
-    {"lime", 0xFF00FF00u},   {"blue", 0xFF0000FFu},   {"yellow", 0xFFFFFF00u},  {"cyan", 0xFF00FFFFu},
-    {"magenta", 0xFFFF00FFu}, {"grey", 0xFF808080u},  {"gray", 0xFF808080u},    {"orange", 0xFFFFA500u},
-    {"transparentblack", 0x00000000u}, {"transparentwhite", 0x00FFFFFFu}};
-} // namespace
-
-bool ParseColourText(const std::string& text, uint32_t& argb)
-{
-    std::string t;
-    for (char c : text)
-        if (!std::isspace(static_cast<unsigned char>(c)))
-            t += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    for (const auto& named : kNamedColours)
-        if (t == named.name)
-        {
-            argb = named.argb;
-            return true;
-        }
-    std::string hex = t;
-    if (!hex.empty() && hex[0] == '#')
-        hex.erase(0, 1);
-    else if (hex.rfind("0x", 0) == 0)
-        hex.erase(0, 2);
-    if (hex.size() != 6 && hex.size() != 8)
-        return false;
-    for (char c : hex)
-        if (!std::isxdigit(static_cast<unsigned char>(c)))
-            return false;
-    uint32_t value = static_cast<uint32_t>(std::strtoul(hex.c_str(), nullptr, 16));
-    if (hex.size() == 6)
-        value |= 0xFF000000u;
-    argb = value;
-    return true;
-}
 
 void FillInitialData(std::string& bytes, const std::string& type, const std::string& text,
                      const std::string& paramName)
@@ -93,9 +53,10 @@ void FillInitialData(std::string& bytes, const std::string& type, const std::str
     {
         if (size != 4)
             fail(": you need to put datasize at 4 if you want a color, " + std::to_string(size) + " provided");
-        uint32_t argb = 0;
-        if (!ParseColourText(text, argb))
+        const std::optional<juce::Colour> colour = JuceKorvaneLib::AColour::StringToColour(text);
+        if (!colour)
             fail(": byte datainitval must be between 0 and 255.");
+        const uint32_t argb = colour->getARGB();
         std::memcpy(bytes.data(), &argb, 4);
     }
     else

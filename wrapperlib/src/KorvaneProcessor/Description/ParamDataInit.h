@@ -11,10 +11,6 @@ namespace Korvane::WrapperLib {
 void FillInitialData(std::string& bytes, const std::string& type, const std::string& text,
                      const std::string& paramName);
 
-// Reads a colour: "#AARRGGBB", "#RRGGBB", the same with "0x" or no prefix,
-// or a basic colour name; false when unreadable.
-bool ParseColourText(const std::string& text, uint32_t& argb);
-
 // Serialised audio sample record (its portable archive text) of a path (at
 // most 255 bytes kept) with an index; its remaining number is -1.
 std::string SerializeAudioSampleReference(const std::string& path, int32_t index);

@@ -177,6 +177,7 @@ public:
     }
     Info_V6* GetInfoObjectV6() override { return static_cast<Info_V6*>(mInfo); }
     bool IsAsyncLoading() override { return asyncLoading; }
+    void ReservedV7() override { ++backgroundLoadCalls; }
     // The values set since the last block, in order.
     const std::vector<ParameterPacket>& PendingParameters() const { return mCurrent.parameters; }
     void ClearPending() { mCurrent = FakeBlock{}; }
@@ -185,6 +186,8 @@ public:
     std::vector<FakeLegacyBlock> legacyBlocks;
     // What the engine answers when asked whether it loads in the background.
     bool asyncLoading = false;
+    // The calls that let the engine go on with its background load.
+    int backgroundLoadCalls = 0;
     float mRate = 0.0f;
 
 private:

@@ -171,6 +171,8 @@ inline void EnsureTestInstrument()
         ParamDescriptor d;
         d.mName = name;
         d.mEngineListener = listener;
+        if (listener)
+            d.mProcessorParamName = name;
         // The engine's own changes of it also go to a MIDI controller.
         d.SetFlag(RealtimeMidi, listener);
         d.mProcessorId = 0;

@@ -117,5 +117,18 @@ TEST(MultiProcessorHandler, TerminateOfAnInactiveHandlerIsFalse)
     EXPECT_TRUE(active->Terminate());
 }
 
+TEST(MultiProcessorHandler, TheActiveHandlerEndsThePreProcessorEvenWhenItsOwnEngineFailed)
+{
+    Module m;
+    FakeEngine::Config failing;
+    failing.initOk = false;
+    m.factories.processor = std::make_unique<FakeFactory>(failing);
+    auto active = CreateProcessorHandler("x", 66, m.factories, m.shared);
+    EXPECT_FALSE(active->Initialize(false));
+    ASSERT_TRUE(m.shared->IsInitialised());
+    EXPECT_FALSE(active->Terminate());
+    EXPECT_FALSE(m.shared->IsInitialised());
+}
+
 } // namespace
 } // namespace Korvane::WrapperLib

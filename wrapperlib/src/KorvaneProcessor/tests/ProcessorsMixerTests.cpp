@@ -178,6 +178,42 @@ TEST_F(ProcessorsMixerTest, EngineListenersAreRefreshedEvery30Milliseconds)
     EXPECT_FALSE(lists.HasChanges());
 }
 
+TEST_F(ProcessorsMixerTest, OnlyNamedListenersPastEngineIndexZeroAreReadBack)
+{
+    constexpr int32_t kListenerInstrument = 93;
+    InstrumentParamDesc& set = InstrumentParamDescArray::Get().CreateInstrumentParamDesc(kListenerInstrument);
+    struct Row
+    {
+        const char* name;
+        const char* engineName;
+        int32_t engine;
+    };
+    const Row rows[] = {
+        {"AtZero", "Cutoff", 0},   // engine index 0: left out
+        {"Nameless", "", 1},       // no engine name: left out
+        {"Unbound", "Reso", -1},   // not bound: left out
+        {"Shown", "Display", 4},   // read back
+    };
+    for (uint32_t k = 0; k < std::size(rows); ++k)
+    {
+        ParamDescriptor d;
+        d.mName = rows[k].name;
+        d.mProcessorParamName = rows[k].engineName;
+        d.mEngineListener = true;
+        d.mProcessorId = 0;
+        set.AddDescriptor(InstrumentParamDesc::List::Vst, d, k);
+        if (rows[k].engine >= 0)
+            set.SetDescriptorProcessorBinding(k, std::nullopt, rows[k].engine);
+    }
+    EngineListenerLists lists;
+    lists.Rebuild(0, 0, kListenerInstrument, *manager.GetCurrentHandler(0));
+    ASSERT_EQ(lists.GetCount(0), 1u);
+    ASSERT_TRUE(lists.Read(0, manager.GetCurrentHandler(0)));
+    std::vector<uint32_t> published;
+    lists.Publish([&](uint32_t id, const ParamValue&) { published.push_back(id); });
+    EXPECT_EQ(published, std::vector<uint32_t>{3u});
+}
+
 TEST_F(ProcessorsMixerTest, FadesScaleTheOutputAndGainZeroSilences)
 {
     mixer.SetSampleRate(48000.0f, std::nullopt);
@@ -275,6 +311,27 @@ TEST_F(ProcessorsMixerTest, AnEngineLoadingInTheBackgroundHoldsTheSwapOnlyWithTh
     state.mTransitionKind = 1;
     ASSERT_TRUE(mixer.Process(block.data, state));
     EXPECT_TRUE(mixer.AllSlotsReady(state));
+}
+
+TEST_F(ProcessorsMixerTest, AnIdleEngineLoadingInTheBackgroundGetsOneTurnPerBlock)
+{
+    mixer.SetSampleRate(48000.0f, std::nullopt);
+    HostBlock block(64);
+    state.mTransitionKind = 1;
+    state.mSlotState[0] = 1;  // the incoming engine takes parameters only
+    struct Row
+    {
+        bool loading;
+        int calls;
+    };
+    for (const Row r : {Row{true, 3}, Row{false, 0}})
+    {
+        factory.last->asyncLoading = r.loading;
+        factory.last->backgroundLoadCalls = 0;
+        for (int i = 0; i < 3; ++i)
+            mixer.Process(block.data, state);
+        EXPECT_EQ(factory.last->backgroundLoadCalls, r.calls) << "loading " << r.loading;
+    }
 }
 
 // During a transition the slot's outgoing engine plays beside the current

@@ -732,3 +732,36 @@ TEST(UrlAudioStreamer, StreamersOfTwoInstancesShareOneLock)
     held.unlock();
     EXPECT_FALSE(second.IsPlaying());
 }
+
+TEST(UrlAudioStreamer, BadProcessArgumentsAreReportedByTheFirstOneThatFails)
+{
+    struct Case
+    {
+        const char* label;
+        int32_t channels;
+        int32_t samples;
+        bool nullOutputs;
+        const char* message;
+        const char* notLogged;
+    };
+    const Case cases[] = {
+        {"no channel", 0, 256, false, "called with invalid channel count: 0", "invalid sample count"},
+        {"negative sample count", 2, -1, false, "called with invalid sample count: -1", "null output buffer"},
+        {"no sample and no buffer", 2, 0, true, "called with invalid sample count: 0", "null output buffer"},
+        {"no buffer", 2, 256, true, "called with null output buffer", "invalid sample count"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        LogLines log;
+        UrlAudioStreamer streamer(nullptr, nullptr);
+        streamer.Prepare(256, 48000.0);
+        std::vector<float> left(256, 0.25f), right(256, 0.25f);
+        float* channels[2] = {left.data(), right.data()};
+        streamer.Process(c.nullOutputs ? nullptr : channels, c.channels, c.samples);
+        streamer.handleAsyncUpdate();
+        EXPECT_TRUE(log.Contains(c.message));
+        EXPECT_FALSE(log.Contains(c.notLogged));
+        EXPECT_EQ(left[0], 0.25f);
+    }
+}

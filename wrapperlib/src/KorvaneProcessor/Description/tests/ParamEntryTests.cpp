@@ -153,6 +153,7 @@ TEST_F(DescriptionTest, DataParameters)
         "<param name=\"B\" datasize=\"3\" datainittype=\"byte\" datainitval=\"7\"/>"
         "<param name=\"Bs\" datasize=\"3\" datainittype=\"bytes\" datainitval=\"1,2,255\"/>"
         "<param name=\"C\" datasize=\"4\" datainittype=\"color\" datainitval=\"#80FF0000\"/>"
+        "<param name=\"CN\" datasize=\"4\" datainittype=\"color\" datainitval=\"lightseagreen\"/>"
         "<param name=\"V\" datasize=\"4\" variablesize=\"1\" transmittedtoprocessor=\"0\"/>";
     LogCapture log;
     ASSERT_EQ(Read(Doc("", internal)), MultiThreadLoader::kLoaded) << log.All();
@@ -169,6 +170,9 @@ TEST_F(DescriptionTest, DataParameters)
     uint32_t argb = 0;
     std::memcpy(&argb, Param("C").mDefaultValue.GetDataPointer(), 4);
     EXPECT_EQ(argb, 0x80FF0000u);
+    // Any colour name the look-and-feel knows is a colour here too.
+    std::memcpy(&argb, Param("CN").mDefaultValue.GetDataPointer(), 4);
+    EXPECT_EQ(argb, 0xFF20B2AAu);
     EXPECT_TRUE(Param("V").HasFlag(VariableSize));
     // data parameters are internal: never MIDI-assignable, no host flags
     EXPECT_FALSE(Param("Zero").HasFlag(MidiAssignable));
