@@ -304,13 +304,13 @@ namespace {
 void EnterCache(ProcessorSlot& e)
 {
     if (e.mHandler && e.mHandler->GetProcessor() != nullptr && e.mHandler->GetInfo().mVersion >= 6)
-        static_cast<Processor::IProcessor_V6*>(e.mHandler->GetProcessor())->ReservedV6A();
+        static_cast<Processor::IProcessor_V6*>(e.mHandler->GetProcessor())->EnterCache();
 }
 
 void LeaveCache(ProcessorSlot& e)
 {
     if (e.mHandler && e.mHandler->GetProcessor() != nullptr && e.mHandler->GetInfo().mVersion >= 6)
-        static_cast<Processor::IProcessor_V6*>(e.mHandler->GetProcessor())->ReservedV6B();
+        static_cast<Processor::IProcessor_V6*>(e.mHandler->GetProcessor())->LeaveCache();
 }
 
 } // namespace

@@ -427,8 +427,10 @@ public:
     }
     // 32 - 35
     virtual bool ProcessV6(KorvaneProcessData* data) = 0;
-    virtual void ReservedV6A() {}
-    virtual void ReservedV6B() {}
+    // Told when the plug-in parks the processor in its engine cache and when
+    // it takes it out again.
+    virtual void EnterCache() {}
+    virtual void LeaveCache() {}
     virtual Info* GetInfoObject() { return mInfo; }
 
 protected:
