@@ -126,9 +126,8 @@ void IPresetManager::SetPresetParamWrapper(std::unique_ptr<IPresetParamWrapper> 
 // ---------------------------------------------------- default services
 
 void* IPresetManager::GetControllerContext() { return nullptr; }
-std::unique_ptr<juce::Component> IPresetManager::CreateControllerComponent(juce::Component*) { return {}; }
 DeclarativeUI::UIBuilder* IPresetManager::GetEditorUIBuilder() { return nullptr; }
-std::unique_ptr<DeclarativeUI::UIBuilder> IPresetManager::CreateUIBuilder(DeclarativeUI::SmartComponent*)
+std::unique_ptr<DeclarativeUI::UIBuilder> IPresetManager::CreateControllerComponent(DeclarativeUI::SmartComponent*)
 {
     return {};
 }
@@ -248,11 +247,11 @@ bool IPresetManager::CanConvertSysex()
 {
     return false;
 }
-bool IPresetManager::QuerySlotHandleA(int32_t, int32_t, int32_t) { return false; }
-bool IPresetManager::QuerySlotHandleB(int32_t, int32_t, int32_t) { return false; }
-void IPresetManager::SetSlotHandleValueA(int32_t, int32_t, bool, int32_t) {}
+bool IPresetManager::QuerySlotHandleA(const std::string&, std::string&, int32_t) { return false; }
+bool IPresetManager::QuerySlotHandleB(const std::string&, float&, int32_t) { return false; }
+void IPresetManager::SetSlotHandleValueA(const std::string&, const std::string&, bool, int32_t) {}
 void IPresetManager::SetSlotValueDirect(int32_t, float, bool, int32_t) {}
-void IPresetManager::SetSlotHandleValueB(int32_t, float, bool, int32_t) {}
+void IPresetManager::SetSlotHandleValueB(const std::string&, float, bool, int32_t) {}
 bool IPresetManager::IsControllerFlagD(int32_t, int32_t, int32_t) { return false; }
 bool IPresetManager::ControllerQueryE(int32_t, int32_t, int32_t) { return false; }
 void IPresetManager::ControllerExport(int32_t, int32_t, int32_t) {}

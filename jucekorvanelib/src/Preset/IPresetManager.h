@@ -131,12 +131,11 @@ public:
 
     // ---- controller services (the base answers the default) ----
     virtual void* GetControllerContext();
-    virtual std::unique_ptr<juce::Component> CreateControllerComponent(juce::Component* view);
+    // A new builder of the product's GUI whose root is `view`, owned by the
+    // caller; none here.
+    virtual std::unique_ptr<DeclarativeUI::UIBuilder> CreateControllerComponent(DeclarativeUI::SmartComponent* view);
     // The builder of the running editor (the controller owns it); none here.
     virtual DeclarativeUI::UIBuilder* GetEditorUIBuilder();
-    // A new builder of the product's GUI whose root is `root`, owned by the
-    // caller; none here.
-    virtual std::unique_ptr<DeclarativeUI::UIBuilder> CreateUIBuilder(DeclarativeUI::SmartComponent* root);
     virtual bool CanOverwritePreset(const PresetDataId& id);
     virtual bool CanLoadPresets(int32_t a, int32_t b, int32_t c);
     virtual bool IsInstrumentIdA(int32_t productId);
@@ -247,14 +246,17 @@ public:
     // Whether the product converts hardware sysex dumps into presets
     // (through ImportSysexBank); the import dialogs then offer "*.syx".
     virtual bool CanConvertSysex();
-    virtual bool QuerySlotHandleA(int32_t a, int32_t b, int32_t slot);
-    virtual bool QuerySlotHandleB(int32_t a, int32_t b, int32_t slot);
-    virtual void SetSlotHandleValueA(int32_t a, int32_t b, bool send, int32_t slot);
+    // The preference store of a slot, by key: a text or a number read
+    // (false when the key is not stored), or written (then the slot's
+    // parameters go to its engine when `send` is set).
+    virtual bool QuerySlotHandleA(const std::string& key, std::string& out, int32_t slot);
+    virtual bool QuerySlotHandleB(const std::string& key, float& out, int32_t slot);
+    virtual void SetSlotHandleValueA(const std::string& key, const std::string& value, bool send, int32_t slot);
     // Stores `value` as the value of `paramId` in the controller's table of
     // values per slot (then sends the slot's preferences to its engine when
     // `send` is set).
     virtual void SetSlotValueDirect(int32_t paramId, float value, bool send, int32_t slot);
-    virtual void SetSlotHandleValueB(int32_t value, float amount, bool send, int32_t slot);
+    virtual void SetSlotHandleValueB(const std::string& key, float value, bool send, int32_t slot);
     virtual bool IsControllerFlagD(int32_t a, int32_t b, int32_t c);
     virtual bool ControllerQueryE(int32_t a, int32_t b, int32_t c);
     virtual void ControllerExport(int32_t a, int32_t b, int32_t c);

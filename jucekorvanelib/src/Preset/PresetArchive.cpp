@@ -501,9 +501,9 @@ uint32_t LoadRecordStart(TextArchiveReader& ar, PresetData& data)
 }
 } // namespace
 
-void PresetData::LoadIdentityOnly(TextArchiveReader& ar)
+void PresetDataParseHelper::Load(TextArchiveReader& ar)
 {
-    LoadRecordStart(ar, *this);
+    LoadRecordStart(ar, mData);
 }
 
 void PresetData::Load(TextArchiveReader& ar)

@@ -199,7 +199,7 @@ bool PresetData::ReadPresetId(const fs::path& path, PresetDataId& out, unsigned 
         PresetData data;
         {
             TextArchiveReader ar(is);
-            data.LoadIdentityOnly(ar);
+            PresetDataParseHelper{data}.Load(ar);
         }
         is.close();
         out = std::move(data.mId);

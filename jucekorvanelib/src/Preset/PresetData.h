@@ -18,6 +18,7 @@ namespace Korvane::JuceKorvaneLib {
 
 class TextArchiveWriter;
 class TextArchiveReader;
+class PresetIssueList;
 
 // Class version written for the records; files of versions 0 to 9 are read.
 constexpr uint32_t kPresetClassVersion = 7;
@@ -131,6 +132,12 @@ struct PresetDataId
     std::map<std::string, std::vector<std::string>> mCharacteristics;
 
     PresetDataId() = default;
+    // Pack, name, type and sound designer; every other member as by default.
+    PresetDataId(std::string pack, std::string name, std::string type, std::string soundDesigner)
+        : mName(std::move(name)), mPack(std::move(pack)), mSoundDesigner(std::move(soundDesigner)),
+          mType(std::move(type))
+    {
+    }
     PresetDataId(const PresetDataId&) = default;
     PresetDataId& operator=(const PresetDataId&) = default;
     PresetDataId(PresetDataId&&) noexcept = default;
@@ -212,8 +219,6 @@ public:
     // Writes this record (non-finite parameter values become 0 in the record).
     void Save(TextArchiveWriter& ar);
     void Load(TextArchiveReader& ar);
-    // Reads only the legacy prefix and the identity of an archive's record.
-    void LoadIdentityOnly(TextArchiveReader& ar);
 
     // ---- files ----
     static bool ReadPresetFile(const std::filesystem::path& path, PresetData& out, unsigned flags);
@@ -224,6 +229,17 @@ public:
     bool SaveToFile(const std::string& presetsRoot) const;
 
     // ---- queries ----
+    // A data parameter's first four bytes as a little-endian integer (missing
+    // bytes read as 0); -1 when the preset lacks the parameter.
+    int32_t GetDataParamInt(const std::string& name) const;
+    // Name length, name validity and characters of the preset name and of its
+    // file name as found on disk.
+    void CheckPresetFileName(PresetIssueList& issues, const std::string& fileName) const;
+    // Recomputes the stored variation index of slot 0, 1 or 2 from its
+    // variation parameter; false when that parameter is missing.
+    bool UpdateSlotVariationIndex(int slot);
+    // True when the stored index of the slot agrees with its parameter.
+    bool CheckSlotVariationIndex(int slot) const;
     bool operator!=(const PresetData& other) const;
     bool operator==(const PresetData& other) const { return !(*this != other); }
     std::pair<int32_t, int32_t> GetEffectiveInstrument() const;
@@ -263,6 +279,16 @@ public:
     // ---- fix-ups and clean-up ----
     bool ApplySlotFixups(int slot);
     bool SanitizeAfterLoad();
+};
+
+// The top object under which a preset file is read when only its identity is
+// wanted (class version 0): it reads the record's preamble, the legacy prefix
+// of a version 0 file and the identity into the preset, and stops there.
+struct PresetDataParseHelper
+{
+    static constexpr uint32_t kClassVersion = 0;
+    PresetData& mData;
+    void Load(TextArchiveReader& ar);
 };
 
 // root / ("Factory" | "User") / pack / name

@@ -101,8 +101,9 @@ void AddFileNameIssue(PresetIssueList& issues, const std::string& name)
 
 } // namespace
 
-void CheckPresetFileName(PresetIssueList& issues, const PresetData& preset, const std::string& fileName)
+void PresetData::CheckPresetFileName(PresetIssueList& issues, const std::string& fileName) const
 {
+    const PresetData& preset = *this;
     const std::string& name = preset.mId.mName;
     const size_t limit = preset.mId.mInstrumentId == static_cast<int32_t>(kOwnProductId) ? 13 : 32;
     if (name.size() > limit)
@@ -150,8 +151,9 @@ void CheckSampleFile(PresetIssueList& issues, const PresetData& preset, const fs
         issues.AddPlainIssue(kIssueSampleCharacter, sampleName);
 }
 
-bool UpdateSlotVariationIndex(PresetData& preset, int slot)
+bool PresetData::UpdateSlotVariationIndex(int slot)
 {
+    PresetData& preset = *this;
     const ProductVariations* info = VariationsOf(SlotProduct(preset, slot));
     if (info == nullptr)
         return true;
@@ -171,8 +173,9 @@ bool UpdateSlotVariationIndex(PresetData& preset, int slot)
     return true;
 }
 
-bool CheckSlotVariationIndex(const PresetData& preset, int slot)
+bool PresetData::CheckSlotVariationIndex(int slot) const
 {
+    const PresetData& preset = *this;
     const int32_t product = SlotProduct(preset, slot);
     const ProductVariations* info = product == 0 ? nullptr : VariationsOf(product);
     if (info == nullptr)

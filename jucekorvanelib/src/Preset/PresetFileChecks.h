@@ -20,19 +20,11 @@ extern const char* const kSampleNameCharacters;
 // way). Throws std::out_of_range / std::invalid_argument for a first line too
 // short or without a version digit.
 int ReadPresetArchiveVersion(PresetIssueList& issues, const std::string& path);
-// Name length, name validity and characters of the preset name and of its
-// file name as found on disk.
-void CheckPresetFileName(PresetIssueList& issues, const PresetData& preset, const std::string& fileName);
 // A sample of the preset: present on disk, of the right case (when a case
 // check is given), and with a valid name.
 void CheckSampleFile(PresetIssueList& issues, const PresetData& preset, const std::filesystem::path& samplePath,
                      const std::string& sampleName, const SamplePathCaseCheck& caseCheck = {});
 
-// Recomputes the stored variation index of slot 0, 1 or 2 from its variation
-// parameter; false when that parameter is missing.
-bool UpdateSlotVariationIndex(PresetData& preset, int slot);
-// True when the stored index of the slot agrees with its parameter.
-bool CheckSlotVariationIndex(const PresetData& preset, int slot);
 bool IsVariationIndexValid(int32_t productId, int32_t index);
 
 } // namespace Korvane::JuceKorvaneLib

@@ -463,7 +463,7 @@ void CheckVintrixMacrosAndEffects(PresetIssueList& warnings, PresetData& p)
             continue;
         bool mapped = false;
         for (int j = 1; j <= 4 && !mapped; ++j)
-            mapped = GetDataParamInt(p, prefix + "Macro" + N(i) + "_Mapped" + N(j)) != -1;
+            mapped = p.GetDataParamInt(prefix + "Macro" + N(i) + "_Mapped" + N(j)) != -1;
         if (!mapped)
             warnings.AddGuidelineIssue(p, "Macro " + N(i) + " has a defined name but no assigned paramaters");
     }

@@ -633,10 +633,7 @@ void PresetMultiLoaderComponent::ResetSingle(int32_t single)
     }
     if (!mResetPresetName.empty())
     {
-        PresetDataId id;
-        id.mName = mResetPresetName;
-        id.mPack = "Factory";
-        id.mType.clear();
+        PresetDataId id("Factory", mResetPresetName, "", "");
         id.mInstrumentId = s.presetId.mInstrumentId;
         (void)mPresetManager->LoadPresetIntoPart(id, 0, single);
         const std::vector<PresetDataId> parts = GetSlotPartList();

@@ -92,10 +92,10 @@ std::string GetDataParamText(const PresetData& preset, const std::string& name)
     return it->second.substr(0, it->second.find('\0'));
 }
 
-int32_t GetDataParamInt(const PresetData& preset, const std::string& name)
+int32_t PresetData::GetDataParamInt(const std::string& name) const
 {
-    const auto it = preset.mDataParameters.find(name);
-    if (it == preset.mDataParameters.end())
+    const auto it = mDataParameters.find(name);
+    if (it == mDataParameters.end())
         return -1;
     uint32_t value = 0;
     for (size_t i = 0; i < 4; ++i)
@@ -255,8 +255,8 @@ void CheckPresetMetadata(PresetIssueList& errors, PresetIssueList& warnings, Pre
     }
     if (instrument == 60 && id.mMode == PresetDataId::eMode_Single)
         errors.AddIssue(kIssueVintrixMode, path, preset);
-    if (!CheckSlotVariationIndex(preset, 0) || !CheckSlotVariationIndex(preset, 1) ||
-        !CheckSlotVariationIndex(preset, 2))
+    if (!preset.CheckSlotVariationIndex(0) || !preset.CheckSlotVariationIndex(1) ||
+        !preset.CheckSlotVariationIndex(2))
         errors.AddIssue(kIssueVariation, path, preset);
 
     // Type and subtype.
@@ -416,7 +416,7 @@ void CheckPresetMetadata(PresetIssueList& errors, PresetIssueList& warnings, Pre
                 for (int j = 1; j <= 36; ++j)
                 {
                     const std::string name = "Macro" + std::to_string(i) + "_Mapped" + std::to_string(j);
-                    if (preset.mDataParameters.count(name) != 0 && GetDataParamInt(preset, name) != -1)
+                    if (preset.mDataParameters.count(name) != 0 && preset.GetDataParamInt(name) != -1)
                         errors.AddIssue(kIssueMacroMainSlot, name + " mapped in " + path, preset);
                 }
             }
@@ -506,7 +506,7 @@ void CheckMacroAssignment(PresetIssueList& warnings, const PresetData& preset, i
         name = GetDataParamText(preset, prefix + "__Macro" + n + "_Name");
     bool mapped = false;
     for (int j = 1; j <= 36 && !mapped; ++j)
-        mapped = GetDataParamInt(preset, prefix + "Macro" + n + "_Mapped" + std::to_string(j)) != -1;
+        mapped = preset.GetDataParamInt(prefix + "Macro" + n + "_Mapped" + std::to_string(j)) != -1;
     if (!mapped)
     {
         const std::regex pattern("^Modulations_.*?_Macro " + n + "_Amount.*");
@@ -583,7 +583,7 @@ bool ValidatePresetFile(PresetIssueList& errors, PresetIssueList& warnings, cons
     }
     CheckPresetMetadata(errors, warnings, preset, GetValidatorTypeTable(preset.mId.mInstrumentId),
                         GetValidatorTagTable(preset.mId.mInstrumentId), {packUnderValidation}, modified);
-    CheckPresetFileName(errors, preset, file.filename().string());
+    preset.CheckPresetFileName(errors, file.filename().string());
     if (checker != nullptr)
         warnings.CheckCommentSpelling(preset, *checker);
     errors.CheckGuidelines(warnings, preset, modified);

@@ -59,8 +59,6 @@ extern const char* const kValidatorBrandExemptName;
 
 // Data parameter as text (bytes up to the first zero; empty when absent).
 std::string GetDataParamText(const PresetData& preset, const std::string& name);
-// First four bytes of a data parameter, little-endian signed; -1 when absent.
-int32_t GetDataParamInt(const PresetData& preset, const std::string& name);
 
 // The metadata, naming, comment, tag, bank and mapping checks of one preset.
 void CheckPresetMetadata(PresetIssueList& errors, PresetIssueList& warnings, PresetData& preset,

@@ -19,8 +19,8 @@ struct Row
 {
     const char* name;
     int32_t version;
-    int32_t category;
-    const char* separator;
+    int32_t kind;
+    const char* suffix;
 };
 
 // One row per id. Row 0 stands for no product, row 66 is this instrument; the
@@ -157,21 +157,21 @@ std::string LowerJoined(const std::string& text, char blank)
     return out;
 }
 
-std::vector<ProductTableRow> BuildTable()
+std::vector<ProductInfo> BuildTable()
 {
-    std::vector<ProductTableRow> table;
+    std::vector<ProductInfo> table;
     table.reserve(kProductCount);
     for (const Row& r : kRows)
     {
-        ProductTableRow p;
+        ProductInfo p;
         p.name = r.name;
         p.version = r.version;
-        p.category = r.category;
-        p.separator = r.separator;
+        p.kind = r.kind;
+        p.suffix = r.suffix;
         if (!p.name.empty())
         {
-            p.key = LowerJoined(p.name + p.separator, 0);
-            p.familyKey = LowerJoined(p.name + p.separator, '-');
+            p.key = LowerJoined(p.name + p.suffix, 0);
+            p.slug = LowerJoined(p.name + p.suffix, '-');
         }
         table.push_back(std::move(p));
     }
@@ -224,9 +224,9 @@ std::map<int32_t, ProductVariations> BuildVariations()
 
 // The tables are function-local statics (safe whatever the order in which
 // units start) and are built once when the module loads, below.
-const std::vector<ProductTableRow>& ProductTable()
+const std::vector<ProductInfo>& ProductTable()
 {
-    static const std::vector<ProductTableRow> table = BuildTable();
+    static const std::vector<ProductInfo> table = BuildTable();
     return table;
 }
 const std::map<uint32_t, std::string>& ProductNameOverrides()
@@ -262,9 +262,9 @@ const std::vector<std::pair<std::string, std::string>>& GetFormerProductFolders(
     return table;
 }
 
-const ProductTableRow& GetProductRow(int64_t id)
+const ProductInfo& GetProductRow(int64_t id)
 {
-    const std::vector<ProductTableRow>& table = ProductTable();
+    const std::vector<ProductInfo>& table = ProductTable();
     return IsProductId(id) ? table[static_cast<size_t>(id)] : table[0];
 }
 
@@ -276,7 +276,7 @@ namespace {
 
 bool IsEffectProduct(uint32_t id)
 {
-    return IsProductId(id) && GetProductRow(id).category == kEffectKind;
+    return IsProductId(id) && GetProductRow(id).kind == kEffectKind;
 }
 
 std::string GetProductTableName(uint32_t id)
@@ -302,8 +302,8 @@ std::string GetProductDisplayName(uint32_t id, bool withVersion)
 {
     if (id == 0 || !IsProductId(id))
         return {};
-    const ProductTableRow& p = GetProductRow(id);
-    std::string text = p.name + p.separator;
+    const ProductInfo& p = GetProductRow(id);
+    std::string text = p.name + p.suffix;
     if (!NeverShowsVersion(id) && withVersion && p.version > 1)
         text += std::to_string(p.version);
     return text;
@@ -330,7 +330,7 @@ std::vector<std::string> GetEffectProductIds()
     std::vector<std::string> ids;
     ids.reserve(50);
     for (uint32_t id = 0; id < kProductCount; ++id)
-        if (GetProductRow(id).category == kEffectKind)
+        if (GetProductRow(id).kind == kEffectKind)
             ids.push_back(std::to_string(id));
     return ids;
 }
@@ -352,6 +352,6 @@ std::pair<size_t, std::string> FindProductInIdList(const std::vector<std::string
 
 std::string GetOwnProductDisplayName() { return GetProductDisplayName(kOwnProductId, true); }
 
-int32_t GetOwnProductKind() { return GetProductRow(kOwnProductId).category; }
+int32_t GetOwnProductKind() { return GetProductRow(kOwnProductId).kind; }
 
 } // namespace Korvane::JuceKorvaneLib

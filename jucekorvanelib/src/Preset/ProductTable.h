@@ -10,14 +10,14 @@
 
 namespace Korvane::JuceKorvaneLib {
 
-struct ProductTableRow
+struct ProductInfo
 {
     std::string name;      // without version, e.g. "Quirvel"
-    int32_t version = 0;   // generation number; shown after the separator when above 1
+    int32_t version = 0;   // generation number; shown after the suffix when above 1
     std::string key;       // run together in small letters, e.g. "quirvelv"
-    int32_t category = 0;  // category 0..10; 9 = effect
-    std::string separator; // between name and generation: " V" or empty
-    std::string familyKey; // the product family in small letters, hyphenated, e.g. "quirvel-v"
+    int32_t kind = 0;      // product category 0..10; 9 = effect
+    std::string suffix;    // after the name in the display name: " V" or empty
+    std::string slug;      // hyphenated lower-case identifier, e.g. "quirvel-v"
 };
 
 constexpr uint32_t kProductCount = 111;
@@ -26,12 +26,12 @@ constexpr int32_t kEffectKind = 9;
 
 // The whole table, indexed by id, for readers that walk every row. A reader
 // of one id goes through GetProductRow, which checks the id.
-const std::vector<ProductTableRow>& ProductTable();
+const std::vector<ProductInfo>& ProductTable();
 // True for the ids of the table, 0 to 110.
 constexpr bool IsProductId(int64_t id) { return id >= 0 && id < static_cast<int64_t>(kProductCount); }
 // The row of an id; the empty row (row 0) for any id outside 0 to 110, so an
 // id read from a file or a database never reaches outside the table.
-const ProductTableRow& GetProductRow(int64_t id);
+const ProductInfo& GetProductRow(int64_t id);
 // Short names replacing the table name in GetProductName.
 const std::map<uint32_t, std::string>& ProductNameOverrides();
 // Category number to its name ("No Category" ... "Companion").

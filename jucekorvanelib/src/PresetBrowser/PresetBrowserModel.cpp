@@ -41,7 +41,7 @@ Value Int(int64_t v) { return Value{v}; }
 Value Text(const std::string& v) { return Value{v}; }
 Value Flag(bool v) { return Value{int64_t{v ? 1 : 0}}; }
 
-const ProductTableRow* ProductOf(int32_t id)
+const ProductInfo* ProductOf(int32_t id)
 {
     if (id <= 0 || !IsProductId(id))
         return nullptr;
@@ -50,7 +50,7 @@ const ProductTableRow* ProductOf(int32_t id)
 
 std::string ProductName(int32_t id)
 {
-    const ProductTableRow* info = ProductOf(id);
+    const ProductInfo* info = ProductOf(id);
     return info != nullptr ? info->name : std::string();
 }
 
@@ -279,12 +279,12 @@ void PresetBrowserModel::RegisterInstruments(const std::vector<std::string>& pro
             KLOG(kModelLog, kLogNotice, "No valid instrument id found for instrument: ", name);
             continue;
         }
-        const ProductTableRow& info = GetProductRow(id);
+        const ProductInfo& info = GetProductRow(id);
         if (info.version == 0)
             throw CException("ERROR: Instrument major version will never be 0", __FILE__, __LINE__);
         Run("INSERT OR REPLACE INTO Instruments (key_id, name, display_name, version, category_id) VALUES (?, ?, ?, ?, ?)",
             {Int(id), Text(name), Text(ProductDisplayName(static_cast<int32_t>(id))), Text(std::to_string(info.version)),
-             Int(info.category)});
+             Int(info.kind)});
         mProductKeys.push_back(std::to_string(id));
     }
     KLOG(kModelLog, kLogNotice, "-> success");
@@ -294,10 +294,10 @@ void PresetBrowserModel::AddInstrument(int32_t productId)
 {
     if (productId == 0)
         return;
-    const ProductTableRow* info = ProductOf(productId);
+    const ProductInfo* info = ProductOf(productId);
     Run("INSERT OR REPLACE INTO Instruments (key_id, name, display_name, version, category_id) VALUES (?, ?, ?, ?, ?)",
         {Int(productId), Text(ProductName(productId)), Text(ProductDisplayName(productId)),
-         Text(std::to_string(info != nullptr ? info->version : 0)), Int(info != nullptr ? info->category : 0)});
+         Text(std::to_string(info != nullptr ? info->version : 0)), Int(info != nullptr ? info->kind : 0)});
 }
 
 void PresetBrowserModel::AddInstruments(const std::set<int32_t>& productIds)
@@ -306,9 +306,9 @@ void PresetBrowserModel::AddInstruments(const std::set<int32_t>& productIds)
         return;
     std::vector<Value> values;
     for (const int32_t id : productIds) {
-        const ProductTableRow* info = ProductOf(id);
+        const ProductInfo* info = ProductOf(id);
         values.insert(values.end(), {Int(id), Text(ProductName(id)), Text(ProductDisplayName(id)),
-                                     Int(info != nullptr ? info->version : 0), Int(info != nullptr ? info->category : 0)});
+                                     Int(info != nullptr ? info->version : 0), Int(info != nullptr ? info->kind : 0)});
     }
     InsertRows(*this, "INSERT OR IGNORE INTO Instruments (key_id, name, display_name, version, category_id) VALUES ",
                "(?,?,?,?,?)", 5, values);

@@ -321,7 +321,7 @@ void SoundDesignerModeController::ConvertToVariation(const std::string& variatio
     };
     if (variation.empty())
         return end(kStatusError, "Variation is empty.");
-    if (!IsProductId(kOwnProductId) || GetProductRow(kOwnProductId).category != kEffectKind)
+    if (!IsProductId(kOwnProductId) || GetProductRow(kOwnProductId).kind != kEffectKind)
         return end(kStatusError, "This instrument is not an FX.");
     const auto entry = ProductVariationTable().find(kOwnProductId);
     if (entry == ProductVariationTable().end())

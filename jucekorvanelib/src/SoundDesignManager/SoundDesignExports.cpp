@@ -48,7 +48,7 @@ std::string LowerAscii(std::string text)
 
 std::string FamilyKey(int32_t id)
 {
-    return IsProductId(id) ? GetProductRow(id).familyKey : std::string();
+    return IsProductId(id) ? GetProductRow(id).slug : std::string();
 }
 
 int32_t VersionNumber(int32_t id)

@@ -188,9 +188,9 @@ bool ApplyIssueFix(PresetIssue& issue, IPresetManager* presetManager)
     }
     case kIssueVariation:
         for (int slot = 0; slot < 3; ++slot)
-            if (!CheckSlotVariationIndex(preset, slot))
+            if (!preset.CheckSlotVariationIndex(slot))
             {
-                UpdateSlotVariationIndex(preset, slot);
+                preset.UpdateSlotVariationIndex(slot);
                 break;
             }
         return true;

@@ -103,7 +103,7 @@ void SoundDesignerModeController::ValidatePack()
         }
         CheckPresetMetadata(mErrors, mWarnings, preset, GetValidatorTypeTable(preset.mId.mInstrumentId),
                             GetValidatorTagTable(preset.mId.mInstrumentId), {mSelectedPack, location}, runState);
-        CheckPresetFileName(mErrors, preset, fs::path(location).filename().string());
+        preset.CheckPresetFileName(mErrors, fs::path(location).filename().string());
         if (IsSampleCheckedInstrument(preset.mId.mInstrumentId) && mPresetManager != nullptr)
             mPresetManager->CheckPresetSamples(mErrors, preset);
         if (mSpellChecker)

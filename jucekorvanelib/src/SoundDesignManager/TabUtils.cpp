@@ -126,7 +126,7 @@ TabUtils::TabUtils(SoundDesignerModeController& controller) : mController(contro
 
     // Only an effect with variations converts its presets into a variation.
     const auto variations = ProductVariationTable().find(kOwnProductId);
-    if (GetProductRow(kOwnProductId).category == kEffectKind && variations != ProductVariationTable().end())
+    if (GetProductRow(kOwnProductId).kind == kEffectKind && variations != ProductVariationTable().end())
     {
         mVariationLabel = &AddLabel("Target variation : ");
         mVariation = std::make_unique<juce::ComboBox>();

@@ -231,7 +231,7 @@ void WidgetPreviewer::Render(const std::string& componentText, const std::vector
 
     // The children of the previous builder went in step one; the builder
     // goes now.
-    mBuilder = mPresetManager != nullptr ? mPresetManager->CreateUIBuilder(mPreview) : nullptr;
+    mBuilder = mPresetManager != nullptr ? mPresetManager->CreateControllerComponent(mPreview) : nullptr;
     bool built = false;
     if (mBuilder != nullptr)
         built = mBuilder->BuildUI(GetProductGuiFile(), "", "", true, components);

@@ -93,8 +93,8 @@ constexpr int32_t kAuthoredVariation = 26;
 
 void Row(TableDump& out, uint32_t id)
 {
-    const ProductTableRow& r = GetProductRow(id);
-    out.Line("ProductTable", id, r.name, r.version, r.key, r.category, r.separator, r.familyKey);
+    const ProductInfo& r = GetProductRow(id);
+    out.Line("ProductTable", id, r.name, r.version, r.key, r.kind, r.suffix, r.slug);
 }
 
 void ProductTables(TableDump& fixed, TableDump& authored)

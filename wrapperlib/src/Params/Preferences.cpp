@@ -18,6 +18,7 @@
 
 #include "basictools/Log.h"
 #include "basictools/XmlTools.h"
+#include "jucekorvanelib/Utils/XMLUtils.h"
 #include "platform/PathConversion.h"
 
 namespace Korvane::WrapperLib {
@@ -32,15 +33,17 @@ std::string FormatFloat(float value)
     return text;
 }
 
-// A float attribute: the whole text must be a number, at most the largest
-// finite float in magnitude.
-float ParseFloat(const std::string& text, const std::string& name)
+// A number entry's "value", read as every description file reads its
+// numbers (an expression is evaluated), at most the largest finite float. A
+// value that is not finite is refused as well: it would become a parameter's
+// value.
+float ReadFloatValue(const XmlNode* element, const std::string& name)
 {
-    std::size_t used = 0;
-    const double value = std::stod(text, &used); // throws for no number / out of range
-    if (used != text.size() || !std::isfinite(value) || std::fabs(value) > std::numeric_limits<float>::max())
-        throw std::invalid_argument("bad float value '" + text + "' for " + name);
-    return static_cast<float>(value);
+    const float value = JuceKorvaneLib::XMLUtils::GetRequiredNumberAttribute<float>(
+        "value", element, name, std::numeric_limits<float>::max());
+    if (!std::isfinite(value))
+        throw std::invalid_argument("bad float value for " + name);
+    return value;
 }
 
 } // namespace
@@ -160,12 +163,12 @@ bool Preferences::LoadFile(const std::string& path)
                 }
                 else
                 {
-                    mFloats.emplace_back(name, ParseFloat(GetRequiredXmlAttribute(element, "value"), name));
+                    mFloats.emplace_back(name, ReadFloatValue(element, name));
                 }
             }
             else if (elementName == "gui")
             {
-                mGuiFloats[name] = ParseFloat(GetRequiredXmlAttribute(element, "value"), name);
+                mGuiFloats[name] = ReadFloatValue(element, name);
             }
         }
         return true;

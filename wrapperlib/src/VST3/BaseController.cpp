@@ -504,6 +504,7 @@ tresult BaseController::initialize(FUnknown* context)
             mOutputHW->SendSoftConnect(true);
         StartupHook();
         mInitialised = true;
+        mActive = true;
         mParamMappingMgr.mReady = true;
         mTerminating.exchange(false);
         CreatePresetManager();
@@ -632,6 +633,7 @@ tresult BaseController::terminate()
         result = SingleComponentEffect::terminate();
         mDefaultPreset = JuceKorvaneLib::PresetData();
         mInitialised = false;
+        mActive = false;
     }
     catch (const std::exception& e)
     {

@@ -116,6 +116,18 @@ public:
     static int32_t GetCount();
 };
 
+// A sound bank of system-exclusive presets read from a file, item by item.
+class ISysexBankSource
+{
+public:
+    virtual ~ISysexBankSource() = default;
+    // Reads the bank at `path`; the number of its items (0 when unreadable).
+    virtual std::size_t Load(const std::string& path) = 0;
+    virtual std::wstring GetItemName(std::size_t item) const = 0;
+    virtual std::vector<std::pair<std::string, float>> GetItemFloatParams(std::size_t item) const = 0;
+    virtual std::vector<std::pair<std::string, std::string>> GetItemTextParams(std::size_t item) const = 0;
+};
+
 class BaseController : public BaseControllerInitFirst,
                        public Steinberg::Vst::SingleComponentEffect,
                        public Steinberg::Vst::IMidiMapping,
@@ -379,6 +391,26 @@ public:
     bool IsAnyMacroEdited() override;
     bool ExportParamNames(std::string path, uint32_t slot) override;
     std::optional<ParamListInfo> GetParamListInfo(uint32_t id) override;
+    // The host's context given to initialize; null before it and after terminate.
+    void* GetContextObject() override { return hostContext.get(); }
+    // A text of the controller for a product that shows one beside its
+    // editor's own labels; this controller shows none.
+    virtual void UpdateControllerText(const std::string& text) { (void)text; }
+    // The reader of a sysex sound bank for an import of `path` into
+    // `presets` as bank `bankName`; this controller reads none.
+    virtual std::unique_ptr<ISysexBankSource> GetSysexBankSource(const std::string& path,
+                                                                 std::vector<JuceKorvaneLib::PresetData>& presets,
+                                                                 const std::string& bankName)
+    {
+        (void)path, (void)presets, (void)bankName;
+        return nullptr;
+    }
+    // Questions that a product with further capabilities answers; none here.
+    virtual bool ControllerQueryE(int32_t a, int32_t b, int32_t c) { return (void)a, (void)b, (void)c, false; }
+    virtual bool ControllerQueryF(int32_t a, int32_t b, int32_t c) { return (void)a, (void)b, (void)c, false; }
+    virtual bool ControllerQueryG(int32_t a, int32_t b, int32_t c) { return (void)a, (void)b, (void)c, false; }
+    // A further flag of the controller that its preset manager reports.
+    bool IsControllerFlagC() const { return mControllerFlagC; }
     // Whether the running product is of kind 9 (an effect).
     virtual bool IsProductKind9() const;
     // The preset browser's events reach the plug-in here; this product does
@@ -872,6 +904,8 @@ public:
 
     // MIDI learn and assignments (BaseControllerMidi.cpp).
     ControllerMidiAssignments& GetMidiConfigManager();
+    // Whether MIDI learn is on: the next control moved is assigned.
+    bool GetMidiAssignmentFlag() { return GetMidiConfigManager().GetAudioAssignments().IsLearning(); }
     OutputMidiManager* GetOutputMidiManager() const { return mOutputMidi.get(); }
     // The controllers the user may choose from: the default controller first,
     // then those of the controllers file, its includes and the product's own
@@ -1348,6 +1382,7 @@ protected:
     static UndoSystem::TaskPoster MakeUndoTaskPoster();
     UndoSystem mUndoSystem{MakeUndoTaskPoster()};
     bool mUndoEnabled = true;
+    bool mControllerFlagC = false;
     std::set<uint32_t> mMappingEchoIds;
     JuceKorvaneLib::PresetData mUndoReferencePreset;
     PresetChangeRecord mPresetChange;

@@ -92,7 +92,7 @@ std::optional<ParamListInfo> BaseController::GetParamListInfo(uint32_t id)
 
 bool BaseController::IsProductKind9() const
 {
-    return JuceKorvaneLib::GetProductRow(mProductInstrumentId).category == 9;
+    return JuceKorvaneLib::GetProductRow(mProductInstrumentId).kind == 9;
 }
 
 void BaseController::SetSlotActive(uint32_t slot, int32_t instrumentId)

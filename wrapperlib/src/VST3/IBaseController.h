@@ -44,6 +44,9 @@ public:
     virtual bool ExportParamNames(std::string path, uint32_t slot) = 0;
     // The list facts of a host parameter; nothing for an unknown id.
     virtual std::optional<ParamListInfo> GetParamListInfo(uint32_t id) = 0;
+    // The object the controller was given as its context (the host's),
+    // null when it has none.
+    virtual void* GetContextObject() { return nullptr; }
 };
 
 // Value access and slot flags for the parts of the plug-in that modify
@@ -77,6 +80,10 @@ public:
     {
         return VersionnedPresetConverter::NoConversion();
     }
+
+    // Set from the end of initialize to the end of terminate: only then are
+    // the uses of presets counted in the usage statistics.
+    bool mActive = false;
 };
 
 } // namespace Korvane::WrapperLib

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 #include <thread>
 
 #include <juce_core/juce_core.h>
@@ -92,17 +93,24 @@ AsyncPresetLoader* PresetManager::GetAsyncLoader() const
     return static_cast<AsyncPresetLoader*>(mLoader.get());
 }
 
+void* PresetManager::GetControllerContext()
+{
+    return mController != nullptr ? mController->GetContextObject() : nullptr;
+}
+
 JuceKorvaneLib::DeclarativeUI::UIBuilder* PresetManager::GetEditorUIBuilder()
 {
     return mController != nullptr ? mController->GetUIBuilder() : nullptr;
 }
 
 std::unique_ptr<JuceKorvaneLib::DeclarativeUI::UIBuilder>
-PresetManager::CreateUIBuilder(JuceKorvaneLib::DeclarativeUI::SmartComponent* root)
+PresetManager::CreateControllerComponent(JuceKorvaneLib::DeclarativeUI::SmartComponent* view)
 {
-    if (mController == nullptr)
+    // The builder's slot is slot 0 of the calling thread's set (the set
+    // being loaded on the loader's worker); this controller has that slot only.
+    if (mController == nullptr || mController->GetSlotHandle(0).mSlot == nullptr)
         return nullptr;
-    return mController->CreateEditorServicesUIBuilder(root);
+    return mController->CreateEditorServicesUIBuilder(view);
 }
 
 bool PresetManager::CanLoadPresets(int32_t, int32_t, int32_t)
@@ -271,7 +279,7 @@ void PresetManager::SetPresetLoading(bool loading, int32_t slot)
 
 void PresetManager::ReportPresetUsage()
 {
-    if (mController == nullptr)
+    if (mController == nullptr || !mController->mActive)
         return;
     const int64_t now = SteadyNanoseconds();
     if (mHasPresetTime && mCurrentPreset.mId.mInstrumentId != 0)
@@ -633,6 +641,92 @@ void PresetManager::PlayPreviewAudio(const std::wstring& url)
     mController->PlayStorePreview(juce::String(url.c_str()).toStdString());
 }
 
+namespace {
+
+// An item's name as a preset name: no character that a file name cannot
+// hold, no surrounding white space.
+std::string SysexPresetName(const std::wstring& itemName, const std::string& sourcePath)
+{
+    std::wstring name;
+    for (wchar_t c : itemName)
+        if (std::wstring_view(L"\\/:*?\"<>|").find(c) == std::wstring_view::npos)
+            name.push_back(c);
+    const std::string text = juce::String(name.c_str()).trim().toStdString();
+    return text.empty() ? std::filesystem::path(sourcePath).stem().string() : text;
+}
+
+} // namespace
+
+void PresetManager::ImportSysexBank(const std::string& sourcePath, std::vector<PresetData>& presets,
+                                    const std::string& bankName)
+{
+    if (mController == nullptr)
+        return;
+    std::unique_ptr<ISysexBankSource> source = mController->GetSysexBankSource(sourcePath, presets, bankName);
+    if (!source)
+        return;
+    const std::size_t count = source->Load(sourcePath);
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        std::string prefix;
+        if (count != 1)
+            prefix = (i < 9 ? "0" : "") + std::to_string(i + 1) + " ";
+        PresetData preset;
+        preset.mId = JuceKorvaneLib::PresetDataId(bankName + "_Sysex", prefix + SysexPresetName(source->GetItemName(i), sourcePath),
+                                                  "Keys", "SysEx");
+        preset.mId.mInstrumentId = static_cast<int32_t>(JuceKorvaneLib::kOwnProductId);
+        for (const auto& [name, value] : source->GetItemFloatParams(i))
+            preset.mParameters[name] = value;
+        for (const auto& [name, value] : source->GetItemTextParams(i))
+            preset.mDataParameters[name] = value;
+        presets.push_back(std::move(preset));
+    }
+    AddPresetsToDataBase(presets, false);
+}
+
+bool PresetManager::CanImportSysexBank(const std::string& sourcePath, std::vector<PresetData>& presets,
+                                       const std::string& bankName)
+{
+    return mController != nullptr && mController->GetSysexBankSource(sourcePath, presets, bankName) != nullptr;
+}
+
+bool PresetManager::IsControllerFlagC()
+{
+    return mController != nullptr && mController->IsControllerFlagC();
+}
+
+bool PresetManager::IsControllerFlagD(int32_t, int32_t, int32_t)
+{
+    return mController != nullptr && mController->GetMidiAssignmentFlag();
+}
+
+bool PresetManager::ControllerQueryE(int32_t a, int32_t b, int32_t c)
+{
+    return mController != nullptr && mController->ControllerQueryE(a, b, c);
+}
+
+bool PresetManager::ControllerQueryF(int32_t a, int32_t b, int32_t c)
+{
+    return mController != nullptr && mController->ControllerQueryF(a, b, c);
+}
+
+bool PresetManager::ControllerQueryG(int32_t a, int32_t b, int32_t c)
+{
+    return mController != nullptr && mController->ControllerQueryG(a, b, c);
+}
+
+void PresetManager::ControllerExport(int32_t, int32_t, int32_t)
+{
+    if (mController != nullptr)
+        (void)mController->DumpNKSNavigation();
+}
+
+void PresetManager::UpdateControllerText(const std::string& text)
+{
+    if (mController != nullptr)
+        mController->UpdateControllerText(text);
+}
+
 void PresetManager::RemoveSlot(int32_t slot)
 {
     if (slot < 0 || mCurrentPreset.mId.mName.empty() || mCurrentPreset.mId.mPack.empty())
@@ -737,6 +831,48 @@ bool PresetManager::ApplyPresetToController(const PresetData& preset, int32_t, i
 PresetData PresetManager::GetCurrentPresetData()
 {
     return mController != nullptr ? mController->GetCurrentPresetData() : PresetData();
+}
+
+bool PresetManager::QuerySlotHandleA(const std::string& key, std::string& out, int32_t slot)
+{
+    if (mController == nullptr || slot < 0 || static_cast<uint32_t>(slot) >= mController->GetSlotCount())
+        return false;
+    ISlot* target = mController->GetSlotHandle(static_cast<uint32_t>(slot)).mSlot;
+    return target != nullptr && target->GetStringValue(key, out);
+}
+
+bool PresetManager::QuerySlotHandleB(const std::string& key, float& out, int32_t slot)
+{
+    if (mController == nullptr || slot < 0 || static_cast<uint32_t>(slot) >= mController->GetSlotCount())
+        return false;
+    ISlot* target = mController->GetSlotHandle(static_cast<uint32_t>(slot)).mSlot;
+    return target != nullptr && target->GetFloatValue(key, out);
+}
+
+void PresetManager::SetSlotHandleValueA(const std::string& key, const std::string& value, bool send, int32_t slot)
+{
+    if (mController == nullptr || slot < 0 || static_cast<uint32_t>(slot) >= mController->GetSlotCount())
+        return;
+    const auto index = static_cast<uint32_t>(slot);
+    ISlot* target = mController->GetSlotHandleForSet(index, static_cast<uint32_t>(mController->GetCurrentSetIndex())).mSlot;
+    if (target == nullptr)
+        return;
+    target->SetStringValue(key, value);
+    if (send)
+        mController->SendParamsToSlotProcessor(index, std::nullopt);
+}
+
+void PresetManager::SetSlotHandleValueB(const std::string& key, float value, bool send, int32_t slot)
+{
+    if (mController == nullptr || slot < 0 || static_cast<uint32_t>(slot) >= mController->GetSlotCount())
+        return;
+    const auto index = static_cast<uint32_t>(slot);
+    ISlot* target = mController->GetSlotHandleForSet(index, static_cast<uint32_t>(mController->GetCurrentSetIndex())).mSlot;
+    if (target == nullptr)
+        return;
+    target->SetFloatValue(key, value);
+    if (send)
+        mController->SendParamsToSlotProcessor(index, std::nullopt);
 }
 
 void PresetManager::SetSlotValueDirect(int32_t paramId, float value, bool send, int32_t slot)

@@ -30,12 +30,15 @@ public:
     explicit PresetManager(BaseController* controller);
     ~PresetManager() override;
 
-    bool CanLoadPresets(int32_t a, int32_t b, int32_t c) override;
-    // The controller's editor builder, and new builders of its GUI with the
-    // editor's services (the widget previews of the developer tools).
-    JuceKorvaneLib::DeclarativeUI::UIBuilder* GetEditorUIBuilder() override;
+    // The controller's context object; null without a controller.
+    void* GetControllerContext() override;
+    // New builders of the product's GUI for slot 0 of the calling thread's
+    // set, with the editor's services (the widget previews of the developer
+    // tools), and the controller's editor builder.
     std::unique_ptr<JuceKorvaneLib::DeclarativeUI::UIBuilder>
-    CreateUIBuilder(JuceKorvaneLib::DeclarativeUI::SmartComponent* root) override;
+    CreateControllerComponent(JuceKorvaneLib::DeclarativeUI::SmartComponent* view) override;
+    JuceKorvaneLib::DeclarativeUI::UIBuilder* GetEditorUIBuilder() override;
+    bool CanLoadPresets(int32_t a, int32_t b, int32_t c) override;
     bool IsInstrumentIdA(int32_t id) override { return id == 172 || id == 431; }
     bool IsInstrumentIdB(int32_t id) override { return id == 601; }
     bool IsInstrumentIdC(int32_t id) override { return id == 570; }
@@ -69,6 +72,7 @@ public:
                            int32_t extra = 0) override;
     bool IsControllerFlagA() override;
     bool IsControllerFlagB() override { return mFlagB.load(); }
+    bool IsControllerFlagC() override;
     bool IsPresetLoading() override { return mPresetLoading.load(); }
     bool IsApplyingState() override;
     bool IsPresetLoadingOrFlagA() override { return IsPresetLoading() || IsControllerFlagA(); }
@@ -113,6 +117,7 @@ public:
     void PlayPreviewAudio(const std::wstring& url) override;
     // Removes a part of the current preset (a named preset of a bank only).
     void RemoveSlot(int32_t slot);
+    bool ControllerQueryG(int32_t a, int32_t b, int32_t c);
     // The loaded playlist item on the controller keyboard's display.
     bool HasPlaylistDisplay() override;
     void ShowPlaylistInfo(const std::string& item, const std::string& song) override;
@@ -128,7 +133,27 @@ public:
     bool UpdateMacroMappings() override;
     bool ApplyPresetToController(const JuceKorvaneLib::PresetData& preset, int32_t ignored, int32_t value) override;
     JuceKorvaneLib::PresetData GetCurrentPresetData() override;
+    // The preference store of a slot's handle: read in the set of the
+    // calling thread, written in the set that the loader reports for it.
+    bool QuerySlotHandleA(const std::string& key, std::string& out, int32_t slot) override;
+    bool QuerySlotHandleB(const std::string& key, float& out, int32_t slot) override;
+    void SetSlotHandleValueA(const std::string& key, const std::string& value, bool send, int32_t slot) override;
     void SetSlotValueDirect(int32_t paramId, float value, bool send, int32_t slot) override;
+    void SetSlotHandleValueB(const std::string& key, float value, bool send, int32_t slot) override;
+    // Turns the items of a sysex sound bank into presets of the bank
+    // "<bankName>_Sysex", through the controller's bank reader, and adds them
+    // to the database; nothing when the controller reads no such bank.
+    void ImportSysexBank(const std::string& sourcePath, std::vector<JuceKorvaneLib::PresetData>& presets,
+                         const std::string& bankName) override;
+    bool CanImportSysexBank(const std::string& sourcePath, std::vector<JuceKorvaneLib::PresetData>& presets,
+                            const std::string& bankName) override;
+    // Whether MIDI learn is on; false without a controller.
+    bool IsControllerFlagD(int32_t a, int32_t b, int32_t c) override;
+    bool ControllerQueryE(int32_t a, int32_t b, int32_t c) override;
+    // Writes the controller's NKS parameter pages ("<product>_NKS2.txt").
+    void ControllerExport(int32_t a, int32_t b, int32_t c) override;
+    void UpdateControllerText(const std::string& text) override;
+    bool ControllerQueryF(int32_t a, int32_t b, int32_t c) override;
     // The sample files of exported and imported presets, through the controller.
     void CollectPresetFilesForExport(JuceKorvaneLib::PresetData& preset,
                                      std::vector<JuceKorvaneLib::FileToExport>& files, bool inApp) override;

@@ -88,7 +88,7 @@ TEST(PresetFileChecks, PresetAndFileNames)
     {
         SCOPED_TRACE(c.label);
         PresetIssueList issues;
-        CheckPresetFileName(issues, c.preset, c.fileName);
+        c.preset.CheckPresetFileName(issues, c.fileName);
         std::vector<int32_t> codes;
         for (const auto& [code, list] : issues.mIssues)
             for (size_t i = 0; i < list.size(); ++i)
@@ -96,7 +96,7 @@ TEST(PresetFileChecks, PresetAndFileNames)
         EXPECT_EQ(codes, c.codes);
     }
     PresetIssueList issues;
-    CheckPresetFileName(issues, Named("Fourteen Chars"), "Lead/Pad");
+    Named("Fourteen Chars").CheckPresetFileName(issues, "Lead/Pad");
     EXPECT_EQ(Messages(issues, kIssueNameTooLong),
               std::vector<std::string>{"Fourteen Chars (13 characters max for instrument Quirvel V)"});
     EXPECT_EQ(Messages(issues, kIssueNameCharacter), std::vector<std::string>{"Lead/Pad - [DISK]"});
@@ -141,12 +141,12 @@ TEST(PresetFileChecks, VariationIndexes)
     // Product 79 has three variations.
     PresetData p = Named("Voices", 79);
     p.mParameters["Variations"] = 1.f;
-    EXPECT_TRUE(UpdateSlotVariationIndex(p, 0));
+    EXPECT_TRUE(p.UpdateSlotVariationIndex(0));
     EXPECT_EQ(p.mId.mVariationIndex, 2);
-    EXPECT_TRUE(CheckSlotVariationIndex(p, 0));
+    EXPECT_TRUE(p.CheckSlotVariationIndex(0));
     p.mParameters["Variations"] = 0.49f;
-    EXPECT_FALSE(CheckSlotVariationIndex(p, 0));
-    EXPECT_TRUE(UpdateSlotVariationIndex(p, 0));
+    EXPECT_FALSE(p.CheckSlotVariationIndex(0));
+    EXPECT_TRUE(p.UpdateSlotVariationIndex(0));
     EXPECT_EQ(p.mId.mVariationIndex, 1);
 
     // Parts of a host multi: slot-prefixed parameter, stored index and child.
@@ -156,22 +156,22 @@ TEST(PresetFileChecks, VariationIndexes)
     m.mId.mInstrumentPart2 = 79;
     m.mParameters["_Slot1_Variations"] = 0.9f;
     m.mParameters["_Slot2_Variations"] = 0.5f;
-    EXPECT_TRUE(UpdateSlotVariationIndex(m, 1)); // no children yet: none written
+    EXPECT_TRUE(m.UpdateSlotVariationIndex(1)); // no children yet: none written
     EXPECT_EQ(m.mId.mInstrumentPart1VariationIdx, 1);
-    EXPECT_FALSE(CheckSlotVariationIndex(m, 1)) << "no child to confirm the index";
+    EXPECT_FALSE(m.CheckSlotVariationIndex(1)) << "no child to confirm the index";
     m.mChildren.resize(2);
-    EXPECT_TRUE(UpdateSlotVariationIndex(m, 1));
-    EXPECT_TRUE(UpdateSlotVariationIndex(m, 2));
+    EXPECT_TRUE(m.UpdateSlotVariationIndex(1));
+    EXPECT_TRUE(m.UpdateSlotVariationIndex(2));
     EXPECT_EQ(m.mChildren[0].mVariationIndex, 1);
     EXPECT_EQ(m.mChildren[1].mVariationIndex, 1);
-    EXPECT_TRUE(CheckSlotVariationIndex(m, 1));
-    EXPECT_TRUE(CheckSlotVariationIndex(m, 2));
+    EXPECT_TRUE(m.CheckSlotVariationIndex(1));
+    EXPECT_TRUE(m.CheckSlotVariationIndex(2));
     m.mChildren[1].mVariationIndex = 0;
-    EXPECT_FALSE(CheckSlotVariationIndex(m, 2));
+    EXPECT_FALSE(m.CheckSlotVariationIndex(2));
     m.mParameters.erase("_Slot1_Variations");
-    EXPECT_FALSE(UpdateSlotVariationIndex(m, 1));
-    EXPECT_FALSE(CheckSlotVariationIndex(m, 1));
-    EXPECT_TRUE(CheckSlotVariationIndex(m, 3));
+    EXPECT_FALSE(m.UpdateSlotVariationIndex(1));
+    EXPECT_FALSE(m.CheckSlotVariationIndex(1));
+    EXPECT_TRUE(m.CheckSlotVariationIndex(3));
 
     EXPECT_FALSE(IsVariationIndexValid(26, -1));
     EXPECT_FALSE(IsVariationIndexValid(26, 3));

@@ -246,9 +246,9 @@ TEST(PresetValidator, DataParametersReadAsTextAndInteger)
     p.mDataParameters["J"] = std::string("\x05\x01\x00\x00\x09", 5);
     EXPECT_EQ(GetDataParamText(p, "T"), "ab");
     EXPECT_EQ(GetDataParamText(p, "missing"), "");
-    EXPECT_EQ(GetDataParamInt(p, "I"), -1);
-    EXPECT_EQ(GetDataParamInt(p, "J"), 261);
-    EXPECT_EQ(GetDataParamInt(p, "missing"), -1);
+    EXPECT_EQ(p.GetDataParamInt("I"), -1);
+    EXPECT_EQ(p.GetDataParamInt("J"), 261);
+    EXPECT_EQ(p.GetDataParamInt("missing"), -1);
 }
 
 TEST(PresetValidator, SpellWordsAreSplitForLookUp)

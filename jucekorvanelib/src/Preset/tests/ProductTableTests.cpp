@@ -16,15 +16,15 @@ using namespace Korvane::JuceKorvaneLib;
 TEST(ProductTable, OwnRowAndLookups)
 {
     ASSERT_EQ(ProductTable().size(), 111u);
-    const ProductTableRow& own = ProductTable()[66];
+    const ProductInfo& own = ProductTable()[66];
     EXPECT_EQ(own.name, "Quirvel");
     EXPECT_EQ(own.version, 5);
     EXPECT_EQ(own.key, "quirvelv");
-    EXPECT_EQ(own.category, 2);
-    EXPECT_EQ(own.separator, " V");
-    EXPECT_EQ(own.familyKey, "quirvel-v");
-    const ProductTableRow& none = ProductTable()[0];
-    EXPECT_TRUE(none.name.empty() && none.key.empty() && none.familyKey.empty() && none.version == 0 && none.category == 0);
+    EXPECT_EQ(own.kind, 2);
+    EXPECT_EQ(own.suffix, " V");
+    EXPECT_EQ(own.slug, "quirvel-v");
+    const ProductInfo& none = ProductTable()[0];
+    EXPECT_TRUE(none.name.empty() && none.key.empty() && none.slug.empty() && none.version == 0 && none.kind == 0);
     EXPECT_EQ(GetProductDisplayName(66, true), "Quirvel V");
     EXPECT_EQ(GetProductDisplayName(66, false), "Quirvel V");
     EXPECT_EQ(GetOwnProductDisplayName(), "Quirvel V");
@@ -46,8 +46,8 @@ TEST(ProductTable, DisplayNamesShowVersionsByRule)
     const std::set<uint32_t> neverVersion{15, 22, 48, 60, 66, 71, 77, 78, 82, 84, 86, 96, 101, 110};
     for (uint32_t id = 1; id < kProductCount; ++id)
     {
-        const ProductTableRow& p = ProductTable()[id];
-        const std::string plain = p.name + p.separator;
+        const ProductInfo& p = ProductTable()[id];
+        const std::string plain = p.name + p.suffix;
         EXPECT_EQ(GetProductDisplayName(id, false), plain) << id;
         const bool shows = !neverVersion.count(id) && p.version > 1;
         EXPECT_EQ(GetProductDisplayName(id, true), shows ? plain + std::to_string(p.version) : plain) << id;
@@ -131,11 +131,11 @@ TEST(ProductTable, IdsOutsideTheTableReadTheEmptyRow)
     const Case cases[] = {{0, true},     {66, true},     {110, true},         {111, false},
                           {150, false},  {-1, false},    {INT32_MAX, false},  {INT32_MIN, false},
                           {4294967296 + 66, false}};
-    const ProductTableRow& empty = ProductTable()[0];
+    const ProductInfo& empty = ProductTable()[0];
     for (const Case& c : cases)
     {
         EXPECT_EQ(IsProductId(c.id), c.inside) << c.id;
-        const ProductTableRow& row = GetProductRow(c.id);
+        const ProductInfo& row = GetProductRow(c.id);
         if (c.inside)
             EXPECT_EQ(&row, &ProductTable()[static_cast<size_t>(c.id)]) << c.id;
         else
@@ -156,17 +156,17 @@ TEST(ProductTable, IdsOutsideTheTableReadTheEmptyRow)
 TEST(ProductTable, CategoriesCountAsTheCatalogueGives)
 {
     std::map<int32_t, int> counts;
-    for (const ProductTableRow& row : ProductTable())
-        ++counts[row.category];
+    for (const ProductInfo& row : ProductTable())
+        ++counts[row.kind];
     // the analog synthesizers hold the one row the other totals leave over
     const std::map<int32_t, int> expected{{0, 5}, {1, 21}, {2, 13}, {3, 9},  {4, 4}, {5, 1},
                                           {6, 1}, {7, 13}, {8, 2},  {9, 40}, {10, 2}};
     EXPECT_EQ(counts, expected);
-    EXPECT_EQ(GetProductRow(60).category, 8);
-    EXPECT_EQ(GetProductRow(66).category, 2);
+    EXPECT_EQ(GetProductRow(60).kind, 8);
+    EXPECT_EQ(GetProductRow(66).kind, 2);
     EXPECT_EQ(GetOwnProductKind(), 2);
     EXPECT_EQ(GetEffectProductIds().size(), 40u);
-    for (const ProductTableRow& row : ProductTable())
+    for (const ProductInfo& row : ProductTable())
         EXPECT_TRUE(row.version >= 0 && row.version <= 7) << row.name;
 }
 
@@ -195,7 +195,7 @@ TEST(ProductTable, SuccessorsOverridesAndFormerNamesPointAtRows)
     EXPECT_EQ(GetProductName(69), "Sampler");
     EXPECT_NE(GetProductTableName(60), "Multi");
     EXPECT_NE(GetProductTableName(69), "Sampler");
-    EXPECT_EQ(GetProductRow(69).category, 7);
+    EXPECT_EQ(GetProductRow(69).kind, 7);
 
     ASSERT_EQ(FormerProductNames().size(), 3u);
     for (const auto& [former, display] : FormerProductNames())
@@ -251,7 +251,7 @@ TEST(ProductTable, VariationNamesByProductAndIndex)
         EXPECT_EQ(v.parameterName, "Variations") << id;
         EXPECT_EQ(v.variationNames.front(), "Stereo") << id;
     }
-    EXPECT_EQ(GetProductRow(26).category, 7);
+    EXPECT_EQ(GetProductRow(26).kind, 7);
     const ProductVariations& sampler = ProductVariationTable().at(26);
     ASSERT_EQ(sampler.variationNames.size(), 3u);
     EXPECT_TRUE(sampler.variationNames[0] == sampler.variationNames[1] && sampler.variationNames[1] == sampler.variationNames[2]);

@@ -101,8 +101,8 @@ TEST_F(PackageFixture, PackageOfASmallPack)
     EXPECT_EQ(package.filename().string().size(), 14u);
     EXPECT_EQ(package.filename().string()[8], '_');
     EXPECT_EQ(package.filename().string()[11], 'h');
-    const std::string own = GetProductRow(66).familyKey;
-    const std::string host = GetProductRow(60).familyKey;
+    const std::string own = GetProductRow(66).slug;
+    const std::string host = GetProductRow(60).slug;
     const std::set<std::string> expected = {
         "presets/" + own + "/Warm Lead",
         "presets/" + host + "/Host Pad",
@@ -169,7 +169,7 @@ TEST_F(PackageFixture, SamplesGoWithTheProductOfTheirSamplesFolder)
     ASSERT_TRUE(RunReported(*controller, [this] { controller->ExportToInApp(); }));
     const fs::path package = PackageFolder(out / "My Pack_InApp");
     ASSERT_FALSE(package.empty());
-    const std::string own = GetProductRow(66).familyKey;
+    const std::string own = GetProductRow(66).slug;
     std::set<std::string> samples;
     for (const std::string& file : FilesBelow(package))
         if (file.rfind("samples/", 0) == 0)

@@ -117,7 +117,7 @@ class PreviewPresetManager : public Korvane::JuceKorvaneLib::BasicPresetManager
 public:
     explicit PreviewPresetManager(BuilderTest::MemoryMacros& macros) : mMacros(macros) {}
     UIBuilder* GetEditorUIBuilder() override { return editor; }
-    std::unique_ptr<UIBuilder> CreateUIBuilder(SmartComponent* root) override
+    std::unique_ptr<UIBuilder> CreateControllerComponent(SmartComponent* root) override
     {
         if (!makesBuilders)
             return nullptr;

@@ -146,6 +146,10 @@ TEST_F(PreferencesTest, FileCasesTable)
          "[XML] Error on parse preferences file "},
         {"value beyond the float range", "<rootnode><gui name=\"a\" value=\"1e39\"/></rootnode>", false, 0, 0,
          "[XML] Error on parse preferences file "},
+        {"value that is no finite number", "<rootnode><param name=\"a\" value=\"0 / 0\"/></rootnode>", false, 0, 0,
+         "[XML] Error on parse preferences file "},
+        {"value written as an expression", "<rootnode><param name=\"a\" value=\"1 / 4\"/></rootnode>", true, 1, 0,
+         nullptr},
         {"duplicates kept in file order",
          "<rootnode><param name=\"a\" value=\"1\"/><param name=\"a\" value=\"2\"/><skip name=\"z\"/></rootnode>", true,
          2, 0, nullptr},
@@ -164,6 +168,9 @@ TEST_F(PreferencesTest, FileCasesTable)
             EXPECT_EQ(log.Count(c.logged), 1) << c.what << "\n" << log.All();
         }
     }
+    WriteFile("<rootnode><param name=\"a\" value=\"1 / 4\"/></rootnode>");
+    ASSERT_TRUE(prefs.Load());
+    EXPECT_EQ(prefs.GetFloats()[0].second, 0.25f);
     // After the duplicates case, SetFloat changes only the first entry.
     WriteFile("<rootnode><param name=\"a\" value=\"1\"/><param name=\"a\" value=\"2\"/></rootnode>");
     ASSERT_TRUE(prefs.Load());

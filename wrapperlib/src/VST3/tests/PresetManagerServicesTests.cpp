@@ -21,6 +21,9 @@
 
 #include "jucekorvanelib/Midi/ISamplesManager.h"
 #include "jucekorvanelib/Preset/PresetIssueList.h"
+#include "base/source/fobject.h"
+#include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
+#include "jucekorvanelib/DeclarativeUI/UIBuilder.h"
 #include "wrapperlib/Params/ParameterDescriptors.h"
 #include "wrapperlib/Params/tests/LogCapture.h"
 #include "wrapperlib/KorvaneProcessor/AudioCrossfader.h"
@@ -364,6 +367,233 @@ TEST(PresetManagerLoader, TheLoadersWorkerWorksOnTheSetItFills)
     EXPECT_FLOAT_EQ(controller->GetFloatParamValue(cutoff), 0.25f);
     controller->ReleasePresetManager();
     controller->release();
+}
+
+// A controller whose host context, NKS page writer and controller text a
+// test sees.
+class ServicesProbeController : public TestController
+{
+public:
+    void SetContext(Steinberg::FUnknown* context) { hostContext = context; }
+    std::string DumpNKSNavigation(const std::string& folder) override
+    {
+        ++nksWrites;
+        nksFolder = folder;
+        return {};
+    }
+    void UpdateControllerText(const std::string& text) override { texts.push_back(text); }
+    int nksWrites = 0;
+    std::string nksFolder = "unset";
+    std::vector<std::string> texts;
+};
+
+// The controller's own services behind the preset manager: each gives the
+// neutral answer without a controller, and reaches the controller with one.
+TEST(PresetManagerControllerServices, EachServiceReachesTheController)
+{
+    juce::ScopedJuceInitialiser_GUI toolkit;
+    {
+        PresetManager none(nullptr);
+        std::string text = "kept";
+        float number = 3.0f;
+        JuceKorvaneLib::DeclarativeUI::SmartComponent view("view");
+        EXPECT_EQ(none.GetControllerContext(), nullptr);
+        EXPECT_EQ(none.CreateControllerComponent(&view), nullptr);
+        EXPECT_FALSE(none.QuerySlotHandleA("MidiController", text, 0));
+        EXPECT_FALSE(none.QuerySlotHandleB("Zoom", number, 0));
+        none.SetSlotHandleValueA("MidiController", "Keys 49", true, 0);
+        none.SetSlotHandleValueB("Zoom", 1.5f, true, 0);
+        EXPECT_EQ(text, "kept");
+        EXPECT_EQ(number, 3.0f);
+        EXPECT_FALSE(none.IsControllerFlagC());
+        EXPECT_FALSE(none.IsControllerFlagD(0, 0, 0));
+        EXPECT_FALSE(none.ControllerQueryE(0, 0, 0));
+        EXPECT_FALSE(none.ControllerQueryF(0, 0, 0));
+        EXPECT_FALSE(none.ControllerQueryG(0, 0, 0));
+        none.ControllerExport(0, 0, 0);
+        none.UpdateControllerText("nothing");
+    }
+
+    const fs::path folder = TestSupport::MakeTempFolder("qv-pm-services");
+    fs::create_directories(folder / "tmp");
+    ServicesProbeController controller;
+    controller.UsePreferenceFolder(folder.string());
+    PresetManager manager(&controller);
+
+    EXPECT_EQ(manager.GetControllerContext(), nullptr) << "no host context before initialize";
+    Steinberg::IPtr<Steinberg::FObject> context = Steinberg::owned(new Steinberg::FObject());
+    controller.SetContext(context.get());
+    EXPECT_EQ(manager.GetControllerContext(), static_cast<void*>(static_cast<Steinberg::FUnknown*>(context.get())));
+    controller.SetContext(nullptr);
+
+    JuceKorvaneLib::DeclarativeUI::SmartComponent view("view");
+    EXPECT_NE(manager.CreateControllerComponent(&view), nullptr);
+
+    // The slot's preference store, by key; a slot the controller lacks
+    // keeps nothing.
+    std::string text;
+    float number = 0.0f;
+    EXPECT_FALSE(manager.QuerySlotHandleA("MidiController", text, 0));
+    manager.SetSlotHandleValueA("MidiController", "Keys 49", false, 0);
+    manager.SetSlotHandleValueB("Zoom", 1.5f, false, 0);
+    ASSERT_TRUE(manager.QuerySlotHandleA("MidiController", text, 0));
+    EXPECT_EQ(text, "Keys 49");
+    ASSERT_TRUE(manager.QuerySlotHandleB("Zoom", number, 0));
+    EXPECT_EQ(number, 1.5f);
+    manager.SetSlotHandleValueA("MidiController", "Other", false, 1);
+    EXPECT_FALSE(manager.QuerySlotHandleA("MidiController", text, 1));
+    EXPECT_FALSE(manager.QuerySlotHandleB("Zoom", number, -1));
+    ASSERT_TRUE(manager.QuerySlotHandleA("MidiController", text, 0));
+    EXPECT_EQ(text, "Keys 49");
+
+    // Flag D follows MIDI learn.
+    EXPECT_FALSE(manager.IsControllerFlagD(0, 0, 0));
+    controller.GetMidiConfigManager().PublishLearning(true);
+    EXPECT_TRUE(manager.IsControllerFlagD(0, 0, 0));
+    controller.GetMidiConfigManager().PublishLearning(false);
+    EXPECT_FALSE(manager.IsControllerFlagD(0, 0, 0));
+
+    EXPECT_FALSE(manager.IsControllerFlagC());
+    EXPECT_FALSE(manager.ControllerQueryE(1, 2, 3));
+    EXPECT_FALSE(manager.ControllerQueryF(1, 2, 3));
+    EXPECT_FALSE(manager.ControllerQueryG(1, 2, 3));
+
+    // The export writes the NKS pages at the writer's own place.
+    manager.ControllerExport(1, 2, 3);
+    EXPECT_EQ(controller.nksWrites, 1);
+    EXPECT_EQ(controller.nksFolder, "");
+    manager.UpdateControllerText("Part 1");
+    EXPECT_EQ(controller.texts, std::vector<std::string>{"Part 1"});
+}
+
+// A preset's time of use is counted only while the controller is active
+// (initialised): the first preset of an active run starts the clock, the
+// next one reports it.
+TEST(PresetManagerUsage, PresetsAreCountedOnlyWhileTheControllerIsActive)
+{
+    TestController controller;
+    PresetManager manager(&controller);
+    const auto named = [](const std::string& name) {
+        PresetData p;
+        p.mId.mInstrumentId = 66;
+        p.mId.mName = name;
+        p.mId.mType = "Keys";
+        return p;
+    };
+    const auto events = [&manager]() -> std::size_t {
+        const nlohmann::json& usage = manager.GetUsageData();
+        return usage.is_object() && usage.contains("Events") ? usage["Events"].size() : 0;
+    };
+    ASSERT_FALSE(controller.mActive);
+    manager.SetCurrentPreset(named("Idle A"), L"", 0);
+    manager.SetCurrentPreset(named("Idle B"), L"", 0);
+    EXPECT_EQ(events(), 0u);
+
+    controller.mActive = true;
+    manager.SetCurrentPreset(named("First"), L"", 0);
+    EXPECT_EQ(events(), 0u) << "an inactive time is not counted";
+    manager.SetCurrentPreset(named("Second"), L"", 0);
+    ASSERT_EQ(events(), 1u);
+    const nlohmann::json& event = manager.GetUsageData()["Events"][0];
+    EXPECT_EQ(event["Category"], "Preset");
+    EXPECT_EQ(event["Event"], "Loaded");
+    EXPECT_EQ(event["preset_name"], "First");
+    EXPECT_EQ(event["time_used_s"], "0.000000");
+
+    controller.mActive = false;
+    manager.SetCurrentPreset(named("Third"), L"", 0);
+    EXPECT_EQ(events(), 1u);
+}
+
+// A sysex bank of fixed items.
+class FixedSysexBank : public ISysexBankSource
+{
+public:
+    explicit FixedSysexBank(std::vector<std::wstring> names) : mNames(std::move(names)) {}
+    std::size_t Load(const std::string& path) override
+    {
+        loaded = path;
+        return mNames.size();
+    }
+    std::wstring GetItemName(std::size_t item) const override { return mNames[item]; }
+    std::vector<std::pair<std::string, float>> GetItemFloatParams(std::size_t item) const override
+    {
+        return {{"Cutoff", 0.25f * static_cast<float>(item)}};
+    }
+    std::vector<std::pair<std::string, std::string>> GetItemTextParams(std::size_t item) const override
+    {
+        return {{"Sample", "bank" + std::to_string(item)}};
+    }
+    std::string loaded;
+
+private:
+    std::vector<std::wstring> mNames;
+};
+
+class SysexBankController : public TestController
+{
+public:
+    std::unique_ptr<ISysexBankSource> GetSysexBankSource(const std::string&, std::vector<PresetData>&,
+                                                         const std::string&) override
+    {
+        if (names.empty())
+            return nullptr;
+        return std::make_unique<FixedSysexBank>(names);
+    }
+    std::vector<std::wstring> names;
+};
+
+// The items of a sysex bank become user presets of "<bank>_Sysex": numbered
+// when the bank holds several, their names cleaned, the file's name for an
+// item that keeps none.
+TEST(PresetManagerSysexImport, TheItemsOfABankBecomeNumberedPresetsOfTheSysexBank)
+{
+    juce::ScopedJuceInitialiser_GUI toolkit;
+    const fs::path root = TestSupport::MakeTempFolder("qv-sysex-bank");
+    SysexBankController controller;
+    PresetManager manager(&controller);
+    manager.SetSaveRoot(root / "preset");
+
+    std::vector<PresetData> presets;
+    EXPECT_FALSE(manager.CanImportSysexBank("/banks/Bank A.syx", presets, "Bank A"));
+    manager.ImportSysexBank("/banks/Bank A.syx", presets, "Bank A");
+    EXPECT_TRUE(presets.empty()) << "no reader: nothing imported";
+
+    controller.names.emplace_back(L"  Brass: Lead?  ");
+    controller.names.emplace_back(L"\\/*?<>|\"");
+    for (int i = 3; i <= 10; ++i)
+        controller.names.push_back(L"Pad " + std::to_wstring(i));
+    EXPECT_TRUE(manager.CanImportSysexBank("/banks/Bank A.syx", presets, "Bank A"));
+    manager.ImportSysexBank("/banks/Bank A.syx", presets, "Bank A");
+    ASSERT_EQ(presets.size(), 10u);
+    EXPECT_EQ(presets[0].mId.mName, "01 Brass Lead");
+    EXPECT_EQ(presets[1].mId.mName, "02 Bank A");
+    EXPECT_EQ(presets[8].mId.mName, "09 Pad 9");
+    EXPECT_EQ(presets[9].mId.mName, "10 Pad 10");
+    for (const PresetData& p : presets)
+    {
+        EXPECT_EQ(p.mId.mPack, "Bank A_Sysex");
+        EXPECT_EQ(p.mId.mType, "Keys");
+        EXPECT_EQ(p.mId.mSoundDesigner, "SysEx");
+        EXPECT_EQ(p.mId.mInstrumentId, 66);
+        EXPECT_FALSE(p.mId.mIsFactory);
+    }
+    EXPECT_EQ(presets[2].mParameters.at("Cutoff"), 0.5f);
+    EXPECT_EQ(presets[2].mDataParameters.at("Sample"), "bank2");
+    // Saved as the user's presets.
+    int files = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(root / "preset"))
+        if (entry.is_regular_file() && entry.path().stem() == "01 Brass Lead")
+            ++files;
+    EXPECT_EQ(files, 1);
+
+    // A bank of one item keeps the plain name.
+    controller.names = {L"Solo"};
+    std::vector<PresetData> single;
+    manager.ImportSysexBank("/banks/One.syx", single, "One");
+    ASSERT_EQ(single.size(), 1u);
+    EXPECT_EQ(single[0].mId.mName, "Solo");
+    EXPECT_EQ(single[0].mId.mPack, "One_Sysex");
 }
 
 } // namespace
