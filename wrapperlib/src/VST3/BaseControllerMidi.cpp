@@ -508,7 +508,7 @@ void BaseController::AssignPickedParamToMapTarget(int32_t id)
 {
     ParamMappingMgr& mappings = mParamMappingMgr;
     const int32_t target = mappings.mMapAssignTargetParamId;
-    // Without a single control to point, or with one that leads to a macro,
+    // Without a control waiting for a destination, or with one that leads to a macro,
     // the picked parameter joins the macro being edited.
     if (target == -1 || GetParamDescriptor(static_cast<uint32_t>(target), 0).mNbMapping > 1 ||
         mappings.IsMappedToMacro(target))
