@@ -220,8 +220,10 @@ void MidiConfigManager::MarkCurrentConfigModified(bool fallback)
     }
     if (!mCurrent.modified && mCurrent.factory)
     {
-        std::string candidate = mCurrentName;
-        for (int n = 1; ConfigExists({candidate, false}) && n <= 99; ++n)
+        // The copy is named after the factory configuration with the first
+        // free number.
+        std::string candidate = mCurrentName + "_1";
+        for (int n = 2; ConfigExists({candidate, false}) && n <= 99; ++n)
             candidate = mCurrentName + "_" + std::to_string(n);
         mCurrentName = candidate;
         mCurrent.SetName(candidate, false);

@@ -958,6 +958,13 @@ public:
     }
     virtual void LearnMidiController(int32_t controller, int32_t channel);
     void SetLastSelectedParameterId(int32_t id, bool unassign, bool switchLearn) override;
+    // A parameter picked in map-assign mode: it becomes the destination of
+    // the control being assigned, or joins the macro being edited.
+    void AssignPickedParamToMapTarget(int32_t id);
+    // A product that transfers parameters between parts may take the
+    // editor's parameter picks for that; this one does not.
+    virtual bool IsParamTransferPicking() const { return false; }
+    virtual void ParamTransferPicked(int32_t id) { (void)id; }
     // Whether the instrument declares the learn selection parameter.
     bool HasMidiLearnSelection() const;
     // An incoming controller value applied to the parameter assigned to the

@@ -471,10 +471,14 @@ void BaseController::SetLastSelectedParameterId(int32_t id, bool unassign, bool 
     {
         if (Is(SlotId(*this, "MapAssignModeOn"), static_cast<uint32_t>(id)))
             return;
-        // The picked parameter joins the macro being edited.
         if ((static_cast<uint32_t>(id) & kInternalParamBit) == 0 && (d.mVstFlags & VstFlags::kCanAutomate) != 0 &&
             d.mNbMapping <= 1)
-            mParamMappingMgr.AssignToSelectedMacro(id);
+            AssignPickedParamToMapTarget(id);
+    }
+    else if (IsParamTransferPicking())
+    {
+        ParamTransferPicked(id);
+        return;
     }
     if (!d.HasFlag(MidiAssignable))
         return;
@@ -498,6 +502,33 @@ void BaseController::SetLastSelectedParameterId(int32_t id, bool unassign, bool 
         SelectParamForLearn(id, false);
     else
         SetMIDICCAssigned(id, -1, -1, false, true);
+}
+
+void BaseController::AssignPickedParamToMapTarget(int32_t id)
+{
+    ParamMappingMgr& mappings = mParamMappingMgr;
+    const int32_t target = mappings.mMapAssignTargetParamId;
+    // Without a control waiting for a destination, or with one that leads to a macro,
+    // the picked parameter joins the macro being edited.
+    if (target == -1 || GetParamDescriptor(static_cast<uint32_t>(target), 0).mNbMapping > 1 ||
+        mappings.IsMappedToMacro(target))
+    {
+        mappings.AssignToSelectedMacro(id);
+        return;
+    }
+    // The control drives the picked parameter from now on; the parameter
+    // keeps the value it had, and the control that leads to this one shows
+    // the new destination.
+    const std::vector<int32_t> leading = mappings.GetMappablesTargeting(target);
+    const float value = GetFloatParamValue(static_cast<uint32_t>(id));
+    mappings.SetMapping(target, id, -1);
+    mappings.SetMapAssignTarget(id);
+    if (leading.size() == 1)
+    {
+        mappings.UpdateSelectorNames(leading.front(), target, -1);
+        mappings.SetTotalValue(MappingSource::kGesture, id, value);
+    }
+    mappings.SetMapAssignMode(false);
 }
 
 bool BaseController::HasMidiLearnSelection() const

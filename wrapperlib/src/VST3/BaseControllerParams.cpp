@@ -1063,6 +1063,22 @@ tresult BaseController::getMidiControllerAssignment(int32 bus, int16 channel, Vs
         return kResultFalse;
     id = static_cast<Vst::ParamID>(first + channel * 130 + controller);
     CLog::Log("midi", kLogDebug, "[getMidiControllerAssignment] cc=", controller, ", chan=", channel, ", tag=", id);
+    // On the synth instruments, a controller learned to a parameter that a
+    // single preset keeps (and no macro drives) is not offered to the host.
+    if (mPresetManager && (instrument == 1 || instrument == 50 || instrument == 60) &&
+        mPresetManager->GetCurrentPreset().mId.mMode == JuceKorvaneLib::PresetDataId::eMode_Single &&
+        !IsMidiLearnActive())
+    {
+        const JuceKorvaneLib::MidiAssignmentInfo a = GetMidiConfigManager().GetMidiAssignment(controller, channel, true);
+        const auto p = static_cast<uint32_t>(a.paramId);
+        if (a.assigned && a.paramId >= 0 && (p & kInternalParamBit) == 0 && SlotOfParamId(p) == 0 &&
+            FindParamInterface(p) != nullptr)
+        {
+            const ParamDescriptor& d = GetParamDescriptor(p);
+            if (!d.HasMappingFlag(Mappable) && d.HasFlag(SavedInPreset))
+                return kResultFalse;
+        }
+    }
     return kResultOk;
 }
 

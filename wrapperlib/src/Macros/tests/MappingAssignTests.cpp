@@ -372,6 +372,62 @@ TEST_F(Assignment, AssignToSelectedMacroTakesTheFirstFreeMappingAfterTheLastUsed
     EXPECT_FALSE(mgr->AssignTargetByName("NoSuchSource", "Cutoff", 0, 0));
 }
 
+// A parameter picked in the editor while a control is being assigned: a
+// control on a plain parameter drives the picked one from then on and the
+// assignment ends; a control on a macro adds the pick to the selected macro.
+TEST_F(Assignment, APickedParameterGoesToTheControlBeingAssigned)
+{
+    const auto published = controller->GetReservedSlotParamId(MappingReserved::kCurrentMapAssignTargetParamId, 0);
+    ASSERT_TRUE(published.has_value());
+    const struct
+    {
+        const char* controlTarget;
+        int32_t hwAfter;
+        int32_t macroMappingAfter;
+        bool assigning;
+    } cases[] = {
+        {"Cutoff", Id(in.resonance), -1, false},
+        {"__Macro1", Macro(0), Id(in.resonance), true},
+    };
+    for (const auto& c : cases)
+    {
+        mgr->SetMapping(Macro(0), -1, 0);
+        mgr->SelectMacro(0);
+        Set(Id(in.resonance), 0.7f, 0);
+        ASSERT_TRUE(mgr->AssignTargetByName("HWCtrl0", c.controlTarget, 0, 0)) << c.controlTarget;
+        mgr->StartMapAssign("HWCtrl0");
+        ASSERT_TRUE(mgr->mMapAssignMode) << c.controlTarget;
+        controller->SetLastSelectedParameterId(Id(in.resonance), false, false);
+        EXPECT_EQ(Stored(in.hwMap), c.hwAfter) << c.controlTarget;
+        EXPECT_EQ(Stored(in.map[0][0]), c.macroMappingAfter) << c.controlTarget;
+        EXPECT_EQ(mgr->mMapAssignMode, c.assigning) << c.controlTarget;
+        EXPECT_FLOAT_EQ(Value(in.resonance), 0.7f) << c.controlTarget;
+        if (!c.assigning)
+        {
+            EXPECT_FLOAT_EQ(Value(static_cast<int32_t>(*published)), static_cast<float>(Id(in.resonance)));
+        }
+        mgr->SetMapAssignMode(false);
+    }
+}
+
+// A control driven by a macro takes the value of the parameter it is given,
+// so that the next turn of the macro starts from there.
+TEST_F(Assignment, AControlDrivenByAMacroTakesThePickedParametersValue)
+{
+    mgr->SelectMacro(0);
+    mgr->SetMapping(Macro(0), Id(in.hw), 0);
+    ASSERT_TRUE(mgr->AssignTargetByName("HWCtrl0", "Cutoff", 0, 0));
+    Set(Id(in.resonance), 0.7f, 0);
+    mgr->StartMapAssign("HWCtrl0");
+    ASSERT_TRUE(mgr->mMapAssignMode);
+    controller->SetLastSelectedParameterId(Id(in.resonance), false, false);
+    EXPECT_EQ(Stored(in.hwMap), Id(in.resonance));
+    EXPECT_EQ(Stored(in.map[0][0]), Id(in.hw));
+    EXPECT_FLOAT_EQ(Value(in.hw), 0.7f);
+    EXPECT_FLOAT_EQ(Value(in.resonance), 0.7f);
+    EXPECT_FALSE(mgr->mMapAssignMode);
+}
+
 TEST_F(Assignment, GenerateMacrosNamesTheMacros)
 {
     EXPECT_TRUE(mgr->GenerateMacros(0, std::nullopt));

@@ -437,6 +437,67 @@ TEST_F(ControllerTest, ACompletedParamNumberMessageIsThatMessageOnly)
     EXPECT_NEAR(Value(mResonance), 0.25f, 1e-6f);
 }
 
+// On the synth instruments, a single preset's parameter that a controller
+// was learned to is not offered to the host for that controller: the host
+// would record it in its own automation. Parameters that no preset keeps,
+// unassigned controllers and every controller while learning are offered.
+TEST(SynthInstrumentMidiMapping, AControllerLearnedToAPresetParameterIsNotOfferedToTheHost)
+{
+    int32_t synth = -1;
+    for (const int32_t candidate : {50, 60, 1})
+        if (!InstrumentParamDescArray::Get().HasInstrumentParamDesc(candidate))
+        {
+            synth = candidate;
+            break;
+        }
+    if (synth == -1)
+        GTEST_SKIP() << "the synth instrument ids are taken in this program";
+    std::atomic<int32_t> next{synth};
+    FixtureInstrument instrument(next);
+    ASSERT_EQ(instrument.id, synth);
+    auto [discrete, vst, internal] = instrument.Adders();
+    const uint32_t cutoff = vst(Float("Cutoff", 0.5f));
+    const uint32_t expression = vst(Float("Expression", 0.0f, SavedInState | MidiAssignable));
+    internal(Control("MIDI Assign"));
+    internal(Control("CurrentParamIdSelectedForMidiCCAssignment", -1.0f));
+    ParamDescriptor record = Control("ParamIdMidiAssignmentChanged");
+    const std::array<uint8_t, 24> empty{};
+    record.mDefaultValue.SetData(empty.data(), empty.size());
+    internal(record);
+    constexpr int32_t kHelpers = 2000;
+    instrument.set.SetFirstMIDIHelper(kHelpers);
+    Steinberg::IPtr<TestController> controller{new TestController, false};
+    controller->Load(synth);
+    ASSERT_TRUE(controller->SetMIDICCAssigned(static_cast<int32_t>(cutoff), 21, 0, false, false));
+    ASSERT_TRUE(controller->SetMIDICCAssigned(static_cast<int32_t>(expression), 22, 0, false, false));
+    Steinberg::Vst::ParamID id = 0;
+    // Without a preset manager every controller is offered.
+    EXPECT_EQ(controller->getMidiControllerAssignment(0, 0, 21, id), Steinberg::kResultOk);
+    controller->UsePresetManager<FakeBrowser>();
+    const struct
+    {
+        int16_t cc;
+        bool learning;
+        tresult expected;
+    } cases[] = {
+        {21, false, Steinberg::kResultFalse},
+        {22, false, Steinberg::kResultOk},
+        {23, false, Steinberg::kResultOk},
+        {21, true, Steinberg::kResultOk},
+    };
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE(controller->SetMidiLearnActive(c.learning));
+        id = 0;
+        EXPECT_EQ(controller->getMidiControllerAssignment(0, 0, c.cc, id), c.expected) << c.cc << " " << c.learning;
+        if (c.expected == Steinberg::kResultOk)
+        {
+            EXPECT_EQ(id, static_cast<Steinberg::Vst::ParamID>(kHelpers + c.cc)) << c.cc;
+        }
+    }
+    controller->SetMidiLearnActive(false);
+}
+
 TEST_F(ControllerTest, TakeoverNrpnAndProjectTextsOnTheControllersRoad)
 {
     ControllerMidiAssignments& midi = mController->GetMidiConfigManager();
