@@ -3,11 +3,17 @@
 #include <fstream>
 
 #include "wrapperlib/Params/ParameterDescriptors.h"
+#include "jucekorvanelib/Midi/MidiConfigManager.h"
+#include "jucekorvanelib/Preset/ProductTable.h"
+#include "basictools/Resources.h"
 #include "platform/PathConversion.h"
 
 namespace Korvane::WrapperLib {
 
 namespace {
+
+// The product whose preset library hosts the parts' own files.
+constexpr uint32_t kPresetLibraryHostProductId = 60;
 
 constexpr std::size_t kMidiRow = kMidiControllerParamCount * kMidiControllerEntryCount;
 
@@ -140,6 +146,31 @@ void FillPartMidiControllerIds(uint32_t mainInstrumentId, uint32_t partInstrumen
                                               true))
                 cell = MakeSlotParamId(slot, static_cast<uint32_t>(assigned));
         }
+}
+
+void FillPartMidiControllerIds(uint32_t mainInstrumentId, uint32_t partInstrumentId, ReservedIdTables& tables,
+                               uint32_t slot, const std::string& partName, const std::string& programData,
+                               const std::string& libraryHostName)
+{
+    if ((slot != 1 && slot != 2) || slot >= tables.mSlotCount)
+        return;
+    JuceKorvaneLib::MidiConfigManager manager;
+    if (const auto file = FindPartMidiPreferenceFile(programData, partName, libraryHostName))
+        manager.LoadMIDIConfigs(file->first, !file->second);
+    manager.SelectConfigForController(std::string());
+    const JuceKorvaneLib::MidiAssignmentConfig& config = manager.GetMidiConfig(false);
+    FillPartMidiControllerIds(mainInstrumentId, partInstrumentId, tables, slot,
+                              [&config](int32_t controller, int32_t channel) {
+                                  return config.GetParamId(controller, channel);
+                              });
+}
+
+void FillPartMidiControllerIds(uint32_t mainInstrumentId, uint32_t partInstrumentId, ReservedIdTables& tables,
+                               uint32_t slot, const std::string& partName)
+{
+    FillPartMidiControllerIds(mainInstrumentId, partInstrumentId, tables, slot, partName,
+                              Resources::GetInstance().GetProgramDataPath(),
+                              JuceKorvaneLib::GetProductDisplayName(kPresetLibraryHostProductId, true));
 }
 
 std::optional<std::pair<std::string, bool>> FindPartMidiPreferenceFile(const std::string& programData,

@@ -49,6 +49,20 @@ using MidiAssignmentLookup = std::function<int32_t(int32_t controller, int32_t c
 void FillPartMidiControllerIds(uint32_t mainInstrumentId, uint32_t partInstrumentId, ReservedIdTables& tables,
                                uint32_t slot, const MidiAssignmentLookup& partAssignments);
 
+// The same, the part product's assignments read from its MIDI preference
+// file (the first of the three candidates below that opens; none: only the
+// part's own names count) into a configuration manager of its own, which
+// then selects its configuration as for no named controller.
+// `programData` is the program-data folder, `libraryHostName` the display
+// name with version of the preset-library host product.
+void FillPartMidiControllerIds(uint32_t mainInstrumentId, uint32_t partInstrumentId, ReservedIdTables& tables,
+                               uint32_t slot, const std::string& partName, const std::string& programData,
+                               const std::string& libraryHostName);
+// The same with the program-data folder of the resource folders and the
+// product table's preset-library host.
+void FillPartMidiControllerIds(uint32_t mainInstrumentId, uint32_t partInstrumentId, ReservedIdTables& tables,
+                               uint32_t slot, const std::string& partName);
+
 // The MIDI preference file of a part product: the first of the three
 // candidate files that can be opened, and whether it is a user file (else a
 // factory file). `programData` is the program-data folder, `partName` the

@@ -431,8 +431,7 @@ tresult BaseController::initialize(FUnknown* context)
             for (std::string& name : ReadSelectableControllerNames(FindControllerFiles()))
                 if (std::find(controllerNames.begin(), controllerNames.end(), name) == controllerNames.end())
                     controllerNames.push_back(std::move(name));
-            mContentLoader =
-                std::make_unique<ContentLoader>(mProductInstrumentId, true, std::move(controllerNames));
+            mContentLoader = CreateContentLoader(mProductInstrumentId, 1, std::move(controllerNames));
             const int32_t status = MultiThreadLoader::Load(*mContentLoader, mDescriptionFilePath);
             if (InstrumentParamDescArray::Get().HasInstrumentParamDesc(mProductInstrumentId))
                 mResourcesVersion =

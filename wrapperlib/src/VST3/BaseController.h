@@ -384,6 +384,24 @@ public:
     virtual bool OnBrowserEvent() { return false; }
     // Marks part slot `slot` (1 and up) active when it holds an instrument.
     void SetSlotActive(uint32_t slot, int32_t instrumentId);
+    // Prepares the incoming engine of engine slot 0 for the instrument of
+    // main slot `slot` of the loading set (refilling that set's reserved ids):
+    // only for slot 0, with a processors manager and a transition mode.
+    // `instrumentId` is the instrument the engine slot is set up for;
+    // `flags` is not read here. True unless a product's override fails.
+    virtual bool ReloadMainSlotProcessor(uint32_t slot, int32_t instrumentId, int32_t flags);
+    // Reads the description of another instrument ("<display name>.xml" in
+    // the resource folders) unless this process read it already: whether it
+    // is loaded, and the file's path (the bare name when no file was found).
+    std::pair<bool, std::string> LoadInstrumentDescription(int32_t instrumentId);
+    // The description reader of an instrument (`kind` non-zero: the plug-in's
+    // own description, whose processors it records), choosing among
+    // `controllerNames` for "MIDI Controller". The caller owns it.
+    virtual std::unique_ptr<ContentLoader> CreateContentLoader(int32_t instrumentId, int32_t kind,
+                                                               std::vector<std::string> controllerNames);
+    // Replaces the controller-keyboard manager by a new one on the keyboard
+    // link, which hears the undo history in place of the old one.
+    virtual void CreateOutputHWManager();
 
     // Host name tests.
     bool IsVst2Wrapper() const { return mHostName == "VST2 Wrapper"; }

@@ -1498,7 +1498,7 @@ void BaseController::CreateOutputMidiManager(const std::string& controllersPath,
         mKeyboardLink = std::make_unique<KeyboardLink>(*this);
     if (!mOutputHW)
     {
-        SetOutputHWManager(std::make_unique<OutputHWManager>(mKeyboardLink.get()));
+        CreateOutputHWManager();
         // A keyboard whose model has a screen description is served by the
         // screen tree built from it.
         if (!mSysexParams)

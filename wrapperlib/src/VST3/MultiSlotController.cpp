@@ -58,27 +58,7 @@ bool MultiSlotController::SetSlotInstrument(uint32_t slot, int32_t instrumentId)
         info->mInstrumentChanged = (transition || oldId != instrumentId) ? 1 : 0;
         // Without a transition mode the engine side follows when the sets
         // are switched after the load.
-        if (!mProcessorsManager || !transition)
-            return true;
-        const auto loaded = static_cast<uint32_t>(info->mInstrumentId);
-        if (!object->LoadInstrument(loaded))
-            return true;
-        FillReservedIds(loaded, mReservedIds[set], 0);
-        const ProcessorDescriptor* main = ProcessorDescriptors::Get().FindMainDescriptor();
-        if (main == nullptr)
-        {
-            CLog::Log("description", kLogError, "ProcessorDescriptors: main processor not found.");
-            main = &ProcessorDescriptors::Get().GetDefaultDescriptor();
-        }
-        // A swap still pending owns the incoming entry: it ends first
-        // (bounded); the engine is then prepared by the load's own step.
-        if (!WaitForIdleEngineSwap() || mProcessorsManager->GetSlotCount() == 0)
-            return true;
-        ProcessorSlot& incoming = mProcessorsManager->Incoming()[0];
-        if (mProcessorsManager->PutProcessorInstanceInSlot(incoming, main->mIndex, instrumentId))
-            mProcessorsManager->BindSlotParameters(incoming, 0, instrumentId,
-                                                   EngineValueLookup(0, static_cast<uint32_t>(set)));
-        return true;
+        return ReloadMainSlotProcessor(0, instrumentId, 0);
     }
 
     // A further slot (none exists in this controller: the count stays 1).
@@ -107,6 +87,12 @@ bool MultiSlotController::SetSlotInstrument(uint32_t slot, int32_t instrumentId)
     }
     info = GetSlot(slot, set).second;
     FillReservedIds(static_cast<uint32_t>(instrumentId), mReservedIds[set], slot);
+    // A part's own MIDI preferences supply the controllers its instrument
+    // does not name itself.
+    if (slot == 1 || slot == 2)
+        FillPartMidiControllerIds(static_cast<uint32_t>(GetSlot(0, set).second->mInstrumentId),
+                                  static_cast<uint32_t>(instrumentId), mReservedIds[set], slot,
+                                  JuceKorvaneLib::GetProductDisplayName(static_cast<uint32_t>(instrumentId), false));
     info->mInstrumentChanged = (transition || oldId != instrumentId) ? 1 : 0;
     info->mMappingSwapPending = oldId != instrumentId ? 1 : 0;
     if (oldId != instrumentId)

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "LogCapture.h"
@@ -139,7 +140,7 @@ TEST_F(ReservedIdTest, PartMidiControllerIdsFromPartNamesOrMainBinding)
 
     // Without a preference file only the part's own names count.
     ReservedIdTables fresh = CreateReservedIdTables(0);
-    FillPartMidiControllerIds(kMain, kPart, fresh, 2, nullptr);
+    FillPartMidiControllerIds(kMain, kPart, fresh, 2, MidiAssignmentLookup{});
     EXPECT_EQ(GetMidiControllerParamId(fresh, 2, kPitchBend, 0), 2000002u);
     EXPECT_FALSE(GetMidiControllerParamId(fresh, 2, kModWheel, 0));
 
@@ -152,6 +153,48 @@ TEST_F(ReservedIdTest, PartMidiControllerIdsFromPartNamesOrMainBinding)
     ReservedIdTables main = CreateReservedIdTables(0);
     FillPartMidiControllerIds(kMain, kPart, main, 0, assignments);
     EXPECT_FALSE(GetMidiControllerParamId(main, 0, kPitchBend, 0));
+}
+
+// The part product's MIDI preference file supplies the assignment of the
+// controller that the main instrument binds "VST3_CtrlModWheel" to; the
+// user's file, when there is one, wins over the factory file.
+TEST_F(ReservedIdTest, PartMidiControllerIdsReadThePartProductsPreferenceFile)
+{
+    std::string pattern = (fs::temp_directory_path() / "qv_partprefmidi_XXXXXX").string();
+    const fs::path root = ::mkdtemp(pattern.data());
+    const std::string data = root.string();
+    auto write = [](const fs::path& p, int32_t paramId) {
+        fs::create_directories(p.parent_path());
+        std::ofstream(p) << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode><midiconfig name=\"Generic\">"
+                         << "<assignment controller=\"1\" paramid=\"" << paramId << "\" channel=\"0\"/>"
+                         << "</midiconfig></rootnode>\n";
+    };
+    struct Case
+    {
+        const char* what;
+        const char* file; // under the data folder; null: none
+        int32_t assigned;
+        std::optional<uint32_t> wheel;
+    };
+    const Case cases[] = {
+        {"no preference file", nullptr, 0, std::nullopt},
+        {"the library host's copy", "Korvane/Library 2/resources/Part/resources/plugin.prefmidi.xml", 0, 2000000u},
+        {"the part's factory file", "Korvane/Part/resources/plugin.prefmidi.xml", 1, 2000001u},
+        {"an assignment beyond the part's parameters", "Korvane/Part/resources/plugin.prefmidi.xml", 40,
+         std::nullopt},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        if (c.file != nullptr)
+            write(root / c.file, c.assigned);
+        ReservedIdTables tables = CreateReservedIdTables(0);
+        FillPartMidiControllerIds(kMain, kPart, tables, 2, "Part", data, "Library 2");
+        EXPECT_EQ(GetMidiControllerParamId(tables, 2, kModWheel, 0), c.wheel);
+        // The part's own name is taken whatever the file says.
+        EXPECT_EQ(GetMidiControllerParamId(tables, 2, kPitchBend, 0), 2000002u);
+    }
+    fs::remove_all(root);
 }
 
 TEST(PartMidiFileTest, FirstOpenableCandidateWins)

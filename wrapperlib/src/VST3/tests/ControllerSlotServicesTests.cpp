@@ -1,0 +1,188 @@
+// The controller's factories of its companion objects, the reading of
+// another instrument's description and the reload of the main slot's engine.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "wrapperlib/KorvaneProcessor/Description/ContentLoader.h"
+#include "wrapperlib/KorvaneProcessor/Description/ProcessorDescriptors.h"
+#include "wrapperlib/KorvaneProcessor/ProcessorsManager.h"
+#include "wrapperlib/VST3/BaseController.h"
+#include "wrapperlib/Params/tests/LogCapture.h"
+#include "ControllerTestSupport.h"
+#include "jucekorvanelib/Preset/ProductTable.h"
+#include "basictools/Resources.h"
+#include "testsupport/TempFolder.h"
+
+namespace Korvane::WrapperLib {
+namespace {
+
+using namespace testsupport;
+namespace fs = std::filesystem;
+
+// Counts the description readers it makes, and installs a recording
+// keyboard manager in place of the real one.
+class FactoryCountingController : public TestController
+{
+public:
+    int loadersMade = 0;
+    int32_t lastLoaderInstrument = -1;
+    std::vector<std::string> keyboardLog;
+    bool recordingKeyboard = false;
+
+    std::unique_ptr<ContentLoader> CreateContentLoader(int32_t instrumentId, int32_t kind,
+                                                       std::vector<std::string> names) override
+    {
+        ++loadersMade;
+        lastLoaderInstrument = instrumentId;
+        return BaseController::CreateContentLoader(instrumentId, kind, std::move(names));
+    }
+    void CreateOutputHWManager() override
+    {
+        if (!recordingKeyboard)
+            return BaseController::CreateOutputHWManager();
+        SetOutputHWManager(std::make_unique<FakeKeyboard>(&keyboardLog));
+    }
+};
+
+class SlotServicesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        mFolder = TestSupport::MakeTempFolder("qv-slotservices");
+        mPreviousResources = Resources::GetInstance().GetResourcesFolder();
+        Resources::GetInstance().SetResourcesFolder(mFolder);
+        mController = new FactoryCountingController();
+    }
+    void TearDown() override
+    {
+        mController->release();
+        Resources::GetInstance().SetResourcesFolder(mPreviousResources);
+        fs::remove_all(mFolder);
+    }
+    std::string Write(uint32_t instrument, const std::string& text)
+    {
+        const std::string path = mFolder + "/" + JuceKorvaneLib::GetProductDisplayName(instrument, false) + ".xml";
+        std::ofstream(path) << text;
+        return path;
+    }
+
+    std::string mFolder;
+    std::string mPreviousResources;
+    FactoryCountingController* mController = nullptr;
+};
+
+// Another instrument's description names the processors of the plug-in's own.
+constexpr const char* kGoodDescription =
+    "<rootnode>\n<processor instance=\"slotsvc\" libname=\"engine\" libpath=\".\" libpath64=\".\"/>\n"
+    "<vst><param name=\"VST3_CtrlAllSoundsOff\"/><param name=\"VST3_CtrlAllNotesOff\"/>"
+    "<param name=\"Level\"/></vst><internal/></rootnode>\n";
+
+// Found, read once per process through the controller's reader factory;
+// missing or unreadable files are answered as not loaded.
+TEST_F(SlotServicesTest, AnotherInstrumentsDescriptionIsReadOnce)
+{
+    constexpr uint32_t kReadable = 67;
+    constexpr uint32_t kBroken = 68;
+    constexpr uint32_t kMissing = 69;
+    Testing::LogCapture log;
+    if (ProcessorDescriptors::Get().GetDescriptorByName("slotsvc").mIndex < 0)
+        ProcessorDescriptors::Get().AddDescriptor("/x/libengine.so", "slotsvc", false);
+
+    const std::string missingName = JuceKorvaneLib::GetProductDisplayName(kMissing, false) + ".xml";
+    EXPECT_EQ(mController->LoadInstrumentDescription(kMissing), std::make_pair(false, missingName));
+    EXPECT_EQ(mController->loadersMade, 0);
+
+    const std::string good = Write(kReadable, kGoodDescription);
+    EXPECT_EQ(mController->LoadInstrumentDescription(kReadable), std::make_pair(true, good));
+    EXPECT_EQ(mController->loadersMade, 1);
+    EXPECT_EQ(mController->lastLoaderInstrument, static_cast<int32_t>(kReadable));
+    EXPECT_TRUE(InstrumentParamDescArray::Get().GetParamIdFromName(kReadable, "Level").has_value());
+    // Read already: no second reader.
+    EXPECT_EQ(mController->LoadInstrumentDescription(kReadable), std::make_pair(true, good));
+    EXPECT_EQ(mController->loadersMade, 1);
+
+    const std::string broken = Write(kBroken, "<other/>");
+    EXPECT_EQ(mController->LoadInstrumentDescription(kBroken), std::make_pair(false, broken));
+    EXPECT_EQ(log.Count("The parameter file '" + broken + "' has not been parsed correctly"), 1);
+}
+
+// The keyboard manager that the controller installs when the keyboard link
+// comes up is the one its factory makes.
+TEST_F(SlotServicesTest, TheKeyboardManagerComesFromTheFactory)
+{
+    mController->recordingKeyboard = true;
+    mController->CreateOutputMidiManager(QV_PRODUCT_CONTROLLERS_FILE);
+    ASSERT_NE(dynamic_cast<FakeKeyboard*>(mController->GetOutputHWManager()), nullptr);
+
+    // The default factory replaces the manager by a real one.
+    mController->recordingKeyboard = false;
+    mController->CreateOutputHWManager();
+    ASSERT_NE(mController->GetOutputHWManager(), nullptr);
+    EXPECT_EQ(dynamic_cast<FakeKeyboard*>(mController->GetOutputHWManager()), nullptr);
+}
+
+// A controller whose processors manager can be switched to a transition
+// mode, with reserved-id tables that can be emptied.
+class EngineSwapController : public TestController
+{
+public:
+    void UseProcessorsManager(uint32_t transitionKind)
+    {
+        mProcessorsManager = std::make_unique<ProcessorsManager>();
+        mProcessorsManager->SetTransitionKind(transitionKind);
+    }
+    void ForgetReservedIds() { mReservedIds[0] = CreateReservedIdTables(0); }
+};
+
+// The reload of the main slot's engine refills the loading set's reserved
+// ids of slot 0, and only with a processors manager in a transition mode.
+TEST(MainSlotReloadTest, RefillsTheMainSlotsReservedIdsOnlyForAnEngineSwap)
+{
+    static std::atomic<int32_t> next{3700};
+    FixtureInstrument instrument(next);
+    auto [discrete, vst, internal] = instrument.Adders();
+    vst(Float("Cutoff", 0.5f));
+    const uint32_t mono = vst(Float("Mono", 0.0f));
+    struct Case
+    {
+        const char* what;
+        bool manager;
+        uint32_t transition;
+        uint32_t slot;
+        bool refilled;
+    };
+    const Case cases[] = {
+        {"no processors manager", false, 0, 0, false},
+        {"no transition mode", true, 0, 0, false},
+        {"a part slot", true, 1, 1, false},
+        {"an engine swap of the main slot", true, 1, 0, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        auto* controller = new EngineSwapController();
+        controller->Load(instrument.id);
+        controller->ForgetReservedIds();
+        if (c.manager)
+            controller->UseProcessorsManager(c.transition);
+        EXPECT_TRUE(controller->ReloadMainSlotProcessor(c.slot, instrument.id, 0));
+        const std::optional<uint32_t> id = controller->GetReservedSlotParamId(8, 0);  // "Mono"
+        EXPECT_EQ(id.has_value(), c.refilled);
+        if (c.refilled)
+        {
+            EXPECT_EQ(*id, mono);
+        }
+        controller->release();
+    }
+}
+
+} // namespace
+} // namespace Korvane::WrapperLib
