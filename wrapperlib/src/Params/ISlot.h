@@ -95,6 +95,20 @@ public:
     virtual void SetResolution(const std::string& resolution) { (void)resolution; }
     virtual void AttachHostedView() {}
     virtual void DetachHostedView() {}
+    // The last error of the slot's editor build; empty without an editor.
+    virtual std::string GetEditorBuildError() const { return {}; }
+    // The component that hosts the message popups of the slot's editor; null
+    // without an editor.
+    virtual JuceKorvaneLib::DeclarativeUI::SmartComponent* GetMessageManager() const { return nullptr; }
+    // The slot editor's parts that the main editor shows in its own frame:
+    // the toolbar file and its specific part, the bottom toolbar and its
+    // specific part, the settings panel and its fixed content. Null where the
+    // editor has none.
+    using ComponentPair =
+        std::pair<JuceKorvaneLib::DeclarativeUI::SmartComponent*, JuceKorvaneLib::DeclarativeUI::SmartComponent*>;
+    virtual ComponentPair GetToolbarComponents() const { return {nullptr, nullptr}; }
+    virtual ComponentPair GetBottomToolbarComponents() const { return {nullptr, nullptr}; }
+    virtual ComponentPair GetSettingsPanelComponents() const { return {nullptr, nullptr}; }
 
     // After a preset load. The slot's preset locks put their locked values
     // back: true when one of them changed a value.
@@ -214,6 +228,9 @@ public:
         (void)slotIndex;
         (void)path;
     }
+    // The owner of the slot's parameter actions drops those of the slot.
+    // Nothing by default.
+    virtual void ClearSlotActions(int32_t slotIndex) { (void)slotIndex; }
     // The owner of the slot's parameter actions, after a preset load: the
     // slot's preset locks put their values back (true when one changed a
     // value); its linked groups hear their parameters again. Nothing by

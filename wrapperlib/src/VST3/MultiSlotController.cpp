@@ -2,12 +2,20 @@
 
 #include "wrapperlib/KorvaneProcessor/Description/ProcessorDescriptors.h"
 #include "wrapperlib/KorvaneProcessor/ProcessorsManager.h"
+#include "wrapperlib/VST3/InstrumentSlot.h"
 #include "wrapperlib/VST3/PresetManager.h"
 #include "wrapperlib/VST3/VuvivGuiBase.h"
 #include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
+#include "jucekorvanelib/dialogs/MessagePopup.h"
+#include "jucekorvanelib/graphics/KorvaneImageManager.h"
+#include "jucekorvanelib/debug/ScopedTimer.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
 #include "basictools/Log.h"
 #include "basictools/Resources.h"
+#include "platform/PathConversion.h"
+
+#include <algorithm>
+#include <filesystem>
 
 namespace Korvane::WrapperLib {
 
@@ -65,6 +73,7 @@ bool MultiSlotController::SetSlotInstrument(uint32_t slot, int32_t instrumentId)
     const int32_t oldId = GetSlot(slot, 0).second->mInstrumentId;
     const std::string name = JuceKorvaneLib::GetProductDisplayName(static_cast<uint32_t>(instrumentId), true);
     auto [object, info] = GetSlot(slot, set);
+    const int32_t oldCurrentId = info->mInstrumentId;
     if (info->mInstrumentId == instrumentId && object != nullptr)
     {
         object->ReloadActions();
@@ -80,31 +89,109 @@ bool MultiSlotController::SetSlotInstrument(uint32_t slot, int32_t instrumentId)
         }
         if (!ReplaceSlot(slot, instrumentId, set))
         {
-            CLog::Log("description", kLogError, "Instrument loading error: Could not load parameters for instrument ",
-                      name, ".");
+            ShowInstrumentLoadingError("Could not load parameters for instrument " + name + ".");
             return false;
         }
     }
     info = GetSlot(slot, set).second;
     FillReservedIds(static_cast<uint32_t>(instrumentId), mReservedIds[set], slot);
+    info->mInstrumentChanged = (transition || oldId != instrumentId) ? 1 : 0;
+    info->mMappingSwapPending = oldId != instrumentId ? 1 : 0;
+
+    // The engine of the slot: the processor whose module is the
+    // instrument's.
+    const ProcessorDescriptor* processor = &ProcessorDescriptors::Get().GetDefaultDescriptor();
+    if (instrumentId != 0)
+    {
+        const auto& all = ProcessorDescriptors::Get().GetDescriptors();
+        const auto found = std::find_if(all.begin(), all.end(), [&](const ProcessorDescriptor& d) {
+            return d.mLibraryPath.find(name) != std::string::npos;
+        });
+        if (found != all.end())
+            processor = &*found;
+        else
+            CLog::Log("description", kLogError,
+                      "The processor fullname has not been found in any libpath xml tags for ", name);
+    }
+    bool emptied = false;
+    if (info->mInstrumentChanged != 0 && mProcessorsManager && slot < mProcessorsManager->GetSlotCount())
+    {
+        ProcessorSlot& engine = mProcessorsManager->Current()[slot];
+        if (!engine.mHandler || engine.mProcessorId != processor->mIndex)
+        {
+            // Blocks leave the slot alone while its engine changes.
+            mProcessorsManager->LockSlot(true, slot);
+            mProcessorsManager->PutProcessorInstanceInSlot(engine, -1, instrumentId);
+            mProcessorsManager->LockSlot(false, slot);
+            emptied = true;
+        }
+    }
     // A part's own MIDI preferences supply the controllers its instrument
     // does not name itself.
-    if (slot == 1 || slot == 2)
+    if (!name.empty() && (instrumentId != oldCurrentId || set == 1) && (slot == 1 || slot == 2))
         FillPartMidiControllerIds(static_cast<uint32_t>(GetSlot(0, set).second->mInstrumentId),
                                   static_cast<uint32_t>(instrumentId), mReservedIds[set], slot,
                                   JuceKorvaneLib::GetProductDisplayName(static_cast<uint32_t>(instrumentId), false));
-    info->mInstrumentChanged = (transition || oldId != instrumentId) ? 1 : 0;
-    info->mMappingSwapPending = oldId != instrumentId ? 1 : 0;
     if (oldId != instrumentId)
         mParamMappingMgr.InitializeSlot(slot, instrumentId);
+    if (emptied && processor->mIndex >= 0)
+    {
+        JuceKorvaneLib::Performance::ScopedTimer timer(("Preload engine " + name).c_str(), GetPerformanceManager(),
+                                                       kLogInfo);
+        ProcessorSlot& engine = mProcessorsManager->Current()[slot];
+        mProcessorsManager->LockSlot(true, slot);
+        mProcessorsManager->PutProcessorInstanceInSlot(engine, processor->mIndex, instrumentId);
+        mProcessorsManager->LockSlot(false, slot);
+    }
     return true;
+}
+
+void MultiSlotController::ShowInstrumentLoadingError(const std::string& text)
+{
+    CLog::Log("description", kLogError, "Instrument loading error: ", text);
+    auto show = [this, text] {
+        GuiBuilder* builder = GetUIBuilder();
+        if (builder == nullptr)
+            return;
+        const auto& components = builder->GetShared().mComponents;
+        const auto it = components.find("MessagePopup");
+        auto* popup = it != components.end() ? dynamic_cast<JuceKorvaneLib::MessagePopup*>(it->second) : nullptr;
+        if (popup == nullptr)
+            return;
+        popup->Reset(JuceKorvaneLib::IMessagePopup::Error);
+        popup->SetTitleText("Instrument loading error");
+        popup->SetMessageText(text);
+        popup->OpenComponent();
+    };
+    juce::MessageManager* manager = juce::MessageManager::getInstanceWithoutCreating();
+    if (manager == nullptr)
+        return;
+    if (manager->isThisTheMessageThread())
+    {
+        show();
+        return;
+    }
+    // A preset loader's thread waits until the message thread showed it.
+    manager->callFunctionOnMessageThread(
+        [](void* data) -> void* {
+            (*static_cast<decltype(show)*>(data))();
+            return nullptr;
+        },
+        &show);
 }
 
 std::unique_ptr<ISlot> MultiSlotController::CreateInstrumentSlot(uint32_t slot, int32_t instrumentId)
 {
-    (void)slot;
-    (void)instrumentId;
-    return nullptr;
+    // The instrument's files are in its own folder beside the resources.
+    const std::string folder =
+        (std::filesystem::path(Platform::ToNativePath(Resources::GetInstance().GetResourcesFolder())) /
+         JuceKorvaneLib::GetProductDisplayName(static_cast<uint32_t>(instrumentId), false) / "resources")
+            .lexically_normal()
+            .string();
+    if (mHostedViewSlots)
+        return std::make_unique<InternalInstrumentSlotWithHostedView>(this, &mNotifier, static_cast<int32_t>(slot),
+                                                                       folder);
+    return std::make_unique<InternalInstrumentSlot>(this, &mNotifier, static_cast<int32_t>(slot), folder);
 }
 
 bool MultiSlotController::ReplaceSlot(uint32_t slot, int32_t instrumentId, uint32_t set)
@@ -149,7 +236,15 @@ void MultiSlotController::ReleaseSlotEditor(uint32_t slot, ISlot& object, SlotIn
 {
     (void)info;
     OnInstrumentViewReleased(slot, &object);
+    // The widgets of the slot's editor go before the builder that made them:
+    // they hold its shared components.
+    if (auto* container =
+            dynamic_cast<JuceKorvaneLib::DeclarativeUI::SmartComponent*>(GetInstrumentViewContainer(slot)))
+        container->DeleteAllChildren();
     object.ReleaseEditor();
+    // The images only that editor showed are not kept (with the toolkit's
+    // cache entries nothing else holds).
+    JuceKorvaneLib::KorvaneImageManager::GetInstance().ClearImageCaches();
 }
 
 void MultiSlotController::SwapMainSlotParamLists(uint32_t slot)
