@@ -129,10 +129,15 @@ struct SlotInfo
 {
     int32_t mInstrumentId = 0; // 0 = empty slot
     uint8_t mRenotifyPending = 0;
+    // Set when the slot is given an instrument in a preset-transition mode
+    // or a new one; the controller reads and clears it when it switches the
+    // slot's sets after a load.
+    uint8_t mChanged = 0;
+    // A further slot was given another instrument.
     uint8_t mInstrumentChanged = 0;
-    uint8_t mMappingSwapPending = 0;
-    uint8_t mGuiBuilding = 0;
-    std::string mInstrumentUI; // the instrument's GUI name
+    // The slot's editor is being built.
+    uint8_t mLoading = 0;
+    std::string mViewName; // the instrument's GUI name while its editor is shown
     // Engine transition state of the slot (audio thread and message thread).
     std::atomic<int32_t> mFadeState{0};
     std::atomic<int32_t> mSwapState{0};
@@ -169,7 +174,7 @@ public:
     virtual ~ISlotsHolder() = default;
     virtual uint32_t GetSlotCount() const = 0;
     // The set index of the calling thread (see SlotSets::SelectCurrentSet).
-    virtual int32_t GetCurrentSetIndex() const = 0;
+    virtual int32_t GetCurrentSet() const = 0;
     virtual std::pair<ISlot*, SlotInfo*> GetSlot(uint32_t slot, uint32_t set) = 0;
     virtual std::pair<const ISlot*, const SlotInfo*> GetSlot(uint32_t slot, uint32_t set) const = 0;
 };

@@ -837,7 +837,7 @@ void BaseController::SwapSlotEngine(uint32_t slot, int32_t instrumentId, int32_t
     if (slot >= GetSlotCount() || !mProcessorsManager)
         return;
     SlotInfo& info = *GetSlot(slot, static_cast<uint32_t>(set)).second;
-    if (info.mInstrumentChanged == 0)
+    if (info.mChanged == 0)
         return;
     SlotInfo& live = mSlotInfo[0];
     if (!mProcessHasRun.load())
@@ -1006,7 +1006,7 @@ std::optional<bool> BaseController::PrepareSlotEngine(uint32_t slot, int32_t set
     // The engine computes its first block now, with the loaded values, so
     // that the block that installs it carries its sound.
     standby.mHandler->PrimeRebufferizer();
-    handle.mSlotInfo->mInstrumentChanged = 1;
+    handle.mSlotInfo->mChanged = 1;
     return valuesSent;
 }
 
@@ -1056,7 +1056,7 @@ void BaseController::AnnounceHostParamValues()
 
 // ------------------------------------------------------------ slot sets
 
-void BaseController::KeepUnloadedSlotValues(uint32_t slot)
+void BaseController::SyncSlotSets(uint32_t slot)
 {
     if (slot >= GetSlotCount())
         return;
@@ -1090,7 +1090,7 @@ void BaseController::KeepUnloadedSlotValues(uint32_t slot)
             copy(local);
 }
 
-void BaseController::SwapMainSlotParamLists(uint32_t slot)
+void BaseController::SwapSlotSets(uint32_t slot)
 {
     if (slot != 0)
         return;
@@ -1126,12 +1126,12 @@ void BaseController::CommitSlotSet(uint32_t slot, int32_t mode)
         mNotifier.CommitPendingListeners(slot);
         // The loaded set's reserved ids go with its parameters.
         ExchangeSlotReservedIds(mReservedIds[0], mReservedIds[1], slot, true);
-        SwapMainSlotParamLists(slot);
+        SwapSlotSets(slot);
+        std::swap(mSlotInfo[0].mChanged, mSlotInfo[1].mChanged);
         std::swap(mSlotInfo[0].mInstrumentChanged, mSlotInfo[1].mInstrumentChanged);
-        std::swap(mSlotInfo[0].mMappingSwapPending, mSlotInfo[1].mMappingSwapPending);
     }
+    mSlotInfo[0].mChanged = 0;
     mSlotInfo[0].mInstrumentChanged = 0;
-    mSlotInfo[0].mMappingSwapPending = 0;
 }
 
 // ------------------------------------------------------------ re-notification
@@ -1291,7 +1291,7 @@ void BaseController::RenotifySlotParams(uint32_t slot, int32_t source, const std
 
 SlotInfo* BaseController::PartGuiRecord(uint32_t part)
 {
-    const auto set = static_cast<uint32_t>(GetCurrentSetIndex());
+    const auto set = static_cast<uint32_t>(GetCurrentSet());
     SlotInfo* info = GetSlot(part, set).second;
     return info != nullptr ? info : GetSlot(0, set).second;
 }
@@ -1315,7 +1315,7 @@ void BaseController::LoadPartGUI(int32_t part)
     viewComp->Emit<void(int)>("CurrentSlotEdited", static_cast<int>(part));
     // Throws when the browser controller does not exist.
     mPresetManager->GetPresetBrowserController();
-    if (info != nullptr && info->mInstrumentUI == name)
+    if (info != nullptr && info->mViewName == name)
     {
         viewComp->Emit<void()>("SlotLoaded");
         viewComp->ShowInstrumentSplash(std::string());
@@ -1336,7 +1336,7 @@ void BaseController::LoadPartGUI(int32_t part)
         if (c.BuildSlotGUI(slot, false, false))
         {
             if (SlotInfo* target = c.PartGuiRecord(slot))
-                target->mInstrumentUI = name;
+                target->mViewName = name;
         }
         else
         {

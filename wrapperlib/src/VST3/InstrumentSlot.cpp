@@ -2,7 +2,6 @@
 
 #include <filesystem>
 
-#include "wrapperlib/KorvaneProcessor/Description/ContentLoader.h"
 #include "wrapperlib/Params/ParameterDescriptors.h"
 #include "wrapperlib/VST3/BaseController.h"
 #include "wrapperlib/VST3/SlotViewHandler.h"
@@ -15,7 +14,6 @@
 #include "jucekorvanelib/graphics/RootRenderContext.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
 #include "basictools/Log.h"
-#include "basictools/MultiThreadLoader.h"
 #include "basictools/Resources.h"
 #include "basictools/Timing.h"
 #include "platform/PathConversion.h"
@@ -69,23 +67,10 @@ std::string InternalInstrumentSlot::FolderFile(const std::string& suffix) const
 
 bool InternalInstrumentSlot::LoadParameterDescriptions(const std::string& path)
 {
-    if (!Platform::PathExists(path))
+    if (!Platform::PathExists(path) || mBase == nullptr)
         return false;
-    if (MultiThreadLoader::GetStatus(path) == MultiThreadLoader::kLoaded)
-        return true;
-    if (mBase == nullptr)
-        return false;
-    const std::unique_ptr<ContentLoader> loader =
-        mBase->CreateContentLoader(static_cast<int32_t>(mInstrumentId), 0, {});
-    // A further instrument's internal parameters are not offered for MIDI
-    // assignment.
-    loader->GetParsingContext().mAllowMidiAssignable = false;
-    if (MultiThreadLoader::Load(*loader, path) == MultiThreadLoader::kFailed)
-    {
-        CLog::Log("param", kLogError, "The parameter file '", path, "' has not been parsed correctly");
-        return false;
-    }
-    return true;
+    // A further instrument's parameters are not offered for MIDI assignment.
+    return mBase->ReadInstrumentDescriptionFile(static_cast<int32_t>(mInstrumentId), path, false);
 }
 
 bool InternalInstrumentSlot::LoadInstrument(uint32_t instrumentId)
@@ -173,7 +158,6 @@ void InternalInstrumentSlot::CreateVstParams()
 std::unique_ptr<GuiBuilder> InternalInstrumentSlot::MakeSlotBuilder(SmartComponent* root)
 {
     std::unique_ptr<GuiBuilder> builder = mBase->CreateUIBuilder(static_cast<uint32_t>(mSlotIndex), root);
-    builder->SetPerformanceManager(nullptr);
     builder->mSlotBuilder = true;
     builder->mStandaloneHost = mBase->IsStandaloneHost();
     builder->GetShared().mResourcesFolder = mFolder;

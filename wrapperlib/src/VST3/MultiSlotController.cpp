@@ -57,13 +57,13 @@ bool MultiSlotController::SetSlotInstrument(uint32_t slot, int32_t instrumentId)
 {
     if (slot >= mSlotCount)
         return false;
-    const auto set = static_cast<uint32_t>(GetCurrentSetIndex());
+    const auto set = static_cast<uint32_t>(GetCurrentSet());
     const bool transition = IsEngineSwapEnabled();
     if (slot == 0)
     {
         const int32_t oldId = mSlotInfo[0].mInstrumentId;
         auto [object, info] = GetSlot(0, set);
-        info->mInstrumentChanged = (transition || oldId != instrumentId) ? 1 : 0;
+        info->mChanged = (transition || oldId != instrumentId) ? 1 : 0;
         // Without a transition mode the engine side follows when the sets
         // are switched after the load.
         return ReloadMainSlotProcessor(0, instrumentId, 0);
@@ -95,8 +95,8 @@ bool MultiSlotController::SetSlotInstrument(uint32_t slot, int32_t instrumentId)
     }
     info = GetSlot(slot, set).second;
     FillReservedIds(static_cast<uint32_t>(instrumentId), mReservedIds[set], slot);
-    info->mInstrumentChanged = (transition || oldId != instrumentId) ? 1 : 0;
-    info->mMappingSwapPending = oldId != instrumentId ? 1 : 0;
+    info->mChanged = (transition || oldId != instrumentId) ? 1 : 0;
+    info->mInstrumentChanged = oldId != instrumentId ? 1 : 0;
 
     // The engine of the slot: the processor whose module is the
     // instrument's.
@@ -114,7 +114,7 @@ bool MultiSlotController::SetSlotInstrument(uint32_t slot, int32_t instrumentId)
                       "The processor fullname has not been found in any libpath xml tags for ", name);
     }
     bool emptied = false;
-    if (info->mInstrumentChanged != 0 && mProcessorsManager && slot < mProcessorsManager->GetSlotCount())
+    if (info->mChanged != 0 && mProcessorsManager && slot < mProcessorsManager->GetSlotCount())
     {
         ProcessorSlot& engine = mProcessorsManager->Current()[slot];
         if (!engine.mHandler || engine.mProcessorId != processor->mIndex)
@@ -222,7 +222,7 @@ bool MultiSlotController::ReleaseSlot(uint32_t slot)
         return false;
     if (info->mInstrumentId != 0)
         object->SavePreferences();
-    info->mInstrumentUI.clear();
+    info->mViewName.clear();
     if (GetViewComponent() == nullptr)
         return false;
     ReleaseSlotEditor(slot, *object, *info);
@@ -238,20 +238,25 @@ void MultiSlotController::ReleaseSlotEditor(uint32_t slot, ISlot& object, SlotIn
     OnInstrumentViewReleased(slot, &object);
     // The widgets of the slot's editor go before the builder that made them:
     // they hold its shared components.
-    if (auto* container =
-            dynamic_cast<JuceKorvaneLib::DeclarativeUI::SmartComponent*>(GetInstrumentViewContainer(slot)))
-        container->DeleteAllChildren();
+    PrepareInstrumentViewContainer(slot);
     object.ReleaseEditor();
     // The images only that editor showed are not kept (with the toolkit's
     // cache entries nothing else holds).
     JuceKorvaneLib::KorvaneImageManager::GetInstance().ClearImageCaches();
 }
 
-void MultiSlotController::SwapMainSlotParamLists(uint32_t slot)
+void MultiSlotController::PrepareInstrumentViewContainer(uint32_t slot)
+{
+    if (auto* container =
+            dynamic_cast<JuceKorvaneLib::DeclarativeUI::SmartComponent*>(GetInstrumentViewContainer(slot)))
+        container->DeleteAllChildren();
+}
+
+void MultiSlotController::SwapSlotSets(uint32_t slot)
 {
     if (slot == 0)
     {
-        BaseController::SwapMainSlotParamLists(slot);
+        BaseController::SwapSlotSets(slot);
         return;
     }
     SlotEntry* a = FindEntry(slot, 0);
@@ -265,12 +270,12 @@ void MultiSlotController::SwapMainSlotParamLists(uint32_t slot)
         b->mSlot->ClearActions();
 }
 
-void MultiSlotController::KeepUnloadedSlotValues(uint32_t slot)
+void MultiSlotController::SyncSlotSets(uint32_t slot)
 {
-    BaseController::KeepUnloadedSlotValues(slot);
+    BaseController::SyncSlotSets(slot);
     if (slot == 0)
         for (uint32_t i = 1; i < mSlotCount; ++i)
-            BaseController::KeepUnloadedSlotValues(i);
+            BaseController::SyncSlotSets(i);
 }
 
 // --- editors ---
@@ -278,7 +283,7 @@ void MultiSlotController::KeepUnloadedSlotValues(uint32_t slot)
 void MultiSlotController::editorAttached(Steinberg::Vst::EditorView* view)
 {
     BaseController::editorAttached(view);
-    const auto set = static_cast<uint32_t>(GetCurrentSetIndex());
+    const auto set = static_cast<uint32_t>(GetCurrentSet());
     for (uint32_t i = 0; i < mSlotCount; ++i)
         if (ISlot* object = GetSlot(i, set).first)
             object->AttachHostedView();
@@ -287,7 +292,7 @@ void MultiSlotController::editorAttached(Steinberg::Vst::EditorView* view)
 void MultiSlotController::editorRemoved(Steinberg::Vst::EditorView* view)
 {
     BaseController::editorRemoved(view);
-    const auto set = static_cast<uint32_t>(GetCurrentSetIndex());
+    const auto set = static_cast<uint32_t>(GetCurrentSet());
     for (uint32_t i = 0; i < mSlotCount; ++i)
         if (ISlot* object = GetSlot(i, set).first)
             object->DetachHostedView();
@@ -295,21 +300,21 @@ void MultiSlotController::editorRemoved(Steinberg::Vst::EditorView* view)
 
 void MultiSlotController::PropagateResolution(const std::string& resolution)
 {
-    const auto set = static_cast<uint32_t>(GetCurrentSetIndex());
+    const auto set = static_cast<uint32_t>(GetCurrentSet());
     for (uint32_t i = 1; i < mSlotCount; ++i)
     {
         auto [object, info] = GetSlot(i, set);
-        if (object != nullptr && !info->mInstrumentUI.empty())
+        if (object != nullptr && !info->mViewName.empty())
             object->SetResolution(resolution);
     }
 }
 
 bool MultiSlotController::CloseInstrumentView(uint32_t slot, bool notify)
 {
-    auto [object, info] = GetSlot(slot, static_cast<uint32_t>(GetCurrentSetIndex()));
+    auto [object, info] = GetSlot(slot, static_cast<uint32_t>(GetCurrentSet()));
     if (object == nullptr)
         return false;
-    info->mInstrumentUI.clear();
+    info->mViewName.clear();
     const bool wasShown = IsGuiVisible(slot);
     if (GetViewComponent() == nullptr)
         return wasShown;
@@ -321,12 +326,12 @@ bool MultiSlotController::CloseInstrumentView(uint32_t slot, bool notify)
 
 bool MultiSlotController::OpenInstrumentView(uint32_t slot, bool sidePanelOnly, bool caseCheck)
 {
-    auto [object, info] = GetSlot(slot, static_cast<uint32_t>(GetCurrentSetIndex()));
+    auto [object, info] = GetSlot(slot, static_cast<uint32_t>(GetCurrentSet()));
     if (info != nullptr)
-        info->mGuiBuilding = 1;
+        info->mLoading = 1;
     auto done = [&](bool result) {
         if (info != nullptr)
-            info->mGuiBuilding = 0;
+            info->mLoading = 0;
         return result;
     };
     GuiViewComp* root = GetViewComponent();
@@ -346,6 +351,8 @@ bool MultiSlotController::OpenInstrumentView(uint32_t slot, bool sidePanelOnly, 
                 "GUI", "Open Instrument",
                 nlohmann::json(JuceKorvaneLib::GetProductDisplayName(static_cast<uint32_t>(info->mInstrumentId), true)),
                 1);
+        // An editor shown before goes before the new one is built.
+        PrepareInstrumentViewContainer(slot);
         auto* smart = dynamic_cast<JuceKorvaneLib::DeclarativeUI::SmartComponent*>(container);
         result = smart != nullptr && object->BuildEditor(smart, sidePanelOnly, caseCheck);
         if (result)

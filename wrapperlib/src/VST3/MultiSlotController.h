@@ -59,10 +59,10 @@ public:
     bool ReleaseSlot(uint32_t slot);
     // After a load: the sets of slot 0 exchange as the base does, and a
     // further slot's two slot objects change places.
-    void SwapMainSlotParamLists(uint32_t slot) override;
+    void SwapSlotSets(uint32_t slot) override;
     // Values that presets do not carry: the base's step for slot 0, then for
     // every further slot.
-    void KeepUnloadedSlotValues(uint32_t slot) override;
+    void SyncSlotSets(uint32_t slot) override;
 
     // A new slot object for a further slot: an instrument slot whose files
     // are in "<resources>/<instrument name>/resources", with its editor in a
@@ -106,6 +106,9 @@ protected:
     // Logs the text and shows it in the main editor's message popup, on the
     // message thread (the calling thread waits for it).
     void ShowInstrumentLoadingError(const std::string& text);
+    // Empties a slot's instrument view container (the widgets of the
+    // editor shown there go).
+    void PrepareInstrumentViewContainer(uint32_t slot);
     // The part of an editor release that closing and releasing share.
     void ReleaseSlotEditor(uint32_t slot, ISlot& object, SlotInfo& info);
 

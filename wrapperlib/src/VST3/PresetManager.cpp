@@ -840,7 +840,7 @@ bool PresetManager::ReapplySlotActions(uint32_t slot)
 {
     // The loaded slot's objects (the main slot stands for every slot) in the
     // set this thread works on.
-    const auto set = static_cast<uint32_t>(mController->GetCurrentSetIndex());
+    const auto set = static_cast<uint32_t>(mController->GetCurrentSet());
     const uint32_t count = mController->GetSlotCount();
     const uint32_t first = slot == 0 ? 0 : slot;
     const uint32_t end = std::min(slot == 0 ? count : slot + 1, count);
@@ -879,7 +879,7 @@ bool PresetManager::RunLoadStep2(const PresetLoadStep2& record)
     const auto slot = static_cast<uint32_t>(std::max(record.request.slot, 0));
     // Values that presets do not carry keep their live values in the loaded set.
     if (record.setIndex == 1)
-        mController->KeepUnloadedSlotValues(slot);
+        mController->SyncSlotSets(slot);
     // Swap road: a new engine takes the loaded values beside the running one
     // and replaces it at a block boundary; the slot never waits for silence.
     // Fade road: the slot fades out, takes the values, and plays again.

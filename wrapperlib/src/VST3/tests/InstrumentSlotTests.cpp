@@ -328,5 +328,76 @@ TEST_F(InstrumentSlotTest, TheControllerGivesAFurtherSlotItsInstrument)
     EXPECT_NE(dynamic_cast<InternalInstrumentSlotWithHostedView*>(mController->GetSlot(1, 0).first), nullptr);
 }
 
+
+// A controller whose main editor has a component for instrument editors.
+class ContainerController : public TwoSlotController
+{
+public:
+    JuceKorvaneLib::DeclarativeUI::SmartComponent container{"instruments"};
+    juce::Component* GetInstrumentViewContainer(uint32_t) override { return &container; }
+};
+
+// A slot's editor is built from its own GUI file into a handler in the
+// main editor's container; the main editor reaches the toolbar parts the
+// file names, and closing the editor takes its widgets and builder away.
+TEST(InstrumentViewTest, OpensAndClosesAFurtherSlotsEditor)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    constexpr uint32_t kInstrument = 78;
+    const std::string root = TestSupport::MakeTempFolder("qv-instrumentview");
+    Resources& resources = Resources::GetInstance();
+    const std::string previous = resources.GetResourcesFolder();
+    resources.SetResourcesFolder(root);
+    if (ProcessorDescriptors::Get().GetDescriptorByName("slotinst").mIndex < 0)
+        ProcessorDescriptors::Get().AddDescriptor("/x/libengine.so", "slotinst", false);
+    const std::string name = JuceKorvaneLib::GetProductDisplayName(kInstrument, false);
+    const fs::path folder = fs::path(root) / name / "resources";
+    fs::create_directories(folder);
+    std::ofstream(folder / (name + ".xml")) << kSlotDescription;
+    std::ofstream(folder / (name + "_gui.xml"))
+        << R"(<rootnode><resolutions><resolution name="100%" w="200" h="100"/></resolutions>)"
+        << R"(<components x="0" y="0" w="200" h="100">)"
+        << R"(<component title="toolbarfile" x="0" y="0" w="200" h="20"/>)"
+        << R"(<component title="settingsPanel" x="0" y="20" w="200" h="80"/>)"
+        << "</components></rootnode>";
+
+    auto* controller = new ContainerController();
+    controller->AddFurtherSlot();
+    controller->container.setSize(200, 100);
+    ASSERT_TRUE(controller->SetSlotInstrument(1, static_cast<int32_t>(kInstrument)));
+    // No editor yet: nothing can be opened.
+    EXPECT_FALSE(controller->OpenInstrumentView(1, false, false));
+
+    controller->CreateViewComponent();
+    auto [object, info] = controller->GetSlot(1, 0);
+    ASSERT_TRUE(controller->OpenInstrumentView(1, false, false)) << object->GetEditorBuildError();
+    EXPECT_EQ(info->mLoading, 0);
+    EXPECT_EQ(object->GetEditorBuildError(), "");
+    ASSERT_EQ(controller->container.getNumChildComponents(), 1);
+    EXPECT_EQ(controller->container.getChildComponent(0)->getName(), juce::String(SlotViewHandler::kName));
+    const ISlot::ComponentPair toolbar = object->GetToolbarComponents();
+    ASSERT_NE(toolbar.first, nullptr);
+    EXPECT_EQ(toolbar.first->getName(), juce::String("toolbarfile"));
+    EXPECT_EQ(toolbar.second, nullptr);
+    EXPECT_NE(object->GetSettingsPanelComponents().first, nullptr);
+    EXPECT_EQ(object->GetBottomToolbarComponents().first, nullptr);
+
+    // Opened again, the earlier editor goes first.
+    ASSERT_TRUE(controller->OpenInstrumentView(1, false, false));
+    EXPECT_EQ(controller->container.getNumChildComponents(), 1);
+
+    // The side panel alone needs its own file, which this folder lacks.
+    EXPECT_FALSE(controller->OpenInstrumentView(1, true, false));
+
+    controller->CloseInstrumentView(1, false);
+    EXPECT_EQ(controller->container.getNumChildComponents(), 0);
+    EXPECT_EQ(static_cast<InternalInstrumentSlot*>(object)->GetEditorBuilder(), nullptr);
+    EXPECT_EQ(object->GetToolbarComponents().first, nullptr);
+
+    controller->release();
+    resources.SetResourcesFolder(previous);
+    fs::remove_all(root);
+}
+
 } // namespace
 } // namespace Korvane::WrapperLib
