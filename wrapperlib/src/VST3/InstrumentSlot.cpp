@@ -352,6 +352,20 @@ void InternalInstrumentSlotWithHostedView::ReleaseEditor()
     mEditorBuilder.reset();
 }
 
+bool InternalInstrumentSlotWithHostedView::TakeEditor(ISlot& other)
+{
+    if (&other == this)
+        return true;
+    auto* source = dynamic_cast<InternalInstrumentSlotWithHostedView*>(&other);
+    if (source == nullptr)
+        return false;
+    // This slot's own editor goes first, its view before its root.
+    ReleaseEditor();
+    InternalInstrumentSlot::TakeEditor(other);
+    mHostedRoot = std::move(source->mHostedRoot);
+    return true;
+}
+
 void InternalInstrumentSlotWithHostedView::SetResolution(const std::string& resolution)
 {
     if (mHostedView)

@@ -102,6 +102,8 @@ public:
     ~InternalInstrumentSlotWithHostedView() override;
 
     void ReleaseEditor() override;
+    // The hosted view's root component moves with the editor.
+    bool TakeEditor(ISlot& other) override;
     void SetResolution(const std::string& resolution) override;
     void AttachHostedView() override;
     void DetachHostedView() override;

@@ -16,6 +16,7 @@
 #include "wrapperlib/VST3/InstrumentSlot.h"
 #include "wrapperlib/VST3/MultiSlotController.h"
 #include "wrapperlib/VST3/SlotViewHandler.h"
+#include "wrapperlib/VST3/VuvivGuiBase.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
 #include "basictools/Resources.h"
 #include "testsupport/TempFolder.h"
@@ -385,6 +386,19 @@ TEST(InstrumentViewTest, OpensAndClosesAFurtherSlotsEditor)
     // Opened again, the earlier editor goes first.
     ASSERT_TRUE(controller->OpenInstrumentView(1, false, false));
     EXPECT_EQ(controller->container.getNumChildComponents(), 1);
+
+    // Another slot object takes the editor over, and gives it back; a slot
+    // given itself keeps its editor.
+    auto* shown = static_cast<InternalInstrumentSlot*>(object);
+    GuiBuilder* builder = shown->GetEditorBuilder();
+    InternalInstrumentSlot other(controller, controller->Notifier(), 1, folder.string());
+    ASSERT_TRUE(other.TakeEditor(*shown));
+    EXPECT_EQ(other.GetEditorBuilder(), builder);
+    EXPECT_EQ(shown->GetEditorBuilder(), nullptr);
+    EXPECT_EQ(shown->GetToolbarComponents().first, nullptr);
+    ASSERT_TRUE(shown->TakeEditor(other));
+    EXPECT_TRUE(shown->TakeEditor(*shown));
+    EXPECT_EQ(shown->GetEditorBuilder(), builder);
 
     // The side panel alone needs its own file, which this folder lacks.
     EXPECT_FALSE(controller->OpenInstrumentView(1, true, false));
