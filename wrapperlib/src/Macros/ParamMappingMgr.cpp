@@ -488,10 +488,14 @@ bool ParamMappingMgr::InitializeSlot(uint32_t slot, int32_t instrumentId)
             f.mMaxValueParamIds.push_back(id);
     });
 
-    if (slot != 0)
+    // A part's hardware family takes the main slot's value parameters; a
+    // main slot or part without that family has nothing to share.
+    const auto mainFamily = mSlotMappings[0].mFamilies.find(kHwMapped);
+    const auto partFamily = r.mFamilies.find(kHwMapped);
+    if (slot != 0 && mainFamily != mSlotMappings[0].mFamilies.end() && partFamily != r.mFamilies.end())
     {
-        const MappingFamily& main = mSlotMappings[0].mFamilies.at(kHwMapped);
-        MappingFamily& part = r.mFamilies.at(kHwMapped);
+        const MappingFamily& main = mainFamily->second;
+        MappingFamily& part = partFamily->second;
         part.mTotalValueParamIds = main.mTotalValueParamIds;
         part.mMinValueParamIds = main.mMinValueParamIds;
         part.mMaxValueParamIds = main.mMaxValueParamIds;

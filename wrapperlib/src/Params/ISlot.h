@@ -95,6 +95,20 @@ public:
     virtual void SetResolution(const std::string& resolution) { (void)resolution; }
     virtual void AttachHostedView() {}
     virtual void DetachHostedView() {}
+    // The last error of the slot's editor build; empty without an editor.
+    virtual std::string GetEditorBuildError() const { return {}; }
+    // The component that hosts the message popups of the slot's editor; null
+    // without an editor.
+    virtual JuceKorvaneLib::DeclarativeUI::SmartComponent* GetMessageManager() const { return nullptr; }
+    // The slot editor's parts that the main editor shows in its own frame:
+    // the toolbar file and its specific part, the bottom toolbar and its
+    // specific part, the settings panel and its fixed content. Null where the
+    // editor has none.
+    using ComponentPair =
+        std::pair<JuceKorvaneLib::DeclarativeUI::SmartComponent*, JuceKorvaneLib::DeclarativeUI::SmartComponent*>;
+    virtual ComponentPair GetToolbarComponents() const { return {nullptr, nullptr}; }
+    virtual ComponentPair GetBottomToolbarComponents() const { return {nullptr, nullptr}; }
+    virtual ComponentPair GetSettingsPanelComponents() const { return {nullptr, nullptr}; }
 
     // After a preset load. The slot's preset locks put their locked values
     // back: true when one of them changed a value.
@@ -115,10 +129,15 @@ struct SlotInfo
 {
     int32_t mInstrumentId = 0; // 0 = empty slot
     uint8_t mRenotifyPending = 0;
+    // Set when the slot is given an instrument in a preset-transition mode
+    // or a new one; the controller reads and clears it when it switches the
+    // slot's sets after a load.
+    uint8_t mChanged = 0;
+    // A further slot was given another instrument.
     uint8_t mInstrumentChanged = 0;
-    uint8_t mMappingSwapPending = 0;
-    uint8_t mGuiBuilding = 0;
-    std::string mInstrumentUI; // the instrument's GUI name
+    // The slot's editor is being built.
+    uint8_t mLoading = 0;
+    std::string mViewName; // the instrument's GUI name while its editor is shown
     // Engine transition state of the slot (audio thread and message thread).
     std::atomic<int32_t> mFadeState{0};
     std::atomic<int32_t> mSwapState{0};
@@ -155,7 +174,7 @@ public:
     virtual ~ISlotsHolder() = default;
     virtual uint32_t GetSlotCount() const = 0;
     // The set index of the calling thread (see SlotSets::SelectCurrentSet).
-    virtual int32_t GetCurrentSetIndex() const = 0;
+    virtual int32_t GetCurrentSet() const = 0;
     virtual std::pair<ISlot*, SlotInfo*> GetSlot(uint32_t slot, uint32_t set) = 0;
     virtual std::pair<const ISlot*, const SlotInfo*> GetSlot(uint32_t slot, uint32_t set) const = 0;
 };
@@ -214,6 +233,9 @@ public:
         (void)slotIndex;
         (void)path;
     }
+    // The owner of the slot's parameter actions drops those of the slot.
+    // Nothing by default.
+    virtual void ClearSlotActions(int32_t slotIndex) { (void)slotIndex; }
     // The owner of the slot's parameter actions, after a preset load: the
     // slot's preset locks put their values back (true when one changed a
     // value); its linked groups hear their parameters again. Nothing by

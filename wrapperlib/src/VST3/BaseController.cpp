@@ -621,7 +621,7 @@ tresult BaseController::terminate()
         {
             GetSlot(0, static_cast<uint32_t>(set)).first->Clear();
             mSlotInfo[set].mInstrumentId = 0;
-            mSlotInfo[set].mInstrumentUI.clear();
+            mSlotInfo[set].mViewName.clear();
         }
         for (Vst::ProgramList* list : programLists)
             if (list != nullptr)
@@ -1130,7 +1130,7 @@ void BaseController::ForEachSlotStreamParams(
     InstrumentParamDescArray& store = InstrumentParamDescArray::Get();
     for (uint32_t slot = 0; slot < GetSlotCount(); ++slot)
     {
-        const int32_t instrument = GetSlot(slot, static_cast<uint32_t>(GetCurrentSetIndex())).second->mInstrumentId;
+        const int32_t instrument = GetSlot(slot, static_cast<uint32_t>(GetCurrentSet())).second->mInstrumentId;
         if (store.HasInstrumentParamDesc(instrument))
             visit(slot, store.GetInstrumentParamDesc(instrument));
     }

@@ -263,13 +263,13 @@ public:
     // cannot be read).
     bool LoadMainSlotPreferences()
     {
-        return GetSlot(0, static_cast<uint32_t>(GetCurrentSetIndex())).first->LoadPreferences();
+        return GetSlot(0, static_cast<uint32_t>(GetCurrentSet())).first->LoadPreferences();
     }
     // Stores a text preference of the slot of the calling thread's set (the
     // file is written by the caller); the text stored.
     std::string SetSlotTextPreference(const std::string& key, const std::string& value, uint32_t slot)
     {
-        ISlot* target = GetSlot(slot, static_cast<uint32_t>(GetCurrentSetIndex())).first;
+        ISlot* target = GetSlot(slot, static_cast<uint32_t>(GetCurrentSet())).first;
         target->SetStringValue(key, value);
         std::string stored;
         return target->GetStringValue(key, stored) ? stored : value;
@@ -359,7 +359,7 @@ public:
 
     // ISlotsHolder
     uint32_t GetSlotCount() const override { return 1; }
-    int32_t GetCurrentSetIndex() const override;
+    int32_t GetCurrentSet() const override;
     bool IsSlotUsed(uint32_t slot) const override;
     // Slot 0 is the main slot of the set (a member that lives as long as the
     // controller, which lets GetSlotHandle keep its handles); this controller
@@ -428,6 +428,11 @@ public:
     // the resource folders) unless this process read it already: whether it
     // is loaded, and the file's path (the bare name when no file was found).
     std::pair<bool, std::string> LoadInstrumentDescription(int32_t instrumentId);
+    // Reads the description file at `path` for an instrument unless this
+    // process read it already; false (logged) when it cannot be read.
+    // Without `midiAssignable` its parameters are not offered for MIDI
+    // assignment.
+    bool ReadInstrumentDescriptionFile(int32_t instrumentId, const std::string& path, bool midiAssignable);
     // The description reader of an instrument (`kind` non-zero: the plug-in's
     // own description, whose processors it records), choosing among
     // `controllerNames` for "MIDI Controller". The caller owns it.

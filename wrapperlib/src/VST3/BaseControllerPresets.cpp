@@ -848,7 +848,7 @@ void BaseController::SwapSlotEngine(uint32_t slot, int32_t instrumentId, int32_t
     if (slot >= GetSlotCount() || !mProcessorsManager)
         return;
     SlotInfo& info = *GetSlot(slot, static_cast<uint32_t>(set)).second;
-    if (info.mInstrumentChanged == 0)
+    if (info.mChanged == 0)
         return;
     SlotInfo& live = mSlotInfo[0];
     if (!mProcessHasRun.load())
@@ -1019,7 +1019,7 @@ std::optional<bool> BaseController::PrepareSlotEngine(uint32_t slot, int32_t set
     // The engine computes its first block now, with the loaded values, so
     // that the block that installs it carries its sound.
     standby.mHandler->PrimeRebufferizer();
-    handle.mSlotInfo->mInstrumentChanged = 1;
+    handle.mSlotInfo->mChanged = 1;
     return valuesSent;
 }
 
@@ -1039,7 +1039,7 @@ void BaseController::SwapAllSlotEngines(const std::array<int32_t, 3>& instrument
     {
         const SlotInfo* loaded = GetSlot(slot, static_cast<uint32_t>(set)).second;
         SlotInfo* live = GetSlot(slot, 0).second;
-        if (loaded != nullptr && live != nullptr && loaded->mInstrumentChanged != 0)
+        if (loaded != nullptr && live != nullptr && loaded->mChanged != 0)
             changed.push_back({slot, live});
     }
     if (!mProcessHasRun.load())
@@ -1188,9 +1188,9 @@ void BaseController::CommitSlotSet(uint32_t slot, int32_t mode)
     }
     CommitSlotEngine(slot, mode, swap);
     SlotInfo* info = GetSlotHandleForSet(slot, 0).mSlotInfo;
-    if (info->mMappingSwapPending != 0)
+    if (info->mInstrumentChanged != 0)
     {
-        info->mMappingSwapPending = 0;
+        info->mInstrumentChanged = 0;
         mParamMappingMgr.SwapSlotMappings(slot);
     }
 }
@@ -1200,9 +1200,9 @@ void BaseController::CommitSlotEngine(uint32_t slot, int32_t mode, bool swap)
     if (mode != 0)
         SwapSlotSets(slot);
     SlotInfo* info = GetSlotHandleForSet(slot, 0).mSlotInfo;
-    if (info->mInstrumentChanged != 0)
+    if (info->mChanged != 0)
     {
-        info->mInstrumentChanged = 0;
+        info->mChanged = 0;
         if (mProcessorsManager && slot < mProcessorsManager->GetSlotCount())
         {
             // With engine swapping the audio thread hands the engines over,
@@ -1260,8 +1260,8 @@ void BaseController::SwapSlotSets(uint32_t slot)
     ExchangeSlotReservedIds(mReservedIds[0], mReservedIds[1], slot, true);
     SwapMainSlotParamLists(slot);
     std::swap(set0.mSlotInfo->mInstrumentId, set1.mSlotInfo->mInstrumentId);
+    std::swap(set0.mSlotInfo->mChanged, set1.mSlotInfo->mChanged);
     std::swap(set0.mSlotInfo->mInstrumentChanged, set1.mSlotInfo->mInstrumentChanged);
-    std::swap(set0.mSlotInfo->mMappingSwapPending, set1.mSlotInfo->mMappingSwapPending);
 }
 
 // ------------------------------------------------------------ re-notification
@@ -1421,7 +1421,7 @@ void BaseController::RenotifySlotParams(uint32_t slot, int32_t source, const std
 
 SlotInfo* BaseController::PartGuiRecord(uint32_t part)
 {
-    const auto set = static_cast<uint32_t>(GetCurrentSetIndex());
+    const auto set = static_cast<uint32_t>(GetCurrentSet());
     SlotInfo* info = GetSlot(part, set).second;
     return info != nullptr ? info : GetSlot(0, set).second;
 }
@@ -1445,7 +1445,7 @@ void BaseController::LoadPartGUI(int32_t part)
     viewComp->Emit<void(int)>("CurrentSlotEdited", static_cast<int>(part));
     // Throws when the browser controller does not exist.
     mPresetManager->GetPresetBrowserController();
-    if (info != nullptr && info->mInstrumentUI == name)
+    if (info != nullptr && info->mViewName == name)
     {
         viewComp->Emit<void()>("SlotLoaded");
         viewComp->ShowInstrumentSplash(std::string());
@@ -1466,7 +1466,7 @@ void BaseController::LoadPartGUI(int32_t part)
         if (c.BuildSlotGUI(slot, false, false))
         {
             if (SlotInfo* target = c.PartGuiRecord(slot))
-                target->mInstrumentUI = name;
+                target->mViewName = name;
         }
         else
         {

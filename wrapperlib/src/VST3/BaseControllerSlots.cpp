@@ -16,7 +16,7 @@ bool BaseController::ReloadMainSlotProcessor(uint32_t slot, int32_t instrumentId
     (void)flags;
     if (!mProcessorsManager || !IsEngineSwapEnabled() || slot != 0)
         return true;
-    const auto set = static_cast<uint32_t>(GetCurrentSetIndex());
+    const auto set = static_cast<uint32_t>(GetCurrentSet());
     auto [object, info] = GetSlot(0, set);
     const auto loaded = static_cast<uint32_t>(info->mInstrumentId);
     if (!object->LoadInstrument(loaded))
@@ -46,15 +46,22 @@ std::pair<bool, std::string> BaseController::LoadInstrumentDescription(int32_t i
     if (!Resources::GetInstance().FindFile(name, folder))
         return {false, name};
     const std::string path = Platform::ToNativePath(folder + name);
+    return {ReadInstrumentDescriptionFile(instrumentId, path, true), path};
+}
+
+bool BaseController::ReadInstrumentDescriptionFile(int32_t instrumentId, const std::string& path,
+                                                   bool midiAssignable)
+{
     if (MultiThreadLoader::GetStatus(path) == MultiThreadLoader::kLoaded)
-        return {true, path};
+        return true;
     const std::unique_ptr<ContentLoader> loader = CreateContentLoader(instrumentId, 0, {});
+    loader->GetParsingContext().mAllowMidiAssignable = midiAssignable;
     if (MultiThreadLoader::Load(*loader, path) == MultiThreadLoader::kFailed)
     {
         CLog::Log("param", kLogError, "The parameter file '", path, "' has not been parsed correctly");
-        return {false, path};
+        return false;
     }
-    return {true, path};
+    return true;
 }
 
 std::unique_ptr<ContentLoader> BaseController::CreateContentLoader(int32_t instrumentId, int32_t kind,

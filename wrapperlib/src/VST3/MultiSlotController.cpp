@@ -2,12 +2,20 @@
 
 #include "wrapperlib/KorvaneProcessor/Description/ProcessorDescriptors.h"
 #include "wrapperlib/KorvaneProcessor/ProcessorsManager.h"
+#include "wrapperlib/VST3/InstrumentSlot.h"
 #include "wrapperlib/VST3/PresetManager.h"
 #include "wrapperlib/VST3/VuvivGuiBase.h"
 #include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
+#include "jucekorvanelib/dialogs/MessagePopup.h"
+#include "jucekorvanelib/graphics/KorvaneImageManager.h"
+#include "jucekorvanelib/debug/ScopedTimer.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
 #include "basictools/Log.h"
 #include "basictools/Resources.h"
+#include "platform/PathConversion.h"
+
+#include <algorithm>
+#include <filesystem>
 
 namespace Korvane::WrapperLib {
 
@@ -49,13 +57,13 @@ bool MultiSlotController::SetSlotInstrument(uint32_t slot, int32_t instrumentId)
 {
     if (slot >= mSlotCount)
         return false;
-    const auto set = static_cast<uint32_t>(GetCurrentSetIndex());
+    const auto set = static_cast<uint32_t>(GetCurrentSet());
     const bool transition = IsEngineSwapEnabled();
     if (slot == 0)
     {
         const int32_t oldId = mSlotInfo[0].mInstrumentId;
         auto [object, info] = GetSlot(0, set);
-        info->mInstrumentChanged = (transition || oldId != instrumentId) ? 1 : 0;
+        info->mChanged = (transition || oldId != instrumentId) ? 1 : 0;
         // Without a transition mode the engine side follows when the sets
         // are switched after the load.
         return ReloadMainSlotProcessor(0, instrumentId, 0);
@@ -65,6 +73,7 @@ bool MultiSlotController::SetSlotInstrument(uint32_t slot, int32_t instrumentId)
     const int32_t oldId = GetSlot(slot, 0).second->mInstrumentId;
     const std::string name = JuceKorvaneLib::GetProductDisplayName(static_cast<uint32_t>(instrumentId), true);
     auto [object, info] = GetSlot(slot, set);
+    const int32_t oldCurrentId = info->mInstrumentId;
     if (info->mInstrumentId == instrumentId && object != nullptr)
     {
         object->ReloadActions();
@@ -80,31 +89,109 @@ bool MultiSlotController::SetSlotInstrument(uint32_t slot, int32_t instrumentId)
         }
         if (!ReplaceSlot(slot, instrumentId, set))
         {
-            CLog::Log("description", kLogError, "Instrument loading error: Could not load parameters for instrument ",
-                      name, ".");
+            ShowInstrumentLoadingError("Could not load parameters for instrument " + name + ".");
             return false;
         }
     }
     info = GetSlot(slot, set).second;
     FillReservedIds(static_cast<uint32_t>(instrumentId), mReservedIds[set], slot);
+    info->mChanged = (transition || oldId != instrumentId) ? 1 : 0;
+    info->mInstrumentChanged = oldId != instrumentId ? 1 : 0;
+
+    // The engine of the slot: the processor whose module is the
+    // instrument's.
+    const ProcessorDescriptor* processor = &ProcessorDescriptors::Get().GetDefaultDescriptor();
+    if (instrumentId != 0)
+    {
+        const auto& all = ProcessorDescriptors::Get().GetDescriptors();
+        const auto found = std::find_if(all.begin(), all.end(), [&](const ProcessorDescriptor& d) {
+            return d.mLibraryPath.find(name) != std::string::npos;
+        });
+        if (found != all.end())
+            processor = &*found;
+        else
+            CLog::Log("description", kLogError,
+                      "The processor fullname has not been found in any libpath xml tags for ", name);
+    }
+    bool emptied = false;
+    if (info->mChanged != 0 && mProcessorsManager && slot < mProcessorsManager->GetSlotCount())
+    {
+        ProcessorSlot& engine = mProcessorsManager->Current()[slot];
+        if (!engine.mHandler || engine.mProcessorId != processor->mIndex)
+        {
+            // Blocks leave the slot alone while its engine changes.
+            mProcessorsManager->LockSlot(true, slot);
+            mProcessorsManager->PutProcessorInstanceInSlot(engine, -1, instrumentId);
+            mProcessorsManager->LockSlot(false, slot);
+            emptied = true;
+        }
+    }
     // A part's own MIDI preferences supply the controllers its instrument
     // does not name itself.
-    if (slot == 1 || slot == 2)
+    if (!name.empty() && (instrumentId != oldCurrentId || set == 1) && (slot == 1 || slot == 2))
         FillPartMidiControllerIds(static_cast<uint32_t>(GetSlot(0, set).second->mInstrumentId),
                                   static_cast<uint32_t>(instrumentId), mReservedIds[set], slot,
                                   JuceKorvaneLib::GetProductDisplayName(static_cast<uint32_t>(instrumentId), false));
-    info->mInstrumentChanged = (transition || oldId != instrumentId) ? 1 : 0;
-    info->mMappingSwapPending = oldId != instrumentId ? 1 : 0;
     if (oldId != instrumentId)
         mParamMappingMgr.InitializeSlot(slot, instrumentId);
+    if (emptied && processor->mIndex >= 0)
+    {
+        JuceKorvaneLib::Performance::ScopedTimer timer(("Preload engine " + name).c_str(), GetPerformanceManager(),
+                                                       kLogInfo);
+        ProcessorSlot& engine = mProcessorsManager->Current()[slot];
+        mProcessorsManager->LockSlot(true, slot);
+        mProcessorsManager->PutProcessorInstanceInSlot(engine, processor->mIndex, instrumentId);
+        mProcessorsManager->LockSlot(false, slot);
+    }
     return true;
+}
+
+void MultiSlotController::ShowInstrumentLoadingError(const std::string& text)
+{
+    CLog::Log("description", kLogError, "Instrument loading error: ", text);
+    auto show = [this, text] {
+        GuiBuilder* builder = GetUIBuilder();
+        if (builder == nullptr)
+            return;
+        const auto& components = builder->GetShared().mComponents;
+        const auto it = components.find("MessagePopup");
+        auto* popup = it != components.end() ? dynamic_cast<JuceKorvaneLib::MessagePopup*>(it->second) : nullptr;
+        if (popup == nullptr)
+            return;
+        popup->Reset(JuceKorvaneLib::IMessagePopup::Error);
+        popup->SetTitleText("Instrument loading error");
+        popup->SetMessageText(text);
+        popup->OpenComponent();
+    };
+    juce::MessageManager* manager = juce::MessageManager::getInstanceWithoutCreating();
+    if (manager == nullptr)
+        return;
+    if (manager->isThisTheMessageThread())
+    {
+        show();
+        return;
+    }
+    // A preset loader's thread waits until the message thread showed it.
+    manager->callFunctionOnMessageThread(
+        [](void* data) -> void* {
+            (*static_cast<decltype(show)*>(data))();
+            return nullptr;
+        },
+        &show);
 }
 
 std::unique_ptr<ISlot> MultiSlotController::CreateInstrumentSlot(uint32_t slot, int32_t instrumentId)
 {
-    (void)slot;
-    (void)instrumentId;
-    return nullptr;
+    // The instrument's files are in its own folder beside the resources.
+    const std::string folder =
+        (std::filesystem::path(Platform::ToNativePath(Resources::GetInstance().GetResourcesFolder())) /
+         JuceKorvaneLib::GetProductDisplayName(static_cast<uint32_t>(instrumentId), false) / "resources")
+            .lexically_normal()
+            .string();
+    if (mHostedViewSlots)
+        return std::make_unique<InternalInstrumentSlotWithHostedView>(this, &mNotifier, static_cast<int32_t>(slot),
+                                                                       folder);
+    return std::make_unique<InternalInstrumentSlot>(this, &mNotifier, static_cast<int32_t>(slot), folder);
 }
 
 bool MultiSlotController::ReplaceSlot(uint32_t slot, int32_t instrumentId, uint32_t set)
@@ -135,7 +222,7 @@ bool MultiSlotController::ReleaseSlot(uint32_t slot)
         return false;
     if (info->mInstrumentId != 0)
         object->SavePreferences();
-    info->mInstrumentUI.clear();
+    info->mViewName.clear();
     if (GetViewComponent() == nullptr)
         return false;
     ReleaseSlotEditor(slot, *object, *info);
@@ -149,7 +236,20 @@ void MultiSlotController::ReleaseSlotEditor(uint32_t slot, ISlot& object, SlotIn
 {
     (void)info;
     OnInstrumentViewReleased(slot, &object);
+    // The widgets of the slot's editor go before the builder that made them:
+    // they hold its shared components.
+    PrepareInstrumentViewContainer(slot);
     object.ReleaseEditor();
+    // The images only that editor showed are not kept (with the toolkit's
+    // cache entries nothing else holds).
+    JuceKorvaneLib::KorvaneImageManager::GetInstance().ClearImageCaches();
+}
+
+void MultiSlotController::PrepareInstrumentViewContainer(uint32_t slot)
+{
+    if (auto* container =
+            dynamic_cast<JuceKorvaneLib::DeclarativeUI::SmartComponent*>(GetInstrumentViewContainer(slot)))
+        container->DeleteAllChildren();
 }
 
 void MultiSlotController::SwapMainSlotParamLists(uint32_t slot)
@@ -183,7 +283,7 @@ void MultiSlotController::KeepUnloadedSlotValues(uint32_t slot)
 void MultiSlotController::editorAttached(Steinberg::Vst::EditorView* view)
 {
     BaseController::editorAttached(view);
-    const auto set = static_cast<uint32_t>(GetCurrentSetIndex());
+    const auto set = static_cast<uint32_t>(GetCurrentSet());
     for (uint32_t i = 0; i < mSlotCount; ++i)
         if (ISlot* object = GetSlot(i, set).first)
             object->AttachHostedView();
@@ -192,7 +292,7 @@ void MultiSlotController::editorAttached(Steinberg::Vst::EditorView* view)
 void MultiSlotController::editorRemoved(Steinberg::Vst::EditorView* view)
 {
     BaseController::editorRemoved(view);
-    const auto set = static_cast<uint32_t>(GetCurrentSetIndex());
+    const auto set = static_cast<uint32_t>(GetCurrentSet());
     for (uint32_t i = 0; i < mSlotCount; ++i)
         if (ISlot* object = GetSlot(i, set).first)
             object->DetachHostedView();
@@ -200,21 +300,21 @@ void MultiSlotController::editorRemoved(Steinberg::Vst::EditorView* view)
 
 void MultiSlotController::PropagateResolution(const std::string& resolution)
 {
-    const auto set = static_cast<uint32_t>(GetCurrentSetIndex());
+    const auto set = static_cast<uint32_t>(GetCurrentSet());
     for (uint32_t i = 1; i < mSlotCount; ++i)
     {
         auto [object, info] = GetSlot(i, set);
-        if (object != nullptr && !info->mInstrumentUI.empty())
+        if (object != nullptr && !info->mViewName.empty())
             object->SetResolution(resolution);
     }
 }
 
 bool MultiSlotController::CloseInstrumentView(uint32_t slot, bool notify)
 {
-    auto [object, info] = GetSlot(slot, static_cast<uint32_t>(GetCurrentSetIndex()));
+    auto [object, info] = GetSlot(slot, static_cast<uint32_t>(GetCurrentSet()));
     if (object == nullptr)
         return false;
-    info->mInstrumentUI.clear();
+    info->mViewName.clear();
     const bool wasShown = IsSlotGuiVisible(slot);
     if (GetViewComponent() == nullptr)
         return wasShown;
@@ -226,12 +326,12 @@ bool MultiSlotController::CloseInstrumentView(uint32_t slot, bool notify)
 
 bool MultiSlotController::OpenInstrumentView(uint32_t slot, bool sidePanelOnly, bool caseCheck)
 {
-    auto [object, info] = GetSlot(slot, static_cast<uint32_t>(GetCurrentSetIndex()));
+    auto [object, info] = GetSlot(slot, static_cast<uint32_t>(GetCurrentSet()));
     if (info != nullptr)
-        info->mGuiBuilding = 1;
+        info->mLoading = 1;
     auto done = [&](bool result) {
         if (info != nullptr)
-            info->mGuiBuilding = 0;
+            info->mLoading = 0;
         return result;
     };
     GuiViewComp* root = GetViewComponent();
@@ -251,6 +351,8 @@ bool MultiSlotController::OpenInstrumentView(uint32_t slot, bool sidePanelOnly, 
                 "GUI", "Open Instrument",
                 nlohmann::json(JuceKorvaneLib::GetProductDisplayName(static_cast<uint32_t>(info->mInstrumentId), true)),
                 1);
+        // An editor shown before goes before the new one is built.
+        PrepareInstrumentViewContainer(slot);
         auto* smart = dynamic_cast<JuceKorvaneLib::DeclarativeUI::SmartComponent*>(container);
         result = smart != nullptr && object->BuildEditor(smart, sidePanelOnly, caseCheck);
         if (result)

@@ -64,8 +64,9 @@ public:
     // every further slot.
     void KeepUnloadedSlotValues(uint32_t slot) override;
 
-    // The slot object of a further slot (none in this controller: it builds
-    // no instrument slots).
+    // A new slot object for a further slot: an instrument slot whose files
+    // are in "<resources>/<instrument name>/resources", with its editor in a
+    // hosted view when the controller asks for that.
     virtual std::unique_ptr<ISlot> CreateInstrumentSlot(uint32_t slot, int32_t instrumentId);
     // The component of the main editor that holds instrument editors; none
     // here, so no slot editor can be opened.
@@ -102,6 +103,12 @@ protected:
     // Installs a new slot object for a further slot of a set (false: the
     // slot could not load the instrument and holds none).
     bool ReplaceSlot(uint32_t slot, int32_t instrumentId, uint32_t set);
+    // Logs the text and shows it in the main editor's message popup, on the
+    // message thread (the calling thread waits for it).
+    void ShowInstrumentLoadingError(const std::string& text);
+    // Empties a slot's instrument view container (the widgets of the
+    // editor shown there go).
+    void PrepareInstrumentViewContainer(uint32_t slot);
     // The part of an editor release that closing and releasing share.
     void ReleaseSlotEditor(uint32_t slot, ISlot& object, SlotInfo& info);
 

@@ -854,7 +854,7 @@ void PresetManager::SetSlotHandleValueA(const std::string& key, const std::strin
     if (mController == nullptr || slot < 0 || static_cast<uint32_t>(slot) >= mController->GetSlotCount())
         return;
     const auto index = static_cast<uint32_t>(slot);
-    ISlot* target = mController->GetSlotHandleForSet(index, static_cast<uint32_t>(mController->GetCurrentSetIndex())).mSlot;
+    ISlot* target = mController->GetSlotHandleForSet(index, static_cast<uint32_t>(mController->GetCurrentSet())).mSlot;
     if (target == nullptr)
         return;
     target->SetStringValue(key, value);
@@ -867,7 +867,7 @@ void PresetManager::SetSlotHandleValueB(const std::string& key, float value, boo
     if (mController == nullptr || slot < 0 || static_cast<uint32_t>(slot) >= mController->GetSlotCount())
         return;
     const auto index = static_cast<uint32_t>(slot);
-    ISlot* target = mController->GetSlotHandleForSet(index, static_cast<uint32_t>(mController->GetCurrentSetIndex())).mSlot;
+    ISlot* target = mController->GetSlotHandleForSet(index, static_cast<uint32_t>(mController->GetCurrentSet())).mSlot;
     if (target == nullptr)
         return;
     target->SetFloatValue(key, value);
@@ -976,7 +976,7 @@ bool PresetManager::ReapplySlotActions(uint32_t slot)
 {
     // The loaded slot's objects (the main slot stands for every slot) in the
     // set this thread works on.
-    const auto set = static_cast<uint32_t>(mController->GetCurrentSetIndex());
+    const auto set = static_cast<uint32_t>(mController->GetCurrentSet());
     const uint32_t count = mController->GetSlotCount();
     const uint32_t first = slot == 0 ? 0 : slot;
     const uint32_t end = std::min(slot == 0 ? count : slot + 1, count);

@@ -333,7 +333,7 @@ TEST_F(EngineSwapTest, SwapWaitGivesUpAfter500MillisecondsAndLogsOnce)
             {
                 ASSERT_TRUE(audio.InsideABlock());
             }
-            controller.GetSlot(0, 0).second->mInstrumentChanged = 1;
+            controller.GetSlot(0, 0).second->mChanged = 1;
             const auto start = Clock::now();
             controller.SwapSlotEngine(0, 66, 0);
             waited = Clock::now() - start;
@@ -363,7 +363,7 @@ TEST_F(EngineSwapTest, SwapWaitGivesUpAfter500MillisecondsAndLogsOnce)
             EXPECT_EQ(seen, ET::kSwapRequested) << c.delayMs;
         }
         EXPECT_EQ(live.mNextInstrumentId, 66);
-        controller.GetSlot(0, 0).second->mInstrumentChanged = 0;
+        controller.GetSlot(0, 0).second->mChanged = 0;
     }
 }
 
@@ -381,7 +381,7 @@ TEST_F(EngineSwapTest, BeforeTheFirstBlockNothingWaits)
     EXPECT_EQ(live.mFadeState.load(), ET::kPlaying); // nobody would answer: not even asked
 
     // The prepared engine is installed at once.
-    controller.GetSlot(0, 0).second->mInstrumentChanged = 1;
+    controller.GetSlot(0, 0).second->mChanged = 1;
     controller.SwapSlotEngine(0, 66, 0);
     EXPECT_EQ(live.mSwapState.load(), ET::kSwapIdle);
     EXPECT_EQ(live.mPreviousInstrumentId, before);
@@ -390,7 +390,7 @@ TEST_F(EngineSwapTest, BeforeTheFirstBlockNothingWaits)
     EXPECT_EQ(controller.GetProcessorsManager()->Outgoing()[0].mHandler, nullptr);
 
     // An unchanged instrument is neither swapped nor waited for.
-    controller.GetSlot(0, 0).second->mInstrumentChanged = 0;
+    controller.GetSlot(0, 0).second->mChanged = 0;
     ASSERT_EQ(rig->Process(512), Steinberg::kResultOk);
     controller.SwapSlotEngine(0, 77, 0);
     EXPECT_EQ(live.mSwapState.load(), ET::kSwapIdle);

@@ -361,12 +361,12 @@ TEST_F(ProductActionsTest, SlotInstrumentsOfTheOneSlotProduct)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        live.mInstrumentChanged = 0;
+        live.mChanged = 0;
         manager->SetTransitionKind(c.transition);
         bool result = !c.result;
         stubengine::OnMessageThread([&] { result = controller->SetSlotInstrument(c.slot, c.instrument); });
         EXPECT_EQ(result, c.result);
-        EXPECT_EQ(live.mInstrumentChanged, c.changed);
+        EXPECT_EQ(live.mChanged, c.changed);
         EXPECT_EQ(live.mInstrumentId, product);
         EXPECT_EQ(controller->GetSlot(0, 0).first->GetVstParamCount(), params);
         WrapperLib::ProcessorSlot& incoming = manager->Incoming()[0];
@@ -376,7 +376,7 @@ TEST_F(ProductActionsTest, SlotInstrumentsOfTheOneSlotProduct)
         }
         stubengine::OnMessageThread([&] { controller->ReleaseSlotEngine(0); });
     }
-    live.mInstrumentChanged = 0;
+    live.mChanged = 0;
     manager->SetTransitionKind(kind);
 }
 

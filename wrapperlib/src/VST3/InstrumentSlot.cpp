@@ -1,0 +1,387 @@
+#include "wrapperlib/VST3/InstrumentSlot.h"
+
+#include <filesystem>
+
+#include "wrapperlib/Params/ParameterDescriptors.h"
+#include "wrapperlib/VST3/BaseController.h"
+#include "wrapperlib/VST3/SlotViewHandler.h"
+#include "wrapperlib/VST3/VuvivBaseView.h"
+#include "wrapperlib/VST3/VuvivGuiBase.h"
+#include "wrapperlib/VST3/VuvivViewComp.h"
+#include "wrapperlib/actions/SamplesManager.h"
+#include "jucekorvanelib/graphics/AFont.h"
+#include "jucekorvanelib/graphics/KorvaneImageManager.h"
+#include "jucekorvanelib/graphics/RootRenderContext.h"
+#include "jucekorvanelib/Preset/ProductTable.h"
+#include "basictools/Log.h"
+#include "basictools/Resources.h"
+#include "basictools/Timing.h"
+#include "platform/PathConversion.h"
+
+namespace Korvane::WrapperLib {
+
+namespace fs = std::filesystem;
+using JuceKorvaneLib::DeclarativeUI::SmartComponent;
+
+namespace {
+
+// The image manager and the font table check the case of the names they
+// load, together, while a build asks for it; the names they reported are
+// forgotten when they stop.
+void SwitchSlotCaseChecks(bool on)
+{
+    auto& images = JuceKorvaneLib::KorvaneImageManager::GetInstance();
+    auto& fonts = JuceKorvaneLib::AFont::GetInstance();
+    images.SetEnabled(on);
+    fonts.SetEnabled(on);
+    if (!on)
+    {
+        images.CaseChecker::Reset();
+        fonts.CaseChecker::Reset();
+    }
+}
+
+constexpr uint32_t kSlotBuildOptions = JuceKorvaneLib::DeclarativeUI::UIBuilder::kStrictParamIds;
+// The instrument whose editor leaves room below its keyboard.
+constexpr uint32_t kBottomPaddedInstrument = 18;
+
+} // namespace
+
+InternalInstrumentSlot::InternalInstrumentSlot(BaseController* controller, ParameterNotifier* notifier,
+                                               int32_t slotIndex, std::string folder)
+    : InternalSlot(controller, notifier, slotIndex), mBase(controller), mFolder(std::move(folder))
+{
+}
+
+InternalInstrumentSlot::~InternalInstrumentSlot()
+{
+    mHostedView = nullptr;
+    mEditorBuilder.reset();
+}
+
+std::string InternalInstrumentSlot::FolderFile(const std::string& suffix) const
+{
+    const std::string name = JuceKorvaneLib::GetProductDisplayName(mInstrumentId, false);
+    return (fs::path(Platform::ToNativePath(mFolder)) / (name + suffix)).string();
+}
+
+bool InternalInstrumentSlot::LoadParameterDescriptions(const std::string& path)
+{
+    if (!Platform::PathExists(path) || mBase == nullptr)
+        return false;
+    // A further instrument's parameters are not offered for MIDI assignment.
+    return mBase->ReadInstrumentDescriptionFile(static_cast<int32_t>(mInstrumentId), path, false);
+}
+
+bool InternalInstrumentSlot::LoadInstrument(uint32_t instrumentId)
+{
+    const bool keep = instrumentId == mInstrumentId && !mInternalParams.empty();
+    mInstrumentId = instrumentId;
+    if (!LoadParameterDescriptions(FolderFile(".xml")))
+        return false;
+    if (!keep)
+        ReloadParams();
+    mActionsFilePath = FolderFile("_actions.xml");
+    ParseActionsFile();
+
+    // The preferences live in the instrument's folder under the program-data
+    // folder when it has one there, else beside the instrument's folder.
+    const std::string name = JuceKorvaneLib::GetProductDisplayName(mInstrumentId, false);
+    const std::string programData = Resources::GetInstance().GetProgramDataPath();
+    const fs::path shared = fs::path(Platform::ToNativePath(programData)) / "Korvane" / name;
+    std::error_code error;
+    if (!programData.empty() && fs::exists(shared, error))
+    {
+        mPreferences.SetFilePath((shared / "tmp").string());
+    }
+    else
+    {
+        const fs::path folder = fs::path(Platform::ToNativePath(mFolder));
+        mPreferences.SetFilePath(folder.string());
+        fs::create_directories(folder.parent_path() / "tmp", error);
+    }
+    LoadPreferences();
+    ApplyPreferences();
+    return true;
+}
+
+void InternalInstrumentSlot::ClearActions()
+{
+    if (mController != nullptr)
+        mController->ClearSlotActions(mSlotIndex);
+}
+
+void InternalInstrumentSlot::ReloadActions()
+{
+    ParseActionsFile();
+    ApplyPreferences();
+}
+
+const VstParam* InternalInstrumentSlot::GetVstParam(uint32_t index) const
+{
+    return index < mVstParams.size() ? mVstParams[index].get() : nullptr;
+}
+
+VstParam* InternalInstrumentSlot::GetVstParam(uint32_t index)
+{
+    return index < mVstParams.size() ? mVstParams[index].get() : nullptr;
+}
+
+void InternalInstrumentSlot::CreateVstParams()
+{
+    mVstParams.clear();
+    if (mInstrumentId == 0)
+        return;
+    const InstrumentParamDesc* set =
+        InstrumentParamDescArray::Get().FindInstrumentParamDesc(static_cast<int32_t>(mInstrumentId));
+    if (set == nullptr)
+        return;
+    CTiming timing("Add vst params", kLogInfo, "timing");
+    const auto& descriptors = set->GetVstDescriptors();
+    mVstParams.reserve(descriptors.size());
+    uint32_t index = 0;
+    for (const ParamDescriptor& d : descriptors)
+    {
+        // A data default reads as 0 (and is logged by the value).
+        const float defaultValue = d.mDefaultValue.GetFloat();
+        const uint32_t id = MakeSlotParamId(static_cast<uint32_t>(mSlotIndex), index);
+        mVstParams.push_back(Steinberg::owned(new VstParam(static_cast<int32_t>(id), d.mIsDiscrete, d.mDisplayName,
+                                                           d.mUnit, defaultValue, d.mVstFlags,
+                                                           &d.GetItemList().mNames, Steinberg::Vst::kRootUnitId,
+                                                           d.mMapping, mNotifier)));
+        ++index;
+    }
+}
+
+// --- editor ---
+
+std::unique_ptr<GuiBuilder> InternalInstrumentSlot::MakeSlotBuilder(SmartComponent* root)
+{
+    std::unique_ptr<GuiBuilder> builder = mBase->CreateUIBuilder(static_cast<uint32_t>(mSlotIndex), root);
+    builder->mSlotBuilder = true;
+    builder->mStandaloneHost = mBase->IsStandaloneHost();
+    builder->GetShared().mResourcesFolder = mFolder;
+    builder->GetShared().mSamplesManager = GetSamplesManager();
+    builder->SetBuildOptions(kSlotBuildOptions);
+    return builder;
+}
+
+bool InternalInstrumentSlot::BuildSlotGui(SmartComponent* component, bool sidePanelOnly, bool caseCheck)
+{
+    if (mBase == nullptr || component == nullptr)
+        return false;
+    // The editor is laid out at scale 1; the render context gets its scale
+    // back afterwards.
+    JuceKorvaneLib::RootRenderContext* context = component->GetRenderContext();
+    const float scale = context != nullptr ? context->mUIScale : 1.0f;
+    if (context != nullptr)
+        context->mUIScale = 1.0f;
+
+    const std::string guiFile = FolderFile("_gui.xml");
+    const std::string name = JuceKorvaneLib::GetProductDisplayName(mInstrumentId, true);
+    mEditorBuilder.reset();
+    mEditorBuilder = MakeSlotBuilder(component);
+    auto& numeric = mEditorBuilder->GetShared().mNumericConstants;
+    if (mInstrumentId == kBottomPaddedInstrument)
+        numeric["VINTRIX_BOTTOM_PADDING"] = 30.0;
+    SwitchSlotCaseChecks(caseCheck);
+    numeric["__SIDEPANEL_ONLY__"] = sidePanelOnly ? 1.0 : 0.0;
+
+    bool result = false;
+    if (sidePanelOnly)
+    {
+        std::string folder;
+        if (Resources::GetInstance().FindFile("BuildSidePanel_gui.xml", folder, true))
+            result = mEditorBuilder->BuildUI(guiFile, name, folder + "BuildSidePanel_gui.xml", true, nullptr);
+    }
+    else
+    {
+        result = mEditorBuilder->BuildUI(guiFile, name, std::string(), true, nullptr);
+    }
+
+    SwitchSlotCaseChecks(false);
+    if (context != nullptr)
+        context->mUIScale = scale;
+    component->repaint();
+    component->InitAfterAllGUILoaded();
+    return result;
+}
+
+bool InternalInstrumentSlot::BuildEditor(SmartComponent* container, bool sidePanelOnly, bool caseCheck)
+{
+    if (container == nullptr)
+        return false;
+    auto handler = std::make_unique<SlotViewHandler>(SlotViewHandler::kName);
+    handler->setSize(container->getWidth(), container->getHeight());
+    handler->SetRenderContext(container->GetRenderContext());
+    bool result = BuildSlotGui(handler.get(), sidePanelOnly, caseCheck);
+    handler->setVisible(true);
+    container->addAndMakeVisible(handler.get());
+    if (result)
+    {
+        // The slot's editor takes the size the main editor shows.
+        if (mBase != nullptr)
+            if (GuiBuilder* main = mBase->GetUIBuilder())
+                SetResolution(main->GetCurrentResolution());
+        if (mHostedView)
+            result = SlotViewHandler::AttachView(*handler, mHostedView.get());
+        else
+            handler->setSize(container->getWidth(), container->getHeight());
+    }
+    mViewHandler = handler.get();
+    container->AddSmartChild(handler.release());
+    return result;
+}
+
+void InternalInstrumentSlot::ReleaseEditor()
+{
+    // The editor's signal connections end with the components that made
+    // them; the handler stays with the container that owns it.
+    mViewHandler = nullptr;
+    mEditorBuilder.reset();
+}
+
+bool InternalInstrumentSlot::TakeEditor(ISlot& other)
+{
+    if (&other == this)
+        return true;
+    auto* source = dynamic_cast<InternalInstrumentSlot*>(&other);
+    if (source == nullptr)
+        return false;
+    mEditorBuilder = std::move(source->mEditorBuilder);
+    mViewHandler = source->mViewHandler;
+    source->mViewHandler = nullptr;
+    mHostedView = source->mHostedView;
+    source->mHostedView = nullptr;
+    return true;
+}
+
+void InternalInstrumentSlot::SetResolution(const std::string& resolution)
+{
+    if (mEditorBuilder)
+        mEditorBuilder->SetResolution(resolution);
+}
+
+std::string InternalInstrumentSlot::GetEditorBuildError() const
+{
+    return mEditorBuilder ? mEditorBuilder->GetLastError() : std::string();
+}
+
+SmartComponent* InternalInstrumentSlot::GetMessageManager() const
+{
+    return mEditorBuilder ? mEditorBuilder->GetMessageManager() : nullptr;
+}
+
+InternalInstrumentSlot::ComponentPair InternalInstrumentSlot::NamedComponents(const char* first,
+                                                                              const char* second) const
+{
+    if (!mEditorBuilder)
+        return {nullptr, nullptr};
+    const auto& table = mEditorBuilder->GetShared().mComponents;
+    auto find = [&](const char* name) -> SmartComponent* {
+        auto it = table.find(name);
+        return it != table.end() ? it->second : nullptr;
+    };
+    return {find(first), find(second)};
+}
+
+InternalInstrumentSlot::ComponentPair InternalInstrumentSlot::GetToolbarComponents() const
+{
+    return NamedComponents("toolbarfile", "Toolbar_Specific");
+}
+
+InternalInstrumentSlot::ComponentPair InternalInstrumentSlot::GetBottomToolbarComponents() const
+{
+    return NamedComponents("bottomtoolbarfile", "Toolbar_bottom_Specific");
+}
+
+InternalInstrumentSlot::ComponentPair InternalInstrumentSlot::GetSettingsPanelComponents() const
+{
+    return NamedComponents("settingsPanel", "Settings_Content_Fixed");
+}
+
+// --- hosted view ---
+
+InternalInstrumentSlotWithHostedView::InternalInstrumentSlotWithHostedView(BaseController* controller,
+                                                                           ParameterNotifier* notifier,
+                                                                           int32_t slotIndex, std::string folder)
+    : InternalInstrumentSlot(controller, notifier, slotIndex, std::move(folder))
+{
+}
+
+InternalInstrumentSlotWithHostedView::~InternalInstrumentSlotWithHostedView()
+{
+    ReleaseEditor();
+}
+
+bool InternalInstrumentSlotWithHostedView::BuildSlotGui(SmartComponent* component, bool sidePanelOnly,
+                                                        bool caseCheck)
+{
+    (void)component;
+    if (sidePanelOnly)
+        return true;
+    if (mBase == nullptr)
+        return false;
+    mHostedView = nullptr;
+    mEditorBuilder.reset();
+    mHostedRoot = std::make_unique<VuvivViewComp>("VUVIV_VIEW_COMP");
+    mEditorBuilder = MakeSlotBuilder(mHostedRoot.get());
+    SwitchSlotCaseChecks(caseCheck);
+    const bool result = mEditorBuilder->BuildUI(FolderFile("_gui.xml"),
+                                                JuceKorvaneLib::GetProductDisplayName(mInstrumentId, true),
+                                                std::string(), true, nullptr);
+    if (result)
+    {
+        Steinberg::ViewRect size(0, 0, mHostedRoot->getWidth(), mHostedRoot->getHeight());
+        auto view = Steinberg::owned(new VuvivBaseView(mBase, &size, mEditorBuilder.get(), mHostedRoot.get()));
+        mHostedRoot->SetBaseView(view.get());
+        mHostedView = view;
+    }
+    SwitchSlotCaseChecks(false);
+    return result;
+}
+
+void InternalInstrumentSlotWithHostedView::ReleaseEditor()
+{
+    DetachHostedView();
+    mViewHandler = nullptr;
+    if (mHostedRoot)
+        mHostedRoot->SetBaseView(nullptr);
+    mHostedView = nullptr;
+    mHostedRoot.reset();
+    mEditorBuilder.reset();
+}
+
+bool InternalInstrumentSlotWithHostedView::TakeEditor(ISlot& other)
+{
+    if (&other == this)
+        return true;
+    auto* source = dynamic_cast<InternalInstrumentSlotWithHostedView*>(&other);
+    if (source == nullptr)
+        return false;
+    // This slot's own editor goes first, its view before its root.
+    ReleaseEditor();
+    InternalInstrumentSlot::TakeEditor(other);
+    mHostedRoot = std::move(source->mHostedRoot);
+    return true;
+}
+
+void InternalInstrumentSlotWithHostedView::SetResolution(const std::string& resolution)
+{
+    if (mHostedView)
+        mHostedView->SetResolution(resolution.c_str());
+}
+
+void InternalInstrumentSlotWithHostedView::AttachHostedView()
+{
+    if (mViewHandler != nullptr && mHostedView)
+        SlotViewHandler::AttachView(*mViewHandler.getComponent(), mHostedView.get());
+}
+
+void InternalInstrumentSlotWithHostedView::DetachHostedView()
+{
+    if (mViewHandler != nullptr)
+        mViewHandler->DetachView();
+}
+
+} // namespace Korvane::WrapperLib

@@ -1,0 +1,417 @@
+// The slots of further instruments: their own folder with description,
+// actions and preferences, their parameters, their editor's handler in the
+// main editor, and the multi-slot controller that gives them instruments.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "wrapperlib/KorvaneProcessor/Description/ContentLoader.h"
+#include "wrapperlib/KorvaneProcessor/Description/ProcessorDescriptors.h"
+#include "wrapperlib/Params/ParameterDescriptors.h"
+#include "wrapperlib/Params/tests/LogCapture.h"
+#include "wrapperlib/VST3/InstrumentSlot.h"
+#include "wrapperlib/VST3/MultiSlotController.h"
+#include "wrapperlib/VST3/SlotViewHandler.h"
+#include "wrapperlib/VST3/VuvivGuiBase.h"
+#include "jucekorvanelib/Preset/ProductTable.h"
+#include "basictools/Resources.h"
+#include "testsupport/TempFolder.h"
+
+namespace Korvane::WrapperLib {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The engine module named here is no instrument's own.
+constexpr const char* kSlotDescription =
+    "<rootnode>\n<processor instance=\"slotinst\" libname=\"engine\" libpath=\".\" libpath64=\".\"/>\n<vst><param name=\"VST3_CtrlAllSoundsOff\"/><param name=\"VST3_CtrlAllNotesOff\"/>"
+    "<param name=\"Tone\"/><param name=\"Body\"/></vst><internal><param name=\"Hidden\"/></internal></rootnode>\n";
+
+// A multi-slot controller with one further slot, whose description readers
+// are counted.
+class TwoSlotController : public MultiSlotController
+{
+public:
+    int loadersMade = 0;
+
+    void AddFurtherSlot()
+    {
+        mSlotEntries.push_back(std::make_unique<SlotEntry>());
+        mShadowSlotEntries.push_back(std::make_unique<SlotEntry>());
+        mSlotCount = 2;
+    }
+    void UseHostedViews(bool on) { mHostedViewSlots = on; }
+    ParameterNotifier* Notifier() { return &mNotifier; }
+    std::unique_ptr<ContentLoader> CreateContentLoader(int32_t instrumentId, int32_t kind,
+                                                       std::vector<std::string> names) override
+    {
+        ++loadersMade;
+        return MultiSlotController::CreateContentLoader(instrumentId, kind, std::move(names));
+    }
+};
+
+class InstrumentSlotTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        mRoot = TestSupport::MakeTempFolder("qv-instrumentslot");
+        if (ProcessorDescriptors::Get().GetDescriptorByName("slotinst").mIndex < 0)
+            ProcessorDescriptors::Get().AddDescriptor("/x/libengine.so", "slotinst", false);
+        mPreviousResources = Resources::GetInstance().GetResourcesFolder();
+        Resources::GetInstance().SetResourcesFolder(mRoot);
+        mController = new TwoSlotController();
+    }
+    void TearDown() override
+    {
+        mController->release();
+        Resources::GetInstance().SetResourcesFolder(mPreviousResources);
+        fs::remove_all(mRoot);
+    }
+    // The folder the controller gives the instrument's slot, with its
+    // description when `text` is not empty.
+    std::string InstrumentFolder(uint32_t instrument, const std::string& text)
+    {
+        const std::string name = JuceKorvaneLib::GetProductDisplayName(instrument, false);
+        const fs::path folder = fs::path(mRoot) / name / "resources";
+        fs::create_directories(folder);
+        if (!text.empty())
+            std::ofstream(folder / (name + ".xml")) << text;
+        return folder.string();
+    }
+    std::string DescriptionPath(uint32_t instrument)
+    {
+        const std::string name = JuceKorvaneLib::GetProductDisplayName(instrument, false);
+        return (fs::path(mRoot) / name / "resources" / (name + ".xml")).string();
+    }
+
+    std::string mRoot;
+    std::string mPreviousResources;
+    TwoSlotController* mController = nullptr;
+};
+
+// The slot reads its description once per process, builds slot-qualified
+// parameter objects and keeps them when the same instrument comes again;
+// its preferences are kept beside its folder.
+TEST_F(InstrumentSlotTest, LoadsItsInstrumentFromItsOwnFolder)
+{
+    constexpr uint32_t kInstrument = 71;
+    const std::string folder = InstrumentFolder(kInstrument, kSlotDescription);
+    InternalInstrumentSlot slot(mController, mController->Notifier(), 1, folder);
+
+    ASSERT_TRUE(slot.LoadInstrument(kInstrument));
+    EXPECT_EQ(slot.GetInstrumentId(), kInstrument);
+    EXPECT_EQ(mController->loadersMade, 1);
+    const std::optional<uint32_t> tone = InstrumentParamDescArray::Get().GetParamIdFromName(kInstrument, "Tone");
+    ASSERT_TRUE(tone.has_value());
+    ASSERT_GT(slot.GetVstParamCount(), *tone);
+    const VstParam* param = slot.GetVstParam(*tone);
+    ASSERT_NE(param, nullptr);
+    EXPECT_EQ(param->getInfo().id, static_cast<Steinberg::Vst::ParamID>(kSlotIdStride + *tone));
+    EXPECT_EQ(slot.GetVstParam(static_cast<uint32_t>(slot.GetVstParamCount())), nullptr);
+    ASSERT_GT(slot.GetInternalParamCount(), 0u);
+    EXPECT_EQ(static_cast<uint32_t>(slot.GetInternalParam(kInternalParamBit)->GetId()),
+              kInternalParamBit + kSlotIdStride);
+
+    // The same instrument again: the description is not read again and the
+    // objects stay.
+    ASSERT_TRUE(slot.LoadInstrument(kInstrument));
+    EXPECT_EQ(mController->loadersMade, 1);
+    EXPECT_EQ(slot.GetVstParam(*tone), param);
+
+    EXPECT_EQ(slot.GetActionsFilePath(), (fs::path(folder) / (JuceKorvaneLib::GetProductDisplayName(kInstrument, false) +
+                                                               "_actions.xml"))
+                                             .string());
+    EXPECT_TRUE(fs::is_directory(fs::path(folder).parent_path() / "tmp"));
+    EXPECT_EQ(slot.GetPreferences().GetFilePath(),
+              (fs::path(folder).parent_path() / "tmp" / "plugin.pref.xml").string());
+}
+
+// A description that is missing or cannot be read refuses the instrument:
+// the id is stored, the parameters of the earlier instrument stay.
+TEST_F(InstrumentSlotTest, RefusesAnInstrumentWhoseDescriptionCannotBeRead)
+{
+    constexpr uint32_t kGood = 72;
+    constexpr uint32_t kMissing = 73;
+    constexpr uint32_t kBroken = 74;
+    const std::string folder = InstrumentFolder(kGood, kSlotDescription);
+    InternalInstrumentSlot slot(mController, mController->Notifier(), 1, folder);
+    ASSERT_TRUE(slot.LoadInstrument(kGood));
+    const uint64_t count = slot.GetVstParamCount();
+    const VstParam* first = slot.GetVstParam(0);
+
+    EXPECT_FALSE(slot.LoadInstrument(kMissing));
+    EXPECT_EQ(slot.GetInstrumentId(), kMissing);
+    EXPECT_EQ(slot.GetVstParamCount(), count);
+    EXPECT_EQ(slot.GetVstParam(0), first);
+
+    Testing::LogCapture log;
+    const std::string name = JuceKorvaneLib::GetProductDisplayName(kBroken, false);
+    std::ofstream(fs::path(folder) / (name + ".xml")) << "<other/>";
+    EXPECT_FALSE(slot.LoadInstrument(kBroken));
+    const std::string path = (fs::path(folder) / (name + ".xml")).string();
+    EXPECT_EQ(log.Count("The parameter file '" + path + "' has not been parsed correctly"), 1);
+    EXPECT_EQ(slot.GetVstParam(0), first);
+}
+
+// Without an editor a slot has no build error, message host or toolbar
+// parts; a hosted-view slot builds nothing for the side panel alone and
+// still answers success.
+TEST_F(InstrumentSlotTest, WithoutAnEditorTheSlotOffersNoParts)
+{
+    InternalInstrumentSlot plain(mController, mController->Notifier(), 1, InstrumentFolder(75, ""));
+    InternalInstrumentSlotWithHostedView hosted(mController, mController->Notifier(), 1, InstrumentFolder(75, ""));
+    for (ISlot* slot : {static_cast<ISlot*>(&plain), static_cast<ISlot*>(&hosted)})
+    {
+        EXPECT_EQ(slot->GetEditorBuildError(), "");
+        EXPECT_EQ(slot->GetMessageManager(), nullptr);
+        for (const ISlot::ComponentPair& pair :
+             {slot->GetToolbarComponents(), slot->GetBottomToolbarComponents(), slot->GetSettingsPanelComponents()})
+        {
+            EXPECT_EQ(pair.first, nullptr);
+            EXPECT_EQ(pair.second, nullptr);
+        }
+    }
+    EXPECT_TRUE(hosted.BuildSlotGui(nullptr, true, false));
+    EXPECT_EQ(hosted.GetEditorBuilder(), nullptr);
+    EXPECT_EQ(hosted.GetHostedView(), nullptr);
+}
+
+// A view that records what its frame asks of it.
+class RecordingPlugView : public Steinberg::IPlugView
+{
+public:
+    std::vector<std::string> calls;
+    Steinberg::IPlugFrame* frame = nullptr;
+    Steinberg::tresult frameResult = Steinberg::kResultOk;
+    Steinberg::ViewRect lastSize;
+
+    Steinberg::tresult PLUGIN_API isPlatformTypeSupported(Steinberg::FIDString) override { return Steinberg::kResultOk; }
+    Steinberg::tresult PLUGIN_API attached(void*, Steinberg::FIDString type) override
+    {
+        calls.push_back(std::string("attached ") + type);
+        return Steinberg::kResultOk;
+    }
+    Steinberg::tresult PLUGIN_API removed() override
+    {
+        calls.push_back("removed");
+        return Steinberg::kResultOk;
+    }
+    Steinberg::tresult PLUGIN_API onWheel(float) override { return Steinberg::kResultOk; }
+    Steinberg::tresult PLUGIN_API onKeyDown(Steinberg::char16, Steinberg::int16, Steinberg::int16) override
+    {
+        return Steinberg::kResultOk;
+    }
+    Steinberg::tresult PLUGIN_API onKeyUp(Steinberg::char16, Steinberg::int16, Steinberg::int16) override
+    {
+        return Steinberg::kResultOk;
+    }
+    Steinberg::tresult PLUGIN_API getSize(Steinberg::ViewRect*) override { return Steinberg::kResultOk; }
+    Steinberg::tresult PLUGIN_API onSize(Steinberg::ViewRect* size) override
+    {
+        lastSize = *size;
+        calls.push_back("onSize " + std::to_string(size->getWidth()) + "x" + std::to_string(size->getHeight()));
+        // A view that asks its frame again while it is being sized is not
+        // answered a second time.
+        if (frame != nullptr)
+        {
+            Steinberg::ViewRect other(0, 0, 1, 1);
+            frame->resizeView(this, &other);
+        }
+        return Steinberg::kResultOk;
+    }
+    Steinberg::tresult PLUGIN_API onFocus(Steinberg::TBool) override { return Steinberg::kResultOk; }
+    Steinberg::tresult PLUGIN_API setFrame(Steinberg::IPlugFrame* newFrame) override
+    {
+        calls.push_back(newFrame != nullptr ? "setFrame" : "setFrame null");
+        if (frameResult == Steinberg::kResultOk)
+            frame = newFrame;
+        return frameResult;
+    }
+    Steinberg::tresult PLUGIN_API canResize() override { return Steinberg::kResultTrue; }
+    Steinberg::tresult PLUGIN_API checkSizeConstraint(Steinberg::ViewRect*) override { return Steinberg::kResultOk; }
+    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID, void** obj) override
+    {
+        *obj = nullptr;
+        return Steinberg::kNoInterface;
+    }
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+};
+
+// The handler is the hosted view's frame: it gives the view its own size,
+// whatever size the view asks for, refuses requests that are not the
+// attached view's, and lets the view go when it goes itself.
+TEST(SlotViewHandlerTest, KeepsTheAttachedViewAtItsOwnSize)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    RecordingPlugView view;
+    RecordingPlugView stranger;
+    {
+        SlotViewHandler handler;
+        EXPECT_EQ(handler.getName(), juce::String("Slot View Handler"));
+        handler.setSize(320, 200);
+
+        // A view that refuses the frame is not kept.
+        view.frameResult = Steinberg::kResultFalse;
+        EXPECT_FALSE(SlotViewHandler::AttachView(handler, &view));
+        EXPECT_EQ(handler.GetView(), nullptr);
+        view.frameResult = Steinberg::kResultOk;
+        view.calls.clear();
+
+        ASSERT_TRUE(SlotViewHandler::AttachView(handler, &view));
+        EXPECT_EQ(handler.GetView(), &view);
+        EXPECT_EQ(view.calls, (std::vector<std::string>{"setFrame", "attached X11EmbedWindowID", "onSize 320x200"}));
+
+        Steinberg::ViewRect wanted(0, 0, 999, 999);
+        view.calls.clear();
+        EXPECT_EQ(handler.resizeView(&view, &wanted), Steinberg::kResultOk);
+        EXPECT_EQ(view.calls, (std::vector<std::string>{"onSize 320x200"}));
+        EXPECT_EQ(handler.resizeView(&stranger, &wanted), Steinberg::kInvalidArgument);
+        EXPECT_EQ(handler.resizeView(nullptr, &wanted), Steinberg::kInvalidArgument);
+        EXPECT_EQ(handler.resizeView(&view, nullptr), Steinberg::kInvalidArgument);
+
+        // A new size of the handler reaches the view.
+        view.calls.clear();
+        handler.setSize(400, 300);
+        EXPECT_EQ(view.calls, (std::vector<std::string>{"onSize 400x300"}));
+        view.calls.clear();
+    }
+    EXPECT_EQ(view.calls, (std::vector<std::string>{"setFrame null", "removed"}));
+    EXPECT_TRUE(stranger.calls.empty());
+}
+
+// A further slot gets its instrument from the slot's own folder; a slot
+// count of one refuses it, and an instrument that cannot be loaded leaves
+// the slot empty.
+TEST_F(InstrumentSlotTest, TheControllerGivesAFurtherSlotItsInstrument)
+{
+    constexpr uint32_t kInstrument = 76;
+    constexpr uint32_t kUnreadable = 77;
+    InstrumentFolder(kInstrument, kSlotDescription);
+    EXPECT_FALSE(mController->SetSlotInstrument(1, static_cast<int32_t>(kInstrument)));
+
+    mController->AddFurtherSlot();
+    Testing::LogCapture log;
+    ASSERT_TRUE(mController->SetSlotInstrument(1, static_cast<int32_t>(kInstrument)));
+    auto [object, info] = mController->GetSlot(1, 0);
+    ASSERT_NE(dynamic_cast<InternalInstrumentSlot*>(object), nullptr);
+    EXPECT_EQ(dynamic_cast<InternalInstrumentSlotWithHostedView*>(object), nullptr);
+    EXPECT_EQ(object->GetInstrumentId(), kInstrument);
+    EXPECT_EQ(info->mInstrumentId, static_cast<int32_t>(kInstrument));
+    EXPECT_GT(object->GetVstParamCount(), 0u);
+    EXPECT_EQ(fs::path(static_cast<InternalInstrumentSlot*>(object)->GetFolder()),
+              (fs::path(mRoot) / JuceKorvaneLib::GetProductDisplayName(kInstrument, false) / "resources")
+                  .lexically_normal());
+    // No engine module of this instrument is declared: the default one is
+    // taken, and said so.
+    EXPECT_EQ(log.Count("The processor fullname has not been found in any libpath xml tags for " +
+                        JuceKorvaneLib::GetProductDisplayName(kInstrument, true)),
+              1);
+
+    InstrumentFolder(kUnreadable, "");
+    EXPECT_FALSE(mController->SetSlotInstrument(1, static_cast<int32_t>(kUnreadable)));
+    EXPECT_EQ(log.Count("Could not load parameters for instrument " +
+                        JuceKorvaneLib::GetProductDisplayName(kUnreadable, true) + "."),
+              1);
+    auto [emptied, emptiedInfo] = mController->GetSlot(1, 0);
+    ASSERT_NE(emptied, nullptr);
+    EXPECT_EQ(emptied->GetInstrumentId(), 0u);
+    EXPECT_EQ(emptiedInfo->mInstrumentId, 0);
+
+    // Asked for hosted views, the controller makes the hosted-view kind.
+    mController->UseHostedViews(true);
+    ASSERT_TRUE(mController->SetSlotInstrument(1, static_cast<int32_t>(kInstrument)));
+    EXPECT_NE(dynamic_cast<InternalInstrumentSlotWithHostedView*>(mController->GetSlot(1, 0).first), nullptr);
+}
+
+
+// A controller whose main editor has a component for instrument editors.
+class ContainerController : public TwoSlotController
+{
+public:
+    JuceKorvaneLib::DeclarativeUI::SmartComponent container{"instruments"};
+    juce::Component* GetInstrumentViewContainer(uint32_t) override { return &container; }
+};
+
+// A slot's editor is built from its own GUI file into a handler in the
+// main editor's container; the main editor reaches the toolbar parts the
+// file names, and closing the editor takes its widgets and builder away.
+TEST(InstrumentViewTest, OpensAndClosesAFurtherSlotsEditor)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    constexpr uint32_t kInstrument = 78;
+    const std::string root = TestSupport::MakeTempFolder("qv-instrumentview");
+    Resources& resources = Resources::GetInstance();
+    const std::string previous = resources.GetResourcesFolder();
+    resources.SetResourcesFolder(root);
+    if (ProcessorDescriptors::Get().GetDescriptorByName("slotinst").mIndex < 0)
+        ProcessorDescriptors::Get().AddDescriptor("/x/libengine.so", "slotinst", false);
+    const std::string name = JuceKorvaneLib::GetProductDisplayName(kInstrument, false);
+    const fs::path folder = fs::path(root) / name / "resources";
+    fs::create_directories(folder);
+    std::ofstream(folder / (name + ".xml")) << kSlotDescription;
+    std::ofstream(folder / (name + "_gui.xml"))
+        << R"(<rootnode><resolutions><resolution name="100%" w="200" h="100"/></resolutions>)"
+        << R"(<components x="0" y="0" w="200" h="100">)"
+        << R"(<component title="toolbarfile" x="0" y="0" w="200" h="20"/>)"
+        << R"(<component title="settingsPanel" x="0" y="20" w="200" h="80"/>)"
+        << "</components></rootnode>";
+
+    auto* controller = new ContainerController();
+    controller->AddFurtherSlot();
+    controller->container.setSize(200, 100);
+    ASSERT_TRUE(controller->SetSlotInstrument(1, static_cast<int32_t>(kInstrument)));
+    // No editor yet: nothing can be opened.
+    EXPECT_FALSE(controller->OpenInstrumentView(1, false, false));
+
+    controller->CreateViewComponent();
+    auto [object, info] = controller->GetSlot(1, 0);
+    ASSERT_TRUE(controller->OpenInstrumentView(1, false, false)) << object->GetEditorBuildError();
+    EXPECT_EQ(info->mLoading, 0);
+    EXPECT_EQ(object->GetEditorBuildError(), "");
+    ASSERT_EQ(controller->container.getNumChildComponents(), 1);
+    EXPECT_EQ(controller->container.getChildComponent(0)->getName(), juce::String(SlotViewHandler::kName));
+    const ISlot::ComponentPair toolbar = object->GetToolbarComponents();
+    ASSERT_NE(toolbar.first, nullptr);
+    EXPECT_EQ(toolbar.first->getName(), juce::String("toolbarfile"));
+    EXPECT_EQ(toolbar.second, nullptr);
+    EXPECT_NE(object->GetSettingsPanelComponents().first, nullptr);
+    EXPECT_EQ(object->GetBottomToolbarComponents().first, nullptr);
+
+    // Opened again, the earlier editor goes first.
+    ASSERT_TRUE(controller->OpenInstrumentView(1, false, false));
+    EXPECT_EQ(controller->container.getNumChildComponents(), 1);
+
+    // Another slot object takes the editor over, and gives it back; a slot
+    // given itself keeps its editor.
+    auto* shown = static_cast<InternalInstrumentSlot*>(object);
+    GuiBuilder* builder = shown->GetEditorBuilder();
+    InternalInstrumentSlot other(controller, controller->Notifier(), 1, folder.string());
+    ASSERT_TRUE(other.TakeEditor(*shown));
+    EXPECT_EQ(other.GetEditorBuilder(), builder);
+    EXPECT_EQ(shown->GetEditorBuilder(), nullptr);
+    EXPECT_EQ(shown->GetToolbarComponents().first, nullptr);
+    ASSERT_TRUE(shown->TakeEditor(other));
+    EXPECT_TRUE(shown->TakeEditor(*shown));
+    EXPECT_EQ(shown->GetEditorBuilder(), builder);
+
+    // The side panel alone needs its own file, which this folder lacks.
+    EXPECT_FALSE(controller->OpenInstrumentView(1, true, false));
+
+    controller->CloseInstrumentView(1, false);
+    EXPECT_EQ(controller->container.getNumChildComponents(), 0);
+    EXPECT_EQ(static_cast<InternalInstrumentSlot*>(object)->GetEditorBuilder(), nullptr);
+    EXPECT_EQ(object->GetToolbarComponents().first, nullptr);
+
+    controller->release();
+    resources.SetResourcesFolder(previous);
+    fs::remove_all(root);
+}
+
+} // namespace
+} // namespace Korvane::WrapperLib
