@@ -22,11 +22,19 @@ Resources::Resources()
     CLog::Log("description", kLogNotice, "[CONF] GetDyLibFullPath filename:", mModulePath);
     if (!mModulePath.empty())
     {
-        productName = RemoveExtension(GetFileName(mModulePath));
+        productName = ProductNameFor(mModulePath);
         CLog::Log("description", kLogNotice, "[CONF] productname:", productName);
     }
     else
         CLog::Log("description", kLogNotice, "[CONF] DyLibFullPath not found - Path : ");
+}
+
+std::string Resources::ProductNameFor(const std::string& modulePath)
+{
+    std::string name = RemoveExtension(GetFileName(modulePath));
+    if (name == "Vintrix 3")
+        name = "Vintrix 4";
+    return name;
 }
 
 std::vector<std::string> Resources::SearchFoldersFor(const std::string& modulePath, const std::string& programData,

@@ -33,6 +33,9 @@ public:
     // with the module's own path).
     static std::vector<std::string> SearchFoldersFor(const std::string& modulePath, const std::string& programData,
                                                      const std::string& productName);
+    // The product a module path names: its file name without the extension;
+    // a module still called "Vintrix 3" serves "Vintrix 4".
+    static std::string ProductNameFor(const std::string& modulePath);
 
     std::string programDataFolder;
     std::string productName;

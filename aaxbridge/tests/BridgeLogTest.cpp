@@ -73,6 +73,18 @@ TEST(BridgeResources, SearchListOfAModulePath)
                                         "/PD/Korvane/m/", "/PD/Korvane/m/resources/"}));
 }
 
+TEST(BridgeResources, ProductNameOfAModulePath)
+{
+    struct Case {
+        const char* path;
+        const char* product;
+    };
+    for (const Case& c : {Case{"/A/B/Vintrix 3.aaxplugin", "Vintrix 4"}, Case{"/A/B/Vintrix 3", "Vintrix 4"},
+                          Case{"/A/B/Vintrix 35.so", "Vintrix 35"}, Case{"/A/B/Quirvel V.so", "Quirvel V"},
+                          Case{"/A/B/m.x.so", "m.x"}})
+        EXPECT_EQ(Korvane::Resources::ProductNameFor(c.path), c.product) << c.path;
+}
+
 TEST(BridgeResources, FindsInListOrderAndNeverInTheWorkingFolder)
 {
     const std::string root = TempFolder();

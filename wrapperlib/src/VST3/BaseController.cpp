@@ -227,7 +227,8 @@ void BaseController::FindDescriptionFiles(const std::string& productName)
     resources.EnsureInitialized();
     std::string folder;
     const std::string description = base + ".xml";
-    if (resources.FindFile(description, folder))
+    // The instrument description is required: a miss is logged as a warning.
+    if (resources.FindFile(description, folder, true))
         mDescriptionFilePath = Platform::ToNativePath(folder + description);
     else
         CLog::Log("description", kLogError, "[XML] Parameter XML file not found : ", description);

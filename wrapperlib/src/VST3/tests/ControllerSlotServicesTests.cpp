@@ -18,6 +18,7 @@
 #include "ControllerTestSupport.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
 #include "basictools/Resources.h"
+#include "basictools/SystemTools.h"
 #include "testsupport/TempFolder.h"
 
 namespace Korvane::WrapperLib {
@@ -112,6 +113,35 @@ TEST_F(SlotServicesTest, AnotherInstrumentsDescriptionIsReadOnce)
     const std::string broken = Write(kBroken, "<other/>");
     EXPECT_EQ(mController->LoadInstrumentDescription(kBroken), std::make_pair(false, broken));
     EXPECT_EQ(log.Count("The parameter file '" + broken + "' has not been parsed correctly"), 1);
+}
+
+// The instrument description is the one file a controller cannot do without:
+// when no folder holds it, the lookup's miss is a warning, while the optional
+// actions description's miss stays an information line.
+TEST(ControllerDescriptionLookup, AMissingInstrumentDescriptionIsLoggedAsAWarning)
+{
+    Testing::LogCapture log;
+    CLog::GetInstance().SetCategoryLevel("description", kLogInfo);
+    const std::string base = BaseController::ProductNameFromModulePath(GetDyLibFullPath());
+    ASSERT_FALSE(base.empty());
+    auto* controller = new TestController();
+    controller->release();
+
+    const std::string miss = "[CONF] File not found on ";
+    std::vector<std::string> description, actions;
+    for (const std::string& line : log.lines)
+    {
+        if (line.find(miss) == std::string::npos)
+            continue;
+        if (line.find(base + "_actions.xml") != std::string::npos)
+            actions.push_back(line);
+        else if (line.find(base + ".xml") != std::string::npos)
+            description.push_back(line);
+    }
+    ASSERT_EQ(description.size(), 1u) << log.All();
+    EXPECT_NE(description[0].find("| warning |"), std::string::npos) << description[0];
+    ASSERT_EQ(actions.size(), 1u) << log.All();
+    EXPECT_NE(actions[0].find("| info    |"), std::string::npos) << actions[0];
 }
 
 // The keyboard manager that the controller installs when the keyboard link
