@@ -4,7 +4,7 @@
 #include <unordered_map>
 
 #include "jucekorvanelib/DeclarativeUI/Signals.h"
-#include "basictools/ArithmeticExpression.h"
+#include "basictools/math/ArithmeticExpression.h"
 
 using namespace Korvane::JuceKorvaneLib::DeclarativeUI;
 

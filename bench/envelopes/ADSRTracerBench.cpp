@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "MappingTools/MappingTools.h"
+#include "basictools/math/mapping/MappingTools.h"
 #include "basictools/XmlTools.h"
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "jucekorvanelib/widgets/envelopes/ADSREnvelope.h"

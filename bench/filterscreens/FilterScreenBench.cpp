@@ -24,7 +24,7 @@
 #include <string>
 #include <type_traits>
 
-#include "MappingTools/MappingTools.h"
+#include "basictools/math/mapping/MappingTools.h"
 #include "basictools/XmlTools.h"
 #include "jucekorvanelib/DeclarativeUI/BaseView.h"
 #include "jucekorvanelib/DeclarativeUI/SShared.h"

@@ -1,4 +1,4 @@
-#include "basictools/ArithmeticExpression.h"
+#include "basictools/math/ArithmeticExpression.h"
 #include "basictools/StlUtils.h"
 #include "basictools/XmlBoolAttribute.h"
 

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
-#include "basictools/ArithmeticExpression.h"
+#include "basictools/math/ArithmeticExpression.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
 #include "jucekorvanelib/graphics/AColour.h"

@@ -15,7 +15,7 @@
 #include "jucekorvanelib/DeclarativeUI/TooltipManager.h"
 #include "jucekorvanelib/DeclarativeUI/UIBuilderUtils.h"
 #include "jucekorvanelib/DeclarativeUI/ViewComp.h"
-#include "basictools/ArithmeticExpression.h"
+#include "basictools/math/ArithmeticExpression.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
 #include "basictools/Resources.h"

@@ -7,7 +7,7 @@
 #include "jucekorvanelib/DeclarativeUI/UIBuilder.h"
 #include "jucekorvanelib/DeclarativeUI/UIBuilderUtils.h"
 #include "jucekorvanelib/DeclarativeUI/ViewComp.h"
-#include "basictools/ArithmeticExpression.h"
+#include "basictools/math/ArithmeticExpression.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
 #include "jucekorvanelib/graphics/ALookAndFeel.h"

@@ -8,7 +8,7 @@
 
 #include "jucekorvanelib/DeclarativeUI/ComponentTemplate.h"
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
-#include "basictools/ArithmeticExpression.h"
+#include "basictools/math/ArithmeticExpression.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
 #include "basictools/StringTools.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "MappingTools/MappingTools.h"
+#include "basictools/math/mapping/MappingTools.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
 #include "jucekorvanelib/DeclarativeUI/BuilderRegistries.h"

@@ -304,6 +304,10 @@ public:
     virtual void CancelUndoTransaction(int32_t ignored = 0, int32_t a = 0, int32_t b = 0);
 
     // ---- non-virtual operations ----
+    // Set while an undo or redo step puts a preset back, so that the browser
+    // tells that selection from one the user makes.
+    void SetApplyingUndo(bool applying) noexcept { mApplyingUndo = applying; }
+    bool IsApplyingUndo() const noexcept { return mApplyingUndo; }
     PresetBrowserController& GetPresetBrowserController();
     PresetBrowserController* FindPresetBrowserController() const { return mBrowserController.get(); }
     void SetPresetBrowserController(std::unique_ptr<PresetBrowserController> controller);
@@ -393,6 +397,7 @@ protected:
     PresetData mCurrentPreset;
     bool mModified = false;
     bool mSavingFromInfoPanel = false;
+    bool mApplyingUndo = false;
     bool mRefreshingPresetList = false;
     float mPartSelection = 0.0f;
     bool mCanWriteFactoryPresets = false;

@@ -207,6 +207,18 @@ void PresetBrowserController::OnPresetLoaded(const PresetData&)
 {
 }
 
+void PresetBrowserController::SelectPresetByText(const std::string& text, int32_t kind, bool notify)
+{
+    if (kind == kSelectPlaylistKey)
+        RestorePlaylistItem(text);
+    if (notify)
+        OnPresetSelected(text, kind);
+}
+
+void PresetBrowserController::OnPresetSelected(const std::string&, int32_t)
+{
+}
+
 void PresetBrowserController::OnSlotPresetLoaded(bool part)
 {
     if (mIndex)

@@ -75,6 +75,8 @@ public:
 
     // Hooks: empty in this product.
     virtual void OnPresetLoaded(const PresetData& preset);
+    // A preset was selected by SelectPresetByText with notification.
+    virtual void OnPresetSelected(const std::string& text, int32_t kind);
     // A preset file was loaded (the preset loader tells it, on its thread).
     virtual void UpdateTimeLastOpen(const std::string& path);
     virtual void OnSlotPresetLoaded(bool part);
@@ -134,6 +136,12 @@ public:
     // Makes the playlist item of that uuid current again (a host state
     // restored); false without a playlist controller or such an item.
     virtual bool RestorePlaylistItem(const std::string& uuid);
+    // Selects a preset named by a text of the given kind. Kind 3: the text
+    // is a playlist item's selection key; its item becomes current (nothing
+    // for an empty key or without a playlist). With `notify` the browser
+    // hears of the selection through OnPresetSelected.
+    void SelectPresetByText(const std::string& text, int32_t kind, bool notify);
+    static constexpr int32_t kSelectPlaylistKey = 3;
 
     // The information panel may read the current preset and the selection
     // again.

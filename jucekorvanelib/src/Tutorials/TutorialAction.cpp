@@ -4,7 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "MappingTools/MappingTools.h"
+#include "basictools/math/mapping/MappingTools.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
 #include "basictools/Resources.h"

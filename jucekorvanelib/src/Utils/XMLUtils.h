@@ -14,7 +14,7 @@
 #include <type_traits>
 #include <unordered_map>
 
-#include "basictools/ArithmeticExpression.h"
+#include "basictools/math/ArithmeticExpression.h"
 #include "basictools/CException.h"
 #include "basictools/XmlTools.h"
 

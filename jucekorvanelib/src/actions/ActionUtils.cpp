@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "jucekorvanelib/Utils/XMLUtils.h"
-#include "basictools/ArithmeticExpression.h"
+#include "basictools/math/ArithmeticExpression.h"
 
 namespace Korvane::JuceKorvaneLib::Actions {
 

@@ -7,9 +7,9 @@
 #include <optional>
 
 #include "jucekorvanelib/DeclarativeUI/UIBuilderUtils.h"
-#include "MappingTools/MappingTools.h"
+#include "basictools/math/mapping/MappingTools.h"
 #include "jucekorvanelib/actions/ParamAccess.h"
-#include "basictools/ArithmeticExpression.h"
+#include "basictools/math/ArithmeticExpression.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
 #include "basictools/StlUtils.h"

@@ -6,7 +6,7 @@
 #include "jucekorvanelib/Preset/PresetLoaderWidgets.h"
 #include "jucekorvanelib/Utils/XMLUtils.h"
 #include "jucekorvanelib/actions/Easing.h"
-#include "basictools/ArithmeticExpression.h"
+#include "basictools/math/ArithmeticExpression.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
 

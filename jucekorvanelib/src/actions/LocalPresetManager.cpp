@@ -10,7 +10,7 @@
 
 #include "jucekorvanelib/DeclarativeUI/UIBuilderUtils.h"
 #include "jucekorvanelib/Midi/ISamplesManager.h"
-#include "MappingTools/MappingTools.h"
+#include "basictools/math/mapping/MappingTools.h"
 #include "jucekorvanelib/Preset/IPresetManager.h"
 #include "jucekorvanelib/Utils/IUndoSystem.h"
 #include "jucekorvanelib/actions/ParamAccess.h"

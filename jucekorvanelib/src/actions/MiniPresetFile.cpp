@@ -9,7 +9,7 @@
 #include <juce_core/juce_core.h>
 
 #include "jucekorvanelib/DeclarativeUI/UIBuilderUtils.h"
-#include "MappingTools/MappingTools.h"
+#include "basictools/math/mapping/MappingTools.h"
 #include "jucekorvanelib/actions/MiniPresetManager.h"
 #include "jucekorvanelib/actions/ParamAccess.h"
 #include "basictools/Log.h"

@@ -7,8 +7,8 @@
 
 #include "jucekorvanelib/DeclarativeUI/UIBuilderUtils.h"
 #include "jucekorvanelib/Utils/XMLUtils.h"
-#include "MappingTools/MappingTools.h"
-#include "basictools/ArithmeticExpression.h"
+#include "basictools/math/mapping/MappingTools.h"
+#include "basictools/math/ArithmeticExpression.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
 #include "basictools/StringTools.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "jucekorvanelib/DeclarativeUI/UIBuilderUtils.h"
-#include "basictools/ArithmeticExpression.h"
+#include "basictools/math/ArithmeticExpression.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
 #include "basictools/StlUtils.h"

@@ -5,7 +5,7 @@
 
 #include "jucekorvanelib/DeclarativeUI/BuilderNames.h"
 #include "jucekorvanelib/DeclarativeUI/UIBuilderUtils.h"
-#include "basictools/ArithmeticExpression.h"
+#include "basictools/math/ArithmeticExpression.h"
 #include "basictools/CException.h"
 
 namespace Korvane::JuceKorvaneLib {

@@ -9,7 +9,7 @@
 #include "jucekorvanelib/Utils/XMLUtils.h"
 #include "jucekorvanelib/actions/BlurableComponent.h"
 #include "jucekorvanelib/actions/Easing.h"
-#include "basictools/ArithmeticExpression.h"
+#include "basictools/math/ArithmeticExpression.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
 #include "basictools/StringTools.h"

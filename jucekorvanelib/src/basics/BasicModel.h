@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "MappingTools/MappingTools.h"
+#include "basictools/math/mapping/MappingTools.h"
 #include "jucekorvanelib/DeclarativeUI/IViewControlled.h"
 #include "jucekorvanelib/DeclarativeUI/UIBuilder.h"
 #include "jucekorvanelib/Preset/BasicPresetManager.h"

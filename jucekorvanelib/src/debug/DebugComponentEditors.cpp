@@ -5,7 +5,7 @@
 #include <iomanip>
 #include <sstream>
 
-#include "basictools/ArithmeticExpression.h"
+#include "basictools/math/ArithmeticExpression.h"
 #include "basictools/Log.h"
 #include "jucekorvanelib/DeclarativeUI/IViewControlled.h"
 #include "jucekorvanelib/graphics/AColour.h"

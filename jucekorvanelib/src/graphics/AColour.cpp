@@ -4,7 +4,7 @@
 #include <cmath>
 #include <regex>
 
-#include "basictools/ArithmeticExpression.h"
+#include "basictools/math/ArithmeticExpression.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
 #include "basictools/StringTools.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "basictools/ArithmeticExpression.h"
+#include "basictools/math/ArithmeticExpression.h"
 #include "basictools/CException.h"
 #include "jucekorvanelib/graphics/AColour.h"
 #include "jucekorvanelib/graphics/AttributesHolder.h"

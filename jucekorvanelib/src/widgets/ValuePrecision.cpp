@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "MappingTools/MappingTools.h"
+#include "basictools/math/mapping/MappingTools.h"
 #include "basictools/Log.h"
 
 namespace Korvane::JuceKorvaneLib {

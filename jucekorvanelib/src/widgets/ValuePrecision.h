@@ -4,7 +4,7 @@
 // precision and with its main one.
 #include <string>
 
-#include "MappingTools/ValueText.h"
+#include "basictools/math/mapping/ValueText.h"
 
 namespace Korvane::MappingTools {
 class MappingHolder;

@@ -251,12 +251,12 @@ void QuirvelPresetBrowserController::OnSlotPresetLoaded(bool partOnly)
     });
 }
 
-void QuirvelPresetBrowserController::OnPresetLoaded(const JuceKorvaneLib::PresetData& preset)
+void QuirvelPresetBrowserController::OnPresetSelected(const std::string& text, int32_t kind)
 {
-    SoundStoreController::OnPresetLoaded(preset);
+    SoundStoreController::OnPresetSelected(text, kind);
     // An undo or redo step put a preset back into the instance: it goes to
     // the unit as a load does (a load itself ends in OnSlotPresetLoaded).
-    if (IsUndoReplaying())
+    if (mManager.IsApplyingUndo())
         AfterPresetLoaded(true);
 }
 

@@ -169,7 +169,7 @@ public:
     void OnSlotPresetLoaded(bool partOnly) override;
     // Also told when an undo or redo step puts a preset back: that preset
     // goes to the unit's edit buffer whatever the load marks say.
-    void OnPresetLoaded(const JuceKorvaneLib::PresetData& preset) override;
+    void OnPresetSelected(const std::string& text, int32_t kind) override;
     // Whether the instance's undo history is replaying a step.
     bool IsUndoReplaying() const;
     bool IsLoadedFromHardware() const

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "jucekorvanelib/Preset/ProductTable.h"
-#include "basictools/ArithmeticExpression.h"
+#include "basictools/math/ArithmeticExpression.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
 #include "basictools/StringTools.h"

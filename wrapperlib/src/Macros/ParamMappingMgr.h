@@ -25,7 +25,7 @@
 #include "wrapperlib/Macros/ParamMappingTypes.h"
 #include "wrapperlib/Params/IParamListener.h"
 #include "wrapperlib/Params/ParameterDescriptors.h"
-#include "basictools/ArithmeticExpression.h"
+#include "basictools/math/ArithmeticExpression.h"
 #include "jucekorvanelib/Midi/MidiAssignmentManagerFwd.h"
 
 namespace Korvane::JuceKorvaneLib {

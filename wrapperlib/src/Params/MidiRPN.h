@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "MappingTools/MappingTools.h"
+#include "basictools/math/mapping/MappingTools.h"
 
 namespace Korvane::WrapperLib {
 

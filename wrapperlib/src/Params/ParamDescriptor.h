@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "MappingTools/MappingTools.h"
+#include "basictools/math/mapping/MappingTools.h"
 #include "wrapperlib/Params/ParamValue.h"
 
 namespace Korvane::WrapperLib {

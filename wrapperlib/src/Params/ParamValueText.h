@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "MappingTools/MappingTools.h"
-#include "MappingTools/ValueText.h"
+#include "basictools/math/mapping/MappingTools.h"
+#include "basictools/math/mapping/ValueText.h"
 
 namespace Korvane::WrapperLib {
 

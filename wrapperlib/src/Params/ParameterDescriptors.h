@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "MappingTools/MappingTools.h"
+#include "basictools/math/mapping/MappingTools.h"
 #include "wrapperlib/Params/ParamDescriptor.h"
 #include "basictools/Singleton.h"
 

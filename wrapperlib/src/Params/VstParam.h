@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "MappingTools/MappingTools.h"
+#include "basictools/math/mapping/MappingTools.h"
 #include "wrapperlib/Params/BaseParameter.h"
 #include "public.sdk/source/vst/vstparameters.h"
 

@@ -32,6 +32,7 @@
 #include "jucekorvanelib/PresetBrowser/IPresetBrowserController.h"
 #include "jucekorvanelib/UserPresets/IPlaylistController.h"
 #include "wrapperlib/VST3/EditorValueText.h"
+#include "wrapperlib/VST3/IMidiControllerParamListener.h"
 #include "wrapperlib/Params/ParamValueText.h"
 #include "wrapperlib/VST3/VuvivGuiBase.h"
 #include "wrapperlib/KorvaneProcessor/ProcessDataManager.h"
@@ -1349,7 +1350,7 @@ private:
 class BaseController::SysexParamLink final : public ISysexParamAccess
 {
 public:
-    explicit SysexParamLink(BaseController& controller) : mController(controller) {}
+    explicit SysexParamLink(BaseController& controller) : mController(controller), mValues(controller, nullptr) {}
 
     float GetValue(int32_t id) const override { return mController.GetFloatParamValue(static_cast<uint32_t>(id)); }
     void SetValue(int32_t id, float value) override
@@ -1364,12 +1365,7 @@ public:
     }
     std::string GetValueText(int32_t id, float value, bool withUnit) const override
     {
-        const ParamDescriptor& d = mController.GetParamDescriptor(static_cast<uint32_t>(id));
-        const std::vector<std::string>& items = d.GetItemList().mNames;
-        const std::string text = ParamValueText(d.mMapping, d.mIsDiscrete ? &items : nullptr, value);
-        if (!withUnit || d.mUnit.empty())
-            return text;
-        return d.mIsDiscrete ? text + " " + d.mUnit : FormatValueWithUnit(d.mUnit, text);
+        return mValues.GetValueText(static_cast<uint32_t>(id), ParamValue(value), withUnit);
     }
     void ApplyEncoderTurn(int32_t id, int32_t delta, float value) override
     {
@@ -1391,7 +1387,7 @@ public:
         auto& relay = mRelays[{id, watcher}];
         if (relay)
             return;
-        relay = std::make_unique<Relay>(*watcher);
+        relay = std::make_unique<Relay>(mController, watcher);
         mController.RegisterController(id, relay.get());
     }
     void RemoveWatcher(int32_t id, Watcher* watcher) override
@@ -1405,21 +1401,26 @@ public:
 
 private:
     // Hands a parameter change to one screen component.
-    class Relay final : public IParamListener
+    class Relay final : public IMidiControllerParamListener
     {
     public:
-        explicit Relay(Watcher& watcher) : mWatcher(watcher) {}
+        Relay(const IParamManager& controller, Watcher* watcher) : IMidiControllerParamListener(controller),
+                                                                   mWatcher(watcher) {}
         void ParamChangedNotification(uint32_t id, const ParamValue& value, int32_t source) override
         {
             (void)source;
-            mWatcher.ParamChanged(static_cast<int32_t>(id), value.GetFloat());
+            if (mWatcher != nullptr)
+                mWatcher->ParamChanged(static_cast<int32_t>(id), value.GetFloat());
         }
 
     private:
-        Watcher& mWatcher;
+        Watcher* mWatcher;
     };
 
     BaseController& mController;
+    // Never registered: answers the value texts a component asks for before
+    // (or without) following the parameter.
+    Relay mValues;
     std::map<std::pair<int32_t, Watcher*>, std::unique_ptr<Relay>> mRelays;
 };
 

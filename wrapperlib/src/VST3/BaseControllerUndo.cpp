@@ -168,18 +168,25 @@ std::string PresetUndoableChange::MakeName(const JuceKorvaneLib::PresetData& aft
     return "Preset Load : " + after.mId.mName;
 }
 
-bool PresetUndoableChange::Apply(const JuceKorvaneLib::PresetData& preset, bool modified)
+bool PresetUndoableChange::Apply(const JuceKorvaneLib::PresetData& preset, const std::string& key, bool modified)
 {
-    // The browser's selection follows the applied preset once a playlist
-    // exists; without a browser controller this raises the manager's error.
+    // Without a browser controller this raises the manager's error.
     JuceKorvaneLib::PresetBrowserController& browser = mManager.GetPresetBrowserController();
-    const bool applied = mManager.ApplyPresetToController(preset, 0, 0);
+    const std::optional<std::string> selection = mManager.ApplyPresetData(preset, key);
+    if (selection)
+    {
+        // The browser selects the playlist entry of the preset put back; the
+        // mark tells that selection from the user's.
+        struct Mark
+        {
+            PresetManager& manager;
+            explicit Mark(PresetManager& m) : manager(m) { manager.SetApplyingUndo(true); }
+            ~Mark() { manager.SetApplyingUndo(false); }
+        } mark(mManager);
+        browser.SelectPresetByText(*selection, JuceKorvaneLib::PresetBrowserController::kSelectPlaylistKey, true);
+    }
     if (modified)
         MarkCurrentPresetModified(mManager);
-    // The browser hears of the preset put back as it hears of a load; the
-    // undo history is busy meanwhile, which tells it from a load.
-    if (applied)
-        browser.OnPresetLoaded(preset);
     return true;
 }
 

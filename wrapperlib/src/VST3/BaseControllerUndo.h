@@ -49,8 +49,8 @@ public:
     PresetUndoableChange(PresetManager& manager, JuceKorvaneLib::PresetData before, JuceKorvaneLib::PresetData after,
                          bool modifiedBefore, int32_t part, std::string keyBefore, std::string keyAfter,
                          const std::string& name);
-    bool Redo() override { return Apply(mAfter, false); }
-    bool Undo() override { return Apply(mBefore, mModifiedBefore); }
+    bool Redo() override { return Apply(mAfter, mKeyAfter, false); }
+    bool Undo() override { return Apply(mBefore, mKeyBefore, mModifiedBefore); }
     bool IsPresetChange() const override { return true; }
 
     const JuceKorvaneLib::PresetData& GetBefore() const { return mBefore; }
@@ -59,7 +59,7 @@ public:
     static std::string MakeName(const JuceKorvaneLib::PresetData& after, int32_t part);
 
 private:
-    bool Apply(const JuceKorvaneLib::PresetData& preset, bool modified);
+    bool Apply(const JuceKorvaneLib::PresetData& preset, const std::string& key, bool modified);
 
     PresetManager& mManager;
     JuceKorvaneLib::PresetData mBefore;

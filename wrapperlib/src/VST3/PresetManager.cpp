@@ -828,6 +828,13 @@ bool PresetManager::ApplyPresetToController(const PresetData& preset, int32_t, i
     return applied;
 }
 
+std::optional<std::string> PresetManager::ApplyPresetData(const PresetData& preset, const std::string& selectionKey)
+{
+    if (!ApplyPresetToController(preset, 0, 0))
+        return std::nullopt;
+    return selectionKey;
+}
+
 PresetData PresetManager::GetCurrentPresetData()
 {
     return mController != nullptr ? mController->GetCurrentPresetData() : PresetData();

@@ -132,6 +132,10 @@ public:
     // Repairs the macro mappings of the current preset whose range leaves 0..1.
     bool UpdateMacroMappings() override;
     bool ApplyPresetToController(const JuceKorvaneLib::PresetData& preset, int32_t ignored, int32_t value) override;
+    // Applies a preset record (as ApplyPresetToController) and answers the
+    // text the browser selects for it (the selection key recorded with it);
+    // nothing when the preset could not be applied.
+    std::optional<std::string> ApplyPresetData(const JuceKorvaneLib::PresetData& preset, const std::string& selectionKey);
     JuceKorvaneLib::PresetData GetCurrentPresetData() override;
     // The preference store of a slot's handle: read in the set of the
     // calling thread, written in the set that the loader reports for it.

@@ -19,7 +19,7 @@
 #include "wrapperlib/actions/ProxyParam.h"
 #include "wrapperlib/actions/SamplesManager.h"
 #include "wrapperlib/actions/XMLDataLoader.h"
-#include "basictools/ArithmeticExpression.h"
+#include "basictools/math/ArithmeticExpression.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "basictools/ArithmeticExpression.h"
+#include "basictools/math/ArithmeticExpression.h"
 #include "basictools/CException.h"
 
 namespace Korvane::WrapperLib {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "MappingTools/MappingTools.h"
+#include "basictools/math/mapping/MappingTools.h"
 #include "wrapperlib/Params/ParamDescriptor.h"
 #include "wrapperlib/Params/ParamValue.h"
 #include "jucekorvanelib/Preset/IPresetManager.h"

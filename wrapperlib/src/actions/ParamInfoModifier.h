@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "MappingTools/MappingTools.h"
+#include "basictools/math/mapping/MappingTools.h"
 #include "wrapperlib/actions/ActionReading.h"
 #include "wrapperlib/actions/IParamAction.h"
 

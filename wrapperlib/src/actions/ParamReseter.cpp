@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "basictools/ArithmeticExpression.h"
+#include "basictools/math/ArithmeticExpression.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
 

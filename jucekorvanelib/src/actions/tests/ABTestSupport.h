@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "ActionTestSupport.h"
-#include "MappingTools/MappingTools.h"
+#include "basictools/math/mapping/MappingTools.h"
 #include "jucekorvanelib/actions/SelectorWidgets.h"
 
 namespace ABTest {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "basictools/ArithmeticExpression.h"
+#include "basictools/math/ArithmeticExpression.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
 #include "basictools/StringTools.h"

@@ -5,8 +5,8 @@
 #include <limits>
 #include <stdexcept>
 
-#include "MappingTools/CurveMath.h"
-#include "basictools/ArithmeticExpression.h"
+#include "basictools/math/mapping/CurveMath.h"
+#include "basictools/math/ArithmeticExpression.h"
 #include "basictools/CException.h"
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "jucekorvanelib/Utils/IUndoSystem.h"

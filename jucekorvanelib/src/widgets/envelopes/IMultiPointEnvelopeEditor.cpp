@@ -5,7 +5,7 @@
 #include <iostream>
 #include <limits>
 
-#include "MappingTools/CurveMath.h"
+#include "basictools/math/mapping/CurveMath.h"
 #include "basictools/CException.h"
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "jucekorvanelib/Utils/XMLUtils.h"

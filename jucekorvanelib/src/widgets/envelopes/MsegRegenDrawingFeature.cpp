@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "MappingTools/CurveMath.h"
+#include "basictools/math/mapping/CurveMath.h"
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "jucekorvanelib/Utils/XMLUtils.h"
 #include "jucekorvanelib/graphics/AColour.h"

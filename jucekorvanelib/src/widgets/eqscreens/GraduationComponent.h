@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "MappingTools/MappingTools.h"
+#include "basictools/math/mapping/MappingTools.h"
 #include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
 
 namespace Korvane::JuceKorvaneLib {

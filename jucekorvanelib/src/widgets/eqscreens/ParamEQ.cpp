@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "basictools/CException.h"
-#include "MappingTools/MappingTools.h"
+#include "basictools/math/mapping/MappingTools.h"
 #include "jucekorvanelib/DeclarativeUI/ParametersAttributes.h"
 #include "jucekorvanelib/DeclarativeUI/UIBuilderUtils.h"
 #include "jucekorvanelib/graphics/AColour.h"

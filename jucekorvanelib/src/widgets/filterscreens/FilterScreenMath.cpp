@@ -6,7 +6,7 @@
 #include <complex>
 #include <cstdlib>
 
-#include "MappingTools/MappingTools.h"
+#include "basictools/math/mapping/MappingTools.h"
 
 namespace Korvane::JuceKorvaneLib::FilterScreenMath {
 

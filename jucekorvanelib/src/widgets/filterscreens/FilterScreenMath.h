@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "MappingTools/CurveMath.h"
+#include "basictools/math/mapping/CurveMath.h"
 
 namespace Korvane::MappingTools {
 class MappingHolder;

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "MappingTools/CurveMath.h"
-#include "MappingTools/MappingTools.h"
+#include "basictools/math/mapping/CurveMath.h"
+#include "basictools/math/mapping/MappingTools.h"
 #include "jucekorvanelib/DeclarativeUI/IViewControlledWithParamList.h"
 #include "jucekorvanelib/DeclarativeUI/ParametersAttributes.h"
 #include "jucekorvanelib/DeclarativeUI/SShared.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "MappingTools/CurveMath.h"
+#include "basictools/math/mapping/CurveMath.h"
 #include "jucekorvanelib/widgets/functions/FunctionData.h"
 
 namespace Korvane::JuceKorvaneLib {

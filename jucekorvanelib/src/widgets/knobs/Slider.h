@@ -15,7 +15,7 @@
 #include <boost/signals2/signal.hpp>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "MappingTools/MappingTools.h"
+#include "basictools/math/mapping/MappingTools.h"
 #include "jucekorvanelib/DeclarativeUI/IViewControlled.h"
 #include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
 #include "jucekorvanelib/Midi/MidiAssignmentManagerFwd.h"

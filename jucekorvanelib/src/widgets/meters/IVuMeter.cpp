@@ -13,7 +13,7 @@
 #include "jucekorvanelib/Utils/XMLUtils.h"
 #include "jucekorvanelib/graphics/AColour.h"
 #include "jucekorvanelib/widgets/meters/VuMeter.h"
-#include "MappingTools/MappingTools.h"
+#include "basictools/math/mapping/MappingTools.h"
 
 namespace Korvane::JuceKorvaneLib {
 

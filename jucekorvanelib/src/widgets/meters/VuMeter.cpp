@@ -9,7 +9,7 @@
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "jucekorvanelib/Utils/XMLUtils.h"
 #include "jucekorvanelib/graphics/AColour.h"
-#include "MappingTools/MappingTools.h"
+#include "basictools/math/mapping/MappingTools.h"
 
 namespace Korvane::JuceKorvaneLib {
 

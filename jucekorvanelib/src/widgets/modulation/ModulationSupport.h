@@ -10,7 +10,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-#include "basictools/ArithmeticExpression.h"
+#include "basictools/math/ArithmeticExpression.h"
 #include "basictools/CException.h"
 #include "jucekorvanelib/DeclarativeUI/IViewControlledWithParamList.h"
 #include "jucekorvanelib/DeclarativeUI/SShared.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "MappingTools/MappingTools.h"
+#include "basictools/math/mapping/MappingTools.h"
 #include "jucekorvanelib/DeclarativeUI/IViewControlled.h"
 #include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
 #include "jucekorvanelib/Midi/MidiAssignmentManagerFwd.h"

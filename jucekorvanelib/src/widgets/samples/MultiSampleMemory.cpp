@@ -7,8 +7,8 @@
 
 #include <juce_core/juce_core.h>
 
-#include "MappingTools/MappingTools.h"
-#include "basictools/ArithmeticExpression.h"
+#include "basictools/math/mapping/MappingTools.h"
+#include "basictools/math/ArithmeticExpression.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
 #include "jucekorvanelib/DeclarativeUI/ParametersAttributes.h"

@@ -14,7 +14,7 @@
 #include "jucekorvanelib/graphics/AColour.h"
 #include "jucekorvanelib/graphics/OpenGLGraphicalUtility.h"
 #include "jucekorvanelib/graphics/RootRenderContext.h"
-#include "MappingTools/MappingTools.h"
+#include "basictools/math/mapping/MappingTools.h"
 
 namespace Korvane::JuceKorvaneLib {
 

@@ -19,7 +19,7 @@
 #include "jucekorvanelib/DeclarativeUI/TooltipContent.h"
 #include "jucekorvanelib/DeclarativeUI/IViewControlled.h"
 #include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
-#include "MappingTools/MappingTools.h"
+#include "basictools/math/mapping/MappingTools.h"
 
 namespace Korvane::JuceKorvaneLib {
 

@@ -8,7 +8,7 @@
 
 #include <juce_opengl/juce_opengl.h>
 
-#include "MappingTools/MappingTools.h"
+#include "basictools/math/mapping/MappingTools.h"
 #include "basictools/CException.h"
 #include "jucekorvanelib/DeclarativeUI/ParametersAttributes.h"
 #include "jucekorvanelib/DeclarativeUI/UIBuilderUtils.h"

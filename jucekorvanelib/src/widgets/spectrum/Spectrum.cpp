@@ -6,7 +6,7 @@
 
 #include <juce_opengl/juce_opengl.h>
 
-#include "basictools/ArithmeticExpression.h"
+#include "basictools/math/ArithmeticExpression.h"
 #include "basictools/CException.h"
 #include "jucekorvanelib/DeclarativeUI/ParametersAttributes.h"
 #include "jucekorvanelib/graphics/AColour.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <limits>
 
-#include "MappingTools/MappingTools.h"
+#include "basictools/math/mapping/MappingTools.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
 #include "jucekorvanelib/Midi/MidiNoteNames.h"

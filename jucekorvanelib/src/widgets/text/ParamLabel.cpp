@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "jucekorvanelib/DeclarativeUI/ParametersAttributes.h"
-#include "basictools/ArithmeticExpression.h"
+#include "basictools/math/ArithmeticExpression.h"
 #include "basictools/XmlTools.h"
 
 namespace Korvane::JuceKorvaneLib {

@@ -6,7 +6,7 @@
 #include "jucekorvanelib/graphics/AColour.h"
 #include "jucekorvanelib/graphics/AFont.h"
 #include "jucekorvanelib/widgets/text/ParamTextDisplay.h"
-#include "basictools/ArithmeticExpression.h"
+#include "basictools/math/ArithmeticExpression.h"
 #include "basictools/CException.h"
 
 namespace Korvane::JuceKorvaneLib {

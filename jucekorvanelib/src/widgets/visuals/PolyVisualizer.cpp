@@ -8,7 +8,7 @@
 #include "jucekorvanelib/Utils/XMLUtils.h"
 #include "jucekorvanelib/graphics/OpenGLGraphicalUtility.h"
 #include "jucekorvanelib/graphics/RootRenderContext.h"
-#include "MappingTools/MappingTools.h"
+#include "basictools/math/mapping/MappingTools.h"
 
 namespace Korvane::JuceKorvaneLib {
 

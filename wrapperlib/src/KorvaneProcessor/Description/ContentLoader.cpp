@@ -9,7 +9,7 @@
 #include "wrapperlib/KorvaneProcessor/Description/DescriptionXml.h"
 #include "wrapperlib/KorvaneProcessor/Description/IncludedFileScope.h"
 #include "wrapperlib/KorvaneProcessor/Description/ProcessorDescriptors.h"
-#include "basictools/ArithmeticExpression.h"
+#include "basictools/math/ArithmeticExpression.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
 #include "basictools/StlUtils.h"

@@ -16,8 +16,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "MappingTools/MappingInfo.h"
-#include "MappingTools/MappingTools.h"
+#include "basictools/math/mapping/MappingInfo.h"
+#include "basictools/math/mapping/MappingTools.h"
 #include "wrapperlib/Params/ParamDescriptor.h"
 #include "wrapperlib/Params/ParameterDescriptors.h"
 #include "basictools/MultiThreadLoader.h"

@@ -13,7 +13,7 @@
 #include "wrapperlib/KorvaneProcessor/Description/IncludedFileScope.h"
 #include "wrapperlib/KorvaneProcessor/Description/ScopedConstantOverride.h"
 #include "wrapperlib/Params/ReservedParamNames.h"
-#include "basictools/ArithmeticExpression.h"
+#include "basictools/math/ArithmeticExpression.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
 #include "basictools/StlUtils.h"

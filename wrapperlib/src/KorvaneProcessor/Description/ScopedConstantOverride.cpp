@@ -1,6 +1,6 @@
 #include "wrapperlib/KorvaneProcessor/Description/ScopedConstantOverride.h"
 
-#include "basictools/ArithmeticExpression.h"
+#include "basictools/math/ArithmeticExpression.h"
 #include "basictools/CException.h"
 
 namespace Korvane::WrapperLib {

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <vector>
 
-#include "basictools/ArithmeticExpression.h"
+#include "basictools/math/ArithmeticExpression.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
 #include "basictools/XmlTools.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "MappingTools/MappingInfo.h"
+#include "basictools/math/mapping/MappingInfo.h"
 #include "wrapperlib/Params/ParamDescriptor.h"
 #include "basictools/CException.h"
 

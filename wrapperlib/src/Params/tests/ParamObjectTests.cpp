@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "MappingTools/MappingTools.h"
+#include "basictools/math/mapping/MappingTools.h"
 #include "wrapperlib/Params/BaseParameter.h"
 #include "wrapperlib/Params/ParamDescriptor.h"
 #include "wrapperlib/Params/ParameterNotifier.h"

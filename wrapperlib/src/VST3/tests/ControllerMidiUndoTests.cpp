@@ -2158,5 +2158,46 @@ TEST_F(ControllerTest, TheTastrelKeyboardShowsTheLoadedPresetAndStepsPresetsFrom
     controller->release();
 }
 
+// Records the selections an undo step asks of the browser, and whether the
+// preset manager was marked as applying an undo step at that moment.
+struct UndoSelectionBrowser : FakeBrowser
+{
+    using FakeBrowser::FakeBrowser;
+    std::vector<std::string> events;
+    bool RestorePlaylistItem(const std::string& uuid) override
+    {
+        events.push_back("restore " + uuid + (mManager.IsApplyingUndo() ? " (undo)" : ""));
+        return true;
+    }
+    void OnPresetSelected(const std::string& text, int32_t kind) override
+    {
+        events.push_back("selected " + text + " kind " + std::to_string(kind) +
+                         (mManager.IsApplyingUndo() ? " (undo)" : ""));
+    }
+};
+
+TEST_F(ControllerTest, UndoingAPresetLoadSelectsItsPlaylistEntryWhileMarkedAsAnUndoStep)
+{
+    UndoSelectionBrowser& browser = mController->UsePresetManager<UndoSelectionBrowser>();
+    PresetManager& manager = *mController->GetPresetManager();
+    JuceKorvaneLib::PresetData before = manager.GetCurrentPresetData();
+    before.mId.mName = "Before";
+    JuceKorvaneLib::PresetData after = before;
+    after.mId.mName = "After";
+    PresetUndoableChange change(manager, before, after, false, 0, "key-before", "key-after", std::string());
+    EXPECT_EQ(change.GetName(), "Preset Load : After");
+
+    EXPECT_TRUE(change.Undo());
+    EXPECT_TRUE(change.Redo());
+    EXPECT_EQ(browser.events, (std::vector<std::string>{"restore key-before (undo)", "selected key-before kind 3 (undo)",
+                                                       "restore key-after (undo)", "selected key-after kind 3 (undo)"}));
+    EXPECT_FALSE(manager.IsApplyingUndo());
+
+    // A selection the user makes is not marked.
+    browser.events.clear();
+    browser.SelectPresetByText("key-user", JuceKorvaneLib::PresetBrowserController::kSelectPlaylistKey, false);
+    EXPECT_EQ(browser.events, (std::vector<std::string>{"restore key-user"}));
+}
+
 } // namespace
 } // namespace Korvane::WrapperLib

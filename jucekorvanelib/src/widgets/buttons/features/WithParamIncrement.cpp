@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "jucekorvanelib/Utils/XMLUtils.h"
-#include "basictools/ArithmeticExpression.h"
+#include "basictools/math/ArithmeticExpression.h"
 #include "basictools/CException.h"
 #include "basictools/StringTools.h"
 

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "EnvelopeWidgetTestSupport.h"
-#include "MappingTools/MappingTools.h"
+#include "basictools/math/mapping/MappingTools.h"
 #include "jucekorvanelib/DeclarativeUI/ActionClock.h"
 #include "jucekorvanelib/widgets/envelopes/ADSREnvelope.h"
 

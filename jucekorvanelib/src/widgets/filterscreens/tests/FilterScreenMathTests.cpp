@@ -7,7 +7,7 @@
 #include <complex>
 #include <limits>
 
-#include "MappingTools/MappingTools.h"
+#include "basictools/math/mapping/MappingTools.h"
 #include "jucekorvanelib/widgets/filterscreens/FilterScreenMath.h"
 
 namespace FilterScreenMathTest {

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "jucekorvanelib/DeclarativeUI/UIBuilderUtils.h"
-#include "basictools/ArithmeticExpression.h"
+#include "basictools/math/ArithmeticExpression.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
 #include "jucekorvanelib/widgets/ValuePrecision.h"

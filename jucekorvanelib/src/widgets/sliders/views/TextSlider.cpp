@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <limits>
 
-#include "basictools/ArithmeticExpression.h"
+#include "basictools/math/ArithmeticExpression.h"
 #include "basictools/CException.h"
 #include "basictools/StringTools.h"
 #include "jucekorvanelib/graphics/AColour.h"

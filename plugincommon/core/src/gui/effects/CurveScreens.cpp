@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "MappingTools/CurveMath.h"
-#include "MappingTools/MappingTools.h"
+#include "basictools/math/mapping/CurveMath.h"
+#include "basictools/math/mapping/MappingTools.h"
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "jucekorvanelib/Utils/XMLUtils.h"
 

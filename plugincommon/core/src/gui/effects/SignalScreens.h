@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "MappingTools/MappingTools.h"
+#include "basictools/math/mapping/MappingTools.h"
 #include "plugincommon/core/gui/effects/IFXScreen.h"
 
 namespace Korvane::PluginCommon {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "MappingTools/CurveMath.h"
+#include "basictools/math/mapping/CurveMath.h"
 
 namespace Korvane::PluginCommon {
 

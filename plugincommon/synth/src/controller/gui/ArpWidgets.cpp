@@ -4,7 +4,7 @@
 #include <cmath>
 #include <memory>
 
-#include "MappingTools/MappingTools.h"
+#include "basictools/math/mapping/MappingTools.h"
 #include "basictools/CException.h"
 #include "jucekorvanelib/Midi/MidiNoteNames.h"
 #include "jucekorvanelib/DeclarativeUI/ParametersAttributes.h"

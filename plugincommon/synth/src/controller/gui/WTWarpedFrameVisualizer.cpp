@@ -5,7 +5,7 @@
 
 #include <juce_core/juce_core.h>
 
-#include "basictools/ArithmeticExpression.h"
+#include "basictools/math/ArithmeticExpression.h"
 #include "plugincommon/synth/controller/gui/OscViewNames.h"
 
 namespace Korvane::PluginCommon {

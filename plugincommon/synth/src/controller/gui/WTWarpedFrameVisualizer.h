@@ -13,7 +13,7 @@
 #include <optional>
 #include <vector>
 
-#include "MappingTools/MappingTools.h"
+#include "basictools/math/mapping/MappingTools.h"
 #include "plugincommon/synth/controller/gui/WTFrameVisualizer.h"
 
 namespace Korvane::PluginCommon {

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "MappingTools/MappingTools.h"
+#include "basictools/math/mapping/MappingTools.h"
 
 namespace Korvane::dsp {
 

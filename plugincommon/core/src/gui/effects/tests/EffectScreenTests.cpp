@@ -8,7 +8,7 @@
 
 #include "BuilderTestSupport.h"
 #include "GLReadBack.h"
-#include "MappingTools/MappingTools.h"
+#include "basictools/math/mapping/MappingTools.h"
 #include "plugincommon/core/gui/effects/CurveScreens.h"
 #include "plugincommon/core/gui/effects/DelayScreens.h"
 #include "plugincommon/core/gui/effects/EffectScreenFactory.h"

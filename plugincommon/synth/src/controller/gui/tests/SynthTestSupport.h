@@ -8,7 +8,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "MappingTools/MappingTools.h"
+#include "basictools/math/mapping/MappingTools.h"
 #include "SampleTestSupport.h"
 
 namespace SynthTest {

@@ -1,5 +1,5 @@
-#include "MappingTools/MappingTools.h"
-#include "MappingTools/ValueText.h"
+#include "basictools/math/mapping/MappingTools.h"
+#include "basictools/math/mapping/ValueText.h"
 
 #include "basictools/CException.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // An optional value mapping with its holder data, as the description reader
 // passes it around: a MappingHolder and whether one was read.
-#include "MappingTools/MappingTools.h"
+#include "basictools/math/mapping/MappingTools.h"
 
 namespace Korvane::MappingTools {
 

@@ -1,4 +1,4 @@
-#include "MappingTools/CurveMath.h"
+#include "basictools/math/mapping/CurveMath.h"
 
 #include <algorithm>
 #include <cmath>

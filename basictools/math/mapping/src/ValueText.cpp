@@ -1,4 +1,4 @@
-#include "MappingTools/ValueText.h"
+#include "basictools/math/mapping/ValueText.h"
 
 #include <cmath>
 #include <cstdio>

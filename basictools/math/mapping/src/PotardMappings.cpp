@@ -1,5 +1,5 @@
 // The curves of the value-mapping family.
-#include "MappingTools/MappingTools.h"
+#include "basictools/math/mapping/MappingTools.h"
 
 #include "MappingErrors.h"
 #include "VectorMath.h"

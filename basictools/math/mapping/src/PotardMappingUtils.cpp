@@ -1,5 +1,5 @@
 // PotardMappingVariant, the mapping factories and MappingHolder.
-#include "MappingTools/MappingTools.h"
+#include "basictools/math/mapping/MappingTools.h"
 
 #include "MappingErrors.h"
 

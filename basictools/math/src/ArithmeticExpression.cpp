@@ -4,7 +4,7 @@
 // comparison (< <= > >= lt le gt ge), additive (+ -), multiplicative
 // (* / % \ ^ M m), primary. Blanks (spaces only) are skipped before every
 // character read, also inside operator words and numbers.
-#include "basictools/ArithmeticExpression.h"
+#include "basictools/math/ArithmeticExpression.h"
 
 #include "basictools/CException.h"
 #include "basictools/Features.h"
