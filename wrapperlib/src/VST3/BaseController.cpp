@@ -1211,16 +1211,18 @@ bool BaseController::IsLiveFeedbackStream(const JuceKorvaneLib::DeclarativeUI::I
            mProcessDataManager->FindFeedbackStream(reinterpret_cast<uintptr_t>(stream)) == stream;
 }
 
-bool BaseController::SetUpSlotProcessors(const SlotData& handle, bool presetGroups)
+bool BaseController::SetUpSlotProcessors(const SlotData& handle)
 {
-    return SetUpSlotProcessors(handle, SlotSendNotification{}, presetGroups);
+    return SetUpSlotProcessors(handle, SlotSendNotification{});
 }
 
-bool BaseController::SetUpSlotProcessors(const SlotData& handle, const SlotSendNotification& done,
-                                         bool presetGroups)
+bool BaseController::SetUpSlotProcessors(const SlotData& handle, const SlotSendNotification& done)
 {
     if (!mProcessorsManager || mProcessorsManager->GetSlotCount() == 0)
         return false;
+    // A host state being applied sends the values it restores (those saved
+    // in the state); anything else sends those a preset carries.
+    const bool notRestoring = !mApplyingPresetData;
     const uint32_t count = GetSlotCount();
     const bool multi = count > 1 && GetSlotInstrumentId(1) != 0 && GetSlotInstrumentId(2) != 0;
     for (uint32_t slot = 0; slot < count; ++slot)
@@ -1245,7 +1247,7 @@ bool BaseController::SetUpSlotProcessors(const SlotData& handle, const SlotSendN
             }
             if (instrument != 0)
                 ok = mProcessorsManager->InitSlotProcessor(mProcessorsManager->Current()[slot], slot, instrument,
-                                                           presetGroups, EngineValueLookup(slot, set), done,
+                                                           notRestoring, EngineValueLookup(slot, set), done,
                                                            GetEngineLimitedValues(slot)) &&
                      ok;
             // The audio side's copies of the slot follow its new set-up.

@@ -447,16 +447,16 @@ public:
     // message thread (one drain message at a time is on its way).
     void DrainCoalescedChanges();
     // Binds the parameters of the handle's slot to its running engine and
-    // sends their values: the state's, or a preset's when `presetGroups`.
-    // The handle of slot 0 sets up every slot of its set that holds an
-    // instrument. Each slot's poly limiter first follows the instruments;
-    // after each slot the audio side's copies of its values are refreshed
-    // and `AfterSlotProcessorsSetUp` is called. True when every binding
-    // succeeded.
-    // `done` is called by the processors manager while each slot's values
-    // are sent.
-    bool SetUpSlotProcessors(const SlotData& handle, const SlotSendNotification& done, bool presetGroups = false);
-    bool SetUpSlotProcessors(const SlotData& handle, bool presetGroups = false);
+    // sends their values: while a host state is applied those saved in the
+    // state, otherwise those saved in presets. The handle of slot 0 sets up
+    // every slot of its set that holds an instrument. Each slot's poly
+    // limiter first follows the instruments; after each slot the audio
+    // side's copies of its values are refreshed and
+    // `AfterSlotProcessorsSetUp` is called. True when every binding
+    // succeeded. `done` is called by the processors manager while each
+    // slot's values are sent.
+    bool SetUpSlotProcessors(const SlotData& handle, const SlotSendNotification& done);
+    bool SetUpSlotProcessors(const SlotData& handle);
     virtual std::unique_ptr<ProcessDataManager> CreateProcessDataManager();
     // Message thread, after the engine's streams were made: every stream
     // parameter of every slot takes (as a change from the engine) the 8-byte

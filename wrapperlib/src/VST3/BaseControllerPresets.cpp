@@ -1092,7 +1092,7 @@ bool BaseController::PushPresetToProcessors(uint32_t slot)
 {
     if (!mProcessorsManager || slot >= GetSlotCount())
         return true;
-    return SetUpSlotProcessors(GetSlotHandleForSet(slot, 0), true);
+    return SetUpSlotProcessors(GetSlotHandleForSet(slot, 0));
 }
 
 void BaseController::NotifyHostParamValuesChanged()
