@@ -62,6 +62,11 @@ void PurchasablePacksController::SetListItems(std::vector<std::string> names, bo
     SetMatchingItems({mItems.begin(), mItems.end()});
 }
 
+void PurchasablePacksController::ClearItems()
+{
+    SetListItems({}, true);
+}
+
 void PurchasablePacksController::RefreshItems(bool reconcile)
 {
     if (mStoreController == nullptr)

@@ -47,6 +47,8 @@ public:
     // The packs of its kind whose name holds the text, most recent product
     // first (a tile list's own "FilterBanks").
     void RefreshItemsByName(const std::string& text);
+    // Lists nothing and selects nothing until the next refresh.
+    void ClearItems();
     // The product id of a listed pack (0 when it is not listed).
     int32_t GetListedProductId(const std::string& name) const;
     // Terms of the list query's order put before its date order (the cart

@@ -710,6 +710,16 @@ void SoundStoreController::PurchasablePackSelected(PurchasablePacksController& l
     MakeCurrentPack(name);
 }
 
+void SoundStoreController::ResetSelectionAndLists()
+{
+    ClearCurrentPack();
+    mCurrentList = &mStoreList;
+    for (PurchasablePacksController* list : {&mPromotionsList, &mStoreList, &mLibraryList, &mCartList, &mFreeList})
+        list->ClearItems();
+    mGenresController.ClearSelection(false);
+    mSubgenresController.ClearSelection(false);
+}
+
 void SoundStoreController::ClearCurrentPack()
 {
     if (mViewerState == kStateNone)

@@ -260,6 +260,10 @@ public:
     // The store's search text: the lists keep the packs it finds.
     void SetSearchText(std::string text) { mSearchText = std::move(text); }
     const std::string& GetSearchText() const { return mSearchText; }
+    // The editor that showed the store is built again: no pack is current,
+    // the store list is the current one, the lists and genre filters select
+    // nothing and the lists are empty until the new page reads them.
+    void ResetSelectionAndLists();
     // Reads every list and filter again (their selections reconciled, the
     // current list's kept), the short records, the pack statuses and the
     // cart total, and shows what the view shows of them: the waiting

@@ -169,6 +169,7 @@ public:
     void LoadSlotActions(int32_t slotIndex, const std::string& path) override;
     bool InitProcessing() override;
     bool UpdateSlotInstruments() override;
+    void SetSlotPolyLimiterInstrument(uint32_t slot, int32_t instrument, bool multi) override;
     float GetEngineParamValue(uint32_t id, float edited) override;
     std::vector<std::pair<uint32_t, float>> GetEngineLimitedValues(uint32_t slot) override;
     bool ReapplySlotPresetParameterLocks(int32_t slotIndex) override;

@@ -125,13 +125,16 @@ bool QuirvelController::InitProcessing()
 
 bool QuirvelController::UpdateSlotInstruments()
 {
-    const uint32_t count = GetSlotCount();
-    const bool multi = count >= 2 && GetSlotInstrumentId(1) != 0 && GetSlotInstrumentId(2) != 0;
-    (void)GetActionHost(); // the limiters live in the action host, made on first use
-    for (uint32_t slot = 0; slot < count; ++slot)
-        if (WrapperLib::PolyLimiter* limiter = GetSlotPolyLimiter(slot))
-            limiter->SetInstrument(static_cast<uint32_t>(GetSlotInstrumentId(slot)), multi);
+    // The limiters live in the action host, made on first use; the set-up
+    // gives them the slots' instruments.
+    (void)GetActionHost();
     return HwVstTools::HwVstController::UpdateSlotInstruments();
+}
+
+void QuirvelController::SetSlotPolyLimiterInstrument(uint32_t slot, int32_t instrument, bool multi)
+{
+    if (WrapperLib::PolyLimiter* limiter = GetSlotPolyLimiter(slot))
+        limiter->SetInstrument(static_cast<uint32_t>(instrument), multi);
 }
 
 WrapperLib::PolyLimiter* QuirvelController::GetSlotPolyLimiter(uint32_t slot) const

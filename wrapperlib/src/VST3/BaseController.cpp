@@ -1214,45 +1214,75 @@ bool BaseController::IsLiveFeedbackStream(const JuceKorvaneLib::DeclarativeUI::I
            mProcessDataManager->FindFeedbackStream(reinterpret_cast<uintptr_t>(stream)) == stream;
 }
 
-bool BaseController::SetUpSlotProcessors(bool presetGroups)
+bool BaseController::SetUpSlotProcessors(const SlotData& handle)
+{
+    return SetUpSlotProcessors(handle, SlotSendNotification{});
+}
+
+bool BaseController::SetUpSlotProcessors(const SlotData& handle, const SlotSendNotification& done)
 {
     if (!mProcessorsManager || mProcessorsManager->GetSlotCount() == 0)
         return false;
-    LockSlotProcessing(true, 0);
-    bool ok = false;
+    // A host state being applied sends the values it restores (those saved
+    // in the state); anything else sends those a preset carries.
+    const bool notRestoring = !mApplyingPresetData;
+    const uint32_t count = GetSlotCount();
+    const bool multi = count > 1 && GetSlotInstrumentId(1) != 0 && GetSlotInstrumentId(2) != 0;
+    for (uint32_t slot = 0; slot < count; ++slot)
+        SetSlotPolyLimiterInstrument(slot, GetSlotInstrumentId(slot), multi);
+    const auto set = static_cast<uint32_t>(std::max(handle.mSetIndex, 0));
+    const auto first = static_cast<uint32_t>(std::max(handle.mSlotId, 0));
+    const uint32_t last = first == 0 ? count : first + 1;
+    // Slot 0's lock holds every slot.
+    LockSlotProcessing(true, first);
+    bool ok = true;
     try
     {
-        ok = mProcessorsManager->InitSlotProcessor(
-            mProcessorsManager->Current()[0], 0, mSlotInfo[0].mInstrumentId != 0 ? mSlotInfo[0].mInstrumentId : mProductInstrumentId,
-            presetGroups, EngineValueLookup(0, 0), {}, GetEngineLimitedValues(0));
-        // The audio side's copies of the slot follow its new set-up.
-        if (mProcessDataManager)
-            mProcessDataManager->RefreshSlotData(0, [this](uint32_t id) -> std::optional<ParamValue> {
-                const BaseParameter* p = FindParamInterface(id);
-                return p != nullptr ? std::optional<ParamValue>(p->GetValue()) : std::nullopt;
-            });
-        // The values just sent reset the engine, which acts on a reset in
-        // its next block. An engine that already played (a load on the fade
-        // road) computes that block now and plays it first, so that its
-        // first block again carries its sound instead of the silence of its
-        // emptied delay line. One that has not played yet (a state set
-        // before processing starts) settles in a silent block before its
-        // first one, at the rate the host plays at, so that the notes of its
-        // first block sound.
-        if (ProcessorHandler* handler = mProcessorsManager->GetCurrentHandler(0))
+        for (uint32_t slot = first; slot < last; ++slot)
         {
-            if (mProcessHasRun.load(std::memory_order_acquire))
-                handler->PrimeRebufferizer();
-            else
-                handler->SettleBeforeFirstBlock();
+            int32_t instrument = 0;
+            if (slot < count && slot < mProcessorsManager->GetSlotCount() && slot <= 3)
+            {
+                const SlotInfo* info = GetSlot(slot, set).second;
+                instrument = info != nullptr ? info->mInstrumentId : 0;
+                if (instrument == 0 && slot == 0)
+                    instrument = mProductInstrumentId;
+            }
+            if (instrument != 0)
+                ok = mProcessorsManager->InitSlotProcessor(mProcessorsManager->Current()[slot], slot, instrument,
+                                                           notRestoring, EngineValueLookup(slot, set), done,
+                                                           GetEngineLimitedValues(slot)) &&
+                     ok;
+            // The audio side's copies of the slot follow its new set-up.
+            if (mProcessDataManager)
+                mProcessDataManager->RefreshSlotData(slot, [this](uint32_t id) -> std::optional<ParamValue> {
+                    const BaseParameter* p = FindParamInterface(id);
+                    return p != nullptr ? std::optional<ParamValue>(p->GetValue()) : std::nullopt;
+                });
+            // The values just sent reset the engine, which acts on a reset in
+            // its next block. An engine that already played (a load on the
+            // fade road) computes that block now and plays it first, so that
+            // its first block again carries its sound instead of the silence
+            // of its emptied delay line. One that has not played yet (a state
+            // set before processing starts) settles in a silent block before
+            // its first one, at the rate the host plays at, so that the notes
+            // of its first block sound.
+            if (ProcessorHandler* handler = instrument != 0 ? mProcessorsManager->GetCurrentHandler(slot) : nullptr)
+            {
+                if (mProcessHasRun.load(std::memory_order_acquire))
+                    handler->PrimeRebufferizer();
+                else
+                    handler->SettleBeforeFirstBlock();
+            }
+            AfterSlotProcessorsSetUp(slot);
         }
     }
     catch (...)
     {
-        LockSlotProcessing(false, 0);
+        LockSlotProcessing(false, first);
         throw;
     }
-    LockSlotProcessing(false, 0);
+    LockSlotProcessing(false, first);
     return ok;
 }
 

@@ -72,6 +72,7 @@ class HostValuesAnnouncer;
 class BaseControllerMessageListener;
 class ContentLoader;
 class ProcessorsManager;
+struct SlotSendNotification;
 struct SlotCurrentValue;
 class ProcessDataManager;
 class ProcessorsMixer;
@@ -482,10 +483,17 @@ public:
     // Message thread: applies the latest host automation kept off the
     // message thread (one drain message at a time is on its way).
     void DrainCoalescedChanges();
-    // Binds the main slot's parameters to its engine and sends their values.
-    // Sends the main slot's values to its running engine: the state's, or a
-    // preset's when `presetGroups`.
-    bool SetUpSlotProcessors(bool presetGroups = false);
+    // Binds the parameters of the handle's slot to its running engine and
+    // sends their values: while a host state is applied those saved in the
+    // state, otherwise those saved in presets. The handle of slot 0 sets up
+    // every slot of its set that holds an instrument. Each slot's poly
+    // limiter first follows the instruments; after each slot the audio
+    // side's copies of its values are refreshed and
+    // `AfterSlotProcessorsSetUp` is called. True when every binding
+    // succeeded. `done` is called by the processors manager while each
+    // slot's values are sent.
+    bool SetUpSlotProcessors(const SlotData& handle, const SlotSendNotification& done);
+    bool SetUpSlotProcessors(const SlotData& handle);
     virtual std::unique_ptr<ProcessDataManager> CreateProcessDataManager();
     // Message thread, after the engine's streams were made: every stream
     // parameter of every slot takes (as a change from the engine) the 8-byte
@@ -544,7 +552,12 @@ public:
     }
     // The slots' instruments are set (initialize, preset loads that change
     // them): the actions follow them, then the slots' values go to the engines.
-    virtual bool UpdateSlotInstruments() { return SetUpSlotProcessors(); }
+    virtual bool UpdateSlotInstruments() { return SetUpSlotProcessors(GetSlotHandleForSet(0, 0)); }
+    // Called with each slot's index after its engine was set up.
+    virtual void AfterSlotProcessorsSetUp(uint32_t /*slot*/) {}
+    // A slot's poly limiter (the product's, when it has one) follows the
+    // slot's instrument, in a multi or not.
+    virtual void SetSlotPolyLimiterInstrument(uint32_t /*slot*/, int32_t /*instrument*/, bool /*multi*/) {}
 
     // Marks the calling thread as the host's audio thread for this module
     // (set around process).
@@ -841,8 +854,12 @@ public:
         (void)shared;
         return nullptr;
     }
-    // Releases the GUIs of slots 1 and up; this controller has no part slots.
-    virtual void ReleasePartGUIs() {}
+    // Releases the GUIs of slots 1 and up (the count read again after each).
+    virtual void ReleasePartGUIs()
+    {
+        for (uint32_t slot = 1; slot < GetSlotCount(); ++slot)
+            ReleaseSlotGUI(slot, true);
+    }
     // A slot's GUI: released, and built into the view component (light: the
     // small form). This controller has no part slots: nothing to release,
     // and no build succeeds.

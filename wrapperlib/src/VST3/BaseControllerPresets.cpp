@@ -822,7 +822,7 @@ void BaseController::WaitForSlotFadeOut(uint32_t slot)
 {
     if (mApplyingPresetData || !mProcessHasRun.load() || slot >= GetSlotCount())
         return;
-    SlotInfo& info = mSlotInfo[0];
+    SlotInfo& info = *GetSlot(slot, 0).second;
     int32_t playing = EngineTransitions::kPlaying;
     info.mFadeState.compare_exchange_strong(playing, EngineTransitions::kFadeRequested);
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
@@ -840,7 +840,7 @@ void BaseController::WaitForSlotFadeOut(uint32_t slot)
 void BaseController::EndSlotFade(uint32_t slot)
 {
     if (slot < GetSlotCount())
-        mSlotInfo[0].mFadeState.exchange(EngineTransitions::kPlaying);
+        GetSlot(slot, 0).second->mFadeState.exchange(EngineTransitions::kPlaying);
 }
 
 void BaseController::SwapSlotEngine(uint32_t slot, int32_t instrumentId, int32_t set)
@@ -1092,7 +1092,7 @@ bool BaseController::PushPresetToProcessors(uint32_t slot)
 {
     if (!mProcessorsManager || slot >= GetSlotCount())
         return true;
-    return SetUpSlotProcessors(true);
+    return SetUpSlotProcessors(GetSlotHandleForSet(slot, 0));
 }
 
 void BaseController::NotifyHostParamValuesChanged()

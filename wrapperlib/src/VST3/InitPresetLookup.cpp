@@ -99,7 +99,7 @@ bool LoadInitPreset(const std::string& path, const std::string& presetsRoot, Juc
 {
     if (path.empty())
     {
-        CLog::Log("init", kLogNotice, "Load default preset failed - init preset path empty");
+        CLog::Log("init", kLogError, "Load default preset failed - init preset path empty");
         return false;
     }
     // A relative path names a file below the presets root, never one of the

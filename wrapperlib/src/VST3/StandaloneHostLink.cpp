@@ -28,7 +28,7 @@ void StandaloneHostNotifier::SetHost(IStandaloneHostApp* app)
     auto cache = std::move(mCache);
     mCache.clear();
     for (const auto& [type, bytes] : cache)
-        mApp->OnPluginMessage(type, bytes.empty() ? nullptr : bytes.data(), 0);
+        mApp->OnPluginMessage(type, bytes.empty() ? nullptr : bytes.data(), bytes.size());
     if (!mRecords.empty())
     {
         const auto records = std::move(mRecords);

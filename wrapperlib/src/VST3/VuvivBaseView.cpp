@@ -16,6 +16,7 @@
 #include "wrapperlib/VST3/PresetManager.h"
 #include "wrapperlib/Midi/OutputHWManager.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
+#include "jucekorvanelib/SoundStore/SoundStoreController.h"
 #include "basictools/Log.h"
 #include "basictools/ProcessEnd.h"
 
@@ -548,8 +549,13 @@ bool VuvivBaseView::RebuildGui()
     if (mController == nullptr || mController->GetPresetManager() == nullptr)
         return false;
     // The browser's widgets go with the old GUI and detach from it as they go.
-    if (mController->GetPresetManager()->FindPresetBrowserController() == nullptr)
+    JuceKorvaneLib::PresetBrowserController* browser = mController->GetPresetManager()->FindPresetBrowserController();
+    if (browser == nullptr)
         throw std::runtime_error("The preset Browser Controller hasn't been created yet");
+    // The store shown comes up again with no pack chosen and its lists read anew.
+    if (mController->GetPresetManager()->IsSoundStoreOpen())
+        if (auto* store = dynamic_cast<JuceKorvaneLib::SoundStoreController*>(browser))
+            store->ResetSelectionAndLists();
     const bool flagged = mController->IsAnySlotFlagged();
     if (!flagged)
         mController->SetGuiBuilding(true);
@@ -566,6 +572,7 @@ bool VuvivBaseView::RebuildGui()
     try
     {
         mViewComp = nullptr;
+        mController->ReleasePartGUIs();
         result = mController->RebuildSlotGui(0);
         // The keyboard's screens read the new GUI's browser.
         if (OutputHWManager* keyboard = mController->GetOutputHWManager())

@@ -2,6 +2,7 @@
 // parameter, and automation inside a block acting at its sample.
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -175,13 +176,20 @@ TEST_F(Playing, RandomParameterValuesWithNotesGiveOnlyNormalSamples)
 }
 
 // The real bundle, copied with a log configuration that writes every line of
-// warning level and above into a file.
+// warning level and above into a file, with the factory bank installed.
 class PlayingWithLog : public Playing {
 protected:
     void SetUp() override
     {
         namespace fs = std::filesystem;
-        testhost::UseTempProgramData();
+        // An installed product: the factory bank lies beside the user's
+        // presets, as the install command lays it out, so the instance opens
+        // on its init preset.
+        const fs::path presets = fs::path(testhost::UseTempProgramData()) / "Korvane" / "Presets";
+        const std::string install = "bash \"" QV_TEST_SOURCE_DIR "/scripts/install-factory-presets.sh\" \"" +
+                                    std::string(QV_TEST_FACTORY_DIR) + "\" \"" + presets.string() +
+                                    "\" >/dev/null 2>&1";
+        ASSERT_EQ(std::system(install.c_str()), 0) << install;
         const std::string folder = testhost::MakeTempFolder("renderlog");
         const std::string bundle = testhost::CopyBundle(plugintests::RealBundle(), folder);
         logFile = (fs::path(folder) / "render.log").string();

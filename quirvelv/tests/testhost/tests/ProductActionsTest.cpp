@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -64,6 +65,13 @@ std::filesystem::path ActionsFile()
     return ResourcesFolder() / "Quirvel V_actions.xml";
 }
 
+// The product controller, recording which slots it finished setting up.
+struct SetUpRecordingQuirvel : QuirvelController
+{
+    std::vector<uint32_t> setUpSlots;
+    void AfterSlotProcessorsSetUp(uint32_t slot) override { setUpSlots.push_back(slot); }
+};
+
 class ProductActionsTest : public ::testing::Test
 {
 protected:
@@ -115,7 +123,8 @@ protected:
 
     void SetUp() override
     {
-        controller = new QuirvelController();
+        recorder = new SetUpRecordingQuirvel();
+        controller = recorder;
         rig = std::make_unique<stubengine::ControllerRig>(controller);
         ASSERT_TRUE(rig->Start(48000.0, 512));
         ASSERT_EQ(rig->Process(512), Steinberg::kResultOk);
@@ -168,6 +177,7 @@ protected:
 
     static std::filesystem::path* usbFolder;
     QuirvelController* controller = nullptr;
+    SetUpRecordingQuirvel* recorder = nullptr;
     std::unique_ptr<stubengine::ControllerRig> rig;
 };
 
@@ -312,6 +322,44 @@ TEST_F(ProductActionsTest, EngineReceivesTheLimitedPolyWhileTheHostKeepsTheUserI
         ASSERT_TRUE(handler->GetParameter(0, &engine));
         EXPECT_FLOAT_EQ(engine, engineValueOf(c.engine));
         EXPECT_FLOAT_EQ(InternalGet(kPoly), c.user);
+    }
+}
+
+// The start-up sets up the slots' engines; a set-up of slot 0's handle sets
+// up every slot that holds an instrument (here slot 0), calls the completion
+// while the values go out and reports the slot afterwards. A handle of a
+// slot this product does not hold sets nothing up and still reports it.
+TEST_F(ProductActionsTest, SlotEngineSetUpReportsEachSlot)
+{
+    stubengine::OnMessageThread([&] {
+        EXPECT_FALSE(recorder->setUpSlots.empty());
+        EXPECT_EQ(recorder->setUpSlots.front(), 0u);
+    });
+    int completions = 0;
+    WrapperLib::SlotSendNotification done;
+    done.context = &completions;
+    done.function = [](void* c) { ++*static_cast<int*>(c); };
+    done.enabled = true;
+    struct Case
+    {
+        uint32_t slot;
+        bool bound;
+    };
+    for (const Case c : {Case{0, true}, Case{2, false}})
+    {
+        SCOPED_TRACE(c.slot);
+        completions = 0;
+        stubengine::OnMessageThread([&] {
+            recorder->setUpSlots.clear();
+            WrapperLib::SlotData handle = controller->GetSlotHandleForSet(0, 0);
+            handle.mSlotId = static_cast<int32_t>(c.slot);
+            EXPECT_TRUE(controller->SetUpSlotProcessors(handle, done));
+            EXPECT_EQ(recorder->setUpSlots, std::vector<uint32_t>{c.slot});
+        });
+        if (c.bound)
+            EXPECT_GT(completions, 0);
+        else
+            EXPECT_EQ(completions, 0);
     }
 }
 

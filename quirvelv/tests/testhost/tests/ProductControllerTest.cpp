@@ -871,10 +871,9 @@ TEST_F(ProductControllerTest, TheEngineRateRangeWaitsForTheStandaloneApplication
 {
     struct App : WrapperLib::IStandaloneHostApp
     {
-        void OnPluginMessage(int32_t type, const void* data, std::size_t) override
+        void OnPluginMessage(int32_t type, const void* data, std::size_t size) override
         {
-            // The replay hands the kept bytes over without their size.
-            if ((type == 17 || type == 18) && data != nullptr)
+            if ((type == 17 || type == 18) && data != nullptr && size == sizeof(int32_t))
             {
                 int32_t value = 0;
                 std::memcpy(&value, data, sizeof value);

@@ -554,6 +554,16 @@ protected:
                 found.push_back(line);
         return found;
     }
+    // The log's error lines, but for the init preset that this suite's
+    // instances, started without the factory bank, cannot find.
+    static std::vector<std::string> ErrorLines()
+    {
+        std::vector<std::string> found;
+        for (std::string& line : LogLines("| error   |"))
+            if (line.find("init preset path empty") == std::string::npos)
+                found.push_back(std::move(line));
+        return found;
+    }
 
     testhost::XClient x;
     testhost::JuceHost host;
@@ -593,7 +603,7 @@ TEST_F(ProductEditor, EachTabShowsItsPageAndTheBuildLogsNoError)
     const std::string log = ReadText(logFile);
     ASSERT_FALSE(log.empty()) << "the log wrote nothing to " << logFile;
     EXPECT_FALSE(LogLines("[XML] Parse file OK.").empty()) << log;
-    for (const std::string& line : LogLines("| error   |"))
+    for (const std::string& line : ErrorLines())
         ADD_FAILURE() << line;
     const std::regex standIn(R"(\[QuirvelUIBuilder\] (\S+) is shown as a plain component)");
     for (const std::string& line : LogLines("is shown as a plain component")) {
@@ -2616,7 +2626,7 @@ protected:
         if (!steps.isValid())
             steps = Shot();
         Korvane::TestSupport::SaveArtefactPng(steps, "screens/qv-37-100-sequencer-steps.png");
-        for (const std::string& line : LogLines("| error   |"))
+        for (const std::string& line : ErrorLines())
             ADD_FAILURE() << line;
         ASSERT_FALSE(Same(steps, chord, kStepsRoll)) << "the steps view did not show (waited " << Seconds(kWaitLimit)
                                                      << " for its roll to change)";

@@ -1172,6 +1172,35 @@ struct App : IStandaloneHostApp
     }
 };
 
+// What was kept while no application was attached reaches it with its
+// length: a kept number its 4 bytes, a kept text its characters and end, a
+// message without data none.
+TEST_F(ControllerTest, KeptStandaloneMessagesReachTheApplicationWithTheirSize)
+{
+    struct SizedApp : IStandaloneHostApp
+    {
+        std::map<int32_t, std::pair<std::size_t, std::string>> got;
+        void OnPluginMessage(int32_t type, const void* data, std::size_t size) override
+        {
+            got[type] = {size, data != nullptr ? std::string(static_cast<const char*>(data), size) : std::string()};
+        }
+    };
+    StandaloneHostNotifier& link = mController->GetStandaloneNotifier();
+    link.SendInt(10, 0x01020304);
+    link.SendText(3, "abc");
+    link.OpenAudioSettings();
+    SizedApp app;
+    link.SetHost(&app);
+    ASSERT_EQ(app.got.count(10), 1u);
+    EXPECT_EQ(app.got[10].first, sizeof(int32_t));
+    int32_t value = 0;
+    std::memcpy(&value, app.got[10].second.data(), sizeof value);
+    EXPECT_EQ(value, 0x01020304);
+    EXPECT_EQ(app.got[3], (std::pair<std::size_t, std::string>{4, std::string("abc", 4)}));
+    EXPECT_EQ(app.got[0], (std::pair<std::size_t, std::string>{0, ""}));
+    link.ClearHost();
+}
+
 TEST_F(ControllerTest, StandaloneMessagesBeforeAndAfterAttach)
 {
     mController->SetSampleRates(44100.0f, 96000.0f);

@@ -16,6 +16,7 @@
 
 #include <unistd.h>
 
+#include "jucekorvanelib/SoundStore/SoundStoreController.h"
 #include "wrapperlib/VST3/BaseController.h"
 #include "wrapperlib/VST3/EditorKeyboard.h"
 #include "wrapperlib/VST3/EditorValueText.h"
@@ -591,13 +592,21 @@ public:
         mSlotInfo[0].mInstrumentId = id;
         mSlotInfo[1].mInstrumentId = id;
     }
-    void UsePresetManager()
+    // With `store`, the browser is the sound store's.
+    void UsePresetManager(bool store = false)
     {
         mPresetManager = std::make_unique<PresetManager>(this);
-        mPresetManager->SetPresetBrowserController(
-            std::make_unique<JuceKorvaneLib::PresetBrowserController>(*mPresetManager));
+        if (store)
+            mPresetManager->SetPresetBrowserController(std::make_unique<JuceKorvaneLib::SoundStoreController>(
+                *mPresetManager, std::filesystem::temp_directory_path() / "editorview-store-packs"));
+        else
+            mPresetManager->SetPresetBrowserController(
+                std::make_unique<JuceKorvaneLib::PresetBrowserController>(*mPresetManager));
     }
     void ReleaseSlotGUI(uint32_t slot, bool) override { calls.push_back("release " + std::to_string(slot)); }
+    // A multi's slot count, for the part-GUI release alone.
+    uint32_t GetSlotCount() const override { return slotCount; }
+    uint32_t slotCount = 1;
     bool BuildSlotGUI(uint32_t slot, bool light, bool) override
     {
         calls.push_back("build " + std::to_string(slot) + (light ? " light" : ""));
@@ -739,6 +748,49 @@ TEST_F(EditorViewTest, ARebuildWithoutAPresetManagerKeepsTheGui)
     EXPECT_FALSE(mController->RebuildGUI());
     EXPECT_EQ(mController->GetUIBuilder(), before);
     EXPECT_EQ(mController->GetPlugView()->GetUIBuilder(), before);
+    view->release();
+}
+
+// The part GUIs go: those of every slot after the main one.
+TEST_F(EditorViewTest, ThePartGuisOfEverySlotAfterTheMainOneAreReleased)
+{
+    mController->release();
+    auto* controller = new PartGuiController();
+    mController = controller;
+    controller->ReleasePartGUIs();
+    EXPECT_TRUE(controller->calls.empty());
+    controller->slotCount = 3;
+    controller->ReleasePartGUIs();
+    controller->slotCount = 1;
+    EXPECT_EQ(controller->calls, (std::vector<std::string>{"release 1", "release 2"}));
+}
+
+// A rebuild while the browser shows the sound store brings the store back
+// with nothing chosen in its lists; with the store closed its choices stay.
+TEST_F(EditorViewTest, ARebuildShowingTheStoreClearsItsChoices)
+{
+    BaseController* plain = mController;
+    auto* controller = new PartGuiController();
+    mController = controller;
+    controller->UsePresetManager(true);
+    plain->release();
+    auto* store = dynamic_cast<JuceKorvaneLib::SoundStoreController*>(
+        controller->GetPresetManager()->FindPresetBrowserController());
+    ASSERT_NE(store, nullptr);
+    auto* view = mController->createView("editor");
+    ASSERT_NE(view, nullptr);
+    for (const bool open : {false, true})
+    {
+        SCOPED_TRACE(open);
+        controller->GetPresetManager()->SetSoundStoreOpen(open);
+        store->GetLibraryList().SetSelectedItems({"Pack A"}, false);
+        store->GetCartList().SetSelectedItems({"Pack A", "Pack B"}, false);
+        mController->RebuildGUI();
+        EXPECT_EQ(store->GetLibraryList().GetSelectedCount(), open ? 0u : 1u);
+        EXPECT_EQ(store->GetCartList().GetSelectedCount(), open ? 0u : 2u);
+        EXPECT_EQ(&store->GetCurrentList(), &store->GetStoreList());
+    }
+    controller->GetPresetManager()->SetSoundStoreOpen(false);
     view->release();
 }
 

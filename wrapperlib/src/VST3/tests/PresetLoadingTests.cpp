@@ -536,8 +536,9 @@ TEST_F(InitPresetTest, RelativePathsResolveAgainstThePresetsRootOnly)
     target = PresetData();
     EXPECT_FALSE(LoadInitPreset("", root2.string(), target));
     EXPECT_TRUE(log.Contains("Load default preset failed - init preset path empty"));
-    // No factory bank names an init preset yet: a normal session, not an error.
-    EXPECT_TRUE(log.Contains("| notice  | Load default preset failed - init preset path empty"));
+    // An installed product always finds its init preset: not finding one is
+    // an error.
+    EXPECT_TRUE(log.Contains("| error   | Load default preset failed - init preset path empty"));
     EXPECT_FALSE(LoadInitPreset("missing", root2.string(), target));
     EXPECT_TRUE(log.Contains("Load preset failed [File not found] "));
 }
