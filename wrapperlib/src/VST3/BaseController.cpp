@@ -154,8 +154,7 @@ std::string BaseController::ProductNameFromModulePath(const std::string& moduleP
 }
 
 BaseController::BaseController()
-    : mReservedIds{CreateReservedIdTables(0), CreateReservedIdTables(1)},
-      mMainSlot0(this, &mNotifier, &parameters, false),
+    : mMainSlot0(this, &mNotifier, &parameters, false),
       mMainSlot1(this, &mNotifier, &mParametersSet1, true)
 {
     for (uint32_t set = 0; set < mMainSlotHandles.size(); ++set)
@@ -654,6 +653,9 @@ tresult BaseController::terminate()
         {
         }
     }
+    // Whatever still follows a parameter forgets this instance's notifier:
+    // a listener that goes away later has nothing left to leave.
+    mNotifier.Close();
     // As the SDK's terminate: the host's handler is let go, after the last
     // restart request.
     if (mHostValuesAnnouncer)

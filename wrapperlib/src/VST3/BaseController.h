@@ -691,7 +691,7 @@ public:
     // Slot-set commit and re-notification: the loaded set becomes current
     // (when `mode` is not 0), the engine prepared for it takes over and its
     // data streams are bound again.
-    void CommitSlotSet(uint32_t slot, int32_t mode);
+    void CommitSlotSet(uint32_t slot, int32_t mode) override;
     void CommitSlotEngine(uint32_t slot, int32_t mode, bool swap);
     void SwapSlotSets(uint32_t slot);
     // Runs when a commit brings a slot another instrument (nothing here).
@@ -1292,7 +1292,6 @@ protected:
     // The handles of slot 0 per set, made by the constructor (every parameter
     // read asks for one).
     std::array<SlotData, 2> mMainSlotHandles{};
-    ReservedIdTables mReservedIds[2];
     Steinberg::Vst::ParameterContainer mParametersSet1;
     MainSlot mMainSlot0;
     MainSlot mMainSlot1;

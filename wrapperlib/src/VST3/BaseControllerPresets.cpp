@@ -1257,7 +1257,7 @@ void BaseController::SwapSlotSets(uint32_t slot)
     }
     mNotifier.CommitPendingListeners(slot);
     // The loaded set's reserved ids go with its parameters.
-    ExchangeSlotReservedIds(mReservedIds[0], mReservedIds[1], slot, true);
+    ExchangeSlotReservedIds(slot, true);
     SwapMainSlotParamLists(slot);
     std::swap(set0.mSlotInfo->mInstrumentId, set1.mSlotInfo->mInstrumentId);
     std::swap(set0.mSlotInfo->mChanged, set1.mSlotInfo->mChanged);

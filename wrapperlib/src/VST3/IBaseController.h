@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "wrapperlib/Params/ReservedParamIds.h"
 #include "wrapperlib/Params/VersionnedPresetConverter.h"
 
 namespace Korvane::WrapperLib {
@@ -84,6 +85,21 @@ public:
     // Set from the end of initialize to the end of terminate: only then are
     // the uses of presets counted in the usage statistics.
     bool mActive = false;
+    // The preset manager commits a load of the slot; with `mode` not 0 the
+    // loaded set becomes current. Here the slot's reserved ids change sets;
+    // the controller also hands over the slot's parameters and engine.
+    virtual void CommitSlotSet(uint32_t slot, int32_t mode) { ExchangeSlotReservedIds(slot, mode != 0); }
+
+protected:
+    // With `exchange`, swaps the slot's rows of all four reserved-id tables
+    // between set 0 and set 1.
+    void ExchangeSlotReservedIds(uint32_t slot, bool exchange)
+    {
+        WrapperLib::ExchangeSlotReservedIds(mReservedIds[0], mReservedIds[1], slot, exchange);
+    }
+
+    // The reserved parameters' ids of the slots of set 0 and of set 1.
+    ReservedIdTables mReservedIds[2]{CreateReservedIdTables(0), CreateReservedIdTables(1)};
 };
 
 } // namespace Korvane::WrapperLib

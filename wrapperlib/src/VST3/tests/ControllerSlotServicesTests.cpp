@@ -1,5 +1,7 @@
 // The controller's factories of its companion objects, the reading of
-// another instrument's description and the reload of the main slot's engine.
+// another instrument's description, the reload of the main slot's engine,
+// the slot-set commit of the reserved ids and the end of the parameters'
+// listeners at terminate.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -212,6 +214,88 @@ TEST(MainSlotReloadTest, RefillsTheMainSlotsReservedIdsOnlyForAnEngineSwap)
         }
         controller->release();
     }
+}
+
+// A parameters modifier that keeps only the reserved ids.
+class ReservedIdsOnlyModifier : public IParametersModifier
+{
+public:
+    void OnPreviewModeChanged(bool) override {}
+    void RefreshPackSamplesFolders() override {}
+    bool IsSlotUsed(uint32_t) const override { return true; }
+    ReservedIdTables& Set(int set) { return mReservedIds[set]; }
+};
+
+// Committing a slot's loaded set moves that slot's rows of all four tables
+// between the sets, and only when the load went into the other set.
+TEST(ReservedIdCommitTest, TheCommitOfALoadedSetExchangesOnlyThatSlotsRows)
+{
+    ReservedIdsOnlyModifier modifier;
+    IParametersModifier& owner = modifier;
+    EXPECT_EQ(modifier.Set(0).mSetIndex, 0);
+    EXPECT_EQ(modifier.Set(1).mSetIndex, 1);
+    // Set 0 knows kind 2 of slots 0 and 1 in every family, set 1 other ids.
+    for (int set = 0; set < 2; ++set)
+        for (uint32_t slot = 0; slot < 2; ++slot)
+        {
+            const int32_t id = static_cast<int32_t>(slot * 1000000 + 10 + static_cast<uint32_t>(set));
+            ReservedIdTables& t = modifier.Set(set);
+            t.mSlotReservedIds[slot * kSlotReservedParamCount + 2] = id;
+            t.mReservedVstIds[slot * kReservedVstParamCount + 2] = id;
+            t.mReservedInternalIds[slot * kReservedInternalParamCount + 2] = id;
+            t.mMidiControllerIds[slot * kMidiControllerParamCount * kMidiControllerEntryCount + 2] =
+                static_cast<uint32_t>(id);
+        }
+    auto ids = [&modifier](int set, uint32_t slot) {
+        const ReservedIdTables& t = modifier.Set(set);
+        return std::vector<std::optional<uint32_t>>{GetReservedSlotParamId(t, 2, slot),
+                                                    GetReservedVstParamId(t, 2, slot),
+                                                    GetReservedInternalParamId(t, 2, slot),
+                                                    GetMidiControllerParamId(t, slot, 0, 2)};
+    };
+    auto all = [](uint32_t id) { return std::vector<std::optional<uint32_t>>(4, id); };
+
+    owner.CommitSlotSet(1, 0);  // loaded in place: nothing moves
+    EXPECT_EQ(ids(0, 1), all(1000010));
+    EXPECT_EQ(ids(1, 1), all(1000011));
+
+    owner.CommitSlotSet(1, 1);
+    EXPECT_EQ(ids(0, 1), all(1000011));
+    EXPECT_EQ(ids(1, 1), all(1000010));
+    EXPECT_EQ(ids(0, 0), all(10));  // the other slot stays
+    EXPECT_EQ(ids(1, 0), all(11));
+    EXPECT_EQ(modifier.Set(0).mSetIndex, 0);
+}
+
+// Hears one parameter.
+struct TerminateWatcher : IParamListener
+{
+    int heard = 0;
+    void ParamChangedNotification(uint32_t, const ParamValue&, int32_t) override { ++heard; }
+};
+
+// At terminate every listener forgets the instance's notifier, so that one
+// going away afterwards has nothing left to leave, and no change reaches it.
+TEST(ControllerNotifierTest, TerminateLetsEveryListenerGo)
+{
+    static std::atomic<int32_t> next{3790};
+    FixtureInstrument instrument(next);
+    const uint32_t level = instrument.made.Vst(Float("Level", 0.5f));
+    auto* controller = new TestController();
+    controller->Load(instrument.id);
+    TerminateWatcher watcher;
+    controller->Listen(level, &watcher);
+    ASSERT_NE(watcher.GetNotifier(level), nullptr);
+    ParameterNotifier* notifier = watcher.GetNotifier(level);
+
+    controller->terminate();
+    EXPECT_EQ(watcher.GetNotifier(level), nullptr);
+    EXPECT_TRUE(notifier->IsClosed());
+    notifier->Notify(level, ParamValue(0.25f), 2);
+    EXPECT_EQ(watcher.heard, 0);
+    Testing::LogCapture log;
+    controller->release();
+    EXPECT_FALSE(log.Contains("could not find listener")) << log.All();
 }
 
 } // namespace
