@@ -31,6 +31,8 @@
 //               constant, sine and notes outputs are multiplied by that
 //               parameter's value (which starts at 1), so that a preset's
 //               value of the parameter can be heard
+//   display_param the name of the processor's second parameter, a value the
+//               engine reports back and that changes nothing it plays
 //   async_load_while  a file path: the processor reports a background load
 //               (IsAsyncLoading) while that file exists
 //   feedback    feedback outputs the engine reports (default 0); output k
@@ -75,6 +77,7 @@ struct StubConfig {
     long delayMs = 0;
     std::string report;
     std::string levelParam;
+    std::string displayParam;
     std::string asyncLoadWhile;
     int feedback = 0;
 };
@@ -154,6 +157,8 @@ StubConfig ReadConfig()
         config.report = *v;
     if (const auto* v = get("level_param"))
         config.levelParam = *v;
+    if (const auto* v = get("display_param"))
+        config.displayParam = *v;
     if (const auto* v = get("async_load_while"))
         config.asyncLoadWhile = *v;
     if (const auto* v = get("feedback"))
@@ -223,6 +228,8 @@ public:
             return false;
         if (index == 0 && !config.levelParam.empty())
             std::snprintf(description->name, sizeof(description->name), "%s", config.levelParam.c_str());
+        else if (index == 1 && !config.displayParam.empty())
+            std::snprintf(description->name, sizeof(description->name), "%s", config.displayParam.c_str());
         else
             std::snprintf(description->name, sizeof(description->name), "StubParam%u", index);
         return true;

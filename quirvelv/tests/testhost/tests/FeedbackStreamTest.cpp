@@ -331,10 +331,11 @@ TEST_F(FeedbackStreams, ACommittedEngineChangeBindsTheStreamsAgain)
 // engine reported before comes back over the parameter's own.
 TEST_F(FeedbackStreams, DisplayValuesOfTheEngineArriveOnlyWithTheEditorShown)
 {
-    // The engine's first parameter is the sequencer's step, a value the
-    // engine changes and that is kept nowhere (only shown).
+    // The engine's second parameter is the sequencer's step, a value the
+    // engine changes and that is kept nowhere (only shown); the engine's
+    // first parameter is never read back.
     rig.reset();
-    testhost::SetStubEngine("mode=constant;value=0.25;block=64;feedback=2;level_param=Seq_CurentStep");
+    testhost::SetStubEngine("mode=constant;value=0.25;block=64;feedback=2;display_param=Seq_CurentStep");
     rig = std::make_unique<stubengine::ControllerRig>();
     ASSERT_TRUE(rig->Start(48000.0, 256));
     auto& controller = rig->Controller();
@@ -342,7 +343,7 @@ TEST_F(FeedbackStreams, DisplayValuesOfTheEngineArriveOnlyWithTheEditorShown)
     const auto id = InstrumentParamDescArray::Get().GetParamIdFromName(instrument, "Seq_CurentStep");
     ASSERT_TRUE(id.has_value());
     const auto& d = InstrumentParamDescArray::Get().GetInstrumentParamDesc(instrument).GetDescriptor(*id);
-    ASSERT_GE(d.mProcessorParamIndex, 0);
+    ASSERT_GT(d.mProcessorParamIndex, 0);
     Korvane::WrapperLib::ProcessorHandler* engine = controller.GetProcessorsManager()->GetCurrentHandler(0);
     ASSERT_NE(engine, nullptr);
     auto runAndDispatch = [&] {
