@@ -856,30 +856,29 @@ bool PresetManager::QuerySlotHandleB(const std::string& key, float& out, int32_t
     return target != nullptr && target->GetFloatValue(key, out);
 }
 
-void PresetManager::SetSlotHandleValueA(const std::string& key, const std::string& value, bool send, int32_t slot)
+template <class Write>
+void PresetManager::WriteSlotOfCurrentSet(int32_t slot, bool send, Write&& write)
 {
+    // The set the loader reports for the calling thread (0 outside a load).
     if (mController == nullptr || slot < 0 || static_cast<uint32_t>(slot) >= mController->GetSlotCount())
         return;
     const auto index = static_cast<uint32_t>(slot);
     ISlot* target = mController->GetSlotHandleForSet(index, static_cast<uint32_t>(mController->GetCurrentSet())).mSlot;
     if (target == nullptr)
         return;
-    target->SetStringValue(key, value);
+    write(*target);
     if (send)
         mController->SendParamsToSlotProcessor(index, std::nullopt);
 }
 
+void PresetManager::SetSlotHandleValueA(const std::string& key, const std::string& value, bool send, int32_t slot)
+{
+    WriteSlotOfCurrentSet(slot, send, [&](ISlot& target) { target.SetStringValue(key, value); });
+}
+
 void PresetManager::SetSlotHandleValueB(const std::string& key, float value, bool send, int32_t slot)
 {
-    if (mController == nullptr || slot < 0 || static_cast<uint32_t>(slot) >= mController->GetSlotCount())
-        return;
-    const auto index = static_cast<uint32_t>(slot);
-    ISlot* target = mController->GetSlotHandleForSet(index, static_cast<uint32_t>(mController->GetCurrentSet())).mSlot;
-    if (target == nullptr)
-        return;
-    target->SetFloatValue(key, value);
-    if (send)
-        mController->SendParamsToSlotProcessor(index, std::nullopt);
+    WriteSlotOfCurrentSet(slot, send, [&](ISlot& target) { target.SetFloatValue(key, value); });
 }
 
 void PresetManager::SetSlotValueDirect(int32_t paramId, float value, bool send, int32_t slot)

@@ -212,6 +212,10 @@ public:
     void SetDoubleMacro(const std::string& name, double value, bool store, uint32_t slot) override;
 
 private:
+    // Writes into the slot object of the set the loader reports for the
+    // calling thread, then hands the slot's values to its engine when `send`.
+    template <class Write>
+    void WriteSlotOfCurrentSet(int32_t slot, bool send, Write&& write);
     BaseController* mController;
     int64_t mStartTime = 0;
     int64_t mLastPresetTime = 0;
