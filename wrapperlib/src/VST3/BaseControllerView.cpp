@@ -144,7 +144,11 @@ std::unique_ptr<GuiBuilder> BaseController::CreateEditorServicesUIBuilder(
     JuceKorvaneLib::DeclarativeUI::SmartComponent* root)
 {
     std::unique_ptr<GuiBuilder> builder = CreateUIBuilder(0, root);
-    builder->mStandaloneHost = IsStandaloneHost();
+    // The widgets that differ by host (the preset toolbar, the size
+    // updates of an NKS host's editor) read the host from the build context.
+    builder->GetShared().mStandalone = IsStandaloneHost();
+    builder->GetShared().mHostKind = mHostKind;
+    builder->GetShared().mNksHost = mNksNotifier.IsNKSHost();
     builder->GetShared().mUndoSystem = GetEditorUndo();
     builder->GetShared().mPresetManager = GetPresetManager();
     builder->GetShared().mSamplesManager = GetSlotSamplesManager(0);

@@ -159,7 +159,7 @@ std::unique_ptr<GuiBuilder> InternalInstrumentSlot::MakeSlotBuilder(SmartCompone
 {
     std::unique_ptr<GuiBuilder> builder = mBase->CreateUIBuilder(static_cast<uint32_t>(mSlotIndex), root);
     builder->mSlotBuilder = true;
-    builder->mStandaloneHost = mBase->IsStandaloneHost();
+    builder->GetShared().mStandalone = mBase->IsStandaloneHost();
     builder->GetShared().mResourcesFolder = mFolder;
     builder->GetShared().mSamplesManager = GetSamplesManager();
     builder->SetBuildOptions(kSlotBuildOptions);

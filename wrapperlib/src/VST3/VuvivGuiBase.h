@@ -125,9 +125,7 @@ public:
     virtual void HideTooltip(int /*delay*/) {}
 
     bool mHosted = false;
-    bool mNksHost = false;
     bool mSlotBuilder = false;
-    bool mStandaloneHost = false;
 
 protected:
     // The resolution that a fresh build starts at: the size parameter's
