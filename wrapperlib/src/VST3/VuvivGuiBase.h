@@ -172,4 +172,9 @@ private:
     std::unique_ptr<RebuildTimer> mRebuildTimer;
 };
 
+// The image manager and the font table check the case of the names they
+// load, together, while an editor build asks for it; the names they reported
+// are forgotten when they stop.
+void SwitchEditorCaseChecks(bool on);
+
 } // namespace Korvane::WrapperLib
