@@ -144,7 +144,11 @@ std::unique_ptr<GuiBuilder> BaseController::CreateEditorServicesUIBuilder(
     JuceKorvaneLib::DeclarativeUI::SmartComponent* root)
 {
     std::unique_ptr<GuiBuilder> builder = CreateUIBuilder(0, root);
-    builder->mStandaloneHost = IsStandaloneHost();
+    // The widgets that differ by host (the preset toolbar, the size
+    // updates of an NKS host's editor) read the host from the build context.
+    builder->GetShared().mStandalone = IsStandaloneHost();
+    builder->GetShared().mHostKind = mHostKind;
+    builder->GetShared().mNksHost = mNksNotifier.IsNKSHost();
     builder->GetShared().mUndoSystem = GetEditorUndo();
     builder->GetShared().mPresetManager = GetPresetManager();
     builder->GetShared().mSamplesManager = GetSlotSamplesManager(0);
@@ -188,19 +192,8 @@ bool BaseController::RebuildSlotGui(uint32_t slot, bool caseCheck)
     editor.builder->SetBuildOptions(mGuiBuildOptions);
     // The image manager and the font table check together, for this build
     // only; the paths they verified are forgotten either way.
-    auto& images = JuceKorvaneLib::KorvaneImageManager::GetInstance();
-    auto& fonts = JuceKorvaneLib::AFont::GetInstance();
-    const auto switchCaseChecks = [&](bool on) {
-        images.SetEnabled(on);
-        fonts.SetEnabled(on);
-        if (!on)
-        {
-            images.CaseChecker::Reset();
-            fonts.CaseChecker::Reset();
-        }
-    };
-    switchCaseChecks(caseCheck);
-    const juce::ScopeGuard caseChecksOff{[&] { switchCaseChecks(false); }};
+    SwitchEditorCaseChecks(caseCheck);
+    const juce::ScopeGuard caseChecksOff{[] { SwitchEditorCaseChecks(false); }};
     if (!editor.builder->BuildUI())
         return false;
     ConnectSampleMissingPopup();

@@ -25,22 +25,6 @@ using JuceKorvaneLib::DeclarativeUI::SmartComponent;
 
 namespace {
 
-// The image manager and the font table check the case of the names they
-// load, together, while a build asks for it; the names they reported are
-// forgotten when they stop.
-void SwitchSlotCaseChecks(bool on)
-{
-    auto& images = JuceKorvaneLib::KorvaneImageManager::GetInstance();
-    auto& fonts = JuceKorvaneLib::AFont::GetInstance();
-    images.SetEnabled(on);
-    fonts.SetEnabled(on);
-    if (!on)
-    {
-        images.CaseChecker::Reset();
-        fonts.CaseChecker::Reset();
-    }
-}
-
 constexpr uint32_t kSlotBuildOptions = JuceKorvaneLib::DeclarativeUI::UIBuilder::kStrictParamIds;
 // The instrument whose editor leaves room below its keyboard.
 constexpr uint32_t kBottomPaddedInstrument = 18;
@@ -159,7 +143,7 @@ std::unique_ptr<GuiBuilder> InternalInstrumentSlot::MakeSlotBuilder(SmartCompone
 {
     std::unique_ptr<GuiBuilder> builder = mBase->CreateUIBuilder(static_cast<uint32_t>(mSlotIndex), root);
     builder->mSlotBuilder = true;
-    builder->mStandaloneHost = mBase->IsStandaloneHost();
+    builder->GetShared().mStandalone = mBase->IsStandaloneHost();
     builder->GetShared().mResourcesFolder = mFolder;
     builder->GetShared().mSamplesManager = GetSamplesManager();
     builder->SetBuildOptions(kSlotBuildOptions);
@@ -184,7 +168,7 @@ bool InternalInstrumentSlot::BuildSlotGui(SmartComponent* component, bool sidePa
     auto& numeric = mEditorBuilder->GetShared().mNumericConstants;
     if (mInstrumentId == kBottomPaddedInstrument)
         numeric["VINTRIX_BOTTOM_PADDING"] = 30.0;
-    SwitchSlotCaseChecks(caseCheck);
+    SwitchEditorCaseChecks(caseCheck);
     numeric["__SIDEPANEL_ONLY__"] = sidePanelOnly ? 1.0 : 0.0;
 
     bool result = false;
@@ -199,7 +183,7 @@ bool InternalInstrumentSlot::BuildSlotGui(SmartComponent* component, bool sidePa
         result = mEditorBuilder->BuildUI(guiFile, name, std::string(), true, nullptr);
     }
 
-    SwitchSlotCaseChecks(false);
+    SwitchEditorCaseChecks(false);
     if (context != nullptr)
         context->mUIScale = scale;
     component->repaint();
@@ -326,7 +310,7 @@ bool InternalInstrumentSlotWithHostedView::BuildSlotGui(SmartComponent* componen
     mEditorBuilder.reset();
     mHostedRoot = std::make_unique<VuvivViewComp>("VUVIV_VIEW_COMP");
     mEditorBuilder = MakeSlotBuilder(mHostedRoot.get());
-    SwitchSlotCaseChecks(caseCheck);
+    SwitchEditorCaseChecks(caseCheck);
     const bool result = mEditorBuilder->BuildUI(FolderFile("_gui.xml"),
                                                 JuceKorvaneLib::GetProductDisplayName(mInstrumentId, true),
                                                 std::string(), true, nullptr);
@@ -337,7 +321,7 @@ bool InternalInstrumentSlotWithHostedView::BuildSlotGui(SmartComponent* componen
         mHostedRoot->SetBaseView(view.get());
         mHostedView = view;
     }
-    SwitchSlotCaseChecks(false);
+    SwitchEditorCaseChecks(false);
     return result;
 }
 

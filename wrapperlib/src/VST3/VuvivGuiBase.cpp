@@ -5,6 +5,8 @@
 
 #include "wrapperlib/VST3/EditorThreads.h"
 #include "basictools/Log.h"
+#include "jucekorvanelib/graphics/AFont.h"
+#include "jucekorvanelib/graphics/KorvaneImageManager.h"
 #include "wrapperlib/VST3/BaseController.h"
 
 namespace Korvane::WrapperLib {
@@ -165,6 +167,19 @@ void GuiBaseView::DisplayChanged()
 {
     if (mUIBuilder != nullptr)
         mUIBuilder->ApplyResolution();
+}
+
+void SwitchEditorCaseChecks(bool on)
+{
+    auto& images = JuceKorvaneLib::KorvaneImageManager::GetInstance();
+    auto& fonts = JuceKorvaneLib::AFont::GetInstance();
+    images.SetEnabled(on);
+    fonts.SetEnabled(on);
+    if (!on)
+    {
+        images.CaseChecker::Reset();
+        fonts.CaseChecker::Reset();
+    }
 }
 
 } // namespace Korvane::WrapperLib

@@ -125,9 +125,7 @@ public:
     virtual void HideTooltip(int /*delay*/) {}
 
     bool mHosted = false;
-    bool mNksHost = false;
     bool mSlotBuilder = false;
-    bool mStandaloneHost = false;
 
 protected:
     // The resolution that a fresh build starts at: the size parameter's
@@ -173,5 +171,10 @@ private:
     struct RebuildTimer;
     std::unique_ptr<RebuildTimer> mRebuildTimer;
 };
+
+// The image manager and the font table check the case of the names they
+// load, together, while an editor build asks for it; the names they reported
+// are forgotten when they stop.
+void SwitchEditorCaseChecks(bool on);
 
 } // namespace Korvane::WrapperLib

@@ -92,7 +92,7 @@ VuvivViewComp::~VuvivViewComp()
 bool VuvivViewComp::IsNksHost() const
 {
     auto* view = dynamic_cast<VuvivBaseView*>(mBaseView);
-    return view != nullptr && view->GetUIBuilder() != nullptr && view->GetUIBuilder()->mNksHost;
+    return view != nullptr && view->GetUIBuilder() != nullptr && view->GetUIBuilder()->GetShared().mNksHost;
 }
 
 void VuvivViewComp::SetBaseView(GuiBaseView* view)
@@ -102,7 +102,7 @@ void VuvivViewComp::SetBaseView(GuiBaseView* view)
     if (vuviv != nullptr && (vuviv->GetUIBuilder() == nullptr || !vuviv->GetUIBuilder()->mHosted))
     {
         mSizeUpdater = std::make_unique<SizeUpdaterTimer>(*this);
-        if (vuviv->GetUIBuilder() != nullptr && vuviv->GetUIBuilder()->mNksHost)
+        if (vuviv->GetUIBuilder() != nullptr && vuviv->GetUIBuilder()->GetShared().mNksHost)
             mSizeUpdater->startTimer(1, 1000);
         else
             mSizeUpdater->startTimer(0, 100);

@@ -842,6 +842,59 @@ TEST_F(EditorViewTest, EveryBuildStartsWithTheControllersBuildOptions)
     EXPECT_EQ(builder->GetRootComponent()->GetDebugFlags(), options);
 }
 
+// The controller's host reaches the editor's build context: the preset
+// toolbar and the editor's size updates read it there.
+class HostTraitsController : public BaseController
+{
+public:
+    void SetHost(const std::string& name, int32_t kind)
+    {
+        mHostName = name;
+        mHostKind = kind;
+    }
+};
+
+TEST_F(EditorViewTest, TheEditorsBuildContextKnowsTheHost)
+{
+    mController->release();
+    auto* controller = new HostTraitsController();
+    mController = controller;
+    const struct {
+        const char* name;
+        int32_t kind;
+        bool nks;
+        bool standalone;
+    } cases[] = {
+        {"Standalone Korvane", 0, false, true},
+        {"Standalone Korvane 2", 3, false, false},
+        {"Standalone Korva", 7, true, false},
+        {"Bitwig Studio", 11, true, false},
+    };
+    for (const auto& c : cases)
+    {
+        controller->SetHost(c.name, c.kind);
+        if (c.nks)
+            controller->GetNKSHostNotifier().SetVst2Host(
+                [](int32_t opcode, int32_t, intptr_t, void* ptr, float) -> intptr_t {
+                    if (opcode == NKSHostNotifier::kVst2Version)
+                        return 2400;
+                    return opcode == NKSHostNotifier::kVst2CanDo &&
+                                   std::strcmp(static_cast<const char*>(ptr), "NIMKPIVendorSpecificCallbacks") == 0
+                               ? 1
+                               : 0;
+                });
+        else
+            controller->GetNKSHostNotifier().SetVst2Host(nullptr);
+        controller->RebuildSlotGui(0);
+        GuiBuilder* builder = controller->GetUIBuilder();
+        ASSERT_NE(builder, nullptr) << c.name;
+        EXPECT_EQ(builder->GetShared().mStandalone, c.standalone) << c.name;
+        EXPECT_EQ(builder->GetShared().mHostKind, c.kind) << c.name;
+        EXPECT_EQ(builder->GetShared().mNksHost, c.nks) << c.name;
+    }
+    controller->GetNKSHostNotifier().SetVst2Host(nullptr);
+}
+
 TEST_F(EditorViewTest, HiddenHostWindowTurnsTheGuiInvisible)
 {
     auto* view = mController->createView("editor");
