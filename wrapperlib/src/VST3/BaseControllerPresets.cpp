@@ -1268,8 +1268,8 @@ void BaseController::SwapSlotSets(uint32_t slot)
 
 void BaseController::RenotifyParamsAfterLoad(int32_t slot, int32_t source, const std::function<void()>& done)
 {
-    if (slot != 0 && static_cast<uint32_t>(slot) < GetSlotCount())
-        mSlotInfo[0].mRenotifyPending = 1;
+    if (slot > 0 && static_cast<uint32_t>(slot) < GetSlotCount())
+        GetSlot(static_cast<uint32_t>(slot), 0).second->mRenotifyPending = 1;
     else if (slot == 0)
         for (uint32_t i = 0; i < GetSlotCount(); ++i)
             GetSlot(i, 0).second->mRenotifyPending = 1;
@@ -1395,6 +1395,9 @@ void BaseController::RenotifySlotParams(uint32_t slot, int32_t source, const std
             if (SlotRenotification::InternalTakesPart(facts, source))
                 mNotifier.Notify(id, p->GetValue(), source);
         }
+        // Between the two lists: the callable sees the internal values only.
+        if (done)
+            done();
         const uint64_t vstCount = handle.mSlot->GetVstParamCount();
         for (uint32_t i = 0; i < vstCount; ++i)
         {
@@ -1413,8 +1416,6 @@ void BaseController::RenotifySlotParams(uint32_t slot, int32_t source, const std
         ParamValue off(0.0f);
         SetParamValue(8, *loading, off);
     }
-    if (done)
-        done();
 }
 
 // ------------------------------------------------------------ part GUIs
