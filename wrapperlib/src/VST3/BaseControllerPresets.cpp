@@ -1132,19 +1132,24 @@ void BaseController::KeepUnloadedSlotValues(uint32_t slot)
         if (pa != nullptr && pb != nullptr && !pa->IsChanged() && pa->GetValue() == pb->GetValue())
             pb->SetChanged(false);
     }
-    auto copy = [&](uint32_t local) {
-        BaseParameter* pa = FindParamInSlot(base + local, a);
-        BaseParameter* pb = FindParamInSlot(base + local, b);
-        if (pa == nullptr || pb == nullptr)
-            return;
-        pb->SetValue(pa->GetValue(), kHostState, kNotifyNever);
-        pb->SetChanged(pa->IsChanged());
-    };
     for (const uint32_t local : desc->GetUnsavedParams())
-        copy(local);
+        CopySlotValueToSet1(base + local);
     if (!mApplyingPresetData)
         for (const uint32_t local : desc->GetStateOnlyParams())
-            copy(local);
+            CopySlotValueToSet1(base + local);
+}
+
+void BaseController::CopySlotValueToSet1(uint32_t id)
+{
+    const uint32_t slot = SlotOfParamId(id);
+    if (slot >= GetSlotCount())
+        return;
+    BaseParameter* pa = FindParamInSlot(id, GetSlotHandleForSet(slot, 0));
+    BaseParameter* pb = FindParamInSlot(id, GetSlotHandleForSet(slot, 1));
+    if (pa == nullptr || pb == nullptr)
+        return;
+    pb->SetValue(pa->GetValue(), kHostState, kNotifyNever);
+    pb->SetChanged(pa->IsChanged());
 }
 
 void BaseController::SwapMainSlotParamLists(uint32_t slot)
