@@ -697,6 +697,9 @@ public:
     // Runs when a commit brings a slot another instrument (nothing here).
     virtual void SlotInstrumentChangeHook(uint32_t slot) { (void)slot; }
     virtual void KeepUnloadedSlotValues(uint32_t slot);
+    // The loading set's object of parameter `id` (slot-qualified) takes the
+    // current set's value and pending mark, without telling any listener.
+    void CopySlotValueToSet1(uint32_t id);
     virtual void SwapMainSlotParamLists(uint32_t slot);
     // `done`, when given, is called once for each slot re-notified.
     virtual void RenotifyParamsAfterLoad(int32_t slot, int32_t source, const std::function<void()>& done = {});

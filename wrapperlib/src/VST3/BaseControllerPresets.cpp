@@ -1132,19 +1132,24 @@ void BaseController::KeepUnloadedSlotValues(uint32_t slot)
         if (pa != nullptr && pb != nullptr && !pa->IsChanged() && pa->GetValue() == pb->GetValue())
             pb->SetChanged(false);
     }
-    auto copy = [&](uint32_t local) {
-        BaseParameter* pa = FindParamInSlot(base + local, a);
-        BaseParameter* pb = FindParamInSlot(base + local, b);
-        if (pa == nullptr || pb == nullptr)
-            return;
-        pb->SetValue(pa->GetValue(), kHostState, kNotifyNever);
-        pb->SetChanged(pa->IsChanged());
-    };
     for (const uint32_t local : desc->GetUnsavedParams())
-        copy(local);
+        CopySlotValueToSet1(base + local);
     if (!mApplyingPresetData)
         for (const uint32_t local : desc->GetStateOnlyParams())
-            copy(local);
+            CopySlotValueToSet1(base + local);
+}
+
+void BaseController::CopySlotValueToSet1(uint32_t id)
+{
+    const uint32_t slot = SlotOfParamId(id);
+    if (slot >= GetSlotCount())
+        return;
+    BaseParameter* pa = FindParamInSlot(id, GetSlotHandleForSet(slot, 0));
+    BaseParameter* pb = FindParamInSlot(id, GetSlotHandleForSet(slot, 1));
+    if (pa == nullptr || pb == nullptr)
+        return;
+    pb->SetValue(pa->GetValue(), kHostState, kNotifyNever);
+    pb->SetChanged(pa->IsChanged());
 }
 
 void BaseController::SwapMainSlotParamLists(uint32_t slot)
@@ -1268,8 +1273,8 @@ void BaseController::SwapSlotSets(uint32_t slot)
 
 void BaseController::RenotifyParamsAfterLoad(int32_t slot, int32_t source, const std::function<void()>& done)
 {
-    if (slot != 0 && static_cast<uint32_t>(slot) < GetSlotCount())
-        mSlotInfo[0].mRenotifyPending = 1;
+    if (slot > 0 && static_cast<uint32_t>(slot) < GetSlotCount())
+        GetSlot(static_cast<uint32_t>(slot), 0).second->mRenotifyPending = 1;
     else if (slot == 0)
         for (uint32_t i = 0; i < GetSlotCount(); ++i)
             GetSlot(i, 0).second->mRenotifyPending = 1;
@@ -1395,6 +1400,9 @@ void BaseController::RenotifySlotParams(uint32_t slot, int32_t source, const std
             if (SlotRenotification::InternalTakesPart(facts, source))
                 mNotifier.Notify(id, p->GetValue(), source);
         }
+        // Between the two lists: the callable sees the internal values only.
+        if (done)
+            done();
         const uint64_t vstCount = handle.mSlot->GetVstParamCount();
         for (uint32_t i = 0; i < vstCount; ++i)
         {
@@ -1413,8 +1421,6 @@ void BaseController::RenotifySlotParams(uint32_t slot, int32_t source, const std
         ParamValue off(0.0f);
         SetParamValue(8, *loading, off);
     }
-    if (done)
-        done();
 }
 
 // ------------------------------------------------------------ part GUIs

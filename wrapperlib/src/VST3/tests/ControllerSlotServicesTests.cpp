@@ -296,6 +296,71 @@ TEST(ControllerNotifierTest, TerminateLetsEveryListenerGo)
     Testing::LogCapture log;
     controller->release();
     EXPECT_FALSE(log.Contains("could not find listener")) << log.All();
+
+// A controller whose loading set holds the same instrument as the playing one.
+class TwoSetController : public TestController
+{
+public:
+    void LoadBothSets(int32_t instrumentId)
+    {
+        Load(instrumentId);
+        mMainSlot1.LoadInstrument(static_cast<uint32_t>(instrumentId));
+    }
+    void SetApplyingPresetData(bool on) { mApplyingPresetData = on; }
+    BaseParameter& InSet(uint32_t set, uint32_t id) { return *FindParamInSlot(id, GetSlotHandleForSet(0, set)); }
+};
+
+// Before a loaded set becomes current, the values the preset does not carry
+// come over from the playing set (the state-only ones unless a host state is
+// being applied), and a load-optimised value that did not change stops being
+// pending.
+TEST(KeepUnloadedSlotValuesTest, TheLoadingSetKeepsWhatThePresetDoesNotCarry)
+{
+    static std::atomic<int32_t> next{3900};
+    FixtureInstrument instrument(next);
+    auto [discrete, vst, internal] = instrument.Adders();
+    (void)discrete;
+    const uint32_t unsaved = vst(Float("Unsaved", 0.0f, 0));
+    const uint32_t stateOnly = vst(Float("StateOnly", 0.0f, SavedInState));
+    const uint32_t inPreset = vst(Float("InPreset", 0.0f, SavedInPreset));
+    const uint32_t unsavedInternal = internal(Float("UnsavedInternal", 0.0f, 0));
+    const uint32_t same = vst(Float("OptimisedSame", 0.0f, SavedInPreset | OptimizeLoad));
+    const uint32_t moved = vst(Float("OptimisedMoved", 0.0f, SavedInPreset | OptimizeLoad));
+
+    for (const bool applyingState : {false, true})
+    {
+        SCOPED_TRACE(applyingState ? "host state" : "preset");
+        auto* controller = new TwoSetController();
+        controller->LoadBothSets(instrument.id);
+        auto set = [&](uint32_t s, uint32_t id, float v, bool pending) {
+            controller->InSet(s, id).SetValue(ParamValue(v), kHostState, kNotifyNever);
+            controller->InSet(s, id).SetChanged(pending);
+        };
+        for (const uint32_t id : {unsaved, stateOnly, inPreset, unsavedInternal})
+        {
+            set(0, id, 0.25f, true);
+            set(1, id, 0.75f, false);
+        }
+        set(0, same, 0.5f, false);
+        set(1, same, 0.5f, true);
+        set(0, moved, 0.5f, false);
+        set(1, moved, 0.6f, true);
+
+        controller->SetApplyingPresetData(applyingState);
+        controller->KeepUnloadedSlotValues(0);
+        controller->SetApplyingPresetData(false);
+
+        EXPECT_EQ(controller->InSet(1, unsaved).GetValue().GetFloat(), 0.25f);
+        EXPECT_TRUE(controller->InSet(1, unsaved).IsChanged());
+        EXPECT_EQ(controller->InSet(1, unsavedInternal).GetValue().GetFloat(), 0.25f);
+        EXPECT_EQ(controller->InSet(1, stateOnly).GetValue().GetFloat(), applyingState ? 0.75f : 0.25f);
+        EXPECT_EQ(controller->InSet(1, inPreset).GetValue().GetFloat(), 0.75f);
+        EXPECT_FALSE(controller->InSet(1, same).IsChanged());
+        EXPECT_TRUE(controller->InSet(1, moved).IsChanged());
+        // The playing set is left as it was.
+        EXPECT_EQ(controller->InSet(0, unsaved).GetValue().GetFloat(), 0.25f);
+        controller->release();
+    }
 }
 
 } // namespace

@@ -330,6 +330,49 @@ TEST_F(InstrumentSlotTest, TheControllerGivesAFurtherSlotItsInstrument)
 }
 
 
+// Counts the announcements a further slot's parameters receive.
+class FurtherSlotAnnouncements : public IParamListener
+{
+public:
+    void ParamChangedNotification(uint32_t, const ParamValue&, int32_t source) override { sources.push_back(source); }
+    std::vector<int32_t> sources;
+};
+
+// A load into a further slot marks that slot for re-notification, so its
+// listeners hear the loaded values; a slot not marked is skipped.
+TEST_F(InstrumentSlotTest, AFurtherSlotsLoadIsAnnouncedToItsListeners)
+{
+    constexpr uint32_t kInstrument = 79;
+    InstrumentFolder(kInstrument, kSlotDescription);
+    mController->AddFurtherSlot();
+    ASSERT_TRUE(mController->SetSlotInstrument(1, static_cast<int32_t>(kInstrument)));
+    auto [object, info] = mController->GetSlot(1, 0);
+    ASSERT_GT(object->GetVstParamCount(), 0u);
+    FurtherSlotAnnouncements heard;
+    for (uint32_t i = 0; i < object->GetVstParamCount(); ++i)
+        mController->Notifier()->AddListener(kSlotIdStride + i, &heard);
+
+    info->mRenotifyPending = 0;
+    mController->RenotifyParams(1, kInternal);
+    EXPECT_TRUE(heard.sources.empty());
+
+    mController->RenotifyParamsAfterLoad(1, kInternal);
+    ASSERT_FALSE(heard.sources.empty());
+    EXPECT_EQ(heard.sources.front(), kInternal);
+    EXPECT_EQ(info->mRenotifyPending, 0);
+    // The main slot's record is left as it was.
+    EXPECT_EQ(mController->GetSlot(0, 0).second->mRenotifyPending, 0);
+
+    // A slot's completion runs after its internal parameters and before its
+    // VST parameters are announced.
+    heard.sources.clear();
+    std::size_t heardAtCompletion = 99;
+    mController->RenotifySlotParams(1, kInternal, [&] { heardAtCompletion = heard.sources.size(); });
+    EXPECT_EQ(heardAtCompletion, 0u);
+    EXPECT_FALSE(heard.sources.empty());
+}
+
+
 // A controller whose main editor has a component for instrument editors.
 class ContainerController : public TwoSlotController
 {
