@@ -174,7 +174,7 @@ public:
     virtual ~ISlotsHolder() = default;
     virtual uint32_t GetSlotCount() const = 0;
     // The set index of the calling thread (see SlotSets::SelectCurrentSet).
-    virtual int32_t GetCurrentSet() const = 0;
+    virtual int32_t GetCurrentSetIndex() const = 0;
     virtual std::pair<ISlot*, SlotInfo*> GetSlot(uint32_t slot, uint32_t set) = 0;
     virtual std::pair<const ISlot*, const SlotInfo*> GetSlot(uint32_t slot, uint32_t set) const = 0;
 };

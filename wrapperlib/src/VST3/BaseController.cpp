@@ -1133,7 +1133,7 @@ void BaseController::ForEachSlotStreamParams(
     InstrumentParamDescArray& store = InstrumentParamDescArray::Get();
     for (uint32_t slot = 0; slot < GetSlotCount(); ++slot)
     {
-        const int32_t instrument = GetSlot(slot, static_cast<uint32_t>(GetCurrentSet())).second->mInstrumentId;
+        const int32_t instrument = GetSlot(slot, static_cast<uint32_t>(GetCurrentSetIndex())).second->mInstrumentId;
         if (store.HasInstrumentParamDesc(instrument))
             visit(slot, store.GetInstrumentParamDesc(instrument));
     }

@@ -264,13 +264,13 @@ public:
     // cannot be read).
     bool LoadMainSlotPreferences()
     {
-        return GetSlot(0, static_cast<uint32_t>(GetCurrentSet())).first->LoadPreferences();
+        return GetSlot(0, static_cast<uint32_t>(GetCurrentSetIndex())).first->LoadPreferences();
     }
     // Stores a text preference of the slot of the calling thread's set (the
     // file is written by the caller); the text stored.
     std::string SetSlotTextPreference(const std::string& key, const std::string& value, uint32_t slot)
     {
-        ISlot* target = GetSlot(slot, static_cast<uint32_t>(GetCurrentSet())).first;
+        ISlot* target = GetSlot(slot, static_cast<uint32_t>(GetCurrentSetIndex())).first;
         target->SetStringValue(key, value);
         std::string stored;
         return target->GetStringValue(key, stored) ? stored : value;
@@ -360,7 +360,7 @@ public:
 
     // ISlotsHolder
     uint32_t GetSlotCount() const override { return 1; }
-    int32_t GetCurrentSet() const override;
+    int32_t GetCurrentSetIndex() const override;
     bool IsSlotUsed(uint32_t slot) const override;
     // Slot 0 is the main slot of the set (a member that lives as long as the
     // controller, which lets GetSlotHandle keep its handles); this controller

@@ -78,7 +78,7 @@ bool BaseController::IsMessageThread() const
 
 // --- slots ---
 
-int32_t BaseController::GetCurrentSet() const
+int32_t BaseController::GetCurrentSetIndex() const
 {
     // The loader's worker fills the set of its request; every other thread,
     // and every thread while there is no preset manager, works on set 0.
@@ -92,7 +92,7 @@ bool BaseController::IsSlotUsed(uint32_t slot) const
 {
     if (slot >= GetSlotCount())
         return false;
-    return GetSlot(slot, static_cast<uint32_t>(GetCurrentSet())).second->mInstrumentId != 0;
+    return GetSlot(slot, static_cast<uint32_t>(GetCurrentSetIndex())).second->mInstrumentId != 0;
 }
 
 std::pair<ISlot*, SlotInfo*> BaseController::GetSlot(uint32_t slot, uint32_t set)
@@ -113,7 +113,7 @@ std::pair<const ISlot*, const SlotInfo*> BaseController::GetSlot(uint32_t slot, 
 
 SlotData BaseController::GetSlotHandle(uint32_t slot)
 {
-    const auto set = static_cast<uint32_t>(GetCurrentSet());
+    const auto set = static_cast<uint32_t>(GetCurrentSetIndex());
     if (slot == 0 && set < mMainSlotHandles.size())
         return mMainSlotHandles[set];
     return MakeSlotData(*this, &mNotifier, slot, set);
@@ -128,12 +128,12 @@ int32_t BaseController::GetSlotInstrumentId(uint32_t slot) const
 {
     if (slot >= GetSlotCount())
         return 0;
-    return GetSlot(slot, static_cast<uint32_t>(GetCurrentSet())).second->mInstrumentId;
+    return GetSlot(slot, static_cast<uint32_t>(GetCurrentSetIndex())).second->mInstrumentId;
 }
 
 const ParamDescriptor& BaseController::GetParamDescriptor(uint32_t id) const
 {
-    return GetParamDescriptor(id, GetCurrentSet());
+    return GetParamDescriptor(id, GetCurrentSetIndex());
 }
 
 const ParamDescriptor& BaseController::GetParamDescriptor(uint32_t id, int32_t set) const
@@ -222,23 +222,23 @@ BaseParameter& BaseController::GetParamInterfaceForAction(uint32_t id, IParamLis
     BaseParameter& parameter = GetParamInterface(id);
     // The action hears the changes of the set that is in force here (the
     // set a loader fills goes live with its listeners).
-    mNotifier.AddListener(id, &action, GetCurrentSet() == 1);
+    mNotifier.AddListener(id, &action, GetCurrentSetIndex() == 1);
     return parameter;
 }
 
 std::optional<uint32_t> BaseController::GetReservedSlotParamId(uint32_t kind, uint32_t slot) const
 {
-    return WrapperLib::GetReservedSlotParamId(mReservedIds[GetCurrentSet()], kind, slot);
+    return WrapperLib::GetReservedSlotParamId(mReservedIds[GetCurrentSetIndex()], kind, slot);
 }
 
 std::optional<uint32_t> BaseController::GetReservedInternalParamId(uint32_t kind, uint32_t slot) const
 {
-    return WrapperLib::GetReservedInternalParamId(mReservedIds[GetCurrentSet()], kind, slot);
+    return WrapperLib::GetReservedInternalParamId(mReservedIds[GetCurrentSetIndex()], kind, slot);
 }
 
 std::optional<uint32_t> BaseController::GetReservedVstParamId(uint32_t kind, uint32_t slot) const
 {
-    return WrapperLib::GetReservedVstParamId(mReservedIds[GetCurrentSet()], kind, slot);
+    return WrapperLib::GetReservedVstParamId(mReservedIds[GetCurrentSetIndex()], kind, slot);
 }
 
 // --- the one road ---
@@ -385,7 +385,7 @@ bool BaseController::SetParamValueIfChanged(int32_t source, uint32_t id, ParamVa
 
 bool BaseController::IsChannelWheelHelper(uint32_t id) const
 {
-    const ReservedIdTables& tables = mReservedIds[GetCurrentSet() == 1 ? 1 : 0];
+    const ReservedIdTables& tables = mReservedIds[GetCurrentSetIndex() == 1 ? 1 : 0];
     for (uint32_t nameIndex = 0; nameIndex < kMidiControllerParamCount; ++nameIndex)
     {
         const std::string_view name = kMidiControllerParams[nameIndex].name;
@@ -812,7 +812,7 @@ float BaseController::GetStoredSlotValue(uint32_t id) const
 
 bool BaseController::IsAnySlotFlagged() const
 {
-    const uint32_t set = static_cast<uint32_t>(GetCurrentSet());
+    const uint32_t set = static_cast<uint32_t>(GetCurrentSetIndex());
     for (uint32_t s = 0; s < GetSlotCount(); ++s)
         if (GetSlot(s, set).second->mLoading != 0)
             return true;
@@ -912,7 +912,7 @@ void BaseController::EndEdit(int32_t source, uint32_t id)
 int32_t BaseController::RegisterController(int32_t id, IParamListener* listener)
 {
     if (id != -1 && listener != nullptr)
-        mNotifier.AddListener(static_cast<uint32_t>(id), listener, GetCurrentSet() == 1);
+        mNotifier.AddListener(static_cast<uint32_t>(id), listener, GetCurrentSetIndex() == 1);
     return mNextControllerId++;
 }
 
@@ -944,7 +944,7 @@ void BaseController::ChangeRegisteredController(IParamListener* listener, int32_
         RemoveRegisteredListener(oldId, listener, "inOldParamId",
                                  "Korvane::WrapperLib::BaseController::ChangeRegisteredController", __LINE__);
     if (newId != -1 && listener != nullptr)
-        mNotifier.AddListener(static_cast<uint32_t>(newId), listener, GetCurrentSet() == 1);
+        mNotifier.AddListener(static_cast<uint32_t>(newId), listener, GetCurrentSetIndex() == 1);
 }
 
 void BaseController::DrainAudioThreadChanges()

@@ -1427,7 +1427,7 @@ void BaseController::RenotifySlotParams(uint32_t slot, int32_t source, const std
 
 SlotInfo* BaseController::PartGuiRecord(uint32_t part)
 {
-    const auto set = static_cast<uint32_t>(GetCurrentSet());
+    const auto set = static_cast<uint32_t>(GetCurrentSetIndex());
     SlotInfo* info = GetSlot(part, set).second;
     return info != nullptr ? info : GetSlot(0, set).second;
 }

@@ -16,7 +16,7 @@ bool BaseController::ReloadMainSlotProcessor(uint32_t slot, int32_t instrumentId
     (void)flags;
     if (!mProcessorsManager || !IsEngineSwapEnabled() || slot != 0)
         return true;
-    const auto set = static_cast<uint32_t>(GetCurrentSet());
+    const auto set = static_cast<uint32_t>(GetCurrentSetIndex());
     auto [object, info] = GetSlot(0, set);
     const auto loaded = static_cast<uint32_t>(info->mInstrumentId);
     if (!object->LoadInstrument(loaded))

@@ -57,7 +57,7 @@ bool MultiSlotController::SetSlotInstrument(uint32_t slot, int32_t instrumentId)
 {
     if (slot >= mSlotCount)
         return false;
-    const auto set = static_cast<uint32_t>(GetCurrentSet());
+    const auto set = static_cast<uint32_t>(GetCurrentSetIndex());
     const bool transition = IsEngineSwapEnabled();
     if (slot == 0)
     {
@@ -283,7 +283,7 @@ void MultiSlotController::KeepUnloadedSlotValues(uint32_t slot)
 void MultiSlotController::editorAttached(Steinberg::Vst::EditorView* view)
 {
     BaseController::editorAttached(view);
-    const auto set = static_cast<uint32_t>(GetCurrentSet());
+    const auto set = static_cast<uint32_t>(GetCurrentSetIndex());
     for (uint32_t i = 0; i < mSlotCount; ++i)
         if (ISlot* object = GetSlot(i, set).first)
             object->AttachHostedView();
@@ -292,7 +292,7 @@ void MultiSlotController::editorAttached(Steinberg::Vst::EditorView* view)
 void MultiSlotController::editorRemoved(Steinberg::Vst::EditorView* view)
 {
     BaseController::editorRemoved(view);
-    const auto set = static_cast<uint32_t>(GetCurrentSet());
+    const auto set = static_cast<uint32_t>(GetCurrentSetIndex());
     for (uint32_t i = 0; i < mSlotCount; ++i)
         if (ISlot* object = GetSlot(i, set).first)
             object->DetachHostedView();
@@ -300,7 +300,7 @@ void MultiSlotController::editorRemoved(Steinberg::Vst::EditorView* view)
 
 void MultiSlotController::PropagateResolution(const std::string& resolution)
 {
-    const auto set = static_cast<uint32_t>(GetCurrentSet());
+    const auto set = static_cast<uint32_t>(GetCurrentSetIndex());
     for (uint32_t i = 1; i < mSlotCount; ++i)
     {
         auto [object, info] = GetSlot(i, set);
@@ -311,7 +311,7 @@ void MultiSlotController::PropagateResolution(const std::string& resolution)
 
 bool MultiSlotController::CloseInstrumentView(uint32_t slot, bool notify)
 {
-    auto [object, info] = GetSlot(slot, static_cast<uint32_t>(GetCurrentSet()));
+    auto [object, info] = GetSlot(slot, static_cast<uint32_t>(GetCurrentSetIndex()));
     if (object == nullptr)
         return false;
     info->mViewName.clear();
@@ -326,7 +326,7 @@ bool MultiSlotController::CloseInstrumentView(uint32_t slot, bool notify)
 
 bool MultiSlotController::OpenInstrumentView(uint32_t slot, bool sidePanelOnly, bool caseCheck)
 {
-    auto [object, info] = GetSlot(slot, static_cast<uint32_t>(GetCurrentSet()));
+    auto [object, info] = GetSlot(slot, static_cast<uint32_t>(GetCurrentSetIndex()));
     if (info != nullptr)
         info->mLoading = 1;
     auto done = [&](bool result) {

@@ -863,7 +863,7 @@ void PresetManager::WriteSlotOfCurrentSet(int32_t slot, bool send, Write&& write
     if (mController == nullptr || slot < 0 || static_cast<uint32_t>(slot) >= mController->GetSlotCount())
         return;
     const auto index = static_cast<uint32_t>(slot);
-    ISlot* target = mController->GetSlotHandleForSet(index, static_cast<uint32_t>(mController->GetCurrentSet())).mSlot;
+    ISlot* target = mController->GetSlotHandleForSet(index, static_cast<uint32_t>(mController->GetCurrentSetIndex())).mSlot;
     if (target == nullptr)
         return;
     write(*target);
@@ -982,7 +982,7 @@ bool PresetManager::ReapplySlotActions(uint32_t slot)
 {
     // The loaded slot's objects (the main slot stands for every slot) in the
     // set this thread works on.
-    const auto set = static_cast<uint32_t>(mController->GetCurrentSet());
+    const auto set = static_cast<uint32_t>(mController->GetCurrentSetIndex());
     const uint32_t count = mController->GetSlotCount();
     const uint32_t first = slot == 0 ? 0 : slot;
     const uint32_t end = std::min(slot == 0 ? count : slot + 1, count);

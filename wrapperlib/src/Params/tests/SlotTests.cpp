@@ -263,7 +263,7 @@ struct TwoSetHolder : ISlotsHolder
     MainSlot* slots[2];
     SlotInfo infos[2];
     uint32_t GetSlotCount() const override { return 1; }
-    int32_t GetCurrentSet() const override { return SlotSets::SelectCurrentSet(true, 1); }
+    int32_t GetCurrentSetIndex() const override { return SlotSets::SelectCurrentSet(true, 1); }
     std::pair<ISlot*, SlotInfo*> GetSlot(uint32_t, uint32_t set) override { return {slots[set], &infos[set]}; }
     std::pair<const ISlot*, const SlotInfo*> GetSlot(uint32_t, uint32_t set) const override
     {
@@ -279,7 +279,7 @@ TEST_F(SlotTest, HandleOfCurrentSetFollowsLoaderThread)
     holder.slots[0] = &slot;
     holder.slots[1] = &set1;
     auto handleOnThisThread = [&] {
-        return MakeSlotData(holder, &notifier, 0, static_cast<uint32_t>(holder.GetCurrentSet()));
+        return MakeSlotData(holder, &notifier, 0, static_cast<uint32_t>(holder.GetCurrentSetIndex()));
     };
     SlotData message = handleOnThisThread();
     EXPECT_EQ(message.mSlot, &slot);

@@ -296,6 +296,7 @@ TEST(ControllerNotifierTest, TerminateLetsEveryListenerGo)
     Testing::LogCapture log;
     controller->release();
     EXPECT_FALSE(log.Contains("could not find listener")) << log.All();
+}
 
 // A controller whose loading set holds the same instrument as the playing one.
 class TwoSetController : public TestController

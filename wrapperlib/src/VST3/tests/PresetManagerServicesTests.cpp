@@ -295,7 +295,7 @@ class SetRecordingController : public TestController
 public:
     const VersionnedPresetConverter& GetVersionnedPresetConverter() override
     {
-        sets.push_back(GetCurrentSet());
+        sets.push_back(GetCurrentSetIndex());
         slots.push_back(GetSlotHandle(0).mSlot);
         used.push_back(IsSlotUsed(0) && !IsSlotUsed(GetSlotCount()));
         seen.store(static_cast<int32_t>(sets.size()));
@@ -335,7 +335,7 @@ TEST(PresetManagerLoader, TheLoadersWorkerWorksOnTheSetItFills)
 
     // The message thread stays on the playing set; so does a load that the
     // caller runs itself.
-    EXPECT_EQ(controller->GetCurrentSet(), 0);
+    EXPECT_EQ(controller->GetCurrentSetIndex(), 0);
     struct Case
     {
         const char* what;
@@ -358,7 +358,7 @@ TEST(PresetManagerLoader, TheLoadersWorkerWorksOnTheSetItFills)
         EXPECT_EQ(controller->slots[index],
                   controller->GetSlotHandleForSet(0, static_cast<uint32_t>(c.set)).mSlot);
         EXPECT_TRUE(controller->used[index]);
-        EXPECT_EQ(controller->GetCurrentSet(), 0);
+        EXPECT_EQ(controller->GetCurrentSetIndex(), 0);
     }
     // The worker's load reaches the playing set once it is made current.
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
