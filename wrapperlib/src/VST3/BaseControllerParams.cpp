@@ -459,8 +459,12 @@ bool BaseController::ApplyParamChange(int32_t source, uint32_t id, ParamValue& v
     if (kindMismatch || tooLarge)
         return false;
     // A value the engine reported before this change reached it is older
-    // than this change and must not overwrite it.
-    if (!tOnAudioThread && source != kInternalAudioEngine && !value.IsData() && mProcessDataManager)
+    // than this change and must not overwrite it. A write that leaves the
+    // value as it is (a refresh) changes nothing in the engine: the engine's
+    // own change reported meanwhile (a type change recalling the type's
+    // values) is still the newest value and is taken.
+    if (!tOnAudioThread && source != kInternalAudioEngine && !value.IsData() && mProcessDataManager &&
+        !(p->GetValue() == value))
         mProcessDataManager->NoteControllerWrite(id);
     // Undo recording decides by itself whether the change makes an entry; a
     // refused value never reaches it.
