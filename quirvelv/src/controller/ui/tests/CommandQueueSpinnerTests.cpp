@@ -183,7 +183,11 @@ TEST_F(SpinnerFixture, ASpinnerDestroyedWithUpdatesInFlightDropsThem)
     EXPECT_EQ(queue->CommandStarted.num_slots(), 1u);
     EXPECT_EQ(queue->CommandFinished.num_slots(), 1u);
     Release();
-    ASSERT_TRUE(DispatchUntil([&] { return !survivor.isVisible(); }));
+    // The survivor may already be hidden while the held command runs alone
+    // (its addition told after its start): wait for the last update itself.
+    ASSERT_TRUE(DispatchUntil([&] { return !kept.empty() && kept.back() == "Sending snare|0"; }))
+        << (kept.empty() ? "" : kept.back());
+    EXPECT_FALSE(survivor.isVisible());
     EXPECT_EQ(gone.size(), goneBefore);
     EXPECT_EQ(kept.back(), "Sending snare|0");
     spinners.back().reset();
