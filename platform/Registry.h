@@ -6,7 +6,9 @@
 //
 // A simulated registry stands in for the Windows one where tests select it:
 // while a table is installed, a key path it holds answers the key's default
-// value; other keys are still not found.
+// value; other keys are still not found. ReadClassesRootDefaultValue
+// answers text values only.
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
@@ -15,10 +17,22 @@ namespace Korvane::Platform {
 
 bool ReadClassesRootDefaultValue(std::string_view keyPath, std::string& out);
 
+// Registry value types of the answers below.
+constexpr uint32_t kRegistryString = 1;
+constexpr uint32_t kRegistryExpandableString = 2;
+constexpr uint32_t kRegistryNumber = 4;
+
+// The default value of a key below HKEY_CLASSES_ROOT with its value type:
+// 0, or the Windows error of the look-up (2 when the key or its default value
+// does not exist; out and type unchanged then).
+uint32_t QueryClassesRootDefaultValue(std::string_view keyPath, std::string& out, uint32_t& type);
+
 struct SimulatedRegistry
 {
     // key path below HKEY_CLASSES_ROOT -> its default value
     std::map<std::string, std::string, std::less<>> classesRootDefaults;
+    // value type of a default value listed above; a plain string when absent
+    std::map<std::string, uint32_t, std::less<>> classesRootDefaultTypes;
 };
 
 // Installs `registry` (not owned, not changed while installed; null gives

@@ -3,11 +3,26 @@
 // "TUSBAUDIO_" functions) behind one small interface, so that the USB layer
 // can be built and tested against it.
 //
-// Linux decision: the driver exists only on Windows. LoadUsbAudioDriver
-// answers "not registered" (status 2) and no driver; the vendor-driver device
-// manager is then not available and the rest of the USB layer works without it.
+// LoadUsbAudioDriver finds the driver's API library through the registry
+// (the default value of HKEY_CLASSES_ROOT\CLSID\<class id>\InprocServer32),
+// loads it at run time and binds its functions by name into a table; every
+// call through the table answers kNotSupported for a function that is not
+// bound.
+//
+// Linux decisions:
+//  - The driver exists only on Windows, and the registry answers "not found"
+//    (platform/Registry.h): LoadUsbAudioDriver answers "not registered"
+//    (status 2) and no driver, the vendor-driver device manager is then not
+//    available and the rest of the USB layer works without it.
+//  - A registered path is loaded with OpenLibrary (platform/SharedLibraryLoader.h);
+//    a library that cannot be loaded gives status 126 and a missing function
+//    127, the Windows loader's codes.
+//  - A simulated driver library stands in for the vendor's where tests select
+//    it (SetSimulatedUsbAudioDriver): the registered path that names it loads
+//    it in place of a file, and its functions answer through a driver object.
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -134,8 +149,26 @@ public:
 };
 
 // Loads the driver's API library registered under the COM class id and binds
-// it; status receives 0, the Windows error of the look-up or load, or
-// kVersionMismatch for an API older than 5.8.
+// it. status receives 0 (and the driver is returned), or no driver and: the
+// Windows error of the registry look-up (2 when the class is not registered,
+// 11 for a value that is not a text, 111 for a path that fills the 260
+// characters of its buffer), 2 when the registered file does not exist, the
+// loader's error (126, 127 for a missing function), or kVersionMismatch when
+// the library does not accept API 5.8.
 std::unique_ptr<IUsbAudioDriver> LoadUsbAudioDriver(std::wstring_view classId, IUsbAudioDriver::Status& status);
+
+// A driver library in this process: while one is installed, loading the path
+// it names binds its "TUSBAUDIO_" functions, which answer through `driver`
+// (not owned); the names in `missing` are not exported. It must stay
+// installed while a driver loaded from it is in use.
+struct SimulatedUsbAudioDriver
+{
+    std::string libraryPath;
+    IUsbAudioDriver* driver = nullptr;
+    std::set<std::string, std::less<>> missing;
+};
+
+// Installs `simulated` (not owned; null gives the system's behaviour back).
+void SetSimulatedUsbAudioDriver(const SimulatedUsbAudioDriver* simulated);
 
 } // namespace Korvane::Platform

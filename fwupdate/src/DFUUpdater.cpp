@@ -68,7 +68,7 @@ Result DFUUpdater::UpdateFW(UpdateParameters* base)
         CLog::Log(kDfuCategory, kLogError, "Failed to load firmware file '", parameters->imagePath, "' into memory.");
         return kUpdateError;
     }
-    if (manager.StartDfuDownload(static_cast<uint16_t>(parameters->imageNumber)) != USB::kUsbSuccess)
+    if (manager.StartDfuDownload(static_cast<uint32_t>(parameters->imageNumber), parameters->isLastImage ? 1 : 0) != USB::kUsbSuccess)
     {
         manager.EndDfu(true);
         CLog::Log(kDfuCategory, kLogError, "Failed to start firmware ", "download", " for device ", identity);

@@ -56,9 +56,9 @@ public:
         calls.push_back("enter");
         return enterResult;
     }
-    USB::UsbStatus StartDfuDownload(uint16_t value) override
+    USB::UsbStatus StartDfuDownload(uint32_t target, uint8_t mode) override
     {
-        calls.push_back("start " + std::to_string(value));
+        calls.push_back("start " + std::to_string(target) + " mode " + std::to_string(mode));
         return startResult;
     }
     USB::UsbStatus GetDfuStatus(USB::DfuTransferStatus& status) override
@@ -157,7 +157,7 @@ TEST_F(DfuUpdater, EndStatesGiveTheirResults)
         EXPECT_TRUE(log.Contains(c.logLine)) << c.name;
         EXPECT_EQ(dfu.GetDfuStatus(), c.lastStatus) << c.name;
         EXPECT_EQ(scripted.calls.front(), "enter") << c.name;
-        EXPECT_EQ(scripted.calls[1], "start 0") << c.name;
+        EXPECT_EQ(scripted.calls[1], "start 0 mode 1") << c.name;
         if (c.name != "stalled busy")
         {
             EXPECT_EQ(scripted.calls.back(), "end leave") << c.name;
@@ -210,7 +210,7 @@ TEST_F(DfuUpdater, SecondOfTwoImagesRunsFromHalfway)
     EXPECT_EQ(updater.UpdateFW(&parameters).code, kSuccess);
     progression.RemoveHandler(&handler);
     EXPECT_EQ(handler.seen, (std::vector<float>{0.5f, 0.75f}));
-    EXPECT_EQ(manager.calls.front(), "start 1") << "DFU mode is only entered on the first attempt";
+    EXPECT_EQ(manager.calls.front(), "start 1 mode 1") << "DFU mode is only entered on the first attempt";
 }
 
 TEST_F(DfuUpdater, NothingIsSentWithoutAFileOrAnInterface)
@@ -228,8 +228,12 @@ TEST_F(DfuUpdater, NothingIsSentWithoutAFileOrAnInterface)
          {"enter", "end leave"}},
         {"no DFU interface", [&] { manager.dfu.reset(); }, kBootloaderRestartFailed, {"enter"}},
         {"file not loaded", [&] { manager.dfu->loadResult = USB::kUsbInvalidParameter; }, kUpdateError, {"enter"}},
-        {"download not started", [&] { manager.startResult = USB::kUsbInvalidDevice; }, kUpdateError,
-         {"enter", "start 0", "end leave"}},
+        {"download not started",
+         [&] {
+             manager.startResult = USB::kUsbInvalidDevice;
+             parameters.isLastImage = false;
+         },
+         kUpdateError, {"enter", "start 0 mode 0", "end leave"}},
     };
     for (const Case& c : cases)
     {

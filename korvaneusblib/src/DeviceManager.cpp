@@ -558,7 +558,10 @@ UsbStatus LibusbDeviceManager::StartDfuWorker(bool download, uint16_t value)
     return kUsbSuccess;
 }
 
-UsbStatus LibusbDeviceManager::StartDfuDownload(uint16_t value) { return StartDfuWorker(true, value); }
+UsbStatus LibusbDeviceManager::StartDfuDownload(uint32_t target, uint8_t)
+{
+    return StartDfuWorker(true, static_cast<uint16_t>(target));
+}
 UsbStatus LibusbDeviceManager::StartDfuUpload() { return StartDfuWorker(false, 0); }
 
 UsbStatus LibusbDeviceManager::GetDfuStatus(DfuTransferStatus& status)

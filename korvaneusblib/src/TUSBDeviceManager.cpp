@@ -256,7 +256,7 @@ std::weak_ptr<DfuInterface> TUSBDeviceManager::GetDfuInterface(const UniqueDevic
 }
 std::weak_ptr<BulkInterface> TUSBDeviceManager::GetBulkInterface(const UniqueDeviceIdentifier& id)
 {
-    return std::dynamic_pointer_cast<BulkInterface>(FindInterface(id, kInterfaceCobwire));
+    return std::dynamic_pointer_cast<BulkInterface>(FindInterface(id, kInterfaceBulk));
 }
 std::weak_ptr<BulkInterface> TUSBDeviceManager::GetDataInterface(const UniqueDeviceIdentifier& id)
 {
@@ -307,7 +307,7 @@ UsbStatus TUSBDeviceManager::SelectDfuDevice(const UniqueDeviceIdentifier& ident
     return kUsbSuccess;
 }
 
-UsbStatus TUSBDeviceManager::StartDfuDownload(uint16_t value)
+UsbStatus TUSBDeviceManager::StartDfuDownload(uint32_t target, uint8_t mode)
 {
     if (!mSelected)
         return kUsbInvalidDevice;
@@ -315,7 +315,7 @@ UsbStatus TUSBDeviceManager::StartDfuDownload(uint16_t value)
     if (!index)
         return kUsbInvalidDevice;
     std::lock_guard<std::mutex> driverLock(mDriverLock);
-    return TranslateDriverStatus(mDriver->StartDfuDownload(*index, value, 1u << 4));
+    return TranslateDriverStatus(mDriver->StartDfuDownload(*index, target, (mode + 1u) << 4));
 }
 
 UsbStatus TUSBDeviceManager::StartDfuUpload()

@@ -125,11 +125,11 @@ std::unique_ptr<Platform::IUsbAudioDriver> LoadVendorDriver(std::wstring_view cl
 {
     Driver::Status status = Driver::kSuccess;
     auto driver = Platform::LoadUsbAudioDriver(classId, status);
-    if (driver && status == Driver::kSuccess && driver->CheckApiVersion(5, 8))
+    if (driver && status == Driver::kSuccess)
         return driver;
-    const char* text = status == Driver::kNotRegistered      ? "Could not find the driver .dll"
-                       : status == Driver::kVersionMismatch || driver ? "Driver Api version doesn't match"
-                                                                       : "Error loading the thesycon dll";
+    const char* text = status == Driver::kNotRegistered     ? "Could not find the driver .dll"
+                       : status == Driver::kVersionMismatch ? "Driver Api version doesn't match"
+                                                            : "Error loading the thesycon dll";
     CLog::GetInstance().Write("init", kLogError, text);
     return nullptr;
 }

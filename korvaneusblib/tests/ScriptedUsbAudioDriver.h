@@ -70,8 +70,14 @@ public:
 
     bool Valid(uint32_t handle) const { return handle >= 100 && handle - 100 < units.size(); }
 
-    uint32_t GetApiVersion() override { return (5u << 16) | 8u; }
-    bool CheckApiVersion(uint32_t major, uint32_t minor) override { return major < 5 || (major == 5 && minor <= 8); }
+    // Major version in bits 16-31, minor in bits 0-15; the driver accepts
+    // callers that ask for this version or an older one.
+    uint32_t apiVersion = (5u << 16) | 8u;
+    uint32_t GetApiVersion() override { return apiVersion; }
+    bool CheckApiVersion(uint32_t major, uint32_t minor) override
+    {
+        return (major << 16 | minor) <= apiVersion;
+    }
     Status EnumerateDevices() override { return kSuccess; }
     uint32_t GetDeviceCount() override { return static_cast<uint32_t>(units.size()); }
     Status OpenDeviceByIndex(uint32_t index, uint32_t& handle) override

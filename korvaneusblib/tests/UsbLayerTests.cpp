@@ -196,7 +196,7 @@ TEST(DeviceManager, NullManagerAndFactoryKinds)
     UniqueDeviceIdentifier id(1, 2, "u");
     EXPECT_TRUE(null->GetDevices().empty());
     EXPECT_TRUE(null->GetBulkInterface(id).expired());
-    EXPECT_EQ(null->StartDfuDownload(0), 0);
+    EXPECT_EQ(null->StartDfuDownload(0, 0), 0);
     EXPECT_TRUE(null->HasDfuDevice());
     EXPECT_TRUE(null->Refresh());
     EXPECT_FALSE(null->UpdateDeviceIdentifier(id));

@@ -139,7 +139,11 @@ public:
     // waits for it to come back so: 0 on success, 3 when the unit is absent,
     // 4 when it did not come back in time (the DFU target is then cleared).
     UsbStatus EnterDfuMode(const UniqueDeviceIdentifier& identifier) { return SelectDfuDevice(identifier); }
-    virtual UsbStatus StartDfuDownload(uint16_t value) = 0;
+    // Starts writing the firmware to the DFU target; target and mode are
+    // the image's number and whether it is the last one (the libusb manager
+    // passes the target on as the download's 16-bit value, the vendor driver
+    // receives both).
+    virtual UsbStatus StartDfuDownload(uint32_t target, uint8_t mode) = 0;
     virtual UsbStatus StartDfuUpload() = 0;
     virtual UsbStatus GetDfuStatus(DfuTransferStatus& status) = 0;
     virtual UsbStatus EndDfu(bool leaveDfuMode) = 0;
@@ -176,7 +180,7 @@ public:
     std::weak_ptr<LoaderInterface> GetLoaderInterface(const UniqueDeviceIdentifier&) override { return {}; }
     UsbStatus GetDeviceDescriptor(const UniqueDeviceIdentifier&, libusb_device_descriptor&) override { return 0; }
     UsbStatus SelectDfuDevice(const UniqueDeviceIdentifier&) override { return 0; }
-    UsbStatus StartDfuDownload(uint16_t) override { return 0; }
+    UsbStatus StartDfuDownload(uint32_t, uint8_t) override { return 0; }
     UsbStatus StartDfuUpload() override { return 0; }
     UsbStatus GetDfuStatus(DfuTransferStatus&) override { return 0; }
     UsbStatus EndDfu(bool) override { return 0; }
@@ -205,7 +209,7 @@ public:
     UsbStatus GetDeviceDescriptor(const UniqueDeviceIdentifier& identifier,
                                   libusb_device_descriptor& descriptor) override;
     UsbStatus SelectDfuDevice(const UniqueDeviceIdentifier& identifier) override;
-    UsbStatus StartDfuDownload(uint16_t value) override;
+    UsbStatus StartDfuDownload(uint32_t target, uint8_t mode) override;
     UsbStatus StartDfuUpload() override;
     UsbStatus GetDfuStatus(DfuTransferStatus& status) override;
     UsbStatus EndDfu(bool leaveDfuMode) override;

@@ -58,7 +58,7 @@ public:
     UsbStatus GetDeviceDescriptor(const UniqueDeviceIdentifier& identifier,
                                   libusb_device_descriptor& descriptor) override;
     UsbStatus SelectDfuDevice(const UniqueDeviceIdentifier& identifier) override;
-    UsbStatus StartDfuDownload(uint16_t value) override;
+    UsbStatus StartDfuDownload(uint32_t target, uint8_t mode) override;
     UsbStatus StartDfuUpload() override;
     UsbStatus GetDfuStatus(DfuTransferStatus& status) override;
     UsbStatus EndDfu(bool leaveDfuMode) override;

@@ -270,7 +270,7 @@ TEST_F(UsbLink, DfuDownloadEndToEnd)
     ASSERT_NE(dfu, nullptr);
     ASSERT_EQ(dfu->SetFirmwareFile(image), kUsbSuccess);
     dfu.reset();
-    ASSERT_EQ(manager->StartDfuDownload(0), kUsbSuccess);
+    ASSERT_EQ(manager->StartDfuDownload(0, 1), kUsbSuccess);
     DfuTransferStatus status;
     ASSERT_TRUE(WaitFor([&] {
         manager->GetDfuStatus(status);
