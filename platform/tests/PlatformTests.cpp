@@ -167,6 +167,22 @@ TEST(RegistryAndVersionTest, NotFoundAndFormatting)
     std::string out = "keep";
     EXPECT_FALSE(ReadClassesRootDefaultValue("CLSID\\{1}\\InprocServer32", out));
     EXPECT_EQ(out, "keep");
+    uint32_t type = 0;
+    EXPECT_EQ(QueryClassesRootDefaultValue("CLSID\\{1}\\InprocServer32", out, type), 2u);
+
+    // A simulated value that is not a text is found with its type, and the
+    // text read does not take it.
+    SimulatedRegistry registry;
+    registry.classesRootDefaults["CLSID\\{2}\\InprocServer32"] = "7";
+    registry.classesRootDefaultTypes["CLSID\\{2}\\InprocServer32"] = kRegistryNumber;
+    registry.classesRootDefaults["CLSID\\{3}\\InprocServer32"] = "C:\\x.dll";
+    SetSimulatedRegistry(&registry);
+    EXPECT_EQ(QueryClassesRootDefaultValue("CLSID\\{2}\\InprocServer32", out, type), 0u);
+    EXPECT_EQ(type, kRegistryNumber);
+    EXPECT_FALSE(ReadClassesRootDefaultValue("CLSID\\{2}\\InprocServer32", out));
+    EXPECT_TRUE(ReadClassesRootDefaultValue("CLSID\\{3}\\InprocServer32", out));
+    EXPECT_EQ(out, "C:\\x.dll");
+    SetSimulatedRegistry(nullptr);
     uint32_t ms = 7, ls = 9;
     EXPECT_FALSE(ReadFileVersionWords("/bin/sh", ms, ls));
     EXPECT_EQ(FormatFileVersion((1u << 16) | 2u, (3u << 16) | 4u), "1.2.3.4");
