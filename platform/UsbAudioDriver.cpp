@@ -22,7 +22,6 @@ using Status = IUsbAudioDriver::Status;
 
 // Windows error codes of the look-up and the load.
 constexpr Status kFileNotFound = 2;
-constexpr Status kPathNotFound = 3;
 constexpr Status kBadFormat = 11;
 constexpr Status kBufferOverflow = 111;
 constexpr Status kMoreData = 234;
@@ -622,8 +621,9 @@ public:
             struct stat info
             {
             };
+            // A file or a folder of its path that is not there: not found.
             if (::stat(ToNativePath(path).c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR))
-                return errno == ENOENT ? kFileNotFound : kPathNotFound;
+                return kFileNotFound;
             std::string error;
             mLibrary = OpenLibrary(path, error);
             if (mLibrary == nullptr)

@@ -189,6 +189,11 @@ TEST(VendorDriverLoading, TheDriverIsFoundLoadedAndCheckedOrTheManagerIsRefused)
              i.registry.classesRootDefaults[Installed::kKey] = "/nonexistent-qv-folder/korvaneusbaudioapi.dll";
          },
          2, "Could not find the driver .dll"},
+        {"a folder of the path is a file",
+         [&](Installed& i, ScriptedDriver&) {
+             i.registry.classesRootDefaults[Installed::kKey] = (notALibrary / "korvaneusbaudioapi.dll").string();
+         },
+         2, "Could not find the driver .dll"},
         {"registered file not a library",
          [&](Installed& i, ScriptedDriver&) { i.registry.classesRootDefaults[Installed::kKey] = notALibrary.string(); },
          126, "Error loading the thesycon dll"},
