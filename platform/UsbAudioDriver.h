@@ -152,7 +152,8 @@ public:
 // it. status receives 0 (and the driver is returned), or no driver and: the
 // Windows error of the registry look-up (2 when the class is not registered,
 // 11 for a value that is not a text, 111 for a path that fills the 260
-// characters of its buffer), 2 when the registered file does not exist, the
+// characters of its buffer and 234 for a longer one), 2 when the registered
+// file or a folder of its path does not exist, the
 // loader's error (126, 127 for a missing function), or kVersionMismatch when
 // the library does not accept API 5.8.
 std::unique_ptr<IUsbAudioDriver> LoadUsbAudioDriver(std::wstring_view classId, IUsbAudioDriver::Status& status);
