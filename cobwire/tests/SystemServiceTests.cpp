@@ -513,6 +513,25 @@ TEST_F(CommandRoundTrip, ALinkThatGoesDownEndsTheWaitForTheCommand)
     EXPECT_EQ(r.GetMessage(), "Execute ([sync].Hold): communication disconnected!");
 }
 
+TEST_F(CommandRoundTrip, ATransportThatIsGoneEndsTheWaitAsExpired)
+{
+    Channel::Options options;
+    options.timeoutMs = 20000;
+    auto command = std::make_shared<CobwireCommand>("[sync].Hold", std::vector<std::string>{}, 0);
+    auto running = std::async(std::launch::async, [&] {
+        return manager.Execute(command, options, CobwireCommandManager::kModeWaitForEnd, 20);
+    });
+    ASSERT_TRUE(hold.WaitEntered());
+    // The owner lets the transport go while the channel still exists.
+    std::weak_ptr<Testing::MemoryComm> gone = a.comm;
+    a.comm.reset();
+    ASSERT_TRUE(Korvane::TestSupport::WaitFor([&] { return gone.expired(); }));
+    const Result r = running.get();
+    hold.Open();
+    EXPECT_EQ(r.GetCode(), Result::kCommunicationError);
+    EXPECT_EQ(r.GetMessage(), "Execute ([sync].Hold): communication expired!");
+}
+
 TEST_F(CommandRoundTrip, ExecuteWithoutChannelFails)
 {
     CobwireCommandManager lonely;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <sstream>
+#include <stdexcept>
 
 #include "IPresetHwVstConverter.h"
 
@@ -33,30 +34,34 @@ struct ValueWriter : boost::static_visitor<void>
     }
 };
 
-std::string IdText(const DataParameterId& id)
+// The library's text forms of ids, data results and parameter statuses. A
+// unit may report any status or result number: one that has no text is
+// written as its number instead of ending the log line with an error.
+template <typename Value>
+std::string FormText(const Value& value, uint32_t number)
 {
     std::ostringstream os;
-    os << "Id: " << (id.type == DataParameterId::MASK ? "[mask] " : "[single] ")
-       << (id.id.which() == 1 ? "[u16] " : "[u32] ");
-    uint32_t number = 0;
-    id.GetNumber(number);
-    os << number;
+    try
+    {
+        os << value;
+    }
+    catch (const std::invalid_argument& e)
+    {
+        os << number << " (" << e.what() << ")";
+    }
     return os.str();
 }
 
-std::string DataResultName(uint8_t result)
+std::string IdText(const DataParameterId& id)
 {
-    static const char* const kNames[] = {"success",      "error",  "not found", "not implemented",
-                                         "memory error", "already subscribed", "not subscribed"};
-    return result < 7 ? kNames[result] : std::to_string(result);
+    uint32_t number = 0;
+    id.GetNumber(number);
+    return FormText(id, number);
 }
 
-std::string StatusName(uint8_t status)
-{
-    static const char* const kNames[] = {"unknown",         "valid",        "wrong type", "not found",
-                                         "not implemented", "memory error", "error"};
-    return status < 7 ? kNames[status] : std::to_string(status);
-}
+std::string DataResultName(uint8_t result) { return FormText(static_cast<DataResult>(result), result); }
+
+std::string StatusName(uint8_t status) { return FormText(static_cast<DataParameterStatus>(status), status); }
 
 } // namespace
 

@@ -520,8 +520,14 @@ void CommUsb::TxThread()
         else if (static_cast<uint32_t>(transferred) != size)
             COBWIRE_LOG(kCategory, 3, "Transfer out invalid");
         else
+        {
+            // Writing the header appended the trailer to the payload; the
+            // dump shows the frame as it was queued, trailer apart.
+            if (work.HasTrailer())
+                work.SetSize(work.GetSize() - 1);
             COBWIRE_LOG(work.GetSize() != 0 ? kCategory : kCategoryNoPayload, 0, "USB (", mName,
                         ") | Client | Tx >>> ", work);
+        }
     }
     mTxThreadAlive = false;
     // Nothing empties the queue any more: a Send waiting for room must not

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
+#include <mutex>
 #include <thread>
 
 #include "FakeLibusb.h"
+#include "basictools/Log.h"
+#include "cobwire/Log.h"
 #include "korvaneusblib/CommUsb.h"
 #include "korvaneusblib/testsupport/LinkTestHelpers.h"
 
@@ -84,6 +88,44 @@ protected:
     EventRecorder events;
 };
 
+// Keeps the transport's log lines while it lives.
+class UsbLogLines : public CLog::Output
+{
+public:
+    UsbLogLines()
+    {
+        CLog& log = CLog::GetInstance();
+        log.SetLogOutputColors(false);
+        log.SetLogInRelease(true);
+        for (const char* category : {"cobwire.comm.usb", "cobwire.comm.usb.nopayload"})
+            log.SetCategoryLevel(category, 0);
+        log.SetOutput(this);
+        Cobwire::SetLogEnabled(true);
+    }
+    ~UsbLogLines() override
+    {
+        Cobwire::SetLogEnabled(false);
+        CLog::GetInstance().SetOutput(nullptr);
+        CLog::GetInstance().SetLogInRelease(false);
+    }
+    void OnNewLine(const std::string& line) override
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mLines.push_back(line);
+    }
+    bool Has(const std::string& a, const std::string& b)
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return std::any_of(mLines.begin(), mLines.end(), [&](const std::string& line) {
+            return line.find(a) != std::string::npos && line.find(b) != std::string::npos;
+        });
+    }
+
+private:
+    std::mutex mMutex;
+    std::vector<std::string> mLines;
+};
+
 } // namespace
 
 TEST_F(CommUsbFixture, StateErrorsBeforeTheLinkIsUp)
@@ -128,6 +170,29 @@ TEST_F(CommUsbFixture, PollsAndAnswersKeepaliveRequests)
         auto frames = OutFrames();
         return std::find(frames.begin(), frames.end(), data) != frames.end();
     }));
+}
+
+TEST_F(CommUsbFixture, ASentFrameIsDumpedWithItsTrailerApartFromThePayload)
+{
+    UsbLogLines lines;
+    Connect();
+    // No payload, only the trailer of a message sent with source id 2.
+    Buffer out(5, 4091);
+    out.SetPacketType(0);
+    out.SetSize(0);
+    out.SetSourceId(2);
+    out.SetDestinationId(7);
+    out.SetSignalFlag(false);
+    out.SetSpareFlag(false);
+    out.SetHasTrailer(true);
+    ASSERT_TRUE(comm->Send(out, 100).IsOk());
+    const std::vector<uint8_t> wire = {0x11, 1, 0, 0, 0, 0xE8};
+    ASSERT_TRUE(WaitFor([&] {
+        auto frames = OutFrames();
+        return std::find(frames.begin(), frames.end(), wire) != frames.end();
+    }));
+    EXPECT_TRUE(WaitFor([&] { return lines.Has("cobwire.comm.usb.nopayload", "| Client | Tx >>> P [5|     0|1] "); }));
+    EXPECT_FALSE(lines.Has("| Client | Tx >>> P [5|     1|1] ", ""));
 }
 
 TEST_F(CommUsbFixture, AFullQueueRefusesAtOnceWithoutTimeOutAndWaitsForRoomWithMinusOne)

@@ -21,6 +21,18 @@ std::string Joined(const std::map<uint32_t, std::string, CobwireCommand::IdOrder
     return out;
 }
 
+// Why the link of a channel can no longer carry a command, or null while it
+// can: the transport is gone, or it is there but not connected.
+const char* LinkLost(Channel& channel)
+{
+    uint32_t headerSize = 0;
+    if (!channel.GetHeaderSize(headerSize).IsOk())
+        return "): communication expired!";
+    if (!channel.IsCommConnected())
+        return "): communication disconnected!";
+    return nullptr;
+}
+
 int64_t NowMs()
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -155,12 +167,10 @@ Result CobwireCommandManager::Execute(const std::shared_ptr<CobwireCommand>& com
     {
         if (NowMs() - start >= int64_t{options.timeoutMs} + 1000)
             return Result(Result::kProcessExecutionTimeout, "Execute (" + display + "): timeout!");
-        uint32_t headerSize = 0;
-        const bool header = channel->GetHeaderSize(headerSize).IsOk();
-        if (!header && channel->IsCommConnected())
-            return Result(Result::kCommunicationError, "Execute (" + display + "): communication expired!");
-        if (!header || !channel->IsCommConnected())
-            return Result(Result::kCommunicationError, "Execute (" + display + "): communication disconnected!");
+        // A transport that is gone has expired; one that is still there but
+        // down is disconnected.
+        if (const char* lost = LinkLost(*channel))
+            return Result(Result::kCommunicationError, "Execute (" + display + lost);
         bool signalled = false;
         if (pollPeriodMs != 0)
         {
@@ -173,12 +183,13 @@ Result CobwireCommandManager::Execute(const std::shared_ptr<CobwireCommand>& com
                 if (!mSystem.CommandStatus(*channel, options, id, static_cast<uint32_t>(command->mProcessId),
                                            command->mEncryption)
                          .IsOk())
-                    // A link that went down since the check above fails the
-                    // request: that is what the caller is told.
+                {
+                    // A link lost since the check above fails the request:
+                    // that is what the caller is told.
+                    const char* lost = LinkLost(*channel);
                     return Result(Result::kCommunicationError,
-                                  "Execute (" + display +
-                                      (channel->IsCommConnected() ? "): command status request failed!"
-                                                                  : "): communication disconnected!"));
+                                  "Execute (" + display + (lost != nullptr ? lost : "): command status request failed!"));
+                }
             }
             signalled = command->mOutput.Wait(pollPeriodMs);
         }
