@@ -115,11 +115,12 @@ TEST(CobwireBuffer, DumpShowsHeaderTrailerAndPayload)
     Buffer b(5, 100);
     b.Payload()[0] = 1;
     b.Payload()[1] = 2;
-    b.Payload()[2] = 3;
+    b.Payload()[2] = 0xAB;
     b.SetSize(3);
     std::ostringstream plain;
     plain << b;
-    EXPECT_EQ(plain.str(), "P [5|     3|0] 00 00 00 00 00 |   |      | 01 02 03 ");
+    // Bytes are two lower-case hexadecimal digits each.
+    EXPECT_EQ(plain.str(), "P [5|     3|0] 00 00 00 00 00 |   |      | 01 02 ab ");
 
     b.SetPacketType(1);
     b.SetHasTrailer(true);
@@ -130,8 +131,8 @@ TEST(CobwireBuffer, DumpShowsHeaderTrailerAndPayload)
     b.SetSize(20);
     std::ostringstream trailer;
     trailer << b;
-    EXPECT_EQ(trailer.str(), "R [5|    20|1] 00 00 00 00 00 | X | 2->? | 01 02 03 00 00 00 00 00 00 00 00 00 00 00 "
-                             "00 00 ... [EA]");
+    EXPECT_EQ(trailer.str(), "R [5|    20|1] 00 00 00 00 00 | X | 2->? | 01 02 ab 00 00 00 00 00 00 00 00 00 00 00 "
+                             "00 00 ... [ea]");
 }
 
 TEST(CobwireBufferPriorityQueue, SmallestPriorityFirstThenPushOrder)

@@ -461,7 +461,7 @@ Result ResourceTransferer::RequestAuthentication(const std::string& host)
 {
     if (!mChannel)
         return Result(Result::kError);
-    Security client(2000);
+    Security client(0xFFFFFFFFu);
     uint32_t messageId = 0;
     std::lock_guard<std::mutex> lock(mRequestLock);
     return client.RequestAuthentication(*mChannel, Options(1, 2000, 0), host, messageId);
@@ -471,7 +471,7 @@ Result ResourceTransferer::RequestAuthenticationWithPin(const std::string& host,
 {
     if (!mChannel)
         return Result(Result::kError);
-    Security client(2000);
+    Security client(0xFFFFFFFFu);
     uint32_t messageId = 0;
     std::lock_guard<std::mutex> lock(mRequestLock);
     return client.RequestAuthenticationWithPin(*mChannel, Options(1, 2000, 0), host, pin, messageId);

@@ -45,7 +45,7 @@ std::ostream& operator<<(std::ostream& os, const Buffer& buffer)
     os << "[" << buffer.GetHeaderSize() << "|" << text << "|" << (buffer.HasTrailer() ? 1 : 0) << "] ";
     for (uint32_t i = 0; i < buffer.GetHeaderSize(); ++i)
     {
-        std::snprintf(text, sizeof(text), "%02X ", buffer.Data()[i]);
+        std::snprintf(text, sizeof(text), "%02x ", buffer.Data()[i]);
         os << text;
     }
     os << "| ";
@@ -70,7 +70,7 @@ std::ostream& operator<<(std::ostream& os, const Buffer& buffer)
     const uint32_t shown = buffer.GetSize() < 16 ? buffer.GetSize() : 16;
     for (uint32_t i = 0; i < shown; ++i)
     {
-        std::snprintf(text, sizeof(text), "%02X ", buffer.Payload()[i]);
+        std::snprintf(text, sizeof(text), "%02x ", buffer.Payload()[i]);
         os << text;
     }
     if (buffer.GetSize() > 16)
@@ -81,7 +81,7 @@ std::ostream& operator<<(std::ostream& os, const Buffer& buffer)
                                                      ((buffer.GetSourceId() & 7u) << 2) |
                                                      ((buffer.GetSignalFlag() ? 1u : 0u) << 1) |
                                                      (buffer.GetSpareFlag() ? 1u : 0u));
-        std::snprintf(text, sizeof(text), "[%02X]", trailer);
+        std::snprintf(text, sizeof(text), "[%02x]", trailer);
         os << text;
     }
     return os;

@@ -168,6 +168,8 @@ public:
     // --- the parameter actions of the actions file (QuirvelControllerActions.cpp) ---
     void LoadSlotActions(int32_t slotIndex, const std::string& path) override;
     bool InitProcessing() override;
+    // The transition of the actions file's EngineCache action, when it has one.
+    bool GetEngineCacheTransition(uint32_t& kind, bool& waitForAsyncLoad) const override;
     bool UpdateSlotInstruments() override;
     void SetSlotPolyLimiterInstrument(uint32_t slot, int32_t instrument, bool multi) override;
     float GetEngineParamValue(uint32_t id, float edited) override;

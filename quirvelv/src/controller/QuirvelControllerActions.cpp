@@ -80,6 +80,16 @@ std::unique_ptr<WrapperLib::IParamListener> QuirvelController::CreateParamListen
     return nullptr;
 }
 
+bool QuirvelController::GetEngineCacheTransition(uint32_t& kind, bool& waitForAsyncLoad) const
+{
+    const WrapperLib::EngineCache* cache = mActionHost ? mActionHost->GetEngineCache() : nullptr;
+    if (cache == nullptr)
+        return false;
+    kind = static_cast<uint32_t>(cache->GetTransitionKind());
+    waitForAsyncLoad = cache->GetWaitForAsyncLoad();
+    return true;
+}
+
 WrapperLib::SamplesManager* QuirvelController::GetSlotSamplesManager(uint32_t slot)
 {
     return slot == 0 ? GetActionHost().GetSamplesManager() : nullptr;

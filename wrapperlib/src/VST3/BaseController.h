@@ -667,6 +667,15 @@ public:
     void ConfigureEngineCache(const std::unordered_map<int32_t, std::pair<uint32_t, uint32_t>>& limits,
                               uint32_t capacity);
     bool HasEngineCache() const { return mProcessorsManager != nullptr && mEngineCacheCapacity > 0; }
+    // The preset transition that the instrument's EngineCache action names:
+    // its kind and its wait-for-asynchronous-load flag. False when the
+    // instrument has no such action (this controller reads no actions).
+    virtual bool GetEngineCacheTransition(uint32_t& kind, bool& waitForAsyncLoad) const
+    {
+        (void)kind;
+        (void)waitForAsyncLoad;
+        return false;
+    }
     // The transition record of the last block (read it only while no block runs).
     const SlotTransitionState& GetSlotTransitionState() const { return mSlotTransitionState; }
     // The present values of slot `slot` of set `set`, as its engine receives

@@ -164,6 +164,14 @@ void ControllerConsoleHost::SetPresetTransition(uint32_t kind, bool waitForAsync
     }
 }
 
+std::optional<EngineCacheTransition> ControllerConsoleHost::GetEngineCacheTransition()
+{
+    EngineCacheTransition transition;
+    if (!mController.GetEngineCacheTransition(transition.kind, transition.waitForAsyncLoad))
+        return std::nullopt;
+    return transition;
+}
+
 JuceKorvaneLib::PresetData ControllerConsoleHost::GetCurrentPresetData()
 {
     PresetManager* manager = mController.GetPresetManager();

@@ -52,6 +52,7 @@ public:
     std::optional<std::pair<std::string, std::string>> GetPresetIdentity(uint32_t slot) override;
     bool IsLoadingPreset() override;
     void SetPresetTransition(uint32_t kind, bool waitForAsyncLoad) override;
+    std::optional<EngineCacheTransition> GetEngineCacheTransition() override;
     JuceKorvaneLib::PresetData GetCurrentPresetData() override;
     bool SavePreset(const JuceKorvaneLib::PresetData& preset, int32_t slot, bool reselect) override;
     void AddUsageEvent(const std::string& category, const std::string& event, int32_t count) override;

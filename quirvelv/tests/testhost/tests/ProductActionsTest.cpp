@@ -17,6 +17,8 @@
 #include "wrapperlib/KorvaneProcessor/ProcessorHandler.h"
 #include "wrapperlib/KorvaneProcessor/ProcessorsManager.h"
 #include "wrapperlib/Params/ParameterDescriptors.h"
+#include "wrapperlib/Remote/RemoteController.h"
+#include "wrapperlib/VST3/ControllerConsoleHost.h"
 #include "jucekorvanelib/Preset/PresetData.h"
 #include "jucekorvanelib/Preset/PresetLoader.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
@@ -218,6 +220,23 @@ TEST_F(ProductActionsTest, EngineCacheWaitSettingReachesTheEngineHostAndItsBlock
     manager->SetWaitForAsyncLoad(false);
     ASSERT_EQ(rig->Process(512), Steinberg::kResultOk);
     EXPECT_FALSE(controller->GetSlotTransitionState().mWaitForAsyncLoad);
+}
+
+// The console's smooth transitions, switched off and on again, come back to
+// what the actions file's engine cache names (switch at the first note,
+// waiting for asynchronous loads), not to the automatic default.
+TEST_F(ProductActionsTest, ConsoleSmoothTransitionComesBackToTheEngineCacheSettings)
+{
+    WrapperLib::ProcessorsManager* manager = controller->GetProcessorsManager();
+    ASSERT_NE(manager, nullptr);
+    WrapperLib::RemoteController console(std::make_unique<WrapperLib::ControllerConsoleHost>(*controller),
+                                         "qv-actions-console-" + std::to_string(static_cast<long>(::getpid())));
+    EXPECT_EQ(console.Execute("smooth_preset_transition off"), "Successfully disabled smooth preset transition");
+    EXPECT_EQ(manager->GetTransitionKind(), 0u);
+    EXPECT_FALSE(manager->GetWaitForAsyncLoad());
+    EXPECT_EQ(console.Execute("smooth_preset_transition on"), "Successfully enabled smooth preset transition");
+    EXPECT_EQ(manager->GetTransitionKind(), 1u);
+    EXPECT_TRUE(manager->GetWaitForAsyncLoad());
 }
 
 TEST_F(ProductActionsTest, HostEditsOfForcedAndProxiedParametersReadBack)
