@@ -1069,14 +1069,14 @@ void HwLink::ApplyInputEntry(const ParamEntry& entry)
             return;
         }
     }
+    if (CLog::GetInstance().IsEnabled("hwvst.comm.param.in", kLogInfo))
+        KLOG("hwvst.comm.param.in", kLogInfo, "[Pop] [Remote->Local] ", GetParamName(localId), " (local_id=", localId,
+             ";remote_id=", entry.hardwareId, ") --> ", ResourceTransferer::ValueText(value));
     mAntiLoopback.Record(localId, SteadyNowNs());
     HwParamValue out;
     if (const auto* number = boost::get<float>(&value))
     {
         out.number = *number;
-        if (CLog::GetInstance().IsEnabled("hwvst.comm.param.in", kLogInfo))
-            KLOG("hwvst.comm.param.in", kLogInfo, "[Pop] [Remote->Local] ", GetParamName(localId),
-                 " (local_id=", localId, ";remote_id=", entry.hardwareId, ") --> ", *number);
         SpecificActionOnParamReceived(localId, *number, entry.hardwareId, entry.value);
     }
     else if (const auto* text = boost::get<std::string>(&value))

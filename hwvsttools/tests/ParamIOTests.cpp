@@ -2,10 +2,13 @@
 // conversion on the way in, text values, and the keepalive.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <mutex>
 #include <sstream>
 
 #include "TestLink.h"
+#include "basictools/Log.h"
 #include "networktools/comm/CommTcp.h"
 #include "testsupport/WaitFor.h"
 #include "unitsim/testsupport/UnitSimProcess.h"
@@ -47,6 +50,42 @@ protected:
 private:
     std::mutex batchMutex;
     std::vector<size_t> batches;
+};
+
+// The lines of one log category written while it exists, from any thread.
+class ParamInLogLines : public CLog::Output
+{
+public:
+    ParamInLogLines()
+    {
+        CLog& log = CLog::GetInstance();
+        mWasOn = log.GetLogInRelease();
+        log.SetLogInRelease(true);
+        log.SetLogOutputColors(false);
+        log.SetCategoryLevel("hwvst.comm.param.in", kLogDebug);
+        log.SetOutput(this);
+    }
+    ~ParamInLogLines() override
+    {
+        CLog::GetInstance().SetOutput(nullptr);
+        CLog::GetInstance().SetLogInRelease(mWasOn);
+    }
+    void OnNewLine(const std::string& line) override
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mLines.push_back(line);
+    }
+    bool Has(const std::string& text)
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return std::any_of(mLines.begin(), mLines.end(),
+                           [&](const std::string& line) { return line.find(text) != std::string::npos; });
+    }
+
+private:
+    std::mutex mMutex;
+    std::vector<std::string> mLines;
+    bool mWasOn = false;
 };
 
 class ParamIOTest : public ::testing::Test
@@ -92,8 +131,10 @@ TEST_F(ParamIOTest, KnobChangeOnTheUnitReachesTheParameterConverted)
     EXPECT_TRUE(link->specificAction.load());
 
     // A text value reaches the parameter as bytes, without the product's
-    // float hook; an integer of another width gives 0.
+    // float hook, and is logged as it is taken from the queue like any
+    // other; an integer of another width gives 0.
     link->specificAction = false;
+    ParamInLogLines log;
     ASSERT_TRUE(unit->CommandOk("param-set 0x10CE sample.wav"));
     ASSERT_TRUE(unit->CommandOk("param-set 0x1003 70000"));
     ASSERT_TRUE(WaitFor([&] { return link->AppliedCount() == 3; }));
@@ -102,6 +143,8 @@ TEST_F(ParamIOTest, KnobChangeOnTheUnitReachesTheParameterConverted)
     EXPECT_TRUE(applied[1].value.isData);
     EXPECT_EQ(applied[1].value.data, "sample.wav");
     EXPECT_FALSE(link->specificAction.load());
+    EXPECT_TRUE(log.Has("[Pop] [Remote->Local] "));
+    EXPECT_TRUE(log.Has("(local_id=8;remote_id=4302) --> sample.wav"));
     EXPECT_FLOAT_EQ(applied[2].value.number, 0.f);
 
     // A value the unit sets on its own is one of its 16-bit values and is

@@ -194,7 +194,8 @@ void ConverterBase::ConvertInPlace(const fs::path& input, const fs::path& target
 
 void ConverterBase::ReportError(const std::exception& e, const char* function)
 {
-    ::CLog::LogWithLocation(__FILE__, __LINE__, function, "gui", kLogError, e.what());
+    if (LogsFailedConversion())
+        ::CLog::LogWithLocation(__FILE__, __LINE__, function, "gui", kLogError, e.what());
     SignalError(e.what());
 }
 

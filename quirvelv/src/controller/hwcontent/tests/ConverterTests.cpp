@@ -222,21 +222,24 @@ TEST_F(ConverterTest, ErrorsReachTheErrorSignalAndThePopup)
     WriteSound(Input("empty.wav"), 44100, 1, 0, Sine);
     WriteSound(Input("stereo.wav"), 44100, 2, 4096, Sine);
     WriteSound(Input("short.wav"), 44100, 1, 2047, Sine);
+    // The sample converter logs the failure itself and again in SignalError;
+    // the wavetable converter only in SignalError.
     struct Case
     {
         bool wavetable;
         std::string input;
         std::string outputFolder;
         std::string error;
+        int linesWithError;
     };
     const Case cases[] = {
-        {false, Input("absent.wav").string(), "User/Samples/Imported", "File does not exist"},
-        {false, Input("text.wav").string(), "User/Samples/Imported", "Invalid file"},
-        {false, Input("empty.wav").string(), "User/Samples/Imported", "Invalid file"},
-        {false, Input("kick.wav").string(), "blocker", "The output folder exists, but is not a directory"},
-        {true, Input("absent.wav").string(), "User/WT/Imported", "File does not exist"},
-        {true, Input("stereo.wav").string(), "User/WT/Imported", "Input file must be mono"},
-        {true, Input("short.wav").string(), "User/WT/Imported", "Cannot write to output file"},
+        {false, Input("absent.wav").string(), "User/Samples/Imported", "File does not exist", 2},
+        {false, Input("text.wav").string(), "User/Samples/Imported", "Invalid file", 2},
+        {false, Input("empty.wav").string(), "User/Samples/Imported", "Invalid file", 2},
+        {false, Input("kick.wav").string(), "blocker", "The output folder exists, but is not a directory", 2},
+        {true, Input("absent.wav").string(), "User/WT/Imported", "File does not exist", 1},
+        {true, Input("stereo.wav").string(), "User/WT/Imported", "Input file must be mono", 1},
+        {true, Input("short.wav").string(), "User/WT/Imported", "Cannot write to output file", 1},
     };
     WriteBytes(SamplesFolder() / "blocker", "a file where the folder should be");
     LogCapture log({"gui"});
@@ -250,10 +253,12 @@ TEST_F(ConverterTest, ErrorsReachTheErrorSignalAndThePopup)
             converter = Make<SampleConverter>(host, popup, c.outputFolder);
         Wired wired(*converter);
         const int logged = log.Count("Sample conversion error: " + c.error);
+        const int withError = log.Count(c.error);
         wired.input(c.input);
         EXPECT_EQ(wired.emitted, (std::vector<std::string>{"Error: " + c.error}));
         EXPECT_EQ(popup.message, "There was an error during import: " + c.error);
         EXPECT_EQ(log.Count("Sample conversion error: " + c.error), logged + 1);
+        EXPECT_EQ(log.Count(c.error), withError + c.linesWithError);
         EXPECT_TRUE(host.changes.empty());
     }
     // The input shorter than one frame leaves no file behind.

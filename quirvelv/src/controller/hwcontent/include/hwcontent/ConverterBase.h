@@ -89,6 +89,9 @@ protected:
     virtual void ConvertFile(const std::filesystem::path& input, const std::filesystem::path& output) = 0;
     void SignalOutput(const std::filesystem::path& output);
     void SignalError(const std::string& message);
+    // Whether a failed conversion is also logged under "gui" before it is
+    // signalled; SignalError logs it in any case.
+    virtual bool LogsFailedConversion() const { return true; }
 
     Korvane::SndfileWrapper mSoundFile;
 

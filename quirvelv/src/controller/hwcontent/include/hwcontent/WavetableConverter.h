@@ -31,6 +31,8 @@ public:
 
 protected:
     void ConvertFile(const std::filesystem::path& input, const std::filesystem::path& output) override;
+    // A failed wavetable conversion is logged once, by SignalError.
+    bool LogsFailedConversion() const override { return false; }
 };
 
 } // namespace Korvane::Quirvel
