@@ -81,9 +81,7 @@ UsbStatus TranslateDriverStatus(uint32_t status)
     case 0xEE000064: return kUsbBadResponse;
     case 0xEE000081: return kUsbNotFound;
     case 0xEE001001: return kUsbDeviceInUse;
-    default:
-        CLog::GetInstance().Write("usb", kLogWarning, "USB driver call failed with status " + std::to_string(status));
-        return kUsbGenericFailure;
+    default: return kUsbGenericFailure;
     }
 }
 

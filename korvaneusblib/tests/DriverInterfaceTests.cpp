@@ -7,11 +7,14 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <mutex>
 #include <unistd.h>
 
 #include "ScriptedUsbAudioDriver.h"
+#include "basictools/Log.h"
 #include "korvaneusblib/DriverInterfaces.h"
 #include "korvaneusblib/TUSBDeviceManager.h"
+#include "korvaneusblib/UsbAudioDriverSupport.h"
 
 namespace {
 using namespace Korvane;
@@ -308,6 +311,76 @@ TEST_F(DriverAudio, AsioBufferSizesAndNotifications)
     }
     EXPECT_EQ(listener.seen, (std::vector<std::vector<uint32_t>>{{0, 1, 0x202, 2, static_cast<uint32_t>(-2)},
                                                                   {0, 3, 0x101, 4, 200}}));
+}
+
+// Collects the lines of one log category while it exists.
+class DriverLogLines : public CLog::Output
+{
+public:
+    explicit DriverLogLines(const char* category)
+    {
+        CLog& log = CLog::GetInstance();
+        log.SetLogInRelease(true);
+        log.SetCategoryLevel(category, kLogDebug);
+        log.SetOutput(this);
+    }
+    ~DriverLogLines() override { CLog::GetInstance().SetOutput(nullptr); }
+    void OnNewLine(const std::string& line) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        lines.push_back(line);
+    }
+    std::vector<std::string> Lines()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return lines;
+    }
+
+private:
+    std::mutex mutex;
+    std::vector<std::string> lines;
+};
+
+// A failed driver call of a unit's interface is logged once, with the
+// driver's own text; the plain table translation the manager uses logs
+// nothing, and the statuses of a unit gone away are not logged at all.
+TEST_F(DriverAudio, FailedDriverCallsAreLoggedOnce)
+{
+    TUsbInterface generic(info, Access());
+    ASSERT_EQ(generic.Open(), kUsbSuccess);
+    uint8_t data[4] = {};
+    int transferred = 0;
+    struct Case
+    {
+        uint32_t status;
+        UsbStatus result;
+        size_t lines;
+    };
+    const std::vector<Case> cases = {
+        {0xEE000099, kUsbGenericFailure, 1},
+        {0xEE000003, kUsbTimeout, 1},
+        {0xEF000011, kUsbGenericFailure, 0},
+        {0xEE000049, kUsbGenericFailure, 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.status);
+        driver.requestStatus = c.status;
+        std::vector<std::string> lines;
+        {
+            DriverLogLines log("usb");
+            EXPECT_EQ(generic.SendControlRequest(0xA1, 1, 0, 0, data, 4, transferred, 10), c.result);
+            lines = log.Lines();
+        }
+        ASSERT_EQ(lines.size(), c.lines);
+        if (c.lines == 1)
+        {
+            EXPECT_NE(lines[0].find("TUSB Command failed: "), std::string::npos) << lines[0];
+        }
+    }
+    DriverLogLines log("usb");
+    EXPECT_EQ(TranslateDriverStatus(0xEE000099), kUsbGenericFailure);
+    EXPECT_TRUE(log.Lines().empty());
 }
 
 TEST_F(DriverAudio, GenericRequestsOverTheDriver)

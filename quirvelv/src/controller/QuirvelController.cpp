@@ -17,7 +17,6 @@
 #include "QuirvelPresetBrowserController.h"
 #include "SequenceExport.h"
 #include "wrapperlib/actions/ControllerActionHost.h"
-#include "UnitFirmwareVersion.h"
 #include "wrapperlib/VST3/AsyncPresetLoader.h"
 #include "wrapperlib/VST3/PresetManager.h"
 #include "wrapperlib/VST3/VuvivGuiBase.h"
@@ -378,21 +377,19 @@ FirmwareVersion QuirvelController::GetLinkedFirmwareVersion()
     const auto id = GetLinkedConnectionId();
     if (id.type != Pansync::ConnectionType::USB || !HwVstTools::MultiInstanceManagerImpl::Exists())
         return {};
-    // The update controller reads the unit's version; without one (an
-    // instance on its way out) the descriptor is read here. Setting the
-    // connection asks the hardware information service: nothing of that
+    // The version is the one the update controller reads from the unit; an
+    // instance without one (on its way out) knows no version, 0.0.0. Setting
+    // the connection asks the hardware information service: nothing of that
     // may end the host, an unknown version is the answer then.
+    Brindle::FirmwareUpdateController* update = GetFirmwareUpdateController();
+    if (update == nullptr)
+        return {};
     try
     {
-        if (Brindle::FirmwareUpdateController* update = GetFirmwareUpdateController())
-        {
-            if (!(update->GetConnection() == id))
-                update->SetConnection(id);
-            update->RefreshDeviceVersion();
-            return update->GetCurrentVersion();
-        }
-        auto* connections = HwVstTools::MultiInstanceManagerImpl::GetInstance().GetConnectionManager();
-        return ReadUnitFirmwareVersion(connections != nullptr ? connections->GetDeviceManager() : nullptr, id);
+        if (!(update->GetConnection() == id))
+            update->SetConnection(id);
+        update->RefreshDeviceVersion();
+        return update->GetCurrentVersion();
     }
     catch (const std::exception& e)
     {

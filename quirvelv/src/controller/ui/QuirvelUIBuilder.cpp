@@ -309,8 +309,9 @@ SmartComponent* QuirvelUIBuilder::CreateCustomComponent(const XmlNode* node, con
         mProductController.SetDeviceSelector(selector.get());
         return selector.release();
     }
+    // An element without a name is the shared screens' to answer.
     if (elementName.empty())
-        return nullptr;
+        return PluginCommon::CreateSynthComponent(node, elementName, title, mShared);
     const uint64_t hash = Djb2Hash(elementName);
     if (hash == Djb2Hash("qrv-firmware-updater"))
     {
