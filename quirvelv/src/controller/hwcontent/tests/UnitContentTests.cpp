@@ -515,8 +515,8 @@ TEST_P(UnitContentOverLinkTest, FailingEraseOfSamplesStillErasesWavetablesAndSen
     Put("fwt/OldTable", 10);
     MakeActions();
     LogCapture log({"comm"});
-    // The unit's first folder count answers garbage (CBOR null).
-    ASSERT_TRUE(unit->CommandOk("fs-answer fs::count f6"));
+    // The unit's first folder entry answers garbage (CBOR null).
+    ASSERT_TRUE(unit->CommandOk("fs-answer fs::ls f6"));
     ReloadFactory();
     popup.Click("Yes");
     ASSERT_TRUE(WaitTransfersEnded()) << ::testing::PrintToString(progress.Events());
@@ -526,6 +526,29 @@ TEST_P(UnitContentOverLinkTest, FailingEraseOfSamplesStillErasesWavetablesAndSen
     EXPECT_EQ(log.Count("Cannot delete folder fsp: "), 1);
     const auto fsp = Listed("fsp");
     EXPECT_EQ(fsp.size(), 10u); // Old kept, S0..S8 sent
+    EXPECT_EQ(fsp.front(), "Old 10");
+    EXPECT_EQ(Listed("fwt"), (std::vector<std::string>{"W0 1536", "W1 1536"}));
+}
+
+TEST_P(UnitContentOverLinkTest, UnreadableFolderCountErasesNothingThereAndReportsNoFailure)
+{
+    Sync();
+    WriteFactoryContent();
+    Put("fsp/Old", 10);
+    Put("fwt/OldTable", 10);
+    MakeActions();
+    LogCapture log({"comm"});
+    // The unit's first folder count answers garbage (CBOR null): that folder
+    // reads as empty.
+    ASSERT_TRUE(unit->CommandOk("fs-answer fs::count f6"));
+    ReloadFactory();
+    popup.Click("Yes");
+    ASSERT_TRUE(WaitTransfersEnded()) << ::testing::PrintToString(progress.Events());
+    EXPECT_EQ(std::count(popup.history.begin(), popup.history.end(), "Could not erase content"), 0);
+    EXPECT_EQ(log.Count("Cannot delete folder"), 0);
+    EXPECT_EQ(log.Count("Remove(path: "), 1);
+    const auto fsp = Listed("fsp");
+    EXPECT_EQ(fsp.size(), 10u); // Old not seen, S0..S8 sent
     EXPECT_EQ(fsp.front(), "Old 10");
     EXPECT_EQ(Listed("fwt"), (std::vector<std::string>{"W0 1536", "W1 1536"}));
 }

@@ -401,8 +401,8 @@ bool UpgradePresetData(Data& r)
         Move(r, 746, 786, 2630, 746, 40);
         Move(r, 616, 576, 2800, 3376, 40);
     }
-    // Stamped, so that upgrading the same record again changes nothing.
-    r.bytes[kVersionOffset] = kCurrentVersion;
+    // The version byte keeps the format the record was stored in; whoever
+    // builds a current record writes the current version itself.
     return true;
 }
 

@@ -6,7 +6,6 @@
 
 #include "hwpresets/AudioSampleRecord.h"
 #include "jucekorvanelib/Midi/ISamplesManager.h"
-#include "wrapperlib/KorvaneProcessor/Description/ParamDataInit.h"
 
 namespace Korvane::Quirvel {
 
@@ -66,10 +65,13 @@ bool QLXPresetConverter::MoveToFactoryFolder(PresetConversionContext& context) c
             stem = written;
             break;
         }
+    // Only the path moves: the rest of the stored record is written back as
+    // it was read.
     const std::string path = kFactoryWavetableFolder + stem + ".raw";
-    JuceKorvaneLib::ISamplesManager::AudioSample sample;
+    JuceKorvaneLib::ISamplesManager::AudioSample sample =
+        JuceKorvaneLib::ISamplesManager::DeserializeAudioSample(it->second);
     sample.SetPath(path.substr(0, kMaxPathBytes));
-    it->second = WrapperLib::SerializeAudioSampleReference(sample.GetPath(), 0);
+    it->second = JuceKorvaneLib::ISamplesManager::SerializeAudioSample(sample);
     return true;
 }
 

@@ -207,9 +207,8 @@ bool QuirvelPresetHwVstConverter::ConvertPresetFromDataToSDK(const std::vector<u
             ReadParamGroup(record, *Preset::FindParamGroup(base), preset);
         }
         preset.mParameters["VST3_CtrlModWheel"] = preset.mParameters["Mod_Wheel"];
-        // The revision is the format the record was stored in, not the one
-        // the upgrade brought it to.
-        record.bytes[Preset::kVersionOffset] = storedVersion;
+        // The revision read from the header is the format the record was
+        // stored in: the upgrade leaves the version byte alone.
         SetSDKPresetMetadataFromQRVMetadata(record, preset);
     }
     try

@@ -11,6 +11,7 @@
 #include "hwpresets/AudioSampleRecord.h"
 #include "hwpresets/QLXPresetConverter.h"
 #include "hwpresets/QuirvelWheels.h"
+#include "jucekorvanelib/Midi/ISamplesManager.h"
 #include "ProductRig.h"
 
 namespace Korvane::Quirvel {
@@ -72,6 +73,25 @@ TEST(QLXPresetConverter, SlotPrefixAndSlotVersion)
     EXPECT_TRUE(QLXPresetConverter::Get().Convert(child));
     EXPECT_EQ(WavetablePath(p, "S1_Osc1WavetableObject"), "Factory/WT/Factory/Growl 1.raw");
     EXPECT_EQ(WavetablePath(p), "Growl I.raw") << "another slot's parameter is left alone";
+}
+
+TEST(QLXPresetConverter, FactoryMoveKeepsTheRestOfTheStoredRecord)
+{
+    using Sample = JuceKorvaneLib::ISamplesManager;
+    Sample::AudioSample stored;
+    stored.SetPath("User/Growl I.raw");
+    stored.mKind = 3;
+    stored.mFolderIndex = 5;
+    PresetData p;
+    p.mId.mInstrumentVersion = "2.79.9";
+    p.mDataParameters[kOsc1WavetableObject] = Sample::SerializeAudioSample(stored);
+    PresetConversionContext context{p, 0, ""};
+    ASSERT_TRUE(QLXPresetConverter::Get().Convert(context));
+
+    const Sample::AudioSample moved = Sample::DeserializeAudioSample(p.mDataParameters.at(kOsc1WavetableObject));
+    EXPECT_EQ(moved.GetPath(), "Factory/WT/Factory/Growl 1.raw");
+    EXPECT_EQ(moved.mKind, 3);
+    EXPECT_EQ(moved.mFolderIndex, 5);
 }
 
 // A parameter manager that records the values set and tells the wheel

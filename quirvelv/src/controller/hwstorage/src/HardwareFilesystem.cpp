@@ -268,18 +268,14 @@ std::optional<FilesystemEntry> HardwareFilesystem::Stat(const RemotePath& path)
 DirectoryListing HardwareFilesystem::ListDirectory(const RemotePath& path)
 {
     const std::string answer = Run("fs::count", {path.ToString()}, kCountTimeoutMs);
-    AnswerReader reader(answer);
-    const std::optional<uint64_t> count = reader.ReadUnsigned();
-    const std::wstring pathText = path.GetPath().wstring();
-    if (!count || !reader.AtEnd())
-        throw FilesystemError(FilesystemErrorKind::ReadError, "Failed to count items: count returned malformed data",
-                              pathText);
-    if (*count > kMaxListingCount)
+    // An answer that is no count reads as an empty folder, as the sizes do.
+    const uint64_t count = AnswerReader(answer).ReadUnsigned().value_or(0);
+    if (count > kMaxListingCount)
         throw FilesystemError(FilesystemErrorKind::ReadError,
-                              "Failed to count items: " + std::to_string(*count) + " is more than " +
+                              "Failed to count items: " + std::to_string(count) + " is more than " +
                                   std::to_string(kMaxListingCount),
-                              pathText);
-    KLOG_LOC("comm", kLogDebug, "inPath: ", path.ToString(), ", count: ", *count);
+                              path.GetPath().wstring());
+    KLOG_LOC("comm", kLogDebug, "inPath: ", path.ToString(), ", count: ", count);
 
     struct Position
     {
@@ -288,9 +284,9 @@ DirectoryListing HardwareFilesystem::ListDirectory(const RemotePath& path)
         uint64_t count;
         uint64_t index = 0;
     };
-    auto position = std::make_shared<Position>(Position{this, path, *count});
+    auto position = std::make_shared<Position>(Position{this, path, count});
     DirectoryListing listing;
-    listing.count = *count;
+    listing.count = count;
     listing.next = [position]() -> std::optional<FilesystemEntry> {
         if (position->index >= position->count)
             return std::nullopt;

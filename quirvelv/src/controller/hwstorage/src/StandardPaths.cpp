@@ -89,9 +89,10 @@ LocalPath::LocalPath(const fs::path& path)
     {
         // Named relative to the samples folder; while there is no samples
         // folder the path stays absolute (it still names its file).
-        const auto base = FindSamplesFolder();
-        if (base)
-            mPath = mPath.lexically_relative(*base);
+        const auto path = FindSamplesFolder();
+        KLOG_ASSERT("internal", !!path, "Sample path not found");
+        if (path)
+            mPath = mPath.lexically_relative(*path);
     }
     if (mKind)
     {
@@ -153,16 +154,13 @@ RemotePath LocalPath::ToUserRemotePath(uint16_t oscillatorType) const
 
 fs::path GetLocalCachePath(const LocalPath& path)
 {
-    // An absolute path names its file wherever the samples folder is.
-    if (path.GetPath().is_absolute())
+    const auto base_path = FindSamplesFolder();
+    KLOG_ASSERT("controller", !!base_path, "base path should be defined");
+    // Without a samples folder the path is given as it is: an absolute one
+    // (kept so by the constructor) still names its file.
+    if (!base_path)
         return path.GetPath();
-    const auto base = FindSamplesFolder();
-    if (!base)
-    {
-        KLOG("controller", kLogError, "No samples folder for ", path.ToString());
-        return path.GetPath();
-    }
-    return *base / path.GetPath();
+    return *base_path / path.GetPath();
 }
 
 // --- RemotePath ---
@@ -180,7 +178,7 @@ RemotePath::RemotePath(const fs::path& text)
         mKind = ContentKind::Sample;
     else if (StartsWith(generic, "fwt") || StartsWith(generic, "rwt"))
         mKind = ContentKind::Wavetable;
-    ValidateRemotePath(mPath);
+    KLOG_ASSERT("controller", ValidateRemotePath(mPath), "remote path validation failed");
 }
 
 RemotePath::RemotePath(ContentKind kind, std::string_view name)
@@ -189,7 +187,7 @@ RemotePath::RemotePath(ContentKind kind, std::string_view name)
     mIsFactory = !IsUserName(name);
     mSecondary = false;
     mKind = kind;
-    ValidateRemotePath(mPath);
+    KLOG_ASSERT("controller", ValidateRemotePath(mPath), "remote path validation failed");
 }
 
 RemotePath::RemotePath(const RemotePath& folder, std::string_view childName)
@@ -198,7 +196,7 @@ RemotePath::RemotePath(const RemotePath& folder, std::string_view childName)
     mIsFactory = !IsUserName(childName);
     mSecondary = folder.mSecondary;
     mKind = folder.mKind;
-    ValidateRemotePath(mPath);
+    KLOG_ASSERT("controller", ValidateRemotePath(mPath), "remote path validation failed");
 }
 
 std::string RemotePath::MakeRemotePathText(ContentKind kind, std::string_view name, bool secondary)

@@ -169,27 +169,45 @@ TEST_F(HardwareFilesystemTest, MalformedListAnswersRaiseReadError)
     }
 }
 
-TEST_F(HardwareFilesystemTest, MalformedOrHugeCountsRaiseReadErrorBeforeAnyListing)
+TEST_F(HardwareFilesystemTest, CountsThatCannotBeReadListAnEmptyFolder)
 {
     struct Case
     {
         const char* what;
         std::string answer;
+        uint64_t count;
     };
     const Case cases[] = {
-        {"more than the cap", Bytes({0x1A, 0x00, 0x01, 0x00, 0x01})},
-        {"2^64-1", Bytes({0x1B, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF})},
-        {"negative", Bytes({0x20})},
-        {"text", Bytes({0x61, 0x35})},
-        {"cut short", Bytes({0x19, 0x01})},
-        {"empty", ""},
-        {"trailing bytes", Bytes({0x02, 0x02})},
+        {"negative", Bytes({0x20}), 0},
+        {"text", Bytes({0x61, 0x35}), 0},
+        {"null", Bytes({0xF6}), 0},
+        {"reserved head 0x1C", Bytes({0x1C}), 0},
+        {"cut short", Bytes({0x19, 0x01}), 0},
+        {"empty", "", 0},
+        {"trailing bytes", Bytes({0x02, 0x02}), 2},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
         runner.calls.clear();
         runner.answers = {c.answer};
+        DirectoryListing listing = filesystem.ListDirectory(samples);
+        EXPECT_EQ(listing.count, c.count);
+        if (c.count == 0)
+        {
+            EXPECT_FALSE(listing.next().has_value());
+        }
+        EXPECT_EQ(runner.calls.size(), 1u) << "nothing but the count was asked";
+    }
+}
+
+TEST_F(HardwareFilesystemTest, HugeCountsRaiseReadErrorBeforeAnyListing)
+{
+    for (const std::string& answer : {Bytes({0x1A, 0x00, 0x01, 0x00, 0x01}),
+                                      Bytes({0x1B, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF})})
+    {
+        runner.calls.clear();
+        runner.answers = {answer};
         try
         {
             filesystem.ListDirectory(samples);

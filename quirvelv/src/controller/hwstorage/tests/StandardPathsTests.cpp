@@ -3,6 +3,8 @@
 // that cannot stand as a single local file name.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "StorageTestSupport.h"
 #include "hwstorage/StandardPaths.h"
 
@@ -216,5 +218,43 @@ TEST(StandardPaths, AbsolutePathsNeedNoSamplesFolder)
     LocalPath local{outside};
     EXPECT_EQ(local.GetPath(), outside);
     EXPECT_EQ(GetLocalCachePath(local), outside);
+    ClearSamplesFolder();
+}
+
+// A missing samples folder is reported through the logger's assertions; with
+// the categories' exception level open the assertion raises.
+TEST(StandardPaths, MissingSamplesFolderIsAsserted)
+{
+    const std::filesystem::path outside = std::filesystem::temp_directory_path() / "qv-outside" / "Growl.raw";
+    const LocalPath relative(ContentKind::Wavetable, true, "Basic Saw");
+    std::error_code ec;
+    std::filesystem::remove_all(SamplesFolder(), ec);
+    struct Case
+    {
+        const char* expression;
+        const char* message;
+        std::function<void()> run;
+    };
+    const Case cases[] = {
+        {"!!path", "Sample path not found", [&] { (void)LocalPath(outside); }},
+        {"!!base_path", "base path should be defined", [&] { (void)GetLocalCachePath(relative); }},
+    };
+    for (const Case& c : cases)
+    {
+        StorageLogCapture log;
+        try
+        {
+            c.run();
+            ADD_FAILURE() << "not raised: " << c.expression;
+        }
+        catch (const std::logic_error& e)
+        {
+            EXPECT_STREQ(e.what(), c.expression);
+        }
+        EXPECT_TRUE(log.Contains(std::string("assert fail  => ") + c.expression)) << log.All();
+        EXPECT_TRUE(log.Contains(c.message)) << log.All();
+    }
+    // With logging off nothing is raised and the relative path stays as it is.
+    EXPECT_EQ(GetLocalCachePath(relative), relative.GetPath());
     ClearSamplesFolder();
 }

@@ -184,7 +184,6 @@ TEST_F(UnitStorageTest, HostileAnswersOfTheUnitRaiseReadError)
     };
     const Case cases[] = {
         {"count of 2^32", "fs::count", Bytes({0x1B, 0, 0, 0, 1, 0, 0, 0, 0})},
-        {"count as text", "fs::count", Bytes({0x61, 0x31})},
         {"entry name escaping the folder", "fs::ls", Bytes({0x69}) + "../../etc" + Bytes({0x0A, 0x00})},
         {"entry name longer than the answer", "fs::ls", Bytes({0x7A, 0x10, 0x00, 0x00, 0x00, 0x41})},
         {"entry of unknown type", "fs::ls", Bytes({0x64}) + "Kick" + Bytes({0x0A, 0x05})},
@@ -263,6 +262,17 @@ TEST_F(UnitStorageTest, StorageFiguresReachTheListeners)
     for (auto& call : host.posted)
         call();
     EXPECT_EQ(listener.figures, (std::vector<std::string>{"0: 500000 300 2", "1: 500000 1000 1"}));
+
+    // A count the unit answers with something else than a number reads as
+    // none: the figures still arrive.
+    ASSERT_TRUE(unit->CommandOk("fs-answer fs::count " + Hex(Bytes({0x61, 0x31}))));
+    storage.RecomputeStorage(ContentKind::Sample);
+    ASSERT_TRUE(WaitFor([&] {
+        std::lock_guard<std::mutex> lock(host.mutex);
+        return host.posted.size() == 3;
+    }, std::chrono::milliseconds(20000)));
+    host.posted.back()();
+    EXPECT_EQ(listener.figures.back(), "0: 500000 300 0");
 }
 
 TEST_F(UnitStorageTest, DestroyingTheQueueWhileTheUnitIsSilentEndsAndDropsWaitingCommands)

@@ -88,9 +88,10 @@ struct Data
 uint8_t ComputePresetChecksum(const Data& record);
 
 // Validates the name and author fields (a field without terminator becomes
-// "Error") and upgrades the record in place to the current format version,
-// which it stamps into the version byte. False, with only the validation
-// applied, for versions 0, 16 to 19 and above 23.
+// "Error") and upgrades the record in place to the current format version.
+// The version byte is left as stored, so a record must be upgraded once
+// only. False, with only the validation applied, for versions 0, 16 to 19
+// and above 23.
 bool UpgradePresetData(Data& record);
 
 // Category code from a preset type text (exact match; unknown types give 0)

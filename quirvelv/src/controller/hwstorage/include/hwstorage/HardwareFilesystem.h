@@ -10,8 +10,9 @@
 // Answers are read by a bounded reader: lengths are checked against the
 // bytes received before anything is allocated, nested items are refused, the
 // announced entry count of a folder is capped (kMaxListingCount), and names
-// of entries must be single safe file names. A listing answer that breaks
-// any of this raises FilesystemError "Read error".
+// of entries must be single safe file names. A size or count answer that
+// cannot be read counts as 0; a count above the cap, or a listing entry that
+// breaks any of this, raises FilesystemError "Read error".
 #include <cstdint>
 #include <functional>
 #include <memory>
