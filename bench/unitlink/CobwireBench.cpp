@@ -17,11 +17,11 @@ std::vector<DataParameter> TwelveParameters()
     std::vector<DataParameter> params(12);
     for (uint32_t i = 0; i < 12; ++i)
     {
-        params[i].mId = DataParameterId(DataParameterId::SINGLE, uint32_t{1000 + i});
+        params[i].id = DataParameterId(DataParameterId::SINGLE, uint32_t{1000 + i});
         if (i % 2 == 0)
-            params[i].mValue = static_cast<int16_t>(i * 100);
+            params[i].value = static_cast<int16_t>(i * 100);
         else
-            params[i].mValue = 0.25f * static_cast<float>(i);
+            params[i].value = 0.25f * static_cast<float>(i);
     }
     return params;
 }

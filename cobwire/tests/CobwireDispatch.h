@@ -85,11 +85,11 @@ public:
             gateForId->Wait();
         return Record({"data request", messageId, options.priority, options}, handled);
     }
-    Result HandleRawParameters(const RawParameterList& list, bool& handled) override
+    Result HandleRawSetRequest(const RawParameterList& list, bool& handled) override
     {
         return Record({"raw values", list.count, 0, {}}, handled);
     }
-    Result HandleRawParameterIds(uint8_t argument, const RawParameterList& list, bool& handled) override
+    Result HandleRawNotification(uint8_t argument, const RawParameterList& list, bool& handled) override
     {
         return Record({"raw ids", static_cast<uint32_t>(argument * 100 + list.count), 0, {}}, handled);
     }

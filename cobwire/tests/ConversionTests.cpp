@@ -40,11 +40,11 @@ TEST(CobwireConversion, WireValuesKeepTheirLowBits)
         wire.mutable_id()->set_single(9);
         c.set(*wire.mutable_value());
         DataParameter out;
-        out.mValue = 1.0f; // another kind: the conversion changes it
+        out.value = 1.0f; // another kind: the conversion changes it
         ASSERT_TRUE(Conversion::ToDataParameter(wire, out));
-        EXPECT_EQ(out.mValue, c.expected);
-        EXPECT_EQ(out.mId.type, DataParameterId::SINGLE);
-        EXPECT_EQ(boost::get<uint32_t>(out.mId.id), 9u);
+        EXPECT_EQ(out.value, c.expected);
+        EXPECT_EQ(out.id.type, DataParameterId::SINGLE);
+        EXPECT_EQ(boost::get<uint32_t>(out.id.id), 9u);
     }
 }
 
@@ -52,7 +52,7 @@ TEST(CobwireConversion, MissingIdOrValue)
 {
     CobwireTest::LogCapture capture;
     DataParameter out;
-    out.mValue = int16_t{3};
+    out.value = int16_t{3};
 
     Protobuf::DataParameter noId;
     noId.mutable_value()->set_u32(1);
@@ -67,21 +67,31 @@ TEST(CobwireConversion, MissingIdOrValue)
 
     Protobuf::DataParameter noValue;
     noValue.mutable_id()->set_mask(7);
-    EXPECT_TRUE(Conversion::ToDataParameter(noValue, out));
+    EXPECT_FALSE(Conversion::ToDataParameter(noValue, out));
+    EXPECT_EQ(capture.Count("Unable to convert (no ID or value)!"), 2u);
+    EXPECT_EQ(out.id.type, DataParameterId::NONE);
+    EXPECT_EQ(out.value, DataValue(int16_t{3}));
+
+    // A value that is there but holds no member: the id converts, the value
+    // stays as it was.
+    Protobuf::DataParameter emptyValue;
+    emptyValue.mutable_id()->set_mask(7);
+    emptyValue.mutable_value();
+    EXPECT_TRUE(Conversion::ToDataParameter(emptyValue, out));
     EXPECT_EQ(capture.Count("Unable to convert!"), 1u);
-    EXPECT_EQ(out.mId.type, DataParameterId::MASK);
-    EXPECT_EQ(out.mValue, DataValue(int16_t{3}));
+    EXPECT_EQ(out.id.type, DataParameterId::MASK);
+    EXPECT_EQ(out.value, DataValue(int16_t{3}));
 }
 
 TEST(CobwireConversion, AnIdOfNoKnownTypeIsNotCopied)
 {
     DataParameter parameter;
-    parameter.mId = DataParameterId(DataParameterId::MASK, uint32_t{7});
+    parameter.id = DataParameterId(DataParameterId::MASK, uint32_t{7});
     const DataParameter copy = parameter;
-    EXPECT_EQ(copy.mId.type, DataParameterId::MASK);
-    EXPECT_EQ(boost::get<uint32_t>(copy.mId.id), 7u);
+    EXPECT_EQ(copy.id.type, DataParameterId::MASK);
+    EXPECT_EQ(boost::get<uint32_t>(copy.id.id), 7u);
 
-    parameter.mId.type = 3;
+    parameter.id.type = 3;
     try
     {
         const std::vector<DataParameter> list{parameter};
@@ -92,7 +102,7 @@ TEST(CobwireConversion, AnIdOfNoKnownTypeIsNotCopied)
         EXPECT_STREQ(error.what(), "invalid ID type");
     }
     DataParameterId target;
-    EXPECT_THROW(target = parameter.mId, std::invalid_argument);
+    EXPECT_THROW(target = parameter.id, std::invalid_argument);
     EXPECT_EQ(target.type, DataParameterId::NONE);
 }
 
@@ -117,32 +127,61 @@ TEST(CobwireConversion, TowardsTheWire)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        DataParameter in;
-        in.mId = DataParameterId(DataParameterId::SINGLE, uint16_t{5});
-        in.mValue = c.value;
-        in.mStatus = 1;
+        DataParameterGetResponse in;
+        in.id = DataParameterId(DataParameterId::SINGLE, uint32_t{5});
+        in.value = c.value;
+        in.status = 1;
         Protobuf::DataParameter wire;
-        ASSERT_TRUE(Conversion::ToProtobufParameter(in, wire));
+        ASSERT_TRUE(Conversion::ToProtobufDataParameter(in, wire));
         EXPECT_EQ(CobwireTest::Hex(wire.value().SerializeAsString()), CobwireTest::Hex(Bytes(c.hex)));
         EXPECT_EQ(wire.id().single(), 5u);
         EXPECT_EQ(wire.status(), Protobuf::DATA_PARAMETER_STATUS_VALID);
     }
 
-    DataParameter noKind;
-    noKind.mId = DataParameterId(0, uint32_t{5});
-    noKind.mValue = int16_t{1};
+    CobwireTest::LogCapture capture;
+    DataParameterSetResponse noKind;
+    noKind.id = DataParameterId(0, uint32_t{5});
+    noKind.value = uint32_t{1};
     Protobuf::DataParameter wire;
-    ASSERT_TRUE(Conversion::ToProtobufParameter(noKind, wire));
+    ASSERT_TRUE(Conversion::ToProtobufDataParameter(noKind, wire));
     EXPECT_FALSE(wire.has_id());
     EXPECT_TRUE(wire.has_status());
-    EXPECT_TRUE(wire.has_value());
+    EXPECT_EQ(wire.value().u32(), 1u);
 
-    DataParameter blank;
-    blank.mId = DataParameterId(2, uint32_t{1});
+    DataParameterResetResponse blank;
+    blank.id = DataParameterId(2, uint32_t{1});
+    blank.status = 0;
     Protobuf::DataParameter blankWire;
-    ASSERT_TRUE(Conversion::ToProtobufParameter(blank, blankWire));
+    ASSERT_TRUE(Conversion::ToProtobufDataParameter(blank, blankWire));
     EXPECT_FALSE(blankWire.has_value());
+    EXPECT_TRUE(blankWire.has_status());
     EXPECT_EQ(blankWire.id().mask(), 1u);
+    EXPECT_EQ(capture.Count("Unable to convert (blank)!"), 1u);
+}
+
+TEST(CobwireConversion, AnAnswerIdWithoutItsFullWidthIsNotWritten)
+{
+    struct Case
+    {
+        const char* name;
+        DataParameterId id;
+    };
+    const Case cases[] = {
+        {"single u16", DataParameterId(DataParameterId::SINGLE, uint16_t{5})},
+        {"mask u16", DataParameterId(DataParameterId::MASK, uint16_t{0xFF})},
+        {"single empty", DataParameterId(DataParameterId::SINGLE, boost::blank())},
+        {"mask empty", DataParameterId(DataParameterId::MASK, boost::blank())},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        DataParameterGetResponse answer;
+        answer.id = c.id;
+        answer.value = int16_t{1};
+        Protobuf::DataParameter wire;
+        EXPECT_FALSE(Conversion::ToProtobufDataParameter(answer, wire));
+        EXPECT_FALSE(wire.has_id());
+    }
 }
 
 TEST(CobwireTextForms, IdsResultsAndStatuses)

@@ -36,6 +36,7 @@ public:
     uint32_t lastMessageId = 0;
     std::vector<uint8_t> lastApplicationBytes;
     uint8_t answer = 0;
+    bool answerNarrowIds = false; // get answers name their ids in the 16-bit form
 
     void Record(const std::string& call)
     {
@@ -55,9 +56,12 @@ public:
         for (const auto& id : ids)
         {
             DataParameterGetResponse entry;
-            entry.mId = id;
-            entry.mValue = int32_t{42};
-            entry.mStatus = 1;
+            entry.id = id;
+            uint32_t number = 0;
+            if (answerNarrowIds && id.GetNumber(number))
+                entry.id = DataParameterId(id.type, static_cast<uint16_t>(number));
+            entry.value = int32_t{42};
+            entry.status = 1;
             answers.push_back(entry);
         }
         return answer;
@@ -159,6 +163,26 @@ TEST(DataSubscriptionStore, AddRemoveAndChannelEvents)
     EXPECT_EQ(store.Single().Entries().size(), 2u); // keys 2 and 255 keep B
     EXPECT_TRUE(store.Masks().Entries().empty());
     EXPECT_EQ(store.SubscribersOf(2), (std::vector<Channel*>{B}));
+}
+
+TEST(DataSubscriptionStore, ResultsNameTheStoreAndLogNothing)
+{
+    CobwireTest::LogCapture capture;
+    CLog::GetInstance().SetCategoryLevel(Dictionnary<uint32_t>::kStoreCategory, 0);
+    Channel* A = reinterpret_cast<Channel*>(0x10);
+    Dictionnary<uint32_t> table;
+    const Result results[] = {table.Add(5, A), table.Add(5, A), table.Remove(7, A), table.Remove(5, A),
+                              table.RemoveValue(A)};
+    for (const Result& r : results)
+    {
+        SCOPED_TRACE(r.GetCode());
+        EXPECT_EQ(r.GetFile(), "DataService.h");
+        EXPECT_GT(r.GetLine(), 0u);
+        EXPECT_TRUE(r.GetMessage().empty());
+    }
+    EXPECT_EQ(results[1].GetCode(), -7);
+    EXPECT_EQ(results[2].GetCode(), Result::kNotFound);
+    EXPECT_TRUE(capture.Lines().empty());
 }
 
 TEST(DataSubscriptionStore, OneChannelCannotGrowTheTableWithoutEnd)
@@ -266,6 +290,12 @@ TEST_F(DataService, ApplicationRequests)
     EXPECT_EQ(response.parameter_get().parameters_size(), 0);
     app.answer = 0;
 
+    // an answer whose id cannot go on the wire as it is: a conversion failure
+    app.answerNarrowIds = true;
+    response = Answer(get);
+    EXPECT_EQ(response.result(), Protobuf::DATA_RESULT_ERROR);
+    app.answerNarrowIds = false;
+
     // set whose second parameter has no value: the application is not called
     Protobuf::Top set = Request(2);
     auto* p1 = set.mutable_data()->mutable_request()->mutable_parameter_set()->add_parameters();
@@ -318,13 +348,13 @@ TEST_F(DataService, RawSetRecordsStopAtTheFirstBadEntry)
     list.entries[2].idKind = RawEntry::kIdKind32;
     list.entries[2].id = 70000;
     bool handled = false;
-    const Result r = handler.HandleRawParameters(list, handled);
+    const Result r = handler.HandleRawSetRequest(list, handled);
     EXPECT_TRUE(handled);
     EXPECT_EQ(r.GetMessage(), "unknown value type");
     ASSERT_EQ(app.lastSet.size(), 1u);
-    EXPECT_EQ(app.lastSet[0].mId.type, DataParameterId::SINGLE);
-    EXPECT_EQ(boost::get<uint16_t>(app.lastSet[0].mId.id), 4660);
-    EXPECT_EQ(boost::get<int16_t>(app.lastSet[0].mValue), -5);
+    EXPECT_EQ(app.lastSet[0].id.type, DataParameterId::SINGLE);
+    EXPECT_EQ(boost::get<uint16_t>(app.lastSet[0].id.id), 4660);
+    EXPECT_EQ(boost::get<int16_t>(app.lastSet[0].value), -5);
 }
 
 TEST_F(DataService, RawNotificationsDeliverEveryEntry)
@@ -333,7 +363,7 @@ TEST_F(DataService, RawNotificationsDeliverEveryEntry)
     DataHandler handler(&app, nullptr);
     RawParameterList list;
     bool handled = false;
-    EXPECT_TRUE(handler.HandleRawParameterIds(9, list, handled).IsOk());
+    EXPECT_TRUE(handler.HandleRawNotification(9, list, handled).IsOk());
     EXPECT_TRUE(handled);
     EXPECT_EQ(app.lastMessageId, 9u);
     EXPECT_TRUE(app.lastNotification.empty()); // called with an empty list
@@ -348,15 +378,15 @@ TEST_F(DataService, RawNotificationsDeliverEveryEntry)
     list.entries[1].valueKind = RawEntry::kValueInt16;
     list.entries[1].int16Value = -3;
     handled = false;
-    const Result r = handler.HandleRawParameterIds(3, list, handled);
+    const Result r = handler.HandleRawNotification(3, list, handled);
     EXPECT_EQ(r.GetMessage(), "invalid ID type");
     ASSERT_EQ(app.lastNotification.size(), 2u);
-    EXPECT_EQ(boost::get<uint32_t>(app.lastNotification[0].mId.id), 70000u);
-    EXPECT_FLOAT_EQ(boost::get<float>(app.lastNotification[0].mValue), 0.5f);
+    EXPECT_EQ(boost::get<uint32_t>(app.lastNotification[0].id.id), 70000u);
+    EXPECT_FLOAT_EQ(boost::get<float>(app.lastNotification[0].value), 0.5f);
     // An unknown identifier kind empties the identifier only: the value is kept.
-    EXPECT_EQ(app.lastNotification[1].mId.id.which(), 0);
-    ASSERT_NE(boost::get<int16_t>(&app.lastNotification[1].mValue), nullptr);
-    EXPECT_EQ(boost::get<int16_t>(app.lastNotification[1].mValue), -3);
+    EXPECT_EQ(app.lastNotification[1].id.id.which(), 0);
+    ASSERT_NE(boost::get<int16_t>(&app.lastNotification[1].value), nullptr);
+    EXPECT_EQ(boost::get<int16_t>(app.lastNotification[1].value), -3);
 }
 
 TEST_F(DataService, ResponsesAndNotificationsReachTheApplication)
@@ -391,9 +421,9 @@ TEST_F(DataService, ResponsesAndNotificationsReachTheApplication)
     answered.mutable_parameter_subscribe()->add_parameters()->set_status(Protobuf::DATA_PARAMETER_STATUS_ERROR);
     handler.HandleResponse(1, answered, handled);
     ASSERT_EQ(app.lastSubscribeResponse.size(), 2u);
-    EXPECT_EQ(app.lastSubscribeResponse[0].mStatus, 1);
-    EXPECT_EQ(app.lastSubscribeResponse[1].mId.type, DataParameterId::NONE);
-    EXPECT_EQ(app.lastSubscribeResponse[1].mStatus, 6);
+    EXPECT_EQ(app.lastSubscribeResponse[0].status, 1);
+    EXPECT_EQ(app.lastSubscribeResponse[1].id.type, DataParameterId::NONE);
+    EXPECT_EQ(app.lastSubscribeResponse[1].status, 6);
 
     // subscribe response NOT_FOUND with one entry of status NOT_FOUND
     Protobuf::DataResponse notFound;
@@ -406,7 +436,7 @@ TEST_F(DataService, ResponsesAndNotificationsReachTheApplication)
     handler.HandleResponse(2, notFound, handled);
     EXPECT_EQ(app.lastResult, 2);
     ASSERT_EQ(app.lastSubscribeResponse.size(), 1u);
-    EXPECT_EQ(app.lastSubscribeResponse[0].mStatus, 3);
+    EXPECT_EQ(app.lastSubscribeResponse[0].status, 3);
 
     // a result outside 0..6: no call
     Protobuf::DataResponse wild;
@@ -439,7 +469,7 @@ TEST_F(DataService, ResponsesAndNotificationsReachTheApplication)
     handler.HandleNotification(5, notification, handled);
     EXPECT_TRUE(handled);
     ASSERT_EQ(app.lastNotification.size(), 2u);
-    EXPECT_EQ(boost::get<int16_t>(app.lastNotification[0].mValue), -1);
+    EXPECT_EQ(boost::get<int16_t>(app.lastNotification[0].value), -1);
 
     Protobuf::DataNotification bytes;
     bytes.mutable_application()->set_data(std::string("\x01\x02\xFF", 3));
@@ -456,9 +486,9 @@ TEST_F(DataService, ClientSharesTheIdCounterAndChoosesTheEncoder)
     Channel::Options options;
     options.priority = 7;
     DataParameter value;
-    value.mId = DataParameterId(DataParameterId::SINGLE, uint32_t{12});
-    value.mValue = int16_t{3};
-    ASSERT_TRUE(protobuf.ParameterGet(*a.channel, options, {value.mId}, first).IsOk());
+    value.id = DataParameterId(DataParameterId::SINGLE, uint32_t{12});
+    value.value = int16_t{3};
+    ASSERT_TRUE(protobuf.ParameterGet(*a.channel, options, {value.id}, first).IsOk());
     ASSERT_TRUE(raw.ParameterSet(*a.channel, {}, {value}, second).IsOk());
     EXPECT_EQ(second, first + 1);
 
@@ -472,7 +502,7 @@ TEST_F(DataService, ClientSharesTheIdCounterAndChoosesTheEncoder)
     EXPECT_EQ(frame->GetPacketType(), 1);
 
     uint32_t third = 0;
-    EXPECT_EQ(raw.ParameterGet(*a.channel, {}, {value.mId}, third).GetCode(), Result::kNotImplemented);
+    EXPECT_EQ(raw.ParameterGet(*a.channel, {}, {value.id}, third).GetCode(), Result::kNotImplemented);
     EXPECT_EQ(third, second + 1);
     a.comm.reset();
     a.channel = std::make_shared<Channel>(std::weak_ptr<IComm>(), &codec);

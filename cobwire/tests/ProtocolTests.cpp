@@ -15,8 +15,8 @@ namespace {
 DataParameter Param(uint8_t kind, DataParameterId::Number number, DataValue value)
 {
     DataParameter p;
-    p.mId = DataParameterId(kind, number);
-    p.mValue = std::move(value);
+    p.id = DataParameterId(kind, number);
+    p.value = std::move(value);
     return p;
 }
 
@@ -82,7 +82,7 @@ TEST(CobwireProtocolProtobuf, UnsupportedValueFailsWholeRequest)
         for (size_t position = 0; position < 3; ++position)
         {
             std::vector<DataParameter> params(3, Param(1, uint32_t{1}, int16_t{1}));
-            params[position].mValue = bad;
+            params[position].value = bad;
             Buffer b(5, 1000);
             b.SetSize(7);
             EXPECT_EQ(protocol.EncodeParameterSet(b, params, 1, 0).GetCode(), Result::kInvalidParameter);

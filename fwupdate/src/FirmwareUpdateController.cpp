@@ -193,10 +193,10 @@ void FirmwareUpdateController::SetUpdateState(UpdateState state)
         WithView([](IView& v) {
             v.Refresh();
             v.OnDeviceConnected();
-            v.SetControlsEnabled(true);
+            v.SetCloseOnClick(true);
         });
         break;
-    case Updating: WithView([](IView& v) { v.SetControlsEnabled(false); }); break;
+    case Updating: WithView([](IView& v) { v.SetCloseOnClick(false); }); break;
     case Locked: WithView([](IView& v) { v.OnDeviceUnavailable(); }); break;
     }
     const UpdateState current = state;
@@ -464,7 +464,7 @@ void FirmwareUpdateController::OnProgression(int32_t status, uint64_t, const FwU
         std::snprintf(percent, sizeof percent, " (%.1f%%)", statusProgress * 100.0f);
         text += percent;
     }
-    view->OnProgress(statusProgress, text);
+    view->ShowProgress(statusProgress, text);
 }
 
 void FirmwareUpdateController::SetConnection(const Pansync::ConnectionId& id)

@@ -52,14 +52,16 @@ struct RecordingView : IUpdateController::IView
         calls.push_back(std::string("failed: ") + FwUpdate::ResultText(status.code));
     }
     void Refresh() override { calls.push_back("refresh"); }
-    void SetControlsEnabled(bool enabled) override { calls.push_back(enabled ? "controls on" : "controls off"); }
-    void SetProgressValue(float, int) override {}
-    void OnProgress(float, const std::string& text) override
+    void SetCloseOnClick(bool enabled) override { calls.push_back(enabled ? "close on click" : "no close on click"); }
+    void SetProgress(float, int) override {}
+    void ShowProgress(float, const std::string& text) override
     {
         std::lock_guard<std::mutex> lock(mutex);
         progress.push_back(text);
     }
     void OnLatestVersion(const std::string& version) override { calls.push_back("latest: " + version); }
+    std::string GetStateText(int32_t) override { return {}; }
+    void ResetMessage() override {}
     std::vector<std::string> calls;
     std::mutex mutex;
     std::vector<std::string> progress;
@@ -560,7 +562,7 @@ TEST_F(Controller, ProgressTextsAndStates)
     EXPECT_EQ(states.states, (std::vector<int32_t>{Locked}));
     view.calls.clear();
     controller.SetUpdateState(Idle);
-    EXPECT_EQ(view.calls, (std::vector<std::string>{"refresh", "connected", "controls on"}));
+    EXPECT_EQ(view.calls, (std::vector<std::string>{"refresh", "connected", "close on click"}));
     view.calls.clear();
     controller.ResetTarget();
     EXPECT_EQ(view.calls, (std::vector<std::string>{"refresh", "unavailable"}));

@@ -421,11 +421,11 @@ Result ResourceTransferer::SendParameters(const std::vector<ParamEntry>& batch)
     for (const auto& entry : batch)
     {
         DataParameter parameter;
-        parameter.mId = DataParameterId(DataParameterId::SINGLE, entry.hardwareId);
+        parameter.id = DataParameterId(DataParameterId::SINGLE, entry.hardwareId);
         const int kind = entry.value.which();
         // Empty and 64-bit values travel without a value.
         if (kind != 0 && kind != 1 && kind != 2)
-            parameter.mValue = entry.value;
+            parameter.value = entry.value;
         parameters.push_back(std::move(parameter));
     }
     Data client(0xFFFFFFFFu, mOwner->GetLinkDeviceDescription().writeProtocol);
@@ -519,8 +519,8 @@ uint8_t CheckAnswer(const char* errorPrefix, const char* entryPrefix, uint8_t re
         return result;
     }
     for (const auto& entry : entries)
-        if (entry.mStatus != 1)
-            KLOG(kEvent, kLogError, entryPrefix, IdText(entry.mId), " is invalid (", StatusName(entry.mStatus), ")");
+        if (entry.status != 1)
+            KLOG(kEvent, kLogError, entryPrefix, IdText(entry.id), " is invalid (", StatusName(entry.status), ")");
     return 0;
 }
 } // namespace
@@ -541,15 +541,15 @@ uint8_t ResourceTransferer::EventNotificationParameter(uint32_t, const std::vect
     }
     for (const auto& parameter : parameters)
     {
-        KLOG(kEvent, kLogInfo, "NotificationParameter: Parameter #", IdText(parameter.mId), ": ",
-             ValueText(parameter.mValue));
+        KLOG(kEvent, kLogInfo, "NotificationParameter: Parameter #", IdText(parameter.id), ": ",
+             ValueText(parameter.value));
         uint32_t number = 0;
-        if (!parameter.mId.GetNumber(number))
+        if (!parameter.id.GetNumber(number))
         {
             KLOG(kEvent, kLogError, "NotificationParameter: Unsupported param id type");
             return DataResults::kNotImplemented;
         }
-        Deliver(number, parameter.mValue);
+        Deliver(number, parameter.value);
     }
     return 0;
 }
@@ -568,10 +568,10 @@ uint8_t ResourceTransferer::EventRequestParameterGet(const std::vector<DataParam
         if (id.type > DataParameterId::MASK || !id.GetNumber(number))
             continue; // an id that names no parameter gets no answer entry
         DataParameterGetResponse answer;
-        answer.mId = id;
-        answer.mValue = mOwner->GetFloatParamValue(number);
-        answer.mStatus = 1;
-        KLOG(kEvent, kLogInfo, "EventRequestParameterGet: Parameter #", IdText(id), ": ", ValueText(answer.mValue));
+        answer.id = id;
+        answer.value = mOwner->GetFloatParamValue(number);
+        answer.status = 1;
+        KLOG(kEvent, kLogInfo, "EventRequestParameterGet: Parameter #", IdText(id), ": ", ValueText(answer.value));
         answers.push_back(std::move(answer));
     }
     return 0;
@@ -589,13 +589,13 @@ uint8_t ResourceTransferer::EventResponseParameterGet(uint32_t, uint8_t result,
         KLOG(kEvent, kLogError, "EventResponseParameterGet: No parameter(s)...");
     for (const auto& entry : entries)
     {
-        KLOG(kEvent, kLogInfo, "EventResponseParameterGet: Parameter #", IdText(entry.mId), ": ",
-             ValueText(entry.mValue));
+        KLOG(kEvent, kLogInfo, "EventResponseParameterGet: Parameter #", IdText(entry.id), ": ",
+             ValueText(entry.value));
         uint32_t number = 0;
-        if (entry.mId.GetNumber(number))
+        if (entry.id.GetNumber(number))
         {
-            Deliver(number, entry.mValue);
-            mOwner->OnParameterAnswer(number, entry.mValue);
+            Deliver(number, entry.value);
+            mOwner->OnParameterAnswer(number, entry.value);
         }
     }
     return result;
@@ -611,18 +611,18 @@ uint8_t ResourceTransferer::EventRequestParameterSet(const std::vector<DataParam
     }
     for (const auto& parameter : parameters)
     {
-        KLOG(kEvent, kLogInfo, "EventRequestParameterSet: Parameter #", IdText(parameter.mId), ": ",
-             ValueText(parameter.mValue));
+        KLOG(kEvent, kLogInfo, "EventRequestParameterSet: Parameter #", IdText(parameter.id), ": ",
+             ValueText(parameter.value));
         uint32_t number = 0;
-        if (parameter.mId.GetNumber(number))
-            Deliver(number, parameter.mValue);
+        if (parameter.id.GetNumber(number))
+            Deliver(number, parameter.value);
         DataParameterSetResponse answer;
-        answer.mId = parameter.mId;
-        answer.mValue = parameter.mValue;
+        answer.id = parameter.id;
+        answer.value = parameter.value;
         answers.push_back(std::move(answer));
     }
     for (auto& answer : answers)
-        answer.mStatus = 1;
+        answer.status = 1;
     return 0;
 }
 

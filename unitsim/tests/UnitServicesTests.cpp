@@ -58,9 +58,9 @@ public:
         for (const auto& id : ids)
         {
             DataParameterGetResponse entry;
-            entry.mId = id;
-            entry.mValue = std::string("host");
-            entry.mStatus = 1;
+            entry.id = id;
+            entry.value = std::string("host");
+            entry.status = 1;
             answers.push_back(entry);
         }
         return 0;
@@ -198,11 +198,11 @@ TEST_F(UnitServices, ParametersSubscribeSetGetAndNotify)
 
     Data raw(0xFFFFFFFFu, ClientBase::kProtocolRaw);
     DataParameter three;
-    three.mId = DataParameterId(DataParameterId::SINGLE, uint16_t{3});
-    three.mValue = int16_t{77};
+    three.id = DataParameterId(DataParameterId::SINGLE, uint16_t{3});
+    three.value = int16_t{77};
     DataParameter four;
-    four.mId = DataParameterId(DataParameterId::SINGLE, uint32_t{4});
-    four.mValue = 0.25f;
+    four.id = DataParameterId(DataParameterId::SINGLE, uint32_t{4});
+    four.value = 0.25f;
     uint32_t setId = 0;
     ASSERT_TRUE(raw.ParameterSet(*mChannel, {}, {three, four}, setId).IsOk());
     ASSERT_TRUE(WaitFor([&] { return mUnit->Command("param-get 4").front() == "float 0.25"; }));
@@ -223,9 +223,9 @@ TEST_F(UnitServices, ParametersSubscribeSetGetAndNotify)
         std::lock_guard<std::mutex> lock(mData.mutex);
         const auto& entries = mData.getResponses[getId];
         ASSERT_EQ(entries.size(), 2u);
-        EXPECT_EQ(boost::get<int16_t>(entries[0].mValue), 77);
-        EXPECT_EQ(entries[0].mStatus, 1);
-        EXPECT_EQ(entries[1].mStatus, 3); // not found
+        EXPECT_EQ(boost::get<int16_t>(entries[0].value), 77);
+        EXPECT_EQ(entries[0].status, 1);
+        EXPECT_EQ(entries[1].status, 3); // not found
     }
 
     ASSERT_EQ(mUnit->Command("param-set 5 99").front(), "notified 1");
@@ -235,9 +235,9 @@ TEST_F(UnitServices, ParametersSubscribeSetGetAndNotify)
     }));
     std::lock_guard<std::mutex> lock(mData.mutex);
     uint32_t id = 0;
-    mData.notifications[0].mId.GetNumber(id);
+    mData.notifications[0].id.GetNumber(id);
     EXPECT_EQ(id, 5u);
-    EXPECT_EQ(boost::get<int16_t>(mData.notifications[0].mValue), 99);
+    EXPECT_EQ(boost::get<int16_t>(mData.notifications[0].value), 99);
 }
 
 TEST_F(UnitServices, AuthenticationModes)

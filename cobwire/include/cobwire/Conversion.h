@@ -11,18 +11,22 @@ namespace Korvane::Cobwire::Conversion {
 // unchanged) when neither is set.
 bool ToDataParameterId(const Protobuf::DataParameterId& in, DataParameterId& out);
 
-// Id and value from the wire; the status is not copied. False without an id
-// or with an id of neither kind. Narrow kinds keep the low bits of the wire
-// value; str and blob both become text. A value with no member leaves out's
-// value unchanged (logged) and still answers true.
+// Id and value from the wire; the status is not copied. False, with out
+// unchanged, without an id or a value, or with an id of neither kind.
+// Narrow kinds keep the low bits of the wire value; str and blob both
+// become text. A value with no member leaves out's value unchanged (logged)
+// and still answers true.
 bool ToDataParameter(const Protobuf::DataParameter& in, DataParameter& out);
 
 // Writes the parameter's value member by the library value's kind (8- and
 // 16-bit kinds widened). An empty value writes nothing (logged).
-bool ToProtobufValue(const DataValue& in, Protobuf::DataParameter& out);
+bool ToProtobufDataParameterValue(const DataValue& in, Protobuf::DataParameter& out);
 
-// Status, id (kind 1 single, kind 2 mask, another kind none; 16-bit numbers
-// widened) and value towards the wire.
-bool ToProtobufParameter(const DataParameter& in, Protobuf::DataParameter& out);
+// An answer entry towards the wire: status, id (single or mask; none for an
+// id of no kind) and value. False when a single or mask id does not hold the
+// 32-bit number.
+bool ToProtobufDataParameter(const DataParameterGetResponse& in, Protobuf::DataParameter& out);
+bool ToProtobufDataParameter(const DataParameterSetResponse& in, Protobuf::DataParameter& out);
+bool ToProtobufDataParameter(const DataParameterResetResponse& in, Protobuf::DataParameter& out);
 
 } // namespace Korvane::Cobwire::Conversion

@@ -37,12 +37,45 @@ struct DataParameterId
 using DataValue = boost::variant<boost::blank, uint64_t, int64_t, uint32_t, int32_t, uint16_t, int16_t,
                                           uint8_t, int8_t, std::string, float>;
 
+// An identifier and a value; the entries of answers below add their status.
 struct DataParameter
 {
-    DataParameterId mId;
-    DataValue mValue;
-    // Numbered as the wire enumeration DataParameterStatus.
-    uint8_t mStatus = 0;
+    DataParameterId id;
+    DataValue value;
+
+    DataParameter() = default;
+    DataParameter(const DataParameter&) = default;
+    DataParameter(DataParameter&&) = default;
+    DataParameter& operator=(const DataParameter&) = default;
+    DataParameter& operator=(DataParameter&&) = default;
+    virtual ~DataParameter() = default;
+};
+
+// One parameter of a received notification: no status.
+struct DataParameterNotification : DataParameter
+{
+};
+// One entry of a parameter answer, with its status numbered as the wire
+// enumeration DataParameterStatus.
+struct DataParameterSubscribeResponse : DataParameter
+{
+    uint8_t status = 0;
+};
+struct DataParameterUnsubscribeResponse : DataParameter
+{
+    uint8_t status = 0;
+};
+struct DataParameterGetResponse : DataParameter
+{
+    uint8_t status = 0;
+};
+struct DataParameterSetResponse : DataParameter
+{
+    uint8_t status = 0;
+};
+struct DataParameterResetResponse : DataParameter
+{
+    uint8_t status = 0;
 };
 
 // Data result and parameter status as handed to the data handlers, numbered

@@ -211,8 +211,8 @@ Result MessageHandler::HandleRaw(const Buffer& buffer)
     std::lock_guard<std::mutex> lock(mHandlerLock);
     Offer(mDataHandlers, [&](DataHandler& handler, bool& handled) {
         if (record.kind == RawRecord::kKindValues)
-            return handler.HandleRawParameters(record.list, handled);
-        return handler.HandleRawParameterIds(record.argument, record.list, handled);
+            return handler.HandleRawSetRequest(record.list, handled);
+        return handler.HandleRawNotification(record.argument, record.list, handled);
     });
     return Result();
 }

@@ -55,12 +55,12 @@ Result ProtocolProtobuf::EncodeParameterSet(Buffer& buffer, std::span<const Data
     for (const DataParameter& parameter : parameters)
     {
         Protobuf::DataParameter* out = set->add_parameters();
-        if (!SetId(parameter.mId, *out->mutable_id()))
+        if (!SetId(parameter.id, *out->mutable_id()))
         {
             COBWIRE_LOG(kProtocolProtobufCategory, 4, "Unsupported id type!");
             failed = true;
         }
-        if (!boost::apply_visitor(SetValue(*out->mutable_value()), parameter.mValue))
+        if (!boost::apply_visitor(SetValue(*out->mutable_value()), parameter.value))
         {
             COBWIRE_LOG(kProtocolProtobufCategory, 4, "Unsupported value type!");
             failed = true;

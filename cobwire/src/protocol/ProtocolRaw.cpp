@@ -27,12 +27,12 @@ Result ProtocolRaw::EncodeParameterSet(Buffer& buffer, std::span<const DataParam
         const DataParameter& parameter = parameters[i];
         RawEntry& entry = record.list.entries[i];
         bool supported = true;
-        if (const auto* n16 = boost::get<uint16_t>(&parameter.mId.id))
+        if (const auto* n16 = boost::get<uint16_t>(&parameter.id.id))
         {
             entry.idKind = RawEntry::kIdKind16;
             entry.id = *n16;
         }
-        else if (const auto* n32 = boost::get<uint32_t>(&parameter.mId.id))
+        else if (const auto* n32 = boost::get<uint32_t>(&parameter.id.id))
         {
             entry.idKind = RawEntry::kIdKind32;
             entry.id = *n32;
@@ -42,17 +42,17 @@ Result ProtocolRaw::EncodeParameterSet(Buffer& buffer, std::span<const DataParam
             supported = false;
         }
 
-        if (const auto* i16 = boost::get<int16_t>(&parameter.mValue))
+        if (const auto* i16 = boost::get<int16_t>(&parameter.value))
         {
             entry.valueKind = RawEntry::kValueInt16;
             entry.int16Value = *i16;
         }
-        else if (const auto* f = boost::get<float>(&parameter.mValue))
+        else if (const auto* f = boost::get<float>(&parameter.value))
         {
             entry.valueKind = RawEntry::kValueBytes4;
             std::memcpy(entry.bytes4.data(), f, 4);
         }
-        else if (const auto* text = boost::get<std::string>(&parameter.mValue))
+        else if (const auto* text = boost::get<std::string>(&parameter.value))
         {
             if (text->size() > RawEntry::kMaxText)
             {

@@ -57,12 +57,12 @@ bool ToDataParameterId(const Protobuf::DataParameterId& in, DataParameterId& out
 
 bool ToDataParameter(const Protobuf::DataParameter& in, DataParameter& out)
 {
-    if (!in.has_id())
+    if (!in.has_id() || !in.has_value())
     {
         COBWIRE_LOG(kConversionCategory, 4, "Unable to convert (no ID or value)!");
         return false;
     }
-    if (!ToDataParameterId(in.id(), out.mId))
+    if (!ToDataParameterId(in.id(), out.id))
     {
         COBWIRE_LOG(kConversionCategory, 4, "Unable to convert ID!");
         return false;
@@ -70,17 +70,17 @@ bool ToDataParameter(const Protobuf::DataParameter& in, DataParameter& out)
     const PbValue& v = in.value();
     switch (v._Value_case())
     {
-    case PbValue::kU32: Assign<uint32_t>(out.mValue, v.u32()); break;
-    case PbValue::kI32: Assign<int32_t>(out.mValue, v.i32()); break;
-    case PbValue::kU16: Assign<uint16_t>(out.mValue, static_cast<uint16_t>(v.u16())); break;
-    case PbValue::kI16: Assign<int16_t>(out.mValue, static_cast<int16_t>(v.i16())); break;
-    case PbValue::kU8: Assign<uint8_t>(out.mValue, static_cast<uint8_t>(v.u8())); break;
-    case PbValue::kI8: Assign<int8_t>(out.mValue, static_cast<int8_t>(v.i8())); break;
-    case PbValue::kF32: Assign<float>(out.mValue, v.f32()); break;
-    case PbValue::kStr: Assign<std::string>(out.mValue, v.str()); break;
-    case PbValue::kBlob: Assign<std::string>(out.mValue, v.blob()); break;
-    case PbValue::kU64: Assign<uint64_t>(out.mValue, v.u64()); break;
-    case PbValue::kI64: Assign<int64_t>(out.mValue, v.i64()); break;
+    case PbValue::kU32: Assign<uint32_t>(out.value, v.u32()); break;
+    case PbValue::kI32: Assign<int32_t>(out.value, v.i32()); break;
+    case PbValue::kU16: Assign<uint16_t>(out.value, static_cast<uint16_t>(v.u16())); break;
+    case PbValue::kI16: Assign<int16_t>(out.value, static_cast<int16_t>(v.i16())); break;
+    case PbValue::kU8: Assign<uint8_t>(out.value, static_cast<uint8_t>(v.u8())); break;
+    case PbValue::kI8: Assign<int8_t>(out.value, static_cast<int8_t>(v.i8())); break;
+    case PbValue::kF32: Assign<float>(out.value, v.f32()); break;
+    case PbValue::kStr: Assign<std::string>(out.value, v.str()); break;
+    case PbValue::kBlob: Assign<std::string>(out.value, v.blob()); break;
+    case PbValue::kU64: Assign<uint64_t>(out.value, v.u64()); break;
+    case PbValue::kI64: Assign<int64_t>(out.value, v.i64()); break;
     default:
         COBWIRE_LOG(kConversionCategory, 4, "Unable to convert!");
         break;
@@ -88,23 +88,47 @@ bool ToDataParameter(const Protobuf::DataParameter& in, DataParameter& out)
     return true;
 }
 
-bool ToProtobufValue(const DataValue& in, Protobuf::DataParameter& out)
+bool ToProtobufDataParameterValue(const DataValue& in, Protobuf::DataParameter& out)
 {
     if (boost::apply_visitor(ToWire(out), in) != 0)
         COBWIRE_LOG(kConversionCategory, 4, "Unable to convert (blank)!");
     return true;
 }
 
-bool ToProtobufParameter(const DataParameter& in, Protobuf::DataParameter& out)
+namespace {
+// The three answer kinds are written alike.
+bool AnswerToWire(const DataParameter& in, uint8_t status, Protobuf::DataParameter& out)
 {
-    out.set_status(static_cast<Protobuf::DataParameterStatus>(in.mStatus));
-    uint32_t number = 0;
-    const bool hasNumber = in.mId.GetNumber(number);
-    if (in.mId.type == DataParameterId::SINGLE && hasNumber)
-        out.mutable_id()->set_single(number);
-    else if (in.mId.type == DataParameterId::MASK && hasNumber)
-        out.mutable_id()->set_mask(number);
-    return ToProtobufValue(in.mValue, out);
+    out.set_status(static_cast<Protobuf::DataParameterStatus>(status));
+    if (in.id.type == DataParameterId::SINGLE || in.id.type == DataParameterId::MASK)
+    {
+        // Only the 32-bit form goes on the wire; a 16-bit or empty number is
+        // not written under another width.
+        const uint32_t* number = boost::get<uint32_t>(&in.id.id);
+        if (number == nullptr)
+            return false;
+        if (in.id.type == DataParameterId::SINGLE)
+            out.mutable_id()->set_single(*number);
+        else
+            out.mutable_id()->set_mask(*number);
+    }
+    return ToProtobufDataParameterValue(in.value, out);
+}
+} // namespace
+
+bool ToProtobufDataParameter(const DataParameterGetResponse& in, Protobuf::DataParameter& out)
+{
+    return AnswerToWire(in, in.status, out);
+}
+
+bool ToProtobufDataParameter(const DataParameterSetResponse& in, Protobuf::DataParameter& out)
+{
+    return AnswerToWire(in, in.status, out);
+}
+
+bool ToProtobufDataParameter(const DataParameterResetResponse& in, Protobuf::DataParameter& out)
+{
+    return AnswerToWire(in, in.status, out);
 }
 
 } // namespace Korvane::Cobwire::Conversion

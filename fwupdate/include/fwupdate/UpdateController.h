@@ -29,18 +29,21 @@ public:
         virtual void OnUpdateFailed(const FwUpdate::Result& status) = 0;
         // The versions or the state changed: show them again.
         virtual void Refresh() = 0;
-        // What the hardware link asks when it chooses a unit or its sync
-        // ends: the view starts again from the unit's present state.
-        void ClearView() { Refresh(); }
-        // False while an update runs, true once it ended.
-        virtual void SetControlsEnabled(bool enabled) = 0;
+        // False while an update runs (a click beside the panel's pop-up
+        // must not close it), true once it ended.
+        virtual void SetCloseOnClick(bool closeOnClick) = 0;
         // A progress value to show as it is; showPercentage not 0 adds the
         // percentage.
-        virtual void SetProgressValue(float value, int showPercentage) = 0;
+        virtual void SetProgress(float value, int showPercentage) = 0;
         // Progress of the running update; a value above 1 has no percentage.
-        virtual void OnProgress(float progression, const std::string& text) = 0;
+        virtual void ShowProgress(float progression, const std::string& text) = 0;
         // The newest firmware the update service knows (empty: none).
         virtual void OnLatestVersion(const std::string& version) = 0;
+        // The message the view shows while the update runs this step.
+        virtual std::string GetStateText(int32_t step) = 0;
+        // Empties the view's message and, with no update running, its
+        // progress.
+        virtual void ResetMessage() = 0;
 
     protected:
         ~IView() = default;

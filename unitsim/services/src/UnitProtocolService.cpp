@@ -255,18 +255,18 @@ public:
         for (const auto& parameter : parameters)
         {
             uint32_t number = 0;
-            parameter.mId.GetNumber(number);
+            parameter.id.GetNumber(number);
             auto it = mValues.find(number);
             if (it == mValues.end())
             {
-                answers.push_back(Answer<DataParameterSetResponse>(number, parameter.mValue, 3));
+                answers.push_back(Answer<DataParameterSetResponse>(number, parameter.value, 3));
                 continue;
             }
-            it->second = parameter.mValue;
+            it->second = parameter.value;
             ++mSetCount;
             answers.push_back(Answer<DataParameterSetResponse>(number, it->second, 1));
             if (onSet)
-                onSet(number, parameter.mValue);
+                onSet(number, parameter.value);
         }
         return DataResults::kSuccess;
     }
@@ -280,8 +280,8 @@ public:
         for (const auto& entry : entries)
         {
             uint32_t number = 0;
-            entry.mId.GetNumber(number);
-            os << " | " << number << " " << ValueText(entry.mValue);
+            entry.id.GetNumber(number);
+            os << " | " << number << " " << ValueText(entry.value);
         }
         mSeen.push_back(os.str());
         return DataResults::kSuccess;
@@ -326,9 +326,9 @@ private:
     static Entry Answer(uint32_t id, const DataValue& value, uint8_t status)
     {
         Entry entry;
-        entry.mId = DataParameterId(DataParameterId::SINGLE, id);
-        entry.mValue = value;
-        entry.mStatus = status;
+        entry.id = DataParameterId(DataParameterId::SINGLE, id);
+        entry.value = value;
+        entry.status = status;
         return entry;
     }
 
@@ -679,17 +679,14 @@ void UnitProtocolService::SetParameterObservers(ParameterObserver onSet, Paramet
 
 size_t UnitProtocolService::Notify(uint32_t id, const DataValue& value)
 {
-    DataParameter parameter;
-    parameter.mId = DataParameterId(DataParameterId::SINGLE, id);
-    parameter.mValue = value;
-    mParameters->Set(id, parameter.mValue);
+    mParameters->Set(id, value);
     // Tell the subscribers. The store is read on the dispatch thread too,
     // so the notification is built from a copy of the subscriber list.
     Protobuf::Top top;
     top.set_message_id(NextMessageId());
     auto* entry = top.mutable_data()->mutable_notification()->mutable_parameter()->add_parameters();
-    Conversion::ToProtobufParameter(parameter, *entry);
-    entry->clear_status();
+    entry->mutable_id()->set_single(id);
+    Conversion::ToProtobufDataParameterValue(value, *entry);
     size_t sent = 0;
     if (!mData.GetSubscription().SubscribersOf(id).empty())
     {
@@ -723,12 +720,9 @@ std::vector<std::string> UnitProtocolService::PushParameters(const std::vector<s
         auto* list = top.mutable_data()->mutable_notification()->mutable_parameter();
         for (int inMessage = 0; next < ids.size() && inMessage < kValuesPerMessage; ++inMessage, ++next)
         {
-            DataParameter parameter;
-            parameter.mId = DataParameterId(DataParameterId::SINGLE, ids[next]);
-            parameter.mValue = value;
             auto* entry = list->add_parameters();
-            Conversion::ToProtobufParameter(parameter, *entry);
-            entry->clear_status();
+            entry->mutable_id()->set_single(ids[next]);
+            Conversion::ToProtobufDataParameterValue(DataValue(value), *entry);
             // The value that makes the message too long opens the next one.
             if (inMessage > 0 && top.ByteSizeLong() > limit)
             {

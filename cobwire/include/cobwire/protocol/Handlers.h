@@ -134,10 +134,10 @@ public:
     virtual Result HandleNotification(uint32_t messageId, const Protobuf::DataNotification& notification,
                                       bool& handled);
     // A raw record of kind 3: a set request that gets no answer.
-    virtual Result HandleRawParameters(const RawParameterList& parameters, bool& handled);
+    virtual Result HandleRawSetRequest(const RawParameterList& parameters, bool& handled);
     // A raw record of kind 5: a parameter notification; byte 0 of the record
     // is its message id.
-    virtual Result HandleRawParameterIds(uint8_t argument, const RawParameterList& parameters, bool& handled);
+    virtual Result HandleRawNotification(uint8_t messageId, const RawParameterList& parameters, bool& handled);
 
     static Result SendResponse(Channel& channel, const Channel::Options& options, uint32_t messageId,
                                const Protobuf::DataResponse& response);
@@ -200,6 +200,18 @@ public:
                                const Protobuf::SettingResponse& response);
 
 private:
+    // The three kinds of request are served alike: the implementation fills
+    // the response of the request's kind, which is sent unless it answers
+    // "not implemented".
+    Result HandleDiscoverRequest(Channel& channel, const Channel::Options& options, uint32_t messageId,
+                                 const Protobuf::SettingDiscoverRequest& request, bool& handled);
+    Result HandleProposalRequest(Channel& channel, const Channel::Options& options, uint32_t messageId,
+                                 const Protobuf::SettingProposalRequest& request, bool& handled);
+    Result HandleConfirmationRequest(Channel& channel, const Channel::Options& options, uint32_t messageId,
+                                     const Protobuf::SettingConfirmationRequest& request, bool& handled);
+    Result AnswerRequest(Channel& channel, const Channel::Options& options, uint32_t messageId,
+                         Protobuf::SettingResponse& response, Protobuf::SettingResult answer, bool& handled);
+
     ISettingHandlerImplementation* mImplementation;
 };
 

@@ -19,33 +19,14 @@ Result Failure(uint32_t line, int32_t code, const char* message)
 }
 #define DATA_FAILURE(code, message) Failure(__LINE__, (code), (message))
 
-// Library entry -> wire entry for the answers of get, set and reset.
+// Library entries -> wire entries for the answers of get, set and reset.
 template <typename Entry>
 bool AppendAnswers(const std::vector<Entry>& answers, google::protobuf::RepeatedPtrField<Protobuf::DataParameter>& out)
 {
     for (const Entry& answer : answers)
-    {
-        Protobuf::DataParameter* entry = out.Add();
-        uint32_t number = 0;
-        if ((answer.mId.type == DataParameterId::SINGLE || answer.mId.type == DataParameterId::MASK) &&
-            !answer.mId.GetNumber(number))
+        if (!Conversion::ToProtobufDataParameter(answer, *out.Add()))
             return false;
-        if (!Conversion::ToProtobufParameter(answer, *entry))
-            return false;
-        entry->set_status(static_cast<Protobuf::DataParameterStatus>(answer.mStatus));
-    }
     return true;
-}
-
-// A parameter from a peer needs both its id and its value.
-bool ConvertParameter(const Protobuf::DataParameter& in, DataParameter& out)
-{
-    if (!in.has_id() || !in.has_value())
-    {
-        COBWIRE_LOG("cobwire", 4, "Unable to convert (no ID or value)!");
-        return false;
-    }
-    return Conversion::ToDataParameter(in, out);
 }
 
 bool ConvertIds(const google::protobuf::RepeatedPtrField<Protobuf::DataParameterId>& ids,
@@ -73,14 +54,14 @@ bool ConvertEntries(const google::protobuf::RepeatedPtrField<Protobuf::DataParam
         Entry entry;
         if (subscription)
         {
-            if (parameter.has_id() && !Conversion::ToDataParameterId(parameter.id(), entry.mId))
+            if (parameter.has_id() && !Conversion::ToDataParameterId(parameter.id(), entry.id))
                 return false;
             if (parameter.has_value() && !Conversion::ToDataParameter(parameter, entry))
                 return false;
         }
-        else if (!ConvertParameter(parameter, entry))
+        else if (!Conversion::ToDataParameter(parameter, entry))
             return false;
-        entry.mStatus = static_cast<uint8_t>(parameter.has_status() ? parameter.status() : 0);
+        entry.status = static_cast<uint8_t>(parameter.has_status() ? parameter.status() : 0);
         out.push_back(std::move(entry));
     }
     return true;
@@ -94,26 +75,26 @@ bool FromRaw(const RawEntry& raw, DataParameter& out, bool& idOk, bool& valueOk)
 {
     idOk = true;
     valueOk = true;
-    out.mId.type = DataParameterId::SINGLE;
+    out.id.type = DataParameterId::SINGLE;
     if (raw.idKind == RawEntry::kIdKind16)
-        out.mId.id = static_cast<uint16_t>(raw.id);
+        out.id.id = static_cast<uint16_t>(raw.id);
     else if (raw.idKind == RawEntry::kIdKind32)
-        out.mId.id = raw.id;
+        out.id.id = raw.id;
     else
         idOk = false;
     switch (raw.valueKind)
     {
     case RawEntry::kValueInt16:
-        out.mValue = raw.int16Value;
+        out.value = raw.int16Value;
         break;
     case RawEntry::kValueBytes4: {
         float value = 0;
         std::memcpy(&value, raw.bytes4.data(), sizeof value);
-        out.mValue = value;
+        out.value = value;
         break;
     }
     case RawEntry::kValueText:
-        out.mValue = std::string(raw.text.data(), std::min<size_t>(raw.textLength, RawRecord::kMaxReceivedText));
+        out.value = std::string(raw.text.data(), std::min<size_t>(raw.textLength, RawRecord::kMaxReceivedText));
         break;
     default:
         valueOk = false;
@@ -235,7 +216,7 @@ Result DataHandler::HandleApplicationRequest(Channel& channel, const Channel::Op
         for (const auto& parameter : request.parameter_set().parameters())
         {
             DataParameter converted;
-            if (!ConvertParameter(parameter, converted))
+            if (!Conversion::ToDataParameter(parameter, converted))
             {
                 conversionFailure(__LINE__);
                 break;
@@ -422,7 +403,7 @@ Result DataHandler::HandleNotification(uint32_t messageId, const Protobuf::DataN
     for (const auto& parameter : notification.parameter().parameters())
     {
         DataParameterNotification converted;
-        if (!ConvertParameter(parameter, converted))
+        if (!Conversion::ToDataParameter(parameter, converted))
         {
             result = DATA_FAILURE(Result::kError, "conversion failure");
             continue;
@@ -434,7 +415,7 @@ Result DataHandler::HandleNotification(uint32_t messageId, const Protobuf::DataN
     return result;
 }
 
-Result DataHandler::HandleRawParameters(const RawParameterList& list, bool& handled)
+Result DataHandler::HandleRawSetRequest(const RawParameterList& list, bool& handled)
 {
     Result result;
     std::vector<DataParameter> parameters;
@@ -458,7 +439,7 @@ Result DataHandler::HandleRawParameters(const RawParameterList& list, bool& hand
     return result;
 }
 
-Result DataHandler::HandleRawParameterIds(uint8_t argument, const RawParameterList& list, bool& handled)
+Result DataHandler::HandleRawNotification(uint8_t messageId, const RawParameterList& list, bool& handled)
 {
     if (mImplementation == nullptr)
     {
@@ -477,7 +458,7 @@ Result DataHandler::HandleRawParameterIds(uint8_t argument, const RawParameterLi
         {
             if (!idOk)
             {
-                parameter.mId.id = boost::blank();
+                parameter.id.id = boost::blank();
                 result = DATA_FAILURE(Result::kCodecError, "invalid ID type");
             }
             if (!valueOk)
@@ -485,7 +466,7 @@ Result DataHandler::HandleRawParameterIds(uint8_t argument, const RawParameterLi
         }
         parameters.push_back(std::move(parameter));
     }
-    handled = mImplementation->EventNotificationParameter(argument, parameters) != DataResults::kNotImplemented;
+    handled = mImplementation->EventNotificationParameter(messageId, parameters) != DataResults::kNotImplemented;
     return result;
 }
 

@@ -51,27 +51,62 @@ Result SettingHandler::HandleRequest(Channel& channel, const Channel::Options& o
                                      const Protobuf::SettingRequest& request, bool& handled)
 {
     using Q = Protobuf::SettingRequest;
-    if (request.content_case() == Q::CONTENT_NOT_SET)
-        return COBWIRE_RESULT(kSettingHandlerCategory, Result::kNotFound, "unknown setting request");
-    if (mImplementation == nullptr)
-        return Result();
-    Protobuf::SettingResponse response;
-    SettingResultCode answer = kSettingNotImplemented;
     switch (request.content_case())
     {
     case Q::kDiscover:
-        answer = mImplementation->EventRequestDiscover(request.discover(), *response.mutable_discover());
-        break;
+        return HandleDiscoverRequest(channel, options, messageId, request.discover(), handled);
     case Q::kProposal:
-        answer = mImplementation->EventRequestProposal(request.proposal(), *response.mutable_proposal());
-        break;
+        return HandleProposalRequest(channel, options, messageId, request.proposal(), handled);
+    case Q::kConfirmation:
+        return HandleConfirmationRequest(channel, options, messageId, request.confirmation(), handled);
     default:
-        answer = mImplementation->EventRequestConfirmation(request.confirmation(), *response.mutable_confirmation());
-        break;
+        return COBWIRE_RESULT(kSettingHandlerCategory, Result::kNotFound, "unknown setting request");
     }
+}
+
+Result SettingHandler::HandleDiscoverRequest(Channel& channel, const Channel::Options& options, uint32_t messageId,
+                                             const Protobuf::SettingDiscoverRequest& request, bool& handled)
+{
+    Protobuf::SettingResponse response;
+    auto* content = response.mutable_discover();
+    if (mImplementation == nullptr)
+        return AnswerRequest(channel, options, messageId, response, kSettingNotImplemented, handled);
+    return AnswerRequest(channel, options, messageId, response, mImplementation->EventRequestDiscover(request, *content),
+                         handled);
+}
+
+Result SettingHandler::HandleProposalRequest(Channel& channel, const Channel::Options& options, uint32_t messageId,
+                                             const Protobuf::SettingProposalRequest& request, bool& handled)
+{
+    Protobuf::SettingResponse response;
+    auto* content = response.mutable_proposal();
+    if (mImplementation == nullptr)
+        return AnswerRequest(channel, options, messageId, response, kSettingNotImplemented, handled);
+    return AnswerRequest(channel, options, messageId, response, mImplementation->EventRequestProposal(request, *content),
+                         handled);
+}
+
+Result SettingHandler::HandleConfirmationRequest(Channel& channel, const Channel::Options& options,
+                                                 uint32_t messageId,
+                                                 const Protobuf::SettingConfirmationRequest& request, bool& handled)
+{
+    Protobuf::SettingResponse response;
+    auto* content = response.mutable_confirmation();
+    if (mImplementation == nullptr)
+        return AnswerRequest(channel, options, messageId, response, kSettingNotImplemented, handled);
+    return AnswerRequest(channel, options, messageId, response,
+                         mImplementation->EventRequestConfirmation(request, *content), handled);
+}
+
+Result SettingHandler::AnswerRequest(Channel& channel, const Channel::Options& options, uint32_t messageId,
+                                     Protobuf::SettingResponse& response, Protobuf::SettingResult answer,
+                                     bool& handled)
+{
+    // Not implemented: the implementation does not take the request, so
+    // nothing is sent and another handler may.
+    response.set_result(answer);
     if (answer == kSettingNotImplemented)
         return Result();
-    response.set_result(answer);
     Result result;
     if (!SendResponse(channel, options, messageId, response).IsOk())
         result = COBWIRE_RESULT(kSettingHandlerCategory, Result::kError, "failed to send response");

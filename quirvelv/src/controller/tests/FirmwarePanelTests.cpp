@@ -199,12 +199,12 @@ TEST_F(Panel, TheSuccessTextLinksToTheSupportPage)
     for (const auto& [step, link] : {std::pair<int32_t, bool>{4, false}, {5, true}, {1, false}})
     {
         updates.step = step;
-        panel->OnProgress(0.5f, "Step");
+        panel->ShowProgress(0.5f, "Step");
         EXPECT_EQ(info->GetUrl(), link ? QuirvelFirmwareUpdateComponent::kSupportPage : "") << step;
         EXPECT_EQ(info->GetText(), QuirvelFirmwareUpdateComponent::StatusText(step, false)) << step;
     }
     updates.step = 5;
-    panel->OnProgress(1.0f, "Done");
+    panel->ShowProgress(1.0f, "Done");
     ASSERT_FALSE(info->GetUrl().empty());
     // The unit went away (no other instance updates): the message empties.
     panel->OnDeviceUnavailable();

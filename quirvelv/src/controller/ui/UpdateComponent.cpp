@@ -84,21 +84,21 @@ bool UpdateComponent::RegisterSlotImpl(const std::string& name)
     return SmartComponent::RegisterSlotImpl(name);
 }
 
-void UpdateComponent::SetControlsEnabled(bool enabled)
+void UpdateComponent::SetCloseOnClick(bool closeOnClick)
 {
     if (mTopLevel == nullptr)
         return;
-    OnGuiThread([&] { mTopLevel->SetCloseOnClick(enabled); });
+    OnGuiThread([&] { mTopLevel->SetCloseOnClick(closeOnClick); });
 }
 
-void UpdateComponent::SetProgressValue(float value, int showPercentage)
+void UpdateComponent::SetProgress(float value, int showPercentage)
 {
     if (mStatusBar == nullptr)
         return;
     OnGuiThread([&] { mStatusBar->SetProgress(static_cast<double>(value), showPercentage != 0); });
 }
 
-void UpdateComponent::OnProgress(float progression, const std::string& text)
+void UpdateComponent::ShowProgress(float progression, const std::string& text)
 {
     const auto value = static_cast<double>(progression);
     OnGuiThread([&] {
@@ -370,7 +370,7 @@ void QuirvelFirmwareUpdateComponent::OnUpdateFailed(const FwUpdate::Result& stat
             if (safe == nullptr)
                 return;
             safe->mFailed = true;
-            safe->OnProgress(1.0f, text);
+            safe->ShowProgress(1.0f, text);
         });
 }
 
@@ -383,9 +383,9 @@ void QuirvelFirmwareUpdateComponent::Refresh()
     });
 }
 
-void QuirvelFirmwareUpdateComponent::OnProgress(float progression, const std::string& text)
+void QuirvelFirmwareUpdateComponent::ShowProgress(float progression, const std::string& text)
 {
-    UpdateComponent::OnProgress(progression, text);
+    UpdateComponent::ShowProgress(progression, text);
     if (mUpdateController == nullptr)
         return;
     const bool done = mUpdateController->GetStep() == kLastStep && !mFailed;

@@ -54,18 +54,18 @@ public:
     // Resets the message (the progress bar empties while no update runs).
     void Refresh() override { ResetMessage(); }
     // Whether a click outside the pop-up that holds the panel closes it.
-    void SetControlsEnabled(bool enabled) override;
-    void SetProgressValue(float value, int showPercentage) override;
+    void SetCloseOnClick(bool closeOnClick) override;
+    void SetProgress(float value, int showPercentage) override;
     // The progress bar shows the value and the step's text, the message the
     // text of the running step.
-    void OnProgress(float progression, const std::string& text) override;
+    void ShowProgress(float progression, const std::string& text) override;
     void OnLatestVersion(const std::string&) override {}
     void OnControllerGone() override { mUpdateController = nullptr; }
 
     // The message shown while the update runs the step (empty here).
-    virtual std::string GetStateText(int32_t) { return {}; }
+    std::string GetStateText(int32_t) override { return {}; }
     // Empties the progress bar when no update runs.
-    virtual void ResetMessage();
+    void ResetMessage() override;
 
     JuceKorvaneLib::IStatusBar* GetStatusBar() const { return mStatusBar; }
     SmartComponent* GetInfoMessage() const { return mInfoMessage; }
@@ -158,7 +158,7 @@ public:
     void OnLatestVersion(const std::string& version) override;
     // The base's progress, and the status text a link to the support page
     // once the update reached its last step.
-    void OnProgress(float progression, const std::string& text) override;
+    void ShowProgress(float progression, const std::string& text) override;
     std::string GetStateText(int32_t step) override { return StatusText(step, mFailed); }
 
     void onSmartComponentClicked(JuceKorvaneLib::DeclarativeUI::SmartComponent* component) override;

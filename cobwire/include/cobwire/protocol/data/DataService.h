@@ -19,26 +19,6 @@
 
 namespace Korvane::Cobwire {
 
-// One entry of a received or served data message; the status is DataParameter's.
-struct DataParameterNotification : DataParameter
-{
-};
-struct DataParameterSubscribeResponse : DataParameter
-{
-};
-struct DataParameterUnsubscribeResponse : DataParameter
-{
-};
-struct DataParameterGetResponse : DataParameter
-{
-};
-struct DataParameterSetResponse : DataParameter
-{
-};
-struct DataParameterResetResponse : DataParameter
-{
-};
-
 // Data results as handed to and from the application (wire numbering).
 namespace DataResults {
 constexpr uint8_t kSuccess = 0;
@@ -65,6 +45,9 @@ class Dictionnary
 {
 public:
     static constexpr size_t kMaxKeysPerChannel = 4096;
+    // The store's results carry their place here and no message, so they
+    // write nothing to the log.
+    static constexpr const char* kStoreCategory = "cobwire.protocol.data";
 
     virtual ~Dictionnary() = default;
 
@@ -77,25 +60,25 @@ public:
         {
             for (Channel* c : it->second)
                 if (c == channel)
-                    return Result(-7);
+                    return COBWIRE_RESULT(kStoreCategory, -7, std::string());
         }
         size_t& count = mPerChannel[channel];
         if (count >= kMaxKeysPerChannel)
-            return Result(Result::kResourceError);
+            return COBWIRE_RESULT(kStoreCategory, Result::kResourceError, std::string());
         ++count;
         mMap[key].push_back(channel);
-        return Result();
+        return COBWIRE_RESULT(kStoreCategory, Result::kOk, std::string());
     }
     // kNotFound for an absent key; kOk otherwise (also when not listed).
     Result Remove(const K& key, Channel* channel)
     {
         auto it = mMap.find(key);
         if (it == mMap.end())
-            return Result(Result::kNotFound);
+            return COBWIRE_RESULT(kStoreCategory, Result::kNotFound, std::string());
         Drop(it->second, channel);
         if (it->second.empty())
             mMap.erase(it);
-        return Result();
+        return COBWIRE_RESULT(kStoreCategory, Result::kOk, std::string());
     }
     Result RemoveValue(Channel* channel)
     {
@@ -105,7 +88,7 @@ public:
             it = it->second.empty() ? mMap.erase(it) : std::next(it);
         }
         mPerChannel.erase(channel);
-        return Result();
+        return COBWIRE_RESULT(kStoreCategory, Result::kOk, std::string());
     }
 
     // The channels under a key (empty when absent).

@@ -275,7 +275,7 @@ Result SystemHandlerSync::CleanOutdatedProcesses()
             {
                 std::lock_guard<std::mutex> recordLock(record.mResultLock);
                 outdated = outdated ||
-                           (record.mFinished && now >= record.mFinishTime + int64_t{kOutdatedDelayMs} * 1000000);
+                           (record.mFinished && now >= record.mFinishTime + int64_t{mOutdatedDelayMs} * 1000000);
             }
             if (!outdated)
             {

@@ -88,7 +88,7 @@ public:
     void AttachComm(Channel& channel, const std::shared_ptr<IComm>& comm);
 
     // Removes the records that are outdated (finished at least
-    // kOutdatedDelayMs ago, or whose transport went away); always kOk.
+    // mOutdatedDelayMs ago, or whose transport went away); always kOk.
     Result CleanOutdatedProcesses();
     void RemoveCommListener(uint32_t processId);
     void OnEvent(const EventComm& event) override;
@@ -96,8 +96,6 @@ public:
     size_t RecordCount() const;
     size_t RunningCount() const;
     std::recursive_mutex& GetMutex() { return mMutex; }
-
-    static constexpr uint32_t kOutdatedDelayMs = 60000;
 
 protected:
     Result RequestVersion(Channel& channel, const Channel::Options& options, uint32_t messageId,
@@ -144,6 +142,8 @@ private:
     std::map<uint32_t, std::unique_ptr<CommandRunParameters>> mCommands;
     std::map<Channel*, std::weak_ptr<IComm>> mComms;
     mutable std::recursive_mutex mMutex;
+    // How long the record of a finished command stays.
+    uint32_t mOutdatedDelayMs = 60000;
     std::atomic<uint32_t> mRunning{0};
 };
 
