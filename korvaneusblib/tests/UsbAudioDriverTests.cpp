@@ -18,6 +18,7 @@
 #include "FakeLibusb.h"
 #include "ScriptedUsbAudioDriver.h"
 #include "platform/Registry.h"
+#include "testsupport/WaitFor.h"
 
 namespace {
 using namespace Korvane;
@@ -459,7 +460,8 @@ TEST(VendorDriverManager, TheFactoryRunsTheManagerOverTheRegisteredDriver)
         usb.fake->FireHotplug({{first, false}});
         ASSERT_TRUE(events.WaitForCount(2));
         EXPECT_EQ(events.Events(), (std::vector<std::pair<std::string, bool>>{{"SN2", true}, {"SN1", false}}));
-        ASSERT_EQ(manager->GetDevices().size(), 1u);
+        // The listeners are told before the unit leaves the table.
+        ASSERT_TRUE(Korvane::TestSupport::WaitFor([&] { return manager->GetDevices().size() == 1u; }));
         EXPECT_EQ(manager->GetDevices().begin()->mSerialNumber, "SN2");
         manager->RemoveListener(&events);
     }
