@@ -473,7 +473,7 @@ TEST_F(CommandRoundTrip, CommandsRunOnThePeerInClearAndEncipheredMode)
     EXPECT_EQ(manager.CommandCount(), 0u);
 }
 
-TEST_F(CommandRoundTrip, UnknownAndRefusedCommandsEndWithErrors)
+TEST_F(CommandRoundTrip, UnknownAndRefusedCommands)
 {
     Channel::Options options;
     options.timeoutMs = 2000;
@@ -481,20 +481,35 @@ TEST_F(CommandRoundTrip, UnknownAndRefusedCommandsEndWithErrors)
     ASSERT_TRUE(manager.Execute(unknown, options, 0, 0).IsOk());
     EXPECT_EQ(unknown->GetStatus(), Protobuf::SYSTEM_PROCESS_STATUS_INTERNAL_ERROR);
 
-    // Clear text without a tag is refused on the peer. The refusal names
-    // process id 0, which is the id of the command above: the refused command
-    // must end at once instead of collecting that command's output.
+    // Clear text without a tag is refused on the peer, which sends no output
+    // for it. The refusal is kept in the record and the wait goes on to the
+    // command's time limit. The refusal names process id 0, which is the id
+    // of the command above: that id is not polled, so the refused command
+    // collects none of that command's output.
+    options.timeoutMs = 300;
     auto shell = std::make_shared<CobwireCommand>("rm -rf /", std::vector<std::string>{}, 0);
-    const Result r = manager.Execute(shell, options, 0, 50);
-    EXPECT_EQ(r.GetCode(), Result::kRemoteExecutionFailed) << r.GetMessage();
+    const Result r = manager.Execute(shell, options, CobwireCommandManager::kModeWaitForEnd, 50);
+    EXPECT_EQ(r.GetCode(), Result::kProcessExecutionTimeout) << r.GetMessage();
+    EXPECT_EQ(r.GetMessage(), "Execute (rm -rf /): timeout!");
+    EXPECT_EQ(shell->GetExecuteResult(), Protobuf::SYSTEM_RESULT_EXECUTION_ERROR);
+    EXPECT_EQ(shell->GetProcessId(), 0);
     EXPECT_TRUE(shell->GetStdErr().empty());
+    EXPECT_TRUE(shell->GetStdOut().empty());
+    EXPECT_FALSE(shell->IsFinished());
     EXPECT_EQ(table.calls.load(), 1);
 
-    // Acknowledge mode returns once the peer accepted the start.
-    auto ping = std::make_shared<CobwireCommand>("[sync].Ping", std::vector<std::string>{}, 0);
+    // Acknowledge mode returns once the peer answered the start, whether it
+    // accepted it or not; the record tells which.
     options.timeoutMs = 2000;
+    auto refused = std::make_shared<CobwireCommand>("ls", std::vector<std::string>{"/"}, 0);
+    EXPECT_TRUE(manager.Execute(refused, options, CobwireCommandManager::kModeAcknowledge, 0).IsOk());
+    EXPECT_EQ(refused->GetExecuteResult(), Protobuf::SYSTEM_RESULT_EXECUTION_ERROR);
+    EXPECT_EQ(refused->GetProcessId(), 0);
+    auto ping = std::make_shared<CobwireCommand>("[sync].Ping", std::vector<std::string>{}, 0);
     EXPECT_TRUE(manager.Execute(ping, options, CobwireCommandManager::kModeAcknowledge, 0).IsOk());
+    EXPECT_EQ(ping->GetExecuteResult(), 0);
     EXPECT_GE(ping->GetProcessId(), 0);
+    EXPECT_EQ(manager.CommandCount(), 0u);
 }
 
 TEST_F(CommandRoundTrip, ALinkThatGoesDownEndsTheWaitForTheCommand)

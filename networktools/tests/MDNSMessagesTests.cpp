@@ -4,11 +4,14 @@
 #include <netinet/in.h>
 
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "networktools/mdns/MDNSMessages.h"
 #include "networktools/mdns/MDNSScanner.h"
+#include "TestWait.h"
 
 using namespace Korvane::net;
 
@@ -127,6 +130,62 @@ public:
     size_t Receive(int, uint8_t*, size_t, sockaddr_storage&) override { return 0; }
 };
 
+// A network whose interfaces, sends and replies the test sets: it keeps the
+// datagrams sent, hands out the queued replies one per Receive, and notes
+// which addresses got a socket.
+class ScriptedNetwork : public IMDNSNetwork
+{
+public:
+    bool ListInterfaces(std::vector<Korvane::Platform::AdapterAddress>& out) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        out = adapters;
+        ++listed;
+        return true;
+    }
+    int OpenSocket(const Korvane::Platform::AdapterAddress& address) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        opened.insert(address.addressText);
+        return nextSocket++;
+    }
+    void CloseSocket(int) override {}
+    uint16_t LocalPort(int) override { return localPort; }
+    bool Send(int socket, const uint8_t* data, size_t size) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        sent.emplace_back(socket, Bytes(data, data + size));
+        return sendSucceeds;
+    }
+    void WaitReadable(const std::vector<int>&, std::chrono::microseconds, std::vector<int>& ready) override
+    {
+        ready.clear();
+    }
+    size_t Receive(int, uint8_t* buffer, size_t capacity, sockaddr_storage& sender) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (replies.empty())
+            return 0;
+        const Bytes reply = replies.front();
+        replies.erase(replies.begin());
+        const size_t n = std::min(capacity, reply.size());
+        std::memcpy(buffer, reply.data(), n);
+        sender = replySender;
+        return n;
+    }
+
+    std::mutex mutex;
+    std::vector<Korvane::Platform::AdapterAddress> adapters;
+    std::set<std::string> opened;
+    int listed = 0;
+    int nextSocket = 100;
+    uint16_t localPort = 0;
+    bool sendSucceeds = true;
+    std::vector<std::pair<int, Bytes>> sent;
+    std::vector<Bytes> replies;
+    sockaddr_storage replySender{};
+};
+
 const std::string kService = "_zorvik61-companion._tcp.local";
 const std::string kInstance = "Unit-A._zorvik61-companion._tcp.local";
 } // namespace
@@ -150,6 +209,39 @@ TEST(MDNSQuery, BytesOfOneQuestion)
     EXPECT_EQ(Bytes(out + m - 4, out + m), (Bytes{0x00, 0x21, 0x00, 0x01}));
     EXPECT_EQ(out[m - 5], 0);
     EXPECT_EQ(out[m - 6], 'l'); // "...local" then the terminator
+}
+
+TEST(MDNSQuery, SendQuerySendsTheBuiltDatagramOrNothing)
+{
+    const MDNSQuestion question{kMDNSTypePTR, kService};
+    uint8_t datagram[kMDNSDatagramSize];
+    uint8_t built[kMDNSDatagramSize];
+    const size_t length = BuildMDNSQuery(&question, 1, 9, 0, built, sizeof built);
+    ASSERT_GT(length, 0u);
+
+    ScriptedNetwork network;
+    EXPECT_EQ(SendQuery(network, 7, &question, 1, datagram, 9), 9);
+    ASSERT_EQ(network.sent.size(), 1u);
+    EXPECT_EQ(network.sent[0].first, 7);
+    EXPECT_EQ(network.sent[0].second, Bytes(built, built + length));
+
+    // the socket's local port decides the class
+    network.localPort = 5353;
+    EXPECT_EQ(SendQuery(network, 7, &question, 1, datagram, 9), 9);
+    ASSERT_EQ(network.sent.size(), 2u);
+    EXPECT_EQ(network.sent[1].second.back(), 0x01);
+    EXPECT_EQ(network.sent[1].second[network.sent[1].second.size() - 2], 0x00);
+
+    // nothing to send: nothing goes out
+    std::vector<MDNSQuestion> tooMany(32, MDNSQuestion{kMDNSTypePTR, std::string(60, 'x')});
+    EXPECT_EQ(SendQuery(network, 7, tooMany.data(), tooMany.size(), datagram, 1), -1);
+    EXPECT_EQ(SendQuery(network, 7, &question, 0, datagram, 1), -1);
+    EXPECT_EQ(network.sent.size(), 2u);
+
+    // a failed send
+    network.sendSucceeds = false;
+    EXPECT_EQ(SendQuery(network, 7, &question, 1, datagram, 2), -1);
+    EXPECT_EQ(network.sent.size(), 3u);
 }
 
 TEST(MDNSQuery, SizeLimits)
@@ -225,12 +317,12 @@ TEST(MDNSNames, ValidAndInvalidForms)
     {
         SCOPED_TRACE(c.what);
         size_t offset = c.start;
-        const bool valid = SkipMDNSName(c.datagram.data(), c.datagram.size(), offset);
+        const bool valid = SkipName(c.datagram.data(), c.datagram.size(), offset);
         EXPECT_EQ(valid, !c.text.empty());
         EXPECT_EQ(offset, valid ? c.next : c.start);
         char buffer[kMDNSNameSize];
         offset = c.start;
-        EXPECT_EQ(std::string(ExtractMDNSName(c.datagram.data(), c.datagram.size(), offset, buffer)), c.text);
+        EXPECT_EQ(std::string(ExtractName(c.datagram.data(), c.datagram.size(), offset, buffer)), c.text);
     }
 }
 
@@ -245,7 +337,7 @@ TEST(MDNSNames, TextIsCutAt256Bytes)
     datagram.push_back(0);
     char buffer[kMDNSNameSize];
     size_t offset = 0;
-    const auto text = ExtractMDNSName(datagram.data(), datagram.size(), offset, buffer);
+    const auto text = ExtractName(datagram.data(), datagram.size(), offset, buffer);
     EXPECT_EQ(text.size(), kMDNSNameSize);
     EXPECT_EQ(offset, datagram.size());
 }
@@ -436,6 +528,81 @@ TEST_F(MDNSRecordHandling, FloodsAreCapped)
     }
     ASSERT_EQ(scanner.GetDevices().size(), 1u);
     EXPECT_EQ(scanner.GetDevices()[0].records.size(), MDNSScanner::kMaxRecordsPerDevice);
+}
+
+TEST(MDNSResponse, ReceiveResponseReadsOneDatagramIntoTheScanner)
+{
+    auto network = std::make_shared<ScriptedNetwork>();
+    MDNSScanner scanner(network);
+    scanner.AddService(kService);
+    network->replySender = V4Sender("192.168.1.20", 5353);
+    Bytes reply = Header(3, 2);
+    Record(reply, kService, kMDNSTypePTR, 120, NameBytes(kInstance));
+    Record(reply, kInstance, kMDNSTypeSRV, 120, Srv(4100, "unit-a.local"));
+    network->replies = {reply, reply};
+    uint8_t datagram[kMDNSDatagramSize];
+
+    EXPECT_EQ(ReceiveResponse(*network, 100, datagram, scanner, 4), 0u); // another query's reply
+    EXPECT_TRUE(scanner.GetDevices().empty());
+    EXPECT_EQ(ReceiveResponse(*network, 100, datagram, scanner, 3), 2u);
+    ASSERT_EQ(scanner.GetDevices().size(), 1u);
+    EXPECT_EQ(scanner.GetDevices()[0].name, kInstance + ".");
+    EXPECT_EQ(scanner.GetDevices()[0].address, "192.168.1.20");
+    EXPECT_EQ(scanner.GetDevices()[0].port, 4100);
+    EXPECT_EQ(ReceiveResponse(*network, 100, datagram, scanner, 3), 0u); // no data
+}
+
+TEST(MDNSScannerInterfaces, OnlyUsableAddressesGetASocket)
+{
+    using Korvane::Platform::AdapterAddress;
+    struct Case
+    {
+        const char* text;
+        int family;
+        bool up;
+        uint32_t scopeId;
+        bool preferred;
+        bool teredo;
+        bool used;
+    };
+    const Case cases[] = {
+        {"192.168.1.5", AF_INET, true, 0, true, false, true},
+        {"127.0.0.1", AF_INET, true, 0, true, false, false},
+        {"10.0.0.7", AF_INET, false, 0, true, false, false}, // adapter down
+        {"10.0.0.8", AF_INET, true, 0, true, true, false},   // on a Teredo tunnel
+        {"fd00::5", AF_INET6, true, 0, true, false, true},
+        {"fd00::6", AF_INET6, true, 0, false, false, false}, // deprecated or tentative
+        {"fe80::1", AF_INET6, true, 2, true, false, false},  // link-local
+        {"2001:0:53aa:64c::1", AF_INET6, true, 0, true, true, false},
+        {"::1", AF_INET6, true, 0, true, false, false},
+        {"::ffff:127.0.0.1", AF_INET6, true, 0, true, false, false},
+    };
+    auto network = std::make_shared<ScriptedNetwork>();
+    std::set<std::string> expected;
+    for (const Case& c : cases)
+    {
+        AdapterAddress a;
+        a.family = c.family;
+        a.addressText = c.text;
+        a.up = c.up;
+        a.scopeId = c.scopeId;
+        a.preferred = c.preferred;
+        a.teredoTunnel = c.teredo;
+        a.address.ss_family = static_cast<sa_family_t>(c.family);
+        network->adapters.push_back(a);
+        if (c.used)
+            expected.insert(c.text);
+    }
+    MDNSScanner scanner(network);
+    ASSERT_TRUE(scanner.Start());
+    // two refreshes: the second one sees the same list
+    EXPECT_TRUE(Korvane::net::Testing::WaitFor([&] {
+        std::lock_guard<std::mutex> lock(network->mutex);
+        return network->listed >= 2;
+    }));
+    scanner.Stop();
+    std::lock_guard<std::mutex> lock(network->mutex);
+    EXPECT_EQ(network->opened, expected);
 }
 
 TEST(MDNSScannerLifecycle, StartTwiceAndStopWithoutStart)

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <thread>
 
@@ -33,6 +35,65 @@ TEST(PlatformNetwork, AdapterListHoldsTheLoopbackAddress)
         }
     }
     EXPECT_TRUE(loopback);
+}
+
+TEST(PlatformNetwork, Inet6AddressStatesFromTheKernelTable)
+{
+    // The kernel's table: a global address, one tentative, one deprecated,
+    // one that failed duplicate address detection, one optimistic, then a
+    // line that does not parse.
+    const std::string table = "fd000000000000000000000000000002 04 40 00 80     eth0\n"
+                              "fd000000000000000000000000000003 04 40 00 c0     eth0\n"
+                              "fd000000000000000000000000000004 04 40 00 a0     eth0\n"
+                              "fd000000000000000000000000000005 04 40 00 88     eth0\n"
+                              "fd000000000000000000000000000006 04 40 00 84     eth0\n"
+                              "20010000abcd00000000000000000001 0a 20 00 80   teredo\n"
+                              "zz 04 40 00 80 eth0\n";
+    const auto states = ParseInet6AddressTable(table);
+    ASSERT_EQ(states.size(), 6u);
+    const bool preferred[] = {true, false, false, false, false, true};
+    for (size_t i = 0; i < states.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(IsPreferredInet6State(states[i].flags), preferred[i]);
+    }
+    EXPECT_EQ(states[0].interfaceIndex, 4u);
+    EXPECT_EQ(states[5].interfaceIndex, 10u);
+    in6_addr global{};
+    ASSERT_EQ(::inet_pton(AF_INET6, "fd00::2", &global), 1);
+    EXPECT_EQ(std::memcmp(&states[0].address, &global, sizeof global), 0);
+    EXPECT_TRUE(IsTeredoAddress(states[5].address));
+    EXPECT_FALSE(IsTeredoAddress(states[0].address));
+    in6_addr documentation{};
+    ASSERT_EQ(::inet_pton(AF_INET6, "2001:db8::1", &documentation), 1);
+    EXPECT_FALSE(IsTeredoAddress(documentation));
+
+    EXPECT_TRUE(IsTunnelLinkType(0xFFFE)); // tun
+    EXPECT_TRUE(IsTunnelLinkType(776));    // sit
+    EXPECT_FALSE(IsTunnelLinkType(1));     // ethernet
+    EXPECT_FALSE(IsTunnelLinkType(772));   // loopback
+}
+
+TEST(PlatformNetwork, AdapterListMarksAddressStates)
+{
+    std::vector<AdapterAddress> addresses;
+    ASSERT_TRUE(ListAdapterAddresses(addresses));
+    for (const auto& a : addresses)
+    {
+        SCOPED_TRACE(a.interfaceName + " " + a.addressText);
+        if (a.family == AF_INET)
+        {
+            EXPECT_TRUE(a.preferred);
+        }
+        if (a.loopback)
+        {
+            EXPECT_FALSE(a.teredoTunnel);
+        }
+        if (a.addressText == "::1")
+        {
+            EXPECT_TRUE(a.preferred);
+        }
+    }
 }
 
 TEST(PlatformNetwork, MulticastCallsRefuseBadArguments)

@@ -127,7 +127,7 @@ bool ParseMDNSQuery(const uint8_t* data, size_t size, uint16_t& id, std::vector<
     char name[net::kMDNSNameSize];
     for (uint16_t i = 0; i < count && i < net::kMDNSMaxQuestions; ++i)
     {
-        const auto text = net::ExtractMDNSName(data, size, offset, name);
+        const auto text = net::ExtractName(data, size, offset, name);
         if (text.empty() || size - offset < 4)
             return false;
         questions.push_back(MDNSQueryQuestion{net::ReadBigEndian16(data + offset), std::string(text)});

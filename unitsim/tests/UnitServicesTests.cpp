@@ -336,9 +336,13 @@ TEST_F(UnitServices, TheUnitRunsNamedCommandsOnThisSide)
     EXPECT_NE(Line(unknown, "stderr").find("could not find command"), std::string::npos);
     const int runs = mCommands.runs.load();
 
-    // Clear text that is no tagged command never runs here.
+    // Clear text that is no tagged command never runs here: this side
+    // refuses the start and sends no output, so the unit's wait ends at the
+    // command's time limit.
     const auto shell = mUnit->Command("unit-exec --timeout 300 rm -rf /tmp/x");
-    EXPECT_EQ(Line(shell, "result"), std::to_string(Result::kRemoteExecutionFailed));
+    EXPECT_EQ(Line(shell, "result"), std::to_string(Result::kProcessExecutionTimeout));
+    EXPECT_EQ(Line(shell, "execute"), std::to_string(Protobuf::SYSTEM_RESULT_EXECUTION_ERROR));
+    EXPECT_EQ(Line(shell, "stdout"), "");
     EXPECT_EQ(mCommands.runs.load(), runs);
 
     // The unit's data request reaches this side's application and is answered.

@@ -157,9 +157,12 @@ Result CobwireCommandManager::Execute(const std::shared_ptr<CobwireCommand>& com
         return Result(Result::kCommunicationError, "Execute (" + display + "): command execution request failed!");
     if (!command->mFinished && !command->mAborted && !command->mResponse.Wait(options.timeoutMs))
         return Result(Result::kCommunicationError, "Execute (" + display + "): command execution request timed out!");
-    if (command->mExecuteResult != 0 && !command->mAborted)
-        return Result(Result::kRemoteExecutionFailed, "Execute (" + display + "): remote refused the command (" +
-                                                          std::to_string(command->mExecuteResult) + ")!");
+    // A refusal in the execute response is only logged (by the response
+    // handler): the execution goes on and its end comes from the unit's
+    // output notifications or the time limit. The process id of a refused
+    // start names no process of this command (peers answer refusals with
+    // id 0, which may be another command's), so it is never polled.
+    const bool refused = command->mExecuteResult != 0;
     if (mode == kModeAcknowledge)
         return Result();
 
@@ -172,7 +175,7 @@ Result CobwireCommandManager::Execute(const std::shared_ptr<CobwireCommand>& com
         if (const char* lost = LinkLost(*channel))
             return Result(Result::kCommunicationError, "Execute (" + display + lost);
         bool signalled = false;
-        if (pollPeriodMs != 0)
+        if (pollPeriodMs != 0 && !refused)
         {
             {
                 std::lock_guard<std::recursive_mutex> lock(mCommandLock);
@@ -223,7 +226,7 @@ Result CobwireCommandManager::Execute(const std::shared_ptr<CobwireCommand>& com
             return Result();
         if (command->mAborted)
             return Result(Result::kProcessExecutionAborted);
-        if (signalled && pollPeriodMs != 0)
+        if (signalled && pollPeriodMs != 0 && !refused)
             std::this_thread::sleep_for(std::chrono::milliseconds(pollPeriodMs));
     }
 }

@@ -199,6 +199,7 @@ float IPresetManager::GetReservedParam12Value() { return 0.0f; }
 bool IPresetManager::IsControllerFlagA() { return false; }
 bool IPresetManager::IsControllerFlagB() { return false; }
 bool IPresetManager::IsPresetLoading() { return false; }
+bool IPresetManager::AreSlotsLoadingSamples() { return false; }
 bool IPresetManager::IsPresetLoadingOrFlagA() { return false; }
 void IPresetManager::SetControllerFlagB(int32_t) {}
 void IPresetManager::SetPresetLoading(bool, int32_t) {}

@@ -187,6 +187,9 @@ public:
     virtual bool IsControllerFlagA();
     virtual bool IsControllerFlagB();
     virtual bool IsPresetLoading();
+    // True while the controller reports that its engine slots are still
+    // loading a preset's samples.
+    virtual bool AreSlotsLoadingSamples();
     // True while a whole state is applied (a host state, an undo step): the
     // current preset and many parameters change within one message, and
     // views that follow the current preset may bring themselves up to date

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "networktools/mdns/MDNSScanner.h"
+
 namespace Korvane::net {
 
 namespace {
@@ -92,7 +94,7 @@ size_t BuildMDNSQuery(const MDNSQuestion* questions, size_t count, uint8_t query
     return pos;
 }
 
-bool SkipMDNSName(const uint8_t* data, size_t size, size_t& offset)
+bool SkipName(const uint8_t* data, size_t size, size_t& offset)
 {
     size_t next = offset;
     if (!WalkName(data, size, offset, [](const uint8_t*, size_t) {}, next))
@@ -101,7 +103,7 @@ bool SkipMDNSName(const uint8_t* data, size_t size, size_t& offset)
     return true;
 }
 
-std::string_view ExtractMDNSName(const uint8_t* data, size_t size, size_t& offset, char* buffer)
+std::string_view ExtractName(const uint8_t* data, size_t size, size_t& offset, char* buffer)
 {
     size_t length = 0;
     auto append = [&](const uint8_t* label, size_t labelLength) {
@@ -180,7 +182,7 @@ size_t ParseMDNSResponse(const uint8_t* data, size_t size, int expectedId,
     size_t offset = 12;
     for (uint16_t q = 0; q < questions; ++q)
     {
-        if (!SkipMDNSName(data, size, offset) || size - offset < 4)
+        if (!SkipName(data, size, offset) || size - offset < 4)
             return 0;
         offset += 4;
     }
@@ -194,7 +196,7 @@ size_t ParseMDNSResponse(const uint8_t* data, size_t size, int expectedId,
             record.section = section;
             record.id = id;
             record.nameOffset = offset;
-            if (!SkipMDNSName(data, size, offset) || size - offset < 10)
+            if (!SkipName(data, size, offset) || size - offset < 10)
                 break;
             record.type = ReadBigEndian16(data + offset);
             record.rclass = ReadBigEndian16(data + offset + 2);
@@ -213,6 +215,25 @@ size_t ParseMDNSResponse(const uint8_t* data, size_t size, int expectedId,
             break;
     }
     return handed;
+}
+
+int SendQuery(IMDNSNetwork& network, int socket, const MDNSQuestion* questions, size_t count, uint8_t* datagram,
+              uint8_t queryId)
+{
+    const size_t length =
+        BuildMDNSQuery(questions, count, queryId, network.LocalPort(socket), datagram, kMDNSDatagramSize);
+    if (length == 0 || !network.Send(socket, datagram, length))
+        return -1;
+    return queryId;
+}
+
+size_t ReceiveResponse(IMDNSNetwork& network, int socket, uint8_t* datagram, MDNSScanner& scanner, int expectedId)
+{
+    sockaddr_storage sender{};
+    const size_t size = network.Receive(socket, datagram, kMDNSDatagramSize, sender);
+    if (size == 0)
+        return 0;
+    return scanner.HandleDatagram(datagram, size, sender, expectedId);
 }
 
 } // namespace Korvane::net

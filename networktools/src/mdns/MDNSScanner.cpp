@@ -40,14 +40,16 @@ std::string SenderText(const sockaddr_storage& sender)
     return text;
 }
 
+// An address of an adapter that is up and no Teredo tunnel; for IPv6 only
+// global addresses in the preferred state.
 bool IsUsableAddress(const Platform::AdapterAddress& a)
 {
-    if (!a.up)
+    if (!a.up || a.teredoTunnel)
         return false;
     if (a.family == AF_INET)
         return a.addressText != "127.0.0.1";
     if (a.family == AF_INET6)
-        return a.scopeId == 0 && a.addressText != "::1" && a.addressText != "::ffff:127.0.0.1";
+        return a.scopeId == 0 && a.preferred && a.addressText != "::1" && a.addressText != "::ffff:127.0.0.1";
     return false;
 }
 } // namespace
@@ -280,16 +282,9 @@ void MDNSScanner::RunCycle()
         std::this_thread::sleep_for(std::chrono::milliseconds(20 + mRandom() % 100));
         for (auto& entry : mSockets)
         {
-            const size_t length =
-                BuildMDNSQuery(questions, count, entry.queryId, mNetwork->LocalPort(entry.socket), mDatagram,
-                               sizeof mDatagram);
-            if (length > 0 && mNetwork->Send(entry.socket, mDatagram, length))
-                entry.lastQueryResult = entry.queryId;
-            else
-            {
-                entry.lastQueryResult = -1;
+            entry.lastQueryResult = SendQuery(*mNetwork, entry.socket, questions, count, mDatagram, entry.queryId);
+            if (entry.lastQueryResult < 0)
                 KLOG(kCat, kLogError, "Failed to send mDNS query: ", std::strerror(errno));
-            }
         }
         std::vector<int> watched;
         std::vector<int> ready;
@@ -316,10 +311,7 @@ void MDNSScanner::RunCycle()
                                        [&](const SocketEntry& e) { return e.socket == socket; });
                 if (it == mSockets.end())
                     continue;
-                sockaddr_storage sender{};
-                const size_t size = mNetwork->Receive(socket, mDatagram, sizeof mDatagram, sender);
-                if (size > 0)
-                    HandleDatagram(mDatagram, size, sender, it->lastQueryResult > 0 ? it->lastQueryResult : 0);
+                ReceiveResponse(*mNetwork, socket, mDatagram, *this, it->lastQueryResult > 0 ? it->lastQueryResult : 0);
             }
         }
         ReportChanges();
@@ -416,7 +408,7 @@ size_t MDNSScanner::HandleDatagram(const uint8_t* data, size_t size, const socka
 int MDNSScanner::OnRecord(const MDNSRecord& record, const std::string& senderText, const uint8_t* data, size_t size)
 {
     size_t offset = record.nameOffset;
-    const std::string owner(ExtractMDNSName(data, size, offset, mOwnerName));
+    const std::string owner(ExtractName(data, size, offset, mOwnerName));
 
     ServiceEntry* service = nullptr;
     for (auto& entry : mServices)
@@ -438,7 +430,7 @@ int MDNSScanner::OnRecord(const MDNSRecord& record, const std::string& senderTex
         if (record.dataOffset < size && record.dataLength >= 2)
         {
             size_t targetOffset = record.dataOffset;
-            target = ExtractMDNSName(data, size, targetOffset, mTargetName);
+            target = ExtractName(data, size, targetOffset, mTargetName);
         }
         key = target;
     }
@@ -496,7 +488,7 @@ int MDNSScanner::OnRecord(const MDNSRecord& record, const std::string& senderTex
             weight = ReadBigEndian16(data + record.dataOffset + 2);
             port = ReadBigEndian16(data + record.dataOffset + 4);
             size_t targetOffset = record.dataOffset + 6;
-            srvTarget = ExtractMDNSName(data, size, targetOffset, mTargetName);
+            srvTarget = ExtractName(data, size, targetOffset, mTargetName);
         }
         if (decodeLog)
             KLOG(kCatDecode, kLogDebug, prefix("SRV  | "), "Name: '", srvTarget, "' | Priority: ", priority,

@@ -585,7 +585,7 @@ std::vector<std::string> UnitProtocolService::ExecuteOnHost(const std::vector<st
     const Result result = mManager.Execute(command, options, CobwireCommandManager::kModeWaitForEnd, 0);
     return {"result " + std::to_string(result.GetCode()), "status " + std::to_string(command->GetStatus()),
             "exit " + std::to_string(command->GetExitCode()), "stdout " + command->GetStdOut(),
-            "stderr " + command->GetStdErr()};
+            "stderr " + command->GetStdErr(), "execute " + std::to_string(command->GetExecuteResult())};
 }
 
 std::vector<std::string> UnitProtocolService::Control(const std::string& name, const std::vector<std::string>& args)

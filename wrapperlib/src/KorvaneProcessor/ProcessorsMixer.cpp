@@ -317,6 +317,13 @@ bool ProcessorsMixer::AcquireProcessorRun(uint32_t slot, SlotRun& run, SlotTrans
     run.outgoing = false;
     run.handler = handler;
     run.active = true;
+    // Whether the engine still loads in the background (samples,
+    // wavetables): read by the transitions and by the controller's loading
+    // state.
+    int64_t finishedMs = -1;
+    state.mLoading[slot] = handler->UpdateAsyncLoadState(finishedMs);
+    if (finishedMs >= 0)
+        mFinishedAsyncLoadMs.store(finishedMs, std::memory_order_relaxed);
     return true;
 }
 
@@ -438,14 +445,7 @@ bool ProcessorsMixer::RunSlots(Vst::ProcessData& data, SlotTransitionState& stat
         // (samples, wavetables); with the engine cache's wait setting the
         // transition is not ready until that load is over.
         if (slotState != 0)
-        {
-            int64_t finishedMs = -1;
-            const bool busy = handler->UpdateAsyncLoadState(finishedMs);
-            if (finishedMs >= 0)
-                mFinishedAsyncLoadMs.store(finishedMs, std::memory_order_relaxed);
-            state.mLoading[0] = busy;
-            state.mReady[0] = !(state.mWaitForAsyncLoad && busy);
-        }
+            state.mReady[0] = !(state.mWaitForAsyncLoad && state.mLoading[0]);
         if (mRenderStartPending)
         {
             mRenderStartPending = false;
@@ -612,10 +612,6 @@ int32_t ProcessorsMixer::SetUpPartRun(uint32_t k, Vst::ProcessData& data, SlotTr
     {
         if (!AcquireProcessorRun(slot, run, state))
             return 0;
-        int64_t finishedMs = -1;
-        state.mLoading[slot] = run.handler->UpdateAsyncLoadState(finishedMs);
-        if (finishedMs >= 0)
-            mFinishedAsyncLoadMs.store(finishedMs, std::memory_order_relaxed);
         return PrepareRun(k, data, state);
     }
     if (AcquireOutgoingRun(slot, run))

@@ -1459,6 +1459,9 @@ void BaseController::ProcessCore(Vst::ProcessData& data)
             mSlotTransitionState.mWaitForAsyncLoad = mProcessorsManager->GetWaitForAsyncLoad();
             AdvanceSlotTransitions(true, 0);
             produced = mProcessorsMixer->Process(data, mSlotTransitionState);
+            const auto& loading = mSlotTransitionState.mLoading;
+            mEnginesLoadingInBackground.store(std::find(loading.begin(), loading.end(), true) != loading.end(),
+                                              std::memory_order_relaxed);
             AdvanceSlotTransitions(false, data.numSamples);
         }
     }

@@ -595,6 +595,10 @@ public:
     float GetMinSampleRate() const { return mMinSampleRate; }
     float GetMaxSampleRate() const { return mMaxSampleRate; }
     bool GetProcessHasRun() const { return mProcessHasRun.load(); }
+    // True while an engine of a slot (the running one, or the incoming one
+    // of a transition) still loads its samples in the background, as the
+    // last block found it.
+    bool AreSlotEnginesLoading() const { return mEnginesLoadingInBackground.load(std::memory_order_relaxed); }
     ProcessorsManager* GetProcessorsManager() const { return mProcessorsManager.get(); }
     // Whether the engines run here: a processors manager and its mixer.
     bool HasProcessors() const { return mProcessorsManager != nullptr && mProcessorsMixer != nullptr; }
@@ -1282,6 +1286,7 @@ protected:
     std::atomic<bool> mHurryTransition{false};
     uint32_t mEngineCacheCapacity = 0;
     std::atomic<bool> mProcessHasRun{false};
+    std::atomic<bool> mEnginesLoadingInBackground{false};
     std::atomic<bool> mMultiCore{false};
     // The latency the host last read (-1: it has not asked yet).
     std::atomic<int64_t> mHostLatency{-1};

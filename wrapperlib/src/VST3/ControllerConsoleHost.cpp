@@ -152,7 +152,8 @@ bool ControllerConsoleHost::IsLoadingPreset()
     if (manager == nullptr)
         return false;
     const AsyncPresetLoader* loader = manager->GetAsyncLoader();
-    return (loader != nullptr && loader->IsLoading()) || manager->IsPresetLoading();
+    return (loader != nullptr && loader->IsLoading()) || manager->IsPresetLoading() ||
+           manager->AreSlotsLoadingSamples();
 }
 
 void ControllerConsoleHost::SetPresetTransition(uint32_t kind, bool waitForAsyncLoad)

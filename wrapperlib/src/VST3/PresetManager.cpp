@@ -245,6 +245,11 @@ void PresetManager::CheckPresetSamples(JuceKorvaneLib::PresetIssueList& issues, 
     }
 }
 
+bool PresetManager::AreSlotsLoadingSamples()
+{
+    return mController != nullptr && mController->AreSlotEnginesLoading();
+}
+
 bool PresetManager::IsControllerFlagA()
 {
     // Flag A: the controller applies a host state; loads then take the

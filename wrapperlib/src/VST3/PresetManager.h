@@ -74,6 +74,7 @@ public:
     bool IsControllerFlagB() override { return mFlagB.load(); }
     bool IsControllerFlagC() override;
     bool IsPresetLoading() override { return mPresetLoading.load(); }
+    bool AreSlotsLoadingSamples() override;
     bool IsApplyingState() override;
     bool IsPresetLoadingOrFlagA() override { return IsPresetLoading() || IsControllerFlagA(); }
     void SetControllerFlagB(int32_t value) override { mFlagB.exchange(value != 0); }

@@ -5,9 +5,12 @@
 // until the command finished, was aborted or ran out of time.
 //
 // A command that the peer refuses (non-zero result in the execute response)
-// ends at once with kRemoteExecutionFailed: the process id of such a response
-// (0) belongs to no command of ours, and polling it could collect another
-// command's output.
+// is not ended by the refusal: the result is logged and kept in the record,
+// the process id is stored and the execution goes on. Acknowledge mode
+// returns at once; waiting for the end lasts until an output notification
+// ends the command or its time limit passes. The process id of a refused
+// start (0) names no process of ours, so it is never polled: polling it
+// could collect another command's output.
 //
 // The output kept for one command is capped (kMaxOutputBytes over both
 // streams): a peer that sends more makes the command fail with
@@ -44,6 +47,8 @@ public:
     std::string GetStdErr() const;
 
     int32_t GetProcessId() const { return mProcessId; }
+    // The result of the execute response (0: the peer started the command).
+    int GetExecuteResult() const { return mExecuteResult; }
     int32_t GetExitCode() const { return mExitCode; }
     int GetStatus() const { return mStatus; }
     bool IsFinished() const { return mFinished; }

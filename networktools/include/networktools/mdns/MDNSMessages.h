@@ -9,7 +9,11 @@
 #include <string>
 #include <string_view>
 
+#include "networktools/mdns/MDNSNetwork.h"
+
 namespace Korvane::net {
+
+class MDNSScanner;
 
 constexpr size_t kMDNSDatagramSize = 2048;
 constexpr size_t kMDNSNameSize = 256;
@@ -41,16 +45,29 @@ struct MDNSQuestion
 size_t BuildMDNSQuery(const MDNSQuestion* questions, size_t count, uint8_t queryId, uint16_t localPort,
                       uint8_t* out, size_t capacity);
 
+// Builds the query with the questions in the datagram buffer
+// (kMDNSDatagramSize bytes) for the socket's local port and sends it to the
+// mDNS group of the socket's family. The query id when it was sent; -1, and
+// nothing sent, when there is nothing to send or the send fails.
+int SendQuery(IMDNSNetwork& network, int socket, const MDNSQuestion* questions, size_t count, uint8_t* datagram,
+              uint8_t queryId);
+
+// Reads one datagram from the socket into the datagram buffer
+// (kMDNSDatagramSize bytes) and hands its records to the scanner (a reply
+// with another id than expectedId, when that is above 0, is dropped).
+// Returns the number of records handed over; 0 when there was no data.
+size_t ReceiveResponse(IMDNSNetwork& network, int socket, uint8_t* datagram, MDNSScanner& scanner, int expectedId);
+
 // Moves offset past the name at offset (2 bytes after the first pointer when
 // the name is compressed). False, offset unchanged, for an invalid name: a
 // label or pointer outside the datagram, more than 16 pointers in a chain,
 // more than 64 labels, a reserved label type.
-bool SkipMDNSName(const uint8_t* data, size_t size, size_t& offset);
+bool SkipName(const uint8_t* data, size_t size, size_t& offset);
 
 // The name as dotted text with a final dot ("a.b.local."), written into
 // buffer (kMDNSNameSize bytes, longer texts are cut). Empty for an invalid
-// name; offset moves as with SkipMDNSName.
-std::string_view ExtractMDNSName(const uint8_t* data, size_t size, size_t& offset, char* buffer);
+// name; offset moves as with SkipName.
+std::string_view ExtractName(const uint8_t* data, size_t size, size_t& offset, char* buffer);
 
 struct MDNSTxtEntry
 {

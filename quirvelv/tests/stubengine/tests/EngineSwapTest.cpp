@@ -38,6 +38,7 @@
 #include "jucekorvanelib/Preset/PresetLoader.h"
 #include "wrapperlib/Params/ParameterDescriptors.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
+#include "wrapperlib/VST3/ControllerConsoleHost.h"
 #include "wrapperlib/VST3/PresetManager.h"
 #include "wrapperlib/VST3/VuvivUIBuilder.h"
 #include "wrapperlib/VST3/VuvivViewComp.h"
@@ -864,6 +865,36 @@ TEST_F(PresetLoadRoadTest, ABackgroundLoadHoldsTheSwitchUntilItEnds)
     EXPECT_TRUE(WaitFor([&] { return live.mSwapState.load() == ET::kSwapIdle; }, kLongEnough))
         << live.mSwapState.load();
     EXPECT_EQ(engines->Outgoing()[0].mHandler, nullptr);
+}
+
+// The console's loading state counts an engine that still loads in the
+// background, once a block has seen it, with no preset load under way.
+TEST_F(PresetLoadRoadTest, TheConsoleReportsABackgroundLoadOfTheEngine)
+{
+    const auto folder = testhost::MakeTempFolder("presetroad-console-loading");
+    const std::filesystem::path loading = std::filesystem::path(folder) / "background-load";
+    auto rig = StartLevelEngine(0, 0, nullptr, ";mode=notes;async_load_while=" + loading.string());
+    auto& controller = rig->Controller();
+    PresetManager* manager = controller.GetPresetManager();
+    ASSERT_NE(manager, nullptr);
+    Korvane::WrapperLib::ControllerConsoleHost console(controller);
+    EXPECT_FALSE(console.IsLoadingPreset());
+    {
+        std::ofstream flag(loading);
+        flag << "1";
+    }
+    // Not before a block has asked the engine.
+    EXPECT_FALSE(console.IsLoadingPreset());
+    ASSERT_EQ(rig->Process(512), Steinberg::kResultOk);
+    EXPECT_FALSE(manager->IsPresetLoading());
+    EXPECT_TRUE(manager->AreSlotsLoadingSamples());
+    EXPECT_TRUE(console.IsLoadingPreset());
+    ASSERT_EQ(rig->Process(512), Steinberg::kResultOk);
+    EXPECT_TRUE(console.IsLoadingPreset());
+    std::filesystem::remove(loading);
+    ASSERT_EQ(rig->Process(512), Steinberg::kResultOk);
+    EXPECT_FALSE(manager->AreSlotsLoadingSamples());
+    EXPECT_FALSE(console.IsLoadingPreset());
 }
 
 // A controller that notes what the audio thread would find of the main slot

@@ -282,8 +282,9 @@ TEST_F(ProcessorsMixerTest, AnEngineLoadingInTheBackgroundHoldsTheSwapOnlyWithTh
         {true, true, 2, false, true},
         {false, true, 2, true, true},
         {true, false, 2, true, false},
-        // Outside a transition the engine is not asked and nothing waits.
-        {true, true, 0, true, false},
+        // Outside a transition the engine's load is seen, but nothing waits.
+        {true, true, 0, true, true},
+        {true, false, 0, true, false},
     };
     HostBlock block(64);
     for (const Row& r : rows)
