@@ -25,4 +25,14 @@ bool IsSliderViewName(std::string_view elementName);
 // and the slider view names.
 bool IsSliderElementName(std::string_view elementName);
 
+// The older product whose "param-eq" and "velocitycurveeditor" build the
+// older widgets.
+inline constexpr const char* kLegacyProductName = "Vintrix 4";
+// The older widgets are built only with the legacy option on and for the
+// legacy product.
+inline bool BuildsLegacyWidgets(bool legacyOption, std::string_view productName)
+{
+    return legacyOption && productName == kLegacyProductName;
+}
+
 }  // namespace Korvane::JuceKorvaneLib::DeclarativeUI

@@ -69,12 +69,22 @@ bool ConfirmationButton::Confirm()
     // Kept while the press runs: the handlers below may press again.
     const std::unique_ptr<juce::MouseEvent> press = std::move(mPendingPress);
     const juce::MouseEvent& e = *press;
+    // The release reaches the base handling (the "Up" gui event and the
+    // listeners) once: through the button's own release when that runs and
+    // lands on the button, directly otherwise, as when the MIDI-learn hook
+    // took the click.
+    bool released = false;
     if (!IgnoresMouse())
     {
         ButtonControlled::mouseDown(e);
         if (isEnabled() && !mClickTakenByController)
+        {
             ButtonControlled::mouseUp(e);
+            released = IsReleaseOnButton(e);
+        }
     }
+    if (!released)
+        SmartComponent::mouseUp(e);
     return true;
 }
 

@@ -76,6 +76,8 @@ struct ParamState
     bool changeBatch = false;
     // The owning controller reports itself blocked.
     bool blocked = false;
+    // The MIDI-learn hook takes every press on the parameter's widgets.
+    bool learnTakesPresses = false;
 };
 
 class StubController : public IParameterController
@@ -101,6 +103,7 @@ public:
     bool IsStateChanging() const override { return mState.stateChanging; }
     bool IsChangeBatch() const override { return mState.stateChanging || mState.changeBatch; }
     bool IsBlocked() const override { return mState.blocked; }
+    bool NotifyMouseDown(bool, bool) override { return mState.learnTakesPresses; }
     DataView GetData() const override
     {
         return {reinterpret_cast<const uint8_t*>(mState.bytes.data()), static_cast<int32_t>(mState.bytes.size())};

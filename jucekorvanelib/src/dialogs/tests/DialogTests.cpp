@@ -285,6 +285,44 @@ TEST_F(ConfirmationTest, WithoutInfoTextTheMessageIsHiddenAndADisabledButtonNeve
     EXPECT_FALSE(popup->isVisible());
 }
 
+// Counts the releases the button tells its listeners about.
+class ConfirmReleaseCounter : public Korvane::JuceKorvaneLib::DeclarativeUI::ISmartComponentListener
+{
+public:
+    void onSmartComponentMouseUp(SmartComponent*, const juce::MouseEvent&) override { ++releases; }
+    int releases = 0;
+};
+
+// "Ok" always ends with one release for the listeners: after the performed
+// click, and also when the MIDI-learn hook took the press (then the state
+// and the parameter stay as they were).
+TEST_F(ConfirmationTest, OkTellsTheListenersOfOneReleaseAlsoWhenTheLearnHookTookThePress)
+{
+    struct Case
+    {
+        bool learnTakes;
+        bool toggled;
+    };
+    for (const Case c : {Case{false, true}, Case{true, false}}) {
+        SCOPED_TRACE(c.learnTakes);
+        ASSERT_TRUE(BuildButton("")) << Error();
+        auto* button = As<ConfirmationButton>("reset");
+        auto* popup = As<MessagePopup>("MessagePopup");
+        ASSERT_TRUE(button != nullptr && popup != nullptr);
+        ConfirmReleaseCounter counter;
+        button->AddListener(&counter);
+        builder->params[kCut].learnTakesPresses = c.learnTakes;
+        Press(*button);
+        EXPECT_EQ(counter.releases, 0);
+        popup->ClickPopupButton(1);
+        EXPECT_EQ(counter.releases, 1);
+        EXPECT_EQ(button->GetToggleState(), c.toggled);
+        EXPECT_EQ(builder->params[kCut].guiWrites.empty(), !c.toggled);
+        EXPECT_FALSE(button->HasPendingPress());
+        button->RemoveListener(&counter);
+    }
+}
+
 TEST_F(ConfirmationTest, AGuiWithoutTheMessagePopupFails)
 {
     EXPECT_FALSE(BuildWith(R"(<confirmationbutton title="reset" param="Cut" x="10" y="10" w="60" h="20"/>)"));

@@ -730,11 +730,16 @@ void Button::mouseUp(const juce::MouseEvent& e)
     if (!mToggleMode)
         SetToggleState(false);
     // A release away from the button is no click.
-    if (!getLocalBounds().contains(e.getPosition()) && !e.source.isTouch())
+    if (!IsReleaseOnButton(e))
         return;
     if (!mTrigOnMouseDown && mToggleMode && !IsEditToolsClick(e) && ClickSideAllowed(e))
         SetToggleState(!mState);
     SmartComponent::mouseUp(e);
+}
+
+bool Button::IsReleaseOnButton(const juce::MouseEvent& e) const
+{
+    return getLocalBounds().contains(e.getPosition()) || e.source.isTouch();
 }
 
 bool Button::hitTest(int x, int y)

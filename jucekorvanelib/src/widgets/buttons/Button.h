@@ -159,6 +159,8 @@ public:
     juce::Rectangle<float> GetSwitchKnobBounds() const;
     // A click passes the right-click-only and left-click-only filters.
     bool ClickSideAllowed(const juce::MouseEvent& e) const;
+    // A release that counts on the button: over it, or any touch release.
+    bool IsReleaseOnButton(const juce::MouseEvent& e) const;
     // Disabled (the button or an ancestor) and not reacting to the mouse then.
     bool IgnoresMouse() const { return !isEnabled() && !GetReactToMouseWhenDisabled(); }
 

@@ -1,5 +1,6 @@
 #include "jucekorvanelib/widgets/curves/CurveRegistration.h"
 
+#include "jucekorvanelib/DeclarativeUI/ComponentFactory.h"
 #include "jucekorvanelib/DeclarativeUI/UIBuilder.h"
 #include "jucekorvanelib/widgets/curves/BasicCurveEditor.h"
 #include "jucekorvanelib/widgets/curves/BrowsableVelocityEditor.h"
@@ -41,14 +42,11 @@ void RegisterCurveElements(DeclarativeUI::ElementRegistry& registry, bool legacy
     registry.Register("basiccurveeditor", [](const ElementRequest& r) -> SmartComponent* {
         return BasicCurveEditor::Create(r.node, r.title, r.builder.GetShared());
     });
-    if (legacyVelocityEditor)
-        registry.Register("velocitycurveeditor", [](const ElementRequest& r) -> SmartComponent* {
+    registry.Register("velocitycurveeditor", [legacyVelocityEditor](const ElementRequest& r) -> SmartComponent* {
+        if (DeclarativeUI::BuildsLegacyWidgets(legacyVelocityEditor, r.builder.GetProductName()))
             return DeprecatedVelocityCurveEditor::Create(r.node, r.title, r.builder.GetShared());
-        });
-    else
-        registry.Register("velocitycurveeditor", [](const ElementRequest& r) -> SmartComponent* {
-            return VelocityCurveEditor::Create(r.node, r.title, r.builder.GetShared());
-        });
+        return VelocityCurveEditor::Create(r.node, r.title, r.builder.GetShared());
+    });
 }
 
 }  // namespace Korvane::JuceKorvaneLib

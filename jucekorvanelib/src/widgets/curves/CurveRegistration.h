@@ -8,7 +8,9 @@ namespace Korvane::JuceKorvaneLib {
 
 // With `legacyVelocityEditor` (the setting of the older products),
 // "velocitycurveeditor" builds the older velocity editor that the browsable
-// velocity editor holds.
+// velocity editor holds when the builder's product name is the legacy one
+// (DeclarativeUI::kLegacyProductName); otherwise, and for every other
+// product, the point velocity editor.
 void RegisterCurveElements(DeclarativeUI::ElementRegistry& registry, bool legacyVelocityEditor = false);
 
 }  // namespace Korvane::JuceKorvaneLib

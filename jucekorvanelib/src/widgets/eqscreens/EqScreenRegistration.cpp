@@ -1,6 +1,7 @@
 #include "jucekorvanelib/widgets/eqscreens/EqScreenRegistration.h"
 
 #include "jucekorvanelib/DeclarativeUI/BuilderRegistries.h"
+#include "jucekorvanelib/DeclarativeUI/ComponentFactory.h"
 #include "jucekorvanelib/DeclarativeUI/UIBuilder.h"
 #include "jucekorvanelib/widgets/eqscreens/DeprecatedParamEQ.h"
 #include "jucekorvanelib/widgets/eqscreens/DistortionScreen.h"
@@ -18,7 +19,7 @@ void RegisterEqScreenElements(DeclarativeUI::ElementRegistry& registry, bool leg
     using DeclarativeUI::SmartComponent;
     // The creators' errors reach the builder, which fails the build.
     registry.Register("param-eq", [legacyOption](const ElementRequest& r) -> SmartComponent* {
-        if (legacyOption && r.builder.GetProductName() == kLegacyParamEQProductName)
+        if (DeclarativeUI::BuildsLegacyWidgets(legacyOption, r.builder.GetProductName()))
             return DeprecatedParamEQ::Create(r.node, r.title, r.builder.GetShared());
         return ParamEQ::Create(r.node, r.title, r.builder.GetShared());
     });

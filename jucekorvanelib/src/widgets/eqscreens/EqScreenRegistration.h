@@ -11,12 +11,9 @@ namespace DeclarativeUI {
 class ElementRegistry;
 }
 
-// The product whose "param-eq" is the older four-band equaliser.
-inline constexpr const char* kLegacyParamEQProductName = "Vintrix 4";
-
 // With `legacyOption` (the setting of the older products), "param-eq" builds
 // the older four-band equaliser when the builder's product name is the
-// legacy one; otherwise, and for every other product, the five-band one.
+// legacy one (DeclarativeUI::kLegacyProductName); otherwise, and for every other product, the five-band one.
 void RegisterEqScreenElements(DeclarativeUI::ElementRegistry& registry, bool legacyOption = false);
 
 }  // namespace Korvane::JuceKorvaneLib

@@ -115,7 +115,9 @@ void GraduationComponent::Rebuild()
     if (mStep == 0.0f || !std::isfinite(mStep))
         return;
     const float step = increasing ? mStep : -mStep;
-    const bool subOn = mSubStep.has_value() && *mSubStep != 0.0f;
+    // The sub-step walks from each main graduation towards the next one; a
+    // zero, negative or non-finite one would walk away from it for ever.
+    const bool subOn = mSubStep.has_value() && std::isfinite(*mSubStep) && *mSubStep > 0.0f;
     const float sub = subOn ? (increasing ? *mSubStep : -*mSubStep) : 0.0f;
     auto before = [&](float v, float w) { return increasing ? v < w : v > w; };
     const float minDistance = static_cast<float>(mMinDistance) * s;
@@ -126,8 +128,11 @@ void GraduationComponent::Rebuild()
     };
     mGraduations.emplace_back(origin, vmin * mFactor);
     if (subOn)
-        for (float v = sub; before(v, step); v += sub)
+        for (float v = sub; before(v, step); v += sub) {
             addSub(pos(v));
+            if (v + sub == v)  // too fine a sub-step for the float to move on
+                break;
+        }
     float t = std::round(vmin / step) * step;
     if (mMapping.ToNormalized(t) <= 0)
         t += step;
@@ -140,11 +145,23 @@ void GraduationComponent::Rebuild()
             mGraduations.emplace_back(p, t * mFactor);
             if (subOn)
                 for (float v = sub;; v += sub) {
+                    // A rising offset that has reached the top of the range
+                    // stays out of it and past the step: the ticks end there.
+                    if (increasing && v >= hi)
+                        break;
                     const bool go = increasing && lo < v && v < hi ? v < step : v > step;
                     if (!go)
                         break;
                     addSub(pos(t + v));
+                    if (v + sub == v)
+                        break;
                 }
+        }
+        if (t + step == t) {
+            // The step is below the float's resolution here: close the scale
+            // at the end the steps were heading for.
+            t = step > 0 ? hi : lo;
+            break;
         }
         t += step;
     }

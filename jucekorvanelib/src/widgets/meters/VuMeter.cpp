@@ -462,26 +462,28 @@ bool LoadMeterImages(DeclarativeUI::SmartComponent& c, const std::string& image,
             throw CException("Can't find image " + image + " for vumeter " + title, kVuSource, __LINE__);
         hasBar = true;
     }
-    if (peakWanted && !image.empty())
+    if (!peakWanted)
+        return hasBar;
+    if (peak.empty() && !image.empty())
     {
-        if (peak.empty())
+        peak = image;
+        if (count > 1)
         {
-            peak = image;
-            if (count > 1)
-            {
-                const auto dot = image.rfind('.');
-                const std::string stem = dot == std::string::npos ? image : image.substr(0, dot);
-                const std::string extension = dot == std::string::npos ? "" : image.substr(dot);
-                peak = stem + std::to_string(count) + extension;
-            }
+            const auto dot = image.rfind('.');
+            const std::string stem = dot == std::string::npos ? image : image.substr(0, dot);
+            const std::string extension = dot == std::string::npos ? "" : image.substr(dot);
+            peak = stem + std::to_string(count) + extension;
         }
-        const bool single = c.SetImage(kPeakImage, peak);
-        if (!single && !(count > 1 && c.ReloadImage(kPeakImage, peak)))
-            throw CException("Can't find image " + peak + " for vumeter " + title, kVuSource, __LINE__);
-        hasPeak = true;
-        if (peakIsStrip != nullptr)
-            *peakIsStrip = !single;
     }
+    // A plain meter without a peak image fills its cursor.
+    if (peak.empty())
+        return hasBar;
+    const bool single = c.SetImage(kPeakImage, peak);
+    if (!single && !(count > 1 && c.ReloadImage(kPeakImage, peak)))
+        throw CException("Can't find image " + peak + " for vumeter " + title, kVuSource, __LINE__);
+    hasPeak = true;
+    if (peakIsStrip != nullptr)
+        *peakIsStrip = !single;
     return hasBar;
 }
 

@@ -56,8 +56,9 @@ struct MeterLook
 juce::Rectangle<int> MeterBarRectangle(const MeterLook& look, int w, int h);
 void PaintMeterBar(juce::Graphics& g, DeclarativeUI::SmartComponent& component, const MeterLook& look);
 // Binds the bar image (a strip of `count` frames when count > 1) and, when
-// a peak is shown, the peak image (`peak`, else named after the bar image);
-// a missing image fails with the meters' texts.
+// a peak is shown, the peak image (`peak`, else named after the bar image;
+// none for a meter with neither, whose cursor is filled); a missing image
+// fails with the meters' texts.
 bool LoadMeterImages(DeclarativeUI::SmartComponent& component, const std::string& image, int count, bool peakWanted,
                      std::string peak, bool& hasBar, bool& hasPeak, bool* peakIsStrip = nullptr);
 // The slices of the component's peak strip at its current size.

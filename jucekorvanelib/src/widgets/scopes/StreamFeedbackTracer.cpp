@@ -106,9 +106,11 @@ StreamFeedbackTracer* StreamFeedbackTracer::Create(const XmlNode* node, const st
 StreamFeedbackTracer::StreamFeedbackTracer(const std::string& name,
                                            DeclarativeUI::IParameterControllerGenerator* generator,
                                            const DeclarativeUI::ParamList& list, int audioStreams, int valueStreams,
-                                           DeclarativeUI::IFeedbackStreamLookup* lookup, float secondsShown)
+                                           DeclarativeUI::IFeedbackStreamLookup* lookup, float secondsShown,
+                                           std::size_t firstStreamSlot)
     : SmartComponent(name), IViewControlledWithParamList(generator, this, list), mLookup(lookup),
-      mAudioCount(audioStreams), mValueCount(valueStreams), mSecondsShown(secondsShown)
+      mFirstStreamSlot(firstStreamSlot), mAudioCount(audioStreams), mValueCount(valueStreams),
+      mSecondsShown(secondsShown)
 {
     SetOpenGLRendered(true);
     mStreams.resize(static_cast<std::size_t>(audioStreams + valueStreams));
@@ -116,7 +118,7 @@ StreamFeedbackTracer::StreamFeedbackTracer(const std::string& name,
         mStreams[i].colour = juce::Colour(static_cast<int>(i) < audioStreams ? 0xFFFFE4C4 : 0xFFFFFFFF);
     // Every stream parameter must carry a stream.
     for (std::size_t k = 0; k < mStreams.size(); ++k)
-        if (const int id = GetOrderedId(k); id != -1)
+        if (const int id = GetOrderedId(mFirstStreamSlot + k); id != -1)
         {
             DeclarativeUI::IParameterController* p = GetParameterController(id);
             if (p == nullptr || !p->IsData())
@@ -217,17 +219,19 @@ void StreamFeedbackTracer::SetSampleRate(float rate)
 
 void StreamFeedbackTracer::UpdateViewFromModel(int paramId)
 {
+    if (paramId == -1)
+        return;
+    // One parameter may feed several streams.
     const auto& ids = GetOrderedIds();
-    const auto it = std::find(ids.begin(), ids.end(), paramId);
-    if (it == ids.end() || paramId == -1)
-        return;
-    const auto k = static_cast<std::size_t>(it - ids.begin());
-    if (k >= mStreams.size())
-        return;
-    Stream& s = mStreams[k];
-    s.source = Scopes::BindStream(mLookup, GetParameterController(paramId));
-    if (s.source != nullptr && s.source->GetSampleRate() != mSampleRate)
-        SetSampleRate(s.source->GetSampleRate());
+    for (std::size_t k = 0; k < mStreams.size() && mFirstStreamSlot + k < ids.size(); ++k)
+    {
+        if (ids[mFirstStreamSlot + k] != paramId)
+            continue;
+        Stream& s = mStreams[k];
+        s.source = Scopes::BindStream(mLookup, GetParameterController(paramId));
+        if (s.source != nullptr && s.source->GetSampleRate() != mSampleRate)
+            SetSampleRate(s.source->GetSampleRate());
+    }
 }
 
 void StreamFeedbackTracer::UpdateAfterChildrenLoading()
@@ -608,10 +612,8 @@ EnvFollowerVisualizer::EnvFollowerVisualizer(const std::string& name,
                                              DeclarativeUI::IParameterControllerGenerator* generator,
                                              const DeclarativeUI::ParamList& list,
                                              DeclarativeUI::IFeedbackStreamLookup* lookup)
-    : StreamFeedbackTracer(name, generator, list, 1, 1, lookup, 4.0f)
+    : StreamFeedbackTracer(name, generator, list, 1, 1, lookup, 4.0f, 1)
 {
-    // The level parameter, when the node binds one, is the third role.
-    mThresholdParam = GetOrderedId(2);
     RegisterSlot<void(int)>("DisplayEnvFollowerThreshold", [this](int shown) {
         mShowThreshold = shown > 0;
         TriggerOpenGLRepaint();

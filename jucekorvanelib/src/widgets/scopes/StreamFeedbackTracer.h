@@ -54,9 +54,12 @@ public:
 
     static StreamFeedbackTracer* Create(const XmlNode* node, const std::string& title, DeclarativeUI::SShared& shared,
                                         DeclarativeUI::IFeedbackStreamLookup* lookup);
+    // Stream i is bound from the parameter slot `firstStreamSlot` + i
+    // (audio streams first); slots before the first carry no stream.
     StreamFeedbackTracer(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator,
                          const DeclarativeUI::ParamList& list, int audioStreams, int valueStreams,
-                         DeclarativeUI::IFeedbackStreamLookup* lookup, float secondsShown = 3.0f);
+                         DeclarativeUI::IFeedbackStreamLookup* lookup, float secondsShown = 3.0f,
+                         std::size_t firstStreamSlot = 0);
     ~StreamFeedbackTracer() override;
 
     virtual void ReadAttributes(const XmlNode* node, DeclarativeUI::SShared& shared);
@@ -103,6 +106,7 @@ protected:
     float Y(float v) const;
 
     DeclarativeUI::IFeedbackStreamLookup* mLookup;
+    std::size_t mFirstStreamSlot;
     int mAudioCount;
     int mValueCount;
     float mSecondsShown;
@@ -136,8 +140,9 @@ protected:
 class EnvFollowerVisualizer : public StreamFeedbackTracer
 {
 public:
-    // The roles of the parameter slots, in slot order: the audio stream, the
-    // follower's value stream, then the threshold level.
+    // The roles of the parameter slots, in slot order: "audio-in" (no
+    // stream is drawn from it), "env-follower-out" (the audio stream) and
+    // "threshold" (the value stream).
     static const std::vector<std::string>& RoleNames();
     static EnvFollowerVisualizer* Create(const XmlNode* node, const std::string& title, DeclarativeUI::SShared& shared,
                                          DeclarativeUI::IFeedbackStreamLookup* lookup);
@@ -146,8 +151,8 @@ public:
 
     void ReadAttributes(const XmlNode* node, DeclarativeUI::SShared& shared) override;
     void UpdateViewFromModel(int paramId) override;
-    // The parameter whose plain value (dB) sets the threshold level; -1
-    // leaves the level at 0.
+    // The parameter whose plain value (dB) sets the threshold level; none
+    // of the roles does, and -1 leaves the level at 0.
     void SetThresholdParam(int paramId) { mThresholdParam = paramId; }
     float GetThresholdLevel() const { return mLevel; }
 

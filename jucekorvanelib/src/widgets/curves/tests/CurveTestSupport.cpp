@@ -63,6 +63,7 @@ void CurveFixture::NewCurveBuilder()
     root = std::make_unique<SmartComponent>("root");
     root->setSize(1000, 600);
     auto b = std::make_unique<CurveBuilder>(&macros, root.get(), values, names, legacyVelocityEditor);
+    b->productName = productName;
     curves = b.get();
     builder = std::move(b);
 }

@@ -23,6 +23,9 @@ public:
                  std::map<std::string, int>& names, bool legacyVelocityEditor);
     IParameterController* CreateParameterController(int paramId, SmartComponent*, IViewControlled* view) override;
     std::pair<int32_t, bool> FindParamId(const std::string& name) override;
+    // The given product name; the builder's own when none is given.
+    std::string GetProductName() override { return productName.empty() ? TestBuilder::GetProductName() : productName; }
+    std::string productName;
     std::map<int, Param>& values;
     std::map<std::string, int>& names;
 };
@@ -58,8 +61,10 @@ protected:
     std::map<int, Param> values;
     std::map<std::string, int> names;
     CurveBuilder* curves = nullptr;
-    // Builders made from now on build the older velocity editor.
+    // Builders made from now on have the legacy option and this product
+    // name (none: the builder's own).
     bool legacyVelocityEditor = false;
+    std::string productName;
     int64_t clockNs = 1'000'000'000;
 };
 

@@ -7,8 +7,10 @@
 
 #include "CurveTestSupport.h"
 #include "basictools/Resources.h"
+#include "jucekorvanelib/DeclarativeUI/ComponentFactory.h"
 #include "jucekorvanelib/DeclarativeUI/MenuRunner.h"
 #include "jucekorvanelib/dialogs/KorvaneDialog.h"
+#include "jucekorvanelib/widgets/curves/BasicCurveEditor.h"
 #include "jucekorvanelib/widgets/curves/BrowsableVelocityEditor.h"
 #include "jucekorvanelib/widgets/curves/DeprecatedCurveEditors.h"
 #include "testsupport/Artefacts.h"
@@ -34,6 +36,7 @@ protected:
     {
         CurveFixture::SetUp();
         legacyVelocityEditor = true;
+        productName = Korvane::JuceKorvaneLib::DeclarativeUI::kLegacyProductName;
         for (int k = 0; k < 128; ++k)
             Add(kFeedback + k, "F" + std::to_string(k));
         Param& count = Add(kCount, "N");
@@ -93,6 +96,27 @@ TEST_F(OlderVelocityEditorTest, FewerThanTheFeedbackAndCountIdsOrAnOddPointListI
             EXPECT_FALSE(built);
             EXPECT_NE(Error().find(c.error), std::string::npos) << Error();
         }
+    }
+}
+
+// The older editor needs both the legacy option and the legacy product;
+// any other builder makes the point velocity editor of the same element.
+TEST_F(OlderVelocityEditorTest, OnlyTheLegacyProductWithItsOptionGetsTheOlderEditor)
+{
+    const std::string legacy = Korvane::JuceKorvaneLib::DeclarativeUI::kLegacyProductName;
+    struct Case
+    {
+        std::string product;
+        bool option;
+        bool older;
+    };
+    for (const Case& c : {Case{legacy, true, true}, Case{legacy, false, false}, Case{"Quirvel V", true, false}}) {
+        SCOPED_TRACE(c.product + (c.option ? " with the option" : " without the option"));
+        productName = c.product;
+        legacyVelocityEditor = c.option;
+        ASSERT_TRUE(BuildCurves(EditorXml("vel", 2))) << Error();
+        EXPECT_EQ(dynamic_cast<DeprecatedVelocityCurveEditor*>(Comp("vel")) != nullptr, c.older);
+        EXPECT_EQ(dynamic_cast<Korvane::JuceKorvaneLib::VelocityCurveEditor*>(Comp("vel")) != nullptr, !c.older);
     }
 }
 

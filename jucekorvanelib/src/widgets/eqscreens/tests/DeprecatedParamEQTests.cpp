@@ -152,7 +152,7 @@ class LegacyBuilder : public BuilderTest::TestBuilder
 public:
     using TestBuilder::TestBuilder;
     std::string GetProductName() override { return productName; }
-    std::string productName = Korvane::JuceKorvaneLib::kLegacyParamEQProductName;
+    std::string productName = Korvane::JuceKorvaneLib::DeclarativeUI::kLegacyProductName;
 };
 
 class DeprecatedParamEQBuilderTest : public BuilderTest::BuilderFixture
@@ -185,7 +185,7 @@ protected:
 
 TEST_F(DeprecatedParamEQBuilderTest, OnlyTheLegacyProductWithItsOptionGetsTheOlderEqualiser)
 {
-    const std::string legacy = Korvane::JuceKorvaneLib::kLegacyParamEQProductName;
+    const std::string legacy = Korvane::JuceKorvaneLib::DeclarativeUI::kLegacyProductName;
     struct Case
     {
         std::string product;

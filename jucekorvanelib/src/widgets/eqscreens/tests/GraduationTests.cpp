@@ -120,6 +120,34 @@ TEST_F(GraduationTest, SubGraduations)
         EXPECT_GT(p, far->GetGraduations()[1].first);
 }
 
+// Steps that never reach the next graduation or the end of the range
+// still give a finished scale: a sub-step wider than the range, one that
+// walks backwards, and a main step too fine for the float to move on.
+TEST_F(GraduationTest, StepsThatWouldNeverEndStillCloseTheScale)
+{
+    struct Case
+    {
+        std::string attributes;
+        std::size_t mains, subs;
+        std::string lastLabel;
+    };
+    const Case cases[] = {
+        {"sub-graduation-step=\"2\"", 11, 0, "1.00"},
+        {"sub-graduation-step=\"-0.05\"", 11, 0, "1.00"},
+        {"mapping-min=\"1\" mapping-max=\"0\" sub-graduation-step=\"-0.05\"", 11, 0, "0.00"},
+        {"mapping-min=\"1\" mapping-max=\"0\" sub-graduation-step=\"3\"", 11, 0, "0.00"},
+        {"mapping-min=\"20\" mapping-max=\"20000\" graduation-step=\"0.000001\"", 2, 0, "20000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.attributes);
+        auto g = Make(c.attributes);
+        EXPECT_EQ(g->GetGraduations().size(), c.mains);
+        EXPECT_EQ(g->GetSubGraduations().size(), c.subs);
+        EXPECT_EQ(Labels(*g).back(), c.lastLabel);
+        EXPECT_NEAR(g->GetGraduations().back().first, 0.0f, 1e-3);
+    }
+}
+
 TEST_F(GraduationTest, BadDescriptionsAreRefused)
 {
     struct Case

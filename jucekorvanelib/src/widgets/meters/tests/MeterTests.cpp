@@ -750,6 +750,53 @@ TEST_F(MeterBuilderTest, TheMeterElementsBuildTheirWidgets)
         EXPECT_EQ(std::count(standIns.begin(), standIns.end(), name), 0) << name;
 }
 
+// A plain bar's peak cursor: the "peak-image" when one is named (a missing
+// one fails the build), the fill colour when none is.
+TEST_F(MeterBuilderTest, APlainMeterDrawsItsPeakWithTheNamedPeakImage)
+{
+    juce::Image red(juce::Image::ARGB, 20, 100, true);
+    red.clear(red.getBounds(), juce::Colour(0xffff0000));
+    juce::MemoryOutputStream png;
+    ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(red, png));
+    folder->Write("vumeter_peak_red.png", std::string(static_cast<const char*>(png.getData()), png.getDataSize()));
+    struct Case
+    {
+        std::string peakImage;
+        uint32_t cursor;    // 0: the build fails
+    };
+    const Case cases[] = {
+        {"peak-image=\"vumeter_peak_red.png\"", 0xffff0000u},
+        {"", 0xff40ff40u},
+        {"peak-image=\"vumeter_peak_missing.png\"", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.peakImage);
+        NewBuilder();
+        RegisterMeterElements(builder->GetElementRegistry());
+        builder->AddParam(4, "Level", {}, 0.0f);
+        const bool built = Build("<rootnode><components><vumeter title=\"vu\" x=\"0\" y=\"0\" w=\"20\" h=\"100\" "
+                                 "param=\"Level\" fg-color=\"ff40ff40\" show-peak=\"1\" go-back-to-zero=\"0\" " +
+                                 c.peakImage + "/></components></rootnode>");
+        if (c.cursor == 0) {
+            EXPECT_FALSE(built);
+            EXPECT_NE(Error().find("Can't find image vumeter_peak_missing.png for vumeter vu"), std::string::npos)
+                << Error();
+            continue;
+        }
+        ASSERT_TRUE(built) << Error();
+        auto* meter = dynamic_cast<VuMeter*>(Comp("vu"));
+        ASSERT_NE(meter, nullptr);
+        // A peak at 0.8, then silence: the cursor stays 20 pixels from the top.
+        builder->params[4].value = std::pow(10.0f, -0.4f);
+        meter->UpdateViewFromModel(4);
+        builder->params[4].value = 0.0f;
+        meter->UpdateViewFromModel(4);
+        const juce::Image image = PaintAndSave(*meter, "widgets/vumeter_peak.png");
+        EXPECT_EQ(image.getPixelAt(10, 21).getARGB(), c.cursor);
+        EXPECT_EQ(image.getPixelAt(10, 60).getAlpha(), 0);
+    }
+}
+
 TEST_F(MeterBuilderTest, AMeterFaultFailsTheBuild)
 {
     EXPECT_FALSE(Build("<rootnode><components><circular-bands-view title=\"bands\" x=\"0\" y=\"0\" w=\"100\" h=\"100\" "

@@ -108,6 +108,43 @@ TEST_F(ScopeGLFixture, TheTracerFillsTheEnvelopeOfAnAudioStreamAndDrawsAValueLin
     EXPECT_EQ(t->At(10, static_cast<int>(0.25f * kH)).getARGB(), 0xff000000u);
 }
 
+// An envelope follower named the way its description names it: the
+// follower's output filled as the audio envelope, the threshold stream as
+// the line over it.
+TEST_F(ScopeGLFixture, TheEnvelopeFollowerDrawsItsOutputAndItsThresholdStream)
+{
+    if (std::getenv("QV_EXPECT_SOFTWARE") != nullptr)
+        GTEST_SKIP() << "no OpenGL pass in the software fall-back";
+    FeedbackStream& out = lookup.Add(48000.0f);
+    FeedbackStream& threshold = lookup.Add(48000.0f);
+    StreamParam(0, &out);
+    StreamParam(1, &threshold);
+    using Visualizer = ReadBack<EnvFollowerVisualizer>;
+    ParamList list;
+    list.names = {"threshold", "env-follower-out"};
+    list.ids = {1, 0};
+    auto* v = new Visualizer("env", &generator, list.WithParamNames(EnvFollowerVisualizer::RoleNames()), &lookup);
+    v->ReadAttributes(nodes.Node("<env-follower-visualizer AudioStream0-color=\"ff2080ff\" AudioStream0-plain=\"1\" "
+                                 "ValStream0-color=\"ffffff00\" ValStream0-line-thickness=\"3\" "
+                                 "y-relative-padding=\"0\" DisplayEnvFollowerThreshold=\"0\"/>"),
+                      shared);
+    Show(v);
+    // Four seconds at 48 kHz: the newest eighth at 0.5, the threshold at 0.8.
+    ScopeFixture::WriteConstant(out, 9000, 0.5f);
+    ScopeFixture::WriteConstant(threshold, 9000, 0.8f);
+    v->ReadStreams();
+    v->TriggerOpenGLRepaint();
+    ASSERT_TRUE(Frames2(*v)) << "no frames";
+    Korvane::TestSupport::SaveArtefactPng(v->Picture(), "widgets/envfollowervisualizer.png");
+    const int x = kW - 3;
+    EXPECT_EQ(v->At(x, static_cast<int>(0.25f * kH)).getARGB(), 0xff2080ffu) << "inside the envelope";
+    EXPECT_EQ(v->At(x, static_cast<int>(0.65f * kH)).getARGB(), 0xff000000u) << "above it";
+    bool line = false;
+    for (int dy = -2; dy <= 2; ++dy)
+        line = line || v->At(x, static_cast<int>(0.8f * kH) + dy).getARGB() == 0xffffff00u;
+    EXPECT_TRUE(line) << v->At(x, static_cast<int>(0.8f * kH)).toString();
+}
+
 TEST_F(ScopeGLFixture, TheFeedbackTracerDrawsItsNewestValuesAtTheRight)
 {
     if (std::getenv("QV_EXPECT_SOFTWARE") != nullptr)

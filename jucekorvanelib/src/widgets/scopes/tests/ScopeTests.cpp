@@ -233,32 +233,70 @@ TEST_F(TracerTest, AProducerThreadAtFortyEightKilohertzKeepsTheStreamsAligned)
     EXPECT_NEAR(t->ColumnValue(0, 90), newest - 0.09f, 1e-4f);
 }
 
-TEST_F(TracerTest, TheEnvelopeFollowerReadsNoThresholdUntilOneIsBound)
+// The follower draws "env-follower-out" as its audio stream and "threshold"
+// as its value stream; "audio-in" is a known role that feeds no stream, and
+// no role sets the threshold level.
+TEST_F(TracerTest, TheEnvelopeFollowerBindsItsOutputAsAudioAndItsThresholdAsValue)
 {
-    FeedbackStream& audio = lookup.Add(48000.0f);
     FeedbackStream& out = lookup.Add(48000.0f);
-    StreamParam(0, &audio);
-    StreamParam(1, &out);
-    const std::string streams = Param(0, "audio-in") + Param(1, "env-follower-out");
-    std::unique_ptr<EnvFollowerVisualizer> v(EnvFollowerVisualizer::Create(
-        nodes.Node("<env-follower-visualizer>" + streams + "</env-follower-visualizer>"), "env", shared, &lookup));
-    v->setBounds(0, 0, 100, 100);
-    v->UpdateAfterChildrenLoading();
-    for (const int id : {0, 1, 2, 3, -1})
-        v->UpdateViewFromModel(id);
-    EXPECT_EQ(v->GetThresholdLevel(), 0.0f);
-    EXPECT_FLOAT_EQ(v->GetSecondsShown(), 4.0f);
-    ASSERT_EQ(v->GetStreamCount(), 2);
-    EXPECT_EQ(v->GetStream(0).source, &audio);
-    EXPECT_EQ(v->GetStream(1).source, &out);
+    FeedbackStream& threshold = lookup.Add(48000.0f);
+    FeedbackStream& input = lookup.Add(48000.0f);
+    StreamParam(0, &out);
+    StreamParam(1, &threshold);
+    StreamParam(2, &input);
+    struct Case
+    {
+        std::string params;
+    };
+    const Case cases[] = {
+        {Param(0, "env-follower-out") + Param(1, "threshold")},
+        {Param(1, "threshold") + Param(2, "audio-in") + Param(0, "env-follower-out")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.params);
+        std::unique_ptr<EnvFollowerVisualizer> v(EnvFollowerVisualizer::Create(
+            nodes.Node("<env-follower-visualizer>" + c.params + "</env-follower-visualizer>"), "env", shared, &lookup));
+        v->setBounds(0, 0, 100, 100);
+        v->UpdateChildrenBounds();
+        v->UpdateAfterChildrenLoading();
+        for (const int id : {0, 1, 2, 3, -1})
+            v->UpdateViewFromModel(id);
+        EXPECT_EQ(v->GetThresholdLevel(), 0.0f);
+        EXPECT_FLOAT_EQ(v->GetSecondsShown(), 4.0f);
+        ASSERT_EQ(v->GetStreamCount(), 2);
+        EXPECT_EQ(v->GetAudioStreamCount(), 1);
+        EXPECT_EQ(v->GetStream(0).source, &out);
+        EXPECT_EQ(v->GetStream(1).source, &threshold);
+        // Both streams are read.
+        ScopeFixture::WriteConstant(out, 4800, 0.5f);
+        ScopeFixture::WriteConstant(threshold, 4800, 0.25f);
+        v->ReadStreams();
+        EXPECT_NEAR(v->ColumnValue(0, 99), 0.5f, 1e-4f);
+        EXPECT_NEAR(v->ColumnValue(1, 99), 0.25f, 1e-4f);
+    }
 
-    // A level parameter in dB: -6 dB is half the height.
-    P(3).mapping = std::make_unique<Korvane::MappingTools::MappingHolder>(-60.0f, 0.0f, 1, 0.0f);
-    P(3).value = 0.9f;
+    // A threshold that is no stream is refused like any stream parameter.
+    P(3).dataSize = 0;
+    const std::string refused = ErrorOf([&] {
+        std::unique_ptr<EnvFollowerVisualizer> v(EnvFollowerVisualizer::Create(
+            nodes.Node("<env-follower-visualizer>" + Param(0, "env-follower-out") + Param(3, "threshold") +
+                       "</env-follower-visualizer>"),
+            "env", shared, &lookup));
+    });
+    EXPECT_NE(refused.find("param must be a stream data."), std::string::npos) << refused;
+
+    // A level parameter in dB, once one of the widget's parameters is made
+    // the level: -6 dB is half the height.
+    P(4).mapping = std::make_unique<Korvane::MappingTools::MappingHolder>(-60.0f, 0.0f, 1, 0.0f);
+    P(4).value = 0.9f;
     std::unique_ptr<EnvFollowerVisualizer> bound(EnvFollowerVisualizer::Create(
-        nodes.Node("<env-follower-visualizer>" + streams + Param(3, "threshold") + "</env-follower-visualizer>"),
+        nodes.Node("<env-follower-visualizer>" + Param(0, "env-follower-out") + Param(1, "threshold") +
+                   Param(4, "audio-in") + "</env-follower-visualizer>"),
         "env", shared, &lookup));
-    bound->UpdateViewFromModel(3);
+    bound->UpdateViewFromModel(4);
+    EXPECT_EQ(bound->GetThresholdLevel(), 0.0f);
+    bound->SetThresholdParam(4);
+    bound->UpdateViewFromModel(4);
     EXPECT_NEAR(bound->GetThresholdLevel(), std::pow(10.0f, -6.0f / 20.0f), 1e-4f);
 }
 
