@@ -16,23 +16,6 @@ namespace {
 
 constexpr const char* kComponentTemplateSource = "jucekorvanelib/src/DeclarativeUI/ComponentTemplate";
 
-enum class ConstantKind
-{
-    Numeric,
-    String,
-    Colour,
-};
-
-// A constant that a nested instance overwrote, with the value it had.
-struct ShadowedConstant
-{
-    std::string key;
-    ConstantKind kind = ConstantKind::Numeric;
-    double number = 0.0;
-    std::string text;
-    uint32_t colour = 0;
-};
-
 // The ids of the templates being expanded on this thread, outermost first.
 std::vector<std::string>& ExpansionChain()
 {
@@ -72,65 +55,77 @@ const XmlNode* StyleOf(const XmlNode* node, const SShared& shared)
     return GetStyleNode(node->first_attribute("predefined-style"), shared.mStyles);
 }
 
-// The instance of one expansion: its shadowed constants, in the order made.
-class TemplateInstance
+// Outside a template body an existing constant is an error; inside one the
+// nested instance shadows it.
+void CheckShadowAllowed(const SShared& shared, const std::string& key)
 {
-public:
-    explicit TemplateInstance(SShared& shared) : mShared(shared) {}
+    if (!shared.mInTemplate)
+        throw CException("template:: attribute " + key +
+                             " is already defined in the map, probably declared twice in the definition node",
+                         kComponentTemplateSource, __LINE__);
+}
 
-    void SetNumeric(const std::string& name, double value)
-    {
-        auto& table = mShared.mNumericConstants;
-        if (auto it = table.find(name); it != table.end()) {
-            Shadow(name);
-            mShadows.push_back({name, ConstantKind::Numeric, it->second, {}, 0});
-        }
-        table[name] = value;
-    }
-    void SetString(const std::string& name, const std::string& value)
-    {
-        const std::string key = StringKey(mShared, name);
-        auto& table = mShared.mStringConstants;
-        if (auto it = table.find(key); it != table.end()) {
-            Shadow(key);
-            mShadows.push_back({key, ConstantKind::String, 0.0, it->second, 0});
-        }
-        table[key] = value;
-    }
-    void SetColour(const std::string& name, uint32_t value)
-    {
-        auto& table = mShared.mColourConstants;
-        if (auto it = table.find(name); it != table.end()) {
-            Shadow(name);
-            mShadows.push_back({name, ConstantKind::Colour, 0.0, {}, it->second});
-        }
-        table[name] = value;
-    }
-    void Restore()
-    {
-        for (const ShadowedConstant& s : mShadows) {
-            switch (s.kind) {
-            case ConstantKind::Numeric: mShared.mNumericConstants[s.key] = s.number; break;
-            case ConstantKind::String: mShared.mStringConstants[s.key] = s.text; break;
-            case ConstantKind::Colour: mShared.mColourConstants[s.key] = s.colour; break;
-            }
+void RemoveTemplateAttributes(SShared& shared, const std::vector<TemplateAttribute>& declared)
+{
+    for (const TemplateAttribute& d : declared) {
+        switch (d.type) {
+        case TemplateAttributeType::Double: shared.mNumericConstants.erase(d.name); break;
+        case TemplateAttributeType::String: RemoveTemplateStringConstant(shared, d.name); break;
+        case TemplateAttributeType::Colour: shared.mColourConstants.erase(d.name); break;
+        case TemplateAttributeType::Index:
+            shared.mNumericConstants.erase(d.name);
+            RemoveTemplateStringConstant(shared, d.name);
+            break;
         }
     }
+}
 
-private:
-    // Outside a template body an existing constant is an error; inside one
-    // the nested instance shadows it.
-    void Shadow(const std::string& key) const
-    {
-        if (!mShared.mInTemplate)
-            throw CException("template:: attribute " + key +
-                                 " is already defined in the map, probably declared twice in the definition node",
-                             kComponentTemplateSource, __LINE__);
-    }
+}  // namespace
 
-    SShared& mShared;
-    std::vector<ShadowedConstant> mShadows;
-};
+void SetTemplateNumericConstant(TemplateInstance& instance, const std::string& name, double value)
+{
+    auto& table = instance.shared.mNumericConstants;
+    if (auto it = table.find(name); it != table.end()) {
+        CheckShadowAllowed(instance.shared, name);
+        instance.shadows.push_back({name, ShadowedConstant::Kind::Numeric, it->second, {}, 0});
+    }
+    table[name] = value;
+}
+
+void SetTemplateStringConstant(TemplateInstance& instance, const std::string& name, const std::string& value)
+{
+    const std::string key = StringKey(instance.shared, name);
+    auto& table = instance.shared.mStringConstants;
+    if (auto it = table.find(key); it != table.end()) {
+        CheckShadowAllowed(instance.shared, key);
+        instance.shadows.push_back({key, ShadowedConstant::Kind::String, 0.0, it->second, 0});
+    }
+    table[key] = value;
+}
+
+void SetTemplateColourConstant(TemplateInstance& instance, const std::string& name, uint32_t value)
+{
+    auto& table = instance.shared.mColourConstants;
+    if (auto it = table.find(name); it != table.end()) {
+        CheckShadowAllowed(instance.shared, name);
+        instance.shadows.push_back({name, ShadowedConstant::Kind::Colour, 0.0, {}, it->second});
+    }
+    table[name] = value;
+}
+
+void RemoveTemplateStringConstant(SShared& shared, const std::string& name)
+{
+    shared.mStringConstants.erase(StringKey(shared, name));
+}
+
+void RestoreShadowedConstant(SShared& shared, const ShadowedConstant& record)
+{
+    switch (record.kind) {
+    case ShadowedConstant::Kind::Numeric: shared.mNumericConstants[record.key] = record.number; break;
+    case ShadowedConstant::Kind::String: shared.mStringConstants[record.key] = record.text; break;
+    case ShadowedConstant::Kind::Colour: shared.mColourConstants[record.key] = record.colour; break;
+    }
+}
 
 void CollectTemplateInstanceAttributes(std::map<std::string, std::string>& values, const XmlNode* node)
 {
@@ -158,42 +153,26 @@ void ApplyTemplateAttributes(TemplateInstance& instance, const std::map<std::str
                              kComponentTemplateSource, __LINE__);
         switch (d.type) {
         case TemplateAttributeType::Double:
-            instance.SetNumeric(d.name, ArithmeticExpression::Evaluate(
+            SetTemplateNumericConstant(instance, d.name, ArithmeticExpression::Evaluate(
                                             shared.ResolveText(text, shared.mStringConstants), shared.mNumericConstants));
             break;
         case TemplateAttributeType::String:
-            instance.SetString(d.name, shared.ResolveText(text, shared.mStringConstants));
+            SetTemplateStringConstant(instance, d.name, shared.ResolveText(text, shared.mStringConstants));
             break;
         case TemplateAttributeType::Colour:
-            instance.SetColour(d.name, AColour::ParseColour(shared, text).getARGB());
+            SetTemplateColourConstant(instance, d.name, AColour::ParseColour(shared, text).getARGB());
             break;
         case TemplateAttributeType::Index: {
             const double v = std::trunc(ArithmeticExpression::Evaluate(text, shared.mNumericConstants));
             const auto n = static_cast<int32_t>(v);
-            instance.SetNumeric(d.name, n);
-            instance.SetString(d.name, std::to_string(n));
+            SetTemplateNumericConstant(instance, d.name, n);
+            SetTemplateStringConstant(instance, d.name, std::to_string(n));
             break;
         }
         }
     }
 }
 
-void RemoveTemplateAttributes(SShared& shared, const std::vector<TemplateAttribute>& declared)
-{
-    for (const TemplateAttribute& d : declared) {
-        switch (d.type) {
-        case TemplateAttributeType::Double: shared.mNumericConstants.erase(d.name); break;
-        case TemplateAttributeType::String: shared.mStringConstants.erase(StringKey(shared, d.name)); break;
-        case TemplateAttributeType::Colour: shared.mColourConstants.erase(d.name); break;
-        case TemplateAttributeType::Index:
-            shared.mNumericConstants.erase(d.name);
-            shared.mStringConstants.erase(StringKey(shared, d.name));
-            break;
-        }
-    }
-}
-
-}  // namespace
 
 ComponentTemplateDefinition::ComponentTemplateDefinition(const XmlNode* element, SShared& shared,
                                                          const XmlNode* section)
@@ -296,7 +275,8 @@ void InstantiateTemplate(const XmlNode* instance, const std::string& id, SShared
     shared.mInTemplate = saved;
 
     RemoveTemplateAttributes(shared, definition.mAttributes);
-    constants.Restore();
+    for (const ShadowedConstant& record : constants.shadows)
+        RestoreShadowedConstant(shared, record);
 }
 
 }  // namespace Korvane::JuceKorvaneLib::DeclarativeUI

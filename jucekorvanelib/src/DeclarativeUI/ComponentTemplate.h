@@ -5,6 +5,7 @@
 // element "template:<id>" wherever children are walked instantiates it: its
 // attributes become constants while the body is expanded in its place.
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,56 @@ struct ComponentTemplateDefinition
 // the defaults of the declared parameters of the same names; an unknown
 // name is logged and ignored.
 void ApplyInheritedTemplateDefaults(ComponentTemplateDefinition& definition, const XmlNode* node);
+
+// A constant that a nested instance overwrote, with the value it had.
+struct ShadowedConstant
+{
+    enum class Kind
+    {
+        Numeric,
+        String,
+        Colour,
+    };
+
+    std::string key;
+    Kind kind = Kind::Numeric;
+    double number = 0.0;
+    std::string text;
+    uint32_t colour = 0;
+};
+
+// One expansion of a template: the build context whose constant tables it
+// fills and the constants it shadowed, in the order it shadowed them.
+struct TemplateInstance
+{
+    explicit TemplateInstance(SShared& s) : shared(s) {}
+
+    SShared& shared;
+    std::vector<ShadowedConstant> shadows;
+};
+
+// The parameter values of an instance by name: the attributes of node but
+// "id" and "predefined-style"; an attribute with an empty value is an error.
+void CollectTemplateInstanceAttributes(std::map<std::string, std::string>& values, const XmlNode* node);
+
+// Publishes each declared parameter as constants of its type, from values
+// or from its default.
+void ApplyTemplateAttributes(TemplateInstance& instance, const std::map<std::string, std::string>& values,
+                             SShared& shared, const std::vector<TemplateAttribute>& declared);
+
+// The setters store a parameter under its constant key. An existing key is
+// an error outside a template body; inside one it is shadowed: its value is
+// kept in the instance and put back by RestoreShadowedConstant.
+void SetTemplateNumericConstant(TemplateInstance& instance, const std::string& name, double value);
+void SetTemplateStringConstant(TemplateInstance& instance, const std::string& name, const std::string& value);
+void SetTemplateColourConstant(TemplateInstance& instance, const std::string& name, uint32_t value);
+
+// Removes the string constant of a parameter (its key depends on whether
+// constants are written as references).
+void RemoveTemplateStringConstant(SShared& shared, const std::string& name);
+
+// Puts a shadowed value back under its key in its table.
+void RestoreShadowedConstant(SShared& shared, const ShadowedConstant& record);
 
 // Expands the instance element "template:<id>": publishes its parameters as
 // constants, walks the template body like any children, then removes them

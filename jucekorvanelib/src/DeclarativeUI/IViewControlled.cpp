@@ -450,6 +450,30 @@ std::string IViewControlled::GetTooltipParamName(int id)
     return mTooltipName.empty() ? GetParamTitle(id) : mTooltipName;
 }
 
+void IViewControlled::GetControlledParamList(std::vector<TooltipContent>& list)
+{
+    list.clear();
+    IParameterController* controller = GetParameterController(GetTooltipParamId());
+    TooltipContent record;
+    record.paramId = controller->GetParamId();
+    record.displayName = GetTooltipParamName(record.paramId);
+    record.valueText = GetParamValueText(record.paramId);
+    record.colour = mTooltipColour;
+    record.highlighted = false;
+    record.normalizedText = PrintF(controller->GetValue());
+    record.paramName = GetParamName(record.paramId);
+    list.push_back(std::move(record));
+}
+
+void IViewControlled::GetControlledParamDisplayList(std::vector<TooltipContent>& list)
+{
+    TooltipContent record;
+    record.paramId = GetParameterController(GetTooltipParamId())->GetParamId();
+    record.displayName = GetTooltipParamName(record.paramId);
+    record.valueText = GetParamDisplayName(record.paramId);
+    list.push_back(std::move(record));
+}
+
 void IViewControlled::GetParamDisplayInfos(std::vector<TooltipContent>& list)
 {
     list.clear();

@@ -275,6 +275,14 @@ public:
     // by default (the names alone).
     virtual void GetParamDescriptionInfos(std::vector<TooltipContent>& list);
     virtual int GetTooltipParamId() { return -1; }
+    // The tooltip record of the displayed parameter (the controller of
+    // GetTooltipParamId): the list is emptied, then gets its id, tooltip name,
+    // value text, the tooltip colour, a cleared flag, its value as "%f" and
+    // its name.
+    virtual void GetControlledParamList(std::vector<TooltipContent>& list);
+    // Appends a record of the same parameter's id and tooltip name with its
+    // display name as the text.
+    virtual void GetControlledParamDisplayList(std::vector<TooltipContent>& list);
     virtual void SetParamId(std::size_t index, int id) { (void)index; (void)id; }
     // Entry `index` has just been bound to another parameter (-1: none), by
     // the "SetParamIdForIndex" slot or a block selector, before the view is

@@ -211,6 +211,17 @@ SmartComponent* SmartComponent::GetChildAt(std::size_t index) const
     return index < mChildren.size() ? mChildren[index].component.get() : nullptr;
 }
 
+void SmartComponent::CopyLookFrom(const SmartComponent& source)
+{
+    if (getWidth() < 1 || getHeight() < 1)
+        setSize(source.getWidth(), source.getHeight());
+    if (GetRootContext() == nullptr)
+        SetRenderContext(source.GetRootContext());
+    CopyAttributesFrom(source);
+    if (const ComponentFXStack* effects = source.GetEffectsStack())
+        ComponentFXStack::CopyTo(*effects, *this);
+}
+
 const SmartComponent::ChildEntry* SmartComponent::GetChildEntry(const SmartComponent* child) const
 {
     for (const auto& entry : mChildren)

@@ -200,6 +200,11 @@ public:
     std::unique_ptr<SmartComponent> DetachChildByName(const std::string& name, bool recursive, int counter = 0);
     SmartComponent* GetChildAt(std::size_t index) const;
     std::size_t GetChildCount() const { return mChildren.size(); }
+    // Gives a component made from a template the template's look: its size
+    // when this one has none yet, its render context when this one reaches
+    // none, every copied attribute of its table (geometry included) and a
+    // copy of its effects.
+    void CopyLookFrom(const SmartComponent& source);
     const ChildEntry* GetChildEntry(const SmartComponent* child) const;
     const std::string& GetLastChildName() const { return mLastChildName; }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "jucekorvanelib/DeclarativeUI/ComponentEffects.h"
+#include "jucekorvanelib/graphics/RootRenderContext.h"
 #include "WidgetTestSupport.h"
 
 namespace WidgetTest {
@@ -311,6 +312,47 @@ TEST_F(EffectsTest, CopyAppendsTheSourceEffects)
         EXPECT_EQ(inner->GetLayer(), IComponentFX::kOverChildren);
         EXPECT_FALSE(inner->IsOn());
     }
+}
+
+TEST_F(EffectsTest, CopyLookFromTakesTheAttributesContextAndEffects)
+{
+    ReadEffects(R"(<c fx1="drop-shadow" fx1-drop-shadow-radius="3"/>)");
+    child->SetScaledBorderOffset(2.0f);
+    child->SetText("look");
+    RootRenderContext context;
+    child->SetRenderContext(&context);
+
+    // The geometry attributes are among those copied: a row made from the
+    // template stands where the template stands until it is laid out.
+    for (const juce::Rectangle<int> before : {juce::Rectangle<int>(5, 6, 0, 0), juce::Rectangle<int>(5, 6, 12, 13)})
+    {
+        SCOPED_TRACE(before.toString().toStdString());
+        SmartComponent row("row");
+        row.setBounds(before);
+        row.CopyLookFrom(*child);
+        EXPECT_EQ(row.getBounds(), child->getBounds());
+        EXPECT_EQ(row.GetBackground().GetColour(), juce::Colour(0xff0000ff));
+        EXPECT_EQ(row.GetText(), "look");
+        EXPECT_FLOAT_EQ(row.GetScaledBorderOffset(), 2.0f);
+        EXPECT_EQ(row.GetRootContext(), &context);
+        ASSERT_NE(row.GetEffectsStack(), nullptr);
+        ASSERT_EQ(row.GetEffectsStack()->GetSize(), 1u);
+        auto* drop = dynamic_cast<ComponentDropShadow*>(row.GetEffectsStack()->Get(0));
+        ASSERT_NE(drop, nullptr);
+        EXPECT_FLOAT_EQ(drop->mShadow.radius, 3.0f);
+        EXPECT_EQ(&drop->GetComponent(), &row);
+    }
+
+    // A component that already reaches a context keeps it; a source without
+    // effects adds none.
+    RootRenderContext own;
+    SmartComponent plain("plain");
+    SmartComponent row("row");
+    row.SetRenderContext(&own);
+    row.CopyLookFrom(plain);
+    EXPECT_EQ(row.GetRootContext(), &own);
+    EXPECT_EQ(row.GetEffectsStack(), nullptr);
+    child->SetRenderContext(nullptr);
 }
 
 TEST_F(EffectsTest, CopyBetweenDifferentClassesCopiesNothing)

@@ -1,8 +1,10 @@
 // Expansion of control elements: replacement, loops, conditions, "with"
-// blocks, messages; the titled node search.
+// blocks, messages, template parameter constants; the titled node search.
 #include <memory>
 
 #include "BuilderTestSupport.h"
+#include "basictools/CException.h"
+#include "jucekorvanelib/DeclarativeUI/ComponentTemplate.h"
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "jucekorvanelib/DeclarativeUI/UIBuilderUtils.h"
 
@@ -51,6 +53,50 @@ std::string Aliases(const std::vector<AliasMapEntry>& entries)
         out += "}";
     }
     return out;
+}
+
+// Publishing a template parameter over an existing constant: an error at the
+// top level, a shadow restored afterwards inside a template body.
+TEST_F(ControlNodeTest, TemplateConstantsShadowOnlyInsideABody)
+{
+    struct Case
+    {
+        bool references;
+        std::string stringKey;
+    };
+    for (const Case& k : std::vector<Case>{{false, "${p}"}, {true, "p"}})
+    {
+        SCOPED_TRACE(k.stringKey);
+        SShared local;
+        local.mUseConstantReferences = k.references;
+        local.mNumericConstants["p"] = 1.0;
+        local.mStringConstants[k.stringKey] = "old";
+        local.mColourConstants["p"] = 0xff000001u;
+
+        TemplateInstance top(local);
+        EXPECT_THROW(SetTemplateNumericConstant(top, "p", 2.0), Korvane::CException);
+        EXPECT_THROW(SetTemplateStringConstant(top, "p", "new"), Korvane::CException);
+        EXPECT_THROW(SetTemplateColourConstant(top, "p", 0xff000002u), Korvane::CException);
+        EXPECT_TRUE(top.shadows.empty());
+
+        local.mInTemplate = true;
+        TemplateInstance nested(local);
+        SetTemplateNumericConstant(nested, "p", 2.0);
+        SetTemplateStringConstant(nested, "p", "new");
+        SetTemplateColourConstant(nested, "p", 0xff000002u);
+        SetTemplateNumericConstant(nested, "q", 3.0);  // nothing to shadow
+        ASSERT_EQ(nested.shadows.size(), 3u);
+        EXPECT_EQ(local.mStringConstants[k.stringKey], "new");
+        EXPECT_EQ(local.mColourConstants["p"], 0xff000002u);
+
+        RemoveTemplateStringConstant(local, "p");
+        EXPECT_EQ(local.mStringConstants.count(k.stringKey), 0u);
+        for (const ShadowedConstant& record : nested.shadows)
+            RestoreShadowedConstant(local, record);
+        EXPECT_DOUBLE_EQ(local.mNumericConstants["p"], 1.0);
+        EXPECT_EQ(local.mStringConstants[k.stringKey], "old");
+        EXPECT_EQ(local.mColourConstants["p"], 0xff000001u);
+    }
 }
 
 TEST_F(ControlNodeTest, ReplaceRanges)

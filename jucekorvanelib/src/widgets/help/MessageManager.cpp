@@ -271,18 +271,19 @@ void MessageManagerControlled::SetHoveredParameter(DeclarativeUI::IViewControlle
 {
     if (view != nullptr)
     {
-        const int id = view->GetTooltipParamId() >= 0 ? view->GetTooltipParamId() : view->GetParamIdFromIdx(0);
+        // The widget's tooltip record of the parameter it displays.
+        std::vector<TooltipContent> records;
+        if (view->HasController())
+            view->GetControlledParamList(records);
+        const int id = records.empty() ? -1 : records.front().paramId;
         if (id == mHoveredParamId && view == mHoveredView)
             return;
         mHoveredView = view;
         mHoveredParamId = id;
         mEngineText = kWaiting;
-        if (view->GetParameterController(id) != nullptr)
-        {
-            mDisplayName = view->GetTooltipParamName(id);
-            mParamName = view->GetParamName(id);
-            mValueText = view->GetParamValueText(id);
-        }
+        mDisplayName = records.empty() ? std::string() : records.front().displayName;
+        mParamName = records.empty() ? std::string() : records.front().paramName;
+        mValueText = records.empty() ? std::string() : records.front().valueText;
         startTimer(kRequestTimer, kRequestDelayMs);
         return;
     }

@@ -10,7 +10,6 @@
 #include "hwpresets/PresetResourceIndex.h"
 #include "hwstorage/CommandQueue.h"
 #include "hwstorage/HardwareFilesystem.h"
-#include "jucekorvanelib/DeclarativeUI/ComponentEffects.h"
 #include "jucekorvanelib/DeclarativeUI/MenuRunner.h"
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "jucekorvanelib/MultiColumnBrowser/IMCBBrowser.h"
@@ -121,7 +120,7 @@ void QuirvelHardwareFolderList::UpdateAfterChildrenLoading()
                          __LINE__);
     SmartComponent* first = GetChildAt(0);
     mTemplate = std::make_unique<SmartComponent>(first->GetName());
-    TakeLook(*mTemplate, *first);
+    mTemplate->CopyLookFrom(*first);
     if (GetChildCount() > 1)
         CLog::Log("gui", kLogWarning, "Multiple children found, only one expected");
     if (mShared != nullptr)
@@ -150,23 +149,10 @@ bool QuirvelHardwareFolderList::RegisterSlotImpl(const std::string& name)
     return true;
 }
 
-void QuirvelHardwareFolderList::TakeLook(SmartComponent& component, const SmartComponent& from)
-{
-    // The size, the rendering context, every drawable attribute (colours,
-    // border, text and font) and the effects of the declared row.
-    if (component.getWidth() == 0 && component.getHeight() == 0)
-        component.setSize(from.getWidth(), from.getHeight());
-    if (component.GetRootContext() == nullptr)
-        component.SetRootContext(from.GetRootContext());
-    component.CopyAttributesFrom(from);
-    if (const JuceKorvaneLib::ComponentFXStack* effects = from.GetEffectsStack())
-        JuceKorvaneLib::ComponentFXStack::CopyTo(*effects, component);
-}
-
 void QuirvelHardwareFolderList::CopyLook(SmartComponent& row) const
 {
     if (mTemplate)
-        TakeLook(row, *mTemplate);
+        row.CopyLookFrom(*mTemplate);
 }
 
 void QuirvelHardwareFolderList::AddRow(std::unique_ptr<SmartComponent> row)

@@ -88,8 +88,6 @@ private:
     void BuildRows(const std::vector<Hardware::RemotePath>& entries);
     void AddRow(std::unique_ptr<JuceKorvaneLib::DeclarativeUI::SmartComponent> row);
     void CopyLook(JuceKorvaneLib::DeclarativeUI::SmartComponent& row) const;
-    static void TakeLook(JuceKorvaneLib::DeclarativeUI::SmartComponent& component,
-                         const JuceKorvaneLib::DeclarativeUI::SmartComponent& from);
     IContentPopup* Popup();
     static void PostWhileAlive(const FolderListHost& host, const std::shared_ptr<bool>& alive,
                                std::function<void()> function);

@@ -132,6 +132,122 @@ TEST_F(ManagerFixture, ParamTooltipShowsTheStatusTextAndThePopupWhenRequested)
     EXPECT_FALSE(manager.GetPopup().isVisible());
 }
 
+// A controller whose title, display name, name and value text differ, so a
+// record shows which one it took.
+class TooltipRecordController : public IParameterController
+{
+public:
+    explicit TooltipRecordController(int id)
+        : mId(id), mName("name" + std::to_string(id)), mTitle("title" + std::to_string(id)),
+          mDisplay("display" + std::to_string(id))
+    {
+    }
+    float GetValue() const override { return 0.25f * static_cast<float>(mId); }
+    bool IsDiscrete() const override { return false; }
+    int GetNbValues() const override { return 0; }
+    float GetDefaultValue() const override { return 0.0f; }
+    const std::string& GetName() const override { return mName; }
+    const std::string& GetTitle() const override { return mTitle; }
+    const std::string& GetDisplayName() const override { return mDisplay; }
+    std::string GetValueText() const override { return "value" + std::to_string(mId); }
+    const std::vector<std::string>& GetItemList() const override { return mItems; }
+    void SetValueFromGui(float, bool) override {}
+    int32_t GetParamId() const override { return mId; }
+
+private:
+    int mId;
+    std::string mName, mTitle, mDisplay;
+    std::vector<std::string> mItems;
+};
+
+class TooltipRecordGenerator : public IParameterControllerGenerator
+{
+public:
+    IParameterController* CreateParameterController(int id, SmartComponent*, IViewControlled*) override
+    {
+        return new TooltipRecordController(id);
+    }
+    void RebindParameterController(IParameterController*, int) override {}
+};
+
+class TooltipRecordKnob : public SmartComponent, public IViewControlled
+{
+public:
+    TooltipRecordKnob(IParameterControllerGenerator* g, const std::vector<int>& ids)
+        : SmartComponent("knob"), IViewControlled(g, ids, this)
+    {
+    }
+    void UpdateViewFromModel(int) override {}
+};
+
+// A widget that displays another parameter than its first one.
+class RedirectedTooltipKnob : public TooltipRecordKnob
+{
+public:
+    using TooltipRecordKnob::TooltipRecordKnob;
+    void GetControlledParamList(std::vector<TooltipContent>& list) override
+    {
+        list.assign(1, TooltipContent{});
+        list[0].paramId = 9;
+        list[0].displayName = "redirected";
+    }
+};
+
+TEST(ControlledParamList, OneRecordOfTheDisplayedParameter)
+{
+    EnsureToolkit();
+    TooltipRecordGenerator generator;
+    TooltipRecordKnob knob(&generator, {2, 3});
+    knob.mTooltipColour = 0xff123456;
+    std::vector<TooltipContent> list(3);  // emptied first
+    knob.GetControlledParamList(list);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].paramId, 2);
+    EXPECT_EQ(list[0].displayName, "title2");  // no tooltip name: the title
+    EXPECT_EQ(list[0].valueText, "value2");
+    EXPECT_EQ(list[0].colour, 0xff123456u);
+    EXPECT_FALSE(list[0].highlighted);
+    EXPECT_EQ(list[0].normalizedText, "0.500000");
+    EXPECT_EQ(list[0].paramName, "name2");
+
+    // The display list appends, with the display name as the text.
+    knob.mTooltipName = "Cutoff";
+    knob.GetControlledParamDisplayList(list);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[1].paramId, 2);
+    EXPECT_EQ(list[1].displayName, "Cutoff");
+    EXPECT_EQ(list[1].valueText, "display2");
+
+    // A switched view shows its current parameter.
+    knob.SwitchParam(1);
+    knob.GetControlledParamList(list);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].paramId, 3);
+    EXPECT_EQ(list[0].valueText, "value3");
+}
+
+TEST(ControlledParamList, TheMessageManagerHoversTheParameterOfTheWidgetsRecord)
+{
+    EnsureToolkit();
+    TooltipRecordGenerator generator;
+    MessageManagerControlled manager(MessageManager::kName, nullptr, {});
+    TooltipRecordKnob knob(&generator, {4, 5});
+    manager.SetHoveredParameter(&knob);
+    EXPECT_EQ(manager.GetHoveredParamId(), 4);
+    EXPECT_EQ(manager.GetEngineText(), MessageManagerControlled::kWaiting);
+
+    RedirectedTooltipKnob redirected(&generator, {4});
+    manager.SetHoveredParameter(&redirected);
+    EXPECT_EQ(manager.GetHoveredParamId(), 9);
+
+    // A widget without a controller hovers no parameter.
+    TooltipRecordKnob unbound(nullptr, {});
+    manager.SetHoveredParameter(&unbound);
+    EXPECT_EQ(manager.GetHoveredParamId(), -1);
+    manager.SetHoveredParameter(nullptr);
+    EXPECT_EQ(manager.GetHoveredParamId(), -1);
+}
+
 TEST(TooltipBubble, SizeIsTheLayoutPlusSixteenAndLongTextsWrapAt256)
 {
     EnsureToolkit();
