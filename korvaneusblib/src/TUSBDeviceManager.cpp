@@ -77,10 +77,9 @@ void TUSBDeviceManager::AddUnit(UniqueDeviceIdentifier& identity, uint32_t index
         return;
     auto device =
         std::make_shared<Device>(identity, AccessFor(index, accessKind), mKind, ForcedKindOf(identity.mProductId));
-    // A unit the driver could not open reports no serial number: the one of
-    // its instance id stays.
-    if (!device->GetInfo().identifier.mSerialNumber.empty())
-        identity.mSerialNumber = device->GetInfo().identifier.mSerialNumber;
+    // The listed identifier carries the serial number the unit itself
+    // reports (the instance id's one when the driver could not open it).
+    identity.mSerialNumber = device->GetInfo().identifier.mSerialNumber;
     mUnits.emplace(identity.mUid, Unit{identity, std::move(device)});
 }
 
@@ -274,21 +273,18 @@ std::weak_ptr<LoaderInterface> TUSBDeviceManager::GetLoaderInterface(const Uniqu
 UsbStatus TUSBDeviceManager::GetDeviceDescriptor(const UniqueDeviceIdentifier& identifier,
                                                  libusb_device_descriptor& descriptor)
 {
-    std::optional<uint32_t> index = IndexOf(identifier.mUid);
-    if (!index)
-        return kUsbGenericFailure;
-    uint32_t handle = 0;
-    Platform::IUsbAudioDriver::DeviceProperties properties;
-    mDriver->OpenDeviceByIndex(*index, handle);
-    const uint32_t status = mDriver->GetDeviceProperties(handle, properties);
-    mDriver->CloseDevice(handle);
-    if (status == Platform::IUsbAudioDriver::kSuccess)
+    // The unit's own driver interface answers, from the properties it read
+    // when the unit was listed.
+    std::shared_ptr<Device> device;
     {
-        descriptor.idVendor = static_cast<uint16_t>(properties.vendorId);
-        descriptor.idProduct = static_cast<uint16_t>(properties.productId);
-        descriptor.bcdDevice = static_cast<uint16_t>(properties.releaseNumber);
+        std::lock_guard<std::mutex> lock(mDeviceLock);
+        auto it = mUnits.find(identifier.mUid);
+        if (it == mUnits.end())
+            return kUsbGenericFailure;
+        device = it->second.device;
     }
-    return TranslateDriverStatus(status);
+    IUsbGenericIface* generic = device->GetGenericInterface();
+    return generic != nullptr ? generic->GetDeviceDescriptor(descriptor) : kUsbGenericFailure;
 }
 
 UsbStatus TUSBDeviceManager::SelectDfuDevice(const UniqueDeviceIdentifier& identifier)

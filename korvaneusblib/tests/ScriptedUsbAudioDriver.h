@@ -20,6 +20,7 @@ public:
         uint32_t productId;
         std::u16string instance;
         uint32_t flags = 0;
+        bool reportsSerial = true; // the properties carry the instance id's tail as serial number
     };
     std::vector<Unit> units;
     std::vector<uint32_t> opened; // unit indexes
@@ -99,7 +100,8 @@ public:
         properties.vendorId = unit.vendorId;
         properties.productId = unit.productId;
         properties.releaseNumber = 0x0123;
-        properties.serialNumber = unit.instance.substr(unit.instance.find_last_of(u'\\') + 1);
+        if (unit.reportsSerial)
+            properties.serialNumber = unit.instance.substr(unit.instance.find_last_of(u'\\') + 1);
         properties.manufacturer = u"Korvane";
         properties.product = u"Quirvel";
         properties.flags = unit.flags;

@@ -304,8 +304,30 @@ TEST(VendorDriverManager, EnumeratesReindexesAndReportsUnits)
     EXPECT_EQ(notes.events, (std::vector<std::pair<std::string, bool>>{{"SN2/1538", true}, {"SN2/1538", false}}));
     manager.RemoveListener(&notes);
 
+    // The renumbered unit's descriptor comes from its own driver interface:
+    // no handle is opened for it.
     libusb_device_descriptor descriptor{};
+    const size_t opens = driver.opened.size();
+    ASSERT_EQ(manager.GetDevices().size(), 1u);
+    ASSERT_EQ(manager.GetDeviceDescriptor(*manager.GetDevices().begin(), descriptor), kUsbSuccess);
+    EXPECT_EQ(descriptor.idVendor, kMakerVendorId);
+    EXPECT_EQ(descriptor.idProduct, 0x0602);
+    EXPECT_EQ(descriptor.bcdDevice, 0x0123);
+    EXPECT_EQ(driver.opened.size(), opens);
     EXPECT_EQ(manager.GetDeviceDescriptor(DriverEventOf(0x0602, "nobody"), descriptor), kUsbGenericFailure);
+}
+
+TEST(VendorDriverManager, AListedUnitCarriesTheSerialItReports)
+{
+    // The instance id ends in a text the system made up, the unit itself has
+    // no serial number: the listed unit has none either.
+    Testing::HeldFake usb;
+    auto owned = std::make_unique<ScriptedDriver>();
+    owned->units = {{kMakerVendorId, 0x0602, u"USB\\A\\5&1F2E&0&1", 0, false}};
+    TUSBDeviceManager manager(3, {}, std::move(owned), false);
+    ASSERT_EQ(manager.GetDevices().size(), 1u);
+    EXPECT_EQ(manager.GetDevices().begin()->mUid, "USB\\A\\5&1F2E&0&1");
+    EXPECT_EQ(manager.GetDevices().begin()->mSerialNumber, "");
 }
 
 TEST(VendorDriverManager, AUnitPresentAtTheStartIsSeenLeaving)
