@@ -85,6 +85,8 @@ struct Panel : ::testing::Test
                                  QuirvelFirmwareUpdateComponent::kNewerMessage,
                                  QuirvelFirmwareUpdateComponent::kOlderMessage})
             add(new SmartComponent(name), 60);
+        // The layout may start the version box with its text hidden.
+        panel->GetChild(QuirvelFirmwareUpdateComponent::kVersionText, true)->SetTextDisplay(false);
         panel->UpdateAfterChildrenLoading();
         return panel;
     }
@@ -135,6 +137,8 @@ TEST_F(Panel, TheVersionsDecideWhatIsOffered)
         EXPECT_EQ(latest->GetText(), c.button) << c.version;
         EXPECT_EQ(latest->isEnabled(), c.enabled) << c.version;
         EXPECT_EQ(Text(*panel, QuirvelFirmwareUpdateComponent::kVersionText), c.version);
+        EXPECT_TRUE(panel->GetChild(QuirvelFirmwareUpdateComponent::kVersionText, true)->GetTextDisplay())
+            << c.version;
         EXPECT_EQ(Text(*panel, QuirvelFirmwareUpdateComponent::kLatestText), c.latestText) << c.version;
         EXPECT_FALSE(panel->GetChild(QuirvelFirmwareUpdateComponent::kHostMessage, true)->isVisible());
         if (!c.enabled)

@@ -71,7 +71,10 @@ void UpdateComponent::SetComponentText(const std::string& text, SmartComponent* 
 {
     if (component == nullptr)
         return;
-    OnGuiThread([&] { component->SetText(text); });
+    OnGuiThread([&] {
+        component->SetTextDisplay(true);
+        component->SetText(text);
+    });
 }
 
 bool UpdateComponent::RegisterSlotImpl(const std::string& name)
@@ -204,7 +207,15 @@ void QuirvelFirmwareUpdateComponent::UpdateAfterChildrenLoading()
     mUpdateController->RefreshDeviceVersion();
     const auto [installed, latest] = mVersions ? mVersions() : std::pair<Brindle::FirmwareVersion, Brindle::FirmwareVersion>{};
     if (SmartComponent* version = Child(kVersionText))
-        version->SetText(installed == Brindle::FirmwareVersion{} ? std::string() : Brindle::VersionToString(installed));
+    {
+        if (installed == Brindle::FirmwareVersion{})
+        {
+            version->SetTextDisplay(false);
+            version->SetText({});
+        }
+        else
+            SetComponentText(Brindle::VersionToString(installed), version);
+    }
     RefreshControls();
     OnLatestVersion(latest == Brindle::FirmwareVersion{} ? std::string() : Brindle::VersionToString(latest));
 }
@@ -228,9 +239,8 @@ void QuirvelFirmwareUpdateComponent::RefreshControls()
     if (mFailed)
         return;
     const auto [installed, latest] = mVersions ? mVersions() : std::pair<Brindle::FirmwareVersion, Brindle::FirmwareVersion>{};
-    if (SmartComponent* version = Child(kVersionText))
-        version->SetText(installed == Brindle::FirmwareVersion{} ? std::string("unknown")
-                                                               : Brindle::VersionToString(installed));
+    SetComponentText(installed == Brindle::FirmwareVersion{} ? std::string("unknown") : Brindle::VersionToString(installed),
+                     Child(kVersionText));
     // Outside the popup it belongs to, the panel offers nothing: it is only
     // repainted.
     if (GetTopLevelComponent() == nullptr)

@@ -422,7 +422,9 @@ void QuirvelPresetHwVstConverter::ReadRawPresetFile(std::vector<uint8_t>& out, s
     const auto size = std::filesystem::file_size(file, ec);
     if (ec)
         return;
-    if (size != Preset::kRecordSize)
+    // A file shorter than one record is not a dump: padding it would hand an
+    // empty or cut preset on as a good one. Bytes past the record are ignored.
+    if (size < Preset::kRecordSize)
     {
         KLOG("comm", kLogError, "Raw preset file ", file.string(), " holds ", size, " bytes, expected ",
              Preset::kRecordSize);

@@ -481,9 +481,9 @@ TEST_F(DumpFileTest, RecordWithWrongCheckByteIsNotWritten)
               "Raw preset export failed, please retry. If it fails again, please reboot your device.");
 }
 
-TEST_F(DumpFileTest, OnlyFilesOfExactlyOneRecordAreRead)
+TEST_F(DumpFileTest, ShortFilesAreRefusedAndLongerOnesCutToOneRecord)
 {
-    for (const std::size_t size : {std::size_t{0}, std::size_t{3423}, std::size_t{3425}, std::size_t{1} << 20})
+    for (const std::size_t size : {std::size_t{0}, std::size_t{3423}})
     {
         const auto file = dir / ("size" + std::to_string(size) + ".qrvdump");
         WriteBytes(file, size);
@@ -494,9 +494,14 @@ TEST_F(DumpFileTest, OnlyFilesOfExactlyOneRecordAreRead)
     std::vector<uint8_t> out;
     converter.ReadRawPresetFile(out, (dir / "missing.qrvdump").wstring());
     EXPECT_TRUE(out.empty());
-    WriteBytes(dir / "exact.qrvdump", Preset::kRecordSize);
-    converter.ReadRawPresetFile(out, (dir / "exact.qrvdump").wstring());
-    EXPECT_EQ(out, std::vector<uint8_t>(Preset::kRecordSize, 'x'));
+    for (const std::size_t size : {std::size_t{Preset::kRecordSize}, std::size_t{3425}, std::size_t{1} << 20})
+    {
+        const auto file = dir / ("long" + std::to_string(size) + ".qrvdump");
+        WriteBytes(file, size);
+        out.clear();
+        converter.ReadRawPresetFile(out, file.wstring());
+        EXPECT_EQ(out, std::vector<uint8_t>(Preset::kRecordSize, 'x')) << size;
+    }
 }
 
 } // namespace
