@@ -81,6 +81,9 @@ public:
     // A press on the widget: true when the parameter layer takes it (a
     // MIDI-learn state) and the widget must ignore it.
     virtual bool NotifyMouseDown(bool rightButton, bool flag) { (void)rightButton; (void)flag; return false; }
+    // Whether a press the parameter layer took stays from the widget; when
+    // false, the widget goes on with its own handling as well.
+    virtual bool IsPressExclusive() const { return true; }
     // The parameter may be reset to its default.
     virtual bool IsResetable() const { return false; }
     // Whether lists of parameters to choose from offer this one, and the

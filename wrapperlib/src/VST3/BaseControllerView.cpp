@@ -20,6 +20,7 @@
 #include "wrapperlib/VST3/VuvivUIBuilder.h"
 #include "wrapperlib/VST3/VuvivViewComp.h"
 #include "wrapperlib/actions/SamplesManager.h"
+#include "jucekorvanelib/DeclarativeUI/TooltipManager.h"
 #include "jucekorvanelib/dialogs/MessagePopup.h"
 #include "jucekorvanelib/dialogs/SampleMissingPopup.h"
 #include "jucekorvanelib/graphics/AFont.h"
@@ -434,6 +435,13 @@ void BaseController::editorAttached(Vst::EditorView* /*view*/)
 void BaseController::editorRemoved(Vst::EditorView* /*view*/)
 {
     CLog::Log("exit", kLogDebug, "In : BaseController::editorRemoved");
+    // The GUI outlives its window, which takes the pointer with it: no
+    // parameter stays hovered, and the help texts stop asking the engine
+    // for its description.
+    if (GuiBuilder* builder = GetUIBuilder())
+        if (JuceKorvaneLib::ParamTooltipManager* tooltips = builder->GetParamTooltipManager())
+            if (JuceKorvaneLib::IMessageManagerDisplay* messages = tooltips->GetMessageManager())
+                messages->SetHoveredParameter(nullptr);
     SetGuiVisible(0, false);
 }
 

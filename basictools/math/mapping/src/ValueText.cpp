@@ -1,5 +1,7 @@
 #include "basictools/math/mapping/ValueText.h"
 
+#include "basictools/math/mapping/MappingTools.h"
+
 #include <cmath>
 #include <cstdio>
 
@@ -29,6 +31,26 @@ std::string FormatValueText(double value, int decimals)
     std::snprintf(text.data(), text.size(), "%.*f", decimals, value);
     text.resize(static_cast<std::size_t>(n));
     return text;
+}
+
+void MappingHolder::FormatValue(std::string& out, float value, int mode) const
+{
+    const double v = static_cast<double>(value);
+    if (mode == kFinePrecision) {
+        out = FormatValueText(v, maxDecimals);
+        return;
+    }
+    if (mode != kTwoPrecisions || maxDecimals <= minDecimals) {
+        out = FormatValueText(v, minDecimals);
+        return;
+    }
+    out = FormatValueText(v, maxDecimals);
+    const std::size_t extra = static_cast<std::size_t>(maxDecimals - minDecimals);
+    if (out.size() <= extra || out.find_first_not_of('0', out.size() - extra) != std::string::npos)
+        return;
+    out.resize(out.size() - extra);
+    if (!out.empty() && out.back() == '.')
+        out.pop_back();
 }
 
 }  // namespace Korvane::MappingTools

@@ -453,3 +453,35 @@ TEST(ValueText, FormatValueTextChoosesDecimalsByMagnitude)
                           Case{2.345, 2, "2.35"}, Case{-2.5, 0, "-3"}, Case{12.25, 1, "12.3"}})
         EXPECT_EQ(FormatValueText(c.value, c.precision), c.text) << c.value << " / " << c.precision;
 }
+
+// The holder's display texts: the main and the fine precision, and the
+// two-precision form, which drops the fine digits only when they are all
+// zeros.
+TEST(ValueText, HolderFormatsWithItsPrecisions)
+{
+    struct Case
+    {
+        int main, fine, mode;
+        float value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {1, 3, MappingHolder::kMainPrecision, 1.25f, "1.3"},
+        {1, 3, MappingHolder::kFinePrecision, 1.25f, "1.250"},
+        {1, 3, MappingHolder::kTwoPrecisions, 1.25f, "1.250"},
+        {1, 3, MappingHolder::kTwoPrecisions, 1.5f, "1.5"},
+        {0, 2, MappingHolder::kTwoPrecisions, 2.0f, "2"},
+        {0, 2, MappingHolder::kTwoPrecisions, 2.5f, "2.50"},
+        {2, 2, MappingHolder::kTwoPrecisions, 1.25f, "1.25"},
+        {3, 1, MappingHolder::kTwoPrecisions, 1.25f, "1.250"},
+        {-1, -1, MappingHolder::kTwoPrecisions, 5.0f, "5.00"},
+    };
+    for (const Case& c : cases) {
+        MappingHolder holder(0.0f, 10.0f, 1, 1.0f);
+        holder.minDecimals = c.main;
+        holder.maxDecimals = c.fine;
+        std::string text = "old";
+        holder.FormatValue(text, c.value, c.mode);
+        EXPECT_EQ(text, c.text) << c.main << "/" << c.fine << " mode " << c.mode << " " << c.value;
+    }
+}

@@ -21,6 +21,8 @@ bool FakeController::IsData() const { return mModel.Get(mId).data; }
 int32_t FakeController::GetDataSize() const { return mModel.Get(mId).dataSize; }
 bool FakeController::IsResetable() const { return mModel.Get(mId).resettable; }
 bool FakeController::IsStateChanging() const { return mModel.stateChanging; }
+bool FakeController::NotifyMouseDown(bool, bool) { return mModel.Get(mId).takesPress; }
+bool FakeController::IsPressExclusive() const { return mModel.Get(mId).pressExclusive; }
 bool FakeController::IsSamplePath() const { return mModel.Get(mId).samplePath; }
 bool FakeController::IsAudioSampleObject() const { return mModel.Get(mId).audioObject; }
 bool FakeController::SkipsDefaultOnSave() const { return mModel.Get(mId).skipsDefault; }

@@ -41,6 +41,9 @@ struct FakeParam
     int gesturesBegun = 0;
     int gesturesEnded = 0;
     int writesInGesture = 0;
+    // The parameter layer takes a press on the widget (and keeps it, or not).
+    bool takesPress = false;
+    bool pressExclusive = true;
 };
 
 class ParamModel;
@@ -72,6 +75,8 @@ public:
     bool IsExcludedFromComparison() const override;
     void BeginGesture() override;
     void EndGesture() override;
+    bool NotifyMouseDown(bool rightButton, bool flag) override;
+    bool IsPressExclusive() const override;
     IViewControlled* View() const { return mView; }
 
 private:

@@ -4,6 +4,7 @@
 
 #include "basictools/CException.h"
 #include "basictools/StringTools.h"
+#include "jucekorvanelib/DeclarativeUI/ParametersAttributes.h"
 #include "jucekorvanelib/Midi/MidiNoteNames.h"
 #include "jucekorvanelib/widgets/buttons/ButtonBase.h"
 #include "jucekorvanelib/widgets/sliders/Sliders.h"
@@ -56,21 +57,19 @@ bool FindPredefinedScale(const std::string& name, ScaleEntry& out)
 }
 
 Scales::Scales(const std::string& name, const XmlNode* node, DeclarativeUI::SShared& shared,
-               const std::vector<int>& ids)
-    : SmartComponent(name), IViewControlled(shared.mControllerGenerator, ids, this),
+               const DeclarativeUI::ParamList& params)
+    : SmartComponent(name), IViewControlledWithParamList(shared.mControllerGenerator, this, params),
       ISmartComponentListener(name)
 {
     mNoteOn.fill(true);
-    mDataId = ids.empty() ? -1 : ids[0];
     // The scale data is the one parameter the widget cannot do without.
-    if (mDataId == -1)
-        throw CException(name + ": Missing required parameter .",
-                         "jucekorvanelib/src/DeclarativeUI/IViewControlledWithParamList", __LINE__);
+    CheckRequiredParam(0);
+    mDataId = GetOrderedId(0);
     if (GetParamNbValues(mDataId) != 4096)
         throw CException("[Scales] : ScaleData parameter has not a valid size.", kScalesSource, __LINE__);
-    if (ids.size() < 2 || ids[1] == -1)
+    if (GetOrderedId(1) == -1)
         return;
-    mSelectionId = ids[1];
+    mSelectionId = GetOrderedId(1);
     const XmlNode* style = shared.GetStyle(node);
     if (const XmlAttribute* a = FindAttribute("scales-to-use", node, style)) {
         const std::string text =
@@ -268,10 +267,33 @@ void Scales::onSmartComponentDeleted(SmartComponent*)
     mNoteButtons.fill(nullptr);
 }
 
+DeclarativeUI::ParamList ReadScalesParamList(const XmlNode* node, const std::string& name,
+                                             DeclarativeUI::SShared& shared)
+{
+    DeclarativeUI::ParametersAttributes attributes = DeclarativeUI::GetParametersAttributes(node, name, shared, "param");
+    const int mainId = attributes.mainId;
+    DeclarativeUI::ParamList list(std::move(attributes));
+    // Entries without a title keep their place with an empty one.
+    list.names.resize(list.ids.size());
+    if (std::find(list.names.begin(), list.names.end(), Scales::kScaleDataName) == list.names.end()) {
+        if (node != nullptr && node->first_attribute("param") != nullptr) {
+            list.names.insert(list.names.begin(), Scales::kScaleDataName);
+            list.ids.insert(list.ids.begin(), mainId);
+        } else if (!list.names.empty() && list.names.front().empty()) {
+            list.names.front() = Scales::kScaleDataName;
+        }
+    }
+    std::vector<std::string> others;
+    for (const std::string& title : list.names)
+        if (title != Scales::kScaleDataName && std::find(others.begin(), others.end(), title) == others.end())
+            others.push_back(title);
+    list.expectedNames = std::move(others);
+    return list.WithParamNames({Scales::kScaleDataName});
+}
+
 Scales* CreateScalesFromXML(const std::string& name, const XmlNode* node, DeclarativeUI::SShared& shared)
 {
-    const SliderParameters params = ReadSliderParameters(node, name, shared);
-    return new Scales(name, node, shared, params.ids);
+    return new Scales(name, node, shared, ReadScalesParamList(node, name, shared));
 }
 
 }  // namespace Korvane::JuceKorvaneLib

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "jucekorvanelib/DeclarativeUI/ISmartComponentListener.h"
-#include "jucekorvanelib/DeclarativeUI/IViewControlled.h"
+#include "jucekorvanelib/DeclarativeUI/IViewControlledWithParamList.h"
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
 
 namespace Korvane::JuceKorvaneLib {
@@ -28,13 +28,18 @@ struct ScaleEntry
 bool FindPredefinedScale(const std::string& name, ScaleEntry& out);
 
 class Scales : public DeclarativeUI::SmartComponent,
-               public DeclarativeUI::IViewControlled,
+               public DeclarativeUI::IViewControlledWithParamList,
                public DeclarativeUI::ISmartComponentListener
 {
 public:
-    // ids[0]: the scale data parameter (4096 values); ids[1], when present
-    // and not -1: the scale selection parameter.
-    Scales(const std::string& name, const XmlNode* node, DeclarativeUI::SShared& shared, const std::vector<int>& ids);
+    // The title of the scale data parameter in the widget's parameter list.
+    static constexpr const char* kScaleDataName = "user-scale-data";
+
+    // `params` expects kScaleDataName first: entry 0 is the scale data
+    // parameter (4096 values); entry 1, when present and not -1, the scale
+    // selection parameter.
+    Scales(const std::string& name, const XmlNode* node, DeclarativeUI::SShared& shared,
+           const DeclarativeUI::ParamList& params);
     ~Scales() override;
 
     void UpdateAfterChildrenLoading() override;
@@ -63,6 +68,13 @@ private:
     int mDataId = -1;
     int mSelectionId = -1;
 };
+
+// The parameters of a "scales" element by title: the scale data under
+// "user-scale-data" (or, when no entry has that title, the main "param"
+// attribute, else an untitled first entry), then the other entries in the order of
+// the description; the first of them selects the scale.
+DeclarativeUI::ParamList ReadScalesParamList(const XmlNode* node, const std::string& name,
+                                             DeclarativeUI::SShared& shared);
 
 // The "scales" element's creation: the node's parameters, then the widget.
 Scales* CreateScalesFromXML(const std::string& name, const XmlNode* node, DeclarativeUI::SShared& shared);

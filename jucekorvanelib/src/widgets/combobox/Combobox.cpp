@@ -642,9 +642,10 @@ int Combobox::OpenDropDown()
 bool Combobox::AcceptsPress(const juce::MouseEvent& e)
 {
     DeclarativeUI::IParameterController* c = MainController();
-    // A press the parameter layer takes (a MIDI-learn state) is its own.
+    // A press the parameter layer takes (a MIDI-learn state) is its own,
+    // unless the layer shares it.
     const bool taken = c != nullptr && c->NotifyMouseDown(e.mods.isRightButtonDown(), false);
-    return (isEnabled() || GetReactToMouseWhenDisabled()) && !taken;
+    return (isEnabled() || GetReactToMouseWhenDisabled()) && !(taken && c->IsPressExclusive());
 }
 
 void Combobox::mouseDown(const juce::MouseEvent& e)

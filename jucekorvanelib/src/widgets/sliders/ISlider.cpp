@@ -400,23 +400,9 @@ std::string ISlider::GetParamValueText(int id)
         return FormatF(display);
     const MappingTools::MappingHolder* m = c->GetMapping();
     const MappingTools::MappingHolder& mapping = mHasOwnPrecision || m == nullptr ? mMapping : *m;
-    // Two-precision form: the fine precision when it has more decimals, its
-    // extra zeros (and a bare point) taken off.
-    if (mapping.maxDecimals > mapping.minDecimals) {
-        std::string text = FormatValueText(display, mapping.maxDecimals);
-        const std::size_t point = text.find('.');
-        if (point != std::string::npos) {
-            const std::size_t keep = point + 1 + static_cast<std::size_t>(std::max(mapping.minDecimals, 0));
-            std::size_t end = text.size();
-            while (end > keep && text[end - 1] == '0')
-                --end;
-            if (end > 0 && text[end - 1] == '.')
-                --end;
-            text.resize(end);
-        }
-        return text;
-    }
-    return FormatValueText(display, mapping.minDecimals);
+    std::string text;
+    mapping.FormatValue(text, display, MappingTools::MappingHolder::kTwoPrecisions);
+    return text;
 }
 
 std::string ISlider::FormatValueForDisplay(int paramId, bool useParamText, bool appendUnit, int precision)

@@ -24,6 +24,8 @@
 #include "jucekorvanelib/dialogs/MessagePopup.h"
 #include "jucekorvanelib/dialogs/PopupRegistration.h"
 #include "jucekorvanelib/widgets/buttons/ButtonRegistration.h"
+#include "jucekorvanelib/widgets/help/HelpRegistration.h"
+#include "jucekorvanelib/widgets/help/MessageManager.h"
 #include "wrapperlib/VST3/PresetManager.h"
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
@@ -581,6 +583,114 @@ TEST_F(EditorViewTest, PortRetryQuestionWaitsForTheEditorAndRetries)
     controller->OpenMidiControllerPort("Pocklet 3");
     EXPECT_EQ(popup->GetPopupMessage(), "Couldn't open port Pocklet 3 Port.");
     popup->ClickPopupButton(2);
+}
+
+// Its editor builds the help line of a product's GUI.
+class HelpLineController : public BaseController
+{
+public:
+    std::unique_ptr<GuiBuilder> CreateUIBuilder(uint32_t slot, JuceKorvaneLib::DeclarativeUI::SmartComponent* root) override
+    {
+        std::unique_ptr<GuiBuilder> builder = BaseController::CreateUIBuilder(slot, root);
+        JuceKorvaneLib::RegisterHelpElements(builder->GetElementRegistry());
+        return builder;
+    }
+};
+
+// One parameter, id 7, that a widget of the test shows.
+class HoverParamController : public JuceKorvaneLib::DeclarativeUI::IParameterController
+{
+public:
+    float GetValue() const override { return 0.5f; }
+    bool IsDiscrete() const override { return false; }
+    int GetNbValues() const override { return 0; }
+    float GetDefaultValue() const override { return 0.0f; }
+    const std::string& GetName() const override { return mName; }
+    std::string GetValueText() const override { return "0.5"; }
+    const std::vector<std::string>& GetItemList() const override { return mItems; }
+    void SetValueFromGui(float, bool) override {}
+    int32_t GetParamId() const override { return 7; }
+
+private:
+    std::string mName = "Cutoff";
+    std::vector<std::string> mItems;
+};
+
+class HoverParamGenerator : public JuceKorvaneLib::DeclarativeUI::IParameterControllerGenerator
+{
+public:
+    JuceKorvaneLib::DeclarativeUI::IParameterController* CreateParameterController(
+        int, JuceKorvaneLib::DeclarativeUI::SmartComponent*, JuceKorvaneLib::DeclarativeUI::IViewControlled*) override
+    {
+        return new HoverParamController();
+    }
+    void RebindParameterController(JuceKorvaneLib::DeclarativeUI::IParameterController*, int) override {}
+};
+
+class HoveredWidget : public JuceKorvaneLib::DeclarativeUI::SmartComponent,
+                      public JuceKorvaneLib::DeclarativeUI::IViewControlled
+{
+public:
+    explicit HoveredWidget(HoverParamGenerator& generator)
+        : SmartComponent("knob"), IViewControlled(&generator, std::vector<int>{7}, this)
+    {
+    }
+    void UpdateViewFromModel(int) override {}
+};
+
+// The GUI stays when its window closes, and the pointer leaves with the
+// window: the controller clears the parameter the help line was describing.
+TEST_F(EditorViewTest, ClosingTheEditorClearsTheHoveredParameter)
+{
+    namespace fs = std::filesystem;
+    const fs::path resources = fs::temp_directory_path() / ("qv-hover-" + std::to_string(::getpid())) / "resources";
+    fs::create_directories(resources);
+    const std::string product = Korvane::ProductNameFromModulePath(Korvane::GetDyLibFullPath());
+    std::ofstream(resources / (product + "_gui.xml"))
+        << R"(<rootnode><resolutions><resolution name="100%" w="400" h="300"/></resolutions>)"
+        << R"(<sharedcomponents><messagemanager><multiple_params param="NO_PARAM"/>)"
+        << R"(<multiple_params param="NO_PARAM"/></messagemanager></sharedcomponents>)"
+        << R"(<components x="0" y="0" w="400" h="300"/></rootnode>)";
+    Korvane::Resources& shared = Korvane::Resources::GetInstance();
+    const std::string previousResources = shared.GetResourcesFolder();
+    shared.SetResourcesFolder(resources.string());
+    shared.AddNewResourcesPath(resources.string());
+    // The fonts of the window come from the usual folder.
+    shared.AddNewResourcesPath(previousResources);
+
+    // The new controller comes first: the last one to go takes the
+    // toolkit, and the host window with it.
+    BaseController* previous = mController;
+    mController = new HelpLineController();
+    previous->release();
+    Steinberg::IPlugView* view = nullptr;
+    const juce::ScopeGuard cleanUp{[&] {
+        if (view != nullptr)
+            view->release();
+        shared.SetResourcesFolder(previousResources);
+        std::error_code ec;
+        fs::remove_all(resources.parent_path(), ec);
+    }};
+    view = mController->createView("editor");
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(mController->GetUIBuilder(), nullptr);
+    auto* manager = dynamic_cast<JuceKorvaneLib::MessageManagerControlled*>(
+        mController->GetUIBuilder()->GetShared().mComponents.at("Message Manager"));
+    ASSERT_NE(manager, nullptr) << "the editor was not built from " << product << "_gui.xml";
+    ASSERT_EQ(view->attached(HostHandle(), "X11EmbedWindowID"), Steinberg::kResultTrue);
+    Pump();
+
+    HoverParamGenerator generator;
+    HoveredWidget knob(generator);
+    manager->SetHoveredParameter(&knob);
+    EXPECT_EQ(manager->GetHoveredParamId(), 7);
+    EXPECT_EQ(manager->GetEngineText(), JuceKorvaneLib::MessageManagerControlled::kWaiting);
+    EXPECT_TRUE(manager->isTimerRunning(JuceKorvaneLib::MessageManager::kRequestTimer));
+
+    view->removed();
+    EXPECT_EQ(manager->GetHoveredParamId(), -1);
+    EXPECT_EQ(manager->GetEngineText(), "");
+    EXPECT_FALSE(manager->isTimerRunning(JuceKorvaneLib::MessageManager::kRequestTimer));
 }
 
 // A controller with a preset manager that records the part-GUI hooks.

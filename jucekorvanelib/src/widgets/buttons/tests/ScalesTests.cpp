@@ -63,6 +63,28 @@ TEST_F(ScalesFixture, MajorSetsButtonsAndWeights)
     EXPECT_EQ(Mask(), 2743);
 }
 
+// The scale data is found by its title wherever the description puts it; the
+// other entry selects the scale.
+TEST_F(ScalesFixture, TheScaleDataIsBoundByItsTitle)
+{
+    P(1).nbValues = 3;
+    P(1).items = {"Major", "Dorian", "Custom"};
+    auto s = Make(R"(<scales><multiple_params param="p1" title="selection"/>)"
+                  R"(<multiple_params param="p0" title="user-scale-data"/></scales>)",
+                  false);
+    ASSERT_EQ(s->GetOrderedIds(), (std::vector<int>{0, 1}));
+    ASSERT_EQ(s->GetScaleList().size(), 2u);
+    P(1).value = 0.5f;  // index 1: Dorian
+    s->UpdateViewFromModel(1);
+    int mask = 0;
+    for (int i = 0; i < 12; ++i)
+        mask |= buttons[static_cast<std::size_t>(i)]->GetToggleState() ? 1 << i : 0;
+    EXPECT_EQ(mask, 1709);
+    buttons[1]->SetToggleState(true);
+    s->onSmartComponentClicked(buttons[1], Mouse(*buttons[1], 1, 1));
+    EXPECT_EQ(Mask(), 1711);
+}
+
 TEST_F(ScalesFixture, MaskFollowsTheDataAndTheRootStaysOn)
 {
     auto s = Make(R"(<scales param="p0"/>)", false);
@@ -91,6 +113,13 @@ TEST_F(ScalesFixture, ConstructionErrors)
     EXPECT_EQ(WidgetTest::ErrorOf([&] { CreateScalesFromXML("sc", nodes.Node(R"(<scales param="p0"/>)"), shared); }),
               "[Scales] : ScaleData parameter has not a valid size.");
     EXPECT_EQ(WidgetTest::ErrorOf([&] { CreateScalesFromXML("sc", nodes.Node(R"(<scales/>)"), shared); }),
+              "sc: Missing required parameter .");
+    // Only the selection, titled: no scale data.
+    EXPECT_EQ(WidgetTest::ErrorOf([&] {
+                  CreateScalesFromXML("sc", nodes.Node(R"(<scales><multiple_params param="p1" title="selection"/>)"
+                                                       R"(<multiple_params param="p0" title="other"/></scales>)"),
+                                      shared);
+              }),
               "sc: Missing required parameter .");
 }
 

@@ -398,6 +398,41 @@ TEST_F(ComboboxFixture, APressOpensThePopupUnlessItIsSwitchedOff)
     EXPECT_EQ(shown, 1);
 }
 
+// A press the parameter layer takes stops the combobox only when the layer
+// keeps it for itself.
+TEST_F(ComboboxFixture, APressTheParameterLayerSharesStillOpensThePopup)
+{
+    struct Case
+    {
+        const char* label;
+        bool taken, exclusive;
+        int shown;
+    };
+    const Case cases[] = {
+        {"not taken", false, true, 1},
+        {"taken and kept", true, true, 0},
+        {"taken and shared", true, false, 1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.label);
+        model.Get(kWave).takesPress = k.taken;
+        model.Get(kWave).pressExclusive = k.exclusive;
+        Combobox* c = Make("");
+        ASSERT_NE(c, nullptr) << Message();
+        int shown = 0;
+        ScopedMenuRunner runner([&](const juce::PopupMenu&, const juce::PopupMenu::Options&) {
+            ++shown;
+            return 0;
+        });
+        Korvane::JuceKorvaneLib::SimulatedMouseParams p;
+        p.x = 5.0f;
+        p.y = 5.0f;
+        p.eventComponent = c;
+        c->mouseDown(Korvane::JuceKorvaneLib::MakeSimulatedMouseEvent(p));
+        EXPECT_EQ(shown, k.shown);
+    }
+}
+
 TEST_F(ComboboxFixture, TheDropDownIconTakesItsRoomBesideTheText)
 {
     // Negative size: the icon is as wide as the widget is high and ends at

@@ -632,18 +632,69 @@ TEST_F(SliderClassTable, CentredKnobAndItsFeatures)
     }
 }
 
-// A knob with a centre whose features claim nothing under the pointer is in
-// its centre region, wherever the pointer is: the centre's hover look, and a
-// press goes to the main parameter.
-TEST_F(SliderClassTable, AKnobWhoseFeaturesClaimNothingIsInItsCentreRegion)
+// A knob with a centre whose features name no other parameter under the
+// pointer has no zones: it is hovered as a whole wherever the pointer is, with
+// the normal cursor; its features get the press without
+// "features-intercept-center", and the hover ring and border show.
+TEST_F(SliderClassTable, AKnobWhoseFeaturesClaimNothingHasNoZones)
 {
-    auto slider = Build("<softknob param=\"p0\" center-color=\"ff303030\"/>");
+    P(0) = Param();
+    P(0).value = 0.0f;
+    auto slider =
+        Build("<softknob param=\"p0\" type=\"fader\" fader-size=\"4\" jump-to-mouse=\"1\" center-color=\"ff303030\"/>");
     slider->setBounds(0, 0, 64, 64);
+    // The track and the hover fill ("bg-color", "hover-bg-color").
+    slider->SetBackgroundColour(juce::Colour(0xff000000u));
+    slider->GetHoverDrawable().SetBackgroundColour(juce::Colour(0xffff0000u));
+    auto& knob = dynamic_cast<SoftKnob&>(*slider);
     for (const auto& [x, y] : {std::pair{32, 32}, std::pair{60, 32}, std::pair{32, 2}}) {
         SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
         slider->mouseMove(Mouse(*slider, x, y));
-        EXPECT_EQ(dynamic_cast<SoftKnob&>(*slider).GetHoverZone(), 0);
+        EXPECT_EQ(knob.GetHoverZone(), 2);
+        EXPECT_TRUE(slider->IsViewInteractive());
+        EXPECT_TRUE(slider->getMouseCursor() == juce::MouseCursor(juce::MouseCursor::NormalCursor));
     }
+    // The overlay ring takes the hover fill over the whole ring (a point at
+    // the top of the track, where no value arc is drawn at value 0).
+    slider->mWasDragged = true;
+    EXPECT_EQ(PaintContentOf(*slider).getPixelAt(32, 6).getARGB(), 0xffff0000u);
+    slider->mWasDragged = false;
+    EXPECT_EQ(PaintContentOf(*slider).getPixelAt(32, 6).getARGB(), 0xff000000u);
+    // A press in the middle reaches the fader, which jumps to the pointer.
+    slider->mouseMove(Mouse(*slider, 32, 32));
+    int id = 0;
+    EXPECT_TRUE(slider->HandleMouseEvent(ISlider::kDown, Mouse(*slider, 32, 32), id));
+    EXPECT_FALSE(P(0).writes.empty());
+}
+
+// The border takes "border-hover-color" while the knob without zones is
+// hovered.
+TEST_F(SliderClassTable, AKnobWithoutZonesShowsItsBorderHoverColour)
+{
+    P(0) = Param();
+    P(0).value = 0.0f;
+    auto slider = Build("<softknob param=\"p0\" center-color=\"ff303030\" border-hover-color=\"ff00ff00\"/>");
+    slider->setBounds(0, 0, 64, 64);
+    // "border", "border-color" and "border-thickness" of the component.
+    slider->SetBorderEnabled(true);
+    slider->SetBorderColour(juce::Colour(0xff0000ffu));
+    slider->GetBorder().SetThickness(3.0f);
+    slider->mouseMove(Mouse(*slider, 32, 32));
+    const auto count = [](const juce::Image& image, juce::uint32 argb) {
+        int n = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                n += image.getPixelAt(x, y).getARGB() == argb ? 1 : 0;
+        return n;
+    };
+    slider->mWasDragged = true;
+    const juce::Image hovered = PaintContentOf(*slider);
+    EXPECT_GT(count(hovered, 0xff00ff00u), 0);
+    EXPECT_EQ(count(hovered, 0xff0000ffu), 0);
+    slider->mWasDragged = false;
+    const juce::Image plain = PaintContentOf(*slider);
+    EXPECT_EQ(count(plain, 0xff00ff00u), 0);
+    EXPECT_GT(count(plain, 0xff0000ffu), 0);
 }
 
 // A double slider with a modulation display: the amount modifiers point the

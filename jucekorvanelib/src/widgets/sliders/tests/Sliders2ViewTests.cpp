@@ -46,6 +46,30 @@ TEST_F(Sliders2Fixture, TextSliderValueTexts)
     }
 }
 
+// A slider's value text with two precisions: the fine digits go only when
+// they are all zeros.
+TEST_F(Sliders2Fixture, ValueTextsWithTwoPrecisions)
+{
+    struct Case
+    {
+        const char* precisions;
+        float value;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"mapping-precision=\"1\" mapping-precision-finetune=\"3\"", 0.125f, "1.250"},
+        {"mapping-precision=\"1\" mapping-precision-finetune=\"3\"", 0.15f, "1.5"},
+        {"mapping-precision=\"0\" mapping-precision-finetune=\"2\"", 0.2f, "2"},
+        {"mapping-precision=\"2\"", 0.125f, "1.25"},
+    };
+    for (const Case& c : cases) {
+        P(0).value = c.value;
+        auto slider = Build(std::string("<slider param=\"p0\" mapping-min=\"0\" mapping-max=\"10\" ") +
+                            c.precisions + "/>");
+        EXPECT_EQ(slider->GetParamValueText(0), c.expected) << c.precisions << " " << c.value;
+    }
+}
+
 TEST_F(Sliders2Fixture, TextSliderValueNamesAndErrors)
 {
     P(0).nbValues = 3;

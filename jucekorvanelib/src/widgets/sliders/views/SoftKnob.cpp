@@ -867,7 +867,8 @@ void SoftKnob::mouseMove(const juce::MouseEvent& e)
         mHoverZone = 2;
         HandleMouseEvent(kMove, e, p);
         mHoverZone = saved;
-        int zone = 0;
+        // Features that name no other parameter here: no split of the knob.
+        int zone = 2;
         if (p == p0) {
             mLastEventParamId = p0;
         } else {

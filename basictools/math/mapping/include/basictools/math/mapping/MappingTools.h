@@ -336,6 +336,17 @@ public:
     float ToNormalized(float plain) const noexcept;
     float ToPlain(float normalized) const noexcept;
 
+    // Display texts of a plain value (FormatValueText with the holder's
+    // precisions). kMainPrecision: minDecimals; kFinePrecision: maxDecimals;
+    // kTwoPrecisions: when maxDecimals is the larger, the value with
+    // maxDecimals, its extra digits (and a point left last) dropped when they
+    // are all zeros (1.500 with 1 and 3 gives 1.5, 1.250 stays 1.250);
+    // otherwise the value with minDecimals.
+    static constexpr int kMainPrecision = 0;
+    static constexpr int kFinePrecision = 1;
+    static constexpr int kTwoPrecisions = 2;
+    void FormatValue(std::string& out, float value, int mode) const;
+
     const IPotardMapping* GetActiveMapping() const noexcept { return activeMapping; }
     bool IsAbsolute() const noexcept { return normalized; }
 
