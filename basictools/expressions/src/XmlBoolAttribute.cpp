@@ -32,12 +32,13 @@ template <class Table>
 bool ReadWithNamedValues(std::string_view value, std::string_view nodeName, std::string_view attributeName,
                          const Table& namedValues)
 {
-    std::string_view key = value;
+    // Only a ${NAME} reference is looked up; a bare text is taken as written.
     if (value.size() >= 3 && value.substr(0, 2) == "${" && value.back() == '}')
-        key = value.substr(2, value.size() - 3);
-    const auto it = namedValues.find(std::string(key));
-    if (it != namedValues.end())
-        return ParseXmlBool(RoundedText(it->second), nodeName, attributeName);
+    {
+        const auto it = namedValues.find(std::string(value.substr(2, value.size() - 3)));
+        if (it != namedValues.end())
+            return ParseXmlBool(RoundedText(it->second), nodeName, attributeName);
+    }
     return ParseXmlBool(value, nodeName, attributeName);
 }
 

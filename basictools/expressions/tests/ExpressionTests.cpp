@@ -198,7 +198,10 @@ TEST(XmlBoolAttribute, NamedValuesAreRounded)
     const XmlNode* n = doc->mRoot;
     XmlTools::HashValues values{{"X", 0.6}};
     EXPECT_TRUE(XmlTools::GetBoolAttribute(n->first_attribute("a"), "n", values));
-    EXPECT_TRUE(XmlTools::GetBoolAttribute(n->first_attribute("b"), "n", values));
+    // Only the ${} form is looked up: a bare name is text like any other.
+    EXPECT_TRUE(ExpressionStartsWith(ExpressionErrorText([&] { XmlTools::GetBoolAttribute(n->first_attribute("b"), "n", values); }),
+                           "Invalid argument for attribute b in node n: required one of 0, false, 1, true instead "
+                           "of : X("));
     values["X"] = 0.4;
     EXPECT_FALSE(XmlTools::GetBoolAttribute(n->first_attribute("a"), "n", values));
     values["X"] = -0.4;
@@ -213,19 +216,24 @@ TEST(XmlBoolAttribute, NamedValuesAreRounded)
     EXPECT_TRUE(ExpressionStartsWith(ExpressionErrorText([&] { XmlTools::GetBoolAttribute(nullptr, "n", values); }),
                            "Attribute empty for node n("));
     const XmlTools::OrderedValues ordered{{"X", 1.0}};
-    EXPECT_TRUE(XmlTools::GetBoolAttribute(n->first_attribute("b"), "n", ordered));
+    EXPECT_TRUE(XmlTools::GetBoolAttribute(n->first_attribute("a"), "n", ordered));
+    EXPECT_THROW(XmlTools::GetBoolAttribute(n->first_attribute("b"), "n", ordered), CException);
 }
 
 TEST(XmlBoolAttribute, ConstantsThenNamedValues)
 {
-    auto doc = ParseXmlString("<n a=\"${C}\" b=\"C\" c=\"1\" d=\"${Z}\"/>", false);
+    auto doc = ParseXmlString("<n a=\"${C}\" b=\"C\" c=\"1\" d=\"${Z}\" e=\"${B}\"/>", false);
     const XmlNode* n = doc->mRoot;
     const XmlTools::HashValues values{{"V", 1.0}};
-    const stlutils::StringConstants constants{{"C", "V"}, {"1", "0"}};
-    // nested references: ${C} -> V, then V is a named value
+    const stlutils::StringConstants constants{{"C", "${V}"}, {"1", "0"}, {"B", "V"}};
+    // nested references: ${C} -> ${V}, then V is a named value
     EXPECT_TRUE(XmlTools::GetBoolAttribute(n->first_attribute("a"), "n", values, constants, true));
-    // plain replacement: C -> V
+    // plain replacement: C -> ${V}
     EXPECT_TRUE(XmlTools::GetBoolAttribute(n->first_attribute("b"), "n", values, constants, false));
+    // a constant whose text is the bare name V is not looked up
+    EXPECT_TRUE(ExpressionStartsWith(
+        ExpressionErrorText([&] { XmlTools::GetBoolAttribute(n->first_attribute("e"), "n", values, constants, true); }),
+        "Invalid argument for attribute e in node n: required one of 0, false, 1, true instead of : V("));
     // "1" is read before any substitution
     EXPECT_TRUE(XmlTools::GetBoolAttribute(n->first_attribute("c"), "n", values, constants, false));
     // an unknown nested reference stays as written and fails the strict rule

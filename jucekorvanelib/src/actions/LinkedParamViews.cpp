@@ -42,14 +42,8 @@ ViewLinked::SynchronousMode ViewLinked::GetSynchronousModeFromXml(const XmlNode*
 
 ISmartComponentListener* ViewLinked::Create(const XmlNode* node, const std::string& title, SShared& shared)
 {
-    const SynchronousMode mode = GetSynchronousModeFromXml(node);
-    const bool startUnlinked = Actions::OwnBool(node, "start-as-unlinked", false, shared);
     const std::vector<int32_t> ids = Actions::ReadParamAttributes(node, shared, title).ids;
-    auto action = std::make_unique<ViewLinked>(title, shared.mControllerGenerator, ids, ids.size(), mode,
-                                               shared.mPresetManager);
-    action->SetLinked(!startUnlinked);
-    action->ReadOptions(node, title, shared);
-    return action.release();
+    return CreateVL(node, title, shared.mPresetManager, shared, ids, false).release();
 }
 
 ISmartComponentListener* ViewLinked::CreateControlled(const XmlNode* node, const std::string& title,
@@ -58,25 +52,45 @@ ISmartComponentListener* ViewLinked::CreateControlled(const XmlNode* node, const
     const Actions::ParamAttributes params = Actions::ReadParamAttributes(node, shared, title);
     if (!params.hasMainAttribute || params.mainId == -1 || (!params.ids.empty() && params.mainId == params.ids.front()))
         throw std::runtime_error("ViewLinkedControlled requires a paramId");
-    const SynchronousMode mode = GetSynchronousModeFromXml(node);
-    const bool startUnlinked = Actions::OwnBool(node, "start-as-unlinked", false, shared);
-    std::vector<int32_t> linked;
+    // The control parameter is bound after the linked ones, and only once.
+    std::vector<int32_t> bound;
     for (int32_t id : params.ids)
         if (id != params.mainId)
-            linked.push_back(id);
-    auto action = std::make_unique<ViewLinkedControlled>(title, shared.mControllerGenerator, linked, params.mainId,
-                                                         mode, shared.mPresetManager, shared.mUndoSystem);
+            bound.push_back(id);
+    bound.push_back(params.mainId);
+    std::unique_ptr<ViewLinked> made = CreateVL(node, title, shared.mPresetManager, shared, bound, true);
+    auto& action = static_cast<ViewLinkedControlled&>(*made);
+    action.mControlParamId = params.mainId;
+    std::erase(action.mParamIds, params.mainId);
+    if (action.mResetOnUnlink.size() > action.mParamIds.size())
+        action.mResetOnUnlink.resize(action.mParamIds.size());
+    return made.release();
+}
+
+std::unique_ptr<ViewLinked> ViewLinked::CreateVL(const XmlNode* node, const std::string& title,
+                                                 IPresetManager* presetManager, SShared& shared,
+                                                 const std::vector<int32_t>& params, bool controlled)
+{
+    const SynchronousMode mode = GetSynchronousModeFromXml(node);
+    const bool startUnlinked = Actions::OwnBool(node, "start-as-unlinked", false, shared);
+    std::unique_ptr<ViewLinked> action;
+    if (controlled)
+        action = std::make_unique<ViewLinkedControlled>(title, shared.mControllerGenerator, params, mode, presetManager,
+                                                        shared.mUndoSystem);
+    else
+        action = std::make_unique<ViewLinked>(title, shared.mControllerGenerator, params, mode, presetManager);
+    // Affinity, resets and the ignore condition are read afterwards: this
+    // only sets the link state.
     action->SetLinked(!startUnlinked);
     action->ReadOptions(node, title, shared);
-    return action.release();
+    return action;
 }
 
 ViewLinked::ViewLinked(const std::string& title, DeclarativeUI::IParameterControllerGenerator* generator,
-                       const std::vector<int32_t>& boundIds, std::size_t linkedCount, SynchronousMode mode,
-                       IPresetManager* presetManager)
+                       const std::vector<int32_t>& boundIds, SynchronousMode mode, IPresetManager* presetManager)
     : ISmartComponentListener(title),
       IViewControlled(generator, std::vector<int>(boundIds.begin(), boundIds.end()), nullptr),
-      mParamIds(boundIds.begin(), boundIds.begin() + static_cast<std::ptrdiff_t>(linkedCount)),
+      mParamIds(boundIds),
       mPresetManager(presetManager),
       mMode(mode)
 {
@@ -217,18 +231,9 @@ void ViewLinked::SetLinked(bool on)
 
 ViewLinkedControlled::ViewLinkedControlled(const std::string& title,
                                            DeclarativeUI::IParameterControllerGenerator* generator,
-                                           const std::vector<int32_t>& linkedIds, int32_t controlParamId,
-                                           SynchronousMode mode, IPresetManager* presetManager,
-                                           IUndoSystem* undoSystem)
-    : ViewLinked(title, generator,
-                 [&] {
-                     std::vector<int32_t> ids = linkedIds;
-                     ids.push_back(controlParamId);
-                     return ids;
-                 }(),
-                 linkedIds.size(), mode, presetManager),
-      mControlParamId(controlParamId),
-      mUndoSystem(undoSystem)
+                                           const std::vector<int32_t>& boundIds, SynchronousMode mode,
+                                           IPresetManager* presetManager, IUndoSystem* undoSystem)
+    : ViewLinked(title, generator, boundIds, mode, presetManager), mUndoSystem(undoSystem)
 {
 }
 

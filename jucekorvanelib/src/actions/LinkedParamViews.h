@@ -8,6 +8,7 @@
 // switching it off can reset chosen parameters. The controlled variant
 // follows a control parameter: linked while it is above 0.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,16 +31,21 @@ public:
     enum SynchronousMode : int32_t { kNotified = 0, kIncreasing = 1, kDiscreteIncreasing = 2 };
     enum LinkAffinity : int32_t { kMin = 0, kMax = 1, kReset = 2, kNone = 3 };
 
-    // Creates "view_linked" or "view_linked_controlled" from its element.
+    // Creates "view_linked" or "view_linked_controlled" from its element,
+    // both through CreateVL.
     static ISmartComponentListener* Create(const XmlNode* node, const std::string& title, SShared& shared);
     static ISmartComponentListener* CreateControlled(const XmlNode* node, const std::string& title, SShared& shared);
+    // Builds the action over params (for the controlled variant the linked
+    // parameters followed by the control parameter, whose id is set by the
+    // caller), then reads the element's options.
+    static std::unique_ptr<ViewLinked> CreateVL(const XmlNode* node, const std::string& title,
+                                                IPresetManager* presetManager, SShared& shared,
+                                                const std::vector<int32_t>& params, bool controlled);
     static SynchronousMode GetSynchronousModeFromXml(const XmlNode* node);
 
-    // boundIds: the linked parameters (followed by the control parameter for
-    // the controlled variant); linkedCount: how many of them are linked.
+    // boundIds: the parameters the view binds, all linked to begin with.
     ViewLinked(const std::string& title, DeclarativeUI::IParameterControllerGenerator* generator,
-               const std::vector<int32_t>& boundIds, std::size_t linkedCount, SynchronousMode mode,
-               IPresetManager* presetManager);
+               const std::vector<int32_t>& boundIds, SynchronousMode mode, IPresetManager* presetManager);
 
     void UpdateViewFromModel(int paramId) override;
     void SetLinked(bool on);
@@ -73,9 +79,12 @@ protected:
 class ViewLinkedControlled : public ViewLinked
 {
 public:
+    // Made by ViewLinked::CreateVL over the linked parameters and the control
+    // parameter; the control id is set and taken out of the linked list
+    // afterwards.
     ViewLinkedControlled(const std::string& title, DeclarativeUI::IParameterControllerGenerator* generator,
-                         const std::vector<int32_t>& linkedIds, int32_t controlParamId, SynchronousMode mode,
-                         IPresetManager* presetManager, IUndoSystem* undoSystem);
+                         const std::vector<int32_t>& boundIds, SynchronousMode mode, IPresetManager* presetManager,
+                         IUndoSystem* undoSystem);
 
     void UpdateViewFromModel(int paramId) override;
     int32_t GetControlParamId() const { return mControlParamId; }

@@ -278,7 +278,7 @@ void ADrawable::InitFromXML(const XmlNode* node, const XmlNode* style, BasicShar
     }
 
     // The normal state only, unprefixed attributes.
-    if (GradientInfo::ReadFromXML(node, style, shared, {})) {
+    if (GradientInfo::HasAttributes(node, style, {})) {
         GradientInfo g;
         g.ParseAttributes(node, style, shared, GetName(), {});
         if (!mBackground.GetOwnGradient() || !(*mBackground.GetOwnGradient() == g))

@@ -39,15 +39,20 @@ std::string Fixed6(double v)
 
 }  // namespace
 
-std::optional<GradientInfo> GradientInfo::ReadFromXML(const XmlNode* node, const XmlNode* style, BasicShared& shared,
-                                                      std::string_view prefix)
+bool GradientInfo::HasAttributes(const XmlNode* node, const XmlNode* style, std::string_view prefix)
 {
     static constexpr std::string_view names[] = {"gradient-color", "gradient-direction", "gradient-size",
                                                  "gradient-type",  "mirror-gradient",    "radial-gradient"};
-    bool any = false;
     for (auto n : names)
-        any = any || FindPrefixedAttribute(n, prefix, node, style) != nullptr;
-    if (!any)
+        if (FindPrefixedAttribute(n, prefix, node, style) != nullptr)
+            return true;
+    return false;
+}
+
+std::optional<GradientInfo> GradientInfo::ReadFromXML(const XmlNode* node, const XmlNode* style, BasicShared& shared,
+                                                      std::string_view prefix)
+{
+    if (!HasAttributes(node, style, prefix))
         return std::nullopt;
     GradientInfo g;
     g.ParseAttributes(node, style, shared, {}, prefix);

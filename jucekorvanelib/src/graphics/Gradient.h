@@ -32,6 +32,8 @@ struct GradientInfo
 
     bool operator==(const GradientInfo&) const = default;
 
+    // Whether the node or its style carries any of the gradient attributes.
+    static bool HasAttributes(const XmlNode* node, const XmlNode* style, std::string_view prefix);
     // Empty when the node carries none of the gradient attributes.
     static std::optional<GradientInfo> ReadFromXML(const XmlNode* node, const XmlNode* style, BasicShared& shared,
                                                    std::string_view prefix);

@@ -48,6 +48,7 @@ OutputMidiManager::OutputMidiManager(Host* host, std::unique_ptr<IMidiOutputPort
       mSender([this](int32_t id, float value, int32_t source) { ParamChangedNotification(static_cast<uint32_t>(id), value, source); },
               false)
 {
+    mRpnOutputMuted = true;
     if (!mPortFactory)
     {
         std::string failure;

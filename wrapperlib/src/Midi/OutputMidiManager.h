@@ -195,6 +195,10 @@ public:
                                       int32_t paramId, int32_t source);
     virtual bool IsIgnoredChangeSource(int32_t source);
     virtual int32_t GetRpnValueMode() const { return 1; }
+    // The RPN output switch, read by the rpn and nrpn writers: while it is
+    // set those actions send nothing. It is set when the manager is made and
+    // stays set.
+    bool IsRpnOutputMuted() const { return mRpnOutputMuted; }
     void SetParamNumberSender(ParamNumberSender sender) { mParamNumberSender = std::move(sender); }
 
     // A watched parameter changed. From another thread than the message
@@ -266,6 +270,7 @@ private:
     int64_t Now() const;
 
     Host* mHost = nullptr;
+    bool mRpnOutputMuted = false;
     std::unique_ptr<IMidiOutputPortFactory> mPortFactory;
     std::vector<MidiControllerDesc> mControllers;
     MidiControllerDesc mEmptyController;

@@ -1434,18 +1434,20 @@ void BaseController::SendParamNumberAction(bool nrpn, IMidiOutputPort& port, con
         explicit Port(IMidiOutputPort& p) : port(p) {}
         void Send(const juce::MidiBuffer& messages) override { port.SendBlockNow(messages); }
     } out(port);
+    // The output manager decides: its RPN output switch and its conversion
+    // mode. Without a manager nothing leaves.
     struct Context : IMidiItemOutputContext
     {
         BaseController& controller;
-        int32_t mode;
-        Context(BaseController& c, int32_t m) : controller(c), mode(m) {}
-        bool IsMuted() const override { return false; }
-        int32_t GetConversionMode() const override { return mode; }
+        const OutputMidiManager* output;
+        Context(BaseController& c, const OutputMidiManager* o) : controller(c), output(o) {}
+        bool IsMuted() const override { return output == nullptr || output->IsRpnOutputMuted(); }
+        int32_t GetConversionMode() const override { return output != nullptr ? output->GetRpnValueMode() : 1; }
         const ParamDescriptor* FindParamDescriptor(uint32_t id) const override
         {
             return &controller.GetParamDescriptor(id);
         }
-    } context(*this, mOutputMidi ? mOutputMidi->GetRpnValueMode() : 1);
+    } context(*this, mOutputMidi.get());
     MidiOutputItem item;
     item.paramId = static_cast<uint32_t>(action.mParamId);
     item.parameterNumber = action.mItemId % 16384;  // the key carries the channel above the number

@@ -251,18 +251,12 @@ ModMatrixManager::~ModMatrixManager()
         mController->RemovePresetListener(this);
 }
 
-std::optional<uint32_t> ModMatrixManager::GetEngineAmountParamId(uint32_t src, uint32_t dest) const
+uint32_t ModMatrixManager::GetEngineAmountParamId(uint32_t src, uint32_t dest) const
 {
     if (src >= mNbEngineSrc)
-    {
-        KLOG("parameters", kLogError, "[ModMatrixManager] out of range src index.");
-        return std::nullopt;
-    }
+        throw CException("[ModMatrixManager] out of range src index.", kModMatrixManagerSource, __LINE__);
     if (dest >= mNbEngineDest)
-    {
-        KLOG("parameters", kLogError, "[ModMatrixManager] out of range dest index.");
-        return std::nullopt;
-    }
+        throw CException("[ModMatrixManager] out of range dest index.", kModMatrixManagerSource, __LINE__);
     return mFirstAmountId + dest * mNbEngineSrc + src;
 }
 
@@ -382,10 +376,9 @@ void ModMatrixManager::UpdateEngineAmount(uint32_t row, uint32_t column)
 
 void ModMatrixManager::WriteEngineAmount(uint32_t src, uint32_t dest, float value)
 {
-    const std::optional<uint32_t> id = GetEngineAmountParamId(src, dest);
-    if (!id)
-        return;
-    ActionUtils::SetFloat(*mController, ActionSource::kInternal, *id, value);
+    // The selectors decode within the engine's table, so the pair is always
+    // in range here.
+    ActionUtils::SetFloat(*mController, ActionSource::kInternal, GetEngineAmountParamId(src, dest), value);
 }
 
 void ModMatrixManager::OnCurrentPresetChanged()

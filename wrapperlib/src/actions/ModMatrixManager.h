@@ -39,9 +39,9 @@ public:
                      IActionController* controller, CellById cellById, IdByCell idByCell);
     ~ModMatrixManager() override;
 
-    // The engine amount parameter of a pair; none (logged) for an index
-    // outside the engine's table.
-    std::optional<uint32_t> GetEngineAmountParamId(uint32_t src, uint32_t dest) const;
+    // The engine amount parameter of a pair (destination-major); throws
+    // CException for an index outside the engine's table.
+    uint32_t GetEngineAmountParamId(uint32_t src, uint32_t dest) const;
 
     // IPresetManager::IListener
     void OnPresetManagerChanged() override {}

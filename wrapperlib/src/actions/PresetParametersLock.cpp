@@ -99,7 +99,8 @@ void PresetParametersLock::OnParamChanged(uint32_t id, const ParamValue& value, 
 
 void PresetParametersLock::ReportModified(uint32_t id)
 {
-    mController->MarkPresetModified(SlotOfParamId(id), 0);
+    // The part of the preset that the parameter belongs to is its single id.
+    mController->MarkPresetModified(SlotOfParamId(id), mController->GetParamDescriptor(id).mSingleId);
 }
 
 bool PresetParametersLock::RestoreLockedValues()

@@ -217,6 +217,11 @@ TEST_F(ViewLinkedTest, DescriptionErrors)
         {R"(<view_linked title="vl" rst-on-unlink="0;3">)", "[ViewLinked] Resettable idx bigger than param list size."},
         {R"(<view_linked title="vl" ignore-updates-condition="0">)",
          "[ViewLinked] vl have ignore-updates-condition attribute set to 1 but no idx is set. "},
+        // The controlled variant reads its options the same way.
+        {R"(<view_linked_controlled title="vl" param="C" link-affinity="median">)",
+         "Unknown affinity median for ViewLinked"},
+        {R"(<view_linked_controlled title="vl" param="C" rst-on-unlink="3">)",
+         "[ViewLinked] Resettable idx bigger than param list size."},
         {R"(<view_linked_controlled title="vl">)", "ViewLinkedControlled requires a paramId"},
         {R"(<view_linked_controlled title="vl" param="A">)", "ViewLinkedControlled requires a paramId"},
     };

@@ -259,6 +259,23 @@ TEST_F(DrawableXml, SideFlags)
     EXPECT_EQ(d.GetBorderStyle(), 13);
 }
 
+// Unprefixed gradient attributes of a set become its background's gradient;
+// a malformed one is reported with the set's name.
+TEST_F(DrawableXml, GradientOfTheSetNamesTheSetWhenMalformed)
+{
+    ADrawable d("knob");
+    d.InitFromXML(Node(R"(<n gradient-color="0,red;1,blue" gradient-direction="right"/>)"), nullptr, shared, "", false);
+    ASSERT_TRUE(d.GetBackground().GetOwnGradient());
+    EXPECT_EQ(d.GetBackground().GetOwnGradient()->colours.size(), 2u);
+    EXPECT_EQ(d.GetBackground().GetOwnGradient()->x1, 1.0f);
+    EXPECT_EQ(d.GetBackground().GetOwnGradient()->y1, 0.0f);
+
+    ADrawable bad("knob");
+    EXPECT_NE(ErrorOf([&] { bad.InitFromXML(Node(R"(<n gradient-direction="0,1"/>)"), nullptr, shared, "", false); })
+                  .find("GradientDirection must explicit x0, y0, x1 & y1 coordinates for component knob"),
+              std::string::npos);
+}
+
 TEST_F(DrawableXml, BorderFromThicknessUnlessSwitchedOff)
 {
     ADrawable on("w"), off("w");

@@ -1981,6 +1981,8 @@ class KeyboardController : public TestController
 public:
     using Sent = std::vector<std::vector<uint8_t>>;
     std::shared_ptr<Sent> sent = std::make_shared<Sent>();
+    // The buffers handed to the ports' block send, one entry per message.
+    std::shared_ptr<Sent> blocks = std::make_shared<Sent>();
 
     // The main slot's preference of the controller chosen last.
     std::string KeptController() const
@@ -1994,6 +1996,7 @@ public:
     struct Port : IMidiOutputPort
     {
         std::shared_ptr<Sent> sent;
+        std::shared_ptr<Sent> blocks;
         bool LockPort() override { return true; }
         bool UnlockPort() override { return true; }
         bool SendMessageNow(const juce::MidiMessage& m) override
@@ -2001,7 +2004,12 @@ public:
             sent->emplace_back(m.getRawData(), m.getRawData() + m.getRawDataSize());
             return true;
         }
-        bool SendBlockNow(const juce::MidiBuffer&) override { return true; }
+        bool SendBlockNow(const juce::MidiBuffer& buffer) override
+        {
+            for (const juce::MidiMessageMetadata m : buffer)
+                blocks->emplace_back(m.data, m.data + m.numBytes);
+            return true;
+        }
         bool SendSoftDisconnect() override { return true; }
         bool CanSpeak() override { return true; }
         int GetLockState() override { return 1; }
@@ -2009,6 +2017,7 @@ public:
     struct Factory : IMidiOutputPortFactory
     {
         std::shared_ptr<Sent> sent;
+        std::shared_ptr<Sent> blocks;
         std::unique_ptr<IMidiOutputPort> OpenPortByIdentifier(const std::string&) override { return nullptr; }
         std::unique_ptr<IMidiOutputPort> OpenPort(int index) override
         {
@@ -2016,6 +2025,7 @@ public:
                 return nullptr;
             auto port = std::make_unique<Port>();
             port->sent = sent;
+            port->blocks = blocks;
             return port;
         }
         std::string GetPortBusyMessage(const std::string& name) override { return name; }
@@ -2032,6 +2042,7 @@ public:
     {
         auto factory = std::make_unique<Factory>();
         factory->sent = sent;
+        factory->blocks = blocks;
         return std::make_unique<Output>(host, std::move(factory));
     }
 };
@@ -2132,25 +2143,31 @@ TEST_F(ControllerTest, TheTastrelKeyboardShowsTheLoadedPresetAndStepsPresetsFrom
     keyboard.AdvanceTimers();
     EXPECT_EQ(browser.loads, (std::vector<std::string>{"Preset 2@2"}));
 
-    // A learned RPN action leaves as the four controller messages of the
-    // actions' RPN writer: number 5 (the channel above it is not sent).
-    Testing::CapturingMidiPort rpn;
-    MidiControllerAction action;
-    action.mType = kActionRpn;
-    action.mVersion = 1;
-    action.mParamId = static_cast<int32_t>(mCutoff);
-    action.mItemId = 5 + 16384;
-    controller->SendParamNumberAction(false, rpn, action, 0.5f);
-    ASSERT_EQ(rpn.Messages().size(), 4u);
-    std::map<int, int> numbers;
-    for (const Testing::MidiBytes& m : rpn.Messages())
+    // Learned RPN and NRPN actions reach the actions' writers, but the output
+    // manager keeps its RPN output switched off: nothing leaves the port and
+    // nothing is logged for them, in either conversion mode.
+    EXPECT_TRUE(out.IsRpnOutputMuted());
     {
-        EXPECT_EQ(m.at(0), 0xB0);
-        numbers[m.at(1)] = m.at(2);
+        Testing::LogCapture log;
+        CLog::GetInstance().SetCategoryLevel("midi", kLogNotice);
+        controller->sent->clear();
+        controller->blocks->clear();
+        for (const int32_t type : {kActionRpn, kActionNrpn})
+        {
+            MidiControllerAction action;
+            action.mType = type;
+            action.mVersion = 1;
+            action.mParamId = static_cast<int32_t>(mCutoff);
+            action.mItemId = 5 + 16384;
+            out.ExecuteAction(action, 0.5f);
+            Testing::CapturingMidiPort direct;
+            controller->SendParamNumberAction(type == kActionNrpn, direct, action, 0.5f);
+            EXPECT_TRUE(direct.Messages().empty());
+        }
+        EXPECT_TRUE(controller->sent->empty());
+        EXPECT_TRUE(controller->blocks->empty());
+        EXPECT_FALSE(log.Contains("==> MSB"));
     }
-    EXPECT_EQ(numbers.size(), 4u);
-    EXPECT_EQ(numbers[101], 0);
-    EXPECT_EQ(numbers[100], 5);
 
     // A learned control moves Cutoff: the keyboard, which displays values,
     // shows its name and value as a knob's parameter screen.

@@ -5,6 +5,7 @@
 // routed through the controller to the slot's samples manager.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -98,7 +99,9 @@ protected:
                                   kInternalParamBit | static_cast<uint32_t>(set.GetInternalParamCount()));
             };
             vst(GapsFloat("Cutoff", 0.5f));
-            vst(GapsFloat("Drive", 0.25f));
+            ParamDescriptor drive = GapsFloat("Drive", 0.25f);
+            drive.mSingleId = 1;  // belongs to part 1 of a multi preset
+            vst(drive);
             internal(GapsFloat("Master", 0.5f));
             internal(GapsFloat("Mirror", 0.5f));
             ParamDescriptor voices = GapsFloat("Voices", 1.0f);
@@ -202,27 +205,33 @@ public:
     std::vector<std::pair<int, int>> mSelections;
 };
 
-TEST_F(ControllerGapsTest, LockRestoreReportsItsSlotToThePresetManager)
+TEST_F(ControllerGapsTest, LockRestoreReportsItsSlotAndPartToThePresetManager)
 {
     Start(NextInstrument());
     PresetManager& manager = mController->UsePresetManager();
+    // A multi preset: Drive belongs to its part 1, Cutoff to no part.
+    JuceKorvaneLib::PresetData& current = manager.GetCurrentPreset();
+    current.mId.mMode = 1;
+    current.mChildren.resize(2);
     SelectionRecorder recorder;
     manager.AddListener(&recorder);
     ASSERT_TRUE(mHost->LoadSlotActions(0, Write(R"(<root>
-        <preset_parameters_lock lock="Master"><param name="Cutoff"/></preset_parameters_lock></root>)")));
+        <preset_parameters_lock lock="Master"><param name="Cutoff"/><param name="Drive"/></preset_parameters_lock>
+        </root>)")));
     ParamValue locked(1.0f);
     mController->SetParamValue(0, Id("Master"), locked);
     ParamValue loaded(0.9f);
     mController->SetParamValue(4, Id("Cutoff"), loaded);
+    mController->SetParamValue(4, Id("Drive"), loaded);
     // The edits above mark the preset themselves: only the restore's own
-    // report is counted.
+    // reports are counted.
     manager.SetModified(false);
     recorder.mSelections.clear();
     EXPECT_TRUE(mHost->RestoreLockedValues());
     manager.RemoveListener(&recorder);
     EXPECT_TRUE(manager.IsModified());
-    ASSERT_EQ(recorder.mSelections.size(), 1u);
-    EXPECT_EQ(recorder.mSelections[0], std::make_pair(0, -1));
+    std::sort(recorder.mSelections.begin(), recorder.mSelections.end());
+    EXPECT_EQ(recorder.mSelections, (std::vector<std::pair<int, int>>{{0, -1}, {0, 1}}));
 }
 
 std::string Record(const std::string& path)

@@ -55,6 +55,7 @@ TEST_F(LockTest, LockedParametersSurviveAPresetLoad)
     EXPECT_FALSE(LoadPreset(0.9f, {9, 9, 9, 9}));
     EXPECT_FLOAT_EQ(fake.Value(Internal(2)), 0.9f);
 
+    fake.Get(Internal(2)).descriptor.mSingleId = 2;
     fake.ChangeData(Internal(3), {1, 2, 3, 4});
     fake.Change(Internal(1), 1.0f); // snapshot
     fake.Change(Internal(2), 0.4f); // a user change after the snapshot replaces it
@@ -63,8 +64,9 @@ TEST_F(LockTest, LockedParametersSurviveAPresetLoad)
     EXPECT_FLOAT_EQ(fake.Value(Internal(2)), 0.4f);
     EXPECT_EQ(std::memcmp(fake.Get(Internal(3)).value.GetDataPointer(), "\x01\x02\x03\x04", 4), 0);
     EXPECT_EQ(fake.mWrites.back().source, ActionSource::kPresetLoading);
-    EXPECT_EQ(fake.mModified.size(), 2u);
-    EXPECT_EQ(fake.mModified[0].first, 0u);
+    // Reported with the slot and the part that each descriptor names: Tempo
+    // belongs to part 2, Seq to none.
+    EXPECT_EQ(fake.mModified, (std::vector<std::pair<uint32_t, int32_t>>{{0u, 2}, {0u, -1}}));
 
     // A preset that leaves the values as they are changes nothing.
     fake.mModified.clear();

@@ -355,12 +355,25 @@ TEST_F(ModMatrixTest, DescriptionsThatDoNotFitAreRefused)
     EXPECT_TRUE(fake.mNotifier.GetListeners(RowId(0)).empty());
 }
 
-TEST_F(ModMatrixTest, IndexesOutsideTheEngineTableAreLoggedAndChangeNothing)
+TEST_F(ModMatrixTest, IndexesOutsideTheEngineTableAreRefusedAndChangeNothing)
 {
     auto manager = Make();
-    EXPECT_EQ(manager->GetEngineAmountParamId(kEngineSrc, 0), std::nullopt);
-    EXPECT_EQ(manager->GetEngineAmountParamId(0, kEngineDest), std::nullopt);
-    EXPECT_EQ(manager->GetEngineAmountParamId(0xFFFFFFFFu, 0xFFFFFFFFu), std::nullopt);
+    // The source is checked first.
+    const struct
+    {
+        uint32_t src, dest;
+        const char* message;
+    } outside[] = {
+        {kEngineSrc, 0, "[ModMatrixManager] out of range src index."},
+        {0, kEngineDest, "[ModMatrixManager] out of range dest index."},
+        {0xFFFFFFFFu, 0xFFFFFFFFu, "[ModMatrixManager] out of range src index."},
+    };
+    for (const auto& c : outside)
+        ExpectRefused([&] { manager->GetEngineAmountParamId(c.src, c.dest); }, c.message,
+                      std::to_string(c.src) + ", " + std::to_string(c.dest));
+    EXPECT_THROW(manager->GetEngineAmountParamId(kEngineSrc, 0), CException);
+    EXPECT_EQ(manager->GetEngineAmountParamId(kEngineSrc - 1, kEngineDest - 1),
+              EngineId(kEngineSrc - 1, kEngineDest - 1));
 
     // A manager built by hand with a cell outside its grid and a table that
     // claims more sources than the selectors decode: notifications of that
