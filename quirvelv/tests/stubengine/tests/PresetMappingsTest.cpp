@@ -142,7 +142,14 @@ protected:
 TEST_F(PresetMappings, TheInstanceHandsItsPresetManagerToTheMappings)
 {
     ASSERT_NE(Controller().GetPresetManager(), nullptr);
-    EXPECT_EQ(Mappings().mPresetManager, Controller().GetPresetManager());
+    // Handed over with the start-up selection of the mappings, a message
+    // the instance posts to itself: wait for it.
+    const auto handed = [&] {
+        bool same = false;
+        OnMessageThread([&] { same = Mappings().mPresetManager == Controller().GetPresetManager(); });
+        return same;
+    };
+    EXPECT_TRUE(WaitFor(handed, kLongEnough));
 }
 
 // A preset without macro assignments takes the default destinations, and
