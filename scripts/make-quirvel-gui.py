@@ -1417,8 +1417,13 @@ def page_hardware():
     pg.add('<zoomablecomponent %s><hardwarebanksmenu %s/></zoomablecomponent>' % (
         a(title="Hardware Backups Zoomable", x=12, y=84, w=284, h=300, zooming=0, show_scrollbar="vertical") +
         ' attached_comp="Hardware Backups"',
+        # The rows' look is the list's style: the shown bank's row in the
+        # accent, a separator under each row; the list is at least as tall as
+        # its scrolling frame.
         a(title="Hardware Backups", x=0, y=0, w=278, h=300, item_h=26, text_color="C_TEXT", fontsize=12,
-          text_justify=33, bg_color="C_PANEL", bg_active_color="C_ACCENT_DARK", text_color_on="C_TEXT_BRIGHT")))
+          text_justify=33, bg_color="C_PANEL", item_active_color="C_ACCENT_DARK", text_color_active="C_TEXT_BRIGHT",
+          item_hover_color="C_TRACK", text_color_hover="C_TEXT_BRIGHT", separator_color="C_EDGE",
+          minimum_height_component="Hardware Backups Zoomable")))
     pg.add('<button %s/>' % a(title="Hardware New Backup Button", x=12, y=392, w=284, h=30, text="New backup",
                               predefined_style="push"))
     pg.add('<button %s/>' % a(title="Hardware Backup Button", x=12, y=432, w=284, h=30, text="Back up the unit",

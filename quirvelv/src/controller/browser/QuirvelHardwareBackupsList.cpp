@@ -70,13 +70,10 @@ QuirvelHwBankDetailComponent::QuirvelHwBankDetailComponent(const std::string& na
 
 // ---------------------------------------------------------------- the list
 
-QuirvelHardwareBackupsList::QuirvelHardwareBackupsList(const std::string& name, QuirvelPresetBrowserController& browser,
-                                                       JuceKorvaneLib::DeclarativeUI::SShared* shared)
-    : SmartComponent(name),
-      ISmartComponentListener(name + "_Listener"),
+QuirvelHardwareBackupsList::QuirvelHardwareBackupsList(const std::string& name, QuirvelPresetBrowserController& browser)
+    : UserPresetsViewBase(name),
       mBrowser(browser),
-      mController(browser.GetHardwarePresetsController()),
-      mShared(shared)
+      mController(browser.GetHardwarePresetsController())
 {
     mController.SetBackupsList(this);
 }
@@ -89,24 +86,21 @@ QuirvelHardwareBackupsList::~QuirvelHardwareBackupsList()
     stopTimer();
 }
 
-QuirvelHardwareBackupsList* QuirvelHardwareBackupsList::Create(const XmlNode* node, const std::string& name,
+QuirvelHardwareBackupsList* QuirvelHardwareBackupsList::Create(const XmlNode* /*node*/, const std::string& name,
                                                                JuceKorvaneLib::IPresetManager* manager,
                                                                JuceKorvaneLib::DeclarativeUI::SShared& shared)
 {
     QuirvelPresetBrowserController& browser = ProductBrowser(manager, kSource);
-    auto list = std::make_unique<QuirvelHardwareBackupsList>(name, browser, &shared);
-    if (node != nullptr)
-        if (const XmlAttribute* a = JuceKorvaneLib::FindAttribute("item-h", node, shared.GetStyle(node)))
-            list->mItemHeight = std::max(1, std::atoi(std::string(a->value(), a->value_size()).c_str()));
-    auto popups = std::make_shared<PopupsHelper>(SharedMessagePopupLookup(shared), nullptr);
+    auto list = std::make_unique<QuirvelHardwareBackupsList>(name, browser);
+    auto popups = std::make_shared<Quirvel::PopupsHelper>(SharedMessagePopupLookup(shared), nullptr);
     popups->AdoptProgressPopup(SharedProgressPopup(shared, QuirvelHardwarePresetsView::kPopupPrefix));
-    list->mPopups = std::move(popups);
+    list->mProductPopups = std::move(popups);
     return list.release();
 }
 
 void QuirvelHardwareBackupsList::InitAfterAllGUILoaded()
 {
-    SmartComponent::InitAfterAllGUILoaded();
+    UserPresetsViewBase::InitAfterAllGUILoaded();
     setVisible(true);
     mController.RefreshBankNames(false);
     RebuildItems(true);
@@ -120,68 +114,59 @@ float QuirvelHardwareBackupsList::Zoom() const
     return declared > 0 && getWidth() > 0 ? static_cast<float>(getWidth()) / static_cast<float>(declared) : 1.0f;
 }
 
-int QuirvelHardwareBackupsList::GetItemHeight() const
+int QuirvelHardwareBackupsList::GetScaledItemHeight() const
 {
-    return std::max(1, static_cast<int>(static_cast<float>(mItemHeight) * Zoom()));
+    return std::max(1, static_cast<int>(static_cast<float>(GetItemHeight()) * Zoom()));
+}
+
+QuirvelHwBankDetailComponent* QuirvelHardwareBackupsList::GetBankRow(int32_t row) const
+{
+    // Every row of this list is a bank row.
+    return static_cast<QuirvelHwBankDetailComponent*>(GetRow(row));
 }
 
 void QuirvelHardwareBackupsList::RebuildItems(bool rebuild)
 {
     if (rebuild)
     {
-        for (QuirvelHwBankDetailComponent* row : mRows)
-        {
-            removeChildComponent(row);
-            delete row;
-        }
-        mRows.clear();
+        ClearItems();
         for (const std::string& bank : mController.GetBankNames())
-        {
-            auto row = std::make_unique<QuirvelHwBankDetailComponent>(GetName() + "_Item_" + std::to_string(mRows.size()),
-                                                                      bank);
-            row->SetFont(GetTextDrawable().GetFont(), false);
-            row->AddListener(this);
-            addAndMakeVisible(row.get());
-            mRows.push_back(row.release());
-        }
+            AddItem(new QuirvelHwBankDetailComponent(GetName() + "_Item_" + std::to_string(GetRowCount()), bank));
     }
-    RefreshHighlights();
+    UpdateItemStates();
     UpdateChildrenBounds();
 }
 
 void QuirvelHardwareBackupsList::UpdateChildrenBounds()
 {
-    const int height = GetItemHeight();
+    const int height = GetScaledItemHeight();
+    const juce::Font font = GetTextDrawable().GetFont();
     int y = 0;
-    for (QuirvelHwBankDetailComponent* row : mRows)
+    for (const auto& row : mRows)
     {
         if (!row->isVisible())
             continue;
+        row->SetFont(font, false);
         row->setBounds(0, y, getWidth(), height);
+        ApplyRowInset(*row);
         y += height;
     }
-    int container = 10;
-    if (auto* parent = getParentComponent())
-        container = parent->getHeight();
-    const int wanted = std::max(y, container);
-    if (!mRows.empty() && wanted != getHeight())
+    const juce::Component* container = GetMinimumHeightComponent();
+    const int wanted = std::max(y, container != nullptr ? container->getHeight() : kMinimumHeight);
+    if (wanted != getHeight())
         setSize(getWidth(), wanted);
+    UpdateItemStates();
     repaint();
 }
 
-bool QuirvelHardwareBackupsList::IsRowHighlighted(std::size_t row) const
+bool QuirvelHardwareBackupsList::IsItemHighlighted(int32_t row) const
 {
-    if (row >= mRows.size())
+    const QuirvelHwBankDetailComponent* bankRow = GetBankRow(row);
+    if (bankRow == nullptr)
         return false;
-    if (mHovering)
-        return static_cast<int>(row) == mHoverRow;
-    return mRows[row]->GetBank() == mController.GetBankName();
-}
-
-void QuirvelHardwareBackupsList::RefreshHighlights()
-{
-    for (std::size_t row = 0; row < mRows.size(); ++row)
-        mRows[row]->SetToggleState(IsRowHighlighted(row));
+    if (mDragOver)
+        return row == mDropHighlightRow;
+    return bankRow->GetBank() == mController.GetBankName();
 }
 
 void QuirvelHardwareBackupsList::Emit(boost::signals2::signal<void()>* signal)
@@ -211,34 +196,40 @@ bool QuirvelHardwareBackupsList::RegisterSignalImpl(const std::string& name)
         }
         return true;
     }
-    return SmartComponent::RegisterSignalImpl(name);
+    return UserPresetsViewBase::RegisterSignalImpl(name);
 }
 
-void QuirvelHardwareBackupsList::SelectRow(std::size_t row)
+void QuirvelHardwareBackupsList::ActivateItem(int32_t row)
 {
-    if (row >= mRows.size())
+    const QuirvelHwBankDetailComponent* bankRow = GetBankRow(row);
+    if (bankRow == nullptr)
         return;
-    const std::string bank = mRows[row]->GetBank();
+    const std::string bank = bankRow->GetBank();
     mController.LoadBank(bank);
     Emit(mOpenHardwareView.get());
-    RefreshHighlights();
+    UpdateItemStates();
+}
+
+void QuirvelHardwareBackupsList::ShowItemMenu(SmartComponent* row)
+{
+    const QuirvelHwBankDetailComponent* bankRow = GetBankRow(IndexOfRow(row));
+    if (bankRow == nullptr)
+        return;
+    const std::string bank = bankRow->GetBank();
+    if (!mBrowser.IsHardwareSynchronised() && bank == kFactoryBank)
+        return;
+    RunMenuChoice(bank, JuceKorvaneLib::DeclarativeUI::RunPopupMenu(BuildMenu(bank)));
 }
 
 void QuirvelHardwareBackupsList::onSmartComponentClicked(SmartComponent* component, const juce::MouseEvent& event)
 {
-    const auto it = std::find(mRows.begin(), mRows.end(), component);
-    if (it == mRows.end())
+    const int32_t row = IndexOfRow(component);
+    if (row < 0)
         return;
-    const std::size_t row = static_cast<std::size_t>(it - mRows.begin());
     if (event.mods.isRightButtonDown() || event.mods.isPopupMenu())
-    {
-        const std::string bank = mRows[row]->GetBank();
-        if (!mBrowser.IsHardwareSynchronised() && bank == kFactoryBank)
-            return;
-        RunMenuChoice(bank, JuceKorvaneLib::DeclarativeUI::RunPopupMenu(BuildMenu(bank)));
-        return;
-    }
-    SelectRow(row);
+        ShowItemMenu(component);
+    else
+        ActivateItem(row);
 }
 
 juce::PopupMenu QuirvelHardwareBackupsList::BuildMenu(const std::string& bank) const
@@ -284,7 +275,7 @@ void QuirvelHardwareBackupsList::RunMenuChoice(const std::string& bank, int choi
         Emit(mImportPresetsFromMenu.get());
         break;
     default:
-        RefreshHighlights();
+        UpdateItemStates();
         break;
     }
 }
@@ -296,11 +287,11 @@ void QuirvelHardwareBackupsList::ShowError(const std::string& text)
         mMessageSink("Error", text);
         return;
     }
-    if (!mPopups)
+    if (!mProductPopups)
         return;
     try
     {
-        IContentPopup& popup = mPopups->GetMessagePopup();
+        IContentPopup& popup = mProductPopups->GetMessagePopup();
         popup.Reset(PopupKind::Error);
         popup.SetTitle("Error");
         popup.SetMessage(text);
@@ -316,7 +307,7 @@ void QuirvelHardwareBackupsList::OpenNamePopup(const std::string& title, const s
                                                std::function<bool(const std::string&)> validator)
 {
     auto alive = mAlive;
-    (void)OpenNameInputPopup(mShared, title, text, [alive, validator = std::move(validator)](const std::string& name) {
+    (void)OpenNameInputPopup(GetBuildContext(), title, text, [alive, validator = std::move(validator)](const std::string& name) {
         return *alive ? validator(name) : true;
     });
 }
@@ -376,11 +367,11 @@ void QuirvelHardwareBackupsList::AskAboutBank(PopupKind kind, const std::string&
                                               const std::string& bank,
                                               void (QuirvelHardwareBackupsList::*action)(const std::string&))
 {
-    if (!mPopups)
+    if (!mProductPopups)
         return;
     try
     {
-        mPopups->AskConfirmation(kind, title, message, "Ok", [this, alive = mAlive, bank, action] {
+        mProductPopups->AskConfirmation(kind, title, message, "Ok", [this, alive = mAlive, bank, action] {
             if (*alive)
                 (this->*action)(bank);
         });
@@ -399,7 +390,7 @@ void QuirvelHardwareBackupsList::DeleteBackup(const std::string& bank)
     if (bank == mController.GetBankName())
     {
         mBrowser.RefreshPresetBrowser();
-        RefreshHighlights();
+        UpdateItemStates();
     }
 }
 
@@ -428,11 +419,11 @@ void QuirvelHardwareBackupsList::Export(const std::string& bank)
     std::tm local{};
     localtime_r(&now, &local);
     const std::filesystem::path proposed = mController.GetLastImportFolder() / ProposedExportName(bank, local, extension);
-    if (mPopups)
+    if (mProductPopups)
     {
         try
         {
-            mPopups->ShowMessage("Export", "Exporting, please wait...", true);
+            mProductPopups->ShowMessage("Export", "Exporting, please wait...", true);
         }
         catch (const std::exception&)
         {
@@ -445,11 +436,11 @@ void QuirvelHardwareBackupsList::Export(const std::string& bank)
                          [this, alive, chooser, bank](const juce::FileChooser& c) {
                              if (!*alive)
                                  return;
-                             if (mPopups)
+                             if (mProductPopups)
                              {
                                  try
                                  {
-                                     mPopups->GetMessagePopup().Close();
+                                     mProductPopups->GetMessagePopup().Close();
                                  }
                                  catch (const std::exception&)
                                  {
@@ -470,17 +461,23 @@ void QuirvelHardwareBackupsList::SendToQuirvel(const std::string& bank)
         mController.LoadBank(bank);
     if (mSetTransferDirection)
         (*mSetTransferDirection)(1);
-    mBrowser.QueueWriteBank(bank, mPopups, {});
+    mBrowser.QueueWriteBank(bank, mProductPopups, {});
 }
 
 // ---------------------------------------------------------------- drops
 
-int QuirvelHardwareBackupsList::RowAt(juce::Point<int> position) const
+int32_t QuirvelHardwareBackupsList::RowAt(juce::Point<int> position) const
 {
-    for (std::size_t row = 0; row < mRows.size(); ++row)
-        if (mRows[row]->isVisible() && mRows[row]->getBounds().contains(position))
-            return static_cast<int>(row);
+    for (int32_t row = 0; row < GetRowCount(); ++row)
+        if (const JuceKorvaneLib::Button* r = GetRow(row); r->isVisible() && r->getBounds().contains(position))
+            return row;
     return -1;
+}
+
+void QuirvelHardwareBackupsList::ClearHover()
+{
+    mDragOver = false;
+    mDropHighlightRow = -1;
 }
 
 bool QuirvelHardwareBackupsList::isInterestedInDragSource(const SourceDetails& details)
@@ -490,41 +487,38 @@ bool QuirvelHardwareBackupsList::isInterestedInDragSource(const SourceDetails& d
 
 void QuirvelHardwareBackupsList::itemDragEnter(const SourceDetails&)
 {
-    mHovering = false;
-    mHoverRow = -1;
-    RefreshHighlights();
+    ClearHover();
+    UpdateItemStates();
 }
 
 void QuirvelHardwareBackupsList::itemDragMove(const SourceDetails& details)
 {
-    const int row = RowAt(details.localPosition);
+    const int32_t row = RowAt(details.localPosition);
     if (row < 0)
     {
         stopTimer();
-        mHovering = false;
-        mHoverRow = -1;
-        RefreshHighlights();
+        ClearHover();
+        UpdateItemStates();
         return;
     }
-    if (mRows[static_cast<std::size_t>(row)]->GetBank() == kFactoryBank || row == mOpenedRow)
+    if (GetBankRow(row)->GetBank() == kFactoryBank || row == mOpenedRow)
         return;
-    mHovering = true;
-    mHoverRow = row;
-    RefreshHighlights();
+    mDragOver = true;
+    mDropHighlightRow = row;
+    UpdateItemStates();
     mDragSource = DragSourceOf(details);
-    mDragSourceComponent = details.sourceComponent.get();
     startTimer(kHoverOpenMs);
-    if (mDragSourceComponent != nullptr)
-        mDragSourceComponent->setMouseCursor(juce::MouseCursor::CopyingCursor);
+    if (auto* source = details.sourceComponent.get())
+        source->setMouseCursor(juce::MouseCursor::CopyingCursor);
 }
 
 void QuirvelHardwareBackupsList::timerCallback()
 {
     stopTimer();
-    if (mHovering && mDragSource != nullptr && mHoverRow >= 0)
+    if (mDragOver && mDragSource != nullptr && mDropHighlightRow >= 0)
     {
-        mOpenedRow = mHoverRow;
-        SelectRow(static_cast<std::size_t>(mHoverRow));
+        mOpenedRow = mDropHighlightRow;
+        ActivateItem(mDropHighlightRow);
     }
 }
 
@@ -534,9 +528,8 @@ void QuirvelHardwareBackupsList::itemDragExit(const SourceDetails& details)
     if (auto* source = details.sourceComponent.get())
         source->setMouseCursor(juce::MouseCursor::NormalCursor);
     mOpenedRow = -1;
-    mHovering = false;
-    mHoverRow = -1;
-    RefreshHighlights();
+    ClearHover();
+    UpdateItemStates();
 }
 
 void QuirvelHardwareBackupsList::itemDropped(const SourceDetails& details)
@@ -545,17 +538,19 @@ void QuirvelHardwareBackupsList::itemDropped(const SourceDetails& details)
     if (auto* source = details.sourceComponent.get())
         source->setMouseCursor(juce::MouseCursor::NormalCursor);
     mOpenedRow = -1;
-    if (mHovering && mDragSource != nullptr && mHoverRow >= 0 && static_cast<std::size_t>(mHoverRow) < mRows.size())
+    if (mDragOver && mDragSource != nullptr && GetBankRow(mDropHighlightRow) != nullptr)
     {
-        const auto row = static_cast<std::size_t>(mHoverRow);
-        mHovering = false;
-        SelectRow(row);
+        const int32_t row = mDropHighlightRow;
+        // The chosen row shows as the bank shown, not as the drag's.
+        ClearHover();
+        mDropInProgress = true;
+        ActivateItem(row);
         (void)AddDroppedPresets(mController, details);
+        mDropInProgress = false;
     }
-    mHovering = false;
-    mHoverRow = -1;
+    ClearHover();
     mDragSource = nullptr;
-    RefreshHighlights();
+    UpdateItemStates();
 }
 
 // ---------------------------------------------------------------- the unit's button

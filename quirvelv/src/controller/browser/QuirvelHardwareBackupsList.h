@@ -20,6 +20,7 @@
 #include "jucekorvanelib/DeclarativeUI/ISmartComponentListener.h"
 #include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
 #include "jucekorvanelib/widgets/buttons/Button.h"
+#include "jucekorvanelib/widgets/userpresets/UserPresetsViewBase.h"
 
 namespace Korvane::JuceKorvaneLib {
 class IPresetManager;
@@ -45,17 +46,19 @@ private:
     std::string mBank;
 };
 
-class QuirvelHardwareBackupsList : public JuceKorvaneLib::DeclarativeUI::SmartComponent,
-                                   public JuceKorvaneLib::DeclarativeUI::ISmartComponentListener,
-                                   public juce::DragAndDropTarget,
+// The rows, the highlight refresh, the row look read from the node and the
+// shared popups come from the user-preset list base; this list says what a
+// row is (a bank on disk), what a click, a row's menu and a drop do.
+class QuirvelHardwareBackupsList : public JuceKorvaneLib::UserPresetsViewBase,
                                    public IHardwareBackupsList,
                                    private juce::Timer
 {
 public:
     static constexpr const char* kSource = "Korvane::Quirvel::QuirvelHardwareBackupsList::Create";
     static constexpr const char* kFactoryBank = HardwareBrowserNames::kFactoryBankName;
-    static constexpr int kDefaultItemHeight = 85;
     static constexpr int kHoverOpenMs = 400;
+    // The list's least height without a minimum-height component.
+    static constexpr int kMinimumHeight = 10;
 
     enum MenuItem : int
     {
@@ -67,10 +70,11 @@ public:
         kMenuImportPresets,
     };
 
-    QuirvelHardwareBackupsList(const std::string& name, QuirvelPresetBrowserController& browser,
-                               JuceKorvaneLib::DeclarativeUI::SShared* shared);
+    QuirvelHardwareBackupsList(const std::string& name, QuirvelPresetBrowserController& browser);
     ~QuirvelHardwareBackupsList() override;
 
+    // The list of the node; the builder then reads the node's row look
+    // (ReadUserPresetsListStyle), which also gives the list its build context.
     static QuirvelHardwareBackupsList* Create(const XmlNode* node, const std::string& name,
                                               JuceKorvaneLib::IPresetManager* manager,
                                               JuceKorvaneLib::DeclarativeUI::SShared& shared);
@@ -84,8 +88,14 @@ public:
     // ---- IHardwareBackupsList ----
     void RebuildItems(bool rebuild) override;
 
+    // ---- the base's row operations ----
+    // While a drag hovers a row exactly that row, else the row of the bank shown.
+    bool IsItemHighlighted(int32_t row) const override;
     // The row's bank shown in the presets view ("OpenHardwareView").
-    void SelectRow(std::size_t row);
+    void ActivateItem(int32_t row) override;
+    // The row's menu; none for "Factory" while the unit is not synchronised.
+    void ShowItemMenu(JuceKorvaneLib::DeclarativeUI::SmartComponent* row) override;
+
     juce::PopupMenu BuildMenu(const std::string& bank) const;
     void RunMenuChoice(const std::string& bank, int choice);
     // The text input popup's validators: true accepts (closes the popup).
@@ -103,10 +113,10 @@ public:
     // The bank written over the unit's slots under the progress popup.
     void SendToQuirvel(const std::string& bank);
 
-    std::size_t GetRowCount() const { return mRows.size(); }
-    QuirvelHwBankDetailComponent* GetRow(std::size_t row) const { return row < mRows.size() ? mRows[row] : nullptr; }
-    bool IsRowHighlighted(std::size_t row) const;
-    int GetItemHeight() const;
+    // The row of a bank (the base's row, as this list makes them).
+    QuirvelHwBankDetailComponent* GetBankRow(int32_t row) const;
+    // The row height on screen: the style's "item-h" at the editor's size.
+    int GetScaledItemHeight() const;
     // The width ratio of the editor's size to the declared one.
     float Zoom() const;
 
@@ -127,34 +137,31 @@ public:
     void timerCallback() override;
 
 private:
-    void RefreshHighlights();
     void ShowError(const std::string& text);
     void OpenNamePopup(const std::string& title, const std::string& text,
                        std::function<bool(const std::string&)> validator);
     void Export(const std::string& bank);
     void Emit(boost::signals2::signal<void()>* signal);
-    int RowAt(juce::Point<int> position) const;
+    int32_t RowAt(juce::Point<int> position) const;
+    // The drag no longer hovers a row.
+    void ClearHover();
 
     QuirvelPresetBrowserController& mBrowser;
     QuirvelHardwarePresetsController& mController;
-    JuceKorvaneLib::DeclarativeUI::SShared* mShared = nullptr;
-    std::shared_ptr<PopupsHelper> mPopups;
+    // The popups as the product's jobs drive them (the overwrite job posts
+    // its progress to them).
+    std::shared_ptr<Quirvel::PopupsHelper> mProductPopups;
     std::function<void(const std::string&, const std::string&)> mMessageSink;
     std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
-    std::vector<QuirvelHwBankDetailComponent*> mRows;
-    int mItemHeight = kDefaultItemHeight;
 
+    // The drag in progress: the base's drop highlight row is the hovered
+    // row and its drag-over flag says the highlight follows the drag.
     JuceKorvaneLib::IPresetDragSource* mDragSource = nullptr;
-    juce::Component* mDragSourceComponent = nullptr;
-    int mHoverRow = -1;
-    bool mHovering = false;
-    int mOpenedRow = -1;
+    int32_t mOpenedRow = -1;
 
     std::unique_ptr<boost::signals2::signal<void()>> mOpenHardwareView;
     std::unique_ptr<boost::signals2::signal<void()>> mImportPresetsFromMenu;
     std::unique_ptr<boost::signals2::signal<void(int)>> mSetTransferDirection;
-
-    friend class QuirvelButton;
 };
 
 // The unit itself: a click (or a drag held over it) shows the unit's slots;

@@ -575,8 +575,8 @@ TEST_F(HardwarePresetsViewUnitTest, TheRowsFollowTheUnitAfterAReadAndAClickLoads
 static std::string Rows(Quirvel::QuirvelHardwareBackupsList& list)
 {
     std::string text;
-    for (std::size_t row = 0; row < list.GetRowCount(); ++row)
-        text += std::string(row ? "," : "") + (list.IsRowHighlighted(row) ? "*" : "") + list.GetRow(row)->GetBank();
+    for (int32_t row = 0; row < list.GetRowCount(); ++row)
+        text += std::string(row ? "," : "") + (list.IsItemHighlighted(row) ? "*" : "") + list.GetBankRow(row)->GetBank();
     return text;
 }
 
@@ -591,11 +591,11 @@ TEST_F(HardwarePresetsViewTest, BackupRowsFollowTheBanksAndTheirNamesAreChecked)
     ASSERT_EQ(BuildPage(), "");
     ASSERT_NE(backups, nullptr);
     stubengine::OnMessageThread([&] {
-        ASSERT_EQ(backups->GetRowCount(), 3u);
+        ASSERT_EQ(backups->GetRowCount(), 3);
         EXPECT_EQ(backups->GetRow(1)->getY(), 20);
         // A click shows the bank in the presets view.
-        backups->SelectRow(1);
-        EXPECT_EQ(browser->GetHardwarePresetsController().GetBankName(), backups->GetRow(1)->GetBank());
+        backups->ActivateItem(1);
+        EXPECT_EQ(browser->GetHardwarePresetsController().GetBankName(), backups->GetBankRow(1)->GetBank());
     });
     EXPECT_EQ(ItemName(0), "Keys");
     stubengine::OnMessageThread([&] {

@@ -348,7 +348,10 @@ SmartComponent* QuirvelUIBuilder::CreateCustomComponent(const XmlNode* node, con
     }
     if (hash == Djb2Hash("hardwarebanksmenu"))
     {
-        return QuirvelHardwareBackupsList::Create(node, title, mProductController.GetPresetManager(), mShared);
+        std::unique_ptr<QuirvelHardwareBackupsList> list(
+            QuirvelHardwareBackupsList::Create(node, title, mProductController.GetPresetManager(), mShared));
+        JuceKorvaneLib::UserPresetsViewBase::ReadUserPresetsListStyle(*list, node, mShared);
+        return list.release();
     }
     // The shared synth screens, then the shared effect screens; null for any
     // other name.

@@ -967,7 +967,7 @@ TEST_F(ProductPageTest, TheUnitPagesBackupMenuImportsIntoTheBackupAndTheUnitsBut
         ASSERT_NE(backups, nullptr);
         ASSERT_NE(view, nullptr);
         ASSERT_NE(unitButton, nullptr);
-        ASSERT_EQ(backups->GetRowCount(), 1u);
+        ASSERT_EQ(backups->GetRowCount(), 1);
         EXPECT_TRUE(unitButton->GetToggleState());
         backups->RunMenuChoice("Live", Quirvel::QuirvelHardwareBackupsList::kMenuImportPresets);
         EXPECT_EQ(view->GetController().GetBankName(), "Live");
@@ -990,7 +990,7 @@ TEST_F(ProductPageTest, TheUnitPagesBackupMenuImportsIntoTheBackupAndTheUnitsBut
     stubengine::OnMessageThread([&] {
         view->GetController().LoadBank({});
         EXPECT_TRUE(unitButton->GetToggleState());
-        backups->SelectRow(0);
+        backups->ActivateItem(0);
         EXPECT_FALSE(unitButton->GetToggleState());
         // A click on the unit's button while its slots were never read
         // reads them and shows them in place of the backup.
@@ -999,7 +999,7 @@ TEST_F(ProductPageTest, TheUnitPagesBackupMenuImportsIntoTheBackupAndTheUnitsBut
         EXPECT_NE(browser->GetLoadingState(), 0);
         EXPECT_EQ(view->GetController().GetBankName(), "");
         EXPECT_TRUE(unitButton->GetToggleState());
-        backups->SelectRow(0);
+        backups->ActivateItem(0);
 
         backups->RunMenuChoice("Live", Quirvel::QuirvelHardwareBackupsList::kMenuDelete);
         auto* popup = dynamic_cast<JuceKorvaneLib::IMessagePopup*>(root->GetChild("MessagePopup", true));
@@ -1007,6 +1007,73 @@ TEST_F(ProductPageTest, TheUnitPagesBackupMenuImportsIntoTheBackupAndTheUnitsBut
         EXPECT_TRUE(popup->GetComponent().isVisible());
         EXPECT_EQ(popup->GetType(), JuceKorvaneLib::IMessagePopup::Delete);
         chooser.reset();
+    });
+}
+
+// The Unit page's backups list as the editor builds it: its rows take the
+// look its element gives (height, the shown bank's colour, the scrolling
+// frame as its least height), and with the main GUI's connections a backup
+// chosen in it, or the unit's button clicked, brings the Unit page up.
+TEST_F(ProductPageTest, TheUnitPagesBackupsListHasItsElementsLookAndAChosenBackupBringsTheUnitPageUp)
+{
+    auto* browser = dynamic_cast<Quirvel::QuirvelPresetBrowserController*>(controller->FindPresetBrowserController());
+    ASSERT_NE(browser, nullptr);
+    (void)SaveLiveBank(*browser, 0, "Taken");
+    ASSERT_TRUE(browser->GetBankStore().CreateBank("Stage"));
+    const std::string connects =
+        LinesWith(std::filesystem::path(QV_REAL_BUNDLE_RESOURCES) / "Quirvel V_gui.xml", R"(signal="OpenHardwareView")");
+    ASSERT_FALSE(connects.empty());
+    const std::string around = R"(<button title="Tab Other" x="0" y="0" w="10" h="10"/>)"
+                               R"(<button title="Tab Hardware" x="10" y="0" w="10" h="10"/>)"
+                               R"(<smartcomponent title="Other Page" x="0" y="0" w="10" h="10"/>)"
+                               R"(<xmlfile_component title="Popups" filename="gui_xml/popups.xml"/>)";
+    const std::string tabs = R"(<tabbed_group title="Page Tabs"><controller control="Tab Other" component="Other Page"/>)"
+                             R"(<controller control="Tab Hardware" component="Page"/><default idx="0"/></tabbed_group>)";
+    ASSERT_EQ(BuildProductPage("page-hardware.xml", around, tabs + connects), "");
+    stubengine::OnMessageThread([&] {
+        auto* backups = dynamic_cast<Quirvel::QuirvelHardwareBackupsList*>(root->GetChild("Hardware Backups", true));
+        auto* unitButton = dynamic_cast<JuceKorvaneLib::Button*>(root->GetChild("Hardware Unit Button", true));
+        auto* hardwareTab = dynamic_cast<JuceKorvaneLib::Button*>(root->GetChild("Tab Hardware", true));
+        auto* otherTab = dynamic_cast<JuceKorvaneLib::Button*>(root->GetChild("Tab Other", true));
+        juce::Component* frame = root->GetChild("Hardware Backups Zoomable", true);
+        ASSERT_NE(backups, nullptr);
+        ASSERT_NE(unitButton, nullptr);
+        ASSERT_NE(hardwareTab, nullptr);
+        ASSERT_NE(otherTab, nullptr);
+        ASSERT_NE(frame, nullptr);
+
+        ASSERT_EQ(backups->GetRowCount(), 2);
+        EXPECT_EQ(backups->GetItemHeight(), 26);
+        EXPECT_EQ(backups->GetBankRow(1)->getY(), 26);
+        EXPECT_EQ(backups->GetBankRow(1)->getHeight(), 26);
+        EXPECT_EQ(backups->GetMinimumHeightComponent(), frame);
+        EXPECT_EQ(backups->getHeight(), frame->getHeight());
+        EXPECT_NE(backups->GetSeparatorColour(), 0u);
+        // The shown bank's row in the element's colour.
+        ASSERT_NE(backups->GetItemActiveColour(), 0u);
+        backups->ActivateItem(1);
+        EXPECT_EQ(backups->GetBankRow(1)->GetBackground().GetColour(), juce::Colour(backups->GetItemActiveColour()));
+        EXPECT_NE(backups->GetBankRow(0)->GetBackground().GetColour(), juce::Colour(backups->GetItemActiveColour()));
+
+        juce::Component* page = root->GetChild("Page", true);
+        ASSERT_NE(page, nullptr);
+        const struct
+        {
+            const char* what;
+            std::function<void()> choose;
+        } cases[] = {
+            {"a backup row", [&] { backups->ActivateItem(0); }},
+            {"the unit's button", [&] { (void)Quirvel::Testing::ClickAndCaptureMenu(*unitButton); }},
+        };
+        for (const auto& c : cases)
+        {
+            (void)Quirvel::Testing::ClickAndCaptureMenu(*otherTab);
+            ASSERT_FALSE(hardwareTab->GetToggleState()) << c.what;
+            ASSERT_FALSE(page->isVisible()) << c.what;
+            c.choose();
+            EXPECT_TRUE(hardwareTab->GetToggleState()) << c.what;
+            EXPECT_TRUE(page->isVisible()) << c.what;
+        }
     });
 }
 
