@@ -156,6 +156,7 @@ struct ViewComp::FrameTimer : juce::Timer, juce::AsyncUpdater, RootRenderContext
         SetRunning(false);
     }
     bool IsRunning() const { return mRunning.load(); }
+    uint64_t FramesOnRequest() const { return mFramesOnRequest.load(); }
 
     void handleAsyncUpdate() override
     {
@@ -197,6 +198,7 @@ private:
         {
             if (Frame())
             {
+                mFramesOnRequest.fetch_add(1);
                 startTimer(IntervalMs());
                 return;
             }
@@ -257,6 +259,8 @@ private:
     ViewComp& mOwner;
     std::atomic<bool> mRunning{false};
     std::atomic<bool> mWakePosted{false};
+    // The frames triggered at once by a request that woke the clock.
+    std::atomic<uint64_t> mFramesOnRequest{0};
     // When the last frame was triggered (0: none yet).
     int64_t mLastFrameNs = 0;
 };
@@ -477,6 +481,11 @@ void ViewComp::WakeFrameClock()
 bool ViewComp::IsFrameClockRunning() const
 {
     return mFrameTimer && mFrameTimer->IsRunning();
+}
+
+uint64_t ViewComp::GetFramesTriggeredOnRequest() const
+{
+    return mFrameTimer ? mFrameTimer->FramesOnRequest() : 0;
 }
 
 void ViewComp::SetFrameClockListener(std::function<void(bool)> listener)
@@ -720,12 +729,12 @@ void ViewComp::renderOpenGL()
         }
         if (mWholeFramesAfterResize > 0)
             mRootContext->RequestFrame();
+        if (area.isEmpty())
+            return;  // nothing changed since the last frame: the window's buffer holds it
         {
             const std::lock_guard<std::mutex> lock(mFrameAreaMutex);
             mLastFrameArea = area;
         }
-        if (area.isEmpty())
-            return;  // nothing changed since the last frame: the window's buffer holds it
         const int64_t drawStart = performance != nullptr ? NowNs() : 0;
         const bool gpuTimed = performance != nullptr && BeginGpuTiming();
         // The timed drawing ends however this frame ends.
