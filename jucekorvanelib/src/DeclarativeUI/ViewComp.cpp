@@ -177,6 +177,10 @@ struct ViewComp::FrameTimer : juce::Timer, juce::AsyncUpdater, RootRenderContext
             return;
         stopTimer();
         SetRunning(false);
+        // A tick that finds nothing comes an interval after the last frame
+        // or later: the next request is drawn at once, whatever the two
+        // clocks' rounding makes of the time since.
+        mIntervalOver = true;
         // A request made while this tick found none saw the timer running and
         // posted nothing.
         if (mOwner.mRootContext->mFrameRequested.load() || HasRepaints())
@@ -194,7 +198,7 @@ private:
             return;
         const int64_t elapsedMs = (NowNs() - mLastFrameNs) / 1000000;
         SetRunning(true);
-        if (elapsedMs >= IntervalMs())
+        if (mIntervalOver || elapsedMs >= IntervalMs())
         {
             if (Frame())
             {
@@ -229,7 +233,10 @@ private:
                 triggered = true;
             }
             if (triggered)
+            {
                 mLastFrameNs = NowNs();
+                mIntervalOver = false;
+            }
             return triggered;
         }
         catch (const std::exception& e)
@@ -261,8 +268,10 @@ private:
     std::atomic<bool> mWakePosted{false};
     // The frames triggered at once by a request that woke the clock.
     std::atomic<uint64_t> mFramesOnRequest{0};
-    // When the last frame was triggered (0: none yet).
+    // When the last frame was triggered (0: none yet), and whether a tick
+    // has found nothing to draw since.
     int64_t mLastFrameNs = 0;
+    bool mIntervalOver = false;
 };
 
 // The frames walk the component tree, which the message thread owns, so the
