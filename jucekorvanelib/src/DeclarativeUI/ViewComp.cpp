@@ -156,6 +156,7 @@ struct ViewComp::FrameTimer : juce::Timer, juce::AsyncUpdater, RootRenderContext
         SetRunning(false);
     }
     bool IsRunning() const { return mRunning.load(); }
+    uint64_t FramesOnRequest() const { return mFramesOnRequest.load(); }
 
     void handleAsyncUpdate() override
     {
@@ -176,6 +177,10 @@ struct ViewComp::FrameTimer : juce::Timer, juce::AsyncUpdater, RootRenderContext
             return;
         stopTimer();
         SetRunning(false);
+        // A tick that finds nothing comes an interval after the last frame
+        // or later: the next request is drawn at once, whatever the two
+        // clocks' rounding makes of the time since.
+        mIntervalOver = true;
         // A request made while this tick found none saw the timer running and
         // posted nothing.
         if (mOwner.mRootContext->mFrameRequested.load() || HasRepaints())
@@ -193,10 +198,11 @@ private:
             return;
         const int64_t elapsedMs = (NowNs() - mLastFrameNs) / 1000000;
         SetRunning(true);
-        if (elapsedMs >= IntervalMs())
+        if (mIntervalOver || elapsedMs >= IntervalMs())
         {
             if (Frame())
             {
+                mFramesOnRequest.fetch_add(1);
                 startTimer(IntervalMs());
                 return;
             }
@@ -227,7 +233,10 @@ private:
                 triggered = true;
             }
             if (triggered)
+            {
                 mLastFrameNs = NowNs();
+                mIntervalOver = false;
+            }
             return triggered;
         }
         catch (const std::exception& e)
@@ -257,8 +266,12 @@ private:
     ViewComp& mOwner;
     std::atomic<bool> mRunning{false};
     std::atomic<bool> mWakePosted{false};
-    // When the last frame was triggered (0: none yet).
+    // The frames triggered at once by a request that woke the clock.
+    std::atomic<uint64_t> mFramesOnRequest{0};
+    // When the last frame was triggered (0: none yet), and whether a tick
+    // has found nothing to draw since.
     int64_t mLastFrameNs = 0;
+    bool mIntervalOver = false;
 };
 
 // The frames walk the component tree, which the message thread owns, so the
@@ -477,6 +490,11 @@ void ViewComp::WakeFrameClock()
 bool ViewComp::IsFrameClockRunning() const
 {
     return mFrameTimer && mFrameTimer->IsRunning();
+}
+
+uint64_t ViewComp::GetFramesTriggeredOnRequest() const
+{
+    return mFrameTimer ? mFrameTimer->FramesOnRequest() : 0;
 }
 
 void ViewComp::SetFrameClockListener(std::function<void(bool)> listener)
@@ -720,12 +738,12 @@ void ViewComp::renderOpenGL()
         }
         if (mWholeFramesAfterResize > 0)
             mRootContext->RequestFrame();
+        if (area.isEmpty())
+            return;  // nothing changed since the last frame: the window's buffer holds it
         {
             const std::lock_guard<std::mutex> lock(mFrameAreaMutex);
             mLastFrameArea = area;
         }
-        if (area.isEmpty())
-            return;  // nothing changed since the last frame: the window's buffer holds it
         const int64_t drawStart = performance != nullptr ? NowNs() : 0;
         const bool gpuTimed = performance != nullptr && BeginGpuTiming();
         // The timed drawing ends however this frame ends.

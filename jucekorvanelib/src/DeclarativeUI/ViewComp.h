@@ -88,6 +88,9 @@ public:
     // Whether the frame clock ticks: from a request until an interval passes
     // with nothing to draw (a view at rest wakes no thread).
     bool IsFrameClockRunning() const;
+    // How many frames the frame clock triggered at once for a request that
+    // woke it on a view at rest (the other frames come with its ticks).
+    uint64_t GetFramesTriggeredOnRequest() const;
     // Told on the message thread when the frame clock starts (true) and stops.
     void SetFrameClockListener(std::function<void(bool)> listener);
 
@@ -125,8 +128,10 @@ public:
     bool IsRenderingEnabled() const { return mRenderingEnabled.load(); }
     bool HasRenderedFrame() const { return mFrameRendered.load(); }
     uint64_t GetRenderedFrameCount() const { return mFrameCount.load(); }
-    // The part of the window the last frame drew again, in the window's
-    // pixels from its top left (empty: that frame changed nothing).
+    // The part of the window the last frame that drew anything drew again,
+    // in the window's pixels from its top left (empty before the first); a
+    // frame with nothing to draw (a render of the context that no change
+    // asked for) leaves it.
     juce::Rectangle<int> GetLastFrameArea() const;
     // Whether the frames of the current context redraw the changed part of
     // the window alone (known once its first frame was drawn).

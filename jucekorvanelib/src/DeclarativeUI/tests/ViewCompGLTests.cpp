@@ -234,7 +234,9 @@ TEST_F(ViewCompGLTest, FramesOnlyWhenSomethingOnScreenChanged)
 // On a view at rest the frame clock stops, and a request is drawn at once,
 // not with the clock's next tick: at one frame a second, a request made just
 // after a tick would otherwise wait most of a second. A request within an
-// interval of that frame waits for the interval to pass.
+// interval of that frame waits for the interval to pass. How soon the frame
+// reaches the screen is the machine's business: the clock tells which of
+// its events triggered each frame.
 TEST_F(ViewCompGLTest, ARequestOnAViewAtRestIsDrawnWithoutWaitingForATick)
 {
     if (ExpectSoftware())
@@ -259,10 +261,10 @@ TEST_F(ViewCompGLTest, ARequestOnAViewAtRestIsDrawnWithoutWaitingForATick)
         })) << "the view never came to rest";
 
         const double asked = now();
+        const uint64_t onRequest = comp.GetFramesTriggeredOnRequest();
         widget->TriggerOpenGLRepaint();
         ASSERT_TRUE(PumpUntil([&] { return comp.GetRenderedFrameCount() > frames; })) << "no frame for the request";
-        const double drawnAfter = now() - asked;
-        EXPECT_LT(drawnAfter, 500.0) << "the request waited for the frame clock's tick";
+        EXPECT_EQ(comp.GetFramesTriggeredOnRequest(), onRequest + 1) << "the request waited for the frame clock's tick";
 
         // A second request at once: drawn a whole interval after the first.
         const uint64_t first = comp.GetRenderedFrameCount();
@@ -433,12 +435,13 @@ TEST_F(ViewCompGLTest, AFrameRedrawsOnlyWhatChangedAndTheRestStaysOnScreen)
     })) << "the widget and the patch over it never showed: " << std::hex << pixel(70, 40) << " " << pixel(85, 45);
     if (!comp.DrawsChangedPartsOnly())
         GTEST_SKIP() << "the renderer may give a swapped buffer back with any content";
-    // The start-up frames end.
+    // The start-up frames end: a quiet window of 300 ms with the frame clock
+    // stopped at its end (nothing gathered or asked for).
     uint64_t frames = comp.GetRenderedFrameCount();
     for (int window = 0; window < 10; ++window)
     {
         PumpUntil([] { return false; }, 300);
-        if (std::exchange(frames, comp.GetRenderedFrameCount()) == frames)
+        if (std::exchange(frames, comp.GetRenderedFrameCount()) == frames && !comp.IsFrameClockRunning())
             break;
     }
     const juce::Rectangle<int> widgetArea = widget->getBounds();

@@ -238,6 +238,18 @@ void PresetSavePopup::timerCallback()
     stopTimer();
     if (mNameEditor == nullptr)
         return;
+    // A field that the user went into before the delay was over keeps the
+    // edit: selecting the name's text, or taking the focus from another
+    // field, would have the next keys replace or miss what was typed.
+    const TextBox* fields[] = {mNameEditor,
+                               mDesignerEditor,
+                               mArtistEditor,
+                               mCommentEditor,
+                               mPackSelector != nullptr ? mPackSelector->GetTextBox() : nullptr,
+                               mTypeSelector != nullptr ? mTypeSelector->GetTextBox() : nullptr};
+    for (const TextBox* field : fields)
+        if (field != nullptr && field->IsInEditMode())
+            return;
     mNameEditor->SetEditMode(true);
     mNameEditor->GrabFocusAndSelectAll();
 }

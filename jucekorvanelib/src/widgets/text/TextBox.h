@@ -132,6 +132,9 @@ public:
     TextBoxDataType GetDataType() const { return mDataType; }
     juce::TextEditor& GetEditor() { return mEditor; }
     const juce::TextEditor& GetEditor() const { return mEditor; }
+    // Whether the box is being edited (a click, a double click or the
+    // focus put it into edit mode, and nothing took it out since).
+    bool IsInEditMode() const { return mEditing; }
 
     // A mouse-up anywhere on the desktop (the desktop-wide listener's call):
     // a click outside the box ends the edit.

@@ -225,6 +225,51 @@ TEST_F(PresetSavePopupTest, OpeningProposesTheBankTitleAndSubtype)
     }
 }
 
+// Half a second after opening, the name field is ready for typing with its
+// text selected; a field the user went into before that keeps the edit, and
+// what was typed there is neither selected nor left by the focus.
+TEST_F(PresetSavePopupTest, TheDelayedNameEditLeavesAFieldTheUserWentIntoFirst)
+{
+    const std::vector<TextBox*> fields = {popup->GetNameEditor(), popup->GetDesignerEditor(),
+                                          popup->GetArtistEditor(), popup->GetCommentEditor(),
+                                          popup->GetPackSelector()->GetTextBox(),
+                                          popup->GetTypeSelector()->GetTextBox()};
+    struct Case
+    {
+        const char* label;
+        TextBox* typedInto;  // null: the user waited
+    };
+    const Case cases[] = {
+        {"waited", nullptr},
+        {"the name", popup->GetNameEditor()},
+        {"the designer", popup->GetDesignerEditor()},
+        {"the bank", popup->GetPackSelector()->GetTextBox()},
+    };
+    for (const Case& c : cases) {
+        popup->Open(Source("Tone", "Mine"), &listener, 0);
+        for (TextBox* box : fields)
+            box->SetEditMode(false);
+        if (c.typedInto != nullptr) {
+            c.typedInto->SetEditMode(true);
+            c.typedInto->GetEditor().selectAll();
+            c.typedInto->GetEditor().insertTextAtCaret("Typ");
+        }
+        popup->timerCallback();
+        TextBox* name = popup->GetNameEditor();
+        if (c.typedInto == nullptr) {
+            EXPECT_TRUE(name->IsInEditMode()) << c.label;
+            continue;
+        }
+        EXPECT_TRUE(c.typedInto->IsInEditMode()) << c.label;
+        EXPECT_EQ(c.typedInto->GetEditor().getText(), "Typ") << c.label;
+        EXPECT_TRUE(c.typedInto->GetEditor().getHighlightedRegion().isEmpty()) << c.label << ": the typed text was selected";
+        if (c.typedInto != name) {
+            EXPECT_FALSE(name->IsInEditMode()) << c.label << ": the name took the edit";
+        }
+        c.typedInto->SetEditMode(false);
+    }
+}
+
 TEST_F(PresetSavePopupTest, NamesAreLimitedByInstrumentAndCharacterSet)
 {
     struct Case
