@@ -83,10 +83,12 @@ void TooltipComponent::SetContent(const std::vector<TooltipContent>& records)
     if (DeclarativeUI::SmartComponent* templ = std::get<0>(mCurrentTemplate).getComponent())
     {
         setSize(templ->getWidth(), templ->getHeight());
+        // As the children's own "SetText" slot does: their text-changed
+        // signals follow and a child laid out to its text is resized.
         if (auto* nameChild = std::get<1>(mCurrentTemplate).getComponent())
-            nameChild->GetCurrentDrawable().SetText(e.displayName);
+            nameChild->SetText(e.displayName);
         if (auto* valueChild = std::get<2>(mCurrentTemplate).getComponent())
-            valueChild->GetCurrentDrawable().SetText(e.valueText);
+            valueChild->SetText(e.valueText);
         if (mSource != nullptr)
             mPopupPosition = mSource->GetPopupPosition();
         Place();

@@ -445,7 +445,7 @@ TEST_F(HelpBuilderTest, TheTooltipContainerIsShownInThePopup)
       <components><smartcomponent title="Main" w="300" h="200">
         <smartcomponent title="tip" x="0" y="0" w="80" h="30">
           <smartcomponent title="tip_param_name" x="0" y="0" w="80" h="15"/>
-          <smartcomponent title="tip_param_value" x="0" y="15" w="80" h="15"/>
+          <smartcomponent title="tip_param_value" x="0" y="15" w="80" h="15" fit-width-to-text="1"/>
         </smartcomponent>
         <smartcomponent title="knob" x="100" y="50" w="40" h="40" tooltip="Turn me" tooltip-container="tip"/>
         <smartcomponent title="plain" x="200" y="50" w="40" h="40" tooltip="Plain"/>
@@ -457,6 +457,15 @@ TEST_F(HelpBuilderTest, TheTooltipContainerIsShownInThePopup)
     SmartComponent* tip = Comp("tip");
     EXPECT_EQ(knob->mTooltipContainer.getComponent(), tip);
     EXPECT_EQ(Comp("plain")->mTooltipContainer.getComponent(), nullptr);
+    SmartComponent* value = Comp("tip_param_value");
+    std::vector<std::string> valueTexts;
+    SignalSlotEntry entry;
+    ASSERT_TRUE(value->GetSignal("TextChanged", entry));
+    boost::any_cast<boost::signals2::signal<void(const std::string&)>*>(entry.mValue)->connect(
+        [&](const std::string& t) { valueTexts.push_back(t); });
+    const int emptyWidth = value->getWidth();
+    // A template drawn in its disabled look still takes its texts as its own.
+    value->setEnabled(false);
     TextTooltipManager& texts = *builder->GetTextTooltipManager();
     texts.onSmartComponentMouseEnter(knob, WidgetTest::MouseAt(*knob, 2, 2));
     manager->GetPopup().timerCallback();  // the delay is over
@@ -464,7 +473,10 @@ TEST_F(HelpBuilderTest, TheTooltipContainerIsShownInThePopup)
     ASSERT_TRUE(manager->GetPopup().isVisible());
     EXPECT_EQ(tip->getParentComponent(), &manager->GetPopup());
     EXPECT_EQ(std::get<0>(manager->GetPopup().mCurrentTemplate).getComponent(), tip);
-    EXPECT_EQ(Comp("tip_param_value")->GetCurrentDrawable().GetText(), "Turn me");
+    EXPECT_EQ(value->GetText(), "Turn me");
+    // The value child hears its new text and, laid out to its text, grows to it.
+    EXPECT_EQ(valueTexts, (std::vector<std::string>{"Turn me"}));
+    EXPECT_GT(value->getWidth(), emptyWidth);
 
     NewBuilder();
     EXPECT_FALSE(Build(R"(<rootnode><components>
