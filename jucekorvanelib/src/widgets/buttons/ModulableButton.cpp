@@ -203,29 +203,29 @@ void ModulableButton::PaintButtonOverlay(juce::Graphics& g)
     FillImageMask(g, image);
 }
 
-std::vector<std::string> ModulableButton::GetNotifiedParamNames()
+void ModulableButton::GetParamDisplayInfos(std::vector<TooltipContent>& list)
 {
-    std::vector<std::string> names;
-    if (mFeedbackState == 1 || mFeedbackState == 2)
-        names.push_back(GetParamName(GetParamIdFromIdx(0)));
-    else
-        names = ButtonControlled::GetNotifiedParamNames();
-    if (mEditMode)
-        names.push_back(GetParamName(GetParamIdFromIdx(std::size_t{1})));
-    return names;
-}
-
-std::vector<std::string> ModulableButton::GetNotifiedParamValueTexts()
-{
-    std::vector<std::string> texts;
-    if (mFeedbackState == 1 || mFeedbackState == 2)
-        texts.push_back(std::string(mFeedbackState == 2 ? "On" : "Off") +
-                        (mEditMode ? "" : " (Controlled by an ASSIGN source)"));
-    else
-        texts = ButtonControlled::GetNotifiedParamValueTexts();
-    if (mEditMode)
-        texts.push_back(ModAmount() > 0.0f ? "On" : "Off");
-    return texts;
+    std::vector<TooltipContent> all;
+    ButtonControlled::GetParamDisplayInfos(all);
+    const int mainId = GetParamIdFromIdx(std::size_t{0});
+    const int amountId = GetParamIdFromIdx(std::size_t{1});
+    list.clear();
+    for (const TooltipContent& record : all)
+        if (record.paramId == mainId) {
+            list.push_back(record);
+            break;
+        }
+    if (!list.empty() && (mFeedbackState == 1 || mFeedbackState == 2))
+        list.front().valueText = std::string(mFeedbackState == 2 ? "On" : "Off") +
+                                 (mEditMode ? "" : " (Controlled by an ASSIGN source)");
+    if (!mEditMode)
+        return;
+    for (const TooltipContent& record : all)
+        if (record.paramId == amountId) {
+            list.push_back(record);
+            list.back().valueText = ModAmount() > 0.0f ? "On" : "Off";
+            break;
+        }
 }
 
 }  // namespace Korvane::JuceKorvaneLib

@@ -48,8 +48,10 @@ public:
     void UpdateViewFromModel(int paramId) override;
     bool RegisterSignalImpl(const std::string& name) override;
     using ButtonControlled::RegisterSignalImpl;
-    std::vector<std::string> GetNotifiedParamNames() override;
-    std::vector<std::string> GetNotifiedParamValueTexts() override;
+    // The records the tooltips and the parameter display show: the button's
+    // own parameter (its assignment state in place of its value while an
+    // assignment drives it), then the amount while in edit mode.
+    void GetParamDisplayInfos(std::vector<TooltipContent>& list) override;
 
 protected:
     void PaintButtonImage(juce::Graphics& g) override;

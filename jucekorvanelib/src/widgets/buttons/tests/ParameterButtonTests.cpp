@@ -3,6 +3,7 @@
 // the MIDI-learn click hook, the circular button's steps, the modulable
 // button's edit mode and the window resizers.
 #include "ButtonTestSupport.h"
+#include "jucekorvanelib/DeclarativeUI/TooltipManager.h"
 #include "jucekorvanelib/DeclarativeUI/ViewComp.h"
 #include "jucekorvanelib/widgets/buttons/CircularButton.h"
 #include "jucekorvanelib/widgets/buttons/ModulableButton.h"
@@ -302,12 +303,22 @@ TEST_F(ParameterButton, ModulableButtonEditsItsAmountInEditMode)
 
     Click(*b);
     EXPECT_EQ(Q(0).writes, (std::vector<float>{1.0f}));
+    // Outside edit mode the amount and the feedback state are not listed.
+    std::vector<TooltipContent> records;
+    b->GetParamDisplayInfos(records);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].paramId, 0);
     dest.SetModulationAvailable(true);
     Click(*b);  // the amount, not the value
     EXPECT_EQ(Q(0).writes, (std::vector<float>{1.0f}));
     EXPECT_EQ(Q(1).writes, (std::vector<float>{1.0f}));
     EXPECT_EQ(heard, (std::vector<std::string>{"HasModulation(0)", "HasModulation(1)"}));
-    EXPECT_EQ(b->GetNotifiedParamValueTexts().back(), "On");
+    // The tooltip shows the button's parameter, then the amount.
+    b->GetParamDisplayInfos(records);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].paramName, "Sync");
+    EXPECT_EQ(records[1].paramId, 1);
+    EXPECT_EQ(records[1].valueText, "On");
     // Leaving edit mode reports no modulation, although the amount is on.
     heard.clear();
     dest.SetModulationAvailable(false);
@@ -327,8 +338,15 @@ TEST_F(ParameterButton, ModulableButtonDrivenByAnAssignment)
     b->UpdateViewFromModel(2);
     EXPECT_EQ(b->GetFeedbackState(), 1);
     EXPECT_FALSE(b->isEnabled());
-    EXPECT_EQ(b->GetNotifiedParamValueTexts(), (std::vector<std::string>{"Off (Controlled by an ASSIGN source)"}));
-    EXPECT_EQ(b->GetNotifiedParamNames(), (std::vector<std::string>{"Sync"}));
+    std::vector<TooltipContent> records;
+    b->GetParamDisplayInfos(records);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].paramName, "Sync");
+    EXPECT_EQ(records[0].valueText, "Off (Controlled by an ASSIGN source)");
+    // The help line that the parameter tooltips write reads the same records.
+    ParamTooltipManager tooltips(nullptr);
+    EXPECT_EQ(tooltips.BuildStatusText(*b, 2, false, false),
+              records[0].displayName + ": Off (Controlled by an ASSIGN source)");
     Click(*b);
     EXPECT_TRUE(Q(0).writes.empty());
     // Edit mode enables it again; state 3 (on) leaves it enabled.
