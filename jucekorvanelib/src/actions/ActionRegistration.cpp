@@ -149,6 +149,8 @@ void RegisterUIActions(DeclarativeUI::ActionRegistry& registry)
     registry.Register("modulationmanager", &Made<&ModulationManager::Create>);
     registry.Register("mouse_dispatcher", &Made<&MouseDispatcher::Create>);
     registry.Register("mouseboundsscroll", &Made<&MouseBoundsScroll::Create>);
+    // The multiple-step animator answers to both of its element names.
+    registry.Register("ms-component-animator", &Made<&MultipleStepComponentAnimator::Create>);
     registry.Register("msegpanelmanager", &Made<&MsegPanelManager::Create>);
     registry.Register("multicomponentlistener", &Made<&MultiComponentListener::Create>);
     registry.Register("multienvautozoom", &Made<&MultiEnvAutoZoom::Create>);

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "jucekorvanelib/DeclarativeUI/UIBuilderUtils.h"
+#include "jucekorvanelib/Utils/XMLUtils.h"
 #include "basictools/math/mapping/MappingTools.h"
 #include "jucekorvanelib/actions/ParamAccess.h"
 #include "basictools/math/ArithmeticExpression.h"
@@ -108,7 +109,9 @@ ISmartComponentListener* Expression::Create(const XmlNode* node, const std::stri
     ParamVariables params;
     Arguments arguments;
     std::vector<ExpressionInput> inputs;
-    static const char* const kSkipped[] = {"evaluate", "type", "evaluate-on-change", "title", "dest", "slot"};
+    // The style link names a style node, not a variable.
+    static const char* const kSkipped[] = {"evaluate", "type", "evaluate-on-change", "title", "dest", "slot",
+                                           "predefined-style"};
     for (const XmlAttribute* a = node->first_attribute(); a != nullptr; a = a->next_attribute()) {
         const std::string name(a->name(), a->name_size());
         if (std::find(std::begin(kSkipped), std::end(kSkipped), name) != std::end(kSkipped))
@@ -172,7 +175,7 @@ ISmartComponentListener* Expression::Create(const XmlNode* node, const std::stri
 
     auto expression = std::make_unique<Expression>(title, shared.mControllerGenerator, text, type, params, arguments,
                                                    inputs, &shared);
-    if (const XmlAttribute* a = node->first_attribute("evaluate-on-change"))
+    if (const XmlAttribute* a = FindAttribute("evaluate-on-change", node, style))
         expression->SetEvaluateOnChange(GetXmlBoolAttribute(a, "expression"));
     std::string dest, slot;
     if (DeclarativeUI::Slots* slots = shared.ReadSlotAttributes(node, dest, slot)) {

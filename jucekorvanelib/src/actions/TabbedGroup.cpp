@@ -65,7 +65,7 @@ TabbedGroup::TabbedGroup(const std::string& title) : ISmartComponentListener(tit
             if (page.button != nullptr)
                 page.button->setVisible(true);
             for (SmartComponent* c : page.components)
-                c->setVisible(true);
+                ShowComponent(c);
         }
     });
     RegisterSlot<void(int)>("SetActive", [this](int index) { SetActivePage(index, false); });

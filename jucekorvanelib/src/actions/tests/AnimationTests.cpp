@@ -160,6 +160,25 @@ TEST_F(StepAnimatorTest, ANewRunReversesTheRunningStep)
     EXPECT_EQ(rec.calls, (std::vector<std::string>{"Void()"}));
 }
 
+TEST_F(AnimationTest, StepAnimatorIsAlsoDeclaredByItsLongElementName)
+{
+    ManualClock clock;
+    ASSERT_TRUE(BuildWith(R"(<label title="stage" x="0" y="0" w="400" h="200">
+                               <label title="box" x="0" y="0" w="100" h="100"/></label>)",
+                          R"(<ms-component-animator title="anim" component="stage">
+                               <smartcomponent title="box">
+                                 <step time-ms="100" initial-pos-x="0" final-pos-x="0.25" initial-width="0.25"
+                                       final-width="0.25" initial-height="0.5" final-height="0.5"/>
+                               </smartcomponent></ms-component-animator>)"))
+        << Error();
+    auto* anim = Action<MultipleStepComponentAnimator>("anim");
+    ASSERT_NE(anim, nullptr);
+    Invoke<void()>(*anim, "animateVoid");
+    clock.Advance(50);
+    anim->timerCallback();
+    EXPECT_FLOAT_EQ(Comp("box")->getTransform().mat02, 50.0f);
+}
+
 TEST_F(AnimationTest, StepAnimatorDropsDeletedComponentsAndEndsTheRun)
 {
     struct Case

@@ -95,6 +95,22 @@ TEST_F(ExpressionTest, SignalArgumentsConnectToSourcesDeclaredLaterAndEvaluateOn
     EXPECT_EQ(rec.calls, (std::vector<std::string>{"Int(7)"}));
 }
 
+TEST_F(ExpressionTest, EvaluateOnChangeMayComeFromTheStyleNode)
+{
+    ASSERT_TRUE(Build(R"(<rootnode><predefined-styles><predefined-style title="ondemand" evaluate-on-change="0"/>
+                         </predefined-styles><components x="0" y="0" w="1000" h="600"/><actions>
+                         <expression title="e" type="int" evaluate="a + 1" a="2" predefined-style="ondemand"/>
+                         </actions></rootnode>)"))
+        << Error();
+    // The style link is no variable of the expression.
+    EXPECT_EQ(Expr("e")->GetVariables().numbers.count("predefined-style"), 0u);
+    ASSERT_TRUE(SignalConnector(Expr("e"), &rec).Connect("Result", "Int"));
+    ASSERT_TRUE(Invoke<void(int)>(*Expr("e"), "SetInt_a", 5));
+    EXPECT_TRUE(rec.calls.empty());  // only the "Evaluate" slot evaluates
+    ASSERT_TRUE(Invoke<void()>(*Expr("e"), "Evaluate"));
+    EXPECT_EQ(rec.calls, (std::vector<std::string>{"Int(6)"}));
+}
+
 TEST_F(ExpressionTest, RefusedDescriptions)
 {
     const std::vector<std::pair<std::string, std::string>> cases = {

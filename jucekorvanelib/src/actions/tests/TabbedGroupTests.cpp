@@ -89,6 +89,30 @@ TEST_F(TabbedGroupTest, SignalsOfAPageChange)
     EXPECT_EQ(rec.calls, (std::vector<std::string>{"Int(1)", "Void()"}));
 }
 
+TEST_F(TabbedGroupTest, AllVisibleShowsPagesAsShowPageDoes)
+{
+    // A group that closes its selected page shows a page by hiding its
+    // components: "AllVisible" follows the same rule as "ShowPage".
+    for (const char* closeInstead : {"0", "1"}) {
+        SCOPED_TRACE(closeInstead);
+        NewBuilder();
+        ASSERT_TRUE(BuildWith(Pages(), std::string(R"(<tabbed_group title="g" close-instead-of-open=")") +
+                                           closeInstead + R"(">
+            <controller control="b0" component="p0"/><controller control="b1" component="p1"/>
+            <default idx="0"/></tabbed_group>)"))
+            << Error();
+        auto* group = Action<TabbedGroup>("g");
+        ASSERT_NE(group, nullptr);
+        ASSERT_TRUE(Invoke<void()>(*group, "AllVisible"));
+        const std::string shown = std::string(closeInstead) == "1" ? "00" : "11";
+        EXPECT_EQ(Visible({"p0", "p1"}), shown);
+        EXPECT_EQ(Visible({"b0", "b1"}), "11");
+        Invoke<void(int)>(*group, "HidePage", 1);
+        Invoke<void(int)>(*group, "ShowPage", 1);
+        EXPECT_EQ(Visible({"p1"}), shown.substr(1));
+    }
+}
+
 TEST_F(TabbedGroupTest, ControlledGroupWritesItsParameter)
 {
     builder->AddParam(3, "Page", {"a", "b", "c"}, 0.0f);
