@@ -4,6 +4,7 @@
 #include "wrapperlib/KorvaneProcessor/ProcessorsManager.h"
 #include "wrapperlib/VST3/InstrumentSlot.h"
 #include "wrapperlib/VST3/PresetManager.h"
+#include "wrapperlib/VST3/VuvivBaseView.h"
 #include "wrapperlib/VST3/VuvivGuiBase.h"
 #include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
 #include "jucekorvanelib/dialogs/MessagePopup.h"
@@ -280,8 +281,18 @@ void MultiSlotController::KeepUnloadedSlotValues(uint32_t slot)
 
 // --- editors ---
 
+bool MultiSlotController::IsSlotHostedView(const Steinberg::Vst::EditorView* view) const
+{
+    const auto* editorView = dynamic_cast<const VuvivBaseView*>(view);
+    return editorView != nullptr && editorView->GetViewComp() != GetViewComponent();
+}
+
 void MultiSlotController::editorAttached(Steinberg::Vst::EditorView* view)
 {
+    // Answering a slot view's own attach would mark the main editor shown
+    // and attach that view again from inside its attach, without end.
+    if (IsSlotHostedView(view))
+        return;
     BaseController::editorAttached(view);
     const auto set = static_cast<uint32_t>(GetCurrentSetIndex());
     for (uint32_t i = 0; i < mSlotCount; ++i)
@@ -291,6 +302,9 @@ void MultiSlotController::editorAttached(Steinberg::Vst::EditorView* view)
 
 void MultiSlotController::editorRemoved(Steinberg::Vst::EditorView* view)
 {
+    // Closing a slot's editor leaves the main editor shown.
+    if (IsSlotHostedView(view))
+        return;
     BaseController::editorRemoved(view);
     const auto set = static_cast<uint32_t>(GetCurrentSetIndex());
     for (uint32_t i = 0; i < mSlotCount; ++i)

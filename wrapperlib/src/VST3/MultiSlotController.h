@@ -44,6 +44,9 @@ public:
     std::pair<const ISlot*, const SlotInfo*> GetSlot(uint32_t slot, uint32_t set) const override;
 
     // The editor: the base's part, then every slot's hosted view follows.
+    // A slot's hosted view is made for this controller too, so its own
+    // attach and removal arrive here as well: they are not the main
+    // editor's and change nothing.
     void editorAttached(Steinberg::Vst::EditorView* view) override;
     void editorRemoved(Steinberg::Vst::EditorView* view) override;
     // Hands a resolution to every further slot whose editor is shown.
@@ -111,6 +114,9 @@ protected:
     void PrepareInstrumentViewContainer(uint32_t slot);
     // The part of an editor release that closing and releasing share.
     void ReleaseSlotEditor(uint32_t slot, ISlot& object, SlotInfo& info);
+    // True for an editor view around another root component than the main
+    // editor's: a slot's hosted view.
+    bool IsSlotHostedView(const Steinberg::Vst::EditorView* view) const;
 
     std::vector<std::unique_ptr<SlotEntry>> mSlotEntries;
     std::vector<std::unique_ptr<SlotEntry>> mShadowSlotEntries;

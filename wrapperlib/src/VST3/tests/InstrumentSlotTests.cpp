@@ -285,6 +285,47 @@ TEST(SlotViewHandlerTest, KeepsTheAttachedViewAtItsOwnSize)
     EXPECT_TRUE(stranger.calls.empty());
 }
 
+// A child of the handler, placed as the builder places its widgets, that
+// counts the build notifications it hears.
+class CountingHandlerChild : public JuceKorvaneLib::DeclarativeUI::SmartComponent
+{
+public:
+    CountingHandlerChild() : SmartComponent("child") {}
+    void InitAfterAllGUILoaded() override { ++afterLoad; }
+    void InitAsynchronouslyAtTheEnd() override { ++atTheEnd; }
+    int afterLoad = 0;
+    int atTheEnd = 0;
+};
+
+// The handler's children hear the after-load notification once, and only
+// before the closing one; the closing one reaches them every time.
+TEST(SlotViewHandlerTest, ForwardsTheFirstBuildNotificationOnlyOnce)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    {
+        SlotViewHandler handler;
+        auto* child = new CountingHandlerChild();
+        handler.addAndMakeVisible(child);
+        handler.AddSmartChild(child);
+        handler.InitAfterAllGUILoaded();
+        handler.InitAfterAllGUILoaded();
+        EXPECT_EQ(child->afterLoad, 1);
+        handler.InitAsynchronouslyAtTheEnd();
+        handler.InitAsynchronouslyAtTheEnd();
+        EXPECT_EQ(child->atTheEnd, 2);
+    }
+    {
+        SlotViewHandler handler;
+        auto* child = new CountingHandlerChild();
+        handler.addAndMakeVisible(child);
+        handler.AddSmartChild(child);
+        handler.InitAsynchronouslyAtTheEnd();
+        handler.InitAfterAllGUILoaded();
+        EXPECT_EQ(child->atTheEnd, 1);
+        EXPECT_EQ(child->afterLoad, 0);
+    }
+}
+
 // A further slot gets its instrument from the slot's own folder; a slot
 // count of one refuses it, and an instrument that cannot be loaded leaves
 // the slot empty.
