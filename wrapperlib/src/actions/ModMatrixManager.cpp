@@ -102,19 +102,15 @@ std::unique_ptr<ModMatrixManager> ModMatrixManager::Create(const XmlNode* node, 
                                                              context.mNumericConstants, kNoLimit);
         for (uint32_t k = 0; k < n; ++k)
         {
-            // A cell outside the grid would later index past the rows'
-            // and columns' selections.
-            if (row >= nbRows || column >= nbCols)
-                throw CException("[ModMatrixManager] gui_amounts cell (" + std::to_string(row) + ", " +
-                                     std::to_string(column) + ") is outside the grid of " + std::to_string(nbRows) +
-                                     " rows and " + std::to_string(nbCols) + " columns",
-                                 kModMatrixManagerSource, __LINE__);
             if (static_cast<uint64_t>(first) + k > kNoLimit)
                 throw CException("[ModMatrixManager] gui_amounts ids beyond the parameter ids", kModMatrixManagerSource, __LINE__);
             const uint32_t id = first + k;
-            const uint64_t key = static_cast<uint64_t>(row) * nbCols + column;
             cellById.emplace(id, Cell{row, column});
-            idByCell.emplace(key, id);
+            // A cell outside the grid is kept but never read: it gets no key,
+            // which a column past the last one would share with a cell of the
+            // next row.
+            if (row < nbRows && column < nbCols)
+                idByCell.emplace(static_cast<uint64_t>(row) * nbCols + column, id);
             if (column + 1 < nbCols)
                 ++column;
             else
@@ -343,11 +339,9 @@ float ModMatrixManager::PlainValue(uint32_t id)
 
 void ModMatrixManager::UpdateEngineAmount(uint32_t row, uint32_t column)
 {
+    // Cells outside the grid have no selections to read.
     if (row >= mNbRows || column >= mNbCols)
-    {
-        KLOG("parameters", kLogError, "[ModMatrixManager] cell (", row, ", ", column, ") outside the grid.");
         return;
-    }
     const std::optional<uint32_t> s = mRowSources[row];
     const std::optional<uint32_t> d = mColDests[column];
     if (!s || !d)

@@ -288,6 +288,34 @@ TEST_F(ModMatrixTest, ElementIsReadFromTheActionsFileWithTheCursorRules)
     EXPECT_NEAR(Engine(0, 0), Amount(0.4f), 1e-5f);
 }
 
+// Cells that fall outside the grid are accepted and never read: neither
+// a third column, whose key would be the first cell of the next row, nor a
+// row past the last.
+TEST_F(ModMatrixTest, CellsOutsideTheGridAreAcceptedAndNeverRead)
+{
+    auto manager = Make(R"(<modmatrixmanager nb-rows="2" nb-cols="2" engine-src="3" engine-dest="2">
+        <first_amount param="Engine_0_0"/><first_gui_src param="Row_0"/><first_gui_dest param="Col_0"/>
+        <gui_amounts nb_amounts="1" param="Cell_2_1" source_index="0" dest_index="2"/>
+        <gui_amounts nb_amounts="2" param="Cell_0_0" source_index="0" dest_index="0"/>
+        <gui_amounts nb_amounts="2" param="Cell_1_0" source_index="1" dest_index="0"/>
+        <gui_amounts nb_amounts="1" param="Cell_2_0"/>
+        </modmatrixmanager>)");
+    const auto& cells = manager->GetCellById();
+    EXPECT_EQ(cells.at(CellId(2, 1)), (ModMatrixManager::Cell{0, 2}));
+    EXPECT_EQ(cells.at(CellId(1, 0)), (ModMatrixManager::Cell{1, 0}));
+    EXPECT_EQ(cells.at(CellId(2, 0)), (ModMatrixManager::Cell{3, 0}));
+
+    SelectRow(1, 1);
+    SelectCol(0, 1);
+    SetCell(1, 0, 0.4f);
+    EXPECT_NEAR(Engine(0, 0), Amount(0.4f), 1e-5f);
+    EXPECT_NO_THROW(SetCell(2, 1, 0.8f));
+    EXPECT_NO_THROW(SetCell(2, 0, -0.6f));
+    EXPECT_NEAR(Engine(0, 0), Amount(0.4f), 1e-5f);
+    EXPECT_NO_THROW(manager->OnCurrentPresetChanged());
+    EXPECT_NEAR(Engine(0, 0), Amount(0.4f), 1e-5f);
+}
+
 TEST_F(ModMatrixTest, DescriptionsThatDoNotFitAreRefused)
 {
     const std::string head = R"(<modmatrixmanager nb-rows="3" nb-cols="2" engine-src="3" engine-dest="2">)";
@@ -312,11 +340,6 @@ TEST_F(ModMatrixTest, DescriptionsThatDoNotFitAreRefused)
          " Parameter name \"Nope\" not found for component "},
         {head + firsts + R"(<gui_amounts param="Cell_0_0"/>)" + tail, "Attribute (nb_amounts) required"},
         {head + firsts + R"(<gui_amounts nb_amounts="2"/>)" + tail, "[ModMatrixManager] Attribute (param) required"},
-        // Cells beyond the grid: a third column, a fourth row.
-        {head + firsts + R"(<gui_amounts nb_amounts="1" param="Cell_0_0" dest_index="2"/>)" + tail,
-         "[ModMatrixManager] gui_amounts cell (0, 2) is outside the grid"},
-        {head + firsts + R"(<gui_amounts nb_amounts="7" param="Cell_0_0"/>)" + tail,
-         "[ModMatrixManager] gui_amounts cell (3, 0) is outside the grid"},
         // More engine sources than the engine's table holds.
         {R"(<modmatrixmanager nb-rows="3" nb-cols="2" engine-src="4" engine-dest="2">)" + firsts + amounts + tail,
          "[ModMatrixManager] engine amount parameter"},
