@@ -343,14 +343,10 @@ TEST_F(ModMatrixTest, DescriptionsThatDoNotFitAreRefused)
         // More engine sources than the engine's table holds.
         {R"(<modmatrixmanager nb-rows="3" nb-cols="2" engine-src="4" engine-dest="2">)" + firsts + amounts + tail,
          "[ModMatrixManager] engine amount parameter"},
-        // Selectors whose items name more choices than the engine has.
-        {R"(<modmatrixmanager nb-rows="3" nb-cols="2" engine-src="2" engine-dest="2">)" + firsts + amounts + tail,
-         "[ModMatrixManager] source selector parameter"},
-        {R"(<modmatrixmanager nb-rows="3" nb-cols="2" engine-src="3" engine-dest="1">)" + firsts + amounts + tail,
-         "[ModMatrixManager] destination selector parameter"},
-        // Cells on row selectors: their changes would be read as selections.
-        {head + firsts + R"(<gui_amounts nb_amounts="2" param="Row_1"/>)" + tail,
-         "[ModMatrixManager] row selectors and cells share parameters"},
+        // Cells on the engine amounts: the action's own writes would come
+        // back as edits of the matrix.
+        {head + firsts + R"(<gui_amounts nb_amounts="2" param="Engine_1_0"/>)" + tail,
+         "[ModMatrixManager] engine amounts and cells share parameters"},
         // A fourth row selector that does not exist.
         {R"(<modmatrixmanager nb-rows="4" nb-cols="2" engine-src="3" engine-dest="2">)" + firsts + amounts + tail,
          "[ModMatrixManager] source selector parameter"},
@@ -358,16 +354,17 @@ TEST_F(ModMatrixTest, DescriptionsThatDoNotFitAreRefused)
     for (const Case& c : cases)
         ExpectRefused([&] { Make(c.xml); }, c.message, c.xml);
 
-    // A fourth row whose selector lists fewer sources than the engine has.
+    // Selectors decode against the engine's counts whatever their own item
+    // counts: a fourth row with fewer items, a table of fewer sources or
+    // destinations than the selectors list, and cells on a row selector are
+    // all accepted.
     fake.AddDiscrete(RowId(3), "Row_3", {"none", "S1", "S2"});
-    ExpectRefused(
-        [&] {
-            Make(R"(<modmatrixmanager nb-rows="4" nb-cols="2" engine-src="3" engine-dest="2">)" + firsts + amounts +
-                 tail);
-        },
-        "[ModMatrixManager] source selector parameter " + std::to_string(RowId(3)) +
-            " has 3 items, not the engine's 3 sources and none",
-        "short selector");
+    for (const std::string& xml :
+         {R"(<modmatrixmanager nb-rows="4" nb-cols="2" engine-src="3" engine-dest="2">)" + firsts + amounts + tail,
+          R"(<modmatrixmanager nb-rows="3" nb-cols="2" engine-src="2" engine-dest="2">)" + firsts + amounts + tail,
+          R"(<modmatrixmanager nb-rows="3" nb-cols="2" engine-src="3" engine-dest="1">)" + firsts + amounts + tail,
+          head + firsts + R"(<gui_amounts nb_amounts="2" param="Row_1"/>)" + tail})
+        EXPECT_NO_THROW(Make(xml)) << xml;
 
     fake.Get(EngineId(2, 1)).descriptor.mFlags |= SavedInPreset;
     ExpectRefused([&] { Make(); },
