@@ -120,7 +120,10 @@ void CopySelector::onSmartComponentClicked(SmartComponent* component)
         RefreshIcons();
         return;
     }
-    if (mTransactionOpen || mUndo == nullptr || mUndo->IsInTransaction()) {
+    if (mTransactionOpen) {
+        // Another destination while our transaction is still open: the paste
+        // joins it, and "PasteDone" still closes it.
+    } else if (mUndo == nullptr || mUndo->IsInTransaction()) {
         mTransactionOpen = false;
     } else {
         mTransactionOpen = true;

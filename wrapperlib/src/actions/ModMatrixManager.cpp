@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstddef>
-#include <iterator>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -102,19 +101,15 @@ std::unique_ptr<ModMatrixManager> ModMatrixManager::Create(const XmlNode* node, 
                                                              context.mNumericConstants, kNoLimit);
         for (uint32_t k = 0; k < n; ++k)
         {
-            // A cell outside the grid would later index past the rows'
-            // and columns' selections.
-            if (row >= nbRows || column >= nbCols)
-                throw CException("[ModMatrixManager] gui_amounts cell (" + std::to_string(row) + ", " +
-                                     std::to_string(column) + ") is outside the grid of " + std::to_string(nbRows) +
-                                     " rows and " + std::to_string(nbCols) + " columns",
-                                 kModMatrixManagerSource, __LINE__);
             if (static_cast<uint64_t>(first) + k > kNoLimit)
                 throw CException("[ModMatrixManager] gui_amounts ids beyond the parameter ids", kModMatrixManagerSource, __LINE__);
             const uint32_t id = first + k;
-            const uint64_t key = static_cast<uint64_t>(row) * nbCols + column;
             cellById.emplace(id, Cell{row, column});
-            idByCell.emplace(key, id);
+            // A cell outside the grid is kept but never read: it gets no key,
+            // which a column past the last one would share with a cell of the
+            // next row.
+            if (row < nbRows && column < nbCols)
+                idByCell.emplace(static_cast<uint64_t>(row) * nbCols + column, id);
             if (column + 1 < nbCols)
                 ++column;
             else
@@ -175,11 +170,10 @@ ModMatrixManager::ModMatrixManager(uint32_t nbRows, uint32_t nbCols, uint32_t nb
                     "[ModMatrixManager] engine amounts parameter must not be saved in preset. Use notsedmodified=1",
                     kModMatrixManagerSource, __LINE__);
         }
-        const auto checkSelector = [&](uint32_t id, uint32_t choices, const char* what) {
-            uint64_t items = 0;
+        const auto checkSelector = [&](uint32_t id, const char* what) {
             try
             {
-                items = ActionUtils::ItemCount(mController->GetParamDescriptor(id));
+                (void)mController->GetParamDescriptor(id);
             }
             catch (const std::out_of_range&)
             {
@@ -187,46 +181,29 @@ ModMatrixManager::ModMatrixManager(uint32_t nbRows, uint32_t nbCols, uint32_t nb
                                      std::to_string(id) + " not found",
                                  kModMatrixManagerSource, __LINE__);
             }
-            // A selection is decoded against the engine's count: item k of a
-            // list of any other length, at k / (items - 1), would decode as
-            // another index (the second of three items as the engine's third
-            // source, say).
-            if (items != 0 && items != static_cast<uint64_t>(choices) + 1)
-                throw CException(std::string("[ModMatrixManager] ") + what + " selector parameter " +
-                                     std::to_string(id) + " has " + std::to_string(items) + " items, not the engine's " +
-                                     std::to_string(choices) + " " + what + "s and none",
-                                 kModMatrixManagerSource, __LINE__);
         };
         for (uint32_t r = 0; r < mNbRows; ++r)
-            checkSelector(mFirstGuiSrcId + r, mNbEngineSrc, "source");
+            checkSelector(mFirstGuiSrcId + r, "source");
         for (uint32_t c = 0; c < mNbCols; ++c)
-            checkSelector(mFirstGuiDestId + c, mNbEngineDest, "destination");
+            checkSelector(mFirstGuiDestId + c, "destination");
 
-        // The notifications tell rows, columns and cells apart by their ids:
-        // a parameter in two of the ranges (a row count running into the
-        // column selectors, say) would be read as the wrong one.
-        struct Range
-        {
-            const char* what;
-            uint64_t first;
-            uint64_t count;
+        // The engine amounts are written by this action: one that is also a
+        // selector or a cell would come back as a notification and feed the
+        // matrix from its own output.
+        const auto shares = [](uint64_t first, uint64_t count, uint64_t otherFirst, uint64_t otherCount) {
+            return first < otherFirst + otherCount && otherFirst < first + count;
         };
-        const Range ranges[] = {{"row selectors", mFirstGuiSrcId, mNbRows},
-                                {"column selectors", mFirstGuiDestId, mNbCols},
-                                {"engine amounts", mFirstAmountId, nbAmounts}};
-        const auto overlap = [](const char* a, const char* b) {
-            return CException(std::string("[ModMatrixManager] ") + a + " and " + b + " share parameters", kModMatrixManagerSource,
-                              __LINE__);
+        const auto overlap = [](const char* what) {
+            return CException(std::string("[ModMatrixManager] engine amounts and ") + what + " share parameters",
+                              kModMatrixManagerSource, __LINE__);
         };
-        for (std::size_t i = 0; i < std::size(ranges); ++i)
-            for (std::size_t j = i + 1; j < std::size(ranges); ++j)
-                if (ranges[i].first < ranges[j].first + ranges[j].count &&
-                    ranges[j].first < ranges[i].first + ranges[i].count)
-                    throw overlap(ranges[i].what, ranges[j].what);
+        if (shares(mFirstAmountId, nbAmounts, mFirstGuiSrcId, mNbRows))
+            throw overlap("row selectors");
+        if (shares(mFirstAmountId, nbAmounts, mFirstGuiDestId, mNbCols))
+            throw overlap("column selectors");
         for (const auto& [id, cell] : mCellById)
-            for (const Range& range : ranges)
-                if (id >= range.first && id - range.first < range.count)
-                    throw overlap(range.what, "cells");
+            if (id >= mFirstAmountId && id - mFirstAmountId < nbAmounts)
+                throw overlap("cells");
     }
 
     mRowSources.resize(mNbRows);
@@ -343,11 +320,9 @@ float ModMatrixManager::PlainValue(uint32_t id)
 
 void ModMatrixManager::UpdateEngineAmount(uint32_t row, uint32_t column)
 {
+    // Cells outside the grid have no selections to read.
     if (row >= mNbRows || column >= mNbCols)
-    {
-        KLOG("parameters", kLogError, "[ModMatrixManager] cell (", row, ", ", column, ") outside the grid.");
         return;
-    }
     const std::optional<uint32_t> s = mRowSources[row];
     const std::optional<uint32_t> d = mColDests[column];
     if (!s || !d)

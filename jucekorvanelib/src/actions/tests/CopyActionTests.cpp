@@ -249,6 +249,30 @@ TEST_F(CopySelectorTest, TwoClicksCopyThenPasteInOneTransaction)
     EXPECT_EQ(Icon(2)->GetText(), "Copy");
 }
 
+// A second destination clicked before the first paste was reported done
+// joins the open transaction; the report then closes it, so later edits are
+// not swallowed by a group that nobody ends.
+TEST_F(CopySelectorTest, ASecondDestinationJoinsTheOpenTransactionAndPasteDoneClosesIt)
+{
+    CopySelector* cs = Build();
+    ASSERT_NE(cs, nullptr);
+    cs->onSmartComponentClicked(Icon(1));
+    cs->onSmartComponentClicked(Icon(2));
+    store.Write(402, 0.5f, false);
+    cs->onSmartComponentClicked(Icon(3));
+    EXPECT_TRUE(cs->IsTransactionOpen());
+    store.Write(403, 0.5f, false);
+    Invoke<void()>(*cs, "PasteDone");
+    EXPECT_FALSE(cs->IsTransactionOpen());
+    EXPECT_FALSE(undo.IsInTransaction());
+    // Both pastes are the one step named after the first destination.
+    std::vector<std::string> groups;
+    for (int i = 1; i <= undo.GetTransactionCount(); ++i)
+        if (undo.GetTransactionName(i).rfind("Copy to", 0) == 0)
+            groups.push_back(undo.GetTransactionName(i));
+    EXPECT_EQ(groups, std::vector<std::string>{"Copy to 2"});
+}
+
 TEST_F(CopySelectorTest, LinkedIconsAreSelectedAndFlashTogether)
 {
     CopySelector* cs = Build("reset-to-first-index=\"0\"");

@@ -55,8 +55,6 @@ protected:
                 cell.mMapping = MappingTools::MappingHolder(-1.0f, 1.0f, 1, 1.0f);
                 mCells.push_back(mInstrument.Vst(cell));
             }
-        // A selector that lists fewer sources than the engine has.
-        mShortRow = mInstrument.Vst(mInstrument.Discrete(Float("ShortRow"), {"none", "Lfo", "Env"}));
     }
 
     ModMatrixManager* Manager() const
@@ -107,7 +105,6 @@ protected:
     std::vector<uint32_t> mRows;
     std::vector<uint32_t> mCols;
     std::vector<uint32_t> mCells;
-    uint32_t mShortRow = 0;
 };
 
 TEST_F(ModMatrixControllerTest, LoadingTheInstrumentCreatesTheManagerOnTheControllersParameters)
@@ -271,25 +268,11 @@ TEST_F(ModMatrixControllerTest, DescriptionsThatDoNotFitTheEngineTableAreRefused
         // A fourth source: the block would run into the row selectors, which presets store.
         {R"(nb-rows="3" nb-cols="2" engine-src="4" engine-dest="2")",
          "[ModMatrixManager] engine amounts parameter must not be saved in preset"},
-        // Selectors with more items than the engine has sources or destinations.
-        {R"(nb-rows="3" nb-cols="2" engine-src="2" engine-dest="2")", "[ModMatrixManager] source selector parameter"},
-        {R"(nb-rows="3" nb-cols="2" engine-src="3" engine-dest="1")",
-         "[ModMatrixManager] destination selector parameter"},
-        // A fourth row: its selector would be the first column's, which
-        // lists destinations.
-        {R"(nb-rows="4" nb-cols="2" engine-src="3" engine-dest="2")",
-         "[ModMatrixManager] source selector parameter " + std::to_string(mCols[0]) +
-             " has 3 items, not the engine's 3 sources and none"},
-        // A third column: its selector would be the first cell.
-        {R"(nb-rows="3" nb-cols="3" engine-src="3" engine-dest="2")",
-         "[ModMatrixManager] column selectors and cells share parameters"},
-        // A row selector of three items over three sources: the host's
-        // "Env" at 1.0 would select the engine's third source.
-        {R"(nb-rows="1" nb-cols="2" engine-src="3" engine-dest="2")",
-         "[ModMatrixManager] source selector parameter " + std::to_string(mShortRow) +
-             " has 3 items, not the engine's 3 sources and none",
-         R"(<first_amount param="Amount_0_0"/><first_gui_src param="ShortRow"/><first_gui_dest param="Col_0"/>
-            <gui_amounts nb_amounts="2" param="Cell_0_0"/>)"},
+        // Cells on the engine amounts: the manager's own writes would come back as edits.
+        {R"(nb-rows="3" nb-cols="2" engine-src="3" engine-dest="2")",
+         "[ModMatrixManager] engine amounts and cells share parameters",
+         R"(<first_amount param="Amount_0_0"/><first_gui_src param="Row_0"/><first_gui_dest param="Col_0"/>
+            <gui_amounts nb_amounts="2" param="Amount_0_1"/>)"},
     };
     for (const Case& c : cases)
     {

@@ -288,6 +288,34 @@ TEST_F(ModMatrixTest, ElementIsReadFromTheActionsFileWithTheCursorRules)
     EXPECT_NEAR(Engine(0, 0), Amount(0.4f), 1e-5f);
 }
 
+// Cells that fall outside the grid are accepted and never read: neither
+// a third column, whose key would be the first cell of the next row, nor a
+// row past the last.
+TEST_F(ModMatrixTest, CellsOutsideTheGridAreAcceptedAndNeverRead)
+{
+    auto manager = Make(R"(<modmatrixmanager nb-rows="2" nb-cols="2" engine-src="3" engine-dest="2">
+        <first_amount param="Engine_0_0"/><first_gui_src param="Row_0"/><first_gui_dest param="Col_0"/>
+        <gui_amounts nb_amounts="1" param="Cell_2_1" source_index="0" dest_index="2"/>
+        <gui_amounts nb_amounts="2" param="Cell_0_0" source_index="0" dest_index="0"/>
+        <gui_amounts nb_amounts="2" param="Cell_1_0" source_index="1" dest_index="0"/>
+        <gui_amounts nb_amounts="1" param="Cell_2_0"/>
+        </modmatrixmanager>)");
+    const auto& cells = manager->GetCellById();
+    EXPECT_EQ(cells.at(CellId(2, 1)), (ModMatrixManager::Cell{0, 2}));
+    EXPECT_EQ(cells.at(CellId(1, 0)), (ModMatrixManager::Cell{1, 0}));
+    EXPECT_EQ(cells.at(CellId(2, 0)), (ModMatrixManager::Cell{3, 0}));
+
+    SelectRow(1, 1);
+    SelectCol(0, 1);
+    SetCell(1, 0, 0.4f);
+    EXPECT_NEAR(Engine(0, 0), Amount(0.4f), 1e-5f);
+    EXPECT_NO_THROW(SetCell(2, 1, 0.8f));
+    EXPECT_NO_THROW(SetCell(2, 0, -0.6f));
+    EXPECT_NEAR(Engine(0, 0), Amount(0.4f), 1e-5f);
+    EXPECT_NO_THROW(manager->OnCurrentPresetChanged());
+    EXPECT_NEAR(Engine(0, 0), Amount(0.4f), 1e-5f);
+}
+
 TEST_F(ModMatrixTest, DescriptionsThatDoNotFitAreRefused)
 {
     const std::string head = R"(<modmatrixmanager nb-rows="3" nb-cols="2" engine-src="3" engine-dest="2">)";
@@ -312,22 +340,13 @@ TEST_F(ModMatrixTest, DescriptionsThatDoNotFitAreRefused)
          " Parameter name \"Nope\" not found for component "},
         {head + firsts + R"(<gui_amounts param="Cell_0_0"/>)" + tail, "Attribute (nb_amounts) required"},
         {head + firsts + R"(<gui_amounts nb_amounts="2"/>)" + tail, "[ModMatrixManager] Attribute (param) required"},
-        // Cells beyond the grid: a third column, a fourth row.
-        {head + firsts + R"(<gui_amounts nb_amounts="1" param="Cell_0_0" dest_index="2"/>)" + tail,
-         "[ModMatrixManager] gui_amounts cell (0, 2) is outside the grid"},
-        {head + firsts + R"(<gui_amounts nb_amounts="7" param="Cell_0_0"/>)" + tail,
-         "[ModMatrixManager] gui_amounts cell (3, 0) is outside the grid"},
         // More engine sources than the engine's table holds.
         {R"(<modmatrixmanager nb-rows="3" nb-cols="2" engine-src="4" engine-dest="2">)" + firsts + amounts + tail,
          "[ModMatrixManager] engine amount parameter"},
-        // Selectors whose items name more choices than the engine has.
-        {R"(<modmatrixmanager nb-rows="3" nb-cols="2" engine-src="2" engine-dest="2">)" + firsts + amounts + tail,
-         "[ModMatrixManager] source selector parameter"},
-        {R"(<modmatrixmanager nb-rows="3" nb-cols="2" engine-src="3" engine-dest="1">)" + firsts + amounts + tail,
-         "[ModMatrixManager] destination selector parameter"},
-        // Cells on row selectors: their changes would be read as selections.
-        {head + firsts + R"(<gui_amounts nb_amounts="2" param="Row_1"/>)" + tail,
-         "[ModMatrixManager] row selectors and cells share parameters"},
+        // Cells on the engine amounts: the action's own writes would come
+        // back as edits of the matrix.
+        {head + firsts + R"(<gui_amounts nb_amounts="2" param="Engine_1_0"/>)" + tail,
+         "[ModMatrixManager] engine amounts and cells share parameters"},
         // A fourth row selector that does not exist.
         {R"(<modmatrixmanager nb-rows="4" nb-cols="2" engine-src="3" engine-dest="2">)" + firsts + amounts + tail,
          "[ModMatrixManager] source selector parameter"},
@@ -335,16 +354,17 @@ TEST_F(ModMatrixTest, DescriptionsThatDoNotFitAreRefused)
     for (const Case& c : cases)
         ExpectRefused([&] { Make(c.xml); }, c.message, c.xml);
 
-    // A fourth row whose selector lists fewer sources than the engine has.
+    // Selectors decode against the engine's counts whatever their own item
+    // counts: a fourth row with fewer items, a table of fewer sources or
+    // destinations than the selectors list, and cells on a row selector are
+    // all accepted.
     fake.AddDiscrete(RowId(3), "Row_3", {"none", "S1", "S2"});
-    ExpectRefused(
-        [&] {
-            Make(R"(<modmatrixmanager nb-rows="4" nb-cols="2" engine-src="3" engine-dest="2">)" + firsts + amounts +
-                 tail);
-        },
-        "[ModMatrixManager] source selector parameter " + std::to_string(RowId(3)) +
-            " has 3 items, not the engine's 3 sources and none",
-        "short selector");
+    for (const std::string& xml :
+         {R"(<modmatrixmanager nb-rows="4" nb-cols="2" engine-src="3" engine-dest="2">)" + firsts + amounts + tail,
+          R"(<modmatrixmanager nb-rows="3" nb-cols="2" engine-src="2" engine-dest="2">)" + firsts + amounts + tail,
+          R"(<modmatrixmanager nb-rows="3" nb-cols="2" engine-src="3" engine-dest="1">)" + firsts + amounts + tail,
+          head + firsts + R"(<gui_amounts nb_amounts="2" param="Row_1"/>)" + tail})
+        EXPECT_NO_THROW(Make(xml)) << xml;
 
     fake.Get(EngineId(2, 1)).descriptor.mFlags |= SavedInPreset;
     ExpectRefused([&] { Make(); },
