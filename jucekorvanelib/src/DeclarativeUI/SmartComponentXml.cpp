@@ -9,6 +9,7 @@
 #include "jucekorvanelib/DeclarativeUI/ComponentEffects.h"
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
+#include "jucekorvanelib/DeclarativeUI/UIBuilderUtils.h"
 #include "jucekorvanelib/Utils/XMLUtils.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
@@ -676,8 +677,9 @@ void SmartComponent::GetSmartComponentAttribute(const XmlNode* node, SmartCompon
         for (const std::string_view v : V::kAll)
             if (v != V::kParentWidth && v != V::kParentHeight)
                 vars.erase(std::string(v));
-        for (const XmlNode* item = graphics->first_node(); item != nullptr; item = item->next_sibling())
-            c->AddGraphicItem(item, shared);
+        // Loops, conditions and templates may write the items.
+        ForEachMacroItem(
+            graphics, shared, [c, &shared](const XmlNode* item) { c->AddGraphicItem(item, shared); }, 0);
     }
 }
 

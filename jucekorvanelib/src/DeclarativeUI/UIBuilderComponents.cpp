@@ -231,10 +231,12 @@ void UIBuilder::BuildXMLFileComponentNode(SmartComponent* parent, int depth, con
                 styles, mShared,
                 [&](const XmlNode* child) {
                     const std::string name = NodeNameOf(child);
-                    if (name == "predefined-style")
-                        mShared.mStyles.erase(
-                            mShared.GetRequiredAttribute("title", child, nullptr, "predefined-style"));
-                    else if (name != "predef-xml-file")
+                    if (name == "predefined-style") {
+                        // An inheriting style ("name:base") is kept under its own name.
+                        const std::string styleTitle =
+                            mShared.GetRequiredAttribute("title", child, nullptr, "predefined-style");
+                        mShared.mStyles.erase(styleTitle.substr(0, styleTitle.find(':')));
+                    } else if (name != "predef-xml-file")
                         throw CException("predefined-styles    - Node not existing    " + name, kUIBuilderSource, __LINE__);
                 },
                 0);

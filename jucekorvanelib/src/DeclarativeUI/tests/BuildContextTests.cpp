@@ -426,6 +426,21 @@ TEST_F(AttributeTest, GraphicsItemsAndTheirErrors)
               "Attribute (title) required not defined");
 }
 
+TEST_F(AttributeTest, GraphicsItemsMayBeWrittenByControlElements)
+{
+    shared.mUseConstantReferences = true;
+    shared.mNumericConstants["ON"] = 0;
+    SmartComponent* c = Read(R"(<c x="0" y="0" w="50" h="40"><graphics>
+        <for src="k" from="1" to="3"><drawable title="dot${k}"/></for>
+        <if constant="ON"><line title="never"/></if><else><line title="rule"/></else>
+      </graphics></c>)");
+    std::vector<std::string> names;
+    for (const auto& d : c->GetExtraDrawables())
+        names.push_back(d->GetName());
+    EXPECT_EQ(names, (std::vector<std::string>{"dot1", "dot2", "dot3", "rule"}));
+    EXPECT_EQ(shared.mStringConstants.count("k"), 0u);
+}
+
 TEST_F(AttributeTest, CopyDrawableKeepsTheKind)
 {
     DrawableImage image("img");

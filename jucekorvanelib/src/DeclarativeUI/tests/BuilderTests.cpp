@@ -188,6 +188,28 @@ TEST_F(BuilderBuildTest, IncludedComponentFiles)
     EXPECT_EQ(builder->GetShared().mStyles.count("partstyle"), 0u);
 }
 
+TEST_F(BuilderBuildTest, IncludedFileDefiningAnInheritingStyleIsIncludedTwice)
+{
+    // The style "derived" is kept under its own name, not under "derived:base":
+    // it must go with the file so that the next include can define it again.
+    folder->Write("gui_xml/row.xml", R"(<rootnode syntax_version="2">
+      <predefined-styles>
+        <predefined-style title="base" w="20"/>
+        <predefined-style title="derived:base" h="7"/>
+      </predefined-styles>
+      <components><label title="${ROW}" x="0" y="0" predefined-style="derived"/></components>
+    </rootnode>)");
+    ASSERT_TRUE(Build(R"(<rootnode syntax_version="2"><components>
+        <with src="ROW" string="first"><xmlfile_component title="row1" filename="gui_xml/row.xml"/></with>
+        <with src="ROW" string="second"><xmlfile_component title="row2" filename="gui_xml/row.xml"/></with>
+      </components></rootnode>)")) << Error();
+    ASSERT_NE(Comp("second"), nullptr);
+    EXPECT_EQ(Comp("second")->getWidth(), 20);
+    EXPECT_EQ(Comp("second")->getHeight(), 7);
+    EXPECT_EQ(builder->GetShared().mStyles.count("derived"), 0u);
+    EXPECT_EQ(builder->GetShared().mStyles.count("base"), 0u);
+}
+
 TEST_F(BuilderBuildTest, IncludeErrors)
 {
     folder->Write("gui_xml/a.xml", R"(<rootnode><components>
