@@ -5,6 +5,7 @@
 
 #include "basictools/CException.h"
 #include "basictools/Log.h"
+#include "jucekorvanelib/DeclarativeUI/IDrawableComponent.h"
 #include "jucekorvanelib/Utils/XMLUtils.h"
 #include "jucekorvanelib/graphics/AColour.h"
 #include "jucekorvanelib/graphics/KorvaneImageManager.h"
@@ -180,8 +181,15 @@ void RangeSelector::mouseDown(const juce::MouseEvent& e)
         if (std::abs(static_cast<float>(m.x) - XOf(ValueOf(id))) < mGrabTolerance && m.y <= 10) {
             mActiveId = id;
             mDragging = true;
+            SetKeyboardDrawable(false);
         }
     }
+}
+
+void RangeSelector::SetKeyboardDrawable(bool on)
+{
+    if (auto* drawable = dynamic_cast<DeclarativeUI::IDrawableComponent*>(mKeyboard.getComponent()))
+        drawable->SetDrawableComponent(on);
 }
 
 void RangeSelector::mouseDrag(const juce::MouseEvent& e)
@@ -207,6 +215,7 @@ void RangeSelector::mouseDrag(const juce::MouseEvent& e)
 void RangeSelector::mouseUp(const juce::MouseEvent&)
 {
     mDragging = false;
+    SetKeyboardDrawable(true);
 }
 
 void RangeSelector::UpdateViewFromModel(int id)

@@ -60,6 +60,8 @@ private:
     float ValueOf(int id);
     // The pointer in the selector's coordinates.
     juce::Point<int> Local(const juce::MouseEvent& e) const;
+    // Clears or sets the drawable flag of a keyboard child that carries one.
+    void SetKeyboardDrawable(bool on);
 
     juce::Component::SafePointer<DeclarativeUI::SmartComponent> mKeyboard;
     bool mDragging = false;

@@ -2,6 +2,7 @@
 // follows the width, grabbing and dragging the ends (which never cross), the
 // split parameters, and a painted picture.
 #include "KeyboardTestSupport.h"
+#include "jucekorvanelib/DeclarativeUI/IDrawableComponent.h"
 #include "jucekorvanelib/widgets/keyboards/RangeSelector.h"
 #include "testsupport/Artefacts.h"
 
@@ -10,19 +11,27 @@ namespace {
 
 using Korvane::JuceKorvaneLib::RangeSelector;
 
+// A keyboard child that carries the drawable flag.
+struct RangeDrawableChild : SmartComponent, Korvane::JuceKorvaneLib::DeclarativeUI::IDrawableComponent
+{
+    RangeDrawableChild() : SmartComponent("zone_Child") {}
+};
+
 class Range : public ButtonFixture
 {
 protected:
     // A selector of 200 x 50 over a keyboard child at (0, 10, 200, 40),
     // start on p0 and stop on p1.
-    std::unique_ptr<RangeSelector> Make(const std::string& extra = {}, bool withChild = true)
+    std::unique_ptr<RangeSelector> Make(const std::string& extra = {}, bool withChild = true,
+                                        SmartComponent* child = nullptr)
     {
         const XmlNode* node = nodes.Node("<rangeselector x=\"0\" y=\"0\" w=\"200\" h=\"50\" param-id-start=\"p0\""
                                          " param-id-stop=\"p1\" " + extra + "/>");
         std::unique_ptr<RangeSelector> s(RangeSelector::Create(node, "zone", shared));
         s->setBounds(0, 0, 200, 50);
         if (withChild) {
-            auto* child = new SmartComponent("zone_Child");
+            if (child == nullptr)
+                child = new SmartComponent("zone_Child");
             child->setBounds(0, 10, 200, 40);
             s->addAndMakeVisible(child);
             s->AddSmartChild(child);
@@ -116,6 +125,25 @@ TEST_F(Range, DraggingTheStopPastTheStartMovesTheStartFromThenOn)
     SmartComponent* child = s->GetChild("zone_Child", false);
     s->mouseDown(At(*child, 2, -8));  // selector (2, 2): near the start at 0
     EXPECT_TRUE(s->IsDragging());
+}
+
+TEST_F(Range, AKeyboardThatCarriesTheDrawableFlagLosesItOnlyWhileAHandleIsDragged)
+{
+    Q(0).value = 0.25f;
+    Q(1).value = 0.75f;
+    auto* keyboard = new RangeDrawableChild;
+    auto s = Make({}, true, keyboard);
+    ASSERT_TRUE(keyboard->IsDrawableComponent());
+    s->mouseDown(At(*s, 100, 3));  // between the ends: nothing grabbed
+    EXPECT_TRUE(keyboard->IsDrawableComponent());
+    s->mouseUp(At(*s, 100, 3));
+    s->mouseDown(At(*s, 149, 3));
+    ASSERT_TRUE(s->IsDragging());
+    EXPECT_FALSE(keyboard->IsDrawableComponent());
+    s->mouseDrag(At(*s, 120, 3));
+    EXPECT_FALSE(keyboard->IsDrawableComponent());
+    s->mouseUp(At(*s, 120, 3));
+    EXPECT_TRUE(keyboard->IsDrawableComponent());
 }
 
 TEST_F(Range, TheSplitParametersMoveTheirEnds)
