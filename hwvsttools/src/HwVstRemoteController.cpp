@@ -10,6 +10,7 @@
 #include "RunBlockingJob.h"
 #include "wrapperlib/VST3/ControllerConsoleHost.h"
 #include "basictools/Log.h"
+#include "basictools/StandardNumbers.h"
 
 namespace Korvane::HwVstTools {
 
@@ -18,39 +19,6 @@ using Cobwire::Result;
 namespace {
 
 constexpr const char* kCategory = "hwvst.rc";
-
-// The standard number parses, with the texts the console's users know.
-int ParseInt(const std::string& text)
-{
-    try
-    {
-        return std::stoi(text);
-    }
-    catch (const std::invalid_argument&)
-    {
-        throw std::invalid_argument("invalid stoi argument");
-    }
-    catch (const std::out_of_range&)
-    {
-        throw std::out_of_range("stoi argument out of range");
-    }
-}
-
-float ParseFloat(const std::string& text)
-{
-    try
-    {
-        return std::stof(text);
-    }
-    catch (const std::invalid_argument&)
-    {
-        throw std::invalid_argument("invalid stof argument");
-    }
-    catch (const std::out_of_range&)
-    {
-        throw std::out_of_range("stof argument out of range");
-    }
-}
 
 } // namespace
 
@@ -169,7 +137,7 @@ std::string HwVstRemoteController::Link(const Tokens& tokens)
         return "Bad input: " + key;
     const std::string typeName = key.substr(last + 1);
     Pansync::ConnectionId id;
-    id.productId = static_cast<uint16_t>(ParseInt(key.substr(0, first)) & 0xFFFF);
+    id.productId = static_cast<uint16_t>(StandardStoi(key.substr(0, first)) & 0xFFFF);
     id.serialNumber = key.substr(first + 1, last - first - 1);
     id.type = MultiInstanceManagerImpl::ConnectionTypeFromText(typeName);
     bool linked = false;
@@ -188,8 +156,8 @@ std::string HwVstRemoteController::Unlink(const Tokens&)
 std::string HwVstRemoteController::SetRemoteParam(const Tokens& tokens)
 {
     std::string reply = "Set param " + tokens[1] + " with value " + tokens[2] + "\n";
-    const float value = ParseFloat(tokens[2]);
-    const int id = ParseInt(tokens[1]);
+    const float value = StandardStof(tokens[2]);
+    const int id = StandardStoi(tokens[1]);
     const Result result = mLink.SendParam(static_cast<uint32_t>(id), HwParamValue{false, value, {}});
     return reply + "Result: " + result.ToString() + "\n";
 }
@@ -202,7 +170,7 @@ std::string HwVstRemoteController::GetRemoteParam(const Tokens& tokens)
         mParamPromise = {};
         future = mParamPromise.get_future();
     }
-    const int id = ParseInt(tokens[1]);
+    const int id = StandardStoi(tokens[1]);
     const Result result = mLink.RequestParam(static_cast<uint32_t>(id));
     std::string value;
     if (result.IsOk())

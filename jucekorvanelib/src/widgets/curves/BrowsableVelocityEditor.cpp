@@ -10,6 +10,7 @@
 #include "basictools/CException.h"
 #include "basictools/Log.h"
 #include "basictools/Resources.h"
+#include "basictools/StandardNumbers.h"
 #include "basictools/XmlTools.h"
 #include "jucekorvanelib/DeclarativeUI/MenuRunner.h"
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
@@ -311,8 +312,8 @@ void BrowsableVelocityEditor::LoadProfile(const std::string& name, bool user, in
             const XmlAttribute* y = p->first_attribute("y");
             if (x == nullptr || y == nullptr)
                 return;
-            points.emplace_back(std::stof(std::string(x->value(), x->value_size())),
-                                std::stof(std::string(y->value(), y->value_size())));
+            points.emplace_back(StandardStof(std::string(x->value(), x->value_size())),
+                                StandardStof(std::string(y->value(), y->value_size())));
         }
         if (mCurveEditor == nullptr)
             return;

@@ -494,12 +494,15 @@ void BasicMultiPointEnvelopEditor::SelectPoint(int index, bool notify)
         mIsFirstPointSelected(1);
     else if (index == mPointCount - 1)
         mIsLastPointSelected(1);
-    if (notify && mEditedPointPos != -1) {
-        const int id = IdAt(mEditedPointPos);
-        const int steps = GetParameterController(id)->GetNbValues();
-        const float v = steps <= 1 ? 0.0f : static_cast<float>(mSelectedPoint) / static_cast<float>(steps - 1);
-        if (GetParameterController(id)->GetValue() != v)
-            WriteAt(mEditedPointPos, v);
+    if (notify) {
+        if (mEditedPointPos != -1) {
+            const int id = IdAt(mEditedPointPos);
+            const int steps = GetParameterController(id)->GetNbValues();
+            const float v = steps <= 1 ? 0.0f : static_cast<float>(mSelectedPoint) / static_cast<float>(steps - 1);
+            if (GetParameterController(id)->GetValue() != v)
+                WriteAt(mEditedPointPos, v);
+        }
+        // Told also when no parameter follows the edited point.
         if (mDiscreteSignal)
             (*mDiscreteSignal)(mSelectedPoint);
     }

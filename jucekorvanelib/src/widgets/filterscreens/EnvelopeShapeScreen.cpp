@@ -26,7 +26,7 @@ const std::vector<std::string>& EnvelopeShapeScreen::ParamNames()
 }
 
 std::vector<int> EnvelopeShapeScreen::ReadShapeOrder(const XmlNode* node, SShared& shared, int shapeCount,
-                                                     const std::string& message, const char* location)
+                                                     const std::string& message, const char* location, int line)
 {
     const XmlAttribute* a = FindAttribute("shape-order", node, shared.GetStyle(node));
     if (a == nullptr)
@@ -47,7 +47,7 @@ std::vector<int> EnvelopeShapeScreen::ReadShapeOrder(const XmlNode* node, SShare
     }
     flush();
     if (order.empty() || static_cast<int>(order.size()) > shapeCount)
-        throw CException(message, location, __LINE__);
+        throw CException(message, location, line);
     return order;
 }
 

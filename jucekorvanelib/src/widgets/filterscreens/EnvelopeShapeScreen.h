@@ -28,9 +28,10 @@ public:
     static const std::vector<std::string>& ParamNames();
 
     // "shape-order" of the element: its integers, or none when the attribute
-    // is absent. No entry, or more than `shapeCount`, fails with `message`.
+    // is absent. No entry, or more than `shapeCount`, fails with `message`
+    // at `location` and `line`.
     static std::vector<int> ReadShapeOrder(const XmlNode* node, DeclarativeUI::SShared& shared, int shapeCount,
-                                           const std::string& message, const char* location);
+                                           const std::string& message, const char* location, int line);
 
     EnvelopeShapeScreen(const std::string& title, DeclarativeUI::IParameterControllerGenerator* generator,
                         const DeclarativeUI::ParamList& params, std::vector<int> defaultOrder,

@@ -471,7 +471,7 @@ void MultiModeBiquadScreen::SetModeByName(const std::string& name)
 {
     const auto it = ModeNames().find(name);
     if (it == ModeNames().end())
-        throw CException("Unknown filter mode " + name, kScreensSource, __LINE__);
+        throw CException("Unknown filter mode " + name, kScreensSource, 50);
     SetType(it->second);
 }
 

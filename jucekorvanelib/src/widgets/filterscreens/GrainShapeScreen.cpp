@@ -14,7 +14,7 @@ GrainShapeScreen* GrainShapeScreen::Create(const XmlNode* node, const std::strin
         node, shared, kShapeCount,
         "[GrainShapeScreen] grainshapescreen should declare at most 9 shape indexes separated by ',' in the "
         "shape-order attribute",
-        "Korvane::JuceKorvaneLib::GrainShapeScreen::Create");
+        "Korvane::JuceKorvaneLib::GrainShapeScreen::Create", 284);
     return new GrainShapeScreen(title, shared.mControllerGenerator, list, order);
 }
 

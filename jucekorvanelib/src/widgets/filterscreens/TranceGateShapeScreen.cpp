@@ -14,7 +14,7 @@ TranceGateShapeScreen* TranceGateShapeScreen::Create(const XmlNode* node, const 
         node, shared, kShapeCount,
         "[TranceGateShapeScreen] TranceGateShapeScreen should declare at most 5 shape indexes separated by ',' in "
         "the shape-order attribute",
-        "Korvane::JuceKorvaneLib::TranceGateShapeScreen::Create");
+        "Korvane::JuceKorvaneLib::TranceGateShapeScreen::Create", 233);
     return new TranceGateShapeScreen(title, shared.mControllerGenerator, list, order);
 }
 

@@ -375,6 +375,37 @@ TEST_F(VelocityFilesTest, OnePointMoreThanTheEditorHoldsIsLoggedAndChangesNothin
     EXPECT_FLOAT_EQ(points[0].second, 1.0f);
 }
 
+TEST_F(VelocityFilesTest, AnUnreadableCoordinateIsLoggedWithTheConversionsTextAndChangesNothing)
+{
+    struct Case
+    {
+        const char* name;
+        const char* x;
+        const char* y;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"letters", "abc", "0.5", "invalid stof argument"},
+        {"empty", "", "0.5", "invalid stof argument"},
+        {"huge", "0.5", "1e50", "stof argument out of range"},
+    };
+    BrowsableVelocityEditor* b = Browser(32);
+    ASSERT_NE(b, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        stdfs::create_directories(rootDir / "Factory");
+        std::ofstream(rootDir / "Factory" / (std::string(c.name) + ".vel"))
+            << "<rootnode><velocity-curve-point x=\"0\" y=\"0\"/><velocity-curve-point x=\"" << c.x << "\" y=\""
+            << c.y << "\"/></rootnode>";
+        WidgetTest::LogCapture log({"description"});
+        b->LoadProfile(c.name, false, 0);
+        const std::string path = (rootDir / "Factory" / (std::string(c.name) + ".vel")).string();
+        EXPECT_EQ(log.Count("[XML] Error on parse midi config file " + path + " : " + c.reason), 1);
+        EXPECT_EQ(b->GetCurveEditor()->GetPointCount(), 2u);
+        EXPECT_EQ(b->GetCurrentIndex(), -1);
+    }
+}
+
 TEST_F(VelocityFilesTest, SavingSoftWritesSoftVelWithSixDecimalsAndReplacesAUserCurveOfThatName)
 {
     WriteCurve("User", "soft", {{0, 0}, {0.5f, 0.2f}, {1, 1}});

@@ -410,6 +410,27 @@ TEST_F(MultipointTest, StatusSlotsAddressOnlyTheirEditor)
     EXPECT_TRUE(env->GetPointComponent(1)->isVisible());
 }
 
+TEST_F(MultipointTest, ChoosingTheEditedPointTellsItsIndexWithOrWithoutAnEditedPointParameter)
+{
+    for (const bool withRole : {false, true}) {
+        SCOPED_TRACE(withRole ? "with an Edited Point parameter" : "without");
+        EnvelopeSetup setup;
+        if (withRole)
+            setup.extras = {{"Env Edited Point", 4, 0.0f}};
+        auto* env = Make(setup);
+        ASSERT_NE(env, nullptr) << Error();
+        DeclarativeUI::SignalSlotEntry entry;
+        ASSERT_TRUE(env->GetSignal("DiscreteParameterValueChanged", entry));
+        std::vector<int> heard;
+        boost::any_cast<boost::signals2::signal<void(int)>*>(entry.mValue)->connect([&](int i) { heard.push_back(i); });
+        ASSERT_TRUE(env->Invoke<void(int)>("SetEditedPoint", 2));
+        EXPECT_EQ(heard, std::vector<int>{2});
+        if (withRole) {
+            EXPECT_FLOAT_EQ(Param(ExtraId("Env Edited Point")), 2.0f / 3.0f);
+        }
+    }
+}
+
 TEST_F(MultipointTest, ThePlaybackMarkerFollowsTheFeedbackParameters)
 {
     EnvelopeSetup setup;

@@ -339,6 +339,12 @@ TEST_F(FilterScreenFixture, BiquadTypesFamiliesAndTheModeAttribute)
         delete MultiModeBiquadScreen::Create(nodes.Node("<screen title=\"scr\" mode=\"eLP99\"/>"), "scr", shared);
     });
     EXPECT_NE(bad.find("Unknown filter mode eLP99"), std::string::npos) << bad;
+    try {
+        delete MultiModeBiquadScreen::Create(nodes.Node("<screen title=\"scr\" mode=\"eLP99\"/>"), "scr", shared);
+        ADD_FAILURE() << "an unknown mode was accepted";
+    } catch (const Korvane::CException& e) {
+        EXPECT_NE(std::string(e.what()).find("FilterScreens.cpp:50)"), std::string::npos) << e.what();
+    }
 }
 
 // The OpenGL pass rebuilding while the message thread moves the cutoff and

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "BuilderTestSupport.h"
 #include "EnvelopeWidgetTestSupport.h"
@@ -325,6 +326,20 @@ TEST_F(EnvelopeShapeTest, ShapeOrdersMapStepsAndMoreStepsThanEntriesTakeTheLast)
     EXPECT_EQ(Message([&] { Make<TranceGateShapeScreen>("shape-order=\"0,1,2,3,4,1\""); }),
               "[TranceGateShapeScreen] TranceGateShapeScreen should declare at most 5 shape indexes separated by "
               "',' in the shape-order attribute");
+    // the refusals name the creation functions and their fixed lines
+    auto whereOf = [](const std::function<void()>& f) {
+        try {
+            f();
+        } catch (const Korvane::CException& e) {
+            const std::string text = e.what();
+            return text.substr(text.rfind('('));
+        }
+        return std::string();
+    };
+    EXPECT_EQ(whereOf([&] { Make<GrainShapeScreen>("shape-order=\",\""); }),
+              "(Korvane::JuceKorvaneLib::GrainShapeScreen::Create:284)");
+    EXPECT_EQ(whereOf([&] { Make<TranceGateShapeScreen>("shape-order=\"0,1,2,3,4,1\""); }),
+              "(Korvane::JuceKorvaneLib::TranceGateShapeScreen::Create:233)");
     // the trance gate with the default order and an eight-step parameter
     P(0).nbValues = 8;
     auto t = Make<TranceGateShapeScreen>();
