@@ -142,14 +142,15 @@ Button::ToggleAttributes Button::GetToggleAttribute(const XmlNode* node, Declara
     if (t.rightClickOnly && t.leftClickOnly)
         throw CException(std::string("Does not support both ") + "left-click-only" + " and " + "right-click-only" +
                              " used together.",
-                         kButtonSource, __LINE__);
+                         kButtonSource, 1000);
     t.trigOnMouseDown = GetBoolAttribute("istrigonmousedown", node, style, t.trigOnMouseDown, k);
     if (const auto v = ResolvedText("text-active", node, style, shared))
         t.textOn = *v;
     if (const XmlAttribute* a = FindAttribute("icon-text-active", node, style))
         t.iconTextOn.assign(a->value(), a->value_size());
     t.glowWhenOn = GetBoolAttribute("text-glow-active", node, style, false, k);
-    const auto colour = [&](const char* name, uint32_t& out) {
+    // Each colour keeps the fixed location its refusal is reported with.
+    const auto colour = [&](const char* name, uint32_t& out, int line) {
         const XmlAttribute* a = FindAttribute(name, node, style);
         if (a == nullptr)
             return;
@@ -157,18 +158,18 @@ Button::ToggleAttributes Button::GetToggleAttribute(const XmlNode* node, Declara
         if (out == kNone)
             throw CException(std::string("Cannot use transparentwhite colour for attribute ") + name + " on component " +
                                  element + "as it is the default value",
-                             kButtonSource, __LINE__);
+                             kButtonSource, line);
     };
-    colour("text-color-active", t.textColourOn);
-    colour("text-color-hover", t.textColourHover);
-    colour("text-color-hover-active", t.textColourHoverOn);
+    colour("text-color-active", t.textColourOn, 1025);
+    colour("text-color-hover", t.textColourHover, 1036);
+    colour("text-color-hover-active", t.textColourHoverOn, 1047);
     if (const auto v = ResolvedText("hover-text", node, style, shared))
         t.hoverText = *v;
-    colour("bg-active-color", t.backgroundOn);
-    colour("border-active-color", t.borderOn);
-    colour("border-hover-color", t.borderHover);
-    colour("border-hover-active-color", t.borderHoverOn);
-    colour("hover-active-color", t.hoverBackgroundOn);
+    colour("bg-active-color", t.backgroundOn, 1060);
+    colour("border-active-color", t.borderOn, 1072);
+    colour("border-hover-color", t.borderHover, 1083);
+    colour("border-hover-active-color", t.borderHoverOn, 1094);
+    colour("hover-active-color", t.hoverBackgroundOn, 1105);
     for (int n = 1;; ++n) {
         const std::string fx = "fx" + std::to_string(n);
         const auto text = ResolvedText(fx.c_str(), node, style, shared);
@@ -191,7 +192,7 @@ void Button::SetToggleAttributes(const ToggleAttributes& t)
     // Bound and read at once: the state images are drawn from the first paint on.
     for (const auto& [key, file] : images)
         if (!file->empty() && !(*file == "NO_IMAGE" ? SetImage(key, *file) : ReloadImage(key, *file)))
-            throw CException("Can't find image for button " + GetComponentName(), kButtonSource, __LINE__);
+            throw CException("Can't find image for button " + GetComponentName(), kButtonSource, 867);
     FitSizeToImage(kImgOn);
     SetTrigOnMouseDown(t.trigOnMouseDown);
     mTextColoursSet = true;

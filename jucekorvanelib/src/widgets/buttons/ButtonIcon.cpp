@@ -14,7 +14,8 @@ namespace Korvane::JuceKorvaneLib {
 
 namespace {
 
-constexpr const char* kButtonIconSource = "jucekorvanelib/src/widgets/buttons/ButtonIcon";
+// The icon attributes are read by the button and report with its locations.
+constexpr const char* kButtonIconSource = "jucekorvanelib/src/widgets/buttons/Button";
 constexpr float kFloatLimit = 3.40282347e38f;
 // The automatic icon margin, in pixels.
 constexpr float kAutoMargin = 8.0f;
@@ -54,7 +55,7 @@ Button::IconAttributes Button::GetIconAttribute(const XmlNode* node, Declarative
             has("text-before-icon"))
             throw CException(element + ": icon-[x/y/w/h] incompatible with " + "icon-margin" + ", " + "vertical-icon" +
                                  " and " + "text-before-icon" + ".",
-                             kButtonIconSource, __LINE__);
+                             kButtonIconSource, 1166);
         icon.automaticLayout = false;
         icon.x = number("icon-x", 0.0f);
         icon.y = number("icon-y", 0.0f);
@@ -65,7 +66,7 @@ Button::IconAttributes Button::GetIconAttribute(const XmlNode* node, Declarative
             if (has("icon-margin-before") || has("icon-margin-after"))
                 throw CException(element + ": Can't set " + "icon-margin" + " if " + "icon-margin-before" + " or " +
                                      "icon-margin-after" + " is set.",
-                                 kButtonIconSource, __LINE__);
+                                 kButtonIconSource, 1179);
             icon.marginBefore = icon.marginAfter = number("icon-margin", -1.0f);
             icon.marginsNormalised = false;
         } else {

@@ -73,7 +73,7 @@ void WithIcon::SetAttributes(const XmlNode* node, const XmlNode* style, Declarat
             if (sides == 15)
                 throw CException("[WithIcon] Cannot use '1' as a valid icon-auto-position. Must either be 't', 'b', 'l' "
                                  "or 'r'.",
-                                 "jucekorvanelib/src/widgets/buttons/features/WithIcon", __LINE__);
+                                 "jucekorvanelib/src/widgets/buttons/features/WithIcon", 111);
             mIconAutoPosition = sides;
         }
     }

@@ -39,10 +39,10 @@ void WithParamIncrement::SetAttributes(const XmlNode* node, const XmlNode* style
     IButton& b = GetOwner();
     const std::string name = b.GetComponentName();
     if (!b.IsBound())
-        throw CException("[WithParamIncrement] " + name + " doesn't control any parameter.", kWithParamIncrementSource, __LINE__);
+        throw CException("[WithParamIncrement] " + name + " doesn't control any parameter.", kWithParamIncrementSource, 18);
     const int id = b.GetParamIdFromIdx(0);
     if (!b.IsParamDiscrete(id))
-        throw CException("[WithParamIncrement] " + name + " doesn't control a discrete parameter.", kWithParamIncrementSource, __LINE__);
+        throw CException("[WithParamIncrement] " + name + " doesn't control a discrete parameter.", kWithParamIncrementSource, 20);
     b.mMonostable = true;
     const int n = b.GetParamNbValues(id);
     const int increment = GetAttributeValue<int>("increment", node, style, mIncrement, shared.mNumericConstants, 2147483647);
@@ -66,11 +66,11 @@ void WithParamIncrement::SetAttributes(const XmlNode* node, const XmlNode* style
         if (index >= static_cast<unsigned>(std::max(n, 0)))
             throw CException("[WithParamIncrement] " + name + ": invalid skipped value " + std::to_string(index) +
                                  ". Parameter only has " + std::to_string(n) + " discrete values.",
-                             kWithParamIncrementSource, __LINE__);
+                             kWithParamIncrementSource, 33);
         mAllowedValues[index] = false;
     }
     if (std::find(mAllowedValues.begin(), mAllowedValues.end(), true) == mAllowedValues.end())
-        throw CException("[WithParamIncrement] " + name + ": all its values are skipped, wtf bro ?", kWithParamIncrementSource, __LINE__);
+        throw CException("[WithParamIncrement] " + name + ": all its values are skipped, wtf bro ?", kWithParamIncrementSource, 38);
 }
 
 float WithParamIncrement::GetIncrementedValue(bool state)

@@ -150,6 +150,37 @@ TEST_F(ButtonFixture, ErrorsOfTheFactoryAndTheReader)
     EXPECT_EQ(WidgetTest::ErrorOf([&] { Make(R"(<ibutton type=""/>)"); }), "no error");
 }
 
+TEST_F(ButtonFixture, FeatureRefusalsCarryTheirFixedLocations)
+{
+    P(1).nbValues = 0;
+    P(2).nbValues = 4;
+    struct Case
+    {
+        const char* xml;
+        const char* location;
+    };
+    const std::string increment = "(jucekorvanelib/src/widgets/buttons/features/WithParamIncrement:";
+    const Case cases[] = {
+        {R"(<ibutton type="increment"/>)", "18)"},
+        {R"(<ibutton type="increment" param="p1"/>)", "20)"},
+        {R"(<ibutton type="increment" param="p2" skip-values="4"/>)", "33)"},
+        {R"(<ibutton type="increment" param="p2" skip-values="0,1,2,3"/>)", "38)"},
+    };
+    const auto locationOf = [this](const char* xml) {
+        try {
+            Make(xml);
+        } catch (const Korvane::CException& e) {
+            const std::string text = e.what();
+            return text.substr(text.rfind('('));
+        }
+        return std::string("no error");
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(locationOf(c.xml), increment + c.location) << c.xml;
+    EXPECT_EQ(locationOf(R"(<ibutton type="icon" icon-auto-position="a"/>)"),
+              "(jucekorvanelib/src/widgets/buttons/features/WithIcon:111)");
+}
+
 TEST_F(ButtonFixture, ToggleSwitchKnobPositions)
 {
     struct Case

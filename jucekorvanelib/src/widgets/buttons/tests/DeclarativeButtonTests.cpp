@@ -2,8 +2,10 @@
 // signals, state texts and images, per-state effects, the icon layout and
 // the switch knob.
 #include <algorithm>
+#include <functional>
 
 #include "ButtonTestSupport.h"
+#include "basictools/CException.h"
 #include "jucekorvanelib/DeclarativeUI/ComponentEffects.h"
 
 namespace ButtonTest {
@@ -193,6 +195,46 @@ TEST_F(DeclarativeButton, TransparentWhiteIsRefusedForTheStateColours)
     EXPECT_EQ(WidgetTest::ErrorOf([&] { Make<Button>(R"(<button bg-active-color="00FFFFFF"/>)"); }),
               "Cannot use transparentwhite colour for attribute bg-active-color on component buttonas it is the "
               "default value");
+}
+
+// The location a build refusal ends with: "(" source ":" line ")".
+std::string LocationOfDeclarativeButtonError(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const Korvane::CException& e) {
+        const std::string text = e.what();
+        const auto at = text.rfind('(');
+        return at == std::string::npos ? text : text.substr(at);
+    }
+    return "no error";
+}
+
+TEST_F(DeclarativeButton, BuildRefusalsCarryTheirFixedLocations)
+{
+    struct Case
+    {
+        const char* xml;
+        int line;
+    };
+    const Case cases[] = {
+        {R"(<button right-click-only="1" left-click-only="1"/>)", 1000},
+        {R"(<button text-color-active="00FFFFFF"/>)", 1025},
+        {R"(<button text-color-hover="00FFFFFF"/>)", 1036},
+        {R"(<button text-color-hover-active="00FFFFFF"/>)", 1047},
+        {R"(<button bg-active-color="00FFFFFF"/>)", 1060},
+        {R"(<button border-active-color="00FFFFFF"/>)", 1072},
+        {R"(<button border-hover-color="00FFFFFF"/>)", 1083},
+        {R"(<button border-hover-active-color="00FFFFFF"/>)", 1094},
+        {R"(<button hover-active-color="00FFFFFF"/>)", 1105},
+        {R"(<button img-on="missing.png"/>)", 867},
+        {R"(<icon-button icon-x="2" vertical-icon="1"/>)", 1166},
+        {R"(<icon-button icon-margin="2" icon-margin-after="3"/>)", 1179},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LocationOfDeclarativeButtonError([&] { Make<Button>(c.xml); }),
+                  "(jucekorvanelib/src/widgets/buttons/Button:" + std::to_string(c.line) + ")")
+            << c.xml;
 }
 
 TEST_F(DeclarativeButton, EffectsFollowTheirStateFlags)
