@@ -19,9 +19,10 @@ juce::Image GlyphImage(juce::LookAndFeel& lookAndFeel, juce::juce_wchar glyph, j
     juce::Image image(juce::Image::ARGB, 30, 30, true);
     juce::Graphics g(image);
     g.setColour(colour);
-    juce::Font font(30.0f);
+    // The glyph's point size is the picture's height.
+    juce::Font font = juce::Font().withPointHeight(30.0f);
     if (auto* lf = dynamic_cast<BaseLookAndFeel*>(&lookAndFeel))
-        font = lf->GetIconFont().withHeight(30.0f);
+        font = lf->GetIconFont().withPointHeight(30.0f);
     g.setFont(font);
     g.drawSingleLineText(juce::String::charToString(glyph), -5, 30, juce::Justification::left);
     return image;

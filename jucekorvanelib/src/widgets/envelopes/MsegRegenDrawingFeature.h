@@ -53,6 +53,8 @@ public:
     const std::vector<juce::Point<int>>& GetPointCentres() const { return mCentres; }
     juce::Rectangle<int> GetSelection() const { return mSelection; }
     juce::Colour GetCursorColour() const { return mCursorColour; }
+    const juce::Image& GetDrawingCursorImage() const { return mDrawingCursorImage; }
+    const juce::Image& GetSelectionCursorImage() const { return mSelectionCursorImage; }
 
 private:
     void CaptureShapes();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "EnvelopeTestSupport.h"
+#include "jucekorvanelib/graphics/BaseLookAndFeel.h"
 #include "jucekorvanelib/widgets/envelopes/LoopableMultipointEnvelopEditor.h"
 #include "jucekorvanelib/widgets/envelopes/MsegRegenDrawingFeature.h"
 #include "testsupport/Artefacts.h"
@@ -264,6 +265,52 @@ TEST_F(RegenTest, TwoEditorsDrawTheSameRandomSequence)
     second->setVisible(true);
     SetParam(*second, ExtraId("Regen On"), 1.0f);
     EXPECT_EQ(second->GetTargetShape(), a);
+}
+
+// The glyph as a cursor picture shows it: 30 x 30, in the cursor colour,
+// from x -5 on the bottom baseline, in the given font.
+juce::Image RegenCursorGlyph(juce::juce_wchar glyph, const juce::Font& font, juce::Colour colour)
+{
+    juce::Image image(juce::Image::ARGB, 30, 30, true);
+    juce::Graphics g(image);
+    g.setColour(colour);
+    g.setFont(font);
+    g.drawSingleLineText(juce::String::charToString(glyph), -5, 30, juce::Justification::left);
+    return image;
+}
+
+bool RegenSamePixels(const juce::Image& a, const juce::Image& b)
+{
+    if (a.getWidth() != b.getWidth() || a.getHeight() != b.getHeight())
+        return false;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
+                return false;
+    return true;
+}
+
+TEST_F(RegenTest, CursorGlyphsTakeThePictureHeightAsTheirPointSize)
+{
+    auto* env = MakeRegen();
+    ASSERT_NE(env, nullptr) << Error();
+    auto* lf = dynamic_cast<BaseLookAndFeel*>(&env->getLookAndFeel());
+    const juce::Font face = lf != nullptr ? lf->GetIconFont() : juce::Font();
+    const juce::Colour colour = env->GetCursorColour();
+    struct Case
+    {
+        const char* label;
+        const juce::Image& image;
+        juce::juce_wchar glyph;
+    };
+    const Case cases[] = {{"drawing", env->GetDrawingCursorImage(), 0xE9FE},
+                          {"selection", env->GetSelectionCursorImage(), 0xE9F1}};
+    for (const Case& c : cases) {
+        const juce::Image byPoints = RegenCursorGlyph(c.glyph, face.withPointHeight(30.0f), colour);
+        // A 30-pixel font height draws a smaller glyph: the case tells them apart.
+        ASSERT_FALSE(RegenSamePixels(byPoints, RegenCursorGlyph(c.glyph, face.withHeight(30.0f), colour))) << c.label;
+        EXPECT_TRUE(RegenSamePixels(c.image, byPoints)) << c.label;
+    }
 }
 
 TEST_F(RegenTest, DrawingLeftAndRightOfTheEditorUsesTheEdgeCells)
