@@ -517,7 +517,8 @@ void FreeRezirRoll<N>::CreateNoteAt(float step, float row)
     const float s = std::floor(step);
     uint32_t marked = 0;
     for (std::size_t i = 0; i < mNotes.count; ++i)
-        if (mNotes[i].unsnappedPitch == pitch && std::floor(mNotes[i].start) == s) {
+        // The notes shown in this cell of the row give way, whatever pitch they were snapped from.
+        if (mNotes[i].pitch == pitch && std::floor(mNotes[i].start) == s) {
             mNotes[i].start = static_cast<float>(mTrackMaxLength) + 1.0f;
             ++marked;
         }

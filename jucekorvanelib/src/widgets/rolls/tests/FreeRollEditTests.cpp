@@ -309,6 +309,20 @@ TEST_F(FreeRollEdit, DoubleClicksCreateNotesInScaleRowsAndDeleteNotes)
     EXPECT_EQ(StoredNotes().count, 0u);
 }
 
+TEST_F(FreeRollEdit, ANewNoteReplacesTheNoteShownInItsCellWhateverItWasSnappedFrom)
+{
+    // D sharp snaps down to D in C major; the note sits late in step 3.
+    WriteNotes({{3.6f, 0.3f, 63}});
+    SetIndex(kScale, 1);
+    ASSERT_EQ(roll->GetCommittedNotes()[0].pitch, 62);
+    DoubleClick(X(3.1f), Y(62));
+    ASSERT_EQ(roll->GetCommittedNotes().count, 1u);
+    const FreeRezirRollNote* made = At(62, 3.0f);
+    ASSERT_NE(made, nullptr);
+    EXPECT_FLOAT_EQ(made->length, 1.0f);
+    EXPECT_EQ(StoredNotes().count, 1u);
+}
+
 TEST_F(FreeRollEdit, AClickOnEmptySpaceLeavesACursorAndShiftMovesTheNearerBound)
 {
     WriteNotes({{2.0f, 2.0f, 64}});
