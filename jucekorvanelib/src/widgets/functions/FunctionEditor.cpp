@@ -438,15 +438,7 @@ void FunctionEditor::RemovePoint(int i)
             mLoopStartIndex = std::max(mLoopStartIndex - 1, 0);
     }
     ClampMarkers();
-    if (IsBound(kSustainPoint))
-        SetParamValue(IdOf(kSustainPoint),
-                      pointsLimit > 1 ? static_cast<float>(mSustainIndex) / static_cast<float>(pointsLimit - 1) : 0.0f,
-                      false);
-    if (IsBound(kLoopStartPoint))
-        SetParamValue(IdOf(kLoopStartPoint),
-                      pointsLimit > 1 ? static_cast<float>(mLoopStartIndex) / static_cast<float>(pointsLimit - 1)
-                                      : 0.0f,
-                      false);
+    WriteMarkerParameters();
     RecolourPoints();
     if (!mStroke) {
         OnFunctionChanged();
@@ -460,6 +452,17 @@ void FunctionEditor::ClampMarkers()
     const int last = std::max(static_cast<int>(mPoints.size()) - 1, 0);
     mSustainIndex = std::clamp(mSustainIndex, 0, last);
     mLoopStartIndex = std::clamp(mLoopStartIndex, 0, last);
+}
+
+void FunctionEditor::WriteMarkerParameters()
+{
+    const auto normalized = [this](int index) {
+        return pointsLimit > 1 ? static_cast<float>(index) / static_cast<float>(pointsLimit - 1) : 0.0f;
+    };
+    if (IsBound(kSustainPoint))
+        SetParamValue(IdOf(kSustainPoint), normalized(mSustainIndex), false);
+    if (IsBound(kLoopStartPoint))
+        SetParamValue(IdOf(kLoopStartPoint), normalized(mLoopStartIndex), false);
 }
 
 void FunctionEditor::SetSustainPoint(int i)
@@ -534,6 +537,7 @@ void FunctionEditor::ShiftFunction(int argument)
         mSustainIndex = ((mSustainIndex + count + k) % count + count) % count;
         mLoopStartIndex = ((mLoopStartIndex + count + k) % count + count) % count;
         mBatch = false;
+        WriteMarkerParameters();
     }
     RecolourPoints();
     OnFunctionChanged();

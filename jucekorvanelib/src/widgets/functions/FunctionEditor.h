@@ -268,6 +268,9 @@ private:
     uint32_t RoleColour(int index) const;
     bool IsFixedEnd(int index) const;
     void ClampMarkers();
+    // Writes the sustain and loop-start indices to their parameters (those bound),
+    // after an edit that moved the indices without going through their setters.
+    void WriteMarkerParameters();
     int NearestPointIndex(float x) const;
     void PublishDisplayState();
     void PublishFeedback();

@@ -474,6 +474,7 @@ void FunctionEditor::DrawAtPosition(float x, float y)
     }
     mStroke = false;
     ClampMarkers();
+    WriteMarkerParameters();
     RecolourPoints();
     OnFunctionChanged();
     MarkPolylineDirty();

@@ -454,10 +454,15 @@ TEST_F(FunctionEditorTest, TheShiftSlotMovesAWrappingFunctionAndItsMarkersAndIsA
     ASSERT_EQ(editor->GetPoints().size(), 2u);
     EXPECT_NEAR(editor->GetPoints()[0].nx, 0.0125f, 1e-6f);
     EXPECT_EQ(editor->GetSustainIndex(), 0);  // still on the point that wrapped
+    EXPECT_FLOAT_EQ(Builder().params.at(kSustain).value, 0.0f);  // and the engine is told
     EXPECT_NEAR(LastWrite().points[1].nx, 0.3625f, 1e-6f);
+    // reloading the stored record keeps the sustain on that point
+    Load(LastWrite());
+    EXPECT_EQ(editor->GetSustainIndex(), 0);
     EXPECT_TRUE(editor->Invoke<void(int)>("Shift", -1));
     EXPECT_NEAR(editor->GetPoints()[1].nx, 0.95f, 1e-6f);
     EXPECT_EQ(editor->GetSustainIndex(), 1);
+    EXPECT_FLOAT_EQ(Builder().params.at(kSustain).value, 1.0f / 31.0f);
 
     SetUp();
     ASSERT_NE(Make(kOpenEnded, AllParams()), nullptr);
@@ -714,10 +719,17 @@ TEST_F(FunctionEditorTest, AFastDrawStrokeWritesEveryColumnItCrosses)
     Load(Record({{0.0f, 0.0f, 0.5f}, {1.0f, 0.0f, 0.5f}}));
     SetIndex(kHGrid, 12);  // 16 columns of 20 pixels
     SetIndex(kDraw, 1);    // steps
+    editor->SetFunctionMode(FunctionEditor::kEnvelope);
+    editor->SetSustainPoint(1);
     const auto column = [](int c) { return 10.0f + 20.0f * static_cast<float>(c) + 10.0f; };
     const float y = PixelY(0.75f);
     editor->mouseDown(Event(*editor, column(2), y, column(2), y));
     EXPECT_FLOAT_EQ(editor->GetPoints().LevelAt(2.5f / 16.0f), 0.75f);
+    // the corners land before the sustain point, which stays the last point,
+    // in the editor and in its parameter
+    const int last = static_cast<int>(editor->GetPoints().size()) - 1;
+    EXPECT_EQ(editor->GetSustainIndex(), last);
+    EXPECT_FLOAT_EQ(Builder().params.at(kSustain).value, static_cast<float>(last) / 63.0f);
     const std::size_t afterFirst = editor->GetPoints().size();
     editor->mouseDrag(Event(*editor, column(6), y, column(2), y));
     editor->mouseUp(Event(*editor, column(6), y, column(2), y));
