@@ -485,6 +485,17 @@ void BasicMultiPointEnvelopEditor::MovePoint(int px, int py, int index, bool not
     }
 }
 
+void BasicMultiPointEnvelopEditor::WriteEditedPoint()
+{
+    if (mEditedPointPos == -1)
+        return;
+    const int id = IdAt(mEditedPointPos);
+    const int steps = GetParameterController(id)->GetNbValues();
+    const float v = steps <= 1 ? 0.0f : static_cast<float>(mSelectedPoint) / static_cast<float>(steps - 1);
+    if (GetParameterController(id)->GetValue() != v)
+        WriteAt(mEditedPointPos, v);
+}
+
 void BasicMultiPointEnvelopEditor::SelectPoint(int index, bool notify)
 {
     IMultiPointEnvelopeEditor::SelectPoint(index, notify);
@@ -495,13 +506,7 @@ void BasicMultiPointEnvelopEditor::SelectPoint(int index, bool notify)
     else if (index == mPointCount - 1)
         mIsLastPointSelected(1);
     if (notify) {
-        if (mEditedPointPos != -1) {
-            const int id = IdAt(mEditedPointPos);
-            const int steps = GetParameterController(id)->GetNbValues();
-            const float v = steps <= 1 ? 0.0f : static_cast<float>(mSelectedPoint) / static_cast<float>(steps - 1);
-            if (GetParameterController(id)->GetValue() != v)
-                WriteAt(mEditedPointPos, v);
-        }
+        WriteEditedPoint();
         // Told also when no parameter follows the edited point.
         if (mDiscreteSignal)
             (*mDiscreteSignal)(mSelectedPoint);
@@ -617,13 +622,15 @@ void BasicMultiPointEnvelopEditor::UpdateViewFromModel(int paramId)
         if (a)
             return;
         int t = DiscreteIndexAt(pos);
-        if (t < 0 || t > last) {
+        // A point beyond the envelope is pulled back onto it, and only the
+        // parameter hears of the correction.
+        const bool outside = t < 0 || t > last;
+        if (outside)
             t = t >= 2 ? t - 1 : 0;
-            SelectPoint(t, true);
-        } else {
-            SelectPoint(t, false);
-        }
+        SelectPoint(t, false);
         mSavedSelection = t;
+        if (outside)
+            WriteEditedPoint();
         return;
     }
     if (pos == mEditedXPos) {

@@ -69,6 +69,8 @@ public:
                      DeclarativeUI::SShared& shared) override;
     void MovePoint(int px, int py, int index, bool notify, bool relative) override;
     void SelectPoint(int index, bool notify) override;
+    // Writes the selected index to the "Edited Point" parameter when it differs.
+    void WriteEditedPoint();
     void UpdatePointPosition(int index) override;
     void UpdateCurveFromSegment(int index) override;
     void NotifyPointMoved(int index) override;

@@ -431,6 +431,35 @@ TEST_F(MultipointTest, ChoosingTheEditedPointTellsItsIndexWithOrWithoutAnEditedP
     }
 }
 
+TEST_F(MultipointTest, AnEditedPointFromTheHostIsChosenQuietlyAndPulledBackOntoTheEnvelope)
+{
+    // Three points in use out of four: a host value naming point 3 selects
+    // the last point and writes the correction back; neither case tells the
+    // editor's connections, since the host made the choice.
+    struct Case
+    {
+        int hostIndex;
+        int selected;
+        float written;
+    };
+    for (const Case& c : {Case{1, 1, IndexValue(1, 4)}, Case{3, 2, 2.0f / 3.0f}}) {
+        SCOPED_TRACE(c.hostIndex);
+        EnvelopeSetup setup;
+        setup.count = 3;
+        setup.extras = {{"Env Edited Point", 4, 0.0f}};
+        auto* env = Make(setup);
+        ASSERT_NE(env, nullptr) << Error();
+        DeclarativeUI::SignalSlotEntry entry;
+        ASSERT_TRUE(env->GetSignal("DiscreteParameterValueChanged", entry));
+        std::vector<int> heard;
+        boost::any_cast<boost::signals2::signal<void(int)>*>(entry.mValue)->connect([&](int i) { heard.push_back(i); });
+        SetParam(*env, ExtraId("Env Edited Point"), IndexValue(c.hostIndex, 4));
+        EXPECT_EQ(env->GetSelectedPoint(), c.selected);
+        EXPECT_FLOAT_EQ(Param(ExtraId("Env Edited Point")), c.written);
+        EXPECT_TRUE(heard.empty());
+    }
+}
+
 TEST_F(MultipointTest, ThePlaybackMarkerFollowsTheFeedbackParameters)
 {
     EnvelopeSetup setup;
