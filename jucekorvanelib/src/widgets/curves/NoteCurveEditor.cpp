@@ -139,6 +139,14 @@ int NoteCurveEditor::PointYToPixel(int index)
                             static_cast<float>(getHeight() - m) * mY[static_cast<std::size_t>(index)]);
 }
 
+void NoteCurveEditor::NotifyPointMoved(int index)
+{
+    if (index < 0 || index >= mPointCount)
+        return;
+    UpdateSegmentsFrom(std::max(index - 1, 0));
+    mPointMoved(index);
+}
+
 void NoteCurveEditor::PointDragged(DraggablePoint* point, int index, juce::Point<int> centre, const juce::MouseEvent& e)
 {
     IMultiPointEnvelopeEditor::PointDragged(point, index, centre, e);

@@ -65,6 +65,8 @@ public:
     void WritePointCountToModel() override { WriteGuiData(); }
     void WriteSegmentCurveToModel(int) override { WriteGuiData(); }
     void WritePointsFrom(int) override { WriteGuiData(); }
+    // A moved point also carries the bend handles of the segments that meet it.
+    void NotifyPointMoved(int index) override;
 
     void PointDragged(DraggablePoint* point, int index, juce::Point<int> centre, const juce::MouseEvent& e) override;
     void PaintContent(juce::Graphics& g) override;

@@ -137,6 +137,23 @@ TEST_F(NoteCurveTest, AnEditWritesTheRecordAndATableHeldAtTheEndPoints)
     EXPECT_TRUE(values[kNoteTable].dataWrites.empty());
 }
 
+TEST_F(NoteCurveTest, MovingAPointCarriesTheBendHandlesOnBothSides)
+{
+    NoteCurveEditor* e = Make(128, true, true);
+    ASSERT_NE(e, nullptr) << Error();
+    ASSERT_EQ(e->GetPointCount(), 3);
+    const auto handleCentreX = [&](int segment) { return e->GetSegmentComponent(segment)->getBounds().getCentreX(); };
+    const auto midX = [&](int segment) {
+        return (e->GetPointComponent(segment)->GetCentre().x + e->GetPointComponent(segment + 1)->GetCentre().x) / 2;
+    };
+    e->MovePoint(120, 60, 1, true, false);
+    ASSERT_NEAR(e->GetPointComponent(1)->GetCentre().x, 120, 1);
+    for (int segment : {0, 1}) {
+        SCOPED_TRACE(segment);
+        EXPECT_NEAR(handleCentreX(segment), midX(segment), 1);
+    }
+}
+
 TEST_F(NoteCurveTest, PlayedNotesMarkFullHeightOrGlowAndFadeOnTheClock)
 {
     NoteCurveEditor* e = Make(128, true, true);
