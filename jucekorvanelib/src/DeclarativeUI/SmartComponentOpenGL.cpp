@@ -160,6 +160,46 @@ struct ReadBackJob
 
 constexpr int kReadBackWaitMs = 1000;
 
+// The overlay covers what this component and its children drew: a
+// translucent colour tints it rather than replacing it.
+void DrawOpenGLOverlay(juce::Colour colour, int width, int height, bool matrixStacks)
+{
+    if (!matrixStacks)
+    {
+        glEnable(GL_SCISSOR_TEST);
+        glClearColor(colour.getFloatRed(), colour.getFloatGreen(), colour.getFloatBlue(), colour.getFloatAlpha());
+        glClear(GL_COLOR_BUFFER_BIT);
+        return;
+    }
+    GLint program = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    GLint sourceRgb = 0, destRgb = 0, sourceAlpha = 0, destAlpha = 0;
+    glGetIntegerv(GL_BLEND_SRC_RGB, &sourceRgb);
+    glGetIntegerv(GL_BLEND_DST_RGB, &destRgb);
+    glGetIntegerv(GL_BLEND_SRC_ALPHA, &sourceAlpha);
+    glGetIntegerv(GL_BLEND_DST_ALPHA, &destAlpha);
+    const bool blending = glIsEnabled(GL_BLEND) == GL_TRUE;
+    glUseProgram(0);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0.0, width, 0.0, height, -1.0, 1.0);
+    glMatrixMode(GL_MODELVIEW);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glColor4f(colour.getFloatRed(), colour.getFloatGreen(), colour.getFloatBlue(), colour.getFloatAlpha());
+    glRectf(0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height));
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    glBlendFuncSeparate(static_cast<GLenum>(sourceRgb), static_cast<GLenum>(destRgb), static_cast<GLenum>(sourceAlpha),
+                        static_cast<GLenum>(destAlpha));
+    if (!blending)
+        glDisable(GL_BLEND);
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glUseProgram(static_cast<GLuint>(program));
+}
+
 }  // namespace
 
 juce::Image SmartComponent::TakeSnapshot()
@@ -424,11 +464,7 @@ void SmartComponent::RenderOpenGL(juce::Point<int> offset)
         ctx->ApplyViewport();
     }
     if (const juce::Colour c(mOpenGLOverlay.load()); c.getAlpha() != 0)
-    {
-        glEnable(GL_SCISSOR_TEST);
-        glClearColor(c.getFloatRed(), c.getFloatGreen(), c.getFloatBlue(), c.getFloatAlpha());
-        glClear(GL_COLOR_BUFFER_BIT);
-    }
+        DrawOpenGLOverlay(c, getWidth(), getHeight(), stacks);
 }
 
 }  // namespace Korvane::JuceKorvaneLib::DeclarativeUI

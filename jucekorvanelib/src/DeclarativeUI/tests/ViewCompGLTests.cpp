@@ -408,6 +408,27 @@ TEST_F(ViewCompGLTest, TheWidgetsDrawnAfterOneThatMakesAFrameBufferReachTheWindo
     maker->animated = false;
 }
 
+// A translucent overlay colour tints what the widget drew: half black over
+// red shows dark red, not the overlay colour alone.
+TEST_F(ViewCompGLTest, ATranslucentOpenGLOverlayTintsWhatTheWidgetDrew)
+{
+    if (ExpectSoftware())
+        GTEST_SKIP() << "run for the software fall-back";
+    comp.SetBackgroundColour(juce::Colour(0x00000000u));
+    widget->SetOpenGLOverlayColour(0x80000000u);
+    auto view = Open();
+    ASSERT_TRUE(PumpUntil([&] { return widget->renders.load() > 0; })) << "the widget was not drawn";
+    juce::uint32 seen = 0;
+    const auto tinted = [](juce::uint32 rgb) {
+        const juce::uint32 red = (rgb >> 16) & 0xffu, green = (rgb >> 8) & 0xffu, blue = rgb & 0xffu;
+        return red >= 0x60u && red <= 0xa0u && green < 0x10u && blue < 0x10u;
+    };
+    EXPECT_TRUE(PumpUntil([&] {
+        seen = ReadWindowPixel(view->getWindowHandle(), 70, 40);
+        return tinted(seen);
+    })) << "the overlay did not tint the widget: " << std::hex << seen;
+}
+
 // Where the renderer keeps the window's buffer between frames, a frame
 // redraws what changed alone and the rest of the window keeps its look: a
 // repaint far from the OpenGL widget does not draw the widget again, a
