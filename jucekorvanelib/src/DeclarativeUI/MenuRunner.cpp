@@ -36,6 +36,12 @@ void ShowPopupMenuAsync(juce::PopupMenu menu, const juce::PopupMenu::Options& op
             done(result);
         return;
     }
+    // Nothing to show it on without a display.
+    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty()) {
+        if (done)
+            done(0);
+        return;
+    }
     menu.showMenuAsync(options, [done = std::move(done)](int result) {
         if (done)
             done(result);

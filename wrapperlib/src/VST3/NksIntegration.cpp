@@ -396,9 +396,6 @@ std::string BaseController::DumpNKSNavigation(const std::string& folder)
         menu.addSubMenu(juce::String(g.name), group);
     }
     RunOnGuiThread([&menu] {
-        // Nothing to show it on without a display.
-        if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
-            return;
         JuceKorvaneLib::DeclarativeUI::ShowPopupMenuAsync(menu, juce::PopupMenu::Options().withMousePosition(),
                                                           nullptr);
     });
