@@ -112,6 +112,10 @@ public:
     // loading a preset or applying a state): widgets make no writes of their
     // own that such a state would undo or mix into it.
     virtual bool IsBlocked() const { return false; }
+    // The owning controller reports itself busy: an editor being built, its
+    // slots being set up or a preset's data being applied (an undo or redo
+    // step is not). False by default.
+    virtual bool IsBusy() const { return false; }
     // Whether presets store the parameter, and whether its bytes are the
     // path of an audio sample.
     virtual bool IsSavedInPreset() const { return true; }

@@ -125,6 +125,10 @@ public:
     // The owner is blocked: an editor is being built or a state is changing
     // (as above). False by default.
     virtual bool IsBlocked() const { return false; }
+    // The owner is busy: a slot's editor is being built, the slots are being
+    // set up, or a preset's data is being applied. Unlike a blocked owner, it
+    // is not busy while the undo history replays a step. False by default.
+    virtual bool IsBusy() const { return false; }
     // The owner is being taken down: its parameters are about to go and the
     // editor it may still hold reads none of them any more. False by
     // default.

@@ -626,6 +626,8 @@ public:
     // Blocked: a slot's editor is being built, or a state change is under
     // way (what widgets must not answer with writes of their own).
     bool IsBlocked() const override { return IsAnySlotFlagged() || IsStateChanging(); }
+    // Busy: what the editor-building query answers.
+    bool IsBusy() const override { return IsGuiBuilding(); }
     // Reads one chunk into `target` and finishes it (host-state marks, clean-up).
     tresult readState(Steinberg::IBStream* stream, JuceKorvaneLib::PresetData& target);
     tresult PLUGIN_API setComponentState(Steinberg::IBStream* state) override;

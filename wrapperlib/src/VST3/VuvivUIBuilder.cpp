@@ -524,6 +524,11 @@ bool BuilderParamController::IsBlocked() const
     return mManager.IsBlocked();
 }
 
+bool BuilderParamController::IsBusy() const
+{
+    return mManager.IsBusy();
+}
+
 const MappingTools::MappingHolder* BuilderParamController::GetMapping() const
 {
     return &GetDescriptor().mMapping;

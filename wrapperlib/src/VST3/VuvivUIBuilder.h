@@ -171,6 +171,8 @@ public:
     bool IsChangeBatch() const override;
     // The plug-in's controller reports itself blocked.
     bool IsBlocked() const override;
+    // ... or busy.
+    bool IsBusy() const override;
 };
 
 class VuvivUIBuilder : public GuiBuilder

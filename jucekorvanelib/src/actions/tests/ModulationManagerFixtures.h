@@ -54,6 +54,9 @@ public:
     // The owning controller reports itself blocked (an editor being built, a
     // preset being loaded).
     bool mBlocked = false;
+    // ... or busy (an editor being built, a preset's data being applied; not
+    // an undo step, which only blocks).
+    bool mBusy = false;
 };
 
 class StoreController : public IParameterController
@@ -71,6 +74,7 @@ public:
     void SetValueFromGui(float value, bool notify) override;
     int32_t GetParamId() const override { return mId; }
     bool IsBlocked() const override { return mStore.mBlocked; }
+    bool IsBusy() const override { return mStore.mBusy; }
 
     int mId;
     IViewControlled* mView;

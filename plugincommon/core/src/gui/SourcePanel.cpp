@@ -75,9 +75,9 @@ void SourcePanel::AmountParamListener::UpdateViewFromModel(int paramId)
         return;
     // While the controller is busy (an editor being built, a preset or a
     // state being applied) the amounts move without the user: the panel
-    // rebuilds its rows afterwards.
-    if (DUI::IParameterController* first = GetParameterControllerAt(0);
-        first != nullptr && (first->IsBlocked() || first->IsStateChanging()))
+    // rebuilds its rows afterwards. An undo or redo step is no such time:
+    // undoing a Clear brings its row back here.
+    if (DUI::IParameterController* first = GetParameterControllerAt(0); first != nullptr && first->IsBusy())
         return;
     const int index = GetParamIdxFromId(paramId);
     if (index < 0)

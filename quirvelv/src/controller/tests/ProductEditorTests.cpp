@@ -600,7 +600,7 @@ TEST_F(ProductEditorTest, ThePresetToolbarImportsBackupsStepsTheUnitsSlotsAndSwi
     EXPECT_FALSE(toolbar->Import(backup.string()));
     EXPECT_TRUE(popup->isVisible());
     EXPECT_EQ(popup->GetPopupTitle(), "Import");
-    EXPECT_EQ(popup->GetPopupMessage(), "Could not import file Not A Backup.QVBACKUP.");
+    EXPECT_EQ(popup->GetPopupMessage(), "Could not import file Not A Backup.");
 
     // While the browser shows the unit, previous and next step through the
     // unit's slots, and the slot reached is loaded after the settle delay.

@@ -428,11 +428,11 @@ TEST_F(ToolbarTest, ImportTellsTheUserAndModeMenuSwitchesModels)
     Import("/backups/set.qrvdump");
     browser.importOk = false;
     Import("/backups/old/broken.qrvdump");
-    // The message names the file without its folders, extensions and all.
+    // The message names the file without its folders and its last extension.
     Import("/backups/notes.old.bak");
     EXPECT_EQ(messages, (std::vector<std::string>{"Import|Presets backup imported successfully.",
-                                                  "Import|Could not import file broken.qrvdump.",
-                                                  "Import|Could not import file notes.old.bak."}));
+                                                  "Import|Could not import file broken.",
+                                                  "Import|Could not import file notes.old."}));
     EXPECT_EQ(browser.reloads, 1);
 
     juce::PopupMenu menu;

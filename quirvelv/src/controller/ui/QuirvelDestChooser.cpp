@@ -6,6 +6,7 @@
 #include "basictools/Log.h"
 #include "jucekorvanelib/DeclarativeUI/ParametersAttributes.h"
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
+#include "jucekorvanelib/DeclarativeUI/UIBuilderUtils.h"
 #include "jucekorvanelib/Utils/XMLUtils.h"
 #include "jucekorvanelib/graphics/AColour.h"
 #include "jucekorvanelib/widgets/buttons/Button.h"
@@ -36,21 +37,6 @@ bool Same(float a, float b)
     return std::abs(a - b) < 1e-5f;
 }
 
-void ReadDests(const XmlNode* parent, const std::string& title, std::vector<QuirvelDestChooser::Dest>& dests,
-               std::vector<QuirvelDestChooser::Dest>& adds)
-{
-    if (parent == nullptr)
-        return;
-    for (const XmlNode* child = parent->first_node("dest"); child != nullptr; child = child->next_sibling("dest")) {
-        const std::string item = GetRequiredStringAttribute("item", child, nullptr, title);
-        const std::string comp = GetRequiredStringAttribute("comp", child, nullptr, title);
-        const std::string add = GetStringAttribute("add-button", child, nullptr, "");
-        dests.emplace_back(item, comp);
-        if (!add.empty())
-            adds.emplace_back(item, add);
-    }
-}
-
 }  // namespace
 
 QuirvelDestChooser::QuirvelDestChooser(const std::string& name,
@@ -64,6 +50,21 @@ QuirvelDestChooser::QuirvelDestChooser(const std::string& name,
 
 // The listener base detaches the chooser from the buttons still alive.
 QuirvelDestChooser::~QuirvelDestChooser() = default;
+
+// One "dest" element: the item and the button standing for it, and the
+// optional add button; every text goes through the builder's constants, so
+// elements made by loops and replacements carry their own values.
+void QuirvelDestChooser::ReadDest(const XmlNode* dest, DeclarativeUI::SShared& shared)
+{
+    const std::string title = GetName();
+    const std::string item = shared.GetRequiredAttribute("item", dest, nullptr, title);
+    const std::string comp = shared.GetRequiredAttribute("comp", dest, nullptr, title);
+    const std::string add =
+        shared.ResolveText(GetStringAttribute("add-button", dest, nullptr, ""), shared.mStringConstants);
+    mDestinations.emplace_back(item, comp);
+    if (!add.empty())
+        mAddButtonList.emplace_back(item, add);
+}
 
 void QuirvelDestChooser::onSmartComponentDeleted(SmartComponent* component)
 {
@@ -92,8 +93,11 @@ QuirvelDestChooser* QuirvelDestChooser::Create(const XmlNode* node, const std::s
     chooser->mAllowDoubles = GetBoolAttribute("allow-doubles", node, style, true, shared.mNumericConstants);
     chooser->mAutoAssign = GetBoolAttribute("auto-assign-with-button", node, style, false, shared.mNumericConstants);
     chooser->SetComboboxAttributes(node, shared, params, midiManager, false);
-    ReadDests(node, name, chooser->mDestinations, chooser->mAddButtonList);
-    ReadDests(style, name, chooser->mDestinations, chooser->mAddButtonList);
+    // The element's destinations first, then its style's, with the control
+    // elements ("for", "replace", "if", ...) among them expanded.
+    for (const XmlNode* parent : {node, style})
+        DeclarativeUI::ParseMacroNode(
+            parent, shared, "dest", [&](const XmlNode* dest) { chooser->ReadDest(dest, shared); }, 0);
     chooser->mTextColour = AColour::GetColourAttribute("text-color", node, style, chooser->mTextColour, shared);
     chooser->mActiveTextColour =
         AColour::GetColourAttribute("text-color-active", node, style, chooser->mActiveTextColour, shared);

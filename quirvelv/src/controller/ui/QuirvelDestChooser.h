@@ -60,6 +60,7 @@ public:
     juce::Colour GetActiveTextColour() const { return mActiveTextColour; }
 
 private:
+    void ReadDest(const XmlNode* dest, DeclarativeUI::SShared& shared);
     int OwnIndex();
     float DestValue(int index);
     float ValueOf(int id);

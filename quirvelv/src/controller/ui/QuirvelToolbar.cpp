@@ -82,7 +82,7 @@ void ImportPresetsBackup(IHardwarePresetBrowser* browser, const std::filesystem:
     if (imported)
         showMessage("Import", "Presets backup imported successfully.");
     else
-        showMessage("Import", "Could not import file " + path.filename().string() + ".");
+        showMessage("Import", "Could not import file " + path.stem().string() + ".");
 }
 
 void QuirvelToolbar::ImportBackupFile(const std::string& path)

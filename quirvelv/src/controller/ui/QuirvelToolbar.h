@@ -126,7 +126,8 @@ private:
 
 // Imports a backup of the unit's presets through the browser (reloading its
 // backups on success) and shows the outcome: "Presets backup imported
-// successfully." or "Could not import file <name>.".
+// successfully." or "Could not import file <name>." (the file's name without
+// its folders and its last extension).
 void ImportPresetsBackup(IHardwarePresetBrowser* browser, const std::filesystem::path& path,
                          const QuirvelToolbar::MessageShower& showMessage);
 

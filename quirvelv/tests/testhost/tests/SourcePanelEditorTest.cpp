@@ -6,7 +6,8 @@
 // matrix amount as automation does: a row must show in the panel; "Undo"
 // must take the row away and "Redo" bring it back; a click on the row's
 // Clear button must give the host the amount back at the centre and take
-// the row away.
+// the row away; "Undo" then brings the amount and its row back, "Redo"
+// clears them again.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -130,6 +131,16 @@ TEST_F(SourcePanelEditor, RowsFollowTheAmountThroughUndoRedoAndClear)
     EXPECT_TRUE(PumpUntil([&] { return std::abs(parameter->getValue() - 0.5f) < 1e-3f; }, 5000))
         << "the amount after Clear: " << parameter->getValue();
     EXPECT_FALSE(RowShown(false)) << "Clear left the row";
+
+    // Undoing the Clear gives the amount back, and with it the row.
+    ClickAt(kUndoX + 20, kUndoY + 15);
+    EXPECT_TRUE(PumpUntil([&] { return std::abs(parameter->getValue() - 0.8f) < 1e-3f; }, 5000))
+        << "the amount after undoing Clear: " << parameter->getValue();
+    EXPECT_TRUE(RowShown(true)) << "undoing Clear did not bring the row back";
+    ClickAt(kRedoX + 20, kUndoY + 15);
+    EXPECT_TRUE(PumpUntil([&] { return std::abs(parameter->getValue() - 0.5f) < 1e-3f; }, 5000))
+        << "the amount after redoing Clear: " << parameter->getValue();
+    EXPECT_FALSE(RowShown(false)) << "redoing Clear left the row";
 }
 
 }  // namespace

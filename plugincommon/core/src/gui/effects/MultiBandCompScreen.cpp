@@ -267,9 +267,11 @@ void MultiBandCompScreen::GetParamDisplayInfos(std::vector<JuceKorvaneLib::Toolt
     if (id == -1)
         return;
     auto* c = GetParameterController(id);
+    // The hovered parameter's value under the screen's own title.
     JuceKorvaneLib::TooltipContent record;
     record.paramId = id;
-    record.displayName = c->GetDisplayName();
+    record.displayName = GetParamTitle(-1);
+    record.colour = 0x00FFFFFFu;
     record.valueText = GetParamValueText(id);
     record.normalizedText = juce::String(c->GetValue(), 6).toStdString();
     record.paramName = c->GetName();

@@ -480,17 +480,24 @@ TEST_F(SourcePanelFixture, SourceChangeAndRefresh)
 }
 
 // While the controller is busy, amount changes add no rows; the refresh
-// that follows rebuilds them from the amounts as they are then.
+// that follows rebuilds them from the amounts as they are then. Blocked
+// without being busy (an undo step being replayed), they still add rows.
 TEST_F(SourcePanelFixture, AmountsMovedWhileTheControllerIsBusyAddNoRows)
 {
     ASSERT_TRUE(BuildPanel()) << Error();
+    store.mBusy = true;
     store.mBlocked = true;
     store.Set(AmountOf(2), 0.7f);
     EXPECT_TRUE(RowDests().empty());
     EXPECT_FALSE(undo.CanUndo());
+    store.mBusy = false;
     store.mBlocked = false;
     store.Set(kLoading, 0.0f);
     EXPECT_EQ(RowDests(), (std::vector<uint32_t>{2}));
+
+    store.mBlocked = true;
+    store.Set(AmountOf(4), 0.2f);
+    EXPECT_EQ(RowDests(), (std::vector<uint32_t>{2, 4}));
 }
 
 // Selected, the panel rebuilds its rows from the amounts as they are now

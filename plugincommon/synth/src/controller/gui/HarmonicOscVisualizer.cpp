@@ -300,9 +300,9 @@ std::vector<HarmonicOscVisualizer::Bar> HarmonicOscVisualizer::ComputeBars()
             continue;
         const float F = HarmonicExp2((x - o) / k * 3.321928f);
         const float d = (FastLog10(F + 5.0f) - FastLog10(F)) * k;
-        // A bar is at least one pixel wide: a narrower one is drawn with its
-        // share of the pixel's samples, and a lone partial fades to a trace.
-        const float w = d <= scale ? std::max(d, 0.5f) : scale;
+        // Where 5 Hz span less than a pixel the bar keeps a thin trace
+        // (0.3 of a pixel at least); wider spans are capped at one pixel.
+        const float w = d <= scale ? std::max(d, 0.3f) : scale;
         bars.push_back({x, w, BarHeight(p.up), BarHeight(p.down)});
     }
     return bars;

@@ -48,7 +48,8 @@ protected:
     static constexpr const char* kDests = R"(<dest item="Cutoff" comp="bCut" add-button="addCut"/>)"
                                           R"(<dest item="Pitch 1" comp="bPitch"/>)"
                                           R"(<dest item="Reso" comp="bReso" add-button="addReso"/>)";
-    bool BuildChoosers(const std::string& choosers)
+    bool BuildChoosers(const std::string& choosers, const std::string& sections = "",
+                       const std::string& rootAttributes = "")
     {
         std::string buttons;
         int x = 200;
@@ -57,7 +58,8 @@ protected:
                        "\" y=\"0\" w=\"40\" h=\"20\"/>";
             x += 50;
         }
-        return Build("<rootnode><components>" + buttons + choosers + "</components></rootnode>");
+        return Build("<rootnode" + rootAttributes + ">" + sections + "<components>" + buttons + choosers +
+                     "</components></rootnode>");
     }
     QuirvelDestChooser* C(int k) { return dynamic_cast<QuirvelDestChooser*>(Comp("c" + std::to_string(k))); }
     Button* B(const std::string& name) { return dynamic_cast<Button*>(Comp(name)); }
@@ -252,6 +254,38 @@ TEST_F(ChooserFixture, HoveringRevealsTheCurrentDestinationsButton)
     c->mouseEnter(WidgetTest::MouseAt(*c, 5, 5));
     c->mouseExit(WidgetTest::MouseAt(*c, 5, 5));
     EXPECT_TRUE(B("bPitch")->isVisible());
+}
+
+// Destinations made by loops, replacements and conditions count like written
+// ones, the element's first and then its style's, their texts resolved.
+TEST_F(ChooserFixture, ControlElementsMakeDestinations)
+{
+    const std::string sections =
+        R"(<constants><string name="N" value=""/><string name="ADD" value="addReso"/>)"
+        R"(<double name="WITH_CUT" value="1"/></constants>)"
+        R"(<predefined-styles><predefined-style title="chooser">)"
+        R"(<dest item="Reso" comp="bReso" add-button="${ADD}"/></predefined-style></predefined-styles>)";
+    const std::string dests =
+        R"(<if constant="WITH_CUT"><for src="k" in="Cut"><dest item="${k}off" comp="b${k}" add-button="add${k}"/>)"
+        R"(</for></if><if constant="0"><dest item="Nope" comp="nothere"/></if>)"
+        R"(<array><replace src="N" from="1" to="1"/><dest item="Pitch ${N}" comp="bPitch"/></array>)";
+    ASSERT_TRUE(BuildChoosers(Chooser(1, 1, R"(predefined-style="chooser")", dests), sections,
+                              R"( syntax_version="2")"))
+        << Error();
+    auto* c = C(1);
+    ASSERT_NE(c, nullptr);
+    const std::vector<QuirvelDestChooser::Dest> expected = {
+        {"Cutoff", "bCut"}, {"Pitch 1", "bPitch"}, {"Reso", "bReso"}};
+    EXPECT_EQ(c->GetDestinations(), expected);
+    EXPECT_EQ(c->GetAddButtonDestinations(),
+              (std::vector<QuirvelDestChooser::Dest>{{"Cutoff", "addCut"}, {"Reso", "addReso"}}));
+    EXPECT_EQ(c->GetDestinationButton(1), B("bCut"));
+    EXPECT_EQ(c->GetDestinationButton(2), B("bPitch"));
+    EXPECT_EQ(c->GetDestinationButton(3), B("bReso"));
+    // The looped destination's button assigns like a written one.
+    Left(*c);
+    c->onSmartComponentClicked(B("bCut"));
+    EXPECT_EQ(Index(1), 1);
 }
 
 TEST_F(ChooserFixture, DescriptionErrorsFailTheBuild)

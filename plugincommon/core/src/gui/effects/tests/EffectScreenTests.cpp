@@ -559,6 +559,15 @@ TEST_F(MultiBandTest, DraggingAThresholdKeepsTheOrderAndARatioMovesBy600Pixels)
     const int zx = static_cast<int>(upper.getCentreX()), zy = static_cast<int>(upper.getY()) - 20;
     s->mouseMove(At(*s, zx, zy));
     EXPECT_EQ(s->GetHovered(), static_cast<int>(MultiBandCompScreen::IndexOf(1, 1, 1)));
+    // The tooltip names the hovered ratio's value under the screen's title.
+    std::vector<Korvane::JuceKorvaneLib::TooltipContent> tooltip;
+    s->GetParamDisplayInfos(tooltip);
+    ASSERT_EQ(tooltip.size(), 1u);
+    EXPECT_EQ(tooltip[0].paramId, 10 + 7);
+    EXPECT_EQ(tooltip[0].displayName, s->GetParamTitle(-1));
+    EXPECT_EQ(tooltip[0].displayName, builder->params[10].name);
+    EXPECT_EQ(tooltip[0].valueText, s->GetParamValueText(10 + 7));
+    EXPECT_EQ(tooltip[0].colour, 0x00FFFFFFu);
     s->mouseDown(At(*s, zx, zy));
     s->mouseDrag(At(*s, zx, zy - 300));
     EXPECT_NEAR(builder->params[10 + 7].value, 0.5f, 1e-4f);
@@ -566,6 +575,8 @@ TEST_F(MultiBandTest, DraggingAThresholdKeepsTheOrderAndARatioMovesBy600Pixels)
     // Nothing hovered: a press does nothing.
     s->mouseMove(At(*s, 2, 100));
     EXPECT_EQ(s->GetHovered(), MultiBandCompScreen::kNone);
+    s->GetParamDisplayInfos(tooltip);
+    EXPECT_TRUE(tooltip.empty());
 }
 
 TEST_F(MultiBandTest, TheScaleIsPaintedWithItsSqueezedZones)

@@ -96,18 +96,24 @@ TEST_F(HarmonicTest, ThePartialAtMinFrequencyIsDrawnAndOneBelowIsNot)
     auto* shown = v.release();
     window.Add(shown, {0, 0, 400, 100});
     window.Open();
-    Feed(*shown, PartialBlock({{20.0f, 1.0f, 0.5f}, {19.0f, 1.0f, 1.0f}, {1000.0f, 0.1f, 0.0005f}}));
+    Feed(*shown, PartialBlock({{20.0f, 1.0f, 0.5f}, {19.0f, 1.0f, 1.0f}, {1000.0f, 0.1f, 0.0005f},
+                               {12000.0f, 1.0f, 1.0f}}));
     const auto bars = shown->ComputeBars();
-    // the 509 silent partials at 1 Hz are below the axis too
-    ASSERT_EQ(bars.size(), 2u);
+    // the 508 silent partials at 1 Hz are below the axis too
+    ASSERT_EQ(bars.size(), 3u);
     EXPECT_FLOAT_EQ(bars[0].x, 0.0f);
     EXPECT_FLOAT_EQ(bars[0].up, 1.0f);
     EXPECT_NEAR(bars[0].down, (20.0f * std::log10(0.5f) + 60.0f) / 60.0f, 1e-4f);
     EXPECT_NEAR(bars[1].x, std::round(shown->FrequencyToX(1000.0f)), 1e-4f);
     EXPECT_NEAR(bars[1].up, 40.0f / 60.0f, 1e-5f);
     EXPECT_EQ(bars[1].down, 0.0f);
-    EXPECT_GE(bars[1].halfWidth, 0.5f);
-    EXPECT_LE(bars[1].halfWidth, 1.0f);
+    // Half widths: 5 Hz at 20 Hz span many pixels (capped at one); at
+    // 1000 Hz about 0.28 of a pixel and at 12 kHz far less: 0.3 at least.
+    const float scale = shown->GetScaleFactor();
+    EXPECT_FLOAT_EQ(bars[0].halfWidth, scale);
+    EXPECT_GE(bars[1].halfWidth, 0.3f);
+    EXPECT_LT(bars[1].halfWidth, 0.4f);
+    EXPECT_FLOAT_EQ(bars[2].halfWidth, 0.3f);
 }
 
 TEST_F(HarmonicTest, ThePartialLimitIsTheSmallerOfTheLimitAndTheCount)
@@ -248,8 +254,11 @@ TEST_F(HarmonicTest, SilenceFadesThePictureOutAndANewBlockEndsTheFade)
     const int x1000 = static_cast<int>(std::round(v->FrequencyToX(1000.0f)));
     EXPECT_GT(v->At(x100, 95).getGreen(), 200) << v->At(x100, 95).toString();
     EXPECT_GT(v->At(x100, 5).getGreen(), 200) << v->At(x100, 5).toString();
-    // 0.1 reaches two thirds of the half height upwards only
-    EXPECT_GT(v->At(x1000, 80).getGreen(), 200) << v->At(x1000, 80).toString();
+    // 0.1 reaches two thirds of the half height upwards only; 5 Hz span
+    // less than a pixel there, so the bar (0.6 of a pixel wide) covers only
+    // part of its pixel
+    EXPECT_GT(v->At(x1000, 80).getGreen(), 60) << v->At(x1000, 80).toString();
+    EXPECT_LT(v->At(x1000, 80).getGreen(), 200) << v->At(x1000, 80).toString();
     EXPECT_LT(v->At(x1000, 90).getGreen(), 10) << v->At(x1000, 90).toString();
     EXPECT_LT(v->At(x100 + 20, 80).getGreen(), 10);
 
