@@ -219,17 +219,28 @@ void MultiDistScreen::SetMode(const std::string& name)
 void MultiDistScreen::UpdateAfterChildrenLoading()
 {
     CentredCurveScreen::UpdateAfterChildrenLoading();
-    if (IsBoundAt(kView))
-        UpdateViewFromModel(GetOrderedId(kView));
+    // The first picture shows the current drive, also a drive of 0 (which
+    // the drive stored at construction would otherwise take as unchanged).
+    if (IsBoundAt(kView)) {
+        SetDrive(ValueAt(kView));
+        MarkDirty();
+        TriggerOpenGLRepaint();
+    }
+}
+
+void MultiDistScreen::SetDrive(float v)
+{
+    mDrive.store(v);
+    mGain.store(std::pow(10.0f, 1.2f * v - 0.6025f));
 }
 
 void MultiDistScreen::UpdateViewFromModel(int paramId)
 {
     if (Matches(paramId, kView)) {
         const float v = ValueAt(kView);
-        if (mDrive.exchange(v) == v)
+        if (mDrive.load() == v)
             return;
-        mGain.store(std::pow(10.0f, 1.2f * v - 0.6025f));
+        SetDrive(v);
     } else if (Matches(paramId, kDistoType)) {
         mType.store(ValueIndexAt(kDistoType));
     } else {

@@ -46,6 +46,8 @@ public:
     float GetGain() const { return mGain.load(); }
 
 private:
+    // The drive shown and its input gain.
+    void SetDrive(float v);
     std::atomic<int64_t> mType{1};
     std::atomic<float> mDrive{0}, mGain{1};
 };

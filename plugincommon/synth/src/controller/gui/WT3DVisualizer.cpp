@@ -35,48 +35,6 @@ float LayerValue(const float* s, int64_t i, float x)
     return JuceKorvaneLib::ISampleViewer::InterpolateAt(s, 2048, i, x);
 }
 
-// Draws a polyline whose points step one pixel to the right as a line one
-// pixel thick: in each pixel column the span between the two points' heights,
-// widened by half a pixel each side, blended in the colour with its
-// coverage at the ends (premultiplied ARGB). `scale` maps the points to the
-// image's pixels.
-void DrawColumnSpans(juce::Image::BitmapData& pixels, const std::vector<juce::Point<float>>& line,
-                     juce::Colour colour, float scale)
-{
-    const juce::PixelARGB src = colour.getPixelARGB();  // premultiplied
-    const float srcA = static_cast<float>(src.getAlpha()) / 255.0f;
-    if (srcA <= 0.0f || line.size() < 2)
-        return;
-    const float sr = src.getRed(), sg = src.getGreen(), sb = src.getBlue(), sa = src.getAlpha();
-    auto blend = [&](int x, int y, float coverage) {
-        if (x < 0 || y < 0 || x >= pixels.width || y >= pixels.height || coverage <= 0.0f)
-            return;
-        auto* p = reinterpret_cast<juce::PixelARGB*>(pixels.getPixelPointer(x, y));
-        const float keep = 1.0f - srcA * coverage;
-        p->setARGB(static_cast<juce::uint8>(sa * coverage + p->getAlpha() * keep),
-                   static_cast<juce::uint8>(sr * coverage + p->getRed() * keep),
-                   static_cast<juce::uint8>(sg * coverage + p->getGreen() * keep),
-                   static_cast<juce::uint8>(sb * coverage + p->getBlue() * keep));
-    };
-    const float half = 0.5f * scale;
-    for (std::size_t j = 0; j + 1 < line.size(); ++j) {
-        const float x0 = line[j].x * scale, x1 = line[j + 1].x * scale;
-        const float top = std::min(line[j].y, line[j + 1].y) * scale - half;
-        const float bottom = std::max(line[j].y, line[j + 1].y) * scale + half;
-        const int ty = static_cast<int>(std::floor(top)), by = static_cast<int>(std::floor(bottom));
-        for (int x = static_cast<int>(std::floor(x0)); x < static_cast<int>(std::ceil(x1)); ++x) {
-            if (ty == by) {
-                blend(x, ty, bottom - top);
-                continue;
-            }
-            blend(x, ty, static_cast<float>(ty + 1) - top);
-            for (int y = ty + 1; y < by; ++y)
-                blend(x, y, 1.0f);
-            blend(x, by, bottom - static_cast<float>(by));
-        }
-    }
-}
-
 juce::uint8 LayerAlphaByte(float a)
 {
     if (a <= 0.0f)
@@ -275,7 +233,10 @@ void WT3DVisualizer::RenderLayerImage()
         return;
     }
     juce::Image image(juce::Image::ARGB, iw, ih, true);
-    juce::Image::BitmapData pixels(image, juce::Image::BitmapData::readWrite);
+    juce::Graphics g(image);
+    if (s != 1.0f)
+        g.addTransform(juce::AffineTransform::scale(s));
+    const juce::PathStrokeType stroke(1.0f, juce::PathStrokeType::beveled, juce::PathStrokeType::butt);
     const float w = mLayerWidth * mInnerWidth, h = mInnerHeight * mLayerHeight;
     const float vstep = (mInnerHeight - h) / 256.0f;
     const auto n = static_cast<std::size_t>(std::max(0.0f, w));
@@ -305,7 +266,14 @@ void WT3DVisualizer::RenderLayerImage()
         const bool isFrame = std::floor(t) != before;
         if (isFrame)
             mFrameLayers.push_back(layer);
-        DrawColumnSpans(pixels, line, isFrame ? frameColour : layerColour, s);
+        if (line.empty())
+            continue;
+        juce::Path path;
+        path.startNewSubPath(line.front());
+        for (std::size_t j = 1; j < n; ++j)
+            path.lineTo(line[j]);
+        g.setColour(isFrame ? frameColour : layerColour);
+        g.strokePath(path, stroke);
     }
     {
         const std::lock_guard<std::mutex> lock(mPointsMutex);

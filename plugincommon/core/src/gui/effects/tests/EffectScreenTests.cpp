@@ -355,7 +355,9 @@ TEST_F(EffectFixture, TheDistortionCurveIsNormalisedAndItsModeSlotOnlyWithoutATy
     s->setBounds(0, 0, 400, 200);
     EXPECT_NEAR(s->GetGain(), 1.0f, 1e-6f);
     s->UpdateAfterChildrenLoading();  // drive 0: gain 10^-0.6025
+    EXPECT_NEAR(s->GetGain(), std::pow(10.0f, -0.6025f), 1e-6f) << "the first picture shows a drive of 0";
     Set(*s, MultiDistScreen::kView, 0.5f);
+    EXPECT_NEAR(s->GetGain(), std::pow(10.0f, 0.6f - 0.6025f), 1e-5f);
     Set(*s, MultiDistScreen::kView, 0.0f);
     EXPECT_NEAR(s->GetGain(), std::pow(10.0f, -0.6025f), 1e-6f);
     s->RebuildIfDirty();
