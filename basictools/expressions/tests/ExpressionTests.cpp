@@ -294,7 +294,7 @@ TEST(EvaluateEdgeCases, ErrorsOfBothReaderTables)
         const std::string text = ExpressionErrorText([&] { ArithmeticExpression::Evaluate(c.expression, values); });
         const std::string expected = std::string(c.message) + " in expression:\n" + c.expression + "\n" +
                                      std::string(static_cast<std::size_t>(c.caret), ' ') +
-                                     "^\n(basictools/math/ArithmeticExpression:";
+                                     "^\n(ArithmeticExpression:";
         EXPECT_TRUE(ExpressionStartsWith(text, expected)) << text << "\nexpected:\n" << expected;
     }
 }

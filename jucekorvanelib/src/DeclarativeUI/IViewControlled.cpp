@@ -199,16 +199,22 @@ void IViewControlled::InitParameterControllers(const std::vector<int>& ids)
     mHasController = std::any_of(mEntries.begin(), mEntries.end(), [](const ParamEntry& e) { return e.controller != nullptr; });
 }
 
-IParameterController* IViewControlled::GetParameterController(int id)
+const IViewControlled::ParamEntry* IViewControlled::FindControlledEntry(int id) const
 {
-    if (mCurrentIndex != -1)
-        id = GetParamIdFromIdx(mCurrentIndex);
     const ParamEntry* entry = nullptr;
     if (id == -1)
         entry = mEntries.empty() ? nullptr : &mEntries.front();
     else if (const int index = FindEntry(id); index != -1)
         entry = &mEntries[static_cast<std::size_t>(index)];
-    if (entry == nullptr || entry->controller == nullptr)
+    return entry != nullptr && entry->controller != nullptr ? entry : nullptr;
+}
+
+IParameterController* IViewControlled::GetParameterController(int id)
+{
+    if (mCurrentIndex != -1)
+        id = GetParamIdFromIdx(mCurrentIndex);
+    const ParamEntry* entry = FindControlledEntry(id);
+    if (entry == nullptr)
         throw CException("An IViewControlled does not have its IParameterController param_id " + std::to_string(id),
                          kIViewControlledSource, 353);
     return entry->controller.get();
@@ -476,19 +482,16 @@ void IViewControlled::GetControlledParamDisplayList(std::vector<TooltipContent>&
 
 void IViewControlled::GetParamDisplayInfos(std::vector<TooltipContent>& list)
 {
-    list.clear();
-    for (const ParamEntry& e : mEntries)
+    // The tooltip shows the view's main parameter; widgets that show more (a
+    // second parameter, a joystick's two axes) override this. A view whose
+    // main entry is bound to nothing shows nothing rather than failing.
+    const int id = mCurrentIndex != -1 ? GetParamIdFromIdx(mCurrentIndex) : GetTooltipParamId();
+    if (FindControlledEntry(id) == nullptr)
     {
-        if (!e.controller)
-            continue;
-        TooltipContent record;
-        record.paramId = e.paramId;
-        record.displayName = e.controller->GetDisplayName();
-        record.valueText = GetParamValueText(e.paramId);
-        record.normalizedText = juce::String(e.controller->GetValue(), 6).toStdString();
-        record.paramName = e.controller->GetName();
-        list.push_back(std::move(record));
+        list.clear();
+        return;
     }
+    GetControlledParamList(list);
 }
 
 void IViewControlled::GetParamDescriptionInfos(std::vector<TooltipContent>& list)

@@ -274,9 +274,9 @@ public:
     virtual std::vector<std::string> GetNotifiedParamValueTexts();
     virtual std::vector<float> GetNotifiedParamValues();
     virtual std::string GetTooltipParamName(int id);
-    // The records a tooltip shows for the bound parameters: by default one
-    // per bound parameter with its display name, value text, normalized value
-    // (six decimals) and name.
+    // The records a tooltip shows for the bound parameters: by default the
+    // one record of GetControlledParamList (the main parameter), none when
+    // the main entry is bound to nothing.
     virtual void GetParamDisplayInfos(std::vector<TooltipContent>& list);
     // The same records with each parameter's description as their text; none
     // by default (the names alone).
@@ -343,6 +343,9 @@ private:
     // id for each one while they refresh: the lookup goes through an index
     // from id to entry, built on first use after the entries changed.
     int FindEntry(int id) const;
+    // The entry that GetParameterController(id) reads; null when there is
+    // none or it has no controller.
+    const ParamEntry* FindControlledEntry(int id) const;
     // Every change of the entries or of their ids goes through here.
     void EntriesChanged() { mIndexOfId.reset(); }
     int mCurrentIndex = -1;

@@ -191,6 +191,41 @@ TEST_F(OpenGLTest, ShapesLandWhereTheyAreDrawn)
     EXPECT_EQ(At(p, 30, 30).getAlpha(), 0);
 }
 
+// The halo lies on the outer side of a closed outline drawn counter-clockwise
+// (y up), the arc band between its two radii and angles, the edge shadow
+// darkest at the edges.
+TEST_F(OpenGLTest, HalosBandsAndShadowsLandWhereTheyAreDrawn)
+{
+    const auto halo = DrawOffscreen([] {
+        GL::DrawPolylineHalo({{20, 20}, {40, 20}, {40, 40}, {20, 40}, {20, 20}}, juce::Colours::red,
+                             juce::Colours::red);
+    });
+    const struct
+    {
+        int x, y;
+        bool lit;
+    } haloCases[] = {{30, 18, true},  {30, 41, true},  {18, 30, true}, {41, 30, true},
+                     {30, 30, false}, {30, 14, false}, {46, 30, false}};
+    for (const auto& c : haloCases)
+        EXPECT_EQ(At(halo, c.x, c.y) == juce::Colours::red, c.lit) << c.x << ", " << c.y;
+
+    const auto band = DrawOffscreen([] {
+        GL::DrawArcBand(16, {32, 32}, 10, juce::Colours::blue, 20, juce::Colours::blue, 0.0f,
+                        juce::MathConstants<float>::halfPi);
+    });
+    EXPECT_EQ(At(band, 42, 42), juce::Colours::blue);  // radius 15 at 45 degrees
+    EXPECT_EQ(At(band, 34, 34).getAlpha(), 0);         // inside the inner radius
+    EXPECT_EQ(At(band, 17, 32).getAlpha(), 0);         // outside the angles
+
+    const auto shadow = DrawOffscreen([] { GL::DrawEdgeShadow(kSize, kSize, 8, 8); });
+    const int edge = At(shadow, 0, 32).getAlpha(), inside = At(shadow, 5, 32).getAlpha();
+    EXPECT_NEAR(edge, 153, 12);
+    EXPECT_GT(edge, inside);
+    EXPECT_GT(inside, 0);
+    EXPECT_EQ(At(shadow, 32, 32).getAlpha(), 0);
+    EXPECT_NEAR(At(shadow, 32, 0).getAlpha(), edge, 2);
+}
+
 TEST_F(OpenGLTest, StencilClipsTheFillToTheStrip)
 {
     const auto p = DrawOnScreen([] {

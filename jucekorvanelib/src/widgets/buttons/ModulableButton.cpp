@@ -205,27 +205,24 @@ void ModulableButton::PaintButtonOverlay(juce::Graphics& g)
 
 void ModulableButton::GetParamDisplayInfos(std::vector<TooltipContent>& list)
 {
-    std::vector<TooltipContent> all;
-    ButtonControlled::GetParamDisplayInfos(all);
-    const int mainId = GetParamIdFromIdx(std::size_t{0});
-    const int amountId = GetParamIdFromIdx(std::size_t{1});
-    list.clear();
-    for (const TooltipContent& record : all)
-        if (record.paramId == mainId) {
-            list.push_back(record);
-            break;
-        }
+    ButtonControlled::GetParamDisplayInfos(list);
     if (!list.empty() && (mFeedbackState == 1 || mFeedbackState == 2))
         list.front().valueText = std::string(mFeedbackState == 2 ? "On" : "Off") +
                                  (mEditMode ? "" : " (Controlled by an ASSIGN source)");
     if (!mEditMode)
         return;
-    for (const TooltipContent& record : all)
-        if (record.paramId == amountId) {
-            list.push_back(record);
-            list.back().valueText = ModAmount() > 0.0f ? "On" : "Off";
-            break;
-        }
+    // In edit mode the tooltip also shows whether the amount is on.
+    const auto& entries = GetEntries();
+    if (entries.size() < 2 || !entries[1].controller)
+        return;
+    const int amountId = entries[1].paramId;
+    TooltipContent record;
+    record.paramId = amountId;
+    record.displayName = GetParamDisplayName(amountId);
+    record.valueText = ModAmount() > 0.0f ? "On" : "Off";
+    record.normalizedText = GetParamValueString(amountId);
+    record.paramName = GetParamName(amountId);
+    list.push_back(std::move(record));
 }
 
 }  // namespace Korvane::JuceKorvaneLib

@@ -307,6 +307,8 @@ std::string Joystick::GetParamValueText(int id)
 
 void Joystick::GetParamDisplayInfos(std::vector<TooltipContent>& list)
 {
+    // The tooltips hand in the list they showed last.
+    list.clear();
     DeclarativeUI::IParameterController* x = Axis(0);
     DeclarativeUI::IParameterController* y = Axis(1);
     if (x == nullptr || y == nullptr)

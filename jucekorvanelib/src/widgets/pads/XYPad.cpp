@@ -468,6 +468,8 @@ juce::Point<int> XYParameterPin::GetPopupPosition()
 
 void XYParameterPin::GetParamDisplayInfos(std::vector<TooltipContent>& list)
 {
+    // The tooltips hand in the list they showed last.
+    list.clear();
     if (GetEntries().empty() || GetEntries()[0].controller == nullptr)
         return;
     const int id = GetEntries()[0].paramId;

@@ -226,6 +226,42 @@ TEST(ControlledParamList, OneRecordOfTheDisplayedParameter)
     EXPECT_EQ(list[0].valueText, "value3");
 }
 
+// A widget bound to several parameters shows its main one in the tooltip and
+// the help line unless it says otherwise; an unbound one shows nothing.
+TEST(ControlledParamList, TheDefaultDisplayRecordsAreTheMainParameters)
+{
+    EnsureToolkit();
+    TooltipRecordGenerator generator;
+    TooltipRecordKnob knob(&generator, {2, 3});
+    knob.mTooltipColour = 0xff123456;
+    std::vector<TooltipContent> shown(3), controlled;
+    knob.GetParamDisplayInfos(shown);
+    knob.GetControlledParamList(controlled);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].paramId, 2);
+    EXPECT_EQ(shown[0].displayName, controlled[0].displayName);
+    EXPECT_EQ(shown[0].valueText, "value2");
+    EXPECT_EQ(shown[0].colour, 0xff123456u);
+    EXPECT_EQ(shown[0].normalizedText, "0.500000");
+    EXPECT_EQ(shown[0].paramName, "name2");
+
+    ParamTooltipManager tooltips(nullptr);
+    EXPECT_EQ(tooltips.BuildStatusText(knob, 2, false, false), "title2: value2");
+    knob.SwitchParam(1);
+    EXPECT_EQ(tooltips.BuildStatusText(knob, 2, false, false), "title3: value3");
+
+    // A redirected record is what the default shows too.
+    RedirectedTooltipKnob redirected(&generator, {4});
+    redirected.GetParamDisplayInfos(shown);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].paramId, 9);
+
+    TooltipRecordKnob unbound(&generator, {});
+    EXPECT_NO_THROW(unbound.GetParamDisplayInfos(shown));
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(tooltips.BuildStatusText(unbound, 2, false, false), "");
+}
+
 TEST(ControlledParamList, TheMessageManagerHoversTheParameterOfTheWidgetsRecord)
 {
     EnsureToolkit();

@@ -8,6 +8,7 @@
 #include "SliderTestSupport.h"
 #include "jucekorvanelib/DeclarativeUI/ActionClock.h"
 #include "jucekorvanelib/DeclarativeUI/SimulatedMouseEvent.h"
+#include "jucekorvanelib/DeclarativeUI/TooltipManager.h"
 #include "jucekorvanelib/widgets/knobs/Slider.h"
 #include "jucekorvanelib/widgets/pads/Joystick.h"
 #include "jucekorvanelib/widgets/pads/Ribbon.h"
@@ -189,6 +190,10 @@ TEST_F(PadFixture, APinGlidesOverItsTimeOnTheActionClockButNeverOnItsFirstPlacem
     EXPECT_EQ(P(0).value, 0.0f);
     EXPECT_EQ(P(1).value, 0.0f);
     EXPECT_EQ(pin->GetParamValueText(0), "X:0.000, Y:0.000");
+    ParamTooltipManager tooltips(nullptr);
+    const std::string helpLine = tooltips.BuildStatusText(*pin, 2, false, false);
+    EXPECT_NE(helpLine.find("X:0.000, Y:0.000"), std::string::npos) << helpLine;
+    EXPECT_EQ(tooltips.BuildStatusText(*pin, 2, false, false), helpLine);
 
     // A double click on the parent resets both to their defaults.
     P(0).defaultValue = 0.5f;
@@ -303,6 +308,11 @@ TEST_F(PadFixture, JoystickFramesAndDragsOnTheGrid)
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].valueText, "X:0.000, Y:1.000");
     EXPECT_EQ(lines[0].paramId, 0);
+    // The help line is rebuilt from the same list on every hover.
+    ParamTooltipManager tooltips(nullptr);
+    const std::string helpLine = tooltips.BuildStatusText(*j, 2, false, false);
+    EXPECT_EQ(helpLine, lines[0].displayName + ": X:0.000, Y:1.000");
+    EXPECT_EQ(tooltips.BuildStatusText(*j, 2, false, false), helpLine);
     j->mouseDoubleClick(At(*j, 25, 25, 25, 25));
     EXPECT_EQ(P(0).value, 0.5f);
     EXPECT_EQ(P(1).value, 0.5f);
