@@ -849,7 +849,7 @@ PresetDataId DatabaseBrowserController::StepPreset(int32_t steps, float fraction
         if (stepped.mInstrumentId != 0)
             break;
     }
-    if (mBrowser != nullptr && count > 0) {
+    if (mBrowser != nullptr) {
         if (mBrowser->IsBrowserShowing())
             mBrowser->OnResultListSelectionChanged();
         mBrowser->ShowSteppedRow(candidate, mStepRemainder);
@@ -857,7 +857,7 @@ PresetDataId DatabaseBrowserController::StepPreset(int32_t steps, float fraction
             mManager->SetReservedParam11(1.0f);
         mBrowser->Refresh();
     }
-    if (count > 0 && candidate != start)
+    if (candidate != start)
         OnPendingEntryMoved();
     return stepped;
 }
