@@ -158,6 +158,9 @@ public:
     // The browser's hook on its events (a selection change, a step, a store
     // page check); true only where the product acts on them.
     virtual bool NotifyBrowserEvent() { return false; }
+    // A browser key or a previous/next step reached the browser; the
+    // plug-in's manager tells its controller.
+    virtual void NotifyBrowserKey() {}
     // The MIDI controller of that name is chosen (the browser's MIDI
     // controller menu); the plug-in's manager selects it in its controller.
     virtual void SelectMidiController(const std::string& name);

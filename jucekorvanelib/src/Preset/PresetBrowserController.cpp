@@ -463,6 +463,10 @@ bool PresetBrowserController::SelectPresetByIndex(int32_t index)
 
 void PresetBrowserController::PreviousPreset(int32_t mode)
 {
+    if (IKeyboardBrowseTree* tree = GetBrowseTree()) {
+        tree->Previous(mode != 0);
+        return;
+    }
     if (mode != 0)
         LoadNextPreset(-1);
     else
@@ -471,6 +475,10 @@ void PresetBrowserController::PreviousPreset(int32_t mode)
 
 void PresetBrowserController::NextPreset(int32_t mode)
 {
+    if (IKeyboardBrowseTree* tree = GetBrowseTree()) {
+        tree->Next(mode != 0);
+        return;
+    }
     if (mode != 0)
         LoadNextPreset(1);
     else
@@ -492,6 +500,13 @@ bool PresetBrowserController::SelectMultiFilter(bool pressed)
                                       [](const auto& entry) { return entry.second.id.mMode == 1; });
     mMultiFilter = pressed && anyMulti;
     return mMultiFilter || !pressed;
+}
+
+void PresetBrowserController::SelectSnapshot(int32_t display, int32_t snapshot)
+{
+    mSnapshot = {display, snapshot};
+    if (IKeyboardBrowseTree* tree = GetBrowseTree())
+        tree->SelectHardwareCategory(display, snapshot);
 }
 
 void PresetBrowserController::SetCurrentPreset(const PresetDataId& id, const std::filesystem::path& path,

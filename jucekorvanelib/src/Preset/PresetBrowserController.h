@@ -317,8 +317,10 @@ public:
     // when the browser cannot filter on them.
     virtual bool SelectMultiFilter(bool pressed);
     bool IsMultiFilterSelected() const { return mMultiFilter; }
-    // Selects snapshot `snapshot` (1 to 64) of the filter display `display`.
-    virtual void SelectSnapshot(int32_t display, int32_t snapshot) { mSnapshot = {display, snapshot}; }
+    // A category button of the keyboard (`snapshot`, 1 to 64) pressed while
+    // the filter display shows `display` (0 none): over the preset database
+    // the button's category is selected, or cleared when it is the one lit.
+    virtual void SelectSnapshot(int32_t display, int32_t snapshot);
     std::pair<int32_t, int32_t> GetSelectedSnapshot() const { return mSnapshot; }
     // Clears every filter.
     virtual void ClearFilters(int32_t mode);

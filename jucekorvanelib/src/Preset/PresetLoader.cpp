@@ -37,9 +37,11 @@ std::string ProductNameOf(int32_t id)
     return GetProductRow(id).name;
 }
 
-// The manager learns that a slot was (re)loaded.
+// The manager learns that a slot was (re)loaded: the preset it holds has
+// changed from the one it loaded.
 void RecordSlotLoad(IPresetManager& manager, int32_t slot)
 {
+    manager.SetModified(true);
     manager.SetNotified(manager.GetCurrentPreset().mId, slot, -1);
     manager.SendPresetManagerMessage(0);
 }

@@ -646,8 +646,12 @@ PresetDataId DatabaseBrowserController::StopBrowsing(bool notifyBrowser)
         mManager->SetReservedParam11(1.0f);
     if (!IsPlaylistMode())
         SendPresetToKeyboard(selected);
-    if (notifyBrowser && mBrowser != nullptr)
+    if (notifyBrowser && mBrowser != nullptr) {
+        mBrowser->CloseBrowsingState();
+        if (!mBrowser->IsLikedOrPlaylistButtonOn())
+            mBrowser->UpdateKeyboardFlag(mKeyboardBrowsing);
         mBrowser->Refresh();
+    }
     return selected;
 }
 

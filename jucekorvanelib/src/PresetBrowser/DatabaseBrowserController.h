@@ -98,6 +98,12 @@ public:
     // library page up.
     virtual bool IsBrowserShowing() const { return true; }
     virtual void FireShowEvents() {}
+    // The keyboard's browsing ended: the browser leaves its browsing state;
+    // whether its liked or its playlist button is showing and on; its
+    // keyboard flag takes the value and its event is fired.
+    virtual void CloseBrowsingState() {}
+    virtual bool IsLikedOrPlaylistButtonOn() const { return false; }
+    virtual void UpdateKeyboardFlag(bool browsing) { (void)browsing; }
 };
 
 // What the toolbar asks of a save: a save as (the save popup) when the
@@ -470,6 +476,19 @@ public:
     std::string GetPresetPathFor(const PresetDataId& id) const;
     // The preset manager loaded a preset: the current entry follows it.
     virtual void NotifyPresetLoaded(bool partOnly);
+    // A key the result list hands on first: outside playlist mode the
+    // preset manager hears of it and it goes on; in playlist mode the down
+    // and up arrows load the next and the previous item. Whether used.
+    virtual bool OnKeyPressed(const juce::KeyPress& key);
+    // The previous and next buttons (toolbar and keyboard). Outside playlist
+    // mode they load the neighbour entry, unless the keyboard browses the
+    // tree and `flag` is clear: then they move its selection. In playlist
+    // mode they load the neighbour item, or, while the keyboard browses a
+    // playlist of kSongStepThreshold songs or more, the first item of the
+    // neighbour song.
+    static constexpr int32_t kSongStepThreshold = 128;
+    void Previous(bool flag) override;
+    void Next(bool flag) override;
     // The folder against which relative preset paths are resolved.
     std::filesystem::path GetPresetsRoot() const;
 
@@ -545,6 +564,8 @@ public:
     // Hooks of a derived browser; empty here.
     virtual void OnBrowseCode(int32_t code) { (void)code; }
     virtual void OnKeyboardTurn() {}
+    // Stepping moved the pending entry to another row.
+    virtual void OnPendingEntryMoved() {}
     // What the controller keyboard hears of the browser (through the hooks
     // its controller gave; nothing without a keyboard): whether the liked
     // section is shown, a part, its part LEDs, a refresh, a preset to show
@@ -641,6 +662,7 @@ protected:
     void ApplyFilterSelection();
     void PressWidget(Visitable* node);
     void RefreshHighlight();
+    void StepPreviousOrNext(bool flag, int32_t delta);
     void Announce(const std::string& text) const;
     // Every load the browser sends passes here first, with its path in
     // UTF-8 and '/' separators.

@@ -766,6 +766,8 @@ bool DatabaseBrowserController::LoadPreset(int32_t index)
         mModel.SetCurrentPreset(entry.identity, entry.path, index);
     if (mManager == nullptr)
         return false;
+    // Presets from the list go to the main slot.
+    mManager->SetEditedSlot(0);
     PresetLoadRequest request;
     request.path = fs::path(entry.path).wstring();
     request.slot = 0;
@@ -847,12 +849,68 @@ PresetDataId DatabaseBrowserController::StepPreset(int32_t steps, float fraction
         if (stepped.mInstrumentId != 0)
             break;
     }
-    if (mBrowser != nullptr && count > 0) {
+    if (mBrowser != nullptr) {
+        if (mBrowser->IsBrowserShowing())
+            mBrowser->OnResultListSelectionChanged();
         mBrowser->ShowSteppedRow(candidate, mStepRemainder);
+        if (mManager != nullptr)
+            mManager->SetReservedParam11(1.0f);
         mBrowser->Refresh();
     }
+    if (candidate != start)
+        OnPendingEntryMoved();
     return stepped;
 }
+
+bool DatabaseBrowserController::OnKeyPressed(const juce::KeyPress& key)
+{
+    if (!IsPlaylistActive()) {
+        if (mManager != nullptr)
+            mManager->NotifyBrowserKey();
+        return false;
+    }
+    IPlaylistController* playlists = FindPlaylists();
+    if (key.getKeyCode() == juce::KeyPress::downKey) {
+        playlists->LoadNextPreset();
+        return true;
+    }
+    if (key.getKeyCode() == juce::KeyPress::upKey) {
+        // Over a song row to the previous song's last item; nothing before
+        // the first item, and the key is still taken.
+        playlists->LoadPreviousPreset();
+        return true;
+    }
+    return false;
+}
+
+void DatabaseBrowserController::StepPreviousOrNext(bool flag, int32_t delta)
+{
+    if (!IsPlaylistActive()) {
+        if (mManager != nullptr)
+            mManager->NotifyBrowserKey();
+        if (!mKeyboardBrowsing || flag)
+            LoadNextPreset(delta);
+        else if (IsAtPresetLevel())
+            StepParentSelection(delta);
+        else
+            MoveSelection(delta, 0, true);
+        return;
+    }
+    IPlaylistController* playlists = FindPlaylists();
+    // Long playlists step by song while the keyboard browses them.
+    if (!mKeyboardBrowsing || flag || playlists->GetSongCount() < kSongStepThreshold) {
+        if (delta < 0)
+            playlists->LoadPreviousPreset();
+        else
+            playlists->LoadNextPreset();
+    } else {
+        playlists->LoadAdjacentSong(delta > 0);
+    }
+}
+
+void DatabaseBrowserController::Previous(bool flag) { StepPreviousOrNext(flag, -1); }
+
+void DatabaseBrowserController::Next(bool flag) { StepPreviousOrNext(flag, 1); }
 
 void DatabaseBrowserController::HighlightFirstEntry()
 {
@@ -983,9 +1041,9 @@ int32_t DatabaseBrowserController::GetCurrentIndex() const
 
 PresetDataId DatabaseBrowserController::GetCurrentPresetId() const
 {
-    // The entry the browser last loaded or stepped to; the preset manager's
-    // current preset before any.
-    if (!mModel.GetCurrentPreset().mName.empty() || mManager == nullptr)
+    // The preset the manager loaded (the list's entry may still be pending,
+    // or the preset may come from elsewhere); the list's own without one.
+    if (mManager == nullptr)
         return mModel.GetCurrentPreset();
     return mManager->GetCurrentPreset().mId;
 }

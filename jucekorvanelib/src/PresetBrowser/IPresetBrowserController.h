@@ -86,6 +86,10 @@ public:
     // Jumps to a top-level category (a keyboard's category buttons).
     virtual void SetCurrentFilterCategory(int32_t category) = 0;
     virtual bool SelectHardwareCategory(int32_t current, int32_t requested) = 0;
+    // The previous and next buttons; `flag` loads at once even while the
+    // keyboard browses the tree.
+    virtual void Previous(bool flag) { (void)flag; }
+    virtual void Next(bool flag) { (void)flag; }
     // The result list: moves the pending entry by whole steps and a
     // fraction; answers the identity stepped to.
     virtual PresetDataId StepPreset(int32_t steps, float fraction) = 0;

@@ -62,6 +62,9 @@ public:
     // rows; false when there is none.
     virtual bool LoadNextPreset() { return false; }
     virtual bool LoadPreviousPreset() { return false; }
+    // Loads the first item of the next (or the previous) song that holds
+    // items, wrapping around.
+    virtual void LoadAdjacentSong(bool forward) { (void)forward; }
     // The current song's name and the current item's name.
     virtual std::pair<std::string, std::string> GetCurrentSongAndItemNames() const { return {}; }
     // The selected item's name as lists show it; empty when none.

@@ -170,7 +170,7 @@ public:
     void ShowItem(int32_t row);
     bool LoadNextPreset() override;
     bool LoadPreviousPreset() override;
-    void LoadAdjacentSong(bool forward);
+    void LoadAdjacentSong(bool forward) override;
     bool SelectItemByUuid(const std::string& uuid);
     PlaylistSong GetSongOfItem(int32_t row) const;
     std::string GetCurrentSongName() const;

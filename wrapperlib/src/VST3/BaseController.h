@@ -417,6 +417,9 @@ public:
     // The preset browser's events reach the plug-in here; this product does
     // not act on them.
     virtual bool OnBrowserEvent() { return false; }
+    // A key or a previous/next step reached the preset browser; nothing in
+    // this product.
+    virtual void OnBrowserKey() {}
     // Marks part slot `slot` (1 and up) active when it holds an instrument.
     void SetSlotActive(uint32_t slot, int32_t instrumentId);
     // Prepares the incoming engine of engine slot 0 for the instrument of

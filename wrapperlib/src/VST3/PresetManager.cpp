@@ -432,6 +432,12 @@ bool PresetManager::NotifyBrowserEvent()
     return mController != nullptr && mController->OnBrowserEvent();
 }
 
+void PresetManager::NotifyBrowserKey()
+{
+    if (mController != nullptr)
+        mController->OnBrowserKey();
+}
+
 void PresetManager::SelectMidiController(const std::string& name)
 {
     if (mController != nullptr)

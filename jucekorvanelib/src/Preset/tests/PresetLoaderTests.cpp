@@ -110,6 +110,7 @@ TEST_F(PresetLoaderChecksTest, AMissingFileFailsTheMainSlotAndEmptiesAPart)
     PresetData out;
     EXPECT_EQ(loader.InitPresetToLoad(Request(dir / "Bank" / "Gone", 0), out, false),
               PresetLoader::kLoadFileMissing);
+    EXPECT_FALSE(manager.IsModified());
 
     PresetData& current = manager.GetCurrentPreset();
     current.mId.mName.clear();
@@ -126,9 +127,24 @@ TEST_F(PresetLoaderChecksTest, AMissingFileFailsTheMainSlotAndEmptiesAPart)
     EXPECT_EQ(emptied.mChildren[0].mInstrumentId, 66);
     EXPECT_EQ(emptied.mChildren[1].mInstrumentId, 0);
     EXPECT_EQ(manager.GetNotifiedSlot(), 2);
+    // The manager's multi is no longer the preset it loaded.
+    EXPECT_TRUE(manager.IsModified());
     // The manager's own preset is untouched.
     EXPECT_TRUE(current.mId.mName.empty());
     EXPECT_EQ(current.mChildren[1].mInstrumentId, 66);
+}
+
+TEST_F(PresetLoaderChecksTest, APartReadIntoTheCurrentPresetMarksItModifiedAWholePresetDoesNot)
+{
+    const fs::path path = Write("Single", 66, "1.0");
+    PresetLoader loader(&manager);
+    PresetData whole;
+    ASSERT_EQ(loader.InitPresetToLoad(Request(path, 0), whole, false), PresetLoader::kLoadReady);
+    EXPECT_FALSE(manager.IsModified());
+    PresetData part;
+    ASSERT_EQ(loader.InitPresetToLoad(Request(path, 1), part, false), PresetLoader::kLoadReady);
+    EXPECT_TRUE(manager.IsModified());
+    EXPECT_EQ(manager.GetNotifiedSlot(), 1);
 }
 
 TEST_F(PresetLoaderChecksTest, APresetWithoutNameOrBankIsNotApplied)

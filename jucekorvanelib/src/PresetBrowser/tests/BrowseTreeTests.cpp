@@ -291,6 +291,52 @@ TEST_F(BrowseTreeTest, BrowsingEndsWithThePresetItLeftShownOnTheKeyboard)
     EXPECT_EQ(presetsShown.back().mPack, selected.mPack);
 }
 
+TEST_F(BrowseTreeTest, EndingBrowsingForTheBrowserClosesItsBrowsingStateAndUpdatesItsKeyboardFlag)
+{
+    controller->StartBrowsing();
+    controller->StopBrowsing(false);
+    EXPECT_EQ(browser.browsingClosed, 0);
+    controller->StartBrowsing();
+    controller->StopBrowsing(true);
+    EXPECT_EQ(browser.browsingClosed, 1);
+    EXPECT_EQ(browser.keyboardFlags, std::vector<bool>{false});
+    // The liked or the playlist button on keeps the flag as it is.
+    browser.likedOrPlaylistOn = true;
+    controller->StartBrowsing();
+    controller->StopBrowsing(true);
+    EXPECT_EQ(browser.browsingClosed, 2);
+    EXPECT_EQ(browser.keyboardFlags, std::vector<bool>{false});
+}
+
+TEST_F(BrowseTreeTest, PreviousAndNextMoveTheKeyboardsSelectionWhileItBrowsesUnlessAskedToLoad)
+{
+    controller->SetKeyboardOptions({.presetsInTree = true});
+    controller->StartBrowsing();
+    ASSERT_EQ(controller->GetDisplay().value, "Types");
+    controller->Next(false);
+    EXPECT_EQ(controller->GetDisplay().value, "My Favorites");
+    controller->Previous(false);
+    EXPECT_EQ(controller->GetDisplay().value, "Types");
+    EXPECT_TRUE(manager.requests.empty());
+    EXPECT_EQ(manager.browserKeys, 2);
+    // At a result list the step goes to the neighbour of the level above.
+    for (int i = 0; i < 3; ++i)
+        PressIt();  // the types, "Bass" and its subtypes, "Reese" and its presets
+    ASSERT_TRUE(controller->IsAtPresetLevel());
+    ASSERT_EQ(controller->GetDisplay().title, "Reese");
+    const size_t loads = manager.requests.size();
+    controller->Next(false);
+    const std::string next = controller->GetDisplay().title;
+    EXPECT_NE(next, "Reese");
+    EXPECT_FALSE(next.empty());
+    EXPECT_TRUE(controller->IsAtPresetLevel());
+    EXPECT_EQ(manager.requests.size(), loads);
+    // With the flag the neighbour entry loads at once.
+    manager.requests.clear();
+    controller->Next(true);
+    EXPECT_EQ(manager.requests.size(), 1U);
+}
+
 TEST_F(BrowseTreeTest, FromTheRootTheBrowserComesUpOnlyWhenItIsNotOnScreen)
 {
     controller->StartBrowsing();
@@ -361,6 +407,9 @@ struct RecordingPlaylists : IPlaylistController
     void StepSong(int32_t delta) override { calls.push_back("song " + std::to_string(delta)); }
     void EnsureCurrentItem() override { calls.push_back("ensure"); }
     void LoadCurrentItem() override { calls.push_back("load"); }
+    bool LoadNextPreset() override { return calls.push_back("next item"), true; }
+    bool LoadPreviousPreset() override { return calls.push_back("previous item"), true; }
+    void LoadAdjacentSong(bool forward) override { calls.push_back(forward ? "next song" : "previous song"); }
     // "-" for no highlight, else the playlist highlighted.
     void ClearPlaylistHighlight() override { highlights.push_back("-"); }
     void HighlightPlaylist(const std::string& name) override { highlights.push_back(name); }
@@ -428,6 +477,52 @@ TEST_F(BrowseTreeTest, PlaylistsAreANodeOfTheTreeAndTheEncoderWalksAnOpenOne)
     tree.Turn(1, 0.0f, true);
     tree.Press(0, true);
     EXPECT_EQ(playlists->calls, (std::vector<std::string>{"ensure", "song -1", "item 1", "load"}));
+}
+
+TEST_F(BrowseTreeTest, InAPlaylistArrowsStepItemsAndLongPlaylistsStepSongsWhileTheKeyboardBrowses)
+{
+    manager.SetPresetBrowserController(std::make_unique<PresetBrowserController>(manager));
+    auto playlists = std::make_shared<RecordingPlaylists>();
+    manager.FindPresetBrowserController()->SetPlaylistController(playlists);
+    PlaylistBrowser tree(*model, nullptr, &manager);
+    tree.InitFilters();
+    tree.active = true;
+    // The arrows are taken; other keys go on, and the manager hears of none.
+    EXPECT_TRUE(tree.OnKeyPressed(juce::KeyPress(juce::KeyPress::downKey)));
+    EXPECT_TRUE(tree.OnKeyPressed(juce::KeyPress(juce::KeyPress::upKey)));
+    EXPECT_FALSE(tree.OnKeyPressed(juce::KeyPress('a')));
+    EXPECT_EQ(playlists->calls, (std::vector<std::string>{"next item", "previous item"}));
+    EXPECT_EQ(manager.browserKeys, 0);
+
+    struct Case
+    {
+        const char* name;
+        bool browsing;
+        bool flag;
+        int32_t songs;
+        bool next;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"not browsing", false, false, 200, false, "previous item"},
+        {"browsing 127 songs", true, false, 127, false, "previous item"},
+        {"browsing 128 songs", true, false, 128, false, "previous song"},
+        {"browsing 128 songs, next", true, false, 128, true, "next song"},
+        {"browsing with the flag", true, true, 200, true, "next item"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        playlists->songs = c.songs;
+        if (c.browsing != tree.IsKeyboardBrowsing()) {
+            if (c.browsing)
+                tree.StartBrowsing();
+            else
+                tree.StopBrowsing(false);
+        }
+        playlists->calls.clear();
+        c.next ? tree.Next(c.flag) : tree.Previous(c.flag);
+        EXPECT_EQ(playlists->calls, std::vector<std::string>{c.expected});
+    }
 }
 
 }  // namespace

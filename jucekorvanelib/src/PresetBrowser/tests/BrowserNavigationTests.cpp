@@ -89,6 +89,88 @@ TEST_F(BrowserNavigationTest, SteppingCarriesFractionsWrapsAndSkipsEntriesWithou
     EXPECT_EQ(controller->GetCurrentIndex(), 2);
 }
 
+namespace {
+struct MovedHookController : DatabaseBrowserController
+{
+    using DatabaseBrowserController::DatabaseBrowserController;
+    void OnPendingEntryMoved() override { ++moves; }
+    int moves = 0;
+};
+} // namespace
+
+TEST_F(BrowserNavigationTest, AStepTellsTheShownBrowserTheBrowsingValueAndTheHookWhenTheEntryMoved)
+{
+    MovedHookController stepper(*model, nullptr, &manager);
+    stepper.InitFilters();
+    stepper.SetBrowserView(&browser);
+    stepper.UpdatePresetList(true, false);
+    struct Case
+    {
+        const char* name;
+        bool showing;
+        int32_t steps;
+        int selectionEvents;  // fired on the browser
+        int moves;            // hook calls
+    };
+    const Case cases[] = {
+        {"a step on screen", true, 1, 1, 1},
+        {"a step off screen fires no selection event", false, 1, 0, 1},
+        {"no step leaves the entry: no hook", true, 0, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        browser.showing = c.showing;
+        browser.selectionEvents = 0;
+        browser.steppedRow = -2;
+        stepper.moves = 0;
+        manager.browsingValues.clear();
+        stepper.StepPreset(c.steps, 0.0f);
+        EXPECT_EQ(browser.selectionEvents, c.selectionEvents);
+        EXPECT_EQ(stepper.moves, c.moves);
+        EXPECT_EQ(browser.steppedRow, stepper.GetSelectedPresetIndex());
+        EXPECT_EQ(manager.browsingValues, std::vector<float>{1.0f});
+    }
+}
+
+TEST_F(BrowserNavigationTest, TheCurrentPresetIsTheManagersEvenWhileTheListHoldsAnother)
+{
+    PresetData loaded;
+    loaded.mId.mName = "Elsewhere";
+    loaded.mId.mPack = "Other";
+    loaded.mId.mInstrumentId = 66;
+    manager.GetCurrentPreset() = loaded;
+    ASSERT_TRUE(controller->LoadPreset(1));  // "B" is the list's current entry, not loaded yet
+    EXPECT_EQ(controller->GetModel().GetCurrentPreset().mName, "B");
+    EXPECT_EQ(controller->GetCurrentPresetId().mName, "Elsewhere");
+    EXPECT_EQ(controller->GetCurrentPresetId().mPack, "Other");
+    // Without a manager the list's own current preset answers.
+    auto alone = MakeController();
+    alone->UpdatePresetList(true, false);
+    alone->GetModel().SetCurrentPreset(alone->GetModel().GetEntries()[2].identity,
+                                       alone->GetModel().GetEntries()[2].path, 2);
+    EXPECT_EQ(alone->GetCurrentPresetId().mName, "C");
+}
+
+TEST_F(BrowserNavigationTest, KeysOutsideAPlaylistGoOnAndPreviousAndNextLoadTheNeighbourEntry)
+{
+    EXPECT_FALSE(controller->OnKeyPressed(juce::KeyPress(juce::KeyPress::downKey)));
+    EXPECT_FALSE(controller->OnKeyPressed(juce::KeyPress(juce::KeyPress::upKey)));
+    EXPECT_EQ(manager.browserKeys, 2);
+    EXPECT_TRUE(manager.requests.empty());
+    PresetBrowserModel& m = controller->GetModel();
+    m.SetCurrentPreset(m.GetEntries()[0].identity, m.GetEntries()[0].path, 0);
+    // Without keyboard browsing the flag makes no difference.
+    controller->Next(false);
+    ASSERT_EQ(manager.requests.size(), 1U);
+    EXPECT_EQ(manager.requests.back().path, Wide(pathB));
+    controller->Previous(true);
+    ASSERT_EQ(manager.requests.size(), 2U);
+    EXPECT_EQ(manager.requests.back().path, Wide(pathA));
+    controller->Previous(false);
+    EXPECT_EQ(manager.requests.back().path, Wide(pathC));
+    EXPECT_EQ(manager.browserKeys, 5);
+}
+
 TEST_F(BrowserNavigationTest, HighlightingTheFirstEntryMakesItTheSelectedOneWithoutLoading)
 {
     PresetBrowserModel& m = controller->GetModel();
@@ -125,6 +207,10 @@ TEST_F(BrowserNavigationTest, LoadingAnEntrySendsOneAsynchronousRequestOfTheMain
     controller->LoadNextPreset(-1);
     ASSERT_EQ(manager.requests.size(), 3U);
     EXPECT_EQ(manager.requests.back().path, Wide(pathA));
+    // The list's presets go to the main slot, whichever part was edited.
+    manager.SetEditedSlot(2);
+    ASSERT_TRUE(controller->LoadPreset(0));
+    EXPECT_EQ(manager.GetEditedSlot(), 0);
 }
 
 TEST_F(BrowserNavigationTest, LoadingTheSelectionTellsTheBrowserUnlessTheFirstEntryIsLoadedForTheSearch)

@@ -79,6 +79,14 @@ struct RecordingBrowser : IPresetBrowserView
     void FirePresetChanged() override { ++presetChanges; }
     bool IsBrowserShowing() const override { return showing; }
     void FireShowEvents() override { ++showEvents; }
+    void OnResultListSelectionChanged() override { ++selectionEvents; }
+    void CloseBrowsingState() override { ++browsingClosed; }
+    bool IsLikedOrPlaylistButtonOn() const override { return likedOrPlaylistOn; }
+    void UpdateKeyboardFlag(bool browsing) override { keyboardFlags.push_back(browsing); }
+    int selectionEvents = 0;
+    int browsingClosed = 0;
+    bool likedOrPlaylistOn = false;
+    std::vector<bool> keyboardFlags;
     std::vector<std::string> rows;
     int presetChanges = 0;
     bool showing = true;
@@ -104,6 +112,8 @@ struct RecordingManager : BasicPresetManager
     // The browsing and category parameters as the browser sets them.
     void SetReservedParam11(float value) override { browsingValues.push_back(value); }
     void SetReservedParam12FromIndex(float index) override { categoryValues.push_back(index); }
+    void NotifyBrowserKey() override { ++browserKeys; }
+    int browserKeys = 0;
     std::vector<PresetLoadRequest> requests;
     std::vector<std::string> events;  // category/event/content
     std::vector<float> browsingValues;

@@ -373,6 +373,20 @@ TEST(PresetManagerDatabase, KeyboardStepsAndBrowsedLoadsUseTheDatabase)
     ASSERT_EQ(database.GetResultList().size(), 3u);
     EXPECT_TRUE(browser.LoadBrowsedPreset(Identity("Pad", "Mine", "Pad"), 0));
     EXPECT_EQ(manager.loads.back().stem().string(), "Pad");
+
+    // The keyboard's category buttons (button 4 is "Pad") select a type and
+    // load its first preset; the lit button pressed again clears it.
+    database.StopBrowsing(false);
+    manager.loads.clear();
+    browser.SelectSnapshot(0, 4);
+    EXPECT_EQ(database.GetTypesController().GetSelectedItems(), std::vector<std::string>{"Pad"});
+    EXPECT_EQ(database.GetResultList().size(), 1u);
+    ASSERT_EQ(manager.loads.size(), 1u);
+    EXPECT_EQ(manager.loads.back().stem().string(), "Pad");
+    browser.SelectSnapshot(4, 4);
+    EXPECT_TRUE(database.GetTypesController().GetSelectedItems().empty());
+    EXPECT_EQ(database.GetResultList().size(), 4u);
+    EXPECT_EQ(manager.loads.size(), 2u);
 }
 
 }  // namespace

@@ -224,6 +224,11 @@ void PresetsResultList::mouseUp(const juce::MouseEvent& e)
 
 bool PresetsResultList::keyPressed(const juce::KeyPress& key)
 {
+    // The browser controller takes the key first (the arrows step an open
+    // playlist).
+    if (DatabaseBrowserController* browser = mController->GetController();
+        browser != nullptr && browser->OnKeyPressed(key))
+        return true;
     const juce::ModifierKeys mods = key.getModifiers();
     const int code = key.getKeyCode();
     if (code == juce::KeyPress::escapeKey && !mods.isShiftDown() && !mods.isCtrlDown() && !mods.isAltDown())

@@ -473,6 +473,8 @@ struct OpenPlaylist : IPlaylistController
         calls.push_back("close");
     }
     void ClearCurrentItem() override { calls.push_back("no current item"); }
+    bool LoadNextPreset() override { return calls.push_back("next item"), true; }
+    bool LoadPreviousPreset() override { return calls.push_back("previous item"), true; }
     bool open = true;
     std::vector<std::string> calls;
 };
@@ -508,6 +510,26 @@ TEST_F(BrowserWidgetTest, TheKeyboardsRootBringsUpTheLibraryPageOfABrowserOffScr
 // mode: the playlist closes, and the explore page opens where the result
 // list is chosen from; a preset chosen in the list leaves the playlist
 // without a current item.
+TEST_F(BrowserWidgetTest, TheResultListsArrowsStepAnOpenPlaylistAndOtherwiseMoveItsSelection)
+{
+    ASSERT_TRUE(BuildBrowser()) << Error();
+    auto playlist = std::make_shared<OpenPlaylist>();
+    browserController->SetPlaylistController(playlist);
+    PresetBrowserResultList& list = *browser->GetResultList();
+    list.SetSelection(std::vector<int>{0});
+    EXPECT_TRUE(list.keyPressed(juce::KeyPress(juce::KeyPress::downKey)));
+    EXPECT_TRUE(list.keyPressed(juce::KeyPress(juce::KeyPress::upKey)));
+    EXPECT_EQ(playlist->calls, (std::vector<std::string>{"next item", "previous item"}));
+    EXPECT_EQ(list.GetSelection(), (std::vector<int>{0}));
+    // Without a playlist the list's own keys move the selection (and load
+    // the row, which leaves the playlist without a current item).
+    playlist->open = false;
+    playlist->calls.clear();
+    list.keyPressed(juce::KeyPress(juce::KeyPress::downKey));
+    EXPECT_EQ(std::count(playlist->calls.begin(), playlist->calls.end(), "next item"), 0);
+    EXPECT_EQ(list.GetSelection(), (std::vector<int>{1}));
+}
+
 TEST_F(BrowserWidgetTest, TheResultListTakesTheBrowserOutOfItsPlaylistMode)
 {
     ASSERT_TRUE(BuildBrowser()) << Error();
