@@ -2230,6 +2230,7 @@ TEST_F(ControllerTest, AKeyboardControlShowsTheInstrumentsTooltipTextForItsParam
     controller->CreateOutputMidiManager(QV_PRODUCT_CONTROLLERS_FILE);
     ASSERT_EQ(controller->GetOutputMidiManager()->GetCurrentControllerName(), "Tastrel Essential mk3");
     OutputHWManager& keyboard = *controller->GetOutputHWManager();
+    EXPECT_TRUE(keyboard.IsReady()) << "the keyboard's screens were built for the controller chosen";
     int64_t now = 0;
     keyboard.SetClock([&now] { return now; });
     struct Case
