@@ -1,7 +1,6 @@
 #include "basictools/Resources.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <stdexcept>
 
 #include "basictools/Log.h"
@@ -308,22 +307,25 @@ std::string Resources::FindLibraryPath(const std::string& name)
 
 std::optional<std::string> Resources::FindSamplesFolder(const std::string& name)
 {
-    std::string a = GetModuleGrandParentFolder() + "/data/sample/" + name;
-    if (!GetModuleGrandParentFolder().empty() && Platform::PathExists(a))
-        return Platform::ToNativePath(a);
-    // The program-data folder of earlier installs keeps its samples found; an
-    // empty one gives way to the folder beside the resources.
-    std::string b = mProgramDataPath + "/Korvane/Samples/" + name;
-    const bool hasB = !mProgramDataPath.empty() && Platform::PathExists(b);
-    std::error_code ec;
-    if (hasB && !std::filesystem::is_empty(Platform::ToNativePath(b), ec))
-        return Platform::ToNativePath(b);
-    const std::string beside = GetSampleFolderBesideResources();
-    if (!beside.empty() && Platform::PathExists(beside + "/" + name))
-        return Platform::ToNativePath(beside + "/" + name);
-    if (hasB)
-        return Platform::ToNativePath(b);
+    // An install with a "sample" folder beside its resources keeps its
+    // samples there: it comes before the program-data folder, even where an
+    // earlier install left samples in the latter.
+    for (const std::string& root :
+         {GetDevelopmentSamplesFolder(), GetSampleFolderBesideResources(), GetProgramDataSamplesFolder()})
+        if (!root.empty() && Platform::PathExists(root + "/" + name))
+            return Platform::ToNativePath(root + "/" + name);
     return std::nullopt;
+}
+
+std::string Resources::GetDevelopmentSamplesFolder() const
+{
+    const std::string grandParent = GetModuleGrandParentFolder();
+    return grandParent.empty() ? std::string() : Platform::ToNativePath(grandParent + "/data/sample");
+}
+
+std::string Resources::GetProgramDataSamplesFolder() const
+{
+    return mProgramDataPath.empty() ? std::string() : Platform::ToNativePath(mProgramDataPath + "/Korvane/Samples");
 }
 
 std::string Resources::GetSampleFolderBesideResources()

@@ -193,6 +193,10 @@ TEST_F(ResourcesTest, SharedAndLibraryFolders)
     dir.Write("pd/Korvane/Samples/Factory/a.wav", "x");
     ASSERT_TRUE(r.FindSamplesFolder("Factory").has_value());
     EXPECT_EQ(*r.FindSamplesFolder("Factory"), dir.str() + "/pd/Korvane/Samples/Factory");
+    // The "sample" folder beside the resources comes before the program-data one.
+    dir.Write("data/sample/Factory/b.wav", "x");
+    EXPECT_EQ(r.FindSamplesFolder("Factory"), dir.str() + "/data/sample/Factory");
+    EXPECT_FALSE(r.FindSamplesFolder("Other").has_value());
 }
 
 // A library lookup reads the resources folder twice, so an unset one is

@@ -116,24 +116,38 @@ std::string ISamplesManager::GetSamplesFolder(const std::string& productName)
             root.pop_back();
         return productName.empty() ? root : root + "/" + productName;
     };
-    if (std::optional<std::string> found = resources.FindSamplesFolder(productName))
-        return productName.empty() ? below(*found) : *found;
-    // None yet: an install that has a "sample" folder beside its resources
-    // keeps its samples there, any other in the program-data folder.
+    const auto isFolder = [](const std::string& path) {
+        std::error_code ec;
+        return !path.empty() && std::filesystem::is_directory(std::filesystem::path(path), ec);
+    };
+    const auto exists = [](const std::string& path) {
+        std::error_code ec;
+        return std::filesystem::exists(std::filesystem::path(path), ec);
+    };
+    // A development tree's own samples come first.
+    if (const std::string development = resources.GetDevelopmentSamplesFolder(); !development.empty())
+        if (const std::string folder = below(development); exists(folder))
+            return folder;
+    // An install with a "sample" folder beside its resources keeps every
+    // product's samples there, made when missing, whatever the program-data
+    // folder holds. Any other install keeps them in the program-data folder:
+    // the install's own folders are only read.
     const std::string beside = resources.GetSampleFolderBesideResources();
-    std::error_code exists;
-    const bool besideExists = !beside.empty() && std::filesystem::is_directory(beside, exists);
-    if (resources.GetProgramDataPath().empty() && !besideExists)
+    const std::string programData = resources.GetProgramDataSamplesFolder();
+    if (!isFolder(beside) && programData.empty())
     {
         KLOG("description", kLogError, "[CONF] No samples folder for the product \"", productName, "\"");
         return {};
     }
-    const std::string folder = below(besideExists ? beside : resources.GetProgramDataPath() + "/Korvane/Samples");
-    KLOG("description", kLogInfo, "[CONF] Samples folder doesn't exist, creating it: ", folder);
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    if (ec)
-        KLOG("description", kLogError, "[CONF] Cannot create the samples folder ", folder, ": ", ec.message());
+    const std::string folder = below(isFolder(beside) ? beside : programData);
+    if (!exists(folder))
+    {
+        KLOG("description", kLogInfo, "[CONF] Samples folder doesn't exist, creating it: ", folder);
+        std::error_code ec;
+        std::filesystem::create_directories(std::filesystem::path(folder), ec);
+        if (ec)
+            KLOG("description", kLogError, "[CONF] Cannot create the samples folder ", folder, ": ", ec.message());
+    }
     return folder;
 }
 

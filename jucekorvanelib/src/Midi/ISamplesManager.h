@@ -132,8 +132,11 @@ public:
     static std::string SerializeAudioSample(const AudioSample& sample);
     static AudioSample DeserializeAudioSample(const std::string& text);
 
-    // The samples folder of a product under the maker's sample folders,
-    // created when missing; empty when no such folder can be made.
+    // The samples folder of a product, created when missing: the
+    // development tree's "data/sample/<name>" when it exists, else
+    // "<name>" in the "sample" folder beside the resources when that folder
+    // exists, else "Korvane/Samples/<name>" in the program-data folder;
+    // empty when no such folder can be made.
     static std::string GetSamplesFolder(const std::string& productName);
 
 protected:

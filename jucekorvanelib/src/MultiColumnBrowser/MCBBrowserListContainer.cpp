@@ -6,6 +6,7 @@
 #include "basictools/CException.h"
 #include "jucekorvanelib/MultiColumnBrowser/IMCBBrowser.h"
 #include "jucekorvanelib/graphics/AColour.h"
+#include "jucekorvanelib/widgets/layout/Flex.h"
 #include "jucekorvanelib/Utils/XMLUtils.h"
 
 namespace Korvane::JuceKorvaneLib {
@@ -17,9 +18,21 @@ namespace {
 
 constexpr const char* kListSource = "jucekorvanelib/src/MultiColumnBrowser/MCBBrowserListContainer";
 
-std::unique_ptr<SmartComponent> MakeContent(const std::string& listName, int width)
+// The column's content: a vertical flex whose rows the list places itself
+// (each row lays itself out for its index, rows are made around the visible
+// area only), so the flex's own placement never moves them.
+class MCBListContent : public DeclarativeUI::Flex
 {
-    auto content = std::make_unique<SmartComponent>(listName + "_viewport");
+public:
+    explicit MCBListContent(const std::string& name) : Flex(name, true) {}
+
+protected:
+    void Relayout() override {}
+};
+
+std::unique_ptr<DeclarativeUI::Flex> MakeContent(const std::string& listName, int width)
+{
+    auto content = std::make_unique<MCBListContent>(listName + "_viewport");
     content->setBounds(0, 0, std::max(width, 1), 100);
     // Sized by the list from its rows, never from the list's own size.
     content->SetScaleMode(0);
@@ -45,7 +58,7 @@ MCBBrowserListContainer* MCBBrowserListContainer::Create(const XmlNode* node, co
 MCBBrowserListContainer::MCBBrowserListContainer(const std::string& name, SShared* shared)
     : ZoomableComponent(name, name + "_viewport", false, false, false, false), mShared(shared)
 {
-    std::unique_ptr<SmartComponent> content = MakeContent(name, 100);
+    std::unique_ptr<DeclarativeUI::Flex> content = MakeContent(name, 100);
     mContent = content.get();
     AddSmartChild(content.release());
     addAndMakeVisible(mContent);
@@ -341,8 +354,17 @@ bool MCBBrowserListContainer::keyPressed(const juce::KeyPress& key)
 void MCBBrowserListContainer::UpdateAfterChildrenLoading()
 {
     ZoomableComponent::UpdateAfterChildrenLoading();
+    mCheckBounds = false;
     SetAdaptToChildrenHeight(false);
     SetAdaptToChildrenWidth(false);
+    // The content follows its rows down, one column of them (wrapped into
+    // several columns by a multi-column list).
+    mContent->SetAdaptToChildren(true);
+    mContent->SetDirection(juce::FlexBox::Direction::column);
+    mContent->DeriveMeasuringFlags();
+    // Shows only where no row covers the content.
+    mContent->GetBackground().SetColour(juce::Colour(0xff008000));
+    mContent->mCheckBounds = true;
     GetViewport().SetScrollBars(true, false, true, false);
     ClearRows();
 }
@@ -350,8 +372,13 @@ void MCBBrowserListContainer::UpdateAfterChildrenLoading()
 void MCBBrowserListContainer::InitAfterAllGUILoaded()
 {
     ZoomableComponent::InitAfterAllGUILoaded();
-    if (mColumns > 1 && mBrowser != nullptr)
-        mBrowser->SetKeyboardEnabled(false);
+    if (mColumns > 1) {
+        if (mBrowser != nullptr)
+            mBrowser->SetKeyboardEnabled(false);
+        // The rows fill the columns row by row.
+        mContent->SetWrap(juce::FlexBox::Wrap::wrap);
+        mContent->DeriveMeasuringFlags();
+    }
 }
 
 bool MCBBrowserListContainer::RegisterSlotImpl(const std::string& name)

@@ -15,6 +15,7 @@
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "jucekorvanelib/MultiColumnBrowser/IMCBBrowserItem.h"
 #include "jucekorvanelib/MultiColumnBrowser/MCBSeparator.h"
+#include "jucekorvanelib/widgets/layout/Flex.h"
 #include "jucekorvanelib/widgets/layout/ZoomableComponent.h"
 
 namespace Korvane::JuceKorvaneLib {
@@ -49,7 +50,7 @@ public:
     const MCBSeparator* GetColumnSeparatorTemplate() const { return mColumnSeparatorTemplate.get(); }
     // A copy of the declared separator as this list's row or column separator.
     void TakeSeparatorFrom(const MCBSeparator& declared);
-    DeclarativeUI::SmartComponent* GetContent() const { return mContent; }
+    DeclarativeUI::Flex* GetContent() const { return mContent; }
 
     // The column's rows rebuilt for `count` nodes; -3 (as unsigned) means one
     // row less than now.
@@ -89,7 +90,7 @@ private:
     int RowHeight() const;
     float Scale() const;
 
-    DeclarativeUI::SmartComponent* mContent = nullptr;
+    DeclarativeUI::Flex* mContent = nullptr;
     IMCBBrowser* mBrowser = nullptr;
     DeclarativeUI::SShared* mShared = nullptr;
     std::unique_ptr<IMCBBrowserItem> mItemTemplate;

@@ -256,7 +256,7 @@ void IPresetManager::SetSlotHandleValueB(const std::string&, float, bool, int32_
 bool IPresetManager::IsControllerFlagD(int32_t, int32_t, int32_t) { return false; }
 bool IPresetManager::ControllerQueryE(int32_t, int32_t, int32_t) { return false; }
 void IPresetManager::ControllerExport(int32_t, int32_t, int32_t) {}
-void* IPresetManager::GetOutputHWManager() { return nullptr; }
+IOutputHWManager* IPresetManager::GetOutputHWManager() { return nullptr; }
 void IPresetManager::UpdateControllerText(const std::string&) {}
 bool IPresetManager::ControllerQueryF(int32_t, int32_t, int32_t) { return false; }
 std::string IPresetManager::GetParamNameFromDisplayName(const std::string& displayName) { return displayName; }

@@ -35,6 +35,7 @@ class SmartComponent;
 class UIBuilder;
 } // namespace DeclarativeUI
 
+class IOutputHWManager;
 class IPresetParamWrapper;
 class PresetBrowserController;
 class PresetIssueList;
@@ -266,7 +267,8 @@ public:
     virtual bool IsControllerFlagD(int32_t a, int32_t b, int32_t c);
     virtual bool ControllerQueryE(int32_t a, int32_t b, int32_t c);
     virtual void ControllerExport(int32_t a, int32_t b, int32_t c);
-    virtual void* GetOutputHWManager();
+    // The controller-keyboard manager of the instance; none by default.
+    virtual IOutputHWManager* GetOutputHWManager();
     // A controller keyboard that shows the loaded playlist item is
     // connected, and what it shows of it (the item's display name, its
     // song's name); none by default.

@@ -1,26 +1,12 @@
 #include "jucekorvanelib/SoundStore/PurchasablePacksController.h"
 
 #include <algorithm>
-#include <cctype>
 
+#include "jucekorvanelib/PresetBrowser/PresetListQuery.h"
 #include "jucekorvanelib/SoundStore/SoundStoreController.h"
 #include "jucekorvanelib/SoundStore/StoreCatalogueText.h"
 
 namespace Korvane::JuceKorvaneLib {
-
-namespace {
-
-// Whether the name holds the text, ASCII letters of either case alike (as
-// the store tables' LIKE matches them).
-bool NameHolds(const std::string& name, const std::string& text)
-{
-    const auto lower = [](unsigned char c) { return static_cast<char>(std::tolower(c)); };
-    return std::search(name.begin(), name.end(), text.begin(), text.end(),
-                       [&](char a, char b) { return lower(static_cast<unsigned char>(a)) ==
-                                                    lower(static_cast<unsigned char>(b)); }) != name.end();
-}
-
-} // namespace
 
 void PurchasablePacksController::InitList(SoundStoreController& store, int32_t listKind)
 {
@@ -76,18 +62,23 @@ void PurchasablePacksController::RefreshItems(bool reconcile)
 
 void PurchasablePacksController::RefreshItemsByName(const std::string& text)
 {
+    FillItems(SqlPiece("SELECT name FROM Purchasable_Packs WHERE name LIKE ? ORDER BY product_id DESC",
+                       {Database::Value{PresetListQuery::MakeContainsPattern(text)}}),
+              true);
+}
+
+void PurchasablePacksController::FillItems(const SqlPiece& sql, bool pruneSelection)
+{
     if (mStoreController == nullptr)
         return;
-    std::vector<std::pair<int32_t, std::string>> found;
-    for (const std::string& name : mStoreController->GetPackNames(mListKind))
-        if (NameHolds(name, text))
-            found.emplace_back(mStoreController->GetPresetPackShortInfo(name).productId, name);
-    std::stable_sort(found.begin(), found.end(),
-                     [](const auto& a, const auto& b) { return a.first > b.first; });
     std::vector<std::string> names;
-    for (auto& [id, name] : found)
-        names.push_back(std::move(name));
-    SetListItems(std::move(names), true);
+    if (Database* db = mStoreController->GetDatabase())
+        db->Execute(sql.text, sql.values, [&names](const Database::Row& row) {
+            if (row.ColumnCount() > 0 && !row.IsNull(0))
+                names.push_back(row.GetText(0));
+            return true;
+        });
+    SetListItems(std::move(names), pruneSelection);
 }
 
 int32_t PurchasablePacksController::GetListedProductId(const std::string& name) const

@@ -44,9 +44,14 @@ public:
     // filters); with reconcile, selected names no longer listed are dropped.
     // The bound tile lists are filled again.
     void RefreshItems(bool reconcile);
-    // The packs of its kind whose name holds the text, most recent product
-    // first (a tile list's own "FilterBanks").
+    // The store's packs whose name holds the text, most recent product
+    // first (a tile list's own "FilterBanks"). The text is bound as a LIKE
+    // pattern between two "%": a typed "%" or "_" keeps its wildcard meaning.
     void RefreshItemsByName(const std::string& text);
+    // The names the statement gives, in its order, become the listed packs
+    // (run on the store's database); with pruneSelection, selected names no
+    // longer listed are dropped.
+    void FillItems(const SqlPiece& sql, bool pruneSelection) override;
     // Lists nothing and selects nothing until the next refresh.
     void ClearItems();
     // The product id of a listed pack (0 when it is not listed).

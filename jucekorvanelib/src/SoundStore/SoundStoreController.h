@@ -483,6 +483,8 @@ public:
     static const std::vector<std::pair<std::string, std::string>>& SupersededInstrumentFolders();
 
 private:
+    // The pack lists run their own statements on the store's database.
+    friend class PurchasablePacksController;
     class Timers;
     struct PackMarks
     {

@@ -213,6 +213,36 @@ std::string SubtypeText(const ShownPreset& preset) { return preset.subtype.empty
 
 } // namespace
 
+ShownPreset ShownPreset::FromId(const JuceKorvaneLib::PresetDataId& id, const std::string& path)
+{
+    ShownPreset shown;
+    shown.name = id.mName;
+    shown.pack = id.mPack;
+    shown.type = id.mType;
+    shown.subtype = id.mSubtype;
+    shown.path = path;
+    shown.instrumentId = id.mInstrumentId;
+    shown.part1Id = id.mInstrumentPart1;
+    shown.part2Id = id.mInstrumentPart2;
+    shown.multi = id.mMode == JuceKorvaneLib::PresetDataId::eMode_Multi;
+    shown.liked = id.mIsFavorite;
+    shown.index = id.mVariationIndex;
+    return shown;
+}
+
+ShownPreset ShownPreset::FromPreset(const JuceKorvaneLib::PresetData& preset, const std::string& path)
+{
+    ShownPreset shown = FromId(preset.mId, path);
+    for (const JuceKorvaneLib::PresetDataId& part : preset.mChildren)
+        shown.parts.push_back({part.mName, part.mPack, part.mVariationIndex});
+    return shown;
+}
+
+void OutputHWManager::ShowPreset(const JuceKorvaneLib::PresetData& preset, bool returnToBrowsing, bool asLoaded)
+{
+    ShowPreset(ShownPreset::FromPreset(preset), returnToBrowsing, asLoaded);
+}
+
 void OutputHWManager::ShowPreset(const ShownPreset& preset, bool returnToBrowsing, bool asLoaded)
 {
     if (mSysexBrowser != nullptr && mSysexTree != nullptr &&
@@ -224,14 +254,20 @@ void OutputHWManager::ShowPreset(const ShownPreset& preset, bool returnToBrowsin
     if (asLoaded || mHost == nullptr)
         mBrowsedDiffers = false;
     else if (part != 0 && mHost->LoadedPresetHasPart(part))
-        mBrowsedDiffers = preset.name != mHost->GetLoadedPartName(part);
+        mBrowsedDiffers = static_cast<size_t>(part) > loaded.parts.size() ||
+                          !(preset.Id() == loaded.parts[static_cast<size_t>(part) - 1]);
     else
     {
-        mBrowsedDiffers = !preset.SameAs(loaded);
+        // A preset of the host product that is not in two-part mode is told
+        // apart by its first part, when both presets have parts.
+        if (loaded.instrumentId == 60 && !loaded.IsTwoPart() && !preset.parts.empty() && !loaded.parts.empty())
+            mBrowsedDiffers = !(preset.parts.front() == loaded.parts.front());
+        else
+            mBrowsedDiffers = !preset.SameAs(loaded);
         // a part of the loaded two-part preset is the loaded preset too
         if (mBrowsedDiffers && loaded.IsTwoPart())
-            for (int32_t p : {1, 2})
-                if (preset.name == mHost->GetLoadedPartName(p))
+            for (const ShownPreset::Identity& p : loaded.parts)
+                if (preset.name == p.name && preset.pack == p.pack)
                     mBrowsedDiffers = false;
     }
     if (mSysexBrowser != nullptr)
@@ -380,7 +416,7 @@ void OutputHWManager::ShowTwoLineMessage(const std::string& first, const std::st
 
 void OutputHWManager::ShowSplitPointSetting(const std::string& first, const std::string& second)
 {
-    if (IsTSE3())
+    if (mReady && IsTSE3())
         DisplayText(BuildTypedScreen(18, {{1, first}, {2, second}}), true);
 }
 
@@ -862,7 +898,7 @@ void OutputHWManager::RefreshBrowsingDisplay(bool flag)
     if (mHost->IsEncoderBrowsing())
     {
         const BrowseEntry entry = mHost->GetEncoderBrowseEntry(flag);
-        if (!entry.value.empty() && !entry.heading.empty())
+        if (!entry.value.empty() && !entry.title.empty())
             ShowBrowseEntry(entry);
         return;
     }
@@ -922,8 +958,8 @@ bool IsTS3Model(const OutputHWManager& manager) { return manager.IsModel("Tastre
 
 std::string OutputHWManager::BuildBrowseEntryText(const BrowseEntry& entry, bool arrowsOnLine1, bool arrowsOnLine2)
 {
-    const std::string heading = entry.heading.substr(0, 16);
-    const std::string name = ((entry.marked ? "*" : "") + entry.value).substr(0, 16);
+    const std::string heading = entry.title.substr(0, 16);
+    const std::string name = ((entry.isCurrent ? "*" : "") + entry.value).substr(0, 16);
     const std::string line1 = arrowsOnLine1 ? "<" + CenterText(heading, 14) + ">" : heading;
     const std::string line2 = arrowsOnLine2 ? "<" + CenterText(name, 14) + ">" : CenterText(name, 16);
     return BuildDisplayLinesPayload({{1, line1}, {2, line2}, {3, entry.detail.empty() ? line1 : entry.detail}});
@@ -947,7 +983,7 @@ void OutputHWManager::ShowBrowseEntry(const BrowseEntry& entry)
     }
     if (IsPocklet3Controller())
     {
-        ShowBrowseEntryText(entry, false, !entry.value.empty() || entry.marked);
+        ShowBrowseEntryText(entry, false, !entry.value.empty() || entry.isCurrent);
         return;
     }
     // Arrows unless a playlist is stepped through outside the encoder's
@@ -964,11 +1000,11 @@ void OutputHWManager::ShowBrowseEntryText(const BrowseEntry& entry, bool arrowsO
 void OutputHWManager::ShowBrowseEntryTSE3(const BrowseEntry& entry)
 {
     // Only while filters are browsed, and only an entry with a text.
-    if (mTSE3.GetStateId() != TSE3Browser::kBrowsingFilters || (entry.value.empty() && entry.heading.empty()))
+    if (mTSE3.GetStateId() != TSE3Browser::kBrowsingFilters || (entry.value.empty() && entry.title.empty()))
         return;
     ShowScreen(
         BuildTypedScreen(27, {{1, entry.value}, {2, ""}, {3, std::string(1, Byte(GetTypeIcon(entry.value, true)))}}),
-        BuildTitledTextPayload(GetTypeIcon(entry.heading, false), entry.heading), TSE3ButtonsPayload());
+        BuildTitledTextPayload(GetTypeIcon(entry.title, false), entry.title), TSE3ButtonsPayload());
 }
 
 void OutputHWManager::SetBrowsingMode(bool on)

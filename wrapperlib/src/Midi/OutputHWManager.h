@@ -16,6 +16,7 @@
 #include <juce_events/juce_events.h>
 
 #include "jucekorvanelib/Preset/PresetData.h"
+#include "jucekorvanelib/PresetBrowser/IOutputHWManager.h"
 #include "jucekorvanelib/Utils/IUndoSystem.h"
 #include "wrapperlib/Midi/ControllerDisplayTexts.h"
 #include "wrapperlib/Midi/SysexTree.h"
@@ -32,14 +33,7 @@ class MidiControllerBrowser;
 
 // An entry of the browser's filter browsing as the keyboard shows it: the
 // item, the heading, a detail text and the mark of the item in use.
-struct BrowseEntry
-{
-    std::string value;
-    std::string heading;
-    std::string detail;
-    bool marked = false;
-    bool operator==(const BrowseEntry&) const = default;
-};
+using BrowseEntry = JuceKorvaneLib::BrowseDisplay;
 
 // A preset as the keyboard shows it: its texts, its instrument and the
 // instruments of its two parts, its two-part mode and its like.
@@ -56,11 +50,27 @@ struct ShownPreset
     int32_t part2Id = 0;
     bool multi = false;
     bool liked = false;
+    // The variation index of the preset (-1 when not known).
+    int32_t index = -1;
+    // The identity of a preset: its name, its pack and its index.
+    struct Identity
+    {
+        std::string name;
+        std::string pack;
+        int32_t index = -1;
+        bool operator==(const Identity&) const = default;
+    };
+    // The identities of its parts, in order (none when not known).
+    std::vector<Identity> parts;
     // Two-part mode with both parts present in a multi instrument.
     bool IsTwoPart() const { return multi && (instrumentId == 1 || instrumentId == 60) && part1Id != 0 && part2Id != 0; }
-    // The same preset: name and pack.
-    bool SameAs(const ShownPreset& other) const { return name == other.name && pack == other.pack; }
+    Identity Id() const { return {name, pack, index}; }
+    // The same preset: name, pack and index.
+    bool SameAs(const ShownPreset& other) const { return Id() == other.Id(); }
     bool operator==(const ShownPreset&) const = default;
+    // From a preset's identity (no parts known), or from a whole preset.
+    static ShownPreset FromId(const JuceKorvaneLib::PresetDataId& id, const std::string& path = {});
+    static ShownPreset FromPreset(const JuceKorvaneLib::PresetData& preset, const std::string& path = {});
 };
 
 // A browse step: a move when either part is not 0.
@@ -72,7 +82,9 @@ struct BrowseStep
     bool operator==(const BrowseStep&) const = default;
 };
 
-class OutputHWManager : public JuceKorvaneLib::IUndoSystem::Listener, private juce::Timer
+class OutputHWManager : public JuceKorvaneLib::IOutputHWManager,
+                        private juce::Timer,
+                        public JuceKorvaneLib::IUndoSystem::Listener
 {
 public:
     // What the keyboard integration asks of the controller.
@@ -293,11 +305,15 @@ public:
     virtual void SetSaveLight(bool on) { UpdateSaveLED(on); }
     virtual void SetUndoLight(bool redo, bool on);
     // Selects a part (0 none) in the preset browser and the preset manager.
-    virtual void SelectPart(int32_t part, bool flag = false);
+    void SelectPart(int32_t part, bool flag = false) override;
     virtual void ShowSplitScreen(int32_t part) { (void)part; }
     virtual void ShowTwoLineMessage(const std::string& first, const std::string& second);
     // The split-point prompt, shown only when the keyboard is ready.
     virtual void ShowSplitPointSetting(const std::string& first, const std::string& second);
+    // The integration is enabled once the keyboard's screens were built for
+    // the current controller (BuildSysexBrowser succeeded).
+    void SetReady(bool ready) { mReady = ready; }
+    bool IsReady() const { return mReady; }
     // The one path to the display: the payload, cut to the display
     // parameter's size; remembered, it is shown again after a parameter.
     virtual void DisplayText(const std::string& text, bool remember);
@@ -305,7 +321,7 @@ public:
     virtual void SendSoftConnect(bool on);
     // The keyboard's browsing display again: the encoder's entry while the
     // preset browser's encoder browses the list, else the loaded preset.
-    virtual void RefreshBrowsingDisplay(bool flag);
+    void RefreshBrowsingDisplay(bool flag) override;
     // A preset browsed from the keyboard, offered before the browser loads
     // it; true when the keyboard takes it over.
     virtual bool TakeBrowsedPreset(const JuceKorvaneLib::PresetDataId& preset) { return (void)preset, false; }
@@ -328,8 +344,10 @@ public:
     // screen. asLoaded: it is the loaded preset; returnToBrowsing: the
     // keyboard goes back to browsing presets.
     void ShowPreset(const ShownPreset& preset, bool returnToBrowsing, bool asLoaded);
+    // The same for a preset record.
+    void ShowPreset(const JuceKorvaneLib::PresetData& preset, bool returnToBrowsing, bool asLoaded) override;
     // The loaded preset shown again.
-    virtual void RefreshPresetDisplay(bool returnToBrowsing);
+    void RefreshPresetDisplay(bool returnToBrowsing) override;
     // The current preset was replaced by `preset` (a host state, say): the
     // keyboard keeps a copy and shows it; returnToBrowsing as above, and
     // partOnly when only the preset of the focused part changed.
@@ -345,7 +363,7 @@ public:
     void ShowScreen(const std::string& screen, const std::string& header, const std::string& buttons);
     void SendScreen();
     // The split point (note 0-127; on false: "Off").
-    void ShowSplitPoint(int32_t note, bool on);
+    void ShowSplitPoint(int32_t note, bool on) override;
     // A parameter moved from the keyboard: its name and value text, its
     // value 0-1, the controller number it came from, whether that control
     // takes over as a knob and whether it has picked the value up.
@@ -384,25 +402,25 @@ public:
     // The key ranges of both parts (item 0-3: part 1 start, stop, part 2
     // start, stop) and whether one is being edited.
     void ShowPartRanges(int32_t item, bool editing);
-    void RefreshPartRanges() { ShowPartRanges(mRangeItem, mRangeEditing); }
+    void RefreshPartRanges() override { ShowPartRanges(mRangeItem, mRangeEditing); }
     int32_t GetRangeItem() const { return mRangeItem; }
     bool IsRangeEditing() const { return mRangeEditing; }
-    void ShowPartOctave(int32_t part);
-    void ShowPartMidiChannel(int32_t part);
+    void ShowPartOctave(int32_t part) override;
+    void ShowPartMidiChannel(int32_t part) override;
     void ShowPartMidiChannelText(int32_t part, const std::string& text);
     // "Part N Oct:" or "Part N Transp:" and the value text (every model).
     void ShowPartOctaveOrTranspose(int32_t part, const std::string& valueText, bool transpose, float value);
-    void ShowRemovePart2();
+    void ShowRemovePart2() override;
     // The part chosen on the keyboard changed.
-    void OnPartSelectionChanged();
+    void OnPartSelectionChanged() override;
     // The part of the preset manager's part selection (0-2).
     int32_t GetManagerPart() const { return SelectedManagerPart(); }
     // "Adding Part N" or "Replacing Part N"; true when the keyboard's state
     // changed to it.
-    bool ShowAddOrReplacePart(int32_t part);
+    bool ShowAddOrReplacePart(int32_t part) override;
     const std::string& GetPartActionText() const { return mPartActionText; }
     void SelectPartFromHardware(int32_t part);
-    void OnPartSelectedFromHardware();
+    void OnPartSelectedFromHardware() override;
     // Steps a key-range item (0-3) by notes, a part's octave or its MIDI
     // channel, each within its range.
     void ChangeRangeValue(int32_t item, int32_t delta);
@@ -414,7 +432,7 @@ public:
     // selection is loaded 300 ms after the last step.
     void SelectPresetByDelta(int32_t delta, bool loadLater);
     // The validate button: the browsed preset loads when it is let go.
-    void ValidatePreset(bool pressed);
+    void ValidatePreset(bool pressed) override;
     // The last preset shown and whether it is another than the loaded one.
     const ShownPreset& GetLastPreset() const { return mLastPreset; }
     ShownPreset GetLoadedPreset() const { return mHost ? mHost->GetLoadedPreset() : ShownPreset{}; }
@@ -433,17 +451,17 @@ public:
     void ShowBrowsedPreset() { SelectPresetByDelta(0, false); }
     // The browsing position back at its start: the playlist's, or the
     // browser's first entry when nothing is selected, shown.
-    void ResetBrowsing();
+    void ResetBrowsing() override;
     // The instrument line of the generic preset screen: the instrument of
     // the selected part, else the preset's effective instrument.
     std::string GetPresetInstrumentName(const ShownPreset& preset) const;
     // The display font's icon codes of a preset type (0 for an unknown one).
     uint16_t GetTypeIcon(const std::string& type, bool first) const;
     // The glyph text that marks a liked preset.
-    std::string GetLikedMarker() const { return kLikedPresetMarker; }
+    std::string GetLikedMarker() const override { return kLikedPresetMarker; }
     // The screen tree's liked mode, and its filters drawn again.
-    void SetBrowserPartFlag(int32_t flag);
-    void RepaintBrowser();
+    void SetBrowserPartFlag(int32_t flag) override;
+    void RepaintBrowser() override;
     // The like of the browsed preset toggled, the loaded preset's set, and
     // the preset browser's liked filter.
     void ToggleLikedBrowsedPreset();
@@ -451,15 +469,15 @@ public:
     void SetBrowserLikedFilter(bool on);
     // The current controller's models and its 0x02 option (the browsed
     // preset is not shown on a reset).
-    bool IsTSE3Controller() const { return IsModel("Tastrel Essential mk3"); }
-    bool IsTS3Controller() const { return IsModel("Tastrel mk3"); }
-    bool IsPocklet3Controller() const { return IsModel("Pocklet 3"); }
-    bool ControllerSkipsBrowsedPreset() const;
+    bool IsTSE3Controller() const override { return IsModel("Tastrel Essential mk3"); }
+    bool IsTS3Controller() const override { return IsModel("Tastrel mk3"); }
+    bool IsPocklet3Controller() const override { return IsModel("Pocklet 3"); }
+    bool ControllerSkipsBrowsedPreset() const override;
 
     // Filter browsing from the keyboard: entered and left, its category
     // (0 types, 1 genres, 2 banks, 3 instruments; 4 and 5 none), leaving it
     // one level at a time, and the entry shown.
-    void SetBrowsingMode(bool on);
+    void SetBrowsingMode(bool on) override;
     bool IsBrowsingMode() const { return mBrowsingMode; }
     void SetFilterCategory(int32_t category);
     int32_t GetFilterCategory() const { return mFilterCategory; }
@@ -479,7 +497,7 @@ public:
     // The modified flag takes the preset manager's state, without telling
     // the screen tree (the preset is shown again right after).
     void ReadPresetModified();
-    void ShowBrowseEntry(const BrowseEntry& entry);
+    void ShowBrowseEntry(const BrowseEntry& entry) override;
     // The screen tree's filter page: the filter lists of its modes (0 types,
     // 1 the subtypes of `type`, 2 instruments, 3 genres, 4 banks; throws
     // without a preset browser controller), the remembered filter text of
@@ -493,8 +511,8 @@ public:
     void SetRememberedFilter(int32_t category, const std::string& text);
     bool IsFilterRestorePending() const { return mFilterRestorePending; }
     void SetFilterRestorePending(bool pending) { mFilterRestorePending = pending; }
-    void BrowseFilter(int32_t delta, float value, bool flag);
-    void ValidateFilter(bool pressed);
+    void BrowseFilter(int32_t delta, float value, bool flag) override;
+    void ValidateFilter(bool pressed) override;
     void UpdatePresetList();
     // The playlists' names (throws without a preset browser controller) and
     // the choice of one, which this integration does not open.
@@ -506,7 +524,7 @@ public:
     // "Liked" or "Unliked" and the preset's name, for two seconds, then the
     // preset again; false (nothing shown) without a controller or on one
     // whose definition has the 0x40 option.
-    bool ShowLiked(bool liked, const std::string& presetName);
+    bool ShowLiked(bool liked, const std::string& presetName) override;
     // Removes part 1 or 2 of the current preset (other values are logged).
     void RemoveSlotOnCurrentPreset(int32_t part);
     // The generic screen of a browse entry.
@@ -695,6 +713,7 @@ private:
     TSE3Browser mTSE3{mTSE3Actions};
     MidiControllerBrowser* mSysexBrowser = nullptr;
     bool mPartShortcutHeld = false;
+    bool mReady = false;
     // The last parameter change, as the screen tree receives it.
     SysexEvent mParamEvent;
     SysexTreeBuilder mSysexTreeBuilder;

@@ -10,10 +10,14 @@
 
 #include "wrapperlib/Midi/Controllers/SysexEvent.h"
 
+namespace Korvane::JuceKorvaneLib {
+struct BrowseDisplay;
+}
+
 namespace Korvane::WrapperLib {
 
 class OutputHWManager;
-struct BrowseEntry;
+using BrowseEntry = JuceKorvaneLib::BrowseDisplay;
 
 class SysexTree
 {

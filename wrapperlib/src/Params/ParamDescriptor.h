@@ -141,6 +141,9 @@ struct ParamDescriptor
     std::string mShortDisplayName;
     std::string mUnit;
     std::string mTextDesc;
+    // The number under which the instrument explains the parameter in a
+    // tooltip text (-1: none).
+    int32_t mTooltipNumber = -1;
     std::string mParentGroupName;
     std::string mGroupName;
     MappingTools::MappingHolder mMapping = MakeDefaultMapping();

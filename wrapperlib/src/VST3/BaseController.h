@@ -1063,6 +1063,11 @@ public:
     // parameter moved from it, "" when the keyboard went back.
     void SetHardwareStatusText(const std::string& text);
     std::string GetHardwareStatusText() const;
+    // The editor's status line of the controller keyboard: the component of
+    // the GUI description that shows the hardware status text (kept when
+    // no editor is built).
+    static constexpr const char* kHardwareStatusTextName = "Hardware Status Text";
+    void ShowHardwareStatusText(const std::string& text);
     // A bound keyboard shows the loaded preset (from any thread: the display
     // is written on the message thread).
     void ShowLoadedPresetOnKeyboard();

@@ -231,23 +231,6 @@ private:
     BaseController& mController;
 };
 
-// A preset as the keyboard shows it, with its file's path when known.
-ShownPreset ToShownPreset(const JuceKorvaneLib::PresetDataId& id, const std::string& path = {})
-{
-    ShownPreset shown;
-    shown.name = id.mName;
-    shown.pack = id.mPack;
-    shown.type = id.mType;
-    shown.subtype = id.mSubtype;
-    shown.path = path;
-    shown.instrumentId = id.mInstrumentId;
-    shown.part1Id = id.mInstrumentPart1;
-    shown.part2Id = id.mInstrumentPart2;
-    shown.multi = id.mMode == JuceKorvaneLib::PresetDataId::eMode_Multi;
-    shown.liked = id.mIsFavorite;
-    return shown;
-}
-
 } // namespace
 
 std::optional<uint32_t> BaseController::FindReservedSlotParam(std::string_view name) const
@@ -299,7 +282,7 @@ void BaseController::GiveBrowserKeyboard(JuceKorvaneLib::PresetBrowserController
     JuceKorvaneLib::KeyboardBrowseHooks hooks;
     hooks.show = [this](const JuceKorvaneLib::BrowseDisplay& display) {
         if (mOutputHW)
-            mOutputHW->ShowBrowseEntry({display.value, display.title, display.detail, display.isCurrent});
+            mOutputHW->ShowBrowseEntry(display);
     };
     hooks.browsingEnded = [this] {
         if (mOutputHW)
@@ -310,8 +293,12 @@ void BaseController::GiveBrowserKeyboard(JuceKorvaneLib::PresetBrowserController
     // keyboard without one shows its browsed preset when it goes back to its
     // presets).
     hooks.showPreset = [this](const JuceKorvaneLib::PresetDataId& preset) {
-        if (mOutputHW)
-            mOutputHW->ShowPreset(ToShownPreset(preset), false, false);
+        if (!mOutputHW)
+            return;
+        // the identity as a preset record, shown with both flags off
+        JuceKorvaneLib::PresetData record;
+        record.mId = preset;
+        mOutputHW->ShowPreset(record, false, false);
     };
     hooks.likedShown = [this](bool shown) {
         if (mOutputHW)
@@ -915,9 +902,10 @@ public:
         if (browser != nullptr)
             (void)browser->ResetBrowsingState(true);
         // the screens read the preset browser: built once the preset manager
-        // exists (the controller builds them then)
-        if (mController.mOutputHW && mController.mPresetManager)
-            mController.mOutputHW->BuildSysexBrowser(name, false);
+        // exists (the controller builds them then); built, they are enabled
+        if (mController.mOutputHW && mController.mPresetManager &&
+            mController.mOutputHW->BuildSysexBrowser(name, false))
+            mController.mOutputHW->SetReady(true);
         if (browser != nullptr)
             browser->SetMidiControllerName(name);
     }
@@ -1013,7 +1001,7 @@ public:
     {
         (void)flag;
         const JuceKorvaneLib::IKeyboardBrowseTree* tree = Tree();
-        return tree != nullptr ? Entry(tree->GetDisplay()) : BrowseEntry{};
+        return tree != nullptr ? tree->GetDisplay() : BrowseEntry{};
     }
     std::string GetInstrumentName(int32_t instrumentId) const override
     {
@@ -1055,7 +1043,7 @@ public:
         JuceKorvaneLib::IKeyboardBrowseTree* tree = Tree();
         if (tree == nullptr)
             return {};
-        return Entry(step == 0 ? tree->GetDisplay() : tree->Turn(step, 0.0f, true));
+        return step == 0 ? tree->GetDisplay() : tree->Turn(step, 0.0f, true);
     }
     void HighlightFirstBrowserEntry() override
     {
@@ -1104,7 +1092,7 @@ public:
             mController.BrowseFilter(BrowseStep{delta, value}, true);
             return;
         }
-        const BrowseEntry entry = Entry(tree->Turn(delta, value, true));
+        const BrowseEntry entry = tree->Turn(delta, value, true);
         if (mController.mOutputHW)
             mController.mOutputHW->ShowBrowseEntry(entry);
     }
@@ -1119,7 +1107,7 @@ public:
         // The push enters the selected item when it is let go.
         if (pressed)
             return;
-        const BrowseEntry entry = Entry(tree->Press(0, true));
+        const BrowseEntry entry = tree->Press(0, true);
         if (mController.mOutputHW)
             mController.mOutputHW->ShowBrowseEntry(entry);
     }
@@ -1135,7 +1123,7 @@ public:
         if (!mController.mPresetManager)
             return {};
         const std::wstring& current = mController.mPresetManager->GetCurrentPath();
-        return ToShownPreset(mController.mPresetManager->GetCurrentPreset().mId, std::filesystem::path(current).string());
+        return ShownPreset::FromPreset(mController.mPresetManager->GetCurrentPreset(), std::filesystem::path(current).string());
     }
     ShownPreset GetBrowsedPreset() const override
     {
@@ -1143,7 +1131,7 @@ public:
         if (browser == nullptr)
             return {};
         const JuceKorvaneLib::DatabaseBrowserController* database = Database();
-        return ToShownPreset(browser->GetSelectedPreset(),
+        return ShownPreset::FromId(browser->GetSelectedPreset(),
                              database != nullptr ? database->GetPresetFilePath(browser->GetSelectedPreset()) : std::string());
     }
     bool HasPresetBrowser() const override { return Browser() != nullptr; }
@@ -1307,7 +1295,43 @@ public:
     {
         return paramId < 0 ? 0.0f : std::max(mController.GetFloatParamValue(static_cast<uint32_t>(paramId)), 0.0f);
     }
-    void SetHardwareStatusText(const std::string& text) override { mStatusText = text; }
+    // An instrument that explains its parameters by tooltip numbers has a
+    // parameter "TOOLTIP_UPDATE" that takes the number and a data parameter
+    // "TOOLTIP_TEXT" that gives the text; a list parameter shows its item.
+    int32_t GetTooltipNumber(int32_t paramId) const override
+    {
+        if (!SlotParamNamed(paramId, kTooltipUpdate))
+            return -1;
+        const BaseParameter* p = mController.FindParamInterface(static_cast<uint32_t>(paramId));
+        if (p == nullptr || !p->GetItemNames().empty())
+            return -1;
+        return mController.GetParamDescriptor(static_cast<uint32_t>(paramId)).mTooltipNumber;
+    }
+    bool WriteTooltipNumber(int32_t paramId, int32_t number) override
+    {
+        const std::optional<uint32_t> id = SlotParamNamed(paramId, kTooltipUpdate);
+        if (!id)
+            return false;
+        ParamValue value(static_cast<float>(number));
+        mController.SetParamValue(kInternal, *id, value);
+        return true;
+    }
+    std::optional<std::string> ReadTooltipText(int32_t paramId) const override
+    {
+        const std::optional<uint32_t> id = SlotParamNamed(paramId, kTooltipText);
+        const BaseParameter* p = id ? mController.FindParamInterface(*id) : nullptr;
+        if (p == nullptr)
+            return std::nullopt;
+        const ParamValue& value = p->GetValue();
+        const auto* data = static_cast<const char*>(value.GetDataPointer());
+        return data != nullptr ? std::string(data, static_cast<size_t>(value.GetSize())) : std::string();
+    }
+    // The text goes to the status line of the open editor too.
+    void SetHardwareStatusText(const std::string& text) override
+    {
+        mStatusText = text;
+        mController.ShowHardwareStatusText(text);
+    }
     const std::string& GetStatusText() const { return mStatusText; }
     bool HasPresetManager() const override { return mController.mPresetManager != nullptr; }
     bool IsAccessibilityOn() const override { return BaseController::IsAccessibilityEnabled(); }
@@ -1322,6 +1346,23 @@ public:
     }
 
 private:
+    static constexpr const char* kTooltipUpdate = "TOOLTIP_UPDATE";
+    static constexpr const char* kTooltipText = "TOOLTIP_TEXT";
+    // The id of a parameter of the instrument in the slot of `paramId`, by
+    // name; none when that instrument has no such parameter.
+    std::optional<uint32_t> SlotParamNamed(int32_t paramId, const char* name) const
+    {
+        if (paramId < 0)
+            return std::nullopt;
+        const uint32_t slot = (static_cast<uint32_t>(paramId) & 0x7FFFFFFFu) / kSlotIdStride;
+        const int32_t instrument = mController.GetSlotInstrumentId(slot);
+        if (!InstrumentParamDescArray::Get().HasInstrumentParamDesc(instrument))
+            return std::nullopt;
+        const auto local = InstrumentParamDescArray::Get().GetParamIdFromName(instrument, name);
+        if (!local)
+            return std::nullopt;
+        return static_cast<uint32_t>(*local) + slot * kSlotIdStride;
+    }
     std::string mStatusText;
     JuceKorvaneLib::PresetBrowserController* Browser() const
     {
@@ -1331,10 +1372,6 @@ private:
     {
         const auto* browser = Browser();
         return browser != nullptr ? browser->GetBrowseTree() : nullptr;
-    }
-    static BrowseEntry Entry(const JuceKorvaneLib::BrowseDisplay& display)
-    {
-        return {display.value, display.title, display.detail, display.isCurrent};
     }
     JuceKorvaneLib::DatabaseBrowserController* Database() const
     {
@@ -1574,8 +1611,8 @@ void BaseController::CreateOutputMidiManager(const std::string& controllersPath,
         mOutputHW->SetSysexTreeBuilder(SysexBrowserTree::MakeBuilder(
             this, [this](const std::string& name) { return FindControllerParamId(name); }, mSysexParams.get()));
         // the screens read the preset browser: built once the preset manager exists
-        if (mOutputMidi && mPresetManager)
-            mOutputHW->BuildSysexBrowser(mOutputMidi->GetCurrentControllerName(), false);
+        if (mOutputMidi && mPresetManager && mOutputHW->BuildSysexBrowser(mOutputMidi->GetCurrentControllerName(), false))
+            mOutputHW->SetReady(true);
     }
     // The keyboard shows the part the mappings control.
     mParamMappingMgr.SetPartDisplay([this](uint32_t slot) {
@@ -2719,6 +2756,17 @@ void BaseController::SetHardwareStatusText(const std::string& text)
     if (!mKeyboardLink)
         mKeyboardLink = std::make_unique<KeyboardLink>(*this);
     mKeyboardLink->SetHardwareStatusText(text);
+}
+
+void BaseController::ShowHardwareStatusText(const std::string& text)
+{
+    GuiBuilder* builder = GetUIBuilder();
+    if (builder == nullptr)
+        return;
+    const auto& components = builder->GetShared().mComponents;
+    const auto it = components.find(kHardwareStatusTextName);
+    if (it != components.end() && it->second != nullptr)
+        it->second->SetText(text);
 }
 
 std::string BaseController::GetHardwareStatusText() const

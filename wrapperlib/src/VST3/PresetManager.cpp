@@ -531,7 +531,7 @@ void PresetManager::OnPlaylistClicked()
         keyboard->OnPlaylistClicked();
 }
 
-void* PresetManager::GetOutputHWManager()
+JuceKorvaneLib::IOutputHWManager* PresetManager::GetOutputHWManager()
 {
     return mController != nullptr ? mController->GetOutputHWManager() : nullptr;
 }

@@ -105,7 +105,7 @@ public:
     void ResetReservedParam55() override;
     // A text for the controller keyboard's display, kept there.
     void SendToOutputHWManager(const std::string& message) override;
-    void* GetOutputHWManager() override;
+    JuceKorvaneLib::IOutputHWManager* GetOutputHWManager() override;
     void OnPlaylistClicked() override;
     bool CheckParamFile(int32_t productId) override;
     void SelectPresetOfSlot(int32_t paramId, int32_t slot, int32_t part) override;

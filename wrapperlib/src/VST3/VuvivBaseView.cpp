@@ -574,9 +574,11 @@ bool VuvivBaseView::RebuildGui()
         mViewComp = nullptr;
         mController->ReleasePartGUIs();
         result = mController->RebuildSlotGui(0);
-        // The keyboard's screens read the new GUI's browser.
+        // The keyboard's screens read the new GUI's browser; rebuilt, they
+        // are enabled.
         if (OutputHWManager* keyboard = mController->GetOutputHWManager())
-            keyboard->BuildSysexBrowser(std::string(), true);
+            if (keyboard->BuildSysexBrowser(std::string(), true))
+                keyboard->SetReady(true);
         if (debugWindowBounds && mUIBuilder != nullptr)
         {
             mUIBuilder->OpenDebugToolWindow(false);

@@ -56,12 +56,17 @@ public:
                                                           const std::string& programData);
     std::string FindLibraryPath(const std::string& name);
     // The samples folder of a product that exists: under the data folder
-    // two levels above the module, in the program-data folder, or in the
-    // "sample" folder beside the resources folder, in that order.
+    // two levels above the module, in the "sample" folder beside the
+    // resources folder, or in the program-data folder, in that order.
     std::optional<std::string> FindSamplesFolder(const std::string& name);
-    // The "sample" folder beside the resources folder (whether it exists or
-    // not); empty while the resources folder is not known.
+    // The folders that hold the products' samples folders, whether they
+    // exist or not: "data/sample" two levels above the module (empty without
+    // a module path), the "sample" folder beside the resources folder (empty
+    // while the resources folder is not known) and "Korvane/Samples" in the
+    // program-data folder (empty without one).
+    std::string GetDevelopmentSamplesFolder() const;
     std::string GetSampleFolderBesideResources();
+    std::string GetProgramDataSamplesFolder() const;
     std::string GetPacksImagesFolder();
 
     const std::string& GetProgramDataPath() const { return mProgramDataPath; }

@@ -642,6 +642,9 @@ TEST_F(BrowserTest, ColumnsSizeAndCreateRowsLazily)
     grid->SetItemCount(7);
     EXPECT_EQ(grid->GetContent()->getWidth(), 200);
     EXPECT_EQ(grid->GetContent()->getHeight(), 70);
+    // A grid's column flex wraps.
+    EXPECT_EQ(grid->GetContent()->GetDirection(), juce::FlexBox::Direction::column);
+    EXPECT_EQ(grid->GetContent()->GetWrap(), juce::FlexBox::Wrap::wrap);
     // Row 0 and 1 stand side by side, row 2 below.
     EXPECT_EQ(grid->GetItem(0)->getBounds(), juce::Rectangle<int>(0, 0, 100, 20));
     EXPECT_EQ(grid->GetItem(1)->getBounds(), juce::Rectangle<int>(100, 0, 100, 20));

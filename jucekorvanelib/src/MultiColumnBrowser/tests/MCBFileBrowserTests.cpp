@@ -324,6 +324,28 @@ TEST_F(FileBrowserTest, PaintedColumns)
     ASSERT_EQ(browser->GetLists().size(), 2u);
     EXPECT_EQ(browser->GetLists()[0]->GetItem(0)->GetText(), "Loops");
     EXPECT_EQ(browser->GetLists()[1]->GetItem(0)->GetText(), "Loop 1");
+    // Each column scrolls a vertical flex of its rows, green where no row
+    // covers it; the rows stay where each laid itself out.
+    for (auto* list : browser->GetLists()) {
+        SCOPED_TRACE(list->GetComponentName());
+        Korvane::JuceKorvaneLib::DeclarativeUI::Flex* content = list->GetContent();
+        ASSERT_NE(content, nullptr);
+        EXPECT_EQ(content->getName(), list->getName() + "_viewport");
+        EXPECT_EQ(content->GetDirection(), juce::FlexBox::Direction::column);
+        EXPECT_EQ(content->GetWrap(), juce::FlexBox::Wrap::noWrap);
+        EXPECT_TRUE(content->IsAdaptingToChildren());
+        EXPECT_TRUE(content->IsAdaptingVertically());
+        EXPECT_EQ(content->GetBackground().GetColour().getARGB(), 0xFF008000u);
+        EXPECT_TRUE(content->mCheckBounds);
+        EXPECT_FALSE(list->mCheckBounds);
+        ASSERT_GE(list->GetItemCount(), 1u);
+        for (uint64_t i = 0; i < list->GetItemCount(); ++i) {
+            if (auto* item = list->GetItem(i)) {
+                EXPECT_EQ(item->getY(), static_cast<int>(i) * 20) << i;
+            }
+        }
+        EXPECT_EQ(content->getHeight(), static_cast<int>(list->GetItemCount()) * 20);
+    }
     EXPECT_TRUE(Korvane::TestSupport::PaintAndSave(*browser, "widgets/mcb_file_browser.png").isValid());
     window.removeChildComponent(root.get());
     window.removeFromDesktop();

@@ -1790,6 +1790,68 @@ TEST_F(ProductEditor, TheSettingsPagesControllerChoiceOffersAndPicksEachControll
     EXPECT_EQ(chosen(), picked.back());
 }
 
+// With the Tastrel Essential mk3 chosen as the instance's controller, a
+// control change that the current MIDI configuration assigns moves its
+// parameter, and the keyboard integration's status text (the parameter's
+// name and value) shows on the editor's status line beside the keyboard
+// heading, then goes away when the keyboard's display goes back.
+TEST_F(ProductEditor, AControlOfTheChosenKeyboardShowsItsParameterOnTheStatusLine)
+{
+    constexpr int kSettingsPage = 5;
+    juce::Image page;
+    ASSERT_NO_FATAL_FAILURE(OpenOnPage(kSettingsPage, page));
+    const auto chosen = [&] {
+        const std::string reply = Ask("get \"MidiControllerName\"");
+        const std::size_t colon = reply.find(": ");
+        if (colon == std::string::npos)
+            return reply;
+        const std::string rest = reply.substr(colon + 2);
+        return rest.substr(0, std::min(rest.find('\0'), rest.find('\n')));
+    };
+    const juce::Rectangle<int> choice{480, kPageArea.getY() + 122, 316, 22};
+    const std::string keyboard = "Tastrel Essential mk3";
+    for (int k = 0; k < 8 && chosen() != keyboard; ++k) {
+        const std::size_t before = OpenMenus();
+        ClickAt(choice.getCentre());
+        ASSERT_TRUE(PumpUntil([&] { return OpenMenus() > before; })) << "no menu under the controller choice";
+        for (int down = 0; down <= k; ++down) {
+            ASSERT_TRUE(x.PressKey("Down", nullptr));
+            testhost::PumpMessages(100);
+        }
+        ASSERT_TRUE(x.PressKey("Return", nullptr));
+        ASSERT_TRUE(PumpUntil([&] { return OpenMenus() == before; })) << "the menu stayed open";
+        PumpUntil([&] { return chosen() != ""; });
+    }
+    ASSERT_EQ(chosen(), keyboard);
+
+    // The status line, empty before any control moves.
+    const juce::Rectangle<int> status{330, 586, 474, 18};
+    const juce::Image quiet = Shot();
+    int value = 20;
+    juce::Image shown;
+    const bool appeared = PumpUntil([&] {
+        // The resonance's control (71 in the factory configuration), as a
+        // host hands it over.
+        juce::AudioBuffer<float> audio(std::max(instance->getTotalNumInputChannels(),
+                                                instance->getTotalNumOutputChannels()), 256);
+        audio.clear();
+        juce::MidiBuffer midi;
+        value = value == 20 ? 100 : 20;
+        midi.addEvent(juce::MidiMessage::controllerEvent(1, 71, value), 0);
+        instance->processBlock(audio, midi);
+        testhost::PumpMessages(60);
+        shown = Shot();
+        return shown.isValid() && !Same(quiet, shown, status);
+    });
+    ASSERT_TRUE(appeared) << "the status line stayed empty (waited " << Seconds(kWaitLimit) << ")";
+    Korvane::TestSupport::SaveArtefactPng(shown, "screens/qv-37-100-keyboard-status-line.png");
+    Korvane::TestSupport::SaveArtefactPng(shown.getClippedImage(status).createCopy(),
+                                          "screens/qv-37-100-keyboard-status-line-text.png");
+    // Two seconds after the last move the keyboard goes back, and the line
+    // is cleared.
+    EXPECT_TRUE(PumpUntil([&] { return Same(quiet, Shot(), status); })) << "the status line was not cleared";
+}
+
 TEST_F(ProductEditor, OpensAndClosesThreeTimes)
 {
     for (int cycle = 0; cycle < 3; ++cycle) {

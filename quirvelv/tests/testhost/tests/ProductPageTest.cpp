@@ -15,6 +15,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <functional>
 #include <future>
 #include <map>
@@ -42,6 +43,7 @@
 #include "hwstorage/CommandQueue.h"
 #include "hwstorage/StandardPaths.h"
 #include "jucekorvanelib/MultiColumnBrowser/IMCBBrowserItem.h"
+#include "jucekorvanelib/MultiColumnBrowser/MCBBrowserListContainer.h"
 #include "jucekorvanelib/MultiColumnBrowser/MCBBrowserListContainer.h"
 #include "jucekorvanelib/MultiColumnBrowser/MCBFileBrowser.h"
 #include "jucekorvanelib/dialogs/MessagePopup.h"
@@ -844,7 +846,7 @@ TEST_F(ProductPageTest, TheUnitPagesComputerListsShowTheSamplesFolderFilesOfThei
                 return;
             browser->RefreshData();
             const JuceKorvaneLib::MCBTreeNode* tree = browser->GetRoot();
-            const JuceKorvaneLib::MCBTreeNode* folder = nullptr;
+            JuceKorvaneLib::MCBTreeNode* folder = nullptr;
             if (tree != nullptr)
                 for (const auto& child : tree->GetChildren())
                     if (child->GetDisplayName() == "Unit page lists")
@@ -852,9 +854,69 @@ TEST_F(ProductPageTest, TheUnitPagesComputerListsShowTheSamplesFolderFilesOfThei
             if (folder != nullptr)
                 for (const auto& file : folder->GetChildren())
                     shown.push_back(file->GetDisplayName());
+            // The folder shown, each column scrolls a vertical flex of its
+            // rows, green where no row covers it; the rows keep the places
+            // they laid themselves out at.
+            if (folder != nullptr)
+                browser->SelectNode(folder, true, false);
+            EXPECT_GE(browser->GetLists().size(), 2u) << c.browser;
+            for (JuceKorvaneLib::MCBBrowserListContainer* list : browser->GetLists()) {
+                JuceKorvaneLib::DeclarativeUI::Flex* content = list->GetContent();
+                ASSERT_NE(content, nullptr) << c.browser;
+                EXPECT_EQ(content->GetDirection(), juce::FlexBox::Direction::column) << c.browser;
+                EXPECT_TRUE(content->IsAdaptingToChildren()) << c.browser;
+                EXPECT_EQ(content->GetBackground().GetColour().getARGB(), 0xFF008000u) << c.browser;
+                EXPECT_TRUE(content->mCheckBounds) << c.browser;
+                for (uint64_t i = 0; i < list->GetItemCount(); ++i) {
+                    if (const auto* item = list->GetItem(i)) {
+                        EXPECT_EQ(item->getY(), static_cast<int>(i) * item->getHeight()) << c.browser << " " << i;
+                    }
+                }
+            }
         });
         EXPECT_EQ(shown, c.files) << c.browser;
     }
+}
+
+// An install with a "sample" folder beside its resources keeps the product's
+// samples there, even where an earlier install left samples in the
+// program-data folder: the samples manager of an instance made then takes
+// (and makes) the product's folder there, and the unit's content lookup finds
+// the same folder.
+TEST_F(ProductPageTest, AnInstallsSampleFolderBesideItsResourcesHoldsTheProductsSamples)
+{
+    namespace fs = std::filesystem;
+    std::string resources = Resources::GetInstance().GetResourcesFolder();
+    while (!resources.empty() && (resources.back() == '\\' || resources.back() == '/'))
+        resources.pop_back();
+    ASSERT_FALSE(resources.empty());
+    const fs::path beside = fs::path(resources).parent_path() / "sample";
+    ASSERT_FALSE(fs::exists(beside)) << beside;
+    const fs::path programData = fs::path(testhost::UseTempProgramData()) / "Korvane" / "Samples" / "Quirvel V";
+    const RemovedAtEnd earlier{programData / "Earlier install"};
+    fs::create_directories(earlier.p);
+    std::ofstream(earlier.p / "Old.wav") << "RIFF";
+    const auto rootOf = [](QuirvelController& c) {
+        WrapperLib::SamplesManager* samples = c.GetActionHost().GetSamplesManager();
+        return samples == nullptr ? fs::path() : fs::path(samples->GetRootFolder()).lexically_normal();
+    };
+    // Without the install's folder: the program-data folder.
+    EXPECT_EQ(rootOf(*controller), programData.lexically_normal());
+
+    const RemovedAtEnd installed{beside};
+    fs::create_directories(beside);
+    rig.reset();
+    controller = new QuirvelController();
+    rig = std::make_unique<stubengine::ControllerRig>(controller);
+    ASSERT_TRUE(rig->Start(48000.0, 512));
+    const fs::path expected = (beside / "Quirvel V").lexically_normal();
+    EXPECT_EQ(rootOf(*controller), expected);
+    EXPECT_TRUE(fs::is_directory(expected));
+    const std::optional<fs::path> found = Quirvel::Hardware::FindSamplesFolder();
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->lexically_normal(), expected);
+    // The instance lets go of the folder before it goes.
+    rig.reset();
 }
 
 // The Unit page's drags: its samples container listens while the Unit tab is

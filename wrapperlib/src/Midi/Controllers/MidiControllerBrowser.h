@@ -12,10 +12,14 @@
 
 #include "wrapperlib/Midi/Controllers/SysexComponent.h"
 
+namespace Korvane::JuceKorvaneLib {
+struct BrowseDisplay;
+}
+
 namespace Korvane::WrapperLib {
 
 class OutputHWManager;
-struct BrowseEntry;
+using BrowseEntry = JuceKorvaneLib::BrowseDisplay;
 struct ShownPreset;
 
 class MidiControllerBrowser : public SysexComponent

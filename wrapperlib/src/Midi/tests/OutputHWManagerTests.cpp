@@ -1551,6 +1551,116 @@ TEST_F(DescribedParameterTest, AnInstrumentsTooltipTextIsReadByTheRefreshTicks)
     EXPECT_EQ(mHost.Displays().size(), 3u);
 }
 
+// Whether the preset shown is another than the loaded one: identities are
+// equal by name, pack and index; a preset of the host product (instrument 60)
+// outside two-part mode is told by its first part; a part of a loaded
+// two-part preset, by name and pack, counts as the loaded preset.
+TEST_F(OutputHWManagerTest, TheShownPresetIsToldFromTheLoadedOneByItsIdentity)
+{
+    using Id = ShownPreset::Identity;
+    const auto preset = [](const std::string& name, const std::string& pack, int32_t index, int32_t instrument,
+                           std::vector<Id> parts, bool twoPart) {
+        ShownPreset p;
+        p.name = name;
+        p.pack = pack;
+        p.index = index;
+        p.instrumentId = instrument;
+        p.parts = std::move(parts);
+        p.multi = twoPart;
+        p.part1Id = twoPart ? 66 : 0;
+        p.part2Id = twoPart ? 66 : 0;
+        return p;
+    };
+    struct Case
+    {
+        const char* what;
+        ShownPreset loaded;
+        ShownPreset shown;
+        bool differs;
+    };
+    const std::vector<Case> cases = {
+        {"same name, pack and index", preset("Lead", "User", 0, 66, {}, false), preset("Lead", "User", 0, 66, {}, false),
+         false},
+        {"another index", preset("Lead", "User", 0, 66, {}, false), preset("Lead", "User", 1, 66, {}, false), true},
+        {"another pack", preset("Lead", "User", 0, 66, {}, false), preset("Lead", "Factory", 0, 66, {}, false), true},
+        {"host product: the same first part under another name",
+         preset("Multi A", "User", 0, 60, {{"Lead", "Factory", 0}}, false),
+         preset("Multi B", "User", 0, 60, {{"Lead", "Factory", 0}}, false), false},
+        {"host product: another first part under the same name",
+         preset("Multi", "User", 0, 60, {{"Lead", "Factory", 0}}, false),
+         preset("Multi", "User", 0, 60, {{"Pad", "Factory", 0}}, false), true},
+        {"host product: the shown preset has no parts", preset("Multi", "User", 0, 60, {{"Lead", "Factory", 0}}, false),
+         preset("Multi", "User", 0, 60, {}, false), false},
+        {"another instrument: its own identity", preset("Multi A", "User", 0, 66, {{"Lead", "Factory", 0}}, false),
+         preset("Multi B", "User", 0, 66, {{"Lead", "Factory", 0}}, false), true},
+        {"two-part: its second part", preset("Duo", "User", 0, 60, {{"Lead", "Factory", 0}, {"Pad", "User", 2}}, true),
+         preset("Pad", "User", 5, 66, {}, false), false},
+        {"two-part: a part's name in another pack",
+         preset("Duo", "User", 0, 60, {{"Lead", "Factory", 0}, {"Pad", "User", 2}}, true),
+         preset("Pad", "Factory", 2, 66, {}, false), true},
+    };
+    mHost.controller = "Pocklet 3";
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        mHost.loaded = c.loaded;
+        mKeyboard.ShowPreset(c.shown, false, false);
+        EXPECT_EQ(mKeyboard.IsBrowsedDiffers(), c.differs);
+        mKeyboard.ShowPreset(c.shown, false, true);
+        EXPECT_FALSE(mKeyboard.IsBrowsedDiffers()) << "shown as loaded";
+    }
+    // With part 2 selected in the browser, the shown preset is compared with
+    // the loaded preset's part 2, pack and index included.
+    mHost.loaded = preset("Duo", "User", 0, 60, {{"Lead", "Factory", 0}, {"Pad", "User", 2}}, true);
+    mHost.filledParts = {1, 2};
+    mHost.selectedPart = 2;
+    mKeyboard.ShowPreset(preset("Pad", "User", 2, 66, {}, false), false, false);
+    EXPECT_FALSE(mKeyboard.IsBrowsedDiffers());
+    mKeyboard.ShowPreset(preset("Pad", "User", 3, 66, {}, false), false, false);
+    EXPECT_TRUE(mKeyboard.IsBrowsedDiffers());
+}
+
+// The library reaches the keyboard through its interface: a preset record
+// shown there is the preset shown, with its parts' identities.
+TEST_F(OutputHWManagerTest, APresetRecordShownThroughTheLibrarysInterfaceIsThePresetShown)
+{
+    mHost.controller = "Pocklet 3";
+    mHost.loaded.name = "Lead";
+    mHost.loaded.pack = "User";
+    Korvane::JuceKorvaneLib::PresetData record;
+    record.mId.mName = "Pad";
+    record.mId.mPack = "Factory";
+    record.mId.mVariationIndex = 1;
+    record.mChildren.resize(1);
+    record.mChildren[0].mName = "Part";
+    Korvane::JuceKorvaneLib::IOutputHWManager& library = mKeyboard;
+    library.ShowPreset(record, false, false);
+    EXPECT_EQ(mKeyboard.GetLastPreset().Id(), (ShownPreset::Identity{"Pad", "Factory", 1}));
+    ASSERT_EQ(mKeyboard.GetLastPreset().parts.size(), 1u);
+    EXPECT_EQ(mKeyboard.GetLastPreset().parts[0].name, "Part");
+    EXPECT_TRUE(mKeyboard.IsBrowsedDiffers());
+    ASSERT_FALSE(mHost.Displays().empty());
+    EXPECT_NE(mHost.Displays().back().find("Pad"), std::string::npos);
+    EXPECT_EQ(library.GetLikedMarker(), "F ");
+    EXPECT_FALSE(library.IsTSE3Controller());
+    EXPECT_TRUE(library.IsPocklet3Controller());
+}
+
+// The split-point prompt waits until the keyboard's screens were built and
+// the integration enabled.
+TEST_F(OutputHWManagerTest, TheSplitPointPromptShowsOnlyOnceTheIntegrationIsEnabled)
+{
+    mHost.controller = "Tastrel Essential mk3";
+    ASSERT_FALSE(mKeyboard.IsReady());
+    mKeyboard.ShowSplitPointSetting("Split point setting", "Press a key");
+    EXPECT_TRUE(mHost.Displays().empty());
+    ASSERT_TRUE(mKeyboard.BuildSysexBrowser("Tastrel Essential mk3", false)) << "no description: built";
+    mKeyboard.SetReady(true);
+    mKeyboard.ShowSplitPointSetting("Split point setting", "Press a key");
+    ASSERT_EQ(mHost.Displays().size(), 1u);
+    EXPECT_EQ(mHost.Displays()[0], Raw({18, 1}) + "Split point setting" + Raw({0, 2}) + "Press a key" + Raw({0}));
+}
+
 TEST(OutputHWManagerWithoutHost, DoesNothing)
 {
     OutputHWManager keyboard;

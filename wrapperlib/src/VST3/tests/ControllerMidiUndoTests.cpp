@@ -2204,6 +2204,83 @@ TEST_F(ControllerTest, TheTastrelKeyboardShowsTheLoadedPresetAndStepsPresetsFrom
     controller->release();
 }
 
+// An instrument that explains a parameter by its tooltip number: a control
+// of the keyboard that moves it writes the number into "TOOLTIP_UPDATE", and
+// the text the instrument leaves in "TOOLTIP_TEXT" becomes the value shown on
+// the keyboard and on the editor's status line. A list parameter shows its
+// item, and a parameter without a tooltip number its plain value.
+TEST_F(ControllerTest, AKeyboardControlShowsTheInstrumentsTooltipTextForItsParameter)
+{
+    InstrumentParamDesc& set = InstrumentParamDescArray::Get().GetInstrumentParamDesc(mInstrument);
+    TestInstrument made{set};
+    ParamDescriptor drive = Float("Drive", 0.0f);
+    drive.mTooltipNumber = 7;
+    const uint32_t driveId = made.Vst(drive);
+    ParamDescriptor tone = Float("Tone", 0.0f);
+    tone.mTooltipNumber = 8;
+    const uint32_t toneId = made.Vst(made.Discrete(tone, {"Cold", "Warm"}));
+    const uint32_t update = made.Vst(Control("TOOLTIP_UPDATE"));
+    ParamDescriptor reply = Control("TOOLTIP_TEXT");
+    reply.mDefaultValue.SetData(nullptr, 256);
+    const uint32_t text = made.Internal(reply);
+
+    auto* controller = new KeyboardController();
+    controller->Load(mInstrument);
+    controller->UsePresetManager<FakeBrowser>();
+    controller->CreateOutputMidiManager(QV_PRODUCT_CONTROLLERS_FILE);
+    ASSERT_EQ(controller->GetOutputMidiManager()->GetCurrentControllerName(), "Tastrel Essential mk3");
+    OutputHWManager& keyboard = *controller->GetOutputHWManager();
+    EXPECT_TRUE(keyboard.IsReady()) << "the keyboard's screens were built for the controller chosen";
+    int64_t now = 0;
+    keyboard.SetClock([&now] { return now; });
+    struct Case
+    {
+        const char* what;
+        uint32_t param;
+        bool asksTooltip;
+        std::string status;
+    };
+    const std::vector<Case> cases = {
+        {"tooltip text", driveId, true, "Drive Soft knee"},
+        {"a list parameter", toneId, false, "Tone Warm"},
+        {"no tooltip number", mCutoff, false, "Cutoff "},
+    };
+    int32_t cc = 20;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        now += 5'000'000'000;
+        keyboard.AdvanceTimers();
+        ++cc;
+        MidiAssignmentConfig mine;
+        mine.SetName("Mine", false);
+        mine.AssignCC(cc, 0, static_cast<int32_t>(c.param), false, false);
+        controller->GetMidiConfigManager().AddOrReplaceConfig({"Mine", false}, mine, false);
+        controller->GetMidiConfigManager().SetCurrentMidiConfigName({"Mine", false});
+        ParamValue cleared(0.0f);
+        controller->SetParamValue(kInternal, update, cleared);
+        ASSERT_TRUE(controller->ApplyMidiAssignment(cc, 0, 1.0f));
+        EXPECT_EQ(controller->GetParamInterface(update).GetValue().GetFloat(), c.asksTooltip ? 7.0f : 0.0f)
+            << "the number asked for";
+        if (c.asksTooltip)
+        {
+            // the instrument answers with its text
+            const std::string answer = "Soft knee";
+            ParamValue replied;
+            replied.SetData(answer.c_str(), answer.size() + 1);
+            controller->SetParamValue(kInternal, text, replied);
+        }
+        now += 33'000'000;
+        keyboard.AdvanceTimers();
+        EXPECT_EQ(controller->GetHardwareStatusText().substr(0, c.status.size()), c.status)
+            << controller->GetHardwareStatusText();
+        now += 2'000'000'000;
+        keyboard.AdvanceTimers();
+        EXPECT_EQ(controller->GetHardwareStatusText(), "") << "cleared when the keyboard goes back";
+    }
+    controller->release();
+}
+
 // Records the selections an undo step asks of the browser, and whether the
 // preset manager was marked as applying an undo step at that moment.
 struct UndoSelectionBrowser : FakeBrowser

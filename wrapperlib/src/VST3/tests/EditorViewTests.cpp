@@ -693,6 +693,60 @@ TEST_F(EditorViewTest, ClosingTheEditorClearsTheHoveredParameter)
     EXPECT_FALSE(manager->isTimerRunning(JuceKorvaneLib::MessageManager::kRequestTimer));
 }
 
+// The controller keyboard's status text is shown by the editor's status line,
+// the component of the GUI file named for it; an empty text clears it.
+TEST_F(EditorViewTest, TheKeyboardsStatusTextShowsOnTheEditorsStatusLine)
+{
+    namespace fs = std::filesystem;
+    const fs::path resources = fs::temp_directory_path() / ("qv-status-" + std::to_string(::getpid())) / "resources";
+    fs::create_directories(resources);
+    const std::string product = Korvane::ProductNameFromModulePath(Korvane::GetDyLibFullPath());
+    std::ofstream(resources / (product + "_gui.xml"))
+        << R"(<rootnode><resolutions><resolution name="100%" w="400" h="100"/></resolutions>)"
+        << R"(<components x="0" y="0" w="400" h="100" bg-color="FF202024">)"
+        << R"(<label title="Hardware Status Text" x="10" y="10" w="380" h="24" text="" text-color="FFFFFFFF"/>)"
+        << R"(</components></rootnode>)";
+    Korvane::Resources& shared = Korvane::Resources::GetInstance();
+    const std::string previousResources = shared.GetResourcesFolder();
+    shared.SetResourcesFolder(resources.string());
+    shared.AddNewResourcesPath(resources.string());
+    shared.AddNewResourcesPath(previousResources);
+    // The new controller comes first: the last one to go takes the toolkit.
+    BaseController* previous = mController;
+    mController = new BaseController();
+    previous->release();
+    // Before any editor the text is only kept.
+    mController->SetHardwareStatusText("Cutoff 20 %");
+    EXPECT_EQ(mController->GetHardwareStatusText(), "Cutoff 20 %");
+    Steinberg::IPlugView* view = nullptr;
+    const juce::ScopeGuard cleanUp{[&] {
+        if (view != nullptr)
+            view->release();
+        shared.SetResourcesFolder(previousResources);
+        std::error_code ec;
+        fs::remove_all(resources.parent_path(), ec);
+    }};
+    view = mController->createView("editor");
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(mController->GetUIBuilder(), nullptr);
+    const auto& components = mController->GetUIBuilder()->GetShared().mComponents;
+    ASSERT_EQ(components.count(BaseController::kHardwareStatusTextName), 1u)
+        << "the editor was not built from " << product << "_gui.xml";
+    JuceKorvaneLib::DeclarativeUI::SmartComponent* line = components.at(BaseController::kHardwareStatusTextName);
+    ASSERT_EQ(view->attached(HostHandle(), "X11EmbedWindowID"), Steinberg::kResultTrue);
+    Pump();
+
+    mController->SetHardwareStatusText("Cutoff 50 %");
+    EXPECT_EQ(line->GetText(), "Cutoff 50 %");
+    Pump();
+    if (juce::Component* editor = mController->GetViewComponent())
+        Korvane::TestSupport::SaveArtefactPng(editor->createComponentSnapshot(editor->getLocalBounds()),
+                                              "screens/editor-hardware-status-text.png");
+    mController->SetHardwareStatusText("");
+    EXPECT_EQ(line->GetText(), "");
+    view->removed();
+}
+
 // A controller with a preset manager that records the part-GUI hooks.
 class PartGuiController : public BaseController
 {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -229,11 +230,12 @@ TEST(PortableBinaryArchiveTest, IntegersStringsAndClassPreambles)
 }
 
 // Where the samples folder of a product is, for each way an install and the
-// program-data folder can hold one: the program-data folder of an earlier
-// install keeps its samples found, an install with a "sample" folder beside
-// its resources takes (or makes) the product's folder there, any other makes
-// it in the program-data folder.
-TEST(SamplesFolderRule, ProgramDataFolderOrTheInstallsSampleFolder)
+// program-data folder can hold one: an install with a "sample" folder beside
+// its resources takes (or makes) the product's folder there, even when the
+// program-data folder of an earlier install holds samples; any other keeps
+// (or makes) it in the program-data folder. The hardware's lookup of an
+// existing folder agrees once the folder is made.
+TEST(SamplesFolderRule, TheInstallsSampleFolderBeforeTheProgramDataFolder)
 {
     namespace fs = std::filesystem;
     ProgramDataFolder();
@@ -259,7 +261,8 @@ TEST(SamplesFolderRule, ProgramDataFolderOrTheInstallsSampleFolder)
         {"Rule Earlier", false, false, 1, kProgramData},
         {"Rule Fresh", true, false, -1, kBeside},
         {"Rule Shipped", true, true, -1, kBeside},
-        {"Rule Both", true, true, 1, kProgramData},
+        {"Rule Both", true, true, 1, kBeside},
+        {"Rule Earlier Only", true, false, 1, kBeside},
         {"Rule Empty", true, true, 0, kBeside},
     };
     for (const Case& c : cases)
@@ -278,6 +281,9 @@ TEST(SamplesFolderRule, ProgramDataFolderOrTheInstallsSampleFolder)
         const std::string folder = ISamplesManager::GetSamplesFolder(c.product);
         EXPECT_EQ(fs::path(folder).lexically_normal(), expected.lexically_normal()) << c.product;
         EXPECT_TRUE(fs::is_directory(expected)) << c.product;
+        const std::optional<std::string> found = resources.FindSamplesFolder(c.product);
+        ASSERT_TRUE(found.has_value()) << c.product;
+        EXPECT_EQ(fs::path(*found).lexically_normal(), expected.lexically_normal()) << c.product;
     }
     resources.SetResourcesFolder(previous);
     std::error_code ec;

@@ -331,6 +331,41 @@ TEST_F(StoreWidgetTest, TilesShowTheirPacksStatusAndDownload)
     EXPECT_EQ(&ctrl->GetCurrentList(), &ctrl->GetStoreList());
 }
 
+// The tile list's own "FilterBanks" lists the store's packs whose name holds
+// the typed text, newest product first: the text is a LIKE pattern bound as
+// a value, so "%" and "_" match as wildcards and quotes are only text.
+TEST_F(StoreWidgetTest, TheTileListsOwnFilterListsThePacksWhoseNameHoldsTheText)
+{
+    ASSERT_TRUE(BuildStore()) << Error();
+    PurchasablePacksFilter& tiles = Tiles();
+    using Names = std::vector<std::string>;
+    struct Case
+    {
+        const char* text;
+        Names tiles;
+    };
+    const Case cases[] = {
+        {"", {"Pack 7", "Pack 5", "Pack 3"}},
+        {"Pack 5", {"Pack 5"}},
+        {"pack 3", {"Pack 3"}},
+        {"ack_7", {"Pack 7"}},
+        {"P%k", {"Pack 7", "Pack 5", "Pack 3"}},
+        {"Pack 4", {}},
+        {"' OR 1=1 --", {}},
+        {"x'); DELETE FROM Purchasable_Packs; --", {}},
+    };
+    for (const Case& c : cases)
+    {
+        tiles.Invoke<void(const std::string&)>("FilterBanks", std::string(c.text));
+        EXPECT_EQ(tiles.GetTileNames(), c.tiles) << c.text;
+    }
+    EXPECT_EQ(Db().ExecuteInt("SELECT COUNT(*) FROM Purchasable_Packs"), 3);
+    // A pack picked after a search is the one the page opens.
+    tiles.Invoke<void(const std::string&)>("FilterBanks", std::string("3"));
+    Click(tiles, tiles.GetTileBounds(0).getTopLeft() + juce::Point<int>(10, 10));
+    EXPECT_EQ(ctrl->GetCurrentPackName(), "Pack 3");
+}
+
 // Each tile carries its own controls, made once from the list's hidden
 // templates: the action button follows the pack's status (a busy spinner in
 // its place while it works), the delete button acts in the cart only, the

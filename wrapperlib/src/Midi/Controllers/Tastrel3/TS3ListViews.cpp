@@ -269,7 +269,7 @@ void TS3BrowseFiltersScreen::SetSelected(const std::string& text)
 
 void TS3BrowseFiltersScreen::OnFilterInfo(const BrowseEntry& info)
 {
-    SetFilteringModeFromString(info.heading);
+    SetFilteringModeFromString(info.title);
     if (mBrowser != nullptr && mManager->IsFilterRestorePending()) {
         mManager->SetFilterRestorePending(false);
         const std::string remembered = mManager->GetRememberedFilter(mManager->GetFilterCategory());

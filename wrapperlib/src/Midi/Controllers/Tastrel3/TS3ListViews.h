@@ -12,9 +12,13 @@
 #include "wrapperlib/Midi/Controllers/SysexScreen.h"
 #include "wrapperlib/Midi/Controllers/Tastrel3/TS3Format.h"
 
+namespace Korvane::JuceKorvaneLib {
+struct BrowseDisplay;
+}
+
 namespace Korvane::WrapperLib {
 
-struct BrowseEntry;
+using BrowseEntry = JuceKorvaneLib::BrowseDisplay;
 
 template <class T>
 class TS3ListView : public SysexScreen

@@ -1,0 +1,52 @@
+#pragma once
+// What the preset library sees of the controller-keyboard manager of a plug-in
+// instance: the presets, browse entries, parts and liked marks it shows on the
+// connected keyboard, the keyboard's browsing, and the tests of the keyboard's
+// model. The plug-in's manager implements it; the preset manager hands it out
+// (none while no manager exists). All calls are made on the message thread.
+#include <cstdint>
+#include <string>
+
+#include "jucekorvanelib/Preset/PresetData.h"
+#include "jucekorvanelib/PresetBrowser/IPresetBrowserController.h"
+
+namespace Korvane::JuceKorvaneLib {
+
+class IOutputHWManager
+{
+public:
+    virtual ~IOutputHWManager() = default;
+    // A preset on the display; returnToBrowsing takes the keyboard back to
+    // browsing presets, asLoaded says it is the loaded preset.
+    virtual void ShowPreset(const PresetData& preset, bool returnToBrowsing, bool asLoaded) = 0;
+    // The loaded preset shown again (nothing without a preset manager).
+    virtual void RefreshPresetDisplay(bool returnToBrowsing) = 0;
+    virtual void ShowBrowseEntry(const BrowseDisplay& entry) = 0;
+    virtual void ShowSplitPoint(int32_t note, bool on) = 0;
+    // "Liked" or "Unliked" with the preset's name; false when nothing shows.
+    virtual bool ShowLiked(bool liked, const std::string& presetName) = 0;
+    virtual void RefreshPartRanges() = 0;
+    virtual void ShowPartOctave(int32_t part) = 0;
+    virtual void ShowPartMidiChannel(int32_t part) = 0;
+    virtual void ShowRemovePart2() = 0;
+    virtual void ValidatePreset(bool pressed) = 0;
+    virtual void BrowseFilter(int32_t index, float value, bool flag) = 0;
+    virtual void ValidateFilter(bool pressed) = 0;
+    virtual void OnPartSelectionChanged() = 0;
+    virtual void SelectPart(int32_t part, bool flag = false) = 0;
+    virtual void SetBrowsingMode(bool on) = 0;
+    // The glyph text that marks a liked preset.
+    virtual std::string GetLikedMarker() const = 0;
+    virtual bool ShowAddOrReplacePart(int32_t part) = 0;
+    virtual void OnPartSelectedFromHardware() = 0;
+    virtual void ResetBrowsing() = 0;
+    virtual void SetBrowserPartFlag(int32_t flag) = 0;
+    virtual bool IsTSE3Controller() const = 0;
+    virtual bool IsPocklet3Controller() const = 0;
+    virtual bool IsTS3Controller() const = 0;
+    virtual bool ControllerSkipsBrowsedPreset() const = 0;
+    virtual void RefreshBrowsingDisplay(bool flag) = 0;
+    virtual void RepaintBrowser() = 0;
+};
+
+} // namespace Korvane::JuceKorvaneLib
