@@ -23,6 +23,7 @@
 #include "jucekorvanelib/DeclarativeUI/ClockedTimer.h"
 #include "jucekorvanelib/Preset/IPresetManager.h"
 #include "jucekorvanelib/Preset/PresetData.h"
+#include "jucekorvanelib/Preset/ProductTable.h"
 #include "jucekorvanelib/PresetBrowser/ActiveFilterList.h"
 #include "jucekorvanelib/PresetBrowser/IPresetBrowserController.h"
 #include "jucekorvanelib/PresetBrowser/PresetBrowserModel.h"
@@ -594,8 +595,12 @@ public:
     // cannot become a file.
     bool SavePresetIntoPack(PresetData data, const std::string& pack);
     void CopyPresetsIntoPack(const std::string& pack, const std::vector<std::string>& files);
-    // Bank names of a kind: 0 factory, 1 user, 2 all.
+    // Bank names of a kind: 0 factory, 1 user, 2 all (the sound-bank list's).
     virtual std::vector<std::string> GetPackNames(int32_t kind) const;
+    // The packs of the sound-bank list (0 factory, 1 user, other both), in
+    // the order they were made; an effect product lists only the packs of
+    // effect presets (of the chosen variation, when one is).
+    virtual std::vector<std::string> GetPackNamesForList(int32_t factoryMode) const;
 
     // ---- deletes and bank renames ----
     virtual bool DeletePreset(const std::string& keyId, const std::string& path);
@@ -664,6 +669,8 @@ protected:
     std::function<std::string(bool)> mHiddenCondition;
     std::function<bool(int32_t)> mPresetStepTaker;
     int32_t mInstrumentId = kOwnInstrument;
+    // The product is an effect (its kind in the product table).
+    bool mIsEffectProduct = GetOwnProductKind() == kEffectKind;
 
     PacksController mPacks;
     FilterTypesController mTypes;
