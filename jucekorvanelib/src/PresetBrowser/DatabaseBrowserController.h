@@ -234,6 +234,15 @@ public:
             return;
         mToolbar = nullptr;
         mSaveAction = nullptr;
+        mToolbarOverlayShown = nullptr;
+    }
+    // Whether one of the toolbar's two overlays (its popup container, its
+    // save popup) is showing; the toolbar hands the test over when it
+    // attaches. False without a toolbar.
+    void SetToolbarOverlayTest(std::function<bool()> test) { mToolbarOverlayShown = std::move(test); }
+    virtual bool IsToolbarOverlayShown() const
+    {
+        return mToolbar != nullptr && mToolbarOverlayShown && mToolbarOverlayShown();
     }
     // The save control of the editor's toolbar (slot 0 the whole preset),
     // which SaveCurrentPreset runs.
@@ -247,7 +256,10 @@ public:
     // The browser went away.
     void clearBrowserComponent();
     DeclarativeUI::SmartComponent* GetBrowserComponent() const { return mBrowserComponent; }
-    // Whether a browser is attached; detaching forgets every bound list.
+    // Whether the editor's browser is open. The first opening takes up the
+    // end of a background scan not taken up yet, else reads the filter
+    // lists afresh; closing forgets the browser, the active filters' row and
+    // every bound list.
     bool IsBrowserAttached() const { return mBrowserAttached; }
     void SetBrowserAttached(bool attached);
     ActiveFilterList& GetActiveFilterList() { return mActiveFilters; }
@@ -319,6 +331,9 @@ public:
     virtual void UpdateSmartFilledMatchingNames();
     virtual void ReapplyFilterPanelsOpenState();
     virtual void OnPresetListChanged();
+    // The database was updated: the preset manager's notification, which
+    // reads the lists again through OnPresetListChanged.
+    void NotifyDatabaseUpdated();
     void FinishPopulation();
     // Work that runs once this instance's population has ended (the takeover
     // of the older program's projects); on the message thread.
@@ -684,6 +699,7 @@ protected:
     BrowserToolbarPreset* mToolbar = nullptr;
     DeclarativeUI::SmartComponent* mBrowserComponent = nullptr;
     bool mBrowserAttached = false;
+    bool mFirstShowHandled = false;
 
     SqlPiece mCurrentWhereClause;
     std::string mLastQuery;
@@ -713,6 +729,7 @@ protected:
     std::function<void(bool)> mFavoriteButton;
     TagPathMover mTagPathMover;
     std::function<void(int32_t)> mSaveAction;
+    std::function<bool()> mToolbarOverlayShown;
     std::filesystem::path mPacksImagesFolder;
     int32_t mBrowseNodeKind = 0;
     std::string mLastBrowseAnnouncement;

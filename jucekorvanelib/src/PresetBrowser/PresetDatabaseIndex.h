@@ -70,6 +70,8 @@ public:
     // thread only).
     void OnPresetLoaded(bool partOnly) override;
     IPresetBrowserController* GetBrowserController() override { return &mBrowser; }
+    bool IsPopulating() const override { return mBrowser.IsPopulating(); }
+    void OnPresetListChanged() override { mBrowser.OnPresetListChanged(); }
     DatabaseBrowserController& GetBrowser() { return mBrowser; }
 
 private:
