@@ -48,7 +48,7 @@ struct RecordingBrowser : PresetBrowserController
     void LoadNextPreset(int32_t step) override { log.push_back("load next " + std::to_string(step)); }
     void PreviousPreset(int32_t mode) override { log.push_back("previous " + std::to_string(mode)); }
     void NextPreset(int32_t mode) override { log.push_back("next " + std::to_string(mode)); }
-    void OnMidiActivity() override { log.push_back("midi"); }
+    void FlashMidiLed() override { log.push_back("midi"); }
     void ShowStartPage(int32_t index) override { log.push_back("start page " + std::to_string(index)); }
     bool ClaimsInput(int32_t, int32_t, int32_t) override { return claims; }
     bool SelectMultiFilter(bool pressed) override
