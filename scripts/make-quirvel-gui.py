@@ -1251,8 +1251,33 @@ def page_browser():
             a(title="PRL Frame", x=248, y=116, w=408, h=352, intercept_mouse=1),
             a(title="PRL Body", x=0, y=0, w=408, h=22, display_only_two_columns=1, **RESULT_LIST_LOOK)),
     ]
+    # The types with their subtypes, in a panel over the banks, the results
+    # and the information; the Types heading's button opens it. Each type is a
+    # row: its name above, its subtypes below in a view of their own that
+    # scrolls when they need more room. The name is the row's own text, at
+    # its top; the title the list keeps beside it (in its font, too small to
+    # show) only places the subtypes. Escape in the panel closes it.
+    children.append('<button %s/>' % a(title="Types Filter Button", x=150, y=179, w=78, h=20, text="Subtypes",
+                                        predefined_style="push"))
+    types_panel = '<label %s>%s</label>' % (
+        a(title="Animated Filter Panel", x=4, y=4, w=988, h=470, hide=1, bg_color="C_PANEL", intercept_mouse=1),
+        "".join([
+            '<label %s/>' % a(title="Types Panel Heading", x=8, y=2, w=400, h=18, text="TYPES AND SUBTYPES",
+                               predefined_style="heading"),
+            '<button %s/>' % a(title="Types Panel Close Button", x=904, y=2, w=76, h=20, text="Close",
+                                predefined_style="push", monostable=1),
+            '<zoomablecomponent %s show-scrollbar="vertical"><smartfilledtypes %s/></zoomablecomponent>' % (
+                zoomable("Types Panel View", 8, 26, 972, 436, "Grid Types Filter"),
+                a(title="Grid Types Filter", x=0, y=0, w=960, h=88, elem_by_row=1, item_h=88, padding=6,
+                  display_title_out_of_element=1, title_bounds="12,4,400,22", text_justify=9,
+                  text_color="C_TEXT", text_color_active="C_TEXT_BRIGHT", item_bg_color="C_BUTTON",
+                  item_active_color="C_ACCENT_DARK", item_hover_color="C_TRACK", fontsize=0.1)),
+        ]))
+    # The tags' edit button sits in the browser, under the types panel.
+    children.append('<button %s/>' % a(title="Tags Edit Button", x=176, y=333, w=52, h=20, text="Edit",
+                                        predefined_style="push"))
     pg.add('<presetbrowser %s>%s</presetbrowser>' % (a(title="Preset Browser", x=0, y=0, w=PAGE_W, h=PAGE_H),
-                                                     "".join(children) + info_viewer()))
+                                                     "".join(children) + info_viewer() + types_panel))
     # The search field's suggestions, one zone per category; the field
     # places the drop-down under itself, over the whole editor.
     zones = "".join(
@@ -1267,9 +1292,6 @@ def page_browser():
     # a preset held over a row opens it.
     pg.add('<newplaylistbutton %s/>' % a(title="New Playlist Button", x=1004, y=28, w=184, h=26,
                                           text="+ New Playlist", predefined_style="push"))
-    # Edit mode of the tags: each tag then shows its show-in-menu switch.
-    pg.add('<button %s/>' % a(title="Tags Edit Button", x=176, y=333, w=52, h=20, text="Edit",
-                               predefined_style="push"))
     pg.add('<label %s><playlistsmenu %s/></label>' % (
         a(title="Playlists Frame", x=1004, y=60, w=184, h=236, intercept_mouse=1),
         a(title="Playlist Titles", x=0, y=0, w=184, h=28, item_h=28, item_spacing=2, item_rounded_corners_size=4,
@@ -1316,6 +1338,14 @@ def page_browser():
                          for part in RESULT_PARTS]
     pg.actions += [
         '<connect src="searchbar" signal="SearchChanged" dest="Preset Browser" slot="UpdateSearchBar"/>',
+        # The types panel opens and closes with its button; the browser's
+        # closing of its panels, and the panel's own button, switch it off.
+        '<connect src="Types Filter Button" signal="ToggleStateChanged" dest="Animated Filter Panel" '
+        'slot="OpenOrClose"/>',
+        '<connect src="Types Filter Button" signal="ToggleStateChanged" dest="Preset Browser" '
+        'slot="SetTypesFilterVisible"/>',
+        '<connect src="Types Panel Close Button" signal="MouseUpVoid" dest="Types Filter Button" slot="SwitchOff"/>',
+        '<connect src="Preset Browser" signal="CloseFilterPanels" dest="Types Filter Button" slot="SwitchOff"/>',
         '<connect src="Liked Sounds Button" signal="MouseUpVoid" dest="Preset Browser" slot="SetLikedMode"/>',
         '<connect src="All Sounds Button" signal="MouseUpVoid" dest="Preset Browser" slot="SetHomeMode"/>',
         '<connect src="Active Filters" signal="LastAdditionalElementClicked" dest="Preset Browser" '
@@ -1596,8 +1626,8 @@ def page_store():
                                    predefined_style="tab", disable_color="00000000", bg_disable_color="C_EDGE",
                                    text_disable_color="C_VALUE"),
                 # The icons of the pack's instruments, above the busy mark.
-                '<smartfilledcomponent %s/>' % a(title="Pack Info Inst Icons", x=400, y=94, w=176, h=24, item_h=24,
-                                                 padding=4, elem_by_row=6),
+                '<smartfilledicon %s/>' % a(title="Pack Info Inst Icons", x=400, y=94, w=176, h=24, item_h=24,
+                                            padding=4, elem_by_row=6),
                 '<label %s/>' % a(title="Pack Action Busy", x=8, y=132, w=28, h=28, text="...", **text),
                 '<statusbar %s/>' % a(title="Pack Status Bar", x=180, y=144, w=396, h=6, bg_color="C_TRACK",
                                       fg_color="C_ACCENT"),

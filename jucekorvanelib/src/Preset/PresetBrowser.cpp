@@ -8,6 +8,7 @@
 #include "jucekorvanelib/Preset/IPresetManager.h"
 #include "jucekorvanelib/Preset/PreferenceKeys.h"
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
+#include "jucekorvanelib/SoundStore/SoundStoreController.h"
 #include "jucekorvanelib/dialogs/MessagePopup.h"
 #include "jucekorvanelib/widgets/buttons/Button.h"
 #include "jucekorvanelib/widgets/presetbrowser/ProductLinks.h"
@@ -212,6 +213,8 @@ PresetBrowser::~PresetBrowser()
         mDatabase->SetBrowserAttached(false);
         mDatabase->clearBrowserComponent();
     }
+    if (mController->GetBrowserComponent() == this)
+        mController->SetBrowserComponent(nullptr);
 }
 
 SmartFilledController* PresetBrowser::PanelController(int32_t panel) const
@@ -319,6 +322,8 @@ void PresetBrowser::UpdateAfterChildrenLoading()
     FindChildComponents();
     mBound = true;
     mDatabase->setBrowserComponent(this, this);
+    // The controller's MIDI notices reach the GUI through this browser.
+    mController->SetBrowserComponent(this);
     GiveBrowseButtons();
     // The page of the liked presets comes back with the host's state.
     mDatabase->GetModel().GetQueryState().listMode = mController->GetViewMode() == 1 ? kLikedPresets : kAllPresets;
@@ -376,8 +381,25 @@ void PresetBrowser::InitAfterAllGUILoaded()
     mChangeMidiController(mController->GetMidiControllerName());
     // A state restored with the stage view shown opens it in the new editor.
     mStageViewShown(mController->IsStageViewShown() ? 1 : 0);
-    mShowLinkMidiControllerBtn(0);
-    mChangeMidiFocusBtnState(0);
+    mShowLinkMidiControllerBtn(mController->IsLinkMidiControllerButtonShown() ? 1 : 0);
+    mChangeMidiFocusBtnState(static_cast<int>(mController->GetMidiFocusState()));
+}
+
+bool PresetBrowser::IsStorePackPageClosed() const
+{
+    mManager.NotifyBrowserEvent();
+    const auto* store = dynamic_cast<const SoundStoreController*>(mController);
+    return !(store != nullptr && store->GetSoundStoreView() != nullptr && store->GetSoundStoreView()->IsPackPanelShown());
+}
+
+void PresetBrowser::SetLikedFilter(bool on)
+{
+    if (on) {
+        mOpenGuiPageLiked();
+        return;
+    }
+    skipSearchFocus = IsBrowserVisible();
+    mOpenGuiPageExplore();
 }
 
 void PresetBrowser::ApplyHeaderSortPreferences()

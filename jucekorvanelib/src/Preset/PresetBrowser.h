@@ -74,6 +74,12 @@ public:
     bool IsAllSoundsPageVisible() const;
     bool IsLikedPageVisible() const;
     bool IsSoundBanksPageVisible() const;
+    // Tells the preset manager's browser hook, then false exactly while the
+    // sound store shows the page of a pack.
+    virtual bool IsStorePackPageClosed() const;
+    // The controller keyboard's liked filter: on opens the liked page
+    // ("OpenGuiPageLiked"), off the explore page ("OpenGuiPageExplore").
+    void SetLikedFilter(bool on);
     bool skipSearchFocus = false;
 
     // ---- IPresetBrowserView ----

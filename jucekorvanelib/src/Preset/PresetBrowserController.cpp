@@ -602,6 +602,29 @@ DeclarativeUI::SmartComponent* PresetBrowserController::GetBrowserComponent() co
     return dynamic_cast<DeclarativeUI::SmartComponent*>(safe->getComponent());
 }
 
+void PresetBrowserController::SetMidiControllerName(const std::string& name)
+{
+    if (DeclarativeUI::SmartComponent* browser = GetBrowserComponent()) {
+        browser->Emit<void(const std::string&)>("ChangeMidiController", name);
+        browser->Emit<void(int)>("ShowLinkMidiControllerBtn", mLinkMidiControllerButtonShown ? 1 : 0);
+    }
+    mMidiControllerName = name;
+}
+
+void PresetBrowserController::SetMidiFocusState(int32_t state)
+{
+    if (DeclarativeUI::SmartComponent* browser = GetBrowserComponent())
+        browser->Emit<void(int)>("ChangeMidiFocusBtnState", static_cast<int>(state));
+    mMidiFocusState = state;
+}
+
+void PresetBrowserController::FlashMidiLed()
+{
+    ++mMidiActivity;
+    if (DeclarativeUI::SmartComponent* browser = GetBrowserComponent())
+        browser->Emit<void()>("FlashMidiLed");
+}
+
 void PresetBrowserController::SetImportExtensions(const std::string& preset, const std::string& backup)
 {
     mPresetExtension = preset;

@@ -208,9 +208,19 @@ public:
     virtual void UpdatePresetDisplay(const std::vector<std::string>& texts) { mDisplayTexts = texts; }
     const std::vector<std::string>& GetPresetDisplay() const { return mDisplayTexts; }
     // The MIDI controller picked and the browsing mode of the keyboard
-    // (0 plug-in, 1 hardware browsing, 2 locked to the keyboard).
-    virtual void SetMidiControllerName(const std::string& name) { mMidiControllerName = name; }
+    // (0 plug-in, 1 hardware browsing, 2 locked to the keyboard). The
+    // attached browser hears of the name ("ChangeMidiController", then
+    // "ShowLinkMidiControllerBtn" with the link button's flag) before it is
+    // stored.
+    virtual void SetMidiControllerName(const std::string& name);
     const std::string& GetMidiControllerName() const { return mMidiControllerName; }
+    // Whether the browser shows the button that links a MIDI controller.
+    void SetLinkMidiControllerButtonShown(bool shown) { mLinkMidiControllerButtonShown = shown; }
+    bool IsLinkMidiControllerButtonShown() const { return mLinkMidiControllerButtonShown; }
+    // The state of the browser's MIDI focus button; the attached browser
+    // hears of it ("ChangeMidiFocusBtnState") before it is stored.
+    virtual void SetMidiFocusState(int32_t state);
+    int32_t GetMidiFocusState() const { return mMidiFocusState; }
     virtual void SetBrowserMode(int32_t mode) { mBrowserMode = mode; }
     int32_t GetBrowserMode() const { return mBrowserMode; }
     // The option bits of the chosen MIDI controller's definition that the
@@ -296,8 +306,9 @@ public:
     // load to the keyboard's own validation.
     virtual void PreviousPreset(int32_t mode);
     virtual void NextPreset(int32_t mode);
-    // MIDI input arrived (the browser shows activity).
-    virtual void OnMidiActivity() { ++mMidiActivity; }
+    // MIDI input arrived: the attached browser flashes its MIDI indicator
+    // ("FlashMidiLed").
+    virtual void FlashMidiLed();
     int32_t GetMidiActivityCount() const { return mMidiActivity; }
     // A MIDI bank select opens the playlist (MSB) and the song in it (LSB)
     // of that number; false when there is none.
@@ -440,6 +451,8 @@ protected:
     uint32_t mSelectedSlot = 0;
     std::vector<std::string> mDisplayTexts;
     std::string mMidiControllerName;
+    bool mLinkMidiControllerButtonShown = false;
+    int32_t mMidiFocusState = 0;
     int32_t mBrowserMode = 0;
     std::array<bool, 7> mControllerOptions{};
     KeyboardBrowseHooks mKeyboardHooks;

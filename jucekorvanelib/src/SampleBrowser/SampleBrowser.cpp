@@ -304,8 +304,10 @@ void SampleBrowser::handleMessage(const juce::Message& message)
         Refresh(false, true);
 }
 
-void SampleBrowser::OnBankChosen(const std::string& bank)
+void SampleBrowser::BankSelected(const std::string& bank, bool factory)
 {
+    // The list the entry belongs to already tells which root it lies in.
+    (void)factory;
     mShownBank = bank;
     Refresh(false, false);
 }
@@ -366,7 +368,7 @@ std::vector<std::string> SampleBrowser::AcceptedExtensions() const
 
 void SampleBrowser::LoadFromBank(const std::string& bank, const std::string& sample)
 {
-    OnBankChosen(bank);
+    BankSelected(bank, false);
     LoadSample(sample, sample == mSettings.defaultSample);
 }
 

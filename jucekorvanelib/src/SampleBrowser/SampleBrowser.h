@@ -57,7 +57,7 @@ public:
     void handleMessage(const juce::Message& message) override;
 
     // SampleBankList::Owner
-    void OnBankChosen(const std::string& bank) override;
+    void BankSelected(const std::string& bank, bool factory) override;
     void DeleteBank(const std::string& bank) override;
     void FocusSampleList() override;
     // SampleList::Owner

@@ -576,7 +576,8 @@ void SampleBankList::ChooseItem(SampleBrowserItem* item)
         return;
     const std::string name = item->GetName();
     if (mOwner != nullptr) {
-        mOwner->OnBankChosen(name);
+        const bool isProtected = item->GetRemoveButton() == nullptr;
+        mOwner->BankSelected(name, isProtected && name != mDefaultUserBank);
         SelectByName(name);
     }
     BringIntoView(item);

@@ -213,7 +213,9 @@ public:
     {
     public:
         virtual ~Owner() = default;
-        virtual void OnBankChosen(const std::string& bank) = 0;
+        // An entry became the selected one; factory: a protected entry
+        // other than the default user bank.
+        virtual void BankSelected(const std::string& bank, bool factory) = 0;
         virtual void DeleteBank(const std::string& bank) = 0;
         virtual void FocusSampleList() = 0;
     };

@@ -1008,13 +1008,14 @@ public:
         return JuceKorvaneLib::IsProductId(instrumentId) ? JuceKorvaneLib::GetProductName(static_cast<uint32_t>(instrumentId))
                                                          : std::string();
     }
+    // The liked page of the preset browser, or its explore page, comes up.
     void SetBrowserLikedFilter(bool on) override
     {
-        JuceKorvaneLib::DatabaseBrowserController* database = Database();
-        auto* widget = database != nullptr ? dynamic_cast<JuceKorvaneLib::PresetBrowser*>(database->GetBrowserView()) : nullptr;
-        if (widget == nullptr || widget->GetResultHeader() == nullptr)
+        if (!mController.mPresetManager)
             return;
-        widget->GetResultHeader()->NotifyFavoritesToggled(on, false);
+        JuceKorvaneLib::PresetBrowserController& browser = RequireBrowser(mController.mPresetManager.get());
+        if (auto* widget = dynamic_cast<JuceKorvaneLib::PresetBrowser*>(browser.GetBrowserComponent()))
+            widget->SetLikedFilter(on);
     }
     void SetLoadedPresetLiked(bool liked) override
     {
@@ -1788,7 +1789,7 @@ void BaseController::ParamChangedNotification(uint32_t id, const ParamValue& val
     if (Is(SlotId(*this, "MidiEvent"), id))
     {
         if (mPresetManager)
-            RequireBrowser(mPresetManager.get()).OnMidiActivity();
+            RequireBrowser(mPresetManager.get()).FlashMidiLed();
         return;
     }
     UpdateNKSKeyColours(static_cast<int32_t>(id));

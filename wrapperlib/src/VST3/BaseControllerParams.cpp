@@ -1126,7 +1126,7 @@ void BaseController::SelectFromMidi(int32_t what, int32_t index)
         switch (what)
         {
         case kMidiActivity:
-            browser->OnMidiActivity();
+            browser->FlashMidiLed();
             return;
         case kSelectPlaylist:
             mPresetManager->AddUsageEvent("Preset", "CC MSB", 1);

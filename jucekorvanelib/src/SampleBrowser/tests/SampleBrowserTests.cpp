@@ -699,6 +699,37 @@ TEST(SampleBrowserListsTest, BankEntriesOrderLayoutAndKeys)
     }
 }
 
+// A chosen bank reaches the owner with its factory flag: set for the
+// protected entries (the additional entry and the factory banks), clear for
+// the default user bank, which is protected too, and for the other user
+// banks.
+TEST(SampleBrowserListsTest, AChosenBankTellsTheOwnerWhetherItIsAFactoryBank)
+{
+    BuilderTest::EnsureToolkit();
+    TempRoot root;
+    fs::create_directories(root.Path() / "Factory" / "Keys");
+    for (const char* bank : {"A", "Zed"})
+        fs::create_directories(root.Path() / "User" / bank);
+    struct Owner : SampleBankList::Owner
+    {
+        std::vector<std::pair<std::string, bool>> chosen;
+        void BankSelected(const std::string& bank, bool factory) override { chosen.emplace_back(bank, factory); }
+        void DeleteBank(const std::string&) override {}
+        void FocusSampleList() override {}
+    } owner;
+    SampleBankList banks("banks");
+    banks.SetOwner(&owner);
+    banks.SetDefaultUserBank("Zed");
+    banks.SetAdditionalElementName("All");
+    banks.setSize(400, 100);
+    banks.SetFolder(root.Str(), true, true, false);
+    for (std::size_t i = 0; i < banks.GetItems().size(); ++i)
+        EXPECT_TRUE(banks.keyPressed(juce::KeyPress(juce::KeyPress::downKey)));
+    const std::vector<std::pair<std::string, bool>> expected{{"All", true}, {"Keys", true}, {"Zed", false}, {"A", false}};
+    EXPECT_EQ(owner.chosen, expected);
+    EXPECT_EQ(banks.GetSelectedIndex(), 3);
+}
+
 // A row keeps its text clear of its logo and of its remove button, draws
 // its glyphs at 0.6 of its height and shows its remove button faint until
 // the pointer is over it; the pointer on a row marks it hovered and gives

@@ -173,6 +173,15 @@ SimpleFilledComponent::Options SimpleFilledComponent::ReadOptions(const XmlNode*
     o.previewPanel = flag("preview-panel", false);
     o.closeOnClick = flag("close-on-click", true);
     o.adaptToChildrenWidth = flag("adapt-to-children-width", false);
+    static constexpr const char* kIconAttributes[] = {
+        "icon-font",  "icon-fontsize",     "icon-text", "icon-margin", "icon-margin-before",
+        "icon-margin-after", "vertical-icon", "text-before-icon", "text-margin-after", "icon-x",
+        "icon-y",     "icon-w",            "icon-h",    "icon-rotation"};
+    for (const char* name : kIconAttributes)
+        if (FindAttribute(name, node, style) != nullptr) {
+            o.icon = Button::GetIconAttribute(node, shared);
+            break;
+        }
     return o;
 }
 
@@ -540,6 +549,19 @@ void SimpleFilledComponent::SetUpItemButton(EditableButton& button)
     const int h = static_cast<int>(static_cast<float>(mOptions.itemHeight) * mScale);
     button.setSize(h, h);
     button.SetFont(GetTextDrawable().GetFont(), false);
+    if (mOptions.icon) {
+        // An explicit icon box is given in pixels of the item as first made
+        // (a square of the item height); the button keeps it as fractions.
+        Button::IconAttributes icon = *mOptions.icon;
+        if (!icon.automaticLayout && h > 0) {
+            const float side = static_cast<float>(h);
+            icon.x /= side;
+            icon.y /= side;
+            icon.w = icon.w == 0.0f ? 1.0f - icon.x : icon.w / side;
+            icon.h = icon.h == 0.0f ? 1.0f - icon.y : icon.h / side;
+        }
+        button.SetIcon(icon);
+    }
     if (mOptions.previewPanel)
         button.SetToggleMode(false);
     Button::ToggleAttributes images;

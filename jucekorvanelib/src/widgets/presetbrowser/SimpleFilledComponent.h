@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -24,6 +25,7 @@
 #include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
 #include "jucekorvanelib/PresetBrowser/SmartFilledController.h"
 #include "jucekorvanelib/actions/AccessibilityLayer.h"
+#include "jucekorvanelib/widgets/buttons/Button.h"
 
 namespace Korvane::JuceKorvaneLib {
 
@@ -94,6 +96,9 @@ public:
         bool previewPanel = false;
         bool closeOnClick = true;
         bool adaptToChildrenWidth = false;
+        // The glyph every item button shows, when the element gives any of
+        // the icon attributes ("icon-font", "icon-text", ...).
+        std::optional<Button::IconAttributes> icon;
     };
 
     // Throws CException "Attribute (item-h) required not defined" without

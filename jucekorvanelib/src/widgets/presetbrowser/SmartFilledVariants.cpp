@@ -5,6 +5,7 @@
 
 #include "jucekorvanelib/PresetBrowser/DatabaseBrowserController.h"
 #include "jucekorvanelib/Utils/XMLUtils.h"
+#include "jucekorvanelib/widgets/layout/ZoomableComponent.h"
 #include "jucekorvanelib/widgets/presetbrowser/EditableButton.h"
 
 namespace Korvane::JuceKorvaneLib {
@@ -30,7 +31,7 @@ SmartFilledTypes::~SmartFilledTypes()
 {
     for (auto& [type, list] : mSubtypeLists)
         if (list->GetController() != nullptr)
-            list->GetController()->RemoveComponent(list.get());
+            list->GetController()->RemoveComponent(list);
 }
 
 DeclarativeUI::SmartComponent* SmartFilledTypes::Create(const XmlNode* node, const std::string& name,
@@ -42,35 +43,77 @@ DeclarativeUI::SmartComponent* SmartFilledTypes::Create(const XmlNode* node, con
 SmartFilledComponent* SmartFilledTypes::GetSubtypeList(const std::string& type) const
 {
     const auto it = mSubtypeLists.find(type);
-    return it == mSubtypeLists.end() ? nullptr : it->second.get();
+    return it == mSubtypeLists.end() ? nullptr : it->second;
+}
+
+ZoomableComponent* SmartFilledTypes::GetSubtypesContainer(const std::string& type) const
+{
+    const auto it = mSubtypeContainers.find(type);
+    return it == mSubtypeContainers.end() ? nullptr : it->second.get();
 }
 
 void SmartFilledTypes::UpdateItemExtras(EditableButton& button, const std::string& type, bool, bool matching)
 {
     const int index = IndexOfButton(&button);
-    if (index < 0 || GetItemTitle(static_cast<size_t>(index)) == nullptr || type.empty())
+    juce::Component* title = index < 0 ? nullptr : GetItemTitle(static_cast<size_t>(index));
+    if (title == nullptr || type.empty())
         return;
-    auto& sub = mSubtypeLists[type];
-    if (!sub) {
-        sub = std::make_unique<SmartFilledComponent>(GetComponentName() + " subtypes filter " + type,
-                                                     mSubtypeListOptions);
+    const float s = GetScaleFactor();
+    SmartFilledComponent* sub = GetSubtypeList(type);
+    std::unique_ptr<SmartFilledComponent> made;
+    if (sub == nullptr) {
+        made = std::make_unique<SmartFilledComponent>(GetComponentName() + " subtypes filter " + type,
+                                                      mSubtypeListOptions);
+        sub = made.get();
         sub->SetTextColour(GetTextDrawable().GetTextColour());
         sub->SetFont(button.GetTextFont(), false);
+        sub->GetTextDrawable().SetScaledFontSize(29.0f * s);
         sub->SetRoundedCorners(15);
         sub->GetTextDrawable().SetJustification(36);
         sub->setBounds(0, 0, 200, 100);
+        sub->GetBorder().SetThickness(ItemBorderThickness());
         sub->SetConsumeTabFromItems(false);
         sub->SetItemAccessibilitySuffix(kSubtypeSuffix);
         sub->SetFocusResultsAfterClick(true);
-        addChildComponent(sub.get());
+        // The types list places the subtype list itself: its container's
+        // layout leaves it where it is, so a long list scrolls.
+        sub->SetScaleMode(0);
+    }
+    ZoomableComponent* container = GetSubtypesContainer(type);
+    if (container == nullptr) {
+        auto zoomable = std::make_unique<ZoomableComponent>(GetComponentName() + " subtypes filter zoomable " + type,
+                                                            sub->GetComponentName(), false, false, false, false);
+        container = zoomable.get();
+        container->setBounds(title->getX(), button.getY() + button.getHeight() / 2,
+                             std::max(0, button.getWidth() - 65),
+                             std::max(0, static_cast<int>(s * static_cast<float>(mOptions.itemHeight)) -
+                                             2 * title->getHeight()));
+        // The container owns its content (the subtype list).
+        container->AddSmartChild(made != nullptr ? made.release() : sub);
+        container->addAndMakeVisible(sub);
+        addAndMakeVisible(container);
+        container->UpdateAfterChildrenLoading();
+        mSubtypeContainers[type] = std::move(zoomable);
+    }
+    if (mSubtypeLists.find(type) == mSubtypeLists.end()) {
+        mSubtypeLists[type] = sub;
         sub->InitAfterAllGUILoaded();
         if (mController != nullptr && mController->GetOwner() != nullptr) {
             FilterSubtypesController& subtypes = mController->GetOwner()->GetSubtypesController();
             sub->BindController(&subtypes);
-            subtypes.AddTypeComponent(type, sub.get());
+            subtypes.AddTypeComponent(type, sub);
         }
     }
     sub->setVisible(matching);
+    container->setVisible(matching);
+}
+
+float SmartFilledTypes::ItemBorderThickness() const
+{
+    if (!GetBorderEnabled())
+        return 0.0f;
+    const float thickness = BorderThickness();
+    return thickness > 0.0f && thickness < 0.1f ? 0.1f : thickness;
 }
 
 void SmartFilledTypes::PlaceItemExtras(size_t index)
@@ -80,15 +123,25 @@ void SmartFilledTypes::PlaceItemExtras(size_t index)
     juce::Component* title = GetItemTitle(index);
     if (b == nullptr || title == nullptr)
         return;
-    SmartFilledComponent* sub = GetSubtypeList(b->GetText());
-    if (sub == nullptr)
+    ZoomableComponent* container = GetSubtypesContainer(b->GetText());
+    if (container == nullptr)
         return;
     const float s = GetScaleFactor();
-    const int height = std::max(0, static_cast<int>(s * static_cast<float>(mOptions.itemHeight)) -
-                                       2 * title->getHeight());
-    sub->setBounds(title->getX(), b->getY() + b->getHeight() / 2,
-                   static_cast<int>(static_cast<float>(kSubtypesPanelWidth) * GetListScale()), height);
+    SmartFilledComponent* sub = GetSubtypeList(b->GetText());
+    const int y = b->getY() + b->getHeight() / 2;
+    if (sub == nullptr) {
+        container->setBounds(title->getX(), y, b->getWidth() - 80, 4 * b->getHeight());
+        return;
+    }
+    const int height =
+        std::max(0, static_cast<int>(s * static_cast<float>(mOptions.itemHeight)) - 2 * title->getHeight());
+    container->setBounds(title->getX(), y, static_cast<int>(static_cast<float>(kSubtypesPanelWidth) * GetListScale()),
+                         height);
+    sub->setBounds(0, 0, std::max(0, container->getWidth() - 15), container->getHeight());
     sub->UpdateLayout();
+    sub->GetBorder().SetThickness(2.0f * s);
+    sub->SetScaledCornerSize(10.0f * s);
+    container->UpdateChildrenBounds();
 }
 
 void SmartFilledTypes::HighlightItem(size_t index)

@@ -11,6 +11,8 @@
 
 namespace Korvane::JuceKorvaneLib {
 
+class ZoomableComponent;
+
 class SmartFilledTypes : public SmartFilledComponent
 {
 public:
@@ -28,8 +30,10 @@ public:
     static DeclarativeUI::SmartComponent* Create(const XmlNode* node, const std::string& name,
                                                  DeclarativeUI::SShared& shared);
 
-    // The subtype list of a type (null before the type was shown).
+    // The subtype list of a type (null before the type was shown), and the
+    // scrolling container that holds it.
     SmartFilledComponent* GetSubtypeList(const std::string& type) const;
+    ZoomableComponent* GetSubtypesContainer(const std::string& type) const;
     int GetCurrentTypeIndex() const { return mCurrentTypeIndex; }
 
     using SimpleFilledComponent::HighlightItem;
@@ -40,9 +44,15 @@ public:
     void onSmartComponentFocusGained(DeclarativeUI::SmartComponent* component) override;
 
 private:
+    // The list's border thickness as its items take it (none without the
+    // list's border option).
+    float ItemBorderThickness() const;
+
     int mCurrentTypeIndex = 0;
     Options mSubtypeListOptions;
-    std::map<std::string, std::unique_ptr<SmartFilledComponent>> mSubtypeLists;
+    // Each type's container owns its subtype list as its content.
+    std::map<std::string, SmartFilledComponent*> mSubtypeLists;
+    std::map<std::string, std::unique_ptr<ZoomableComponent>> mSubtypeContainers;
 };
 
 class SmartFilledWithImage : public SmartFilledComponent

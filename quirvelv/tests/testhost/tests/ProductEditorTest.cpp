@@ -992,6 +992,41 @@ TEST_F(ProductEditorWithBank, NoFactoryPresetNameIsCutShortInTheList)
             << "\"" << name << "\" is cut short in a name column of " << column << " pixels";
 }
 
+// The Types heading's "Subtypes" button opens the panel of the types over
+// the banks, the results and the information: each factory type is a row
+// with its name above and its subtypes in a band below it, which scrolls
+// when they need more room than the band shows. The panel's "Close" button
+// puts the page back as it was.
+TEST_F(ProductEditorWithBank, TheTypesPanelShowsEachTypeWithItsSubtypes)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(OpenConsole());
+    ASSERT_NO_FATAL_FAILURE(SelectSize(kSizes[1]));
+    ASSERT_FALSE(FactoryNames().empty());
+    const juce::Image page = ShowPage(6, kSizes[1], Settled(kPageArea));
+    ASSERT_TRUE(page.isValid());
+    // At 100 %: the panel, its button in the Types heading and its own
+    // "Close"; the first type's name and the band of its subtypes below it.
+    const juce::Rectangle<int> panel{4, 102 + 4, 988, 470};
+    const juce::Rectangle<int> button{150, 102 + 179, 78, 20};
+    const juce::Rectangle<int> close{4 + 904, 102 + 4 + 2, 76, 20};
+    const juce::Rectangle<int> firstName{4 + 8 + 12, 102 + 4 + 26 + 4, 300, 22};
+    const juce::Rectangle<int> firstSubtypes{4 + 8 + 12, 102 + 4 + 26 + 44 + 2, 700, 38};
+    const juce::Image before = Settled(panel);
+    const juce::Image opened = ClickUntil(
+        button.getCentre(), [&](const juce::Image& now) { return !Same(now, before, panel); }, panel, kClickAgain);
+    ASSERT_TRUE(opened.isValid()) << "the Subtypes button opened nothing (waited " << Seconds(kWaitLimit) << ")";
+    bool shown = false;
+    ShotWhen([&](const juce::Image& now) { return Colours(now, firstName) > 3 && Colours(now, firstSubtypes) > 3; },
+             &shown);
+    const juce::Image types = Settled(panel);
+    Korvane::TestSupport::SaveArtefactPng(types.getClippedImage(panel), "screens/qv-37-113-types-panel.png");
+    EXPECT_TRUE(shown) << "the first type shows no name, or no subtype below it";
+    const juce::Image back = ClickUntil(
+        close.getCentre(), [&](const juce::Image& now) { return Same(now, before, panel); }, panel, kClickAgain);
+    EXPECT_TRUE(back.isValid()) << "\"Close\" leaves the types panel over the page";
+}
+
 // What a host's automation may not touch: the bank's files, each by name
 // and content, below the product's presets folder, and the rows the preset
 // database keeps of them.

@@ -18,6 +18,7 @@
 
 #include "ControllerTestSupport.h"
 #include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
+#include "jucekorvanelib/Preset/PresetBrowser.h"
 #include "wrapperlib/KorvaneProcessor/UrlAudioStreamer.h"
 #include "wrapperlib/Params/BaseParameter.h"
 #include "wrapperlib/VST3/PresetManager.h"
@@ -48,7 +49,7 @@ struct RecordingBrowser : PresetBrowserController
     void LoadNextPreset(int32_t step) override { log.push_back("load next " + std::to_string(step)); }
     void PreviousPreset(int32_t mode) override { log.push_back("previous " + std::to_string(mode)); }
     void NextPreset(int32_t mode) override { log.push_back("next " + std::to_string(mode)); }
-    void OnMidiActivity() override { log.push_back("midi"); }
+    void FlashMidiLed() override { log.push_back("midi"); }
     void ShowStartPage(int32_t index) override { log.push_back("start page " + std::to_string(index)); }
     bool ClaimsInput(int32_t, int32_t, int32_t) override { return claims; }
     bool SelectMultiFilter(bool pressed) override
@@ -291,6 +292,38 @@ TEST_F(GapsTest, HeldButtonsFollowTheKeyboard)
     Set(kMidiCC, "HW Controller Shift", 0.0f);
     EXPECT_FALSE(held.shift);
     EXPECT_EQ(BrowserCalls(), (std::vector<std::string>{"shift view"}));
+    mBrowser->SetBrowserComponent(nullptr);
+}
+
+// The keyboard's liked filter reaches the editor's preset browser: on opens
+// its liked page, off its explore page; without a browser in the editor it
+// does nothing.
+TEST_F(GapsTest, TheKeyboardsLikedFilterOpensTheBrowsersLikedOrExplorePage)
+{
+    JuceKorvaneLib::PresetBrowser widget("Preset Browser", *mController->GetPresetManager());
+    std::vector<std::string> pages;
+    const auto listen = [&](const char* name, const char* page) {
+        JuceKorvaneLib::DeclarativeUI::SignalSlotEntry entry;
+        EXPECT_TRUE(widget.GetSignal(name, entry)) << name;
+        return boost::signals2::scoped_connection(
+            boost::any_cast<boost::signals2::signal<void()>*>(entry.mValue)->connect([&pages, page] {
+                pages.push_back(page);
+            }));
+    };
+    const boost::signals2::scoped_connection liked = listen("OpenGuiPageLiked", "liked");
+    const boost::signals2::scoped_connection explore = listen("OpenGuiPageExplore", "explore");
+    // The keyboard's manager as the controller makes it, over its link (made
+    // with the first hardware status).
+    mController->SetHardwareStatusText({});
+    mController->CreateOutputHWManager();
+    OutputHWManager* keyboard = mController->GetOutputHWManager();
+    ASSERT_NE(keyboard, nullptr);
+    keyboard->SetBrowserLikedFilter(true);
+    EXPECT_TRUE(pages.empty());
+    mBrowser->SetBrowserComponent(&widget);
+    keyboard->SetBrowserLikedFilter(true);
+    keyboard->SetBrowserLikedFilter(false);
+    EXPECT_EQ(pages, (std::vector<std::string>{"liked", "explore"}));
     mBrowser->SetBrowserComponent(nullptr);
 }
 

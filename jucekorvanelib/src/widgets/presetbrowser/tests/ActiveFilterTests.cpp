@@ -13,6 +13,7 @@
 #include "jucekorvanelib/PresetBrowser/ActiveFilterList.h"
 #include "jucekorvanelib/widgets/presetbrowser/ActiveFiltersComponent.h"
 #include "jucekorvanelib/widgets/presetbrowser/EditableButton.h"
+#include "jucekorvanelib/widgets/layout/ZoomableComponent.h"
 #include "jucekorvanelib/widgets/presetbrowser/SmartFilledVariants.h"
 #include "testsupport/Artefacts.h"
 
@@ -290,6 +291,67 @@ TEST_F(ActiveFiltersTest, TypesCarryTheirSubtypesAndArrowsEnterThem)
     EXPECT_TRUE(types->keyPressed(juce::KeyPress(juce::KeyPress::upKey)));
     EXPECT_EQ(juce::Component::getCurrentlyFocusedComponent(), bass->FindItem("Sub Bass"));
     root->removeFromDesktop();
+}
+
+// A type's subtypes sit in a scrolling container below its title: a list
+// of more subtypes than its rows show scrolls, and keyboard browsing brings
+// the subtype it reaches into view. The subtype list is framed and rounded
+// with the editor's scale, and its text is 29 high at that scale.
+TEST_F(ActiveFiltersTest, ALongSubtypeListScrollsInItsContainer)
+{
+    for (int i = 0; i < 40; ++i)
+        db.Add({.name = "Bass " + std::to_string(i), .pack = "Factory", .type = "Bass",
+                .subtype = "Subtype " + std::to_string(i)});
+    controller->UpdateSmartFilledControllers(true);
+    ASSERT_TRUE(Build("<rootnode><components><smartfilledtypes title=\"types\" x=\"0\" y=\"0\" w=\"800\" h=\"20\" "
+                      "item-h=\"120\" display-title-out-of-element=\"1\" title-bounds=\"10,0,200,30\" "
+                      "elem-by-row=\"1\"/></components></rootnode>"))
+        << Error();
+    auto* types = dynamic_cast<SmartFilledTypes*>(Comp("types"));
+    ASSERT_NE(types, nullptr);
+    types->BindController(&controller->GetTypesController());
+    controller->GetTypesController().AddComponent(types);
+    SmartFilledComponent* bass = types->GetSubtypeList("Bass");
+    ZoomableComponent* container = types->GetSubtypesContainer("Bass");
+    ASSERT_NE(bass, nullptr);
+    ASSERT_NE(container, nullptr);
+    EXPECT_EQ(container->GetComponentName(), "types subtypes filter zoomable Bass");
+    EXPECT_EQ(container->getParentComponent(), types);
+    EXPECT_EQ(bass->findParentComponentOfClass<ZoomableComponent>(), container);
+    EXPECT_TRUE(container->isVisible());
+
+    // Below the title, half down the type's item, 750 wide at this scale and
+    // the item height less twice the title's.
+    const float s = types->GetScaleFactor();
+    EditableButton* item = types->FindItem("Bass");
+    ASSERT_NE(item, nullptr);
+    juce::Component* title = types->GetItemTitle(static_cast<size_t>(types->IndexOfButton(item)));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(container->getBounds(),
+              juce::Rectangle<int>(title->getX(), item->getY() + item->getHeight() / 2,
+                                   static_cast<int>(750.0f * types->GetListScale()),
+                                   static_cast<int>(120.0f * s) - 2 * title->getHeight()));
+    EXPECT_EQ(bass->getWidth(), container->getWidth() - 15);
+    EXPECT_FLOAT_EQ(bass->GetBorder().GetThickness(), 2.0f * s);
+    EXPECT_FLOAT_EQ(bass->GetScaledCornerSize(), 10.0f * s);
+    EXPECT_FLOAT_EQ(bass->GetTextDrawable().GetScaledFontSize(), 29.0f * s);
+
+    // Forty subtypes need more rows than the container shows: it scrolls,
+    // and the last one brought into view moves the view down to it.
+    auto* viewport = dynamic_cast<juce::Viewport*>(bass->getParentComponent() != nullptr
+                                                       ? bass->getParentComponent()->getParentComponent()
+                                                       : nullptr);
+    ASSERT_NE(viewport, nullptr);
+    EXPECT_GT(bass->getHeight(), viewport->getViewHeight());
+    EXPECT_EQ(viewport->getViewPositionY(), 0);
+    size_t last = 0;
+    for (size_t i = 0; i < bass->GetItemCount(); ++i)
+        if (bass->GetItemButton(i)->isVisible())
+            last = i;
+    bass->ScrollToItem(last);
+    EXPECT_GT(viewport->getViewPositionY(), 0);
+    const juce::Rectangle<int> shown = viewport->getViewArea();
+    EXPECT_TRUE(shown.contains(bass->GetItemButton(last)->getBounds().getCentre()));
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "jucekorvanelib/Preset/PresetBrowser.h"
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
 #include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
+#include "jucekorvanelib/SoundStore/SoundStoreController.h"
 #include "jucekorvanelib/UserPresets/IPlaylistController.h"
 #include "jucekorvanelib/dialogs/MessagePopup.h"
 #include "jucekorvanelib/dialogs/TextInputPopup.h"
@@ -83,7 +84,13 @@ std::string Layout(bool packs = true, const std::string& extra = "")
 struct LoadRecorder : BasicPresetManager
 {
     void RequestPresetLoad(const PresetLoadRequest& request) override { loads.push_back(request); }
+    bool NotifyBrowserEvent() override
+    {
+        ++browserEvents;
+        return false;
+    }
     std::vector<PresetLoadRequest> loads;
+    int browserEvents = 0;
 };
 
 struct ListRecorder : PresetsResultList::IListener
@@ -108,7 +115,9 @@ protected:
         db.Add({.name = "Deep Sub", .pack = "Factory", .type = "Bass", .designer = "Ann"});
         db.Add({.name = "Rhodes", .pack = "Keys Bank", .type = "Keys", .designer = "Bob", .favorite = true});
         db.Add({.name = "Choir", .pack = "Keys Bank", .type = "Pad", .designer = "Bob"});
-        auto controller = std::make_unique<PresetBrowserController>(manager);
+        std::unique_ptr<PresetBrowserController> controller =
+            withStore ? std::make_unique<SoundStoreController>(manager, db.dir.Path() / "packs")
+                      : std::make_unique<PresetBrowserController>(manager);
         auto index = std::make_unique<PresetDatabaseIndex>(db.DatabasePath(), std::vector<std::string>{"Quirvel V"});
         index->GetModel().AddInstruments({66});
         index->AttachPresetManager(&manager);
@@ -176,6 +185,8 @@ protected:
 
     BrowserTest::Fixture db;
     LoadRecorder manager;
+    // The browser controller is the sound store's.
+    bool withStore = false;
     PresetBrowserController* browserController = nullptr;
     DatabaseBrowserController* database = nullptr;
     PresetBrowser* browser = nullptr;
@@ -504,6 +515,93 @@ TEST_F(BrowserWidgetTest, TheKeyboardsRootBringsUpTheLibraryPageOfABrowserOffScr
     EXPECT_TRUE(pages.empty());
     database->StopBrowsing(false);
     root->removeFromDesktop();
+}
+
+// The controller's MIDI notices reach the GUI through the attached browser:
+// the controller's name and then whether the link button shows, the MIDI
+// focus state, and a flash of the MIDI indicator for MIDI input. The
+// keyboard's liked filter opens the liked page, or the explore page when off.
+TEST_F(BrowserWidgetTest, TheControllersMidiNoticesAndTheKeyboardsLikedFilterReachTheBrowser)
+{
+    ASSERT_TRUE(BuildBrowser()) << Error();
+    EXPECT_EQ(browserController->GetBrowserComponent(), browser);
+    std::vector<std::string> heard;
+    boost::signals2::scoped_connection name = Listen<void(const std::string&)>(
+        *browser, "ChangeMidiController", [&](const std::string& n) { heard.push_back("controller " + n); });
+    boost::signals2::scoped_connection link = Listen<void(int)>(
+        *browser, "ShowLinkMidiControllerBtn", [&](int v) { heard.push_back("link " + std::to_string(v)); });
+    boost::signals2::scoped_connection focus = Listen<void(int)>(
+        *browser, "ChangeMidiFocusBtnState", [&](int v) { heard.push_back("focus " + std::to_string(v)); });
+    boost::signals2::scoped_connection flash =
+        Listen<void()>(*browser, "FlashMidiLed", [&] { heard.push_back("flash"); });
+    boost::signals2::scoped_connection liked =
+        Listen<void()>(*browser, "OpenGuiPageLiked", [&] { heard.push_back("liked page"); });
+    boost::signals2::scoped_connection explore =
+        Listen<void()>(*browser, "OpenGuiPageExplore", [&] { heard.push_back("explore page"); });
+
+    // Told before it is stored: a slot reading the controller meanwhile
+    // still finds the previous name.
+    std::string storedWhenTold;
+    boost::signals2::scoped_connection before = Listen<void(const std::string&)>(
+        *browser, "ChangeMidiController", [&](const std::string&) { storedWhenTold = browserController->GetMidiControllerName(); });
+    browserController->SetMidiControllerName("KeyLab");
+    browserController->SetLinkMidiControllerButtonShown(true);
+    browserController->SetMidiControllerName("Tastrel");
+    browserController->SetMidiFocusState(1);
+    browserController->FlashMidiLed();
+    browser->SetLikedFilter(true);
+    browser->skipSearchFocus = true;
+    browser->SetLikedFilter(false);
+    EXPECT_EQ(heard, (std::vector<std::string>{"controller KeyLab", "link 0", "controller Tastrel", "link 1",
+                                               "focus 1", "flash", "liked page", "explore page"}));
+    EXPECT_EQ(storedWhenTold, "KeyLab");
+    EXPECT_EQ(browserController->GetMidiControllerName(), "Tastrel");
+    EXPECT_EQ(browserController->GetMidiFocusState(), 1);
+    EXPECT_EQ(browserController->GetMidiActivityCount(), 1);
+    // The page change keeps the search bar's focus where it is only while
+    // the home page shows; this layout has none.
+    EXPECT_FALSE(browser->skipSearchFocus);
+
+    // A new editor's browser starts from the controller's state.
+    heard.clear();
+    browser->InitAfterAllGUILoaded();
+    EXPECT_EQ(heard, (std::vector<std::string>{"controller Tastrel", "link 1", "focus 1"}));
+}
+
+// The sound store's pack page is open only where the browser's controller
+// is the store's, it has a store page, and that page shows a pack; the
+// preset manager's browser hook hears of each question.
+TEST_F(BrowserWidgetTest, TheStorePackPageIsClosedWithoutTheStore)
+{
+    ASSERT_TRUE(BuildBrowser()) << Error();
+    const int events = manager.browserEvents;
+    EXPECT_TRUE(browser->IsStorePackPageClosed());
+    EXPECT_EQ(manager.browserEvents, events + 1);
+}
+
+class BrowserWidgetStoreTest : public BrowserWidgetTest
+{
+protected:
+    BrowserWidgetStoreTest() { withStore = true; }
+};
+
+TEST_F(BrowserWidgetStoreTest, TheStorePackPageIsOpenWhileTheStorePageShowsAPack)
+{
+    ASSERT_TRUE(BuildBrowser()) << Error();
+    auto* store = dynamic_cast<SoundStoreController*>(browserController);
+    ASSERT_NE(store, nullptr);
+    struct PackView : ISoundStoreView
+    {
+        bool IsPackPanelShown() const override { return shown; }
+        bool shown = false;
+    } view;
+    EXPECT_TRUE(browser->IsStorePackPageClosed());
+    store->SetSoundStore(&view);
+    EXPECT_TRUE(browser->IsStorePackPageClosed());
+    view.shown = true;
+    EXPECT_FALSE(browser->IsStorePackPageClosed());
+    store->SetSoundStore(nullptr);
+    EXPECT_TRUE(browser->IsStorePackPageClosed());
 }
 
 // What the result list and the filters are asked for ends the playlist

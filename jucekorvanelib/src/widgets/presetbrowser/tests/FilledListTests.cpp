@@ -418,6 +418,51 @@ TEST_F(FilledListTest, AnItemsHoverBorderIsItsSelectedBorderAtTheHighlightAlpha)
     }
 }
 
+// The icon attributes of the list's element give every item button its
+// glyph, also the buttons made when a later fill needs more; a list without
+// them gives its items none.
+TEST_F(FilledListTest, EveryItemShowsTheIconOfItsList)
+{
+    struct Case
+    {
+        const char* attributes;
+        bool icon;
+        const char* text;
+        float size;
+        bool textBeforeIcon;
+    };
+    const Case cases[] = {
+        {R"(item-h="20")", false, "", 0.0f, false},
+        {R"(item-h="20" icon-text="+" icon-fontsize="11")", true, "+", 11.0f, false},
+        {R"(item-h="20" icon-text="*" icon-font="Korvane.ttf" text-before-icon="1")", true, "*", 0.0f, true},
+    };
+    std::string gui = "<rootnode><components>";
+    for (size_t i = 0; i < std::size(cases); ++i)
+        gui += "<simplefilledcomponent title=\"list" + std::to_string(i) + "\" x=\"0\" y=\"" +
+               std::to_string(30 * i) + "\" w=\"400\" h=\"20\" " + kLook + cases[i].attributes + "/>";
+    ASSERT_TRUE(Build(gui + "</components></rootnode>")) << Error();
+    for (size_t n = 0; n < std::size(cases); ++n) {
+        const Case& c = cases[n];
+        SCOPED_TRACE(c.attributes);
+        auto* list = dynamic_cast<SimpleFilledComponent*>(Comp("list" + std::to_string(n)));
+        ASSERT_NE(list, nullptr);
+        list->FillWithNames({"Bass"}, false, true);
+        list->FillWithNames({"Bass", "Keys", "Lead"}, false, true);
+        ASSERT_EQ(list->GetItemCount(), 3u);
+        for (size_t i = 0; i < list->GetItemCount(); ++i) {
+            const EditableButton* item = list->GetItemButton(i);
+            EXPECT_EQ(item->HasIcon(), c.icon) << i;
+            if (!c.icon)
+                continue;
+            EXPECT_EQ(item->GetIcon().text, c.text) << i;
+            EXPECT_FLOAT_EQ(item->GetIcon().declaredSize, c.size) << i;
+            EXPECT_EQ(item->GetIcon().textBeforeIcon, c.textBeforeIcon) << i;
+            // The glyph takes its share of the item beside the name.
+            EXPECT_GT(item->GetIconBox().getWidth(), 0.0f) << i;
+        }
+    }
+}
+
 // With arrow keys a screen reader meets the list as one button it can
 // press; with Tab between the items the list itself is left out.
 TEST_F(FilledListTest, TheListIsOneButtonToAScreenReaderOnlyWithArrowKeys)
