@@ -37,14 +37,16 @@ public:
 
     // True when a display is there (the one set, or a private server started
     // on a free display number), with the window-manager atoms made unless
-    // the code under test is to make them itself.
-    bool Ensure(bool makeWindowManagerAtoms = true)
+    // the code under test is to make them itself. `reportXErrors` false
+    // leaves Xlib's default handler in place (it ends the process on an X
+    // error), for a test that checks that no X error happens.
+    bool Ensure(bool makeWindowManagerAtoms = true, bool reportXErrors = true)
     {
         const char* display = std::getenv("DISPLAY");
         if ((display == nullptr || *display == 0) && !StartServer())
             return false;
         if (makeWindowManagerAtoms)
-            MakeWindowManagerAtoms();
+            MakeWindowManagerAtoms(reportXErrors);
         return true;
     }
 
@@ -119,7 +121,7 @@ private:
         return true;
     }
 
-    void MakeWindowManagerAtoms()
+    void MakeWindowManagerAtoms(bool reportXErrors)
     {
         if (mConnection != nullptr)
             return;
@@ -135,7 +137,8 @@ private:
         if (open == nullptr || intern == nullptr || sync == nullptr)
             return;
         if (auto setHandler = reinterpret_cast<int (*(*)(int (*)(void*, void*)))(void*, void*)>(
-                ::dlsym(mX11, "XSetErrorHandler")))
+                ::dlsym(mX11, "XSetErrorHandler"));
+            setHandler != nullptr && reportXErrors)
             setHandler(&ReportXError);
         mConnection = open(nullptr);
         if (mConnection == nullptr)

@@ -94,15 +94,19 @@ class HostExit : public ::testing::TestWithParam<Case> {};
 TEST_P(HostExit, TheHostProcessEndsWithItsOwnExitCode)
 {
     const Case& c = GetParam();
-    // The window-manager atoms are never made here, and no X error handler
-    // is installed in this process, which the child would inherit. A fresh
-    // server is the test's own: DISPLAY names it while the child runs, and it
-    // stops with the test.
+    // No X error handler is installed in this process, which the child would
+    // inherit. A fresh server is the test's own: DISPLAY names it while the
+    // child runs, and it stops with the test; its window-manager atoms are
+    // never made here. The shared server stands for a desktop, whose window
+    // manager has made them: they are held here while the child runs, since
+    // the server forgets them whenever its last client leaves, and the host's
+    // own toolkit looks them up before the plug-in is asked for its editor.
     std::unique_ptr<ScopedEnv> displayName;
-    if (c.server == Server::kFreshWithoutWindowManager)
+    const bool fresh = c.server == Server::kFreshWithoutWindowManager;
+    if (fresh)
         displayName = std::make_unique<ScopedEnv>("DISPLAY", nullptr);
     VirtualDisplay display;
-    ASSERT_TRUE(display.Ensure(false)) << "no X display and no Xvfb";
+    ASSERT_TRUE(display.Ensure(!fresh, false)) << "no X display and no Xvfb";
 
     std::fflush(nullptr);
     const pid_t child = ::fork();
