@@ -146,14 +146,17 @@ std::string RemoteController::NextPrev(const Tokens& tokens)
 {
     const int32_t step = tokens[0] == "next" ? 1 : -1;
     IPresetBrowserController& browser = RequirePresetBrowser();
-    const auto count = static_cast<int32_t>(browser.GetResultList().size());
+    const std::vector<PresetDataId> results = browser.GetResultList();
+    const auto count = static_cast<int32_t>(results.size());
     if (count == 0)
         return "Error: failed to load preset";
     // From the last entry next wraps to the first, from the first prev to the last.
     const int32_t index = (browser.GetCurrentIndex() + count + step) % count;
     if (!browser.LoadPreset(index))
         return "Error: failed to load preset";
-    return "Loaded preset: " + browser.GetCurrentPresetId().mName;
+    // The entry just loaded: the preset manager takes it over once its load
+    // has run, which may be after this answer.
+    return "Loaded preset: " + results[static_cast<std::size_t>(index)].mName;
 }
 
 std::string RemoteController::List(const Tokens& tokens)
