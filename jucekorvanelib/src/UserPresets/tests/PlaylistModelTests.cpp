@@ -464,4 +464,40 @@ TEST_F(PlaylistModelTest, AFixedLayoutFillsEverySlotAndAddsMissingSongs)
     EXPECT_TRUE(controller->GetItems()[7].preset.isPlaceholder);
 }
 
+TEST_F(PlaylistModelTest, AFixedLayoutPastesIntoTheSlotsFromTheTargetRowOn)
+{
+    MakePlaylist("Gig", {{"A", {"x", "y"}}, {"B", {}}});
+    controller = std::make_unique<FixedLayoutController>(host, &manager, &browser);
+    controller->SetPoster([](std::function<void()> call) { call(); });
+    controller->ReadPlaylists();
+    controller->SetCurrentPlaylist("Gig");
+    // [A] x y [B] Init Init [Song 3] Init Init
+    controller->CopyItems({1});
+    const auto countCopiesOf = [&](const std::string& name) {
+        size_t n = 0;
+        for (const auto& entry : fs::recursive_directory_iterator(controller->GetPlaylistsFolder() / "Gig"))
+            n += entry.path().filename() == name ? 1 : 0;
+        return n;
+    };
+    const size_t before = countCopiesOf("x");
+    // A copy needs a slot: not a song row, not past the end, and only as
+    // many copies as the song has slots from the target on.
+    EXPECT_FALSE(controller->PasteCopiedElements(3, ""));
+    EXPECT_FALSE(controller->PasteCopiedElements(-2, ""));
+    EXPECT_EQ(countCopiesOf("x"), before) << "a refused paste leaves no copy behind";
+
+    ASSERT_TRUE(controller->PasteCopiedElements(5, ""));
+    controller->ReloadCurrentPlaylist();
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"[A]", "x", "y", "[B]", "Init", "x", "[Song 3]", "Init", "Init"}));
+    EXPECT_EQ(controller->GetItems()[5].preset.index, 1);
+    EXPECT_FALSE(controller->GetItems()[5].preset.isPlaceholder);
+
+    controller->CopyItems({1, 2});
+    EXPECT_FALSE(controller->PasteCopiedElements(5, ""));
+    ASSERT_TRUE(controller->PasteCopiedElements(7, ""));
+    controller->ReloadCurrentPlaylist();
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"[A]", "x", "y", "[B]", "Init", "x", "[Song 3]", "x", "y"}));
+    EXPECT_EQ(controller->GetSongList().size(), 3u);
+}
+
 }  // namespace
