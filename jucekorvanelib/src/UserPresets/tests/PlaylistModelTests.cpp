@@ -464,6 +464,34 @@ TEST_F(PlaylistModelTest, AFixedLayoutFillsEverySlotAndAddsMissingSongs)
     EXPECT_TRUE(controller->GetItems()[7].preset.isPlaceholder);
 }
 
+TEST_F(PlaylistModelTest, PresetsDroppedAtAFixedSlotReplaceTheSlotsFromThere)
+{
+    MakePlaylist("Gig", {{"A", {"x", "y"}}, {"B", {}}});
+    controller = std::make_unique<FixedLayoutController>(host, &manager, &browser);
+    controller->SetPoster([](std::function<void()> call) { call(); });
+    controller->ReadPlaylists();
+    controller->SetCurrentPlaylist("Gig");
+    // [A] x y [B] Init Init [Song 3] Init Init
+    const std::string yCopy = controller->GetItems()[2].preset.filePath;
+    ASSERT_TRUE(fs::exists(yCopy));
+
+    // Two presets from A's second slot on do not fit: nothing changes.
+    controller->AddPresets({{PresetData{}, AddPreset("n1.qvp")}, {PresetData{}, AddPreset("n2.qvp")}}, "Gig", 2);
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"[A]", "x", "y", "[B]", "Init", "Init", "[Song 3]", "Init", "Init"}));
+
+    // One preset on y's slot takes its place; y and its copy are gone.
+    controller->AddPresets({{PresetData{}, AddPreset("n3.qvp")}}, "Gig", 2);
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"[A]", "x", "n3", "[B]", "Init", "Init", "[Song 3]", "Init", "Init"}));
+    EXPECT_EQ(controller->GetItems()[2].preset.index, 1);
+    EXPECT_FALSE(fs::exists(yCopy));
+
+    // Two presets into the empty slots of song B, the second slot included.
+    controller->AddPresets({{PresetData{}, AddPreset("n4.qvp")}, {PresetData{}, AddPreset("n5.qvp")}}, "Gig", 4);
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"[A]", "x", "n3", "[B]", "n4", "n5", "[Song 3]", "Init", "Init"}));
+    EXPECT_EQ(controller->GetItems()[5].preset.index, 1);
+    EXPECT_TRUE(fs::exists(controller->GetItems()[5].preset.filePath));
+}
+
 TEST_F(PlaylistModelTest, AFixedLayoutPastesIntoTheSlotsFromTheTargetRowOn)
 {
     MakePlaylist("Gig", {{"A", {"x", "y"}}, {"B", {}}});
