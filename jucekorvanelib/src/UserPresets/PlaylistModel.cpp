@@ -757,6 +757,18 @@ void PlaylistModel::OrderPresets(const std::string& playlist, std::vector<Playli
     if (target >= 0)
         std::stable_partition(rows.begin(), rows.begin() + (target + 1),
                               [&](const PlaylistItem& row) { return !isMoved(row); });
+    // In fixed slots a row's slot is its place in its song after the move.
+    if (IsLayoutFixed())
+    {
+        int32_t slot = 0;
+        for (PlaylistItem& row : rows)
+        {
+            if (row.isSong)
+                slot = 0;
+            else
+                row.preset.index = slot++;
+        }
+    }
     PlaylistFile file = OpenFile(playlist);
     try
     {

@@ -492,6 +492,25 @@ TEST_F(PlaylistModelTest, PresetsDroppedAtAFixedSlotReplaceTheSlotsFromThere)
     EXPECT_TRUE(fs::exists(controller->GetItems()[5].preset.filePath));
 }
 
+TEST_F(PlaylistModelTest, PresetsMovedInAFixedLayoutTakeTheSlotsTheyLandIn)
+{
+    MakePlaylist("Gig", {{"A", {"x", "y"}}, {"B", {}}});
+    controller = std::make_unique<FixedLayoutController>(host, &manager, &browser);
+    controller->SetPoster([](std::function<void()> call) { call(); });
+    controller->ReadPlaylists();
+    controller->SetCurrentPlaylist("Gig");
+    // [A] x y [B] Init Init [Song 3] Init Init: x moved after B's song row.
+    const std::string x = controller->GetItems()[1].preset.uuid;
+    std::vector<PlaylistItem> rows = controller->GetItems();
+    controller->OrderPresets("Gig", rows, {controller->GetItems()[1].preset}, 3);
+    controller->ReloadCurrentPlaylist();
+    // y now fills A's first slot and x B's first one.
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"[A]", "y", "Init", "[B]", "x", "Init", "[Song 3]", "Init", "Init"}));
+    EXPECT_EQ(controller->GetItems()[1].preset.index, 0);
+    EXPECT_EQ(controller->GetItems()[4].preset.uuid, x);
+    EXPECT_EQ(controller->GetItems()[4].preset.index, 0);
+}
+
 TEST_F(PlaylistModelTest, AFixedLayoutPastesIntoTheSlotsFromTheTargetRowOn)
 {
     MakePlaylist("Gig", {{"A", {"x", "y"}}, {"B", {}}});
