@@ -496,9 +496,9 @@ void IViewControlled::GetParamDisplayInfos(std::vector<TooltipContent>& list)
 
 void IViewControlled::GetParamDescriptionInfos(std::vector<TooltipContent>& list)
 {
-    GetParamDisplayInfos(list);
-    for (TooltipContent& record : list)
-        record.valueText.clear();
+    list.clear();
+    if (HasController())
+        GetControlledParamDisplayList(list);
 }
 
 void IViewControlled::SetParamDataOnAll(DataView data, bool notify)

@@ -278,8 +278,9 @@ public:
     // one record of GetControlledParamList (the main parameter), none when
     // the main entry is bound to nothing.
     virtual void GetParamDisplayInfos(std::vector<TooltipContent>& list);
-    // The same records with each parameter's description as their text; none
-    // by default (the names alone).
+    // The records with the parameters' descriptions as their texts: by
+    // default the one record of the displayed parameter, its tooltip name
+    // with the controller's display name as the text (none while unbound).
     virtual void GetParamDescriptionInfos(std::vector<TooltipContent>& list);
     virtual int GetTooltipParamId() { return -1; }
     // The tooltip record of the displayed parameter (the controller of

@@ -68,7 +68,8 @@ std::string ISamplesManager::SerializeAudioSample(const AudioSample& sample)
 
 ISamplesManager::AudioSample ISamplesManager::DeserializeAudioSample(const std::string& text)
 {
-    if (text.empty())
+    // Nothing, or a text that starts with a zero byte, holds no sample.
+    if (text.empty() || text.front() == '\0')
         return {};
     try
     {

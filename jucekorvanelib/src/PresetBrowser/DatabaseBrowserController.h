@@ -250,9 +250,9 @@ public:
     {
         return mToolbar != nullptr && mToolbarOverlayShown && mToolbarOverlayShown();
     }
-    // The save control of the editor's toolbar (slot 0 the whole preset),
-    // which SaveCurrentPreset runs.
-    void SetSaveAction(std::function<void(int32_t slot)> action) { mSaveAction = std::move(action); }
+    // The save control of the editor's toolbar (true: save as, with its
+    // popup), which TriggerToolbarSave runs.
+    void SetSaveAction(std::function<void(bool saveAs)> action) { mSaveAction = std::move(action); }
     // Keeps the browser (its component and its view) and binds the filter
     // lists of its layout to the categories by name. Throws
     // std::runtime_error "Failed to load preset browser" for none, and
@@ -534,7 +534,7 @@ public:
                                                         const std::vector<std::string>& characteristics,
                                                         bool list) const override;
     bool DeleteUserBank(const std::string& name) override;
-    void SaveCurrentPreset(int32_t slot) override;
+    void TriggerToolbarSave(int32_t saveAs) override;
     IKeyboardBrowseTree* GetBrowseTree() override
     {
         CatchUpWrittenPresetRows();
@@ -750,7 +750,7 @@ protected:
     Announcer mAnnouncer;
     std::function<void(bool)> mFavoriteButton;
     TagPathMover mTagPathMover;
-    std::function<void(int32_t)> mSaveAction;
+    std::function<void(bool)> mSaveAction;
     std::function<bool()> mToolbarOverlayShown;
     std::filesystem::path mPacksImagesFolder;
     int32_t mBrowseNodeKind = 0;

@@ -24,7 +24,9 @@
 #include "jucekorvanelib/Preset/PresetNameValidity.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
 #include "jucekorvanelib/PresetBrowser/DatabaseBrowserController.h"
+#include "jucekorvanelib/graphics/KorvaneImageManager.h"
 #include "jucekorvanelib/PresetBrowser/PresetPaths.h"
+#include "jucekorvanelib/PresetBrowser/PresetRowReaders.h"
 #include "jucekorvanelib/UserPresets/IPlaylistController.h"
 #include "platform/PackContentService.h"
 
@@ -36,6 +38,8 @@ namespace fs = std::filesystem;
 using Value = Database::Value;
 
 constexpr const char* kEditLog = "preset";
+// The channel of the information edits' refusals of a preset.
+constexpr const char* kPresetInfoLog = "Preset";
 
 
 uint64_t EditNowSeconds()
@@ -444,8 +448,10 @@ bool DatabaseBrowserController::ApplyPresetInfoChanges(const PresetEntry& edited
                                                        bool replaceCharacteristics)
 {
     int64_t key = 0;
-    if (!ParseKeyText(keyId, key)) {
-        KLOG(kEditLog, kLogError, "Failed to convert '", keyId, "' to an int. ");
+    try {
+        key = PresetRowReaders::ToInt(keyId.c_str());
+    } catch (const std::logic_error& error) {
+        KLOG(kPresetInfoLog, kLogError, "Failed to convert '", keyId, "' to an int. ", error.what());
         return false;
     }
     // A name becomes a file or a folder: refused before anything is touched.
@@ -466,7 +472,7 @@ bool DatabaseBrowserController::ApplyPresetInfoChanges(const PresetEntry& edited
 
     PresetData data;
     if (!PresetData::ReadPresetFile(oldPath, data, 1)) {
-        KLOG(kEditLog, kLogError, "Error Can't read preset File ", oldPath.string());
+        KLOG(kPresetInfoLog, kLogError, "Error Can't read preset File ", oldPath.string());
         return false;
     }
     const bool soundDesign = mManager != nullptr && mManager->IsSoundDesignMode();
@@ -778,6 +784,9 @@ void DatabaseBrowserController::DeletePackPresetsAndFiles(const std::string& nam
         // gone by now, and a marker without presets is stale.
         removeIfThere(root / (name + ".json"), false);
         const fs::path picture = GetPacksImagesFolder() / (name + ".png");
+        // The bank list asks the image manager for the picture: its copy goes
+        // with the file, so a later request reads the folder again.
+        KorvaneImageManager::GetInstance().RefreshImagesUnderPath(EditForwardSlashes(picture.string()));
         juce::ImageCache::releaseUnusedImages();
         removeIfThere(picture, false);
         // A user bank owns its own folder of the user folder, nothing else:

@@ -1149,7 +1149,7 @@ bool DatabaseBrowserController::DeleteUserBank(const std::string& name)
     return true;
 }
 
-void DatabaseBrowserController::SaveCurrentPreset(int32_t slot)
+void DatabaseBrowserController::TriggerToolbarSave(int32_t saveAs)
 {
     // The save goes through the preset toolbar of the editor, as its own
     // save control does; without one there is nothing to save with.
@@ -1159,7 +1159,7 @@ void DatabaseBrowserController::SaveCurrentPreset(int32_t slot)
     }
     if (!AllowsSave() || mUpdatingPresetList)
         return;
-    mSaveAction(slot);
+    mSaveAction(saveAs != 0);
 }
 
 }  // namespace Korvane::JuceKorvaneLib

@@ -168,9 +168,10 @@ public:
     // Deletes a user bank with its presets; false for "Factory" and names
     // that are no user bank. Refreshes the list.
     virtual bool DeleteUserBank(const std::string& name) = 0;
-    // The browser's save action for the current preset of the slot; nothing
-    // while the browser cannot save or is busy.
-    virtual void SaveCurrentPreset(int32_t slot) = 0;
+    // Asks the editor's preset toolbar to save the current preset (0) or to
+    // save it as a new one (1, the save popup); nothing while the browser
+    // cannot save or is busy.
+    virtual void TriggerToolbarSave(int32_t saveAs) = 0;
     // The list of playlists changed: the "My Playlists" entries of the
     // browse tree follow it.
     virtual void RebuildPlaylistEntries() {}

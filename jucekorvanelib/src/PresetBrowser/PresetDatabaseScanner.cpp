@@ -11,6 +11,7 @@
 
 #include "basictools/Log.h"
 #include "basictools/Resources.h"
+#include "basictools/Timing.h"
 #include "basictools/XmlTools.h"
 #include "jucekorvanelib/Preset/PresetTaxonomy.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
@@ -231,9 +232,10 @@ PresetDatabaseScanner::Decision PresetDatabaseScanner::Initialize(bool asynchron
 
 void PresetDatabaseScanner::PopulateDatabase()
 {
+    // Reports the time taken on every way out, early ones included.
+    Korvane::CTiming timing("populateDatabase", kLogNotice, "timing");
     if (!mModel.IsOpen())
         return;
-    const auto started = std::chrono::steady_clock::now();
     bool whole = false;
     try {
         // A scan cancelled before it began (its instance is going away)
@@ -319,8 +321,6 @@ void PresetDatabaseScanner::PopulateDatabase()
     mModel.SetStatus(kUpdateCounterStatusKey, "0", Now());
     if (Database* db = mModel.GetDatabase())
         db->WalCheckpoint(db->GetConnection(), true);
-    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-    KLOG("timing", kLogNotice, "populateDatabase: ", elapsed.count(), " ms");
 }
 
 void PresetDatabaseScanner::BumpUpdateCounter()

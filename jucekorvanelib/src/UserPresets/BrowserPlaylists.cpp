@@ -83,7 +83,7 @@ public:
                                                   characteristics, list);
     }
     bool DeleteUserBank(const std::string& name) override { return mDatabase.DeleteUserBank(name); }
-    void SaveCurrentPreset(int32_t slot) override { mDatabase.SaveCurrentPreset(slot); }
+    void TriggerToolbarSave(int32_t saveAs) override { mDatabase.TriggerToolbarSave(saveAs); }
     void RebuildPlaylistEntries() override { mDatabase.RebuildPlaylistEntries(); }
     void NotifyPlaylistClicked() override { mDatabase.NotifyPlaylistClicked(); }
 

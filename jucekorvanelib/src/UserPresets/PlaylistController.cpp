@@ -1,5 +1,6 @@
 #include "jucekorvanelib/UserPresets/PlaylistController.h"
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <future>
@@ -181,12 +182,29 @@ bool PlaylistController::PasteCopiedElements(int32_t targetRow, const std::strin
         rows = mItems;
         name = mCurrentPlaylist;
     }
+    else if (IsLayoutFixed())
+        BuildFixedItems(name, songs, rows);
     else
         BuildItems(name, songs, rows);
     std::vector<PlaylistItem> copies = mClipboard;
-    for (PlaylistItem& copy : copies)
+    // A fixed layout takes the copies into the slots from a preset row on,
+    // all in that row's song; nothing is copied when they cannot go there.
+    const bool fixed = IsLayoutFixed();
+    int32_t firstSlot = 0;
+    if (fixed)
     {
-        PlaylistPresetInfo& preset = copy.preset;
+        if (targetRow < 0 || static_cast<size_t>(targetRow) >= rows.size() ||
+            rows[static_cast<size_t>(targetRow)].isSong)
+            return false;
+        firstSlot = rows[static_cast<size_t>(targetRow)].preset.index;
+        if (firstSlot < 0 || firstSlot + static_cast<int64_t>(copies.size()) > GetFixedSongSize().value_or(0))
+            return false;
+    }
+    for (size_t k = 0; k < copies.size(); ++k)
+    {
+        PlaylistPresetInfo& preset = copies[k].preset;
+        if (fixed)
+            preset.index = firstSlot + static_cast<int32_t>(k);
         if (preset.isPlaceholder)
             continue;
         const std::string uuid = PlaylistFile::NewUuid();
@@ -210,10 +228,18 @@ bool PlaylistController::PasteCopiedElements(int32_t targetRow, const std::strin
         PresetData::ReadPresetId(destination, id, 3);
         mFiles.AddPresetFile(id, preset.filePath, 0, true);
     }
-    const size_t at = targetRow == -2 ? rows.size() : static_cast<size_t>(std::max(targetRow, 0)) + 1;
-    if (at > rows.size())
-        return false;
-    rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(at), copies.begin(), copies.end());
+    if (fixed)
+    {
+        // The copies take the place of the rows from the target row on.
+        std::copy(copies.begin(), copies.end(), rows.begin() + targetRow);
+    }
+    else
+    {
+        const size_t at = targetRow == -2 ? rows.size() : static_cast<size_t>(std::max(targetRow, 0)) + 1;
+        if (at > rows.size())
+            return false;
+        rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(at), copies.begin(), copies.end());
+    }
     PlaylistFile file = OpenFile(name);
     try
     {

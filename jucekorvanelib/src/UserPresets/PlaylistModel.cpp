@@ -669,8 +669,44 @@ void PlaylistModel::AddPresets(const std::vector<PlaylistPresetEntry>& presets, 
     // afterwards (MoveLastItems).
     if (row == -1)
         file.AddPresets(presets);
+    else if (const std::optional<int32_t> slots = GetFixedSongSize(); IsLayoutFixed() && slots)
+        AddPresetsToSlots(file, presets, row, *slots);
     file.Save(true);
     ReloadIfListed();
+}
+
+void PlaylistModel::AddPresetsToSlots(PlaylistFile& file, const std::vector<PlaylistPresetEntry>& presets, int32_t row,
+                                      int32_t slots)
+{
+    // Each song takes its song row and its slots: the row's slot in its song.
+    const PlaylistSong song = GetSongOfItem(row);
+    if (song.index < 0)
+        return;
+    const int64_t first = static_cast<int64_t>(row) - static_cast<int64_t>(song.index) * (slots + 1) - 1;
+    const int64_t count = static_cast<int64_t>(presets.size());
+    if (first < 0 || first + count > slots)
+        return;
+    // The presets in the slots they take leave the playlist, copies included.
+    for (JsonData::Song& stored : file.GetRecord().songs)
+        if (stored.name == song.name)
+        {
+            std::vector<std::string> uuids;
+            for (const JsonData::PlaylistPreset& item : stored.presets)
+                if (item.idx >= first && item.idx < first + count)
+                {
+                    uuids.push_back(item.uuid);
+                    file.RemovePresetFile(file.GetLibraryText() + item.path);
+                }
+            file.RemovePresetsFromSong(uuids, stored.presets);
+            break;
+        }
+    int32_t slot = static_cast<int32_t>(first);
+    for (const PlaylistPresetEntry& preset : presets)
+    {
+        std::string path = preset.second;
+        std::replace(path.begin(), path.end(), '\\', '/');
+        file.AddPresetToSongNamed(path, song.name, slot++);
+    }
 }
 
 void PlaylistModel::DeletePresets(const std::set<int32_t>& rows)
@@ -721,6 +757,18 @@ void PlaylistModel::OrderPresets(const std::string& playlist, std::vector<Playli
     if (target >= 0)
         std::stable_partition(rows.begin(), rows.begin() + (target + 1),
                               [&](const PlaylistItem& row) { return !isMoved(row); });
+    // In fixed slots a row's slot is its place in its song after the move.
+    if (IsLayoutFixed())
+    {
+        int32_t slot = 0;
+        for (PlaylistItem& row : rows)
+        {
+            if (row.isSong)
+                slot = 0;
+            else
+                row.preset.index = slot++;
+        }
+    }
     PlaylistFile file = OpenFile(playlist);
     try
     {

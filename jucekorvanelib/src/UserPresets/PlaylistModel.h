@@ -190,6 +190,10 @@ protected:
     // to the playlist file) and every slot filled, an empty one by a placeholder.
     void BuildFixedItems(const std::string& playlist, std::vector<PlaylistSong>& songs,
                          std::vector<PlaylistItem>& items);
+    // A fixed layout's presets dropped at a row: they take the slots from
+    // that row on when they fit in its song, replacing what was there.
+    void AddPresetsToSlots(PlaylistFile& file, const std::vector<PlaylistPresetEntry>& presets, int32_t row,
+                           int32_t slots);
     void Post(std::function<void()> call);
     static std::vector<PlaylistFile::ContentRow> ContentOf(const std::vector<PlaylistItem>& rows);
     void NotifySelected();

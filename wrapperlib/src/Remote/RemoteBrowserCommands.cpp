@@ -202,7 +202,7 @@ std::string RemoteController::ListPresets(int32_t factoryFilter, const std::stri
 std::string RemoteController::Save(const Tokens&)
 {
     // The browser's own save action; it does nothing while it cannot save.
-    RequirePresetBrowser().SaveCurrentPreset(0);
+    RequirePresetBrowser().TriggerToolbarSave(0);
     return {};
 }
 

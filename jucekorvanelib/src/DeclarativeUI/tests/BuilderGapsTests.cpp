@@ -62,7 +62,7 @@ public:
         return {};
     }
     bool DeleteUserBank(const std::string&) override { return false; }
-    void SaveCurrentPreset(int32_t) override {}
+    void TriggerToolbarSave(int32_t) override {}
 
 private:
     std::vector<std::string> mKeys;

@@ -288,6 +288,27 @@ TEST_F(PresetDatabaseScannerTest, AFailedPopulationIsLoggedAndResetsTheStatus)
     }
 }
 
+// The time a population took is reported however it ends, also when there is
+// no database to bring in step.
+TEST_F(PresetDatabaseScannerTest, APopulationReportsItsTimeOnEveryWayOut)
+{
+    Write("Quirvel V", "Own", "Mine", false);
+    const fs::path blocked = dir / "blocked";
+    std::ofstream(blocked) << "a file where the database's folder would be";
+    const int32_t level = ::CLog::GetInstance().GetCategoryLevel("timing");
+    ::CLog::GetInstance().SetCategoryLevel("timing", kLogNotice);
+    for (const std::string& path : {DatabasePath(), (blocked / "db.db3").string()}) {
+        SCOPED_TRACE(path);
+        PresetBrowserModel model(path, {"Quirvel V"});
+        PresetDatabaseScanner scanner(model);
+        PresetTest::LogCapture log;
+        scanner.PopulateDatabase();
+        EXPECT_TRUE(log.Contains("populateDatabase : ")) << testing::PrintToString(log.Lines());
+    }
+    // A category never asked for before starts at the warnings.
+    ::CLog::GetInstance().SetCategoryLevel("timing", level >= 0 ? level : kLogNotice + 1);
+}
+
 TEST_F(PresetDatabaseScannerTest, TheRepairRereadsRowsWithoutTypeInBatchesOf31)
 {
     for (int i = 0; i < 63; ++i)

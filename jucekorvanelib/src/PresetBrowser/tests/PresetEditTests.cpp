@@ -14,6 +14,7 @@
 #include "BrowserTestSupport.h"
 #include "jucekorvanelib/Preset/PresetNameValidity.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
+#include "jucekorvanelib/graphics/KorvaneImageManager.h"
 
 namespace {
 
@@ -382,7 +383,23 @@ TEST_F(PresetEditTest, AnEditThatCannotBeWrittenOrNamedKeepsFileRowAndTags)
     }
     EXPECT_EQ(tagMoves, 0);
     EXPECT_FALSE(fs::exists(dir.Path() / "a"));
+
+    // A key that is no number and a file that cannot be read are refused on
+    // the preset channel, the key with the conversion's own error.
+    PresetTest::LogCapture log;
     EXPECT_FALSE(controller->ApplyPresetInfoChanges(PresetEntry(), "twelve", false));
+    fs::resize_file(path, 3);
+    EXPECT_FALSE(controller->ApplyPresetInfoChanges(PresetEntry(), key, false));
+    const auto lineWith = [&log](const std::string& text) {
+        for (const std::string& line : log.Lines())
+            if (line.find(text) != std::string::npos)
+                return line;
+        return std::string();
+    };
+    const std::string badKey = lineWith("Failed to convert 'twelve' to an int. invalid stoi argument");
+    const std::string unreadable = lineWith("Error Can't read preset File ");
+    EXPECT_NE(badKey.find("| Preset "), std::string::npos) << badKey;
+    EXPECT_NE(unreadable.find("| Preset "), std::string::npos) << unreadable;
 }
 
 TEST_F(PresetEditTest, EmptyArtistAndCommentKeepTheirValuesOnlyInMultipleEditing)
@@ -521,9 +538,18 @@ TEST_F(PresetEditTest, DeletingBanksRemovesFilesRowsAndPictureButKeepsWhatCouldN
     const std::string a = Add({.name = "A", .pack = "Doomed"});
     const std::string b = Add({.name = "B", .pack = "Doomed"});
     fs::create_directories(dir.Path() / "images");
-    std::ofstream(dir.Path() / "images" / "Doomed.png") << "png";
+    const fs::path picture = dir.Path() / "images" / "Doomed.png";
+    {
+        juce::FileOutputStream out(juce::File(picture.string()));
+        ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(juce::Image(juce::Image::ARGB, 4, 4, true), out));
+    }
     std::ofstream(dir.Path() / "Doomed.json") << "{}";
+    // The bank list showed the picture: the image manager holds a copy.
+    KorvaneImageManager& images = KorvaneImageManager::GetInstance();
+    images.ReloadImage(picture.generic_string());
+    ASSERT_TRUE(images.GetCachedImage(picture.generic_string()).isValid());
     ASSERT_TRUE(controller->DeletePack("Doomed"));
+    EXPECT_FALSE(images.GetCachedImage(picture.generic_string()).isValid());
     EXPECT_FALSE(fs::exists(a));
     EXPECT_FALSE(fs::exists(b));
     EXPECT_FALSE(fs::exists(UserFolder() / "Doomed"));

@@ -269,10 +269,11 @@ TEST(BrowserPlaylists, TheirBrowserControllerLooksUpDeletesAndSavesThroughTheDat
               index->GetBrowser().CompleteInstrumentNames("Quirvel", "", ""));
     EXPECT_FALSE(browser->CompleteInstrumentNames("Quirvel", "", "").empty());
 
-    std::vector<int32_t> saved;
-    index->GetBrowser().SetSaveAction([&saved](int32_t slot) { saved.push_back(slot); });
-    browser->SaveCurrentPreset(0);
-    EXPECT_EQ(saved, std::vector<int32_t>{0});
+    std::vector<bool> saved;
+    index->GetBrowser().SetSaveAction([&saved](bool saveAs) { saved.push_back(saveAs); });
+    browser->TriggerToolbarSave(0);
+    browser->TriggerToolbarSave(1);
+    EXPECT_EQ(saved, (std::vector<bool>{false, true}));
 
     EXPECT_FALSE(browser->DeleteUserBank("Factory"));
     EXPECT_FALSE(browser->DeleteUserBank("No Such Bank"));

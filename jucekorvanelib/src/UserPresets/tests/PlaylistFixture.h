@@ -51,7 +51,7 @@ public:
         return {};
     }
     bool DeleteUserBank(const std::string&) override { return false; }
-    void SaveCurrentPreset(int32_t) override {}
+    void TriggerToolbarSave(int32_t) override {}
 };
 
 class RecordingManager : public IPlaylistPresetManager

@@ -464,4 +464,87 @@ TEST_F(PlaylistModelTest, AFixedLayoutFillsEverySlotAndAddsMissingSongs)
     EXPECT_TRUE(controller->GetItems()[7].preset.isPlaceholder);
 }
 
+TEST_F(PlaylistModelTest, PresetsDroppedAtAFixedSlotReplaceTheSlotsFromThere)
+{
+    MakePlaylist("Gig", {{"A", {"x", "y"}}, {"B", {}}});
+    controller = std::make_unique<FixedLayoutController>(host, &manager, &browser);
+    controller->SetPoster([](std::function<void()> call) { call(); });
+    controller->ReadPlaylists();
+    controller->SetCurrentPlaylist("Gig");
+    // [A] x y [B] Init Init [Song 3] Init Init
+    const std::string yCopy = controller->GetItems()[2].preset.filePath;
+    ASSERT_TRUE(fs::exists(yCopy));
+
+    // Two presets from A's second slot on do not fit: nothing changes.
+    controller->AddPresets({{PresetData{}, AddPreset("n1.qvp")}, {PresetData{}, AddPreset("n2.qvp")}}, "Gig", 2);
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"[A]", "x", "y", "[B]", "Init", "Init", "[Song 3]", "Init", "Init"}));
+
+    // One preset on y's slot takes its place; y and its copy are gone.
+    controller->AddPresets({{PresetData{}, AddPreset("n3.qvp")}}, "Gig", 2);
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"[A]", "x", "n3", "[B]", "Init", "Init", "[Song 3]", "Init", "Init"}));
+    EXPECT_EQ(controller->GetItems()[2].preset.index, 1);
+    EXPECT_FALSE(fs::exists(yCopy));
+
+    // Two presets into the empty slots of song B, the second slot included.
+    controller->AddPresets({{PresetData{}, AddPreset("n4.qvp")}, {PresetData{}, AddPreset("n5.qvp")}}, "Gig", 4);
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"[A]", "x", "n3", "[B]", "n4", "n5", "[Song 3]", "Init", "Init"}));
+    EXPECT_EQ(controller->GetItems()[5].preset.index, 1);
+    EXPECT_TRUE(fs::exists(controller->GetItems()[5].preset.filePath));
+}
+
+TEST_F(PlaylistModelTest, PresetsMovedInAFixedLayoutTakeTheSlotsTheyLandIn)
+{
+    MakePlaylist("Gig", {{"A", {"x", "y"}}, {"B", {}}});
+    controller = std::make_unique<FixedLayoutController>(host, &manager, &browser);
+    controller->SetPoster([](std::function<void()> call) { call(); });
+    controller->ReadPlaylists();
+    controller->SetCurrentPlaylist("Gig");
+    // [A] x y [B] Init Init [Song 3] Init Init: x moved after B's song row.
+    const std::string x = controller->GetItems()[1].preset.uuid;
+    std::vector<PlaylistItem> rows = controller->GetItems();
+    controller->OrderPresets("Gig", rows, {controller->GetItems()[1].preset}, 3);
+    controller->ReloadCurrentPlaylist();
+    // y now fills A's first slot and x B's first one.
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"[A]", "y", "Init", "[B]", "x", "Init", "[Song 3]", "Init", "Init"}));
+    EXPECT_EQ(controller->GetItems()[1].preset.index, 0);
+    EXPECT_EQ(controller->GetItems()[4].preset.uuid, x);
+    EXPECT_EQ(controller->GetItems()[4].preset.index, 0);
+}
+
+TEST_F(PlaylistModelTest, AFixedLayoutPastesIntoTheSlotsFromTheTargetRowOn)
+{
+    MakePlaylist("Gig", {{"A", {"x", "y"}}, {"B", {}}});
+    controller = std::make_unique<FixedLayoutController>(host, &manager, &browser);
+    controller->SetPoster([](std::function<void()> call) { call(); });
+    controller->ReadPlaylists();
+    controller->SetCurrentPlaylist("Gig");
+    // [A] x y [B] Init Init [Song 3] Init Init
+    controller->CopyItems({1});
+    const auto countCopiesOf = [&](const std::string& name) {
+        size_t n = 0;
+        for (const auto& entry : fs::recursive_directory_iterator(controller->GetPlaylistsFolder() / "Gig"))
+            n += entry.path().filename() == name ? 1 : 0;
+        return n;
+    };
+    const size_t before = countCopiesOf("x");
+    // A copy needs a slot: not a song row, not past the end, and only as
+    // many copies as the song has slots from the target on.
+    EXPECT_FALSE(controller->PasteCopiedElements(3, ""));
+    EXPECT_FALSE(controller->PasteCopiedElements(-2, ""));
+    EXPECT_EQ(countCopiesOf("x"), before) << "a refused paste leaves no copy behind";
+
+    ASSERT_TRUE(controller->PasteCopiedElements(5, ""));
+    controller->ReloadCurrentPlaylist();
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"[A]", "x", "y", "[B]", "Init", "x", "[Song 3]", "Init", "Init"}));
+    EXPECT_EQ(controller->GetItems()[5].preset.index, 1);
+    EXPECT_FALSE(controller->GetItems()[5].preset.isPlaceholder);
+
+    controller->CopyItems({1, 2});
+    EXPECT_FALSE(controller->PasteCopiedElements(5, ""));
+    ASSERT_TRUE(controller->PasteCopiedElements(7, ""));
+    controller->ReloadCurrentPlaylist();
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"[A]", "x", "y", "[B]", "Init", "x", "[Song 3]", "x", "y"}));
+    EXPECT_EQ(controller->GetSongList().size(), 3u);
+}
+
 }  // namespace

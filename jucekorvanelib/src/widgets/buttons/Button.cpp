@@ -350,6 +350,11 @@ void Button::UpdateTextColour(bool state)
         if (c != kNone)
             d.SetTextColour(juce::Colour(c));
     };
+    if (mTextColourForced) {
+        apply(*this, mForcedTextColour);
+        apply(GetHoverDrawable(), mForcedTextColour);
+        return;
+    }
     if (mTextColoursSet)
         apply(*this, state ? mTextColourOn : mTextColourOff);
     if (mTextColourHover == kNone)
@@ -361,6 +366,12 @@ void Button::UpdateTextColour(bool state)
         apply(hover, mTextColourOn);
     else if (isEnabled())
         apply(hover, mTextColourHover);
+}
+
+void Button::SetForcedTextColour(uint32_t colour)
+{
+    mTextColourForced = true;
+    mForcedTextColour = colour;
 }
 
 void Button::SetForcedIconColour(uint32_t colour)

@@ -107,7 +107,10 @@ public:
     // empty when none is bound.
     std::string GetImageKeyForState(bool state) const;
 
+    // Applies the text colours of a state to the normal and hover looks; a
+    // forced text colour wins over every state colour.
     void UpdateTextColour(bool state);
+    void SetForcedTextColour(uint32_t colour);
     // A forced icon colour wins over the text colour the icon otherwise
     // takes, in every state; UpdateIconColour applies it again.
     void SetForcedIconColour(uint32_t colour);
@@ -214,6 +217,8 @@ private:
     uint32_t mTextColourOn = kNoColour;
     uint32_t mTextColourHover = kNoColour;
     uint32_t mTextColourHoverOn = kNoColour;
+    bool mTextColourForced = false;
+    uint32_t mForcedTextColour = kNoColour;
     bool mIconColourForced = false;
     uint32_t mForcedIconColour = kNoColour;
     uint32_t mIconColour = kNoColour;

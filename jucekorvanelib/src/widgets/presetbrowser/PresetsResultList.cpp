@@ -19,6 +19,7 @@
 #include "jucekorvanelib/Utils/XMLUtils.h"
 #include "jucekorvanelib/graphics/AFont.h"
 #include "jucekorvanelib/widgets/buttons/Button.h"
+#include "jucekorvanelib/widgets/presetsave/NewBankPopup.h"
 
 namespace Korvane::JuceKorvaneLib {
 
@@ -421,30 +422,8 @@ bool PresetsResultList::AskNewBankName(std::function<bool(const std::string& nam
     TextInputPopup* popup = GetTextInputPopup();
     if (popup == nullptr || !validate)
         return false;
-    // The folder glyph of the icon font on the message line.
-    constexpr const char* kBankGlyph = "\xEE\xA8\x92";
-    constexpr int kMaxBankNameLength = 256;
-    constexpr const char* kBankNameCharacters =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._- (){}[]&'";
-    popup->SetTitleText("New bank");
-    popup->SetMessageText(kBankGlyph);
-    if (TextBox* entry = popup->GetTextEntry()) {
-        entry->SetInputRestrictions(kMaxBankNameLength, kBankNameCharacters);
-        entry->SetTextBoxText("New bank");
-    }
-    popup->SetCancelCallback({});
-    popup->SetTextCallback([popup, validate = std::move(validate)](const std::string& name) {
-        std::string message;
-        if (validate(name, message))
-            return true;
-        popup->SetType(IMessagePopup::Error);
-        popup->SetTitleText("Cannot create bank");
-        popup->SetMessageText(message);
-        popup->ResizeToFitMessage(message);
-        popup->OpenComponent();
-        return false;
-    });
-    popup->OpenComponent();
+    // The editor's one question for a new bank's name.
+    JuceKorvaneLib::AskNewBankName(*popup, std::move(validate));
     return true;
 }
 

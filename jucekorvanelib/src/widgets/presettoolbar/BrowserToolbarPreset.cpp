@@ -325,9 +325,10 @@ void BrowserToolbarPreset::UpdateAfterChildrenLoading()
     // step through; the buttons are bound all the same.
     if (DatabaseBrowserController* controller = FindController()) {
         controller->setToolbarComponent(this);
-        controller->SetSaveAction([this](int32_t slot) {
+        controller->SetSaveAction([this](bool saveAs) {
             SaveRequest request;
-            request.partIndex = slot;
+            request.needsSaveAs = saveAs;
+            request.partIndex = 0;
             SavePreset(request);
         });
         controller->SetToolbarOverlayTest([this] { return IsOverlayShown(); });

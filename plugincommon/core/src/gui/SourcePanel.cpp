@@ -351,7 +351,7 @@ SmartComponent* SourcePanel::CloneSlider(DestRow& row, SmartComponent& parent, S
     ISlider* s = clone.get();
     Attach(parent, std::move(clone), templatePart);
     RegisterTooltip(s, *s, kAmountOptions);
-    if (&templatePart == mTemplate[kCurve] && dynamic_cast<JuceKorvaneLib::CurveSlopeSlider*>(s) != nullptr)
+    if (dynamic_cast<JuceKorvaneLib::CurveSlopeSlider*>(s) != nullptr)
         RegisterTooltip(s, *s, kCurveOptions);
     if (dynamic_cast<JuceKorvaneLib::TextSlider*>(s) != nullptr) {
         if (&templatePart == mTemplate[kMinRange])

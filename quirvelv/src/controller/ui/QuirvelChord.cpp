@@ -127,8 +127,7 @@ void QuirvelChord::ColourOctaveButton(Button* button, juce::Colour colour)
 {
     if (button == nullptr)
         return;
-    button->SetTextColorInactive(colour.getARGB());
-    button->SetTextColorActive(colour.getARGB());
+    button->SetForcedTextColour(colour.getARGB());
     button->SetForcedIconColour(colour.getARGB());
     button->UpdateTextColour(button->GetToggleState());
     button->UpdateIconColour(button->GetToggleState());

@@ -173,7 +173,7 @@ struct FakeBrowser : IPresetBrowserController
         calls.push_back("DeleteUserBank " + name);
         return name != "Factory" && BankExists(name);
     }
-    void SaveCurrentPreset(int32_t slot) override { calls.push_back("SaveCurrentPreset " + std::to_string(slot)); }
+    void TriggerToolbarSave(int32_t saveAs) override { calls.push_back("TriggerToolbarSave " + std::to_string(saveAs)); }
 };
 
 // The instance: the preset manager's services recorded, their answers set
@@ -491,8 +491,8 @@ TEST_F(ConsoleBrowser, CommandsNeedingTheBrowserReportWhyItIsMissing)
 TEST_F(ConsoleBrowser, SaveCommands)
 {
     const std::vector<Case> cases = {
-        {"save", "", "SaveCurrentPreset 0"},
-        {"save ignored tokens", "", "SaveCurrentPreset 0"},
+        {"save", "", "TriggerToolbarSave 0"},
+        {"save ignored tokens", "", "TriggerToolbarSave 0"},
         {"saveas \"Vintage Factory\" \"So Warm\"", "saved", "SavePreset Vintage Factory/So Warm 0 0"},
         {"saveas Bank Name ignored", "saved", "SavePreset Bank/Name 0 0"},
         {"saveas Bank", "Error: incorrect number of arguments in command 'saveas'.\nusage: saveas bank instrument", ""},

@@ -122,12 +122,18 @@ TEST(AudioSampleArchiveTest, RoundTripsAndThePathCut)
 
 TEST(AudioSampleArchiveTest, EmptyTextIsTheEmptyRecordWithoutALogLine)
 {
-    LogCapture log({"parameters"});
-    const AudioSample r = ISamplesManager::DeserializeAudioSample("");
-    EXPECT_EQ(r, AudioSample{});
-    EXPECT_EQ(r.mKind, -1);
-    EXPECT_EQ(r.mFolderIndex, 0);
-    EXPECT_TRUE(log.Lines().empty());
+    // An empty text and a text that starts with a zero byte both read as
+    // "no sample", quietly.
+    for (const std::string& text : {std::string(), std::string(1, '\0'), std::string(290, '\0')})
+    {
+        SCOPED_TRACE(text.size());
+        LogCapture log({"parameters"});
+        const AudioSample r = ISamplesManager::DeserializeAudioSample(text);
+        EXPECT_EQ(r, AudioSample{});
+        EXPECT_EQ(r.mKind, -1);
+        EXPECT_EQ(r.mFolderIndex, 0);
+        EXPECT_TRUE(log.Lines().empty());
+    }
 }
 
 TEST(AudioSampleArchiveTest, EveryTruncationReadsAsTheEmptyRecordAndLogs)

@@ -156,6 +156,52 @@ TEST_F(ButtonPaint, AForcedIconColourPaintsTheIconAloneInIt)
     EXPECT_GT(count(icon->GetLabelBox(), yellow), 0);
 }
 
+// A forced text colour paints the label in it in every state, over the off,
+// on and hover colours the button has of its own.
+TEST_F(BuilderFixture, AForcedTextColourWinsOverEveryStateColour)
+{
+    ASSERT_TRUE(Build(R"(<rootnode><components>
+  <component title="panel" x="0" y="0" w="120" h="40" bg-color="FF000000">
+    <button title="forced" x="0" y="0" w="120" h="40" bg-color="FF000000" text="WWWW" text-fontsize="24"
+            text-color="FFFF0000" text-color-active="FF00FF00" text-color-hover="FFFFFF00"
+            text-color-hover-active="FFFF00FF"/>
+  </component>
+</components></rootnode>)")) << Error();
+    auto* button = dynamic_cast<Button*>(Comp("forced"));
+    ASSERT_NE(button, nullptr);
+    // Pixels of the label in cyan, and in any of the button's own colours.
+    const auto inks = [&](bool on, bool hovered) {
+        button->SetToggleState(on);
+        button->SetHoverState(hovered);
+        const juce::Image image = Korvane::TestSupport::PaintAndSave(
+            *Comp("panel"), std::string("widgets/forced-text-") + (on ? "on" : "off") + (hovered ? "-hover" : "") +
+                                ".png");
+        int cyan = 0, other = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x) {
+                const juce::Colour c = image.getPixelAt(x, y);
+                cyan += c.getRed() < 100 && c.getGreen() > 128 && c.getBlue() > 128;
+                other += c.getRed() > 128 || (c.getGreen() > 128 && c.getBlue() < 60) ||
+                         (c.getBlue() > 128 && c.getGreen() < 60);
+            }
+        return std::pair<int, int>{cyan, other};
+    };
+    const std::pair<bool, bool> states[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+    for (const auto& [on, hovered] : states)
+        EXPECT_GT(inks(on, hovered).second, 0) << "own colours, on " << on << " hovered " << hovered;
+
+    button->SetForcedTextColour(0xFF00FFFFu);
+    button->UpdateTextColour(button->GetToggleState());
+    for (const auto& [on, hovered] : states) {
+        const auto [cyan, other] = inks(on, hovered);
+        EXPECT_GT(cyan, 0) << "on " << on << " hovered " << hovered;
+        EXPECT_EQ(other, 0) << "on " << on << " hovered " << hovered;
+    }
+    // A state colour set afterwards does not show while the colour is forced.
+    button->SetTextColorActive(0xFF00FF00u);
+    EXPECT_EQ(inks(true, false).second, 0);
+}
+
 TEST_F(ButtonPaint, ModulationAmountShowsInEditMode)
 {
     ModulableButton* mod = As<ModulableButton>("mod");

@@ -343,10 +343,11 @@ TEST_F(ParameterButton, ModulableButtonDrivenByAnAssignment)
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].paramName, "Sync");
     EXPECT_EQ(records[0].valueText, "Off (Controlled by an ASSIGN source)");
-    // The help line that the parameter tooltips write reads the same records.
+    // The help line that the parameter tooltips write reads the same records,
+    // followed by the parameter's description (its display name, here its name).
     ParamTooltipManager tooltips(nullptr);
     EXPECT_EQ(tooltips.BuildStatusText(*b, 2, false, false),
-              records[0].displayName + ": Off (Controlled by an ASSIGN source)");
+              records[0].displayName + ": Off (Controlled by an ASSIGN source) [Sync]");
     Click(*b);
     EXPECT_TRUE(Q(0).writes.empty());
     // Edit mode enables it again; state 3 (on) leaves it enabled.

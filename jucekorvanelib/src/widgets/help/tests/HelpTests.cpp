@@ -262,6 +262,31 @@ TEST(ControlledParamList, TheDefaultDisplayRecordsAreTheMainParameters)
     EXPECT_EQ(tooltips.BuildStatusText(unbound, 2, false, false), "");
 }
 
+// A widget that keeps the default records: the help line's description is
+// the displayed parameter's display name under the widget's tooltip name.
+TEST(ControlledParamList, TheHelpLineShowsTheDefaultDescriptionOfTheDisplayedParameter)
+{
+    EnsureToolkit();
+    TooltipRecordGenerator generator;
+    ParamTooltipManager params(nullptr);
+    TooltipRecordKnob knob(&generator, {2, 3});
+    knob.mTooltipName = "Cutoff";
+    EXPECT_EQ(params.BuildStatusText(knob, 1, false, false), "Cutoff: display2");
+    const std::string withValues = params.BuildStatusText(knob, 2, false, false);
+    EXPECT_TRUE(withValues.ends_with(" [display2]")) << withValues;
+    EXPECT_EQ(params.BuildStatusText(knob, 2, false, true), "display2") << "a controlled help line";
+    // A switched view describes its current parameter.
+    knob.SwitchParam(1);
+    EXPECT_EQ(params.BuildStatusText(knob, 1, false, false), "Cutoff: display3");
+
+    // An unbound widget has no description to add.
+    TooltipRecordKnob unbound(nullptr, {});
+    std::vector<TooltipContent> list(2);
+    unbound.GetParamDescriptionInfos(list);
+    EXPECT_TRUE(list.empty());
+    EXPECT_EQ(params.BuildStatusText(unbound, 2, false, false), "");
+}
+
 TEST(ControlledParamList, TheMessageManagerHoversTheParameterOfTheWidgetsRecord)
 {
     EnsureToolkit();

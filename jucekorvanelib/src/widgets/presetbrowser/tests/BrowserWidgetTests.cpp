@@ -26,6 +26,8 @@
 #include "jucekorvanelib/UserPresets/IPlaylistController.h"
 #include "jucekorvanelib/dialogs/MessagePopup.h"
 #include "jucekorvanelib/dialogs/TextInputPopup.h"
+#include "basictools/Resources.h"
+#include "jucekorvanelib/graphics/AFont.h"
 #include "jucekorvanelib/widgets/presetbrowser/EditableButton.h"
 #include "jucekorvanelib/widgets/presetbrowser/ProductLinks.h"
 #include "jucekorvanelib/widgets/presetbrowser/SmartFilledComponent.h"
@@ -1244,10 +1246,31 @@ TEST_F(BrowserWidgetTest, CopyToBankCopiesTheRightClickedPresetIntoAUserBankOrAN
     copyTo("Keys Bank");
     EXPECT_TRUE(fs::exists(user / "Keys Bank" / "Deep Sub"));
 
+    // The message line shows the bank glyph of the icon font; a refusal's
+    // words come in the line's own font.
+    ASSERT_NE(popup->mMessage, nullptr);
+    // An icon font of the resources (a stand-in typeface).
+    PresetTest::TempDir resources;
+    fs::create_directories(resources.Path() / "fonts");
+    fs::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", resources.Path() / "fonts" / "Korvane.ttf");
+    Korvane::Resources::GetInstance().AddNewResourcesPath(resources.Path().string());
+    AFont::Destroy();
+    struct FontsForgotten
+    {
+        ~FontsForgotten() { AFont::Destroy(); }
+    } fontsForgotten;
+    const auto lineTypeface = [&popup] {
+        return popup->mMessage->GetTextDrawable().GetBaseFont().getTypefaceName().toStdString();
+    };
+    const std::string textTypeface = lineTypeface();
+    const std::string iconTypeface = AFont::GetInstance().GetFont("Korvane.ttf").getTypefaceName().toStdString();
+    ASSERT_NE(iconTypeface, textTypeface);
     copyTo("+ New Bank");
     ASSERT_TRUE(popup->isVisible());
     EXPECT_EQ(popup->mTitle->GetText(), "New bank");
     EXPECT_EQ(popup->GetTextEntry()->GetText(), "New bank");
+    EXPECT_EQ(popup->mMessage->GetText(), "\xEE\xA8\x92");
+    EXPECT_EQ(lineTypeface(), iconTypeface);
     struct Refused
     {
         const char* name;
@@ -1260,6 +1283,7 @@ TEST_F(BrowserWidgetTest, CopyToBankCopiesTheRightClickedPresetIntoAUserBankOrAN
         EXPECT_EQ(popup->mTitle->GetText(), "Cannot create bank");
         EXPECT_EQ(popup->GetType(), IMessagePopup::Error);
         EXPECT_FALSE(popup->mMessage->GetText().empty());
+        EXPECT_EQ(lineTypeface(), textTypeface);
         EXPECT_FALSE(fs::exists(user / r.name / "Deep Sub"));
     }
     popup->GetTextEntry()->SetTextBoxText("Fresh");

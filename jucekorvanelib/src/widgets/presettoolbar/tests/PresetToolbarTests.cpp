@@ -31,6 +31,7 @@
 #include "jucekorvanelib/widgets/files/FileChooser.h"
 #include "jucekorvanelib/widgets/buttons/Button.h"
 #include "jucekorvanelib/widgets/presetsave/PresetSavePopup.h"
+#include "jucekorvanelib/widgets/text/TextBox.h"
 #include "jucekorvanelib/TutoEditor/TutoEditorWindow.h"
 #include "jucekorvanelib/widgets/presettoolbar/SimpleBrowserToolbarPreset.h"
 #include "testsupport/Artefacts.h"
@@ -919,10 +920,18 @@ TEST_F(PresetToolbarTest, SaveOverwritesUserPresetsAndAsksForFactoryOnes)
     EXPECT_EQ(done, 1);
     EXPECT_FALSE(popup->isVisible());
 
-    // The browser's save action (the console's "save") is the toolbar's.
-    database->SaveCurrentPreset(0);
+    // The browser's save action (the console's "save") is the toolbar's;
+    // its save as (Shift with the editor's save keys) opens the popup for
+    // the whole preset, even for a preset that could be saved in place.
+    database->TriggerToolbarSave(0);
     ASSERT_EQ(manager.saved.size(), 2u);
     EXPECT_EQ(done, 2);
+    database->TriggerToolbarSave(1);
+    EXPECT_EQ(manager.saved.size(), 2u);
+    EXPECT_TRUE(popup->isVisible());
+    ASSERT_NE(popup->GetNameEditor(), nullptr);
+    EXPECT_EQ(popup->GetNameEditor()->GetText(), "Alpha");
+    popup->Hide();
 
     manager.saveSucceeds = false;
     toolbar->Invoke<void()>("Save");
@@ -1000,7 +1009,7 @@ TEST_F(PresetToolbarTest, MandatoryButtonsAndTheToolbarsLife)
     EXPECT_EQ(manager.FindPresetBrowserController()->GetPresetToolbar(), nullptr);
     EXPECT_EQ(database->GetToolbarComponent(), nullptr);
     MakeCurrent("Alpha", false, "A");
-    database->SaveCurrentPreset(0);
+    database->TriggerToolbarSave(0);
     EXPECT_TRUE(manager.saved.empty());
 }
 

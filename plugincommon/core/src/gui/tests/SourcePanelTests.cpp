@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "WidgetTestSupport.h"
+#include "jucekorvanelib/DeclarativeUI/TooltipManager.h"
 #include "jucekorvanelib/widgets/buttons/IButton.h"
 #include "jucekorvanelib/widgets/combobox/Combobox.h"
 #include "jucekorvanelib/widgets/sliders/features/WithModulationDisplay.h"
@@ -570,6 +571,45 @@ TEST_F(SourcePanelFixture, ConnectionsOfTheRows)
     for (const auto& row : panel->GetRows()) {
         SignalConnector connector(row.onOffButton, Comp("Sink"));
         EXPECT_TRUE(connector.IsConnected("ToggledOn", "CloseComponentVoid")) << row.name;
+    }
+}
+
+// Every slider clone that draws a curve slope takes the Curve tooltip options,
+// whichever template part it was cloned from; other clones keep the Amount
+// options.
+TEST_F(SourcePanelFixture, CurveSlopeClonesTakeTheCurveTooltipOptions)
+{
+    struct Case
+    {
+        const char* amountElement;
+        bool curveOptions;
+    };
+    const Case cases[] = {{"curveslopeslider", true}, {"softbar", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.amountElement);
+        Rebuild();
+        const std::string parts =
+            "<ibutton title=\"Panel Dest OnOff\" param=\"Active_0\" x=\"2\" y=\"5\" w=\"20\" h=\"20\"/>"
+            "<label title=\"Panel Dest Name\" x=\"24\" y=\"0\" w=\"70\" h=\"30\"/>"
+            "<" + std::string(c.amountElement) +
+            " title=\"Panel Dest Amount\" param=\"Amount_0\" x=\"96\" y=\"8\" w=\"80\" h=\"14\" "
+            "param-tooltip=\"1\" param-tooltip-popup=\"0\" param-tooltip-desc=\"0\"/>"
+            // Of another kind than a curve slider, so no curve part: it only
+            // carries the Curve options.
+            "<label title=\"Panel Dest Curve\" param=\"Amount_0\" x=\"180\" y=\"0\" w=\"10\" h=\"10\" "
+            "param-tooltip=\"1\" param-tooltip-popup=\"1\" param-tooltip-desc=\"1\"/>";
+        ASSERT_TRUE(BuildPanel("", parts)) << Error();
+        Korvane::JuceKorvaneLib::ParamTooltipManager manager(nullptr);
+        builder->GetShared().mParamTooltipManager = &manager;
+        store.Set(AmountOf(0), 0.8f);
+        ASSERT_EQ(panel->GetRows().size(), 1u);
+        SmartComponent* clone = panel->GetRows()[0].amountSlider;
+        auto* view = dynamic_cast<Korvane::JuceKorvaneLib::DeclarativeUI::IViewControlled*>(clone);
+        ASSERT_NE(view, nullptr);
+        EXPECT_TRUE(manager.IsRegistered(clone));
+        EXPECT_EQ(view->mTooltipPopup, c.curveOptions);
+        EXPECT_EQ(view->mTooltipDescription, c.curveOptions);
+        builder->GetShared().mParamTooltipManager = nullptr;
     }
 }
 

@@ -613,6 +613,15 @@ TEST_F(ChordFixture, TheOctaveButtonsShowTheOtherOctavesOfTheChordAndThePaintSho
     EXPECT_EQ(colourOf(2), 0xFF808080u);
     Set(*c, kFirst + 2, (4.0f + 127.0f) / 254.0f);
     EXPECT_EQ(colourOf(1), 0xFF808080u);
+    // The colours are forced over the buttons' own, which stay as described,
+    // in either state.
+    Korvane::JuceKorvaneLib::Button* minusOne = c->GetOctaveButton(-1);
+    EXPECT_EQ(minusOne->GetTextColorInactive(), Korvane::JuceKorvaneLib::Button::kNoColour);
+    minusOne->SetToggleState(true);
+    minusOne->SetTextColorActive(0xFF0000FFu);
+    EXPECT_EQ(colourOf(-1), 0xFF00FF00u);
+    minusOne->SetToggleState(false);
+    EXPECT_EQ(colourOf(-1), 0xFF00FF00u);
 
     const juce::Image image = Korvane::TestSupport::PaintAndSave(*c, "widgets/chord.png");
     const auto centre = [&](int k) {
