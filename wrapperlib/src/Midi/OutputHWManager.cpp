@@ -1533,7 +1533,7 @@ void OutputHWManager::OnTimer(int32_t id)
         }
         else if (IsTSE3())
             SendScreen();
-        else if (!mCurrentText.empty())
+        else
             DisplayText(mCurrentText, true);
         if (mHost != nullptr)
             mHost->SetHardwareStatusText("");

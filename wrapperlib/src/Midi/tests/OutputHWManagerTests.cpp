@@ -345,6 +345,20 @@ TEST_F(OutputHWManagerTest, TheParameterDisplayLocksRefreshesAndRestores)
     }
 }
 
+// A display that showed nothing before a parameter goes back to nothing: the
+// parameter's text does not stay on it.
+TEST_F(OutputHWManagerTest, TheParameterDisplayRestoresAnEmptyScreenWhenNothingWasShownBefore)
+{
+    mHost.controller = "Pocklet 3";
+    ASSERT_EQ(mKeyboard.GetCurrentText(), "");
+    mKeyboard.ShowParameterChange(1, "Cutoff", "40", 0.5f, 74, false, true);
+    At(2000);
+    const std::vector<std::string> shown = mHost.Displays();
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_NE(shown.front().find("Cutoff"), std::string::npos);
+    EXPECT_EQ(shown.back(), "");
+}
+
 TEST_F(OutputHWManagerTest, ThreePartScreensAreSentAtMostEvery33Ms)
 {
     mKeyboard.ShowScreen("s1", "h1", "b1");
