@@ -1565,6 +1565,22 @@ TEST_F(DescribedParameterTest, AnInstrumentsTooltipTextIsReadByTheRefreshTicks)
     EXPECT_EQ(mHost.Displays().size(), 3u);
 }
 
+// A control mapped to a parameter that has a tooltip shows the tooltip text
+// of that parameter under the mapping's name.
+TEST_F(DescribedParameterTest, AMappedControlShowsTheTooltipTextOfItsTarget)
+{
+    mHost.tooltipNumbers[7] = 5;
+    mHost.tooltipText = std::string("Soft knee");
+    mKeyboard.ShowParameterChange(20, 0.9f, 74, false, true);
+    EXPECT_TRUE(mHost.Displays().empty()) << "no text yet: no screen";
+    EXPECT_EQ(mHost.tooltipWrites, (std::vector<std::pair<int32_t, int32_t>>{{7, 5}}));
+    At(33);
+    ASSERT_FALSE(mHost.status.empty());
+    EXPECT_EQ(mHost.status.back(), "Cutoff Soft knee");
+    ASSERT_EQ(mHost.Displays().size(), 1u);
+    EXPECT_NE(mHost.Displays()[0].find("Soft knee"), std::string::npos);
+}
+
 // Whether the preset shown is another than the loaded one: identities are
 // equal by name, pack and index; a preset of the host product (instrument 60)
 // outside two-part mode is told by its first part; a part of a loaded
