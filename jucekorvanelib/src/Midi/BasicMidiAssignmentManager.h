@@ -23,8 +23,8 @@ public:
     std::string GetParamName(int32_t) const override { return {}; }
     int32_t GetAssignmentParamId() const override { return -1; }
     bool IsMidiLearnOn() const override { return false; }
-    int32_t GetSelectedParamId() const override { return -1; }
-    void SelectParamForMidiLearn(int32_t, bool) override {}
+    int32_t GetSelectedParameter() const override { return -1; }
+    void SetSelectedParameter(int32_t, bool) override {}
     float GetParamNormalizedValue(int32_t) const override { return -1.0f; }
     int32_t FindParamIdByName(const std::string&) const override { return -1; }
 };

@@ -29,8 +29,8 @@ public:
     virtual int32_t GetAssignmentParamId() const = 0;
     // MIDI learn: on or off, and the parameter selected for it (-1: none).
     virtual bool IsMidiLearnOn() const = 0;
-    virtual int32_t GetSelectedParamId() const = 0;
-    virtual void SelectParamForMidiLearn(int32_t paramId, bool fallback) = 0;
+    virtual int32_t GetSelectedParameter() const = 0;
+    virtual void SetSelectedParameter(int32_t paramId, bool fallback) = 0;
     // Switches MIDI learn on or off; nothing for a manager without learn.
     virtual void SetMidiLearnActive(bool on) { (void)on; }
     // The parameter's normalized value (-1 when there is no such float

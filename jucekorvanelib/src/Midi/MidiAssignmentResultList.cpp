@@ -599,7 +599,7 @@ void MidiAssignmentResultList::SetSelected(bool selected)
     if (selected || mStyle.controllerEditMode || mManager == nullptr)
         return;
     mManager->SetMidiLearnActive(false);
-    mManager->SelectParamForMidiLearn(-1, false);
+    mManager->SetSelectedParameter(-1, false);
     ClearSelectionAndAnchor();
     for (int i = static_cast<int>(mRows.size()) - 1; i >= 0; --i)
         if (mRows[static_cast<std::size_t>(i)].cc == -1)
@@ -922,7 +922,7 @@ void MidiAssignmentResultList::onSmartComponentClicked(SmartComponent* component
         return;
     const int32_t chosen = ChooseParameter();
     if (chosen != -1)
-        mManager->SelectParamForMidiLearn(chosen, mStyle.controllerEditMode);
+        mManager->SetSelectedParameter(chosen, mStyle.controllerEditMode);
     if (mAssignButton != nullptr)
     {
         SimulatedMouseParams p;

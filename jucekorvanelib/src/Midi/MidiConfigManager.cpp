@@ -186,7 +186,7 @@ int32_t MidiConfigManager::GetControllerIndexFromName(std::string_view name)
     return 0;
 }
 
-int32_t MidiConfigManager::GetFamilyIndex(std::string_view name)
+int32_t MidiConfigManager::GetControllerFamily(std::string_view name)
 {
     for (std::size_t i = 0; i < kFamilies.size(); ++i)
         if (name.find(kFamilies[i]) != std::string_view::npos)
@@ -202,7 +202,7 @@ void MidiConfigManager::SelectConfigForController(const std::string& controllerN
     if (!controllerName.empty() && !known)
         CLog::Log(kChannel, kLogNotice, "Unknown midi controller name required ", controllerName);
     const int32_t index = GetControllerIndexFromName(controllerName);
-    const std::string family = kFamilies[static_cast<std::size_t>(GetFamilyIndex(controllerName))];
+    const std::string family = kFamilies[static_cast<std::size_t>(GetControllerFamily(controllerName))];
     const std::string& preferred = mControllerDefaults[static_cast<std::size_t>(index)];
     if (!preferred.empty())
         SetCurrentMidiConfigName({preferred, false});

@@ -163,7 +163,7 @@ public:
     // Row of the supported-controller table (0 for an unknown name), and the
     // family (index into kFamilies) a controller name belongs to.
     static int32_t GetControllerIndexFromName(std::string_view name);
-    static int32_t GetFamilyIndex(std::string_view name);
+    static int32_t GetControllerFamily(std::string_view name);
     const std::string& GetControllerDefaultConfigName(int32_t index) const;
     // The user configuration chosen for a supported controller (empty: its
     // family's factory configuration); kept by SaveAllMIDIConfigs.

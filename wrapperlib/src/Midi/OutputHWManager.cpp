@@ -486,6 +486,7 @@ void OutputHWManager::ShowParameterChange(int32_t paramId, float value, int32_t 
             return;
         name = mapping->name.empty() ? targetName : mapping->name;
         mTooltipTextId = -1;
+        AwaitTooltip(mapping->target, text);
     }
     else
     {
@@ -493,18 +494,23 @@ void OutputHWManager::ShowParameterChange(int32_t paramId, float value, int32_t 
             return;
         name.erase(std::remove(name.begin(), name.end(), '\0'), name.end());
         mTooltipTextId = -1;
-        // An instrument that explains a parameter by a tooltip gives its
-        // text a little later.
-        if (const int32_t number = mHost->GetTooltipNumber(paramId);
-            number != -1 && mHost->WriteTooltipNumber(paramId, number))
-        {
-            text.clear();
-            mTooltipNumber = number;
-            if (mHost->ReadTooltipText(paramId).has_value())
-                mTooltipTextId = paramId;
-        }
+        AwaitTooltip(paramId, text);
     }
     ShowParameterTexts(paramId, name, text, value, sourceCC, knobTakeover, takenOver);
+}
+
+void OutputHWManager::AwaitTooltip(int32_t paramId, std::string& valueText)
+{
+    // An instrument that explains a parameter by a tooltip gives its text a
+    // little later.
+    if (const int32_t number = mHost->GetTooltipNumber(paramId);
+        number != -1 && mHost->WriteTooltipNumber(paramId, number))
+    {
+        valueText.clear();
+        mTooltipNumber = number;
+        if (mHost->ReadTooltipText(paramId).has_value())
+            mTooltipTextId = paramId;
+    }
 }
 
 void OutputHWManager::ShowParameterTexts(int32_t paramId, const std::string& name, const std::string& valueText,
@@ -1533,7 +1539,7 @@ void OutputHWManager::OnTimer(int32_t id)
         }
         else if (IsTSE3())
             SendScreen();
-        else if (!mCurrentText.empty())
+        else
             DisplayText(mCurrentText, true);
         if (mHost != nullptr)
             mHost->SetHardwareStatusText("");

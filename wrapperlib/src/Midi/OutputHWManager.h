@@ -586,6 +586,9 @@ private:
     void ShowParameterTexts(int32_t paramId, const std::string& name, const std::string& valueText, float value,
                             int32_t sourceCC, bool knobTakeover, bool takenOver);
     void BuildPendingParamScreen(float value);
+    // Writes the tooltip number of a parameter that has one and empties the
+    // value text until the refresh ticks read the instrument's text.
+    void AwaitTooltip(int32_t paramId, std::string& valueText);
     bool IsTooltipAwaited() const { return mTooltipTextId != -1 && mParamId != -1; }
     // The refresh tick of timers 1, 2 and 3.
     void ParamRefreshTick(bool flush);

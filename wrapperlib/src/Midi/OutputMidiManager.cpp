@@ -111,7 +111,7 @@ bool OutputMidiManager::LoadMIDIControllers(const XmlNode* rootNode, const std::
 {
     mControllers.clear();
     ReplacePort(nullptr);
-    mCurrentName.clear();
+    mCurrentControllerName.clear();
     ControllerParamLookup params;
     params.nameToId = nameToId;
     params.itemCount = mItemCount;
@@ -186,7 +186,7 @@ bool OutputMidiManager::PreselectConnectedController()
     GetConnectedControllers(connected);
     for (const std::string& name : connected)
     {
-        if (name == mCurrentName)
+        if (name == mCurrentControllerName)
             continue;
         if (OpensOutput(FindControllerDesc(name)))
             return SelectControllerByName(name);
@@ -271,13 +271,13 @@ int32_t OutputMidiManager::SetCurrentController(const MidiControllerDesc& contro
     CLog::Log("midi", kLogNotice, "OutputMidiManager::SetCurrentController ", controller.mName);
     std::string inputName = inputNameIn;
     std::string outputName = outputNameIn;
-    if (mSender.HasPort() && controller.mName == mCurrentName && inputName.empty() && outputName.empty() &&
+    if (mSender.HasPort() && controller.mName == mCurrentControllerName && inputName.empty() && outputName.empty() &&
         std::find(outputDevices.begin(), outputDevices.end(), mOutputName) != outputDevices.end())
     {
         inputName = mInputName;
         outputName = mOutputName;
     }
-    const std::string left = mCurrentName;
+    const std::string left = mCurrentControllerName;
     RunOnCloseActions(FindControllerDesc(left));
     if (mHost != nullptr)
         mHost->ControllerLeft(left);
@@ -286,7 +286,7 @@ int32_t OutputMidiManager::SetCurrentController(const MidiControllerDesc& contro
     mAsyncSends.clear();
     mLastSentValues.clear();
 
-    mCurrentName = controller.mName;
+    mCurrentControllerName = controller.mName;
     mSender.SetMidiForwardMode(controller.mMidiForward);
     mInputName.clear();
     mOutputName.clear();
@@ -678,7 +678,7 @@ bool OutputMidiManager::OpenControllerPort(const std::string& name)
     const MidiControllerDefinition* d = FindController(name);
     if (d == nullptr)
         return false;
-    mCurrentName = name;
+    mCurrentControllerName = name;
     mPort1 = d->ports1.empty() ? std::string() : d->ports1.front();
     mPort2 = d->ports2.empty() ? std::string() : d->ports2.front();
     mHasPort = true;
@@ -709,16 +709,16 @@ bool OutputMidiManager::TakeDefinitionForPort(const std::string& portName)
     const MidiControllerDefinition* d = MatchDefinitionForPort(portName);
     if (d == nullptr)
         return false;
-    mCurrentName = d->name;
+    mCurrentControllerName = d->name;
     mSelected1 = portName;
     return true;
 }
 
 void OutputMidiManager::ReleaseDefinition(const std::string& name)
 {
-    if (mCurrentName == name)
+    if (mCurrentControllerName == name)
     {
-        mCurrentName.clear();
+        mCurrentControllerName.clear();
         mHasPort = false;
     }
 }

@@ -146,7 +146,7 @@ public:
     const StandaloneMidiSettings& GetStandaloneSettings() const { return mStandaloneSettings; }
     // The record of that name, else the empty record.
     MidiControllerDesc& FindControllerDesc(const std::string& name);
-    MidiControllerDesc& GetCurrentController() { return FindControllerDesc(mCurrentName); }
+    MidiControllerDesc& GetCurrentController() { return FindControllerDesc(mCurrentControllerName); }
     const std::set<int32_t>& GetParamIdsWithActions() const { return mParamIdsWithActions; }
     // Every parameter of every controller's parameter actions joins the
     // watched ones; the host is asked to report their changes.
@@ -224,12 +224,12 @@ public:
     std::vector<MidiControllerDefinition>& Definitions() { return mDefinitions; }
     // The definition of that name, or null.
     const MidiControllerDefinition* FindController(const std::string& name) const;
-    const MidiControllerDefinition* GetCurrentDefinition() const { return FindController(mCurrentName); }
+    const MidiControllerDefinition* GetCurrentDefinition() const { return FindController(mCurrentControllerName); }
     // The current definition's option word; 0 without one.
     uint32_t GetCurrentOptions() const;
 
-    const std::string& GetCurrentControllerName() const { return mCurrentName; }
-    void SetCurrentControllerName(const std::string& name) { mCurrentName = name; }
+    const std::string& GetCurrentControllerName() const { return mCurrentControllerName; }
+    void SetCurrentControllerName(const std::string& name) { mCurrentControllerName = name; }
     const std::string& GetPortName(int which) const { return which == 0 ? mPort1 : mPort2; }
     void SetPortNames(std::string first, std::string second)
     {
@@ -301,7 +301,7 @@ private:
     std::shared_ptr<int> mAlive = std::make_shared<int>(0);
 
     std::vector<MidiControllerDefinition> mDefinitions;
-    std::string mCurrentName;
+    std::string mCurrentControllerName;
     std::string mPort1;
     std::string mPort2;
     std::string mSelected1;

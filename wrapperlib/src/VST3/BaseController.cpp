@@ -509,9 +509,9 @@ tresult BaseController::initialize(FUnknown* context)
         mTerminating.exchange(false);
         CreatePresetManager();
         // A keyboard chosen before the preset manager existed gets the
-        // screens of its description now.
-        if (mOutputHW && mOutputMidi)
-            mOutputHW->BuildSysexBrowser(mOutputMidi->GetCurrentControllerName(), false);
+        // screens of its description now; built, they are enabled.
+        if (mOutputHW && mOutputMidi && mOutputHW->BuildSysexBrowser(mOutputMidi->GetCurrentControllerName(), false))
+            mOutputHW->SetReady(true);
         // The macros and controls take their default destinations, on the
         // message thread where the mapping manager works, after the default
         // preset's values. Hosts read values right after initialize: wait

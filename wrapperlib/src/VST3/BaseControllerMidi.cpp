@@ -170,12 +170,12 @@ public:
         return id ? static_cast<int32_t>(*id) : -1;
     }
     bool IsMidiLearnOn() const override { return mController.IsMidiLearnActive(); }
-    int32_t GetSelectedParamId() const override
+    int32_t GetSelectedParameter() const override
     {
         // An instrument without the selection parameter has none selected.
         return mController.HasMidiLearnSelection() ? mController.MIDICCAssignmentParamChanged() : -1;
     }
-    void SelectParamForMidiLearn(int32_t paramId, bool fallback) override
+    void SetSelectedParameter(int32_t paramId, bool fallback) override
     {
         mController.SelectParamForLearn(paramId, fallback);
     }

@@ -32,13 +32,13 @@ using Korvane::JuceKorvaneLib::SimulatedMouseParams;
 class LearnManager : public BasicMidiAssignmentManager
 {
 public:
-    void SelectParamForMidiLearn(int32_t paramId, bool fallback) override
+    void SetSelectedParameter(int32_t paramId, bool fallback) override
     {
         selected = paramId;
         for (IListener* l : GetListeners())
             l->SelectedParameterChanged(paramId, fallback);
     }
-    int32_t GetSelectedParamId() const override { return selected; }
+    int32_t GetSelectedParameter() const override { return selected; }
     bool IsMidiLearnOn() const override { return learn; }
     void SetMidiLearnActive(bool on) override { learn = on; }
     int32_t selected = -1;
@@ -389,7 +389,7 @@ TEST_F(MidiListTest, TheLearnTargetWithoutAssignmentShowsADashRowUntilLearnMoves
     Assign(kCutoff, 74, 0);
     ASSERT_TRUE(BuildList()) << Error();
     manager.NotifyConfigChanged();
-    manager.SelectParamForMidiLearn(kDrive, false);
+    manager.SetSelectedParameter(kDrive, false);
     EXPECT_EQ(Texts(), (Lines{"1|74|Cutoff", "-|-|Drive"}));
     EXPECT_EQ(List().GetSelection(), std::vector<int>{1});
     EXPECT_EQ(Row(1).minSlider, nullptr);
@@ -398,16 +398,16 @@ TEST_F(MidiListTest, TheLearnTargetWithoutAssignmentShowsADashRowUntilLearnMoves
     Tick();
     EXPECT_EQ(Texts(), (Lines{"1|74|Cutoff", "3|5|Drive"}));
 
-    manager.SelectParamForMidiLearn(kVolume, false);
+    manager.SetSelectedParameter(kVolume, false);
     EXPECT_EQ(Texts(), (Lines{"1|74|Cutoff", "3|5|Drive", "-|-|Volume"}));
-    manager.SelectParamForMidiLearn(kCutoff, false);  // has a row: selected, no dash row
+    manager.SetSelectedParameter(kCutoff, false);  // has a row: selected, no dash row
     EXPECT_EQ(Texts(), (Lines{"1|74|Cutoff", "3|5|Drive"}));
     EXPECT_EQ(List().GetSelection(), std::vector<int>{0});
     // The controller-edit list does not hear about the current configuration's learning.
-    manager.SelectParamForMidiLearn(kVolume, true);
+    manager.SetSelectedParameter(kVolume, true);
     EXPECT_EQ(List().GetNumRows(), 2);
 
-    manager.SelectParamForMidiLearn(kVolume, false);
+    manager.SetSelectedParameter(kVolume, false);
     ASSERT_EQ(List().GetNumRows(), 3);
     List().SetSelected(false);
     EXPECT_FALSE(manager.learn);

@@ -447,7 +447,7 @@ std::vector<std::string> KorvaneToolbarMidiConfig::ListedFactoryNames() const
     // The family default of the connected controller, the generic and the empty one.
     const std::string family =
         MidiConfigManager::kFamilies[static_cast<std::size_t>(
-            MidiConfigManager::GetFamilyIndex(mManager->GetCurrentFallbackMidiConfigName()))];
+            MidiConfigManager::GetControllerFamily(mManager->GetCurrentFallbackMidiConfigName()))];
     std::vector<std::string> names;
     for (const std::string& name : mManager->GetConfigNames(true))
         if (name == family || name == FactoryMidiConfigNames::kGeneric || name == FactoryMidiConfigNames::kEmpty)
@@ -490,7 +490,7 @@ std::vector<KorvaneToolbarMidiConfig::MenuItem> KorvaneToolbarMidiConfig::BuildM
 
     const std::string family =
         MidiConfigManager::kFamilies[static_cast<std::size_t>(
-            MidiConfigManager::GetFamilyIndex(mManager->GetCurrentFallbackMidiConfigName()))];
+            MidiConfigManager::GetControllerFamily(mManager->GetCurrentFallbackMidiConfigName()))];
     const std::vector<std::string> user = mManager->GetConfigNames(false);
     if (!user.empty())
     {

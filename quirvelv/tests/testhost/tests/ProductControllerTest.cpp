@@ -41,6 +41,7 @@
 #include "hwpresets/AudioSampleRecord.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
 #include "wrapperlib/Midi/MidiOutputPort.h"
+#include "wrapperlib/Midi/OutputHWManager.h"
 #include "wrapperlib/Midi/OutputMidiManager.h"
 #include "hwpresets/PresetResourceIndex.h"
 #include "hwstorage/CommandQueue.h"
@@ -1361,6 +1362,21 @@ TEST_F(ForwardedNotesTest, NotesPlayedWhileLinkedReachTheKeyboardPort)
     relinked.push_back({0x90, 65, 127});
     EXPECT_TRUE(WaitFor([&] { return keyboard->sent->Notes() == relinked; }, 5000ms))
         << keyboard->sent->Notes().size() << " notes sent";
+}
+
+// A keyboard found connected at start gets the screens of its description
+// once the preset manager exists, and they are enabled then: the keyboard is
+// ready without being chosen again.
+TEST_F(ForwardedNotesTest, AKeyboardConnectedAtStartHasItsScreensEnabled)
+{
+    StartKeyboardController();
+    ASSERT_TRUE(Chosen("Tastrel mk3"));
+    bool ready = false;
+    stubengine::OnMessageThread([&] {
+        WrapperLib::OutputHWManager* screens = controller->GetOutputHWManager();
+        ready = screens != nullptr && screens->IsReady();
+    });
+    EXPECT_TRUE(ready);
 }
 
 // A keyboard that plays the parts on channels of their own is not sent the

@@ -345,6 +345,20 @@ TEST_F(OutputHWManagerTest, TheParameterDisplayLocksRefreshesAndRestores)
     }
 }
 
+// A display that showed nothing before a parameter goes back to nothing: the
+// parameter's text does not stay on it.
+TEST_F(OutputHWManagerTest, TheParameterDisplayRestoresAnEmptyScreenWhenNothingWasShownBefore)
+{
+    mHost.controller = "Pocklet 3";
+    ASSERT_EQ(mKeyboard.GetCurrentText(), "");
+    mKeyboard.ShowParameterChange(1, "Cutoff", "40", 0.5f, 74, false, true);
+    At(2000);
+    const std::vector<std::string> shown = mHost.Displays();
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_NE(shown.front().find("Cutoff"), std::string::npos);
+    EXPECT_EQ(shown.back(), "");
+}
+
 TEST_F(OutputHWManagerTest, ThreePartScreensAreSentAtMostEvery33Ms)
 {
     mKeyboard.ShowScreen("s1", "h1", "b1");
@@ -1549,6 +1563,22 @@ TEST_F(DescribedParameterTest, AnInstrumentsTooltipTextIsReadByTheRefreshTicks)
     At(5066);
     At(5400);
     EXPECT_EQ(mHost.Displays().size(), 3u);
+}
+
+// A control mapped to a parameter that has a tooltip shows the tooltip text
+// of that parameter under the mapping's name.
+TEST_F(DescribedParameterTest, AMappedControlShowsTheTooltipTextOfItsTarget)
+{
+    mHost.tooltipNumbers[7] = 5;
+    mHost.tooltipText = std::string("Soft knee");
+    mKeyboard.ShowParameterChange(20, 0.9f, 74, false, true);
+    EXPECT_TRUE(mHost.Displays().empty()) << "no text yet: no screen";
+    EXPECT_EQ(mHost.tooltipWrites, (std::vector<std::pair<int32_t, int32_t>>{{7, 5}}));
+    At(33);
+    ASSERT_FALSE(mHost.status.empty());
+    EXPECT_EQ(mHost.status.back(), "Cutoff Soft knee");
+    ASSERT_EQ(mHost.Displays().size(), 1u);
+    EXPECT_NE(mHost.Displays()[0].find("Soft knee"), std::string::npos);
 }
 
 // Whether the preset shown is another than the loaded one: identities are

@@ -625,7 +625,7 @@ TEST_F(GapsTest, APickedWidgetSelectsItsParameterForLearning)
     // A pick that switches learning on selects the parameter.
     EXPECT_TRUE(cutoff.Select(false, true));
     EXPECT_TRUE(assignments->IsMidiLearnOn());
-    EXPECT_EQ(assignments->GetSelectedParamId(), static_cast<int32_t>(mCutoff));
+    EXPECT_EQ(assignments->GetSelectedParameter(), static_cast<int32_t>(mCutoff));
     EXPECT_TRUE(cutoff.IsSelectedForAssignment());
     EXPECT_FALSE(drive.IsSelectedForAssignment());
     // The learn switch's own widget edits it even while learning.
