@@ -65,6 +65,12 @@ public:
     // The browser over the index (its result list, lookups and loads); null
     // for an index without one.
     virtual IPresetBrowserController* GetBrowserController() { return nullptr; }
+    // The preset folders are being scanned into the index (by this instance
+    // or by another one it waits for).
+    virtual bool IsPopulating() const { return false; }
+    // The index was updated: the browser's lists are read again (in its
+    // section of all presets).
+    virtual void OnPresetListChanged() {}
 };
 
 } // namespace Korvane::JuceKorvaneLib

@@ -140,6 +140,13 @@ bool IPresetManager::IsInstrumentIdD(int32_t) { return false; }
 bool IPresetManager::IsInstrumentIdE(int32_t) { return false; }
 void IPresetManager::UpdatePurchasablePacks() {}
 
+void IPresetManager::NotifyDatabaseUpdated()
+{
+    PresetBrowserController& browser = GetPresetBrowserController();
+    if (!browser.IsPopulating())
+        browser.OnPresetListChanged();
+}
+
 bool IPresetManager::RequestPackContent(int32_t productId, const std::string& targetFolder, const std::string& kind)
 {
     (void)productId;

@@ -144,6 +144,12 @@ public:
     virtual bool IsInstrumentIdD(int32_t productId);
     virtual bool IsInstrumentIdE(int32_t productId);
     virtual void UpdatePurchasablePacks();
+    // The preset database was updated (a population ended): unless the
+    // browser controller is still populating, its lists are read again
+    // (OnPresetListChanged). Throws std::runtime_error "The preset Browser
+    // Controller hasn't been created yet" without one. The plug-in's manager
+    // has the sound store reload its packs first.
+    virtual void NotifyDatabaseUpdated();
     // Asks the store's content service for a pack's files, placed into
     // targetFolder (the pack's own folder); kind "samples" or empty for the whole
     // pack. False when no controller stands behind the manager or the

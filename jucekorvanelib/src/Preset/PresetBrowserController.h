@@ -96,6 +96,15 @@ public:
     int32_t GetRefreshRequestCount() const { return mRefreshRequestCount; }
     // Refreshes the shown results.
     virtual void RefreshResults() { UpdatePresetList(true, 0); }
+    // Whether the preset index is being filled from the preset folders.
+    bool IsPopulating() const { return mIndex != nullptr && mIndex->IsPopulating(); }
+    // The preset database was updated: the filter and result lists are read
+    // again (in the section of all presets).
+    virtual void OnPresetListChanged()
+    {
+        if (mIndex != nullptr)
+            mIndex->OnPresetListChanged();
+    }
 
     // The preset index; given before the preset manager takes the controller
     // over (Initialise starts its update).

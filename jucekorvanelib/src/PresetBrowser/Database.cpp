@@ -148,8 +148,15 @@ Database::Database(const std::string& path) : mPath(path), mApi(std::make_unique
     switch (mApi->Load()) {
     case Api::Loaded::kYes: break;
     case Api::Loaded::kNoLibrary:
-        KLOG(kCategory, kLogError, "Failed to load sqlite dynamic library from ", Api::kLibraryName, " (",
-             mApi->library.GetLastError(), ")");
+        // The library is the system's own, found by the system loader (no
+        // folder a user can write is searched for it).
+        KLOG(kCategory, kLogError,
+             "Condition failed  => loadLibrarySuccess = mSharedSQLite.LoadLib(sqlite_lib_path.c_str(), false)\n"
+             "in file : ",
+             CLog::ShortName(__FILE__, "/\\"), ":", __LINE__, "\n", "Failed to load sqlite dynamic library from ",
+             Api::kLibraryName);
+        KLOG(kCategory, kLogError, "The system loader's answer for ", Api::kLibraryName, ": ",
+             mApi->library.GetLastError());
         return;
     case Api::Loaded::kNoFunctions:
         KLOG(kCategory, kLogError, "Failed to load sqlite functions");

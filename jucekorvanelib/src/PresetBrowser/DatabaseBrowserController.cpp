@@ -18,6 +18,7 @@
 
 #include "basictools/Log.h"
 #include "basictools/Timing.h"
+#include "jucekorvanelib/Preset/PresetBrowserController.h"
 #include "jucekorvanelib/Preset/PresetFolders.h"
 #include "jucekorvanelib/Preset/PresetTaxonomy.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
@@ -541,11 +542,26 @@ void DatabaseBrowserController::OnPresetListChanged()
         UpdateSmartFilledControllers(true);
 }
 
+void DatabaseBrowserController::NotifyDatabaseUpdated()
+{
+    // The preset manager whose browser this is hears of it (its store
+    // reloads the packs) and has the lists read again; without one they are
+    // read again here.
+    PresetBrowserController* owner = mManager != nullptr ? mManager->FindPresetBrowserController() : nullptr;
+    IPresetIndex* index = owner != nullptr ? owner->GetPresetIndex() : nullptr;
+    if (index != nullptr && index->GetBrowserController() == this) {
+        mManager->NotifyDatabaseUpdated();
+        return;
+    }
+    if (!mPopulating)
+        OnPresetListChanged();
+}
+
 void DatabaseBrowserController::FinishPopulation()
 {
     mPopulationSeenFinished = true;
     mPopulating = false;
-    OnPresetListChanged();
+    NotifyDatabaseUpdated();
     // The scan brought the tags in step with their files: the favourites
     // ("Liked Sounds" and one node per tag) are read again.
     BuildBrowseTree();
@@ -603,7 +619,7 @@ void DatabaseBrowserController::TimerTick()
             mScanner->EndWaitForOtherInstance();
         StartTicking(TickPeriodMs());
         mPopulating = false;
-        OnPresetListChanged();
+        NotifyDatabaseUpdated();
     } else {
         UpdateSmartFilledControllers(false);
     }
@@ -654,12 +670,27 @@ void DatabaseBrowserController::clearBrowserComponent()
 void DatabaseBrowserController::SetBrowserAttached(bool attached)
 {
     mBrowserAttached = attached;
-    if (attached)
+    if (attached) {
+        if (mFirstShowHandled)
+            return;
+        mFirstShowHandled = true;
+        // A background scan that has ended and whose end was not taken up
+        // yet (its posted tick has not run) is taken up now; otherwise the
+        // filter lists are read afresh. Nothing here waits for the scan.
+        if (!mPopulationSeenFinished && !IsOwnPopulationRunning())
+            FinishPopulation();
+        else
+            UpdateSmartFilledControllers(true);
         return;
-    for (SmartFilledController* c : std::initializer_list<SmartFilledController*>{
-             &mPacks, &mTypes, &mSubtypes, &mCharacteristics, &mVariations, &mArtists, &mDesigners, &mSecondPacks})
-        c->ClearComponents();
+    }
+    // The editor closes: the browser and the active filters' row go, then
+    // every category lets its widgets go (the banks their home widget too).
+    mBrowser = nullptr;
+    mBrowserComponent = nullptr;
     mActiveFilters.SetComponent(nullptr);
+    for (SmartFilledController* c : std::initializer_list<SmartFilledController*>{
+             &mTypes, &mSubtypes, &mCharacteristics, &mVariations, &mArtists, &mDesigners, &mPacks, &mSecondPacks})
+        c->ClearComponents();
 }
 
 void DatabaseBrowserController::setBrowserComponent(DeclarativeUI::SmartComponent* browser, IPresetBrowserView* view)

@@ -23,6 +23,7 @@
 #include "jucekorvanelib/DeclarativeUI/ClockedTimer.h"
 #include "jucekorvanelib/Preset/IPresetManager.h"
 #include "jucekorvanelib/Preset/PresetData.h"
+#include "jucekorvanelib/Preset/ProductTable.h"
 #include "jucekorvanelib/PresetBrowser/ActiveFilterList.h"
 #include "jucekorvanelib/PresetBrowser/IPresetBrowserController.h"
 #include "jucekorvanelib/PresetBrowser/PresetBrowserModel.h"
@@ -239,6 +240,15 @@ public:
             return;
         mToolbar = nullptr;
         mSaveAction = nullptr;
+        mToolbarOverlayShown = nullptr;
+    }
+    // Whether one of the toolbar's two overlays (its popup container, its
+    // save popup) is showing; the toolbar hands the test over when it
+    // attaches. False without a toolbar.
+    void SetToolbarOverlayTest(std::function<bool()> test) { mToolbarOverlayShown = std::move(test); }
+    virtual bool IsToolbarOverlayShown() const
+    {
+        return mToolbar != nullptr && mToolbarOverlayShown && mToolbarOverlayShown();
     }
     // The save control of the editor's toolbar (slot 0 the whole preset),
     // which SaveCurrentPreset runs.
@@ -252,7 +262,10 @@ public:
     // The browser went away.
     void clearBrowserComponent();
     DeclarativeUI::SmartComponent* GetBrowserComponent() const { return mBrowserComponent; }
-    // Whether a browser is attached; detaching forgets every bound list.
+    // Whether the editor's browser is open. The first opening takes up the
+    // end of a background scan not taken up yet, else reads the filter
+    // lists afresh; closing forgets the browser, the active filters' row and
+    // every bound list.
     bool IsBrowserAttached() const { return mBrowserAttached; }
     void SetBrowserAttached(bool attached);
     ActiveFilterList& GetActiveFilterList() { return mActiveFilters; }
@@ -324,6 +337,9 @@ public:
     virtual void UpdateSmartFilledMatchingNames();
     virtual void ReapplyFilterPanelsOpenState();
     virtual void OnPresetListChanged();
+    // The database was updated: the preset manager's notification, which
+    // reads the lists again through OnPresetListChanged.
+    void NotifyDatabaseUpdated();
     void FinishPopulation();
     // Work that runs once this instance's population has ended (the takeover
     // of the older program's projects); on the message thread.
@@ -615,8 +631,12 @@ public:
     // cannot become a file.
     bool SavePresetIntoPack(PresetData data, const std::string& pack);
     void CopyPresetsIntoPack(const std::string& pack, const std::vector<std::string>& files);
-    // Bank names of a kind: 0 factory, 1 user, 2 all.
+    // Bank names of a kind: 0 factory, 1 user, 2 all (the sound-bank list's).
     virtual std::vector<std::string> GetPackNames(int32_t kind) const;
+    // The packs of the sound-bank list (0 factory, 1 user, other both), in
+    // the order they were made; an effect product lists only the packs of
+    // effect presets (of the chosen variation, when one is).
+    virtual std::vector<std::string> GetPackNamesForList(int32_t factoryMode) const;
 
     // ---- deletes and bank renames ----
     virtual bool DeletePreset(const std::string& keyId, const std::string& path);
@@ -686,6 +706,8 @@ protected:
     std::function<std::string(bool)> mHiddenCondition;
     std::function<bool(int32_t)> mPresetStepTaker;
     int32_t mInstrumentId = kOwnInstrument;
+    // The product is an effect (its kind in the product table).
+    bool mIsEffectProduct = GetOwnProductKind() == kEffectKind;
 
     PacksController mPacks;
     FilterTypesController mTypes;
@@ -699,6 +721,7 @@ protected:
     BrowserToolbarPreset* mToolbar = nullptr;
     DeclarativeUI::SmartComponent* mBrowserComponent = nullptr;
     bool mBrowserAttached = false;
+    bool mFirstShowHandled = false;
 
     SqlPiece mCurrentWhereClause;
     std::string mLastQuery;
@@ -728,6 +751,7 @@ protected:
     std::function<void(bool)> mFavoriteButton;
     TagPathMover mTagPathMover;
     std::function<void(int32_t)> mSaveAction;
+    std::function<bool()> mToolbarOverlayShown;
     std::filesystem::path mPacksImagesFolder;
     int32_t mBrowseNodeKind = 0;
     std::string mLastBrowseAnnouncement;

@@ -286,18 +286,40 @@ bool DatabaseBrowserController::IsNameUsableAsFileName(const std::string& name)
 
 std::vector<std::string> DatabaseBrowserController::GetPackNames(int32_t kind) const
 {
-    std::string sql = "SELECT DISTINCT name FROM Packs";
-    if (kind == 0)
-        sql += " WHERE factory = 1";
-    else if (kind == 1)
-        sql += " WHERE factory = 0";
-    sql += " ORDER BY name ASC";
+    return GetPackNamesForList(kind);
+}
+
+std::vector<std::string> DatabaseBrowserController::GetPackNamesForList(int32_t factoryMode) const
+{
+    // A pack is listed unless its only presets are single presets of
+    // instrument 26; packs without presets come with the outer join.
+    const std::string exclusion = " (pi.instrument_key IS NULL OR NOT(pi.instrument_key = 26 AND pi.mode = 0))";
+    std::string condition;
+    if (factoryMode == 0)
+        condition = " p.factory = 1 AND " + exclusion;
+    else if (factoryMode == 1)
+        condition = " p.factory = 0";
+    else
+        condition = exclusion;
+    if (mIsEffectProduct) {
+        std::string effects;
+        for (const std::string& id : GetEffectProductIds())
+            effects += (effects.empty() ? "" : ",") + id;
+        if (!condition.empty())
+            condition += " AND ";
+        condition += " pi.instrument_key IN (" + effects + ")";
+        if (mVariationFilterActive)
+            condition += " AND pi.instrument_variation_key_id = " + std::to_string(mVariationKeyId);
+    }
     std::vector<std::string> names;
-    mModel.Run(sql, {}, [&names](const Database::Row& row) {
-        if (!row.IsNull(0))
-            names.push_back(row.GetText(0));
-        return true;
-    });
+    mModel.Run("SELECT DISTINCT(p.name) FROM Packs p LEFT OUTER JOIN Preset_Id pi ON pi.pack = p.key_id " +
+                   (condition.empty() ? std::string() : " WHERE " + condition) + " ORDER BY p.key_id",
+               {}, [&names](const Database::Row& row) {
+                   for (int i = 0; i < row.ColumnCount(); ++i)
+                       if (!row.IsNull(i))
+                           names.push_back(row.GetText(i));
+                   return true;
+               });
     return names;
 }
 

@@ -90,9 +90,52 @@ PresetBrowserModel::PresetBrowserModel(const std::string& databasePath, const st
     std::random_device device;
     mRandom.seed(device());
     if (IsOpen()) {
-        PresetDatabaseSchema::EnsureCurrent(*mDatabase);
+        CheckSchemaVersion();
         RegisterInstruments(productNames);
     }
+    mShortRecords.reserve(3);
+}
+
+void PresetBrowserModel::CreateTables()
+{
+    if (mDatabase == nullptr)
+        return;
+    Database& db = *mDatabase;
+    try {
+        ScopedTransaction transaction(db);
+        const std::vector<std::string>& texts = PresetDatabaseSchema::TableStatements();
+        const std::vector<std::string>& names = PresetDatabaseSchema::TableLogNames();
+        for (size_t n = 0; n < texts.size(); ++n) {
+            KLOG(kModelLog, kLogNotice, "Creating table ", names[n], " : ");
+            db.Execute(texts[n]);
+            KLOG(kModelLog, kLogNotice, "-> success");
+        }
+        for (const std::string& index : PresetDatabaseSchema::IndexStatements())
+            db.Execute(index);
+        db.Execute("PRAGMA user_version = " + std::to_string(PresetDatabaseSchema::kVersion));
+        if (!transaction.Commit())
+            KLOG(kModelLog, kLogError, "Tables not created correctly :(");
+    } catch (const std::runtime_error&) {
+        KLOG(kModelLog, kLogNotice, "-> fail");
+        throw;
+    }
+}
+
+void PresetBrowserModel::CheckSchemaVersion()
+{
+    Database& db = *mDatabase;
+    const int version = db.ExecuteInt("PRAGMA user_version");
+    if (version == 0)
+        CreateTables();
+    else if (version < PresetDatabaseSchema::kVersion && db.EmptyDatabase())
+        CreateTables();
+    std::string count;
+    db.Execute(PresetDatabaseSchema::kEmptyDatabaseQuery, {}, [&count](const Database::Row& row) {
+        count = row.GetText(0);
+        return true;
+    });
+    if (std::stoul(count.empty() ? std::string("0") : count) == 0)
+        CreateTables();
 }
 
 PresetBrowserModel::~PresetBrowserModel() = default;

@@ -114,6 +114,15 @@ public:
     const std::filesystem::path& GetPresetsFolder() const { return mPresetsFolder; }
     const std::vector<std::string>& GetProductKeys() const { return mProductKeys; }
     std::mt19937& GetRandom() { return mRandom; }
+    // Kept for the browser controller: an index of its own (-1 none), and a
+    // short list of two-text records with the position of the loaded preset
+    // among them (-1 none; the second text of a record is a preset's path).
+    int32_t GetBrowserIndex() const { return mBrowserIndex; }
+    void SetBrowserIndex(int32_t index) { mBrowserIndex = index; }
+    std::vector<std::pair<std::string, std::string>>& GetShortRecords() { return mShortRecords; }
+    const std::vector<std::pair<std::string, std::string>>& GetShortRecords() const { return mShortRecords; }
+    int32_t GetShortRecordIndex() const { return mShortRecordIndex; }
+    void SetShortRecordIndex(int32_t index) { mShortRecordIndex = index; }
     PresetSearchState& GetQueryState() { return mQuery; }
 
     // ---- current preset and entries ----
@@ -135,6 +144,11 @@ public:
 
     // ---- products and variations ----
     void RegisterInstruments(const std::vector<std::string>& productNames);
+    // Creates every table and index of the schema that is missing, seeds the
+    // two Booleans rows, sets the schema version and commits, all in one
+    // transaction; a failed commit is logged. The constructor's version check
+    // runs it.
+    void CreateTables();
     void AddInstrument(int32_t productId);
     void AddInstruments(const std::set<int32_t>& productIds);
     int64_t GetOrAddVariation(int32_t variationIndex, int32_t productId, bool write);
@@ -254,6 +268,10 @@ public:
     int64_t QueryInt(const std::string& sql, const std::vector<Database::Value>& values = {});
 
 private:
+    // The schema version check: 0 creates, 1 to 50 drop everything and
+    // create, 51 and newer stay as found; a file without any table is created
+    // in any case.
+    void CheckSchemaVersion();
     // A reader of the row-callback form over a statement with bound values.
     int Rows(const std::string& sql, const std::vector<Database::Value>& values, Database::RowCallback reader,
              void* user, const PresetRowReaders::RowError* error);
@@ -270,6 +288,9 @@ private:
     std::string mDatabasePath;
     std::filesystem::path mPresetsFolder;
     std::mt19937 mRandom;
+    int32_t mBrowserIndex = -1;
+    std::vector<std::pair<std::string, std::string>> mShortRecords;
+    int32_t mShortRecordIndex = -1;
 };
 
 }  // namespace Korvane::JuceKorvaneLib

@@ -140,15 +140,7 @@ std::vector<std::string> PresetDatabaseIndex::GetAvailablePacks(int32_t factoryK
                                                                 int32_t productId)
 {
     UseThreadConnection();
-    std::string sql = "SELECT DISTINCT p.name FROM Packs p INNER JOIN Preset_Id pi ON pi.pack = p.key_id";
-    std::vector<Value> values;
-    AddOfferedConditions(sql, values, presetMode, factoryKind, productId);
-    std::vector<std::string> names;
-    mModel.Run(sql + " ORDER BY LOWER(p.name), p.name", values, [&names](const Database::Row& row) {
-        names.push_back(row.GetText(0));
-        return true;
-    });
-    return names;
+    return mScanner.GetPackNames(factoryKind, presetMode, productId);
 }
 
 std::vector<std::string> PresetDatabaseIndex::GetAvailableTypes(int32_t presetMode, const std::string& pack,
@@ -226,10 +218,12 @@ std::filesystem::path PresetDatabaseIndex::GetUserContentFolder() const
     return UserContentFolderOf(mModel.GetPresetsFolder());
 }
 
-std::unique_ptr<IPresetIndex> MakePresetDatabaseIndex(const std::filesystem::path& presetLocation)
+std::unique_ptr<IPresetIndex> MakePresetDatabaseIndex(const std::filesystem::path& presetLocation,
+                                                      const std::vector<std::string>& productNames)
 {
-    return std::make_unique<PresetDatabaseIndex>(PresetDatabaseIndex::DatabaseFileOf(presetLocation.parent_path()),
-                                                 std::vector<std::string>{GetOwnProductDisplayName()});
+    return std::make_unique<PresetDatabaseIndex>(
+        PresetDatabaseIndex::DatabaseFileOf(presetLocation.parent_path()),
+        productNames.empty() ? std::vector<std::string>{GetOwnProductDisplayName()} : productNames);
 }
 
 }  // namespace Korvane::JuceKorvaneLib

@@ -70,6 +70,8 @@ public:
     // thread only).
     void OnPresetLoaded(bool partOnly) override;
     IPresetBrowserController* GetBrowserController() override { return &mBrowser; }
+    bool IsPopulating() const override { return mBrowser.IsPopulating(); }
+    void OnPresetListChanged() override { mBrowser.OnPresetListChanged(); }
     DatabaseBrowserController& GetBrowser() { return mBrowser; }
 
 private:
@@ -84,7 +86,10 @@ private:
 };
 
 // The index a plug-in controller gives its browser controller: the database
-// file of the presets root that holds `presetLocation`, for this product.
-std::unique_ptr<IPresetIndex> MakePresetDatabaseIndex(const std::filesystem::path& presetLocation);
+// file of the presets root that holds `presetLocation`, for the products
+// whose presets the browser shows (the display names the GUI description's
+// database node names; none: this product alone).
+std::unique_ptr<IPresetIndex> MakePresetDatabaseIndex(const std::filesystem::path& presetLocation,
+                                                      const std::vector<std::string>& productNames = {});
 
 }  // namespace Korvane::JuceKorvaneLib

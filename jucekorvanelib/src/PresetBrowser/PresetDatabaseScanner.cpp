@@ -240,6 +240,9 @@ void PresetDatabaseScanner::PopulateDatabase()
         // scans nothing, yet hands the status back below, so that the next
         // instance does not wait for it.
         if (!mCancelScan) {
+            // Favourites that only the database holds reach the preset files
+            // once, before the scan reads the rows back from the files.
+            ImportFavorites();
             RemoveMissingPresets();
             const fs::path presets = mModel.GetPresetsFolder();
             if (presets.empty())
@@ -829,27 +832,6 @@ std::vector<std::string> PresetDatabaseScanner::GetPackNames(int32_t factoryMode
                    for (int i = 0; i < row.ColumnCount(); ++i)
                        if (!row.IsNull(i))
                            names.push_back(row.GetText(i));
-                   return true;
-               });
-    return names;
-}
-
-std::vector<std::string> PresetDatabaseScanner::GetPackNamesForList(int32_t factoryMode)
-{
-    const std::string exclusion = " (pi.instrument_key IS NULL OR NOT(pi.instrument_key = 26 AND pi.mode = 0))";
-    std::string condition;
-    if (factoryMode == 0)
-        condition = " p.factory = 1 AND " + exclusion;
-    else if (factoryMode == 1)
-        condition = " p.factory = 0";
-    else
-        condition = exclusion;
-    std::vector<std::string> names;
-    mModel.Run("SELECT DISTINCT(p.name) FROM Packs p LEFT OUTER JOIN Preset_Id pi ON pi.pack = p.key_id " +
-                   (condition.empty() ? std::string() : " WHERE " + condition) + " ORDER BY p.key_id",
-               {}, [&names](const Database::Row& row) {
-                   if (!row.IsNull(0))
-                       names.push_back(row.GetText(0));
                    return true;
                });
     return names;

@@ -144,9 +144,14 @@ public:
     // ids and metadata in one transaction.
     uint64_t AddOrUpdatePreset(const PresetDataId& id, const std::string& path, uint64_t time);
 
-    // ---- pack lists and the favourites import ----
+    // ---- pack names and the favourites import ----
+    // The packs that hold browsable presets: factoryMode 0 factory packs,
+    // 1 user packs, other both; mode the preset mode, 2 any; instrumentKey
+    // kAllInstruments any. By name without case.
     std::vector<std::string> GetPackNames(int32_t factoryMode, int32_t mode, int32_t instrumentKey);
-    std::vector<std::string> GetPackNamesForList(int32_t factoryMode);
+    // Once per presets folder (its marker "FactoryEdit/<product>/info.txt"
+    // tells it ran): the favourite flags of this product's rows are written
+    // into the presets' companion files. The population runs it first.
     void ImportFavorites();
     void ImportFavoritesOfInstrument(int32_t instrumentKey);
 

@@ -295,41 +295,22 @@ const std::vector<std::string>& TableStatements()
     return texts;
 }
 
-void CreateTables(Database& db)
+const std::vector<std::string>& TableLogNames()
 {
-    try {
-        ScopedTransaction transaction(db);
-        const std::vector<std::string>& texts = TableStatements();
-        for (size_t n = 0; n < texts.size(); ++n) {
-            KLOG(kCategory, kLogNotice, "Creating table ", kTables[n].logName, " : ");
-            db.Execute(texts[n]);
-            KLOG(kCategory, kLogNotice, "-> success");
-        }
-        for (const char* index : kIndexes)
-            db.Execute(index);
-        db.Execute("PRAGMA user_version = " + std::to_string(kVersion));
-        if (!transaction.Commit())
-            KLOG(kCategory, kLogError, "Tables not created correctly :(");
-    } catch (const std::runtime_error&) {
-        KLOG(kCategory, kLogNotice, "-> fail");
-        throw;
-    }
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> all;
+        all.reserve(std::size(kTables));
+        for (const TableStatement& table : kTables)
+            all.emplace_back(table.logName);
+        return all;
+    }();
+    return names;
 }
 
-void EnsureCurrent(Database& db)
+const std::vector<std::string>& IndexStatements()
 {
-    const int version = db.ExecuteInt("PRAGMA user_version");
-    if (version == 0)
-        CreateTables(db);
-    else if (version < kVersion && db.EmptyDatabase())
-        CreateTables(db);
-    std::string count;
-    db.Execute(kEmptyDatabaseQuery, {}, [&count](const Database::Row& row) {
-        count = row.GetText(0);
-        return true;
-    });
-    if (std::stoul(count.empty() ? std::string("0") : count) == 0)
-        CreateTables(db);
+    static const std::vector<std::string> texts(std::begin(kIndexes), std::end(kIndexes));
+    return texts;
 }
 
 std::unique_ptr<Database> OpenOrRebuild(const std::string& path)

@@ -213,7 +213,7 @@ void QuirvelController::CreatePresetBrowserController(const std::string& databas
     // The product's browser is also the sound store's controller.
     ConnectSoundStore(*browser);
     // The presets come from the database file of the presets root.
-    browser->SetPresetIndex(JuceKorvaneLib::MakePresetDatabaseIndex(databaseFolder));
+    browser->SetPresetIndex(JuceKorvaneLib::MakePresetDatabaseIndex(databaseFolder, GetDatabaseInstrumentNames()));
     browser->SetPlaylistController(JuceKorvaneLib::MakeBrowserPlaylistController(*browser, manager));
     GiveBrowserAnnouncer(*browser);
     GiveBrowserKeyboard(*browser);

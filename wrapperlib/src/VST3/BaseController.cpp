@@ -1009,7 +1009,7 @@ void BaseController::CreatePresetBrowserController(const std::string& databaseFo
     else
         browser = std::make_unique<JuceKorvaneLib::PresetBrowserController>(*mPresetManager, databaseFolder);
     // The presets come from the database file of the presets root.
-    browser->SetPresetIndex(JuceKorvaneLib::MakePresetDatabaseIndex(databaseFolder));
+    browser->SetPresetIndex(JuceKorvaneLib::MakePresetDatabaseIndex(databaseFolder, GetDatabaseInstrumentNames()));
     browser->SetPlaylistController(JuceKorvaneLib::MakeBrowserPlaylistController(*browser, mPresetManager.get()));
     GiveBrowserAnnouncer(*browser);
     GiveBrowserKeyboard(*browser);

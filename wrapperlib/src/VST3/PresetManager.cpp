@@ -125,6 +125,18 @@ void PresetManager::UpdatePurchasablePacks()
         mController->UpdatePurchasablePacks(true, false);
 }
 
+void PresetManager::NotifyDatabaseUpdated()
+{
+    if (mController == nullptr)
+        return;
+    // Throws when the browser controller does not exist yet.
+    JuceKorvaneLib::PresetBrowserController& browser = GetPresetBrowserController();
+    // The store's packs follow the database (installed packs, their presets).
+    mController->UpdatePurchasablePacks(true, false);
+    if (!browser.IsPopulating())
+        browser.OnPresetListChanged();
+}
+
 bool PresetManager::RequestPackContent(int32_t productId, const std::string& targetFolder, const std::string& kind)
 {
     return mController != nullptr && mController->RequestPackContent(productId, targetFolder, kind);

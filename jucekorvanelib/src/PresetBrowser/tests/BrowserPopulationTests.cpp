@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include "BrowserTestSupport.h"
+#include "jucekorvanelib/Preset/BasicPresetManager.h"
+#include "jucekorvanelib/Preset/PresetBrowserController.h"
 #include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
 #include "jucekorvanelib/PresetBrowser/PresetDatabaseScanner.h"
 #include "testsupport/WaitFor.h"
@@ -33,6 +35,18 @@ struct ThreadCheckingBrowser : RecordingBrowser
         RecordingBrowser::ShowResults(entries);
     }
     bool offMessageThread = false;
+};
+
+// Counts the database-updated notifications and handles them as the base
+// manager does.
+struct PopulationNotifiedManager : BasicPresetManager
+{
+    void NotifyDatabaseUpdated() override
+    {
+        ++notified;
+        BasicPresetManager::NotifyDatabaseUpdated();
+    }
+    int notified = 0;
 };
 
 class BrowserPopulationTest : public ::testing::Test
@@ -89,6 +103,93 @@ TEST_F(BrowserPopulationTest, TheEndOfTheOwnBackgroundScanRefreshesTheListsOnThe
         EXPECT_EQ(controller.GetTypesController().GetItems(), (std::vector<std::string>{"Bass", "Pad"}));
         EXPECT_EQ(controller.GetResultList().size(), presets.size());
         controller.SetBrowserView(nullptr);
+    }
+    DeclarativeUI::ActionClock::Reset();
+}
+
+// The end of the instance's own background scan reaches the preset manager
+// that owns the browser; its notification reads the lists again, unless a
+// population is still under way.
+TEST_F(BrowserPopulationTest, TheEndOfTheScanIsToldToThePresetManagerWhoseNotificationReadsTheLists)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    DeclarativeUI::ActionClock::SetSource([] { return int64_t{0}; });
+    {
+        uint64_t now = 1800000000;
+        PopulationNotifiedManager manager;
+        auto owner = std::make_unique<PresetBrowserController>(manager);
+        auto made = std::make_unique<PresetDatabaseIndex>(DatabaseFile(), std::vector<std::string>{"Quirvel V"},
+                                                          [&now] { return now; });
+        PresetDatabaseIndex& index = *made;
+        DatabaseBrowserController& controller = index.GetBrowser();
+        index.AttachPresetManager(&manager);
+        owner->SetPresetIndex(std::move(made));
+        // The manager starts the browser (synchronously here, over no preset).
+        manager.SetPresetBrowserController(std::move(owner));
+        EXPECT_EQ(manager.notified, 0);
+        WritePresets({{"Lead One", "Lead"}, {"Pad One", "Pad"}});
+        now += 60;
+        index.Initialize(true);
+        EXPECT_TRUE(Korvane::TestSupport::WaitFor(
+            [&] {
+                juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+                return manager.notified == 1 && !controller.IsPopulating();
+            },
+            std::chrono::milliseconds(60000)))
+            << manager.notified;
+        EXPECT_EQ(controller.GetTypesController().GetItems(), (std::vector<std::string>{"Lead", "Pad"}));
+        EXPECT_EQ(controller.GetResultList().size(), 2u);
+
+        const int32_t rebuilds = controller.GetItemListRebuildCount();
+        controller.SetPopulating(true);
+        manager.NotifyDatabaseUpdated();
+        EXPECT_EQ(controller.GetItemListRebuildCount(), rebuilds);
+        controller.SetPopulating(false);
+        manager.NotifyDatabaseUpdated();
+        EXPECT_EQ(controller.GetItemListRebuildCount(), rebuilds + 1);
+    }
+    DeclarativeUI::ActionClock::Reset();
+}
+
+// A scan that ended before its posted tick ran is taken up when the browser
+// is first shown; later openings and the late tick take it up no more.
+// Closing the browser forgets it and its lists.
+TEST_F(BrowserPopulationTest, TheBrowsersFirstShowingTakesUpAScanThatEndedUnseen)
+{
+    WritePresets({{"Lead One", "Lead"}, {"Pad One", "Pad"}});
+    juce::ScopedJuceInitialiser_GUI gui;
+    DeclarativeUI::ActionClock::SetSource([] { return int64_t{0}; });
+    {
+        PresetDatabaseIndex index(DatabaseFile(), {"Quirvel V"});
+        DatabaseBrowserController& controller = index.GetBrowser();
+        int finished = 0;
+        controller.SetPopulationFinishedCallback([&finished] { ++finished; });
+        RecordingBrowser browser;
+        controller.SetBrowserView(&browser);
+        index.Initialize(true);
+        // The scan ends; the message loop never turns, so its tick waits.
+        index.GetScanner().WaitForScan();
+        ASSERT_TRUE(controller.IsPopulating());
+        controller.SetBrowserAttached(true);
+        EXPECT_EQ(finished, 1);
+        EXPECT_FALSE(controller.IsPopulating());
+        EXPECT_EQ(controller.GetTypesController().GetItems(), (std::vector<std::string>{"Lead", "Pad"}));
+
+        controller.SetBrowserAttached(false);
+        EXPECT_EQ(controller.GetBrowserView(), nullptr);
+        EXPECT_TRUE(controller.GetTypesController().GetComponents().empty());
+        const int32_t rebuilds = controller.GetItemListRebuildCount();
+        controller.SetBrowserAttached(true);
+        EXPECT_EQ(controller.GetItemListRebuildCount(), rebuilds);
+        // The scan's tick was posted first: once a later call has run, so has it.
+        bool drained = false;
+        juce::MessageManager::callAsync([&drained] { drained = true; });
+        EXPECT_TRUE(Korvane::TestSupport::WaitFor([&] {
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+            return drained;
+        }));
+        EXPECT_EQ(finished, 1);
+        controller.SetBrowserAttached(false);
     }
     DeclarativeUI::ActionClock::Reset();
 }

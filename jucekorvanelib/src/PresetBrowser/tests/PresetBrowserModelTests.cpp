@@ -324,6 +324,12 @@ TEST_F(PresetBrowserModelTest, EntriesPendingSelectionAndStepping)
         e.path = path;
         return e;
     };
+    // What the model keeps for the browser controller starts empty: no index
+    // of its own, room for three two-text records, no loaded one among them.
+    EXPECT_EQ(model.GetBrowserIndex(), -1);
+    EXPECT_TRUE(model.GetShortRecords().empty());
+    EXPECT_GE(model.GetShortRecords().capacity(), 3u);
+    EXPECT_EQ(model.GetShortRecordIndex(), -1);
     model.GetEntries() = {entry("a", "/a", 66), entry("b", "", 66), entry("c", "/c", 0), entry("d", "/d", 66)};
     EXPECT_EQ(model.ApplyPendingSelection(), -1);  // nothing pending, nothing current
     model.SetPendingIndex(3);

@@ -20,6 +20,8 @@
 #include "PresetTestSupport.h"
 #include "jucekorvanelib/Preset/PresetData.h"
 #include "jucekorvanelib/PresetBrowser/Database.h"
+#include "jucekorvanelib/PresetBrowser/DatabaseBrowserController.h"
+#include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
 #include "jucekorvanelib/PresetBrowser/PresetBrowserModel.h"
 #include "jucekorvanelib/PresetBrowser/PresetDatabaseScanner.h"
 #include "testsupport/WaitFor.h"
@@ -30,6 +32,20 @@ namespace fs = std::filesystem;
 using namespace Korvane::JuceKorvaneLib;
 using PresetTest::TempDir;
 using Decision = PresetDatabaseScanner::Decision;
+
+// The browser of an effect product, with a variation chosen (non-zero key)
+// or none.
+class ScannerTestEffectBrowser : public DatabaseBrowserController
+{
+public:
+    ScannerTestEffectBrowser(PresetBrowserModel& model, int32_t variationKey)
+        : DatabaseBrowserController(model, nullptr, nullptr)
+    {
+        mIsEffectProduct = true;
+        mVariationFilterActive = variationKey != 0;
+        mVariationKeyId = variationKey;
+    }
+};
 
 class PresetDatabaseScannerTest : public ::testing::Test
 {
@@ -613,8 +629,15 @@ TEST_F(PresetDatabaseScannerTest, PackListsAndTheFavouritesImportRunOnce)
     for (const Case& c : cases)
         EXPECT_EQ(scanner.GetPackNames(c.factoryMode, c.mode, c.instrument), c.names)
             << c.factoryMode << " " << c.mode << " " << c.instrument;
-    EXPECT_EQ(scanner.GetPackNamesForList(1), (std::vector<std::string>{"User A", "user b", "Empty"}));  // by key
-    EXPECT_EQ(scanner.GetPackNamesForList(2).size(), 4u);
+    // The sound-bank list (the browser's bank names), in the order the packs were made.
+    DatabaseBrowserController browser(model, &scanner, nullptr);
+    EXPECT_EQ(browser.GetPackNamesForList(1), (std::vector<std::string>{"User A", "user b", "Empty"}));
+    EXPECT_EQ(browser.GetPackNames(1), browser.GetPackNamesForList(1));
+    EXPECT_EQ(browser.GetPackNamesForList(0), (std::vector<std::string>{"Factory Z"}));
+    EXPECT_EQ(browser.GetPackNamesForList(2).size(), 4u);
+    // The browser's menus ask the same query.
+    PresetDatabaseIndex index(dir / "db.db3", {"Quirvel V"});
+    EXPECT_EQ(index.GetAvailablePacks(1, 2, 66), (std::vector<std::string>{"User A", "user b"}));
 
     model.Run("UPDATE Preset_Id SET favorite = 1 WHERE name = 'Fav'");
     const fs::path marker = dir / "FactoryEdit" / "Quirvel V" / "info.txt";
@@ -635,6 +658,59 @@ TEST_F(PresetDatabaseScannerTest, PackListsAndTheFavouritesImportRunOnce)
     scanner.ImportFavorites();
     EXPECT_TRUE(fs::exists(marker));
     EXPECT_FALSE(fs::exists(GetFactoryEditInfoPath(fav)));
+
+    // An effect product lists only the packs of effect presets, of the chosen
+    // variation when one is.
+    model.Run("UPDATE Preset_Id SET instrument_key = 20, instrument_variation_key_id = 7 WHERE name = 'Plain'");
+    const struct
+    {
+        int32_t variation;  // 0: none chosen
+        int32_t factoryMode;
+        std::vector<std::string> names;
+    } effects[] = {
+        {0, 1, {"User A"}},
+        {0, 2, {"User A"}},
+        {0, 0, {}},
+        {7, 1, {"User A"}},
+        {8, 1, {}},
+    };
+    for (const auto& e : effects) {
+        const ScannerTestEffectBrowser effect(model, e.variation);
+        EXPECT_EQ(effect.GetPackNamesForList(e.factoryMode), e.names) << e.variation << " " << e.factoryMode;
+    }
+}
+
+// A favourite that only the database holds (the flag an earlier version kept
+// in its rows) reaches the preset's companion file when the population runs,
+// once per presets folder.
+TEST_F(PresetDatabaseScannerTest, ThePopulationImportsTheDatabasesFavouritesOnce)
+{
+    Write("Quirvel V", "Fav", "user b", false);
+    const fs::path marker = dir / "FactoryEdit" / "Quirvel V" / "info.txt";
+    fs::create_directories(marker.parent_path());
+    const fs::path info = GetFactoryEditInfoPath(fs::canonical(dir / "Quirvel V" / "User" / "user b" / "Fav"));
+    {
+        PresetBrowserModel model(DatabasePath(), {"Quirvel V"});
+        PresetDatabaseScanner scanner(model);
+        PathsAndStamps stamps;
+        ASSERT_TRUE(scanner.ProcessPresetsFiles(dir / "Quirvel V", stamps, "", false));
+        model.Run("UPDATE Preset_Id SET favorite = 1 WHERE name = 'Fav'");
+        ASSERT_FALSE(fs::exists(info));
+        ASSERT_FALSE(fs::exists(marker));
+        ASSERT_EQ(scanner.Initialize(false), Decision::Scan);
+    }
+    PresetDataId id;
+    ASSERT_TRUE(ReadFactoryEditInfo(info, id));
+    EXPECT_TRUE(id.mIsFavorite);
+    EXPECT_TRUE(fs::exists(marker));
+    // The next start finds the marker: nothing is written again.
+    fs::remove(info);
+    {
+        PresetBrowserModel model(DatabasePath(), {"Quirvel V"});
+        PresetDatabaseScanner scanner(model);
+        ASSERT_EQ(scanner.Initialize(false), Decision::Scan);
+    }
+    EXPECT_FALSE(fs::exists(info));
 }
 
 TEST_F(PresetDatabaseScannerTest, TheBackgroundScanWritesOnItsOwnConnection)

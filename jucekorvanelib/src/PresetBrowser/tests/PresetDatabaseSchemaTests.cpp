@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "jucekorvanelib/PresetBrowser/Database.h"
+#include "jucekorvanelib/PresetBrowser/PresetBrowserModel.h"
 #include "jucekorvanelib/PresetBrowser/PresetDatabaseSchema.h"
 #include "jucekorvanelib/PresetBrowser/PresetListQuery.h"
 #include "PresetTestSupport.h"
@@ -20,6 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Korvane::JuceKorvaneLib::Database;
+using Korvane::JuceKorvaneLib::PresetBrowserModel;
 namespace Schema = Korvane::JuceKorvaneLib::PresetDatabaseSchema;
 
 class PresetDatabaseSchemaTest : public ::testing::Test
@@ -114,8 +116,7 @@ TEST_F(PresetDatabaseSchemaTest, TheVersionCheckCreatesRebuildsOrKeepsTheFile)
             ASSERT_EQ(setup.Execute(c.setup), Database::kOk);
         }
         {
-            Database db(path);
-            Schema::EnsureCurrent(db);
+            PresetBrowserModel model(path, {});
         }
         Database second(path);
         EXPECT_EQ(second.ExecuteInt("PRAGMA user_version"), c.version);
@@ -128,9 +129,10 @@ TEST_F(PresetDatabaseSchemaTest, TheVersionCheckCreatesRebuildsOrKeepsTheFile)
 
 TEST_F(PresetDatabaseSchemaTest, TheCreatedTablesCarryTheirKeysDefaultsAndConstraints)
 {
-    Database db(path);
-    Schema::EnsureCurrent(db);
-    Schema::CreateTables(db);  // a second run changes nothing
+    PresetBrowserModel model(path, {});
+    ASSERT_TRUE(model.IsOpen());
+    model.CreateTables();  // a second run changes nothing
+    Database& db = *model.GetDatabase();
     EXPECT_EQ(Tables(db), Schema::kTableCount);
     EXPECT_EQ(Count(db, "SELECT count(*) FROM Booleans"), 2);
 
@@ -169,8 +171,9 @@ TEST_F(PresetDatabaseSchemaTest, TheTablesAreCreatedAndLoggedInTheirOrder)
 {
     PresetTest::LogCapture log;
     CLog::GetInstance().SetCategoryLevel("database", kLogDebug);
-    Database db(path);
-    Schema::CreateTables(db);
+    PresetBrowserModel model(path, {});
+    ASSERT_TRUE(model.IsOpen());
+    Database& db = *model.GetDatabase();
     std::vector<std::string> created;
     db.Execute("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid", {},
                [&created](const Database::Row& row) {
@@ -203,8 +206,9 @@ TEST_F(PresetDatabaseSchemaTest, TheTablesAreCreatedAndLoggedInTheirOrder)
 TEST_F(PresetDatabaseSchemaTest, TheQueryPiecesJoinIntoStatementsTheSchemaAccepts)
 {
     namespace Q = Korvane::JuceKorvaneLib::PresetListQuery;
-    Database db(path);
-    Schema::EnsureCurrent(db);
+    PresetBrowserModel model(path, {});
+    ASSERT_TRUE(model.IsOpen());
+    Database& db = *model.GetDatabase();
     // every piece carries its own blanks and the aliases agree across pieces
     const std::string joins = Q::PresetListJoins() + "66" + Q::kAvailabilityJoin + Q::kTagsJoin + Q::kMetadataJoin +
                               " WHERE " + Q::kVisiblePresets;
@@ -244,8 +248,8 @@ TEST_F(PresetDatabaseSchemaTest, ADamagedFileIsMovedAsideAndAFreshOneTakesItsPla
             fs::remove(entry.path());
         if (c.truncated) {
             {
-                Database db(path);
-                Schema::EnsureCurrent(db);
+                PresetBrowserModel model(path, {});
+                Database& db = *model.GetDatabase();
                 db.Execute("PRAGMA journal_mode=DELETE");  // everything into the main file
                 for (int i = 0; i < 400; ++i)
                     db.Execute("INSERT INTO Packs (name) VALUES (?)", {std::string(200, 'a') + std::to_string(i)});
@@ -262,12 +266,11 @@ TEST_F(PresetDatabaseSchemaTest, ADamagedFileIsMovedAsideAndAFreshOneTakesItsPla
         }
         const auto originalSize = fs::file_size(path);
 
-        auto db = Schema::OpenOrRebuild(path);
-        ASSERT_NE(db, nullptr);
-        ASSERT_TRUE(db->IsOpen());
-        Schema::EnsureCurrent(*db);
-        EXPECT_EQ(Tables(*db), Schema::kTableCount);
-        db.reset();
+        {
+            PresetBrowserModel model(path, {});
+            ASSERT_TRUE(model.IsOpen());
+            EXPECT_EQ(Tables(*model.GetDatabase()), Schema::kTableCount);
+        }
 
         const auto moved = MovedAside();
         ASSERT_EQ(moved.size(), 1u);
@@ -282,9 +285,8 @@ TEST_F(PresetDatabaseSchemaTest, ADamagedFileIsMovedAsideAndAFreshOneTakesItsPla
 TEST_F(PresetDatabaseSchemaTest, ASoundFileIsOpenedAsItIsAndAFolderWithoutRightsGivesNoDatabase)
 {
     {
-        Database db(path);
-        Schema::EnsureCurrent(db);
-        db.Execute("INSERT INTO Packs (name) VALUES ('Kept')");
+        PresetBrowserModel model(path, {});
+        model.GetDatabase()->Execute("INSERT INTO Packs (name) VALUES ('Kept')");
     }
     auto db = Schema::OpenOrRebuild(path);
     ASSERT_NE(db, nullptr);
@@ -349,9 +351,9 @@ TEST_F(PresetDatabaseSchemaTest, TheTableTextsRunOnAnEmptyFileAndOnlyThePlainCre
 
 TEST_F(PresetDatabaseSchemaTest, ThePresetRowsTakeTheirDefaultsFromTheAssembledText)
 {
-    Database db(path);
-    ASSERT_TRUE(db.IsOpen());
-    Schema::CreateTables(db);
+    PresetBrowserModel model(path, {});
+    ASSERT_TRUE(model.IsOpen());
+    Database& db = *model.GetDatabase();
     const std::string& text = Schema::TableStatements()[11];
     EXPECT_EQ(std::count(text.begin(), text.end(), '\t'), 9);
     // a row that gives only the required columns

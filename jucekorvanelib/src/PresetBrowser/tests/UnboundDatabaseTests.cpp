@@ -33,7 +33,10 @@ void CheckUnbound(const fs::path& folder)
     const std::string path = (folder / "db.db3").string();
     Database db(path);
     EXPECT_FALSE(db.IsOpen());
-    EXPECT_TRUE(log.Contains("Failed to load sqlite dynamic library from ")) << "the child loaded SQLite";
+    EXPECT_TRUE(log.Contains("Failed to load sqlite dynamic library from sqlite")) << "the child loaded SQLite";
+    EXPECT_TRUE(log.Contains("Condition failed  => loadLibrarySuccess = "
+                             "mSharedSQLite.LoadLib(sqlite_lib_path.c_str(), false)"));
+    EXPECT_TRUE(log.Contains("in file : Database.cpp:"));
     log.Clear();
     EXPECT_EQ(db.Execute("CREATE TABLE t (a INTEGER)"), Database::kNotOpen);
     EXPECT_EQ(db.Execute("INSERT INTO t VALUES (?)", {int64_t{1}}), Database::kNotOpen);

@@ -330,6 +330,7 @@ void BrowserToolbarPreset::UpdateAfterChildrenLoading()
             request.partIndex = slot;
             SavePreset(request);
         });
+        controller->SetToolbarOverlayTest([this] { return IsOverlayShown(); });
         // A preset liked or unliked in the browser while it is the loaded one
         // shows in the heart.
         controller->SetFavoriteButtonUpdater([this](bool liked) {
@@ -417,6 +418,11 @@ bool BrowserToolbarPreset::IsSavePopupShown() const
         return true;
     return mTextInputPopup != nullptr && mTextInputPopup->isVisible() && mSavePopupComponent != nullptr &&
            mSavePopupComponent->isShowing();
+}
+
+bool BrowserToolbarPreset::IsOverlayShown() const
+{
+    return (mPopupContainer != nullptr && mPopupContainer->isVisible()) || IsSavePopupShown();
 }
 
 void BrowserToolbarPreset::LoadNextPreset()

@@ -115,6 +115,9 @@ public:
     virtual void ImportBackupFile(const std::string& path) { (void)path; }
     virtual void OnPresetButtonClicked();
     virtual void HidePresetPopupContainer();
+    // The popup container ("PresetToolbarPopup Container") or the save popup
+    // is on screen.
+    bool IsOverlayShown() const;
     virtual void ShowLoadResult(int32_t status);
     virtual void UpdateFavoriteButton();
     virtual void EmitPresetName();

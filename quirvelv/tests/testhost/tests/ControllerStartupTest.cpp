@@ -25,6 +25,7 @@
 #include "jucekorvanelib/dialogs/MessagePopup.h"
 #include "jucekorvanelib/graphics/ALookAndFeel.h"
 #include "jucekorvanelib/graphics/KorvaneImageManager.h"
+#include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
 #include "wrapperlib/Params/IParamListener.h"
 #include "wrapperlib/Params/ParameterDescriptors.h"
 #include "wrapperlib/Params/ReservedParamNames.h"
@@ -275,6 +276,31 @@ TEST_F(ControllerStartup, PresetDatabaseInstrumentsFromTheEditorsDescription)
         EXPECT_TRUE(error.empty()) << c.what << ": " << error;
         EXPECT_EQ(read, c.read) << c.what;
         EXPECT_EQ(ids, c.ids) << c.what;
+    }
+    // The browser's database shows the presets of every instrument the node
+    // names, and of the instrument itself without a node.
+    const struct
+    {
+        const char* text;
+        std::vector<std::string> keys;
+    } registered[] = {
+        {"<rootnode><database instruments=\"Quirvel V,Orvel V\"/></rootnode>", {"66", "2"}},
+        {"<rootnode/>", {"66"}},
+    };
+    for (const auto& r : registered)
+    {
+        const std::filesystem::path file = folder / ("gui" + std::to_string(n++) + ".xml");
+        std::ofstream(file) << r.text;
+        std::vector<std::string> keys;
+        stubengine::OnMessageThread([&] {
+            std::vector<int32_t> ids;
+            controller->ReadDatabaseConfig(file.string(), ids);
+            auto* index = dynamic_cast<JuceKorvaneLib::PresetDatabaseIndex*>(
+                controller->GetPresetManager()->GetPresetBrowserController().GetPresetIndex());
+            if (index != nullptr)
+                keys = index->GetModel().GetProductKeys();
+        });
+        EXPECT_EQ(keys, r.keys) << r.text;
     }
     // The instance still browses its presets.
     ASSERT_NE(controller->GetPresetManager(), nullptr);

@@ -384,6 +384,26 @@ TEST_F(PresetToolbarTest, StepsWrapAndWaitForTheSavePopup)
     EXPECT_EQ(toolbar->GetPresetButton()->GetText(), entries.front().identity.mName);
 }
 
+// The browser controller tells whether one of the toolbar's overlays (its
+// popup container, its save popup) is up; without a toolbar none is.
+TEST_F(PresetToolbarTest, TheControllerSeesTheToolbarsOverlays)
+{
+    EXPECT_FALSE(database->IsToolbarOverlayShown());
+    const std::string container =
+        "<toplevel title=\"PresetToolbarPopup Container\" x=\"0\" y=\"0\" w=\"200\" h=\"100\" hide=\"1\"/>";
+    ASSERT_TRUE(Build(Gui(ToolbarXml("browser_toolbar_preset", "") + container))) << Error();
+    ASSERT_NE(Comp("Toolbar"), nullptr);
+    EXPECT_FALSE(database->IsToolbarOverlayShown());
+    for (const char* overlay : {"PresetSavePopup", "PresetToolbarPopup Container"}) {
+        Comp(overlay)->setVisible(true);
+        EXPECT_TRUE(database->IsToolbarOverlayShown()) << overlay;
+        Comp(overlay)->setVisible(false);
+        EXPECT_FALSE(database->IsToolbarOverlayShown()) << overlay;
+    }
+    builder.reset();
+    EXPECT_FALSE(database->IsToolbarOverlayShown());
+}
+
 TEST_F(PresetToolbarTest, BackgroundFoldersFollowTheNameHash)
 {
     // Reference values of the 64-bit FNV-1a hash.
