@@ -1016,6 +1016,12 @@ void DatabaseBrowserController::NotifyPresetLoaded(bool partOnly)
         } else {
             mModel.ResetCurrentPreset();
         }
+        // The loaded preset's place among the model's short records (by
+        // their second text, the file path), or none.
+        const auto& records = mModel.GetShortRecords();
+        const auto record = std::find_if(records.begin(), records.end(),
+                                         [&path](const auto& entry) { return entry.second == path; });
+        mModel.SetShortRecordIndex(record == records.end() ? -1 : static_cast<int32_t>(record - records.begin()));
     }
     if (mBrowser != nullptr)
         mBrowser->Refresh();
