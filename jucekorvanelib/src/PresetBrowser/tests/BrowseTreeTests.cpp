@@ -245,12 +245,21 @@ TEST_F(BrowseTreeTest, ASectionChangeKeepsTheKeyboardsItemWhileOfferedElseGoesUp
     controller->SetListMode(3, false);
     ASSERT_EQ(controller->GetBrowseCurrent()->name, "Types");
     EXPECT_EQ(shown.back(), (BrowseDisplay{"Lead", "Types", "", false}));
-    // No preset is liked: the types offer nothing and the keyboard goes up.
+    // Only a bass is liked: "Lead" is not offered and the selection moves
+    // one item up, to the bass.
+    model->Run("UPDATE Preset_Id SET favorite = 1 WHERE name = 'bass sub'");
     const size_t shows = shown.size();
     controller->SetListMode(1, false);
     ASSERT_NE(controller->GetBrowseCurrent(), nullptr);
-    EXPECT_EQ(controller->GetBrowseCurrent()->name, "Root");
+    EXPECT_EQ(controller->GetBrowseCurrent()->name, "Types");
     ASSERT_EQ(shown.size(), shows + 1);
+    EXPECT_EQ(shown.back(), (BrowseDisplay{"Bass", "Types", "", false}));
+    // No preset is liked: the types offer nothing, there is no item above
+    // and the keyboard leaves the types.
+    model->Run("UPDATE Preset_Id SET favorite = 0");
+    controller->SetListMode(0, false);
+    controller->SetListMode(1, false);
+    EXPECT_EQ(controller->GetBrowseCurrent(), nullptr);
     EXPECT_EQ(shown.back(), controller->GetDisplay());
     // Not browsing, a section change shows nothing on the keyboard.
     controller->StopBrowsing(false);
