@@ -776,6 +776,9 @@ bool DatabaseBrowserController::LoadPreset(int32_t index)
     request.markModified = false;
     request.setIndex = 1;
     SendLoadRequest(request);
+    // Whatever the manager did with the request, no playlist item is current.
+    if (IPlaylistController* playlists = FindPlaylists())
+        playlists->ClearCurrentItem();
     return true;
 }
 

@@ -420,6 +420,8 @@ struct RecordingPlaylists : IPlaylistController
     bool LoadPreviousPreset() override { return calls.push_back("previous item"), true; }
     void LoadAdjacentSong(bool forward) override { calls.push_back(forward ? "next song" : "previous song"); }
     // "-" for no highlight, else the playlist highlighted.
+    void ClearCurrentItem() override { currentItem = -1; }
+    int32_t currentItem = 0;
     void ClearPlaylistHighlight() override { highlights.push_back("-"); }
     void HighlightPlaylist(const std::string& name) override { highlights.push_back(name); }
     std::vector<std::string> highlights;
@@ -436,6 +438,31 @@ public:
     bool IsPlaylistActive() const override { return active; }
     bool active = false;
 };
+
+// A manager that makes a playlist item current while it takes a request.
+struct ItemTakingManager : RecordingManager
+{
+    void RequestPresetLoad(const PresetLoadRequest& request) override
+    {
+        RecordingManager::RequestPresetLoad(request);
+        playlists->currentItem = 3;
+    }
+    RecordingPlaylists* playlists = nullptr;
+};
+
+TEST_F(BrowseTreeTest, AListEntryLoadedLeavesNoPlaylistItemCurrent)
+{
+    ItemTakingManager taking;
+    taking.SetPresetBrowserController(std::make_unique<PresetBrowserController>(taking));
+    auto playlists = std::make_shared<RecordingPlaylists>();
+    taking.playlists = playlists.get();
+    taking.FindPresetBrowserController()->SetPlaylistController(playlists);
+    DatabaseBrowserController list(*model, nullptr, &taking);
+    list.UpdatePresetList(true, false);
+    ASSERT_TRUE(list.LoadPreset(0));
+    ASSERT_EQ(taking.requests.size(), 1U);
+    EXPECT_EQ(playlists->currentItem, -1);
+}
 
 TEST_F(BrowseTreeTest, PlaylistsAreANodeOfTheTreeAndTheEncoderWalksAnOpenOne)
 {
