@@ -123,6 +123,7 @@ TEST_F(BrowseTreeTest, TheEncoderWalksIntoATypeItsSubtypesAndTheResultList)
     EXPECT_EQ(Names(*controller), std::vector<std::string>{"bass sub"});
     EXPECT_EQ(presets.value, "bass sub");
     EXPECT_EQ(ended, 1);
+    EXPECT_EQ(browser.browsingClosed, 1);  // the browser leaves its browsing state too
     // Stopping answers the preset selected and leaves the tree.
     const PresetDataId selected = controller->StopBrowsing(true);
     EXPECT_EQ(selected.mName, "bass sub");
@@ -130,6 +131,21 @@ TEST_F(BrowseTreeTest, TheEncoderWalksIntoATypeItsSubtypesAndTheResultList)
     EXPECT_EQ(controller->GetBrowseCurrent(), nullptr);
     EXPECT_EQ(controller->GetDisplay(), BrowseDisplay{});
     EXPECT_EQ(manager.browsingValues.back(), 1.0f);
+}
+
+TEST_F(BrowseTreeTest, ASubtypeThatSetsTheTypeEndsBrowsingForTheKeyboardAndTheBrowser)
+{
+    controller->SetKeyboardOptions({.subtypeSetsType = true});
+    controller->StartBrowsing();
+    PressIt();  // Types
+    PressIt();  // Bass: its subtypes
+    ASSERT_EQ(controller->GetBrowseCurrent()->kind, SearchFilters::kSubtypes);
+    EXPECT_EQ(controller->GetDisplay().value, "Reese");
+    PressIt();
+    EXPECT_EQ(controller->GetTypesController().GetSelectedItems(), std::vector<std::string>{"Reese"});
+    EXPECT_FALSE(controller->IsKeyboardBrowsing());
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(browser.browsingClosed, 1);
 }
 
 TEST_F(BrowseTreeTest, RemovingTheLastActiveFilterTakesTheKeyboardBackFromTheSubtypesToTheTypes)
