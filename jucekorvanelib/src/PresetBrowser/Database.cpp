@@ -180,8 +180,8 @@ Database::Database(const std::string& path) : mPath(path), mApi(std::make_unique
             *static_cast<std::string*>(user) = values[0];
         return 0;
     };
-    Execute("PRAGMA journal_mode", keepText, &mode);
-    if (mode != "wal")
+    // A mode that cannot be read is left alone.
+    if (Execute("PRAGMA journal_mode", keepText, &mode) == kOk && mode != "wal" && mode != "WAL")
         Execute("PRAGMA journal_mode=WAL");
     Execute("PRAGMA cache_size=-20000");
 }

@@ -431,6 +431,8 @@ void DatabaseBrowserController::Enter(int32_t code, bool flag)
         mTypes.SetSelectedItems({text}, true);
         if (!mKeyboardOptions.presetsInTree) {
             mKeyboardBrowsing = false;
+            if (mBrowser != nullptr)
+                mBrowser->CloseBrowsingState();
             if (mKeyboardHooks.browsingEnded)
                 mKeyboardHooks.browsingEnded();
         }
@@ -450,6 +452,8 @@ void DatabaseBrowserController::Enter(int32_t code, bool flag)
     mBrowseCurrent = child;
     if (child->children.empty()) {
         StepPreset(0, 0.0f);
+        if (mBrowser != nullptr)
+            mBrowser->CloseBrowsingState();
         if (mKeyboardHooks.browsingEnded)
             mKeyboardHooks.browsingEnded();
         // A playlist chosen in the tree opens.

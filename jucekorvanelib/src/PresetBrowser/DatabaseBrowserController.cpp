@@ -199,7 +199,7 @@ void DatabaseBrowserController::SetListMode(int32_t mode, bool keepFilters)
     if (mode == 1 || previous == 1)
         SendLikedStateToKeyboard(mode == 1);
     // The keyboard's browse node keeps its item while the new section still
-    // offers it; else the keyboard goes one step up.
+    // offers it; else its selection moves one item up.
     if (mBrowseCurrent != nullptr) {
         const Visitable& node = *mBrowseCurrent;
         bool valid = false;
@@ -212,7 +212,7 @@ void DatabaseBrowserController::SetListMode(int32_t mode, bool keepFilters)
         if (valid)
             RefreshHighlight();
         else
-            GoBack(false);
+            MoveSelection(-1, 2, true);
         SendDisplayToKeyboard(GetDisplay());
     }
     if (!mModel.GetCurrentPath().empty())

@@ -776,6 +776,9 @@ bool DatabaseBrowserController::LoadPreset(int32_t index)
     request.markModified = false;
     request.setIndex = 1;
     SendLoadRequest(request);
+    // Whatever the manager did with the request, no playlist item is current.
+    if (IPlaylistController* playlists = FindPlaylists())
+        playlists->ClearCurrentItem();
     return true;
 }
 
@@ -1016,6 +1019,12 @@ void DatabaseBrowserController::NotifyPresetLoaded(bool partOnly)
         } else {
             mModel.ResetCurrentPreset();
         }
+        // The loaded preset's place among the model's short records (by
+        // their second text, the file path), or none.
+        const auto& records = mModel.GetShortRecords();
+        const auto record = std::find_if(records.begin(), records.end(),
+                                         [&path](const auto& entry) { return entry.second == path; });
+        mModel.SetShortRecordIndex(record == records.end() ? -1 : static_cast<int32_t>(record - records.begin()));
     }
     if (mBrowser != nullptr)
         mBrowser->Refresh();

@@ -840,8 +840,9 @@ std::vector<std::string> PresetDatabaseScanner::GetPackNames(int32_t factoryMode
 void PresetDatabaseScanner::ImportFavorites()
 {
     const fs::path marker = mModel.GetPresetsFolder() / kFactoryEditFolderName / GetOwnProductDisplayName() / "info.txt";
+    // Only a marker known to exist stops the import.
     std::error_code error;
-    if (fs::exists(marker, error) || error)
+    if (fs::exists(marker, error))
         return;
     ImportFavoritesOfInstrument(static_cast<int32_t>(GetProductIdFromDisplayName(GetOwnProductDisplayName())));
     std::ofstream(marker).close();
@@ -861,7 +862,7 @@ void PresetDatabaseScanner::ImportFavoritesOfInstrument(int32_t instrumentKey)
         if (path.empty() || !PresetData::ReadPresetId(path, id, kReadCheckFileSystem | kReadNormalize))
             continue;
         id.mIsFavorite = true;
-        WriteFactoryEditInfo(GetFactoryEditInfoPath(path), id);
+        WriteFactoryEditInfo(path, id);
     }
 }
 

@@ -123,6 +123,7 @@ TEST_F(BrowseTreeTest, TheEncoderWalksIntoATypeItsSubtypesAndTheResultList)
     EXPECT_EQ(Names(*controller), std::vector<std::string>{"bass sub"});
     EXPECT_EQ(presets.value, "bass sub");
     EXPECT_EQ(ended, 1);
+    EXPECT_EQ(browser.browsingClosed, 1);  // the browser leaves its browsing state too
     // Stopping answers the preset selected and leaves the tree.
     const PresetDataId selected = controller->StopBrowsing(true);
     EXPECT_EQ(selected.mName, "bass sub");
@@ -130,6 +131,21 @@ TEST_F(BrowseTreeTest, TheEncoderWalksIntoATypeItsSubtypesAndTheResultList)
     EXPECT_EQ(controller->GetBrowseCurrent(), nullptr);
     EXPECT_EQ(controller->GetDisplay(), BrowseDisplay{});
     EXPECT_EQ(manager.browsingValues.back(), 1.0f);
+}
+
+TEST_F(BrowseTreeTest, ASubtypeThatSetsTheTypeEndsBrowsingForTheKeyboardAndTheBrowser)
+{
+    controller->SetKeyboardOptions({.subtypeSetsType = true});
+    controller->StartBrowsing();
+    PressIt();  // Types
+    PressIt();  // Bass: its subtypes
+    ASSERT_EQ(controller->GetBrowseCurrent()->kind, SearchFilters::kSubtypes);
+    EXPECT_EQ(controller->GetDisplay().value, "Reese");
+    PressIt();
+    EXPECT_EQ(controller->GetTypesController().GetSelectedItems(), std::vector<std::string>{"Reese"});
+    EXPECT_FALSE(controller->IsKeyboardBrowsing());
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(browser.browsingClosed, 1);
 }
 
 TEST_F(BrowseTreeTest, RemovingTheLastActiveFilterTakesTheKeyboardBackFromTheSubtypesToTheTypes)
@@ -245,12 +261,21 @@ TEST_F(BrowseTreeTest, ASectionChangeKeepsTheKeyboardsItemWhileOfferedElseGoesUp
     controller->SetListMode(3, false);
     ASSERT_EQ(controller->GetBrowseCurrent()->name, "Types");
     EXPECT_EQ(shown.back(), (BrowseDisplay{"Lead", "Types", "", false}));
-    // No preset is liked: the types offer nothing and the keyboard goes up.
+    // Only a bass is liked: "Lead" is not offered and the selection moves
+    // one item up, to the bass.
+    model->Run("UPDATE Preset_Id SET favorite = 1 WHERE name = 'bass sub'");
     const size_t shows = shown.size();
     controller->SetListMode(1, false);
     ASSERT_NE(controller->GetBrowseCurrent(), nullptr);
-    EXPECT_EQ(controller->GetBrowseCurrent()->name, "Root");
+    EXPECT_EQ(controller->GetBrowseCurrent()->name, "Types");
     ASSERT_EQ(shown.size(), shows + 1);
+    EXPECT_EQ(shown.back(), (BrowseDisplay{"Bass", "Types", "", false}));
+    // No preset is liked: the types offer nothing, there is no item above
+    // and the keyboard leaves the types.
+    model->Run("UPDATE Preset_Id SET favorite = 0");
+    controller->SetListMode(0, false);
+    controller->SetListMode(1, false);
+    EXPECT_EQ(controller->GetBrowseCurrent(), nullptr);
     EXPECT_EQ(shown.back(), controller->GetDisplay());
     // Not browsing, a section change shows nothing on the keyboard.
     controller->StopBrowsing(false);
@@ -411,6 +436,8 @@ struct RecordingPlaylists : IPlaylistController
     bool LoadPreviousPreset() override { return calls.push_back("previous item"), true; }
     void LoadAdjacentSong(bool forward) override { calls.push_back(forward ? "next song" : "previous song"); }
     // "-" for no highlight, else the playlist highlighted.
+    void ClearCurrentItem() override { currentItem = -1; }
+    int32_t currentItem = 0;
     void ClearPlaylistHighlight() override { highlights.push_back("-"); }
     void HighlightPlaylist(const std::string& name) override { highlights.push_back(name); }
     std::vector<std::string> highlights;
@@ -427,6 +454,31 @@ public:
     bool IsPlaylistActive() const override { return active; }
     bool active = false;
 };
+
+// A manager that makes a playlist item current while it takes a request.
+struct ItemTakingManager : RecordingManager
+{
+    void RequestPresetLoad(const PresetLoadRequest& request) override
+    {
+        RecordingManager::RequestPresetLoad(request);
+        playlists->currentItem = 3;
+    }
+    RecordingPlaylists* playlists = nullptr;
+};
+
+TEST_F(BrowseTreeTest, AListEntryLoadedLeavesNoPlaylistItemCurrent)
+{
+    ItemTakingManager taking;
+    taking.SetPresetBrowserController(std::make_unique<PresetBrowserController>(taking));
+    auto playlists = std::make_shared<RecordingPlaylists>();
+    taking.playlists = playlists.get();
+    taking.FindPresetBrowserController()->SetPlaylistController(playlists);
+    DatabaseBrowserController list(*model, nullptr, &taking);
+    list.UpdatePresetList(true, false);
+    ASSERT_TRUE(list.LoadPreset(0));
+    ASSERT_EQ(taking.requests.size(), 1U);
+    EXPECT_EQ(playlists->currentItem, -1);
+}
 
 TEST_F(BrowseTreeTest, PlaylistsAreANodeOfTheTreeAndTheEncoderWalksAnOpenOne)
 {

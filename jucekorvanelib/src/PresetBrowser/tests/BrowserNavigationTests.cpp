@@ -151,6 +151,39 @@ TEST_F(BrowserNavigationTest, TheCurrentPresetIsTheManagersEvenWhileTheListHolds
     EXPECT_EQ(alone->GetCurrentPresetId().mName, "C");
 }
 
+TEST_F(BrowserNavigationTest, ALoadedPresetBecomesTheListsCurrentEntryAndFindsItsShortRecord)
+{
+    const std::string listedB = GetModel().GetEntries()[1].path;
+    GetModel().GetShortRecords() = {{"first", GetModel().GetEntries()[0].path}, {"second", listedB}};
+    struct Case
+    {
+        std::string loaded;
+        int32_t currentIndex;
+        int32_t shortIndex;
+        int selectedRow;
+    };
+    const Case cases[] = {
+        {listedB, 1, 1, -2},                              // listed: the entry and its record
+        {(dir.Path() / "Elsewhere.qvp").generic_string(), -1, -1, -1},  // not listed: the selection goes
+    };
+    for (const Case& c : cases) {
+        PresetData loaded;
+        loaded.mId = GetModel().GetEntries()[1].identity;
+        manager.SetCurrentPreset(loaded, Wide(c.loaded), 0);
+        GetModel().ResetCurrentPreset();
+        GetModel().SetShortRecordIndex(5);
+        browser.selectedRow = -2;
+        controller->NotifyPresetLoaded(false);
+        EXPECT_EQ(GetModel().GetCurrentIndex(), c.currentIndex) << c.loaded;
+        EXPECT_EQ(GetModel().GetShortRecordIndex(), c.shortIndex) << c.loaded;
+        EXPECT_EQ(browser.selectedRow, c.selectedRow) << c.loaded;
+    }
+    // A part load leaves the list's state alone.
+    GetModel().SetShortRecordIndex(5);
+    controller->NotifyPresetLoaded(true);
+    EXPECT_EQ(GetModel().GetShortRecordIndex(), 5);
+}
+
 TEST_F(BrowserNavigationTest, KeysOutsideAPlaylistGoOnAndPreviousAndNextLoadTheNeighbourEntry)
 {
     EXPECT_FALSE(controller->OnKeyPressed(juce::KeyPress(juce::KeyPress::downKey)));

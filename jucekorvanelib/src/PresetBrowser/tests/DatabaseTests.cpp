@@ -88,7 +88,17 @@ TEST_F(DatabaseTest, CreatesAWriteAheadLoggedFileThatASecondConnectionReads)
         EXPECT_EQ(Text(db, "PRAGMA cache_size"), "-20000");
     }
     ASSERT_TRUE(fs::exists(path));
+    PresetTest::LogCapture reopened;
+    ::CLog::GetInstance().SetCategoryLevel("database", kLogDebug);
     Database second(path);
+    // The file is already in write-ahead mode: only the cache is set again.
+    const std::vector<std::string> lines = reopened.Lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.find("journal_mode=WAL") != std::string::npos; }),
+              0);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.find("cache_size=-20000") != std::string::npos; }),
+              1);
     EXPECT_EQ(Text(second, "PRAGMA journal_mode"), "wal");  // kept in the file
     EXPECT_EQ(Text(second, "PRAGMA integrity_check"), "ok");
     EXPECT_EQ(Rows(second, "SELECT name FROM sqlite_master WHERE type = 'table'"),

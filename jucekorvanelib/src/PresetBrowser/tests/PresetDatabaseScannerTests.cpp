@@ -667,7 +667,7 @@ TEST_F(PresetDatabaseScannerTest, PackListsAndTheFavouritesImportRunOnce)
     EXPECT_TRUE(fs::exists(marker));
     const fs::path fav = fs::canonical(dir / "Quirvel V" / "User" / "user b" / "Fav");
     PresetDataId id;
-    ASSERT_TRUE(ReadFactoryEditInfo(GetFactoryEditInfoPath(fav), id));
+    ASSERT_TRUE(ReadFactoryEditInfo(fav, id));
     EXPECT_TRUE(id.mIsFavorite);
     // The marker stops a second import.
     fs::remove(GetFactoryEditInfoPath(fav));
@@ -679,6 +679,15 @@ TEST_F(PresetDatabaseScannerTest, PackListsAndTheFavouritesImportRunOnce)
     scanner.ImportFavorites();
     EXPECT_TRUE(fs::exists(marker));
     EXPECT_FALSE(fs::exists(GetFactoryEditInfoPath(fav)));
+    // A marker whose status cannot be read (a link to itself) does not stop the import.
+    fs::remove(marker);
+    fs::create_symlink(marker.filename(), marker);
+    model.Run("UPDATE Preset_Id SET favorite = 1 WHERE name = 'Fav'");
+    scanner.ImportFavorites();
+    EXPECT_TRUE(fs::exists(GetFactoryEditInfoPath(fav)));
+    fs::remove(marker);
+    fs::remove(GetFactoryEditInfoPath(fav));
+    model.Run("UPDATE Preset_Id SET favorite = 0");
 
     // An effect product lists only the packs of effect presets, of the chosen
     // variation when one is.
@@ -706,10 +715,10 @@ TEST_F(PresetDatabaseScannerTest, PackListsAndTheFavouritesImportRunOnce)
 // once per presets folder.
 TEST_F(PresetDatabaseScannerTest, ThePopulationImportsTheDatabasesFavouritesOnce)
 {
-    Write("Quirvel V", "Fav", "user b", false);
+    const fs::path fav = fs::canonical(Write("Quirvel V", "Fav", "Bank", true));
     const fs::path marker = dir / "FactoryEdit" / "Quirvel V" / "info.txt";
     fs::create_directories(marker.parent_path());
-    const fs::path info = GetFactoryEditInfoPath(fs::canonical(dir / "Quirvel V" / "User" / "user b" / "Fav"));
+    const fs::path info = GetFactoryEditInfoPath(fav);
     {
         PresetBrowserModel model(DatabasePath(), {"Quirvel V"});
         PresetDatabaseScanner scanner(model);
@@ -720,9 +729,11 @@ TEST_F(PresetDatabaseScannerTest, ThePopulationImportsTheDatabasesFavouritesOnce
         ASSERT_FALSE(fs::exists(marker));
         ASSERT_EQ(scanner.Initialize(false), Decision::Scan);
     }
+    // The factory preset reads as liked, through its companion.
     PresetDataId id;
-    ASSERT_TRUE(ReadFactoryEditInfo(info, id));
+    ASSERT_TRUE(PresetData::ReadPresetId(fav, id, 0));
     EXPECT_TRUE(id.mIsFavorite);
+    EXPECT_TRUE(fs::exists(info));
     EXPECT_TRUE(fs::exists(marker));
     // The next start finds the marker: nothing is written again.
     fs::remove(info);

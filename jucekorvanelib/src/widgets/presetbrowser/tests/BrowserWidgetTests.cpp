@@ -654,7 +654,8 @@ TEST_F(BrowserWidgetTest, TheResultListTakesTheBrowserOutOfItsPlaylistMode)
     playlist->open = true;
     playlist->calls.clear();
     ASSERT_TRUE((browser->Invoke<void(const std::string&, int)>("SetSelectedPreset", std::string(), 1)));
-    EXPECT_EQ(playlist->calls, (std::vector<std::string>{"close", "no current item"}));
+    // The load leaves no item current, before its request and again after it.
+    EXPECT_EQ(playlist->calls, (std::vector<std::string>{"close", "no current item", "no current item"}));
     EXPECT_EQ(explore, 2);
     ASSERT_EQ(manager.loads.size(), 1u);
     EXPECT_EQ(std::filesystem::path(manager.loads[0].path).filename().string(), RowNames()[1]);
@@ -663,7 +664,7 @@ TEST_F(BrowserWidgetTest, TheResultListTakesTheBrowserOutOfItsPlaylistMode)
     // leaves it without a current item.
     playlist->calls.clear();
     ASSERT_TRUE(browser->Invoke<void()>("SelectFirstPreset"));
-    EXPECT_EQ(playlist->calls, (std::vector<std::string>{"no current item"}));
+    EXPECT_EQ(playlist->calls, (std::vector<std::string>{"no current item", "no current item"}));
     ASSERT_EQ(manager.loads.size(), 2u);
     EXPECT_EQ(std::filesystem::path(manager.loads[1].path).filename().string(), RowNames()[0]);
 }
