@@ -424,6 +424,8 @@ void BrowserToolbarPreset::LoadNextPreset()
     if (IsSavePopupShown())
         return;
     KLOG(kPresetLog, kLogNotice, "Load Next Preset - val:", 1);
+    // The step is a browser event the manager's host hook may act on.
+    mPresetManager->NotifyBrowserEvent();
     DatabaseBrowserController& controller = GetController();
     if (NextOverride())
         return;
@@ -437,6 +439,8 @@ void BrowserToolbarPreset::LoadPreviousPreset()
     if (IsSavePopupShown())
         return;
     KLOG(kPresetLog, kLogNotice, "Load Previous Preset - val:", 1);
+    // The step is a browser event the manager's host hook may act on.
+    mPresetManager->NotifyBrowserEvent();
     DatabaseBrowserController& controller = GetController();
     if (PreviousOverride())
         return;
@@ -586,6 +590,9 @@ void BrowserToolbarPreset::UpdateFavoriteButton()
 {
     if (mFavoriteButton != nullptr)
         mFavoriteButton->SetToggleState(mPresetManager->GetCurrentPreset().mId.mIsFavorite);
+    // A watcher of the browser hears that the heart may have changed.
+    if (DatabaseBrowserController* controller = FindController())
+        controller->NotifyBrowserObserver(false);
 }
 
 void BrowserToolbarPreset::OnPresetManagerChanged()

@@ -83,6 +83,20 @@ struct ToolbarManager : BasicPresetManager
         if (exportThrows == 2)
             throw 42;
     }
+    // The host hooks of the browser: its events and its watcher.
+    bool NotifyBrowserEvent() override
+    {
+        ++browserEvents;
+        return false;
+    }
+    struct Watcher : IBrowserObserver
+    {
+        void OnBrowserNotified(bool value) override { notices.push_back(value); }
+        std::vector<bool> notices;
+    };
+    IBrowserObserver* GetBrowserObserver() override { return &watcher; }
+    int browserEvents = 0;
+    Watcher watcher;
     std::vector<PresetLoadRequest> loads;
     std::vector<PresetDataId> saved;
     std::vector<std::string> sysexCalls;
@@ -382,6 +396,27 @@ TEST_F(PresetToolbarTest, StepsWrapAndWaitForTheSavePopup)
     toolbar->Invoke<void(int)>("LoadPreviousOrNextPreset", 1);
     EXPECT_EQ(database->GetModel().GetCurrentPath(), before);
     EXPECT_EQ(toolbar->GetPresetButton()->GetText(), entries.front().identity.mName);
+}
+
+// Each step is a browser event for the manager's host hook (none while the
+// save popup is open); refreshing the heart tells the browser's watcher.
+TEST_F(PresetToolbarTest, StepsAndTheHeartReachTheManagersBrowserHooks)
+{
+    BrowserToolbarPreset* toolbar = BuildToolbar();
+    ASSERT_NE(toolbar, nullptr);
+    const int before = manager.browserEvents;
+    toolbar->LoadNextPreset();
+    toolbar->Invoke<void(int)>("LoadPreviousOrNextPreset", 0);
+    EXPECT_EQ(manager.browserEvents, before + 2);
+    Comp("PresetSavePopup")->setVisible(true);
+    toolbar->LoadNextPreset();
+    EXPECT_EQ(manager.browserEvents, before + 2);
+    Comp("PresetSavePopup")->setVisible(false);
+
+    MakeCurrent("Alpha", false, "A");
+    manager.watcher.notices.clear();
+    toolbar->OnPresetManagerChanged();
+    EXPECT_EQ(manager.watcher.notices, std::vector<bool>{false});
 }
 
 TEST_F(PresetToolbarTest, BackgroundFoldersFollowTheNameHash)
