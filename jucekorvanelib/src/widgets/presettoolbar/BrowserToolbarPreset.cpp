@@ -29,6 +29,7 @@
 #include "jucekorvanelib/graphics/TagColourIcon.h"
 #include "jucekorvanelib/widgets/buttons/Button.h"
 #include "jucekorvanelib/widgets/panels/ATopLevelComponent.h"
+#include "jucekorvanelib/widgets/presettoolbar/ProductLinks.h"
 
 namespace Korvane::JuceKorvaneLib {
 
@@ -953,6 +954,9 @@ void BrowserToolbarPreset::ShowPresetInfoMenu()
     const PresetDataId id = mPresetManager->GetCurrentPreset().mId;
     AddSaveItems(menu, actions);
     AddDeleteItem(menu, actions);
+    // Only a host that acts on the browser's events offers similar presets.
+    if (mPresetManager->NotifyBrowserEvent())
+        AddDiscoverSimilarItem(menu, actions);
     AddTagItems(menu, actions, id);
     AddPlaylistMenu(menu, actions, id);
     PresetMenuSection section = GetController().GetExtraMenuSection();
@@ -1169,12 +1173,8 @@ void BrowserToolbarPreset::AddTutorialsItem(juce::PopupMenu& menu, MenuActions& 
 void BrowserToolbarPreset::AddHelpMenu(juce::PopupMenu& menu, MenuActions& actions)
 {
     const auto open = [this](const char* key) {
-        const nlohmann::json info = mPresetManager->GetProductInformation(kOwnProduct);
-        if (!info.is_object() || !info.contains(key) || !info[key].is_string())
-            return;
-        const std::string url = info[key].get<std::string>();
-        if (!url.empty())
-            juce::URL(juce::String::fromUTF8(url.c_str())).launchInDefaultBrowser();
+        if (const std::optional<juce::URL> url = GetUrlFromResources(*mPresetManager, kOwnProduct, key))
+            url->launchInDefaultBrowser();
     };
     juce::PopupMenu help;
     help.addItem(actions.Add([open] { open("ResourcesUrl"); }), "User Manual");

@@ -26,7 +26,7 @@
 #include "jucekorvanelib/dialogs/MessagePopup.h"
 #include "jucekorvanelib/dialogs/TextInputPopup.h"
 #include "jucekorvanelib/widgets/presetbrowser/EditableButton.h"
-#include "jucekorvanelib/widgets/presetbrowser/ProductLinks.h"
+#include "jucekorvanelib/widgets/presettoolbar/ProductLinks.h"
 #include "jucekorvanelib/widgets/presetbrowser/SmartFilledComponent.h"
 #include "jucekorvanelib/widgets/text/SmartSearchBar.h"
 #include "testsupport/Artefacts.h"

@@ -87,8 +87,9 @@ struct ToolbarManager : BasicPresetManager
     bool NotifyBrowserEvent() override
     {
         ++browserEvents;
-        return false;
+        return browserEventAnswer;
     }
+    bool browserEventAnswer = false;
     struct Watcher : IBrowserObserver
     {
         void OnBrowserNotified(bool value) override { notices.push_back(value); }
@@ -724,6 +725,37 @@ TEST_F(PresetToolbarTest, TheSoundDesignerModeEntrySwitchesTheModeAndRebuildsThe
 // The preset information menu: "Add To Playlist" adds the current preset to
 // the playlist chosen; none for a playlist preset; no "Delete Preset" while
 // the edited preset is locked (a multi preset without a file yet).
+// "Discover Similar Presets" is offered only where the manager's browser hook
+// says the host acts on it; choosing it asks for similar presets.
+TEST_F(PresetToolbarTest, TheInformationMenuOffersSimilarPresetsOnlyWhenTheHostActsOnThem)
+{
+    BrowserToolbarPreset* toolbar = BuildToolbar();
+    ASSERT_NE(toolbar, nullptr);
+    MakeCurrent("Alpha", false, "A");
+    int asked = 0;
+    auto connection = Listen<void()>(*toolbar, "DiscoverSimilarPresets", [&asked] { ++asked; });
+    for (const bool hostActs : {false, true}) {
+        SCOPED_TRACE(hostActs);
+        manager.browserEventAnswer = hostActs;
+        const int before = manager.browserEvents;
+        MenuAnswer answer;
+        answer.choose = "Discover Similar Presets";
+        toolbar->ShowPresetInfoMenu();
+        EXPECT_EQ(manager.browserEvents, before + 1);
+        ASSERT_EQ(answer.shown.size(), 1u);
+        const std::vector<std::string> top = answer.TopLevel();
+        ASSERT_GE(top.size(), 3u);
+        EXPECT_EQ(top[2], "Delete Preset");
+        const bool offered = std::find(top.begin(), top.end(), "Discover Similar Presets") != top.end();
+        EXPECT_EQ(offered, hostActs);
+        if (hostActs) {
+            ASSERT_GE(top.size(), 4u);
+            EXPECT_EQ(top[3], "Discover Similar Presets");
+        }
+    }
+    EXPECT_EQ(asked, 1);
+}
+
 TEST_F(PresetToolbarTest, TheInformationMenuAddsToPlaylistsAndHonoursTheEditLock)
 {
     BrowserToolbarPreset* toolbar = BuildToolbar();
