@@ -11,6 +11,7 @@
 
 #include "BrowserTestSupport.h"
 #include "BuilderTestSupport.h"
+#include "jucekorvanelib/DeclarativeUI/SimulatedMouseEvent.h"
 #include "jucekorvanelib/Preset/PresetBrowser.h"
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
 #include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
@@ -265,6 +266,28 @@ TEST_F(SearchBarTest, ArrowsWalkTheRowsAndEscapeClosesThenLeavesTheEdit)
     Dispatch(Key(juce::KeyPress::escapeKey));
     juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
     EXPECT_FALSE(bar->mEditing);
+    EXPECT_EQ(bar->GetText(), "pad");
+}
+
+// A click elsewhere on the desktop ends the edit and closes the
+// suggestions; a click on the bar itself leaves both as they are.
+TEST_F(SearchBarTest, AClickOutsideTheBarClosesTheSuggestions)
+{
+    ASSERT_TRUE(BuildBar()) << Error();
+    if (!ShowOnDesktop())
+        GTEST_SKIP() << "this display gives no window the keyboard focus (run under xvfb-run)";
+    Type("pad");
+    ASSERT_TRUE(dialog->IsOpen());
+    const auto clickAt = [this](juce::Point<int> screen) {
+        Korvane::JuceKorvaneLib::SimulatedMouseParams at;
+        at.x = at.mouseDownX = static_cast<float>(screen.x);
+        at.y = at.mouseDownY = static_cast<float>(screen.y);
+        bar->HandleDesktopMouseUp(Korvane::JuceKorvaneLib::MakeSimulatedMouseEvent(at));
+    };
+    clickAt(bar->getScreenBounds().getCentre());
+    EXPECT_TRUE(dialog->IsOpen());
+    clickAt(bar->getScreenBounds().getBottomRight() + juce::Point<int>(40, 40));
+    EXPECT_FALSE(dialog->IsOpen());
     EXPECT_EQ(bar->GetText(), "pad");
 }
 
