@@ -2,6 +2,7 @@
 // real builder from a small layout over a real database: the rows and their
 // placement, the arrow walk, Escape, applying a suggestion and the texts a
 // screen reader gets.
+#include <cmath>
 #include <map>
 #include <memory>
 #include <string>
@@ -211,6 +212,32 @@ TEST_F(SearchBarTest, PadFillsEachRowWithinItsLimitAndTheRowsWidth)
     EXPECT_TRUE(dialog->IsOpen());
     Type("");
     EXPECT_FALSE(dialog->IsOpen());
+}
+
+// A suggestion is as wide as its characters ask, whatever their UTF-8
+// length: an accented store pack is measured like a plain one.
+TEST_F(SearchBarTest, ASuggestionsWidthCountsItsCharacters)
+{
+    ASSERT_TRUE(BuildBar()) << Error();
+    database->GetModel().GetDatabase()->Execute(
+        "INSERT INTO Purchasable_Packs (product_id, instrument_id, name, baseline, description) "
+        "VALUES (103, 66, ?, '', '')",
+        {std::string("Pad \xC3\x89lan")});
+    Type("lan");
+    ASSERT_TRUE(dialog->IsOpen());
+    const SearchResultComponent* plain = nullptr;
+    const SearchResultComponent* accented = nullptr;
+    for (const SearchResultComponent* item : dialog->GetItems()) {
+        if (item->GetValue() == "Pad Planet")
+            plain = item;
+        if (item->GetValue() == "Pad \xC3\x89lan")
+            accented = item;
+    }
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(accented, nullptr);
+    // 16 a character and 30 more, at the GUI's scale: 10 and 8 characters.
+    const double scale = plain->getWidth() / (16.0 * 10 + 30);
+    EXPECT_EQ(accented->getWidth(), static_cast<int>(std::lround((16.0 * 8 + 30) * scale)));
 }
 
 TEST_F(SearchBarTest, ArrowsWalkTheRowsAndEscapeClosesThenLeavesTheEdit)
