@@ -1218,9 +1218,18 @@ void BrowserToolbarPreset::RefreshSoundDesignView()
 
 void BrowserToolbarPreset::OpenSoundDesignWindow()
 {
+    // The window is sized after the main display's free area: none, no window.
+    const juce::Displays::Display* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    if (display == nullptr)
+        return;
+    CreateSoundDesignWindow(display->userArea.getWidth(), display->userArea.getHeight());
+}
+
+SoundDesignManager::SoundDesignerWindow* BrowserToolbarPreset::CreateSoundDesignWindow(int width, int height)
+{
     if (!mSoundDesignWindow)
         mSoundDesignWindow = std::make_unique<SoundDesignManager::SoundDesignWindowOpener>();
-    mSoundDesignWindow->Open(*mPresetManager);
+    return mSoundDesignWindow->Open(*mPresetManager, width, height);
 }
 
 void BrowserToolbarPreset::OpenTutorialEditorWindow()

@@ -684,6 +684,28 @@ TEST_F(PresetToolbarTest, TheSoundDesignEntryOpensTheManagersWindow)
         EXPECT_EQ(windows(), 1) << "opening " << opening;
     }
     manager.soundDesign = false;
+
+    // A derived toolbar makes the window itself, over the main display's
+    // free area.
+    struct OwnWindow : BrowserToolbarPreset
+    {
+        using BrowserToolbarPreset::BrowserToolbarPreset;
+        SoundDesignManager::SoundDesignerWindow* CreateSoundDesignWindow(int width, int height) override
+        {
+            asked.emplace_back(width, height);
+            return nullptr;
+        }
+        std::vector<std::pair<int, int>> asked;
+    };
+    OwnWindow own("own", &manager, false, 0, 0);
+    own.OpenSoundDesignWindow();
+    const juce::Displays::Display* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    if (display != nullptr) {
+        const std::vector<std::pair<int, int>> expected{{display->userArea.getWidth(), display->userArea.getHeight()}};
+        EXPECT_EQ(own.asked, expected);
+    } else {
+        EXPECT_TRUE(own.asked.empty()) << "no main display, no window";
+    }
 }
 
 // "Sound Designer Mode " switches the mode and has the editor's GUI built
