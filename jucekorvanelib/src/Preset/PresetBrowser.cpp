@@ -11,7 +11,7 @@
 #include "jucekorvanelib/SoundStore/SoundStoreController.h"
 #include "jucekorvanelib/dialogs/MessagePopup.h"
 #include "jucekorvanelib/widgets/buttons/Button.h"
-#include "jucekorvanelib/widgets/presetbrowser/ProductLinks.h"
+#include "jucekorvanelib/widgets/presettoolbar/ProductLinks.h"
 #include "jucekorvanelib/widgets/presetbrowser/SmartSearchBarPresetBrowser.h"
 #include "jucekorvanelib/widgets/text/SmartSearchBar.h"
 

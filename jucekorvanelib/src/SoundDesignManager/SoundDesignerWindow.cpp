@@ -153,11 +153,18 @@ void SoundDesignerWindow::closeButtonPressed()
 
 SoundDesignerWindow* SoundDesignWindowOpener::Open(IPresetManager& presetManager, bool notAlwaysOnTop)
 {
+    const juce::Displays::Display* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    const juce::Rectangle<int> area = display != nullptr ? display->userArea : juce::Rectangle<int>(0, 0, 1920, 1080);
+    return Open(presetManager, area.getWidth(), area.getHeight(), notAlwaysOnTop);
+}
+
+SoundDesignerWindow* SoundDesignWindowOpener::Open(IPresetManager& presetManager, int width, int height,
+                                                   bool notAlwaysOnTop)
+{
     if (!presetManager.IsSoundDesignMode() && !presetManager.IsValidatorMode())
         return nullptr;
     mWindow.reset();
-    const juce::Displays::Display* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
-    const juce::Rectangle<int> area = display != nullptr ? display->userArea : juce::Rectangle<int>(0, 0, 1920, 1080);
+    const juce::Rectangle<int> area(0, 0, width, height);
     auto window = std::make_unique<SoundDesignerWindow>(area.getWidth(), area.getHeight());
     window->mPresetManager = &presetManager;
     window->mNotAlwaysOnTop = notAlwaysOnTop;

@@ -114,6 +114,8 @@ public:
     SoundDesignWindowOpener(const SoundDesignWindowOpener&) = delete;
     SoundDesignWindowOpener& operator=(const SoundDesignWindowOpener&) = delete;
     SoundDesignerWindow* Open(IPresetManager& presetManager, bool notAlwaysOnTop = false);
+    // The same over a display area of that size.
+    SoundDesignerWindow* Open(IPresetManager& presetManager, int width, int height, bool notAlwaysOnTop = false);
     SoundDesignerWindow* GetWindow() const { return mWindow.get(); }
     void Close() { mWindow.reset(); }
 

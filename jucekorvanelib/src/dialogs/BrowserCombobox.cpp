@@ -81,6 +81,10 @@ void BrowserCombobox::UpdateAfterChildrenLoading()
             SmartComponent::AddListener(mButton, this);
         }
     }
+    // Return is a key for the form that listens, never a click.
+    SetReturnKeyClicks(false);
+    if (mTextBox != nullptr)
+        mTextBox->SetReturnKeyClicks(false);
 }
 
 void BrowserCombobox::SetText(const std::string& text)

@@ -24,7 +24,7 @@
 #include "wrapperlib/Interfaces/IParamManager.h"
 #include "wrapperlib/VST3/PresetManager.h"
 #include "jucekorvanelib/widgets/buttons/ButtonBase.h"
-#include "jucekorvanelib/widgets/presetbrowser/ProductLinks.h"
+#include "jucekorvanelib/widgets/presettoolbar/ProductLinks.h"
 #include "jucekorvanelib/widgets/presetbrowser/SmartSearchBarPresetBrowser.h"
 #include "jucekorvanelib/widgets/presettoolbar/BrowserToolbarPreset.h"
 #include "jucekorvanelib/widgets/userpresets/TagsListComponent.h"

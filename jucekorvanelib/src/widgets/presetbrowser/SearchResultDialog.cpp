@@ -140,9 +140,10 @@ void SearchResultDialog::ShowResults(const std::string& text, int x, int y, int 
                     if (bar != nullptr)
                         bar->ApplySearchResult(index);
                 });
+            // Characters, not the bytes of their UTF-8 form.
+            const int characters = juce::String::fromUTF8(name.c_str()).length();
             const int itemWidth =
-                static_cast<int>(std::lround((kWidthPerCharacter * static_cast<int>(name.size()) + kItemExtraWidth) *
-                                             scale));
+                static_cast<int>(std::lround((kWidthPerCharacter * characters + kItemExtraWidth) * scale));
             const int left = nextX[static_cast<size_t>(slot)];
             // The first suggestion of a row always takes its place; a later
             // one only while it ends left of the row's right edge.

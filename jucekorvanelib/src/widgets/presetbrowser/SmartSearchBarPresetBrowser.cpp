@@ -214,6 +214,13 @@ void SmartSearchBarPresetBrowser::textEditorEscapeKeyPressed(juce::TextEditor& e
     SmartSearchBar::textEditorEscapeKeyPressed(editor);
 }
 
+void SmartSearchBarPresetBrowser::SetClosedByOutsideClick(bool closed)
+{
+    if (closed && mDialog != nullptr && mDialog->IsOpen())
+        mDialog->Close();
+    SmartSearchBar::SetClosedByOutsideClick(closed);
+}
+
 void SmartSearchBarPresetBrowser::FocusEditor(bool selectAll)
 {
     juce::TextEditor& editor = GetEditor();

@@ -53,6 +53,8 @@ public:
     void focusGained(FocusChangeType cause) override;
     void textEditorFocusLost(juce::TextEditor& editor) override;
     void textEditorEscapeKeyPressed(juce::TextEditor& editor) override;
+    // A click outside the bar that ends its edit closes the suggestions too.
+    void SetClosedByOutsideClick(bool closed) override;
     using SmartSearchBar::keyPressed;
     bool keyPressed(const juce::KeyPress& key) override;
 

@@ -445,6 +445,10 @@ void PresetSavePopup::onSmartComponentTextEditFinished(DeclarativeUI::SmartCompo
 
 void PresetSavePopup::onSmartComponentReturnKey(DeclarativeUI::SmartComponent* component)
 {
+    // A selector passes its field's return key on: heard once, from it.
+    for (BrowserCombobox* selector : {mPackSelector, mTypeSelector})
+        if (selector != nullptr && component != nullptr && component == selector->GetTextBox())
+            return;
     Save();
     if (mTypeSelector != nullptr && (component == mTypeSelector || component == mTypeSelector->GetTextBox()))
         RestTypeSelector();

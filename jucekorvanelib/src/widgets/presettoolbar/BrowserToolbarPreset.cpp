@@ -29,6 +29,7 @@
 #include "jucekorvanelib/graphics/TagColourIcon.h"
 #include "jucekorvanelib/widgets/buttons/Button.h"
 #include "jucekorvanelib/widgets/panels/ATopLevelComponent.h"
+#include "jucekorvanelib/widgets/presettoolbar/ProductLinks.h"
 
 namespace Korvane::JuceKorvaneLib {
 
@@ -431,6 +432,8 @@ void BrowserToolbarPreset::LoadNextPreset()
     if (IsSavePopupShown())
         return;
     KLOG(kPresetLog, kLogNotice, "Load Next Preset - val:", 1);
+    // The step is a browser event the manager's host hook may act on.
+    mPresetManager->NotifyBrowserEvent();
     DatabaseBrowserController& controller = GetController();
     if (NextOverride())
         return;
@@ -444,6 +447,8 @@ void BrowserToolbarPreset::LoadPreviousPreset()
     if (IsSavePopupShown())
         return;
     KLOG(kPresetLog, kLogNotice, "Load Previous Preset - val:", 1);
+    // The step is a browser event the manager's host hook may act on.
+    mPresetManager->NotifyBrowserEvent();
     DatabaseBrowserController& controller = GetController();
     if (PreviousOverride())
         return;
@@ -593,6 +598,9 @@ void BrowserToolbarPreset::UpdateFavoriteButton()
 {
     if (mFavoriteButton != nullptr)
         mFavoriteButton->SetToggleState(mPresetManager->GetCurrentPreset().mId.mIsFavorite);
+    // A watcher of the browser hears that the heart may have changed.
+    if (DatabaseBrowserController* controller = FindController())
+        controller->NotifyBrowserObserver(false);
 }
 
 void BrowserToolbarPreset::OnPresetManagerChanged()
@@ -953,6 +961,9 @@ void BrowserToolbarPreset::ShowPresetInfoMenu()
     const PresetDataId id = mPresetManager->GetCurrentPreset().mId;
     AddSaveItems(menu, actions);
     AddDeleteItem(menu, actions);
+    // Only a host that acts on the browser's events offers similar presets.
+    if (mPresetManager->NotifyBrowserEvent())
+        AddDiscoverSimilarItem(menu, actions);
     AddTagItems(menu, actions, id);
     AddPlaylistMenu(menu, actions, id);
     PresetMenuSection section = GetController().GetExtraMenuSection();
@@ -1169,12 +1180,8 @@ void BrowserToolbarPreset::AddTutorialsItem(juce::PopupMenu& menu, MenuActions& 
 void BrowserToolbarPreset::AddHelpMenu(juce::PopupMenu& menu, MenuActions& actions)
 {
     const auto open = [this](const char* key) {
-        const nlohmann::json info = mPresetManager->GetProductInformation(kOwnProduct);
-        if (!info.is_object() || !info.contains(key) || !info[key].is_string())
-            return;
-        const std::string url = info[key].get<std::string>();
-        if (!url.empty())
-            juce::URL(juce::String::fromUTF8(url.c_str())).launchInDefaultBrowser();
+        if (const std::optional<juce::URL> url = GetUrlFromResources(*mPresetManager, kOwnProduct, key))
+            url->launchInDefaultBrowser();
     };
     juce::PopupMenu help;
     help.addItem(actions.Add([open] { open("ResourcesUrl"); }), "User Manual");
@@ -1218,9 +1225,18 @@ void BrowserToolbarPreset::RefreshSoundDesignView()
 
 void BrowserToolbarPreset::OpenSoundDesignWindow()
 {
+    // The window is sized after the main display's free area: none, no window.
+    const juce::Displays::Display* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    if (display == nullptr)
+        return;
+    CreateSoundDesignWindow(display->userArea.getWidth(), display->userArea.getHeight());
+}
+
+SoundDesignManager::SoundDesignerWindow* BrowserToolbarPreset::CreateSoundDesignWindow(int width, int height)
+{
     if (!mSoundDesignWindow)
         mSoundDesignWindow = std::make_unique<SoundDesignManager::SoundDesignWindowOpener>();
-    mSoundDesignWindow->Open(*mPresetManager);
+    return mSoundDesignWindow->Open(*mPresetManager, width, height);
 }
 
 void BrowserToolbarPreset::OpenTutorialEditorWindow()

@@ -33,6 +33,7 @@
 namespace Korvane::JuceKorvaneLib {
 namespace SoundDesignManager {
 class SoundDesignWindowOpener;
+class SoundDesignerWindow;
 }
 namespace TutoEditor {
 class TutoEditorWindow;
@@ -143,6 +144,9 @@ public:
     // the debug entries: a new opening replaces the sound design window; the
     // tutorial editor opens once until it is closed.
     void OpenSoundDesignWindow();
+    // Makes the sound design window over a main display of that size; a
+    // derived toolbar may open its own.
+    virtual SoundDesignManager::SoundDesignerWindow* CreateSoundDesignWindow(int width, int height);
     // The GUI is built again, so that what depends on the sound design mode
     // follows it.
     void RefreshSoundDesignView();

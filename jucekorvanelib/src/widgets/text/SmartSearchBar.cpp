@@ -71,6 +71,11 @@ void SmartSearchBar::textEditorReturnKeyPressed(juce::TextEditor& editor)
     TextBox::textEditorReturnKeyPressed(editor);
 }
 
+int SmartSearchBar::GetEditorTopIndent(const juce::Font& font) const
+{
+    return (mEditor.getHeight() - static_cast<int>(font.getHeight())) / 2;
+}
+
 bool SmartSearchBar::keyPressed(const juce::KeyPress& key)
 {
     return SmartComponent::keyPressed(key);

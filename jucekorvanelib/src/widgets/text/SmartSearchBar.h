@@ -58,6 +58,9 @@ public:
     bool keyPressed(const juce::KeyPress& key, juce::Component* origin) override;
 
 protected:
+    // The line is centred on whole pixels: the font height is cut to an
+    // integer before the halving.
+    int GetEditorTopIndent(const juce::Font& font) const override;
     // The refresh delay elapsed, before the search signals fire.
     virtual void OnRefreshDelayElapsed() {}
     // The delay after Return elapsed.

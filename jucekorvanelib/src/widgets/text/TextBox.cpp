@@ -636,9 +636,14 @@ void TextBox::UpdateChildrenBounds()
     const juce::Font font = text.GetFont();
     if (!mEditor.isMultiLine()) {
         mEditor.setBorder(juce::BorderSize<int>(0));
-        mEditor.setIndents(4, static_cast<int>((static_cast<float>(mEditor.getHeight()) - font.getHeight()) / 2.0f));
+        mEditor.setIndents(4, GetEditorTopIndent(font));
     }
     mEditor.applyFontToAllText(font);
+}
+
+int TextBox::GetEditorTopIndent(const juce::Font& font) const
+{
+    return static_cast<int>((static_cast<float>(mEditor.getHeight()) - font.getHeight()) / 2.0f);
 }
 
 // ------------------------------------------------------------------ signals and slots

@@ -183,6 +183,8 @@ protected:
     bool IsInitialised() const { return mInitialised; }
     int GetDiscreteOffset() const { return mDiscreteOffset; }
     bool IsForceEmptyText() const { return mForceEmptyText; }
+    // The top indent that centres a single line of that font in the editor.
+    virtual int GetEditorTopIndent(const juce::Font& font) const;
 
     juce::TextEditor mEditor;
     std::string mFullText;

@@ -29,7 +29,7 @@
 #include "basictools/Resources.h"
 #include "jucekorvanelib/graphics/AFont.h"
 #include "jucekorvanelib/widgets/presetbrowser/EditableButton.h"
-#include "jucekorvanelib/widgets/presetbrowser/ProductLinks.h"
+#include "jucekorvanelib/widgets/presettoolbar/ProductLinks.h"
 #include "jucekorvanelib/widgets/presetbrowser/SmartFilledComponent.h"
 #include "jucekorvanelib/widgets/text/SmartSearchBar.h"
 #include "testsupport/Artefacts.h"

@@ -2,6 +2,7 @@
 // real builder from a small layout over a real database: the rows and their
 // placement, the arrow walk, Escape, applying a suggestion and the texts a
 // screen reader gets.
+#include <cmath>
 #include <map>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "BrowserTestSupport.h"
 #include "BuilderTestSupport.h"
+#include "jucekorvanelib/DeclarativeUI/SimulatedMouseEvent.h"
 #include "jucekorvanelib/Preset/PresetBrowser.h"
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
 #include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
@@ -212,6 +214,32 @@ TEST_F(SearchBarTest, PadFillsEachRowWithinItsLimitAndTheRowsWidth)
     EXPECT_FALSE(dialog->IsOpen());
 }
 
+// A suggestion is as wide as its characters ask, whatever their UTF-8
+// length: an accented store pack is measured like a plain one.
+TEST_F(SearchBarTest, ASuggestionsWidthCountsItsCharacters)
+{
+    ASSERT_TRUE(BuildBar()) << Error();
+    database->GetModel().GetDatabase()->Execute(
+        "INSERT INTO Purchasable_Packs (product_id, instrument_id, name, baseline, description) "
+        "VALUES (103, 66, ?, '', '')",
+        {std::string("Pad \xC3\x89lan")});
+    Type("lan");
+    ASSERT_TRUE(dialog->IsOpen());
+    const SearchResultComponent* plain = nullptr;
+    const SearchResultComponent* accented = nullptr;
+    for (const SearchResultComponent* item : dialog->GetItems()) {
+        if (item->GetValue() == "Pad Planet")
+            plain = item;
+        if (item->GetValue() == "Pad \xC3\x89lan")
+            accented = item;
+    }
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(accented, nullptr);
+    // 16 a character and 30 more, at the GUI's scale: 10 and 8 characters.
+    const double scale = plain->getWidth() / (16.0 * 10 + 30);
+    EXPECT_EQ(accented->getWidth(), static_cast<int>(std::lround((16.0 * 8 + 30) * scale)));
+}
+
 TEST_F(SearchBarTest, ArrowsWalkTheRowsAndEscapeClosesThenLeavesTheEdit)
 {
     ASSERT_TRUE(BuildBar()) << Error();
@@ -265,6 +293,28 @@ TEST_F(SearchBarTest, ArrowsWalkTheRowsAndEscapeClosesThenLeavesTheEdit)
     Dispatch(Key(juce::KeyPress::escapeKey));
     juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
     EXPECT_FALSE(bar->mEditing);
+    EXPECT_EQ(bar->GetText(), "pad");
+}
+
+// A click elsewhere on the desktop ends the edit and closes the
+// suggestions; a click on the bar itself leaves both as they are.
+TEST_F(SearchBarTest, AClickOutsideTheBarClosesTheSuggestions)
+{
+    ASSERT_TRUE(BuildBar()) << Error();
+    if (!ShowOnDesktop())
+        GTEST_SKIP() << "this display gives no window the keyboard focus (run under xvfb-run)";
+    Type("pad");
+    ASSERT_TRUE(dialog->IsOpen());
+    const auto clickAt = [this](juce::Point<int> screen) {
+        Korvane::JuceKorvaneLib::SimulatedMouseParams at;
+        at.x = at.mouseDownX = static_cast<float>(screen.x);
+        at.y = at.mouseDownY = static_cast<float>(screen.y);
+        bar->HandleDesktopMouseUp(Korvane::JuceKorvaneLib::MakeSimulatedMouseEvent(at));
+    };
+    clickAt(bar->getScreenBounds().getCentre());
+    EXPECT_TRUE(dialog->IsOpen());
+    clickAt(bar->getScreenBounds().getBottomRight() + juce::Point<int>(40, 40));
+    EXPECT_FALSE(dialog->IsOpen());
     EXPECT_EQ(bar->GetText(), "pad");
 }
 

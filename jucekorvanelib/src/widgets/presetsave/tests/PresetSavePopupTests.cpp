@@ -503,6 +503,33 @@ TEST_F(PresetSavePopupTest, SaveChecksStopOrAskBeforeTheListenerHears)
     }
 }
 
+// Return on the bank selector of the form (the selector or its field
+// focused, or typed in the field) reaches the form once, as a return key:
+// the preset is saved once; it is no click that would open the menu.
+TEST_F(PresetSavePopupTest, ReturnOnTheBankSelectorSavesTheForm)
+{
+    using Korvane::JuceKorvaneLib::DeclarativeUI::SmartComponent;
+    for (const char* route : {"the selector", "the selector's field", "typed in the field"}) {
+        SCOPED_TRACE(route);
+        listener.saved.clear();
+        popup->Open(Source("Start", "Mine"), &listener, 0);
+        popup->Show();
+        Type(popup->GetNameEditor(), "Fresh");
+        TextBox* field = popup->GetPackSelector()->GetTextBox();
+        Type(field, "Mine");
+        const std::string how = route;
+        if (how == "the selector")
+            popup->GetPackSelector()->SmartComponent::keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
+        else if (how == "the selector's field")
+            field->SmartComponent::keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
+        else
+            field->textEditorReturnKeyPressed(field->GetEditor());
+        ASSERT_EQ(listener.saved.size(), 1u) << "saved once";
+        EXPECT_EQ(listener.saved[0].mName, "Fresh");
+        EXPECT_EQ(listener.saved[0].mPack, "Mine");
+    }
+}
+
 TEST_F(PresetSavePopupTest, ButtonsAndThePaintedForm)
 {
     popup->Open(Source("Warm Pad", "Mine"), &listener, 0);

@@ -84,6 +84,21 @@ struct ToolbarManager : BasicPresetManager
         if (exportThrows == 2)
             throw 42;
     }
+    // The host hooks of the browser: its events and its watcher.
+    bool NotifyBrowserEvent() override
+    {
+        ++browserEvents;
+        return browserEventAnswer;
+    }
+    bool browserEventAnswer = false;
+    struct Watcher : IBrowserObserver
+    {
+        void OnBrowserNotified(bool value) override { notices.push_back(value); }
+        std::vector<bool> notices;
+    };
+    IBrowserObserver* GetBrowserObserver() override { return &watcher; }
+    int browserEvents = 0;
+    Watcher watcher;
     std::vector<PresetLoadRequest> loads;
     std::vector<PresetDataId> saved;
     std::vector<std::string> sysexCalls;
@@ -405,6 +420,27 @@ TEST_F(PresetToolbarTest, TheControllerSeesTheToolbarsOverlays)
     EXPECT_FALSE(database->IsToolbarOverlayShown());
 }
 
+// Each step is a browser event for the manager's host hook (none while the
+// save popup is open); refreshing the heart tells the browser's watcher.
+TEST_F(PresetToolbarTest, StepsAndTheHeartReachTheManagersBrowserHooks)
+{
+    BrowserToolbarPreset* toolbar = BuildToolbar();
+    ASSERT_NE(toolbar, nullptr);
+    const int before = manager.browserEvents;
+    toolbar->LoadNextPreset();
+    toolbar->Invoke<void(int)>("LoadPreviousOrNextPreset", 0);
+    EXPECT_EQ(manager.browserEvents, before + 2);
+    Comp("PresetSavePopup")->setVisible(true);
+    toolbar->LoadNextPreset();
+    EXPECT_EQ(manager.browserEvents, before + 2);
+    Comp("PresetSavePopup")->setVisible(false);
+
+    MakeCurrent("Alpha", false, "A");
+    manager.watcher.notices.clear();
+    toolbar->OnPresetManagerChanged();
+    EXPECT_EQ(manager.watcher.notices, std::vector<bool>{false});
+}
+
 TEST_F(PresetToolbarTest, BackgroundFoldersFollowTheNameHash)
 {
     // Reference values of the 64-bit FNV-1a hash.
@@ -669,6 +705,28 @@ TEST_F(PresetToolbarTest, TheSoundDesignEntryOpensTheManagersWindow)
         EXPECT_EQ(windows(), 1) << "opening " << opening;
     }
     manager.soundDesign = false;
+
+    // A derived toolbar makes the window itself, over the main display's
+    // free area.
+    struct OwnWindow : BrowserToolbarPreset
+    {
+        using BrowserToolbarPreset::BrowserToolbarPreset;
+        SoundDesignManager::SoundDesignerWindow* CreateSoundDesignWindow(int width, int height) override
+        {
+            asked.emplace_back(width, height);
+            return nullptr;
+        }
+        std::vector<std::pair<int, int>> asked;
+    };
+    OwnWindow own("own", &manager, false, 0, 0);
+    own.OpenSoundDesignWindow();
+    const juce::Displays::Display* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    if (display != nullptr) {
+        const std::vector<std::pair<int, int>> expected{{display->userArea.getWidth(), display->userArea.getHeight()}};
+        EXPECT_EQ(own.asked, expected);
+    } else {
+        EXPECT_TRUE(own.asked.empty()) << "no main display, no window";
+    }
 }
 
 // "Sound Designer Mode " switches the mode and has the editor's GUI built
@@ -710,6 +768,37 @@ TEST_F(PresetToolbarTest, TheSoundDesignerModeEntrySwitchesTheModeAndRebuildsThe
 // The preset information menu: "Add To Playlist" adds the current preset to
 // the playlist chosen; none for a playlist preset; no "Delete Preset" while
 // the edited preset is locked (a multi preset without a file yet).
+// "Discover Similar Presets" is offered only where the manager's browser hook
+// says the host acts on it; choosing it asks for similar presets.
+TEST_F(PresetToolbarTest, TheInformationMenuOffersSimilarPresetsOnlyWhenTheHostActsOnThem)
+{
+    BrowserToolbarPreset* toolbar = BuildToolbar();
+    ASSERT_NE(toolbar, nullptr);
+    MakeCurrent("Alpha", false, "A");
+    int asked = 0;
+    auto connection = Listen<void()>(*toolbar, "DiscoverSimilarPresets", [&asked] { ++asked; });
+    for (const bool hostActs : {false, true}) {
+        SCOPED_TRACE(hostActs);
+        manager.browserEventAnswer = hostActs;
+        const int before = manager.browserEvents;
+        MenuAnswer answer;
+        answer.choose = "Discover Similar Presets";
+        toolbar->ShowPresetInfoMenu();
+        EXPECT_EQ(manager.browserEvents, before + 1);
+        ASSERT_EQ(answer.shown.size(), 1u);
+        const std::vector<std::string> top = answer.TopLevel();
+        ASSERT_GE(top.size(), 3u);
+        EXPECT_EQ(top[2], "Delete Preset");
+        const bool offered = std::find(top.begin(), top.end(), "Discover Similar Presets") != top.end();
+        EXPECT_EQ(offered, hostActs);
+        if (hostActs) {
+            ASSERT_GE(top.size(), 4u);
+            EXPECT_EQ(top[3], "Discover Similar Presets");
+        }
+    }
+    EXPECT_EQ(asked, 1);
+}
+
 TEST_F(PresetToolbarTest, TheInformationMenuAddsToPlaylistsAndHonoursTheEditLock)
 {
     BrowserToolbarPreset* toolbar = BuildToolbar();

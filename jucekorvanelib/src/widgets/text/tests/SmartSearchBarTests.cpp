@@ -248,6 +248,33 @@ TEST_F(SearchBarTest, ReturnActsTheDelayAndFiveMillisecondsLaterAfterTheRefresh)
 
 // The bar as the browser's top row shows it: the typed search, and an empty
 // bar with its hint.
+TEST_F(SearchBarTest, TheLineIsCentredWithTheFontHeightCutToWholePixels)
+{
+    struct Case
+    {
+        const char* height;
+        const char* fontSize;
+        int topIndent;
+    };
+    // (editor height - whole font height) / 2, the halving cut towards zero.
+    const Case cases[] = {{"24", "14.6", 5}, {"25", "14.6", 5}, {"23", "14", 4}, {"30", "15.9", 7}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.height) + " / " + c.fontSize);
+        ASSERT_TRUE(Build(std::string("<rootnode><components><smartsearchbar title=\"search\" x=\"0\" y=\"0\" "
+                                      "w=\"200\" h=\"") +
+                          c.height + "\" editable=\"1\" text-fontsize=\"" + c.fontSize +
+                          "\"/></components></rootnode>"))
+            << Error();
+        auto* bar = dynamic_cast<SmartSearchBar*>(Comp("search"));
+        ASSERT_NE(bar, nullptr);
+        bar->UpdateChildrenBounds();
+        EXPECT_EQ(bar->GetEditor().getHeight(), std::stoi(c.height));
+        EXPECT_EQ(bar->GetEditor().getLeftIndent(), 4);
+        EXPECT_EQ(bar->GetEditor().getTopIndent(), c.topIndent);
+        NewBuilder();
+    }
+}
+
 TEST_F(SearchBarTest, TheBarPaintsItsSearchAndItsHint)
 {
     const std::string bar = R"( x="8" w="240" h="26" editable="1" bg-color="FF26262A" text-color="FFE8E8E8"

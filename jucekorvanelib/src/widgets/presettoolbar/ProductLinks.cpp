@@ -1,4 +1,4 @@
-#include "jucekorvanelib/widgets/presetbrowser/ProductLinks.h"
+#include "jucekorvanelib/widgets/presettoolbar/ProductLinks.h"
 
 #include <nlohmann/json.hpp>
 
