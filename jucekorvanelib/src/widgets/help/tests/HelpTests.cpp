@@ -245,10 +245,11 @@ TEST(ControlledParamList, TheDefaultDisplayRecordsAreTheMainParameters)
     EXPECT_EQ(shown[0].normalizedText, "0.500000");
     EXPECT_EQ(shown[0].paramName, "name2");
 
+    // The help line names the main parameter only, with its description.
     ParamTooltipManager tooltips(nullptr);
-    EXPECT_EQ(tooltips.BuildStatusText(knob, 2, false, false), "title2: value2");
+    EXPECT_EQ(tooltips.BuildStatusText(knob, 2, false, false), "title2: value2 [display2]");
     knob.SwitchParam(1);
-    EXPECT_EQ(tooltips.BuildStatusText(knob, 2, false, false), "title3: value3");
+    EXPECT_EQ(tooltips.BuildStatusText(knob, 2, false, false), "title3: value3 [display3]");
 
     // A redirected record is what the default shows too.
     RedirectedTooltipKnob redirected(&generator, {4});

@@ -311,7 +311,8 @@ TEST_F(PadFixture, JoystickFramesAndDragsOnTheGrid)
     // The help line is rebuilt from the same list on every hover.
     ParamTooltipManager tooltips(nullptr);
     const std::string helpLine = tooltips.BuildStatusText(*j, 2, false, false);
-    EXPECT_EQ(helpLine, lines[0].displayName + ": X:0.000, Y:1.000");
+    // (then the description of the displayed parameter)
+    EXPECT_EQ(helpLine.rfind(lines[0].displayName + ": X:0.000, Y:1.000 [", 0), 0u) << helpLine;
     EXPECT_EQ(tooltips.BuildStatusText(*j, 2, false, false), helpLine);
     j->mouseDoubleClick(At(*j, 25, 25, 25, 25));
     EXPECT_EQ(P(0).value, 0.5f);
