@@ -250,9 +250,14 @@ public:
     {
         return mToolbar != nullptr && mToolbarOverlayShown && mToolbarOverlayShown();
     }
-    // The save control of the editor's toolbar (slot 0 the whole preset),
-    // which SaveCurrentPreset runs.
-    void SetSaveAction(std::function<void(int32_t slot)> action) { mSaveAction = std::move(action); }
+    // The save control of the editor's toolbar, which SaveCurrentPreset and
+    // TriggerToolbarSave run: a save (the toolbar itself falls back to a
+    // save as when the preset cannot be overwritten) or a save as, of the
+    // whole preset (part 0) or of a part.
+    void SetSaveAction(std::function<void(SaveRequest& request)> action) { mSaveAction = std::move(action); }
+    // The toolbar saves the current preset: 0 a save, 1 a save as. Nothing
+    // without a toolbar.
+    void TriggerToolbarSave(int32_t saveAs);
     // Keeps the browser (its component and its view) and binds the filter
     // lists of its layout to the categories by name. Throws
     // std::runtime_error "Failed to load preset browser" for none, and
@@ -750,7 +755,7 @@ protected:
     Announcer mAnnouncer;
     std::function<void(bool)> mFavoriteButton;
     TagPathMover mTagPathMover;
-    std::function<void(int32_t)> mSaveAction;
+    std::function<void(SaveRequest&)> mSaveAction;
     std::function<bool()> mToolbarOverlayShown;
     std::filesystem::path mPacksImagesFolder;
     int32_t mBrowseNodeKind = 0;

@@ -1159,7 +1159,18 @@ void DatabaseBrowserController::SaveCurrentPreset(int32_t slot)
     }
     if (!AllowsSave() || mUpdatingPresetList)
         return;
-    mSaveAction(slot);
+    SaveRequest request;
+    request.partIndex = slot;
+    mSaveAction(request);
+}
+
+void DatabaseBrowserController::TriggerToolbarSave(int32_t saveAs)
+{
+    if (mToolbar == nullptr || !mSaveAction)
+        return;
+    SaveRequest request;
+    request.needsSaveAs = saveAs != 0;
+    mSaveAction(request);
 }
 
 }  // namespace Korvane::JuceKorvaneLib

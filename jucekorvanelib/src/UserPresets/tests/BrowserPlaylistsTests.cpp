@@ -270,7 +270,7 @@ TEST(BrowserPlaylists, TheirBrowserControllerLooksUpDeletesAndSavesThroughTheDat
     EXPECT_FALSE(browser->CompleteInstrumentNames("Quirvel", "", "").empty());
 
     std::vector<int32_t> saved;
-    index->GetBrowser().SetSaveAction([&saved](int32_t slot) { saved.push_back(slot); });
+    index->GetBrowser().SetSaveAction([&saved](SaveRequest& request) { saved.push_back(request.partIndex); });
     browser->SaveCurrentPreset(0);
     EXPECT_EQ(saved, std::vector<int32_t>{0});
 

@@ -325,11 +325,7 @@ void BrowserToolbarPreset::UpdateAfterChildrenLoading()
     // step through; the buttons are bound all the same.
     if (DatabaseBrowserController* controller = FindController()) {
         controller->setToolbarComponent(this);
-        controller->SetSaveAction([this](int32_t slot) {
-            SaveRequest request;
-            request.partIndex = slot;
-            SavePreset(request);
-        });
+        controller->SetSaveAction([this](SaveRequest& request) { SavePreset(request); });
         controller->SetToolbarOverlayTest([this] { return IsOverlayShown(); });
         // A preset liked or unliked in the browser while it is the loaded one
         // shows in the heart.
