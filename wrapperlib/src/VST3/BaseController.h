@@ -81,7 +81,6 @@ class InstrumentParamDesc;
 class GuiBuilder;
 class GuiViewComp;
 class VuvivBaseView;
-class IEditorPresetBrowser;
 class RemoteController;
 // Deletes the console where its type is known (BaseControllerRemote.cpp).
 struct RemoteControllerDeleter
@@ -807,7 +806,6 @@ public:
     virtual void PlayKeyboardNote(int32_t note, bool on, bool force);
     // The undo history that the editor's shortcuts walk (null: none).
     virtual JuceKorvaneLib::IUndoSystem* GetEditorUndo() { return &mUndoSystem; }
-    virtual IEditorPresetBrowser* GetEditorPresetBrowser() { return nullptr; }
     void ActivateSessionLogs(GuiBuilder* builder);
 
     // The sound store (BaseControllerStore.cpp): the offers of the content

@@ -8,6 +8,7 @@
 
 #include "wrapperlib/VST3/BaseController.h"
 #include "wrapperlib/VST3/EditorKeyboard.h"
+#include "wrapperlib/VST3/EditorPresetBrowser.h"
 #include "wrapperlib/VST3/EditorThreads.h"
 #include "wrapperlib/VST3/HostWindowX11.h"
 #include "wrapperlib/VST3/QueuedXEvents.h"
@@ -463,10 +464,17 @@ bool VuvivBaseView::HandleKey(const juce::KeyPress& key)
     context.standaloneHost = mController != nullptr && mController->IsStandaloneHost();
     context.effectProduct = JuceKorvaneLib::GetOwnProductKind() == JuceKorvaneLib::kEffectKind;
     context.undo = mController != nullptr ? mController->GetEditorUndo() : nullptr;
-    context.browser = [this]() -> IEditorPresetBrowser& {
-        IEditorPresetBrowser* browser = mController != nullptr ? mController->GetEditorPresetBrowser() : nullptr;
-        if (browser == nullptr)
-            throw std::runtime_error("The preset Browser Controller hasn't been created yet");
+    // The browser of the builder's preset manager, looked up when a
+    // shortcut needs it.
+    std::optional<EditorPresetBrowser> browser;
+    context.browser = [this, &browser]() -> IEditorPresetBrowser& {
+        if (!browser) {
+            JuceKorvaneLib::IPresetManager* manager =
+                mUIBuilder != nullptr ? mUIBuilder->GetShared().mPresetManager : nullptr;
+            if (manager == nullptr && mController != nullptr)
+                manager = mController->GetPresetManager();
+            browser.emplace(manager);
+        }
         return *browser;
     };
     context.activateSessionLogs = [this] {

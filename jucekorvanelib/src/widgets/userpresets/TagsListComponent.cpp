@@ -418,6 +418,28 @@ void TagsListComponent::ExitTagsMode()
     mModel->PostRefresh(false);
 }
 
+void TagsListComponent::ToggleItem(int index)
+{
+    if (mModel == nullptr || index < 0 || index >= static_cast<int>(mModel->GetTags().size()))
+        return;
+    TagDetailComponent* item = GetItem(index);
+    if (item == nullptr)
+        return;
+    if (!mModel->mEditMode && item->GetTag().name == mModel->mSelectedTag)
+        ClearSelection();
+    else
+        SelectItem(index);
+}
+
+void TagsListComponent::ClearSelection()
+{
+    if (mModel == nullptr)
+        return;
+    mModel->GetController().SetCurrentTag({});
+    ExitTagsMode();
+    UpdateChildrenBounds();
+}
+
 void TagsListComponent::ToggleEditMode()
 {
     if (mModel == nullptr)

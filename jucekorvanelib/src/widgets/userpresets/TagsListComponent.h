@@ -73,6 +73,12 @@ public:
     void SelectItem(int index);
     void ToggleEditMode();
     void ExitTagsMode();
+    // The editor's tag shortcuts. The list holds one tag at a time: toggling
+    // the selected tag clears the selection, toggling another selects it.
+    // Nothing for an index outside the tags.
+    void ToggleItem(int index);
+    // No tag (nor the liked presets) selected, and none filters the list.
+    void ClearSelection();
     bool RenameItem(TagDetailComponent& item, const std::string& newDisplay);
     void SetHighlightedIndex(std::optional<size_t> index) { mHighlightedIndex = index; }
     // The keyboard's move: the selection becomes {index}, the anchor row

@@ -3331,3 +3331,199 @@ TEST_F(ProductEditor, ASearchTypedAfterAWindowManagersClickToFocusShowsInTheSear
         reachBefore = textReach(after);
     }
 }
+
+namespace {
+
+// The editor's preset-browser shortcuts, typed into the editor's window
+// while the oscillator page shows, over the factory bank: each brings the
+// Presets page up and does its part there. At 100 %, in the editor's
+// coordinates: the banks section (shown on the Presets page alone), the
+// result list, the tags list, the search field and the save popup.
+const juce::Rectangle<int> kShortcutBanks{4, 106, 232, 170};
+const juce::Rectangle<int> kShortcutResults{248, 218, 408, 352};
+const juce::Rectangle<int> kShortcutTags{12, 458, 216, 112};
+const juce::Rectangle<int> kShortcutSearch{248, 130, 200, 26};
+const juce::Rectangle<int> kShortcutSavePopup{400, 225, 400, 350};
+
+enum class ShortcutShows {
+    kSearchTakesTheKeys,  // the letters typed next show in the search field
+    kLikedPresets,        // the result list loses the factory rows, no tag selected
+    kFirstTag,            // the first tag is selected and the list shows its presets
+    kSavePopup,           // the init preset cannot be overwritten: the save popup opens
+};
+
+struct BrowserShortcutCase {
+    const char* name;
+    const char* key;  // its X name
+    bool alt;
+    bool shift;
+    ShortcutShows shows;
+};
+void PrintTo(const BrowserShortcutCase& c, std::ostream* os) { *os << c.name; }
+
+class ProductEditorShortcuts : public ProductEditorWithBank {
+protected:
+    // A key with Ctrl held, and Alt and Shift when asked.
+    bool PressWithCtrl(const char* key, bool alt, bool shift)
+    {
+        bool ok = x.HoldKey("Control_L", true) && (!alt || x.HoldKey("Alt_L", true)) &&
+                  (!shift || x.HoldKey("Shift_L", true)) && x.PressKey(key, nullptr);
+        if (shift)
+            x.HoldKey("Shift_L", false);
+        if (alt)
+            x.HoldKey("Alt_L", false);
+        x.HoldKey("Control_L", false);
+        Wake();
+        return ok;
+    }
+
+    // The editor at 100 % on the oscillator page, with the Presets page's
+    // look over the factory bank kept in `browser`.
+    void OpenOnOscillators(juce::Image& browser, juce::Image& oscillators)
+    {
+        ASSERT_NO_FATAL_FAILURE(Open());
+        ASSERT_NO_FATAL_FAILURE(OpenConsole());
+        ASSERT_NO_FATAL_FAILURE(SelectSize(kSizes[1]));
+        ASSERT_FALSE(FactoryNames().empty());
+        const juce::Image first = Settled(kPageArea);
+        browser = ShowPage(6, kSizes[1], first);
+        ASSERT_TRUE(browser.isValid());
+        oscillators = ShowPage(0, kSizes[1], browser);
+        ASSERT_TRUE(oscillators.isValid());
+        ASSERT_FALSE(Same(oscillators, browser, kShortcutBanks));
+    }
+
+    // Light pixels of the search field (its text).
+    static int SearchText(const juce::Image& image)
+    {
+        int count = 0;
+        for (int py = kShortcutSearch.getY() + 2; py < kShortcutSearch.getBottom() - 2; ++py)
+            for (int px = kShortcutSearch.getX() + 2; px < kShortcutSearch.getRight() - 2; ++px)
+                count += image.getPixelAt(px, py).getBrightness() > 0.6f ? 1 : 0;
+        return count;
+    }
+};
+
+class ProductEditorShortcutTable : public ProductEditorShortcuts,
+                                   public ::testing::WithParamInterface<BrowserShortcutCase> {};
+
+TEST_P(ProductEditorShortcutTable, TheShortcutBringsThePresetsPageUpAndDoesItsPart)
+{
+    const BrowserShortcutCase& c = GetParam();
+    juce::Image browser, oscillators;
+    ASSERT_NO_FATAL_FAILURE(OpenOnOscillators(browser, oscillators));
+    ASSERT_TRUE(PressWithCtrl(c.key, c.alt, c.shift)) << "the X server types no such key";
+    const auto pageUp = [&](const juce::Image& now) { return Same(now, browser, kShortcutBanks); };
+    bool held = false;
+    juce::Image shown;
+    switch (c.shows) {
+    case ShortcutShows::kSearchTakesTheKeys: {
+        shown = ShotWhen(pageUp, &held);
+        ASSERT_TRUE(held) << "the Presets page did not come up within " << Seconds(kWaitLimit);
+        // The field's caret blinks once it has the keyboard: the page is
+        // read settled beside it.
+        const int before = SearchText(Settled(kShortcutBanks));
+        ASSERT_TRUE(x.TypeText("moss"));
+        shown = ShotWhen([&](const juce::Image& now) { return SearchText(now) >= before + 40; }, &held);
+        EXPECT_TRUE(held) << "the letters typed after the shortcut did not show in the search field (light pixels "
+                          << before << " before, " << SearchText(shown) << " after)";
+        break;
+    }
+    case ShortcutShows::kLikedPresets:
+        shown = ShotWhen([&](const juce::Image& now) { return pageUp(now) && !Same(now, browser, kShortcutResults); },
+                         &held);
+        EXPECT_TRUE(held) << "the Presets page did not come up with other rows than all the factory presets";
+        shown = Settled(kPageArea);
+        EXPECT_TRUE(Same(shown, browser, kShortcutTags)) << "a tag shows selected";
+        break;
+    case ShortcutShows::kFirstTag:
+        shown = ShotWhen([&](const juce::Image& now) {
+            return pageUp(now) && !Same(now, browser, kShortcutTags) && !Same(now, browser, kShortcutResults);
+        }, &held);
+        EXPECT_TRUE(held) << "the Presets page did not come up with a tag selected and its presets listed";
+        break;
+    case ShortcutShows::kSavePopup:
+        shown = ShotWhen([&](const juce::Image& now) { return !Same(now, oscillators, kShortcutSavePopup); }, &held);
+        EXPECT_TRUE(held) << "no save popup over the editor within " << Seconds(kWaitLimit);
+        EXPECT_GT(Colours(Settled(kShortcutSavePopup), kShortcutSavePopup), 4u);
+        break;
+    }
+    Korvane::TestSupport::SaveArtefactPng(shown, std::string("screens/qv-37-100-shortcut-") + c.name + ".png");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, ProductEditorShortcutTable,
+    ::testing::Values(BrowserShortcutCase{"CtrlF", "f", false, false, ShortcutShows::kSearchTakesTheKeys},
+                      BrowserShortcutCase{"CtrlAltL", "l", true, false, ShortcutShows::kLikedPresets},
+                      BrowserShortcutCase{"CtrlAlt1", "1", true, false, ShortcutShows::kFirstTag},
+                      BrowserShortcutCase{"CtrlAltS", "s", true, false, ShortcutShows::kSavePopup},
+                      BrowserShortcutCase{"CtrlAltShiftS", "s", true, true, ShortcutShows::kSavePopup}),
+    [](const ::testing::TestParamInfo<BrowserShortcutCase>& info) { return info.param.name; });
+
+// The tag shortcut typed again clears its tag: the tags list looks as
+// before (no tag selected).
+TEST_F(ProductEditorShortcuts, TheTagShortcutTypedAgainClearsTheTag)
+{
+    juce::Image browser, oscillators;
+    ASSERT_NO_FATAL_FAILURE(OpenOnOscillators(browser, oscillators));
+    ASSERT_TRUE(PressWithCtrl("1", true, false));
+    bool held = false;
+    ShotWhen([&](const juce::Image& now) { return !Same(now, browser, kShortcutTags); }, &held);
+    ASSERT_TRUE(held) << "the first tag did not show selected";
+    ASSERT_TRUE(PressWithCtrl("1", true, false));
+    ShotWhen([&](const juce::Image& now) { return Same(now, browser, kShortcutTags); }, &held);
+    EXPECT_TRUE(held) << "the first tag stayed selected";
+}
+
+// Over a user preset, the save shortcut writes its file in place (no popup),
+// and with Shift opens the save popup for a new preset.
+TEST_F(ProductEditorShortcuts, TheSaveShortcutOverwritesAUserPresetAndWithShiftSavesAsNew)
+{
+    juce::Image browser, oscillators;
+    ASSERT_NO_FATAL_FAILURE(OpenOnOscillators(browser, oscillators));
+    ASSERT_EQ(Ask("saveas \"Shortcut Bank\" \"Shortcut Preset\""), "saved");
+    const fs::path data = testhost::UseTempProgramData();
+    fs::path file;
+    PumpUntil([&] {
+        std::error_code error;
+        for (fs::recursive_directory_iterator it(data, error), end; !error && it != end; it.increment(error))
+            if (it->path().stem() == "Shortcut Preset")
+                file = it->path();
+        return !file.empty();
+    });
+    ASSERT_FALSE(file.empty()) << "no file of the preset saved under " << data;
+    Ask("load \"Shortcut Preset\" \"Shortcut Bank\"");
+    PumpUntil([&] { return Ask("is_loading_preset").find("false") != std::string::npos; });
+    // The file is written again at a later time.
+    const auto written = fs::last_write_time(file);
+    fs::last_write_time(file, written - std::chrono::hours(1));
+    const auto aged = fs::last_write_time(file);
+    ASSERT_TRUE(PressWithCtrl("s", true, false));
+    EXPECT_TRUE(PumpUntil([&] {
+        std::error_code error;
+        return fs::last_write_time(file, error) != aged && !error;
+    })) << "the save shortcut did not write " << file;
+    EXPECT_TRUE(Same(Settled(kShortcutSavePopup), oscillators, kShortcutSavePopup)) << "a popup opened";
+
+    ASSERT_TRUE(PressWithCtrl("s", true, true));
+    bool held = false;
+    ShotWhen([&](const juce::Image& now) { return !Same(now, oscillators, kShortcutSavePopup); }, &held);
+    EXPECT_TRUE(held) << "Shift with the save shortcut opened no save popup";
+}
+
+// A key the browser does not use still reaches the editor after one that it
+// does: Ctrl with the keypad's plus zooms the editor in (125 %).
+TEST_F(ProductEditorShortcuts, AZoomKeyAfterABrowserShortcutStillZoomsTheEditor)
+{
+    juce::Image browser, oscillators;
+    ASSERT_NO_FATAL_FAILURE(OpenOnOscillators(browser, oscillators));
+    ASSERT_TRUE(PressWithCtrl("l", true, false));
+    bool held = false;
+    ShotWhen([&](const juce::Image& now) { return Same(now, browser, kShortcutBanks); }, &held);
+    ASSERT_TRUE(held) << "the Presets page did not come up";
+    ASSERT_TRUE(PressWithCtrl("KP_Add", false, false));
+    EXPECT_TRUE(PumpUntil([&] { return window->GetEditor()->getWidth() == kSizes[2].w; }))
+        << "the editor is " << window->GetEditor()->getWidth() << " wide, not " << kSizes[2].w;
+}
+
+}  // namespace

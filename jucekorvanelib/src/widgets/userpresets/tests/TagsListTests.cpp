@@ -180,6 +180,49 @@ TEST_F(TagsListTest, TheMenuTagsAreLaidOutAndASelectionOpensTheirView)
     EXPECT_TRUE(signals.empty());
 }
 
+// The editor's tag keys toggle one tag at a time: a second press on the
+// selected tag clears it, a press on another moves the selection there;
+// places outside the tags do nothing; clearing also drops the liked
+// presets' selection.
+TEST_F(TagsListTest, TogglingATagSelectsItOrClearsItWhenItWasSelected)
+{
+    ASSERT_TRUE(BuildList()) << Error();
+    struct Step {
+        const char* what;
+        int toggle;          // -100: ClearSelection
+        const char* selected;  // the model's selected tag afterwards
+        int selectedItem;      // -1: none shows selected
+    };
+    const Step steps[] = {
+        {"the second tag", 1, "Orange", 1},
+        {"the second tag again", 1, "", -1},
+        {"the first tag", 0, "Red", 0},
+        {"the third tag after the first", 2, "Yellow", 2},
+        {"a place past the tags", 3, "Yellow", 2},
+        {"a place before the tags", -1, "Yellow", 2},
+        {"cleared", -100, "", -1},
+    };
+    TagsModel& model = TagsModel::Of(*database);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.toggle == -100)
+            list->ClearSelection();
+        else
+            list->ToggleItem(step.toggle);
+        Pump();
+        EXPECT_EQ(model.mSelectedTag, step.selected);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(list->GetItems()[static_cast<size_t>(i)]->IsSelected(), i == step.selectedItem) << i;
+    }
+    EXPECT_EQ(database->GetModel().GetQueryState().listMode, 2);
+    list->SelectItem(-1);
+    Pump();
+    ASSERT_EQ(model.mSelectedTag, TagsModel::kLiked);
+    list->ClearSelection();
+    Pump();
+    EXPECT_TRUE(model.mSelectedTag.empty());
+}
+
 TEST_F(TagsListTest, EditModeShowsAllTagsAndASwitchedOffSelectionFallsBackToAllSounds)
 {
     ASSERT_TRUE(BuildList()) << Error();
