@@ -185,6 +185,7 @@ PresetBrowser::PresetBrowser(const std::string& title, IPresetManager& manager)
                 mDatabase->SetCurrentTag(tag);
                 if (GetListMode() == kTagPresets)
                     mDatabase->UpdatePresetList(true, true);
+                mDatabase->NotifyTagChanged();
             }
         });
     });

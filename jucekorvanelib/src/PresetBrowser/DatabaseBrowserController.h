@@ -558,6 +558,8 @@ public:
     int32_t TickPeriodMs() const;
     // Hands the value to the preset manager's browser observer, if any.
     virtual void NotifyBrowserObserver(bool value);
+    // Tells the preset manager's browser hook that the browsed tag changed.
+    virtual void NotifyTagChanged();
     // A current subtypes node of the browse tree is replaced by its parent.
     void LeaveSubtypesNode();
     const Visitable& GetBrowseRoot() const { return mBrowseRoot; }

@@ -579,6 +579,24 @@ TEST_F(BrowserWidgetTest, TheStorePackPageIsClosedWithoutTheStore)
     EXPECT_EQ(manager.browserEvents, events + 1);
 }
 
+// A chosen tag titles the tags page ("Liked" as "Liked Presets") and the
+// preset manager's browser hook hears of each change.
+TEST_F(BrowserWidgetTest, AChosenTagTitlesTheTagsPageAndTellsTheBrowserHook)
+{
+    ASSERT_TRUE(BuildBrowser(true, "<label title=\"Browse Panel Title Current Tag\" x=\"0\" y=\"200\" "
+                                   "w=\"200\" h=\"20\"/>"))
+        << Error();
+    SmartComponent* title = Comp("Browse Panel Title Current Tag");
+    ASSERT_NE(title, nullptr);
+    const std::pair<const char*, const char*> cases[] = {{"Warm", "Warm"}, {"Liked", "Liked Presets"}};
+    for (const auto& [tag, shown] : cases) {
+        const int events = manager.browserEvents;
+        ASSERT_TRUE(browser->Invoke<void(const std::string&)>("SetCurrentTag", std::string(tag)));
+        EXPECT_EQ(title->GetText(), shown);
+        EXPECT_EQ(manager.browserEvents, events + 1) << tag;
+    }
+}
+
 class BrowserWidgetStoreTest : public BrowserWidgetTest
 {
 protected:
