@@ -899,6 +899,11 @@ void PresetBrowser::FireShowEvents()
     mOpenGuiPageExplore();
 }
 
+void PresetBrowser::FireCategorySelectionStarted()
+{
+    mCategorySelectionStarted();
+}
+
 void PresetBrowser::ShowMissingFilesMessage()
 {
     if (mMessagePopup == nullptr)

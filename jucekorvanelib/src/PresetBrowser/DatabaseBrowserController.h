@@ -99,6 +99,8 @@ public:
     // library page up.
     virtual bool IsBrowserShowing() const { return true; }
     virtual void FireShowEvents() {}
+    // A category chosen from the keyboard's buttons is about to be applied.
+    virtual void FireCategorySelectionStarted() {}
     // The keyboard's browsing ended: the browser leaves its browsing state;
     // whether its liked or its playlist button is showing and on; its
     // keyboard flag takes the value and its event is fired.

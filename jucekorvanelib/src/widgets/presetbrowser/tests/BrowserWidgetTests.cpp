@@ -646,6 +646,32 @@ TEST_F(BrowserWidgetTest, TheResultListsArrowsStepAnOpenPlaylistAndOtherwiseMove
     EXPECT_EQ(list.GetSelection(), (std::vector<int>{1}));
 }
 
+// A category button of the keyboard first tells whoever holds the browser
+// that a category selection starts; one that ends a playlist brings the
+// library's page up in its place.
+TEST_F(BrowserWidgetTest, AKeyboardCategoryAnnouncesItselfAndLeavesAPlaylistForTheLibrary)
+{
+    ASSERT_TRUE(BuildBrowser()) << Error();
+    for (const bool inPlaylist : {false, true}) {
+        SCOPED_TRACE(inPlaylist);
+        auto playlist = std::make_shared<OpenPlaylist>();
+        playlist->open = inPlaylist;
+        browserController->SetPlaylistController(playlist);
+        std::vector<std::string> events;
+        boost::signals2::scoped_connection started =
+            browser->CategorySelectionStarted().connect([&] { events.push_back("started"); });
+        boost::signals2::scoped_connection library =
+            Listen<void()>(*browser, "OpenGuiPageLibrary", [&] { events.push_back("library"); });
+        boost::signals2::scoped_connection explore =
+            Listen<void()>(*browser, "OpenGuiPageExplore", [&] { events.push_back("explore"); });
+        EXPECT_TRUE(database->SelectHardwareCategory(0, 4));
+        const std::vector<std::string> expected =
+            inPlaylist ? std::vector<std::string>{"started", "library", "explore"} : std::vector<std::string>{"started"};
+        EXPECT_EQ(events, expected);
+        EXPECT_FALSE(playlist->open);
+    }
+}
+
 TEST_F(BrowserWidgetTest, TheResultListTakesTheBrowserOutOfItsPlaylistMode)
 {
     ASSERT_TRUE(BuildBrowser()) << Error();
