@@ -1254,9 +1254,10 @@ def page_browser():
     # The types with their subtypes, in a panel over the banks, the results
     # and the information; the Types heading's button opens it. Each type is a
     # row: its name above, its subtypes below in a view of their own that
-    # scrolls when they need more room. The name is the row's own text, at
-    # its top; the title the list keeps beside it (in its font, too small to
-    # show) only places the subtypes. Escape in the panel closes it.
+    # scrolls when they need more room. The name is the title the list keeps
+    # for each row (the list's text size times the title ratio); the row's own
+    # text is too small to show, so the name is written once. Escape in the
+    # panel closes it.
     children.append('<button %s/>' % a(title="Types Filter Button", x=150, y=179, w=78, h=20, text="Subtypes",
                                         predefined_style="push"))
     types_panel = '<label %s>%s</label>' % (
@@ -1268,10 +1269,11 @@ def page_browser():
                                 predefined_style="push", monostable=1),
             '<zoomablecomponent %s show-scrollbar="vertical"><smartfilledtypes %s/></zoomablecomponent>' % (
                 zoomable("Types Panel View", 8, 26, 972, 436, "Grid Types Filter"),
-                a(title="Grid Types Filter", x=0, y=0, w=960, h=88, elem_by_row=1, item_h=88, padding=6,
-                  display_title_out_of_element=1, title_bounds="12,4,400,22", text_justify=9,
-                  text_color="C_TEXT", text_color_active="C_TEXT_BRIGHT", item_bg_color="C_BUTTON",
-                  item_active_color="C_ACCENT_DARK", item_hover_color="C_TRACK", fontsize=0.1)),
+                a(title="Grid Types Filter", x=0, y=0, w=960, h=120, elem_by_row=1, item_h=120, padding=6,
+                  display_title_out_of_element=1, title_bounds="12,6,600,26", title_fontsize_ratio=200,
+                  title_justification=33, text_color="C_TEXT", text_color_active="C_TEXT_BRIGHT",
+                  item_bg_color="C_BUTTON", item_active_color="C_ACCENT_DARK", item_hover_color="C_TRACK",
+                  fontsize=0.1)),
         ]))
     # The tags' edit button sits in the browser, under the types panel.
     children.append('<button %s/>' % a(title="Tags Edit Button", x=176, y=333, w=52, h=20, text="Edit",

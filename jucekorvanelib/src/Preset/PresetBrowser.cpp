@@ -185,6 +185,7 @@ PresetBrowser::PresetBrowser(const std::string& title, IPresetManager& manager)
                 mDatabase->SetCurrentTag(tag);
                 if (GetListMode() == kTagPresets)
                     mDatabase->UpdatePresetList(true, true);
+                mDatabase->NotifyTagChanged();
             }
         });
     });
@@ -896,6 +897,11 @@ void PresetBrowser::FireShowEvents()
     skipSearchFocus = IsBrowserVisible();
     mOpenGuiPageLibrary();
     mOpenGuiPageExplore();
+}
+
+void PresetBrowser::FireCategorySelectionStarted()
+{
+    mCategorySelectionStarted();
 }
 
 void PresetBrowser::ShowMissingFilesMessage()

@@ -104,6 +104,10 @@ public:
     void FirePresetChanged() override { mOpenGuiPageInstrument(); }
     bool IsBrowserShowing() const override { return isShowing(); }
     void FireShowEvents() override;
+    void FireCategorySelectionStarted() override;
+    // Fired when a category chosen from the keyboard is about to be applied;
+    // the GUI description cannot connect to it, only code holding the browser.
+    boost::signals2::signal<void()>& CategorySelectionStarted() { return mCategorySelectionStarted; }
 
     // ---- SmartComponent ----
     void UpdateAfterChildrenLoading() override;
@@ -185,6 +189,7 @@ private:
     boost::signals2::signal<void(int)> mShowLinkMidiControllerBtn;
     boost::signals2::signal<void()> mFlashMidiLed;
     boost::signals2::signal<void()> mActivatedProductsChanged;
+    boost::signals2::signal<void()> mCategorySelectionStarted;
 };
 
 }  // namespace Korvane::JuceKorvaneLib

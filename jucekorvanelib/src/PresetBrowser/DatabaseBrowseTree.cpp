@@ -668,10 +668,16 @@ void DatabaseBrowserController::ResetBrowsing()
 bool DatabaseBrowserController::SelectHardwareCategory(int32_t current, int32_t requested)
 {
     const int32_t category = requested == current ? 0 : requested;
-    if (mBrowser != nullptr)
+    if (mBrowser != nullptr) {
+        mBrowser->FireCategorySelectionStarted();
         mBrowser->ClearSearchAndActiveFilters();
-    if (IsPlaylistActive())
+    }
+    if (IsPlaylistActive()) {
         LeavePlaylistMode();
+        // The playlist's page gives way to the library's.
+        if (mBrowser != nullptr)
+            mBrowser->FireShowEvents();
+    }
     ResetFilters(false);
     if (category >= 1 && category <= 8)
         mTypes.SetSelectedItems({kHardwareTypes[category - 1]}, true);

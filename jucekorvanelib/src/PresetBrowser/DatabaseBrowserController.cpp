@@ -528,6 +528,12 @@ void DatabaseBrowserController::NotifyBrowserObserver(bool value)
             observer->OnBrowserNotified(value);
 }
 
+void DatabaseBrowserController::NotifyTagChanged()
+{
+    if (mManager != nullptr)
+        mManager->NotifyBrowserEvent();
+}
+
 void DatabaseBrowserController::ReapplyFilterPanelsOpenState()
 {
     for (SmartFilledController* controller :

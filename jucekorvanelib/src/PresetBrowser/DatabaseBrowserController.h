@@ -99,6 +99,8 @@ public:
     // library page up.
     virtual bool IsBrowserShowing() const { return true; }
     virtual void FireShowEvents() {}
+    // A category chosen from the keyboard's buttons is about to be applied.
+    virtual void FireCategorySelectionStarted() {}
     // The keyboard's browsing ended: the browser leaves its browsing state;
     // whether its liked or its playlist button is showing and on; its
     // keyboard flag takes the value and its event is fired.
@@ -558,6 +560,8 @@ public:
     int32_t TickPeriodMs() const;
     // Hands the value to the preset manager's browser observer, if any.
     virtual void NotifyBrowserObserver(bool value);
+    // Tells the preset manager's browser hook that the browsed tag changed.
+    virtual void NotifyTagChanged();
     // A current subtypes node of the browse tree is replaced by its parent.
     void LeaveSubtypesNode();
     const Visitable& GetBrowseRoot() const { return mBrowseRoot; }

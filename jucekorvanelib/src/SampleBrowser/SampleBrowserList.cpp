@@ -593,18 +593,19 @@ std::string SampleBankList::GetDeleteConfirmationText(const std::string& name)
 bool SampleBankList::keyPressed(const juce::KeyPress& key)
 {
     const auto n = static_cast<int64_t>(mItems.size());
-    if (n == 0)
-        return false;
     // Up stops at the first entry; Down wraps from the last to the first.
+    // Both are taken also when there is no entry to move to.
     if (key.getKeyCode() == juce::KeyPress::upKey)
     {
-        if (mSelectedIndex != 0)
+        if (n > 0 && mSelectedIndex != 0)
             ChooseIndex(static_cast<std::size_t>(mSelectedIndex < 0 ? 0 : mSelectedIndex - 1));
         return true;
     }
     if (key.getKeyCode() == juce::KeyPress::downKey)
     {
-        ChooseIndex(static_cast<std::size_t>(mSelectedIndex < 0 || mSelectedIndex >= n - 1 ? 0 : mSelectedIndex + 1));
+        if (n > 0)
+            ChooseIndex(
+                static_cast<std::size_t>(mSelectedIndex < 0 || mSelectedIndex >= n - 1 ? 0 : mSelectedIndex + 1));
         return true;
     }
     if (key.getKeyCode() == juce::KeyPress::rightKey)

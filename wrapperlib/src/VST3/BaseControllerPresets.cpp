@@ -397,6 +397,15 @@ tresult BaseController::setState(IBStream* state)
             return r == kInvalidArgument ? kResultOk : r;
         }
         CLog::Log("state", kLogInfo, "[setState] Bank:", read.mId.mPack, " Preset:", read.mId.mName);
+        // A preset the loader would refuse is not restored either.
+        if (mPresetManager)
+            if (const auto* loader = mPresetManager->GetPresetLoader();
+                loader != nullptr && loader->ContainsForbiddenInstrument(read))
+            {
+                CLog::Log("state", kLogWarning, "[setState] not restored: the preset includes a forbidden instrument: ",
+                          JuceKorvaneLib::PresetLoader::GetInstrumentNames(read));
+                return kResultOk;
+            }
         HostStateChunk::DumpPresetDataToFile(read, "debug_setStateController" + n + ".bin");
         if (mPendingComponentState.mId.mTransientFlag1)
         {

@@ -702,7 +702,7 @@ TEST(SampleBrowserListsTest, BankEntriesOrderLayoutAndKeys)
 // A chosen bank reaches the owner with its factory flag: set for the
 // protected entries (the additional entry and the factory banks), clear for
 // the default user bank, which is protected too, and for the other user
-// banks.
+// banks. An empty list still takes its keys.
 TEST(SampleBrowserListsTest, AChosenBankTellsTheOwnerWhetherItIsAFactoryBank)
 {
     BuilderTest::EnsureToolkit();
@@ -715,7 +715,8 @@ TEST(SampleBrowserListsTest, AChosenBankTellsTheOwnerWhetherItIsAFactoryBank)
         std::vector<std::pair<std::string, bool>> chosen;
         void BankSelected(const std::string& bank, bool factory) override { chosen.emplace_back(bank, factory); }
         void DeleteBank(const std::string&) override {}
-        void FocusSampleList() override {}
+        int focused = 0;
+        void FocusSampleList() override { ++focused; }
     } owner;
     SampleBankList banks("banks");
     banks.SetOwner(&owner);
@@ -728,6 +729,19 @@ TEST(SampleBrowserListsTest, AChosenBankTellsTheOwnerWhetherItIsAFactoryBank)
     const std::vector<std::pair<std::string, bool>> expected{{"All", true}, {"Keys", true}, {"Zed", false}, {"A", false}};
     EXPECT_EQ(owner.chosen, expected);
     EXPECT_EQ(banks.GetSelectedIndex(), 3);
+
+    // A list without entries still takes its keys, and Right still moves on
+    // to the samples.
+    SampleBankList empty("empty");
+    empty.SetOwner(&owner);
+    empty.SetRoles(true, false);
+    empty.setSize(400, 100);
+    empty.SetFolder((root.Path() / "none").string(), true, true, false);
+    ASSERT_TRUE(empty.GetItems().empty());
+    for (const int key : {juce::KeyPress::upKey, juce::KeyPress::downKey, juce::KeyPress::rightKey})
+        EXPECT_TRUE(empty.keyPressed(juce::KeyPress(key))) << key;
+    EXPECT_EQ(owner.focused, 1);
+    EXPECT_EQ(owner.chosen.size(), expected.size());
 }
 
 // A row keeps its text clear of its logo and of its remove button, draws

@@ -548,7 +548,15 @@ void SimpleFilledComponent::SetUpItemButton(EditableButton& button)
 {
     const int h = static_cast<int>(static_cast<float>(mOptions.itemHeight) * mScale);
     button.setSize(h, h);
+    // The items write in the list's font at the list's text size.
     button.SetFont(GetTextDrawable().GetFont(), false);
+    {
+        // Kept in unscaled units: the button may not share the list's
+        // rendering context yet.
+        const TextDrawable& own = GetTextDrawable();
+        TextDrawable& item = button.GetTextDrawable();
+        item.SetScaledFontSize(own.GetScaledFontSize() / own.GetScale() * item.GetScale());
+    }
     if (mOptions.icon) {
         // An explicit icon box is given in pixels of the item as first made
         // (a square of the item height); the button keeps it as fractions.

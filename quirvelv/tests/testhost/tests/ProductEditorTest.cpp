@@ -1010,8 +1010,8 @@ TEST_F(ProductEditorWithBank, TheTypesPanelShowsEachTypeWithItsSubtypes)
     const juce::Rectangle<int> panel{4, 102 + 4, 988, 470};
     const juce::Rectangle<int> button{150, 102 + 179, 78, 20};
     const juce::Rectangle<int> close{4 + 904, 102 + 4 + 2, 76, 20};
-    const juce::Rectangle<int> firstName{4 + 8 + 12, 102 + 4 + 26 + 4, 300, 22};
-    const juce::Rectangle<int> firstSubtypes{4 + 8 + 12, 102 + 4 + 26 + 44 + 2, 700, 38};
+    const juce::Rectangle<int> firstName{4 + 8 + 12, 102 + 4 + 26 + 6, 300, 26};
+    const juce::Rectangle<int> firstSubtypes{4 + 8 + 12, 102 + 4 + 26 + 60 + 2, 700, 40};
     const juce::Image before = Settled(panel);
     const juce::Image opened = ClickUntil(
         button.getCentre(), [&](const juce::Image& now) { return !Same(now, before, panel); }, panel, kClickAgain);

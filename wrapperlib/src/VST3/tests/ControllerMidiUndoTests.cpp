@@ -22,6 +22,7 @@
 #include "wrapperlib/VST3/BaseControllerUndo.h"
 #include "wrapperlib/VST3/PresetManager.h"
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
+#include "jucekorvanelib/Preset/PresetLoader.h"
 #include "wrapperlib/Params/tests/LogCapture.h"
 #include "ControllerTestSupport.h"
 #include "jucekorvanelib/DeclarativeUI/MenuRunner.h"
@@ -1321,6 +1322,35 @@ TEST_F(ControllerTest, AHostStateChoosesTheMidiControllerItNames)
         EXPECT_FLOAT_EQ(Value(mMidiController), c.value);
         EXPECT_EQ(browser.GetMidiControllerName(), c.chosen);
     }
+}
+
+// A host state whose preset uses an instrument the preset loader refuses
+// is not restored: the instance keeps the preset it plays.
+TEST_F(ControllerTest, AHostStateOfARefusedInstrumentIsNotRestored)
+{
+    mController->UsePresetManager<FakeBrowser>();
+    mController->MarkInitialised();
+    PresetManager& manager = *mController->GetPresetManager();
+    JuceKorvaneLib::PresetLoader* loader = manager.GetPresetLoader();
+    ASSERT_NE(loader, nullptr);
+    JuceKorvaneLib::PresetDataId& current = manager.GetCurrentPreset().mId;
+    current.mName = "Saved";
+    current.mPack = "Bank";
+    current.mInstrumentId = 66;
+    Steinberg::MemoryStream stream;
+    ASSERT_EQ(mController->getState(&stream), Steinberg::kResultOk);
+    const auto restore = [&] {
+        manager.GetCurrentPreset().mId.mName = "Playing";
+        Steinberg::int64 position = 0;
+        stream.seek(0, Steinberg::IBStream::kIBSeekSet, &position);
+        EXPECT_EQ(mController->setState(&stream), Steinberg::kResultOk);
+        mController->WaitForPostedHostCalls();
+        return manager.GetCurrentPreset().mId.mName;
+    };
+    loader->SetForbiddenInstruments({66});
+    EXPECT_EQ(restore(), "Playing");
+    loader->SetForbiddenInstruments({});
+    EXPECT_EQ(restore(), "Saved");
 }
 
 // The octave and transpose buttons of the keyboard are usage events of the

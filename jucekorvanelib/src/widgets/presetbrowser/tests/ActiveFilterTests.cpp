@@ -296,7 +296,7 @@ TEST_F(ActiveFiltersTest, TypesCarryTheirSubtypesAndArrowsEnterThem)
 // A type's subtypes sit in a scrolling container below its title: a list
 // of more subtypes than its rows show scrolls, and keyboard browsing brings
 // the subtype it reaches into view. The subtype list is framed and rounded
-// with the editor's scale, and its text is 29 high at that scale.
+// with the editor's scale, and its subtypes are written 29 high at that scale.
 TEST_F(ActiveFiltersTest, ALongSubtypeListScrollsInItsContainer)
 {
     for (int i = 0; i < 40; ++i)
@@ -335,6 +335,8 @@ TEST_F(ActiveFiltersTest, ALongSubtypeListScrollsInItsContainer)
     EXPECT_FLOAT_EQ(bass->GetBorder().GetThickness(), 2.0f * s);
     EXPECT_FLOAT_EQ(bass->GetScaledCornerSize(), 10.0f * s);
     EXPECT_FLOAT_EQ(bass->GetTextDrawable().GetScaledFontSize(), 29.0f * s);
+    for (size_t i = 0; i < bass->GetItemCount(); ++i)
+        EXPECT_FLOAT_EQ(bass->GetItemButton(i)->GetTextFont().getHeight(), 29.0f * s) << i;
 
     // Forty subtypes need more rows than the container shows: it scrolls,
     // and the last one brought into view moves the view down to it.

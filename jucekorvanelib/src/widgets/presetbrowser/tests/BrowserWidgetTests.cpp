@@ -581,6 +581,24 @@ TEST_F(BrowserWidgetTest, TheStorePackPageIsClosedWithoutTheStore)
     EXPECT_EQ(manager.browserEvents, events + 1);
 }
 
+// A chosen tag titles the tags page ("Liked" as "Liked Presets") and the
+// preset manager's browser hook hears of each change.
+TEST_F(BrowserWidgetTest, AChosenTagTitlesTheTagsPageAndTellsTheBrowserHook)
+{
+    ASSERT_TRUE(BuildBrowser(true, "<label title=\"Browse Panel Title Current Tag\" x=\"0\" y=\"200\" "
+                                   "w=\"200\" h=\"20\"/>"))
+        << Error();
+    SmartComponent* title = Comp("Browse Panel Title Current Tag");
+    ASSERT_NE(title, nullptr);
+    const std::pair<const char*, const char*> cases[] = {{"Warm", "Warm"}, {"Liked", "Liked Presets"}};
+    for (const auto& [tag, shown] : cases) {
+        const int events = manager.browserEvents;
+        ASSERT_TRUE(browser->Invoke<void(const std::string&)>("SetCurrentTag", std::string(tag)));
+        EXPECT_EQ(title->GetText(), shown);
+        EXPECT_EQ(manager.browserEvents, events + 1) << tag;
+    }
+}
+
 class BrowserWidgetStoreTest : public BrowserWidgetTest
 {
 protected:
@@ -628,6 +646,32 @@ TEST_F(BrowserWidgetTest, TheResultListsArrowsStepAnOpenPlaylistAndOtherwiseMove
     list.keyPressed(juce::KeyPress(juce::KeyPress::downKey));
     EXPECT_EQ(std::count(playlist->calls.begin(), playlist->calls.end(), "next item"), 0);
     EXPECT_EQ(list.GetSelection(), (std::vector<int>{1}));
+}
+
+// A category button of the keyboard first tells whoever holds the browser
+// that a category selection starts; one that ends a playlist brings the
+// library's page up in its place.
+TEST_F(BrowserWidgetTest, AKeyboardCategoryAnnouncesItselfAndLeavesAPlaylistForTheLibrary)
+{
+    ASSERT_TRUE(BuildBrowser()) << Error();
+    for (const bool inPlaylist : {false, true}) {
+        SCOPED_TRACE(inPlaylist);
+        auto playlist = std::make_shared<OpenPlaylist>();
+        playlist->open = inPlaylist;
+        browserController->SetPlaylistController(playlist);
+        std::vector<std::string> events;
+        boost::signals2::scoped_connection started =
+            browser->CategorySelectionStarted().connect([&] { events.push_back("started"); });
+        boost::signals2::scoped_connection library =
+            Listen<void()>(*browser, "OpenGuiPageLibrary", [&] { events.push_back("library"); });
+        boost::signals2::scoped_connection explore =
+            Listen<void()>(*browser, "OpenGuiPageExplore", [&] { events.push_back("explore"); });
+        EXPECT_TRUE(database->SelectHardwareCategory(0, 4));
+        const std::vector<std::string> expected =
+            inPlaylist ? std::vector<std::string>{"started", "library", "explore"} : std::vector<std::string>{"started"};
+        EXPECT_EQ(events, expected);
+        EXPECT_FALSE(playlist->open);
+    }
 }
 
 TEST_F(BrowserWidgetTest, TheResultListTakesTheBrowserOutOfItsPlaylistMode)

@@ -463,6 +463,28 @@ TEST_F(FilledListTest, EveryItemShowsTheIconOfItsList)
     }
 }
 
+// The items write at the list's own text size, also those a later fill
+// makes; a list that names no size gives them the default one.
+TEST_F(FilledListTest, ItemsWriteAtTheListsTextSize)
+{
+    const std::pair<const char*, float> cases[] = {{"", 14.0f}, {R"(fontsize="12")", 12.0f}, {R"(fontsize="29")", 29.0f}};
+    std::string gui = "<rootnode><components>";
+    for (size_t i = 0; i < std::size(cases); ++i)
+        gui += "<simplefilledcomponent title=\"list" + std::to_string(i) + "\" x=\"0\" y=\"" +
+               std::to_string(50 * i) + "\" w=\"400\" h=\"40\" item-h=\"40\" " + cases[i].first + "/>";
+    ASSERT_TRUE(Build(gui + "</components></rootnode>")) << Error();
+    for (size_t n = 0; n < std::size(cases); ++n) {
+        SCOPED_TRACE(cases[n].first);
+        auto* list = dynamic_cast<SimpleFilledComponent*>(Comp("list" + std::to_string(n)));
+        ASSERT_NE(list, nullptr);
+        list->FillWithNames({"Bass"}, false, true);
+        list->FillWithNames({"Bass", "Keys"}, false, true);
+        ASSERT_EQ(list->GetItemCount(), 2u);
+        for (size_t i = 0; i < list->GetItemCount(); ++i)
+            EXPECT_FLOAT_EQ(list->GetItemButton(i)->GetTextFont().getHeight(), cases[n].second) << i;
+    }
+}
+
 // With arrow keys a screen reader meets the list as one button it can
 // press; with Tab between the items the list itself is left out.
 TEST_F(FilledListTest, TheListIsOneButtonToAScreenReaderOnlyWithArrowKeys)

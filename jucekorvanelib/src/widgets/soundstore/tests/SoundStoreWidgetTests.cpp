@@ -101,8 +101,8 @@ std::string StorePage()
            "<smartcomponent title=\"Pack Info Instruments\" x=\"180\" y=\"130\" w=\"160\" h=\"20\"" +
            text +
            "/>"
-           "<smartfilledcomponent title=\"Pack Info Inst Icons\" x=\"200\" y=\"220\" w=\"140\" h=\"20\" "
-           "item-h=\"20\"/>"
+           "<smartfilledicon title=\"Pack Info Inst Icons\" x=\"200\" y=\"220\" w=\"140\" h=\"20\" "
+           "item-h=\"20\" padding=\"4\" elem-by-row=\"6\"/>"
            "<smartcomponent title=\"Pack Info Name\" x=\"10\" y=\"10\" w=\"330\" h=\"28\"" +
            text +
            "/>"
@@ -568,6 +568,13 @@ TEST_F(StoreWidgetTest, ThePackPageShowsItsIconsAndInstrumentsAndRefreshesWhenSh
     page.UpdatePackInfo(pack);
     EXPECT_EQ(iconPath(), (icons / "default.png").string()) << "no icon of its own: the folder's default";
     ASSERT_TRUE(writeIcon("7.png"));
+    {
+        // An instrument's icon twice as wide as high.
+        juce::Image wide(juce::Image::ARGB, 8, 4, true);
+        wide.clear(wide.getBounds(), juce::Colours::orange);
+        juce::FileOutputStream out(juce::File((icons / "3.png").string()));
+        ASSERT_TRUE(out.openedOk() && juce::PNGImageFormat().writeImageToStream(wide, out));
+    }
     page.UpdatePackInfo(pack);
     EXPECT_EQ(iconPath(), (icons / "7.png").string());
     EXPECT_EQ(PackInfoViewer::GetIconPath(pack), (icons / "7.png").string());
@@ -576,6 +583,15 @@ TEST_F(StoreWidgetTest, ThePackPageShowsItsIconsAndInstrumentsAndRefreshesWhenSh
     ASSERT_NE(instrumentIcons, nullptr);
     EXPECT_EQ(instrumentIcons->GetAllNames(),
               (std::vector<std::string>{icons.string() + "/3.png", icons.string() + "/12.png"}));
+    // Each icon is its item's picture, at the item's height and the icon's
+    // proportions; an instrument without an icon file shows none.
+    const EditableButton* withIcon = instrumentIcons->GetItemButton(0);
+    ASSERT_TRUE(withIcon->HasImage("bg-image"));
+    EXPECT_EQ(withIcon->getWidth(), 2 * withIcon->getHeight());
+    EXPECT_FALSE(instrumentIcons->GetItemButton(1)->HasImage("bg-image"));
+    const juce::Image drawn = instrumentIcons->createComponentSnapshot(instrumentIcons->getLocalBounds(), false);
+    EXPECT_EQ(drawn.getPixelAt(withIcon->getBounds().getCentreX(), withIcon->getBounds().getCentreY()),
+              juce::Colours::orange);
     EXPECT_EQ(Comp("Pack Info Description")->GetText(), "Forty warm pads.");
     EXPECT_EQ(Comp("Pack Info Description Short")->GetText(), "Forty warm pads.");
     EXPECT_EQ(Comp("Pack Info Count")->GetText(), "1 Sound");
