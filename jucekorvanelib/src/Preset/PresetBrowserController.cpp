@@ -78,6 +78,8 @@ void PresetBrowserController::SetPresetIndex(std::unique_ptr<IPresetIndex> index
 void PresetBrowserController::SetControllerOptions(const std::array<bool, 7>& options)
 {
     mControllerOptions = options;
+    // The seventh option says whether the browser offers its link button.
+    mLinkMidiControllerButtonShown = options[6];
     GiveKeyboardToBrowseTree();
 }
 

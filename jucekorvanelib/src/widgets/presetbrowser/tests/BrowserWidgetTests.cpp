@@ -547,7 +547,8 @@ TEST_F(BrowserWidgetTest, TheControllersMidiNoticesAndTheKeyboardsLikedFilterRea
     boost::signals2::scoped_connection before = Listen<void(const std::string&)>(
         *browser, "ChangeMidiController", [&](const std::string&) { storedWhenTold = browserController->GetMidiControllerName(); });
     browserController->SetMidiControllerName("KeyLab");
-    browserController->SetLinkMidiControllerButtonShown(true);
+    // A keyboard whose seventh option is set offers the link button.
+    browserController->SetControllerOptions({false, false, false, false, false, false, true});
     browserController->SetMidiControllerName("Tastrel");
     browserController->SetMidiFocusState(1);
     browserController->FlashMidiLed();
