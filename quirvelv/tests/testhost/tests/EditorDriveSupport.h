@@ -102,13 +102,15 @@ protected:
     }
 
     // The colour at a point of the editor once the screen shows `expected`
-    // there (a few seconds at most); answers the last colour read. Every
-    // half second without it the windows under the wake point are woken, so
-    // a pointer event that waits in a toolkit's queue is read.
+    // there (ten seconds at most: a window just resized on a busy machine
+    // shows nothing until its first paint); answers the last colour read.
+    // Every half second without it the windows under the wake point are
+    // woken, so a pointer event that waits in a toolkit's queue is read.
     uint32_t ColourAt(int px, int py, uint32_t expected)
     {
         uint32_t seen = 0;
-        for (int attempt = 0; attempt < 30; ++attempt) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (int attempt = 0; std::chrono::steady_clock::now() < deadline; ++attempt) {
             if (attempt % 5 == 4)
                 x.WakeWindowsAt(window->GetWindow(), setup.wakeAt);
             testhost::PumpMessages(100);
