@@ -258,8 +258,15 @@ void DatabaseBrowserController::FilterPresetList(const std::string& text, int32_
 
     // The entries of the previous list are refilled in place (only this
     // reader ever fills them) and the rest dropped: the list is replaced.
-    mModel.SetPendingIndex(-1);
+    // The entry stepped to and not loaded yet (what a keyboard's screen
+    // shows, what its push loads) stays pending while the new list holds
+    // its file.
     std::vector<PresetListEntry>& entries = mModel.GetEntries();
+    const int32_t pending = mModel.GetPendingIndex();
+    const std::string pendingPath =
+        pending >= 0 && static_cast<size_t>(pending) < entries.size() ? entries[static_cast<size_t>(pending)].path
+                                                                       : std::string();
+    mModel.SetPendingIndex(-1);
     size_t filled = 0;
     const int rc = RunQuery(query, [&entries, &filled](const Database::Row& row) {
         ReadResultRow(row, filled < entries.size() ? entries[filled] : entries.emplace_back());
@@ -269,6 +276,12 @@ void DatabaseBrowserController::FilterPresetList(const std::string& text, int32_
     entries.resize(rc == Database::kOk ? filled : 0);
     if (mRandomOrder)
         std::shuffle(entries.begin(), entries.end(), mModel.GetRandom());
+    if (!pendingPath.empty()) {
+        const auto kept = std::find_if(entries.begin(), entries.end(),
+                                       [&pendingPath](const PresetListEntry& e) { return e.path == pendingPath; });
+        if (kept != entries.end())
+            mModel.SetPendingIndex(static_cast<int32_t>(kept - entries.begin()));
+    }
     mCurrentWhereClause = std::move(where);
     UpdateSmartFilledMatchingNames();
 }

@@ -219,6 +219,37 @@ TEST_F(BrowserNavigationTest, HighlightingTheFirstEntryMakesItTheSelectedOneWith
     EXPECT_TRUE(manager.requests.empty());
 }
 
+// The list read again while an entry is stepped to and not loaded yet (a
+// scan ends, rows are written, a filter changes): the new list finds it by
+// its file at another place and the load takes it; a list without it drops
+// it.
+TEST_F(BrowserNavigationTest, TheSteppedEntryOutlivesARereadListThatStillHoldsIt)
+{
+    PresetBrowserModel& m = controller->GetModel();
+    m.SetCurrentPreset(m.GetEntries()[0].identity, m.GetEntries()[0].path, 0);
+    ASSERT_EQ(controller->StepPreset(1, 0.0f).mName, "B");
+    // a preset written meanwhile comes before it
+    Add({.name = "AB", .type = "Pad"});
+    controller->UpdatePresetList(true, false);
+    ASSERT_EQ(Names(*controller), (std::vector<std::string>{"A", "AB", "B", "C"}));
+    EXPECT_EQ(controller->GetSelectedPresetId().mName, "B");
+    EXPECT_EQ(controller->GetSelectedPresetIndex(), 2);
+    EXPECT_EQ(controller->StepPreset(0, 0.0f).mName, "B");
+    controller->LoadSelectedPreset();
+    ASSERT_EQ(manager.requests.size(), 1U);
+    EXPECT_EQ(manager.requests[0].path, Wide(pathB));
+
+    // stepped to C, then only the basses are listed: the selection is the
+    // current preset's again
+    m.SetCurrentPreset(m.GetEntries()[0].identity, m.GetEntries()[0].path, 0);
+    ASSERT_EQ(controller->StepPreset(-1, 0.0f).mName, "C");
+    controller->GetTypesController().ToggleItem("Bass", false, true);
+    controller->UpdatePresetList(true, false);
+    ASSERT_EQ(Names(*controller), std::vector<std::string>{"A"});
+    EXPECT_EQ(m.GetPendingIndex(), -1);
+    EXPECT_EQ(controller->GetSelectedPresetId().mName, "A");
+}
+
 TEST_F(BrowserNavigationTest, LoadingAnEntrySendsOneAsynchronousRequestOfTheMainSlot)
 {
     EXPECT_FALSE(controller->LoadPreset(3));
