@@ -1055,17 +1055,12 @@ TEST_F(SavedState, ValuesAHostWritesInOneBlockPlayAsWrittenAndReopenAsPlayed)
     for (const auto& [id, value] : again.View()) {
         EXPECT_NEAR(value, saved.at(id), 1e-6) << "reopened, the host's value of " << id;
     }
-    // The flanger of effect 1 sweeps freely from where the instance was made,
-    // and how many blocks a host runs before the chord is its own affair
-    // (here, until the values have settled): the quarter seconds move by up to
-    // 2 dB from one run to the next, the whole by a few tenths.
-    const Heard reopenedSound = Listen(Chord(*reopened));
-    EXPECT_NEAR(reopenedSound.level, played.level, 0.5) << "reopened: level";
-    EXPECT_NEAR(reopenedSound.brightness, played.brightness, 0.5) << "reopened: brightness";
+    ExpectSameSound(Listen(Chord(*reopened)), played, "reopened");
     again.Detach();
 
-    // Loaded back over the sound it plays, the flanger restarts its sweep at
-    // another phase too.
+    // Loaded back over the sound it plays, the flanger of effect 1 restarts
+    // its sweep at another phase: the quarter seconds move by up to 2 dB,
+    // the whole by a few tenths.
     ASSERT_EQ(source->SetState(chunk), kResultOk);
     const Heard back = Listen(Chord(*source));
     EXPECT_NEAR(back.level, played.level, 0.5) << "the state loaded back: level";
