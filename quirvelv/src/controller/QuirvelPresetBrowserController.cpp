@@ -222,7 +222,9 @@ QuirvelPresetBrowserController::TransferOutcome QuirvelPresetBrowserController::
 bool QuirvelPresetBrowserController::TransferPresetToHardwareAsync(uint16_t slot,
                                                                    const JuceKorvaneLib::PresetData& preset)
 {
-    return StartSlotTransfer(slot, preset, {}) == TransferOutcome::Stored;
+    // True when the transfer was handed to the command queue; false when it
+    // ran to its end here (on the queue's own worker).
+    return StartSlotTransfer(slot, preset, {}) == TransferOutcome::Queued;
 }
 
 void QuirvelPresetBrowserController::MarkLoadedFromHardware(bool sendToUnit)

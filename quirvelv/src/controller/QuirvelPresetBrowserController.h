@@ -143,9 +143,9 @@ public:
     // flag stays set until it has ended.
     void TransferPresetToHardware(const JuceKorvaneLib::PresetData& preset);
     // Sends a preset to a slot of the unit (its sample first when the unit
-    // lacks it): at once on the command queue's worker (true when it was
-    // stored), else queued (false). A newer transfer cancels an older one
-    // still waiting.
+    // lacks it): at once on the command queue's worker (answers false), else
+    // handed to the queue (answers true). A newer transfer cancels an older
+    // one still waiting.
     bool TransferPresetToHardwareAsync(uint16_t slot, const JuceKorvaneLib::PresetData& preset);
 
     void SetHardwareTransfer(bool busy) { mState.hardwareTransfer = busy; }

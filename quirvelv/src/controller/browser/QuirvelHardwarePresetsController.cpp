@@ -10,6 +10,7 @@
 #include "browser/HardwareBankStore.h"
 #include "hwpresets/PresetResourceIndex.h"
 #include "jucekorvanelib/Preset/IPresetManager.h"
+#include "jucekorvanelib/Preset/PresetExchange.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
 
 #include <juce_core/juce_core.h>
@@ -379,9 +380,53 @@ bool QuirvelHardwarePresetsController::ReadHardwarePresetFile(const std::filesys
         read = JuceKorvaneLib::PresetData::ReadPresetFile(file, preset, 0);
     else if (HardwarePresetFiles::IsDumpFile(file))
         read = mBrowser.ReadDumpFile(file, preset);
+    // The conversion answers whether it changed the preset, not whether it
+    // could: an up-to-date preset converts to itself and still reads fine.
     if (read)
         (void)mBrowser.ConvertPreset(preset);
     return read;
+}
+
+void QuirvelHardwarePresetsController::OnPresetImported(JuceKorvaneLib::PresetData& preset,
+                                                         std::vector<JuceKorvaneLib::FileToImport>& files)
+{
+    if (JuceKorvaneLib::IPresetManager* manager = mBrowser.GetLibraryManager())
+        manager->InstallPresetFilesFromImport(preset, files, false);
+}
+
+std::vector<JuceKorvaneLib::PresetData> QuirvelHardwarePresetsController::ImportPresetFile(
+    const std::filesystem::path& file)
+{
+    std::vector<JuceKorvaneLib::PresetData> presets;
+    try
+    {
+        std::vector<JuceKorvaneLib::PresetDataId> failed;
+        // The manager places the embedded files; the reader itself writes
+        // none (no content folder).
+        (void)JuceKorvaneLib::Import(
+            file, presets, failed,
+            [this](JuceKorvaneLib::PresetData& preset, std::vector<JuceKorvaneLib::FileToImport>& files) {
+                OnPresetImported(preset, files);
+            },
+            JuceKorvaneLib::ContentFolders{});
+    }
+    catch (const std::exception& e)
+    {
+        presets.clear();
+        CLog::Log("preset", kLogError, "An error occured while importing ", file.string(), " : ", e.what());
+    }
+    if (!presets.empty())
+    {
+        // Presets of earlier versions of the instrument come up to date, as
+        // a hardware preset file's do.
+        for (JuceKorvaneLib::PresetData& preset : presets)
+            (void)mBrowser.ConvertPreset(preset);
+        return presets;
+    }
+    JuceKorvaneLib::PresetData preset;
+    if (ReadHardwarePresetFile(file, preset))
+        presets.push_back(std::move(preset));
+    return presets;
 }
 
 } // namespace Korvane::Quirvel

@@ -143,6 +143,14 @@ public:
 
     // A ".qrvx" or ".qrvdump" file (any case) read and converted.
     bool ReadHardwarePresetFile(const std::filesystem::path& file, JuceKorvaneLib::PresetData& preset);
+    // Each preset the library's importer reads for a slot, with the files it
+    // carries (samples, wavetables): the instance's preset manager places
+    // them, as an import into the library does.
+    void OnPresetImported(JuceKorvaneLib::PresetData& preset, std::vector<JuceKorvaneLib::FileToImport>& files);
+    // The presets of one chosen file: the library's importer first (preset
+    // files and preset archives), a file it finds nothing in then read as a
+    // hardware preset file. Empty when neither reads it.
+    std::vector<JuceKorvaneLib::PresetData> ImportPresetFile(const std::filesystem::path& file);
 
     static constexpr const char* kIncompleteCopyTitle = "Incomplete copy";
     static constexpr const char* kNotEnoughSlotsText = "There were not enough free slots to copy all the presets";

@@ -179,7 +179,6 @@ void QuirvelHardwarePresetsView::BuildItems()
     {
         auto item = std::make_unique<QuirvelPresetComponent>(GetName() + "_Item_" + std::to_string(mItems.size()),
                                                              mItemTextColour);
-        item->SetToggleMode(false);
         const HardwarePresetSummary summary = mController.GetSummary(slot);
         item->SetSlot(summary.isInit, summary.slot, summary.name, summary.type, summary.soundDesigner);
         item->SetFont(GetTextDrawable().GetFont(), false);
@@ -850,10 +849,9 @@ void QuirvelHardwarePresetsView::ImportFiles(uint16_t first, const std::vector<s
     std::vector<JuceKorvaneLib::PresetData> presets;
     for (const auto& file : files)
     {
-        JuceKorvaneLib::PresetData preset;
         try
         {
-            if (mController.ReadHardwarePresetFile(file, preset))
+            for (JuceKorvaneLib::PresetData& preset : mController.ImportPresetFile(file))
                 presets.push_back(std::move(preset));
         }
         catch (const std::exception& e)

@@ -272,7 +272,7 @@ TEST_F(HardwarePresetUnitTest, ASampleChosenInThePluginTravelsWithItsPresetToThe
     preset.mDataParameters["Osc1_Sample"] = JuceKorvaneLib::ISamplesManager::SerializeAudioSample(record);
     const Quirvel::Hardware::RemotePath remote(ContentKind::Sample, "Pluck");
     ASSERT_FALSE(OnQueue([&] { return controller->GetStorageController().ExistsOnRemote(remote); }));
-    ASSERT_TRUE(OnQueue([&] { return browser->TransferPresetToHardwareAsync(5, preset); }));
+    ASSERT_FALSE(OnQueue([&] { return browser->TransferPresetToHardwareAsync(5, preset); }));
     EXPECT_TRUE(OnQueue([&] { return controller->GetStorageController().ExistsOnRemote(remote); }));
     std::error_code ec;
     std::filesystem::remove(file, ec);
@@ -281,7 +281,7 @@ TEST_F(HardwarePresetUnitTest, ASampleChosenInThePluginTravelsWithItsPresetToThe
 TEST_F(HardwarePresetUnitTest, TheLinksStatesReadTheUnitsSlotsOrEmptyTheMirror)
 {
     ASSERT_TRUE(Sync());
-    ASSERT_TRUE(OnQueue([&] { return browser->TransferPresetToHardwareAsync(7, UnitPreset("Pad")); }));
+    ASSERT_FALSE(OnQueue([&] { return browser->TransferPresetToHardwareAsync(7, UnitPreset("Pad")); }));
     auto& model = browser->GetHardwarePresetsController();
     // The preset browser of an editor, to see it refreshed.
     std::unique_ptr<JuceKorvaneLib::PresetBrowser> presetBrowser;
@@ -443,8 +443,8 @@ TEST_F(HardwarePresetUnitTest, AnUndoOrRedoOfALoadReachesTheUnitWhateverTheLoadM
 TEST_F(HardwarePresetUnitTest, SingleSlotsTravelBothWaysAndAnInitSlotIsErased)
 {
     ASSERT_TRUE(Sync());
-    // Stored from the queue's worker: at once.
-    EXPECT_TRUE(OnQueue([&] { return browser->TransferPresetToHardwareAsync(3, UnitPreset("Pad")); }));
+    // From the queue's worker it runs at once (false: not queued).
+    EXPECT_FALSE(OnQueue([&] { return browser->TransferPresetToHardwareAsync(3, UnitPreset("Pad")); }));
     const HardwarePresetSlot read = browser->DownloadPresetToMirror(3, false);
     EXPECT_FALSE(read.isInit);
     EXPECT_EQ(read.preset.mId.mName, "Pad");
@@ -469,7 +469,7 @@ TEST_F(HardwarePresetUnitTest, SingleSlotsTravelBothWaysAndAnInitSlotIsErased)
     EXPECT_EQ(SlotValue(511), "int 32767");
     // Asked with a refresh, the unit's edit buffer (now the slot's preset)
     // then comes into the instance.
-    ASSERT_TRUE(OnQueue([&] { return browser->TransferPresetToHardwareAsync(2, UnitPreset("Lead")); }));
+    ASSERT_FALSE(OnQueue([&] { return browser->TransferPresetToHardwareAsync(2, UnitPreset("Lead")); }));
     ASSERT_NE(InstancePreset(), "Lead");
     browser->LoadPresetOnHardware(2, true);
     EXPECT_TRUE(WaitFor([&] { return InstancePreset() == "Lead"; }, 20000ms)) << InstancePreset();
@@ -491,8 +491,8 @@ TEST_F(HardwarePresetUnitTest, ANewerTransferOfASlotCancelsTheOlderOneStillWaiti
     std::promise<void> release;
     auto released = release.get_future().share();
     controller->GetCommandQueue().Add("Hold", [released](Quirvel::Hardware::CommandQueue&) { released.wait(); }, 100);
-    EXPECT_FALSE(browser->TransferPresetToHardwareAsync(6, UnitPreset("Older")));
-    EXPECT_FALSE(browser->TransferPresetToHardwareAsync(6, UnitPreset("Newer")));
+    EXPECT_TRUE(browser->TransferPresetToHardwareAsync(6, UnitPreset("Older")));
+    EXPECT_TRUE(browser->TransferPresetToHardwareAsync(6, UnitPreset("Newer")));
     release.set_value();
     OnQueue([] { return true; });
     EXPECT_EQ(log.Count("Cancelled transfer of preset Older"), 1);
@@ -575,7 +575,7 @@ TEST_F(HardwarePresetUnitTest, ASendOfTheCurrentPresetCancelsTheOlderTransferSti
         controller->GetCommandQueue().Add("Hold", [released](Quirvel::Hardware::CommandQueue&) { released.wait(); },
                                           100);
         if (c.olderToSlot)
-            EXPECT_FALSE(browser->TransferPresetToHardwareAsync(8, UnitPreset(c.older)));
+            EXPECT_TRUE(browser->TransferPresetToHardwareAsync(8, UnitPreset(c.older)));
         else
             browser->TransferPresetToHardware(UnitPreset(c.older));
         browser->TransferPresetToHardware(UnitPreset(c.newer));
@@ -645,7 +645,7 @@ TEST_F(HardwarePresetUnitTest, TransfersWaitBehindTheBankJobsAndTheLoadingOfTheU
 TEST_F(HardwarePresetUnitTest, ReadingAllSlotsReportsBelowOneAndStopsAtCancel)
 {
     ASSERT_TRUE(Sync());
-    ASSERT_TRUE(OnQueue([&] { return browser->TransferPresetToHardwareAsync(200, UnitPreset("Far")); }));
+    ASSERT_FALSE(OnQueue([&] { return browser->TransferPresetToHardwareAsync(200, UnitPreset("Far")); }));
 
     int reports = 0;
     double highest = 0.0;
@@ -673,8 +673,8 @@ TEST_F(HardwarePresetUnitTest, ReadingAllSlotsReportsBelowOneAndStopsAtCancel)
 TEST_F(HardwarePresetUnitTest, ABackupBankChangedAndWrittenBackUnderTheSynchronizationPopup)
 {
     ASSERT_TRUE(Sync());
-    ASSERT_TRUE(OnQueue([&] { return browser->TransferPresetToHardwareAsync(0, UnitPreset("Pad")); }));
-    ASSERT_TRUE(OnQueue([&] { return browser->TransferPresetToHardwareAsync(9, UnitPreset("Bass")); }));
+    ASSERT_FALSE(OnQueue([&] { return browser->TransferPresetToHardwareAsync(0, UnitPreset("Pad")); }));
+    ASSERT_FALSE(OnQueue([&] { return browser->TransferPresetToHardwareAsync(9, UnitPreset("Bass")); }));
     // The rows learn of them (their names), as after the unit saved them; a
     // backup reads the slots that hold presets in full.
     (void)browser->DownloadPresetToMirror(0, true);
@@ -774,8 +774,8 @@ TEST_F(HardwarePresetUnitTest, ABankWriteGoesPastASlotTheUnitRefusesAndLogsIt)
 TEST_F(HardwarePresetUnitTest, ABackupReadsEverySlotButThoseKnownToBeEmpty)
 {
     ASSERT_TRUE(Sync());
-    ASSERT_TRUE(OnQueue([&] { return browser->TransferPresetToHardwareAsync(5, UnitPreset("Pad")); }));
-    ASSERT_TRUE(OnQueue([&] { return browser->TransferPresetToHardwareAsync(6, UnitPreset("Unseen")); }));
+    ASSERT_FALSE(OnQueue([&] { return browser->TransferPresetToHardwareAsync(5, UnitPreset("Pad")); }));
+    ASSERT_FALSE(OnQueue([&] { return browser->TransferPresetToHardwareAsync(6, UnitPreset("Unseen")); }));
     // The mirror knows slot 5's name only, and slot 6 as the empty slot the
     // unit's read found.
     (void)browser->DownloadPresetToMirror(5, true);

@@ -44,6 +44,9 @@
 #include "wrapperlib/VST3/PresetManager.h"
 #include "jucekorvanelib/Preset/PresetBrowser.h"
 #include "jucekorvanelib/Preset/PresetTaxonomy.h"
+#include "jucekorvanelib/Preset/PresetExchange.h"
+#include "jucekorvanelib/Midi/ISamplesManager.h"
+#include "wrapperlib/actions/SamplesManager.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
 
 using namespace Korvane;
@@ -415,6 +418,56 @@ TEST_F(HardwarePresetsViewTest, ClicksSelectRangesAndToggleSlots)
     });
 }
 
+TEST_F(HardwarePresetsViewTest, ASelectedRowKeepsItsHighlightUnderThePointerAndAcrossClicks)
+{
+    ASSERT_EQ(BuildPage(), "");
+    ShowBank("Live", {4, 5});
+    // A row's own press and release, as the pointer gives them.
+    const auto press = [&](uint16_t slot) {
+        stubengine::OnMessageThread([&] {
+            Quirvel::QuirvelPresetComponent* item = view->GetItem(slot);
+            JuceKorvaneLib::SimulatedMouseParams p;
+            p.x = p.mouseDownX = 5.0f;
+            p.y = p.mouseDownY = 5.0f;
+            p.eventComponent = item;
+            const juce::MouseEvent e = JuceKorvaneLib::MakeSimulatedMouseEvent(p);
+            item->mouseDown(e);
+            item->mouseUp(e);
+        });
+    };
+    // The alpha of a row's background at its right edge, where no text is.
+    const auto backgroundAlpha = [&](uint16_t slot, bool hovered) {
+        int alpha = -1;
+        stubengine::OnMessageThread([&] {
+            Quirvel::QuirvelPresetComponent* item = view->GetItem(slot);
+            item->SetHoverState(hovered);
+            juce::Image image(juce::Image::ARGB, std::max(1, item->getWidth()), std::max(1, item->getHeight()), true);
+            {
+                juce::Graphics g(image);
+                item->paintEntireComponent(g, false);
+            }
+            alpha = image.getPixelAt(image.getWidth() - 2, image.getHeight() / 2).getAlpha();
+            item->SetHoverState(false);
+        });
+        return alpha;
+    };
+    stubengine::OnMessageThread([&] { EXPECT_TRUE(view->GetItem(4)->IsToggleMode()); });
+    ASSERT_EQ(backgroundAlpha(4, false), 0);
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        // A second click on the selected row leaves it selected and lit.
+        press(4);
+        stubengine::OnMessageThread([&] {
+            EXPECT_EQ(view->GetSelection(), std::set<uint16_t>{4});
+            EXPECT_TRUE(view->GetItem(4)->GetToggleState());
+            EXPECT_FALSE(view->GetItem(5)->GetToggleState());
+        });
+        EXPECT_GT(backgroundAlpha(4, false), 0);
+        EXPECT_GT(backgroundAlpha(4, true), 0);
+    }
+}
+
 TEST_F(HardwarePresetsViewTest, TheSlotMenuFollowsTheBankTheSlotAndTheClipboard)
 {
     ASSERT_EQ(BuildPage(), "");
@@ -492,6 +545,73 @@ TEST_F(HardwarePresetsViewTest, ImportFillsTheFreeSlotsFromTheFirstOnAndReportsT
     EXPECT_EQ(browser->GetHardwarePresetsController().GetLastImportFolder(), folder);
 }
 
+TEST_F(HardwarePresetsViewTest, ImportReadsArchivesWithTheirSamplesAndFallsBackToTheHardwareReader)
+{
+    ASSERT_EQ(BuildPage(), "");
+    std::vector<uint16_t> taken;
+    for (uint16_t slot = 0; slot < 512; ++slot)
+        if (slot < 10 || slot > 13)
+            taken.push_back(slot);
+    ShowBank("Imports", taken);
+    const auto folder = std::filesystem::path(testhost::MakeTempFolder("hwpresets-import-archive"));
+
+    // A preset archive of the library carrying the preset's sample.
+    WrapperLib::SamplesManager* samples = controller->GetSlotSamplesManager(0);
+    ASSERT_NE(samples, nullptr);
+    const std::string samplePath = "HwImport/Hit.wav";
+    const std::filesystem::path sampleFile = std::filesystem::path(samples->GetRootFolder()) / samplePath;
+    std::filesystem::create_directories(sampleFile.parent_path());
+    std::ofstream(sampleFile, std::ios::binary) << std::string(2048, '\x11');
+    JuceKorvaneLib::PresetData withSample = NamedPreset("Hit");
+    JuceKorvaneLib::ISamplesManager::AudioSample record;
+    record.SetPath(samplePath);
+    withSample.mDataParameters["Osc1_Sample"] = JuceKorvaneLib::ISamplesManager::SerializeAudioSample(record);
+    const auto archive = folder / "pack.qrvx";
+    std::vector<JuceKorvaneLib::PresetData> exported{withSample};
+    std::size_t carried = 0;
+    ASSERT_TRUE(JuceKorvaneLib::Export(archive, exported,
+                                       [&](JuceKorvaneLib::PresetData& preset,
+                                           std::vector<JuceKorvaneLib::FileToExport>& files) {
+                                           controller->PrepareSampleExport(preset, files, false);
+                                           carried += files.size();
+                                       })
+                    .mSuccess);
+    ASSERT_EQ(carried, 1u);
+    std::filesystem::remove(sampleFile);
+
+    // A plain preset file: the library's importer trims its name.
+    const auto plain = folder / "plain.qrvx";
+    ASSERT_TRUE(JuceKorvaneLib::PresetData::WritePresetFile(plain, NamedPreset("  Pad  ")));
+    // A name the library refuses as a file name: only the hardware reader
+    // takes it.
+    const auto unsafe = folder / "unsafe.QRVX";
+    ASSERT_TRUE(JuceKorvaneLib::PresetData::WritePresetFile(unsafe, NamedPreset("Sub/Bass")));
+    // Neither reader knows it.
+    const auto other = folder / "notes.txt";
+    std::ofstream(other) << "not a preset";
+
+    stubengine::OnMessageThread([&] { view->ImportFiles(10, {archive, plain, other, unsafe}); });
+    Settle();
+    EXPECT_EQ(ItemName(10), "Hit");
+    EXPECT_EQ(ItemName(11), "Pad");
+    EXPECT_EQ(ItemName(12), "Sub/Bass");
+    EXPECT_TRUE(browser->GetSlot(13).isInit);
+    EXPECT_TRUE(Messages().empty());
+    // The archive's sample came into the samples folder, where the slot's
+    // preset now refers to it.
+    const JuceKorvaneLib::PresetData imported = browser->GetSlot(10).preset;
+    const auto sample = imported.mDataParameters.find("Osc1_Sample");
+    ASSERT_NE(sample, imported.mDataParameters.end());
+    const std::filesystem::path placed =
+        std::filesystem::path(samples->GetRootFolder()) /
+        JuceKorvaneLib::ISamplesManager::DeserializeAudioSample(sample->second).GetPath();
+    ASSERT_TRUE(std::filesystem::is_regular_file(placed)) << placed;
+    EXPECT_EQ(std::filesystem::file_size(placed), 2048u);
+    std::error_code ec;
+    std::filesystem::remove(placed, ec);
+    std::filesystem::remove_all(sampleFile.parent_path(), ec);
+}
+
 TEST_F(HardwarePresetsViewTest, RenameKeepsThirteenBytesAndRefusesEmptyNamesAndFreeSlots)
 {
     ASSERT_EQ(BuildPage(), "");
@@ -537,7 +657,8 @@ TEST_F(HardwarePresetsViewUnitTest, TheRowsFollowTheUnitAfterAReadAndAClickLoads
             },
             -100);
         ASSERT_EQ(future.wait_for(120s), std::future_status::ready);
-        ASSERT_TRUE(future.get());
+        // On the queue's worker the transfer ran at once: not queued.
+        ASSERT_FALSE(future.get());
     }
     // The read of the link's synchronisation forgotten, the view reads again.
     browser->ClearHardwarePresets();
