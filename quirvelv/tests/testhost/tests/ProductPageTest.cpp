@@ -47,6 +47,7 @@
 #include "jucekorvanelib/MultiColumnBrowser/MCBBrowserListContainer.h"
 #include "jucekorvanelib/MultiColumnBrowser/MCBFileBrowser.h"
 #include "jucekorvanelib/dialogs/MessagePopup.h"
+#include "jucekorvanelib/dialogs/ProgressBarPopup.h"
 #include "jucekorvanelib/widgets/buttons/Button.h"
 #include "jucekorvanelib/widgets/files/FileChooser.h"
 #include "jucekorvanelib/widgets/combobox/Combobox.h"
@@ -1102,6 +1103,12 @@ TEST_F(ProductPageTest, TheSynchronizationPopupShowsTheTransferDirectionOfTheUni
             (*signal)(1);
             EXPECT_TRUE(direction->GetToggleState()) << source;
             EXPECT_EQ(direction->GetText(), "To the Quirvel") << source;
+            if (auto* popup = dynamic_cast<JuceKorvaneLib::ProgressBarPopup*>(root->GetChild("Quirvel ProgressBarPopup", true)))
+            {
+                popup->SetTitleText("Synchronization");
+                popup->SetMessageText("Writing presets to the Quirvel, please wait...");
+                (void)TestSupport::PaintAndSave(*popup, "hardware/sync-popup-writing.png");
+            }
             (*signal)(0);
             EXPECT_FALSE(direction->GetToggleState()) << source;
             EXPECT_EQ(direction->GetText(), "From the Quirvel") << source;
