@@ -230,7 +230,10 @@ Result& FirmwareUpdateController::RunUpdate(Result& out, const UpdateType& type,
 {
     mUpdateType = type;
     if (file)
+    {
         mPackagePath = *file;
+        SetUpdateFilesFolder(fs::path(*file).parent_path().string());
+    }
     if (mConnectionManager != nullptr)
         mConnectionManager->RemoveConnectionListener(this);
     SetUpdateState(Updating);

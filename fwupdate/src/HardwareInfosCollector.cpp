@@ -1,11 +1,16 @@
 #include "fwupdate/HardwareInfosCollector.h"
 
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 
 #include <boost/property_tree/json_parser.hpp>
 
 #include "basictools/Log.h"
+#include "basictools/StringTools.h"
+#include "korvaneusblib/UsbAudioDriverSupport.h"
+#include "platform/PathConversion.h"
 #include "updatemanager/JsonTools.h"
 #include "updatemanager/UpdateManager.h"
 
@@ -210,14 +215,15 @@ void HardwareInfosCollector::RegisterDriver(const std::string& sku, int32_t driv
     mUpdateManager->ProcessProductInfo({model});
 }
 
-std::string DriverVersionFromInf(const std::string& text)
+std::string DriverVersionFromInfLines(const std::vector<std::string>& lines)
 {
-    std::istringstream in(text);
-    std::string line;
-    bool any = false;
-    while (std::getline(in, line))
+    if (lines.empty())
     {
-        any = true;
+        CLog::Log(kOnboarding, kLogError, "Cannot open and read driver inf file");
+        return {};
+    }
+    for (const std::string& line : lines)
+    {
         if (line.find("DriverVer") == std::string::npos)
             continue;
         const size_t comma = line.find(',');
@@ -225,15 +231,75 @@ std::string DriverVersionFromInf(const std::string& text)
             return {};
         return Trim(line.substr(comma + 1, line.find(',', comma + 1) - comma - 1));
     }
-    CLog::Log(kOnboarding, kLogError,
-              any ? "Cannot find Verison line in driver inf file" : "Cannot open and read driver inf file");
+    CLog::Log(kOnboarding, kLogError, "Cannot find Verison line in driver inf file");
     return {};
 }
 
-std::string FindInstalledDriverVersion(const std::string&)
+std::string DriverVersionFromInf(const std::string& text)
 {
-    CLog::Log(kOnboarding, kLogError, "Cannot get driver install path for version check.");
-    return {};
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(std::move(line));
+    return DriverVersionFromInfLines(lines);
+}
+
+bool ReadUtf16LeLines(const std::string& path, std::vector<std::string>& lines)
+{
+    std::ifstream in(Platform::ToNativePath(path), std::ios::binary);
+    if (!in)
+        return false;
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad())
+        return false;
+    std::u16string line;
+    const auto endLine = [&] {
+        if (!line.empty() && line.back() == u'\r')
+            line.pop_back();
+        lines.push_back(USB::DriverTextToUtf8(line));
+        line.clear();
+    };
+    const size_t units = bytes.size() / 2;
+    for (size_t i = 0; i < units; ++i)
+    {
+        const auto unit = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                                (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
+        if (i == 0 && unit == 0xFEFF)
+            continue;
+        if (unit == u'\n')
+            endLine();
+        else
+            line += unit;
+    }
+    if (!line.empty())
+        endLine();
+    // Half a code unit at the end is not UTF-16: the whole lines before it stay.
+    return bytes.size() % 2 == 0;
+}
+
+std::string FindInstalledDriverVersion(const std::string& guid)
+{
+    const std::string serverPath = GetClassesRootDefaultValue("CLSID\\" + guid + "\\InprocServer32", "");
+    if (serverPath.empty())
+    {
+        CLog::Log(kOnboarding, kLogError, "Cannot get driver install path for version check.");
+        return {};
+    }
+    if (!Platform::PathExists(serverPath))
+    {
+        CLog::Log(kOnboarding, kLogError, "Driver install path found doesnt exist. Cannot check driver version.");
+        return {};
+    }
+    const std::string infPath = ReplaceAll(serverPath, "api_x64.dll", ".inf");
+    if (!Platform::PathExists(infPath))
+    {
+        CLog::Log(kOnboarding, kLogError, "Cannot find inf file for driver version check.");
+        return {};
+    }
+    std::vector<std::string> lines;
+    if (!ReadUtf16LeLines(infPath, lines))
+        CLog::Log(kOnboarding, kLogError, "HardwareInfosCollector fail to read file as UTF16Le.");
+    return DriverVersionFromInfLines(lines);
 }
 
 } // namespace Korvane::Brindle

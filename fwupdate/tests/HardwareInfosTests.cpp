@@ -1,9 +1,13 @@
 // The hardware information records read from the service's reply, and the
 // driver version of an information file's text.
+#include <filesystem>
+#include <fstream>
+
 #include <gtest/gtest.h>
 
 #include "PackageTestSupport.h"
 #include "fwupdate/HardwareInfosCollector.h"
+#include "platform/Registry.h"
 #include "testsupport/HttpsTestServer.h"
 #include "updatemanager/UpdateManager.h"
 
@@ -156,10 +160,57 @@ TEST(HardwareInfos, TheServiceIsAskedOverVerifiedHttps)
     EXPECT_TRUE(log.Contains("Failed to retrieve USB Devices.")) << "no address, no request";
 }
 
+// The driver's COM server as the registry names it, and its information
+// file beside it in UTF-16LE; the simulated registry stands in for the
+// Windows one.
+class HardwareInfosInstalledDriver : public ::testing::Test
+{
+protected:
+    static constexpr const char* kGuid = "{0000-1111}";
+
+    ~HardwareInfosInstalledDriver() override { Platform::SetSimulatedRegistry(nullptr); }
+
+    // Registers the server file (created when `create` is set) under kGuid.
+    std::string RegisterServer(bool create)
+    {
+        const std::filesystem::path server = mFolder / "qvusbaudioapi_x64.dll";
+        if (create)
+            std::ofstream(server, std::ios::binary) << "MZ";
+        mRegistry.classesRootDefaults[std::string("CLSID\\") + kGuid + "\\InprocServer32"] = server.string();
+        Platform::SetSimulatedRegistry(&mRegistry);
+        return server.string();
+    }
+
+    // The information file beside the server, as UTF-16LE bytes of `text`
+    // (ASCII and U+00E9 only), with a byte-order mark first when asked.
+    void WriteInf(const std::string& text, bool byteOrderMark, bool halfUnitAtTheEnd = false)
+    {
+        std::string bytes = byteOrderMark ? std::string("\xFF\xFE", 2) : std::string();
+        for (size_t i = 0; i < text.size(); ++i)
+        {
+            if (text.compare(i, 2, "\xC3\xA9") == 0)
+            {
+                bytes += std::string("\xE9\x00", 2);
+                ++i;
+                continue;
+            }
+            bytes += text[i];
+            bytes += '\0';
+        }
+        if (halfUnitAtTheEnd)
+            bytes += 'x';
+        std::ofstream(mFolder / "qvusbaudio.inf", std::ios::binary) << bytes;
+    }
+
+    FwUpdate::Testing::ScratchFolder mFolder;
+    Platform::SimulatedRegistry mRegistry;
+};
+
 // Driver products named by the records are registered with the update
 // manager once each; a driver the service lists with components becomes a
-// driver record whose name the hardware records take.
-TEST(HardwareInfos, DriversAreRegisteredOnce)
+// driver record whose name the hardware records take, and the update manager
+// learns the version installed on this computer.
+TEST_F(HardwareInfosInstalledDriver, DriversAreRegisteredOnceWithTheirInstalledVersion)
 {
     TestSupport::HttpsTestServer server;
     server.Set("/api/devices",
@@ -181,6 +232,8 @@ TEST(HardwareInfos, DriversAreRegisteredOnce)
     };
     server.Set("/api/resources/soft/DRV/linux/latest", resource("DRV", R"({"guid":"{0000-1111}"})"));
     server.Set("/api/resources/soft/NOGUID/linux/latest", resource("NOGUID", "{}"));
+    RegisterServer(true);
+    WriteInf("[Version]\r\nDriverVer = 06/21/2023, 1.2.3.4\r\n", true);
     LogCapture log;
     UpdateManager::UpdateManager manager("", server.BaseUrl(), {});
     HardwareInfosCollector collector(server.BaseUrl(), {}, &manager);
@@ -200,6 +253,9 @@ TEST(HardwareInfos, DriversAreRegisteredOnce)
     for (const auto& request : server.Requests())
         asked += request.target == "/api/resources/soft/DRV/linux/latest";
     EXPECT_EQ(asked, 2) << "registered, then asked again with the installed version; never for the second record";
+    EXPECT_EQ(manager.GetProduct({"DRV", "soft"}).installedVersion, "1.2.3.4");
+    EXPECT_EQ(manager.GetProduct({"NOGUID", "soft"}).installedVersion, "");
+    EXPECT_TRUE(log.Contains("Cannot get driver install path for version check.")) << "the driver without a GUID";
 }
 
 TEST(HardwareInfos, DriverVersionOfAnInformationFile)
@@ -213,9 +269,76 @@ TEST(HardwareInfos, DriverVersionOfAnInformationFile)
     };
     for (const auto& [text, version] : cases)
         EXPECT_EQ(DriverVersionFromInf(text), version) << text;
-    LogCapture log;
-    EXPECT_EQ(FindInstalledDriverVersion("{0000}"), "");
-    EXPECT_TRUE(log.Contains("Cannot get driver install path for version check."));
+}
+
+TEST_F(HardwareInfosInstalledDriver, TheVersionIsReadFromTheInformationFileBesideTheServer)
+{
+    RegisterServer(true);
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        bool byteOrderMark;
+        bool halfUnit;
+        std::string version;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"with a byte-order mark", "[Version]\r\nClass=Caf\xC3\xA9\r\nDriverVer = 06/21/2023, 1.2.3.4\r\n", true,
+         false, "1.2.3.4", nullptr},
+        {"without one", "DriverVer=01/02/2024,7.0.1\n", false, false, "7.0.1", nullptr},
+        {"no version line", "[Version]\r\nClass=Media\r\n", true, false, "",
+         "Cannot find Verison line in driver inf file"},
+        {"an empty file", "", false, false, "", "Cannot open and read driver inf file"},
+        {"half a unit at the end", "DriverVer = 06/21/2023, 2.0\r\n", true, true, "2.0",
+         "HardwareInfosCollector fail to read file as UTF16Le."},
+    };
+    for (const Case& c : cases)
+    {
+        WriteInf(c.text, c.byteOrderMark, c.halfUnit);
+        LogCapture log;
+        EXPECT_EQ(FindInstalledDriverVersion(kGuid), c.version) << c.what;
+        if (c.line != nullptr)
+        {
+            EXPECT_TRUE(log.Contains(c.line)) << c.what;
+        }
+    }
+    // Lines are handed over in UTF-8.
+    WriteInf("Class=Caf\xC3\xA9\r\nDriverVer=1/1/2020,3.0\r\n", true);
+    std::vector<std::string> lines;
+    ASSERT_TRUE(ReadUtf16LeLines((mFolder / "qvusbaudio.inf").string(), lines));
+    EXPECT_EQ(lines, (std::vector<std::string>{"Class=Caf\xC3\xA9", "DriverVer=1/1/2020,3.0"}));
+}
+
+TEST_F(HardwareInfosInstalledDriver, AMissingServerOrFileGivesNoVersion)
+{
+    struct Case
+    {
+        const char* what;
+        bool registered;
+        bool serverExists;
+        bool infExists;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"not registered", false, false, false, "Cannot get driver install path for version check."},
+        {"server gone", true, false, true, "Driver install path found doesnt exist. Cannot check driver version."},
+        {"no information file", true, true, false, "Cannot find inf file for driver version check."},
+    };
+    for (const Case& c : cases)
+    {
+        std::filesystem::remove(mFolder / "qvusbaudioapi_x64.dll");
+        std::filesystem::remove(mFolder / "qvusbaudio.inf");
+        mRegistry.classesRootDefaults.clear();
+        Platform::SetSimulatedRegistry(nullptr);
+        if (c.registered)
+            RegisterServer(c.serverExists);
+        if (c.infExists)
+            WriteInf("DriverVer = 06/21/2023, 1.2.3.4\r\n", true);
+        LogCapture log;
+        EXPECT_EQ(FindInstalledDriverVersion(kGuid), "") << c.what;
+        EXPECT_TRUE(log.Contains(c.line)) << c.what;
+    }
 }
 
 } // namespace

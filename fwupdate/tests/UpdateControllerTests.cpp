@@ -241,8 +241,10 @@ TEST_F(Controller, AFailedPackageReadIsReportedAndArchived)
     unsigned_.signature = std::string(64, '\0');
     unsigned_.WriteFolder(scratch / "bad", key);
     FwUpdate::Result out;
+    EXPECT_EQ(controller.GetUpdateFilesFolder(), "");
     controller.RunUpdate(out, FromFile, (scratch / "bad").string());
     EXPECT_EQ(out.code, FwUpdate::kInvalidPackage);
+    EXPECT_EQ(controller.GetUpdateFilesFolder(), scratch.Path().string()) << "the file chooser starts there next";
     EXPECT_EQ(controller.GetMode(), Idle);
     EXPECT_EQ(controller.GetStep(), 0);
     EXPECT_EQ(states.states, (std::vector<int32_t>{Updating, Idle}));

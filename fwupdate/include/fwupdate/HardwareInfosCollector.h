@@ -80,11 +80,20 @@ private:
     UpdateManager::UpdateManager* mUpdateManager = nullptr;
 };
 
-// The driver version of an information file's text: the second field of the
-// first "DriverVer" line, trimmed; empty (with its log line) otherwise.
+// The driver version of an information file's lines: the second field of
+// the first "DriverVer" line, trimmed; empty (with its log line) when there
+// are no lines or no such line. DriverVersionFromInf takes the file as one
+// UTF-8 text.
+std::string DriverVersionFromInfLines(const std::vector<std::string>& lines);
 std::string DriverVersionFromInf(const std::string& text);
-// The installed driver's version. This platform registers no driver and has
-// no information file: always empty, with its log line.
+// The lines of a UTF-16LE text file (a leading byte-order mark dropped, each
+// line without its line end, in UTF-8); false when the file cannot be read
+// or ends in half a code unit.
+bool ReadUtf16LeLines(const std::string& path, std::vector<std::string>& lines);
+// The version of the driver whose COM server is registered under the class
+// id `guid`: its information file sits beside the server, named as the
+// server with "api_x64.dll" replaced by ".inf". Empty, with a log line, when
+// the server, the file or its version line cannot be found.
 std::string FindInstalledDriverVersion(const std::string& guid);
 
 } // namespace Korvane::Brindle

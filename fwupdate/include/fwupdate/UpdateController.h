@@ -5,7 +5,9 @@
 // and reports to its view, the editor's firmware panel
 // (FirmwareUpdateController is the one implementation).
 #include <cstdint>
+#include <mutex>
 #include <string>
+#include <utility>
 
 #include "fwupdate/Progression.h"
 #include "fwupdate/Result.h"
@@ -95,6 +97,23 @@ public:
     // The view the controller reports to (null: none).
     virtual void SetView(IView* view) = 0;
     virtual IView* GetView() const = 0;
+
+    // The folder where update files are looked for: the folder of the last
+    // file an update ran from (empty before the first).
+    std::string GetUpdateFilesFolder() const
+    {
+        const std::lock_guard<std::mutex> lock(mUpdateFilesFolderMutex);
+        return mUpdateFilesFolder;
+    }
+    void SetUpdateFilesFolder(std::string folder)
+    {
+        const std::lock_guard<std::mutex> lock(mUpdateFilesFolderMutex);
+        mUpdateFilesFolder = std::move(folder);
+    }
+
+private:
+    mutable std::mutex mUpdateFilesFolderMutex;
+    std::string mUpdateFilesFolder;
 };
 
 } // namespace Korvane::Brindle

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <stdexcept>
 #include <thread>
@@ -15,6 +16,7 @@
 
 #include "basictools/CException.h"
 #include "jucekorvanelib/widgets/buttons/Button.h"
+#include "jucekorvanelib/widgets/files/FileChooser.h"
 #include "jucekorvanelib/widgets/panels/ATopLevelComponent.h"
 #include "jucekorvanelib/widgets/panels/StatusBars.h"
 #include "testsupport/Artefacts.h"
@@ -213,6 +215,64 @@ TEST_F(Panel, TheSuccessTextLinksToTheSupportPage)
     // The unit went away (no other instance updates): the message empties.
     panel->OnDeviceUnavailable();
     EXPECT_TRUE(PumpUntil([&] { return info->GetUrl().empty() && info->GetText().empty(); }));
+}
+
+// The panel's reset (its slot "ResetMessage") empties the bar of an idle
+// controller, and always takes the status text and its link away, showing
+// the emptied text again.
+TEST_F(Panel, TheResetEmptiesTheStatusTextAndItsLink)
+{
+    auto panel = Make(true, {1, 2, 3}, {1, 10, 0});
+    SmartComponent* info = panel->GetChild("Info Message", true);
+    auto* bar = dynamic_cast<Korvane::JuceKorvaneLib::IStatusBar*>(panel->GetChild(HwVstTools_kStatusBar(), true));
+    ASSERT_NE(bar, nullptr);
+    Korvane::JuceKorvaneLib::DeclarativeUI::SignalSlotEntry slot;
+    ASSERT_TRUE(panel->GetSlot("ResetMessage", slot));
+    const auto reset = boost::any_cast<std::function<void()>>(slot.mValue);
+    for (const auto& [step, progress] : {std::pair<int32_t, double>{5, 1.0}, {0, 0.0}})
+    {
+        SCOPED_TRACE(step);
+        updates.step = 5;
+        panel->ShowProgress(1.0f, "Done");
+        ASSERT_EQ(info->GetUrl(), QuirvelFirmwareUpdateComponent::kSupportPage);
+        info->setVisible(false);
+        updates.step = step;
+        reset();
+        EXPECT_TRUE(PumpUntil([&] { return info->GetUrl().empty(); }));
+        EXPECT_EQ(info->GetText(), "");
+        EXPECT_TRUE(info->isVisible());
+        EXPECT_EQ(info->getMouseCursor(), juce::MouseCursor(juce::MouseCursor::NormalCursor));
+        EXPECT_DOUBLE_EQ(bar->GetProgress(), progress);
+    }
+}
+
+// The file button's chooser starts in the update controller's folder for
+// update files, and the chosen file is the update's.
+TEST_F(Panel, TheUpdateFileIsChosenFromTheControllersFolder)
+{
+    auto panel = Make(true, {1, 2, 3}, {1, 10, 0});
+    const std::string folder = (std::filesystem::temp_directory_path() / "quirvel-updates").string();
+    updates.SetUpdateFilesFolder(folder);
+    std::vector<Korvane::JuceKorvaneLib::FileChooserRequest> asked;
+    struct Answer : Korvane::JuceKorvaneLib::IFileChooser
+    {
+        std::string file;
+        void Launch(int, std::function<void(const std::vector<std::string>&)> done) override { done({file}); }
+    };
+    const Korvane::JuceKorvaneLib::ScopedFileChooserFactory chooser(
+        [&asked, folder](const Korvane::JuceKorvaneLib::FileChooserRequest& request) {
+            asked.push_back(request);
+            auto answer = std::make_unique<Answer>();
+            answer->file = folder + "/quirvel-5.2.0.pkg";
+            return answer;
+        });
+    panel->onSmartComponentClicked(panel->GetChild(QuirvelFirmwareUpdateComponent::kFileButton, true));
+    ASSERT_TRUE(PumpUntil([&] { return !runs.empty(); }));
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].title, "Select your Update File");
+    EXPECT_EQ(asked[0].filters, "*");
+    EXPECT_EQ(asked[0].start, folder);
+    EXPECT_EQ(runs, std::vector<std::string>{folder + "/quirvel-5.2.0.pkg"});
 }
 
 // Up to date with no update running, a refresh lets the popup close on a

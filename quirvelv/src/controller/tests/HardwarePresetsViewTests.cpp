@@ -315,10 +315,11 @@ TEST_F(HardwarePresetsViewTest, TheElementBuildsTheRealViewOfFiveHundredTwelveRo
         // Without a synchronised unit a recompute asks nothing: the texts stay.
         storage->RecomputeData();
         EXPECT_EQ(storage->GetLabel(Quirvel::QuirvelHardwareStorageView::kSamples)->GetText(), "Samples");
-        // While a kind is computed its label says so.
+        // A computation that starts shows the label the page declares again.
+        storage->OnEndRecompute(Quirvel::Hardware::ContentKind::Wavetable, 100, 50, 3);
+        EXPECT_EQ(storage->GetLabel(Quirvel::QuirvelHardwareStorageView::kWavetables)->GetText(), "Wavetables (3)");
         storage->OnBeginRecompute(Quirvel::Hardware::ContentKind::Wavetable);
-        EXPECT_EQ(storage->GetLabel(Quirvel::QuirvelHardwareStorageView::kWavetables)->GetText(),
-                  "Wavetables (Loading...)");
+        EXPECT_EQ(storage->GetLabel(Quirvel::QuirvelHardwareStorageView::kWavetables)->GetText(), "Wavetables");
     });
     ShowBank("Live", {0, 1, 2, 3});
     stubengine::OnMessageThread([&] {

@@ -115,7 +115,7 @@ void QuirvelHardwareStorageView::OnBeginRecompute(Hardware::ContentKind kind)
 {
     const int gauge = static_cast<int>(kind);
     if (mChildrenLoaded && gauge >= 0 && gauge < 2)
-        mLabels[gauge]->SetText(mLoadingTexts[gauge].empty() ? mDeclaredTexts[gauge] : mLoadingTexts[gauge]);
+        mLabels[gauge]->SetText(mDeclaredTexts[gauge]);
 }
 
 void QuirvelHardwareStorageView::OnEndRecompute(Hardware::ContentKind kind, uint64_t totalSize, uint64_t usedSize,

@@ -46,9 +46,6 @@ public:
     // Both kinds computed again, when the children are bound and the unit is
     // synchronised.
     void RecomputeData();
-    // What each gauge's label reads while its kind is computed (an empty one
-    // keeps the label the description gave).
-    void SetLoadingTexts(std::array<std::string, 3> texts) { mLoadingTexts = std::move(texts); }
     // Gauge 2 previews what the local file would take on the unit.
     void SetTemporarySource(const Hardware::LocalPath& path);
     void ResetTemporarySource();
@@ -75,7 +72,6 @@ private:
     std::array<JuceKorvaneLib::DeclarativeUI::SmartComponent*, 3> mLabels{};
     std::array<JuceKorvaneLib::DeclarativeUI::SmartComponent*, 3> mBars{};
     std::array<std::string, 3> mDeclaredTexts;
-    std::array<std::string, 3> mLoadingTexts;
     bool mChildrenLoaded = false;
     uint64_t mLastTotal = 0;
 };

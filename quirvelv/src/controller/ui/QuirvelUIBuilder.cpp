@@ -262,10 +262,8 @@ void QuirvelUIBuilder::RegisterProductElements()
     });
     GetElementRegistry().Register("qv_hw_storage_view", [this](const ElementRequest& r) -> SmartComponent* {
         QuirvelController& controller = mProductController;
-        auto* view = new QuirvelHardwareStorageView(r.title, &controller.GetStorageController(),
-                                                    [&controller] { return controller.IsHardwareReady(); });
-        view->SetLoadingTexts({"Samples (Loading...)", "Wavetables (Loading...)", ""});
-        return view;
+        return new QuirvelHardwareStorageView(r.title, &controller.GetStorageController(),
+                                              [&controller] { return controller.IsHardwareReady(); });
     });
     GetElementRegistry().Register("quirvel-button", [this](const ElementRequest& r) -> SmartComponent* {
         return QuirvelButton::Create(r.node, r.title, mProductController.GetPresetManager(), r.builder.GetShared());

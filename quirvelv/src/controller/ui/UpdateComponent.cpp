@@ -11,6 +11,7 @@
 #include "basictools/CException.h"
 #include "basictools/Log.h"
 #include "jucekorvanelib/widgets/buttons/Button.h"
+#include "jucekorvanelib/widgets/files/FileChooser.h"
 
 namespace Korvane::HwVstTools {
 
@@ -60,7 +61,7 @@ void UpdateComponent::InitChildren()
     mInfoMessage = GetChild(kInfoMessageName, true);
     if (mInfoMessage == nullptr)
         throw CException(MissingChildText(kInfoMessageName), kSource, 88);
-    ResetMessage();
+    UpdateComponent::ResetMessage();
     if (auto* bar = dynamic_cast<juce::Component*>(mStatusBar))
         bar->setVisible(true);
     mInfoMessage->setVisible(true);
@@ -362,14 +363,31 @@ void QuirvelFirmwareUpdateComponent::OnDeviceUnavailable()
                     popup->Hide();
                 return;
             }
-            safe->ResetMessage();
-            if (SmartComponent* info = safe->GetInfoMessage())
-            {
-                info->SetText({});
-                info->SetUrl({});
-                info->setMouseCursor(juce::MouseCursor::NormalCursor);
-            }
+            safe->ClearMessage();
         });
+}
+
+void QuirvelFirmwareUpdateComponent::ResetMessage()
+{
+    juce::MessageManager::callAsync([safe = juce::Component::SafePointer<QuirvelFirmwareUpdateComponent>(this)] {
+        if (safe != nullptr)
+            safe->ClearMessage();
+    });
+}
+
+void QuirvelFirmwareUpdateComponent::ClearMessage()
+{
+    UpdateComponent::ResetMessage();
+    // The status text doubles as the link of a finished update: it goes
+    // back to an empty, plain text.
+    if (SmartComponent* info = GetInfoMessage())
+    {
+        info->SetText({});
+        info->SetUrl({});
+        info->setMouseCursor(juce::MouseCursor::NormalCursor);
+        info->setVisible(true);
+        info->repaint();
+    }
 }
 
 void QuirvelFirmwareUpdateComponent::OnUpdateFailed(const FwUpdate::Result& status)
@@ -491,13 +509,15 @@ void QuirvelFirmwareUpdateComponent::onSmartComponentClicked(SmartComponent* com
         juce::MessageManager::callAsync([safe] {
             if (safe == nullptr)
                 return;
-            auto chooser = std::make_shared<juce::FileChooser>("Select your Update File", juce::File(), "*");
-            chooser->launchAsync(juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                                 [safe, chooser](const juce::FileChooser& c) {
-                                     const juce::File file = c.getResult();
-                                     if (safe != nullptr && file != juce::File())
-                                         safe->RunFileUpdate(file.getFullPathName().toStdString());
-                                 });
+            const std::string start =
+                safe->mUpdateController != nullptr ? safe->mUpdateController->GetUpdateFilesFolder() : std::string();
+            JuceKorvaneLib::LaunchFileChooser(
+                {"Select your Update File", "*", start},
+                juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                [safe](const std::vector<std::string>& chosen) {
+                    if (safe != nullptr && !chosen.empty())
+                        safe->RunFileUpdate(chosen.front());
+                });
         });
     }
 }

@@ -51,8 +51,8 @@ public:
     void OnDeviceConnected() override {}
     void OnDeviceUnavailable() override {}
     void OnUpdateFailed(const FwUpdate::Result&) override {}
-    // Resets the message (the progress bar empties while no update runs).
-    void Refresh() override { ResetMessage(); }
+    // The progress bar empties while no update runs.
+    void Refresh() override { UpdateComponent::ResetMessage(); }
     // Whether a click outside the pop-up that holds the panel closes it.
     void SetCloseOnClick(bool closeOnClick) override;
     void SetProgress(float value, int showPercentage) override;
@@ -160,6 +160,9 @@ public:
     // once the update reached its last step.
     void ShowProgress(float progression, const std::string& text) override;
     std::string GetStateText(int32_t step) override { return StatusText(step, mFailed); }
+    // Posted: the base's reset of the bar, and the status text emptied,
+    // no longer a link, shown and repainted.
+    void ResetMessage() override;
 
     void onSmartComponentClicked(JuceKorvaneLib::DeclarativeUI::SmartComponent* component) override;
 
@@ -168,6 +171,7 @@ private:
     static void Show(JuceKorvaneLib::DeclarativeUI::SmartComponent* component, bool visible);
     void SetLatestButton(const std::string& text, uint32_t textColour, uint32_t background, bool enabled);
     void Run(std::optional<std::string> file);
+    void ClearMessage();
 
     bool mStandalone;
     Versions mVersions;
