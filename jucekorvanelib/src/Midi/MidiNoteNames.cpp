@@ -5,20 +5,16 @@
 
 namespace Korvane::JuceKorvaneLib {
 
-const std::array<std::string, 128>& MidiNoteNames()
-{
-    static const std::array<std::string, 128> names = [] {
-        std::array<std::string, 128> all;
-        for (int n = 0; n < 128; ++n)
-            all[static_cast<size_t>(n)] = std::string(kPitchClassNames[n % 12]) + std::to_string(n / 12 - 2);
-        return all;
-    }();
-    return names;
-}
+const std::array<std::string, 128> kMidiNoteNames = [] {
+    std::array<std::string, 128> all;
+    for (int n = 0; n < 128; ++n)
+        all[static_cast<size_t>(n)] = std::string(kPitchClassNames[n % 12]) + std::to_string(n / 12 - 2);
+    return all;
+}();
 
 std::string MidiNoteName(long long note)
 {
-    return note >= 0 && note < 128 ? MidiNoteNames()[static_cast<size_t>(note)] : std::string();
+    return note >= 0 && note < 128 ? kMidiNoteNames[static_cast<size_t>(note)] : std::string();
 }
 
 std::optional<int> MidiNoteFromName(const std::string& name)
@@ -26,7 +22,7 @@ std::optional<int> MidiNoteFromName(const std::string& name)
     static const std::map<std::string, int> notes = [] {
         std::map<std::string, int> all;
         for (int n = 0; n < 128; ++n)
-            all.emplace(MidiNoteNames()[static_cast<size_t>(n)], n);
+            all.emplace(kMidiNoteNames[static_cast<size_t>(n)], n);
         return all;
     }();
     const auto it = notes.find(name);
@@ -34,7 +30,8 @@ std::optional<int> MidiNoteFromName(const std::string& name)
 }
 
 namespace {
-[[maybe_unused]] const bool kNoteNamesBuilt = (MidiNoteNames(), MidiNoteFromName(std::string()), true);
+// The reverse map is built at load as well, after the names above.
+[[maybe_unused]] const bool kNoteNamesBuilt = (MidiNoteFromName(std::string()), true);
 } // namespace
 
 } // namespace Korvane::JuceKorvaneLib

@@ -11,7 +11,8 @@ namespace Korvane::JuceKorvaneLib {
 inline constexpr const char* kPitchClassNames[12] = {"C",  "C#", "D",  "D#", "E",  "F",
                                                      "F#", "G",  "G#", "A",  "A#", "B"};
 
-const std::array<std::string, 128>& MidiNoteNames();
+// Index = note number.
+extern const std::array<std::string, 128> kMidiNoteNames;
 // The name of a note; empty for anything outside 0 to 127.
 std::string MidiNoteName(long long note);
 // The note a name stands for, compared exactly (no lower case, no flats).

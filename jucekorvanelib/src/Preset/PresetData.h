@@ -308,6 +308,15 @@ bool WriteFactoryEditInfo(const std::filesystem::path& path, const PresetDataId&
 // '/' or '\', no NUL.
 bool IsSafePathComponent(const std::string& name);
 
+// Channel variations of an effect product.
+// The variation a plug-in of the product starts with: "Stereo" for an effect
+// that comes in variations, else empty.
+std::string InitialProductVariation(int32_t productId);
+// A change of the product's "Variations" parameter to a normalised value:
+// only a product with variations takes it, into the preset's variation index
+// and the variation's name. False, with nothing changed, for any other.
+bool ApplyProductVariationChange(int32_t productId, double value, PresetData& preset, std::string& variation);
+
 // Version texts.
 bool VersionAStrictlyGreaterThanVersionB(const std::string& a, const std::string& b);
 bool IsVersionLower(const std::string& a, const std::string& b);

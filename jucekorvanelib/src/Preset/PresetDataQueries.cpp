@@ -19,6 +19,15 @@ namespace {
 constexpr const char* kPresetDataQueriesChannel = "preset";
 constexpr float kParameterTolerance = 1e-5f;
 
+// The variation a normalised value of the variation parameter selects.
+int32_t VariationIndexOfValue(const ProductVariations& variations, double value)
+{
+    const int32_t count = static_cast<int32_t>(variations.variationNames.size());
+    const double scaled = static_cast<double>(count) * value;
+    const int32_t index = std::isfinite(scaled) ? static_cast<int32_t>(std::clamp(scaled, -1.0, 1.0e6)) : 0;
+    return std::max(std::min(index, count - 1), 0);
+}
+
 void LogMissingSlot(unsigned slot, size_t children)
 {
     KLOG(kPresetDataQueriesChannel, kLogInfo, "Cannot get instrument on slot ", slot, " - only ", children, " slots availables");
@@ -197,11 +206,7 @@ bool PresetData::UpdateVariationIndex()
         auto parameter = mParameters.find(entry->second.parameterName);
         if (parameter == mParameters.end())
             return false;
-        const int32_t count = static_cast<int32_t>(entry->second.variationNames.size());
-        const double scaled = static_cast<double>(count) * static_cast<double>(parameter->second);
-        int32_t index = std::isfinite(scaled) ? static_cast<int32_t>(std::clamp(scaled, -1.0, 1.0e6)) : 0;
-        index = std::max(std::min(index, count - 1), 0);
-        mId.mVariationIndex = index;
+        mId.mVariationIndex = VariationIndexOfValue(entry->second, static_cast<double>(parameter->second));
     }
     if (mId.mInstrumentId == 7)
         mId.mMode = mId.mVariationIndex != 0 ? 1 : 0;
@@ -230,6 +235,25 @@ PresetDataId PresetData::GetSlotId(const PresetData& preset, unsigned& slot)
     if (effective != 0 && effective <= preset.mChildren.size())
         return preset.mChildren[effective - 1];
     return preset.mId;
+}
+
+std::string InitialProductVariation(int32_t productId)
+{
+    const auto entry = ProductVariationTable().find(productId);
+    if (entry == ProductVariationTable().end() || GetProductRow(productId).kind != kEffectKind)
+        return {};
+    return "Stereo";
+}
+
+bool ApplyProductVariationChange(int32_t productId, double value, PresetData& preset, std::string& variation)
+{
+    const auto entry = ProductVariationTable().find(productId);
+    if (entry == ProductVariationTable().end())
+        return false;
+    const int32_t index = VariationIndexOfValue(entry->second, value);
+    preset.mId.mVariationIndex = index;
+    variation = entry->second.variationNames[static_cast<size_t>(index)];
+    return true;
 }
 
 } // namespace Korvane::JuceKorvaneLib

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <iomanip>
-#include <random>
 #include <sstream>
 #include <system_error>
 #include <utility>
@@ -12,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "basictools/Log.h"
+#include "basictools/StringTools.h"
 #include "basictools/Timing.h"
 #include "jucekorvanelib/Preset/IPresetManager.h"
 #include "jucekorvanelib/Preset/PreferenceKeys.h"
@@ -38,15 +38,9 @@ std::filesystem::path ChooseDownloadFolder()
         CLog::Log(kStoreLog, kLogError, "SoundStoreController: failed to get temporary directory path: ", ec.message());
         return {};
     }
-    std::random_device random;
-    std::uniform_int_distribution<int> digit(0, 15);
     for (;;)
     {
-        std::string name = "%%%%-%%%%-%%%%-%%%%";
-        for (char& c : name)
-            if (c == '%')
-                c = "0123456789abcdef"[digit(random)];
-        const std::filesystem::path path = temp / "quirvelv-store" / name;
+        const std::filesystem::path path = temp / "quirvelv-store" / FillRandomHex("%%%%-%%%%-%%%%-%%%%");
         if (!std::filesystem::exists(path, ec))
             return path;
     }

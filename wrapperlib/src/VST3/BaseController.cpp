@@ -27,6 +27,7 @@
 #include "jucekorvanelib/Performance/PerformanceManagerImpl.h"
 #include "jucekorvanelib/graphics/ALookAndFeel.h"
 #include "jucekorvanelib/graphics/KorvaneImageManager.h"
+#include "jucekorvanelib/Preset/PresetData.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
 #include "jucekorvanelib/Preset/PresetFolders.h"
@@ -503,6 +504,7 @@ tresult BaseController::initialize(FUnknown* context)
         if (mOutputHW)
             mOutputHW->SendSoftConnect(true);
         StartupHook();
+        mCurrentVariation = JuceKorvaneLib::InitialProductVariation(mProductInstrumentId);
         mInitialised = true;
         mActive = true;
         mParamMappingMgr.mReady = true;

@@ -654,6 +654,9 @@ public:
     void WaitForHostState(uint64_t ticket);
     // The current preset with the live values.
     JuceKorvaneLib::PresetData GetCurrentPresetData();
+    // The channel variation of an effect that comes in variations ("Stereo"
+    // first); empty for any other product.
+    const std::string& GetCurrentVariation() const { return mCurrentVariation; }
     virtual bool InitDefaultPreset(const std::string& bank);
     const JuceKorvaneLib::PresetData& GetDefaultPreset() const { return mDefaultPreset; }
     // Engine swaps and slot fades, message thread.
@@ -1366,6 +1369,7 @@ protected:
         BaseController& controller;
     } mSaveLightListener{*this};
     std::unique_ptr<PresetManager> mPresetManager;
+    std::string mCurrentVariation;
     std::vector<JuceKorvaneLib::IPresetManager::IListener*> mEarlyPresetListeners;
     // Hands the listeners added before the preset manager existed to it.
     void HandEarlyPresetListeners();

@@ -529,6 +529,10 @@ bool BaseController::ApplyParamChange(int32_t source, uint32_t id, ParamValue& v
             SetParamValue(source, linkedId, v);
         }
     }
+    // An effect in channel variations follows its variation parameter.
+    if (!cur.IsData() && !tOnAudioThread && mPresetManager && d.mName == "Variations")
+        JuceKorvaneLib::ApplyProductVariationChange(mProductInstrumentId, cur.GetFloat(),
+                                                    mPresetManager->GetCurrentPreset(), mCurrentVariation);
     // Macros, mirrors and the shape of a mapping move the mapped targets.
     if (d.mMappingFlags != 0)
         mParamMappingMgr.OnControllerParamChanged(source, id, cur, d);

@@ -17,7 +17,7 @@ TEST(MidiNoteNames, NamesOfNotesAndOfWhatIsNoNote)
         EXPECT_EQ(MidiNoteName(note), name) << note;
     size_t longest = 0;
     size_t shortest = 10;
-    for (const std::string& name : MidiNoteNames())
+    for (const std::string& name : kMidiNoteNames)
     {
         longest = std::max(longest, name.size());
         shortest = std::min(shortest, name.size());

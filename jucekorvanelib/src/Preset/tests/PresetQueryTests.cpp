@@ -180,6 +180,41 @@ TEST(PresetQueries, VariationIndexUpdate)
     }
 }
 
+// The controller's current variation: "Stereo" at start for an effect in
+// variations only; a change of its "Variations" parameter names the variation
+// of that product's list and sets the current preset's index, and does
+// nothing for a product without variations (the plug-in's own, 66).
+TEST(PresetQueries, ChannelVariationOfTheController)
+{
+    struct Case
+    {
+        int32_t product;
+        const char* initial;
+        double value;
+        bool applied;
+        int32_t index;
+        const char* variation;
+    };
+    const Case cases[] = {
+        {64, "Stereo", 0.9, true, 1, "Mono"},        {79, "Stereo", 0.9, true, 2, "Mono"},
+        {79, "Stereo", 0.5, true, 1, "MonoToStereo"}, {95, "Stereo", 1.0, true, 1, "MonoToStereo"},
+        {26, "", 0.0, true, 0, nullptr},              {0, "", 0.0, true, 0, "Undefined"},
+        {66, "", 0.9, false, -1, "unchanged"},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(InitialProductVariation(c.product), c.initial) << c.product;
+        PresetData preset;
+        std::string variation = "unchanged";
+        EXPECT_EQ(ApplyProductVariationChange(c.product, c.value, preset, variation), c.applied) << c.product;
+        EXPECT_EQ(preset.mId.mVariationIndex, c.index) << c.product << " " << c.value;
+        if (c.variation != nullptr)
+        {
+            EXPECT_EQ(variation, c.variation) << c.product << " " << c.value;
+        }
+    }
+}
+
 TEST(PresetQueries, PartInfoUpdate)
 {
     PresetData p;

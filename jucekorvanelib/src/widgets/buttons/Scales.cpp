@@ -118,11 +118,10 @@ void Scales::UpdateAfterChildrenLoading()
     const std::string name = GetComponentName();
     for (int i = 0; i < 12; ++i) {
         const std::string childName = name + "_" + kPitchClassNames[i];
-        SmartComponent* child = GetRequiredChild(childName, true);
-        auto* button = dynamic_cast<ButtonBase*>(child);
+        // A missing note child is no button either.
+        auto* button = dynamic_cast<ButtonBase*>(GetChild(childName, true));
         if (button == nullptr)
-            throw CException("[Scales] : component " + child->GetComponentName() + " is not a button.", kScalesSource,
-                             __LINE__);
+            throw CException("[Scales] : component " + childName + " is not a button.", kScalesSource, __LINE__);
         mNoteButtons[static_cast<std::size_t>(i)] = button;
         AddListener(button, this);
     }

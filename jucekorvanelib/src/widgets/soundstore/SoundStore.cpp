@@ -322,6 +322,12 @@ void SoundStore::SetCollectionMode(bool hasResults, bool searching)
 
 void SoundStore::ResetPackPresetList()
 {
+    ClearPackPresetArea();
+    mShowPackPage();
+}
+
+void SoundStore::ClearPackPresetArea()
+{
     if (mPresetList != nullptr)
         mPresetList->SetSelection({}, true);
     // A new pack's presets come by name, ascending: the header's first
@@ -341,8 +347,6 @@ void SoundStore::ResetPackPresetList()
         OnPackPresetsChanged();
     }
     ShowPresetComment({});
-    if (!mController.GetCurrentPackName().empty())
-        mShowPackPage();
 }
 
 void SoundStore::SelectFirstPreviewPreset()
@@ -380,7 +384,12 @@ void SoundStore::OnCurrentPackChanged()
         mPackInfoViewer->setVisible(!mController.GetCurrentPackName().empty());
         mPackInfoViewer->UpdatePackInfo(mController.GetCurrentPack());
     }
-    ResetPackPresetList();
+    // A pack made current is announced (its page comes up); a pack given up
+    // only empties the preset area.
+    if (mController.GetCurrentPackName().empty())
+        ClearPackPresetArea();
+    else
+        ResetPackPresetList();
 }
 
 int32_t SoundStore::GetPreviewRowCount() const

@@ -88,8 +88,7 @@ public:
     // "SEARCH RESULTS" while searching, else "LATEST BANKS".
     void SetCollectionMode(bool hasResults, bool searching) override;
     // A new pack's presets: none selected, sorted by name ascending (the
-    // header's first column marked so), no comment; "ShowPackPage" while a
-    // pack is current.
+    // header's first column marked so), no comment; then "ShowPackPage".
     void ResetPackPresetList();
     // The preset list takes the keyboard focus; its first row is chosen as
     // a click chooses it.
@@ -126,6 +125,8 @@ private:
     void StoreOpened(bool open);
     static void HideBadge(const Badge& badge);
     static void ApplyCount(const Badge& badge, int32_t count);
+    // No preset selected, sorted by name ascending, no comment.
+    void ClearPackPresetArea();
 
     SoundStoreController& mController;
     std::vector<juce::Component::SafePointer<juce::Component>> mHolders;

@@ -123,6 +123,26 @@ TEST_F(ScalesFixture, ConstructionErrors)
               "sc: Missing required parameter .");
 }
 
+// The "A#" note child missing, or present as a slider: either way the
+// widget has no button for the note and says so with the child's full name.
+TEST_F(ScalesFixture, ANoteChildThatIsNoButtonFailsTheBuild)
+{
+    P(0).nbValues = 4096;
+    for (const bool present : {false, true}) {
+        auto s = std::unique_ptr<Scales>(CreateScalesFromXML("sc", nodes.Node(R"(<scales param="p0"/>)"), shared));
+        for (int i = 0; i < 12; ++i) {
+            const std::string name = std::string("sc_") + kNotes[i];
+            if (i != 10)
+                s->AddSmartChild(new IButton(name));
+            else if (present)
+                s->AddSmartChild(new SoftBar(name, ISliderAttribute(), &generator, {20}));
+        }
+        EXPECT_EQ(WidgetTest::ErrorOf([&] { s->UpdateAfterChildrenLoading(); }),
+                  "[Scales] : component sc_A# is not a button.")
+            << (present ? "a slider" : "missing");
+    }
+}
+
 class Uncontrolled : public IUncontrolledSlider
 {
 public:

@@ -486,6 +486,14 @@ TEST_F(StoreWidgetTest, ThePackPageFollowsTheSelectedPackAndInstallsIt)
     ASSERT_TRUE(view->GetSignal("ShowPackPage", entry));
     boost::signals2::scoped_connection shown =
         boost::any_cast<boost::signals2::signal<void()>*>(entry.mValue)->connect([&] { ++pageShown; });
+    // Every reset of the preset area asks for the pack page, whatever the
+    // controller holds; giving a pack up resets nothing and asks for nothing.
+    ASSERT_EQ(ctrl->GetCurrentPackName(), "");
+    view->ResetPackPresetList();
+    EXPECT_EQ(pageShown, 1);
+    view->OnCurrentPackChanged();
+    EXPECT_EQ(pageShown, 1);
+    pageShown = 0;
     // A pack's presets come sorted by name, ascending, whatever the header
     // showed before.
     auto* header = dynamic_cast<StoreResultListHeader*>(Comp("Store PRL Header"));
