@@ -8,26 +8,6 @@ namespace Korvane::JuceKorvaneLib {
 // Out of line, so that the composed slider classes do not inline it.
 CurveSlopeSlider::~CurveSlopeSlider() = default;
 
-void CurveSlopeSlider::ApplyCursor()
-{
-    setMouseCursor(isEnabled() || GetReactToMouseWhenDisabled() ? juce::MouseCursor::UpDownResizeCursor
-                                                                : juce::MouseCursor::NormalCursor);
-}
-
-void CurveSlopeSlider::enablementChanged()
-{
-    ApplyCursor();
-    SmartComponent::enablementChanged();
-    repaint();
-}
-
-void CurveSlopeSlider::UpdateAfterChildrenLoading()
-{
-    // Only the cursor: the base's set-up (initial height, first update) is
-    // not run for this view.
-    ApplyCursor();
-}
-
 void CurveSlopeSlider::SetViewAttributes(const XmlNode* node, SShared& shared)
 {
     const XmlNode* style = node != nullptr ? shared.GetStyle(node) : nullptr;
