@@ -178,8 +178,8 @@ public:
         return result;
     }
 
-    std::string GetViewName() const override { return View::GetViewName(); }
-    std::string GetComboName() const override { return std::string(Combo::kTypeName); }
+    std::string_view GetViewName() const override { return View::GetViewName(); }
+    std::string_view GetComboName() const override { return Combo::kTypeName; }
 
     // ---- parameter binding ----
     // A feature that paints or follows the model may draw anything that
@@ -239,7 +239,7 @@ public:
     {
         static const AttributeDescriptionMap map = [this] {
             AttributeDescriptionMap m =
-                ComposedSliderDescriptions(View::GetAttributeDescriptions(), View::GetViewName(), Combo::kTypeName);
+                ComposedSliderDescriptions(View::GetAttributeDescriptions(), std::string(View::GetViewName()), Combo::kTypeName);
             (
                 [&] {
                     if constexpr (requires { Features::DescribeAttributes(m); })
@@ -280,7 +280,7 @@ void RegisterComposer(SliderClassTable& table)
     SliderClassEntry entry;
     entry.createFromXML = &C::CreateFromXML;
     entry.create = &C::Construct;
-    AddSliderClass(table, View::kViewName, std::string(Combo::kTypeName), std::move(entry));
+    AddSliderClass(table, std::string(View::kViewName), std::string(Combo::kTypeName), std::move(entry));
 }
 
 }  // namespace Korvane::JuceKorvaneLib
@@ -296,7 +296,7 @@ void RegisterPlainView(SliderClassTable& table)
     SliderClassEntry entry;
     entry.create = [](const std::string& n, const ISliderAttribute& a, IParameterControllerGenerator* g,
                       const std::vector<int>& ids) -> ISlider* { return new View(n, a, g, ids); };
-    AddSliderClass(table, View::kViewName, kPlainViewKey, std::move(entry));
+    AddSliderClass(table, std::string(View::kViewName), kPlainViewKey, std::move(entry));
 }
 
 }  // namespace Korvane::JuceKorvaneLib

@@ -247,8 +247,11 @@ TEST_F(SliderClassTable, EveryClassIsBuiltNamedClonedDescribedAndDestroyed)
                 EXPECT_TRUE(HasFeature(slider.get(), f)) << f;
 
             std::unique_ptr<ISlider> clone(
-                CreateSliderFromNames(view, std::string(slider->GetComboName()), "clone", ISliderAttribute(), &data, {0}));
+                CreateSliderFromNames(view, slider->GetComboName(), "clone", ISliderAttribute(), &data, {0}));
             ASSERT_NE(clone, nullptr);
+            // Both names are the class's own constants, handed out uncopied.
+            EXPECT_EQ(clone->GetComboName().data(), slider->GetComboName().data());
+            EXPECT_EQ(clone->GetViewName().data(), slider->GetViewName().data());
             const ISlider& cloneSlider = *clone;
             const ISlider& builtSlider = *slider;
             EXPECT_EQ(typeid(cloneSlider), typeid(builtSlider));

@@ -55,7 +55,7 @@ const AttributeDescriptionMap& CurveSlopeSlider::GetAttributeDescriptions() cons
 {
     static const AttributeDescriptionMap map = [this] {
         AttributeDescriptionMap m = ISlider::GetAttributeDescriptions();
-        m.name = kViewName;
+        m.name = std::string(kViewName);
         m.AddMemberFloat<CurveSlopeSlider>("curve-size", &CurveSlopeSlider::mCurveSize, 4.0f);
         m.AddMemberFloat<CurveSlopeSlider>("margin", &CurveSlopeSlider::mMargin, 6.0f);
         m.AddMemberBool<CurveSlopeSlider>("rising", &CurveSlopeSlider::mRising, true);
