@@ -32,10 +32,11 @@ public:
     // The build steps that do not depend on the class run in one shared
     // function; only the construction and the attribute reading are the
     // class's own.
-    static ISlider* CreateFromXML(const XmlNode* node, const std::string& name,
-                                  DeclarativeUI::IMidiAssignmentManager* midiManager, SShared& shared)
+    static SliderComposer* CreateFromXML(const XmlNode* node, const std::string& name,
+                                         DeclarativeUI::IMidiAssignmentManager* midiManager, SShared& shared)
     {
-        return BuildComposedSlider(node, name, midiManager, shared, &Construct, &ReadAttributes);
+        return static_cast<SliderComposer*>(
+            BuildComposedSlider(node, name, midiManager, shared, &Construct, &ReadAttributes));
     }
 
     static ISlider* Construct(const std::string& name, const ISliderAttribute& attributes,
@@ -278,7 +279,10 @@ void RegisterComposer(SliderClassTable& table)
 {
     using C = SliderComposer<View, Combo, Features...>;
     SliderClassEntry entry;
-    entry.createFromXML = &C::CreateFromXML;
+    entry.createFromXML = [](const XmlNode* node, const std::string& name,
+                             DeclarativeUI::IMidiAssignmentManager* midiManager, SShared& shared) -> ISlider* {
+        return C::CreateFromXML(node, name, midiManager, shared);
+    };
     entry.create = &C::Construct;
     AddSliderClass(table, std::string(View::kViewName), std::string(Combo::kTypeName), std::move(entry));
 }

@@ -1208,7 +1208,8 @@ TEST_F(SliderClassTable, AFeatureRefusingItsAttributesStopsTheCreation)
     const XmlNode* node = nodes.Node("<softbar param=\"p0\"/>");
     gProbeJournal.clear();
     gAttributesThrow = false;
-    std::unique_ptr<ISlider> built(AttributeProbeSlider::CreateFromXML(node, "probe", nullptr, shared));
+    // The creation hands out the composer as its own class.
+    std::unique_ptr<AttributeProbeSlider> built(AttributeProbeSlider::CreateFromXML(node, "probe", nullptr, shared));
     ASSERT_NE(built, nullptr);
     const std::vector<std::string> expected = {"attributes A", "attributes B", "update A", "update B"};
     ASSERT_GE(gProbeJournal.size(), expected.size());
