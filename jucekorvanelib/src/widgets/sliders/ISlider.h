@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -146,7 +147,7 @@ public:
     // Kinds of mouse events handed to HandleMouseEvent.
     enum MouseEventKind : int { kDown = 0, kUp = 1, kDrag = 2, kDoubleClick = 3, kWheelDrag = 4, kEnterExit = 5, kMove = 6 };
     static constexpr float kNoSensitivity = 1000.0f;
-    static constexpr const char* kViewName = "slider";
+    static constexpr std::string_view kViewName = "slider";
 
     ISlider(const std::string& name, const ISliderAttribute& attributes, IParameterControllerGenerator* generator,
             const std::vector<int>& paramIds);
@@ -195,8 +196,8 @@ public:
     // The slider's hover for features (SmartComponent::IsHovered stays the
     // hover-or-pressed look of the component).
     virtual bool IsSliderHovered() const;
-    virtual std::string GetViewName() const { return kViewName; }
-    virtual std::string GetComboName() const { return {}; }
+    virtual std::string_view GetViewName() const { return kViewName; }
+    virtual std::string_view GetComboName() const { return {}; }
 
     // ---- component ----
     void mouseMove(const juce::MouseEvent& e) override;

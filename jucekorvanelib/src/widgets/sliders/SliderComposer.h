@@ -32,10 +32,11 @@ public:
     // The build steps that do not depend on the class run in one shared
     // function; only the construction and the attribute reading are the
     // class's own.
-    static ISlider* CreateFromXML(const XmlNode* node, const std::string& name,
-                                  DeclarativeUI::IMidiAssignmentManager* midiManager, SShared& shared)
+    static SliderComposer* CreateFromXML(const XmlNode* node, const std::string& name,
+                                         DeclarativeUI::IMidiAssignmentManager* midiManager, SShared& shared)
     {
-        return BuildComposedSlider(node, name, midiManager, shared, &Construct, &ReadAttributes);
+        return static_cast<SliderComposer*>(
+            BuildComposedSlider(node, name, midiManager, shared, &Construct, &ReadAttributes));
     }
 
     static ISlider* Construct(const std::string& name, const ISliderAttribute& attributes,
@@ -178,8 +179,8 @@ public:
         return result;
     }
 
-    std::string GetViewName() const override { return View::GetViewName(); }
-    std::string GetComboName() const override { return std::string(Combo::kTypeName); }
+    std::string_view GetViewName() const override { return View::GetViewName(); }
+    std::string_view GetComboName() const override { return Combo::kTypeName; }
 
     // ---- parameter binding ----
     // A feature that paints or follows the model may draw anything that
@@ -239,7 +240,7 @@ public:
     {
         static const AttributeDescriptionMap map = [this] {
             AttributeDescriptionMap m =
-                ComposedSliderDescriptions(View::GetAttributeDescriptions(), View::GetViewName(), Combo::kTypeName);
+                ComposedSliderDescriptions(View::GetAttributeDescriptions(), std::string(View::GetViewName()), Combo::kTypeName);
             (
                 [&] {
                     if constexpr (requires { Features::DescribeAttributes(m); })
@@ -278,9 +279,12 @@ void RegisterComposer(SliderClassTable& table)
 {
     using C = SliderComposer<View, Combo, Features...>;
     SliderClassEntry entry;
-    entry.createFromXML = &C::CreateFromXML;
+    entry.createFromXML = [](const XmlNode* node, const std::string& name,
+                             DeclarativeUI::IMidiAssignmentManager* midiManager, SShared& shared) -> ISlider* {
+        return C::CreateFromXML(node, name, midiManager, shared);
+    };
     entry.create = &C::Construct;
-    AddSliderClass(table, View::kViewName, std::string(Combo::kTypeName), std::move(entry));
+    AddSliderClass(table, std::string(View::kViewName), std::string(Combo::kTypeName), std::move(entry));
 }
 
 }  // namespace Korvane::JuceKorvaneLib
@@ -296,7 +300,7 @@ void RegisterPlainView(SliderClassTable& table)
     SliderClassEntry entry;
     entry.create = [](const std::string& n, const ISliderAttribute& a, IParameterControllerGenerator* g,
                       const std::vector<int>& ids) -> ISlider* { return new View(n, a, g, ids); };
-    AddSliderClass(table, View::kViewName, kPlainViewKey, std::move(entry));
+    AddSliderClass(table, std::string(View::kViewName), kPlainViewKey, std::move(entry));
 }
 
 }  // namespace Korvane::JuceKorvaneLib

@@ -345,8 +345,8 @@ SmartComponent* SourcePanel::CloneSlider(DestRow& row, SmartComponent& parent, S
     std::unique_ptr<ISlider> clone(JuceKorvaneLib::CreateSliderFromNames(
         slider.GetViewName(), slider.GetComboName(), name, attributes, GetGenerator(), ids));
     if (!clone)
-        throw CException("[SourcePanel] No slider of view " + slider.GetViewName() + " and type " +
-                             slider.GetComboName() + " for " + name,
+        throw CException("[SourcePanel] No slider of view " + std::string(slider.GetViewName()) + " and type " +
+                             std::string(slider.GetComboName()) + " for " + name,
                          kPanelSource, __LINE__);
     ISlider* s = clone.get();
     Attach(parent, std::move(clone), templatePart);

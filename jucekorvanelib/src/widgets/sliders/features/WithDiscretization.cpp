@@ -38,8 +38,9 @@ std::pair<float, bool> WithDiscretization::ComputeNewValue(float base, float del
         return {base, false};
     if (mNbSteps < 2)
         return {-1.0f, false};
-    // The grid of the first parameter's display mapping, anchored at 0.
-    const MappingTools::MappingHolder& m = GetSlider()->GetParamMapping(-1, false);
+    // The grid of the shown parameter's display mapping, anchored at 0.
+    ISlider* slider = GetSlider();
+    const MappingTools::MappingHolder& m = slider->GetParamMapping(slider->GetPaintedParamId(), false);
     const float step = (m.ToPlain(1.0f) - m.ToPlain(0.0f)) / static_cast<float>(mNbSteps - 1);
     const float inv = 1.0f / step;
     const float next = std::roundf(m.ToPlain(base + delta) * inv) * (1.0f / inv);

@@ -5,6 +5,7 @@
 
 #include "jucekorvanelib/DeclarativeUI/ActionClock.h"
 #include "basictools/CException.h"
+#include "basictools/Log.h"
 #include "basictools/Singleton.h"
 #include "jucekorvanelib/graphics/AColour.h"
 #include "jucekorvanelib/graphics/AFont.h"
@@ -13,7 +14,16 @@
 
 namespace Korvane::JuceKorvaneLib {
 
-WithFader::WithFader() = default;
+WithFader::WithFader()
+{
+    // The arrow icons' font; a fader whose font cannot be loaded still works,
+    // its arrows are then drawn with the default font.
+    try {
+        mArrowsFont = AFont::GetInstance().GetFont("fontawesome-webfont.ttf");
+    } catch (const CException& e) {
+        KLOG("gui", kLogError, std::string("Fader arrows font: ") + e.what());
+    }
+}
 WithFader::~WithFader() = default;
 WithAutoFoldFader::WithAutoFoldFader() = default;
 WithAutoFoldFader::~WithAutoFoldFader() = default;
@@ -248,7 +258,8 @@ void WithFader::SetAttributes(const XmlNode* node, const std::string& name, SSha
     mDisplayArrows = r.Bool("fader-display-arrows", mDisplayArrows);
     mArrowsOnHoverOnly = r.Bool("fader-display-arrows-hover-only", mArrowsOnHoverOnly);
     if (mDisplayArrows || mArrowsOnHoverOnly) {
-        mArrowsFont = AFont::GetInstance().GetFont(r.Text("fader-arrows-font", "fontawesome-webfont.ttf"));
+        if (const std::string font = r.Text("fader-arrows-font", ""); !font.empty())
+            mArrowsFont = AFont::GetInstance().GetFont(font);
         mArrowsSize = r.Real("fader-arrows-size", mArrowsSize);
         mArrowsColour = r.Colour("fader-arrows-color", mArrowsColour);
         mNextIcon = r.Text("fader-arrow-next-icon", Utf8(0xF077));

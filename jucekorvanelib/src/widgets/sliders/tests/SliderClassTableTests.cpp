@@ -247,8 +247,11 @@ TEST_F(SliderClassTable, EveryClassIsBuiltNamedClonedDescribedAndDestroyed)
                 EXPECT_TRUE(HasFeature(slider.get(), f)) << f;
 
             std::unique_ptr<ISlider> clone(
-                CreateSliderFromNames(view, std::string(slider->GetComboName()), "clone", ISliderAttribute(), &data, {0}));
+                CreateSliderFromNames(view, slider->GetComboName(), "clone", ISliderAttribute(), &data, {0}));
             ASSERT_NE(clone, nullptr);
+            // Both names are the class's own constants, handed out uncopied.
+            EXPECT_EQ(clone->GetComboName().data(), slider->GetComboName().data());
+            EXPECT_EQ(clone->GetViewName().data(), slider->GetViewName().data());
             const ISlider& cloneSlider = *clone;
             const ISlider& builtSlider = *slider;
             EXPECT_EQ(typeid(cloneSlider), typeid(builtSlider));
@@ -1205,7 +1208,8 @@ TEST_F(SliderClassTable, AFeatureRefusingItsAttributesStopsTheCreation)
     const XmlNode* node = nodes.Node("<softbar param=\"p0\"/>");
     gProbeJournal.clear();
     gAttributesThrow = false;
-    std::unique_ptr<ISlider> built(AttributeProbeSlider::CreateFromXML(node, "probe", nullptr, shared));
+    // The creation hands out the composer as its own class.
+    std::unique_ptr<AttributeProbeSlider> built(AttributeProbeSlider::CreateFromXML(node, "probe", nullptr, shared));
     ASSERT_NE(built, nullptr);
     const std::vector<std::string> expected = {"attributes A", "attributes B", "update A", "update B"};
     ASSERT_GE(gProbeJournal.size(), expected.size());

@@ -1,6 +1,7 @@
 // Fader features: checks of the thumb's images and sizes, jump to mouse, drag
 // sensitivity, the fold and fade animations on the driven clock, the ghost.
 #include "Sliders2TestSupport.h"
+#include "jucekorvanelib/graphics/AFont.h"
 #include "jucekorvanelib/widgets/sliders/features/WithFader.h"
 
 namespace SliderTest {
@@ -70,6 +71,8 @@ TEST_F(Sliders2Fixture, FaderDefaultsWithOnlyItsSize)
     EXPECT_FLOAT_EQ(fader->mArrowsSize, 15.0f);
     EXPECT_EQ(fader->mArrowsColour.getARGB(), 0xFFFFFFFFu);
     EXPECT_FALSE(fader->mDisplayArrows);
+    // The arrows' icon font is taken when the fader is made, shown or not.
+    EXPECT_EQ(AFont::GetInstance().GetFontName(fader->mArrowsFont), "fontawesome-webfont.ttf");
     EXPECT_TRUE(fader->mJumpToMouse);
     // The arrows' size is described for the editor like the others.
     EXPECT_EQ(slider->GetAttributeDescriptions().descriptions.count("fader-arrows-size"), 1u);

@@ -2,6 +2,7 @@
 // parameter controller.
 #include "Sliders2TestSupport.h"
 #include "basictools/Resources.h"
+#include "jucekorvanelib/widgets/sliders/features/WithFader.h"
 #include "jucekorvanelib/widgets/sliders/views/CurveSlopeSlider.h"
 #include "jucekorvanelib/widgets/sliders/views/TextSlider.h"
 
@@ -216,6 +217,29 @@ TEST_F(Sliders2Fixture, CurveSlopeSliderGeometry)
     it.next();  // quadratic segment
     EXPECT_FLOAT_EQ(it.x1, 50.0f);
     EXPECT_FLOAT_EQ(it.y1, 10.0f);
+}
+
+// A curve slider with a fader: the loading step shows the value and takes the
+// height the fader's handle scales from, so a taller component gets a larger
+// handle.
+TEST_F(Sliders2Fixture, CurveSlopeFaderScalesItsHandleWithTheComponent)
+{
+    P(0).value = 0.5f;
+    auto slider = Build("<curveslopeslider param=\"p0\" type=\"fader\" fader-size=\"8\" "
+                        "fader-color=\"ffff0000\" enable-hit-test=\"1\"/>");
+    ASSERT_NE(dynamic_cast<WithFader*>(slider.get()), nullptr);
+    slider->setBounds(0, 0, 100, 60);
+    slider->UpdateAfterChildrenLoading();
+    EXPECT_EQ(slider->mInitialHeight, 60);
+    EXPECT_FLOAT_EQ(slider->mLastDisplayedValue, 0.5f);
+    // Handle of 8 around the middle: 26 to 34.
+    EXPECT_TRUE(slider->hitTest(50, 27));
+    EXPECT_FALSE(slider->hitTest(50, 25));
+    // Twice as tall: a handle of 16, from 52 to 68.
+    slider->setBounds(0, 0, 100, 120);
+    EXPECT_TRUE(slider->hitTest(50, 53));
+    EXPECT_TRUE(slider->hitTest(50, 67));
+    EXPECT_FALSE(slider->hitTest(50, 50));
 }
 
 }  // namespace

@@ -8,26 +8,6 @@ namespace Korvane::JuceKorvaneLib {
 // Out of line, so that the composed slider classes do not inline it.
 CurveSlopeSlider::~CurveSlopeSlider() = default;
 
-void CurveSlopeSlider::ApplyCursor()
-{
-    setMouseCursor(isEnabled() || GetReactToMouseWhenDisabled() ? juce::MouseCursor::UpDownResizeCursor
-                                                                : juce::MouseCursor::NormalCursor);
-}
-
-void CurveSlopeSlider::enablementChanged()
-{
-    ApplyCursor();
-    SmartComponent::enablementChanged();
-    repaint();
-}
-
-void CurveSlopeSlider::UpdateAfterChildrenLoading()
-{
-    // Only the cursor: the base's set-up (initial height, first update) is
-    // not run for this view.
-    ApplyCursor();
-}
-
 void CurveSlopeSlider::SetViewAttributes(const XmlNode* node, SShared& shared)
 {
     const XmlNode* style = node != nullptr ? shared.GetStyle(node) : nullptr;
@@ -75,7 +55,7 @@ const AttributeDescriptionMap& CurveSlopeSlider::GetAttributeDescriptions() cons
 {
     static const AttributeDescriptionMap map = [this] {
         AttributeDescriptionMap m = ISlider::GetAttributeDescriptions();
-        m.name = kViewName;
+        m.name = std::string(kViewName);
         m.AddMemberFloat<CurveSlopeSlider>("curve-size", &CurveSlopeSlider::mCurveSize, 4.0f);
         m.AddMemberFloat<CurveSlopeSlider>("margin", &CurveSlopeSlider::mMargin, 6.0f);
         m.AddMemberBool<CurveSlopeSlider>("rising", &CurveSlopeSlider::mRising, true);

@@ -11,16 +11,14 @@ namespace Korvane::JuceKorvaneLib {
 class CurveSlopeSlider : public ISlider
 {
 public:
-    static constexpr const char* kViewName = "curveslopeslider";
+    static constexpr std::string_view kViewName = "curveslopeslider";
 
     using ISlider::ISlider;
     ~CurveSlopeSlider() override;
-    void enablementChanged() override;
-    void UpdateAfterChildrenLoading() override;
     void PaintContent(juce::Graphics& g) override;
     void SetViewAttributes(const XmlNode* node, SShared& shared) override;
     const AttributeDescriptionMap& GetAttributeDescriptions() const override;
-    std::string GetViewName() const override { return kViewName; }
+    std::string_view GetViewName() const override { return kViewName; }
 
     // The curve drawn for the current value (component coordinates).
     juce::Path BuildCurve() const;
@@ -28,9 +26,6 @@ public:
     bool mRising = true;
     float mMargin = 6.0f;
     float mCurveSize = 4.0f;
-
-private:
-    void ApplyCursor();
 };
 
 }  // namespace Korvane::JuceKorvaneLib

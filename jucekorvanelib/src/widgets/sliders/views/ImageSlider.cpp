@@ -273,7 +273,7 @@ const AttributeDescriptionMap& ImageSlider::GetAttributeDescriptions() const
 {
     static const AttributeDescriptionMap map = [this] {
         AttributeDescriptionMap m = ISlider::GetAttributeDescriptions();
-        m.name = kViewName;
+        m.name = std::string(kViewName);
         using S = ImageSlider;
         m.AddMemberInt<S>("image-nb", &S::mFrameCount, 1);
         m.AddMemberInt<S>("marker-image-nb", &S::mMarkerFrameCount, 0);

@@ -12,7 +12,7 @@ namespace Korvane::JuceKorvaneLib {
 class ImageSlider : public ISlider
 {
 public:
-    static constexpr const char* kViewName = "imageslider";
+    static constexpr std::string_view kViewName = "imageslider";
 
     ImageSlider(const std::string& name, const ISliderAttribute& attributes, IParameterControllerGenerator* generator,
                 const std::vector<int>& paramIds);
@@ -29,7 +29,7 @@ public:
                           int paramId) override;
     void RepaintValueChange(float oldValue, float newValue) override;
     void SetViewAttributes(const XmlNode* node, SShared& shared) override;
-    std::string GetViewName() const override { return kViewName; }
+    std::string_view GetViewName() const override { return kViewName; }
     const AttributeDescriptionMap& GetAttributeDescriptions() const override;
     void UpdateViewFromModel(int paramId) override;
 

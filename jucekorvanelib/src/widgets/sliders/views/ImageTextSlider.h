@@ -12,7 +12,7 @@ namespace Korvane::JuceKorvaneLib {
 class ImageTextSlider : public ImageSlider
 {
 public:
-    static constexpr const char* kViewName = "imagetextslider";
+    static constexpr std::string_view kViewName = "imagetextslider";
 
     ImageTextSlider(const std::string& name, const ISliderAttribute& attributes,
                     IParameterControllerGenerator* generator, const std::vector<int>& paramIds);
@@ -23,7 +23,7 @@ public:
     void PaintContent(juce::Graphics& g) override;
     void SetViewAttributes(const XmlNode* node, SShared& shared) override;
     void UpdateViewFromModel(int paramId) override;
-    std::string GetViewName() const override { return kViewName; }
+    std::string_view GetViewName() const override { return kViewName; }
 
     // The glyph frames of the painted value, one per place, and the place of
     // the decimal point (-1: none).

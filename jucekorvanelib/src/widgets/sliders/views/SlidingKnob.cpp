@@ -73,7 +73,7 @@ const AttributeDescriptionMap& SlidingKnob::GetAttributeDescriptions() const
 {
     static const AttributeDescriptionMap map = [this] {
         AttributeDescriptionMap m = SoftKnob::GetAttributeDescriptions();
-        m.name = kViewName;
+        m.name = std::string(kViewName);
         m.AddMemberFloat<SlidingKnob>("thumb-angle", &SlidingKnob::mThumbAngle, 0.15707964f);
         m.AddMemberInt<SlidingKnob>("thumb-position", &SlidingKnob::mThumbPosition, 0);
         return m;

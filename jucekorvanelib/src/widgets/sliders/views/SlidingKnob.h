@@ -8,7 +8,7 @@ namespace Korvane::JuceKorvaneLib {
 class SlidingKnob : public SoftKnob
 {
 public:
-    static constexpr const char* kViewName = "slidingknob";
+    static constexpr std::string_view kViewName = "slidingknob";
     enum ThumbPosition : int { kStandard = 0, kCentered = 1, kLeft = 2, kRight = 3 };
 
     using SoftKnob::SoftKnob;
@@ -17,7 +17,7 @@ public:
     // The thumb is not the ring's value arc: a value change repaints it all.
     juce::Rectangle<int> GetValueChangeArea(float, float) override { return getLocalBounds(); }
     void SetViewAttributes(const XmlNode* node, SShared& shared) override;
-    std::string GetViewName() const override { return kViewName; }
+    std::string_view GetViewName() const override { return kViewName; }
     const AttributeDescriptionMap& GetAttributeDescriptions() const override;
     // Start of the thumb, in value units, for a value.
     float ThumbStart(float v) const;

@@ -491,7 +491,7 @@ const AttributeDescriptionMap& SoftBar::GetAttributeDescriptions() const
 {
     static const AttributeDescriptionMap map = [this] {
         AttributeDescriptionMap m = ISlider::GetAttributeDescriptions();
-        m.name = kViewName;
+        m.name = std::string(kViewName);
         using B = SoftBar;
         m.AddMemberFloat<B>("inner-width", &B::mBarWidth, 1.0f);
         m.AddMemberFloat<B>("inner-height", &B::mBarHeight, 1.0f);

@@ -12,7 +12,7 @@ namespace Korvane::JuceKorvaneLib {
 class SoftBar : public ISlider
 {
 public:
-    static constexpr const char* kViewName = "softbar";
+    static constexpr std::string_view kViewName = "softbar";
     enum ShadowPosition : int { kShadowAll = 0, kShadowForeground = 1, kShadowBackground = 2 };
 
     SoftBar(const std::string& name, const ISliderAttribute& attributes, IParameterControllerGenerator* generator,
@@ -40,7 +40,7 @@ public:
     void SetViewAttributes(const XmlNode* node, SShared& shared) override;
     bool HandleMouseEvent(int kind, const juce::MouseEvent& e, int& paramId) override;
     bool IsSliderHovered() const override { return mHoverState == 2; }
-    std::string GetViewName() const override { return kViewName; }
+    std::string_view GetViewName() const override { return kViewName; }
 
     // The inner bar in component pixels.
     juce::Rectangle<float> InnerBar() const;

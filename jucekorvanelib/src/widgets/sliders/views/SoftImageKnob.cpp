@@ -132,7 +132,7 @@ const AttributeDescriptionMap& SoftImageKnob::GetAttributeDescriptions() const
 {
     static const AttributeDescriptionMap map = [this] {
         AttributeDescriptionMap m = SoftKnob::GetAttributeDescriptions();
-        m.name = kViewName;
+        m.name = std::string(kViewName);
         using K = SoftImageKnob;
         // The three images, bound to the component's image keys of the same names.
         for (const char* key : {"center-image", "center-hover-image", "span-hover-image"}) {

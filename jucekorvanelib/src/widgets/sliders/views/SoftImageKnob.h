@@ -9,7 +9,7 @@ namespace Korvane::JuceKorvaneLib {
 class SoftImageKnob : public SoftKnob
 {
 public:
-    static constexpr const char* kViewName = "softimageknob";
+    static constexpr std::string_view kViewName = "softimageknob";
 
     using SoftKnob::SoftKnob;
     ~SoftImageKnob() override;
@@ -19,7 +19,7 @@ public:
     void SetViewAttributes(const XmlNode* node, SShared& shared) override;
     void PaintBackground(juce::Graphics& g) override;
     void PaintCenter(juce::Graphics& g, bool centreHovered) override;
-    std::string GetViewName() const override { return kViewName; }
+    std::string_view GetViewName() const override { return kViewName; }
     const AttributeDescriptionMap& GetAttributeDescriptions() const override;
 
     juce::Colour mBgImageColour{0x00FFFFFF};

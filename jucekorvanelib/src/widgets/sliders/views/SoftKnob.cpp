@@ -1112,7 +1112,7 @@ const AttributeDescriptionMap& SoftKnob::GetAttributeDescriptions() const
 {
     static const AttributeDescriptionMap map = [this] {
         AttributeDescriptionMap m = ISlider::GetAttributeDescriptions();
-        m.name = kViewName;
+        m.name = std::string(kViewName);
         using K = SoftKnob;
         m.AddMemberFloat<K>("angle", &K::mAngle, 2.6703539f);
         m.AddMemberFloat<K>("left-angle", &K::mLeftAngle, 2.6703539f);

@@ -16,7 +16,7 @@ namespace Korvane::JuceKorvaneLib {
 class SoftKnob : public ISlider
 {
 public:
-    static constexpr const char* kViewName = "softknob";
+    static constexpr std::string_view kViewName = "softknob";
     // The font of the centre text unless "center-text-font" names another,
     // and always the font of the value icon.
     static constexpr const char* kCenterFontName = "Korvane.ttf";
@@ -50,7 +50,7 @@ public:
     bool HandleMouseEvent(int kind, const juce::MouseEvent& e, int& paramId) override;
     bool IsViewInteractive() override;
     bool IsSliderHovered() const override;
-    std::string GetViewName() const override { return kViewName; }
+    std::string_view GetViewName() const override { return kViewName; }
     const AttributeDescriptionMap& GetAttributeDescriptions() const override;
     bool RegisterSlotImpl(const std::string& name) override;
 

@@ -176,7 +176,7 @@ const AttributeDescriptionMap& TextSlider::GetAttributeDescriptions() const
 {
     static const AttributeDescriptionMap map = [this] {
         AttributeDescriptionMap m = ISlider::GetAttributeDescriptions();
-        m.name = kViewName;
+        m.name = std::string(kViewName);
         m.AddMemberBool<TextSlider>("display-mapping", &TextSlider::mDisplayMapping, true);
         m.AddMemberBool<TextSlider>("display-unit", &TextSlider::mDisplayUnit, false);
         m.AddMemberString<TextSlider>("unit", &TextSlider::mUnit);

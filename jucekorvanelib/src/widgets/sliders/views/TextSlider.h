@@ -17,7 +17,7 @@ namespace Korvane::JuceKorvaneLib {
 class TextSlider : public ISlider, public juce::TextEditor::Listener
 {
 public:
-    static constexpr const char* kViewName = "textslider";
+    static constexpr std::string_view kViewName = "textslider";
     // The glyph of the icon font drawn by default (U+EA4A).
     static const std::string& DefaultArrowIcon();
     // Unit words (full names, matched exactly) and their short forms.
@@ -62,7 +62,7 @@ public:
     void SetViewAttributes(const XmlNode* node, SShared& shared) override;
     bool HandleMouseEvent(int kind, const juce::MouseEvent& e, int& paramId) override;
     bool IsViewInteractive() override { return !mPressOnText; }
-    std::string GetViewName() const override { return kViewName; }
+    std::string_view GetViewName() const override { return kViewName; }
     void UpdateViewFromModel(int paramId) override;
     // The number this field writes for its painted parameter (its mapped value
     // at the displayed precision); none for a list or another parameter.
