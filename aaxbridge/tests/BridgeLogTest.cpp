@@ -15,6 +15,7 @@
 #include <spdlog/logger.h>
 #include <spdlog/sinks/basic_file_sink.h>
 
+#include "AAXBridge_Parameters.h"
 #include "Log.h"
 #include "LogFormatters.h"
 #include "LoggerRegistry.h"
@@ -212,6 +213,18 @@ TEST(BridgeLog, TheOutputFileIsAnnouncedEvenWhenItCannotBeOpened)
         EXPECT_EQ(CLog::IsEnabled("x", kLogError), c.opened) << c.conf;
     }
     CSingleton<CLog>::DestroyInstance();
+}
+
+// The parameters object's creation is an error-level line: a configuration
+// that lists no category still shows it.
+TEST(BridgeLog, ParametersCreationShowsAtTheUsualThreshold)
+{
+    const std::string folder = TempFolder();
+    Configure("ExtendedFilename 0\nOutputFile " + folder + "/create.log\n");
+    delete AAXBridge_Parameters::Create();
+    CSingleton<CLog>::DestroyInstance();
+    const std::string text = Read(folder + "/create.log");
+    EXPECT_NE(text.find("AAXBridge_Parameters::Create"), std::string::npos) << text;
 }
 
 TEST(BridgeLog, AssertFailedThrowsOnlyAtExceptThreshold)
