@@ -1,6 +1,8 @@
 // The module's description: one instrument effect, its algorithm context and
 // properties, and the procedures the host creates instances with.
 
+#include <cstdio>
+
 #include "AAXBridge_Parameters.h"
 #include "BridgeConfig.h"
 #include "CWrapperGUI.h"
@@ -24,7 +26,8 @@ void ReportIfFailed(AAX::Result err, int line)
 
 void AAXBridge_DescribeAlgorithmComponent(AAX_IComponentDescriptor& descriptor)
 {
-    CLog::Log("description", kLogInfo, "AAXBridge_DescribeAlgorithmComponent ", kDisplayName);
+    std::printf(" AAXBridge_DescribeAlgorithmComponent %s \n", kDisplayName);
+    std::fflush(stdout);
     ReportIfFailed(descriptor.AddAudioIn(kFieldAudioIn), __LINE__);
     ReportIfFailed(descriptor.AddAudioOut(kFieldAudioOut), __LINE__);
     ReportIfFailed(descriptor.AddSideChainIn(kFieldSideChain), __LINE__);
@@ -60,7 +63,8 @@ void AAXBridge_DescribeAlgorithmComponent(AAX_IComponentDescriptor& descriptor)
 
 AAX::Result AAXBridge_GetPlugInDescription(AAX_IEffectDescriptor& effect)
 {
-    CLog::Log("description", kLogInfo, "AAXBridge_GetPlugInDescription ", kDisplayName);
+    std::printf(" AAXBridge_GetPlugInDescription %s \n", kDisplayName);
+    std::fflush(stdout);
     AAX_IComponentDescriptor* component = effect.NewComponentDescriptor();
     if (component == nullptr)
     {
@@ -78,13 +82,14 @@ AAX::Result AAXBridge_GetPlugInDescription(AAX_IEffectDescriptor& effect)
 
 AAX::Result GetEffectDescriptions(AAX_ICollection* collection)
 {
+    std::printf(" Entry point on our plugin %s \n", kDisplayName);
+    std::fflush(stdout);
     Korvane::Resources& resources = Korvane::Resources::GetInstance();
     resources.EnsureInitialized();
     std::string folder;
     if (resources.FindFile("log.conf", folder))
     {
         CLog::InitLog(folder + "log.conf", "");
-        CLog::Log("description", kLogInfo, "Entry point on our plugin ", kDisplayName);
         CLog::Log("description", kLogInfo, "GetEffectDescriptions");
     }
     AAX::Result result = AAX::kSuccess;

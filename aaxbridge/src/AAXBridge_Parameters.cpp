@@ -7,6 +7,7 @@
 
 #include "BridgeConfig.h"
 #include "Log.h"
+#include "PathTools.h"
 #include "Resources.h"
 #include "platform/AAXHostServices.h"
 #include "platform/KnownFolders.h"
@@ -42,7 +43,7 @@ std::vector<std::string> PluginCandidates(const std::string& format)
     const std::string name = kDisplayName;
     std::vector<std::string> out;
     std::string home;
-    Platform::GetKnownFolder(Platform::KnownFolder::Profile, home);
+    Korvane::GetKnownFolderPath(Platform::KnownFolder::Profile, home);
     if (format == "vst")
     {
         const std::string file = name + ".so";
@@ -78,7 +79,7 @@ bool AcceptsUniqueId(int32_t uniqueId)
 
 AAX_IEffectParameters* AAXBridge_Parameters::Create()
 {
-    CLog::Log("parameters", kLogInfo, "AAXBridge_Parameters::Create");
+    CLog::Log("parameters", kLogError, "AAXBridge_Parameters::Create");
     return new AAXBridge_Parameters();
 }
 

@@ -57,7 +57,7 @@ void ResolveOutput(std::string& path, const std::string& configPath)
     if (path.find('/') == std::string::npos && path.find('\\') == std::string::npos)
     {
         std::string desktop;
-        Korvane::Platform::GetKnownFolder(Korvane::Platform::KnownFolder::Desktop, desktop);
+        Korvane::GetKnownFolderPath(Korvane::Platform::KnownFolder::Desktop, desktop);
         path = desktop + "/" + path;
     }
 }
@@ -395,11 +395,11 @@ bool ExpandPathMacros(std::string& path, const std::string& configFolder)
     std::string folder;
     bool found = true;
     if (token == "${DESKTOP_DIR}")
-        found = Korvane::Platform::GetKnownFolder(Korvane::Platform::KnownFolder::Desktop, folder);
+        found = Korvane::GetKnownFolderPath(Korvane::Platform::KnownFolder::Desktop, folder);
     else if (token == "${DOWNLOADS_DIR}")
-        found = Korvane::Platform::GetKnownFolder(Korvane::Platform::KnownFolder::Downloads, folder);
+        found = Korvane::GetKnownFolderPath(Korvane::Platform::KnownFolder::Downloads, folder);
     else if (token == "${USER_DIR}")
-        found = Korvane::Platform::GetKnownFolder(Korvane::Platform::KnownFolder::Profile, folder);
+        found = Korvane::GetKnownFolderPath(Korvane::Platform::KnownFolder::Profile, folder);
     else if (token == "${CONF_DIR}")
         folder = configFolder;
     else
@@ -546,17 +546,18 @@ void CLog::AddFileSink(const std::string& name, std::vector<spdlog::sink_ptr>& s
 
 spdlog::sink_ptr CLog::CreateFileSink(const std::string& name, const Korvane::CLogConfig::Settings& settings)
 {
-    // The "####" lines are for a console the user asked for.
+    // The name is printed before the file is opened, so it shows also when
+    // opening fails.
     if (settings.dailyFileSink)
     {
-        if (settings.logInRelease)
-            std::printf("#### Logging to daily rotating file %s (rotates at %d:%02d)\n", name.c_str(),
-                        settings.dailyRotationHour, settings.dailyRotationMinute);
+        std::printf("#### Logging to daily rotating file %s (rotates at %d:%02d)\n", name.c_str(),
+                    settings.dailyRotationHour, settings.dailyRotationMinute);
+        std::fflush(stdout);
         return std::make_shared<spdlog::sinks::daily_file_sink_mt>(name, settings.dailyRotationHour,
                                                                    settings.dailyRotationMinute, false, 0);
     }
-    if (settings.logInRelease)
-        std::printf("#### Logging to file %s\n", name.c_str());
+    std::printf("#### Logging to file %s\n", name.c_str());
+    std::fflush(stdout);
     return std::make_shared<spdlog::sinks::basic_file_sink_mt>(name, true);
 }
 

@@ -1,5 +1,8 @@
 #include "PathTools.h"
 
+#include <cerrno>
+#include <cstdio>
+
 #include "platform/ModulePath.h"
 #include "platform/SharedLibraryLoader.h"
 
@@ -35,9 +38,30 @@ std::string GetDyLibFullPath()
 {
     std::string path;
     static const int anchor = 0;
-    if (!Platform::GetModulePathFromAddress(&anchor, path))
+    int error = 0;
+    if (!Platform::GetModulePathFromAddress(&anchor, path, &error))
+    {
+        std::fprintf(stderr, "GetModuleHandle returned %d\n", error);
         return {};
+    }
     return path;
+}
+
+bool GetKnownFolderPath(Platform::KnownFolder id, std::string& out)
+{
+    // Callers keep the path in a buffer of 260 bytes, terminator included.
+    constexpr size_t kMaxPath = 260;
+    std::string folder;
+    if (!Platform::GetKnownFolder(id, folder) || folder.empty())
+        return false;
+    if (folder.size() >= kMaxPath)
+    {
+        std::printf("GetLastError after WideCharToMultiByte returned %lu\n", static_cast<unsigned long>(ENAMETOOLONG));
+        std::fflush(stdout);
+        return false;
+    }
+    out = folder;
+    return true;
 }
 
 bool SharedLibrary::LoadLib(SharedLibrary& record, const std::string& path)

@@ -9,7 +9,7 @@ namespace Korvane {
 
 Resources::Resources()
 {
-    if (!Platform::GetKnownFolder(Platform::KnownFolder::ProgramData, programDataFolder))
+    if (!GetKnownFolderPath(Platform::KnownFolder::ProgramData, programDataFolder))
     {
         CLog::Log("description", kLogInfo, "[CONF] ProgramData Path : ", programDataFolder);
         CLog::Log("description", kLogError, "[CONF] ProgramData not found - Path : ", programDataFolder);

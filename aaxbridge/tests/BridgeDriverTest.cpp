@@ -195,6 +195,56 @@ TEST(BridgeStubPlugin, TransferRingLosesThe200thChange)
     EXPECT_TRUE(ring.AddChange(500, 0.5, 0)) << "a freed slot takes a change again";
 }
 
+// The processor's output changes reach the controller by the driver's own
+// timer, oldest first, with no editor open and no GUI timer calls.
+TEST(BridgeStubPlugin, ProcessorOutputReachesTheControllerWithoutAnEditor)
+{
+    StubInstance s;
+    ASSERT_NE(s.Loader().timer, nullptr);
+    StubController* controller = s.factory.controller;
+    ASSERT_NE(controller, nullptr);
+    const std::vector<double> values{0.1, 0.2, 0.3};
+    for (double v : values)
+    {
+        s.factory.processor->outputs = {{2, v}};
+        s.Block();
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    std::vector<double> seen;
+    while (std::chrono::steady_clock::now() < deadline)
+    {
+        seen.clear();
+        for (const auto& [id, value] : controller->SetCalls())
+            if (id == 2)
+                seen.push_back(value);
+        if (seen.size() >= values.size())
+            break;
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(seen, values);
+    EXPECT_DOUBLE_EQ(controller->getParamNormalized(2), 0.3);
+}
+
+// The driver announces its set-up and its end on the standard output, and is
+// not reference counted: its owner deletes it.
+TEST(BridgeStubPlugin, DriverWritesInitAndDeleteAndIsNotCounted)
+{
+    testing::internal::CaptureStdout();
+    {
+        StubInstance s;
+        EXPECT_EQ(s.Loader().addRef(), 1u);
+        EXPECT_EQ(s.Loader().addRef(), 1u);
+        EXPECT_EQ(s.Loader().release(), 1u);
+        s.Block();
+    }
+    const std::string out = testing::internal::GetCapturedStdout();
+    const size_t init = out.find("Init\n");
+    const size_t del = out.find("Delete\n");
+    ASSERT_NE(init, std::string::npos) << out;
+    ASSERT_NE(del, std::string::npos) << out;
+    EXPECT_LT(init, del);
+}
+
 TEST(BridgeStubPlugin, StateChunkSizesAndTheBlockAfterARestore)
 {
     StubInstance s;
@@ -684,6 +734,34 @@ public:
 private:
     unsigned long mWindow;
 };
+
+// The plug-in of this build, with no editor: the driver's timer runs beside
+// its blocks and stops with the driver.
+TEST(BridgeRealPlugin, TimerRunsWithoutAnEditorAndStopsWithTheDriver)
+{
+    ::setenv("KORVANE_PROGRAMDATA", Korvane::TestSupport::MakeTempFolder("aaxbridge_timer").c_str(), 1);
+    RecordingController controller;
+    auto parameters = std::make_unique<AAXBridge_Parameters>(std::unique_ptr<IFakeHost>());
+    auto host = std::make_unique<CFakeHostVST3>(parameters.get(),
+                                                std::string(QV_TEST_BUNDLE_DIR) + "/Contents/x86_64-linux/Quirvel V.so");
+    CFakeHostVST3* fake = host.get();
+    parameters->fakeHost = std::move(host);
+    fake->Load();
+    parameters->Initialize(&controller);
+    ASSERT_NE(fake->Loader(), nullptr);
+    ASSERT_NE(fake->Loader()->controller, nullptr);
+    EXPECT_NE(fake->Loader()->timer, nullptr);
+    std::vector<float> left(64), right(64), outLeft(64), outRight(64);
+    const float* inputs[] = {left.data(), right.data()};
+    float* outputs[] = {outLeft.data(), outRight.data()};
+    for (int i = 0; i < 8; ++i)
+    {
+        fake->Loader()->bindAudioBuffers(inputs, outputs, nullptr);
+        fake->Loader()->processBlock(64);
+    }
+    fake->Quit();
+    EXPECT_EQ(fake->Loader(), nullptr);
+}
 
 // The plug-in's editor view, made in the plug-in module with its symbols
 // hidden, is found as an AAXHostNotifier by the bridge's run-time cast, and

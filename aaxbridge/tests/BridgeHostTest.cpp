@@ -730,10 +730,10 @@ TEST(BridgeProgram, RendersIntoAWavFile)
     EXPECT_NE(text.find("effect      : Quirvel V"), std::string::npos) << text;
     EXPECT_NE(text.find("field 10"), std::string::npos) << text;
     // The bundle's own log.conf (Contents/resources) was found: its log file
-    // under the home folder holds the module's entry and the instance's
+    // under the home folder holds the description and the instance's
     // creation, from the first line on.
     const std::string log = ReadText(std::string(std::getenv("HOME")) + "/.local/state/Korvane/QuirvelV-AAX.log");
-    EXPECT_NE(log.find("Entry point on our plugin Quirvel V"), std::string::npos) << log;
+    EXPECT_NE(log.find("GetEffectDescriptions"), std::string::npos) << log;
     EXPECT_NE(log.find("\u25ba parameters"), std::string::npos) << log;
     EXPECT_NE(log.find("AAXBridge_Parameters::Create"), std::string::npos) << log;
 
@@ -743,11 +743,12 @@ TEST(BridgeProgram, RendersIntoAWavFile)
     EXPECT_NE(status, 0);
 }
 
-// The host's standard output and standard error hold the host program's own
-// report only: the module logs to its file, the plug-in's MIDI output opens
-// no sequencer that prints (none on this machine), and no line calls an
-// error what is none.
-TEST(BridgeProgram, TheHostsStreamsHoldOnlyItsOwnReport)
+// The host's standard output holds the host program's report and the
+// module's own announcements (its entry, the description steps, the driver's
+// set-up and end); standard error stays empty of them: the module logs to its
+// file, the plug-in's MIDI output opens no sequencer that prints (none on
+// this machine), and no line calls an error what is none.
+TEST(BridgeProgram, TheHostsStreamsHoldItsReportAndTheModulesAnnouncements)
 {
     const std::string folder = Korvane::TestSupport::MakeTempFolder("aaxbridge_streams");
     const std::string command = std::string("'") + QV_AAX_HOST_PROGRAM + "' --bundle '" + QV_AAX_BUNDLE_DIR +
@@ -757,16 +758,27 @@ TEST(BridgeProgram, TheHostsStreamsHoldOnlyItsOwnReport)
     const std::string out = ReadText(folder + "/out.txt");
     const std::string err = ReadText(folder + "/err.txt");
     EXPECT_NE(out.find("effect      : Quirvel V"), std::string::npos) << out;
+    size_t at = 0;
+    for (const char* line : {" Entry point on our plugin Quirvel V \n", " AAXBridge_GetPlugInDescription Quirvel V \n",
+                             " AAXBridge_DescribeAlgorithmComponent Quirvel V \n", "Init\n", "Delete\n"})
+    {
+        const size_t found = out.find(line, at);
+        ASSERT_NE(found, std::string::npos) << line << "\n" << out;
+        at = found;
+    }
     for (const auto& [name, text] : {std::pair{"stdout", out}, std::pair{"stderr", err}})
     {
         std::istringstream lines(text);
         for (std::string line; std::getline(lines, line);)
         {
             SCOPED_TRACE(std::string(name) + ": " + line);
-            for (const char* banned : {"ALSA lib", "snd_seq_hw_open", "Entry point on our plugin",
-                                       "AAXBridge_Parameters::Create", "ERROR"})
+            for (const char* banned : {"ALSA lib", "snd_seq_hw_open", "AAXBridge_Parameters::Create", "ERROR"})
                 EXPECT_EQ(line.find(banned), std::string::npos) << banned;
-            EXPECT_NE(line, "Delete");
+        }
+        if (std::string(name) == "stderr")
+        {
+            for (const char* banned : {"Entry point on our plugin", "Init\n", "Delete\n"})
+                EXPECT_EQ(text.find(banned), std::string::npos) << banned;
         }
     }
 }

@@ -15,6 +15,7 @@
 #include <spdlog/logger.h>
 #include <spdlog/sinks/basic_file_sink.h>
 
+#include "AAXBridge_Parameters.h"
 #include "Log.h"
 #include "LogFormatters.h"
 #include "LoggerRegistry.h"
@@ -64,6 +65,32 @@ TEST(BridgePathTools, FoldersNamesAndExtensions)
         EXPECT_EQ(Korvane::GetFileName(c.path), c.fileName) << c.path;
         EXPECT_EQ(Korvane::RemoveExtension(c.path), c.withoutExtension) << c.path;
     }
+}
+
+// Known folders come through the module's own look-up: the platform's
+// answer when it fits a path buffer of 260 bytes; a longer one is refused,
+// with the reason on the standard output, and leaves the out path alone.
+TEST(BridgePathTools, KnownFolderPathsFitThePathBuffer)
+{
+    const char* saved = std::getenv("KORVANE_PROGRAMDATA");
+    const std::string keep = saved != nullptr ? saved : "";
+    const std::string folder = TempFolder();
+    ::setenv("KORVANE_PROGRAMDATA", folder.c_str(), 1);
+    std::string out = "unchanged";
+    EXPECT_TRUE(Korvane::GetKnownFolderPath(Korvane::Platform::KnownFolder::ProgramData, out));
+    EXPECT_EQ(out, folder);
+    const std::string longer = "/" + std::string(259, 'a');
+    ::setenv("KORVANE_PROGRAMDATA", longer.c_str(), 1);
+    out = "unchanged";
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(Korvane::GetKnownFolderPath(Korvane::Platform::KnownFolder::ProgramData, out));
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "unchanged");
+    EXPECT_EQ(printed.rfind("GetLastError after WideCharToMultiByte returned ", 0), 0u) << printed;
+    if (saved != nullptr)
+        ::setenv("KORVANE_PROGRAMDATA", keep.c_str(), 1);
+    else
+        ::unsetenv("KORVANE_PROGRAMDATA");
 }
 
 TEST(BridgeResources, SearchListOfAModulePath)
@@ -157,6 +184,47 @@ TEST(BridgeLog, OutputFileTakesTheLinesAndAnOverridePathWins)
     EXPECT_NE(text.find("Loaded 3 modules"), std::string::npos) << text;
     EXPECT_EQ(text.find("not written"), std::string::npos) << text;
     EXPECT_FALSE(std::ifstream(folder + "/configured.log").good());
+}
+
+// A file-only configuration announces its file on the standard output before
+// opening it: also when the folder cannot be written, and for a daily file
+// with its rotation time.
+TEST(BridgeLog, TheOutputFileIsAnnouncedEvenWhenItCannotBeOpened)
+{
+    const std::string folder = TempFolder();
+    struct Case
+    {
+        std::string conf, printed;
+        bool opened;
+    };
+    const std::string blocked = folder + "/blocked";
+    Write(blocked, "a file, not a folder");
+    for (const Case& c :
+         {Case{"ExtendedFilename 0\nOutputFile " + blocked + "/x.log\n", "#### Logging to file " + blocked + "/x.log\n",
+               false},
+          Case{"ExtendedFilename 0\nDailyFileSink 1\nDailyRotationHour 3\nDailyRotationMinute 5\nOutputFile " + folder +
+                   "/day.log\n",
+               "#### Logging to daily rotating file " + folder + "/day.log (rotates at 3:05)\n", true}})
+    {
+        testing::internal::CaptureStdout();
+        Configure(c.conf);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find(c.printed), std::string::npos) << out;
+        EXPECT_EQ(CLog::IsEnabled("x", kLogError), c.opened) << c.conf;
+    }
+    CSingleton<CLog>::DestroyInstance();
+}
+
+// The parameters object's creation is an error-level line: a configuration
+// that lists no category still shows it.
+TEST(BridgeLog, ParametersCreationShowsAtTheUsualThreshold)
+{
+    const std::string folder = TempFolder();
+    Configure("ExtendedFilename 0\nOutputFile " + folder + "/create.log\n");
+    delete AAXBridge_Parameters::Create();
+    CSingleton<CLog>::DestroyInstance();
+    const std::string text = Read(folder + "/create.log");
+    EXPECT_NE(text.find("AAXBridge_Parameters::Create"), std::string::npos) << text;
 }
 
 TEST(BridgeLog, AssertFailedThrowsOnlyAtExceptThreshold)

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,14 @@ public:
     uint32 PLUGIN_API getTailSamples() override { return 0; }
     tresult PLUGIN_API process(Vst::ProcessData& data) override
     {
+        // What the processor reports back, at offset 0 of the block.
+        if (Vst::IParameterChanges* out = data.outputParameterChanges)
+            for (const auto& [id, value] : outputs)
+            {
+                int32 index = 0;
+                if (Vst::IParamValueQueue* queue = out->addParameterData(id, index))
+                    queue->addPoint(0, value, index);
+            }
         if (!record)
             return kResultOk;
         mSeen.changes.clear();
@@ -153,6 +162,8 @@ public:
     tresult PLUGIN_API notify(Vst::IMessage*) override { return kResultOk; }
 
     double rate = 0.0;
+    // Written to the output parameter changes of every block.
+    std::vector<std::pair<Vst::ParamID, double>> outputs;
     // False: process records nothing (and allocates nothing).
     bool record = true;
 
@@ -232,7 +243,22 @@ public:
     }
     uint32 PLUGIN_API addRef() override { return EditController::addRef(); }
     uint32 PLUGIN_API release() override { return EditController::release(); }
+    tresult PLUGIN_API setParamNormalized(Vst::ParamID id, Vst::ParamValue value) override
+    {
+        {
+            std::lock_guard<std::mutex> lock(setMutex);
+            setCalls.emplace_back(id, value);
+        }
+        return EditController::setParamNormalized(id, value);
+    }
+    std::vector<std::pair<Vst::ParamID, double>> SetCalls()
+    {
+        std::lock_guard<std::mutex> lock(setMutex);
+        return setCalls;
+    }
 
+    std::mutex setMutex;
+    std::vector<std::pair<Vst::ParamID, double>> setCalls;
     int32 setStates = 0;
     int32 stateLength = 1000;
     char stateSeed = 0;

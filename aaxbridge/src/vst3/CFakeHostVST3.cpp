@@ -578,8 +578,6 @@ int32_t CFakeHostVST3::TimerWakeup()
     if (mLoader && mLoader->controller != nullptr)
         for (const auto& [id, value] : latest)
             mLoader->controller->setParamNormalized(id, value);
-    if (mLoader)
-        mLoader->OnTimer();
     if (mFrame != nullptr)
         mFrame->Service();
     return 0;

@@ -50,6 +50,8 @@ CVST3Loader::CVST3Loader(IPluginFactory* factory, const PClassInfo& classInfo, A
 
 bool CVST3Loader::initComponents(IPluginFactory* factory, const PClassInfo& classInfo)
 {
+    std::fputs("Init\n", stdout);
+    std::fflush(stdout);
     if (factory == nullptr)
         return false;
     void* out = nullptr;
@@ -112,6 +114,8 @@ bool CVST3Loader::initComponents(IPluginFactory* factory, const PClassInfo& clas
     }
     scanParameters();
     setupBuses();
+    if (timer == nullptr)
+        timer = Timer::create(static_cast<ITimerCallback*>(this), kTimerMilliseconds);
     buildMidiControllerMap();
     return true;
 }
@@ -122,7 +126,14 @@ CVST3Loader::~CVST3Loader()
         processor->setProcessing(false);
     if (component != nullptr && ready)
         component->setActive(false);
-    CLog::Log("fakehost", kLogInfo, "Delete");
+    std::fputs("Delete\n", stdout);
+    std::fflush(stdout);
+    if (timer != nullptr)
+    {
+        timer->stop();
+        timer->release();
+        timer = nullptr;
+    }
     freeBuses();
     if (mConnected)
     {
@@ -455,7 +466,7 @@ void CVST3Loader::processBlock(int32_t samples)
         outputEvents->clear();
 }
 
-void CVST3Loader::OnTimer()
+void CVST3Loader::onTimer(Timer*)
 {
     if (controller == nullptr)
         return;

@@ -3,11 +3,9 @@
 // the edit controller from the factory, plays the VST3 host towards them
 // (host application "Korvane AAX Bridge", component handler, unit handler)
 // and runs their blocks. Created by the fake host's Load on the host's
-// user-interface thread; blocks run on the audio thread.
-//
-// Linux: there is no windowless system timer; the controller feedback that
-// the Windows build drains every 50 ms is drained by OnTimer, which the fake
-// host calls from the host's GUI timer (TimerWakeup).
+// user-interface thread; blocks run on the audio thread. A 50 ms timer hands
+// the processor's output parameter changes to the controller, also while no
+// editor is open; it is the feedback queue's only consumer.
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -25,6 +23,7 @@
 #include "pluginterfaces/vst/ivstunits.h"
 #include "vst3support/ParameterTransfer.h"
 #include "vst3support/ProcessDataHelpers.h"
+#include "vst3support/Timer.h"
 
 class AAXBridge_Parameters;
 
@@ -32,12 +31,14 @@ namespace Korvane::AAXBridge {
 
 class CVST3Loader : public Steinberg::Vst::IHostApplication,
                     public Steinberg::Vst::IComponentHandler,
-                    public Steinberg::Vst::IUnitHandler
+                    public Steinberg::Vst::IUnitHandler,
+                    public Steinberg::ITimerCallback
 {
 public:
     static constexpr int32_t kMidiTableSize = 130;
     static constexpr int32_t kEventCapacity = 2048;
     static constexpr int32_t kPointsPerParameter = 64;
+    static constexpr Steinberg::uint32 kTimerMilliseconds = 50;
 
     CVST3Loader(Steinberg::IPluginFactory* factory, const Steinberg::PClassInfo& classInfo, AAXBridge_Parameters* owner);
     virtual ~CVST3Loader();
@@ -48,7 +49,6 @@ public:
     bool setupProcessing(bool offline);
     void bindAudioBuffers(const float* const* inputs, float* const* outputs, const int32_t* sideChainIndex);
     void processBlock(int32_t samples);
-    void OnTimer();
     void scanParameters();
     void setupBuses();
     void buildMidiControllerMap();
@@ -70,10 +70,14 @@ public:
     {
         return Steinberg::kResultOk;
     }
-    // FUnknown
+    // ITimerCallback: every pending output change, oldest first, to the
+    // controller (on the timer's thread).
+    void onTimer(Steinberg::Timer* timer) override;
+    // FUnknown. Not reference counted: the fake host owns and deletes the
+    // driver.
     Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
-    Steinberg::uint32 PLUGIN_API addRef() override { return ++mRefs; }
-    Steinberg::uint32 PLUGIN_API release() override { return --mRefs; }
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
 
     Steinberg::Vst::IComponent* component = nullptr;
     Steinberg::Vst::IAudioProcessor* processor = nullptr;
@@ -89,8 +93,10 @@ public:
     std::unique_ptr<vst3support::ParameterChanges> outputParameterChanges;
     // User-interface thread to audio thread.
     vst3support::ParameterTransfer processorInputQueue;
-    // Audio thread to OnTimer.
+    // Audio thread to onTimer.
     vst3support::ParameterTransfer controllerFeedbackQueue;
+    // Owned; null when initialization stopped early or no timer could be made.
+    Steinberg::Timer* timer = nullptr;
     // Per channel: parameter ids by controller number (128 aftertouch, 129
     // pitch bend), -1 where none; empty until built.
     std::vector<std::array<int32_t, kMidiTableSize>> midiControllerMap;
@@ -114,7 +120,6 @@ private:
     void reportLatency();
 
     AAXBridge_Parameters* mOwner;
-    std::atomic<Steinberg::uint32> mRefs{1};
     bool mComponentInitialized = false;
     bool mControllerInitialized = false;
     bool mConnected = false;
