@@ -2,9 +2,13 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
 #include <mutex>
 #include <set>
+#include <sstream>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <openssl/asn1.h>
 #include <openssl/x509.h>
@@ -16,9 +20,13 @@
 #include <Poco/Net/PrivateKeyFactory.h>
 #include <Poco/Net/SSLManager.h>
 #include <Poco/Net/VerificationErrorArgs.h>
+#include <Poco/TemporaryFile.h>
 #include <Poco/Timestamp.h>
 
 #include "basictools/Log.h"
+#include "basictools/Resources.h"
+#include "basictools/StringTools.h"
+#include "platform/PathConversion.h"
 #include "updatemanager/Constants.h"
 
 namespace Poco::Korvane {
@@ -64,6 +72,83 @@ std::string FormatAsn1Time(const ASN1_TIME* t)
         return "<unreadable>";
     const std::time_t seconds = timegm(&tm);
     return Poco::DateTimeFormatter::format(Poco::Timestamp::fromEpochTime(seconds), kTimeFormat);
+}
+
+// The certificate texts of a PEM file, one text per certificate, each from
+// its BEGIN line to its END line. Throws when the file cannot be read.
+std::vector<std::string> CertificateTextsOf(const std::string& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot open " + file);
+    std::ostringstream all;
+    all << in.rdbuf();
+    const std::string text = all.str();
+    static const std::string begin = "-----BEGIN CERTIFICATE-----";
+    static const std::string end = "-----END CERTIFICATE-----";
+    std::vector<std::string> texts;
+    for (std::size_t from = text.find(begin); from != std::string::npos; from = text.find(begin, from))
+    {
+        const std::size_t to = text.find(end, from);
+        if (to == std::string::npos)
+            throw std::runtime_error("unterminated certificate in " + file);
+        texts.push_back(text.substr(from, to + end.size() - from));
+        from = to + end.size();
+    }
+    return texts;
+}
+
+// The certificates the program trusts beside the default trusted locations:
+// those of the PEM file named by kTrustedCaFileSetting, read on first use.
+// Empty when the setting is unset (or its file cannot be read, logged).
+const std::vector<std::string>& TrustedCertificates()
+{
+    static const std::vector<std::string> texts = [] {
+        const char* file = std::getenv(kTrustedCaFileSetting);
+        if (file == nullptr || *file == '\0')
+            return std::vector<std::string>{};
+        try
+        {
+            auto read = CertificateTextsOf(file);
+            CLog::Log(kCatInit, kLogInfo, "TLS: ", read.size(), " trusted certificate(s) read from ", file);
+            return read;
+        }
+        catch (const std::exception& e)
+        {
+            CLog::Log(kCatInit, kLogError, "TLS: cannot read the trusted certificates: ", e.what());
+            return std::vector<std::string>{};
+        }
+    }();
+    return texts;
+}
+
+// The folder a trust file may be written into at an attempt, in order: the
+// system's temporary folder (the empty text), the resources folder and the
+// user's profile folder. False when that folder is not known.
+bool TrustFileFolder(int attempt, std::string& folder)
+{
+    folder.clear();
+    if (attempt == 0)
+        return true;
+    if (attempt == 1)
+        folder = ::Korvane::Platform::ToNativePath(::Korvane::Resources::GetInstance().GetResourcesFolder());
+    else if (!::Korvane::GetKnownFolderPath(::Korvane::KnownFolderId::Profile, folder))
+        folder.clear();
+    return !folder.empty();
+}
+constexpr int kTrustFileFolderCount = 3;
+
+void WriteTrustFile(const std::string& path, const std::vector<std::string>& certificates)
+{
+    CLog::Log(kCatInit, kLogDebug, "TLS: writing the trust file ", path);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out)
+        throw std::runtime_error("cannot open the trust file " + path);
+    for (const auto& c : certificates)
+        out << c << '\n';
+    out.close();
+    if (!out)
+        throw std::runtime_error("cannot write the trust file " + path);
 }
 
 void LoadTrustedCertificates(Poco::Net::Context& context, const std::string& file)
@@ -119,46 +204,73 @@ SSLContextInitializer::SSLContextInitializer()
     CLog::Log(kCatInit, kLogDebug, "TLS: setting up the client context");
     Poco::Net::SSLManager::PrivateKeyPassphraseHandlerPtr passphrase(new MyEmptyPassphraseHandler(false));
     Poco::Net::SSLManager::InvalidCertificateHandlerPtr rejecter(new MyRejectCertificateHandler(false));
+    // The handlers first: they stay even when no context can be made.
+    manager.initializeClient(passphrase, rejecter, nullptr);
     manager.privateKeyFactoryMgr().setFactory(kFactoryName,
                                               new Poco::Net::PrivateKeyFactoryImpl<MyEmptyPassphraseHandler>());
-    try
+    const std::vector<std::string>& certificates = TrustedCertificates();
+    for (int attempt = 0; attempt < kTrustFileFolderCount; ++attempt)
     {
-        Poco::Net::Context::Params params;
-        // Strict: on the client side the same chain check as relaxed, and the
-        // host name is checked for loopback servers too (relaxed skips them).
-        params.verificationMode = Poco::Net::Context::VERIFY_STRICT;
-        params.verificationDepth = 9;
-        params.loadDefaultCAs = true;
-        params.cipherList = kCipherList;
-        Poco::Net::Context::Ptr context = new Poco::Net::Context(Poco::Net::Context::TLS_CLIENT_USE, params);
-        context->requireMinimumProtocol(Poco::Net::Context::PROTO_TLSV1_2);
-        context->enableExtendedCertificateVerification(true);
-        const char* caFile = std::getenv(kTrustedCaFileSetting);
-        if (caFile != nullptr && *caFile != '\0')
+        std::string folder;
+        if (!TrustFileFolder(attempt, folder))
+            continue;
+        // Removed when this attempt ends: a made context has loaded it.
+        Poco::TemporaryFile trustFile(folder);
+        if (!certificates.empty())
         {
             try
             {
-                LoadTrustedCertificates(*context, caFile);
-                TrustedFiles().insert(caFile);
+                WriteTrustFile(trustFile.path(), certificates);
             }
-            catch (const Poco::Exception& e)
+            catch (const std::exception& e)
             {
-                // The context still trusts the system's roots.
-                CLog::Log(kCatInit, kLogError, "TLS: cannot read the trusted certificates of ", caFile, ": ",
-                          e.displayText());
+                CLog::Log(kCatInit, kLogError, "TLS: no trust file in \"", folder, "\": ", e.what());
+                continue;
+            }
+            catch (...)
+            {
+                CLog::Log(kCatInit, kLogError, "TLS: no trust file in \"", folder, "\"");
+                continue;
             }
         }
-        manager.initializeClient(passphrase, rejecter, context);
-        Installed() = true;
-        CLog::Log(kCatInit, kLogInfo, "TLS: client context installed");
-    }
-    catch (const Poco::Exception& e)
-    {
-        CLog::Log(kCatInit, kLogError, "TLS: cannot create the client context: ", e.displayText());
-    }
-    catch (const std::exception& e)
-    {
-        CLog::Log(kCatInit, kLogError, "TLS: cannot create the client context: ", e.what());
+        try
+        {
+            Poco::Net::Context::Params params;
+            // With no trusted certificates of its own the context trusts the
+            // default locations only (an empty trust file is refused by the
+            // TLS library).
+            if (!certificates.empty())
+                params.caLocation = trustFile.path();
+            // Strict: on the client side the same chain check as relaxed, and
+            // the host name is checked for loopback servers too (relaxed skips
+            // them).
+            params.verificationMode = Poco::Net::Context::VERIFY_STRICT;
+            params.verificationDepth = 9;
+            params.loadDefaultCAs = true;
+            params.cipherList = kCipherList;
+            Poco::Net::Context::Ptr context = new Poco::Net::Context(Poco::Net::Context::TLS_CLIENT_USE, params);
+            context->requireMinimumProtocol(Poco::Net::Context::PROTO_TLSV1_2);
+            context->enableExtendedCertificateVerification(true);
+            manager.initializeClient(passphrase, rejecter, context);
+            Installed() = true;
+            if (!certificates.empty())
+                TrustedFiles().insert(std::getenv(kTrustedCaFileSetting));
+            CLog::Log(kCatInit, kLogInfo, "TLS: client context installed",
+                      certificates.empty() ? std::string() : " with the trust file " + trustFile.path());
+            return;
+        }
+        catch (const Poco::Exception& e)
+        {
+            CLog::Log(kCatInit, kLogError, "TLS: cannot create the client context: ", e.displayText());
+        }
+        catch (const std::exception& e)
+        {
+            CLog::Log(kCatInit, kLogError, "TLS: cannot create the client context: ", e.what());
+        }
+        catch (...)
+        {
+            CLog::Log(kCatInit, kLogError, "TLS: cannot create the client context: unknown exception");
+        }
     }
 }
 

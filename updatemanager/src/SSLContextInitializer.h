@@ -2,9 +2,14 @@
 // The update service's TLS set-up: one client context per process in Poco's
 // SSL manager, installed by the first initializer made. TLS 1.2 or later,
 // certificate-chain and host-name verification always on, no anonymous, null,
-// MD5, RC4 or 3DES suites. Trusted roots: the system's, and the certificates
-// of the PEM file named by the setting kTrustedCaFileSetting when it is set
-// (loaded into the context in memory).
+// MD5, RC4 or 3DES suites. Trusted roots: the default trusted locations, and
+// the certificates of the PEM file named by the setting
+// kTrustedCaFileSetting when it is set. Those are written into a temporary
+// trust file (in the temporary folder, else the resources folder, else the
+// profile folder) that the context loads as its CA location; the file is
+// removed once the attempt ends. The passphrase and certificate handlers are
+// installed first and stay when no context can be made; HTTPS requests are
+// then refused (see HttpClient).
 #include <string>
 
 #include <Poco/Crypto/OpenSSLInitializer.h>

@@ -678,9 +678,9 @@ bool UpdateManager::LaunchDownload(const ProductKey& key, int32_t flags, const s
     }
     bool started = false;
     if (!name.empty())
-        started = DownloadComponent(e, name, true);
+        started = DownloadComponentByName(e, name);
     else if (!kind.empty())
-        started = DownloadComponent(e, kind, false);
+        started = DownloadComponentByKind(e, kind);
     else
     {
         DownloadRequest r;
@@ -695,6 +695,16 @@ bool UpdateManager::LaunchDownload(const ProductKey& key, int32_t flags, const s
     if (started)
         inst.status = kStatusDownloadInProgress;
     return started;
+}
+
+bool UpdateManager::DownloadComponentByName(ProductEntry& entry, const std::string& name)
+{
+    return DownloadComponent(entry, name, true);
+}
+
+bool UpdateManager::DownloadComponentByKind(ProductEntry& entry, const std::string& kind)
+{
+    return DownloadComponent(entry, kind, false);
 }
 
 bool UpdateManager::DownloadComponent(ProductEntry& e, const std::string& text, bool byName)

@@ -176,6 +176,10 @@ private:
     void EnterModels(const std::vector<ProductModel>& models);
     void RefreshInstallers(Table::iterator first, Table::iterator last);
     void BuildComponentInstallers(ProductEntry& entry);
+    // The component of the given name, or the first of the given kind.
+    bool DownloadComponentByName(ProductEntry& entry, const std::string& name);
+    bool DownloadComponentByKind(ProductEntry& entry, const std::string& kind);
+    // Both above: the component whose name (byName) or kind equals text.
     bool DownloadComponent(ProductEntry& entry, const std::string& text, bool byName);
     bool DeleteDownloadedFiles(ProductEntry& entry);
     void DropFromQueue(const ProductKey& key);

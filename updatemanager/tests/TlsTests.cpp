@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include <openssl/ssl.h>
 
@@ -10,6 +11,7 @@
 #include <Poco/Net/SSLManager.h>
 
 #include "UpdateTestSupport.h"
+#include "basictools/Resources.h"
 #include "testsupport/HttpsTestServer.h"
 #include "updatemanager/Constants.h"
 #include "updatemanager/HttpClient.h"
@@ -82,6 +84,7 @@ TEST(Tls, TheContextIsInstalledOnceWithStrictSettings)
         HttpClient second;
         EXPECT_EQ(Poco::Net::SSLManager::instance().defaultClientContext().get(), context.get());
         EXPECT_FALSE(log.Contains("TLS: client context installed"));
+        EXPECT_FALSE(log.Contains("TLS: writing the trust file"));
     }
     SSL_CTX* ctx = context->sslContext();
     EXPECT_EQ(SSL_CTX_get_min_proto_version(ctx), TLS1_2_VERSION);
@@ -137,6 +140,94 @@ TEST(TlsTrust, OnlyTheCaFileSettingTrustsTheTestCa)
     EXPECT_EQ(std::system(command.c_str()), 0);
     EXPECT_NE(ReadBytes(output).find("[       OK ] TlsWithoutCaSetting.TheTestServerIsRefused"), std::string::npos)
         << ReadBytes(output);
+}
+
+
+// The trust file's folders, in a fresh process each (the context is made
+// once per process). QV_TRUST_TEST_FOLDERS names the folder the child may
+// use as its resources folder, or is empty for none; the child's temporary
+// folder and profile folder are folders that do not exist.
+namespace {
+int CountTrustTestFiles(const std::string& folder)
+{
+    int n = 0;
+    if (std::filesystem::exists(folder))
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            n += entry.is_regular_file() ? 1 : 0;
+    return n;
+}
+} // namespace
+
+TEST(TlsTrustFileChild, UsesTheNextFolderOrInstallsOnlyTheHandlers)
+{
+    const char* resources = std::getenv("QV_TRUST_TEST_FOLDERS");
+    if (resources == nullptr)
+        GTEST_SKIP() << "runs inside TlsTrustFile.*";
+    if (*resources != '\0')
+        Korvane::Resources::GetInstance().SetResourcesFolder(resources);
+    HttpsTestServer server;
+    server.Set("/f", HttpsReply::File("content"));
+    // Only now: the test certificates are written into the temporary folder.
+    ::setenv("TMPDIR", std::getenv("QV_TRUST_TEST_NO_TEMP"), 1);
+    ::setenv("HOME", std::getenv("QV_TRUST_TEST_NO_HOME"), 1);
+    LogCapture log;
+    HttpClient client;
+    auto& manager = Poco::Net::SSLManager::instance();
+    // Both handlers are in place whether or not a context could be made.
+    EXPECT_NE(dynamic_cast<Poco::Korvane::MyRejectCertificateHandler*>(manager.clientCertificateHandler().get()),
+              nullptr);
+    EXPECT_NE(dynamic_cast<Poco::Korvane::MyEmptyPassphraseHandler*>(manager.clientPassphraseHandler().get()),
+              nullptr);
+    EXPECT_TRUE(manager.privateKeyFactoryMgr().hasFactory("MyEmptyPassphraseHandler"));
+    EXPECT_GE(log.CountAt("error", "TLS: no trust file in \"\": cannot open the trust file "), 1) << log.All();
+    if (*resources != '\0')
+    {
+        ASSERT_TRUE(Poco::Korvane::SSLContextInitializer::ContextInstalled()) << log.All();
+        EXPECT_TRUE(log.Contains("TLS: client context installed with the trust file " + std::string(resources)))
+            << log.All();
+        // The context holds the certificates; the file is gone.
+        EXPECT_EQ(CountTrustTestFiles(resources), 0);
+        client.Get(server.BaseUrl() + "/f", {});
+        EXPECT_TRUE(client.mResponseOk) << log.All();
+    }
+    else
+    {
+        EXPECT_FALSE(Poco::Korvane::SSLContextInitializer::ContextInstalled());
+        EXPECT_FALSE(log.Contains("TLS: client context installed")) << log.All();
+        client.Get(server.BaseUrl() + "/f", {});
+        EXPECT_FALSE(client.mResponseOk);
+        EXPECT_TRUE(server.Requests().empty());
+    }
+}
+
+TEST(TlsTrustFile, AnUnwritableTemporaryFolderFallsBackToTheResourcesFolder)
+{
+    if (std::getenv("QV_TRUST_TEST_FOLDERS") != nullptr || std::getenv("QV_UPDATE_TEST_CHILD_WITHOUT_CA") != nullptr)
+        GTEST_SKIP();
+    char self[4096] = {};
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    ASSERT_GT(n, 0);
+    TempDir dir;
+    const std::string resources = dir / "resources";
+    std::filesystem::create_directories(resources);
+    struct Case
+    {
+        const char* what;
+        std::string resources;
+    };
+    for (const Case& c : {Case{"resources folder", resources}, Case{"no usable folder", ""}})
+    {
+        SCOPED_TRACE(c.what);
+        const std::string output = dir / "child.txt";
+        const std::string command = "QV_TRUST_TEST_FOLDERS='" + c.resources + "' QV_TRUST_TEST_NO_TEMP='" + (dir / "no-such-temp") +
+                                    "' QV_TRUST_TEST_NO_HOME='" + (dir / "no-such-home") + "' '" + self +
+                                    "' --gtest_filter=TlsTrustFileChild.* > '" + output + "' 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0) << ReadBytes(output);
+        EXPECT_NE(ReadBytes(output).find("[       OK ] TlsTrustFileChild.UsesTheNextFolderOrInstallsOnlyTheHandlers"),
+                  std::string::npos)
+            << ReadBytes(output);
+    }
+    EXPECT_EQ(CountTrustTestFiles(resources), 0);
 }
 
 } // namespace

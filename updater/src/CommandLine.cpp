@@ -68,7 +68,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
     return cl;
 }
 
-std::string UsageText() { return std::string(kUsageLine) + "\n" + kHelpLine + "\n" + kExampleLine + "\n"; }
+std::string UsageText() { return std::string(kUsageLine) + "\n" + kExampleLine + "\n" + kMoreOptionsLine + "\n"; }
 
 std::string QuotedForLog(const std::vector<std::string>& args)
 {

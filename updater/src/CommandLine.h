@@ -12,12 +12,13 @@ namespace Korvane::Updater {
 
 inline constexpr const char* kDisableAutoUpdateArgument = UpdateManager::kDisableAutoUpdateOption;
 inline constexpr const char* kUsageLine =
-    "Usage: updater --product-sku SKU [--server URL] [--affinity AFFINITY] [--timeout SECONDS] "
-    "[-- RELAUNCH_ARG [RELAUNCH_ARG ...]]";
-inline constexpr const char* kHelpLine = "       updater --help";
+    "Usage: updater --product-sku SKU [--server URL] [--affinity AFFINITY] [-- RELAUNCH_ARG [RELAUNCH_ARG ...]]";
 inline constexpr const char* kExampleLine =
-    "Example: updater --product-sku myproduct --affinity staging -- \"/opt/Korvane/My Product/myproduct\" "
+    "Example: updater --product-sku myproduct --affinity staging -- \"/Application/Korvane/My Product.app\" "
     "myarg1 myarg2";
+// The two options of this build that the lines above leave out.
+inline constexpr const char* kMoreOptionsLine =
+    "Also: --timeout SECONDS (each connection and read, 1 to 3600, default 15), --help (this text)";
 // The time limit of each connection and read when "--timeout" is not given.
 inline constexpr int64_t kDefaultTimeoutSeconds = UpdateManager::kDefaultTimeLimitMs / 1000;
 
@@ -42,7 +43,7 @@ struct CommandLine
 // Wrong when an option lacks its value, the SKU is empty or the timeout is
 // not a whole number of seconds from 1 to 3600.
 //
-// The usage as printed, one line each: kUsageLine, kHelpLine, kExampleLine.
+// The usage as printed, one line each: kUsageLine, kExampleLine, kMoreOptionsLine.
 std::string UsageText();
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
 

@@ -6,7 +6,7 @@
 //
 // Exit codes: 0 when it ends without relaunch (and the relaunched program
 // replaces it otherwise) and after --help; 1 on a command-line error, when
-// the product cannot be updated (said in the window and on standard error),
+// the product cannot be updated (at once, no window; the log says why),
 // when there is no display for the window (said on standard error), and when
 // the relaunch command does not start.
 #include <unistd.h>
@@ -78,10 +78,8 @@ public:
     {
         if (window != nullptr)
         {
-            gRelaunchRequested = window->relaunch && !window->startFailed;
+            gRelaunchRequested = window->relaunch;
             gRelaunchArguments = FinalRelaunch(gCommandLine.relaunch, window->updateSucceeded);
-            if (window->startFailed)
-                setApplicationReturnValue(1);
         }
         window.reset();
         juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
@@ -126,6 +124,7 @@ int Run(int argc, char** argv)
         ::execv(args[0], args.data());
         return 1;
     }
+    CSingleton<CLog>::Destroy();
     return 0;
 }
 

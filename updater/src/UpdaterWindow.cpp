@@ -64,11 +64,6 @@ UpdaterWindow::UpdaterWindow(const std::string& sku, const std::string& serverUr
 
 UpdaterWindow::~UpdaterWindow()
 {
-    // The query ends within the client's time limit; what it posts finds
-    // the window gone.
-    alive.reset();
-    if (query.joinable())
-        query.join();
     stopTimer();
     manager.RemoveListener<UM::ProductChangedEvent>(this);
     clearContentComponent();
@@ -89,9 +84,49 @@ bool UpdaterWindow::BeginUpdate()
     panel.setBounds(0, 0, 500, 120);
     setBackgroundColour(juce::Colour(0xfff7f7f7));
     retryCount = 0;
-    // The window shows what it does before the service has answered.
-    SetMessage(kLookingText);
-    panel.progress = -1.0;
+
+    UM::ProductModel model;
+    model.id = productKey.first;
+    model.type = productKey.second;
+    model.name = productKey.first;
+    model.installedVersion = "0.0";
+    model.getResources = true;
+    CLog::Log(UM::kCatUpdateManager, kLogInfo, "Asking ", serverUrl, " for the latest release of ", model.id);
+    // The service is asked before the window shows: a product that cannot
+    // be updated ends the program without a window.
+    const UM::ServiceAnswer answer = manager.FetchProductInfo({model});
+    manager.AddProduct(model, answer);
+    manager.AddListener<UM::ProductChangedEvent>(this);
+    const std::string service = "the update service " + serverUrl;
+    std::string failure;
+    try
+    {
+        const UM::ProductEntry& product = manager.GetProduct(productKey);
+        const uint32_t status = product.installer.status;
+        if (answer.connectionFailed)
+            failure = "no connection to " + service + ": " + answer.failure;
+        else if (!answer.failure.empty())
+            failure = "no product list from " + service + ": " + answer.failure;
+        else if (status == UM::kStatusUnknown || status == UM::kStatusError)
+            failure = service + " lists no release of " + productKey.first;
+        else if (!manager.LaunchDownload(productKey, UM::kDownloadRestart, "", ""))
+            failure = "the download of " + productKey.first + " from " +
+                      (product.permalink.empty() ? serverUrl : product.permalink) + " did not start";
+    }
+    catch (const std::out_of_range&)
+    {
+        failure = service + " lists no release of " + productKey.first;
+    }
+    if (!failure.empty())
+    {
+        // Only the log keeps the reason: the program ends at once.
+        CLog::Log(UM::kCatUpdateManager, kLogError, "Update failed: ", failure);
+        relaunch = false;
+        return false;
+    }
+
+    SetMessage("Downloading latest version...");
+    panel.progress = 0.0;
     setUsingNativeTitleBar(false);
     setTitleBarHeight(46);
     if (auto* close = getCloseButton())
@@ -102,68 +137,8 @@ bool UpdaterWindow::BeginUpdate()
     setContentNonOwned(&panel, true);
     toFront(true);
     setAlwaysOnTop(true);
-
-    UM::ProductModel model;
-    model.id = productKey.first;
-    model.type = productKey.second;
-    model.name = productKey.first;
-    model.installedVersion = "0.0";
-    model.getResources = true;
-    CLog::Log(UM::kCatUpdateManager, kLogInfo, "Asking ", serverUrl, " for the latest release of ", model.id);
-    // The query thread only builds the answer; the manager takes it in on
-    // the message thread.
-    query = std::thread([this, model, token = std::weak_ptr<int>(alive)] {
-        auto answer = std::make_shared<const UM::ServiceAnswer>(manager.FetchProductInfo({model}));
-        juce::MessageManager::callAsync([this, model, answer, token] {
-            if (!token.expired())
-                ContinueUpdate(model, *answer);
-        });
-    });
-    return true;
-}
-
-void UpdaterWindow::ContinueUpdate(const UM::ProductModel& model, const UM::ServiceAnswer& answer)
-{
-    manager.AddProduct(model, answer);
-    manager.AddListener<UM::ProductChangedEvent>(this);
-    const std::string service = "the update service " + serverUrl;
-    try
-    {
-        const UM::ProductEntry& product = manager.GetProduct(productKey);
-        const uint32_t status = product.installer.status;
-        if (answer.connectionFailed)
-            return FailToStart("Update failed: no connection to " + service + ": " + answer.failure);
-        if (!answer.failure.empty())
-            return FailToStart("Update failed: no product list from " + service + ": " + answer.failure);
-        if (status == UM::kStatusUnknown || status == UM::kStatusError)
-            return FailToStart("Update failed: " + service + " lists no release of " + productKey.first);
-        if (!manager.LaunchDownload(productKey, UM::kDownloadRestart, "", ""))
-            return FailToStart("Update failed: the download of " + productKey.first + " from " +
-                               (product.permalink.empty() ? serverUrl : product.permalink) + " did not start");
-    }
-    catch (const std::out_of_range&)
-    {
-        return FailToStart("Update failed: " + service + " lists no release of " + productKey.first);
-    }
-    SetMessage("Downloading latest version...");
-    panel.progress = 0.0;
     startTimer(50);
-}
-
-void UpdaterWindow::FailToStart(const std::string& text)
-{
-    std::cerr << text << std::endl;
-    CLog::Log(UM::kCatUpdateManager, kLogError, text);
-    SetMessage(juce::String::fromUTF8(text.c_str()));
-    startFailed = true;
-    relaunch = false;
-    panel.progress = 0.0;
-    panel.progressBar.setVisible(false);
-    panel.quitButton.setVisible(true);
-    juce::Timer::callAfterDelay(failureShownMs, [this, token = std::weak_ptr<int>(alive)] {
-        if (!token.expired())
-            closeButtonPressed();
-    });
+    return true;
 }
 
 void UpdaterWindow::StopUpdate()

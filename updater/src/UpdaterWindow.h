@@ -44,14 +44,11 @@ public:
     ~UpdaterWindow() override;
 
     void closeButtonPressed() override;
-    // Shows the window with its status line at once and asks the update
-    // service for the product's latest release on a thread of its own; the
-    // answer registers the product and starts its download on the message
-    // thread. When the product cannot be updated (no answer from the
-    // service, unknown product, product in error, download that does not
-    // start) the window and standard error say why, and the window closes
-    // after a few seconds (or at "Quit") with startFailed set. True when the
-    // query started.
+    // Registers the product with the service's answer and starts its
+    // download, then shows the window. False, with no window shown, when
+    // the product cannot be updated (no answer from the service, unknown
+    // product, product in error, download that does not start): the
+    // program then ends at once with exit code 1 and starts no caller.
     virtual bool BeginUpdate();
     virtual void StopUpdate();
     void OnEvent(const UpdateManager::ProductChangedEvent& event) override;
@@ -66,19 +63,10 @@ public:
     bool updateSucceeded = false;
     bool installLaunched = false;
     int32_t retryCount = 0;
-    // The update could not start: the program ends with exit code 1 and
-    // starts no caller.
-    bool startFailed = false;
-    // How long a failure to start stays on screen before the window closes.
-    int failureShownMs = 4000;
     // Called instead of quitting the application (tests).
     std::function<void()> onClose;
 
-    static constexpr const char* kLookingText = "Looking for the latest version...";
-
 private:
-    void ContinueUpdate(const UpdateManager::ProductModel& model, const UpdateManager::ServiceAnswer& answer);
-    void FailToStart(const std::string& text);
     // Says on standard error (once) what failed, with the product, its
     // address and its status.
     void ReportFailure(const std::string& what);
@@ -91,9 +79,6 @@ private:
 
     std::string serverUrl;
     bool failureReported = false;
-    std::thread query;
-    // Expires with the window: calls posted to the message thread check it.
-    std::shared_ptr<int> alive = std::make_shared<int>(0);
 };
 
 } // namespace Korvane::Updater

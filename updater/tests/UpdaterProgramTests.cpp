@@ -166,9 +166,10 @@ public:
 };
 
 const char* const kUsage =
-    "Usage: updater --product-sku SKU [--server URL] [--affinity AFFINITY] [--timeout SECONDS] [-- RELAUNCH_ARG "
-    "[RELAUNCH_ARG ...]]\n       updater --help\nExample: updater --product-sku myproduct --affinity staging -- "
-    "\"/opt/Korvane/My Product/myproduct\" myarg1 myarg2\n";
+    "Usage: updater --product-sku SKU [--server URL] [--affinity AFFINITY] [-- RELAUNCH_ARG [RELAUNCH_ARG ...]]\n"
+    "Example: updater --product-sku myproduct --affinity staging -- \"/Application/Korvane/My Product.app\" myarg1 "
+    "myarg2\n"
+    "Also: --timeout SECONDS (each connection and read, 1 to 3600, default 15), --help (this text)\n";
 
 TEST_F(UpdaterProgram, UsageErrorsExitWithCodeOne)
 {
@@ -195,20 +196,18 @@ TEST_F(UpdaterProgram, HelpPrintsTheUsageAndExitsWithCodeZero)
     EXPECT_TRUE(server.Requests().empty());
 }
 
-// A failed service query is said on standard error with what failed, the
-// server and the reason, and the program ends with exit code 1 without
-// starting its caller.
-TEST_F(UpdaterProgram, AFailedServiceQueryIsSaidOnStandardError)
+// A failed service query ends the program at once with exit code 1: no
+// message, no caller started.
+TEST_F(UpdaterProgram, AFailedServiceQueryEndsWithCodeOneAtOnce)
 {
     struct Case
     {
         const char* what;
         bool listening;
-        const char* reason;
     };
-    for (const Case& c : {Case{"refused", false, "Connection refused"},
+    for (const Case& c : {Case{"refused", false},
                           // Accepted and never answered: the 2 s limit ends it.
-                          Case{"never answered", true, "no answer within 2 s"}})
+                          Case{"never answered", true}})
     {
         SCOPED_TRACE(c.what);
         sfs::remove(dir / "relaunch");
@@ -217,9 +216,8 @@ TEST_F(UpdaterProgram, AFailedServiceQueryIsSaidOnStandardError)
         const Outcome o = Run({"--product-sku", "QV", "--server", port.Url(), "--timeout", "2", "--",
                                QV_RELAUNCH_RECORDER, "my arg"});
         EXPECT_EQ(o.exitCode, 1);
-        EXPECT_NE(o.err.find("Update failed: no connection to the update service " + port.Url()), std::string::npos)
-            << o.err;
-        EXPECT_NE(o.err.find(c.reason), std::string::npos) << o.err;
+        EXPECT_EQ(o.out, "");
+        EXPECT_EQ(o.err.find("Update failed"), std::string::npos) << o.err;
         EXPECT_FALSE(sfs::exists(dir / "relaunch"));
     }
 }

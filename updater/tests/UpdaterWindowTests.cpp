@@ -102,50 +102,50 @@ TEST_F(Window, PanelLayoutAt500By120)
     EXPECT_FALSE(panel.quitButton.isVisible());
 }
 
-// The window and its status line show while the service is being asked:
-// the service's reply is held after its first bytes until the test has seen
-// the window, and the product is unknown to the manager until then.
-TEST_F(Window, ShowsItsStatusLineWhileTheServiceIsAsked)
+// A product that cannot be updated ends the start before any window shows:
+// BeginUpdate answers false, nothing is relaunched, and only the log keeps
+// the reason.
+TEST_F(Window, AProductThatCannotBeUpdatedShowsNoWindow)
 {
-    const std::string script = "#!/bin/sh\ntouch '" + dir / "installed" + "'\n";
-    Publish("setup.sh", HttpsReply::File(script), script);
-    const std::string service = "/api/resources/soft/QV/linux/latest";
-    HttpsReply held = HttpsReply::File(R"({"resources":[{"product_sku":"QV","name":"Quirvel V","permalink":")" +
-                                       server.BaseUrl() + R"(/files/setup.sh","version":"2.0.0",)" +
-                                       R"("resources_site_link":"s","checksum":")" + Md5Of(script) +
-                                       R"(","size":)" + std::to_string(script.size()) + "}]}");
-    held.holdAfter = 10;
-    held.hold = std::make_shared<Korvane::TestSupport::Gate>();
-    server.Set(service, held);
-    Open();
-    ASSERT_TRUE(Pump([&] { return window->isVisible() && Label() == UpdaterWindow::kLookingText; }))
-        << "waited for the visible window with \"" << UpdaterWindow::kLookingText << "\"; label: " << Label();
-    ASSERT_TRUE(held.hold->WaitEntered()) << "waited for the service query to reach the held reply";
-    EXPECT_FALSE(window->manager.HasProduct({"QV", "soft"})) << "the query had ended";
-    held.hold->Open();
-    ASSERT_TRUE(Pump([&] { return closed; })) << "waited for the update to end; label: " << Label();
-    EXPECT_TRUE(window->updateSucceeded);
-    EXPECT_FALSE(window->startFailed);
-}
-
-// No connection to the service: the window says what failed, the server
-// and the reason, then closes by itself with the start failure set.
-TEST_F(Window, SaysWhyTheServiceGaveNoAnswerAndCloses)
-{
-    const std::string refused = "https://127.0.0.1:1";
-    window = std::make_unique<UpdaterWindow>("QV", refused, std::map<std::string, std::string>{});
-    window->onClose = [this] { closed = true; };
-    window->failureShownMs = 300;
-    ASSERT_TRUE(window->BeginUpdate());
-    ASSERT_TRUE(Pump([&] { return window->startFailed; })) << "waited for the start to fail; label: " << Label();
-    EXPECT_EQ(Label().toStdString(), "Update failed: no connection to the update service " + refused + ": Connection refused");
-    EXPECT_TRUE(window->panel.quitButton.isVisible());
-    EXPECT_FALSE(window->panel.progressBar.isVisible());
+    struct Case
+    {
+        const char* what;
+        std::function<std::string()> serverUrl;
+        const char* logged;
+    };
+    const std::vector<Case> cases{
+        {"no connection", [] { return std::string("https://127.0.0.1:1"); }, "Update failed: no connection to"},
+        {"unknown to the service",
+         [this] {
+             server.Set("/api/resources/soft/QV/linux/latest", HttpsReply::File(R"({"resources":[]})"));
+             return server.BaseUrl();
+         },
+         "lists no release of QV"},
+        {"download that does not start",
+         [this] {
+             // A release whose file has no name to be stored under.
+             server.Set("/api/resources/soft/QV/linux/latest",
+                        HttpsReply::File(R"({"resources":[{"product_sku":"QV","name":"Quirvel V","permalink":")" +
+                                         server.BaseUrl() + R"(/files/","version":"2.0.0",)" +
+                                         R"("resources_site_link":"s","checksum":"","size":10}]})"));
+             return server.BaseUrl();
+         },
+         "Update failed: the download of QV"}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        window = std::make_unique<UpdaterWindow>("QV", c.serverUrl(), std::map<std::string, std::string>{});
+        window->onClose = [this] { closed = true; };
+        EXPECT_FALSE(window->BeginUpdate());
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_FALSE(window->isTimerRunning());
+        EXPECT_FALSE(window->relaunch);
+        EXPECT_FALSE(window->updateSucceeded);
+        EXPECT_TRUE(log.Contains(c.logged)) << "the log misses \"" << c.logged << "\"";
+        EXPECT_EQ(DownloadedFiles(), 0);
+        window.reset();
+    }
     EXPECT_FALSE(closed);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
-    Korvane::TestSupport::PaintAndSave(*window, "widgets/updater_no_service.png");
-    ASSERT_TRUE(Pump([&] { return closed; })) << "waited for the window to close by itself";
-    EXPECT_FALSE(window->relaunch);
 }
 
 TEST_F(Window, ShowsTheDownloadThenInstallsAndEnds)
