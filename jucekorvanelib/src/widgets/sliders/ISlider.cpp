@@ -281,10 +281,10 @@ bool ISlider::IsViewInteractive()
 
 float ISlider::GetDragSensitivity(const juce::MouseEvent&, int)
 {
-    return kNoSensitivity;
+    return kUseDefaultSensitivity;
 }
 
-std::pair<float, bool> ISlider::ComputeNewValue(float base, float delta, int)
+SliderNewValue ISlider::ComputeNewValue(float base, float delta, int)
 {
     return {base + delta, false};
 }
@@ -299,7 +299,7 @@ bool ISlider::IsSliderHovered() const
 float ISlider::GetEffectiveSensitivity(const juce::MouseEvent& e, int paramId)
 {
     const float s = GetDragSensitivity(e, paramId);
-    if (std::fabs(s) != kNoSensitivity)
+    if (std::fabs(s) != kUseDefaultSensitivity)
         return s;
     float r = mSensitivity;
     IParameterController* c = GetParameterController(paramId);

@@ -207,12 +207,12 @@ ISlider* CreateSliderFromXML(const XmlNode* node, const std::string& name,
     return slider;
 }
 
-ISlider* CreateSliderFromNames(const std::string& viewName, const std::string& comboName, const std::string& name,
+ISlider* CreateSliderFromNames(const std::string& viewName, std::string_view comboName, const std::string& name,
                                const ISliderAttribute& attributes, IParameterControllerGenerator* generator,
                                const std::vector<int>& paramIds)
 {
     const SliderClassTable& table = ClassTable();
-    const auto it = table.find({viewName, comboName.empty() ? std::string(kPlainViewKey) : comboName});
+    const auto it = table.find({viewName, std::string(comboName.empty() ? kPlainViewKey : comboName)});
     if (it == table.end() || !it->second.create)
         return nullptr;
     return it->second.create(name, attributes, generator, paramIds);

@@ -138,7 +138,7 @@ ISlider* CreateSliderFromXML(const XmlNode* node, const std::string& name,
 
 // A new slider of that view and combination (empty: a plain view) built with
 // the plain constructor; null when the names match nothing.
-ISlider* CreateSliderFromNames(const std::string& viewName, const std::string& comboName, const std::string& name,
+ISlider* CreateSliderFromNames(const std::string& viewName, std::string_view comboName, const std::string& name,
                                const ISliderAttribute& attributes, IParameterControllerGenerator* generator,
                                const std::vector<int>& paramIds);
 

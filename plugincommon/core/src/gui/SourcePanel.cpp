@@ -346,7 +346,7 @@ SmartComponent* SourcePanel::CloneSlider(DestRow& row, SmartComponent& parent, S
         slider.GetViewName(), slider.GetComboName(), name, attributes, GetGenerator(), ids));
     if (!clone)
         throw CException("[SourcePanel] No slider of view " + slider.GetViewName() + " and type " +
-                             slider.GetComboName() + " for " + name,
+                             std::string(slider.GetComboName()) + " for " + name,
                          kPanelSource, __LINE__);
     ISlider* s = clone.get();
     Attach(parent, std::move(clone), templatePart);

@@ -478,7 +478,7 @@ float WithFader::GetDragSensitivity(const juce::MouseEvent& e, int paramId)
     ISlider* s = GetSlider();
     if (e.mods.isCtrlDown() || e.mods.isRightButtonDown() || s->GetEntries().empty() ||
         s->GetParamNbValues(paramId) <= 0 || s->mHorizontal != 0 || s->mFollowMouse || s->getHeight() <= 0)
-        return ISlider::kNoSensitivity;
+        return ISlider::kUseDefaultSensitivity;
     return 0.5f / static_cast<float>(s->getHeight());
 }
 

@@ -381,7 +381,7 @@ float WithSecondaryParam::GetDragSensitivity(const juce::MouseEvent& e, int para
     ISlider* s = GetSlider();
     if (paramId == s->GetParamIdFromIdx(mSecondaryParamIdx) && !e.mods.isCtrlDown())
         return s->mSensitivity;
-    return ISlider::kNoSensitivity;
+    return ISlider::kUseDefaultSensitivity;
 }
 
 void WithSecondaryParam::PaintContent(juce::Graphics& g)

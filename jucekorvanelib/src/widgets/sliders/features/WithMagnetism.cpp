@@ -248,11 +248,11 @@ bool WithMagnetism::HandleMouseEvent(int kind, const juce::MouseEvent&, int& par
     return false;
 }
 
-std::pair<float, bool> WithMagnetism::ComputeNewValue(float u, float d, int paramId)
+SliderNewValue WithMagnetism::ComputeNewValue(float u, float d, int paramId)
 {
     ISlider* s = GetSlider();
     if (paramId != s->GetPaintedParamId())
-        return {-1.0f, false};
+        return {ISlider::kNewValueNotHandled, false};
     const Zone* z0 = FindZoneByValue(u);
     float p = u;
     if (z0 != nullptr) {

@@ -141,7 +141,7 @@ bool WithSwitch::HandleMouseEvent(int kind, const juce::MouseEvent& e, int& para
         const float offset = slider.mHorizontal ? pointer - mSwitchAnchor : mSwitchAnchor - pointer;
         const float v = slider.GetSliderValue(paramId);
         const float delta = slider.GetEffectiveSensitivity(e, paramId) * offset;
-        const float n = FeatureSupport::Clamp01(slider.ComputeNewValue(v, delta, paramId).first);
+        const float n = FeatureSupport::Clamp01(slider.ComputeNewValue(v, delta, paramId).value);
         if (!mSwitchActive) {
             if (n != stop || v != stop)
                 FeatureSupport::Apply(slider, n, paramId);

@@ -247,11 +247,13 @@ TEST_F(SliderClassTable, EveryClassIsBuiltNamedClonedDescribedAndDestroyed)
                 EXPECT_TRUE(HasFeature(slider.get(), f)) << f;
 
             std::unique_ptr<ISlider> clone(
-                CreateSliderFromNames(view, std::string(slider->GetComboName()), "clone", ISliderAttribute(), &data, {0}));
+                CreateSliderFromNames(view, slider->GetComboName(), "clone", ISliderAttribute(), &data, {0}));
             ASSERT_NE(clone, nullptr);
             const ISlider& cloneSlider = *clone;
             const ISlider& builtSlider = *slider;
             EXPECT_EQ(typeid(cloneSlider), typeid(builtSlider));
+            // Both answer a view of the combination's one constant, not a copy.
+            EXPECT_EQ(clone->GetComboName().data(), slider->GetComboName().data());
             EXPECT_EQ(clone->getName(), "clone");
 
             // The view's entries, "type", then the entries of each feature.
@@ -1363,8 +1365,8 @@ TEST_F(SliderClassTable, FadeAndFoldTimesThroughTheDescription)
 // throws).
 struct ProbeAnswers
 {
-    float sensitivity = ISlider::kNoSensitivity;
-    std::pair<float, bool> value{-1.0f, false};
+    float sensitivity = ISlider::kUseDefaultSensitivity;
+    SliderNewValue value{-1.0f, false};
     int redirectTo = -2;  // another id for every event when >= -1
     int throwOn = -1;     // the event kind that throws
     std::pair<int, int> position{INT_MAX, INT_MAX};
@@ -1390,7 +1392,7 @@ public:
         gAsked.push_back("s" + std::to_string(N));
         return gAnswers[N].sensitivity;
     }
-    std::pair<float, bool> ComputeNewValue(float, float, int)
+    SliderNewValue ComputeNewValue(float, float, int)
     {
         gAsked.push_back("v" + std::to_string(N));
         return gAnswers[N].value;
@@ -1497,7 +1499,7 @@ TEST_F(ProbeChain, NewValueChain)
 {
     struct Case
     {
-        std::pair<float, bool> first, second, expected;
+        SliderNewValue first, second, expected;
         std::vector<std::string> asked;
     };
     const std::vector<Case> cases = {
@@ -1511,13 +1513,13 @@ TEST_F(ProbeChain, NewValueChain)
         {{-0.3f, true}, {0.4f, false}, {-0.3f, true}, {"v0"}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.first.first) + " then " + std::to_string(c.second.first));
+        SCOPED_TRACE(std::to_string(c.first.value) + " then " + std::to_string(c.second.value));
         gAsked.clear();
         gAnswers[0].value = c.first;
         gAnswers[1].value = c.second;
-        const std::pair<float, bool> got = slider->ComputeNewValue(0.9f, 0.3f, 0);
-        EXPECT_FLOAT_EQ(got.first, c.expected.first);
-        EXPECT_EQ(got.second, c.expected.second);
+        const SliderNewValue got = slider->ComputeNewValue(0.9f, 0.3f, 0);
+        EXPECT_FLOAT_EQ(got.value, c.expected.value);
+        EXPECT_EQ(got.restartDrag, c.expected.restartDrag);
         EXPECT_EQ(gAsked, c.asked);
     }
 }
