@@ -156,7 +156,15 @@ class ISlider : public SmartComponent, public IViewControlled, public ISliderAtt
 {
 public:
     // Kinds of mouse events handed to HandleMouseEvent.
-    enum MouseEventKind : int { kDown = 0, kUp = 1, kDrag = 2, kDoubleClick = 3, kWheelDrag = 4, kEnterExit = 5, kMove = 6 };
+    enum MouseEventKind : int {
+        kMouseDown = 0,
+        kMouseUp = 1,
+        kMouseDrag = 2,
+        kMouseDoubleClick = 3,
+        kMouseWheelDrag = 4,
+        kMouseEnterExit = 5,  // entering and leaving alike
+        kMouseMove = 6,
+    };
     // A drag sensitivity of this size means "no opinion": the slider's own
     // sensitivity applies (with the answer's sign).
     static constexpr float kUseDefaultSensitivity = 1000.0f;
@@ -267,7 +275,7 @@ public:
     float mWheelOffset = 0.0f;
     bool mOutOfRange = false;
     float mSmoothWheelAccumulator = 0.0f;
-    int mDragEventKind = kDrag;
+    int mDragEventKind = kMouseDrag;
     float mGhostValue = -1.0f;
     float mRoundingDelta = 0.0f;
     ISliderTimerReset mResetTimer{this};

@@ -235,11 +235,11 @@ bool WithMagnetism::HandleMouseEvent(int kind, const juce::MouseEvent&, int& par
         return false;
     }
     const float v = FeatureSupport::PaintedValue(*s);
-    if (kind == ISlider::kDown) {
+    if (kind == ISlider::kMouseDown) {
         mValueAtPress = v;
         mAtDragStart = true;
         mJustLeftDragStart = false;
-    } else if (kind == ISlider::kDrag) {
+    } else if (kind == ISlider::kMouseDrag) {
         if (!(mAtDragStart && v == mValueAtPress)) {
             mJustLeftDragStart = mAtDragStart;
             mAtDragStart = false;
