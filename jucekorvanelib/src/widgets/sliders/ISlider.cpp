@@ -281,10 +281,10 @@ bool ISlider::IsViewInteractive()
 
 float ISlider::GetDragSensitivity(const juce::MouseEvent&, int)
 {
-    return kNoSensitivity;
+    return kUseDefaultSensitivity;
 }
 
-std::pair<float, bool> ISlider::ComputeNewValue(float base, float delta, int)
+SliderNewValue ISlider::ComputeNewValue(float base, float delta, int)
 {
     return {base + delta, false};
 }
@@ -299,7 +299,7 @@ bool ISlider::IsSliderHovered() const
 float ISlider::GetEffectiveSensitivity(const juce::MouseEvent& e, int paramId)
 {
     const float s = GetDragSensitivity(e, paramId);
-    if (std::fabs(s) != kNoSensitivity)
+    if (std::fabs(s) != kUseDefaultSensitivity)
         return s;
     float r = mSensitivity;
     IParameterController* c = GetParameterController(paramId);
@@ -520,7 +520,7 @@ void ISlider::mouseDown(const juce::MouseEvent& e)
         mPressFailed = false;
         if (!GetEntries().empty()) {
             int id = GetParamIdFromIdx(0);
-            if (!HandleMouseEvent(kDown, e, id)) {
+            if (!HandleMouseEvent(kMouseDown, e, id)) {
                 mLastEventParamId = id;
                 BeginDrag(e, id, GetSliderValue(id));
             }
@@ -602,7 +602,7 @@ void ISlider::mouseUp(const juce::MouseEvent& e)
         }
         if (!GetEntries().empty()) {
             int id = GetParamIdFromIdx(0);
-            if (!HandleMouseEvent(kUp, e, id)) {
+            if (!HandleMouseEvent(kMouseUp, e, id)) {
                 if (!mPressFailed)
                     GetParameterController(id)->EndGesture();
                 if (mResetTimer.mDurationMs != -1)
@@ -627,7 +627,7 @@ void ISlider::mouseDoubleClick(const juce::MouseEvent& e)
         int id = GetParamIdFromIdx(0);
         if (IsParamInLearnState(id))
             return;
-        if (!HandleMouseEvent(kDoubleClick, e, id)) {
+        if (!HandleMouseEvent(kMouseDoubleClick, e, id)) {
             IParameterController* c = GetParameterController(id);
             if (c->IsResetable()) {
                 mRoundingDelta = 0.0f;
@@ -691,9 +691,9 @@ void ISlider::mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDe
         const juce::MouseEvent synthetic(e.source, position, e.mods, e.pressure, e.orientation, e.rotation, e.tiltX,
                                          e.tiltY, this, this, e.eventTime, position, e.mouseDownTime, 1, true);
         mAnchorLocal = 0.0f;
-        mDragEventKind = kWheelDrag;
+        mDragEventKind = kMouseWheelDrag;
         mouseDrag(synthetic);
-        mDragEventKind = kDrag;
+        mDragEventKind = kMouseDrag;
         if (!mOutOfRange)
             mWheelOffset = w;
     });
@@ -712,7 +712,7 @@ void ISlider::mouseEnter(const juce::MouseEvent& e)
             mHoverTimer.Restart(true);
         SmartComponent::mouseEnter(e);
         int id = mLastEventParamId;
-        HandleMouseEvent(kEnterExit, e, id);
+        HandleMouseEvent(kMouseEnterExit, e, id);
     });
 }
 
@@ -726,7 +726,7 @@ void ISlider::mouseExit(const juce::MouseEvent& e)
         mWasDragged = false;
         SmartComponent::mouseExit(e);
         int id = mLastEventParamId;
-        HandleMouseEvent(kEnterExit, e, id);
+        HandleMouseEvent(kMouseEnterExit, e, id);
     });
 }
 
@@ -735,7 +735,7 @@ void ISlider::mouseMove(const juce::MouseEvent& e)
     GuardMouse("mouseMove", [&] {
         SmartComponent::mouseMove(e);
         int id = mLastEventParamId;
-        HandleMouseEvent(kMove, e, id);
+        HandleMouseEvent(kMouseMove, e, id);
         if (mLastEventParamId == -1 && !GetEntries().empty())
             mLastEventParamId = GetParamIdFromIdx(0);
     });

@@ -141,12 +141,35 @@ public:
     bool mEntering = false;
 };
 
+// The answer of ComputeNewValue: the new normalised value (it may leave 0..1;
+// the slider wraps or clamps it) and whether the drag restarts from that
+// value at the pointer's current position.
+struct SliderNewValue
+{
+    float value = -1.0f;
+    bool restartDrag = false;
+
+    friend bool operator==(const SliderNewValue&, const SliderNewValue&) = default;
+};
+
 class ISlider : public SmartComponent, public IViewControlled, public ISliderAttribute
 {
 public:
     // Kinds of mouse events handed to HandleMouseEvent.
-    enum MouseEventKind : int { kDown = 0, kUp = 1, kDrag = 2, kDoubleClick = 3, kWheelDrag = 4, kEnterExit = 5, kMove = 6 };
-    static constexpr float kNoSensitivity = 1000.0f;
+    enum MouseEventKind : int {
+        kMouseDown = 0,
+        kMouseUp = 1,
+        kMouseDrag = 2,
+        kMouseDoubleClick = 3,
+        kMouseWheelDrag = 4,
+        kMouseEnterExit = 5,  // entering and leaving alike
+        kMouseMove = 6,
+    };
+    // A drag sensitivity of this size means "no opinion": the slider's own
+    // sensitivity applies (with the answer's sign).
+    static constexpr float kUseDefaultSensitivity = 1000.0f;
+    // A new value of exactly this means "no answer": the next part decides.
+    static constexpr float kNewValueNotHandled = -1.0f;
     static constexpr std::string_view kViewName = "slider";
 
     ISlider(const std::string& name, const ISliderAttribute& attributes, IParameterControllerGenerator* generator,
@@ -191,12 +214,14 @@ public:
     virtual bool HandleMouseWheel(const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel, int& paramId);
     virtual bool IsViewInteractive();
     virtual float GetDragSensitivity(const juce::MouseEvent& e, int paramId);
-    virtual std::pair<float, bool> ComputeNewValue(float base, float delta, int paramId);
+    virtual SliderNewValue ComputeNewValue(float base, float delta, int paramId);
     float ApplyNormalizedValue(float value, int paramId, const MappingTools::MappingHolder& mapping, bool fine);
     // The slider's hover for features (SmartComponent::IsHovered stays the
     // hover-or-pressed look of the component).
     virtual bool IsSliderHovered() const;
     virtual std::string_view GetViewName() const { return kViewName; }
+    // The combination's name constant: a view of static text, valid for the
+    // whole run; no copy is made.
     virtual std::string_view GetComboName() const { return {}; }
 
     // ---- component ----
@@ -250,7 +275,7 @@ public:
     float mWheelOffset = 0.0f;
     bool mOutOfRange = false;
     float mSmoothWheelAccumulator = 0.0f;
-    int mDragEventKind = kDrag;
+    int mDragEventKind = kMouseDrag;
     float mGhostValue = -1.0f;
     float mRoundingDelta = 0.0f;
     ISliderTimerReset mResetTimer{this};

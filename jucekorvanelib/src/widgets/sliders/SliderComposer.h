@@ -145,14 +145,14 @@ public:
     // a NaN is taken as no answer, so it never reaches the drag.
     float GetDragSensitivity(const juce::MouseEvent& e, int paramId) override
     {
-        float s = ISlider::kNoSensitivity;
+        float s = ISlider::kUseDefaultSensitivity;
         (
             [&] {
                 if constexpr (requires(Features & f) { f.Features::GetDragSensitivity(e, paramId); })
-                    if (s == ISlider::kNoSensitivity) {
+                    if (s == ISlider::kUseDefaultSensitivity) {
                         s = Features::GetDragSensitivity(e, paramId);
                         if (std::isnan(s))
-                            s = ISlider::kNoSensitivity;
+                            s = ISlider::kUseDefaultSensitivity;
                     }
             }(),
             ...);
@@ -161,20 +161,20 @@ public:
 
     // The first feature whose value is neither -1 nor NaN decides, with its
     // restart flag; a NaN value is no answer and its flag is dropped.
-    std::pair<float, bool> ComputeNewValue(float base, float delta, int paramId) override
+    SliderNewValue ComputeNewValue(float base, float delta, int paramId) override
     {
-        std::pair<float, bool> result{-1.0f, false};
+        SliderNewValue result{ISlider::kNewValueNotHandled, false};
         (
             [&] {
                 if constexpr (requires(Features & f) { f.Features::ComputeNewValue(base, delta, paramId); })
-                    if (result.first == -1.0f) {
+                    if (result.value == ISlider::kNewValueNotHandled) {
                         result = Features::ComputeNewValue(base, delta, paramId);
-                        if (std::isnan(result.first))
-                            result = {-1.0f, false};
+                        if (std::isnan(result.value))
+                            result = {ISlider::kNewValueNotHandled, false};
                     }
             }(),
             ...);
-        if (result.first == -1.0f)
+        if (result.value == ISlider::kNewValueNotHandled)
             return {base + delta, false};
         return result;
     }

@@ -23,7 +23,7 @@ void WithCustomResetValue::SetAttributes(const XmlNode* node, const std::string&
 
 bool WithCustomResetValue::HandleMouseEvent(int kind, const juce::MouseEvent& e, int& paramId)
 {
-    if (kind != ISlider::kDoubleClick || !mUseCustomReset)
+    if (kind != ISlider::kMouseDoubleClick || !mUseCustomReset)
         return false;
     ISlider& slider = *GetSlider();
     if (!slider.GetParameterController(paramId)->IsResetable() || e.mods.isCtrlDown())

@@ -30,14 +30,14 @@ void WithDiscretization::SetAttributes(const XmlNode* node, const std::string&, 
                                          std::function<void(int)>([this](int n) { mNbSteps = n; }));
 }
 
-std::pair<float, bool> WithDiscretization::ComputeNewValue(float base, float delta, int)
+SliderNewValue WithDiscretization::ComputeNewValue(float base, float delta, int)
 {
     if (mOnlyOnModifiers != 0 && (juce::ModifierKeys::currentModifiers.getRawFlags() & mOnlyOnModifiers) == 0)
-        return {-1.0f, false};
+        return {ISlider::kNewValueNotHandled, false};
     if (delta == 0.0f || std::isnan(delta))
         return {base, false};
     if (mNbSteps < 2)
-        return {-1.0f, false};
+        return {ISlider::kNewValueNotHandled, false};
     // The grid of the shown parameter's display mapping, anchored at 0.
     ISlider* slider = GetSlider();
     const MappingTools::MappingHolder& m = slider->GetParamMapping(slider->GetPaintedParamId(), false);

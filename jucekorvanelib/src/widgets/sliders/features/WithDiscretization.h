@@ -14,7 +14,7 @@ public:
     ~WithDiscretization() override;
     static void DescribeAttributes(AttributeDescriptionMap& m);
     void SetAttributes(const XmlNode* node, const std::string& name, SShared& shared);
-    std::pair<float, bool> ComputeNewValue(float base, float delta, int paramId);
+    SliderNewValue ComputeNewValue(float base, float delta, int paramId);
 
     int mNbSteps = -1;
     int mOnlyOnModifiers = 0;

@@ -450,21 +450,21 @@ bool WithFader::HandleMouseEvent(int kind, const juce::MouseEvent& e, int& param
 {
     ISlider* s = GetSlider();
     if (mForceDragReleasePos && !s->IsSliderHovered()) {
-        if (kind == ISlider::kDown) {
+        if (kind == ISlider::kMouseDown) {
             mSavedDragReleasePos = s->mDragReleasePos;
             s->mDragReleasePos =
                 s->mAutomaticResetMs == -1 ? ISliderAttribute::kReleaseValue : ISliderAttribute::kReleaseMiddle;
-        } else if (kind == ISlider::kUp) {
+        } else if (kind == ISlider::kMouseUp) {
             s->mDragReleasePos = mSavedDragReleasePos;
             return false;
         }
     }
-    if (kind == ISlider::kEnterExit) {
+    if (kind == ISlider::kMouseEnterExit) {
         if (mFaderColour != mHoverColour || mBorderColour != mHoverBorderColour)
             s->repaint();
         return false;
     }
-    if (kind != ISlider::kDown)
+    if (kind != ISlider::kMouseDown)
         return false;
     if (!mJumpToMouse || s->GetEntries().empty() || s->IsParamInLearnState(paramId) ||
         paramId != s->GetPaintedParamId())
@@ -489,7 +489,7 @@ float WithFader::GetDragSensitivity(const juce::MouseEvent& e, int paramId)
     ISlider* s = GetSlider();
     if (e.mods.isCtrlDown() || e.mods.isRightButtonDown() || s->GetEntries().empty() ||
         s->GetParamNbValues(paramId) <= 0 || s->mHorizontal != 0 || s->mFollowMouse || s->getHeight() <= 0)
-        return ISlider::kNoSensitivity;
+        return ISlider::kUseDefaultSensitivity;
     return 0.5f / static_cast<float>(s->getHeight());
 }
 

@@ -98,7 +98,7 @@ std::string WithFaderRandomAndTooltip::MakeTooltip(float v)
 bool WithFaderRandomAndTooltip::HandleMouseEvent(int kind, const juce::MouseEvent& e, int& paramId)
 {
     ISlider& slider = *GetSlider();
-    if (kind >= ISlider::kDown && kind <= ISlider::kDrag && mDeviationParamIdx != -1 &&
+    if (kind >= ISlider::kMouseDown && kind <= ISlider::kMouseDrag && mDeviationParamIdx != -1 &&
         paramId == slider.GetPaintedParamId())
         FeatureSupport::Apply(slider, 0.5f, slider.GetParamIdFromIdx(mDeviationParamIdx));
     slider.mTooltipText = MakeTooltip(FeatureSupport::PaintedValue(slider));

@@ -360,18 +360,18 @@ bool WithSecondaryParam::HandleMouseEvent(int kind, const juce::MouseEvent& e, i
     if (paramId != s->GetParamIdFromIdx(0))
         return false;
     const bool m = e.mods.isShiftDown() || e.mods.isRightButtonDown();
-    if (kind == ISlider::kDown && m) {
+    if (kind == ISlider::kMouseDown && m) {
         mSecondaryActive = true;
         if (!mShowBothParams)
             s->SetParamIdxToPaint(mSecondaryParamIdx);
     }
     const bool wasActive = mSecondaryActive;
-    if (kind == ISlider::kUp) {
+    if (kind == ISlider::kMouseUp) {
         if (mSecondaryActive && !mShowBothParams)
             s->SetParamIdxToPaint(0);
         mSecondaryActive = false;
     }
-    if (wasActive || (m && (kind == ISlider::kUp || kind == ISlider::kDoubleClick)))
+    if (wasActive || (m && (kind == ISlider::kMouseUp || kind == ISlider::kMouseDoubleClick)))
         paramId = s->GetParamIdFromIdx(mSecondaryParamIdx);
     return false;
 }
@@ -381,7 +381,7 @@ float WithSecondaryParam::GetDragSensitivity(const juce::MouseEvent& e, int para
     ISlider* s = GetSlider();
     if (paramId == s->GetParamIdFromIdx(mSecondaryParamIdx) && !e.mods.isCtrlDown())
         return s->mSensitivity;
-    return ISlider::kNoSensitivity;
+    return ISlider::kUseDefaultSensitivity;
 }
 
 void WithSecondaryParam::PaintContent(juce::Graphics& g)

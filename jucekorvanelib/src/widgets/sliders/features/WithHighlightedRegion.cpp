@@ -174,12 +174,12 @@ bool WithHighlightedRegion::HandleMouseEvent(int kind, const juce::MouseEvent& e
     const int regionId = slider.GetParamIdFromIdx(mRegionParamIdx);
     const bool upper = !e.mods.isShiftDown() && !e.mods.isRightButtonDown();
     switch (kind) {
-    case ISlider::kDown:
+    case ISlider::kMouseDown:
         slider.BeginDrag(e, regionId, upper ? r.to : r.from);
         mDraggingLowerBound = !upper;
         return true;
-    case ISlider::kDrag:
-    case ISlider::kWheelDrag: {
+    case ISlider::kMouseDrag:
+    case ISlider::kMouseWheelDrag: {
         const bool restart = mDraggingLowerBound != !upper;
         if (upper) {
             r.to = slider.DragTo(e, regionId, r.to, 0.004f, false, restart);
@@ -200,7 +200,7 @@ bool WithHighlightedRegion::HandleMouseEvent(int kind, const juce::MouseEvent& e
         mDraggingLowerBound = !upper;
         return true;
     }
-    case ISlider::kDoubleClick: {
+    case ISlider::kMouseDoubleClick: {
         const float v = FeatureSupport::ValueAt(slider, 0);
         HighlightRegion n{v, std::min(v + 0.25f, 1.0f)};
         if (n.to == 1.0f)

@@ -235,11 +235,11 @@ bool WithMagnetism::HandleMouseEvent(int kind, const juce::MouseEvent&, int& par
         return false;
     }
     const float v = FeatureSupport::PaintedValue(*s);
-    if (kind == ISlider::kDown) {
+    if (kind == ISlider::kMouseDown) {
         mValueAtPress = v;
         mAtDragStart = true;
         mJustLeftDragStart = false;
-    } else if (kind == ISlider::kDrag) {
+    } else if (kind == ISlider::kMouseDrag) {
         if (!(mAtDragStart && v == mValueAtPress)) {
             mJustLeftDragStart = mAtDragStart;
             mAtDragStart = false;
@@ -248,11 +248,11 @@ bool WithMagnetism::HandleMouseEvent(int kind, const juce::MouseEvent&, int& par
     return false;
 }
 
-std::pair<float, bool> WithMagnetism::ComputeNewValue(float u, float d, int paramId)
+SliderNewValue WithMagnetism::ComputeNewValue(float u, float d, int paramId)
 {
     ISlider* s = GetSlider();
     if (paramId != s->GetPaintedParamId())
-        return {-1.0f, false};
+        return {ISlider::kNewValueNotHandled, false};
     const Zone* z0 = FindZoneByValue(u);
     float p = u;
     if (z0 != nullptr) {

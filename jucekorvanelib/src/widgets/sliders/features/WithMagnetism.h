@@ -42,7 +42,7 @@ public:
     void SetAttributes(const XmlNode* node, const std::string& name, SShared& shared);
     bool HandleMouseEvent(int kind, const juce::MouseEvent& e, int& paramId);
     bool HandleMouseWheel(const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel, int& paramId);
-    std::pair<float, bool> ComputeNewValue(float base, float delta, int paramId);
+    SliderNewValue ComputeNewValue(float base, float delta, int paramId);
     void GetValueText(std::string& out, float normalized) override;
     void GetParamDisplayInfos(std::vector<TooltipContent>& list);
     const Zone* FindZoneByValue(float x) const;

@@ -201,16 +201,16 @@ bool WithModulationDisplay::HandleMouseEvent(int, const juce::MouseEvent& e, int
 float WithModulationDisplay::GetDragSensitivity(const juce::MouseEvent& e, int paramId)
 {
     if (!mAssignMode || paramId != AmountId())
-        return ISlider::kNoSensitivity;
+        return ISlider::kUseDefaultSensitivity;
     if (!e.mods.isCtrlDown() && !e.mods.isRightButtonDown())
         return mModReverse ? -(1.0f / 375.0f) : 1.0f / 375.0f;
-    return mModReverse ? -ISlider::kNoSensitivity : ISlider::kNoSensitivity;
+    return mModReverse ? -ISlider::kUseDefaultSensitivity : ISlider::kUseDefaultSensitivity;
 }
 
-std::pair<float, bool> WithModulationDisplay::ComputeNewValue(float v, float d, int paramId)
+SliderNewValue WithModulationDisplay::ComputeNewValue(float v, float d, int paramId)
 {
     if (paramId != AmountId() || mDeadZone == 0.0f)
-        return {-1.0f, false};
+        return {ISlider::kNewValueNotHandled, false};
     float n = v + d;
     const float dz = mDeadZone;
     bool re = false;

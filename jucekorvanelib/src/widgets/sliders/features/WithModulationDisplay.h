@@ -24,7 +24,7 @@ public:
     void PaintContent(juce::Graphics& g);
     bool HandleMouseEvent(int kind, const juce::MouseEvent& e, int& paramId);
     float GetDragSensitivity(const juce::MouseEvent& e, int paramId);
-    std::pair<float, bool> ComputeNewValue(float base, float delta, int paramId);
+    SliderNewValue ComputeNewValue(float base, float delta, int paramId);
     void UpdateViewFromModel(int paramId);
     void GetParamDisplayInfos(std::vector<TooltipContent>& list);
 

@@ -21,9 +21,9 @@ void WithMouseDownParam::SetAttributes(const XmlNode*, const std::string& name, 
 bool WithMouseDownParam::HandleMouseEvent(int kind, const juce::MouseEvent&, int&)
 {
     ISlider& slider = *GetSlider();
-    if (slider.GetEntries().size() <= 1 || (kind != ISlider::kDown && kind != ISlider::kUp))
+    if (slider.GetEntries().size() <= 1 || (kind != ISlider::kMouseDown && kind != ISlider::kMouseUp))
         return false;
-    slider.ApplyDelta(kind == ISlider::kDown ? 1.0f : 0.0f, slider.GetParamIdFromIdx(mMouseDownParamIdx));
+    slider.ApplyDelta(kind == ISlider::kMouseDown ? 1.0f : 0.0f, slider.GetParamIdFromIdx(mMouseDownParamIdx));
     return false;
 }
 

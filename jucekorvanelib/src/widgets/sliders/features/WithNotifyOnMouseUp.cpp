@@ -22,12 +22,12 @@ bool WithNotifyOnMouseUp::HandleMouseEvent(int kind, const juce::MouseEvent&, in
 {
     ISlider& slider = *GetSlider();
     const int target = slider.GetParamIdFromIdx(mTargetParamIdx);
-    if (kind == ISlider::kUp) {
+    if (kind == ISlider::kMouseUp) {
         FeatureSupport::Apply(slider, slider.GetSliderValue(paramId), target);
         slider.GetParameterController(paramId)->EndGesture();
         return true;
     }
-    if (kind == ISlider::kDoubleClick)
+    if (kind == ISlider::kMouseDoubleClick)
         FeatureSupport::Apply(slider, slider.GetParamDefaultValue(paramId), target);
     return false;
 }

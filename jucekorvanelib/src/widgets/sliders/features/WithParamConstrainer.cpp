@@ -47,12 +47,12 @@ void WithParamConstrainer::UpdateViewFromModel(int paramId)
         mLowerLimit = FeatureSupport::ValueAt(slider, mLowerParamIdx) + mLowerMargin;
 }
 
-std::pair<float, bool> WithParamConstrainer::ComputeNewValue(float base, float delta, int paramId)
+SliderNewValue WithParamConstrainer::ComputeNewValue(float base, float delta, int paramId)
 {
     ISlider& slider = *GetSlider();
     if ((mUpperParamIdx != -1 && paramId == slider.GetParamIdFromIdx(mUpperParamIdx)) ||
         (mLowerParamIdx != -1 && paramId == slider.GetParamIdFromIdx(mLowerParamIdx)))
-        return {-1.0f, false};
+        return {ISlider::kNewValueNotHandled, false};
     // The upper limit first: a lower limit above the upper one wins.
     return {std::max(std::min(base + delta, mUpperLimit), mLowerLimit), false};
 }

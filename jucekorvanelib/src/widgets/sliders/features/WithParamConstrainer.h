@@ -15,7 +15,7 @@ public:
     static void DescribeAttributes(AttributeDescriptionMap& m);
     void SetAttributes(const XmlNode* node, const std::string& name, SShared& shared, const SliderParameters& params);
     void UpdateViewFromModel(int paramId);
-    std::pair<float, bool> ComputeNewValue(float base, float delta, int paramId);
+    SliderNewValue ComputeNewValue(float base, float delta, int paramId);
     // Used by panels that pair a minimum and a maximum slider after the build.
     void SetConstrainUpperParamIdx(int index);
     void SetConstrainLowerParamIdx(int index);

@@ -124,11 +124,11 @@ bool WithSwitch::HandleMouseEvent(int kind, const juce::MouseEvent& e, int& para
         return false;
     const float stop = mSwitchOnMin ? 0.0f : 1.0f;
     switch (kind) {
-    case ISlider::kDown:
+    case ISlider::kMouseDown:
         mSwitchAnchor = Pointer(e);
         slider.GetParameterController(switchId)->BeginGesture();
         return false;
-    case ISlider::kUp:
+    case ISlider::kMouseUp:
         if (!e.mouseWasDraggedSinceMouseDown()) {
             mSwitchActive = false;
             FeatureSupport::Apply(slider, mOffState, switchId);
@@ -136,12 +136,12 @@ bool WithSwitch::HandleMouseEvent(int kind, const juce::MouseEvent& e, int& para
         }
         slider.GetParameterController(switchId)->EndGesture();
         return false;
-    case ISlider::kDrag: {
+    case ISlider::kMouseDrag: {
         const float pointer = Pointer(e);
         const float offset = slider.mHorizontal ? pointer - mSwitchAnchor : mSwitchAnchor - pointer;
         const float v = slider.GetSliderValue(paramId);
         const float delta = slider.GetEffectiveSensitivity(e, paramId) * offset;
-        const float n = FeatureSupport::Clamp01(slider.ComputeNewValue(v, delta, paramId).first);
+        const float n = FeatureSupport::Clamp01(slider.ComputeNewValue(v, delta, paramId).value);
         if (!mSwitchActive) {
             if (n != stop || v != stop)
                 FeatureSupport::Apply(slider, n, paramId);
@@ -155,13 +155,13 @@ bool WithSwitch::HandleMouseEvent(int kind, const juce::MouseEvent& e, int& para
         slider.repaint();
         return true;
     }
-    case ISlider::kDoubleClick:
+    case ISlider::kMouseDoubleClick:
         if (mSwitchActive) {
             mSwitchActive = false;
             FeatureSupport::Apply(slider, mOffState, switchId);
         }
         return false;
-    case ISlider::kWheelDrag: {
+    case ISlider::kMouseWheelDrag: {
         const float d = slider.mHorizontal ? e.position.x - slider.mAnchorLocal : slider.mAnchorLocal - e.position.y;
         const float v = slider.GetSliderValue(paramId);
         if (!mSwitchActive) {

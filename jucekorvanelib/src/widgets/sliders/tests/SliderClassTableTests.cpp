@@ -255,6 +255,8 @@ TEST_F(SliderClassTable, EveryClassIsBuiltNamedClonedDescribedAndDestroyed)
             const ISlider& cloneSlider = *clone;
             const ISlider& builtSlider = *slider;
             EXPECT_EQ(typeid(cloneSlider), typeid(builtSlider));
+            // Both answer a view of the combination's one constant, not a copy.
+            EXPECT_EQ(clone->GetComboName().data(), slider->GetComboName().data());
             EXPECT_EQ(clone->getName(), "clone");
 
             // The view's entries, "type", then the entries of each feature.
@@ -349,9 +351,9 @@ TEST_F(SliderClassTable, EveryClassIdle)
                 int kind;
                 bool taken;
             };
-            for (const Event& ev : {Event{ISlider::kMove, false}, Event{ISlider::kDown, fader},
-                                    Event{ISlider::kDoubleClick, customReset},
-                                    Event{ISlider::kUp, HasAny(c, {"WithNotifyOnMouseUp"})}}) {
+            for (const Event& ev : {Event{ISlider::kMouseMove, false}, Event{ISlider::kMouseDown, fader},
+                                    Event{ISlider::kMouseDoubleClick, customReset},
+                                    Event{ISlider::kMouseUp, HasAny(c, {"WithNotifyOnMouseUp"})}}) {
                 int id = 0;
                 EXPECT_EQ(slider->HandleMouseEvent(ev.kind, e, id), ev.taken) << ev.kind;
                 EXPECT_EQ(id, 0) << ev.kind;
@@ -627,7 +629,7 @@ TEST_F(SliderClassTable, CentredKnobAndItsFeatures)
         }
         mod->SetAssignMode(c.assignAtPress);
         int id = 0;
-        EXPECT_EQ(slider->HandleMouseEvent(ISlider::kDown, Mouse(*slider, 32, 32), id), c.handled);
+        EXPECT_EQ(slider->HandleMouseEvent(ISlider::kMouseDown, Mouse(*slider, 32, 32), id), c.handled);
         if (c.id != -1) {
             EXPECT_EQ(id, c.id);
         }
@@ -666,7 +668,7 @@ TEST_F(SliderClassTable, AKnobWhoseFeaturesClaimNothingHasNoZones)
     // A press in the middle reaches the fader, which jumps to the pointer.
     slider->mouseMove(Mouse(*slider, 32, 32));
     int id = 0;
-    EXPECT_TRUE(slider->HandleMouseEvent(ISlider::kDown, Mouse(*slider, 32, 32), id));
+    EXPECT_TRUE(slider->HandleMouseEvent(ISlider::kMouseDown, Mouse(*slider, 32, 32), id));
     EXPECT_FALSE(P(0).writes.empty());
 }
 
@@ -952,7 +954,7 @@ TEST_F(SliderClassTable, SumAndFadeTakeNoEvent)
             auto slider = BuildFull(view, type);
             slider->setBounds(0, 0, 64, 64);
             const juce::MouseEvent e = Mouse(*slider, 32, 32);
-            for (int kind = ISlider::kDown; kind <= ISlider::kMove; ++kind) {
+            for (int kind = ISlider::kMouseDown; kind <= ISlider::kMouseMove; ++kind) {
                 int id = 0;
                 EXPECT_FALSE(slider->HandleMouseEvent(kind, e, id)) << kind;
                 EXPECT_EQ(id, 0) << kind;
@@ -984,7 +986,7 @@ TEST_F(SliderClassTable, ViewsOverruleRedirections)
         EXPECT_EQ(dynamic_cast<SoftBar&>(*bar).GetHoverState(), c.zone);
         mod.SetAssignMode(true);
         int id = 0;
-        EXPECT_FALSE(bar->HandleMouseEvent(ISlider::kDown, Mouse(*bar, 10, 50), id));
+        EXPECT_FALSE(bar->HandleMouseEvent(ISlider::kMouseDown, Mouse(*bar, 10, 50), id));
         EXPECT_EQ(id, c.id);
     }
 
@@ -1002,7 +1004,7 @@ TEST_F(SliderClassTable, ViewsOverruleRedirections)
         SCOPED_TRACE(p.x);
         text->mouseDown(Mouse(*text, static_cast<float>(p.x), 20));
         int id = 0;
-        EXPECT_FALSE(text->HandleMouseEvent(ISlider::kDrag, Mouse(*text, static_cast<float>(p.x), 10), id));
+        EXPECT_FALSE(text->HandleMouseEvent(ISlider::kMouseDrag, Mouse(*text, static_cast<float>(p.x), 10), id));
         EXPECT_EQ(id, p.id);
         text->mouseUp(Mouse(*text, static_cast<float>(p.x), 10));
     }
@@ -1367,8 +1369,8 @@ TEST_F(SliderClassTable, FadeAndFoldTimesThroughTheDescription)
 // throws).
 struct ProbeAnswers
 {
-    float sensitivity = ISlider::kNoSensitivity;
-    std::pair<float, bool> value{-1.0f, false};
+    float sensitivity = ISlider::kUseDefaultSensitivity;
+    SliderNewValue value{-1.0f, false};
     int redirectTo = -2;  // another id for every event when >= -1
     int throwOn = -1;     // the event kind that throws
     std::pair<int, int> position{INT_MAX, INT_MAX};
@@ -1394,7 +1396,7 @@ public:
         gAsked.push_back("s" + std::to_string(N));
         return gAnswers[N].sensitivity;
     }
-    std::pair<float, bool> ComputeNewValue(float, float, int)
+    SliderNewValue ComputeNewValue(float, float, int)
     {
         gAsked.push_back("v" + std::to_string(N));
         return gAnswers[N].value;
@@ -1501,7 +1503,7 @@ TEST_F(ProbeChain, NewValueChain)
 {
     struct Case
     {
-        std::pair<float, bool> first, second, expected;
+        SliderNewValue first, second, expected;
         std::vector<std::string> asked;
     };
     const std::vector<Case> cases = {
@@ -1515,13 +1517,13 @@ TEST_F(ProbeChain, NewValueChain)
         {{-0.3f, true}, {0.4f, false}, {-0.3f, true}, {"v0"}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.first.first) + " then " + std::to_string(c.second.first));
+        SCOPED_TRACE(std::to_string(c.first.value) + " then " + std::to_string(c.second.value));
         gAsked.clear();
         gAnswers[0].value = c.first;
         gAnswers[1].value = c.second;
-        const std::pair<float, bool> got = slider->ComputeNewValue(0.9f, 0.3f, 0);
-        EXPECT_FLOAT_EQ(got.first, c.expected.first);
-        EXPECT_EQ(got.second, c.expected.second);
+        const SliderNewValue got = slider->ComputeNewValue(0.9f, 0.3f, 0);
+        EXPECT_FLOAT_EQ(got.value, c.expected.value);
+        EXPECT_EQ(got.restartDrag, c.expected.restartDrag);
         EXPECT_EQ(gAsked, c.asked);
     }
 }
@@ -1618,10 +1620,10 @@ TEST_F(ProbeChain, FailingFeatureIsLoggedAndEndsTheGesture)
     };
     // A move fails twice on a bar: in the handler and in the bar's hover probe.
     const std::vector<Case> cases = {
-        {ISlider::kDown, "mouseDown failed : probe refused", 1, {}},
-        {ISlider::kDrag, "mouseDrag failed : probe refused", 1, {"begin", "end"}},
-        {ISlider::kUp, "mouseUp failed : probe refused", 1, {"begin", "set", "end"}},
-        {ISlider::kMove, "mouseMove failed : probe refused", 2, {"begin", "end"}},
+        {ISlider::kMouseDown, "mouseDown failed : probe refused", 1, {}},
+        {ISlider::kMouseDrag, "mouseDrag failed : probe refused", 1, {"begin", "end"}},
+        {ISlider::kMouseUp, "mouseUp failed : probe refused", 1, {"begin", "set", "end"}},
+        {ISlider::kMouseMove, "mouseMove failed : probe refused", 2, {"begin", "end"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.where);
@@ -1645,8 +1647,8 @@ TEST_F(ProbeChain, FailingFeatureIsLoggedAndEndsTheGesture)
     slider->mouseUp(Mouse(*slider, 10, 30));
     EXPECT_EQ(P(0).journal, (std::vector<std::string>{"begin", "set", "end"}));
     // The events that begin no gesture.
-    for (int kind : {static_cast<int>(ISlider::kEnterExit), static_cast<int>(ISlider::kDoubleClick),
-                     static_cast<int>(ISlider::kWheelDrag)}) {
+    for (int kind : {static_cast<int>(ISlider::kMouseEnterExit), static_cast<int>(ISlider::kMouseDoubleClick),
+                     static_cast<int>(ISlider::kMouseWheelDrag)}) {
         SCOPED_TRACE(kind);
         P(0) = Param();
         gAnswers[1].throwOn = kind;
@@ -1657,7 +1659,7 @@ TEST_F(ProbeChain, FailingFeatureIsLoggedAndEndsTheGesture)
             slider->mouseWheelMove(WheelEvent(*slider), Wheel());
             slider->mouseExit(Mouse(*slider, 10, 50));
         });
-        EXPECT_EQ(log.Count("failed : probe refused"), kind == ISlider::kEnterExit ? 2 : 1)
+        EXPECT_EQ(log.Count("failed : probe refused"), kind == ISlider::kMouseEnterExit ? 2 : 1)
             << ::testing::PrintToString(log.lines);
         EXPECT_EQ(std::count(P(0).journal.begin(), P(0).journal.end(), "begin"), 0);
     }

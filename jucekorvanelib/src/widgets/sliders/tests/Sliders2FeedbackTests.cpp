@@ -233,9 +233,9 @@ TEST_F(Sliders2Fixture, ModulationDeadZones)
     }
     // Below 0.275 unstuck, the amount follows again.
     P(0).value = 0.3f;
-    EXPECT_NEAR(mod->ComputeNewValue(0.35f, -0.1f, 1).first, 0.325f, 1e-5f);
+    EXPECT_NEAR(mod->ComputeNewValue(0.35f, -0.1f, 1).value, 0.325f, 1e-5f);
     auto plain = Build(ModXml("mod-dead-zone=\"0\""));
-    EXPECT_FLOAT_EQ(dynamic_cast<WithModulationDisplay*>(plain.get())->ComputeNewValue(0.6f, -0.2f, 1).first, -1.0f);
+    EXPECT_FLOAT_EQ(dynamic_cast<WithModulationDisplay*>(plain.get())->ComputeNewValue(0.6f, -0.2f, 1).value, -1.0f);
 }
 
 TEST_F(Sliders2Fixture, ModulationReverseTextsAndAlwaysOn)

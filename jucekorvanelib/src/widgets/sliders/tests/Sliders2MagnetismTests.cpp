@@ -83,7 +83,7 @@ TEST_F(Sliders2Fixture, ComputeNewValueWrapsOverTheDragSpace)
     // 0.9 lies at 1.0 in a drag space of 1.1; 1.3 wraps to 0.2.
     EXPECT_NEAR(v, 0.2f, 1e-5f);
     EXPECT_FALSE(reanchor);
-    EXPECT_FLOAT_EQ(m.ComputeNewValue(0.5f, 0.0f, 7).first, -1.0f);  // another parameter: no opinion
+    EXPECT_FLOAT_EQ(m.ComputeNewValue(0.5f, 0.0f, 7).value, -1.0f);  // another parameter: no opinion
 }
 
 TEST_F(Sliders2Fixture, WheelJumpsBetweenMagnets)
@@ -222,9 +222,9 @@ TEST_F(Sliders2Fixture, MagnetWithoutSkipStartsFromItsMiddle)
     EXPECT_NEAR(m.mZones[2].to, 1.2f, 1e-6f);
     // From the middle (0.5 on the path) a drag of 0.05 stays on the magnet,
     // one of 0.15 leaves it by 0.05.
-    EXPECT_FLOAT_EQ(m.ComputeNewValue(0.4f, 0.05f, 0).first, 0.4f);
-    EXPECT_NEAR(m.ComputeNewValue(0.4f, 0.15f, 0).first, 0.45f, 1e-5f);
-    EXPECT_NEAR(m.ComputeNewValue(0.4f, -0.15f, 0).first, 0.35f, 1e-5f);
+    EXPECT_FLOAT_EQ(m.ComputeNewValue(0.4f, 0.05f, 0).value, 0.4f);
+    EXPECT_NEAR(m.ComputeNewValue(0.4f, 0.15f, 0).value, 0.45f, 1e-5f);
+    EXPECT_NEAR(m.ComputeNewValue(0.4f, -0.15f, 0).value, 0.35f, 1e-5f);
 }
 
 // The zones of an element and of its style: zones of both in document

@@ -257,7 +257,7 @@ TEST_F(Sliders2Fixture, TextSliderKeyboardEntry)
     slider->UpdateAfterChildrenLoading();
     EXPECT_FALSE(text->GetEditor().isVisible());
     int id = 0;
-    text->HandleMouseEvent(ISlider::kDown, Mouse(*slider, 5, 5), id);
+    text->HandleMouseEvent(ISlider::kMouseDown, Mouse(*slider, 5, 5), id);
     EXPECT_TRUE(text->mHasFocus);
     EXPECT_TRUE(slider->keyPressed(juce::KeyPress('7', 0, '7')));
     text->textEditorTextChanged(text->GetEditor());  // the editor's change notice
@@ -270,7 +270,7 @@ TEST_F(Sliders2Fixture, TextSliderKeyboardEntry)
     EXPECT_FALSE(text->mHasFocus);
     EXPECT_TRUE(text->GetEditor().getText().isEmpty());
     // A key outside the filter leaves the focused state.
-    text->HandleMouseEvent(ISlider::kDown, Mouse(*slider, 5, 5), id);
+    text->HandleMouseEvent(ISlider::kMouseDown, Mouse(*slider, 5, 5), id);
     slider->keyPressed(juce::KeyPress('x', 0, 'x'));
     EXPECT_FALSE(text->mHasFocus);
 }
@@ -285,7 +285,7 @@ TEST_F(Sliders2Fixture, ATextSliderTakesTheFocusEvenWhenAFeatureTookThePress)
     slider->setBounds(0, 0, 80, 20);
     slider->UpdateAfterChildrenLoading();
     int id = slider->GetPaintedParamId();
-    EXPECT_TRUE(slider->HandleMouseEvent(ISlider::kDown, Mouse(*slider, 78, 5), id)) << "the fader took the press";
+    EXPECT_TRUE(slider->HandleMouseEvent(ISlider::kMouseDown, Mouse(*slider, 78, 5), id)) << "the fader took the press";
     EXPECT_TRUE(text->mHasFocus);
 }
 

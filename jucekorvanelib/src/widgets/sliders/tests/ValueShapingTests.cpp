@@ -100,7 +100,7 @@ TEST_F(Sliders3Fixture, DiscretizationOnlyWhileTheModifierIsHeld)
     }
     juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
     // A zero delta never moves a value lying between steps.
-    EXPECT_EQ(slider->ComputeNewValue(0.3f, 0.0f, 0).first, 0.3f);
+    EXPECT_EQ(slider->ComputeNewValue(0.3f, 0.0f, 0).value, 0.3f);
 }
 
 // Five steps on a display of 0..100 (steps of 25): the new value and whether
@@ -118,9 +118,9 @@ TEST_F(Sliders3Fixture, DiscretizationStepsFromTheValuesOwnStep)
                           Case{0.4f, 0.05f, 0.5f, false}, Case{0.5f, -0.14f, 0.25f, true},
                           Case{0.4f, 0.0f, 0.4f, false}}) {
         SCOPED_TRACE(std::to_string(c.base) + " + " + std::to_string(c.delta));
-        const std::pair<float, bool> r = slider->ComputeNewValue(c.base, c.delta, 0);
-        EXPECT_NEAR(r.first, c.expected, 1e-5);
-        EXPECT_EQ(r.second, c.changed);
+        const SliderNewValue r = slider->ComputeNewValue(c.base, c.delta, 0);
+        EXPECT_NEAR(r.value, c.expected, 1e-5);
+        EXPECT_EQ(r.restartDrag, c.changed);
     }
 }
 

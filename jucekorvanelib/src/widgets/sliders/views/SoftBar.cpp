@@ -370,7 +370,7 @@ void SoftBar::mouseMove(const juce::MouseEvent& e)
         int p = p0;
         const int saved = mHoverState;
         mHoverState = 0;
-        HandleMouseEvent(kMove, e, p);
+        HandleMouseEvent(kMouseMove, e, p);
         mHoverState = saved;
         int state = 0;
         if (p == p0) {

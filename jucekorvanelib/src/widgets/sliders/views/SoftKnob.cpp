@@ -865,7 +865,7 @@ void SoftKnob::mouseMove(const juce::MouseEvent& e)
         int p = p0;
         const int saved = mHoverZone;
         mHoverZone = 2;
-        HandleMouseEvent(kMove, e, p);
+        HandleMouseEvent(kMouseMove, e, p);
         mHoverZone = saved;
         // Features that name no other parameter here: no split of the knob.
         int zone = 2;

@@ -567,7 +567,7 @@ void TextSlider::mouseMagnify(const juce::MouseEvent& e, float scale)
 
 bool TextSlider::HandleMouseEvent(int kind, const juce::MouseEvent&, int&)
 {
-    if (kind == kDown && mKbdEditable && !(mHasFocus && hasKeyboardFocus(true))) {
+    if (kind == kMouseDown && mKbdEditable && !(mHasFocus && hasKeyboardFocus(true))) {
         mTextEditor->clear();
         setWantsKeyboardFocus(true);
         grabKeyboardFocus();
