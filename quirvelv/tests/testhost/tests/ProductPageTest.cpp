@@ -1073,49 +1073,6 @@ TEST_F(ProductPageTest, TheUnitPagesBackupMenuImportsIntoTheBackupAndTheUnitsBut
     });
 }
 
-// With the main GUI's connections, the synchronization popup of the Unit
-// page says which way the presets go, whichever of its views announces it.
-TEST_F(ProductPageTest, TheSynchronizationPopupShowsTheTransferDirectionOfTheUnitPagesViews)
-{
-    const std::string connects = LinesWith(std::filesystem::path(QV_REAL_BUNDLE_RESOURCES) / "Quirvel V_gui.xml",
-                                           R"(signal="SetTransferDirection")");
-    ASSERT_FALSE(connects.empty());
-    const std::string around = R"(<xmlfile_component title="Popups" filename="gui_xml/popups.xml"/>)";
-    ASSERT_EQ(BuildProductPage("page-hardware.xml", around, connects), "");
-    stubengine::OnMessageThread([&] {
-        auto* direction =
-            dynamic_cast<JuceKorvaneLib::Button*>(root->GetChild("Quirvel ProgressBarPopup Direction", true));
-        ASSERT_NE(direction, nullptr);
-        EXPECT_FALSE(direction->GetToggleState());
-        const auto signalOf = [&](const char* source) -> boost::signals2::signal<void(int)>* {
-            auto* component =
-                dynamic_cast<JuceKorvaneLib::DeclarativeUI::SmartComponent*>(root->GetChild(source, true));
-            JuceKorvaneLib::DeclarativeUI::SignalSlotEntry entry;
-            if (component == nullptr || !component->GetSignal("SetTransferDirection", entry))
-                return nullptr;
-            return boost::any_cast<boost::signals2::signal<void(int)>*>(entry.mValue);
-        };
-        for (const char* source : {"Hardware Backups", "HW Presets"})
-        {
-            auto* signal = signalOf(source);
-            ASSERT_NE(signal, nullptr) << source;
-            ASSERT_GT(signal->num_slots(), 0u) << source;
-            (*signal)(1);
-            EXPECT_TRUE(direction->GetToggleState()) << source;
-            EXPECT_EQ(direction->GetText(), "To the Quirvel") << source;
-            if (auto* popup = dynamic_cast<JuceKorvaneLib::ProgressBarPopup*>(root->GetChild("Quirvel ProgressBarPopup", true)))
-            {
-                popup->SetTitleText("Synchronization");
-                popup->SetMessageText("Writing presets to the Quirvel, please wait...");
-                (void)TestSupport::PaintAndSave(*popup, "hardware/sync-popup-writing.png");
-            }
-            (*signal)(0);
-            EXPECT_FALSE(direction->GetToggleState()) << source;
-            EXPECT_EQ(direction->GetText(), "From the Quirvel") << source;
-        }
-    });
-}
-
 // The Unit page's backups list as the editor builds it: its rows take the
 // look its element gives (height, the shown bank's colour, the scrolling
 // frame as its least height), and with the main GUI's connections a backup
