@@ -178,9 +178,10 @@ TEST_F(BridgeVst2Host, EachPacketIsOneEventCallBeforeTheBlock)
     std::vector<AAX_CMidiPacket> packets{aaxstub::Packet(0x90, 60, 100, 0), aaxstub::Packet(0x90, 64, 100, 5),
                                          aaxstub::Packet(0x80, 60, 0, 9)};
     packets[0].mIsImmediate = true;
-    // With "midi" at error, the packets write no line: theirs is a trace.
+    // The packets go by on the audio thread, which writes no log line, even
+    // with every "midi" line switched on.
     const std::string folder = Korvane::TestSupport::MakeTempFolder("aaxbridge_midi");
-    std::ofstream(folder + "/log.conf") << "ExtendedFilename 0\nOutputFile " << folder << "/midi.log\nmidi error\n";
+    std::ofstream(folder + "/log.conf") << "ExtendedFilename 0\nOutputFile " << folder << "/midi.log\nmidi debug\n";
     CLog::InitLog(folder + "/log.conf", "");
     aaxstub::BridgeBlock block(*parameters, 64, packets);
     block.Render();

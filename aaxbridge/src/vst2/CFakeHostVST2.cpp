@@ -309,8 +309,6 @@ void CFakeHostVST2::PushInputEvents(AAX_IMIDINode* node)
     for (uint32_t i = 0; i < stream->mBufferSize; ++i)
     {
         const AAX_CMidiPacket& packet = stream->mBuffer[i];
-        // One line per packet: a trace, not an error.
-        CLog::Log("midi", kLogDebug, "VST2 > Push Input Event... NdNode = ", stream->mBufferSize);
         mEventList.numEvents = 1;
         mEventList.events[0] = reinterpret_cast<VstEvent*>(mMidiEvent.get());
         mMidiEvent->type = kVstMidiType;
