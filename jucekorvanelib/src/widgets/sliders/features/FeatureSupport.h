@@ -34,7 +34,9 @@ inline bool SameValue(float a, float b)
 }
 
 // An attribute description entry reading and writing a feature's field; the
-// setter stores a changed value only (with a repaint when asked).
+// setter stores a changed value only (with a repaint when asked). The entry
+// reaches the feature by a reference cast: asked of an object without that
+// feature it throws std::bad_cast.
 template <class F, class T>
 void AddField(AttributeDescriptionMap& m, std::string_view name, T F::*field, AttributeType type,
               AttributeValue def, bool repaint = false)
@@ -43,24 +45,16 @@ void AddField(AttributeDescriptionMap& m, std::string_view name, T F::*field, At
     d.type = type;
     d.defaultValue = std::move(def);
     d.getter = [field](const AttributesHolder& h) -> AttributeValue {
-        const F* f = dynamic_cast<const F*>(&h);
-        if (f == nullptr)
-            return {};
-        if constexpr (std::is_same_v<T, juce::Colour> || std::is_same_v<T, std::string>)
-            return AttributeValue(f->*field);
-        else
-            return AttributeValue(f->*field);
+        return AttributeValue(dynamic_cast<const F&>(h).*field);
     };
     d.setter = [field, repaint](AttributesHolder& h, const AttributeValue& v) {
-        F* f = dynamic_cast<F*>(&h);
-        if (f == nullptr)
-            return;
+        F& f = dynamic_cast<F&>(h);
         const T value = static_cast<T>(v);
-        if (f->*field == value)
+        if (f.*field == value)
             return;
-        f->*field = value;
+        f.*field = value;
         if (repaint)
-            f->GetSlider()->repaint();
+            f.GetSlider()->repaint();
     };
     m.AddAttribute(name, std::move(d));
 }

@@ -23,7 +23,7 @@ void WithDiscretization::DescribeAttributes(AttributeDescriptionMap& m)
 void WithDiscretization::SetAttributes(const XmlNode* node, const std::string&, SShared& shared)
 {
     SliderAttributeReader r(node, shared);
-    mNbSteps = r.Int("steps", -1);
+    mNbSteps = r.Int("steps", mNbSteps);
     mOnlyOnModifiers =
         ISlider::GetMouseModifiersAttribute("apply-discretization-only-on", r.node, r.style, mOnlyOnModifiers, shared);
     GetSlider()->RegisterSlot<void(int)>("SetNbDiscretizationSteps",

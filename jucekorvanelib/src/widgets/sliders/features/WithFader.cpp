@@ -68,15 +68,13 @@ void WithFader::DescribeAttributes(AttributeDescriptionMap& m)
         image.defaultValue = AttributeValue(std::string());
         image.flags = AttributeDescription::NamedImage;
         image.getter = [k](const AttributesHolder& h) -> AttributeValue {
-            const auto* f = dynamic_cast<const WithFader*>(&h);
-            return AttributeValue(f ? f->GetSlider()->GetImagePath(k) : std::string());
+            return AttributeValue(dynamic_cast<const WithFader&>(h).GetSlider()->GetImagePath(k));
         };
         image.setter = [k](AttributesHolder& h, const AttributeValue& v) {
-            if (auto* f = dynamic_cast<WithFader*>(&h)) {
-                const std::string& path = v;
-                f->GetSlider()->SetImage(k, path);
-                f->GetSlider()->repaint();
-            }
+            ISlider* slider = dynamic_cast<WithFader&>(h).GetSlider();
+            const std::string& path = v;
+            slider->SetImage(k, path);
+            slider->repaint();
         };
         m.AddAttribute(key, std::move(image));
     }
@@ -87,16 +85,14 @@ void WithFader::DescribeAttributes(AttributeDescriptionMap& m)
     shape.type = T::Int;
     shape.defaultValue = AttributeValue(0);
     shape.getter = [](const AttributesHolder& h) -> AttributeValue {
-        const auto* f = dynamic_cast<const WithFader*>(&h);
-        return f ? AttributeValue(f->mShape) : AttributeValue(0);
+        return AttributeValue(dynamic_cast<const WithFader&>(h).mShape);
     };
     shape.setter = [](AttributesHolder& h, const AttributeValue& v) {
-        if (auto* f = dynamic_cast<WithFader*>(&h)) {
-            const int s = static_cast<int>(v);
-            if (s != f->mShape) {
-                f->mShape = s;
-                f->GetSlider()->repaint();
-            }
+        WithFader& f = dynamic_cast<WithFader&>(h);
+        const int s = static_cast<int>(v);
+        if (s != f.mShape) {
+            f.mShape = s;
+            f.GetSlider()->repaint();
         }
     };
     shape.parser = [](const std::string& text, const std::string& context) -> AttributeValue {

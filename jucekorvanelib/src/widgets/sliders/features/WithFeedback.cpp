@@ -56,12 +56,13 @@ void WithFeedback::DescribeAttributes(AttributeDescriptionMap& m)
     type.type = T::Int;
     type.defaultValue = AttributeValue(0);
     type.getter = [](const AttributesHolder& h) -> AttributeValue {
-        const auto* f = dynamic_cast<const WithFeedback*>(&h);
-        return AttributeValue(f ? static_cast<int>(f->mDataType) : 0);
+        return AttributeValue(static_cast<int>(dynamic_cast<const WithFeedback&>(h).mDataType));
     };
     type.setter = [](AttributesHolder& h, const AttributeValue& v) {
-        if (auto* f = dynamic_cast<WithFeedback*>(&h))
-            f->mDataType = static_cast<int>(v) == 1 ? FeedbackDataType::Byte : FeedbackDataType::Float;
+        WithFeedback& f = dynamic_cast<WithFeedback&>(h);
+        const FeedbackDataType type = static_cast<int>(v) == 1 ? FeedbackDataType::Byte : FeedbackDataType::Float;
+        if (type != f.mDataType)
+            f.mDataType = type;
     };
     type.parser = [](const std::string& text, const std::string& context) -> AttributeValue {
         return AttributeValue(static_cast<int>(ParseDataType(text, context)));

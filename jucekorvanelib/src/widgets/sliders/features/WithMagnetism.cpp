@@ -284,7 +284,7 @@ SliderNewValue WithMagnetism::ComputeNewValue(float u, float d, int paramId)
 
 bool WithMagnetism::HandleMouseWheel(const juce::MouseEvent&, const juce::MouseWheelDetails& wheel, int&)
 {
-    if (wheel.isInertial || wheel.deltaY == 0.0f)
+    if (wheel.isInertial || wheel.deltaY == 0.0f || std::isnan(wheel.deltaY))
         return false;
     const float delta = wheel.isReversed ? -wheel.deltaY : wheel.deltaY;
     const bool up = delta > 0.0f;

@@ -17,7 +17,9 @@ public:
     float GetDragSensitivity(const juce::MouseEvent& e, int paramId);
 
     bool mBipolarSensitivity = false;
-    MappingTools::MappingHolder mSensitivityMapping{0.0f, 1.0f, 0, 0.0f};
+    // Until the attributes are read: linear over 0..1, each position its own
+    // sensitivity.
+    MappingTools::MappingHolder mSensitivityMapping{0.0f, 1.0f, 1, 1.0f};
 };
 
 template <>

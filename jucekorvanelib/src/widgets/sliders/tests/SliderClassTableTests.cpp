@@ -1344,6 +1344,30 @@ TEST_F(SliderClassTable, DescriptionsOfChosenClasses)
     EXPECT_EQ(minus(keys("imagetextslider", "fader"), {"type"}), minus(keys("imageslider", "fader"), {"type"}));
 }
 
+// A feature's description entries reach the feature by a reference cast:
+// asked of an object without that feature they throw, where they answered an
+// empty value and wrote nothing.
+TEST_F(SliderClassTable, FeatureEntriesRefuseAnObjectWithoutTheirFeature)
+{
+    struct Case
+    {
+        const char* combo;
+        const char* entry;
+    };
+    std::unique_ptr<ISlider> bare(CreateSliderFromNames("softbar", "", "bare", ISliderAttribute(), &data, {0}));
+    for (const Case& c : {Case{"fader", "fader-size"}, Case{"fader", "fader-image"}, Case{"fader", "fader-shape"},
+                          Case{"feedback", "feedback-data-type"}, Case{"feedback", "feedback-color"},
+                          Case{"ghost", "ghost-color"}, Case{"discretized", "steps"}}) {
+        SCOPED_TRACE(std::string(c.combo) + " " + c.entry);
+        std::unique_ptr<ISlider> own(CreateSliderFromNames("softbar", c.combo, "own", ISliderAttribute(), &data, {0}));
+        const AttributeDescription& d = own->GetAttributeDescriptions().descriptions.at(c.entry);
+        const AttributeValue value = d.getter(*own);
+        EXPECT_NO_THROW(d.setter(*own, value));
+        EXPECT_THROW(d.getter(*bare), std::bad_cast);
+        EXPECT_THROW(d.setter(*bare, value), std::bad_cast);
+    }
+}
+
 // The idle time set beyond what an unsigned number holds fails and keeps
 // the time; the fold duration reads back as it is.
 TEST_F(SliderClassTable, FadeAndFoldTimesThroughTheDescription)

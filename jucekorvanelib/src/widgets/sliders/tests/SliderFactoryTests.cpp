@@ -169,14 +169,14 @@ TEST_F(SliderFixture, ImageSliderFrames)
     }
     // The table 0, 0.5, 1 is the linear relation.
     slider->mFrameCount = 4;
-    slider->mMappingTable = std::make_unique<Korvane::MappingTools::TablePotardMapping>(std::vector<float>{0.0f, 0.5f, 1.0f});
+    slider->mMappingTable.emplace(std::vector<float>{0.0f, 0.5f, 1.0f});
     for (const auto& [value, frame] : cases) {
         P(0).value = value;
         EXPECT_EQ(slider->ComputeFrame(), frame) << "table " << value;
     }
     // Mapping table 0, 0.9, 1 with 2 frames.
     slider->mFrameCount = 2;
-    slider->mMappingTable = std::make_unique<Korvane::MappingTools::TablePotardMapping>(std::vector<float>{0.0f, 0.9f, 1.0f});
+    slider->mMappingTable.emplace(std::vector<float>{0.0f, 0.9f, 1.0f});
     P(0).value = 0.27f;
     EXPECT_EQ(slider->ComputeFrame(), 1);
     P(0).value = 0.3f;

@@ -1,4 +1,6 @@
 // Magnets: zones from XML, drags through them, wheel jumps and zone texts.
+#include <limits>
+
 #include "Sliders2TestSupport.h"
 #include "jucekorvanelib/widgets/sliders/features/WithMagnetism.h"
 
@@ -108,6 +110,11 @@ TEST_F(Sliders2Fixture, WheelJumpsBetweenMagnets)
     juce::MouseWheelDetails inertial = up;
     inertial.isInertial = true;
     EXPECT_FALSE(m.HandleMouseWheel(e, inertial, id));
+    // A movement that is not a number goes nowhere.
+    juce::MouseWheelDetails notANumber{};
+    notANumber.deltaY = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_FALSE(m.HandleMouseWheel(e, notANumber, id));
+    EXPECT_FLOAT_EQ(P(0).value, 0.6f);
 
     // Zones from magnet values continue at the same value: left to the slider.
     auto magnets = Build(kTwoMagnets);

@@ -143,6 +143,15 @@ TEST_F(Sliders3Fixture, DiscretizationFollowsTheShownParameter)
     EXPECT_TRUE(r.restartDrag);
 }
 
+// Attributes read again without "steps" keep the count the slider has.
+TEST_F(Sliders3Fixture, DiscretizationReadWithoutStepsKeepsTheCount)
+{
+    auto slider = Build3(R"(<slider param="p0" type="discretized" steps="5"/>)");
+    auto& discretization = dynamic_cast<WithDiscretization&>(*slider);
+    discretization.SetAttributes(nodes.Node(R"(<slider param="p0" type="discretized"/>)"), "knob", shared);
+    EXPECT_EQ(discretization.mNbSteps, 5);
+}
+
 TEST_F(Sliders3Fixture, DiscretizationModifierMasks)
 {
     struct Case

@@ -261,7 +261,7 @@ void ImageSlider::SetViewAttributes(const XmlNode* node, SShared& shared)
         for (const std::string& piece : pieces)
             points.push_back(static_cast<float>(ArithmeticExpression::Evaluate(piece, shared.mNumericConstants)));
         mMappingTable.reset();
-        mMappingTable = std::make_unique<MappingTools::TablePotardMapping>(points);
+        mMappingTable.emplace(points);
         if (!(points.front() >= 0.0f) || points.back() > 1.0f)
             throw CException("Can't read attribute image-mapping-table (must be bounded between 0 and 1) for slider " +
                                  sliderName,

@@ -3,6 +3,7 @@
 // lowest values), with an optional hover strip, a value-marker strip, a value
 // mapping table, colour tints and a hit test on the frame's alpha.
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "jucekorvanelib/widgets/sliders/ISlider.h"
@@ -47,7 +48,7 @@ public:
     int mMarkerY = 0;
     int mMarkerWidth = 0;
     int mMarkerHeight = 0;
-    std::unique_ptr<MappingTools::TablePotardMapping> mMappingTable;
+    std::optional<MappingTools::TablePotardMapping> mMappingTable;
 
 private:
     juce::Rectangle<int> MarkerRect() const;
