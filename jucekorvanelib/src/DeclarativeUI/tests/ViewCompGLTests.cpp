@@ -288,6 +288,7 @@ TEST_F(ViewCompGLTest, DrawnFramesReachTheRecorderWithTheirTimes)
     EXPECT_FALSE(recorder.GetNamedValue("First onscreen paint", &unit, &seconds));
     comp.SetPerformanceManager(&recorder);
     widget->animated = true;
+    const double opened = juce::Time::getMillisecondCounterHiRes();
     auto view = Open();
     RenderStatistics frames[100];
     std::size_t count = 0;
@@ -295,12 +296,14 @@ TEST_F(ViewCompGLTest, DrawnFramesReachTheRecorderWithTheirTimes)
         count = recorder.CopyRenderHistory(frames);
         return count >= 5 && frames[count - 1].gpu > 0.0f;
     })) << count << " frames, the last with a GPU time of " << (count > 0 ? frames[count - 1].gpu : 0.0f);
+    // Times are in milliseconds: no frame lasts longer than the wait for them all.
+    const double waited = juce::Time::getMillisecondCounterHiRes() - opened;
     for (std::size_t i = 0; i < count; ++i)
     {
         const RenderStatistics& f = frames[i];
         EXPECT_GT(f.renderOpenGL, 0.0f) << i;
         EXPECT_GE(f.renderFrame, f.renderOpenGL) << i;
-        EXPECT_LT(f.renderFrame, 1000.0f) << i;
+        EXPECT_LE(f.renderFrame, waited) << i;
         EXPECT_GE(f.gpu, 0.0f) << i;
         // The toolkit's own steps are not measured.
         EXPECT_EQ(f.first + f.messageManagerLock + f.repaint + f.swapBuffers, 0.0f) << i;
