@@ -175,6 +175,12 @@ std::string FirmwareUpdateController::GetProductSku() const
     return mProductSku;
 }
 
+std::string FirmwareUpdateController::GetProductText() const
+{
+    std::lock_guard<std::mutex> lock(mTargetMutex);
+    return mProductText;
+}
+
 USB::UniqueDeviceIdentifier FirmwareUpdateController::GetTarget() const
 {
     std::lock_guard<std::mutex> lock(mTargetMutex);
@@ -487,7 +493,11 @@ void FirmwareUpdateController::SetConnection(const Pansync::ConnectionId& id)
                 }
     mProductId = description.productId != 0 ? description.productId
                                              : static_cast<uint16_t>(GetTarget().mProductId);
-    mProductText = std::string(description.usbName);
+    {
+        // The product's update-file patterns are kept with the unit.
+        std::lock_guard<std::mutex> lock(mTargetMutex);
+        mProductText = std::string(description.firmwareFilePatterns);
+    }
 
     // The product's key at the update service: its SKU as the hardware
     // information service lists it, else the description's product key

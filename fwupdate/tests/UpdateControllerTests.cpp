@@ -457,6 +457,7 @@ TEST_F(Controller, WithoutTheServicesAServerUpdateHasNoPackage)
     connections.listed = {listed};
     offline.SetConnection({0x0602, "QV1", Pansync::ConnectionType::USB});
     EXPECT_EQ(offline.GetProductSku(), "quirvel");
+    EXPECT_EQ(offline.GetProductText(), "*.qrv");
     offline.RefreshLatestVersion();
     EXPECT_EQ(std::count(offlineView.calls.begin(), offlineView.calls.end(), "latest: "), 1);
     EXPECT_EQ(VersionToString(offline.GetLatestVersion()), "0.0.0");

@@ -109,6 +109,8 @@ public:
     FirmwareVersion GetCurrentVersion() const;
     FirmwareVersion GetLatestVersion() const;
     std::string GetProductSku() const;
+    // The firmware file patterns of the bound unit's description.
+    std::string GetProductText() const;
     USB::UniqueDeviceIdentifier GetTarget() const;
     const Pansync::ConnectionId& GetConnection() const { return mConnection; }
     // The connection manager went away before the controller: it is not

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <vector>
 
 #include "basictools/CException.h"
 #include "basictools/Log.h"
@@ -202,6 +203,11 @@ void SyncBuiltInTagFiles(IRecordFileHost& host)
         if (file.UpdateDatabase())
             file.Save(false);
     }
+    // The database keeps no tag but the built-in ones.
+    std::vector<std::string> names;
+    for (const Tag& tag : tags)
+        names.push_back(tag.name);
+    host.GetModel().DeleteNonBuiltInTags(names);
 }
 
 }  // namespace Korvane::JuceKorvaneLib

@@ -43,7 +43,8 @@ private:
 
 // Brings every built-in tag's rows in step with its file, Gray first and Red
 // last: the links of the presets the file lists are written again, and a
-// missing file is made from the tag's own data (with its folder).
+// missing file is made from the tag's own data (with its folder). Then every
+// tag row that is no built-in tag is removed.
 void SyncBuiltInTagFiles(IRecordFileHost& host);
 
 }  // namespace Korvane::JuceKorvaneLib

@@ -1065,10 +1065,12 @@ std::vector<PresetTag> PresetBrowserModel::GetTags(bool menuOnly)
     return tags;
 }
 
-void PresetBrowserModel::DeleteNonDefaultTags()
+void PresetBrowserModel::DeleteNonBuiltInTags(const std::vector<std::string>& keep)
 {
-    Run("DELETE FROM Tags_V2 WHERE name NOT IN (?, ?, ?, ?, ?, ?, ?)",
-        {Text("Red"), Text("Orange"), Text("Yellow"), Text("Green"), Text("Blue"), Text("Purple"), Text("Gray")});
+    std::string names;
+    for (const std::string& name : keep)
+        names += (names.empty() ? "" : "', '") + Database::EscapeString(name);
+    Run("DELETE FROM Tags_V2 WHERE name NOT IN ('" + names + "')");
 }
 
 std::vector<std::string> PresetBrowserModel::GetTagsOfPreset(const std::string& path)

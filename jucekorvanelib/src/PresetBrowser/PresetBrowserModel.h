@@ -231,7 +231,8 @@ public:
 
     // ---- tags ----
     std::vector<PresetTag> GetTags(bool menuOnly);
-    void DeleteNonDefaultTags();
+    // Removes every tag row whose name is none of `keep`.
+    void DeleteNonBuiltInTags(const std::vector<std::string>& keep);
     std::vector<std::string> GetTagsOfPreset(const std::string& path);
     std::set<std::string> GetTagsOfPresets(const std::vector<std::string>& paths);
     std::string GetTagKey(const std::string& name);

@@ -305,7 +305,6 @@ void PresetDatabaseScanner::PopulateDatabase()
             ImportDescriptions(fs::path(Resources::GetInstance().GetResourcesFolder()) / "descriptions.xml");
             if (mSyncBuiltInTags)
                 mSyncBuiltInTags();
-            mModel.DeleteNonDefaultTags();
             mModel.Run("UPDATE Types_V2 SET name = 'Lead' WHERE name = 'Synth Lead'");
             whole = !mCancelScan;
         }

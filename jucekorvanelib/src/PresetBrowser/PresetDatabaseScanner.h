@@ -99,8 +99,8 @@ public:
     // Rows written outside a scan: the browser refreshes at its next tick.
     void MarkDatabaseChanged() { mDatabaseChanged.store(true); }
     // The population's synchronisation of the built-in tags with their tag
-    // files (the files are the tags' lasting record); run on the scan's
-    // thread, before the tags that are no built-in tag are removed. Set
+    // files (the files are the tags' lasting record), which also removes
+    // the tags that are no built-in tag; run on the scan's thread. Set
     // before Initialize.
     void SetBuiltInTagsSync(std::function<void()> sync) { mSyncBuiltInTags = std::move(sync); }
     // Writes the folder playlists a walk found in a product folder (the

@@ -147,6 +147,11 @@ std::unique_ptr<GuiBuilder> InternalInstrumentSlot::MakeSlotBuilder(SmartCompone
     builder->GetShared().mResourcesFolder = mFolder;
     builder->GetShared().mSamplesManager = GetSamplesManager();
     builder->SetBuildOptions(kSlotBuildOptions);
+    // The slot's builder reaches the editor's persistent root view under the
+    // same name as the main builder (its OpenGL background is the root's);
+    // entered after the build options, which are the slot's own.
+    if (GuiViewComp* view = mBase->GetViewComponent())
+        builder->RegisterRootComponent(view);
     return builder;
 }
 

@@ -428,8 +428,12 @@ TEST_F(PresetBrowserModelTest, TagsAndPlaylists)
     EXPECT_EQ(menu, (std::vector<std::string>{"Red", "Orange", "Mine's"}));
     EXPECT_EQ(model.GetTags(false).size(), 4u);
     EXPECT_FALSE(model.GetTagKey("Mine's").empty());
-    model.DeleteNonDefaultTags();
+    // A kept name with a quote is written into the statement escaped.
+    model.DeleteNonBuiltInTags({"Red", "Mine's", "Orange"});
     EXPECT_EQ(model.GetTags(false).size(), 3u);
+    EXPECT_FALSE(model.GetTagKey("Mine's").empty());
+    model.DeleteNonBuiltInTags({"Red", "Orange", "Yellow", "Green", "Blue", "Purple", "Gray"});
+    EXPECT_EQ(model.GetTags(false).size(), 2u);
     EXPECT_TRUE(model.GetTagKey("Mine's").empty());
     EXPECT_TRUE(model.GetTagsOfPresets({}).empty());
 

@@ -441,7 +441,7 @@ TEST(InstrumentViewTest, OpensAndClosesAFurtherSlotsEditor)
     std::ofstream(folder / (name + ".xml")) << kSlotDescription;
     std::ofstream(folder / (name + "_gui.xml"))
         << R"(<rootnode><resolutions><resolution name="100%" w="200" h="100"/></resolutions>)"
-        << R"(<components x="0" y="0" w="200" h="100">)"
+        << R"(<components x="0" y="0" w="200" h="100" opengl-bg="settingsPanel">)"
         << R"(<component title="toolbarfile" x="0" y="0" w="200" h="20"/>)"
         << R"(<component title="settingsPanel" x="0" y="20" w="200" h="80"/>)"
         << "</components></rootnode>";
@@ -454,10 +454,22 @@ TEST(InstrumentViewTest, OpensAndClosesAFurtherSlotsEditor)
     EXPECT_FALSE(controller->OpenInstrumentView(1, false, false));
 
     controller->CreateViewComponent();
+    // The slot's "opengl-bg" names a component that draws no background: the
+    // editor's root view, which the slot builder reaches as its view
+    // component, is left without one.
+    struct SlotViewBackground : JuceKorvaneLib::DeclarativeUI::IOpenGLBackground
+    {
+        void RenderBackground(JuceKorvaneLib::RootRenderContext&) override {}
+    } earlier;
+    controller->GetViewComponent()->SetOpenGLBackground(&earlier);
     auto [object, info] = controller->GetSlot(1, 0);
     ASSERT_TRUE(controller->OpenInstrumentView(1, false, false)) << object->GetEditorBuildError();
     EXPECT_EQ(info->mLoading, 0);
     EXPECT_EQ(object->GetEditorBuildError(), "");
+    const auto& table = static_cast<InternalInstrumentSlot*>(object)->GetEditorBuilder()->GetShared().mComponents;
+    ASSERT_EQ(table.count("View Component"), 1u);
+    EXPECT_EQ(table.at("View Component"), controller->GetViewComponent());
+    EXPECT_EQ(controller->GetViewComponent()->GetOpenGLBackground(), nullptr);
     ASSERT_EQ(controller->container.getNumChildComponents(), 1);
     EXPECT_EQ(controller->container.getChildComponent(0)->getName(), juce::String(SlotViewHandler::kName));
     const ISlot::ComponentPair toolbar = object->GetToolbarComponents();
