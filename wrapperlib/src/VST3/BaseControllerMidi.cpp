@@ -201,19 +201,26 @@ public:
         return id ? static_cast<int32_t>(*id) : -1;
     }
     // The controller's control actions follow the assignments of the
-    // current configuration.
+    // current configuration. Rebinding sets the takeover mode of the
+    // keyboard's feedback controls, which the audio thread reads too.
     void NotifyConfigChanged() override
     {
         ControllerMidiAssignments::NotifyConfigChanged();
         if (auto* out = mController.GetOutputMidiManager())
+        {
             out->RebindControlActions(GetWorkingConfig(false), -1);
+            PublishAssignments();
+        }
     }
     void NotifyAssignmentChanged(int32_t paramId, int32_t controller, int32_t channel, float minimum, float maximum,
                                  bool fallback) override
     {
         ControllerMidiAssignments::NotifyAssignmentChanged(paramId, controller, channel, minimum, maximum, fallback);
         if (auto* out = mController.GetOutputMidiManager())
+        {
             out->RebindControlActions(GetWorkingConfig(false), controller);
+            PublishAssignments();
+        }
     }
 
 private:

@@ -1514,6 +1514,46 @@ TEST_F(ControllerTest, ControllerActionsCountTheItemsOfTheirDiscreteParameter)
     }
 }
 
+// A control of the keyboard that shows its parameter's value takes over as a
+// knob while it is assigned, on every channel, also where the audio thread
+// reads the assignments, whatever the host's takeover choice.
+TEST_F(ControllerTest, AnAssignedFeedbackControlTakesOverAsAKnobForTheAudioThreadToo)
+{
+    const std::string file = TestSupport::MakeTempFolder("qv-feedback") + "/controllers.prefmidi.xml";
+    std::ofstream(file) << R"(<rootnode><defaultcontroller name="Knobs"/>)"
+                        << R"(<controller name="Knobs" midiname="Nothing" openoutput="0">)"
+                        << R"(<actions type="set_value" version="2"><control control="21" itemid="3"/></actions>)"
+                        << "</controller></rootnode>";
+    mController->CreateOutputMidiManager(file);
+    ASSERT_TRUE(mController->GetOutputMidiManager()->SelectControllerByName("Knobs"));
+    ControllerMidiAssignments& manager = mController->GetMidiConfigManager();
+    manager.SetGlobalTakeoverMode(JuceKorvaneLib::kTakeoverHook);
+    const MidiAssignmentTable& audio = manager.GetAudioAssignments();
+    ASSERT_TRUE(mController->SetMIDICCAssigned(static_cast<int32_t>(mCutoff), 21, 0, false, false));
+    ASSERT_TRUE(mController->SetMIDICCAssigned(static_cast<int32_t>(mResonance), 21, 3, false, false));
+    ASSERT_TRUE(mController->SetMIDICCAssigned(static_cast<int32_t>(mFrequency), 22, 0, false, false));
+    struct Case
+    {
+        int32_t cc;
+        int32_t channel;
+        int32_t mode;
+    };
+    for (const Case& c : {Case{21, 0, JuceKorvaneLib::kTakeoverKnob}, Case{21, 3, JuceKorvaneLib::kTakeoverKnob},
+                          Case{22, 0, JuceKorvaneLib::kTakeoverHook}})
+    {
+        SCOPED_TRACE(c.cc * 100 + c.channel);
+        MidiAssignmentTable::Entry e;
+        ASSERT_TRUE(audio.Find(c.cc, c.channel, e));
+        EXPECT_EQ(e.takeoverMode, c.mode);
+        EXPECT_EQ(manager.GetMidiAssignment(c.cc, c.channel, true).takeover, c.mode);
+    }
+    // Without its channel 0 assignment the control is a plain one again.
+    ASSERT_TRUE(mController->SetMIDICCAssigned(static_cast<int32_t>(mCutoff), -1, -1, false, false));
+    MidiAssignmentTable::Entry e;
+    ASSERT_TRUE(audio.Find(21, 3, e));
+    EXPECT_EQ(e.takeoverMode, JuceKorvaneLib::kTakeoverHook);
+}
+
 // A controller whose port is not there leaves the browser in the plug-in's
 // mode and the lock control off: the output manager tells the controller
 // that no controller port is open.
