@@ -33,6 +33,16 @@ public:
     virtual void SetSelectedParameter(int32_t paramId, bool fallback) = 0;
     // Switches MIDI learn on or off; nothing for a manager without learn.
     virtual void SetMidiLearnActive(bool on) { (void)on; }
+    // An assignment change asked for by the editor. The plug-in's controller
+    // also publishes the change to the widgets and, with `notifyHost`, has
+    // the host read the MIDI mapping again; a manager without a host makes
+    // the change alone.
+    using MidiConfigManager::SetMIDICCAssigned;
+    virtual bool SetMIDICCAssigned(int32_t paramId, int32_t cc, int32_t channel, bool fallback, bool notifyHost)
+    {
+        (void)notifyHost;
+        return SetMIDICCAssigned(paramId, cc, channel, fallback);
+    }
     // The parameter's normalized value (-1 when there is no such float
     // parameter), and the id of a parameter by name (-1: none).
     virtual float GetParamNormalizedValue(int32_t paramId) const = 0;

@@ -73,15 +73,17 @@ MidiAssignmentRowStyle MidiAssignmentRowStyle::Read(const XmlNode* node, const s
     return s;
 }
 
-void MidiAssignementWidgetBase::MoveAssignmentTo(int32_t cc, int32_t channel, bool lookupEditMode)
+void MidiAssignementWidgetBase::MoveAssignmentTo(int32_t cc, int32_t channel, bool lookupEditMode,
+                                                 bool notifyEveryStep)
 {
     const MidiAssignmentInfo row = mManager->GetMidiAssignment(mCC, mChannel, false);
     const int32_t rowParam = row.assigned ? row.paramId : -1;
     const MidiAssignmentInfo other = mManager->GetMidiAssignment(cc, channel, lookupEditMode);
     if (other.assigned && other.paramId != -1)
-        mManager->SetMIDICCAssigned(other.paramId, -1, -1, mEditMode);
-    mManager->SetMIDICCAssigned(rowParam, -1, -1, mEditMode);
-    mManager->SetMIDICCAssigned(rowParam, cc, channel, mEditMode);
+        mManager->SetMIDICCAssigned(other.paramId, -1, -1, mEditMode, notifyEveryStep);
+    mManager->SetMIDICCAssigned(rowParam, -1, -1, mEditMode, notifyEveryStep);
+    // The host hears of the new assignment in any case.
+    mManager->SetMIDICCAssigned(rowParam, cc, channel, mEditMode, true);
     mManager->SetMIDICCMinMax(row.min, row.max, cc, channel, mEditMode);
 }
 
@@ -112,7 +114,7 @@ void MidiAssignementChannel::OnChannelChosen(int32_t newChannel)
     if (newChannel == mChannel || mManager == nullptr)
         return;
     mUpdating = true;
-    MoveAssignmentTo(mCC, newChannel, mEditMode);
+    MoveAssignmentTo(mCC, newChannel, mEditMode, false);
     mChannel = newChannel;
     mUpdating = false;
 }
@@ -181,7 +183,7 @@ void MidiAssignementCC::OnCCChosen(int32_t newCC)
     if (newCC == mCC || mManager == nullptr)
         return;
     mUpdating = true;
-    MoveAssignmentTo(newCC, mChannel, false);
+    MoveAssignmentTo(newCC, mChannel, false, true);
     mCC = newCC;
     mShownText = std::to_string(newCC);
     GetEditor().setText(juce::String(mShownText), false);
@@ -689,7 +691,7 @@ void MidiAssignmentResultList::OpenContextMenu(int rowIndex)
         const int shown = FindRowOfParam(chosen);
         if (shown >= 0 && shown != index)
         {
-            mManager->SetMIDICCAssigned(chosen, -1, channel, edit);
+            mManager->SetMIDICCAssigned(chosen, -1, channel, edit, false);
             const int again = FindRowOfParam(chosen);
             RemoveRowAt(again);
         }
@@ -697,8 +699,8 @@ void MidiAssignmentResultList::OpenContextMenu(int rowIndex)
         {
             target.paramId = chosen;
         }
-        mManager->SetMIDICCAssigned(previous, -1, channel, edit);
-        mManager->SetMIDICCAssigned(chosen, cc, channel, edit);
+        mManager->SetMIDICCAssigned(previous, -1, channel, edit, false);
+        mManager->SetMIDICCAssigned(chosen, cc, channel, edit, false);
         UpdateChildrenBounds();
     }
 }
@@ -720,7 +722,8 @@ void MidiAssignmentResultList::DeleteSelectedRows()
         if (index < 0)
             continue;
         const MidiAssignmentRow& row = mRows[static_cast<std::size_t>(index)];
-        mManager->SetMIDICCAssigned(row.paramId, -1, row.channel, false);
+        // Every controller of the parameter goes, and the host is told.
+        mManager->SetMIDICCAssigned(row.paramId, -1, row.channel, false, true);
         index = FindRowBySerial(serial);
         RemoveRowAt(index);
     }

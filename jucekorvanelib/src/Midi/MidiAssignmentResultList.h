@@ -70,8 +70,9 @@ public:
 protected:
     // Moves the row's assignment to (cc, channel), taking the controller
     // over from the parameter that held it (looked up as `lookupEditMode`
-    // says) and keeping the row's range.
-    void MoveAssignmentTo(int32_t cc, int32_t channel, bool lookupEditMode);
+    // says) and keeping the row's range. The host is told of the new
+    // assignment, and of the removals before it with `notifyEveryStep`.
+    void MoveAssignmentTo(int32_t cc, int32_t channel, bool lookupEditMode, bool notifyEveryStep);
 
     IMidiAssignmentManager* mManager;
     int32_t mCC;

@@ -180,6 +180,14 @@ public:
         mController.SelectParamForLearn(paramId, fallback);
     }
     void SetMidiLearnActive(bool on) override { mController.SetMidiLearnActive(on); }
+    // The editor's assignment changes go through the controller: it writes
+    // the assignment record that the widgets' MIDI-learn overlays follow and
+    // tells the host when asked.
+    using ControllerMidiAssignments::SetMIDICCAssigned;
+    bool SetMIDICCAssigned(int32_t paramId, int32_t cc, int32_t channel, bool fallback, bool notifyHost) override
+    {
+        return mController.SetMIDICCAssigned(paramId, cc, channel, fallback, notifyHost);
+    }
     float GetParamNormalizedValue(int32_t paramId) const override
     {
         return paramId < 0 ? -1.0f : mController.GetFloatParamValue(static_cast<uint32_t>(paramId));
@@ -193,19 +201,26 @@ public:
         return id ? static_cast<int32_t>(*id) : -1;
     }
     // The controller's control actions follow the assignments of the
-    // current configuration.
+    // current configuration. Rebinding sets the takeover mode of the
+    // keyboard's feedback controls, which the audio thread reads too.
     void NotifyConfigChanged() override
     {
         ControllerMidiAssignments::NotifyConfigChanged();
         if (auto* out = mController.GetOutputMidiManager())
+        {
             out->RebindControlActions(GetWorkingConfig(false), -1);
+            PublishAssignments();
+        }
     }
     void NotifyAssignmentChanged(int32_t paramId, int32_t controller, int32_t channel, float minimum, float maximum,
                                  bool fallback) override
     {
         ControllerMidiAssignments::NotifyAssignmentChanged(paramId, controller, channel, minimum, maximum, fallback);
         if (auto* out = mController.GetOutputMidiManager())
+        {
             out->RebindControlActions(GetWorkingConfig(false), controller);
+            PublishAssignments();
+        }
     }
 
 private:
@@ -1564,6 +1579,13 @@ void BaseController::CreateOutputMidiManager(const std::string& controllersPath,
         mOutputMidiLink = std::make_unique<OutputMidiLink>(*this);
     SetOutputMidiManager(MakeOutputMidiManager(mOutputMidiLink.get()));
     mOutputMidi->SetProductControllersPath(productControllersPath);
+    // The actions that send a discrete parameter's item, and those that
+    // list one controller item per value, are checked against the
+    // parameter's item names.
+    mOutputMidi->SetItemCountLookup([this](int32_t id) {
+        const BaseParameter* p = id < 0 ? nullptr : FindParamInterface(static_cast<uint32_t>(id));
+        return p != nullptr ? static_cast<int32_t>(p->GetItemCount()) : 0;
+    });
     try
     {
         mOutputMidi->LoadMIDIControllers(controllersPath,

@@ -4,6 +4,7 @@
 // menu, Ctrl+A, the learn row, the context menu, the range sliders and the
 // deferred rebuild of a row that changed, with pictures for reviewers.
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -41,8 +42,18 @@ public:
     int32_t GetSelectedParameter() const override { return selected; }
     bool IsMidiLearnOn() const override { return learn; }
     void SetMidiLearnActive(bool on) override { learn = on; }
+    // The editor's assignment changes, as "param,cc,channel,host" with host
+    // 1 when the host is to be told.
+    using BasicMidiAssignmentManager::SetMIDICCAssigned;
+    bool SetMIDICCAssigned(int32_t paramId, int32_t cc, int32_t channel, bool fallback, bool notifyHost) override
+    {
+        edits.push_back(std::to_string(paramId) + "," + std::to_string(cc) + "," + std::to_string(channel) + "," +
+                        (notifyHost ? "1" : "0"));
+        return BasicMidiAssignmentManager::SetMIDICCAssigned(paramId, cc, channel, fallback, notifyHost);
+    }
     int32_t selected = -1;
     bool learn = true;
+    std::vector<std::string> edits;
 };
 
 class PresetParams : public Korvane::JuceKorvaneLib::BasicPresetManager
@@ -515,6 +526,72 @@ TEST_F(MidiListTest, ARightClickInsideASelectionActsOnAllOfItAndDeleteTakesEvery
     EXPECT_FALSE(config.HasCCEntry(1, 0));
     EXPECT_TRUE(manager.GetControllersOfParam(kCutoff, false, false).empty());
     EXPECT_TRUE(List().GetSelection().empty());
+}
+
+// The host hears of a deletion and of every step of a CC typed in the field;
+// of a channel chosen from the menu only the new assignment; of a parameter
+// changed from the context menu nothing.
+TEST_F(MidiListTest, EachEditTellsTheHostWhatItsControlAsks)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(MidiListTest&)> edit;
+        Lines edits;
+    };
+    const auto cutoff = std::to_string(kCutoff);
+    const auto resonance = std::to_string(kResonance);
+    const auto drive = std::to_string(kDrive);
+    const auto volume = std::to_string(kVolume);
+    const Case cases[] = {
+        {"CC typed where another parameter has it",
+         [](MidiListTest& t) {
+             auto& field = *t.Row(0).ccSelector;
+             field.GetEditor().setText("20", false);
+             field.textEditorReturnKeyPressed(field.GetEditor());
+         },
+         {drive + ",-1,-1,1", cutoff + ",-1,-1,1", cutoff + ",20,0,1"}},
+        {"channel where another parameter has the CC",
+         [](MidiListTest& t) {
+             MenuAnswer answer("2");
+             auto& selector = *t.Row(0).channelSelector;
+             selector.mouseUp(At(selector, 2, 2, juce::ModifierKeys::leftButtonModifier));
+         },
+         {resonance + ",-1,-1,0", cutoff + ",-1,-1,0", cutoff + ",10,1,1"}},
+        {"Delete key",
+         [](MidiListTest& t) {
+             t.List().SetSelection({0});
+             t.List().keyPressed(juce::KeyPress(juce::KeyPress::deleteKey));
+         },
+         {cutoff + ",-1,0,1"}},
+        {"Change Parameter",
+         [](MidiListTest& t) {
+             t.List().SetSelection({0});
+             Korvane::JuceKorvaneLib::DeclarativeUI::ScopedMenuRunner pick(
+                 [](const juce::PopupMenu& menu, const juce::PopupMenu::Options&) {
+                     for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
+                         if (it.getItem().text == "Change Parameter" || it.getItem().text == "Volume")
+                             return it.getItem().itemID;
+                     return 0;
+                 });
+             t.ClickRow(0, juce::ModifierKeys::rightButtonModifier);
+         },
+         {cutoff + ",-1,0,0", volume + ",10,0,0"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        NewManagedBuilder();
+        manager.GetWorkingConfig(false) = MidiAssignmentConfig();
+        Assign(kCutoff, 10, 0);
+        Assign(kDrive, 20, 0);
+        Assign(kResonance, 10, 1);
+        ASSERT_TRUE(BuildList()) << Error();
+        manager.NotifyConfigChanged();
+        manager.edits.clear();
+        c.edit(*this);
+        EXPECT_EQ(manager.edits, c.edits);
+    }
 }
 
 TEST_F(MidiListTest, ADragToTheMiddleStores64Of127)

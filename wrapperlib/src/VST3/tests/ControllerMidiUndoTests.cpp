@@ -269,6 +269,26 @@ TEST_F(ControllerTest, LearningMovesAnAssignmentAndTheSamePairSendsNothing)
     EXPECT_EQ(mController->MIDICCAssignmentParamChanged(), -1);
 }
 
+// The editor's assignment list edits through the manager's interface: the
+// controller publishes each change as its assignment record and tells the
+// host when the edit asks for it.
+TEST_F(ControllerTest, AnAssignmentEditThroughTheManagerPublishesItsRecord)
+{
+    JuceKorvaneLib::IMidiAssignmentManager& manager = mController->GetMidiConfigManager();
+    const auto cutoff = static_cast<int32_t>(mCutoff);
+    ASSERT_TRUE(manager.SetMIDICCAssigned(cutoff, 21, 3, false, false));
+    EXPECT_EQ(mController->GetParamAssignedToController(21, 3, false), cutoff);
+    EXPECT_EQ(Record(), (std::array<int32_t, 3>{cutoff, 21, 3}));
+    EXPECT_EQ(mHandler.Count(Steinberg::Vst::kMidiCCAssignmentChanged), 0);
+    ASSERT_TRUE(manager.SetMIDICCAssigned(cutoff, -1, 3, false, true));
+    EXPECT_EQ(mController->GetParamAssignedToController(21, 3, false), -1);
+    EXPECT_EQ(Record(), (std::array<int32_t, 3>{cutoff, -1, -1}));
+    EXPECT_EQ(mHandler.Count(Steinberg::Vst::kMidiCCAssignmentChanged), 1);
+    // A refused change publishes nothing.
+    EXPECT_FALSE(manager.SetMIDICCAssigned(cutoff, -1, 3, false, true));
+    EXPECT_EQ(mHandler.Count(Steinberg::Vst::kMidiCCAssignmentChanged), 1);
+}
+
 TEST_F(ControllerTest, ControllersLearnedThroughTheHelpersDriveTheParameter)
 {
     UndoSystem& undo = mController->GetUndoSystemImpl();
@@ -1449,6 +1469,89 @@ OutputMidiManager& UsePlainAndKeysControllers(TestController& controller)
         <controller name="Keys" midiname="No Such Keys MIDI"/></rootnode>)";
     controller.CreateOutputMidiManager(file);
     return *controller.GetOutputMidiManager();
+}
+
+// The controllers file is read against the instrument's parameters: an
+// action that sends the item of a discrete parameter counts its item names,
+// and an action with one controller item per value must list as many items
+// as the parameter has values, else the file is refused.
+TEST_F(ControllerTest, ControllerActionsCountTheItemsOfTheirDiscreteParameter)
+{
+    struct Case
+    {
+        const char* what;
+        const char* action;
+        bool read;
+    };
+    const Case cases[] = {
+        {"the item sent", R"(<action type="set_value" version="2" param="Wave" senddiscreteval="1" itemid="5"/>)", true},
+        {"one item per value", R"(<action type="set_led" version="1" param="Wave"><item itemid="1"/><item itemid="2"/>)"
+                               R"(<item itemid="3"/><item all_items_off="1"/></action>)", true},
+        {"too few items", R"(<action type="set_led" version="1" param="Wave"><item itemid="1"/><item itemid="2"/>)"
+                          R"(</action>)", false},
+        {"the item of a parameter without items",
+         R"(<action type="set_value" version="2" param="Cutoff" senddiscreteval="1" itemid="5"/>)", false},
+    };
+    const std::string folder = TestSupport::MakeTempFolder("qv-itemcounts");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::string file = folder + "/controllers.prefmidi.xml";
+        std::ofstream(file) << R"(<rootnode><defaultcontroller name="Pads"/>)"
+                            << R"(<controller name="Pads" midiname="Nothing" openoutput="0">)" << c.action
+                            << "</controller></rootnode>";
+        mController->CreateOutputMidiManager(file);
+        OutputMidiManager& out = *mController->GetOutputMidiManager();
+        const auto& actions = out.FindControllerDesc("Pads").mParamActions;
+        EXPECT_EQ(!actions.empty(), c.read);
+        if (c.read)
+        {
+            const auto wave = actions.find(static_cast<int32_t>(mWave));
+            ASSERT_NE(wave, actions.end());
+            // Only the action that sends the item keeps the count.
+            EXPECT_EQ(wave->second.mDiscreteValueCount, wave->second.mItems.empty() ? 4 : 0);
+        }
+    }
+}
+
+// A control of the keyboard that shows its parameter's value takes over as a
+// knob while it is assigned, on every channel, also where the audio thread
+// reads the assignments, whatever the host's takeover choice.
+TEST_F(ControllerTest, AnAssignedFeedbackControlTakesOverAsAKnobForTheAudioThreadToo)
+{
+    const std::string file = TestSupport::MakeTempFolder("qv-feedback") + "/controllers.prefmidi.xml";
+    std::ofstream(file) << R"(<rootnode><defaultcontroller name="Knobs"/>)"
+                        << R"(<controller name="Knobs" midiname="Nothing" openoutput="0">)"
+                        << R"(<actions type="set_value" version="2"><control control="21" itemid="3"/></actions>)"
+                        << "</controller></rootnode>";
+    mController->CreateOutputMidiManager(file);
+    ASSERT_TRUE(mController->GetOutputMidiManager()->SelectControllerByName("Knobs"));
+    ControllerMidiAssignments& manager = mController->GetMidiConfigManager();
+    manager.SetGlobalTakeoverMode(JuceKorvaneLib::kTakeoverHook);
+    const MidiAssignmentTable& audio = manager.GetAudioAssignments();
+    ASSERT_TRUE(mController->SetMIDICCAssigned(static_cast<int32_t>(mCutoff), 21, 0, false, false));
+    ASSERT_TRUE(mController->SetMIDICCAssigned(static_cast<int32_t>(mResonance), 21, 3, false, false));
+    ASSERT_TRUE(mController->SetMIDICCAssigned(static_cast<int32_t>(mFrequency), 22, 0, false, false));
+    struct Case
+    {
+        int32_t cc;
+        int32_t channel;
+        int32_t mode;
+    };
+    for (const Case& c : {Case{21, 0, JuceKorvaneLib::kTakeoverKnob}, Case{21, 3, JuceKorvaneLib::kTakeoverKnob},
+                          Case{22, 0, JuceKorvaneLib::kTakeoverHook}})
+    {
+        SCOPED_TRACE(c.cc * 100 + c.channel);
+        MidiAssignmentTable::Entry e;
+        ASSERT_TRUE(audio.Find(c.cc, c.channel, e));
+        EXPECT_EQ(e.takeoverMode, c.mode);
+        EXPECT_EQ(manager.GetMidiAssignment(c.cc, c.channel, true).takeover, c.mode);
+    }
+    // Without its channel 0 assignment the control is a plain one again.
+    ASSERT_TRUE(mController->SetMIDICCAssigned(static_cast<int32_t>(mCutoff), -1, -1, false, false));
+    MidiAssignmentTable::Entry e;
+    ASSERT_TRUE(audio.Find(21, 3, e));
+    EXPECT_EQ(e.takeoverMode, JuceKorvaneLib::kTakeoverHook);
 }
 
 // A controller whose port is not there leaves the browser in the plug-in's
