@@ -220,10 +220,10 @@ void MidiConfigManager::MarkCurrentConfigModified(bool fallback)
     }
     if (!mCurrent.modified && mCurrent.factory)
     {
-        // The copy is named after the factory configuration with the first
-        // free number.
-        std::string candidate = mCurrentName + "_1";
-        for (int n = 2; ConfigExists({candidate, false}) && n <= 99; ++n)
+        // The copy keeps the factory configuration's name, numbered only when
+        // a user configuration holds that name already.
+        std::string candidate = mCurrentName;
+        for (int n = 1; ConfigExists({candidate, false}) && n <= 99; ++n)
             candidate = mCurrentName + "_" + std::to_string(n);
         mCurrentName = candidate;
         mCurrent.SetName(candidate, false);

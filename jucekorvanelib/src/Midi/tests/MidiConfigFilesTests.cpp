@@ -290,17 +290,17 @@ TEST_F(MidiConfigFiles, UserPreferencesRoundTripAndDefaults)
     Write("resources/plugin.prefmidi.xml", Doc(R"(<midiconfig name="Generic"><assignment controller="1" paramid="3" channel="0"/></midiconfig>)"));
     ASSERT_TRUE(m.LoadPreferences(true));
     m.SetCurrentMidiConfigName({"Generic", true});
-    ASSERT_TRUE(m.SetMIDICCAssigned(9, 74, 0, false));  // becomes the user "Generic_1"
+    ASSERT_TRUE(m.SetMIDICCAssigned(9, 74, 0, false));  // becomes the user "Generic"
     EXPECT_FALSE(m.SaveConfigToPreferences(m.GetMidiConfig(false), false));  // did not exist before
     const std::string saved = Read(paths.userPreferences);
-    EXPECT_NE(saved.find(R"(<midiconfig name="Generic_1" factory="0">)"), std::string::npos) << saved;
+    EXPECT_NE(saved.find(R"(<midiconfig name="Generic" factory="0">)"), std::string::npos) << saved;
     EXPECT_EQ(saved.find(R"(factory="1">)"), std::string::npos) << saved;  // factory ones stay in their file
 
     MidiConfigManager second;
     second.SetPaths(paths);
     ASSERT_TRUE(second.LoadPreferences(true));
-    EXPECT_EQ(second.GetConfigNames(false), (std::vector<std::string>{"Generic_1"}));
-    EXPECT_EQ(second.GetConfig({"Generic_1", false}).GetParamId(74, 0), 9);
+    EXPECT_EQ(second.GetConfigNames(false), (std::vector<std::string>{"Generic"}));
+    EXPECT_EQ(second.GetConfig({"Generic", false}).GetParamId(74, 0), 9);
     EXPECT_EQ(second.GetConfig({"Generic", true}).GetParamId(74, 0), -1);
     EXPECT_EQ(second.GetConfigNames(true), (std::vector<std::string>{"Generic", "Empty"}));
 

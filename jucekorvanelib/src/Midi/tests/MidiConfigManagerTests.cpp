@@ -79,8 +79,8 @@ TEST(MidiConfigManager, EditedFactoryConfigurationGetsAFreeUserName)
         std::vector<std::string> users;
         std::string expected;
     };
-    const Case cases[] = {{{}, "Generic_1"}, {{"Generic"}, "Generic_1"}, {{"Generic", "Generic_1"}, "Generic_2"},
-                          {{"Generic_1"}, "Generic_2"}, {{"Generic_1", "Generic_3"}, "Generic_2"}};
+    const Case cases[] = {{{}, "Generic"}, {{"Generic"}, "Generic_1"}, {{"Generic", "Generic_1"}, "Generic_2"},
+                          {{"Generic_1"}, "Generic"}, {{"Generic", "Generic_1", "Generic_3"}, "Generic_2"}};
     for (const Case& c : cases)
     {
         MidiConfigManager m;
