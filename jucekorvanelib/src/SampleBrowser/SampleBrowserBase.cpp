@@ -220,8 +220,7 @@ void SampleBrowserBase::ImportIntoShownBank(const std::string& path, bool refres
     }
     else if (!result.ok)
     {
-        KLOG("sample", kLogError, "Cannot copy file ", Quoted(path), " to ", files::GenericPath(folder), ": ",
-             result.reason);
+        KLOG("sample", kLogError, "Cannot copy file ", Quoted(path), " to ", result.destination, ": ", result.reason);
         ShowLoadingFailed(result.reason);
     }
     else if (load)
