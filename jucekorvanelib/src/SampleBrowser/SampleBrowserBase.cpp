@@ -175,6 +175,13 @@ void SampleBrowserBase::onSmartComponentClicked(SmartComponent* component)
         mOpenFileNavigator();
 }
 
+void SampleBrowserBase::onSmartComponentDeleted(SmartComponent* component)
+{
+    for (SmartComponent** button : {&mCloseButton, &mImportFolderButton, &mImportSampleButton})
+        if (*button == component)
+            *button = nullptr;
+}
+
 bool SampleBrowserBase::SoundDesignRights() const
 {
     return mShared != nullptr && HasSoundDesignRights(mShared->mPresetManager);

@@ -363,6 +363,21 @@ TEST_F(SampleBrowserTest, ShownAgainTheBrowserTakesTheKeysOfALoadFromOutside)
     root->removeFromDesktop();
 }
 
+// A button deleted before the browser is forgotten: a later click of
+// whatever comes at its place does not close the browser, and the browser's
+// end does not reach it.
+TEST_F(SampleBrowserTest, AButtonDeletedBeforeTheBrowserIsForgotten)
+{
+    ASSERT_TRUE(Make()) << Error();
+    SmartComponent* close = browser->GetCloseButton();
+    ASSERT_NE(close, nullptr);
+    browser->Show();
+    browser->DeleteChild(close);
+    EXPECT_EQ(browser->GetCloseButton(), nullptr);
+    browser->onSmartComponentClicked(close);
+    EXPECT_TRUE(browser->isVisible());
+}
+
 TEST_F(SampleBrowserTest, WithoutADefaultSampleAnEmptySlotIsEmpty)
 {
     Prepare(3);
