@@ -512,7 +512,8 @@ void NewSampleBankList::Populate(bool, bool)
     {
         for (const std::string& folder : files::LinkedFolders(mFolder).Read())
         {
-            auto* row = new NewSampleBrowserItem(folder, false, true, true, false, true, false, true, mStyle);
+            // A linked folder is no bank: its row shows the folder icon.
+            auto* row = new NewSampleBrowserItem(folder, false, false, true, false, true, false, true, mStyle);
             row->SetContainer(this);
             AddRow(row, mRows.size());
         }

@@ -425,7 +425,10 @@ TEST_F(NewSampleBrowserTest, ExplorerModeLinksFoldersOnceAndUnlinksThem)
     Call("AddFolder", linked.string());
     SampleBankFiles::LinkedFolders file(mRoot->Str());
     EXPECT_EQ(file.Read(), Strings{linked.string()});
-    EXPECT_EQ(browser->GetCurrentBankList()->GetRows().size(), 1u);
+    ASSERT_EQ(browser->GetCurrentBankList()->GetRows().size(), 1u);
+    const NewSampleBrowserItem* link = browser->GetCurrentBankList()->GetRows()[0];
+    ASSERT_NE(link->GetLogo(), nullptr);
+    EXPECT_EQ(link->GetLogo()->GetText(), browser->GetCurrentBankList()->mStyle.folderIcon);
     EXPECT_EQ(Rows(*browser->GetSampleList()), (Strings{"Sub", "l1"}));
 
     // A sample of a linked folder: the loaded location is the folder itself.
