@@ -1,7 +1,9 @@
 #pragma once
 // A MIDI assignment manager of the process, for editors that run without a
 // plug-in controller (tools, previews): configurations as any manager keeps
-// them, no parameters and no MIDI learn.
+// them, no parameters and no MIDI learn. What a controller would answer from
+// its own parameters is a constant here: no controller number is channel
+// pressure or pitch bend, and any table layout is taken.
 #include "basictools/Singleton.h"
 #include "jucekorvanelib/Midi/IMidiAssignmentManager.h"
 
@@ -13,13 +15,9 @@ public:
     BasicMidiAssignmentManager() = default;
     ~BasicMidiAssignmentManager() override = default;
 
-    bool IsAftertouchController(int32_t cc) const override { return cc == 128; }
-    bool IsPitchBendController(int32_t cc) const override { return cc == 129; }
-    bool CheckConfiguration(int32_t nbChannels, int32_t nbControllersPerChannel) const override
-    {
-        return nbChannels == MidiAssignmentConfig::kNbChannels &&
-               nbControllersPerChannel == MidiAssignmentConfig::kNbControllersPerChannel;
-    }
+    bool IsAftertouchController(int32_t) const override { return false; }
+    bool IsPitchBendController(int32_t) const override { return false; }
+    bool CheckConfiguration(int32_t, int32_t) const override { return true; }
     std::string GetParamName(int32_t) const override { return {}; }
     int32_t GetAssignmentParamId() const override { return -1; }
     bool IsMidiLearnOn() const override { return false; }

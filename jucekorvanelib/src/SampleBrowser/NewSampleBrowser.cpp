@@ -299,8 +299,8 @@ void NewSampleBrowser::OnBankChosen(const std::string& bank, bool isFactory)
 
 void NewSampleBrowser::FocusBankList()
 {
-    if (mCurrentBankList != nullptr && mCurrentBankList->isShowing())
-        mCurrentBankList->grabKeyboardFocus();
+    if (mCurrentBankList != nullptr)
+        mCurrentBankList->TakeFocus();
 }
 
 void NewSampleBrowser::FocusSampleList()
@@ -357,7 +357,8 @@ void NewSampleBrowser::DeleteBank(const std::string& name)
         mLoadedSample.clear();
     }
     postMessage(new NewSampleBrowserMessage(kBankDeleted));
-    mRemovedFolder(folder);
+    // Named as a folder, with its closing separator.
+    mRemovedFolder(folder + static_cast<char>(fs::path::preferred_separator));
 }
 
 void NewSampleBrowser::handleMessage(const juce::Message& message)

@@ -102,7 +102,7 @@ NewSampleBrowserItem::NewSampleBrowserItem(const std::string& text, bool isFacto
         if (isFolderRow)
             mFolderIcon = icon(text + "_FolderIcon", kFolderClosedGlyph);
     }
-    else if (!isDefault)
+    else
         mLogo = icon(text + "_Logo", !isBank ? (isFolderRow ? style.folderIcon : style.sampleIcon)
                                              : (isFactory ? kRowLogoGlyph : kUserBankGlyph));
 }
@@ -210,6 +210,15 @@ void NewSampleBrowserItem::onSmartComponentClicked(SmartComponent* component)
 {
     if (component != nullptr && component == mRemoveButton && mContainer != nullptr)
         mContainer->RemoveItem(this);
+}
+
+void NewSampleBrowserItem::onSmartComponentDeleted(SmartComponent* component)
+{
+    if (component == nullptr || component != mRemoveButton)
+        return;
+    mRemoveButton->RemoveListener(this);
+    RemoveChild(mRemoveButton);
+    mRemoveButton = nullptr;
 }
 
 // ------------------------------------------------------------------ list base
@@ -467,6 +476,8 @@ void NewSampleBrowserList::focusLost(FocusChangeType cause)
     SampleListParts::RestoreWantsFocus(*this, mSavedWantsFocus);
 }
 
+void NewSampleBrowserList::TakeFocus() { SampleListParts::TakeFocus(*this, mSavedWantsFocus); }
+
 // ------------------------------------------------------------------ bank list
 
 NewSampleBankList* NewSampleBankList::Create(const XmlNode* node, const std::string& title, SShared& shared)
@@ -478,6 +489,13 @@ NewSampleBankList* NewSampleBankList::Create(const XmlNode* node, const std::str
 }
 
 NewSampleBankList::NewSampleBankList(const std::string& name) : NewSampleBrowserList(name) {}
+
+void NewSampleBankList::SelectByName(const std::string& name, bool cue)
+{
+    NewSampleBrowserList::SelectByName(name, cue);
+    if (mSelectedIndex >= 0 && static_cast<std::size_t>(mSelectedIndex) < mRows.size())
+        mSelectedRow = mRows[static_cast<std::size_t>(mSelectedIndex)];
+}
 
 std::vector<std::string> NewSampleBankList::ListSubfolders(const std::string& folder) const
 {
@@ -494,14 +512,18 @@ void NewSampleBankList::Populate(bool, bool)
     {
         for (const std::string& folder : files::LinkedFolders(mFolder).Read())
         {
-            auto* row = new NewSampleBrowserItem(folder, false, true, true, false, true, false, true, mStyle);
+            // A linked folder is no bank: its row shows the folder icon.
+            auto* row = new NewSampleBrowserItem(folder, false, false, true, false, true, false, true, mStyle);
             row->SetContainer(this);
             AddRow(row, mRows.size());
         }
         return;
     }
+    // A factory row shows its remove glyph only with the sound-design rights,
+    // and has no container: the factory banks are never deleted from here.
+    const bool rights = mShared != nullptr && HasSoundDesignRights(mShared->mPresetManager);
     for (const std::string& bank : ListSubfolders(files::JoinPath({mFolder, files::kFactoryFolder, mBankSubfolder})))
-        AddRow(new NewSampleBrowserItem(bank, true, true, true, false, true, false, false, mStyle), mRows.size());
+        AddRow(new NewSampleBrowserItem(bank, true, true, true, false, true, false, rights, mStyle), mRows.size());
     const std::size_t factoryRows = mRows.size();
     const std::string user = files::JoinPath({mFolder, files::kUserFolder, mBankSubfolder});
     std::error_code ec;
@@ -516,9 +538,8 @@ void NewSampleBankList::Populate(bool, bool)
     for (const std::string& bank : ListSubfolders(user))
     {
         const bool isDefault = bank == mDefaultUserBank;
-        auto* row = new NewSampleBrowserItem(bank, false, true, true, isDefault, true, false, !isDefault, mStyle);
-        if (!isDefault)
-            row->SetContainer(this);
+        auto* row = new NewSampleBrowserItem(bank, false, true, true, isDefault, true, false, true, mStyle);
+        row->SetContainer(this);
         AddRow(row, isDefault ? factoryRows : mRows.size());
     }
 }
@@ -678,10 +699,12 @@ void NewSampleList::SetIndex(int64_t index, bool selected)
 
 void NewSampleList::Populate(bool isFactory, bool withDefault)
 {
-    if (withDefault)
-        AddRow(new NewSampleBrowserItem(mDefaultRowText, true, false, true, true, false, false, false, mStyle), mRows.size());
-    // With the sound-design rights factory samples can be removed too.
+    // With the sound-design rights factory samples can be removed too; the
+    // default row has no container, so its glyph does nothing.
     const bool rights = mShared != nullptr && HasSoundDesignRights(mShared->mPresetManager);
+    if (withDefault)
+        AddRow(new NewSampleBrowserItem(mDefaultRowText, true, false, true, true, false, false, rights, mStyle),
+               mRows.size());
     for (const std::string& path : files::ListSamples(mFolder, mExtensions))
     {
         auto* row = new NewSampleBrowserItem(path, isFactory, false, mShowFullName, false, false, false,
@@ -897,7 +920,7 @@ void SampleFolderExplorer::ActivateItem(NewSampleBrowserItem* row, bool load)
         mLayingOut = true;
         setSize(getWidth(), Layout());
         mLayingOut = false;
-        SampleListParts::TakeFocus(*this, mSavedWantsFocus);
+        TakeFocus();
         return;
     }
     if (mOwner != nullptr)

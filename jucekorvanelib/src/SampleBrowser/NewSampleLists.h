@@ -88,6 +88,8 @@ public:
     void mouseEnter(const juce::MouseEvent& e) override;
     void mouseExit(const juce::MouseEvent& e) override;
     void onSmartComponentClicked(DeclarativeUI::SmartComponent* component) override;
+    // The remove button deleted by someone else: the row forgets it.
+    void onSmartComponentDeleted(DeclarativeUI::SmartComponent* component) override;
 
 private:
     bool mIsFactory;
@@ -136,6 +138,9 @@ public:
     void UpdateAfterChildrenLoading() override;
     void UpdateChildrenBounds() override;
     void focusLost(FocusChangeType cause) override;
+    // Wants and takes the keyboard focus, remembering whether it wanted it
+    // before: losing the focus gives that back.
+    void TakeFocus();
     // The viewport scrolls towards the selected row, then the base's
     // handling.
     void SetSelected(bool selected) override;
@@ -189,6 +194,9 @@ public:
     static NewSampleBankList* Create(const XmlNode* node, const std::string& title, DeclarativeUI::SShared& shared);
     explicit NewSampleBankList(const std::string& name);
 
+    // As the base, then remembers the selected row (the one before when
+    // nothing matched).
+    void SelectByName(const std::string& name, bool cue) override;
     int Layout() override;
     void Populate(bool isFactory, bool withDefault) override;
     void DeleteItem(const std::string& name) override;
@@ -197,6 +205,8 @@ public:
     void OnItemRemoved(NewSampleBrowserItem* row) override;
     bool keyPressed(const juce::KeyPress& key) override;
 
+    // The row last selected by name or activated; null once it is removed.
+    NewSampleBrowserItem* GetSelectedRow() const { return mSelectedRow; }
     void SetOwner(Owner* owner) { mOwner = owner; }
     void SetDefaultUserBank(const std::string& bank) { mDefaultUserBank = bank; }
     void SetBankSubfolder(const std::string& subfolder) { mBankSubfolder = subfolder; }

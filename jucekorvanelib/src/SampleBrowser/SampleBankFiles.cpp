@@ -262,6 +262,7 @@ ImportResult ImportFile(const std::string& source, const std::string& folder)
     const std::string name = FreeFileName(folder, ToUtf8(from.filename()));
     const fs::path target = to / FromUtf8(name);
     const fs::path temporary = to / FromUtf8(TemporaryName(name));
+    result.destination = ToGenericUtf8(target);
     fs::copy_file(from, temporary, fs::copy_options::none, ec);
     if (ec)
     {
@@ -277,7 +278,6 @@ ImportResult ImportFile(const std::string& source, const std::string& folder)
         return result;
     }
     result.ok = true;
-    result.destination = ToGenericUtf8(target);
     return result;
 }
 

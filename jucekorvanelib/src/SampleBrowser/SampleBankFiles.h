@@ -68,7 +68,7 @@ std::string FreeFolderPath(const std::string& path);
 struct ImportResult
 {
     bool ok = false;
-    std::string destination; // the file made, generic form
+    std::string destination; // the file made (or meant, when the copy failed), generic form
     std::string reason;      // why nothing was made
     bool folderFailed = false; // the destination folder could not be made
 };

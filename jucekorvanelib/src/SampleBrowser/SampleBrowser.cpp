@@ -255,7 +255,12 @@ void SampleBrowser::LoadSample(const std::string& path, bool isDefault)
     const std::string text = isDefault ? std::string() : path;
     if (!WritePath(GetPathParamId(GetCurrentSlot()), text, text))
         return;
-    if (!hasKeyboardFocus(true) && isShowing())
+    // A hidden browser stopped wanting the focus: without the flag the focus
+    // would go to one of its lists, and Up and Down would step the banks.
+    if (hasKeyboardFocus(true))
+        return;
+    setWantsKeyboardFocus(true);
+    if (isShowing())
         grabKeyboardFocus();
 }
 
@@ -314,8 +319,8 @@ void SampleBrowser::BankSelected(const std::string& bank, bool factory)
 
 void SampleBrowser::FocusBankList()
 {
-    if (mActiveBankList != nullptr && !mActiveBankList->hasKeyboardFocus(false) && mActiveBankList->isShowing())
-        mActiveBankList->grabKeyboardFocus();
+    if (mActiveBankList != nullptr)
+        mActiveBankList->TakeFocus();
 }
 
 void SampleBrowser::FocusSampleList()

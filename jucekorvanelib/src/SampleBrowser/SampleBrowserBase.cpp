@@ -175,6 +175,13 @@ void SampleBrowserBase::onSmartComponentClicked(SmartComponent* component)
         mOpenFileNavigator();
 }
 
+void SampleBrowserBase::onSmartComponentDeleted(SmartComponent* component)
+{
+    for (SmartComponent** button : {&mCloseButton, &mImportFolderButton, &mImportSampleButton})
+        if (*button == component)
+            *button = nullptr;
+}
+
 bool SampleBrowserBase::SoundDesignRights() const
 {
     return mShared != nullptr && HasSoundDesignRights(mShared->mPresetManager);
@@ -220,8 +227,7 @@ void SampleBrowserBase::ImportIntoShownBank(const std::string& path, bool refres
     }
     else if (!result.ok)
     {
-        KLOG("sample", kLogError, "Cannot copy file ", Quoted(path), " to ", files::GenericPath(folder), ": ",
-             result.reason);
+        KLOG("sample", kLogError, "Cannot copy file ", Quoted(path), " to ", result.destination, ": ", result.reason);
         ShowLoadingFailed(result.reason);
     }
     else if (load)

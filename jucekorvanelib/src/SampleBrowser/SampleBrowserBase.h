@@ -73,7 +73,10 @@ public:
     bool RegisterSignalImpl(const std::string& name) override;
     bool RegisterSlotImpl(const std::string& name) override;
     void onSmartComponentClicked(DeclarativeUI::SmartComponent* component) override;
+    // A button deleted before the browser is forgotten.
+    void onSmartComponentDeleted(DeclarativeUI::SmartComponent* component) override;
 
+    DeclarativeUI::SmartComponent* GetCloseButton() const { return mCloseButton; }
     const std::string& GetLoadedRoot() const { return mLoadedRoot; }
     const std::string& GetLoadedBank() const { return mLoadedBank; }
     const std::string& GetLoadedSample() const { return mLoadedSample; }

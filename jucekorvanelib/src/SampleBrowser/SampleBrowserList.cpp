@@ -357,6 +357,8 @@ void SampleBrowserList::focusLost(FocusChangeType cause)
     SampleListParts::RestoreWantsFocus(*this, mSavedWantsFocus);
 }
 
+void SampleBrowserList::TakeFocus() { SampleListParts::TakeFocus(*this, mSavedWantsFocus); }
+
 // ------------------------------------------------------------------ sample list
 
 SampleList* SampleList::Create(const XmlNode* node, const std::string& title, SShared& shared)

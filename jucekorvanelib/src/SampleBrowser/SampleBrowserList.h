@@ -125,6 +125,9 @@ public:
     void UpdateAfterChildrenLoading() override;
     void UpdateChildrenBounds() override;
     void focusLost(FocusChangeType cause) override;
+    // Wants and takes the keyboard focus, remembering whether it wanted it
+    // before: losing the focus gives that back.
+    void TakeFocus();
 
     const std::string& GetFolder() const { return mFolder; }
     const std::vector<SampleBrowserItem*>& GetItems() const { return mItems; }

@@ -171,7 +171,13 @@ int BasicParameterController::GetDiscreteIndex() const
 std::string BasicParameterController::GetValueText() const
 {
     const BasicParameterDescriptor& d = Descriptor();
-    std::string text = d.valueNames.empty() ? d.textValue : d.valueNames[static_cast<size_t>(GetDiscreteIndex())];
+    std::string text;
+    if (!d.valueNames.empty())
+        text = d.valueNames[static_cast<size_t>(GetDiscreteIndex())];
+    else if (mView == nullptr)
+        return {};
+    else
+        text = mView->GetOwnValueText(mId).value_or(d.textValue);
     if (!d.unit.empty())
         text += " " + d.unit;
     return text;

@@ -101,7 +101,9 @@ public:
     float GetDefaultValue() const override { return Descriptor().defaultValue; }
     const std::string& GetName() const override { return Descriptor().name; }
     const std::string& GetDisplayName() const override { return Descriptor().displayName; }
-    // The value name (and the unit) of a discrete parameter, else the text.
+    // The value name of a discrete parameter, else the view's own text of the
+    // value (the descriptor's text when it has none); then the unit. Without
+    // a view and without names: empty.
     std::string GetValueText() const override;
     std::string GetUnit() const override { return Descriptor().unit; }
     const MappingTools::MappingHolder* GetMapping() const override { return &Descriptor().mapping; }

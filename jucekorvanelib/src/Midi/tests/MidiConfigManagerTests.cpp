@@ -287,19 +287,26 @@ TEST(MidiConfigManager, SelectionForAControllerAndTheFallbackNotification)
     m.RemoveListener(&r);
 }
 
-TEST(MidiConfigManager, TheBasicManagerHasTheEditorsTableLayout)
+// Without a controller the answers are constants, whatever is asked.
+TEST(MidiConfigManager, TheBasicManagerAnswersWithConstants)
 {
-    const IMidiAssignmentManager& basic = BasicMidiAssignmentManager::GetInstance();
+    IMidiAssignmentManager& basic = BasicMidiAssignmentManager::GetInstance();
+    for (const int32_t cc : {0, 128, 129, 130})
+    {
+        EXPECT_FALSE(basic.IsAftertouchController(cc)) << cc;
+        EXPECT_FALSE(basic.IsPitchBendController(cc)) << cc;
+    }
     struct Case
     {
         int32_t channels, controllers;
-        bool confirmed;
     };
-    for (const Case& c : {Case{16, 130, true}, Case{16, 128, false}, Case{15, 130, false}, Case{130, 16, false}})
-        EXPECT_EQ(basic.CheckConfiguration(c.channels, c.controllers), c.confirmed) << c.channels;
-    EXPECT_TRUE(basic.IsAftertouchController(128));
-    EXPECT_TRUE(basic.IsPitchBendController(129));
-    EXPECT_FALSE(basic.IsPitchBendController(128));
+    for (const Case& c : {Case{16, 130}, Case{16, 128}, Case{130, 16}})
+        EXPECT_TRUE(basic.CheckConfiguration(c.channels, c.controllers)) << c.channels;
+    EXPECT_FALSE(basic.IsMidiLearnOn());
+    basic.SetSelectedParameter(4, false);
+    EXPECT_EQ(basic.GetSelectedParameter(), -1);
+    EXPECT_EQ(basic.GetAssignmentParamId(), -1);
+    EXPECT_EQ(basic.GetParamName(4), "");
 }
 
 } // namespace

@@ -332,8 +332,12 @@ TEST_F(NewSampleBrowserTest, SoundDesignRightsReachTheFactoryBanks)
         ASSERT_EQ(browser->GetShownRoot(), "Factory");
         ASSERT_EQ(browser->GetShownBank(), "Pads");
         ASSERT_FALSE(browser->GetSampleList()->GetRows().empty());
+        // The rights give every factory row its glyph, the default row's
+        // included; that one has no container and deletes nothing.
         for (const NewSampleBrowserItem* row : browser->GetSampleList()->GetRows())
-            EXPECT_EQ(row->GetRemoveButton() != nullptr, rights && !row->IsDefault()) << row->GetText();
+            EXPECT_EQ(row->GetRemoveButton() != nullptr, rights) << row->GetText();
+        for (const NewSampleBrowserItem* row : browser->GetCurrentBankList()->GetRows())
+            EXPECT_EQ(row->GetRemoveButton() != nullptr, !row->IsFactory() || rights) << row->GetText();
 
         const std::string c = WriteWav(mRoot->Path() / "outside" / "c.wav").string();
         Call("AddSample", c);
@@ -349,6 +353,39 @@ TEST_F(NewSampleBrowserTest, SoundDesignRightsReachTheFactoryBanks)
         fs::remove(mRoot->Path() / "Factory" / "Pads" / "c.wav");
         fs::remove(mRoot->Path() / "User" / "Mine" / "c.wav");
     }
+}
+
+// Every user bank, the default one too, can be deleted from its row; a
+// deleted bank is named as a folder. Default rows carry their icons.
+TEST_F(NewSampleBrowserTest, UserBanksAreDeletedFromTheirRowsAndNamedAsFolders)
+{
+    ASSERT_TRUE(Make()) << Error();
+    browser->Show();
+    NewSampleBankList* banks = browser->GetCurrentBankList();
+    ASSERT_NE(banks, nullptr);
+    NewSampleBrowserItem* mine = nullptr;
+    for (NewSampleBrowserItem* row : banks->GetRows())
+        if (row->GetName() == "Mine")
+            mine = row;
+    ASSERT_NE(mine, nullptr);
+    ASSERT_TRUE(mine->IsDefault());
+    ASSERT_NE(mine->GetLogo(), nullptr);
+    EXPECT_EQ(mine->GetLogo()->GetText(), "\xee\xaa\x82");
+    const NewSampleBrowserItem* none = browser->GetSampleList()->GetRows().at(0);
+    ASSERT_TRUE(none->IsDefault());
+    ASSERT_NE(none->GetLogo(), nullptr);
+    EXPECT_EQ(none->GetLogo()->GetText(), "\xee\xa8\x96");
+
+    ASSERT_NE(mine->GetRemoveButton(), nullptr);
+    mine->onSmartComponentClicked(mine->GetRemoveButton());
+    EXPECT_TRUE(Comp("MessagePopup")->isVisible());
+    EXPECT_EQ(Comp("MessagePopup Message")->GetText().rfind("Are you sure you want to delete bank Mine?", 0), 0u)
+        << Comp("MessagePopup Message")->GetText();
+
+    browser->DeleteBank("Zed");
+    EXPECT_FALSE(fs::exists(mRoot->Path() / "User" / "Zed"));
+    EXPECT_EQ(removed, (Strings{(mRoot->Path() / "User" / "Zed").string() + "/"}));
+    EXPECT_TRUE(::SampleBrowserTest::DeliverPostedMessages());
 }
 
 // The explorer's rows offer their remove glyph only with the sound-design
@@ -388,7 +425,10 @@ TEST_F(NewSampleBrowserTest, ExplorerModeLinksFoldersOnceAndUnlinksThem)
     Call("AddFolder", linked.string());
     SampleBankFiles::LinkedFolders file(mRoot->Str());
     EXPECT_EQ(file.Read(), Strings{linked.string()});
-    EXPECT_EQ(browser->GetCurrentBankList()->GetRows().size(), 1u);
+    ASSERT_EQ(browser->GetCurrentBankList()->GetRows().size(), 1u);
+    const NewSampleBrowserItem* link = browser->GetCurrentBankList()->GetRows()[0];
+    ASSERT_NE(link->GetLogo(), nullptr);
+    EXPECT_EQ(link->GetLogo()->GetText(), browser->GetCurrentBankList()->mStyle.folderIcon);
     EXPECT_EQ(Rows(*browser->GetSampleList()), (Strings{"Sub", "l1"}));
 
     // A sample of a linked folder: the loaded location is the folder itself.
@@ -520,6 +560,39 @@ TEST(NewSampleListsTest, LayoutFiguresIgnoredBanksKeysAndTexts)
         samples.keyPressed(juce::KeyPress(c.key));
         EXPECT_EQ(samples.GetIndex(true), c.to) << c.from << " " << c.key;
     }
+}
+
+// A bank list remembers its selected row until the row goes; a row whose
+// remove glyph is deleted by someone else forgets it.
+TEST(NewSampleListsTest, TheBankListRemembersItsRowAndARowForgetsADeletedGlyph)
+{
+    BuilderTest::EnsureToolkit();
+    TempRoot root;
+    for (const char* bank : {"A", "B"})
+        fs::create_directories(root.Path() / "Factory" / bank);
+    fs::create_directories(root.Path() / "User" / "Own");
+    NewSampleBankList banks("banks");
+    banks.SetDefaultUserBank("Mine");
+    banks.setSize(400, 100);
+    banks.SetFolder(root.Str(), true, true, false);
+    ASSERT_EQ(banks.GetRows().size(), 4u);
+    NewSampleBrowserItem* b = banks.GetRows()[1];
+    ASSERT_EQ(b->GetName(), "B");
+    banks.SelectByName("B", false);
+    EXPECT_EQ(banks.GetSelectedRow(), b);
+    banks.SelectByName("Gone", false);
+    EXPECT_EQ(banks.GetSelectedRow(), b);
+
+    NewSampleBrowserItem* own = banks.GetRows()[3];
+    ASSERT_EQ(own->GetName(), "Own");
+    ASSERT_NE(own->GetRemoveButton(), nullptr);
+    delete own->GetRemoveButton();
+    EXPECT_EQ(own->GetRemoveButton(), nullptr);
+    EXPECT_EQ(own->getNumChildComponents(), 1);  // the logo
+    own->onSmartComponentClicked(nullptr);
+
+    banks.SetFolder(root.Str(), true, true, false);
+    EXPECT_EQ(banks.GetSelectedRow(), nullptr);
 }
 
 // The icons of the rows follow the element: shown or not, and which glyph.

@@ -329,6 +329,55 @@ TEST_F(SampleBrowserTest, AChosenBankTakesTheKeyboardFocusForItsList)
     root->removeFromDesktop();
 }
 
+// Shown again after a Hide (which stops the browser wanting the focus), the
+// browser still takes the keys when a sample is loaded from outside, and
+// gives the bank list the focus it had not asked for only meanwhile.
+TEST_F(SampleBrowserTest, ShownAgainTheBrowserTakesTheKeysOfALoadFromOutside)
+{
+    ASSERT_TRUE(Make()) << Error();
+    root->addToDesktop(0);
+    root->setVisible(true);
+    juce::Component outside;
+    outside.setWantsKeyboardFocus(true);
+    outside.setBounds(700, 0, 20, 20);
+    root->addAndMakeVisible(outside);
+    outside.grabKeyboardFocus();
+    if (!outside.hasKeyboardFocus(false))
+        GTEST_SKIP() << "this display gives no window the keyboard focus (run under xvfb-run)";
+    browser->Show();
+    browser->Hide();
+    SampleBankList* banks = browser->GetActiveBankList();
+    ASSERT_NE(banks, nullptr);
+    banks->setWantsKeyboardFocus(false);
+    browser->Show();
+    EXPECT_TRUE(banks->hasKeyboardFocus(false));
+    EXPECT_TRUE(banks->getWantsKeyboardFocus());
+    outside.grabKeyboardFocus();
+    ASSERT_TRUE(outside.hasKeyboardFocus(false));
+    EXPECT_FALSE(banks->getWantsKeyboardFocus());
+
+    Call("LoadInSampleRoot", "Kicks/k1.wav");
+    EXPECT_EQ(PathOf(kPath1), "k1.wav");
+    EXPECT_EQ(juce::Component::getCurrentlyFocusedComponent(), browser);
+    root->removeChildComponent(&outside);
+    root->removeFromDesktop();
+}
+
+// A button deleted before the browser is forgotten: a later click of
+// whatever comes at its place does not close the browser, and the browser's
+// end does not reach it.
+TEST_F(SampleBrowserTest, AButtonDeletedBeforeTheBrowserIsForgotten)
+{
+    ASSERT_TRUE(Make()) << Error();
+    SmartComponent* close = browser->GetCloseButton();
+    ASSERT_NE(close, nullptr);
+    browser->Show();
+    browser->DeleteChild(close);
+    EXPECT_EQ(browser->GetCloseButton(), nullptr);
+    browser->onSmartComponentClicked(close);
+    EXPECT_TRUE(browser->isVisible());
+}
+
 TEST_F(SampleBrowserTest, WithoutADefaultSampleAnEmptySlotIsEmpty)
 {
     Prepare(3);
@@ -543,6 +592,18 @@ TEST_F(SampleBrowserTest, ImportFailuresNameTheirPaths)
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previousHandler);
     EXPECT_EQ(log.Count("Cannot copy \"" + big + "\" to \""), 1)
+        << (log.Lines().empty() ? std::string("no line") : log.Lines().back());
+
+    // A file that cannot be copied names the file it would have made.
+    browser->ShowBank(false, "Mine");
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::signal(SIGXFSZ, SIG_IGN);
+    Call("AddSample", big);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_EQ(log.Count("Cannot copy file \"" + big + "\" to " + (r / "User" / "Mine" / "big.wav").generic_string() +
+                        ": "),
+              1)
         << (log.Lines().empty() ? std::string("no line") : log.Lines().back());
     Deliver();
 }

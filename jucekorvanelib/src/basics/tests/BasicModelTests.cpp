@@ -3,7 +3,9 @@
 // managers that each builder's end deletes.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "BuilderTestSupport.h"
 #include "jucekorvanelib/Midi/BasicMidiAssignmentManager.h"
@@ -180,6 +182,33 @@ TEST_F(BasicModel, DiscreteValuesPickTheirNameWithinTheList)
     unknown.SetValueFromGui(0.9f, true);
     EXPECT_FLOAT_EQ(BasicParametersDescriptors::Instance().GetDefault().value, before);
     EXPECT_FLOAT_EQ(unknown.GetValue(), before);
+}
+
+// A widget with its own text of the value shows that text with the unit;
+// one without shows the descriptor's text; no widget, no text.
+TEST_F(BasicModel, AValueTextIsTheWidgetsOwnWithTheUnit)
+{
+    BasicParameterDescriptor cut;
+    cut.id = 3;
+    cut.name = "Cut";
+    cut.unit = "Hz";
+    BasicParametersDescriptors::Instance().AddDescriptor(cut);
+    struct OwnTextWidget : SmartComponent, IViewControlled
+    {
+        OwnTextWidget(Korvane::JuceKorvaneLib::DeclarativeUI::IParameterControllerGenerator* g, std::optional<std::string> text)
+            : SmartComponent("w"), IViewControlled(g, std::vector<int>{3}, this), own(std::move(text))
+        {
+        }
+        void UpdateViewFromModel(int) override {}
+        std::optional<std::string> GetOwnValueText(int id) const override { return id == 3 ? own : std::nullopt; }
+        std::optional<std::string> own;
+    };
+    OwnTextWidget formatted(builder.get(), "12.5");
+    EXPECT_EQ(formatted.GetParameterControllerAt(0)->GetValueText(), "12.5 Hz");
+    OwnTextWidget plain(builder.get(), std::nullopt);
+    EXPECT_EQ(plain.GetParameterControllerAt(0)->GetValueText(), "Hello world ! Hz");
+    BasicParameterController alone(3, nullptr);
+    EXPECT_EQ(alone.GetValueText(), "");
 }
 
 TEST_F(BasicModel, DataParametersKeepTheirFlagAndGiveAColourOfFourBytes)
