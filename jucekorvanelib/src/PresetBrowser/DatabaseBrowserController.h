@@ -537,6 +537,11 @@ public:
                                                         bool list) const override;
     bool DeleteUserBank(const std::string& name) override;
     void TriggerToolbarSave(int32_t saveAs) override;
+    // Through this instance's scanner (nothing without one); the lists catch
+    // up with what a scan wrote before they are next read.
+    void GetKnownPresetFiles(PathsAndStamps& files, int32_t instrumentKey) override;
+    bool ProcessPresetsFiles(const std::filesystem::path& folder, PathsAndStamps& files,
+                             const std::string& packFilter, bool hidden) override;
     IKeyboardBrowseTree* GetBrowseTree() override
     {
         CatchUpWrittenPresetRows();
