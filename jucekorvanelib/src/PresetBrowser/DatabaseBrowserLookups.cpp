@@ -859,7 +859,7 @@ PresetDataId DatabaseBrowserController::StepPreset(int32_t steps, float fraction
         mBrowser->ShowSteppedRow(candidate, mStepRemainder);
         if (mManager != nullptr)
             mManager->SetReservedParam11(1.0f);
-        mBrowser->Refresh();
+        RefreshToolbar(false);
     }
     if (candidate != start)
         OnPendingEntryMoved();
@@ -1029,6 +1029,7 @@ void DatabaseBrowserController::NotifyPresetLoaded(bool partOnly)
     }
     if (mBrowser != nullptr)
         mBrowser->Refresh();
+    RefreshToolbar(true);
 }
 
 // ---- IPresetBrowserController ----
