@@ -328,16 +328,12 @@ void PresetBrowser::UpdateAfterChildrenLoading()
     GiveBrowseButtons();
     // The page of the liked presets comes back with the host's state.
     mDatabase->GetModel().GetQueryState().listMode = mController->GetViewMode() == 1 ? kLikedPresets : kAllPresets;
+    ShowListMode(mDatabase->GetModel().GetQueryState().listMode);
     ApplyHeaderSortPreferences();
     mDatabase->SetBrowserAttached(true);
     mDatabase->UpdatePresetList(true, true);
-    if (mResultHeader != nullptr)
-        for (size_t i = 0; i < std::min<size_t>(2, mResultHeader->GetColumns().size()); ++i) {
-            ResultListHeader::Column& column = mResultHeader->GetColumns()[i];
-            column.choice = 0;
-            if (!column.choices.empty())
-                column.title = column.choices.front();
-        }
+    for (size_t i = 0; i < 2; ++i)
+        ResetResultColumn(i);
 }
 
 void PresetBrowser::GiveBrowseButtons()
@@ -724,6 +720,29 @@ void PresetBrowser::SetListMode(int32_t mode, bool keepFilters)
     mController->SetViewMode(mode == kLikedPresets ? 1 : 0, false);
     if (mDatabase != nullptr)
         mDatabase->SetListMode(mode, keepFilters);
+}
+
+void PresetBrowser::ResetResultColumn(size_t index)
+{
+    if (mResultHeader == nullptr || index >= mResultHeader->GetColumns().size())
+        return;
+    ResultListHeader::Column& column = mResultHeader->GetColumns()[index];
+    column.choice = 0;
+    if (!column.choices.empty())
+        column.title = column.choices.front();
+}
+
+void PresetBrowser::ResetFirstResultColumn()
+{
+    ResetResultColumn(0);
+    if (mResultHeader != nullptr)
+        mResultHeader->repaint();
+}
+
+void PresetBrowser::ShowListMode(int32_t mode)
+{
+    if (mLikedButton != nullptr)
+        mLikedButton->SetToggleState(mode == kLikedPresets);
 }
 
 void PresetBrowser::ScrollResultListToTop()

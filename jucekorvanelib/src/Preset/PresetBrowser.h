@@ -95,10 +95,16 @@ public:
     void EmitShowHideResultButton(bool show) override { mShowHideResultButton(show ? 1 : 0); }
     void ClosePanels() override;
     void ClearSearchAndActiveFilters() override;
+    void ResetFirstResultColumn() override;
     void ShowBanksPanel(bool show) override;
     void FocusResultList() override;
     void FocusSearchBar(bool selectAll) override { GiveSearchBarFocus(selectAll); }
     void ScrollResultListToTop() override;
+    void Refresh() override { repaint(); }
+    // The liked presets' page button shows pressed exactly while the list
+    // is on the liked presets, whichever road put it there (the button, a
+    // shortcut, the tags list, a keyboard).
+    void ShowListMode(int32_t mode) override;
     void ShowExplorePage() override;
     // The instrument page opens on the preset just loaded from the list.
     void FirePresetChanged() override { mOpenGuiPageInstrument(); }
@@ -128,6 +134,9 @@ public:
     void FeaturedToggled(bool on, bool byUser) override;
 
 private:
+    // A column of the result list's header takes its first option (and its
+    // title) again; nothing for a column the header does not have.
+    void ResetResultColumn(size_t index);
     // Shows the header's choices kept among the preferences.
     void ApplyHeaderSortPreferences();
     void SetFilterVisible(int32_t panel, int shown);

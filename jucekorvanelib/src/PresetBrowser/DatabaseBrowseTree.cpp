@@ -669,8 +669,9 @@ bool DatabaseBrowserController::SelectHardwareCategory(int32_t current, int32_t 
 {
     const int32_t category = requested == current ? 0 : requested;
     if (mBrowser != nullptr) {
-        mBrowser->FireCategorySelectionStarted();
         mBrowser->ClearSearchAndActiveFilters();
+        mBrowser->ResetFirstResultColumn();
+        mBrowser->FireCategorySelectionStarted();
     }
     if (IsPlaylistActive()) {
         LeavePlaylistMode();

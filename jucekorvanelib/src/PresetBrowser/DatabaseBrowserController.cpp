@@ -179,6 +179,8 @@ void DatabaseBrowserController::SetSearchText(const std::string& text)
 
 void DatabaseBrowserController::SetListMode(int32_t mode, bool keepFilters)
 {
+    if (mBrowser != nullptr)
+        mBrowser->ShowListMode(mode);
     int32_t& current = mModel.GetQueryState().listMode;
     if (mode == current)
         return;

@@ -62,11 +62,16 @@ public:
     virtual void EmitShowHideResultButton(bool show) { (void)show; }
     virtual void ClosePanels() {}
     virtual void ClearSearchAndActiveFilters() {}
+    // The result list's first column shows its first option again.
+    virtual void ResetFirstResultColumn() {}
     virtual void ShowBanksPanel(bool show) { (void)show; }
     // The list shows the presets of that bank (the bank filter takes it).
     virtual void SelectPack(const std::string& name, bool closePanels) { (void)name, (void)closePanels; }
     virtual void RefreshActiveFilters() {}
-    // The browser and the toolbar show the current preset again.
+    // The list is asked for that section (0 all, 1 liked, 2 tag, 3 user
+    // presets), also when it already shows it: the page buttons follow.
+    virtual void ShowListMode(int32_t mode) { (void)mode; }
+    // The browser repaints what it shows (after loads and keyboard steps).
     virtual void Refresh() {}
     // Stepping reached a row (not loaded yet); `remainder` is the fraction
     // of a step carried over, for smooth scrolling.
@@ -243,11 +248,22 @@ public:
         mToolbar = nullptr;
         mSaveAction = nullptr;
         mToolbarOverlayShown = nullptr;
+        mToolbarRefresh = nullptr;
     }
     // Whether one of the toolbar's two overlays (its popup container, its
     // save popup) is showing; the toolbar hands the test over when it
     // attaches. False without a toolbar.
     void SetToolbarOverlayTest(std::function<bool()> test) { mToolbarOverlayShown = std::move(test); }
+    // The toolbar's refresh, which the toolbar hands over when it attaches:
+    // after a load it shows the loaded preset again (name, favourite,
+    // banner); after a step it repaints, the loaded preset being still the
+    // one it shows. Nothing without a toolbar.
+    void SetToolbarRefresh(std::function<void(bool afterLoad)> refresh) { mToolbarRefresh = std::move(refresh); }
+    void RefreshToolbar(bool afterLoad) const
+    {
+        if (mToolbar != nullptr && mToolbarRefresh)
+            mToolbarRefresh(afterLoad);
+    }
     virtual bool IsToolbarOverlayShown() const
     {
         return mToolbar != nullptr && mToolbarOverlayShown && mToolbarOverlayShown();
@@ -537,6 +553,11 @@ public:
                                                         bool list) const override;
     bool DeleteUserBank(const std::string& name) override;
     void TriggerToolbarSave(int32_t saveAs) override;
+    // Through this instance's scanner (nothing without one); the lists catch
+    // up with what a scan wrote before they are next read.
+    void GetKnownPresetFiles(PathsAndStamps& files, int32_t instrumentKey) override;
+    bool ProcessPresetsFiles(const std::filesystem::path& folder, PathsAndStamps& files,
+                             const std::string& packFilter, bool hidden) override;
     IKeyboardBrowseTree* GetBrowseTree() override
     {
         CatchUpWrittenPresetRows();
@@ -756,6 +777,7 @@ protected:
     TagPathMover mTagPathMover;
     std::function<void(bool)> mSaveAction;
     std::function<bool()> mToolbarOverlayShown;
+    std::function<void(bool)> mToolbarRefresh;
     std::filesystem::path mPacksImagesFolder;
     int32_t mBrowseNodeKind = 0;
     std::string mLastBrowseAnnouncement;

@@ -16,6 +16,7 @@
 #include "jucekorvanelib/Preset/ProductTable.h"
 #include "jucekorvanelib/PresetBrowser/BankNames.h"
 #include "jucekorvanelib/PresetBrowser/DatabaseBrowserController.h"
+#include "jucekorvanelib/PresetBrowser/PresetDatabaseScanner.h"
 #include "jucekorvanelib/UserPresets/IPlaylistController.h"
 #include "jucekorvanelib/PresetBrowser/PresetPaths.h"
 
@@ -858,7 +859,7 @@ PresetDataId DatabaseBrowserController::StepPreset(int32_t steps, float fraction
         mBrowser->ShowSteppedRow(candidate, mStepRemainder);
         if (mManager != nullptr)
             mManager->SetReservedParam11(1.0f);
-        mBrowser->Refresh();
+        RefreshToolbar(false);
     }
     if (candidate != start)
         OnPendingEntryMoved();
@@ -1028,6 +1029,7 @@ void DatabaseBrowserController::NotifyPresetLoaded(bool partOnly)
     }
     if (mBrowser != nullptr)
         mBrowser->Refresh();
+    RefreshToolbar(true);
 }
 
 // ---- IPresetBrowserController ----
@@ -1156,6 +1158,23 @@ bool DatabaseBrowserController::DeleteUserBank(const std::string& name)
     UpdateSmartFilledControllers(false);
     UpdatePresetList(true, true);
     return true;
+}
+
+void DatabaseBrowserController::GetKnownPresetFiles(PathsAndStamps& files, int32_t instrumentKey)
+{
+    if (mScanner != nullptr)
+        mScanner->GetPathsAndStamps(files, instrumentKey);
+}
+
+bool DatabaseBrowserController::ProcessPresetsFiles(const fs::path& folder, PathsAndStamps& files,
+                                                    const std::string& packFilter, bool hidden)
+{
+    if (mScanner == nullptr)
+        return false;
+    const bool written = mScanner->ProcessPresetsFiles(folder, files, packFilter, hidden);
+    if (written)
+        MarkPresetRowsWritten();
+    return written;
 }
 
 void DatabaseBrowserController::TriggerToolbarSave(int32_t saveAs)

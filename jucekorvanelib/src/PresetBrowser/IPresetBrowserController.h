@@ -5,11 +5,13 @@
 // pack and instrument names, listing, bank deletion and the browser's save
 // action. All calls are made on the message thread.
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "jucekorvanelib/Preset/PresetData.h"
+#include "jucekorvanelib/PresetBrowser/PresetFileStamps.h"
 
 namespace Korvane::JuceKorvaneLib {
 
@@ -178,6 +180,25 @@ public:
     // A playlist was clicked in the playlists menu: the preset manager's
     // controller keyboard hears of it.
     virtual void NotifyPlaylistClicked() {}
+
+    // ---- the preset files on disk ----
+    // The file of every preset row of an instrument (111: of every row),
+    // with its stored save time and key.
+    virtual void GetKnownPresetFiles(PathsAndStamps& files, int32_t instrumentKey)
+    {
+        (void)files, (void)instrumentKey;
+    }
+    // Writes the new and changed preset files below `folder` into the
+    // database, against the known files (which the scan updates); a pack
+    // filter limits the walk to that pack's folders, `hidden` keeps the
+    // presets out of the browser. True when a file was written; the walk's
+    // file-system errors are thrown. Any thread.
+    virtual bool ProcessPresetsFiles(const std::filesystem::path& folder, PathsAndStamps& files,
+                                     const std::string& packFilter, bool hidden)
+    {
+        (void)folder, (void)files, (void)packFilter, (void)hidden;
+        return false;
+    }
 
     // ---- controller keyboards ----
     // Null when the browser offers no browse tree.

@@ -21,16 +21,9 @@
 
 #include "jucekorvanelib/Preset/PresetData.h"
 #include "jucekorvanelib/PresetBrowser/PresetBrowserModel.h"
+#include "jucekorvanelib/PresetBrowser/PresetFileStamps.h"
 
 namespace Korvane::JuceKorvaneLib {
-
-// Stored path -> (stored save time, key_id), read once per population.
-struct StoredStamp
-{
-    std::string saveTime;
-    std::string keyId;
-};
-using PathsAndStamps = std::unordered_map<std::string, StoredStamp>;
 
 // A playlist of the older folder layout, found in the "Playlists" folder of a
 // product folder: one folder per playlist, one per song, one per item with

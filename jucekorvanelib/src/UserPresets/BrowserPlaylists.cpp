@@ -86,6 +86,15 @@ public:
     void TriggerToolbarSave(int32_t saveAs) override { mDatabase.TriggerToolbarSave(saveAs); }
     void RebuildPlaylistEntries() override { mDatabase.RebuildPlaylistEntries(); }
     void NotifyPlaylistClicked() override { mDatabase.NotifyPlaylistClicked(); }
+    void GetKnownPresetFiles(PathsAndStamps& files, int32_t instrumentKey) override
+    {
+        mDatabase.GetKnownPresetFiles(files, instrumentKey);
+    }
+    bool ProcessPresetsFiles(const std::filesystem::path& folder, PathsAndStamps& files, const std::string& packFilter,
+                             bool hidden) override
+    {
+        return mDatabase.ProcessPresetsFiles(folder, files, packFilter, hidden);
+    }
 
 private:
     PresetBrowserController& mBrowser;

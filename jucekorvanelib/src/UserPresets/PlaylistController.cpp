@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <future>
 #include <sstream>
@@ -711,6 +712,42 @@ bool PlaylistController::FinishImport(const fs::path& folder, const std::string&
         return false;
     }
     OnPlaylistImported(name);
+    if (!ProcessPresetsFromImport())
+    {
+        DropImportedPlaylist(name);
+        return false;
+    }
+    return true;
+}
+
+void PlaylistController::DropImportedPlaylist(const std::string& name)
+{
+    std::error_code ec;
+    fs::remove_all(GetPlaylistsFolder() / name, ec);
+    const std::string key = GetModel().GetPlaylistKey(name, GetInstrumentKey());
+    if (!key.empty())
+        GetModel().DeletePlaylist(std::atoll(key.c_str()));
+}
+
+void PlaylistController::CollectKnownPresetFiles(PathsAndStamps& files)
+{
+    mBrowser->GetKnownPresetFiles(files, GetInstrumentKey());
+}
+
+bool PlaylistController::ProcessPresetsFromImport()
+{
+    try
+    {
+        PathsAndStamps known;
+        CollectKnownPresetFiles(known);
+        const fs::path folder = fs::path(LibraryFolderText(GetModel())) / mInstrumentName;
+        mBrowser->ProcessPresetsFiles(fs::path(folder.generic_string()), known, std::string(), false);
+    }
+    catch (const std::exception& e)
+    {
+        KLOG_LOC(kControllerChannel, kLogError, "[PlaylistController::Import] Failed to processPresetsFiles : ", e.what());
+        return false;
+    }
     return true;
 }
 
@@ -742,7 +779,7 @@ bool PlaylistController::RegisterPlaylistFolder(const std::string& name)
     }
     catch (const std::exception& e)
     {
-        KLOG_LOC(kControllerChannel, kLogError, "[PlaylistController::Import] Failed to processPresetsFiles : ", e.what());
+        KLOG_LOC(kControllerChannel, kLogError, "[PlaylistController::Import] Failed to register ", name, " : ", e.what());
         return false;
     }
     if (GetModel().GetFailureCount() != failures)
@@ -791,6 +828,12 @@ bool PlaylistController::ImportLegacy(const std::string& name, const fs::path& f
     {
         std::error_code ec;
         fs::remove_all(GetPlaylistsFolder() / moves.name, ec);
+        PlaylistLegacyImporter::ClearPath(folder);
+        return false;
+    }
+    if (!ProcessPresetsFromImport())
+    {
+        DropImportedPlaylist(moves.name);
         PlaylistLegacyImporter::ClearPath(folder);
         return false;
     }

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "jucekorvanelib/PresetBrowser/PresetFileStamps.h"
 #include "jucekorvanelib/UserPresets/PlaylistLegacyImporter.h"
 #include "jucekorvanelib/UserPresets/PlaylistModel.h"
 
@@ -86,6 +87,10 @@ public:
     // Imports the older program's projects once: converted, filed as
     // playlists and registered; false when the projects could not be read.
     bool ImportLegacyProjects(const std::filesystem::path& resources);
+    // The database in step with the instrument's folder after an import:
+    // every new or changed preset file below it is written, the imported
+    // playlist's presets among them. False (logged) when the scan failed.
+    bool ProcessPresetsFromImport();
 
     std::filesystem::path GetPlaylistsFolder() const;
     std::filesystem::path GetWorkFolder() const;
@@ -97,12 +102,18 @@ protected:
     // files, songs and items in one transaction on the calling thread's
     // connection. False (rows rolled back) on any failure.
     virtual bool RegisterPlaylistFolder(const std::string& name);
+    // The preset files the database already knows of, for the scan after an
+    // import.
+    virtual void CollectKnownPresetFiles(PathsAndStamps& files);
 
 private:
     // Checks and rewrites an unpacked playlist in the work folder for its
     // final name; false (logged) when it cannot be taken.
     bool PrepareUnpacked(const std::filesystem::path& folder, const std::string& oldName, const std::string& newName);
     bool FinishImport(const std::filesystem::path& folder, const std::string& name);
+    // An import that failed after its playlist was filed: the folder and
+    // the playlist's rows go.
+    void DropImportedPlaylist(const std::string& name);
     bool IsPresetRow(int32_t row) const;
 
     IPresetBrowserController* mBrowser = nullptr;

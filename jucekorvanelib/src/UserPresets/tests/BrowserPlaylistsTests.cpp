@@ -236,6 +236,41 @@ TEST(BrowserPlaylists, AnEditedPlaylistItemThatIsPlayingStaysTheCurrentPreset)
     EXPECT_EQ(fs::path(model.GetCurrentPath()), fs::weakly_canonical(entry));
 }
 
+// An imported playlist brings the database in step with the whole
+// instrument folder: a preset file put there after the start's scan is in
+// the browser's list afterwards, and every file has one row.
+TEST(BrowserPlaylists, AnImportWritesTheNewPresetFilesOfTheWholeInstrumentFolder)
+{
+    PresetTest::TempDir dir;
+    const fs::path root = dir / "Presets";
+    const fs::path bank = root / "Quirvel V" / "User" / "Bank";
+    const fs::path listed = WritePreset(bank / "Listed", "Listed");
+
+    BasicPresetManager manager;
+    std::shared_ptr<PlaylistController> playlists;
+    PresetDatabaseIndex* index = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartBrowser(manager, root, dir / "Resources", playlists, index));
+    ASSERT_NO_FATAL_FAILURE(OpenGig(*playlists, {GetNormalizedPath(listed.string(), true)}));
+    const fs::path file = dir / "Gig.kplst";
+    ASSERT_TRUE(playlists->Export("Gig", file.string(), "Gig"));
+    WritePreset(bank / "Late", "Late");
+
+    ASSERT_TRUE(playlists->Import(file));
+    Database reader((root / "db.db3").string());
+    EXPECT_EQ(reader.ExecuteInt("SELECT count(*) FROM Preset_Id WHERE name = 'Late' AND hide_in_browser = 0"), 1);
+    EXPECT_EQ(reader.ExecuteInt("SELECT count(*) FROM (SELECT file_path FROM Preset_Id GROUP BY file_path "
+                                "HAVING count(*) > 1)"),
+              0);
+    EXPECT_EQ(reader.ExecuteInt("SELECT count(*) FROM Playlist_Presets pp JOIN Playlists_V2 p ON p.key_id = "
+                                "pp.playlist_key WHERE p.name = 'Gig (1)'"),
+              1);
+    std::vector<std::string> names;
+    for (const PresetDataId& id : index->GetBrowser().GetResultList())
+        names.push_back(id.mName);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Late", "Listed"}));
+}
+
 }  // namespace
 
 namespace {

@@ -120,6 +120,30 @@ TEST_F(PlaylistExchangeTest, AnExportedPlaylistComesBackUnderANewNameWithNewIds)
     EXPECT_TRUE(WorkFolderEmpty());
 }
 
+// The import ends with a scan of the instrument's folder; a scan that fails
+// takes the new playlist away again, its rows with it.
+TEST_F(PlaylistExchangeTest, AnImportScansTheInstrumentFolderAndAFailedScanLeavesNothing)
+{
+    MakePlaylist("P", {{"S", {"a"}}});
+    const fs::path file = inbox / "P.kplst";
+    ASSERT_TRUE(controller->Export("P", file.string(), "P"));
+    const std::string instrumentFolder = (fs::path(Library()) / "Quirvel V").generic_string();
+
+    ASSERT_TRUE(controller->Import(file));
+    EXPECT_EQ(browser.scans, (std::vector<std::string>{instrumentFolder}));
+
+    browser.scanFailure = "the disk went away";
+    EXPECT_FALSE(controller->Import(file));
+    EXPECT_EQ(browser.scans.size(), 2u);
+    EXPECT_TRUE(log.Contains("[PlaylistController::Import] Failed to processPresetsFiles : the disk went away"));
+    EXPECT_FALSE(fs::exists(PlaylistsFolder() / "P (2)"));
+    EXPECT_EQ(Count("SELECT count(*) FROM Playlists_V2 WHERE name = ?", {std::string("P (2)")}), 0);
+    EXPECT_EQ(ItemRows("P (2)"), 0);
+    EXPECT_TRUE(WorkFolderEmpty());
+    controller->ReadPlaylists();
+    EXPECT_EQ(controller->GetPlaylists().size(), 2u);
+}
+
 TEST_F(PlaylistExchangeTest, APlaylistOfAnotherInstrumentLeavesNothing)
 {
     ZipMaker zip;

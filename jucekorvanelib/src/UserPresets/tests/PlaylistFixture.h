@@ -3,6 +3,7 @@
 // browser controller double that records the preset loads it is asked for.
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,16 @@ public:
     }
     bool DeleteUserBank(const std::string&) override { return false; }
     void TriggerToolbarSave(int32_t) override {}
+    // The folders it was asked to scan; a scan throws this text when set.
+    std::vector<std::string> scans;
+    std::string scanFailure;
+    bool ProcessPresetsFiles(const std::filesystem::path& folder, PathsAndStamps&, const std::string&, bool) override
+    {
+        scans.push_back(folder.generic_string());
+        if (!scanFailure.empty())
+            throw std::runtime_error(scanFailure);
+        return false;
+    }
 };
 
 class RecordingManager : public IPlaylistPresetManager

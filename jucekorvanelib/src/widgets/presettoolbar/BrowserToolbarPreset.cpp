@@ -333,6 +333,16 @@ void BrowserToolbarPreset::UpdateAfterChildrenLoading()
             SavePreset(request);
         });
         controller->SetToolbarOverlayTest([this] { return IsOverlayShown(); });
+        // After a load the toolbar refreshes as when the preset manager
+        // asks; after a step only repaints: its full refresh would put the
+        // browser's selection back on the loaded preset, and the step (which
+        // a load may follow at once) would be lost.
+        controller->SetToolbarRefresh([this](bool afterLoad) {
+            if (afterLoad)
+                OnPresetManagerChanged();
+            else
+                repaint();
+        });
         // A preset liked or unliked in the browser while it is the loaded one
         // shows in the heart.
         controller->SetFavoriteButtonUpdater([this](bool liked) {

@@ -3344,6 +3344,14 @@ const juce::Rectangle<int> kShortcutResults{248, 218, 408, 352};
 const juce::Rectangle<int> kShortcutTags{12, 458, 216, 112};
 const juce::Rectangle<int> kShortcutSearch{248, 130, 200, 26};
 const juce::Rectangle<int> kShortcutSavePopup{400, 225, 400, 350};
+// The page buttons "All Sounds" and "Liked" above the result list.
+const juce::Rectangle<int> kShortcutAllSounds{452, 130, 100, 26};
+const juce::Rectangle<int> kShortcutLiked{556, 130, 100, 26};
+// A button's background beside its text (left of the centred label).
+juce::Colour ShortcutButtonBackground(const juce::Image& image, const juce::Rectangle<int>& button)
+{
+    return image.getPixelAt(button.getX() + 6, button.getCentreY());
+}
 
 enum class ShortcutShows {
     kSearchTakesTheKeys,  // the letters typed next show in the search field
@@ -3435,6 +3443,14 @@ TEST_P(ProductEditorShortcutTable, TheShortcutBringsThePresetsPageUpAndDoesItsPa
         EXPECT_TRUE(held) << "the Presets page did not come up with other rows than all the factory presets";
         shown = Settled(kPageArea);
         EXPECT_TRUE(Same(shown, browser, kShortcutTags)) << "a tag shows selected";
+        // The "Liked" page button shows pressed: its background is no longer
+        // the one it shares with "All Sounds".
+        ASSERT_EQ(ShortcutButtonBackground(browser, kShortcutLiked),
+                  ShortcutButtonBackground(browser, kShortcutAllSounds));
+        EXPECT_NE(ShortcutButtonBackground(shown, kShortcutLiked), ShortcutButtonBackground(shown, kShortcutAllSounds))
+            << "the Liked button does not show pressed";
+        EXPECT_EQ(ShortcutButtonBackground(shown, kShortcutAllSounds),
+                  ShortcutButtonBackground(browser, kShortcutAllSounds));
         break;
     case ShortcutShows::kFirstTag:
         shown = ShotWhen([&](const juce::Image& now) {

@@ -275,6 +275,47 @@ TEST_F(BrowserWidgetTest, TheLikedPageIsTheViewModeTheHostKeeps)
     builder->GetShared().mPresetManager = &manager;
     ASSERT_TRUE(BuildBrowser()) << Error();
     EXPECT_EQ(RowNames(), (std::vector<std::string>{"Rhodes"}));
+    ASSERT_NE(browser->GetLikedButton(), nullptr);
+    EXPECT_TRUE(browser->GetLikedButton()->GetToggleState()) << "the restored liked page's button is not pressed";
+}
+
+// The liked page's button shows pressed while the list is on the liked
+// presets, whichever road chose them; a click on the pressed button leaves
+// it pressed.
+TEST_F(BrowserWidgetTest, TheLikedButtonIsPressedExactlyWhileTheLikedPresetsAreListed)
+{
+    ASSERT_TRUE(BuildBrowser()) << Error();
+    Button* liked = browser->GetLikedButton();
+    ASSERT_NE(liked, nullptr);
+    EXPECT_FALSE(liked->GetToggleState());
+    struct Step
+    {
+        const char* road;
+        std::function<void()> act;
+        bool pressed;
+    };
+    const Step steps[] = {
+        {"the SetLikedMode slot", [&] { browser->Invoke<void()>("SetLikedMode"); }, true},
+        {"the SetHomeMode slot", [&] { browser->Invoke<void()>("SetHomeMode"); }, false},
+        {"the browser's list mode (the editor's shortcut)", [&] { browser->SetListMode(PresetBrowser::kLikedPresets, true); }, true},
+        {"the controller's tag section (the tags list)", [&] { database->SetListMode(2, false); }, false},
+        {"the controller's liked section (a keyboard)", [&] { database->SetListMode(1, true); }, true},
+        {"a click on the pressed button", [&] {
+             // The button toggles itself off, then its click asks for the
+             // liked presets (the GUI description's connection).
+             const juce::Point<int> centre = liked->getLocalBounds().getCentre();
+             liked->mouseDown(ClickAt(*liked, centre.x, centre.y));
+             liked->mouseUp(ClickAt(*liked, centre.x, centre.y));
+             ASSERT_FALSE(liked->GetToggleState());
+             browser->Invoke<void()>("SetLikedMode");
+         }, true},
+        {"the user presets", [&] { browser->SetUserFilter(true); }, false},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        EXPECT_EQ(liked->GetToggleState(), step.pressed) << step.road;
+        EXPECT_EQ(database->GetModel().GetQueryState().listMode == 1, step.pressed) << step.road;
+    }
 }
 
 // The list shows the preset manager's current preset selected, and the
@@ -649,20 +690,31 @@ TEST_F(BrowserWidgetTest, TheResultListsArrowsStepAnOpenPlaylistAndOtherwiseMove
     EXPECT_EQ(list.GetSelection(), (std::vector<int>{1}));
 }
 
-// A category button of the keyboard first tells whoever holds the browser
-// that a category selection starts; one that ends a playlist brings the
-// library's page up in its place.
+// A category button of the keyboard empties the search and puts the result
+// list's first column back on its first option, then tells whoever holds
+// the browser that a category selection starts; one that ends a playlist
+// brings the library's page up in its place.
 TEST_F(BrowserWidgetTest, AKeyboardCategoryAnnouncesItselfAndLeavesAPlaylistForTheLibrary)
 {
     ASSERT_TRUE(BuildBrowser()) << Error();
+    ASSERT_NE(browser->GetResultHeader(), nullptr);
+    auto& columns = browser->GetResultHeader()->GetColumns();
+    ASSERT_FALSE(columns.empty());
     for (const bool inPlaylist : {false, true}) {
         SCOPED_TRACE(inPlaylist);
         auto playlist = std::make_shared<OpenPlaylist>();
         playlist->open = inPlaylist;
         browserController->SetPlaylistController(playlist);
+        columns[0].choice = 1;
+        columns[0].title = "Chosen before";
+        const std::string firstTitle = columns[0].choices.empty() ? "Chosen before" : columns[0].choices.front();
+        browser->GetSearchBar()->SetText("pad");
         std::vector<std::string> events;
-        boost::signals2::scoped_connection started =
-            browser->CategorySelectionStarted().connect([&] { events.push_back("started"); });
+        boost::signals2::scoped_connection started = browser->CategorySelectionStarted().connect([&] {
+            const bool reset = columns[0].choice == 0 && columns[0].title == firstTitle &&
+                               browser->GetSearchBar()->GetText().empty();
+            events.push_back(reset ? "started" : "started before the resets");
+        });
         boost::signals2::scoped_connection library =
             Listen<void()>(*browser, "OpenGuiPageLibrary", [&] { events.push_back("library"); });
         boost::signals2::scoped_connection explore =

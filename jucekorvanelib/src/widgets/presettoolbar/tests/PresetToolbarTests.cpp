@@ -1075,6 +1075,26 @@ TEST_F(PresetToolbarTest, TheHeartFollowsTheLoadedPresetLikedFromTheBrowser)
     EXPECT_FALSE(manager.GetCurrentPreset().mId.mIsFavorite);
 }
 
+// The browser controller refreshes the toolbar after each load it hears
+// of: the loaded preset's name and heart show even when the preset manager
+// told the toolbar nothing. A toolbar that went away is not asked.
+TEST_F(PresetToolbarTest, AfterALoadTheBrowserControllerRefreshesTheToolbar)
+{
+    BrowserToolbarPreset* toolbar = BuildToolbar();
+    ASSERT_NE(toolbar, nullptr);
+    for (const bool liked : {true, false}) {
+        MakeCurrent(liked ? "Charlie" : "Bravo", false, liked ? "B" : "A");
+        manager.GetCurrentPreset().mId.mIsFavorite = liked;
+        database->NotifyPresetLoaded(false);
+        EXPECT_EQ(toolbar->GetPresetButton()->GetText(), manager.GetCurrentPreset().mId.mName);
+        EXPECT_EQ(toolbar->GetFavoriteButton()->GetToggleState(), liked);
+    }
+    NewBuilder();
+    root->deleteAllChildren();
+    MakeCurrent("Alpha", false, "A");
+    database->NotifyPresetLoaded(false);
+}
+
 TEST_F(PresetToolbarTest, MandatoryButtonsAndTheToolbarsLife)
 {
     struct Case
