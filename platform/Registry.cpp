@@ -29,6 +29,38 @@ uint32_t QueryClassesRootDefaultValue(std::string_view keyPath, std::string& out
     return 0;
 }
 
+bool HasRegistry()
+{
+    return gSimulatedRegistry.load() != nullptr;
+}
+
+bool ListLocalMachineSubKeys(std::string_view keyPath, std::vector<std::string>& names)
+{
+    const SimulatedRegistry* registry = gSimulatedRegistry.load();
+    if (registry == nullptr)
+        return false;
+    const auto it = registry->localMachineSubKeys.find(keyPath);
+    if (it == registry->localMachineSubKeys.end())
+        return false;
+    names = it->second;
+    return true;
+}
+
+bool ReadLocalMachineText(std::string_view keyPath, std::string_view valueName, std::string& out)
+{
+    const SimulatedRegistry* registry = gSimulatedRegistry.load();
+    if (registry == nullptr)
+        return false;
+    const auto key = registry->localMachineTexts.find(keyPath);
+    if (key == registry->localMachineTexts.end())
+        return false;
+    const auto value = key->second.find(valueName);
+    if (value == key->second.end())
+        return false;
+    out = value->second;
+    return true;
+}
+
 bool ReadClassesRootDefaultValue(std::string_view keyPath, std::string& out)
 {
     std::string value;

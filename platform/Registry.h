@@ -7,11 +7,13 @@
 // A simulated registry stands in for the Windows one where tests select it:
 // while a table is installed, a key path it holds answers the key's default
 // value; other keys are still not found. ReadClassesRootDefaultValue
-// answers text values only.
+// answers text values only. Below HKEY_LOCAL_MACHINE the table lists the
+// sub-keys of a key and the text values of a key.
 #include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Korvane::Platform {
 
@@ -27,12 +29,29 @@ constexpr uint32_t kRegistryNumber = 4;
 // does not exist; out and type unchanged then).
 uint32_t QueryClassesRootDefaultValue(std::string_view keyPath, std::string& out, uint32_t& type);
 
+// Whether look-ups reach a registry at all: on Linux only while a simulated
+// one is installed.
+bool HasRegistry();
+
+// The names of the sub-keys of a key below HKEY_LOCAL_MACHINE, in the
+// registry's order; false when the key cannot be opened (names unchanged).
+bool ListLocalMachineSubKeys(std::string_view keyPath, std::vector<std::string>& names);
+
+// A text value of a key below HKEY_LOCAL_MACHINE; false when the key or the
+// value does not exist (out unchanged).
+bool ReadLocalMachineText(std::string_view keyPath, std::string_view valueName, std::string& out);
+
 struct SimulatedRegistry
 {
     // key path below HKEY_CLASSES_ROOT -> its default value
     std::map<std::string, std::string, std::less<>> classesRootDefaults;
     // value type of a default value listed above; a plain string when absent
     std::map<std::string, uint32_t, std::less<>> classesRootDefaultTypes;
+    // key path below HKEY_LOCAL_MACHINE -> the names of its sub-keys (a key
+    // listed here exists, also with no sub-keys)
+    std::map<std::string, std::vector<std::string>, std::less<>> localMachineSubKeys;
+    // key path below HKEY_LOCAL_MACHINE -> its text values by name
+    std::map<std::string, std::map<std::string, std::string, std::less<>>, std::less<>> localMachineTexts;
 };
 
 // Installs `registry` (not owned, not changed while installed; null gives

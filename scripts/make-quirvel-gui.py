@@ -1575,6 +1575,9 @@ def page_store():
     pg.section("Pack", 596, 4, 600, 470, [])
     text = dict(text_color="C_TEXT", bg_color="00000000", intercept_mouse=0)
     chips = dict(FILTER_LIST_LOOK, elem_by_row=6)
+    # The icon font's spinner glyph, turning once a second.
+    turning_mark = dict(period=1, text="\uf110", font="fontawesome-webfont.ttf", fontsize=16, text_justify=36,
+                        text_color="C_DIM", bg_color="00000000", intercept_mouse=0)
     children = [
         '<smartsearchbar %s/>' % a(title="SearchBar SoundStore", x=12, y=28, w=300, h=26, editable=1,
                                    predefined_style="menu"),
@@ -1597,6 +1600,16 @@ def page_store():
                 pack_tiles("Sound Banks List", 0, 56, 580, 224, 3),
                 pack_tiles("Free Banks List", 0, 56, 580, 224, 3, hide=1),
             ])),
+        # The title of the packs listed (the latest ones or a search's
+        # results), shown while there are any; the waiting mark while the
+        # store's packs are read; the search's message when it finds none.
+        '<label %s><label %s/></label>' % (
+            a(title="Store Collection", x=300, y=6, w=284, h=18, bg_color="00000000", intercept_mouse=0),
+            a(title="Store Collection Title", x=0, y=0, w=284, h=18, text="LATEST BANKS", fontsize=11,
+              text_justify=34, text_color="C_DIM", bg_color="00000000", intercept_mouse=0)),
+        '<spinner %s/>' % a(title="Store Waiting", x=287, y=215, w=22, h=22, hide=1, **turning_mark),
+        '<label %s/>' % a(title="Store No Results", x=8, y=154, w=580, h=24, text="", text_justify=36, hide=1,
+                          **text),
         '<label %s>%s</label>' % (
             a(title="Store Library Page", x=8, y=342, w=580, h=128, bg_color="00000000"), "".join([
                 '<label %s/>' % a(title="Store Library Heading", x=4, y=0, w=300, h=18, text="MY LIBRARY",
@@ -1634,6 +1647,8 @@ def page_store():
                 '<statusbar %s/>' % a(title="Pack Status Bar", x=180, y=144, w=396, h=6, bg_color="C_TRACK",
                                       fg_color="C_ACCENT"),
             ])),
+        # Beside the pack's page while its content is fetched or listened to.
+        '<spinner %s/>' % a(title="Store Pack Downloading", x=1160, y=30, w=22, h=22, hide=1, **turning_mark),
         '<storeresultlistheader %s/>' % a(title="Store PRL Header", x=604, y=208, w=584, h=26, **RESULT_LIST_LOOK),
         '<label %s><storeresultlist %s/></label>' % (
             a(title="Store PRL Frame", x=604, y=236, w=584, h=196, intercept_mouse=1),
@@ -1669,6 +1684,14 @@ def page_store():
         '<connect src="Store Cart Button" signal="MouseUpVoid" dest="Store Cart Popup" slot="OpenComponentVoid"/>',
         '<connect src="Store Cart Close" signal="MouseUpVoid" dest="Store Cart Popup" slot="CloseComponentVoid"/>',
         '<connect src="Store Tab Free" signal="MouseUpVoid" dest="Sound Store" slot="SoundStoreFreeTabOpened"/>',
+        '<connect src="Sound Store" signal="ShowPackPage" dest="Pack Info Viewer" slot="OpenComponentVoid"/>',
+        '<connect src="Sound Store" signal="ClosePackPage" dest="Pack Info Viewer" slot="CloseComponentVoid"/>',
+        '<connect src="Sound Store" signal="ShowCollection" dest="Store Collection" slot="OpenOrClose"/>',
+        '<connect src="Sound Store" signal="CollectionTitle" dest="Store Collection Title" slot="SetText"/>',
+        '<connect src="Sound Store" signal="StoreInitializing" dest="Store Waiting" slot="OpenOrClose"/>',
+        '<connect src="Sound Store" signal="ShowNoResults" dest="Store No Results" slot="OpenOrClose"/>',
+        '<connect src="Sound Store" signal="NoResultsMessage" dest="Store No Results" slot="SetText"/>',
+        '<connect src="Sound Store" signal="PackDownloading" dest="Store Pack Downloading" slot="OpenOrClose"/>',
         '<tabbed_group title="Store Pack Tabs"><controller control="Store Tab All" component="Sound Banks List"/>'
         '<controller control="Store Tab Free" component="Free Banks List"/><default idx="0"/></tabbed_group>',
     ]

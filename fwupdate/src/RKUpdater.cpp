@@ -9,6 +9,7 @@
 #include "fwupdate/CommunicationHelper.h"
 #include "fwupdate/FlashingToolWords.h"
 #include "korvaneusblib/DeviceManager.h"
+#include "platform/Registry.h"
 
 namespace fs = std::filesystem;
 
@@ -24,6 +25,16 @@ constexpr int32_t kRkCommandPollMs = 50;
 constexpr int kRebootTries = 5;
 
 void RkPause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// Characters of a UTF-8 text.
+size_t RkCharacters(const std::string& text)
+{
+    size_t count = 0;
+    for (const char c : text)
+        if ((static_cast<unsigned char>(c) & 0xC0u) != 0x80u)
+            ++count;
+    return count;
+}
 
 std::string RkLower(std::string text)
 {
@@ -67,22 +78,50 @@ std::optional<USB::UniqueDeviceIdentifier> RKUpdater::ListedLoader(const std::st
     return std::nullopt;
 }
 
-bool RKUpdater::FindSerialDevice()
+bool RKUpdater::TryDevicePaths(const std::vector<std::string>& paths)
 {
-    // The loader units the USB layer lists stand where the system's device
-    // list would: each one's path is tried until the tool reads its flash.
-    if (mDeviceManager == nullptr)
-        return false;
-    mDeviceManager->Refresh();
-    for (const auto& device : mDeviceManager->GetDevices())
+    for (const std::string& path : paths)
     {
-        if (device.mVendorId != kRkLoaderVendorId || device.mProductId != kRkLoaderProductId)
-            continue;
-        mTool.SetDevicePath(device.mUid);
+        mTool.SetDevicePath(path);
         if (mTool.ReadFlashInfo())
             return true;
     }
     return false;
+}
+
+bool RKUpdater::FindSerialDevice()
+{
+    if (!Platform::HasRegistry())
+    {
+        std::vector<std::string> listed;
+        if (mDeviceManager == nullptr)
+            return false;
+        mDeviceManager->Refresh();
+        for (const auto& device : mDeviceManager->GetDevices())
+            if (device.mVendorId == kRkLoaderVendorId && device.mProductId == kRkLoaderProductId)
+                listed.push_back(device.mUid);
+        return TryDevicePaths(listed);
+    }
+    std::vector<std::string> subKeys;
+    if (!Platform::ListLocalMachineSubKeys(kLoaderDevicesKey, subKeys) || subKeys.empty())
+        return false;
+    // The registry's limits: a sub-key name of 255 characters, a key path of
+    // 512 and a device path of 512 bytes; an entry beyond them is skipped
+    // as one that cannot be read.
+    std::vector<std::string> paths;
+    for (const std::string& name : subKeys)
+    {
+        if (RkCharacters(name) > 255)
+            continue;
+        const std::string parameters = std::string(kLoaderDevicesKey) + "\\" + name + "\\Device Parameters";
+        if (RkCharacters(parameters) > 512)
+            continue;
+        std::string symbolicName;
+        if (!Platform::ReadLocalMachineText(parameters, "SymbolicName", symbolicName) || symbolicName.size() >= 512)
+            continue;
+        paths.push_back(std::move(symbolicName));
+    }
+    return TryDevicePaths(paths);
 }
 
 void RKUpdater::UpdateSetup(Result& out, UpdaterContext& context)

@@ -1,6 +1,7 @@
 // The flashing tool's wrapper against the stand-in tool: the argument vector
 // reaches the tool as given (no shell), its percentages become progress, its
 // device list is read, and a hung tool is ended at the time limit.
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -13,8 +14,10 @@
 #include "PackageTestSupport.h"
 #include "basictools/Resources.h"
 #include "fwupdate/RKExecWrapper.h"
+#include "fwupdate/RKUpdater.h"
 #include "fwupdate/UpdateSettings.h"
 #include "korvaneusblib/UsbTypes.h"
+#include "platform/Registry.h"
 
 namespace fs = std::filesystem;
 
@@ -187,6 +190,62 @@ TEST_F(FlashingTool, TheToolIsOnlyTakenFromTheResourcesFolders)
     ASSERT_TRUE(found.has_value());
     EXPECT_EQ(found->parent_path(), scratch / "resources");
     fs::current_path(before);
+    resources.SetResourcesFolder(previous);
+}
+
+// A unit found in its loader by the tool is reached through the device paths
+// that the registry lists for the loader's USB devices: each entry's
+// "SymbolicName" is tried until the tool reads the flash through it.
+TEST_F(FlashingTool, AUnitInItsLoaderIsReachedThroughTheRegistrysDevicePaths)
+{
+    Resources& resources = Resources::GetInstance();
+    const std::string previous = resources.GetResourcesFolder();
+    fs::create_directories(scratch / "resources");
+    fs::copy_file(QV_RKTOOL_SIM, scratch / "resources" / kFlashingToolName);
+    resources.SetResourcesFolder((scratch / "resources").string() + "/");
+    ::setenv("QV_RKTOOL_SIM_DEVICES", "DevNo=1\tVid=0x2207,Pid=0x330c,LocationID=5,Serial=QV0001\tLoader", 1);
+    const std::string key = RKUpdater::kLoaderDevicesKey;
+    const std::string path = R"(\\?\usb#vid_2207&pid_330c#5&2#{a5dcbf10-6530-11d2-901f-00c04fb951ed})";
+    struct Case
+    {
+        const char* what;
+        std::vector<std::string> subKeys;
+        bool keyListed;
+        bool secondHasPath;
+        bool ready;
+    };
+    const Case cases[] = {
+        {"the second entry has the path", {"5&1", "5&2"}, true, true, true},
+        {"no entry has a path", {"5&1", "5&2"}, true, false, false},
+        {"the key has no entries", {}, true, false, false},
+        {"no key", {}, false, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        fs::remove(scratch / "args.txt");
+        Platform::SimulatedRegistry registry;
+        if (c.keyListed)
+            registry.localMachineSubKeys[key] = c.subKeys;
+        registry.localMachineTexts[key + "\\5&1\\Device Parameters"]["Other"] = "x";
+        if (c.secondHasPath)
+            registry.localMachineTexts[key + "\\5&2\\Device Parameters"]["SymbolicName"] = path;
+        Platform::SetSimulatedRegistry(&registry);
+        LogCapture log;
+        RKUpdater updater(0x61, &progression);
+        UpdaterContext context;
+        context.unit.mVendorId = 0x2207;
+        context.unit.mProductId = 0x330C;
+        Result out;
+        updater.UpdateSetup(out, context);
+        Platform::SetSimulatedRegistry(nullptr);
+        EXPECT_EQ(out.code, static_cast<int32_t>(c.ready ? kSuccess : kUpdateError));
+        EXPECT_EQ(updater.IsReady(), c.ready);
+        EXPECT_EQ(log.Contains("RKUpdater::UpdateSetup: Cannot find serial device from registry"), !c.ready);
+        const std::vector<std::string> args = Lines(scratch / "args.txt");
+        EXPECT_EQ(std::count(args.begin(), args.end(), "rfi"), c.ready ? 1 : 0);
+        EXPECT_EQ(std::count(args.begin(), args.end(), "--dev-path=" + path), c.ready ? 1 : 0);
+    }
     resources.SetResourcesFolder(previous);
 }
 

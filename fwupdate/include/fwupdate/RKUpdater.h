@@ -6,6 +6,7 @@
 // restarted.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "fwupdate/RKExecWrapper.h"
 #include "fwupdate/Updater.h"
@@ -31,8 +32,14 @@ public:
     void UpdateTearDown(Result& out, UpdaterContext& context, bool isLast) override;
 
     bool WaitRebootInLoader(UpdaterContext& context);
-    // The loader's device path, from the loader units the USB layer lists.
+    // The loader's device path: each one the registry lists for the
+    // loader's USB devices is tried until the tool reads the flash through
+    // it. Where the platform has no registry, the loader units that the USB
+    // layer lists stand for those entries.
     bool FindSerialDevice();
+
+    // The registry key of the loader's USB devices, below HKEY_LOCAL_MACHINE.
+    static constexpr const char* kLoaderDevicesKey = "SYSTEM\\CurrentControlSet\\Enum\\USB\\VID_2207&PID_330C";
 
     RKExecWrapper& GetTool() { return mTool; }
     bool IsReady() const { return mReady; }
@@ -42,6 +49,7 @@ private:
     // The unit of the given serial number listed in its loader; none when
     // it is not there.
     std::optional<USB::UniqueDeviceIdentifier> ListedLoader(const std::string& serial);
+    bool TryDevicePaths(const std::vector<std::string>& paths);
 
     RKExecWrapper mTool;
     bool mReady = false;

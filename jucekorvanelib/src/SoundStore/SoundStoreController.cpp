@@ -697,8 +697,14 @@ void SoundStoreController::PurchasablePackSelected(PurchasablePacksController& l
     const std::string name = list.GetSelectedItems().front();
     if (name == mCurrentPackName)
     {
+        // The shown pack chosen again is announced again: its page comes up
+        // with its presets from the top, and its demo song starts over.
         if (mView != nullptr)
+        {
             mView->OnPackPresetsChanged();
+            mView->OnCurrentPackChanged();
+            PlayCurrentPackDemoSong();
+        }
         return;
     }
     MakeCurrentPack(name);

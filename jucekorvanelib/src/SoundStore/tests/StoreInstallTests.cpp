@@ -531,12 +531,15 @@ TEST_F(StoreFlow, TheSelectedPacksDemoSongGoesToThePreviewPlayer)
     store->SetSoundStore(&view);
     store->SelectPurchasablePack(kPack);
     EXPECT_EQ(played, (std::vector<std::string>{"https://store/night.mp3"}));
+    // The shown pack chosen again is announced again: its song starts over.
+    store->SelectPurchasablePack(kPack);
+    EXPECT_EQ(played, (std::vector<std::string>{"https://store/night.mp3", "https://store/night.mp3"}));
     // A pack without a demo song hands the player no address: the last
     // pack's song is not played for it.
     store->SelectPurchasablePack({});
     store->SetPurchasablePacks(MakePurchasablePacks({TestOffers::Offer(3)}, "quirvelv"));
     store->SelectPurchasablePack("Pack 3");
-    EXPECT_EQ(played, (std::vector<std::string>{"https://store/night.mp3", ""}));
+    EXPECT_EQ(played, (std::vector<std::string>{"https://store/night.mp3", "https://store/night.mp3", ""}));
     EXPECT_FALSE(store->PlayCurrentPackDemoSong());
     store->SetSoundStore(nullptr);
 }

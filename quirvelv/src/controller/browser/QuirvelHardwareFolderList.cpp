@@ -346,20 +346,29 @@ void QuirvelHardwareFolderList::AskRemove(const Hardware::RemotePath& path)
 void QuirvelHardwareFolderList::Remove(const Hardware::RemotePath& path)
 {
     mHost.queue.Add(
-        (boost::format("Deleting %1%") % path.ToString()).str(),
+        (boost::format("Deleting %1%") % path.GetPath().filename().string()).str(),
         [this, alive = mAlive, host = mHost, path](Hardware::CommandQueue&) {
             try
             {
                 host.filesystem.Remove(path);
-                PostWhileAlive(host, alive, [host, path] {
-                    // A file outside the standard folders has no kind whose
-                    // storage could be recomputed; the unit's content is
-                    // scanned again all the same, which refreshes the lists.
+                PostWhileAlive(host, alive, [this, host, path] {
+                    if (IContentPopup* popup = Popup())
+                        popup->Close();
+                    // A file outside the standard folders has no kind of its
+                    // own: the storage of both kinds is recomputed. The unit's
+                    // content is scanned again, which refreshes the lists.
                     const std::optional<Hardware::ContentKind> kind = path.GetKind();
                     if (!kind)
                         KLOG_LOC("comm", kLogError, "assert fail  => ", "!!standard_folder");
-                    else if (host.recomputeStorage)
-                        host.recomputeStorage(*kind);
+                    if (host.recomputeStorage)
+                    {
+                        if (kind)
+                            host.recomputeStorage(*kind);
+                        else
+                            for (const Hardware::ContentKind each :
+                                 {Hardware::ContentKind::Sample, Hardware::ContentKind::Wavetable})
+                                host.recomputeStorage(each);
+                    }
                     if (host.scanContent)
                         host.scanContent();
                 });

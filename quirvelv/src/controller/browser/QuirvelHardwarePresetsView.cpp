@@ -789,10 +789,14 @@ void QuirvelHardwarePresetsView::ReinitializeSlots(const std::set<uint16_t>& slo
     const std::string name = "Reinitializing " + std::to_string(slots.size()) + " slots";
     mBrowser.QueueJob(name, 0, [this, alive = mAlive, &browser, &model, slots, hardware, cancel] {
         std::size_t k = 0;
+        // A cancelled reset ends as a whole one does: the rows show what the
+        // slots hold now, the ones reset before the cancel among them.
         for (const uint16_t slot : slots)
         {
-            if (hardware && (cancel->load() || browser.IsStopping()))
+            if (browser.IsStopping())
                 return;
+            if (hardware && cancel->load())
+                break;
             model.InitSlot(slot);
             ++k;
             if (hardware)

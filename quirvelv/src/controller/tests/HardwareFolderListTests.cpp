@@ -211,8 +211,15 @@ TEST_F(FolderListFixture, ARemovalRecomputesItsKindsStorageAndRescansTheUnitEven
     const Case cases[] = {
         {"fsp/User/Kick.wav", {Hardware::ContentKind::Sample}, 0},
         {"fwt/User/Glass.wav", {Hardware::ContentKind::Wavetable}, 0},
-        {"odd/Kick.wav", {}, 1},
+        {"odd/Kick.wav", {Hardware::ContentKind::Sample, Hardware::ContentKind::Wavetable}, 1},
     };
+    std::vector<std::string> started;
+    std::mutex startedMutex;
+    boost::signals2::scoped_connection naming =
+        queue->CommandStarted.connect([&](std::string_view name, uint64_t) {
+            const std::lock_guard<std::mutex> lock(startedMutex);
+            started.emplace_back(name);
+        });
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.path);
@@ -223,6 +230,10 @@ TEST_F(FolderListFixture, ARemovalRecomputesItsKindsStorageAndRescansTheUnitEven
         ASSERT_TRUE(DispatchUntil([&] { return scans == 1; }));
         EXPECT_EQ(recomputed, c.recomputed);
         EXPECT_EQ(log.Count("assert fail  => !!standard_folder"), c.assertions);
+        // The command is named after the item.
+        const std::lock_guard<std::mutex> lock(startedMutex);
+        ASSERT_FALSE(started.empty());
+        EXPECT_EQ(started.back(), "Deleting " + std::filesystem::path(c.path).filename().string());
     }
 }
 

@@ -14,6 +14,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,8 @@
 #include "unitsim/testsupport/UnitSimProcess.h"
 #include "jucekorvanelib/DeclarativeUI/SimulatedMouseEvent.h"
 #include "jucekorvanelib/widgets/buttons/Button.h"
+#include "jucekorvanelib/dialogs/ProgressBarPopup.h"
+#include "jucekorvanelib/widgets/buttons/IButton.h"
 #include "wrapperlib/VST3/VuvivGuiBase.h"
 #include "wrapperlib/Params/ParameterDescriptors.h"
 #include "wrapperlib/VST3/PresetManager.h"
@@ -1384,3 +1387,51 @@ TEST_F(HardwarePresetsViewTest, DraggedSlotsLeaveWithTheirPresetsAndLandFromTheD
     EXPECT_EQ(ItemName(5), "Init");
 }
 
+// A reset cancelled from the synchronization popup ends as a whole one does:
+// the rows of the slots reset before the cancel show them reset, and the
+// slots after it keep their presets.
+TEST_F(HardwarePresetsViewUnitTest, ACancelledResetShowsTheSlotsItResetBeforeTheCancel)
+{
+    ASSERT_TRUE(Sync());
+    std::string page = kPage;
+    page.insert(page.rfind("</components>"),
+                R"(<progressbar-popup title="Quirvel ProgressBarPopup" x="0" y="0" w="360" h="170" hide="1">)"
+                R"(<smartcomponent title="Quirvel ProgressBarPopup Title" x="12" y="8" w="336" h="28"/>)"
+                R"(<progressbar title="Quirvel ProgressBarPopup ProgressBar" x="12" y="44" w="336" h="18"/>)"
+                R"(<smartcomponent title="Quirvel ProgressBarPopup Message" x="12" y="70" w="336" h="44"/>)"
+                R"(<ibutton title="Quirvel ProgressBarPopup Buttons 1" x="130" y="124" w="100" h="32"/>)"
+                R"(</progressbar-popup>)");
+    ASSERT_EQ(BuildPage(page), "");
+    ASSERT_TRUE(StoreOnUnit(1, "First"));
+    ASSERT_TRUE(StoreOnUnit(511, "Last"));
+    browser->ClearHardwarePresets();
+    stubengine::OnMessageThread([&] { view->LoadHardwarePresets(); });
+    ASSERT_TRUE(WaitFor([&] { return browser->GetLoadingState() == 2; }, 120000ms));
+    Settle();
+    ASSERT_EQ(ItemName(1), "First");
+    ASSERT_EQ(ItemName(511), "Last");
+
+    std::set<uint16_t> slots;
+    for (uint16_t slot = 1; slot < 512; ++slot)
+        slots.insert(slot);
+    stubengine::OnMessageThread([&] { view->ReinitializeSlots(slots); });
+    ASSERT_TRUE(WaitFor([&] { return browser->GetSlot(1).isInit; }, 60000ms));
+    stubengine::OnMessageThread([&] {
+        auto* popup = dynamic_cast<JuceKorvaneLib::ProgressBarPopup*>(root->GetChild("Quirvel ProgressBarPopup", true));
+        ASSERT_NE(popup, nullptr);
+        ASSERT_TRUE(popup->isVisible());
+        JuceKorvaneLib::DeclarativeUI::SmartComponent& cancel = *popup->mButtons[0].button;
+        auto source = juce::Desktop::getInstance().getMainMouseSource();
+        const juce::Time now = juce::Time::getCurrentTime();
+        const juce::Point<float> at(2.0f, 2.0f);
+        const juce::MouseEvent e(source, at, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &cancel, &cancel, now, at, now, 1,
+                                 false);
+        cancel.mouseDown(e);
+        cancel.mouseUp(e);
+        EXPECT_TRUE(popup->IsCancelled());
+    });
+    Settle();
+    EXPECT_FALSE(browser->GetSlot(511).isInit) << "the reset went on after the cancel";
+    EXPECT_EQ(ItemName(511), "Last");
+    EXPECT_EQ(ItemName(1), "Init");
+}

@@ -53,6 +53,7 @@
 #include "jucekorvanelib/widgets/combobox/Combobox.h"
 #include "jucekorvanelib/widgets/layout/ZoomableComponent.h"
 #include "jucekorvanelib/widgets/sliders/views/TextSlider.h"
+#include "jucekorvanelib/widgets/soundstore/SoundStore.h"
 #include "stubengine/ControllerRig.h"
 #include "stubengine/RigTestSupport.h"
 #include "testhost/HostEdits.h"
@@ -287,7 +288,8 @@ protected:
 <rootnode syntax_version="2">
   <constants><double name="EDITOR_W" value="1200"/><double name="EDITOR_H" value=")"
                             << h << R"("/>
-    <string name="__SKIN__" value="qv-37"/><xmlfile filename="gui_xml/skins/${__SKIN__}.xml"/></constants>
+    <string name="__SKIN__" value="qv-37"/><xmlfile filename="gui_xml/skins/${__SKIN__}.xml"/>)"
+                            << extraConstants << R"(</constants>
   <resolutions><resolution name="100%" w="1200" h=")"
                             << h << R"("/></resolutions>
   <predefined-styles><predef-xml-file filename="gui_xml/styles.xml"/></predefined-styles>
@@ -329,6 +331,8 @@ protected:
         return flags;
     }
 
+    // Constants of the main GUI that the page needs, as its lines.
+    std::string extraConstants;
     static std::filesystem::path* usbFolder;
     // Outlives the controller (the rig goes in TearDown).
     testhost::HostEdits hostEdits;
@@ -1607,3 +1611,67 @@ TEST_F(ProductPageTest, TheUnitPagesStorageGaugePreviewsTheFileDraggedFromACompu
         });
     }
 }
+
+TEST_F(ProductPageTest, TheStorePageShowsItsCollectionTitleWaitingMarkContentMarkAndASearchThatFindsNothing)
+{
+    auto* browser = dynamic_cast<Quirvel::QuirvelPresetBrowserController*>(controller->FindPresetBrowserController());
+    ASSERT_NE(browser, nullptr);
+    // The store's fonts and colours are the main GUI's constants.
+    extraConstants = LinesWith(std::filesystem::path(QV_REAL_BUNDLE_RESOURCES) / "Quirvel V_gui.xml", R"(name="STORE_)");
+    ASSERT_FALSE(extraConstants.empty());
+    ASSERT_EQ(BuildProductPage("page-store.xml", {}, {}, true), "");
+    stubengine::OnMessageThread([&] {
+        auto* store = dynamic_cast<JuceKorvaneLib::SoundStore*>(root->GetChild("Sound Store", true));
+        ASSERT_NE(store, nullptr);
+        const char* names[] = {"Store Collection", "Store Collection Title", "Store Waiting", "Store No Results",
+                               "Store Pack Downloading"};
+        std::map<std::string, JuceKorvaneLib::DeclarativeUI::SmartComponent*> part;
+        for (const char* name : names)
+        {
+            part[name] = root->GetChild(name, true);
+            ASSERT_NE(part[name], nullptr) << name;
+        }
+        EXPECT_FALSE(part["Store No Results"]->isVisible());
+        EXPECT_FALSE(part["Store Pack Downloading"]->isVisible());
+
+        // A search the store's packs do not answer: the message in place of
+        // the collection, which comes back with its title once the search
+        // is cleared.
+        browser->SetSearchText("Nothing Like This");
+        browser->UpdateStoreLists(false);
+        EXPECT_TRUE(part["Store No Results"]->isVisible());
+        EXPECT_EQ(part["Store No Results"]->GetText(), "No results found for \"Nothing Like This\"");
+        EXPECT_FALSE(part["Store Collection"]->isVisible());
+        EXPECT_EQ(part["Store Collection Title"]->GetText(), "SEARCH RESULTS");
+        store->ShowPackDownloading(true);
+        Korvane::TestSupport::SaveArtefactPng(root->createComponentSnapshot(root->getLocalBounds()),
+                                              "screens/store-page-no-results.png");
+        store->ShowPackDownloading(false);
+        browser->SetSearchText({});
+        browser->UpdateStoreLists(false);
+        EXPECT_FALSE(part["Store No Results"]->isVisible());
+        EXPECT_EQ(part["Store No Results"]->GetText(), "");
+        EXPECT_EQ(part["Store Collection Title"]->GetText(), "LATEST BANKS");
+
+        // The marks follow what the controller tells the view.
+        for (const bool on : {true, false})
+        {
+            store->ShowStoreInitializing(on);
+            store->ShowPackDownloading(on);
+            EXPECT_EQ(part["Store Waiting"]->isVisible(), on);
+            EXPECT_EQ(part["Store Pack Downloading"]->isVisible(), on);
+        }
+        store->SetCollectionMode(true, false);
+        EXPECT_TRUE(part["Store Collection"]->isVisible());
+
+        // Escape's close of the pack page reaches the page.
+        juce::Component* page = root->GetChild("Pack Info Viewer", true);
+        ASSERT_NE(page, nullptr);
+        page->setVisible(true);
+        JuceKorvaneLib::DeclarativeUI::SignalSlotEntry entry;
+        ASSERT_TRUE(store->GetSignal("ClosePackPage", entry));
+        (*boost::any_cast<boost::signals2::signal<void()>*>(entry.mValue))();
+        EXPECT_FALSE(page->isVisible());
+    });
+}
+

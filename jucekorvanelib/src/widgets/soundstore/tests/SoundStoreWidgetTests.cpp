@@ -516,6 +516,15 @@ TEST_F(StoreWidgetTest, ThePackPageFollowsTheSelectedPackAndInstallsIt)
     SmartComponent* action = Comp("Pack Action Button");
     EXPECT_EQ(action->GetText(), "Install");
     EXPECT_TRUE(action->isEnabled());
+    // The shown pack chosen again is announced again: its page is asked
+    // for and its presets come back sorted by name.
+    header->SetSortColumn(2);
+    ctrl->SetPresetSort(2, false);
+    ASSERT_TRUE(view->Invoke<void(const std::string&)>("OpenPackPage", std::string("Pack 7")));
+    EXPECT_EQ(pageShown, 2);
+    EXPECT_EQ(header->GetSortColumn(), 0);
+    EXPECT_EQ(ctrl->GetSortColumn(), 0);
+    EXPECT_EQ(ctrl->GetStoreState(), Ctrl::kStateReadyToInstall);
     // The delivered presets are listed for listening, each one loadable.
     StoreResultList& presets = *view->GetPresetList();
     ASSERT_EQ(presets.GetNumRows(), 2);
