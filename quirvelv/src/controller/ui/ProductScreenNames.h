@@ -42,6 +42,6 @@ inline constexpr char kPrettyAlphaAmount[] = "pretty-alpha-amount";
 inline constexpr char kDrawGlow[] = "draw-glow";
 inline constexpr char kFadeColor[] = "fade-color";
 inline constexpr char kLineThickness[] = "line-thickness";
-inline constexpr char kLFOShapeScreenTooManyParams[] = "[SQLfoShapeScreen] Too many parameters.";
+inline constexpr char kLFOShapeScreenTooManyParams[] = "[KDLfoShapeScreen] Too many parameters.";
 
 } // namespace Korvane::Quirvel::ProductScreenNames

@@ -327,7 +327,7 @@ TEST_F(LfoFixture, MoreThanFiveParametersAreRefusedAndOtherNamesIgnored)
     const auto* six = Parse(Element("quirvel_lfoscreen", {{"x0", ""}, {"x1", ""}, {"x2", ""}, {"x3", ""},
                                                           {"x4", ""}, {"x5", ""}}));
     EXPECT_NE(WidgetTest::ErrorOf([&] { delete QuirvelLFOShapeScreen::Create(six, "w", builder->GetShared()); })
-                  .find("[SQLfoShapeScreen] Too many parameters."),
+                  .find("[KDLfoShapeScreen] Too many parameters."),
               std::string::npos);
     const auto* odd = Parse(Element("quirvel_lfoscreen", {{"x0", "Rate"}, {"x1", "PhaseFeedback"}}));
     std::unique_ptr<QuirvelLFOShapeScreen> s(QuirvelLFOShapeScreen::Create(odd, "w", builder->GetShared()));
