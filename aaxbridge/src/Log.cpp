@@ -628,15 +628,29 @@ std::string CLog::FormatStartTime(int64_t secondsSince1970)
     return year + "_" + s;
 }
 
-std::string CLog::Trace(const char* file, int line, const char* function)
+std::string CLog::Where(const char* file, int line)
 {
     std::string_view f(file);
     const size_t slash = f.find_last_of("/\\");
     if (slash != std::string_view::npos)
         f = f.substr(slash + 1);
+    return std::string(f) + ":" + std::to_string(line);
+}
+
+std::string CLog::Trace(const char* file, int line, const char* function)
+{
     std::string_view fn(function);
     const size_t colon = fn.find_last_of(':');
     if (colon != std::string_view::npos)
         fn = fn.substr(colon + 1);
-    return std::string(f) + ":" + std::to_string(line) + " [" + std::string(fn) + "] ";
+    return Where(file, line) + " [" + std::string(fn) + "] ";
+}
+
+void CLog::ReportAssertion(std::string_view category, const std::string& condition, const char* file, int line,
+                           const std::string& more)
+{
+    const std::string text =
+        "assert fail  => " + condition + "\nat file : " + file + ":" + std::to_string(line) + "\n" + more;
+    Log(category, kLogError, text);
+    AssertFailed(category, text);
 }

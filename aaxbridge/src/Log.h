@@ -210,6 +210,13 @@ public:
 
     // The trace form: "<file>:<line> [<function>] ".
     static std::string Trace(const char* file, int line, const char* function);
+    // The file position alone: "<file>:<line>".
+    static std::string Where(const char* file, int line);
+    // A failed check: logs "assert fail  => <condition>", "at file : <file>:<line>"
+    // and `more` as lines of one error statement, then takes the assertion
+    // action of the category (AssertFailed).
+    static void ReportAssertion(std::string_view category, const std::string& condition, const char* file, int line,
+                                const std::string& more = {});
 
     // The current settings.
     const Korvane::CLogConfig::Settings& GetSettings() const;

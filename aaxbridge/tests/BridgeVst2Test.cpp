@@ -4,6 +4,8 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <regex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -307,6 +309,33 @@ TEST_F(BridgeVst2Host, ViewSizeLogsTheEditorsFourEdgesAtDebugLevel)
     for (const char* edge : {"[LOG] ## eRect->bottom = 310\n", "[LOG] ## eRect->top = 10\n",
                              "[LOG] ## eRect->right = 520\n", "[LOG] ## eRect->left = 20"})
         EXPECT_NE(lines.find(edge), std::string::npos) << edge << "\n" << lines;
+}
+
+// The editor's lines begin with the file position and a blank; a question
+// about a missing parameter is reported in the assertion form, file position
+// included, and takes the category's assertion action.
+TEST_F(BridgeVst2Host, EditorAndAssertionLinesCarryTheFilePosition)
+{
+    const std::string folder = Korvane::TestSupport::MakeTempFolder("aaxbridge_where");
+    std::ofstream(folder + "/log.conf") << "ExtendedFilename 0\nOutputFile " << folder
+                                        << "/where.log\ngui info\nfakehost error\n";
+    CLog::InitLog(folder + "/log.conf", "");
+    float w = 0.0f, h = 0.0f;
+    fake->GetViewSize(w, h);
+    fake->CloseGUI();
+    std::string name;
+    float value = 0.0f;
+    bool automatable = false;
+    EXPECT_THROW(fake->GetParameterInfo(7, name, value, automatable), std::logic_error);
+    CSingleton<CLog>::DestroyInstance();
+    std::ifstream log(folder + "/where.log");
+    const std::string lines((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    for (const char* pattern :
+         {R"(CFakeHostVST2\.cpp:\d+ HOST> Close editor\.\.\.)", R"(CFakeHostVST2\.cpp:\d+ Ask Get View Size\.\.\.)",
+          R"(CFakeHostVST2\.cpp:\d+ VST2 Get View Size Width = 500 - Height = 300)",
+          R"(assert fail  => 0<=inID && inID<GetParameterCount\(\)\nat file : \S*CFakeHostVST2\.cpp:\d+\n)"
+          R"(Bad access to parameters info\n\[LOG\] ## inID = 7\n\[LOG\] ## GetParameterCount\(\) = 4)"})
+        EXPECT_TRUE(std::regex_search(lines, std::regex(pattern))) << pattern << "\n" << lines;
 }
 
 TEST_F(BridgeVst2Host, HostCallbackAnswers)

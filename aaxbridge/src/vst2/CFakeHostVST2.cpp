@@ -248,12 +248,9 @@ bool CFakeHostVST2::GetParameterInfo(int32_t index, std::string& name, float& va
 {
     if (index < 0 || index >= GetParameterCount())
     {
-        const std::string text = "assert fail  => 0<=inID && inID<GetParameterCount()\nat file : " +
-                                 CLog::Trace(__FILE__, __LINE__, "GetParameterInfo") +
-                                 "\nBad access to parameters info\n[LOG] ## inID = " + std::to_string(index) +
-                                 "\n[LOG] ## GetParameterCount() = " + std::to_string(GetParameterCount());
-        CLog::Log("fakehost", kLogError, text);
-        CLog::AssertFailed("fakehost", text);
+        CLog::ReportAssertion("fakehost", "0<=inID && inID<GetParameterCount()", __FILE__, __LINE__,
+                              "Bad access to parameters info\n[LOG] ## inID = " + std::to_string(index) +
+                                  "\n[LOG] ## GetParameterCount() = " + std::to_string(GetParameterCount()));
         // The effect is never asked about an index it does not have.
         return false;
     }
@@ -377,10 +374,7 @@ const ERect* CFakeHostVST2::EditorRect()
     ERect* rect = nullptr;
     Dispatch(effEditGetRect, 0, 0, &rect);
     if (rect == nullptr)
-    {
-        CLog::Log("gui", kLogError, "assert fail  => eRect != 0");
-        CLog::AssertFailed("gui", "eRect != 0");
-    }
+        CLog::ReportAssertion("gui", "eRect != 0", __FILE__, __LINE__);
     return rect;
 }
 
@@ -401,7 +395,7 @@ void CFakeHostVST2::CloseGUI()
 {
     if (mEffect != nullptr)
     {
-        CLog::Log("gui", kLogInfo, CLog::Trace(__FILE__, __LINE__, "CloseGUI"), " HOST> Close editor...");
+        CLog::Log("gui", kLogInfo, CLog::Where(__FILE__, __LINE__), " HOST> Close editor...");
         Dispatch(effEditClose);
     }
     mViewContainer = nullptr;
@@ -412,13 +406,13 @@ void CFakeHostVST2::GetViewSize(float& width, float& height)
 {
     if (mEffect == nullptr)
         return;
-    CLog::Log("gui", kLogInfo, CLog::Trace(__FILE__, __LINE__, "GetViewSize"), " Ask Get View Size...");
+    CLog::Log("gui", kLogInfo, CLog::Where(__FILE__, __LINE__), " Ask Get View Size...");
     const ERect* rect = EditorRect();
     if (rect == nullptr)
         return;
     width = static_cast<float>(rect->right - rect->left);
     height = static_cast<float>(rect->bottom - rect->top);
-    CLog::Log("gui", kLogInfo, CLog::Trace(__FILE__, __LINE__, "GetViewSize"), " VST2 Get View Size Width = ", width,
+    CLog::Log("gui", kLogInfo, CLog::Where(__FILE__, __LINE__), " VST2 Get View Size Width = ", width,
               " - Height = ", height);
     CLog::Log("gui", kLogDebug, "[LOG] ## eRect->bottom = ", rect->bottom, "\n[LOG] ## eRect->top = ", rect->top,
               "\n[LOG] ## eRect->right = ", rect->right, "\n[LOG] ## eRect->left = ", rect->left);

@@ -52,15 +52,6 @@ std::string Narrow(const Vst::TChar* text)
     return out;
 }
 
-void AssertFailed(const char* category, const std::string& condition, const char* file, int line,
-                  const std::string& more = {})
-{
-    const std::string text = "assert fail  => " + condition + "\nat file : " + file + ":" + std::to_string(line) + "\n" +
-                             more;
-    CLog::Log(category, kLogError, text);
-    CLog::AssertFailed(category, text);
-}
-
 } // namespace
 
 bool MidiParameterQueue::Push(uint32_t id, double value)
@@ -378,7 +369,7 @@ void CFakeHostVST3::Load()
     if (mFactory != nullptr)
         mLoader = std::make_unique<CVST3Loader>(mFactory, mClassInfo, owner);
     if (!mLoader)
-        AssertFailed("bundle", "mVst3Loader!=0", __FILE__, __LINE__);
+        CLog::ReportAssertion("bundle", "mVst3Loader!=0", __FILE__, __LINE__);
 }
 
 void CFakeHostVST3::Setup()
@@ -425,7 +416,7 @@ bool CFakeHostVST3::GetParameterInfo(int32_t index, std::string& name, float& va
     value = static_cast<float>(mLoader->controller->getParamNormalized(info.id));
     name = Narrow(info.title);
     if (static_cast<int32_t>(info.id) != index)
-        AssertFailed("fakehost", "inParamIndex == (int)info.id", __FILE__, __LINE__,
+        CLog::ReportAssertion("fakehost", "inParamIndex == (int)info.id", __FILE__, __LINE__,
                      "Bad access to parameters info\n[LOG] ## inParamIndex = " + std::to_string(index) +
                          "\n[LOG] ## info.id = " + std::to_string(info.id) + "\n[LOG] ## outName = " + name);
     automatable = (info.flags & Vst::ParameterInfo::kCanAutomate) != 0;
@@ -554,7 +545,7 @@ void CFakeHostVST3::CloseGUI()
     mFrame = nullptr;
     const uint32 left = mView->release();
     if (left != 0)
-        AssertFailed("fakehost", "ret == 0", __FILE__, __LINE__, " mView not released");
+        CLog::ReportAssertion("fakehost", "ret == 0", __FILE__, __LINE__, " mView not released");
     mView = nullptr;
 }
 

@@ -296,6 +296,8 @@ std::pair<std::string, std::string> IPresetManager::FormatParamValue(int32_t, co
 
 std::string IPresetManager::GetParamDisplayNameForSlot(int32_t, const std::string& name) { return name; }
 
+bool IPresetManager::PrepareProductDescription(int32_t) { return false; }
+
 std::vector<int32_t> IPresetManager::GetFlaggedPresetParamIds(int32_t slot)
 {
     CheckPresetParamWrapper();

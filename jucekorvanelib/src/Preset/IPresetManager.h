@@ -306,6 +306,10 @@ public:
                                                                  float value,
                                                                  const std::tuple<int32_t, int32_t, int32_t>& version);
     virtual std::string GetParamDisplayNameForSlot(int32_t productId, const std::string& name);
+    // Makes the parameter descriptions of a product available (reads its
+    // description file when this process has not yet); false when there is
+    // none to read, and always for product 0.
+    virtual bool PrepareProductDescription(int32_t productId);
     virtual std::vector<int32_t> GetFlaggedPresetParamIds(int32_t slot);
     virtual void PlayPreviewAudio(const std::wstring& url);
     virtual void ResetReservedParam55();

@@ -363,6 +363,12 @@ void SoundDesignerModeController::ExportPresetsToCsv(const std::string& path, bo
         namesRead.push_back(preset.mId.mName);
         if (IsMultiProduct(preset.mId.mInstrumentId))
         {
+            // The parts' parameter names and values are shown with their
+            // products' descriptions.
+            if (mPresetManager != nullptr)
+                for (const PresetDataId& part : preset.mChildren)
+                    if (part.mInstrumentId != 0)
+                        mPresetManager->PrepareProductDescription(part.mInstrumentId);
             dump(sheets[0], preset, preset.mId, c, 0);
             for (int part = 1; part <= 2; ++part)
                 if (preset.mChildren.size() >= static_cast<size_t>(part) &&

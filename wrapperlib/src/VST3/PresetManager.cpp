@@ -657,6 +657,13 @@ std::string PresetManager::GetParamDisplayNameForSlot(int32_t productId, const s
     return d != nullptr ? d->mDisplayName : name;
 }
 
+bool PresetManager::PrepareProductDescription(int32_t productId)
+{
+    if (productId == 0 || mController == nullptr)
+        return false;
+    return mController->LoadInstrumentDescription(productId).first;
+}
+
 void PresetManager::PlayPreviewAudio(const std::wstring& url)
 {
     if (mController == nullptr || mController->GetUrlAudioStreamer() == nullptr)

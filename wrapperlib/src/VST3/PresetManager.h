@@ -116,6 +116,8 @@ public:
     std::pair<std::string, std::string> FormatParamValue(int32_t productId, const std::string& name, float value,
                                                          const std::tuple<int32_t, int32_t, int32_t>& version) override;
     std::string GetParamDisplayNameForSlot(int32_t productId, const std::string& name) override;
+    // Reads the product's description through the controller.
+    bool PrepareProductDescription(int32_t productId) override;
     // Plays a demo song on the controller's URL player, when it has one.
     void PlayPreviewAudio(const std::wstring& url) override;
     // Removes a part of the current preset (a named preset of a bank only).

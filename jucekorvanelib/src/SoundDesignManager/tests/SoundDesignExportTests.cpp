@@ -211,6 +211,8 @@ TEST_F(ExportFixture, DumpOfMultiPresetsHasThreeSheets)
     ASSERT_TRUE(RunReported(*controller, [&] { controller->ExportPresetsToCsv(file, false); }));
     EXPECT_EQ(controller->GetMessage(), std::make_pair(1, std::string("Export done")));
     ExpectGoldenFile(file, "dump-multi.csv");
+    // Each part's product description is made available before the dump.
+    EXPECT_EQ(library.Manager().preparedProducts, (std::vector<int32_t>{66, 66, 66, 66}));
 }
 
 TEST_F(ExportFixture, DumpRefusals)

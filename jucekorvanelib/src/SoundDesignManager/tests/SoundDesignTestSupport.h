@@ -77,8 +77,15 @@ struct TestPresetManager : BasicPresetManager
         macroCalls.push_back("reload " + std::to_string(part) + " " + (macro ? std::to_string(*macro) : "-"));
         return true;
     }
+    // The products whose descriptions were asked for, in order.
+    bool PrepareProductDescription(int32_t productId) override
+    {
+        preparedProducts.push_back(productId);
+        return true;
+    }
     bool soundDesign = true;
     bool validator = false;
+    std::vector<int32_t> preparedProducts;
     std::function<void(PresetData&, std::vector<FileToExport>&)> collectFiles;
     std::vector<std::string> macroCalls;
 };

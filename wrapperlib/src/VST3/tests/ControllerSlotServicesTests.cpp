@@ -16,6 +16,7 @@
 #include "wrapperlib/KorvaneProcessor/Description/ProcessorDescriptors.h"
 #include "wrapperlib/KorvaneProcessor/ProcessorsManager.h"
 #include "wrapperlib/VST3/BaseController.h"
+#include "wrapperlib/VST3/PresetManager.h"
 #include "wrapperlib/Params/tests/LogCapture.h"
 #include "ControllerTestSupport.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
@@ -115,6 +116,25 @@ TEST_F(SlotServicesTest, AnotherInstrumentsDescriptionIsReadOnce)
     const std::string broken = Write(kBroken, "<other/>");
     EXPECT_EQ(mController->LoadInstrumentDescription(kBroken), std::make_pair(false, broken));
     EXPECT_EQ(log.Count("The parameter file '" + broken + "' has not been parsed correctly"), 1);
+}
+
+// The preset manager makes another product's parameters known by reading its
+// description through the controller; product 0 and a missing file make
+// nothing known.
+TEST_F(SlotServicesTest, ThePresetManagerPreparesAProductsDescription)
+{
+    constexpr int32_t kReadable = 70;
+    constexpr int32_t kMissing = 71;
+    if (ProcessorDescriptors::Get().GetDescriptorByName("slotsvc").mIndex < 0)
+        ProcessorDescriptors::Get().AddDescriptor("/x/libengine.so", "slotsvc", false);
+    PresetManager manager(mController);
+    EXPECT_FALSE(manager.PrepareProductDescription(0));
+    EXPECT_FALSE(manager.PrepareProductDescription(kMissing));
+    EXPECT_EQ(mController->loadersMade, 0);
+    Write(kReadable, kGoodDescription);
+    EXPECT_TRUE(manager.PrepareProductDescription(kReadable));
+    EXPECT_EQ(mController->lastLoaderInstrument, kReadable);
+    EXPECT_TRUE(InstrumentParamDescArray::Get().GetParamIdFromName(kReadable, "Level").has_value());
 }
 
 // The instrument description is the one file a controller cannot do without:
