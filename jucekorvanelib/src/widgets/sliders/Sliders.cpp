@@ -188,12 +188,12 @@ ISlider* CreateSliderFromXML(const XmlNode* node, const std::string& name,
     const SliderClassTable& table = ClassTable();
     const SliderClassEntry* entry = nullptr;
     if (type.empty() || type == "slider") {
-        const auto it = table.find({view, std::string()});
+        const auto it = table.find(std::pair<std::string_view, std::string_view>(view, std::string_view()));
         if (!Contains(GetSliderViewNames(), view) || it == table.end())
             throw CException("ISlider: view unknown:'" + view + "'", kSlidersSource, 379);
         entry = &it->second;
     } else {
-        const auto it = table.find({view, type});
+        const auto it = table.find(std::pair<std::string_view, std::string_view>(view, type));
         // A view's own class (registered without an XML factory) is not a type.
         if (it == table.end() || it->second.createFromXML == nullptr)
             throw CException("ISlider: slider unknown. view:'" + view + "', type='" + type + "'", kSlidersSource, 386);
@@ -212,7 +212,10 @@ ISlider* CreateSliderFromNames(std::string_view viewName, std::string_view combo
                                const std::vector<int>& paramIds)
 {
     const SliderClassTable& table = ClassTable();
-    const auto it = table.find({std::string(viewName), std::string(comboName.empty() ? kPlainViewKey : comboName)});
+    // The names are looked up as they are given: nothing is copied or
+    // allocated unless a class matches.
+    const auto it = table.find(std::pair<std::string_view, std::string_view>(
+        viewName, comboName.empty() ? std::string_view(kPlainViewKey) : comboName));
     if (it == table.end() || !it->second.create)
         return nullptr;
     return it->second.create(name, attributes, generator, paramIds);

@@ -154,8 +154,19 @@ struct SliderClassEntry
                        const std::vector<int>&) = nullptr;
 };
 // Keyed by (view name, type name); the NoFeature composers under an empty
-// type name.
-using SliderClassTable = std::map<std::pair<std::string, std::string>, SliderClassEntry>;
+// type name. The order compares views of the texts, so that a lookup with the
+// texts it is given copies neither of them.
+struct SliderClassKeyLess
+{
+    using is_transparent = void;
+    template <class A, class B>
+    bool operator()(const A& a, const B& b) const
+    {
+        return std::pair<std::string_view, std::string_view>(a.first, a.second) <
+               std::pair<std::string_view, std::string_view>(b.first, b.second);
+    }
+};
+using SliderClassTable = std::map<std::pair<std::string, std::string>, SliderClassEntry, SliderClassKeyLess>;
 // Enters one class; out of line, so that the hundreds of composers do not
 // each carry a copy of the table insertion.
 void AddSliderClass(SliderClassTable& table, std::string viewName, std::string typeName, SliderClassEntry entry);
