@@ -122,7 +122,8 @@ TEST(SampleHelper, FilesThatCannotBeUsed)
         }
         catch (const Korvane::CException& error)
         {
-            EXPECT_EQ(std::string(error.what()).rfind("Node (rootnode) required not defined ", 0), 0u) << error.what();
+            EXPECT_EQ(std::string(error.what()).rfind("Node (rootnode) required not defined (jucekorvanelib/src/Samples/SampleHelper:", 0), 0u)
+                << error.what();
         }
     }
     tree.Write("<rootnode><samplesmanager");
