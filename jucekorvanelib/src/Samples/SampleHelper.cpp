@@ -17,6 +17,7 @@ namespace Korvane::JuceKorvaneLib {
 
 namespace {
 
+constexpr const char* kSampleHelperSource = "jucekorvanelib/src/Samples/SampleHelper";
 constexpr std::array<int, 26> kInstrumentsWithSamples = {15, 22, 26, 34, 35, 52, 53, 60, 66, 67, 69, 71, 75,
                                                         77, 78, 82, 84, 86, 87, 89, 96, 101, 102, 104, 106, 110};
 
@@ -77,7 +78,8 @@ bool GetSampleHelper(int productId, SampleParameterList& result, const std::stri
     std::string text;
     const XmlNode* root = LoadXmlRootNode(path, document, text);
     if (root == nullptr)
-        throw CException(std::string("Node (") + "rootnode" + ") required not defined ", __FILE__, __LINE__);
+        throw CException(std::string("Node (") + "rootnode" + ") required not defined ", kSampleHelperSource,
+                         __LINE__);
 
     const bool known = productId >= 0 && productId < static_cast<int>(kProductCount);
     const std::string productName = known ? GetProductTableName(static_cast<uint32_t>(productId)) : std::string();

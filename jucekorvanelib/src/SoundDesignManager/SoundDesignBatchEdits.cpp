@@ -131,12 +131,12 @@ void SoundDesignerModeController::ConvertToMulti()
 {
     SetMessage(kStatusWarning, "Converting to Multi");
     const bool done = EditEachPresetToProcess([this](const std::string& file, PresetData& preset) {
-        if (preset.mId.mInstrumentId != kHostProductId)
-        {
-            preset.ConvertPresetToVintrixSlot(1, PresetDataId::eMode_Single);
-            ReplacePreset(file, preset);
-        }
-        return true;
+        // Host presets are already multis: left, and no step of the progress.
+        if (preset.mId.mInstrumentId == kHostProductId)
+            return EditOutcome::Left;
+        preset.ConvertPresetToVintrixSlot(1, PresetDataId::eMode_Single);
+        ReplacePreset(file, preset);
+        return EditOutcome::Edited;
     });
     if (done)
         SetMessage(kStatusSuccess, "Conversion Done");
@@ -144,7 +144,7 @@ void SoundDesignerModeController::ConvertToMulti()
 }
 
 bool SoundDesignerModeController::EditEachPresetToProcess(
-    const std::function<bool(const std::string& file, PresetData& preset)>& edit)
+    const std::function<EditOutcome(const std::string& file, PresetData& preset)>& edit)
 {
     const std::vector<PresetDataId> presets = GetPresetsToProcess();
     const double step = presets.empty() ? 0.0 : 1.0 / static_cast<double>(presets.size());
@@ -159,9 +159,11 @@ bool SoundDesignerModeController::EditEachPresetToProcess(
             SetMessage(kStatusError, "Error when loading preset " + id.mName);
             return false;
         }
-        if (!edit(file, preset))
+        const EditOutcome outcome = edit(file, preset);
+        if (outcome == EditOutcome::Stop)
             return false;
-        mProgress = mProgress + step;
+        if (outcome == EditOutcome::Edited)
+            mProgress = mProgress + step;
     }
     return true;
 }
@@ -217,9 +219,9 @@ void SoundDesignerModeController::ResetMacros(std::optional<int> macro)
     SetMessage(kStatusWarning, "Reseting Macros");
     const bool done = EditEachPresetToProcess([this, macro](const std::string& file, PresetData& preset) {
         if (!ResetPresetMacros(preset, macro))
-            return false;
+            return EditOutcome::Stop;
         ReplacePreset(file, preset);
-        return true;
+        return EditOutcome::Edited;
     });
     if (done)
         SetMessage(kStatusSuccess, "Reset Macros Done");
@@ -242,7 +244,7 @@ void SoundDesignerModeController::RenameMacros(std::optional<int> macro, const s
     const std::string given[4] = {names[0], names[1], names[2], names[3]};
     const bool done = EditEachPresetToProcess([&](const std::string& file, PresetData& preset) {
         preset.SetMacroNames(macro, given);
-        return WriteRenamedMacros(*this, file, preset);
+        return WriteRenamedMacros(*this, file, preset) ? EditOutcome::Edited : EditOutcome::Stop;
     });
     if (done)
         SetMessage(kStatusSuccess, "Rename Macros Done");
@@ -254,7 +256,7 @@ void SoundDesignerModeController::ReformatMacroNames()
     SetMessage(kStatusWarning, "Reformat Macros Name");
     const bool done = EditEachPresetToProcess([this](const std::string& file, PresetData& preset) {
         preset.NormalizeMacroNames();
-        return WriteRenamedMacros(*this, file, preset);
+        return WriteRenamedMacros(*this, file, preset) ? EditOutcome::Edited : EditOutcome::Stop;
     });
     if (done)
         SetMessage(kStatusSuccess, "Reformat Macros Done");

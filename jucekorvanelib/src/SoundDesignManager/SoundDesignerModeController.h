@@ -162,12 +162,14 @@ public:
     void SetParameterInAllPresets(const std::string& name, const std::string& value, bool create);
     void CheckCommonInstrument();
     bool ResetPresetMacros(PresetData& preset, std::optional<int> macro);
+    // What a batch edit did with one preset: edited (the progress moves on),
+    // left as it was (it does not), or the pass ends (having said why).
+    enum class EditOutcome { Edited, Left, Stop };
     // One pass of a batch edit: each preset to process read from its file
-    // and handed to `edit`, the progress moved on, a stop request honoured
-    // between presets. A preset that cannot be read ends the pass with its
-    // error message; `edit` answers false to end it (having said why). True
-    // when every preset was handed over.
-    bool EditEachPresetToProcess(const std::function<bool(const std::string& file, PresetData& preset)>& edit);
+    // and handed to `edit`, a stop request honoured between presets. A preset
+    // that cannot be read ends the pass with its error message. True when
+    // every preset was handed over.
+    bool EditEachPresetToProcess(const std::function<EditOutcome(const std::string& file, PresetData& preset)>& edit);
 
     // ---- filters ----
     void FilterBySoundDesigner(const std::string& designer);

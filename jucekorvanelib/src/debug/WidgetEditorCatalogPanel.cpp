@@ -79,6 +79,7 @@ void WidgetTemplateComponent::BuildParts()
     mPreview = std::make_unique<SmartComponent>("Widget Template Preview Component");
 
     SetColours(kBackground, kGradientStop, kBorder);
+    GetBackground().SetGradientOn(true);
     SetBorderEnabled(true);
     GetBorder().SetThickness(1.5f);
     SetRoundedCorners(AllSides);

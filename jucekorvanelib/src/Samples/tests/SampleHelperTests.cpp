@@ -122,7 +122,9 @@ TEST(SampleHelper, FilesThatCannotBeUsed)
         }
         catch (const Korvane::CException& error)
         {
-            EXPECT_EQ(std::string(error.what()).rfind("Node (rootnode) required not defined ", 0), 0u) << error.what();
+            const std::string expected =
+                "Node (rootnode) required not defined (jucekorvanelib/src/Samples/SampleHelper:";
+            EXPECT_EQ(std::string(error.what()).rfind(expected, 0), 0u) << error.what();
         }
     }
     tree.Write("<rootnode><samplesmanager");

@@ -117,6 +117,24 @@ TEST_F(BatchFixture, MacroNameEditsPassEveryPresetOrEndAtAnUnreadableOne)
     }
 }
 
+// Host presets are already multis: only the others are converted, and only
+// they move the progress on.
+TEST_F(BatchFixture, ConvertToMultiStepsOnlyForThePresetsItConverts)
+{
+    PresetLibrary fresh;
+    fresh.Add({.name = "Warm Lead"});
+    fresh.Add({.name = "Host Pad", .instrument = 60});
+    // A controller of the host product works on the presets of every instrument.
+    SoundDesignerModeController run(&fresh.Manager(), 60);
+    run.mSelectedPack = "My Pack";
+    ASSERT_EQ(run.GetPresetsToProcess().size(), 2u);
+    ASSERT_TRUE(RunReported(run, [&] { run.ConvertToMulti(); }));
+    EXPECT_EQ(run.GetMessage(), std::make_pair(1, std::string("Conversion Done")));
+    EXPECT_DOUBLE_EQ(run.mProgress.load(), 0.5);
+    for (const PresetDataId& id : run.GetPresetsToProcess())
+        EXPECT_EQ(id.mInstrumentId, 60) << id.mName;
+}
+
 TEST_F(BatchFixture, SetParameterInAllPresets)
 {
     library.Add({.name = "Warm Lead"});

@@ -222,5 +222,18 @@ TEST_F(Catalog, HoverLightensTheThreeColoursAndLeavingRestoresThem)
     EXPECT_EQ(tile.GetBorder().GetColour().getARGB(), WidgetTemplateComponent::kBorder);
 }
 
+TEST_F(Catalog, ATileIsAGradientCardWithARoundedBorder)
+{
+    const WidgetTemplateComponent& tile = Tile("a");
+    EXPECT_TRUE(tile.GetBackground().GetGradientOn());
+    ASSERT_EQ(tile.GetBackground().GetGradient().colours.size(), 1u);
+    EXPECT_EQ(tile.GetBackground().GetGradient().colours.front(),
+              (std::pair<float, uint32_t>{1.0f, WidgetTemplateComponent::kGradientStop}));
+    EXPECT_TRUE(tile.GetBorderEnabled());
+    EXPECT_FLOAT_EQ(tile.GetBorder().GetThickness(), 1.5f);
+    EXPECT_EQ(tile.GetRoundedCorners(), 15);
+    EXPECT_FLOAT_EQ(tile.GetScaledCornerSize(), 2.0f);
+}
+
 } // namespace
 } // namespace WidgetEditorCatalogTest
