@@ -480,13 +480,18 @@ void IViewControlled::GetControlledParamDisplayList(std::vector<TooltipContent>&
     list.push_back(std::move(record));
 }
 
+bool IViewControlled::IsMainEntryBound()
+{
+    const int id = mCurrentIndex != -1 ? GetParamIdFromIdx(mCurrentIndex) : GetTooltipParamId();
+    return FindControlledEntry(id) != nullptr;
+}
+
 void IViewControlled::GetParamDisplayInfos(std::vector<TooltipContent>& list)
 {
     // The tooltip shows the view's main parameter; widgets that show more (a
     // second parameter, a joystick's two axes) override this. A view whose
     // main entry is bound to nothing shows nothing rather than failing.
-    const int id = mCurrentIndex != -1 ? GetParamIdFromIdx(mCurrentIndex) : GetTooltipParamId();
-    if (FindControlledEntry(id) == nullptr)
+    if (!IsMainEntryBound())
     {
         list.clear();
         return;
@@ -497,7 +502,7 @@ void IViewControlled::GetParamDisplayInfos(std::vector<TooltipContent>& list)
 void IViewControlled::GetParamDescriptionInfos(std::vector<TooltipContent>& list)
 {
     list.clear();
-    if (HasController())
+    if (IsMainEntryBound())
         GetControlledParamDisplayList(list);
 }
 

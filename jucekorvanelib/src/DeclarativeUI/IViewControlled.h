@@ -280,7 +280,8 @@ public:
     virtual void GetParamDisplayInfos(std::vector<TooltipContent>& list);
     // The records with the parameters' descriptions as their texts: by
     // default the one record of the displayed parameter, its tooltip name
-    // with the controller's display name as the text (none while unbound).
+    // with the controller's display name as the text (none while the main
+    // entry is unbound).
     virtual void GetParamDescriptionInfos(std::vector<TooltipContent>& list);
     virtual int GetTooltipParamId() { return -1; }
     // The tooltip record of the displayed parameter (the controller of
@@ -347,6 +348,9 @@ private:
     // The entry that GetParameterController(id) reads; null when there is
     // none or it has no controller.
     const ParamEntry* FindControlledEntry(int id) const;
+    // Whether the entry the tooltip records read (the current one of a
+    // switched view, else that of GetTooltipParamId) has a controller.
+    bool IsMainEntryBound();
     // Every change of the entries or of their ids goes through here.
     void EntriesChanged() { mIndexOfId.reset(); }
     int mCurrentIndex = -1;

@@ -36,7 +36,7 @@ public:
     ~VirtualDisplay() { Stop(); }
 
     // True when a display is there (the one set, or a private server started
-    // on a free display number), with the window-manager atoms made unless
+    // on a free display number, see StartServer), with the window-manager atoms made unless
     // the code under test is to make them itself. `reportXErrors` false
     // leaves Xlib's default handler in place (it ends the process on an X
     // error), for a test that checks that no X error happens.
@@ -62,15 +62,46 @@ public:
     }
 
 private:
-    // The server picks a free display number itself and writes it to a pipe
-    // once it accepts connections (-displayfd): programs starting servers at
-    // the same time never take one number twice, and nothing waits a fixed
-    // time for the server to come up.
+    // Private servers take display numbers from kFirstNumber upward, never
+    // the toolkit's default display (:0, opened when DISPLAY is unset) that a
+    // test may expect to be absent, and clear of the numbers xvfb-run -a
+    // hands out from 99. A number whose lock file is there is passed over; a
+    // server that cannot take its number (another program started one there
+    // at the same moment) ends at once, and the next number is tried. The
+    // server writes its number to a pipe once it accepts connections
+    // (-displayfd), so nothing waits a fixed time for it to come up.
+    static constexpr int kFirstNumber = 200;
+    static constexpr int kNumbersTried = 200;
+
     bool StartServer()
+    {
+        for (int number = kFirstNumber; number < kFirstNumber + kNumbersTried; ++number)
+        {
+            if (::access(("/tmp/.X" + std::to_string(number) + "-lock").c_str(), F_OK) == 0)
+                continue;
+            switch (StartServerAt(number))
+            {
+            case Start::kStarted:
+                ::setenv("DISPLAY", (":" + std::to_string(number)).c_str(), 1);
+                return true;
+            case Start::kNumberTaken:
+                continue;
+            case Start::kNoServer:
+                break;
+            }
+            break;
+        }
+        std::fprintf(stderr, "VirtualDisplay: Xvfb did not start\n");
+        return false;
+    }
+
+    enum class Start { kStarted, kNumberTaken, kNoServer };
+
+    Start StartServerAt(int number)
     {
         int fds[2];
         if (::pipe(fds) != 0)
-            return false;
+            return Start::kNoServer;
         mPid = ::fork();
         if (mPid == 0)
         {
@@ -85,8 +116,9 @@ private:
             // QV_TEST_SCREEN ("<w>x<h>x<depth>") gives a test that needs a
             // larger screen its own.
             const char* screen = std::getenv("QV_TEST_SCREEN");
+            const std::string name = ":" + std::to_string(number);
             const std::string fd = std::to_string(fds[1]);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
+            ::execlp("Xvfb", "Xvfb", name.c_str(), "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
                      screen != nullptr && *screen != 0 ? screen : "1920x1080x24", static_cast<char*>(nullptr));
             ::_exit(127);
         }
@@ -94,10 +126,11 @@ private:
         if (mPid < 0)
         {
             ::close(fds[0]);
-            return false;
+            mPid = -1;
+            return Start::kNoServer;
         }
-        // The number and a newline; end of file if the server could not start.
-        std::string number;
+        // The number and a newline; end of file if the server did not start.
+        std::string written;
         char c = 0;
         for (;;)
         {
@@ -106,19 +139,17 @@ private:
                 continue;
             if (got != 1 || c == '\n')
                 break;
-            number += c;
+            written += c;
         }
         ::close(fds[0]);
-        if (number.empty())
-        {
-            ::kill(mPid, SIGTERM);
-            ::waitpid(mPid, nullptr, 0);
-            mPid = -1;
-            std::fprintf(stderr, "VirtualDisplay: Xvfb did not start\n");
-            return false;
-        }
-        ::setenv("DISPLAY", (":" + number).c_str(), 1);
-        return true;
+        if (written == std::to_string(number))
+            return Start::kStarted;
+        ::kill(mPid, SIGTERM);
+        int status = 0;
+        ::waitpid(mPid, &status, 0);
+        mPid = -1;
+        // 127: there is no Xvfb to run.
+        return WIFEXITED(status) && WEXITSTATUS(status) == 127 ? Start::kNoServer : Start::kNumberTaken;
     }
 
     void MakeWindowManagerAtoms(bool reportXErrors)

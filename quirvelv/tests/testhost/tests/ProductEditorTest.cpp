@@ -3429,8 +3429,22 @@ TEST_P(ProductEditorShortcutTable, TheShortcutBringsThePresetsPageUpAndDoesItsPa
         shown = ShotWhen(pageUp, &held);
         ASSERT_TRUE(held) << "the Presets page did not come up within " << Seconds(kWaitLimit);
         // The field's caret blinks once it has the keyboard: the page is
-        // read settled beside it.
-        const int before = SearchText(Settled(kShortcutBanks));
+        // read settled beside it, and the field's own light pixels are those
+        // of a read while the caret is off (the caret is about as many light
+        // pixels as two letters, and a read with it shown would ask the
+        // letters for that much more).
+        const int shownSettled = SearchText(Settled(kShortcutBanks));
+        int before = shownSettled;
+        const bool blinked = PumpUntil([&] {
+            const juce::Image now = Shot();
+            if (!now.isValid())
+                return false;
+            const int count = SearchText(now);
+            before = std::min(before, count);
+            return count != shownSettled;
+        });
+        ASSERT_TRUE(blinked) << "no caret blinked in the search field within " << Seconds(kWaitLimit)
+                             << ": it did not take the keyboard";
         ASSERT_TRUE(x.TypeText("moss"));
         shown = ShotWhen([&](const juce::Image& now) { return SearchText(now) >= before + 40; }, &held);
         EXPECT_TRUE(held) << "the letters typed after the shortcut did not show in the search field (light pixels "

@@ -286,6 +286,14 @@ TEST(ControlledParamList, TheHelpLineShowsTheDefaultDescriptionOfTheDisplayedPar
     unbound.GetParamDescriptionInfos(list);
     EXPECT_TRUE(list.empty());
     EXPECT_EQ(params.BuildStatusText(unbound, 2, false, false), "");
+
+    // Nor has one whose main entry is unbound while another entry is bound.
+    TooltipRecordKnob mainUnbound(&generator, {-1, 3});
+    ASSERT_TRUE(mainUnbound.HasController());
+    list.resize(2);
+    EXPECT_NO_THROW(mainUnbound.GetParamDescriptionInfos(list));
+    EXPECT_TRUE(list.empty());
+    EXPECT_EQ(params.BuildStatusText(mainUnbound, 2, false, false), "");
 }
 
 TEST(ControlledParamList, TheMessageManagerHoversTheParameterOfTheWidgetsRecord)
