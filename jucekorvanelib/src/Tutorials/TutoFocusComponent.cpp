@@ -21,7 +21,6 @@ using DeclarativeUI::SmartComponent;
 namespace {
 
 constexpr int kCentred = 36;
-constexpr float kOutlineWidth = 3.0f;
 
 juce::Rectangle<int> Scaled(const juce::Rectangle<int>& r, float s)
 {
@@ -443,12 +442,22 @@ void TutoFocusComponent::PaintShadeAndOutline(juce::Graphics& g) const
     g.setColour(mDimColour);
     for (const auto& r : mShade)
         g.fillRect(r);
+    // Each outline is a band reaching 3 pixels outwards from the holes'
+    // edges, so that it lies on the shade and leaves the highlighted widgets
+    // uncovered; it is filled quad by quad, which overlapping quads at the
+    // rounded corners cannot cancel.
     g.setColour(mFocusColour);
     for (const Polyline& line : mOutline) {
-        juce::Path path;
-        for (std::size_t i = 0; i < line.size(); ++i)
-            i == 0 ? path.startNewSubPath(line[i]) : path.lineTo(line[i]);
-        g.strokePath(path, juce::PathStrokeType(kOutlineWidth));
+        const Polyline outer = OpenGLGraphicalUtility::PolylineBandOuterEdge(line);
+        for (std::size_t i = 0; i + 1 < outer.size(); ++i) {
+            juce::Path quad;
+            quad.startNewSubPath(line[i]);
+            quad.lineTo(line[i + 1]);
+            quad.lineTo(outer[i + 1]);
+            quad.lineTo(outer[i]);
+            quad.closeSubPath();
+            g.fillPath(quad);
+        }
     }
 }
 

@@ -278,6 +278,11 @@ void TutoZoneSelection::resized()
     RenderOverlay();
 }
 
+juce::Font TutoZoneSelection::GetBadgeFont()
+{
+    return GetTextDrawable().GetFont().withHeight(kBadgeSide * GetScaleFactor());
+}
+
 void TutoZoneSelection::PaintContent(juce::Graphics& g)
 {
     // The scroll offset is read afresh for every picture.
@@ -294,6 +299,7 @@ void TutoZoneSelection::PaintContent(juce::Graphics& g)
         g.drawLine(f.getX(), f.getY(), f.getX(), f.getBottom(), kOutlineWidth);
     }
     const float side = kBadgeSide * GetScaleFactor();
+    const juce::Font badgeFont = GetBadgeFont();
     for (const TutoZone& z : mZones) {
         if (z.id.empty())
             continue;
@@ -302,7 +308,7 @@ void TutoZoneSelection::PaintContent(juce::Graphics& g)
         g.setColour(juce::Colour(0xffff0000));
         g.fillRect(badge);
         g.setColour(juce::Colour(0xff000000));
-        g.setFont(juce::Font(side));
+        g.setFont(badgeFont);
         g.drawText(juce::String::fromUTF8(z.id.c_str()), badge, juce::Justification::centred, false);
     }
 }

@@ -78,6 +78,8 @@ public:
     ZoomableComponent* GetViewportComponent() const { return mViewport; }
     void SetViewportComponent(ZoomableComponent* viewport) { mViewport = viewport; }
     static juce::Colour VeilColour() { return juce::Colour::fromRGBA(0, 0, 0, 125); }
+    // The font of a badge's id: the component's own, as high as the badge.
+    juce::Font GetBadgeFont();
 
     // ---- toolkit and base ----
     void mouseMove(const juce::MouseEvent& e) override;

@@ -328,22 +328,35 @@ void DrawArcBand(int count, Point centre, float radiusA, juce::Colour colourA, f
     glEnd();
 }
 
-void DrawPolylineHalo(const Polyline& p, juce::Colour colourA, juce::Colour colourB)
+Polyline PolylineBandOuterEdge(const Polyline& p)
 {
     const int n = static_cast<int>(p.size());
+    Polyline outer;
     if (n < 3)
-        return;
+        return outer;
+    outer.reserve(p.size());
     const bool closed = p.front() == p.back();
-    glBegin(GL_QUAD_STRIP);
     for (int i = 0; i < n; ++i) {
-        SetColour(colourA);
-        glVertex2f(p[i].x, p[i].y);
-        SetColour(colourB);
         const int previous = (closed && i == 0) ? n - 2 : std::max(0, i - 1);
         const int next = (closed && i == n - 1) ? 1 : std::min(n - 1, i + 1);
         const Point d1 = Unit(p[i] - p[previous]), d2 = Unit(p[next] - p[i]);
         const Point t = Unit(d1 + d2);
-        glVertex2f(p[i].x + 3 * t.y, p[i].y - 3 * t.x);
+        outer.emplace_back(p[i].x + 3 * t.y, p[i].y - 3 * t.x);
+    }
+    return outer;
+}
+
+void DrawPolylineHalo(const Polyline& p, juce::Colour colourA, juce::Colour colourB)
+{
+    const Polyline outer = PolylineBandOuterEdge(p);
+    if (outer.empty())
+        return;
+    glBegin(GL_QUAD_STRIP);
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        SetColour(colourA);
+        glVertex2f(p[i].x, p[i].y);
+        SetColour(colourB);
+        glVertex2f(outer[i].x, outer[i].y);
     }
     glEnd();
 }

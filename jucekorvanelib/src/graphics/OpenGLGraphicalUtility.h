@@ -43,6 +43,12 @@ void PathToPolylines(const juce::Path& path, std::vector<Polyline>& out);
 void AddArcPoints(std::vector<Point>& out, Point centre, float radius, int count, float startAngle, float endAngle);
 void DrawArcBand(int count, Point centre, float radiusA, juce::Colour colourA, float radiusB, juce::Colour colourB,
                  float startAngle, float endAngle);
+// The outer edge of a polyline's band: each point moved 3 pixels along the
+// averaged normal of its two segments (a closed polyline, whose first and
+// last points meet, averages across the join). Empty below three points.
+Polyline PolylineBandOuterEdge(const Polyline& polyline);
+// The band as a quad strip from the line (colour A) to its outer edge
+// (colour B).
 void DrawPolylineHalo(const Polyline& polyline, juce::Colour colourA, juce::Colour colourB);
 void DrawEllipseOutline(Point centre, float radiusX, float radiusY, juce::Colour colour, float thickness);
 void DrawRoundShape(Point centre, float radiusX, float radiusY, juce::Colour colour);

@@ -112,6 +112,31 @@ TEST_F(FocusTest, OneOutlinePerClusterOfTouchingHoles)
     EXPECT_EQ(At(image, 200, 50).getARGB(), overlay->GetDimColour().getARGB());
     EXPECT_GT(At(image, 290, 149).getRed(), 200);
     EXPECT_GT(At(image, 290, 149).getGreen(), 200);
+    // The outline is a band 3 pixels wide outside the hole: it covers the
+    // shade up to 3 pixels from the edge and nothing of the hole.
+    struct Probe
+    {
+        const char* what;
+        int x, y;
+        bool outline;
+    };
+    const Probe probes[] = {
+        {"3 px above the top edge", 290, 147, true},   {"first row inside the hole", 290, 150, false},
+        {"4 px above the top edge", 290, 145, false},  {"3 px left of the left edge", 247, 180, true},
+        {"first column inside the hole", 250, 180, false}, {"3 px below the bottom edge", 290, 212, true},
+        {"last row inside the hole", 290, 209, false},
+    };
+    for (const Probe& p : probes) {
+        SCOPED_TRACE(p.what);
+        const juce::Colour got = At(image, p.x, p.y);
+        if (p.outline) {
+            EXPECT_GT(got.getRed(), 200);
+            EXPECT_GT(got.getGreen(), 200);
+            EXPECT_LT(got.getBlue(), 60);
+        } else {
+            EXPECT_LT(got.getGreen(), 60);
+        }
+    }
 }
 
 TEST_F(FocusTest, ClustersJoinTheFirstClusterTheyTouch)

@@ -317,5 +317,17 @@ TEST(ZoneSelection, PaintsTheVeilOutlinesAndBadges)
     EXPECT_EQ(image.getPixelAt(200, 130), editorColour);
 }
 
+// A badge's id is drawn in the layer's own font, sized to the badge's side
+// at the GUI scale.
+TEST(ZoneSelection, BadgeIdTakesTheLayersFont)
+{
+    ScaledSelection layer(1.5f);
+    layer.GetTextDrawable().SetFont(juce::Font("DejaVu Serif", 11.0f, juce::Font::bold));
+    const juce::Font badge = layer.GetBadgeFont();
+    EXPECT_EQ(badge.getTypefaceName(), "DejaVu Serif");
+    EXPECT_TRUE(badge.isBold());
+    EXPECT_FLOAT_EQ(badge.getHeight(), 60.0f);
+}
+
 }  // namespace
 }  // namespace TutorialTest
