@@ -2,6 +2,7 @@
 
 #include "UpdateTestSupport.h"
 #include "platform/FileVersion.h"
+#include "platform/KnownFolders.h"
 #include "platform/Registry.h"
 #include "testsupport/ScopedEnv.h"
 #include "updatemanager/Constants.h"
@@ -90,6 +91,21 @@ TEST(FolderMacros, SixtyFourBitProgramFilesFallBackOnTheSystemDrive)
     ScopedEnv drive("SystemDrive", "C:");
     EXPECT_EQ(ExpandFolderMacros("<pf64>\\Korvane\\a.exe"), "C:\\Program Files\\Korvane\\a.exe");
     EXPECT_EQ(ExpandFolderMacros("<pf64>\\a;<pf64>"), "C:\\Program Files\\a;C:\\Program Files");
+    EXPECT_EQ(ExpandFolderMacros("<pf86>\\a"), "<pf86>\\a");
+}
+
+TEST(FolderMacros, ProgramFilesComeFromTheKnownFoldersWhereThereAreSome)
+{
+    ScopedEnv drive("SystemDrive", "D:");
+    Korvane::Platform::SimulatedKnownFolders folders;
+    folders.paths[Korvane::Platform::KnownFolder::ProgramFilesX86] = "C:\\Program Files (x86)";
+    folders.paths[Korvane::Platform::KnownFolder::ProgramFilesX64] = "C:\\Program Files";
+    Korvane::Platform::SetSimulatedKnownFolders(&folders);
+    EXPECT_EQ(ExpandFolderMacros("<pf86>\\Korvane\\a.exe;<pf64>\\b.exe"),
+              "C:\\Program Files (x86)\\Korvane\\a.exe;C:\\Program Files\\b.exe");
+    folders.paths.erase(Korvane::Platform::KnownFolder::ProgramFilesX64);
+    EXPECT_EQ(ExpandFolderMacros("<pf64>\\b.exe"), "D:\\Program Files\\b.exe");
+    Korvane::Platform::SetSimulatedKnownFolders(nullptr);
     EXPECT_EQ(ExpandFolderMacros("<pf86>\\a"), "<pf86>\\a");
 }
 

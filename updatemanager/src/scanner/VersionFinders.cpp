@@ -76,16 +76,20 @@ std::string ExpandFolderMacros(const std::string& text)
             have = Platform::GetKnownFolder(Platform::KnownFolder::ProgramData, folder);
         else if (token == "<user>")
             have = Platform::GetKnownFolder(Platform::KnownFolder::Profile, folder);
+        else if (token == "<pf86>")
+            have = Platform::GetKnownFolder(Platform::KnownFolder::ProgramFilesX86, folder);
         else if (token == "<pf64>")
         {
-            // No program-files folder on Linux: the 64-bit one falls back on
-            // the system drive's "Program Files" when the system drive is
-            // named; "<pf86>" has no fallback and stays as written.
-            const char* drive = std::getenv("SystemDrive");
-            if (drive != nullptr)
+            have = Platform::GetKnownFolder(Platform::KnownFolder::ProgramFilesX64, folder);
+            if (!have)
             {
-                folder = std::string(drive) + "\\Program Files";
-                have = true;
+                // Without the 64-bit program-files folder: the system
+                // drive's "Program Files", when the system drive is named.
+                if (const char* drive = std::getenv("SystemDrive"); drive != nullptr)
+                {
+                    folder = std::string(drive) + "\\Program Files";
+                    have = true;
+                }
             }
         }
         if (have)

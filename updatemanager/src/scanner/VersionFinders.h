@@ -7,9 +7,10 @@
 // platform/Registry.h. On Linux files carry no version resource and there is
 // no registry, so the file and registry finders answer "no version" (the file
 // finder still reports whether its file exists). "<data>" and "<user>" are
-// the program-data and profile folders of platform/KnownFolders.h; "<pf86>"
-// has no Linux folder and stays as written, "<pf64>" only falls back on the
-// system drive's "Program Files".
+// the program-data and profile folders of platform/KnownFolders.h, "<pf86>"
+// and "<pf64>" its program-files folders, which Linux does not have: "<pf86>"
+// then stays as written and "<pf64>" falls back on the system drive's
+// "Program Files".
 #include <memory>
 #include <optional>
 #include <string>
