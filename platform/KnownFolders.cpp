@@ -3,12 +3,15 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <vector>
 
 namespace Korvane::Platform {
 
 namespace {
+
+std::atomic<const SimulatedKnownFolders*> gSimulatedKnownFolders{nullptr};
 
 bool GetEnv(const char* name, std::string& out)
 {
@@ -60,8 +63,18 @@ bool UnderProfile(const char* xdgVar, const char* fallback, std::string& out)
 
 } // namespace
 
+void SetSimulatedKnownFolders(const SimulatedKnownFolders* table) { gSimulatedKnownFolders.store(table); }
+
 bool GetKnownFolder(KnownFolder id, std::string& out)
 {
+    if (const SimulatedKnownFolders* table = gSimulatedKnownFolders.load())
+    {
+        if (const auto it = table->paths.find(id); it != table->paths.end())
+        {
+            out = it->second;
+            return true;
+        }
+    }
     switch (id)
     {
     case KnownFolder::Profile:
@@ -86,6 +99,9 @@ bool GetKnownFolder(KnownFolder id, std::string& out)
         }
         return UnderProfile("XDG_DATA_HOME", ".local/share", out);
     }
+    case KnownFolder::ProgramFilesX86:
+    case KnownFolder::ProgramFilesX64:
+        return false;
     }
     return false;
 }

@@ -12,8 +12,16 @@
 //                 <Profile>/.local/share. The product's files then live in
 //                 <root>/Korvane/<product>/ and shared files in
 //                 <root>/Korvane/Shared/.
+//  - ProgramFilesX86, ProgramFilesX64: the program-files folders of Windows
+//                 have no Linux counterpart; the query fails.
 // Folders are returned without a trailing separator and are not required to exist.
-// The query fails (false, out unchanged) only when no user folder can be found.
+// The query fails (false, out unchanged) only when no user folder can be found,
+// or for a folder Linux does not have.
+//
+// Simulated known folders stand in for Windows ones where tests select them:
+// while a table is installed, a folder it holds answers its path; the others
+// answer as above.
+#include <map>
 #include <string>
 
 namespace Korvane::Platform {
@@ -24,8 +32,19 @@ enum class KnownFolder
     Downloads,
     Profile,
     ProgramData,
+    ProgramFilesX86,
+    ProgramFilesX64,
 };
 
 bool GetKnownFolder(KnownFolder id, std::string& out);
+
+struct SimulatedKnownFolders
+{
+    std::map<KnownFolder, std::string> paths;
+};
+
+// Installs `table` (not owned, not changed while installed; null gives the
+// Linux behaviour back).
+void SetSimulatedKnownFolders(const SimulatedKnownFolders* table);
 
 } // namespace Korvane::Platform

@@ -227,9 +227,10 @@ TEST_F(FlashingTool, AUnitInItsLoaderIsReachedThroughTheRegistrysDevicePaths)
         Platform::SimulatedRegistry registry;
         if (c.keyListed)
             registry.localMachineSubKeys[key] = c.subKeys;
-        registry.localMachineTexts[key + "\\5&1\\Device Parameters"]["Other"] = "x";
+        registry.values.push_back({Platform::RegistryRootKey::LocalMachine, key + "\\5&1\\Device Parameters", "Other", "x"});
         if (c.secondHasPath)
-            registry.localMachineTexts[key + "\\5&2\\Device Parameters"]["SymbolicName"] = path;
+            registry.values.push_back(
+                {Platform::RegistryRootKey::LocalMachine, key + "\\5&2\\Device Parameters", "SymbolicName", path});
         Platform::SetSimulatedRegistry(&registry);
         LogCapture log;
         RKUpdater updater(0x61, &progression);

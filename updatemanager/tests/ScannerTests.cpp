@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "UpdateTestSupport.h"
+#include "platform/FileVersion.h"
+#include "platform/KnownFolders.h"
+#include "platform/Registry.h"
 #include "testsupport/ScopedEnv.h"
 #include "updatemanager/Constants.h"
 #include "updatemanager/scanner/Scanner.h"
@@ -91,6 +94,21 @@ TEST(FolderMacros, SixtyFourBitProgramFilesFallBackOnTheSystemDrive)
     EXPECT_EQ(ExpandFolderMacros("<pf86>\\a"), "<pf86>\\a");
 }
 
+TEST(FolderMacros, ProgramFilesComeFromTheKnownFoldersWhereThereAreSome)
+{
+    ScopedEnv drive("SystemDrive", "D:");
+    Korvane::Platform::SimulatedKnownFolders folders;
+    folders.paths[Korvane::Platform::KnownFolder::ProgramFilesX86] = "C:\\Program Files (x86)";
+    folders.paths[Korvane::Platform::KnownFolder::ProgramFilesX64] = "C:\\Program Files";
+    Korvane::Platform::SetSimulatedKnownFolders(&folders);
+    EXPECT_EQ(ExpandFolderMacros("<pf86>\\Korvane\\a.exe;<pf64>\\b.exe"),
+              "C:\\Program Files (x86)\\Korvane\\a.exe;C:\\Program Files\\b.exe");
+    folders.paths.erase(Korvane::Platform::KnownFolder::ProgramFilesX64);
+    EXPECT_EQ(ExpandFolderMacros("<pf64>\\b.exe"), "D:\\Program Files\\b.exe");
+    Korvane::Platform::SetSimulatedKnownFolders(nullptr);
+    EXPECT_EQ(ExpandFolderMacros("<pf86>\\a"), "<pf86>\\a");
+}
+
 TEST(RegKeyFinder, RootsResolveWithoutCaseAndLinuxHasNoValues)
 {
     LogCapture log;
@@ -123,6 +141,97 @@ TEST(RegKeyFinder, RootsResolveWithoutCaseAndLinuxHasNoValues)
         EXPECT_FALSE(found);
         EXPECT_EQ(version, "v");
     }
+}
+
+// A Windows registry and version resources for the registry finder.
+class RegKeyFinderOnWindows : public ::testing::Test
+{
+protected:
+    RegKeyFinderOnWindows()
+    {
+        exe = dir.Write("Synth/bin/app.exe", "MZ");
+        dir.Write("Plain/app.exe", "MZ"); // no version resource
+        versions.words[exe] = {(2u << 16) | 5u, (1u << 16) | 7u};
+        Korvane::Platform::SetSimulatedFileVersions(&versions);
+        Korvane::Platform::SetSimulatedRegistry(&registry);
+    }
+    ~RegKeyFinderOnWindows() override
+    {
+        Korvane::Platform::SetSimulatedRegistry(nullptr);
+        Korvane::Platform::SetSimulatedFileVersions(nullptr);
+    }
+    void AddValue(const std::string& subKey, const std::string& data, bool in32BitView = false,
+                  uint32_t type = Korvane::Platform::kRegistryString)
+    {
+        registry.values.push_back(
+            {Korvane::Platform::RegistryRootKey::LocalMachine, subKey, "InstallDir", data, type, in32BitView});
+    }
+    TempDir dir;
+    LogCapture log;
+    std::string exe;
+    Korvane::Platform::SimulatedFileVersions versions;
+    Korvane::Platform::SimulatedRegistry registry;
+};
+
+TEST_F(RegKeyFinderOnWindows, TheValueNamesTheFolderOfTheVersionedFile)
+{
+    const std::string folder = (dir.path / "Synth").string();
+    AddValue("SOFTWARE\\K\\View64", folder);
+    AddValue("SOFTWARE\\K\\View32", folder, true);
+    AddValue("SOFTWARE\\K\\Expand", folder, false, Korvane::Platform::kRegistryExpandableString);
+    AddValue("SOFTWARE\\K\\Long", folder + std::string(2100, 'x'));
+    AddValue("SOFTWARE\\K\\Nul", folder + std::string(1, '\0') + "/elsewhere");
+    AddValue("SOFTWARE\\K\\NoFile", (dir.path / "Empty").string());
+    AddValue("SOFTWARE\\K\\NoVersion", (dir.path / "Plain").string());
+    struct Case
+    {
+        const char* key;
+        const char* sub;
+        bool result;
+        const char* version;
+        bool found;
+    };
+    const Case cases[] = {
+        {"HKEY_LOCAL_MACHINE\\SOFTWARE\\K\\View64\\InstallDir", "bin", true, "2.5.1.7", true},
+        {"hkey_local_machine\\software\\k\\view32\\installdir", "bin", true, "2.5.1.7", true},
+        {"HKEY_LOCAL_MACHINE\\SOFTWARE\\K\\Nul\\InstallDir", "bin", true, "2.5.1.7", true},
+        {"HKEY_LOCAL_MACHINE\\SOFTWARE\\K\\Expand\\InstallDir", "bin", false, "v", false},
+        {"HKEY_LOCAL_MACHINE\\SOFTWARE\\K\\Long\\InstallDir", "bin", false, "v", false},
+        {"HKEY_CURRENT_USER\\SOFTWARE\\K\\View64\\InstallDir", "bin", false, "v", false},
+        {"HKEY_LOCAL_MACHINE\\SOFTWARE\\K\\NoFile\\InstallDir", "", false, "v", false},
+        {"HKEY_LOCAL_MACHINE\\SOFTWARE\\K\\NoVersion\\InstallDir", "", false, "v", true},
+    };
+    for (const auto& c : cases)
+    {
+        RegKeyVersionFinder finder(c.key, "app.exe", c.sub);
+        std::string version = "v";
+        bool found = !c.found;
+        EXPECT_EQ(finder.FindVersion(version, found), c.result) << c.key;
+        EXPECT_EQ(version, c.version) << c.key;
+        EXPECT_EQ(found, c.found) << c.key;
+    }
+    EXPECT_EQ(log.CountAt("debug", "RegKeyVersion: Found version 2.5.1.7 for item "
+                                   "HKEY_LOCAL_MACHINE\\SOFTWARE\\K\\View64/InstallDir"),
+              1);
+}
+
+TEST_F(RegKeyFinderOnWindows, AScanFindsTheInstalledVersionThroughARegistryRule)
+{
+    AddValue("SOFTWARE\\Korvane\\Synth", (dir.path / "Synth").string(), true);
+    const std::string def = R"({
+      "version": "1",
+      "scanner": [
+        {"sku": "synth", "name": "Synth",
+         "rules": [{"json": "/none/synth.json"},
+                   {"regkey": ["HKEY_LOCAL_MACHINE\\SOFTWARE\\Korvane\\Synth\\InstallDir", "app.exe", "bin"]}]},
+        {"sku": "gone", "name": "Gone",
+         "rules": [{"regkey": ["HKEY_LOCAL_MACHINE\\SOFTWARE\\Korvane\\Gone\\InstallDir", "app.exe"]}]}
+      ]
+    })";
+    Scanner scanner{kPlatformName};
+    ASSERT_TRUE(scanner.LoadScannerDefinition(dir.Write("scanner.json", def)));
+    EXPECT_EQ(scanner.ScanProduct({"synth", "soft"}).installedVersion, "2.5.1.7");
+    EXPECT_EQ(scanner.ScanProduct({"gone", "soft"}).installedVersion, kVersionNotInstalled);
 }
 
 TEST(VersionFinderSet, TellsUnknownFromNotInstalled)

@@ -17,14 +17,8 @@ void UpdaterCloseButton::paintButton(juce::Graphics& g, bool over, bool down)
 void UpdaterLookAndFeel::drawButtonBackground(juce::Graphics& g, juce::Button& button, const juce::Colour& background,
                                               bool over, bool down)
 {
-    juce::Colour c = background;
-    if (over || down)
-    {
-        auto up = [](juce::uint8 v) {
-            return static_cast<juce::uint8>(255 - static_cast<int>((255 - v) / 1.4f));
-        };
-        c = juce::Colour(up(c.getRed()), up(c.getGreen()), up(c.getBlue()), c.getAlpha());
-    }
+    // Brighter by 0.4: each of red, green and blue moves to 255 - (255 - c) / 1.4.
+    const juce::Colour c = over || down ? background.brighter(0.4f) : background;
     const float w = static_cast<float>(button.getWidth()) - 1.0f;
     const float h = static_cast<float>(button.getHeight()) - 1.0f;
     if (w <= 0 || h <= 0)

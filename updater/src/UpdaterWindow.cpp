@@ -190,7 +190,7 @@ void UpdaterWindow::ShowInstallFailed()
 
 void UpdaterWindow::Fail()
 {
-    std::cerr << "Error: Product " << productKey.first << " not found" << std::endl;
+    std::cout << "Error: Product " << productKey.first << " not found" << std::flush;
     SetMessage("Update failed.");
     closeRequested = true;
     relaunch = true;

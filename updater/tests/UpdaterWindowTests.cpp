@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 
 #include "CommandLine.h"
 #include "UpdateTestSupport.h"
@@ -214,6 +215,29 @@ TEST_F(Window, ClosingTheWindowRemovesTheDownloadUnderWay)
     EXPECT_TRUE(closed);
     EXPECT_FALSE(window->updateSucceeded);
     EXPECT_EQ(DownloadedFiles(), 0);
+}
+
+// A product the manager no longer knows ends the update with a relaunch;
+// the message goes to standard output, with no line end.
+TEST_F(Window, AProductTheManagerNoLongerKnowsFailsTheUpdate)
+{
+    const std::string script = "#!/bin/sh\nexit 0\n";
+    Publish("setup.sh", HttpsReply::File(script), script);
+    Open();
+    window->productKey = {"Gone", UM::kProductKindSoft};
+    std::ostringstream out;
+    std::streambuf* const old = std::cout.rdbuf(out.rdbuf());
+    window->timerCallback();
+    std::cout.rdbuf(old);
+    // The logger's console lines share standard output: look at what follows.
+    const std::string text = "Error: Product Gone not found";
+    const std::size_t at = out.str().find(text);
+    ASSERT_NE(at, std::string::npos) << out.str();
+    EXPECT_NE(out.str().substr(at + text.size(), 1), "\n") << out.str();
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(window->relaunch);
+    EXPECT_FALSE(window->updateSucceeded);
+    ASSERT_TRUE(Pump([&] { return Label() == "Update failed."; }));
 }
 
 TEST_F(Window, AFailedInstallOffersTheInstallerAndQuit)

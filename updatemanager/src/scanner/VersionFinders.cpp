@@ -10,6 +10,7 @@
 #include "platform/FileVersion.h"
 #include "platform/KnownFolders.h"
 #include "platform/PathConversion.h"
+#include "platform/Registry.h"
 #include "updatemanager/Constants.h"
 #include "updatemanager/JsonTools.h"
 
@@ -75,16 +76,20 @@ std::string ExpandFolderMacros(const std::string& text)
             have = Platform::GetKnownFolder(Platform::KnownFolder::ProgramData, folder);
         else if (token == "<user>")
             have = Platform::GetKnownFolder(Platform::KnownFolder::Profile, folder);
+        else if (token == "<pf86>")
+            have = Platform::GetKnownFolder(Platform::KnownFolder::ProgramFilesX86, folder);
         else if (token == "<pf64>")
         {
-            // No program-files folder on Linux: the 64-bit one falls back on
-            // the system drive's "Program Files" when the system drive is
-            // named; "<pf86>" has no fallback and stays as written.
-            const char* drive = std::getenv("SystemDrive");
-            if (drive != nullptr)
+            have = Platform::GetKnownFolder(Platform::KnownFolder::ProgramFilesX64, folder);
+            if (!have)
             {
-                folder = std::string(drive) + "\\Program Files";
-                have = true;
+                // Without the 64-bit program-files folder: the system
+                // drive's "Program Files", when the system drive is named.
+                if (const char* drive = std::getenv("SystemDrive"); drive != nullptr)
+                {
+                    folder = std::string(drive) + "\\Program Files";
+                    have = true;
+                }
             }
         }
         if (have)
@@ -215,10 +220,60 @@ std::optional<RegistryRoot> ResolveRegistryRoot(const std::string& keyPath)
     return std::nullopt;
 }
 
-bool ReadRegistryString(RegistryRoot, const std::string&, const std::string&, uint32_t, std::string&)
+namespace {
+
+// UTF-16 code units of a UTF-8 text: one per character, two above U+FFFF.
+std::size_t Utf16Units(const std::string& text)
 {
-    // Linux has no registry: every value is "not found".
-    return false;
+    std::size_t units = 0;
+    for (const char ch : text)
+    {
+        const auto c = static_cast<unsigned char>(ch);
+        if ((c & 0xC0) != 0x80)
+            units += c >= 0xF0 ? 2 : 1;
+    }
+    return units;
+}
+
+Platform::RegistryRootKey PlatformRoot(RegistryRoot root)
+{
+    switch (root)
+    {
+    case RegistryRoot::CurrentUser:
+        return Platform::RegistryRootKey::CurrentUser;
+    case RegistryRoot::ClassesRoot:
+        return Platform::RegistryRootKey::ClassesRoot;
+    case RegistryRoot::LocalMachine:
+        break;
+    }
+    return Platform::RegistryRootKey::LocalMachine;
+}
+
+} // namespace
+
+bool ReadRegistryString(RegistryRoot root, const std::string& subKey, const std::string& valueName, uint32_t access,
+                        std::string& out)
+{
+    // KEY_WOW64_64KEY in the access mask asks for the 64-bit view.
+    constexpr uint32_t kView64 = 0x0100;
+    // The value is queried into a buffer of this many bytes (UTF-16 with its
+    // terminating null) and the text converted into at most this many narrow
+    // bytes, terminating null included.
+    constexpr std::size_t kValueBufferBytes = 4096;
+    constexpr std::size_t kTextBufferBytes = 2048;
+    std::string data;
+    uint32_t type = 0;
+    if (Platform::QueryRegistryValue(PlatformRoot(root), subKey, valueName, (access & kView64) != 0, data, type) != 0)
+        return false;
+    if (type != Platform::kRegistryString || (Utf16Units(data) + 1) * 2 > kValueBufferBytes)
+        return false;
+    const std::size_t end = data.find('\0');
+    if (end != std::string::npos)
+        data.resize(end);
+    if (data.size() + 1 > kTextBufferBytes)
+        return false;
+    out = data;
+    return true;
 }
 
 } // namespace Korvane::UpdateManager

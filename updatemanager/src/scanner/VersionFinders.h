@@ -3,11 +3,14 @@
 // the "version" member of a JSON file, the version resource of a file in a
 // folder named by a registry value, and a set trying them in order.
 //
-// Linux: files carry no version resource and there is no registry, so the
-// file and registry finders answer "no version" (the file finder still
-// reports whether its file exists). "<data>" and "<user>" are the program-data
-// and profile folders of platform/KnownFolders.h; "<pf64>" and "<pf86>" have
-// no Linux folder and stay as written.
+// Version resources and registry values come from platform/FileVersion.h and
+// platform/Registry.h. On Linux files carry no version resource and there is
+// no registry, so the file and registry finders answer "no version" (the file
+// finder still reports whether its file exists). "<data>" and "<user>" are
+// the program-data and profile folders of platform/KnownFolders.h, "<pf86>"
+// and "<pf64>" its program-files folders, which Linux does not have: "<pf86>"
+// then stays as written and "<pf64>" falls back on the system drive's
+// "Program Files".
 #include <memory>
 #include <optional>
 #include <string>
