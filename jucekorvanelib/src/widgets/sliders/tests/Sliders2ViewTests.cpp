@@ -232,6 +232,11 @@ TEST_F(Sliders2Fixture, CurveSlopeFaderScalesItsHandleWithTheComponent)
     slider->UpdateAfterChildrenLoading();
     EXPECT_EQ(slider->mInitialHeight, 60);
     EXPECT_FLOAT_EQ(slider->mLastDisplayedValue, 0.5f);
+    // The curve keeps its up-down cursor while it reacts to the mouse.
+    EXPECT_TRUE(slider->getMouseCursor() == juce::MouseCursor(juce::MouseCursor::UpDownResizeCursor));
+    slider->setEnabled(false);
+    EXPECT_TRUE(slider->getMouseCursor() == juce::MouseCursor(juce::MouseCursor::NormalCursor));
+    slider->setEnabled(true);
     // Handle of 8 around the middle: 26 to 34.
     EXPECT_TRUE(slider->hitTest(50, 27));
     EXPECT_FALSE(slider->hitTest(50, 25));

@@ -8,6 +8,27 @@ namespace Korvane::JuceKorvaneLib {
 // Out of line, so that the composed slider classes do not inline it.
 CurveSlopeSlider::~CurveSlopeSlider() = default;
 
+void CurveSlopeSlider::ApplyCursor()
+{
+    setMouseCursor(isEnabled() || GetReactToMouseWhenDisabled() ? juce::MouseCursor::UpDownResizeCursor
+                                                                : juce::MouseCursor::NormalCursor);
+}
+
+void CurveSlopeSlider::enablementChanged()
+{
+    ApplyCursor();
+    SmartComponent::enablementChanged();
+    repaint();
+}
+
+void CurveSlopeSlider::UpdateAfterChildrenLoading()
+{
+    // The slider's own set-up (initial height, first update), so that a fader
+    // on the curve scales with the component; then the up-down cursor.
+    ISlider::UpdateAfterChildrenLoading();
+    ApplyCursor();
+}
+
 void CurveSlopeSlider::SetViewAttributes(const XmlNode* node, SShared& shared)
 {
     const XmlNode* style = node != nullptr ? shared.GetStyle(node) : nullptr;

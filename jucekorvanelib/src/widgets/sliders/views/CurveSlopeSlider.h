@@ -15,6 +15,8 @@ public:
 
     using ISlider::ISlider;
     ~CurveSlopeSlider() override;
+    void enablementChanged() override;
+    void UpdateAfterChildrenLoading() override;
     void PaintContent(juce::Graphics& g) override;
     void SetViewAttributes(const XmlNode* node, SShared& shared) override;
     const AttributeDescriptionMap& GetAttributeDescriptions() const override;
@@ -26,6 +28,9 @@ public:
     bool mRising = true;
     float mMargin = 6.0f;
     float mCurveSize = 4.0f;
+
+private:
+    void ApplyCursor();
 };
 
 }  // namespace Korvane::JuceKorvaneLib
