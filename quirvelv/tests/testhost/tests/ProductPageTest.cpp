@@ -1105,6 +1105,21 @@ TEST_F(ProductPageTest, TheUnitPagesBackupsListHasItsElementsLookAndAChosenBacku
         ASSERT_NE(otherTab, nullptr);
         ASSERT_NE(frame, nullptr);
 
+        // Both views of the page show their transfers in the hardware views'
+        // own progress popup, and their messages in the editor's.
+        auto* views = dynamic_cast<Quirvel::QuirvelHardwarePresetsView*>(root->GetChild("HW Presets", true));
+        ASSERT_NE(views, nullptr);
+        juce::Component* quirvelProgress = root->GetChild("Quirvel ProgressBarPopup", true);
+        ASSERT_NE(quirvelProgress, nullptr);
+        ASSERT_NE(root->GetChild("ProgressBarPopup", true), nullptr);
+        for (JuceKorvaneLib::PopupsHelper* popups : std::vector<JuceKorvaneLib::PopupsHelper*>{backups, views})
+        {
+            EXPECT_EQ(popups->GetNamePrefix(), "Quirvel ");
+            EXPECT_EQ(popups->GetProgressPopup(), quirvelProgress);
+            EXPECT_EQ(popups->GetMessagePopup(), root->GetChild("MessagePopup", true));
+        }
+        EXPECT_EQ(views->GetItemHeight(), 22);
+
         ASSERT_EQ(backups->GetRowCount(), 2);
         EXPECT_EQ(backups->GetItemHeight(), 26);
         EXPECT_EQ(backups->GetBankRow(1)->getY(), 26);
