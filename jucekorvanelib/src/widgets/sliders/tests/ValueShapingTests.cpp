@@ -133,14 +133,14 @@ TEST_F(Sliders3Fixture, DiscretizationFollowsTheShownParameter)
     auto slider = Build3(R"(<slider param="p0" type="discretized" steps="5" unbounded-drag="0">
                               <multiple_params param="p1" title="shown"/></slider>)");
     // 0..100: 16 rounds to 25.
-    std::pair<float, bool> r = slider->ComputeNewValue(0.0f, 0.16f, 0);
-    EXPECT_NEAR(r.first, 0.25f, 1e-5);
-    EXPECT_TRUE(r.second);
+    Korvane::JuceKorvaneLib::SliderNewValue r = slider->ComputeNewValue(0.0f, 0.16f, 0);
+    EXPECT_NEAR(r.value, 0.25f, 1e-5);
+    EXPECT_TRUE(r.restartDrag);
     // 10..110: 26 rounds to 25, a normalised 0.15.
     slider->SetParamIdxToPaint(1);
     r = slider->ComputeNewValue(0.0f, 0.16f, 1);
-    EXPECT_NEAR(r.first, 0.15f, 1e-5);
-    EXPECT_TRUE(r.second);
+    EXPECT_NEAR(r.value, 0.15f, 1e-5);
+    EXPECT_TRUE(r.restartDrag);
 }
 
 TEST_F(Sliders3Fixture, DiscretizationModifierMasks)
