@@ -208,9 +208,10 @@ void QuirvelHardwarePresetsView::UpdateChildrenBounds()
         item->setBounds(0, y, getWidth(), height);
         y += height;
     }
+    // At least as high as the list's container component, when it names one.
     int container = 10;
-    if (auto* parent = getParentComponent())
-        container = parent->getHeight();
+    if (const juce::Component* frame = GetMinimumHeightComponent())
+        container = frame->getHeight();
     const int wanted = std::max(y, container);
     if (!mRows.empty() && wanted != getHeight())
         setSize(getWidth(), wanted);
@@ -535,6 +536,22 @@ void QuirvelHardwarePresetsView::ShowMessage(const std::string& title, const std
     PopupsHelper::ShowMessage(title, text, false);
 }
 
+void QuirvelHardwarePresetsView::ShowError(const std::string& text)
+{
+    if (mMessageSink)
+    {
+        mMessageSink("Error", text);
+        return;
+    }
+    if (mMessagePopup == nullptr)
+        return;
+    // The error look: its title "Error" and its icon.
+    JuceKorvaneLib::MessagePopup& popup = *mMessagePopup;
+    popup.Reset(JuceKorvaneLib::IMessagePopup::Error);
+    popup.SetMessageText(text);
+    popup.OpenComponent();
+}
+
 void QuirvelHardwarePresetsView::ShowProgress(const std::string& text, std::function<void()> cancel)
 {
     ShowSynchronizationProgress(text, std::move(cancel));
@@ -611,7 +628,7 @@ void QuirvelHardwarePresetsView::BackupHardware()
     if (IsBankMode())
     {
         if (!mBrowser.GetBankStore().SaveBank(mController.GetBankName(), mBrowser.GetBankPresets()))
-            ShowMessage("Error", "Failed to save the bank");
+            ShowError("Failed to save the bank");
         return;
     }
     Emit(mSetTransferDirection.get(), 0);
@@ -621,7 +638,7 @@ void QuirvelHardwarePresetsView::BackupHardware()
             return;
         if (!name)
         {
-            ShowMessage("Error", "Failed to backup the Quirvel bank");
+            ShowError("Failed to backup the Quirvel bank");
             return;
         }
         mController.RefreshBankNames(true);
@@ -900,7 +917,7 @@ bool QuirvelHardwarePresetsView::InitBackup(const std::string& name)
         mController.RefreshBankNames(true);
     }
     if (!created)
-        ShowMessage("Error", "Failed to initialize a Quirvel backup");
+        ShowError("Failed to initialize a Quirvel backup");
     return created;
 }
 
@@ -919,13 +936,13 @@ void QuirvelHardwarePresetsView::RenameSlot(uint16_t slot, const std::string& na
     mBrowser.QueueJob("Renaming preset", 0, [this, alive = mAlive, &browser, &model, slot, name, bank] {
         if (name.empty())
         {
-            PostWhileAlive(alive, [this] { ShowMessage("Error", kFailedRename); });
+            PostWhileAlive(alive, [this] { ShowError(kFailedRename); });
             return;
         }
         HardwarePresetSlot value = bank ? browser.GetSlot(slot) : browser.DownloadPresetToMirror(slot, false);
         if (value.isInit)
         {
-            PostWhileAlive(alive, [this] { ShowMessage("Error", kFailedRename); });
+            PostWhileAlive(alive, [this] { ShowError(kFailedRename); });
             return;
         }
         value.preset.mId.mName = CutUtf8(name, kNameBytes);
@@ -1070,12 +1087,12 @@ void QuirvelHardwarePresetsView::ImplAddToBank(const std::string& bankName)
     JuceKorvaneLib::IPresetManager* manager = mBrowser.GetLibraryManager();
     if (bankName == kFactoryBank && !(manager != nullptr && manager->CanWriteFactoryPresets()))
     {
-        ShowMessage("Error", "You can not add presets to factory bank. Abort.");
+        ShowError("You can not add presets to factory bank. Abort.");
         return;
     }
     if (bankName.empty())
     {
-        ShowMessage("Error", "You have to select a bank name. Abort.");
+        ShowError("You have to select a bank name. Abort.");
         return;
     }
     const std::set<uint16_t> acted = ActedSlots();
@@ -1086,7 +1103,7 @@ void QuirvelHardwarePresetsView::ImplAddToBank(const std::string& bankName)
     {
         std::string error;
         if (!mController.AddUniquePresetsToBank(bankName, fresh, false, error) && !error.empty())
-            ShowMessage("Error", error);
+            ShowError(error);
         return;
     }
     const std::size_t n = acted.size();

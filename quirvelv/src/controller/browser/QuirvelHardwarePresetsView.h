@@ -245,6 +245,8 @@ private:
     void ScrollToItem(uint16_t slot);
     void Emit(boost::signals2::signal<void(int)>* signal, int value);
     void Emit(boost::signals2::signal<void()>* signal);
+    // The error popup with the text.
+    void ShowError(const std::string& text);
     void ShowProgress(const std::string& text, std::function<void()> cancel);
     void SetProgress(float fraction);
     void CloseProgress();

@@ -1119,6 +1119,15 @@ TEST_F(ProductPageTest, TheUnitPagesBackupsListHasItsElementsLookAndAChosenBacku
             EXPECT_EQ(popups->GetMessagePopup(), root->GetChild("MessagePopup", true));
         }
         EXPECT_EQ(views->GetItemHeight(), 22);
+        // A failure of the view shows the error popup.
+        auto* message = dynamic_cast<JuceKorvaneLib::MessagePopup*>(root->GetChild("MessagePopup", true));
+        ASSERT_NE(message, nullptr);
+        EXPECT_FALSE(views->InitBackup(""));
+        EXPECT_TRUE(message->isVisible());
+        EXPECT_EQ(message->GetType(), JuceKorvaneLib::IMessagePopup::Error);
+        EXPECT_EQ(message->mTitle->GetText(), "Error");
+        EXPECT_EQ(message->mMessage->GetText(), "Failed to initialize a Quirvel backup");
+        message->CloseComponent();
 
         ASSERT_EQ(backups->GetRowCount(), 2);
         EXPECT_EQ(backups->GetItemHeight(), 26);
