@@ -287,13 +287,8 @@ void QuirvelHardwareBackupsList::ShowError(const std::string& text)
         mMessageSink("Error", text);
         return;
     }
-    if (mMessagePopup == nullptr)
-        return;
-    JuceKorvaneLib::MessagePopup& popup = *mMessagePopup;
-    popup.Reset(JuceKorvaneLib::IMessagePopup::Error);
-    popup.SetTitleText("Error");
-    popup.SetMessageText(text);
-    popup.OpenComponent();
+    // The list's errors are plain messages titled "Error", with one "Ok".
+    ShowMessage("Error", text, false);
 }
 
 void QuirvelHardwareBackupsList::OpenNamePopup(const std::string& title, const std::string& text,

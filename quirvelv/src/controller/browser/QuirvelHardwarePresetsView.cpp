@@ -440,8 +440,8 @@ void QuirvelHardwarePresetsView::timerCallback(int timerId)
         // The unit settled on a slot: its preset comes into the instance and
         // the slot becomes the current one.
         mBrowser.RefreshCurrentHardwarePreset();
-        if (mAnchorRow >= 0)
-            mBrowser.SetCurrentHardwareIndex(static_cast<uint16_t>(mAnchorRow));
+        // No current row: no current slot either (-1).
+        mBrowser.SetCurrentHardwareIndex(static_cast<uint16_t>(mAnchorRow));
         SelectSlot(mAnchorRow);
         return;
     }

@@ -1128,6 +1128,16 @@ TEST_F(ProductPageTest, TheUnitPagesBackupsListHasItsElementsLookAndAChosenBacku
         EXPECT_EQ(message->mTitle->GetText(), "Error");
         EXPECT_EQ(message->mMessage->GetText(), "Failed to initialize a Quirvel backup");
         message->CloseComponent();
+        // The list's name checks answer with a plain message titled "Error".
+        EXPECT_FALSE(backups->ValidateRename("Stage", ""));
+        EXPECT_TRUE(message->isVisible());
+        EXPECT_EQ(message->GetType(), JuceKorvaneLib::IMessagePopup::Info);
+        EXPECT_EQ(message->mTitle->GetText(), "Error");
+        EXPECT_EQ(message->mMessage->GetText(), "The backup name cannot be empty.");
+        EXPECT_EQ(message->GetPopupButtonText(1), "Ok");
+        EXPECT_EQ(message->GetPopupButtonText(2), "");
+        message->ClickPopupButton(1);
+        EXPECT_FALSE(message->isVisible());
 
         ASSERT_EQ(backups->GetRowCount(), 2);
         EXPECT_EQ(backups->GetItemHeight(), 26);
