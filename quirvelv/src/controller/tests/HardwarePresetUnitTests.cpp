@@ -958,3 +958,13 @@ TEST_F(HardwarePresetUnitTest, BankNamesFilesAndTheShownBank)
         }
     }
 }
+
+// A slot's value on the unit's slot commands: the step 1/511 as a 32-bit
+// float times the slot, so the last slot is exactly 1.
+TEST(HardwareSlotParamValue, TheLastSlotIsOneAndEachSlotIsItsStepsProduct)
+{
+    EXPECT_EQ(Quirvel::QuirvelController::SlotParamValue(0), 0.0f);
+    EXPECT_EQ(Quirvel::QuirvelController::SlotParamValue(511), 1.0f);
+    for (uint16_t slot = 0; slot < 512; ++slot)
+        EXPECT_EQ(Quirvel::QuirvelController::SlotParamValue(slot), static_cast<float>(slot) * 0.0019569471f) << slot;
+}
