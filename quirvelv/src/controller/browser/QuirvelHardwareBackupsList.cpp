@@ -318,7 +318,19 @@ bool QuirvelHardwareBackupsList::ValidateRename(const std::string& bank, const s
         ShowError("This backup already exists.");
         return false;
     }
-    mBrowser.GetBankStore().RenameBank(bank, newName);
+    try
+    {
+        mBrowser.GetBankStore().RenameBank(bank, newName);
+    }
+    catch (const std::filesystem::filesystem_error& e)
+    {
+        // A name the file system refuses ("..") or a folder gone meanwhile:
+        // the list shows what is on disk and the name can be tried again.
+        CLog::Log("preset", kLogError, "[QuirvelHardwareBackupsList] cannot rename ", bank, ": ", e.what());
+        mController.RefreshBankNames(true);
+        ShowError("Could not rename " + bank + ".");
+        return false;
+    }
     mController.RefreshBankNames(true);
     mController.LoadBank(newName);
     return true;

@@ -739,6 +739,8 @@ TEST_F(HardwarePresetsViewTest, BackupRowsFollowTheBanksAndTheirNamesAreChecked)
             {true, "Live", false, "Error: The new backup cannot have the same name as the old one."},
             {true, "Studio", false, "Error: This backup already exists."},
             {true, "Live (1)", true, ""},
+            // A name the file system refuses leaves the backup as it is.
+            {false, "..", false, "Error: Could not rename Live."},
             {false, "Stage", true, ""},
         };
         for (const auto& c : cases)
