@@ -370,13 +370,13 @@ PopupsHelper::~PopupsHelper() = default;
 
 void PopupsHelper::InitPopups(DeclarativeUI::SShared& shared)
 {
-    auto find = [&shared](const char* name) -> SmartComponent* {
+    auto find = [&shared](const std::string& name) -> SmartComponent* {
         const auto it = shared.mComponents.find(name);
         return it != shared.mComponents.end() ? it->second : nullptr;
     };
     mMessagePopup = dynamic_cast<MessagePopup*>(find("MessagePopup"));
     mTextInputPopup = dynamic_cast<TextInputPopup*>(find("TextInputPopup"));
-    mProgressPopup = dynamic_cast<ProgressBarPopup*>(find("ProgressBarPopup"));
+    mProgressPopup = dynamic_cast<ProgressBarPopup*>(find(mNamePrefix + "ProgressBarPopup"));
 }
 
 void PopupsHelper::ShowMessage(const std::string& title, const std::string& message, bool wait)

@@ -170,9 +170,15 @@ public:
     PopupsHelper(const PopupsHelper&) = delete;
     PopupsHelper& operator=(const PopupsHelper&) = delete;
 
-    // "MessagePopup", "TextInputPopup" and "ProgressBarPopup" of the build
-    // context's components, each kept when it has the matching class.
+    // "MessagePopup", "TextInputPopup" and the name prefix followed by
+    // "ProgressBarPopup" of the build context's components, each kept when
+    // it has the matching class.
     virtual void InitPopups(DeclarativeUI::SShared& shared);
+
+    // The text before "ProgressBarPopup" in the progress popup's name
+    // (empty: the editor's plain "ProgressBarPopup").
+    void SetNamePrefix(std::string prefix) { mNamePrefix = std::move(prefix); }
+    const std::string& GetNamePrefix() const { return mNamePrefix; }
 
     // An information popup with the title and the message, and one button
     // "Ok" that closes it, or no button while the owner works (wait).
@@ -193,6 +199,7 @@ protected:
     ProgressBarPopup* mProgressPopup = nullptr;
 
 private:
+    std::string mNamePrefix;
     // The posted progress calls hold a weak reference to this.
     std::shared_ptr<PopupsHelper*> mSelf;
 };

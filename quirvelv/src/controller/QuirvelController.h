@@ -113,9 +113,13 @@ public:
     QuirvelPresetBrowserController* FindPresetBrowserController() const;
     // What the browser keeps for queued commands and the preset index.
     HardwarePresetState& GetHardwarePresetState() { return *mHardwarePresetState; }
-    // Sends a slot command of the unit (hardware id, value slot / 511), the
+    // Sends a slot command of the unit (hardware id, SlotParamValue), the
     // id first mapped through RemapHardwareId; true when the unit took it.
     bool SendSlotParam(uint32_t hardwareId, uint16_t slot);
+    // The normalized value a slot parameter carries: slot times 1/511 taken
+    // as a 32-bit float, so that slot 511 is exactly 1.
+    static float SlotParamValue(uint16_t slot) { return static_cast<float>(slot) * kSlotParamStep; }
+    static constexpr float kSlotParamStep = 0.0019569471f;
     // The id the unit knows a hardware id by: the product's table of
     // remapped hardware ids, an id absent from it unchanged.
     static uint32_t RemapHardwareId(uint32_t hardwareId);

@@ -12,6 +12,8 @@
 #include "hwstorage/CommandQueue.h"
 #include "hwstorage/HardwareFilesystem.h"
 #include "jucekorvanelib/Preset/PresetBrowser.h"
+#include "jucekorvanelib/dialogs/MessagePopup.h"
+#include "jucekorvanelib/dialogs/ProgressBarPopup.h"
 #include "jucekorvanelib/Preset/PresetFolders.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
 #include "QuirvelController.h"
@@ -655,52 +657,76 @@ bool QuirvelPresetBrowserController::WriteBankToUnit(const std::string& bank, co
     return all;
 }
 
-SlotJobProgress QuirvelPresetBrowserController::PopupProgress(const std::shared_ptr<PopupsHelper>& popups,
+SlotJobPopup SlotJobPopup::Of(JuceKorvaneLib::PopupsHelper& popups, std::weak_ptr<bool> alive)
+{
+    JuceKorvaneLib::PopupsHelper* helper = &popups;
+    const auto live = [alive] {
+        const std::shared_ptr<bool> owner = alive.lock();
+        return owner != nullptr && *owner;
+    };
+    return SlotJobPopup{
+        [helper, live](const std::string& message, std::function<void()> cancel) {
+            if (live())
+                helper->ShowSynchronizationProgress(message, std::move(cancel));
+        },
+        [helper, live](float fraction) {
+            if (live() && helper->GetProgressPopup() != nullptr)
+                helper->GetProgressPopup()->SetProgress(fraction);
+        },
+        [helper, live] {
+            if (live() && helper->GetProgressPopup() != nullptr)
+                helper->GetProgressPopup()->CloseComponent();
+        }};
+}
+
+SlotJobProgress QuirvelPresetBrowserController::PopupProgress(const std::shared_ptr<SlotJobPopup>& popup,
                                                              const std::shared_ptr<std::atomic<bool>>& cancel)
 {
     QuirvelController& controller = mController;
     return SlotJobProgress{
-        [&controller, popups](double fraction) {
-            controller.PostStorageCall([popups, fraction] {
-                if (popups)
-                    popups->SetProgress(static_cast<float>(fraction));
+        [&controller, popup](double fraction) {
+            controller.PostStorageCall([popup, fraction] {
+                if (popup->progress)
+                    popup->progress(static_cast<float>(fraction));
             });
         },
         [cancel] { return cancel->load(); }};
 }
 
-void QuirvelPresetBrowserController::QueueBackupUnit(std::shared_ptr<PopupsHelper> popups,
+void QuirvelPresetBrowserController::QueueBackupUnit(SlotJobPopup shown,
                                                      std::function<void(std::optional<std::string>)> done)
 {
     auto cancel = std::make_shared<std::atomic<bool>>(false);
-    if (popups)
-        popups->ShowSynchronizationProgress(HardwareBrowserNames::TransferWaitingTexts().at(HardwareBrowserNames::kReadingPresets),
-                                            [cancel] { cancel->store(true); });
-    QueueJob("Downloading presets", kBankJobPriority, [this, popups, cancel, done = std::move(done)] {
-        auto name = BackupUnitToBank(PopupProgress(popups, cancel));
-        mController.PostStorageCall([popups, done, name] {
-            if (popups)
-                popups->CloseProgress();
+    auto popup = std::make_shared<SlotJobPopup>(std::move(shown));
+    if (popup->open)
+        popup->open(HardwareBrowserNames::TransferWaitingTexts().at(HardwareBrowserNames::kReadingPresets),
+                    [cancel] { cancel->store(true); });
+    QueueJob("Downloading presets", kBankJobPriority, [this, popup, cancel, done = std::move(done)] {
+        auto name = BackupUnitToBank(PopupProgress(popup, cancel));
+        mController.PostStorageCall([popup, done, name] {
+            if (popup->close)
+                popup->close();
             if (done)
                 done(name);
         });
     });
 }
 
-void QuirvelPresetBrowserController::QueueWriteBank(const std::string& bank, std::shared_ptr<PopupsHelper> popups,
+void QuirvelPresetBrowserController::QueueWriteBank(const std::string& bank, SlotJobPopup shown,
                                                     std::function<void(bool)> done)
 {
     auto cancel = std::make_shared<std::atomic<bool>>(false);
+    auto popup = std::make_shared<SlotJobPopup>(std::move(shown));
     // The popup tells what happens; the command is named after the bank.
-    if (popups)
-        popups->ShowSynchronizationProgress(HardwareBrowserNames::TransferWaitingTexts().at(HardwareBrowserNames::kWritingPresets),
-                                            [cancel] { cancel->store(true); });
-    QueueJob("Overwriting bank " + bank, kBankJobPriority, [this, bank, popups, cancel, done = std::move(done)] {
-        const bool written = WriteBankToUnit(bank, PopupProgress(popups, cancel));
+    if (popup->open)
+        popup->open(HardwareBrowserNames::TransferWaitingTexts().at(HardwareBrowserNames::kWritingPresets),
+                    [cancel] { cancel->store(true); });
+    QueueJob("Overwriting bank " + bank, kBankJobPriority, [this, bank, popup, cancel, done = std::move(done)] {
+        const bool written = WriteBankToUnit(bank, PopupProgress(popup, cancel));
         mState.loadingState = 0;
-        mController.PostStorageCall([popups, done, written] {
-            if (popups)
-                popups->CloseProgress();
+        mController.PostStorageCall([popup, done, written] {
+            if (popup->close)
+                popup->close();
             if (done)
                 done(written);
         });

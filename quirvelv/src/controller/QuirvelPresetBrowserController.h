@@ -30,9 +30,12 @@
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
 #include "jucekorvanelib/Preset/PresetData.h"
 #include "jucekorvanelib/SoundStore/SoundStoreController.h"
-#include "hwcontent/ContentHost.h"
 #include "hwpresets/PresetResourceIndex.h"
 #include "ui/IHardwarePresetBrowser.h"
+
+namespace Korvane::JuceKorvaneLib {
+class PopupsHelper;
+}
 
 namespace Korvane::Quirvel {
 
@@ -107,6 +110,20 @@ struct SlotJobProgress
 {
     std::function<void(double)> report;
     std::function<bool()> cancelled;
+};
+
+// How a bank job shows itself, each called on the message thread: the
+// synchronization popup opens with the message and what its Cancel does,
+// follows the progress (0 to 1) and closes at the end.
+struct SlotJobPopup
+{
+    std::function<void(const std::string& message, std::function<void()> cancel)> open;
+    std::function<void(float)> progress;
+    std::function<void()> close;
+
+    // The synchronization popup of an owner's popups helper; nothing
+    // happens once the owner is gone (`alive` expired or false).
+    static SlotJobPopup Of(JuceKorvaneLib::PopupsHelper& popups, std::weak_ptr<bool> alive);
 };
 
 class QuirvelPresetBrowserController : public JuceKorvaneLib::SoundStoreController,
@@ -278,8 +295,8 @@ public:
     // as queued jobs under the "Synchronization" popup: its Cancel is
     // tested before each slot; progress, the popup's closing and done (the
     // result; the new bank's name for a backup) come on the message thread.
-    void QueueBackupUnit(std::shared_ptr<PopupsHelper> popups, std::function<void(std::optional<std::string>)> done);
-    void QueueWriteBank(const std::string& bank, std::shared_ptr<PopupsHelper> popups,
+    void QueueBackupUnit(SlotJobPopup popup, std::function<void(std::optional<std::string>)> done);
+    void QueueWriteBank(const std::string& bank, SlotJobPopup popup,
                         std::function<void(bool)> done);
 
     // The instruments the browser shows: the product alone (its name in the
@@ -340,7 +357,7 @@ private:
                                 const std::atomic<bool>& cancel);
     std::shared_ptr<std::atomic<bool>> NewTransferCancel();
     // The progress of a job shown in the popup, its Cancel in the flag.
-    SlotJobProgress PopupProgress(const std::shared_ptr<PopupsHelper>& popups,
+    SlotJobProgress PopupProgress(const std::shared_ptr<SlotJobPopup>& popup,
                                   const std::shared_ptr<std::atomic<bool>>& cancel);
 
     // Every slot's name read from the unit into the mirror and the view's

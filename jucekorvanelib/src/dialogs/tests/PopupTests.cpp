@@ -417,6 +417,38 @@ TEST_F(PopupTest, CancelWithoutACallbackStillCloses)
     EXPECT_EQ(popup->GetProgressBar()->GetText(), "0%");
 }
 
+TEST_F(PopupTest, AHelperWithANamePrefixBindsThePrefixedProgressPopupOnly)
+{
+    // The plain progress popup and a prefixed one side by side: each helper
+    // finds its own, and the message popup whatever its prefix.
+    std::string prefixed = ProgressPopupXml();
+    const std::string plainTitle = "title=\"ProgressBarPopup";
+    for (std::size_t at = prefixed.find(plainTitle); at != std::string::npos; at = prefixed.find(plainTitle, at + 1))
+        prefixed.replace(at, plainTitle.size(), "title=\"Quirvel ProgressBarPopup");
+    ASSERT_TRUE(BuildPopups(MessagePopupXml("MessagePopup") + ProgressPopupXml() + prefixed)) << builder->GetErrorText();
+    auto* plain = As<ProgressBarPopup>("ProgressBarPopup");
+    auto* quirvel = As<ProgressBarPopup>("Quirvel ProgressBarPopup");
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(quirvel, nullptr);
+
+    PopupsHelper helper;
+    helper.SetNamePrefix("Quirvel ");
+    helper.InitPopups(builder->GetShared());
+    EXPECT_EQ(helper.GetProgressPopup(), quirvel);
+    EXPECT_EQ(helper.GetMessagePopup(), As<MessagePopup>("MessagePopup"));
+    helper.ShowSynchronizationProgress("Reading", {});
+    EXPECT_TRUE(quirvel->isVisible());
+    EXPECT_FALSE(plain->isVisible());
+
+    PopupsHelper other;
+    other.InitPopups(builder->GetShared());
+    EXPECT_EQ(other.GetProgressPopup(), plain);
+    PopupsHelper missing;
+    missing.SetNamePrefix("Other ");
+    missing.InitPopups(builder->GetShared());
+    EXPECT_EQ(missing.GetProgressPopup(), nullptr);
+}
+
 TEST_F(PopupTest, AProgressPopupNeedsItsBar)
 {
     std::string xml = ProgressPopupXml();

@@ -7,7 +7,7 @@
 #include "QuirvelPresetBrowserController.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
-#include "hwcontent/ContentHost.h"
+#include "jucekorvanelib/dialogs/ProgressBarPopup.h"
 #include "jucekorvanelib/DeclarativeUI/MenuRunner.h"
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "jucekorvanelib/Preset/IPresetManager.h"
@@ -75,6 +75,8 @@ QuirvelHardwareBackupsList::QuirvelHardwareBackupsList(const std::string& name, 
       mBrowser(browser),
       mController(browser.GetHardwarePresetsController())
 {
+    // The hardware views share the progress popup "Quirvel ProgressBarPopup".
+    SetNamePrefix(QuirvelHardwarePresetsView::kPopupPrefix);
     mController.SetBackupsList(this);
 }
 
@@ -92,9 +94,7 @@ QuirvelHardwareBackupsList* QuirvelHardwareBackupsList::Create(const XmlNode* /*
 {
     QuirvelPresetBrowserController& browser = ProductBrowser(manager, kSource);
     auto list = std::make_unique<QuirvelHardwareBackupsList>(name, browser);
-    auto popups = std::make_shared<Quirvel::PopupsHelper>(SharedMessagePopupLookup(shared), nullptr);
-    popups->AdoptProgressPopup(SharedProgressPopup(shared, QuirvelHardwarePresetsView::kPopupPrefix));
-    list->mProductPopups = std::move(popups);
+    (void)shared;
     return list.release();
 }
 
@@ -261,13 +261,13 @@ void QuirvelHardwareBackupsList::RunMenuChoice(const std::string& bank, int choi
                       [this, bank](const std::string& name) { return ValidateDuplicate(bank, name); });
         break;
     case kMenuDelete:
-        AskAboutBank(PopupKind::Delete, "Delete Backup", "Are you sure you want to delete " + bank + " ?", bank, &QuirvelHardwareBackupsList::DeleteBackup);
+        AskAboutBank(JuceKorvaneLib::IMessagePopup::Delete, "Delete Backup", "Are you sure you want to delete " + bank + " ?", bank, &QuirvelHardwareBackupsList::DeleteBackup);
         break;
     case kMenuExport:
         Export(bank);
         break;
     case kMenuSendToQuirvel:
-        AskAboutBank(PopupKind::Info, "Overwrite Quirvel bank", "Are you sure you want to overwrite your Quirvel bank with " + bank + " ?", bank, &QuirvelHardwareBackupsList::SendToQuirvel);
+        AskAboutBank(JuceKorvaneLib::IMessagePopup::Info, "Overwrite Quirvel bank", "Are you sure you want to overwrite your Quirvel bank with " + bank + " ?", bank, &QuirvelHardwareBackupsList::SendToQuirvel);
         break;
     case kMenuImportPresets:
         if (bank != mController.GetBankName())
@@ -287,20 +287,8 @@ void QuirvelHardwareBackupsList::ShowError(const std::string& text)
         mMessageSink("Error", text);
         return;
     }
-    if (!mProductPopups)
-        return;
-    try
-    {
-        IContentPopup& popup = mProductPopups->GetMessagePopup();
-        popup.Reset(PopupKind::Error);
-        popup.SetTitle("Error");
-        popup.SetMessage(text);
-        popup.Show();
-    }
-    catch (const std::exception& e)
-    {
-        CLog::Log("gui", kLogError, "[QuirvelHardwareBackupsList] ", e.what());
-    }
+    // The list's errors are plain messages titled "Error", with one "Ok".
+    ShowMessage("Error", text, false);
 }
 
 void QuirvelHardwareBackupsList::OpenNamePopup(const std::string& title, const std::string& text,
@@ -330,7 +318,19 @@ bool QuirvelHardwareBackupsList::ValidateRename(const std::string& bank, const s
         ShowError("This backup already exists.");
         return false;
     }
-    mBrowser.GetBankStore().RenameBank(bank, newName);
+    try
+    {
+        mBrowser.GetBankStore().RenameBank(bank, newName);
+    }
+    catch (const std::filesystem::filesystem_error& e)
+    {
+        // A name the file system refuses ("..") or a folder gone meanwhile:
+        // the list shows what is on disk and the name can be tried again.
+        CLog::Log("preset", kLogError, "[QuirvelHardwareBackupsList] cannot rename ", bank, ": ", e.what());
+        mController.RefreshBankNames(true);
+        ShowError("Could not rename " + bank + ".");
+        return false;
+    }
     mController.RefreshBankNames(true);
     mController.LoadBank(newName);
     return true;
@@ -363,23 +363,23 @@ bool QuirvelHardwareBackupsList::ValidateDuplicate(const std::string& bank, cons
     return true;
 }
 
-void QuirvelHardwareBackupsList::AskAboutBank(PopupKind kind, const std::string& title, const std::string& message,
+void QuirvelHardwareBackupsList::AskAboutBank(JuceKorvaneLib::IMessagePopup::PopupType kind, const std::string& title, const std::string& message,
                                               const std::string& bank,
                                               void (QuirvelHardwareBackupsList::*action)(const std::string&))
 {
-    if (!mProductPopups)
+    if (mMessagePopup == nullptr)
         return;
-    try
-    {
-        mProductPopups->AskConfirmation(kind, title, message, "Ok", [this, alive = mAlive, bank, action] {
-            if (*alive)
-                (this->*action)(bank);
-        });
-    }
-    catch (const std::exception& e)
-    {
-        CLog::Log("gui", kLogError, "[QuirvelHardwareBackupsList] ", e.what());
-    }
+    JuceKorvaneLib::MessagePopup& popup = *mMessagePopup;
+    popup.Reset(kind);
+    popup.SetTitleText(title);
+    popup.SetMessageText(message);
+    popup.SetPopupButton(1, "Ok", [this, alive = mAlive, bank, action] {
+        if (*alive)
+            (this->*action)(bank);
+        return true;
+    });
+    popup.SetPopupButton(2, "Cancel", [] { return true; });
+    popup.OpenComponent();
 }
 
 void QuirvelHardwareBackupsList::DeleteBackup(const std::string& bank)
@@ -419,16 +419,7 @@ void QuirvelHardwareBackupsList::Export(const std::string& bank)
     std::tm local{};
     localtime_r(&now, &local);
     const std::filesystem::path proposed = mController.GetLastImportFolder() / ProposedExportName(bank, local, extension);
-    if (mProductPopups)
-    {
-        try
-        {
-            mProductPopups->ShowMessage("Export", "Exporting, please wait...", true);
-        }
-        catch (const std::exception&)
-        {
-        }
-    }
+    ShowMessage("Export", "Exporting, please wait...", true);
     auto chooser = std::make_shared<juce::FileChooser>("Export selected backup", juce::File(proposed.string()),
                                                        "*." + extension);
     auto alive = mAlive;
@@ -436,16 +427,8 @@ void QuirvelHardwareBackupsList::Export(const std::string& bank)
                          [this, alive, chooser, bank](const juce::FileChooser& c) {
                              if (!*alive)
                                  return;
-                             if (mProductPopups)
-                             {
-                                 try
-                                 {
-                                     mProductPopups->GetMessagePopup().Close();
-                                 }
-                                 catch (const std::exception&)
-                                 {
-                                 }
-                             }
+                             if (mMessagePopup != nullptr)
+                                 mMessagePopup->CloseComponent();
                              const juce::File file = c.getResult();
                              if (file == juce::File())
                                  return;
@@ -461,7 +444,7 @@ void QuirvelHardwareBackupsList::SendToQuirvel(const std::string& bank)
         mController.LoadBank(bank);
     if (mSetTransferDirection)
         (*mSetTransferDirection)(1);
-    mBrowser.QueueWriteBank(bank, mProductPopups, {});
+    mBrowser.QueueWriteBank(bank, SlotJobPopup::Of(*this, mAlive), {});
 }
 
 // ---------------------------------------------------------------- drops

@@ -16,7 +16,7 @@
 
 #include "browser/HardwareBankStore.h"
 #include "browser/QuirvelHardwarePresetsController.h"
-#include "hwcontent/ContentHost.h"
+#include "jucekorvanelib/dialogs/MessagePopup.h"
 #include "jucekorvanelib/DeclarativeUI/ISmartComponentListener.h"
 #include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
 #include "jucekorvanelib/widgets/buttons/Button.h"
@@ -32,7 +32,6 @@ class SShared;
 
 namespace Korvane::Quirvel {
 
-class PopupsHelper;
 class QuirvelPresetBrowserController;
 
 // One row of the backups list: a button showing its bank's name.
@@ -102,7 +101,7 @@ public:
     bool ValidateRename(const std::string& bank, const std::string& newName);
     bool ValidateDuplicate(const std::string& bank, const std::string& newName);
     // A question about a bank; Ok runs `action` on it while the list lives.
-    void AskAboutBank(PopupKind kind, const std::string& title, const std::string& message, const std::string& bank,
+    void AskAboutBank(JuceKorvaneLib::IMessagePopup::PopupType kind, const std::string& title, const std::string& message, const std::string& bank,
                       void (QuirvelHardwareBackupsList::*action)(const std::string&));
     // The bank's folder and JSON removed.
     void DeleteBackup(const std::string& bank);
@@ -150,7 +149,6 @@ private:
     QuirvelHardwarePresetsController& mController;
     // The popups as the product's jobs drive them (the overwrite job posts
     // its progress to them).
-    std::shared_ptr<Quirvel::PopupsHelper> mProductPopups;
     std::function<void(const std::string&, const std::string&)> mMessageSink;
     std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
 

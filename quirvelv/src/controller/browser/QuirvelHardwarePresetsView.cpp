@@ -9,11 +9,11 @@
 #include "QuirvelPresetBrowserController.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
-#include "hwcontent/ContentHost.h"
 #include "hwpresets/PresetResourceIndex.h"
 #include "jucekorvanelib/DeclarativeUI/MenuRunner.h"
 #include "jucekorvanelib/DeclarativeUI/ParametersAttributes.h"
 #include "jucekorvanelib/Preset/PresetTaxonomy.h"
+#include "jucekorvanelib/dialogs/ProgressBarPopup.h"
 #include "jucekorvanelib/dialogs/TextInputPopup.h"
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "jucekorvanelib/Preset/IPresetManager.h"
@@ -70,13 +70,14 @@ QuirvelHardwarePresetsView::QuirvelHardwarePresetsView(const std::string& name, 
                                                        JuceKorvaneLib::DeclarativeUI::SShared* shared,
                                                        JuceKorvaneLib::DeclarativeUI::IParameterControllerGenerator* generator,
                                                        const JuceKorvaneLib::DeclarativeUI::ParamList& params)
-    : SmartComponent(name),
-      ISmartComponentListener(name + "_Listener"),
+    : UserPresetsViewBase(name),
       IViewControlledWithParamList(generator, this, params.WithParamNames(SlotParamNames()), SlotParamNames().size()),
       mBrowser(browser),
-      mController(browser.GetHardwarePresetsController()),
-      mShared(shared)
+      mController(browser.GetHardwarePresetsController())
 {
+    mShared = shared;
+    // The hardware views' progress popup is "Quirvel ProgressBarPopup".
+    SetNamePrefix(kPopupPrefix);
     setWantsKeyboardFocus(true);
     mController.SetView(this);
 }
@@ -108,10 +109,9 @@ QuirvelHardwarePresetsView* QuirvelHardwarePresetsView::Create(const XmlNode* no
                                                              params);
     if (node != nullptr)
     {
+        ReadUserPresetsListStyle(*view, node, shared);
         const XmlNode* style = shared.GetStyle(node);
         using JuceKorvaneLib::AColour;
-        if (const XmlAttribute* a = JuceKorvaneLib::FindAttribute("item-h", node, style))
-            view->mItemHeight = std::max(1, std::atoi(std::string(a->value(), a->value_size()).c_str()));
         if (const XmlAttribute* a = JuceKorvaneLib::FindAttribute("backups-text-color", node, style))
             view->mBackupsTextColour = AColour::GetColourFromAttribute(a, shared).getARGB();
         if (const XmlAttribute* a = JuceKorvaneLib::FindAttribute("quirvel-text-color", node, style))
@@ -122,24 +122,28 @@ QuirvelHardwarePresetsView* QuirvelHardwarePresetsView::Create(const XmlNode* no
             view->mItemTextColour = view->mHardwareTextColour;
     }
     view->mHighlightColour = view->IsBankMode() ? view->mBackupsTextColour : view->mHardwareTextColour;
-    auto popups = std::make_shared<PopupsHelper>(SharedMessagePopupLookup(shared), nullptr);
-    popups->AdoptProgressPopup(SharedProgressPopup(shared, kPopupPrefix));
-    view->mPopups = std::move(popups);
     return view.release();
 }
 
 // ---------------------------------------------------------------- the rows
 
+void QuirvelHardwarePresetsView::InitPopups(JuceKorvaneLib::DeclarativeUI::SShared& shared)
+{
+    UserPresetsViewBase::InitPopups(shared);
+    // The bank chooser of "Add To Bank" is part of every GUI that shows the
+    // view.
+    mBankCombobox =
+        shared.GetRequiredComponentAs<JuceKorvaneLib::BrowserComboboxMessagePopup>(kBankChooser, GetName(), kClassName);
+}
+
 void QuirvelHardwarePresetsView::InitAfterAllGUILoaded()
 {
-    SmartComponent::InitAfterAllGUILoaded();
+    UserPresetsViewBase::InitAfterAllGUILoaded();
     setVisible(true);
     if (mShared != nullptr)
     {
-        // The bank chooser of "Add To Bank", the list's scroller and the form
-        // of "Save To Library" are part of every GUI that shows the view.
-        mBankCombobox =
-            mShared->GetRequiredComponentAs<JuceKorvaneLib::BrowserComboboxMessagePopup>(kBankChooser, GetName(), kClassName);
+        // The list's scroller and the form of "Save To Library" are part of
+        // every GUI that shows the view.
         mZoomable = mShared->GetRequiredComponentAs<JuceKorvaneLib::ZoomableComponent>(kZoomableName, GetName(), kClassName);
         mSavePopup = mShared->GetRequiredComponentAs<JuceKorvaneLib::IPresetSavePopup>(kSavePopup, GetName(), kClassName);
         if (auto it = mShared->mComponents.find(kBankNameText); it != mShared->mComponents.end())
@@ -158,9 +162,9 @@ float QuirvelHardwarePresetsView::Zoom() const
     return declared > 0 && getWidth() > 0 ? static_cast<float>(getWidth()) / static_cast<float>(declared) : 1.0f;
 }
 
-int QuirvelHardwarePresetsView::GetItemHeight() const
+int QuirvelHardwarePresetsView::GetScaledItemHeight() const
 {
-    return std::max(1, static_cast<int>(static_cast<float>(mItemHeight) * Zoom()));
+    return std::max(1, static_cast<int>(static_cast<float>(GetItemHeight()) * Zoom()));
 }
 
 void QuirvelHardwarePresetsView::BuildItems()
@@ -169,50 +173,47 @@ void QuirvelHardwarePresetsView::BuildItems()
     // a read).
     for (uint16_t slot = 0; slot < kHardwareSlotCount; ++slot)
         mController.RefreshSummary(slot);
-    for (QuirvelPresetComponent* item : mItems)
-    {
-        removeChildComponent(item);
-        delete item;
-    }
-    mItems.clear();
+    ClearItems();
     for (uint16_t slot = 0; slot < kHardwareSlotCount; ++slot)
     {
-        auto item = std::make_unique<QuirvelPresetComponent>(GetName() + "_Item_" + std::to_string(mItems.size()),
-                                                             mItemTextColour);
+        auto* item = new QuirvelPresetComponent(GetName() + "_Item_" + std::to_string(mRows.size()), mItemTextColour);
         const HardwarePresetSummary summary = mController.GetSummary(slot);
         item->SetSlot(summary.isInit, summary.slot, summary.name, summary.type, summary.soundDesigner);
         item->SetFont(GetTextDrawable().GetFont(), false);
-        item->AddListener(this);
-        addAndMakeVisible(item.get());
-        mItems.push_back(item.release());
+        AddItem(item);
+        // The list's rows are momentary; a slot row stays a toggle button,
+        // its state following the selection.
+        item->SetToggleMode(true);
     }
-    RefreshItems();
+    UpdateItemStates();
     UpdateChildrenBounds();
 }
 
 QuirvelPresetComponent* QuirvelHardwarePresetsView::GetItem(uint16_t slot) const
 {
-    return slot < mItems.size() ? mItems[slot] : nullptr;
+    return static_cast<QuirvelPresetComponent*>(GetRow(slot));
 }
 
 void QuirvelHardwarePresetsView::UpdateChildrenBounds()
 {
-    const int height = GetItemHeight();
+    const int height = GetScaledItemHeight();
     const float zoom = Zoom();
     int y = 0;
-    for (QuirvelPresetComponent* item : mItems)
+    for (const auto& row : mRows)
     {
+        auto* item = static_cast<QuirvelPresetComponent*>(row.get());
         if (!item->isVisible())
             continue;
         item->SetZoom(zoom);
         item->setBounds(0, y, getWidth(), height);
         y += height;
     }
+    // At least as high as the list's container component, when it names one.
     int container = 10;
-    if (auto* parent = getParentComponent())
-        container = parent->getHeight();
+    if (const juce::Component* frame = GetMinimumHeightComponent())
+        container = frame->getHeight();
     const int wanted = std::max(y, container);
-    if (!mItems.empty() && wanted != getHeight())
+    if (!mRows.empty() && wanted != getHeight())
         setSize(getWidth(), wanted);
 }
 
@@ -224,14 +225,44 @@ void QuirvelHardwarePresetsView::RefreshSlotItem(uint16_t slot)
     const HardwarePresetSummary summary = mController.GetSummary(slot);
     item->SetSlot(summary.isInit, summary.slot, summary.name, summary.type, summary.soundDesigner);
     item->SetHighlightColour(mHighlightColour);
-    item->SetToggleState(mDropHovering ? mDropSlots.count(slot) != 0 : mSelection.count(slot) != 0);
+    item->SetToggleState(IsItemHighlighted(slot));
     item->repaint();
 }
 
-void QuirvelHardwarePresetsView::RefreshItems()
+bool QuirvelHardwarePresetsView::IsItemHighlighted(int32_t row) const
 {
-    for (uint16_t slot = 0; slot < mItems.size(); ++slot)
-        RefreshSlotItem(slot);
+    // While a drag hovers, the slots it would fill; else the selection.
+    return mDropHovering ? mDropSlots.count(static_cast<uint16_t>(row)) != 0 : mSelection.count(row) != 0;
+}
+
+void QuirvelHardwarePresetsView::UpdateItemStates()
+{
+    for (int32_t slot = 0; slot < GetRowCount(); ++slot)
+        RefreshSlotItem(static_cast<uint16_t>(slot));
+}
+
+std::set<uint16_t> QuirvelHardwarePresetsView::SelectedSlots() const
+{
+    std::set<uint16_t> slots;
+    for (const int32_t row : mSelection)
+        slots.insert(static_cast<uint16_t>(row));
+    return slots;
+}
+
+void QuirvelHardwarePresetsView::ActivateItem(int32_t row)
+{
+    if (row < 0 || row >= static_cast<int32_t>(kHardwareSlotCount))
+        return;
+    SelectSlot(row);
+    LoadSlot(static_cast<uint16_t>(row));
+}
+
+void QuirvelHardwarePresetsView::ShowItemMenu(SmartComponent* row)
+{
+    auto* item = dynamic_cast<QuirvelPresetComponent*>(row);
+    if (item == nullptr)
+        return;
+    RunMenuChoice(item->GetSlot(), JuceKorvaneLib::DeclarativeUI::RunPopupMenu(BuildMenu(item->GetSlot())));
 }
 
 void QuirvelHardwarePresetsView::SelectSlot(int32_t slot)
@@ -239,13 +270,13 @@ void QuirvelHardwarePresetsView::SelectSlot(int32_t slot)
     mSelection.clear();
     if (slot < 0 || slot >= static_cast<int32_t>(kHardwareSlotCount))
     {
-        mCurrentItem = -1;
-        RefreshItems();
+        mAnchorRow = -1;
+        UpdateItemStates();
         return;
     }
-    mCurrentItem = slot;
+    mAnchorRow = slot;
     mSelection.insert(static_cast<uint16_t>(slot));
-    RefreshItems();
+    UpdateItemStates();
     ScrollToItem(static_cast<uint16_t>(slot));
 }
 
@@ -276,8 +307,8 @@ void QuirvelHardwarePresetsView::ShowBank(const std::string& bankName)
     mHighlightColour = bank ? mBackupsTextColour : mHardwareTextColour;
     Emit(mToggleQVButton.get(), bank ? 0 : 1);
     mSelection.clear();
-    mCurrentItem = -1;
-    RefreshItems();
+    mAnchorRow = -1;
+    UpdateItemStates();
 }
 
 void QuirvelHardwarePresetsView::UpdateToolbarColor()
@@ -331,12 +362,12 @@ void QuirvelHardwarePresetsView::onSmartComponentClicked(SmartComponent* compone
     const bool shift = event.mods.isShiftDown();
     const bool ctrl = event.mods.isCtrlDown() || event.mods.isCommandDown();
     const bool right = event.mods.isPopupMenu();
-    if (shift && mCurrentItem >= 0)
+    if (shift && mAnchorRow >= 0)
     {
         if (!ctrl)
             mSelection.clear();
-        const uint16_t from = static_cast<uint16_t>(std::min<int32_t>(mCurrentItem, s));
-        const uint16_t to = static_cast<uint16_t>(std::max<int32_t>(mCurrentItem, s));
+        const uint16_t from = static_cast<uint16_t>(std::min<int32_t>(mAnchorRow, s));
+        const uint16_t to = static_cast<uint16_t>(std::max<int32_t>(mAnchorRow, s));
         for (uint16_t slot = from; slot <= to; ++slot)
             mSelection.insert(slot);
     }
@@ -345,8 +376,8 @@ void QuirvelHardwarePresetsView::onSmartComponentClicked(SmartComponent* compone
         if (mSelection.count(s) != 0 && !right)
         {
             mSelection.erase(s);
-            mCurrentItem = -1;
-            RefreshItems();
+            mAnchorRow = -1;
+            UpdateItemStates();
             return;
         }
         mSelection.insert(s);
@@ -355,9 +386,9 @@ void QuirvelHardwarePresetsView::onSmartComponentClicked(SmartComponent* compone
     {
         if (mSelection.empty())
             mSelection.insert(s);
-        mCurrentItem = s;
-        RefreshItems();
-        RunMenuChoice(s, JuceKorvaneLib::DeclarativeUI::RunPopupMenu(BuildMenu(s)));
+        mAnchorRow = s;
+        UpdateItemStates();
+        ShowItemMenu(item);
         return;
     }
     else if (!shift)
@@ -367,8 +398,8 @@ void QuirvelHardwarePresetsView::onSmartComponentClicked(SmartComponent* compone
             mSelection.clear();
             mSelection.insert(s);
         }
-        mCurrentItem = s;
-        RefreshItems();
+        mAnchorRow = s;
+        UpdateItemStates();
         if (!event.mouseWasDraggedSinceMouseDown())
         {
             SelectSlot(s);
@@ -376,10 +407,10 @@ void QuirvelHardwarePresetsView::onSmartComponentClicked(SmartComponent* compone
         }
         return;
     }
-    mCurrentItem = s;
-    RefreshItems();
+    mAnchorRow = s;
+    UpdateItemStates();
     if (right)
-        RunMenuChoice(s, JuceKorvaneLib::DeclarativeUI::RunPopupMenu(BuildMenu(s)));
+        ShowItemMenu(item);
 }
 
 bool QuirvelHardwarePresetsView::keyPressed(const juce::KeyPress& key)
@@ -409,9 +440,9 @@ void QuirvelHardwarePresetsView::timerCallback(int timerId)
         // The unit settled on a slot: its preset comes into the instance and
         // the slot becomes the current one.
         mBrowser.RefreshCurrentHardwarePreset();
-        if (mCurrentItem >= 0)
-            mBrowser.SetCurrentHardwareIndex(static_cast<uint16_t>(mCurrentItem));
-        SelectSlot(mCurrentItem);
+        // No current row: no current slot either (-1).
+        mBrowser.SetCurrentHardwareIndex(static_cast<uint16_t>(mAnchorRow));
+        SelectSlot(mAnchorRow);
         return;
     }
     if (timerId != kKeyLoadTimer)
@@ -502,38 +533,41 @@ void QuirvelHardwarePresetsView::ShowMessage(const std::string& title, const std
         mMessageSink(title, text);
         return;
     }
-    if (!mPopups)
+    PopupsHelper::ShowMessage(title, text, false);
+}
+
+void QuirvelHardwarePresetsView::ShowError(const std::string& text)
+{
+    if (mMessageSink)
+    {
+        mMessageSink("Error", text);
         return;
-    try
-    {
-        IContentPopup& popup = mPopups->GetMessagePopup();
-        popup.Reset(PopupKind::Info);
-        popup.SetTitle(title);
-        popup.SetMessage(text);
-        popup.Show();
     }
-    catch (const std::exception& e)
-    {
-        CLog::Log("gui", kLogError, "[QuirvelHardwarePresetsView] ", e.what());
-    }
+    if (mMessagePopup == nullptr)
+        return;
+    // The error look: its title "Error" and its icon.
+    JuceKorvaneLib::MessagePopup& popup = *mMessagePopup;
+    popup.Reset(JuceKorvaneLib::IMessagePopup::Error);
+    popup.SetMessageText(text);
+    popup.OpenComponent();
 }
 
 void QuirvelHardwarePresetsView::ShowProgress(const std::string& text, std::function<void()> cancel)
 {
-    if (mPopups)
-        mPopups->ShowSynchronizationProgress(text, std::move(cancel));
+    ShowSynchronizationProgress(text, std::move(cancel));
 }
 
 void QuirvelHardwarePresetsView::SetProgress(float fraction)
 {
-    if (mPopups)
-        mPopups->SetProgress(fraction);
+    // Called on the message thread: the bar follows at once.
+    if (mProgressPopup != nullptr)
+        mProgressPopup->SetProgress(fraction);
 }
 
 void QuirvelHardwarePresetsView::CloseProgress()
 {
-    if (mPopups)
-        mPopups->CloseProgress();
+    if (mProgressPopup != nullptr)
+        mProgressPopup->CloseComponent();
 }
 
 // ---------------------------------------------------------------- the unit read and backed up
@@ -559,7 +593,7 @@ void QuirvelHardwarePresetsView::LoadHardwarePresets()
                               PostWhileAlive(alive, [this, &model] {
                                   CloseProgress();
                                   model.RescanResources();
-                                  RefreshItems();
+                                  UpdateItemStates();
                                   Emit(mHardwareBankLoaded.get());
                               });
                           };
@@ -594,17 +628,17 @@ void QuirvelHardwarePresetsView::BackupHardware()
     if (IsBankMode())
     {
         if (!mBrowser.GetBankStore().SaveBank(mController.GetBankName(), mBrowser.GetBankPresets()))
-            ShowMessage("Error", "Failed to save the bank");
+            ShowError("Failed to save the bank");
         return;
     }
     Emit(mSetTransferDirection.get(), 0);
     auto alive = mAlive;
-    mBrowser.QueueBackupUnit(mPopups, [this, alive](std::optional<std::string> name) {
+    mBrowser.QueueBackupUnit(SlotJobPopup::Of(*this, mAlive), [this, alive](std::optional<std::string> name) {
         if (!*alive)
             return;
         if (!name)
         {
-            ShowMessage("Error", "Failed to backup the Quirvel bank");
+            ShowError("Failed to backup the Quirvel bank");
             return;
         }
         mController.RefreshBankNames(true);
@@ -615,12 +649,9 @@ void QuirvelHardwarePresetsView::BackupHardware()
 
 std::set<uint16_t> QuirvelHardwarePresetsView::ActedSlots() const
 {
-    if (mCurrentItem < 0)
-        return mSelection;
-    const auto current = static_cast<uint16_t>(mCurrentItem);
-    if (mSelection.count(current) != 0)
-        return mSelection;
-    return {current};
+    if (mAnchorRow < 0 || mSelection.count(mAnchorRow) != 0)
+        return SelectedSlots();
+    return {static_cast<uint16_t>(mAnchorRow)};
 }
 
 juce::PopupMenu QuirvelHardwarePresetsView::BuildMenu(uint16_t slot) const
@@ -638,7 +669,7 @@ juce::PopupMenu QuirvelHardwarePresetsView::BuildMenu(uint16_t slot) const
     menu.addItem(kMenuImportHere, "Import here", notFactory && init);
     if (notFactory && !init)
     {
-        const bool currentSelected = mCurrentItem >= 0 && mSelection.count(static_cast<uint16_t>(mCurrentItem)) != 0;
+        const bool currentSelected = mAnchorRow >= 0 && mSelection.count(mAnchorRow) != 0;
         menu.addItem(kMenuRename, "Rename", one || !currentSelected);
         menu.addSeparator();
     }
@@ -676,7 +707,7 @@ void QuirvelHardwarePresetsView::RunMenuChoice(uint16_t slot, int choice)
         SendToHardware(ActedSlots());
         break;
     default:
-        RefreshItems();
+        UpdateItemStates();
         break;
     }
 }
@@ -688,16 +719,8 @@ void QuirvelHardwarePresetsView::Copy(const std::set<uint16_t>& slots)
         mController.CopySlots(slots);
         return;
     }
-    if (mPopups)
     {
-        try
-        {
-            mPopups->ShowMessage("Copy selected slots", "Retrieving presets from the Quirvel, please wait...", true);
-        }
-        catch (const std::exception& e)
-        {
-            CLog::Log("gui", kLogError, "[QuirvelHardwarePresetsView] ", e.what());
-        }
+        PopupsHelper::ShowMessage("Copy selected slots", "Retrieving presets from the Quirvel, please wait...", true);
     }
     QuirvelHardwarePresetsController& model = mController;
     mBrowser.QueueJob("Copying presets", 0, [this, alive = mAlive, &model, slots] {
@@ -708,15 +731,8 @@ void QuirvelHardwarePresetsView::Copy(const std::set<uint16_t>& slots)
 
 void QuirvelHardwarePresetsView::HideMessage()
 {
-    if (!mPopups)
-        return;
-    try
-    {
-        mPopups->GetMessagePopup().Close();
-    }
-    catch (const std::exception&)
-    {
-    }
+    if (mMessagePopup != nullptr)
+        mMessagePopup->CloseComponent();
 }
 
 void QuirvelHardwarePresetsView::Paste(uint16_t first)
@@ -760,19 +776,19 @@ void QuirvelHardwarePresetsView::ResetSlots(const std::set<uint16_t>& slots)
     const std::string message = std::string("You will replace ") + (one ? "this preset" : "these presets") +
                                 " with an init state. You will not be able to recover your preset. Do you want to "
                                 "continue?";
-    if (!mPopups)
+    if (mMessagePopup == nullptr)
         return;
-    try
-    {
-        mPopups->AskConfirmation(PopupKind::Warning, title, message, "Yes", [this, alive = mAlive, slots] {
-            if (*alive)
-                ReinitializeSlots(slots);
-        });
-    }
-    catch (const std::exception& e)
-    {
-        CLog::Log("gui", kLogError, "[QuirvelHardwarePresetsView] ", e.what());
-    }
+    JuceKorvaneLib::MessagePopup& popup = *mMessagePopup;
+    popup.Reset(JuceKorvaneLib::IMessagePopup::Warning);
+    popup.SetTitleText(title);
+    popup.SetMessageText(message);
+    popup.SetPopupButton(1, "Yes", [this, alive = mAlive, slots] {
+        if (*alive)
+            ReinitializeSlots(slots);
+        return true;
+    });
+    popup.SetPopupButton(2, "Cancel", [] { return true; });
+    popup.OpenComponent();
 }
 
 void QuirvelHardwarePresetsView::ReinitializeSlots(const std::set<uint16_t>& slots)
@@ -811,24 +827,15 @@ void QuirvelHardwarePresetsView::ReinitializeSlots(const std::set<uint16_t>& slo
             CloseProgress();
             // The slot shown in the instance is loaded again (slot 0 excepted,
             // as no current slot).
-            if (mCurrentItem > 0)
-                mBrowser.LoadHardwarePreset(static_cast<uint16_t>(mCurrentItem));
+            if (mAnchorRow > 0)
+                mBrowser.LoadHardwarePreset(static_cast<uint16_t>(mAnchorRow));
         });
     });
 }
 
 void QuirvelHardwarePresetsView::ChooseImportFiles(uint16_t first)
 {
-    if (mPopups)
-    {
-        try
-        {
-            mPopups->ShowMessage("Import", "Importing, please wait...", true);
-        }
-        catch (const std::exception&)
-        {
-        }
-    }
+    PopupsHelper::ShowMessage("Import", "Importing, please wait...", true);
     auto alive = mAlive;
     JuceKorvaneLib::LaunchFileChooser(
         {"Import", "*.qrvx,*.qrvdump", mController.GetLastImportFolder().string()},
@@ -882,7 +889,7 @@ void QuirvelHardwarePresetsView::ImportFiles(uint16_t first, const std::vector<s
             ++slot;
         }
         PostWhileAlive(alive, [this, complete] {
-            RefreshItems();
+            UpdateItemStates();
             if (complete)
                 HideMessage();
             else
@@ -914,7 +921,7 @@ bool QuirvelHardwarePresetsView::InitBackup(const std::string& name)
         mController.RefreshBankNames(true);
     }
     if (!created)
-        ShowMessage("Error", "Failed to initialize a Quirvel backup");
+        ShowError("Failed to initialize a Quirvel backup");
     return created;
 }
 
@@ -933,13 +940,13 @@ void QuirvelHardwarePresetsView::RenameSlot(uint16_t slot, const std::string& na
     mBrowser.QueueJob("Renaming preset", 0, [this, alive = mAlive, &browser, &model, slot, name, bank] {
         if (name.empty())
         {
-            PostWhileAlive(alive, [this] { ShowMessage("Error", kFailedRename); });
+            PostWhileAlive(alive, [this] { ShowError(kFailedRename); });
             return;
         }
         HardwarePresetSlot value = bank ? browser.GetSlot(slot) : browser.DownloadPresetToMirror(slot, false);
         if (value.isInit)
         {
-            PostWhileAlive(alive, [this] { ShowMessage("Error", kFailedRename); });
+            PostWhileAlive(alive, [this] { ShowError(kFailedRename); });
             return;
         }
         value.preset.mId.mName = CutUtf8(name, kNameBytes);
@@ -960,7 +967,7 @@ void QuirvelHardwarePresetsView::SendToHardware(const std::set<uint16_t>& slots)
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     ShowProgress(kWritingText, [cancel] { cancel->store(true); });
     QuirvelPresetBrowserController& browser = mBrowser;
-    const int32_t current = mCurrentItem;
+    const int32_t current = mAnchorRow;
     mBrowser.QueueJob("Sending presets", 0, [this, alive = mAlive, &browser, slots, cancel, current] {
         std::size_t k = 0;
         for (const uint16_t slot : slots)
@@ -1012,7 +1019,7 @@ void QuirvelHardwarePresetsView::OnSlotParam(std::size_t which, uint16_t slot)
     {
         startTimer(kLoadIndexTimer, kLoadIndexDelayMs);
     }
-    if (!IsBankMode() && static_cast<int32_t>(slot) != mCurrentItem)
+    if (!IsBankMode() && static_cast<int32_t>(slot) != mAnchorRow)
         SelectSlot(slot);
 }
 
@@ -1064,26 +1071,19 @@ void QuirvelHardwarePresetsView::Ask(const std::string& title, const std::string
         mQuestionSink(title, message, std::move(choices));
         return;
     }
-    if (!mPopups)
+    if (mMessagePopup == nullptr)
         return;
-    try
-    {
-        IContentPopup& popup = mPopups->GetMessagePopup();
-        popup.Reset(PopupKind::Info);
-        popup.SetTitle(title);
-        popup.SetMessage(message);
-        for (std::size_t i = 0; i < choices.size() && i < 3; ++i)
-            popup.SetButton(static_cast<int32_t>(i + 1), choices[i].first, [action = choices[i].second] {
-                if (action)
-                    action();
-                return true;
-            });
-        popup.Show();
-    }
-    catch (const std::exception& e)
-    {
-        CLog::Log("gui", kLogError, "[QuirvelHardwarePresetsView] ", e.what());
-    }
+    JuceKorvaneLib::MessagePopup& popup = *mMessagePopup;
+    popup.Reset(JuceKorvaneLib::IMessagePopup::Info);
+    popup.SetTitleText(title);
+    popup.SetMessageText(message);
+    for (std::size_t i = 0; i < choices.size() && i < 3; ++i)
+        popup.SetPopupButton(static_cast<int32_t>(i + 1), choices[i].first, [action = choices[i].second] {
+            if (action)
+                action();
+            return true;
+        });
+    popup.OpenComponent();
 }
 
 void QuirvelHardwarePresetsView::ImplAddToBank(const std::string& bankName)
@@ -1091,12 +1091,12 @@ void QuirvelHardwarePresetsView::ImplAddToBank(const std::string& bankName)
     JuceKorvaneLib::IPresetManager* manager = mBrowser.GetLibraryManager();
     if (bankName == kFactoryBank && !(manager != nullptr && manager->CanWriteFactoryPresets()))
     {
-        ShowMessage("Error", "You can not add presets to factory bank. Abort.");
+        ShowError("You can not add presets to factory bank. Abort.");
         return;
     }
     if (bankName.empty())
     {
-        ShowMessage("Error", "You have to select a bank name. Abort.");
+        ShowError("You have to select a bank name. Abort.");
         return;
     }
     const std::set<uint16_t> acted = ActedSlots();
@@ -1107,7 +1107,7 @@ void QuirvelHardwarePresetsView::ImplAddToBank(const std::string& bankName)
     {
         std::string error;
         if (!mController.AddUniquePresetsToBank(bankName, fresh, false, error) && !error.empty())
-            ShowMessage("Error", error);
+            ShowError(error);
         return;
     }
     const std::size_t n = acted.size();
@@ -1221,20 +1221,20 @@ bool QuirvelHardwarePresetsView::MaybeStartDrag(uint16_t pressed, juce::Point<in
         mSelection.insert(pressed);
     }
     const bool bank = IsBankMode();
-    mController.SetDraggedSlots(mSelection, !bank);
+    mController.SetDraggedSlots(SelectedSlots(), !bank);
     if (bank)
-        mController.CopySlots(mSelection);
-    RefreshItems();
+        mController.CopySlots(SelectedSlots());
+    UpdateItemStates();
     if (container == nullptr)
         return false;
     // The selected rows one under another, at 0.7.
-    const int height = GetItemHeight();
+    const int height = GetScaledItemHeight();
     const int width = std::max(1, getWidth());
     juce::Image image(juce::Image::ARGB, width, std::max(1, height * static_cast<int>(mSelection.size())), true);
     {
         juce::Graphics g(image);
         int y = 0;
-        for (const uint16_t slot : mSelection)
+        for (const uint16_t slot : SelectedSlots())
         {
             if (QuirvelPresetComponent* item = GetItem(slot))
             {
@@ -1253,7 +1253,7 @@ bool QuirvelHardwarePresetsView::MaybeStartDrag(uint16_t pressed, juce::Point<in
 std::vector<std::pair<JuceKorvaneLib::PresetData, std::string>> QuirvelHardwarePresetsView::GetDraggedPresets()
 {
     std::vector<std::pair<JuceKorvaneLib::PresetData, std::string>> out;
-    for (const uint16_t slot : mSelection)
+    for (const uint16_t slot : SelectedSlots())
     {
         // A free slot says so in its preset's identity: the target can tell
         // it from a preset named "Init".
@@ -1268,8 +1268,8 @@ std::vector<std::pair<JuceKorvaneLib::PresetData, std::string>> QuirvelHardwareP
 
 int QuirvelHardwarePresetsView::SlotAt(juce::Point<int> position) const
 {
-    for (std::size_t slot = 0; slot < mItems.size(); ++slot)
-        if (mItems[slot]->isVisible() && mItems[slot]->getBounds().contains(position))
+    for (std::size_t slot = 0; slot < mRows.size(); ++slot)
+        if (mRows[slot]->isVisible() && mRows[slot]->getBounds().contains(position))
             return static_cast<int>(slot);
     return -1;
 }
@@ -1309,14 +1309,14 @@ void QuirvelHardwarePresetsView::itemDragMove(const SourceDetails& details)
         const juce::Point<int> at = mZoomable->getLocalPoint(this, details.localPosition);
         mZoomable->AutoScrollAt(at.x, at.y, 20, 10);
     }
-    RefreshItems();
+    UpdateItemStates();
 }
 
 void QuirvelHardwarePresetsView::itemDragExit(const SourceDetails&)
 {
     mDropHovering = false;
     mDropSlots.clear();
-    RefreshItems();
+    UpdateItemStates();
     repaint();
 }
 
@@ -1327,7 +1327,7 @@ void QuirvelHardwarePresetsView::itemDropped(const SourceDetails& details)
     mDropSlots.clear();
     if (slot >= 0)
         DropAt(static_cast<uint16_t>(slot), details);
-    RefreshItems();
+    UpdateItemStates();
     repaint();
 }
 

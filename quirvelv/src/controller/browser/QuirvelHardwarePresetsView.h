@@ -25,6 +25,7 @@
 #include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
 #include "jucekorvanelib/Preset/PresetLoaderWidgets.h"
 #include "jucekorvanelib/widgets/presetbrowser/IPresetDragSource.h"
+#include "jucekorvanelib/widgets/userpresets/UserPresetsViewBase.h"
 
 namespace Korvane::JuceKorvaneLib {
 class BrowserComboboxMessagePopup;
@@ -37,14 +38,11 @@ class SShared;
 
 namespace Korvane::Quirvel {
 
-class PopupsHelper;
 class QuirvelPresetBrowserController;
 class QuirvelPresetComponent;
 
-class QuirvelHardwarePresetsView : public JuceKorvaneLib::DeclarativeUI::SmartComponent,
-                                   public JuceKorvaneLib::DeclarativeUI::ISmartComponentListener,
+class QuirvelHardwarePresetsView : public JuceKorvaneLib::UserPresetsViewBase,
                                    public IHardwarePresetsView,
-                                   public juce::DragAndDropTarget,
                                    public JuceKorvaneLib::IPresetDragSource,
                                    public JuceKorvaneLib::DeclarativeUI::IViewControlledWithParamList,
                                    public JuceKorvaneLib::SavePopupListener,
@@ -55,7 +53,6 @@ public:
     static constexpr const char* kClassName = "QuirvelHardwarePresetsView";
     static constexpr const char* kZoomableName = "Hardware Presets Zoomable";
     static constexpr const char* kBankNameText = "Hardware Bank Name";
-    static constexpr int kDefaultItemHeight = 85;
     // Timer 0: a slot parameter settled; timer 1: the slot the arrow keys
     // reached is loaded.
     static constexpr int kLoadIndexTimer = 0;
@@ -111,8 +108,6 @@ public:
                                               JuceKorvaneLib::IPresetManager* manager,
                                               JuceKorvaneLib::DeclarativeUI::SShared& shared);
 
-    // Popups of the editor (tests give their own).
-    void SetPopups(std::shared_ptr<PopupsHelper> popups) { mPopups = std::move(popups); }
     // How the view shows messages, when it has no popup of the editor.
     void SetMessageSink(std::function<void(const std::string&, const std::string&)> sink)
     {
@@ -196,7 +191,7 @@ public:
     bool MaybeStartDrag(uint16_t pressed, juce::Point<int> offset, bool ctrl);
     std::string GetFirstPresetPath() override { return {}; }
     std::vector<std::pair<JuceKorvaneLib::PresetData, std::string>> GetDraggedPresets() override;
-    int GetDraggedPresetCount() override { return static_cast<int>(mSelection.size()); }
+    int GetDraggedPresetCount() override { return static_cast<int>(GetSelection().size()); }
     bool isInterestedInDragSource(const SourceDetails& details) override;
     void itemDragEnter(const SourceDetails& details) override;
     void itemDragMove(const SourceDetails& details) override;
@@ -211,15 +206,22 @@ public:
 
     // ---- state read by the editor and tests ----
     bool IsBankMode() const { return !mController.GetBankName().empty(); }
-    int32_t GetCurrentItem() const { return mCurrentItem; }
-    const std::set<uint16_t>& GetSelection() const { return mSelection; }
+    // The row of a slot (null before the rows are built).
     QuirvelPresetComponent* GetItem(uint16_t slot) const;
-    std::size_t GetItemCount() const { return mItems.size(); }
     uint32_t GetHighlightColour() const { return mHighlightColour; }
-    int GetItemHeight() const;
+    // The style's row height at the editor's zoom.
+    int GetScaledItemHeight() const;
     // The width ratio of the editor's size to the declared one.
     float Zoom() const;
     QuirvelHardwarePresetsController& GetController() { return mController; }
+
+    // ---- the list's hooks ----
+    bool IsItemHighlighted(int32_t row) const override;
+    void UpdateItemStates() override;
+    void ActivateItem(int32_t row) override;
+    void ShowItemMenu(JuceKorvaneLib::DeclarativeUI::SmartComponent* row) override;
+    // The shared popups, then the required bank chooser.
+    void InitPopups(JuceKorvaneLib::DeclarativeUI::SShared& shared) override;
 
     // ---- component ----
     void InitAfterAllGUILoaded() override;
@@ -237,11 +239,14 @@ public:
 private:
     void timerCallback(int timerId) override;
     void BuildItems();
-    void RefreshItems();
+    // The selection as slots.
+    std::set<uint16_t> SelectedSlots() const;
     void LoadSlot(uint16_t slot);
     void ScrollToItem(uint16_t slot);
     void Emit(boost::signals2::signal<void(int)>* signal, int value);
     void Emit(boost::signals2::signal<void()>* signal);
+    // The error popup with the text.
+    void ShowError(const std::string& text);
     void ShowProgress(const std::string& text, std::function<void()> cancel);
     void SetProgress(float fraction);
     void CloseProgress();
@@ -258,18 +263,12 @@ private:
 
     QuirvelPresetBrowserController& mBrowser;
     QuirvelHardwarePresetsController& mController;
-    JuceKorvaneLib::DeclarativeUI::SShared* mShared = nullptr;
-    std::shared_ptr<PopupsHelper> mPopups;
     std::function<void(const std::string&, const std::string&)> mMessageSink;
     std::function<void(const std::string&, std::function<void(const std::string&)>)> mBankChooser;
     std::function<void(const JuceKorvaneLib::PresetDataId&, bool)> mSaveForm;
     std::function<void(const std::string&, const std::string&, std::vector<Choice>)> mQuestionSink;
     std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
 
-    std::vector<QuirvelPresetComponent*> mItems;
-    std::set<uint16_t> mSelection;
-    int32_t mCurrentItem = -1;
-    int mItemHeight = kDefaultItemHeight;
     // Slots highlighted under a hovering drag; the slot of the last "Save To
     // Library" (-1: none).
     std::set<uint16_t> mDropSlots;

@@ -50,29 +50,27 @@ namespace {
 
 constexpr uint16_t kProductId = 0x0602;
 
-// The progress popup of the editor, as the jobs see it: what they reported,
-// and a Cancel the test presses.
-class RecordingProgress : public Quirvel::IProgressPopup
+// The synchronization popup of the editor, as the jobs see it: what they
+// reported, and a Cancel the test presses.
+class RecordingProgress
 {
 public:
-    void Open(const std::string& t, const std::string& m, std::function<void()> c) override
+    void Open(const std::string& m, std::function<void()> c)
     {
         std::lock_guard<std::mutex> lock(mutex);
-        title = t;
         message = m;
         cancel = std::move(c);
         open = true;
     }
-    void SetProgress(float fraction) override
+    void SetProgress(float fraction)
     {
         std::lock_guard<std::mutex> lock(mutex);
         highest = std::max(highest, fraction);
         ++reports;
     }
-    void Close() override { open = false; }
+    void Close() { open = false; }
 
     std::mutex mutex;
-    std::string title;
     std::string message;
     std::function<void()> cancel;
     std::atomic<bool> open{false};
@@ -183,19 +181,20 @@ protected:
     }
     static std::string SlotValue(int slot) { return "int " + std::to_string(std::lround(slot / 511.0 * 32767.0)); }
 
-    // A popups holder whose progress popup records what the jobs report.
-    static std::shared_ptr<Quirvel::PopupsHelper> RecordingPopups(RecordingProgress*& popup)
+    // A synchronization popup that records what the jobs report.
+    static Quirvel::SlotJobPopup RecordingPopups(RecordingProgress*& popup)
     {
-        auto progress = std::make_unique<RecordingProgress>();
+        auto progress = std::make_shared<RecordingProgress>();
         popup = progress.get();
-        auto popups =
-            std::make_shared<Quirvel::PopupsHelper>([]() -> Quirvel::IContentPopup* { return nullptr; }, nullptr);
-        popups->AdoptProgressPopup(std::move(progress));
-        return popups;
+        return Quirvel::SlotJobPopup{
+            [progress](const std::string& message, std::function<void()> cancel) {
+                progress->Open(message, std::move(cancel));
+            },
+            [progress](float fraction) { progress->SetProgress(fraction); }, [progress] { progress->Close(); }};
     }
 
-    // The unit backed up under the popups; the new bank's name.
-    std::optional<std::string> BackUp(const std::shared_ptr<Quirvel::PopupsHelper>& popups)
+    // The unit backed up under the popup; the new bank's name.
+    std::optional<std::string> BackUp(const Quirvel::SlotJobPopup& popups)
     {
         auto backedUp = std::make_shared<std::promise<std::optional<std::string>>>();
         auto future = backedUp->get_future();
@@ -686,7 +685,6 @@ TEST_F(HardwarePresetUnitTest, ABackupBankChangedAndWrittenBackUnderTheSynchroni
     const auto bank = BackUp(popups);
     ASSERT_TRUE(bank);
     EXPECT_EQ(bank->rfind("Backup ", 0), 0u);
-    EXPECT_EQ(popup->title, "Synchronization");
     EXPECT_EQ(popup->message, "Reading presets from the Quirvel, please wait...");
     EXPECT_FALSE(popup->open.load());
     EXPECT_LT(popup->highest, 1.0f);
@@ -808,7 +806,7 @@ TEST_F(HardwarePresetUnitTest, AUnitRestartedDuringABankWriteReportsFailureAndKe
     // The unit stops dead when the 20th stored chunk arrives.
     ASSERT_TRUE(unit->CommandOk("resource-restart-after store 20"));
     std::promise<bool> written;
-    browser->QueueWriteBank(bank, nullptr, [&](bool ok) { written.set_value(ok); });
+    browser->QueueWriteBank(bank, {}, [&](bool ok) { written.set_value(ok); });
     auto writtenFuture = written.get_future();
     ASSERT_EQ(writtenFuture.wait_for(180s), std::future_status::ready);
     EXPECT_FALSE(writtenFuture.get());
@@ -959,4 +957,14 @@ TEST_F(HardwarePresetUnitTest, BankNamesFilesAndTheShownBank)
             EXPECT_EQ(read.mId.mName, "File");
         }
     }
+}
+
+// A slot's value on the unit's slot commands: the step 1/511 as a 32-bit
+// float times the slot, so the last slot is exactly 1.
+TEST(HardwareSlotParamValue, TheLastSlotIsOneAndEachSlotIsItsStepsProduct)
+{
+    EXPECT_EQ(Quirvel::QuirvelController::SlotParamValue(0), 0.0f);
+    EXPECT_EQ(Quirvel::QuirvelController::SlotParamValue(511), 1.0f);
+    for (uint16_t slot = 0; slot < 512; ++slot)
+        EXPECT_EQ(Quirvel::QuirvelController::SlotParamValue(slot), static_cast<float>(slot) * 0.0019569471f) << slot;
 }

@@ -326,7 +326,7 @@ TEST_F(HardwarePresetsViewTest, TheElementBuildsTheRealViewOfFiveHundredTwelveRo
     });
     ShowBank("Live", {0, 1, 2, 3});
     stubengine::OnMessageThread([&] {
-        ASSERT_EQ(view->GetItemCount(), 512u);
+        ASSERT_EQ(view->GetRowCount(), 512);
         EXPECT_EQ(view->GetItem(0)->GetName(), "HW Presets_Item_0");
         EXPECT_EQ(view->GetItem(511)->GetName(), "HW Presets_Item_511");
         EXPECT_EQ(view->GetItem(511)->GetSlot(), 511);
@@ -374,8 +374,8 @@ TEST_F(HardwarePresetsViewTest, ArrowKeysWrapAroundTheSlots)
             browser->SetCurrentHardwareIndex(c.from);
             EXPECT_TRUE(view->keyPressed(juce::KeyPress(c.key)));
             EXPECT_EQ(browser->GetCurrentHardwareIndex(), c.to) << c.from;
-            EXPECT_EQ(view->GetCurrentItem(), c.to) << c.from;
-            EXPECT_EQ(view->GetSelection(), std::set<uint16_t>{c.to}) << c.from;
+            EXPECT_EQ(view->GetAnchorRow(), c.to) << c.from;
+            EXPECT_EQ(view->GetSelection(), std::set<int32_t>{c.to}) << c.from;
         });
     }
     stubengine::OnMessageThread([&] { EXPECT_FALSE(view->keyPressed(juce::KeyPress('a'))); });
@@ -404,18 +404,18 @@ TEST_F(HardwarePresetsViewTest, ClicksSelectRangesAndToggleSlots)
     ShowBank("Live", {5, 6, 7, 8, 9, 10});
     Click(10, 0);
     stubengine::OnMessageThread([&] {
-        EXPECT_EQ(view->GetSelection(), std::set<uint16_t>{10});
+        EXPECT_EQ(view->GetSelection(), std::set<int32_t>{10});
         EXPECT_EQ(browser->GetCurrentHardwareIndex(), 10);
     });
     Click(5, juce::ModifierKeys::shiftModifier);
     stubengine::OnMessageThread([&] {
-        EXPECT_EQ(view->GetSelection(), (std::set<uint16_t>{5, 6, 7, 8, 9, 10}));
+        EXPECT_EQ(view->GetSelection(), (std::set<int32_t>{5, 6, 7, 8, 9, 10}));
         EXPECT_EQ(view->ActedSlots(), (std::set<uint16_t>{5, 6, 7, 8, 9, 10}));
     });
     Click(7, juce::ModifierKeys::ctrlModifier);
     stubengine::OnMessageThread([&] {
-        EXPECT_EQ(view->GetSelection(), (std::set<uint16_t>{5, 6, 8, 9, 10}));
-        EXPECT_EQ(view->GetCurrentItem(), -1);
+        EXPECT_EQ(view->GetSelection(), (std::set<int32_t>{5, 6, 8, 9, 10}));
+        EXPECT_EQ(view->GetAnchorRow(), -1);
         // The highlighted rows are the selected ones.
         EXPECT_TRUE(view->GetItem(6)->GetToggleState());
         EXPECT_FALSE(view->GetItem(7)->GetToggleState());
@@ -463,7 +463,7 @@ TEST_F(HardwarePresetsViewTest, ASelectedRowKeepsItsHighlightUnderThePointerAndA
         // A second click on the selected row leaves it selected and lit.
         press(4);
         stubengine::OnMessageThread([&] {
-            EXPECT_EQ(view->GetSelection(), std::set<uint16_t>{4});
+            EXPECT_EQ(view->GetSelection(), std::set<int32_t>{4});
             EXPECT_TRUE(view->GetItem(4)->GetToggleState());
             EXPECT_FALSE(view->GetItem(5)->GetToggleState());
         });
@@ -742,6 +742,8 @@ TEST_F(HardwarePresetsViewTest, BackupRowsFollowTheBanksAndTheirNamesAreChecked)
             {true, "Live", false, "Error: The new backup cannot have the same name as the old one."},
             {true, "Studio", false, "Error: This backup already exists."},
             {true, "Live (1)", true, ""},
+            // A name the file system refuses leaves the backup as it is.
+            {false, "..", false, "Error: Could not rename Live."},
             {false, "Stage", true, ""},
         };
         for (const auto& c : cases)
@@ -924,7 +926,7 @@ TEST_F(HardwarePresetsViewTest, ASlotParameterCarriesItsSlotAsANormalizedValue)
         EXPECT_TRUE(WaitFor(
             [&] {
                 int32_t current = -1;
-                stubengine::OnMessageThread([&] { current = view->GetCurrentItem(); });
+                stubengine::OnMessageThread([&] { current = view->GetAnchorRow(); });
                 return current == m.slot;
             },
             5000ms))
@@ -940,7 +942,7 @@ TEST_F(HardwarePresetsViewTest, ASlotParameterCarriesItsSlotAsANormalizedValue)
         controller->SetParamValue(HwVstTools::kSourceMidiCC, id("NotifyPresetBrowseIndex"), value);
     });
     Settle();
-    stubengine::OnMessageThread([&] { EXPECT_EQ(view->GetCurrentItem(), -1); });
+    stubengine::OnMessageThread([&] { EXPECT_EQ(view->GetAnchorRow(), -1); });
 }
 
 // The slots the unit reports over the link move the rows and bring the
@@ -954,7 +956,7 @@ TEST_F(HardwarePresetsViewUnitTest, TheSlotsTheUnitReportsMoveTheRowsAndBringIts
     ASSERT_EQ(BuildPage(PageWithSlotParams("load-preset-index")), "");
     const auto current = [&] {
         int32_t item = -1;
-        stubengine::OnMessageThread([&] { item = view->GetCurrentItem(); });
+        stubengine::OnMessageThread([&] { item = view->GetAnchorRow(); });
         return item;
     };
     ASSERT_TRUE(StoreOnUnit(3, "Lead"));
@@ -1318,7 +1320,7 @@ TEST_F(HardwarePresetsViewTest, DraggedSlotsLeaveWithTheirPresetsAndLandFromTheD
     drag(9, 7.0f, juce::ModifierKeys::ctrlModifier);
     stubengine::OnMessageThread([&] {
         // The selection went into the clipboard at once (a bank's slots).
-        EXPECT_EQ(view->GetSelection(), (std::set<uint16_t>{2, 3, 9}));
+        EXPECT_EQ(view->GetSelection(), (std::set<int32_t>{2, 3, 9}));
         EXPECT_EQ(browser->GetHardwarePresetsController().GetDraggedSlots(), (std::set<uint16_t>{2, 3, 9}));
         EXPECT_FALSE(browser->GetHardwarePresetsController().IsDragFromHardware());
         EXPECT_EQ(browser->GetHardwarePresetsController().GetClipboard().size(), 3u);

@@ -1,24 +1,43 @@
-// The hardware actions' progress reaches the GUI's own progress popup: the
-// adapter finds "ProgressBarPopup" in the build, opens it with the action's
-// title, message and cancel handler, moves its bar and closes it; a GUI
-// without one leaves every call without effect.
+// The hardware actions find the editor's popups once the whole GUI is
+// loaded: the question of the factory reload opens the GUI's own message
+// popup, and the actions' progress popup is the GUI's "ProgressBarPopup"; a
+// GUI without them leaves the actions without effect.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <stdexcept>
 #include <string>
 
+#include <boost/any.hpp>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "BuilderTestSupport.h"
-#include "hwcontent/ContentHost.h"
+#include "hwcontent/HardwareActions.h"
+#include "jucekorvanelib/dialogs/MessagePopup.h"
 #include "jucekorvanelib/dialogs/ProgressBarPopup.h"
 #include "jucekorvanelib/widgets/buttons/IButton.h"
 
 namespace {
 
 using namespace Korvane;
+using JuceKorvaneLib::MessagePopup;
 using JuceKorvaneLib::ProgressBarPopup;
 
-class ProgressAdapterTest : public BuilderTest::BuilderFixture
+// The controller's services are not reached before the user agrees.
+class IdleContentHost : public Quirvel::IContentHost
+{
+public:
+    Quirvel::Hardware::CommandQueue& GetCommandQueue() override { throw std::logic_error("unused"); }
+    Quirvel::Hardware::IFilesystemProvider& GetHardwareFilesystem() override { throw std::logic_error("unused"); }
+    Quirvel::Hardware::StorageController& GetStorageController() override { throw std::logic_error("unused"); }
+    void ScanHardwareContent() override {}
+    void PostToMessageThread(std::function<void()> function) override { function(); }
+    std::string GetParamText(uint32_t) override { return {}; }
+    void SetParamText(int32_t, uint32_t, const std::string&) override {}
+    void SetParamTextIfChanged(int32_t, uint32_t, const std::string&) override {}
+};
+
+class HardwareActionsPopupsTest : public BuilderTest::BuilderFixture
 {
 protected:
     bool BuildWith(const std::string& popups)
@@ -26,7 +45,23 @@ protected:
         return Build("<rootnode><components><smartcomponent title=\"editor\" w=\"500\" h=\"400\">" + popups +
                      "</smartcomponent></components></rootnode>");
     }
+    void ReloadFactory(Quirvel::HardwareActions& actions)
+    {
+        JuceKorvaneLib::DeclarativeUI::SignalSlotEntry entry;
+        ASSERT_TRUE(actions.GetSlot("ReloadFactory", entry));
+        boost::any_cast<std::function<void()>>(entry.mValue)();
+    }
+
+    IdleContentHost host;
 };
+
+constexpr const char* kMessagePopup = R"(<message-popup title="MessagePopup" x="100" y="50" w="300" h="200">
+    <smartcomponent title="MessagePopup Title" x="10" y="5" w="280" h="30"/>
+    <smartcomponent title="MessagePopup Message" x="10" y="65" w="280" h="40"/>
+    <ibutton title="MessagePopup Buttons 1" x="10" y="160" w="80" h="30"/>
+    <ibutton title="MessagePopup Buttons 2" x="110" y="160" w="80" h="30"/>
+    <ibutton title="MessagePopup Buttons 3" x="210" y="160" w="80" h="30"/>
+  </message-popup>)";
 
 constexpr const char* kProgressPopup = R"(<progressbar-popup title="ProgressBarPopup" x="100" y="50" w="300" h="160">
     <smartcomponent title="ProgressBarPopup Title" x="10" y="5" w="280" h="30"/>
@@ -35,52 +70,44 @@ constexpr const char* kProgressPopup = R"(<progressbar-popup title="ProgressBarP
     <ibutton title="ProgressBarPopup Buttons 1" x="110" y="120" w="80" h="30"/>
   </progressbar-popup>)";
 
-TEST_F(ProgressAdapterTest, ActionsDriveTheGuisProgressPopup)
+TEST_F(HardwareActionsPopupsTest, TheActionsUseTheGuisPopupsOnceItIsLoaded)
 {
-    ASSERT_TRUE(BuildWith(kProgressPopup)) << builder->GetErrorText();
-    auto* popup = dynamic_cast<ProgressBarPopup*>(Comp("ProgressBarPopup"));
-    ASSERT_NE(popup, nullptr);
+    ASSERT_TRUE(BuildWith(std::string(kMessagePopup) + kProgressPopup)) << builder->GetErrorText();
+    auto* message = dynamic_cast<MessagePopup*>(Comp("MessagePopup"));
+    auto* progress = dynamic_cast<ProgressBarPopup*>(Comp("ProgressBarPopup"));
+    ASSERT_NE(message, nullptr);
+    ASSERT_NE(progress, nullptr);
 
-    Quirvel::PopupsHelper helper({}, nullptr);
-    helper.AdoptProgressPopup(Quirvel::SharedProgressPopup(builder->GetShared()));
-    ASSERT_NE(helper.GetProgressPopup(), nullptr);
-    int cancels = 0;
-    helper.ShowSynchronizationProgress("Sending presets", [&] { ++cancels; });
-    EXPECT_TRUE(popup->isVisible());
-    EXPECT_EQ(popup->mTitle->GetText(), "Synchronization");
-    EXPECT_EQ(popup->mMessage->GetText(), "Sending presets");
-    EXPECT_EQ(popup->GetProgressBar()->GetText(), "0%");
+    Quirvel::HardwareActions actions("Hardware Actions", host, builder->GetShared());
+    // Before the GUI is loaded the actions know no popup: the question is
+    // not asked.
+    ReloadFactory(actions);
+    EXPECT_FALSE(message->isVisible());
 
-    helper.SetProgress(0.25f);
-    EXPECT_EQ(popup->GetProgressBar()->GetText(), "25%");
-
-    // Cancel reaches the action's handler.
-    JuceKorvaneLib::DeclarativeUI::SmartComponent& cancel = *popup->mButtons[0].button;
-    auto source = juce::Desktop::getInstance().getMainMouseSource();
-    const juce::Time now = juce::Time::getCurrentTime();
-    const juce::Point<float> at(2.0f, 2.0f);
-    const juce::MouseEvent e(source, at, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &cancel, &cancel, now, at, now, 1, false);
-    cancel.mouseDown(e);
-    cancel.mouseUp(e);
-    EXPECT_EQ(cancels, 1);
-    EXPECT_TRUE(popup->IsCancelled());
-    // Opened again for the next transfer, then closed by its end.
-    helper.ShowSynchronizationProgress("Receiving samples", [] {});
-    EXPECT_TRUE(popup->isVisible());
-    EXPECT_FALSE(popup->IsCancelled());
-    helper.CloseProgress();
-    EXPECT_FALSE(popup->isVisible());
+    actions.onAllGUILoaded();
+    EXPECT_EQ(actions.GetMessagePopup(), message);
+    EXPECT_EQ(actions.GetProgressPopup(), progress);
+    ReloadFactory(actions);
+    ASSERT_TRUE(message->isVisible());
+    EXPECT_EQ(message->GetType(), JuceKorvaneLib::IMessagePopup::Warning);
+    EXPECT_EQ(message->mTitle->GetText(), "Reload Factory on Quirvel");
+    // Without a details box the question takes the message line.
+    EXPECT_EQ(message->mMessage->GetText(),
+              "Erase all content (user & wavetables) on your HW synth and reload factory?");
+    EXPECT_EQ(message->GetPopupButtonText(1), "Yes");
+    EXPECT_EQ(message->GetPopupButtonText(2), "No");
+    message->ClickPopupButton(2);
+    EXPECT_FALSE(message->isVisible());
 }
 
-TEST_F(ProgressAdapterTest, WithoutAProgressPopupNothingHappens)
+TEST_F(HardwareActionsPopupsTest, WithoutThePopupsNothingHappens)
 {
     ASSERT_TRUE(BuildWith("")) << builder->GetErrorText();
-    Quirvel::PopupsHelper helper({}, nullptr);
-    helper.AdoptProgressPopup(Quirvel::SharedProgressPopup(builder->GetShared()));
-    helper.ShowSynchronizationProgress("Sending presets", [] {});
-    helper.SetProgress(0.5f);
-    helper.CloseProgress();
-    EXPECT_EQ(Comp("ProgressBarPopup"), nullptr);
+    Quirvel::HardwareActions actions("Hardware Actions", host, builder->GetShared());
+    actions.onAllGUILoaded();
+    EXPECT_EQ(actions.GetMessagePopup(), nullptr);
+    EXPECT_EQ(actions.GetProgressPopup(), nullptr);
+    ReloadFactory(actions);
 }
 
 } // namespace

@@ -86,7 +86,7 @@ bool QuirvelController::SendSlotParam(uint32_t hardwareId, uint16_t slot)
     if (transferer == nullptr)
         return false;
     const uint32_t remoteId = RemapHardwareId(hardwareId);
-    const float normalized = static_cast<float>(slot) / 511.0f;
+    const float normalized = SlotParamValue(slot);
     HwVstTools::ParamEntry entry;
     entry.hardwareId = remoteId;
     entry.value = static_cast<int16_t>(HwVstTools::ParamConverter::NormalizedToHardware(

@@ -400,11 +400,7 @@ ISmartComponentListener* QuirvelUIBuilder::CreateCustomAction(const XmlNode* nod
     if (hash == Djb2Hash("sendtohw"))
         return SendToHardware::Create(node, title, host, mShared).release();
     if (hash == Djb2Hash("hardware-actions"))
-    {
-        auto* actions = new HardwareActions(title, host, SharedMessagePopupLookup(mShared), nullptr);
-        actions->AdoptProgressPopup(SharedProgressPopup(mShared));
-        return actions;
-    }
+        return new HardwareActions(title, host, mShared);
     if (hash == Djb2Hash("wavetable-converter"))
         return new WavetableConverter(host, SharedMessagePopupLookup(mShared),
                                       ConverterBase::ReadSettings(node, title, mShared), ConverterSamplesFolder());

@@ -1109,6 +1109,40 @@ TEST_F(ProductPageTest, TheUnitPagesBackupsListHasItsElementsLookAndAChosenBacku
         ASSERT_NE(otherTab, nullptr);
         ASSERT_NE(frame, nullptr);
 
+        // Both views of the page show their transfers in the hardware views'
+        // own progress popup, and their messages in the editor's.
+        auto* views = dynamic_cast<Quirvel::QuirvelHardwarePresetsView*>(root->GetChild("HW Presets", true));
+        ASSERT_NE(views, nullptr);
+        juce::Component* quirvelProgress = root->GetChild("Quirvel ProgressBarPopup", true);
+        ASSERT_NE(quirvelProgress, nullptr);
+        ASSERT_NE(root->GetChild("ProgressBarPopup", true), nullptr);
+        for (JuceKorvaneLib::PopupsHelper* popups : std::vector<JuceKorvaneLib::PopupsHelper*>{backups, views})
+        {
+            EXPECT_EQ(popups->GetNamePrefix(), "Quirvel ");
+            EXPECT_EQ(popups->GetProgressPopup(), quirvelProgress);
+            EXPECT_EQ(popups->GetMessagePopup(), root->GetChild("MessagePopup", true));
+        }
+        EXPECT_EQ(views->GetItemHeight(), 22);
+        // A failure of the view shows the error popup.
+        auto* message = dynamic_cast<JuceKorvaneLib::MessagePopup*>(root->GetChild("MessagePopup", true));
+        ASSERT_NE(message, nullptr);
+        EXPECT_FALSE(views->InitBackup(""));
+        EXPECT_TRUE(message->isVisible());
+        EXPECT_EQ(message->GetType(), JuceKorvaneLib::IMessagePopup::Error);
+        EXPECT_EQ(message->mTitle->GetText(), "Error");
+        EXPECT_EQ(message->mMessage->GetText(), "Failed to initialize a Quirvel backup");
+        message->CloseComponent();
+        // The list's name checks answer with a plain message titled "Error".
+        EXPECT_FALSE(backups->ValidateRename("Stage", ""));
+        EXPECT_TRUE(message->isVisible());
+        EXPECT_EQ(message->GetType(), JuceKorvaneLib::IMessagePopup::Info);
+        EXPECT_EQ(message->mTitle->GetText(), "Error");
+        EXPECT_EQ(message->mMessage->GetText(), "The backup name cannot be empty.");
+        EXPECT_EQ(message->GetPopupButtonText(1), "Ok");
+        EXPECT_EQ(message->GetPopupButtonText(2), "");
+        message->ClickPopupButton(1);
+        EXPECT_FALSE(message->isVisible());
+
         ASSERT_EQ(backups->GetRowCount(), 2);
         EXPECT_EQ(backups->GetItemHeight(), 26);
         EXPECT_EQ(backups->GetBankRow(1)->getY(), 26);

@@ -6,6 +6,7 @@
 #include "hwstorage/CommandQueue.h"
 #include "hwstorage/HardwareFilesystem.h"
 #include "hwstorage/StorageController.h"
+#include "jucekorvanelib/dialogs/ProgressBarPopup.h"
 
 namespace Korvane::Quirvel {
 
@@ -44,10 +45,26 @@ bool EraseFolder(IContentHost& host, ContentKind kind)
 
 } // namespace
 
-HardwareActions::HardwareActions(std::string name, IContentHost& host, MessagePopupMixin::Lookup popupLookup,
-                                 IProgressPopup* progress)
-    : ISmartComponentListener(std::move(name)), PopupsHelper(std::move(popupLookup), progress), mController(host)
+HardwareActions::HardwareActions(std::string name, IContentHost& host, JuceKorvaneLib::DeclarativeUI::SShared& shared)
+    : ISmartComponentListener(std::move(name)), mController(host), mShared(shared)
 {
+}
+
+void HardwareActions::onAllGUILoaded()
+{
+    InitPopups(mShared);
+}
+
+void HardwareActions::SetProgress(float fraction)
+{
+    if (mProgressPopup != nullptr)
+        mProgressPopup->SetProgress(fraction);
+}
+
+void HardwareActions::CloseProgress()
+{
+    if (mProgressPopup != nullptr)
+        mProgressPopup->CloseComponent();
 }
 
 HardwareActions::~HardwareActions()
@@ -65,12 +82,19 @@ bool HardwareActions::RegisterSlotImpl(const std::string& name)
 
 void HardwareActions::ReloadFactoryAsync()
 {
-    IContentPopup& popup = GetMessagePopup();
-    popup.Reset(PopupKind::Warning);
-    popup.SetTitle("Reload Factory on Quirvel");
-    popup.SetDetails("Erase all content (user & wavetables) on your HW synth and reload factory?");
-    popup.SetButton(2, "No", [] { return true; });
-    popup.SetButton(1, "Yes", [this] {
+    if (mMessagePopup == nullptr)
+        return;
+    JuceKorvaneLib::MessagePopup& popup = *mMessagePopup;
+    popup.Reset(JuceKorvaneLib::IMessagePopup::Warning);
+    popup.SetTitleText("Reload Factory on Quirvel");
+    // Without a details box in the GUI the question takes the message line.
+    const std::string question = "Erase all content (user & wavetables) on your HW synth and reload factory?";
+    if (popup.GetDetailsBox() != nullptr)
+        popup.SetDetailsText(question);
+    else
+        popup.SetMessageText(question);
+    popup.SetPopupButton(2, "No", [] { return true; });
+    popup.SetPopupButton(1, "Yes", [this] {
         // Only the controller's services are used on the worker: the queue
         // may outlive the editor.
         IContentHost& host = mController;
@@ -87,7 +111,7 @@ void HardwareActions::ReloadFactoryAsync()
             0);
         return true;
     });
-    popup.Show();
+    popup.OpenComponent();
 }
 
 bool HardwareActions::RemoveFolder(ContentKind kind)
@@ -97,11 +121,13 @@ bool HardwareActions::RemoveFolder(ContentKind kind)
 
 void HardwareActions::OnErased(bool ok)
 {
-    GetMessagePopup().Close();
+    if (mMessagePopup != nullptr)
+        mMessagePopup->CloseComponent();
     if (!ok)
         ShowMessage("Could not erase content",
                     "Could not erase content on your Quirvel. The factory content will be sent anyway, but not all "
-                    "files have been deleted.");
+                    "files have been deleted.",
+                    false);
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     for (ContentKind kind : {ContentKind::Sample, ContentKind::Wavetable})
     {
@@ -147,7 +173,8 @@ void HardwareActions::RunTransfer(IContentHost& host, const std::shared_ptr<bool
             post([failed](HardwareActions& action) {
                 action.ShowMessage("File upload errors", "Some files could not be uploaded successfully. " +
                                                              std::to_string(failed) +
-                                                             " files did not get transferred.");
+                                                             " files did not get transferred.",
+                                   false);
             });
     }
     catch (...)

@@ -5,6 +5,9 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "jucekorvanelib/widgets/buttons/IButton.h"
+#include "jucekorvanelib/widgets/panels/StatusBars.h"
+#include "jucekorvanelib/widgets/text/TextBox.h"
 #include "sndfile_wrapper/SndfileWrapper.h"
 
 namespace Korvane::Quirvel::Testing {
@@ -164,45 +167,129 @@ void RecordingPopup::Click(const std::string& text)
     throw std::logic_error("no button " + text);
 }
 
-void RecordingProgress::Open(const std::string& title, const std::string& message, std::function<void()> cancel)
+class GuiPopups::RecordingBar : public JuceKorvaneLib::IStatusBar
 {
-    std::lock_guard<std::mutex> lock(mMutex);
-    mEvents.push_back("open " + title + ": " + message);
-    mCancel = std::move(cancel);
-    mOpen = true;
-}
-
-void RecordingProgress::SetProgress(float fraction)
-{
-    std::lock_guard<std::mutex> lock(mMutex);
-    mEvents.push_back("progress " + std::to_string(static_cast<int>(fraction * 100.0f + 0.5f)));
-}
-
-void RecordingProgress::Close()
-{
-    std::lock_guard<std::mutex> lock(mMutex);
-    mEvents.push_back("close");
-    mOpen = false;
-}
-
-void RecordingProgress::Cancel()
-{
-    std::function<void()> cancel;
+public:
+    RecordingBar(const std::string& name, GuiPopups& owner) : IStatusBar(name), mOwner(owner) {}
+    void Stop() override {}
+    bool IsRunning() const override { return false; }
+    void Start(const double* progress, bool, const std::string&) override
     {
-        std::lock_guard<std::mutex> lock(mMutex);
-        cancel = mCancel;
+        // The bar starts at 0 before its popup opens: only what it shows
+        // while open counts.
+        if (progress != nullptr && mOwner.IsOpen())
+            mOwner.Record("progress " + std::to_string(static_cast<int>(*progress * 100.0 + 0.5)));
     }
-    if (cancel)
-        cancel();
+
+private:
+    GuiPopups& mOwner;
+};
+
+namespace {
+
+template <class T>
+T* AddChild(JuceKorvaneLib::DeclarativeUI::SmartComponent& parent, T* child, juce::Rectangle<int> bounds)
+{
+    child->setBounds(bounds);
+    parent.addAndMakeVisible(child);
+    parent.AddSmartChild(child);
+    return child;
 }
 
-bool RecordingProgress::IsOpen()
+// Title, message and three buttons of a popup named `name`.
+void AddPopupParts(JuceKorvaneLib::DeclarativeUI::SmartComponent& popup, const std::string& name)
+{
+    using JuceKorvaneLib::DeclarativeUI::SmartComponent;
+    AddChild(popup, new SmartComponent(name + " Title"), {10, 5, 280, 30});
+    AddChild(popup, new SmartComponent(name + " Message"), {10, 65, 280, 40});
+    for (int i = 1; i <= 3; ++i)
+        AddChild(popup, new JuceKorvaneLib::IButton(name + " Buttons " + std::to_string(i)),
+                 {10 + (i - 1) * 90, 120, 80, 30});
+}
+
+} // namespace
+
+GuiPopups::GuiPopups() : mToolkit(std::make_unique<juce::ScopedJuceInitialiser_GUI>())
+{
+    using JuceKorvaneLib::DeclarativeUI::SmartComponent;
+    mEditor = std::make_unique<SmartComponent>("editor");
+    mEditor->setBounds(0, 0, 500, 400);
+
+    mMessage = AddChild(*mEditor, new JuceKorvaneLib::MessagePopup("MessagePopup"), {100, 50, 300, 200});
+    AddPopupParts(*mMessage, "MessagePopup");
+    AddChild(*mMessage, new JuceKorvaneLib::TextBox("MessagePopup_Message_Details", {}), {10, 150, 280, 40});
+    mMessage->UpdateAfterChildrenLoading();
+
+    mProgress = AddChild(*mEditor, new JuceKorvaneLib::ProgressBarPopup("ProgressBarPopup"), {100, 50, 300, 160});
+    AddPopupParts(*mProgress, "ProgressBarPopup");
+    AddChild(*mProgress, new RecordingBar("ProgressBarPopup ProgressBar", *this), {10, 40, 280, 20});
+    mProgress->UpdateAfterChildrenLoading();
+
+    mMessage->setVisible(false);
+    mProgress->setVisible(false);
+    mProgress->addComponentListener(this);
+    shared.mComponents["MessagePopup"] = mMessage;
+    shared.mComponents["ProgressBarPopup"] = mProgress;
+}
+
+GuiPopups::~GuiPopups()
+{
+    mProgress->removeComponentListener(this);
+    shared.mComponents.clear();
+    mEditor.reset();
+}
+
+std::string GuiPopups::Details() const
+{
+    const JuceKorvaneLib::TextBox* box = mMessage->GetDetailsBox();
+    return box != nullptr && box->isVisible() ? box->GetText() : std::string();
+}
+
+bool GuiPopups::HasButton(const std::string& text) const
+{
+    for (const auto& slot : mMessage->mButtons)
+        if (slot.button != nullptr && slot.button->isVisible() && slot.button->GetText() == text)
+            return true;
+    return false;
+}
+
+void GuiPopups::Click(const std::string& text)
+{
+    if (!mMessage->isVisible())
+        throw std::logic_error("the message popup is not shown");
+    for (const auto& slot : mMessage->mButtons)
+        if (slot.button != nullptr && slot.button->isVisible() && slot.button->GetText() == text)
+        {
+            mMessage->OnButtonClicked(slot.button);
+            return;
+        }
+    throw std::logic_error("no button " + text);
+}
+
+void GuiPopups::Cancel()
+{
+    if (mProgress->isVisible())
+        mProgress->OnButtonClicked(mProgress->mButtons[0].button);
+}
+
+void GuiPopups::componentVisibilityChanged(juce::Component& component)
+{
+    if (&component != mProgress)
+        return;
+    const bool open = mProgress->isVisible();
+    if (open == mOpen.load())
+        return;
+    mOpen = open;
+    Record(open ? "open " + mProgress->mTitle->GetText() + ": " + mProgress->mMessage->GetText() : std::string("close"));
+}
+
+void GuiPopups::Record(std::string event)
 {
     std::lock_guard<std::mutex> lock(mMutex);
-    return mOpen;
+    mEvents.push_back(std::move(event));
 }
 
-std::vector<std::string> RecordingProgress::Events()
+std::vector<std::string> GuiPopups::Events()
 {
     std::lock_guard<std::mutex> lock(mMutex);
     return mEvents;

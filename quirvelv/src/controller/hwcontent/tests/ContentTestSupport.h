@@ -1,11 +1,14 @@
 #pragma once
 // Shared pieces of the content-action tests: the product's samples folder
 // in a temporary data root, sound files written with libsndfile, popups
-// that record what they were told and click their buttons on request, a
-// hand-pumped message thread, and log capture.
+// that record what they were told and click their buttons on request, the
+// editor's own popups put together as its GUI has them, a hand-pumped
+// message thread, and log capture.
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -16,6 +19,9 @@
 
 #include "basictools/Log.h"
 #include "hwcontent/ContentHost.h"
+#include "jucekorvanelib/DeclarativeUI/SShared.h"
+#include "jucekorvanelib/dialogs/MessagePopup.h"
+#include "jucekorvanelib/dialogs/ProgressBarPopup.h"
 
 namespace Korvane::Quirvel::Testing {
 
@@ -116,22 +122,47 @@ public:
     std::vector<std::string> history;
 };
 
-// The progress popup, recording.
-class RecordingProgress : public IProgressPopup
+// The editor's "MessagePopup" (with its details box) and "ProgressBarPopup"
+// in a build context, made and set up as the GUI builder does. The progress
+// popup's openings, the values its bar shows and its closings are recorded
+// ("open <title>: <message>", "progress <percent>", "close"). Used on the
+// test's own thread.
+class GuiPopups : private juce::ComponentListener
 {
 public:
-    void Open(const std::string& title, const std::string& message, std::function<void()> cancel) override;
-    void SetProgress(float fraction) override;
-    void Close() override;
-    void Cancel();
-    bool IsOpen();
+    GuiPopups();
+    ~GuiPopups() override;
+
+    JuceKorvaneLib::DeclarativeUI::SShared shared;
+
+    JuceKorvaneLib::MessagePopup& Message() { return *mMessage; }
+    JuceKorvaneLib::ProgressBarPopup& Progress() { return *mProgress; }
+    bool MessageShown() const { return mMessage->isVisible(); }
+    std::string Title() const { return mMessage->mTitle->GetText(); }
+    std::string Text() const { return mMessage->mMessage->GetText(); }
+    std::string Details() const;
+    // A click on the shown message-popup button of that text.
+    void Click(const std::string& text);
+    bool HasButton(const std::string& text) const;
+
     std::vector<std::string> Events();
+    // Callable from any thread.
+    bool IsOpen() const { return mOpen.load(); }
+    // A click on the progress popup's Cancel.
+    void Cancel();
 
 private:
+    class RecordingBar;
+    void componentVisibilityChanged(juce::Component& component) override;
+    void Record(std::string event);
+
+    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> mToolkit;
+    std::unique_ptr<JuceKorvaneLib::DeclarativeUI::SmartComponent> mEditor;
+    JuceKorvaneLib::MessagePopup* mMessage = nullptr;
+    JuceKorvaneLib::ProgressBarPopup* mProgress = nullptr;
     std::mutex mMutex;
     std::vector<std::string> mEvents;
-    std::function<void()> mCancel;
-    bool mOpen = false;
+    std::atomic<bool> mOpen{false};
 };
 
 // Lines the logger writes while a test runs, with the given categories

@@ -300,9 +300,12 @@ protected:
     }
 
     // --- the factory reload ---
+    // The action among the editor's popups, bound once the GUI is loaded.
     void MakeActions()
     {
-        actions = std::make_unique<HardwareActions>("hw", *host, [this] { return &popup; }, &progress);
+        gui = std::make_unique<GuiPopups>();
+        actions = std::make_unique<HardwareActions>("hw", *host, gui->shared);
+        actions->onAllGUILoaded();
     }
     void ReloadFactory()
     {
@@ -325,7 +328,7 @@ protected:
     {
         return thread.PumpUntil([&] {
             int closes = 0;
-            for (const auto& e : progress.Events())
+            for (const auto& e : gui->Events())
                 closes += e == "close" ? 1 : 0;
             return closes == 2 && host->scans == 2;
         });
@@ -342,8 +345,8 @@ protected:
     MessageThread thread;
     std::unique_ptr<UnitHost> host;
     RecordingPopup popup;
-    RecordingProgress progress;
     std::unique_ptr<SendToHardware> send;
+    std::unique_ptr<GuiPopups> gui;
     std::unique_ptr<HardwareActions> actions;
     std::vector<std::string> signals;
 };
@@ -440,18 +443,22 @@ TEST_P(UnitContentOverLinkTest, FactoryReloadErasesThenSendsWithProgressCounting
 
     // "No" changes nothing.
     ReloadFactory();
-    EXPECT_EQ(popup.kind, PopupKind::Warning);
-    EXPECT_EQ(popup.title, "Reload Factory on Quirvel");
-    EXPECT_EQ(popup.details, "Erase all content (user & wavetables) on your HW synth and reload factory?");
-    popup.Click("No");
+    ASSERT_TRUE(gui->MessageShown());
+    EXPECT_EQ(gui->Message().GetType(), JuceKorvaneLib::IMessagePopup::Warning);
+    EXPECT_EQ(gui->Title(), "Reload Factory on Quirvel");
+    EXPECT_EQ(gui->Details(), "Erase all content (user & wavetables) on your HW synth and reload factory?");
+    EXPECT_TRUE(gui->HasButton("Yes"));
+    gui->Click("No");
+    EXPECT_FALSE(gui->MessageShown());
     thread.Pump();
     EXPECT_EQ(Listed("fsp").size(), 2u);
-    EXPECT_TRUE(progress.Events().empty());
+    EXPECT_TRUE(gui->Events().empty());
 
     LogCapture log({"comm"});
     ReloadFactory();
-    popup.Click("Yes");
-    ASSERT_TRUE(WaitTransfersEnded()) << ::testing::PrintToString(progress.Events());
+    gui->Click("Yes");
+    EXPECT_FALSE(gui->MessageShown());
+    ASSERT_TRUE(WaitTransfersEnded()) << ::testing::PrintToString(gui->Events());
 
     std::vector<std::string> samples;
     for (int i = 0; i < 9; ++i)
@@ -475,10 +482,11 @@ TEST_P(UnitContentOverLinkTest, FactoryReloadErasesThenSendsWithProgressCounting
     expected.push_back("progress 50");
     expected.push_back("progress 100");
     expected.push_back("close");
-    EXPECT_EQ(progress.Events(), expected);
+    EXPECT_EQ(gui->Events(), expected);
     EXPECT_EQ(log.Count("Remove(path: "), 3);
     EXPECT_EQ(log.Count("EndTransfer(cancelled: false)"), 2);
-    EXPECT_EQ(std::count(popup.history.begin(), popup.history.end(), "Could not erase content"), 0);
+    // Nothing to report: no message follows the question.
+    EXPECT_FALSE(gui->MessageShown());
 }
 
 TEST_P(UnitContentOverLinkTest, CancelDuringTheFirstTransferStopsBothAfterTheirFileInProgress)
@@ -487,22 +495,29 @@ TEST_P(UnitContentOverLinkTest, CancelDuringTheFirstTransferStopsBothAfterTheirF
     WriteFactoryContent();
     MakeActions();
     LogCapture log({"comm"});
-    // Cancelled from the progress popup while the first file is on its way.
-    probe->beforeUpload = [this] {
+    // Cancelled from the progress popup while the first file is on its way:
+    // the click runs on the message thread, the upload waits for it.
+    std::atomic<bool> cancelled{false};
+    probe->beforeUpload = [this, &cancelled] {
         if (probe->uploads != 1)
             return;
-        for (int i = 0; i < 1000 && !progress.IsOpen(); ++i)
+        for (int i = 0; i < 1000 && !gui->IsOpen(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        progress.Cancel();
+        thread.Post([this, &cancelled] {
+            gui->Cancel();
+            cancelled = true;
+        });
+        for (int i = 0; i < 1000 && !cancelled.load(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
     };
     ReloadFactory();
-    popup.Click("Yes");
-    ASSERT_TRUE(WaitTransfersEnded()) << ::testing::PrintToString(progress.Events());
+    gui->Click("Yes");
+    ASSERT_TRUE(WaitTransfersEnded()) << ::testing::PrintToString(gui->Events());
     EXPECT_EQ(Listed("fsp").size(), 1u);
     EXPECT_EQ(Listed("fwt").size(), 1u);
     EXPECT_EQ(probe->uploads, 2);
     EXPECT_EQ(log.Count("EndTransfer(cancelled: true)"), 2);
-    const auto events = progress.Events();
+    const auto events = gui->Events();
     EXPECT_EQ(std::count(events.begin(), events.end(), "close"), 2);
     EXPECT_EQ(host->scans, 2);
 }
@@ -518,11 +533,13 @@ TEST_P(UnitContentOverLinkTest, FailingEraseOfSamplesStillErasesWavetablesAndSen
     // The unit's first folder entry answers garbage (CBOR null).
     ASSERT_TRUE(unit->CommandOk("fs-answer fs::ls f6"));
     ReloadFactory();
-    popup.Click("Yes");
-    ASSERT_TRUE(WaitTransfersEnded()) << ::testing::PrintToString(progress.Events());
-    EXPECT_EQ(std::count(popup.history.begin(), popup.history.end(), "Could not erase content"), 1);
-    EXPECT_EQ(popup.message, "Could not erase content on your Quirvel. The factory content will be sent anyway, "
-                             "but not all files have been deleted.");
+    gui->Click("Yes");
+    ASSERT_TRUE(WaitTransfersEnded()) << ::testing::PrintToString(gui->Events());
+    ASSERT_TRUE(gui->MessageShown());
+    EXPECT_EQ(gui->Title(), "Could not erase content");
+    EXPECT_EQ(gui->Text(), "Could not erase content on your Quirvel. The factory content will be sent anyway, "
+                           "but not all files have been deleted.");
+    EXPECT_TRUE(gui->HasButton("Ok"));
     EXPECT_EQ(log.Count("Cannot delete folder fsp: "), 1);
     const auto fsp = Listed("fsp");
     EXPECT_EQ(fsp.size(), 10u); // Old kept, S0..S8 sent
@@ -542,9 +559,9 @@ TEST_P(UnitContentOverLinkTest, UnreadableFolderCountErasesNothingThereAndReport
     // reads as empty.
     ASSERT_TRUE(unit->CommandOk("fs-answer fs::count f6"));
     ReloadFactory();
-    popup.Click("Yes");
-    ASSERT_TRUE(WaitTransfersEnded()) << ::testing::PrintToString(progress.Events());
-    EXPECT_EQ(std::count(popup.history.begin(), popup.history.end(), "Could not erase content"), 0);
+    gui->Click("Yes");
+    ASSERT_TRUE(WaitTransfersEnded()) << ::testing::PrintToString(gui->Events());
+    EXPECT_FALSE(gui->MessageShown());
     EXPECT_EQ(log.Count("Cannot delete folder"), 0);
     EXPECT_EQ(log.Count("Remove(path: "), 1);
     const auto fsp = Listed("fsp");
@@ -599,21 +616,3 @@ TEST(SendToHardwareElementTest, ParameterFromTheElementOrItsStyleAndKnownNamesOn
     }
 }
 
-// While the owner works the waiting message offers nothing to click: it
-// stays until the owner closes it. A plain message closes with "Ok".
-TEST(PopupsHelperTest, AWaitingMessageCannotBeDismissed)
-{
-    RecordingPopup popup;
-    PopupsHelper popups([&] { return &popup; }, nullptr);
-    popups.ShowMessage("Import", "Importing, please wait...", true);
-    ASSERT_TRUE(popup.shown);
-    EXPECT_EQ(popup.message, "Importing, please wait...");
-    EXPECT_TRUE(popup.buttons[0].hidden);
-    EXPECT_THROW(popup.Click("Please wait"), std::logic_error);
-    EXPECT_TRUE(popup.shown);
-
-    popups.ShowMessage("Import", "Done", false);
-    EXPECT_FALSE(popup.buttons[0].hidden);
-    popup.Click("Ok");
-    EXPECT_FALSE(popup.shown);
-}

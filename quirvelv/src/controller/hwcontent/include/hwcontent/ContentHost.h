@@ -1,8 +1,9 @@
 #pragma once
 // What the content actions (converters, the send to the unit, the factory
 // reload) need around them: the product controller's services and
-// parameters, and the GUI's popups. Each is an interface so that the editor
-// gives the real ones and tests give their own.
+// parameters, and the GUI's message popup the converters and the send hold.
+// Each is an interface so that the editor gives the real ones and tests give
+// their own.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -77,19 +78,6 @@ public:
     virtual void Close() = 0;
 };
 
-// The GUI's progress popup.
-class IProgressPopup
-{
-public:
-    virtual ~IProgressPopup() = default;
-    // Shows the popup in front with the title, the message, progress 0 and
-    // what its cancel button does.
-    virtual void Open(const std::string& title, const std::string& message, std::function<void()> cancel) = 0;
-    // A fraction between 0 and 1.
-    virtual void SetProgress(float fraction) = 0;
-    virtual void Close() = 0;
-};
-
 // Lazy access to the message popup: looked up on first use, then reused.
 class MessagePopupMixin
 {
@@ -109,44 +97,5 @@ private:
 
 // The lookup of the component "MessagePopup" in a GUI build context.
 MessagePopupMixin::Lookup SharedMessagePopupLookup(JuceKorvaneLib::DeclarativeUI::SShared& shared);
-
-// The GUI's component "ProgressBarPopup" after the prefix (the hardware
-// views' is "Quirvel ProgressBarPopup"), found on first use; without one (or
-// of another class) the progress operations do nothing.
-std::unique_ptr<IProgressPopup> SharedProgressPopup(JuceKorvaneLib::DeclarativeUI::SShared& shared,
-                                                    std::string prefix = {});
-
-// The popups of an action: the message popup and, when the GUI has one, the
-// progress popup, with the common ways of showing them.
-class PopupsHelper : public MessagePopupMixin
-{
-public:
-    PopupsHelper(Lookup lookup, IProgressPopup* progress) : MessagePopupMixin(std::move(lookup)), mProgress(progress)
-    {
-    }
-    // Takes over a progress popup of its own (the GUI's, through an adapter).
-    void AdoptProgressPopup(std::unique_ptr<IProgressPopup> progress)
-    {
-        mOwnedProgress = std::move(progress);
-        mProgress = mOwnedProgress.get();
-    }
-
-    // Information popup with one button "Ok" that closes it; while the
-    // owner works (wait) no button shows and the owner closes it.
-    void ShowMessage(const std::string& title, const std::string& message, bool wait = false);
-    // A question with "Ok" (or `okText`) and "Cancel"; `onOk` runs on Ok.
-    // Throws as GetMessagePopup does.
-    void AskConfirmation(PopupKind kind, const std::string& title, const std::string& message,
-                         const std::string& okText, std::function<void()> onOk);
-    // The progress popup "Synchronization" with the message at 0.
-    void ShowSynchronizationProgress(const std::string& message, std::function<void()> cancel);
-    void SetProgress(float fraction);
-    void CloseProgress();
-    IProgressPopup* GetProgressPopup() const { return mProgress; }
-
-private:
-    std::unique_ptr<IProgressPopup> mOwnedProgress;
-    IProgressPopup* mProgress{};
-};
 
 } // namespace Korvane::Quirvel

@@ -12,21 +12,24 @@
 
 #include "jucekorvanelib/DeclarativeUI/ISmartComponentListener.h"
 #include "jucekorvanelib/DeclarativeUI/Signals.h"
+#include "jucekorvanelib/dialogs/MessagePopup.h"
 #include "hwcontent/ContentHost.h"
 #include "hwstorage/StandardPaths.h"
 
 namespace Korvane::Quirvel {
 
 class HardwareActions : public JuceKorvaneLib::DeclarativeUI::ISmartComponentListener,
-                        public PopupsHelper,
+                        public JuceKorvaneLib::PopupsHelper,
                         public JuceKorvaneLib::DeclarativeUI::Slots
 {
 public:
-    HardwareActions(std::string name, IContentHost& host, MessagePopupMixin::Lookup popupLookup,
-                    IProgressPopup* progress);
+    // The popups are those of the build context, found once the whole GUI
+    // is loaded.
+    HardwareActions(std::string name, IContentHost& host, JuceKorvaneLib::DeclarativeUI::SShared& shared);
     ~HardwareActions() override;
 
     bool RegisterSlotImpl(const std::string& name) override;
+    void onAllGUILoaded() override;
 
     // Shows the confirmation; "Yes" queues "Erasing content".
     void ReloadFactoryAsync();
@@ -47,7 +50,11 @@ private:
                             const std::string& message, Hardware::ContentKind kind, const CancelFlag& cancel);
     static void EndTransfer(IContentHost& host, const Poster& post, const CancelFlag& cancel);
 
+    void SetProgress(float fraction);
+    void CloseProgress();
+
     IContentHost& mController;
+    JuceKorvaneLib::DeclarativeUI::SShared& mShared;
     std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
 };
 
