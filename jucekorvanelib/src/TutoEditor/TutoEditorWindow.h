@@ -68,7 +68,8 @@ public:
     void paint(juce::Graphics& g) override;
     void resized() override;
     void buttonClicked(juce::Button* button) override;
-    // The toolbar's naming and confirmation rows hide the step editing.
+    // The toolbar's naming and confirmation rows hide the step editor and
+    // the step list.
     void ShowStepEditing(bool show);
 
     TutoEditorToolbar& GetToolbar() { return *mToolbar; }

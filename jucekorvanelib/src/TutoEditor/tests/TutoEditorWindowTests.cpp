@@ -370,6 +370,21 @@ TEST_F(EditorWindow, TheMenuListsTheTutorialsAndLoadsTheChosenOne)
     EXPECT_TRUE(bar.mSaveButton.isVisible());
     EXPECT_EQ(RowTitles(), std::vector<std::string>{"Only"});
 
+    // The naming and delete rows hide the step editor and the list; the
+    // step buttons stay while a tutorial is open, and a rebuild keeps that.
+    for (const int mode : {TutoEditorToolbar::kNaming, TutoEditorToolbar::kDeleteConfirmation}) {
+        SCOPED_TRACE(mode);
+        bar.SetMode(mode);
+        content->Update();
+        EXPECT_FALSE(content->GetStepEditor().isVisible());
+        EXPECT_FALSE(content->GetStepViewport().isVisible());
+        for (juce::Button* button : {&content->mNewStepButton, &content->mUpButton, &content->mDownButton})
+            EXPECT_TRUE(button->isVisible());
+        bar.SetMode(TutoEditorToolbar::kNormal);
+        EXPECT_TRUE(content->GetStepEditor().isVisible());
+        EXPECT_TRUE(content->GetStepViewport().isVisible());
+    }
+
     // An id past the list loads nothing.
     choice = TutoEditorToolbar::kFirstLoad + 2;
     Click(bar.mMenuButton);
