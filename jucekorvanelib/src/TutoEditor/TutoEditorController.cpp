@@ -173,8 +173,9 @@ bool TutoEditorController::NewTutorial(const std::string& name, bool duplicate)
     }
 }
 
-void TutoEditorController::SavePresetForStep(std::size_t stepIndex)
+void TutoEditorController::SavePresetForStep()
 {
+    const std::size_t stepIndex = mCurrentStep;
     if (stepIndex >= mSteps.size() || !mPresetWriter || mDocument == nullptr)
         return;
     try {

@@ -141,8 +141,9 @@ public:
     // preset manager's part).
     void SetPresetWriter(std::function<std::string()> writer) { mPresetWriter = std::move(writer); }
     // Moves the written preset to "<tutorial>_Step<N>" in the step preset
-    // folder (N the step's 1-based position) and makes it the step's preset.
-    void SavePresetForStep(std::size_t stepIndex);
+    // folder (N the current step's 1-based position) and makes it that
+    // step's preset; nothing without a current step.
+    void SavePresetForStep();
 
     // Parses the file and makes one step per screen; a screen that cannot be
     // read is logged and left out.

@@ -29,6 +29,10 @@ TutoEditorToolbar::TutoEditorToolbar(TutoEditorController* controller, ContentWi
                                  static_cast<juce::Button*>(&mSaveButton)})
         button->setLookAndFeel(&mLookAndFeel);
     mTitleLabel.setJustificationType(juce::Justification::centred);
+    // The row texts reach 10 pixels under the editor and the Yes button
+    // beside them: clicks there go to those.
+    for (juce::Label* label : {&mNamingLabel, &mNameTakenLabel, &mDeleteLabel})
+        label->setInterceptsMouseClicks(false, false);
     // What went wrong in a file operation shows where the tutorial's name is.
     juce::Component::SafePointer<TutoEditorToolbar> self(this);
     mController->SetMessageSink([self](const std::string& message) {
@@ -101,13 +105,13 @@ void TutoEditorToolbar::resized()
     // text before them gives up the room, so that both stay clickable.
     const int namingButtons = std::max(0, std::min(400, w - 2 * c));
     const int nameX = std::min(200, namingButtons / 2);
-    mNamingLabel.setBounds(10, 0, std::max(0, nameX - 10), h);
+    mNamingLabel.setBounds(10, 0, nameX, h);
     mNameEditor.setBounds(nameX, 0, namingButtons - nameX, h);
     mNamingSaveButton.setBounds(namingButtons, 0, c, h);
     mCancelButton.setBounds(namingButtons + c, 0, c, h);
-    mNameTakenLabel.setBounds(10, 0, std::max(0, nameX - 10), h);
+    mNameTakenLabel.setBounds(10, 0, nameX, h);
     const int deleteButtons = std::max(0, std::min(200, w - 2 * c));
-    mDeleteLabel.setBounds(10, 0, std::max(0, deleteButtons - 10), h);
+    mDeleteLabel.setBounds(10, 0, deleteButtons, h);
     mYesButton.setBounds(deleteButtons, 0, c, h);
     mNoButton.setBounds(deleteButtons + c, 0, c, h);
 }
@@ -227,6 +231,9 @@ void TutoEditorToolbar::buttonClicked(juce::Button* button)
             return;
         }
         if (!mController->NewTutorial(name.toStdString(), mDuplicate)) {
+            // The notice takes the prompt's place; both texts at once
+            // would print over each other.
+            mNamingLabel.setVisible(false);
             mNameTakenLabel.setVisible(true);
             return;
         }

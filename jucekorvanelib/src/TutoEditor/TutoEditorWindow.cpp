@@ -123,8 +123,9 @@ void ContentWindow::ShowStepEditing(bool show)
     mStepEditor->setVisible(show && loaded);
     mStepViewport.setVisible(show);
     mStepList.setVisible(show);
+    // The step buttons follow the open tutorial alone, not the toolbar's rows.
     for (juce::TextButton* button : {&mNewStepButton, &mUpButton, &mDownButton})
-        button->setVisible(show && loaded);
+        button->setVisible(loaded);
 }
 
 void ContentWindow::paint(juce::Graphics& g)

@@ -39,13 +39,17 @@ public:
     int GetStepId() const { return mStepId; }
     bool IsSelected() const { return mSelected; }
 
+private:
+    // The look and feel is made before and goes after the button using it.
+    TELookAndFeel mLookAndFeel;
+    TutoEditorController* mController = nullptr;
+
+public:
     juce::Label mStepLabel;
     juce::Label mTitleLabel;
     juce::TextButton mRemoveButton{"Remove"};
 
 private:
-    TELookAndFeel mLookAndFeel;
-    TutoEditorController* mController = nullptr;
     int mStepId = 0;
     bool mHover = false;
     bool mSelected = false;
@@ -64,7 +68,8 @@ public:
     void paint(juce::Graphics& g) override;
     void resized() override;
     void buttonClicked(juce::Button* button) override;
-    // The toolbar's naming and confirmation rows hide the step editing.
+    // The toolbar's naming and confirmation rows hide the step editor and
+    // the step list.
     void ShowStepEditing(bool show);
 
     TutoEditorToolbar& GetToolbar() { return *mToolbar; }
@@ -73,17 +78,21 @@ public:
     juce::Component& GetStepList() { return mStepList; }
     juce::Viewport& GetStepViewport() { return mStepViewport; }
 
-    juce::TextButton mNewStepButton{"New Step"};
-    juce::TextButton mUpButton{"Move Up"};
-    juce::TextButton mDownButton{"Move Down"};
-
 private:
+    // Made in this order; the look and feel outlives the buttons using it.
     TELookAndFeel mLookAndFeel;
     TutoEditorController* mController = nullptr;
     std::unique_ptr<TutoEditorToolbar> mToolbar;
     std::unique_ptr<TutoStepEditor> mStepEditor;
     juce::Component mStepList;
     juce::Viewport mStepViewport;
+
+public:
+    juce::TextButton mNewStepButton{"New Step"};
+    juce::TextButton mUpButton{"Move Up"};
+    juce::TextButton mDownButton{"Move Down"};
+
+private:
     std::vector<std::unique_ptr<TutoStepItem>> mItems;
 };
 

@@ -262,8 +262,7 @@ void TutoStepEditor::buttonClicked(juce::Button* button)
         RefreshSignalTargets();
         CommitZones();
     } else if (button == &mSavePresetButton) {
-        if (mController->GetCurrentStepIndex() < mController->Steps().size())
-            mController->SavePresetForStep(mController->GetCurrentStepIndex());
+        mController->SavePresetForStep();
         Update();
     } else if (button == &mZonesButton) {
         mController->mMode =

@@ -34,15 +34,19 @@ public:
 
     int GetRow() const { return mRow; }
 
+private:
+    Substep* CurrentSubstep() const;
+
+    // Made in this order; the look and feel outlives the button using it.
+    TELookAndFeel mLookAndFeel;
+    int mRow = 0;
+
+public:
     juce::TextEditor mText;
     juce::ComboBox mStyle;
     juce::TextButton mRemoveButton{"Remove"};
 
 private:
-    Substep* CurrentSubstep() const;
-
-    TELookAndFeel mLookAndFeel;
-    int mRow = 0;
     TutoEditorController* mController = nullptr;
 };
 
@@ -83,25 +87,38 @@ public:
     juce::TextButton& GetSignalButton(int row) { return *mSignalButtons.at(row); }
     juce::ComboBox& GetSlotBox(int row) { return *mSlotBoxes.at(row); }
 
+private:
+    bool CanEdit() const;
+
+    // The parts are made in this order; the look and feel outlives the
+    // buttons using it.
+    TELookAndFeel mLookAndFeel;
+    TutoEditorController* mController = nullptr;
+
+public:
     juce::Label mTitleLabel{{}, "Step Title "};
     juce::TextEditor mTitleEditor;
     juce::Label mPresetLabel;
     juce::TextButton mSavePresetButton{"Save current state as preloaded preset"};
+
+private:
+    juce::Component mSubstepList;
+    juce::Viewport mSubstepViewport;
+
+public:
     juce::TextButton mAddButton{"Add Text"};
+
+private:
+    juce::Component mWarningList;
+    juce::Viewport mWarningViewport;
+
+public:
     juce::Label mWarningTitle{{}, "Spell warnings:"};
     juce::TextButton mSelectionButton{"Component Selection"};
     juce::TextButton mZonesButton{"Zones Editor"};
     juce::TextButton mSpellButton{"Check Spell"};
 
 private:
-    bool CanEdit() const;
-
-    TELookAndFeel mLookAndFeel;
-    TutoEditorController* mController = nullptr;
-    juce::Component mSubstepList;
-    juce::Viewport mSubstepViewport;
-    juce::Component mWarningList;
-    juce::Viewport mWarningViewport;
     std::map<int, std::unique_ptr<juce::TextButton>> mSignalButtons;
     std::map<int, std::unique_ptr<juce::ComboBox>> mSlotBoxes;
     std::vector<std::unique_ptr<SubstepComponent>> mSubsteps;

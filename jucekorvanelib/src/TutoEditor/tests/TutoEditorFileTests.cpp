@@ -325,7 +325,6 @@ namespace {
 
 TEST_F(EditorFiles, AStepPresetIsNamedAfterTheTutorialAndTheStepPosition)
 {
-    ASSERT_TRUE(controller->LoadTutoFromPath(TutoFolder() + "/intro.xml"));
     const std::string presets = folder->Path("presets/Tutorials");
     controller->SetStepPresetFolder(presets, "Tutorials");
     int writes = 0;
@@ -333,8 +332,13 @@ TEST_F(EditorFiles, AStepPresetIsNamedAfterTheTutorialAndTheStepPosition)
         ++writes;
         return folder->Write("scratch/state" + std::to_string(writes), "state " + std::to_string(writes));
     });
-    controller->SavePresetForStep(1);
-    controller->SavePresetForStep(1);
+    controller->SavePresetForStep();
+    EXPECT_EQ(writes, 0) << "no current step, no preset";
+    ASSERT_TRUE(controller->LoadTutoFromPath(TutoFolder() + "/intro.xml"));
+    // The preset goes to the current step.
+    controller->SelectStep(controller->Steps()[1].mId);
+    controller->SavePresetForStep();
+    controller->SavePresetForStep();
     EXPECT_EQ(Listing(presets), std::vector<std::string>{"intro_Step2"});
     EXPECT_EQ(Bytes(presets + "/intro_Step2"), "state 2") << "saving again replaces the file";
     EXPECT_TRUE(Listing(folder->Path("scratch")).empty());

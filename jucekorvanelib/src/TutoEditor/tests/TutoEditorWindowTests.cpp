@@ -242,6 +242,7 @@ TEST_F(EditorWindow, TheNamingRowRefusesForeignCharactersAndTakenNames)
         EXPECT_EQ(fs::exists(TutoFolder() + "/" + c.name + ".xml") && c.created, c.created);
         EXPECT_EQ(bar.mNameEditor.getText().toStdString(), c.editorAfter);
         EXPECT_EQ(bar.mNameTakenLabel.isVisible(), c.takenShown);
+        EXPECT_EQ(bar.mNamingLabel.isVisible(), !c.created && !c.takenShown) << "the notice replaces the prompt";
         if (c.created) {
             EXPECT_EQ(bar.GetMode(), TutoEditorToolbar::kNormal);
             EXPECT_EQ(bar.mTitleLabel.getText().toStdString(), c.name);
@@ -291,6 +292,19 @@ TEST_F(EditorWindow, TheNamingAndDeleteButtonsStayInsideTheToolbar)
         EXPECT_EQ(bar.mYesButton.getX(), c.yesX);
         EXPECT_GT(bar.mNameEditor.getWidth(), 60);
     }
+    // A wide toolbar: the row texts are 200 wide from x 10, over the first
+    // pixels of the editor and of Yes, which still take the clicks there.
+    bar.setSize(900, 30);
+    for (juce::Label* label : {&bar.mNamingLabel, &bar.mNameTakenLabel, &bar.mDeleteLabel})
+        EXPECT_EQ(label->getBounds(), juce::Rectangle<int>(10, 0, 200, 30));
+    bar.SetMode(TutoEditorToolbar::kNaming);
+    bar.mNameTakenLabel.setVisible(true);
+    juce::Component* underPointer = bar.getComponentAt(205, 15);
+    EXPECT_TRUE(underPointer == &bar.mNameEditor || bar.mNameEditor.isParentOf(underPointer));
+    bar.SetMode(TutoEditorToolbar::kDeleteConfirmation);
+    EXPECT_EQ(bar.getComponentAt(205, 15), &bar.mYesButton);
+    bar.mNameTakenLabel.setVisible(false);
+    bar.SetMode(TutoEditorToolbar::kNormal);
 }
 
 TEST_F(EditorWindow, AFailedSaveIsToldInTheToolbarAndKeepsTheFile)
@@ -355,6 +369,21 @@ TEST_F(EditorWindow, TheMenuListsTheTutorialsAndLoadsTheChosenOne)
     EXPECT_EQ(bar.mTitleLabel.getText().toStdString(), "second");
     EXPECT_TRUE(bar.mSaveButton.isVisible());
     EXPECT_EQ(RowTitles(), std::vector<std::string>{"Only"});
+
+    // The naming and delete rows hide the step editor and the list; the
+    // step buttons stay while a tutorial is open, and a rebuild keeps that.
+    for (const int mode : {TutoEditorToolbar::kNaming, TutoEditorToolbar::kDeleteConfirmation}) {
+        SCOPED_TRACE(mode);
+        bar.SetMode(mode);
+        content->Update();
+        EXPECT_FALSE(content->GetStepEditor().isVisible());
+        EXPECT_FALSE(content->GetStepViewport().isVisible());
+        for (juce::Button* button : {&content->mNewStepButton, &content->mUpButton, &content->mDownButton})
+            EXPECT_TRUE(button->isVisible());
+        bar.SetMode(TutoEditorToolbar::kNormal);
+        EXPECT_TRUE(content->GetStepEditor().isVisible());
+        EXPECT_TRUE(content->GetStepViewport().isVisible());
+    }
 
     // An id past the list loads nothing.
     choice = TutoEditorToolbar::kFirstLoad + 2;
