@@ -43,6 +43,7 @@
 #include "hwstorage/CommandQueue.h"
 #include "hwstorage/StandardPaths.h"
 #include "jucekorvanelib/MultiColumnBrowser/IMCBBrowserItem.h"
+#include "jucekorvanelib/Tutorials/TutorialAction.h"
 #include "jucekorvanelib/MultiColumnBrowser/MCBBrowserListContainer.h"
 #include "jucekorvanelib/MultiColumnBrowser/MCBBrowserListContainer.h"
 #include "jucekorvanelib/MultiColumnBrowser/MCBFileBrowser.h"
@@ -1408,6 +1409,80 @@ TEST_F(ProductPageTest, AnUpdatesNewsTutorialIsOfferedOnceAndYesStartsIt)
         ASSERT_NE(offer, nullptr);
         EXPECT_FALSE(offer->isVisible());
     });
+}
+
+// The main GUI's tour player follows the host name the editor publishes when
+// it opens: "LoadTutoHelp" starts the routing help of that host (a family of
+// versions shares one), "CloseTutoHelp" closes it, and a host without a help
+// starts nothing.
+TEST_F(ProductPageTest, TheTourOpensTheRoutingHelpOfTheHostThatLoadedIt)
+{
+    namespace fs = std::filesystem;
+    const fs::path real = QV_REAL_BUNDLE_RESOURCES;
+    const fs::path bundle = fs::path(testhost::MakeTempFolder("product-routing-help")) / "Resources";
+    fs::copy(real, bundle, fs::copy_options::recursive);
+    for (const char* host : {"Reaper", "Ableton Live"})
+        std::ofstream(bundle / "gui_xml" / "tutorials" / (std::string(host) + ".xml")) << R"(<rootnode>
+  <category title="Routing Help"/>
+  <screen cond="next" title="Routing" components="Tab Settings">
+    <body style="body" text="Send the unit's MIDI to this track."/>
+  </screen>
+</rootnode>)";
+    std::ifstream in(real / "Quirvel V_gui.xml");
+    const std::string main((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t at = main.find("<tuto_action ");
+    ASSERT_NE(at, std::string::npos);
+    const std::string action = main.substr(at, main.find("/>", at) + 2 - at);
+    const std::vector<std::string> toolbars = ElementsOf(real / "Quirvel V_gui.xml", "qrv_toolbar");
+    ASSERT_EQ(toolbars.size(), 1u);
+    ASSERT_EQ(BuildProductPage("page-filter.xml",
+                               toolbars.front() +
+                                   R"(<xmlfile_component title="Tutorial Box" filename="gui_xml/gui-tuto.xml"/>)"
+                                   R"(<xmlfile_component title="Popups" filename="gui_xml/popups.xml"/>)",
+                               action, true, bundle.string(), 800),
+              "");
+    auto* tour = dynamic_cast<JuceKorvaneLib::TutorialAction*>(builder->GetTutorialAction());
+    ASSERT_NE(tour, nullptr);
+    const auto fire = [&](const char* slot) {
+        stubengine::OnMessageThread([&] {
+            JuceKorvaneLib::DeclarativeUI::SignalSlotEntry entry;
+            ASSERT_TRUE(tour->GetSlot(slot, entry)) << slot;
+            boost::any_cast<std::function<void()>>(entry.mValue)();
+        });
+    };
+    const struct
+    {
+        int code;            // of the host identification
+        const char* name;    // the host name the tour keeps
+        const char* help;    // the tutorial "LoadTutoHelp" starts; none when empty
+    } cases[] = {
+        {21, "Reaper", "Reaper"},
+        {3, "Ableton Live", "Ableton Live"},  // "Ableton Live 8"
+        {22, "Steinberg Cubase", ""},         // "Steinberg Cubase 4"
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // What the editor's creation does with the host it identified.
+        InternalSet("PluginHostType", static_cast<float>(c.code) * 0.021276595f);
+        stubengine::OnMessageThread([] {});
+        EXPECT_EQ(tour->GetHostName(), c.name);
+        fire("LoadTutoHelp");
+        stubengine::OnMessageThread([&] {
+            JuceKorvaneLib::DeclarativeUI::SmartComponent* box = root->GetChild("Tutorial_Main", true);
+            JuceKorvaneLib::DeclarativeUI::SmartComponent* title = root->GetChild("Tutorial_Title", true);
+            ASSERT_NE(box, nullptr);
+            ASSERT_NE(title, nullptr);
+            EXPECT_EQ(box->isVisible(), *c.help != '\0');
+            if (*c.help != '\0') {
+                EXPECT_EQ(title->GetText(), c.help);
+            }
+        });
+        fire("CloseTutoHelp");
+        stubengine::OnMessageThread([&] {
+            EXPECT_FALSE(root->GetChild("Tutorial_Main", true)->isVisible());
+            EXPECT_EQ(tour->GetCurrentTutoIndex(), -1);
+        });
+    }
 }
 
 // The main GUI's connections of the Unit page's slots to the preset toolbar:
