@@ -761,6 +761,17 @@ std::vector<std::string> ElementsOf(const std::filesystem::path& file, const std
     return found;
 }
 
+// The first element of a description file with that tag that closes itself
+// ("<tag ... />"); empty when there is none.
+std::string EmptyElementOf(const std::filesystem::path& file, const std::string& tag)
+{
+    std::ifstream in(file);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t at = text.find("<" + tag + " ");
+    const std::size_t end = at == std::string::npos ? std::string::npos : text.find("/>", at);
+    return end == std::string::npos ? std::string() : text.substr(at, end + 2 - at);
+}
+
 // The lines of a description file that hold the text, joined.
 std::string LinesWith(const std::filesystem::path& file, const std::string& start)
 {
@@ -1366,11 +1377,8 @@ TEST_F(ProductPageTest, AnUpdatesNewsTutorialIsOfferedOnceAndYesStartsIt)
     <body style="body" text="The filter page has new types."/>
   </screen>
 </rootnode>)";
-    std::ifstream in(real / "Quirvel V_gui.xml");
-    const std::string main((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::size_t at = main.find("<tuto_action ");
-    ASSERT_NE(at, std::string::npos);
-    const std::string action = main.substr(at, main.find("/>", at) + 2 - at);
+    const std::string action = EmptyElementOf(real / "Quirvel V_gui.xml", "tuto_action");
+    ASSERT_FALSE(action.empty());
     const std::vector<std::string> toolbars = ElementsOf(real / "Quirvel V_gui.xml", "qrv_toolbar");
     ASSERT_EQ(toolbars.size(), 1u);
     const std::string around = toolbars.front() +
@@ -1428,11 +1436,8 @@ TEST_F(ProductPageTest, TheTourOpensTheRoutingHelpOfTheHostThatLoadedIt)
     <body style="body" text="Send the unit's MIDI to this track."/>
   </screen>
 </rootnode>)";
-    std::ifstream in(real / "Quirvel V_gui.xml");
-    const std::string main((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::size_t at = main.find("<tuto_action ");
-    ASSERT_NE(at, std::string::npos);
-    const std::string action = main.substr(at, main.find("/>", at) + 2 - at);
+    const std::string action = EmptyElementOf(real / "Quirvel V_gui.xml", "tuto_action");
+    ASSERT_FALSE(action.empty());
     const std::vector<std::string> toolbars = ElementsOf(real / "Quirvel V_gui.xml", "qrv_toolbar");
     ASSERT_EQ(toolbars.size(), 1u);
     ASSERT_EQ(BuildProductPage("page-filter.xml",
